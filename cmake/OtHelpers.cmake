@@ -1,0 +1,47 @@
+# Shared build helpers. A folder is one library or one stage of it: its
+# sources are every .cpp file that is not a unit test (<unit>_test.cpp) or a
+# fuzz target (<unit>_fuzz.cpp).
+
+function(ot_collect_sources out)
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER all EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# ot_add_unit_tests(<test-program> LIBS <libraries>...)
+# One test program per folder, made of the folder's <unit>_test.cpp files and
+# registered with ctest test by test.
+function(ot_add_unit_tests exe)
+  if(OT_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${exe} ${tests})
+  target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ot_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "OT_SOURCE_DIR=${PROJECT_SOURCE_DIR};OT_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# ot_add_fuzzers(LIBS <libraries>...)
+# Each <name>_fuzz.cpp of the folder becomes the libFuzzer program
+# fuzz_<name>; its seed corpus lives in testdata/fuzz/<name>/.
+function(ot_add_fuzzers)
+  if(NOT OT_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
+  foreach(src ${fuzzers})
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" name ${stem})
+    add_executable(fuzz_${name} ${src})
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    add_dependencies(ot_fuzzers fuzz_${name})
+  endforeach()
+endfunction()

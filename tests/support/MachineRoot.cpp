@@ -1,0 +1,39 @@
+#include "tests/support/MachineRoot.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace ottest {
+
+ScopedMachineRoot::ScopedMachineRoot() {
+  if (const char* prev = std::getenv("OT_SYSROOT")) {
+    m_previous = prev;
+    m_hadPrevious = true;
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "otroot-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a machine root");
+  m_path = pattern;
+  setenv("OT_SYSROOT", m_path.c_str(), 1);
+}
+
+ScopedMachineRoot::~ScopedMachineRoot() {
+  if (m_hadPrevious)
+    setenv("OT_SYSROOT", m_previous.c_str(), 1);
+  else
+    unsetenv("OT_SYSROOT");
+  std::error_code ec;
+  std::filesystem::remove_all(m_path, ec);
+}
+
+std::string SourceDir() {
+  if (const char* dir = std::getenv("OT_SOURCE_DIR")) return dir;
+  return OT_DEFAULT_SOURCE_DIR;
+}
+
+std::string BinaryDir() {
+  if (const char* dir = std::getenv("OT_BINARY_DIR")) return dir;
+  return OT_DEFAULT_BINARY_DIR;
+}
+
+}  // namespace ottest

@@ -1,0 +1,37 @@
+#pragma once
+// A fresh machine root for one test: made under the host's temporary folder,
+// named by OT_SYSROOT for the test's life, removed afterwards.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ottest {
+
+class ScopedMachineRoot {
+ public:
+  ScopedMachineRoot();
+  ~ScopedMachineRoot();
+  ScopedMachineRoot(const ScopedMachineRoot&) = delete;
+  ScopedMachineRoot& operator=(const ScopedMachineRoot&) = delete;
+
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+  std::string m_previous;
+  bool m_hadPrevious = false;
+};
+
+// Fixture base: every test gets its own machine root.
+class MachineRootTest : public ::testing::Test {
+ protected:
+  ScopedMachineRoot m_root;
+};
+
+// The source tree (for samples/ and testdata/) and the build tree, as ctest
+// passes them; falls back to the compiled-in paths.
+std::string SourceDir();
+std::string BinaryDir();
+
+}  // namespace ottest
