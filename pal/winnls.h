@@ -35,3 +35,13 @@ LPSTR CharNextExA(WORD CodePage, LPCSTR lpCurrentChar, DWORD dwFlags);
 LPWSTR CharNextW(LPCWSTR lpsz);
 LPWSTR CharUpperW(LPWSTR lpsz);
 LPWSTR CharLowerW(LPWSTR lpsz);
+
+namespace pal {
+
+// Sets the machine's ANSI code page (kept as "ACP=<n>" in the file
+// "nls.ini" of the machine root; GetOEMCP follows from it). For the front end and for tests; takes effect at once
+// for every later call, as after a restart on Windows. FALSE with
+// ERROR_INVALID_PARAMETER for a pseudo or unknown code page.
+BOOL SetAnsiCodePage(UINT codePage);
+
+}  // namespace pal

@@ -354,3 +354,18 @@ static_assert(sizeof(GUID) == 16);
 static_assert(sizeof(POINT) == 8 && sizeof(SIZE) == 8 && sizeof(RECT) == 16);
 static_assert(sizeof(FILETIME) == 8 && sizeof(SYSTEMTIME) == 16);
 static_assert(sizeof(LARGE_INTEGER) == 8 && sizeof(ULARGE_INTEGER) == 8);
+
+// Access masks (standard rights shared by every kind of securable object) ----
+using ACCESS_MASK = DWORD;
+using PACCESS_MASK = ACCESS_MASK*;
+constexpr DWORD READ_CONTROL = 0x00020000u;
+constexpr DWORD WRITE_DAC = 0x00040000u;
+constexpr DWORD WRITE_OWNER = 0x00080000u;
+constexpr DWORD SYNCHRONIZE = 0x00100000u;
+constexpr DWORD STANDARD_RIGHTS_REQUIRED = 0x000F0000u;
+constexpr DWORD STANDARD_RIGHTS_READ = READ_CONTROL;
+constexpr DWORD STANDARD_RIGHTS_WRITE = READ_CONTROL;
+constexpr DWORD STANDARD_RIGHTS_EXECUTE = READ_CONTROL;
+constexpr DWORD STANDARD_RIGHTS_ALL = 0x001F0000u;
+constexpr DWORD SPECIFIC_RIGHTS_ALL = 0x0000FFFFu;
+constexpr DWORD MAXIMUM_ALLOWED = 0x02000000u;

@@ -1,0 +1,23 @@
+#pragma once
+// Private to the module loader and the built-in system modules it serves.
+
+#include <string>
+#include <vector>
+
+#include "pal/libloaderapi.h"
+
+namespace pal::detail {
+
+// A built-in system module: served under its Windows name from inside the
+// stand-in. A resident module counts as loaded from the start of the process,
+// as kernel32 is on Windows.
+struct BuiltInModule {
+  const char* name;
+  std::vector<ModuleExport> (*exports)();
+  bool resident;
+};
+
+std::vector<ModuleExport> Ws2_32Exports();
+std::vector<ModuleExport> Kernel32Exports();
+
+}  // namespace pal::detail

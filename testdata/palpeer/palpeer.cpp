@@ -1,0 +1,179 @@
+// ot_palpeer COMMAND ARGS...: one registry, printer-data or job operation in
+// the machine root named by OT_SYSROOT. Texts are UTF-8 on the command line
+// and on standard output. Exit code 0 on success; otherwise the Win32 error
+// is printed as "error N" and the exit code is 1 (2 for a bad command line).
+//
+//   reg-get  HKLM|HKCU KEY VALUE        prints a REG_SZ text or a REG_DWORD number
+//   reg-set  HKLM|HKCU KEY VALUE TEXT   writes REG_SZ
+//   pd-get   PRINTER KEY VALUE          prints a REG_SZ text or a REG_DWORD number
+//   pd-set   PRINTER KEY VALUE TEXT     writes REG_SZ (opens for PRINTER_ALL_ACCESS)
+//   pd-fill  PRINTER KEY PREFIX COUNT   writes COUNT REG_DWORD values PREFIX0.. one by one
+//   job      PRINTER TEXT               prints TEXT as a raw job; prints the job id
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pal/windows.h"
+#include "pal/winspool.h"
+
+namespace {
+
+WString Wide(const char* utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  if (n <= 0) return {};
+  WString out(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), n);
+  out.resize(static_cast<size_t>(n - 1));
+  return out;
+}
+
+std::string Narrow(const WString& wide) {
+  if (wide.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                    nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+int Fail(DWORD error) {
+  std::printf("error %u\n", static_cast<unsigned>(error));
+  return 1;
+}
+
+int Print(DWORD type, const std::vector<BYTE>& data) {
+  if (type == REG_DWORD && data.size() == 4) {
+    DWORD value = 0;
+    std::memcpy(&value, data.data(), 4);
+    std::printf("%u\n", static_cast<unsigned>(value));
+    return 0;
+  }
+  if (type == REG_SZ) {
+    WString text(data.size() / 2, u'\0');
+    std::memcpy(text.data(), data.data(), text.size() * 2);
+    text = text.c_str();  // up to the zero
+    std::printf("%s\n", Narrow(text).c_str());
+    return 0;
+  }
+  return Fail(ERROR_INVALID_DATATYPE);
+}
+
+HKEY Hive(const std::string& name) { return name == "HKLM" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+int RegGet(char** argv) {
+  HKEY key = nullptr;
+  LSTATUS rc = RegOpenKeyExW(Hive(argv[0]), Wide(argv[1]).c_str(), 0, KEY_READ, &key);
+  if (rc != ERROR_SUCCESS) return Fail(rc);
+  DWORD type = 0;
+  DWORD size = 0;
+  const WString name = Wide(argv[2]);
+  rc = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
+  std::vector<BYTE> data(size);
+  if (rc == ERROR_SUCCESS) rc = RegQueryValueExW(key, name.c_str(), nullptr, &type, data.data(), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? Print(type, data) : Fail(rc);
+}
+
+int RegSet(char** argv) {
+  HKEY key = nullptr;
+  LSTATUS rc =
+      RegCreateKeyExW(Hive(argv[0]), Wide(argv[1]).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) return Fail(rc);
+  const WString text = Wide(argv[3]);
+  rc = RegSetValueExW(key, Wide(argv[2]).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                      static_cast<DWORD>((text.size() + 1) * 2));
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? 0 : Fail(rc);
+}
+
+HANDLE OpenFor(const char* printer, DWORD access) {
+  WString name = Wide(printer);
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+  HANDLE handle = nullptr;
+  return OpenPrinterW(name.data(), &handle, &defaults) ? handle : nullptr;
+}
+
+int PdGet(char** argv) {
+  HANDLE printer = OpenFor(argv[0], PRINTER_ACCESS_USE);
+  if (!printer) return Fail(GetLastError());
+  const WString key = Wide(argv[1]);
+  const WString name = Wide(argv[2]);
+  DWORD type = 0;
+  DWORD needed = 0;
+  DWORD rc = GetPrinterDataExW(printer, key.c_str(), name.c_str(), &type, nullptr, 0, &needed);
+  std::vector<BYTE> data(needed);
+  if (rc == ERROR_MORE_DATA || rc == ERROR_SUCCESS)
+    rc = GetPrinterDataExW(printer, key.c_str(), name.c_str(), &type, data.data(), needed, &needed);
+  ClosePrinter(printer);
+  return rc == ERROR_SUCCESS ? Print(type, data) : Fail(rc);
+}
+
+int PdSet(char** argv) {
+  HANDLE printer = OpenFor(argv[0], PRINTER_ALL_ACCESS);
+  if (!printer) return Fail(GetLastError());
+  WString text = Wide(argv[3]);
+  const DWORD rc = SetPrinterDataExW(printer, Wide(argv[1]).c_str(), Wide(argv[2]).c_str(), REG_SZ,
+                                     reinterpret_cast<LPBYTE>(text.data()), static_cast<DWORD>((text.size() + 1) * 2));
+  ClosePrinter(printer);
+  return rc == ERROR_SUCCESS ? 0 : Fail(rc);
+}
+
+int PdFill(char** argv) {
+  HANDLE printer = OpenFor(argv[0], PRINTER_ALL_ACCESS);
+  if (!printer) return Fail(GetLastError());
+  const WString key = Wide(argv[1]);
+  const std::string prefix = argv[2];
+  const int count = std::atoi(argv[3]);
+  DWORD rc = ERROR_SUCCESS;
+  for (int i = 0; i < count && rc == ERROR_SUCCESS; ++i) {
+    DWORD value = static_cast<DWORD>(i);
+    const WString name = Wide((prefix + std::to_string(i)).c_str());
+    rc = SetPrinterDataExW(printer, key.c_str(), name.c_str(), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4);
+  }
+  ClosePrinter(printer);
+  return rc == ERROR_SUCCESS ? 0 : Fail(rc);
+}
+
+int Job(char** argv) {
+  HANDLE printer = OpenFor(argv[0], PRINTER_ACCESS_USE);
+  if (!printer) return Fail(GetLastError());
+  WString document = W("peer job");
+  DOC_INFO_1W doc{document.data(), nullptr, nullptr};
+  const DWORD id = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+  DWORD written = 0;
+  const std::string text = argv[1];
+  const bool ok = id && StartPagePrinter(printer) &&
+                  WritePrinter(printer, const_cast<char*>(text.data()), static_cast<DWORD>(text.size()), &written) &&
+                  EndPagePrinter(printer) && EndDocPrinter(printer);
+  const DWORD error = GetLastError();
+  ClosePrinter(printer);
+  if (!ok) return Fail(error);
+  std::printf("%u\n", static_cast<unsigned>(id));
+  return 0;
+}
+
+struct Command {
+  const char* name;
+  int args;
+  int (*run)(char**);
+};
+
+constexpr Command kCommands[] = {
+    {"reg-get", 3, RegGet}, {"reg-set", 4, RegSet}, {"pd-get", 3, PdGet},
+    {"pd-set", 4, PdSet},   {"pd-fill", 4, PdFill}, {"job", 2, Job},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2) {
+    for (const Command& command : kCommands) {
+      if (std::string(argv[1]) == command.name && argc == command.args + 2) return command.run(argv + 2);
+    }
+  }
+  std::fprintf(stderr, "usage: ot_palpeer reg-get|reg-set|pd-get|pd-set|pd-fill|job ARGS...\n");
+  return 2;
+}
