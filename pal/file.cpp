@@ -130,7 +130,11 @@ HANDLE TryCreateFile(WStringView name, DWORD access, DWORD share, DWORD disposit
     const DWORD keep = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     if (disposition == CREATE_ALWAYS && (flags & keep) != keep)
       return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
-    file->fd = ::open(target.host.c_str(), HostOpenFlags(access));
+    // Opening the reparse point itself means never following a link in its
+    // place: here that is refusing to open through one.
+    const int noFollow = (flags & FILE_FLAG_OPEN_REPARSE_POINT) ? O_NOFOLLOW : 0;
+    file->fd = ::open(target.host.c_str(), HostOpenFlags(access) | noFollow);
+    if (file->fd < 0 && errno == ELOOP) return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
     if (file->fd < 0 && errno == ENOENT) {
       retry = true;
       return INVALID_HANDLE_VALUE;

@@ -385,3 +385,25 @@ TEST_F(FileTest, AnsiNamesOpenTheSameFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileTest, OpeningTheReparsePointNeverFollowsALink) {
+  Put(u"C:\\Users\\target.txt", "secret");
+  std::filesystem::create_symlink(pal::MapPath(u"C:\\Users\\target.txt"),
+                                  pal::MapPath(u"C:\\Users") + "/planted.txt");
+  EXPECT_NE(GetFileAttributesW(u"C:\\Users\\planted.txt") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\target.txt") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+
+  HANDLE h = Open(u"C:\\Users\\planted.txt", GENERIC_WRITE, OPEN_ALWAYS, 0, FILE_FLAG_OPEN_REPARSE_POINT);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Contents(u"C:\\Users\\target.txt"), "secret");
+
+  // Without the flag a link is followed, as it is for any other caller.
+  h = Open(u"C:\\Users\\planted.txt", GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+}
+
+}  // namespace

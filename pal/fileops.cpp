@@ -211,7 +211,11 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
   HostPath target;
   struct stat st{};
   if (!ResolveExisting(lpFileName, target, st)) return INVALID_FILE_ATTRIBUTES;
-  return pal::detail::QueryAttributes(FileRef{-1, target.host}, st);
+  DWORD attributes = pal::detail::QueryAttributes(FileRef{-1, target.host}, st);
+  // A host link stands where Windows would have a reparse point.
+  struct stat link{};
+  if (::lstat(target.host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  return attributes;
 }
 
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
