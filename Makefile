@@ -28,5 +28,13 @@ fuzz: deps
 bench: build
 	scripts/run-benchmarks $(BUILD_DIR)/release
 
+# The main job: install the sample printer into a fresh machine root and
+# show the features of its device description.
+DEMO_ROOT ?= $(BUILD_DIR)/demo-root
+demo: build
+	rm -rf $(DEMO_ROOT)
+	$(BUILD_DIR)/release/bin/otprint install --root $(DEMO_ROOT)
+	$(BUILD_DIR)/release/bin/otprint describe --root $(DEMO_ROOT)
+
 clean:
 	rm -rf $(BUILD_DIR)

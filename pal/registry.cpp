@@ -183,7 +183,7 @@ LSTATUS OpenOrCreate(HKEY hKey, WStringView subKey, REGSAM samDesired, bool crea
 // becomes the name's length. ERROR_MORE_DATA (count unchanged) when short.
 template <class Char>
 LSTATUS CopyName(const std::basic_string<Char>& name, Char* buffer, LPDWORD count) {
-  if (name.size() + 1 > *count) return ERROR_MORE_DATA;
+  if (name.size() >= *count) return ERROR_MORE_DATA;
   std::memcpy(buffer, name.data(), name.size() * sizeof(Char));
   buffer[name.size()] = 0;
   *count = static_cast<DWORD>(name.size());

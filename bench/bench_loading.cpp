@@ -1,0 +1,96 @@
+// Loading the sample printer's device description: from its text sources
+// (parse, pre-configuration text, image, cache written) and from the cache
+// file, side by side. Each load is what a new process does on its first
+// request.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pal/machine.h"
+#include "pal/windows.h"
+#include "pal/winspool.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/description/DxdFileInfo.h"
+#include "tools/otprint/Package.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One machine root with the sample printer installed, for the whole run.
+class SamplePrinter {
+ public:
+  SamplePrinter() {
+    std::string pattern = (fs::temp_directory_path() / "otbench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a machine root");
+    m_root = pattern;
+    setenv("OT_SYSROOT", m_root.c_str(), 1);
+    otprint::Package package;
+    std::string error;
+    if (!otprint::ReadPackage(otprint::SampleFamilyFolder(), package, error)) throw std::runtime_error(error);
+    const otprint::PackageDriver* driver = package.FindDriver(package.defaultDriver);
+    if (driver == nullptr ||
+        pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, W("Bench"))) != ERROR_SUCCESS) {
+      throw std::runtime_error("cannot install the sample printer");
+    }
+    WString name = W("Bench");
+    if (!OpenPrinterW(name.data(), &m_printer, nullptr)) throw std::runtime_error("cannot open the printer");
+    const Otpf::CDxdFileInfo files(m_printer);
+    for (DWORD location = 0; location < files.GetCacheLocationCount(); ++location) {
+      m_caches.push_back(pal::MapPath(files.GetCachePath(location).c_str()));
+    }
+  }
+  ~SamplePrinter() {
+    ClosePrinter(m_printer);
+    std::error_code ec;
+    fs::remove_all(m_root, ec);
+  }
+
+  HANDLE Get() const { return m_printer; }
+  void RemoveCaches() const {
+    std::error_code ec;
+    for (const std::string& cache : m_caches) fs::remove(cache, ec);
+  }
+
+ private:
+  std::string m_root;
+  HANDLE m_printer = nullptr;
+  std::vector<std::string> m_caches;
+};
+
+SamplePrinter& Printer() {
+  static SamplePrinter printer;
+  return printer;
+}
+
+void BM_LoadFromSources(benchmark::State& state) {
+  const SamplePrinter& printer = Printer();
+  for (auto _ : state) {
+    state.PauseTiming();
+    printer.RemoveCaches();
+    state.ResumeTiming();
+    Otpf::CDXDSingleton process;
+    benchmark::DoNotOptimize(process.GetDescription(printer.Get()));
+  }
+}
+BENCHMARK(BM_LoadFromSources)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadFromCache(benchmark::State& state) {
+  const SamplePrinter& printer = Printer();
+  {
+    Otpf::CDXDSingleton process;  // writes a current cache
+    process.GetDescription(printer.Get());
+  }
+  for (auto _ : state) {
+    Otpf::CDXDSingleton process;
+    benchmark::DoNotOptimize(process.GetDescription(printer.Get()));
+  }
+}
+BENCHMARK(BM_LoadFromCache)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include "pf/description/DXDSingleton.h"
+
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "pf/common/OtFile.h"
+#include "pf/common/TextHelpers.h"
+#include "pf/description/DXDAccess.h"
+#include "pf/description/DxdFileInfo.h"
+#include "pf/description/DxdImage.h"
+#include "pf/description/DxdTree.h"
+#include "pf/description/MyHash.h"
+#include "pf/description/PreConfigInfo.h"
+#include "pf/devmode/CriticalSection2.h"
+
+namespace Otpf {
+
+namespace {
+
+// Guards the creation of the singleton, loading, and the destruction of the
+// descriptions. Made before the singleton, so it outlives it.
+CCriticalSection2& DescriptionSingletonLock() {
+  static CCriticalSection2 lock;
+  return lock;
+}
+
+// The cache file, with the handle its last-write time is set through.
+class CCacheFile : public COtFile {
+ public:
+  HANDLE GetHandle() const { return m_hFile; }
+};
+
+// Deletes the generated pre-configuration source once it was read, also
+// when reading it failed.
+class CGeneratedSource {
+ public:
+  explicit CGeneratedSource(WString path) : m_path(std::move(path)) {}
+  ~CGeneratedSource() { DeleteFileW(m_path.c_str()); }
+  CGeneratedSource(const CGeneratedSource&) = delete;
+  CGeneratedSource& operator=(const CGeneratedSource&) = delete;
+  const WString& GetPath() const { return m_path; }
+
+ private:
+  WString m_path;
+};
+
+WString FileNameOf(const WString& path) {
+  const size_t slash = path.find_last_of(u'\\');
+  return slash == WString::npos ? WString() : path.substr(slash + 1);
+}
+
+// Folds the ASCII letters, as far as the folder listing is matched; a name
+// that differs otherwise is looked up on its own.
+WString FoldName(WString name) {
+  for (char16_t& c : name) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  return name;
+}
+
+// Find data of the files of the stamp. The description files lie in one or
+// two folders, so each folder is listed once instead of every file being
+// looked up on its own.
+class CFileData {
+ public:
+  bool Find(const WString& path, WIN32_FIND_DATAW& data) {
+    const size_t slash = path.find_last_of(u'\\');
+    if (slash != WString::npos) {
+      const WString folder = path.substr(0, slash + 1);
+      auto listed = m_folders.find(folder);
+      if (listed == m_folders.end()) listed = m_folders.emplace(folder, List(folder)).first;
+      const auto found = listed->second.find(FoldName(path.substr(slash + 1)));
+      if (found != listed->second.end()) {
+        data = found->second;
+        return true;
+      }
+    }
+    return GetFileFindData(path.c_str(), &data);
+  }
+
+ private:
+  static std::map<WString, WIN32_FIND_DATAW> List(const WString& folder) {
+    std::map<WString, WIN32_FIND_DATAW> entries;
+    WIN32_FIND_DATAW data{};
+    const HANDLE search = FindFirstFileW((folder + W("*")).c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return entries;
+    do {
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) entries.emplace(FoldName(data.cFileName), data);
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    return entries;
+  }
+
+  std::map<WString, std::map<WString, WIN32_FIND_DATAW>> m_folders;
+};
+
+// The stamp of one file: its name, attributes, last-write time and size;
+// 0 for a missing file.
+DWORD StampOfFile(CFileData& files, const WString& path) {
+  CMyHash inner(0);
+  WIN32_FIND_DATAW data{};
+  if (!path.empty() && files.Find(path, data)) {
+    inner.AddWideString(FileNameOf(path).c_str());
+    inner.AddDword(data.dwFileAttributes);
+    inner.AddDword(data.ftLastWriteTime.dwLowDateTime);
+    inner.AddDword(data.nFileSizeLow);
+  }
+  return inner.GetValue();
+}
+
+// Reads the cache of one location: the image when it is valid and carries
+// the stamp, else null. The file is read whole and handed to the image
+// reader, which validates every byte of it.
+std::unique_ptr<DxdImage> ReadCache(const WString& path, DWORD stamp) {
+  if (path.empty()) return nullptr;
+  COtFile file;
+  if (!file.Open(path.c_str(), COtFile::modeRead)) return nullptr;
+  const DWORD size = file.GetSize();
+  if (size <= DxdImage::kHeaderSize) return nullptr;
+  std::vector<BYTE> bytes(size);
+  if (file.Read(bytes.data(), size) != size) return nullptr;
+  auto image = std::make_unique<DxdImage>(bytes.data(), bytes.size());
+  if (image->IsEmpty() || image->m_header->stamp != stamp) return nullptr;
+  return image;
+}
+
+}  // namespace
+
+CDXDSingleton* CDXDSingleton::GetInstance() {
+  CCriticalSection2::CScope lock(DescriptionSingletonLock());
+  static CDXDSingleton instance;
+  return &instance;
+}
+
+CDXDSingleton::CDXDSingleton() = default;
+
+CDXDSingleton::~CDXDSingleton() {
+  CCriticalSection2::CScope lock(DescriptionSingletonLock());
+  m_descriptions.clear();
+}
+
+DWORD CDXDSingleton::ComputeStamp(const CDxdFileInfo& files, const WString& preConfigPath) {
+  CFileData data;
+  CMyHash outer(0);
+  for (DWORD i = 0; i < files.GetCount(); ++i) outer.AddDword(StampOfFile(data, files.GetFileName(i)));
+  outer.AddDword(StampOfFile(data, preConfigPath));
+  // A source may include any other file of the driver; a change there must
+  // make the cache stale as well. (The pre-configuration file is counted
+  // above already.)
+  for (const WString& file : files.GetOtherFiles()) {
+    if (file != preConfigPath) outer.AddDword(StampOfFile(data, file));
+  }
+  return outer.GetValue();
+}
+
+CDeviceDescription_PlugIn* CDXDSingleton::GetDescription(HANDLE printer) {
+  CCriticalSection2::CScope lock(DescriptionSingletonLock());
+  m_printer = printer;
+  const CDxdFileInfo files(printer);
+  const WString preConfig = files.FindDependentFile(W(".cfg"));
+  Key key{files.GetDirectory(), files.GetDriverName(), ComputeStamp(files, preConfig)};
+  if (auto it = m_descriptions.find(key); it != m_descriptions.end()) return it->second.get();
+  std::unique_ptr<CDeviceDescription_PlugIn> description = Load(files, preConfig, std::get<2>(key));
+  CDeviceDescription_PlugIn* result = description.get();
+  m_descriptions.emplace(std::move(key), std::move(description));
+  return result;
+}
+
+std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load() {
+  CCriticalSection2::CScope lock(DescriptionSingletonLock());
+  const CDxdFileInfo files(m_printer);
+  const WString preConfig = files.FindDependentFile(W(".cfg"));
+  return Load(files, preConfig, ComputeStamp(files, preConfig));
+}
+
+std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(const CDxdFileInfo& files, const WString& preConfig,
+                                                             DWORD stamp) {
+  std::unique_ptr<DxdImage> image;
+  for (DWORD location = 0; location < files.GetCacheLocationCount() && image == nullptr; ++location) {
+    image = ReadCache(files.GetCachePath(location), stamp);
+  }
+  if (image == nullptr) {
+    // Without sources the first path is empty and the parser reports it.
+    CDxdTree tree(files.GetFileName(0));
+    for (DWORD i = 1; i < files.GetCount(); ++i) tree.AddFile(files.GetFileName(i));
+    CPreConfigInfo preConfigInfo(m_printer, preConfig);
+    WString generated;
+    if (preConfigInfo.CreateDxdFile(generated)) {
+      const CGeneratedSource source(generated);
+      tree.AddFile(source.GetPath());
+    }
+    image = std::make_unique<DxdImage>(tree);
+    WriteCache(*image, stamp);  // a cache that cannot be written costs the next process a parse
+  }
+
+  auto description = std::make_unique<CDeviceDescription_PlugIn_bin>(std::move(image));
+  description->SetDirectoryOfFile(files.GetFileName(0));
+  description->SetStamp(stamp);
+  return description;
+}
+
+bool CDXDSingleton::WriteCache(DxdImage& image, DWORD stamp) {
+  const CDxdFileInfo files(m_printer);
+  image.m_header->stamp = stamp;
+  std::memcpy(image.m_header->magic, "CDXD", sizeof image.m_header->magic);
+  for (DWORD location = 0; location < files.GetCacheLocationCount(); ++location) {
+    const WString path = files.GetCachePath(location);
+    if (path.empty()) continue;
+    WIN32_FIND_DATAW before{};
+    const bool existed = GetFileFindData(path.c_str(), &before);
+    CCacheFile file;
+    if (!file.Open(path.c_str(), COtFile::modeWrite)) continue;
+    const bool written = image.Write(file);
+    if (existed) SetFileTime(file.GetHandle(), nullptr, nullptr, &before.ftLastWriteTime);
+    file.Close();
+    if (written) return true;
+  }
+  return false;
+}
+
+void GetUserRegistryBaseKey(WString& key, HANDLE printer) {
+  CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer);
+  CDXDAccess access(description);
+  std::string subKey;
+  if (access.GetKeywordValue(nullptr, "*RegSubKey:", 0, subKey)) {
+    key = W("Software\\") + Utf8ToWide(subKey);
+  } else {
+    key = W("Software\\Undefined\\Print Driver Data");
+  }
+}
+
+}  // namespace Otpf

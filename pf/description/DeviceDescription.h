@@ -1,0 +1,115 @@
+#pragma once
+// The loaded device description: a binary image (DxdImage) wrapped in an
+// object that answers every query of the framework. Keywords and values are
+// compared exactly (bytes, case included); the 16-bit hashes stored in the
+// nodes are tested before any string comparison.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pal/windows.h"
+#include "pf/devmode/CriticalSection2.h"
+
+namespace Otpf {
+
+class DxdImage;
+
+// A node of the loaded description. A null reference pointer means the top
+// level; index 0 refers to no node. The pointer field is always null for the
+// binary description.
+struct DxdNodeRef {
+  void* node = nullptr;
+  DWORD index = 0;
+};
+
+// A null-terminated array of value texts; owned by the description.
+using DxdValueArray = const char* const*;
+
+class CDeviceDescription_PlugIn {
+ public:
+  CDeviceDescription_PlugIn() = default;
+  virtual ~CDeviceDescription_PlugIn();
+  CDeviceDescription_PlugIn(const CDeviceDescription_PlugIn&) = delete;
+  CDeviceDescription_PlugIn& operator=(const CDeviceDescription_PlugIn&) = delete;
+
+  virtual HRESULT FindNodes(const DxdNodeRef* parent, const char* keyword, std::vector<DxdNodeRef>& nodes);
+  virtual HRESULT GetValueList(const DxdNodeRef* parent, std::vector<std::string>& values, const char* keyword,
+                               bool prefix) = 0;
+  virtual HRESULT GetValueArray(const DxdNodeRef* parent, DxdValueArray* values, DWORD* count, const char* keyword,
+                                bool prefix) = 0;
+  virtual DWORD GetFirstChildIndex(const DxdNodeRef* parent);
+  virtual HRESULT FindNodeByValue(const DxdNodeRef* parent, DxdNodeRef* found, const char* keyword,
+                                  const char* value) = 0;
+  virtual HRESULT FindNode(const DxdNodeRef* parent, DxdNodeRef* found, const char* keyword, DWORD n) = 0;
+  virtual const char* GetValueAt(DWORD index);
+  virtual const char* GetNodeValue(const DxdNodeRef* node);
+  virtual HRESULT GetValue(const DxdNodeRef* node, const char** text, DWORD* size) = 0;
+  virtual HRESULT GetKeywordValue(const DxdNodeRef* parent, const char** text, DWORD* size, const char* keyword,
+                                  DWORD n) = 0;
+  // Splits a list value of the form NAME(a,b,...) at "(", "," and ")" into
+  // items trimmed of spaces and line feeds. False for a null text.
+  virtual bool SplitList(const char* text, std::vector<std::string>& items);
+  virtual void SetStamp(DWORD stamp) { m_stamp = stamp; }
+  virtual DWORD GetStamp() { return m_stamp; }
+  // Keeps the path through its last backslash as the description directory.
+  virtual void SetDirectoryOfFile(const WString& path);
+  virtual WString GetDirectory() { return m_directory; }
+
+ private:
+  WString m_directory;
+  DWORD m_stamp = 0;
+};
+
+class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
+ public:
+  // Takes ownership of the image.
+  explicit CDeviceDescription_PlugIn_bin(std::unique_ptr<DxdImage> image);
+  ~CDeviceDescription_PlugIn_bin() override;
+
+  HRESULT FindNodes(const DxdNodeRef* parent, const char* keyword, std::vector<DxdNodeRef>& nodes) override;
+  HRESULT GetValueList(const DxdNodeRef* parent, std::vector<std::string>& values, const char* keyword,
+                       bool prefix) override;
+  // The array is cached per (list, keyword, prefix) and shared by all callers.
+  HRESULT GetValueArray(const DxdNodeRef* parent, DxdValueArray* values, DWORD* count, const char* keyword,
+                        bool prefix) override;
+  DWORD GetFirstChildIndex(const DxdNodeRef* parent) override;
+  HRESULT FindNodeByValue(const DxdNodeRef* parent, DxdNodeRef* found, const char* keyword,
+                          const char* value) override;
+  HRESULT FindNode(const DxdNodeRef* parent, DxdNodeRef* found, const char* keyword, DWORD n) override;
+  const char* GetValueAt(DWORD index) override;
+  const char* GetNodeValue(const DxdNodeRef* node) override;
+  HRESULT GetValue(const DxdNodeRef* node, const char** text, DWORD* size) override;
+  HRESULT GetKeywordValue(const DxdNodeRef* parent, const char** text, DWORD* size, const char* keyword,
+                          DWORD n) override;
+
+  // Number of children with the keyword (with the prefix flag: beginning
+  // with it); when it is not 0 and `values` is given, a new null-terminated
+  // array of their values.
+  virtual DWORD CollectValues(const DxdNodeRef* parent, std::unique_ptr<const char*[]>* values,
+                              const char* keyword, bool prefix);
+  virtual bool GetRoot(DxdNodeRef* root);
+  virtual bool GetFirstChild(const DxdNodeRef* parent, DxdNodeRef* child);
+
+  const DxdImage& GetImage() const { return *m_image; }
+
+ private:
+  struct CachedArray {
+    std::unique_ptr<const char*[]> values;
+    DWORD count = 0;
+  };
+
+  // Index of the first node of the parent's child list; 0 when it has none.
+  DWORD ListStart(const DxdNodeRef* parent) const;
+  const char* KeywordAt(DWORD index) const;
+  void BuildFeatureIndex();
+
+  std::unique_ptr<DxdImage> m_image;
+  std::map<std::string, CachedArray> m_valueCache;
+  std::unordered_map<std::string, DWORD> m_featureIndex;
+  CCriticalSection2 m_lock;
+};
+
+}  // namespace Otpf

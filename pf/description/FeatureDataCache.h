@@ -1,0 +1,35 @@
+#pragma once
+// Stores of feature values kept in printer data ("PrinterDriverData") are
+// tied to the description they were made for by its stamp: the value
+// "FeatureDataCache_ID" holds that stamp and "FeatureDataCache_ID_Check" the
+// stamp written beside it. A cache value is an 8-byte head (a 32-bit 0, a
+// 16-bit 1, the head size 8, a 0 byte) followed by its data.
+
+#include <memory>
+
+#include "pal/windows.h"
+
+namespace Otpf {
+
+// Base of the cache records of stored feature values.
+class CFeatureDataCache {
+ public:
+  virtual ~CFeatureDataCache();
+};
+
+inline constexpr DWORD kFeatureDataCacheHeadSize = 8;
+
+// True when "FeatureDataCache_ID" holds the stamp in its first four bytes,
+// or is absent and the stamp is 0.
+bool IsFeatureDataCacheIdCurrent(HANDLE printer, DWORD stamp);
+// The named value as stored (head included) and its size, when the caches
+// are current for the stamp; null otherwise.
+std::unique_ptr<BYTE[]> ReadFeatureDataCache(HANDLE printer, LPCWSTR valueName, DWORD* size, DWORD stamp);
+// True when the two stamp values are equal (an absent "FeatureDataCache_ID"
+// counts as 0); without "FeatureDataCache_ID_Check", true only when
+// "FeatureDataCache_ID" is 0 or absent.
+bool IsFeatureDataCacheChecked(HANDLE printer);
+// Writes the head and the data as one binary value.
+bool WriteFeatureDataCache(HANDLE printer, LPCWSTR valueName, const BYTE* data, DWORD size);
+
+}  // namespace Otpf

@@ -1,0 +1,36 @@
+#include "tests/support/SamplePrinter.h"
+
+#include <stdexcept>
+
+#include "tests/support/MachineRoot.h"
+#include "tools/otprint/Package.h"
+
+namespace ottest {
+
+std::string SampleFamilyFolder() { return SourceDir() + "/samples"; }
+
+DWORD InstallSamplePrinter(const WString& printerName, const WString& driverName, const std::string& folder) {
+  otprint::Package package;
+  std::string error;
+  if (!otprint::ReadPackage(folder.empty() ? SampleFamilyFolder() : folder, package, error)) {
+    throw std::runtime_error(error);
+  }
+  const otprint::PackageDriver* driver = package.FindDriver(driverName);
+  if (driver == nullptr) throw std::runtime_error("the sample family has no such driver");
+  return pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, printerName));
+}
+
+ScopedPrinter::ScopedPrinter(const WString& name) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  WString copy = name;
+  if (!OpenPrinterW(copy.data(), &m_handle, &defaults)) {
+    m_handle = nullptr;
+    throw std::runtime_error("cannot open the printer");
+  }
+}
+
+ScopedPrinter::~ScopedPrinter() {
+  if (m_handle != nullptr) ClosePrinter(m_handle);
+}
+
+}  // namespace ottest

@@ -1,0 +1,40 @@
+#pragma once
+// The sample device family (samples/) installed into the test's machine
+// root, as the front end's install command installs it.
+
+#include <string>
+
+#include "pal/windows.h"
+#include "pal/winspool.h"
+
+namespace ottest {
+
+// Drivers of the sample family.
+inline constexpr WCHAR kSampleDriver[] = W("OT MultiOffice 4500");
+inline constexpr WCHAR kSampleMonoDriver[] = W("OT LaserOffice 3200");
+inline constexpr WCHAR kSampleA3Driver[] = W("OT MultiOffice 6500");
+
+// Host folder of the sample family.
+std::string SampleFamilyFolder();
+
+// Installs a printer on a driver of the sample family (of `folder` when
+// given: a copy that a test changes); answers the spooler's result.
+DWORD InstallSamplePrinter(const WString& printerName, const WString& driverName = kSampleDriver,
+                           const std::string& folder = {});
+
+// A printer of the machine root, opened for administration (so that its
+// printer data can be written) and closed at the end of the scope.
+class ScopedPrinter {
+ public:
+  explicit ScopedPrinter(const WString& name);
+  ~ScopedPrinter();
+  ScopedPrinter(const ScopedPrinter&) = delete;
+  ScopedPrinter& operator=(const ScopedPrinter&) = delete;
+
+  HANDLE Get() const { return m_handle; }
+
+ private:
+  HANDLE m_handle = nullptr;
+};
+
+}  // namespace ottest

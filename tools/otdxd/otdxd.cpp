@@ -1,0 +1,166 @@
+// otdxd: compiles device description sources into a binary image, and shows
+// the merged tree of sources or images as text.
+//
+//   otdxd compile SOURCE... -o IMAGE
+//   otdxd dump FILE...
+//
+// Sources are text or images, merged in the order given. Paths are host
+// paths. The framework reads Windows paths inside a machine root, so the
+// tool runs in a private root of its own in which drive Z: is the host's
+// file system: /home/x/a.dxd is read as Z:\home\x\a.dxd, and includes
+// resolve against the including file's host folder as they would on Windows.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pal/windows.h"
+#include "pf/common/OtFile.h"
+#include "pf/common/TextHelpers.h"
+#include "pf/description/DxdImage.h"
+#include "pf/description/DxdTree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: otdxd compile SOURCE... -o IMAGE\n"
+    "       otdxd dump FILE...\n";
+
+// A machine root for this run only, with drive Z: linked to the host's "/".
+class PrivateRoot {
+ public:
+  PrivateRoot() {
+    std::string pattern = (fs::temp_directory_path() / "otdxd-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a working folder");
+    m_path = pattern;
+    m_link = m_path / "z";
+    fs::create_directory_symlink("/", m_link);
+    setenv("OT_SYSROOT", m_path.c_str(), 1);
+  }
+  ~PrivateRoot() {
+    std::error_code ec;
+    // The drive link first, so that removing the folder cannot reach
+    // through it.
+    fs::remove(m_link, ec);
+    fs::remove_all(m_path, ec);
+  }
+  PrivateRoot(const PrivateRoot&) = delete;
+  PrivateRoot& operator=(const PrivateRoot&) = delete;
+
+ private:
+  fs::path m_path;
+  fs::path m_link;
+};
+
+// "/home/x/a.dxd" -> "Z:\home\x\a.dxd".
+WString WindowsPathOf(const std::string& hostPath) {
+  std::string absolute = fs::absolute(fs::path(hostPath)).lexically_normal().string();
+  for (char& ch : absolute) {
+    if (ch == '/') ch = '\\';
+  }
+  return W("Z:") + Otpf::Utf8ToWide(absolute);
+}
+
+// Messages name Windows paths; show them as the host paths the user gave.
+std::string HostMessage(std::string message) {
+  if (message.rfind("Z:\\", 0) != 0) return message;
+  const size_t end = message.find(" is ");
+  for (size_t i = 0; i < end && i < message.size(); ++i) {
+    if (message[i] == '\\') message[i] = '/';
+  }
+  return message.substr(2);
+}
+
+bool LooksBinary(const std::string& hostPath) {
+  std::error_code ec;
+  if (fs::file_size(hostPath, ec) < 45 || ec) return false;
+  FILE* file = std::fopen(hostPath.c_str(), "rb");
+  if (file == nullptr) return false;
+  unsigned char head[2] = {1, 1};
+  const size_t got = std::fread(head, 1, 2, file);
+  std::fclose(file);
+  return got == 2 && head[0] == 0 && head[1] == 0;
+}
+
+// Merges the sources in their order; a damaged image is an error here (the
+// framework would merge it as nothing).
+std::unique_ptr<Otpf::CDxdTree> ReadSources(const std::vector<std::string>& sources) {
+  std::unique_ptr<Otpf::CDxdTree> tree;
+  for (const std::string& source : sources) {
+    const WString path = WindowsPathOf(source);
+    if (LooksBinary(source) && Otpf::DxdImage(path).IsEmpty()) {
+      throw std::invalid_argument(source + " is not a valid description image");
+    }
+    if (!tree) {
+      tree = std::make_unique<Otpf::CDxdTree>(path);
+    } else {
+      tree->AddFile(path);
+    }
+  }
+  return tree;
+}
+
+int Compile(const std::vector<std::string>& sources, const std::string& output) {
+  const std::unique_ptr<Otpf::CDxdTree> tree = ReadSources(sources);
+  const Otpf::DxdImage image(*tree);
+  Otpf::COtFile file;
+  if (!file.Open(WindowsPathOf(output).c_str(), Otpf::COtFile::modeWrite) || !image.Write(file)) {
+    std::cerr << "otdxd: cannot write " << output << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Dump(const std::vector<std::string>& files) {
+  const std::unique_ptr<Otpf::CDxdTree> tree = ReadSources(files);
+  std::cout << Otpf::FormatParseTree(tree->GetRoot());
+  return std::cout.good() ? 0 : 1;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string command = argv[1];
+  std::vector<std::string> files;
+  std::string output;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (command == "compile" && arg == "-o") {
+      if (i + 1 >= argc || !output.empty()) {
+        std::cerr << kUsage;
+        return 2;
+      }
+      output = argv[++i];
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty() || (command == "compile" && output.empty()) || (command != "compile" && command != "dump")) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  PrivateRoot root;
+  return command == "compile" ? Compile(files, output) : Dump(files);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "otdxd: " << HostMessage(error.what()) << "\n";
+  } catch (const std::exception& error) {
+    std::cerr << "otdxd: " << error.what() << "\n";
+  }
+  return 1;
+}

@@ -1,0 +1,228 @@
+// otprint: the command-line front end of the driver package.
+//
+//   otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--root DIR]
+//   otprint describe [--printer PRINTER] [--json] [--root DIR]
+//
+// The machine root is --root DIR, else OT_SYSROOT.
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pal/machine.h"
+#include "pal/utf.h"
+#include "pal/windows.h"
+#include "pal/winspool.h"
+#include "pf/description/DXDAccess.h"
+#include "pf/description/DXDSingleton.h"
+#include "tools/otprint/Describe.h"
+#include "tools/otprint/Package.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr char kUsage[] =
+    "usage: otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--root DIR]\n"
+    "       otprint describe [--printer PRINTER] [--json] [--root DIR]\n"
+    "\n"
+    "install   sets up the machine root with a printer on a driver of the package in DIR\n"
+    "          (default: the sample family; the package's default driver; the printer\n"
+    "          named after the driver)\n"
+    "describe  loads the printer's device description and lists its features with their\n"
+    "          options and defaults (default: the first printer installed)\n"
+    "\n"
+    "The machine root is --root DIR, else the folder that OT_SYSROOT names.\n";
+
+struct Arguments {
+  std::string command;
+  std::map<std::string, std::string> values;  // "--driver" -> DIR
+  bool json = false;
+};
+
+WString Wide(const std::string& text) { return pal::utf::ToUtf16(std::string_view(text)); }
+std::string Narrow(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
+
+bool ParseArguments(int argc, char** argv, Arguments& args) {
+  if (argc < 2) return false;
+  args.command = argv[1];
+  const std::map<std::string, std::vector<std::string>> options = {
+      {"install", {"--driver", "--model", "--name", "--root"}},
+      {"describe", {"--printer", "--root"}},
+  };
+  const auto known = options.find(args.command);
+  if (known == options.end()) return false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (args.command == "describe" && arg == "--json") {
+      args.json = true;
+      continue;
+    }
+    bool takesValue = false;
+    for (const std::string& option : known->second) takesValue = takesValue || option == arg;
+    if (!takesValue || i + 1 >= argc) return false;
+    args.values[arg] = argv[++i];
+  }
+  return true;
+}
+
+std::string Value(const Arguments& args, const char* name) {
+  const auto it = args.values.find(name);
+  return it == args.values.end() ? std::string() : it->second;
+}
+
+// Selects the machine root before the stand-in is first used.
+bool UseRoot(const Arguments& args) {
+  std::string root = Value(args, "--root");
+  if (!root.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    root = std::filesystem::absolute(root, ec).string();
+    setenv("OT_SYSROOT", root.c_str(), 1);
+  }
+  if (pal::MachineRoot().empty()) {
+    std::cerr << "otprint: no usable machine root; pass --root DIR or set OT_SYSROOT\n";
+    return false;
+  }
+  return true;
+}
+
+std::string ErrorText(DWORD error) {
+  switch (error) {
+    case ERROR_PRINTER_ALREADY_EXISTS: return "a printer of that name is installed already";
+    case ERROR_INVALID_PRINTER_NAME: return "the printer name is not valid";
+    case ERROR_FILE_NOT_FOUND: return "a file that the package names is missing in the driver folder";
+    case ERROR_PATH_NOT_FOUND: return "the driver folder does not exist";
+    case ERROR_INVALID_PARAMETER: return "the package names a file that cannot be installed";
+    default: return "error " + std::to_string(error);
+  }
+}
+
+int Install(const Arguments& args) {
+  std::string folder = Value(args, "--driver");
+  if (folder.empty()) folder = otprint::SampleFamilyFolder();
+  otprint::Package package;
+  std::string error;
+  if (!otprint::ReadPackage(folder, package, error)) {
+    std::cerr << "otprint: " << error << "\n";
+    return kExitFailed;
+  }
+  const std::string model = Value(args, "--model");
+  const WString driverName = model.empty() ? package.defaultDriver : Wide(model);
+  const otprint::PackageDriver* driver = package.FindDriver(driverName);
+  if (driver == nullptr) {
+    std::cerr << "otprint: the package has no driver \"" << Narrow(driverName) << "\"\n";
+    return kExitFailed;
+  }
+  const std::string name = Value(args, "--name");
+  const WString printerName = name.empty() ? driver->name : Wide(name);
+  if (!UseRoot(args)) return kExitFailed;
+
+  const DWORD result = pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, printerName));
+  if (result != ERROR_SUCCESS) {
+    std::cerr << "otprint: cannot install \"" << Narrow(printerName) << "\": " << ErrorText(result) << "\n";
+    return kExitFailed;
+  }
+  std::cout << "Installed printer \"" << Narrow(printerName) << "\" on driver \"" << Narrow(driver->name)
+            << "\" in " << pal::MachineRoot() << "\n";
+  return kExitOk;
+}
+
+// The first printer installed; empty when there is none.
+WString FirstPrinter() {
+  DWORD needed = 0;
+  DWORD returned = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned);
+  if (needed == 0) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &returned) || returned == 0) {
+    return {};
+  }
+  return reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data())->pPrinterName;
+}
+
+WString DriverNameOf(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 1, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 1, buffer.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const DRIVER_INFO_1W*>(buffer.data());
+  return info->pName != nullptr ? WString(info->pName) : WString();
+}
+
+class CPrinterHandle {
+ public:
+  ~CPrinterHandle() {
+    if (m_handle != nullptr) ClosePrinter(m_handle);
+  }
+  HANDLE* Address() { return &m_handle; }
+  HANDLE Get() const { return m_handle; }
+
+ private:
+  HANDLE m_handle = nullptr;
+};
+
+int Describe(const Arguments& args) {
+  if (!UseRoot(args)) return kExitFailed;
+  const std::string name = Value(args, "--printer");
+  WString printerName = name.empty() ? FirstPrinter() : Wide(name);
+  if (printerName.empty()) {
+    std::cerr << "otprint: no printer is installed in " << pal::MachineRoot() << "; run otprint install first\n";
+    return kExitFailed;
+  }
+  CPrinterHandle printer;
+  if (!OpenPrinterW(printerName.data(), printer.Address(), nullptr)) {
+    std::cerr << "otprint: cannot open printer \"" << Narrow(printerName) << "\" (error " << GetLastError() << ")\n";
+    return kExitFailed;
+  }
+
+  Otpf::CDeviceDescription_PlugIn* description = nullptr;
+  try {
+    description = Otpf::CDXDSingleton::GetInstance()->GetDescription(printer.Get());
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "otprint: the description of \"" << Narrow(printerName) << "\" does not load: " << error.what()
+              << "\n";
+    return kExitFailed;
+  }
+
+  otprint::DescriptionInfo info;
+  info.printer = Narrow(printerName);
+  info.driver = Narrow(DriverNameOf(printer.Get()));
+  Otpf::CDXDAccess access(description);
+  access.GetKeywordValue(nullptr, "*ModelName:", 0, info.model);
+  access.GetKeywordValue(nullptr, "*ModelID:", 0, info.modelId);
+  info.directory = Narrow(description->GetDirectory());
+  info.stamp = description->GetStamp();
+  info.features = otprint::CollectFeatures(description);
+  if (args.json) {
+    otprint::WriteJson(std::cout, info);
+  } else {
+    otprint::WriteText(std::cout, info);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  if (!ParseArguments(argc, argv, args)) {
+    std::cerr << kUsage;
+    return kExitUsage;
+  }
+  try {
+    return args.command == "install" ? Install(args) : Describe(args);
+  } catch (const std::exception& error) {
+    std::cerr << "otprint: " << error.what() << "\n";
+    return kExitFailed;
+  }
+}
