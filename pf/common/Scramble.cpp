@@ -5,16 +5,38 @@
 #include <limits>
 #include <new>
 
+#include "pal/winreg.h"
+
 namespace Otpf {
 
 namespace {
 
-// The driver's machine-wide override of the scramble key. The registry read
-// of that value (4 bytes of binary data under the driver's machine key)
-// plugs in here, and only here; until then no machine override exists and
-// the built-in default is in force.
+// The driver's machine-wide override of the scramble key: the REG_BINARY
+// value "ScrambleKey" of HKEY_LOCAL_MACHINE "SOFTWARE\Orvane Tesselin\Print
+// Driver", in the native view. It sits beside the maker's other machine key
+// ("SOFTWARE\Orvane Tesselin\Sealwright Basic") rather than under a model's
+// own key ("Software\" + "*RegSubKey:"), because one key must serve every
+// model of the package, both plug-ins and callers that have no printer (and
+// so no description) at hand. Only administrators can write there, as fits a
+// setting that decides how stored values read back.
+constexpr WCHAR kMachineKeyPath[] = W("SOFTWARE\\Orvane Tesselin\\Print Driver");
+constexpr WCHAR kScrambleKeyValue[] = W("ScrambleKey");
+// Anything longer is no key; it is not read at all.
+constexpr DWORD kMaxScrambleKeyValue = 64;
+
+// The value's bytes as stored; empty when it is missing, of another type or
+// unreadable. GetScrambleKey takes only exactly 4 of them.
 std::vector<BYTE> ReadMachineScrambleKey() {
-  return {};
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMachineKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  std::vector<BYTE> bytes(kMaxScrambleKeyValue);
+  DWORD type = REG_NONE;
+  DWORD size = static_cast<DWORD>(bytes.size());
+  const LSTATUS rc = RegQueryValueExW(key, kScrambleKeyValue, nullptr, &type, bytes.data(), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_BINARY) return {};
+  bytes.resize(size);
+  return bytes;
 }
 
 std::atomic<ScrambleKeySource> g_keySource{&ReadMachineScrambleKey};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/winreg.h"
 #include "tests/support/MachineRoot.h"
 
 namespace {
@@ -307,6 +308,56 @@ TEST_F(ScrambleTest, EmptyAndTooShortTextsGiveEmpty) {
   EXPECT_EQ(Otpf::DecodeScrambledText("CrB"), "a");  // a cut text gives a shortened value
   EXPECT_EQ(Otpf::DecodeScrambledText("YW"), "");  // no byte decoded
   EXPECT_EQ(Otpf::DecodeScrambledText("    "), "");
+}
+
+// --- The machine's own override: a registry value -------------------------
+
+// Sets (or, with no type, removes) HKLM\SOFTWARE\Orvane Tesselin\Print
+// Driver "ScrambleKey".
+void SetMachineKeyValue(DWORD type, const std::vector<BYTE>& bytes) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, W("SOFTWARE\\Orvane Tesselin\\Print Driver"), 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  if (type == REG_NONE) {
+    RegDeleteValueW(key, W("ScrambleKey"));
+  } else {
+    ASSERT_EQ(RegSetValueExW(key, W("ScrambleKey"), 0, type, bytes.data(), static_cast<DWORD>(bytes.size())),
+              ERROR_SUCCESS);
+  }
+  RegCloseKey(key);
+}
+
+TEST_F(ScrambleTest, MachineRegistryValueOverridesTheKey) {
+  EXPECT_EQ(Otpf::GetScrambleKey(), Otpf::kDefaultScrambleKey) << "a fresh machine has no override";
+  SetMachineKeyValue(REG_BINARY, {1, 2, 3, 4});
+  EXPECT_EQ(Otpf::GetScrambleKey(), (Otpf::ScrambleKey{1, 2, 3, 4}));
+  EXPECT_EQ(Otpf::EncodeScrambledText("aaaaa"), "YGNiZWA=");
+  const std::string underOverride = Otpf::EncodeScrambledText("Secret-1");
+  EXPECT_EQ(Otpf::DecodeScrambledText(underOverride), "Secret-1");
+
+  // A changed value takes effect at once; any value that is not 4 binary
+  // bytes leaves the default in force.
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::vector<BYTE> bytes;
+    Otpf::ScrambleKey expected;
+  } const cases[] = {
+      {"another key", REG_BINARY, {9, 8, 7, 6}, {9, 8, 7, 6}},
+      {"three bytes", REG_BINARY, {1, 2, 3}, Otpf::kDefaultScrambleKey},
+      {"five bytes", REG_BINARY, {1, 2, 3, 4, 5}, Otpf::kDefaultScrambleKey},
+      {"empty", REG_BINARY, {}, Otpf::kDefaultScrambleKey},
+      {"far too long", REG_BINARY, std::vector<BYTE>(100, 7), Otpf::kDefaultScrambleKey},
+      {"a number", REG_DWORD, {1, 2, 3, 4}, Otpf::kDefaultScrambleKey},
+      {"removed", REG_NONE, {}, Otpf::kDefaultScrambleKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetMachineKeyValue(c.type, c.bytes);
+    EXPECT_EQ(Otpf::GetScrambleKey(), c.expected);
+  }
+  EXPECT_EQ(Otpf::EncodeScrambledText("abc"), "CrBa") << "values stored under the default read again";
 }
 
 }  // namespace

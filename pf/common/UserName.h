@@ -1,0 +1,11 @@
+#pragma once
+// The name of the user the calling thread runs as, for job information.
+
+#include "pal/windows.h"
+
+namespace Otpf {
+
+// True with the user name; false leaves `name` unchanged.
+bool GetCurrentUserName(WString& name);
+
+}  // namespace Otpf

@@ -1,0 +1,136 @@
+#include "pf/devmode/PrinterUserKey.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pf/common/PrinterId.h"
+#include "pf/devmode/CurrentUserRegAccess.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
+
+namespace {
+
+using Otpf::CCurrentUserRegAccess;
+
+const WString kBase = W("Software\\OT Office\\MultiOffice 4500");
+
+class PrinterUserKeyTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override { ASSERT_EQ(ottest::InstallSamplePrinter(W("MF")), ERROR_SUCCESS); }
+
+  static WString IdOf(HANDLE printer) {
+    WString id;
+    EXPECT_TRUE(Otpf::GetPrinterId(printer, &id));
+    return id;
+  }
+  // A per-printer key as a former printer left it: its attributes as the
+  // default value, and a saved setting below it.
+  static void LeaveKey(const WString& name, DWORD attributes) {
+    CCurrentUserRegAccess key(kBase + W("\\") + name);
+    ASSERT_TRUE(key.SetBinary(nullptr, reinterpret_cast<const BYTE*>(&attributes), sizeof attributes));
+    ASSERT_TRUE(CCurrentUserRegAccess(kBase + W("\\") + name + W("\\Favorite\\0061")).SetString(W("Order"), W("0")));
+  }
+  static bool Exists(const WString& path) { return CCurrentUserRegAccess(path).KeyExists(); }
+  static std::vector<BYTE> DefaultValue(const WString& path) {
+    CCurrentUserRegAccess key(path);
+    DWORD size = 0;
+    if (!key.GetBinary(nullptr, nullptr, size)) return {};
+    std::vector<BYTE> bytes(size);
+    key.GetBinary(nullptr, bytes.data(), size);
+    return bytes;
+  }
+};
+
+TEST_F(PrinterUserKeyTest, TheKeyPathIsTheDescriptionsBaseKeyAndThePrinterIdentity) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  WString path;
+  ASSERT_TRUE(Otpf::GetPrinterUserKeyPath(printer.Get(), path));
+  const WString id = IdOf(printer.Get());
+  EXPECT_EQ(id.rfind(W("OT MultiOffice 4500:"), 0), 0u);
+  EXPECT_EQ(path, kBase + W("\\") + id);
+  EXPECT_FALSE(Exists(path)) << "finding the path creates nothing";
+  EXPECT_EQ(Otpf::GetFavoriteKeyPath(W("A/B")), W("Favorite\\0041002f0042"));
+}
+
+TEST_F(PrinterUserKeyTest, TheFirstWriteMakesTheKeyWithThePrintersAttributes) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  const WString favorite = Otpf::GetFavoriteKeyPath(W("A/B"));
+  ASSERT_TRUE(Otpf::WritePrinterUserString(printer.Get(), favorite, W("PaperSize"), W("A4")));
+  const WString path = kBase + W("\\") + IdOf(printer.Get());
+  const std::vector<BYTE> attributes = DefaultValue(path);
+  ASSERT_EQ(attributes.size(), 4u);
+  EXPECT_EQ(attributes[0] & PRINTER_ATTRIBUTE_LOCAL, PRINTER_ATTRIBUTE_LOCAL);
+  WString text;
+  ASSERT_TRUE(CCurrentUserRegAccess(path + W("\\Favorite\\0041002f0042")).GetString(W("PaperSize"), text));
+  EXPECT_EQ(text, W("A4"));
+  ASSERT_TRUE(Otpf::ReadPrinterUserString(printer.Get(), favorite, W("PaperSize"), text));
+  EXPECT_EQ(text, W("A4"));
+
+  // Later writes find the key and leave its default value alone.
+  const DWORD marker = 0x12345678;
+  ASSERT_TRUE(CCurrentUserRegAccess(path).SetBinary(nullptr, reinterpret_cast<const BYTE*>(&marker), 4));
+  ASSERT_TRUE(Otpf::WritePrinterUserString(printer.Get(), W(""), W("Direct"), W("yes")));
+  EXPECT_EQ(DefaultValue(path), (std::vector<BYTE>{0x78, 0x56, 0x34, 0x12}));
+  ASSERT_TRUE(Otpf::ReadPrinterUserString(printer.Get(), W(""), W("Direct"), text));
+  EXPECT_EQ(text, W("yes"));
+  text = W("kept");
+  EXPECT_FALSE(Otpf::ReadPrinterUserString(printer.Get(), favorite, W("Missing"), text));
+  EXPECT_FALSE(Otpf::ReadPrinterUserString(printer.Get(), W("NoSuchKey"), W("PaperSize"), text));
+  EXPECT_EQ(text, W("kept"));
+}
+
+TEST_F(PrinterUserKeyTest, MakingAKeyRemovesThoseOfLocalPrintersThatAreGone) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("MF2")), ERROR_SUCCESS);
+  const ottest::ScopedPrinter printer(W("MF"));
+  const ottest::ScopedPrinter other(W("MF2"));
+  ASSERT_TRUE(Otpf::WritePrinterUserString(other.Get(), W(""), W("Mine"), W("1")));
+  const WString otherKey = kBase + W("\\") + IdOf(other.Get());
+  LeaveKey(W("OT MultiOffice 4500:gone"), PRINTER_ATTRIBUTE_LOCAL);
+  LeaveKey(W("OT MultiOffice 4500:connection"), PRINTER_ATTRIBUTE_NETWORK);
+  ASSERT_TRUE(CCurrentUserRegAccess(kBase + W("\\CustomForms")).SetString(W("OTL_1"), W("form")));
+
+  ASSERT_TRUE(Otpf::WritePrinterUserString(printer.Get(), W(""), W("Mine"), W("2")));
+  EXPECT_FALSE(Exists(kBase + W("\\OT MultiOffice 4500:gone"))) << "removed with its subtree";
+  EXPECT_TRUE(Exists(kBase + W("\\OT MultiOffice 4500:connection"))) << "a network connection's key stays";
+  EXPECT_TRUE(Exists(kBase + W("\\CustomForms"))) << "a shared key has no attributes and stays";
+  EXPECT_TRUE(Exists(otherKey)) << "the key of a printer that exists stays";
+  EXPECT_TRUE(Exists(kBase + W("\\") + IdOf(printer.Get())));
+
+  std::vector<WString> names = Otpf::EnumPrinterUserKeys(printer.Get());
+  EXPECT_EQ(names.size(), 4u);
+}
+
+TEST_F(PrinterUserKeyTest, OnlyKeysOfLocalPrintersAreDeleted) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  LeaveKey(W("local"), PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_SHARED);
+  LeaveKey(W("network"), 0);
+  EXPECT_FALSE(Otpf::DeleteLocalPrinterUserKeys(printer.Get(), {W("local"), W("network"), W("missing")}));
+  EXPECT_FALSE(Exists(kBase + W("\\local")));
+  EXPECT_TRUE(Exists(kBase + W("\\network")));
+
+  // An empty name names no printer's key: the base key itself stays, even
+  // when it carries attributes of its own.
+  const DWORD local = PRINTER_ATTRIBUTE_LOCAL;
+  ASSERT_TRUE(CCurrentUserRegAccess(kBase).SetBinary(nullptr, reinterpret_cast<const BYTE*>(&local), 4));
+  EXPECT_TRUE(Otpf::DeleteLocalPrinterUserKeys(printer.Get(), {W("")}));
+  EXPECT_TRUE(Exists(kBase + W("\\network")));
+}
+
+TEST_F(PrinterUserKeyTest, WithoutAnIdentityNothingIsTouched) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  WString name = W("MF");
+  HANDLE user = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &user, &defaults));
+  WString path = W("kept");
+  EXPECT_FALSE(Otpf::GetPrinterUserKeyPath(user, path));
+  EXPECT_EQ(path, W("kept"));
+  EXPECT_FALSE(Otpf::WritePrinterUserString(user, W(""), W("Value"), W("x")));
+  WString text;
+  EXPECT_FALSE(Otpf::ReadPrinterUserString(user, W(""), W("Value"), text));
+  EXPECT_FALSE(Exists(kBase));
+  ClosePrinter(user);
+  EXPECT_FALSE(Otpf::GetPrinterUserKeyPath(nullptr, path));
+}
+
+}  // namespace
