@@ -314,4 +314,9 @@ int ScaleByDpi(int logicalPixels, int value) {
   return static_cast<int>(static_cast<double>(logicalPixels) / 96.0 * value);
 }
 
+int ScaleByDeviceDpi(HDC hdc, int value, int axisIndex) {
+  if (axisIndex != LOGPIXELSX && axisIndex != LOGPIXELSY) axisIndex = LOGPIXELSY;
+  return ScaleByDpi(GetDeviceCaps(hdc, axisIndex), value);
+}
+
 }  // namespace Otpf

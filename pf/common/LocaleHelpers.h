@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/devicecontext.h"
 #include "pal/windows.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/layout/ResourceHandler.h"
@@ -112,6 +113,9 @@ void RemoveAppNameFromDocName(Mgr* manager, WString& documentName);
 // A dialog measure at 96 pixels per inch scaled to `logicalPixels` per inch,
 // cut toward zero.
 int ScaleByDpi(int logicalPixels, int value);
+// `value` scaled from 96 to the device's logical pixels per inch on one axis
+// (LOGPIXELSX or LOGPIXELSY; any other index means LOGPIXELSY).
+int ScaleByDeviceDpi(HDC hdc, int value, int axisIndex);
 
 // --------------------------------------------------------------------------------------
 

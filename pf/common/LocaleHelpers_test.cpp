@@ -333,6 +333,16 @@ TEST(ExePrefixes, FirstMatchingPrefixIsRemoved) {
   EXPECT_TRUE(prefixes.empty());
 }
 
+TEST(ScaleByDpi, DeviceAxes) {
+  pal::SetDisplayDpi(144, 192);
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(ScaleByDeviceDpi(screen, 10, LOGPIXELSX), 15);
+  EXPECT_EQ(ScaleByDeviceDpi(screen, 10, LOGPIXELSY), 20);
+  EXPECT_EQ(ScaleByDeviceDpi(screen, 10, HORZRES), 20);  // unknown axis: vertical
+  ReleaseDC(nullptr, screen);
+  pal::SetDisplayDpi(96, 96);
+}
+
 TEST(ScaleByDpi, Cases) {
   EXPECT_EQ(ScaleByDpi(144, 10), 15);
   EXPECT_EQ(ScaleByDpi(96, 10), 10);
