@@ -6,8 +6,8 @@
 
 #include "mgmt/PmcMemory.h"
 
-CPmcLogCategoryHolder g_pmcSocketLog("socket");
-CPmcLogCategoryHolder g_pmcSnmpLog("snmp");
+// The holders g_pmcSocketLog and g_pmcSnmpLog are load-time objects of the
+// module (PmcModule.cpp), made in the module's start-up order.
 
 // CPmcLogManager ---------------------------------------------------------------------
 

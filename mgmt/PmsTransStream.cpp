@@ -49,8 +49,6 @@ int decode_error(const char* message) {
   return PMS_DECODE_ERROR;
 }
 
-CPmsTransStreamFamily g_transStreamFamily;
-
 }  // namespace
 
 uint8_t pms_pdu_tag(int32_t type, int32_t) { return static_cast<uint8_t>(0xA0 + type); }

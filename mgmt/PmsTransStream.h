@@ -55,7 +55,8 @@ class IPmsCodecFamily {
 
 class CPmsTransStreamFamily final : public IPmsCodecFamily {
  public:
-  // Registers itself with the codec registry, which makes it current.
+  // Registers itself with the codec registry, which makes it current. The
+  // one instance is a load-time object of the module (PmcModule.cpp).
   CPmsTransStreamFamily();
 
   const char* get_name() const override { return "TransStream"; }

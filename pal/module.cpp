@@ -35,6 +35,8 @@ const pal::detail::BuiltInModule kBuiltInModules[] = {
     {"kernel32.dll", &pal::detail::Kernel32Exports, true},
     {"ws2_32.dll", &pal::detail::Ws2_32Exports, false},
     {"wsock32.dll", &pal::detail::Ws2_32Exports, false},
+    {"iphlpapi.dll", &pal::detail::IphlpapiExports, false},
+    {"inetmib1.dll", &pal::detail::Inetmib1Exports, false},
 };
 
 constexpr DWORD kDataFlags =

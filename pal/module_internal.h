@@ -19,5 +19,7 @@ struct BuiltInModule {
 
 std::vector<ModuleExport> Ws2_32Exports();
 std::vector<ModuleExport> Kernel32Exports();
+std::vector<ModuleExport> IphlpapiExports();
+std::vector<ModuleExport> Inetmib1Exports();
 
 }  // namespace pal::detail

@@ -19,3 +19,5 @@
 #include "pal/winuser.h"
 #include "pal/wingdi.h"
 #include "pal/winreg.h"
+#include "pal/threadlocal.h"
+#include "pal/devicecontext.h"

@@ -12,7 +12,12 @@
 // u_short and u_int (same widths as Windows) and does not declare u_long:
 // Winsock fields and arguments of that type are ULONG here.
 
+#include <sys/select.h>
+#include <sys/time.h>
 #include <sys/types.h>
+
+#include <cstddef>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -241,5 +246,150 @@ struct ScriptedHost {
 };
 void SetScriptedHosts(std::vector<ScriptedHost> hosts);
 void ClearScriptedHosts();
+
+}  // namespace pal
+
+// Sockets ------------------------------------------------------------------------------
+// Winsock's fd_set (a count and an array of sockets) and timeval (two 32-bit
+// fields) differ from the host's, which the C library headers declare under
+// the same names. The host's are declared first, so that no header included
+// later declares them again, and the names then stand for Winsock's in code
+// that includes this header.
+#undef FD_SETSIZE
+#undef FD_SET
+#undef FD_CLR
+#undef FD_ZERO
+#undef FD_ISSET
+#define fd_set WinsockFdSet
+#define timeval WinsockTimeval
+
+#define FD_SETSIZE 64
+
+struct WinsockFdSet {
+  u_int fd_count;
+  SOCKET fd_array[FD_SETSIZE];
+};
+using PFD_SET = fd_set*;
+using LPFD_SET = fd_set*;
+static_assert(sizeof(fd_set) == 520 && offsetof(fd_set, fd_array) == 8);
+
+struct WinsockTimeval {
+  LONG tv_sec;
+  LONG tv_usec;
+};
+using TIMEVAL = timeval;
+using PTIMEVAL = timeval*;
+using LPTIMEVAL = timeval*;
+static_assert(sizeof(timeval) == 8);
+
+// Whether a socket is in a set; FD_ISSET calls it.
+int WSAAPI __WSAFDIsSet(SOCKET fd, fd_set* set);
+
+// Clearing the whole set (not only its count) keeps the compiler from
+// taking the unused slots for uninitialised reads.
+#define FD_ZERO(set) ((void)std::memset((void*)(set), 0, sizeof(fd_set)))
+#define FD_ISSET(fd, set) __WSAFDIsSet((SOCKET)(fd), (fd_set*)(set))
+#define FD_SET(fd, set)                                                                        \
+  do {                                                                                         \
+    u_int fdSetIndex_;                                                                         \
+    for (fdSetIndex_ = 0; fdSetIndex_ < ((fd_set*)(set))->fd_count; ++fdSetIndex_)             \
+      if (((fd_set*)(set))->fd_array[fdSetIndex_] == (SOCKET)(fd)) break;                      \
+    if (fdSetIndex_ == ((fd_set*)(set))->fd_count && ((fd_set*)(set))->fd_count < FD_SETSIZE) { \
+      ((fd_set*)(set))->fd_array[fdSetIndex_] = (SOCKET)(fd);                                  \
+      ((fd_set*)(set))->fd_count++;                                                            \
+    }                                                                                          \
+  } while (0)
+#define FD_CLR(fd, set)                                                                         \
+  do {                                                                                          \
+    for (u_int fdClrIndex_ = 0; fdClrIndex_ < ((fd_set*)(set))->fd_count; ++fdClrIndex_) {      \
+      if (((fd_set*)(set))->fd_array[fdClrIndex_] == (SOCKET)(fd)) {                            \
+        for (; fdClrIndex_ + 1 < ((fd_set*)(set))->fd_count; ++fdClrIndex_)                     \
+          ((fd_set*)(set))->fd_array[fdClrIndex_] = ((fd_set*)(set))->fd_array[fdClrIndex_ + 1]; \
+        ((fd_set*)(set))->fd_count--;                                                           \
+        break;                                                                                  \
+      }                                                                                         \
+    }                                                                                           \
+  } while (0)
+
+// Service entries (the 64-bit layout: the protocol comes before the port).
+struct servent {
+  char* s_name;
+  char** s_aliases;
+  char* s_proto;
+  SHORT s_port;  // network byte order
+};
+using SERVENT = servent;
+using PSERVENT = servent*;
+using LPSERVENT = servent*;
+static_assert(sizeof(servent) == 32 && offsetof(servent, s_proto) == 16 && offsetof(servent, s_port) == 24);
+
+struct linger {
+  USHORT l_onoff;
+  USHORT l_linger;
+};
+using LINGER = linger;
+static_assert(sizeof(linger) == 4);
+
+// Socket-level options.
+constexpr int SOL_SOCKET = 0xffff;
+constexpr int SO_DEBUG = 0x0001;
+constexpr int SO_ACCEPTCONN = 0x0002;
+constexpr int SO_REUSEADDR = 0x0004;
+constexpr int SO_KEEPALIVE = 0x0008;
+constexpr int SO_DONTROUTE = 0x0010;
+constexpr int SO_BROADCAST = 0x0020;
+constexpr int SO_LINGER = 0x0080;
+constexpr int SO_OOBINLINE = 0x0100;
+constexpr int SO_DONTLINGER = ~SO_LINGER;
+constexpr int SO_EXCLUSIVEADDRUSE = ~SO_REUSEADDR;
+constexpr int SO_SNDBUF = 0x1001;
+constexpr int SO_RCVBUF = 0x1002;
+constexpr int SO_SNDLOWAT = 0x1003;
+constexpr int SO_RCVLOWAT = 0x1004;
+constexpr int SO_SNDTIMEO = 0x1005;  // a DWORD of milliseconds
+constexpr int SO_RCVTIMEO = 0x1006;
+constexpr int SO_ERROR = 0x1007;
+constexpr int SO_TYPE = 0x1008;
+
+constexpr int MSG_OOB = 0x1;
+constexpr int MSG_PEEK = 0x2;
+constexpr int MSG_DONTROUTE = 0x4;
+constexpr int MSG_WAITALL = 0x8;
+
+constexpr int SOMAXCONN = 0x7fffffff;
+
+// ioctlsocket commands.
+constexpr LONG FIONREAD = 0x4004667F;
+constexpr LONG FIONBIO = static_cast<LONG>(0x8004667Eu);
+
+// The socket calls, bound through GetProcAddress.
+using LPFN_SOCKET = SOCKET (*)(int af, int type, int protocol);
+using LPFN_BIND = int (*)(SOCKET s, const sockaddr* name, int namelen);
+using LPFN_GETSOCKNAME = int (*)(SOCKET s, sockaddr* name, int* namelen);
+using LPFN_GETSOCKOPT = int (*)(SOCKET s, int level, int optname, char* optval, int* optlen);
+using LPFN_SETSOCKOPT = int (*)(SOCKET s, int level, int optname, const char* optval, int optlen);
+using LPFN_SENDTO = int (*)(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen);
+using LPFN_RECVFROM = int (*)(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen);
+using LPFN_SELECT = int (*)(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const timeval* timeout);
+using LPFN_CLOSESOCKET = int (*)(SOCKET s);
+using LPFN_GETHOSTBYADDR = hostent* (*)(const char* addr, int len, int type);
+using LPFN_GETSERVBYNAME = servent* (*)(const char* name, const char* proto);
+using LPFN_CONNECT = int (*)(SOCKET s, const sockaddr* name, int namelen);
+using LPFN_LISTEN = int (*)(SOCKET s, int backlog);
+using LPFN_IOCTLSOCKET = int (*)(SOCKET s, LONG cmd, ULONG* argp);
+using LPFN_RECV = int (*)(SOCKET s, char* buf, int len, int flags);
+using LPFN_SEND = int (*)(SOCKET s, const char* buf, int len, int flags);
+using LPFN_ACCEPT = SOCKET (*)(SOCKET s, sockaddr* addr, int* addrlen);
+using LPFN_WSAFDISSET = int (*)(SOCKET fd, fd_set* set);
+
+namespace pal {
+
+// A guard for tests: while it is on, the socket library refuses to send to,
+// or connect to, any address outside the loopback range (127.0.0.0/8, ::1),
+// with WSAENETUNREACH, and counts each refusal, so that a test can show that
+// nothing tried to leave the machine.
+void SetLoopbackOnlyNetwork(bool on);
+bool IsLoopbackOnlyNetwork();
+int RefusedNetworkSends();
 
 }  // namespace pal

@@ -18,6 +18,7 @@
 #include "pal/winbase.h"
 #include "pal/ws2_32_host.h"
 #include "pal/ws2_32_internal.h"
+#include "pal/ws2_32_sockhost.h"
 
 namespace {
 
@@ -352,6 +353,70 @@ hostent* WSAAPI Ws2GetHostByName(const char* name) {
   }
 }
 
+hostent* WSAAPI Ws2GetHostByAddr(const char* addr, int len, int type) {
+  if (!pal::ws2::IsStarted()) return Fail(WSANOTINITIALISED, static_cast<hostent*>(nullptr));
+  if (!addr) return Fail(WSAEFAULT, static_cast<hostent*>(nullptr));
+  // Host entries here carry IPv4 addresses only.
+  if (type != AF_INET) return Fail(WSAEAFNOSUPPORT, static_cast<hostent*>(nullptr));
+  if (len < 4) return Fail(WSAEFAULT, static_cast<hostent*>(nullptr));
+  try {
+    SocketAddress address;
+    address.family = AF_INET;
+    std::memcpy(address.bytes, addr, 4);
+    std::string name;
+    switch (FindScriptedName(address, name)) {
+      case ScriptAnswer::Found:
+        break;
+      case ScriptAnswer::NotFound:
+        if (address.bytes[0] != 127) return Fail(WSAHOST_NOT_FOUND, static_cast<hostent*>(nullptr));
+        name = "localhost";
+        break;
+      case ScriptAnswer::NoScript: {
+        std::string unused;
+        if (const int rc = pal::ws2host::ResolveNameInfo(address, true, false, NI_NAMEREQD, name, unused))
+          return Fail(rc, static_cast<hostent*>(nullptr));
+        break;
+      }
+    }
+    return FillHostEntry(name, {}, {Ipv4Bytes(address)});
+  } catch (const std::bad_alloc&) {
+    return Fail(WSAENOBUFS, static_cast<hostent*>(nullptr));
+  }
+}
+
+// Service entries: one per thread, as host entries.
+struct ServiceEntryStore {
+  pal::ws2host::ServiceEntry service;
+  std::vector<char*> aliasList;
+  servent entry{};
+};
+
+thread_local ServiceEntryStore t_serviceEntry;
+
+servent* WSAAPI Ws2GetServByName(const char* name, const char* proto) {
+  if (!pal::ws2::IsStarted()) return Fail(WSANOTINITIALISED, static_cast<servent*>(nullptr));
+  if (!name) return Fail(WSAEFAULT, static_cast<servent*>(nullptr));
+  try {
+    ServiceEntryStore& store = t_serviceEntry;
+    pal::ws2host::ServiceEntry found;
+    if (const int rc = pal::ws2host::LookupService(name, proto, found)) {
+      // Windows answers an unknown service with WSANO_DATA.
+      return Fail(rc == WSATYPE_NOT_FOUND ? WSANO_DATA : rc, static_cast<servent*>(nullptr));
+    }
+    store.service = std::move(found);
+    store.aliasList.clear();
+    for (auto& alias : store.service.aliases) store.aliasList.push_back(alias.data());
+    store.aliasList.push_back(nullptr);
+    store.entry.s_name = store.service.name.data();
+    store.entry.s_aliases = store.aliasList.data();
+    store.entry.s_proto = store.service.protocol.data();
+    store.entry.s_port = static_cast<SHORT>(store.service.port);
+    return &store.entry;
+  } catch (const std::bad_alloc&) {
+    return Fail(WSAENOBUFS, static_cast<servent*>(nullptr));
+  }
+}
+
 ULONG WSAAPI Ws2InetAddr(const char* cp) {
   ULONG address = INADDR_NONE;
   if (!ParseDottedIPv4(cp, address)) return INADDR_NONE;
@@ -563,6 +628,24 @@ std::vector<ModuleExport> Ws2_32Exports() {
       Export("getaddrinfo", &Ws2GetAddrInfo),
       Export("getnameinfo", &Ws2GetNameInfo),
       Export("freeaddrinfo", &Ws2FreeAddrInfo),
+      Export("gethostbyaddr", &Ws2GetHostByAddr, 51),
+      Export("getservbyname", &Ws2GetServByName, 55),
+      Export("socket", &pal::ws2::Socket, 23),
+      Export("bind", &pal::ws2::Bind, 2),
+      Export("getsockname", &pal::ws2::GetSockName, 6),
+      Export("getsockopt", &pal::ws2::GetSockOpt, 7),
+      Export("setsockopt", &pal::ws2::SetSockOpt, 21),
+      Export("sendto", &pal::ws2::SendTo, 20),
+      Export("recvfrom", &pal::ws2::RecvFrom, 17),
+      Export("select", &pal::ws2::Select, 18),
+      Export("closesocket", &pal::ws2::CloseSocket, 3),
+      Export("connect", &pal::ws2::Connect, 4),
+      Export("listen", &pal::ws2::Listen, 13),
+      Export("ioctlsocket", &pal::ws2::IoctlSocket, 10),
+      Export("recv", &pal::ws2::Recv, 16),
+      Export("send", &pal::ws2::Send, 19),
+      Export("accept", &pal::ws2::Accept, 1),
+      Export("__WSAFDIsSet", &__WSAFDIsSet, 151),
   };
 }
 

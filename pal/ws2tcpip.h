@@ -102,3 +102,39 @@ using LPFN_GETADDRINFO = INT (*)(PCSTR pNodeName, PCSTR pServiceName, const ADDR
 using LPFN_GETNAMEINFO = INT (*)(const SOCKADDR* pSockaddr, int SockaddrLength, PCHAR pNodeBuffer,
                                  DWORD NodeBufferSize, PCHAR pServiceBuffer, DWORD ServiceBufferSize, INT Flags);
 using LPFN_FREEADDRINFO = void (*)(PADDRINFOA pAddrInfo);
+
+// IP-level and IPv6-level options and multicast group requests ------------------------
+constexpr int IP_OPTIONS = 1;
+constexpr int IP_HDRINCL = 2;
+constexpr int IP_TOS = 3;
+constexpr int IP_TTL = 4;
+constexpr int IP_MULTICAST_IF = 9;
+constexpr int IP_MULTICAST_TTL = 10;
+constexpr int IP_MULTICAST_LOOP = 11;
+constexpr int IP_ADD_MEMBERSHIP = 12;
+constexpr int IP_DROP_MEMBERSHIP = 13;
+
+constexpr int IPV6_HOPOPTS = 1;
+constexpr int IPV6_UNICAST_HOPS = 4;
+constexpr int IPV6_MULTICAST_IF = 9;
+constexpr int IPV6_MULTICAST_HOPS = 10;
+constexpr int IPV6_MULTICAST_LOOP = 11;
+constexpr int IPV6_ADD_MEMBERSHIP = 12;
+constexpr int IPV6_DROP_MEMBERSHIP = 13;
+constexpr int IPV6_JOIN_GROUP = IPV6_ADD_MEMBERSHIP;
+constexpr int IPV6_LEAVE_GROUP = IPV6_DROP_MEMBERSHIP;
+constexpr int IPV6_V6ONLY = 27;
+
+struct ip_mreq {
+  IN_ADDR imr_multiaddr;
+  IN_ADDR imr_interface;
+};
+using IP_MREQ = ip_mreq;
+static_assert(sizeof(ip_mreq) == 8);
+
+struct ipv6_mreq {
+  IN6_ADDR ipv6mr_multiaddr;
+  ULONG ipv6mr_interface;
+};
+using IPV6_MREQ = ipv6_mreq;
+static_assert(sizeof(ipv6_mreq) == 20);

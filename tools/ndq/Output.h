@@ -1,0 +1,38 @@
+#pragma once
+// What ndq prints: sections holding either one record (an object) or a list
+// of records, written as indented text or as one JSON document.
+
+#include <cstdint>
+#include <string>
+
+class Output {
+ public:
+  explicit Output(bool json) : m_json(json) {}
+
+  void begin_object(const char* name);
+  void end_object();
+  void begin_list(const char* name, int count);
+  void end_list();
+  void begin_record();
+  void end_record();
+
+  void text(const char* key, const char* value);
+  void number(const char* key, int64_t value);
+  void boolean(const char* key, bool value);
+
+  // The whole document; JSON ends with a newline.
+  std::string finish();
+
+ private:
+  void key(const char* name);
+  void separator();
+
+  bool m_json;
+  std::string m_out;
+  bool m_first = true;     // no member written yet at this level (JSON)
+  bool m_inList = false;   // records of a list (text numbering)
+  int m_index = 0;
+};
+
+// JSON string literal of a byte text (bytes above 0x7F as \u00XX).
+std::string json_quote(const char* text);
