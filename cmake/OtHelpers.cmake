@@ -45,3 +45,38 @@ function(ot_add_fuzzers)
     add_dependencies(ot_fuzzers fuzz_${name})
   endforeach()
 endfunction()
+
+# ot_add_resource_module(<target> SCRIPT <file.rc> MODULE <name.dll>
+#                        [INCLUDES <folder>...] [OUTPUT_DIRECTORY <folder>])
+# Compiles a resource script with otrc into the resource module <name.dll>.
+# The module lands in the build tree's module folder (the folder of otpal,
+# which LoadLibraryExW searches for a bare module name) unless
+# OUTPUT_DIRECTORY names another; the target's OT_MODULE_FILE property holds
+# its path. Headers and the files the script names are tracked.
+function(ot_add_resource_module target)
+  cmake_parse_arguments(ARG "" "SCRIPT;MODULE;OUTPUT_DIRECTORY" "INCLUDES" ${ARGN})
+  if(NOT ARG_SCRIPT OR NOT ARG_MODULE)
+    message(FATAL_ERROR "ot_add_resource_module(${target}) needs SCRIPT and MODULE")
+  endif()
+  get_filename_component(script ${ARG_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(dir ${PROJECT_BINARY_DIR}/lib)
+  if(ARG_OUTPUT_DIRECTORY)
+    set(dir ${ARG_OUTPUT_DIRECTORY})
+  endif()
+  set(out ${dir}/${ARG_MODULE})
+  set(depfile ${CMAKE_CURRENT_BINARY_DIR}/${ARG_MODULE}.d)
+  set(includes)
+  foreach(inc ${ARG_INCLUDES})
+    get_filename_component(inc ${inc} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND includes -I ${inc})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND otrc ${includes} --depfile ${depfile} -o ${out} ${script}
+    DEPENDS otrc ${script}
+    DEPFILE ${depfile}
+    COMMENT "Compiling resource module ${ARG_MODULE}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${out})
+  set_target_properties(${target} PROPERTIES OT_MODULE_FILE ${out})
+endfunction()

@@ -19,5 +19,6 @@
 #include "pal/winuser.h"
 #include "pal/wingdi.h"
 #include "pal/winreg.h"
+#include "pal/resourceapi.h"
 #include "pal/threadlocal.h"
 #include "pal/devicecontext.h"

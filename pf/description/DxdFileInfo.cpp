@@ -3,7 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "pal/winspool.h"
+#include "pf/common/DriverInfo.h"
 
 namespace Otpf {
 
@@ -22,28 +22,6 @@ constexpr LPCWSTR kWrittenByDriver[] = {W(".dxdc"), W(".dxdm")};
 
 constexpr DWORD kTempPathBuffer = 8192;
 
-// The text from the last "." of the name equals the extension, folding only
-// "A" to "Z" to lower case.
-bool HasFileExtension(const WString& name, const WString& extension) {
-  const size_t dot = name.find_last_of(u'.');
-  if (dot == WString::npos || name.size() - dot != extension.size()) return false;
-  auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
-  for (size_t i = 0; i < extension.size(); ++i) {
-    if (fold(name[dot + i]) != fold(extension[i])) return false;
-  }
-  return true;
-}
-
-// The driver information at level 3; empty when the spooler has none.
-std::vector<BYTE> ReadDriverInfo3(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-  if (needed == 0) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed)) return {};
-  return buffer;
-}
-
 WString FileNameOf(const WString& path) {
   const size_t slash = path.find_last_of(u'\\');
   return slash == WString::npos ? path : path.substr(slash + 1);
@@ -53,9 +31,9 @@ WString FileNameOf(const WString& path) {
 
 CDxdFileInfo::CDxdFileInfo(HANDLE printer) {
   try {
-    const std::vector<BYTE> info = ReadDriverInfo3(printer);
-    if (info.empty()) return;
-    const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(info.data());
+    const CDriverInfo3 info(printer);
+    const DRIVER_INFO_3W* driver = info.GetInfo();
+    if (driver == nullptr) return;
     if (driver->pName != nullptr) m_driverName = driver->pName;
     for (LPCWSTR file = driver->pDependentFiles; file != nullptr && *file != 0; file += WString(file).size() + 1) {
       m_dependentFiles.emplace_back(file);

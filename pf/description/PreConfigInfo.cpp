@@ -5,9 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "pf/description/DxdFileInfo.h"
+#include "pf/common/DriverInfo.h"
 #include "pf/common/OtFile.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/model/DataMgr.h"
 
 namespace Otpf {
 
@@ -193,16 +194,15 @@ bool IsAllDigits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The driver's name and ".cfg" file; both empty when the spooler cannot say.
-void ReadDriverFiles(HANDLE printer, WString& driverName, WString& preConfigPath) {
-  try {
-    const CDxdFileInfo files(printer);
-    driverName = files.GetDriverName();
-    preConfigPath = files.FindDependentFile(W(".cfg"));
-  } catch (const std::exception&) {
-    driverName.clear();
-    preConfigPath.clear();
-  }
+// True when the table holds the option for the feature and the feature
+// currently holds it too.
+bool IsTableValueCurrent(const std::map<std::string, std::string>& table, const std::string& feature,
+                         const std::string& option, IDataMgr* dataMgr) {
+  if (dataMgr == nullptr) return false;
+  std::string current;
+  if (FAILED(dataMgr->GetOptionString(feature, current))) return false;
+  const auto it = table.find(feature);
+  return it != table.end() && it->second == option && current == option;
 }
 
 // Reads one section with the wide profile reader, as UTF-8 lines.
@@ -256,10 +256,7 @@ CPreConfigInfo::CPreConfigInfo(HANDLE printer, const WString& path) : m_printer(
 CPreConfigInfo::~CPreConfigInfo() = default;
 
 std::string GetPreConfigSectionName(const CPreConfigInfo& info) {
-  WString driverName;
-  WString unused;
-  ReadDriverFiles(info.GetPrinter(), driverName, unused);
-  return SectionNameOf(driverName);
+  return SectionNameOf(GetPrinterDriverName(info.GetPrinter()));
 }
 
 bool IsPreConfigDisplayShown(const CPreConfigInfo& info, const std::string& feature) {
@@ -267,18 +264,26 @@ bool IsPreConfigDisplayShown(const CPreConfigInfo& info, const std::string& feat
   return it != info.GetDisplayTable().end() && it->second == "SHOW";
 }
 
+bool IsPreConfigDefaultCurrent(const CPreConfigInfo& info, const std::string& feature, const std::string& option,
+                               IDataMgr* dataMgr) {
+  return IsTableValueCurrent(info.GetDefaultTable(), feature, option, dataMgr);
+}
+
+bool IsPreConfigEnforcedCurrent(const CPreConfigInfo& info, const std::string& feature, const std::string& option,
+                                IDataMgr* dataMgr) {
+  return IsTableValueCurrent(info.GetEnforcedTable(), feature, option, dataMgr);
+}
+
 void CPreConfigInfo::Load(const WString* path) {
-  WString driverName;
-  WString ownFile;
-  ReadDriverFiles(m_printer, driverName, ownFile);
-  const WString file = path != nullptr ? *path : ownFile;
+  const WString file = path != nullptr ? *path : FindDependentFile(m_printer, W(".cfg"));
   if (file.empty()) return;
   const DWORD size = GetFileSizeOfPath(file.c_str());
   if (size == 0) return;
 
   // The section is read with the wide reader so that a path outside the
   // ANSI code page still opens; its lines are kept as UTF-8.
-  std::vector<std::string> lines = ReadSection(file, Utf8ToWide(SectionNameOf(driverName)), size);
+  const std::string section = SectionNameOf(GetPrinterDriverName(m_printer));
+  std::vector<std::string> lines = ReadSection(file, Utf8ToWide(section), size);
   if (lines.empty()) lines = ReadSection(file, Utf8ToWide(kDefaultSection), size);
   if (lines.empty()) return;
 

@@ -10,6 +10,7 @@
 #include "pal/spoolerinstall.h"
 #include "pf/description/DxdTestSupport.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/ModelDoubles.h"
 #include "tests/support/SamplePrinter.h"
 
 namespace {
@@ -125,6 +126,38 @@ TEST_F(PreConfigInfoTest, DisplayAnswers) {
   EXPECT_FALSE(Otpf::IsPreConfigDisplayShown(info, "Duplex"));
   EXPECT_FALSE(Otpf::IsPreConfigDisplayShown(info, "JobType"));
   EXPECT_EQ(info.GetDisplayTable().size(), 2u);
+}
+
+TEST_F(PreConfigInfoTest, PreConfiguredOptionsAreCurrentOnlyWhenTheFeatureHoldsThem) {
+  dxdtest::WriteFile(kCfg, "[DEFAULT]\nDuplex.default=duplex_long\nColorMode.enforced=gray\n");
+  const CPreConfigInfo info(nullptr, kCfg);
+  ottest::FakeDeviceModelMgr manager;
+  manager.options = {{"Duplex", "DuplexLongEdge"}, {"OutputColor", "Color"}};
+  ottest::FakeDataMgr dataMgr(&manager);
+
+  struct Case {
+    const char* feature;
+    const char* option;
+    bool isDefault;
+    bool isEnforced;
+  };
+  const Case cases[] = {
+      {"Duplex", "DuplexLongEdge", true, false},
+      {"Duplex", "duplexlongedge", false, false},  // compared exactly
+      {"Duplex", "None", false, false},
+      {"OutputColor", "Gray", false, false},  // enforced, but the feature holds Color
+      {"OutputColor", "Color", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Otpf::IsPreConfigDefaultCurrent(info, c.feature, c.option, &dataMgr), c.isDefault) << c.feature;
+    EXPECT_EQ(Otpf::IsPreConfigEnforcedCurrent(info, c.feature, c.option, &dataMgr), c.isEnforced) << c.feature;
+  }
+  manager.options["OutputColor"] = "Gray";
+  EXPECT_TRUE(Otpf::IsPreConfigEnforcedCurrent(info, "OutputColor", "Gray", &dataMgr));
+  EXPECT_FALSE(Otpf::IsPreConfigDefaultCurrent(info, "OutputColor", "Gray", &dataMgr));
+  EXPECT_FALSE(Otpf::IsPreConfigEnforcedCurrent(info, "OutputColor", "Gray", nullptr));
+  manager.options.erase("Duplex");  // the current option cannot be read
+  EXPECT_FALSE(Otpf::IsPreConfigDefaultCurrent(info, "Duplex", "DuplexLongEdge", &dataMgr));
 }
 
 TEST_F(PreConfigInfoTest, NoTextNoFile) {

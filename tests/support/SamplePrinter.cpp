@@ -7,7 +7,9 @@
 
 namespace ottest {
 
-std::string SampleFamilyFolder() { return SourceDir() + "/samples"; }
+// The package as the build stages it: the sources with the compiled resource
+// modules beside them.
+std::string SampleFamilyFolder() { return BinaryDir() + "/sample-package"; }
 
 DWORD InstallSamplePrinter(const WString& printerName, const WString& driverName, const std::string& folder) {
   otprint::Package package;

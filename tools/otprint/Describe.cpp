@@ -103,6 +103,7 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
     }
     out << "\n";
   }
+  WriteLayoutText(out, info.layout);
 }
 
 void WriteJson(std::ostream& out, const DescriptionInfo& info) {
@@ -130,7 +131,12 @@ void WriteJson(std::ostream& out, const DescriptionInfo& info) {
     }
     out << "]}";
   }
-  out << "\n  ]\n}\n";
+  out << "\n  ]";
+  if (!info.layout.empty()) {
+    out << ",\n";
+    WriteLayoutJson(out, info.layout, 2);
+  }
+  out << "\n}\n";
 }
 
 }  // namespace otprint

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pf/description/DeviceDescription.h"
+#include "tools/otprint/DescribeLayout.h"
 
 namespace otprint {
 
@@ -33,6 +34,7 @@ struct DescriptionInfo {
   std::string directory;
   DWORD stamp = 0;
   std::vector<FeatureInfo> features;
+  std::vector<LayoutSheet> layout;  // the tabs, dialogs and controls of both sheets
 };
 
 // The features of the description, in description order.

@@ -38,7 +38,8 @@ constexpr char kUsage[] =
     "          (default: the sample family; the package's default driver; the printer\n"
     "          named after the driver)\n"
     "describe  loads the printer's device description and lists its features with their\n"
-    "          options and defaults (default: the first printer installed)\n"
+    "          options and defaults, and the tabs, dialogs and controls of its two property\n"
+    "          sheets (default: the first printer installed)\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names.\n";
 
@@ -203,6 +204,9 @@ int Describe(const Arguments& args) {
   info.directory = Narrow(description->GetDirectory());
   info.stamp = description->GetStamp();
   info.features = otprint::CollectFeatures(description);
+  std::vector<std::string> problems;
+  info.layout = otprint::CollectLayout(description, problems);
+  for (const std::string& problem : problems) std::cerr << "otprint: layout: " << problem << "\n";
   if (args.json) {
     otprint::WriteJson(std::cout, info);
   } else {

@@ -1,0 +1,173 @@
+#include "pf/layout/DXDInterpreter.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "pf/common/TextHelpers.h"
+#include "pf/layout/ResourceHandler.h"
+
+namespace Otpf {
+namespace {
+
+// Resource kinds and the keyword each reads.
+struct ResourceKind {
+  const char* kind;
+  const char* keyword;
+};
+constexpr ResourceKind kResourceKinds[] = {
+    {"Resource", "*Resource:"},       {"Title", "*Title:"},
+    {"Name", "*rcNameID:"},           {"SubResource", "*SubResource:"},
+    {"FavoriteName", "*FavoriteName:"},
+};
+
+constexpr const char* kSheets[] = {"DOCPROP", "DEVPROP"};
+
+}  // namespace
+
+std::vector<DxdNodeRef> CDXDInterpreter::Children(const DxdNodeRef& node, const char* keyword) {
+  std::vector<DxdNodeRef> children;
+  DxdNodeRef child;
+  for (DWORD n = 0; m_access->FindNode(&node, keyword, n, &child); ++n) children.push_back(child);
+  return children;
+}
+
+bool CDXDInterpreter::EnumLayout(const CLayoutInfo* item, std::list<std::string>& names, bool documentOrder) {
+  return m_access->EnumLayoutNames(&item->GetNode(), 2, names, true, documentOrder);
+}
+
+bool CDXDInterpreter::GetResource(const CLayoutInfo* item, const std::string& kind, WString& module, UINT32& id) {
+  const ResourceKind* found = nullptr;
+  for (const ResourceKind& candidate : kResourceKinds)
+    if (kind == candidate.kind) found = &candidate;
+  if (found == nullptr) throw std::invalid_argument("CDXDInterpreter::GetResource");
+  id = 0;
+  // Direct children only: resource references do not follow switches.
+  std::string value;
+  if (!m_access->GetKeywordValue(&item->GetNode(), found->keyword, 0, value)) return false;
+  return GetResourceDllName(m_access->GetDescription(), value, module, id);
+}
+
+bool CDXDInterpreter::GetFeature(const CLayoutInfo* item, std::string& feature) {
+  return FindWithSwitch(item->GetNode(), "*Feature:", feature);
+}
+
+bool CDXDInterpreter::GetFeatures(const CLayoutInfo* item, std::vector<std::string>& features) {
+  CollectWithSwitch(item->GetNode(), "*Feature:", features);
+  std::sort(features.begin(), features.end());
+  features.erase(std::unique(features.begin(), features.end()), features.end());
+  return true;
+}
+
+std::string CDXDInterpreter::GetAttribute(const std::string& keyword, const CLayoutInfo* item) {
+  std::string value;
+  if (!FindWithSwitch(item->GetNode(), keyword, value)) return {};
+  return value;
+}
+
+bool CDXDInterpreter::CanInterpret(const CLayoutInfo* item) {
+  (void)item;
+  return false;
+}
+
+INT32 CDXDInterpreter::GetLayoutLevel(const CLayoutInfo* item) {
+  INT32 level = 1;
+  for (const CLayoutInfo* parent = item->GetParent(); parent != nullptr; parent = parent->GetParent()) ++level;
+  return level;
+}
+
+bool CDXDInterpreter::SelectSwitchCase(const DxdNodeRef& switchNode, DxdNodeRef& chosen) {
+  std::string feature;
+  std::string option;
+  if (m_model == nullptr || !m_access->GetValue(&switchNode, feature) ||
+      FAILED(m_model->GetOptionString(feature.c_str(), option)))
+    return false;
+  if (m_access->FindNodeByValue(&switchNode, "*Case:", option, &chosen)) return true;
+  return m_access->FindNode(&switchNode, "*Default:", 0, &chosen);
+}
+
+bool CDXDInterpreter::FindWithSwitch(const DxdNodeRef& node, const std::string& keyword, std::string& value) {
+  if (m_access->GetKeywordValue(&node, keyword, 0, value)) return true;
+  for (const DxdNodeRef& switchNode : Children(node, "*Switch:")) {
+    DxdNodeRef chosen;
+    if (SelectSwitchCase(switchNode, chosen) && FindWithSwitch(chosen, keyword, value)) return true;
+  }
+  return false;
+}
+
+void CDXDInterpreter::CollectWithSwitch(const DxdNodeRef& node, const std::string& keyword,
+                                        std::vector<std::string>& values) {
+  const size_t before = values.size();
+  m_access->GetValues(&node, keyword, values, false);
+  if (values.size() != before) return;
+  for (const DxdNodeRef& switchNode : Children(node, "*Switch:")) {
+    for (const DxdNodeRef& block : Children(switchNode, "*Case:")) CollectWithSwitch(block, keyword, values);
+    for (const DxdNodeRef& block : Children(switchNode, "*Default:")) CollectWithSwitch(block, keyword, values);
+  }
+}
+
+bool CRootInterpreter::CanInterpret(const CLayoutInfo* item) {
+  return item->GetKeywordRow()->typeId == LayoutType_Root;
+}
+
+bool CRootInterpreter::EnumResourceDlls(std::list<std::string>& names) {
+  DxdNodeRef feature;
+  if (!m_access->FindNodeByValue(nullptr, "*Feature:", "RESDLL", &feature)) return false;
+  for (const DxdNodeRef& option : Children(feature, "*Option:")) {
+    std::string modules;
+    if (m_access->GetKeywordValue(&option, "*Name:", 0, modules)) names.push_back(modules);
+  }
+  names.sort();
+  names.unique();
+  return true;
+}
+
+bool CRootInterpreter::GetDefaultResourceDll(const std::string& kind, WString& list) {
+  return Otpf::GetDefaultResourceDll(m_access, kind, list);
+}
+
+bool CRootInterpreter::FindHierarchy(const std::string& sheet, const char* operation, DxdNodeRef& hierarchy) {
+  if (std::find(std::begin(kSheets), std::end(kSheets), sheet) == std::end(kSheets))
+    throw std::invalid_argument(operation);
+  return m_access->FindNodeByValue(nullptr, "*LayoutHierarchy:", sheet, &hierarchy);
+}
+
+bool CRootInterpreter::EnumTopLevels(const std::string& sheet, std::list<std::string>& names) {
+  DxdNodeRef hierarchy;
+  if (!FindHierarchy(sheet, "CRootInterpreter::EnumTopLevels", hierarchy)) return false;
+  std::list<DxdNodeRef> work;
+  m_access->EnumLayoutNodes(&hierarchy, 1, work, false);
+  // The list grows at its end while it is walked: nested items follow.
+  for (const DxdNodeRef& node : work) {
+    m_access->EnumLayoutNodes(&node, 1, work, false);
+    std::string name;
+    if (m_access->GetValue(&node, name)) names.push_back(name);
+  }
+  names.sort();
+  names.unique();
+  return true;
+}
+
+bool CRootInterpreter::EnumTabs(const std::string& sheet, std::list<std::string>& names) {
+  DxdNodeRef hierarchy;
+  if (!FindHierarchy(sheet, "CRootInterpreter::EnumTabs", hierarchy)) return false;
+  return m_access->GetValuesToList(&hierarchy, "*Tab:", names, false);
+}
+
+bool CDlgInterpreter::CanInterpret(const CLayoutInfo* item) {
+  switch (item->GetKeywordRow()->typeId) {
+    case LayoutType_Tab:
+    case LayoutType_Dialog:
+    case LayoutType_PropSheet:
+    case LayoutType_PropPage:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CCtrlInterpreter::CanInterpret(const CLayoutInfo* item) {
+  const LayoutKeyword* row = item->GetKeywordRow();
+  return row->typeId == LayoutType_Menu || row->typeId == LayoutType_Tree || row->level > 1;
+}
+
+}  // namespace Otpf

@@ -1,0 +1,71 @@
+#include "pf/layout/ResourceAccess.h"
+
+#include <memory>
+
+namespace Otpf {
+namespace {
+
+// The lock is declared first so that it outlives the access object, whose
+// destructor still takes it when the framework is unloaded.
+struct ResourceState {
+  CCriticalSection2 lock;
+  std::unique_ptr<CResourceAccess> access;
+};
+
+ResourceState& State() {
+  static ResourceState state;
+  return state;
+}
+
+}  // namespace
+
+CCriticalSection2& ResourceLock() { return State().lock; }
+
+CResourceAccess* CResourceAccess::GetInstance() {
+  ResourceState& state = State();
+  CCriticalSection2::CScope scope(state.lock);
+  if (!state.access) state.access = std::make_unique<CResourceAccess>();
+  return state.access.get();
+}
+
+CResourceAccess::~CResourceAccess() {
+  CCriticalSection2::CScope scope(ResourceLock());
+  for (auto& [name, module] : m_modules)
+    if (module != nullptr) FreeLibrary(module);
+  m_modules.clear();
+}
+
+bool CResourceAccess::IsPlainFileName(const WString& name) {
+  // The list comes from the description: it may name files beside the
+  // description only, never a path elsewhere.
+  return !name.empty() && name.find_first_of(W("\\/:")) == WString::npos && name.find(W("..")) == WString::npos;
+}
+
+HMODULE CResourceAccess::GetModule(const WString& name) {
+  CCriticalSection2::CScope scope(ResourceLock());
+  const auto known = m_modules.find(name);
+  if (known != m_modules.end()) return known->second;
+  HMODULE module = nullptr;
+  if (IsPlainFileName(name)) {
+    const WString path = m_directory + W("\\") + name;
+    // Resource modules are data: mapped for their resources, no code of
+    // theirs is run or bound.
+    module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  }
+  // Remembered whether it loaded or not: a missing module is not looked for
+  // again in this process.
+  m_modules.emplace(name, module);
+  return module;
+}
+
+void CResourceAccess::SetDirectory(const WString& directory) {
+  CCriticalSection2::CScope scope(ResourceLock());
+  m_directory = directory;
+}
+
+WString CResourceAccess::GetDirectory() {
+  CCriticalSection2::CScope scope(ResourceLock());
+  return m_directory;
+}
+
+}  // namespace Otpf

@@ -1,0 +1,238 @@
+// The sample family's layout and resource modules as the user interface
+// reads them: every tab and dialog of both sheets has its template, every
+// control its place in it, every text and picture the description names
+// loads from the installed modules.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+
+#include "pal/dlgtemplate.h"
+#include "pal/utf.h"
+#include "pf/description/DXDAccess.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/layout/LayoutHandler.h"
+#include "pf/layout/LayoutTestSupport.h"
+#include "pf/layout/MixBitmapTable.h"
+#include "pf/layout/ResourceHandler.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
+
+namespace {
+
+using Otpf::CLayoutHandler;
+using Otpf::CResourceHandler;
+using Strings = std::list<std::string>;
+
+struct Sheets {
+  const WCHAR* driver;
+  Strings docTabs;
+  Strings devTabs;
+};
+
+void PrintTo(const Sheets& sheets, std::ostream* out) { *out << pal::utf::ToUtf8(sheets.driver); }
+
+class SampleLayoutTest : public ottest::MachineRootTest, public ::testing::WithParamInterface<Sheets> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ottest::InstallSamplePrinter(W("P"), GetParam().driver), ERROR_SUCCESS);
+    m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
+    m_description = m_singleton.GetDescription(m_printer->Get());
+    ASSERT_NE(m_description, nullptr);
+    m_resources = std::make_unique<CResourceHandler>(m_description->GetDirectory());
+    ASSERT_TRUE(m_layout.Initialize(m_description, &m_model));
+  }
+
+  WString String(const WString& list, UINT32 id) {
+    WString text;
+    m_resources->LoadStringFromList(list, id, text);
+    return text;
+  }
+
+  // The template of a tab or dialog.
+  pal::dlg::DialogTemplate Template(const std::string& item) {
+    WString modules;
+    UINT32 id = 0;
+    EXPECT_TRUE(m_layout.GetResource(item, "Resource", modules, id)) << item;
+    HMODULE module = m_resources->FindModule(modules, id, RT_DIALOG);
+    EXPECT_NE(module, nullptr) << item << " template " << id;
+    if (module == nullptr) return {};
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG);
+    const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+    auto dialog = pal::dlg::ReadDialogTemplateEx(std::span(data, SizeofResource(module, found)));
+    EXPECT_TRUE(dialog) << item;
+    return dialog ? *dialog : pal::dlg::DialogTemplate{};
+  }
+
+  // Every control below an item has its id in the item's template, and a
+  // text where the layout names one.
+  void CheckControls(const std::string& item, const pal::dlg::DialogTemplate& dialog, std::set<std::string>& seen) {
+    Strings children;
+    m_layout.EnumLayout(item, children, true);
+    for (const std::string& child : children) {
+      seen.insert(child);
+      WString modules;
+      UINT32 id = 0;
+      ASSERT_TRUE(m_layout.GetResource(child, "Resource", modules, id)) << child;
+      EXPECT_NE(dialog.FindItem(id), nullptr) << child << " (" << id << ") is not in its template";
+      if (m_layout.GetResource(child, "Name", modules, id)) {
+        EXPECT_FALSE(String(modules, id).empty()) << child << " names string " << id;
+      }
+      std::vector<std::string> features;
+      m_layout.GetFeatures(child, features);
+      for (const std::string& feature : features) {
+        Otpf::DxdNodeRef node;
+        EXPECT_TRUE(Otpf::CDXDAccess(m_description).FindNodeByValue(nullptr, "*Feature:", feature, &node))
+            << child << " shows the unknown feature " << feature;
+      }
+      CheckControls(child, dialog, seen);
+    }
+  }
+
+  Otpf::CDXDSingleton m_singleton;
+  std::unique_ptr<ottest::ScopedPrinter> m_printer;
+  Otpf::CDeviceDescription_PlugIn* m_description = nullptr;
+  std::unique_ptr<CResourceHandler> m_resources;
+  layouttest::FakeModel m_model;
+  CLayoutHandler m_layout;
+};
+
+TEST_P(SampleLayoutTest, SheetsListTheirTabsAndEveryItemHasItsTemplateAndTexts) {
+  Strings tabs;
+  ASSERT_TRUE(m_layout.EnumTabs("DOCPROP", tabs));
+  EXPECT_EQ(tabs, GetParam().docTabs);
+  Strings devTabs;
+  ASSERT_TRUE(m_layout.EnumTabs("DEVPROP", devTabs));
+  EXPECT_EQ(devTabs, GetParam().devTabs);
+
+  Strings items;
+  m_layout.FindLayouts("Root", items, true);
+  ASSERT_FALSE(items.empty());
+  std::set<std::string> controls;
+  for (const std::string& item : items) {
+    const INT32 type = m_layout.GetLayoutTypeID(item);
+    EXPECT_TRUE(type == Otpf::LayoutType_Tab || type == Otpf::LayoutType_Dialog) << item;
+    EXPECT_EQ(m_layout.GetLayoutLevel(item), 1) << item;
+    WString modules;
+    UINT32 id = 0;
+    ASSERT_TRUE(m_layout.GetResource(item, "Title", modules, id)) << item;
+    const WString title = String(modules, id);
+    EXPECT_FALSE(title.empty()) << item;
+    const pal::dlg::DialogTemplate dialog = Template(item);
+    EXPECT_EQ(dialog.title, title) << item << ": the template's caption is the tab's title";
+    CheckControls(item, dialog, controls);
+  }
+  EXPECT_GT(controls.size(), 20u);
+}
+
+TEST_P(SampleLayoutTest, TheStaplePositionFollowsTheStapleSetting) {
+  const Strings& tabs = GetParam().docTabs;
+  const bool finishing = std::find(tabs.begin(), tabs.end(), "TAB_T021_Finishing") != tabs.end();
+  std::string feature;
+  if (!finishing) {
+    // The model has no finishing tab: its layout does not know the control.
+    EXPECT_THROW(m_layout.GetFeature("CMB_T021_StaplePosition", feature), std::invalid_argument);
+    return;
+  }
+  m_model.options["StapleInMenu"] = "Staple2";
+  ASSERT_TRUE(m_layout.GetFeature("CMB_T021_StaplePosition", feature));
+  EXPECT_EQ(feature, "2Staple");
+  m_model.options["StapleInMenu"] = "Staple1";
+  ASSERT_TRUE(m_layout.GetFeature("CMB_T021_StaplePosition", feature));
+  EXPECT_EQ(feature, "1Staple");
+  std::vector<std::string> features;
+  m_layout.GetFeatures("CMB_T021_StaplePosition", features);
+  EXPECT_EQ(features, (std::vector<std::string>{"1Staple", "2Staple"}));
+}
+
+// Every "RESDLL.<option>.<id>" of the sample sources, by option.
+std::map<std::string, std::set<UINT32>> ReferencesInSources() {
+  std::map<std::string, std::set<UINT32>> references;
+  const std::regex reference("RESDLL\\.(\\w+)\\.(\\d+)");
+  for (const char* file : {"otbase.dxdi", "otpaper.dxdi", "otfinish.dxdi", "otlayout.dxdt", "otfinlay.dxdt",
+                           "otfonts.dxds", "otlp3200.dxd", "otmf4500.dxd", "otmf6500.dxd"}) {
+    std::ifstream in(ottest::SourceDir() + "/samples/" + file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(text.empty()) << file;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), reference); it != std::sregex_iterator(); ++it)
+      references[(*it)[1]].insert(static_cast<UINT32>(std::stoul((*it)[2])));
+  }
+  return references;
+}
+
+TEST_P(SampleLayoutTest, EveryReferencedStringAndPictureIsInTheModules) {
+  Otpf::CDXDAccess access(m_description);
+  const auto references = ReferencesInSources();
+  for (const auto& [option, ids] : references) {
+    WString modules;
+    UINT32 unused = 0;
+    ASSERT_TRUE(Otpf::GetResourceDllName(m_description, "RESDLL." + option + ".0", modules, unused)) << option;
+    for (UINT32 id : ids) {
+      if (option == "StringRes") {
+        EXPECT_FALSE(String(modules, id).empty()) << "string " << id;
+      } else if (option == "BitmapRes") {
+        EXPECT_NE(m_resources->FindModule(modules, id, RT_BITMAP), nullptr) << "bitmap " << id;
+      } else {
+        EXPECT_EQ(option, "LayoutRes");
+      }
+    }
+  }
+  // Strings through the description's default list, and the pictures of the
+  // mixed-size preview.
+  WString text;
+  EXPECT_TRUE(m_resources->LoadString(m_description, 30013, text));
+  EXPECT_EQ(text, W("2-sided printing"));
+  EXPECT_TRUE(m_resources->LoadString(m_description, 50126, text));
+  EXPECT_EQ(text, W("%1 (%2 x %3 mm)"));
+  WString bitmaps;
+  UINT32 unused = 0;
+  ASSERT_TRUE(Otpf::GetResourceDllName(m_description, "RESDLL.BitmapRes.0", bitmaps, unused));
+  for (const auto& part : Otpf::MixBitmapTable) {
+    HMODULE module = m_resources->FindModule(bitmaps, static_cast<UINT>(part.bitmapId), RT_BITMAP);
+    ASSERT_NE(module, nullptr) << part.code;
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(part.bitmapId), RT_BITMAP);
+    const auto* dib = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+    ASSERT_GE(SizeofResource(module, found), 40u);
+    EXPECT_EQ(dib[0], 40) << "a BITMAPINFOHEADER leads " << part.code;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, SampleLayoutTest,
+    ::testing::Values(
+        Sheets{ottest::kSampleDriver,
+               {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T021_Finishing", "TAB_T005_Graphics",
+                "TAB_T022_HeaderFooter"},
+               {"TAB_T024_InstallableOptions", "TAB_T026_FinisherOptions", "TAB_T025_Administration"}},
+        Sheets{ottest::kSampleMonoDriver,
+               {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T005_Graphics", "TAB_T022_HeaderFooter"},
+               {"TAB_T024_InstallableOptions", "TAB_T025_Administration"}},
+        Sheets{ottest::kSampleA3Driver,
+               {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T021_Finishing", "TAB_T005_Graphics",
+                "TAB_T022_HeaderFooter"},
+               {"TAB_T024_InstallableOptions", "TAB_T026_FinisherOptions", "TAB_T025_Administration"}}),
+    [](const auto& info) { return std::string("Model") + std::to_string(info.index); });
+
+}  // namespace
+
+namespace {
+
+// The build puts the modules where a load by bare name finds them.
+TEST(SampleModulesTest, TheBuiltModulesLoadByName) {
+  ottest::ScopedMachineRoot root;
+  for (const WCHAR* name : {W("otstr.dll"), W("otlay.dll"), W("otbmp.dll")}) {
+    HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr) << pal::utf::ToUtf8(name);
+    FreeLibrary(module);
+  }
+  HMODULE strings = LoadLibraryExW(W("otstr.dll"), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  WCHAR text[64];
+  EXPECT_EQ(WString(text, static_cast<size_t>(LoadStringW(strings, 32001, text, 64))), W("Basic"));
+  FreeLibrary(strings);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// The device model manager's interface: it owns the device models of one
+// plug-in object or one device context and answers every question on
+// features, options and attributes by feature name. Names and options are
+// narrow UTF-8 keywords, compared exactly.
+//
+// Declared so far: the operations that the framework's lower layers call
+// (the customisation checks). The manager itself declares the rest in their
+// order as it grows.
+
+#include <string>
+#include <vector>
+
+#include "pal/windows.h"
+
+namespace Otpf {
+
+class IDeviceModelMgr {
+ public:
+  virtual ~IDeviceModelMgr() = default;
+
+  // The feature's current option; on failure the empty text and E_FAIL.
+  virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
+
+  // A text attribute of the description's top level (the caller names the
+  // keyword itself, as "*PDCTID:"), with constraint macros in it resolved.
+  // E_INVALIDARG when the attribute is not text.
+  virtual HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) = 0;
+  // Appends every value of the feature's attribute ("DefaultOption",
+  // "*CustomizeFlag:", ...).
+  virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                            std::vector<std::string>& values) = 0;
+
+  // The spooler handle of the printer the manager serves.
+  virtual HANDLE GetPrinter() = 0;
+};
+
+}  // namespace Otpf

@@ -1,0 +1,73 @@
+// Runs the otrc program as the build does.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pal/resfile.h"
+#include "tests/support/MachineRoot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OtrcTest : public ottest::MachineRootTest {
+ protected:
+  OtrcTest() : m_dir(fs::path(m_root.Path()) / "rc") { fs::create_directories(m_dir); }
+
+  std::string Host(const std::string& name) const { return (m_dir / name).string(); }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(Host(name), std::ios::binary) << text;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Host(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Runs otrc; answers its exit status, its error output in `err`.
+  int Run(const std::string& args, std::string& err) const {
+    const std::string command = ottest::BinaryDir() + "/bin/otrc " + args + " 2>'" + Host("stderr.txt") + "'";
+    const int status = std::system(command.c_str());
+    err = Read("stderr.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path m_dir;
+};
+
+TEST_F(OtrcTest, WritesTheModuleAndItsDependencies) {
+  fs::create_directories(m_dir / "inc");
+  Write("inc/ids.h", "#define IDS_HELLO 5\n");
+  Write("main.rc", "#include \"ids.h\"\nSTRINGTABLE BEGIN IDS_HELLO \"hello\" END\n");
+  std::string err;
+  ASSERT_EQ(Run("-I '" + Host("inc") + "' -D UNUSED=1 --depfile '" + Host("main.d") + "' -o '" + Host("main.dll") +
+                    "' '" + Host("main.rc") + "'",
+                err),
+            0)
+      << err;
+  const std::string module = Read("main.dll");
+  const auto view = pal::res::ResFileView::Open(std::span(reinterpret_cast<const BYTE*>(module.data()), module.size()));
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->Count(), 1u);
+  EXPECT_EQ(view->TypeOf(view->Entry(0)), pal::res::ResKey::Id(6));
+  const std::string depfile = Read("main.d");
+  EXPECT_EQ(depfile.rfind(Host("main.dll") + ":", 0), 0u) << depfile;
+  EXPECT_NE(depfile.find("ids.h"), std::string::npos) << depfile;
+  EXPECT_FALSE(fs::exists(Host("main.dll.tmp")));
+}
+
+TEST_F(OtrcTest, AMalformedScriptFailsWithItsLineAndWritesNothing) {
+  Write("bad.rc", "STRINGTABLE\nBEGIN\n  1 \"one\"\n  two \"2\"\nEND\n");
+  std::string err;
+  EXPECT_EQ(Run("-o '" + Host("bad.dll") + "' '" + Host("bad.rc") + "'", err), 1);
+  EXPECT_NE(err.find("bad.rc(4): error: 'two' is not defined"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(Host("bad.dll")));
+  EXPECT_EQ(Run("'" + Host("bad.rc") + "'", err), 2) << "no output named";
+  EXPECT_NE(err.find("usage: otrc"), std::string::npos);
+}
+
+}  // namespace
