@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <string>
 
-#include "mgmt/NDQSnmpAgent.h"
+#include "mgmt/SnmpTestAgents.h"
+#include "tests/support/MachineRoot.h"
 
-using namespace ndqtest;
+using snmptest::DeviceUsers;
+using snmptest::SnmpdAgent;
+using snmptest::SnmpUser;
 
 namespace {
 
@@ -22,8 +25,7 @@ struct NdqRun {
 class EndToEndTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
-    const std::string why = m_agent.Start(m_root.Path());
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!m_agent.Start(snmptest::DeviceSnmpdOptions(m_root.Path()))) GTEST_SKIP() << m_agent.Error();
   }
 
   // Runs ndq with the arguments; stdout and stderr together.
@@ -100,7 +102,7 @@ TEST_F(EndToEndTest, ShowOverV2c) {
 }
 
 TEST_F(EndToEndTest, ShowOverV3WithEveryUser) {
-  for (const SnmpUser& user : AgentUsers()) {
+  for (const SnmpUser& user : DeviceUsers()) {
     SCOPED_TRACE(user.name);
     NdqRun shown = Ndq(V3(user) + " --json show " + m_agent.Address());
     ASSERT_EQ(shown.status, 0) << shown.out;
@@ -110,7 +112,7 @@ TEST_F(EndToEndTest, ShowOverV3WithEveryUser) {
   NdqRun byDefault = Ndq("-v 3 --json show " + m_agent.Address() + " printer");
   ASSERT_EQ(byDefault.status, 0) << byDefault.out;
   ExpectContains(byDefault.out, {R"("printer":{"status":3,"errorState":32768})"});
-  NdqRun found = Ndq(V3(AgentUsers()[0]) + " --timeout 1000 --retries 0 discover " + m_agent.Address());
+  NdqRun found = Ndq(V3(DeviceUsers()[0]) + " --timeout 1000 --retries 0 discover " + m_agent.Address());
   ASSERT_EQ(found.status, 0) << found.out;
   ExpectContains(found.out, {"address: " + m_agent.Address(), "model: Vorkan3 C3525"});
 }
@@ -120,9 +122,11 @@ TEST_F(EndToEndTest, RefusedAndSilentAgents) {
     std::string arguments;
     const char* expected;
   };
-  SilentAgent silent;
-  ASSERT_FALSE(silent.Address().empty());
-  const SnmpUser& sha = AgentUsers()[0];
+  // Port 161 bound on an address of its own, never answering.
+  const std::string silentAddress = snmptest::FreeLoopbackAddress(161, 2);
+  snmptest::ScriptedAgent silent({silentAddress}, 161);
+  ASSERT_TRUE(silent.Ok()) << silentAddress;
+  const SnmpUser& sha = DeviceUsers()[0];
   const std::vector<Case> cases = {
       {std::string("-v 3 -u ndqsha -l authPriv -a SHA -A wrong-auth-phrase -x AES -X ") + sha.privPhrase, "-214"},
       // snmpd drops a message it cannot decrypt without a report: no answer.
@@ -138,11 +142,11 @@ TEST_F(EndToEndTest, RefusedAndSilentAgents) {
     ExpectContains(run.out, {std::string("binding: ") + c.expected});
   }
   for (const std::string& version : {std::string("-v 1"), V3(sha)}) {
-    NdqRun run = Ndq(version + " --timeout 300 --retries 1 show " + silent.Address() + " printer");
+    NdqRun run = Ndq(version + " --timeout 300 --retries 1 show " + silentAddress + " printer");
     EXPECT_EQ(run.status, 1) << run.out;
     ExpectContains(run.out, {"binding: -203"});
   }
-  NdqRun nothing = Ndq("--timeout 300 --retries 0 discover " + silent.Address());
+  NdqRun nothing = Ndq("--timeout 300 --retries 0 discover " + silentAddress);
   ASSERT_EQ(nothing.status, 0) << nothing.out;
   ExpectContains(nothing.out, {"[devices] 0"});
 }
@@ -151,7 +155,7 @@ TEST_F(EndToEndTest, CancelReachesTheAgent) {
   NdqRun cancelled = Ndq("cancel " + m_agent.Address() + " 1002");
   ASSERT_EQ(cancelled.status, 0) << cancelled.out;
   ExpectContains(m_agent.SetLog(), {".1.3.6.1.4.1.62842.8.76.3.2.1.1.101.4.49.48.48.50 1414"});
-  cancelled = Ndq(V3(AgentUsers()[1]) + " cancel " + m_agent.Address() + " 1001");
+  cancelled = Ndq(V3(DeviceUsers()[1]) + " cancel " + m_agent.Address() + " 1001");
   ASSERT_EQ(cancelled.status, 0) << cancelled.out;
   ExpectContains(m_agent.SetLog(), {".1.3.6.1.4.1.62842.8.76.3.2.1.1.101.4.49.48.48.49 1414"});
   // A job the device does not have, and a write community it refuses.
@@ -167,8 +171,7 @@ TEST_F(EndToEndTest, CancelReachesTheAgent) {
 TEST(EndToEndIpv6Test, ShowOverIpv6) {
   ottest::ScopedMachineRoot root;
   SnmpdAgent agent;
-  const std::string why = agent.Start(root.Path(), true);
-  if (!why.empty()) GTEST_SKIP() << why;
+  if (!agent.Start(snmptest::DeviceSnmpdOptions(root.Path(), true))) GTEST_SKIP() << agent.Error();
   for (const std::string& version : {std::string("-v 1"), std::string("-v 3 -u ndqsha -l authPriv -a SHA -A sha-auth-phrase -x AES -X aes-priv-phrase")}) {
     const std::string command = ottest::BinaryDir() + "/bin/ndq " + version + " --json show ::1 printer jobs 2>&1";
     FILE* pipe = popen(command.c_str(), "r");

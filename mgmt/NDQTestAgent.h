@@ -93,10 +93,10 @@ class TestAgent {
       std::getline(fields, value);
       if (!value.empty() && value[0] == ' ') value.erase(0, 1);
       AgentObject object;
-      const std::string writable = " writable";
-      if (value.size() > writable.size() && value.compare(value.size() - writable.size(), writable.size(), writable) == 0) {
+      // TYPE:w marks a writable object, as for the pass_persist script.
+      if (kind.size() > 2 && kind.compare(kind.size() - 2, 2, ":w") == 0) {
         object.writable = true;
-        value.erase(value.size() - writable.size());
+        kind.erase(kind.size() - 2);
       }
       if (kind == "integer") {
         object.type = PMS_TYPE_INTEGER;
@@ -123,7 +123,7 @@ class TestAgent {
     return true;
   }
 
-  bool LoadDevice() { return Load(ottest::SourceDir() + "/testdata/snmp/ndq_device.txt"); }
+  bool LoadDevice() { return Load(ottest::SourceDir() + "/testdata/snmp/ndq_device.snmpdata"); }
 
   void SetInteger(const std::string& oid, int32_t value) { Put(oid, PMS_TYPE_INTEGER, std::to_string(value)); }
   void SetGauge(const std::string& oid, uint32_t value) { Put(oid, PMS_TYPE_GAUGE32, std::to_string(value)); }

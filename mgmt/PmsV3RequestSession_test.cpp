@@ -8,7 +8,6 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
-#include "mgmt/NDQSnmpAgent.h"
 #include "mgmt/PmcLogManager.h"
 #include "mgmt/PmcNetworkAddress.h"
 #include "mgmt/PmsObjectId.h"
@@ -16,8 +15,12 @@
 #include "mgmt/PmsSnmpTarget.h"
 #include "mgmt/PmsTestSupport.h"
 #include "mgmt/PmsVarBind.h"
+#include "mgmt/SnmpTestAgents.h"
+#include "tests/support/MachineRoot.h"
 
-using namespace ndqtest;
+using snmptest::DeviceUsers;
+using snmptest::SnmpdAgent;
+using snmptest::SnmpUser;
 using pmstest::Ptr;
 
 namespace {
@@ -100,11 +103,10 @@ TEST_F(V3SessionTest, RefusesBeforeSending) {
 
 TEST_F(V3SessionTest, RequestsToTheAgent) {
   SnmpdAgent agent;
-  const std::string why = agent.Start(m_root.Path());
-  if (!why.empty()) GTEST_SKIP() << why;
+  if (!agent.Start(snmptest::DeviceSnmpdOptions(m_root.Path()))) GTEST_SKIP() << agent.Error();
   pmstest::ScopedLogCapture capture("snmp");
   Ptr<IPmsRequestSession> session(pms_create_v3_request_session(nullptr));
-  for (const SnmpUser& user : AgentUsers()) {
+  for (const SnmpUser& user : DeviceUsers()) {
     SCOPED_TRACE(user.name);
     Ptr<IPmsUsmTarget> target = Target(agent.Address(), user, user.priv[0] != '\0' ? 2 : 1);
     Ptr<IPmsPdu> pdu = Get("1.3.6.1.2.1.25.2.3.1.3.2");
@@ -125,7 +127,7 @@ TEST_F(V3SessionTest, RequestsToTheAgent) {
   }
   // The wrong pass phrase, then the right one: no key of a request stays
   // with the engine for the next.
-  const SnmpUser& sha = AgentUsers()[0];
+  const SnmpUser& sha = DeviceUsers()[0];
   SnmpUser wrong = sha;
   wrong.authPhrase = "not-the-phrase";
   for (const SnmpUser* user : std::vector<const SnmpUser*>{&wrong, &sha, &wrong}) {
@@ -142,7 +144,7 @@ TEST_F(V3SessionTest, RequestsToTheAgent) {
   packets->release();
   // No pass phrase reaches the log.
   for (const std::string& line : capture.sink.lines) {
-    for (const SnmpUser& user : AgentUsers()) {
+    for (const SnmpUser& user : DeviceUsers()) {
       EXPECT_EQ(line.find(user.authPhrase), std::string::npos) << line;
       if (user.privPhrase[0] != '\0') {
         EXPECT_EQ(line.find(user.privPhrase), std::string::npos) << line;
@@ -153,10 +155,12 @@ TEST_F(V3SessionTest, RequestsToTheAgent) {
 }
 
 TEST_F(V3SessionTest, SilentAgent) {
-  SilentAgent silent;
-  if (silent.Address().empty()) GTEST_SKIP() << "no loopback address on port 161";
+  // Port 161 bound on an address of its own, never answering.
+  const std::string silentAddress = snmptest::FreeLoopbackAddress(161, 2);
+  snmptest::ScriptedAgent silent({silentAddress}, 161);
+  if (!silent.Ok()) GTEST_SKIP() << "no loopback address on port 161";
   Ptr<IPmsRequestSession> session(pms_create_v3_request_session(nullptr));
-  Ptr<IPmsUsmTarget> target = Target(silent.Address(), AgentUsers()[0], 2);
+  Ptr<IPmsUsmTarget> target = Target(silentAddress, DeviceUsers()[0], 2);
   target->set_timeout(200);
   Ptr<IPmsPdu> pdu = Get("1.3.6.1.2.1.1.5.0");
   EXPECT_EQ(session->send_sync(pdu.get(), target.get()), -203);

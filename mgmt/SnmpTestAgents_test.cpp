@@ -8,13 +8,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +24,6 @@
 #include <sstream>
 
 #include "tests/support/MachineRoot.h"
-
-extern char** environ;
 
 namespace snmptest {
 namespace {
@@ -67,13 +66,26 @@ uint16_t PortOf(int fd) {
   return ntohs(address.sin_port);
 }
 
-// A loopback port that is free right now.
-uint16_t FreePort() {
-  const int fd = BindUdp("127.0.0.1", 0);
+// A port of the loopback address that is free right now.
+uint16_t FreePort(const std::string& address) {
+  const int fd = BindUdp(address, 0);
   if (fd < 0) return 0;
   const uint16_t port = PortOf(fd);
   ::close(fd);
   return port;
+}
+
+// Whether the port of ::1 is free right now.
+bool Ipv6LoopbackFree(uint16_t port) {
+  const int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_port = htons(port);
+  address.sin6_addr = in6addr_loopback;
+  const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return free;
 }
 
 std::string PythonPath() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
@@ -89,57 +101,151 @@ SnmpdOptions DefaultSnmpdOptions() {
   return options;
 }
 
+const std::vector<SnmpUser>& DeviceUsers() {
+  static const std::vector<SnmpUser> users = {
+      {"ndqsha", "SHA", "sha-auth-phrase", "AES", "aes-priv-phrase"},
+      {"ndqmd5", "MD5", "md5-auth-phrase", "DES", "des-priv-phrase"},
+      {"ndqauth", "SHA", "auth-only-phrase", "", ""},
+      {"Kporters", "MD5", "k7PlonGav2wiTsob9meQ", "DES", "ZebO4nirLop8quaWet3s"},
+  };
+  return users;
+}
+
+SnmpdOptions DeviceSnmpdOptions(const std::string& folder, bool ipv6) {
+  SnmpdOptions options;
+  options.readCommunity = "vellum";
+  options.writeCommunity = "quarnel";
+  options.address = ipv6 ? "::1" : "";
+  options.port = 161;
+  options.folder = folder;
+  const std::string data = TestDataDir() + "/snmp/ndq_device.snmpdata";
+  for (const char* prefix : {".1.3.6.1.2.1.25", ".1.3.6.1.2.1.43", ".1.3.6.1.4.1.62841", ".1.3.6.1.4.1.62842"})
+    options.subtrees.push_back({prefix, data});
+  options.users = DeviceUsers();
+  options.disabledModules = {"hrh_storage", "hrh_filesys", "hrSWInstalledTable", "hrSWRunTable", "hr_system",
+                             "hr_device",   "hr_other",    "hr_proc",            "hr_network",   "hr_print",
+                             "hr_disk",     "hr_partition", "hrSWRunPerfTable",  "smux"};
+  options.extraConfig = {"sysObjectID .1.3.6.1.4.1.62841.1.1.2", "sysName vorkan3-lab"};
+  return options;
+}
+
+std::string FreeLoopbackAddress(uint16_t port, int salt) {
+  const unsigned pid = static_cast<unsigned>(::getpid());
+  for (unsigned attempt = 0; attempt < 64; ++attempt) {
+    const unsigned value = pid * 7 + static_cast<unsigned>(salt) * 131 + attempt * 977;
+    const std::string address = "127." + std::to_string(100 + value % 100) + "." +
+                                std::to_string((value / 100) % 250 + 1) + "." +
+                                std::to_string((value / 25000) % 250 + 1);
+    const int fd = BindUdp(address, port);
+    if (fd >= 0) {
+      ::close(fd);
+      return address;
+    }
+  }
+  return std::string();
+}
+
 // SnmpdAgent ----------------------------------------------------------------------------------
 
 SnmpdAgent::~SnmpdAgent() { Stop(); }
 
 bool SnmpdAgent::Start(const SnmpdOptions& options) {
+  Stop();
   if (::access("/usr/sbin/snmpd", X_OK) != 0) {
     m_error = "/usr/sbin/snmpd is not installed";
     return false;
   }
-  // The free port may be taken between choosing and binding it.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (StartOnce(options)) return true;
+  if (options.port != 0 && options.port < 1024 && ::geteuid() != 0) {
+    m_error = "port " + std::to_string(options.port) + " needs root";
+    return false;
+  }
+  const bool ipv6 = options.address == "::1";
+  if (!ipv6 && !options.address.empty() && !IsLoopback(options.address)) {
+    m_error = "not a loopback address: " + options.address;  // never anything but loopback
+    return false;
+  }
+  // The free address or port may be taken between choosing and binding it.
+  // ::1 has one port of a number for the whole machine: no other to try.
+  const int attempts = ipv6 && options.port != 0 ? 1 : 4;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (StartOnce(options, attempt)) return true;
     Stop();
   }
   return false;
 }
 
-bool SnmpdAgent::StartOnce(const SnmpdOptions& options) {
-  char pattern[] = "/tmp/otsnmpd.XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
-    m_error = "no temporary folder";
+bool SnmpdAgent::StartOnce(const SnmpdOptions& options, int attempt) {
+  m_ownFolder = options.folder.empty();
+  if (m_ownFolder) {
+    char pattern[] = "/tmp/otsnmpd.XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+      m_error = "no temporary folder";
+      return false;
+    }
+    m_folder = pattern;
+  } else {
+    m_folder = options.folder;
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(m_folder + "/persist", ignored);
+  std::filesystem::create_directories(m_folder + "/mibs", ignored);
+  const bool ipv6 = options.address == "::1";
+  m_address = options.address.empty() ? FreeLoopbackAddress(options.port, 1 + attempt * 17) : options.address;
+  if (m_address.empty()) {
+    m_error = "no free loopback address on port " + std::to_string(options.port);
     return false;
   }
-  m_folder = pattern;
-  std::filesystem::create_directories(m_folder + "/persist");
-  std::filesystem::create_directories(m_folder + "/mibs");
-  m_port = FreePort();
+  m_port = options.port;
+  if (ipv6) {
+    if (!Ipv6LoopbackFree(m_port)) {
+      m_error = "::1 port " + std::to_string(m_port) + " is taken";
+      return false;
+    }
+  } else if (m_port == 0) {
+    m_port = FreePort(m_address);
+  }
   if (m_port == 0) {
     m_error = "no free port";
     return false;
   }
   const std::string conf = m_folder + "/snmpd.conf";
+  const std::string sets = m_folder + "/sets.log";
   {
     std::ofstream out(conf);
     out << "[snmp] persistentDir " << m_folder << "/persist\n";
-    out << "agentaddress udp:127.0.0.1:" << m_port << "\n";
-    out << "rocommunity " << options.readCommunity << " 127.0.0.1\n";
-    out << "rwcommunity " << options.writeCommunity << " 127.0.0.1\n";
+    out << "agentaddress " << (ipv6 ? "udp6:[::1]:" : "udp:" + m_address + ":") << m_port << "\n";
+    // Requests to a 127.x.y.z address come from that address.
+    out << "rocommunity " << options.readCommunity << " 127.0.0.0/8\n";
+    out << "rwcommunity " << options.writeCommunity << " 127.0.0.0/8\n";
+    if (ipv6) {
+      out << "rocommunity6 " << options.readCommunity << " ::1/128\n";
+      out << "rwcommunity6 " << options.writeCommunity << " ::1/128\n";
+    }
+    for (const SnmpUser& user : options.users) {
+      const bool priv = user.priv[0] != '\0';
+      out << "createUser " << user.name << " " << user.auth << " " << user.authPhrase;
+      if (priv) out << " " << user.priv << " " << user.privPhrase;
+      out << "\nrwuser " << user.name << (priv ? " priv" : " auth") << "\n";
+    }
     for (const auto& subtree : options.subtrees)
       out << "pass_persist " << subtree.prefix << " " << PythonPath() << " " << TestDataDir()
-          << "/snmp/pass_agent.py " << subtree.dataFile << " " << subtree.prefix << "\n";
+          << "/snmp/pass_agent.py " << subtree.dataFile << " " << subtree.prefix << " " << sets << "\n";
     for (const auto& line : options.extraConfig) out << line << "\n";
   }
   const std::string log = m_folder + "/snmpd.log";
   const std::string pid = m_folder + "/snmpd.pid";
   const std::string mibs = m_folder + "/mibs";
+  ::unlink(log.c_str());
+  std::string disabled = "-";
+  for (const std::string& module : options.disabledModules)
+    disabled += (disabled.size() > 1 ? "," : "") + module;
   // Nothing of the machine's own configuration or state is read: no default
-  // configuration files, a persistent folder of our own, no MIB files, and
-  // no SMUX listener on the machine's port 199.
-  std::vector<std::string> args = {"/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", log, "-p", pid,
-                                   "-M", mibs, "-m", "", "-I", "-smux"};
+  // configuration files, a persistent folder of our own, no MIB files.
+  std::vector<std::string> args = {"/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", log, "-p", pid, "-M", mibs, "-m", ""};
+  if (!options.disabledModules.empty()) {
+    args.push_back("-I");
+    args.push_back(disabled);
+  }
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -148,16 +254,27 @@ bool SnmpdAgent::StartOnce(const SnmpdOptions& options) {
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   const std::string output = m_folder + "/output.log";
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t child = -1;
-  const int rc = ::posix_spawn(&child, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    m_error = std::string("cannot start snmpd: ") + std::strerror(rc);
+  const pid_t parent = ::getpid();
+  // fork rather than posix_spawn: the child must ask, before it becomes
+  // snmpd, to end with this process, so that a test that crashes or is
+  // killed by ctest's timeout leaves no agent holding its address. Only
+  // async-signal-safe calls between fork and exec.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(126);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (out < 0 || null < 0) ::_exit(126);
+    ::dup2(null, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (child < 0) {
+    m_error = std::string("cannot start snmpd: ") + std::strerror(errno);
     return false;
   }
   m_pid = child;
@@ -178,6 +295,8 @@ bool SnmpdAgent::StartOnce(const SnmpdOptions& options) {
   return false;
 }
 
+std::string SnmpdAgent::SetLog() const { return m_folder.empty() ? std::string() : ReadFile(m_folder + "/sets.log"); }
+
 std::string SnmpdAgent::Log() const { return m_folder.empty() ? std::string() : ReadFile(m_folder + "/snmpd.log"); }
 
 void SnmpdAgent::Stop() {
@@ -196,22 +315,24 @@ void SnmpdAgent::Stop() {
     }
     m_pid = -1;
   }
-  if (!m_folder.empty()) {
+  if (m_ownFolder && !m_folder.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
-    m_folder.clear();
   }
+  m_ownFolder = false;
+  m_folder.clear();
 }
 
 // ScriptedAgent -------------------------------------------------------------------------------
 
-ScriptedAgent::ScriptedAgent(std::vector<std::string> addresses) {
+ScriptedAgent::ScriptedAgent(std::vector<std::string> addresses, uint16_t port) {
+  if (addresses.empty()) return;
   for (const auto& address : addresses)
     if (!IsLoopback(address)) return;  // never anything but loopback
   for (int attempt = 0; attempt < 20 && !m_ok; ++attempt) {
     for (int fd : m_sockets) ::close(fd);
     m_sockets.clear();
-    int first = BindUdp(addresses.front(), 0);
+    int first = BindUdp(addresses.front(), port);
     if (first < 0) continue;
     m_port = PortOf(first);
     m_sockets.push_back(first);
