@@ -93,35 +93,12 @@ constexpr int32_t kOffsetStackingOn = 3;
 constexpr int32_t kInputSheetFeedManual = 5;
 constexpr int32_t kUnitSheets = 8;
 
-struct PduListHolder {
-  IPmsPduList* list = nullptr;
-  ~PduListHolder() {
-    if (list != nullptr) list->release();
-  }
-};
-
-std::vector<IPmsPdu*> rows_of(IPmsPduList* list) {
-  std::vector<IPmsPdu*> rows;
-  int err = 0;
-  CPmsListPosition* position = list->create_position(&err);
-  if (position == nullptr) return rows;
-  for (IPmsPdu* pdu = list->get(position); pdu != nullptr; list->next(position), pdu = list->get(position))
-    rows.push_back(pdu);
-  list->release_position(position);
-  return rows;
-}
-
 }  // namespace
 
 // Construction and copying --------------------------------------------------------------------
 
 CNDQDevCommOption::CNDQDevCommOption()
-    : m_protocol(IPmcNetworkAddress::PROTOCOL_UNKNOWN),
-      m_address{},
-      m_port(0),
-      m_timeout(0),
-      m_retries(0),
-      m_maxMessageSize(0),
+    : m_agent(),
       m_community{},
       m_communitySet(false) {
   initialize_data();
@@ -156,28 +133,7 @@ void CNDQDevCommOption::SetCommunityStr(const char* community) {
 
 LONG CNDQDevCommOption::Init(IPmcNetworkAddress::EProtocol protocol, const char* address, INDQPluginUSM* usm,
                              ULONG timeout, ULONG retries, ULONG maxMessageSize) {
-  if (address == nullptr) return -2;
-  uint16_t port = 0;
-  switch (protocol) {
-    case IPmcNetworkAddress::PROTOCOL_IPV4:
-    case IPmcNetworkAddress::PROTOCOL_IPV6:
-      port = 161;
-      break;
-    case IPmcNetworkAddress::PROTOCOL_IPX:
-      port = 36879;
-      break;
-    default:
-      return -2;
-  }
-  // A cut address would name another device.
-  if (!ndq_copy_text(m_address, address)) return -2;
-  m_protocol = protocol;
-  m_port = port;
-  m_timeout = timeout;
-  m_retries = retries;
-  m_maxMessageSize = maxMessageSize;
-  m_usm.copy_from(usm);
-  return 0;
+  return m_agent.bind(protocol, address, usm, timeout, retries, maxMessageSize);
 }
 
 // Requests ------------------------------------------------------------------------------------
@@ -189,8 +145,7 @@ IPmcGetData* CNDQDevCommOption::prepare_request(int* err) const {
     return nullptr;
   }
   if (m_communitySet) request->set_community(m_community);
-  *err = request->init(m_address, m_protocol, m_port, m_usm.securityModel, m_usm.values(), m_timeout, m_retries,
-                       m_maxMessageSize);
+  *err = m_agent.init_request(request);
   if (*err != 0) {
     log_failure("pGetData->init()");
     request->release();
@@ -279,11 +234,11 @@ LONG CNDQDevCommOption::refresh_system_attributes() {
 }
 
 LONG CNDQDevCommOption::refresh_hrdevice_table() {
-  PduListHolder rows;
+  PmsListHolder<IPmsPdu> rows;
   LONG rc = walk(kDeviceColumns, std::size(kDeviceColumns), &rows.list);
   if (rc != 0) return rc;
   static const CPmcColumns columns(kDeviceColumns);
-  for (IPmsPdu* pdu : rows_of(rows.list)) {
+  for (IPmsPdu* pdu : pms_elements_of(rows.list)) {
     CPmcWalkRow row;
     if (row.init(pdu, columns[0]) != 0) continue;
     const int32_t index = pmc_value_int32(row.value(columns[0]));
@@ -331,12 +286,12 @@ void CNDQDevCommOption::ConvertMediumLevel(LONG unit, LONG maximum, LONG level, 
 }
 
 LONG CNDQDevCommOption::refresh_input_tray_table() {
-  PduListHolder rows;
+  PmsListHolder<IPmsPdu> rows;
   const LONG rc = walk(kInputColumns, std::size(kInputColumns), &rows.list);
   if (rc != 0) return rc;
   static const CPmcColumns columns(kInputColumns);
   int32_t rowNumber = 0;
-  for (IPmsPdu* pdu : rows_of(rows.list)) {
+  for (IPmsPdu* pdu : pms_elements_of(rows.list)) {
     CPmcWalkRow row;
     if (row.init(pdu, columns[0]) != 0) continue;
     ++rowNumber;
@@ -372,12 +327,12 @@ LONG CNDQDevCommOption::refresh_input_tray_table() {
 }
 
 LONG CNDQDevCommOption::refresh_output_tray_table() {
-  PduListHolder rows;
+  PmsListHolder<IPmsPdu> rows;
   const LONG rc = walk(kOutputColumns, std::size(kOutputColumns), &rows.list);
   if (rc != 0) return rc;
   static const CPmcColumns columns(kOutputColumns);
   int32_t rowNumber = 0;
-  for (IPmsPdu* pdu : rows_of(rows.list)) {
+  for (IPmsPdu* pdu : pms_elements_of(rows.list)) {
     CPmcWalkRow row;
     if (row.init(pdu, columns[0]) != 0) continue;
     ++rowNumber;
@@ -408,11 +363,11 @@ LONG CNDQDevCommOption::refresh_memory_size() {
 }
 
 LONG CNDQDevCommOption::refresh_prt_media_table() {
-  PduListHolder rows;
+  PmsListHolder<IPmsPdu> rows;
   const LONG rc = walk(kMediaPathColumns, 1, &rows.list);
   if (rc != 0) return rc;
   static const CPmcColumns columns(kMediaPathColumns);
-  for (IPmsPdu* pdu : rows_of(rows.list)) {
+  for (IPmsPdu* pdu : pms_elements_of(rows.list)) {
     CPmcWalkRow row;
     if (row.init(pdu, columns[0]) != 0) continue;
     const int32_t type = pmc_value_int32(row.value(columns[0]));
@@ -694,12 +649,11 @@ LONG CNDQVorkan3Option::is_supported_device() {
     return err;
   }
   IPmcNetworkAddress::EProtocol protocol = IPmcNetworkAddress::PROTOCOL_UNKNOWN;
-  err = request->get_address_protocol(m_address, &protocol);
+  err = request->get_address_protocol(m_agent.address, &protocol);
   if (err != 0) return err;
-  if (protocol != m_protocol) return -2;
+  if (protocol != m_agent.protocol) return -2;
   if (m_communitySet) request->set_community(m_community);
-  err = request->init(m_address, m_protocol, m_port, m_usm.securityModel, m_usm.values(), m_timeout, m_retries,
-                      m_maxMessageSize);
+  err = m_agent.init_request(request.get());
   if (err != 0) {
     log_failure("pGetData->init()");
     return err;

@@ -94,13 +94,7 @@ class NDQAPI CNDQDevCommOption {
   LONG get_scalar_string(const char* oid, bool instance, char* out, size_t width, bool logGetFailure) const;
   LONG get_scalar_integers(const char* const* oids, size_t count, int32_t* out) const;
 
-  IPmcNetworkAddress::EProtocol m_protocol;
-  char m_address[64];
-  uint16_t m_port;
-  uint32_t m_timeout;
-  uint32_t m_retries;
-  uint32_t m_maxMessageSize;
-  NDQBoundUsm m_usm;  // copied at binding
+  NDQAgentBinding m_agent;  // copied at binding
   char m_community[256];
   bool m_communitySet;
   char m_romVersion[64];

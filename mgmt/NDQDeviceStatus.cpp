@@ -90,57 +90,12 @@ constexpr CharSetColumns kCharSetColumns[] = {
     {NDQ_PARTNER_PRIVATE_ARC ".8.51.3.1.1.1", NDQ_PARTNER_PRIVATE_ARC ".8.51.4.1.1.7"},
 };
 
-const CPmcColumns& storage_columns() {
-  static const CPmcColumns columns(kStorageColumns);
+// A walk's columns parsed once, on first use.
+template <const auto& Texts>
+const CPmcColumns& parsed_columns() {
+  static const CPmcColumns columns(Texts);
   return columns;
 }
-const CPmcColumns& device_columns() {
-  static const CPmcColumns columns(kDeviceColumns);
-  return columns;
-}
-const CPmcColumns& printer_columns() {
-  static const CPmcColumns columns(kPrinterColumns);
-  return columns;
-}
-const CPmcColumns& input_columns() {
-  static const CPmcColumns columns(kInputColumns);
-  return columns;
-}
-const CPmcColumns& output_columns() {
-  static const CPmcColumns columns(kOutputColumns);
-  return columns;
-}
-const CPmcColumns& toner_columns() {
-  static const CPmcColumns columns(kTonerColumns);
-  return columns;
-}
-const CPmcColumns& alert_columns() {
-  static const CPmcColumns columns(kAlertColumns);
-  return columns;
-}
-const CPmcColumns& job_columns() {
-  static const CPmcColumns columns(kJobColumns);
-  return columns;
-}
-
-// The rows of a walk, borrowed from its list.
-std::vector<IPmsPdu*> rows_of(IPmsPduList* list) {
-  std::vector<IPmsPdu*> rows;
-  int err = 0;
-  CPmsListPosition* position = list->create_position(&err);
-  if (position == nullptr) return rows;
-  for (IPmsPdu* pdu = list->get(position); pdu != nullptr; list->next(position), pdu = list->get(position))
-    rows.push_back(pdu);
-  list->release_position(position);
-  return rows;
-}
-
-struct PduListHolder {
-  IPmsPduList* list = nullptr;
-  ~PduListHolder() {
-    if (list != nullptr) list->release();
-  }
-};
 
 struct RowValues {
   CPmcWalkRow row;
@@ -157,7 +112,7 @@ struct RowValues {
 
 bool ndq_decode_storage_row(const IPmsPdu* pdu, NDQStorageInfo* out) {
   *out = NDQStorageInfo();
-  RowValues v(pdu, storage_columns());
+  RowValues v(pdu, parsed_columns<kStorageColumns>());
   if (!v.ok) return false;
   out->type = lookup_code(v[0], kStorageTypes);
   out->allocationUnits = v.integer(1);
@@ -168,7 +123,7 @@ bool ndq_decode_storage_row(const IPmsPdu* pdu, NDQStorageInfo* out) {
 
 bool ndq_decode_device_row(const IPmsPdu* pdu, NDQDeviceInfo* out) {
   *out = NDQDeviceInfo();
-  RowValues v(pdu, device_columns());
+  RowValues v(pdu, parsed_columns<kDeviceColumns>());
   if (!v.ok) return false;
   out->type = lookup_code(v[0], kDeviceTypes);
   out->status = v.integer(1);
@@ -177,7 +132,7 @@ bool ndq_decode_device_row(const IPmsPdu* pdu, NDQDeviceInfo* out) {
 }
 
 bool ndq_decode_printer_row(const IPmsPdu* pdu, NDQPrinterInfo* out) {
-  RowValues v(pdu, printer_columns());
+  RowValues v(pdu, parsed_columns<kPrinterColumns>());
   if (!v.ok) return false;
   out->status = v.integer(0);
   const std::vector<uint8_t> octets = pmc_value_octets(v[1], 4);
@@ -189,7 +144,7 @@ bool ndq_decode_printer_row(const IPmsPdu* pdu, NDQPrinterInfo* out) {
 
 bool ndq_decode_input_tray_row(const IPmsPdu* pdu, NDQInputTrayInfo* out) {
   *out = NDQInputTrayInfo();
-  RowValues v(pdu, input_columns());
+  RowValues v(pdu, parsed_columns<kInputColumns>());
   if (!v.ok) return false;
   int32_t* integers[] = {&out->type,
                          &out->dimUnit,
@@ -212,7 +167,7 @@ bool ndq_decode_input_tray_row(const IPmsPdu* pdu, NDQInputTrayInfo* out) {
 
 bool ndq_decode_output_tray_row(const IPmsPdu* pdu, NDQOutputTrayInfo* out) {
   *out = NDQOutputTrayInfo();
-  RowValues v(pdu, output_columns());
+  RowValues v(pdu, parsed_columns<kOutputColumns>());
   if (!v.ok) return false;
   out->type = v.integer(0);
   out->status = v.integer(1);
@@ -223,7 +178,7 @@ bool ndq_decode_output_tray_row(const IPmsPdu* pdu, NDQOutputTrayInfo* out) {
 
 bool ndq_decode_toner_row(const IPmsPdu* pdu, NDQTonerInfo* out) {
   *out = NDQTonerInfo();
-  RowValues v(pdu, toner_columns());
+  RowValues v(pdu, parsed_columns<kTonerColumns>());
   if (!v.ok || v.integer(0) != 3) return false;
   out->supplyUnit = v.integer(1);
   out->maxCapacity = v.integer(2);
@@ -234,7 +189,7 @@ bool ndq_decode_toner_row(const IPmsPdu* pdu, NDQTonerInfo* out) {
 
 bool ndq_decode_alert_row(const IPmsPdu* pdu, NDQAlertInfo* out) {
   *out = NDQAlertInfo();
-  RowValues v(pdu, alert_columns());
+  RowValues v(pdu, parsed_columns<kAlertColumns>());
   if (!v.ok) return false;
   out->severityLevel = v.integer(0);
   out->group = v.integer(1);
@@ -271,28 +226,7 @@ CNDQDeviceStatus::~CNDQDeviceStatus() = default;
 
 int CNDQDeviceStatus::init(IPmcNetworkAddress::EProtocol protocol, const char* address, const INDQPluginUSM* usm,
                            uint32_t timeout, uint32_t retries, uint32_t maxMessageSize) {
-  if (address == nullptr) return -2;
-  uint16_t port = 0;
-  switch (protocol) {
-    case IPmcNetworkAddress::PROTOCOL_IPV4:
-    case IPmcNetworkAddress::PROTOCOL_IPV6:
-      port = 161;
-      break;
-    case IPmcNetworkAddress::PROTOCOL_IPX:
-      port = 36879;
-      break;
-    default:
-      return -2;
-  }
-  // An address that does not fit its field would name another device.
-  if (!ndq_copy_text(m_address, address)) return -2;
-  m_protocol = protocol;
-  m_port = port;
-  m_timeout = timeout;
-  m_retries = retries;
-  m_maxMessageSize = maxMessageSize;
-  m_usm.copy_from(usm);
-  return 0;
+  return m_agent.bind(protocol, address, usm, timeout, retries, maxMessageSize);
 }
 
 void CNDQDeviceStatus::set_read_community(const char* community) {
@@ -315,8 +249,7 @@ IPmcGetData* CNDQDeviceStatus::prepare_request(int* err, const char* community) 
     request->set_community(community);
   else if (m_readCommunitySet)
     request->set_community(m_readCommunity);
-  *err = request->init(m_address, m_protocol, m_port, m_usm.securityModel, m_usm.values(), m_timeout, m_retries,
-                       m_maxMessageSize);
+  *err = m_agent.init_request(request);
   if (*err != 0) {
     log_failure("pGetData->init()");
     request->release();
@@ -356,10 +289,10 @@ int refresh_table(CNDQDeviceStatus* self, int (CNDQDeviceStatus::*walk)(const ch
                   const char* const (&columns)[N], bool (*decode)(const IPmsPdu*, Record*),
                   std::vector<Record>* records) {
   records->clear();
-  PduListHolder rows;
+  PmsListHolder<IPmsPdu> rows;
   const int err = (self->*walk)(columns, N, &rows.list);
   if (err != 0) return err;
-  for (IPmsPdu* pdu : rows_of(rows.list)) {
+  for (IPmsPdu* pdu : pms_elements_of(rows.list)) {
     Record record;
     if (decode(pdu, &record)) records->push_back(record);
   }
@@ -393,12 +326,12 @@ int CNDQDeviceStatus::refresh_alert_table() {
 }
 
 int CNDQDeviceStatus::refresh_printer_status() {
-  PduListHolder rows;
+  PmsListHolder<IPmsPdu> rows;
   const int err = walk(kPrinterColumns, 2, &rows.list);
   if (err != 0) return err;
   NDQPrinterInfo status = {};
   // With several printers the last row wins.
-  for (IPmsPdu* pdu : rows_of(rows.list)) ndq_decode_printer_row(pdu, &status);
+  for (IPmsPdu* pdu : pms_elements_of(rows.list)) ndq_decode_printer_row(pdu, &status);
   m_printer = status;
   return 0;
 }
@@ -407,14 +340,14 @@ int CNDQDeviceStatus::refresh_input_tray_table_ex() {
   m_inputTraysEx.clear();
   std::vector<PmcSubids> indexes;
   {
-    PduListHolder rows;
+    PmsListHolder<IPmsPdu> rows;
     const int err = walk(kInputColumns, std::size(kInputColumns), &rows.list);
     if (err != 0) return err;
-    for (IPmsPdu* pdu : rows_of(rows.list)) {
+    for (IPmsPdu* pdu : pms_elements_of(rows.list)) {
       NDQInputTrayInfoEx record = {};
       if (!ndq_decode_input_tray_row(pdu, &record.tray)) continue;
       CPmcWalkRow row;
-      row.init(pdu, input_columns()[0]);
+      row.init(pdu, parsed_columns<kInputColumns>()[0]);
       indexes.push_back(row.index());
       record.privateType = -1;
       m_inputTraysEx.push_back(record);
@@ -422,10 +355,10 @@ int CNDQDeviceStatus::refresh_input_tray_table_ex() {
   }
   // The private tray type is matched to the trays by row index; a device
   // without the private column leaves -1 everywhere.
-  PduListHolder privateRows;
+  PmsListHolder<IPmsPdu> privateRows;
   if (walk(kInputPrivateColumns, 1, &privateRows.list) == 0) {
     static const CPmcColumns privateColumns(kInputPrivateColumns);
-    for (IPmsPdu* pdu : rows_of(privateRows.list)) {
+    for (IPmsPdu* pdu : pms_elements_of(privateRows.list)) {
       CPmcWalkRow row;
       if (row.init(pdu, privateColumns[0]) != 0) continue;
       for (size_t k = 0; k < indexes.size(); ++k) {
@@ -456,14 +389,14 @@ int CNDQDeviceStatus::get_indexed_integer(const char* column, uint32_t first, in
 }
 
 int CNDQDeviceStatus::read_char_set(const char* localizationColumn, const char* charSetColumn, int32_t* out) {
-  PduListHolder rows;
+  PmsListHolder<IPmsPdu> rows;
   const char* const columns[] = {localizationColumn};
   int err = walk(columns, 1, &rows.list);
   if (err != 0) return err;
   const CPmcColumns parsed(columns);
   int32_t charSet = 0;
   bool found = false;
-  for (IPmsPdu* pdu : rows_of(rows.list)) {
+  for (IPmsPdu* pdu : pms_elements_of(rows.list)) {
     CPmcWalkRow row;
     if (row.init(pdu, parsed[0]) != 0 || row.index().empty()) return -7;
     const int32_t localization = pmc_value_int32(row.value(parsed[0]));
@@ -532,11 +465,11 @@ int CNDQDeviceStatus::job_id_to_index(const char* jobId, std::string* out) {
 
 int CNDQDeviceStatus::refresh_job_table(uint32_t kind) {
   m_jobs.clear();
-  PduListHolder rows;
+  PmsListHolder<IPmsPdu> rows;
   int err = walk(kJobColumns, std::size(kJobColumns), &rows.list);
   if (err != 0) return err;
-  const CPmcColumns& columns = job_columns();
-  for (IPmsPdu* pdu : rows_of(rows.list)) {
+  const CPmcColumns& columns = parsed_columns<kJobColumns>();
+  for (IPmsPdu* pdu : pms_elements_of(rows.list)) {
     CPmcWalkRow row;
     if (row.init(pdu, columns[0]) != 0) continue;
     if (row.index().empty()) return -7;

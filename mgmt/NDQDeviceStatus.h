@@ -77,12 +77,7 @@ class CNDQDeviceStatus {
   int get_localized_text(uint32_t row, int32_t textIndex, char* out, size_t width);
   int get_indexed_integer(const char* column, uint32_t first, int32_t second, int32_t* out);
 
-  IPmcNetworkAddress::EProtocol m_protocol = IPmcNetworkAddress::PROTOCOL_UNKNOWN;
-  char m_address[64] = {};
-  uint16_t m_port = 0;
-  uint32_t m_timeout = 0;
-  uint32_t m_retries = 0;
-  uint32_t m_maxMessageSize = 0;
+  NDQAgentBinding m_agent;
   char m_readCommunity[256] = {};
   bool m_readCommunitySet = false;
   char m_writeCommunity[256] = {};
@@ -97,7 +92,6 @@ class CNDQDeviceStatus {
   std::vector<NDQJobInfo> m_jobs;
   int32_t m_standardCharSet = 0;
   int32_t m_privateCharSet = 0;
-  NDQBoundUsm m_usm;
 };
 
 // Row decoding, shared with the tests: each fills a zero-filled record from

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "mgmt/NDQSettings.h"
+#include "mgmt/PmcGetData.h"
 
 namespace {
 
@@ -73,4 +74,34 @@ PmcUsmValues NDQBoundUsm::values() const {
   values.privPassPhrase = privPassPhrase;
   values.contextName = contextName;
   return values;
+}
+
+int NDQAgentBinding::bind(IPmcNetworkAddress::EProtocol protocol, const char* address, const INDQPluginUSM* usm,
+                          uint32_t timeout, uint32_t retries, uint32_t maxMessageSize) {
+  if (address == nullptr) return -2;
+  uint16_t agentPort = 0;
+  switch (protocol) {
+    case IPmcNetworkAddress::PROTOCOL_IPV4:
+    case IPmcNetworkAddress::PROTOCOL_IPV6:
+      agentPort = 161;
+      break;
+    case IPmcNetworkAddress::PROTOCOL_IPX:
+      agentPort = 36879;
+      break;
+    default:
+      return -2;
+  }
+  // An address that does not fit its field would name another device.
+  if (!ndq_copy_text(this->address, address)) return -2;
+  this->protocol = protocol;
+  port = agentPort;
+  this->timeout = timeout;
+  this->retries = retries;
+  this->maxMessageSize = maxMessageSize;
+  this->usm.copy_from(usm);
+  return 0;
+}
+
+int NDQAgentBinding::init_request(IPmcGetData* request) const {
+  return request->init(address, protocol, port, usm.securityModel, usm.values(), timeout, retries, maxMessageSize);
 }

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "mgmt/NDQ.h"
+#include "mgmt/PmcNetworkAddress.h"
+
+class IPmcGetData;
 
 class INDQPluginUSM {
  public:
@@ -78,4 +81,22 @@ struct NDQBoundUsm {
 
   void copy_from(const INDQPluginUSM* usm);
   PmcUsmValues values() const;
+};
+
+// Where and how a bound object reaches its device, taken at binding.
+struct NDQAgentBinding {
+  IPmcNetworkAddress::EProtocol protocol = IPmcNetworkAddress::PROTOCOL_UNKNOWN;
+  char address[64] = {};
+  uint16_t port = 0;
+  uint32_t timeout = 0;
+  uint32_t retries = 0;
+  uint32_t maxMessageSize = 0;
+  NDQBoundUsm usm;
+
+  // -2 for a null address, a protocol without an agent port, or an address
+  // that does not fit its field; 0 once bound.
+  int bind(IPmcNetworkAddress::EProtocol protocol, const char* address, const INDQPluginUSM* usm, uint32_t timeout,
+           uint32_t retries, uint32_t maxMessageSize);
+  // Points `request` at the bound agent; the request's own answer.
+  int init_request(IPmcGetData* request) const;
 };

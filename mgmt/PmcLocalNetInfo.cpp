@@ -17,6 +17,19 @@ void free_if_row(CPmcIfRow* row) {
   delete row;
 }
 
+// Adds a new row that `fill` sets; -3 (and no row) when memory is short.
+template <class Row, class Table, class Fill>
+int push_new_row(Table* table, Fill fill) {
+  Row* row = pmc_new<Row>();
+  if (row == nullptr) return -3;
+  fill(row);
+  if (table->push_back(row) != 0) {
+    delete row;
+    return -3;
+  }
+  return 0;
+}
+
 constexpr PmcLocalMibOid kLocalMibOids[] = {
     {PMC_MIB_IF_NUMBER, 8, {1, 3, 6, 1, 2, 1, 2, 1}},
     {PMC_MIB_IF_INDEX, 10, {1, 3, 6, 1, 2, 1, 2, 2, 1, 1}},
@@ -350,18 +363,13 @@ Table* CPmcInetMibProvider::walk(const int* ids, Table* table, MakeRow makeRow, 
 
 CPmcIpRouteTable* CPmcInetMibProvider::get_route_table(int* err) {
   return walk(kRouteColumns, pmc_create_ip_route_table(), [](CPmcIpRouteTable* table, const SnmpVarBind* b) {
-    CPmcIpRouteRow* row = pmc_new<CPmcIpRouteRow>();
-    if (row == nullptr) return -3;
-    row->destination = ip_value(b[0].value);
-    row->interfaceIndex = int_value(b[1].value);
-    row->nextHop = ip_value(b[2].value);
-    row->routeType = int_value(b[3].value);
-    row->mask = ip_value(b[4].value);
-    if (table->push_back(row) != 0) {
-      delete row;
-      return -3;
-    }
-    return 0;
+    return push_new_row<CPmcIpRouteRow>(table, [b](CPmcIpRouteRow* row) {
+      row->destination = ip_value(b[0].value);
+      row->interfaceIndex = int_value(b[1].value);
+      row->nextHop = ip_value(b[2].value);
+      row->routeType = int_value(b[3].value);
+      row->mask = ip_value(b[4].value);
+    });
   }, err);
 }
 
@@ -397,17 +405,12 @@ CPmcIfTable* CPmcInetMibProvider::get_if_table(int* err) {
 
 CPmcIpAddrTable* CPmcInetMibProvider::get_ip_addr_table(int* err) {
   return walk(kAddrColumns, pmc_create_ip_addr_table(), [](CPmcIpAddrTable* table, const SnmpVarBind* b) {
-    CPmcIpAddrRow* row = pmc_new<CPmcIpAddrRow>();
-    if (row == nullptr) return -3;
-    row->address = ip_value(b[0].value);
-    row->interfaceIndex = int_value(b[1].value);
-    row->mask = ip_value(b[2].value);
-    row->broadcast = int_value(b[3].value);
-    if (table->push_back(row) != 0) {
-      delete row;
-      return -3;
-    }
-    return 0;
+    return push_new_row<CPmcIpAddrRow>(table, [b](CPmcIpAddrRow* row) {
+      row->address = ip_value(b[0].value);
+      row->interfaceIndex = int_value(b[1].value);
+      row->mask = ip_value(b[2].value);
+      row->broadcast = int_value(b[3].value);
+    });
   }, err);
 }
 

@@ -50,3 +50,18 @@ T* pmc_new(Args&&... args) {
   else
     return new (std::nothrow) T(std::forward<Args>(args)...);
 }
+
+// Makes a library object and has `fill` give it its contents (a clone's copy,
+// a parse): the object, or null with the object released when memory is short
+// (-3) or `fill` answers a non-zero code. `*err`, when given, gets the code.
+template <class T, class Fill, class... Args>
+T* pmc_new_filled(int* err, Fill&& fill, Args&&... args) {
+  T* object = pmc_new<T>(std::forward<Args>(args)...);
+  int rc = object == nullptr ? -3 : fill(object);
+  if (rc != 0 && object != nullptr) {
+    object->release();
+    object = nullptr;
+  }
+  if (err != nullptr) *err = rc;
+  return object;
+}

@@ -48,6 +48,39 @@ class CAddrInfo {
   addrinfo* m_list = nullptr;
 };
 
+// The address list a resolve_host hands out, filled one address at a time.
+// The first failure stops the filling and is the answer; the list is then
+// released.
+class CResolvedList {
+ public:
+  CResolvedList() : m_list(pmc_create_network_address_list(&m_rc)) {}
+  ~CResolvedList() {
+    if (m_list != nullptr) m_list->release();
+  }
+  CResolvedList(const CResolvedList&) = delete;
+  CResolvedList& operator=(const CResolvedList&) = delete;
+
+  bool filling() const { return m_rc == 0; }
+  void fail(int rc) { m_rc = rc; }
+  void add(const char* host, IPmcNetworkAddress::EProtocol protocol, uint16_t port) {
+    IPmcNetworkAddress* address = pmc_create_network_address(&m_rc);
+    if (address == nullptr) return;
+    m_rc = address->set(host, protocol, port);
+    if (m_rc == 0) m_rc = m_list->push_back(address);
+    if (m_rc != 0) address->release();
+  }
+  int hand_out(IPmcNetworkAddressList** out) {
+    if (m_rc != 0) return m_rc;
+    *out = m_list;
+    m_list = nullptr;
+    return 0;
+  }
+
+ private:
+  int m_rc = 0;
+  IPmcNetworkAddressList* m_list;
+};
+
 int lookup_numeric(const char* text, CAddrInfo& list) {
   addrinfo hints{};
   hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST;
@@ -437,28 +470,17 @@ int CPmcNetworkHelperDual::resolve_host(const char* name, IPmcNetworkAddressList
   hints.ai_socktype = SOCK_DGRAM;
   CAddrInfo results;
   if (NPmcSocketAPI::getaddrinfo(name, nullptr, &hints, results.out()) != 0) return -1;
-  int rc = 0;
-  IPmcNetworkAddressList* list = pmc_create_network_address_list(&rc);
-  if (list == nullptr) return rc;
-  for (const addrinfo* entry = results.get(); entry != nullptr && rc == 0; entry = entry->ai_next) {
+  CResolvedList list;
+  for (const addrinfo* entry = results.get(); entry != nullptr && list.filling(); entry = entry->ai_next) {
     char host[kHostBufferSize];
     char service[kServiceBufferSize];
     if (NPmcSocketAPI::getnameinfo(entry->ai_addr, static_cast<int>(entry->ai_addrlen), host, sizeof host, service,
                                    sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
       continue;
-    IPmcNetworkAddress* address = pmc_create_network_address(&rc);
-    if (address == nullptr) break;
-    rc = address->set(host, pmc_protocol_from_family(entry->ai_family),
-                      static_cast<uint16_t>(std::strtoul(service, nullptr, 10)));
-    if (rc == 0) rc = list->push_back(address);
-    if (rc != 0) address->release();
+    list.add(host, pmc_protocol_from_family(entry->ai_family),
+             static_cast<uint16_t>(std::strtoul(service, nullptr, 10)));
   }
-  if (rc != 0) {
-    list->release();
-    return rc;
-  }
-  *out = list;
-  return 0;
+  return list.hand_out(out);
 }
 
 int CPmcNetworkHelperDual::get_host_name(const char* text, CPmcByteString** out) {
@@ -575,29 +597,17 @@ int CPmcNetworkHelperLegacy::resolve_host(const char* name, IPmcNetworkAddressLi
   if (use.result() != 0) return use.result();
   const hostent* host = NPmcSocketAPI::gethostbyname(name);
   if (host == nullptr) return -1;
-  int rc = 0;
-  IPmcNetworkAddressList* list = pmc_create_network_address_list(&rc);
-  if (list == nullptr) return rc;
-  for (int i = 0; host->h_addr_list != nullptr && host->h_addr_list[i] != nullptr && rc == 0; ++i) {
+  CResolvedList list;
+  for (int i = 0; list.filling() && host->h_addr_list != nullptr && host->h_addr_list[i] != nullptr; ++i) {
     in_addr raw{};
     std::memcpy(&raw, host->h_addr_list[i], sizeof raw);
     const char* text = NPmcSocketAPI::inet_ntoa(raw);
-    if (text == nullptr) {
-      rc = -1;
-      break;
-    }
-    IPmcNetworkAddress* address = pmc_create_network_address(&rc);
-    if (address == nullptr) break;
-    rc = address->set(text, pmc_protocol_from_family(host->h_addrtype), 0);
-    if (rc == 0) rc = list->push_back(address);
-    if (rc != 0) address->release();
+    if (text == nullptr)
+      list.fail(-1);
+    else
+      list.add(text, pmc_protocol_from_family(host->h_addrtype), 0);
   }
-  if (rc != 0) {
-    list->release();
-    return rc;
-  }
-  *out = list;
-  return 0;
+  return list.hand_out(out);
 }
 
 int CPmcNetworkHelperLegacy::get_host_name(const char* text, CPmcByteString** out) {

@@ -58,20 +58,11 @@ IPmsObjectId* pms_create_oid(int* err) {
 }
 
 IPmsObjectId* pms_create_oid_from_text(const char* text, int* err) {
-  CPmsObjectId* oid = pmc_new<CPmsObjectId>();
-  if (oid == nullptr) {
-    set_err(err, -3);
-    return nullptr;
-  }
-  int rc = oid->set_text(text);
-  if (rc == 0 && !oid->is_valid()) rc = -2;
-  if (rc != 0) {
-    oid->release();
-    set_err(err, rc);
-    return nullptr;
-  }
-  set_err(err, 0);
-  return oid;
+  return pmc_new_filled<CPmsObjectId>(err, [text](CPmsObjectId* oid) {
+    int rc = oid->set_text(text);
+    if (rc == 0 && !oid->is_valid()) rc = -2;
+    return rc;
+  });
 }
 
 CPmsObjectId::~CPmsObjectId() {
@@ -191,19 +182,7 @@ void* CPmsObjectId::cast_to(int id) {
 }
 
 IPmsObjectId* CPmsObjectId::clone(int* err) const {
-  CPmsObjectId* copy = pmc_new<CPmsObjectId>();
-  if (copy == nullptr) {
-    set_err(err, -3);
-    return nullptr;
-  }
-  int rc = copy->copy_from(this);
-  if (rc != 0) {
-    copy->release();
-    set_err(err, rc);
-    return nullptr;
-  }
-  set_err(err, 0);
-  return copy;
+  return pmc_new_filled<CPmsObjectId>(err, [this](CPmsObjectId* copy) { return copy->copy_from(this); });
 }
 
 int CPmsObjectId::copy_from(const IPmsSnmpValue* other) {

@@ -48,19 +48,7 @@ void CPmsPdu::clear() {
 }
 
 IPmsPdu* CPmsPdu::clone(int* err) const {
-  CPmsPdu* copy = pmc_new<CPmsPdu>();
-  if (copy == nullptr) {
-    set_err(err, -3);
-    return nullptr;
-  }
-  int rc = copy->copy_from(this);
-  if (rc != 0) {
-    copy->release();
-    set_err(err, rc);
-    return nullptr;
-  }
-  set_err(err, 0);
-  return copy;
+  return pmc_new_filled<CPmsPdu>(err, [this](CPmsPdu* copy) { return copy->copy_from(this); });
 }
 
 int CPmsPdu::copy_from(const IPmsPdu* other) {

@@ -9,6 +9,7 @@
 // with release_position. remove_at takes an element out for the caller.
 
 #include <cstddef>
+#include <vector>
 
 #include "mgmt/PmcMemory.h"
 
@@ -197,3 +198,26 @@ using CPmcNetworkAddressList = CPmsOwningPointerList<IPmcNetworkAddress>;
 
 IPmsSnmpPacketList* pms_create_packet_list(int* err);
 IPmsPduList* pms_create_pdu_list(int* err);
+
+// The elements of a list, borrowed from it, in list order; none when no
+// position could be made.
+template <class T>
+std::vector<T*> pms_elements_of(const IPmsPointerList<T>* list) {
+  std::vector<T*> elements;
+  int err = 0;
+  CPmsListPosition* position = list->create_position(&err);
+  if (position == nullptr) return elements;
+  for (T* element = list->get(position); element != nullptr; list->next(position), element = list->get(position))
+    elements.push_back(element);
+  list->release_position(position);
+  return elements;
+}
+
+// Releases the list it holds when the scope ends.
+template <class T>
+struct PmsListHolder {
+  IPmsPointerList<T>* list = nullptr;
+  ~PmsListHolder() {
+    if (list != nullptr) list->release();
+  }
+};

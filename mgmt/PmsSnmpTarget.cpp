@@ -20,6 +20,13 @@ int store_text(CPmcString& field, const char* text) {
   return field.length() == length ? 0 : -3;
 }
 
+// `other`'s interface `kindId`; null when it is not of that kind.
+void* kind_of(const IPmsSnmpTarget* other, int kindId) {
+  void* kind = nullptr;
+  const_cast<IPmsSnmpTarget*>(other)->query_interface(kindId, &kind);
+  return kind;
+}
+
 template <class T>
 T* make_target(int* err) {
   T* target = pmc_new<T>();
@@ -81,6 +88,28 @@ int CPmsSnmpTargetBase::copy_common(const IPmsSnmpTarget* other) {
   return 0;
 }
 
+int CPmsSnmpTargetBase::begin_copy(const IPmsSnmpTarget* other, int kindId, void** kind) {
+  *kind = nullptr;
+  if (other == nullptr) return -2;
+  if (other == static_cast<const IPmsSnmpTarget*>(this)) return 0;
+  int rc = copy_common(other);
+  if (rc != 0) return rc;
+  *kind = kind_of(other, kindId);
+  return *kind != nullptr ? 0 : -2;
+}
+
+void CPmsSnmpTargetBase::answer_interface(int id, void** out, int kindId, int aliasId, void* kind) {
+  if (out == nullptr) return;
+  if (id == PMS_TIID_TARGET)
+    *out = static_cast<IPmsSnmpTarget*>(this);
+  else if (id == PMS_TIID_TARGET_BASE)
+    *out = this;
+  else if (id == kindId || id == aliasId)
+    *out = kind;
+  else
+    *out = nullptr;
+}
+
 // Community target --------------------------------------------------------------------
 
 CPmsCommunityTarget::~CPmsCommunityTarget() { pmc_free(m_community); }
@@ -93,54 +122,23 @@ void CPmsCommunityTarget::reset() {
 }
 
 void CPmsCommunityTarget::query_interface(int id, void** out) {
-  if (out == nullptr) return;
-  switch (id) {
-    case PMS_TIID_TARGET:
-      *out = static_cast<IPmsSnmpTarget*>(this);
-      break;
-    case PMS_TIID_TARGET_BASE:
-      *out = static_cast<CPmsSnmpTargetBase*>(this);
-      break;
-    case 2:
-    case PMS_TIID_COMMUNITY:
-      *out = static_cast<IPmsCommunityTarget*>(this);
-      break;
-    default:
-      *out = nullptr;
-  }
+  answer_interface(id, out, PMS_TIID_COMMUNITY, 2, static_cast<IPmsCommunityTarget*>(this));
 }
 
 IPmsSnmpTarget* CPmsCommunityTarget::clone(int* err) const {
-  CPmsCommunityTarget* copy = pmc_new<CPmsCommunityTarget>();
-  if (copy == nullptr) {
-    set_err(err, -3);
-    return nullptr;
-  }
-  int rc = copy->copy_from(this);
-  if (rc != 0) {
-    copy->release();
-    set_err(err, rc);
-    return nullptr;
-  }
-  set_err(err, 0);
-  return copy;
+  return pmc_new_filled<CPmsCommunityTarget>(err, [this](CPmsCommunityTarget* copy) { return copy->copy_from(this); });
 }
 
 int CPmsCommunityTarget::copy_from(const IPmsSnmpTarget* other) {
-  if (other == nullptr) return -2;
-  if (other == static_cast<const IPmsSnmpTarget*>(this)) return 0;
-  int rc = copy_common(other);
-  if (rc != 0) return rc;
   void* kind = nullptr;
-  const_cast<IPmsSnmpTarget*>(other)->query_interface(PMS_TIID_COMMUNITY, &kind);
-  if (kind == nullptr) return -2;
+  int rc = begin_copy(other, PMS_TIID_COMMUNITY, &kind);
+  if (rc != 0 || kind == nullptr) return rc;
   return set_community(static_cast<IPmsCommunityTarget*>(kind)->get_community());
 }
 
 bool CPmsCommunityTarget::equals(const IPmsSnmpTarget* other) const {
   if (other == nullptr) return false;
-  void* kind = nullptr;
-  const_cast<IPmsSnmpTarget*>(other)->query_interface(PMS_TIID_COMMUNITY, &kind);
+  void* kind = kind_of(other, PMS_TIID_COMMUNITY);
   if (kind == nullptr) return false;
   const char* theirs = static_cast<IPmsCommunityTarget*>(kind)->get_community();
   if (m_community == nullptr || theirs == nullptr) return m_community == nullptr && theirs == nullptr;
@@ -165,47 +163,17 @@ int CPmsCommunityTarget::set_community(const char* community) {
 int CPmsUsmTarget::accept(IPmsTargetVisitor* visitor) { return visitor->visit_usm_target(this); }
 
 void CPmsUsmTarget::query_interface(int id, void** out) {
-  if (out == nullptr) return;
-  switch (id) {
-    case PMS_TIID_TARGET:
-      *out = static_cast<IPmsSnmpTarget*>(this);
-      break;
-    case PMS_TIID_TARGET_BASE:
-      *out = static_cast<CPmsSnmpTargetBase*>(this);
-      break;
-    case 4:
-    case PMS_TIID_USM:
-      *out = static_cast<IPmsUsmTarget*>(this);
-      break;
-    default:
-      *out = nullptr;
-  }
+  answer_interface(id, out, PMS_TIID_USM, 4, static_cast<IPmsUsmTarget*>(this));
 }
 
 IPmsSnmpTarget* CPmsUsmTarget::clone(int* err) const {
-  CPmsUsmTarget* copy = pmc_new<CPmsUsmTarget>();
-  if (copy == nullptr) {
-    set_err(err, -3);
-    return nullptr;
-  }
-  int rc = copy->copy_from(this);
-  if (rc != 0) {
-    copy->release();
-    set_err(err, rc);
-    return nullptr;
-  }
-  set_err(err, 0);
-  return copy;
+  return pmc_new_filled<CPmsUsmTarget>(err, [this](CPmsUsmTarget* copy) { return copy->copy_from(this); });
 }
 
 int CPmsUsmTarget::copy_from(const IPmsSnmpTarget* other) {
-  if (other == nullptr) return -2;
-  if (other == static_cast<const IPmsSnmpTarget*>(this)) return 0;
-  int rc = copy_common(other);
-  if (rc != 0) return rc;
   void* kind = nullptr;
-  const_cast<IPmsSnmpTarget*>(other)->query_interface(PMS_TIID_USM, &kind);
-  if (kind == nullptr) return -2;
+  int rc = begin_copy(other, PMS_TIID_USM, &kind);
+  if (rc != 0 || kind == nullptr) return rc;
   auto* usm = static_cast<IPmsUsmTarget*>(kind);
   if ((rc = set_user_name(usm->get_user_name())) != 0) return rc;
   if ((rc = set_security_level(usm->get_security_level())) != 0) return rc;
@@ -220,8 +188,7 @@ int CPmsUsmTarget::copy_from(const IPmsSnmpTarget* other) {
 
 bool CPmsUsmTarget::equals(const IPmsSnmpTarget* other) const {
   if (other == nullptr) return false;
-  void* kind = nullptr;
-  const_cast<IPmsSnmpTarget*>(other)->query_interface(PMS_TIID_USM, &kind);
+  void* kind = kind_of(other, PMS_TIID_USM);
   if (kind == nullptr) return false;
   const auto* usm = static_cast<const IPmsUsmTarget*>(kind);
   // The engine identifier is learnt, not configured: it plays no part.

@@ -123,6 +123,13 @@ class CPmsSnmpTargetBase : public virtual IPmsSnmpTarget, public CPmcHeapObject 
  protected:
   // Copies the common fields (address first); 0 or the address's error.
   int copy_common(const IPmsSnmpTarget* other);
+  // The first steps of a kind's copy_from: -2 for a null `other`; else the
+  // common fields copied and `other`'s interface `kindId` in *kind (-2 when it
+  // has none). *kind stays null when `other` is this target: nothing to copy.
+  int begin_copy(const IPmsSnmpTarget* other, int kindId, void** kind);
+  // query_interface of a kind: the common ids, and `kindId` with its older
+  // alias `aliasId` answering `kind`.
+  void answer_interface(int id, void** out, int kindId, int aliasId, void* kind);
 
  private:
   int32_t m_version = -1;

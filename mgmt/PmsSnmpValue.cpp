@@ -20,20 +20,13 @@ int set_err(int* err, int code) {
 // Makes a fresh value of the same class as `self`, runs init and copies.
 template <class T, class... Args>
 IPmsSnmpValue* clone_value(const T* self, int* err, Args... args) {
-  T* copy = pmc_new<T>(args...);
-  if (copy == nullptr) {
-    set_err(err, -3);
-    return nullptr;
-  }
-  int rc = copy->init();
-  if (rc == 0) rc = copy->copy_from(self);
-  if (rc != 0) {
-    copy->release();
-    set_err(err, rc);
-    return nullptr;
-  }
-  set_err(err, 0);
-  return copy;
+  return pmc_new_filled<T>(
+      err,
+      [self](T* copy) {
+        int rc = copy->init();
+        return rc == 0 ? copy->copy_from(self) : rc;
+      },
+      args...);
 }
 
 // Decimal text as INTEGER and the Gauge32 family read it: leading white

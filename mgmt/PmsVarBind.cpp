@@ -43,21 +43,12 @@ CPmsVarBind::~CPmsVarBind() {
 void CPmsVarBind::release() { delete this; }
 
 IPmsVarBind* CPmsVarBind::clone(int* err) const {
-  CPmsVarBind* copy = pmc_new<CPmsVarBind>();
-  if (copy == nullptr) {
-    set_err(err, -3);
-    return nullptr;
-  }
-  int rc = 0;
-  if (m_name != nullptr) copy->m_name = m_name->clone(&rc);
-  if (rc == 0 && m_value != nullptr) copy->m_value = m_value->clone(&rc);
-  if (rc != 0) {
-    copy->release();
-    set_err(err, rc);
-    return nullptr;
-  }
-  set_err(err, 0);
-  return copy;
+  return pmc_new_filled<CPmsVarBind>(err, [this](CPmsVarBind* copy) {
+    int rc = 0;
+    if (m_name != nullptr) copy->m_name = m_name->clone(&rc);
+    if (rc == 0 && m_value != nullptr) copy->m_value = m_value->clone(&rc);
+    return rc;
+  });
 }
 
 bool CPmsVarBind::equals(const IPmsVarBind* other) const {

@@ -244,6 +244,26 @@ pal::netinfo::Ipv6Address Ipv6Prefix(const pal::netinfo::Ipv6Address& address) {
   return prefix;
 }
 
+// Links each placed entry after the one before it, the first into *first; an
+// entry without room (null) is skipped.
+template <class T>
+class EntryChain {
+ public:
+  explicit EntryChain(T** first) : m_first(first) {}
+  void Link(T* next) {
+    if (!next) return;
+    if (m_last)
+      m_last->Next = next;
+    else
+      *m_first = next;
+    m_last = next;
+  }
+
+ private:
+  T** m_first;
+  T* m_last = nullptr;
+};
+
 void PlaceAdapter(Placer& placer, const Adapter& adapter, ULONG family, ULONG flags, IP_ADAPTER_ADDRESSES*& previous) {
   IP_ADAPTER_ADDRESSES* entry = placer.Take<IP_ADAPTER_ADDRESSES>();
   if (entry) {
@@ -279,89 +299,56 @@ void PlaceAdapter(Placer& placer, const Adapter& adapter, ULONG family, ULONG fl
   const bool wantV4 = family == AF_UNSPEC || family == AF_INET;
   const bool wantV6 = family == AF_UNSPEC || family == AF_INET6;
   if (!(flags & GAA_FLAG_SKIP_UNICAST)) {
-    IP_ADAPTER_UNICAST_ADDRESS* last = nullptr;
-    auto link = [&](IP_ADAPTER_UNICAST_ADDRESS* unicast) {
-      if (!unicast) return;
-      if (last)
-        last->Next = unicast;
-      else
-        entry->FirstUnicastAddress = unicast;
-      last = unicast;
+    EntryChain<IP_ADAPTER_UNICAST_ADDRESS> chain(entry ? &entry->FirstUnicastAddress : nullptr);
+    auto place = [&](auto placeAddress, UINT8 prefixLength) {
+      auto* unicast = placer.Take<IP_ADAPTER_UNICAST_ADDRESS>();
+      INT length = 0;
+      LPSOCKADDR sa = placeAddress(length);
+      if (unicast) {
+        std::memset(unicast, 0, sizeof *unicast);
+        unicast->Length = sizeof *unicast;
+        unicast->Address = SOCKET_ADDRESS{sa, length};
+        unicast->PrefixOrigin = IpPrefixOriginManual;
+        unicast->SuffixOrigin = IpSuffixOriginManual;
+        unicast->DadState = IpDadStatePreferred;
+        unicast->ValidLifetime = unicast->PreferredLifetime = unicast->LeaseLifetime = 0xFFFFFFFFu;
+        unicast->OnLinkPrefixLength = prefixLength;
+      }
+      chain.Link(unicast);
     };
     if (wantV4) {
-      for (const auto& address : adapter.ipv4) {
-        auto* unicast = placer.Take<IP_ADAPTER_UNICAST_ADDRESS>();
-        INT length = 0;
-        LPSOCKADDR sa = PlaceIpv4(placer, address.address, length);
-        if (unicast) {
-          std::memset(unicast, 0, sizeof *unicast);
-          unicast->Length = sizeof *unicast;
-          unicast->Address = SOCKET_ADDRESS{sa, length};
-          unicast->PrefixOrigin = IpPrefixOriginManual;
-          unicast->SuffixOrigin = IpSuffixOriginManual;
-          unicast->DadState = IpDadStatePreferred;
-          unicast->ValidLifetime = unicast->PreferredLifetime = unicast->LeaseLifetime = 0xFFFFFFFFu;
-          unicast->OnLinkPrefixLength = static_cast<UINT8>(__builtin_popcount(address.mask));
-        }
-        link(unicast);
-      }
+      for (const auto& address : adapter.ipv4)
+        place([&](INT& length) { return PlaceIpv4(placer, address.address, length); },
+              static_cast<UINT8>(__builtin_popcount(address.mask)));
     }
     if (wantV6) {
-      for (const auto& address : adapter.ipv6) {
-        auto* unicast = placer.Take<IP_ADAPTER_UNICAST_ADDRESS>();
-        INT length = 0;
-        LPSOCKADDR sa = PlaceIpv6(placer, address, length);
-        if (unicast) {
-          std::memset(unicast, 0, sizeof *unicast);
-          unicast->Length = sizeof *unicast;
-          unicast->Address = SOCKET_ADDRESS{sa, length};
-          unicast->PrefixOrigin = IpPrefixOriginManual;
-          unicast->SuffixOrigin = IpSuffixOriginManual;
-          unicast->DadState = IpDadStatePreferred;
-          unicast->ValidLifetime = unicast->PreferredLifetime = unicast->LeaseLifetime = 0xFFFFFFFFu;
-          unicast->OnLinkPrefixLength = static_cast<UINT8>(address.prefixLength);
-        }
-        link(unicast);
-      }
+      for (const auto& address : adapter.ipv6)
+        place([&](INT& length) { return PlaceIpv6(placer, address, length); },
+              static_cast<UINT8>(address.prefixLength));
     }
   }
   if (flags & GAA_FLAG_INCLUDE_PREFIX) {
-    IP_ADAPTER_PREFIX* last = nullptr;
-    auto link = [&](IP_ADAPTER_PREFIX* prefix) {
-      if (!prefix) return;
-      if (last)
-        last->Next = prefix;
-      else
-        entry->FirstPrefix = prefix;
-      last = prefix;
+    EntryChain<IP_ADAPTER_PREFIX> chain(entry ? &entry->FirstPrefix : nullptr);
+    auto place = [&](auto placeAddress, ULONG prefixLength) {
+      auto* prefix = placer.Take<IP_ADAPTER_PREFIX>();
+      INT length = 0;
+      LPSOCKADDR sa = placeAddress(length);
+      if (prefix) {
+        std::memset(prefix, 0, sizeof *prefix);
+        prefix->Length = sizeof *prefix;
+        prefix->Address = SOCKET_ADDRESS{sa, length};
+        prefix->PrefixLength = prefixLength;
+      }
+      chain.Link(prefix);
     };
     if (wantV4) {
-      for (const auto& address : adapter.ipv4) {
-        auto* prefix = placer.Take<IP_ADAPTER_PREFIX>();
-        INT length = 0;
-        LPSOCKADDR sa = PlaceIpv4(placer, address.address & address.mask, length);
-        if (prefix) {
-          std::memset(prefix, 0, sizeof *prefix);
-          prefix->Length = sizeof *prefix;
-          prefix->Address = SOCKET_ADDRESS{sa, length};
-          prefix->PrefixLength = static_cast<ULONG>(__builtin_popcount(address.mask));
-        }
-        link(prefix);
-      }
+      for (const auto& address : adapter.ipv4)
+        place([&](INT& length) { return PlaceIpv4(placer, address.address & address.mask, length); },
+              static_cast<ULONG>(__builtin_popcount(address.mask)));
     }
     if (wantV6) {
-      for (const auto& address : adapter.ipv6) {
-        auto* prefix = placer.Take<IP_ADAPTER_PREFIX>();
-        INT length = 0;
-        LPSOCKADDR sa = PlaceIpv6(placer, Ipv6Prefix(address), length);
-        if (prefix) {
-          std::memset(prefix, 0, sizeof *prefix);
-          prefix->Length = sizeof *prefix;
-          prefix->Address = SOCKET_ADDRESS{sa, length};
-          prefix->PrefixLength = address.prefixLength;
-        }
-        link(prefix);
-      }
+      for (const auto& address : adapter.ipv6)
+        place([&](INT& length) { return PlaceIpv6(placer, Ipv6Prefix(address), length); }, address.prefixLength);
     }
   }
 }

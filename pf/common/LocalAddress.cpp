@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "pal/libloaderapi.h"
@@ -58,6 +59,33 @@ class CWinsockSession {
   LPFN_WSACLEANUP m_cleanup;
   bool m_started = false;
   bool m_usable = false;
+};
+
+// Winsock started and this machine's host name read, for one look-up. The
+// caller binds its own entry points first: every entry point of the look-up
+// must be there, or none is used.
+class CLocalHostSession {
+ public:
+  // kAddressOk, or the code of the step that failed.
+  WORD Open(const CSocketLibrary& library, bool callerBound) {
+    LPFN_WSASTARTUP startup = nullptr;
+    LPFN_WSACLEANUP cleanup = nullptr;
+    LPFN_GETHOSTNAME getHostName = nullptr;
+    const bool bound = callerBound && library.Bind("WSAStartup", startup) && library.Bind("WSACleanup", cleanup) &&
+                       library.Bind("gethostname", getHostName);
+    if (!bound) return kAddressNoLibrary;
+    m_session.emplace(startup, cleanup);
+    if (!m_session->IsUsable()) return kAddressNoWinsock;
+    if (getHostName(m_hostName, kHostNameBuffer) != 0) return kAddressNoHostName;
+    m_hostName[kHostNameBuffer - 1] = '\0';
+    return kAddressOk;
+  }
+
+  const char* HostName() const { return m_hostName; }
+
+ private:
+  std::optional<CWinsockSession> m_session;
+  char m_hostName[kHostNameBuffer] = {};
 };
 
 // Sets the code and the empty answer; a buffer too small for any address
@@ -142,24 +170,15 @@ int GetLocalIPv4Address(char* buffer, size_t bufferSize, WORD* code) {
   if (!result.HasRoom()) return result.Fail(kAddressBufferTooSmall);
   try {
     const CSocketLibrary library;
-    LPFN_WSASTARTUP startup = nullptr;
-    LPFN_WSACLEANUP cleanup = nullptr;
-    LPFN_GETHOSTNAME getHostName = nullptr;
     LPFN_GETHOSTBYNAME getHostByName = nullptr;
     LPFN_INET_NTOA inetNtoa = nullptr;
     LPFN_INET_ADDR inetAddr = nullptr;
-    // Every entry point of the look-up must be there, or none is used.
-    const bool bound = library.Bind("WSAStartup", startup) && library.Bind("WSACleanup", cleanup) &&
-                       library.Bind("gethostname", getHostName) && library.Bind("gethostbyname", getHostByName) &&
-                       library.Bind("inet_ntoa", inetNtoa) && library.Bind("inet_addr", inetAddr);
-    if (!bound) return result.Fail(kAddressNoLibrary);
-
-    const CWinsockSession session(startup, cleanup);
-    if (!session.IsUsable()) return result.Fail(kAddressNoWinsock);
-    char hostName[kHostNameBuffer] = {};
-    if (getHostName(hostName, kHostNameBuffer) != 0) return result.Fail(kAddressNoHostName);
-    hostName[kHostNameBuffer - 1] = '\0';
-    const hostent* host = getHostByName(hostName);
+    CLocalHostSession local;
+    const WORD opened = local.Open(library, library.Bind("gethostbyname", getHostByName) &&
+                                                library.Bind("inet_ntoa", inetNtoa) &&
+                                                library.Bind("inet_addr", inetAddr));
+    if (opened != kAddressOk) return result.Fail(opened);
+    const hostent* host = getHostByName(local.HostName());
     if (host == nullptr) return result.Fail(kAddressHostLookup);
 
     // The first address other than loopback wins; a link-local address only
@@ -196,28 +215,20 @@ int GetLocalIPv6Address(char* buffer, size_t bufferSize, WORD* code) {
   if (!result.HasRoom()) return result.Fail(kAddressBufferTooSmall);
   try {
     const CSocketLibrary library;
-    LPFN_WSASTARTUP startup = nullptr;
-    LPFN_WSACLEANUP cleanup = nullptr;
-    LPFN_GETHOSTNAME getHostName = nullptr;
     LPFN_GETADDRINFO getAddrInfo = nullptr;
     LPFN_GETNAMEINFO getNameInfo = nullptr;
     LPFN_FREEADDRINFO freeAddrInfo = nullptr;
-    const bool bound = library.Bind("WSAStartup", startup) && library.Bind("WSACleanup", cleanup) &&
-                       library.Bind("gethostname", getHostName) && library.Bind("getaddrinfo", getAddrInfo) &&
-                       library.Bind("getnameinfo", getNameInfo) && library.Bind("freeaddrinfo", freeAddrInfo);
-    if (!bound) return result.Fail(kAddressNoLibrary);
-
-    const CWinsockSession session(startup, cleanup);
-    if (!session.IsUsable()) return result.Fail(kAddressNoWinsock);
-    char hostName[kHostNameBuffer] = {};
-    if (getHostName(hostName, kHostNameBuffer) != 0) return result.Fail(kAddressNoHostName);
-    hostName[kHostNameBuffer - 1] = '\0';
+    CLocalHostSession local;
+    const WORD opened = local.Open(library, library.Bind("getaddrinfo", getAddrInfo) &&
+                                                library.Bind("getnameinfo", getNameInfo) &&
+                                                library.Bind("freeaddrinfo", freeAddrInfo));
+    if (opened != kAddressOk) return result.Fail(opened);
 
     CAddressList addresses(freeAddrInfo);
     ADDRINFOA hints{};
     hints.ai_flags = AI_PASSIVE;
     hints.ai_family = AF_UNSPEC;
-    if (getAddrInfo(hostName, nullptr, &hints, addresses.Out()) != 0) return result.Fail(kAddressIPv6Lookup);
+    if (getAddrInfo(local.HostName(), nullptr, &hints, addresses.Out()) != 0) return result.Fail(kAddressIPv6Lookup);
 
     // A global address wins; a usable link-local address stands in for it.
     std::string global;

@@ -191,31 +191,9 @@ class Collector {
   std::vector<std::string>& m_problems;
 };
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 void WriteNodeText(std::ostream& out, const LayoutNode& node, int depth) {
   out << std::string(static_cast<size_t>(depth) * 2, ' ') << node.kind << " " << node.name;
-  if (!node.text.empty()) out << "  " << Quoted(node.text);
+  if (!node.text.empty()) out << "  " << JsonString(node.text);
   if (!node.feature.empty()) out << "  [" << node.feature;
   if (!node.features.empty()) {
     out << (node.feature.empty() ? "  [" : "; ") << "may show ";
@@ -227,11 +205,11 @@ void WriteNodeText(std::ostream& out, const LayoutNode& node, int depth) {
 }
 
 void WriteNodeJson(std::ostream& out, const LayoutNode& node, const std::string& pad) {
-  out << pad << "{\"name\": " << Quoted(node.name) << ", \"kind\": " << Quoted(node.kind)
-      << ", \"text\": " << Quoted(node.text) << ", \"feature\": " << Quoted(node.feature);
+  out << pad << "{\"name\": " << JsonString(node.name) << ", \"kind\": " << JsonString(node.kind)
+      << ", \"text\": " << JsonString(node.text) << ", \"feature\": " << JsonString(node.feature);
   if (!node.features.empty()) {
     out << ", \"features\": [";
-    for (size_t i = 0; i < node.features.size(); ++i) out << (i == 0 ? "" : ", ") << Quoted(node.features[i]);
+    for (size_t i = 0; i < node.features.size(); ++i) out << (i == 0 ? "" : ", ") << JsonString(node.features[i]);
     out << "]";
   }
   out << ", \"resourceId\": " << node.resourceId << ", \"children\": [";
@@ -266,7 +244,7 @@ void WriteLayoutJson(std::ostream& out, const std::vector<LayoutSheet>& sheets, 
   const std::string pad(static_cast<size_t>(indent), ' ');
   out << pad << "\"layout\": {";
   for (size_t s = 0; s < sheets.size(); ++s) {
-    out << (s == 0 ? "\n" : ",\n") << pad << "  " << Quoted(sheets[s].name) << ": [";
+    out << (s == 0 ? "\n" : ",\n") << pad << "  " << JsonString(sheets[s].name) << ": [";
     for (size_t t = 0; t < sheets[s].tabs.size(); ++t) {
       out << (t == 0 ? "\n" : ",\n");
       WriteNodeJson(out, sheets[s].tabs[t], pad + "    ");
@@ -275,6 +253,28 @@ void WriteLayoutJson(std::ostream& out, const std::vector<LayoutSheet>& sheets, 
   }
   if (!sheets.empty()) out << "\n" << pad;
   out << "}";
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace otprint

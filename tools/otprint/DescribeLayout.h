@@ -39,4 +39,7 @@ void WriteLayoutText(std::ostream& out, const std::vector<LayoutSheet>& sheets);
 // trailing comma, each line indented by `indent` blanks.
 void WriteLayoutJson(std::ostream& out, const std::vector<LayoutSheet>& sheets, int indent);
 
+// `text` as a JSON string literal, quotes included; control characters escaped.
+std::string JsonString(const std::string& text);
+
 }  // namespace otprint
