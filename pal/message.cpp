@@ -68,7 +68,7 @@ class InsertArguments {
   const DWORD_PTR* m_array;
 };
 
-// Formats one insert with its printf specification (without the "%").
+// Formats one insert with its printf conversion (without the "%").
 WString FormatInsert(const WString& spec, DWORD_PTR value) {
   WCHAR conversion = spec.empty() ? u's' : spec.back();
   WString format = u"%" + spec;

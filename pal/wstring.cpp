@@ -544,7 +544,7 @@ class WideFormatter {
     return s;
   }
 
-  // Writes prefix and body into a field of the spec's width.
+  // Writes prefix and body into a field of the conversion's width.
   void Field(const FormatSpec& spec, WStringView prefix, WStringView body, bool zeroPadAllowed) {
     size_t len = prefix.size() + body.size();
     size_t pad = static_cast<size_t>(spec.width) > len ? static_cast<size_t>(spec.width) - len : 0;
