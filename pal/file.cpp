@@ -41,7 +41,7 @@ class FileObject : public KernelObject {
   FileObject() : KernelObject(Type::File) {}
   ~FileObject() override {
     // A forked child closing its copy of the parent's handle deletes nothing.
-    if (deleteOnClose && creator == ::getpid()) {
+    if (deleteOnClose && creator == pal::detail::CurrentProcess()) {
       share.Guard();
       // Only the file this handle opened, wherever it is now, if it is still
       // at the name it was opened by.
@@ -57,7 +57,7 @@ class FileObject : public KernelObject {
   DWORD access = 0;
   bool directory = false;
   bool deleteOnClose = false;
-  pid_t creator = ::getpid();
+  pid_t creator = pal::detail::CurrentProcess();
   FileIdentity identity;
   ShareRecord share;
 };
@@ -100,7 +100,7 @@ HANDLE TryCreateFile(WStringView name, DWORD access, DWORD share, DWORD disposit
 
   const bool deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
   struct stat st{};
-  const bool exists = ::stat(target.host.c_str(), &st) == 0;
+  const bool exists = pal::detail::StatFollowing(target, st);
   if (!exists && target.exists) return SetLastError(ERROR_FILE_NOT_FOUND), INVALID_HANDLE_VALUE;  // dangling link
 
   auto file = std::make_shared<FileObject>();
@@ -122,7 +122,10 @@ HANDLE TryCreateFile(WStringView name, DWORD access, DWORD share, DWORD disposit
     return SetLastError(!exists && opening ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME), INVALID_HANDLE_VALUE;
   } else if (exists) {
     if (disposition == CREATE_NEW) return SetLastError(ERROR_FILE_EXISTS), INVALID_HANDLE_VALUE;
-    const DWORD attributes = pal::detail::QueryAttributes(FileRef{-1, target.host}, st);
+    // Hidden and system matter only to a replacing open.
+    const DWORD wanted = FILE_ATTRIBUTE_READONLY |
+                         (disposition == CREATE_ALWAYS ? FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM : 0);
+    const DWORD attributes = pal::detail::QueryAttributeBits(FileRef{-1, target.host}, st, wanted);
     const bool replaces = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
     if ((attributes & FILE_ATTRIBUTE_READONLY) && ((access & kDataWrite) || deleteOnClose || replaces))
       return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
@@ -305,6 +308,14 @@ namespace {
 
 // Moves the pointer; ERROR_SUCCESS or the reason.
 DWORD MovePointer(const FileObject& file, LONGLONG distance, DWORD method, LONGLONG& position) {
+  // Asking where the pointer of a file is, or moving it to the end, is one
+  // host call. (A folder's end is not its host offset.)
+  if (distance == 0 && !file.directory && (method == FILE_CURRENT || method == FILE_END)) {
+    const off_t at = ::lseek(file.fd, 0, method == FILE_CURRENT ? SEEK_CUR : SEEK_END);
+    if (at < 0) return pal::detail::Win32ErrorFromErrno(errno);
+    position = at;
+    return ERROR_SUCCESS;
+  }
   LONGLONG base = 0;
   switch (method) {
     case FILE_BEGIN:

@@ -1,9 +1,11 @@
 #include "pal/fileattr.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "pal/errnomap.h"
 #include "pal/filetime.h"
@@ -51,15 +53,9 @@ void WriteLittleEndian(unsigned char (&bytes)[N], ULONGLONG value) {
   for (size_t i = 0; i < N; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-}  // namespace
-
-DWORD SettableAttributes() { return kSettable; }
-
-DWORD QueryAttributes(const FileRef& file, const struct stat& st) {
-  DWORD stored = DefaultStored(st);
-  unsigned char bytes[4];
-  if (Get(file, kAttributesName, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes))
-    stored = static_cast<DWORD>(ReadLittleEndian(bytes)) & StoredMask(st);
+// The attributes from the mode and the stored word (none: the defaults).
+DWORD AttributesOf(const struct stat& st, const unsigned char (*word)[4]) {
+  const DWORD stored = word ? static_cast<DWORD>(ReadLittleEndian(*word)) & StoredMask(st) : DefaultStored(st);
   DWORD attributes = stored;
   if (S_ISDIR(st.st_mode)) {
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
@@ -67,6 +63,87 @@ DWORD QueryAttributes(const FileRef& file, const struct stat& st) {
     attributes |= FILE_ATTRIBUTE_READONLY;
   }
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+// The creation time when none was set: the host's birth time, where it keeps
+// one, else the older of the change and write times.
+ULONGLONG HostCreationTime(const struct stat& st, const struct statx* sx) {
+  if (sx && (sx->stx_mask & STATX_BTIME))
+    return TicksFromTimespec(timespec{static_cast<time_t>(sx->stx_btime.tv_sec), static_cast<long>(sx->stx_btime.tv_nsec)});
+  const timespec& older =
+      (st.st_ctim.tv_sec < st.st_mtim.tv_sec ||
+       (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec < st.st_mtim.tv_nsec))
+          ? st.st_ctim
+          : st.st_mtim;
+  return TicksFromTimespec(older);
+}
+
+timespec FromStatx(const statx_timestamp& t) { return timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)}; }
+
+void StatFromStatx(const struct statx& sx, struct stat& st) {
+  st = {};
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = static_cast<ino_t>(sx.stx_ino);
+  st.st_mode = sx.stx_mode;
+  st.st_nlink = sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  st.st_blksize = static_cast<blksize_t>(sx.stx_blksize);
+  st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+  st.st_atim = FromStatx(sx.stx_atime);
+  st.st_mtim = FromStatx(sx.stx_mtime);
+  st.st_ctim = FromStatx(sx.stx_ctime);
+}
+
+}  // namespace
+
+DWORD SettableAttributes() { return kSettable; }
+
+DWORD QueryAttributes(const FileRef& file, const struct stat& st) {
+  unsigned char bytes[4];
+  const bool stored = Get(file, kAttributesName, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+  return AttributesOf(st, stored ? &bytes : nullptr);
+}
+
+DWORD QueryAttributeBits(const FileRef& file, const struct stat& st, DWORD wanted) {
+  if ((wanted & StoredMask(st)) != 0) return QueryAttributes(file, st) & wanted;
+  return AttributesOf(st, nullptr) & wanted;
+}
+
+bool QueryListedFile(int folderFd, const char* name, const std::string& path, ListedFile& out) {
+  struct statx sx{};
+  constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
+  const bool haveStatx = ::statx(folderFd, folderFd == AT_FDCWD ? path.c_str() : name, 0, kWanted, &sx) == 0;
+  if (haveStatx && (sx.stx_mask & STATX_BASIC_STATS) == STATX_BASIC_STATS) {
+    StatFromStatx(sx, out.st);
+  } else {
+    if (::stat(path.c_str(), &out.st) != 0) return false;
+    if (!haveStatx) sx.stx_mask = 0;
+  }
+  // Which of our extended attributes the file has, in one call; most have
+  // none, and then there is nothing more to read.
+  char names[512];
+  const ssize_t length = ::listxattr(path.c_str(), names, sizeof names);
+  bool hasAttributes = length < 0 && errno == ERANGE;
+  bool hasCreated = hasAttributes;
+  for (ssize_t at = 0; at < length;) {
+    const std::string_view listed(names + at);
+    hasAttributes = hasAttributes || listed == kAttributesName;
+    hasCreated = hasCreated || listed == kCreatedName;
+    at += static_cast<ssize_t>(listed.size()) + 1;
+  }
+  const FileRef ref{-1, path};
+  unsigned char word[4];
+  const bool stored = hasAttributes && Get(ref, kAttributesName, word, sizeof word) == static_cast<ssize_t>(sizeof word);
+  out.attributes = AttributesOf(out.st, stored ? &word : nullptr);
+  unsigned char created[8];
+  if (hasCreated && Get(ref, kCreatedName, created, sizeof created) == static_cast<ssize_t>(sizeof created))
+    out.created = ReadLittleEndian(created);
+  else
+    out.created = HostCreationTime(out.st, &sx);
+  return true;
 }
 
 DWORD StoreAttributes(const FileRef& file, const struct stat& st, DWORD attributes) {
@@ -101,15 +178,7 @@ ULONGLONG QueryCreationTime(const FileRef& file, const struct stat& st) {
   struct statx sx{};
   const int result = file.fd >= 0 ? ::statx(file.fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx)
                                   : ::statx(AT_FDCWD, file.path.c_str(), 0, STATX_BTIME, &sx);
-  if (result == 0 && (sx.stx_mask & STATX_BTIME))
-    return TicksFromTimespec(timespec{static_cast<time_t>(sx.stx_btime.tv_sec), static_cast<long>(sx.stx_btime.tv_nsec)});
-  // A host without birth times: the older of the change and write times.
-  const timespec& older =
-      (st.st_ctim.tv_sec < st.st_mtim.tv_sec ||
-       (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec < st.st_mtim.tv_nsec))
-          ? st.st_ctim
-          : st.st_mtim;
-  return TicksFromTimespec(older);
+  return HostCreationTime(st, result == 0 ? &sx : nullptr);
 }
 
 DWORD StoreCreationTime(const FileRef& file, ULONGLONG ticks) {

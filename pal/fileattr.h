@@ -33,11 +33,27 @@ struct FileRef {
 DWORD SettableAttributes();
 
 DWORD QueryAttributes(const FileRef& file, const struct stat& st);
+// Only the attributes of `wanted` (the others come back clear), reading the
+// extended attribute only when one of them is kept there: a file's
+// read-only bit is its mode.
+DWORD QueryAttributeBits(const FileRef& file, const struct stat& st, DWORD wanted);
 // ERROR_SUCCESS or the reason (ERROR_NOT_SUPPORTED where the host file system
 // keeps no extended attributes and the value needs one).
 DWORD StoreAttributes(const FileRef& file, const struct stat& st, DWORD attributes);
 
 ULONGLONG QueryCreationTime(const FileRef& file, const struct stat& st);
 DWORD StoreCreationTime(const FileRef& file, ULONGLONG ticks);
+
+// What a folder listing tells of one file, links followed: its stat,
+// attributes and creation time, as QueryAttributes and QueryCreationTime
+// give them, in as few host calls as the file allows. The file is `name` in
+// the open folder `folderFd` (AT_FDCWD: `path` alone), and `path` names it
+// too. False when it cannot be looked at (a link to nothing).
+struct ListedFile {
+  struct stat st{};
+  DWORD attributes = 0;
+  ULONGLONG created = 0;
+};
+bool QueryListedFile(int folderFd, const char* name, const std::string& path, ListedFile& out);
 
 }  // namespace pal::detail

@@ -40,14 +40,14 @@ bool ResolveExisting(LPCWSTR name, HostPath& out, struct stat& st) {
   out = pal::detail::ResolveHostPath(name);
   if (out.error) return Fail(out.error);
   if (!out.exists) return Fail(pal::detail::MissingError(out));
-  if (::stat(out.host.c_str(), &st) != 0) return Fail(ERROR_FILE_NOT_FOUND);
+  if (!pal::detail::StatFollowing(out, st)) return Fail(ERROR_FILE_NOT_FOUND);
   // "file\" names a folder that is not there.
   if (out.full.trailingSeparator && !S_ISDIR(st.st_mode)) return Fail(ERROR_INVALID_NAME);
   return true;
 }
 
 bool IsReadOnly(const HostPath& path, const struct stat& st) {
-  return (pal::detail::QueryAttributes(FileRef{-1, path.host}, st) & FILE_ATTRIBUTE_READONLY) != 0;
+  return pal::detail::QueryAttributeBits(FileRef{-1, path.host}, st, FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -127,7 +127,7 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
     return Fail(ERROR_NOT_SAME_DEVICE);
 
   struct stat targetStat{};
-  const bool targetExists = target.exists && ::stat(target.host.c_str(), &targetStat) == 0;
+  const bool targetExists = target.exists && pal::detail::StatFollowing(target, targetStat);
   const bool sameFile = targetExists && SameFile(sourceStat, targetStat);
   if (targetExists && !sameFile) {
     if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
@@ -214,7 +214,9 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
   DWORD attributes = pal::detail::QueryAttributes(FileRef{-1, target.host}, st);
   // A host link stands where Windows would have a reparse point.
   struct stat link{};
-  if (::lstat(target.host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (target.statted) link = target.linkStat;
+  if ((target.statted || ::lstat(target.host.c_str(), &link) == 0) && S_ISLNK(link.st_mode))
+    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   return attributes;
 }
 

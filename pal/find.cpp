@@ -3,9 +3,13 @@
 // lists them (by upper-case name, "." and ".." first).
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
+#include <numeric>
+#include <string>
 #include <vector>
 
 #include "pal/fileattr.h"
@@ -27,20 +31,59 @@ struct FoundEntry {
 class FindObject : public KernelObject {
  public:
   FindObject() : KernelObject(Type::Find) {}
-  std::vector<FoundEntry> entries;
+  std::vector<FoundEntry> entries;  // as the host listed them
+  std::vector<size_t> order;        // the entries in listing order
   size_t next = 0;
 };
 
 bool IsDotEntry(const WString& name) { return name == u"." || name == u".."; }
 
-bool Fill(FoundEntry& entry, const std::string& hostPath) {
-  struct stat st{};
-  if (::stat(hostPath.c_str(), &st) != 0) return false;  // a dangling link lists as nothing
+// The names in a host folder, read in large batches straight from the host:
+// one call per batch and one more to see the end.
+class FolderReader {
+ public:
+  explicit FolderReader(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~FolderReader() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FolderReader(const FolderReader&) = delete;
+  FolderReader& operator=(const FolderReader&) = delete;
+
+  bool IsOpen() const { return m_fd >= 0; }
+  int Fd() const { return m_fd; }
+  // The next name; null at the end (or when the host cannot read on).
+  const char* Next() {
+    while (m_at >= m_length) {
+      if (!m_buffer) m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+      const ssize_t got = ::getdents64(m_fd, m_buffer.get(), kBufferSize);
+      if (got <= 0) return nullptr;
+      m_length = static_cast<size_t>(got);
+      m_at = 0;
+    }
+    const auto* entry = reinterpret_cast<const dirent64*>(m_buffer.get() + m_at);
+    m_at += entry->d_reclen;
+    return entry->d_name;
+  }
+
+ private:
+  static constexpr size_t kBufferSize = 32 * 1024;
+  int m_fd;
+  std::unique_ptr<char[]> m_buffer;
+  size_t m_at = 0;
+  size_t m_length = 0;
+};
+
+// The entry's find data; false for a file that cannot be looked at (a link
+// to nothing lists as nothing). `name` is the file in the open folder
+// `folderFd` (AT_FDCWD: `hostPath` alone).
+bool Fill(FoundEntry& entry, int folderFd, const char* name, const std::string& hostPath) {
+  pal::detail::ListedFile file;
+  if (!pal::detail::QueryListedFile(folderFd, name, hostPath, file)) return false;
+  const struct stat& st = file.st;
   WIN32_FIND_DATAW& data = entry.data;
   data = WIN32_FIND_DATAW{};
-  const pal::detail::FileRef ref{-1, hostPath};
-  data.dwFileAttributes = pal::detail::QueryAttributes(ref, st);
-  data.ftCreationTime = pal::detail::ToFileTime(pal::detail::QueryCreationTime(ref, st));
+  data.dwFileAttributes = file.attributes;
+  data.ftCreationTime = pal::detail::ToFileTime(file.created);
   data.ftLastAccessTime = pal::detail::ToFileTime(pal::detail::TicksFromTimespec(st.st_atim));
   data.ftLastWriteTime = pal::detail::ToFileTime(pal::detail::TicksFromTimespec(st.st_mtim));
   if (!S_ISDIR(st.st_mode)) {
@@ -52,12 +95,30 @@ bool Fill(FoundEntry& entry, const std::string& hostPath) {
   return true;
 }
 
-bool ListsBefore(const FoundEntry& a, const FoundEntry& b) {
-  const bool aDot = IsDotEntry(a.name);
-  const bool bDot = IsDotEntry(b.name);
-  if (aDot != bDot) return aDot;
-  if (const int order = pal::path::CompareNoCase(a.name, b.name); order != 0) return order < 0;
-  return a.name < b.name;
+// The order NTFS lists a folder in: "." and ".." first, then by upper-case
+// name code point by code point, the names as stored breaking ties. Each name
+// is folded once, not at every comparison.
+std::vector<size_t> ListingOrder(const std::vector<FoundEntry>& entries) {
+  struct Key {
+    bool dot;
+    std::u32string folded;
+  };
+  std::vector<Key> keys;
+  keys.reserve(entries.size());
+  for (const FoundEntry& entry : entries) {
+    Key key{IsDotEntry(entry.name), {}};
+    key.folded.reserve(entry.name.size());
+    for (size_t i = 0; i < entry.name.size();) key.folded += pal::path::ToUpper(pal::utf::DecodeUtf16(entry.name, i));
+    keys.push_back(std::move(key));
+  }
+  std::vector<size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (keys[a].dot != keys[b].dot) return keys[a].dot;
+    if (const int c = keys[a].folded.compare(keys[b].folded); c != 0) return c < 0;
+    return entries[a].name < entries[b].name;
+  });
+  return order;
 }
 
 HANDLE Fail(DWORD error) {
@@ -80,13 +141,14 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
     if (!target.exists) return Fail(ERROR_FILE_NOT_FOUND);
     FoundEntry entry;
     entry.name = pal::utf::ToUtf16(std::string_view(target.host).substr(target.parentHost.size() + 1));
-    if (Fill(entry, target.host)) search->entries.push_back(std::move(entry));
+    if (Fill(entry, AT_FDCWD, nullptr, target.host)) search->entries.push_back(std::move(entry));
   } else {
     const bool driveRoot = target.full.parts.size() == 1;
-    DIR* dir = ::opendir(target.parentHost.c_str());
-    if (!dir) return Fail(ERROR_PATH_NOT_FOUND);
-    while (const dirent* found = ::readdir(dir)) {
-      const std::string hostName = found->d_name;
+    FolderReader folder(target.parentHost);
+    if (!folder.IsOpen()) return Fail(ERROR_PATH_NOT_FOUND);
+    std::string hostPath = target.parentHost + "/";
+    const size_t folderLength = hostPath.size();
+    while (const char* hostName = folder.Next()) {
       bool invalid = false;
       FoundEntry entry;
       entry.name = pal::utf::ToUtf16(std::string_view(hostName), &invalid);
@@ -96,13 +158,14 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
                                  : invalid || !pal::path::IsValidName(entry.name, false) || entry.name.size() >= MAX_PATH)
         continue;
       if (!pal::path::MatchesWildcard(target.name, entry.name)) continue;
-      if (Fill(entry, target.parentHost + "/" + hostName)) search->entries.push_back(std::move(entry));
+      hostPath.resize(folderLength);
+      hostPath += hostName;
+      if (Fill(entry, folder.Fd(), hostName, hostPath)) search->entries.push_back(std::move(entry));
     }
-    ::closedir(dir);
   }
   if (search->entries.empty()) return Fail(ERROR_FILE_NOT_FOUND);
-  std::sort(search->entries.begin(), search->entries.end(), ListsBefore);
-  *lpFindFileData = search->entries[0].data;
+  search->order = ListingOrder(search->entries);
+  *lpFindFileData = search->entries[search->order[0]].data;
   search->next = 1;
   return pal::detail::InsertHandle(std::move(search));
 }
@@ -121,7 +184,7 @@ BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
     SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
   }
-  *lpFindFileData = search->entries[search->next++].data;
+  *lpFindFileData = search->entries[search->order[search->next++]].data;
   return TRUE;
 }
 

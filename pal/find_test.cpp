@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -80,6 +81,60 @@ TEST_F(FindTest, FillsTheFindData) {
   EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(data.nFileSizeLow, 0u);
   FindClose(find);
+}
+
+TEST_F(FindTest, ListsWhatTheFileItselfReports) {
+  // Attributes kept beside the host's own, a creation time that was set, a
+  // read-only folder: a listing and a lookup by name agree with the file.
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\Data\\alpha.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\Data\\Beta.TXT", FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\Data\\Sub", FILE_ATTRIBUTE_READONLY));
+  const FILETIME created{0x12345678u, 0x01C00000u};
+  HANDLE h = CreateFileW(u"C:\\Data\\gamma.log", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(h, &created, nullptr, nullptr));
+  CloseHandle(h);
+
+  struct Case {
+    const char16_t* name;
+    DWORD attributes;
+  };
+  const Case cases[] = {
+      {u"alpha.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {u"Beta.TXT", FILE_ATTRIBUTE_READONLY},  // set alone: archive cleared
+      {u"Sub", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY},
+      {u"gamma.log", FILE_ATTRIBUTE_ARCHIVE},
+  };
+  for (const char16_t* pattern : {u"C:\\Data\\*", u"C:\\Data\\?*"}) {
+    std::vector<WIN32_FIND_DATAW> listed;
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(pattern, &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do listed.push_back(data);
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(std::u16string(c.name)));
+      const auto it = std::find_if(listed.begin(), listed.end(),
+                                   [&](const WIN32_FIND_DATAW& d) { return WString(d.cFileName) == c.name; });
+      ASSERT_NE(it, listed.end());
+      EXPECT_EQ(it->dwFileAttributes, c.attributes);
+      WIN32_FIND_DATAW single{};
+      HANDLE one = FindFirstFileW((WString(u"C:\\Data\\") + c.name).c_str(), &single);
+      ASSERT_NE(one, INVALID_HANDLE_VALUE);
+      FindClose(one);
+      EXPECT_EQ(single.dwFileAttributes, c.attributes);
+      EXPECT_EQ(single.ftCreationTime.dwLowDateTime, it->ftCreationTime.dwLowDateTime);
+      EXPECT_EQ(single.ftCreationTime.dwHighDateTime, it->ftCreationTime.dwHighDateTime);
+      EXPECT_EQ(GetFileAttributesW((WString(u"C:\\Data\\") + c.name).c_str()), c.attributes);
+    }
+    const auto gamma = std::find_if(listed.begin(), listed.end(),
+                                    [](const WIN32_FIND_DATAW& d) { return WString(d.cFileName) == u"gamma.log"; });
+    ASSERT_NE(gamma, listed.end());
+    EXPECT_EQ(gamma->ftCreationTime.dwLowDateTime, created.dwLowDateTime);
+    EXPECT_EQ(gamma->ftCreationTime.dwHighDateTime, created.dwHighDateTime);
+  }
+  SetFileAttributesW(u"C:\\Data\\Beta.TXT", FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(FindTest, ReportsWhyNothingWasFound) {

@@ -72,9 +72,10 @@ std::vector<WString> StandardFolders() {
   };
 }
 
-void EnsureLayout(const std::string& root) {
+// Lays out `root` unless it is marked complete (`trustMark`).
+void EnsureLayout(const std::string& root, bool trustMark = true) {
   const std::string done = root + "/" + kBookkeepingFolder;
-  if (IsDirectory(done)) return;
+  if (trustMark && IsDirectory(done)) return;
   if (!MakeDirectories(root, 0777)) return;
   const std::string drive = root + "/c";
   for (const WString& folder : StandardFolders()) {
@@ -86,24 +87,73 @@ void EnsureLayout(const std::string& root) {
   ::mkdir(done.c_str(), 0777);
 }
 
-// Among the entries of `folder`, the one that names `name` without regard to
-// case: the exact spelling first, else the first match in byte order, so the
-// answer does not depend on the order the host lists the folder in.
-std::optional<std::string> FindEntry(const std::string& folder, const WString& name) {
-  const std::string exact = HostName(name);
-  struct stat st{};
-  if (::lstat((folder + "/" + exact).c_str(), &st) == 0) return exact;
+// The root last found laid out. Every file call asks for the root, so the
+// layout is looked at once per root rather than once per call. A root removed
+// and made anew under the same name shows when a path finds no drive C
+// folder (see ResolveHostPath): that lays it out again.
+struct LayoutState {
+  std::mutex lock;
+  std::string root;
+};
+
+LayoutState& Layout() {
+  static detail::Immortal<LayoutState> state;
+  return state.Get();
+}
+
+void EnsureLayoutOnce(const std::string& root) {
+  auto& state = Layout();
+  std::lock_guard guard(state.lock);
+  if (state.root == root) return;
+  EnsureLayout(root);
+  if (IsDirectory(root + "/" + kBookkeepingFolder)) state.root = root;
+}
+
+// Lays `root` out again, whatever its mark says: something else (the
+// database) may have made the bookkeeping folder in a root made anew.
+void RecheckLayout(const std::string& root) {
+  auto& state = Layout();
+  std::lock_guard guard(state.lock);
+  state.root.clear();
+  EnsureLayout(root, false);
+  if (IsDirectory(root + "/" + kBookkeepingFolder)) state.root = root;
+}
+
+// Among the entries of `folder`, the first in byte order that names `name`
+// without regard to case, so the answer does not depend on the order the host
+// lists the folder in. (The exact spelling wins over this; callers look for it
+// first.)
+std::optional<std::string> ScanFolder(const std::string& folder, const WString& name) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> found;
   while (const dirent* entry = ::readdir(dir)) {
-    const std::string candidate = entry->d_name;
+    const std::string_view candidate = entry->d_name;
     if (candidate == "." || candidate == "..") continue;
-    if (!path::EqualNoCase(utf::ToUtf16(std::string_view(candidate)), name)) continue;
-    if (!found || candidate < *found) found = candidate;
+    if (found && candidate >= *found) continue;
+    if (path::EqualNoCase(utf::ToUtf16(candidate), name)) found = std::string(candidate);
   }
   ::closedir(dir);
   return found;
+}
+
+// A folder on the way to a file: the entry of `folder` that names `name`
+// (the exact spelling first), and whether it is a folder or a link to one.
+struct Step {
+  std::string name;
+  bool isFolder = false;
+};
+
+std::optional<Step> FindStep(const std::string& folder, const WString& name) {
+  std::string exact = HostName(name);
+  const std::string spelt = folder + "/" + exact;
+  struct stat st{};
+  if (::stat(spelt.c_str(), &st) == 0) return Step{std::move(exact), S_ISDIR(st.st_mode)};
+  if (::lstat(spelt.c_str(), &st) == 0) return Step{std::move(exact), false};  // a link to nothing
+  std::optional<std::string> found = ScanFolder(folder, name);
+  if (!found) return std::nullopt;
+  const bool isFolder = IsDirectory(folder + "/" + *found);
+  return Step{std::move(*found), isFolder};
 }
 
 struct CurrentDirectoryState {
@@ -136,7 +186,7 @@ std::string MachineRoot() {
   std::string root = env && *env ? std::string(env) : DefaultRoot();
   if (root.empty()) return root;
   root = TrimTrailingSlashes(std::move(root));
-  EnsureLayout(root);
+  EnsureLayoutOnce(root);
   return root;
 }
 
@@ -262,30 +312,92 @@ HostPath ResolveHostPath(WStringView windowsPath, unsigned flags) {
     return result;
   }
 
-  std::string host = DriveFolder(root, full.drive);
-  bool folderExists = IsDirectory(host);
+  const std::string drive = DriveFolder(root, full.drive);
   if (full.parts.empty()) {
+    bool folderExists = IsDirectory(drive);
+    if (!folderExists && full.drive == u'C') {
+      RecheckLayout(root);
+      folderExists = IsDirectory(drive);
+    }
     result.isRoot = true;
     result.exists = result.parentExists = folderExists;
-    result.host = result.parentHost = host;
+    result.host = result.parentHost = drive;
     return result;
   }
+  result.name = full.parts.back();
+  const bool wildcard = path::HasWildcard(result.name);
+
+  // Most paths are spelt as the files are: one look at the whole path, or at
+  // its folder, settles them. Only a miss needs the walk below, which matches
+  // each component without regard to case.
+  WString below;
   for (size_t i = 0; i + 1 < full.parts.size(); ++i) {
-    std::optional<std::string> entry = folderExists ? FindEntry(host, full.parts[i]) : std::nullopt;
-    host += '/';
-    host += entry ? *entry : HostName(full.parts[i]);
-    folderExists = entry && IsDirectory(host);
+    below += u'/';
+    below += full.parts[i];
+  }
+  std::string exactParent = drive + HostName(below);
+  bool tryParent = wildcard;
+  if (!wildcard) {
+    std::string exact = exactParent + "/" + HostName(result.name);
+    if (::lstat(exact.c_str(), &result.linkStat) == 0) {
+      result.statted = true;
+      result.exists = result.parentExists = true;
+      result.host = std::move(exact);
+      result.parentHost = std::move(exactParent);
+      return result;
+    }
+    tryParent = errno == ENOENT;
+  }
+  std::string host;
+  bool folderExists = false;
+  bool exactMissing = false;  // the final component's own spelling is not in the folder
+  struct stat parentStat{};
+  if (tryParent && ::stat(exactParent.c_str(), &parentStat) == 0 && S_ISDIR(parentStat.st_mode)) {
+    host = std::move(exactParent);
+    folderExists = true;
+    exactMissing = !wildcard;
+  } else {
+    host = drive;
+    folderExists = IsDirectory(host);
+    if (!folderExists && full.drive == u'C') {
+      // Drive C is part of the layout: the root may have been removed and
+      // made anew since it was laid out.
+      RecheckLayout(root);
+      folderExists = IsDirectory(host);
+    }
+    for (size_t i = 0; i + 1 < full.parts.size(); ++i) {
+      std::optional<Step> step = folderExists ? FindStep(host, full.parts[i]) : std::nullopt;
+      host += '/';
+      host += step ? step->name : HostName(full.parts[i]);
+      folderExists = step && step->isFolder;
+    }
   }
   result.parentExists = folderExists;
   result.parentHost = host;
-  result.name = full.parts.back();
-  std::optional<std::string> entry =
-      folderExists && !path::HasWildcard(result.name) ? FindEntry(host, result.name) : std::nullopt;
+  std::optional<std::string> entry;
+  if (folderExists && !wildcard) {
+    std::string exact = HostName(result.name);
+    if (!exactMissing && ::lstat((host + "/" + exact).c_str(), &result.linkStat) == 0) {
+      entry = std::move(exact);
+      result.statted = true;
+    } else {
+      entry = ScanFolder(host, result.name);
+      result.statted = entry && ::lstat((host + "/" + *entry).c_str(), &result.linkStat) == 0;
+    }
+  }
   result.exists = entry.has_value();
   result.host = host;
   result.host += '/';
   result.host += entry ? *entry : HostName(result.name);
   return result;
+}
+
+bool StatFollowing(const HostPath& path, struct stat& st) {
+  if (path.statted && !S_ISLNK(path.linkStat.st_mode)) {
+    st = path.linkStat;
+    return true;
+  }
+  return ::stat(path.host.c_str(), &st) == 0;
 }
 
 }  // namespace detail

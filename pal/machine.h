@@ -17,8 +17,9 @@ namespace pal {
 // Host path of the machine root. OT_SYSROOT when set; otherwise a per-user
 // folder under the host's temporary directory (refused, with an empty result,
 // when that folder is not a directory owned by the user). The folder and its
-// standard folders (see below) are created on first use. Read on every call,
-// so a test may switch roots.
+// standard folders (see below) are created on first use (of each root; a root
+// removed and made anew under the same name is laid out again once a path
+// into it finds no drive C). Read on every call, so a test may switch roots.
 std::string MachineRoot();
 
 // Maps a Windows path ("C:\Windows\x.txt", "\\?\C:\x", a relative path) to a

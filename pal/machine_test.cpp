@@ -103,6 +103,52 @@ TEST_F(MachineTest, PrefersTheExactSpellingAmongNamesDifferingInCase) {
   EXPECT_EQ(pal::MapPath(u"C:\\dir\\name"), Host("c/dir/NAME"));  // byte order decides
 }
 
+TEST_F(MachineTest, ResolvesThroughLinksAndShadowedNames) {
+  fs::create_directories(Host("c/Data/SUB"));
+  std::ofstream(Host("c/Data/Sub")) << "a file";  // the exact spelling shadows the folder
+  std::ofstream(Host("c/Data/SUB/inner.txt")) << "x";
+  fs::create_directories(Host("c/Real/Deep"));
+  std::ofstream(Host("c/Real/Deep/File.txt")) << "x";
+  fs::create_directory_symlink(Host("c/Real"), Host("c/Linked"));
+  fs::create_symlink(Host("c/nowhere"), Host("c/Data/dangling"));
+  struct Case {
+    const char16_t* windows;
+    const char* host;
+    DWORD error;  // of GetFileAttributesW; 0: the file is there
+  };
+  const Case cases[] = {
+      {u"C:\\Data\\Sub\\inner.txt", "c/Data/Sub/inner.txt", ERROR_PATH_NOT_FOUND},
+      {u"C:\\Data\\sub\\inner.txt", "c/Data/SUB/inner.txt", 0},
+      {u"C:\\Data\\SUB\\INNER.TXT", "c/Data/SUB/inner.txt", 0},
+      {u"C:\\linked\\deep\\file.TXT", "c/Linked/Deep/File.txt", 0},
+      {u"C:\\Linked\\Deep\\File.txt", "c/Linked/Deep/File.txt", 0},
+      {u"C:\\Linked\\Deep\\new.txt", "c/Linked/Deep/new.txt", ERROR_FILE_NOT_FOUND},
+      {u"C:\\DATA\\Dangling", "c/Data/dangling", ERROR_FILE_NOT_FOUND},
+      {u"C:\\Data\\dangling\\below", "c/Data/dangling/below", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::u16string(c.windows)));
+    EXPECT_EQ(pal::MapPath(c.windows), Host(c.host));
+    SetLastError(0);
+    const DWORD attributes = GetFileAttributesW(c.windows);
+    EXPECT_EQ(attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0u, c.error);
+  }
+}
+
+TEST_F(MachineTest, ARootMadeAnewUnderTheSameNameIsLaidOutAgain) {
+  ASSERT_EQ(pal::MachineRoot(), Root());
+  ASSERT_TRUE(fs::is_directory(Host("c/Windows")));
+  fs::remove_all(Root());
+  ASSERT_TRUE(fs::create_directory(Root()));
+  ASSERT_TRUE(fs::create_directory(Host(".pal")));  // as the database makes it on its own
+  HANDLE h = CreateFileW(u"C:\\Windows\\x.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_TRUE(fs::is_regular_file(Host("c/Windows/x.txt")));
+  EXPECT_TRUE(fs::is_directory(Host("c/Windows/System32/spool/drivers/x64/3")));
+  EXPECT_TRUE(fs::is_directory(Host(".pal")));
+}
+
 TEST_F(MachineTest, MapsAnsiPaths) {
   EXPECT_EQ(pal::MapPath("C:\\WINDOWS\\a.txt"), Host("c/Windows/a.txt"));
   EXPECT_EQ(pal::MapPath(static_cast<LPCSTR>(nullptr)), "");

@@ -103,8 +103,10 @@ bool Resolve(WStringView text, WStringView currentDirectory, FullPath& out) {
     return true;
   }
 
+  // The current directory matters only to a path that is not absolute.
+  const bool absolute = IsDrivePrefix(text) && text.size() > 2 && IsSeparator(text[2]);
   FullPath current;
-  const bool haveCurrent = !currentDirectory.empty() && IsDrivePrefix(currentDirectory) &&
+  const bool haveCurrent = !absolute && !currentDirectory.empty() && IsDrivePrefix(currentDirectory) &&
                            Resolve(currentDirectory, WStringView(), current) && current.form == Form::Drive;
   if (IsDrivePrefix(text)) {
     out.drive = UpperAscii(text[0]);

@@ -3,6 +3,8 @@
 // missing file (ERROR_FILE_NOT_FOUND) from a missing folder
 // (ERROR_PATH_NOT_FOUND).
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "pal/path.h"
@@ -19,12 +21,19 @@ struct HostPath {
   bool parentExists = false;       // every folder above the final component exists
   bool exists = false;             // the final component exists (any kind of file)
   bool isRoot = false;             // a drive root ("C:\")
+  // The host's lstat of the file, when it exists and resolving looked at it
+  // anyway: callers need not look again.
+  bool statted = false;
+  struct stat linkStat{};
 };
 
 // The final component may hold "*" and "?" when the caller allows wildcards.
 constexpr unsigned kAllowWildcards = 1;
 
 HostPath ResolveHostPath(WStringView windowsPath, unsigned flags = 0);
+// stat(2) of the resolved file (links followed), from what resolving saw
+// when that was the file itself.
+bool StatFollowing(const HostPath& path, struct stat& st);
 // ERROR_FILE_NOT_FOUND when only the final component is missing, else
 // ERROR_PATH_NOT_FOUND.
 DWORD MissingError(const HostPath& path);

@@ -1,9 +1,11 @@
 #include "pal/sharelock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -15,11 +17,13 @@ namespace pal::detail {
 
 namespace {
 
-// Byte offsets in the lock file.
+// Byte offsets in the lock file. The record bytes are ordered so that the
+// common opens (reading or writing while sharing only reading) lock one run
+// of neighbouring bytes, taken in one call.
 constexpr off_t kGuard = 0;
 enum Kind { kRead, kWrite, kDelete, kKinds };
-constexpr off_t kHas[kKinds] = {1, 2, 3};
-constexpr off_t kRefuses[kKinds] = {4, 5, 6};
+constexpr off_t kHas[kKinds] = {1, 4, 5};
+constexpr off_t kRefuses[kKinds] = {6, 2, 3};
 constexpr off_t kFirstRecordByte = 1;
 constexpr off_t kRecordBytes = 6;
 
@@ -65,6 +69,10 @@ bool HeldByOthers(int fd, off_t start, off_t length) {
   return probe.l_type != F_UNLCK;
 }
 
+std::atomic<pid_t> g_process{0};
+
+void NoteProcess() { g_process.store(::getpid(), std::memory_order_relaxed); }
+
 std::string LockFileName(FileIdentity file) {
   char name[64];
   std::snprintf(name, sizeof name, "/%llx-%llx", static_cast<unsigned long long>(file.device),
@@ -74,6 +82,14 @@ std::string LockFileName(FileIdentity file) {
 
 }  // namespace
 
+pid_t CurrentProcess() {
+  static const bool watching = [] {
+    NoteProcess();
+    return ::pthread_atfork(nullptr, nullptr, NoteProcess) == 0;
+  }();
+  return watching ? g_process.load(std::memory_order_relaxed) : ::getpid();
+}
+
 bool WantsRead(DWORD access) { return (access & (FILE_READ_DATA | FILE_EXECUTE)) != 0; }
 bool WantsWrite(DWORD access) { return (access & (FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0; }
 bool WantsDelete(DWORD access) { return (access & DELETE) != 0; }
@@ -81,7 +97,7 @@ bool WantsDelete(DWORD access) { return (access & DELETE) != 0; }
 DWORD ShareRecord::OpenAndGuard(const std::string& root, FileIdentity file) {
   const std::string folder = root + kLockFolder;
   m_path = folder + LockFileName(file);
-  m_owner = ::getpid();
+  m_owner = CurrentProcess();
   for (;;) {
     m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (m_fd < 0 && errno == ENOENT) {
@@ -97,11 +113,11 @@ DWORD ShareRecord::OpenAndGuard(const std::string& root, FileIdentity file) {
       return error;
     }
     // The last handle of another opener may have removed this lock file
-    // between our open and our guard: then start over with a fresh one.
+    // between our open and our guard: then start over with a fresh one. A
+    // lock file is never renamed or linked elsewhere, so one that still has
+    // a name is still the one at its path.
     struct stat mine{};
-    struct stat named{};
-    if (::fstat(m_fd, &mine) == 0 && ::stat(m_path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
-        mine.st_dev == named.st_dev) {
+    if (::fstat(m_fd, &mine) == 0 && mine.st_nlink > 0) {
       m_guarded = true;
       return ERROR_SUCCESS;
     }
@@ -121,6 +137,8 @@ void ShareRecord::Unguard() {
 
 bool ShareRecord::Conflicts(DWORD access, DWORD share) const {
   if (m_fd < 0 || !(WantsRead(access) || WantsWrite(access) || WantsDelete(access))) return false;
+  // Mostly nobody else has the file open: one look settles that.
+  if (!OthersHoldIt()) return false;
   for (int k = 0; k < kKinds; ++k) {
     const auto kind = static_cast<Kind>(k);
     if (Wants(kind, access) && HeldByOthers(m_fd, kRefuses[kind], 1)) return true;
@@ -131,10 +149,22 @@ bool ShareRecord::Conflicts(DWORD access, DWORD share) const {
 
 void ShareRecord::Register(DWORD access, DWORD share) {
   if (m_fd < 0 || !(WantsRead(access) || WantsWrite(access) || WantsDelete(access))) return;
+  bool marked[kFirstRecordByte + kRecordBytes] = {};
   for (int k = 0; k < kKinds; ++k) {
     const auto kind = static_cast<Kind>(k);
-    if (Wants(kind, access)) Lock(m_fd, F_OFD_SETLK, F_RDLCK, kHas[kind], 1);
-    if (!(share & kShareBit[kind])) Lock(m_fd, F_OFD_SETLK, F_RDLCK, kRefuses[kind], 1);
+    if (Wants(kind, access)) marked[kHas[kind]] = true;
+    if (!(share & kShareBit[kind])) marked[kRefuses[kind]] = true;
+  }
+  // Neighbouring bytes are locked as one range: the same locks, fewer calls.
+  for (off_t start = kFirstRecordByte; start < kFirstRecordByte + kRecordBytes;) {
+    if (!marked[start]) {
+      ++start;
+      continue;
+    }
+    off_t end = start;
+    while (end < kFirstRecordByte + kRecordBytes && marked[end]) ++end;
+    Lock(m_fd, F_OFD_SETLK, F_RDLCK, start, end - start);
+    start = end;
   }
 }
 
@@ -154,7 +184,7 @@ DWORD CheckNamedAccess(const std::string& hostPath, DWORD access, ShareRecord& r
 
 ShareRecord::~ShareRecord() {
   if (m_fd < 0) return;
-  if (m_owner != ::getpid()) {
+  if (m_owner != CurrentProcess()) {
     ::close(m_fd);  // the parent's description keeps its locks
     return;
   }

@@ -72,6 +72,10 @@ class ShareRecord {
 // ERROR_SHARING_VIOLATION otherwise.
 DWORD CheckNamedAccess(const std::string& hostPath, DWORD access, ShareRecord& record);
 
+// The caller's process id, kept up to date across fork(): every handle
+// records who made it, and a system call each time is not needed for that.
+pid_t CurrentProcess();
+
 // The share-relevant parts of an access mask.
 bool WantsRead(DWORD access);
 bool WantsWrite(DWORD access);

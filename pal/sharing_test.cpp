@@ -138,6 +138,38 @@ TEST_F(SharingTest, AChildSeesTheParentsHandles) {
   CloseHandle(holder);
 }
 
+TEST_F(SharingTest, AForkedChildClosingItsCopiesChangesNothing) {
+  // Handles made before the fork: the child holds copies and closes them.
+  HANDLE holder = Open(R, SR);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  HANDLE temporary = CreateFileW(u"C:\\Users\\temp.txt", W, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(temporary, INVALID_HANDLE_VALUE);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CloseHandle(holder);
+    CloseHandle(temporary);
+    // The child's own handles are its own: opened and closed, they go.
+    HANDLE own = CreateFileW(u"C:\\Users\\child.txt", W, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const bool ownOpened = own != INVALID_HANDLE_VALUE;
+    CloseHandle(own);
+    const bool ownGone = GetFileAttributesW(u"C:\\Users\\child.txt") == INVALID_FILE_ATTRIBUTES;
+    _exit(ownOpened && ownGone ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The parent's claims and its file to delete on close are still there.
+  EXPECT_NE(GetFileAttributesW(u"C:\\Users\\temp.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Open(W, SR | SW), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  CloseHandle(temporary);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\temp.txt"), INVALID_FILE_ATTRIBUTES);
+  CloseHandle(holder);
+  EXPECT_EQ(LockFiles(), 0u);
+}
+
 TEST_F(SharingTest, DeletingNeedsEveryHandleToShareDelete) {
   HANDLE noDelete = Open(R, SR | SW);
   ASSERT_NE(noDelete, INVALID_HANDLE_VALUE);

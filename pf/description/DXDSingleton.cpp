@@ -111,17 +111,23 @@ DWORD StampOfFile(CFileData& files, const WString& path) {
 }
 
 // Reads the cache of one location: the image when it is valid and carries
-// the stamp, else null. The file is read whole and handed to the image
-// reader, which validates every byte of it.
+// the stamp, else null. The file is read whole, in one read straight into
+// one buffer, and handed to the image reader, which validates every byte of
+// it.
 std::unique_ptr<DxdImage> ReadCache(const WString& path, DWORD stamp) {
   if (path.empty()) return nullptr;
-  COtFile file;
-  if (!file.Open(path.c_str(), COtFile::modeRead)) return nullptr;
-  const DWORD size = file.GetSize();
-  if (size <= DxdImage::kHeaderSize) return nullptr;
-  std::vector<BYTE> bytes(size);
-  if (file.Read(bytes.data(), size) != size) return nullptr;
-  auto image = std::make_unique<DxdImage>(bytes.data(), bytes.size());
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  const std::unique_ptr<void, BOOL (*)(HANDLE)> closer(file, CloseHandle);
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size) || size.QuadPart <= DxdImage::kHeaderSize || size.QuadPart > 0xFFFFFFFF)
+    return nullptr;
+  const auto length = static_cast<DWORD>(size.QuadPart);
+  const auto bytes = std::make_unique_for_overwrite<BYTE[]>(length);
+  DWORD got = 0;
+  if (!ReadFile(file, bytes.get(), length, &got, nullptr) || got != length) return nullptr;
+  auto image = std::make_unique<DxdImage>(bytes.get(), length);
   if (image->IsEmpty() || image->m_header->stamp != stamp) return nullptr;
   return image;
 }
