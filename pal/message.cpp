@@ -69,14 +69,14 @@ class InsertArguments {
 };
 
 // Formats one insert with its printf conversion (without the "%").
-WString FormatInsert(const WString& spec, DWORD_PTR value) {
-  WCHAR conversion = spec.empty() ? u's' : spec.back();
-  WString format = u"%" + spec;
-  bool wide64 = spec.find(u"I64") != WString::npos || spec.find(u"ll") != WString::npos;
+WString FormatInsert(const WString& printfForm, DWORD_PTR value) {
+  WCHAR conversion = printfForm.empty() ? u's' : printfForm.back();
+  WString format = u"%" + printfForm;
+  bool wide64 = printfForm.find(u"I64") != WString::npos || printfForm.find(u"ll") != WString::npos;
   switch (conversion) {
     case u's':
     case u'S':
-      if (spec.find(u'h') != WString::npos || conversion == u'S')
+      if (printfForm.find(u'h') != WString::npos || conversion == u'S')
         return FormatW(format.c_str(), reinterpret_cast<const char*>(value));
       return FormatW(format.c_str(), reinterpret_cast<const WCHAR*>(value));
     case u'c':
@@ -134,21 +134,21 @@ std::optional<WString> Expand(WStringView text, DWORD flags, const InsertArgumen
       size_t end = pos + 1;
       int index = 0;
       while (end < text.size() && IsDigit(text[end]) && end < pos + 3) index = index * 10 + (text[end++] - u'0');
-      WString spec = u"s";
+      WString printfForm = u"s";
       if (end < text.size() && text[end] == u'!') {
         size_t close = text.find(u'!', end + 1);
         if (close == WStringView::npos) {
           SetLastError(ERROR_INVALID_PARAMETER);
           return std::nullopt;
         }
-        spec.assign(text.substr(end + 1, close - end - 1));
+        printfForm.assign(text.substr(end + 1, close - end - 1));
         end = close + 1;
       }
       if (!args || index < 1) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
       }
-      out += FormatInsert(spec, args->At(index));
+      out += FormatInsert(printfForm, args->At(index));
       pos = end;
       continue;
     }
