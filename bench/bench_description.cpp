@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pal/machine.h"
-#include "pal/windows.h"
+#include "pal/base/machine.h"
+#include <windows.h>
 #include "pf/description/DxdImage.h"
 #include "pf/description/DxdTree.h"
 

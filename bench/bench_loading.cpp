@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "pal/machine.h"
-#include "pal/windows.h"
-#include "pal/winspool.h"
+#include "pal/base/machine.h"
+#include <windows.h>
+#include <winspool.h>
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DxdFileInfo.h"
 #include "tools/otprint/Package.h"

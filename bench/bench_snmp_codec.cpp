@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "mgmt/PmcByteBuffer.h"
-#include "mgmt/PmsCodecRegistry.h"
-#include "mgmt/PmsObjectId.h"
-#include "mgmt/PmsPdu.h"
-#include "mgmt/PmsSnmpTarget.h"
-#include "mgmt/PmsSnmpValue.h"
-#include "mgmt/PmsVarBind.h"
+#include "mgmt/common/PmcByteBuffer.h"
+#include "mgmt/snmp/PmsCodecRegistry.h"
+#include "mgmt/snmp/PmsObjectId.h"
+#include "mgmt/snmp/PmsPdu.h"
+#include "mgmt/snmp/PmsSnmpTarget.h"
+#include "mgmt/snmp/PmsSnmpValue.h"
+#include "mgmt/snmp/PmsVarBind.h"
 
 namespace {
 

@@ -1,22 +1,40 @@
 # Shared build helpers. A folder is one library or one stage of it: its
 # sources are every .cpp file that is not a unit test (<unit>_test.cpp) or a
-# fuzz target (<unit>_fuzz.cpp).
+# fuzz target (<unit>_fuzz.cpp). A library laid out in subfolders names them
+# with DIRS; the default is the folder itself.
 
+# The files matching `pattern` in each of the folders DIRS (default: the
+# current folder), relative to the current source folder.
+function(ot_glob_dirs out pattern)
+  set(dirs ${ARGN})
+  if(NOT dirs)
+    set(dirs .)
+  endif()
+  set(found)
+  foreach(dir ${dirs})
+    file(GLOB matches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${pattern})
+    list(APPEND found ${matches})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# ot_collect_sources(<out> [DIRS <folder>...])
 function(ot_collect_sources out)
-  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
+  ot_glob_dirs(all *.cpp ${ARG_DIRS})
   list(FILTER all EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# ot_add_unit_tests(<test-program> LIBS <libraries>...)
-# One test program per folder, made of the folder's <unit>_test.cpp files and
-# registered with ctest test by test.
+# ot_add_unit_tests(<test-program> LIBS <libraries>... [DIRS <folder>...])
+# One test program per library, made of its folders' <unit>_test.cpp files
+# and registered with ctest test by test.
 function(ot_add_unit_tests exe)
   if(OT_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;DIRS" ${ARGN})
+  ot_glob_dirs(tests *_test.cpp ${ARG_DIRS})
   if(NOT tests)
     return()
   endif()
@@ -26,15 +44,15 @@ function(ot_add_unit_tests exe)
     PROPERTIES ENVIRONMENT "OT_SOURCE_DIR=${PROJECT_SOURCE_DIR};OT_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
-# ot_add_fuzzers(LIBS <libraries>...)
-# Each <name>_fuzz.cpp of the folder becomes the libFuzzer program
+# ot_add_fuzzers(LIBS <libraries>... [DIRS <folder>...])
+# Each <name>_fuzz.cpp of the folders becomes the libFuzzer program
 # fuzz_<name>; its seed corpus lives in testdata/fuzz/<name>/.
 function(ot_add_fuzzers)
   if(NOT OT_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;DIRS" ${ARGN})
+  ot_glob_dirs(fuzzers *_fuzz.cpp ${ARG_DIRS})
   foreach(src ${fuzzers})
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" name ${stem})

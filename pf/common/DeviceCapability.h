@@ -2,7 +2,7 @@
 // Which DeviceCapabilities queries the user-interface plug-in answers itself
 // rather than leaving them to the core driver.
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

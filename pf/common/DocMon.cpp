@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "pal/winreg.h"
+#include <winreg.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/devmode/CriticalSection2.h"
 

@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "pal/machine.h"
+#include "pal/base/machine.h"
 #include "pf/common/PrinterTestSupport.h"
 #include "tests/support/MachineRoot.h"
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "pal/windows.h"
-#include "pal/winspool.h"
+#include <windows.h>
+#include <winspool.h>
 
 namespace Otpf {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "pal/libloaderapi.h"
-#include "pal/winsock2.h"
-#include "pal/ws2tcpip.h"
+#include <libloaderapi.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
 namespace Otpf {
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

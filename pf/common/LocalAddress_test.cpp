@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "pal/libloaderapi.h"
-#include "pal/sysinfo.h"
-#include "pal/winsock2.h"
-#include "pal/ws2tcpip.h"
+#include <libloaderapi.h>
+#include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include "tests/support/MachineRoot.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <mutex>
 
-#include "pal/winreg.h"
+#include <winreg.h>
 #include "pf/description/DXDSingleton.h"
 
 namespace Otpf {

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/devicecontext.h"
-#include "pal/windows.h"
+#include <windows.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/layout/ResourceHandler.h"
 

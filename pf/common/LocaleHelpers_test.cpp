@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "pal/machine.h"
-#include "pal/winreg.h"
+#include "pal/base/machine.h"
+#include <winreg.h>
 #include "pf/description/DeviceDescription.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <streambuf>
 
-#include "pal/shlobj.h"
+#include <shlobj.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/devmode/CriticalSection2.h"
 

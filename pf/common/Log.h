@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "pal/wingdi.h"
-#include "pal/windows.h"
+#include <wingdi.h>
+#include <windows.h>
 
 namespace Otpf {
 

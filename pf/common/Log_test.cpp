@@ -7,8 +7,8 @@
 #include <sstream>
 #include <thread>
 
-#include "pal/machine.h"
-#include "pal/shlobj.h"
+#include "pal/base/machine.h"
+#include <shlobj.h>
 #include "tests/support/MachineRoot.h"
 
 namespace Otpf {

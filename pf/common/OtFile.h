@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

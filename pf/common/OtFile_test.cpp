@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/machine.h"
+#include "pal/base/machine.h"
 #include "tests/support/MachineRoot.h"
 
 namespace {

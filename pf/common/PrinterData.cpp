@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "pal/winspool.h"
+#include <winspool.h>
 
 namespace Otpf {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -1,6 +1,6 @@
 #include "pf/common/PrinterId.h"
 
-#include "pal/rpc.h"
+#include <rpc.h>
 #include "pf/common/DriverInfo.h"
 #include "pf/common/PrinterData.h"
 

@@ -5,7 +5,7 @@
 // once and kept for the printer's life (also across renames), so the
 // printer's per-user settings stay found.
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

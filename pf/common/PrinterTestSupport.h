@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "pal/spoolerinstall.h"
-#include "pal/utf.h"
-#include "pal/windows.h"
-#include "pal/winspool.h"
+#include "pal/winspool/spoolerinstall.h"
+#include "pal/base/utf.h"
+#include <windows.h>
+#include <winspool.h>
 
 namespace prntest {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <atomic>
 
-#include "pal/winreg.h"
+#include <winreg.h>
 
 namespace Otpf {
 namespace {

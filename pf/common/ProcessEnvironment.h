@@ -6,7 +6,7 @@
 // keys cannot be written. Every function answers a neutral value on failure
 // and shows nothing.
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "pal/machine.h"
-#include "pal/shlobj.h"
-#include "pal/winreg.h"
+#include "pal/base/machine.h"
+#include <shlobj.h>
+#include <winreg.h>
 #include "tests/support/MachineRoot.h"
 
 namespace Otpf {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "pal/winreg.h"
+#include <winreg.h>
 
 namespace Otpf {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/winreg.h"
+#include <winreg.h>
 #include "tests/support/MachineRoot.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "pal/winreg.h"
+#include <winreg.h>
 #include "pf/devmode/CriticalSection2.h"
 
 namespace Otpf {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "pal/windows.h"
+#include <windows.h>
 #include "pf/layout/ResourceHandler.h"
 
 namespace Otpf {

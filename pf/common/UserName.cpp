@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pal/sysinfo.h"
+#include <windows.h>
 
 namespace Otpf {
 

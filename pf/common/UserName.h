@@ -1,7 +1,7 @@
 #pragma once
 // The name of the user the calling thread runs as, for job information.
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

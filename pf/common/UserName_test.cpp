@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pal/sysinfo.h"
+#include <windows.h>
 #include "tests/support/MachineRoot.h"
 
 namespace {

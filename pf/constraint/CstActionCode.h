@@ -3,7 +3,7 @@
 // trigger holds. A higher code is stronger; codes 0 to 5 change settings,
 // 6 to 10 are states that a control shows.
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -6,7 +6,7 @@
 #include <list>
 #include <string>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 #include "pf/description/DeviceDescription.h"
 
 namespace Otpf {

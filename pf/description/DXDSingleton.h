@@ -15,7 +15,7 @@
 #include <memory>
 #include <tuple>
 
-#include "pal/windows.h"
+#include <windows.h>
 #include "pf/description/DeviceDescription.h"
 
 namespace Otpf {

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "pal/machine.h"
+#include "pal/base/machine.h"
 #include "pf/common/OtFile.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DxdFileInfo.h"

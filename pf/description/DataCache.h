@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 #include "pf/devmode/CriticalSection2.h"
 
 namespace Otpf {

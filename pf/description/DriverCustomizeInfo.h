@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

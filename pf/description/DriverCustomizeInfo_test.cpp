@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pal/windows.h"
-#include "pal/winspool.h"
+#include <windows.h>
+#include <winspool.h>
 #include "pf/common/PrinterData.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pal/machine.h"
-#include "pal/spoolerinstall.h"
+#include "pal/base/machine.h"
+#include "pal/winspool/spoolerinstall.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/FeatureDataCache.h"
 #include "tests/support/MachineRoot.h"

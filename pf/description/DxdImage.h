@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "pal/machine.h"
-#include "pal/windows.h"
+#include "pal/base/machine.h"
+#include <windows.h>
 #include "pf/description/DxdTree.h"
 
 namespace dxdtest {

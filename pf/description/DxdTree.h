@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 #include "pf/common/OtFile.h"
 #include "pf/description/ParseNode.h"
 

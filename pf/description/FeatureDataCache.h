@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -3,7 +3,7 @@
 // value = value * 137 + byte, wrapping at 32 bits. Its user sets the value
 // to 0 before use.
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

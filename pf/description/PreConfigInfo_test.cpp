@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "pal/machine.h"
-#include "pal/spoolerinstall.h"
+#include "pal/base/machine.h"
+#include "pal/winspool/spoolerinstall.h"
 #include "pf/description/DxdTestSupport.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"

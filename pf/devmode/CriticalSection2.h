@@ -2,7 +2,7 @@
 // The framework's critical section: guards the process-wide singletons and
 // caches of the framework. Re-entrant for the thread that holds it.
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
-#include "pal/shlwapi.h"
-#include "pal/winspool.h"
+#include <shlwapi.h>
+#include <winspool.h>
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterId.h"
 #include "pf/common/PrinterInfo.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 #include "pf/layout/DXDLayoutAccess.h"
 
 namespace Otpf {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 #include "pf/description/DXDAccess.h"
 
 namespace Otpf {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 #include "pf/layout/DXDInterpreter.h"
 #include "pf/layout/DXDLayoutAccess.h"
 

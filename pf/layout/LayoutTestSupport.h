@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pal/resfile.h"
-#include "pal/windows.h"
+#include "pal/kernel32/resfile.h"
+#include <windows.h>
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/DxdImage.h"
 #include "pf/description/DxdTestSupport.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <string_view>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -11,7 +11,7 @@
 
 #include <map>
 
-#include "pal/windows.h"
+#include <windows.h>
 #include "pf/devmode/CriticalSection2.h"
 
 namespace Otpf {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "pal/utf.h"
+#include "pal/base/utf.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/layout/LayoutTestSupport.h"
 #include "pf/layout/ResourceAccess.h"

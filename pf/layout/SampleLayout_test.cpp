@@ -11,8 +11,8 @@
 #include <regex>
 #include <set>
 
-#include "pal/dlgtemplate.h"
-#include "pal/utf.h"
+#include "pal/user32/dlgtemplate.h"
+#include "pal/base/utf.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/layout/LayoutHandler.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

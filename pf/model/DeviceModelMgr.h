@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace Otpf {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "pal/machine.h"
-#include "pal/shlobj.h"
-#include "pal/windows.h"
-#include "pal/winreg.h"
+#include "pal/base/machine.h"
+#include <shlobj.h>
+#include <windows.h>
+#include <winreg.h>
 #include "tests/support/MachineRoot.h"
 
 namespace ottest {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "pal/libloaderapi.h"
+#include <libloaderapi.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pal/windows.h"
+#include <windows.h>
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "pal/windows.h"
-#include "pal/winspool.h"
+#include <windows.h>
+#include <winspool.h>
 
 namespace {
 

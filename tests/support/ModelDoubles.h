@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/DMLiteAccess.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "pal/windows.h"
-#include "pal/winspool.h"
+#include <windows.h>
+#include <winspool.h>
 
 namespace ottest {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "mgmt/NDQ.h"
+#include "mgmt/ndq/NDQ.h"
 #include "tools/ndq/Output.h"
 
 namespace {

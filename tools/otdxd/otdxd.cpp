@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/windows.h"
+#include <windows.h>
 #include "pf/common/OtFile.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DxdImage.h"

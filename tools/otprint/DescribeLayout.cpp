@@ -6,8 +6,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "pal/dlgtemplate.h"
-#include "pal/utf.h"
+#include "pal/user32/dlgtemplate.h"
+#include "pal/base/utf.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "pal/utf.h"
+#include "pal/base/utf.h"
 
 namespace otprint {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pal/spoolerinstall.h"
-#include "pal/wintypes.h"
+#include "pal/winspool/spoolerinstall.h"
+#include <wintypes.h>
 
 namespace otprint {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "pal/machine.h"
-#include "pal/utf.h"
-#include "pal/windows.h"
-#include "pal/winspool.h"
+#include "pal/base/machine.h"
+#include "pal/base/utf.h"
+#include <windows.h>
+#include <winspool.h>
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
 #include "tools/otprint/Describe.h"

@@ -8,8 +8,8 @@
 #include <map>
 #include <optional>
 
-#include "pal/dlgtemplate.h"
-#include "pal/utf.h"
+#include "pal/user32/dlgtemplate.h"
+#include "pal/base/utf.h"
 
 namespace otrc {
 namespace {

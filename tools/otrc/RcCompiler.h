@@ -1,6 +1,6 @@
 #pragma once
 // The resource compiler: turns a resource script into the resource file of
-// one module (pal/resfile.h).
+// one module (pal/kernel32/resfile.h).
 //
 // Statements (keywords in any case; BEGIN/END or braces around blocks):
 //   LANGUAGE lang, sublang            language of the statements that follow
@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/resfile.h"
+#include "pal/kernel32/resfile.h"
 #include "tools/otrc/RcLexer.h"
 
 namespace otrc {

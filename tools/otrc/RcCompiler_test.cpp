@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pal/dlgtemplate.h"
-#include "pal/machine.h"
-#include "pal/windows.h"
+#include "pal/user32/dlgtemplate.h"
+#include "pal/base/machine.h"
+#include <windows.h>
 #include "tests/support/MachineRoot.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pal/utf.h"
+#include "pal/base/utf.h"
 #include "tools/otrc/RcConstants.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "pal/resfile.h"
+#include "pal/kernel32/resfile.h"
 #include "tests/support/MachineRoot.h"
 
 namespace {

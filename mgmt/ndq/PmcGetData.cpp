@@ -1,0 +1,180 @@
+#include "mgmt/ndq/PmcGetData.h"
+
+#include "mgmt/ndq/NDQSettings.h"
+#include "mgmt/ndq/PmcRequestCore.h"
+#include "mgmt/snmp/PmcWalkRow.h"
+#include "mgmt/snmp/PmsObjectId.h"
+#include "mgmt/snmp/PmsPdu.h"
+#include "mgmt/snmp/PmsSessionDispatcher.h"
+#include "mgmt/snmp/PmsSnmpValue.h"
+#include "mgmt/snmp/PmsVarBind.h"
+
+namespace {
+
+class CPmcGetData : public IPmcGetData, public CPmcHeapObject {
+ public:
+  void release() override { delete this; }
+  int set_community(const char* community) override { return m_core.set_community(community); }
+  int init(const char* address, IPmcNetworkAddress::EProtocol protocol, uint16_t port, int32_t securityModel,
+           const PmcUsmValues& usm, uint32_t timeout, uint32_t retries, uint32_t maxMessageSize) override {
+    return m_core.init(address, protocol, port, securityModel, usm, timeout, retries, maxMessageSize);
+  }
+  int add_oid_string(const char* oid, bool instance) override { return m_core.add_binding(oid, instance); }
+  int add_oid_integer(const char* oid, const char* index, int32_t value) override {
+    return m_core.add_integer_binding(oid, index, value);
+  }
+  int set_data() override { return exchange(PMS_PDU_SET); }
+  int get_data(IPmsPduList* list, const char* guide) override;
+  int get_string(char* out, size_t width) override;
+  int get_integers(int32_t* out, size_t count) override;
+  int get_integer(int32_t* out) override { return get_integers(out, 1); }
+  int get_address_protocol(const char* text, IPmcNetworkAddress::EProtocol* protocol) override {
+    return pmc_address_protocol(text, protocol);
+  }
+  IPmsSnmpTarget* get_target() const override { return m_core.target(); }
+  IPmsPdu* get_pdu() const override { return m_core.pdu(); }
+
+ private:
+  ~CPmcGetData() override = default;
+
+  // One GET or SET; a device error status of any kind fails it.
+  int exchange(int32_t type);
+  // Replaces the PDU's bindings by column.index for every column.
+  int name_next_row(const std::vector<PmcSubids>& columns, const PmcSubids& index);
+
+  CPmcRequestCore m_core;
+};
+
+struct DispatcherHolder {
+  IPmsRequestSession* session = nullptr;
+  ~DispatcherHolder() {
+    if (session != nullptr) session->release();
+  }
+};
+
+int CPmcGetData::exchange(int32_t type) {
+  IPmsPdu* pdu = m_core.pdu();
+  IPmsSnmpTarget* target = m_core.target();
+  if (pdu == nullptr || target == nullptr) return -8;
+  pdu->set_type(type);
+  DispatcherHolder dispatcher;
+  int err = 0;
+  dispatcher.session = pmc_create_session_dispatcher(&err);
+  if (dispatcher.session == nullptr) return err != 0 ? err : -3;
+  err = dispatcher.session->send_sync(pdu, target);
+  if (err != 0) return err;
+  return pdu->get_error_status() == 0 ? 0 : -7;
+}
+
+int CPmcGetData::get_integers(int32_t* out, size_t count) {
+  if (out == nullptr) return -2;
+  int err = exchange(PMS_PDU_GET);
+  if (err != 0) return err;
+  IPmsPdu* pdu = m_core.pdu();
+  for (size_t i = 0; i < count; ++i) {
+    IPmsObjectId* name = nullptr;
+    IPmsSnmpValue* value = nullptr;
+    if (!pdu->take_front_varbind_parts(&name, &value)) return -7;
+    const bool integer = pmc_has_value(value) && value->get_type() == PMS_TYPE_INTEGER;
+    if (integer) out[i] = value->get_int32(&err);
+    if (name != nullptr) name->release();
+    if (value != nullptr) value->release();
+    if (!integer) return -7;
+  }
+  return 0;
+}
+
+int CPmcGetData::get_string(char* out, size_t width) {
+  if (out == nullptr || width == 0) return -2;
+  const int err = exchange(PMS_PDU_GET);
+  if (err != 0) return err;
+  IPmsObjectId* name = nullptr;
+  IPmsSnmpValue* value = nullptr;
+  if (!m_core.pdu()->take_front_varbind_parts(&name, &value)) return -7;
+  const bool present = pmc_has_value(value);
+  if (present) pmc_value_text(value, out, width);
+  if (name != nullptr) name->release();
+  if (value != nullptr) value->release();
+  return present ? 0 : -7;
+}
+
+int CPmcGetData::name_next_row(const std::vector<PmcSubids>& columns, const PmcSubids& index) {
+  IPmsPdu* pdu = m_core.pdu();
+  IPmsVarBindList* list = pdu->take_varbind_list();
+  if (list != nullptr) list->release();
+  for (const PmcSubids& column : columns) {
+    PmcSubids name = column;
+    name.insert(name.end(), index.begin(), index.end());
+    int err = 0;
+    IPmsObjectId* oid = pms_create_oid(&err);
+    if (oid == nullptr) return -3;
+    err = oid->set_subids(name.data(), name.size());
+    if (err == 0) err = pdu->add_varbind(oid, nullptr);
+    if (err != 0) {
+      oid->release();
+      return err;
+    }
+  }
+  return 0;
+}
+
+int CPmcGetData::get_data(IPmsPduList* list, const char* guideText) {
+  IPmsPdu* pdu = m_core.pdu();
+  IPmsSnmpTarget* target = m_core.target();
+  if (list == nullptr || guideText == nullptr) return -2;
+  if (pdu == nullptr || target == nullptr) return -8;
+  PmcSubids guide;
+  if (!pmc_parse_subids(guideText, &guide) || guide.empty()) return -2;
+
+  // The columns are the names the caller added; every row is asked for by
+  // column.index, so a cell the device leaves out cannot shift the walk.
+  std::vector<PmcSubids> columns;
+  IPmsVarBindList* bindings = pdu->get_varbind_list();
+  for (size_t i = 0; bindings != nullptr && i < bindings->count(); ++i)
+    columns.push_back(pmc_oid_subids(bindings->get(i)->get_name()));
+  if (columns.empty()) return -2;
+
+  DispatcherHolder dispatcher;
+  int err = 0;
+  dispatcher.session = pmc_create_session_dispatcher(&err);
+  if (dispatcher.session == nullptr) return err != 0 ? err : -3;
+
+  PmcSubids asked = columns[0];
+  for (size_t rows = 0; rows < kPmcMaxWalkRows; ++rows) {
+    pdu->set_type(PMS_PDU_GET_NEXT);
+    err = dispatcher.session->send_sync(pdu, target);
+    if (err != 0) return err;
+    // An error status (noSuchName is how SNMPv1 reports the end of the
+    // view) or an exception ends the table.
+    if (pdu->get_error_status() != 0) return 0;
+    IPmsVarBindList* answer = pdu->get_varbind_list();
+    IPmsVarBind* first = answer != nullptr && answer->count() != 0 ? answer->get(0) : nullptr;
+    if (first == nullptr) return -7;
+    if (pmc_is_exception(first->get_value())) return 0;
+    const PmcSubids name = pmc_oid_subids(first->get_name());
+    if (!pmc_is_below(guide, name)) return 0;
+    // A device that does not move forward would keep the walk going for ever.
+    if (pmc_compare_subids(name, asked) <= 0) return 0;
+
+    IPmsPdu* row = pdu->clone(&err);
+    if (row == nullptr) return err != 0 ? err : -3;
+    err = list->push_back(row);
+    if (err != 0) {
+      row->release();
+      return err;
+    }
+    const PmcSubids index(name.begin() + static_cast<ptrdiff_t>(guide.size()), name.end());
+    err = name_next_row(columns, index);
+    if (err != 0) return err;
+    asked = name;
+  }
+  return 0;
+}
+
+}  // namespace
+
+IPmcGetData* pmc_create_get_data(int* err) {
+  CPmcGetData* request = pmc_new<CPmcGetData>();
+  if (err != nullptr) *err = request != nullptr ? 0 : -3;
+  return request;
+}

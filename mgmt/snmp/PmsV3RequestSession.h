@@ -1,0 +1,30 @@
+#pragma once
+// The SNMPv3 session: requests of USM targets go through the net-snmp
+// engine. The library's PDU and target are turned into an engine session
+// and PDU (v3PduBuilder), one synchronous request runs, and the answer is
+// turned back (v3PduReader). Discovery first finds the engines that answer
+// an engine-identifier probe at the destination, then asks each in turn.
+
+#include <cstdint>
+
+#include "mgmt/common/PmcMemory.h"
+#include "mgmt/snmp/PmsRequestSession.h"
+
+class v3RequestSession : public IPmsRequestSession, public CPmcHeapObject {
+ public:
+  v3RequestSession() = default;
+  ~v3RequestSession() override = default;
+
+  void release() override { delete this; }
+  int send_sync(IPmsPdu* pdu, IPmsSnmpTarget* target) override;
+  int send_sync(IPmsSnmpPacket* packet) override;
+  int send_broad_cast_sync(IPmsSnmpPacket* packet, IPmsSnmpPacketList** out) override;
+  int send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target, IPmsSnmpPacketList** out) override;
+};
+
+IPmsRequestSession* pms_create_v3_request_session(int* err);
+
+// The engine's results in the library's codes.
+int pms_snmp_status_to_result(int status);
+int pms_snmp_error_to_result(int error);
+int32_t pms_error_status_from_snmp(long status);

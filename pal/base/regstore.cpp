@@ -1,0 +1,201 @@
+#include "pal/base/regstore.h"
+
+namespace pal::reg {
+
+bool SplitPath(WStringView path, Path& out) {
+  out.clear();
+  if (!path.empty() && path.front() == u'\\') return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(u'\\', start);
+    if (end == WStringView::npos) end = path.size();
+    if (end > start) out.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
+bool KeyExists(SysDb& db, int64_t key) {
+  DbStmt st(db, "SELECT 1 FROM reg_key WHERE id = ?1");
+  return st.Bind(1, key).Step();
+}
+
+int64_t FindChild(SysDb& db, int64_t parent, WStringView name) {
+  DbStmt st(db, "SELECT id FROM reg_key WHERE parent = ?1 AND fold = ?2");
+  st.Bind(1, parent).BindFold(2, name);
+  return st.Step() ? st.Int(0) : 0;
+}
+
+int64_t Resolve(SysDb& db, int64_t start, const Path& path) {
+  int64_t key = start;
+  if (!KeyExists(db, key)) return 0;
+  for (const auto& name : path) {
+    key = FindChild(db, key, name);
+    if (!key) return 0;
+  }
+  return key;
+}
+
+int64_t CreatePath(SysDb& db, int64_t start, const Path& path, WStringView keyClass, bool* created) {
+  int64_t key = start;
+  bool isNew = false;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const int64_t child = FindChild(db, key, path[i]);
+    if (child) {
+      key = child;
+      isNew = false;
+      continue;
+    }
+    const int64_t now = NowFileTime();
+    DbStmt st(db, "INSERT INTO reg_key(parent, name, fold, class, mtime) VALUES (?1, ?2, ?3, ?4, ?5)");
+    st.Bind(1, key).Bind(2, WStringView(path[i])).BindFold(3, path[i]);
+    st.Bind(4, i + 1 == path.size() ? keyClass : WStringView()).Bind(5, now).Run();
+    Touch(db, key);
+    key = db.LastInsertId();
+    isNew = true;
+  }
+  if (created) *created = isNew;
+  return key;
+}
+
+int64_t ParentOf(SysDb& db, int64_t key) {
+  DbStmt st(db, "SELECT parent FROM reg_key WHERE id = ?1");
+  return st.Bind(1, key).Step() && !st.IsNull(0) ? st.Int(0) : 0;
+}
+
+int64_t SubkeyCount(SysDb& db, int64_t key) {
+  DbStmt st(db, "SELECT count(*) FROM reg_key WHERE parent = ?1");
+  return st.Bind(1, key).Step() ? st.Int(0) : 0;
+}
+
+void DeleteKey(SysDb& db, int64_t key) {
+  // Values and deeper keys go with their keys (ON DELETE CASCADE); the
+  // subtree is removed explicitly as well so that no depth limit of the
+  // cascade can leave orphans.
+  DbStmt st(db,
+            "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM reg_key k JOIN sub ON k.parent = sub.id) "
+            "DELETE FROM reg_key WHERE id IN sub");
+  st.Bind(1, key).Run();
+}
+
+void ClearKey(SysDb& db, int64_t key) {
+  std::vector<int64_t> children;
+  {
+    DbStmt st(db, "SELECT id FROM reg_key WHERE parent = ?1");
+    st.Bind(1, key);
+    while (st.Step()) children.push_back(st.Int(0));
+  }
+  for (int64_t child : children) DeleteKey(db, child);
+  DbStmt st(db, "DELETE FROM reg_value WHERE key = ?1");
+  st.Bind(1, key).Run();
+  Touch(db, key);
+}
+
+void Touch(SysDb& db, int64_t key) {
+  DbStmt st(db, "UPDATE reg_key SET mtime = ?2 WHERE id = ?1");
+  st.Bind(1, key).Bind(2, NowFileTime()).Run();
+}
+
+bool GetValue(SysDb& db, int64_t key, WStringView name, Value* out) {
+  DbStmt st(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND fold = ?2");
+  st.Bind(1, key).BindFold(2, name);
+  if (!st.Step()) return false;
+  if (out) {
+    out->name = st.WStr(0);
+    out->type = static_cast<DWORD>(st.Int(1));
+    out->data = st.Blob(2);
+  }
+  return true;
+}
+
+void SetValue(SysDb& db, int64_t key, WStringView name, DWORD type, const BYTE* data, size_t size) {
+  {
+    DbStmt st(db, "UPDATE reg_value SET type = ?3, data = ?4 WHERE key = ?1 AND fold = ?2");
+    st.Bind(1, key).BindFold(2, name).Bind(3, type).BindBlob(4, data, size).Run();
+  }
+  if (db.Changes() == 0) {
+    DbStmt st(db, "INSERT INTO reg_value(key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5)");
+    st.Bind(1, key).Bind(2, name).BindFold(3, name).Bind(4, type).BindBlob(5, data, size).Run();
+  }
+  Touch(db, key);
+}
+
+bool DeleteValue(SysDb& db, int64_t key, WStringView name) {
+  {
+    DbStmt st(db, "DELETE FROM reg_value WHERE key = ?1 AND fold = ?2");
+    st.Bind(1, key).BindFold(2, name).Run();
+  }
+  if (db.Changes() == 0) return false;
+  Touch(db, key);
+  return true;
+}
+
+bool ValueAt(SysDb& db, int64_t key, DWORD index, Value* out) {
+  DbStmt st(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+  st.Bind(1, key).Bind(2, index);
+  if (!st.Step()) return false;
+  out->name = st.WStr(0);
+  out->type = static_cast<DWORD>(st.Int(1));
+  out->data = st.Blob(2);
+  return true;
+}
+
+std::vector<Value> Values(SysDb& db, int64_t key) {
+  std::vector<Value> out;
+  DbStmt st(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 ORDER BY id");
+  st.Bind(1, key);
+  while (st.Step()) out.push_back(Value{st.WStr(0), static_cast<DWORD>(st.Int(1)), st.Blob(2)});
+  return out;
+}
+
+bool SubkeyAt(SysDb& db, int64_t key, DWORD index, Subkey* out) {
+  DbStmt st(db, "SELECT name, class, mtime FROM reg_key WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
+  st.Bind(1, key).Bind(2, index);
+  if (!st.Step()) return false;
+  out->name = st.WStr(0);
+  out->keyClass = st.WStr(1);
+  out->writeTime = st.Int(2);
+  return true;
+}
+
+std::vector<WString> SubkeyNames(SysDb& db, int64_t key) {
+  std::vector<WString> out;
+  DbStmt st(db, "SELECT name FROM reg_key WHERE parent = ?1 ORDER BY fold");
+  st.Bind(1, key);
+  while (st.Step()) out.push_back(st.WStr(0));
+  return out;
+}
+
+KeyInfo Info(SysDb& db, int64_t key) {
+  KeyInfo info;
+  {
+    DbStmt st(db, "SELECT class, mtime FROM reg_key WHERE id = ?1");
+    if (st.Bind(1, key).Step()) {
+      info.keyClass = st.WStr(0);
+      info.writeTime = st.Int(1);
+    }
+  }
+  {
+    DbStmt st(db,
+              "SELECT count(*), coalesce(max(length(name)), 0) / 2, coalesce(max(length(class)), 0) / 2 "
+              "FROM reg_key WHERE parent = ?1");
+    if (st.Bind(1, key).Step()) {
+      info.subkeys = static_cast<DWORD>(st.Int(0));
+      info.maxSubkeyLen = static_cast<DWORD>(st.Int(1));
+      info.maxClassLen = static_cast<DWORD>(st.Int(2));
+    }
+  }
+  {
+    DbStmt st(db,
+              "SELECT count(*), coalesce(max(length(name)), 0) / 2, coalesce(max(length(data)), 0) "
+              "FROM reg_value WHERE key = ?1");
+    if (st.Bind(1, key).Step()) {
+      info.values = static_cast<DWORD>(st.Int(0));
+      info.maxValueNameLen = static_cast<DWORD>(st.Int(1));
+      info.maxValueLen = static_cast<DWORD>(st.Int(2));
+    }
+  }
+  return info;
+}
+
+}  // namespace pal::reg

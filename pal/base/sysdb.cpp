@@ -1,0 +1,382 @@
+#include "pal/base/sysdb.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "pal/base/immortal.h"
+#include "pal/base/machine.h"
+#include "pal/base/regstore.h"
+#include <winerror.h>
+#include "pal/base/wstring.h"
+
+namespace pal {
+
+namespace {
+
+// A writer waits this long for another process's transaction before giving up.
+constexpr int kBusyTimeoutMs = 20000;
+
+// In the root's bookkeeping folder, which no Windows path reaches.
+constexpr const char* kDatabaseFolder = ".pal";
+constexpr const char* kDatabaseFile = "system.db";
+
+// Schema version 1. The registry: keys (a tree under two hive roots, 1 the
+// machine and 2 the current user) and their values, in the order they were
+// first set. The spooler: drivers, printers and jobs; printer data lives in
+// the registry under the printer's key.
+constexpr const char* kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS reg_key(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  parent INTEGER REFERENCES reg_key(id) ON DELETE CASCADE,
+  name BLOB NOT NULL,
+  fold BLOB NOT NULL,
+  class BLOB NOT NULL DEFAULT x'',
+  mtime INTEGER NOT NULL,
+  UNIQUE(parent, fold));
+CREATE TABLE IF NOT EXISTS reg_value(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  key INTEGER NOT NULL REFERENCES reg_key(id) ON DELETE CASCADE,
+  name BLOB NOT NULL,
+  fold BLOB NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  UNIQUE(key, fold));
+CREATE TABLE IF NOT EXISTS spl_driver(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  fold BLOB NOT NULL UNIQUE,
+  name BLOB NOT NULL,
+  environment BLOB NOT NULL,
+  version INTEGER NOT NULL,
+  driver_path BLOB NOT NULL,
+  data_file BLOB NOT NULL,
+  config_file BLOB NOT NULL,
+  help_file BLOB NOT NULL,
+  dependent_files BLOB NOT NULL,
+  monitor BLOB NOT NULL,
+  datatype BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS spl_printer(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  fold BLOB NOT NULL UNIQUE,
+  name BLOB NOT NULL,
+  share BLOB NOT NULL,
+  port BLOB NOT NULL,
+  driver BLOB NOT NULL,
+  comment BLOB NOT NULL,
+  location BLOB NOT NULL,
+  sepfile BLOB NOT NULL,
+  processor BLOB NOT NULL,
+  datatype BLOB NOT NULL,
+  parameters BLOB NOT NULL,
+  attributes INTEGER NOT NULL,
+  priority INTEGER NOT NULL,
+  default_priority INTEGER NOT NULL,
+  start_time INTEGER NOT NULL,
+  until_time INTEGER NOT NULL,
+  status INTEGER NOT NULL,
+  devmode BLOB);
+CREATE TABLE IF NOT EXISTS spl_job(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  printer INTEGER NOT NULL REFERENCES spl_printer(id) ON DELETE CASCADE,
+  queue_order INTEGER NOT NULL,
+  document BLOB NOT NULL,
+  datatype BLOB NOT NULL,
+  output_file BLOB NOT NULL,
+  user_name BLOB NOT NULL,
+  machine BLOB NOT NULL,
+  notify BLOB NOT NULL,
+  processor BLOB NOT NULL,
+  parameters BLOB NOT NULL,
+  driver BLOB NOT NULL,
+  devmode BLOB,
+  status INTEGER NOT NULL,
+  priority INTEGER NOT NULL,
+  start_time INTEGER NOT NULL,
+  until_time INTEGER NOT NULL,
+  total_pages INTEGER NOT NULL,
+  pages_printed INTEGER NOT NULL,
+  size INTEGER NOT NULL,
+  submitted INTEGER NOT NULL,
+  file TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS spl_job_printer ON spl_job(printer, queue_order);
+)SQL";
+
+const BYTE kEmpty[1] = {0};
+
+// The current root's database. Never torn down, so that a call made while
+// the process exits still finds it.
+struct CurrentDb {
+  std::mutex lock;
+  std::shared_ptr<SysDb> db;
+};
+
+CurrentDb& CurrentState() {
+  static detail::Immortal<CurrentDb> current;
+  return current.Get();
+}
+
+}  // namespace
+
+DbError::DbError(int sqliteCode, const std::string& what) : std::runtime_error(what), m_code(sqliteCode) {}
+
+DWORD DbError::Win32Code() const {
+  switch (m_code & 0xff) {
+    case SQLITE_FULL:
+      return ERROR_DISK_FULL;
+    case SQLITE_NOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return ERROR_BUSY;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return ERROR_REGISTRY_CORRUPT;
+    default:
+      return ERROR_REGISTRY_IO_FAILED;
+  }
+}
+
+std::string FoldName(WStringView name) {
+  std::string out;
+  out.reserve(name.size() * 2);
+  for (WCHAR ch : name) {
+    const WCHAR up = WchToUpper(ch);
+    out.push_back(static_cast<char>(up >> 8));
+    out.push_back(static_cast<char>(up & 0xff));
+  }
+  return out;
+}
+
+int64_t NowFileTime() {
+  // 100 ns intervals between 1601-01-01 and 1970-01-01.
+  constexpr int64_t kEpochDelta = 116444736000000000LL;
+  const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+  return kEpochDelta + std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100;
+}
+
+// SysDb ------------------------------------------------------------------------
+
+SysDb::SysDb(const std::string& root)
+    : m_root(root), m_path(root + "/" + kDatabaseFolder + "/" + kDatabaseFile) {
+  if (root.empty()) throw DbError(SQLITE_CANTOPEN, "no machine root");
+  const std::string folder = root + "/" + kDatabaseFolder;
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) throw DbError(SQLITE_CANTOPEN, "cannot make " + folder);
+  const int rc = sqlite3_open_v2(m_path.c_str(), &m_db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string what = "cannot open " + m_path;
+    if (m_db) {
+      what += ": ";
+      what += sqlite3_errmsg(m_db);
+      sqlite3_close_v2(m_db);
+      m_db = nullptr;
+    }
+    throw DbError(rc, what);
+  }
+  try {
+    Initialize();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void SysDb::Initialize() {
+  sqlite3_extended_result_codes(m_db, 1);
+  sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+  Exec("PRAGMA journal_mode=WAL");
+  Exec("PRAGMA synchronous=NORMAL");
+  Exec("PRAGMA foreign_keys=ON");
+  {
+    DbTxn txn(*this, DbTxn::Write);
+    Exec(kSchema);
+    // The two hive roots and the keys every Windows machine has (made once:
+    // an existing key is only opened).
+    const int64_t now = NowFileTime();
+    DbStmt roots(*this,
+                 "INSERT OR IGNORE INTO reg_key(id, parent, name, fold, mtime) VALUES (1, NULL, ?1, ?2, ?5), "
+                 "(2, NULL, ?3, ?4, ?5)");
+    roots.Bind(1, WStringView(W("MACHINE"))).BindFold(2, W("MACHINE"));
+    roots.Bind(3, WStringView(W("USER"))).BindFold(4, W("USER")).Bind(5, now).Run();
+    const reg::Path machineKeys[] = {{W("SOFTWARE"), W("Classes")}, {W("SOFTWARE"), W("WOW6432Node")}, {W("SYSTEM")}};
+    for (const reg::Path& path : machineKeys) reg::CreatePath(*this, reg::kMachineRoot, path, {}, nullptr);
+    reg::CreatePath(*this, reg::kUserRoot, {W("Software")}, {}, nullptr);
+    txn.Commit();
+  }
+  struct stat st {};
+  if (::stat(m_path.c_str(), &st) == 0) {
+    m_dev = st.st_dev;
+    m_ino = st.st_ino;
+  }
+}
+
+SysDb::~SysDb() { Close(); }
+
+void SysDb::Close() {
+  for (auto& entry : m_cache) sqlite3_finalize(entry.second.stmt);
+  m_cache.clear();
+  sqlite3_close_v2(m_db);
+  m_db = nullptr;
+}
+
+std::shared_ptr<SysDb> SysDb::Current() {
+  const std::string root = MachineRoot();
+  auto& current = CurrentState();
+  std::lock_guard<std::mutex> lock(current.lock);
+  auto& slot = current.db;
+  if (slot && slot->m_root == root && slot->SameFile()) return slot;
+  // Handles of the previous root keep their connection alive until closed.
+  slot = std::make_shared<SysDb>(root);
+  return slot;
+}
+
+bool SysDb::SameFile() const {
+  struct stat st {};
+  return ::stat(m_path.c_str(), &st) == 0 && st.st_dev == m_dev && st.st_ino == m_ino;
+}
+
+void SysDb::Exec(const char* sql) {
+  char* message = nullptr;
+  const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    std::string what = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    throw DbError(rc, what);
+  }
+}
+
+void SysDb::Fail(int code, const char* what) const {
+  throw DbError(code, std::string(what) + ": " + sqlite3_errmsg(m_db));
+}
+
+int64_t SysDb::LastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+
+int SysDb::Changes() const { return sqlite3_changes(m_db); }
+
+// DbTxn --------------------------------------------------------------------------
+
+DbTxn::DbTxn(SysDb& db, Kind kind) : m_db(db), m_lock(db.m_mutex) {
+  if (m_db.m_depth++ > 0) return;
+  m_outer = true;
+  try {
+    m_db.Exec(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+  } catch (...) {
+    --m_db.m_depth;
+    throw;
+  }
+}
+
+DbTxn::~DbTxn() {
+  --m_db.m_depth;
+  if (m_outer && !m_done) sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void DbTxn::Commit() {
+  if (!m_outer || m_done) return;
+  m_db.Exec("COMMIT");
+  m_done = true;
+}
+
+// DbStmt -------------------------------------------------------------------------
+
+DbStmt::DbStmt(SysDb& db, const char* sql) : m_db(db) {
+  auto& cached = m_db.m_cache[sql];
+  if (cached.stmt && !cached.busy) {
+    m_stmt = cached.stmt;
+    cached.busy = true;
+    m_entry = &cached;
+    return;
+  }
+  // When the cached statement is in use further up the stack, this one is a
+  // private copy, finalized at the end of its scope.
+  const unsigned flags = cached.stmt ? 0 : SQLITE_PREPARE_PERSISTENT;
+  const int rc = sqlite3_prepare_v3(m_db.m_db, sql, -1, flags, &m_stmt, nullptr);
+  if (rc != SQLITE_OK) m_db.Fail(rc, "prepare");
+  if (!cached.stmt) {
+    cached.stmt = m_stmt;
+    cached.busy = true;
+    m_entry = &cached;
+  }
+}
+
+DbStmt::~DbStmt() {
+  if (!m_entry) {
+    sqlite3_finalize(m_stmt);
+    return;
+  }
+  sqlite3_reset(m_stmt);
+  sqlite3_clear_bindings(m_stmt);
+  m_entry->busy = false;
+}
+
+DbStmt& DbStmt::Bind(int index, int64_t value) {
+  const int rc = sqlite3_bind_int64(m_stmt, index, value);
+  if (rc != SQLITE_OK) m_db.Fail(rc, "bind");
+  return *this;
+}
+
+DbStmt& DbStmt::Bind(int index, WStringView value) { return BindBlob(index, value.data(), value.size() * 2); }
+
+DbStmt& DbStmt::BindBlob(int index, const void* data, size_t size) {
+  // An empty blob, never NULL: columns that hold names are NOT NULL.
+  const int rc = sqlite3_bind_blob64(m_stmt, index, size ? data : kEmpty, size, SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) m_db.Fail(rc, "bind");
+  return *this;
+}
+
+DbStmt& DbStmt::BindFold(int index, WStringView name) {
+  const std::string fold = FoldName(name);
+  return BindBlob(index, fold.data(), fold.size());
+}
+
+DbStmt& DbStmt::BindText(int index, std::string_view utf8) {
+  const int rc = sqlite3_bind_text64(m_stmt, index, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (rc != SQLITE_OK) m_db.Fail(rc, "bind");
+  return *this;
+}
+
+DbStmt& DbStmt::BindNull(int index) {
+  const int rc = sqlite3_bind_null(m_stmt, index);
+  if (rc != SQLITE_OK) m_db.Fail(rc, "bind");
+  return *this;
+}
+
+bool DbStmt::Step() {
+  const int rc = sqlite3_step(m_stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  m_db.Fail(rc, "step");
+}
+
+void DbStmt::Run() {
+  while (Step()) {
+  }
+}
+
+bool DbStmt::IsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+
+int64_t DbStmt::Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+WString DbStmt::WStr(int column) const {
+  const void* data = sqlite3_column_blob(m_stmt, column);
+  const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(m_stmt, column));
+  WString out(bytes / 2, u'\0');
+  if (bytes >= 2) std::memcpy(out.data(), data, out.size() * 2);
+  return out;
+}
+
+std::vector<BYTE> DbStmt::Blob(int column) const {
+  const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(m_stmt, column));
+  const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(m_stmt, column));
+  return bytes ? std::vector<BYTE>(data, data + bytes) : std::vector<BYTE>();
+}
+
+std::string DbStmt::Text(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))) : std::string();
+}
+
+}  // namespace pal

@@ -1,0 +1,144 @@
+#pragma once
+// The machine's database (internal to otpal): one SQLite file in the machine
+// root that holds the registry and the spooler's state, so that a write is
+// atomic and every process of the machine sees it. Each process keeps one
+// connection per root, in WAL mode with a busy timeout, so readers never wait
+// for a writer and two writers take turns. One connection is shared by the
+// process's threads under its own re-entrant lock, which DbTxn holds.
+//
+// Wide strings are stored as blobs of UTF-16 code units (little-endian), so
+// any name survives unchanged; lookups go through a folded form (upper case,
+// big-endian units) whose byte order is the order of the upper-cased names.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <wintypes.h>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pal {
+
+class DbError : public std::runtime_error {
+ public:
+  DbError(int sqliteCode, const std::string& what);
+  int SqliteCode() const { return m_code; }
+  // The Win32 error code a caller reports for this failure.
+  DWORD Win32Code() const;
+
+ private:
+  int m_code;
+};
+
+// The folded form of a name, for lookups that ignore case.
+std::string FoldName(WStringView name);
+
+class SysDb;
+
+struct SysDbCached {
+  sqlite3_stmt* stmt = nullptr;
+  bool busy = false;
+};
+
+// A prepared statement from the connection's cache, reset when it goes out
+// of scope. Use it only while a DbTxn of the same connection is alive.
+class DbStmt {
+ public:
+  DbStmt(SysDb& db, const char* sql);
+  ~DbStmt();
+  DbStmt(const DbStmt&) = delete;
+  DbStmt& operator=(const DbStmt&) = delete;
+
+  DbStmt& Bind(int index, int64_t value);
+  DbStmt& Bind(int index, WStringView value);  // UTF-16 blob
+  DbStmt& BindBlob(int index, const void* data, size_t size);
+  DbStmt& BindFold(int index, WStringView name);
+  DbStmt& BindText(int index, std::string_view utf8);
+  DbStmt& BindNull(int index);
+
+  // Steps once: true when a row is ready.
+  bool Step();
+  // Steps to the end (for statements without rows).
+  void Run();
+
+  bool IsNull(int column) const;
+  int64_t Int(int column) const;
+  WString WStr(int column) const;
+  std::vector<BYTE> Blob(int column) const;
+  std::string Text(int column) const;
+
+ private:
+  SysDb& m_db;
+  sqlite3_stmt* m_stmt = nullptr;
+  SysDbCached* m_entry = nullptr;
+};
+
+// Holds the connection's lock for its life and runs a transaction: a write
+// transaction takes the database's write lock at once (so it waits its turn
+// instead of failing half-way). Rolled back unless committed. A nested DbTxn
+// joins the outer one; only the outermost commits.
+class DbTxn {
+ public:
+  enum Kind { Read, Write };
+  DbTxn(SysDb& db, Kind kind);
+  ~DbTxn();
+  DbTxn(const DbTxn&) = delete;
+  DbTxn& operator=(const DbTxn&) = delete;
+  void Commit();
+
+ private:
+  SysDb& m_db;
+  std::unique_lock<std::recursive_mutex> m_lock;
+  bool m_outer = false;
+  bool m_done = false;
+};
+
+class SysDb {
+ public:
+  // The database of the current machine root (OT_SYSROOT), opened (and its
+  // schema created) on first use; a new one when the root has changed or its
+  // file was replaced. Throws DbError when it cannot be opened.
+  static std::shared_ptr<SysDb> Current();
+
+  explicit SysDb(const std::string& root);
+  ~SysDb();
+  SysDb(const SysDb&) = delete;
+  SysDb& operator=(const SysDb&) = delete;
+
+  const std::string& Root() const { return m_root; }
+  int64_t LastInsertId() const;
+  int Changes() const;
+
+ private:
+  friend class DbStmt;
+  friend class DbTxn;
+
+  void Initialize();
+  void Close();
+  void Exec(const char* sql);
+  [[noreturn]] void Fail(int code, const char* what) const;
+  bool SameFile() const;
+
+  sqlite3* m_db = nullptr;
+  std::string m_root;
+  std::string m_path;
+  uint64_t m_dev = 0;
+  uint64_t m_ino = 0;
+  std::recursive_mutex m_mutex;
+  int m_depth = 0;
+  // Statements by their text; elements never move, so a DbStmt may point
+  // at its entry.
+  std::unordered_map<std::string, SysDbCached> m_cache;
+};
+
+// FILETIME of the current time, as a 64-bit count of 100 ns since 1601.
+int64_t NowFileTime();
+
+}  // namespace pal

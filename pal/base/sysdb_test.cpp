@@ -1,0 +1,204 @@
+// The machine's database is shared by every process of the machine root: a
+// second process (testdata/palpeer) sees this one's registry, printer data
+// and jobs, and writes of both processes at once all land.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pal/winspool/spoolerinstall.h"
+#include <windows.h>
+#include <winspool.h>
+#include "tests/support/MachineRoot.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const WCHAR* kPrinter = W("Shared Printer");
+
+std::string PeerPath() { return ottest::BinaryDir() + "/testdata/bin/ot_palpeer"; }
+
+// A running peer, with its standard output on a pipe.
+class Peer {
+ public:
+  explicit Peer(const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    const std::string program = PeerPath();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    // The same environment, so the same OT_SYSROOT.
+    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    m_out = fds[0];
+  }
+
+  ~Peer() {
+    if (m_out >= 0) ::close(m_out);
+  }
+
+  // Waits for the peer: its exit code (-1 when it did not run) and its output.
+  int Wait(std::string* output = nullptr) {
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while (m_out >= 0 && (n = ::read(m_out, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
+    if (output) *output = text;
+    if (m_pid <= 0) return -1;
+    int status = 0;
+    if (::waitpid(m_pid, &status, 0) != m_pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_out = -1;
+};
+
+std::string RunPeer(const std::vector<std::string>& args, int expectedExit = 0) {
+  Peer peer(args);
+  std::string output;
+  EXPECT_EQ(peer.Wait(&output), expectedExit) << output;
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
+class SharedMachineTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(PeerPath())) << PeerPath();
+    const std::string package = m_root.Path() + "/package";
+    fs::create_directories(package);
+    for (const char* name : {"drv.dll", "ui.dll", "data.dxd"}) std::ofstream(package + "/" + name) << name;
+    pal::PrinterSetup setup;
+    setup.name = kPrinter;
+    setup.driver.name = W("Shared Driver");
+    setup.driver.sourceFolder = package;
+    setup.driver.driverFile = W("drv.dll");
+    setup.driver.configFile = W("ui.dll");
+    setup.driver.dataFile = W("data.dxd");
+    ASSERT_EQ(pal::InstallPrinter(setup), ERROR_SUCCESS);
+    WString name = kPrinter;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &m_printer, &defaults));
+  }
+
+  void TearDown() override { ClosePrinter(m_printer); }
+
+  HANDLE m_printer = nullptr;
+};
+
+TEST_F(SharedMachineTest, AnotherProcessSeesRegistryWrites) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Shared"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const WString text = W("caf\u00e9 \u4e2d");
+  ASSERT_EQ(RegSetValueExW(key, W("Greeting"), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                           static_cast<DWORD>((text.size() + 1) * 2)),
+            ERROR_SUCCESS);
+  const DWORD number = 4711;
+  ASSERT_EQ(RegSetValueExW(key, W("Number"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4), ERROR_SUCCESS);
+  EXPECT_EQ(RunPeer({"reg-get", "HKCU", "Software\\Shared", "Greeting"}), "caf\xc3\xa9 \xe4\xb8\xad");
+  EXPECT_EQ(RunPeer({"reg-get", "HKCU", "Software\\Shared", "Number"}), "4711");
+  EXPECT_EQ(RunPeer({"reg-get", "HKCU", "Software\\Shared", "Missing"}, 1), "error 2");
+
+  // And this process sees the peer's.
+  RunPeer({"reg-set", "HKCU", "Software\\Shared\\FromPeer", "Answer", "forty-two"});
+  HKEY peerKey = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(key, W("FromPeer"), 0, KEY_READ, &peerKey), ERROR_SUCCESS);
+  WCHAR answer[32];
+  DWORD size = sizeof(answer);
+  ASSERT_EQ(RegQueryValueExW(peerKey, W("Answer"), nullptr, nullptr, reinterpret_cast<LPBYTE>(answer), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(WString(answer), W("forty-two"));
+  RegCloseKey(peerKey);
+  RegCloseKey(key);
+}
+
+TEST_F(SharedMachineTest, AnotherProcessSeesPrinterDataWrites) {
+  const WString id = W("Shared Driver:0f0e0d0c-0b0a-0908-0706-050403020100");
+  ASSERT_EQ(SetPrinterDataExW(m_printer, W("PrinterDriverData"), W("PRNID"), REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<WCHAR*>(id.c_str())),
+                              static_cast<DWORD>((id.size() + 1) * 2)),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RunPeer({"pd-get", "Shared Printer", "PrinterDriverData", "PRNID"}),
+            "Shared Driver:0f0e0d0c-0b0a-0908-0706-050403020100");
+
+  RunPeer({"pd-set", "Shared Printer", "PrinterDriverData\\Settings", "Mode", "duplex"});
+  DWORD type = 0, needed = 0;
+  WCHAR text[32];
+  ASSERT_EQ(GetPrinterDataExW(m_printer, W("PrinterDriverData\\Settings"), W("Mode"), &type,
+                              reinterpret_cast<LPBYTE>(text), sizeof(text), &needed),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(WString(text), W("duplex"));
+
+  // The peer's raw job lands in the spool folder, with a record this process reads.
+  const std::string jobId = RunPeer({"job", "Shared Printer", "from the peer"});
+  ASSERT_FALSE(jobId.empty());
+  const DWORD job = static_cast<DWORD>(std::stoul(jobId));
+  std::ifstream in(pal::JobFilePath(job), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "from the peer");
+  std::vector<BYTE> info(512);
+  ASSERT_TRUE(GetJobW(m_printer, job, 1, info.data(), static_cast<DWORD>(info.size()), &needed));
+  EXPECT_EQ(WString(reinterpret_cast<const JOB_INFO_1W*>(info.data())->pDocument), W("peer job"));
+}
+
+TEST_F(SharedMachineTest, WritesOfTwoProcessesAtOnceAllLand) {
+  constexpr int kCount = 150;
+  Peer peer({"pd-fill", "Shared Printer", "PrinterDriverData\\Load", "peer", std::to_string(kCount)});
+  for (int i = 0; i < kCount; ++i) {
+    DWORD value = static_cast<DWORD>(i);
+    const std::string name = "self" + std::to_string(i);
+    const WString wide(name.begin(), name.end());
+    ASSERT_EQ(SetPrinterDataExW(m_printer, W("PrinterDriverData\\Load"), wide.c_str(), REG_DWORD,
+                                reinterpret_cast<LPBYTE>(&value), 4),
+              ERROR_SUCCESS);
+  }
+  ASSERT_EQ(peer.Wait(), 0);
+  DWORD needed = 0, count = 0;
+  ASSERT_EQ(EnumPrinterDataExW(m_printer, W("PrinterDriverData\\Load"), nullptr, 0, &needed, &count),
+            ERROR_MORE_DATA);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_EQ(EnumPrinterDataExW(m_printer, W("PrinterDriverData\\Load"), buffer.data(), needed, &needed, &count),
+            ERROR_SUCCESS);
+  EXPECT_EQ(count, 2u * kCount);
+}
+
+TEST(SystemDatabase, ACorruptDatabaseFailsCallsCleanly) {
+  ottest::ScopedMachineRoot root;
+  fs::create_directories(root.Path() + "/.pal");
+  std::ofstream(root.Path() + "/.pal/system.db", std::ios::binary) << std::string(4096, 'x');
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\X"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_REGISTRY_CORRUPT);
+  EXPECT_EQ(key, nullptr);
+  WString name = kPrinter;
+  HANDLE printer = nullptr;
+  EXPECT_FALSE(OpenPrinterW(name.data(), &printer, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_REGISTRY_CORRUPT);
+  pal::PrinterSetup setup;
+  setup.name = kPrinter;
+  setup.driver.name = W("d");
+  EXPECT_EQ(pal::InstallPrinter(setup), ERROR_REGISTRY_CORRUPT);
+}
+
+}  // namespace

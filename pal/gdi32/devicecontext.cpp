@@ -1,0 +1,98 @@
+#include "pal/gdi32/devicecontext.h"
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include <winbase.h>
+
+namespace {
+
+enum class DcKind { display, memory };
+
+struct DcTable {
+  std::mutex lock;
+  std::unordered_map<ULONG_PTR, DcKind> live;
+  ULONG_PTR next = 0x10;  // never reused, so a stale handle stays invalid
+};
+
+DcTable& Table() {
+  static DcTable* table = new DcTable;  // outlives static destructors that may release DCs
+  return *table;
+}
+
+std::atomic<int> g_dpiX{96};
+std::atomic<int> g_dpiY{96};
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+HDC Make(DcKind kind) {
+  DcTable& table = Table();
+  std::lock_guard guard(table.lock);
+  const ULONG_PTR value = table.next;
+  table.next += 4;
+  table.live.emplace(value, kind);
+  return reinterpret_cast<HDC>(value);
+}
+
+bool Release(HDC hdc, DcKind kind) {
+  DcTable& table = Table();
+  std::lock_guard guard(table.lock);
+  const auto it = table.live.find(reinterpret_cast<ULONG_PTR>(hdc));
+  if (it == table.live.end() || it->second != kind) return false;
+  table.live.erase(it);
+  return true;
+}
+
+bool IsLive(HDC hdc) {
+  DcTable& table = Table();
+  std::lock_guard guard(table.lock);
+  return table.live.count(reinterpret_cast<ULONG_PTR>(hdc)) != 0;
+}
+
+}  // namespace
+
+HDC GetDC(HWND) { return Make(DcKind::display); }
+
+int ReleaseDC(HWND, HDC hDC) { return Release(hDC, DcKind::display) ? 1 : 0; }
+
+HDC CreateCompatibleDC(HDC hdc) {
+  if (hdc && !IsLive(hdc)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return Make(DcKind::memory);
+}
+
+BOOL DeleteDC(HDC hdc) {
+  if (Release(hdc, DcKind::memory)) return TRUE;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
+int GetDeviceCaps(HDC hdc, int index) {
+  if (!IsLive(hdc)) return 0;
+  const int dpiX = g_dpiX.load();
+  const int dpiY = g_dpiY.load();
+  switch (index) {
+    case LOGPIXELSX: return dpiX;
+    case LOGPIXELSY: return dpiY;
+    case HORZRES: return kScreenWidth;
+    case VERTRES: return kScreenHeight;
+    case HORZSIZE: return kScreenWidth * 254 / (dpiX * 10);
+    case VERTSIZE: return kScreenHeight * 254 / (dpiY * 10);
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    default: return 0;
+  }
+}
+
+namespace pal {
+
+void SetDisplayDpi(int dpiX, int dpiY) {
+  g_dpiX = dpiX > 0 ? dpiX : 96;
+  g_dpiY = dpiY > 0 ? dpiY : 96;
+}
+
+}  // namespace pal

@@ -1,0 +1,26 @@
+// The built-in "kernel32.dll": the loader functions that product code looks
+// up by name on the module it gets from GetModuleHandleA("KERNEL32").
+
+#include "pal/base/module_internal.h"
+#include <winbase.h>
+
+namespace pal::detail {
+
+std::vector<ModuleExport> Kernel32Exports() {
+  return {
+      Export("FreeLibrary", &FreeLibrary),
+      Export("GetLastError", &GetLastError),
+      Export("GetModuleHandleA", &GetModuleHandleA),
+      Export("GetModuleHandleExA", &GetModuleHandleExA),
+      Export("GetModuleHandleExW", &GetModuleHandleExW),
+      Export("GetModuleHandleW", &GetModuleHandleW),
+      Export("GetProcAddress", &GetProcAddress),
+      Export("LoadLibraryA", &LoadLibraryA),
+      Export("LoadLibraryExA", &LoadLibraryExA),
+      Export("LoadLibraryExW", &LoadLibraryExW),
+      Export("LoadLibraryW", &LoadLibraryW),
+      Export("SetLastError", &SetLastError),
+  };
+}
+
+}  // namespace pal::detail

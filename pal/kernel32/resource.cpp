@@ -1,0 +1,194 @@
+#include <resourceapi.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include <libloaderapi.h>
+#include "pal/kernel32/locale.h"
+#include "pal/kernel32/resfile.h"
+#include <winbase.h>
+
+namespace {
+
+using pal::res::ResFileView;
+using pal::res::ResKey;
+
+// The resource file of a module; sets the last error when there is none.
+std::optional<ResFileView> ResourcesOf(HMODULE module) {
+  if (module != nullptr && pal::ModuleHostPath(module).empty()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return std::nullopt;
+  }
+  const std::span<const BYTE> image = module ? pal::ModuleDataImage(module) : std::span<const BYTE>{};
+  auto view = ResFileView::Open(image);
+  if (!view) SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+  return view;
+}
+
+// Languages tried for a resource asked in no particular language.
+std::array<WORD, 5> PreferredLanguages() {
+  const LANGID ui = GetUserDefaultUILanguage();
+  return {ui, MAKELANGID(PRIMARYLANGID(ui), SUBLANG_NEUTRAL), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+          MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)};
+}
+
+// The entry of a resource; `language` empty chooses by PreferredLanguages.
+std::optional<size_t> Find(const ResFileView& view, const ResKey& type, const ResKey& name,
+                           std::optional<WORD> language) {
+  bool typeSeen = false;
+  std::vector<size_t> candidates;
+  for (size_t i = 0; i < view.Count(); ++i) {
+    const pal::res::ResFileEntry& entry = view.Entry(i);
+    if (!view.Matches(entry.type, type)) continue;
+    typeSeen = true;
+    if (view.Matches(entry.name, name)) candidates.push_back(i);
+  }
+  if (candidates.empty()) {
+    SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return std::nullopt;
+  }
+  auto inLanguage = [&](WORD wanted) -> std::optional<size_t> {
+    for (size_t i : candidates)
+      if (view.Entry(i).language == wanted) return i;
+    return std::nullopt;
+  };
+  if (language) {
+    if (auto found = inLanguage(*language)) return found;
+    SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
+    return std::nullopt;
+  }
+  for (WORD wanted : PreferredLanguages())
+    if (auto found = inLanguage(wanted)) return found;
+  return candidates.front();
+}
+
+HRSRC FindIn(HMODULE module, LPCWSTR typePointer, LPCWSTR namePointer, std::optional<WORD> language) {
+  const std::optional<ResKey> type = ResKey::FromResourcePointer(typePointer);
+  const std::optional<ResKey> name = ResKey::FromResourcePointer(namePointer);
+  if (!type || !name) {
+    SetLastError(!type ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  const auto view = ResourcesOf(module);
+  if (!view) return nullptr;
+  const auto index = Find(*view, *type, *name, language);
+  if (!index) return nullptr;
+  return reinterpret_cast<HRSRC>(const_cast<BYTE*>(view->EntryAddress(*index)));
+}
+
+// The entry behind a handle FindResourceW gave out for this module.
+std::optional<std::pair<ResFileView, size_t>> EntryOf(HMODULE module, HRSRC info) {
+  if (info == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return std::nullopt;
+  }
+  auto view = ResourcesOf(module);
+  if (!view) return std::nullopt;
+  const auto index = view->IndexOf(info);
+  if (!index) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return std::nullopt;
+  }
+  return std::make_pair(*view, *index);
+}
+
+}  // namespace
+
+HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
+  try {
+    return FindIn(hModule, lpType, lpName, std::nullopt);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+HRSRC FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLanguage) {
+  try {
+    return FindIn(hModule, lpType, lpName, wLanguage == 0 ? std::nullopt : std::optional<WORD>(wLanguage));
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo) {
+  try {
+    const auto found = EntryOf(hModule, hResInfo);
+    if (!found) return nullptr;
+    const auto& [view, index] = *found;
+    const std::span<const BYTE> data = view.DataOf(view.Entry(index));
+    // The data of an empty resource still has an address: where it would be.
+    return const_cast<BYTE*>(data.data());
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+LPVOID LockResource(HGLOBAL hResData) { return hResData; }
+
+DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo) {
+  try {
+    const auto found = EntryOf(hModule, hResInfo);
+    if (!found) return 0;
+    return found->first.Entry(found->second).dataSize;
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+BOOL FreeResource(HGLOBAL hResData) {
+  (void)hResData;
+  return FALSE;
+}
+
+int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
+  if (lpBuffer == nullptr || cchBufferMax < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // Strings are kept in blocks of 16: block (id / 16) + 1 holds id at
+  // position id % 16, each string a unit count followed by its units.
+  const WORD id = LOWORD(uID);
+  const WORD block = static_cast<WORD>((id >> 4) + 1);
+  const HRSRC info = FindResourceW(hInstance, MAKEINTRESOURCEW(block), RT_STRING);
+  const BYTE* data = info ? static_cast<const BYTE*>(LoadResource(hInstance, info)) : nullptr;
+  const DWORD size = info ? SizeofResource(hInstance, info) : 0;
+  const WCHAR* text = nullptr;
+  WORD length = 0;
+  if (data != nullptr) {
+    size_t offset = 0;
+    for (unsigned position = 0; position <= (id & 15u); ++position) {
+      if (offset + 2 > size) {
+        data = nullptr;
+        break;
+      }
+      std::memcpy(&length, data + offset, 2);
+      offset += 2;
+      if (offset + size_t{length} * 2 > size) {
+        data = nullptr;
+        break;
+      }
+      text = reinterpret_cast<const WCHAR*>(data + offset);
+      offset += size_t{length} * 2;
+    }
+  }
+  if (data == nullptr || length == 0) {
+    if (cchBufferMax > 0) lpBuffer[0] = 0;
+    if (data != nullptr || info != nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+  }
+  if (cchBufferMax == 0) {
+    std::memcpy(lpBuffer, &text, sizeof text);
+    return length;
+  }
+  const int copied = std::min<int>(length, cchBufferMax - 1);
+  std::memcpy(lpBuffer, text, static_cast<size_t>(copied) * sizeof(WCHAR));
+  lpBuffer[copied] = 0;
+  return copied;
+}

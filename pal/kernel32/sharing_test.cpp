@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "pal/base/machine.h"
+#include <windows.h>
+#include "tests/support/MachineRoot.h"
+
+namespace {
+
+constexpr const char16_t* kFile = u"C:\\Users\\shared.txt";
+constexpr DWORD R = GENERIC_READ;
+constexpr DWORD W = GENERIC_WRITE;
+constexpr DWORD D = DELETE;
+constexpr DWORD SR = FILE_SHARE_READ;
+constexpr DWORD SW = FILE_SHARE_WRITE;
+constexpr DWORD SD = FILE_SHARE_DELETE;
+
+class SharingTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    HANDLE h = CreateFileW(kFile, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    WriteFile(h, "payload", 7, &put, nullptr);
+    CloseHandle(h);
+  }
+  static HANDLE Open(DWORD access, DWORD share, LPCWSTR name = kFile) {
+    return CreateFileW(name, access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  }
+  size_t LockFiles() const {
+    const std::string folder = m_root.Path() + "/.pal/locks";
+    if (!std::filesystem::exists(folder)) return 0;
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+  }
+};
+
+TEST_F(SharingTest, EnforcesShareModesBetweenHandles) {
+  struct Case {
+    DWORD firstAccess, firstShare, secondAccess, secondShare;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {R, SR, R, SR, true},
+      {R, SR, W, SR | SW, false},          // the first does not share writing
+      {R, SR | SW, W, SR | SW, true},
+      {R, SR | SW, R, SW, false},          // the second refuses a reader that is there
+      {W, SR | SW, R, SW, true},           // ... but there is no reader
+      {0, 0, R | W, 0, true},              // no data access: no share check at all
+      {R | W, 0, FILE_READ_ATTRIBUTES, 0, true},
+      {D, SR | SW, R, SR | SW, false},     // the second refuses the deleter
+      {D, SR | SW, R, SR | SW | SD, true},
+      {R, SR | SW | SD, D, SR | SW | SD, true},
+      {R, SR | SW, D, SR | SW | SD, false},  // the first does not share deleting
+      {FILE_APPEND_DATA, SR | SW, R, SR, false},  // appending is writing: the second refuses it
+      {FILE_EXECUTE, 0, FILE_READ_DATA, SR, false},  // executing is reading
+  };
+  for (const auto& c : cases) {
+    HANDLE first = Open(c.firstAccess, c.firstShare);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    SetLastError(0);
+    HANDLE second = Open(c.secondAccess, c.secondShare);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.allowed)
+        << std::hex << c.firstAccess << "/" << c.firstShare << " then " << c.secondAccess << "/" << c.secondShare;
+    if (second != INVALID_HANDLE_VALUE)
+      CloseHandle(second);
+    else
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(first);
+  }
+  EXPECT_EQ(LockFiles(), 0u);  // the last handle out cleans up
+}
+
+TEST_F(SharingTest, ARefusedOpenLeavesTheFileUntouched) {
+  HANDLE holder = Open(R, SR);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(kFile, W, SR, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(CreateFileW(kFile, W, SR, nullptr, TRUNCATE_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  char buffer[16];
+  DWORD got = 0;
+  ASSERT_TRUE(ReadFile(holder, buffer, sizeof buffer, &got, nullptr));
+  EXPECT_EQ(std::string(buffer, got), "payload");  // not truncated by the refused opens
+  CloseHandle(holder);
+}
+
+TEST_F(SharingTest, SharingIsEnforcedAcrossProcesses) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child holds the file open exclusively, says so, and waits to be
+    // killed: the kernel must drop its claim even then.
+    HANDLE h = Open(R | W, 0);
+    const char result = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
+    if (write(ready[1], &result, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char result = 0;
+  ASSERT_EQ(read(ready[0], &result, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(result, 'y');
+
+  EXPECT_EQ(Open(R, SR | SW | SD), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(DeleteFileW(kFile));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(MoveFileW(kFile, u"C:\\Users\\moved.txt"));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  HANDLE h = Open(R, 0);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+}
+
+TEST_F(SharingTest, AChildSeesTheParentsHandles) {
+  HANDLE holder = Open(R, SR);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exit code: 0 when the child's write open was refused as it must be.
+    HANDLE h = CreateFileW(kFile, W, SR | SW, nullptr, OPEN_EXISTING, 0, nullptr);
+    _exit(h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  CloseHandle(holder);
+}
+
+TEST_F(SharingTest, AForkedChildClosingItsCopiesChangesNothing) {
+  // Handles made before the fork: the child holds copies and closes them.
+  HANDLE holder = Open(R, SR);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  HANDLE temporary = CreateFileW(u"C:\\Users\\temp.txt", W, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(temporary, INVALID_HANDLE_VALUE);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CloseHandle(holder);
+    CloseHandle(temporary);
+    // The child's own handles are its own: opened and closed, they go.
+    HANDLE own = CreateFileW(u"C:\\Users\\child.txt", W, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const bool ownOpened = own != INVALID_HANDLE_VALUE;
+    CloseHandle(own);
+    const bool ownGone = GetFileAttributesW(u"C:\\Users\\child.txt") == INVALID_FILE_ATTRIBUTES;
+    _exit(ownOpened && ownGone ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The parent's claims and its file to delete on close are still there.
+  EXPECT_NE(GetFileAttributesW(u"C:\\Users\\temp.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Open(W, SR | SW), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  CloseHandle(temporary);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\temp.txt"), INVALID_FILE_ATTRIBUTES);
+  CloseHandle(holder);
+  EXPECT_EQ(LockFiles(), 0u);
+}
+
+TEST_F(SharingTest, DeletingNeedsEveryHandleToShareDelete) {
+  HANDLE noDelete = Open(R, SR | SW);
+  ASSERT_NE(noDelete, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(DeleteFileW(kFile));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  CloseHandle(noDelete);
+
+  HANDLE sharesDelete = Open(R, SR | SD);
+  ASSERT_NE(sharesDelete, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(DeleteFileW(kFile));
+  EXPECT_EQ(GetFileAttributesW(kFile), INVALID_FILE_ATTRIBUTES);
+  char buffer[16];
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(sharesDelete, buffer, sizeof buffer, &got, nullptr));  // still readable
+  EXPECT_EQ(std::string(buffer, got), "payload");
+  CloseHandle(sharesDelete);
+  EXPECT_EQ(LockFiles(), 0u);
+}
+
+TEST_F(SharingTest, RenamingAndReplacingRespectOpenHandles) {
+  HANDLE holder = Open(R, SR);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(MoveFileExW(kFile, u"C:\\Users\\other.txt", 0));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  HANDLE target = CreateFileW(u"C:\\Users\\new.txt", W, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(target, INVALID_HANDLE_VALUE);
+  CloseHandle(holder);
+  // A file in use cannot be replaced.
+  EXPECT_FALSE(MoveFileExW(kFile, u"C:\\Users\\new.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(target);
+  EXPECT_TRUE(MoveFileExW(kFile, u"C:\\Users\\new.txt", MOVEFILE_REPLACE_EXISTING));
+}
+
+TEST_F(SharingTest, OpenFoldersCannotBeRemoved) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Users\\dir", nullptr));
+  HANDLE folder = Open(R, SR | SW, u"C:\\Users\\dir");
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(RemoveDirectoryW(u"C:\\Users\\dir"));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  CloseHandle(folder);
+  EXPECT_TRUE(RemoveDirectoryW(u"C:\\Users\\dir"));
+}
+
+}  // namespace

@@ -1,9 +1,0 @@
-#include "pal/winbase.h"
-
-namespace {
-thread_local DWORD t_lastError = ERROR_SUCCESS;
-}
-
-DWORD GetLastError() { return t_lastError; }
-
-void SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }

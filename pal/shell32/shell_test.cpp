@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "pal/base/machine.h"
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <windows.h>
+#include "tests/support/MachineRoot.h"
+
+namespace {
+
+class ShellTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    pal::ClearMessageBoxLog();
+    pal::ClearMessageBoxScript();
+  }
+};
+
+TEST_F(ShellTest, KnownFoldersExist) {
+  WCHAR path[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, 0, path), S_OK);
+  EXPECT_EQ(WString(path), pal::UserProfileDirectory() + W("\\Documents"));
+  DWORD attributes = GetFileAttributesW(path);
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, path), S_OK);
+  EXPECT_EQ(WString(path), W("C:\\Users\\Public\\Documents"));
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_WINDOWS, nullptr, 0, path), S_OK);
+  EXPECT_EQ(WString(path), pal::WindowsDirectory());
+  EXPECT_EQ(SHGetFolderPathW(nullptr, 0x00FE, nullptr, 0, path), E_INVALIDARG);
+}
+
+TEST_F(ShellTest, CreateDirectoryWithEveryLevel) {
+  EXPECT_EQ(SHCreateDirectoryExW(nullptr, W("C:\\DEBUG_LOG\\WIN2000"), nullptr), ERROR_SUCCESS);
+  DWORD attributes = GetFileAttributesW(W("C:\\debug_log\\win2000"));
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(SHCreateDirectoryExW(nullptr, W("C:\\DEBUG_LOG\\WIN2000"), nullptr), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(SHCreateDirectoryExW(nullptr, W("relative\\dir"), nullptr), ERROR_BAD_PATHNAME);
+
+  HANDLE file = CreateFileW(W("C:\\DEBUG_LOG\\afile"), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_EQ(SHCreateDirectoryExW(nullptr, W("C:\\DEBUG_LOG\\afile"), nullptr), ERROR_FILE_EXISTS);
+  EXPECT_NE(SHCreateDirectoryExW(nullptr, W("C:\\DEBUG_LOG\\afile\\below"), nullptr), ERROR_SUCCESS);
+}
+
+TEST_F(ShellTest, CheckBoxAnswerIsRemembered) {
+  pal::ScriptMessageBoxAnswer(IDOK, true);
+  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Conflict\n"), W("Driver"), MB_OKCANCEL, IDOK, W("Msg_12")), IDOK);
+  // Ticked: the next call answers the default without a box.
+  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Conflict\n"), W("Driver"), MB_OKCANCEL, IDCANCEL, W("Msg_12")), IDCANCEL);
+  auto log = pal::MessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].withCheckBox);
+  EXPECT_EQ(log[0].registryValue, W("Msg_12"));
+  // Cancelled with the box ticked: nothing is remembered.
+  pal::ScriptMessageBoxAnswer(IDCANCEL, true);
+  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("t"), W("c"), MB_OKCANCEL, IDOK, W("Msg_13")), IDCANCEL);
+  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("t"), W("c"), MB_OKCANCEL, IDOK, W("Msg_13")), IDOK);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 3u);
+}
+
+}  // namespace

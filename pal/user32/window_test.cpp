@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <windows.h>
+
+namespace {
+
+HINSTANCE FakeInstance(ULONG_PTR value) { return reinterpret_cast<HINSTANCE>(value); }
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (HWND hwnd : m_made)
+      if (IsWindow(hwnd)) DestroyWindow(hwnd);
+  }
+  HWND Make(LPCWSTR className, LPCWSTR text, DWORD style, HWND parent, LONG_PTR id = 0,
+            HINSTANCE instance = nullptr) {
+    HWND hwnd = CreateWindowExW(0, className, text, style, 0, 0, 100, 50, parent, reinterpret_cast<HMENU>(id),
+                                instance, nullptr);
+    if (hwnd) m_made.push_back(hwnd);
+    return hwnd;
+  }
+  std::vector<HWND> m_made;
+};
+
+TEST_F(WindowTest, ParentsOwnersAndTheDesktop) {
+  HWND desktop = GetDesktopWindow();
+  ASSERT_TRUE(IsWindow(desktop));
+  HWND top = Make(W("#32770"), W("Sheet"), WS_POPUP, nullptr);
+  ASSERT_NE(top, nullptr);
+  HWND child = Make(W("Button"), W("OK"), WS_CHILD | WS_VISIBLE, top, 1);
+  HWND grandChild = Make(W("Static"), W("x"), WS_CHILD, child, 7);
+  HWND owned = Make(W("#32770"), W("Box"), WS_POPUP, grandChild);
+
+  EXPECT_EQ(GetParent(top), nullptr);
+  EXPECT_EQ(GetParent(child), top);
+  EXPECT_EQ(GetParent(grandChild), child);
+  // A top-level window is owned by the top-level window of the one given.
+  EXPECT_EQ(GetParent(owned), top);
+  EXPECT_EQ(GetWindow(owned, GW_OWNER), top);
+  EXPECT_EQ(GetAncestor(grandChild, GA_ROOT), top);
+  EXPECT_EQ(GetAncestor(top, GA_PARENT), desktop);
+  EXPECT_TRUE(IsChild(top, grandChild));
+  EXPECT_FALSE(IsChild(top, owned));
+  EXPECT_EQ(GetDlgItem(top, 1), child);
+  EXPECT_EQ(GetDlgCtrlID(grandChild), 7);
+
+  // A child needs a parent.
+  SetLastError(0);
+  EXPECT_EQ(CreateWindowExW(0, W("Button"), W(""), WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_TLW_WITH_WSCHILD);
+}
+
+TEST_F(WindowTest, DestroyTakesChildrenAndOwnedWindowsAlong) {
+  HWND top = Make(W("#32770"), W("Sheet"), WS_POPUP, nullptr);
+  HWND child = Make(W("Button"), W("OK"), WS_CHILD, top, 1);
+  HWND owned = Make(W("#32770"), W("Box"), WS_POPUP, top);
+  HWND other = Make(W("#32770"), W("Other"), WS_POPUP, nullptr);
+  ASSERT_TRUE(DestroyWindow(top));
+  EXPECT_FALSE(IsWindow(top));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(IsWindow(owned));
+  EXPECT_TRUE(IsWindow(other));
+  // Handles are not reused: the old one stays invalid.
+  HWND fresh = Make(W("#32770"), W("New"), WS_POPUP, nullptr);
+  EXPECT_NE(fresh, top);
+  SetLastError(0);
+  EXPECT_FALSE(DestroyWindow(top));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_FALSE(DestroyWindow(GetDesktopWindow()));
+}
+
+TEST_F(WindowTest, OnlyTheCreatingThreadDestroys) {
+  HWND top = Make(W("#32770"), W("Sheet"), WS_POPUP, nullptr);
+  BOOL destroyed = TRUE;
+  DWORD error = 0;
+  std::thread([&] {
+    destroyed = DestroyWindow(top);
+    error = GetLastError();
+  }).join();
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(IsWindow(top));
+}
+
+TEST_F(WindowTest, TextIsCutToTheBuffer) {
+  HWND top = Make(W("#32770"), W("Printing Defaults"), WS_POPUP, nullptr);
+  WCHAR buffer[8];
+  EXPECT_EQ(GetWindowTextLengthW(top), 17);
+  EXPECT_EQ(GetWindowTextW(top, buffer, 8), 7);
+  EXPECT_EQ(WString(buffer), W("Printin"));
+  ASSERT_TRUE(SetWindowTextW(top, W("New")));
+  EXPECT_EQ(GetWindowTextW(top, buffer, 8), 3);
+  EXPECT_EQ(WString(buffer), W("New"));
+  HWND bogus = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x7777770));
+  buffer[0] = u'x';
+  SetLastError(0);
+  EXPECT_EQ(GetWindowTextW(bogus, buffer, 8), 0);
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(WindowTest, WindowLongs) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpszClassName = W("OtTestWindow");
+  wc.cbWndExtra = 2 * sizeof(LONG_PTR);
+  wc.hInstance = FakeInstance(0x400000);
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  SetLastError(0);
+  EXPECT_EQ(RegisterClassExW(&wc), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+
+  HWND top = Make(W("OtTestWindow"), W("T"), WS_POPUP | WS_VISIBLE, nullptr, 0, FakeInstance(0x400000));
+  ASSERT_NE(top, nullptr);
+  HWND child = Make(W("Edit"), W(""), WS_CHILD | WS_TABSTOP, top, 1005, FakeInstance(0x500000));
+  EXPECT_EQ(GetWindowLongPtrW(child, GWLP_HINSTANCE), 0x500000);
+  EXPECT_EQ(GetWindowLongPtrW(child, GWLP_ID), 1005);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE)), WS_CHILD | WS_TABSTOP);
+  EXPECT_EQ(GetWindowLongPtrW(child, GWLP_HWNDPARENT), reinterpret_cast<LONG_PTR>(top));
+
+  // A successful set answers the previous value and leaves the last error.
+  SetLastError(1234);
+  EXPECT_EQ(SetWindowLongPtrW(top, GWLP_USERDATA, 42), 0);
+  EXPECT_EQ(GetLastError(), 1234u);
+  EXPECT_EQ(SetWindowLongPtrW(top, GWLP_USERDATA, 43), 42);
+  EXPECT_EQ(GetWindowLongPtrW(top, GWLP_USERDATA), 43);
+  EXPECT_EQ(SetWindowLongPtrW(top, sizeof(LONG_PTR), 99), 0);
+  EXPECT_EQ(GetWindowLongPtrW(top, sizeof(LONG_PTR)), 99);
+
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLongPtrW(top, 2 * sizeof(LONG_PTR)), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLongPtrW(child, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
+
+  WCHAR name[32];
+  EXPECT_EQ(GetClassNameW(top, name, 32), 12);
+  EXPECT_EQ(WString(name), W("OtTestWindow"));
+  // A class with windows cannot go.
+  EXPECT_FALSE(UnregisterClassW(W("OtTestWindow"), FakeInstance(0x400000)));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+  DestroyWindow(top);
+  EXPECT_TRUE(UnregisterClassW(W("OtTestWindow"), FakeInstance(0x400000)));
+}
+
+TEST_F(WindowTest, UnknownClassFails) {
+  SetLastError(0);
+  EXPECT_EQ(Make(W("NoSuchClass"), W(""), WS_POPUP, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Installing a printer and its driver into the machine root, as a printer
+// driver package's setup does on Windows.
+
+#include "pal/winspool/spoolerinstall.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "pal/base/machine.h"
+#include "pal/base/regstore.h"
+#include "pal/winspool/spooler_internal.h"
+#include "pal/base/utf.h"
+#include <winreg.h>
+
+namespace pal {
+
+namespace {
+
+namespace fs = std::filesystem;
+using spl::DriverRec;
+
+// A plain file name: nothing that could reach outside the driver folder.
+bool IsPlainName(const WString& name) {
+  if (name.empty() || name == W(".") || name == W("..")) return false;
+  return std::none_of(name.begin(), name.end(), [](WCHAR c) { return c == u'\\' || c == u'/' || c == u':' || c < 0x20; });
+}
+
+bool IsValidPrinterName(const WString& name) {
+  return !name.empty() && name.size() < MAX_PATH &&
+         std::none_of(name.begin(), name.end(), [](WCHAR c) { return c == u'\\' || c == u',' || c < 0x20; });
+}
+
+std::vector<BYTE> DefaultDevmode(const WString& printerName) {
+  DEVMODEW dm{};
+  const size_t n = std::min<size_t>(printerName.size(), CCHDEVICENAME - 1);
+  std::copy_n(printerName.begin(), n, dm.dmDeviceName);
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR |
+                DM_DUPLEX | DM_YRESOLUTION | DM_COLLATE | DM_FORMNAME;
+  dm.dmOrientation = DMORIENT_PORTRAIT;
+  dm.dmPaperSize = DMPAPER_A4;
+  dm.dmCopies = 1;
+  dm.dmDefaultSource = DMBIN_FORMSOURCE;
+  dm.dmPrintQuality = 600;
+  dm.dmColor = DMCOLOR_COLOR;
+  dm.dmDuplex = DMDUP_SIMPLEX;
+  dm.dmYResolution = 600;
+  dm.dmCollate = DMCOLLATE_TRUE;
+  const WString form = W("A4");
+  std::copy(form.begin(), form.end(), dm.dmFormName);
+  const auto* bytes = reinterpret_cast<const BYTE*>(&dm);
+  return std::vector<BYTE>(bytes, bytes + sizeof(dm));
+}
+
+// Copies the named files into the driver directory and answers their
+// Windows paths, or an error.
+DWORD CopyDriverFiles(const PrinterDriverSetup& driver, std::vector<WString>& dependents, DriverRec& rec) {
+  std::error_code ec;
+  const fs::path source(driver.sourceFolder);
+  if (driver.sourceFolder.empty() || !fs::is_directory(source, ec)) return ERROR_PATH_NOT_FOUND;
+
+  const std::vector<WString> main = {driver.driverFile, driver.dataFile, driver.configFile};
+  if (std::any_of(main.begin(), main.end(), [](const WString& n) { return n.empty(); })) return ERROR_INVALID_PARAMETER;
+
+  dependents = driver.dependentFiles;
+  if (dependents.empty()) {
+    auto isMain = [&](const WString& name) {
+      const std::string fold = FoldName(name);
+      return FoldName(driver.driverFile) == fold || FoldName(driver.dataFile) == fold ||
+             FoldName(driver.configFile) == fold || (!driver.helpFile.empty() && FoldName(driver.helpFile) == fold);
+    };
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(source, ec))
+      if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+    if (ec) return ERROR_PATH_NOT_FOUND;
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      const WString wide = utf::ToUtf16(std::string_view(name));
+      if (!isMain(wide)) dependents.push_back(wide);
+    }
+  }
+
+  std::vector<WString> all = main;
+  if (!driver.helpFile.empty()) all.push_back(driver.helpFile);
+  all.insert(all.end(), dependents.begin(), dependents.end());
+  for (const WString& name : all) {
+    if (!IsPlainName(name)) return ERROR_INVALID_PARAMETER;
+    if (!fs::is_regular_file(source / utf::ToUtf8(WStringView(name)), ec)) return ERROR_FILE_NOT_FOUND;
+  }
+
+  const WString folder = DriverDirectory();
+  const std::string hostFolder = MapPath(folder.c_str());
+  if (hostFolder.empty()) return ERROR_PATH_NOT_FOUND;
+  fs::create_directories(hostFolder, ec);
+  auto install = [&](const WString& name) -> WString {
+    const WString target = folder + W("\\") + name;
+    const std::string hostTarget = MapPath(target.c_str());
+    if (hostTarget.empty()) return {};
+    fs::copy_file(source / utf::ToUtf8(WStringView(name)), hostTarget, fs::copy_options::overwrite_existing, ec);
+    return ec ? WString() : target;
+  };
+  for (const WString& name : all)
+    if (install(name).empty()) return ERROR_CANNOT_MAKE;
+
+  auto pathOf = [&](const WString& name) { return name.empty() ? WString() : folder + W("\\") + name; };
+  rec.name = driver.name;
+  rec.environment = spl::kEnvironment;
+  rec.version = spl::kDriverVersion;
+  rec.driverPath = pathOf(driver.driverFile);
+  rec.dataFile = pathOf(driver.dataFile);
+  rec.configFile = pathOf(driver.configFile);
+  rec.helpFile = pathOf(driver.helpFile);
+  rec.dependentFiles.clear();
+  for (const WString& name : dependents) rec.dependentFiles.push_back(pathOf(name));
+  rec.monitorName = driver.monitorName;
+  rec.defaultDataType = driver.defaultDataType;
+  return ERROR_SUCCESS;
+}
+
+std::vector<BYTE> MultiStringBytes(const std::vector<WString>& texts) {
+  WString multi;
+  for (const WString& text : texts) {
+    multi += text;
+    multi += u'\0';
+  }
+  multi += u'\0';
+  const auto* bytes = reinterpret_cast<const BYTE*>(multi.data());
+  return std::vector<BYTE>(bytes, bytes + multi.size() * sizeof(WCHAR));
+}
+
+}  // namespace
+
+DWORD InstallPrinter(const PrinterSetup& setup) {
+  try {
+    if (!IsValidPrinterName(setup.name)) return ERROR_INVALID_PRINTER_NAME;
+    if (setup.driver.name.empty() || setup.portName.empty()) return ERROR_INVALID_PARAMETER;
+    std::vector<BYTE> devmode = DefaultDevmode(setup.name);
+    if (!setup.devmode.empty()) {
+      devmode = spl::CopyDevmode(reinterpret_cast<const DEVMODEW*>(setup.devmode.data()), setup.devmode.size());
+      if (devmode.empty()) return ERROR_INVALID_PARAMETER;
+    }
+    auto db = SysDb::Current();
+    {
+      DbTxn txn(*db, DbTxn::Read);
+      if (spl::FindPrinter(*db, setup.name)) return ERROR_PRINTER_ALREADY_EXISTS;
+    }
+    std::vector<WString> dependents;
+    DriverRec driver;
+    if (const DWORD rc = CopyDriverFiles(setup.driver, dependents, driver); rc != ERROR_SUCCESS) return rc;
+
+    DbTxn txn(*db, DbTxn::Write);
+    if (spl::FindPrinter(*db, setup.name)) return ERROR_PRINTER_ALREADY_EXISTS;
+    {
+      DbStmt st(*db,
+                "INSERT OR REPLACE INTO spl_driver(fold, name, environment, version, driver_path, data_file, "
+                "config_file, help_file, dependent_files, monitor, datatype) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+      const std::vector<BYTE> multi = MultiStringBytes(driver.dependentFiles);
+      st.BindFold(1, driver.name).Bind(2, WStringView(driver.name)).Bind(3, WStringView(driver.environment));
+      st.Bind(4, driver.version).Bind(5, WStringView(driver.driverPath)).Bind(6, WStringView(driver.dataFile));
+      st.Bind(7, WStringView(driver.configFile)).Bind(8, WStringView(driver.helpFile));
+      st.BindBlob(9, multi.data(), multi.size()).Bind(10, WStringView(driver.monitorName));
+      st.Bind(11, WStringView(driver.defaultDataType)).Run();
+    }
+    {
+      DbStmt st(*db,
+                "INSERT INTO spl_printer(fold, name, share, port, driver, comment, location, sepfile, processor, "
+                "datatype, parameters, attributes, priority, default_priority, start_time, until_time, status, "
+                "devmode) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, x'', ?8, ?9, x'', ?10, 1, 0, 0, 0, 0, ?11)");
+      st.BindFold(1, setup.name).Bind(2, WStringView(setup.name)).Bind(3, WStringView(setup.shareName));
+      st.Bind(4, WStringView(setup.portName)).Bind(5, WStringView(setup.driver.name));
+      st.Bind(6, WStringView(setup.comment)).Bind(7, WStringView(setup.location));
+      st.Bind(8, WStringView(spl::kPrintProcessor));
+      st.Bind(9, WStringView(setup.driver.defaultDataType.empty() ? WString(W("RAW")) : setup.driver.defaultDataType));
+      st.Bind(10, setup.attributes).BindBlob(11, devmode.data(), devmode.size()).Run();
+    }
+    // A fresh printer key: nothing left from an earlier printer of this name.
+    const int64_t oldKey = spl::PrinterKey(*db, setup.name, false);
+    if (oldKey) reg::DeleteKey(*db, oldKey);
+    const int64_t key = spl::PrinterKey(*db, setup.name, true);
+    reg::CreatePath(*db, key, {WString(spl::kDriverDataKey)}, {}, nullptr);
+    txn.Commit();
+    return ERROR_SUCCESS;
+  } catch (const DbError& e) {
+    return e.Win32Code();
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (...) {
+    return ERROR_GEN_FAILURE;
+  }
+}
+
+}  // namespace pal

@@ -1,0 +1,58 @@
+#pragma once
+// Stand-in only (no Windows counterpart): installing a printer with its
+// driver into the machine root, and finding the files that print jobs left in
+// the spool folder. Used by tests and the front end.
+
+#include <string>
+#include <vector>
+
+#include <wintypes.h>
+
+namespace pal {
+
+// A printer driver as an installation folder on the host provides it. The
+// file names are plain names of files in sourceFolder; they are copied into
+// the machine's driver directory (C:\Windows\System32\spool\DRIVERS\x64\3),
+// where the spooler reports them with their full Windows paths.
+struct PrinterDriverSetup {
+  WString name;              // the driver name
+  std::string sourceFolder;  // host folder holding the files
+  WString driverFile;        // DRIVER_INFO_2W::pDriverPath (required)
+  WString dataFile;          // pDataFile (required)
+  WString configFile;        // pConfigFile (required)
+  WString helpFile;          // pHelpFile (optional)
+  // pDependentFiles, in this order. When empty, every other regular file of
+  // sourceFolder is taken, in order of name.
+  std::vector<WString> dependentFiles;
+  WString monitorName;
+  WString defaultDataType = W("RAW");
+};
+
+struct PrinterSetup {
+  WString name;  // no "\" or ","
+  WString portName = W("FILE:");
+  WString shareName;
+  WString comment;
+  WString location;
+  DWORD attributes = 0x00000040;  // PRINTER_ATTRIBUTE_LOCAL
+  // The printer's default devmode (public part and driver extra). Empty: a
+  // plain public devmode (A4, portrait, one copy) named after the printer.
+  std::vector<BYTE> devmode;
+  PrinterDriverSetup driver;
+};
+
+// Installs the driver (replacing an installed driver of the same name and
+// its files) and the printer, with an empty "PrinterDriverData" key. Answers
+// ERROR_SUCCESS, ERROR_PRINTER_ALREADY_EXISTS, ERROR_INVALID_PRINTER_NAME,
+// ERROR_INVALID_PARAMETER (missing names, bad devmode), ERROR_FILE_NOT_FOUND
+// (a named file missing in the folder) or a file-system error.
+DWORD InstallPrinter(const PrinterSetup& setup);
+
+// Host path of the spool folder (C:\Windows\System32\spool\PRINTERS).
+std::string SpoolFolderPath();
+
+// Host path of a job's file in the spool folder, while the job is known to the
+// spooler; empty otherwise.
+std::string JobFilePath(DWORD jobId);
+
+}  // namespace pal

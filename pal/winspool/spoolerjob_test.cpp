@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pal/base/machine.h"
+#include "pal/winspool/spoolerinstall.h"
+#include <windows.h>
+#include <winspool.h>
+#include "tests/support/MachineRoot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const WCHAR* kPrinter = W("Job Printer");
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SpoolerJobTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    const std::string package = m_root.Path() + "/package";
+    fs::create_directories(package);
+    for (const char* name : {"drv.dll", "ui.dll", "data.dxd"}) std::ofstream(package + "/" + name) << name;
+    pal::PrinterSetup setup;
+    setup.name = kPrinter;
+    setup.driver.name = W("Job Driver");
+    setup.driver.sourceFolder = package;
+    setup.driver.driverFile = W("drv.dll");
+    setup.driver.configFile = W("ui.dll");
+    setup.driver.dataFile = W("data.dxd");
+    ASSERT_EQ(pal::InstallPrinter(setup), ERROR_SUCCESS);
+    m_printer = Open(PRINTER_ACCESS_USE);
+  }
+
+  void TearDown() override {
+    for (HANDLE printer : m_open) ClosePrinter(printer);
+  }
+
+  HANDLE Open(DWORD access) {
+    WString name = kPrinter;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    HANDLE handle = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name.data(), &handle, &defaults));
+    m_open.push_back(handle);
+    return handle;
+  }
+
+  static DWORD StartDoc(HANDLE printer, LPCWSTR name, LPCWSTR datatype = W("RAW"), LPCWSTR output = nullptr) {
+    DOC_INFO_1W doc{const_cast<LPWSTR>(name), const_cast<LPWSTR>(output), const_cast<LPWSTR>(datatype)};
+    return StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+  }
+
+  static bool Write(HANDLE printer, const std::string& data) {
+    DWORD written = 0;
+    const BOOL ok = WritePrinter(printer, const_cast<char*>(data.data()), static_cast<DWORD>(data.size()), &written);
+    return ok && written == data.size();
+  }
+
+  static std::vector<BYTE> GetJob(HANDLE printer, DWORD id, DWORD level) {
+    DWORD needed = 0;
+    EXPECT_FALSE(GetJobW(printer, id, level, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    std::vector<BYTE> buffer(needed);
+    EXPECT_TRUE(GetJobW(printer, id, level, buffer.data(), needed, &needed)) << GetLastError();
+    return buffer;
+  }
+
+  HANDLE m_printer = nullptr;
+  std::vector<HANDLE> m_open;
+};
+
+TEST_F(SpoolerJobTest, RawJobWritesTheJobFileAndRecord) {
+  const DWORD id = StartDoc(m_printer, W("Quarterly report"));
+  ASSERT_NE(id, 0u) << GetLastError();
+  const std::string path = pal::JobFilePath(id);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(fs::path(path).parent_path(), fs::path(pal::SpoolFolderPath()));
+
+  // While spooling, the job is in the queue with its document name.
+  std::vector<BYTE> info = GetJob(m_printer, id, 1);
+  const auto* j1 = reinterpret_cast<const JOB_INFO_1W*>(info.data());
+  EXPECT_EQ(j1->JobId, id);
+  EXPECT_TRUE(j1->Status & JOB_STATUS_SPOOLING);
+  EXPECT_EQ(WString(j1->pDocument), W("Quarterly report"));
+
+  ASSERT_TRUE(StartPagePrinter(m_printer));
+  ASSERT_TRUE(Write(m_printer, std::string("\x1b%-12345X@PJL\r\n", 15)));
+  ASSERT_TRUE(Write(m_printer, std::string("page one\0data", 13)));
+  ASSERT_TRUE(EndPagePrinter(m_printer));
+  ASSERT_TRUE(StartPagePrinter(m_printer));
+  ASSERT_TRUE(Write(m_printer, "page two"));
+  ASSERT_TRUE(EndPagePrinter(m_printer));
+  ASSERT_TRUE(EndDocPrinter(m_printer));
+
+  EXPECT_EQ(ReadFile(path), std::string("\x1b%-12345X@PJL\r\npage one\0datapage two", 36));
+  info = GetJob(m_printer, id, 2);
+  const auto* j2 = reinterpret_cast<const JOB_INFO_2W*>(info.data());
+  EXPECT_EQ(j2->JobId, id);
+  EXPECT_EQ(WString(j2->pPrinterName), kPrinter);
+  EXPECT_EQ(WString(j2->pDocument), W("Quarterly report"));
+  EXPECT_EQ(WString(j2->pDatatype), W("RAW"));
+  EXPECT_EQ(WString(j2->pDriverName), W("Job Driver"));
+  EXPECT_EQ(WString(j2->pPrintProcessor), W("winprint"));
+  EXPECT_EQ(WString(j2->pUserName), pal::UserName());
+  EXPECT_EQ(WString(j2->pMachineName).substr(0, 2), W("\\\\"));
+  EXPECT_EQ(j2->Status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTED), JOB_STATUS_PRINTED);
+  EXPECT_EQ(j2->TotalPages, 2u);
+  EXPECT_EQ(j2->Size, 36u);
+  EXPECT_EQ(j2->Position, 1u);
+  EXPECT_EQ(j2->Priority, DEF_PRIORITY);
+  // The job carries the printer's devmode.
+  ASSERT_NE(j2->pDevMode, nullptr);
+  EXPECT_EQ(WString(j2->pDevMode->dmDeviceName), kPrinter);
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  EXPECT_EQ(j2->Submitted.wYear, now.wYear);
+}
+
+TEST_F(SpoolerJobTest, DocumentCallsNeedAStartedDocument) {
+  DWORD written = 0;
+  char data[] = "x";
+  EXPECT_FALSE(WritePrinter(m_printer, data, 1, &written));
+  EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+  EXPECT_FALSE(StartPagePrinter(m_printer));
+  EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+  EXPECT_FALSE(EndPagePrinter(m_printer));
+  EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+  EXPECT_FALSE(EndDocPrinter(m_printer));
+  EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+  EXPECT_FALSE(AbortPrinter(m_printer));
+  EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+
+  EXPECT_EQ(StartDoc(m_printer, W("x"), W("PDF")), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DATATYPE);
+  DOC_INFO_1W doc{const_cast<LPWSTR>(W("x")), nullptr, nullptr};
+  EXPECT_EQ(StartDocPrinterW(m_printer, 2, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+  // Printing needs the right to use the printer.
+  HANDLE adminOnly = Open(PRINTER_ACCESS_ADMINISTER);
+  EXPECT_EQ(StartDoc(adminOnly, W("x")), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  // One document at a time per handle.
+  ASSERT_NE(StartDoc(m_printer, W("first")), 0u);
+  EXPECT_EQ(StartDoc(m_printer, W("second")), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_STATE);
+  EXPECT_FALSE(WritePrinter(m_printer, data, 1, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(SpoolerJobTest, AbortRemovesTheJobAndItsFile) {
+  const DWORD id = StartDoc(m_printer, W("gone"));
+  ASSERT_NE(id, 0u);
+  const std::string path = pal::JobFilePath(id);
+  ASSERT_TRUE(Write(m_printer, "partial"));
+  ASSERT_TRUE(AbortPrinter(m_printer));
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(pal::JobFilePath(id).empty());
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(m_printer, id, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  // The handle can start a new document.
+  EXPECT_NE(StartDoc(m_printer, W("again")), 0u);
+}
+
+TEST_F(SpoolerJobTest, ClosingTheHandleEndsTheDocument) {
+  HANDLE second = Open(PRINTER_ACCESS_USE);
+  const DWORD id = StartDoc(second, W("closed"));
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(Write(second, "abc"));
+  ASSERT_TRUE(ClosePrinter(second));
+  m_open.pop_back();
+  EXPECT_EQ(ReadFile(pal::JobFilePath(id)), "abc");
+  std::vector<BYTE> info = GetJob(m_printer, id, 1);
+  EXPECT_TRUE(reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status & JOB_STATUS_PRINTED);
+}
+
+TEST_F(SpoolerJobTest, SetJobChangesPriorityPositionAndState) {
+  const DWORD first = StartDoc(m_printer, W("first"));
+  ASSERT_TRUE(EndDocPrinter(m_printer));
+  const DWORD second = StartDoc(m_printer, W("second"));
+  ASSERT_NE(second, 0u);
+
+  // Read the job, raise its priority, leave the position, write it back.
+  std::vector<BYTE> info = GetJob(m_printer, second, 1);
+  auto* j1 = reinterpret_cast<JOB_INFO_1W*>(info.data());
+  EXPECT_EQ(j1->Position, 2u);
+  j1->Priority = 99;
+  j1->Position = JOB_POSITION_UNSPECIFIED;
+  ASSERT_TRUE(SetJobW(m_printer, second, 1, info.data(), 0)) << GetLastError();
+  info = GetJob(m_printer, second, 1);
+  j1 = reinterpret_cast<JOB_INFO_1W*>(info.data());
+  EXPECT_EQ(j1->Priority, 99u);
+  EXPECT_EQ(j1->Position, 2u);
+  EXPECT_EQ(WString(j1->pDocument), W("second"));
+
+  // Move it to the front of the queue.
+  j1->Position = 1;
+  ASSERT_TRUE(SetJobW(m_printer, second, 1, info.data(), 0));
+  DWORD needed = 0, returned = 0;
+  ASSERT_FALSE(EnumJobsW(m_printer, 0, 10, 1, nullptr, 0, &needed, &returned));
+  std::vector<BYTE> jobs(needed);
+  ASSERT_TRUE(EnumJobsW(m_printer, 0, 10, 1, jobs.data(), needed, &needed, &returned));
+  ASSERT_EQ(returned, 2u);
+  const auto* list = reinterpret_cast<const JOB_INFO_1W*>(jobs.data());
+  EXPECT_EQ(list[0].JobId, second);
+  EXPECT_EQ(list[1].JobId, first);
+  EXPECT_EQ(list[1].Position, 2u);
+
+  j1->Priority = 100;
+  EXPECT_FALSE(SetJobW(m_printer, second, 1, info.data(), 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PRIORITY);
+  EXPECT_FALSE(SetJobW(m_printer, 9999, 0, nullptr, JOB_CONTROL_PAUSE));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  ASSERT_TRUE(SetJobW(m_printer, first, 0, nullptr, JOB_CONTROL_PAUSE));
+  info = GetJob(m_printer, first, 1);
+  EXPECT_TRUE(reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status & JOB_STATUS_PAUSED);
+  ASSERT_TRUE(SetJobW(m_printer, first, 0, nullptr, JOB_CONTROL_RESUME));
+  info = GetJob(m_printer, first, 1);
+  EXPECT_FALSE(reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status & JOB_STATUS_PAUSED);
+
+  // Cancelling the job being written: it leaves the queue, and the writer
+  // learns at its next page boundary.
+  const std::string path = pal::JobFilePath(second);
+  ASSERT_TRUE(SetJobW(m_printer, second, 0, nullptr, JOB_CONTROL_CANCEL));
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(EndDocPrinter(m_printer));
+  EXPECT_EQ(GetLastError(), ERROR_PRINT_CANCELLED);
+  EXPECT_NE(StartDoc(m_printer, W("next")), 0u);
+}
+
+TEST_F(SpoolerJobTest, PrintToFileAndHandleDevmode) {
+  std::vector<BYTE> devmode(sizeof(DEVMODEW) + 4, 0);
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  dm->dmSize = sizeof(DEVMODEW);
+  dm->dmDriverExtra = 4;
+  dm->dmSpecVersion = DM_SPECVERSION;
+  dm->dmFields = DM_COPIES;
+  dm->dmCopies = 3;
+  WString name = kPrinter;
+  PRINTER_DEFAULTSW defaults{nullptr, dm, PRINTER_ACCESS_USE};
+  HANDLE handle = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &handle, &defaults));
+  m_open.push_back(handle);
+  const DWORD id = StartDoc(handle, W("to file"), nullptr, W("C:\\Users\\Public\\out.prn"));
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(Write(handle, "file data"));
+  ASSERT_TRUE(EndDocPrinter(handle));
+  EXPECT_EQ(ReadFile(pal::MapPath(W("C:\\Users\\Public\\out.prn"))), "file data");
+  std::vector<BYTE> info = GetJob(handle, id, 2);
+  const auto* j2 = reinterpret_cast<const JOB_INFO_2W*>(info.data());
+  ASSERT_NE(j2->pDevMode, nullptr);
+  EXPECT_EQ(j2->pDevMode->dmCopies, 3);
+  EXPECT_EQ(j2->pDevMode->dmDriverExtra, 4);
+}
+
+TEST_F(SpoolerJobTest, AnsiOpenConvertsTheDevmode) {
+  std::vector<BYTE> bytes(sizeof(DEVMODEA) + 2, 0);
+  auto* dm = reinterpret_cast<DEVMODEA*>(bytes.data());
+  std::memcpy(dm->dmDeviceName, "Caf\xe9", 4);
+  std::memcpy(dm->dmFormName, "Letter", 6);
+  dm->dmSpecVersion = DM_SPECVERSION;
+  dm->dmSize = sizeof(DEVMODEA);
+  dm->dmDriverExtra = 2;
+  dm->dmFields = DM_COPIES | DM_FORMNAME | DM_ICMMETHOD;
+  dm->dmCopies = 2;
+  dm->dmICMMethod = DMICMMETHOD_DRIVER;
+  bytes[sizeof(DEVMODEA)] = 0xAB;
+  bytes[sizeof(DEVMODEA) + 1] = 0xCD;
+  char name[] = "Job Printer";
+  PRINTER_DEFAULTSA defaults{nullptr, dm, PRINTER_ACCESS_USE};
+  HANDLE handle = nullptr;
+  ASSERT_TRUE(OpenPrinterA(name, &handle, &defaults)) << GetLastError();
+  m_open.push_back(handle);
+  const DWORD id = StartDoc(handle, W("ansi"));
+  ASSERT_NE(id, 0u);
+  std::vector<BYTE> info = GetJob(handle, id, 2);
+  const DEVMODEW* w = reinterpret_cast<const JOB_INFO_2W*>(info.data())->pDevMode;
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->dmSize, sizeof(DEVMODEW));
+  EXPECT_EQ(WString(w->dmDeviceName), W("Caf\u00e9"));
+  EXPECT_EQ(WString(w->dmFormName), W("Letter"));
+  EXPECT_EQ(w->dmCopies, 2);
+  EXPECT_EQ(w->dmFields, DM_COPIES | DM_FORMNAME | DM_ICMMETHOD);
+  EXPECT_EQ(w->dmICMMethod, DMICMMETHOD_DRIVER);
+  ASSERT_EQ(w->dmDriverExtra, 2);
+  const auto* extra = reinterpret_cast<const BYTE*>(w) + w->dmSize;
+  EXPECT_EQ(extra[0], 0xAB);
+  EXPECT_EQ(extra[1], 0xCD);
+}
+
+}  // namespace
