@@ -161,6 +161,23 @@ TEST_F(SharedMachineTest, AnotherProcessSeesPrinterDataWrites) {
   EXPECT_EQ(WString(reinterpret_cast<const JOB_INFO_1W*>(info.data())->pDocument), W("peer job"));
 }
 
+TEST_F(SharedMachineTest, AnotherProcessSeesTheFormsDatabase) {
+  RunPeer({"form-add", "Shared Printer", "Peer Label", "90000", "40000"});
+  WString name = W("PEER LABEL");
+  DWORD needed = 0;
+  std::vector<BYTE> buffer(256);
+  ASSERT_TRUE(GetFormW(m_printer, name.data(), 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed))
+      << GetLastError();
+  EXPECT_EQ(reinterpret_cast<const FORM_INFO_1W*>(buffer.data())->Size.cx, 90000);
+
+  WString mine = W("Own Label");
+  FORM_INFO_1W form{FORM_PRINTER, mine.data(), {50000, 30000}, {0, 0, 50000, 30000}};
+  ASSERT_TRUE(AddFormW(m_printer, 1, reinterpret_cast<LPBYTE>(&form)));
+  EXPECT_EQ(RunPeer({"form-get", "Shared Printer", "own label"}), "50000x30000 2");
+  EXPECT_EQ(RunPeer({"form-add", "Shared Printer", "own LABEL", "1000", "1000"}, 1), "error 80");
+  EXPECT_EQ(RunPeer({"form-get", "Shared Printer", "No Such Form"}, 1), "error 1902");
+}
+
 TEST_F(SharedMachineTest, WritesOfTwoProcessesAtOnceAllLand) {
   constexpr int kCount = 150;
   Peer peer({"pd-fill", "Shared Printer", "PrinterDriverData\\Load", "peer", std::to_string(kCount)});
