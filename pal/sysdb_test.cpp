@@ -3,8 +3,6 @@
 // and jobs, and writes of both processes at once all land.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,8 +14,7 @@
 #include "pal/windows.h"
 #include "pal/winspool.h"
 #include "tests/support/MachineRoot.h"
-
-extern char** environ;
+#include "tests/support/PalPeer.h"
 
 namespace {
 
@@ -25,58 +22,12 @@ namespace fs = std::filesystem;
 
 constexpr const WCHAR* kPrinter = W("Shared Printer");
 
-std::string PeerPath() { return ottest::BinaryDir() + "/testdata/bin/ot_palpeer"; }
+using Peer = ottest::PalPeer;
 
-// A running peer, with its standard output on a pipe.
-class Peer {
- public:
-  explicit Peer(const std::vector<std::string>& args) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    const std::string program = PeerPath();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    // The same environment, so the same OT_SYSROOT.
-    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    m_out = fds[0];
-  }
-
-  ~Peer() {
-    if (m_out >= 0) ::close(m_out);
-  }
-
-  // Waits for the peer: its exit code (-1 when it did not run) and its output.
-  int Wait(std::string* output = nullptr) {
-    std::string text;
-    char buffer[256];
-    ssize_t n;
-    while (m_out >= 0 && (n = ::read(m_out, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
-    if (output) *output = text;
-    if (m_pid <= 0) return -1;
-    int status = 0;
-    if (::waitpid(m_pid, &status, 0) != m_pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-  }
-
- private:
-  pid_t m_pid = -1;
-  int m_out = -1;
-};
+std::string PeerPath() { return ottest::PalPeerPath(); }
 
 std::string RunPeer(const std::vector<std::string>& args, int expectedExit = 0) {
-  Peer peer(args);
-  std::string output;
-  EXPECT_EQ(peer.Wait(&output), expectedExit) << output;
-  while (!output.empty() && output.back() == '\n') output.pop_back();
-  return output;
+  return ottest::RunPalPeer(args, expectedExit);
 }
 
 class SharedMachineTest : public ottest::MachineRootTest {

@@ -3,9 +3,9 @@
 // and on standard output. Exit code 0 on success; otherwise the Win32 error
 // is printed as "error N" and the exit code is 1 (2 for a bad command line).
 //
-//   reg-get  HKLM|HKCU KEY VALUE        prints a REG_SZ text or a REG_DWORD number
+//   reg-get  HKLM|HKCU KEY VALUE        prints a REG_SZ text, a REG_DWORD number or REG_BINARY hex
 //   reg-set  HKLM|HKCU KEY VALUE TEXT   writes REG_SZ
-//   pd-get   PRINTER KEY VALUE          prints a REG_SZ text or a REG_DWORD number
+//   pd-get   PRINTER KEY VALUE          prints a REG_SZ text, a REG_DWORD number or REG_BINARY hex
 //   pd-set   PRINTER KEY VALUE TEXT     writes REG_SZ (opens for PRINTER_ALL_ACCESS)
 //   pd-fill  PRINTER KEY PREFIX COUNT   writes COUNT REG_DWORD values PREFIX0.. one by one
 //   job      PRINTER TEXT               prints TEXT as a raw job; prints the job id
@@ -58,6 +58,11 @@ int Print(DWORD type, const std::vector<BYTE>& data) {
     std::memcpy(text.data(), data.data(), text.size() * 2);
     text = text.c_str();  // up to the zero
     std::printf("%s\n", Narrow(text).c_str());
+    return 0;
+  }
+  if (type == REG_BINARY) {
+    for (BYTE b : data) std::printf("%02x", b);
+    std::printf("\n");
     return 0;
   }
   return Fail(ERROR_INVALID_DATATYPE);
