@@ -27,7 +27,8 @@ constexpr const char* kDatabaseFile = "system.db";
 // Schema version 1. The registry: keys (a tree under two hive roots, 1 the
 // machine and 2 the current user) and their values, in the order they were
 // first set. The spooler: drivers, printers and jobs; printer data lives in
-// the registry under the printer's key.
+// the registry under the printer's key. The forms that users and drivers
+// added, in the order they were added (the built-in forms are not stored).
 constexpr const char* kSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS reg_key(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -102,6 +103,17 @@ CREATE TABLE IF NOT EXISTS spl_job(
   submitted INTEGER NOT NULL,
   file TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS spl_job_printer ON spl_job(printer, queue_order);
+CREATE TABLE IF NOT EXISTS spl_form(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  fold BLOB NOT NULL UNIQUE,
+  name BLOB NOT NULL,
+  flags INTEGER NOT NULL,
+  cx INTEGER NOT NULL,
+  cy INTEGER NOT NULL,
+  left_edge INTEGER NOT NULL,
+  top_edge INTEGER NOT NULL,
+  right_edge INTEGER NOT NULL,
+  bottom_edge INTEGER NOT NULL);
 )SQL";
 
 const BYTE kEmpty[1] = {0};

@@ -3,8 +3,6 @@
 // and jobs, and writes of both processes at once all land.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,8 +14,7 @@
 #include <windows.h>
 #include <winspool.h>
 #include "tests/support/MachineRoot.h"
-
-extern char** environ;
+#include "tests/support/PalPeer.h"
 
 namespace {
 
@@ -25,58 +22,12 @@ namespace fs = std::filesystem;
 
 constexpr const WCHAR* kPrinter = W("Shared Printer");
 
-std::string PeerPath() { return ottest::BinaryDir() + "/testdata/bin/ot_palpeer"; }
+using Peer = ottest::PalPeer;
 
-// A running peer, with its standard output on a pipe.
-class Peer {
- public:
-  explicit Peer(const std::vector<std::string>& args) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    const std::string program = PeerPath();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    // The same environment, so the same OT_SYSROOT.
-    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    m_out = fds[0];
-  }
-
-  ~Peer() {
-    if (m_out >= 0) ::close(m_out);
-  }
-
-  // Waits for the peer: its exit code (-1 when it did not run) and its output.
-  int Wait(std::string* output = nullptr) {
-    std::string text;
-    char buffer[256];
-    ssize_t n;
-    while (m_out >= 0 && (n = ::read(m_out, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
-    if (output) *output = text;
-    if (m_pid <= 0) return -1;
-    int status = 0;
-    if (::waitpid(m_pid, &status, 0) != m_pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-  }
-
- private:
-  pid_t m_pid = -1;
-  int m_out = -1;
-};
+std::string PeerPath() { return ottest::PalPeerPath(); }
 
 std::string RunPeer(const std::vector<std::string>& args, int expectedExit = 0) {
-  Peer peer(args);
-  std::string output;
-  EXPECT_EQ(peer.Wait(&output), expectedExit) << output;
-  while (!output.empty() && output.back() == '\n') output.pop_back();
-  return output;
+  return ottest::RunPalPeer(args, expectedExit);
 }
 
 class SharedMachineTest : public ottest::MachineRootTest {
@@ -159,6 +110,23 @@ TEST_F(SharedMachineTest, AnotherProcessSeesPrinterDataWrites) {
   std::vector<BYTE> info(512);
   ASSERT_TRUE(GetJobW(m_printer, job, 1, info.data(), static_cast<DWORD>(info.size()), &needed));
   EXPECT_EQ(WString(reinterpret_cast<const JOB_INFO_1W*>(info.data())->pDocument), W("peer job"));
+}
+
+TEST_F(SharedMachineTest, AnotherProcessSeesTheFormsDatabase) {
+  RunPeer({"form-add", "Shared Printer", "Peer Label", "90000", "40000"});
+  WString name = W("PEER LABEL");
+  DWORD needed = 0;
+  std::vector<BYTE> buffer(256);
+  ASSERT_TRUE(GetFormW(m_printer, name.data(), 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed))
+      << GetLastError();
+  EXPECT_EQ(reinterpret_cast<const FORM_INFO_1W*>(buffer.data())->Size.cx, 90000);
+
+  WString mine = W("Own Label");
+  FORM_INFO_1W form{FORM_PRINTER, mine.data(), {50000, 30000}, {0, 0, 50000, 30000}};
+  ASSERT_TRUE(AddFormW(m_printer, 1, reinterpret_cast<LPBYTE>(&form)));
+  EXPECT_EQ(RunPeer({"form-get", "Shared Printer", "own label"}), "50000x30000 2");
+  EXPECT_EQ(RunPeer({"form-add", "Shared Printer", "own LABEL", "1000", "1000"}, 1), "error 80");
+  EXPECT_EQ(RunPeer({"form-get", "Shared Printer", "No Such Form"}, 1), "error 1902");
 }
 
 TEST_F(SharedMachineTest, WritesOfTwoProcessesAtOnceAllLand) {

@@ -316,6 +316,21 @@ using PPRINTER_ENUM_VALUESW = PRINTER_ENUM_VALUESW*;
 using LPPRINTER_ENUM_VALUESW = PRINTER_ENUM_VALUESW*;
 static_assert(sizeof(PRINTER_ENUM_VALUESW) == 32);
 
+// Forms: one database for the whole machine, shared by every printer.
+constexpr DWORD FORM_USER = 0x00000000;
+constexpr DWORD FORM_BUILTIN = 0x00000001;
+constexpr DWORD FORM_PRINTER = 0x00000002;
+
+struct FORM_INFO_1W {
+  DWORD Flags;
+  LPWSTR pName;
+  SIZEL Size;           // thousandths of a millimetre
+  RECTL ImageableArea;  // thousandths of a millimetre, within Size
+};
+using PFORM_INFO_1W = FORM_INFO_1W*;
+using LPFORM_INFO_1W = FORM_INFO_1W*;
+static_assert(sizeof(FORM_INFO_1W) == 40 && offsetof(FORM_INFO_1W, Size) == 16);
+
 // Printers ---------------------------------------------------------------------
 // pDefault null (or DesiredAccess 0) opens for PRINTER_ACCESS_USE. A null
 // name opens the local print server.
@@ -326,6 +341,10 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
 // Levels 8 and 9 (the devmodes; level 8 needs PRINTER_ACCESS_ADMINISTER) and
 // level 0 with a PRINTER_CONTROL_* command.
 BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+// Removes the printer with its printer data, its users' own defaults and its
+// jobs; every handle of it then fails with ERROR_INVALID_HANDLE (ClosePrinter
+// still closes them). Needs DELETE access (PRINTER_ALL_ACCESS holds it).
+BOOL DeletePrinter(HANDLE hPrinter);
 BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
                    LPDWORD pcReturned);
 
@@ -368,3 +387,21 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
 BOOL EndPagePrinter(HANDLE hPrinter);
 BOOL EndDocPrinter(HANDLE hPrinter);
 BOOL AbortPrinter(HANDLE hPrinter);
+
+// Forms -------------------------------------------------------------------------
+// Level 1 only (else ERROR_INVALID_LEVEL), on a printer or print-server
+// handle. The list starts with the predefined forms in DMPAPER order (the
+// form at position n, counted from 1, is DMPAPER n) and goes on with the
+// added forms in the order they were added. Names compare without regard to
+// case. Adding, changing and deleting need PRINTER_ACCESS_ADMINISTER (a
+// server handle: SERVER_ACCESS_ADMINISTER), else ERROR_ACCESS_DENIED; a
+// predefined form cannot be changed or deleted (ERROR_INVALID_PARAMETER). A
+// name in use gives ERROR_FILE_EXISTS, an unknown one ERROR_INVALID_FORM_NAME,
+// an empty size or an imageable area outside it ERROR_INVALID_FORM_SIZE.
+BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
+// Changes size, imageable area and flags (FORM_USER or FORM_PRINTER); the
+// name in the record is not read.
+BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm);
+BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
+BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded);
+BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);

@@ -22,6 +22,7 @@ namespace {
 constexpr char kSettingsFile[] = "/.pal/identity.ini";
 constexpr char kUserNameKey[] = "UserName";
 constexpr char kHostNameKey[] = "HostName";
+constexpr char kPlainUserKey[] = "PlainUser";
 
 std::mutex g_settingsLock;
 
@@ -187,6 +188,10 @@ BOOL SetHostNameSetting(LPCWSTR name) {
   }
   return StoreSetting(kHostNameKey, name);
 }
+
+BOOL SetPlainUserSetting(BOOL plain) { return StoreSetting(kPlainUserKey, plain ? u"1" : nullptr); }
+
+bool CurrentUserIsAdministrator() { return Setting(kPlainUserKey) != u"1"; }
 
 WString CurrentUserName() {
   WString name = Setting(kUserNameKey);

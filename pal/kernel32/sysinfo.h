@@ -35,7 +35,13 @@ namespace pal {
 // stored.
 BOOL SetUserNameSetting(LPCWSTR name);
 BOOL SetHostNameSetting(LPCWSTR name);
+// Makes the current user a plain user (no administrator rights: opening a
+// printer or the print server for administration is refused) or, with
+// FALSE, an administrator again, as the user is by default.
+BOOL SetPlainUserSetting(BOOL plain);
 
+// False while the plain-user setting is on.
+bool CurrentUserIsAdministrator();
 // The user's logon name (GetUserNameW's answer).
 WString CurrentUserName();
 // The machine's host name as the network knows it (gethostname's answer):

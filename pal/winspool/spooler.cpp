@@ -13,6 +13,7 @@
 #include "pal/base/machine.h"
 #include "pal/base/regstore.h"
 #include "pal/winspool/spooler_internal.h"
+#include "pal/kernel32/sysinfo.h"
 #include <winreg.h>
 #include "pal/base/wstring.h"
 
@@ -33,6 +34,12 @@ class HandleTable {
     std::lock_guard lock(m_lock);
     const auto it = m_handles.find(reinterpret_cast<uintptr_t>(handle));
     return it == m_handles.end() ? nullptr : it->second;
+  }
+
+  void MarkDeleted(int64_t printerId) {
+    std::lock_guard lock(m_lock);
+    for (auto& [key, handle] : m_handles)
+      if (!handle->server && handle->printerId == printerId) handle->deleted = true;
   }
 
   std::shared_ptr<PrinterHandle> Remove(HANDLE handle) {
@@ -211,15 +218,25 @@ bool ViewOf(SysDb& db, int64_t id, DWORD level, PrinterView& out) {
   return true;
 }
 
-// Access rights as the spooler grants them to an administrator: the generic
-// rights map onto the printer's (or the server's), MAXIMUM_ALLOWED onto all.
+// Access rights as the spooler grants them: the generic rights map onto the
+// printer's (or the server's), MAXIMUM_ALLOWED onto all that the user may
+// have. A plain user may use printers and list them, nothing more: asking
+// for more fails with ERROR_ACCESS_DENIED (answered as 0).
 DWORD GrantedAccess(DWORD desired, bool server) {
   if (desired == 0) return server ? SERVER_ACCESS_ENUMERATE : PRINTER_ACCESS_USE;
+  const bool admin = pal::CurrentUserIsAdministrator();
   DWORD access = desired & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED);
   if (desired & GENERIC_READ) access |= server ? SERVER_READ : PRINTER_READ;
   if (desired & GENERIC_WRITE) access |= server ? SERVER_WRITE : PRINTER_WRITE;
   if (desired & GENERIC_EXECUTE) access |= server ? SERVER_EXECUTE : PRINTER_EXECUTE;
-  if (desired & (GENERIC_ALL | MAXIMUM_ALLOWED)) access |= server ? SERVER_ALL_ACCESS : PRINTER_ALL_ACCESS;
+  if (desired & GENERIC_ALL) access |= server ? SERVER_ALL_ACCESS : PRINTER_ALL_ACCESS;
+  if (admin) {
+    if (desired & MAXIMUM_ALLOWED) access |= server ? SERVER_ALL_ACCESS : PRINTER_ALL_ACCESS;
+    return access;
+  }
+  const DWORD allowed = server ? SERVER_READ | SERVER_EXECUTE : PRINTER_READ | PRINTER_EXECUTE;
+  if (access & ~allowed) return 0;
+  if (desired & MAXIMUM_ALLOWED) access |= allowed;
   return access;
 }
 
@@ -238,6 +255,10 @@ BOOL OpenPrinterCommon(LPCWSTR name, LPHANDLE phPrinter, const WCHAR* datatype, 
   handle->db = SysDb::Current();
   handle->server = !name || !*name;
   handle->access = GrantedAccess(desiredAccess, handle->server);
+  if (handle->access == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   if (datatype) handle->datatype = datatype;
   handle->devmode = devmode;
   if (!handle->server) {
@@ -434,9 +455,11 @@ bool IsKnownDatatype(WStringView datatype) {
 
 std::shared_ptr<PrinterHandle> FindHandle(HANDLE handle) { return Handles().Find(handle); }
 
+void MarkPrinterDeleted(int64_t printerId) { Handles().MarkDeleted(printerId); }
+
 std::shared_ptr<PrinterHandle> PrinterOf(HANDLE handle) {
   auto found = Handles().Find(handle);
-  if (!found || found->server) {
+  if (!found || found->server || found->deleted) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
@@ -731,6 +754,39 @@ BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, 
       return FALSE;
     }
     std::memcpy(pDriverDirectory, folder.c_str(), needed);
+    return TRUE;
+  });
+}
+
+BOOL DeletePrinter(HANDLE hPrinter) {
+  return Guarded([&]() -> BOOL {
+    auto handle = PrinterOf(hPrinter);
+    if (!handle) return FALSE;
+    if (!(handle->access & DELETE)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    SysDb& db = *handle->db;
+    std::vector<std::string> files;
+    {
+      DbTxn txn(db, DbTxn::Write);
+      PrinterRec rec;
+      if (!LoadPrinter(db, handle->printerId, rec)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+      }
+      DbStmt jobs(db, "SELECT file FROM spl_job WHERE printer = ?1");
+      jobs.Bind(1, handle->printerId);
+      while (jobs.Step()) files.push_back(jobs.Text(0));
+      if (const int64_t key = PrinterKey(db, rec.name, false)) pal::reg::DeleteKey(db, key);
+      SetUserDevmode(db, rec.name, {});
+      // The jobs go with the printer's row.
+      DbStmt st(db, "DELETE FROM spl_printer WHERE id = ?1");
+      st.Bind(1, handle->printerId).Run();
+      txn.Commit();
+    }
+    MarkPrinterDeleted(handle->printerId);
+    for (const std::string& file : files) RemoveJobFile(file);
     return TRUE;
   });
 }

@@ -3,6 +3,7 @@
 // printer handles, and the packing of Get/Enum results into the caller's
 // buffer.
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -117,6 +118,9 @@ struct PrinterHandle {
   int64_t printerId = 0;
   WString printerName;
   DWORD access = 0;
+  // Set when the printer is deleted: the handle then answers nothing but
+  // ClosePrinter.
+  std::atomic<bool> deleted{false};
   WString datatype;            // from PRINTER_DEFAULTS
   std::vector<BYTE> devmode;   // from PRINTER_DEFAULTS
 
@@ -132,9 +136,14 @@ struct PrinterHandle {
 };
 
 std::shared_ptr<PrinterHandle> FindHandle(HANDLE handle);
+// Marks every handle of the printer in this process as deleted.
+void MarkPrinterDeleted(int64_t printerId);
 // The handle of a printer (not the print server), with ERROR_INVALID_HANDLE
 // set as the last error when there is none.
 std::shared_ptr<PrinterHandle> PrinterOf(HANDLE handle);
+
+// Removes a job's file (its name in the spool folder) when there is one.
+void RemoveJobFile(const std::string& file);
 
 // Ends the handle's document as EndDocPrinter does (the handle's docLock held).
 BOOL FinishDocument(PrinterHandle& handle);

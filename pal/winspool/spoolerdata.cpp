@@ -19,7 +19,7 @@ WStringView ViewOf(LPCWSTR text) { return text ? WStringView(text) : WStringView
 // The handle for a printer-data call, or the error to answer.
 DWORD HandleFor(HANDLE hPrinter, bool write, std::shared_ptr<PrinterHandle>& out) {
   out = FindHandle(hPrinter);
-  if (!out || out->server) return ERROR_INVALID_HANDLE;
+  if (!out || out->server || out->deleted) return ERROR_INVALID_HANDLE;
   if (write && !(out->access & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
   return ERROR_SUCCESS;
 }

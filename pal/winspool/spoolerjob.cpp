@@ -86,12 +86,6 @@ std::string SpoolFolder() {
   return folder;
 }
 
-void RemoveJobFile(const std::string& file) {
-  if (file.empty()) return;
-  const std::string folder = SpoolFolder();
-  if (!folder.empty()) ::unlink((folder + "/" + file).c_str());
-}
-
 // Takes the job out of the queue with its file.
 void DeleteJob(SysDb& db, const JobRec& job) {
   DbStmt st(db, "DELETE FROM spl_job WHERE id = ?1");
@@ -242,6 +236,12 @@ bool CopyToOutput(const std::string& from, const WString& outputFile) {
 }
 
 }  // namespace
+
+void RemoveJobFile(const std::string& file) {
+  if (file.empty()) return;
+  const std::string folder = SpoolFolder();
+  if (!folder.empty()) ::unlink((folder + "/" + file).c_str());
+}
 
 BOOL FinishDocument(PrinterHandle& handle) {
   CloseFile(handle);

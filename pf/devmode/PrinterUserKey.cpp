@@ -52,26 +52,72 @@ WString WithSubKey(const WString& path, const WString& subKey) {
   return subKey.empty() ? path : path + W("\\") + subKey;
 }
 
-// The identities of the machine's local printers.
-std::vector<WString> LocalPrinterIds() {
-  std::vector<WString> ids;
+// The identities of the machine's local printers; false when any printer
+// cannot be listed, opened or its identity read, since a partial list would
+// make a live printer's key look stale.
+bool LocalPrinterIds(std::vector<WString>& ids) {
   DWORD needed = 0;
   DWORD count = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
-  if (needed < sizeof(PRINTER_INFO_4W)) return ids;
+  if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count)) return true;
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+  if (needed < sizeof(PRINTER_INFO_4W)) return true;
   std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[needed]);
-  if (!buffer || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.get(), needed, &needed, &count)) return ids;
+  if (!buffer || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.get(), needed, &needed, &count)) return false;
   const auto* printers = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.get());
   for (DWORD i = 0; i < count; ++i) {
-    if (printers[i].pPrinterName == nullptr) continue;
+    if (printers[i].pPrinterName == nullptr) return false;
     WString name = printers[i].pPrinterName;
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.data(), &printer, nullptr)) continue;
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) {
+      // A printer deleted since the listing owns no key any more.
+      if (GetLastError() == ERROR_INVALID_PRINTER_NAME) continue;
+      return false;
+    }
+    // A printer that never had an identity (another driver's) owns no key;
+    // one whose identity is there but cannot be read may own any of them.
+    DWORD type = REG_NONE;
+    DWORD needed = 0;
+    const DWORD probe =
+        GetPrinterDataExW(printer, kPrinterDriverDataKey, kPrinterIdValue, &type, nullptr, 0, &needed);
     WString id;
-    if (ReadPrinterDataString(printer, nullptr, kPrinterIdValue, id)) ids.push_back(id);
+    const bool read = probe != ERROR_FILE_NOT_FOUND && ReadPrinterDataString(printer, nullptr, kPrinterIdValue, id);
     ClosePrinter(printer);
+    if (probe == ERROR_FILE_NOT_FOUND) continue;
+    if (!read) return false;
+    ids.push_back(id);
   }
-  return ids;
+  return true;
+}
+
+// Deletes a key below the base key with its whole subtree.
+bool DeleteBaseSubtree(HANDLE printer, LPCWSTR name) {
+  WString basePath;
+  CRegKey base;
+  if (!GetBaseKey(printer, basePath) || !base.Open(HKEY_CURRENT_USER, basePath, KEY_ALL_ACCESS)) return false;
+  return SHDeleteKeyW(base.Get(), name) == ERROR_SUCCESS;
+}
+
+// Deletes a value when it is there as REG_SZ.
+void DeleteStringValue(HKEY key, const WString& name) {
+  DWORD type = REG_NONE;
+  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS && type == REG_SZ)
+    RegDeleteValueW(key, name.c_str());
+}
+
+// Runs `body` on the access object of the per-printer key plus `subKey`;
+// false, touching nothing, when the key cannot be determined (or, for a
+// write, made).
+template <class Body>
+bool OnPrinterUserKey(HANDLE printer, const WString& subKey, bool write, Body&& body) {
+  try {
+    WString path;
+    if (!GetPrinterUserKeyPath(printer, path)) return false;
+    if (write && !CreatePrinterUserKey(printer, path)) return false;
+    CCurrentUserRegAccess key(WithSubKey(path, subKey));
+    return body(key);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -130,7 +176,8 @@ std::vector<WString> EnumPrinterUserKeys(HANDLE printer) {
 
 void DeleteStalePrinterUserKeys(HANDLE printer) {
   try {
-    const std::vector<WString> ids = LocalPrinterIds();
+    std::vector<WString> ids;
+    if (!LocalPrinterIds(ids)) return;
     std::vector<WString> stale = EnumPrinterUserKeys(printer);
     std::erase_if(stale, [&](const WString& name) { return std::find(ids.begin(), ids.end(), name) != ids.end(); });
     if (!stale.empty()) DeleteLocalPrinterUserKeys(printer, stale);
@@ -168,23 +215,145 @@ bool DeleteLocalPrinterUserKeys(HANDLE printer, const std::vector<WString>& keyN
 WString GetFavoriteKeyPath(const WString& settingName) { return W("Favorite\\") + WideToHex(settingName); }
 
 bool ReadPrinterUserString(HANDLE printer, const WString& subKey, const WString& valueName, WString& text) {
+  return OnPrinterUserKey(printer, subKey, false,
+                          [&](CCurrentUserRegAccess& key) { return key.GetString(valueName.c_str(), text); });
+}
+
+bool ReadPrinterUserDword(HANDLE printer, const WString& subKey, const WString& valueName, DWORD& value) {
+  return OnPrinterUserKey(printer, subKey, false,
+                          [&](CCurrentUserRegAccess& key) { return key.GetDword(valueName.c_str(), value); });
+}
+
+bool ReadPrinterUserBinary(HANDLE printer, const WString& subKey, const WString& valueName, std::vector<BYTE>& bytes) {
+  return OnPrinterUserKey(printer, subKey, false, [&](CCurrentUserRegAccess& key) {
+    DWORD size = 0;
+    if (!key.GetBinary(valueName.c_str(), nullptr, size) || size == 0) return false;
+    std::vector<BYTE> data(size);
+    if (!key.GetBinary(valueName.c_str(), data.data(), size) || size == 0) return false;
+    bytes.insert(bytes.begin(), data.begin(), data.begin() + size);
+    return true;
+  });
+}
+
+std::unique_ptr<BYTE[]> ReadPrinterUserBinaryEx(HANDLE printer, const WString& subKey, const WString& valueName,
+                                                DWORD& size) {
+  std::vector<BYTE> bytes;
+  if (!ReadPrinterUserBinary(printer, subKey, valueName, bytes)) return nullptr;
+  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[bytes.size()]);
+  if (!buffer) return nullptr;
+  std::copy(bytes.begin(), bytes.end(), buffer.get());
+  size = static_cast<DWORD>(bytes.size());
+  return buffer;
+}
+
+bool ReadPrinterUserMultiString(HANDLE printer, const WString& subKey, const WString& valueName,
+                                std::vector<WString>& strings) {
+  return OnPrinterUserKey(printer, subKey, false,
+                          [&](CCurrentUserRegAccess& key) { return key.GetMultiString(valueName.c_str(), strings); });
+}
+
+bool WritePrinterUserString(HANDLE printer, const WString& subKey, const WString& valueName, const WString& text) {
+  return OnPrinterUserKey(printer, subKey, true,
+                          [&](CCurrentUserRegAccess& key) { return key.SetString(valueName.c_str(), text); });
+}
+
+bool WritePrinterUserDword(HANDLE printer, const WString& subKey, const WString& valueName, DWORD value) {
+  return OnPrinterUserKey(printer, subKey, true,
+                          [&](CCurrentUserRegAccess& key) { return key.SetDword(valueName.c_str(), value); });
+}
+
+bool WritePrinterUserBinary(HANDLE printer, const WString& subKey, const WString& valueName,
+                            const std::vector<BYTE>& bytes) {
+  return WritePrinterUserBinaryEx(printer, subKey, valueName, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+bool WritePrinterUserBinaryEx(HANDLE printer, const WString& subKey, const WString& valueName, const BYTE* data,
+                              DWORD size) {
+  return OnPrinterUserKey(printer, subKey, true,
+                          [&](CCurrentUserRegAccess& key) { return key.SetBinary(valueName.c_str(), data, size); });
+}
+
+bool WritePrinterUserMultiString(HANDLE printer, const WString& subKey, const WString& valueName,
+                                 const std::vector<WString>& strings) {
+  return OnPrinterUserKey(printer, subKey, true,
+                          [&](CCurrentUserRegAccess& key) { return key.SetMultiString(valueName.c_str(), strings); });
+}
+
+bool DeletePrinterUserValue(HANDLE printer, const WString& subKey, const WString& valueName) {
+  return OnPrinterUserKey(printer, subKey, false,
+                          [&](CCurrentUserRegAccess& key) { return key.DeleteValue(valueName.c_str()); });
+}
+
+bool RemovePrinterUserData(HANDLE printer) {
   try {
-    WString path;
-    if (!GetPrinterUserKeyPath(printer, path)) return false;
-    return CCurrentUserRegAccess(WithSubKey(path, subKey)).GetString(valueName.c_str(), text);
+    WString id;
+    if (!ReadPrinterDataString(printer, nullptr, kPrinterIdValue, id) || id.empty()) return false;
+    if (!DeleteLocalPrinterUserKeys(printer, {id})) return true;
+    if (!ReadPrinterDataString(printer, nullptr, kPrinterIdValue, id) || id.empty()) return true;
+    CRegKey dontShow;
+    if (dontShow.Open(HKEY_CURRENT_USER, kDontShowAgainKey, KEY_ALL_ACCESS)) {
+      DeleteStringValue(dontShow.Get(), id);
+      DeleteStringValue(dontShow.Get(), id + W("IsInitialized"));
+    }
+    return true;
   } catch (const std::exception&) {
     return false;
   }
 }
 
-bool WritePrinterUserString(HANDLE printer, const WString& subKey, const WString& valueName, const WString& text) {
+bool DeleteUserWaterMarkKey(HANDLE printer) { return DeleteBaseSubtree(printer, W("WaterMark")); }
+
+bool DeleteUserCustomFormsKey(HANDLE printer) { return DeleteBaseSubtree(printer, W("CustomForms")); }
+
+WString GetFavoriteKeyPathForPrinter(HANDLE printer) {
   try {
-    WString path;
-    if (!GetPrinterUserKeyPath(printer, path) || !CreatePrinterUserKey(printer, path)) return false;
-    return CCurrentUserRegAccess(WithSubKey(path, subKey)).SetString(valueName.c_str(), text);
+    WString base;
+    if (!GetBaseKey(printer, base)) return {};
+    // Reading the identity, never making one: a printer without one has no
+    // saved settings, and its path names no key.
+    WString id;
+    ReadPrinterDataString(printer, nullptr, kPrinterIdValue, id);
+    return base + W("\\") + id + W("\\Favorite");
   } catch (const std::exception&) {
-    return false;
+    return {};
   }
+}
+
+std::vector<WString>& EnumFavoriteKeys(CCurrentUserRegAccess& favorites, std::vector<WString>& names) {
+  favorites.EnumSubKeys(names);
+  for (WString& name : names) name = HexToWide(name);
+  return names;
+}
+
+// CFavoriteRegInfo ------------------------------------------------------------------------
+
+CFavoriteRegInfo::CFavoriteRegInfo(HANDLE printer) : m_keyPath(GetFavoriteKeyPathForPrinter(printer)) { List(); }
+
+void CFavoriteRegInfo::List() {
+  CCurrentUserRegAccess favorites(m_keyPath);
+  EnumFavoriteKeys(favorites, m_names);
+}
+
+WString CFavoriteRegInfo::GetName(size_t index) { return index < m_names.size() ? m_names[index] : WString(); }
+
+bool CFavoriteRegInfo::FindIndex(const WString& name, size_t& index) {
+  const auto it = std::find(m_names.begin(), m_names.end(), name);
+  if (it == m_names.end()) return false;
+  index = static_cast<size_t>(it - m_names.begin());
+  return true;
+}
+
+size_t CFavoriteRegInfo::GetCount() { return m_names.size(); }
+
+bool CFavoriteRegInfo::DeleteEntry(const WString& name) {
+  if (m_keyPath.empty()) return false;
+  CRegKey favorites;
+  // An empty name would name the "Favorite" key itself.
+  if (name.empty()) return favorites.Open(HKEY_CURRENT_USER, m_keyPath, KEY_READ);
+  if (!favorites.Open(HKEY_CURRENT_USER, m_keyPath, KEY_ALL_ACCESS)) return false;
+  SHDeleteKeyW(favorites.Get(), WideToHex(name).c_str());
+  List();
+  return true;
 }
 
 }  // namespace Otpf

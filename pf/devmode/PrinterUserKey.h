@@ -9,11 +9,19 @@
 // so that keys left behind by deleted local printers can be told from those
 // of network connections and removed.
 
+#include <memory>
 #include <vector>
 
 #include <windows.h>
 
 namespace Otpf {
+
+class CCurrentUserRegAccess;
+
+// Where the shell's "do not show again" message boxes and the
+// "WarningDisplaying" feature keep their per-printer choices.
+inline constexpr WCHAR kDontShowAgainKey[] =
+    W("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain");
 
 // The per-printer key path: base key, "\" and the printer's identity. False
 // when the printer has no identity and none can be stored, or its
@@ -43,11 +51,75 @@ bool DeleteLocalPrinterUserKeys(HANDLE printer, const std::vector<WString>& keyN
 // "\" and the name as WideToHex gives it, so any character may be in it.
 WString GetFavoriteKeyPath(const WString& settingName);
 
-// A REG_SZ value under the per-printer key plus `subKey` (none when empty).
+// Reads of values under the per-printer key plus `subKey` (none when
+// empty). False, the output untouched, when the key or value is missing or
+// of the wrong type; the lists are emptied first.
 bool ReadPrinterUserString(HANDLE printer, const WString& subKey, const WString& valueName, WString& text);
+bool ReadPrinterUserDword(HANDLE printer, const WString& subKey, const WString& valueName, DWORD& value);
+// A REG_BINARY value of at least one byte, inserted at the front of `bytes`.
+bool ReadPrinterUserBinary(HANDLE printer, const WString& subKey, const WString& valueName, std::vector<BYTE>& bytes);
+// The same in a new buffer, with its size in `size`; null on failure.
+std::unique_ptr<BYTE[]> ReadPrinterUserBinaryEx(HANDLE printer, const WString& subKey, const WString& valueName,
+                                                DWORD& size);
+bool ReadPrinterUserMultiString(HANDLE printer, const WString& subKey, const WString& valueName,
+                                std::vector<WString>& strings);
 
-// Creates the per-printer key when needed and stores a REG_SZ value under it
-// plus `subKey`. False, touching nothing, when the key cannot be determined.
+// Writes: the per-printer key is made when needed (CreatePrinterUserKey),
+// then the value is stored under it plus `subKey`. False, touching nothing,
+// when the key cannot be determined or made.
 bool WritePrinterUserString(HANDLE printer, const WString& subKey, const WString& valueName, const WString& text);
+bool WritePrinterUserDword(HANDLE printer, const WString& subKey, const WString& valueName, DWORD value);
+bool WritePrinterUserBinary(HANDLE printer, const WString& subKey, const WString& valueName,
+                            const std::vector<BYTE>& bytes);
+bool WritePrinterUserBinaryEx(HANDLE printer, const WString& subKey, const WString& valueName, const BYTE* data,
+                              DWORD size);
+bool WritePrinterUserMultiString(HANDLE printer, const WString& subKey, const WString& valueName,
+                                 const std::vector<WString>& strings);
+
+// Removes a value under the per-printer key plus `subKey`; never makes the key.
+bool DeletePrinterUserValue(HANDLE printer, const WString& subKey, const WString& valueName);
+
+// The clean-up when a printer (or a connection to one) goes: the per-printer
+// key of a local printer with its subtree, then the printer's two "do not
+// show again" values. A network connection's key stays. False only when the
+// printer has no identity.
+bool RemovePrinterUserData(HANDLE printer);
+
+// The keys that all printers of the driver share, with their subtrees.
+bool DeleteUserWaterMarkKey(HANDLE printer);
+bool DeleteUserCustomFormsKey(HANDLE printer);
+
+// The full path of the printer's "Favorite" key. A printer without an
+// identity gets a path that names no key (none is made here).
+WString GetFavoriteKeyPathForPrinter(HANDLE printer);
+// The saved-setting names under a "Favorite" key: its subkey names turned
+// back with HexToWide. Answers `names`.
+std::vector<WString>& EnumFavoriteKeys(CCurrentUserRegAccess& favorites, std::vector<WString>& names);
+
+// The names of one printer's saved settings, as the registry held them when
+// the object was made or last changed through it.
+class CFavoriteRegInfo {
+ public:
+  explicit CFavoriteRegInfo(HANDLE printer);
+  virtual ~CFavoriteRegInfo() = default;
+
+  // The name at `index`; empty when out of range.
+  virtual WString GetName(size_t index);
+  // Exact, case-sensitive.
+  virtual bool FindIndex(const WString& name, size_t& index);
+  virtual size_t GetCount();
+  // Deletes the saved setting's key and lists the names again. False only
+  // when the "Favorite" key cannot be opened; true when there was no such
+  // setting.
+  virtual bool DeleteEntry(const WString& name);
+
+  const WString& GetKeyPath() const { return m_keyPath; }
+
+ private:
+  void List();
+
+  std::vector<WString> m_names;
+  WString m_keyPath;
+};
 
 }  // namespace Otpf

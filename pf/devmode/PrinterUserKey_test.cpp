@@ -133,4 +133,135 @@ TEST_F(PrinterUserKeyTest, WithoutAnIdentityNothingIsTouched) {
   EXPECT_FALSE(Otpf::GetPrinterUserKeyPath(nullptr, path));
 }
 
+TEST_F(PrinterUserKeyTest, TypedValuesGoUnderThePrintersKey) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  ASSERT_TRUE(Otpf::WritePrinterUserDword(printer.Get(), W("SWBInfo"), W("Size"), 3));
+  ASSERT_TRUE(Otpf::WritePrinterUserBinary(printer.Get(), W("SWBInfo"), W("Data"), {1, 2, 3}));
+  ASSERT_TRUE(Otpf::WritePrinterUserMultiString(printer.Get(), W("Printer Bidi"), W("List"), {W("a"), W("bc")}));
+  DWORD size = 0;
+  ASSERT_TRUE(Otpf::ReadPrinterUserDword(printer.Get(), W("SWBInfo"), W("Size"), size));
+  EXPECT_EQ(size, 3u);
+  std::vector<BYTE> bytes;
+  ASSERT_TRUE(Otpf::ReadPrinterUserBinary(printer.Get(), W("SWBInfo"), W("Data"), bytes));
+  EXPECT_EQ(bytes, (std::vector<BYTE>{1, 2, 3}));
+  DWORD got = 0;
+  const auto buffer = Otpf::ReadPrinterUserBinaryEx(printer.Get(), W("SWBInfo"), W("Data"), got);
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(buffer[2], 3);
+  std::vector<WString> list;
+  ASSERT_TRUE(Otpf::ReadPrinterUserMultiString(printer.Get(), W("Printer Bidi"), W("List"), list));
+  EXPECT_EQ(list, (std::vector<WString>{W("a"), W("bc")}));
+
+  // An empty binary value reads as missing; a DWORD is no binary value.
+  ASSERT_TRUE(Otpf::WritePrinterUserBinaryEx(printer.Get(), W("SWBInfo"), W("Empty"), nullptr, 0));
+  bytes.clear();
+  EXPECT_FALSE(Otpf::ReadPrinterUserBinary(printer.Get(), W("SWBInfo"), W("Empty"), bytes));
+  EXPECT_FALSE(Otpf::ReadPrinterUserBinary(printer.Get(), W("SWBInfo"), W("Size"), bytes));
+  EXPECT_TRUE(bytes.empty());
+
+  EXPECT_TRUE(Otpf::DeletePrinterUserValue(printer.Get(), W("SWBInfo"), W("Size")));
+  EXPECT_FALSE(Otpf::ReadPrinterUserDword(printer.Get(), W("SWBInfo"), W("Size"), size));
+  EXPECT_FALSE(Otpf::DeletePrinterUserValue(printer.Get(), W("NoSuchKey"), W("Size")));
+  EXPECT_FALSE(Exists(kBase + W("\\") + IdOf(printer.Get()) + W("\\NoSuchKey"))) << "deleting makes no key";
+}
+
+TEST_F(PrinterUserKeyTest, AKeyIsKeptWhileSomePrintersIdentityCannotBeRead) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("MF2")), ERROR_SUCCESS);
+  const ottest::ScopedPrinter printer(W("MF"));
+  const ottest::ScopedPrinter other(W("MF2"));
+  LeaveKey(W("OT MultiOffice 4500:gone"), PRINTER_ATTRIBUTE_LOCAL);
+  // The other printer's identity is there but not as text.
+  const DWORD odd = 7;
+  ASSERT_EQ(SetPrinterDataExW(other.Get(), W("PrinterDriverData"), W("PRNID"), REG_DWORD,
+                              reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&odd)), 4),
+            ERROR_SUCCESS);
+  ASSERT_TRUE(Otpf::WritePrinterUserString(printer.Get(), W(""), W("Mine"), W("1")));
+  EXPECT_TRUE(Exists(kBase + W("\\OT MultiOffice 4500:gone"))) << "nothing goes on a partial list";
+
+  // A printer that never had an identity owns no key and stops nothing.
+  ASSERT_EQ(DeletePrinterDataExW(other.Get(), W("PrinterDriverData"), W("PRNID")), ERROR_SUCCESS);
+  Otpf::DeleteStalePrinterUserKeys(printer.Get());
+  EXPECT_FALSE(Exists(kBase + W("\\OT MultiOffice 4500:gone")));
+  EXPECT_TRUE(Exists(kBase + W("\\") + IdOf(printer.Get())));
+}
+
+TEST_F(PrinterUserKeyTest, RemovingAPrintersDataTakesItsKeyAndItsDialogChoices) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("MF2")), ERROR_SUCCESS);
+  const ottest::ScopedPrinter other(W("MF2"));
+  const WString otherId = IdOf(other.Get());
+  ASSERT_TRUE(Otpf::WritePrinterUserString(other.Get(), W(""), W("Mine"), W("1")));
+  WString id;
+  {
+    const ottest::ScopedPrinter printer(W("MF"));
+    id = IdOf(printer.Get());
+    ASSERT_TRUE(Otpf::WritePrinterUserString(printer.Get(), Otpf::GetFavoriteKeyPath(W("x")), W("Order"), W("0")));
+    CCurrentUserRegAccess dontShow(Otpf::kDontShowAgainKey);
+    for (const WString& name : {id, id + W("IsInitialized"), otherId, otherId + W("IsInitialized")})
+      ASSERT_TRUE(dontShow.SetString(name.c_str(), W("On")));
+    ASSERT_TRUE(Otpf::RemovePrinterUserData(printer.Get()));
+    WString name = W("MF");
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE owner = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &owner, &all));
+    EXPECT_TRUE(DeletePrinter(owner));
+    ClosePrinter(owner);
+  }
+  EXPECT_FALSE(Exists(kBase + W("\\") + id));
+  std::vector<WString> names;
+  ASSERT_TRUE(CCurrentUserRegAccess(Otpf::kDontShowAgainKey).EnumValueNames(names));
+  EXPECT_EQ(names, (std::vector<WString>{otherId, otherId + W("IsInitialized")}));
+  EXPECT_TRUE(Exists(kBase + W("\\") + otherId));
+
+  // A connection's key stays, and so do its choices.
+  const DWORD network = PRINTER_ATTRIBUTE_NETWORK;
+  ASSERT_TRUE(CCurrentUserRegAccess(kBase + W("\\") + otherId)
+                  .SetBinary(nullptr, reinterpret_cast<const BYTE*>(&network), 4));
+  EXPECT_TRUE(Otpf::RemovePrinterUserData(other.Get()));
+  EXPECT_TRUE(Exists(kBase + W("\\") + otherId));
+  ASSERT_TRUE(CCurrentUserRegAccess(Otpf::kDontShowAgainKey).EnumValueNames(names));
+  EXPECT_EQ(names.size(), 2u);
+
+  // The shared keys go with their subtrees.
+  ASSERT_TRUE(CCurrentUserRegAccess(kBase + W("\\WaterMark\\0061")).SetString(W("Order"), W("0")));
+  ASSERT_TRUE(CCurrentUserRegAccess(kBase + W("\\CustomForms\\0061")).SetDword(W("FormWidth"), 1));
+  EXPECT_TRUE(Otpf::DeleteUserWaterMarkKey(other.Get()));
+  EXPECT_TRUE(Otpf::DeleteUserCustomFormsKey(other.Get()));
+  EXPECT_FALSE(Exists(kBase + W("\\WaterMark")));
+  EXPECT_FALSE(Exists(kBase + W("\\CustomForms")));
+}
+
+TEST_F(PrinterUserKeyTest, SavedSettingsWithAnyCharacterAreListedFoundAndDeleted) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  {
+    Otpf::CFavoriteRegInfo none(printer.Get());
+    EXPECT_EQ(none.GetCount(), 0u) << "no identity yet, no key";
+  }
+  const std::vector<WString> names = {W("A/B"), W("back\\slash"), W("Caf\u00e9 \u4e2d")};
+  for (const WString& name : names)
+    ASSERT_TRUE(Otpf::WritePrinterUserString(printer.Get(), Otpf::GetFavoriteKeyPath(name), W("Order"), W("0")));
+  const WString favorite = kBase + W("\\") + IdOf(printer.Get()) + W("\\Favorite");
+  EXPECT_TRUE(Exists(favorite + W("\\0041002f0042")));
+
+  Otpf::CFavoriteRegInfo info(printer.Get());
+  EXPECT_EQ(info.GetKeyPath(), favorite);
+  ASSERT_EQ(info.GetCount(), 3u);
+  for (const WString& name : names) {
+    size_t index = 99;
+    ASSERT_TRUE(info.FindIndex(name, index));
+    EXPECT_EQ(info.GetName(index), name);
+  }
+  size_t index = 0;
+  EXPECT_FALSE(info.FindIndex(W("a/b"), index)) << "names compare exactly";
+  EXPECT_EQ(info.GetName(3), W(""));
+
+  EXPECT_TRUE(info.DeleteEntry(W("back\\slash")));
+  EXPECT_EQ(info.GetCount(), 2u);
+  EXPECT_FALSE(info.FindIndex(W("back\\slash"), index));
+  EXPECT_TRUE(info.DeleteEntry(W("never saved")));
+  EXPECT_TRUE(info.DeleteEntry(W("")));
+  EXPECT_TRUE(Exists(favorite));
+  EXPECT_EQ(info.GetCount(), 2u);
+}
+
 }  // namespace

@@ -25,6 +25,9 @@ class IDataMgr {
   // and E_FAIL.
   virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
 
+  // The manager's global attribute text (GetGlobalAttributeString).
+  virtual HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) = 0;
+
   // The manager's printer handle.
   virtual HANDLE GetPrinter() = 0;
 

@@ -19,6 +19,11 @@ class IDeviceModelMgr {
  public:
   virtual ~IDeviceModelMgr() = default;
 
+  // The feature's current option as wide text; an error when the feature is
+  // unknown. Also answers the pseudo-features "DocPropFileName" (the
+  // document-property file's path, empty when there is none) and
+  // "DecimalComma" (the decimal-comma text).
+  virtual HRESULT GetOptionWide(const std::string& feature, WString& option) = 0;
   // The feature's current option; on failure the empty text and E_FAIL.
   virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
 

@@ -3,12 +3,14 @@
 // and on standard output. Exit code 0 on success; otherwise the Win32 error
 // is printed as "error N" and the exit code is 1 (2 for a bad command line).
 //
-//   reg-get  HKLM|HKCU KEY VALUE        prints a REG_SZ text or a REG_DWORD number
+//   reg-get  HKLM|HKCU KEY VALUE        prints a REG_SZ text, a REG_DWORD number or REG_BINARY hex
 //   reg-set  HKLM|HKCU KEY VALUE TEXT   writes REG_SZ
-//   pd-get   PRINTER KEY VALUE          prints a REG_SZ text or a REG_DWORD number
+//   pd-get   PRINTER KEY VALUE          prints a REG_SZ text, a REG_DWORD number or REG_BINARY hex
 //   pd-set   PRINTER KEY VALUE TEXT     writes REG_SZ (opens for PRINTER_ALL_ACCESS)
 //   pd-fill  PRINTER KEY PREFIX COUNT   writes COUNT REG_DWORD values PREFIX0.. one by one
 //   job      PRINTER TEXT               prints TEXT as a raw job; prints the job id
+//   form-add PRINTER NAME WIDTH LENGTH  adds a user form (micrometres; opens for PRINTER_ALL_ACCESS)
+//   form-get PRINTER NAME               prints "WIDTHxLENGTH FLAGS" of a form
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +58,11 @@ int Print(DWORD type, const std::vector<BYTE>& data) {
     std::memcpy(text.data(), data.data(), text.size() * 2);
     text = text.c_str();  // up to the zero
     std::printf("%s\n", Narrow(text).c_str());
+    return 0;
+  }
+  if (type == REG_BINARY) {
+    for (BYTE b : data) std::printf("%02x", b);
+    std::printf("\n");
     return 0;
   }
   return Fail(ERROR_INVALID_DATATYPE);
@@ -155,6 +162,36 @@ int Job(char** argv) {
   return 0;
 }
 
+int FormAdd(char** argv) {
+  HANDLE printer = OpenFor(argv[0], PRINTER_ALL_ACCESS);
+  if (!printer) return Fail(GetLastError());
+  WString name = Wide(argv[1]);
+  const LONG width = std::atol(argv[2]);
+  const LONG length = std::atol(argv[3]);
+  FORM_INFO_1W form{FORM_USER, name.data(), {width, length}, {0, 0, width, length}};
+  const BOOL ok = AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&form));
+  const DWORD error = GetLastError();
+  ClosePrinter(printer);
+  return ok ? 0 : Fail(error);
+}
+
+int FormGet(char** argv) {
+  HANDLE printer = OpenFor(argv[0], PRINTER_ACCESS_USE);
+  if (!printer) return Fail(GetLastError());
+  WString name = Wide(argv[1]);
+  DWORD needed = 0;
+  GetFormW(printer, name.data(), 1, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  const BOOL ok = needed != 0 && GetFormW(printer, name.data(), 1, buffer.data(), needed, &needed);
+  const DWORD error = GetLastError();
+  ClosePrinter(printer);
+  if (!ok) return Fail(error);
+  const auto* form = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+  std::printf("%ldx%ld %u\n", static_cast<long>(form->Size.cx), static_cast<long>(form->Size.cy),
+              static_cast<unsigned>(form->Flags));
+  return 0;
+}
+
 struct Command {
   const char* name;
   int args;
@@ -164,6 +201,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"reg-get", 3, RegGet}, {"reg-set", 4, RegSet}, {"pd-get", 3, PdGet},
     {"pd-set", 4, PdSet},   {"pd-fill", 4, PdFill}, {"job", 2, Job},
+    {"form-add", 4, FormAdd}, {"form-get", 2, FormGet},
 };
 
 }  // namespace
@@ -174,6 +212,6 @@ int main(int argc, char** argv) {
       if (std::string(argv[1]) == command.name && argc == command.args + 2) return command.run(argv + 2);
     }
   }
-  std::fprintf(stderr, "usage: ot_palpeer reg-get|reg-set|pd-get|pd-set|pd-fill|job ARGS...\n");
+  std::fprintf(stderr, "usage: ot_palpeer reg-get|reg-set|pd-get|pd-set|pd-fill|job|form-add|form-get ARGS...\n");
   return 2;
 }

@@ -38,6 +38,19 @@ struct AttributeTables {
 
 class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
  public:
+  // The wide texts first, then the narrow options widened.
+  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
+    wideReads.push_back(feature);
+    const auto wide = wideOptions.find(feature);
+    if (wide != wideOptions.end()) {
+      option = wide->second;
+      return S_OK;
+    }
+    const auto it = options.find(feature);
+    if (it == options.end()) return E_FAIL;
+    option = WString(it->second.begin(), it->second.end());
+    return S_OK;
+  }
   HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     const auto it = options.find(feature);
     if (it == options.end()) {
@@ -58,9 +71,11 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
   HANDLE GetPrinter() override { return printer; }
 
   std::map<std::string, std::string> options;  // feature -> current option
+  std::map<std::string, WString> wideOptions;  // feature -> wide option ("DocPropFileName", ...)
   AttributeTables attributes;
   HANDLE printer = nullptr;
   std::vector<std::string> globalReads;
+  std::vector<std::string> wideReads;
 };
 
 class FakeLiteAccess : public Otpf::CDMLiteAccess {
@@ -99,6 +114,10 @@ class FakeDataMgr : public Otpf::IDataMgr {
       return E_FAIL;
     }
     return m_manager->GetOptionString(feature, option);
+  }
+  HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
+    if (m_manager == nullptr) return E_FAIL;
+    return m_manager->GetGlobalAttributeString(attribute, text);
   }
   HANDLE GetPrinter() override { return m_manager != nullptr ? m_manager->GetPrinter() : printer; }
   bool CheckSelectionAndReset(ULONG_PTR, DWORD, const std::string& feature, const std::string& option,
