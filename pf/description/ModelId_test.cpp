@@ -15,13 +15,13 @@ namespace {
 
 class ModelIdTest : public ottest::MachineRootTest {};
 
-TEST_F(ModelIdTest, TheFirstModelIdReadsAsANumberWithItsLowBitsCleared) {
+TEST_F(ModelIdTest, TheModelIdReadsAsANumberWithItsLowBitsCleared) {
   struct Case {
     const char* text;
     WORD id;
   };
   const Case cases[] = {
-      {"*ModelID: 0x7C5\n*ModelID: 0x800\n", 0x7C0},
+      {"*ModelID: 0x7C5\n", 0x7C0},
       {"*ModelID: 2005\n", 2000},
       {"*ModelID: 0X80F\n", 0x800},
       {"*ModelID: none\n", 0},

@@ -214,10 +214,20 @@ bool CPreservation_NonDev::WritePrinterDataString(const WString& subKey, const W
 
 // User information ---------------------------------------------------------------------------------------
 
-bool CPreservation_UserInfo_DocProp::StoreValue(DWORD mode, const std::string& name, const std::string& text) {
-  if (mode == kLoadModePrinterData) return WritePrinterDataString(kUserInfo, Utf8ToWide(name), Utf8ToWide(text));
-  if (mode == kLoadModeUser) return WriteUserString(kUserInfo, Utf8ToWide(name), Utf8ToWide(text));
+namespace {
+
+// Both user-information scopes write printer data (mode 0) or the user's key
+// (mode 1).
+bool StoreUserInfoValue(CPreservation& scope, DWORD mode, const std::string& name, const std::string& text) {
+  if (mode == kLoadModePrinterData) return scope.WritePrinterDataString(kUserInfo, Utf8ToWide(name), Utf8ToWide(text));
+  if (mode == kLoadModeUser) return scope.WriteUserString(kUserInfo, Utf8ToWide(name), Utf8ToWide(text));
   return false;
+}
+
+}  // namespace
+
+bool CPreservation_UserInfo_DocProp::StoreValue(DWORD mode, const std::string& name, const std::string& text) {
+  return StoreUserInfoValue(*this, mode, name, text);
 }
 
 bool CPreservation_UserInfo_DocProp::FetchValue(DWORD mode, const std::string& name, std::string& text) {
@@ -247,9 +257,7 @@ bool CPreservation_UserInfo_DocProp::FetchValue(DWORD mode, const std::string& n
 }
 
 bool CPreservation_UserInfo_UserOnly::StoreValue(DWORD mode, const std::string& name, const std::string& text) {
-  if (mode == kLoadModePrinterData) return WritePrinterDataString(kUserInfo, Utf8ToWide(name), Utf8ToWide(text));
-  if (mode == kLoadModeUser) return WriteUserString(kUserInfo, Utf8ToWide(name), Utf8ToWide(text));
-  return false;
+  return StoreUserInfoValue(*this, mode, name, text);
 }
 
 bool CPreservation_UserInfo_UserOnly::FetchValue(DWORD mode, const std::string& name, std::string& text) {
