@@ -16,17 +16,8 @@
 namespace Otpf {
 namespace {
 
-class DriverSettingsScopeTest : public ottest::MachineRootTest {
+class DriverSettingsScopeTest : public ottest::ValueStorePrinterTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(ottest::InstallValueTestPrinter(W("V")), ERROR_SUCCESS);
-    m_printer = std::make_unique<ottest::ScopedPrinter>(W("V"));
-    m_description = CDXDSingleton::GetInstance()->GetDescription(Printer());
-    ASSERT_NE(m_description, nullptr);
-  }
-
-  HANDLE Printer() const { return m_printer->Get(); }
-
   std::unique_ptr<CPreservation_PrinterData_PS> OpenScope(bool writeCache = false) {
     auto scope = std::make_unique<CPreservation_PrinterData_PS>(kCoreKindUnidrv);
     EXPECT_TRUE(scope->Open(m_description, Printer(), "PRINTERDATA", nullptr, nullptr, writeCache));
@@ -40,8 +31,6 @@ class DriverSettingsScopeTest : public ottest::MachineRootTest {
     return SUCCEEDED(scope.GetFeatureText(nullptr, name, text)) ? text : "<fail>";
   }
 
-  std::unique_ptr<ottest::ScopedPrinter> m_printer;
-  CDeviceDescription_PlugIn* m_description = nullptr;
   std::vector<std::vector<BYTE>> m_areas;
 };
 

@@ -29,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr WCHAR kPrinterName[] = W("V");
 
 std::string Host(const WString& path) { return pal::MapPath(path.c_str()); }
 
@@ -38,17 +37,8 @@ std::string ReadHostFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class PreservationStoresTest : public ottest::MachineRootTest {
+class PreservationStoresTest : public ottest::ValueStorePrinterTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(ottest::InstallValueTestPrinter(kPrinterName), ERROR_SUCCESS);
-    m_printer = std::make_unique<ottest::ScopedPrinter>(kPrinterName);
-    m_description = CDXDSingleton::GetInstance()->GetDescription(Printer());
-    ASSERT_NE(m_description, nullptr);
-  }
-
-  HANDLE Printer() const { return m_printer->Get(); }
-
   // A scope opened over an area of its own.
   template <class Scope>
   std::unique_ptr<Scope> OpenScope(const char* keyword, const char* featureType = nullptr) {
@@ -100,8 +90,6 @@ class PreservationStoresTest : public ottest::MachineRootTest {
 
   WString TempFile(const char* name) const { return pal::TempDirectory() + W("\\") + Utf8ToWide(name); }
 
-  std::unique_ptr<ottest::ScopedPrinter> m_printer;
-  CDeviceDescription_PlugIn* m_description = nullptr;
   std::vector<std::vector<BYTE>> m_areas;
 };
 

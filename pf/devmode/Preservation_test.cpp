@@ -47,17 +47,8 @@ struct Slot {
   BYTE orderPos;
 };
 
-class ScopeLayoutTest : public ottest::MachineRootTest {
+class ScopeLayoutTest : public ottest::ValueStorePrinterTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(ottest::InstallValueTestPrinter(W("V")), ERROR_SUCCESS);
-    m_printer = std::make_unique<ottest::ScopedPrinter>(W("V"));
-    m_description = CDXDSingleton::GetInstance()->GetDescription(Printer());
-    ASSERT_NE(m_description, nullptr);
-  }
-
-  HANDLE Printer() const { return m_printer->Get(); }
-
   std::vector<Slot> Layout(const CPreservation& scope) const {
     std::vector<Slot> slots;
     for (const FeatureSlotDescriptor& d : scope.GetLayout()) {
@@ -95,8 +86,6 @@ class ScopeLayoutTest : public ottest::MachineRootTest {
     return bytes;
   }
 
-  std::unique_ptr<ottest::ScopedPrinter> m_printer;
-  CDeviceDescription_PlugIn* m_description = nullptr;
 };
 
 // The devmode layout of the fixture for the Unidrv core: ordered by
