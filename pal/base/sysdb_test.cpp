@@ -150,6 +150,27 @@ TEST_F(SharedMachineTest, WritesOfTwoProcessesAtOnceAllLand) {
   EXPECT_EQ(count, 2u * kCount);
 }
 
+TEST_F(SharedMachineTest, IniWritesOfTwoProcessesAtOnceAllLand) {
+  constexpr int kCount = 60;
+  const WString file = W("C:\\Users\\shared.ini");
+  Peer peer({"ini-fill", "C:\\Users\\shared.ini", "Keys", "peer", std::to_string(kCount)});
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "self" + std::to_string(i);
+    const WString wide(name.begin(), name.end());
+    ASSERT_TRUE(WritePrivateProfileStringW(W("Keys"), wide.c_str(), W("x"), file.c_str()));
+  }
+  ASSERT_EQ(peer.Wait(), 0);
+  std::vector<WCHAR> names(64 * 1024);
+  const DWORD length = GetPrivateProfileStringW(W("Keys"), nullptr, W(""), names.data(),
+                                                static_cast<DWORD>(names.size()), file.c_str());
+  int count = 0;
+  for (DWORD i = 0; i < length; ++i) count += names[i] == 0 ? 1 : 0;
+  EXPECT_EQ(count, 2 * kCount);
+  DWORD value = 0;
+  EXPECT_TRUE(GetPrivateProfileStructW(W("Keys"), W("peer1"), &value, sizeof value, file.c_str()));
+  EXPECT_EQ(value, 1u);
+}
+
 TEST(SystemDatabase, ACorruptDatabaseFailsCallsCleanly) {
   ottest::ScopedMachineRoot root;
   fs::create_directories(root.Path() + "/.pal");

@@ -1,7 +1,12 @@
 #include "pal/kernel32/profile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
 
 #include <cstdio>
 #include <cstring>
@@ -261,6 +266,48 @@ std::mutex& IniLock() {
   return lock;
 }
 
+// Holds, for the life of the object, an exclusive lock that every process of
+// the machine root takes before it reads, changes and replaces one INI file,
+// so that two writers cannot both start from the old text and lose a key. The
+// lock lives on a file of the root's bookkeeping folder named by the file's
+// host path; an OFD lock is dropped by the kernel when its holder dies. When
+// no lock file can be made the write goes on with the process lock alone.
+class FileWriteLock {
+ public:
+  explicit FileWriteLock(const std::string& hostPath) {
+    const std::string root = pal::MachineRoot();
+    if (root.empty()) return;
+    std::error_code error;
+    const std::string folder = root + "/.pal/locks";
+    std::filesystem::create_directories(folder, error);
+    char name[40];
+    std::snprintf(name, sizeof name, "/ini-%016zx", std::hash<std::string>{}(hostPath));
+    m_fd = ::open((folder + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0) return;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    int result;
+    do {
+      result = ::fcntl(m_fd, F_OFD_SETLKW, &lock);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+  ~FileWriteLock() {
+    if (m_fd >= 0) ::close(m_fd);  // closing the description drops its lock
+  }
+  FileWriteLock(const FileWriteLock&) = delete;
+  FileWriteLock& operator=(const FileWriteLock&) = delete;
+
+ private:
+  int m_fd = -1;
+};
+
 // Buffers ------------------------------------------------------------------------------------------------
 
 // Copies one value, cut to size - 1 characters when it does not fit.
@@ -356,6 +403,7 @@ BOOL ChangeIni(LPCWSTR appName, LPCWSTR keyName, const std::optional<WString>& v
   const std::string host = IniHostPath(fileName);
   if (host.empty()) return FALSE;
   std::lock_guard guard(IniLock());
+  const FileWriteLock fileLock(host);
   IniText ini;
   if (auto read = ReadIni(host)) {
     ini = std::move(*read);

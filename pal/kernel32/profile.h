@@ -39,7 +39,9 @@ DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD 
 UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName);
 
 // Sets a key, creating the file, the section and the key as needed; a null
-// lpString deletes the key, a null lpKeyName the whole section.
+// lpString deletes the key, a null lpKeyName the whole section. Every write
+// reads, changes and replaces the whole file under a lock that all processes
+// of the machine root share, so writers of one file lose no key.
 BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName);
 
 // A block of bytes stored as hexadecimal digits followed by a checksum byte

@@ -11,6 +11,8 @@
 //   job      PRINTER TEXT               prints TEXT as a raw job; prints the job id
 //   form-add PRINTER NAME WIDTH LENGTH  adds a user form (micrometres; opens for PRINTER_ALL_ACCESS)
 //   form-get PRINTER NAME               prints "WIDTHxLENGTH FLAGS" of a form
+//   ini-fill FILE SECTION PREFIX COUNT  writes COUNT keys PREFIX0.. one by one, as
+//                                       strings and as structs in turn
 
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +146,23 @@ int PdFill(char** argv) {
   return rc == ERROR_SUCCESS ? 0 : Fail(rc);
 }
 
+int IniFill(char** argv) {
+  const WString file = Wide(argv[0]);
+  const WString section = Wide(argv[1]);
+  const std::string prefix = argv[2];
+  const int count = std::atoi(argv[3]);
+  for (int i = 0; i < count; ++i) {
+    const WString name = Wide((prefix + std::to_string(i)).c_str());
+    DWORD value = static_cast<DWORD>(i);
+    const WString text = Wide(std::to_string(i).c_str());
+    const BOOL ok = i % 2 == 0
+                        ? WritePrivateProfileStringW(section.c_str(), name.c_str(), text.c_str(), file.c_str())
+                        : WritePrivateProfileStructW(section.c_str(), name.c_str(), &value, sizeof value, file.c_str());
+    if (!ok) return Fail(GetLastError());
+  }
+  return 0;
+}
+
 int Job(char** argv) {
   HANDLE printer = OpenFor(argv[0], PRINTER_ACCESS_USE);
   if (!printer) return Fail(GetLastError());
@@ -201,7 +220,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"reg-get", 3, RegGet}, {"reg-set", 4, RegSet}, {"pd-get", 3, PdGet},
     {"pd-set", 4, PdSet},   {"pd-fill", 4, PdFill}, {"job", 2, Job},
-    {"form-add", 4, FormAdd}, {"form-get", 2, FormGet},
+    {"form-add", 4, FormAdd}, {"form-get", 2, FormGet}, {"ini-fill", 4, IniFill},
 };
 
 }  // namespace
@@ -212,6 +231,6 @@ int main(int argc, char** argv) {
       if (std::string(argv[1]) == command.name && argc == command.args + 2) return command.run(argv + 2);
     }
   }
-  std::fprintf(stderr, "usage: ot_palpeer reg-get|reg-set|pd-get|pd-set|pd-fill|job|form-add|form-get ARGS...\n");
+  std::fprintf(stderr, "usage: ot_palpeer reg-get|reg-set|pd-get|pd-set|pd-fill|job|form-add|form-get|ini-fill ARGS...\n");
   return 2;
 }

@@ -13,7 +13,9 @@ namespace ottest {
 
 std::string PalPeerPath() { return BinaryDir() + "/testdata/bin/ot_palpeer"; }
 
-PalPeer::PalPeer(const std::vector<std::string>& args) {
+PalPeer::PalPeer(const std::vector<std::string>& args) : PalPeer(PalPeerPath(), args) {}
+
+PalPeer::PalPeer(const std::string& program, const std::vector<std::string>& args) {
   int fds[2];
   if (::pipe(fds) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -21,7 +23,6 @@ PalPeer::PalPeer(const std::vector<std::string>& args) {
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addclose(&actions, fds[1]);
-  const std::string program = PalPeerPath();
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -53,6 +54,10 @@ std::string RunPalPeer(const std::vector<std::string>& args, int expectedExit) {
   EXPECT_EQ(peer.Wait(&output), expectedExit) << output;
   while (!output.empty() && output.back() == '\n') output.pop_back();
   return output;
+}
+
+int RunPeerProgram(const std::string& program, const std::vector<std::string>& args, std::string* output) {
+  return PalPeer(program, args).Wait(output);
 }
 
 }  // namespace ottest

@@ -15,6 +15,8 @@ std::string PalPeerPath();
 class PalPeer {
  public:
   explicit PalPeer(const std::vector<std::string>& args);
+  // Any helper program of the tests, with the same environment.
+  PalPeer(const std::string& program, const std::vector<std::string>& args);
   ~PalPeer();
   PalPeer(const PalPeer&) = delete;
   PalPeer& operator=(const PalPeer&) = delete;
@@ -30,5 +32,9 @@ class PalPeer {
 // Runs the peer to its end, expects the exit code and answers its output
 // without trailing line ends.
 std::string RunPalPeer(const std::vector<std::string>& args, int expectedExit = 0);
+
+// Runs another helper program of the tests to its end: its exit code (-1 when
+// it did not run or did not exit normally) and its whole output.
+int RunPeerProgram(const std::string& program, const std::vector<std::string>& args, std::string* output);
 
 }  // namespace ottest

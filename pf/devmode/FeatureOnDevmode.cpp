@@ -1,0 +1,333 @@
+#include "pf/devmode/FeatureOnDevmode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "pf/common/TextHelpers.h"
+#include "pf/description/DeviceDescription.h"
+
+namespace Otpf {
+
+const FeatureDataTypeInfo* FindFeatureDataType(std::string_view name) {
+  for (const FeatureDataTypeInfo& type : kFeatureDataTypes)
+    if (name == type.name) return &type;
+  return nullptr;
+}
+
+void FeatureSlotDescriptor::ToBytes(BYTE* out) const {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<BYTE>(featureNode >> (8 * i));
+  out[4] = static_cast<BYTE>(count);
+  out[5] = static_cast<BYTE>(count >> 8);
+  out[6] = static_cast<BYTE>(offset);
+  out[7] = static_cast<BYTE>(offset >> 8);
+  out[8] = defaultPos;
+  out[9] = orderPos;
+  out[10] = elementSize;
+  out[11] = typeByte;
+}
+
+FeatureSlotDescriptor FeatureSlotDescriptor::FromBytes(const BYTE* in) {
+  FeatureSlotDescriptor d;
+  d.featureNode = static_cast<DWORD>(in[0]) | static_cast<DWORD>(in[1]) << 8 | static_cast<DWORD>(in[2]) << 16 |
+                  static_cast<DWORD>(in[3]) << 24;
+  d.count = static_cast<WORD>(in[4] | in[5] << 8);
+  d.offset = static_cast<WORD>(in[6] | in[7] << 8);
+  d.defaultPos = in[8];
+  d.orderPos = in[9];
+  d.elementSize = in[10];
+  d.typeByte = in[11];
+  return d;
+}
+
+// Base -----------------------------------------------------------------------------------------------
+
+bool CFeatureOnDevmode::IsSignedType() const {
+  const BYTE type = GetDataType();
+  return type == kDataChar || type == kDataShort || type == kDataLong;
+}
+
+bool CFeatureOnDevmode::IsUnsignedType() const {
+  const BYTE type = GetDataType();
+  return type == kDataBool || type == kDataByte || type == kDataWord || type == kDataDword;
+}
+
+bool CFeatureOnDevmode::WriteRaw(BYTE* area, const void* bytes, DWORD length) {
+  if (area == nullptr || bytes == nullptr || length == 0) return false;
+  BYTE* slot = area + m_descriptor.offset;
+  const DWORD size = m_descriptor.SlotSize();
+  std::memset(slot, 0, size);
+  std::memcpy(slot, bytes, std::min(length, size));
+  return true;
+}
+
+bool CFeatureOnDevmode::ReadRaw(const BYTE* area, void* buffer, DWORD length) {
+  if (area == nullptr || buffer == nullptr || length == 0) return false;
+  std::memset(buffer, 0, length);
+  std::memcpy(buffer, area + m_descriptor.offset, std::min(length, m_descriptor.SlotSize()));
+  return true;
+}
+
+bool CFeatureOnDevmode::WriteSigned(BYTE* area, INT32 value) {
+  if (m_descriptor.count != 1 || !IsSignedType()) return false;
+  BYTE bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<BYTE>(static_cast<UINT32>(value) >> (8 * i));
+  return WriteRaw(area, bytes, sizeof bytes);
+}
+
+bool CFeatureOnDevmode::ReadSigned(const BYTE* area, INT32* value) {
+  if (value == nullptr || m_descriptor.count != 1 || !IsSignedType()) return false;
+  BYTE bytes[4];
+  if (!ReadRaw(area, bytes, sizeof bytes)) return false;
+  switch (GetDataType()) {
+    case kDataChar:
+      *value = static_cast<INT8>(bytes[0]);
+      break;
+    case kDataShort:
+      *value = static_cast<INT16>(bytes[0] | bytes[1] << 8);
+      break;
+    default:
+      *value = static_cast<INT32>(static_cast<UINT32>(bytes[0]) | static_cast<UINT32>(bytes[1]) << 8 |
+                                  static_cast<UINT32>(bytes[2]) << 16 | static_cast<UINT32>(bytes[3]) << 24);
+      break;
+  }
+  return true;
+}
+
+bool CFeatureOnDevmode::WriteUnsigned(BYTE* area, DWORD value) {
+  if (m_descriptor.count != 1 || !IsUnsignedType()) return false;
+  BYTE bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
+  return WriteRaw(area, bytes, sizeof bytes);
+}
+
+bool CFeatureOnDevmode::ReadUnsigned(const BYTE* area, DWORD* value) {
+  if (value == nullptr || m_descriptor.count != 1 || !IsUnsignedType()) return false;
+  BYTE bytes[4];
+  if (!ReadRaw(area, bytes, sizeof bytes)) return false;
+  *value = static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 | static_cast<DWORD>(bytes[2]) << 16 |
+           static_cast<DWORD>(bytes[3]) << 24;
+  return true;
+}
+
+bool CFeatureOnDevmode::WriteReal(BYTE* area, double value) {
+  if (m_descriptor.count != 1) return false;
+  if (GetDataType() == kDataFloat) {
+    const float single = static_cast<float>(value);
+    return WriteRaw(area, &single, sizeof single);
+  }
+  if (GetDataType() == kDataDouble) return WriteRaw(area, &value, sizeof value);
+  return false;
+}
+
+bool CFeatureOnDevmode::ReadReal(const BYTE* area, double* value) {
+  if (value == nullptr || m_descriptor.count != 1) return false;
+  if (GetDataType() == kDataFloat) {
+    float single = 0;
+    if (!ReadRaw(area, &single, sizeof single)) return false;
+    *value = single;
+    return true;
+  }
+  if (GetDataType() == kDataDouble) return ReadRaw(area, value, sizeof *value);
+  return false;
+}
+
+bool CFeatureOnDevmode::WriteString(BYTE* area, const WCHAR* text, DWORD length) {
+  if (GetDataType() != kDataStr) return false;
+  return WriteRaw(area, text, length);
+}
+
+bool CFeatureOnDevmode::ReadString(const BYTE* area, WCHAR* text, DWORD length) {
+  if (GetDataType() != kDataStr) return false;
+  return ReadRaw(area, text, length);
+}
+
+void CFeatureOnDevmode::SetDefaultText(const std::string& text) {
+  m_defaultText = text;
+  m_hasDefault = true;
+}
+
+bool CFeatureOnDevmode::GetDefaultText(std::string& text) {
+  if (!m_hasDefault) {
+    if (m_description == nullptr) return false;
+    const DxdNodeRef feature{nullptr, m_descriptor.featureNode};
+    const DWORD first = m_description->GetFirstChildIndex(&feature);
+    const char* value = m_description->GetValueAt(first + m_descriptor.defaultPos);
+    if (value == nullptr) return false;
+    SetDefaultText(value);
+  }
+  text = m_defaultText;
+  return true;
+}
+
+// PickOne --------------------------------------------------------------------------------------------
+
+const std::map<INT32, std::string>& CFeatureOnDevmode_pickOne::Options() {
+  if (m_optionsBuilt || m_description == nullptr) return m_options;
+  m_optionsBuilt = true;
+  const DxdNodeRef feature{nullptr, m_descriptor.featureNode};
+  std::vector<DxdNodeRef> options;
+  if (m_description->FindNodes(&feature, "*Option:", options) != S_OK) return m_options;
+  INT32 index = 1;
+  for (const DxdNodeRef& option : options) {
+    const char* keyword = m_description->GetNodeValue(&option);
+    if (keyword == nullptr) continue;
+    const char* value = nullptr;
+    DWORD size = 0;
+    INT32 given = 0;
+    if (m_description->GetKeywordValue(&option, &value, &size, "*Value:", 0) == S_OK && value != nullptr &&
+        ParseDecimalInt(value, &given)) {
+      index = given;
+    }
+    m_options.emplace(index, keyword);  // the first option keeps an index given twice
+    if (index == INT32_MAX) break;
+    ++index;
+  }
+  return m_options;
+}
+
+bool CFeatureOnDevmode_pickOne::GetValueText(const BYTE* area, const char** text) {
+  if (area == nullptr || text == nullptr) return false;
+  INT32 index = 0;
+  if (IsSignedType()) {
+    if (!ReadSigned(area, &index)) return false;
+  } else if (IsUnsignedType()) {
+    DWORD value = 0;
+    if (!ReadUnsigned(area, &value)) return false;
+    index = static_cast<INT32>(value);
+  } else {
+    return false;
+  }
+  const auto& options = Options();
+  const auto it = options.find(index);
+  if (it == options.end()) return false;
+  *text = it->second.c_str();
+  return true;
+}
+
+bool CFeatureOnDevmode_pickOne::SetValueText(BYTE* area, const char* text) {
+  if (area == nullptr || text == nullptr) return false;
+  for (const auto& [index, keyword] : Options()) {
+    if (keyword != text) continue;
+    if (IsSignedType()) return WriteSigned(area, index);
+    if (IsUnsignedType()) return WriteUnsigned(area, static_cast<DWORD>(index));
+    return false;
+  }
+  return false;
+}
+
+// Any ------------------------------------------------------------------------------------------------
+
+const char* CFeatureOnDevmode_any::Pooled(std::string text) { return m_pool.insert(std::move(text)).first->c_str(); }
+
+bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
+  if (area == nullptr || text == nullptr) return false;
+  const DWORD count = m_descriptor.count;
+  char number[64];
+  switch (GetDataType()) {
+    case kDataChar: {
+      if (count == 0) return false;
+      std::vector<char> bytes(count);
+      if (!ReadRaw(area, bytes.data(), count)) return false;
+      bytes[count - 1] = 0;
+      *text = Pooled(bytes.data());
+      return true;
+    }
+    case kDataShort:
+    case kDataLong: {
+      INT32 value = 0;
+      if (!ReadSigned(area, &value)) return false;
+      std::snprintf(number, sizeof number, "%ld", static_cast<long>(value));
+      *text = Pooled(number);
+      return true;
+    }
+    case kDataFloat:
+    case kDataDouble: {
+      double value = 0;
+      if (!ReadReal(area, &value)) return false;
+      std::snprintf(number, sizeof number, "%lf", value);
+      *text = Pooled(number);
+      return true;
+    }
+    case kDataBool: {
+      DWORD value = 0;
+      *text = Pooled(ReadUnsigned(area, &value) && value != 0 ? "True" : "False");
+      return true;
+    }
+    case kDataByte:
+      if (count > 1) {
+        std::vector<BYTE> bytes(count);
+        if (!ReadRaw(area, bytes.data(), count)) return false;
+        m_arrayText = BytesToHex(bytes.data(), count);
+        *text = m_arrayText.c_str();
+        return true;
+      }
+      [[fallthrough]];
+    case kDataWord:
+    case kDataDword: {
+      DWORD value = 0;
+      if (!ReadUnsigned(area, &value)) return false;
+      std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(value));
+      *text = Pooled(number);
+      return true;
+    }
+    case kDataStr: {
+      if (count == 0) return false;
+      std::vector<WCHAR> chars(static_cast<size_t>(count) + 1, 0);
+      if (!ReadString(area, chars.data(), count * 2)) return false;
+      *text = Pooled(WideToUtf8(WString(chars.data())));
+      return true;
+    }
+    default:
+      return false;  // BIT holds no bytes
+  }
+}
+
+bool CFeatureOnDevmode_any::SetValueText(BYTE* area, const char* text) {
+  if (area == nullptr || text == nullptr) return false;
+  const DWORD count = m_descriptor.count;
+  switch (GetDataType()) {
+    case kDataChar: {
+      if (count == 0) return false;
+      std::string cut(text, std::min<size_t>(std::strlen(text), count - 1));
+      return WriteRaw(area, cut.c_str(), std::min<DWORD>(static_cast<DWORD>(cut.size()) + 1, count));
+    }
+    case kDataShort:
+    case kDataLong: {
+      INT32 value = 0;
+      return ParseDecimalInt(text, &value) && WriteSigned(area, value);
+    }
+    case kDataFloat:
+    case kDataDouble: {
+      double value = 0;
+      if (std::sscanf(text, "%lf", &value) != 1) value = 0;
+      return WriteReal(area, value);
+    }
+    case kDataBool:
+      return WriteUnsigned(area, std::strcmp(text, "False") == 0 ? 0 : 1);
+    case kDataByte:
+      if (count > 1) {
+        std::vector<BYTE> bytes(count, 0);
+        DWORD written = count;
+        if (HexToBytes(text, bytes.data(), &written) != S_OK) return false;
+        return WriteRaw(area, bytes.data(), count);
+      }
+      [[fallthrough]];
+    case kDataWord:
+    case kDataDword: {
+      UINT32 value = 0;
+      return ParseDecimalUInt(text, &value) && WriteUnsigned(area, value);
+    }
+    case kDataStr: {
+      if (count == 0) return false;
+      WString wide = Utf8ToWide(text);
+      if (wide.size() > count - 1u) wide.resize(count - 1u);
+      return WriteString(area, wide.c_str(), static_cast<DWORD>(wide.size() + 1) * 2);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace Otpf

@@ -1,0 +1,282 @@
+#include "pf/devmode/PreservationStores.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <winspool.h>
+#include "pf/common/PrinterData.h"
+#include "pf/common/PrinterInfo.h"
+#include "pf/common/TextHelpers.h"
+#include "pf/description/DeviceDescription.h"
+#include "pf/description/FeatureDataCache.h"
+#include "pf/description/ModelId.h"
+#include "pf/devmode/CurrentUserRegAccess.h"
+#include "pf/devmode/PrinterUserKey.h"
+
+namespace Otpf {
+
+namespace {
+
+constexpr WCHAR kNonDev[] = W("NonDev");
+constexpr WCHAR kUserInfo[] = W("UserInfo");
+constexpr WCHAR kSpecialPages[] = W("SpecialPagesSummary");
+constexpr WCHAR kSpecialPagesEx[] = W("SpecialPagesSummary_Ex");
+constexpr char kMailNotify[] = "MailNotify";
+
+constexpr WORD kMailNotifyNonDevModels[] = {1968, 1984, 2000, 2048, 2064, 2080, 2096, 2144};
+
+// Fetches one value through a primitive that speaks UTF-16.
+template <class Read>
+bool FetchWide(const std::string& name, std::string& text, Read read) {
+  WString wide;
+  if (!read(Utf8ToWide(name), wide)) return false;
+  text = WideToUtf8(wide);
+  return true;
+}
+
+}  // namespace
+
+bool IsMailNotifyNonDevModel(WORD modelId) {
+  return std::find(std::begin(kMailNotifyNonDevModels), std::end(kMailNotifyNonDevModels), modelId) !=
+         std::end(kMailNotifyNonDevModels);
+}
+
+// Devmode ------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Situation values that belong to one document or one printer, never to a
+// saved setting.
+bool IsKeptOutOfSettings(const std::string& name) {
+  return name == "DocPropFileName" || name == "PrinterPreference";
+}
+
+}  // namespace
+
+bool CPreservation_Devmode::StoreValue(DWORD mode, const std::string& name, const std::string& text) {
+  WString setting;
+  if (mode != kLoadModeSavedSetting || IsKeptOutOfSettings(name) || !GetProperty(kPropSettingName, setting)) {
+    return false;
+  }
+  return WriteUserString(GetFavoriteKeyPath(setting), Utf8ToWide(name), Utf8ToWide(text));
+}
+
+bool CPreservation_Devmode::FetchValue(DWORD mode, const std::string& name, std::string& text) {
+  WString setting;
+  if (mode != kLoadModeSavedSetting || IsKeptOutOfSettings(name) || !GetProperty(kPropSettingName, setting)) {
+    return false;
+  }
+  return FetchWide(name, text, [&](const WString& wide, WString& out) {
+    return ReadUserStringOrDefault(GetFavoriteKeyPath(setting), wide, out);
+  });
+}
+
+void CPreservation_Devmode::SortEntries(std::vector<FeatureSlotDescriptor>& descriptors) {
+  CDeviceDescription_PlugIn* description = GetDescription();
+  if (description == nullptr) return;
+  // The key is looked up by keyword, so an entry that is the feature's first
+  // child (position 0) sorts by its text too.
+  auto key = [description](const FeatureSlotDescriptor& d) {
+    const DxdNodeRef feature{nullptr, d.featureNode};
+    const char* text = nullptr;
+    DWORD size = 0;
+    if (description->GetKeywordValue(&feature, &text, &size, "*DMOrder:", 0) != S_OK || text == nullptr) return "";
+    return text;
+  };
+  std::vector<std::pair<std::string, FeatureSlotDescriptor>> keyed;
+  keyed.reserve(descriptors.size());
+  for (const FeatureSlotDescriptor& d : descriptors) keyed.emplace_back(key(d), d);
+  // std::string compares its bytes as unsigned char.
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) descriptors[i] = keyed[i].second;
+}
+
+// NonDev -------------------------------------------------------------------------------------------------
+
+bool CPreservation_NonDev::Open(CDeviceDescription_PlugIn* description, HANDLE printer, const char* keyword,
+                                const char* featureType, const char* featureProperty, bool writeCache) {
+  if (description != nullptr && !IsFeatureDataCacheIdCurrent(printer, description->GetStamp())) {
+    SetPrinter(printer);
+    MoveSpecialPagesSummary();
+  }
+  return CPreservation::Open(description, printer, keyword, featureType, featureProperty, writeCache);
+}
+
+void CPreservation_NonDev::MoveSpecialPagesSummary() {
+  HANDLE printer = GetPrinter();
+  std::vector<BYTE> binary;
+  if (ReadPrinterDataBinary(printer, kNonDev, kSpecialPagesEx, binary) && !binary.empty()) return;
+  WString text;
+  if (!Otpf::ReadPrinterDataString(printer, kNonDev, kSpecialPages, text)) return;
+  if (!WritePrinterDataString(kNonDev, kSpecialPages, text)) return;
+  // The scope's own handle may not be allowed to delete: a second one is.
+  CPrinterInfo info(printer, 4);
+  if (!info.Load() || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr) return;
+  WString name = info.As<PRINTER_INFO_4W>()->pPrinterName;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE admin = nullptr;
+  if (!OpenPrinterW(name.data(), &admin, &defaults) || admin == nullptr) return;
+  DeletePrinterDataValue(admin, kNonDev, kSpecialPages);
+  ClosePrinter(admin);
+}
+
+void CPreservation_NonDev::LoadValues(HANDLE printer, DWORD mode, DWORD eventKind) {
+  m_userValues.clear();
+  if (eventKind == 6) {
+    InvalidateEntries();
+    m_fetchMark = kValueUnread;
+  }
+  CPreservation::LoadValues(printer, mode, eventKind);
+}
+
+bool CPreservation_NonDev::StoreValue(DWORD mode, const std::string& name, const std::string& text) {
+  const WString wideName = Utf8ToWide(name);
+  const WString wideText = Utf8ToWide(text);
+  switch (mode) {
+    case kLoadModePrinterData:
+      return WritePrinterDataString(kNonDev, wideName, wideText);
+    case kLoadModeUser:
+      return WriteUserString(kNonDev, wideName, wideText);
+    case kLoadModeSavedSetting: {
+      WString setting;
+      return GetProperty(kPropSettingName, setting) &&
+             WriteUserString(GetFavoriteKeyPath(setting), wideName, wideText);
+    }
+    case kLoadModeDocPropFile:
+      return WriteDocPropFileValue(kNonDev, wideName, wideText);
+    default:
+      return false;
+  }
+}
+
+bool CPreservation_NonDev::FetchValue(DWORD mode, const std::string& name, std::string& text) {
+  return FetchWide(name, text, [&](const WString& wide, WString& out) {
+    switch (mode) {
+      case kLoadModePrinterData:
+        return ReadPrinterDataString(kNonDev, wide, out);
+      case kLoadModeUser:
+        return ReadUserString(kNonDev, wide, out);
+      case kLoadModeSavedSetting: {
+        WString setting;
+        return GetProperty(kPropSettingName, setting) && ReadUserStringOrDefault(GetFavoriteKeyPath(setting), wide, out);
+      }
+      case kLoadModeDocPropFile:
+        return ReadDocPropFileValue(kNonDev, wide, out);
+      case kLoadModeDefaults:
+        return ReadDefaultText(wide, out);
+      default:
+        return false;
+    }
+  });
+}
+
+bool CPreservation_NonDev::LoadNonDev() {
+  WString keyPath;
+  if (!GetPrinterUserKeyPath(GetPrinter(), keyPath)) return false;
+  CCurrentUserRegAccess key(keyPath + W("\\") + kNonDev);
+  return key.EnumValues(m_userValues);
+}
+
+bool CPreservation_NonDev::ReadUserString(const WString& subKey, const WString& name, WString& text) {
+  WString preference;
+  if (GetProperty(kPropPrinterPreference, preference) && preference == W("True")) {
+    if (m_userValues.empty()) LoadNonDev();
+    const auto it = m_userValues.find(name);
+    if (it != m_userValues.end()) {
+      text = it->second;
+      return true;
+    }
+  }
+  return ReadPrinterDataString(subKey, name, text);
+}
+
+bool CPreservation_NonDev::ReadPrinterDataString(const WString& subKey, const WString& name, WString& text) {
+  if (name == kSpecialPages) {
+    std::vector<BYTE> bytes;
+    if (ReadPrinterDataBinary(GetPrinter(), subKey.c_str(), kSpecialPagesEx, bytes) && !bytes.empty()) {
+      text = Utf8ToWide(BytesToHex(bytes.data(), static_cast<UINT32>(bytes.size())));
+      return true;
+    }
+  }
+  return CPreservation::ReadPrinterDataString(subKey, name, text);
+}
+
+bool CPreservation_NonDev::WritePrinterDataString(const WString& subKey, const WString& name, const WString& text) {
+  if (name != kSpecialPages) return CPreservation::WritePrinterDataString(subKey, name, text);
+  const std::string hex = WideToUtf8(text);
+  DWORD count = 0;
+  if (HexToBytes(hex, nullptr, &count) == E_FAIL) return false;
+  std::vector<BYTE> bytes(count);
+  if (count != 0 && HexToBytes(hex, bytes.data(), &count) != S_OK) return false;
+  bytes.resize(count);
+  return WritePrinterDataBinary(GetPrinter(), subKey.c_str(), kSpecialPagesEx, bytes);
+}
+
+// User information ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Both user-information scopes write printer data (mode 0) or the user's key
+// (mode 1).
+bool StoreUserInfoValue(CPreservation& scope, DWORD mode, const std::string& name, const std::string& text) {
+  if (mode == kLoadModePrinterData) return scope.WritePrinterDataString(kUserInfo, Utf8ToWide(name), Utf8ToWide(text));
+  if (mode == kLoadModeUser) return scope.WriteUserString(kUserInfo, Utf8ToWide(name), Utf8ToWide(text));
+  return false;
+}
+
+}  // namespace
+
+bool CPreservation_UserInfo_DocProp::StoreValue(DWORD mode, const std::string& name, const std::string& text) {
+  return StoreUserInfoValue(*this, mode, name, text);
+}
+
+bool CPreservation_UserInfo_DocProp::FetchValue(DWORD mode, const std::string& name, std::string& text) {
+  const bool oldMailNotify = name == kMailNotify && IsMailNotifyNonDevModel(GetModelId(GetDescription()));
+  return FetchWide(name, text, [&](const WString& wide, WString& out) {
+    switch (mode) {
+      case kLoadModePrinterData:
+        if (oldMailNotify) {
+          return Otpf::ReadPrinterDataString(GetPrinter(), kUserInfo, wide.c_str(), out) ||
+                 Otpf::ReadPrinterDataString(GetPrinter(), kNonDev, wide.c_str(), out) || ReadDefaultText(wide, out);
+        }
+        return ReadPrinterDataString(kUserInfo, wide, out);
+      case kLoadModeUser:
+        if (oldMailNotify) {
+          return ReadPrinterUserString(GetPrinter(), kUserInfo, wide, out) ||
+                 ReadPrinterUserString(GetPrinter(), kNonDev, wide, out) ||
+                 Otpf::ReadPrinterDataString(GetPrinter(), kUserInfo, wide.c_str(), out) ||
+                 Otpf::ReadPrinterDataString(GetPrinter(), kNonDev, wide.c_str(), out) || ReadDefaultText(wide, out);
+        }
+        return ReadUserString(kUserInfo, wide, out);
+      case kLoadModeDefaults:
+        return ReadDefaultText(wide, out);
+      default:
+        return false;
+    }
+  });
+}
+
+bool CPreservation_UserInfo_UserOnly::StoreValue(DWORD mode, const std::string& name, const std::string& text) {
+  return StoreUserInfoValue(*this, mode, name, text);
+}
+
+bool CPreservation_UserInfo_UserOnly::FetchValue(DWORD mode, const std::string& name, std::string& text) {
+  return FetchWide(name, text, [&](const WString& wide, WString& out) {
+    if (mode == kLoadModeUser) return ReadUserString(kUserInfo, wide, out);
+    if (mode == kLoadModeDefaults) return ReadDefaultText(wide, out);
+    return false;
+  });
+}
+
+// Temporary ----------------------------------------------------------------------------------------------
+
+bool CPreservation_Temp::StoreValue(DWORD mode, const std::string&, const std::string&) {
+  return mode == kLoadModePrinterData;
+}
+
+bool CPreservation_Temp::FetchValue(DWORD mode, const std::string& name, std::string& text) {
+  if (mode != kLoadModeNothing) return false;
+  return FetchWide(name, text, [&](const WString& wide, WString& out) { return ReadDefaultText(wide, out); });
+}
+
+}  // namespace Otpf

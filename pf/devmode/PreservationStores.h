@@ -1,0 +1,89 @@
+#pragma once
+// Where the values of the scopes live, by load and save mode:
+//
+//   class                              scope                      stores   fetches
+//   CPreservation_Devmode              "OEMDM_MUST"               2        2
+//   CPreservation_NonDev               "OEMDM"                    0 1 2 4  0 1 2 4 8
+//   CPreservation_UserInfo_DocProp     "EXTERNAL"+DOC_PROPERTY    0 1      0 1 8
+//   CPreservation_UserInfo_UserOnly    "EXTERNAL"+PRINTER_PROPERTY,
+//                                      "EXTERNAL"+POPUP           0 1      1 8
+//   CPreservation_Temp                 "TEMPORARY"                -        7
+//
+// Mode 0 is printer data, 1 the user's per-printer key, 2 the saved setting
+// named by "SettingName", 4 the document-property file named by
+// "DocPropFileName", 7 and 8 the description defaults. Every other mode
+// stores and fetches nothing.
+
+#include <map>
+#include <string>
+
+#include "pf/devmode/Preservation.h"
+
+namespace Otpf {
+
+// The devmode's own values live in its data area; the scope copies them
+// into saved settings only.
+class CPreservation_Devmode : public CPreservation {
+ public:
+  using CPreservation::CPreservation;
+
+  bool StoreValue(DWORD mode, const std::string& name, const std::string& text) override;
+  bool FetchValue(DWORD mode, const std::string& name, std::string& text) override;
+  // By "*DMOrder:" text as unsigned bytes, stably; no entry sorts as "".
+  void SortEntries(std::vector<FeatureSlotDescriptor>& descriptors) override;
+};
+
+class CPreservation_NonDev : public CPreservation {
+ public:
+  using CPreservation::CPreservation;
+
+  bool Open(CDeviceDescription_PlugIn* description, HANDLE printer, const char* keyword, const char* featureType,
+            const char* featureProperty, bool writeCache) override;
+  void LoadValues(HANDLE printer, DWORD mode, DWORD eventKind) override;
+  bool StoreValue(DWORD mode, const std::string& name, const std::string& text) override;
+  bool FetchValue(DWORD mode, const std::string& name, std::string& text) override;
+  // With "PrinterPreference" "True" the user's "NonDev" values; otherwise,
+  // and for a name missing there, printer data.
+  bool ReadUserString(const WString& subKey, const WString& name, WString& text) override;
+  // "SpecialPagesSummary" is kept as the binary "SpecialPagesSummary_Ex".
+  bool ReadPrinterDataString(const WString& subKey, const WString& name, WString& text) override;
+  bool WritePrinterDataString(const WString& subKey, const WString& name, const WString& text) override;
+  virtual bool LoadNonDev();
+
+ private:
+  // A new description: the special-pages string becomes its binary value.
+  void MoveSpecialPagesSummary();
+
+  std::map<WString, WString> m_userValues;
+};
+
+class CPreservation_UserInfo_DocProp : public CPreservation {
+ public:
+  using CPreservation::CPreservation;
+
+  bool StoreValue(DWORD mode, const std::string& name, const std::string& text) override;
+  bool FetchValue(DWORD mode, const std::string& name, std::string& text) override;
+};
+
+class CPreservation_UserInfo_UserOnly : public CPreservation {
+ public:
+  using CPreservation::CPreservation;
+
+  bool StoreValue(DWORD mode, const std::string& name, const std::string& text) override;
+  bool FetchValue(DWORD mode, const std::string& name, std::string& text) override;
+};
+
+// Values that start from the description defaults and live only in the
+// scope's own block.
+class CPreservation_Temp : public CPreservation {
+ public:
+  using CPreservation::CPreservation;
+
+  bool StoreValue(DWORD mode, const std::string& name, const std::string& text) override;
+  bool FetchValue(DWORD mode, const std::string& name, std::string& text) override;
+};
+
+// Models whose "MailNotify" was once kept among the "NonDev" values.
+bool IsMailNotifyNonDevModel(WORD modelId);
+
+}  // namespace Otpf

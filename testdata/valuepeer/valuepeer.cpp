@@ -1,0 +1,100 @@
+// ot_valuepeer PRINTER SCOPE MODE [NAME=VALUE...] FEATURE...: opens the
+// printer of the machine root named by OT_SYSROOT, loads the scope through
+// the framework with the load mode, the scope properties NAME=VALUE set
+// first, and prints "FEATURE=value" for each feature (or "FEATURE!" when it
+// cannot be read). Texts are UTF-8. Scopes: devmode, nondev, docprop,
+// prnprop, popup, temp. Exit code 0, 1 when the scope cannot be opened, 2 for
+// a bad command line.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include <winspool.h>
+#include "pf/common/TextHelpers.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/devmode/PreservationStores.h"
+
+namespace {
+
+struct Scope {
+  const char* name;
+  const char* keyword;
+  const char* featureType;
+  std::unique_ptr<Otpf::CPreservation> (*make)();
+};
+
+template <class T>
+std::unique_ptr<Otpf::CPreservation> Make() {
+  return std::make_unique<T>(Otpf::kCoreKindUnidrv);
+}
+
+const Scope kScopes[] = {
+    {"devmode", "OEMDM_MUST", nullptr, Make<Otpf::CPreservation_Devmode>},
+    {"nondev", "OEMDM", nullptr, Make<Otpf::CPreservation_NonDev>},
+    {"docprop", "EXTERNAL", "DOC_PROPERTY", Make<Otpf::CPreservation_UserInfo_DocProp>},
+    {"prnprop", "EXTERNAL", "PRINTER_PROPERTY", Make<Otpf::CPreservation_UserInfo_UserOnly>},
+    {"popup", "EXTERNAL", "POPUP", Make<Otpf::CPreservation_UserInfo_UserOnly>},
+    {"temp", "TEMPORARY", nullptr, Make<Otpf::CPreservation_Temp>},
+};
+
+int Run(int argc, char** argv) {
+  const Scope* scope = nullptr;
+  for (const Scope& s : kScopes)
+    if (std::strcmp(argv[2], s.name) == 0) scope = &s;
+  if (scope == nullptr) return 2;
+  WString printerName = Otpf::Utf8ToWide(argv[1]);
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!OpenPrinterW(printerName.data(), &printer, &defaults)) return 1;
+  Otpf::CDeviceDescription_PlugIn* description = Otpf::CDXDSingleton::GetInstance()->GetDescription(printer);
+  std::unique_ptr<Otpf::CPreservation> preservation = scope->make();
+  if (description == nullptr ||
+      !preservation->Open(description, printer, scope->keyword, scope->featureType, nullptr, false)) {
+    ClosePrinter(printer);
+    return 1;
+  }
+  std::vector<BYTE> area(preservation->GetDataSize() + 1);
+  preservation->AttachBuffer(area.data(), static_cast<DWORD>(area.size()));
+  std::vector<std::string> features;
+  for (int i = 4; i < argc; ++i) {
+    const char* equals = std::strchr(argv[i], '=');
+    if (equals == nullptr) {
+      features.emplace_back(argv[i]);
+    } else {
+      preservation->SetProperty(Otpf::Utf8ToWide(std::string(argv[i], static_cast<size_t>(equals - argv[i]))),
+                                Otpf::Utf8ToWide(equals + 1));
+    }
+  }
+  preservation->LoadValues(printer, static_cast<DWORD>(std::atoi(argv[3])), 10);
+  for (const std::string& feature : features) {
+    std::string text;
+    if (SUCCEEDED(preservation->GetFeatureText(nullptr, feature.c_str(), text))) {
+      std::printf("%s=%s\n", feature.c_str(), text.c_str());
+    } else {
+      std::printf("%s!\n", feature.c_str());
+    }
+  }
+  preservation.reset();
+  ClosePrinter(printer);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: ot_valuepeer PRINTER SCOPE MODE [NAME=VALUE...] FEATURE...\n");
+    return 2;
+  }
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+}
