@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -500,6 +501,81 @@ TEST_F(TargetTest, DeepNestingEndsWithoutMatching) {
   std::string parens(5000, '(');
   parens += "A4" + std::string(5000, ')');
   EXPECT_FALSE(Make("Size3", parens + "+A3")->Matches("A4"));
+}
+
+}  // namespace
+
+namespace {
+
+// Edge descriptions that would spoil the sample family.
+class TargetFixtureTest : public ottest::MachineRootTest {
+ protected:
+  void Load(const std::string& file) {
+    m_description = csttest::LoadSourceFile("testdata/constraint", file);
+    m_access = std::make_unique<Otpf::CDXDAccess>(m_description.get());
+    csttest::FillFromDescription(m_model, m_description.get());
+  }
+
+  OptionList Expand(const std::string& feature, const std::string& text, const Overlay& overlay = {}) {
+    m_view.ClearOverlay();
+    for (const auto& [f, o] : overlay) m_view.SetOverlayOption(f, o);
+    OptionList list;
+    CTarget::Create(feature, text, m_access.get(), &m_view)->ApplyToList(list);
+    return list;
+  }
+
+  std::unique_ptr<Otpf::CDeviceDescription_PlugIn> m_description;
+  std::unique_ptr<Otpf::CDXDAccess> m_access;
+  ottest::FakeDeviceModelMgr m_model;
+  Otpf::CCstDMM m_view{&m_model};
+};
+
+TEST_F(TargetFixtureTest, MacrosThatReachThemselvesEndAndTheInnerCallDoesNotResolve) {
+  Load("macro-cycle.dxd");
+  struct Case {
+    const char* macro;
+    OptionList expanded;
+  };
+  const Case cases[] = {
+      {"@CM_Direct", {}},
+      {"@CM_Trays", {"Tray1", "Bypass"}},  // the case naming CM_Trays again holds nothing
+      {"@CM_MoreTrays", {"Tray2"}},        // here CM_Trays resolves, to Tray1 alone
+      {"@CM_Twice", {}},                   // "*ConstraintMacro:" comes before "*Macro:"
+  };
+  for (const Case& c : cases) {
+    OptionList list;
+    EXPECT_TRUE(Otpf::EvaluateConstraintMacro(m_description.get(), &m_model, c.macro, "InputBin", list)) << c.macro;
+    EXPECT_EQ(list, c.expanded) << c.macro;
+    const auto target = CTarget::Create("InputBin", c.macro, m_access.get(), &m_view);
+    for (const char* option : {"Tray1", "Tray2", "Bypass"}) {
+      const bool listed = std::find(c.expanded.begin(), c.expanded.end(), option) != c.expanded.end();
+      EXPECT_EQ(target->Matches(option), listed) << c.macro << " ? " << option;
+    }
+  }
+}
+
+TEST_F(TargetFixtureTest, KeywordsWithSignsStayWholeOnlyInsideALIST) {
+  Load("dash-keywords.dxd");
+  std::vector<std::string> statements;
+  Otpf::DxdNodeRef array;
+  ASSERT_TRUE(m_access->FindNodeByValue(nullptr, "*ConstraintsArray:", "CA_Media", &array));
+  m_access->GetValues(&array, "*Constraint:", statements, false);
+  ASSERT_EQ(statements.size(), 2u);
+  std::vector<std::string> parts;
+  std::string feature;
+  std::string expression;
+  ASSERT_TRUE(Otpf::SplitStatement(statements[0], parts));
+  Otpf::SplitTrigger(parts[0], feature, expression);
+  EXPECT_EQ(Expand(feature, expression), (OptionList{"Letter"}));  // Letter minus Plus
+  ASSERT_TRUE(Otpf::SplitStatement(statements[1], parts));
+  Otpf::SplitTrigger(parts[0], feature, expression);
+  EXPECT_EQ(Expand(feature, expression), (OptionList{"Letter-Plus", "A4+Heavy"}));
+  const auto whole = CTarget::Create(feature, expression, m_access.get(), &m_view);
+  EXPECT_TRUE(whole->Matches("A4+Heavy"));
+  EXPECT_FALSE(whole->Matches("Plus"));
+
+  EXPECT_EQ(Expand("Media", "@CM_Media"), (OptionList{"Letter-Plus", "A4+Heavy"}));
+  EXPECT_EQ(Expand("Media", "@CM_Media", {{"Media", "Letter"}}), (OptionList{"Letter"}));
 }
 
 }  // namespace
