@@ -5,12 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
+#include "pf/constraint/CstDMM.h"
+#include "pf/constraint/Target.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/DxdImage.h"
@@ -91,5 +94,36 @@ inline void FillFromDescription(ottest::FakeDeviceModelMgr& model, Otpf::CDevice
     if (access.GetKeywordValue(nullptr, keyword, 0, text)) model.attributes.globals[keyword] = text;
   }
 }
+
+using Overlay = std::map<std::string, std::string>;
+
+// Fixture base: a description with its access, a model double and a view
+// over it; targets are made with hypothetical settings in the overlay.
+class ConstraintTest : public ottest::MachineRootTest {
+ protected:
+  void Use(std::unique_ptr<Otpf::CDeviceDescription_PlugIn> description) {
+    m_description = std::move(description);
+    m_access = std::make_unique<Otpf::CDXDAccess>(m_description.get());
+  }
+
+  std::unique_ptr<Otpf::CTarget> Make(const std::string& feature, const std::string& text,
+                                      const Overlay& overlay = {}) {
+    m_view.ClearOverlay();
+    for (const auto& [f, o] : overlay) m_view.SetOverlayOption(f, o);
+    return Otpf::CTarget::Create(feature, text, m_access.get(), &m_view);
+  }
+
+  // The target's options applied to an empty list.
+  Otpf::OptionList Expand(const std::string& feature, const std::string& text, const Overlay& overlay = {}) {
+    Otpf::OptionList list;
+    Make(feature, text, overlay)->ApplyToList(list);
+    return list;
+  }
+
+  std::unique_ptr<Otpf::CDeviceDescription_PlugIn> m_description;
+  std::unique_ptr<Otpf::CDXDAccess> m_access;
+  ottest::FakeDeviceModelMgr m_model;
+  Otpf::CCstDMM m_view{&m_model};
+};
 
 }  // namespace csttest

@@ -21,13 +21,12 @@ namespace {
 
 using Otpf::CTarget;
 using Otpf::OptionList;
-using Overlay = std::map<std::string, std::string>;
+using csttest::Overlay;
 
-class SampleConstraintsTest : public ottest::MachineRootTest {
+class SampleConstraintsTest : public csttest::ConstraintTest {
  protected:
   void Load(const std::string& file) {
-    m_description = csttest::LoadSourceFile("samples", file);
-    m_access = std::make_unique<Otpf::CDXDAccess>(m_description.get());
+    Use(csttest::LoadSourceFile("samples", file));
     csttest::FillFromDescription(m_model, m_description.get(), {"*DimoutNotAllowPolicy:", "*SBFinisherType:"});
     // What the paper-size feature adds to the description: the output sizes,
     // the form groups and the envelope form types.
@@ -67,24 +66,15 @@ class SampleConstraintsTest : public ottest::MachineRootTest {
     std::string expression;
     Otpf::SplitTrigger(trigger, feature, expression);
     if (feature == Otpf::kOutputPaperSizeNotSame) feature = "OutputPaperSize";
-    m_view.ClearOverlay();
-    for (const auto& [f, o] : overlay) m_view.SetOverlayOption(f, o);
-    return CTarget::Create(feature, expression, m_access.get(), &m_view);
+    return Make(feature, expression, overlay);
   }
 
   OptionList Macro(const std::string& name, const Overlay& overlay = {}) {
-    m_view.ClearOverlay();
-    for (const auto& [f, o] : overlay) m_view.SetOverlayOption(f, o);
     OptionList list;
-    const auto target = CTarget::Create("", "@" + name, m_access.get(), &m_view);
+    const auto target = Make("", "@" + name, overlay);
     EXPECT_TRUE(dynamic_cast<Otpf::CTarget_Macro&>(*target).Evaluate(list)) << name;
     return list;
   }
-
-  std::unique_ptr<Otpf::CDeviceDescription_PlugIn> m_description;
-  std::unique_ptr<Otpf::CDXDAccess> m_access;
-  ottest::FakeDeviceModelMgr m_model;
-  Otpf::CCstDMM m_view{&m_model};
 };
 
 class EveryModel : public SampleConstraintsTest, public ::testing::WithParamInterface<const char*> {};

@@ -21,7 +21,7 @@ namespace {
 
 using Otpf::CTarget;
 using Otpf::OptionList;
-using Overlay = std::map<std::string, std::string>;
+using csttest::Overlay;
 
 constexpr char kMacros[] = R"(
 *Policy: Strict
@@ -123,11 +123,10 @@ constexpr char kMacros[] = R"(
 }
 )";
 
-class TargetTest : public ottest::MachineRootTest {
+class TargetTest : public csttest::ConstraintTest {
  protected:
   void SetUp() override {
-    m_description = csttest::LoadDescriptionText(kMacros);
-    m_access = std::make_unique<Otpf::CDXDAccess>(m_description.get());
+    Use(csttest::LoadDescriptionText(kMacros));
     m_model.AddFeature("PaperSize", {"A4", "A3", "B5", "Letter", "Env10", "Odd", "SpecifySize"});
     m_model.AddFeature("OutputPaperSize", {"SameAsPaperSize", "A4", "A3", "B5"});
     m_model.AddFeature("Size3", {"A4", "A3", "B5"});
@@ -158,17 +157,6 @@ class TargetTest : public ottest::MachineRootTest {
     m_model.optionAttributes[{"PaperSize", "A4", "FormPaperType"}] = {"0"};
     m_model.optionAttributes[{"PaperSize", "A3", "FormPaperType"}] = {"one"};
   }
-
-  std::unique_ptr<CTarget> Make(const std::string& feature, const std::string& text, const Overlay& overlay = {}) {
-    m_view.ClearOverlay();
-    for (const auto& [f, o] : overlay) m_view.SetOverlayOption(f, o);
-    return CTarget::Create(feature, text, m_access.get(), &m_view);
-  }
-
-  std::unique_ptr<Otpf::CDeviceDescription_PlugIn> m_description;
-  std::unique_ptr<Otpf::CDXDAccess> m_access;
-  ottest::FakeDeviceModelMgr m_model;
-  Otpf::CCstDMM m_view{&m_model};
 };
 
 TEST_F(TargetTest, CreateChoosesTheClassAndParseTheOperatorMarkAndNegation) {
@@ -411,10 +399,7 @@ TEST_F(TargetTest, ExpandsInOrder) {
       {"OutputPaperSize", "@CM_Small", {"A4", "B5", "SameAsPaperSize"}, {}},
   };
   for (const Case& c : cases) {
-    const auto target = Make(c.feature, c.text, c.overlay);
-    OptionList list;
-    target->ApplyToList(list);
-    EXPECT_EQ(list, c.expanded) << c.feature << " " << c.text;
+    EXPECT_EQ(Expand(c.feature, c.text, c.overlay), c.expanded) << c.feature << " " << c.text;
   }
 }
 
@@ -508,26 +493,12 @@ TEST_F(TargetTest, DeepNestingEndsWithoutMatching) {
 namespace {
 
 // Edge descriptions that would spoil the sample family.
-class TargetFixtureTest : public ottest::MachineRootTest {
+class TargetFixtureTest : public csttest::ConstraintTest {
  protected:
   void Load(const std::string& file) {
-    m_description = csttest::LoadSourceFile("testdata/constraint", file);
-    m_access = std::make_unique<Otpf::CDXDAccess>(m_description.get());
+    Use(csttest::LoadSourceFile("testdata/constraint", file));
     csttest::FillFromDescription(m_model, m_description.get());
   }
-
-  OptionList Expand(const std::string& feature, const std::string& text, const Overlay& overlay = {}) {
-    m_view.ClearOverlay();
-    for (const auto& [f, o] : overlay) m_view.SetOverlayOption(f, o);
-    OptionList list;
-    CTarget::Create(feature, text, m_access.get(), &m_view)->ApplyToList(list);
-    return list;
-  }
-
-  std::unique_ptr<Otpf::CDeviceDescription_PlugIn> m_description;
-  std::unique_ptr<Otpf::CDXDAccess> m_access;
-  ottest::FakeDeviceModelMgr m_model;
-  Otpf::CCstDMM m_view{&m_model};
 };
 
 TEST_F(TargetFixtureTest, MacrosThatReachThemselvesEndAndTheInnerCallDoesNotResolve) {
