@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr char kDescription[] = R"(
+constexpr char kDescription[] = R"dxd(
 *Policy: Strict
 *ConstraintMacro: CM_Small
 {
@@ -64,7 +64,7 @@ constexpr char kDescription[] = R"(
 {
     *Return: "^<WIDTH?(SHORTEDGE(PaperSize)+100)"
 }
-)";
+)dxd";
 
 const char* const kFeatures[] = {"PaperSize", "OutputPaperSize", "Staple", "Copies", "Name", "Unknown"};
 
