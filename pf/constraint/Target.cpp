@@ -103,7 +103,7 @@ std::unique_ptr<CTarget> CTarget::CreateAt(const std::string& feature, const std
   } else if (text.find('@') != std::string::npos) {
     target.reset(new CTarget_Macro(TARGET_OPTION, feature, text, access, view, depth));
   } else {
-    const size_t first = text.find_first_not_of("-+* ");
+    const size_t first = text.find_first_not_of("-+* \t");
     switch (first == std::string::npos ? 0 : text[first]) {
       case '#': target.reset(new CTarget_Value(TARGET_VALUE, feature, text, access, view, depth)); break;
       case '^': target.reset(new CTarget_PairValue(TARGET_PAIR_VALUE, feature, text, access, view, depth)); break;
