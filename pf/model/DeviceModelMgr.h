@@ -8,6 +8,7 @@
 // (the customisation checks). The manager itself declares the rest in their
 // order as it grows.
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,19 @@ class IDeviceModelMgr {
   // The feature's current option; on failure the empty text and E_FAIL.
   virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
 
+  // Appends the feature keywords of the device model; E_FAIL when the list
+  // cannot be read.
+  virtual HRESULT GetFeatureNameList(std::list<std::string>& names) = 0;
+  // The feature keywords built when the model was opened (owned by the
+  // manager) and their count; E_INVALIDARG on a null argument.
+  virtual HRESULT GetFeatureList(const char* const** names, DWORD* count) = 0;
+  // Append the feature's option keywords in description order. Selection 0
+  // is the full list; for "PaperSize" other values are bit sets of the
+  // paper-size option groups. E_FAIL for an unknown feature.
+  virtual HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
+                                      DWORD selection) = 0;
+  virtual HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) = 0;
+
   // A text attribute of the description's top level (the caller names the
   // keyword itself, as "*PDCTID:"), with constraint macros in it resolved.
   // E_INVALIDARG when the attribute is not text.
@@ -35,6 +49,10 @@ class IDeviceModelMgr {
   // "*CustomizeFlag:", ...).
   virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                             std::vector<std::string>& values) = 0;
+  // Appends every value of the option's attribute ("PaperDimension": width
+  // and length; "FormPaperType": a number).
+  virtual HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                           const std::string& attribute, std::vector<std::string>& values) = 0;
 
   // The spooler handle of the printer the manager serves.
   virtual HANDLE GetPrinter() = 0;

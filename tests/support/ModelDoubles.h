@@ -3,12 +3,15 @@
 // light access: fixed answers from tables that a test fills, and a record of
 // the questions asked.
 
+#include <list>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <windows.h>
+#include "pf/common/TextHelpers.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/DMLiteAccess.h"
@@ -36,6 +39,9 @@ struct AttributeTables {
   }
 };
 
+// Features are listed in `features`, their options (selection 0) in
+// `optionLists`; other selections of a feature come from `selections` (one
+// not filled lists nothing).
 class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
  public:
   // The wide texts first, then the narrow options widened.
@@ -48,7 +54,7 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
     }
     const auto it = options.find(feature);
     if (it == options.end()) return E_FAIL;
-    option = WString(it->second.begin(), it->second.end());
+    option = Otpf::Utf8ToWide(it->second);
     return S_OK;
   }
   HRESULT GetOptionString(const std::string& feature, std::string& option) override {
@@ -60,6 +66,31 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
     option = it->second;
     return S_OK;
   }
+  HRESULT GetFeatureNameList(std::list<std::string>& names) override {
+    names.insert(names.end(), features.begin(), features.end());
+    return S_OK;
+  }
+  HRESULT GetFeatureList(const char* const** names, DWORD* count) override {
+    if (names == nullptr || count == nullptr) return E_INVALIDARG;
+    m_featurePointers.clear();
+    for (const std::string& feature : features) m_featurePointers.push_back(feature.c_str());
+    *names = m_featurePointers.data();
+    *count = static_cast<DWORD>(m_featurePointers.size());
+    return S_OK;
+  }
+  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
+                              DWORD selection) override {
+    const std::vector<std::string>* list = OptionList(feature, selection);
+    if (list == nullptr) return E_FAIL;
+    names.insert(names.end(), list->begin(), list->end());
+    return S_OK;
+  }
+  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
+    const std::vector<std::string>* list = OptionList(feature, selection);
+    if (list == nullptr) return E_FAIL;
+    names.insert(names.end(), list->begin(), list->end());
+    return S_OK;
+  }
   HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
     globalReads.push_back(attribute);
     return attributes.Global(attribute, text);
@@ -68,7 +99,21 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
                                     std::vector<std::string>& values) override {
     return attributes.Feature(feature, attribute, values);
   }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                   const std::string& attribute, std::vector<std::string>& values) override {
+    const auto it = optionAttributes.find({feature, option, attribute});
+    if (it == optionAttributes.end()) return E_FAIL;
+    values.insert(values.end(), it->second.begin(), it->second.end());
+    return S_OK;
+  }
   HANDLE GetPrinter() override { return printer; }
+
+  // Adds a feature with its options; the first is the current one.
+  void AddFeature(const std::string& feature, const std::vector<std::string>& optionNames) {
+    features.push_back(feature);
+    optionLists[feature] = optionNames;
+    if (!optionNames.empty()) options[feature] = optionNames.front();
+  }
 
   std::map<std::string, std::string> options;  // feature -> current option
   std::map<std::string, WString> wideOptions;  // feature -> wide option ("DocPropFileName", ...)
@@ -76,6 +121,23 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
   HANDLE printer = nullptr;
   std::vector<std::string> globalReads;
   std::vector<std::string> wideReads;
+  std::vector<std::string> features;
+  std::map<std::string, std::vector<std::string>> optionLists;
+  std::map<std::pair<std::string, DWORD>, std::vector<std::string>> selections;
+  // (feature, option, attribute) -> values
+  std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::string>> optionAttributes;
+
+ private:
+  const std::vector<std::string>* OptionList(const std::string& feature, DWORD selection) const {
+    static const std::vector<std::string> kNone;
+    const auto it = optionLists.find(feature);
+    if (it == optionLists.end()) return nullptr;
+    if (selection == 0) return &it->second;
+    const auto selected = selections.find({feature, selection});  // a selection not filled lists nothing
+    return selected != selections.end() ? &selected->second : &kNone;
+  }
+
+  std::vector<const char*> m_featurePointers;
 };
 
 class FakeLiteAccess : public Otpf::CDMLiteAccess {
