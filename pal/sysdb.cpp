@@ -269,7 +269,8 @@ int SysDb::SchemaVersion() {
 void SysDb::Checkpoint() {
   // At exit another thread may still hold the connection: then it is left.
   std::unique_lock<std::recursive_mutex> lock(m_mutex, std::try_to_lock);
-  if (lock.owns_lock() && m_db && m_depth == 0) sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (lock.owns_lock() && m_db && m_depth == 0)
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void SysDb::Close() {

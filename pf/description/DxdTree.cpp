@@ -403,7 +403,8 @@ void CDxdTree::ParseFile(const WString& path) {
     if (open == key) throw std::invalid_argument(WideToUtf8(path) + " is included recursively");
   }
   if (IsWideText(path)) {
-    throw std::invalid_argument(WideToUtf8(path) + " is UTF-16 (or other wide) text; a description is UTF-8 or ANSI text");
+    throw std::invalid_argument(WideToUtf8(path) +
+                                " is UTF-16 (or other wide) text; a description is UTF-8 or ANSI text");
   }
   if (!OpenSource(path)) throw NotFound(path);
   m_sourceEnded = false;

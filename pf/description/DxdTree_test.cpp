@@ -55,7 +55,8 @@ const TextCase kTextCases[] = {
     // merged into, else with the first one after it.
     {"SearchGoesBackThenOnFromTheLastMerge", "*A: 1\n*B: 2\n*A: 3\n*B: 4\n*C: 5\n*A: 6\n",
      "*A: 6\n*B: 4\n*C: 5\n"},
-    {"ReopenedFeatureThenNewStatementAppends", "*Feature: a\n*Feature: b\n*Feature: a\n*K: 1\n*Feature: b {\n*O: x\n}\n",
+    {"ReopenedFeatureThenNewStatementAppends",
+     "*Feature: a\n*Feature: b\n*Feature: a\n*K: 1\n*Feature: b {\n*O: x\n}\n",
      "*Feature: a\n*Feature: b {\n  *O: x\n}\n*K: 1\n"},
     {"ReplacedValueIsFoundByItsNewValue", "*K: a\n*K: b\n*K: b {\n*X: 1\n}\n*K: b {\n*Y: 2\n}\n",
      "*K: b {\n  *Y: 2\n}\n"},
@@ -174,7 +175,8 @@ TEST_F(DxdTreeTest, WideTextIsRefusedNotReadAsEmpty) {
       std::string("\0*\0K\0:", 6),
   };
   for (const std::string& text : wide) {
-    EXPECT_EQ(ParseError(text), "C:\\dxd\\main.dxd is UTF-16 (or other wide) text; a description is UTF-8 or ANSI text");
+    EXPECT_EQ(ParseError(text),
+              "C:\\dxd\\main.dxd is UTF-16 (or other wide) text; a description is UTF-8 or ANSI text");
   }
   // A UTF-8 byte-order mark is no wide text.
   EXPECT_EQ(ParseError("\xEF\xBB\xBF*K: v\n"), "");

@@ -27,7 +27,8 @@ constexpr const WCHAR* kGenerated = W("C:\\fuzz\\generated.dxd");
 void Write(const WCHAR* path, const std::string& bytes) {
   const std::string host = pal::MapPath(path);
   std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-  std::ofstream(host, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(host, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace

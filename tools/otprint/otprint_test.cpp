@@ -184,7 +184,8 @@ TEST_F(OtprintTest, AnInstallKilledAtAnyMomentLeavesThePrintersAsTheyWere) {
   const int rounds = Rounds(6);
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    Process install(m_work, {"install", "--driver", Package(round % 2 ? "B" : "A"), "--name", "K" + std::to_string(round)});
+    Process install(m_work,
+                    {"install", "--driver", Package(round % 2 ? "B" : "A"), "--name", "K" + std::to_string(round)});
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     install.Kill();
     install.Wait();
