@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pal/base/machine.h"
 #include <windows.h>
+#include "pf/common/TextHelpers.h"
 #include "pf/description/DxdImage.h"
 #include "pf/description/DxdTree.h"
 
@@ -121,5 +123,34 @@ void BM_ReadImage(benchmark::State& state) {
   state.counters["image_bytes"] = static_cast<double>(f.imageSize);
 }
 BENCHMARK(BM_ReadImage)->Unit(benchmark::kMillisecond);
+
+// Many small features in one list: merging each into the list must not walk
+// it, so the time grows with the feature count, not its square. 100,000
+// features hold more distinct strings than an image numbers, so that load
+// ends in the image builder's refusal, after the whole parse.
+void BM_ManyFeatures(benchmark::State& state) {
+  Fixture& f = Shared();
+  const int count = static_cast<int>(state.range(0));
+  std::string text = "*ModelName: Many\n";
+  for (int i = 0; i < count; ++i) {
+    text += "*Feature: F" + std::to_string(i) + "\n{\n*DefaultOption: On\n*Option: On\n*Option: Off\n}\n";
+  }
+  const WString path = W("C:\\bench\\many") + Otpf::Utf8ToWide(std::to_string(count)) + W(".dxd");
+  f.Write(path, text);
+  int64_t refused = 0;
+  for (auto _ : state) {
+    Otpf::CDxdTree tree(path);
+    try {
+      Otpf::DxdImage image(tree);
+      benchmark::DoNotOptimize(image.m_header->totalSize);
+    } catch (const std::invalid_argument&) {
+      ++refused;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.counters["features"] = count;
+  state.counters["refused"] = static_cast<double>(refused);
+}
+BENCHMARK(BM_ManyFeatures)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -861,3 +861,8 @@ int v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target,
   *out = list;
   return 0;
 }
+
+int pms_v3_read_answer(snmp_pdu* answer, IPmsPdu* pdu, IPmsSnmpTarget* target) {
+  v3PduReader reader;
+  return reader.read(answer, pdu, target);
+}

@@ -24,6 +24,12 @@ class v3RequestSession : public IPmsRequestSession, public CPmcHeapObject {
 
 IPmsRequestSession* pms_create_v3_request_session(int* err);
 
+// Reads an engine's answer (taken over and freed) into the library's PDU and
+// USM target, as a request does with the answer it gets: 0 or the library's
+// result code. The answer is outside input.
+struct snmp_pdu;
+int pms_v3_read_answer(snmp_pdu* answer, IPmsPdu* pdu, IPmsSnmpTarget* target);
+
 // The engine's results in the library's codes.
 int pms_snmp_status_to_result(int status);
 int pms_snmp_error_to_result(int error);

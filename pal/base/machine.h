@@ -40,6 +40,16 @@ std::string MapPath(LPCSTR windowsPath);
 // path lies outside it or is not on one of its drives).
 WString UnmapPath(const std::string& hostPath);
 
+// Host path of the machine root's database, which holds the registry and the
+// spooler's state.
+std::string MachineDatabasePath();
+
+// Called (once per wait, on the waiting thread) when a call has waited a
+// second for the database that another process holds locked; it still waits a
+// bounded time before failing with ERROR_BUSY. Null: no notice.
+using DatabaseWaitNotice = void (*)(const std::string& databasePath);
+void SetDatabaseWaitNotice(DatabaseWaitNotice notice);
+
 // The standard folders of the machine, as Windows paths without a trailing
 // separator. They exist once MachineRoot() has been called.
 WString UserName();              // the host's login name ("User" when unknown)

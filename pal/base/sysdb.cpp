@@ -3,9 +3,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "pal/base/immortal.h"
 #include "pal/base/machine.h"
@@ -17,8 +21,16 @@ namespace pal {
 
 namespace {
 
-// A writer waits this long for another process's transaction before giving up.
-constexpr int kBusyTimeoutMs = 20000;
+// A writer waits this long for another process's transaction before giving
+// up; the notice is given once a wait has lasted a second.
+constexpr std::chrono::milliseconds kDefaultWaitLimit{20000};
+constexpr std::chrono::milliseconds kWaitNoticeAfter{1000};
+
+std::atomic<std::chrono::milliseconds::rep> g_waitLimitMs{kDefaultWaitLimit.count()};
+std::atomic<DatabaseWaitNotice> g_waitNotice{nullptr};
+
+// The schema below; a database that carries it is only opened.
+constexpr int kSchemaVersion = 2;
 
 // In the root's bookkeeping folder, which no Windows path reaches.
 constexpr const char* kDatabaseFolder = ".pal";
@@ -114,6 +126,7 @@ CREATE TABLE IF NOT EXISTS spl_form(
   top_edge INTEGER NOT NULL,
   right_edge INTEGER NOT NULL,
   bottom_edge INTEGER NOT NULL);
+PRAGMA user_version=2;
 )SQL";
 
 const BYTE kEmpty[1] = {0};
@@ -128,6 +141,14 @@ struct CurrentDb {
 CurrentDb& CurrentState() {
   static detail::Immortal<CurrentDb> current;
   return current.Get();
+}
+
+// At exit the connection is not closed (see CurrentDb), so its log is moved
+// into the database file here: the file alone is then a whole copy.
+void CheckpointAtExit() {
+  auto& current = CurrentState();
+  std::unique_lock<std::mutex> lock(current.lock, std::try_to_lock);
+  if (lock.owns_lock() && current.db) current.db->Checkpoint();
 }
 
 }  // namespace
@@ -146,6 +167,8 @@ DWORD DbError::Win32Code() const {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
       return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_READONLY:
+      return ERROR_WRITE_PROTECT;
     default:
       return ERROR_REGISTRY_IO_FAILED;
   }
@@ -172,7 +195,7 @@ int64_t NowFileTime() {
 // SysDb ------------------------------------------------------------------------
 
 SysDb::SysDb(const std::string& root)
-    : m_root(root), m_path(root + "/" + kDatabaseFolder + "/" + kDatabaseFile) {
+    : m_root(root), m_path(PathOf(root)) {
   if (root.empty()) throw DbError(SQLITE_CANTOPEN, "no machine root");
   const std::string folder = root + "/" + kDatabaseFolder;
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) throw DbError(SQLITE_CANTOPEN, "cannot make " + folder);
@@ -190,19 +213,41 @@ SysDb::SysDb(const std::string& root)
   }
   try {
     Initialize();
+  } catch (const DbError& e) {
+    Close();
+    throw DbError(e.SqliteCode(), m_path + ": " + e.what());
   } catch (...) {
     Close();
     throw;
   }
 }
 
+int SysDb::Wait(void* self, int count) {
+  auto* db = static_cast<SysDb*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) {
+    db->m_waitStart = now;
+    db->m_waitNoticed = false;
+  }
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - db->m_waitStart);
+  if (waited.count() >= g_waitLimitMs.load()) return 0;
+  if (waited >= kWaitNoticeAfter && !db->m_waitNoticed) {
+    db->m_waitNoticed = true;
+    if (const DatabaseWaitNotice notice = g_waitNotice.load()) notice(db->m_path);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 << std::min(count, 5), 25)));
+  return 1;
+}
+
 void SysDb::Initialize() {
   sqlite3_extended_result_codes(m_db, 1);
-  sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+  sqlite3_busy_handler(m_db, &SysDb::Wait, this);
   Exec("PRAGMA journal_mode=WAL");
   Exec("PRAGMA synchronous=NORMAL");
   Exec("PRAGMA foreign_keys=ON");
-  {
+  // A database made before needs no write lock: a reader then never waits
+  // for a long write of another process just to open it.
+  if (SchemaVersion() != kSchemaVersion) {
     DbTxn txn(*this, DbTxn::Write);
     Exec(kSchema);
     // The two hive roots and the keys every Windows machine has (made once:
@@ -227,7 +272,21 @@ void SysDb::Initialize() {
 
 SysDb::~SysDb() { Close(); }
 
+int SysDb::SchemaVersion() {
+  DbTxn txn(*this, DbTxn::Read);
+  DbStmt st(*this, "PRAGMA user_version");
+  return st.Step() ? static_cast<int>(st.Int(0)) : 0;
+}
+
+void SysDb::Checkpoint() {
+  // At exit another thread may still hold the connection: then it is left.
+  std::unique_lock<std::recursive_mutex> lock(m_mutex, std::try_to_lock);
+  if (lock.owns_lock() && m_db && m_depth == 0)
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 void SysDb::Close() {
+  if (m_db && m_depth == 0) sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   for (auto& entry : m_cache) sqlite3_finalize(entry.second.stmt);
   m_cache.clear();
   sqlite3_close_v2(m_db);
@@ -242,8 +301,20 @@ std::shared_ptr<SysDb> SysDb::Current() {
   if (slot && slot->m_root == root && slot->SameFile()) return slot;
   // Handles of the previous root keep their connection alive until closed.
   slot = std::make_shared<SysDb>(root);
+  static const bool registered = std::atexit(CheckpointAtExit) == 0;
+  (void)registered;
   return slot;
 }
+
+std::string SysDb::PathOf(const std::string& root) {
+  return root + "/" + kDatabaseFolder + "/" + kDatabaseFile;
+}
+
+void SetDatabaseWaitLimit(std::chrono::milliseconds limit) { g_waitLimitMs = limit.count(); }
+
+std::string MachineDatabasePath() { return SysDb::PathOf(MachineRoot()); }
+
+void SetDatabaseWaitNotice(DatabaseWaitNotice notice) { g_waitNotice = notice; }
 
 bool SysDb::SameFile() const {
   struct stat st {};

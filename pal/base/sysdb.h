@@ -10,6 +10,7 @@
 // any name survives unchanged; lookups go through a folded form (upper case,
 // big-endian units) whose byte order is the order of the upper-cased names.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pal/base/machine.h"
 #include <wintypes.h>
 
 struct sqlite3;
@@ -113,6 +115,11 @@ class SysDb {
   SysDb& operator=(const SysDb&) = delete;
 
   const std::string& Root() const { return m_root; }
+  // Host path of a root's database file.
+  static std::string PathOf(const std::string& root);
+  // Moves what the write-ahead log holds into the database file, as far as
+  // no reader of another process holds it back.
+  void Checkpoint();
   int64_t LastInsertId() const;
   int Changes() const;
 
@@ -121,6 +128,9 @@ class SysDb {
   friend class DbTxn;
 
   void Initialize();
+  int SchemaVersion();
+  // SQLite's busy handler: waits a bounded time for another process's lock.
+  static int Wait(void* self, int count);
   void Close();
   void Exec(const char* sql);
   [[noreturn]] void Fail(int code, const char* what) const;
@@ -133,10 +143,15 @@ class SysDb {
   uint64_t m_ino = 0;
   std::recursive_mutex m_mutex;
   int m_depth = 0;
+  std::chrono::steady_clock::time_point m_waitStart;
+  bool m_waitNoticed = false;
   // Statements by their text; elements never move, so a DbStmt may point
   // at its entry.
   std::unordered_map<std::string, SysDbCached> m_cache;
 };
+
+// How long a transaction waits for another process's lock (tests shorten it).
+void SetDatabaseWaitLimit(std::chrono::milliseconds limit);
 
 // FILETIME of the current time, as a 64-bit count of 100 ns since 1601.
 int64_t NowFileTime();

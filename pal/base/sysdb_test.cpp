@@ -10,7 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "pal/base/machine.h"
 #include "pal/winspool/spoolerinstall.h"
+#include "pal/base/stagedfile.h"
+#include "pal/base/sysdb.h"
 #include <windows.h>
 #include <winspool.h>
 #include "tests/support/MachineRoot.h"
@@ -30,21 +38,26 @@ std::string RunPeer(const std::vector<std::string>& args, int expectedExit = 0) 
   return ottest::RunPalPeer(args, expectedExit);
 }
 
+// The shared printer on a driver of three small files, made in the root.
+pal::PrinterSetup SharedSetup(const std::string& root) {
+  const std::string package = root + "/package";
+  fs::create_directories(package);
+  for (const char* name : {"drv.dll", "ui.dll", "data.dxd"}) std::ofstream(package + "/" + name) << name;
+  pal::PrinterSetup setup;
+  setup.name = kPrinter;
+  setup.driver.name = W("Shared Driver");
+  setup.driver.sourceFolder = package;
+  setup.driver.driverFile = W("drv.dll");
+  setup.driver.configFile = W("ui.dll");
+  setup.driver.dataFile = W("data.dxd");
+  return setup;
+}
+
 class SharedMachineTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(PeerPath())) << PeerPath();
-    const std::string package = m_root.Path() + "/package";
-    fs::create_directories(package);
-    for (const char* name : {"drv.dll", "ui.dll", "data.dxd"}) std::ofstream(package + "/" + name) << name;
-    pal::PrinterSetup setup;
-    setup.name = kPrinter;
-    setup.driver.name = W("Shared Driver");
-    setup.driver.sourceFolder = package;
-    setup.driver.driverFile = W("drv.dll");
-    setup.driver.configFile = W("ui.dll");
-    setup.driver.dataFile = W("data.dxd");
-    ASSERT_EQ(pal::InstallPrinter(setup), ERROR_SUCCESS);
+    ASSERT_EQ(pal::InstallPrinter(SharedSetup(m_root.Path())), ERROR_SUCCESS);
     WString name = kPrinter;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(name.data(), &m_printer, &defaults));
@@ -188,6 +201,51 @@ TEST(SystemDatabase, ACorruptDatabaseFailsCallsCleanly) {
   setup.name = kPrinter;
   setup.driver.name = W("d");
   EXPECT_EQ(pal::InstallPrinter(setup), ERROR_REGISTRY_CORRUPT);
+}
+
+std::atomic<int> g_notices{0};
+std::string g_noticedPath;
+
+void CountNotice(const std::string& path) {
+  g_noticedPath = path;
+  ++g_notices;
+}
+
+// Another holder of the database's write lock (SQLite locks per connection,
+// so one in this process stands for another process).
+TEST(SystemDatabase, ALockHeldElsewhereIsWaitedForABoundedTimeWithANotice) {
+  ottest::ScopedMachineRoot root;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\X"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const pal::PrinterSetup setup = SharedSetup(root.Path());
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(pal::MachineDatabasePath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  pal::SetDatabaseWaitLimit(std::chrono::milliseconds(1500));
+  pal::SetDatabaseWaitNotice(CountNotice);
+  g_notices = 0;
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(pal::InstallPrinter(setup), ERROR_BUSY);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(1400));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  EXPECT_EQ(g_notices, 1);
+  EXPECT_EQ(g_noticedPath, pal::MachineDatabasePath());
+  // Nothing of the failed install is left in the driver folder.
+  const std::string drivers = pal::MapPath(pal::DriverDirectory().c_str());
+  for (const auto& entry : fs::directory_iterator(drivers)) ADD_FAILURE() << entry.path();
+
+  // Once the lock is given up the install goes through.
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(pal::InstallPrinter(setup), ERROR_SUCCESS);
+  pal::SetDatabaseWaitNotice(nullptr);
+  pal::SetDatabaseWaitLimit(std::chrono::seconds(20));
 }
 
 }  // namespace

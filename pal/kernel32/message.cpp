@@ -15,7 +15,7 @@ struct SystemMessage {
 };
 
 // The texts Windows gives for the error codes the product meets.
-constexpr std::array<SystemMessage, 28> kSystemMessages = {{
+constexpr std::array<SystemMessage, 35> kSystemMessages = {{
     {ERROR_SUCCESS, u"The operation completed successfully.\r\n"},
     {ERROR_INVALID_FUNCTION, u"Incorrect function.\r\n"},
     {ERROR_FILE_NOT_FOUND, u"The system cannot find the file specified.\r\n"},
@@ -45,6 +45,18 @@ constexpr std::array<SystemMessage, 28> kSystemMessages = {{
     {ERROR_CANCELLED, u"The operation was canceled by the user.\r\n"},
     {ERROR_INVALID_WINDOW_HANDLE, u"Invalid window handle.\r\n"},
     {ERROR_INVALID_PRINTER_NAME, u"The printer name is invalid.\r\n"},
+    {ERROR_WRITE_PROTECT, u"The media is write protected.\r\n"},
+    {ERROR_BUSY, u"The requested resource is in use.\r\n"},
+    {ERROR_CANNOT_MAKE, u"The directory or file cannot be created.\r\n"},
+    {ERROR_GEN_FAILURE, u"A device attached to the system is not functioning.\r\n"},
+    {ERROR_PRINTER_ALREADY_EXISTS, u"The printer already exists.\r\n"},
+    {ERROR_REGISTRY_CORRUPT,
+     u"The registry is corrupted. The structure of one of the files containing registry data is corrupted, or "
+     u"the system's memory image of the file is corrupted, or the file could not be recovered because the "
+     u"alternate copy or log was absent or corrupted.\r\n"},
+    {ERROR_REGISTRY_IO_FAILED,
+     u"An I/O operation initiated by the registry failed unrecoverably. The registry could not read in, or write "
+     u"out, or flush, one of the files that contain the system's image of the registry.\r\n"},
 }};
 
 // One insert argument: the i-th pointer-sized value (from 1).
@@ -91,6 +103,34 @@ WString FormatInsert(const WString& printfForm, DWORD_PTR value) {
 }
 
 bool IsDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
+
+// The printf conversions an insert may name: flags, a width and precision of
+// at most four digits, a length and one integer, character, string or
+// pointer conversion. "*" (which would take further arguments) and floating
+// conversions (which would read an insert as a double) are refused, so an
+// insert reads exactly its own argument.
+bool IsSupportedPrintfForm(WStringView form) {
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t start = i;
+    while (i < form.size() && IsDigit(form[i])) ++i;
+    return i - start <= 4;
+  };
+  while (i < form.size() && WStringView(u"-+ #0").find(form[i]) != WStringView::npos) ++i;
+  if (!digits()) return false;
+  if (i < form.size() && form[i] == u'.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  for (WStringView length : {WStringView(u"I64"), WStringView(u"I32"), WStringView(u"ll"), WStringView(u"hh"),
+                             WStringView(u"h"), WStringView(u"l"), WStringView(u"w"), WStringView(u"I")}) {
+    if (form.substr(i, length.size()) == length) {
+      i += length.size();
+      break;
+    }
+  }
+  return i + 1 == form.size() && WStringView(u"diouxXcCsSp").find(form[i]) != WStringView::npos;
+}
 
 // Expands the message text. nullopt (with the last error) on a bad insert.
 std::optional<WString> Expand(WStringView text, DWORD flags, const InsertArguments* args) {
@@ -143,6 +183,10 @@ std::optional<WString> Expand(WStringView text, DWORD flags, const InsertArgumen
         }
         printfForm.assign(text.substr(end + 1, close - end - 1));
         end = close + 1;
+        if (!IsSupportedPrintfForm(printfForm)) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return std::nullopt;
+        }
       }
       if (!args || index < 1) {
         SetLastError(ERROR_INVALID_PARAMETER);

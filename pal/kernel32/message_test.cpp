@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pal/base/utf.h"
 #include <windows.h>
 
 namespace {
@@ -58,6 +59,20 @@ TEST(FormatMessage, VaListAndBufferSize) {
   SetLastError(0);
   EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_STRING, W("%1"), 0, 0, buffer, 16, nullptr), 0u);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// A conversion that would read more than its own insert, or read it as
+// something else than an integer, string or pointer, is refused.
+TEST(FormatMessage, InsertConversionsReadOnlyTheirArgument) {
+  const WCHAR name[] = W("A4");
+  const std::initializer_list<DWORD_PTR> args = {reinterpret_cast<DWORD_PTR>(name), 210};
+  for (LPCWSTR text : {W("%2!*d!"), W("%2!.*d!"), W("%2!f!"), W("%2!n!"), W("%2!99999d!"), W("%2!d%d!"), W("%2!!"),
+                       W("%2!lld")}) {
+    SetLastError(0);
+    EXPECT_EQ(FormatArray(text, args), W("<failed>")) << pal::utf::ToUtf8(WStringView(text));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  EXPECT_EQ(FormatArray(W("%1!-4s!|%2!+5.3d!|%2!I64x!|%2!#o!"), args), W("A4  | +210|d2|0322"));
 }
 
 TEST(FormatMessage, SystemTexts) {

@@ -15,6 +15,7 @@
 
 #include "pal/base/machine.h"
 #include <windows.h>
+#include "tests/support/FuzzMachineRoot.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ DWORD Read(LPCWSTR app, LPCWSTR key, DWORD size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static const std::string root =
-      (std::filesystem::temp_directory_path() / ("otfuzz-profile-" + std::to_string(::getpid()))).string();
-  setenv("OT_SYSROOT", root.c_str(), 1);
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  });
+  ottest::UseFuzzMachineRoot("profile");
   return 0;
 }
 

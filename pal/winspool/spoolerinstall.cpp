@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "pal/base/machine.h"
 #include "pal/base/regstore.h"
 #include "pal/winspool/spooler_internal.h"
+#include "pal/base/stagedfile.h"
 #include "pal/base/utf.h"
 #include <winreg.h>
 
@@ -54,9 +56,13 @@ std::vector<BYTE> DefaultDevmode(const WString& printerName) {
   return std::vector<BYTE>(bytes, bytes + sizeof(dm));
 }
 
-// Copies the named files into the driver directory and answers their
-// Windows paths, or an error.
-DWORD CopyDriverFiles(const PrinterDriverSetup& driver, std::vector<WString>& dependents, DriverRec& rec) {
+// Stages the named files in the driver directory (each complete and on disk,
+// not yet visible under its name) and answers their Windows paths in the
+// record, or an error. A file whose installed copy is the same is left as it
+// is, so that installing another printer on an installed driver touches no
+// file that printers already read.
+DWORD StageDriverFiles(const PrinterDriverSetup& driver, std::vector<WString>& dependents, DriverRec& rec,
+                       std::vector<std::unique_ptr<StagedFile>>& staged) {
   std::error_code ec;
   const fs::path source(driver.sourceFolder);
   if (driver.sourceFolder.empty() || !fs::is_directory(source, ec)) return ERROR_PATH_NOT_FOUND;
@@ -94,15 +100,20 @@ DWORD CopyDriverFiles(const PrinterDriverSetup& driver, std::vector<WString>& de
   const std::string hostFolder = MapPath(folder.c_str());
   if (hostFolder.empty()) return ERROR_PATH_NOT_FOUND;
   fs::create_directories(hostFolder, ec);
-  auto install = [&](const WString& name) -> WString {
-    const WString target = folder + W("\\") + name;
-    const std::string hostTarget = MapPath(target.c_str());
-    if (hostTarget.empty()) return {};
-    fs::copy_file(source / utf::ToUtf8(WStringView(name)), hostTarget, fs::copy_options::overwrite_existing, ec);
-    return ec ? WString() : target;
-  };
-  for (const WString& name : all)
-    if (install(name).empty()) return ERROR_CANNOT_MAKE;
+  RemoveAbandonedStagingFiles(hostFolder);
+  std::vector<std::string> seen;
+  for (const WString& name : all) {
+    const std::string hostTarget = MapPath((folder + W("\\") + name).c_str());
+    if (hostTarget.empty()) return ERROR_INVALID_PARAMETER;
+    // A file named twice is staged once.
+    if (std::find(seen.begin(), seen.end(), hostTarget) != seen.end()) continue;
+    seen.push_back(hostTarget);
+    const std::string hostSource = (source / utf::ToUtf8(WStringView(name))).string();
+    if (SameFileContents(hostSource, hostTarget)) continue;
+    auto file = std::make_unique<StagedFile>(hostTarget);
+    if (!file->CopyFrom(hostSource) || !file->Finish()) return file->Error() ? file->Error() : ERROR_CANNOT_MAKE;
+    staged.push_back(std::move(file));
+  }
 
   auto pathOf = [&](const WString& name) { return name.empty() ? WString() : folder + W("\\") + name; };
   rec.name = driver.name;
@@ -148,7 +159,8 @@ DWORD InstallPrinter(const PrinterSetup& setup) {
     }
     std::vector<WString> dependents;
     DriverRec driver;
-    if (const DWORD rc = CopyDriverFiles(setup.driver, dependents, driver); rc != ERROR_SUCCESS) return rc;
+    std::vector<std::unique_ptr<StagedFile>> staged;
+    if (const DWORD rc = StageDriverFiles(setup.driver, dependents, driver, staged); rc != ERROR_SUCCESS) return rc;
 
     DbTxn txn(*db, DbTxn::Write);
     if (spl::FindPrinter(*db, setup.name)) return ERROR_PRINTER_ALREADY_EXISTS;
@@ -182,7 +194,13 @@ DWORD InstallPrinter(const PrinterSetup& setup) {
     const int64_t key = spl::PrinterKey(*db, setup.name, true);
     reg::CreatePath(*db, key, {WString(spl::kDriverDataKey)}, {}, nullptr);
     txn.Commit();
-    return ERROR_SUCCESS;
+    // Only now do the new files replace the old ones, each in one step.
+    DWORD result = ERROR_SUCCESS;
+    for (const auto& file : staged) {
+      if (!file->Commit() && result == ERROR_SUCCESS) result = file->Error();
+    }
+    if (!staged.empty()) SyncFolder(MapPath(DriverDirectory().c_str()));
+    return result;
   } catch (const DbError& e) {
     return e.Win32Code();
   } catch (const std::bad_alloc&) {

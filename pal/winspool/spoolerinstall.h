@@ -42,10 +42,16 @@ struct PrinterSetup {
 };
 
 // Installs the driver (replacing an installed driver of the same name and
-// its files) and the printer, with an empty "PrinterDriverData" key. Answers
+// its files) and the printer, with an empty "PrinterDriverData" key. All or
+// nothing: the files are staged complete beside the installed ones and
+// replace them (each in one rename, an unchanged file not at all) only after
+// the records are committed, so a reader sees an old or a new file whole and
+// a failed or killed install leaves the installed printers as they were; the
+// next install removes what a killed one left. Answers
 // ERROR_SUCCESS, ERROR_PRINTER_ALREADY_EXISTS, ERROR_INVALID_PRINTER_NAME,
 // ERROR_INVALID_PARAMETER (missing names, bad devmode), ERROR_FILE_NOT_FOUND
-// (a named file missing in the folder) or a file-system error.
+// (a named file missing in the folder), a file-system error (ERROR_DISK_FULL)
+// or the machine database's error (ERROR_BUSY, ERROR_REGISTRY_CORRUPT, ...).
 DWORD InstallPrinter(const PrinterSetup& setup);
 
 // Host path of the spool folder (C:\Windows\System32\spool\PRINTERS).

@@ -1,5 +1,6 @@
 #include "pf/common/LocaleHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -12,8 +13,30 @@ namespace {
 std::mutex g_sourceLock;
 StringResourceSource g_stringSource;
 
+// The highest insert number ("%1" to "%99") that a message template names.
+// FormatMessageW cannot tell how many arguments an array holds, so a
+// template (from a resource module) that names more than the caller has must
+// be refused before it is called.
+size_t HighestInsert(const WString& pattern) {
+  size_t highest = 0;
+  for (size_t i = 0; i + 1 < pattern.size(); ++i) {
+    if (pattern[i] != u'%') continue;
+    size_t number = 0;
+    size_t end = i + 1;
+    while (end < pattern.size() && end < i + 3 && pattern[end] >= u'0' && pattern[end] <= u'9')
+      number = number * 10 + (pattern[end++] - u'0');
+    highest = std::max(highest, number);
+    i = end == i + 1 ? i + 1 : end - 1;  // "%%" and "%5" are passed over whole
+  }
+  return highest;
+}
+
 // FormatMessageW with the texts as inserts, from a string, into a new string.
 bool FormatInserts(const WString& pattern, const std::vector<WString>& inserts, WString& out) {
+  if (HighestInsert(pattern) > inserts.size()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   std::vector<DWORD_PTR> args;
   args.reserve(inserts.size());
   for (const WString& insert : inserts) args.push_back(reinterpret_cast<DWORD_PTR>(insert.c_str()));

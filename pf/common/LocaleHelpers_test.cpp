@@ -57,6 +57,18 @@ TEST_F(LocaleHelpersTest, FormatTenths) {
   EXPECT_EQ(FormatTenths(nullptr, W("x"), W("."), 116), W("11.6"));
 }
 
+// A module's template that names more inserts than the text has is not
+// formatted (that would read past the inserts): the plain text is used.
+TEST_F(LocaleHelpersTest, TemplateNamingMissingInsertsFallsBack) {
+  ASSERT_TRUE(pal::SetUserLocale(0x0407));
+  StringTable strings({{IDS_PAPERSIZE_MM, W("%1 (%2 x %3 mm) %4 %99")}, {IDS_DECIMAL_TENTHS, W("%1.%2%3")}});
+  EXPECT_EQ(FormatTenths(&strings, W("str.dll"), W(","), 85), W("8,5"));
+  EXPECT_EQ(FormatPaperSizeText(&strings, W("str.dll"), W("A4"), W(","), 210000, 297000), W("A4 (210 x 297 mm)"));
+  // "%%" is a percent sign, not an insert.
+  StringTable percent({{IDS_PAPERSIZE_MM, W("%1 %%4 (%2 x %3 mm)")}});
+  EXPECT_EQ(FormatPaperSizeText(&percent, W("str.dll"), W("A4"), W(","), 210000, 297000), W("A4 %4 (210 x 297 mm)"));
+}
+
 TEST_F(LocaleHelpersTest, PaperSizeTextFollowsTheMeasurementSystem) {
   StringTable strings = Templates();
   struct Case {

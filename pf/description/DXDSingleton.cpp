@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "pf/common/OtFile.h"
@@ -110,6 +111,10 @@ DWORD StampOfFile(CFileData& files, const WString& path) {
   return inner.GetValue();
 }
 
+// No description comes near this; a larger cache file is damaged (or not
+// ours) and is rebuilt rather than read into memory.
+constexpr LONGLONG kMaxCacheSize = 128LL << 20;
+
 // Reads the cache of one location: the image when it is valid and carries
 // the stamp, else null. The file is read whole, in one read straight into
 // one buffer, and handed to the image reader, which validates every byte of
@@ -121,7 +126,7 @@ std::unique_ptr<DxdImage> ReadCache(const WString& path, DWORD stamp) {
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   const std::unique_ptr<void, BOOL (*)(HANDLE)> closer(file, CloseHandle);
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) || size.QuadPart <= DxdImage::kHeaderSize || size.QuadPart > 0xFFFFFFFF)
+  if (!GetFileSizeEx(file, &size) || size.QuadPart <= DxdImage::kHeaderSize || size.QuadPart > kMaxCacheSize)
     return nullptr;
   const auto length = static_cast<DWORD>(size.QuadPart);
   const auto bytes = std::make_unique_for_overwrite<BYTE[]>(length);
@@ -130,6 +135,33 @@ std::unique_ptr<DxdImage> ReadCache(const WString& path, DWORD stamp) {
   auto image = std::make_unique<DxdImage>(bytes.get(), length);
   if (image->IsEmpty() || image->m_header->stamp != stamp) return nullptr;
   return image;
+}
+
+bool WriteCacheFile(const DxdImage& image, const WString& path) {
+  // Written whole under a new name beside the cache and then renamed over
+  // it, so that another process reading the cache meanwhile sees the old
+  // file or the new one, never part of one.
+  const size_t slash = path.find_last_of(u'\\');
+  if (slash == WString::npos) return false;
+  WCHAR temporary[MAX_PATH] = {};
+  if (GetTempFileNameW(path.substr(0, slash).c_str(), W("DXC"), 0, temporary) == 0) return false;
+  WIN32_FIND_DATAW before{};
+  const bool existed = GetFileFindData(path.c_str(), &before);
+  CCacheFile file;
+  bool written = file.Open(temporary, COtFile::modeWrite) && image.Write(file);
+  if (written && existed) SetFileTime(file.GetHandle(), nullptr, nullptr, &before.ftLastWriteTime);
+  file.Close();
+  written = written && MoveFileExW(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!written) DeleteFileW(temporary);
+  return written;
+}
+
+std::string PreConfigWriteError(DWORD error) {
+  WCHAR folder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  std::string text = "the pre-configuration text cannot be written to the temporary folder";
+  if (length > 0 && length <= MAX_PATH) text += " " + WideToUtf8(WString(folder, length));
+  return text + " (error " + std::to_string(error) + ")";
 }
 
 }  // namespace
@@ -196,6 +228,10 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(const CDxdFileInf
     if (preConfigInfo.CreateDxdFile(generated)) {
       const CGeneratedSource source(generated);
       tree.AddFile(source.GetPath());
+    } else if (const DWORD error = GetLastError(); !preConfigInfo.CreateDxdText().empty()) {
+      // Without its pre-configuration the description would lose the
+      // administrator's locks and defaults, and be cached so.
+      throw std::invalid_argument(PreConfigWriteError(error));
     }
     image = std::make_unique<DxdImage>(tree);
     WriteCache(*image, stamp);  // a cache that cannot be written costs the next process a parse
@@ -214,14 +250,7 @@ bool CDXDSingleton::WriteCache(DxdImage& image, DWORD stamp) {
   for (DWORD location = 0; location < files.GetCacheLocationCount(); ++location) {
     const WString path = files.GetCachePath(location);
     if (path.empty()) continue;
-    WIN32_FIND_DATAW before{};
-    const bool existed = GetFileFindData(path.c_str(), &before);
-    CCacheFile file;
-    if (!file.Open(path.c_str(), COtFile::modeWrite)) continue;
-    const bool written = image.Write(file);
-    if (existed) SetFileTime(file.GetHandle(), nullptr, nullptr, &before.ftLastWriteTime);
-    file.Close();
-    if (written) return true;
+    if (WriteCacheFile(image, path)) return true;
   }
   return false;
 }

@@ -12,6 +12,7 @@
 
 #include "pal/base/machine.h"
 #include "pf/common/OtFile.h"
+#include "pf/common/TextHelpers.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DxdFileInfo.h"
 #include "pf/description/DxdImage.h"
@@ -234,6 +235,17 @@ TEST_F(DXDSingletonTest, ACorruptCacheIsRebuiltFromTheSourcesWithNothingLost) {
   }
 }
 
+TEST_F(DXDSingletonTest, AnOversizedCacheIsRebuiltWithoutBeingRead) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  DWORD stamp = 0;
+  const std::string original = LoadDump(printer.Get(), &stamp);
+  // A sparse file: large, but no disk or time spent on it.
+  fs::resize_file(Host(Cache0()), 200u << 20);
+  EXPECT_EQ(LoadDump(printer.Get()), original);
+  EXPECT_LT(fs::file_size(Host(Cache0())), 1u << 20);
+  EXPECT_EQ(DxdImage(Cache0()).m_header->stamp, stamp);
+}
+
 class DXDSingletonChangesTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
@@ -311,6 +323,26 @@ TEST_F(DXDSingletonChangesTest, AParseErrorKeepsNothingAndTheNextRequestLoadsAga
   std::ofstream(Host(DriverFile(W("otfonts.dxds"))), std::ios::trunc) << fonts << "\n";
   CDeviceDescription_PlugIn* description = singleton.GetDescription(printer.Get());
   EXPECT_EQ(Global(description, "*ModelName:"), "OT MultiOffice 4500");
+}
+
+TEST_F(DXDSingletonChangesTest, WithoutAUsableTemporaryFolderThePreConfigurationIsNotDropped) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  const std::string temp = Host(pal::TempDirectory());
+  fs::remove_all(temp);
+  std::ofstream(temp) << "not a folder";
+  CDXDSingleton singleton;
+  try {
+    singleton.GetDescription(printer.Get());
+    ADD_FAILURE() << "loaded without the pre-configuration";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_NE(std::string(error.what()).find(Otpf::WideToUtf8(pal::TempDirectory())), std::string::npos)
+        << error.what();
+  }
+  EXPECT_FALSE(fs::exists(Host(DriverFile(kCache0))));
+  // Mended, the next request loads it with the administrator's defaults.
+  fs::remove(temp);
+  fs::create_directories(temp);
+  EXPECT_EQ(Value(singleton.GetDescription(printer.Get()), "Duplex", "*DefaultOption:"), "DuplexLongEdge");
 }
 
 TEST_F(DXDSingletonChangesTest, AMissingSourceIsReportedByName) {

@@ -1,6 +1,8 @@
 #include "pf/description/DxdTree.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -74,11 +76,25 @@ std::invalid_argument NotFound(const WString& path) {
   return std::invalid_argument(WideToUtf8(path) + " is not found");
 }
 
+// Text sources are bytes of UTF-8 or the ANSI code page. A UTF-16 or UTF-32
+// file (with or without its byte-order mark) would otherwise read as a few
+// stray words or nothing at all, and load as an empty description.
+bool IsWideText(const WString& path) {
+  COtFile file;
+  if (!file.Open(path.c_str(), COtFile::modeRead)) return false;
+  BYTE head[2] = {};
+  if (file.Read(head, sizeof head) != sizeof head) return false;
+  if ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)) return true;
+  return (head[0] == 0) != (head[1] == 0);
+}
+
 }  // namespace
 
 // --- Tree and sources ---------------------------------------------------------
 
-CDxdTree::CDxdTree() : m_root(std::make_unique<CParseNode>()), m_current(m_root.get()) {}
+CDxdTree::CDxdTree() : m_root(std::make_unique<CParseNode>()), m_current(m_root.get()) {
+  m_root->m_anchor = m_root.get();
+}
 
 CDxdTree::CDxdTree(const WString& path) : CDxdTree() { AddFile(path); }
 
@@ -386,6 +402,10 @@ void CDxdTree::ParseFile(const WString& path) {
   for (const WString& open : m_openPaths) {
     if (open == key) throw std::invalid_argument(WideToUtf8(path) + " is included recursively");
   }
+  if (IsWideText(path)) {
+    throw std::invalid_argument(WideToUtf8(path) +
+                                " is UTF-16 (or other wide) text; a description is UTF-8 or ANSI text");
+  }
   if (!OpenSource(path)) throw NotFound(path);
   m_sourceEnded = false;
 
@@ -469,34 +489,43 @@ void CDxdTree::ImportImage(const DxdImage& image, DWORD start) {
 
 // --- Merging ----------------------------------------------------------------------
 
-template <class Match>
-bool CDxdTree::FindInList(Match match) {
-  // From the current node back to the start of the list, then on from the
-  // node after the current one. The anchor (no previous sibling) is no
-  // statement and never matches.
-  CParseNode* start = m_current;
-  if (start == nullptr) return false;
-  for (CParseNode* n = start; n != nullptr; n = n->m_prevSibling) {
-    if (n->m_prevSibling != nullptr && match(*n)) {
-      m_current = n;
-      return true;
-    }
-  }
-  for (CParseNode* n = start->m_nextSibling; n != nullptr; n = n->m_nextSibling) {
-    if (match(*n)) {
-      m_current = n;
-      return true;
-    }
-  }
-  return false;
+namespace {
+
+std::string StatementKey(const std::string& keyword, const std::string& value) {
+  std::string key;
+  key.reserve(keyword.size() + 1 + value.size());
+  return key.append(keyword).append(1, '\n').append(value);
+}
+
+}  // namespace
+
+CParseListIndex& CDxdTree::IndexOf(CParseNode* anchor) {
+  if (!anchor->m_index) anchor->m_index = std::make_unique<CParseListIndex>();
+  return *anchor->m_index;
+}
+
+bool CDxdTree::FindInList(const CParseListIndex::Positions* positions) {
+  // The nearest match from the current node back to the start of the list,
+  // else the first one after it. The anchor is no statement and never
+  // matches.
+  if (m_current == nullptr || positions == nullptr || positions->empty()) return false;
+  auto after = positions->upper_bound(m_current->m_position);
+  m_current = after != positions->begin() ? std::prev(after)->second : after->second;
+  return true;
 }
 
 bool CDxdTree::FindSibling(const std::string& keyword, const std::string& value) {
-  return FindInList([&](const CParseNode& n) { return n.m_keyword == keyword && n.m_value == value; });
+  if (m_current == nullptr || m_current->m_anchor == nullptr) return false;
+  const CParseListIndex& index = IndexOf(m_current->m_anchor);
+  const auto found = index.byStatement.find(StatementKey(keyword, value));
+  return FindInList(found == index.byStatement.end() ? nullptr : &found->second);
 }
 
 bool CDxdTree::FindSiblingByKeyword(const std::string& keyword) {
-  return FindInList([&](const CParseNode& n) { return n.m_keyword == keyword; });
+  if (m_current == nullptr || m_current->m_anchor == nullptr) return false;
+  const CParseListIndex& index = IndexOf(m_current->m_anchor);
+  const auto found = index.byKeyword.find(keyword);
+  return FindInList(found == index.byKeyword.end() ? nullptr : &found->second);
 }
 
 void CDxdTree::AddStatement(const std::string& keyword, const std::string& value) {
@@ -517,36 +546,51 @@ void CDxdTree::AddStatement(const std::string& keyword, const std::string& value
 }
 
 CParseNode* CDxdTree::AppendSibling() {
-  if (m_current == nullptr) return nullptr;
-  CParseNode* last = m_current;
-  while (last->m_nextSibling != nullptr) last = last->m_nextSibling;
+  if (m_current == nullptr || m_current->m_anchor == nullptr) return nullptr;
+  CParseListIndex& index = IndexOf(m_current->m_anchor);
+  CParseNode* last = index.last != nullptr ? index.last : m_current->m_anchor;
   // Nodes are owned by their list (the first node deletes the rest).
   auto* node = new CParseNode;
   node->m_prevSibling = last;
+  node->m_anchor = last->m_anchor;
+  node->m_position = last->m_position + 1;
   last->m_nextSibling = node;
+  index.last = node;
   m_current = node;
   return last;
 }
 
 void CDxdTree::SetStatement(const std::string& keyword, const std::string& value) {
   if (m_current == nullptr) return;
+  CParseListIndex& index = IndexOf(m_current->m_anchor);
+  if (!m_current->m_keyword.empty()) {
+    index.byKeyword[m_current->m_keyword].erase(m_current->m_position);
+    index.byStatement[StatementKey(m_current->m_keyword, m_current->m_value)].erase(m_current->m_position);
+  }
   m_current->m_keyword = keyword;
   m_current->m_value = value;
+  index.byKeyword[keyword].emplace(m_current->m_position, m_current);
+  index.byStatement[StatementKey(keyword, value)].emplace(m_current->m_position, m_current);
 }
 
 void CDxdTree::SetValue(const std::string& value) {
-  if (m_current != nullptr) m_current->m_value = value;
+  if (m_current == nullptr) return;
+  CParseListIndex& index = IndexOf(m_current->m_anchor);
+  index.byStatement[StatementKey(m_current->m_keyword, m_current->m_value)].erase(m_current->m_position);
+  m_current->m_value = value;
+  index.byStatement[StatementKey(m_current->m_keyword, value)].emplace(m_current->m_position, m_current);
 }
 
 CParseNode* CDxdTree::EnterBlock() {
   CParseNode* former = m_current;
   if (m_current->m_firstChild != nullptr) {
-    CParseNode* last = m_current->m_firstChild;
-    while (last->m_nextSibling != nullptr) last = last->m_nextSibling;
-    m_current = last;
+    CParseNode* anchor = m_current->m_firstChild;
+    const CParseListIndex& index = IndexOf(anchor);
+    m_current = index.last != nullptr ? index.last : anchor;
   } else {
     auto* anchor = new CParseNode;  // owned by its parent through m_firstChild
     anchor->m_parent = m_current;
+    anchor->m_anchor = anchor;
     m_current->m_firstChild = anchor;
     m_current = anchor;
   }
@@ -556,9 +600,8 @@ CParseNode* CDxdTree::EnterBlock() {
 
 bool CDxdTree::LeaveBlock() {
   if (m_depth <= 0) return false;
-  CParseNode* first = m_current;
-  while (first->m_prevSibling != nullptr) first = first->m_prevSibling;
-  if (first->m_parent != nullptr) m_current = first->m_parent;
+  const CParseNode* first = m_current->m_anchor;
+  if (first != nullptr && first->m_parent != nullptr) m_current = first->m_parent;
   --m_depth;
   return true;
 }
@@ -595,6 +638,16 @@ void AppendQuoted(std::string& out, const std::string& text) {
   out.push_back('"');
 }
 
+// Blocks are indented two blanks a level up to this depth; deeper lines carry
+// their depth as a number instead, so the text stays linear in the tree's
+// size however deep it nests.
+constexpr size_t kMaxIndentDepth = 32;
+
+void AppendIndent(std::string& out, size_t depth) {
+  out.append(2 * std::min(depth, kMaxIndentDepth), ' ');
+  if (depth > kMaxIndentDepth) out += "[" + std::to_string(depth) + "] ";
+}
+
 }  // namespace
 
 std::string FormatParseTree(const CParseNode* anchor) {
@@ -608,7 +661,7 @@ std::string FormatParseTree(const CParseNode* anchor) {
     if (node == nullptr) {
       pending.pop_back();
       if (!pending.empty()) {
-        out.append(2 * pending.back().second, ' ');
+        AppendIndent(out, pending.back().second);
         out += "}\n";
       }
       continue;
@@ -616,7 +669,7 @@ std::string FormatParseTree(const CParseNode* anchor) {
     const CParseNode* current = node;
     const size_t level = depth;
     node = node->GetNextSibling();
-    out.append(2 * level, ' ');
+    AppendIndent(out, level);
     AppendQuoted(out, current->GetKeyword());
     out.push_back(' ');
     AppendQuoted(out, current->GetValue());

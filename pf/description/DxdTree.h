@@ -105,8 +105,11 @@ class CDxdTree {
  private:
   ParseState Dispatch(ParseState state, int ch);
   void CompleteToken() { ++m_tokenCount; }
-  template <class Match>
-  bool FindInList(Match match);
+  // The index of the list that `anchor` heads, made on first use.
+  static CParseListIndex& IndexOf(CParseNode* anchor);
+  // Moves to the nearest of the list's positions (see FindSibling); false
+  // when there are none.
+  bool FindInList(const CParseListIndex::Positions* positions);
 
   // Set when the source gave no byte although it did not report its end (a
   // read error): reading stops there instead of spinning.

@@ -51,6 +51,15 @@ const TextCase kTextCases[] = {
     {"OrdinaryKeywordWithBlockAndSameValueRefills", "*Foo: a {\n*X: 1\n}\n*Foo: a {\n*Y: 2\n}\n",
      "*Foo: a {\n  *Y: 2\n}\n"},
     {"EmptyBlockIsKept", "*Tab: t {\n}\n", "*Tab: t {\n}\n"},
+    // A statement merges with the nearest match at or before the node last
+    // merged into, else with the first one after it.
+    {"SearchGoesBackThenOnFromTheLastMerge", "*A: 1\n*B: 2\n*A: 3\n*B: 4\n*C: 5\n*A: 6\n",
+     "*A: 6\n*B: 4\n*C: 5\n"},
+    {"ReopenedFeatureThenNewStatementAppends",
+     "*Feature: a\n*Feature: b\n*Feature: a\n*K: 1\n*Feature: b {\n*O: x\n}\n",
+     "*Feature: a\n*Feature: b {\n  *O: x\n}\n*K: 1\n"},
+    {"ReplacedValueIsFoundByItsNewValue", "*K: a\n*K: b\n*K: b {\n*X: 1\n}\n*K: b {\n*Y: 2\n}\n",
+     "*K: b {\n  *Y: 2\n}\n"},
 
     // Braces.
     {"BraceAfterStatementOpensItsBlock", "*F: x {\n*O: y\n} *K: z\n", "*F: x {\n  *O: y\n}\n*K: z\n"},
@@ -157,6 +166,33 @@ TEST_P(DxdTreeErrorTest, Throws) { EXPECT_EQ(ParseError(GetParam().source), GetP
 
 INSTANTIATE_TEST_SUITE_P(Cases, DxdTreeErrorTest, ::testing::ValuesIn(kErrorCases),
                          [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+TEST_F(DxdTreeTest, WideTextIsRefusedNotReadAsEmpty) {
+  const std::string wide[] = {
+      std::string("\xFF\xFE*\0K\0:\0 \0v\0\n\0", 12),  // UTF-16 with its byte-order mark
+      std::string("\xFE\xFF\0*\0K\0:", 8),
+      std::string("*\0K\0:\0 \0v\0", 10),  // UTF-16 without one
+      std::string("\0*\0K\0:", 6),
+  };
+  for (const std::string& text : wide) {
+    EXPECT_EQ(ParseError(text),
+              "C:\\dxd\\main.dxd is UTF-16 (or other wide) text; a description is UTF-8 or ANSI text");
+  }
+  // A UTF-8 byte-order mark is no wide text.
+  EXPECT_EQ(ParseError("\xEF\xBB\xBF*K: v\n"), "");
+}
+
+TEST_F(DxdTreeTest, DeepNestingWritesLinearText) {
+  constexpr int kDepth = 3000;
+  std::string text;
+  for (int i = 0; i < kDepth; ++i) text += "*F: x {\n";
+  text += "*K: v\n" + std::string(kDepth, '}') + "\n";
+  const std::string tree = ParseText(text);
+  // Every line carries a bounded indent and at most its depth as a number.
+  EXPECT_LT(tree.size(), static_cast<size_t>(kDepth) * 2 * 90);
+  EXPECT_NE(tree.find("\n" + std::string(64, ' ') + "[2999] *F: x {\n"), std::string::npos);
+  EXPECT_EQ(tree.rfind("*F: x {\n", 0), 0u);
+}
 
 TEST_F(DxdTreeTest, MissingFirstSourceIsNotFound) {
   EXPECT_EQ(ParseError("", W("C:\\dxd\\main.dxd")), "");

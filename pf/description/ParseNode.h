@@ -5,11 +5,26 @@
 // statement); the statements follow it. A node owns its child list through
 // its first child, and the first node of a list owns every node after it.
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace Otpf {
 
 class CDxdTree;
+class CParseNode;
+
+// The statements of one list by keyword and by keyword and value, each in
+// list order, and its last node: what merging a statement into a long list
+// looks up instead of walking it.
+struct CParseListIndex {
+  using Positions = std::map<uint64_t, CParseNode*>;
+  CParseNode* last = nullptr;
+  std::unordered_map<std::string, Positions> byKeyword;
+  std::unordered_map<std::string, Positions> byStatement;  // keyword, '\n', value
+};
 
 class CParseNode {
  public:
@@ -39,6 +54,9 @@ class CParseNode {
   CParseNode* m_nextSibling = nullptr;
   std::string m_value;
   std::string m_keyword;
+  CParseNode* m_anchor = nullptr;  // the anchor of this node's list
+  uint64_t m_position = 0;         // 0 for the anchor, then 1, 2, ...
+  std::unique_ptr<CParseListIndex> m_index;  // held by anchors
 };
 
 }  // namespace Otpf

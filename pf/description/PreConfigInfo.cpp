@@ -226,8 +226,12 @@ std::vector<std::string> ReadSection(const WString& path, const WString& section
 class CTempFileGuard {
  public:
   explicit CTempFileGuard(WString path) : m_path(std::move(path)) {}
+  // Keeps the last error of the step that failed for the caller.
   ~CTempFileGuard() {
-    if (!m_path.empty()) DeleteFileW(m_path.c_str());
+    if (m_path.empty()) return;
+    const DWORD error = GetLastError();
+    DeleteFileW(m_path.c_str());
+    SetLastError(error);
   }
   CTempFileGuard(const CTempFileGuard&) = delete;
   CTempFileGuard& operator=(const CTempFileGuard&) = delete;

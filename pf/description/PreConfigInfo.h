@@ -27,7 +27,8 @@ class CPreConfigInfo {
 
   // Writes the generated description text to a new temporary file, whose
   // path it hands out; the caller deletes the file. False, and no file left
-  // behind, when there is no text or the file cannot be written whole.
+  // behind, when there is no text or the file cannot be written whole (the
+  // last error then tells why).
   virtual bool CreateDxdFile(WString& path);
   // The enforced (or default) option of a description feature; false and
   // the value untouched when the file gives none.

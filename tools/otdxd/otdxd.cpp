@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "pal/base/stagedfile.h"
+#include "tools/common/ErrorText.h"
 #include <windows.h>
 #include "pf/common/OtFile.h"
 #include "pf/common/TextHelpers.h"
@@ -109,10 +111,12 @@ std::unique_ptr<Otpf::CDxdTree> ReadSources(const std::vector<std::string>& sour
 
 int Compile(const std::vector<std::string>& sources, const std::string& output) {
   const std::unique_ptr<Otpf::CDxdTree> tree = ReadSources(sources);
-  const Otpf::DxdImage image(*tree);
-  Otpf::COtFile file;
-  if (!file.Open(WindowsPathOf(output).c_str(), Otpf::COtFile::modeWrite) || !image.Write(file)) {
-    std::cerr << "otdxd: cannot write " << output << "\n";
+  const std::vector<BYTE> bytes = Otpf::DxdImage(*tree).GetBytes();
+  // Written beside the target and renamed, so a failure (a full disk) leaves
+  // any earlier image as it was and no part of a new one.
+  DWORD error = 0;
+  if (!pal::ReplaceFileContents(output, bytes.data(), bytes.size(), error)) {
+    std::cerr << "otdxd: cannot write " << output << " (" << ottools::Win32ErrorText(error) << ")\n";
     return 1;
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -131,6 +132,33 @@ TEST_F(OtdxdTest, WrongArgumentsShowUsage) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("usage: otdxd"), std::string::npos) << args;
   }
+}
+
+TEST_F(OtdxdTest, AFailedCompileLeavesTheOldImageAndNothingElse) {
+  Write("a.dxd", "*ModelName: A\n*Feature: F {\n*Option: X\n}\n");
+  ASSERT_EQ(Run("compile " + Q("a.dxd") + " -o " + Q("a.dxdb")).status, 0);
+  const std::string before = Read("a.dxdb");
+  Write("a.dxd", "*ModelName: Again\n");
+  const std::string command = "OT_FAULT_WRITE_LIMIT=8 " + ottest::BinaryDir() + "/bin/otdxd compile " + Q("a.dxd") +
+                              " -o " + Q("a.dxdb") + " 2>" + Q("err.txt");
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_NE(Read("err.txt").find("not enough space on the disk"), std::string::npos) << Read("err.txt");
+  EXPECT_EQ(Read("a.dxdb"), before);
+  for (const auto& entry : fs::directory_iterator(m_dir)) {
+    EXPECT_EQ(entry.path().filename().string().find(".~stage"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(OtdxdTest, DumpIsLinearInDepth) {
+  constexpr int kDepth = 20000;
+  std::string text;
+  for (int i = 0; i < kDepth; ++i) text += "*F: x {\n";
+  text += std::string(kDepth, '}') + "\n";
+  Write("deep.dxd", text);
+  const Result result = Run("dump " + Q("deep.dxd"));
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_LT(result.out.size(), text.size() * 40);
 }
 
 }  // namespace

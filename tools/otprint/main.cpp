@@ -21,6 +21,7 @@
 #include <winspool.h>
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
+#include "tools/common/ErrorText.h"
 #include "tools/otprint/Describe.h"
 #include "tools/otprint/Package.h"
 
@@ -49,7 +50,14 @@ struct Arguments {
   bool json = false;
 };
 
-WString Wide(const std::string& text) { return pal::utf::ToUtf16(std::string_view(text)); }
+// A name from the command line; false when it is not UTF-8 (it would name
+// another printer than the one meant).
+bool WideName(const std::string& text, const char* what, WString& name) {
+  bool invalid = false;
+  name = pal::utf::ToUtf16(std::string_view(text), &invalid);
+  if (invalid) std::cerr << "otprint: the " << what << " given is not valid UTF-8\n";
+  return !invalid;
+}
 std::string Narrow(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
 
 bool ParseArguments(int argc, char** argv, Arguments& args) {
@@ -96,15 +104,35 @@ bool UseRoot(const Arguments& args) {
   return true;
 }
 
-std::string ErrorText(DWORD error) {
+// What a failure of the machine root's database means for the user, with its
+// path; empty for other errors.
+std::string StoreErrorText(DWORD error) {
+  const char* what = nullptr;
   switch (error) {
-    case ERROR_PRINTER_ALREADY_EXISTS: return "a printer of that name is installed already";
-    case ERROR_INVALID_PRINTER_NAME: return "the printer name is not valid";
-    case ERROR_FILE_NOT_FOUND: return "a file that the package names is missing in the driver folder";
-    case ERROR_PATH_NOT_FOUND: return "the driver folder does not exist";
-    case ERROR_INVALID_PARAMETER: return "the package names a file that cannot be installed";
-    default: return "error " + std::to_string(error);
+    case ERROR_REGISTRY_CORRUPT: what = "is corrupt"; break;
+    case ERROR_BUSY: what = "is locked by another process"; break;
+    case ERROR_WRITE_PROTECT: what = "is read-only"; break;
+    case ERROR_REGISTRY_IO_FAILED: what = "cannot be read or written"; break;
+    default: return {};
   }
+  return "the machine root's database " + pal::MachineDatabasePath() + " " + what;
+}
+
+std::string ErrorText(DWORD error) {
+  std::string text;
+  switch (error) {
+    case ERROR_PRINTER_ALREADY_EXISTS: text = "a printer of that name is installed already"; break;
+    case ERROR_INVALID_PRINTER_NAME: text = "the printer name is not valid"; break;
+    case ERROR_FILE_NOT_FOUND: text = "a file that the package names is missing in the driver folder"; break;
+    case ERROR_PATH_NOT_FOUND: text = "the driver folder does not exist"; break;
+    case ERROR_INVALID_PARAMETER: text = "the package names a file that cannot be installed"; break;
+    default: text = StoreErrorText(error); break;
+  }
+  return text.empty() ? ottools::Win32ErrorText(error) : text + " (" + ottools::Win32ErrorText(error) + ")";
+}
+
+void NoticeDatabaseWait(const std::string& path) {
+  std::cerr << "otprint: waiting for the machine root's database " << path << ", locked by another process\n";
 }
 
 int Install(const Arguments& args) {
@@ -117,14 +145,16 @@ int Install(const Arguments& args) {
     return kExitFailed;
   }
   const std::string model = Value(args, "--model");
-  const WString driverName = model.empty() ? package.defaultDriver : Wide(model);
+  WString driverName = package.defaultDriver;
+  if (!model.empty() && !WideName(model, "driver name", driverName)) return kExitFailed;
   const otprint::PackageDriver* driver = package.FindDriver(driverName);
   if (driver == nullptr) {
     std::cerr << "otprint: the package has no driver \"" << Narrow(driverName) << "\"\n";
     return kExitFailed;
   }
   const std::string name = Value(args, "--name");
-  const WString printerName = name.empty() ? driver->name : Wide(name);
+  WString printerName = driver->name;
+  if (!name.empty() && !WideName(name, "printer name", printerName)) return kExitFailed;
   if (!UseRoot(args)) return kExitFailed;
 
   const DWORD result = pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, printerName));
@@ -137,17 +167,18 @@ int Install(const Arguments& args) {
   return kExitOk;
 }
 
-// The first printer installed; empty when there is none.
-WString FirstPrinter() {
+// The first printer installed (empty when there is none); false with the
+// last error when the printers cannot be listed.
+bool FirstPrinter(WString& name) {
+  name.clear();
   DWORD needed = 0;
   DWORD returned = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned);
-  if (needed == 0) return {};
+  if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned)) return true;
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
   std::vector<BYTE> buffer(needed);
-  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &returned) || returned == 0) {
-    return {};
-  }
-  return reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data())->pPrinterName;
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &returned)) return false;
+  if (returned > 0) name = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data())->pPrinterName;
+  return true;
 }
 
 WString DriverNameOf(HANDLE printer) {
@@ -175,14 +206,24 @@ class CPrinterHandle {
 int Describe(const Arguments& args) {
   if (!UseRoot(args)) return kExitFailed;
   const std::string name = Value(args, "--printer");
-  WString printerName = name.empty() ? FirstPrinter() : Wide(name);
+  WString printerName;
+  if (!name.empty()) {
+    if (!WideName(name, "printer name", printerName)) return kExitFailed;
+  } else if (!FirstPrinter(printerName)) {
+    std::cerr << "otprint: cannot list the printers: " << ErrorText(GetLastError()) << "\n";
+    return kExitFailed;
+  }
   if (printerName.empty()) {
     std::cerr << "otprint: no printer is installed in " << pal::MachineRoot() << "; run otprint install first\n";
     return kExitFailed;
   }
   CPrinterHandle printer;
   if (!OpenPrinterW(printerName.data(), printer.Address(), nullptr)) {
-    std::cerr << "otprint: cannot open printer \"" << Narrow(printerName) << "\" (error " << GetLastError() << ")\n";
+    const DWORD error = GetLastError();
+    std::cerr << "otprint: cannot open printer \"" << Narrow(printerName) << "\": "
+              << (error == ERROR_INVALID_PRINTER_NAME ? "no such printer (" + ottools::Win32ErrorText(error) + ")"
+                                                      : ErrorText(error))
+              << "\n";
     return kExitFailed;
   }
 
@@ -223,6 +264,7 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return kExitUsage;
   }
+  pal::SetDatabaseWaitNotice(NoticeDatabaseWait);
   try {
     return args.command == "install" ? Install(args) : Describe(args);
   } catch (const std::exception& error) {

@@ -342,8 +342,40 @@ TEST_F(RcCompilerTest, MalformedScriptsNameTheirLine) {
   }
   // An error inside an included header names the header and its line.
   Write("bad.h", "#define OK 1\n#if\n");
-  const std::string message = Error("#include \"bad.h\"\n");
-  EXPECT_NE(message.find("bad.h(2): error: #if needs an expression"), std::string::npos) << message;
+  EXPECT_NE(Error("#include \"bad.h\"\n").find("bad.h(2): error: #if needs an expression"), std::string::npos);
+}
+
+TEST_F(RcCompilerTest, ExpressionsAndMacrosAreBounded) {
+  // Deep nesting is refused by line, without exhausting the stack.
+  const std::string parens = "\n1 RCDATA BEGIN " + std::string(5000, '(') + "1" + std::string(5000, ')') + " END\n";
+  EXPECT_NE(Error(parens).find("test.rc(2): error: expression nested too deeply"), std::string::npos);
+  const std::string ifParens = "#if " + std::string(5000, '(') + "1" + std::string(5000, ')') + "\n#endif\n";
+  EXPECT_NE(Error(ifParens).find("test.rc(1): error: expression nested too deeply"), std::string::npos);
+  // Macros that double at every level are stopped long before they fill
+  // memory.
+  std::string doubling = "#define M0 1\n";
+  for (int i = 1; i <= 40; ++i)
+    doubling += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + " + M" + std::to_string(i - 1) + "\n";
+  doubling += "1 RCDATA BEGIN M40 END\n";
+  const std::string doubled = Error(doubling);
+  EXPECT_NE(doubled.find("test.rc(42): error: macro"), std::string::npos) << doubled;
+  EXPECT_NE(doubled.find("expands to too many tokens"), std::string::npos) << doubled;
+  // A long run of signs (far deeper than any stack would take as a
+  // recursion) is still one operand, evaluated in order.
+  const std::string signs = "1 RCDATA BEGIN " + std::string(100000, '-') + "5, ~-!0, -(-3) END\n";
+  HMODULE module = Load(Compile(signs));
+  EXPECT_EQ(Resource(module, MAKEINTRESOURCEW(1), RT_RCDATA), (std::vector<BYTE>{5, 0, 0, 0, 3, 0}));
+}
+
+TEST_F(RcCompilerTest, AFolderIsNoScript) {
+  const fs::path folder = fs::path(Write("x", "")).parent_path() / "folder.rc";
+  fs::create_directories(folder);
+  try {
+    otrc::CompileResourceScript(folder.string(), {});
+    ADD_FAILURE() << "compiled a folder";
+  } catch (const otrc::RcError& error) {
+    EXPECT_NE(std::string(error.what()).find("is a folder, not a script"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace

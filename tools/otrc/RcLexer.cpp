@@ -17,6 +17,28 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 32;
 constexpr int kMaxExpansionDepth = 64;
+// Macros that expand one another can double at every level; one use of a
+// macro gives at most this many tokens.
+constexpr size_t kMaxExpansionTokens = 1 << 16;
+// Parentheses an expression may nest (far beyond any script's need; the
+// evaluator recurses for each).
+constexpr int kMaxExpressionDepth = 256;
+
+// Counts the parentheses an expression has opened, on this thread.
+thread_local int t_expressionDepth = 0;
+
+class ExpressionDepth {
+ public:
+  explicit ExpressionDepth(const SourcePos& pos) {
+    if (++t_expressionDepth > kMaxExpressionDepth) {
+      --t_expressionDepth;
+      throw RcError(pos, "expression nested too deeply");
+    }
+  }
+  ~ExpressionDepth() { --t_expressionDepth; }
+  ExpressionDepth(const ExpressionDepth&) = delete;
+  ExpressionDepth& operator=(const ExpressionDepth&) = delete;
+};
 
 // Headers of the platform that scripts include for the Win32 constants.
 constexpr const char* kSystemHeaders[] = {"windows.h", "winres.h", "winresrc.h", "winuser.h",
@@ -44,7 +66,7 @@ int HexValue(char c) {
 }
 
 // Reads a string literal whose opening quote is at `pos`.
-void ScanString(const std::string& text, size_t& pos, const SourcePos& where, bool wide, Token& token) {
+void ScanString(std::string_view text, size_t& pos, const SourcePos& where, bool wide, Token& token) {
   ++pos;  // the opening quote
   std::string bytes;        // narrow value
   std::u16string units;     // wide value
@@ -129,10 +151,10 @@ void ScanString(const std::string& text, size_t& pos, const SourcePos& where, bo
   }
 }
 
-void ScanNumber(const std::string& text, size_t& pos, const SourcePos& where, Token& token) {
+void ScanNumber(std::string_view text, size_t& pos, const SourcePos& where, Token& token) {
   const size_t start = pos;
   while (pos < text.size() && IsIdentChar(text[pos])) ++pos;
-  std::string literal = text.substr(start, pos - start);
+  std::string literal(text.substr(start, pos - start));
   token.kind = TokenKind::Number;
   token.text = literal;
   // Suffixes: L (a 32-bit value in data blocks) and U.
@@ -261,39 +283,40 @@ ExprValue EvaluateBitOperand(TokenStream& tokens, bool unknownIsZero) {
 }
 
 ExprValue EvaluateUnary(TokenStream& tokens, bool unknownIsZero) {
-  const Token token = tokens.Next();
   auto wrap = [](int64_t v) { return static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(v))); };
-  if (token.kind == TokenKind::Number) return ExprValue{static_cast<int64_t>(token.number), token.isLong};
-  if (token.IsPunct("(")) {
-    ExprValue inner = EvaluateExpression(tokens, unknownIsZero);
+  // Prefix operators are gathered first and applied innermost first, so a
+  // long run of them costs no stack.
+  std::string prefixes;
+  Token token = tokens.Next();
+  for (;;) {
+    if (token.IsPunct("-")) prefixes.push_back('-');
+    else if (token.IsPunct("~") || token.IsKeyword("NOT")) prefixes.push_back('~');
+    else if (token.IsPunct("!")) prefixes.push_back('!');
+    else if (!token.IsPunct("+")) break;
+    token = tokens.Next();
+  }
+  ExprValue v;
+  if (token.kind == TokenKind::Number) {
+    v = ExprValue{static_cast<int64_t>(token.number), token.isLong};
+  } else if (token.IsPunct("(")) {
+    const ExpressionDepth depth(token.pos);
+    v = EvaluateExpression(tokens, unknownIsZero);
     const Token close = tokens.Next();
     if (!close.IsPunct(")")) throw RcError(close.pos, "expected ')' but found " + Describe(close));
-    return inner;
+  } else if (token.kind == TokenKind::Identifier) {
+    if (!unknownIsZero) throw RcError(token.pos, "'" + token.text + "' is not defined");
+  } else {
+    throw RcError(token.pos, "expected a number but found " + Describe(token));
   }
-  if (token.IsPunct("-")) {
-    ExprValue v = EvaluateUnary(tokens, unknownIsZero);
-    v.value = wrap(-v.value);
-    return v;
+  for (auto op = prefixes.rbegin(); op != prefixes.rend(); ++op) {
+    if (*op == '-') v.value = wrap(-v.value);
+    else if (*op == '~') v.value = wrap(~static_cast<uint32_t>(v.value));
+    else v.value = v.value == 0;
   }
-  if (token.IsPunct("+")) return EvaluateUnary(tokens, unknownIsZero);
-  if (token.IsPunct("~") || token.IsKeyword("NOT")) {
-    ExprValue v = EvaluateUnary(tokens, unknownIsZero);
-    v.value = wrap(~static_cast<uint32_t>(v.value));
-    return v;
-  }
-  if (token.IsPunct("!")) {
-    ExprValue v = EvaluateUnary(tokens, unknownIsZero);
-    v.value = v.value == 0;
-    return v;
-  }
-  if (token.kind == TokenKind::Identifier) {
-    if (unknownIsZero) return ExprValue{};
-    throw RcError(token.pos, "'" + token.text + "' is not defined");
-  }
-  throw RcError(token.pos, "expected a number but found " + Describe(token));
+  return v;
 }
 
-bool ScanToken(const std::string& text, size_t& pos, const SourcePos& where, Token& token) {
+bool ScanToken(std::string_view text, size_t& pos, const SourcePos& where, Token& token) {
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\f'))
     ++pos;
   if (pos >= text.size()) return false;
@@ -313,7 +336,7 @@ bool ScanToken(const std::string& text, size_t& pos, const SourcePos& where, Tok
     const size_t start = pos;
     while (pos < text.size() && IsIdentChar(text[pos])) ++pos;
     token.kind = TokenKind::Identifier;
-    token.text = text.substr(start, pos - start);
+    token.text = std::string(text.substr(start, pos - start));
     return true;
   }
   if (std::isdigit(static_cast<unsigned char>(c))) {
@@ -347,6 +370,10 @@ struct RcLexer::Source {
   int line = 1;
   bool atLineStart = true;
   size_t conditionDepth = 0;  // open conditions when the file was entered
+  // End of the line that `pos` is on, once found (a long line is searched
+  // once, not once a token).
+  size_t lineEnd = 0;
+  bool lineEndKnown = false;
 };
 
 RcLexer::RcLexer(const std::string& path, Options options) : m_options(std::move(options)) {
@@ -362,6 +389,10 @@ void RcLexer::Open(const std::string& path, const SourcePos& from) {
   const std::string canonical = fs::weakly_canonical(path, ec).string();
   const std::string key = ec ? path : canonical;
   if (m_onceFiles.count(key) != 0) return;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status)) throw RcError(from, "'" + path + "' is a folder, not a script");
+  // A device or pipe could be read without end.
+  if (fs::exists(status) && !fs::is_regular_file(status)) throw RcError(from, "'" + path + "' is not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw RcError(from, "cannot open '" + path + "'");
   std::ostringstream content;
@@ -472,8 +503,12 @@ bool RcLexer::RawToken(Token& token) {
       continue;
     }
     // Tokens end at the line's end; the scanner sees the current line only.
-    const size_t lineEnd = std::min(text.find('\n', s.pos), text.size());
-    const std::string line = text.substr(s.pos, lineEnd - s.pos);
+    if (!s.lineEndKnown || s.lineEnd < s.pos) {
+      s.lineEnd = std::min(text.find('\n', s.pos), text.size());
+      s.lineEndKnown = true;
+    }
+    const size_t lineEnd = s.lineEnd;
+    const std::string_view line = std::string_view(text).substr(s.pos, lineEnd - s.pos);
     size_t pos = 0;
     if (!ScanToken(line, pos, SourcePos{s.path, s.line}, token)) {
       s.pos = lineEnd;
@@ -508,6 +543,8 @@ void RcLexer::Expand(const Token& identifier, std::vector<Token>& out, std::set<
   if (it->second.functionLike)
     throw RcError(identifier.pos, "function-like macro '" + identifier.text + "' is not supported");
   if (depth > kMaxExpansionDepth) throw RcError(identifier.pos, "macro '" + identifier.text + "' expands too deeply");
+  if (out.size() > kMaxExpansionTokens)
+    throw RcError(identifier.pos, "macro '" + identifier.text + "' expands to too many tokens");
   active.insert(identifier.text);
   for (Token token : it->second.body) {
     token.pos = identifier.pos;

@@ -14,6 +14,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace otrc {
@@ -132,6 +133,6 @@ class RcLexer : public TokenStream {
 
 // Reads a token from text: shared by the script reader and by macro bodies.
 // `pos` advances; false at the end of the text.
-bool ScanToken(const std::string& text, size_t& pos, const SourcePos& where, Token& token);
+bool ScanToken(std::string_view text, size_t& pos, const SourcePos& where, Token& token);
 
 }  // namespace otrc

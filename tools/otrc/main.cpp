@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pal/base/stagedfile.h"
+#include "tools/common/ErrorText.h"
 #include "tools/otrc/RcCompiler.h"
 
 namespace fs = std::filesystem;
@@ -32,18 +34,13 @@ std::string MakeEscaped(const std::string& path) {
   return out;
 }
 
+// Written beside the target and renamed, so a failed run (a full disk) leaves
+// any earlier module as it was and no part of a new one.
 bool WriteAll(const std::string& path, const void* data, size_t size) {
-  // Written beside the target and renamed, so a failed run leaves no torn module.
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) return false;
-  }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  return !ec;
+  DWORD error = 0;
+  if (pal::ReplaceFileContents(path, data, size, error)) return true;
+  std::cerr << "otrc: cannot write " << path << " (" << ottools::Win32ErrorText(error) << ")\n";
+  return false;
 }
 
 }  // namespace
@@ -93,18 +90,12 @@ int main(int argc, char** argv) {
   }
   try {
     const otrc::CompileResult result = otrc::CompileResourceScript(script, options);
-    if (!WriteAll(output, result.module.data(), result.module.size())) {
-      std::cerr << "otrc: cannot write " << output << "\n";
-      return 1;
-    }
+    if (!WriteAll(output, result.module.data(), result.module.size())) return 1;
     if (!depfile.empty()) {
       std::string rule = MakeEscaped(output) + ":";
       for (const std::string& dependency : result.dependencies) rule += " \\\n  " + MakeEscaped(dependency);
       rule += "\n";
-      if (!WriteAll(depfile, rule.data(), rule.size())) {
-        std::cerr << "otrc: cannot write " << depfile << "\n";
-        return 1;
-      }
+      if (!WriteAll(depfile, rule.data(), rule.size())) return 1;
     }
   } catch (const otrc::RcError& error) {
     std::cerr << error.what() << "\n";

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "pal/kernel32/resfile.h"
 #include "tests/support/MachineRoot.h"
@@ -29,8 +31,9 @@ class OtrcTest : public ottest::MachineRootTest {
   }
 
   // Runs otrc; answers its exit status, its error output in `err`.
-  int Run(const std::string& args, std::string& err) const {
-    const std::string command = ottest::BinaryDir() + "/bin/otrc " + args + " 2>'" + Host("stderr.txt") + "'";
+  int Run(const std::string& args, std::string& err, const std::string& environment = {}) const {
+    const std::string command =
+        environment + " " + ottest::BinaryDir() + "/bin/otrc " + args + " 2>'" + Host("stderr.txt") + "'";
     const int status = std::system(command.c_str());
     err = Read("stderr.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -68,6 +71,26 @@ TEST_F(OtrcTest, AMalformedScriptFailsWithItsLineAndWritesNothing) {
   EXPECT_FALSE(fs::exists(Host("bad.dll")));
   EXPECT_EQ(Run("'" + Host("bad.rc") + "'", err), 2) << "no output named";
   EXPECT_NE(err.find("usage: otrc"), std::string::npos);
+}
+
+TEST_F(OtrcTest, AFullDiskOrAFolderLeavesTheOldModuleAndNothingElse) {
+  Write("main.rc", "STRINGTABLE BEGIN 1 \"hello, a text longer than the limit\" END\n");
+  std::string err;
+  ASSERT_EQ(Run("-o '" + Host("main.dll") + "' '" + Host("main.rc") + "'", err), 0) << err;
+  const std::string before = Read("main.dll");
+  Write("main.rc", "STRINGTABLE BEGIN 1 \"changed, and again longer than the limit\" END\n");
+  EXPECT_EQ(Run("-o '" + Host("main.dll") + "' '" + Host("main.rc") + "'", err, "OT_FAULT_WRITE_LIMIT=16"), 1);
+  EXPECT_NE(err.find("not enough space on the disk"), std::string::npos) << err;
+  EXPECT_EQ(Read("main.dll"), before);
+  fs::create_directories(m_dir / "folder.rc");
+  EXPECT_EQ(Run("-o '" + Host("main.dll") + "' '" + Host("folder.rc") + "'", err), 1);
+  EXPECT_NE(err.find("is a folder, not a script"), std::string::npos) << err;
+  EXPECT_EQ(Read("main.dll"), before);
+  // Only what was there before: no staging file is left.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(m_dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"folder.rc", "main.dll", "main.rc", "stderr.txt"}));
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+#include "pal/base/stagedfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "pal/base/errnomap.h"
+#include <winerror.h>
+
+namespace pal {
+
+namespace {
+
+std::atomic<unsigned long long> g_written{0};
+std::atomic<unsigned> g_stageCount{0};
+
+// The fault hook: true when `size` more bytes would pass the test's limit.
+bool PastWriteLimit(size_t size) {
+  const char* limit = std::getenv(kWriteLimitVariable);
+  if (limit == nullptr || *limit == '\0') return false;
+  char* end = nullptr;
+  const unsigned long long bytes = std::strtoull(limit, &end, 10);
+  if (end == limit) return false;
+  return g_written.fetch_add(size) + size > bytes;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+}  // namespace
+
+StagedFile::StagedFile(std::string target) : m_target(std::move(target)) {
+  m_stage = FolderOf(m_target) + "/" + kPrefix + std::to_string(::getpid()) + "." +
+            std::to_string(g_stageCount.fetch_add(1)) + "." + NameOf(m_target);
+}
+
+StagedFile::~StagedFile() {
+  if (m_fd >= 0) ::close(m_fd);
+  if (m_created && !m_committed) ::unlink(m_stage.c_str());
+}
+
+bool StagedFile::Fail(DWORD error) {
+  if (m_error == 0) m_error = error;
+  return false;
+}
+
+bool StagedFile::Open() {
+  if (m_error != 0) return false;
+  if (m_fd >= 0) return true;
+  if (m_finished) return Fail(ERROR_INVALID_PARAMETER);
+  m_fd = ::open(m_stage.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (m_fd < 0) return Fail(detail::Win32ErrorFromErrno(errno));
+  m_created = true;
+  return true;
+}
+
+bool StagedFile::Write(const void* data, size_t size) {
+  if (!Open()) return false;
+  if (PastWriteLimit(size)) return Fail(ERROR_DISK_FULL);
+  if (!WriteAll(m_fd, static_cast<const char*>(data), size)) return Fail(detail::Win32ErrorFromErrno(errno));
+  return true;
+}
+
+bool StagedFile::CopyFrom(const std::string& sourcePath) {
+  if (!Open()) return false;
+  const FileDescriptor source(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.Get() < 0) return Fail(detail::Win32ErrorFromErrno(errno));
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(source.Get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(detail::Win32ErrorFromErrno(errno));
+    if (n == 0) return true;
+    if (!Write(buffer.data(), static_cast<size_t>(n))) return false;
+  }
+}
+
+bool StagedFile::Finish() {
+  if (m_finished) return m_error == 0;
+  if (!Open()) return false;
+  const int fd = m_fd;
+  m_fd = -1;
+  m_finished = true;
+  const bool synced = ::fsync(fd) == 0;
+  const int syncError = errno;
+  if (::close(fd) != 0 && synced) return Fail(detail::Win32ErrorFromErrno(errno));
+  if (!synced) return Fail(detail::Win32ErrorFromErrno(syncError));
+  return true;
+}
+
+bool StagedFile::Commit() {
+  if (!Finish()) return false;
+  if (m_committed) return true;
+  if (::rename(m_stage.c_str(), m_target.c_str()) != 0) return Fail(detail::Win32ErrorFromErrno(errno));
+  m_committed = true;
+  return true;
+}
+
+bool ReplaceFileContents(const std::string& target, const void* data, size_t size, DWORD& error) {
+  StagedFile file(target);
+  const bool done = file.Write(data, size) && file.Commit();
+  error = file.Error();
+  if (done) SyncFolder(FolderOf(target));
+  return done;
+}
+
+bool SameFileContents(const std::string& a, const std::string& b) {
+  const FileDescriptor first(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
+  const FileDescriptor second(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
+  if (first.Get() < 0 || second.Get() < 0) return false;
+  struct stat sa {};
+  struct stat sb {};
+  if (::fstat(first.Get(), &sa) != 0 || ::fstat(second.Get(), &sb) != 0) return false;
+  if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size) return false;
+  std::vector<char> x(1 << 16);
+  std::vector<char> y(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(first.Get(), x.data(), x.size());
+    if (n < 0) return false;
+    if (n == 0) return true;
+    ssize_t got = 0;
+    while (got < n) {
+      const ssize_t m = ::read(second.Get(), y.data() + got, static_cast<size_t>(n - got));
+      if (m <= 0) return false;
+      got += m;
+    }
+    if (std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0) return false;
+  }
+}
+
+void RemoveAbandonedStagingFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const size_t prefixLength = std::strlen(StagedFile::kPrefix);
+  std::vector<std::string> abandoned;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefixLength, StagedFile::kPrefix) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefixLength, &end, 10);
+    if (end == name.c_str() + prefixLength || *end != '.' || pid <= 0) continue;
+    // A live writer (this process included) is still using its file.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+    abandoned.push_back(folder + "/" + name);
+  }
+  ::closedir(dir);
+  for (const std::string& path : abandoned) ::unlink(path.c_str());
+}
+
+void SyncFolder(const std::string& folder) {
+  const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Get() >= 0) ::fsync(fd.Get());
+}
+
+}  // namespace pal

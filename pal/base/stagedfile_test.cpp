@@ -1,0 +1,105 @@
+#include "pal/base/stagedfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <winerror.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StagedFileTest : public ::testing::Test {
+ protected:
+  StagedFileTest() {
+    std::string pattern = (fs::temp_directory_path() / "otstage-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) m_dir = pattern;
+  }
+  ~StagedFileTest() override {
+    unsetenv(pal::kWriteLimitVariable);
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+  }
+  std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Names in the folder other than the given ones.
+  int Others(const std::string& keep) const {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir)) count += entry.path().filename() != keep ? 1 : 0;
+    return count;
+  }
+
+  std::string m_dir;
+};
+
+TEST_F(StagedFileTest, TheTargetChangesOnlyOnCommit) {
+  std::ofstream(Path("a.dxd")) << "old";
+  {
+    pal::StagedFile file(Path("a.dxd"));
+    ASSERT_TRUE(file.Write("new contents", 12));
+    ASSERT_TRUE(file.Finish());
+    EXPECT_EQ(Read(Path("a.dxd")), "old");
+    ASSERT_TRUE(file.Commit());
+  }
+  EXPECT_EQ(Read(Path("a.dxd")), "new contents");
+  EXPECT_EQ(Others("a.dxd"), 0);
+  {
+    // Given up: the staging file goes, the target stays.
+    pal::StagedFile file(Path("a.dxd"));
+    ASSERT_TRUE(file.CopyFrom("/proc/self/cmdline"));
+    ASSERT_TRUE(file.Finish());
+  }
+  EXPECT_EQ(Read(Path("a.dxd")), "new contents");
+  EXPECT_EQ(Others("a.dxd"), 0);
+}
+
+TEST_F(StagedFileTest, AFullDiskLeavesTheOldFileAndNoStagingFile) {
+  std::ofstream(Path("a.dxd")) << "old";
+  setenv(pal::kWriteLimitVariable, "4", 1);
+  DWORD error = 0;
+  EXPECT_FALSE(pal::ReplaceFileContents(Path("a.dxd"), "longer than four", 16, error));
+  EXPECT_EQ(error, ERROR_DISK_FULL);
+  EXPECT_EQ(Read(Path("a.dxd")), "old");
+  EXPECT_EQ(Others("a.dxd"), 0);
+  unsetenv(pal::kWriteLimitVariable);
+  // A missing source fails the copy the same way.
+  pal::StagedFile file(Path("b.dxd"));
+  EXPECT_FALSE(file.CopyFrom(Path("missing")));
+  EXPECT_EQ(file.Error(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(file.Commit());
+  EXPECT_FALSE(fs::exists(Path("b.dxd")));
+}
+
+TEST_F(StagedFileTest, SameContentsAndAbandonedStagingFiles) {
+  std::ofstream(Path("a")) << "same";
+  std::ofstream(Path("b")) << "same";
+  std::ofstream(Path("c")) << "sane";
+  EXPECT_TRUE(pal::SameFileContents(Path("a"), Path("b")));
+  EXPECT_FALSE(pal::SameFileContents(Path("a"), Path("c")));
+  EXPECT_FALSE(pal::SameFileContents(Path("a"), Path("missing")));
+  EXPECT_FALSE(pal::SameFileContents(Path("a"), m_dir));
+
+  // A dead writer's file goes; a live one's (this process) stays.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  const std::string dead = Path(std::string(pal::StagedFile::kPrefix) + std::to_string(child) + ".0.a");
+  const std::string live = Path(std::string(pal::StagedFile::kPrefix) + std::to_string(getpid()) + ".0.a");
+  std::ofstream(dead) << "x";
+  std::ofstream(live) << "x";
+  pal::RemoveAbandonedStagingFiles(m_dir);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live));
+}
+
+}  // namespace
