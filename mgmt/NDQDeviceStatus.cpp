@@ -103,7 +103,12 @@ struct RowValues {
   bool ok;
   RowValues(const IPmsPdu* pdu, const CPmcColumns& cols) : columns(cols) { ok = row.init(pdu, cols[0]) == 0; }
   IPmsSnmpValue* operator[](size_t i) const { return row.value(columns[i]); }
-  int32_t integer(size_t i) const { return pmc_value_int32((*this)[i]); }
+  // A cell the answer lacks stays 0, as the zero-filled record has it; a
+  // value without an integer reading (NULL, an exception, another type) is -1.
+  int32_t integer(size_t i) const {
+    const IPmsVarBind* cell = row.binding(columns[i]);
+    return cell == nullptr ? 0 : pmc_value_int32(cell->get_value());
+  }
 };
 
 }  // namespace

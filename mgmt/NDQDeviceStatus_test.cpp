@@ -73,11 +73,11 @@ TEST_F(DeviceStatusTest, StorageRecords) {
              EXPECT_EQ(s.storage()[1].type, 4);   // hrStorageTypes.4
              EXPECT_EQ(s.storage()[2].type, 0);   // hrStorageTypes.9 has no code
            }},
-          {"a cell the device leaves out does not shift the others",
+          {"a cell the device leaves out is 0 and does not shift the others",
            [](TestAgent& a) { a.Erase("1.3.6.1.2.1.25.2.3.1.4.2"); },
            [](const CNDQDeviceStatus& s) {
              ASSERT_EQ(s.storage().size(), 3u);
-             EXPECT_EQ(s.storage()[1].allocationUnits, -1);
+             EXPECT_EQ(s.storage()[1].allocationUnits, 0);
              EXPECT_EQ(s.storage()[1].size, 40000000);
              EXPECT_EQ(s.storage()[2].allocationUnits, 512);
            }},

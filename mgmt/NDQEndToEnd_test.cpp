@@ -3,23 +3,107 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "mgmt/PmsTestSupport.h"
 #include "mgmt/SnmpTestAgents.h"
 #include "tests/support/MachineRoot.h"
 
 using snmptest::DeviceUsers;
 using snmptest::SnmpdAgent;
 using snmptest::SnmpUser;
+using namespace pmstest;
 
 namespace {
 
 struct NdqRun {
   int status = -1;
   std::string out;
+};
+
+struct Decoded {
+  Ptr<IPmsPdu> pdu{pms_create_pdu(nullptr)};
+  Ptr<IPmsCommunityTarget> target{pms_create_community_target(nullptr)};
+};
+
+Decoded DecodeMessage(const snmptest::Bytes& bytes) {
+  Decoded decoded;
+  EXPECT_EQ(Decode(bytes, decoded.pdu.get(), decoded.target.get()), 0);
+  decoded.target->set_max_message_size(65000);
+  return decoded;
+}
+
+// The message's version field (SEQUENCE, length, INTEGER 3).
+bool IsV3(const snmptest::Bytes& message) {
+  if (message.size() < 5 || message[0] != 0x30) return false;
+  size_t at = 2;
+  if (message[1] & 0x80) at += message[1] & 0x7F;
+  return message.size() > at + 2 && message[at] == 0x02 && message[at + 1] == 0x01 && message[at + 2] == 3;
+}
+
+// An SNMPv3 message with the authentication flag (msgGlobalData's flags).
+bool IsAuthenticatedV3(const snmptest::Bytes& message) {
+  size_t at = 2;
+  if (message[1] & 0x80) at += message[1] & 0x7F;
+  at += 3;  // version
+  if (at + 2 > message.size() || message[at] != 0x30) return false;
+  at += 2;  // msgGlobalData, short form
+  for (int field = 0; field < 2 && at + 2 <= message.size(); ++field) at += 2 + message[at + 1];  // id, max size
+  return at + 2 < message.size() && message[at] == 0x04 && message[at + 1] == 1 && (message[at + 2] & 0x01) != 0;
+}
+
+// A stand-in for the device on port 161 of a loopback address of its own
+// (where the API asks): it passes each request on to snmpd and sends back
+// what `spoil` makes of the answer, datagram by datagram.
+class Relay {
+ public:
+  using Spoil = std::function<std::vector<snmptest::Bytes>(const snmptest::Bytes& request,
+                                                           const snmptest::Bytes& answer)>;
+  Relay(const SnmpdAgent& device, int salt, Spoil spoil)
+      : m_address(snmptest::FreeLoopbackAddress(161, salt)), m_agent({m_address}, 161) {
+    m_socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(device.Port());
+    ::inet_pton(AF_INET, device.Address().c_str(), &to.sin_addr);
+    timeval wait = {2, 0};
+    ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    m_connected = m_socket >= 0 && ::connect(m_socket, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0;
+    m_agent.SetHandler([this, spoil](const snmptest::Request& request) {
+      std::vector<snmptest::Reply> replies;
+      if (::send(m_socket, request.bytes.data(), request.bytes.size(), 0) < 0) return replies;
+      snmptest::Bytes answer(65536);
+      const ssize_t got = ::recv(m_socket, answer.data(), answer.size(), 0);
+      if (got <= 0) return replies;
+      answer.resize(static_cast<size_t>(got));
+      for (snmptest::Bytes& bytes : spoil(request.bytes, answer)) replies.push_back({0, false, std::move(bytes)});
+      return replies;
+    });
+  }
+  ~Relay() {
+    m_agent.SetHandler({});
+    if (m_socket >= 0) ::close(m_socket);
+  }
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
+
+  bool Ok() const { return m_connected && m_agent.Ok() && !m_address.empty(); }
+  const std::string& Address() const { return m_address; }
+  std::vector<snmptest::Request> Requests() const { return m_agent.Requests(); }
+
+ private:
+  std::string m_address;
+  snmptest::ScriptedAgent m_agent;
+  int m_socket = -1;
+  bool m_connected = false;
 };
 
 class EndToEndTest : public ottest::MachineRootTest {
@@ -95,10 +179,88 @@ TEST_F(EndToEndTest, DiscoverAndShowOverV1) {
   ExpectContains(found.out, {"[devices] 0"});
 }
 
-TEST_F(EndToEndTest, ShowOverV2c) {
+// The API sends SNMPv1 for every community security model, the v2c one
+// included; messages in SNMPv2c are the session's (see its snmpd tests).
+TEST_F(EndToEndTest, ShowWithTheV2cModelSendsSnmpV1) {
   NdqRun shown = Ndq("-v 2c --json show " + m_agent.Address() + " printer toner jobs");
   ASSERT_EQ(shown.status, 0) << shown.out;
   ExpectContains(shown.out, {R"("printer":{"status":3,"errorState":32768})", R"("jobId":"1002","name":"Invoice 77")"});
+  Relay relay(m_agent, 5, [](const snmptest::Bytes&, const snmptest::Bytes& answer) {
+    return std::vector<snmptest::Bytes>{answer};
+  });
+  ASSERT_TRUE(relay.Ok());
+  shown = Ndq("-v 2c --json show " + relay.Address() + " printer");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  const auto requests = relay.Requests();
+  ASSERT_FALSE(requests.empty());
+  for (const auto& request : requests) {
+    Ptr<IPmsCommunityTarget> target(pms_create_community_target(nullptr));
+    Ptr<IPmsPdu> pdu(pms_create_pdu(nullptr));
+    ASSERT_EQ(Decode(request.bytes, pdu.get(), target.get()), 0);
+    EXPECT_EQ(target->get_version(), PMS_SNMP_V1);
+  }
+}
+
+// What the device says, spoiled on the way: a walk answered with genErr
+// fails; echoes, traps and other PDUs with the request's id are dropped.
+TEST_F(EndToEndTest, SpoiledAnswers) {
+  Relay genErr(m_agent, 6, [](const snmptest::Bytes& request, const snmptest::Bytes& answer) {
+    Decoded asked = DecodeMessage(request);
+    if (asked.pdu->get_type() != PMS_PDU_GET_NEXT) return std::vector<snmptest::Bytes>{answer};
+    Decoded told = DecodeMessage(answer);
+    told.pdu->set_error_status(5);
+    told.pdu->set_error_index(1);
+    return std::vector<snmptest::Bytes>{Encode(told.pdu.get(), told.target.get())};
+  });
+  ASSERT_TRUE(genErr.Ok());
+  NdqRun failed = Ndq("--timeout 1500 --retries 0 show " + genErr.Address() + " toner");
+  EXPECT_EQ(failed.status, 1) << failed.out;
+  ExpectContains(failed.out, {"-200", "error status"});
+
+  Relay noisy(m_agent, 7, [](const snmptest::Bytes& request, const snmptest::Bytes& answer) {
+    // An SNMPv3 request, echoed, cannot pass for its answer either (the
+    // engine-identifier probe, which the engine sends and reads itself, is
+    // passed on as it is).
+    if (IsV3(request)) {
+      if (!IsAuthenticatedV3(request)) return std::vector<snmptest::Bytes>{answer};
+      return std::vector<snmptest::Bytes>{request, answer};
+    }
+    auto retyped = [&](int32_t type) {
+      Decoded told = DecodeMessage(answer);
+      told.pdu->set_type(type);
+      told.pdu->get_varbind_list()->get(0)->set_value(Value(PMS_TYPE_INTEGER, "4711").release());
+      return Encode(told.pdu.get(), told.target.get());
+    };
+    return std::vector<snmptest::Bytes>{request, retyped(PMS_PDU_TRAP), retyped(PMS_PDU_GET), retyped(PMS_PDU_SET),
+                                        answer};
+  });
+  ASSERT_TRUE(noisy.Ok());
+  NdqRun shown = Ndq("--json show " + noisy.Address() + " printer toner");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  ExpectContains(shown.out, {R"("printer":{"status":3,"errorState":32768})",
+                             R"({"description":"Black toner","supplyUnit":13,"maxCapacity":100,"level":35}])"});
+  EXPECT_EQ(shown.out.find("4711"), std::string::npos) << shown.out;
+  shown = Ndq(V3(DeviceUsers()[0]) + " --json show " + noisy.Address() + " printer");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  ExpectContains(shown.out, {R"("printer":{"status":3,"errorState":32768})"});
+}
+
+// Every process starts its request ids somewhere else.
+TEST_F(EndToEndTest, TwoRunsStartWithDifferentRequestIds) {
+  Relay relay(m_agent, 8, [](const snmptest::Bytes&, const snmptest::Bytes& answer) {
+    return std::vector<snmptest::Bytes>{answer};
+  });
+  ASSERT_TRUE(relay.Ok());
+  std::vector<int32_t> firstIds;
+  for (int run = 0; run < 2; ++run) {
+    const size_t before = relay.Requests().size();
+    NdqRun shown = Ndq("show " + relay.Address() + " printer");
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    const auto requests = relay.Requests();
+    ASSERT_GT(requests.size(), before);
+    firstIds.push_back(DecodeMessage(requests[before].bytes).pdu->get_request_id());
+  }
+  EXPECT_NE(firstIds[0], firstIds[1]);
 }
 
 TEST_F(EndToEndTest, ShowOverV3WithEveryUser) {

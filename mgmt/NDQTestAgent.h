@@ -76,6 +76,8 @@ class TestAgent {
   int sessionError = -203;
   // A SET of a writable object answers this error status (0: accepted).
   int32_t setErrorStatus = 0;
+  // Every GETNEXT answers this error status (0: answered as usual).
+  int32_t getNextErrorStatus = 0;
   // What a discovery request hears: one (source address, sysObjectID) per
   // answering device, in the order they answer.
   std::vector<std::pair<std::string, std::string>> broadcastAnswers;
@@ -221,6 +223,12 @@ class TestAgent {
 
     pdu->set_error_status(0);
     pdu->set_error_index(0);
+    if (pdu->get_type() == PMS_PDU_GET_NEXT && getNextErrorStatus != 0) {
+      pdu->set_error_status(getNextErrorStatus);
+      pdu->set_error_index(1);
+      pdu->set_type(PMS_PDU_RESPONSE);
+      return 0;
+    }
     for (size_t i = 0; list != nullptr && i < list->count(); ++i) {
       IPmsVarBind* binding = list->get(i);
       const PmcSubids name = pmc_oid_subids(binding->get_name());

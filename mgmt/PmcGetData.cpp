@@ -1,15 +1,21 @@
 #include "mgmt/PmcGetData.h"
 
 #include "mgmt/NDQSettings.h"
+#include "mgmt/PmcLogManager.h"
 #include "mgmt/PmcRequestCore.h"
 #include "mgmt/PmcWalkRow.h"
 #include "mgmt/PmsObjectId.h"
 #include "mgmt/PmsPdu.h"
 #include "mgmt/PmsSessionDispatcher.h"
+#include "mgmt/PmsSnmpTarget.h"
 #include "mgmt/PmsSnmpValue.h"
 #include "mgmt/PmsVarBind.h"
 
 namespace {
+
+constexpr int32_t kNoSuchName = 2;
+// A walk the device answered with an error status.
+constexpr int kDeviceError = -200;
 
 class CPmcGetData : public IPmcGetData, public CPmcHeapObject {
  public:
@@ -144,9 +150,15 @@ int CPmcGetData::get_data(IPmsPduList* list, const char* guideText) {
     pdu->set_type(PMS_PDU_GET_NEXT);
     err = dispatcher.session->send_sync(pdu, target);
     if (err != 0) return err;
-    // An error status (noSuchName is how SNMPv1 reports the end of the
-    // view) or an exception ends the table.
-    if (pdu->get_error_status() != 0) return 0;
+    // SNMPv1 reports the end of the view with noSuchName; any other error
+    // status is the device failing the walk, not an empty table.
+    const int32_t status = pdu->get_error_status();
+    if (status == kNoSuchName && target->get_version() == PMS_SNMP_V1) return 0;
+    if (status != 0) {
+      pmc_log_printf("snmp", PMC_LOG_ERROR, "walk of %s: the device answered error status %d.", guideText,
+                     static_cast<int>(status));
+      return kDeviceError;
+    }
     IPmsVarBindList* answer = pdu->get_varbind_list();
     IPmsVarBind* first = answer != nullptr && answer->count() != 0 ? answer->get(0) : nullptr;
     if (first == nullptr) return -7;

@@ -162,8 +162,17 @@ int RequestSession::decode_response(CPmcByteBuffer* buffer, IPmsPdu* pdu, IPmsSn
 int RequestSession::check_received_raw_packet(IPmsPdu* pdu, IPmsSnmpTarget* target, CPmcByteBuffer* answer) {
   int32_t status = 0;
   int32_t id = 0;
+  int32_t type = -1;
   // An answer whose header does not read is as good as someone else's.
-  if (pms_get_codec_registry()->peek_response(answer, &status, &id, target->get_kind()) != 0) return kOtherRequestId;
+  if (pms_get_codec_registry()->peek_response(answer, &status, &id, target->get_kind(), &type) != 0)
+    return kOtherRequestId;
+  // Only a Response answers: an echo of the request, a trap or any other
+  // PDU is dropped, whatever id it carries.
+  if (type != PMS_PDU_RESPONSE) {
+    snmp_log()->print(PMC_LOG_DEBUG, "[RequestSession::check_received_raw_packet] PDU type %d is not a response.",
+                      static_cast<int>(type));
+    return kOtherRequestId;
+  }
   if (id != pdu->get_request_id()) {
     snmp_log()->print(PMC_LOG_DEBUG,
                       "[RequestSession::check_received_raw_packet] request id not match. sended packet[%ud]:received "

@@ -56,7 +56,7 @@ constexpr ErrorName kErrorNames[] = {
     {-8, "no device bound"},
     {-10, "library cannot be loaded"},
     {-11, "index out of range"},
-    {-200, "SNMP engine error"},
+    {-200, "SNMP error (the device answered with an error status, or the SNMP engine failed)"},
     {-201, "socket cannot be created"},
     {-202, "socket cannot be bound"},
     {-203, "no answer (time-out)"},
