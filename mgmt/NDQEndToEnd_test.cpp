@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "mgmt/PmsTestSupport.h"
@@ -185,6 +187,10 @@ TEST_F(EndToEndTest, ShowWithTheV2cModelSendsSnmpV1) {
   NdqRun shown = Ndq("-v 2c --json show " + m_agent.Address() + " printer toner jobs");
   ASSERT_EQ(shown.status, 0) << shown.out;
   ExpectContains(shown.out, {R"("printer":{"status":3,"errorState":32768})", R"("jobId":"1002","name":"Invoice 77")"});
+  // A section named twice is shown once.
+  NdqRun twice = Ndq("--json show " + m_agent.Address() + " printer printer");
+  ASSERT_EQ(twice.status, 0) << twice.out;
+  EXPECT_EQ(twice.out, std::string(R"({"printer":{"status":3,"errorState":32768}})") + "\n");
   Relay relay(m_agent, 5, [](const snmptest::Bytes&, const snmptest::Bytes& answer) {
     return std::vector<snmptest::Bytes>{answer};
   });
@@ -308,6 +314,17 @@ TEST_F(EndToEndTest, RefusedAndSilentAgents) {
     EXPECT_EQ(run.status, 1) << run.out;
     ExpectContains(run.out, {"binding: -203"});
   }
+  // With --json the failure is one JSON document too; a window of 0 is
+  // refused before anything is sent.
+  NdqRun json = Ndq("--json --timeout 300 --retries 0 show " + silentAddress + " printer");
+  EXPECT_EQ(json.status, 1) << json.out;
+  EXPECT_EQ(json.out.substr(std::min(json.out.find('{'), json.out.size())),
+            R"j({"error":{"operation":"binding","code":-203,"text":"no answer from the device (time-out)"}})j" "\n");
+  const size_t asked = silent.Requests().size();
+  NdqRun noWindow = Ndq("--timeout 0 show " + silentAddress + " printer");
+  EXPECT_EQ(noWindow.status, 2) << noWindow.out;
+  ExpectContains(noWindow.out, {"bad value 0 for --timeout"});
+  EXPECT_EQ(silent.Requests().size(), asked);
   NdqRun nothing = Ndq("--timeout 300 --retries 0 discover " + silentAddress);
   ASSERT_EQ(nothing.status, 0) << nothing.out;
   ExpectContains(nothing.out, {"[devices] 0"});
@@ -327,6 +344,56 @@ TEST_F(EndToEndTest, CancelReachesTheAgent) {
   NdqRun refused = Ndq("--timeout 1500 --retries 0 --write-community vellum cancel " + m_agent.Address() + " 1001");
   EXPECT_EQ(refused.status, 1);
   ExpectContains(refused.out, {"cancel: -7"});
+}
+
+// A device whose job texts are UTF-8 beyond ASCII: --json carries them as
+// the device wrote them, keeps an octet that is not UTF-8 losslessly, and
+// a job identifier taken from the JSON cancels its job.
+TEST(EndToEndCharSetTest, JsonCarriesTheDevicesTexts) {
+  ottest::ScopedMachineRoot root;
+  std::ifstream in(snmptest::TestDataDir() + "/snmp/ndq_device.snmpdata");
+  std::stringstream original;
+  original << in.rdbuf();
+  std::string data = original.str();
+  auto replace = [&data](const std::string& from, const std::string& to) {
+    const size_t at = data.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    data.replace(at, from.size(), to);
+  };
+  replace("@PARTNER.8.51.4.1.1.7.1.1 integer 3", "@PARTNER.8.51.4.1.1.7.1.1 integer 106");
+  replace(R"(@PARTNER.8.51.5.1.1.4.1.1.3 string "Quarterly report.pdf")", "@PARTNER.8.51.5.1.1.4.1.1.106 octet 42 C3 BC 72 6F");
+  replace(R"(@PARTNER.8.51.5.1.1.4.1.2.3 string "alice")", R"(@PARTNER.8.51.5.1.1.4.1.2.106 string "alice")");
+  replace(R"(@PARTNER.8.51.5.1.1.4.1.5.3 string "bob")", "@PARTNER.8.51.5.1.1.4.1.5.106 octet 62 FF 62");
+  replace(R"(@PARTNER.8.59.6.1.1.3.1.1.80.67.45.65.76.73.67.69 string "1001")",
+          "@PARTNER.8.59.6.1.1.3.1.1.80.67.45.65.76.73.67.69 octet 31 30 30 C3 A9");
+  data += "@PARTNER.8.76.3.2.1.1.101.5.49.48.48.195.169 integer:w 0\n";
+  const std::string file = root.Path() + "/utf8_device.snmpdata";
+  std::ofstream(file) << data;
+
+  snmptest::SnmpdOptions options = snmptest::DeviceSnmpdOptions(root.Path());
+  for (auto& subtree : options.subtrees) subtree.dataFile = file;
+  SnmpdAgent agent;
+  if (!agent.Start(options)) GTEST_SKIP() << agent.Error();
+  auto ndq = [](const std::string& arguments) {
+    const std::string command = ottest::BinaryDir() + "/bin/ndq " + arguments + " 2>&1";
+    NdqRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    size_t read = 0;
+    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, read);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  };
+  NdqRun shown = ndq("--json show " + agent.Address() + " jobs");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  for (const char* part : {"\"jobId\":\"100\xC3\xA9\",\"name\":\"B\xC3\xBCro\",\"owner\":\"alice\"",
+                           R"("owner":"b\u00ffb","ownerOctets":"62ff62")"})
+    EXPECT_NE(shown.out.find(part), std::string::npos) << part << "\n" << shown.out;
+  NdqRun cancelled = ndq("cancel " + agent.Address() + " 100\xC3\xA9");
+  ASSERT_EQ(cancelled.status, 0) << cancelled.out;
+  EXPECT_NE(agent.SetLog().find(".101.5.49.48.48.195.169 1414"), std::string::npos) << agent.SetLog();
 }
 
 // The same device on ::1, over SNMPv1 and SNMPv3.

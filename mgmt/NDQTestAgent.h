@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -152,6 +153,27 @@ class TestAgent {
       else
         ++it;
     }
+  }
+  // Gives every object of the table's columns (table.1.1.COLUMN.INDEX) whose
+  // index is `from` the index `to` instead.
+  void Reindex(const std::string& table, const std::string& from, const std::string& to) {
+    const PmcSubids prefix = Ids(table);
+    const PmcSubids old = Ids(from);
+    const PmcSubids fresh = Ids(to);
+    std::map<PmcSubids, AgentObject> moved;
+    for (auto it = m_objects.begin(); it != m_objects.end();) {
+      const PmcSubids& name = it->first;
+      if (name.size() == prefix.size() + 3 + old.size() && std::equal(prefix.begin(), prefix.end(), name.begin()) &&
+          std::equal(old.begin(), old.end(), name.end() - static_cast<ptrdiff_t>(old.size()))) {
+        PmcSubids renamed(name.begin(), name.end() - static_cast<ptrdiff_t>(old.size()));
+        renamed.insert(renamed.end(), fresh.begin(), fresh.end());
+        moved[renamed] = it->second;
+        it = m_objects.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    m_objects.insert(moved.begin(), moved.end());
   }
   bool Has(const std::string& oid) const { return m_objects.count(Ids(oid)) != 0; }
   const AgentObject* Find(const std::string& oid) const {

@@ -1,5 +1,7 @@
 #include "mgmt/PmcGetData.h"
 
+#include <algorithm>
+
 #include "mgmt/NDQSettings.h"
 #include "mgmt/PmcLogManager.h"
 #include "mgmt/PmcRequestCore.h"
@@ -107,10 +109,18 @@ int CPmcGetData::get_string(char* out, size_t width) {
 int CPmcGetData::name_next_row(const std::vector<PmcSubids>& columns, const PmcSubids& index) {
   IPmsPdu* pdu = m_core.pdu();
   IPmsVarBindList* list = pdu->take_varbind_list();
+  // A column whose table indexes the row further (column.index.more)
+  // goes on from the name it answered, so that its next answer is the
+  // next row's and not this one's again.
+  std::vector<PmcSubids> answered(columns.size());
+  for (size_t i = 0; list != nullptr && i < list->count() && i < columns.size(); ++i)
+    answered[i] = pmc_oid_subids(list->get(i)->get_name());
   if (list != nullptr) list->release();
-  for (const PmcSubids& column : columns) {
-    PmcSubids name = column;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    PmcSubids name = columns[i];
     name.insert(name.end(), index.begin(), index.end());
+    if (answered[i].size() > name.size() && std::equal(name.begin(), name.end(), answered[i].begin()))
+      name = answered[i];
     int err = 0;
     IPmsObjectId* oid = pms_create_oid(&err);
     if (oid == nullptr) return -3;
