@@ -6,10 +6,6 @@
 //
 //   bench_v3_parallel [SECONDS]   (default 2 per run)
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,38 +31,24 @@ constexpr auto kSlowAnswer = std::chrono::milliseconds(500);
 // Passes each request on to an agent and its answer back, late.
 class SlowRelay {
  public:
-  SlowRelay(const snmptest::SnmpdAgent& agent) : m_relay({"127.0.0.1"}, 0) {
-    m_socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(agent.Port());
-    ::inet_pton(AF_INET, agent.Address().c_str(), &to.sin_addr);
-    timeval wait = {2, 0};
-    ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-    m_ok = m_socket >= 0 && ::connect(m_socket, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0 && m_relay.Ok();
+  explicit SlowRelay(const snmptest::SnmpdAgent& agent)
+      : m_link(agent.Address(), agent.Port()), m_relay({"127.0.0.1"}, 0) {
     m_relay.SetHandler([this](const snmptest::Request& request) {
       std::vector<snmptest::Reply> replies;
-      if (::send(m_socket, request.bytes.data(), request.bytes.size(), 0) < 0) return replies;
-      snmptest::Bytes answer(65536);
-      const ssize_t got = ::recv(m_socket, answer.data(), answer.size(), 0);
-      if (got <= 0) return replies;
-      answer.resize(static_cast<size_t>(got));
+      snmptest::Bytes answer = m_link.Ask(request.bytes);
+      if (answer.empty()) return replies;
       std::this_thread::sleep_for(kSlowAnswer);
-      replies.push_back({0, false, answer});
+      replies.push_back({0, false, std::move(answer)});
       return replies;
     });
   }
-  ~SlowRelay() {
-    m_relay.SetHandler({});
-    if (m_socket >= 0) ::close(m_socket);
-  }
-  bool Ok() const { return m_ok; }
+  ~SlowRelay() { m_relay.SetHandler({}); }
+  bool Ok() const { return m_link.Ok() && m_relay.Ok(); }
   uint16_t Port() const { return m_relay.Port(); }
 
  private:
+  snmptest::AgentLink m_link;
   snmptest::ScriptedAgent m_relay;
-  int m_socket = -1;
-  bool m_ok = false;
 };
 
 // One GET of sysName over SNMPv3; true when it was answered.

@@ -3,11 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -30,6 +26,20 @@ struct NdqRun {
   int status = -1;
   std::string out;
 };
+
+// Runs ndq with the arguments; stdout and stderr together.
+NdqRun RunNdq(const std::string& arguments) {
+  const std::string command = ottest::BinaryDir() + "/bin/ndq " + arguments + " 2>&1";
+  NdqRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t read = 0;
+  while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, read);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
 
 struct Decoded {
   Ptr<IPmsPdu> pdu{pms_create_pdu(nullptr)};
@@ -70,42 +80,28 @@ class Relay {
   using Spoil = std::function<std::vector<snmptest::Bytes>(const snmptest::Bytes& request,
                                                            const snmptest::Bytes& answer)>;
   Relay(const SnmpdAgent& device, int salt, Spoil spoil)
-      : m_address(snmptest::FreeLoopbackAddress(161, salt)), m_agent({m_address}, 161) {
-    m_socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(device.Port());
-    ::inet_pton(AF_INET, device.Address().c_str(), &to.sin_addr);
-    timeval wait = {2, 0};
-    ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-    m_connected = m_socket >= 0 && ::connect(m_socket, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0;
+      : m_address(snmptest::FreeLoopbackAddress(161, salt)), m_link(device.Address(), device.Port()),
+        m_agent({m_address}, 161) {
     m_agent.SetHandler([this, spoil](const snmptest::Request& request) {
       std::vector<snmptest::Reply> replies;
-      if (::send(m_socket, request.bytes.data(), request.bytes.size(), 0) < 0) return replies;
-      snmptest::Bytes answer(65536);
-      const ssize_t got = ::recv(m_socket, answer.data(), answer.size(), 0);
-      if (got <= 0) return replies;
-      answer.resize(static_cast<size_t>(got));
+      const snmptest::Bytes answer = m_link.Ask(request.bytes);
+      if (answer.empty()) return replies;
       for (snmptest::Bytes& bytes : spoil(request.bytes, answer)) replies.push_back({0, false, std::move(bytes)});
       return replies;
     });
   }
-  ~Relay() {
-    m_agent.SetHandler({});
-    if (m_socket >= 0) ::close(m_socket);
-  }
+  ~Relay() { m_agent.SetHandler({}); }
   Relay(const Relay&) = delete;
   Relay& operator=(const Relay&) = delete;
 
-  bool Ok() const { return m_connected && m_agent.Ok() && !m_address.empty(); }
+  bool Ok() const { return m_link.Ok() && m_agent.Ok() && !m_address.empty(); }
   const std::string& Address() const { return m_address; }
   std::vector<snmptest::Request> Requests() const { return m_agent.Requests(); }
 
  private:
   std::string m_address;
+  snmptest::AgentLink m_link;
   snmptest::ScriptedAgent m_agent;
-  int m_socket = -1;
-  bool m_connected = false;
 };
 
 class EndToEndTest : public ottest::MachineRootTest {
@@ -114,19 +110,7 @@ class EndToEndTest : public ottest::MachineRootTest {
     if (!m_agent.Start(snmptest::DeviceSnmpdOptions(m_root.Path()))) GTEST_SKIP() << m_agent.Error();
   }
 
-  // Runs ndq with the arguments; stdout and stderr together.
-  static NdqRun Ndq(const std::string& arguments) {
-    const std::string command = ottest::BinaryDir() + "/bin/ndq " + arguments + " 2>&1";
-    NdqRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    size_t read = 0;
-    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, read);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-  }
+  static NdqRun Ndq(const std::string& arguments) { return RunNdq(arguments); }
 
   static std::string V3(const SnmpUser& user) {
     std::string options = std::string("-v 3 -u ") + user.name + " -a " + user.auth + " -A " + user.authPhrase;
@@ -374,24 +358,12 @@ TEST(EndToEndCharSetTest, JsonCarriesTheDevicesTexts) {
   for (auto& subtree : options.subtrees) subtree.dataFile = file;
   SnmpdAgent agent;
   if (!agent.Start(options)) GTEST_SKIP() << agent.Error();
-  auto ndq = [](const std::string& arguments) {
-    const std::string command = ottest::BinaryDir() + "/bin/ndq " + arguments + " 2>&1";
-    NdqRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    size_t read = 0;
-    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, read);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-  };
-  NdqRun shown = ndq("--json show " + agent.Address() + " jobs");
+  NdqRun shown = RunNdq("--json show " + agent.Address() + " jobs");
   ASSERT_EQ(shown.status, 0) << shown.out;
   for (const char* part : {"\"jobId\":\"100\xC3\xA9\",\"name\":\"B\xC3\xBCro\",\"owner\":\"alice\"",
                            R"("owner":"b\u00ffb","ownerOctets":"62ff62")"})
     EXPECT_NE(shown.out.find(part), std::string::npos) << part << "\n" << shown.out;
-  NdqRun cancelled = ndq("cancel " + agent.Address() + " 100\xC3\xA9");
+  NdqRun cancelled = RunNdq("cancel " + agent.Address() + " 100\xC3\xA9");
   ASSERT_EQ(cancelled.status, 0) << cancelled.out;
   EXPECT_NE(agent.SetLog().find(".101.5.49.48.48.195.169 1414"), std::string::npos) << agent.SetLog();
 }
