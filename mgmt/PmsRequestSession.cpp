@@ -97,11 +97,19 @@ void RequestSession::release() { delete this; }
 
 // Steps -----------------------------------------------------------------------------------------
 
-int RequestSession::prepare_socket(int protocol, uint16_t localPort) {
+int RequestSession::prepare_socket(int protocol, uint16_t localPort, bool fresh) {
+  // One socket serves the requests of a walk: late answers to earlier
+  // requests that reach it carry other request ids and are dropped.
+  if (!fresh && m_socket != nullptr && m_socketShared && m_socketProtocol == protocol && m_socketPort == localPort)
+    return 0;
   if (m_socket != nullptr) m_socket->release();
   m_socket = nullptr;
-  return localPort != 0 ? pmc_create_datagram_socket_on_port(protocol, localPort, &m_socket)
-                        : pmc_create_datagram_socket(protocol, &m_socket);
+  const int rc = localPort != 0 ? pmc_create_datagram_socket_on_port(protocol, localPort, &m_socket)
+                                : pmc_create_datagram_socket(protocol, &m_socket);
+  m_socketProtocol = protocol;
+  m_socketPort = localPort;
+  m_socketShared = rc == 0 && !fresh;
+  return rc;
 }
 
 CPmcByteBuffer* RequestSession::encode_request(IPmsPdu* pdu, IPmsSnmpTarget* target, int* err, size_t* bindingsDone) {
@@ -480,7 +488,7 @@ int RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target, I
   if (pdu == nullptr || target == nullptr || out == nullptr || target->get_address() == nullptr) return -2;
   *out = nullptr;
   IPmcNetworkAddress* destination = target->get_address();
-  int rc = prepare_socket(destination->get_protocol(), target->get_port());
+  int rc = prepare_socket(destination->get_protocol(), target->get_port(), true);
   if (rc == 0) rc = m_socket->set_broadcast(1);
   if (rc != 0) return rc;
   CPmcByteBuffer* request = encode_request(pdu, target, &rc, nullptr);

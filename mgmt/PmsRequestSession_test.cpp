@@ -320,6 +320,10 @@ TEST_F(RequestSessionTest, RequestIdsFollowOneAnother) {
   ASSERT_EQ(session->send_sync(first.get(), target.get()), 0);
   ASSERT_EQ(session->send_sync(second.get(), target.get()), 0);
   EXPECT_EQ(static_cast<uint32_t>(second->get_request_id()), static_cast<uint32_t>(first->get_request_id()) + 1);
+  // One socket serves a session's requests.
+  const auto requests = agent.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].fromPort, requests[1].fromPort);
   const int32_t next = pms_next_request_id();
   EXPECT_EQ(static_cast<uint32_t>(next), static_cast<uint32_t>(second->get_request_id()) + 1);
 }
