@@ -398,7 +398,7 @@ TEST_F(RequestSessionTest, OnlyAResponseAnswers) {
     return Answer(request, "stray", [type](IPmsPdu* pdu) { pdu->set_type(type); });
   };
   for (bool answerAtLast : {true, false}) {
-    agent.SetHandler([&](const snmptest::Request& r) {
+    agent.SetHandler([answerAtLast, retyped](const snmptest::Request& r) {
       std::vector<snmptest::Reply> replies = {{0, false, r.bytes},  // the request itself, echoed
                                               {0, false, retyped(r.bytes, PMS_PDU_TRAP)},
                                               {0, false, retyped(r.bytes, PMS_PDU_GET)},
