@@ -4,7 +4,7 @@ BUILD_DIR   ?= build
 FUZZ_SECONDS ?= 30
 GENERATOR   := -G Ninja
 
-.PHONY: all deps build test fuzz bench demo clean
+.PHONY: all deps build test test-asan test-release tsan fuzz bench demo clean
 
 all: build
 
@@ -15,10 +15,27 @@ build: deps
 	cmake -S . -B $(BUILD_DIR)/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR)/release -j $(JOBS)
 
-test: deps
+# The whole suite twice: sanitised Debug (ASan + UBSan), then the optimised
+# Release build that `make build`, `make bench` and `make demo` use, where
+# faults that only the optimiser or the library's block cache shows appear.
+test: test-asan test-release
+
+test-asan: deps
 	cmake -S . -B $(BUILD_DIR)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOT_SANITIZE=ON
 	cmake --build $(BUILD_DIR)/asan -j $(JOBS)
 	cd $(BUILD_DIR)/asan && ctest --output-on-failure -j $(JOBS)
+
+test-release: build
+	cd $(BUILD_DIR)/release && ctest --output-on-failure -j $(JOBS)
+
+# The tests that run threads (management library, stand-in locks, loader,
+# threads and sockets) under ThreadSanitizer, in a build of their own.
+TSAN_TESTS ?= ^(ModuleTest|PmcMemoryTest|ThreadStaticsTest|PmcLogTest|RequestSessionTest|SnmpdSessionTest|V3SessionTest|EndToEndTest|NetworkHelperTest|SocketApiTest|DataGramSocketTest|LastError|Nls|RegistryTest|CriticalSection|CriticalSectionTest|Interlocked|ThreadLocalTest|Token|WindowTest|ProcessIdentity)\.
+tsan: deps
+	cmake -S . -B $(BUILD_DIR)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOT_TSAN=ON
+	cmake --build $(BUILD_DIR)/tsan -j $(JOBS) --target otmgmt_test otpal_test otmgmt otmgmtload otmgmtprobe ndq
+	cd $(BUILD_DIR)/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_DIR)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOT_FUZZ=ON

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <pthread.h>
+
 namespace {
 
 // Number of allocations still allowed; negative means no limit.
@@ -32,12 +34,19 @@ struct FreeBlock {
 };
 
 // Per-thread free lists. Constant-initialized and trivially destructible, so
-// that using them costs no initialisation check; a separate guard empties
-// them when the thread ends, after which blocks go straight back to the heap.
+// that using them costs no initialisation check and registers nothing with
+// the C++ run-time: a thread_local with a destructor would make the run-time
+// call into this library at thread exit, after it may have been unloaded.
+// Instead a list that keeps blocks is enrolled in a process-wide roll; a
+// thread key empties it when its thread ends, and the library's shutdown
+// empties every enrolled list and deletes the key.
 struct ThreadCache {
   FreeBlock* heads[kClasses];
   unsigned counts[kClasses];
-  bool closed;
+  ThreadCache* next;  // in the roll
+  ThreadCache* prev;
+  bool enrolled;
+  bool closed;  // its thread is ending: blocks go straight back to the heap
 };
 // Initial-exec: the library's few bytes of thread-local state sit in the
 // static TLS block, so reaching them costs no call.
@@ -48,20 +57,66 @@ struct ThreadCache {
 #endif
 thread_local ThreadCache t_cache PMC_FAST_TLS{};
 
-struct ThreadCacheGuard {
-  bool armed = false;
-  ~ThreadCacheGuard() {
-    for (size_t c = 0; c < kClasses; ++c) {
-      while (FreeBlock* block = t_cache.heads[c]) {
-        t_cache.heads[c] = block->next;
-        std::free(reinterpret_cast<BlockHeader*>(block) - 1);
-      }
-      t_cache.counts[c] = 0;
+// Set by the library's first shutdown step; from then on pmc_free keeps
+// nothing and no list is enrolled.
+std::atomic<bool> g_closing{false};
+
+// The roll of lists that keep blocks, and the key that empties a list when
+// its thread ends. Plain POSIX objects: nothing here runs a destructor.
+pthread_mutex_t g_rollLock = PTHREAD_MUTEX_INITIALIZER;
+ThreadCache* g_roll = nullptr;
+pthread_key_t g_exitKey;
+bool g_exitKeyMade = false;  // under g_rollLock
+
+void Drain(ThreadCache* cache) {
+  for (size_t c = 0; c < kClasses; ++c) {
+    while (FreeBlock* block = cache->heads[c]) {
+      cache->heads[c] = block->next;
+      std::free(reinterpret_cast<BlockHeader*>(block) - 1);
     }
-    t_cache.closed = true;
+    cache->counts[c] = 0;
   }
-};
-thread_local ThreadCacheGuard t_guard PMC_FAST_TLS;
+}
+
+void Unlink(ThreadCache* cache) {
+  if (!cache->enrolled) return;
+  if (cache->prev != nullptr)
+    cache->prev->next = cache->next;
+  else
+    g_roll = cache->next;
+  if (cache->next != nullptr) cache->next->prev = cache->prev;
+  cache->next = cache->prev = nullptr;
+  cache->enrolled = false;
+}
+
+void ThreadEnds(void* value) {
+  auto* cache = static_cast<ThreadCache*>(value);
+  pthread_mutex_lock(&g_rollLock);
+  Unlink(cache);
+  cache->closed = true;
+  Drain(cache);
+  pthread_mutex_unlock(&g_rollLock);
+}
+
+// Enrols the calling thread's lists; false when it may keep nothing.
+bool Enrol() {
+  if (t_cache.closed || g_closing.load(std::memory_order_acquire)) return false;
+  bool enrolled = false;
+  pthread_mutex_lock(&g_rollLock);
+  if (!g_closing.load(std::memory_order_relaxed)) {
+    if (!g_exitKeyMade) g_exitKeyMade = pthread_key_create(&g_exitKey, &ThreadEnds) == 0;
+    if (g_exitKeyMade && pthread_setspecific(g_exitKey, &t_cache) == 0) {
+      t_cache.prev = nullptr;
+      t_cache.next = g_roll;
+      if (g_roll != nullptr) g_roll->prev = &t_cache;
+      g_roll = &t_cache;
+      t_cache.enrolled = true;
+      enrolled = true;
+    }
+  }
+  pthread_mutex_unlock(&g_rollLock);
+  return enrolled;
+}
 
 void* Payload(BlockHeader* header) { return header + 1; }
 BlockHeader* HeaderOf(void* block) { return static_cast<BlockHeader*>(block) - 1; }
@@ -136,10 +191,8 @@ void pmc_free(void* block) {
   if (block == nullptr) return;
   BlockHeader* header = HeaderOf(block);
   const size_t sizeClass = header->sizeClass;
-  if (sizeClass < kClasses && !t_cache.closed && t_cache.counts[sizeClass] < kMaxCachedPerClass) {
-    // The first block a list keeps makes sure the lists are emptied when the
-    // thread ends (touching the guard registers its clean-up).
-    if (t_cache.counts[sizeClass] == 0 && !t_guard.armed) t_guard.armed = true;
+  if (sizeClass < kClasses && t_cache.counts[sizeClass] < kMaxCachedPerClass &&
+      !g_closing.load(std::memory_order_relaxed) && (t_cache.enrolled || Enrol())) {
     auto* free = static_cast<FreeBlock*>(block);
     free->next = t_cache.heads[sizeClass];
     t_cache.heads[sizeClass] = free;
@@ -148,3 +201,24 @@ void pmc_free(void* block) {
   }
   std::free(header);
 }
+
+void pmc_memory_shutdown() {
+  pthread_mutex_lock(&g_rollLock);
+  if (!g_closing.exchange(true, std::memory_order_acq_rel)) {
+    // No other thread is inside the library now: every list can be emptied
+    // from here, and the key must go before the code it would call does.
+    while (ThreadCache* cache = g_roll) {
+      Unlink(cache);
+      Drain(cache);
+    }
+    if (g_exitKeyMade) pthread_key_delete(g_exitKey);
+    g_exitKeyMade = false;
+  }
+  pthread_mutex_unlock(&g_rollLock);
+}
+
+bool pmc_memory_closing() { return g_closing.load(std::memory_order_acquire); }
+
+// The first of the library's shutdown steps: it runs before the destructors
+// of the library's static objects, whose frees must not enrol a list again.
+__attribute__((destructor)) static void pmc_memory_unload() { pmc_memory_shutdown(); }

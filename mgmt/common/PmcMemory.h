@@ -22,6 +22,13 @@ void pmc_free(void* block);
 // True when one more allocation may succeed (counts it against the limit).
 bool pmc_alloc_permitted();
 
+// Empties every thread's free lists and keeps none from then on. It runs by
+// itself as the library's first shutdown step, so that no free made while
+// the library's static objects are destroyed leaves anything for the C
+// run-time to call into once the library is unmapped.
+void pmc_memory_shutdown();
+bool pmc_memory_closing();
+
 // Testing aid: after `count` further allocations every allocation fails, until
 // a negative count lifts the limit again. The limit is process-wide.
 void pmc_set_alloc_limit(long count);

@@ -1,10 +1,13 @@
 // The library's start-up and shutdown, seen from a program that loads and
-// unloads it through the stand-in loader (testdata/mgmtload).
+// unloads it through the stand-in loader (testdata/mgmtload), each run in a
+// fresh process: the shipped library, and the probe module that lists the
+// steps.
 
 #include "mgmt/common/PmcModule.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,7 +65,7 @@ TEST_F(ModuleTest, ThisProcessLoadedTheStepsInOrder) {
 
 TEST_F(ModuleTest, LoadThenUnloadFreesNoModuleAndEndsEveryLock) {
   int status = -1;
-  const auto lines = RunLoader("", &status);
+  const auto lines = RunLoader("--probe", &status);
   ASSERT_EQ(status, 0) << ::testing::PrintToString(lines);
   EXPECT_EQ(WithPrefix(lines, "load: "), kLoadSteps);
   EXPECT_EQ(WithPrefix(lines, "unload: "), (std::vector<std::string>{
@@ -77,13 +80,12 @@ TEST_F(ModuleTest, LoadThenUnloadFreesNoModuleAndEndsEveryLock) {
                                                 "no network helper to delete",
                                                 "network helper lock deleted",
                                             }));
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "freed") << "FreeLibrary really unloaded the library";
+  EXPECT_EQ(lines.back(), "unmapped") << "FreeLibrary really unloaded the library";
 }
 
 TEST_F(ModuleTest, UnloadFreesWhatUseLoaded) {
   int status = -1;
-  const auto lines = RunLoader("--use", &status);
+  const auto lines = RunLoader("--probe --use", &status);
   ASSERT_EQ(status, 0) << ::testing::PrintToString(lines);
   const auto unload = WithPrefix(lines, "unload: ");
   EXPECT_EQ(unload, (std::vector<std::string>{
@@ -98,6 +100,44 @@ TEST_F(ModuleTest, UnloadFreesWhatUseLoaded) {
                         "network helper deleted",
                         "network helper lock deleted",
                     }));
+  EXPECT_EQ(lines.back(), "unmapped");
+}
+
+// The shipped library, as a program uses it: loaded, used on this thread and
+// on another that outlives the unload, unloaded, and the process ends
+// cleanly (an optimised build once crashed at exit here).
+TEST_F(ModuleTest, TheShippedLibraryUnloadsAndTheProcessEndsCleanly) {
+  for (const char* arguments : {"", "--use", "--use --thread", "--thread"}) {
+    int status = -1;
+    const auto lines = RunLoader(arguments, &status);
+    EXPECT_EQ(status, 0) << arguments << ": " << ::testing::PrintToString(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "unmapped"), lines.end())
+        << arguments << ": " << ::testing::PrintToString(lines);
+  }
+}
+
+// The shared library exports the API and nothing of what lies behind it.
+TEST_F(ModuleTest, TheSharedLibraryExportsOnlyTheApi) {
+  const std::string command = "nm -D --defined-only " + ottest::BinaryDir() + "/lib/libotmgmt.so 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> exported;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    // "ADDRESS TYPE NAME"
+    char type = 0;
+    char name[400] = {};
+    if (std::sscanf(line, "%*s %c %399s", &type, name) == 2) exported.emplace_back(name);
+  }
+  ASSERT_EQ(::pclose(pipe), 0) << "nm could not read the library";
+  int api = 0;
+  for (const auto& name : exported) {
+    if (name.rfind("NDQ", 0) == 0)
+      ++api;
+    else
+      ADD_FAILURE() << "exported: " << name;
+  }
+  EXPECT_EQ(api, 38) << "the exported functions of the API";
 }
 
 }  // namespace

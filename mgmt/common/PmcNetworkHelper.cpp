@@ -137,9 +137,21 @@ bool is_counted_ipv6_adapter(const IP_ADAPTER_ADDRESSES* adapter) {
 // The helper itself ------------------------------------------------------------------------------
 
 IPmcNetworkHelper* pmc_get_network_helper(int* err) {
+  {
+    CPmcLock lock(g_pmcNetworkHelperLock);
+    if (g_helper != nullptr) {
+      if (err != nullptr) *err = 0;
+      return g_helper;
+    }
+  }
+  // Which helper fits is known once the socket library is bound, and binding
+  // it takes the loader's lock. The loader holds that lock while it unloads
+  // this library, whose shutdown takes ours: so never call the loader while
+  // holding ours.
+  const bool dual = pmc_socket_api_ipv6_ready();
   CPmcLock lock(g_pmcNetworkHelperLock);
   if (g_helper == nullptr) {
-    if (pmc_socket_api_ipv6_ready())
+    if (dual)
       g_helper = pmc_new<CPmcNetworkHelperDual>();
     else
       g_helper = pmc_new<CPmcNetworkHelperLegacy>();
@@ -149,11 +161,14 @@ IPmcNetworkHelper* pmc_get_network_helper(int* err) {
 }
 
 bool pmc_release_network_helper() {
-  CPmcLock lock(g_pmcNetworkHelperLock);
-  if (g_helper == nullptr) return false;
-  delete static_cast<CPmcNetworkHelperBase*>(g_helper);
-  g_helper = nullptr;
-  return true;
+  CPmcNetworkHelperBase* helper = nullptr;
+  {
+    CPmcLock lock(g_pmcNetworkHelperLock);
+    helper = static_cast<CPmcNetworkHelperBase*>(g_helper);
+    g_helper = nullptr;
+  }
+  delete helper;
+  return helper != nullptr;
 }
 
 int pmc_normalize_address_text(const char* text, CPmcByteString** out) {

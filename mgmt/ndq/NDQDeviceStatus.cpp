@@ -103,7 +103,12 @@ struct RowValues {
   bool ok;
   RowValues(const IPmsPdu* pdu, const CPmcColumns& cols) : columns(cols) { ok = row.init(pdu, cols[0]) == 0; }
   IPmsSnmpValue* operator[](size_t i) const { return row.value(columns[i]); }
-  int32_t integer(size_t i) const { return pmc_value_int32((*this)[i]); }
+  // A cell the answer lacks stays 0, as the zero-filled record has it; a
+  // value without an integer reading (NULL, an exception, another type) is -1.
+  int32_t integer(size_t i) const {
+    const IPmsVarBind* cell = row.binding(columns[i]);
+    return cell == nullptr ? 0 : pmc_value_int32(cell->get_value());
+  }
 };
 
 }  // namespace
@@ -473,29 +478,43 @@ int CNDQDeviceStatus::refresh_job_table(uint32_t kind) {
     CPmcWalkRow row;
     if (row.init(pdu, columns[0]) != 0) continue;
     if (row.index().empty()) return -7;
+    // The job tables index a job's row alike or further (by the job's
+    // octets): a value belongs to the row when its index begins with the
+    // row's. A value of another row never does.
     NDQJobInfo job = {};
-    job.type = lookup_code(row.value(columns[0]), kJobTypes);
-    job.state = pmc_value_int32(row.value(columns[1]));
-    job.stateReasons = pmc_value_int32(row.value(columns[2]));
-    job.pages = pmc_value_uint32(row.value(columns[3]));
-    job.copies = pmc_value_uint32(row.value(columns[4]));
+    job.type = lookup_code(row.value_below(columns[0]), kJobTypes);
+    job.state = pmc_value_int32(row.value_below(columns[1]));
+    job.stateReasons = pmc_value_int32(row.value_below(columns[2]));
+    job.pages = pmc_value_uint32(row.value_below(columns[3]));
+    job.copies = pmc_value_uint32(row.value_below(columns[4]));
     struct TextColumn {
       size_t column;
       char* field;
     };
     const TextColumn texts[] = {{5, job.jobName}, {6, job.owner}, {7, job.source}};
     for (const TextColumn& text : texts) {
-      IPmsSnmpValue* value = row.value(columns[text.column]);
+      IPmsSnmpValue* value = row.value_below(columns[text.column]);
       if (value == nullptr) continue;
       err = get_localized_text(row.index()[0], pmc_value_int32(value), text.field, 256);
+      // A text the device does not have leaves its field empty; a request
+      // that fails still fails the listing.
+      if (err == -7) {
+        text.field[0] = '\0';
+        continue;
+      }
       if (err != 0) return err;
     }
-    err = index_to_octet_text(row.index(), job.sourceId, sizeof(job.sourceId));
+    // The source's own index (the row's and what follows) names the source.
+    PmcSubids sourceRest;
+    PmcSubids sourceIndex = row.index();
+    if (row.binding_below(columns[7], &sourceRest) != nullptr)
+      sourceIndex.insert(sourceIndex.end(), sourceRest.begin(), sourceRest.end());
+    err = index_to_octet_text(sourceIndex, job.sourceId, sizeof(job.sourceId));
     if (err != 0) return err;
-    pmc_value_text(row.value(columns[8]), job.jobId);
-    job.submitted = ndq_decode_job_time(row.value(columns[9]));
-    job.started = ndq_decode_job_time(row.value(columns[10]));
-    job.completed = ndq_decode_job_time(row.value(columns[11]));
+    pmc_value_text(row.value_below(columns[8]), job.jobId);
+    job.submitted = ndq_decode_job_time(row.value_below(columns[9]));
+    job.started = ndq_decode_job_time(row.value_below(columns[10]));
+    job.completed = ndq_decode_job_time(row.value_below(columns[11]));
     const bool keep = kind == 0 || (kind == 1 && job.state != kJobStateKind2) || (kind == 2 && job.state == kJobStateKind2);
     if (keep) m_jobs.push_back(job);
   }

@@ -73,11 +73,11 @@ TEST_F(DeviceStatusTest, StorageRecords) {
              EXPECT_EQ(s.storage()[1].type, 4);   // hrStorageTypes.4
              EXPECT_EQ(s.storage()[2].type, 0);   // hrStorageTypes.9 has no code
            }},
-          {"a cell the device leaves out does not shift the others",
+          {"a cell the device leaves out is 0 and does not shift the others",
            [](TestAgent& a) { a.Erase("1.3.6.1.2.1.25.2.3.1.4.2"); },
            [](const CNDQDeviceStatus& s) {
              ASSERT_EQ(s.storage().size(), 3u);
-             EXPECT_EQ(s.storage()[1].allocationUnits, -1);
+             EXPECT_EQ(s.storage()[1].allocationUnits, 0);
              EXPECT_EQ(s.storage()[1].size, 40000000);
              EXPECT_EQ(s.storage()[2].allocationUnits, 512);
            }},
@@ -335,9 +335,18 @@ TEST_F(DeviceStatusTest, JobEdgeCases) {
   const NDQJobTime partial = {2012, 3, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(&m_status.jobs()[0].submitted, &partial, sizeof(partial)), 0);
 
-  // A localized text that does not answer ends the walk.
+  // A localized text the device does not have is an empty field; the
+  // other jobs and fields are still listed.
   m_agent.Erase(PARTNER ".8.51.5.1.1.4.1.5.3");
-  EXPECT_EQ(m_status.refresh_job_table(0), -7);
+  ASSERT_EQ(m_status.refresh_job_table(0), 0);
+  ASSERT_EQ(m_status.jobs().size(), 2u);
+  EXPECT_STREQ(m_status.jobs()[1].owner, "");
+  EXPECT_STREQ(m_status.jobs()[1].jobName, "Invoice 77");
+  EXPECT_STREQ(m_status.jobs()[0].owner, "alice");
+  // A text request that fails still fails the listing.
+  m_agent.failFrom = static_cast<int>(m_agent.requests.size()) + 4;  // the first text, after the walk
+  EXPECT_EQ(m_status.refresh_job_table(0), -203);
+  m_agent.failFrom = 0;
 
   // A row index whose octets do not fit bytes.
   TestAgent agent;
@@ -348,6 +357,38 @@ TEST_F(DeviceStatusTest, JobEdgeCases) {
   agent.SetInteger(PARTNER ".8.59.6.1.1.4" + bad, 5);
   ScopedTestAgent scope(&agent);
   EXPECT_EQ(m_status.refresh_job_table(0), -401);
+}
+
+// Job tables indexed as the printer MIB does: the job and counter tables by
+// (device, job), the source table further by the job's octets.
+TEST_F(DeviceStatusTest, JobTablesIndexedByPrefix) {
+  for (const char* table : {PARTNER ".8.59.6", PARTNER ".8.59.16"}) {
+    m_agent.Reindex(table, ".1.1.80.67.45.65.76.73.67.69", ".1.1");
+    m_agent.Reindex(table, ".1.2.80.67.45.66.79.66.66.89", ".1.2");
+  }
+  ASSERT_EQ(m_status.ensure_private_char_set(), 0);
+  ASSERT_EQ(m_status.refresh_job_table(0), 0);
+  ASSERT_EQ(m_status.jobs().size(), 2u);
+  const NDQJobInfo& job = m_status.jobs()[0];
+  EXPECT_STREQ(job.jobId, "1001");
+  EXPECT_STREQ(job.jobName, "Quarterly report.pdf");
+  EXPECT_STREQ(job.source, "Print");
+  EXPECT_STREQ(job.sourceId, "PC-ALICE");
+  const NDQJobTime submitted = {2012, 3, 5, 14, 0, 7};
+  EXPECT_EQ(std::memcmp(&job.submitted, &submitted, sizeof(submitted)), 0);
+  EXPECT_EQ(job.pages, 12u);
+  EXPECT_STREQ(m_status.jobs()[1].sourceId, "PC-BOBBY");
+  EXPECT_EQ(m_status.jobs()[1].pages, 3u);
+
+  // The first job has no source row: the second job's is never taken.
+  m_agent.EraseBelow(PARTNER ".8.59.10.1.1.7.1.1");
+  m_agent.EraseBelow(PARTNER ".8.59.10.1.1.10.1.1");
+  ASSERT_EQ(m_status.refresh_job_table(0), 0);
+  ASSERT_EQ(m_status.jobs().size(), 2u);
+  EXPECT_STREQ(m_status.jobs()[0].source, "");
+  const NDQJobTime none = {0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(&m_status.jobs()[0].submitted, &none, sizeof(none)), 0);
+  EXPECT_STREQ(m_status.jobs()[1].sourceId, "PC-BOBBY");
 }
 
 TEST_F(DeviceStatusTest, IndexConversions) {

@@ -6,14 +6,19 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 
+#include "mgmt/testing/PmsTestSupport.h"
 #include "mgmt/testing/SnmpTestAgents.h"
 #include "tests/support/MachineRoot.h"
 
 using snmptest::DeviceUsers;
 using snmptest::SnmpdAgent;
 using snmptest::SnmpUser;
+using namespace pmstest;
 
 namespace {
 
@@ -22,25 +27,90 @@ struct NdqRun {
   std::string out;
 };
 
+// Runs ndq with the arguments; stdout and stderr together.
+NdqRun RunNdq(const std::string& arguments) {
+  const std::string command = ottest::BinaryDir() + "/bin/ndq " + arguments + " 2>&1";
+  NdqRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t read = 0;
+  while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, read);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+struct Decoded {
+  Ptr<IPmsPdu> pdu{pms_create_pdu(nullptr)};
+  Ptr<IPmsCommunityTarget> target{pms_create_community_target(nullptr)};
+};
+
+Decoded DecodeMessage(const snmptest::Bytes& bytes) {
+  Decoded decoded;
+  EXPECT_EQ(Decode(bytes, decoded.pdu.get(), decoded.target.get()), 0);
+  decoded.target->set_max_message_size(65000);
+  return decoded;
+}
+
+// The message's version field (SEQUENCE, length, INTEGER 3).
+bool IsV3(const snmptest::Bytes& message) {
+  if (message.size() < 5 || message[0] != 0x30) return false;
+  size_t at = 2;
+  if (message[1] & 0x80) at += message[1] & 0x7F;
+  return message.size() > at + 2 && message[at] == 0x02 && message[at + 1] == 0x01 && message[at + 2] == 3;
+}
+
+// An SNMPv3 message with the authentication flag (msgGlobalData's flags).
+bool IsAuthenticatedV3(const snmptest::Bytes& message) {
+  size_t at = 2;
+  if (message[1] & 0x80) at += message[1] & 0x7F;
+  at += 3;  // version
+  if (at + 2 > message.size() || message[at] != 0x30) return false;
+  at += 2;  // msgGlobalData, short form
+  for (int field = 0; field < 2 && at + 2 <= message.size(); ++field) at += 2 + message[at + 1];  // id, max size
+  return at + 2 < message.size() && message[at] == 0x04 && message[at + 1] == 1 && (message[at + 2] & 0x01) != 0;
+}
+
+// A stand-in for the device on port 161 of a loopback address of its own
+// (where the API asks): it passes each request on to snmpd and sends back
+// what `spoil` makes of the answer, datagram by datagram.
+class Relay {
+ public:
+  using Spoil = std::function<std::vector<snmptest::Bytes>(const snmptest::Bytes& request,
+                                                           const snmptest::Bytes& answer)>;
+  Relay(const SnmpdAgent& device, int salt, Spoil spoil)
+      : m_address(snmptest::FreeLoopbackAddress(161, salt)), m_link(device.Address(), device.Port()),
+        m_agent({m_address}, 161) {
+    m_agent.SetHandler([this, spoil](const snmptest::Request& request) {
+      std::vector<snmptest::Reply> replies;
+      const snmptest::Bytes answer = m_link.Ask(request.bytes);
+      if (answer.empty()) return replies;
+      for (snmptest::Bytes& bytes : spoil(request.bytes, answer)) replies.push_back({0, false, std::move(bytes)});
+      return replies;
+    });
+  }
+  ~Relay() { m_agent.SetHandler({}); }
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
+
+  bool Ok() const { return m_link.Ok() && m_agent.Ok() && !m_address.empty(); }
+  const std::string& Address() const { return m_address; }
+  std::vector<snmptest::Request> Requests() const { return m_agent.Requests(); }
+
+ private:
+  std::string m_address;
+  snmptest::AgentLink m_link;
+  snmptest::ScriptedAgent m_agent;
+};
+
 class EndToEndTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
     if (!m_agent.Start(snmptest::DeviceSnmpdOptions(m_root.Path()))) GTEST_SKIP() << m_agent.Error();
   }
 
-  // Runs ndq with the arguments; stdout and stderr together.
-  static NdqRun Ndq(const std::string& arguments) {
-    const std::string command = ottest::BinaryDir() + "/bin/ndq " + arguments + " 2>&1";
-    NdqRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    size_t read = 0;
-    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, read);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-  }
+  static NdqRun Ndq(const std::string& arguments) { return RunNdq(arguments); }
 
   static std::string V3(const SnmpUser& user) {
     std::string options = std::string("-v 3 -u ") + user.name + " -a " + user.auth + " -A " + user.authPhrase;
@@ -95,10 +165,92 @@ TEST_F(EndToEndTest, DiscoverAndShowOverV1) {
   ExpectContains(found.out, {"[devices] 0"});
 }
 
-TEST_F(EndToEndTest, ShowOverV2c) {
+// The API sends SNMPv1 for every community security model, the v2c one
+// included; messages in SNMPv2c are the session's (see its snmpd tests).
+TEST_F(EndToEndTest, ShowWithTheV2cModelSendsSnmpV1) {
   NdqRun shown = Ndq("-v 2c --json show " + m_agent.Address() + " printer toner jobs");
   ASSERT_EQ(shown.status, 0) << shown.out;
   ExpectContains(shown.out, {R"("printer":{"status":3,"errorState":32768})", R"("jobId":"1002","name":"Invoice 77")"});
+  // A section named twice is shown once.
+  NdqRun twice = Ndq("--json show " + m_agent.Address() + " printer printer");
+  ASSERT_EQ(twice.status, 0) << twice.out;
+  EXPECT_EQ(twice.out, std::string(R"({"printer":{"status":3,"errorState":32768}})") + "\n");
+  Relay relay(m_agent, 5, [](const snmptest::Bytes&, const snmptest::Bytes& answer) {
+    return std::vector<snmptest::Bytes>{answer};
+  });
+  ASSERT_TRUE(relay.Ok());
+  shown = Ndq("-v 2c --json show " + relay.Address() + " printer");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  const auto requests = relay.Requests();
+  ASSERT_FALSE(requests.empty());
+  for (const auto& request : requests) {
+    Ptr<IPmsCommunityTarget> target(pms_create_community_target(nullptr));
+    Ptr<IPmsPdu> pdu(pms_create_pdu(nullptr));
+    ASSERT_EQ(Decode(request.bytes, pdu.get(), target.get()), 0);
+    EXPECT_EQ(target->get_version(), PMS_SNMP_V1);
+  }
+}
+
+// What the device says, spoiled on the way: a walk answered with genErr
+// fails; echoes, traps and other PDUs with the request's id are dropped.
+TEST_F(EndToEndTest, SpoiledAnswers) {
+  Relay genErr(m_agent, 6, [](const snmptest::Bytes& request, const snmptest::Bytes& answer) {
+    Decoded asked = DecodeMessage(request);
+    if (asked.pdu->get_type() != PMS_PDU_GET_NEXT) return std::vector<snmptest::Bytes>{answer};
+    Decoded told = DecodeMessage(answer);
+    told.pdu->set_error_status(5);
+    told.pdu->set_error_index(1);
+    return std::vector<snmptest::Bytes>{Encode(told.pdu.get(), told.target.get())};
+  });
+  ASSERT_TRUE(genErr.Ok());
+  NdqRun failed = Ndq("--timeout 1500 --retries 0 show " + genErr.Address() + " toner");
+  EXPECT_EQ(failed.status, 1) << failed.out;
+  ExpectContains(failed.out, {"-200", "error status"});
+
+  Relay noisy(m_agent, 7, [](const snmptest::Bytes& request, const snmptest::Bytes& answer) {
+    // An SNMPv3 request, echoed, cannot pass for its answer either (the
+    // engine-identifier probe, which the engine sends and reads itself, is
+    // passed on as it is).
+    if (IsV3(request)) {
+      if (!IsAuthenticatedV3(request)) return std::vector<snmptest::Bytes>{answer};
+      return std::vector<snmptest::Bytes>{request, answer};
+    }
+    auto retyped = [&](int32_t type) {
+      Decoded told = DecodeMessage(answer);
+      told.pdu->set_type(type);
+      told.pdu->get_varbind_list()->get(0)->set_value(Value(PMS_TYPE_INTEGER, "4711").release());
+      return Encode(told.pdu.get(), told.target.get());
+    };
+    return std::vector<snmptest::Bytes>{request, retyped(PMS_PDU_TRAP), retyped(PMS_PDU_GET), retyped(PMS_PDU_SET),
+                                        answer};
+  });
+  ASSERT_TRUE(noisy.Ok());
+  NdqRun shown = Ndq("--json show " + noisy.Address() + " printer toner");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  ExpectContains(shown.out, {R"("printer":{"status":3,"errorState":32768})",
+                             R"({"description":"Black toner","supplyUnit":13,"maxCapacity":100,"level":35}])"});
+  EXPECT_EQ(shown.out.find("4711"), std::string::npos) << shown.out;
+  shown = Ndq(V3(DeviceUsers()[0]) + " --json show " + noisy.Address() + " printer");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  ExpectContains(shown.out, {R"("printer":{"status":3,"errorState":32768})"});
+}
+
+// Every process starts its request ids somewhere else.
+TEST_F(EndToEndTest, TwoRunsStartWithDifferentRequestIds) {
+  Relay relay(m_agent, 8, [](const snmptest::Bytes&, const snmptest::Bytes& answer) {
+    return std::vector<snmptest::Bytes>{answer};
+  });
+  ASSERT_TRUE(relay.Ok());
+  std::vector<int32_t> firstIds;
+  for (int run = 0; run < 2; ++run) {
+    const size_t before = relay.Requests().size();
+    NdqRun shown = Ndq("show " + relay.Address() + " printer");
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    const auto requests = relay.Requests();
+    ASSERT_GT(requests.size(), before);
+    firstIds.push_back(DecodeMessage(requests[before].bytes).pdu->get_request_id());
+  }
+  EXPECT_NE(firstIds[0], firstIds[1]);
 }
 
 TEST_F(EndToEndTest, ShowOverV3WithEveryUser) {
@@ -146,6 +298,17 @@ TEST_F(EndToEndTest, RefusedAndSilentAgents) {
     EXPECT_EQ(run.status, 1) << run.out;
     ExpectContains(run.out, {"binding: -203"});
   }
+  // With --json the failure is one JSON document too; a window of 0 is
+  // refused before anything is sent.
+  NdqRun json = Ndq("--json --timeout 300 --retries 0 show " + silentAddress + " printer");
+  EXPECT_EQ(json.status, 1) << json.out;
+  EXPECT_EQ(json.out.substr(std::min(json.out.find('{'), json.out.size())),
+            R"j({"error":{"operation":"binding","code":-203,"text":"no answer from the device (time-out)"}})j" "\n");
+  const size_t asked = silent.Requests().size();
+  NdqRun noWindow = Ndq("--timeout 0 show " + silentAddress + " printer");
+  EXPECT_EQ(noWindow.status, 2) << noWindow.out;
+  ExpectContains(noWindow.out, {"bad value 0 for --timeout"});
+  EXPECT_EQ(silent.Requests().size(), asked);
   NdqRun nothing = Ndq("--timeout 300 --retries 0 discover " + silentAddress);
   ASSERT_EQ(nothing.status, 0) << nothing.out;
   ExpectContains(nothing.out, {"[devices] 0"});
@@ -165,6 +328,44 @@ TEST_F(EndToEndTest, CancelReachesTheAgent) {
   NdqRun refused = Ndq("--timeout 1500 --retries 0 --write-community vellum cancel " + m_agent.Address() + " 1001");
   EXPECT_EQ(refused.status, 1);
   ExpectContains(refused.out, {"cancel: -7"});
+}
+
+// A device whose job texts are UTF-8 beyond ASCII: --json carries them as
+// the device wrote them, keeps an octet that is not UTF-8 losslessly, and
+// a job identifier taken from the JSON cancels its job.
+TEST(EndToEndCharSetTest, JsonCarriesTheDevicesTexts) {
+  ottest::ScopedMachineRoot root;
+  std::ifstream in(snmptest::TestDataDir() + "/snmp/ndq_device.snmpdata");
+  std::stringstream original;
+  original << in.rdbuf();
+  std::string data = original.str();
+  auto replace = [&data](const std::string& from, const std::string& to) {
+    const size_t at = data.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    data.replace(at, from.size(), to);
+  };
+  replace("@PARTNER.8.51.4.1.1.7.1.1 integer 3", "@PARTNER.8.51.4.1.1.7.1.1 integer 106");
+  replace(R"(@PARTNER.8.51.5.1.1.4.1.1.3 string "Quarterly report.pdf")", "@PARTNER.8.51.5.1.1.4.1.1.106 octet 42 C3 BC 72 6F");
+  replace(R"(@PARTNER.8.51.5.1.1.4.1.2.3 string "alice")", R"(@PARTNER.8.51.5.1.1.4.1.2.106 string "alice")");
+  replace(R"(@PARTNER.8.51.5.1.1.4.1.5.3 string "bob")", "@PARTNER.8.51.5.1.1.4.1.5.106 octet 62 FF 62");
+  replace(R"(@PARTNER.8.59.6.1.1.3.1.1.80.67.45.65.76.73.67.69 string "1001")",
+          "@PARTNER.8.59.6.1.1.3.1.1.80.67.45.65.76.73.67.69 octet 31 30 30 C3 A9");
+  data += "@PARTNER.8.76.3.2.1.1.101.5.49.48.48.195.169 integer:w 0\n";
+  const std::string file = root.Path() + "/utf8_device.snmpdata";
+  std::ofstream(file) << data;
+
+  snmptest::SnmpdOptions options = snmptest::DeviceSnmpdOptions(root.Path());
+  for (auto& subtree : options.subtrees) subtree.dataFile = file;
+  SnmpdAgent agent;
+  if (!agent.Start(options)) GTEST_SKIP() << agent.Error();
+  NdqRun shown = RunNdq("--json show " + agent.Address() + " jobs");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  for (const char* part : {"\"jobId\":\"100\xC3\xA9\",\"name\":\"B\xC3\xBCro\",\"owner\":\"alice\"",
+                           R"("owner":"b\u00ffb","ownerOctets":"62ff62")"})
+    EXPECT_NE(shown.out.find(part), std::string::npos) << part << "\n" << shown.out;
+  NdqRun cancelled = RunNdq("cancel " + agent.Address() + " 100\xC3\xA9");
+  ASSERT_EQ(cancelled.status, 0) << cancelled.out;
+  EXPECT_NE(agent.SetLog().find(".101.5.49.48.48.195.169 1414"), std::string::npos) << agent.SetLog();
 }
 
 // The same device on ::1, over SNMPv1 and SNMPv3.

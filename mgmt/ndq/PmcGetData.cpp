@@ -1,15 +1,23 @@
 #include "mgmt/ndq/PmcGetData.h"
 
+#include <algorithm>
+
 #include "mgmt/ndq/NDQSettings.h"
+#include "mgmt/common/PmcLogManager.h"
 #include "mgmt/ndq/PmcRequestCore.h"
 #include "mgmt/snmp/PmcWalkRow.h"
 #include "mgmt/snmp/PmsObjectId.h"
 #include "mgmt/snmp/PmsPdu.h"
 #include "mgmt/snmp/PmsSessionDispatcher.h"
+#include "mgmt/snmp/PmsSnmpTarget.h"
 #include "mgmt/snmp/PmsSnmpValue.h"
 #include "mgmt/snmp/PmsVarBind.h"
 
 namespace {
+
+constexpr int32_t kNoSuchName = 2;
+// A walk the device answered with an error status.
+constexpr int kDeviceError = -200;
 
 class CPmcGetData : public IPmcGetData, public CPmcHeapObject {
  public:
@@ -101,10 +109,18 @@ int CPmcGetData::get_string(char* out, size_t width) {
 int CPmcGetData::name_next_row(const std::vector<PmcSubids>& columns, const PmcSubids& index) {
   IPmsPdu* pdu = m_core.pdu();
   IPmsVarBindList* list = pdu->take_varbind_list();
+  // A column whose table indexes the row further (column.index.more)
+  // goes on from the name it answered, so that its next answer is the
+  // next row's and not this one's again.
+  std::vector<PmcSubids> answered(columns.size());
+  for (size_t i = 0; list != nullptr && i < list->count() && i < columns.size(); ++i)
+    answered[i] = pmc_oid_subids(list->get(i)->get_name());
   if (list != nullptr) list->release();
-  for (const PmcSubids& column : columns) {
-    PmcSubids name = column;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    PmcSubids name = columns[i];
     name.insert(name.end(), index.begin(), index.end());
+    if (answered[i].size() > name.size() && std::equal(name.begin(), name.end(), answered[i].begin()))
+      name = answered[i];
     int err = 0;
     IPmsObjectId* oid = pms_create_oid(&err);
     if (oid == nullptr) return -3;
@@ -144,9 +160,15 @@ int CPmcGetData::get_data(IPmsPduList* list, const char* guideText) {
     pdu->set_type(PMS_PDU_GET_NEXT);
     err = dispatcher.session->send_sync(pdu, target);
     if (err != 0) return err;
-    // An error status (noSuchName is how SNMPv1 reports the end of the
-    // view) or an exception ends the table.
-    if (pdu->get_error_status() != 0) return 0;
+    // SNMPv1 reports the end of the view with noSuchName; any other error
+    // status is the device failing the walk, not an empty table.
+    const int32_t status = pdu->get_error_status();
+    if (status == kNoSuchName && target->get_version() == PMS_SNMP_V1) return 0;
+    if (status != 0) {
+      pmc_log_printf("snmp", PMC_LOG_ERROR, "walk of %s: the device answered error status %d.", guideText,
+                     static_cast<int>(status));
+      return kDeviceError;
+    }
     IPmsVarBindList* answer = pdu->get_varbind_list();
     IPmsVarBind* first = answer != nullptr && answer->count() != 0 ? answer->get(0) : nullptr;
     if (first == nullptr) return -7;

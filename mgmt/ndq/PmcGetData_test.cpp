@@ -89,6 +89,16 @@ TEST_F(GetDataTest, SecurityModelChoosesTheTargetKind) {
       EXPECT_STREQ(usmTarget->get_auth_pass_phrase(), "secret-phrase");
     }
   }
+  // A user name longer than the target's field is refused, not left unset.
+  const std::string longest(32, 'u');
+  const std::string tooLong(33, 'u');
+  for (const std::string* name : {&longest, &tooLong}) {
+    usm.userName = name->c_str();
+    PmcGetDataPtr request(pmc_create_get_data(nullptr));
+    EXPECT_EQ(request->init("127.0.0.1", IPmcNetworkAddress::PROTOCOL_IPV4, 161, 2, usm, 100, 2, 0),
+              name == &longest ? 0 : -2)
+        << name->size();
+  }
 }
 
 TEST_F(GetDataTest, InstanceFlagAppendsZero) {
@@ -225,6 +235,10 @@ TEST_F(GetDataTest, WalkEnds) {
       {"at the end of the view (noSuchName)", [](TestAgent*) {}, 0, 2},
       {"at endOfMibView", [](TestAgent* a) { a->v1 = false; }, 0, 2},
       {"a session failure in the middle", [](TestAgent* a) { a->failFrom = 3; }, -203, 2},
+      // Only noSuchName from an SNMPv1 agent is the end of the view; any
+      // other error status fails the walk rather than showing an empty table.
+      {"with genErr", [](TestAgent* a) { a->getNextErrorStatus = 5; }, -200, 0},
+      {"with noAccess", [](TestAgent* a) { a->getNextErrorStatus = 6; }, -200, 0},
   };
   for (const Case& c : cases) {
     TestAgent agent;

@@ -70,9 +70,10 @@ int CPmcRequestCore::init(const char* address, IPmcNetworkAddress::EProtocol pro
     common->set_version(PMS_SNMP_V3);
     err = common->set_address(m_address);
     if (err != 0) return err;
-    // A value the target refuses (a user name above 32 characters) stays
-    // unset; the engine then refuses the request.
-    m_usmTarget->set_user_name(usm.userName != nullptr ? usm.userName : "");
+    // A user name the target refuses (above 32 characters) fails the
+    // request here: left unset, the request would go out as another user.
+    err = m_usmTarget->set_user_name(usm.userName != nullptr ? usm.userName : "");
+    if (err != 0) return err;
     m_usmTarget->set_security_level(usm.securityLevel);
     m_usmTarget->set_auth_protocol(usm.authProtocol);
     m_usmTarget->set_priv_protocol(usm.privProtocol);

@@ -1,5 +1,6 @@
 #include "mgmt/snmp/PmcWalkRow.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mgmt/common/PmcByteString.h"
@@ -143,6 +144,28 @@ IPmsVarBind* CPmcWalkRow::binding(const PmcSubids& column) const {
     if (ids != nullptr && count == wanted.size() && std::equal(wanted.begin(), wanted.end(), ids)) return binding;
   }
   return nullptr;
+}
+
+IPmsVarBind* CPmcWalkRow::binding_below(const PmcSubids& column, PmcSubids* extra) const {
+  IPmsVarBindList* list = m_row != nullptr ? m_row->get_varbind_list() : nullptr;
+  if (list == nullptr) return nullptr;
+  PmcSubids prefix = column;
+  prefix.insert(prefix.end(), m_index.begin(), m_index.end());
+  for (size_t i = 0; i < list->count(); ++i) {
+    IPmsVarBind* binding = list->get(i);
+    if (binding == nullptr || binding->get_name() == nullptr) continue;
+    const PmcSubids name = pmc_oid_subids(binding->get_name());
+    if (name.size() < prefix.size() || !std::equal(prefix.begin(), prefix.end(), name.begin())) continue;
+    if (extra != nullptr) extra->assign(name.begin() + static_cast<ptrdiff_t>(prefix.size()), name.end());
+    return binding;
+  }
+  return nullptr;
+}
+
+IPmsSnmpValue* CPmcWalkRow::value_below(const PmcSubids& column) const {
+  IPmsVarBind* found = binding_below(column);
+  IPmsSnmpValue* value = found != nullptr ? found->get_value() : nullptr;
+  return pmc_has_value(value) ? value : nullptr;
 }
 
 IPmsSnmpValue* CPmcWalkRow::value(const PmcSubids& column) const {

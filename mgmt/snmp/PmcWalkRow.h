@@ -56,6 +56,11 @@ class CPmcWalkRow {
   IPmsVarBind* binding(const PmcSubids& column) const;
   // Its value when it carries data, else null.
   IPmsSnmpValue* value(const PmcSubids& column) const;
+  // The binding of the column whose index begins with the row's (a table
+  // that indexes its rows further, below the row's own index); null when
+  // the row has none. `extra`, when given, receives the index's rest.
+  IPmsVarBind* binding_below(const PmcSubids& column, PmcSubids* extra = nullptr) const;
+  IPmsSnmpValue* value_below(const PmcSubids& column) const;
 
  private:
   const IPmsPdu* m_row = nullptr;

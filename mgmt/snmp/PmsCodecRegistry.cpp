@@ -111,7 +111,8 @@ int CPmsCodecRegistry::decode_packet(CPmcByteBuffer* buffer, IPmsSnmpPacket* pac
   return rc;
 }
 
-int CPmsCodecRegistry::peek_response(CPmcByteBuffer* buffer, int32_t* errorStatus, int32_t* requestId, int targetKind) {
+int CPmsCodecRegistry::peek_response(CPmcByteBuffer* buffer, int32_t* errorStatus, int32_t* requestId, int targetKind,
+                                     int32_t* pduType) {
   if (m_current == nullptr) return -8;
   if (buffer == nullptr || errorStatus == nullptr || requestId == nullptr) return -2;
   int rc = 0;
@@ -129,6 +130,7 @@ int CPmsCodecRegistry::peek_response(CPmcByteBuffer* buffer, int32_t* errorStatu
   if (rc == 0) {
     *requestId = packet->get_pdu()->get_request_id();
     *errorStatus = packet->get_pdu()->get_error_status();
+    if (pduType != nullptr) *pduType = packet->get_pdu()->get_type();
   }
   decoder->release();
   packet->release();

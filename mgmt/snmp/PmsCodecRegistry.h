@@ -33,8 +33,10 @@ class CPmsCodecRegistry {
   // null; the decoder then makes a temporary one).
   virtual int decode(CPmcByteBuffer* buffer, IPmsPdu* pdu, IPmsSnmpTarget* target, int targetKind);
   virtual int decode_packet(CPmcByteBuffer* buffer, IPmsSnmpPacket* packet, int targetKind);
-  // Reads an answer's request id and error status without its bindings.
-  virtual int peek_response(CPmcByteBuffer* buffer, int32_t* errorStatus, int32_t* requestId, int targetKind);
+  // Reads an answer's request id, error status and (optionally) PDU type
+  // without its bindings.
+  virtual int peek_response(CPmcByteBuffer* buffer, int32_t* errorStatus, int32_t* requestId, int targetKind,
+                            int32_t* pduType = nullptr);
 
   int register_family(IPmsCodecFamily* family);
   IPmsCodecFamily* find_family(const char* name, int* err) const;

@@ -97,11 +97,19 @@ void RequestSession::release() { delete this; }
 
 // Steps -----------------------------------------------------------------------------------------
 
-int RequestSession::prepare_socket(int protocol, uint16_t localPort) {
+int RequestSession::prepare_socket(int protocol, uint16_t localPort, bool fresh) {
+  // One socket serves the requests of a walk: late answers to earlier
+  // requests that reach it carry other request ids and are dropped.
+  if (!fresh && m_socket != nullptr && m_socketShared && m_socketProtocol == protocol && m_socketPort == localPort)
+    return 0;
   if (m_socket != nullptr) m_socket->release();
   m_socket = nullptr;
-  return localPort != 0 ? pmc_create_datagram_socket_on_port(protocol, localPort, &m_socket)
-                        : pmc_create_datagram_socket(protocol, &m_socket);
+  const int rc = localPort != 0 ? pmc_create_datagram_socket_on_port(protocol, localPort, &m_socket)
+                                : pmc_create_datagram_socket(protocol, &m_socket);
+  m_socketProtocol = protocol;
+  m_socketPort = localPort;
+  m_socketShared = rc == 0 && !fresh;
+  return rc;
 }
 
 CPmcByteBuffer* RequestSession::encode_request(IPmsPdu* pdu, IPmsSnmpTarget* target, int* err, size_t* bindingsDone) {
@@ -162,8 +170,17 @@ int RequestSession::decode_response(CPmcByteBuffer* buffer, IPmsPdu* pdu, IPmsSn
 int RequestSession::check_received_raw_packet(IPmsPdu* pdu, IPmsSnmpTarget* target, CPmcByteBuffer* answer) {
   int32_t status = 0;
   int32_t id = 0;
+  int32_t type = -1;
   // An answer whose header does not read is as good as someone else's.
-  if (pms_get_codec_registry()->peek_response(answer, &status, &id, target->get_kind()) != 0) return kOtherRequestId;
+  if (pms_get_codec_registry()->peek_response(answer, &status, &id, target->get_kind(), &type) != 0)
+    return kOtherRequestId;
+  // Only a Response answers: an echo of the request, a trap or any other
+  // PDU is dropped, whatever id it carries.
+  if (type != PMS_PDU_RESPONSE) {
+    snmp_log()->print(PMC_LOG_DEBUG, "[RequestSession::check_received_raw_packet] PDU type %d is not a response.",
+                      static_cast<int>(type));
+    return kOtherRequestId;
+  }
   if (id != pdu->get_request_id()) {
     snmp_log()->print(PMC_LOG_DEBUG,
                       "[RequestSession::check_received_raw_packet] request id not match. sended packet[%ud]:received "
@@ -471,7 +488,7 @@ int RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target, I
   if (pdu == nullptr || target == nullptr || out == nullptr || target->get_address() == nullptr) return -2;
   *out = nullptr;
   IPmcNetworkAddress* destination = target->get_address();
-  int rc = prepare_socket(destination->get_protocol(), target->get_port());
+  int rc = prepare_socket(destination->get_protocol(), target->get_port(), true);
   if (rc == 0) rc = m_socket->set_broadcast(1);
   if (rc != 0) return rc;
   CPmcByteBuffer* request = encode_request(pdu, target, &rc, nullptr);

@@ -59,7 +59,10 @@ class RequestSession : public IPmsRequestSession, public CPmcHeapObject {
  private:
   ~RequestSession() override;
 
-  int prepare_socket(int protocol, uint16_t localPort);
+  // A socket for a request: the session's own, kept from one request to
+  // the next while the protocol and local port stay the same; `fresh`
+  // (a broadcast, which switches broadcast on) always makes a new one.
+  int prepare_socket(int protocol, uint16_t localPort, bool fresh = false);
   CPmcByteBuffer* encode_request(IPmsPdu* pdu, IPmsSnmpTarget* target, int* err, size_t* bindingsDone);
   int send_encoded(CPmcByteBuffer* buffer, IPmcNetworkAddress* address);
   CPmcByteBuffer* receive_raw(int32_t timeout, IPmcNetworkAddress** source, int* err);
@@ -74,7 +77,10 @@ class RequestSession : public IPmsRequestSession, public CPmcHeapObject {
   int add_received_packet(IPmsSnmpPacketList* list, CPmcByteBuffer* answer, IPmcNetworkAddress* source,
                           IPmsSnmpTarget* target);
 
-  DataGramSocket* m_socket = nullptr;  // owned; replaced for every request
+  DataGramSocket* m_socket = nullptr;  // owned
+  int m_socketProtocol = 0;
+  uint16_t m_socketPort = 0;
+  bool m_socketShared = false;  // may serve the next unicast request
 };
 
 IPmsRequestSession* pms_create_request_session(int* err);

@@ -320,6 +320,10 @@ TEST_F(RequestSessionTest, RequestIdsFollowOneAnother) {
   ASSERT_EQ(session->send_sync(first.get(), target.get()), 0);
   ASSERT_EQ(session->send_sync(second.get(), target.get()), 0);
   EXPECT_EQ(static_cast<uint32_t>(second->get_request_id()), static_cast<uint32_t>(first->get_request_id()) + 1);
+  // One socket serves a session's requests.
+  const auto requests = agent.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].fromPort, requests[1].fromPort);
   const int32_t next = pms_next_request_id();
   EXPECT_EQ(static_cast<uint32_t>(next), static_cast<uint32_t>(second->get_request_id()) + 1);
 }
@@ -384,3 +388,34 @@ TEST_F(RequestSessionTest, BroadcastGathersOnePacketPerSource) {
 }
 
 }  // namespace
+
+// Only a Response with the request's id answers: an echo of the request, a
+// trap or another PDU carrying the same id is dropped and the wait goes on.
+TEST_F(RequestSessionTest, OnlyAResponseAnswers) {
+  snmptest::ScriptedAgent agent;
+  ASSERT_TRUE(agent.Ok());
+  auto retyped = [](const snmptest::Bytes& request, int32_t type) {
+    return Answer(request, "stray", [type](IPmsPdu* pdu) { pdu->set_type(type); });
+  };
+  for (bool answerAtLast : {true, false}) {
+    agent.SetHandler([answerAtLast, retyped](const snmptest::Request& r) {
+      std::vector<snmptest::Reply> replies = {{0, false, r.bytes},  // the request itself, echoed
+                                              {0, false, retyped(r.bytes, PMS_PDU_TRAP)},
+                                              {0, false, retyped(r.bytes, PMS_PDU_GET)},
+                                              {0, false, retyped(r.bytes, PMS_PDU_SET)}};
+      if (answerAtLast) replies.push_back({0, false, Answer(r.bytes)});
+      return replies;
+    });
+    for (int32_t version : {PMS_SNMP_V1, PMS_SNMP_V2C}) {
+      auto target = TargetFor(agent.Port(), "127.0.0.1", 0, version);
+      auto pdu = GetPdu(1);
+      if (answerAtLast) {
+        ASSERT_EQ(session->send_sync(pdu.get(), target.get()), 0) << version;
+        EXPECT_EQ(pdu->get_type(), PMS_PDU_RESPONSE);
+        EXPECT_EQ(Values(pdu.get()), (std::vector<std::string>{"value 1.3.6.1.2.1.43.5.1.1.1.1"}));
+      } else {
+        EXPECT_EQ(session->send_sync(pdu.get(), target.get()), -203) << version;
+      }
+    }
+  }
+}

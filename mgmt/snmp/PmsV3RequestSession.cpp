@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "mgmt/common/PmcByteString.h"
@@ -90,21 +93,134 @@ char* engine_copy(const char* text) {
   return copy;
 }
 
+// Where a request goes and what it learnt there ------------------------------------------------
+
+// The destination of a target: its protocol, its address text, and the
+// port (the address's, else the target's; 0 leaves the engine's default).
+struct v3Destination {
+  int protocol = 0;
+  std::string text;
+  uint16_t port = 0;
+  std::string key() const { return text + "|" + std::to_string(port); }
+};
+
+int destination_of(IPmsSnmpTarget* target, v3Destination* out) {
+  IPmcNetworkAddress* address = target->get_address();
+  if (address == nullptr || address->get_text() == nullptr) return -2;
+  out->protocol = address->get_protocol();
+  out->text = address->get_text();
+  out->port = address->get_port() != 0 ? address->get_port() : target->get_port();
+  return 0;
+}
+
+// The engine's peer name for a destination (and a port to use instead of
+// its own, when the agent answered from another).
+int peer_name(const v3Destination& destination, uint16_t answeredPort, std::string* peer) {
+  switch (destination.protocol) {
+    case IPmcNetworkAddress::PROTOCOL_IPV6:
+      *peer = "udp6:[" + destination.text + "]";
+      break;
+    case IPmcNetworkAddress::PROTOCOL_IPV4:
+      *peer = destination.text;
+      break;
+    case IPmcNetworkAddress::PROTOCOL_IPX:
+      *peer = "ipx:" + destination.text;
+      break;
+    default:
+      return -2;
+  }
+  const uint16_t port = answeredPort != 0 ? answeredPort : destination.port;
+  if (port != 0)
+    *peer += (destination.protocol == IPmcNetworkAddress::PROTOCOL_IPX ? "/" : ":") + std::to_string(port);
+  return 0;
+}
+
+// True when the message came from the destination's host (any port: an
+// agent may answer from another). IPX sources are not checked.
+bool from_destination(const netsnmp_pdu* pdu, const v3Destination& destination) {
+  if (destination.protocol == IPmcNetworkAddress::PROTOCOL_IPX) return true;
+  char source[INET6_ADDRSTRLEN] = {};
+  uint16_t port = 0;
+  if (!source_text(pdu, source, sizeof(source), &port)) return false;
+  const int family = destination.protocol == IPmcNetworkAddress::PROTOCOL_IPV6 ? AF_INET6 : AF_INET;
+  unsigned char expected[sizeof(in6_addr)] = {};
+  unsigned char got[sizeof(in6_addr)] = {};
+  return inet_pton(family, destination.text.c_str(), expected) == 1 && inet_pton(family, source, got) == 1 &&
+         std::memcmp(expected, got, family == AF_INET6 ? sizeof(in6_addr) : sizeof(in_addr)) == 0;
+}
+
+// Engine identifiers found by probing, by destination, for the process: a
+// destination is probed once, not once per request.
+class v3EngineIdCache {
+ public:
+  bool find(const std::string& key, std::string* engineId) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const auto& [destination, id] : m_entries) {
+      if (destination == key) {
+        *engineId = id;
+        return true;
+      }
+    }
+    return false;
+  }
+  void put(const std::string& key, const std::string& engineId) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    forget_locked(key);
+    if (m_entries.size() >= kMaxEntries) m_entries.erase(m_entries.begin());
+    m_entries.emplace_back(key, engineId);
+  }
+  void forget(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    forget_locked(key);
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 256;
+  void forget_locked(const std::string& key) {
+    for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
+      if (entry->first == key) {
+        m_entries.erase(entry);
+        return;
+      }
+    }
+  }
+  std::mutex m_lock;
+  std::vector<std::pair<std::string, std::string>> m_entries;  // oldest first
+};
+
+v3EngineIdCache& engine_ids() {
+  static v3EngineIdCache cache;
+  return cache;
+}
+
 // v3PduBuilder ----------------------------------------------------------------------------------
 
-class v3PduBuilder : public IPmsTargetVisitor, public IPmsValueVisitor {
+// What the session for one request is opened with.
+struct v3SessionPlan {
+  std::string peer;
+  std::string engineId;  // empty for a probe
+  std::string user;
+  int level = SNMP_SEC_LEVEL_NOAUTH;
+  std::string context;
+  int32_t timeoutMs = 0;
+  int32_t retries = 0;
+};
+
+class v3PduBuilder : public IPmsValueVisitor {
  public:
   explicit v3PduBuilder(bool probe) : m_probe(probe) {}
   ~v3PduBuilder() {
     if (m_pdu != nullptr) snmp_free_pdu(m_pdu);
-    if (m_session != nullptr) snmp_close(m_session);
+    if (m_handle != nullptr) snmp_sess_close(m_handle);
   }
   v3PduBuilder(const v3PduBuilder&) = delete;
   v3PduBuilder& operator=(const v3PduBuilder&) = delete;
 
-  int build(IPmsPdu* pdu, IPmsSnmpTarget* target) {
-    if (pdu == nullptr || target == nullptr) return -2;
-    const int rc = target->accept(this);
+  // Opens the engine session of the plan (on a transport of its own) and
+  // makes the engine's PDU of the library's, with the library's request id.
+  int build(IPmsPdu* pdu, const v3SessionPlan& plan) {
+    if (pdu == nullptr) return -2;
+    const int rc = open_session(plan);
     return rc != 0 ? rc : create_pdu(pdu);
   }
 
@@ -114,10 +230,8 @@ class v3PduBuilder : public IPmsTargetVisitor, public IPmsValueVisitor {
     m_pdu = nullptr;
     return pdu;
   }
-  netsnmp_session* session() const { return m_session; }
-
-  int visit_community_target(IPmsCommunityTarget*) override { return -5; }
-  int visit_usm_target(IPmsUsmTarget* target) override { return open_session(target); }
+  void* handle() const { return m_handle; }
+  netsnmp_session* session() const { return m_handle != nullptr ? snmp_sess_session(m_handle) : nullptr; }
 
   int visit_object_id(IPmsObjectId* value) override { return add_text_var('o', value); }
   int visit_octet_string(IPmsSnmpValue* value) override { return add_text_var('s', value); }
@@ -136,13 +250,12 @@ class v3PduBuilder : public IPmsTargetVisitor, public IPmsValueVisitor {
   int visit_exception(IPmsSnmpValue*) override { return -5; }
 
  private:
-  int open_session(IPmsUsmTarget* target);
-  int set_security_keys(IPmsUsmTarget* target, netsnmp_session* session);
+  int open_session(const v3SessionPlan& plan);
   int create_pdu(IPmsPdu* pdu);
   int add_varbind(IPmsVarBind* binding);
   int add_text_var(char letter, IPmsSnmpValue* value);
 
-  netsnmp_session* m_session = nullptr;
+  void* m_handle = nullptr;
   netsnmp_pdu* m_pdu = nullptr;
   oid m_name[128] = {};
   size_t m_nameLength = 0;
@@ -159,78 +272,7 @@ constexpr LevelMapping kLevels[] = {
     {2, SNMP_SEC_LEVEL_AUTHPRIV},
 };
 
-int v3PduBuilder::set_security_keys(IPmsUsmTarget* target, netsnmp_session* session) {
-  const int32_t level = target->get_security_level();
-  bool known = false;
-  for (const LevelMapping& mapping : kLevels) {
-    if (mapping.level == level) {
-      session->securityLevel = mapping.engineLevel;
-      known = true;
-    }
-  }
-  if (!known) return -2;
-  if (level == 0) return 0;
-
-  const oid* authProtocol = nullptr;
-  switch (target->get_auth_protocol()) {
-    case 1:
-      authProtocol = usmHMACMD5AuthProtocol;
-      break;
-    case 2:
-      authProtocol = usmHMACSHA1AuthProtocol;
-      break;
-    default:
-      return -2;
-  }
-  session->securityAuthProto = snmp_duplicate_objid(authProtocol, USM_AUTH_PROTO_MD5_LEN);
-  session->securityAuthProtoLen = USM_AUTH_PROTO_MD5_LEN;
-  if (session->securityAuthProto == nullptr) return -3;
-
-  // The engine needs room for its longest key even when the hash is shorter.
-  const char* authPhrase = target->get_auth_pass_phrase();
-  session->securityAuthKeyLen = 0;
-  if (authPhrase != nullptr && authPhrase[0] != '\0') {
-    session->securityAuthKeyLen = sizeof(session->securityAuthKey);
-    const int rc = generate_Ku(authProtocol, USM_AUTH_PROTO_MD5_LEN,
-                               reinterpret_cast<const u_char*>(authPhrase), std::strlen(authPhrase),
-                               session->securityAuthKey, &session->securityAuthKeyLen);
-    if (rc != SNMPERR_SUCCESS) {
-      log_snmp_error(session, "generate_Ku");
-      return pms_snmp_error_to_result(rc);
-    }
-  }
-  if (level != 2) return 0;
-
-  const oid* privProtocol = nullptr;
-  switch (target->get_priv_protocol()) {
-    case 1:
-      privProtocol = usmDESPrivProtocol;
-      break;
-    case 2:
-      privProtocol = usmAESPrivProtocol;
-      break;
-    default:
-      return -2;
-  }
-  session->securityPrivProto = snmp_duplicate_objid(privProtocol, USM_PRIV_PROTO_DES_LEN);
-  session->securityPrivProtoLen = USM_PRIV_PROTO_DES_LEN;
-  if (session->securityPrivProto == nullptr) return -3;
-  const char* privPhrase = target->get_priv_pass_phrase();
-  session->securityPrivKeyLen = 0;
-  if (privPhrase != nullptr && privPhrase[0] != '\0') {
-    session->securityPrivKeyLen = sizeof(session->securityPrivKey);
-    const int rc = generate_Ku(authProtocol, USM_AUTH_PROTO_MD5_LEN,
-                               reinterpret_cast<const u_char*>(privPhrase), std::strlen(privPhrase),
-                               session->securityPrivKey, &session->securityPrivKeyLen);
-    if (rc != SNMPERR_SUCCESS) {
-      log_snmp_error(session, "generate_Ku");
-      return pms_snmp_error_to_result(rc);
-    }
-  }
-  return 0;
-}
-
-// Frees what the template's fields hold once snmp_open has copied them.
+// Frees what the template's fields hold once the engine has copied them.
 struct SessionTemplate {
   netsnmp_session session;
   SessionTemplate() {
@@ -242,80 +284,41 @@ struct SessionTemplate {
     std::free(session.securityName);
     std::free(session.contextName);
     std::free(session.securityEngineID);
-    std::free(session.securityAuthProto);
-    std::free(session.securityPrivProto);
-    // The keys were made from pass phrases; they do not stay in memory.
-    std::memset(session.securityAuthKey, 0, sizeof(session.securityAuthKey));
-    std::memset(session.securityPrivKey, 0, sizeof(session.securityPrivKey));
   }
   SessionTemplate(const SessionTemplate&) = delete;
   SessionTemplate& operator=(const SessionTemplate&) = delete;
 };
 
-int v3PduBuilder::open_session(IPmsUsmTarget* target) {
+int v3PduBuilder::open_session(const v3SessionPlan& plan) {
   SessionTemplate setup;
   netsnmp_session& session = setup.session;
-  if (target->get_version() != PMS_SNMP_V3) return -2;
   session.version = SNMP_VERSION_3;
-  session.retries = target->get_retries();
-  session.timeout = static_cast<long>(target->get_timeout()) * 1000L;
-
-  const char* user = target->get_user_name();
-  if (user != nullptr && user[0] != '\0') {
-    char name[33] = {};
-    std::strncpy(name, user, 32);
-    session.securityName = engine_copy(name);
-    if (session.securityName == nullptr) return -3;
-    session.securityNameLen = std::strlen(name);
-  }
-  int rc = set_security_keys(target, &session);
-  if (rc != 0) return rc;
-  const char* context = target->get_context_name();
-  if (context != nullptr && context[0] != '\0') {
-    session.contextName = engine_copy(context);
+  session.retries = plan.retries;
+  session.timeout = static_cast<long>(plan.timeoutMs) * 1000L;
+  session.securityModel = SNMP_SEC_MODEL_USM;
+  session.securityLevel = plan.level;
+  session.securityName = engine_copy(plan.user.c_str());
+  session.securityNameLen = plan.user.size();
+  session.peername = engine_copy(plan.peer.c_str());
+  if (session.securityName == nullptr || session.peername == nullptr) return -3;
+  if (!plan.context.empty()) {
+    session.contextName = engine_copy(plan.context.c_str());
     if (session.contextName == nullptr) return -3;
-    session.contextNameLen = std::strlen(context);
+    session.contextNameLen = plan.context.size();
   }
-
-  IPmcNetworkAddress* address = target->get_address();
-  if (address == nullptr || address->get_text() == nullptr) return -2;
-  uint16_t port = address->get_port() != 0 ? address->get_port() : target->get_port();
-  char peer[600];
-  switch (address->get_protocol()) {
-    case IPmcNetworkAddress::PROTOCOL_IPV6:
-      std::snprintf(peer, sizeof(peer), "udp6:[%s]", address->get_text());
-      break;
-    case IPmcNetworkAddress::PROTOCOL_IPV4:
-      std::snprintf(peer, sizeof(peer), "%s", address->get_text());
-      break;
-    case IPmcNetworkAddress::PROTOCOL_IPX:
-      std::snprintf(peer, sizeof(peer), "ipx:%s", address->get_text());
-      break;
-    default:
-      return -2;
-  }
-  if (port != 0) {
-    const size_t used = std::strlen(peer);
-    std::snprintf(peer + used, sizeof(peer) - used,
-                  address->get_protocol() == IPmcNetworkAddress::PROTOCOL_IPX ? "/%u" : ":%u", port);
-  }
-  session.peername = engine_copy(peer);
-  if (session.peername == nullptr) return -3;
-
-  CPmcByteString* engineId = target->get_engine_id();
-  if (engineId != nullptr && engineId->length() != 0) {
-    session.securityEngineID = static_cast<u_char*>(std::malloc(engineId->length()));
+  if (!plan.engineId.empty()) {
+    session.securityEngineID = static_cast<u_char*>(std::malloc(plan.engineId.size()));
     if (session.securityEngineID == nullptr) return -3;
-    std::memcpy(session.securityEngineID, engineId->data(), engineId->length());
-    session.securityEngineIDLen = engineId->length();
+    std::memcpy(session.securityEngineID, plan.engineId.data(), plan.engineId.size());
+    session.securityEngineIDLen = plan.engineId.size();
   }
-
-  // A probe session must not run the engine's own discovery first.
-  if (m_probe) session.flags |= SNMP_FLAGS_DONT_PROBE;
-  m_session = snmp_open(&session);
-  if (m_session == nullptr) {
+  // The engine neither probes by itself nor makes a user from the session:
+  // the library found the engine and put the user into the table.
+  session.flags |= SNMP_FLAGS_DONT_PROBE | SNMP_FLAGS_USER_CREATED;
+  m_handle = snmp_sess_open(&session);
+  if (m_handle == nullptr) {
     log_snmp_error(&session, "snmp_open");
-    rc = pms_snmp_error_to_result(session.s_snmp_errno);
+    const int rc = pms_snmp_error_to_result(session.s_snmp_errno);
     return rc == -200 ? -2 : rc;
   }
   return 0;
@@ -346,9 +349,11 @@ int v3PduBuilder::create_pdu(IPmsPdu* pdu) {
       m_pdu->securityModel = SNMP_SEC_MODEL_USM;
     }
     if (m_pdu == nullptr || m_pdu->securityName == nullptr) {
-      log_snmp_error(m_session, "snmpv3_build_probe_pdu");
+      log_snmp_error(session(), "snmpv3_build_probe_pdu");
       return -3;
     }
+    m_pdu->reqid = pdu->get_request_id();
+    m_pdu->msgid = pms_snmp_engine_next_msgid();
     return 0;
   }
   int command = -1;
@@ -358,9 +363,11 @@ int v3PduBuilder::create_pdu(IPmsPdu* pdu) {
   if (command < 0) return -2;
   m_pdu = snmp_pdu_create(command);
   if (m_pdu == nullptr) {
-    log_snmp_error(m_session, "snmp_pdu_create");
+    log_snmp_error(session(), "snmp_pdu_create");
     return -3;
   }
+  m_pdu->reqid = pdu->get_request_id();
+  m_pdu->msgid = pms_snmp_engine_next_msgid();
   IPmsVarBindList* list = pdu->get_varbind_list();
   if (list == nullptr) {
     int err = 0;
@@ -381,7 +388,7 @@ int v3PduBuilder::add_varbind(IPmsVarBind* binding) {
   if (binding->get_name()->get_text(&text) != 0) return -2;
   m_nameLength = std::size(m_name);
   if (snmp_parse_oid(text.c_str(), m_name, &m_nameLength) == nullptr) {
-    log_snmp_error(m_session, "snmp_parse_oid");
+    log_snmp_error(session(), "snmp_parse_oid");
     return -2;
   }
   return binding->get_value()->accept(this);
@@ -392,7 +399,7 @@ int v3PduBuilder::add_text_var(char letter, IPmsSnmpValue* value) {
   value->get_text(&text);
   const int rc = snmp_add_var(m_pdu, m_name, m_nameLength, letter, text.c_str());
   if (rc != 0) {
-    log_snmp_error(m_session, "snmp_add_var");
+    log_snmp_error(session(), "snmp_add_var");
     return pms_snmp_error_to_result(rc);
   }
   return 0;
@@ -409,12 +416,13 @@ class v3PduReader : public IPmsTargetVisitor, public IPmsValueVisitor {
   v3PduReader(const v3PduReader&) = delete;
   v3PduReader& operator=(const v3PduReader&) = delete;
 
-  // Takes the response over; reads it into the PDU and target.
+  // Takes the response over; reads it into the PDU and, when given, the
+  // target (a broadcast's clone: a caller's own target is never rewritten).
   int read(netsnmp_pdu* response, IPmsPdu* pdu, IPmsSnmpTarget* target) {
     m_response = response;
-    if (pdu == nullptr || target == nullptr) return -2;
+    if (pdu == nullptr) return -2;
     if (m_response == nullptr) return 0;
-    const int rc = target->accept(this);
+    const int rc = target != nullptr ? target->accept(this) : 0;
     return rc != 0 ? rc : read_pdu(pdu);
   }
 
@@ -627,7 +635,12 @@ int broadcast_callback(int operation, netsnmp_session*, int, netsnmp_pdu* pdu, v
     case NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE: {
       char source[INET6_ADDRSTRLEN] = {};
       uint16_t port = 0;
-      if (pdu == nullptr || !source_text(pdu, source, sizeof(source), &port) || collector->knows(source)) break;
+      // Only an engine's report (or answer) names it; an echo of the probe
+      // or any other message does not.
+      if (pdu == nullptr || (pdu->command != SNMP_MSG_REPORT && pdu->command != SNMP_MSG_RESPONSE) ||
+          pdu->securityEngineIDLen == 0)
+        break;
+      if (!source_text(pdu, source, sizeof(source), &port) || collector->knows(source)) break;
       int err = 0;
       IPmcNetworkAddress* address = pmc_create_network_address_from_text(source, port, &err);
       if (address == nullptr) break;
@@ -655,14 +668,54 @@ int broadcast_callback(int operation, netsnmp_session*, int, netsnmp_pdu* pdu, v
   return 2;
 }
 
-// Runs the probe on the opened single session until the engine's time-out
-// (with its retries) ends the wait.
-int run_probe(void* handle, netsnmp_pdu* probe, v3BroadcastCollector* collector) {
-  if (snmp_sess_async_send(handle, probe, broadcast_callback, collector) == 0) {
-    snmp_free_pdu(probe);
-    return STAT_ERROR;
+// Reads one BER header (tag and definite length); false when malformed or,
+// for a primitive value, when its contents are not all there (a peek sees
+// only the start of a message, so a sequence may run on past it).
+bool ber_header(const uint8_t*& at, const uint8_t* end, uint8_t tag, size_t* length) {
+  if (end - at < 2 || at[0] != tag) return false;
+  size_t size = at[1];
+  at += 2;
+  if (size & 0x80) {
+    const size_t bytes = size & 0x7F;
+    if (bytes == 0 || bytes > 4 || static_cast<size_t>(end - at) < bytes) return false;
+    size = 0;
+    for (size_t i = 0; i < bytes; ++i) size = (size << 8) | *at++;
   }
-  while (collector->waiting) {
+  *length = size;
+  return (tag & 0x20) != 0 || size <= static_cast<size_t>(end - at);
+}
+
+// True for a datagram that may answer a request: an SNMPv3 message whose
+// reportable flag is clear (a Response, Report or Trap). A request, such
+// as an echo of our own, has it set; the engine would take such a message
+// for a failed answer and give up the request, so it never sees one.
+bool may_answer(const uint8_t* data, size_t size) {
+  const uint8_t* at = data;
+  const uint8_t* end = data + size;
+  size_t length = 0;
+  if (!ber_header(at, end, 0x30, &length)) return false;
+  if (!ber_header(at, end, 0x02, &length) || length != 1 || at[0] != 3) return false;
+  at += length;
+  if (!ber_header(at, end, 0x30, &length)) return false;  // msgGlobalData
+  for (int field = 0; field < 2; ++field) {               // msgID, msgMaxSize
+    if (!ber_header(at, end, 0x02, &length)) return false;
+    at += length;
+  }
+  if (!ber_header(at, end, 0x04, &length) || length != 1) return false;
+  constexpr uint8_t kReportable = 0x04;
+  return (at[0] & kReportable) == 0;
+}
+
+// Waits on an opened single session until `waiting` clears: the engine
+// hands every message and its time-outs (after its retries) to the callback.
+// A datagram that cannot answer (see may_answer) is taken off the socket
+// before the engine reads it.
+int run_session(void* handle, netsnmp_pdu* request, snmp_callback callback, void* state, const bool* waiting) {
+  if (snmp_sess_async_send(handle, request, callback, state) == 0) {
+    snmp_free_pdu(request);
+    return -1;
+  }
+  while (*waiting) {
     int count = 0;
     int block = 0;
     fd_set fds;
@@ -672,64 +725,121 @@ int run_probe(void* handle, netsnmp_pdu* probe, v3BroadcastCollector* collector)
     // No request left open: nothing more can arrive.
     if (block == 1) break;
     const int ready = select(count, &fds, nullptr, nullptr, &timeout);
-    if (ready > 0)
+    if (ready > 0) {
+      netsnmp_transport* transport = snmp_sess_transport(handle);
+      if (transport != nullptr && transport->sock >= 0 && FD_ISSET(transport->sock, &fds)) {
+        uint8_t peek[64];
+        const ssize_t got = recv(transport->sock, peek, sizeof(peek), MSG_PEEK | MSG_DONTWAIT);
+        if (got >= 0 && !may_answer(peek, static_cast<size_t>(got))) {
+          recv(transport->sock, peek, sizeof(peek), MSG_DONTWAIT);  // dropped
+          pmc_log_printf("snmp", 8, "v3RequestSession: a message that cannot answer a request; dropped.");
+          continue;
+        }
+      }
       snmp_sess_read(handle, &fds);
-    else if (ready == 0)
+    } else if (ready == 0) {
       snmp_sess_timeout(handle);
-    else if (errno != EINTR)
-      return STAT_ERROR;
+    } else if (errno != EINTR) {
+      return -1;
+    }
   }
-  return collector->status;
+  return 0;
 }
 
-int send_sync_internal(IPmsPdu* pdu, IPmsSnmpTarget* target) {
-  CPmcTraceScope trace("v3RequestSession::send_sync_internal(IPmsPdu*, IPmsSnmpTarget*)", snmp_log());
-  if (pdu == nullptr || target == nullptr) return -2;
-  v3PduReader reader;
-  v3PduBuilder builder(false);
-  pdu->set_request_id(pms_next_request_id());
-  int result = builder.build(pdu, target);
-  if (result != 0) return result;
+// The wait for the answer to one request.
+struct v3Answer {
+  int32_t requestId = 0;
+  const v3Destination* destination = nullptr;
+  bool waiting = true;
+  int status = STAT_TIMEOUT;  // STAT_SUCCESS, STAT_TIMEOUT or STAT_ERROR
+  int engineError = SNMPERR_TIMEOUT;
   netsnmp_pdu* response = nullptr;
-  const int status = snmp_synch_response(builder.session(), builder.take_pdu(), &response);
-  if (status != STAT_SUCCESS) {
-    log_snmp_error(builder.session(), "snmp_synch_response");
-    result = pms_snmp_status_to_result(status);
-    if (result == -1) result = pms_snmp_error_to_result(builder.session()->s_snmp_errno);
-  } else if (response == nullptr) {
-    result = -204;
+  uint16_t sourcePort = 0;
+  ~v3Answer() {
+    if (response != nullptr) snmp_free_pdu(response);
   }
-  if (response != nullptr) {
-    const int rc = reader.read(response, pdu, target);
-    if (result == 0) result = rc;
+};
+
+// Only a Response to this request (or a Report), from the destination,
+// answers it; an echo of the request, a trap or any other message is
+// dropped and the wait goes on.
+int answer_callback(int operation, netsnmp_session*, int requestId, netsnmp_pdu* pdu, void* magic) {
+  auto* answer = static_cast<v3Answer*>(magic);
+  if (answer == nullptr || !answer->waiting) return 1;
+  switch (operation) {
+    case NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE: {
+      if (pdu == nullptr) return 0;
+      // A report may carry no request id (the agent could not read the
+      // request); the engine matched it to the request by its message id.
+      const bool response = (pdu->command == SNMP_MSG_RESPONSE && requestId == answer->requestId) ||
+                            pdu->command == SNMP_MSG_REPORT;
+      if (!response || !from_destination(pdu, *answer->destination)) {
+        pmc_log_printf("snmp", 8, "v3RequestSession: message %d (PDU 0x%02X) is not the answer; dropped.", requestId,
+                       static_cast<unsigned>(pdu->command));
+        return 0;
+      }
+      char source[INET6_ADDRSTRLEN] = {};
+      source_text(pdu, source, sizeof(source), &answer->sourcePort);
+      answer->response = snmp_clone_pdu(pdu);
+      answer->waiting = false;
+      if (pdu->command == SNMP_MSG_REPORT) {
+        answer->status = STAT_ERROR;
+        answer->engineError = snmpv3_get_report_type(pdu);
+      } else {
+        answer->status = answer->response != nullptr ? STAT_SUCCESS : STAT_ERROR;
+        answer->engineError = answer->response != nullptr ? SNMPERR_SUCCESS : SNMPERR_MALLOC;
+      }
+      return 1;
+    }
+    case NETSNMP_CALLBACK_OP_TIMED_OUT:
+      answer->waiting = false;
+      answer->status = STAT_TIMEOUT;
+      answer->engineError = SNMPERR_TIMEOUT;
+      return 1;
+    case NETSNMP_CALLBACK_OP_DISCONNECT:
+      answer->waiting = false;
+      answer->status = STAT_ERROR;
+      answer->engineError = SNMPERR_ABORT;
+      return 1;
+    default:
+      return 1;
   }
-  return result;
 }
 
 int get_engine_id_broad_cast(IPmsSnmpTarget* target, v3BroadcastCollector* collector) {
   CPmcTraceScope trace("v3RequestSession::get_engine_id_broad_cast", snmp_log());
   if (target == nullptr || collector == nullptr) return -2;
-  v3PduBuilder builder(true);
-  int err = 0;
+  v3Destination destination;
+  v3SessionPlan plan;
+  int err = destination_of(target, &destination);
+  if (err == 0) err = peer_name(destination, 0, &plan.peer);
+  if (err != 0) return err;
+  plan.timeoutMs = target->get_timeout();
+  plan.retries = target->get_retries();
   IPmsPdu* own = pms_create_pdu(&err);
   if (own == nullptr) return -3;
   own->set_type(PMS_PDU_GET);
   own->set_request_id(pms_next_request_id());
-  err = builder.build(own, target);
+  CPmsSnmpEngineUse engine;
+  if (engine.status() != 0) {
+    own->release();
+    return engine.status();
+  }
+  v3PduBuilder builder(true);
+  err = builder.build(own, plan);
   own->release();
   if (err != 0) return err;
   netsnmp_session* session = builder.session();
-  session->flags |= SNMP_FLAGS_DONT_PROBE;
-  session->myvoid = collector;
-  void* handle = snmp_sess_pointer(session);
-  netsnmp_transport* transport = handle != nullptr ? snmp_sess_transport(handle) : nullptr;
+  void* handle = builder.handle();
+  netsnmp_transport* transport = snmp_sess_transport(handle);
   if (transport != nullptr && transport->sock >= 0) {
     // A destination the caller named as a broadcast address needs this.
     const int on = 1;
     setsockopt(transport->sock, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
   }
-  if (handle == nullptr) return -2;
-  const int status = run_probe(handle, builder.take_pdu(), collector);
+  int status = STAT_ERROR;
+  if (run_session(handle, builder.take_pdu(), broadcast_callback, collector, &collector->waiting) == 0)
+    status = collector->waiting ? (collector->engines.empty() ? STAT_TIMEOUT : STAT_SUCCESS) : collector->status;
   if (status == STAT_SUCCESS) return 0;
   log_snmp_error(session, "snmp_sess_synch_response_cb");
   int result = pms_snmp_status_to_result(status);
@@ -738,7 +848,175 @@ int get_engine_id_broad_cast(IPmsSnmpTarget* target, v3BroadcastCollector* colle
   return result == -203 ? 0 : result;
 }
 
+// The engine identifier of a destination: the target's, one found before,
+// or one a probe finds now (with the port the agent answered from).
+int engine_id_for(IPmsSnmpTarget* target, IPmsUsmTarget* usm, const v3Destination& destination, std::string* id,
+                  uint16_t* answeredPort, bool* probed) {
+  *probed = false;
+  CPmcByteString* own = usm->get_engine_id();
+  if (own != nullptr && own->length() != 0) {
+    id->assign(reinterpret_cast<const char*>(own->data()), own->length());
+    return 0;
+  }
+  if (engine_ids().find(destination.key(), id)) return 0;
+  v3BroadcastCollector collector;
+  const int rc = get_engine_id_broad_cast(target, &collector);
+  if (rc != 0) return rc;
+  // The probe goes to one host; only its own report counts.
+  for (IPmsUsmTarget* found : collector.engines) {
+    IPmcNetworkAddress* address = found->get_address();
+    CPmcByteString* engineId = found->get_engine_id();
+    if (address == nullptr || engineId == nullptr || engineId->length() == 0) continue;
+    if (destination.protocol != IPmcNetworkAddress::PROTOCOL_IPX && address->get_text() != nullptr) {
+      const int family = destination.protocol == IPmcNetworkAddress::PROTOCOL_IPV6 ? AF_INET6 : AF_INET;
+      unsigned char a[sizeof(in6_addr)] = {};
+      unsigned char b[sizeof(in6_addr)] = {};
+      if (inet_pton(family, destination.text.c_str(), a) != 1 || inet_pton(family, address->get_text(), b) != 1 ||
+          std::memcmp(a, b, family == AF_INET6 ? sizeof(in6_addr) : sizeof(in_addr)) != 0)
+        continue;
+    }
+    id->assign(reinterpret_cast<const char*>(engineId->data()), engineId->length());
+    if (address->get_port() != destination.port) *answeredPort = address->get_port();
+    engine_ids().put(destination.key(), *id);
+    *probed = true;
+    return 0;
+  }
+  return -203;
+}
+
 }  // namespace
+
+// One request ------------------------------------------------------------------------------------
+
+const v3RequestSession::Learned* v3RequestSession::learned(const std::string& key) const {
+  for (const Learned& entry : m_learned)
+    if (entry.destination == key) return &entry;
+  return nullptr;
+}
+
+void v3RequestSession::learn(const std::string& key, const std::string& engineId, uint16_t answeredPort) {
+  for (Learned& entry : m_learned) {
+    if (entry.destination == key) {
+      entry.engineId = engineId;
+      if (answeredPort != 0) entry.answeredPort = answeredPort;
+      return;
+    }
+  }
+  m_learned.push_back(Learned{key, engineId, answeredPort});
+}
+
+int v3RequestSession::send_sync_internal(IPmsPdu* pdu, IPmsSnmpTarget* target) {
+  CPmcTraceScope trace("v3RequestSession::send_sync_internal(IPmsPdu*, IPmsSnmpTarget*)", snmp_log());
+  if (pdu == nullptr || target == nullptr) return -2;
+  IPmsUsmTarget* usm = nullptr;
+  target->query_interface(PMS_TIID_USM, reinterpret_cast<void**>(&usm));
+  if (usm == nullptr) return -5;
+  if (target->get_version() != PMS_SNMP_V3) return -2;
+
+  // What the request needs, checked before anything is sent.
+  v3SessionPlan plan;
+  CPmsEngineUser user;
+  const int32_t level = usm->get_security_level();
+  bool knownLevel = false;
+  for (const LevelMapping& mapping : kLevels) {
+    if (mapping.level == level) {
+      plan.level = mapping.engineLevel;
+      knownLevel = true;
+    }
+  }
+  if (!knownLevel) return -2;
+  if (level >= 1) {
+    user.authProtocol = usm->get_auth_protocol();
+    if (user.authProtocol != 1 && user.authProtocol != 2) return -2;
+    const char* phrase = usm->get_auth_pass_phrase();
+    if (phrase != nullptr && phrase[0] != '\0') {
+      const int rc = pms_snmp_engine_ku(user.authProtocol, phrase, &user.authKu);
+      if (rc != 0) return rc;
+    }
+  }
+  if (level == 2) {
+    user.privProtocol = usm->get_priv_protocol();
+    if (user.privProtocol != 1 && user.privProtocol != 2) return -2;
+    const char* phrase = usm->get_priv_pass_phrase();
+    if (phrase != nullptr && phrase[0] != '\0') {
+      const int rc = pms_snmp_engine_ku(user.authProtocol, phrase, &user.privKu);
+      if (rc != 0) return rc;
+    }
+  }
+  if (usm->get_user_name() != nullptr) user.name = usm->get_user_name();
+  plan.user = user.name;
+  if (usm->get_context_name() != nullptr) plan.context = usm->get_context_name();
+  plan.timeoutMs = target->get_timeout();
+  plan.retries = target->get_retries();
+  v3Destination destination;
+  int result = destination_of(target, &destination);
+  if (result != 0) return result;
+  result = pms_snmp_engine_start();
+  if (result != 0) return result;
+
+  pdu->set_request_id(pms_next_request_id());
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // The engine of the destination, as this session learnt it or found now.
+    const std::string key = destination.key();
+    uint16_t answeredPort = 0;
+    bool probed = false;
+    const Learned* known = usm->get_engine_id()->length() == 0 ? learned(key) : nullptr;
+    if (known != nullptr) {
+      plan.engineId = known->engineId;
+      answeredPort = known->answeredPort;
+    } else {
+      result = engine_id_for(target, usm, destination, &plan.engineId, &answeredPort, &probed);
+      if (result != 0) return result;
+      if (usm->get_engine_id()->length() == 0) learn(key, plan.engineId, answeredPort);
+    }
+    result = peer_name(destination, answeredPort, &plan.peer);
+    if (result != 0) return result;
+    user.engineId = plan.engineId;
+    result = pms_snmp_engine_put_user(user);
+    if (result != 0) return result;
+
+    v3Answer answer;
+    answer.requestId = pdu->get_request_id();
+    answer.destination = &destination;
+    {
+      CPmsSnmpEngineUse engine;
+      if (engine.status() != 0) return engine.status();
+      // Another thread put other keys for this user and engine meanwhile.
+      if (!pms_snmp_engine_has_user(user)) continue;
+      v3PduBuilder builder(false);
+      result = builder.build(pdu, plan);
+      if (result != 0) return result;
+      if (run_session(builder.handle(), builder.take_pdu(), answer_callback, &answer, &answer.waiting) != 0) {
+        answer.status = STAT_ERROR;
+        answer.engineError = SNMPERR_GENERR;
+      }
+      if (answer.status != STAT_SUCCESS) {
+        netsnmp_session* session = builder.session();
+        if (session != nullptr) session->s_snmp_errno = answer.engineError;
+        log_snmp_error(session, "snmp_synch_response");
+      }
+    }
+    if (answer.sourcePort != 0 && answer.sourcePort != destination.port) learn(key, plan.engineId, answer.sourcePort);
+    if (answer.status == STAT_SUCCESS) {
+      v3PduReader reader;
+      netsnmp_pdu* response = answer.response;
+      answer.response = nullptr;
+      return reader.read(response, pdu, nullptr);
+    }
+    result = pms_snmp_status_to_result(answer.status);
+    if (result == -1) result = pms_snmp_error_to_result(answer.engineError);
+    // An engine identifier found earlier that the agent no longer has (a
+    // device replaced at the address): probe again, once.
+    if (result == -204 && !probed && usm->get_engine_id()->length() == 0) {
+      engine_ids().forget(key);
+      m_learned.clear();
+      continue;
+    }
+    return result;
+  }
+  return result;
+}
+
 
 // Result mapping ------------------------------------------------------------------------------
 
@@ -773,8 +1051,6 @@ int v3RequestSession::send_sync(IPmsPdu* pdu, IPmsSnmpTarget* target) {
   CPmcTraceScope trace("v3RequestSession::send_sync(IPmsSnmpPacket*)", snmp_log());
   if (pdu == nullptr || target == nullptr) return -2;
   if (target->get_kind() != PMS_TARGET_USM) return -5;
-  CPmsSnmpEngineUse engine;
-  if (engine.status() != 0) return engine.status();
   return send_sync_internal(pdu, target);
 }
 
@@ -805,8 +1081,8 @@ int v3RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target,
                        snmp_log());
   if (pdu == nullptr || target == nullptr || out == nullptr) return -2;
   if (target->get_kind() != PMS_TARGET_USM) return -5;
-  CPmsSnmpEngineUse engine;
-  if (engine.status() != 0) return engine.status();
+  const int started = pms_snmp_engine_start();
+  if (started != 0) return started;
   v3BroadcastCollector collector;
   int err = get_engine_id_broad_cast(target, &collector);
   if (err != 0) return err;

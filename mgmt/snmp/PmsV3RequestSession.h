@@ -2,10 +2,14 @@
 // The SNMPv3 session: requests of USM targets go through the net-snmp
 // engine. The library's PDU and target are turned into an engine session
 // and PDU (v3PduBuilder), one synchronous request runs, and the answer is
-// turned back (v3PduReader). Discovery first finds the engines that answer
-// an engine-identifier probe at the destination, then asks each in turn.
+// turned back (v3PduReader). Each request runs on an engine session of its
+// own, so that requests of several threads proceed together. A destination's
+// engine is found once by an engine-identifier probe; discovery finds the
+// engines that answer a probe at the destination, then asks each in turn.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "mgmt/common/PmcMemory.h"
 #include "mgmt/snmp/PmsRequestSession.h"
@@ -20,6 +24,21 @@ class v3RequestSession : public IPmsRequestSession, public CPmcHeapObject {
   int send_sync(IPmsSnmpPacket* packet) override;
   int send_broad_cast_sync(IPmsSnmpPacket* packet, IPmsSnmpPacketList** out) override;
   int send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target, IPmsSnmpPacketList** out) override;
+
+ private:
+  // What the session learnt of a destination (address and port): its
+  // engine identifier, and the port its agent answers from when that is
+  // another. The caller's target is never rewritten with it.
+  struct Learned {
+    std::string destination;
+    std::string engineId;
+    uint16_t answeredPort = 0;
+  };
+  int send_sync_internal(IPmsPdu* pdu, IPmsSnmpTarget* target);
+  const Learned* learned(const std::string& key) const;
+  void learn(const std::string& key, const std::string& engineId, uint16_t answeredPort);
+
+  std::vector<Learned> m_learned;
 };
 
 IPmsRequestSession* pms_create_v3_request_session(int* err);

@@ -120,10 +120,12 @@ TEST_F(V3SessionTest, RequestsToTheAgent) {
     EXPECT_EQ(pmstest::Text(list->get(0)->get_value()), "Hard disk");
     EXPECT_EQ(pmstest::Text(list->get(1)->get_value()), "1.3.6.1.2.1.25.3.1.5");
     EXPECT_EQ(list->get(2)->get_value()->get_type(), PMS_TYPE_NO_SUCH_OBJECT);
-    // The target learnt the engine and where the answer came from.
-    EXPECT_NE(target->get_engine_id()->length(), 0u);
+    // The caller's target is as it was: the session keeps what it learnt.
+    EXPECT_EQ(target->get_engine_id()->length(), 0u);
     EXPECT_STREQ(target->get_address()->get_text(), agent.Address().c_str());
+    EXPECT_EQ(target->get_address()->get_port(), 161);
     EXPECT_STREQ(target->get_user_name(), user.name);
+    EXPECT_EQ(target->get_security_level(), user.priv[0] != '\0' ? 2 : 1);
   }
   // The wrong pass phrase, then the right one: no key of a request stays
   // with the engine for the next.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -76,6 +77,8 @@ class TestAgent {
   int sessionError = -203;
   // A SET of a writable object answers this error status (0: accepted).
   int32_t setErrorStatus = 0;
+  // Every GETNEXT answers this error status (0: answered as usual).
+  int32_t getNextErrorStatus = 0;
   // What a discovery request hears: one (source address, sysObjectID) per
   // answering device, in the order they answer.
   std::vector<std::pair<std::string, std::string>> broadcastAnswers;
@@ -151,6 +154,27 @@ class TestAgent {
         ++it;
     }
   }
+  // Gives every object of the table's columns (table.1.1.COLUMN.INDEX) whose
+  // index is `from` the index `to` instead.
+  void Reindex(const std::string& table, const std::string& from, const std::string& to) {
+    const PmcSubids prefix = Ids(table);
+    const PmcSubids old = Ids(from);
+    const PmcSubids fresh = Ids(to);
+    std::map<PmcSubids, AgentObject> moved;
+    for (auto it = m_objects.begin(); it != m_objects.end();) {
+      const PmcSubids& name = it->first;
+      if (name.size() == prefix.size() + 3 + old.size() && std::equal(prefix.begin(), prefix.end(), name.begin()) &&
+          std::equal(old.begin(), old.end(), name.end() - static_cast<ptrdiff_t>(old.size()))) {
+        PmcSubids renamed(name.begin(), name.end() - static_cast<ptrdiff_t>(old.size()));
+        renamed.insert(renamed.end(), fresh.begin(), fresh.end());
+        moved[renamed] = it->second;
+        it = m_objects.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    m_objects.insert(moved.begin(), moved.end());
+  }
   bool Has(const std::string& oid) const { return m_objects.count(Ids(oid)) != 0; }
   const AgentObject* Find(const std::string& oid) const {
     const auto it = m_objects.find(Ids(oid));
@@ -221,6 +245,12 @@ class TestAgent {
 
     pdu->set_error_status(0);
     pdu->set_error_index(0);
+    if (pdu->get_type() == PMS_PDU_GET_NEXT && getNextErrorStatus != 0) {
+      pdu->set_error_status(getNextErrorStatus);
+      pdu->set_error_index(1);
+      pdu->set_type(PMS_PDU_RESPONSE);
+      return 0;
+    }
     for (size_t i = 0; list != nullptr && i < list->count(); ++i) {
       IPmsVarBind* binding = list->get(i);
       const PmcSubids name = pmc_oid_subids(binding->get_name());

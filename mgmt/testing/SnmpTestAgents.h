@@ -141,6 +141,24 @@ struct Reply {
 
 using Handler = std::function<std::vector<Reply>(const Request& request)>;
 
+// A connected UDP socket to an agent: passes a request on and waits (at
+// most two seconds) for the agent's answer.
+class AgentLink {
+ public:
+  AgentLink(const std::string& address, uint16_t port);
+  ~AgentLink();
+  AgentLink(const AgentLink&) = delete;
+  AgentLink& operator=(const AgentLink&) = delete;
+
+  bool Ok() const { return m_ok; }
+  // The answer, or an empty vector when none came.
+  Bytes Ask(const Bytes& request);
+
+ private:
+  int m_socket = -1;
+  bool m_ok = false;
+};
+
 class ScriptedAgent {
  public:
   // One UDP socket per address, all on `port` (0: one the system chooses);

@@ -145,6 +145,32 @@ std::string FreeLoopbackAddress(uint16_t port, int salt) {
   return std::string();
 }
 
+// AgentLink ------------------------------------------------------------------------------------
+
+AgentLink::AgentLink(const std::string& address, uint16_t port) {
+  m_socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  timeval wait = {2, 0};
+  m_ok = m_socket >= 0 && IsLoopback(address) && ::inet_pton(AF_INET, address.c_str(), &to.sin_addr) == 1 &&
+         ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)) == 0 &&
+         ::connect(m_socket, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0;
+}
+
+AgentLink::~AgentLink() {
+  if (m_socket >= 0) ::close(m_socket);
+}
+
+Bytes AgentLink::Ask(const Bytes& request) {
+  if (!m_ok || ::send(m_socket, request.data(), request.size(), 0) < 0) return {};
+  Bytes answer(65536);
+  const ssize_t got = ::recv(m_socket, answer.data(), answer.size(), 0);
+  if (got <= 0) return {};
+  answer.resize(static_cast<size_t>(got));
+  return answer;
+}
+
 // SnmpdAgent ----------------------------------------------------------------------------------
 
 SnmpdAgent::~SnmpdAgent() { Stop(); }

@@ -17,8 +17,19 @@ class Output {
   void end_record();
 
   void text(const char* key, const char* value);
+  // A text as the device wrote it: octets in its character set (an IANA
+  // MIBenum: 106 UTF-8, 4 ISO-8859-1, 3 US-ASCII). JSON carries it decoded;
+  // octets that do not decode are kept as \u00XX, and a sibling member
+  // "<key>Octets" then holds the raw octets in hex, so nothing is lost.
+  void device_text(const char* key, const char* value, int32_t charSet);
   void number(const char* key, int64_t value);
   void boolean(const char* key, bool value);
+
+  // A command that failed as a whole: the document is this error alone.
+  void error(const char* what, int64_t code, const char* text);
+  // A section that failed; the others are still shown, and JSON lists the
+  // failures in an "errors" member.
+  void failed_section(const char* what, int64_t code, const char* text);
 
   // The whole document; JSON ends with a newline.
   std::string finish();
@@ -29,6 +40,7 @@ class Output {
 
   bool m_json;
   std::string m_out;
+  std::string m_errors;  // JSON records of failed sections
   bool m_first = true;     // no member written yet at this level (JSON)
   bool m_inList = false;   // records of a list (text numbering)
   int m_index = 0;

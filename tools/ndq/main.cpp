@@ -7,6 +7,7 @@
 // It uses the library's exported functions only, and prints text or, with
 // --json, one JSON document.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,7 @@ constexpr ErrorName kErrorNames[] = {
     {-8, "no device bound"},
     {-10, "library cannot be loaded"},
     {-11, "index out of range"},
-    {-200, "SNMP engine error"},
+    {-200, "SNMP error (the device answered with an error status, or the SNMP engine failed)"},
     {-201, "socket cannot be created"},
     {-202, "socket cannot be bound"},
     {-203, "no answer (time-out)"},
@@ -72,6 +73,31 @@ const char* error_text(int32_t code) {
   for (const ErrorName& name : kErrorNames)
     if (name.code == code) return name.text;
   return "error";
+}
+
+// What a code means for the operation that failed, where that says more
+// than the code alone.
+struct OperationError {
+  const char* operation;
+  int32_t code;
+  const char* text;
+};
+constexpr OperationError kOperationErrors[] = {
+    {"binding", -2, "the address is not of the protocol, the SNMPv3 level or protocols are not supported, or the "
+                    "device is not a supported model"},
+    {"binding", -7, "the device did not answer what identifies it"},
+    {"binding", -203, "no answer from the device (time-out)"},
+    {"discovery", -2, "the destination is not an address of the protocol, or the SNMPv3 parameters are not supported"},
+    {"discovery", -203, "no answer (time-out)"},
+    {"cancel", -2, "the job identifier is empty or too long"},
+    {"cancel", -7, "the device refused the cancel: no such job, or the write community has no write access"},
+    {"cancel", -203, "no answer to the cancel (time-out)"},
+};
+
+const char* error_text(const char* operation, int32_t code) {
+  for (const OperationError& error : kOperationErrors)
+    if (error.code == code && std::strcmp(error.operation, operation) == 0) return error.text;
+  return error_text(code);
 }
 
 struct Options {
@@ -156,7 +182,8 @@ bool parse(int argc, char** argv, Options* options) {
     } else if (arg == "--protocol") {
       if (!needs_value() || !choose(kProtocols, value, &options->protocol)) return bad_value();
     } else if (arg == "--timeout") {
-      if (!needs_value() || !parse_number(value, &options->timeout)) return bad_value();
+      // Without a window no answer can come.
+      if (!needs_value() || !parse_number(value, &options->timeout) || options->timeout == 0) return bad_value();
     } else if (arg == "--retries") {
       if (!needs_value() || !parse_number(value, &options->retries) || options->retries > 10) return bad_value();
     } else if (arg == "--community") {
@@ -240,8 +267,15 @@ class Session {
   int32_t m_rc = 0;
 };
 
-int report_failure(const char* what, int32_t code) {
-  std::fprintf(stderr, "ndq: %s: %d (%s)\n", what, code, error_text(code));
+// A failure that ends the command: said on the error output, and with
+// --json also as the one document on the standard output.
+int report_failure(const Options& options, const char* what, int32_t code) {
+  std::fprintf(stderr, "ndq: %s: %d (%s)\n", what, code, error_text(what, code));
+  if (options.json) {
+    Output out(true);
+    out.error(what, code, error_text(what, code));
+    std::fputs(out.finish().c_str(), stdout);
+  }
   return 1;
 }
 
@@ -253,7 +287,7 @@ int run_discover(const Options& options) {
     return 2;
   }
   Session session(options);
-  if (session.init_status() != 0) return report_failure("NDQInit", session.init_status());
+  if (session.init_status() != 0) return report_failure(options, "NDQInit", session.init_status());
   session.set_communities();
   for (const std::string& filter : options.filters) NDQFindAddFilter(session.context(), filter.c_str());
   const std::string& destination = options.arguments[1];
@@ -261,7 +295,7 @@ int run_discover(const Options& options) {
   const int32_t rc =
       NDQFindDeviceSNMPEx(session.context(), destination.c_str(), protocol_of(options, destination),
                           options.securityModel, &options.usm, options.timeout, options.retries, &count);
-  if (rc != 0) return report_failure("discovery", rc);
+  if (rc != 0) return report_failure(options, "discovery", rc);
   Output out(options.json);
   out.begin_list("devices", count);
   char address[64], model[64], sysObjectID[64];
@@ -336,7 +370,8 @@ class Show {
   bool check(const char* what, int32_t rc) {
     if (rc == 0) return true;
     m_failed = true;
-    std::fprintf(stderr, "ndq: %s: %d (%s)\n", what, rc, error_text(rc));
+    std::fprintf(stderr, "ndq: %s: %d (%s)\n", what, rc, error_text(what, rc));
+    m_out.failed_section(what, rc, error_text(what, rc));
     return false;
   }
 
@@ -369,8 +404,8 @@ class Show {
       NDQInputTrayInfo tray;
       if (NDQGetInputTrayInfo(m_context, static_cast<uint32_t>(i), &tray) != 0) continue;
       m_out.begin_record();
-      m_out.text("name", tray.name);
-      m_out.text("description", tray.description);
+      m_out.device_text("name", tray.name, char_set(0));
+      m_out.device_text("description", tray.description, char_set(0));
       m_out.number("type", tray.type);
       m_out.number("status", tray.status);
       m_out.number("capacityUnit", tray.capacityUnit);
@@ -394,10 +429,10 @@ class Show {
       NDQInputTrayInfoEx tray;
       if (NDQGetInputTrayInfoEx(m_context, static_cast<uint32_t>(i), &tray) != 0) continue;
       m_out.begin_record();
-      m_out.text("tray", tray.tray.name);
-      m_out.text("mediaName", tray.tray.mediaName);
-      m_out.text("mediaType", tray.tray.mediaType);
-      m_out.text("mediaColor", tray.tray.mediaColor);
+      m_out.device_text("tray", tray.tray.name, char_set(0));
+      m_out.device_text("mediaName", tray.tray.mediaName, char_set(0));
+      m_out.device_text("mediaType", tray.tray.mediaType, char_set(0));
+      m_out.device_text("mediaColor", tray.tray.mediaColor, char_set(0));
       m_out.number("dimUnit", tray.tray.dimUnit);
       m_out.number("feedDimension", tray.tray.mediaDimFeedDirChosen);
       m_out.number("crossFeedDimension", tray.tray.mediaDimXFeedDirChosen);
@@ -428,8 +463,8 @@ class Show {
       NDQOutputTrayInfo tray;
       if (NDQGetOutputTrayInfo(m_context, static_cast<uint32_t>(i), &tray) != 0) continue;
       m_out.begin_record();
-      m_out.text("name", tray.name);
-      m_out.text("description", tray.description);
+      m_out.device_text("name", tray.name, char_set(0));
+      m_out.device_text("description", tray.description, char_set(0));
       m_out.number("type", tray.type);
       m_out.number("status", tray.status);
       int16_t flag = 0;
@@ -461,7 +496,7 @@ class Show {
       NDQStorageInfo record;
       if (NDQGetStorageInfo(m_context, static_cast<uint32_t>(i), &record) != 0) continue;
       m_out.begin_record();
-      m_out.text("description", record.description);
+      m_out.device_text("description", record.description, char_set(0));
       m_out.number("type", record.type);
       m_out.number("allocationUnits", record.allocationUnits);
       m_out.number("size", record.size);
@@ -478,7 +513,7 @@ class Show {
       NDQDeviceInfo record;
       if (NDQGetDeviceInfo(m_context, static_cast<uint32_t>(i), &record) != 0) continue;
       m_out.begin_record();
-      m_out.text("description", record.description);
+      m_out.device_text("description", record.description, char_set(0));
       m_out.number("type", record.type);
       m_out.number("status", record.status);
       m_out.end_record();
@@ -503,7 +538,7 @@ class Show {
       NDQTonerInfo record;
       if (NDQGetTonerInfo(m_context, static_cast<uint32_t>(i), &record) != 0) continue;
       m_out.begin_record();
-      m_out.text("description", record.description);
+      m_out.device_text("description", record.description, char_set(0));
       m_out.number("supplyUnit", record.supplyUnit);
       m_out.number("maxCapacity", record.maxCapacity);
       m_out.number("level", record.level);
@@ -520,7 +555,7 @@ class Show {
       NDQAlertInfo record;
       if (NDQGetAlertInfo(m_context, static_cast<uint32_t>(i), &record) != 0) continue;
       m_out.begin_record();
-      m_out.text("description", record.description);
+      m_out.device_text("description", record.description, char_set(0));
       m_out.number("severityLevel", record.severityLevel);
       m_out.number("group", record.group);
       m_out.number("groupIndex", record.groupIndex);
@@ -546,11 +581,11 @@ class Show {
       NDQJobInfo job;
       if (NDQGetJobInfo(m_context, static_cast<uint32_t>(i), &job) != 0) continue;
       m_out.begin_record();
-      m_out.text("jobId", job.jobId);
-      m_out.text("name", job.jobName);
-      m_out.text("owner", job.owner);
-      m_out.text("source", job.source);
-      m_out.text("sourceId", job.sourceId);
+      m_out.device_text("jobId", job.jobId, char_set(1));
+      m_out.device_text("name", job.jobName, char_set(1));
+      m_out.device_text("owner", job.owner, char_set(1));
+      m_out.device_text("source", job.source, char_set(1));
+      m_out.device_text("sourceId", job.sourceId, char_set(1));
       m_out.number("type", job.type);
       m_out.number("state", job.state);
       m_out.number("stateReasons", job.stateReasons);
@@ -575,9 +610,22 @@ class Show {
     m_out.end_object();
   }
 
+  // The device's character sets (0 standard, 1 private), asked once and
+  // only for JSON, which decodes the device's texts; 0 when unknown.
+  int32_t char_set(uint32_t selector) {
+    if (!m_options.json || selector > 1) return 0;
+    if (!m_charSetAsked[selector]) {
+      m_charSetAsked[selector] = true;
+      if (NDQGetCharSet(m_context, selector, &m_charSet[selector]) != 0) m_charSet[selector] = 0;
+    }
+    return m_charSet[selector];
+  }
+
   const Options& m_options;
   NDQHANDLE m_context;
   Output m_out;
+  bool m_charSetAsked[2] = {false, false};
+  int32_t m_charSet[2] = {0, 0};
   bool m_failed = false;
   bool m_refreshed = false;
 };
@@ -588,7 +636,7 @@ int run_show(const Options& options) {
     return 2;
   }
   Session session(options);
-  if (session.init_status() != 0) return report_failure("NDQInit", session.init_status());
+  if (session.init_status() != 0) return report_failure(options, "NDQInit", session.init_status());
   Show show(options, session.context());
   for (size_t i = 2; i < options.arguments.size(); ++i) {
     if (!show.is_section(options.arguments[i])) {
@@ -597,16 +645,44 @@ int run_show(const Options& options) {
     }
   }
   const int32_t rc = session.bind(options.arguments[1]);
-  if (rc != 0) return report_failure("binding", rc);
-  if (options.arguments.size() == 2) {
-    show.section("all");
-  } else {
-    for (size_t i = 2; i < options.arguments.size(); ++i) show.section(options.arguments[i]);
+  if (rc != 0) return report_failure(options, "binding", rc);
+  // A section named twice (or also within "all") is shown once.
+  std::vector<std::string> sections(options.arguments.begin() + 2, options.arguments.end());
+  if (sections.empty() || std::find(sections.begin(), sections.end(), "all") != sections.end()) sections = {"all"};
+  std::vector<std::string> shown;
+  for (const std::string& name : sections) {
+    if (std::find(shown.begin(), shown.end(), name) != shown.end()) continue;
+    show.section(name);
+    shown.push_back(name);
   }
   return show.finish();
 }
 
 // cancel -------------------------------------------------------------------------------------
+
+// A job identifier as the device wrote it. The JSON listing decodes the
+// device's octets; a device that writes ISO-8859-1 gets back the octets of
+// an identifier given in UTF-8 (ASCII and UTF-8 devices take it as it is).
+std::string device_job_id(NDQHANDLE context, const std::string& given) {
+  constexpr int32_t kLatin1 = 4;
+  const bool ascii = std::all_of(given.begin(), given.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  int32_t charSet = 0;
+  if (ascii || NDQGetCharSet(context, 1, &charSet) != 0 || charSet != kLatin1) return given;
+  std::string octets;
+  for (size_t i = 0; i < given.size(); ++i) {
+    const auto c = static_cast<unsigned char>(given[i]);
+    if (c < 0x80) {
+      octets += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < given.size() &&
+               (static_cast<unsigned char>(given[i + 1]) & 0xC0) == 0x80) {
+      octets += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(given[i + 1]) & 0x3F));
+      ++i;
+    } else {
+      return given;  // not a text of that character set: the octets as given
+    }
+  }
+  return octets;
+}
 
 int run_cancel(const Options& options) {
   if (options.arguments.size() != 3) {
@@ -614,11 +690,11 @@ int run_cancel(const Options& options) {
     return 2;
   }
   Session session(options);
-  if (session.init_status() != 0) return report_failure("NDQInit", session.init_status());
+  if (session.init_status() != 0) return report_failure(options, "NDQInit", session.init_status());
   int32_t rc = session.bind(options.arguments[1]);
-  if (rc != 0) return report_failure("binding", rc);
-  rc = NDQCancelJob(session.context(), options.arguments[2].c_str());
-  if (rc != 0) return report_failure("cancel", rc);
+  if (rc != 0) return report_failure(options, "binding", rc);
+  rc = NDQCancelJob(session.context(), device_job_id(session.context(), options.arguments[2]).c_str());
+  if (rc != 0) return report_failure(options, "cancel", rc);
   Output out(options.json);
   out.begin_object("cancelled");
   out.text("jobId", options.arguments[2].c_str());
