@@ -1,7 +1,8 @@
 // Loading the sample printer's device description: from its text sources
 // (parse, pre-configuration text, image, cache written) and from the cache
-// file, side by side. Each load is what a new process does on its first
-// request.
+// file, side by side, each what a new process does on its first request;
+// and a repeated request of a process that holds the description, which
+// reads no file.
 
 #include <benchmark/benchmark.h>
 
@@ -92,5 +93,13 @@ void BM_LoadFromCache(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadFromCache)->Unit(benchmark::kMicrosecond);
+
+void BM_RepeatedRequest(benchmark::State& state) {
+  const SamplePrinter& printer = Printer();
+  Otpf::CDXDSingleton process;
+  process.GetDescription(printer.Get());
+  for (auto _ : state) benchmark::DoNotOptimize(process.GetDescription(printer.Get()));
+}
+BENCHMARK(BM_RepeatedRequest)->Unit(benchmark::kNanosecond);
 
 }  // namespace

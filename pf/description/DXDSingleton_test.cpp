@@ -325,6 +325,43 @@ TEST_F(DXDSingletonChangesTest, AMissingSourceIsReportedByName) {
   }
 }
 
+TEST_F(DXDSingletonChangesTest, ADescriptionNestedTooDeepIsRefusedAndNoCacheIsWritten) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  Append(W("otfonts.dxds"), dxdtest::NestedHierarchy(200000, "DEVPROP"));
+  for (int run = 0; run < 2; ++run) {
+    CDXDSingleton singleton;
+    try {
+      singleton.GetDescription(printer.Get());
+      ADD_FAILURE() << "loaded a description nested 200000 deep";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), "the description nests its blocks deeper than 256 levels");
+    }
+    EXPECT_FALSE(fs::exists(Host(Cache0())));
+    EXPECT_FALSE(fs::exists(Host(pal::TempDirectory() + W("\\") + kCache0)));
+  }
+  // As deep as allowed loads.
+  std::string fonts = dxdtest::ReadFile(DriverFile(W("otfonts.dxds")));
+  fonts.erase(fonts.find("*LayoutHierarchy: DEVPROP"));
+  std::ofstream(Host(DriverFile(W("otfonts.dxds"))), std::ios::trunc)
+      << fonts << dxdtest::NestedHierarchy(Otpf::kMaxDescriptionDepth - 1, "Deep");
+  CDXDSingleton singleton;
+  EXPECT_EQ(Global(singleton.GetDescription(printer.Get()), "*ModelName:"), "OT MultiOffice 4500");
+}
+
+TEST_F(DXDSingletonChangesTest, ARepeatedRequestReadsNoFile) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  CDXDSingleton singleton;
+  CDeviceDescription_PlugIn* first = singleton.GetDescription(printer.Get());
+  // Were the files looked at again, the missing source would fail the load
+  // and the changed one would give another stamp.
+  fs::remove(Host(DriverFile(W("otpaper.dxdi"))));
+  Append(W("otfonts.dxds"), "*% changed\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(singleton.GetDescription(printer.Get()), first);
+  // Another handle on the printer is looked at once.
+  const ottest::ScopedPrinter again(W("MF"));
+  EXPECT_THROW(singleton.GetDescription(again.Get()), std::invalid_argument);
+}
+
 TEST_F(DXDSingletonChangesTest, OneProcessKeepsOneDescriptionPerDriver) {
   ASSERT_EQ(ottest::InstallSamplePrinter(W("MF2"), ottest::kSampleDriver), ERROR_SUCCESS);
   ASSERT_EQ(ottest::InstallSamplePrinter(W("LP"), ottest::kSampleMonoDriver), ERROR_SUCCESS);

@@ -133,14 +133,22 @@ void DxdImage::BuildStringPool() {
 
 void DxdImage::BuildNodeTable(CDxdTree& tree) {
   auto numberOf = [this](const std::string& text) { return m_stringMap.find(ImageText(text))->second; };
-  // Breadth-first: (parent node index, anchor of the list).
-  std::deque<std::pair<DWORD, const CParseNode*>> queue;
-  queue.emplace_back(0, tree.GetRoot());
+  // Breadth-first: (parent node index, anchor of the list, depth of its
+  // statements).
+  struct Pending {
+    DWORD parent;
+    const CParseNode* anchor;
+    DWORD depth;
+  };
+  std::deque<Pending> queue;
+  queue.push_back({0, tree.GetRoot(), 1});
   DWORD next = 1;
+  m_depth = 0;
   while (!queue.empty()) {
-    const auto [parent, anchor] = queue.front();
+    const auto [parent, anchor, depth] = queue.front();
     queue.pop_front();
     m_nodes[parent].firstChild = next;
+    if (FirstStatement(anchor) != nullptr && depth > m_depth) m_depth = depth;
     for (const CParseNode* n = FirstStatement(anchor); n != nullptr; n = n->GetNextSibling()) {
       DxdNode& node = m_nodes[next];
       node.keyword = numberOf(n->GetKeyword());
@@ -148,7 +156,7 @@ void DxdImage::BuildNodeTable(CDxdTree& tree) {
       node.keywordHash = Hash(ImageText(n->GetKeyword()));
       node.valueHash = Hash(ImageText(n->GetValue()));
       node.firstChild = 0;
-      if (n->GetFirstChild() != nullptr) queue.emplace_back(next, n->GetFirstChild());
+      if (n->GetFirstChild() != nullptr) queue.push_back({next, n->GetFirstChild(), depth + 1});
       ++next;
     }
     m_nodes[next] = DxdNode{};
@@ -194,6 +202,7 @@ void DxdImage::Delete(DxdImage* image) { delete image; }
 
 void DxdImage::MakeEmpty() {
   m_raw.reset();
+  m_depth = 0;
   m_ownHeader = std::make_unique<DxdHeader>();
   m_header = m_ownHeader.get();
   std::memset(m_header, 0, sizeof(DxdHeader));
@@ -205,7 +214,7 @@ void DxdImage::MakeEmpty() {
 }
 
 void DxdImage::ReadBlock(std::unique_ptr<BYTE[]> block, size_t size) {
-  if (!Validate(block.get(), size)) {
+  if (!Validate(block.get(), size, m_depth)) {
     MakeEmpty();
     return;
   }
@@ -216,7 +225,8 @@ void DxdImage::ReadBlock(std::unique_ptr<BYTE[]> block, size_t size) {
   m_pool = reinterpret_cast<char*>(m_raw.get() + m_header->poolOffset);
 }
 
-bool DxdImage::Validate(const BYTE* block, size_t size) {
+bool DxdImage::Validate(const BYTE* block, size_t size, DWORD& depth) {
+  depth = 0;
   // An image is outside input (a cache file can be planted or damaged), and
   // its readers index it without checks: everything they will touch is
   // proved here, before the image is accepted.
@@ -259,12 +269,14 @@ bool DxdImage::Validate(const BYTE* block, size_t size) {
   // reached again would make the readers' walks loop or multiply.
   std::vector<bool> seen(nodeCount, false);
   seen[0] = true;
-  std::vector<DWORD> lists{1};
+  // (first node of a list, depth of its statements)
+  std::vector<std::pair<DWORD, DWORD>> lists{{1, 1}};
   seen[1] = false;
   DWORD visited = 1;
   while (!lists.empty()) {
-    DWORD i = lists.back();
+    auto [i, level] = lists.back();
     lists.pop_back();
+    if (nodes[i].keyword != 0 && level > depth) depth = level;  // i is inside the table
     for (;; ++i) {
       if (i >= nodeCount || seen[i]) return false;
       seen[i] = true;
@@ -277,7 +289,7 @@ bool DxdImage::Validate(const BYTE* block, size_t size) {
       if (node.keyword >= stringCount || node.value == 0 || node.value >= stringCount) return false;
       if (node.firstChild != 0) {
         if (node.firstChild >= nodeCount || seen[node.firstChild]) return false;
-        lists.push_back(node.firstChild);
+        lists.push_back({node.firstChild, level + 1});
       }
     }
   }

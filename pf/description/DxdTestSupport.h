@@ -47,4 +47,13 @@ inline std::string ParseError(std::string_view text, const WString& path = W("C:
   return {};
 }
 
+// A "*LayoutHierarchy:" of the sheet whose tabs nest `depth` deep, each
+// inside the one before.
+inline std::string NestedHierarchy(size_t depth, const char* sheet = "DOCPROP") {
+  std::string text = std::string("*LayoutHierarchy: ") + sheet + "\n{\n";
+  for (size_t i = 0; i < depth; ++i) text += "*Tab: T" + std::to_string(i) + "\n{\n";
+  for (size_t i = 0; i <= depth; ++i) text += "}\n";
+  return text;
+}
+
 }  // namespace dxdtest
