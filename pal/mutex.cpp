@@ -24,6 +24,7 @@
 
 #include "pal/handle.h"
 #include "pal/machine.h"
+#include "pal/synchapi.h"
 #include "pal/utf.h"
 #include "pal/winbase.h"
 #include "pal/winerror.h"

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "pal/windows.h"
+#include "pal/synchapi.h"
 #include "tests/support/MachineRoot.h"
 
 namespace {

@@ -87,20 +87,8 @@ LONG InterlockedCompareExchange(LONG volatile* destination, LONG exchange, LONG 
 PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value);
 PVOID InterlockedCompareExchangePointer(PVOID volatile* destination, PVOID exchange, PVOID comparand);
 
-constexpr DWORD INFINITE = 0xFFFFFFFFu;
-
-// Mutexes. A named mutex is one for every process of the machine; a thread
-// that owns it may wait on it again (counted). Waits name mutex handles only;
-// a mutex whose owner died is handed on as WAIT_OBJECT_0.
-constexpr DWORD WAIT_OBJECT_0 = 0x00000000u;
-constexpr DWORD WAIT_ABANDONED = 0x00000080u;
-constexpr DWORD WAIT_TIMEOUT = 0x00000102u;
-constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
-HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
-BOOL ReleaseMutex(HANDLE hMutex);
-DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
-
 // Time ----------------------------------------------------------------------------
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
 // GetTickCount counts milliseconds since the host booted; the performance
 // counter runs at 10 MHz.
 DWORD GetTickCount();

@@ -1,6 +1,7 @@
 #include "pf/common/PrinterId.h"
 
 #include "pal/rpc.h"
+#include "pal/synchapi.h"
 #include "pf/common/DriverInfo.h"
 #include "pf/common/PrinterData.h"
 

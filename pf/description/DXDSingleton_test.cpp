@@ -336,7 +336,7 @@ TEST_F(DXDSingletonChangesTest, ADescriptionNestedTooDeepIsRefusedAndNoCacheIsWr
     } catch (const std::invalid_argument& error) {
       EXPECT_EQ(std::string(error.what()), "the description nests its blocks deeper than 256 levels");
     }
-    EXPECT_FALSE(fs::exists(Host(Cache0())));
+    EXPECT_FALSE(fs::exists(Host(DriverFile(kCache0))));
     EXPECT_FALSE(fs::exists(Host(pal::TempDirectory() + W("\\") + kCache0)));
   }
   // As deep as allowed loads.
