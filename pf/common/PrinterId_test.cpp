@@ -96,7 +96,8 @@ TEST_F(PrinterIdTest, TwoProcessesAgreeOnANewIdentity) {
   const std::string command = "OT_PRNID_PRINTER=First /proc/" + std::to_string(getpid()) +
                               "/exe --gtest_filter=PrinterIdProcess.PrintsTheIdentity";
   for (int round = 0; round < 24; ++round) {
-    ASSERT_EQ(DeletePrinterDataExW(admin.Get(), W("PrinterDriverData"), W("PRNID")), static_cast<DWORD>(ERROR_SUCCESS));
+    const DWORD deleted = DeletePrinterDataExW(admin.Get(), W("PrinterDriverData"), W("PRNID"));
+    ASSERT_TRUE(deleted == ERROR_SUCCESS || (round == 0 && deleted == ERROR_FILE_NOT_FOUND)) << deleted;
     // Both started before either reads: they ask at the same time.
     std::vector<FILE*> children;
     for (int child = 0; child < 2; ++child) children.push_back(popen(command.c_str(), "r"));

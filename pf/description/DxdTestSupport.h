@@ -48,10 +48,11 @@ inline std::string ParseError(std::string_view text, const WString& path = W("C:
 }
 
 // A "*LayoutHierarchy:" of the sheet whose tabs nest `depth` deep, each
-// inside the one before.
-inline std::string NestedHierarchy(size_t depth, const char* sheet = "DOCPROP") {
+// inside the one before; their names repeat after `names` (an image holds
+// at most 65534 distinct strings).
+inline std::string NestedHierarchy(size_t depth, const char* sheet = "DOCPROP", size_t names = 1000) {
   std::string text = std::string("*LayoutHierarchy: ") + sheet + "\n{\n";
-  for (size_t i = 0; i < depth; ++i) text += "*Tab: T" + std::to_string(i) + "\n{\n";
+  for (size_t i = 0; i < depth; ++i) text += "*Tab: T" + std::to_string(i % names) + "\n{\n";
   for (size_t i = 0; i <= depth; ++i) text += "}\n";
   return text;
 }

@@ -457,8 +457,10 @@ TEST_F(LayoutHandlerTest, HandlersAreUsableOnlyAfterInitialize) {
 // cost no machine stack per level.
 TEST(LayoutHandlerDepthTest, DeepNestingIsWalkedWithoutRecursion) {
   ottest::ScopedMachineRoot root;
-  constexpr size_t kDepth = 200000;
-  std::string text = dxdtest::NestedHierarchy(kDepth);
+  // Tab names are distinct (an item inside one of its own name is an
+  // error), and an image numbers at most 65534 strings.
+  constexpr size_t kDepth = 50000;
+  std::string text = dxdtest::NestedHierarchy(kDepth, "DOCPROP", kDepth);
   // A combo box whose feature stands at the end of a chain of switches, each
   // chosen by the current paper size.
   text += "*Tab: TAB_Deep\n{\n*ComboBox: CMB_Deep\n{\n";

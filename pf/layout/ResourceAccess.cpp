@@ -35,6 +35,16 @@ CResourceAccess* CResourceAccess::GetInstance(const WString& directory) {
   return access.get();
 }
 
+void CResourceAccess::FreeAll() {
+  ResourceState& state = State();
+  std::map<WString, std::unique_ptr<CResourceAccess>> directories;
+  {
+    CCriticalSection2::CScope scope(state.lock);
+    directories.swap(state.directories);
+  }
+  // Destroyed outside the lock: each destructor takes it.
+}
+
 CResourceAccess::CResourceAccess(WString directory) : m_directory(WithoutClosingSlash(std::move(directory))) {}
 
 CResourceAccess::~CResourceAccess() {

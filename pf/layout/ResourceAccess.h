@@ -43,6 +43,12 @@ class CResourceAccess {
   // Whether a module list item is a plain file name.
   static bool IsPlainFileName(const WString& name);
 
+  // Frees the modules of every directory, as unloading the framework does.
+  // Only for a process that switches machines (tests between machine
+  // roots): no handler may be alive, since each points at its directory's
+  // object.
+  static void FreeAll();
+
  private:
   const WString m_directory;  // without its closing backslash
   std::map<WString, HMODULE> m_modules;  // names compared exactly

@@ -251,13 +251,12 @@ TEST(TwoDriversTest, EachPrinterShowsItsOwnDriversTexts) {
 
   struct Sheet {
     HANDLE printer;
-    const WCHAR* graphicsTab;
-    const WCHAR* colourFeature;
+    const WCHAR* colourLabel;
   };
   const Sheet sheets[] = {
-      {colour.Get(), W("Graphics"), W("Output colour")},
-      {mono.Get(), W("Graphics (black and white)"), W("Output (black and white)")},
-      {colour.Get(), W("Graphics"), W("Output colour")},
+      {colour.Get(), W("Output colour")},
+      {mono.Get(), W("Output (black and white)")},
+      {colour.Get(), W("Output colour")},
   };
   for (const Sheet& sheet : sheets) {
     Otpf::CDeviceDescription_PlugIn* description = singleton.GetDescription(sheet.printer);
@@ -266,15 +265,24 @@ TEST(TwoDriversTest, EachPrinterShowsItsOwnDriversTexts) {
     CLayoutHandler layout;
     ASSERT_TRUE(layout.Initialize(description, &model));
     CResourceHandler resources(description->GetDirectory());
+    // The colour control of the basic tab is labelled with its feature's
+    // name, from the string its "*rcNameID:" names.
+    std::string feature;
+    ASSERT_TRUE(layout.GetFeature("CMB_T013_OutputColor", feature));
+    Otpf::CDXDAccess access(description);
+    Otpf::DxdNodeRef node;
+    std::string reference;
+    ASSERT_TRUE(access.FindNodeByValue(nullptr, "*Feature:", feature, &node));
+    ASSERT_TRUE(access.GetKeywordValue(&node, "*rcNameID:", 0, reference));
     WString modules;
     UINT32 id = 0;
     WString text;
-    ASSERT_TRUE(layout.GetResource("TAB_T005_Graphics", "Title", modules, id));
+    ASSERT_TRUE(Otpf::GetResourceDllName(description, reference, modules, id));
     ASSERT_TRUE(resources.LoadStringFromList(modules, id, text));
-    EXPECT_EQ(text, sheet.graphicsTab);
+    EXPECT_EQ(text, sheet.colourLabel);
     // The description's default string list is its own, too.
-    ASSERT_TRUE(resources.LoadString(description, 30035, text));
-    EXPECT_EQ(text, sheet.colourFeature);
+    ASSERT_TRUE(resources.LoadString(description, id, text));
+    EXPECT_EQ(text, sheet.colourLabel);
     ASSERT_TRUE(layout.GetDefaultResourceDll("String", modules));
     EXPECT_EQ(modules.find(W("otlpstr.dll")) != WString::npos, sheet.printer == mono.Get());
   }
