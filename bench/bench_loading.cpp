@@ -6,8 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +22,7 @@
 #include "pal/winspool.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DxdFileInfo.h"
+#include "pf/description/DxdImage.h"
 #include "tools/otprint/Package.h"
 
 namespace {
@@ -53,6 +59,8 @@ class SamplePrinter {
   }
 
   HANDLE Get() const { return m_printer; }
+  // The host path of the cache in the driver folder.
+  const std::string& CachePath() const { return m_caches.front(); }
   void RemoveCaches() const {
     std::error_code ec;
     for (const std::string& cache : m_caches) fs::remove(cache, ec);
@@ -93,6 +101,32 @@ void BM_LoadFromCache(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadFromCache)->Unit(benchmark::kMicrosecond);
+
+// The floor of a cache load: the cache file opened, read and validated in
+// place, nothing else (no driver record, no stamp, no description object).
+void BM_CacheFloor(benchmark::State& state) {
+  const SamplePrinter& printer = Printer();
+  {
+    Otpf::CDXDSingleton process;  // writes a current cache
+    process.GetDescription(printer.Get());
+  }
+  const std::string cache = printer.CachePath();
+  for (auto _ : state) {
+    const int fd = ::open(cache.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      state.SkipWithError("no cache file");
+      break;
+    }
+    auto block = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(st.st_size));
+    const ssize_t got = ::read(fd, block.get(), static_cast<size_t>(st.st_size));
+    ::close(fd);
+    Otpf::DxdImage image(std::move(block), static_cast<size_t>(got));
+    if (image.IsEmpty()) state.SkipWithError("the cache did not validate");
+    benchmark::DoNotOptimize(image.m_nodes);
+  }
+}
+BENCHMARK(BM_CacheFloor)->Unit(benchmark::kMicrosecond);
 
 void BM_RepeatedRequest(benchmark::State& state) {
   const SamplePrinter& printer = Printer();

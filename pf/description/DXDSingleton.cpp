@@ -116,8 +116,7 @@ DWORD StampOfFile(CFileData& files, const WString& path) {
 
 // Reads the cache of one location: the image when it is valid and carries
 // the stamp, else null. The file is read whole, in one read straight into
-// one buffer, and handed to the image reader, which validates every byte of
-// it.
+// one buffer, which the image validates (every byte of it) and keeps.
 std::unique_ptr<DxdImage> ReadCache(const WString& path, DWORD stamp) {
   if (path.empty()) return nullptr;
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -128,10 +127,11 @@ std::unique_ptr<DxdImage> ReadCache(const WString& path, DWORD stamp) {
   if (!GetFileSizeEx(file, &size) || size.QuadPart <= DxdImage::kHeaderSize || size.QuadPart > 0xFFFFFFFF)
     return nullptr;
   const auto length = static_cast<DWORD>(size.QuadPart);
-  const auto bytes = std::make_unique_for_overwrite<BYTE[]>(length);
+  auto bytes = std::make_unique_for_overwrite<BYTE[]>(length);
   DWORD got = 0;
   if (!ReadFile(file, bytes.get(), length, &got, nullptr) || got != length) return nullptr;
-  auto image = std::make_unique<DxdImage>(bytes.get(), length);
+  // Validated and used where it was read: no second copy.
+  auto image = std::make_unique<DxdImage>(std::move(bytes), length);
   // A cache nested deeper than a description may be is not used: the load
   // from the sources then gives the error.
   if (image->IsEmpty() || image->m_header->stamp != stamp || image->GetDepth() > kMaxDescriptionDepth) return nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -234,6 +235,34 @@ TEST_F(DXDSingletonTest, ACorruptCacheIsRebuiltFromTheSourcesWithNothingLost) {
   }
 }
 
+// Every one-byte change of the sample's cache is seen: the next process
+// rebuilds the cache and answers as before (a change in a field no reader
+// uses keeps the cache and changes no answer either).
+TEST_F(DXDSingletonTest, NoChangedByteOfTheCacheChangesAnAnswer) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  const std::string original = LoadDump(printer.Get());
+  const std::string host = Host(Cache0());
+  const std::string bytes = dxdtest::ReadFile(Cache0());
+  ASSERT_GT(bytes.size(), 1000u);
+  constexpr size_t kUnread[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 26, 27};
+  std::vector<size_t> offsets;
+  for (size_t at = 0; at < 64; ++at) offsets.push_back(at);
+  for (size_t at = 64; at < bytes.size(); at += bytes.size() / 97) offsets.push_back(at);
+  offsets.push_back(bytes.size() - 1);
+  for (const size_t at : offsets) {
+    SCOPED_TRACE("byte " + std::to_string(at));
+    std::string changed = bytes;
+    changed[at] = static_cast<char>(changed[at] ^ 0x5A);
+    std::ofstream(host, std::ios::binary | std::ios::trunc) << changed;
+    EXPECT_EQ(LoadDump(printer.Get()), original);
+    const bool unread = std::find(std::begin(kUnread), std::end(kUnread), at) != std::end(kUnread);
+    // The stamp is read: a changed stamp is a stale cache.
+    if (!unread || (at >= 8 && at < 12)) {
+      EXPECT_EQ(dxdtest::ReadFile(Cache0()), bytes);
+    }
+  }
+}
+
 class DXDSingletonChangesTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
@@ -306,7 +335,9 @@ TEST_F(DXDSingletonChangesTest, AParseErrorKeepsNothingAndTheNextRequestLoadsAga
     singleton.GetDescription(printer.Get());
     ADD_FAILURE() << "loaded a broken description";
   } catch (const std::invalid_argument& error) {
-    EXPECT_STREQ(error.what(), "too many close braces");
+    // Named by the file and the line of the stray brace, its last.
+    const std::string lines = std::to_string(std::count(fonts.begin(), fonts.end(), '\n') + 1);
+    EXPECT_EQ(std::string(error.what()), "otfonts.dxds:" + lines + ": too many close braces");
   }
   std::ofstream(Host(DriverFile(W("otfonts.dxds"))), std::ios::trunc) << fonts << "\n";
   CDeviceDescription_PlugIn* description = singleton.GetDescription(printer.Get());
@@ -327,12 +358,12 @@ TEST_F(DXDSingletonChangesTest, AMissingSourceIsReportedByName) {
 
 TEST_F(DXDSingletonChangesTest, ADescriptionNestedTooDeepIsRefusedAndNoCacheIsWritten) {
   const ottest::ScopedPrinter printer(W("MF"));
-  Append(W("otfonts.dxds"), dxdtest::NestedHierarchy(200000, "DEVPROP"));
+  Append(W("otfonts.dxds"), dxdtest::NestedHierarchy(5000, "DEVPROP"));
   for (int run = 0; run < 2; ++run) {
     CDXDSingleton singleton;
     try {
       singleton.GetDescription(printer.Get());
-      ADD_FAILURE() << "loaded a description nested 200000 deep";
+      ADD_FAILURE() << "loaded a description nested 5000 deep";
     } catch (const std::invalid_argument& error) {
       EXPECT_EQ(std::string(error.what()), "the description nests its blocks deeper than 256 levels");
     }

@@ -196,6 +196,14 @@ DxdImage::DxdImage(const BYTE* data, size_t size) {
   ReadBlock(std::move(block), size);
 }
 
+DxdImage::DxdImage(std::unique_ptr<BYTE[]> block, size_t size) {
+  if (!block || size <= kHeaderSize || size > 0xFFFFFFFFu) {
+    MakeEmpty();
+    return;
+  }
+  ReadBlock(std::move(block), size);
+}
+
 DxdImage::~DxdImage() = default;
 
 void DxdImage::Delete(DxdImage* image) { delete image; }
@@ -248,13 +256,28 @@ bool DxdImage::Validate(const BYTE* block, size_t size, DWORD& depth) {
   const DWORD nodeCount = header.nodeCount;
   const DWORD stringCount = header.stringCount;
 
-  // String index and pool: every string starts inside the pool, and the
-  // pool ends with a zero byte, so every string ends inside it.
+  // String index and pool: the strings follow each other without gaps, each
+  // ending in its zero byte, the last at the end of the pool, in strictly
+  // ascending byte order, as the builder lays them out. Each string's hash
+  // is taken on the way, for the nodes below. Together with the nodes'
+  // hashes this leaves no byte whose change could go unseen: a changed
+  // string breaks the order or its nodes' hashes, a changed number names a
+  // string of another hash.
   if (index[0] != stringCount) return false;
-  if (stringCount > 1 && (header.poolSize == 0 || pool[header.poolSize - 1] != '\0')) return false;
+  std::vector<SHORT> hashes(stringCount, 0);
+  DWORD offset = 0;
+  std::string_view previous;
   for (DWORD i = 1; i < stringCount; ++i) {
-    if (index[i] >= header.poolSize) return false;
+    if (index[i] != offset || offset >= header.poolSize) return false;
+    const void* end = std::memchr(pool + offset, 0, header.poolSize - offset);
+    if (end == nullptr) return false;
+    const std::string_view text(pool + offset, static_cast<size_t>(static_cast<const char*>(end) - (pool + offset)));
+    if (i > 1 && !(previous < text)) return false;
+    hashes[i] = Hash(text);
+    previous = text;
+    offset += static_cast<DWORD>(text.size()) + 1;
   }
+  if (offset != header.poolSize) return false;
 
   // Node 0 is no statement; it holds the node count.
   const DxdNode& zero = nodes[0];
@@ -287,6 +310,7 @@ bool DxdImage::Validate(const BYTE* block, size_t size, DWORD& depth) {
         break;
       }
       if (node.keyword >= stringCount || node.value == 0 || node.value >= stringCount) return false;
+      if (node.keywordHash != hashes[node.keyword] || node.valueHash != hashes[node.value]) return false;
       if (node.firstChild != 0) {
         if (node.firstChild >= nodeCount || seen[node.firstChild]) return false;
         lists.push_back({node.firstChild, level + 1});

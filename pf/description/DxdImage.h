@@ -80,6 +80,9 @@ class DxdImage {
   // Validates an image held in memory (copied); any failure gives the empty
   // image.
   DxdImage(const BYTE* data, size_t size);
+  // Validates an image read into a block of its own, which it keeps and uses
+  // in place; any failure gives the empty image.
+  DxdImage(std::unique_ptr<BYTE[]> block, size_t size);
   ~DxdImage();
   DxdImage(const DxdImage&) = delete;
   DxdImage& operator=(const DxdImage&) = delete;

@@ -78,13 +78,13 @@ TEST_F(OtdxdTest, ErrorsPrintTheirMessageAndFail) {
   Write("braces.dxd", "*K: v\n}\n");
   Result r = Run("dump " + Q("braces.dxd"));
   EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.err, "otdxd: too many close braces\n");
+  EXPECT_EQ(r.err, "otdxd: braces.dxd:2: too many close braces\n");
   EXPECT_EQ(r.out, "");
 
   Write("open.dxd", "*F: x {\n");
   r = Run("compile " + Q("open.dxd") + " -o " + Q("open.dxdb"));
   EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.err, "otdxd: lack of close brace\n");
+  EXPECT_EQ(r.err, "otdxd: open.dxd:1: lack of close brace\n");
   EXPECT_FALSE(fs::exists(Host("open.dxdb")));
 
   r = Run("dump " + Q("none.dxd"));

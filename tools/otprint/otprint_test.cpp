@@ -57,4 +57,116 @@ TEST_F(OtprintTest, ADescriptionNestedTooDeepFailsEveryTimeWithoutACache) {
   }
 }
 
+// What a newcomer meets first: help on standard output, a wrong command
+// line answered with the usage on standard error.
+TEST_F(OtprintTest, HelpAndUsage) {
+  const std::string otprint = ottest::BinaryDir() + "/bin/otprint";
+  const std::string err = (m_host / "stderr.txt").string();
+  for (const char* help : {" --help", " help", " -h", " install --help", " describe --help", " describe --json -h"}) {
+    const auto shown = ottest::RunProgram(otprint + help, err);
+    EXPECT_EQ(shown.status, 0) << help;
+    EXPECT_NE(shown.out.find("usage: otprint install"), std::string::npos) << help;
+    EXPECT_NE(shown.out.find(".local/share/otdriver/root"), std::string::npos) << help;
+    EXPECT_EQ(shown.err, "") << help;
+  }
+  for (const char* wrong : {"", " print", " describe --printer", " install --colour", " help me"}) {
+    const auto refused = ottest::RunProgram(otprint + wrong, err);
+    EXPECT_EQ(refused.status, 2) << wrong;
+    EXPECT_EQ(refused.out, "") << wrong;
+    EXPECT_NE(refused.err.find("usage: otprint install"), std::string::npos) << wrong;
+  }
+}
+
+// The machine root: the user's own by default (never one under /tmp), made by
+// install only; one that does not exist or is a file is refused.
+TEST_F(OtprintTest, TheMachineRoot) {
+  const std::string otprint = ottest::BinaryDir() + "/bin/otprint";
+  const std::string err = (m_host / "stderr.txt").string();
+  const std::string data = (m_host / "data").string();
+  const std::string env = "env -u OT_SYSROOT XDG_DATA_HOME=" + ottest::ShellQuote(data) + " ";
+  const auto missing = ottest::RunProgram(env + otprint + " describe", err);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("there is no machine root at " + data + "/otdriver/root"), std::string::npos)
+      << missing.err;
+  EXPECT_FALSE(fs::exists(data));
+  const auto installed = ottest::RunProgram(env + otprint + " install", err);
+  ASSERT_EQ(installed.status, 0) << installed.err;
+  EXPECT_NE(installed.out.find(data + "/otdriver/root"), std::string::npos) << installed.out;
+  const auto described = ottest::RunProgram(env + otprint + " describe", err);
+  EXPECT_EQ(described.status, 0) << described.err;
+  EXPECT_NE(described.out.find("Printer      OT MultiOffice 4500"), std::string::npos);
+
+  const auto home = ottest::RunProgram("env -u OT_SYSROOT -u XDG_DATA_HOME HOME=" +
+                                           ottest::ShellQuote((m_host / "home").string()) + " " + otprint + " install",
+                                       err);
+  EXPECT_EQ(home.status, 0) << home.err;
+  EXPECT_TRUE(fs::is_directory(m_host / "home/.local/share/otdriver/root"));
+
+  const std::string file = (m_host / "a-file").string();
+  std::ofstream(file) << "not a folder";
+  for (const char* command : {" describe", " install"}) {
+    const auto refused = ottest::RunProgram(otprint + command + " --root " + ottest::ShellQuote(file), err);
+    EXPECT_EQ(refused.status, 1) << command;
+    EXPECT_NE(refused.err.find(file + " is not a folder"), std::string::npos) << refused.err;
+  }
+  const auto nowhere =
+      ottest::RunProgram(otprint + " describe --root " + ottest::ShellQuote((m_host / "nowhere").string()), err);
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_FALSE(fs::exists(m_host / "nowhere"));
+}
+
+// The default printer, unknown printers and missing files are named.
+TEST_F(OtprintTest, PrintersAndFilesAreNamed) {
+  ASSERT_EQ(Run("install").status, 0);
+  ASSERT_EQ(Run("install --model 'OT LaserOffice 3200'").status, 0);
+  // The first printer installed is the default.
+  EXPECT_NE(Run("describe").out.find("Printer      OT MultiOffice 4500\n"), std::string::npos);
+  const auto made = Run("install --model 'OT MultiOffice 6500' --default");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(Run("describe").out.find("Printer      OT MultiOffice 6500\n"), std::string::npos);
+
+  const auto unknown = Run("describe --printer 'OT Nothing'");
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("there is no printer \"OT Nothing\"; installed:"), std::string::npos) << unknown.err;
+  for (const char* installed : {"\"OT MultiOffice 4500\"", "\"OT LaserOffice 3200\"", "\"OT MultiOffice 6500\""})
+    EXPECT_NE(unknown.err.find(installed), std::string::npos) << unknown.err;
+
+  const fs::path package = CopyPackage();
+  fs::remove(package / "otfonts.dxds");
+  const auto incomplete = Run("install --driver " + ottest::ShellQuote(package.string()) + " --name Incomplete");
+  EXPECT_EQ(incomplete.status, 1);
+  EXPECT_NE(incomplete.err.find("otfonts.dxds"), std::string::npos) << incomplete.err;
+
+  // A module that is missing is named once, not counted by the strings in it.
+  fs::remove(pal::MapPath((pal::DriverDirectory() + W("\\otstr.dll")).c_str()));
+  const auto described = Run("describe --printer 'OT MultiOffice 4500'");
+  EXPECT_EQ(described.status, 0) << described.err;
+  const std::string warning = "otprint: warning: the module otstr.dll is missing in ";
+  const size_t first = described.err.find(warning);
+  EXPECT_NE(first, std::string::npos) << described.err;
+  EXPECT_EQ(described.err.find(warning, first + 1), std::string::npos) << described.err;
+  EXPECT_EQ(described.err.find("is not in"), std::string::npos) << described.err;
+}
+
+// A damaged binary source and a broken text source fail, naming the file.
+TEST_F(OtprintTest, BrokenSourcesAreNamed) {
+  const fs::path package = CopyPackage();
+  std::ofstream(package / "otlayout.dxdt", std::ios::app) << "}\n";
+  ASSERT_EQ(Run("install --driver " + ottest::ShellQuote(package.string()) + " --name Text").status, 0);
+  const auto text = Run("describe --printer Text");
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.err.find("otlayout.dxdt:"), std::string::npos) << text.err;
+  EXPECT_NE(text.err.find(": too many close braces"), std::string::npos) << text.err;
+
+  // Two zero bytes first make a source an image; a damaged one is no source.
+  const fs::path damaged = m_host / "damaged";
+  fs::copy(ottest::SampleFamilyFolder(), damaged, fs::copy_options::recursive);
+  std::ofstream(damaged / "otfonts.dxds", std::ios::binary | std::ios::trunc)
+      << std::string(2, '\0') << std::string(100, 'x');
+  ASSERT_EQ(Run("install --driver " + ottest::ShellQuote(damaged.string()) + " --name Binary").status, 0);
+  const auto binary = Run("describe --printer Binary");
+  EXPECT_EQ(binary.status, 1);
+  EXPECT_NE(binary.err.find("otfonts.dxds is not a valid description image"), std::string::npos) << binary.err;
+}
+
 }  // namespace
