@@ -48,7 +48,9 @@ bench: build
 # The main job: install the sample printer into a fresh machine root and
 # show the features of its device description.
 DEMO_ROOT ?= $(BUILD_DIR)/demo-root
-demo: build
+demo: deps
+	cmake -S . -B $(BUILD_DIR)/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target otprint ot_sample_package
 	rm -rf $(DEMO_ROOT)
 	$(BUILD_DIR)/release/bin/otprint install --root $(DEMO_ROOT)
 	$(BUILD_DIR)/release/bin/otprint describe --root $(DEMO_ROOT)

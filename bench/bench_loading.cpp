@@ -1,12 +1,18 @@
 // Loading the sample printer's device description: from its text sources
 // (parse, pre-configuration text, image, cache written) and from the cache
-// file, side by side. Each load is what a new process does on its first
-// request.
+// file, side by side, each what a new process does on its first request;
+// and a repeated request of a process that holds the description, which
+// reads no file.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +22,7 @@
 #include <winspool.h>
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DxdFileInfo.h"
+#include "pf/description/DxdImage.h"
 #include "tools/otprint/Package.h"
 
 namespace {
@@ -52,6 +59,8 @@ class SamplePrinter {
   }
 
   HANDLE Get() const { return m_printer; }
+  // The host path of the cache in the driver folder.
+  const std::string& CachePath() const { return m_caches.front(); }
   void RemoveCaches() const {
     std::error_code ec;
     for (const std::string& cache : m_caches) fs::remove(cache, ec);
@@ -92,5 +101,39 @@ void BM_LoadFromCache(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadFromCache)->Unit(benchmark::kMicrosecond);
+
+// The floor of a cache load: the cache file opened, read and validated in
+// place, nothing else (no driver record, no stamp, no description object).
+void BM_CacheFloor(benchmark::State& state) {
+  const SamplePrinter& printer = Printer();
+  {
+    Otpf::CDXDSingleton process;  // writes a current cache
+    process.GetDescription(printer.Get());
+  }
+  const std::string cache = printer.CachePath();
+  for (auto _ : state) {
+    const int fd = ::open(cache.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      state.SkipWithError("no cache file");
+      break;
+    }
+    auto block = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(st.st_size));
+    const ssize_t got = ::read(fd, block.get(), static_cast<size_t>(st.st_size));
+    ::close(fd);
+    Otpf::DxdImage image(std::move(block), static_cast<size_t>(got));
+    if (image.IsEmpty()) state.SkipWithError("the cache did not validate");
+    benchmark::DoNotOptimize(image.m_nodes);
+  }
+}
+BENCHMARK(BM_CacheFloor)->Unit(benchmark::kMicrosecond);
+
+void BM_RepeatedRequest(benchmark::State& state) {
+  const SamplePrinter& printer = Printer();
+  Otpf::CDXDSingleton process;
+  process.GetDescription(printer.Get());
+  for (auto _ : state) benchmark::DoNotOptimize(process.GetDescription(printer.Get()));
+}
+BENCHMARK(BM_RepeatedRequest)->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -26,22 +26,28 @@ function(ot_collect_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# ot_add_unit_tests(<test-program> LIBS <libraries>... [DIRS <folder>...])
+# ot_add_unit_tests(<test-program> [ONE_PROCESS] LIBS <libraries>... [DIRS <folder>...])
 # One test program per library, made of its folders' <unit>_test.cpp files
-# and registered with ctest test by test.
+# and registered with ctest test by test. ONE_PROCESS registers the whole
+# program once more, all its tests in one process (<test-program>.all), so
+# that state one test leaves in the process shows in the next.
 function(ot_add_unit_tests exe)
   if(OT_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS;DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS" "" "LIBS;DIRS" ${ARGN})
   ot_glob_dirs(tests *_test.cpp ${ARG_DIRS})
   if(NOT tests)
     return()
   endif()
   add_executable(${exe} ${tests})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ot_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "OT_SOURCE_DIR=${PROJECT_SOURCE_DIR};OT_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  set(environment "OT_SOURCE_DIR=${PROJECT_SOURCE_DIR};OT_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+  if(ARG_ONE_PROCESS)
+    add_test(NAME ${exe}.all COMMAND ${exe})
+    set_tests_properties(${exe}.all PROPERTIES ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # ot_add_fuzzers(LIBS <libraries>... [DIRS <folder>...])

@@ -12,7 +12,7 @@ namespace pal::detail {
 
 class KernelObject {
  public:
-  enum class Type { File, Find, Other };
+  enum class Type { File, Find, Mutex, Other };
 
   explicit KernelObject(Type type) : m_type(type) {}
   virtual ~KernelObject() = default;

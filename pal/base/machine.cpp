@@ -44,14 +44,13 @@ bool MakeDirectories(const std::string& hostPath, mode_t mode) {
 
 std::string HostName(const WString& name) { return utf::ToUtf8(WStringView(name)); }
 
-// The per-user fallback root lies in a shared folder: it is taken only when it
-// is a real directory of this user (not a link planted by someone else).
+// The user's own root, made on first use. It is taken only when it is a
+// real directory of this user (not a link planted by someone else).
 std::string DefaultRoot() {
-  std::error_code ec;
-  std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
-  if (ec) tmp = "/tmp";
-  const std::string root = (tmp / ("otsysroot-" + std::to_string(::geteuid()))).string();
-  if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  const std::string root = DefaultMachineRootPath();
+  if (root.empty()) return {};
+  const std::string parent = root.substr(0, root.rfind('/'));
+  if (!MakeDirectories(parent, 0700) || (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST)) return {};
   struct stat st{};
   if (::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
   return root;
@@ -180,6 +179,15 @@ std::optional<std::string> RelativeTo(const std::string& root, const std::string
 }
 
 }  // namespace
+
+std::string DefaultMachineRootPath() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  // The specification asks for an absolute path; a relative one is ignored.
+  if (data != nullptr && data[0] == '/') return TrimTrailingSlashes(data) + "/otdriver/root";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return TrimTrailingSlashes(home) + "/.local/share/otdriver/root";
+  return {};
+}
 
 std::string MachineRoot() {
   const char* env = std::getenv("OT_SYSROOT");

@@ -14,13 +14,18 @@
 
 namespace pal {
 
-// Host path of the machine root. OT_SYSROOT when set; otherwise a per-user
-// folder under the host's temporary directory (refused, with an empty result,
-// when that folder is not a directory owned by the user). The folder and its
+// Host path of the machine root. OT_SYSROOT when set; otherwise the user's
+// own root, DefaultMachineRootPath (refused, with an empty result, when it
+// is not a directory owned by the user). The folder and its
 // standard folders (see below) are created on first use (of each root; a root
 // removed and made anew under the same name is laid out again once a path
 // into it finds no drive C). Read on every call, so a test may switch roots.
 std::string MachineRoot();
+
+// The user's own machine root, in the user's data folder:
+// $XDG_DATA_HOME/otdriver/root, else ~/.local/share/otdriver/root; empty
+// without either variable. Only named here, not made.
+std::string DefaultMachineRootPath();
 
 // Maps a Windows path ("C:\Windows\x.txt", "\\?\C:\x", a relative path) to a
 // host path under the machine root: the drive letter becomes a lower-case

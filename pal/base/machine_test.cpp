@@ -1,6 +1,8 @@
 #include "pal/base/machine.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,19 +44,44 @@ TEST_F(MachineTest, FirstUseLaysOutTheStandardFolders) {
   EXPECT_EQ(pal::MapPath(pal::DriverDirectory().c_str()), root + "/c/Windows/System32/spool/drivers/x64/3");
 }
 
+// Without OT_SYSROOT the root is the user's own, in the user's data folder
+// (never a folder under the shared /tmp).
 TEST(MachineRootDefault, IsAPrivatePerUserFolder) {
-  const char* saved = std::getenv("OT_SYSROOT");
-  const std::string previous = saved ? saved : "";
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  Saved saved[] = {{"OT_SYSROOT", {}}, {"XDG_DATA_HOME", {}}, {"HOME", {}}};
+  for (Saved& variable : saved)
+    if (const char* value = std::getenv(variable.name)) variable.value = value;
+  ottest::ScopedMachineRoot scratch;  // a private folder for the data folders
   unsetenv("OT_SYSROOT");
+
+  setenv("XDG_DATA_HOME", (scratch.Path() + "/data/").c_str(), 1);
   const std::string root = pal::MachineRoot();
-  if (!previous.empty()) setenv("OT_SYSROOT", previous.c_str(), 1);
-  ASSERT_FALSE(root.empty());
-  EXPECT_NE(root.find("otsysroot-" + std::to_string(geteuid())), std::string::npos);
+  EXPECT_EQ(root, scratch.Path() + "/data/otdriver/root");
+  EXPECT_EQ(pal::DefaultMachineRootPath(), root);
   struct stat st{};
-  ASSERT_EQ(lstat(root.c_str(), &st), 0);
+  EXPECT_EQ(lstat(root.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_uid, geteuid());
   EXPECT_EQ(st.st_mode & 077, 0u);  // nobody else's business
+
+  // A relative XDG_DATA_HOME is ignored, as its specification says: HOME.
+  setenv("XDG_DATA_HOME", "relative", 1);
+  setenv("HOME", (scratch.Path() + "/home").c_str(), 1);
+  EXPECT_EQ(pal::DefaultMachineRootPath(), scratch.Path() + "/home/.local/share/otdriver/root");
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  EXPECT_EQ(pal::DefaultMachineRootPath(), "");
+
+  for (const Saved& variable : saved) {
+    if (variable.value) {
+      setenv(variable.name, variable.value->c_str(), 1);
+    } else {
+      unsetenv(variable.name);
+    }
+  }
 }
 
 TEST_F(MachineTest, MapsWindowsPathsUnderTheRoot) {

@@ -347,6 +347,14 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 BOOL DeletePrinter(HANDLE hPrinter);
 BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
                    LPDWORD pcReturned);
+// The user's default printer. Get fails with ERROR_FILE_NOT_FOUND when none
+// is set (or it is no longer installed) and with ERROR_INSUFFICIENT_BUFFER,
+// the size in characters in *pcchBuffer, when the buffer is short. Set with
+// a null or empty name keeps a default that is installed, else takes the
+// first printer; a printer that is not installed is refused
+// (ERROR_INVALID_PRINTER_NAME).
+BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer);
+BOOL SetDefaultPrinterW(LPCWSTR pszPrinter);
 
 // Drivers --------------------------------------------------------------------
 BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,

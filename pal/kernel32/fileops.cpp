@@ -216,7 +216,7 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
   struct stat link{};
   if (target.statted) link = target.linkStat;
   if ((target.statted || ::lstat(target.host.c_str(), &link) == 0) && S_ISLNK(link.st_mode))
-    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    attributes = (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;  // NORMAL stands alone
   return attributes;
 }
 

@@ -52,7 +52,9 @@ class FolderReader {
   bool IsOpen() const { return m_fd >= 0; }
   int Fd() const { return m_fd; }
   // The next name; null at the end (or when the host cannot read on).
-  const char* Next() {
+  // `type` receives the entry's kind as the host lists it (DT_LNK for a
+  // link, DT_UNKNOWN where the host does not say).
+  const char* Next(unsigned char& type) {
     while (m_at >= m_length) {
       if (!m_buffer) m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
       const ssize_t got = ::getdents64(m_fd, m_buffer.get(), kBufferSize);
@@ -62,6 +64,7 @@ class FolderReader {
     }
     const auto* entry = reinterpret_cast<const dirent64*>(m_buffer.get() + m_at);
     m_at += entry->d_reclen;
+    type = entry->d_type;
     return entry->d_name;
   }
 
@@ -75,14 +78,19 @@ class FolderReader {
 
 // The entry's find data; false for a file that cannot be looked at (a link
 // to nothing lists as nothing). `name` is the file in the open folder
-// `folderFd` (AT_FDCWD: `hostPath` alone).
-bool Fill(FoundEntry& entry, int folderFd, const char* name, const std::string& hostPath) {
+// `folderFd` (AT_FDCWD: `hostPath` alone). A host link stands where Windows
+// would have a reparse point, and is reported as one, as GetFileAttributesW
+// does.
+bool Fill(FoundEntry& entry, int folderFd, const char* name, const std::string& hostPath, bool isLink) {
   pal::detail::ListedFile file;
   if (!pal::detail::QueryListedFile(folderFd, name, hostPath, file)) return false;
   const struct stat& st = file.st;
   WIN32_FIND_DATAW& data = entry.data;
   data = WIN32_FIND_DATAW{};
   data.dwFileAttributes = file.attributes;
+  if (isLink) {
+    data.dwFileAttributes = (data.dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
+  }
   data.ftCreationTime = pal::detail::ToFileTime(file.created);
   data.ftLastAccessTime = pal::detail::ToFileTime(pal::detail::TicksFromTimespec(st.st_atim));
   data.ftLastWriteTime = pal::detail::ToFileTime(pal::detail::TicksFromTimespec(st.st_mtim));
@@ -141,14 +149,18 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
     if (!target.exists) return Fail(ERROR_FILE_NOT_FOUND);
     FoundEntry entry;
     entry.name = pal::utf::ToUtf16(std::string_view(target.host).substr(target.parentHost.size() + 1));
-    if (Fill(entry, AT_FDCWD, nullptr, target.host)) search->entries.push_back(std::move(entry));
+    struct stat link{};
+    if (target.statted) link = target.linkStat;
+    const bool isLink = (target.statted || ::lstat(target.host.c_str(), &link) == 0) && S_ISLNK(link.st_mode);
+    if (Fill(entry, AT_FDCWD, nullptr, target.host, isLink)) search->entries.push_back(std::move(entry));
   } else {
     const bool driveRoot = target.full.parts.size() == 1;
     FolderReader folder(target.parentHost);
     if (!folder.IsOpen()) return Fail(ERROR_PATH_NOT_FOUND);
     std::string hostPath = target.parentHost + "/";
     const size_t folderLength = hostPath.size();
-    while (const char* hostName = folder.Next()) {
+    unsigned char type = DT_UNKNOWN;
+    while (const char* hostName = folder.Next(type)) {
       bool invalid = false;
       FoundEntry entry;
       entry.name = pal::utf::ToUtf16(std::string_view(hostName), &invalid);
@@ -160,7 +172,11 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
       if (!pal::path::MatchesWildcard(target.name, entry.name)) continue;
       hostPath.resize(folderLength);
       hostPath += hostName;
-      if (Fill(entry, folder.Fd(), hostName, hostPath)) search->entries.push_back(std::move(entry));
+      struct stat link{};
+      const bool isLink = type == DT_LNK || (type == DT_UNKNOWN && ::fstatat(folder.Fd(), hostName, &link,
+                                                                              AT_SYMLINK_NOFOLLOW) == 0 &&
+                                             S_ISLNK(link.st_mode));
+      if (Fill(entry, folder.Fd(), hostName, hostPath, isLink)) search->entries.push_back(std::move(entry));
     }
   }
   if (search->entries.empty()) return Fail(ERROR_FILE_NOT_FOUND);

@@ -195,3 +195,43 @@ TEST_F(FindTest, FindHandlesAreTheirOwnKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host link stands where Windows has a reparse point: a search reports it
+// as one, named alone or listed, as GetFileAttributesW does.
+TEST_F(FindTest, LinksAreReparsePoints) {
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(pal::MapPath(u"C:\\Data\\Sub"), pal::MapPath(u"C:\\Data\\folderlink"));
+  fs::create_symlink(pal::MapPath(u"C:\\Data\\alpha.txt"), pal::MapPath(u"C:\\Data\\filelink"));
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* name;
+    bool link;
+  };
+  const Case cases[] = {
+      {u"C:\\Data\\folderlink", u"folderlink", true}, {u"C:\\Data\\filelink", u"filelink", true},
+      {u"C:\\Data\\*link", u"folderlink", true},      {u"C:\\Data\\*link", u"filelink", true},
+      {u"C:\\Data\\Sub", u"Sub", false},              {u"C:\\Data\\*.txt", u"alpha.txt", false},
+  };
+  for (const Case& c : cases) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(c.pattern, &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    bool seen = false;
+    do {
+      if (WString(data.cFileName) != c.name) continue;
+      seen = true;
+      EXPECT_EQ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, c.link) << pal::MapPath(c.pattern);
+      if (c.link) {
+        EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_NORMAL, 0u);
+      }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    EXPECT_TRUE(seen) << pal::MapPath(c.pattern);
+    const WString path = WString(u"C:\\Data\\") + c.name;
+    EXPECT_EQ((GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0, c.link);
+  }
+}
+
+}  // namespace

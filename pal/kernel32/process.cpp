@@ -1,7 +1,11 @@
 // Process and thread identity. The ids are the host's: a thread id is the
-// kernel's (gettid), read afresh each time so a forked child gets its own.
+// kernel's (gettid), asked once per thread and kept, since every critical
+// section asks for it; a forked child forgets the kept id and asks again.
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <mutex>
 
 #include <winbase.h>
 
@@ -15,7 +19,22 @@ const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+namespace {
+
+thread_local DWORD t_threadId = 0;
+
+void ForgetThreadId() { t_threadId = 0; }
+
+}  // namespace
+
+DWORD GetCurrentThreadId() {
+  if (t_threadId == 0) {
+    static std::once_flag atFork;
+    std::call_once(atFork, [] { ::pthread_atfork(nullptr, nullptr, ForgetThreadId); });
+    t_threadId = static_cast<DWORD>(::gettid());
+  }
+  return t_threadId;
+}
 
 HANDLE GetCurrentProcess() { return kCurrentProcess; }
 

@@ -4,17 +4,30 @@
 
 namespace Otpf {
 
+namespace {
+
+constexpr DWORD kFirstTryBytes = 4096;
+
+}  // namespace
+
 CDriverInfo::~CDriverInfo() = default;
 
 void CDriverInfo::Load(HANDLE printer, DWORD level) {
   m_buffer.reset();
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, level, nullptr, 0, &needed);
-  if (needed == 0) return;
-  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[needed]);
-  if (!buffer) return;
-  if (!GetPrinterDriverW(printer, nullptr, level, buffer.get(), needed, &needed)) return;
-  m_buffer = std::move(buffer);
+  // A first try with a buffer that holds most records: one spooler call
+  // instead of two (size, then data).
+  DWORD size = kFirstTryBytes;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[size]);
+    if (!buffer) return;
+    DWORD needed = 0;
+    if (GetPrinterDriverW(printer, nullptr, level, buffer.get(), size, &needed)) {
+      m_buffer = std::move(buffer);
+      return;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= size) return;
+    size = needed;
+  }
 }
 
 CDriverInfo1::CDriverInfo1(HANDLE printer) { Load(printer, 1); }

@@ -3,7 +3,6 @@
 #include <array>
 #include <streambuf>
 
-#include <shlobj.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/devmode/CriticalSection2.h"
 
@@ -103,6 +102,23 @@ void MarkTime(LogState& state, bool out) {
 
 bool IsLink(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A folder of the log's own: found (or made) as a folder, and no link or
+// other reparse point, which could lead the log anywhere.
+bool IsOwnFolder(const WString& folder) {
+  WIN32_FIND_DATAW data{};
+  const HANDLE search = FindFirstFileW(folder.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsLink(data.dwFileAttributes);
+}
+
+bool OpenLogFolder(const WString& folder) {
+  if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES && !CreateDirectoryW(folder.c_str(), nullptr) &&
+      GetLastError() != ERROR_ALREADY_EXISTS)
+    return false;
+  return IsOwnFolder(folder);
 }
 
 void ValueLine(std::ostream& log, const char* name, const std::string& value) {
@@ -229,24 +245,26 @@ WString CLog::GetSystemDriveRoot() {
 }
 
 WString CLog::GetDebugLogPath(const WString& file) {
-  const WString root = GetSystemDriveRoot();
-  if (root.empty()) return {};
-  const WString folder = root + (file == kPlainLogName ? W("DEBUG_LOG") : W("DEBUG_LOG\\WIN2000"));
-  bool found = false;
-  WIN32_FIND_DATAW data{};
-  HANDLE search = FindFirstFileW(folder.c_str(), &data);
-  if (search != INVALID_HANDLE_VALUE) {
-    found = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(data.dwFileAttributes);
-    FindClose(search);
-  } else {
-    int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    found = made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS;
+  // The caller's own temporary folder, never a folder made at the drive
+  // root: there any user could plant the folder (or a link in its place)
+  // before the driver first logs.
+  WCHAR temp[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+  if (length == 0 || length > MAX_PATH) return {};
+  WString folder(temp, length);
+  if (folder.back() != u'\\') folder += u'\\';
+  // "DEBUG_LOG", and "DEBUG_LOG\WIN2000" for the other logs.
+  const WCHAR* const levels[] = {W("DEBUG_LOG"), W("WIN2000")};
+  const size_t count = file == kPlainLogName ? 1 : 2;
+  for (size_t i = 0; i < count; ++i) {
+    folder += levels[i];
+    // Without its folder the log is not written at all (never beside it).
+    if (!OpenLogFolder(folder)) return {};
+    folder += u'\\';
   }
-  // Without its folder the log is not written at all (never beside it).
-  if (!found) return {};
   LogState& state = State();
   CCriticalSection2::CScope scope(state.lock);
-  state.lastFolder = folder + W("\\");
+  state.lastFolder = folder;
   return state.lastFolder;
 }
 

@@ -2,8 +2,9 @@
 // The optional debug log: a narrow text stream into one log file of the
 // process, silent unless the "Log" value of the "Log" section of the
 // driver's ".cfg" file switches a level on. "DEBUG_LOG.txt" lives in
-// "DEBUG_LOG" at the root of the Windows drive, every other log in
-// "DEBUG_LOG\WIN2000" there.
+// "DEBUG_LOG" in the calling user's temporary folder, every other log in
+// "DEBUG_LOG\WIN2000" there; no folder or file of the log is ever opened
+// through a link or another reparse point.
 //
 // Log objects are short-lived: each one attaches to the process's log file
 // while it lives. The file is shared by all live log objects and closed when
@@ -56,8 +57,9 @@ class CLog : public std::ostream {
 
   // The root of the Windows drive, such as "C:\".
   static WString GetSystemDriveRoot();
-  // The log folder of a file name with a trailing "\", created when missing;
-  // empty when it can be neither found nor created (nothing is logged then).
+  // The log folder of a file name with a trailing "\", in the user's
+  // temporary folder, created when missing; empty when it can be neither
+  // found nor created, or a level of it is a link (nothing is logged then).
   static WString GetDebugLogPath(const WString& file);
 
   // Devmode dumps: value lines of the field name padded to 25 characters,

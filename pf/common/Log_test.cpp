@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -24,6 +25,11 @@ std::string ReadHostFile(const std::string& path) {
 std::string ReadFile(const WString& windowsPath) { return ReadHostFile(pal::MapPath(windowsPath.c_str())); }
 
 bool Exists(const WString& windowsPath) { return GetFileAttributesW(windowsPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The log folder in the user's temporary folder, and a path inside it.
+WString LogFolder(const WString& below = W("")) {
+  return pal::TempDirectory() + W("\\DEBUG_LOG") + (below.empty() ? W("") : W("\\") + below);
+}
 
 std::string Expected(const char* name) { return ReadHostFile(ottest::SourceDir() + "/testdata/log/" + name); }
 
@@ -71,7 +77,7 @@ TEST_F(LogTest, LevelZeroWritesNothing) {
     log << "dropped" << std::endl;
   }
   EXPECT_EQ(CLog::GetLevel(), 0u);
-  EXPECT_FALSE(Exists(W("C:\\DEBUG_LOG")));
+  EXPECT_FALSE(Exists(LogFolder()));
 }
 
 TEST_F(LogTest, LevelIsReadOnceAndOnlyWithAConfiguration) {
@@ -97,7 +103,7 @@ TEST_F(LogTest, FilesAndLineForms) {
     CLog log;
     log << "plain line" << std::endl;
   }
-  EXPECT_EQ(ReadFile(W("C:\\DEBUG_LOG\\DEBUG_LOG.txt")), "plain line\n");
+  EXPECT_EQ(ReadFile(LogFolder(W("DEBUG_LOG.txt"))), "plain line\n");
   {
     CLog in(W("DDI_UM_TRACE_LOG.txt"), false);
     in << "DrvDocumentPropertySheets" << std::endl;
@@ -106,16 +112,18 @@ TEST_F(LogTest, FilesAndLineForms) {
     CLog out(W("DDI_UM_TRACE_LOG.txt"), true);
     out << "DrvDocumentPropertySheets -> Calling Time is " << 1.5f << std::endl;
   }
-  EXPECT_EQ(ReadFile(W("C:\\DEBUG_LOG\\WIN2000\\DDI_UM_TRACE_LOG.txt")),
+  EXPECT_EQ(ReadFile(LogFolder(W("WIN2000\\DDI_UM_TRACE_LOG.txt"))),
             "IN <<DrvDocumentPropertySheets\nOUT>>DrvDocumentPropertySheets -> Calling Time is 1.500000\n");
   // The file is appended to, never truncated.
   {
     CLog log;
     log << "second" << std::endl;
   }
-  EXPECT_EQ(ReadFile(W("C:\\DEBUG_LOG\\DEBUG_LOG.txt")), "plain line\nsecond\n");
-  EXPECT_EQ(CLog::GetDebugLogPath(W("DEBUG_LOG.txt")), W("C:\\DEBUG_LOG\\"));
-  EXPECT_EQ(CLog::GetDebugLogPath(W("debug_log.txt")), W("C:\\DEBUG_LOG\\WIN2000\\"));
+  EXPECT_EQ(ReadFile(LogFolder(W("DEBUG_LOG.txt"))), "plain line\nsecond\n");
+  EXPECT_EQ(CLog::GetDebugLogPath(W("DEBUG_LOG.txt")), LogFolder() + W("\\"));
+  EXPECT_EQ(CLog::GetDebugLogPath(W("debug_log.txt")), LogFolder(W("WIN2000\\")));
+  // Nothing at the drive root.
+  EXPECT_FALSE(Exists(W("C:\\DEBUG_LOG")));
 }
 
 TEST_F(LogTest, LinesOfALaterLogAreKeptAfterTheFirstGoes) {
@@ -127,7 +135,7 @@ TEST_F(LogTest, LinesOfALaterLogAreKeptAfterTheFirstGoes) {
   first.reset();
   *second << "three" << std::endl;
   second.reset();
-  EXPECT_EQ(ReadFile(W("C:\\DEBUG_LOG\\DEBUG_LOG.txt")), "one\ntwo\nthree\n");
+  EXPECT_EQ(ReadFile(LogFolder(W("DEBUG_LOG.txt"))), "one\ntwo\nthree\n");
 }
 
 TEST_F(LogTest, ThreadsShareTheFile) {
@@ -142,7 +150,7 @@ TEST_F(LogTest, ThreadsShareTheFile) {
     });
   }
   for (auto& thread : threads) thread.join();
-  std::string text = ReadFile(W("C:\\DEBUG_LOG\\DEBUG_LOG.txt"));
+  std::string text = ReadFile(LogFolder(W("DEBUG_LOG.txt")));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 200);
   EXPECT_NE(text.find("3:49\n"), std::string::npos);
 }
@@ -150,15 +158,55 @@ TEST_F(LogTest, ThreadsShareTheFile) {
 TEST_F(LogTest, NoFolderNoLog) {
   Configure("[Log]\r\nLog=1\r\n");
   // A file where the folder belongs: nothing is written anywhere.
-  HANDLE blocker = CreateFileW(W("C:\\DEBUG_LOG"), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  HANDLE blocker = CreateFileW(LogFolder().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(blocker, INVALID_HANDLE_VALUE);
   CloseHandle(blocker);
   {
     CLog log;
     log << "lost" << std::endl;
   }
-  EXPECT_EQ(ReadFile(W("C:\\DEBUG_LOG")), "");
+  EXPECT_EQ(ReadFile(LogFolder()), "");
   EXPECT_EQ(CLog::GetDebugLogPath(W("DEBUG_LOG.txt")), W(""));
+}
+
+TEST_F(LogTest, NoLogThroughALink) {
+  Configure("[Log]\r\nLog=0x10000001\r\n");
+  const std::string elsewhere = pal::MapPath(W("C:\\Elsewhere"));
+  std::filesystem::create_directories(elsewhere + "/WIN2000");
+  struct Case {
+    const char* what;
+    WString link;    // where the link is planted
+    WString target;  // what it points to
+    WString file;    // the log that must not be written
+  };
+  const Case cases[] = {
+      {"the log folder", LogFolder(), W("C:\\Elsewhere"), W("DEBUG_LOG.txt")},
+      {"the trace folder", LogFolder(W("WIN2000")), W("C:\\Elsewhere\\WIN2000"), W("DDI_UM_TRACE_LOG.txt")},
+      {"the log file", LogFolder(W("DEBUG_LOG.txt")), W("C:\\Elsewhere\\planted.txt"), W("DEBUG_LOG.txt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(pal::MapPath(LogFolder().c_str()));
+    std::filesystem::create_directories(std::filesystem::path(pal::MapPath(c.link.c_str())).parent_path());
+    std::ofstream(pal::MapPath(W("C:\\Elsewhere\\planted.txt"))) << "";
+    std::filesystem::create_symlink(pal::MapPath(c.target.c_str()), pal::MapPath(c.link.c_str()));
+    // The link shows as a reparse point whichever way it is looked at.
+    EXPECT_NE(GetFileAttributesW(c.link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    WIN32_FIND_DATAW data{};
+    HANDLE search = FindFirstFileW(c.link.c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    EXPECT_NE(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    {
+      CLog log(c.file, false);
+      log << "must not arrive" << std::endl;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(elsewhere)) {
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(ReadHostFile(entry.path().string()), "") << entry.path();
+      }
+    }
+  }
 }
 
 TEST_F(LogTest, ElapsedTimeRunsFromTheOutermostIn) {
@@ -300,7 +348,7 @@ TEST_F(LogTest, DumpIntoTheLogFile) {
     CLog log;
     if (CLog::GetLevel() & LOG_PUBLIC_DEVMODE) CLog::WritePublicDevmode(log, &dm);
   }
-  EXPECT_EQ(ReadFile(W("C:\\DEBUG_LOG\\DEBUG_LOG.txt")), Expected("public_devmode.txt"));
+  EXPECT_EQ(ReadFile(LogFolder(W("DEBUG_LOG.txt"))), Expected("public_devmode.txt"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pf/common/PrinterId.h"
 
 #include <rpc.h>
+#include <synchapi.h>
 #include "pf/common/DriverInfo.h"
 #include "pf/common/PrinterData.h"
 
@@ -24,6 +25,32 @@ WString NewUuidText() {
   return result;
 }
 
+// Identities are made under one mutex of the machine: two processes that
+// find none at once would otherwise each store their own, and the first
+// would have handed out one that is no longer kept.
+constexpr WCHAR kIdentityMutex[] = W("Global\\OtPrinterIdentity");
+constexpr DWORD kIdentityWait = 10000;
+
+class CIdentityLock {
+ public:
+  CIdentityLock() : m_mutex(CreateMutexW(nullptr, FALSE, kIdentityMutex)) {
+    if (m_mutex == nullptr) return;
+    const DWORD waited = WaitForSingleObject(m_mutex, kIdentityWait);
+    m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+  }
+  ~CIdentityLock() {
+    if (m_held) ReleaseMutex(m_mutex);
+    if (m_mutex != nullptr) CloseHandle(m_mutex);
+  }
+  CIdentityLock(const CIdentityLock&) = delete;
+  CIdentityLock& operator=(const CIdentityLock&) = delete;
+  bool IsHeld() const { return m_held; }
+
+ private:
+  HANDLE m_mutex;
+  bool m_held = false;
+};
+
 }  // namespace
 
 bool WritePrinterId(HANDLE printer, const WString& identity) {
@@ -33,6 +60,14 @@ bool WritePrinterId(HANDLE printer, const WString& identity) {
 bool GetPrinterId(HANDLE printer, WString* identity) {
   try {
     WString stored;
+    if (ReadPrinterDataString(printer, nullptr, kPrinterIdValue, stored)) {
+      if (identity != nullptr) *identity = stored;
+      return true;
+    }
+    // Checked again and made under the lock, so that the check and the
+    // write go together.
+    const CIdentityLock lock;
+    if (!lock.IsHeld()) return false;
     if (ReadPrinterDataString(printer, nullptr, kPrinterIdValue, stored)) {
       if (identity != nullptr) *identity = stored;
       return true;

@@ -1,8 +1,14 @@
 #include "pf/common/PrinterId.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterTestSupport.h"
@@ -72,6 +78,46 @@ TEST_F(PrinterIdTest, WithoutTheRightToStoreOneThereIsNoIdentity) {
   EXPECT_FALSE(Stored(user.Get(), stored));
   EXPECT_FALSE(Otpf::GetPrinterId(nullptr, &id));
   EXPECT_EQ(id, W("untouched"));
+}
+
+// Run in a process of its own by the test below: prints the identity of the
+// printer that OT_PRNID_PRINTER names (in the root of OT_SYSROOT).
+TEST(PrinterIdProcess, PrintsTheIdentity) {
+  const char* name = std::getenv("OT_PRNID_PRINTER");
+  if (name == nullptr) GTEST_SKIP() << "run by TwoProcessesAgreeOnANewIdentity";
+  const CTestPrinter printer(pal::utf::ToUtf16(std::string_view(name)), PRINTER_ALL_ACCESS);
+  WString id;
+  ASSERT_TRUE(Otpf::GetPrinterId(printer.Get(), &id));
+  std::cout << "PRNID=" << pal::utf::ToUtf8(WStringView(id)) << std::endl;
+}
+
+TEST_F(PrinterIdTest, TwoProcessesAgreeOnANewIdentity) {
+  const CTestPrinter admin(W("First"), PRINTER_ALL_ACCESS);
+  const std::string command = "OT_PRNID_PRINTER=First /proc/" + std::to_string(getpid()) +
+                              "/exe --gtest_filter=PrinterIdProcess.PrintsTheIdentity";
+  for (int round = 0; round < 24; ++round) {
+    const DWORD deleted = DeletePrinterDataExW(admin.Get(), W("PrinterDriverData"), W("PRNID"));
+    ASSERT_TRUE(deleted == ERROR_SUCCESS || (round == 0 && deleted == ERROR_FILE_NOT_FOUND)) << deleted;
+    // Both started before either reads: they ask at the same time.
+    std::vector<FILE*> children;
+    for (int child = 0; child < 2; ++child) children.push_back(popen(command.c_str(), "r"));
+    std::vector<std::string> ids;
+    for (FILE* child : children) {
+      ASSERT_NE(child, nullptr);
+      std::string out;
+      char buffer[512];
+      size_t got = 0;
+      while ((got = std::fread(buffer, 1, sizeof buffer, child)) > 0) out.append(buffer, got);
+      EXPECT_EQ(pclose(child), 0) << out;
+      const size_t at = out.find("PRNID=");
+      ids.push_back(at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at));
+    }
+    ASSERT_FALSE(ids[0].empty());
+    EXPECT_EQ(ids[0], ids[1]) << "round " << round;
+    WString stored;
+    ASSERT_TRUE(Stored(admin.Get(), stored));
+    EXPECT_EQ("PRNID=" + pal::utf::ToUtf8(WStringView(stored)), ids[0]);
+  }
 }
 
 }  // namespace

@@ -210,8 +210,9 @@ bool LoadPrintUICaption(WString& caption) {
         return false;
     }
   }
+  // The system's own reader unless another was installed.
   ModuleStringLoader loader = g_stringLoader.load();
-  if (!loader) return false;
+  if (!loader) loader = &LoadStringW;
   const WString path = FormatW(W("%s%s"), folder.c_str(), file.c_str());
   // Only its strings are needed: the module is mapped as data, never run.
   HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);

@@ -60,8 +60,8 @@ bool IsIEProtectedModeProcess();
 int GetProcessIntegrityLevel();
 
 // Reads string `id` of a loaded module (LoadStringW's contract: characters
-// copied, 0 when missing). Resource modules install the system's reader;
-// without one no module string can be read.
+// copied, 0 when missing). LoadStringW itself unless a test installs another
+// reader; null puts LoadStringW back.
 using ModuleStringLoader = int (*)(HMODULE module, UINT id, LPWSTR buffer, int size);
 void SetModuleStringLoader(ModuleStringLoader loader);
 

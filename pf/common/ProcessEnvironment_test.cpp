@@ -7,6 +7,7 @@
 #include "pal/base/machine.h"
 #include <shlobj.h>
 #include <winreg.h>
+#include "pf/layout/LayoutTestSupport.h"
 #include "tests/support/MachineRoot.h"
 
 namespace Otpf {
@@ -224,7 +225,6 @@ void MakeFile(const WString& path) {
 TEST_F(ProcessEnvironmentTest, SystemCaptionFromThePrintUiLanguageFile) {
   SetVersion(10, 0);
   WString caption;
-  EXPECT_FALSE(LoadPrintUICaption(caption));  // no string reader
   SetModuleStringLoader(&PrintUiStrings);
   g_printUiStrings = {{IDS_PRINTUI_DEFAULTS, W("%s Druckstandards")}, {IDS_PRINTUI_DEFAULTS_LEGACY, W("Legacy")}};
   EXPECT_FALSE(LoadPrintUICaption(caption));  // no language file yet
@@ -250,6 +250,24 @@ TEST_F(ProcessEnvironmentTest, SystemCaptionFromThePrintUiLanguageFile) {
   MakeFile(pal::WindowsDirectory() + W("\\MUI\\Fallback\\0411\\printui.dll.mui"));
   ASSERT_TRUE(LoadPrintUICaption(caption));
   EXPECT_EQ(caption, W("Legacy"));
+}
+
+// Without a reader of its own the product reads the language file with
+// LoadStringW, as a data file.
+TEST_F(ProcessEnvironmentTest, TheProductReadsTheLanguageFileItself) {
+  SetVersion(10, 0);
+  ASSERT_TRUE(pal::SetPreferredUILanguages({W("fr-FR")}));
+  WString caption;
+  EXPECT_FALSE(LoadPrintUICaption(caption));  // no language file
+  layouttest::WriteModule(pal::SystemDirectory() + W("\\fr-FR\\printui.dll.mui"),
+                          layouttest::StringModule({{IDS_PRINTUI_DEFAULTS, u"%s Options d'impression par d\u00e9faut"},
+                                                    {IDS_PRINTUI_DEFAULTS_LEGACY, u"Legacy"}}));
+  ASSERT_TRUE(LoadPrintUICaption(caption));
+  EXPECT_EQ(caption, W("Options d'impression par d\u00e9faut"));
+  HWND sheet = Sheet(W("OT Options d'impression par d\u00e9faut"));
+  int match = -1;
+  EXPECT_EQ(ComputeUIMode(sheet, W("OT"), 1, match), 1);
+  EXPECT_EQ(match, kCaptionSystemMatch);
 }
 
 }  // namespace

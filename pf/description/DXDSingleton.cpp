@@ -47,6 +47,10 @@ class CGeneratedSource {
   WString m_path;
 };
 
+std::string DepthError() {
+  return "the description nests its blocks deeper than " + std::to_string(kMaxDescriptionDepth) + " levels";
+}
+
 WString FileNameOf(const WString& path) {
   const size_t slash = path.find_last_of(u'\\');
   return slash == WString::npos ? WString() : path.substr(slash + 1);
@@ -117,8 +121,7 @@ constexpr LONGLONG kMaxCacheSize = 128LL << 20;
 
 // Reads the cache of one location: the image when it is valid and carries
 // the stamp, else null. The file is read whole, in one read straight into
-// one buffer, and handed to the image reader, which validates every byte of
-// it.
+// one buffer, which the image validates (every byte of it) and keeps.
 std::unique_ptr<DxdImage> ReadCache(const WString& path, DWORD stamp) {
   if (path.empty()) return nullptr;
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -129,11 +132,14 @@ std::unique_ptr<DxdImage> ReadCache(const WString& path, DWORD stamp) {
   if (!GetFileSizeEx(file, &size) || size.QuadPart <= DxdImage::kHeaderSize || size.QuadPart > kMaxCacheSize)
     return nullptr;
   const auto length = static_cast<DWORD>(size.QuadPart);
-  const auto bytes = std::make_unique_for_overwrite<BYTE[]>(length);
+  auto bytes = std::make_unique_for_overwrite<BYTE[]>(length);
   DWORD got = 0;
   if (!ReadFile(file, bytes.get(), length, &got, nullptr) || got != length) return nullptr;
-  auto image = std::make_unique<DxdImage>(bytes.get(), length);
-  if (image->IsEmpty() || image->m_header->stamp != stamp) return nullptr;
+  // Validated and used where it was read: no second copy.
+  auto image = std::make_unique<DxdImage>(std::move(bytes), length);
+  // A cache nested deeper than a description may be is not used: the load
+  // from the sources then gives the error.
+  if (image->IsEmpty() || image->m_header->stamp != stamp || image->GetDepth() > kMaxDescriptionDepth) return nullptr;
   return image;
 }
 
@@ -196,6 +202,19 @@ DWORD CDXDSingleton::ComputeStamp(const CDxdFileInfo& files, const WString& preC
 CDeviceDescription_PlugIn* CDXDSingleton::GetDescription(HANDLE printer) {
   CCriticalSection2::CScope lock(DescriptionSingletonLock());
   m_printer = printer;
+  // A printer whose description was loaded in this process is answered from
+  // memory: no driver record, no folder, no stamp. A new process sees
+  // changed files.
+  if (const auto known = m_byPrinter.find(printer); known != m_byPrinter.end()) return known->second;
+  CDeviceDescription_PlugIn* description = Find(printer);
+  // The handles of a long-lived process come and go; the answers kept for
+  // them are bounded (they only spare the look-up above).
+  if (m_byPrinter.size() >= kMaxRememberedPrinters) m_byPrinter.clear();
+  m_byPrinter.emplace(printer, description);
+  return description;
+}
+
+CDeviceDescription_PlugIn* CDXDSingleton::Find(HANDLE printer) {
   const CDxdFileInfo files(printer);
   const WString preConfig = files.FindDependentFile(W(".cfg"));
   Key key{files.GetDirectory(), files.GetDriverName(), ComputeStamp(files, preConfig)};
@@ -234,6 +253,9 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(const CDxdFileInf
       throw std::invalid_argument(PreConfigWriteError(error));
     }
     image = std::make_unique<DxdImage>(tree);
+    // Refused before its cache is written, so that the next process meets
+    // the same error instead of a cache it cannot use.
+    if (image->GetDepth() > kMaxDescriptionDepth) throw std::invalid_argument(DepthError());
     WriteCache(*image, stamp);  // a cache that cannot be written costs the next process a parse
   }
 

@@ -5,8 +5,9 @@
 // pre-configuration file. Later requests get the same object. Descriptions
 // are kept by their files (directory, driver and source stamp), so a
 // process serving printers of different drivers gets each driver's own
-// description, and changed files give a newly loaded one; every loaded
-// description lives until the module is unloaded.
+// description; every loaded description lives until the module is
+// unloaded. The files are looked at once per printer handle: a later request
+// with the handle reads no file.
 //
 // Loading errors are std::invalid_argument with the parser's and the file
 // set's messages; they pass out of GetDescription and nothing is kept.
@@ -14,11 +15,17 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 
 #include <windows.h>
 #include "pf/description/DeviceDescription.h"
 
 namespace Otpf {
+
+// How deep the blocks of a description may nest. Every walk over a loaded
+// description, the layout and the front ends' listings included, may count
+// on it: a deeper description is refused when it loads, with an error.
+inline constexpr DWORD kMaxDescriptionDepth = 256;
 
 class CDxdFileInfo;
 class DxdImage;
@@ -51,11 +58,18 @@ class CDXDSingleton {
  private:
   std::unique_ptr<CDeviceDescription_PlugIn> Load(const CDxdFileInfo& files, const WString& preConfig, DWORD stamp);
 
+  // The description of the printer's files, loaded when none is held.
+  CDeviceDescription_PlugIn* Find(HANDLE printer);
+
   // Directory, driver name and stamp of a loaded description.
   using Key = std::tuple<WString, WString, DWORD>;
+  static constexpr size_t kMaxRememberedPrinters = 1024;
 
   HANDLE m_printer = nullptr;
   std::map<Key, std::unique_ptr<CDeviceDescription_PlugIn>> m_descriptions;
+  // The description answered for each printer handle of this process.
+  // Handles of the spooler are never reused within a process.
+  std::unordered_map<HANDLE, CDeviceDescription_PlugIn*> m_byPrinter;
 };
 
 // The per-user registry base key of the printer's driver, relative to

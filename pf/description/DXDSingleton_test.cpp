@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -246,6 +247,34 @@ TEST_F(DXDSingletonTest, AnOversizedCacheIsRebuiltWithoutBeingRead) {
   EXPECT_EQ(DxdImage(Cache0()).m_header->stamp, stamp);
 }
 
+// Every one-byte change of the sample's cache is seen: the next process
+// rebuilds the cache and answers as before (a change in a field no reader
+// uses keeps the cache and changes no answer either).
+TEST_F(DXDSingletonTest, NoChangedByteOfTheCacheChangesAnAnswer) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  const std::string original = LoadDump(printer.Get());
+  const std::string host = Host(Cache0());
+  const std::string bytes = dxdtest::ReadFile(Cache0());
+  ASSERT_GT(bytes.size(), 1000u);
+  constexpr size_t kUnread[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 26, 27};
+  std::vector<size_t> offsets;
+  for (size_t at = 0; at < 64; ++at) offsets.push_back(at);
+  for (size_t at = 64; at < bytes.size(); at += bytes.size() / 97) offsets.push_back(at);
+  offsets.push_back(bytes.size() - 1);
+  for (const size_t at : offsets) {
+    SCOPED_TRACE("byte " + std::to_string(at));
+    std::string changed = bytes;
+    changed[at] = static_cast<char>(changed[at] ^ 0x5A);
+    std::ofstream(host, std::ios::binary | std::ios::trunc) << changed;
+    EXPECT_EQ(LoadDump(printer.Get()), original);
+    const bool unread = std::find(std::begin(kUnread), std::end(kUnread), at) != std::end(kUnread);
+    // The stamp is read: a changed stamp is a stale cache.
+    if (!unread || (at >= 8 && at < 12)) {
+      EXPECT_EQ(dxdtest::ReadFile(Cache0()), bytes);
+    }
+  }
+}
+
 class DXDSingletonChangesTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
@@ -318,7 +347,9 @@ TEST_F(DXDSingletonChangesTest, AParseErrorKeepsNothingAndTheNextRequestLoadsAga
     singleton.GetDescription(printer.Get());
     ADD_FAILURE() << "loaded a broken description";
   } catch (const std::invalid_argument& error) {
-    EXPECT_STREQ(error.what(), "too many close braces");
+    // Named by the file and the line of the stray brace, its last.
+    const std::string lines = std::to_string(std::count(fonts.begin(), fonts.end(), '\n') + 1);
+    EXPECT_EQ(std::string(error.what()), "otfonts.dxds:" + lines + ": too many close braces");
   }
   std::ofstream(Host(DriverFile(W("otfonts.dxds"))), std::ios::trunc) << fonts << "\n";
   CDeviceDescription_PlugIn* description = singleton.GetDescription(printer.Get());
@@ -355,6 +386,43 @@ TEST_F(DXDSingletonChangesTest, AMissingSourceIsReportedByName) {
   } catch (const std::invalid_argument& error) {
     EXPECT_NE(std::string(error.what()).find("otpaper.dxdi is not found"), std::string::npos) << error.what();
   }
+}
+
+TEST_F(DXDSingletonChangesTest, ADescriptionNestedTooDeepIsRefusedAndNoCacheIsWritten) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  Append(W("otfonts.dxds"), dxdtest::NestedHierarchy(5000, "DEVPROP"));
+  for (int run = 0; run < 2; ++run) {
+    CDXDSingleton singleton;
+    try {
+      singleton.GetDescription(printer.Get());
+      ADD_FAILURE() << "loaded a description nested 5000 deep";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), "the description nests its blocks deeper than 256 levels");
+    }
+    EXPECT_FALSE(fs::exists(Host(DriverFile(kCache0))));
+    EXPECT_FALSE(fs::exists(Host(pal::TempDirectory() + W("\\") + kCache0)));
+  }
+  // As deep as allowed loads.
+  std::string fonts = dxdtest::ReadFile(DriverFile(W("otfonts.dxds")));
+  fonts.erase(fonts.find("*LayoutHierarchy: DEVPROP"));
+  std::ofstream(Host(DriverFile(W("otfonts.dxds"))), std::ios::trunc)
+      << fonts << dxdtest::NestedHierarchy(Otpf::kMaxDescriptionDepth - 1, "Deep");
+  CDXDSingleton singleton;
+  EXPECT_EQ(Global(singleton.GetDescription(printer.Get()), "*ModelName:"), "OT MultiOffice 4500");
+}
+
+TEST_F(DXDSingletonChangesTest, ARepeatedRequestReadsNoFile) {
+  const ottest::ScopedPrinter printer(W("MF"));
+  CDXDSingleton singleton;
+  CDeviceDescription_PlugIn* first = singleton.GetDescription(printer.Get());
+  // Were the files looked at again, the missing source would fail the load
+  // and the changed one would give another stamp.
+  fs::remove(Host(DriverFile(W("otpaper.dxdi"))));
+  Append(W("otfonts.dxds"), "*% changed\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(singleton.GetDescription(printer.Get()), first);
+  // Another handle on the printer is looked at once.
+  const ottest::ScopedPrinter again(W("MF"));
+  EXPECT_THROW(singleton.GetDescription(again.Get()), std::invalid_argument);
 }
 
 TEST_F(DXDSingletonChangesTest, OneProcessKeepsOneDescriptionPerDriver) {

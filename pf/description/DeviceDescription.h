@@ -58,9 +58,16 @@ class CDeviceDescription_PlugIn {
   virtual void SetDirectoryOfFile(const WString& path);
   virtual WString GetDirectory() { return m_directory; }
 
+  // The resolved default resource module lists of this description, by
+  // kind ("String", "Layout"). They belong to the description, not to the
+  // process: a process serving two drivers keeps each driver's own. Read and
+  // changed only under the resource modules' lock (ResourceLock).
+  std::map<std::string, WString>& DefaultResourceLists() { return m_defaultResourceLists; }
+
  private:
   WString m_directory;
   DWORD m_stamp = 0;
+  std::map<std::string, WString> m_defaultResourceLists;
 };
 
 class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {

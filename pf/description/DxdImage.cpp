@@ -133,14 +133,22 @@ void DxdImage::BuildStringPool() {
 
 void DxdImage::BuildNodeTable(CDxdTree& tree) {
   auto numberOf = [this](const std::string& text) { return m_stringMap.find(ImageText(text))->second; };
-  // Breadth-first: (parent node index, anchor of the list).
-  std::deque<std::pair<DWORD, const CParseNode*>> queue;
-  queue.emplace_back(0, tree.GetRoot());
+  // Breadth-first: (parent node index, anchor of the list, depth of its
+  // statements).
+  struct Pending {
+    DWORD parent;
+    const CParseNode* anchor;
+    DWORD depth;
+  };
+  std::deque<Pending> queue;
+  queue.push_back({0, tree.GetRoot(), 1});
   DWORD next = 1;
+  m_depth = 0;
   while (!queue.empty()) {
-    const auto [parent, anchor] = queue.front();
+    const auto [parent, anchor, depth] = queue.front();
     queue.pop_front();
     m_nodes[parent].firstChild = next;
+    if (FirstStatement(anchor) != nullptr && depth > m_depth) m_depth = depth;
     for (const CParseNode* n = FirstStatement(anchor); n != nullptr; n = n->GetNextSibling()) {
       DxdNode& node = m_nodes[next];
       node.keyword = numberOf(n->GetKeyword());
@@ -148,7 +156,7 @@ void DxdImage::BuildNodeTable(CDxdTree& tree) {
       node.keywordHash = Hash(ImageText(n->GetKeyword()));
       node.valueHash = Hash(ImageText(n->GetValue()));
       node.firstChild = 0;
-      if (n->GetFirstChild() != nullptr) queue.emplace_back(next, n->GetFirstChild());
+      if (n->GetFirstChild() != nullptr) queue.push_back({next, n->GetFirstChild(), depth + 1});
       ++next;
     }
     m_nodes[next] = DxdNode{};
@@ -188,12 +196,21 @@ DxdImage::DxdImage(const BYTE* data, size_t size) {
   ReadBlock(std::move(block), size);
 }
 
+DxdImage::DxdImage(std::unique_ptr<BYTE[]> block, size_t size) {
+  if (!block || size <= kHeaderSize || size > 0xFFFFFFFFu) {
+    MakeEmpty();
+    return;
+  }
+  ReadBlock(std::move(block), size);
+}
+
 DxdImage::~DxdImage() = default;
 
 void DxdImage::Delete(DxdImage* image) { delete image; }
 
 void DxdImage::MakeEmpty() {
   m_raw.reset();
+  m_depth = 0;
   m_ownHeader = std::make_unique<DxdHeader>();
   m_header = m_ownHeader.get();
   std::memset(m_header, 0, sizeof(DxdHeader));
@@ -205,7 +222,7 @@ void DxdImage::MakeEmpty() {
 }
 
 void DxdImage::ReadBlock(std::unique_ptr<BYTE[]> block, size_t size) {
-  if (!Validate(block.get(), size)) {
+  if (!Validate(block.get(), size, m_depth)) {
     MakeEmpty();
     return;
   }
@@ -216,7 +233,8 @@ void DxdImage::ReadBlock(std::unique_ptr<BYTE[]> block, size_t size) {
   m_pool = reinterpret_cast<char*>(m_raw.get() + m_header->poolOffset);
 }
 
-bool DxdImage::Validate(const BYTE* block, size_t size) {
+bool DxdImage::Validate(const BYTE* block, size_t size, DWORD& depth) {
+  depth = 0;
   // An image is outside input (a cache file can be planted or damaged), and
   // its readers index it without checks: everything they will touch is
   // proved here, before the image is accepted.
@@ -238,13 +256,28 @@ bool DxdImage::Validate(const BYTE* block, size_t size) {
   const DWORD nodeCount = header.nodeCount;
   const DWORD stringCount = header.stringCount;
 
-  // String index and pool: every string starts inside the pool, and the
-  // pool ends with a zero byte, so every string ends inside it.
+  // String index and pool: the strings follow each other without gaps, each
+  // ending in its zero byte, the last at the end of the pool, in strictly
+  // ascending byte order, as the builder lays them out. Each string's hash
+  // is taken on the way, for the nodes below. Together with the nodes'
+  // hashes this leaves no byte whose change could go unseen: a changed
+  // string breaks the order or its nodes' hashes, a changed number names a
+  // string of another hash.
   if (index[0] != stringCount) return false;
-  if (stringCount > 1 && (header.poolSize == 0 || pool[header.poolSize - 1] != '\0')) return false;
+  std::vector<SHORT> hashes(stringCount, 0);
+  DWORD offset = 0;
+  std::string_view previous;
   for (DWORD i = 1; i < stringCount; ++i) {
-    if (index[i] >= header.poolSize) return false;
+    if (index[i] != offset || offset >= header.poolSize) return false;
+    const void* end = std::memchr(pool + offset, 0, header.poolSize - offset);
+    if (end == nullptr) return false;
+    const std::string_view text(pool + offset, static_cast<size_t>(static_cast<const char*>(end) - (pool + offset)));
+    if (i > 1 && !(previous < text)) return false;
+    hashes[i] = Hash(text);
+    previous = text;
+    offset += static_cast<DWORD>(text.size()) + 1;
   }
+  if (offset != header.poolSize) return false;
 
   // Node 0 is no statement; it holds the node count.
   const DxdNode& zero = nodes[0];
@@ -259,12 +292,14 @@ bool DxdImage::Validate(const BYTE* block, size_t size) {
   // reached again would make the readers' walks loop or multiply.
   std::vector<bool> seen(nodeCount, false);
   seen[0] = true;
-  std::vector<DWORD> lists{1};
+  // (first node of a list, depth of its statements)
+  std::vector<std::pair<DWORD, DWORD>> lists{{1, 1}};
   seen[1] = false;
   DWORD visited = 1;
   while (!lists.empty()) {
-    DWORD i = lists.back();
+    auto [i, level] = lists.back();
     lists.pop_back();
+    if (nodes[i].keyword != 0 && level > depth) depth = level;  // i is inside the table
     for (;; ++i) {
       if (i >= nodeCount || seen[i]) return false;
       seen[i] = true;
@@ -275,9 +310,10 @@ bool DxdImage::Validate(const BYTE* block, size_t size) {
         break;
       }
       if (node.keyword >= stringCount || node.value == 0 || node.value >= stringCount) return false;
+      if (node.keywordHash != hashes[node.keyword] || node.valueHash != hashes[node.value]) return false;
       if (node.firstChild != 0) {
         if (node.firstChild >= nodeCount || seen[node.firstChild]) return false;
-        lists.push_back(node.firstChild);
+        lists.push_back({node.firstChild, level + 1});
       }
     }
   }

@@ -80,6 +80,9 @@ class DxdImage {
   // Validates an image held in memory (copied); any failure gives the empty
   // image.
   DxdImage(const BYTE* data, size_t size);
+  // Validates an image read into a block of its own, which it keeps and uses
+  // in place; any failure gives the empty image.
+  DxdImage(std::unique_ptr<BYTE[]> block, size_t size);
   ~DxdImage();
   DxdImage(const DxdImage&) = delete;
   DxdImage& operator=(const DxdImage&) = delete;
@@ -98,6 +101,9 @@ class DxdImage {
   const char* GetString(WORD n) const;
   // The image as one block of bytes, as a file holds it.
   std::vector<BYTE> GetBytes() const;
+  // How deep its blocks nest: 1 when every statement is at the top level, 0
+  // for an image without statements.
+  DWORD GetDepth() const { return m_depth; }
   // Writes the image to an open file; true when every byte was written.
   bool Write(COtFile& file) const;
 
@@ -110,7 +116,8 @@ class DxdImage {
  private:
   void MakeEmpty();
   void ReadBlock(std::unique_ptr<BYTE[]> block, size_t size);
-  static bool Validate(const BYTE* block, size_t size);
+  // True when the block is a sound image; `depth` receives its nesting.
+  static bool Validate(const BYTE* block, size_t size, DWORD& depth);
 
   DWORD CountNodes(CDxdTree& tree) const;
   void CollectStrings(CDxdTree& tree);
@@ -125,6 +132,7 @@ class DxdImage {
   std::vector<DxdNode> m_ownNodes;
   std::vector<DWORD> m_ownIndex;
   std::vector<char> m_ownPool;
+  DWORD m_depth = 0;
   // String -> number while building.
   std::map<std::string, WORD, std::less<>> m_stringMap;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pf/common/OtFile.h"
+#include "pf/description/DxdFuzzSupport.h"
 #include "pf/description/DxdTestSupport.h"
 #include "pf/description/DxdTree.h"
 #include "tests/support/MachineRoot.h"
@@ -374,6 +375,38 @@ TEST_F(DxdRoundTripTest, DeepNestingCostsNoStack) {
   WriteFile(W("C:\\dxd\\deep.dxd"), source);
   CDxdTree tree(W("C:\\dxd\\deep.dxd"));
   ExpectRoundTrip(tree, false);
+}
+
+// A cache is outside input that a flipped bit can change: every change of
+// one byte is either refused or leaves every answer as it was.
+TEST_F(DxdImageTest, NoChangedByteGivesAnotherAnswer) {
+  const std::string dir = ottest::SourceDir() + "/testdata/description/";
+  for (const char* name : {"model.dxd", "common.dxdi", "update.dxdt"}) {
+    std::ifstream in(dir + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    WriteFile(W("C:\\Drivers\\") + WString(name, name + std::strlen(name)),
+              std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+  CDxdTree tree(W("C:\\Drivers\\model.dxd"));
+  tree.AddFile(W("C:\\Drivers\\update.dxdt"));
+  const Bytes built = DxdImage(tree).GetBytes();
+  const std::string answer = Dump(tree);
+  size_t accepted = 0;
+  for (size_t at = 0; at < built.size(); ++at) {
+    for (const BYTE change : {BYTE{0x01}, BYTE{0x80}, BYTE{0xFF}}) {
+      Bytes changed = built;
+      changed[at] ^= change;
+      const DxdImage image(changed.data(), changed.size());
+      if (image.IsEmpty()) continue;
+      ++accepted;
+      dxdfuzz::CMemoryTree again(nullptr, 0);
+      again.ImportImage(image, 0);
+      ASSERT_EQ(Dump(again), answer) << "byte " << at << " ^ " << int{change};
+    }
+  }
+  // Only the fields no reader uses may change: the leading word, the magic,
+  // the stamp, the version and the reserved word.
+  EXPECT_EQ(accepted, (4 + 4 + 4 + 2 + 2) * 3u);
 }
 
 }  // namespace

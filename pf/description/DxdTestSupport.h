@@ -47,4 +47,14 @@ inline std::string ParseError(std::string_view text, const WString& path = W("C:
   return {};
 }
 
+// A "*LayoutHierarchy:" of the sheet whose tabs nest `depth` deep, each
+// inside the one before; their names repeat after `names` (an image holds
+// at most 65534 distinct strings).
+inline std::string NestedHierarchy(size_t depth, const char* sheet = "DOCPROP", size_t names = 1000) {
+  std::string text = std::string("*LayoutHierarchy: ") + sheet + "\n{\n";
+  for (size_t i = 0; i < depth; ++i) text += "*Tab: T" + std::to_string(i % names) + "\n{\n";
+  for (size_t i = 0; i <= depth; ++i) text += "}\n";
+  return text;
+}
+
 }  // namespace dxdtest

@@ -4,7 +4,9 @@
 #include <array>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DxdImage.h"
@@ -88,6 +90,14 @@ bool IsWideText(const WString& path) {
   return (head[0] == 0) != (head[1] == 0);
 }
 
+// An error of a source's text, named by its file and line:
+// "otlayout.dxdt:42: too many close braces".
+std::invalid_argument TextError(const WString& path, int line, const char* text) {
+  const size_t slash = path.find_last_of(u'\\');
+  const WString name = slash == WString::npos ? path : path.substr(slash + 1);
+  return std::invalid_argument(WideToUtf8(name) + ":" + std::to_string(line) + ": " + text);
+}
+
 }  // namespace
 
 // --- Tree and sources ---------------------------------------------------------
@@ -108,6 +118,9 @@ void CDxdTree::AddFile(const WString& path) {
   m_depth = 0;
   if (IsBinaryFile(path)) {
     DxdImage image(path);
+    // A source that looks like an image but is none is damaged: it would
+    // otherwise add nothing, and its features would be lost in silence.
+    if (image.IsEmpty()) throw std::invalid_argument(WideToUtf8(path) + " is not a valid description image");
     ImportImage(image, 0);
   } else {
     ParseFile(path);
@@ -149,6 +162,8 @@ bool CDxdTree::OpenSource(const WString& path) {
   m_source = std::move(file);
   m_heldChar = -1;
   m_sourceEnded = false;
+  m_line = 1;
+  m_afterCr = false;
   return true;
 }
 
@@ -167,6 +182,8 @@ int CDxdTree::GetChar() {
   if (!m_source || m_sourceEnded) return -1;
   const int ch = m_source->ReadByte();
   if (ch < 0) m_sourceEnded = true;
+  if (ch == '\r' || (ch == '\n' && !m_afterCr)) ++m_line;
+  m_afterCr = ch == '\r';
   return ch;
 }
 
@@ -421,6 +438,7 @@ void CDxdTree::ParseFile(const WString& path) {
   SourceGuard sourceGuard{*this};
 
   std::string expanded;
+  std::vector<int> opened;  // lines of the blocks this source opened
   while (ReadStatement()) {
     const std::string& first = m_tokens[0];
     if (IsIncludeKeyword(first)) {
@@ -435,13 +453,17 @@ void CDxdTree::ParseFile(const WString& path) {
         std::unique_ptr<COtFile> source;
         int held;
         bool ended;
+        int line;
+        bool afterCr;
         ~PutAside() {
           tree.m_source = std::move(source);
           tree.m_heldChar = held;
           tree.m_sourceEnded = ended;
+          tree.m_line = line;
+          tree.m_afterCr = afterCr;
         }
       };
-      PutAside aside{*this, std::move(m_source), m_heldChar, m_sourceEnded};
+      PutAside aside{*this, std::move(m_source), m_heldChar, m_sourceEnded, m_line, m_afterCr};
       m_heldChar = -1;
       m_sourceEnded = false;
       ParseFile(included);
@@ -452,11 +474,14 @@ void CDxdTree::ParseFile(const WString& path) {
       AddStatement(first, expanded);
     } else if (IsOpenBrace(first)) {
       EnterBlock();
+      opened.push_back(m_line);
     } else if (IsCloseBrace(first)) {
-      if (!LeaveBlock()) throw std::invalid_argument("too many close braces");
+      if (!LeaveBlock()) throw TextError(path, m_line, "too many close braces");
+      if (!opened.empty()) opened.pop_back();
     }
   }
-  if (m_depth > 0) throw std::invalid_argument("lack of close brace");
+  // Named by the brace left open, or by the end when it is the includer's.
+  if (m_depth > 0) throw TextError(path, opened.empty() ? m_line : opened.back(), "lack of close brace");
 }
 
 void CDxdTree::ImportImage(const DxdImage& image, DWORD start) {

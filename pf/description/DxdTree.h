@@ -95,6 +95,10 @@ class CDxdTree {
   int m_tokenCount = 0;
   int m_parenDepth = 0;
   int m_heldChar = -1;
+  // Line of the source being read (1 for its first line), for the errors;
+  // CR, LF and CR LF each end a line.
+  int m_line = 1;
+  bool m_afterCr = false;
   std::unique_ptr<COtFile> m_source;
   std::map<std::string, std::string> m_macros;
   std::unique_ptr<CParseNode> m_root;

@@ -150,12 +150,15 @@ struct ErrorCase {
   std::string message;
 };
 
+// Errors name the file and the line: of the stray brace, or of the block
+// left open.
 const ErrorCase kErrorCases[] = {
-    {"CloseAtTopLevel", "}\n", "too many close braces"},
-    {"CloseAfterStatements", "*K: v\n*F: x {\n}\n}\n", "too many close braces"},
-    {"OpenBlockAtEnd", "*F: x {\n", "lack of close brace"},
-    {"NestedOpenBlockAtEnd", "*F: x\n{\n{\n}\n", "lack of close brace"},
-    {"UnclosedQuoteHidesTheClose", "*F: x {\n*K: \"v\n}\n", "lack of close brace"},
+    {"CloseAtTopLevel", "}\n", "main.dxd:1: too many close braces"},
+    {"CloseAfterStatements", "*K: v\n*F: x {\n}\n}\n", "main.dxd:4: too many close braces"},
+    {"CloseAfterCrLfLines", "*K: v\r\n\r\n*L: w\r}\n", "main.dxd:4: too many close braces"},
+    {"OpenBlockAtEnd", "*F: x {\n", "main.dxd:1: lack of close brace"},
+    {"NestedOpenBlockAtEnd", "*F: x\n{\n{\n}\n", "main.dxd:2: lack of close brace"},
+    {"UnclosedQuoteHidesTheClose", "*F: x {\n*K: \"v\n}\n", "main.dxd:1: lack of close brace"},
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -253,7 +256,7 @@ TEST_F(DxdTreeTest, MissingIncludeNamesTheIncludedPath) {
 
 TEST_F(DxdTreeTest, IncludeInsideBlockLacksCloseBrace) {
   WriteFile(W("C:\\dxd\\inc.dxdi"), "*O: y\n");
-  EXPECT_EQ(ParseError("*F: x {\n*INCLUDE: inc.dxdi\n}\n"), "lack of close brace");
+  EXPECT_EQ(ParseError("*F: x {\n*INCLUDE: inc.dxdi\n}\n"), "inc.dxdi:2: lack of close brace");
 }
 
 TEST_F(DxdTreeTest, IncludeCyclesAreRefused) {
@@ -308,7 +311,7 @@ TEST_F(DxdTreeTest, SourcesAreReleasedWhenAnIncludeFails) {
     tree.AddFile(W("C:\\dxd\\main.dxd"));
     FAIL() << "no error";
   } catch (const std::invalid_argument& error) {
-    EXPECT_STREQ(error.what(), "too many close braces");
+    EXPECT_STREQ(error.what(), "bad.dxdi:2: too many close braces");
   }
   EXPECT_EQ(alive, 0);
   // What was merged before the error stays, and the tree takes more sources.
@@ -367,11 +370,17 @@ TEST_F(DxdTreeTest, BinaryFilesAreToldByTheirFirstBytes) {
   EXPECT_FALSE(probe.IsBinaryFile(W("C:\\dxd\\missing")));
 }
 
-TEST_F(DxdTreeTest, DamagedImageSourceAddsNothing) {
+TEST_F(DxdTreeTest, ADamagedImageSourceIsAnErrorNamingIt) {
+  // It would otherwise add nothing, and its features would go unnoticed.
   WriteFile(W("C:\\dxd\\a.dxd"), "*K: 1\n");
   WriteFile(W("C:\\dxd\\bad.dxdb"), std::string(2, '\0') + std::string(100, 'x'));
   CDxdTree tree(W("C:\\dxd\\a.dxd"));
-  tree.AddFile(W("C:\\dxd\\bad.dxdb"));
+  try {
+    tree.AddFile(W("C:\\dxd\\bad.dxdb"));
+    FAIL() << "no error";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "C:\\dxd\\bad.dxdb is not a valid description image");
+  }
   EXPECT_EQ(Dump(tree), "*K: 1\n");
 }
 

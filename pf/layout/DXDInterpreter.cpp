@@ -86,22 +86,42 @@ bool CDXDInterpreter::SelectSwitchCase(const DxdNodeRef& switchNode, DxdNodeRef&
 }
 
 bool CDXDInterpreter::FindWithSwitch(const DxdNodeRef& node, const std::string& keyword, std::string& value) {
-  if (m_access->GetKeywordValue(&node, keyword, 0, value)) return true;
-  for (const DxdNodeRef& switchNode : Children(node, "*Switch:")) {
-    DxdNodeRef chosen;
-    if (SelectSwitchCase(switchNode, chosen) && FindWithSwitch(chosen, keyword, value)) return true;
+  // The item's own statement first, then the blocks its switches choose, in
+  // description order, each searched the same way before the next: depth
+  // first, with an explicit stack, since switches nest as deep as the
+  // description does.
+  std::vector<DxdNodeRef> pending{node};
+  while (!pending.empty()) {
+    const DxdNodeRef current = pending.back();
+    pending.pop_back();
+    if (m_access->GetKeywordValue(&current, keyword, 0, value)) return true;
+    const std::vector<DxdNodeRef> switches = Children(current, "*Switch:");
+    for (auto it = switches.rbegin(); it != switches.rend(); ++it) {
+      DxdNodeRef chosen;
+      if (SelectSwitchCase(*it, chosen)) pending.push_back(chosen);
+    }
   }
   return false;
 }
 
 void CDXDInterpreter::CollectWithSwitch(const DxdNodeRef& node, const std::string& keyword,
                                         std::vector<std::string>& values) {
-  const size_t before = values.size();
-  m_access->GetValues(&node, keyword, values, false);
-  if (values.size() != before) return;
-  for (const DxdNodeRef& switchNode : Children(node, "*Switch:")) {
-    for (const DxdNodeRef& block : Children(switchNode, "*Case:")) CollectWithSwitch(block, keyword, values);
-    for (const DxdNodeRef& block : Children(switchNode, "*Default:")) CollectWithSwitch(block, keyword, values);
+  // A block with the keyword answers for itself; one without it answers
+  // with every case and default of its switches, whatever the current
+  // options. Depth first in description order, with an explicit stack.
+  std::vector<DxdNodeRef> pending{node};
+  while (!pending.empty()) {
+    const DxdNodeRef current = pending.back();
+    pending.pop_back();
+    const size_t before = values.size();
+    m_access->GetValues(&current, keyword, values, false);
+    if (values.size() != before) continue;
+    std::vector<DxdNodeRef> blocks;
+    for (const DxdNodeRef& switchNode : Children(current, "*Switch:")) {
+      for (const DxdNodeRef& block : Children(switchNode, "*Case:")) blocks.push_back(block);
+      for (const DxdNodeRef& block : Children(switchNode, "*Default:")) blocks.push_back(block);
+    }
+    pending.insert(pending.end(), blocks.rbegin(), blocks.rend());
   }
 }
 

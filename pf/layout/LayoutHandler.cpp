@@ -81,15 +81,34 @@ void CLayoutHandler::IndexHierarchy() {
 }
 
 size_t CLayoutHandler::IndexHierarchyItems(const DxdNodeRef& node, INT32 kind, const std::string& parentName) {
-  std::list<DxdNodeRef> children;
-  m_access->EnumLayoutNodes(&node, 1, children, false);
+  // Depth first, each item before the items nested in it, with an explicit
+  // stack: a hierarchy nests as deep as its description does.
+  struct Frame {
+    std::vector<DxdNodeRef> children;
+    size_t next = 0;
+    std::string parentName;
+  };
+  auto frameOf = [this](const DxdNodeRef& parent, std::string name) {
+    std::list<DxdNodeRef> children;
+    m_access->EnumLayoutNodes(&parent, 1, children, false);
+    return Frame{{children.begin(), children.end()}, 0, std::move(name)};
+  };
   size_t added = 0;
-  for (const DxdNodeRef& child : children) {
+  std::vector<Frame> stack;
+  stack.push_back(frameOf(node, parentName));
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const DxdNodeRef child = frame.children[frame.next++];
     std::string name;
     m_access->GetValue(&child, name);
-    m_hierarchy.push_back(LayoutHierarchyEntry{name, parentName, kind});
+    m_children[frame.parentName].push_back(m_hierarchy.size());
+    m_hierarchy.push_back(LayoutHierarchyEntry{name, frame.parentName, kind});
     ++added;
-    added += IndexHierarchyItems(child, kind, name);
+    stack.push_back(frameOf(child, std::move(name)));
   }
   return added;
 }
@@ -138,22 +157,38 @@ bool CLayoutHandler::FindLayouts(const std::string& name, std::list<std::string>
 bool CLayoutHandler::CollectLayouts(const std::string& name, std::list<std::string>& names) {
   // Collected apart, so that an error leaves the caller's list as it was.
   std::list<std::string> found;
-  std::set<std::string> path{name};
-  CollectBelow(name, found, path);
+  CollectBelow(name, found);
   names.splice(names.end(), found);
   return true;
 }
 
-void CLayoutHandler::CollectBelow(const std::string& name, std::list<std::string>& names,
-                                  std::set<std::string>& path) {
-  for (const LayoutHierarchyEntry& entry : m_hierarchy) {
-    if (entry.parentName != name) continue;
-    // An item nested, at any depth, inside an item of its own name (also
-    // across the two sheets) would lead round for ever.
+void CLayoutHandler::CollectBelow(const std::string& name, std::list<std::string>& names) {
+  // Depth first with an explicit stack. `path` holds the names from `name`
+  // down to the item being walked: an item nested, at any depth, inside an
+  // item of its own name (also across the two sheets) would lead round for
+  // ever.
+  struct Frame {
+    const std::vector<size_t>* children;
+    size_t next;
+    const std::string* owner;
+  };
+  auto childrenOf = [this](const std::string& parent) -> const std::vector<size_t>* {
+    const auto found = m_children.find(parent);
+    return found == m_children.end() ? nullptr : &found->second;
+  };
+  std::set<std::string> path{name};
+  std::vector<Frame> stack{{childrenOf(name), 0, nullptr}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.children == nullptr || frame.next == frame.children->size()) {
+      if (frame.owner != nullptr) path.erase(*frame.owner);
+      stack.pop_back();
+      continue;
+    }
+    const LayoutHierarchyEntry& entry = m_hierarchy[(*frame.children)[frame.next++]];
     if (!path.insert(entry.name).second) throw std::invalid_argument("CLayoutHandler::CollectLayouts()");
     names.push_back(entry.name);
-    CollectBelow(entry.name, names, path);
-    path.erase(entry.name);
+    stack.push_back({childrenOf(entry.name), 0, &entry.name});
   }
 }
 

@@ -87,7 +87,7 @@ class CLayoutHandler : public ILayoutHandler {
   void IndexLayoutItems();
   void IndexHierarchy();
   size_t IndexHierarchyItems(const DxdNodeRef& node, INT32 kind, const std::string& parentName);
-  void CollectBelow(const std::string& name, std::list<std::string>& names, std::set<std::string>& path);
+  void CollectBelow(const std::string& name, std::list<std::string>& names);
   const CLayoutInfo* FindItem(const std::string& name) const;
   std::pair<CDXDInterpreter*, const CLayoutInfo*> GetInterpreter(const std::string& name);
 
@@ -97,6 +97,8 @@ class CLayoutHandler : public ILayoutHandler {
   std::unique_ptr<CCtrlInterpreter> m_controls;
   std::map<std::string, std::unique_ptr<CLayoutInfo>> m_index;
   std::vector<LayoutHierarchyEntry> m_hierarchy;
+  // Parent name -> the entries of m_hierarchy below it, in list order.
+  std::map<std::string, std::vector<size_t>> m_children;
 };
 
 }  // namespace Otpf

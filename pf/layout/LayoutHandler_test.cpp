@@ -453,4 +453,40 @@ TEST_F(LayoutHandlerTest, HandlersAreUsableOnlyAfterInitialize) {
   EXPECT_EQ(m_handler->GetLayoutLevel("TAB_Basic"), 1);
 }
 
+// Hierarchies and switches nest as deep as the description does: the walks
+// cost no machine stack per level.
+TEST(LayoutHandlerDepthTest, DeepNestingIsWalkedWithoutRecursion) {
+  ottest::ScopedMachineRoot root;
+  // Tab names are distinct (an item inside one of its own name is an
+  // error), and an image numbers at most 65534 strings.
+  constexpr size_t kDepth = 50000;
+  std::string text = dxdtest::NestedHierarchy(kDepth, "DOCPROP", kDepth);
+  // A combo box whose feature stands at the end of a chain of switches, each
+  // chosen by the current paper size.
+  text += "*Tab: TAB_Deep\n{\n*ComboBox: CMB_Deep\n{\n";
+  for (size_t i = 0; i < kDepth; ++i) text += "*Switch: PaperSize\n{\n*Case: A4\n{\n";
+  text += "*Feature: Deepest\n";
+  for (size_t i = 0; i < kDepth; ++i) text += "}\n}\n";
+  text += "}\n}\n";
+  auto description = layouttest::LoadDescription(text);
+  FakeModel model;
+  model.options["PaperSize"] = "A4";
+  CLayoutHandler handler;
+  ASSERT_TRUE(handler.Initialize(description.get(), &model));
+  EXPECT_EQ(handler.GetHierarchy().size(), kDepth);
+  Strings below;
+  handler.FindLayouts("T0", below, false);
+  ASSERT_EQ(below.size(), kDepth - 1);
+  EXPECT_EQ(below.front(), "T1");
+  EXPECT_EQ(below.back(), "T" + std::to_string(kDepth - 1));
+  std::string feature;
+  EXPECT_TRUE(handler.GetFeature("CMB_Deep", feature));
+  EXPECT_EQ(feature, "Deepest");
+  std::vector<std::string> features;
+  handler.GetFeatures("CMB_Deep", features);
+  EXPECT_EQ(features, std::vector<std::string>{"Deepest"});
+  model.options["PaperSize"] = "Letter";
+  EXPECT_FALSE(handler.GetFeature("CMB_Deep", feature));
+}
+
 }  // namespace

@@ -5,11 +5,16 @@
 namespace Otpf {
 namespace {
 
-// The lock is declared first so that it outlives the access object, whose
-// destructor still takes it when the framework is unloaded.
+WString WithoutClosingSlash(WString directory) {
+  while (!directory.empty() && directory.back() == u'\\') directory.pop_back();
+  return directory;
+}
+
+// The lock is declared first so that it outlives the access objects, whose
+// destructors still take it when the framework is unloaded.
 struct ResourceState {
   CCriticalSection2 lock;
-  std::unique_ptr<CResourceAccess> access;
+  std::map<WString, std::unique_ptr<CResourceAccess>> directories;
 };
 
 ResourceState& State() {
@@ -21,12 +26,26 @@ ResourceState& State() {
 
 CCriticalSection2& ResourceLock() { return State().lock; }
 
-CResourceAccess* CResourceAccess::GetInstance() {
+CResourceAccess* CResourceAccess::GetInstance(const WString& directory) {
   ResourceState& state = State();
+  WString key = WithoutClosingSlash(directory);
   CCriticalSection2::CScope scope(state.lock);
-  if (!state.access) state.access = std::make_unique<CResourceAccess>();
-  return state.access.get();
+  std::unique_ptr<CResourceAccess>& access = state.directories[key];
+  if (!access) access = std::make_unique<CResourceAccess>(std::move(key));
+  return access.get();
 }
+
+void CResourceAccess::FreeAll() {
+  ResourceState& state = State();
+  std::map<WString, std::unique_ptr<CResourceAccess>> directories;
+  {
+    CCriticalSection2::CScope scope(state.lock);
+    directories.swap(state.directories);
+  }
+  // Destroyed outside the lock: each destructor takes it.
+}
+
+CResourceAccess::CResourceAccess(WString directory) : m_directory(WithoutClosingSlash(std::move(directory))) {}
 
 CResourceAccess::~CResourceAccess() {
   CCriticalSection2::CScope scope(ResourceLock());
@@ -46,7 +65,7 @@ HMODULE CResourceAccess::GetModule(const WString& name) {
   const auto known = m_modules.find(name);
   if (known != m_modules.end()) return known->second;
   HMODULE module = nullptr;
-  if (IsPlainFileName(name)) {
+  if (IsPlainFileName(name) && !m_directory.empty()) {
     const WString path = m_directory + W("\\") + name;
     // Resource modules are data: mapped for their resources, no code of
     // theirs is run or bound.
@@ -56,16 +75,6 @@ HMODULE CResourceAccess::GetModule(const WString& name) {
   // again in this process.
   m_modules.emplace(name, module);
   return module;
-}
-
-void CResourceAccess::SetDirectory(const WString& directory) {
-  CCriticalSection2::CScope scope(ResourceLock());
-  m_directory = directory;
-}
-
-WString CResourceAccess::GetDirectory() {
-  CCriticalSection2::CScope scope(ResourceLock());
-  return m_directory;
 }
 
 }  // namespace Otpf

@@ -1,6 +1,5 @@
 #include "pf/layout/ResourceHandler.h"
 
-#include <array>
 #include <mutex>
 
 #include "pf/common/LocaleHelpers.h"
@@ -15,20 +14,15 @@ namespace {
 // LoadStringW's buffer: a longer string arrives cut to 8191 characters.
 constexpr int kStringBufferSize = 8192;
 
-// The default module lists of the process, one per kind; read and changed
-// under ResourceLock.
-struct DefaultList {
+// The kinds of default module lists and the keyword that names each.
+struct DefaultListKind {
   const char* kind;
   const char* keyword;
-  WString cached;
 };
-std::array<DefaultList, 2>& DefaultLists() {
-  static std::array<DefaultList, 2> lists = {{
-      {"String", "*DefaultStringDLL:", {}},
-      {"Layout", "*DefaultLayoutDLL:", {}},
-  }};
-  return lists;
-}
+constexpr DefaultListKind kDefaultListKinds[] = {
+    {"String", "*DefaultStringDLL:"},
+    {"Layout", "*DefaultLayoutDLL:"},
+};
 
 }  // namespace
 
@@ -75,8 +69,7 @@ std::vector<WString> SplitModuleList(const WString& list) {
   return items;
 }
 
-CResourceHandler::CResourceHandler(const WString& directory) : m_access(CResourceAccess::GetInstance()) {
-  m_access->SetDirectory(directory);
+CResourceHandler::CResourceHandler(const WString& directory) : m_access(CResourceAccess::GetInstance(directory)) {
   InstallResourceHandlers();
 }
 
@@ -91,7 +84,9 @@ HMODULE CResourceHandler::FindModule(const WString& list, UINT id, LPCWSTR type)
   return nullptr;
 }
 
-void CResourceHandler::SetDirectory(const WString& directory) { m_access->SetDirectory(directory); }
+void CResourceHandler::SetDirectory(const WString& directory) {
+  m_access = CResourceAccess::GetInstance(directory);
+}
 
 bool CResourceHandler::LoadStringFromList(const WString& list, UINT id, WString& text) {
   WCHAR buffer[kStringBufferSize];
@@ -109,9 +104,14 @@ bool CResourceHandler::LoadStringFromList(const WString& list, UINT id, WString&
 }
 
 bool CResourceHandler::LoadString(CDeviceDescription_PlugIn* description, UINT id, WString& text) {
-  if (m_defaultStrings.empty()) {
+  if (description == nullptr) return false;
+  // The list kept is that of the description it was resolved for.
+  if (m_defaultStrings.empty() || m_defaultStringsOf != description) {
     CDXDAccess access(description);
-    if (description == nullptr || !GetDefaultResourceDll(&access, "String", m_defaultStrings)) return false;
+    WString list;
+    if (!GetDefaultResourceDll(&access, "String", list)) return false;
+    m_defaultStrings = std::move(list);
+    m_defaultStringsOf = description;
   }
   return LoadStringFromList(m_defaultStrings, id, text);
 }
@@ -131,14 +131,16 @@ bool ResolveResourceDllKeyword(CDXDAccess* access, const std::string& keyword, W
 }
 
 bool GetDefaultResourceDll(CDXDAccess* access, const std::string& kind, WString& list) {
-  DefaultList* entry = nullptr;
-  for (DefaultList& candidate : DefaultLists())
+  const DefaultListKind* entry = nullptr;
+  for (const DefaultListKind& candidate : kDefaultListKinds)
     if (kind == candidate.kind) entry = &candidate;
-  if (entry == nullptr) return false;
+  CDeviceDescription_PlugIn* description = access != nullptr ? access->GetDescription() : nullptr;
+  if (entry == nullptr || description == nullptr) return false;
   {
     CCriticalSection2::CScope scope(ResourceLock());
-    if (!entry->cached.empty()) {
-      list = entry->cached;
+    const auto& cached = description->DefaultResourceLists();
+    if (const auto found = cached.find(entry->kind); found != cached.end()) {
+      list = found->second;
       return true;
     }
   }
@@ -147,9 +149,8 @@ bool GetDefaultResourceDll(CDXDAccess* access, const std::string& kind, WString&
   WString resolved;
   if (!ResolveResourceDllKeyword(access, entry->keyword, resolved)) return false;
   CCriticalSection2::CScope scope(ResourceLock());
-  // The first description to resolve a kind fixes it for the process.
-  if (entry->cached.empty()) entry->cached = resolved;
-  list = entry->cached;
+  // Another thread may have resolved it meanwhile: the same list.
+  list = description->DefaultResourceLists().try_emplace(entry->kind, std::move(resolved)).first->second;
   return true;
 }
 

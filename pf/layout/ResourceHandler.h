@@ -28,7 +28,8 @@ class IResourceHandler {
   // The first module of a comma-separated module list that loads and, when
   // id is not 0, holds a resource of that type and id; null when none does.
   virtual HMODULE FindModule(const WString& list, UINT id, LPCWSTR type) = 0;
-  // Replaces the directory that module names are relative to.
+  // Replaces the directory that module names are relative to (for this
+  // handler only).
   virtual void SetDirectory(const WString& directory) = 0;
   // String `id` from the description's default "String" module list.
   virtual bool LoadString(CDeviceDescription_PlugIn* description, UINT id, WString& text) = 0;
@@ -39,8 +40,8 @@ class IResourceHandler {
 
 class CResourceHandler : public IResourceHandler {
  public:
-  // Sets the shared resource directory (every construction does; the last
-  // one wins).
+  // A handler over the modules of the directory; handlers of one directory
+  // share them.
   explicit CResourceHandler(const WString& directory);
   ~CResourceHandler() override = default;
 
@@ -50,14 +51,15 @@ class CResourceHandler : public IResourceHandler {
   bool LoadStringFromList(const WString& list, UINT id, WString& text) override;
 
  private:
-  CResourceAccess* m_access;  // the process's, not owned
+  CResourceAccess* m_access;  // that of the directory, not owned
   WString m_defaultStrings;  // the default "String" list, once resolved
+  CDeviceDescription_PlugIn* m_defaultStringsOf = nullptr;  // for this description
 };
 
 // The default module list of the kind "String" or "Layout" for the
-// description behind `access`. Per process: the first description that
-// resolves a kind fixes its list. False for any other kind and when the
-// description does not name the list (nothing is kept then).
+// description behind `access`, resolved once per description. False for any
+// other kind and when the description does not name the list (nothing is
+// kept then).
 bool GetDefaultResourceDll(CDXDAccess* access, const std::string& kind, WString& list);
 bool GetDefaultResourceDllOf(CDeviceDescription_PlugIn* description, const std::string& kind, WString& list);
 

@@ -53,7 +53,8 @@ TEST_F(ResourceHandlerTest, ListsAreSearchedInOrderWithBlanksTrimmed) {
   EXPECT_EQ(handler.FindModule(W(",, "), 0, nullptr), nullptr);
   EXPECT_EQ(handler.FindModule(W(""), 0, nullptr), nullptr);
   // Each module is loaded once for the process.
-  EXPECT_EQ(CResourceAccess::GetInstance()->GetModule(W("first.dll")), any);
+  EXPECT_EQ(CResourceAccess::GetInstance(kDir)->GetModule(W("first.dll")), any);
+  EXPECT_EQ(CResourceAccess::GetInstance(WString(kDir) + W("\\")), CResourceAccess::GetInstance(kDir));
 }
 
 TEST_F(ResourceHandlerTest, StringsComeFromTheFirstModuleThatHasThem) {
@@ -82,21 +83,38 @@ TEST_F(ResourceHandlerTest, LongStringsAreCutToTheBuffer) {
   EXPECT_EQ(text.size(), 8191u);
 }
 
-TEST_F(ResourceHandlerTest, AFailedLoadIsRememberedAndTheDirectoryIsShared) {
+TEST_F(ResourceHandlerTest, EachDirectoryHasItsOwnModulesAndAFailedLoadIsRemembered) {
   CResourceHandler first(W("C:\\one"));
   WString text;
   EXPECT_FALSE(first.LoadStringFromList(W("late.dll"), 1, text));
-  WriteModule(W("C:\\two\\late.dll"), StringModule({{1, u"late"}}));
-  WriteModule(W("C:\\two\\other.dll"), StringModule({{1, u"other"}}));
-  // The last construction sets the directory for every handler.
+  WriteModule(W("C:\\one\\late.dll"), StringModule({{1, u"late"}}));
+  WriteModule(W("C:\\one\\same.dll"), StringModule({{1, u"same in one"}}));
+  WriteModule(W("C:\\two\\same.dll"), StringModule({{1, u"same in two"}}));
+  // A second handler on another directory does not move the first one: two
+  // drivers' modules of one name stay apart.
   CResourceHandler second(W("C:\\two"));
-  EXPECT_EQ(CResourceAccess::GetInstance()->GetDirectory(), W("C:\\two"));
-  EXPECT_TRUE(first.LoadStringFromList(W("other.dll"), 1, text));
-  EXPECT_EQ(text, W("other"));
-  // The name failed once: it stays null for the process.
-  EXPECT_FALSE(second.LoadStringFromList(W("late.dll"), 1, text));
-  first.SetDirectory(W("C:\\two"));
-  EXPECT_EQ(second.FindModule(W("late.dll"), 0, nullptr), nullptr);
+  EXPECT_TRUE(first.LoadStringFromList(W("same.dll"), 1, text));
+  EXPECT_EQ(text, W("same in one"));
+  EXPECT_TRUE(second.LoadStringFromList(W("same.dll"), 1, text));
+  EXPECT_EQ(text, W("same in two"));
+  // The name failed once in its directory: it stays null for the process.
+  EXPECT_FALSE(first.LoadStringFromList(W("late.dll"), 1, text));
+  EXPECT_EQ(CResourceHandler(W("C:\\one")).FindModule(W("late.dll"), 0, nullptr), nullptr);
+  // SetDirectory moves that handler alone.
+  second.SetDirectory(W("C:\\one"));
+  EXPECT_TRUE(second.LoadStringFromList(W("same.dll"), 1, text));
+  EXPECT_EQ(text, W("same in one"));
+  EXPECT_TRUE(first.LoadStringFromList(W("same.dll"), 1, text));
+  EXPECT_EQ(text, W("same in one"));
+}
+
+TEST_F(ResourceHandlerTest, AnEmptyDirectoryLoadsNothing) {
+  // Without a directory the path would be "\\name", at the drive root.
+  WriteModule(W("C:\\rooted.dll"), StringModule({{1, u"at the root"}}));
+  CResourceHandler handler(W(""));
+  WString text;
+  EXPECT_FALSE(handler.LoadStringFromList(W("rooted.dll"), 1, text));
+  EXPECT_EQ(handler.FindModule(W("rooted.dll"), 0, nullptr), nullptr);
 }
 
 TEST_F(ResourceHandlerTest, OnlyPlainFileNamesAreLoaded) {
@@ -187,7 +205,7 @@ TEST_F(ResourceHandlerTest, DefaultListsAndResourceReferencesResolveThroughTheDe
   EXPECT_FALSE(Otpf::ResolveResourceDllKeyword(&access, "*Missing:", list));
 }
 
-TEST_F(ResourceHandlerTest, TheFirstDescriptionFixesTheDefaultListsOfTheProcess) {
+TEST_F(ResourceHandlerTest, EachDescriptionKeepsItsOwnDefaultLists) {
   auto first = layouttest::LoadDescription(kWithDefaults);
   WString list;
   ASSERT_TRUE(Otpf::GetDefaultResourceDllOf(first.get(), "String", list));
@@ -201,7 +219,24 @@ TEST_F(ResourceHandlerTest, TheFirstDescriptionFixesTheDefaultListsOfTheProcess)
 }
 )");
   ASSERT_TRUE(Otpf::GetDefaultResourceDllOf(second.get(), "String", list));
+  EXPECT_EQ(list, W("other.dll"));
+  ASSERT_TRUE(Otpf::GetDefaultResourceDllOf(first.get(), "String", list));
   EXPECT_EQ(list, W("strings.dll, more.dll"));
+  // A handler's strings follow the description it is asked for.
+  WriteModule(In(W("strings.dll")), StringModule({{1, u"first driver"}}));
+  WriteModule(In(W("other.dll")), StringModule({{1, u"second driver"}}));
+  CResourceHandler one(kDir);
+  CResourceHandler two(kDir);
+  WString text;
+  ASSERT_TRUE(one.LoadString(first.get(), 1, text));
+  EXPECT_EQ(text, W("first driver"));
+  ASSERT_TRUE(two.LoadString(second.get(), 1, text));
+  EXPECT_EQ(text, W("second driver"));
+  // One handler asked for both answers each from its own list.
+  ASSERT_TRUE(one.LoadString(second.get(), 1, text));
+  EXPECT_EQ(text, W("second driver"));
+  ASSERT_TRUE(one.LoadString(first.get(), 1, text));
+  EXPECT_EQ(text, W("first driver"));
 }
 
 // Counts the module searches of LoadString: it must use the handler's own,
@@ -259,7 +294,7 @@ TEST_F(ResourceHandlerTest, ThreadsShareOneLoadOfEachModule) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(found, 400);
-  HMODULE module = CResourceAccess::GetInstance()->GetModule(W("shared.dll"));
+  HMODULE module = CResourceAccess::GetInstance(kDir)->GetModule(W("shared.dll"));
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(LoadLibraryExW(In(W("shared.dll")).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), module);
   FreeLibrary(module);

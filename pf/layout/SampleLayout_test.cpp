@@ -224,7 +224,7 @@ namespace {
 // The build puts the modules where a load by bare name finds them.
 TEST(SampleModulesTest, TheBuiltModulesLoadByName) {
   ottest::ScopedMachineRoot root;
-  for (const WCHAR* name : {W("otstr.dll"), W("otlay.dll"), W("otbmp.dll")}) {
+  for (const WCHAR* name : {W("otstr.dll"), W("otlay.dll"), W("otbmp.dll"), W("otlpstr.dll")}) {
     HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr) << pal::utf::ToUtf8(name);
     FreeLibrary(module);
@@ -233,6 +233,59 @@ TEST(SampleModulesTest, TheBuiltModulesLoadByName) {
   WCHAR text[64];
   EXPECT_EQ(WString(text, static_cast<size_t>(LoadStringW(strings, 32001, text, 64))), W("Basic"));
   FreeLibrary(strings);
+}
+
+}  // namespace
+
+namespace {
+
+// One process serving printers of two drivers: each one's sheets show that
+// driver's texts, whichever was asked first and however they alternate.
+TEST(TwoDriversTest, EachPrinterShowsItsOwnDriversTexts) {
+  ottest::ScopedMachineRoot root;
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Colour"), ottest::kSampleDriver), ERROR_SUCCESS);
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Mono"), ottest::kSampleMonoDriver), ERROR_SUCCESS);
+  ottest::ScopedPrinter colour(W("Colour"));
+  ottest::ScopedPrinter mono(W("Mono"));
+  Otpf::CDXDSingleton singleton;
+
+  struct Sheet {
+    HANDLE printer;
+    const WCHAR* colourLabel;
+  };
+  const Sheet sheets[] = {
+      {colour.Get(), W("Output colour")},
+      {mono.Get(), W("Output (black and white)")},
+      {colour.Get(), W("Output colour")},
+  };
+  for (const Sheet& sheet : sheets) {
+    Otpf::CDeviceDescription_PlugIn* description = singleton.GetDescription(sheet.printer);
+    ASSERT_NE(description, nullptr);
+    layouttest::FakeModel model;
+    CLayoutHandler layout;
+    ASSERT_TRUE(layout.Initialize(description, &model));
+    CResourceHandler resources(description->GetDirectory());
+    // The colour control of the basic tab is labelled with its feature's
+    // name, from the string its "*rcNameID:" names.
+    std::string feature;
+    ASSERT_TRUE(layout.GetFeature("CMB_T013_OutputColor", feature));
+    Otpf::CDXDAccess access(description);
+    Otpf::DxdNodeRef node;
+    std::string reference;
+    ASSERT_TRUE(access.FindNodeByValue(nullptr, "*Feature:", feature, &node));
+    ASSERT_TRUE(access.GetKeywordValue(&node, "*rcNameID:", 0, reference));
+    WString modules;
+    UINT32 id = 0;
+    WString text;
+    ASSERT_TRUE(Otpf::GetResourceDllName(description, reference, modules, id));
+    ASSERT_TRUE(resources.LoadStringFromList(modules, id, text));
+    EXPECT_EQ(text, sheet.colourLabel);
+    // The description's default string list is its own, too.
+    ASSERT_TRUE(resources.LoadString(description, id, text));
+    EXPECT_EQ(text, sheet.colourLabel);
+    ASSERT_TRUE(layout.GetDefaultResourceDll("String", modules));
+    EXPECT_EQ(modules.find(W("otlpstr.dll")) != WString::npos, sheet.printer == mono.Get());
+  }
 }
 
 }  // namespace

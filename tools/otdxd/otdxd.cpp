@@ -10,7 +10,6 @@
 // file system: /home/x/a.dxd is read as Z:\home\x\a.dxd, and includes
 // resolve against the including file's host folder as they would on Windows.
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -80,26 +79,11 @@ std::string HostMessage(std::string message) {
   return message.substr(2);
 }
 
-bool LooksBinary(const std::string& hostPath) {
-  std::error_code ec;
-  if (fs::file_size(hostPath, ec) < 45 || ec) return false;
-  FILE* file = std::fopen(hostPath.c_str(), "rb");
-  if (file == nullptr) return false;
-  unsigned char head[2] = {1, 1};
-  const size_t got = std::fread(head, 1, 2, file);
-  std::fclose(file);
-  return got == 2 && head[0] == 0 && head[1] == 0;
-}
-
-// Merges the sources in their order; a damaged image is an error here (the
-// framework would merge it as nothing).
+// Merges the sources in their order (a damaged image is an error).
 std::unique_ptr<Otpf::CDxdTree> ReadSources(const std::vector<std::string>& sources) {
   std::unique_ptr<Otpf::CDxdTree> tree;
   for (const std::string& source : sources) {
     const WString path = WindowsPathOf(source);
-    if (LooksBinary(source) && Otpf::DxdImage(path).IsEmpty()) {
-      throw std::invalid_argument(source + " is not a valid description image");
-    }
     if (!tree) {
       tree = std::make_unique<Otpf::CDxdTree>(path);
     } else {

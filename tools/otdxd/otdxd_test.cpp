@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,16 +11,13 @@
 #include "pf/description/DxdImage.h"
 #include "pf/description/DxdTree.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/Program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = ottest::ProgramResult;
 
 class OtdxdTest : public ottest::MachineRootTest {
  protected:
@@ -40,18 +35,7 @@ class OtdxdTest : public ottest::MachineRootTest {
 
   // Runs otdxd with the arguments (already quoted where needed).
   Result Run(const std::string& args) const {
-    const std::string errFile = Host("stderr.txt");
-    const std::string command = ottest::BinaryDir() + "/bin/otdxd " + args + " 2>'" + errFile + "'";
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = Read("stderr.txt");
-    return result;
+    return ottest::RunProgram(ottest::BinaryDir() + "/bin/otdxd " + args, Host("stderr.txt"));
   }
 
   std::string Q(const std::string& name) const { return "'" + Host(name) + "'"; }
@@ -95,13 +79,13 @@ TEST_F(OtdxdTest, ErrorsPrintTheirMessageAndFail) {
   Write("braces.dxd", "*K: v\n}\n");
   Result r = Run("dump " + Q("braces.dxd"));
   EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.err, "otdxd: too many close braces\n");
+  EXPECT_EQ(r.err, "otdxd: braces.dxd:2: too many close braces\n");
   EXPECT_EQ(r.out, "");
 
   Write("open.dxd", "*F: x {\n");
   r = Run("compile " + Q("open.dxd") + " -o " + Q("open.dxdb"));
   EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.err, "otdxd: lack of close brace\n");
+  EXPECT_EQ(r.err, "otdxd: open.dxd:1: lack of close brace\n");
   EXPECT_FALSE(fs::exists(Host("open.dxdb")));
 
   r = Run("dump " + Q("none.dxd"));

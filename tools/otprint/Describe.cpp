@@ -1,13 +1,16 @@
 #include "tools/otprint/Describe.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <iomanip>
 
-#include "pf/description/DXDAccess.h"
+#include "pal/base/utf.h"
+#include "pf/devmode/CustomizeInfo.h"
 
 namespace otprint {
 
 namespace {
+
+std::string Narrow(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
 
 std::string KeywordValue(Otpf::CDXDAccess& access, const Otpf::DxdNodeRef* node, const char* keyword) {
   std::string value;
@@ -26,18 +29,158 @@ std::string Hex(DWORD value) {
   return text;
 }
 
+// Features that only the driver reads: the resource modules and the
+// plug-ins' switches.
+bool IsInternal(const std::string& feature) { return feature == "RESDLL" || feature.rfind("pfsst_", 0) == 0; }
+
+// The pre-configuration's marks, from the constraint arrays it adds:
+// "PreConfig_<feature>_enforced_<option>" fixes an option,
+// "PreConfig_<feature>_display_<1|0>" greys a feature out or hides it.
+struct PreConfigMarks {
+  std::vector<std::pair<std::string, std::string>> enforced;
+  std::vector<std::pair<std::string, std::string>> display;
+};
+
+PreConfigMarks ReadPreConfigMarks(Otpf::CDXDAccess& access) {
+  PreConfigMarks marks;
+  constexpr char kPrefix[] = "PreConfig_";
+  std::vector<std::string> names;
+  access.GetValues(nullptr, "*ForcedConstraintsArray:", names, false);
+  for (const std::string& name : names) {
+    if (name.rfind(kPrefix, 0) != 0) continue;
+    const std::string rest = name.substr(sizeof kPrefix - 1);
+    for (auto [mode, list] : {std::pair{"_enforced_", &marks.enforced}, std::pair{"_display_", &marks.display}}) {
+      const size_t at = rest.find(mode);
+      if (at != std::string::npos) list->emplace_back(rest.substr(0, at), rest.substr(at + std::string(mode).size()));
+    }
+  }
+  return marks;
+}
+
+// UTF-8 code points with their widths; a broken sequence counts one column
+// a byte.
+size_t CodePointWidth(char32_t c) {
+  if (c == 0 || (c >= 0x300 && c <= 0x36F) || (c >= 0x200B && c <= 0x200F) || (c >= 0xFE00 && c <= 0xFE0F)) return 0;
+  struct Range {
+    char32_t first;
+    char32_t last;
+  };
+  constexpr Range kWide[] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},  {0x3400, 0x4DBF},
+                             {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},  {0xF900, 0xFAFF},
+                             {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},  {0x1F300, 0x1F64F},
+                             {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
+  for (const Range& range : kWide)
+    if (c >= range.first && c <= range.last) return 2;
+  return 1;
+}
+
+// `text` padded with blanks to `width` display columns.
+std::string Pad(const std::string& text, size_t width) {
+  const size_t used = DisplayWidth(text);
+  return used >= width ? text : text + std::string(width - used, ' ');
+}
+
+void WriteFeatureJson(std::ostream& out, const FeatureInfo& feature) {
+  out << "    {\"name\": " << JsonString(feature.name) << ", \"displayName\": " << JsonString(feature.displayName)
+      << ", \"inputType\": " << JsonString(feature.inputType) << ", \"default\": " << JsonString(feature.defaultOption);
+  if (feature.inputType == "Integer") {
+    out << ", \"min\": " << JsonString(feature.minValue) << ", \"max\": " << JsonString(feature.maxValue);
+  }
+  if (!feature.lockedTo.empty()) {
+    out << ", \"lockedTo\": " << JsonString(feature.lockedTo) << ", \"lockedBy\": " << JsonString(feature.lockedBy);
+  }
+  if (feature.greyedOut) out << ", \"greyedOut\": true";
+  if (feature.hidden) out << ", \"hidden\": true";
+  out << ", \"options\": [";
+  for (size_t o = 0; o < feature.options.size(); ++o) {
+    out << (o == 0 ? "" : ", ") << "{\"name\": " << JsonString(feature.options[o].name)
+        << ", \"displayName\": " << JsonString(feature.options[o].displayName) << "}";
+  }
+  out << "]}";
+}
+
+void WriteFeatureListJson(std::ostream& out, const char* key, const std::vector<FeatureInfo>& features) {
+  out << "  \"" << key << "\": [";
+  for (size_t f = 0; f < features.size(); ++f) {
+    out << (f == 0 ? "\n" : ",\n");
+    WriteFeatureJson(out, features[f]);
+  }
+  out << "\n  ]";
+}
+
 }  // namespace
 
-std::vector<FeatureInfo> CollectFeatures(Otpf::CDeviceDescription_PlugIn* description) {
+size_t DisplayWidth(const std::string& text) {
+  size_t width = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) {
+      ++width;
+      ++i;
+      continue;
+    }
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    width += CodePointWidth(c);
+    i += length;
+  }
+  return width;
+}
+
+CDisplayNames::CDisplayNames(Otpf::CDeviceDescription_PlugIn* description, std::vector<std::string>& problems)
+    : m_description(description),
+      m_access(description),
+      m_resources(description->GetDirectory()),
+      m_problems(problems) {}
+
+WString CDisplayNames::String(const WString& modules, UINT32 id, const std::string& user) {
+  WString text;
+  if (m_resources.LoadStringFromList(modules, id, text)) return text;
+  if (!ReportMissing(modules)) {
+    m_problems.push_back(user + ": string " + std::to_string(id) + " is not in " + Narrow(modules));
+  }
+  return {};
+}
+
+bool CDisplayNames::ReportMissing(const WString& modules) {
+  bool missing = false;
+  for (const WString& module : Otpf::SplitModuleList(modules)) {
+    if (module.empty() || m_resources.FindModule(module, 0, nullptr) != nullptr) continue;
+    missing = true;
+    if (std::find(m_reported.begin(), m_reported.end(), module) != m_reported.end()) continue;
+    m_reported.push_back(module);
+    m_problems.push_back("the module " + Narrow(module) + " is missing in " + Narrow(m_description->GetDirectory()));
+  }
+  return missing;
+}
+
+std::string CDisplayNames::Of(const Otpf::DxdNodeRef& node) {
+  std::string reference;
+  WString modules;
+  UINT32 id = 0;
+  if (m_access.GetKeywordValue(&node, "*rcNameID:", 0, reference) &&
+      Otpf::GetResourceDllName(m_description, reference, modules, id)) {
+    std::string name;
+    m_access.GetValue(&node, name);
+    const WString text = String(modules, id, name);
+    if (!text.empty()) return Narrow(text);
+  }
+  return KeywordValue(m_access, &node, "*Name:");
+}
+
+void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionInfo& info,
+                     std::vector<std::string>& problems) {
   Otpf::CDXDAccess access(description);
+  CDisplayNames names(description, problems);
+  const PreConfigMarks marks = ReadPreConfigMarks(access);
   std::vector<Otpf::DxdNodeRef> nodes;
   access.EnumNodes(nullptr, "*Feature:", nodes);
-  std::vector<FeatureInfo> features;
   for (const Otpf::DxdNodeRef& node : nodes) {
     if (node.index == 0) continue;
     FeatureInfo feature;
     access.GetValue(&node, feature.name);
-    feature.displayName = KeywordValue(access, &node, "*Name:");
+    feature.displayName = names.Of(node);
     feature.inputType = KeywordValue(access, &node, "*InputType:");
     if (feature.inputType.empty()) feature.inputType = HasKeyword(access, &node, "*Action:") ? "Action" : "PickOne";
     feature.minValue = KeywordValue(access, &node, "*MinValue:");
@@ -45,18 +188,33 @@ std::vector<FeatureInfo> CollectFeatures(Otpf::CDeviceDescription_PlugIn* descri
     std::vector<Otpf::DxdNodeRef> options;
     access.EnumNodes(&node, "*Option:", options);
     for (const Otpf::DxdNodeRef& option : options) {
-      OptionInfo info;
-      access.GetValue(&option, info.name);
-      info.displayName = KeywordValue(access, &option, "*Name:");
-      feature.options.push_back(std::move(info));
+      OptionInfo optionInfo;
+      access.GetValue(&option, optionInfo.name);
+      optionInfo.displayName = names.Of(option);
+      feature.options.push_back(std::move(optionInfo));
     }
     feature.defaultOption = KeywordValue(access, &node, "*DefaultOption:");
     if (!HasKeyword(access, &node, "*DefaultOption:") && !feature.options.empty()) {
       feature.defaultOption = feature.options.front().name;
     }
-    features.push_back(std::move(feature));
+    Otpf::CCustomizeState customize;
+    customize.ParseCustomizeFlag(KeywordValue(access, &node, "*CustomizeFlag:"));
+    if ((customize.GetState() & Otpf::CCustomizeState::kFixedToDefault) != 0) {
+      feature.lockedTo = feature.defaultOption;
+      feature.lockedBy = "customisation";
+    }
+    for (const auto& [name, option] : marks.enforced) {
+      if (name != feature.name) continue;
+      feature.lockedTo = option;
+      feature.lockedBy = "pre-configuration";
+    }
+    for (const auto& [name, word] : marks.display) {
+      if (name != feature.name) continue;
+      feature.greyedOut = word == "1";
+      feature.hidden = word == "0";
+    }
+    (IsInternal(feature.name) ? info.internalFeatures : info.features).push_back(std::move(feature));
   }
-  return features;
 }
 
 void WriteText(std::ostream& out, const DescriptionInfo& info) {
@@ -65,11 +223,22 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
   out << "Model        " << info.model;
   if (!info.modelId.empty()) out << " (model id " << info.modelId << ")";
   out << "\n";
-  out << "Description  " << info.directory << " (stamp " << Hex(info.stamp) << ")\n\n";
-  out << info.features.size() << " features (name, display name, default, choices):\n";
+  out << "Description  " << info.directory << " (stamp " << Hex(info.stamp) << ")\n";
+  out << "Files        " << info.hostDirectory << "\n\n";
+  // The columns are as wide as their longest entry, counted in display
+  // columns, so names in any script line up.
+  size_t nameWidth = 4;
+  size_t displayWidth = 12;
+  size_t defaultWidth = 7;
   for (const FeatureInfo& feature : info.features) {
-    out << "  " << std::left << std::setw(34) << feature.name << " " << std::setw(40) << feature.displayName << " "
-        << std::setw(18) << (feature.defaultOption.empty() ? "-" : feature.defaultOption) << " ";
+    nameWidth = std::max(nameWidth, DisplayWidth(feature.name));
+    displayWidth = std::max(displayWidth, DisplayWidth(feature.displayName));
+    defaultWidth = std::max(defaultWidth, DisplayWidth(feature.defaultOption));
+  }
+  out << info.features.size() << " features (name, display name, default, choices; locks and greyed-out marked):\n";
+  for (const FeatureInfo& feature : info.features) {
+    out << "  " << Pad(feature.name, nameWidth) << "  " << Pad(feature.displayName, displayWidth) << "  "
+        << Pad(feature.defaultOption.empty() ? "-" : feature.defaultOption, defaultWidth) << "  ";
     if (feature.inputType == "Integer") {
       out << "integer " << feature.minValue << " to " << feature.maxValue;
     } else if (feature.inputType == "Text") {
@@ -79,6 +248,9 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
     } else {
       for (size_t i = 0; i < feature.options.size(); ++i) out << (i == 0 ? "" : ", ") << feature.options[i].name;
     }
+    if (!feature.lockedTo.empty()) out << "  [locked to " << feature.lockedTo << " by the " << feature.lockedBy << "]";
+    if (feature.greyedOut) out << "  [greyed out]";
+    if (feature.hidden) out << "  [hidden]";
     out << "\n";
   }
   WriteLayoutText(out, info.layout);
@@ -91,25 +263,11 @@ void WriteJson(std::ostream& out, const DescriptionInfo& info) {
   out << "  \"model\": " << JsonString(info.model) << ",\n";
   out << "  \"modelId\": " << JsonString(info.modelId) << ",\n";
   out << "  \"directory\": " << JsonString(info.directory) << ",\n";
+  out << "  \"hostDirectory\": " << JsonString(info.hostDirectory) << ",\n";
   out << "  \"stamp\": " << info.stamp << ",\n";
-  out << "  \"features\": [";
-  for (size_t f = 0; f < info.features.size(); ++f) {
-    const FeatureInfo& feature = info.features[f];
-    out << (f == 0 ? "\n" : ",\n") << "    {\"name\": " << JsonString(feature.name)
-        << ", \"displayName\": " << JsonString(feature.displayName)
-        << ", \"inputType\": " << JsonString(feature.inputType)
-        << ", \"default\": " << JsonString(feature.defaultOption);
-    if (feature.inputType == "Integer") {
-      out << ", \"min\": " << JsonString(feature.minValue) << ", \"max\": " << JsonString(feature.maxValue);
-    }
-    out << ", \"options\": [";
-    for (size_t o = 0; o < feature.options.size(); ++o) {
-      out << (o == 0 ? "" : ", ") << "{\"name\": " << JsonString(feature.options[o].name)
-          << ", \"displayName\": " << JsonString(feature.options[o].displayName) << "}";
-    }
-    out << "]}";
-  }
-  out << "\n  ]";
+  WriteFeatureListJson(out, "features", info.features);
+  out << ",\n";
+  WriteFeatureListJson(out, "internalFeatures", info.internalFeatures);
   if (!info.layout.empty()) {
     out << ",\n";
     WriteLayoutJson(out, info.layout, 2);

@@ -1,12 +1,14 @@
 #pragma once
 // What `otprint describe` shows of a loaded description: its features with
-// their options and defaults, as text or JSON.
+// their options, defaults and locks, as text or JSON.
 
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "pf/description/DXDAccess.h"
 #include "pf/description/DeviceDescription.h"
+#include "pf/layout/ResourceHandler.h"
 #include "tools/otprint/DescribeLayout.h"
 
 namespace otprint {
@@ -24,6 +26,10 @@ struct FeatureInfo {
   std::string minValue;  // integer features
   std::string maxValue;
   std::vector<OptionInfo> options;
+  std::string lockedTo;  // the option a pre-configuration or customisation fixes; empty when none
+  std::string lockedBy;  // "pre-configuration" or "customisation"
+  bool greyedOut = false;  // shown but not to be changed (pre-configuration "display=dimout")
+  bool hidden = false;     // not shown (pre-configuration "display=hide")
 };
 
 struct DescriptionInfo {
@@ -31,14 +37,44 @@ struct DescriptionInfo {
   std::string driver;
   std::string model;
   std::string modelId;
-  std::string directory;
+  std::string directory;      // as the driver names it
+  std::string hostDirectory;  // where the files are on this machine
   DWORD stamp = 0;
-  std::vector<FeatureInfo> features;
-  std::vector<LayoutSheet> layout;  // the tabs, dialogs and controls of both sheets
+  std::vector<FeatureInfo> features;          // what a user chooses
+  std::vector<FeatureInfo> internalFeatures;  // "RESDLL" and the plug-ins' switches ("pfsst_...")
+  std::vector<LayoutSheet> layout;            // the tabs, dialogs and controls of both sheets
 };
 
-// The features of the description, in description order.
-std::vector<FeatureInfo> CollectFeatures(Otpf::CDeviceDescription_PlugIn* description);
+// The display name of a feature or option node: the string its "*rcNameID:"
+// names in the string modules, else its "*Name:". A reference whose modules
+// are missing is reported once per module in `problems`.
+class CDisplayNames {
+ public:
+  CDisplayNames(Otpf::CDeviceDescription_PlugIn* description, std::vector<std::string>& problems);
+  std::string Of(const Otpf::DxdNodeRef& node);
+  // The string `id` of the module list, or empty; a missing module is named
+  // in the problems (once), a missing string as such.
+  WString String(const WString& modules, UINT32 id, const std::string& user);
+  // Names the modules of the list that are missing (each once); true when
+  // one is.
+  bool ReportMissing(const WString& modules);
+
+ private:
+  Otpf::CDeviceDescription_PlugIn* m_description;
+  Otpf::CDXDAccess m_access;
+  Otpf::CResourceHandler m_resources;
+  std::vector<std::string>& m_problems;
+  std::vector<WString> m_reported;  // missing modules already named
+};
+
+// The features of the description, in description order, the internal ones
+// apart; problems with their texts go to `problems`.
+void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionInfo& info,
+                     std::vector<std::string>& problems);
+
+// Display columns of UTF-8 text in a terminal: East Asian wide and full-width
+// characters take two, combining marks none.
+size_t DisplayWidth(const std::string& text);
 
 void WriteText(std::ostream& out, const DescriptionInfo& info);
 void WriteJson(std::ostream& out, const DescriptionInfo& info);

@@ -11,6 +11,7 @@
 #include "pf/description/DXDAccess.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
+#include "tools/otprint/Describe.h"
 
 namespace otprint {
 namespace {
@@ -60,6 +61,7 @@ class Collector {
       : m_description(description),
         m_model(description),
         m_resources(description->GetDirectory()),
+        m_names(description, problems),
         m_problems(problems) {
     m_layout.Initialize(description, &m_model);
   }
@@ -84,8 +86,7 @@ class Collector {
     WString modules;
     UINT32 id = 0;
     WString text;
-    if (m_layout.GetResource(item, kind, modules, id) && !m_resources.LoadStringFromList(modules, id, text))
-      m_problems.push_back(item + ": string " + std::to_string(id) + " is not in its modules");
+    if (m_layout.GetResource(item, kind, modules, id)) text = m_names.String(modules, id, item);
     return text;
   }
 
@@ -95,7 +96,11 @@ class Collector {
     if (!m_layout.GetResource(item, "Resource", modules, id)) return std::nullopt;
     HMODULE module = m_resources.FindModule(modules, id, RT_DIALOG);
     if (module == nullptr) {
-      m_problems.push_back(item + ": template " + std::to_string(id) + " is not in its modules");
+      // A missing module is named once (through its strings' report), not
+      // for every template it would hold.
+      if (!m_names.ReportMissing(modules)) {
+        m_problems.push_back(item + ": template " + std::to_string(id) + " is not in " + Narrow(modules));
+      }
       return std::nullopt;
     }
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG);
@@ -105,22 +110,12 @@ class Collector {
     return dialog;
   }
 
-  // The display name of a feature: its string, else its English name.
+  // The display name of a feature, as the feature list shows it.
   std::string FeatureText(const std::string& feature) {
     Otpf::CDXDAccess access(m_description);
     Otpf::DxdNodeRef node;
     if (!access.FindNodeByValue(nullptr, "*Feature:", feature, &node)) return {};
-    std::string reference;
-    WString modules;
-    UINT32 id = 0;
-    WString text;
-    if (access.GetKeywordValue(&node, "*rcNameID:", 0, reference) &&
-        Otpf::GetResourceDllName(m_description, reference, modules, id) &&
-        m_resources.LoadStringFromList(modules, id, text))
-      return Narrow(text);
-    std::string name;
-    access.GetKeywordValue(&node, "*Name:", 0, name);
-    return name;
+    return m_names.Of(node);
   }
 
   void Describe(const std::string& name, LayoutNode& node) {
@@ -187,6 +182,7 @@ class Collector {
   Otpf::CDeviceDescription_PlugIn* m_description;
   DefaultOptions m_model;
   Otpf::CResourceHandler m_resources;
+  CDisplayNames m_names;
   Otpf::CLayoutHandler m_layout;
   std::vector<std::string>& m_problems;
 };

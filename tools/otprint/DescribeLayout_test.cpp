@@ -120,8 +120,13 @@ TEST_F(DescribeLayoutTest, MissingModulesAndNamesAreReportedNotFatal) {
   EXPECT_EQ(sheets[0].tabs[0].children.size(), 2u);
   std::string all;
   for (const std::string& problem : problems) all += problem + "\n";
-  EXPECT_NE(all.find("TAB_A: template 1001 is not in its modules"), std::string::npos) << all;
-  EXPECT_NE(all.find("TAB_A: string 5 is not in its modules"), std::string::npos) << all;
+  // The missing module is named, once, instead of every resource it would
+  // hold.
+  const std::string missing = "the module missing.dll is missing in C:\\dxd\\\n";
+  const size_t first = all.find(missing);
+  EXPECT_NE(first, std::string::npos) << all;
+  EXPECT_EQ(all.find(missing, first + 1), std::string::npos) << all;
+  EXPECT_EQ(all.find("is not in"), std::string::npos) << all;
   EXPECT_NE(all.find("DLG_Undefined: CLayoutHandler::GetLayoutTypeID()"), std::string::npos) << all;
   EXPECT_EQ(sheets[0].tabs[0].children.back().kind, "Undefined");
 }

@@ -1,10 +1,13 @@
 // otprint: the command-line front end of the driver package.
 //
-//   otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--root DIR]
+//   otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]
 //   otprint describe [--printer PRINTER] [--json] [--root DIR]
+//   otprint help | --help | COMMAND --help
 //
-// The machine root is --root DIR, else OT_SYSROOT.
+// The machine root is --root DIR, else OT_SYSROOT, else the user's own
+// (pal::DefaultMachineRootPath).
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -27,27 +30,35 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
-    "usage: otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--root DIR]\n"
+    "usage: otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]\n"
     "       otprint describe [--printer PRINTER] [--json] [--root DIR]\n"
+    "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
     "          (default: the sample family; the package's default driver; the printer\n"
-    "          named after the driver)\n"
+    "          named after the driver). The first printer installed becomes the default\n"
+    "          printer; --default makes this one the default.\n"
     "describe  loads the printer's device description and lists its features with their\n"
-    "          options and defaults, and the tabs, dialogs and controls of its two property\n"
-    "          sheets (default: the first printer installed)\n"
+    "          options, defaults and locks, and the tabs, dialogs and controls of its two\n"
+    "          property sheets (default: the default printer)\n"
     "\n"
-    "The machine root is --root DIR, else the folder that OT_SYSROOT names.\n";
+    "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
+    "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
+    "install makes the root when it is missing; describe needs one that exists.\n";
 
 struct Arguments {
   std::string command;
   std::map<std::string, std::string> values;  // "--driver" -> DIR
   bool json = false;
+  bool makeDefault = false;
+  bool help = false;
 };
 
 // A name from the command line; false when it is not UTF-8 (it would name
@@ -60,25 +71,41 @@ bool WideName(const std::string& text, const char* what, WString& name) {
 }
 std::string Narrow(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
 
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
+
 bool ParseArguments(int argc, char** argv, Arguments& args) {
   if (argc < 2) return false;
   args.command = argv[1];
-  const std::map<std::string, std::vector<std::string>> options = {
-      {"install", {"--driver", "--model", "--name", "--root"}},
-      {"describe", {"--printer", "--root"}},
+  if (IsHelp(args.command)) {
+    args.help = argc == 2;
+    return args.help;
+  }
+  struct Command {
+    std::vector<std::string> valued;  // options with a value
+    std::vector<std::string> flags;
   };
-  const auto known = options.find(args.command);
-  if (known == options.end()) return false;
+  const std::map<std::string, Command> commands = {
+      {"install", {{"--driver", "--model", "--name", "--root"}, {"--default"}}},
+      {"describe", {{"--printer", "--root"}, {"--json"}}},
+  };
+  const auto known = commands.find(args.command);
+  if (known == commands.end()) return false;
+  auto has = [](const std::vector<std::string>& list, const std::string& arg) {
+    for (const std::string& item : list)
+      if (item == arg) return true;
+    return false;
+  };
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (args.command == "describe" && arg == "--json") {
-      args.json = true;
-      continue;
+    if (arg == "--help" || arg == "-h") {
+      args.help = true;
+    } else if (has(known->second.flags, arg)) {
+      (arg == "--json" ? args.json : args.makeDefault) = true;
+    } else if (has(known->second.valued, arg) && i + 1 < argc) {
+      args.values[arg] = argv[++i];
+    } else {
+      return false;
     }
-    bool takesValue = false;
-    for (const std::string& option : known->second) takesValue = takesValue || option == arg;
-    if (!takesValue || i + 1 >= argc) return false;
-    args.values[arg] = argv[++i];
   }
   return true;
 }
@@ -88,17 +115,38 @@ std::string Value(const Arguments& args, const char* name) {
   return it == args.values.end() ? std::string() : it->second;
 }
 
-// Selects the machine root before the stand-in is first used.
-bool UseRoot(const Arguments& args) {
+// Selects the machine root before the stand-in is first used: --root, else
+// OT_SYSROOT, else the user's own. Only install may make it.
+bool UseRoot(const Arguments& args, bool make) {
   std::string root = Value(args, "--root");
-  if (!root.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
-    root = std::filesystem::absolute(root, ec).string();
-    setenv("OT_SYSROOT", root.c_str(), 1);
+  if (root.empty()) {
+    const char* env = std::getenv("OT_SYSROOT");
+    root = env != nullptr && *env != 0 ? env : pal::DefaultMachineRootPath();
   }
+  if (root.empty()) {
+    std::cerr << "otprint: no machine root: pass --root DIR, set OT_SYSROOT or HOME\n";
+    return false;
+  }
+  std::error_code ec;
+  const fs::file_status status = fs::status(root, ec);
+  if (fs::exists(status) && !fs::is_directory(status)) {
+    std::cerr << "otprint: the machine root " << root << " is not a folder\n";
+    return false;
+  }
+  if (!fs::exists(status)) {
+    if (!make) {
+      std::cerr << "otprint: there is no machine root at " << root << "; run otprint install first\n";
+      return false;
+    }
+    if (!fs::create_directories(root, ec) && ec) {
+      std::cerr << "otprint: cannot make the machine root " << root << ": " << ec.message() << "\n";
+      return false;
+    }
+  }
+  root = fs::absolute(root, ec).string();
+  setenv("OT_SYSROOT", root.c_str(), 1);
   if (pal::MachineRoot().empty()) {
-    std::cerr << "otprint: no usable machine root; pass --root DIR or set OT_SYSROOT\n";
+    std::cerr << "otprint: the machine root " << root << " cannot be used\n";
     return false;
   }
   return true;
@@ -135,6 +183,42 @@ void NoticeDatabaseWait(const std::string& path) {
   std::cerr << "otprint: waiting for the machine root's database " << path << ", locked by another process\n";
 }
 
+// The files of the driver that are not in the package's folder.
+std::vector<std::string> MissingFiles(const otprint::Package& package, const otprint::PackageDriver& driver) {
+  std::vector<WString> names = driver.dependentFiles;
+  for (const WString& name : {driver.driverPath, driver.configFile, driver.dataFile, driver.helpFile})
+    if (!name.empty()) names.push_back(name);
+  std::vector<std::string> missing;
+  for (const WString& name : names) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(package.folder) / Narrow(name), ec)) missing.push_back(Narrow(name));
+  }
+  return missing;
+}
+
+// The installed printers, in the spooler's order.
+std::vector<WString> InstalledPrinters() {
+  DWORD needed = 0;
+  DWORD returned = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned);
+  std::vector<WString> names;
+  if (needed == 0) return names;
+  std::vector<BYTE> buffer(needed);
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &returned)) return names;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
+  for (DWORD i = 0; i < returned; ++i) names.emplace_back(info[i].pPrinterName);
+  return names;
+}
+
+WString DefaultPrinter() {
+  DWORD size = 0;
+  GetDefaultPrinterW(nullptr, &size);
+  if (size == 0) return {};
+  std::vector<WCHAR> name(size);
+  if (!GetDefaultPrinterW(name.data(), &size)) return {};
+  return name.data();
+}
+
 int Install(const Arguments& args) {
   std::string folder = Value(args, "--driver");
   if (folder.empty()) folder = otprint::SampleFamilyFolder();
@@ -152,33 +236,31 @@ int Install(const Arguments& args) {
     std::cerr << "otprint: the package has no driver \"" << Narrow(driverName) << "\"\n";
     return kExitFailed;
   }
+  if (const std::vector<std::string> missing = MissingFiles(package, *driver); !missing.empty()) {
+    std::cerr << "otprint: the package names files that are not in " << package.folder << ":";
+    for (const std::string& name : missing) std::cerr << " " << name;
+    std::cerr << "\n";
+    return kExitFailed;
+  }
   const std::string name = Value(args, "--name");
   WString printerName = driver->name;
   if (!name.empty() && !WideName(name, "printer name", printerName)) return kExitFailed;
-  if (!UseRoot(args)) return kExitFailed;
+  if (!UseRoot(args, true)) return kExitFailed;
 
   const DWORD result = pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, printerName));
   if (result != ERROR_SUCCESS) {
     std::cerr << "otprint: cannot install \"" << Narrow(printerName) << "\": " << ErrorText(result) << "\n";
     return kExitFailed;
   }
+  // As Windows does: the first printer becomes the default.
+  const bool makeDefault = args.makeDefault || DefaultPrinter().empty();
+  if (makeDefault && !SetDefaultPrinterW(printerName.c_str())) {
+    std::cerr << "otprint: cannot make \"" << Narrow(printerName) << "\" the default printer\n";
+    return kExitFailed;
+  }
   std::cout << "Installed printer \"" << Narrow(printerName) << "\" on driver \"" << Narrow(driver->name)
-            << "\" in " << pal::MachineRoot() << "\n";
+            << "\" in " << pal::MachineRoot() << (makeDefault ? " (the default printer)" : "") << "\n";
   return kExitOk;
-}
-
-// The first printer installed (empty when there is none); false with the
-// last error when the printers cannot be listed.
-bool FirstPrinter(WString& name) {
-  name.clear();
-  DWORD needed = 0;
-  DWORD returned = 0;
-  if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned)) return true;
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
-  std::vector<BYTE> buffer(needed);
-  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &returned)) return false;
-  if (returned > 0) name = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data())->pPrinterName;
-  return true;
 }
 
 WString DriverNameOf(HANDLE printer) {
@@ -204,15 +286,13 @@ class CPrinterHandle {
 };
 
 int Describe(const Arguments& args) {
-  if (!UseRoot(args)) return kExitFailed;
+  if (!UseRoot(args, false)) return kExitFailed;
   const std::string name = Value(args, "--printer");
   WString printerName;
-  if (!name.empty()) {
-    if (!WideName(name, "printer name", printerName)) return kExitFailed;
-  } else if (!FirstPrinter(printerName)) {
-    std::cerr << "otprint: cannot list the printers: " << ErrorText(GetLastError()) << "\n";
-    return kExitFailed;
-  }
+  if (!name.empty() && !WideName(name, "printer name", printerName)) return kExitFailed;
+  if (printerName.empty()) printerName = DefaultPrinter();
+  const std::vector<WString> installed = InstalledPrinters();
+  if (printerName.empty() && !installed.empty()) printerName = installed.front();
   if (printerName.empty()) {
     std::cerr << "otprint: no printer is installed in " << pal::MachineRoot() << "; run otprint install first\n";
     return kExitFailed;
@@ -220,10 +300,14 @@ int Describe(const Arguments& args) {
   CPrinterHandle printer;
   if (!OpenPrinterW(printerName.data(), printer.Address(), nullptr)) {
     const DWORD error = GetLastError();
-    std::cerr << "otprint: cannot open printer \"" << Narrow(printerName) << "\": "
-              << (error == ERROR_INVALID_PRINTER_NAME ? "no such printer (" + ottools::Win32ErrorText(error) + ")"
-                                                      : ErrorText(error))
-              << "\n";
+    if (error == ERROR_INVALID_PRINTER_NAME) {
+      std::cerr << "otprint: there is no printer \"" << Narrow(printerName) << "\"; installed:";
+      for (const WString& known : installed) std::cerr << " \"" << Narrow(known) << "\"";
+      if (installed.empty()) std::cerr << " none";
+      std::cerr << "\n";
+    } else {
+      std::cerr << "otprint: cannot open printer \"" << Narrow(printerName) << "\": " << ErrorText(error) << "\n";
+    }
     return kExitFailed;
   }
 
@@ -243,11 +327,19 @@ int Describe(const Arguments& args) {
   access.GetKeywordValue(nullptr, "*ModelName:", 0, info.model);
   access.GetKeywordValue(nullptr, "*ModelID:", 0, info.modelId);
   info.directory = Narrow(description->GetDirectory());
+  info.hostDirectory = pal::MapPath(description->GetDirectory().c_str());
   info.stamp = description->GetStamp();
-  info.features = otprint::CollectFeatures(description);
   std::vector<std::string> problems;
+  otprint::CollectFeatures(description, info, problems);
   info.layout = otprint::CollectLayout(description, problems);
-  for (const std::string& problem : problems) std::cerr << "otprint: layout: " << problem << "\n";
+  // The feature list and the layout read the same modules: a problem that
+  // both meet is said once.
+  std::vector<std::string> said;
+  for (const std::string& problem : problems) {
+    if (std::find(said.begin(), said.end(), problem) != said.end()) continue;
+    said.push_back(problem);
+    std::cerr << "otprint: warning: " << problem << "\n";
+  }
   if (args.json) {
     otprint::WriteJson(std::cout, info);
   } else {
@@ -263,6 +355,10 @@ int main(int argc, char** argv) {
   if (!ParseArguments(argc, argv, args)) {
     std::cerr << kUsage;
     return kExitUsage;
+  }
+  if (args.help) {
+    std::cout << kUsage;
+    return kExitOk;
   }
   pal::SetDatabaseWaitNotice(NoticeDatabaseWait);
   try {

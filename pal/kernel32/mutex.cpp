@@ -1,0 +1,168 @@
+// Mutexes: CreateMutexW, ReleaseMutex and WaitForSingleObject on them.
+//
+// A mutex belongs to one thread at a time and counts that thread's
+// recursion. A named mutex is one object for every process on the machine
+// root: each handle opens the name's lock file in the root's bookkeeping
+// folder (".pal/mutexes/<hash of the name>") as a description of its own and
+// holds an open-file-description lock on it while its thread owns the
+// mutex, so two handles conflict whether they live in one process or two,
+// and the kernel frees the lock of a process that dies. Threads of one
+// process that share a handle wait for each other on the handle itself.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "pal/base/handle.h"
+#include "pal/base/machine.h"
+#include <synchapi.h>
+#include "pal/base/utf.h"
+#include <winbase.h>
+#include <winerror.h>
+
+namespace {
+
+using pal::detail::KernelObject;
+
+class MutexObject : public KernelObject {
+ public:
+  MutexObject() : KernelObject(Type::Mutex) {}
+  ~MutexObject() override {
+    if (fd >= 0) ::close(fd);
+  }
+  std::mutex lock;
+  std::condition_variable released;
+  DWORD owner = 0;  // thread id; 0 when free
+  LONG recursion = 0;
+  int fd = -1;      // the name's lock file; -1 for an unnamed mutex
+};
+
+// Takes (wait true: waits for) the lock file's lock; true when held.
+bool LockFile(int fd, bool wait) {
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 1;
+  int result;
+  do {
+    result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+void UnlockFile(int fd) {
+  struct flock lock{};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 1;
+  ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// The lock file of a name: the name's 64-bit FNV-1a hash, as names may be
+// longer than a host file name and hold any character.
+std::string LockFileOf(const WString& name) {
+  const std::string bytes = pal::utf::ToUtf8(WStringView(name));
+  unsigned long long hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  char file[32];
+  std::snprintf(file, sizeof file, "%016llx", hash);
+  return pal::MachineRoot() + "/.pal/mutexes/" + file;
+}
+
+}  // namespace
+
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName) {
+  (void)lpMutexAttributes;
+  auto mutex = std::make_shared<MutexObject>();
+  bool existed = false;
+  if (lpName != nullptr && *lpName != 0) {
+    if (pal::MachineRoot().empty()) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return nullptr;
+    }
+    const std::string path = LockFileOf(lpName);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    existed = ::access(path.c_str(), F_OK) == 0;
+    mutex->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (mutex->fd < 0) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+  }
+  HANDLE handle = pal::detail::InsertHandle(mutex);
+  if (bInitialOwner && WaitForSingleObject(handle, INFINITE) != WAIT_OBJECT_0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  const auto mutex = pal::detail::LookupHandleAs<MutexObject>(hHandle, KernelObject::Type::Mutex);
+  if (!mutex) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  const DWORD self = GetCurrentThreadId();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
+  std::unique_lock guard(mutex->lock);
+  if (mutex->owner == self) {
+    ++mutex->recursion;
+    return WAIT_OBJECT_0;
+  }
+  // The threads that share this handle first.
+  auto free = [&] { return mutex->owner == 0; };
+  if (dwMilliseconds == INFINITE) {
+    mutex->released.wait(guard, free);
+  } else if (!mutex->released.wait_until(guard, deadline, free)) {
+    return WAIT_TIMEOUT;
+  }
+  // Then every other handle of the name, in this process or another.
+  if (mutex->fd >= 0 && !LockFile(mutex->fd, false)) {
+    if (dwMilliseconds == INFINITE) {
+      if (!LockFile(mutex->fd, true)) return WAIT_FAILED;
+    } else {
+      // No timed wait on a file lock: try again in short steps.
+      for (;;) {
+        if (std::chrono::steady_clock::now() >= deadline) return WAIT_TIMEOUT;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (LockFile(mutex->fd, false)) break;
+      }
+    }
+  }
+  mutex->owner = self;
+  mutex->recursion = 1;
+  return WAIT_OBJECT_0;
+}
+
+BOOL ReleaseMutex(HANDLE hMutex) {
+  const auto mutex = pal::detail::LookupHandleAs<MutexObject>(hMutex, KernelObject::Type::Mutex);
+  if (!mutex) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard guard(mutex->lock);
+  if (mutex->owner != GetCurrentThreadId()) {
+    SetLastError(ERROR_NOT_OWNER);
+    return FALSE;
+  }
+  if (--mutex->recursion == 0) {
+    if (mutex->fd >= 0) UnlockFile(mutex->fd);
+    mutex->owner = 0;
+    mutex->released.notify_one();
+  }
+  return TRUE;
+}

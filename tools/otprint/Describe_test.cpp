@@ -1,0 +1,109 @@
+#include "tools/otprint/Describe.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "pf/description/DXDSingleton.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
+
+namespace {
+
+using otprint::DescriptionInfo;
+using otprint::FeatureInfo;
+
+TEST(DescribeTextTest, WidthsAreDisplayColumns) {
+  struct Case {
+    const char* text;
+    size_t width;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"Duplex", 6},
+      {"Gr\xC3\xB6\xC3\x9F" "e", 5},                                            // Größe
+      {"\xE7\x94\xA8\xE7\xB4\x99\xE3\x82\xB5\xE3\x82\xA4\xE3\x82\xBA", 10},  // 用紙サイズ
+      {"e\xCC\x81", 1},                                                       // e and a combining acute
+      {"\xFF" "a", 2},                                                        // a broken byte counts one
+  };
+  for (const Case& c : cases) EXPECT_EQ(otprint::DisplayWidth(c.text), c.width) << c.text;
+}
+
+const FeatureInfo* FindFeature(const std::vector<FeatureInfo>& features, const std::string& name) {
+  for (const FeatureInfo& feature : features)
+    if (feature.name == name) return &feature;
+  return nullptr;
+}
+
+TEST(DescribeTextTest, ColumnsLineUpInAnyScript) {
+  DescriptionInfo info;
+  FeatureInfo plain;
+  plain.name = "Duplex";
+  plain.displayName = "2-sided";
+  plain.defaultOption = "None";
+  FeatureInfo wide = plain;
+  wide.name = "\xE7\x94\xA8\xE7\xB4\x99";  // 用紙, four columns in six bytes
+  wide.displayName = "Gr\xC3\xB6\xC3\x9F" "e";
+  wide.lockedTo = "A4";
+  wide.lockedBy = "pre-configuration";
+  wide.greyedOut = true;
+  info.features = {plain, wide};
+  std::ostringstream out;
+  otprint::WriteText(out, info);
+  const std::string text = out.str();
+  const size_t a = text.find("  Duplex");
+  const size_t b = text.find("  \xE7\x94\xA8");
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  const std::string first = text.substr(a, text.find('\n', a) - a);
+  const std::string second = text.substr(b, text.find('\n', b) - b);
+  // The default stands at the same column on both lines.
+  EXPECT_EQ(otprint::DisplayWidth(first.substr(0, first.find("None"))),
+            otprint::DisplayWidth(second.substr(0, second.find("None"))))
+      << text;
+  EXPECT_NE(second.find("[locked to A4 by the pre-configuration]  [greyed out]"), std::string::npos) << text;
+}
+
+class DescribeFeaturesTest : public ottest::MachineRootTest {
+ protected:
+  DescriptionInfo Collect(const WString& driver) {
+    EXPECT_EQ(ottest::InstallSamplePrinter(W("P"), driver), ERROR_SUCCESS);
+    ottest::ScopedPrinter printer(W("P"));
+    DescriptionInfo info;
+    otprint::CollectFeatures(m_singleton.GetDescription(printer.Get()), info, m_problems);
+    return info;
+  }
+  Otpf::CDXDSingleton m_singleton;
+  std::vector<std::string> m_problems;
+};
+
+TEST_F(DescribeFeaturesTest, LocksNamesAndInternalFeatures) {
+  const DescriptionInfo a3 = Collect(ottest::kSampleA3Driver);
+  EXPECT_TRUE(m_problems.empty()) << m_problems.front();
+  // The pre-configuration fixes the hard disk of this model.
+  const FeatureInfo* disk = FindFeature(a3.features, "HardDisk");
+  ASSERT_NE(disk, nullptr);
+  EXPECT_EQ(disk->lockedTo, "True");
+  EXPECT_EQ(disk->lockedBy, "pre-configuration");
+  EXPECT_FALSE(disk->greyedOut);
+  // The driver's own features are kept apart.
+  EXPECT_EQ(FindFeature(a3.features, "RESDLL"), nullptr);
+  EXPECT_NE(FindFeature(a3.internalFeatures, "RESDLL"), nullptr);
+  for (const FeatureInfo& feature : a3.features) EXPECT_NE(feature.name.rfind("pfsst_", 0), 0u) << feature.name;
+  EXPECT_NE(FindFeature(a3.internalFeatures, "pfsst_FeatureSet"), nullptr);
+  std::ostringstream json;
+  otprint::WriteJson(json, a3);
+  EXPECT_NE(json.str().find("\"lockedTo\": \"True\", \"lockedBy\": \"pre-configuration\""), std::string::npos);
+  EXPECT_NE(json.str().find("\"internalFeatures\": [\n    {\"name\": \"RESDLL\""), std::string::npos);
+}
+
+TEST_F(DescribeFeaturesTest, DisplayNamesComeFromTheStringModules) {
+  // The black-and-white model's own string module names its colour feature
+  // otherwise than the description's English "*Name:".
+  const DescriptionInfo mono = Collect(ottest::kSampleMonoDriver);
+  const FeatureInfo* colour = FindFeature(mono.features, "OutputColor");
+  ASSERT_NE(colour, nullptr);
+  EXPECT_EQ(colour->displayName, "Output (black and white)");
+}
+
+}  // namespace

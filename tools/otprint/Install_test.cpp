@@ -1,0 +1,249 @@
+// Runs the otprint program as a user does, several at once on one machine
+// root: installs beside describes, installs killed mid-way or failing on a
+// full disk, and a store that cannot be used.
+//
+// The rounds are few so the suite stays fast; OT_STRESS_ROUNDS asks for more
+// (for instance 50 for a long run).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pal/base/machine.h"
+#include "pal/base/stagedfile.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Rounds(int fallback) {
+  const char* text = std::getenv("OT_STRESS_ROUNDS");
+  const int rounds = text != nullptr ? std::atoi(text) : 0;
+  return rounds > 0 ? rounds : fallback;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One run of otprint, its output in files.
+class Process {
+ public:
+  Process(const std::string& folder, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    static int serial = 0;
+    const std::string base = folder + "/run" + std::to_string(++serial);
+    m_out = base + ".out";
+    m_err = base + ".err";
+    const std::string program = ottest::BinaryDir() + "/bin/otprint";
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    environment.insert(environment.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  // The exit code; -1 when it did not run or was killed.
+  int Wait() {
+    if (m_pid <= 0) return -1;
+    int status = 0;
+    const bool exited = ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status);
+    m_pid = -1;
+    return exited ? WEXITSTATUS(status) : -1;
+  }
+  void Kill() {
+    if (m_pid > 0) ::kill(m_pid, SIGKILL);
+  }
+  std::string Out() const { return ReadText(m_out); }
+  std::string Err() const { return ReadText(m_err); }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_out;
+  std::string m_err;
+};
+
+class InstallTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    m_work = m_root.Path() + "/work";
+    fs::create_directories(m_work);
+    // Two copies of the package whose driver files differ in their bytes but
+    // not in the description they give, so installing either over the other
+    // replaces files that printers are reading.
+    for (const char* copy : {"pkgA", "pkgB"}) {
+      fs::copy(ottest::SampleFamilyFolder(), m_work + "/" + copy, fs::copy_options::recursive);
+    }
+    for (const char* file : {"otmf4500.dxd", "otbase.dxdi", "otfonts.dxds"}) {
+      std::ofstream(m_work + "/pkgB/" + file, std::ios::app) << "\n\n";
+    }
+    ASSERT_EQ(Otprint({"install", "--driver", Package("A"), "--name", "Kept"}), 0) << m_lastErr;
+    ASSERT_EQ(Otprint({"describe", "--printer", "Kept"}), 0) << m_lastErr;
+    m_expected = WithoutStamp(m_lastOut);
+    ASSERT_NE(m_expected.find("features"), std::string::npos) << m_expected;
+  }
+
+  std::string Package(const std::string& which) const { return m_work + "/pkg" + which; }
+
+  int Otprint(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    Process run(m_work, args, env);
+    const int code = run.Wait();
+    m_lastOut = run.Out();
+    m_lastErr = run.Err();
+    return code;
+  }
+
+  // The description as described, without the stamp of its sources (which
+  // differs between the two copies).
+  static std::string WithoutStamp(const std::string& text) {
+    const size_t at = text.find(" (stamp ");
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + text.substr(text.find('\n', at));
+  }
+
+  void ExpectKeptDescribesExactly() {
+    ASSERT_EQ(Otprint({"describe", "--printer", "Kept"}), 0) << m_lastErr;
+    EXPECT_EQ(WithoutStamp(m_lastOut), m_expected);
+  }
+
+  std::vector<std::string> StagingFiles() const {
+    std::vector<std::string> names;
+    const std::string drivers = pal::MapPath(pal::DriverDirectory().c_str());
+    for (const auto& entry : fs::directory_iterator(drivers)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(pal::StagedFile::kPrefix, 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  std::string m_work;
+  std::string m_expected;
+  std::string m_lastOut;
+  std::string m_lastErr;
+};
+
+TEST_F(InstallTest, DescribesBesideInstallsAreExact) {
+  const int rounds = Rounds(3);
+  int installed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::unique_ptr<Process>> installs;
+    std::vector<std::unique_ptr<Process>> describes;
+    for (int i = 0; i < 2; ++i) {
+      const std::string name = "P" + std::to_string(++installed);
+      installs.push_back(std::make_unique<Process>(
+          m_work, std::vector<std::string>{"install", "--driver", Package(installed % 2 ? "B" : "A"), "--name", name}));
+    }
+    for (int i = 0; i < 8; ++i)
+      describes.push_back(std::make_unique<Process>(m_work, std::vector<std::string>{"describe", "--printer", "Kept"}));
+    for (auto& run : installs) EXPECT_EQ(run->Wait(), 0) << run->Err();
+    for (auto& run : describes) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      ASSERT_EQ(run->Wait(), 0) << run->Err();
+      EXPECT_EQ(WithoutStamp(run->Out()), m_expected);
+    }
+  }
+  EXPECT_TRUE(StagingFiles().empty());
+}
+
+TEST_F(InstallTest, AnInstallKilledAtAnyMomentLeavesThePrintersAsTheyWere) {
+  // How long an install takes here, to kill within it.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Otprint({"install", "--driver", Package("B"), "--name", "Timed"}), 0) << m_lastErr;
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<long> moment(0, span.count());
+  const int rounds = Rounds(6);
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Process install(m_work,
+                    {"install", "--driver", Package(round % 2 ? "B" : "A"), "--name", "K" + std::to_string(round)});
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    install.Kill();
+    install.Wait();
+    ExpectKeptDescribesExactly();
+  }
+  // The next install clears what the killed ones left.
+  ASSERT_EQ(Otprint({"install", "--driver", Package("A"), "--name", "After"}), 0) << m_lastErr;
+  EXPECT_TRUE(StagingFiles().empty());
+  ExpectKeptDescribesExactly();
+}
+
+TEST_F(InstallTest, AnInstallOnAFullDiskFailsAndChangesNothing) {
+  EXPECT_EQ(Otprint({"install", "--driver", Package("B"), "--name", "Full"}, {"OT_FAULT_WRITE_LIMIT=2000"}), 1);
+  EXPECT_NE(m_lastErr.find("not enough space on the disk"), std::string::npos) << m_lastErr;
+  EXPECT_NE(m_lastErr.find("error 112"), std::string::npos) << m_lastErr;
+  EXPECT_TRUE(StagingFiles().empty());
+  ExpectKeptDescribesExactly();
+  EXPECT_EQ(Otprint({"describe", "--printer", "Full"}), 1);
+  EXPECT_NE(m_lastErr.find("no such printer"), std::string::npos) << m_lastErr;
+}
+
+TEST_F(InstallTest, TheDatabaseFileAloneIsAWholeCopy) {
+  // A copy of the root without the database's log and shared-memory files.
+  const std::string copy = m_work + "/copy";
+  fs::create_directories(copy);
+  for (const auto& entry : fs::directory_iterator(m_root.Path())) {
+    if (entry.path().filename() == "work") continue;
+    fs::copy(entry.path(), copy + "/" + entry.path().filename().string(),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+  for (const char* file : {"/.pal/system.db-wal", "/.pal/system.db-shm"}) fs::remove(copy + file);
+  ASSERT_EQ(Otprint({"describe", "--root", copy, "--printer", "Kept"}), 0) << m_lastErr;
+  EXPECT_EQ(WithoutStamp(m_lastOut), m_expected);
+}
+
+TEST_F(InstallTest, AStoreThatCannotBeUsedIsReportedAsSuch) {
+  const std::string database = m_root.Path() + "/.pal/system.db";
+  for (const char* file : {"/.pal/system.db-wal", "/.pal/system.db-shm"}) fs::remove(m_root.Path() + file);
+  std::ofstream(database, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"describe"}, std::vector<std::string>{"describe", "--printer", "Kept"},
+        std::vector<std::string>{"install", "--driver", Package("A"), "--name", "New"}}) {
+    EXPECT_EQ(Otprint(args), 1);
+    EXPECT_NE(m_lastErr.find("the machine root's database " + database + " is corrupt"), std::string::npos)
+        << m_lastErr;
+    EXPECT_NE(m_lastErr.find("error 1015"), std::string::npos) << m_lastErr;
+    EXPECT_EQ(m_lastErr.find("no printer is installed"), std::string::npos) << m_lastErr;
+  }
+}
+
+TEST_F(InstallTest, NamesThatAreNotUtf8AreRefused) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"describe", "--printer", "Kept\xff"},
+        std::vector<std::string>{"install", "--driver", Package("A"), "--name", "\xc3("}}) {
+    EXPECT_EQ(Otprint(args), 1);
+    EXPECT_NE(m_lastErr.find("not valid UTF-8"), std::string::npos) << m_lastErr;
+  }
+  ExpectKeptDescribesExactly();
+}
+
+}  // namespace
