@@ -5,7 +5,7 @@
 // narrow UTF-8 keywords, compared exactly.
 //
 // Declared so far: the operations that the framework's lower layers call
-// (the customisation checks). The manager itself declares the rest in their
+// (the customisation checks, the shared job records and the text checks). The manager itself declares the rest in their
 // order as it grows.
 
 #include <string>
@@ -19,8 +19,16 @@ class IDeviceModelMgr {
  public:
   virtual ~IDeviceModelMgr() = default;
 
+  // The current option as wide text (converted from UTF-8); an error result
+  // when the feature is unknown.
+  virtual HRESULT GetOptionWide(const std::string& feature, WString& option) = 0;
   // The feature's current option; on failure the empty text and E_FAIL.
   virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
+
+  // The feature's option keywords in description order; selection 0 is the
+  // full list (other selections group the "PaperSize" options).
+  virtual HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& options,
+                                      DWORD selection) = 0;
 
   // A text attribute of the description's top level (the caller names the
   // keyword itself, as "*PDCTID:"), with constraint macros in it resolved.
@@ -30,6 +38,10 @@ class IDeviceModelMgr {
   // "*CustomizeFlag:", ...).
   virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                             std::vector<std::string>& values) = 0;
+  // Appends every value of the option's attribute ("PaperDimension",
+  // "*Description:", ...).
+  virtual HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                           const std::string& attribute, std::vector<std::string>& values) = 0;
 
   // The spooler handle of the printer the manager serves.
   virtual HANDLE GetPrinter() = 0;

@@ -10,6 +10,7 @@
 
 #include "pal/windows.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/common/TextHelpers.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/DMLiteAccess.h"
 #include "pf/model/DataMgr.h"
@@ -17,7 +18,8 @@
 
 namespace ottest {
 
-// Attribute values by (feature, attribute); global texts by keyword.
+// Attribute values by (feature, attribute), option attributes by
+// ("feature.option", attribute); global texts by keyword.
 struct AttributeTables {
   std::map<std::pair<std::string, std::string>, std::vector<std::string>> features;
   std::map<std::string, std::string> globals;
@@ -38,6 +40,12 @@ struct AttributeTables {
 
 class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
  public:
+  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
+    const auto it = options.find(feature);
+    if (it == options.end()) return E_FAIL;
+    option = Otpf::Utf8ToWide(it->second);
+    return S_OK;
+  }
   HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     const auto it = options.find(feature);
     if (it == options.end()) {
@@ -45,6 +53,12 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
       return E_FAIL;
     }
     option = it->second;
+    return S_OK;
+  }
+  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD) override {
+    const auto it = optionNames.find(feature);
+    if (it == optionNames.end()) return E_FAIL;
+    names = it->second;
     return S_OK;
   }
   HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
@@ -55,9 +69,14 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
                                     std::vector<std::string>& values) override {
     return attributes.Feature(feature, attribute, values);
   }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                   const std::string& attribute, std::vector<std::string>& values) override {
+    return attributes.Feature(feature + "." + option, attribute, values);
+  }
   HANDLE GetPrinter() override { return printer; }
 
   std::map<std::string, std::string> options;  // feature -> current option
+  std::map<std::string, std::vector<std::string>> optionNames;  // feature -> its options
   AttributeTables attributes;
   HANDLE printer = nullptr;
   std::vector<std::string> globalReads;
