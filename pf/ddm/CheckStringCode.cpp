@@ -15,6 +15,7 @@ namespace {
 
 constexpr DWORD kBlankAnswer = 0x10000;
 constexpr DWORD kIccHeaderBytes = 132;
+constexpr UINT kIso2022Jp = 50222;
 
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -47,13 +48,16 @@ bool InByteRanges(const std::vector<BYTE>& ranges, BYTE b) {
 
 bool IsUnicodeCodePage(UINT codePage) { return codePage == CP_UTF8 || codePage == CP_UTF7; }
 
-// The text in the code page without best-fit mapping. False when the
-// conversion fails; `usedDefault` tells whether a character had no form.
+}  // namespace
+
 bool ToCodePage(const WString& text, UINT codePage, std::string& bytes, bool& usedDefault) {
   usedDefault = false;
   bytes.clear();
   if (text.empty()) return true;
-  const DWORD flags = IsUnicodeCodePage(codePage) ? 0 : WC_NO_BEST_FIT_CHARS;
+  // UTF-8 and UTF-7 take no best-fit flag nor a default character, the
+  // ISO-2022 code pages no flag at all.
+  const bool unicode = IsUnicodeCodePage(codePage);
+  const DWORD flags = unicode || codePage == kIso2022Jp ? 0 : WC_NO_BEST_FIT_CHARS;
   const int length = static_cast<int>(text.size());
   const int size = WideCharToMultiByte(codePage, flags, text.data(), length, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return false;
@@ -64,13 +68,14 @@ bool ToCodePage(const WString& text, UINT codePage, std::string& bytes, bool& us
   }
   BOOL defaulted = FALSE;
   const int written = WideCharToMultiByte(codePage, flags, text.data(), length, bytes.data(), size, nullptr,
-                                          IsUnicodeCodePage(codePage) ? nullptr : &defaulted);
-  if (written != size) return false;
+                                          unicode ? nullptr : &defaulted);
+  if (written != size) {
+    bytes.clear();
+    return false;
+  }
   usedDefault = defaulted != FALSE;
   return true;
 }
-
-}  // namespace
 
 void ParseLimitBytes(const std::string& value, std::vector<BYTE>& bytes) {
   size_t pos = 0;

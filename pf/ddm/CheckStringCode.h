@@ -49,6 +49,11 @@ class CCheckStringCode {
   std::vector<BYTE> m_inhibitDb;
 };
 
+// The text in the code page without best-fit mapping (the flags each code
+// page takes). False when the conversion fails; `usedDefault` tells whether
+// a character had no form and became the default character.
+bool ToCodePage(const WString& text, UINT codePage, std::string& bytes, bool& usedDefault);
+
 // The bytes of one limit value: a list of hexadecimal numbers separated by
 // commas, each contributing its low byte; appended to `bytes`.
 void ParseLimitBytes(const std::string& value, std::vector<BYTE>& bytes);

@@ -73,6 +73,10 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
                                    const std::string& attribute, std::vector<std::string>& values) override {
     return attributes.Feature(feature + "." + option, attribute, values);
   }
+  bool UpdateFeatureStates() override {
+    ++featureStateUpdates;
+    return true;
+  }
   HANDLE GetPrinter() override { return printer; }
 
   std::map<std::string, std::string> options;  // feature -> current option
@@ -80,6 +84,7 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
   AttributeTables attributes;
   HANDLE printer = nullptr;
   std::vector<std::string> globalReads;
+  int featureStateUpdates = 0;
 };
 
 class FakeLiteAccess : public Otpf::CDMLiteAccess {
