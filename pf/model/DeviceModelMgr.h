@@ -5,7 +5,8 @@
 // narrow UTF-8 keywords, compared exactly.
 //
 // Declared so far: the operations that the framework's lower layers call
-// (the customisation checks). The manager itself declares the rest in their
+// (the customisation checks, the shared job records, the text checks and the
+// job header). The manager itself declares the rest in their
 // order as it grows.
 
 #include <list>
@@ -53,6 +54,11 @@ class IDeviceModelMgr {
   // and length; "FormPaperType": a number).
   virtual HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
                                            const std::string& attribute, std::vector<std::string>& values) = 0;
+
+  // Brings the feature states in line with the constraints (making the
+  // manager's constraint handler on first use); false when no handler can be
+  // made.
+  virtual bool UpdateFeatureStates() = 0;
 
   // The spooler handle of the printer the manager serves.
   virtual HANDLE GetPrinter() = 0;

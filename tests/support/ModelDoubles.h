@@ -106,6 +106,10 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
     values.insert(values.end(), it->second.begin(), it->second.end());
     return S_OK;
   }
+  bool UpdateFeatureStates() override {
+    ++featureStateUpdates;
+    return true;
+  }
   HANDLE GetPrinter() override { return printer; }
 
   // Adds a feature with its options; the first is the current one.
@@ -121,6 +125,7 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
   HANDLE printer = nullptr;
   std::vector<std::string> globalReads;
   std::vector<std::string> wideReads;
+  int featureStateUpdates = 0;
   std::vector<std::string> features;
   std::map<std::string, std::vector<std::string>> optionLists;
   std::map<std::pair<std::string, DWORD>, std::vector<std::string>> selections;

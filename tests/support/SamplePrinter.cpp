@@ -22,8 +22,8 @@ DWORD InstallSamplePrinter(const WString& printerName, const WString& driverName
   return pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, printerName));
 }
 
-ScopedPrinter::ScopedPrinter(const WString& name) {
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+ScopedPrinter::ScopedPrinter(const WString& name, DWORD access) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
   WString copy = name;
   if (!OpenPrinterW(copy.data(), &m_handle, &defaults)) {
     m_handle = nullptr;

@@ -23,10 +23,12 @@ DWORD InstallSamplePrinter(const WString& printerName, const WString& driverName
                            const std::string& folder = {});
 
 // A printer of the machine root, opened for administration (so that its
-// printer data can be written) and closed at the end of the scope.
+// printer data can be written) unless another access is asked (a handle
+// that spools jobs needs PRINTER_ACCESS_USE), and closed at the end of the
+// scope.
 class ScopedPrinter {
  public:
-  explicit ScopedPrinter(const WString& name);
+  explicit ScopedPrinter(const WString& name, DWORD access = PRINTER_ACCESS_ADMINISTER);
   ~ScopedPrinter();
   ScopedPrinter(const ScopedPrinter&) = delete;
   ScopedPrinter& operator=(const ScopedPrinter&) = delete;

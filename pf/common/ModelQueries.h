@@ -1,0 +1,20 @@
+#pragma once
+// Small questions on the device model that the job records and the text
+// checks ask: the code page the device speaks and whether its job header is
+// written in UTF-8.
+
+#include <windows.h>
+
+namespace Otpf {
+
+class IDeviceModelMgr;
+
+// The "*CodePage:" number of the current "pfsst_FeatureSet" option; the
+// system's ANSI code page when the option or its attribute cannot be read
+// (or without a manager).
+UINT GetDeviceCodePage(IDeviceModelMgr* manager);
+
+// True when a manager is given and "pfsst_PJLUTF8" reads "On".
+bool IsPjlUtf8OfModel(IDeviceModelMgr* manager);
+
+}  // namespace Otpf

@@ -1,0 +1,166 @@
+#include "pf/jcl/JclEmitter.h"
+
+#include <atomic>
+
+#include "pf/common/ModelQueries.h"
+#include "pf/common/TextHelpers.h"
+#include "pf/ddm/CheckStringCode.h"
+#include "pf/ddm/JobInfoRecord.h"
+#include "pf/model/DeviceModelMgr.h"
+#include "pf/ps/common/DebugLog.h"
+
+namespace Otpf {
+
+namespace {
+
+std::atomic<JclClock> g_clock{nullptr};
+
+struct JobKindName {
+  const char* jobType;
+  int kind;
+};
+constexpr JobKindName kJobKinds[] = {
+    {"NormalPrint", kJclJobNormal}, {"SecurePrint", kJclJobSecure}, {"SamplePrint", kJclJobSample},
+    {"DelayedPrint", kJclJobDelayed}, {"Fax", kJclJobFax},          {"SaveToMailBox", kJclJobMailBox},
+    {"Form", kJclJobForm},
+};
+
+}  // namespace
+
+void SetJclClock(JclClock clock) { g_clock.store(clock); }
+
+bool GetJclLocalTime(struct tm& local) {
+  const JclClock clock = g_clock.load();
+  const time_t now = clock ? clock() : time(nullptr);
+  tzset();
+  return localtime_r(&now, &local) != nullptr;
+}
+
+CJclEmitter::CJclEmitter(IDeviceModelMgr* manager, CJobInfoRecord* record)
+    : m_manager(manager), m_record(record), m_rules(kJclDefaultTextRules.begin(), kJclDefaultTextRules.end()) {
+  m_pjlUtf8 = IsOption("pfsst_PJLUTF8", "On");
+}
+
+std::string& CJclEmitter::Make(std::string& out, int syntax) {
+  m_syntax = syntax;
+  out.clear();
+  Write(out);
+  return out;
+}
+
+std::string& CJclEmitter::Make(std::string& out, int syntax, int pdlKind) {
+  m_pdlKind = pdlKind;
+  m_terminator = pdlKind == kJclPdlPostScript ? "\r\n" : "\n";
+  return Make(out, syntax);
+}
+
+std::string& CJclEmitter::Make(std::string& out, int syntax, int pdlKind, int* subsetCount) {
+  m_subsetCount = subsetCount;
+  return Make(out, syntax, pdlKind);
+}
+
+bool CJclEmitter::WriteLine(std::string& out, std::string_view prefix, std::string_view value,
+                            std::string_view suffix) {
+  if (!IsPjlSafeValue(value, GetCodeSet())) {
+    // The value stays out of the log: it may be a user's text or a secret.
+    Otps::Log(Otps::kLogWarn, "JclEmitter", __LINE__, "WriteLine", "line %.*s left out: its value would end it",
+              static_cast<int>(std::min<size_t>(prefix.size(), 64)), prefix.data());
+    return false;
+  }
+  out.append("@PJL ").append(prefix).append(value).append(suffix).append(m_terminator);
+  return true;
+}
+
+bool CJclEmitter::WriteSetVariable(std::string& out, std::string_view name, std::string_view value, bool quoted) {
+  if (name.empty() || !IsPjlSafeValue(name, 0) || name.find_first_of(" =") != std::string_view::npos) return false;
+  // An unquoted value ends at a blank.
+  if (!quoted && value.find(' ') != std::string_view::npos) return false;
+  const std::string prefix = "SET " + std::string(name) + (quoted ? "=\"" : "=");
+  return WriteLine(out, prefix, value, quoted ? "\"" : "");
+}
+
+bool CJclEmitter::WriteJobName(std::string& out, const WString& name) {
+  std::string bytes;
+  if (!ToCodeSet(name, bytes)) return false;
+  return WriteSetVariable(out, "JOBNAME", bytes, true);
+}
+
+bool CJclEmitter::WriteJobAttributeText(std::string& out, std::string_view text) {
+  if (text.empty()) return false;
+  return WriteLine(out, "SET JOBATTR=\"", text, "\"");
+}
+
+bool CJclEmitter::WriteJobAttribute(std::string& out, std::string_view token, std::string_view value) {
+  if (token.empty() || !IsPjlSafeValue(token, 0) || token.find('=') != std::string_view::npos) return false;
+  return WriteLine(out, "SET JOBATTR=\"@" + std::string(token) + "=", value, "\"");
+}
+
+bool CJclEmitter::WriteJobAttributeWide(std::string& out, std::string_view token, const WString& value) {
+  std::string bytes;
+  if (!ToCodeSet(value, bytes)) return false;
+  return WriteJobAttribute(out, token, bytes);
+}
+
+bool CJclEmitter::WriteComment(std::string& out, std::string_view text) { return WriteLine(out, "COMMENT ", text, ""); }
+
+bool CJclEmitter::WriteCommand(std::string& out, std::string_view text) { return WriteLine(out, "", text, ""); }
+
+int CJclEmitter::GetJobKind() const {
+  if (!m_record) return kJclJobNormal;
+  const std::string jobType = m_record->GetItemString(kJobItemJobType);
+  for (const JobKindName& entry : kJobKinds)
+    if (jobType == entry.jobType) return entry.kind;
+  return kJclJobNormal;
+}
+
+bool CJclEmitter::IsOption(const char* feature, const char* option) const {
+  std::string current;
+  return m_manager && SUCCEEDED(m_manager->GetOptionString(feature, current)) && current == option;
+}
+
+bool CJclEmitter::GetOptionOrDefault(const char* feature, std::string& option) const {
+  if (!m_manager) return false;
+  if (SUCCEEDED(m_manager->GetOptionString(feature, option))) return true;
+  std::vector<std::string> values;
+  if (FAILED(m_manager->GetFeatureAttributeValues(feature, "DefaultOption", values)) || values.empty())
+    return false;
+  option = values.front();
+  return true;
+}
+
+bool CJclEmitter::CheckText(WORD key, WString& text, WORD& reason) const {
+  JclTextRule rule = m_rules.back();
+  for (const JclTextRule& row : m_rules) {
+    if (row.key == key) {
+      rule = row;
+      break;
+    }
+    if (row.key == kJclTextEnd) break;
+  }
+  return m_pjlUtf8 ? CheckTextUtf8(text, rule.flags, rule.minimum, rule.maximum, reason)
+                   : CheckTextAnsi(text, rule.flags, rule.minimum, rule.maximum, reason);
+}
+
+bool CJclEmitter::SetTextMaxLength(WORD key, WORD maximum) {
+  for (JclTextRule& row : m_rules) {
+    if (row.key == kJclTextEnd) break;
+    if (row.key == key) {
+      row.maximum = maximum;
+      return true;
+    }
+  }
+  return false;
+}
+
+UINT CJclEmitter::GetCodeSet() const {
+  if (m_pjlUtf8) return CP_UTF8;
+  const UINT codePage = GetDeviceCodePage(m_manager);
+  return codePage != 0 ? codePage : GetACP();
+}
+
+bool CJclEmitter::ToCodeSet(const WString& text, std::string& bytes) const {
+  bool usedDefault = false;
+  return ToCodePage(text, GetCodeSet(), bytes, usedDefault);
+}
+
+}  // namespace Otpf

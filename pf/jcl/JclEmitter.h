@@ -1,0 +1,112 @@
+#pragma once
+// The emitter base of the job header: the context of one header step, with
+// the line primitives every step writes through, the look-ups of settings
+// and the text checks. One line writer builds every line whole; a value
+// that could end its line (see JclText.h) leaves its line out.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <windows.h>
+#include "pf/jcl/JclText.h"
+
+namespace Otpf {
+
+class CJobInfoRecord;
+class IDeviceModelMgr;
+
+// The job kind from the job type (job-information item 17).
+enum JclJobKind : int {
+  kJclJobNormal = 0,
+  kJclJobSecure = 1,
+  kJclJobSample = 2,
+  kJclJobDelayed = 3,
+  kJclJobFax = 4,
+  kJclJobMailBox = 5,
+  kJclJobForm = 6,
+};
+
+// The page description language of the job ("PDLKind"); -1 when the
+// feature is missing or names another language.
+enum JclPdlKind : int {
+  kJclPdlUnknown = -1,
+  kJclPdlPostScript = 0,
+  kJclPdlPclXl = 1,
+  kJclPdlRzl = 2,
+};
+
+// The only job-control syntax the builder writes: full PJL.
+constexpr int kJclSyntaxPjl = 3;
+
+// The local time the header's date and time comments read. The default is
+// the C library's clock and zone (TZ); tests replace the clock.
+using JclClock = time_t (*)();
+void SetJclClock(JclClock clock);
+bool GetJclLocalTime(struct tm& local);
+
+class CJclEmitter {
+ public:
+  CJclEmitter(IDeviceModelMgr* manager, CJobInfoRecord* record);
+  virtual ~CJclEmitter() = default;
+  CJclEmitter(const CJclEmitter&) = delete;
+  CJclEmitter& operator=(const CJclEmitter&) = delete;
+
+  // Writes the step's lines into the emptied output string and returns it.
+  // The PDL kind sets the terminator: CR LF for PostScript, LF otherwise.
+  std::string& Make(std::string& out, int syntax);
+  std::string& Make(std::string& out, int syntax, int pdlKind);
+  std::string& Make(std::string& out, int syntax, int pdlKind, int* subsetCount);
+
+  // Line primitives. Each appends one line and the terminator, or nothing
+  // when a value holds a byte that would end the line; false then (and when
+  // a conversion fails).
+  bool WriteSetVariable(std::string& out, std::string_view name, std::string_view value, bool quoted);
+  bool WriteJobName(std::string& out, const WString& name);
+  // `text` is a whole attribute ("@TOKEN=value"); an empty text writes nothing.
+  bool WriteJobAttributeText(std::string& out, std::string_view text);
+  // Written also for an empty value.
+  bool WriteJobAttribute(std::string& out, std::string_view token, std::string_view value);
+  bool WriteJobAttributeWide(std::string& out, std::string_view token, const WString& value);
+  // "@PJL COMMENT <text>".
+  bool WriteComment(std::string& out, std::string_view text);
+  // "@PJL <text>" for fixed lines of the builder.
+  bool WriteCommand(std::string& out, std::string_view text);
+
+  // Look-ups.
+  int GetJobKind() const;
+  bool IsOption(const char* feature, const char* option) const;
+  bool GetOptionOrDefault(const char* feature, std::string& option) const;
+  // Checks (and may cut) a text by the rule of its key; the reason of a
+  // refusal in `reason`.
+  bool CheckText(WORD key, WString& text, WORD& reason) const;
+  bool SetTextMaxLength(WORD key, WORD maximum);
+
+  // The code page the header's texts are written in: UTF-8 with the PJL
+  // UTF-8 flag, else the device's (the ANSI code page when it gives none).
+  UINT GetCodeSet() const;
+  // The text in the header's code set; false when it cannot be converted.
+  bool ToCodeSet(const WString& text, std::string& bytes) const;
+
+  bool IsPjlUtf8() const { return m_pjlUtf8; }
+  int GetPdlKind() const { return m_pdlKind; }
+  const std::string& GetTerminator() const { return m_terminator; }
+
+ protected:
+  virtual void Write(std::string& out) = 0;
+
+  // Appends "@PJL " + body + terminator when every value piece is safe.
+  bool WriteLine(std::string& out, std::string_view prefix, std::string_view value, std::string_view suffix);
+
+  IDeviceModelMgr* m_manager;
+  CJobInfoRecord* m_record;
+  int m_syntax = kJclSyntaxPjl;
+  int m_pdlKind = kJclPdlPostScript;
+  int* m_subsetCount = nullptr;
+  std::string m_terminator = "\r\n";
+  bool m_pjlUtf8 = false;
+  std::vector<JclTextRule> m_rules;
+};
+
+}  // namespace Otpf

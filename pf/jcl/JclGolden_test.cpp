@@ -1,0 +1,252 @@
+// The job header against golden files: testdata/jcl/<case>.case holds a
+// case's settings and the steps it runs, <case>.pjl the expected bytes.
+//
+// Case lines (a value runs to the end of its line; \r \n \t \" \\ \xNN and
+// \uNNNN escapes are read in values):
+//   option FEATURE OPTION               the feature's current option
+//   attribute FEATURE[.OPTION] KEYWORD VALUE   one more attribute value
+//   item ID TEXT                        a text item of the job record
+//   record-utf8                         the record holds UTF-8 texts
+//   acp N                               the machine's ANSI code page
+//   clock EPOCH TZ                      the local time the header reads
+//   steps all | N...                    the header's steps
+//   trailer                             the trailer instead of the header
+//   write PRIMITIVE ARGS                a primitive in the PDL kind's frame:
+//     job-attribute TOKEN VALUE, job-attribute-text TEXT, job-name TEXT
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <winnls.h>
+#include "pf/common/TextHelpers.h"
+#include "pf/ddm/JobInfoRecord.h"
+#include "pf/jcl/JclMaker.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/ModelDoubles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+time_t g_now = 0;
+time_t FixedClock() { return g_now; }
+
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    switch (c) {
+      case 'r': out += '\r'; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'x':
+        out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+        break;
+      case 'u': {
+        const WString unit(1, static_cast<WCHAR>(std::stoi(text.substr(i + 1, 4), nullptr, 16)));
+        out += Otpf::WideToUtf8(unit);
+        i += 4;
+        break;
+      }
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+// Bytes with control bytes visible, for a mismatch.
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\n') {
+      out += "<LF>\n";
+    } else if (c == '\r') {
+      out += "<CR>";
+    } else if (c < 0x20 || c >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof(hex), "<%02X>", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Runs the primitives a case lists.
+class PrimitiveEmitter : public Otpf::CJclEmitter {
+ public:
+  PrimitiveEmitter(Otpf::IDeviceModelMgr* manager, Otpf::CJobInfoRecord* record,
+                   const std::vector<std::vector<std::string>>& calls)
+      : CJclEmitter(manager, record), m_calls(calls) {}
+
+ protected:
+  void Write(std::string& out) override {
+    for (const auto& call : m_calls) {
+      if (call[0] == "job-attribute")
+        WriteJobAttribute(out, call[1], call.size() > 2 ? call[2] : "");
+      else if (call[0] == "job-attribute-text")
+        WriteJobAttributeText(out, call.size() > 1 ? call[1] : "");
+      else if (call[0] == "job-name")
+        WriteJobName(out, Otpf::Utf8ToWide(call.size() > 1 ? call[1] : ""));
+      else
+        ADD_FAILURE() << "unknown primitive " << call[0];
+    }
+  }
+
+ private:
+  const std::vector<std::vector<std::string>>& m_calls;
+};
+
+struct GoldenCase {
+  ottest::FakeDeviceModelMgr manager;
+  std::vector<std::pair<int, std::string>> items;
+  bool recordUtf8 = false;
+  UINT acp = 1252;
+  std::string tz = "UTC0";
+  bool allSteps = true;
+  std::vector<int> steps;
+  bool trailer = false;
+  std::vector<std::vector<std::string>> writes;
+};
+
+// The rest of a line after `words` blank-separated words.
+std::string RestAfter(const std::string& line, int words) {
+  size_t pos = 0;
+  for (int i = 0; i < words; ++i) {
+    pos = line.find(' ', pos);
+    if (pos == std::string::npos) return {};
+    ++pos;
+  }
+  return line.substr(pos);
+}
+
+bool ReadCase(const fs::path& path, GoldenCase& c) {
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    if (verb == "option") {
+      std::string feature, option;
+      words >> feature >> option;
+      c.manager.options[feature] = option;
+    } else if (verb == "attribute") {
+      std::string owner, keyword;
+      words >> owner >> keyword;
+      // "FEATURE.OPTION" names an option's attribute.
+      const size_t dot = owner.find('.');
+      if (dot == std::string::npos) {
+        c.manager.attributes.features[{owner, keyword}].push_back(Unescape(RestAfter(line, 3)));
+      } else {
+        c.manager.optionAttributes[{owner.substr(0, dot), owner.substr(dot + 1), keyword}].push_back(
+            Unescape(RestAfter(line, 3)));
+      }
+    } else if (verb == "item") {
+      int id = 0;
+      words >> id;
+      c.items.emplace_back(id, Unescape(RestAfter(line, 2)));
+    } else if (verb == "record-utf8") {
+      c.recordUtf8 = true;
+    } else if (verb == "acp") {
+      words >> c.acp;
+    } else if (verb == "clock") {
+      long long epoch = 0;
+      words >> epoch >> c.tz;
+      g_now = static_cast<time_t>(epoch);
+    } else if (verb == "steps") {
+      std::string first;
+      words >> first;
+      c.allSteps = first == "all";
+      if (!c.allSteps) {
+        c.steps.push_back(std::stoi(first));
+        for (int n; words >> n;) c.steps.push_back(n);
+      }
+    } else if (verb == "trailer") {
+      c.trailer = true;
+    } else if (verb == "write") {
+      std::string primitive;
+      words >> primitive;
+      std::vector<std::string> call{primitive};
+      if (primitive == "job-attribute") {
+        std::string token;
+        words >> token;
+        call.push_back(token);
+        call.push_back(Unescape(RestAfter(line, 3)));
+      } else {
+        call.push_back(Unescape(RestAfter(line, 2)));
+      }
+      c.writes.push_back(call);
+    } else {
+      ADD_FAILURE() << path << ": unknown line " << line;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string RunCase(GoldenCase& c) {
+  EXPECT_TRUE(pal::SetAnsiCodePage(c.acp));
+  setenv("TZ", c.tz.c_str(), 1);
+  Otpf::SetJclClock(&FixedClock);
+  Otpf::CJobInfoRecord record;
+  record.SetUtf8(c.recordUtf8);
+  for (const auto& [id, text] : c.items) EXPECT_TRUE(record.SetItemWide(id, Otpf::Utf8ToWide(text).c_str())) << id;
+  std::string out;
+  Otpf::CJclMaker maker(&c.manager, &record);
+  if (!c.writes.empty()) {
+    PrimitiveEmitter emitter(&c.manager, &record, c.writes);
+    std::string lines;
+    emitter.Make(lines, Otpf::kJclSyntaxPjl, maker.GetPdlKind());
+    out += lines;
+  } else if (c.trailer) {
+    EXPECT_TRUE(maker.WriteJobTrailer(out));
+  } else {
+    std::vector<Otpf::JclStep> steps;
+    for (const Otpf::JclStep& step : Otpf::kJclSteps)
+      if (c.allSteps || std::find(c.steps.begin(), c.steps.end(), step.number) != c.steps.end())
+        steps.push_back(step);
+    maker.SetSteps(steps);
+    EXPECT_TRUE(maker.WriteJobHeader(out));
+  }
+  Otpf::SetJclClock(nullptr);
+  unsetenv("TZ");
+  return out;
+}
+
+class JclGoldenTest : public ottest::MachineRootTest {};
+
+TEST_F(JclGoldenTest, HeadersMatchTheirGoldenFiles) {
+  const fs::path folder = fs::path(ottest::SourceDir()) / "testdata" / "jcl";
+  int cases = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".case") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    GoldenCase c;
+    if (!ReadCase(entry.path(), c)) continue;
+    fs::path expectedPath = entry.path();
+    expectedPath.replace_extension(".pjl");
+    std::ifstream in(expectedPath, std::ios::binary);
+    ASSERT_TRUE(in) << "no " << expectedPath;
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string actual = RunCase(c);
+    EXPECT_EQ(actual, expected) << "expected:\n" << Visible(expected) << "\nactual:\n" << Visible(actual);
+    ++cases;
+  }
+  EXPECT_GT(cases, 0) << "no cases in " << folder;
+}
+
+}  // namespace
