@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -108,7 +109,7 @@ class InstallTest : public ottest::MachineRootTest {
     }
     ASSERT_EQ(Otprint({"install", "--driver", Package("A"), "--name", "Kept"}), 0) << m_lastErr;
     ASSERT_EQ(Otprint({"describe", "--printer", "Kept"}), 0) << m_lastErr;
-    m_expected = WithoutStamp(m_lastOut);
+    m_expected = WithoutHostPaths(m_lastOut);
     ASSERT_NE(m_expected.find("features"), std::string::npos) << m_expected;
   }
 
@@ -122,17 +123,26 @@ class InstallTest : public ottest::MachineRootTest {
     return code;
   }
 
-  // The description as described, without the stamp of its sources (which
-  // differs between the two copies).
-  static std::string WithoutStamp(const std::string& text) {
-    const size_t at = text.find(" (stamp ");
-    if (at == std::string::npos) return text;
-    return text.substr(0, at) + text.substr(text.find('\n', at));
+  // The description as described, without the stamp of its sources and the
+  // line that names where its files are on this machine (both differ between
+  // two roots).
+  static std::string WithoutHostPaths(const std::string& text) {
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size()) {
+      const size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+      std::string line = text.substr(start, end - start);
+      if (const size_t stamp = line.find(" (stamp "); stamp != std::string::npos)
+        line.erase(stamp, line.find(')', stamp) + 1 - stamp);
+      if (line.rfind("Files ", 0) != 0) kept += line;
+      start = end;
+    }
+    return kept;
   }
 
   void ExpectKeptDescribesExactly() {
     ASSERT_EQ(Otprint({"describe", "--printer", "Kept"}), 0) << m_lastErr;
-    EXPECT_EQ(WithoutStamp(m_lastOut), m_expected);
+    EXPECT_EQ(WithoutHostPaths(m_lastOut), m_expected);
   }
 
   std::vector<std::string> StagingFiles() const {
@@ -168,7 +178,7 @@ TEST_F(InstallTest, DescribesBesideInstallsAreExact) {
     for (auto& run : describes) {
       SCOPED_TRACE("round " + std::to_string(round));
       ASSERT_EQ(run->Wait(), 0) << run->Err();
-      EXPECT_EQ(WithoutStamp(run->Out()), m_expected);
+      EXPECT_EQ(WithoutHostPaths(run->Out()), m_expected);
     }
   }
   EXPECT_TRUE(StagingFiles().empty());
@@ -204,7 +214,7 @@ TEST_F(InstallTest, AnInstallOnAFullDiskFailsAndChangesNothing) {
   EXPECT_TRUE(StagingFiles().empty());
   ExpectKeptDescribesExactly();
   EXPECT_EQ(Otprint({"describe", "--printer", "Full"}), 1);
-  EXPECT_NE(m_lastErr.find("no such printer"), std::string::npos) << m_lastErr;
+  EXPECT_NE(m_lastErr.find("there is no printer"), std::string::npos) << m_lastErr;
 }
 
 TEST_F(InstallTest, TheDatabaseFileAloneIsAWholeCopy) {
@@ -218,7 +228,7 @@ TEST_F(InstallTest, TheDatabaseFileAloneIsAWholeCopy) {
   }
   for (const char* file : {"/.pal/system.db-wal", "/.pal/system.db-shm"}) fs::remove(copy + file);
   ASSERT_EQ(Otprint({"describe", "--root", copy, "--printer", "Kept"}), 0) << m_lastErr;
-  EXPECT_EQ(WithoutStamp(m_lastOut), m_expected);
+  EXPECT_EQ(WithoutHostPaths(m_lastOut), m_expected);
 }
 
 TEST_F(InstallTest, AStoreThatCannotBeUsedIsReportedAsSuch) {

@@ -197,17 +197,26 @@ std::vector<std::string> MissingFiles(const otprint::Package& package, const otp
 }
 
 // The installed printers, in the spooler's order.
-std::vector<WString> InstalledPrinters() {
+// The printers installed; false with the last error when the store cannot
+// list them (a corrupt or locked database is not "no printer").
+bool InstalledPrinters(std::vector<WString>& names) {
+  names.clear();
   DWORD needed = 0;
   DWORD returned = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned);
-  std::vector<WString> names;
-  if (needed == 0) return names;
-  std::vector<BYTE> buffer(needed);
-  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &returned)) return names;
+  std::vector<BYTE> buffer;
+  // Another process may install a printer between the size and the data.
+  for (;;) {
+    if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), static_cast<DWORD>(buffer.size()), &needed,
+                      &returned)) {
+      break;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buffer.size()) return false;
+    buffer.resize(needed);
+  }
+  if (returned == 0) return true;
   const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
   for (DWORD i = 0; i < returned; ++i) names.emplace_back(info[i].pPrinterName);
-  return names;
+  return true;
 }
 
 WString DefaultPrinter() {
@@ -290,8 +299,12 @@ int Describe(const Arguments& args) {
   const std::string name = Value(args, "--printer");
   WString printerName;
   if (!name.empty() && !WideName(name, "printer name", printerName)) return kExitFailed;
+  std::vector<WString> installed;
+  if (!InstalledPrinters(installed)) {
+    std::cerr << "otprint: cannot list the printers: " << ErrorText(GetLastError()) << "\n";
+    return kExitFailed;
+  }
   if (printerName.empty()) printerName = DefaultPrinter();
-  const std::vector<WString> installed = InstalledPrinters();
   if (printerName.empty() && !installed.empty()) printerName = installed.front();
   if (printerName.empty()) {
     std::cerr << "otprint: no printer is installed in " << pal::MachineRoot() << "; run otprint install first\n";
