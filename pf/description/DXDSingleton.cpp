@@ -1,7 +1,6 @@
 #include "pf/description/DXDSingleton.h"
 
 #include <cstring>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,57 +55,13 @@ WString FileNameOf(const WString& path) {
   return slash == WString::npos ? WString() : path.substr(slash + 1);
 }
 
-// Folds the ASCII letters, as far as the folder listing is matched; a name
-// that differs otherwise is looked up on its own.
-WString FoldName(WString name) {
-  for (char16_t& c : name) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return name;
-}
-
-// Find data of the files of the stamp. The description files lie in one or
-// two folders, so each folder is listed once instead of every file being
-// looked up on its own.
-class CFileData {
- public:
-  bool Find(const WString& path, WIN32_FIND_DATAW& data) {
-    const size_t slash = path.find_last_of(u'\\');
-    if (slash != WString::npos) {
-      const WString folder = path.substr(0, slash + 1);
-      auto listed = m_folders.find(folder);
-      if (listed == m_folders.end()) listed = m_folders.emplace(folder, List(folder)).first;
-      const auto found = listed->second.find(FoldName(path.substr(slash + 1)));
-      if (found != listed->second.end()) {
-        data = found->second;
-        return true;
-      }
-    }
-    return GetFileFindData(path.c_str(), &data);
-  }
-
- private:
-  static std::map<WString, WIN32_FIND_DATAW> List(const WString& folder) {
-    std::map<WString, WIN32_FIND_DATAW> entries;
-    WIN32_FIND_DATAW data{};
-    const HANDLE search = FindFirstFileW((folder + W("*")).c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return entries;
-    do {
-      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) entries.emplace(FoldName(data.cFileName), data);
-    } while (FindNextFileW(search, &data));
-    FindClose(search);
-    return entries;
-  }
-
-  std::map<WString, std::map<WString, WIN32_FIND_DATAW>> m_folders;
-};
-
 // The stamp of one file: its name, attributes, last-write time and size;
-// 0 for a missing file.
-DWORD StampOfFile(CFileData& files, const WString& path) {
+// 0 for a missing file. Each file is looked up by its own name: listing its
+// folder would look at every other file of the driver folder as well.
+DWORD StampOfFile(const WString& path) {
   CMyHash inner(0);
   WIN32_FIND_DATAW data{};
-  if (!path.empty() && files.Find(path, data)) {
+  if (!path.empty() && GetFileFindData(path.c_str(), &data)) {
     inner.AddWideString(FileNameOf(path).c_str());
     inner.AddDword(data.dwFileAttributes);
     inner.AddDword(data.ftLastWriteTime.dwLowDateTime);
@@ -186,15 +141,14 @@ CDXDSingleton::~CDXDSingleton() {
 }
 
 DWORD CDXDSingleton::ComputeStamp(const CDxdFileInfo& files, const WString& preConfigPath) {
-  CFileData data;
   CMyHash outer(0);
-  for (DWORD i = 0; i < files.GetCount(); ++i) outer.AddDword(StampOfFile(data, files.GetFileName(i)));
-  outer.AddDword(StampOfFile(data, preConfigPath));
+  for (DWORD i = 0; i < files.GetCount(); ++i) outer.AddDword(StampOfFile(files.GetFileName(i)));
+  outer.AddDword(StampOfFile(preConfigPath));
   // A source may include any other file of the driver; a change there must
   // make the cache stale as well. (The pre-configuration file is counted
   // above already.)
   for (const WString& file : files.GetOtherFiles()) {
-    if (file != preConfigPath) outer.AddDword(StampOfFile(data, file));
+    if (file != preConfigPath) outer.AddDword(StampOfFile(file));
   }
   return outer.GetValue();
 }
