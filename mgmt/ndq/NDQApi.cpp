@@ -1,6 +1,7 @@
 // The exported functions. Each checks its arguments, reaches the context's
 // objects and passes their codes on; none lets an exception out.
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -123,6 +124,14 @@ NDQAPI int32_t NDQCommandString(NDQHANDLE handle, const char* key, const char* v
       ndq_copy_text(fields[i], 256, value);
       return NDQ_SUCCESS;
     }
+  }
+  if (std::strcmp(key, "CmdSetAgentPort") == 0) {
+    // Decimal 0..65535; 0 goes back to the protocol's own port.
+    char* end = nullptr;
+    const unsigned long port = std::strtoul(value, &end, 10);
+    if (value[0] < '0' || value[0] > '9' || *end != '\0' || port > 65535) return NDQ_ERROR_ARGUMENT;
+    context->m_pPluginUSM->set_agent_port(static_cast<uint16_t>(port));
+    return NDQ_SUCCESS;
   }
   return NDQ_ERROR_NOT_SUPPORTED;
 }

@@ -52,6 +52,10 @@ TEST_F(ApiTest, ContextAndCommands) {
   EXPECT_EQ(NDQCommandString(m_context, "CmdSetCommunityfind", "x"), -5);
   EXPECT_EQ(NDQCommandString(m_context, "CmdSetCommunityGetOption", nullptr), -2);
   EXPECT_EQ(NDQCommandString(nullptr, "CmdSetCommunityWrite", "x"), -2);
+  // The agent's port: decimal, 0 for the protocol's own.
+  for (const char* port : {"1161", "0", "65535"}) EXPECT_EQ(NDQCommandString(m_context, "CmdSetAgentPort", port), 0) << port;
+  for (const char* port : {"", "65536", "-1", "+1", " 1", "12a", "99999999999999999999"})
+    EXPECT_EQ(NDQCommandString(m_context, "CmdSetAgentPort", port), -2) << port;
   const int32_t value = 1;
   EXPECT_EQ(NDQCommandInteger(m_context, "CmdSetCommunityFind", &value), -5);
   EXPECT_EQ(NDQCommandInteger(m_context, "CmdSetCommunityFind", nullptr), -2);

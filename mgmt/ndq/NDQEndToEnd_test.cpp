@@ -387,4 +387,73 @@ TEST(EndToEndIpv6Test, ShowOverIpv6) {
   }
 }
 
+// The device on a port of its own choosing, reached as HOST:PORT and as
+// [IPV6]:PORT by every subcommand.
+TEST(EndToEndAddressTest, AddressesWithPorts) {
+  for (const bool ipv6 : {false, true}) {
+    ottest::ScopedMachineRoot root;
+    snmptest::SnmpdOptions options = snmptest::DeviceSnmpdOptions(root.Path(), ipv6);
+    options.address = ipv6 ? "::1" : "127.0.0.1";
+    options.port = 0;
+    SnmpdAgent agent;
+    if (!agent.Start(options)) GTEST_SKIP() << agent.Error();
+    ASSERT_NE(agent.Port(), 161);
+    const std::string address =
+        (ipv6 ? "[" + agent.Address() + "]" : agent.Address()) + ":" + std::to_string(agent.Port());
+    for (const std::string& version :
+         {std::string("-v 1"), std::string("-v 3 -u ndqsha -l authPriv -a SHA -A sha-auth-phrase -x AES -X aes-priv-phrase")}) {
+      NdqRun shown = RunNdq(version + " --json show " + address + " printer");
+      ASSERT_EQ(shown.status, 0) << version << " " << address << "\n" << shown.out;
+      EXPECT_EQ(shown.out, std::string(R"({"printer":{"status":3,"errorState":32768}})") + "\n");
+    }
+    NdqRun found = RunNdq("--timeout 1000 --retries 0 discover " + address);
+    ASSERT_EQ(found.status, 0) << address << "\n" << found.out;
+    EXPECT_NE(found.out.find("model: Vorkan3 C3525"), std::string::npos) << found.out;
+    NdqRun cancelled = RunNdq("cancel " + address + " 1001");
+    ASSERT_EQ(cancelled.status, 0) << address << "\n" << cancelled.out;
+    EXPECT_NE(agent.SetLog().find(".101.4.49.48.48.49 1414"), std::string::npos) << agent.SetLog();
+  }
+}
+
+// A malformed address is refused with what is wrong, before a datagram
+// leaves; the agent sits on the port the texts name.
+TEST(EndToEndAddressTest, MalformedAddressesAreRefused) {
+  snmptest::ScriptedAgent agent;
+  ASSERT_TRUE(agent.Ok());
+  const std::string port = std::to_string(agent.Port());
+  struct Case {
+    std::string address;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:", "is not a number from 1 to 65535"},
+      {"127.0.0.1:0", "is not a number from 1 to 65535"},
+      {"127.0.0.1:65536", "is not a number from 1 to 65535"},
+      {"127.0.0.1:" + port + "x", "is not a number from 1 to 65535"},
+      {"127.0.0.1:-" + port, "is not a number from 1 to 65535"},
+      {":" + port, "has no host"},
+      {"[::1", "no ] closes"},
+      {"[::1]" + port, "after ] only :PORT"},
+      {"[]:" + port, "has no host"},
+      {"[127.0.0.1]:" + port, "is not an IPv6 address"},
+      {"::1::2", "is not an IPv6 address"},
+      {"127.0.0.256:" + port, "is not an IPv4 address"},
+      {"print/er:" + port, "is not a host name"},
+      {"''", "the address is empty"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& command : {"show " + c.address, "discover " + c.address, "cancel " + c.address + " 1001"}) {
+      NdqRun run = RunNdq("--timeout 200 --retries 0 " + command);
+      EXPECT_EQ(run.status, 2) << command << "\n" << run.out;
+      EXPECT_NE(run.out.find("bad address"), std::string::npos) << command << "\n" << run.out;
+      EXPECT_NE(run.out.find(c.why), std::string::npos) << command << "\n" << run.out;
+    }
+  }
+  // An address of the other protocol than --protocol names.
+  NdqRun run = RunNdq("--protocol ipv4 show [::1]:" + port);
+  EXPECT_EQ(run.status, 2) << run.out;
+  EXPECT_NE(run.out.find("not of the protocol"), std::string::npos) << run.out;
+  EXPECT_TRUE(agent.Requests().empty());
+}
+
 }  // namespace

@@ -82,7 +82,9 @@ int CNDQFindDevice::init_request(IPmcNetworkAddress::EProtocol protocol, const c
 
   NDQBoundUsm values;
   values.copy_from(usm);
-  const uint16_t port = protocol == IPmcNetworkAddress::PROTOCOL_IPX ? 36879 : 161;
+  const uint16_t port = protocol == IPmcNetworkAddress::PROTOCOL_IPX ? 36879
+                        : usm->get_agent_port() != 0                   ? usm->get_agent_port()
+                                                                       : 161;
   if (m_community[0] != '\0') m_pFindDeviceSnmp->set_community(m_community);
   err = m_pFindDeviceSnmp->init(destination, protocol, port, values.securityModel, values.values(), timeout, retries,
                                 maxMessageSize);

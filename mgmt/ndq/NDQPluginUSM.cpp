@@ -83,7 +83,7 @@ int NDQAgentBinding::bind(IPmcNetworkAddress::EProtocol protocol, const char* ad
   switch (protocol) {
     case IPmcNetworkAddress::PROTOCOL_IPV4:
     case IPmcNetworkAddress::PROTOCOL_IPV6:
-      agentPort = 161;
+      agentPort = usm != nullptr && usm->get_agent_port() != 0 ? usm->get_agent_port() : 161;
       break;
     case IPmcNetworkAddress::PROTOCOL_IPX:
       agentPort = 36879;

@@ -24,6 +24,8 @@ class INDQPluginUSM {
   virtual const char* get_auth_pass_phrase() const = 0;
   virtual const char* get_priv_pass_phrase() const = 0;
   virtual const char* get_context_name() const = 0;
+  // The agent's UDP port the caller named, 0 for the protocol's own.
+  virtual uint16_t get_agent_port() const { return 0; }
   virtual ~INDQPluginUSM() = default;
 };
 
@@ -41,6 +43,9 @@ class CNDQPluginUSM : public INDQPluginUSM {
   const char* get_auth_pass_phrase() const override { return m_authPassPhrase; }
   const char* get_priv_pass_phrase() const override { return m_privPassPhrase; }
   const char* get_context_name() const override { return m_contextName; }
+  uint16_t get_agent_port() const override { return m_agentPort; }
+  // Kept across `set`: the port belongs to the context, not to one call.
+  void set_agent_port(uint16_t port) { m_agentPort = port; }
 
   // The defaults: no security model (-1), the configured user and pass
   // phrases (NDQSettings.h), authPriv with HMAC-MD5-96 and CBC-DES, no context.
@@ -55,6 +60,7 @@ class CNDQPluginUSM : public INDQPluginUSM {
   char m_authPassPhrase[64];
   char m_privPassPhrase[64];
   char m_contextName[512];
+  uint16_t m_agentPort = 0;
 };
 
 // The USM values one request object is given, as one record.
@@ -94,7 +100,8 @@ struct NDQAgentBinding {
   NDQBoundUsm usm;
 
   // -2 for a null address, a protocol without an agent port, or an address
-  // that does not fit its field; 0 once bound.
+  // that does not fit its field; 0 once bound. An IP agent listens on the
+  // holder's port when one is named.
   int bind(IPmcNetworkAddress::EProtocol protocol, const char* address, const INDQPluginUSM* usm, uint32_t timeout,
            uint32_t retries, uint32_t maxMessageSize);
   // Points `request` at the bound agent; the request's own answer.

@@ -547,6 +547,14 @@ int RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target, I
             ended = true;
             break;
           }
+          // The destination itself answered: it names one device, not a
+          // broadcast or multicast group (whose members answer from their
+          // own addresses), so nobody else will.
+          if (destination->equals(answer.source)) {
+            status = 0;
+            ended = true;
+            break;
+          }
         }
       }
       shrink_window(window, start);

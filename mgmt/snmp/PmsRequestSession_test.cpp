@@ -339,17 +339,18 @@ TEST_F(RequestSessionTest, TransportWithoutSocketsFails) {
   EXPECT_EQ(session->send_sync(pdu.get(), target.get()), -201) << "no IPX transport on this machine";
 }
 
-// Broadcast gathering, tested by sending to a loopback address whose agent
-// answers from several loopback addresses.
+// Broadcast gathering, tested by sending to a loopback address that stands
+// for the group: it never answers itself, its members answer from other
+// loopback addresses.
 TEST_F(RequestSessionTest, BroadcastGathersOnePacketPerSource) {
-  snmptest::ScriptedAgent agent({"127.0.0.1", "127.0.0.2", "127.0.0.3"});
+  snmptest::ScriptedAgent agent({"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"});
   ASSERT_TRUE(agent.Ok());
   agent.SetHandler([](const snmptest::Request& r) {
     return std::vector<snmptest::Reply>{
-        {0, false, Answer(r.bytes, "one")},
-        {1, false, Answer(r.bytes, "two")},
-        {1, false, Answer(r.bytes, "two again")},
-        {2, false, Answer(r.bytes, "three")},
+        {1, false, Answer(r.bytes, "one")},
+        {2, false, Answer(r.bytes, "two")},
+        {2, false, Answer(r.bytes, "two again")},
+        {3, false, Answer(r.bytes, "three")},
         {0, true, Answer(r.bytes, "stray")},
         {2, false, Answer(r.bytes, "stale", [](IPmsPdu* pdu) { pdu->set_request_id(pdu->get_request_id() - 1); })},
     };
@@ -371,9 +372,9 @@ TEST_F(RequestSessionTest, BroadcastGathersOnePacketPerSource) {
     answers[source->get_text()] = Values(packet->get_pdu()).front();
   }
   list->release_position(position);
-  EXPECT_EQ(answers, (std::map<std::string, std::string>{{"127.0.0.1", "one 1.3.6.1.2.1.43.5.1.1.1.1"},
-                                                          {"127.0.0.2", "two 1.3.6.1.2.1.43.5.1.1.1.1"},
-                                                          {"127.0.0.3", "three 1.3.6.1.2.1.43.5.1.1.1.1"}}))
+  EXPECT_EQ(answers, (std::map<std::string, std::string>{{"127.0.0.2", "one 1.3.6.1.2.1.43.5.1.1.1.1"},
+                                                          {"127.0.0.3", "two 1.3.6.1.2.1.43.5.1.1.1.1"},
+                                                          {"127.0.0.4", "three 1.3.6.1.2.1.43.5.1.1.1.1"}}))
       << "one packet per source, across both tries, and none from elsewhere";
 
   // Nobody answers: success and an empty list.
@@ -385,6 +386,25 @@ TEST_F(RequestSessionTest, BroadcastGathersOnePacketPerSource) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->count(), 0u);
   EXPECT_EQ(session->send_broad_cast_sync(pdu.get(), target.get(), nullptr), -2);
+}
+
+// A destination that answers as itself is one device: the gathering ends
+// with its answer (keeping any that came before it), with no further try.
+TEST_F(RequestSessionTest, OneNamedDeviceEndsTheGathering) {
+  snmptest::ScriptedAgent agent({"127.0.0.1", "127.0.0.2"});
+  ASSERT_TRUE(agent.Ok());
+  agent.SetHandler([](const snmptest::Request& r) {
+    return std::vector<snmptest::Reply>{{1, false, Answer(r.bytes, "other")}, {0, false, Answer(r.bytes, "named")}};
+  });
+  auto target = TargetFor(agent.Port(), "127.0.0.1", 3);
+  target->set_timeout(10000);
+  auto pdu = GetPdu(1);
+  IPmsSnmpPacketList* raw = nullptr;
+  ASSERT_EQ(session->send_broad_cast_sync(pdu.get(), target.get(), &raw), 0);
+  Ptr<IPmsSnmpPacketList> list(raw);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(agent.Requests().size(), 1u) << "no further try once the device answered";
+  EXPECT_GE(list->count(), 1u);
 }
 
 }  // namespace

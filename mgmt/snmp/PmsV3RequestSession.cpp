@@ -610,6 +610,9 @@ int v3PduReader::read_pdu(IPmsPdu* pdu) {
 
 struct v3BroadcastCollector {
   std::vector<IPmsUsmTarget*> engines;
+  // The probe's destination: once it answers as itself it was one device,
+  // not a broadcast or multicast group, and nobody else will answer.
+  std::string destination;
   bool waiting = true;
   int status = 0;  // STAT_SUCCESS, STAT_TIMEOUT or STAT_ERROR of the wait
   ~v3BroadcastCollector() {
@@ -649,6 +652,11 @@ int broadcast_callback(int operation, netsnmp_session*, int, netsnmp_pdu* pdu, v
           target->set_engine_id(pdu->securityEngineID, pdu->securityEngineIDLen) == 0) {
         collector->engines.push_back(target);
         target = nullptr;
+        bool same = false;
+        if (pmc_compare_address_texts(collector->destination.c_str(), source, &same) == 0 && same) {
+          collector->waiting = false;
+          collector->status = STAT_SUCCESS;
+        }
       }
       if (target != nullptr) target->release();
       address->release();
@@ -814,6 +822,7 @@ int get_engine_id_broad_cast(IPmsSnmpTarget* target, v3BroadcastCollector* colle
   int err = destination_of(target, &destination);
   if (err == 0) err = peer_name(destination, 0, &plan.peer);
   if (err != 0) return err;
+  collector->destination = destination.text;
   plan.timeoutMs = target->get_timeout();
   plan.retries = target->get_retries();
   IPmsPdu* own = pms_create_pdu(&err);

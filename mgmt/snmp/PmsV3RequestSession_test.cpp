@@ -156,6 +156,39 @@ TEST_F(V3SessionTest, RequestsToTheAgent) {
   EXPECT_TRUE(capture.sink.Contains("snmp_synch_response")) << "the refused requests are logged";
 }
 
+// Engine discovery of one named device ends with its report: no further
+// try goes out while the window (long here) is still open.
+TEST_F(V3SessionTest, DiscoveryOfOneDeviceEndsWithItsAnswer) {
+  SnmpdAgent agent;
+  snmptest::SnmpdOptions options = snmptest::DeviceSnmpdOptions(m_root.Path());
+  options.address = "127.0.0.1";
+  options.port = 0;
+  if (!agent.Start(options)) GTEST_SKIP() << agent.Error();
+  snmptest::AgentLink link(agent.Address(), agent.Port());
+  snmptest::ScriptedAgent relay({"127.0.0.1"}, 0);
+  ASSERT_TRUE(link.Ok() && relay.Ok());
+  relay.SetHandler([&link](const snmptest::Request& request) {
+    std::vector<snmptest::Reply> replies;
+    snmptest::Bytes answer = link.Ask(request.bytes);
+    if (!answer.empty()) replies.push_back({0, false, std::move(answer)});
+    return replies;
+  });
+  Ptr<IPmsRequestSession> session(pms_create_v3_request_session(nullptr));
+  Ptr<IPmsUsmTarget> target = Target("127.0.0.1", DeviceUsers()[0], 2);
+  Ptr<IPmcNetworkAddress> where(pmc_create_network_address_from_text("127.0.0.1", relay.Port(), nullptr));
+  target->set_address(where.get());
+  target->set_timeout(10000);
+  target->set_retries(3);
+  Ptr<IPmsPdu> pdu = Get("1.3.6.1.2.1.1.2.0");
+  IPmsSnmpPacketList* packets = nullptr;
+  ASSERT_EQ(session->send_broad_cast_sync(pdu.get(), target.get(), &packets), 0);
+  ASSERT_NE(packets, nullptr);
+  EXPECT_EQ(packets->count(), 1u);
+  packets->release();
+  EXPECT_LT(relay.Requests().size(), 4u) << "a probe of each try would be four";
+  relay.SetHandler({});
+}
+
 TEST_F(V3SessionTest, SilentAgent) {
   // Port 161 bound on an address of its own, never answering.
   const std::string silentAddress = snmptest::FreeLoopbackAddress(161, 2);

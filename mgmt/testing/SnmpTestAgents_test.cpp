@@ -75,17 +75,20 @@ uint16_t FreePort(const std::string& address) {
   return port;
 }
 
-// Whether the port of ::1 is free right now.
-bool Ipv6LoopbackFree(uint16_t port) {
+// The port of ::1 that is free right now: `port` itself, or with 0 one the
+// system chooses; 0 when none is.
+uint16_t FreeIpv6LoopbackPort(uint16_t port) {
   const int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return 0;
   sockaddr_in6 address{};
   address.sin6_family = AF_INET6;
   address.sin6_port = htons(port);
   address.sin6_addr = in6addr_loopback;
-  const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  socklen_t length = sizeof address;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   ::close(fd);
-  return free;
+  return bound ? ntohs(address.sin6_port) : 0;
 }
 
 std::string PythonPath() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
@@ -223,10 +226,12 @@ bool SnmpdAgent::StartOnce(const SnmpdOptions& options, int attempt) {
   }
   m_port = options.port;
   if (ipv6) {
-    if (!Ipv6LoopbackFree(m_port)) {
+    const uint16_t free = FreeIpv6LoopbackPort(m_port);
+    if (free == 0) {
       m_error = "::1 port " + std::to_string(m_port) + " is taken";
       return false;
     }
+    m_port = free;
   } else if (m_port == 0) {
     m_port = FreePort(m_address);
   }

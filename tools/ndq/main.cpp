@@ -7,7 +7,10 @@
 // It uses the library's exported functions only, and prints text or, with
 // --json, one JSON document.
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +26,8 @@ constexpr char kUsage[] =
     "usage: ndq [options] discover DESTINATION\n"
     "       ndq [options] show ADDRESS [SECTION...]\n"
     "       ndq [options] cancel ADDRESS JOBID\n"
+    "\n"
+    "ADDRESS and DESTINATION: HOST, HOST:PORT, [IPV6]:PORT or IPV6 (port default 161)\n"
     "\n"
     "Sections of show (default: all): options inputTrays media outputTrays finishers\n"
     "  storage devices printer toner alerts jobs charSets\n"
@@ -231,10 +236,90 @@ bool parse(int argc, char** argv, Options* options) {
   return !options->arguments.empty();
 }
 
-int32_t protocol_of(const Options& options, const std::string& address) {
-  if (options.protocol != 0) return options.protocol;
-  if (address.size() == 21 && address[8] == ':') return NDQ_PROTOCOL_IPX;
-  return address.find(':') != std::string::npos ? NDQ_PROTOCOL_IPV6 : NDQ_PROTOCOL_IPV4;
+// An address of the command line: HOST, HOST:PORT, [IPV6]:PORT, IPV6 or,
+// for IPX, NETWORK:NODE. Port 0 leaves the protocol's own.
+struct Address {
+  std::string host;
+  uint16_t port = 0;
+  int32_t protocol = 0;
+};
+
+bool is_ipx_text(const std::string& text) {
+  if (text.size() != 21 || text[8] != ':') return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (i != 8 && !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+// False with `why` filled for a text that names no agent.
+bool parse_address(const Options& options, const std::string& text, Address* out, std::string* why) {
+  if (text.empty()) return *why = "the address is empty", false;
+  if (options.protocol == NDQ_PROTOCOL_IPX || (options.protocol == 0 && is_ipx_text(text))) {
+    if (!is_ipx_text(text)) return *why = "an IPX address is 8 hex digits, a colon and 12 hex digits", false;
+    out->host = text;
+    out->protocol = NDQ_PROTOCOL_IPX;
+    return true;
+  }
+  std::string portText;
+  bool hasPort = false;
+  if (text[0] == '[') {
+    const size_t close = text.find(']');
+    if (close == std::string::npos) return *why = "no ] closes the IPv6 address", false;
+    out->host = text.substr(1, close - 1);
+    out->protocol = NDQ_PROTOCOL_IPV6;
+    if (close + 1 < text.size()) {
+      if (text[close + 1] != ':') return *why = "after ] only :PORT may follow", false;
+      portText = text.substr(close + 2);
+      hasPort = true;
+    }
+  } else {
+    const size_t colons = static_cast<size_t>(std::count(text.begin(), text.end(), ':'));
+    if (colons >= 2) {
+      out->host = text;
+      out->protocol = NDQ_PROTOCOL_IPV6;
+    } else {
+      const size_t colon = text.find(':');
+      out->host = text.substr(0, colon);
+      out->protocol = NDQ_PROTOCOL_IPV4;
+      if (colon != std::string::npos) {
+        portText = text.substr(colon + 1);
+        hasPort = true;
+      }
+    }
+  }
+  if (out->host.empty()) return *why = "the address has no host", false;
+  if (hasPort) {
+    uint32_t port = 0;
+    if (portText.empty() || !std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        portText.size() > 5 || (port = static_cast<uint32_t>(std::strtoul(portText.c_str(), nullptr, 10))) == 0 ||
+        port > 65535)
+      return *why = "the port \"" + portText + "\" is not a number from 1 to 65535", false;
+    out->port = static_cast<uint16_t>(port);
+  }
+  if (out->protocol == NDQ_PROTOCOL_IPV6) {
+    in6_addr ip6;
+    const std::string bare = out->host.substr(0, out->host.find('%'));  // a zone follows the address
+    if (inet_pton(AF_INET6, bare.c_str(), &ip6) != 1) return *why = "\"" + out->host + "\" is not an IPv6 address", false;
+  } else {
+    in_addr ip4;
+    const bool dotted = std::all_of(out->host.begin(), out->host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    if (dotted && inet_pton(AF_INET, out->host.c_str(), &ip4) != 1)
+      return *why = "\"" + out->host + "\" is not an IPv4 address", false;
+    if (!std::all_of(out->host.begin(), out->host.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; }))
+      return *why = "\"" + out->host + "\" is not a host name", false;
+  }
+  if (options.protocol != 0 && options.protocol != out->protocol)
+    return *why = "the address is not of the protocol given with --protocol", false;
+  return true;
+}
+
+// The address of argument `index`, or (after a message) false.
+bool address_argument(const Options& options, size_t index, Address* out) {
+  std::string why;
+  if (parse_address(options, options.arguments[index], out, &why)) return true;
+  std::fprintf(stderr, "ndq: bad address %s: %s\n", options.arguments[index].c_str(), why.c_str());
+  return false;
 }
 
 class Session {
@@ -247,7 +332,9 @@ class Session {
   int32_t init_status() const { return m_rc; }
   NDQHANDLE context() const { return m_context; }
 
-  void set_communities() {
+  void set_communities(const Address& address) {
+    const std::string port = std::to_string(address.port);
+    NDQCommandString(m_context, "CmdSetAgentPort", port.c_str());
     if (!m_options.community.empty()) NDQCommandString(m_context, "CmdSetCommunityGetOption", m_options.community.c_str());
     if (!m_options.writeCommunity.empty())
       NDQCommandString(m_context, "CmdSetCommunityWrite", m_options.writeCommunity.c_str());
@@ -255,9 +342,9 @@ class Session {
       NDQCommandString(m_context, "CmdSetCommunityFind", m_options.findCommunity.c_str());
   }
 
-  int32_t bind(const std::string& address) {
-    set_communities();
-    return NDQInitDeviceEx(m_context, address.c_str(), protocol_of(m_options, address), m_options.securityModel,
+  int32_t bind(const Address& address) {
+    set_communities(address);
+    return NDQInitDeviceEx(m_context, address.host.c_str(), address.protocol, m_options.securityModel,
                            &m_options.usm, m_options.timeout, m_options.retries);
   }
 
@@ -286,14 +373,15 @@ int run_discover(const Options& options) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  Address destination;
+  if (!address_argument(options, 1, &destination)) return 2;
   Session session(options);
   if (session.init_status() != 0) return report_failure(options, "NDQInit", session.init_status());
-  session.set_communities();
+  session.set_communities(destination);
   for (const std::string& filter : options.filters) NDQFindAddFilter(session.context(), filter.c_str());
-  const std::string& destination = options.arguments[1];
   int32_t count = 0;
   const int32_t rc =
-      NDQFindDeviceSNMPEx(session.context(), destination.c_str(), protocol_of(options, destination),
+      NDQFindDeviceSNMPEx(session.context(), destination.host.c_str(), destination.protocol,
                           options.securityModel, &options.usm, options.timeout, options.retries, &count);
   if (rc != 0) return report_failure(options, "discovery", rc);
   Output out(options.json);
@@ -635,6 +723,8 @@ int run_show(const Options& options) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  Address address;
+  if (!address_argument(options, 1, &address)) return 2;
   Session session(options);
   if (session.init_status() != 0) return report_failure(options, "NDQInit", session.init_status());
   Show show(options, session.context());
@@ -644,7 +734,7 @@ int run_show(const Options& options) {
       return 2;
     }
   }
-  const int32_t rc = session.bind(options.arguments[1]);
+  const int32_t rc = session.bind(address);
   if (rc != 0) return report_failure(options, "binding", rc);
   // A section named twice (or also within "all") is shown once.
   std::vector<std::string> sections(options.arguments.begin() + 2, options.arguments.end());
@@ -689,9 +779,11 @@ int run_cancel(const Options& options) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  Address address;
+  if (!address_argument(options, 1, &address)) return 2;
   Session session(options);
   if (session.init_status() != 0) return report_failure(options, "NDQInit", session.init_status());
-  int32_t rc = session.bind(options.arguments[1]);
+  int32_t rc = session.bind(address);
   if (rc != 0) return report_failure(options, "binding", rc);
   rc = NDQCancelJob(session.context(), device_job_id(session.context(), options.arguments[2]).c_str());
   if (rc != 0) return report_failure(options, "cancel", rc);
