@@ -182,7 +182,7 @@ std::optional<std::string> RelativeTo(const std::string& root, const std::string
 
 std::string DefaultMachineRootPath() {
   const char* data = std::getenv("XDG_DATA_HOME");
-  // The specification asks for an absolute path; a relative one is ignored.
+  // The XDG base-directory rules allow only an absolute path; a relative one is ignored.
   if (data != nullptr && data[0] == '/') return TrimTrailingSlashes(data) + "/otdriver/root";
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return TrimTrailingSlashes(home) + "/.local/share/otdriver/root";

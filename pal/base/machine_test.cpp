@@ -67,7 +67,7 @@ TEST(MachineRootDefault, IsAPrivatePerUserFolder) {
   EXPECT_EQ(st.st_uid, geteuid());
   EXPECT_EQ(st.st_mode & 077, 0u);  // nobody else's business
 
-  // A relative XDG_DATA_HOME is ignored, as its specification says: HOME.
+  // A relative XDG_DATA_HOME is ignored, as the XDG base-directory rules say: HOME.
   setenv("XDG_DATA_HOME", "relative", 1);
   setenv("HOME", (scratch.Path() + "/home").c_str(), 1);
   EXPECT_EQ(pal::DefaultMachineRootPath(), scratch.Path() + "/home/.local/share/otdriver/root");

@@ -196,7 +196,6 @@ std::vector<std::string> MissingFiles(const otprint::Package& package, const otp
   return missing;
 }
 
-// The installed printers, in the spooler's order.
 // The printers installed; false with the last error when the store cannot
 // list them (a corrupt or locked database is not "no printer").
 bool InstalledPrinters(std::vector<WString>& names) {
