@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "pf/common/ModelQueries.h"
+#include "pf/model/ModelQueries.h"
 #include "pf/common/OtFile.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DeviceModelMgr.h"

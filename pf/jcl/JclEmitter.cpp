@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "pf/common/ModelQueries.h"
+#include "pf/model/ModelQueries.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/CheckStringCode.h"
 #include "pf/ddm/JobInfoRecord.h"

@@ -1,4 +1,4 @@
-#include "pf/common/ModelQueries.h"
+#include "pf/model/ModelQueries.h"
 
 #include <gtest/gtest.h>
 
