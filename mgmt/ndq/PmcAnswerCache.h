@@ -41,7 +41,6 @@ class CPmcAnswerCache {
   void set_enabled(bool enabled);
   bool enabled() const { return m_enabled; }
   void clear();
-  size_t size() const { return m_answers.size(); }
 
   // The kept answer to a GET (PMS_PDU_GET) or GETNEXT (PMS_PDU_GET_NEXT) of
   // `name` sent to `agent` (pmc_answer_cache_agent_key), or null.
