@@ -48,14 +48,20 @@ void CPmcAnswerCache::Releaser::operator()(IPmsVarBind* binding) const {
 }
 
 CPmcAnswerCache::CPmcAnswerCache() {
-  for (const ColumnList& table : kSharedTables) {
-    std::vector<PmcSubids> columns;
-    for (size_t i = 0; i < table.count; ++i) {
-      PmcSubids column;
-      pmc_parse_subids(table.texts[i], &column);
-      columns.push_back(column);
+  // The context holding it is made without exceptions; short of memory, the
+  // walks only go without companions.
+  try {
+    for (const ColumnList& table : kSharedTables) {
+      std::vector<PmcSubids> columns;
+      for (size_t i = 0; i < table.count; ++i) {
+        PmcSubids column;
+        pmc_parse_subids(table.texts[i], &column);
+        columns.push_back(column);
+      }
+      m_tables.push_back(std::move(columns));
     }
-    m_tables.push_back(std::move(columns));
+  } catch (const std::bad_alloc&) {
+    m_tables.clear();
   }
 }
 
