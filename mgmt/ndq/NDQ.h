@@ -157,6 +157,13 @@ typedef struct NDQJobInfo {
 
 NDQAPI int32_t NDQInit(NDQHANDLE* context);
 NDQAPI void NDQUnInit(NDQHANDLE context);
+// Keys: "CmdSetCommunityGetOption", "CmdSetCommunityFind" and
+// "CmdSetCommunityWrite" (the communities); "CmdSetAgentPort" (decimal, 0
+// for the protocol's own port); "CmdSetSnapshot": "1" makes the context's
+// later reads one snapshot of the bound device (each object is asked once
+// and later reads of it reuse that answer, so a caller reading many tables
+// walks each once), "0" makes every read ask the device again, as it does
+// by default. A binding or a cancel starts the snapshot afresh.
 NDQAPI int32_t NDQCommandString(NDQHANDLE context, const char* key, const char* value);
 NDQAPI int32_t NDQCommandInteger(NDQHANDLE context, const char* key, const int32_t* value);
 

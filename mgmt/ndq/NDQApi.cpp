@@ -58,6 +58,7 @@ int32_t count_records(NDQHANDLE handle, int32_t* count, int (CNDQDeviceStatus::*
   if (context == nullptr || count == nullptr) return NDQ_ERROR_ARGUMENT;
   if (context->m_pDeviceStatus == nullptr) return NDQ_ERROR_NOT_BOUND;
   CNDQDeviceStatus* status = context->m_pDeviceStatus;
+  CPmcAnswerCacheScope snapshot(&context->m_answers);
   try {
     const int rc = (status->*refresh)();
     if (rc == 0) *count = static_cast<int32_t>((status->*records)().size());
@@ -124,6 +125,12 @@ NDQAPI int32_t NDQCommandString(NDQHANDLE handle, const char* key, const char* v
       ndq_copy_text(fields[i], 256, value);
       return NDQ_SUCCESS;
     }
+  }
+  if (std::strcmp(key, "CmdSetSnapshot") == 0) {
+    // "1": later reads reuse what the device answered; "0": every read asks.
+    if (std::strcmp(value, "1") != 0 && std::strcmp(value, "0") != 0) return NDQ_ERROR_ARGUMENT;
+    context->m_answers.set_enabled(value[0] == '1');
+    return NDQ_SUCCESS;
   }
   if (std::strcmp(key, "CmdSetAgentPort") == 0) {
     // Decimal 0..65535; 0 goes back to the protocol's own port.
@@ -197,6 +204,8 @@ NDQAPI int32_t NDQInitDeviceEx(NDQHANDLE handle, const char* address, int32_t pr
   IPmcNetworkAddress::EProtocol protocol;
   if (!map_protocol(protocolCode, &protocol)) return NDQ_ERROR_ARGUMENT;
   const NDQUsmParameters block = *usm;
+  // Answers of the device bound before are no answers of this one.
+  context->m_answers.clear();
   return guarded<int32_t>(NDQ_ERROR_MEMORY, [&]() -> int32_t {
     // The new objects are made and checked aside; the context changes only
     // when both are ready, so a failed rebind leaves the old binding whole.
@@ -247,6 +256,7 @@ NDQAPI int32_t NDQRefreshOptions(NDQHANDLE handle) {
   CNDQContext* context = context_of(handle);
   if (context == nullptr) return NDQ_ERROR_ARGUMENT;
   if (context->m_pOption == nullptr) return NDQ_ERROR_NOT_BOUND;
+  CPmcAnswerCacheScope snapshot(&context->m_answers);
   return guarded<int32_t>(NDQ_ERROR_MEMORY, [&] { return context->m_pOption->refresh_options(); });
 }
 
@@ -319,6 +329,7 @@ NDQAPI int32_t NDQGetPrinterInfo(NDQHANDLE handle, NDQPrinterInfo* info) {
   CNDQContext* context = context_of(handle);
   if (context == nullptr || info == nullptr) return NDQ_ERROR_ARGUMENT;
   if (context->m_pDeviceStatus == nullptr) return NDQ_ERROR_NOT_BOUND;
+  CPmcAnswerCacheScope snapshot(&context->m_answers);
   return guarded<int32_t>(NDQ_ERROR_MEMORY, [&] {
     const int rc = context->m_pDeviceStatus->refresh_printer_status();
     if (rc == 0) *info = context->m_pDeviceStatus->printer();
@@ -363,6 +374,7 @@ NDQAPI int32_t NDQGetNumberOfJobInfo(NDQHANDLE handle, uint32_t kind, int32_t* c
   CNDQContext* context = context_of(handle);
   if (context == nullptr || count == nullptr || kind > 2) return NDQ_ERROR_ARGUMENT;
   if (context->m_pDeviceStatus == nullptr) return NDQ_ERROR_NOT_BOUND;
+  CPmcAnswerCacheScope snapshot(&context->m_answers);
   return guarded<int32_t>(NDQ_ERROR_MEMORY, [&] {
     int rc = context->m_pDeviceStatus->ensure_private_char_set();
     if (rc == 0) rc = context->m_pDeviceStatus->refresh_job_table(kind);
@@ -379,6 +391,7 @@ NDQAPI int32_t NDQCancelJob(NDQHANDLE handle, const char* jobId) {
   CNDQContext* context = context_of(handle);
   if (context == nullptr || jobId == nullptr) return NDQ_ERROR_ARGUMENT;
   if (context->m_pDeviceStatus == nullptr) return NDQ_ERROR_NOT_BOUND;
+  CPmcAnswerCacheScope snapshot(&context->m_answers);
   return guarded<int32_t>(NDQ_ERROR_MEMORY, [&] { return context->m_pDeviceStatus->cancel_job(jobId); });
 }
 
@@ -386,6 +399,7 @@ NDQAPI int32_t NDQGetCharSet(NDQHANDLE handle, uint32_t selector, int32_t* charS
   CNDQContext* context = context_of(handle);
   if (context == nullptr || charSet == nullptr || selector > 1) return NDQ_ERROR_ARGUMENT;
   if (context->m_pDeviceStatus == nullptr) return NDQ_ERROR_NOT_BOUND;
+  CPmcAnswerCacheScope snapshot(&context->m_answers);
   return guarded<int32_t>(NDQ_ERROR_MEMORY, [&] { return context->m_pDeviceStatus->get_char_set(selector, charSet); });
 }
 

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "mgmt/testing/NDQReadAll.h"
 #include "mgmt/testing/NDQTestAgent.h"
 
 using namespace ndqtest;
@@ -300,6 +303,83 @@ TEST_F(ApiTest, SecurityModelOfTheBinding) {
   NDQPrinterInfo printer;
   ASSERT_EQ(NDQGetPrinterInfo(m_context, &printer), 0);
   EXPECT_EQ(m_agent.requests.back().community, "reader");
+}
+
+// How often each binding (request type and name) was asked from request
+// `from` on.
+std::map<std::pair<int32_t, std::string>, int> AskedBindings(const TestAgent& agent, size_t from) {
+  std::map<std::pair<int32_t, std::string>, int> asked;
+  for (size_t i = from; i < agent.requests.size(); ++i)
+    for (const std::string& name : agent.requests[i].names) ++asked[{agent.requests[i].type, name}];
+  return asked;
+}
+
+// Within a snapshot every read gives what it gives without one, while no
+// binding is asked twice; it sees no change of the device until a SET, a
+// binding or its end starts it afresh.
+TEST_F(ApiTest, SnapshotReadsEveryObjectOnce) {
+  ASSERT_EQ(NDQInitDevice(m_context, "127.0.0.1", 1, 100, 0), 0);
+  size_t from = m_agent.requests.size();
+  const std::string plain = ReadAll(m_context);
+  ASSERT_EQ(plain.substr(0, 4), std::string(4, '\0'));  // the option refresh
+  const size_t plainRequests = m_agent.requests.size() - from;
+  int repeated = 0;
+  for (const auto& [binding, count] : AskedBindings(m_agent, from)) repeated += count > 1 ? 1 : 0;
+  EXPECT_GT(repeated, 0);  // without a snapshot the tables shared by reads are walked again
+
+  EXPECT_EQ(NDQCommandString(m_context, "CmdSetSnapshot", "yes"), -2);
+  ASSERT_EQ(NDQCommandString(m_context, "CmdSetSnapshot", "1"), 0);
+  from = m_agent.requests.size();
+  EXPECT_EQ(ReadAll(m_context), plain);
+  for (const auto& [binding, count] : AskedBindings(m_agent, from))
+    EXPECT_EQ(count, 1) << binding.first << " " << binding.second;
+  EXPECT_LT(m_agent.requests.size() - from, plainRequests);
+  from = m_agent.requests.size();
+  EXPECT_EQ(ReadAll(m_context), plain);
+  EXPECT_EQ(m_agent.requests.size(), from);
+
+  const char* kTrayName = "1.3.6.1.2.1.43.8.2.1.13.1.1";
+  auto firstTrayName = [this]() {
+    int32_t count = 0;
+    NDQInputTrayInfo tray = {};
+    EXPECT_EQ(NDQGetNumberOfInputTrayInfo(m_context, &count), 0);
+    EXPECT_EQ(NDQGetInputTrayInfo(m_context, 0, &tray), 0);
+    return std::string(tray.name);
+  };
+  m_agent.SetString(kTrayName, "Changed");
+  EXPECT_EQ(firstTrayName(), "Tray 1");
+  ASSERT_EQ(NDQCancelJob(m_context, "1001"), 0);
+  EXPECT_EQ(firstTrayName(), "Changed");
+  m_agent.SetString(kTrayName, "Rebound");
+  ASSERT_EQ(NDQInitDevice(m_context, "127.0.0.1", 1, 100, 0), 0);
+  EXPECT_EQ(firstTrayName(), "Rebound");
+  // Off again: every read asks.
+  ASSERT_EQ(NDQCommandString(m_context, "CmdSetSnapshot", "0"), 0);
+  from = m_agent.requests.size();
+  firstTrayName();
+  const size_t oneWalk = m_agent.requests.size() - from;
+  EXPECT_GT(oneWalk, 0u);
+  firstTrayName();
+  EXPECT_EQ(m_agent.requests.size() - from, 2 * oneWalk);
+}
+
+// A device that refuses a walk with the companion columns along (tooBig)
+// is asked as without a snapshot, and the answers stay the same.
+TEST_F(ApiTest, SnapshotWithoutCompanionsWhenTheDeviceRefusesThem) {
+  m_agent.maxBindings = 10;
+  ASSERT_EQ(NDQInitDevice(m_context, "127.0.0.1", 1, 100, 0), 0);
+  const std::string plain = ReadAll(m_context);
+  ASSERT_EQ(NDQCommandString(m_context, "CmdSetSnapshot", "1"), 0);
+  const size_t from = m_agent.requests.size();
+  EXPECT_EQ(ReadAll(m_context), plain);
+  // The option refresh's tray walk with its five companions, refused, then
+  // as the refresh asks it.
+  size_t refused = 0;
+  for (size_t i = from; i < m_agent.requests.size(); ++i) refused += m_agent.requests[i].names.size() > 10 ? 1 : 0;
+  EXPECT_GE(refused, 1u);
+  int32_t number = 0;
+  ASSERT_EQ(NDQGetOptionValueInteger(m_context, "NumberOfInputTray", 0, &number), 0);
+  EXPECT_EQ(number, 3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "mgmt/ndq/NDQDeviceStatus.h"
 #include "mgmt/ndq/NDQFindDevice.h"
 #include "mgmt/ndq/NDQPluginUSM.h"
+#include "mgmt/ndq/PmcAnswerCache.h"
 
 class CNDQContext {
  public:
@@ -22,4 +23,6 @@ class CNDQContext {
   char m_szWriteCommunity[256] = {};
   CNDQDeviceStatus* m_pDeviceStatus = nullptr;
   CNDQPluginUSM* m_pPluginUSM = nullptr;
+  // The snapshot of the bound device ("CmdSetSnapshot"); off by default.
+  CPmcAnswerCache m_answers;
 };

@@ -6,11 +6,17 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "mgmt/ndq/NDQ.h"
+#include "mgmt/snmp/PmcWalkRow.h"
+#include "mgmt/testing/NDQReadAll.h"
 #include "mgmt/testing/PmsTestSupport.h"
 #include "mgmt/testing/SnmpTestAgents.h"
 #include "tests/support/MachineRoot.h"
@@ -233,6 +239,97 @@ TEST_F(EndToEndTest, SpoiledAnswers) {
   shown = Ndq(V3(DeviceUsers()[0]) + " --json show " + noisy.Address() + " printer");
   ASSERT_EQ(shown.status, 0) << shown.out;
   ExpectContains(shown.out, {R"("printer":{"status":3,"errorState":32768})"});
+}
+
+// How often each binding (request type and name) of these SNMPv1 requests
+// was asked.
+std::map<std::pair<int32_t, std::string>, int> AskedBindings(const std::vector<snmptest::Request>& requests) {
+  std::map<std::pair<int32_t, std::string>, int> asked;
+  for (const snmptest::Request& request : requests) {
+    Decoded decoded = DecodeMessage(request.bytes);
+    IPmsVarBindList* list = decoded.pdu->get_varbind_list();
+    for (size_t i = 0; list != nullptr && i < list->count(); ++i) {
+      const PmcSubids name = pmc_oid_subids(list->get(i)->get_name());
+      std::string text;
+      for (uint32_t id : name) text += (text.empty() ? "" : ".") + std::to_string(id);
+      ++asked[{decoded.pdu->get_type(), text}];
+    }
+  }
+  return asked;
+}
+
+Relay::Spoil PassOn() {
+  return [](const snmptest::Bytes&, const snmptest::Bytes& answer) { return std::vector<snmptest::Bytes>{answer}; };
+}
+
+// A whole show asks the device for each object once: every table is walked
+// once, whichever sections read it (the input-tray table by the options,
+// the trays and the media), and the character sets once for the JSON texts
+// and their own section.
+TEST_F(EndToEndTest, ShowAsksForEachObjectOnce) {
+  Relay relay(m_agent, 9, PassOn());
+  ASSERT_TRUE(relay.Ok());
+  NdqRun shown = Ndq("--json show " + relay.Address());
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  ExpectContains(shown.out, kDevice);
+  const auto requests = relay.Requests();
+  for (const auto& [binding, count] : AskedBindings(requests))
+    EXPECT_EQ(count, 1) << binding.first << " " << binding.second;
+  // Three trays: three rows and the answer that ends the walk.
+  size_t trayWalk = 0;
+  PmcSubids trays;
+  pmc_parse_subids("1.3.6.1.2.1.43.8.2.1", &trays);
+  for (const snmptest::Request& request : requests) {
+    Decoded decoded = DecodeMessage(request.bytes);
+    IPmsVarBindList* list = decoded.pdu->get_varbind_list();
+    if (list != nullptr && list->count() != 0 && pmc_is_below(trays, pmc_oid_subids(list->get(0)->get_name())))
+      ++trayWalk;
+  }
+  EXPECT_EQ(trayWalk, 4u);
+}
+
+// Through the API against the test snmpd: reads within a snapshot give
+// exactly what reads that each ask the device give, over SNMPv1 and
+// SNMPv3, with fewer datagrams; over SNMPv1 no binding is asked twice.
+TEST_F(EndToEndTest, SnapshotAnswersAsTheDeviceDoes) {
+  Relay relay(m_agent, 10, PassOn());
+  ASSERT_TRUE(relay.Ok());
+  const SnmpUser& user = DeviceUsers()[0];
+  NDQUsmParameters v3 = {};
+  std::strcpy(v3.userName, user.name);
+  v3.securityLevel = 2;
+  v3.authProtocol = 2;  // SHA
+  v3.privProtocol = 2;  // AES
+  std::strcpy(v3.authPassPhrase, user.authPhrase);
+  std::strcpy(v3.privPassPhrase, user.privPhrase);
+  const NDQUsmParameters none = {};
+  for (const bool usm : {false, true}) {
+    SCOPED_TRACE(usm ? "SNMPv3" : "SNMPv1");
+    std::string read[2];
+    size_t datagrams[2] = {};
+    std::vector<snmptest::Request> snapshotRequests;
+    for (int snapshot = 0; snapshot < 2; ++snapshot) {
+      NDQHANDLE context = nullptr;
+      ASSERT_EQ(NDQInit(&context), 0);
+      ASSERT_EQ(NDQInitDeviceEx(context, relay.Address().c_str(), NDQ_PROTOCOL_IPV4, usm ? NDQ_SECURITY_USM : 0,
+                                usm ? &v3 : &none, 2000, 1),
+                0);
+      ASSERT_EQ(NDQCommandString(context, "CmdSetSnapshot", snapshot != 0 ? "1" : "0"), 0);
+      const size_t from = relay.Requests().size();
+      read[snapshot] = ndqtest::ReadAll(context);
+      const auto requests = relay.Requests();
+      datagrams[snapshot] = requests.size() - from;
+      if (snapshot != 0) snapshotRequests.assign(requests.begin() + static_cast<ptrdiff_t>(from), requests.end());
+      NDQUnInit(context);
+    }
+    ASSERT_EQ(read[0].substr(0, 4), std::string(4, '\0'));  // the option refresh
+    EXPECT_EQ(read[1], read[0]);
+    EXPECT_LT(datagrams[1], datagrams[0]);
+    if (!usm) {
+      for (const auto& [binding, count] : AskedBindings(snapshotRequests))
+        EXPECT_EQ(count, 1) << binding.first << " " << binding.second;
+    }
+  }
 }
 
 // Every process starts its request ids somewhere else.

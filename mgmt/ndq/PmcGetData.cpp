@@ -4,6 +4,7 @@
 
 #include "mgmt/ndq/NDQSettings.h"
 #include "mgmt/common/PmcLogManager.h"
+#include "mgmt/ndq/PmcAnswerCache.h"
 #include "mgmt/ndq/PmcRequestCore.h"
 #include "mgmt/snmp/PmcWalkRow.h"
 #include "mgmt/snmp/PmsObjectId.h"
@@ -47,6 +48,11 @@ class CPmcGetData : public IPmcGetData, public CPmcHeapObject {
 
   // One GET or SET; a device error status of any kind fails it.
   int exchange(int32_t type);
+  // One GET or GETNEXT of the PDU's bindings. Within a snapshot the kept
+  // answers serve it without a packet when they answer every binding, and
+  // a GETNEXT asks for the `companions` besides, kept for later reads; the
+  // PDU ends as the device's answer to its own bindings either way.
+  int ask(IPmsRequestSession* session, int32_t type, const std::vector<PmcSubids>& companions);
   // Replaces the PDU's bindings by column.index for every column.
   int name_next_row(const std::vector<PmcSubids>& columns, const PmcSubids& index);
 
@@ -60,18 +66,123 @@ struct DispatcherHolder {
   }
 };
 
+// The PDU's bindings replaced by these names without values.
+int set_request_names(IPmsPdu* pdu, const std::vector<PmcSubids>& names) {
+  IPmsVarBindList* old = pdu->take_varbind_list();
+  if (old != nullptr) old->release();
+  for (const PmcSubids& name : names) {
+    int err = 0;
+    IPmsObjectId* oid = pms_create_oid(&err);
+    if (oid == nullptr) return -3;
+    err = oid->set_subids(name.data(), name.size());
+    if (err == 0) err = pdu->add_varbind(oid, nullptr);
+    if (err != 0) {
+      oid->release();
+      return err;
+    }
+  }
+  return 0;
+}
+
+std::vector<PmcSubids> binding_names(const IPmsPdu* pdu) {
+  std::vector<PmcSubids> names;
+  IPmsVarBindList* list = pdu->get_varbind_list();
+  for (size_t i = 0; list != nullptr && i < list->count(); ++i) names.push_back(pmc_oid_subids(list->get(i)->get_name()));
+  return names;
+}
+
 int CPmcGetData::exchange(int32_t type) {
   IPmsPdu* pdu = m_core.pdu();
   IPmsSnmpTarget* target = m_core.target();
   if (pdu == nullptr || target == nullptr) return -8;
-  pdu->set_type(type);
   DispatcherHolder dispatcher;
   int err = 0;
   dispatcher.session = pmc_create_session_dispatcher(&err);
   if (dispatcher.session == nullptr) return err != 0 ? err : -3;
-  err = dispatcher.session->send_sync(pdu, target);
+  if (type == PMS_PDU_SET) {
+    // What the device answered before may change with the SET.
+    if (CPmcAnswerCache* cache = pmc_current_answer_cache()) cache->clear();
+    pdu->set_type(type);
+    err = dispatcher.session->send_sync(pdu, target);
+  } else {
+    err = ask(dispatcher.session, type, {});
+  }
   if (err != 0) return err;
   return pdu->get_error_status() == 0 ? 0 : -7;
+}
+
+int CPmcGetData::ask(IPmsRequestSession* session, int32_t type, const std::vector<PmcSubids>& companions) {
+  IPmsPdu* pdu = m_core.pdu();
+  IPmsSnmpTarget* target = m_core.target();
+  pdu->set_type(type);
+  CPmcAnswerCache* cache = pmc_current_answer_cache();
+  if (cache == nullptr || !cache->enabled()) return session->send_sync(pdu, target);
+  const std::string agent = pmc_answer_cache_agent_key(target);
+  const std::vector<PmcSubids> names = binding_names(pdu);
+  if (names.empty()) return session->send_sync(pdu, target);
+
+  std::vector<const IPmsVarBind*> kept;
+  for (const PmcSubids& name : names) {
+    const IPmsVarBind* answer = cache->find(agent, type, name);
+    if (answer == nullptr) break;
+    kept.push_back(answer);
+  }
+  int err = 0;
+  if (kept.size() == names.size()) {
+    IPmsVarBindList* old = pdu->take_varbind_list();
+    if (old != nullptr) old->release();
+    for (const IPmsVarBind* answer : kept) {
+      IPmsVarBind* copy = answer->clone(&err);
+      if (copy == nullptr) return err != 0 ? err : -3;
+      err = pdu->append_varbind(copy);
+      if (err != 0) {
+        copy->release();
+        return err;
+      }
+    }
+    pdu->set_type(PMS_PDU_RESPONSE);
+    pdu->set_error_status(0);
+    pdu->set_error_index(0);
+    return 0;
+  }
+
+  // Keeps the answer to `asked` when the device answered every binding.
+  auto keep = [&](const std::vector<PmcSubids>& asked) {
+    IPmsVarBindList* answer = pdu->get_varbind_list();
+    if (pdu->get_error_status() != 0 || answer == nullptr || answer->count() != asked.size()) return false;
+    for (size_t i = 0; i < asked.size(); ++i) cache->keep(agent, type, asked[i], answer->get(i));
+    return true;
+  };
+  std::vector<PmcSubids> asked = names;
+  for (const PmcSubids& companion : companions) {
+    if (cache->find(agent, type, companion) == nullptr && std::find(asked.begin(), asked.end(), companion) == asked.end())
+      asked.push_back(companion);
+  }
+  if (asked.size() > names.size()) {
+    err = set_request_names(pdu, asked);
+    if (err != 0) return err;
+    err = session->send_sync(pdu, target);
+    if (err == 0 && keep(asked)) {
+      IPmsVarBindList* answer = pdu->get_varbind_list();
+      for (size_t i = answer->count(); i > names.size(); --i) {
+        IPmsVarBind* extra = nullptr;
+        answer->remove(i - 1, &extra);
+        if (extra != nullptr) extra->release();
+      }
+      return 0;
+    }
+    // The device would not answer the companions along: the request as it
+    // was, and no companions for the rest of the snapshot.
+    cache->drop_companions();
+    err = set_request_names(pdu, names);
+    if (err != 0) return err;
+    pdu->set_type(type);
+    pdu->set_error_status(0);
+    pdu->set_error_index(0);
+  }
+  err = session->send_sync(pdu, target);
+  if (err == 0) keep(names);
+  return err;
 }
 
 int CPmcGetData::get_integers(int32_t* out, size_t count) {
@@ -119,19 +230,29 @@ int CPmcGetData::name_next_row(const std::vector<PmcSubids>& columns, const PmcS
   for (size_t i = 0; i < columns.size(); ++i) {
     PmcSubids name = columns[i];
     name.insert(name.end(), index.begin(), index.end());
-    if (answered[i].size() > name.size() && std::equal(name.begin(), name.end(), answered[i].begin()))
-      name = answered[i];
-    int err = 0;
-    IPmsObjectId* oid = pms_create_oid(&err);
-    if (oid == nullptr) return -3;
-    err = oid->set_subids(name.data(), name.size());
-    if (err == 0) err = pdu->add_varbind(oid, nullptr);
-    if (err != 0) {
-      oid->release();
-      return err;
+    const bool further = answered[i].size() > name.size() && std::equal(name.begin(), name.end(), answered[i].begin());
+    if (!further) answered[i] = std::move(name);
+  }
+  return set_request_names(pdu, answered);
+}
+
+// The companions of the walk's columns (the other columns of their tables
+// that other reads walk) for the row with this index.
+std::vector<PmcSubids> companion_names(const std::vector<PmcSubids>& columns, const PmcSubids& index) {
+  std::vector<PmcSubids> names;
+  CPmcAnswerCache* cache = pmc_current_answer_cache();
+  if (cache == nullptr) return names;
+  for (const PmcSubids& column : columns) {
+    const std::vector<PmcSubids>* companions = cache->companions(column);
+    for (size_t i = 0; companions != nullptr && i < companions->size(); ++i) {
+      const PmcSubids& companion = (*companions)[i];
+      if (std::find(columns.begin(), columns.end(), companion) != columns.end()) continue;
+      PmcSubids name = companion;
+      name.insert(name.end(), index.begin(), index.end());
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
     }
   }
-  return 0;
+  return names;
 }
 
 int CPmcGetData::get_data(IPmsPduList* list, const char* guideText) {
@@ -156,9 +277,9 @@ int CPmcGetData::get_data(IPmsPduList* list, const char* guideText) {
   if (dispatcher.session == nullptr) return err != 0 ? err : -3;
 
   PmcSubids asked = columns[0];
+  PmcSubids index;  // of the row asked for; none before the first
   for (size_t rows = 0; rows < kPmcMaxWalkRows; ++rows) {
-    pdu->set_type(PMS_PDU_GET_NEXT);
-    err = dispatcher.session->send_sync(pdu, target);
+    err = ask(dispatcher.session, PMS_PDU_GET_NEXT, companion_names(columns, index));
     if (err != 0) return err;
     // SNMPv1 reports the end of the view with noSuchName; any other error
     // status is the device failing the walk, not an empty table.
@@ -185,7 +306,7 @@ int CPmcGetData::get_data(IPmsPduList* list, const char* guideText) {
       row->release();
       return err;
     }
-    const PmcSubids index(name.begin() + static_cast<ptrdiff_t>(guide.size()), name.end());
+    index.assign(name.begin() + static_cast<ptrdiff_t>(guide.size()), name.end());
     err = name_next_row(columns, index);
     if (err != 0) return err;
     asked = name;

@@ -79,6 +79,8 @@ class TestAgent {
   int32_t setErrorStatus = 0;
   // Every GETNEXT answers this error status (0: answered as usual).
   int32_t getNextErrorStatus = 0;
+  // A request with more bindings than this answers tooBig (0: no limit).
+  size_t maxBindings = 0;
   // What a discovery request hears: one (source address, sysObjectID) per
   // answering device, in the order they answer.
   std::vector<std::pair<std::string, std::string>> broadcastAnswers;
@@ -245,6 +247,11 @@ class TestAgent {
 
     pdu->set_error_status(0);
     pdu->set_error_index(0);
+    if (maxBindings != 0 && list != nullptr && list->count() > maxBindings) {
+      pdu->set_error_status(1);
+      pdu->set_type(PMS_PDU_RESPONSE);
+      return 0;
+    }
     if (pdu->get_type() == PMS_PDU_GET_NEXT && getNextErrorStatus != 0) {
       pdu->set_error_status(getNextErrorStatus);
       pdu->set_error_index(1);

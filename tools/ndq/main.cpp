@@ -736,6 +736,9 @@ int run_show(const Options& options) {
   }
   const int32_t rc = session.bind(address);
   if (rc != 0) return report_failure(options, "binding", rc);
+  // One snapshot serves every section: a table that several sections read
+  // is walked once, and they all show the same state of the device.
+  NDQCommandString(session.context(), "CmdSetSnapshot", "1");
   // A section named twice (or also within "all") is shown once.
   std::vector<std::string> sections(options.arguments.begin() + 2, options.arguments.end());
   if (sections.empty() || std::find(sections.begin(), sections.end(), "all") != sections.end()) sections = {"all"};
