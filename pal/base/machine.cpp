@@ -338,7 +338,9 @@ DWORD MissingError(const HostPath& path) {
 
 HostPath ResolveHostPath(WStringView windowsPath, unsigned flags) {
   HostPath result;
-  if (!path::Resolve(windowsPath, CurrentDirectory(), result.full)) {
+  // Most paths are full: they need no copy of the current directory.
+  const bool absolute = windowsPath.size() > 2 && windowsPath[1] == u':' && path::IsSeparator(windowsPath[2]);
+  if (!path::Resolve(windowsPath, absolute ? WString() : CurrentDirectory(), result.full)) {
     result.error = ERROR_PATH_NOT_FOUND;
     return result;
   }

@@ -355,7 +355,9 @@ DbTxn::DbTxn(SysDb& db, Kind kind) : m_db(db), m_lock(db.m_mutex) {
   if (m_db.m_depth++ > 0) return;
   m_outer = true;
   try {
-    m_db.Exec(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    // Prepared once per connection, as every statement: each registry call
+    // runs one transaction.
+    DbStmt(m_db, kind == Write ? "BEGIN IMMEDIATE" : "BEGIN").Run();
   } catch (...) {
     --m_db.m_depth;
     throw;
@@ -364,12 +366,17 @@ DbTxn::DbTxn(SysDb& db, Kind kind) : m_db(db), m_lock(db.m_mutex) {
 
 DbTxn::~DbTxn() {
   --m_db.m_depth;
-  if (m_outer && !m_done) sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!m_outer || m_done) return;
+  try {
+    DbStmt(m_db, "ROLLBACK").Run();
+  } catch (...) {
+    // Ending a transaction that failed: SQLite has rolled it back already.
+  }
 }
 
 void DbTxn::Commit() {
   if (!m_outer || m_done) return;
-  m_db.Exec("COMMIT");
+  DbStmt(m_db, "COMMIT").Run();
   m_done = true;
 }
 

@@ -183,7 +183,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
     }
   }
   if (search->entries.empty()) return Fail(ERROR_FILE_NOT_FOUND);
-  search->order = ListingOrder(search->entries);
+  search->order = search->entries.size() == 1 ? std::vector<size_t>{0} : ListingOrder(search->entries);
   *lpFindFileData = search->entries[search->order[0]].data;
   search->next = 1;
   return pal::detail::InsertHandle(std::move(search));
