@@ -1,6 +1,8 @@
 #include "pal/base/machine.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -288,13 +290,57 @@ void SetCurrentDirectoryPath(WString path) {
   state.path = std::move(path);
 }
 
+namespace {
+
+timespec FromStatx(const statx_timestamp& t) {
+  return timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)};
+}
+
+// lstat(2) of a resolved file into `result`, with the birth time where the
+// host gives one in the same call. False (errno set) when it is not there.
+bool LookAt(const std::string& hostPath, HostPath& result) {
+  struct statx sx{};
+  constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
+  if (::statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &sx) == 0 &&
+      (sx.stx_mask & STATX_BASIC_STATS) == STATX_BASIC_STATS) {
+    StatFromStatx(sx, result.linkStat);
+    result.linkStatx = sx;
+    result.hasStatx = true;
+    return result.statted = true;
+  }
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  result.hasStatx = false;
+  return result.statted = ::lstat(hostPath.c_str(), &result.linkStat) == 0;
+}
+
+}  // namespace
+
+void StatFromStatx(const struct statx& sx, struct stat& st) {
+  st = {};
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = static_cast<ino_t>(sx.stx_ino);
+  st.st_mode = sx.stx_mode;
+  st.st_nlink = sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  st.st_blksize = static_cast<blksize_t>(sx.stx_blksize);
+  st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+  st.st_atim = FromStatx(sx.stx_atime);
+  st.st_mtim = FromStatx(sx.stx_mtime);
+  st.st_ctim = FromStatx(sx.stx_ctime);
+}
+
 DWORD MissingError(const HostPath& path) {
   return path.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
 HostPath ResolveHostPath(WStringView windowsPath, unsigned flags) {
   HostPath result;
-  if (!path::Resolve(windowsPath, CurrentDirectory(), result.full)) {
+  // Most paths are full: they need no copy of the current directory.
+  const bool absolute = windowsPath.size() > 2 && windowsPath[1] == u':' && path::IsSeparator(windowsPath[2]);
+  if (!path::Resolve(windowsPath, absolute ? WString() : CurrentDirectory(), result.full)) {
     result.error = ERROR_PATH_NOT_FOUND;
     return result;
   }
@@ -347,8 +393,7 @@ HostPath ResolveHostPath(WStringView windowsPath, unsigned flags) {
   bool tryParent = wildcard;
   if (!wildcard) {
     std::string exact = exactParent + "/" + HostName(result.name);
-    if (::lstat(exact.c_str(), &result.linkStat) == 0) {
-      result.statted = true;
+    if (LookAt(exact, result)) {
       result.exists = result.parentExists = true;
       result.host = std::move(exact);
       result.parentHost = std::move(exactParent);
@@ -385,12 +430,11 @@ HostPath ResolveHostPath(WStringView windowsPath, unsigned flags) {
   std::optional<std::string> entry;
   if (folderExists && !wildcard) {
     std::string exact = HostName(result.name);
-    if (!exactMissing && ::lstat((host + "/" + exact).c_str(), &result.linkStat) == 0) {
+    if (!exactMissing && LookAt(host + "/" + exact, result)) {
       entry = std::move(exact);
-      result.statted = true;
     } else {
       entry = ScanFolder(host, result.name);
-      result.statted = entry && ::lstat((host + "/" + *entry).c_str(), &result.linkStat) == 0;
+      if (entry) LookAt(host + "/" + *entry, result);
     }
   }
   result.exists = entry.has_value();

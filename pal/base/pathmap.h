@@ -22,9 +22,12 @@ struct HostPath {
   bool exists = false;             // the final component exists (any kind of file)
   bool isRoot = false;             // a drive root ("C:\")
   // The host's lstat of the file, when it exists and resolving looked at it
-  // anyway: callers need not look again.
+  // anyway: callers need not look again. With `hasStatx` the same look also
+  // gave the birth time (`linkStatx`, links not followed).
   bool statted = false;
   struct stat linkStat{};
+  bool hasStatx = false;
+  struct statx linkStatx{};
 };
 
 // The final component may hold "*" and "?" when the caller allows wildcards.
@@ -34,6 +37,8 @@ HostPath ResolveHostPath(WStringView windowsPath, unsigned flags = 0);
 // stat(2) of the resolved file (links followed), from what resolving saw
 // when that was the file itself.
 bool StatFollowing(const HostPath& path, struct stat& st);
+// The stat(2) form of a statx(2) answer.
+void StatFromStatx(const struct statx& sx, struct stat& st);
 // ERROR_FILE_NOT_FOUND when only the final component is missing, else
 // ERROR_PATH_NOT_FOUND.
 DWORD MissingError(const HostPath& path);

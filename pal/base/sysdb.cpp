@@ -281,12 +281,22 @@ int SysDb::SchemaVersion() {
 void SysDb::Checkpoint() {
   // At exit another thread may still hold the connection: then it is left.
   std::unique_lock<std::recursive_mutex> lock(m_mutex, std::try_to_lock);
-  if (lock.owns_lock() && m_db && m_depth == 0)
-    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (lock.owns_lock()) CheckpointUnlocked();
+}
+
+void SysDb::CheckpointUnlocked() {
+  if (!m_db || m_depth != 0) return;
+  // The log is also emptied when no other process is in it: otherwise each
+  // new process would read the whole log back on its first transaction and
+  // copy it into the file again at its exit. Nobody is waited for: a busy
+  // log is copied as far as its readers allow and left.
+  sqlite3_busy_handler(m_db, nullptr, nullptr);
+  sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_handler(m_db, &SysDb::Wait, this);
 }
 
 void SysDb::Close() {
-  if (m_db && m_depth == 0) sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  CheckpointUnlocked();
   for (auto& entry : m_cache) sqlite3_finalize(entry.second.stmt);
   m_cache.clear();
   sqlite3_close_v2(m_db);
@@ -345,7 +355,9 @@ DbTxn::DbTxn(SysDb& db, Kind kind) : m_db(db), m_lock(db.m_mutex) {
   if (m_db.m_depth++ > 0) return;
   m_outer = true;
   try {
-    m_db.Exec(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    // Prepared once per connection, as every statement: each registry call
+    // runs one transaction.
+    DbStmt(m_db, kind == Write ? "BEGIN IMMEDIATE" : "BEGIN").Run();
   } catch (...) {
     --m_db.m_depth;
     throw;
@@ -354,12 +366,17 @@ DbTxn::DbTxn(SysDb& db, Kind kind) : m_db(db), m_lock(db.m_mutex) {
 
 DbTxn::~DbTxn() {
   --m_db.m_depth;
-  if (m_outer && !m_done) sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!m_outer || m_done) return;
+  try {
+    DbStmt(m_db, "ROLLBACK").Run();
+  } catch (...) {
+    // Ending a transaction that failed: SQLite has rolled it back already.
+  }
 }
 
 void DbTxn::Commit() {
   if (!m_outer || m_done) return;
-  m_db.Exec("COMMIT");
+  DbStmt(m_db, "COMMIT").Run();
   m_done = true;
 }
 

@@ -118,7 +118,8 @@ class SysDb {
   // Host path of a root's database file.
   static std::string PathOf(const std::string& root);
   // Moves what the write-ahead log holds into the database file, as far as
-  // no reader of another process holds it back.
+  // no reader of another process holds it back, and empties the log when
+  // nobody is in it.
   void Checkpoint();
   int64_t LastInsertId() const;
   int Changes() const;
@@ -132,6 +133,7 @@ class SysDb {
   // SQLite's busy handler: waits a bounded time for another process's lock.
   static int Wait(void* self, int count);
   void Close();
+  void CheckpointUnlocked();
   void Exec(const char* sql);
   [[noreturn]] void Fail(int code, const char* what) const;
   bool SameFile() const;

@@ -96,6 +96,33 @@ TEST_F(SharedMachineTest, AnotherProcessSeesRegistryWrites) {
   RegCloseKey(key);
 }
 
+// A process that ends leaves its writes in the database file and an empty
+// log, so the next one has no log to read back or copy again; a reader of
+// another process holding the log is not waited for.
+TEST_F(SharedMachineTest, AnEndingProcessEmptiesTheLogUnlessAnotherReadsIt) {
+  const std::string database = pal::MachineDatabasePath();
+  const std::string log = database + "-wal";
+  RunPeer({"reg-set", "HKCU", "Software\\Logged", "First", "one"});
+  ASSERT_TRUE(fs::exists(log));
+  EXPECT_EQ(fs::file_size(log), 0u);
+
+  // A read transaction of another connection (SQLite locks per connection,
+  // so one in this process stands for another process).
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(database.c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM reg_key;", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto start = std::chrono::steady_clock::now();
+  RunPeer({"reg-set", "HKCU", "Software\\Logged", "Second", "two"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_GT(fs::file_size(log), 0u);
+  ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(reader);
+
+  EXPECT_EQ(RunPeer({"reg-get", "HKCU", "Software\\Logged", "First"}), "one");
+  EXPECT_EQ(RunPeer({"reg-get", "HKCU", "Software\\Logged", "Second"}), "two");
+  EXPECT_EQ(fs::file_size(log), 0u);
+}
+
 TEST_F(SharedMachineTest, AnotherProcessSeesPrinterDataWrites) {
   const WString id = W("Shared Driver:0f0e0d0c-0b0a-0908-0706-050403020100");
   ASSERT_EQ(SetPrinterDataExW(m_printer, W("PrinterDriverData"), W("PRNID"), REG_SZ,

@@ -158,17 +158,22 @@ HANDLE TryCreateFile(WStringView name, DWORD access, DWORD share, DWORD disposit
   ::fstat(file->fd, &opened);
   file->identity = FileIdentity{opened.st_dev, opened.st_ino};
   const std::string root = pal::MachineRoot();
-  if (const DWORD error = file->share.OpenAndGuard(root, file->identity); error != ERROR_SUCCESS) {
-    if (created) ::unlink(target.host.c_str());
-    file->deleteOnClose = false;
-    return SetLastError(error), INVALID_HANDLE_VALUE;
+  // An open that changes nothing of the file needs the guard only when
+  // another handle holds it.
+  const bool changesFile = created || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  if (changesFile || !file->share.RegisterAlone(root, file->identity, access, share)) {
+    if (const DWORD error = file->share.OpenAndGuard(root, file->identity); error != ERROR_SUCCESS) {
+      if (created) ::unlink(target.host.c_str());
+      file->deleteOnClose = false;
+      return SetLastError(error), INVALID_HANDLE_VALUE;
+    }
+    if (file->share.Conflicts(access, share)) {
+      if (created) ::unlink(target.host.c_str());
+      file->deleteOnClose = false;
+      return SetLastError(ERROR_SHARING_VIOLATION), INVALID_HANDLE_VALUE;
+    }
+    file->share.Register(access, share);
   }
-  if (file->share.Conflicts(access, share)) {
-    if (created) ::unlink(target.host.c_str());
-    file->deleteOnClose = false;
-    return SetLastError(ERROR_SHARING_VIOLATION), INVALID_HANDLE_VALUE;
-  }
-  file->share.Register(access, share);
 
   // Only now, with the share check passed, may an existing file be emptied.
   if (exists && !file->directory && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pal/base/errnomap.h"
+#include "pal/base/pathmap.h"
 #include "pal/kernel32/filetime.h"
 #include <winbase.h>
 
@@ -78,25 +79,6 @@ ULONGLONG HostCreationTime(const struct stat& st, const struct statx* sx) {
   return TicksFromTimespec(older);
 }
 
-timespec FromStatx(const statx_timestamp& t) { return timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)}; }
-
-void StatFromStatx(const struct statx& sx, struct stat& st) {
-  st = {};
-  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-  st.st_ino = static_cast<ino_t>(sx.stx_ino);
-  st.st_mode = sx.stx_mode;
-  st.st_nlink = sx.stx_nlink;
-  st.st_uid = sx.stx_uid;
-  st.st_gid = sx.stx_gid;
-  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
-  st.st_size = static_cast<off_t>(sx.stx_size);
-  st.st_blksize = static_cast<blksize_t>(sx.stx_blksize);
-  st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
-  st.st_atim = FromStatx(sx.stx_atime);
-  st.st_mtim = FromStatx(sx.stx_mtime);
-  st.st_ctim = FromStatx(sx.stx_ctime);
-}
-
 }  // namespace
 
 DWORD SettableAttributes() { return kSettable; }
@@ -112,10 +94,13 @@ DWORD QueryAttributeBits(const FileRef& file, const struct stat& st, DWORD wante
   return AttributesOf(st, nullptr) & wanted;
 }
 
-bool QueryListedFile(int folderFd, const char* name, const std::string& path, ListedFile& out) {
+bool QueryListedFile(int folderFd, const char* name, const std::string& path, ListedFile& out,
+                     const struct statx* known) {
   struct statx sx{};
   constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
-  const bool haveStatx = ::statx(folderFd, folderFd == AT_FDCWD ? path.c_str() : name, 0, kWanted, &sx) == 0;
+  if (known) sx = *known;
+  const bool haveStatx =
+      known != nullptr || ::statx(folderFd, folderFd == AT_FDCWD ? path.c_str() : name, 0, kWanted, &sx) == 0;
   if (haveStatx && (sx.stx_mask & STATX_BASIC_STATS) == STATX_BASIC_STATS) {
     StatFromStatx(sx, out.st);
   } else {

@@ -48,12 +48,15 @@ DWORD StoreCreationTime(const FileRef& file, ULONGLONG ticks);
 // attributes and creation time, as QueryAttributes and QueryCreationTime
 // give them, in as few host calls as the file allows. The file is `name` in
 // the open folder `folderFd` (AT_FDCWD: `path` alone), and `path` names it
-// too. False when it cannot be looked at (a link to nothing).
+// too. False when it cannot be looked at (a link to nothing). `known` is the
+// file's statx when the caller has it already (links followed), saving a
+// look.
 struct ListedFile {
   struct stat st{};
   DWORD attributes = 0;
   ULONGLONG created = 0;
 };
-bool QueryListedFile(int folderFd, const char* name, const std::string& path, ListedFile& out);
+bool QueryListedFile(int folderFd, const char* name, const std::string& path, ListedFile& out,
+                     const struct statx* known = nullptr);
 
 }  // namespace pal::detail

@@ -81,9 +81,10 @@ class FolderReader {
 // `folderFd` (AT_FDCWD: `hostPath` alone). A host link stands where Windows
 // would have a reparse point, and is reported as one, as GetFileAttributesW
 // does.
-bool Fill(FoundEntry& entry, int folderFd, const char* name, const std::string& hostPath, bool isLink) {
+bool Fill(FoundEntry& entry, int folderFd, const char* name, const std::string& hostPath, bool isLink,
+          const struct statx* known = nullptr) {
   pal::detail::ListedFile file;
-  if (!pal::detail::QueryListedFile(folderFd, name, hostPath, file)) return false;
+  if (!pal::detail::QueryListedFile(folderFd, name, hostPath, file, known)) return false;
   const struct stat& st = file.st;
   WIN32_FIND_DATAW& data = entry.data;
   data = WIN32_FIND_DATAW{};
@@ -152,7 +153,9 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
     struct stat link{};
     if (target.statted) link = target.linkStat;
     const bool isLink = (target.statted || ::lstat(target.host.c_str(), &link) == 0) && S_ISLNK(link.st_mode);
-    if (Fill(entry, AT_FDCWD, nullptr, target.host, isLink)) search->entries.push_back(std::move(entry));
+    // What resolving saw of the file itself serves, unless it is a link.
+    const struct statx* known = target.hasStatx && !isLink ? &target.linkStatx : nullptr;
+    if (Fill(entry, AT_FDCWD, nullptr, target.host, isLink, known)) search->entries.push_back(std::move(entry));
   } else {
     const bool driveRoot = target.full.parts.size() == 1;
     FolderReader folder(target.parentHost);
@@ -180,7 +183,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
     }
   }
   if (search->entries.empty()) return Fail(ERROR_FILE_NOT_FOUND);
-  search->order = ListingOrder(search->entries);
+  search->order = search->entries.size() == 1 ? std::vector<size_t>{0} : ListingOrder(search->entries);
   *lpFindFileData = search->entries[search->order[0]].data;
   search->next = 1;
   return pal::detail::InsertHandle(std::move(search));

@@ -60,6 +60,9 @@ std::optional<size_t> Find(const ResFileView& view, const ResKey& type, const Re
     SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
     return std::nullopt;
   }
+  // With one language there is nothing to choose, and the user's languages
+  // (settings read from the registry) need not be asked.
+  if (candidates.size() == 1) return candidates.front();
   for (WORD wanted : PreferredLanguages())
     if (auto found = inLanguage(wanted)) return found;
   return candidates.front();

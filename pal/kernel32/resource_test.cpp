@@ -221,6 +221,7 @@ TEST_F(ResourceTest, LanguagesFollowTheUserInterfaceLanguage) {
   RegCloseKey(desktop);
   ASSERT_EQ(GetUserDefaultUILanguage(), kGerman);
   EXPECT_EQ(Data(module, FindResourceW(module, MAKEINTRESOURCEW(1), RT_RCDATA)), "deutsch");
+  EXPECT_EQ(Data(module, FindResourceW(module, MAKEINTRESOURCEW(3), RT_RCDATA)), "neutral");
 }
 
 TEST_F(ResourceTest, ResourceOnlyModulesLoadedWithoutTheirCode) {

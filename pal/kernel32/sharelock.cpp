@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "pal/base/errnomap.h"
 #include "pal/base/machine.h"
@@ -30,6 +31,16 @@ constexpr off_t kRecordBytes = 6;
 constexpr DWORD kShareBit[kKinds] = {FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_DELETE};
 
 constexpr const char* kLockFolder = "/.pal/locks";
+
+// Most files have their record in one table file of the root, in a slot of
+// their own found from the file's identity; only a file whose identity does
+// not fit a slot has a lock file of its own.
+constexpr const char* kTableName = "/table";
+constexpr int kDeviceBits = 20;
+constexpr int kInodeBits = 40;
+constexpr off_t kSlotBytes = 8;
+static_assert(kFirstRecordByte + kRecordBytes <= kSlotBytes);
+static_assert(kDeviceBits + kInodeBits + 3 <= 63 && (1 << 3) == kSlotBytes, "every slot lies below the largest offset");
 
 bool Wants(Kind kind, DWORD access) {
   switch (kind) {
@@ -80,7 +91,25 @@ std::string LockFileName(FileIdentity file) {
   return name;
 }
 
+// Opens (making it and its folder when missing) a file of the lock folder.
+int OpenLockFile(const std::string& root, const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    ::mkdir((root + "/.pal").c_str(), 0777);
+    ::mkdir((root + kLockFolder).c_str(), 0777);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  }
+  return fd;
+}
+
 }  // namespace
+
+std::optional<off_t> ShareTableSlot(FileIdentity file) {
+  const auto device = static_cast<unsigned long long>(file.device);
+  const auto inode = static_cast<unsigned long long>(file.inode);
+  if ((device >> kDeviceBits) != 0 || (inode >> kInodeBits) != 0) return std::nullopt;
+  return static_cast<off_t>(((device << kInodeBits) | inode) * kSlotBytes);
+}
 
 pid_t CurrentProcess() {
   static const bool watching = [] {
@@ -95,29 +124,30 @@ bool WantsWrite(DWORD access) { return (access & (FILE_WRITE_DATA | FILE_APPEND_
 bool WantsDelete(DWORD access) { return (access & DELETE) != 0; }
 
 DWORD ShareRecord::OpenAndGuard(const std::string& root, FileIdentity file) {
-  const std::string folder = root + kLockFolder;
-  m_path = folder + LockFileName(file);
   m_owner = CurrentProcess();
+  if (m_fd >= 0 && m_inTable) {  // open since RegisterAlone
+    Guard();
+    return m_guarded ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+  }
+  const std::optional<off_t> slot = ShareTableSlot(file);
+  m_inTable = slot.has_value();
+  m_base = slot.value_or(0);
+  m_path = root + kLockFolder + (m_inTable ? std::string(kTableName) : LockFileName(file));
   for (;;) {
-    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_fd < 0 && errno == ENOENT) {
-      ::mkdir((root + "/.pal").c_str(), 0777);
-      ::mkdir(folder.c_str(), 0777);
-      m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    }
+    if (m_fd < 0) m_fd = OpenLockFile(root, m_path);
     if (m_fd < 0) return Win32ErrorFromErrno(errno);
-    if (Lock(m_fd, F_OFD_SETLKW, F_WRLCK, kGuard, 1) != 0) {
+    if (Lock(m_fd, F_OFD_SETLKW, F_WRLCK, m_base + kGuard, 1) != 0) {
       const DWORD error = Win32ErrorFromErrno(errno);
       ::close(m_fd);
       m_fd = -1;
       return error;
     }
-    // The last handle of another opener may have removed this lock file
-    // between our open and our guard: then start over with a fresh one. A
-    // lock file is never renamed or linked elsewhere, so one that still has
-    // a name is still the one at its path.
+    // The table is never removed. A lock file of its own is, by the last
+    // handle of another opener, maybe between our open and our guard: then
+    // start over with a fresh one. A lock file is never renamed or linked
+    // elsewhere, so one that still has a name is still the one at its path.
     struct stat mine{};
-    if (::fstat(m_fd, &mine) == 0 && mine.st_nlink > 0) {
+    if (m_inTable || (::fstat(m_fd, &mine) == 0 && mine.st_nlink > 0)) {
       m_guarded = true;
       return ERROR_SUCCESS;
     }
@@ -126,12 +156,30 @@ DWORD ShareRecord::OpenAndGuard(const std::string& root, FileIdentity file) {
   }
 }
 
+bool ShareRecord::RegisterAlone(const std::string& root, FileIdentity file, DWORD access, DWORD share) {
+  const std::optional<off_t> slot = ShareTableSlot(file);
+  if (!slot || m_fd >= 0) return false;
+  m_owner = CurrentProcess();
+  m_inTable = true;
+  m_base = *slot;
+  m_path = root + kLockFolder + kTableName;
+  m_fd = OpenLockFile(root, m_path);
+  if (m_fd < 0) return false;
+  // Registered first and checked after, so that an opener under the guard
+  // sees this one, and this one sees that opener (its guard) or its record:
+  // either way one of two that conflict is refused.
+  Register(access, share);
+  if (!HeldByOthers(m_fd, m_base, kSlotBytes)) return true;
+  Lock(m_fd, F_OFD_SETLK, F_UNLCK, m_base + kFirstRecordByte, kRecordBytes);
+  return false;
+}
+
 void ShareRecord::Guard() {
-  if (m_fd >= 0 && !m_guarded) m_guarded = Lock(m_fd, F_OFD_SETLKW, F_WRLCK, kGuard, 1) == 0;
+  if (m_fd >= 0 && !m_guarded) m_guarded = Lock(m_fd, F_OFD_SETLKW, F_WRLCK, m_base + kGuard, 1) == 0;
 }
 
 void ShareRecord::Unguard() {
-  if (m_fd >= 0 && m_guarded) Lock(m_fd, F_OFD_SETLK, F_UNLCK, kGuard, 1);
+  if (m_fd >= 0 && m_guarded) Lock(m_fd, F_OFD_SETLK, F_UNLCK, m_base + kGuard, 1);
   m_guarded = false;
 }
 
@@ -141,8 +189,8 @@ bool ShareRecord::Conflicts(DWORD access, DWORD share) const {
   if (!OthersHoldIt()) return false;
   for (int k = 0; k < kKinds; ++k) {
     const auto kind = static_cast<Kind>(k);
-    if (Wants(kind, access) && HeldByOthers(m_fd, kRefuses[kind], 1)) return true;
-    if (!(share & kShareBit[kind]) && HeldByOthers(m_fd, kHas[kind], 1)) return true;
+    if (Wants(kind, access) && HeldByOthers(m_fd, m_base + kRefuses[kind], 1)) return true;
+    if (!(share & kShareBit[kind]) && HeldByOthers(m_fd, m_base + kHas[kind], 1)) return true;
   }
   return false;
 }
@@ -163,13 +211,13 @@ void ShareRecord::Register(DWORD access, DWORD share) {
     }
     off_t end = start;
     while (end < kFirstRecordByte + kRecordBytes && marked[end]) ++end;
-    Lock(m_fd, F_OFD_SETLK, F_RDLCK, start, end - start);
+    Lock(m_fd, F_OFD_SETLK, F_RDLCK, m_base + start, end - start);
     start = end;
   }
 }
 
 bool ShareRecord::OthersHoldIt() const {
-  return m_fd >= 0 && HeldByOthers(m_fd, kFirstRecordByte, kRecordBytes);
+  return m_fd >= 0 && HeldByOthers(m_fd, m_base + kFirstRecordByte, kRecordBytes);
 }
 
 DWORD CheckNamedAccess(const std::string& hostPath, DWORD access, ShareRecord& record) {
@@ -184,8 +232,10 @@ DWORD CheckNamedAccess(const std::string& hostPath, DWORD access, ShareRecord& r
 
 ShareRecord::~ShareRecord() {
   if (m_fd < 0) return;
-  if (m_owner != CurrentProcess()) {
-    ::close(m_fd);  // the parent's description keeps its locks
+  // Closing drops every lock this description held. A forked child's copy
+  // shares its parent's description, which keeps them; and the table stays.
+  if (m_owner != CurrentProcess() || m_inTable) {
+    ::close(m_fd);
     return;
   }
   Guard();

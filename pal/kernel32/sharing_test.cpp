@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "pal/base/machine.h"
+#include "pal/kernel32/sharelock.h"
 #include <windows.h>
 #include "tests/support/MachineRoot.h"
 
@@ -31,10 +32,13 @@ class SharingTest : public ottest::MachineRootTest {
   static HANDLE Open(DWORD access, DWORD share, LPCWSTR name = kFile) {
     return CreateFileW(name, access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   }
+  // Lock files of single files (the root's lock table stays).
   size_t LockFiles() const {
     const std::string folder = m_root.Path() + "/.pal/locks";
     if (!std::filesystem::exists(folder)) return 0;
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.path().filename() != "table";
+    return count;
   }
 };
 
@@ -212,6 +216,80 @@ TEST_F(SharingTest, OpenFoldersCannotBeRemoved) {
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   CloseHandle(folder);
   EXPECT_TRUE(RemoveDirectoryW(u"C:\\Users\\dir"));
+}
+
+// The records themselves (which see specific rights only), for both kinds
+// of file identity: one that has a slot of the lock table and one too large
+// for a slot (a lock file of its own, removed by the last record out).
+constexpr DWORD kRead = FILE_READ_DATA;
+constexpr DWORD kWrite = FILE_WRITE_DATA;
+
+TEST_F(SharingTest, RecordsInTheTableAndInLockFilesOfTheirOwnAgree) {
+  using pal::detail::FileIdentity;
+  using pal::detail::ShareRecord;
+  const FileIdentity inTable{0x801, 12345};
+  const FileIdentity ownFile{static_cast<dev_t>(1ull << 40), 12345};
+  ASSERT_TRUE(pal::detail::ShareTableSlot(inTable).has_value());
+  ASSERT_FALSE(pal::detail::ShareTableSlot(ownFile).has_value());
+  // Neighbouring identities have slots that do not overlap.
+  EXPECT_GE(*pal::detail::ShareTableSlot(FileIdentity{0x801, 12346}) - *pal::detail::ShareTableSlot(inTable), 7);
+  EXPECT_NE(pal::detail::ShareTableSlot(FileIdentity{0x802, 12345}), pal::detail::ShareTableSlot(inTable));
+  const std::string root = m_root.Path();
+  for (const FileIdentity& file : {inTable, ownFile}) {
+    SCOPED_TRACE(file.device);
+    {
+      ShareRecord reader;
+      ASSERT_EQ(reader.OpenAndGuard(root, file), ERROR_SUCCESS);
+      EXPECT_FALSE(reader.Conflicts(kRead, SR));
+      reader.Register(kRead, SR);
+      reader.Unguard();
+
+      ShareRecord writer;
+      ASSERT_EQ(writer.OpenAndGuard(root, file), ERROR_SUCCESS);
+      EXPECT_TRUE(writer.Conflicts(kWrite, SR | SW));  // the reader refuses writers
+      writer.Unguard();
+      // Another file is not held by the reader.
+      ShareRecord other;
+      ASSERT_EQ(other.OpenAndGuard(root, FileIdentity{file.device, file.inode + 1}), ERROR_SUCCESS);
+      EXPECT_FALSE(other.Conflicts(kWrite, 0));
+      other.Unguard();
+      EXPECT_EQ(LockFiles(), file.device == ownFile.device ? 2u : 0u);
+    }
+    EXPECT_EQ(LockFiles(), 0u);
+  }
+}
+
+// An open registered without the guard: only while nobody else holds the
+// file or is opening it.
+TEST_F(SharingTest, AnOpenRegistersAloneOnlyWhenNobodyElseHoldsTheFile) {
+  using pal::detail::FileIdentity;
+  using pal::detail::ShareRecord;
+  const FileIdentity file{0x801, 777};
+  const std::string root = m_root.Path();
+  ShareRecord opening;  // another opener, between its check and its registration
+  ASSERT_EQ(opening.OpenAndGuard(root, file), ERROR_SUCCESS);
+  {
+    ShareRecord alone;
+    EXPECT_FALSE(alone.RegisterAlone(root, file, kRead, SR));
+    EXPECT_FALSE(opening.Conflicts(kWrite, SR | SW)) << "what was registered alone was withdrawn";
+  }
+  opening.Register(kWrite, SR | SW);
+  opening.Unguard();
+  {
+    ShareRecord alone;  // a holder: the usual way decides
+    EXPECT_FALSE(alone.RegisterAlone(root, file, kWrite, SR | SW));
+  }
+  {
+    ShareRecord later;
+    ASSERT_EQ(later.OpenAndGuard(root, file), ERROR_SUCCESS);
+    EXPECT_TRUE(later.Conflicts(kRead, SR)) << "the holder writes";
+  }
+  ShareRecord nobody;
+  const FileIdentity free{0x801, 778};
+  ASSERT_TRUE(nobody.RegisterAlone(root, free, kRead, SR));
+  ShareRecord writer;
+  ASSERT_EQ(writer.OpenAndGuard(root, free), ERROR_SUCCESS);
+  EXPECT_TRUE(writer.Conflicts(kWrite, SR | SW)) << "what was registered alone counts";
 }
 
 }  // namespace
