@@ -2,13 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "pal/base/machine.h"
 #include "pf/common/PrinterData.h"
+#include "pf/common/Scramble.h"
+#include "pf/common/TextHelpers.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "tests/support/PalPeer.h"
+#include "tests/support/SamplePrinter.h"
 #include "tests/support/ValueStoreFixture.h"
 
 namespace Otpf {
@@ -213,6 +225,202 @@ TEST(PrinterDriverSettingsModes, KindsWithoutARowOfTheirOwnChangeNothing) {
   EXPECT_EQ(LoadModesOf(8)[kScopePrinterData], kLoadModePrinterData);
   EXPECT_EQ(SaveModesOf(9)[kScopeDeviceOptions], kLoadModePrinterData);
 }
+
+// The sample family's printer: every scope saved and loaded by event kind.
+
+std::string Host(const WString& path) { return pal::MapPath(path.c_str()); }
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SampleSettingsTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ottest::InstallSamplePrinter(W("MF")), ERROR_SUCCESS);
+    m_printer = std::make_unique<ottest::ScopedPrinter>(W("MF"));
+    m_description = CDXDSingleton::GetInstance()->GetDescription(Printer());
+    ASSERT_NE(m_description, nullptr);
+  }
+
+  HANDLE Printer() const { return m_printer->Get(); }
+
+  std::unique_ptr<CPrinterDriverSettings> Make() {
+    auto settings = std::make_unique<CPrinterDriverSettings>(m_description, Printer(), nullptr, kCoreKindUnidrv);
+    m_private.assign(kPrivateDevmodeHeadSize + settings->GetScope(kScopeDevmode)->GetDataSize(), 0);
+    settings->AttachPrivateDevmode(m_private.data());
+    return settings;
+  }
+
+  static std::string Get(CPrinterDriverSettings& settings, const char* feature) {
+    std::string text;
+    return settings.GetFeatureTextFromDevmode(nullptr, 0, feature, text) == S_OK ? text : "<fail>";
+  }
+
+  // What a second process reads through its own settings after loading with
+  // the kind: feature -> text ("!" when it cannot read one).
+  static std::map<std::string, std::string> Peer(DWORD kind, const std::vector<std::string>& args) {
+    std::string output;
+    std::vector<std::string> all = {"MF", "settings", std::to_string(kind)};
+    all.insert(all.end(), args.begin(), args.end());
+    EXPECT_EQ(ottest::RunPeerProgram(ottest::BinaryDir() + "/testdata/bin/ot_valuepeer", all, &output), 0) << output;
+    std::map<std::string, std::string> values;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t equals = line.find('=');
+      if (equals == std::string::npos) {
+        values[line.substr(0, line.size() - 1)] = "!";
+      } else {
+        values[line.substr(0, equals)] = line.substr(equals + 1);
+      }
+    }
+    return values;
+  }
+
+  WString DocPropFile() const { return pal::TempDirectory() + W("\\settings.ini"); }
+
+  std::unique_ptr<ottest::ScopedPrinter> m_printer;
+  CDeviceDescription_PlugIn* m_description = nullptr;
+  std::vector<BYTE> m_private;
+};
+
+using KindSet = std::initializer_list<DWORD>;
+
+bool In(KindSet kinds, DWORD kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); }
+
+// One probe feature per scope, set away from its default.
+struct Probe {
+  DWORD scope;
+  const char* feature;
+  const char* value;
+};
+constexpr Probe kProbes[] = {
+    {kScopeDevmode, "RetrieveDocName", "report"},
+    {kScopePrinterData, "BannerSheet", "StartPage"},
+    {kScopeDocProperty, "MailNotify", "On"},
+    {kScopePrinterProperty, "AccountPopup_Admin", "On"},
+    {kScopePopup, "AccountPopupAlways", "Off"},
+    {kScopeNonDevmode, "SpecialPagesSummary", "0a0b"},  // a byte array: the rest of its slot follows
+    {kScopeTemporary, "DecimalComma", ","},
+    {kScopeDeviceOptions, "HardDisk", "False"},
+    {kScopeDeviceCommunication, "CommunityName", "hidden"},
+};
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+class SampleEventKindTest : public SampleSettingsTest, public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(SampleEventKindTest, EachScopeSavesToAndLoadsFromTheStoresOfItsMode) {
+  const DWORD kind = GetParam();
+  std::ofstream(Host(DocPropFile())).close();
+  const std::string docProp = WideToUtf8(DocPropFile());
+  {
+    auto settings = Make();
+    for (const Probe& probe : kProbes) {
+      SCOPED_TRACE(probe.feature);
+      ASSERT_EQ(settings->FindScopeOf(probe.feature), probe.scope);
+      ASSERT_EQ(settings->SetFeatureTextInDevmode(nullptr, 0, probe.feature, probe.value), S_OK);
+    }
+    ASSERT_EQ(settings->SetFeatureTextInDevmode(nullptr, 0, "SettingName", "Mine"), S_OK);
+    ASSERT_EQ(settings->SetFeatureTextInDevmode(nullptr, 0, "DocPropFileName", docProp.c_str()), S_OK);
+    EXPECT_TRUE(settings->SaveScopes(Printer(), kind));
+  }
+
+  // The stores, read directly.
+  const WString favorite = GetFavoriteKeyPath(W("Mine"));
+  auto user = [&](const WString& subKey, const WCHAR* name) {
+    WString text;
+    return ReadPrinterUserString(Printer(), subKey, name, text) ? WideToUtf8(text) : std::string("<none>");
+  };
+  auto printerData = [&](const WCHAR* subKey, const WCHAR* name) {
+    WString text;
+    return ReadPrinterDataString(Printer(), subKey, name, text) ? WideToUtf8(text) : std::string("<none>");
+  };
+  auto printerBinary = [&](const WCHAR* subKey, const WCHAR* name) {
+    std::vector<BYTE> bytes;
+    return ReadPrinterDataBinary(Printer(), subKey, name, bytes) ? bytes : std::vector<BYTE>();
+  };
+  auto userBinary = [&](const WCHAR* subKey, const WCHAR* name) {
+    std::vector<BYTE> bytes;
+    return ReadPrinterUserBinary(Printer(), subKey, name, bytes) ? bytes : std::vector<BYTE>();
+  };
+  const std::string file = ReadHostFile(Host(DocPropFile()));
+
+  EXPECT_EQ(user(favorite, W("RetrieveDocName")) == "report", In({5}, kind));
+  EXPECT_EQ(!printerBinary(W("DriverSettings"), W("PackageData_DriverSettings_Ex")).empty(), In({0, 7, 8}, kind));
+  EXPECT_EQ(printerData(W("UserInfo"), W("MailNotify")) == "On", In({1, 7, 8}, kind));
+  EXPECT_EQ(user(W("UserInfo"), W("MailNotify")) == "On", In({2, 3}, kind));
+  EXPECT_EQ(user(W("UserInfo"), W("AccountPopup_Admin")) == "On", In({0}, kind));
+  EXPECT_EQ(printerData(W("UserInfo"), W("AccountPopup_Admin")) == "On", In({7, 8}, kind));
+  EXPECT_EQ(user(W("UserInfo"), W("AccountPopupAlways")) == "Off", In({4}, kind));
+  EXPECT_EQ(printerData(W("UserInfo"), W("AccountPopupAlways")) == "Off", In({7, 8}, kind));
+  const std::vector<BYTE> special = printerBinary(W("NonDev"), W("SpecialPagesSummary_Ex"));
+  EXPECT_EQ(special.size() > 2 && special[0] == 0x0a && special[1] == 0x0b, In({1, 7, 8}, kind));
+  EXPECT_EQ(StartsWith(user(W("NonDev"), W("SpecialPagesSummary")), "0a0b"), In({2}, kind));
+  EXPECT_EQ(StartsWith(user(favorite, W("SpecialPagesSummary")), "0a0b"), In({5}, kind));
+  EXPECT_EQ(file.find(WideToUtf8(WideToHex(W("SpecialPagesSummary"))) + "=0a0b") != std::string::npos,
+            In({3, 6}, kind));
+  // A situation value never goes into a setting; the temporary scope keeps
+  // nothing anywhere.
+  EXPECT_EQ(user(favorite, W("DocPropFileName")), "<none>");
+  EXPECT_EQ(user(favorite, W("DecimalComma")), "<none>");
+  for (const WCHAR* subKey : {W("DriverSettings\\DeviceOptions"), W("DriverSettings\\DeviceCommunication")}) {
+    SCOPED_TRACE(WideToUtf8(subKey));
+    const bool options = WString(subKey).find(W("Options")) != WString::npos;
+    const WCHAR* package = options ? W("PackageData_DeviceOptions_Ex") : W("PackageData_DeviceCommunication_Ex");
+    EXPECT_EQ(!printerBinary(subKey, package).empty(), In({0, 7, 8, 9}, kind));
+    EXPECT_EQ(!userBinary(subKey, package).empty(), In({0, 1, 2, 3, 4}, kind));
+    // The update time goes with every printer-data package, and with the
+    // user's copy of printing through the printer-properties sheet.
+    EXPECT_EQ(printerBinary(subKey, W("UpdateTime")).size() == 16, In({0, 7, 8, 9}, kind));
+    EXPECT_EQ(userBinary(subKey, W("UpdateTime")) == printerBinary(subKey, W("UpdateTime")) &&
+                  !userBinary(subKey, W("UpdateTime")).empty(),
+              In({0}, kind));
+  }
+  // The secret lies scrambled beside the packages, never in them.
+  const WString communication = W("DriverSettings\\DeviceCommunication");
+  const std::string scrambled = printerData(communication.c_str(), W("CommunityName"));
+  EXPECT_EQ(scrambled != "<none>" && DecodeScrambledText(scrambled) == "hidden", In({0, 7, 8, 9}, kind));
+  const std::string userScrambled = user(communication, W("CommunityName"));
+  EXPECT_EQ(userScrambled != "<none>" && DecodeScrambledText(userScrambled) == "hidden", In({0, 1, 2, 3, 4}, kind));
+  for (const std::vector<BYTE>& package :
+       {printerBinary(communication.c_str(), W("PackageData_DeviceCommunication_Ex")),
+        userBinary(communication.c_str(), W("PackageData_DeviceCommunication_Ex"))}) {
+    std::vector<BYTE> plain = package;
+    CPreservation::MaskBytes(plain.data(), static_cast<DWORD>(plain.size()));
+    EXPECT_EQ(plain, std::vector<BYTE>(plain.size(), 0));
+  }
+
+  // A second process loads with the same kind and reads back what its stores
+  // hold; the other scopes show their defaults or nothing.
+  struct Back {
+    DWORD scope;
+    KindSet kinds;
+  };
+  const Back back[] = {
+      {kScopeDevmode, {5}},
+      {kScopePrinterData, {0, 8}},
+      {kScopeDocProperty, {1, 2, 3, 8}},
+      {kScopePrinterProperty, {0}},
+      {kScopePopup, {4}},
+      {kScopeNonDevmode, {1, 2, 3, 5, 6, 8}},
+      {kScopeTemporary, {}},
+      {kScopeDeviceOptions, {0, 8}},
+      {kScopeDeviceCommunication, {0, 8}},
+  };
+  std::vector<std::string> args = {"SettingName=Mine", "DocPropFileName=" + docProp, "PrinterPreference=True"};
+  for (const Probe& probe : kProbes) args.emplace_back(probe.feature);
+  const std::map<std::string, std::string> loaded = Peer(kind, args);
+  for (const Back& expected : back) {
+    const Probe& probe = kProbes[expected.scope];
+    SCOPED_TRACE(probe.feature);
+    ASSERT_EQ(loaded.count(probe.feature), 1u);
+    EXPECT_EQ(StartsWith(loaded.at(probe.feature), probe.value), In(expected.kinds, kind)) << loaded.at(probe.feature);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SampleEventKindTest, ::testing::Range<DWORD>(0, 11));
 
 }  // namespace
 }  // namespace Otpf

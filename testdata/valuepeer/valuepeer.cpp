@@ -5,6 +5,12 @@
 // cannot be read). Texts are UTF-8. Scopes: devmode, nondev, docprop,
 // prnprop, popup, temp. Exit code 0, 1 when the scope cannot be opened, 2 for
 // a bad command line.
+//
+// ot_valuepeer PRINTER settings KIND [NAME=VALUE...] FEATURE...: the same
+// through the driver settings of the printer (all nine scopes over a private
+// devmode of their own): the features NAME are set to VALUE first (the
+// situation values "SettingName", "DocPropFileName", ...), then the
+// settings load with the event kind.
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +24,8 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/PreservationStores.h"
+#include "pf/devmode/PrinterDriverSettings.h"
+#include "pf/devmode/PrivateDevmode.h"
 
 namespace {
 
@@ -42,7 +50,48 @@ const Scope kScopes[] = {
     {"temp", "TEMPORARY", nullptr, Make<Otpf::CPreservation_Temp>},
 };
 
+void Print(const std::string& feature, bool read, const std::string& text) {
+  if (read) {
+    std::printf("%s=%s\n", feature.c_str(), text.c_str());
+  } else {
+    std::printf("%s!\n", feature.c_str());
+  }
+}
+
+int RunSettings(HANDLE printer, Otpf::CDeviceDescription_PlugIn* description, int argc, char** argv) {
+  Otpf::CPrinterDriverSettings settings(description, printer, nullptr, Otpf::kCoreKindUnidrv);
+  std::vector<BYTE> privateDevmode(Otpf::kPrivateDevmodeHeadSize +
+                                   settings.GetScope(Otpf::kScopeDevmode)->GetDataSize());
+  settings.AttachPrivateDevmode(privateDevmode.data());
+  std::vector<std::string> features;
+  for (int i = 4; i < argc; ++i) {
+    const char* equals = std::strchr(argv[i], '=');
+    if (equals == nullptr) {
+      features.emplace_back(argv[i]);
+    } else {
+      const std::string name(argv[i], static_cast<size_t>(equals - argv[i]));
+      if (settings.SetFeatureTextInDevmode(nullptr, 0, name.c_str(), equals + 1) != S_OK) return 1;
+    }
+  }
+  settings.LoadScopes(printer, static_cast<DWORD>(std::atoi(argv[3])));
+  for (const std::string& feature : features) {
+    std::string text;
+    Print(feature, settings.GetFeatureTextFromDevmode(nullptr, 0, feature.c_str(), text) == S_OK, text);
+  }
+  return 0;
+}
+
 int Run(int argc, char** argv) {
+  if (std::strcmp(argv[2], "settings") == 0) {
+    WString printerName = Otpf::Utf8ToWide(argv[1]);
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(printerName.data(), &printer, &defaults)) return 1;
+    Otpf::CDeviceDescription_PlugIn* description = Otpf::CDXDSingleton::GetInstance()->GetDescription(printer);
+    const int result = description != nullptr ? RunSettings(printer, description, argc, argv) : 1;
+    ClosePrinter(printer);
+    return result;
+  }
   const Scope* scope = nullptr;
   for (const Scope& s : kScopes)
     if (std::strcmp(argv[2], s.name) == 0) scope = &s;
@@ -73,11 +122,7 @@ int Run(int argc, char** argv) {
   preservation->LoadValues(printer, static_cast<DWORD>(std::atoi(argv[3])), 10);
   for (const std::string& feature : features) {
     std::string text;
-    if (SUCCEEDED(preservation->GetFeatureText(nullptr, feature.c_str(), text))) {
-      std::printf("%s=%s\n", feature.c_str(), text.c_str());
-    } else {
-      std::printf("%s!\n", feature.c_str());
-    }
+    Print(feature, SUCCEEDED(preservation->GetFeatureText(nullptr, feature.c_str(), text)), text);
   }
   preservation.reset();
   ClosePrinter(printer);
