@@ -596,6 +596,29 @@ TEST_F(SampleChangeTest, ValuesAreCarriedOverToANewDescriptionInBothCopies) {
   Reopen();
   const DWORD newStamp = m_description->GetStamp();
   ASSERT_NE(newStamp, oldStamp);
+  const std::vector<BYTE> oldPackage = [&] {
+    std::vector<BYTE> bytes;
+    EXPECT_TRUE(ReadPrinterDataBinary(Printer(), options.c_str(), W("PackageData_DeviceOptions_Ex"), bytes));
+    return bytes;
+  }();
+  {
+    // Through a handle that cannot write printer data the new stamp is not
+    // written: nothing is carried yet, in either copy.
+    const ottest::ScopedPrinter user(W("MF"), PRINTER_ACCESS_USE);
+    std::vector<BYTE> privateDevmode;
+    MakeSettings(CDXDSingleton::GetInstance()->GetDescription(user.Get()), user.Get(), privateDevmode);
+    DWORD stamp = 0;
+    ASSERT_TRUE(ReadPrinterDataDword(Printer(), nullptr, W("FeatureDataCache_ID"), stamp));
+    EXPECT_EQ(stamp, oldStamp);
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(ReadPrinterDataBinary(Printer(), options.c_str(), W("PackageData_DeviceOptions_Ex"), bytes));
+    EXPECT_EQ(bytes, oldPackage);
+    bytes.clear();
+    ASSERT_TRUE(ReadPrinterUserBinary(Printer(), options, W("FeatureDataCache_ID"), bytes));
+    ASSERT_EQ(bytes.size(), 4u);
+    std::memcpy(&stamp, bytes.data(), 4);
+    EXPECT_EQ(stamp, oldStamp);
+  }
   auto settings = Make();
   DWORD id = 0;
   DWORD check = 0;
