@@ -507,9 +507,11 @@ void CPreservation::SetEntriesState(DWORD state) {
 
 void CPreservation::ReadFeatureText(DWORD mode, const std::string& name, CFeatureOnDevmode* entry) {
   std::string text;
+  m_defaultFetched = false;
   if (!FetchValue(mode, name, text)) return;
   if (m_fetchMark != kValueFromDefault) m_fetchMark = kValueLoaded;
-  if (entry->IsEncrypted()) text = DecodeScrambledText(text);
+  // Stores keep secrets scrambled; a description default is plain text.
+  if (entry->IsEncrypted() && !m_defaultFetched) text = DecodeScrambledText(text);
   if (SUCCEEDED(WriteEntryText(nullptr, entry, text.c_str()))) entry->SetState(m_fetchMark);
 }
 
@@ -565,6 +567,7 @@ bool CPreservation::ReadDefaultText(const WString& name, WString& text) {
   if (entry == nullptr || !entry->GetDefaultText(value)) return false;
   text = Utf8ToWide(value);
   m_fetchMark = kValueFromDefault;
+  m_defaultFetched = true;
   return true;
 }
 
@@ -610,10 +613,14 @@ bool CPreservation::WritePrinterDataString(const WString& subKey, const WString&
   return Otpf::WritePrinterDataString(m_printer, subKey.c_str(), name.c_str(), text);
 }
 
+void CPreservation::MaskBytes(BYTE* bytes, DWORD count) {
+  for (DWORD i = 0; i < count; ++i) bytes[i] ^= kBinaryMask;
+}
+
 bool CPreservation::WriteMaskedBinary(const WString& subKey, const WString& name, const BYTE* bytes, DWORD count) {
   if (bytes == nullptr || count == 0) return false;
   std::vector<BYTE> masked(bytes, bytes + count);
-  for (BYTE& b : masked) b ^= kBinaryMask;
+  MaskBytes(masked.data(), count);
   return WritePrinterDataBinaryFrom(m_printer, subKey.c_str(), name.c_str(), masked.data(), count);
 }
 
@@ -622,7 +629,8 @@ bool CPreservation::ReadMaskedBinary(const WString& subKey, const WString& name,
   std::vector<BYTE> stored;
   if (!ReadPrinterDataBinary(m_printer, subKey.c_str(), name.c_str(), stored)) return false;
   if (stored.empty() || stored.size() != *count) return false;
-  for (DWORD i = 0; i < *count; ++i) buffer[i] = stored[i] ^ kBinaryMask;
+  std::memcpy(buffer, stored.data(), *count);
+  MaskBytes(buffer, *count);
   return true;
 }
 
