@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -11,8 +12,12 @@
 #include "pf/description/DDAttribute.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/devmode/PrinterDriverSettings.h"
+#include "pf/devmode/PrivateDevmode.h"
 #include "pf/layout/LayoutTestSupport.h"
+#include "pal/base/machine.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/PalPeer.h"
 #include "tests/support/SamplePrinter.h"
 
 namespace Otpf {
@@ -274,6 +279,189 @@ TEST_F(PlugInModelSampleTest, DescriptionModelsOwnNoOpsAnswerNotImplemented) {
   EXPECT_EQ(m_model->ReservedOperation(), E_NOTIMPL);
   EXPECT_EQ(m_model->ReservedOperation2(), E_NOTIMPL);
   EXPECT_EQ(m_model->ReservedOperation3(), E_FAIL);
+}
+
+// ---------------------------------------------------------------------------
+// Values through the value store.
+
+class PlugInModelValueTest : public PlugInModelSampleTest {
+ protected:
+  void SetUp() override {
+    m_coreKind = GetCoreKind();
+    SetCoreKind(kCoreKindUnidrv);
+    Open();
+    // A private devmode laid out for the devmode scope, attached as the
+    // container attaches it after making the model.
+    m_private = PrivatePart();
+    m_model->AttachPrivateDevmode(m_private.data());
+  }
+  void TearDown() override { SetCoreKind(m_coreKind); }
+
+  std::vector<BYTE> PrivatePart() const {
+    return std::vector<BYTE>(
+        kPrivateDevmodeHeadSize + m_model->GetSettings()->GetScope(kScopeDevmode)->GetDataSize(), 0);
+  }
+
+  std::string Get(CDeviceModel& model, const char* feature) {
+    const char* option = nullptr;
+    return model.GetOption(feature, &option) == S_OK ? std::string(option) : "<fail>";
+  }
+
+  HRESULT Set(const char* feature, const char* option) {
+    const PRINT_FEATURE_OPTION pair{feature, option};
+    DWORD result = 77;
+    const HRESULT hr = m_model->SetOption(&pair, &result);
+    EXPECT_EQ(result, SUCCEEDED(hr) ? 0u : 77u) << feature;
+    return hr;
+  }
+
+  // The options that a second process reads after loading for the kind.
+  std::string ReadInPeer(DWORD kind, const std::vector<std::string>& features) {
+    const std::string file = pal::MapPath(W("C:\\private.bin"));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(m_private.data()), static_cast<std::streamsize>(m_private.size()));
+    std::vector<std::string> args{"P", std::to_string(kind), file};
+    args.insert(args.end(), features.begin(), features.end());
+    std::string output;
+    EXPECT_EQ(ottest::RunPeerProgram(ottest::BinaryDir() + "/testdata/bin/ot_modelpeer", args, &output), 0)
+        << output;
+    return output;
+  }
+
+  DWORD m_coreKind = kCoreKindUnknown;
+  std::vector<BYTE> m_private;
+};
+
+TEST_F(PlugInModelValueTest, AValueLandsInTheStoreOfItsScopeAndReadsBackInAnotherProcess) {
+  CPrinterDriverSettings& settings = *m_model->GetSettings();
+  ASSERT_EQ(settings.FindScopeOf("JobType"), kScopeDevmode);
+  ASSERT_EQ(settings.FindScopeOf("BannerSheet"), kScopePrinterData);
+  ASSERT_EQ(settings.FindScopeOf("Units"), kScopePrinterProperty);
+  ASSERT_EQ(settings.FindScopeOf("TrayComposition"), kScopeDeviceOptions);
+  const std::vector<std::string> features{"JobType", "BannerSheet", "Units", "TrayComposition"};
+
+  const std::vector<BYTE> before = m_private;
+  EXPECT_EQ(Set("JobType", "SecurePrint"), S_OK);
+  EXPECT_EQ(Set("BannerSheet", "StartPage"), S_OK);
+  EXPECT_EQ(Set("Units", "Inches"), S_OK);
+  EXPECT_EQ(Set("TrayComposition", "3Tray"), S_OK);
+  for (const auto& [feature, option] : {std::pair{"JobType", "SecurePrint"}, {"BannerSheet", "StartPage"},
+                                        {"Units", "Inches"}, {"TrayComposition", "3Tray"}}) {
+    EXPECT_EQ(Get(*m_model, feature), option);
+  }
+  EXPECT_EQ(m_model->GetFeatureStateInScope(kScopeDevmode, "JobType"), static_cast<DWORD>(kValueSet));
+  EXPECT_EQ(m_model->GetFeatureStateInScope(9, "JobType"), 3u);
+
+  // The devmode value lies in the private devmode's data area: another
+  // model over the same bytes reads it.
+  EXPECT_NE(m_private, before);
+  CDeviceModel_PlugIn other(m_description, m_private.data(), m_printer->Get());
+  EXPECT_EQ(Get(other, "JobType"), "SecurePrint");
+
+  // Not saved yet: the other process reads the stores' values.
+  EXPECT_EQ(ReadInPeer(0, features),
+            "JobType=SecurePrint\nBannerSheet=Printer\nUnits=Millimeter\nTrayComposition=2Tray\n");
+
+  ASSERT_EQ(m_model->SavePreservedValues(m_printer->Get(), 0), S_OK);
+  EXPECT_EQ(ReadInPeer(0, features), "JobType=SecurePrint\nBannerSheet=StartPage\nUnits=Inches\nTrayComposition=3Tray\n");
+  EXPECT_EQ(ReadInPeer(0, {"NoSuchFeature"}), "NoSuchFeature!\n");
+
+  // And this process loads them back into a fresh model.
+  CDeviceModel_PlugIn fresh(m_description, nullptr, m_printer->Get());
+  ASSERT_EQ(fresh.LoadPreservedValues(m_printer->Get(), 0), S_OK);
+  EXPECT_EQ(Get(fresh, "Units"), "Inches");
+  EXPECT_EQ(Get(fresh, "BannerSheet"), "StartPage");
+}
+
+TEST_F(PlugInModelValueTest, SetOptionsInDevmodeSetsOnePairAndResolvesNothing) {
+  ASSERT_EQ(Set("JobType", "NormalPrint"), S_OK);
+  ASSERT_EQ(Set("TonerSave", "Off"), S_OK);
+  const PRINT_FEATURE_OPTION pairs[] = {{"JobType", "SamplePrint"}, {"TonerSave", "On"}};
+  DWORD written = 55, result = 66;
+  EXPECT_EQ(m_model->SetOptionsInDevmode(nullptr, 0, TRUE, pairs, 2, &written, &result), E_FAIL);
+  EXPECT_EQ(written, 55u);
+  EXPECT_EQ(result, 66u);
+  EXPECT_EQ(Get(*m_model, "JobType"), "NormalPrint");
+
+  EXPECT_EQ(m_model->SetOptionsInDevmode(nullptr, 0, FALSE, pairs, 2, &written, &result), S_OK);
+  EXPECT_EQ(written, 1u);
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(Get(*m_model, "JobType"), "SamplePrint");
+  EXPECT_EQ(Get(*m_model, "TonerSave"), "Off");
+
+  written = result = 9;
+  EXPECT_EQ(m_model->SetOptionsInDevmode(nullptr, 0, TRUE, &pairs[1], 1, &written, &result), S_OK);
+  EXPECT_EQ(written, 1u);
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(Get(*m_model, "TonerSave"), "On");
+
+  // A failure leaves the outputs alone.
+  const PRINT_FEATURE_OPTION unknown{"NoSuchFeature", "On"};
+  written = result = 9;
+  EXPECT_EQ(m_model->SetOptionsInDevmode(nullptr, 0, FALSE, &unknown, 1, &written, &result), E_FAIL);
+  EXPECT_EQ(written, 9u);
+  EXPECT_EQ(result, 9u);
+  EXPECT_EQ(Set("NoSuchFeature", "On"), E_FAIL);
+  const char* option = "kept";
+  EXPECT_EQ(m_model->GetOption("NoSuchFeature", &option), E_FAIL);
+  EXPECT_STREQ(option, "kept");
+}
+
+TEST_F(PlugInModelValueTest, DevmodesPassedAndAttached) {
+  // A full devmode: public part, the Unidrv core's private part (the
+  // plug-in's offset at byte 8), then a private devmode of its own.
+  const std::vector<BYTE> privatePart = PrivatePart();
+  std::vector<BYTE> full(sizeof(DEVMODEW) + 16 + privatePart.size(), 0);
+  auto* devmode = reinterpret_cast<DEVMODEW*>(full.data());
+  devmode->dmSize = sizeof(DEVMODEW);
+  devmode->dmDriverExtra = static_cast<WORD>(16 + privatePart.size());
+  const WORD offset = 16;
+  std::memcpy(full.data() + sizeof(DEVMODEW) + 8, &offset, sizeof offset);
+  OEM_PRIVATE_DEVMODE_HEAD head{};
+  head.Size = static_cast<DWORD>(privatePart.size());
+  head.Signature = head.SignatureCopy = kPrivateDevmodeSignature;
+  head.Version = head.VersionCopy = kPrivateDevmodeVersion;
+  std::memcpy(full.data() + sizeof(DEVMODEW) + 16, &head, sizeof head);
+  const DWORD size = static_cast<DWORD>(full.size());
+
+  ASSERT_EQ(Set("JobType", "NormalPrint"), S_OK);
+  ASSERT_EQ(m_model->LoadPreservedValues(m_printer->Get(), 0), S_OK);
+  const PRINT_FEATURE_OPTION pair{"JobType", "SaveToMailBox"};
+  DWORD result = 5;
+  ASSERT_EQ(m_model->SetOptionInDevmode(devmode, size, &pair, &result), S_OK);
+  EXPECT_EQ(result, 0u);
+  const char* option = nullptr;
+  ASSERT_EQ(m_model->GetOptionFromDevmode(devmode, size, "JobType", &option), S_OK);
+  EXPECT_STREQ(option, "SaveToMailBox");
+  // The attached private devmode is another one.
+  EXPECT_EQ(Get(*m_model, "JobType"), "NormalPrint");
+  // Reading leaves the caller's devmode as it was.
+  const std::vector<BYTE> copy = full;
+  ASSERT_EQ(m_model->GetOptionFromDevmode(devmode, size, "Units", &option), S_OK);
+  EXPECT_STREQ(option, "Millimeter");
+  ASSERT_EQ(m_model->GetOptionFromDevmode(devmode, size, "JobType", &option), S_OK);
+  EXPECT_EQ(full, copy);
+
+  // Attaching the devmode's private part makes it the current one.
+  m_model->AttachPrivateDevmode(full.data() + sizeof(DEVMODEW) + 16);
+  EXPECT_EQ(Get(*m_model, "JobType"), "SaveToMailBox");
+  m_model->AttachPrivateDevmode(nullptr);
+  EXPECT_EQ(Get(*m_model, "JobType"), "SaveToMailBox");
+}
+
+TEST_F(PlugInModelValueTest, BinaryValuesAsHexadecimalText) {
+  const BYTE bytes[] = {0x01, 0xAB, 0x7F};
+  ASSERT_EQ(m_model->SetBinaryValue("SecurePrintUserID", bytes, sizeof bytes), S_OK);
+  EXPECT_EQ(Get(*m_model, "SecurePrintUserID"), "01ab7f");
+  BYTE buffer[8] = {};
+  DWORD size = sizeof buffer;
+  ASSERT_EQ(m_model->GetBinaryValue("SecurePrintUserID", buffer, &size), S_OK);
+  ASSERT_EQ(size, 3u);
+  EXPECT_EQ(std::vector<BYTE>(buffer, buffer + 3), std::vector<BYTE>(bytes, bytes + 3));
+  size = 2;
+  EXPECT_EQ(m_model->GetBinaryValue("SecurePrintUserID", buffer, &size), E_OUTOFMEMORY);
+  EXPECT_EQ(size, 3u);
+  EXPECT_EQ(m_model->SetBinaryValue("NoSuchFeature", bytes, sizeof bytes), E_FAIL);
 }
 
 TEST(PlugInModel, NeedsADescription) {
