@@ -131,7 +131,7 @@ TEST_F(PrintCoreTest, UnidrvHelperListsTheGpdsFeaturesAndOptions) {
   ASSERT_EQ(uni->EnumFeatures(&features, &count), S_OK);
   std::vector<std::string> names(features, features + count);
   for (const char* expected : {"Orientation", "PaperSize", "InputBin", "MediaType", "Duplex", "Collate",
-                               "Resolution", "PageProtect", "TonerDensity", "DuplexUnit"})
+                               "Resolution", "PageProtect", "PrintDarkness", "DuplexUnit"})
     EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
 
   PCSTR* options = nullptr;
@@ -191,9 +191,9 @@ TEST_F(PrintCoreTest, OptionsLiveInTheDevmodeGivenElseInTheHelpersOwn) {
   Ref<IPrintCoreHelper> helper;
   ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
   std::vector<BYTE> devmode = MakeDevmode();
-  EXPECT_EQ(Set(helper.get(), {{"TonerDensity", "Dark"}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
-  EXPECT_EQ(Option(helper.get(), "TonerDensity", &devmode), "Dark");
-  EXPECT_EQ(Option(helper.get(), "TonerDensity"), "Normal");
+  EXPECT_EQ(Set(helper.get(), {{"PrintDarkness", "Dark"}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(Option(helper.get(), "PrintDarkness", &devmode), "Dark");
+  EXPECT_EQ(Option(helper.get(), "PrintDarkness"), "Normal");
 
   // A helper bound to that devmode starts from its options; IPrintCoreUI2
   // shares the helper's state.
@@ -201,7 +201,7 @@ TEST_F(PrintCoreTest, OptionsLiveInTheDevmodeGivenElseInTheHelpersOwn) {
   ASSERT_EQ(CreateCoreHelper(Printer(), reinterpret_cast<DEVMODEW*>(devmode.data()), IID_IPrintCoreHelper,
                              bound.out(), nullptr),
             S_OK);
-  EXPECT_EQ(Option(bound.get(), "TonerDensity"), "Dark");
+  EXPECT_EQ(Option(bound.get(), "PrintDarkness"), "Dark");
   Ref<IPrintCoreUI2> ui;
   ASSERT_EQ(bound->QueryInterface(IID_IPrintCoreUI2, ui.out()), S_OK);
   static const char kPairs[] = "PageProtect\0On\0Duplex\0VERTICAL\0";
@@ -233,7 +233,7 @@ TEST_F(PrintCoreTest, PostScriptHelperAnswersThePpd) {
   ASSERT_EQ(ps->EnumFeatures(&features, &count), S_OK);
   std::vector<std::string> names(features, features + count);
   for (const char* expected : {"PageSize", "InputSlot", "MediaType", "Duplex", "Collate", "Resolution",
-                               "PageProtect", "TonerDensity", "DuplexUnit", "OptionalTray", "%PSMemory",
+                               "PageProtect", "PrintDarkness", "DuplexUnit", "OptionalTray", "%PSMemory",
                                "%CustomPageSize", "%MetafileSpooling", "%PagePerSheet"})
     EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
   EXPECT_EQ(std::find(names.begin(), names.end(), "PageRegion"), names.end());
@@ -369,14 +369,14 @@ TEST_F(PrintCoreTest, DevmodeHasThePublicTheCoreAndThePlugInPart) {
   std::memcpy(input.data() + in->dmSize + head.wOemOffset, &oem, sizeof oem);
   Ref<IPrintCoreHelper> helper;
   ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
-  EXPECT_EQ(Set(helper.get(), {{"TonerDensity", "Light"}}, TRUE, &input), SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(Set(helper.get(), {{"PrintDarkness", "Light"}}, TRUE, &input), SETOPTIONS_RESULT_NO_CONFLICT);
   RegisterDevModeMethod(ottest::kSampleDriver, TestDevMode);
   const std::vector<BYTE> merged = MakeDevmode(in);
   RegisterDevModeMethod(ottest::kSampleDriver, {});
   const auto* out = reinterpret_cast<const DEVMODEW*>(merged.data());
   EXPECT_EQ(out->dmCopies, 3);
   EXPECT_EQ(out->dmScale, 100);
-  EXPECT_EQ(Option(helper.get(), "TonerDensity", &merged), "Light");
+  EXPECT_EQ(Option(helper.get(), "PrintDarkness", &merged), "Light");
   std::memcpy(&oem, merged.data() + out->dmSize + head.wOemOffset, sizeof oem);
   EXPECT_EQ(oem.value, 42u);
   EXPECT_EQ(oem.steps, (1u << OEMDM_DEFAULT) | (1u << OEMDM_MERGE));
@@ -411,12 +411,12 @@ TEST_F(PrintCoreTest, UserDevmodeStoredAtLevel9GivesTheSameOptionsInAnotherProce
   Ref<IPrintCoreHelper> helper;
   ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
   std::vector<BYTE> devmode = MakeDevmode();
-  EXPECT_EQ(Set(helper.get(), {{"Duplex", "HORIZONTAL"}, {"TonerDensity", "Light"}}, TRUE, &devmode),
+  EXPECT_EQ(Set(helper.get(), {{"Duplex", "HORIZONTAL"}, {"PrintDarkness", "Light"}}, TRUE, &devmode),
             SETOPTIONS_RESULT_NO_CONFLICT);
   PRINTER_INFO_9W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
   ASSERT_TRUE(SetPrinterW(Printer(), 9, reinterpret_cast<LPBYTE>(&info), 0));
-  EXPECT_EQ(ottest::RunPalPeer({"core-get", "Uni", "Duplex,TonerDensity,PaperSize"}),
-            "Duplex=HORIZONTAL\nTonerDensity=Light\nPaperSize=A4");
+  EXPECT_EQ(ottest::RunPalPeer({"core-get", "Uni", "Duplex,PrintDarkness,PaperSize"}),
+            "Duplex=HORIZONTAL\nPrintDarkness=Light\nPaperSize=A4");
 }
 
 TEST_F(PrintCoreTest, DamagedCorePartGivesTheDefaultsAndSaysWhy) {
@@ -426,7 +426,7 @@ TEST_F(PrintCoreTest, DamagedCorePartGivesTheDefaultsAndSaysWhy) {
   Ref<IOtCoreHelperState> state;
   ASSERT_EQ(helper->QueryInterface(IID_IOtCoreHelperState, state.out()), S_OK);
   std::vector<BYTE> devmode = MakeDevmode();
-  EXPECT_EQ(Set(helper.get(), {{"TonerDensity", "Dark"}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(Set(helper.get(), {{"PrintDarkness", "Dark"}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
   const size_t core = sizeof(DEVMODEW);
   struct Damage {
     const char* what;
@@ -442,19 +442,19 @@ TEST_F(PrintCoreTest, DamagedCorePartGivesTheDefaultsAndSaysWhy) {
   for (const Damage& damage : damages) {
     std::vector<BYTE> broken = devmode;
     broken[damage.at] ^= damage.value;
-    EXPECT_EQ(Option(helper.get(), "TonerDensity", &broken), "Normal") << damage.what;
+    EXPECT_EQ(Option(helper.get(), "PrintDarkness", &broken), "Normal") << damage.what;
     EXPECT_FALSE(state->DevmodeError().empty()) << damage.what;
     HRESULT hr = S_OK;
-    Set(helper.get(), {{"TonerDensity", "Light"}}, TRUE, &broken, &hr);
+    Set(helper.get(), {{"PrintDarkness", "Light"}}, TRUE, &broken, &hr);
     EXPECT_EQ(hr, E_INVALIDARG) << damage.what;
     // Merging it gives a devmode with the defaults.
     const std::vector<BYTE> merged = MakeDevmode(reinterpret_cast<DEVMODEW*>(broken.data()));
-    EXPECT_EQ(Option(helper.get(), "TonerDensity", &merged), "Normal") << damage.what;
+    EXPECT_EQ(Option(helper.get(), "PrintDarkness", &merged), "Normal") << damage.what;
     EXPECT_TRUE(state->DevmodeError().empty()) << damage.what;
   }
   // dmDriverExtra past the buffer: nothing beyond it is read.
   std::vector<BYTE> shortened(devmode.begin(), devmode.begin() + sizeof(DEVMODEW) + 8);
-  EXPECT_EQ(Option(helper.get(), "TonerDensity", &shortened), "Normal");
+  EXPECT_EQ(Option(helper.get(), "PrintDarkness", &shortened), "Normal");
   EXPECT_NE(state->DevmodeError().find("exceed"), std::string::npos) << state->DevmodeError();
 }
 

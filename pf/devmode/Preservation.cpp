@@ -610,10 +610,14 @@ bool CPreservation::WritePrinterDataString(const WString& subKey, const WString&
   return Otpf::WritePrinterDataString(m_printer, subKey.c_str(), name.c_str(), text);
 }
 
+void CPreservation::MaskBytes(BYTE* bytes, DWORD count) {
+  for (DWORD i = 0; i < count; ++i) bytes[i] ^= kBinaryMask;
+}
+
 bool CPreservation::WriteMaskedBinary(const WString& subKey, const WString& name, const BYTE* bytes, DWORD count) {
   if (bytes == nullptr || count == 0) return false;
   std::vector<BYTE> masked(bytes, bytes + count);
-  for (BYTE& b : masked) b ^= kBinaryMask;
+  MaskBytes(masked.data(), count);
   return WritePrinterDataBinaryFrom(m_printer, subKey.c_str(), name.c_str(), masked.data(), count);
 }
 
@@ -622,7 +626,8 @@ bool CPreservation::ReadMaskedBinary(const WString& subKey, const WString& name,
   std::vector<BYTE> stored;
   if (!ReadPrinterDataBinary(m_printer, subKey.c_str(), name.c_str(), stored)) return false;
   if (stored.empty() || stored.size() != *count) return false;
-  for (DWORD i = 0; i < *count; ++i) buffer[i] = stored[i] ^ kBinaryMask;
+  std::memcpy(buffer, stored.data(), *count);
+  MaskBytes(buffer, *count);
   return true;
 }
 

@@ -135,6 +135,8 @@ class CPreservation {
   virtual bool WriteMaskedBinary(const WString& subKey, const WString& name, const BYTE* bytes, DWORD count);
   virtual bool ReadMaskedBinary(const WString& subKey, const WString& name, DWORD* count, BYTE* buffer);
   virtual bool WritePrinterDataString(const WString& subKey, const WString& name, const WString& text);
+  // The fixed one-byte mask of the masked binary values (its own inverse).
+  static void MaskBytes(BYTE* bytes, DWORD count);
 
   virtual void SortEntries(std::vector<FeatureSlotDescriptor>& descriptors);
   // Places the slots one after the other from the running total, which ends

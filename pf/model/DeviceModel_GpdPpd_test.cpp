@@ -142,20 +142,20 @@ TEST(CoreModel, PostScriptModelAsksTheCoreForAttributesButNamesPseudoFeaturesIts
 
 TEST(CoreModel, SavableFeaturesLeaveOutPublicNamesAndInstallableOptions) {
   ottest::CoreHelperDouble core;
-  for (const char* feature : {"Orientation", "PageSize", "InputBin", "Duplex", "TonerDensity", "DuplexUnit",
+  for (const char* feature : {"Orientation", "PageSize", "InputBin", "Duplex", "PrintDarkness", "DuplexUnit",
                               "Memory", "Collate"})
     core.AddFeature(feature, {"A"});
   core.attributes[{"DuplexUnit", "", "OpenGroupType"}] = ottest::CoreHelperDouble::Text("InstallableOptions");
   core.attributes[{"Memory", "", "OpenGroupType"}] = ottest::CoreHelperDouble::Text("InstallableOptionsExtra");
-  core.attributes[{"TonerDensity", "", "OpenGroupType"}] = ottest::CoreHelperDouble::Text("General");
+  core.attributes[{"PrintDarkness", "", "OpenGroupType"}] = ottest::CoreHelperDouble::Text("General");
   std::vector<std::string> names;
   CDeviceModel_Ppd ppd(&core);
   ASSERT_TRUE(ppd.GetSavableFeatureNames(names));
-  EXPECT_EQ(names, (std::vector<std::string>{"PageSize", "TonerDensity", "Memory"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"PageSize", "PrintDarkness", "Memory"}));
   // The Unidrv model answers no attributes: only the public names go.
   CDeviceModel_Gpd gpd(&core);
   ASSERT_TRUE(gpd.GetSavableFeatureNames(names));
-  EXPECT_EQ(names, (std::vector<std::string>{"PageSize", "TonerDensity", "DuplexUnit", "Memory"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"PageSize", "PrintDarkness", "DuplexUnit", "Memory"}));
   core.failures["EnumFeatures"] = E_FAIL;
   EXPECT_FALSE(gpd.GetSavableFeatureNames(names));
   EXPECT_TRUE(names.empty());
@@ -191,19 +191,19 @@ class CoreModelOnSamplePrinter : public ottest::MachineRootTest {
     DWORD count = 0;
     ASSERT_EQ(model.EnumFeatures(&list, &count), S_OK);
     const std::vector<std::string> names = Names(list, count);
-    for (const char* expected : {"Duplex", "Collate", "Resolution", "MediaType", "TonerDensity", "PageProtect"})
+    for (const char* expected : {"Duplex", "Collate", "Resolution", "MediaType", "PrintDarkness", "PageProtect"})
       EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
-    ASSERT_EQ(model.EnumOptions("TonerDensity", &list, &count), S_OK);
+    ASSERT_EQ(model.EnumOptions("PrintDarkness", &list, &count), S_OK);
     EXPECT_EQ(Names(list, count), (std::vector<std::string>{"Light", "Normal", "Dark"}));
 
-    const PRINT_FEATURE_OPTION dark{"TonerDensity", "Dark"};
+    const PRINT_FEATURE_OPTION dark{"PrintDarkness", "Dark"};
     DWORD result = 99;
     ASSERT_EQ(model.SetOption(&dark, &result), S_OK);
     EXPECT_EQ(result, SETOPTIONS_RESULT_NO_CONFLICT);
     const char* option = nullptr;
-    ASSERT_EQ(model.GetOption("TonerDensity", &option), S_OK);
+    ASSERT_EQ(model.GetOption("PrintDarkness", &option), S_OK);
     EXPECT_STREQ(option, "Dark");
-    ASSERT_EQ(model.GetOptionFromDevmode(Devmode(), Size(), "TonerDensity", &option), S_OK);
+    ASSERT_EQ(model.GetOptionFromDevmode(Devmode(), Size(), "PrintDarkness", &option), S_OK);
     EXPECT_STREQ(option, "Normal");  // the devmode given is apart
 
     const PRINT_FEATURE_OPTION pairs[] = {{"Duplex", duplex}};
@@ -262,7 +262,7 @@ TEST_F(CoreModelOnSamplePrinter, PostScriptModel) {
   ASSERT_TRUE(model.GetSavableFeatureNames(names));
   for (const char* gone : {"Duplex", "Collate", "DuplexUnit", "OptionalTray"})
     EXPECT_EQ(std::count(names.begin(), names.end(), gone), 0) << gone;
-  for (const char* kept : {"PageSize", "TonerDensity", "%PSMemory"})
+  for (const char* kept : {"PageSize", "PrintDarkness", "%PSMemory"})
     EXPECT_EQ(std::count(names.begin(), names.end(), kept), 1) << kept;
 }
 
@@ -273,7 +273,7 @@ TEST_F(CoreModelOnSamplePrinter, NamedSettingLoadsInAnotherProcess) {
       pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperPS, helper.out(), nullptr),
       S_OK);
   CDeviceModel_Ppd model(helper.p);
-  for (const PRINT_FEATURE_OPTION& pair : {PRINT_FEATURE_OPTION{"TonerDensity", "Light"},
+  for (const PRINT_FEATURE_OPTION& pair : {PRINT_FEATURE_OPTION{"PrintDarkness", "Light"},
                                            PRINT_FEATURE_OPTION{"DuplexUnit", "False"},
                                            PRINT_FEATURE_OPTION{"Duplex", "DuplexTumble"}}) {
     DWORD result = 0;
@@ -281,13 +281,13 @@ TEST_F(CoreModelOnSamplePrinter, NamedSettingLoadsInAnotherProcess) {
   }
   ASSERT_EQ(model.SaveNamedSetting(m_printer->Get(), W("Light")), S_OK);
   std::string output;
-  ASSERT_EQ(ottest::RunPeerProgram(ottest::BinaryDir() + "/testdata/bin/ot_modelpeer",
-                                   {"core", "PS", "Light", "TonerDensity,DuplexUnit,Duplex"}, &output),
+  ASSERT_EQ(ottest::RunPeerProgram(ottest::BinaryDir() + "/testdata/bin/ot_coremodelpeer",
+                                   {"core", "PS", "Light", "PrintDarkness,DuplexUnit,Duplex"}, &output),
             0)
       << output;
   // The installable option and the public name were not saved: the peer has
   // the defaults for them.
-  EXPECT_EQ(output, "TonerDensity=Light\nDuplexUnit=True\nDuplex=None\n");
+  EXPECT_EQ(output, "PrintDarkness=Light\nDuplexUnit=True\nDuplex=None\n");
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ TEST_F(PublicModelTest, NamedSettingLoadsInAnotherProcess) {
   EXPECT_EQ(model.SaveNamedSetting(nullptr, W("x")), E_INVALIDARG);
   EXPECT_EQ(model.SaveNamedSetting(m_printer->Get(), W("")), E_INVALIDARG);
   std::string output;
-  ASSERT_EQ(ottest::RunPeerProgram(ottest::BinaryDir() + "/testdata/bin/ot_modelpeer",
+  ASSERT_EQ(ottest::RunPeerProgram(ottest::BinaryDir() + "/testdata/bin/ot_coremodelpeer",
                                    {"public", "MF", "Two-sided copies", "Copies,Duplex,dmFormName,Collate"}, &output),
             0)
       << output;

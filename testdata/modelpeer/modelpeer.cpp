@@ -1,81 +1,67 @@
-// ot_modelpeer MODEL PRINTER SETTING FEATURE,...: opens the printer of the
-// machine root named by OT_SYSROOT, makes a fresh devmode (DocumentPropertiesW)
-// and the model over it ("public", or "core" over the print core's helper
-// bound to that devmode), loads the named saved setting SETTING and prints
-// "FEATURE=option" per line ("FEATURE!" when it has no answer). Exit code 0,
-// 1 when the printer or the model cannot be made, 2 for a bad command line.
+// ot_modelpeer PRINTER KIND PRIVATE-FILE|- FEATURE...: opens the printer of
+// the machine root named by OT_SYSROOT, makes the description model over its
+// description and the private devmode read from the file ("-": none), loads
+// the preserved values for the event kind and prints "FEATURE=option" for
+// each feature (or "FEATURE!" when it cannot be read). Texts are UTF-8.
+// Exit code 0, 1 when the printer or its description cannot be opened, 2 for
+// a bad command line.
 
-#include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include <prcomoem.h>
 #include <windows.h>
 #include <winspool.h>
-#include "pal/printcore/printcore.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/model/DeviceModel_GpdPpd.h"
-#include "pf/model/DeviceModel_public.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/model/DeviceModel_PlugIn.h"
 
 namespace {
 
-int Run(const std::string& kind, const char* printerName, const char* setting, const std::string& features) {
-  WString name = Otpf::Utf8ToWide(printerName);
+int Run(int argc, char** argv) {
+  UINT32 kind = 0;
+  if (!Otpf::ParseDecimalUInt(argv[2], &kind)) return 2;
+  std::vector<BYTE> privatePart;
+  if (std::strcmp(argv[3], "-") != 0) {
+    std::ifstream in(argv[3], std::ios::binary);
+    if (!in) return 2;
+    privatePart.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  WString printerName = Otpf::Utf8ToWide(argv[1]);
   HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-  if (!OpenPrinterW(name.data(), &printer, &defaults)) return 1;
-  const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
-  std::vector<BYTE> devmode(size > 0 ? static_cast<size_t>(size) : 0);
-  if (size <= 0 || DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()),
-                                       nullptr, DM_OUT_BUFFER) != IDOK) {
-    ClosePrinter(printer);
-    return 1;
-  }
-  std::unique_ptr<Otpf::CDeviceModel> model;
-  IUnknown* helper = nullptr;
-  if (kind == "public") {
-    model = std::make_unique<CDeviceModel_public>(reinterpret_cast<DEVMODEW*>(devmode.data()));
-  } else {
-    IPrintCoreHelperPS* ps = nullptr;
-    IPrintCoreHelperUni* uni = nullptr;
-    if (SUCCEEDED(pal::printcore::CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelperPS,
-                                                   reinterpret_cast<void**>(&ps), nullptr))) {
-      helper = ps;
-      model = std::make_unique<Otpf::CDeviceModel_Ppd>(ps);
-    } else if (SUCCEEDED(pal::printcore::CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelperUni,
-                                                          reinterpret_cast<void**>(&uni), nullptr))) {
-      helper = uni;
-      model = std::make_unique<Otpf::CDeviceModel_Gpd>(uni);
-    }
-  }
-  int status = 1;
-  if (model && SUCCEEDED(model->LoadNamedSetting(printer, Otpf::Utf8ToWide(setting)))) {
-    status = 0;
-    for (size_t at = 0; at <= features.size();) {
-      const size_t comma = std::min(features.find(',', at), features.size());
-      const std::string feature = features.substr(at, comma - at);
+  if (!OpenPrinterW(printerName.data(), &printer, nullptr)) return 1;
+  int exitCode = 1;
+  Otpf::CDXDSingleton singleton;
+  if (Otpf::CDeviceDescription_PlugIn* description = singleton.GetDescription(printer)) {
+    Otpf::CDeviceModel_PlugIn model(description, privatePart.empty() ? nullptr : privatePart.data(), printer);
+    model.LoadPreservedValues(printer, kind);
+    for (int i = 4; i < argc; ++i) {
       const char* option = nullptr;
-      if (model->GetOption(feature.c_str(), &option) == S_OK && option != nullptr)
-        std::printf("%s=%s\n", feature.c_str(), option);
-      else
-        std::printf("%s!\n", feature.c_str());
-      at = comma + 1;
+      if (SUCCEEDED(model.GetOption(argv[i], &option)) && option != nullptr) {
+        std::printf("%s=%s\n", argv[i], option);
+      } else {
+        std::printf("%s!\n", argv[i]);
+      }
     }
+    exitCode = 0;
   }
-  model.reset();
-  if (helper != nullptr) helper->Release();
   ClosePrinter(printer);
-  return status;
+  return exitCode;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 || (std::string(argv[1]) != "public" && std::string(argv[1]) != "core")) {
-    std::fprintf(stderr, "usage: ot_modelpeer public|core PRINTER SETTING FEATURE,...\n");
-    return 2;
+  if (argc < 4) return 2;
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
   }
-  return Run(argv[1], argv[2], argv[3], argv[4]);
 }
