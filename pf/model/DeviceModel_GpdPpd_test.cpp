@@ -180,6 +180,13 @@ class CoreModelOnSamplePrinter : public ottest::MachineRootTest {
     m_devmode.resize(static_cast<size_t>(size));
     ASSERT_EQ(DocumentPropertiesW(nullptr, m_printer->Get(), nullptr, Devmode(), nullptr, DM_OUT_BUFFER), IDOK);
   }
+  // A printer of the PostScript driver and its core's helper.
+  void InstallPostScript(Ref<IPrintCoreHelperPS>& helper) {
+    Install(W("PS"), ottest::kSamplePsDriver);
+    ASSERT_EQ(
+        pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperPS, helper.out(), nullptr),
+        S_OK);
+  }
   DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(m_devmode.data()); }
   DWORD Size() const { return static_cast<DWORD>(m_devmode.size()); }
 
@@ -238,11 +245,8 @@ TEST_F(CoreModelOnSamplePrinter, UnidrvModel) {
 }
 
 TEST_F(CoreModelOnSamplePrinter, PostScriptModel) {
-  Install(W("PS"), ottest::kSamplePsDriver);
   Ref<IPrintCoreHelperPS> helper;
-  ASSERT_EQ(
-      pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperPS, helper.out(), nullptr),
-      S_OK);
+  ASSERT_NO_FATAL_FAILURE(InstallPostScript(helper));
   CDeviceModel_Ppd model(helper.p);
   Exercise(model, "DuplexNoTumble", "None", "MediaType", "Transparency");
 
@@ -267,11 +271,8 @@ TEST_F(CoreModelOnSamplePrinter, PostScriptModel) {
 }
 
 TEST_F(CoreModelOnSamplePrinter, NamedSettingLoadsInAnotherProcess) {
-  Install(W("PS"), ottest::kSamplePsDriver);
   Ref<IPrintCoreHelperPS> helper;
-  ASSERT_EQ(
-      pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperPS, helper.out(), nullptr),
-      S_OK);
+  ASSERT_NO_FATAL_FAILURE(InstallPostScript(helper));
   CDeviceModel_Ppd model(helper.p);
   for (const PRINT_FEATURE_OPTION& pair : {PRINT_FEATURE_OPTION{"PrintDarkness", "Light"},
                                            PRINT_FEATURE_OPTION{"DuplexUnit", "False"},
