@@ -23,3 +23,13 @@ struct OEMDMPARAM {
 };
 using POEMDMPARAM = OEMDMPARAM*;
 static_assert(sizeof(OEMDMPARAM) == 72);
+
+// What the core hands its user-interface plug-in to name the property sheet
+// session in IPrintCoreUI2 calls.
+struct OEMUIPROCS;
+struct OEMUIOBJ {
+  DWORD cbSize;
+  OEMUIPROCS* pOemUIProcs;
+};
+using POEMUIOBJ = OEMUIOBJ*;
+static_assert(sizeof(OEMUIOBJ) == 16);

@@ -341,6 +341,12 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
 // Levels 8 and 9 (the devmodes; level 8 needs PRINTER_ACCESS_ADMINISTER) and
 // level 0 with a PRINTER_CONTROL_* command.
 BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+// The printer driver's devmode: its size for fMode 0; with DM_OUT_BUFFER
+// IDOK and the devmode in pDevModeOutput, merged with pDevModeInput under
+// DM_IN_BUFFER (without it, with the printer's default devmode). No dialog is
+// shown (DM_IN_PROMPT is ignored). A negative value on failure.
+LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                         PDEVMODEW pDevModeInput, DWORD fMode);
 // Removes the printer with its printer data, its users' own defaults and its
 // jobs; every handle of it then fails with ERROR_INVALID_HANDLE (ClosePrinter
 // still closes them). Needs DELETE access (PRINTER_ALL_ACCESS holds it).

@@ -118,7 +118,8 @@ TEST_P(SampleFamilyTest, TheDescriptionLoadsAndWhatItNamesExists) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SampleFamilyTest,
-                         ::testing::Values(ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver),
+                         ::testing::Values(ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver,
+                                           ottest::kSamplePsDriver),
                          [](const ::testing::TestParamInfo<const char16_t*>& info) {
                            std::string name;  // the driver name's letters and digits
                            for (const char16_t* c = info.param; *c != 0; ++c) {

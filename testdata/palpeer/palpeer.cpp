@@ -13,7 +13,10 @@
 //   form-get PRINTER NAME               prints "WIDTHxLENGTH FLAGS" of a form
 //   ini-fill FILE SECTION PREFIX COUNT  writes COUNT keys PREFIX0.. one by one, as
 //                                       strings and as structs in turn
+//   core-get PRINTER FEATURE,...        prints "FEATURE=option" per line from the print
+//                                       core's helper over the printer's default devmode
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +25,7 @@
 
 #include <windows.h>
 #include <winspool.h>
+#include "pal/printcore/printcore.h"
 
 namespace {
 
@@ -211,6 +215,33 @@ int FormGet(char** argv) {
   return 0;
 }
 
+int CoreGet(char** argv) {
+  HANDLE printer = OpenFor(argv[0], PRINTER_ACCESS_USE);
+  if (!printer) return Fail(GetLastError());
+  IPrintCoreHelper* helper = nullptr;
+  const HRESULT hr = pal::printcore::CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelper,
+                                                      reinterpret_cast<void**>(&helper), nullptr);
+  if (FAILED(hr)) {
+    ClosePrinter(printer);
+    return Fail(static_cast<DWORD>(hr));
+  }
+  std::string features = argv[1];
+  int status = 0;
+  for (size_t at = 0; at <= features.size();) {
+    const size_t comma = std::min(features.find(',', at), features.size());
+    const std::string feature = features.substr(at, comma - at);
+    PCSTR option = nullptr;
+    if (SUCCEEDED(helper->GetOption(nullptr, 0, feature.c_str(), &option)))
+      std::printf("%s=%s\n", feature.c_str(), option);
+    else
+      status = 1;
+    at = comma + 1;
+  }
+  helper->Release();
+  ClosePrinter(printer);
+  return status;
+}
+
 struct Command {
   const char* name;
   int args;
@@ -221,6 +252,7 @@ constexpr Command kCommands[] = {
     {"reg-get", 3, RegGet}, {"reg-set", 4, RegSet}, {"pd-get", 3, PdGet},
     {"pd-set", 4, PdSet},   {"pd-fill", 4, PdFill}, {"job", 2, Job},
     {"form-add", 4, FormAdd}, {"form-get", 2, FormGet}, {"ini-fill", 4, IniFill},
+    {"core-get", 2, CoreGet},
 };
 
 }  // namespace
@@ -231,6 +263,6 @@ int main(int argc, char** argv) {
       if (std::string(argv[1]) == command.name && argc == command.args + 2) return command.run(argv + 2);
     }
   }
-  std::fprintf(stderr, "usage: ot_palpeer reg-get|reg-set|pd-get|pd-set|pd-fill|job|form-add|form-get|ini-fill ARGS...\n");
+  std::fprintf(stderr, "usage: ot_palpeer reg-get|reg-set|pd-get|pd-set|pd-fill|job|form-add|form-get|ini-fill|core-get ARGS...\n");
   return 2;
 }

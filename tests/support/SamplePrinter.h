@@ -13,6 +13,8 @@ namespace ottest {
 inline constexpr WCHAR kSampleDriver[] = W("OT MultiOffice 4500");
 inline constexpr WCHAR kSampleMonoDriver[] = W("OT LaserOffice 3200");
 inline constexpr WCHAR kSampleA3Driver[] = W("OT MultiOffice 6500");
+// The LaserOffice 3200 on the PostScript core.
+inline constexpr WCHAR kSamplePsDriver[] = W("OT LaserOffice 3200 PS");
 
 // Host folder of the sample family.
 std::string SampleFamilyFolder();

@@ -1,0 +1,548 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "pal/base/pathmap.h"
+#include "pal/base/utf.h"
+#include "pal/printcore/core_internal.h"
+#include <winspool.h>
+
+namespace pal::printcore {
+namespace {
+
+std::mutex g_methodsLock;
+// Process-wide: stands for the plug-in modules the core would load per driver.
+std::map<WString, DevModeMethod>& Methods() {
+  static auto* methods = new std::map<WString, DevModeMethod>();
+  return *methods;
+}
+
+bool EndsWithNoCase(const WString& text, std::u16string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    char16_t c = text[text.size() - suffix.size() + i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+template <class T>
+T ReadAt(const BYTE* base, size_t offset) {
+  T value{};
+  std::memcpy(&value, base + offset, sizeof value);
+  return value;
+}
+
+template <class T>
+void WriteAt(BYTE* base, size_t offset, T value) {
+  std::memcpy(base + offset, &value, sizeof value);
+}
+
+// Public defaults: DEVMODE paper numbers of the paper names the cores use.
+struct PaperNumber {
+  const char* name;
+  SHORT number;
+  const char16_t* form;
+};
+constexpr PaperNumber kPaperNumbers[] = {
+    {"LETTER", DMPAPER_LETTER, u"Letter"},   {"Letter", DMPAPER_LETTER, u"Letter"},
+    {"LEGAL", DMPAPER_LEGAL, u"Legal"},      {"Legal", DMPAPER_LEGAL, u"Legal"},
+    {"TABLOID", DMPAPER_TABLOID, u"Tabloid"}, {"Tabloid", DMPAPER_TABLOID, u"Tabloid"},
+    {"STATEMENT", DMPAPER_STATEMENT, u"Statement"}, {"Statement", DMPAPER_STATEMENT, u"Statement"},
+    {"EXECUTIVE", DMPAPER_EXECUTIVE, u"Executive"}, {"Executive", DMPAPER_EXECUTIVE, u"Executive"},
+    {"A3", DMPAPER_A3, u"A3"},               {"A4", DMPAPER_A4, u"A4"},
+    {"A5", DMPAPER_A5, u"A5"},               {"B4", DMPAPER_B4, u"B4 (JIS)"},
+    {"B5", DMPAPER_B5, u"B5 (JIS)"},
+};
+
+const char* PaperFeatureName(CoreKind kind) { return kind == CoreKind::Unidrv ? "PaperSize" : "PageSize"; }
+
+}  // namespace
+
+void RegisterDevModeMethod(const WString& driverName, DevModeMethod method) {
+  std::lock_guard lock(g_methodsLock);
+  if (method)
+    Methods()[driverName] = std::move(method);
+  else
+    Methods().erase(driverName);
+}
+
+DevModeMethod FindDevModeMethod(const WString& driverName) {
+  std::lock_guard lock(g_methodsLock);
+  const auto it = Methods().find(driverName);
+  return it != Methods().end() ? it->second : DevModeMethod{};
+}
+
+std::shared_ptr<CPrintCore> CPrintCore::Open(HANDLE printer, std::string& error) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed == 0) {
+    error = "the printer cannot be read";
+    return nullptr;
+  }
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterW(printer, 2, info.data(), needed, &needed)) {
+    error = "the printer cannot be read";
+    return nullptr;
+  }
+  const auto* printerInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+  const WString printerName = printerInfo->pPrinterName != nullptr ? printerInfo->pPrinterName : W("");
+  const WString driverName = printerInfo->pDriverName != nullptr ? printerInfo->pDriverName : W("");
+
+  needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> driver(needed);
+  if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 3, driver.data(), needed, &needed)) {
+    error = "the printer's driver cannot be read";
+    return nullptr;
+  }
+  const auto* driverInfo = reinterpret_cast<const DRIVER_INFO_3W*>(driver.data());
+  WString corePath;
+  CoreKind kind = CoreKind::Unidrv;
+  for (const WCHAR* file = driverInfo->pDependentFiles; file != nullptr && *file != 0;
+       file += WString(file).size() + 1) {
+    const WString name = file;
+    if (EndsWithNoCase(name, u".gpd") || EndsWithNoCase(name, u".ppd")) {
+      corePath = name;
+      kind = EndsWithNoCase(name, u".ppd") ? CoreKind::PostScript : CoreKind::Unidrv;
+      break;
+    }
+  }
+  if (corePath.empty()) {
+    error = "driver " + utf::ToUtf8(driverName) + " names no core description (.gpd or .ppd)";
+    return nullptr;
+  }
+  const detail::HostPath host = detail::ResolveHostPath(corePath);
+  std::string loadError;
+  std::unique_ptr<CCoreDescription> description;
+  if (host.error != 0) {
+    loadError = utf::ToUtf8(corePath) + ": not a valid path";
+  } else {
+    description = kind == CoreKind::Unidrv ? ReadGpdFile(host.host, loadError) : ReadPpdFile(host.host, loadError);
+  }
+  if (!description) OutputDebugStringA(("print core: " + loadError + "\n").c_str());
+  return std::make_shared<CPrintCore>(kind, std::move(description), loadError, printer, driverName, printerName);
+}
+
+CPrintCore::CPrintCore(CoreKind kind, std::unique_ptr<CCoreDescription> description, std::string loadError,
+                       HANDLE printer, WString driverName, WString printerName)
+    : m_kind(kind),
+      m_description(std::move(description)),
+      m_loadError(std::move(loadError)),
+      m_printer(printer),
+      m_driverName(std::move(driverName)),
+      m_printerName(std::move(printerName)) {}
+
+const std::vector<CoreFeature>& CPrintCore::Features() const {
+  static const std::vector<CoreFeature> kNone;
+  return m_description ? m_description->Features() : kNone;
+}
+
+CoreState CPrintCore::Defaults() const {
+  CoreState state;
+  for (const CoreFeature& feature : Features()) state.selection.push_back(feature.defaultOption);
+  if (m_description) {
+    state.memoryKilobytes = m_description->defaultMemoryKilobytes;
+    state.customSize = m_description->defaultCustomSize;
+  }
+  return state;
+}
+
+DWORD CPrintCore::CorePartSize() const {
+  const size_t head = m_kind == CoreKind::Unidrv ? sizeof(UNIDRV_CORE_HEAD) : sizeof(PSCRIPT_CORE_HEAD);
+  return static_cast<DWORD>((head + 2 * Features().size() + 3) & ~size_t{3});
+}
+
+const BYTE* CPrintCore::FindCorePart(const DEVMODEW* devmode, size_t size, std::string* why) const {
+  auto fail = [why](const char* reason) -> const BYTE* {
+    if (why != nullptr) *why = reason;
+    return nullptr;
+  };
+  if (devmode == nullptr) return fail("no devmode");
+  if (size < offsetof(DEVMODEW, dmFields)) return fail("the devmode is too small");
+  const auto* base = reinterpret_cast<const BYTE*>(devmode);
+  const WORD publicSize = ReadAt<WORD>(base, offsetof(DEVMODEW, dmSize));
+  const WORD extra = ReadAt<WORD>(base, offsetof(DEVMODEW, dmDriverExtra));
+  if (static_cast<size_t>(publicSize) + extra > size) return fail("dmSize and dmDriverExtra exceed the devmode");
+  const DWORD coreSize = CorePartSize();
+  if (extra < coreSize) return fail("the devmode has no core part");
+  const BYTE* core = base + publicSize;
+  const DWORD signature = ReadAt<DWORD>(core, 0);
+  const DWORD expected = m_kind == CoreKind::Unidrv ? kUnidrvCoreSignature : kPscriptCoreSignature;
+  if (signature != expected) return fail("the core part's signature is not this core's");
+  if (ReadAt<DWORD>(core, 4) != coreSize) return fail("the core part's size does not match the description");
+  const size_t countAt = m_kind == CoreKind::Unidrv ? offsetof(UNIDRV_CORE_HEAD, wOptionCount)
+                                                    : offsetof(PSCRIPT_CORE_HEAD, wOptionCount);
+  const size_t checksumAt =
+      m_kind == CoreKind::Unidrv ? offsetof(UNIDRV_CORE_HEAD, dwChecksum) : offsetof(PSCRIPT_CORE_HEAD, dwChecksum);
+  if (ReadAt<WORD>(core, countAt) != Features().size() ||
+      ReadAt<DWORD>(core, checksumAt) != (m_description ? m_description->Checksum() : 0))
+    return fail("the core part was made for another core description");
+  const size_t headSize = m_kind == CoreKind::Unidrv ? sizeof(UNIDRV_CORE_HEAD) : sizeof(PSCRIPT_CORE_HEAD);
+  const std::vector<CoreFeature>& features = Features();
+  for (size_t i = 0; i < features.size(); ++i) {
+    const WORD option = ReadAt<WORD>(core, headSize + 2 * i);
+    const bool valued = features[i].value != FeatureValue::Option;
+    if (valued ? option != 0 : option >= features[i].options.size())
+      return fail("the core part holds an option index out of range");
+  }
+  if (why != nullptr) why->clear();
+  return core;
+}
+
+bool CPrintCore::ReadState(const DEVMODEW* devmode, size_t size, CoreState& state, std::string* why) const {
+  state = Defaults();
+  const BYTE* core = FindCorePart(devmode, size, why);
+  if (core == nullptr) return false;
+  const size_t headSize = m_kind == CoreKind::Unidrv ? sizeof(UNIDRV_CORE_HEAD) : sizeof(PSCRIPT_CORE_HEAD);
+  for (size_t i = 0; i < state.selection.size(); ++i) state.selection[i] = ReadAt<WORD>(core, headSize + 2 * i);
+  if (m_kind == CoreKind::PostScript) {
+    state.memoryKilobytes = ReadAt<DWORD>(core, offsetof(PSCRIPT_CORE_HEAD, dwMemoryKilobytes));
+    state.customSize = {ReadAt<DWORD>(core, offsetof(PSCRIPT_CORE_HEAD, dwCustomWidth)),
+                        ReadAt<DWORD>(core, offsetof(PSCRIPT_CORE_HEAD, dwCustomHeight)),
+                        ReadAt<DWORD>(core, offsetof(PSCRIPT_CORE_HEAD, dwCustomWidthOffset)),
+                        ReadAt<DWORD>(core, offsetof(PSCRIPT_CORE_HEAD, dwCustomHeightOffset)),
+                        ReadAt<DWORD>(core, offsetof(PSCRIPT_CORE_HEAD, dwCustomFeed))};
+    if (state.customSize.feedDirection >= std::size(kFeedDirections)) {
+      state = Defaults();
+      if (why != nullptr) *why = "the core part's custom page size is damaged";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CPrintCore::WriteState(DEVMODEW* devmode, size_t size, const CoreState& state) const {
+  if (FindCorePart(devmode, size, nullptr) == nullptr) return false;
+  BYTE* core = reinterpret_cast<BYTE*>(devmode) + devmode->dmSize;
+  const size_t headSize = m_kind == CoreKind::Unidrv ? sizeof(UNIDRV_CORE_HEAD) : sizeof(PSCRIPT_CORE_HEAD);
+  for (size_t i = 0; i < state.selection.size(); ++i)
+    WriteAt<WORD>(core, headSize + 2 * i, static_cast<WORD>(state.selection[i]));
+  if (m_kind == CoreKind::PostScript) {
+    WriteAt<DWORD>(core, offsetof(PSCRIPT_CORE_HEAD, dwMemoryKilobytes), state.memoryKilobytes);
+    WriteAt<DWORD>(core, offsetof(PSCRIPT_CORE_HEAD, dwCustomWidth), state.customSize.width);
+    WriteAt<DWORD>(core, offsetof(PSCRIPT_CORE_HEAD, dwCustomHeight), state.customSize.height);
+    WriteAt<DWORD>(core, offsetof(PSCRIPT_CORE_HEAD, dwCustomWidthOffset), state.customSize.widthOffset);
+    WriteAt<DWORD>(core, offsetof(PSCRIPT_CORE_HEAD, dwCustomHeightOffset), state.customSize.heightOffset);
+    WriteAt<DWORD>(core, offsetof(PSCRIPT_CORE_HEAD, dwCustomFeed), state.customSize.feedDirection);
+  }
+  return true;
+}
+
+std::string CPrintCore::OptionText(const CoreState& state, size_t feature) const {
+  const std::vector<CoreFeature>& features = Features();
+  if (feature >= features.size()) return {};
+  switch (features[feature].value) {
+    case FeatureValue::MemoryKilobytes:
+      return std::to_string(state.memoryKilobytes);
+    case FeatureValue::CustomPageSize: {
+      const CustomPageSize& c = state.customSize;
+      return std::to_string(c.width) + " " + std::to_string(c.height) + " " + std::to_string(c.widthOffset) + " " +
+             std::to_string(c.heightOffset) + " " + kFeedDirections[c.feedDirection];
+    }
+    case FeatureValue::Option:
+      break;
+  }
+  return features[feature].options[state.selection[feature]].keyword;
+}
+
+bool CPrintCore::ParseValue(size_t feature, const std::string& text, CoreState& state) const {
+  auto number = [](const char*& p, DWORD& out) {
+    while (*p == ' ') ++p;
+    if (*p < '0' || *p > '9') return false;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(p, &end, 10);
+    if (value > 0x7FFFFFFF) return false;
+    out = static_cast<DWORD>(value);
+    p = end;
+    return true;
+  };
+  const char* p = text.c_str();
+  switch (Features()[feature].value) {
+    case FeatureValue::MemoryKilobytes: {
+      DWORD value = 0;
+      if (!number(p, value) || *p != '\0' || value == 0) return false;
+      state.memoryKilobytes = value;
+      return true;
+    }
+    case FeatureValue::CustomPageSize: {
+      CustomPageSize size;
+      if (!number(p, size.width) || !number(p, size.height) || !number(p, size.widthOffset) ||
+          !number(p, size.heightOffset) || *p != ' ')
+        return false;
+      while (*p == ' ') ++p;
+      const std::string feed = p;
+      const auto it = std::find_if(std::begin(kFeedDirections), std::end(kFeedDirections),
+                                   [&feed](const char* name) { return feed == name; });
+      if (it == std::end(kFeedDirections) || size.width == 0 || size.height == 0) return false;
+      size.feedDirection = static_cast<DWORD>(it - std::begin(kFeedDirections));
+      state.customSize = size;
+      return true;
+    }
+    case FeatureValue::Option:
+      break;
+  }
+  return false;
+}
+
+size_t CPrintCore::ReplacementOption(const CoreState& state, size_t feature) const {
+  // The default first, then the options in order: the first with which no
+  // forbidden combination that involves this feature holds.
+  const CoreFeature& entry = Features()[feature];
+  std::vector<size_t> order{entry.defaultOption};
+  for (size_t i = 0; i < entry.options.size(); ++i)
+    if (i != entry.defaultOption) order.push_back(i);
+  std::vector<size_t> selection = state.selection;
+  for (size_t candidate : order) {
+    selection[feature] = candidate;
+    const bool clear = std::none_of(
+        m_description->Forbidden().begin(), m_description->Forbidden().end(), [&](const CoreCombination& combination) {
+          const bool touches = std::any_of(combination.begin(), combination.end(),
+                                           [feature](const CoreMember& member) { return member.feature == feature; });
+          return touches && m_description->Holds(combination, selection);
+        });
+    if (clear) return candidate;
+  }
+  return state.selection[feature];
+}
+
+HRESULT CPrintCore::SetOptions(CoreState& state, bool resolve,
+                               const std::vector<std::pair<std::string, std::string>>& pairs, DWORD* result) const {
+  if (!m_description) return E_FAIL;
+  CoreState next = state;
+  std::vector<bool> fixed(Features().size(), false);
+  for (const auto& [featureName, optionName] : pairs) {
+    const long feature = m_description->FindFeature(featureName);
+    if (feature < 0) return E_INVALIDARG;
+    const size_t f = static_cast<size_t>(feature);
+    if (Features()[f].value != FeatureValue::Option) {
+      if (!ParseValue(f, optionName, next)) return E_INVALIDARG;
+    } else {
+      const long option = m_description->FindOption(f, optionName);
+      if (option < 0) return E_INVALIDARG;
+      next.selection[f] = static_cast<size_t>(option);
+    }
+    fixed[f] = true;
+  }
+  DWORD outcome = SETOPTIONS_RESULT_NO_CONFLICT;
+  if (m_description->HasConflicts(next.selection)) {
+    outcome = SETOPTIONS_RESULT_CONFLICT_REMAINED;
+    if (resolve) {
+      // Each round settles one forbidden combination by moving a member that
+      // was not asked for; a feature once moved stays, so the rounds end.
+      bool changed = false;
+      for (size_t round = 0; round < Features().size(); ++round) {
+        const CoreCombination* holding = nullptr;
+        for (const CoreCombination& combination : m_description->Forbidden()) {
+          if (!m_description->Holds(combination, next.selection)) continue;
+          for (const CoreMember& member : combination)
+            if (!fixed[member.feature]) holding = &combination;
+          if (holding != nullptr) break;
+        }
+        if (holding == nullptr) break;
+        // The last free member gives way (for a constraint written in an
+        // option, the constrained one).
+        size_t victim = 0;
+        for (const CoreMember& member : *holding)
+          if (!fixed[member.feature]) victim = member.feature;
+        fixed[victim] = true;
+        const size_t was = next.selection[victim];
+        next.selection[victim] = ReplacementOption(next, victim);
+        changed = changed || next.selection[victim] != was;
+      }
+      if (!m_description->HasConflicts(next.selection))
+        outcome = changed ? SETOPTIONS_RESULT_CONFLICT_RESOLVED : SETOPTIONS_RESULT_NO_CONFLICT;
+    }
+  }
+  state = std::move(next);
+  if (result != nullptr) *result = outcome;
+  return S_OK;
+}
+
+DWORD CPrintCore::OemSize(const DEVMODEW* publicPart) const {
+  const DevModeMethod method = FindDevModeMethod(m_driverName);
+  if (!method) return 0;
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.pdriverobj = const_cast<OEMUIOBJ*>(&m_uiObject);
+  param.hPrinter = m_printer;
+  param.pPublicDMIn = const_cast<DEVMODEW*>(publicPart);
+  if (FAILED(method(OEMDM_SIZE, &param))) return 0;
+  return param.cbBufSize;
+}
+
+bool CPrintCore::MakeDevmode(const DEVMODEW* input, std::vector<BYTE>& out) {
+  const LONG size = DocumentProperties(nullptr, nullptr, 0);
+  if (size <= 0) return false;
+  out.assign(static_cast<size_t>(size), 0);
+  return DocumentProperties(reinterpret_cast<DEVMODEW*>(out.data()), input,
+                            input != nullptr ? DM_OUT_BUFFER | DM_IN_BUFFER : DM_OUT_BUFFER) == IDOK;
+}
+
+LONG CPrintCore::DocumentProperties(DEVMODEW* output, const DEVMODEW* input, DWORD mode) {
+  DEVMODEW publicPart{};
+  const size_t nameLength = std::min<size_t>(m_printerName.size(), CCHDEVICENAME - 1);
+  std::copy_n(m_printerName.data(), nameLength, publicPart.dmDeviceName);
+  publicPart.dmSpecVersion = DM_SPECVERSION;
+  publicPart.dmDriverVersion = kCoreDriverVersion;
+  publicPart.dmSize = sizeof(DEVMODEW);
+  const DWORD coreSize = CorePartSize();
+  const DWORD oemSize = OemSize(&publicPart);
+  if (static_cast<size_t>(coreSize) + oemSize > 0xFFFF) {
+    SetLastError(ERROR_INVALID_DATA);
+    return -1;
+  }
+  publicPart.dmDriverExtra = static_cast<WORD>(coreSize + oemSize);
+  const LONG total = static_cast<LONG>(sizeof(DEVMODEW) + coreSize + oemSize);
+  if (mode == 0) return total;
+  if ((mode & DM_OUT_BUFFER) == 0) return IDOK;
+  if (output == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+
+  // Without an input the printer's default devmode (the user's own, else the
+  // printer's) is merged.
+  std::vector<BYTE> stored;
+  if ((mode & DM_IN_BUFFER) == 0 || input == nullptr) {
+    DWORD needed = 0;
+    GetPrinterW(m_printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (needed != 0 && GetPrinterW(m_printer, 2, info.data(), needed, &needed)) {
+      const DEVMODEW* devmode = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode;
+      if (devmode != nullptr && devmode->dmSize <= sizeof(DEVMODEW)) {
+        const size_t storedSize = static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra;
+        stored.assign(reinterpret_cast<const BYTE*>(devmode), reinterpret_cast<const BYTE*>(devmode) + storedSize);
+        input = reinterpret_cast<const DEVMODEW*>(stored.data());
+        mode |= DM_IN_BUFFER;
+      }
+    }
+  }
+
+  // The public defaults, then the fields the input names.
+  const CoreState defaults = Defaults();
+  publicPart.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_SCALE | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY |
+                        DM_COLOR | DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE | DM_FORMNAME |
+                        DM_MEDIATYPE;
+  publicPart.dmOrientation = DMORIENT_PORTRAIT;
+  publicPart.dmPaperSize = DMPAPER_A4;
+  std::u16string_view form = u"A4";
+  if (m_description) {
+    const long paper = m_description->FindFeature(PaperFeatureName(m_kind));
+    if (paper >= 0) {
+      const CoreFeature& feature = Features()[static_cast<size_t>(paper)];
+      for (const PaperNumber& entry : kPaperNumbers)
+        if (feature.options[feature.defaultOption].keyword == entry.name) {
+          publicPart.dmPaperSize = entry.number;
+          form = entry.form;
+        }
+    }
+  }
+  std::copy(form.begin(), form.end(), publicPart.dmFormName);
+  publicPart.dmScale = 100;
+  publicPart.dmCopies = 1;
+  publicPart.dmDefaultSource = DMBIN_AUTO;
+  publicPart.dmPrintQuality = 600;
+  publicPart.dmYResolution = 600;
+  publicPart.dmColor = DMCOLOR_MONOCHROME;
+  publicPart.dmDuplex = DMDUP_SIMPLEX;
+  publicPart.dmTTOption = DMTT_SUBDEV;
+  publicPart.dmCollate = DMCOLLATE_FALSE;
+  publicPart.dmMediaType = DMMEDIA_STANDARD;
+
+  // The input's size and extra are checked before anything of it is read.
+  const bool merge = (mode & DM_IN_BUFFER) != 0 && input != nullptr && input->dmSize >= offsetof(DEVMODEW, dmFields) &&
+                     input->dmSize <= sizeof(DEVMODEW);
+  const size_t inputSize = merge ? static_cast<size_t>(input->dmSize) + input->dmDriverExtra : 0;
+  if (merge) {
+    DEVMODEW in{};
+    std::memcpy(&in, input, input->dmSize);
+    const DWORD fields = in.dmFields;
+    struct Field {
+      DWORD bit;
+      size_t offset;
+      size_t size;
+    };
+    static constexpr Field kFields[] = {
+        {DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation), 2}, {DM_PAPERSIZE, offsetof(DEVMODEW, dmPaperSize), 2},
+        {DM_PAPERLENGTH, offsetof(DEVMODEW, dmPaperLength), 2}, {DM_PAPERWIDTH, offsetof(DEVMODEW, dmPaperWidth), 2},
+        {DM_SCALE, offsetof(DEVMODEW, dmScale), 2},             {DM_COPIES, offsetof(DEVMODEW, dmCopies), 2},
+        {DM_DEFAULTSOURCE, offsetof(DEVMODEW, dmDefaultSource), 2},
+        {DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality), 2}, {DM_COLOR, offsetof(DEVMODEW, dmColor), 2},
+        {DM_DUPLEX, offsetof(DEVMODEW, dmDuplex), 2},           {DM_YRESOLUTION, offsetof(DEVMODEW, dmYResolution), 2},
+        {DM_TTOPTION, offsetof(DEVMODEW, dmTTOption), 2},       {DM_COLLATE, offsetof(DEVMODEW, dmCollate), 2},
+        {DM_FORMNAME, offsetof(DEVMODEW, dmFormName), sizeof(publicPart.dmFormName)},
+        {DM_NUP, offsetof(DEVMODEW, dmNup), 4},                 {DM_ICMMETHOD, offsetof(DEVMODEW, dmICMMethod), 4},
+        {DM_ICMINTENT, offsetof(DEVMODEW, dmICMIntent), 4},     {DM_MEDIATYPE, offsetof(DEVMODEW, dmMediaType), 4},
+        {DM_DITHERTYPE, offsetof(DEVMODEW, dmDitherType), 4},
+    };
+    auto* target = reinterpret_cast<BYTE*>(&publicPart);
+    const auto* source = reinterpret_cast<const BYTE*>(&in);
+    for (const Field& field : kFields) {
+      if ((fields & field.bit) == 0 || field.offset + field.size > in.dmSize) continue;
+      std::memcpy(target + field.offset, source + field.offset, field.size);
+      publicPart.dmFields |= field.bit;
+    }
+    publicPart.dmFormName[CCHFORMNAME - 1] = 0;
+  }
+
+  std::vector<BYTE> buffer(static_cast<size_t>(total), 0);
+  std::memcpy(buffer.data(), &publicPart, sizeof publicPart);
+  BYTE* core = buffer.data() + sizeof(DEVMODEW);
+  const size_t countAt = m_kind == CoreKind::Unidrv ? offsetof(UNIDRV_CORE_HEAD, wOptionCount)
+                                                    : offsetof(PSCRIPT_CORE_HEAD, wOptionCount);
+  const size_t checksumAt =
+      m_kind == CoreKind::Unidrv ? offsetof(UNIDRV_CORE_HEAD, dwChecksum) : offsetof(PSCRIPT_CORE_HEAD, dwChecksum);
+  const size_t oemAt =
+      m_kind == CoreKind::Unidrv ? offsetof(UNIDRV_CORE_HEAD, wOemOffset) : offsetof(PSCRIPT_CORE_HEAD, wOemOffset);
+  WriteAt<DWORD>(core, 0, m_kind == CoreKind::Unidrv ? kUnidrvCoreSignature : kPscriptCoreSignature);
+  WriteAt<DWORD>(core, 4, coreSize);
+  WriteAt<WORD>(core, countAt, static_cast<WORD>(Features().size()));
+  WriteAt<DWORD>(core, checksumAt, m_description ? m_description->Checksum() : 0);
+  WriteAt<WORD>(core, oemAt, static_cast<WORD>(oemSize != 0 ? coreSize : 0));
+  auto* out = reinterpret_cast<DEVMODEW*>(buffer.data());
+  CoreState state = defaults;
+  if (merge) {
+    std::string why;
+    if (!ReadState(input, inputSize, state, &why))
+      OutputDebugStringA(("print core: the input devmode's core part is not used: " + why + "\n").c_str());
+  }
+  WriteState(out, buffer.size(), state);
+
+  if (oemSize != 0) {
+    const DevModeMethod method = FindDevModeMethod(m_driverName);
+    BYTE* oem = core + coreSize;
+    OEMDMPARAM param{};
+    param.cbSize = sizeof param;
+    param.pdriverobj = &m_uiObject;
+    param.hPrinter = m_printer;
+    param.pPublicDMOut = out;
+    param.pOEMDMOut = oem;
+    param.cbBufSize = oemSize;
+    if (!method || FAILED(method(OEMDM_DEFAULT, &param))) {
+      SetLastError(ERROR_INVALID_DATA);
+      return -1;
+    }
+    // The input's plug-in part: merged when it has this version's size,
+    // converted otherwise.
+    if (merge && input->dmDriverExtra >= coreSize) {
+      const BYTE* inputCore = FindCorePart(input, inputSize, nullptr);
+      const WORD inputOffset = inputCore != nullptr ? ReadAt<WORD>(inputCore, oemAt) : 0;
+      if (inputOffset != 0 && inputOffset < input->dmDriverExtra) {
+        const DWORD inputOemSize = input->dmDriverExtra - inputOffset;
+        std::vector<BYTE> inputOem(reinterpret_cast<const BYTE*>(input) + input->dmSize + inputOffset,
+                                   reinterpret_cast<const BYTE*>(input) + input->dmSize + input->dmDriverExtra);
+        param.pPublicDMIn = const_cast<DEVMODEW*>(input);
+        param.pOEMDMIn = inputOem.data();
+        const DWORD step = inputOemSize == oemSize ? OEMDM_MERGE : OEMDM_CONVERT;
+        if (FAILED(method(step, &param)))
+          OutputDebugStringA("print core: the plug-in refused the input devmode's private part\n");
+      }
+    }
+  }
+  std::memcpy(output, buffer.data(), buffer.size());
+  return IDOK;
+}
+
+}  // namespace pal::printcore

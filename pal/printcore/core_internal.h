@@ -1,0 +1,132 @@
+#pragma once
+// Internal to otpal: one printer's core driver. It reads the driver's core
+// description, keeps the current options of a devmode in its own private
+// part (right after the public part) and makes, converts and merges the
+// printer's devmodes with the plug-in's part as DocumentPropertiesW does.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pal/printcore/coredescription.h"
+#include "pal/printcore/printcore.h"
+#include <windows.h>
+
+namespace pal::printcore {
+
+// The core's private part, Unidrv: a head, then one 16-bit option index per
+// feature. wOemOffset, at byte 8, is where the plug-in's private devmode
+// begins, counted from the end of the public part (0: there is none).
+struct UNIDRV_CORE_HEAD {
+  DWORD dwSignature;
+  DWORD dwSize;  // the core part: head and option indices
+  WORD wOemOffset;
+  WORD wOptionCount;
+  DWORD dwChecksum;  // of the description's feature and option names
+};
+static_assert(sizeof(UNIDRV_CORE_HEAD) == 16);
+static_assert(offsetof(UNIDRV_CORE_HEAD, wOemOffset) == 8);
+
+// The PostScript core's: the same with the values of its pseudo-features;
+// the plug-in's offset lies at byte 114.
+struct PSCRIPT_CORE_HEAD {
+  DWORD dwSignature;
+  DWORD dwSize;
+  DWORD dwChecksum;
+  WORD wOptionCount;
+  WORD wReserved;
+  DWORD dwMemoryKilobytes;  // "%PSMemory"
+  DWORD dwCustomWidth;      // "%CustomPageSize", points
+  DWORD dwCustomHeight;
+  DWORD dwCustomWidthOffset;
+  DWORD dwCustomHeightOffset;
+  DWORD dwCustomFeed;
+  BYTE bReserved[74];
+  WORD wOemOffset;
+  WORD wReserved2;
+  WORD wReserved3;
+};
+static_assert(sizeof(PSCRIPT_CORE_HEAD) == 120);
+static_assert(offsetof(PSCRIPT_CORE_HEAD, dwMemoryKilobytes) == 16);
+static_assert(offsetof(PSCRIPT_CORE_HEAD, dwCustomFeed) == 36);
+static_assert(offsetof(PSCRIPT_CORE_HEAD, wOemOffset) == 114);
+
+inline constexpr DWORD kUnidrvCoreSignature = 0x44494E55;  // "UNID"
+inline constexpr DWORD kPscriptCoreSignature = 0x50534350;  // "PCSP"
+inline constexpr WORD kCoreDriverVersion = 0x0600;
+
+// The current settings of one devmode.
+struct CoreState {
+  std::vector<size_t> selection;  // option index per feature
+  DWORD memoryKilobytes = 0;
+  CustomPageSize customSize;
+};
+
+class CPrintCore {
+ public:
+  // The core of the printer's driver: the first ".gpd" or ".ppd" among its
+  // dependent files. Null with the reason when the printer or its driver
+  // cannot be read or names no core description.
+  static std::shared_ptr<CPrintCore> Open(HANDLE printer, std::string& error);
+  // Over a description already read (null: none could be read).
+  CPrintCore(CoreKind kind, std::unique_ptr<CCoreDescription> description, std::string loadError, HANDLE printer,
+             WString driverName, WString printerName);
+
+  CoreKind Kind() const { return m_kind; }
+  const CCoreDescription* Description() const { return m_description.get(); }
+  const std::vector<CoreFeature>& Features() const;
+  const std::string& LoadError() const { return m_loadError; }
+  HANDLE Printer() const { return m_printer; }
+
+  CoreState Defaults() const;
+  DWORD CorePartSize() const;
+  // The core part of a devmode of `size` bytes; null with the reason when the
+  // devmode holds none of this core's or it is damaged.
+  const BYTE* FindCorePart(const DEVMODEW* devmode, size_t size, std::string* why) const;
+  // The settings of the devmode's core part, or the defaults (false, with
+  // the reason) when it cannot be used.
+  bool ReadState(const DEVMODEW* devmode, size_t size, CoreState& state, std::string* why) const;
+  // Stores the settings in the devmode's core part; false when it has none.
+  bool WriteState(DEVMODEW* devmode, size_t size, const CoreState& state) const;
+
+  // DocumentPropertiesW without a dialog: the size of the printer's devmode
+  // for fMode 0, else IDOK with the devmode in `output` (DM_OUT_BUFFER),
+  // merged with `input` (DM_IN_BUFFER); a negative value on failure.
+  LONG DocumentProperties(DEVMODEW* output, const DEVMODEW* input, DWORD mode);
+  // The same into a buffer of the right size.
+  bool MakeDevmode(const DEVMODEW* input, std::vector<BYTE>& out);
+
+  // Sets pairs on the state, resolving conflicts when asked without ever
+  // changing the features asked to set. E_INVALIDARG (state unchanged) for an
+  // unknown feature or option or a value that does not parse.
+  HRESULT SetOptions(CoreState& state, bool resolve, const std::vector<std::pair<std::string, std::string>>& pairs,
+                     DWORD* result) const;
+  // The option text of a feature in a state ("%PSMemory" and
+  // "%CustomPageSize" as text).
+  std::string OptionText(const CoreState& state, size_t feature) const;
+
+  // Font substitution table shared by the printer's helpers.
+  std::map<WString, WString>& FontSubstitutions() { return m_fonts; }
+
+ private:
+  DWORD OemSize(const DEVMODEW* publicPart) const;
+  bool ParseValue(size_t feature, const std::string& text, CoreState& state) const;
+  size_t ReplacementOption(const CoreState& state, size_t feature) const;
+
+  CoreKind m_kind;
+  std::unique_ptr<CCoreDescription> m_description;
+  std::string m_loadError;
+  HANDLE m_printer;
+  WString m_driverName;
+  WString m_printerName;
+  std::map<WString, WString> m_fonts;
+  OEMUIOBJ m_uiObject{sizeof(OEMUIOBJ), nullptr};
+};
+
+// The DevMode method registered for a driver; empty when there is none.
+DevModeMethod FindDevModeMethod(const WString& driverName);
+
+}  // namespace pal::printcore

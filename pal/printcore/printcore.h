@@ -1,0 +1,52 @@
+#pragma once
+// The stand-in print core: what the operating system's core drivers (Unidrv
+// and the PostScript core) do for a printer's plug-ins. Product code sees it
+// through the Win32 interfaces of <prcomoem.h> and DocumentPropertiesW; the
+// calls below exist only in the stand-in, for what the operating system does
+// on its own (binding a helper before PublishDriverInterface) and for the
+// plug-ins' DevMode method until the plug-in modules exist.
+
+#include <functional>
+#include <string>
+
+#include <prcomoem.h>
+#include <windows.h>
+
+namespace pal::printcore {
+
+// A driver's DevMode method (IPrintOemUI::DevMode): OEMDM_SIZE, OEMDM_DEFAULT,
+// OEMDM_CONVERT and OEMDM_MERGE with their parameter block.
+using DevModeMethod = std::function<HRESULT(DWORD mode, POEMDMPARAM param)>;
+
+// Registers the DevMode method that the core calls for the plug-in part of
+// the driver's devmodes; an empty method removes it. Process-wide: it stands
+// for the plug-in module that the core would load for the driver.
+void RegisterDevModeMethod(const WString& driverName, DevModeMethod method);
+
+// Makes the core helper of a printer bound to a devmode, as the core hands it
+// to PublishDriverInterface: IPrintCoreHelperUni for a driver whose core
+// description is a GPD, IPrintCoreHelperPS for a PPD; the same object answers
+// IPrintCoreUI2 and shares its state. The helper's own devmode is the
+// printer's default devmode merged with `devmode` (when given). A core
+// description that cannot be read gives a helper without features, with the
+// reason in `error`; no core description at all, or no printer, fails.
+HRESULT CreateCoreHelper(HANDLE printer, const DEVMODEW* devmode, REFIID riid, void** helper, std::string* error);
+
+// What the stand-in lets a test or the core's front end see of a helper.
+// {4F5B2A10-6C1D-4E7A-9021-3B5E7C11A0F0}
+DEFINE_GUID(IID_IOtCoreHelperState, 0x4f5b2a10, 0x6c1d, 0x4e7a, 0x90, 0x21, 0x3b, 0x5e, 0x7c, 0x11, 0xa0, 0xf0);
+struct IOtCoreHelperState : IUnknown {
+  // The helper's own devmode and its size in bytes (public part plus
+  // dmDriverExtra); owned by the helper.
+  virtual const DEVMODEW* CurrentDevmode(DWORD* size) = 0;
+  // Why the core description could not be read; empty when it was.
+  virtual std::string LoadError() = 0;
+  // Why the core part of the last devmode read was not used (missing or
+  // damaged, so the defaults were answered); empty when it was used.
+  virtual std::string DevmodeError() = 0;
+
+ protected:
+  ~IOtCoreHelperState() = default;
+};
+
+}  // namespace pal::printcore

@@ -1,0 +1,505 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pal/printcore/core_internal.h"
+#include "pal/printcore/printcore.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/PalPeer.h"
+#include "tests/support/SamplePrinter.h"
+#include <prcomoem.h>
+#include <winspool.h>
+
+namespace pal::printcore {
+namespace {
+
+// A COM pointer that releases at the end of the scope.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  ~Ref() {
+    if (m_p != nullptr) m_p->Release();
+  }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  T* operator->() const { return m_p; }
+  T* get() const { return m_p; }
+  void** out() { return reinterpret_cast<void**>(&m_p); }
+
+ private:
+  T* m_p = nullptr;
+};
+
+// The plug-in part a test's DevMode method keeps: a signature, a version and
+// one value that the method's steps change.
+struct TestOemPart {
+  DWORD signature;
+  DWORD version;
+  DWORD value;
+  DWORD steps;  // bit per OEMDM_ step that wrote this part
+};
+constexpr DWORD kTestOemSignature = 0x54455354;
+
+HRESULT TestDevMode(DWORD mode, POEMDMPARAM param) {
+  switch (mode) {
+    case OEMDM_SIZE:
+      param->cbBufSize = sizeof(TestOemPart);
+      return S_OK;
+    case OEMDM_DEFAULT: {
+      if (param->cbBufSize < sizeof(TestOemPart)) return E_FAIL;
+      const TestOemPart part{kTestOemSignature, 1, 7, 1u << OEMDM_DEFAULT};
+      std::memcpy(param->pOEMDMOut, &part, sizeof part);
+      return S_OK;
+    }
+    case OEMDM_CONVERT:
+    case OEMDM_MERGE: {
+      TestOemPart in{};
+      std::memcpy(&in, param->pOEMDMIn, sizeof in);
+      if (in.signature != kTestOemSignature) return E_FAIL;
+      TestOemPart out{};
+      std::memcpy(&out, param->pOEMDMOut, sizeof out);
+      out.value = in.value;
+      out.steps |= 1u << mode;
+      std::memcpy(param->pOEMDMOut, &out, sizeof out);
+      return S_OK;
+    }
+  }
+  return E_INVALIDARG;
+}
+
+class PrintCoreTest : public ottest::MachineRootTest {
+ protected:
+  void Install(const WString& name, const WString& driver, const std::string& folder = {}) {
+    ASSERT_EQ(ottest::InstallSamplePrinter(name, driver, folder), ERROR_SUCCESS);
+    m_printer = std::make_unique<ottest::ScopedPrinter>(name, PRINTER_ALL_ACCESS);
+  }
+  HANDLE Printer() const { return m_printer->Get(); }
+
+  std::vector<BYTE> MakeDevmode(const DEVMODEW* input = nullptr) {
+    const LONG size = DocumentPropertiesW(nullptr, Printer(), nullptr, nullptr, nullptr, 0);
+    EXPECT_GT(size, static_cast<LONG>(sizeof(DEVMODEW)));
+    std::vector<BYTE> devmode(static_cast<size_t>(size));
+    const DWORD mode = DM_OUT_BUFFER | (input != nullptr ? DM_IN_BUFFER : 0);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, Printer(), nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                  const_cast<DEVMODEW*>(input), mode),
+              IDOK);
+    return devmode;
+  }
+
+  static std::string Option(IPrintCoreHelper* helper, const char* feature, const std::vector<BYTE>* devmode = nullptr) {
+    PCSTR option = nullptr;
+    const HRESULT hr =
+        helper->GetOption(devmode != nullptr ? reinterpret_cast<const DEVMODEW*>(devmode->data()) : nullptr,
+                          devmode != nullptr ? static_cast<DWORD>(devmode->size()) : 0, feature, &option);
+    return SUCCEEDED(hr) && option != nullptr ? option : "(failed)";
+  }
+
+  static DWORD Set(IPrintCoreHelper* helper, std::vector<PRINT_FEATURE_OPTION> pairs, BOOL resolve,
+                   std::vector<BYTE>* devmode = nullptr, HRESULT* hr = nullptr) {
+    DWORD written = 0;
+    DWORD result = 99;
+    const HRESULT answer = helper->SetOptions(
+        devmode != nullptr ? reinterpret_cast<DEVMODEW*>(devmode->data()) : nullptr,
+        devmode != nullptr ? static_cast<DWORD>(devmode->size()) : 0, resolve, pairs.data(),
+        static_cast<DWORD>(pairs.size()), &written, &result);
+    if (hr != nullptr) *hr = answer;
+    if (SUCCEEDED(answer)) {
+      EXPECT_EQ(written, pairs.size());
+    }
+    return result;
+  }
+
+  std::unique_ptr<ottest::ScopedPrinter> m_printer;
+};
+
+TEST_F(PrintCoreTest, UnidrvHelperListsTheGpdsFeaturesAndOptions) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  Ref<IPrintCoreHelperUni> uni;
+  std::string error;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelperUni, uni.out(), &error), S_OK);
+  EXPECT_TRUE(error.empty()) << error;
+  Ref<IPrintCoreHelperPS> ps;
+  EXPECT_EQ(uni->QueryInterface(IID_IPrintCoreHelperPS, ps.out()), E_NOINTERFACE);
+
+  PCSTR* features = nullptr;
+  DWORD count = 0;
+  ASSERT_EQ(uni->EnumFeatures(&features, &count), S_OK);
+  std::vector<std::string> names(features, features + count);
+  for (const char* expected : {"Orientation", "PaperSize", "InputBin", "MediaType", "Duplex", "Collate",
+                               "Resolution", "PageProtect", "PrintDarkness", "DuplexUnit"})
+    EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+
+  PCSTR* options = nullptr;
+  ASSERT_EQ(uni->EnumOptions("Duplex", &options, &count), S_OK);
+  ASSERT_EQ(count, 3u);
+  EXPECT_STREQ(options[1], "VERTICAL");
+  EXPECT_EQ(uni->EnumOptions("Staple", &options, &count), E_INVALIDARG);
+  EXPECT_EQ(Option(uni.get(), "PaperSize"), "A4");
+  EXPECT_EQ(Option(uni.get(), "Collate"), "ON");
+  EXPECT_EQ(Option(uni.get(), "Staple"), "(failed)");
+
+  // Methods that nothing calls answer E_NOTIMPL.
+  IStream* stream = nullptr;
+  EXPECT_EQ(uni->CreateDefaultGDLSnapshot(0, &stream), E_NOTIMPL);
+  EXPECT_EQ(uni->WhyConstrained(nullptr, 0, "Duplex", "VERTICAL", nullptr, nullptr), E_NOTIMPL);
+}
+
+TEST_F(PrintCoreTest, ConstrainedChoiceMovesTheOtherOptionAndSaysSo) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  Ref<IPrintCoreHelper> helper;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+  EXPECT_EQ(Set(helper.get(), {{"Duplex", "VERTICAL"}}, TRUE), SETOPTIONS_RESULT_NO_CONFLICT);
+  // Transparencies are printed on one side: duplex gives way, not the media.
+  EXPECT_EQ(Set(helper.get(), {{"MediaType", "TRANSPARENCY"}}, TRUE), SETOPTIONS_RESULT_CONFLICT_RESOLVED);
+  EXPECT_EQ(Option(helper.get(), "MediaType"), "TRANSPARENCY");
+  EXPECT_EQ(Option(helper.get(), "Duplex"), "NONE");
+
+  // Asked for both: neither is changed, and the conflict remains.
+  EXPECT_EQ(Set(helper.get(), {{"Duplex", "HORIZONTAL"}, {"MediaType", "Labels"}}, TRUE),
+            SETOPTIONS_RESULT_CONFLICT_REMAINED);
+  EXPECT_EQ(Option(helper.get(), "Duplex"), "HORIZONTAL");
+  EXPECT_EQ(Option(helper.get(), "MediaType"), "Labels");
+  // Without resolution nothing else moves either.
+  EXPECT_EQ(Set(helper.get(), {{"MediaType", "Envelope"}}, FALSE), SETOPTIONS_RESULT_CONFLICT_REMAINED);
+  EXPECT_EQ(Option(helper.get(), "Duplex"), "HORIZONTAL");
+
+  // A three-feature combination: envelopes not from tray 1; the tray moves.
+  EXPECT_EQ(Set(helper.get(), {{"Duplex", "NONE"}, {"InputBin", "Tray1"}, {"MediaType", "STANDARD"}}, TRUE),
+            SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(Set(helper.get(), {{"MediaType", "Envelope"}}, TRUE), SETOPTIONS_RESULT_CONFLICT_RESOLVED);
+  EXPECT_EQ(Option(helper.get(), "InputBin"), "AUTO");  // the default
+  EXPECT_EQ(Set(helper.get(), {{"InputBin", "Tray1"}}, TRUE), SETOPTIONS_RESULT_CONFLICT_RESOLVED);
+  EXPECT_EQ(Option(helper.get(), "InputBin"), "Tray1");
+  EXPECT_EQ(Option(helper.get(), "MediaType"), "STANDARD");
+
+  // An unknown name changes nothing.
+  HRESULT hr = S_OK;
+  Set(helper.get(), {{"Duplex", "VERTICAL"}, {"Duplex", "BOTH"}}, TRUE, nullptr, &hr);
+  EXPECT_EQ(hr, E_INVALIDARG);
+  EXPECT_EQ(Option(helper.get(), "Duplex"), "NONE");
+  Set(helper.get(), {}, TRUE, nullptr, &hr);
+  EXPECT_EQ(hr, E_INVALIDARG);
+}
+
+TEST_F(PrintCoreTest, OptionsLiveInTheDevmodeGivenElseInTheHelpersOwn) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  Ref<IPrintCoreHelper> helper;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+  std::vector<BYTE> devmode = MakeDevmode();
+  EXPECT_EQ(Set(helper.get(), {{"PrintDarkness", "Dark"}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(Option(helper.get(), "PrintDarkness", &devmode), "Dark");
+  EXPECT_EQ(Option(helper.get(), "PrintDarkness"), "Normal");
+
+  // A helper bound to that devmode starts from its options; IPrintCoreUI2
+  // shares the helper's state.
+  Ref<IPrintCoreHelper> bound;
+  ASSERT_EQ(CreateCoreHelper(Printer(), reinterpret_cast<DEVMODEW*>(devmode.data()), IID_IPrintCoreHelper,
+                             bound.out(), nullptr),
+            S_OK);
+  EXPECT_EQ(Option(bound.get(), "PrintDarkness"), "Dark");
+  Ref<IPrintCoreUI2> ui;
+  ASSERT_EQ(bound->QueryInterface(IID_IPrintCoreUI2, ui.out()), S_OK);
+  static const char kPairs[] = "PageProtect\0On\0Duplex\0VERTICAL\0";
+  DWORD result = 99;
+  EXPECT_EQ(ui->SetOptions(nullptr, SETOPTIONS_FLAG_KEEP_CONFLICT, kPairs, sizeof kPairs, &result), S_OK);
+  EXPECT_EQ(result, SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(Option(bound.get(), "PageProtect"), "On");
+  EXPECT_EQ(ui->SetOptions(nullptr, 0, kPairs, sizeof kPairs, &result), E_INVALIDARG);
+  // A list not ended inside the given size is refused.
+  EXPECT_EQ(ui->SetOptions(nullptr, SETOPTIONS_FLAG_KEEP_CONFLICT, kPairs, 12, &result), E_INVALIDARG);
+
+  char buffer[64];
+  DWORD needed = 0;
+  static const char kAsked[] = "PageProtect\0Duplex\0";
+  EXPECT_EQ(ui->GetOptions(nullptr, 0, kAsked, sizeof kAsked, buffer, 4, &needed), E_OUTOFMEMORY);
+  ASSERT_EQ(needed, sizeof "PageProtect\0On\0Duplex\0VERTICAL\0");
+  ASSERT_EQ(ui->GetOptions(nullptr, 0, kAsked, sizeof kAsked, buffer, sizeof buffer, &needed), S_OK);
+  EXPECT_EQ(std::memcmp(buffer, "PageProtect\0On\0Duplex\0VERTICAL\0", needed), 0);
+}
+
+TEST_F(PrintCoreTest, PostScriptHelperAnswersThePpd) {
+  Install(W("PS"), ottest::kSamplePsDriver);
+  Ref<IPrintCoreHelperPS> ps;
+  std::string error;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelperPS, ps.out(), &error), S_OK);
+  EXPECT_TRUE(error.empty()) << error;
+  PCSTR* features = nullptr;
+  DWORD count = 0;
+  ASSERT_EQ(ps->EnumFeatures(&features, &count), S_OK);
+  std::vector<std::string> names(features, features + count);
+  for (const char* expected : {"PageSize", "InputSlot", "MediaType", "Duplex", "Collate", "Resolution",
+                               "PageProtect", "PrintDarkness", "DuplexUnit", "OptionalTray", "%PSMemory",
+                               "%CustomPageSize", "%MetafileSpooling", "%PagePerSheet"})
+    EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+  EXPECT_EQ(std::find(names.begin(), names.end(), "PageRegion"), names.end());
+
+  DWORD type = 0;
+  PBYTE data = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(ps->GetOptionAttribute("PageSize", "A4", "PaperDimension", &type, &data, &size), S_OK);
+  ASSERT_EQ(type, kADT_SIZE);
+  ASSERT_EQ(size, 8u);
+  LONG dimension[2];
+  std::memcpy(dimension, data, 8);
+  EXPECT_EQ(dimension[0], 210000);
+  EXPECT_EQ(dimension[1], 297000);
+  ASSERT_EQ(ps->GetOptionAttribute("PageSize", "A4", "ImageableArea", &type, &data, &size), S_OK);
+  LONG area[4];
+  ASSERT_EQ(size, 16u);
+  std::memcpy(area, data, 16);
+  EXPECT_EQ(area[0], 4233);    // left: 12 points
+  EXPECT_EQ(area[1], 292767);  // top, from the lower edge
+  EXPECT_EQ(area[2], 205767);
+  EXPECT_EQ(area[3], 4233);
+  ASSERT_EQ(ps->GetOptionAttribute("PageSize", "CustomPageSize", "HWMargins", &type, &data, &size), S_OK);
+  EXPECT_EQ(type, kADT_RECT);
+  ASSERT_EQ(ps->GetOptionAttribute("PageSize", "CustomPageSize", "ParamCustomPageSize", &type, &data, &size),
+            S_OK);
+  ASSERT_EQ(size, sizeof(CUSTOMSIZEPARAM) * CUSTOMPARAM_MAX);
+  CUSTOMSIZEPARAM params[CUSTOMPARAM_MAX];
+  std::memcpy(params, data, size);
+  EXPECT_EQ(params[CUSTOMPARAM_WIDTH].dwOrder, 1);
+  EXPECT_EQ(params[CUSTOMPARAM_WIDTH].lMinVal, 88900);  // 252 points
+  EXPECT_EQ(params[CUSTOMPARAM_HEIGHT].lMaxVal, 457200);
+
+  ASSERT_EQ(ps->GetFeatureAttribute("Duplex", "DisplayName", &type, &data, &size), S_OK);
+  EXPECT_EQ(type, kADT_UNICODE);
+  EXPECT_EQ(WString(reinterpret_cast<const WCHAR*>(data)), W("2-Sided Printing"));
+  EXPECT_EQ(size, (WString(W("2-Sided Printing")).size() + 1) * 2);
+  ASSERT_EQ(ps->GetFeatureAttribute("DuplexUnit", "OpenGroupType", &type, &data, &size), S_OK);
+  EXPECT_STREQ(reinterpret_cast<const char*>(data), "InstallableOptions");
+  EXPECT_EQ(size, sizeof "InstallableOptions");
+  ASSERT_EQ(ps->GetFeatureAttribute("Duplex", "OpenGroupType", &type, &data, &size), S_OK);
+  EXPECT_STREQ(reinterpret_cast<const char*>(data), "General");
+  ASSERT_EQ(ps->GetFeatureAttribute("%PSMemory", "DisplayName", &type, &data, &size), S_OK);
+  EXPECT_EQ(WString(reinterpret_cast<const WCHAR*>(data)), W("%PSMemory"));
+  EXPECT_EQ(ps->GetFeatureAttribute("Staple", "DisplayName", &type, &data, &size), E_INVALIDARG);
+  EXPECT_EQ(ps->GetOptionAttribute("PageSize", "A4", "Colour", &type, &data, &size), E_INVALIDARG);
+  ASSERT_EQ(ps->GetGlobalAttribute("LanguageLevel", &type, &data, &size), S_OK);
+  DWORD level = 0;
+  std::memcpy(&level, data, 4);
+  EXPECT_EQ(level, 3u);
+}
+
+TEST_F(PrintCoreTest, PostScriptPseudoFeaturesAndConstraints) {
+  Install(W("PS"), ottest::kSamplePsDriver);
+  Ref<IPrintCoreHelperPS> ps;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelperPS, ps.out(), nullptr), S_OK);
+  EXPECT_EQ(Option(ps.get(), "%PSMemory"), "8192");  // *FreeVM in kilobytes
+  EXPECT_EQ(Option(ps.get(), "%MetafileSpooling"), "True");
+  EXPECT_EQ(Option(ps.get(), "%CustomPageSize"), "595 842 0 0 ShortEdge");
+  PCSTR* options = nullptr;
+  DWORD count = 0;
+  EXPECT_EQ(ps->EnumOptions("%PSMemory", &options, &count), E_NOTIMPL);
+
+  // The framework's memory setting: a multi-string through IPrintCoreUI2.
+  Ref<IPrintCoreUI2> ui;
+  ASSERT_EQ(ps->QueryInterface(IID_IPrintCoreUI2, ui.out()), S_OK);
+  char buffer[64] = {};
+  std::memcpy(buffer, "%PSMemory\0" "4096", 14);
+  DWORD result = 99;
+  EXPECT_EQ(ui->SetOptions(nullptr, SETOPTIONS_FLAG_KEEP_CONFLICT, buffer, 16, &result), S_OK);
+  EXPECT_EQ(Option(ps.get(), "%PSMemory"), "4096");
+  HRESULT hr = S_OK;
+  Set(ps.get(), {{"%PSMemory", "lots"}}, TRUE, nullptr, &hr);
+  EXPECT_EQ(hr, E_INVALIDARG);
+
+  // The custom size as the paper-size feature writes it, then its geometry.
+  EXPECT_EQ(Set(ps.get(), {{"PageSize", "CustomPageSize"}, {"%CustomPageSize", "400 600 0 0 LongEdge"}}, TRUE),
+            SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(Option(ps.get(), "%CustomPageSize"), "400 600 0 0 LongEdge");
+  DWORD type = 0;
+  PBYTE data = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(ps->GetOptionAttribute("PageSize", "CustomPageSize", "PaperDimension", &type, &data, &size), S_OK);
+  LONG dimension[2];
+  std::memcpy(dimension, data, 8);
+  EXPECT_EQ(dimension[0], PointsToMicrons(400));
+  EXPECT_EQ(dimension[1], PointsToMicrons(600));
+  Set(ps.get(), {{"%CustomPageSize", "400 600 0 0 Sideways"}}, TRUE, nullptr, &hr);
+  EXPECT_EQ(hr, E_INVALIDARG);
+
+  // No duplex without the unit: the CUPS library finds the conflict, the
+  // core moves the option it was not asked to set.
+  EXPECT_EQ(Set(ps.get(), {{"Duplex", "DuplexNoTumble"}}, TRUE), SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(Set(ps.get(), {{"DuplexUnit", "False"}}, TRUE), SETOPTIONS_RESULT_CONFLICT_RESOLVED);
+  EXPECT_EQ(Option(ps.get(), "Duplex"), "None");
+  EXPECT_EQ(Option(ps.get(), "DuplexUnit"), "False");
+  // A constraint without a choice: any duplex but None conflicts with labels.
+  EXPECT_EQ(Set(ps.get(), {{"DuplexUnit", "True"}, {"MediaType", "Labels"}}, TRUE), SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(Set(ps.get(), {{"Duplex", "DuplexTumble"}}, FALSE), SETOPTIONS_RESULT_CONFLICT_REMAINED);
+}
+
+TEST_F(PrintCoreTest, DevmodeHasThePublicTheCoreAndThePlugInPart) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  RegisterDevModeMethod(ottest::kSampleDriver, TestDevMode);
+  const std::vector<BYTE> devmode = MakeDevmode();
+  RegisterDevModeMethod(ottest::kSampleDriver, {});
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
+  EXPECT_EQ(dm->dmSize, sizeof(DEVMODEW));
+  EXPECT_EQ(WString(dm->dmDeviceName), W("Uni"));
+  EXPECT_EQ(dm->dmPaperSize, DMPAPER_A4);
+  EXPECT_EQ(WString(dm->dmFormName), W("A4"));
+  ASSERT_EQ(devmode.size(), static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra);
+  UNIDRV_CORE_HEAD head{};
+  std::memcpy(&head, devmode.data() + dm->dmSize, sizeof head);
+  EXPECT_EQ(head.dwSignature, kUnidrvCoreSignature);
+  // The plug-in's part begins where byte 8 of the core part says, and is the
+  // rest of the devmode.
+  ASSERT_EQ(head.wOemOffset, head.dwSize);
+  ASSERT_EQ(dm->dmDriverExtra, head.wOemOffset + sizeof(TestOemPart));
+  TestOemPart oem{};
+  std::memcpy(&oem, devmode.data() + dm->dmSize + head.wOemOffset, sizeof oem);
+  EXPECT_EQ(oem.signature, kTestOemSignature);
+  EXPECT_EQ(oem.steps, 1u << OEMDM_DEFAULT);
+
+  // Merged: public fields named by dmFields, the core's options and the
+  // plug-in's part (through OEMDM_MERGE) come from the input.
+  std::vector<BYTE> input = devmode;
+  auto* in = reinterpret_cast<DEVMODEW*>(input.data());
+  in->dmCopies = 3;
+  in->dmScale = 55;
+  in->dmFields &= ~DM_SCALE;
+  oem.value = 42;
+  std::memcpy(input.data() + in->dmSize + head.wOemOffset, &oem, sizeof oem);
+  Ref<IPrintCoreHelper> helper;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+  EXPECT_EQ(Set(helper.get(), {{"PrintDarkness", "Light"}}, TRUE, &input), SETOPTIONS_RESULT_NO_CONFLICT);
+  RegisterDevModeMethod(ottest::kSampleDriver, TestDevMode);
+  const std::vector<BYTE> merged = MakeDevmode(in);
+  RegisterDevModeMethod(ottest::kSampleDriver, {});
+  const auto* out = reinterpret_cast<const DEVMODEW*>(merged.data());
+  EXPECT_EQ(out->dmCopies, 3);
+  EXPECT_EQ(out->dmScale, 100);
+  EXPECT_EQ(Option(helper.get(), "PrintDarkness", &merged), "Light");
+  std::memcpy(&oem, merged.data() + out->dmSize + head.wOemOffset, sizeof oem);
+  EXPECT_EQ(oem.value, 42u);
+  EXPECT_EQ(oem.steps, (1u << OEMDM_DEFAULT) | (1u << OEMDM_MERGE));
+
+  // Without a DevMode method a devmode has no plug-in part.
+  const std::vector<BYTE> plain = MakeDevmode();
+  const auto* plainDm = reinterpret_cast<const DEVMODEW*>(plain.data());
+  std::memcpy(&head, plain.data() + plainDm->dmSize, sizeof head);
+  EXPECT_EQ(head.wOemOffset, 0);
+  EXPECT_EQ(plainDm->dmDriverExtra, head.dwSize);
+}
+
+TEST_F(PrintCoreTest, PostScriptCoreKeepsThePlugInOffsetAtByte114) {
+  Install(W("PS"), ottest::kSamplePsDriver);
+  RegisterDevModeMethod(ottest::kSamplePsDriver, TestDevMode);
+  const std::vector<BYTE> devmode = MakeDevmode();
+  RegisterDevModeMethod(ottest::kSamplePsDriver, {});
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
+  PSCRIPT_CORE_HEAD head{};
+  std::memcpy(&head, devmode.data() + dm->dmSize, sizeof head);
+  EXPECT_EQ(head.dwSignature, kPscriptCoreSignature);
+  WORD offset = 0;
+  std::memcpy(&offset, devmode.data() + dm->dmSize + 114, 2);
+  ASSERT_EQ(offset, head.dwSize);
+  TestOemPart oem{};
+  std::memcpy(&oem, devmode.data() + dm->dmSize + offset, sizeof oem);
+  EXPECT_EQ(oem.signature, kTestOemSignature);
+}
+
+TEST_F(PrintCoreTest, UserDevmodeStoredAtLevel9GivesTheSameOptionsInAnotherProcess) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  Ref<IPrintCoreHelper> helper;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+  std::vector<BYTE> devmode = MakeDevmode();
+  EXPECT_EQ(Set(helper.get(), {{"Duplex", "HORIZONTAL"}, {"PrintDarkness", "Light"}}, TRUE, &devmode),
+            SETOPTIONS_RESULT_NO_CONFLICT);
+  PRINTER_INFO_9W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
+  ASSERT_TRUE(SetPrinterW(Printer(), 9, reinterpret_cast<LPBYTE>(&info), 0));
+  EXPECT_EQ(ottest::RunPalPeer({"core-get", "Uni", "Duplex,PrintDarkness,PaperSize"}),
+            "Duplex=HORIZONTAL\nPrintDarkness=Light\nPaperSize=A4");
+}
+
+TEST_F(PrintCoreTest, DamagedCorePartGivesTheDefaultsAndSaysWhy) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  Ref<IPrintCoreHelper> helper;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+  Ref<IOtCoreHelperState> state;
+  ASSERT_EQ(helper->QueryInterface(IID_IOtCoreHelperState, state.out()), S_OK);
+  std::vector<BYTE> devmode = MakeDevmode();
+  EXPECT_EQ(Set(helper.get(), {{"PrintDarkness", "Dark"}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
+  const size_t core = sizeof(DEVMODEW);
+  struct Damage {
+    const char* what;
+    size_t at;
+    BYTE value;
+  };
+  const Damage damages[] = {
+      {"signature", core + 0, 0xFF},
+      {"size", core + 4, 0xFF},
+      {"checksum", core + 12, 0x5A},
+      {"option index", core + sizeof(UNIDRV_CORE_HEAD), 0xFF},
+  };
+  for (const Damage& damage : damages) {
+    std::vector<BYTE> broken = devmode;
+    broken[damage.at] ^= damage.value;
+    EXPECT_EQ(Option(helper.get(), "PrintDarkness", &broken), "Normal") << damage.what;
+    EXPECT_FALSE(state->DevmodeError().empty()) << damage.what;
+    HRESULT hr = S_OK;
+    Set(helper.get(), {{"PrintDarkness", "Light"}}, TRUE, &broken, &hr);
+    EXPECT_EQ(hr, E_INVALIDARG) << damage.what;
+    // Merging it gives a devmode with the defaults.
+    const std::vector<BYTE> merged = MakeDevmode(reinterpret_cast<DEVMODEW*>(broken.data()));
+    EXPECT_EQ(Option(helper.get(), "PrintDarkness", &merged), "Normal") << damage.what;
+    EXPECT_TRUE(state->DevmodeError().empty()) << damage.what;
+  }
+  // dmDriverExtra past the buffer: nothing beyond it is read.
+  std::vector<BYTE> shortened(devmode.begin(), devmode.begin() + sizeof(DEVMODEW) + 8);
+  EXPECT_EQ(Option(helper.get(), "PrintDarkness", &shortened), "Normal");
+  EXPECT_NE(state->DevmodeError().find("exceed"), std::string::npos) << state->DevmodeError();
+}
+
+TEST_F(PrintCoreTest, UnreadableCoreDescriptionGivesAClearErrorAndACoreWithoutFeatures) {
+  const std::string folder = m_root.Path() + "/package";
+  std::filesystem::copy(ottest::SampleFamilyFolder(), folder, std::filesystem::copy_options::recursive);
+  struct Case {
+    const WCHAR* driver;
+    const char* file;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {ottest::kSampleDriver, "otmf4500.gpd", "*Feature: Duplex\n{\n    *Bogus: 1\n}\n", "otmf4500.gpd:3: "},
+      {ottest::kSamplePsDriver, "otlp3200ps.ppd", "*% no header\n*OpenUI *Duplex: PickOne\n",
+       "otlp3200ps.ppd"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(folder + "/" + c.file, std::ios::trunc) << c.text;
+    const WString name = c.driver;
+    Install(name, c.driver, folder);
+    std::string error;
+    Ref<IPrintCoreHelper> helper;
+    ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), &error), S_OK);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    PCSTR* features = nullptr;
+    DWORD count = 99;
+    EXPECT_EQ(helper->EnumFeatures(&features, &count), S_OK);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(Option(helper.get(), "Duplex"), "(failed)");
+    const std::vector<BYTE> devmode = MakeDevmode();
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmPaperSize, DMPAPER_A4);
+    m_printer.reset();
+  }
+}
+
+TEST_F(PrintCoreTest, DocumentPropertiesRefusesWhatItCannotServe) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  EXPECT_LT(DocumentPropertiesW(nullptr, Printer(), nullptr, nullptr, nullptr, DM_OUT_BUFFER), 0);
+  WString missing = W("Nobody");
+  EXPECT_LT(DocumentPropertiesW(nullptr, nullptr, missing.data(), nullptr, nullptr, 0), 0);
+  WString name = W("Uni");
+  EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, name.data(), nullptr, nullptr, 0),
+            DocumentPropertiesW(nullptr, Printer(), nullptr, nullptr, nullptr, 0));
+}
+
+}  // namespace
+}  // namespace pal::printcore
