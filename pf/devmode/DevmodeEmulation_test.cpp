@@ -22,8 +22,8 @@ constexpr WCHAR kConfigPath[] = W("C:\\Drivers\\dme.cfg");
 class DevmodeEmulationTest : public ottest::MachineRootTest {
  protected:
   // The fixture copied into the machine root; its table.
-  DevmodeEmulationConfigPtr Load(const std::string& fixture) {
-    std::ifstream in(ottest::SourceDir() + "/testdata/dme/" + fixture, std::ios::binary);
+  DevmodeEmulationConfigPtr Load(const std::string& fixture, const std::string& folder = "/testdata/dme/") {
+    std::ifstream in(ottest::SourceDir() + folder + fixture, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     const std::string bytes = text.str();
@@ -191,6 +191,19 @@ TEST_F(DevmodeEmulationTest, FieldsBitsAndMergeValues) {
   }
   DWORD fields = 0;
   EXPECT_FALSE(ApplyDevmodeEmulation(nullptr, 0, 0, &fields));
+}
+
+TEST_F(DevmodeEmulationTest, TheSampleFamilysRules) {
+  const DevmodeEmulationConfigPtr table = Load("otfamily.cfg", "/samples/");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->present, 1u);
+  EXPECT_EQ(GetDmeRemappedBins(table.get()), (std::vector<std::pair<DWORD, DWORD>>{{1, 14}, {4, 5}}));
+  EXPECT_EQ(MapDmeValue(table->fields[kDmeMedia], 3), 514u);
+  DWORD fields = 0;
+  ASSERT_TRUE(ApplyDevmodeEmulation(table.get(), DM_ICMMETHOD | DM_ICMINTENT | DM_ORIENTATION, 1, &fields));
+  EXPECT_EQ(fields, DM_ORIENTATION | DM_DEFAULTSOURCE | DM_MEDIATYPE);  // collate 1 under merge 2: cleared
+  EXPECT_EQ(table->fields[kDmeResolution].merge, 0);
+  EXPECT_EQ(table->fields[kDmeColor].mode, 1);
 }
 
 TEST_F(DevmodeEmulationTest, DevmodeValuesMapToDeviceValues) {
