@@ -5,6 +5,7 @@
 // The input is one full devmode (public part, the core's part and the
 // plug-in's block); its first byte chooses the core and the plug-in kind.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,12 +24,12 @@ namespace {
 // A description that holds nothing.
 class EmptyDescription : public Otpf::CDeviceDescription_PlugIn {
  public:
-  HRESULT GetValueList(const DxdNodeRef*, std::vector<std::string>&, const char*, bool) override { return E_FAIL; }
-  HRESULT GetValueArray(const DxdNodeRef*, DxdValueArray*, DWORD*, const char*, bool) override { return E_FAIL; }
-  HRESULT FindNodeByValue(const DxdNodeRef*, DxdNodeRef*, const char*, const char*) override { return E_FAIL; }
-  HRESULT FindNode(const DxdNodeRef*, DxdNodeRef*, const char*, DWORD) override { return E_FAIL; }
-  HRESULT GetValue(const DxdNodeRef*, const char**, DWORD*) override { return E_FAIL; }
-  HRESULT GetKeywordValue(const DxdNodeRef*, const char**, DWORD*, const char*, DWORD) override { return E_FAIL; }
+  HRESULT GetValueList(const Otpf::DxdNodeRef*, std::vector<std::string>&, const char*, bool) override { return E_FAIL; }
+  HRESULT GetValueArray(const Otpf::DxdNodeRef*, Otpf::DxdValueArray*, DWORD*, const char*, bool) override { return E_FAIL; }
+  HRESULT FindNodeByValue(const Otpf::DxdNodeRef*, Otpf::DxdNodeRef*, const char*, const char*) override { return E_FAIL; }
+  HRESULT FindNode(const Otpf::DxdNodeRef*, Otpf::DxdNodeRef*, const char*, DWORD) override { return E_FAIL; }
+  HRESULT GetValue(const Otpf::DxdNodeRef*, const char**, DWORD*) override { return E_FAIL; }
+  HRESULT GetKeywordValue(const Otpf::DxdNodeRef*, const char**, DWORD*, const char*, DWORD) override { return E_FAIL; }
 };
 
 // No spooler behind it: the size is fixed and the paper check answers "On".
