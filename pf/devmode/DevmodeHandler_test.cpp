@@ -18,6 +18,7 @@
 #include "pf/common/DriverInfo.h"
 #include "pf/common/OtFile.h"
 #include "pf/common/PrinterData.h"
+#include "pf/description/DXDSingleton.h"
 #include "tests/support/DevmodeBuilder.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
@@ -180,6 +181,22 @@ TEST_F(DevmodeHandlerTest, SizeFromTheScopeOrTheStoredDefault) {
   // No printer: nothing to lay out.
   TestHandler none(nullptr, kPlugInKindRender);
   EXPECT_EQ(none.GetPrivateDevmodeSize(), 0u);
+}
+
+TEST_F(DevmodeHandlerTest, TheBuilderLaysOutAPrivateDevmodeForTheDescription) {
+  CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(Printer());
+  ASSERT_NE(description, nullptr);
+  const std::vector<BYTE> block = ottest::MakePrivateDevmodeFor(description, Printer(), kCoreKindUnidrv, kFixtureModelId);
+  ASSERT_EQ(block.size(), kFixtureSize);
+  // "dmText" (1,000 bytes of wide text) first, then "dmFlag".
+  EXPECT_EQ(block[32], 't');
+  EXPECT_EQ(block[32 + 1000], 7);
+  for (const DWORD core : {kCoreKindUnidrv, kCoreKindPostScript}) {
+    SCOPED_TRACE(core);
+    ottest::BuiltDevmode devmode = ottest::DevmodeBuilder(core).PrivateBlock(block).Build();
+    EXPECT_EQ(FindOemPrivateDevmode(devmode.Public(), devmode.bytes.size(), core), devmode.Private());
+    EXPECT_EQ(ReadPrivateDevmodeHead(devmode.Private()).ModelId, kFixtureModelId);
+  }
 }
 
 TEST_F(DevmodeHandlerTest, StoredDefaultsAcceptedOnlyWhenWholeAndOfThisRelease) {
