@@ -46,6 +46,31 @@ using JclClock = time_t (*)();
 void SetJclClock(JclClock clock);
 bool GetJclLocalTime(struct tm& local);
 
+// The next time the local clock shows this hour and minute: today when that
+// time has not passed yet (an equal time is today), else the next calendar
+// day, whatever its length. The date is in `when` (tm_year, tm_mon,
+// tm_mday), with the hour and minute as given and no seconds. False for an
+// hour over 23, a minute over 59 or a clock that cannot be read.
+bool GetNextLocalTimeAt(int hour, int minute, struct tm& when);
+
+// Wipes the text's whole buffer when it goes out of scope: for texts that
+// hold a secret, or may (a header line with a password in it).
+template <class Text>
+class CWipeOnExit {
+ public:
+  explicit CWipeOnExit(Text& text) : m_text(text) {}
+  ~CWipeOnExit() { Wipe(m_text); }
+  CWipeOnExit(const CWipeOnExit&) = delete;
+  CWipeOnExit& operator=(const CWipeOnExit&) = delete;
+  static void Wipe(Text& text) {
+    SecureZeroMemory(text.data(), text.capacity() * sizeof(typename Text::value_type));
+    text.clear();
+  }
+
+ private:
+  Text& m_text;
+};
+
 class CJclEmitter {
  public:
   CJclEmitter(IDeviceModelMgr* manager, CJobInfoRecord* record);
@@ -88,6 +113,11 @@ class CJclEmitter {
   UINT GetCodeSet() const;
   // The text in the header's code set; false when it cannot be converted.
   bool ToCodeSet(const WString& text, std::string& bytes) const;
+
+  // The first value of "*MaxLength:" of the feature's option (of the
+  // feature itself for an empty option) as a 16-bit count; false when it
+  // does not read as a decimal number.
+  bool ReadMaxLength(const char* feature, const char* option, WORD& maximum) const;
 
   bool IsPjlUtf8() const { return m_pjlUtf8; }
   int GetPdlKind() const { return m_pdlKind; }
