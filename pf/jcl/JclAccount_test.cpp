@@ -41,7 +41,7 @@ void SetField(WCHAR (&field)[N], const char16_t* text) {
 
 // Writes one step's lines.
 template <class Emitter>
-std::string Run(ottest::FakeDeviceModelMgr& manager, Otpf::CJobInfoRecord* record) {
+std::string RunStep(ottest::FakeDeviceModelMgr& manager, Otpf::CJobInfoRecord* record) {
   Emitter emitter(&manager, record);
   std::string out;
   emitter.Make(out, Otpf::kJclSyntaxPjl, Otpf::kJclPdlRzl);
@@ -58,9 +58,9 @@ TEST_F(JclAccountTest, AbsentBlockReadsAsFlagsZeroAndEmptyTexts) {
   ottest::FakeDeviceModelMgr manager;
   manager.options["AccountingSystem"] = "Standard";
   manager.options["AccountIDSelection"] = "UseAll";
-  EXPECT_EQ(Run<Otpf::EmitAccountData>(manager, nullptr), "@PJL SET JOBATTR=\"@JOAD=\"\n");
-  EXPECT_EQ(Run<Otpf::EmitDepartmentId>(manager, nullptr), "@PJL SET JOBATTR=\"@DAID=\"\n");
-  EXPECT_EQ(Run<Otpf::EmitBillingId>(manager, nullptr), "") << "no billing id, no ACID or ACEP";
+  EXPECT_EQ(RunStep<Otpf::EmitAccountData>(manager, nullptr), "@PJL SET JOBATTR=\"@JOAD=\"\n");
+  EXPECT_EQ(RunStep<Otpf::EmitDepartmentId>(manager, nullptr), "@PJL SET JOBATTR=\"@DAID=\"\n");
+  EXPECT_EQ(RunStep<Otpf::EmitBillingId>(manager, nullptr), "") << "no billing id, no ACID or ACEP";
 }
 
 TEST_F(JclAccountTest, FieldsAreReadWithinTheirSize) {
@@ -74,7 +74,7 @@ TEST_F(JclAccountTest, FieldsAreReadWithinTheirSize) {
   ottest::FakeDeviceModelMgr manager;
   manager.options["AccountingSystem"] = "Standard";
   manager.options["AccountIDSelection"] = "AccountID";
-  EXPECT_EQ(Run<Otpf::EmitDepartmentId>(manager, &record),
+  EXPECT_EQ(RunStep<Otpf::EmitDepartmentId>(manager, &record),
             "@PJL SET JOBATTR=\"@DAID=" + std::string(33, 'D') + "\"\n");
 }
 

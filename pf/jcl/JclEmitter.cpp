@@ -146,6 +146,10 @@ bool CJclEmitter::IsOption(const char* feature, const char* option) const {
   return m_manager && SUCCEEDED(m_manager->GetOptionString(feature, current)) && current == option;
 }
 
+bool CJclEmitter::ReadOption(const char* feature, std::string& option) const {
+  return m_manager && SUCCEEDED(m_manager->GetOptionString(feature, option));
+}
+
 bool CJclEmitter::GetOptionOrDefault(const char* feature, std::string& option) const {
   if (!m_manager) return false;
   if (SUCCEEDED(m_manager->GetOptionString(feature, option))) return true;

@@ -4,6 +4,7 @@
 // and the text checks. One line writer builds every line whole; a value
 // that could end its line (see JclText.h) leaves its line out.
 
+#include <array>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -71,6 +72,19 @@ class CWipeOnExit {
   Text& m_text;
 };
 
+// One row of a table that maps an option to the word the header writes.
+struct JclOptionWord {
+  const char* option;
+  const char* word;
+};
+
+template <size_t N>
+const char* FindJclWord(const std::array<JclOptionWord, N>& table, std::string_view option) {
+  for (const JclOptionWord& row : table)
+    if (option == row.option) return row.word;
+  return nullptr;
+}
+
 class CJclEmitter {
  public:
   CJclEmitter(IDeviceModelMgr* manager, CJobInfoRecord* record);
@@ -113,6 +127,19 @@ class CJclEmitter {
   UINT GetCodeSet() const;
   // The text in the header's code set; false when it cannot be converted.
   bool ToCodeSet(const WString& text, std::string& bytes) const;
+
+  // The job attribute `token` with the word of the feature's option; nothing
+  // when the option does not read or has no word.
+  template <size_t N>
+  bool WriteOptionWord(std::string& out, const char* feature, std::string_view token,
+                       const std::array<JclOptionWord, N>& table) {
+    std::string option;
+    if (!ReadOption(feature, option)) return false;
+    const char* word = FindJclWord(table, option);
+    return word && WriteJobAttribute(out, token, word);
+  }
+  // The feature's current option; false when it does not read.
+  bool ReadOption(const char* feature, std::string& option) const;
 
   // The first value of "*MaxLength:" of the feature's option (of the
   // feature itself for an empty option) as a 16-bit count; false when it

@@ -51,7 +51,7 @@ void EmitHoldMode::WriteReleaseTime(std::string& out) {
   const int minute = setting & 0xFF;
   struct tm when {};
   if (!GetNextLocalTimeAt(hour, minute, when)) return;
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof(text), "%4d:%02d:%02d:%02d:%02d", when.tm_year + 1900, when.tm_mon + 1, when.tm_mday,
                 when.tm_hour, when.tm_min);
   WriteJobAttribute(out, "PRTM", text);

@@ -12,69 +12,50 @@ namespace Otpf {
 
 namespace {
 
-struct OptionWord {
-  const char* option;
-  const char* word;
-};
-
-constexpr std::array<OptionWord, 2> kEmodWords = {{{"On", "ON"}, {"Off", "OFF"}}};
-constexpr std::array<OptionWord, 4> kSharpnessWords = {{{"None", "1"}, {"Low", "2"}, {"Medium", "3"}, {"High", "4"}}};
-constexpr std::array<OptionWord, 3> kPreviewWords = {{{"Device", "DEVICE"}, {"Off", "OFF"}, {"On", "ON"}}};
+constexpr std::array<JclOptionWord, 2> kEmodWords = {{{"On", "ON"}, {"Off", "OFF"}}};
+constexpr std::array<JclOptionWord, 4> kSharpnessWords = {
+    {{"None", "1"}, {"Low", "2"}, {"Medium", "3"}, {"High", "4"}}};
+constexpr std::array<JclOptionWord, 3> kPreviewWords = {{{"Device", "DEVICE"}, {"Off", "OFF"}, {"On", "ON"}}};
 // The device counts line weight the other way round.
-constexpr std::array<OptionWord, 5> kLineWeightWords = {
+constexpr std::array<JclOptionWord, 5> kLineWeightWords = {
     {{"2", "-2"}, {"1", "-1"}, {"Zero", "0"}, {"-1", "1"}, {"-2", "2"}}};
-
-template <size_t N>
-const char* FindWord(const std::array<OptionWord, N>& table, const std::string& option) {
-  for (const OptionWord& row : table)
-    if (option == row.option) return row.word;
-  return nullptr;
-}
 
 }  // namespace
 
 void EmitGREN::Write(std::string& out) {
-  if (m_pdlKind == kJclPdlPostScript || GetJobKind() == kJclJobForm || !m_manager) return;
+  if (m_pdlKind == kJclPdlPostScript || GetJobKind() == kJclJobForm) return;
   std::string imager;
-  if (SUCCEEDED(m_manager->GetOptionString("pfsst_ImagerType", imager)) && imager != "Harrow" && imager != "HarrowV2")
-    return;
+  if (ReadOption("pfsst_ImagerType", imager) && imager != "Harrow" && imager != "HarrowV2") return;
   if (IsOption("GuaranteePrint", "On") || IsOption("ImageQuality", "HighResolution")) {
     WriteJobAttribute(out, "GREN", "OFF");
     return;
   }
   std::string gradation;
-  if (SUCCEEDED(m_manager->GetOptionString("GradationCorrection", gradation)))
+  if (ReadOption("GradationCorrection", gradation))
     WriteJobAttribute(out, "GREN", gradation == "On" ? "ON" : "OFF");
 }
 
 void EmitEMOD::Write(std::string& out) {
-  if (m_pdlKind != kJclPdlRzl || GetJobKind() == kJclJobForm || !m_manager) return;
-  std::string option;
-  if (SUCCEEDED(m_manager->GetOptionString("Sapwellor", option)))
-    if (const char* word = FindWord(kEmodWords, option)) WriteJobAttribute(out, "EMOD", word);
+  if (m_pdlKind != kJclPdlRzl || GetJobKind() == kJclJobForm) return;
+  WriteOptionWord(out, "Sapwellor", "EMOD", kEmodWords);
 }
 
 void EmitSharpness::Write(std::string& out) {
   const int kind = GetJobKind();
-  if (m_pdlKind == kJclPdlPostScript || kind == kJclJobFax || kind == kJclJobForm || !m_manager) return;
-  std::string option;
-  if (SUCCEEDED(m_manager->GetOptionString("Sharpness", option)))
-    if (const char* word = FindWord(kSharpnessWords, option)) WriteJobAttribute(out, "IDFT", word);
+  if (m_pdlKind == kJclPdlPostScript || kind == kJclJobFax || kind == kJclJobForm) return;
+  WriteOptionWord(out, "Sharpness", "IDFT", kSharpnessWords);
 }
 
 void EmitDevicePreview::Write(std::string& out) {
-  if (GetJobKind() == kJclJobForm || !m_manager) return;
-  std::string option;
-  if (SUCCEEDED(m_manager->GetOptionString("DeviceSidePreview", option)))
-    if (const char* word = FindWord(kPreviewWords, option)) WriteJobAttribute(out, "TPIC", word);
+  if (GetJobKind() == kJclJobForm) return;
+  WriteOptionWord(out, "DeviceSidePreview", "TPIC", kPreviewWords);
 }
 
 void EmitLineWeight::Write(std::string& out) {
   const int kind = GetJobKind();
-  if (kind == kJclJobFax || kind == kJclJobForm || !m_manager) return;
   std::string option;
-  if (FAILED(m_manager->GetOptionString("LineWeightAdjustment", option))) return;
-  const char* word = FindWord(kLineWeightWords, option);
+  if (kind == kJclJobFax || kind == kJclJobForm || !ReadOption("LineWeightAdjustment", option)) return;
+  const char* word = FindJclWord(kLineWeightWords, option);
   WriteJobAttribute(out, "LWAD", word ? word : "");
 }
 

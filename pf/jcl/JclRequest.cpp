@@ -12,12 +12,7 @@ namespace Otpf {
 
 namespace {
 
-struct OptionWord {
-  const char* option;
-  const char* word;
-};
-
-constexpr std::array<OptionWord, 3> kBannerWords = {{
+constexpr std::array<JclOptionWord, 3> kBannerWords = {{
     {"Printer", "DEVICE"},
     {"StartPage", "START"},
     {"None", "OFF"},
@@ -36,23 +31,16 @@ constexpr std::array<FaxResolutionWords, 4> kFaxResolutions = {{
     {"Superfine600dpi", "600", "ULTRAFINE"},
 }};
 
-constexpr std::array<OptionWord, 3> kFaxReportWords = {{
+constexpr std::array<JclOptionWord, 3> kFaxReportWords = {{
     {"Always", "ON"},
     {"OnError", "ONERROR"},
     {"NoReport", "OFF"},
 }};
 
-constexpr std::array<OptionWord, 2> kFaxMarkerWords = {{
+constexpr std::array<JclOptionWord, 2> kFaxMarkerWords = {{
     {"On", "ON"},
     {"Off", "OFF"},
 }};
-
-template <size_t N>
-const char* FindWord(const std::array<OptionWord, N>& table, const std::string& option) {
-  for (const OptionWord& row : table)
-    if (option == row.option) return row.word;
-  return nullptr;
-}
 
 // Leading blanks, a sign and decimal digits; 0 for anything else.
 int ReadLeadingInt(const std::string& text) {
@@ -80,9 +68,7 @@ void EmitBanner::Write(std::string& out) {
     case kJclJobForm: return;
     default: break;
   }
-  std::string option;
-  if (!m_manager || FAILED(m_manager->GetOptionString("BannerSheet", option))) return;
-  if (const char* word = FindWord(kBannerWords, option)) WriteJobAttribute(out, "BANR", word);
+  WriteOptionWord(out, "BannerSheet", "BANR", kBannerWords);
 }
 
 void EmitRequest::Write(std::string& out) {
@@ -127,10 +113,8 @@ void EmitFax::Write(std::string& out) {
       break;
     }
   }
-  if (SUCCEEDED(m_manager->GetOptionString("FaxPrintReport", option)))
-    if (const char* word = FindWord(kFaxReportWords, option)) WriteJobAttribute(out, "TRRE", word);
-  if (SUCCEEDED(m_manager->GetOptionString("FaxSendMarker", option)))
-    if (const char* word = FindWord(kFaxMarkerWords, option)) WriteJobAttribute(out, "TXHE", word);
+  WriteOptionWord(out, "FaxPrintReport", "TRRE", kFaxReportWords);
+  WriteOptionWord(out, "FaxSendMarker", "TXHE", kFaxMarkerWords);
 
   if (!m_record) return;
   const std::string_view lines = m_record->GetItemString(kJobItemFaxText);
