@@ -134,6 +134,10 @@ TEST_F(JclAccountTest, SecretsStayOutOfTheDebugLog) {
   ASSERT_TRUE(maker.WriteJobHeader(header));
   record.SetItemString(Otpf::kJobItemJobType, "SaveToMailBox");
   ASSERT_TRUE(maker.WriteJobHeader(header));
+  // A fax line against the rule is counted, not shown.
+  record.SetItemString(Otpf::kJobItemJobType, "Fax");
+  record.SetItemString(Otpf::kJobItemFaxText, "@PJL SET FAXTO=1\n@PJL EOJ fax-777-secret\n");
+  ASSERT_TRUE(maker.WriteJobHeader(header));
 
   const std::string scrambledPasscode = Otpf::EncodeScrambledText(passcode);
   const std::string scrambledMailbox = Otpf::EncodeScrambledText("Mbx-pass-99");
@@ -144,10 +148,11 @@ TEST_F(JclAccountTest, SecretsStayOutOfTheDebugLog) {
   EXPECT_EQ(header.find("Mbx-pass-99"), std::string::npos) << "a mailbox password only travels scrambled";
 
   const std::string log = LogFile();
-  EXPECT_NE(log, "") << "the refused lines are logged";
+  EXPECT_NE(log.find("1 fax line(s) left out"), std::string::npos) << log;
+  EXPECT_NE(header.find("@PJL SET FAXTO=1\n"), std::string::npos) << header;
   for (const std::string& secret :
        {passcode, scrambledPasscode, std::string("Mbx-pass-99"), scrambledMailbox, std::string("Ex\"plicit-pw"),
-        std::string("plicit"), Otpf::WideToUtf8(ownerPassword), Otpf::WideToUtf8(billingPassword)})
+        std::string("plicit"), std::string("fax-777"), Otpf::WideToUtf8(ownerPassword), Otpf::WideToUtf8(billingPassword)})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
 }
 
