@@ -1,6 +1,5 @@
 #include "pf/jcl/JclAccount.h"
 
-#include <iterator>
 
 #include "pf/ddm/CheckStringCode.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -14,11 +13,6 @@ constexpr char kUnknownUser[] = "UnknownUser";
 constexpr DWORD kExplicitItemBytes = 130;
 // The Windows user name fits 256 characters and the terminator.
 constexpr DWORD kWindowsUserBytes = 514;
-
-template <size_t N>
-constexpr size_t Units(const WCHAR (&)[N]) {
-  return N;
-}
 
 }  // namespace
 
@@ -47,19 +41,30 @@ bool CJclAccountEmitter::UseSecondAccountFields() { return (Block().flags & kAcc
 JclAccountSet CJclAccountEmitter::ChosenSet() {
   const JobAccountBlock& b = Block();
   if (UseSecondAccountFields())
-    return {b.popupJobOwnerName,      Units(b.popupJobOwnerName),      b.popupAccountId,
-            Units(b.popupAccountId),  b.popupDomainId,                 Units(b.popupDomainId),
-            b.popupJobOwnerPassword,  Units(b.popupJobOwnerPassword),  b.popupBillingId,
-            Units(b.popupBillingId),  b.popupBillingIdPassword,        Units(b.popupBillingIdPassword)};
-  return {b.jobOwnerName,     Units(b.jobOwnerName),     b.accountId,         Units(b.accountId),
-          b.domainId,         Units(b.domainId),         b.jobOwnerPassword,  Units(b.jobOwnerPassword),
-          b.billingId,        Units(b.billingId),        b.billingIdPassword, Units(b.billingIdPassword)};
+    return {b.popupJobOwnerName, b.popupAccountId, b.popupDomainId,
+            b.popupJobOwnerPassword, b.popupBillingId, b.popupBillingIdPassword};
+  return {b.jobOwnerName, b.accountId, b.domainId, b.jobOwnerPassword, b.billingId, b.billingIdPassword};
 }
 
-WString CJclAccountEmitter::FieldText(const WCHAR* field, size_t units) {
+WString CJclAccountEmitter::FieldText(JclAccountField field) {
   size_t length = 0;
-  while (length < units && field[length] != 0) ++length;
-  return WString(field, length);
+  while (length < field.size() && field[length] != 0) ++length;
+  return WString(field.data(), length);
+}
+
+void CJclAccountEmitter::WriteAccountValue(std::string& out, const char* token, DWORD explicitItem,
+                                           JclAccountField JclAccountSet::*field) {
+  if (!IsAccountingOn()) return;
+  WString value;
+  const CWipeOnExit wipe(value);
+  if (!ReadExplicitItem(explicitItem, value)) {
+    if (IsBillingIdSelection()) {
+      WriteJobAttribute(out, token, "");
+      return;
+    }
+    value = FieldText(ChosenSet().*field);
+  }
+  WriteJobAttributeWide(out, token, value);
 }
 
 bool CJclAccountEmitter::ReadExplicitItem(DWORD id, WString& text) const {
@@ -84,9 +89,9 @@ void EmitAccountUser::Write(std::string& out) {
   bool fromBlock = true;
   const JobAccountBlock& block = Block();
   if (UseSecondAccountFields()) {
-    name = FieldText(block.popupJobOwnerName, Units(block.popupJobOwnerName));
+    name = FieldText(block.popupJobOwnerName);
   } else if (static_cast<INT32>(block.flags) < 0 || (block.flags & kAccountOwnerEntered) != 0) {
-    name = FieldText(block.jobOwnerName, Units(block.jobOwnerName));
+    name = FieldText(block.jobOwnerName);
   } else {
     fromBlock = false;
     if (m_record && m_record->IsItemPresent(kJobItemUser)) {
@@ -114,39 +119,17 @@ void EmitAccountUser::Write(std::string& out) {
 }
 
 void EmitAccountPassword::Write(std::string& out) {
-  if (!IsAccountingOn()) return;
-  WString password;
-  const CWipeOnExit wipe(password);
-  if (!ReadExplicitItem(kJclItemAccountPassword, password)) {
-    if (IsBillingIdSelection()) {
-      WriteJobAttribute(out, "JOEP", "");
-      return;
-    }
-    const JclAccountSet set = ChosenSet();
-    password = FieldText(set.userPassword, set.userPasswordUnits);
-  }
-  WriteJobAttributeWide(out, "JOEP", password);
+  WriteAccountValue(out, "JOEP", kJclItemAccountPassword, &JclAccountSet::userPassword);
 }
 
 void EmitDepartmentId::Write(std::string& out) {
-  if (!IsAccountingOn()) return;
-  WString id;
-  const CWipeOnExit wipe(id);
-  if (!ReadExplicitItem(kJclItemDepartmentId, id)) {
-    if (IsBillingIdSelection()) {
-      WriteJobAttribute(out, "DAID", "");
-      return;
-    }
-    const JclAccountSet set = ChosenSet();
-    id = FieldText(set.departmentId, set.departmentIdUnits);
-  }
-  WriteJobAttributeWide(out, "DAID", id);
+  WriteAccountValue(out, "DAID", kJclItemDepartmentId, &JclAccountSet::departmentId);
 }
 
 void EmitBillingId::Write(std::string& out) {
   if (!IsAccountingOn() || !IsBillingIdInUse() || GetJobKind() == kJclJobFax) return;
   const JclAccountSet set = ChosenSet();
-  WString billingId = FieldText(set.billingId, set.billingIdUnits);
+  WString billingId = FieldText(set.billingId);
   const CWipeOnExit wipeId(billingId);
   WString value;
   const CWipeOnExit wipeValue(value);
@@ -157,7 +140,7 @@ void EmitBillingId::Write(std::string& out) {
   if (ReadExplicitItem(kJclItemBillingPassword, value)) {
     WriteJobAttributeWide(out, "ACEP", value);
   } else if (!billingId.empty()) {
-    value = FieldText(set.billingPassword, set.billingPasswordUnits);
+    value = FieldText(set.billingPassword);
     WriteJobAttributeWide(out, "ACEP", value);
   }
 }
@@ -169,7 +152,7 @@ void EmitAccountData::Write(std::string& out) {
     return;
   }
   const JclAccountSet set = ChosenSet();
-  WString text = FieldText(set.secondId, set.secondIdUnits);
+  WString text = FieldText(set.secondId);
   const CWipeOnExit wipe(text);
   WriteJobAttributeWide(out, "JOAD", text);
 }

@@ -5,6 +5,7 @@
 // the explicit account items; passwords are written in the scrambled form the
 // record holds, are never logged, and every copy is wiped after the step.
 
+#include <span>
 #include <string>
 
 #include "pf/ddm/JobInfoRecord.h"
@@ -22,20 +23,17 @@ enum JclAccountItem : DWORD {
   kJclItemDepartmentId = 31,     // DAID
 };
 
+// A text field of the account block: its units, up to its full size.
+using JclAccountField = std::span<const WCHAR>;
+
 // The fields of one set of the account block, as the header reads them.
 struct JclAccountSet {
-  const WCHAR* userName;
-  size_t userNameUnits;
-  const WCHAR* departmentId;
-  size_t departmentIdUnits;
-  const WCHAR* secondId;
-  size_t secondIdUnits;
-  const WCHAR* userPassword;
-  size_t userPasswordUnits;
-  const WCHAR* billingId;
-  size_t billingIdUnits;
-  const WCHAR* billingPassword;
-  size_t billingPasswordUnits;
+  JclAccountField userName;
+  JclAccountField departmentId;
+  JclAccountField secondId;
+  JclAccountField userPassword;
+  JclAccountField billingId;
+  JclAccountField billingPassword;
 };
 
 // The emitter of an account step: the account tests, a zeroed copy of the
@@ -57,7 +55,11 @@ class CJclAccountEmitter : public CJclEmitter {
   // The first set, or the second with UseSecondAccountFields.
   JclAccountSet ChosenSet();
   // A field of the block up to its terminator, never past its size.
-  static WString FieldText(const WCHAR* field, size_t units);
+  static WString FieldText(JclAccountField field);
+  // JOEP and DAID: the explicit item, else the field of the chosen set;
+  // written empty when billing ids are selected.
+  void WriteAccountValue(std::string& out, const char* token, DWORD explicitItem,
+                         JclAccountField JclAccountSet::*field);
   // The explicit item's text when item 26 gives it and it fits 130 bytes.
   bool ReadExplicitItem(DWORD id, WString& text) const;
   bool IsBillingIdSelection() const;
