@@ -61,6 +61,14 @@ HANDLE GetProcessHeap();
 #define MoveMemory(d, s, n) std::memmove((d), (s), (n))
 #define FillMemory(d, n, v) std::memset((d), (v), (n))
 
+// Zeroes a block with stores the compiler may not drop, even when the block
+// dies right after: for passwords, keys and other secrets.
+inline PVOID SecureZeroMemory(PVOID ptr, SIZE_T cnt) {
+  volatile BYTE* p = static_cast<volatile BYTE*>(ptr);
+  while (cnt--) *p++ = 0;
+  return ptr;
+}
+
 // Critical sections (re-entrant) and interlocked operations -----------------
 struct PalCriticalSectionImpl;
 struct CRITICAL_SECTION {

@@ -203,3 +203,16 @@ TEST(Heap, BogusHandlesAreRefused) {
 }
 
 }  // namespace
+
+TEST(SecureZeroMemory, ZeroesExactlyTheBlockAndAnswersIt) {
+  unsigned char bytes[16];
+  std::memset(bytes, 0xA5, sizeof(bytes));
+  EXPECT_EQ(SecureZeroMemory(bytes + 2, 12), bytes + 2);
+  EXPECT_EQ(bytes[0], 0xA5);
+  EXPECT_EQ(bytes[1], 0xA5);
+  EXPECT_TRUE(AllZero(bytes + 2, 12));
+  EXPECT_EQ(bytes[14], 0xA5);
+  EXPECT_EQ(bytes[15], 0xA5);
+  EXPECT_EQ(SecureZeroMemory(bytes, 0), bytes);
+  EXPECT_EQ(bytes[0], 0xA5);
+}

@@ -33,17 +33,7 @@ constexpr int kAnsiDocumentCut = 260;
 constexpr size_t kUtf8DocumentChars = 261;
 
 // The passwords and passcodes a record holds are not left in freed memory.
-void Wipe(void* bytes, size_t size) {
-  volatile BYTE* p = static_cast<volatile BYTE*>(bytes);
-  for (size_t i = 0; i < size; ++i) p[i] = 0;
-}
-
-class AccountBlockCopy {
- public:
-  AccountBlockCopy() { std::memset(&block, 0, sizeof(block)); }
-  ~AccountBlockCopy() { Wipe(&block, sizeof(block)); }
-  JobAccountBlock block;
-};
+void Wipe(void* bytes, size_t size) { SecureZeroMemory(bytes, size); }
 
 UINT32 ReadU32(const BYTE* p) {
   UINT32 value;
@@ -129,7 +119,7 @@ void CJobInfoRecord::Init() {
     entry.offset = JobInfoDataOffset(row.id);
     entry.present = 0;
   }
-  AccountBlockCopy empty;
+  CAccountBlockCopy empty;
   SetItemBytes(kJobItemAccount, &empty.block, sizeof(empty.block));
   SetItemString(kJobItemUser, kUnknownUser);
   SetItemString(kJobItemHost, kUnknownHost);
@@ -224,6 +214,14 @@ bool CJobInfoRecord::GetBlockItem(JobAccountBlock& block) const {
   return true;
 }
 
+bool CAccountBlockCopy::Load(const CJobInfoRecord* record) {
+  if (!record || !record->IsItemPresent(kJobItemAccount) || !record->GetBlockItem(block)) {
+    SecureZeroMemory(&block, sizeof(block));
+    return false;
+  }
+  return true;
+}
+
 bool CJobInfoRecord::SetItemNumber(DWORD id, DWORD type, DWORD value) {
   const JobInfoItemEntry* entry = Entry(id);
   if (!entry || entry->type != type) return false;
@@ -243,7 +241,7 @@ DWORD CJobInfoRecord::ReadShort(DWORD id) const {
 }
 
 bool CJobInfoRecord::TestBlockFlag(DWORD id, LPWSTR buffer, DWORD bufferBytes) const {
-  AccountBlockCopy copy;
+  CAccountBlockCopy copy;
   GetBlockItem(copy.block);
   const bool suppliedAtPrint = (copy.block.flags & kAccountSuppliedAtPrint) != 0;
   const DWORD flags = ReadShort(kJobItemEscapeFlags);
@@ -377,7 +375,7 @@ void CJobInfoRecord::SetSecurePrintItems() {
 void CJobInfoRecord::SetAccountBlock(int modeIndex) {
   const bool user = modeIndex == 0;
   const auto pick = [user](const char* userName, const char* adminName) { return user ? userName : adminName; };
-  AccountBlockCopy copy;
+  CAccountBlockCopy copy;
   JobAccountBlock& block = copy.block;
   if (!GetBlockItem(block)) std::memset(&block, 0, sizeof(block));
 
@@ -509,7 +507,7 @@ bool CJobInfoRecord::ReadSerialized(const BYTE* stream, size_t size) {
     if (item.type == kJobItemText && std::memchr(data, 0, item.size) == nullptr) continue;
     if (!SetItemBytes(item.id, data, item.size)) continue;
     if (item.id == kJobItemAccount) {
-      AccountBlockCopy copy;
+      CAccountBlockCopy copy;
       std::memcpy(&copy.block, Slot(kJobItemAccount), sizeof(copy.block));
       TerminateFields(copy.block);
       std::memcpy(Slot(kJobItemAccount), &copy.block, sizeof(copy.block));

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 namespace Otpf {
 
 class IDeviceModelMgr;
+class CJobInfoRecord;
 
 enum JobInfoItemType : DWORD {
   kJobItemShort = 1,  // 16-bit integer
@@ -148,6 +150,19 @@ static_assert(offsetof(JobAccountBlock, jobOwnerName) == 4 && offsetof(JobAccoun
               offsetof(JobAccountBlock, popupJobOwnerPassword) == 1310 &&
               offsetof(JobAccountBlock, popupBillingId) == 1668 &&
               offsetof(JobAccountBlock, popupBillingIdPassword) == 1734);
+
+// A zeroed copy of an account block that is wiped when it goes: the block
+// holds passwords. Load copies item 16 of a record when it is present there;
+// an absent or oversized item leaves the copy empty (flags 0, empty texts).
+class CAccountBlockCopy {
+ public:
+  CAccountBlockCopy() { ZeroMemory(&block, sizeof(block)); }
+  ~CAccountBlockCopy() { SecureZeroMemory(&block, sizeof(block)); }
+  CAccountBlockCopy(const CAccountBlockCopy&) = delete;
+  CAccountBlockCopy& operator=(const CAccountBlockCopy&) = delete;
+  bool Load(const CJobInfoRecord* record);
+  JobAccountBlock block;
+};
 
 constexpr UINT32 kAccountOwnerEntered = 0x1;
 constexpr UINT32 kAccountPopupOn = 0x2;

@@ -36,6 +36,32 @@ bool GetJclLocalTime(struct tm& local) {
   return localtime_r(&now, &local) != nullptr;
 }
 
+bool GetNextLocalTimeAt(int hour, int minute, struct tm& when) {
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return false;
+  struct tm now {};
+  if (!GetJclLocalTime(now)) return false;
+  struct tm day {};
+  day.tm_year = now.tm_year;
+  day.tm_mon = now.tm_mon;
+  day.tm_mday = now.tm_mday;
+  if (hour * 60 + minute < now.tm_hour * 60 + now.tm_min) {
+    // Tomorrow by the calendar: a day of 23 or 25 hours still moves one day.
+    // Noon stands clear of any change of the clock.
+    day.tm_mday += 1;
+    day.tm_hour = 12;
+    day.tm_isdst = -1;
+    if (mktime(&day) == static_cast<time_t>(-1)) return false;
+  }
+  when = {};
+  when.tm_year = day.tm_year;
+  when.tm_mon = day.tm_mon;
+  when.tm_mday = day.tm_mday;
+  when.tm_hour = hour;
+  when.tm_min = minute;
+  when.tm_isdst = -1;
+  return true;
+}
+
 CJclEmitter::CJclEmitter(IDeviceModelMgr* manager, CJobInfoRecord* record)
     : m_manager(manager), m_record(record), m_rules(kJclDefaultTextRules.begin(), kJclDefaultTextRules.end()) {
   m_pjlUtf8 = IsOption("pfsst_PJLUTF8", "On");
@@ -81,6 +107,7 @@ bool CJclEmitter::WriteSetVariable(std::string& out, std::string_view name, std:
 
 bool CJclEmitter::WriteJobName(std::string& out, const WString& name) {
   std::string bytes;
+  const CWipeOnExit wipe(bytes);
   if (!ToCodeSet(name, bytes)) return false;
   return WriteSetVariable(out, "JOBNAME", bytes, true);
 }
@@ -97,6 +124,7 @@ bool CJclEmitter::WriteJobAttribute(std::string& out, std::string_view token, st
 
 bool CJclEmitter::WriteJobAttributeWide(std::string& out, std::string_view token, const WString& value) {
   std::string bytes;
+  const CWipeOnExit wipe(bytes);
   if (!ToCodeSet(value, bytes)) return false;
   return WriteJobAttribute(out, token, bytes);
 }
@@ -116,6 +144,10 @@ int CJclEmitter::GetJobKind() const {
 bool CJclEmitter::IsOption(const char* feature, const char* option) const {
   std::string current;
   return m_manager && SUCCEEDED(m_manager->GetOptionString(feature, current)) && current == option;
+}
+
+bool CJclEmitter::ReadOption(const char* feature, std::string& option) const {
+  return m_manager && SUCCEEDED(m_manager->GetOptionString(feature, option));
 }
 
 bool CJclEmitter::GetOptionOrDefault(const char* feature, std::string& option) const {
@@ -150,6 +182,18 @@ bool CJclEmitter::SetTextMaxLength(WORD key, WORD maximum) {
     }
   }
   return false;
+}
+
+bool CJclEmitter::ReadMaxLength(const char* feature, const char* option, WORD& maximum) const {
+  if (!m_manager) return false;
+  std::vector<std::string> values;
+  const HRESULT hr = option && *option ? m_manager->GetOptionAttributeValues(feature, option, "*MaxLength:", values)
+                                       : m_manager->GetFeatureAttributeValues(feature, "*MaxLength:", values);
+  UINT32 number = 0;
+  if (FAILED(hr) || values.empty() || values.front().empty() || !ParseDecimalUInt(values.front().c_str(), &number))
+    return false;
+  maximum = static_cast<WORD>(number);
+  return true;
 }
 
 UINT CJclEmitter::GetCodeSet() const {

@@ -4,6 +4,7 @@
 // and the text checks. One line writer builds every line whole; a value
 // that could end its line (see JclText.h) leaves its line out.
 
+#include <array>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -45,6 +46,44 @@ constexpr int kJclSyntaxPjl = 3;
 using JclClock = time_t (*)();
 void SetJclClock(JclClock clock);
 bool GetJclLocalTime(struct tm& local);
+
+// The next time the local clock shows this hour and minute: today when that
+// time has not passed yet (an equal time is today), else the next calendar
+// day, whatever its length. The date is in `when` (tm_year, tm_mon,
+// tm_mday), with the hour and minute as given and no seconds. False for an
+// hour over 23, a minute over 59 or a clock that cannot be read.
+bool GetNextLocalTimeAt(int hour, int minute, struct tm& when);
+
+// Wipes the text's whole buffer when it goes out of scope: for texts that
+// hold a secret, or may (a header line with a password in it).
+template <class Text>
+class CWipeOnExit {
+ public:
+  explicit CWipeOnExit(Text& text) : m_text(text) {}
+  ~CWipeOnExit() { Wipe(m_text); }
+  CWipeOnExit(const CWipeOnExit&) = delete;
+  CWipeOnExit& operator=(const CWipeOnExit&) = delete;
+  static void Wipe(Text& text) {
+    SecureZeroMemory(text.data(), text.capacity() * sizeof(typename Text::value_type));
+    text.clear();
+  }
+
+ private:
+  Text& m_text;
+};
+
+// One row of a table that maps an option to the word the header writes.
+struct JclOptionWord {
+  const char* option;
+  const char* word;
+};
+
+template <size_t N>
+const char* FindJclWord(const std::array<JclOptionWord, N>& table, std::string_view option) {
+  for (const JclOptionWord& row : table)
+    if (option == row.option) return row.word;
+  return nullptr;
+}
 
 class CJclEmitter {
  public:
@@ -88,6 +127,24 @@ class CJclEmitter {
   UINT GetCodeSet() const;
   // The text in the header's code set; false when it cannot be converted.
   bool ToCodeSet(const WString& text, std::string& bytes) const;
+
+  // The job attribute `token` with the word of the feature's option; nothing
+  // when the option does not read or has no word.
+  template <size_t N>
+  bool WriteOptionWord(std::string& out, const char* feature, std::string_view token,
+                       const std::array<JclOptionWord, N>& table) {
+    std::string option;
+    if (!ReadOption(feature, option)) return false;
+    const char* word = FindJclWord(table, option);
+    return word && WriteJobAttribute(out, token, word);
+  }
+  // The feature's current option; false when it does not read.
+  bool ReadOption(const char* feature, std::string& option) const;
+
+  // The first value of "*MaxLength:" of the feature's option (of the
+  // feature itself for an empty option) as a 16-bit count; false when it
+  // does not read as a decimal number.
+  bool ReadMaxLength(const char* feature, const char* option, WORD& maximum) const;
 
   bool IsPjlUtf8() const { return m_pjlUtf8; }
   int GetPdlKind() const { return m_pdlKind; }

@@ -6,10 +6,14 @@
 //   option FEATURE OPTION               the feature's current option
 //   attribute FEATURE[.OPTION] KEYWORD VALUE   one more attribute value
 //   item ID TEXT                        a text item of the job record
+//   number ID N                         a number item (item 26: the account item flags)
+//   account OFFSET TEXT                 a text of the account block at its byte offset
+//   account-flags N                     the account block's flags word
 //   record-utf8                         the record holds UTF-8 texts
 //   acp N                               the machine's ANSI code page
 //   clock EPOCH TZ                      the local time the header reads
-//   steps all | N...                    the header's steps
+//   steps all | STEP...                 the header's steps, by number or name
+//                                       (a name stands for its rows on every path)
 //   trailer                             the trailer instead of the header
 //   write PRIMITIVE ARGS                a primitive in the PDL kind's frame:
 //     job-attribute TOKEN VALUE, job-attribute-text TEXT, job-name TEXT
@@ -17,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +119,11 @@ class PrimitiveEmitter : public Otpf::CJclEmitter {
 struct GoldenCase {
   ottest::FakeDeviceModelMgr manager;
   std::vector<std::pair<int, std::string>> items;
+  std::vector<std::pair<int, long long>> numbers;
+  std::vector<std::pair<size_t, std::string>> accountTexts;
+  UINT32 accountFlags = 0;
+  bool account = false;
+  std::vector<std::string> stepNames;
   bool recordUtf8 = false;
   UINT acp = 1252;
   std::string tz = "UTC0";
@@ -159,6 +170,21 @@ bool ReadCase(const fs::path& path, GoldenCase& c) {
       int id = 0;
       words >> id;
       c.items.emplace_back(id, Unescape(RestAfter(line, 2)));
+    } else if (verb == "number") {
+      int id = 0;
+      long long value = 0;
+      words >> id >> value;
+      c.numbers.emplace_back(id, value);
+    } else if (verb == "account") {
+      size_t offset = 0;
+      words >> offset;
+      c.accountTexts.emplace_back(offset, Unescape(RestAfter(line, 2)));
+      c.account = true;
+    } else if (verb == "account-flags") {
+      long long flags = 0;
+      words >> flags;
+      c.accountFlags = static_cast<UINT32>(flags);
+      c.account = true;
     } else if (verb == "record-utf8") {
       c.recordUtf8 = true;
     } else if (verb == "acp") {
@@ -172,8 +198,12 @@ bool ReadCase(const fs::path& path, GoldenCase& c) {
       words >> first;
       c.allSteps = first == "all";
       if (!c.allSteps) {
-        c.steps.push_back(std::stoi(first));
-        for (int n; words >> n;) c.steps.push_back(n);
+        for (std::string step = first; !step.empty(); step.clear(), words >> step) {
+          if (std::isdigit(static_cast<unsigned char>(step[0])))
+            c.steps.push_back(std::stoi(step));
+          else
+            c.stepNames.push_back(step);
+        }
       }
     } else if (verb == "trailer") {
       c.trailer = true;
@@ -205,6 +235,20 @@ std::string RunCase(GoldenCase& c) {
   Otpf::CJobInfoRecord record;
   record.SetUtf8(c.recordUtf8);
   for (const auto& [id, text] : c.items) EXPECT_TRUE(record.SetItemWide(id, Otpf::Utf8ToWide(text).c_str())) << id;
+  for (const auto& [id, value] : c.numbers) {
+    const WORD word = static_cast<WORD>(value);
+    EXPECT_TRUE(record.SetItemBytes(id, &word, sizeof(word))) << id;
+  }
+  if (c.account) {
+    std::vector<BYTE> block(sizeof(Otpf::JobAccountBlock), 0);
+    std::memcpy(block.data(), &c.accountFlags, sizeof(c.accountFlags));
+    for (const auto& [offset, text] : c.accountTexts) {
+      const WString wide = Otpf::Utf8ToWide(text);
+      EXPECT_LE(offset + wide.size() * 2, block.size()) << offset;
+      std::memcpy(block.data() + offset, wide.data(), std::min(wide.size() * 2, block.size() - offset));
+    }
+    EXPECT_TRUE(record.SetItemBytes(Otpf::kJobItemAccount, block.data(), static_cast<DWORD>(block.size())));
+  }
   std::string out;
   Otpf::CJclMaker maker(&c.manager, &record);
   if (!c.writes.empty()) {
@@ -215,9 +259,14 @@ std::string RunCase(GoldenCase& c) {
   } else if (c.trailer) {
     EXPECT_TRUE(maker.WriteJobTrailer(out));
   } else {
+    for (const std::string& name : c.stepNames)
+      EXPECT_TRUE(std::any_of(Otpf::kJclSteps.begin(), Otpf::kJclSteps.end(),
+                              [&name](const Otpf::JclStep& step) { return step.name && name == step.name; }))
+          << "no step named " << name;
     std::vector<Otpf::JclStep> steps;
     for (const Otpf::JclStep& step : Otpf::kJclSteps)
-      if (c.allSteps || std::find(c.steps.begin(), c.steps.end(), step.number) != c.steps.end())
+      if (c.allSteps || std::find(c.steps.begin(), c.steps.end(), step.number) != c.steps.end() ||
+          (step.name && std::find(c.stepNames.begin(), c.stepNames.end(), step.name) != c.stepNames.end()))
         steps.push_back(step);
     maker.SetSteps(steps);
     EXPECT_TRUE(maker.WriteJobHeader(out));

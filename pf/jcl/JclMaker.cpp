@@ -34,7 +34,9 @@ unsigned CJclMaker::CurrentPath() const {
 void CJclMaker::RunStep(const JclStep& step, std::string& jobText) {
   if (!step.create) return;
   const std::unique_ptr<CJclEmitter> emitter = step.create(m_manager, m_record);
+  // A step's lines may carry a password; its own copy is wiped.
   std::string out;
+  const CWipeOnExit wipe(out);
   switch (step.form) {
     case kJclMakeSyntax: emitter->Make(out, m_syntax); break;
     case kJclMakeKind: emitter->Make(out, m_syntax, m_pdlKind); break;

@@ -10,6 +10,11 @@
 #include <string>
 
 #include "pf/jcl/JclEmitter.h"
+#include "pf/jcl/JclAccount.h"
+#include "pf/jcl/JclHold.h"
+#include "pf/jcl/JclIdentity.h"
+#include "pf/jcl/JclQuality.h"
+#include "pf/jcl/JclRequest.h"
 #include "pf/jcl/JclSteps.h"
 
 namespace Otpf {
@@ -44,14 +49,25 @@ struct JclStep {
   unsigned paths;
   JclMakeForm form;
   JclEmitterFactory create;  // null: the step has no emitter yet
+  const char* name = nullptr;  // what the step writes, for tests and logs
 };
 
 namespace jcl_detail {
-constexpr JclStep Ps(int n, JclEmitterFactory f = nullptr) { return {n, kJclPathPs, kJclMakeSyntax, f}; }
-constexpr JclStep XlRzl(int n, JclEmitterFactory f = nullptr) { return {n, kJclPathXlRzl, kJclMakeKind, f}; }
-constexpr JclStep RzlOnly(int n, JclEmitterFactory f = nullptr) { return {n, kJclPathRzl, kJclMakeKind, f}; }
-constexpr JclStep All(int n, JclEmitterFactory f = nullptr) { return {n, kJclPathAll, kJclMakeKind, f}; }
-constexpr JclStep XlOnly(int n, JclEmitterFactory f = nullptr) { return {n, kJclPathXl, kJclMakeKind, f}; }
+constexpr JclStep Ps(int n, JclEmitterFactory f = nullptr, const char* name = nullptr) {
+  return {n, kJclPathPs, kJclMakeSyntax, f, name};
+}
+constexpr JclStep XlRzl(int n, JclEmitterFactory f = nullptr, const char* name = nullptr) {
+  return {n, kJclPathXlRzl, kJclMakeKind, f, name};
+}
+constexpr JclStep RzlOnly(int n, JclEmitterFactory f = nullptr, const char* name = nullptr) {
+  return {n, kJclPathRzl, kJclMakeKind, f, name};
+}
+constexpr JclStep All(int n, JclEmitterFactory f = nullptr, const char* name = nullptr) {
+  return {n, kJclPathAll, kJclMakeKind, f, name};
+}
+constexpr JclStep XlOnly(int n, JclEmitterFactory f = nullptr, const char* name = nullptr) {
+  return {n, kJclPathXl, kJclMakeKind, f, name};
+}
 }  // namespace jcl_detail
 
 // The order of the header's steps; each emitter is entered in its row.
@@ -68,13 +84,58 @@ inline constexpr std::array<JclStep, 106> kJclSteps = [] {
     else
       steps[n - 1] = All(n);
   }
-  steps[0] = All(1, &MakeJclEmitter<EmitUel>);                    // universal exit language
-  steps[1] = All(2, &MakeJclEmitter<EmitCodeSet>);                // STRINGCODESET
-  steps[2] = XlOnly(3, &MakeJclEmitter<EmitDateTime>);            // DATE, TIME
-  steps[3] = XlOnly(4, &MakeJclEmitter<EmitDocumentName>);        // DNAME
-  steps[4] = All(5, &MakeJclEmitter<EmitJobMode>);                // JOB MODE
-  steps[59] = {60, kJclPathXlRzl, kJclMakeSubset, nullptr};       // BKTP
-  steps[105] = All(106, &MakeJclEmitter<EmitEnterLanguage>);      // ENTER LANGUAGE
+  const auto set = [&steps](JclStep step) { steps[step.number - 1] = step; };
+  set(All(1, &MakeJclEmitter<EmitUel>, "UEL"));
+  set(All(2, &MakeJclEmitter<EmitCodeSet>, "STRINGCODESET"));
+  set(XlOnly(3, &MakeJclEmitter<EmitDateTime>, "DATE"));
+  set(XlOnly(4, &MakeJclEmitter<EmitDocumentName>, "DNAME"));
+  set(All(5, &MakeJclEmitter<EmitJobMode>, "JOBMODE"));
+  // PostScript.
+  set(Ps(6, &MakeJclEmitter<EmitJcid>, "JCID"));
+  set(Ps(7, &MakeJclEmitter<EmitJobOwner>, "OWNER"));
+  set(Ps(8, &MakeJclEmitter<EmitHostName>, "CNAM"));
+  set(Ps(10, &MakeJclEmitter<EmitAccountUser>, "JOAU"));
+  set(Ps(11, &MakeJclEmitter<EmitAccountPassword>, "JOEP"));
+  set(Ps(12, &MakeJclEmitter<EmitAccountData>, "JOAD"));
+  set(Ps(13, &MakeJclEmitter<EmitDepartmentId>, "DAID"));
+  set(Ps(14, &MakeJclEmitter<EmitBillingId>, "ACID"));
+  set(Ps(15, &MakeJclEmitter<EmitAccountDocName>, "ACNA"));
+  set(Ps(16, &MakeJclEmitter<EmitHoldMode>, "HOLD"));
+  set(Ps(17, &MakeJclEmitter<EmitHoldUser>, "USERNAME"));
+  set(Ps(18, &MakeJclEmitter<EmitJobName>, "JOBNAME"));
+  set(Ps(20, &MakeJclEmitter<EmitBanner>, "BANR"));
+  set(Ps(21, &MakeJclEmitter<EmitRequest>, "JCRQ"));
+  set(Ps(22, &MakeJclEmitter<EmitTabShift>, "TABS"));
+  set(Ps(23, &MakeJclEmitter<EmitFax>, "FAX"));
+  set(Ps(24, &MakeJclEmitter<EmitUserName>, "LUNA"));
+  // PCL XL and RZL.
+  set(XlRzl(32, &MakeJclEmitter<EmitUserName>, "LUNA"));
+  set(XlRzl(38, &MakeJclEmitter<EmitHoldMode>, "HOLD"));
+  set(XlRzl(39, &MakeJclEmitter<EmitHoldUser>, "USERNAME"));
+  set(XlRzl(40, &MakeJclEmitter<EmitJobName>, "JOBNAME"));
+  set(XlRzl(48, &MakeJclEmitter<EmitJcid>, "JCID"));
+  set(XlRzl(49, &MakeJclEmitter<EmitAccountPassword>, "JOEP"));
+  set(XlRzl(50, &MakeJclEmitter<EmitAccountData>, "JOAD"));
+  set(XlRzl(51, &MakeJclEmitter<EmitDepartmentId>, "DAID"));
+  set(XlRzl(52, &MakeJclEmitter<EmitBillingId>, "ACID"));
+  set(XlRzl(53, &MakeJclEmitter<EmitAccountDocName>, "ACNA"));
+  set(XlRzl(58, &MakeJclEmitter<EmitBanner>, "BANR"));
+  set(XlRzl(59, &MakeJclEmitter<EmitRequest>, "JCRQ"));
+  set({60, kJclPathXlRzl, kJclMakeSubset, nullptr, "BKTP"});
+  set(XlRzl(62, &MakeJclEmitter<EmitJobOwner>, "OWNER"));
+  set(XlRzl(63, &MakeJclEmitter<EmitFax>, "FAX"));
+  set(XlRzl(64, &MakeJclEmitter<EmitAccountUser>, "JOAU"));
+  set(XlRzl(65, &MakeJclEmitter<EmitHostName>, "CNAM"));
+  set(RzlOnly(86, &MakeJclEmitter<EmitEMOD>, "EMOD"));
+  set(XlRzl(90, &MakeJclEmitter<EmitTabShift>, "TABS"));
+  set(XlRzl(93, &MakeJclEmitter<EmitGREN>, "GREN"));
+  set(XlRzl(98, &MakeJclEmitter<EmitSharpness>, "IDFT"));
+  set(RzlOnly(99, &MakeJclEmitter<EmitCustomerMark>, "MSCF"));
+  set(RzlOnly(100, &MakeJclEmitter<EmitCustomerFormName>, "SFNA"));
+  set(RzlOnly(101, &MakeJclEmitter<EmitCustomerSheetName>, "SSNA"));
+  set(All(103, &MakeJclEmitter<EmitDevicePreview>, "TPIC"));
+  set(All(105, &MakeJclEmitter<EmitLineWeight>, "LWAD"));
+  set(All(106, &MakeJclEmitter<EmitEnterLanguage>, "LANGUAGE"));
   return steps;
 }();
 static_assert([] {

@@ -132,6 +132,7 @@ TEST_F(JclMakerTest, SamplePrinterHeaderAndTrailer) {
     manager.options[feature] = option;
   }
   Otpf::CJobInfoRecord record;
+  ASSERT_TRUE(record.SetItemString(Otpf::kJobItemUser, "tester"));
   CJclMaker maker(&manager, &record);
   std::string header;
   ASSERT_TRUE(maker.WriteJobHeader(header));
@@ -150,7 +151,8 @@ TEST_F(JclMakerTest, SamplePrinterHeaderAndTrailer) {
   header.clear();
   ASSERT_TRUE(postScript.WriteJobHeader(header));
   EXPECT_EQ(header,
-            "\x1B%-12345X@PJL SET STRINGCODESET=UTF8\r\n@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+            "\x1B%-12345X@PJL SET STRINGCODESET=UTF8\r\n@PJL JOB MODE=PRINTER\r\n@PJL SET JOBATTR=\"@LUNA=tester\"\r\n"
+            "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
   trailer.clear();
   ASSERT_TRUE(postScript.WriteJobTrailer(trailer));
   EXPECT_EQ(trailer, "\x1B%-12345X@PJL EOJ\r\n");

@@ -27,4 +27,18 @@ bool IsPjlUtf8OfModel(IDeviceModelMgr* manager) {
   return SUCCEEDED(manager->GetOptionString("pfsst_PJLUTF8", option)) && option == "On";
 }
 
+HRESULT GetOptionInt(IDeviceModelMgr* manager, const std::string& feature, INT32& value) {
+  value = 0;
+  std::string option;
+  if (!manager || FAILED(manager->GetOptionString(feature, option))) return E_FAIL;
+  INT64 number = 0;
+  for (const char c : option) {
+    if (c < '0' || c > '9') break;
+    number = number * 10 + (c - '0');
+    if (number > 0x7FFFFFFF) return E_FAIL;
+  }
+  value = static_cast<INT32>(number);
+  return S_OK;
+}
+
 }  // namespace Otpf

@@ -3,6 +3,8 @@
 // checks ask: the code page the device speaks and whether its job header is
 // written in UTF-8.
 
+#include <string>
+
 #include <windows.h>
 
 namespace Otpf {
@@ -16,5 +18,10 @@ UINT GetDeviceCodePage(IDeviceModelMgr* manager);
 
 // True when a manager is given and "pfsst_PJLUTF8" reads "On".
 bool IsPjlUtf8OfModel(IDeviceModelMgr* manager);
+
+// The leading decimal digits of the feature's current option as a number (0
+// for an option that starts otherwise). E_FAIL and 0 when the option does
+// not read or its digits pass the 32-bit signed range.
+HRESULT GetOptionInt(IDeviceModelMgr* manager, const std::string& feature, INT32& value);
 
 }  // namespace Otpf

@@ -31,4 +31,25 @@ TEST_F(ModelQueriesTest, PjlUtf8OnlyWhenTheSwitchIsOn) {
   EXPECT_TRUE(Otpf::IsPjlUtf8OfModel(&manager));
 }
 
+TEST_F(ModelQueriesTest, OptionIntReadsLeadingDigits) {
+  ottest::FakeDeviceModelMgr manager;
+  INT32 value = 7;
+  EXPECT_EQ(Otpf::GetOptionInt(&manager, "DelayedPrintTime", value), E_FAIL);
+  EXPECT_EQ(value, 0);
+  const struct {
+    const char* option;
+    HRESULT result;
+    INT32 value;
+  } cases[] = {
+      {"2078", S_OK, 2078}, {"12mm", S_OK, 12}, {"abc", S_OK, 0},         {"", S_OK, 0},
+      {"-5", S_OK, 0},      {"2147483647", S_OK, 2147483647},             {"2147483648", E_FAIL, 0},
+  };
+  for (const auto& c : cases) {
+    manager.options["DelayedPrintTime"] = c.option;
+    EXPECT_EQ(Otpf::GetOptionInt(&manager, "DelayedPrintTime", value), c.result) << c.option;
+    EXPECT_EQ(value, c.value) << c.option;
+  }
+  EXPECT_EQ(Otpf::GetOptionInt(nullptr, "DelayedPrintTime", value), E_FAIL);
+}
+
 }  // namespace
