@@ -338,7 +338,9 @@ bool CPreservation_UserDriverSettings::Open(CDeviceDescription_PlugIn* descripti
                        return ReadPrinterUserString(GetPrinter(), m_subKey, Utf8ToWide(name), scrambled);
                      },
                      m_carriedUser);
-    DeleteValues(true, {n.oldPackage, n.oldKeywordCache, n.oldLayoutCache, kCacheId});
+    // The user's stamp goes only when the carried values are written: until
+    // then the next construction carries them over again.
+    m_userCarryPending = true;
   }
   DeleteStaleData();
   return true;
@@ -383,16 +385,8 @@ std::vector<BYTE> CPreservation_UserDriverSettings::ReadOldPackage(bool user, bo
   return package;
 }
 
-void CPreservation_UserDriverSettings::DeleteValues(bool user, const std::vector<LPCWSTR>& names) {
-  if (user) {
-    for (LPCWSTR name : names) DeletePrinterUserValue(GetPrinter(), m_subKey, name);
-    return;
-  }
-  CAdminPrinter admin(GetPrinter());
-  if (admin.Get() == nullptr) return;
-  const Names& n = ValueNames();
-  for (LPCWSTR name : names)
-    DeletePrinterDataValue(admin.Get(), name == n.oldPackage ? n.subKey : nullptr, name);
+void CPreservation_UserDriverSettings::DeleteUserValues(const std::vector<LPCWSTR>& names) {
+  for (LPCWSTR name : names) DeletePrinterUserValue(GetPrinter(), m_subKey, name);
 }
 
 bool CPreservation_UserDriverSettings::DeleteStaleData() {
@@ -560,6 +554,11 @@ void CPreservation_UserDriverSettings::ApplyCarriedValues() {
     ApplyValueTexts(m_carried);
     WritePrinterDataPackage();
   }
+  if (m_userCarryPending) {
+    const Names& n = ValueNames();
+    DeleteUserValues({n.oldPackage, n.oldKeywordCache, n.oldLayoutCache, kCacheId});
+    m_userCarryPending = false;
+  }
   if (!m_carriedUser.empty()) {
     ApplyValueTexts(m_carriedUser);
     WriteUserPackage();
@@ -627,6 +626,7 @@ bool CPreservation_UserDriverSettings::FetchValue(DWORD mode, const std::string&
       if (ReadPrinterUserString(GetPrinter(), m_subKey, Utf8ToWide(name), user) &&
           (m_userCopyCurrent || !fromPrinterData)) {
         value = user;
+        m_defaultFetched = false;
       } else if (!fromPrinterData) {
         return false;
       }

@@ -91,12 +91,13 @@ class CPreservation_PrinterData_PS : public CPackageScope {
 // "EXTERNAL_PRINTERDATA"). The package is kept in printer data and copied
 // into the user's key; an update time, written with the printer-data
 // package and copied with the user's, tells whether the user's copy still
-// matches printer data. Values are fetched from string values of older
-// drivers, by mode: 0 printer data, 6 the newer of the two copies, 8 the
-// defaults.
+// matches printer data. Printer data is written only for the printer's own
+// events (kinds 0, 7, 8 and 9). Without a package, values are fetched from
+// string values of older drivers, by mode: 0 printer data, 6 the newer of
+// the two copies, 8 the defaults.
 class CPreservation_UserDriverSettings : public CPackageScope {
  public:
-  CPreservation_UserDriverSettings(bool deviceOptions, DWORD coreKind = kCoreKindNotGiven);
+  explicit CPreservation_UserDriverSettings(bool deviceOptions, DWORD coreKind = kCoreKindNotGiven);
 
   bool Open(CDeviceDescription_PlugIn* description, HANDLE printer, const char* keyword, const char* featureType,
             const char* featureProperty, bool writeCache) override;
@@ -134,7 +135,8 @@ class CPreservation_UserDriverSettings : public CPackageScope {
   bool ReadOldLayout(bool user, std::vector<std::string>& names, std::vector<BYTE>& layout, bool& olderForm);
   // The old package, unmasked; empty when there is none.
   std::vector<BYTE> ReadOldPackage(bool user, bool olderForm);
-  void DeleteValues(bool user, const std::vector<LPCWSTR>& names);
+  // Values of the user's device subkey.
+  void DeleteUserValues(const std::vector<LPCWSTR>& names);
 
   bool ReadPackage(bool user);
   bool WritePrinterDataPackage();
@@ -158,6 +160,7 @@ class CPreservation_UserDriverSettings : public CPackageScope {
   bool m_printerDataWritable = true;
   std::map<std::string, std::string> m_carried;
   std::map<std::string, std::string> m_carriedUser;
+  bool m_userCarryPending = false;
 };
 
 }  // namespace Otpf
