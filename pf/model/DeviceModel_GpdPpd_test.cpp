@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "pal/printcore/printcore.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/model/DeviceModel_PlugIn.h"
 #include "pf/model/DeviceModel_GpdPpd.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/MachineRoot.h"
@@ -268,6 +270,16 @@ TEST_F(CoreModelOnSamplePrinter, PostScriptModel) {
     EXPECT_EQ(std::count(names.begin(), names.end(), gone), 0) << gone;
   for (const char* kept : {"PageSize", "PrintDarkness", "%PSMemory"})
     EXPECT_EQ(std::count(names.begin(), names.end(), kept), 1) << kept;
+
+  // The driver's device description names PostScript as its language.
+  CDXDSingleton singleton;
+  CDeviceDescription_PlugIn* description = singleton.GetDescription(m_printer->Get());
+  ASSERT_NE(description, nullptr);
+  CDeviceModel_PlugIn plugIn(description, nullptr, m_printer->Get());
+  DxdValueArray list = nullptr;
+  DWORD count = 0;
+  ASSERT_EQ(plugIn.EnumOptions("PDLKind", &list, &count), S_OK);
+  EXPECT_EQ(std::count(list, list + count, std::string("PS")), 1);
 }
 
 TEST_F(CoreModelOnSamplePrinter, NamedSettingLoadsInAnotherProcess) {
