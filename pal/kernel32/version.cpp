@@ -183,12 +183,44 @@ BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW lpVersionInformation, DWORD dwTypeMas
   return TRUE;
 }
 
+namespace {
+
+constexpr WCHAR kEnvironmentKey[] = W("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment");
+constexpr WCHAR kArchitectureValue[] = W("PROCESSOR_ARCHITECTURE");
+
+struct ArchitectureName {
+  const char16_t* name;
+  WORD architecture;
+};
+constexpr ArchitectureName kArchitectures[] = {
+    {u"x86", PROCESSOR_ARCHITECTURE_INTEL}, {u"ARM", PROCESSOR_ARCHITECTURE_ARM},
+    {u"IA64", PROCESSOR_ARCHITECTURE_IA64}, {u"AMD64", PROCESSOR_ARCHITECTURE_AMD64},
+    {u"ARM64", PROCESSOR_ARCHITECTURE_ARM64},
+};
+
+// The machine's processor as its environment key names it; AMD64 when the
+// machine root says nothing, an unknown name is an unknown architecture.
+WORD ReadArchitecture() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return PROCESSOR_ARCHITECTURE_AMD64;
+  WString name;
+  const bool found = ReadString(key, kArchitectureValue, name);
+  RegCloseKey(key);
+  if (!found) return PROCESSOR_ARCHITECTURE_AMD64;
+  for (const auto& row : kArchitectures)
+    if (name == row.name) return row.architecture;
+  return PROCESSOR_ARCHITECTURE_UNKNOWN;
+}
+
+}  // namespace
+
 void GetNativeSystemInfo(LPSYSTEM_INFO lpSystemInfo) {
   if (!lpSystemInfo) return;
   *lpSystemInfo = SYSTEM_INFO{};
   long pageSize = sysconf(_SC_PAGESIZE);
   long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  lpSystemInfo->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+  lpSystemInfo->wProcessorArchitecture = ReadArchitecture();
   lpSystemInfo->dwPageSize = pageSize > 0 ? static_cast<DWORD>(pageSize) : 4096;
   lpSystemInfo->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(0x10000));
   lpSystemInfo->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(0x7FFFFFFEFFFFull));
@@ -206,6 +238,18 @@ void GetNativeSystemInfo(LPSYSTEM_INFO lpSystemInfo) {
 void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo) { GetNativeSystemInfo(lpSystemInfo); }
 
 namespace pal {
+
+bool SetProcessorArchitecture(WStringView name) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const WString text(name);
+  const LONG status = RegSetValueExW(key, kArchitectureValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                     static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
 
 bool SetWindowsVersion(DWORD major, DWORD minor, DWORD build, WStringView servicePack) {
   HKEY key = nullptr;

@@ -121,4 +121,9 @@ namespace pal {
 // "10.0 reported as 6.2" is simply SetWindowsVersion(6, 2, 9200).
 bool SetWindowsVersion(DWORD major, DWORD minor, DWORD build, WStringView servicePack = {});
 
+// Sets the processor the machine reports, by the name its environment gives
+// it ("x86", "AMD64", "ARM64", "IA64", "ARM"); another name reads as
+// PROCESSOR_ARCHITECTURE_UNKNOWN.
+bool SetProcessorArchitecture(WStringView name);
+
 }  // namespace pal

@@ -74,6 +74,37 @@ TEST_F(VersionTest, ConditionMaskAndBadArguments) {
   EXPECT_TRUE(VerifyVersionInfoW(&want, VER_BUILDNUMBER, VerSetConditionMask(0, VER_BUILDNUMBER, VER_EQUAL)));
 }
 
+// The architecture is the machine root's; both calls are reached by name
+// through the loaded "Kernel32.dll" as well.
+TEST_F(VersionTest, ArchitectureIsASettingOfTheMachine) {
+  struct Row {
+    const char16_t* name;
+    WORD architecture;
+  };
+  const Row rows[] = {{u"x86", PROCESSOR_ARCHITECTURE_INTEL},
+                      {u"AMD64", PROCESSOR_ARCHITECTURE_AMD64},
+                      {u"ARM64", PROCESSOR_ARCHITECTURE_ARM64},
+                      {u"IA64", PROCESSOR_ARCHITECTURE_IA64},
+                      {u"MIPS", PROCESSOR_ARCHITECTURE_UNKNOWN}};
+  HMODULE kernel32 = LoadLibraryW(W("Kernel32.dll"));
+  ASSERT_NE(kernel32, nullptr);
+  using InfoCall = void (*)(LPSYSTEM_INFO);
+  const auto native = reinterpret_cast<InfoCall>(GetProcAddress(kernel32, "GetNativeSystemInfo"));
+  const auto plain = reinterpret_cast<InfoCall>(GetProcAddress(kernel32, "GetSystemInfo"));
+  ASSERT_NE(native, nullptr);
+  ASSERT_NE(plain, nullptr);
+  for (const Row& row : rows) {
+    ASSERT_TRUE(pal::SetProcessorArchitecture(row.name));
+    SYSTEM_INFO info{};
+    native(&info);
+    EXPECT_EQ(info.wProcessorArchitecture, row.architecture);
+    SYSTEM_INFO other{};
+    plain(&other);
+    EXPECT_EQ(other.wProcessorArchitecture, row.architecture);
+  }
+  FreeLibrary(kernel32);
+}
+
 TEST(SystemInfo, ReportsA64BitMachine) {
   SYSTEM_INFO info{};
   GetNativeSystemInfo(&info);
