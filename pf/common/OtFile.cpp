@@ -119,4 +119,25 @@ DWORD GetFileSizeOfPath(LPCWSTR path) {
   return data.nFileSizeLow;
 }
 
+bool WriteFileReplacing(const WString& path, LPCWSTR prefix, const std::function<bool(COtFile& file)>& write) {
+  // The file, with the handle its last-write time is set through.
+  class CStagedFile : public COtFile {
+   public:
+    HANDLE GetHandle() const { return m_hFile; }
+  };
+  const size_t slash = path.find_last_of(u'\\');
+  if (slash == WString::npos) return false;
+  WCHAR temporary[MAX_PATH] = {};
+  if (GetTempFileNameW(path.substr(0, slash).c_str(), prefix, 0, temporary) == 0) return false;
+  WIN32_FIND_DATAW before{};
+  const bool existed = GetFileFindData(path.c_str(), &before);
+  CStagedFile file;
+  bool written = file.Open(temporary, COtFile::modeWrite) && write(file);
+  if (written && existed) SetFileTime(file.GetHandle(), nullptr, nullptr, &before.ftLastWriteTime);
+  file.Close();
+  written = written && MoveFileExW(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!written) DeleteFileW(temporary);
+  return written;
+}
+
 }  // namespace Otpf

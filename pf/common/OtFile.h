@@ -2,6 +2,7 @@
 // File access of the framework: whole-file reads and writes of description
 // sources, caches and job files, and the size of a file by its path.
 
+#include <functional>
 #include <memory>
 
 #include <windows.h>
@@ -48,6 +49,13 @@ class COtFile {
   DWORD m_bufferPos = 0;
   DWORD m_bufferLen = 0;
 };
+
+// Writes a file whole under a new name in its folder (made with `prefix`)
+// and renames it over `path`, so that a reader meanwhile sees the old file
+// or the new one, never part of one, and a failed write leaves the old file
+// as it was. The file's last-write time is kept when it existed. True when
+// `write` succeeded and the file was replaced.
+bool WriteFileReplacing(const WString& path, LPCWSTR prefix, const std::function<bool(COtFile& file)>& write);
 
 // Low 32 bits of the file's size; 0 when the file is missing.
 DWORD GetFileSizeOfPath(LPCWSTR path);

@@ -93,6 +93,37 @@ TEST_F(OtFileTest, WriteReplacesAndOpenClosesTheFormerFile) {
   EXPECT_EQ(Get(W("C:\\data\\w.txt")), "new");
 }
 
+TEST_F(OtFileTest, AReplacingWriteIsWholeOrNothingAndKeepsTheTime) {
+  Put(W("C:\\data\\r.bin"), "old contents");
+  WIN32_FIND_DATAW before{};
+  ASSERT_TRUE(Otpf::GetFileFindData(W("C:\\data\\r.bin"), &before));
+  const auto entries = [] {
+    const std::string folder = pal::MapPath(W("C:\\data"));
+    return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+  };
+  const auto count = entries();
+  // A write that fails half-way leaves the old file and no stage.
+  EXPECT_FALSE(Otpf::WriteFileReplacing(W("C:\\data\\r.bin"), W("TST"), [](COtFile& file) {
+    file.Write("partial", 7);
+    return false;
+  }));
+  EXPECT_EQ(Get(W("C:\\data\\r.bin")), "old contents");
+  EXPECT_EQ(entries(), count);
+  ASSERT_TRUE(Otpf::WriteFileReplacing(W("C:\\data\\r.bin"), W("TST"),
+                                       [](COtFile& file) { return file.Write("new", 3) == 3; }));
+  EXPECT_EQ(Get(W("C:\\data\\r.bin")), "new");
+  EXPECT_EQ(entries(), count);
+  WIN32_FIND_DATAW after{};
+  ASSERT_TRUE(Otpf::GetFileFindData(W("C:\\data\\r.bin"), &after));
+  EXPECT_EQ(after.ftLastWriteTime.dwLowDateTime, before.ftLastWriteTime.dwLowDateTime);
+  EXPECT_EQ(after.ftLastWriteTime.dwHighDateTime, before.ftLastWriteTime.dwHighDateTime);
+  // A new file is made; a path without a folder is refused.
+  EXPECT_TRUE(Otpf::WriteFileReplacing(W("C:\\data\\n.bin"), W("TST"),
+                                       [](COtFile& file) { return file.Write("n", 1) == 1; }));
+  EXPECT_EQ(Get(W("C:\\data\\n.bin")), "n");
+  EXPECT_FALSE(Otpf::WriteFileReplacing(W("n.bin"), W("TST"), [](COtFile&) { return true; }));
+}
+
 TEST_F(OtFileTest, SizeAndFindDataByPath) {
   Put(W("C:\\data\\s.txt"), std::string(1234, 'x'));
   EXPECT_EQ(Otpf::GetFileSizeOfPath(W("C:\\data\\s.txt")), 1234u);

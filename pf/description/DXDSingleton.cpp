@@ -26,12 +26,6 @@ CCriticalSection2& DescriptionSingletonLock() {
   return lock;
 }
 
-// The cache file, with the handle its last-write time is set through.
-class CCacheFile : public COtFile {
- public:
-  HANDLE GetHandle() const { return m_hFile; }
-};
-
 // Deletes the generated pre-configuration source once it was read, also
 // when reading it failed.
 class CGeneratedSource {
@@ -99,22 +93,9 @@ std::unique_ptr<DxdImage> ReadCache(const WString& path, DWORD stamp) {
 }
 
 bool WriteCacheFile(const DxdImage& image, const WString& path) {
-  // Written whole under a new name beside the cache and then renamed over
-  // it, so that another process reading the cache meanwhile sees the old
-  // file or the new one, never part of one.
-  const size_t slash = path.find_last_of(u'\\');
-  if (slash == WString::npos) return false;
-  WCHAR temporary[MAX_PATH] = {};
-  if (GetTempFileNameW(path.substr(0, slash).c_str(), W("DXC"), 0, temporary) == 0) return false;
-  WIN32_FIND_DATAW before{};
-  const bool existed = GetFileFindData(path.c_str(), &before);
-  CCacheFile file;
-  bool written = file.Open(temporary, COtFile::modeWrite) && image.Write(file);
-  if (written && existed) SetFileTime(file.GetHandle(), nullptr, nullptr, &before.ftLastWriteTime);
-  file.Close();
-  written = written && MoveFileExW(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!written) DeleteFileW(temporary);
-  return written;
+  // Another process may read the cache meanwhile: it sees the old file or
+  // the new one, never part of one.
+  return WriteFileReplacing(path, W("DXC"), [&image](COtFile& file) { return image.Write(file); });
 }
 
 std::string PreConfigWriteError(DWORD error) {

@@ -142,12 +142,9 @@ CFormCommon::CFormCommon(HANDLE printer, DWORD limit, WString decimalComma)
 }
 
 bool CFormCommon::FetchForms(std::vector<PaperFormRecord>& forms) {
-  DWORD needed = 0;
+  std::vector<BYTE> buffer;
   DWORD count = 0;
-  m_database->EnumForms(nullptr, 0, &needed, &count);
-  if (needed == 0) return false;
-  std::vector<BYTE> buffer(needed);
-  if (!m_database->EnumForms(buffer.data(), needed, &needed, &count)) return false;
+  if (!m_database->EnumFormInfos(buffer, &count)) return false;
   const auto* infos = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
   for (DWORD i = 0; i < count; ++i) {
     PaperFormRecord record;

@@ -5,14 +5,15 @@
 // narrow UTF-8 keywords, compared exactly.
 //
 // Declared so far: the operations that the framework's lower layers call
-// (the customisation checks, the shared job records, the text checks and the
-// job header). The manager itself declares the rest in their
+// (the customisation checks, the shared job records, the text checks, the
+// job header and the devmode handler's default devmode). The manager itself declares the rest in their
 // order as it grows.
 
 #include <list>
 #include <string>
 #include <vector>
 
+#include <prcomoem.h>
 #include <windows.h>
 
 namespace Otpf {
@@ -28,6 +29,12 @@ class IDeviceModelMgr {
   virtual HRESULT GetOptionWide(const std::string& feature, WString& option) = 0;
   // The feature's current option; on failure the empty text and E_FAIL.
   virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
+  // Writes feature/option pairs into a devmode image of `size` bytes (null:
+  // the current settings); the feature of the first pair answers for the
+  // whole array. `written` and `result` are set when given.
+  virtual HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
+                                      const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
+                                      DWORD* result) = 0;
 
   // Appends the feature keywords of the device model; E_FAIL when the list
   // cannot be read.
@@ -50,6 +57,11 @@ class IDeviceModelMgr {
   // "*CustomizeFlag:", ...).
   virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                             std::vector<std::string>& values) = 0;
+  // One attribute of the feature as (type, data, size): the print core's
+  // EATTRIBUTE_DATATYPE, data owned by the manager until its next call of
+  // the kind, size in bytes (a text's with its zero).
+  virtual HRESULT GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type, const BYTE** data,
+                                      DWORD* size) = 0;
   // Appends every value of the option's attribute ("PaperDimension": width
   // and length; "FormPaperType": a number).
   virtual HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,

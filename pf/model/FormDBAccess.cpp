@@ -20,4 +20,13 @@ BOOL CFormDBAccess::GetForm(LPWSTR name, BYTE* buffer, DWORD size, DWORD* needed
 
 void CFormDBAccess::SetPrinter(HANDLE printer) { m_printer = printer; }
 
+bool CFormDBAccess::EnumFormInfos(std::vector<BYTE>& buffer, DWORD* count) {
+  DWORD needed = 0;
+  *count = 0;
+  EnumForms(nullptr, 0, &needed, count);
+  if (needed == 0) return false;
+  buffer.assign(needed, 0);
+  return EnumForms(buffer.data(), needed, &needed, count) != FALSE;
+}
+
 }  // namespace Otpf

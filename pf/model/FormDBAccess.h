@@ -4,6 +4,8 @@
 // form call and answers its result; the reason of a failure stays in the
 // thread's last error.
 
+#include <vector>
+
 #include <windows.h>
 #include <winspool.h>
 
@@ -21,6 +23,10 @@ class CFormDBAccess {
   virtual void SetPrinter(HANDLE printer);
 
   virtual ~CFormDBAccess() = default;
+
+  // Every form as level-1 records: `buffer` holds `*count` FORM_INFO_1W in
+  // the spooler's order. False when the spooler fails or lists none.
+  bool EnumFormInfos(std::vector<BYTE>& buffer, DWORD* count);
 
  private:
   HANDLE m_printer;

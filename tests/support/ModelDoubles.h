@@ -3,6 +3,7 @@
 // light access: fixed answers from tables that a test fills, and a record of
 // the questions asked.
 
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -66,6 +67,20 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
     option = it->second;
     return S_OK;
   }
+  HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
+                              const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
+                              DWORD* result) override {
+    DevmodeWrite write{devmode, size, resolveConflicts != FALSE, {}};
+    for (DWORD i = 0; pairs != nullptr && i < count; ++i) write.pairs.emplace_back(pairs[i].pszFeature, pairs[i].pszOption);
+    devmodeWrites.push_back(write);
+    if (count == 0 || pairs == nullptr) return E_FAIL;
+    const HRESULT answer = onDevmodeWrite ? onDevmodeWrite(devmode, size, write.pairs.front()) : S_OK;
+    if (SUCCEEDED(answer)) {
+      if (written != nullptr) *written = 1;
+      if (result != nullptr) *result = 0;
+    }
+    return answer;
+  }
   HRESULT GetFeatureNameList(std::list<std::string>& names) override {
     names.insert(names.end(), features.begin(), features.end());
     return S_OK;
@@ -99,6 +114,24 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
                                     std::vector<std::string>& values) override {
     return attributes.Feature(feature, attribute, values);
   }
+  // From `typedAttributes`, else the first value of `attributes` as text.
+  HRESULT GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type, const BYTE** data,
+                              DWORD* size) override {
+    const auto typed = typedAttributes.find({feature, attribute});
+    if (typed != typedAttributes.end()) {
+      *type = typed->second.first;
+      *data = typed->second.second.data();
+      *size = static_cast<DWORD>(typed->second.second.size());
+      return S_OK;
+    }
+    const auto it = attributes.features.find({feature, attribute});
+    if (it == attributes.features.end() || it->second.empty()) return E_FAIL;
+    m_attributeText = it->second.front();
+    *type = kADT_ASCII;
+    *data = reinterpret_cast<const BYTE*>(m_attributeText.c_str());
+    *size = static_cast<DWORD>(m_attributeText.size() + 1);
+    return S_OK;
+  }
   HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
                                    const std::string& attribute, std::vector<std::string>& values) override {
     const auto it = optionAttributes.find({feature, option, attribute});
@@ -131,8 +164,23 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
   std::map<std::pair<std::string, DWORD>, std::vector<std::string>> selections;
   // (feature, option, attribute) -> values
   std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::string>> optionAttributes;
+  // (feature, attribute) -> (EATTRIBUTE_DATATYPE, bytes), answered before
+  // the text attributes.
+  std::map<std::pair<std::string, std::string>, std::pair<DWORD, std::vector<BYTE>>> typedAttributes;
+
+  struct DevmodeWrite {
+    DEVMODEW* devmode;
+    DWORD size;
+    bool resolve;
+    std::vector<std::pair<std::string, std::string>> pairs;
+  };
+  std::vector<DevmodeWrite> devmodeWrites;
+  // Called with the first pair of each devmode write; its answer is the
+  // write's.
+  std::function<HRESULT(DEVMODEW*, DWORD, const std::pair<std::string, std::string>&)> onDevmodeWrite;
 
  private:
+  std::string m_attributeText;
   const std::vector<std::string>* OptionList(const std::string& feature, DWORD selection) const {
     static const std::vector<std::string> kNone;
     const auto it = optionLists.find(feature);
@@ -147,6 +195,18 @@ class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
 
 class FakeLiteAccess : public Otpf::CDMLiteAccess {
  public:
+  bool LoadFeatureLayouts(bool withUserData) override {
+    layoutLoads.push_back(withUserData);
+    return true;
+  }
+  // Records the devmodes it was pointed at for each read.
+  HRESULT GetOptionText(const std::string& feature, std::string& option) override {
+    optionReads.push_back(OptionRead{feature, m_devmode, m_privateDevmode});
+    const auto it = options.find(feature);
+    if (it == options.end()) return E_FAIL;
+    option = it->second;
+    return S_OK;
+  }
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                     std::vector<std::string>& values) override {
     return attributes.Feature(feature, attribute, values);
@@ -156,8 +216,17 @@ class FakeLiteAccess : public Otpf::CDMLiteAccess {
     return attributes.Global(keyword, text);
   }
 
+  struct OptionRead {
+    std::string feature;
+    DEVMODEW* devmode;
+    BYTE* privateDevmode;
+  };
+
   AttributeTables attributes;
   std::vector<std::string> globalReads;
+  std::map<std::string, std::string> options;
+  std::vector<bool> layoutLoads;
+  std::vector<OptionRead> optionReads;
 };
 
 // A facade over a fake manager; the constraint answers come from tables
