@@ -627,6 +627,7 @@ bool CPreservation_UserDriverSettings::FetchValue(DWORD mode, const std::string&
       if (ReadPrinterUserString(GetPrinter(), m_subKey, Utf8ToWide(name), user) &&
           (m_userCopyCurrent || !fromPrinterData)) {
         value = user;
+        m_defaultFetched = false;
       } else if (!fromPrinterData) {
         return false;
       }

@@ -507,9 +507,11 @@ void CPreservation::SetEntriesState(DWORD state) {
 
 void CPreservation::ReadFeatureText(DWORD mode, const std::string& name, CFeatureOnDevmode* entry) {
   std::string text;
+  m_defaultFetched = false;
   if (!FetchValue(mode, name, text)) return;
   if (m_fetchMark != kValueFromDefault) m_fetchMark = kValueLoaded;
-  if (entry->IsEncrypted()) text = DecodeScrambledText(text);
+  // Stores keep secrets scrambled; a description default is plain text.
+  if (entry->IsEncrypted() && !m_defaultFetched) text = DecodeScrambledText(text);
   if (SUCCEEDED(WriteEntryText(nullptr, entry, text.c_str()))) entry->SetState(m_fetchMark);
 }
 
@@ -565,6 +567,7 @@ bool CPreservation::ReadDefaultText(const WString& name, WString& text) {
   if (entry == nullptr || !entry->GetDefaultText(value)) return false;
   text = Utf8ToWide(value);
   m_fetchMark = kValueFromDefault;
+  m_defaultFetched = true;
   return true;
 }
 

@@ -181,6 +181,8 @@ class CPreservation {
   HANDLE m_printer = nullptr;
   CDeviceDescription_PlugIn* m_description = nullptr;
   DWORD m_fetchMark = kValueUnread;
+  // Whether the value of the current fetch is a description default.
+  bool m_defaultFetched = false;
   BYTE* m_area = nullptr;
   DWORD m_areaSize = 0;
   DWORD m_oldDataSize = 65536;

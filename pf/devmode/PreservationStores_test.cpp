@@ -61,21 +61,9 @@ class PreservationStoresTest : public ottest::ValueStorePrinterTest {
   // The values that a second process loads: feature -> text ("!" when it
   // cannot read one).
   static std::map<std::string, std::string> Peer(const std::vector<std::string>& args) {
-    std::string output;
     std::vector<std::string> all = {"V"};
     all.insert(all.end(), args.begin(), args.end());
-    EXPECT_EQ(ottest::RunPeerProgram(ottest::BinaryDir() + "/testdata/bin/ot_valuepeer", all, &output), 0) << output;
-    std::map<std::string, std::string> values;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-      const size_t equals = line.find('=');
-      if (equals == std::string::npos) {
-        values[line.substr(0, line.size() - 1)] = "!";
-      } else {
-        values[line.substr(0, equals)] = line.substr(equals + 1);
-      }
-    }
-    return values;
+    return ottest::RunValuePeer(all);
   }
 
   std::string PrinterData(const WString& subKey, const WString& name) {

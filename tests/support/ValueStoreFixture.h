@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/PalPeer.h"
 #include "tests/support/SamplePrinter.h"
 
 namespace ottest {
@@ -21,6 +25,25 @@ inline std::string ValueStoreFixtureFolder() { return SourceDir() + "/testdata/p
 
 inline DWORD InstallValueTestPrinter(const WString& printerName) {
   return InstallSamplePrinter(printerName, kValueTestDriver, ValueStoreFixtureFolder());
+}
+
+// Runs testdata/valuepeer in a second process (the arguments after the
+// program name) and answers what it read: feature -> text, "!" when it could
+// not read one.
+inline std::map<std::string, std::string> RunValuePeer(const std::vector<std::string>& args) {
+  std::string output;
+  EXPECT_EQ(RunPeerProgram(BinaryDir() + "/testdata/bin/ot_valuepeer", args, &output), 0) << output;
+  std::map<std::string, std::string> values;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) {
+      values[line.substr(0, line.size() - 1)] = "!";
+    } else {
+      values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+  }
+  return values;
 }
 
 // Fixture base: the printer "V" on the fixture's driver, opened for
