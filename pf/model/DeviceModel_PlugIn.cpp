@@ -70,6 +70,20 @@ CDeviceModel_PlugIn::CDeviceModel_PlugIn(CDeviceDescription_PlugIn* description,
 
 CDeviceModel_PlugIn::~CDeviceModel_PlugIn() { m_description = nullptr; }
 
+template <class Read>
+HRESULT CDeviceModel_PlugIn::CachedAnswer(const char* a, const char* b, const char* c, Read read, DWORD* type,
+                                          const BYTE** data, DWORD* size) {
+  std::string key;
+  MakeCacheKey(key, a, b, c);
+  if (FindCached(key, type, data, size)) return S_OK;
+  ModelBlock block;
+  DWORD blockType = 0;
+  DWORD blockSize = 0;
+  const HRESULT hr = read(&blockType, &block, &blockSize);
+  if (SUCCEEDED(hr)) KeepAndAnswer(key, blockType, std::move(block), blockSize, type, data, size);
+  return hr;
+}
+
 // --- Lists ---------------------------------------------------------------
 
 HRESULT CDeviceModel_PlugIn::PrepareFeatureKeys(std::vector<DxdNodeRef>& keys) {
@@ -478,30 +492,17 @@ HRESULT CDeviceModel_PlugIn::GetDeviceFontName(const char* font, DWORD* type, Mo
 
 HRESULT CDeviceModel_PlugIn::GetFeatureDisplayNameWide(const DxdNodeRef* key, DWORD* type, const BYTE** data,
                                                        DWORD* size) {
-  std::string cacheKey;
-  MakeCacheKey(cacheKey, FeatureName(key), nullptr, kDisplayName);
-  if (FindCached(cacheKey, type, data, size)) return S_OK;
-  ModelBlock block;
-  DWORD blockSize = 0;
-  if (FAILED(GetNameByNameId(key, nullptr, &block, &blockSize))) {
+  const auto read = [&](DWORD* t, ModelBlock* b, DWORD* s) { return GetNameByNameId(key, t, b, s); };
+  if (FAILED(CachedAnswer(FeatureName(key), nullptr, kDisplayName, read, type, data, size))) {
     AnswerUnknown(type, data, size);
-    return S_OK;
   }
-  KeepAndAnswer(cacheKey, kADT_UNICODE, std::move(block), blockSize, type, data, size);
   return S_OK;
 }
 
 HRESULT CDeviceModel_PlugIn::GetOptionDisplayName(const DxdNodeRef* key, const char* option, DWORD* type,
                                                   const BYTE** data, DWORD* size) {
-  std::string cacheKey;
-  MakeCacheKey(cacheKey, FeatureName(key), option, kDisplayName);
-  if (FindCached(cacheKey, type, data, size)) return S_OK;
-  ModelBlock block;
-  DWORD blockSize = 0;
-  if (SUCCEEDED(GetOptionNameByNameId(key, option, nullptr, &block, &blockSize))) {
-    KeepAndAnswer(cacheKey, kADT_UNICODE, std::move(block), blockSize, type, data, size);
-    return S_OK;
-  }
+  const auto read = [&](DWORD* t, ModelBlock* b, DWORD* s) { return GetOptionNameByNameId(key, option, t, b, s); };
+  if (SUCCEEDED(CachedAnswer(FeatureName(key), option, kDisplayName, read, type, data, size))) return S_OK;
   DWORD inputTypeType = 0;
   const BYTE* inputType = nullptr;
   DWORD inputTypeSize = 0;
@@ -520,31 +521,17 @@ HRESULT CDeviceModel_PlugIn::GetOptionDisplayName(const DxdNodeRef* key, const c
 
 HRESULT CDeviceModel_PlugIn::GetRegisterDisplayName(const DxdNodeRef* key, const char* option, DWORD* type,
                                                     const BYTE** data, DWORD* size) {
-  std::string cacheKey;
-  MakeCacheKey(cacheKey, FeatureName(key), option, "*rcRegisterNameID:");
-  if (FindCached(cacheKey, type, data, size)) return S_OK;
-  ModelBlock block;
-  DWORD blockSize = 0;
-  if (FAILED(GetRegisterNameId(key, option, nullptr, &block, &blockSize))) {
+  const auto read = [&](DWORD* t, ModelBlock* b, DWORD* s) { return GetRegisterNameId(key, option, t, b, s); };
+  if (FAILED(CachedAnswer(FeatureName(key), option, "*rcRegisterNameID:", read, type, data, size))) {
     AnswerUnknown(type, data, size);
-    return S_OK;
   }
-  KeepAndAnswer(cacheKey, kADT_UNICODE, std::move(block), blockSize, type, data, size);
   return S_OK;
 }
 
 HRESULT CDeviceModel_PlugIn::GetDeviceFontDisplayName(const char* font, DWORD* type, const BYTE** data,
                                                       DWORD* size) {
-  std::string cacheKey;
-  MakeCacheKey(cacheKey, font, nullptr, kDisplayName);
-  if (FindCached(cacheKey, type, data, size)) return S_OK;
-  ModelBlock block;
-  DWORD blockSize = 0;
-  if (FAILED(GetDeviceFontName(font, nullptr, &block, &blockSize))) {
-    AnswerUnknown(type, data, size);
-    return S_OK;
-  }
-  KeepAndAnswer(cacheKey, kADT_UNICODE, std::move(block), blockSize, type, data, size);
+  const auto read = [&](DWORD* t, ModelBlock* b, DWORD* s) { return GetDeviceFontName(font, t, b, s); };
+  if (FAILED(CachedAnswer(font, nullptr, kDisplayName, read, type, data, size))) AnswerUnknown(type, data, size);
   return S_OK;
 }
 
@@ -559,14 +546,14 @@ HRESULT CDeviceModel_PlugIn::GetDefaultOption(const DxdNodeRef* key, DWORD* type
 HRESULT CDeviceModel_PlugIn::CachedPageSizeDefault(const char* feature, const char* option, const char* attribute,
                                                    DWORD type, const DWORD* values, DWORD count, DWORD* typeOut,
                                                    const BYTE** data, DWORD* size) {
-  std::string cacheKey;
-  MakeCacheKey(cacheKey, feature, option, attribute);
-  if (FindCached(cacheKey, typeOut, data, size)) return S_OK;
-  const DWORD bytes = count * sizeof(DWORD);
-  ModelBlock block(new BYTE[bytes]);
-  std::memcpy(block.get(), values, bytes);
-  KeepAndAnswer(cacheKey, type, std::move(block), bytes, typeOut, data, size);
-  return S_OK;
+  const auto make = [&](DWORD* t, ModelBlock* b, DWORD* s) {
+    *s = count * sizeof(DWORD);
+    b->reset(new BYTE[*s]);
+    std::memcpy(b->get(), values, *s);
+    *t = type;
+    return S_OK;
+  };
+  return CachedAnswer(feature, option, attribute, make, typeOut, data, size);
 }
 
 HRESULT CDeviceModel_PlugIn::GetImageableArea(const char* feature, const char* option, DWORD* type,
@@ -636,29 +623,17 @@ HRESULT CDeviceModel_PlugIn::ReadOptionBitmapReference(const DxdNodeRef* key, co
 
 HRESULT CDeviceModel_PlugIn::GetFeatureBitmapReference(const DxdNodeRef* key, const char* attribute, DWORD* type,
                                                        const BYTE** data, DWORD* size) {
-  std::string cacheKey;
-  MakeCacheKey(cacheKey, FeatureName(key), nullptr, attribute);
-  if (FindCached(cacheKey, type, data, size)) return S_OK;
-  ModelBlock block;
-  DWORD blockSize = 0;
-  DWORD blockType = 0;
-  const HRESULT hr = ReadFeatureBitmapReference(key, attribute, &blockType, &block, &blockSize);
-  if (SUCCEEDED(hr)) KeepAndAnswer(cacheKey, blockType, std::move(block), blockSize, type, data, size);
-  return hr;
+  const auto read = [&](DWORD* t, ModelBlock* b, DWORD* s) { return ReadFeatureBitmapReference(key, attribute, t, b, s); };
+  return CachedAnswer(FeatureName(key), nullptr, attribute, read, type, data, size);
 }
 
 HRESULT CDeviceModel_PlugIn::GetOptionBitmapReference(const DxdNodeRef* key, const char* option,
                                                       const char* attribute, DWORD* type, const BYTE** data,
                                                       DWORD* size) {
-  std::string cacheKey;
-  MakeCacheKey(cacheKey, FeatureName(key), option, attribute);
-  if (FindCached(cacheKey, type, data, size)) return S_OK;
-  ModelBlock block;
-  DWORD blockSize = 0;
-  DWORD blockType = 0;
-  const HRESULT hr = ReadOptionBitmapReference(key, option, attribute, &blockType, &block, &blockSize);
-  if (SUCCEEDED(hr)) KeepAndAnswer(cacheKey, blockType, std::move(block), blockSize, type, data, size);
-  return hr;
+  const auto read = [&](DWORD* t, ModelBlock* b, DWORD* s) {
+    return ReadOptionBitmapReference(key, option, attribute, t, b, s);
+  };
+  return CachedAnswer(FeatureName(key), option, attribute, read, type, data, size);
 }
 
 // --- Watermark options ----------------------------------------------------
@@ -671,14 +646,10 @@ HRESULT CDeviceModel_PlugIn::GetWatermarkOptionAttribute(const DxdNodeRef* key, 
   const bool wide = Is(attribute, "*Name:") || Is(attribute, "*Text:") || Is(attribute, "*Bitmap:") ||
                     Is(attribute, "*FontFaceName:");
   if (!wide) return ResolveResourceString(&optionNode, attribute, type, data, size);
-  std::string cacheKey;
-  MakeCacheKey(cacheKey, FeatureName(key), option, attribute);
-  if (FindCached(cacheKey, type, data, size)) return S_OK;
-  ModelBlock block;
-  DWORD blockSize = 0;
-  const HRESULT hr = ResolveResourceStringWide(&optionNode, attribute, nullptr, &block, &blockSize);
-  if (SUCCEEDED(hr)) KeepAndAnswer(cacheKey, kADT_UNICODE, std::move(block), blockSize, type, data, size);
-  return hr;
+  const auto read = [&](DWORD* t, ModelBlock* b, DWORD* s) {
+    return ResolveResourceStringWide(&optionNode, attribute, t, b, s);
+  };
+  return CachedAnswer(FeatureName(key), option, attribute, read, type, data, size);
 }
 
 // --- Helpers --------------------------------------------------------------

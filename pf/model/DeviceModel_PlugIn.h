@@ -155,6 +155,12 @@ class CDeviceModel_PlugIn : public CDeviceModel {
   CPrinterDriverSettings* GetSettings() const { return m_settings.get(); }
 
  private:
+  // The cached answer under the cache key (a, b, c); on a miss `read`
+  // makes it (type, block, size) and, when it succeeds, it is kept. The
+  // read's result.
+  template <class Read>
+  HRESULT CachedAnswer(const char* a, const char* b, const char* c, Read read, DWORD* type, const BYTE** data,
+                       DWORD* size);
   HRESULT ReadOption(DEVMODEW* devmode, DWORD devmodeSize, const char* feature, const char** option);
   HRESULT ReadBitmapReference(const char* text, DWORD* type, ModelBlock* data, DWORD* size);
   HRESULT CachedPageSizeDefault(const char* feature, const char* option, const char* attribute, DWORD type,
