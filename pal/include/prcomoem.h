@@ -1,5 +1,4 @@
 #pragma once
-<<<<<<< HEAD
 // The core printer drivers' helper interfaces that they hand to their
 // plug-ins (Unidrv and the PostScript core), with the feature/option pair,
 // the attribute data types and the SETOPTIONS flags and results. Methods are
@@ -16,33 +15,17 @@
 struct PRINT_FEATURE_OPTION {
   PCSTR pszFeature;
   PCSTR pszOption;
-=======
-// The print core's interface to its plug-ins: feature/option pairs and the
-// data types of attribute answers. The core helper interfaces are declared
-// here and defined with the core models that use them.
-
-#include <wintypes.h>
-
-struct PRINT_FEATURE_OPTION {
-  LPCSTR pszFeature;
-  LPCSTR pszOption;
->>>>>>> issue-19h
 };
 using PPRINT_FEATURE_OPTION = PRINT_FEATURE_OPTION*;
 static_assert(sizeof(PRINT_FEATURE_OPTION) == 16);
 
-<<<<<<< HEAD
 // Types of the attribute data that the cores answer.
 enum EATTRIBUTE_DATATYPE : DWORD {
-=======
-enum EATTRIBUTE_DATATYPE {
->>>>>>> issue-19h
   kADT_UNKNOWN = 0,
   kADT_BOOL = 1,
   kADT_INT = 2,
   kADT_LONG = 3,
   kADT_DWORD = 4,
-<<<<<<< HEAD
   kADT_ASCII = 5,    // narrow text; the size counts its terminating zero
   kADT_UNICODE = 6,  // UTF-16 text; the size in bytes counts its terminator
   kADT_BINARY = 7,
@@ -175,16 +158,3 @@ struct IPrintCoreUI2 : IPrintOemDriverUI {
  protected:
   ~IPrintCoreUI2() = default;
 };
-=======
-  kADT_ASCII = 5,
-  kADT_UNICODE = 6,
-  kADT_BINARY = 7,
-  kADT_SIZE = 8,
-  kADT_RECT = 9,
-  kADT_CUSTOMSIZEPARAMS = 10,
-};
-
-struct IPrintCoreHelper;
-struct IPrintCoreHelperUni;
-struct IPrintCoreHelperPS;
->>>>>>> issue-19h
