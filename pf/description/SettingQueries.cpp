@@ -1,0 +1,104 @@
+#include "pf/description/SettingQueries.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <string_view>
+#include <vector>
+
+#include "pf/common/TextHelpers.h"
+#include "pf/constraint/CstActionCode.h"
+#include "pf/constraint/CstStateInfo.h"
+#include "pf/model/DeviceModelMgr.h"
+
+namespace Otpf {
+
+namespace {
+
+constexpr char kPaperSize[] = "PaperSize";
+constexpr char kNotDefined[] = "NotDefined";
+constexpr char kDdmMap[] = "*DdmMap:";
+
+struct DataTypeWord {
+  std::string_view word;
+  DWORD elementSize;
+};
+// Tested in this order as prefixes of the text.
+constexpr DataTypeWord kDataTypeWords[] = {
+    {"BOOL", 1}, {"BYTE", 1}, {"WORD", 2},  {"DWORD", 4},  {"CHAR", 1},
+    {"SHORT", 2}, {"LONG", 4}, {"FLOAT", 4}, {"DOUBLE", 8}, {"STR", 2},
+};
+// Texts longer than this are cut before they are read.
+constexpr size_t kDataTypeTextLimit = 63;
+
+// The first "*DdmMap:" value of the option as a number.
+bool ReadDdmNumber(IDeviceModelMgr* manager, const std::string& option, UINT32& number) {
+  std::vector<std::string> values;
+  if (FAILED(manager->GetOptionAttributeValues(kPaperSize, option, kDdmMap, values)) || values.empty()) return false;
+  number = ParseNumberString(values.front());
+  return true;
+}
+
+bool ReadPaperList(IDeviceModelMgr* manager, DWORD selection, std::vector<std::string>& names) {
+  names.clear();
+  return SUCCEEDED(manager->GetOptionNameVector(kPaperSize, names, selection));
+}
+
+// Position of the option in the list, or -1.
+long PositionOf(const std::vector<std::string>& names, const std::string& option) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == option) return static_cast<long>(i);
+  return -1;
+}
+
+}  // namespace
+
+std::string GetPaperSizeDmNumber(IDeviceModelMgr* manager, const std::string& option) {
+  if (manager == nullptr || option == kNotDefined) return "0";
+  std::vector<std::string> names;
+  UINT32 number = 0;
+  if (!ReadPaperList(manager, kPaperSizeFixedSizes, names)) return "0";
+  if (PositionOf(names, option) >= 0) return ReadDdmNumber(manager, option, number) ? std::to_string(number) : "0";
+  if (!ReadPaperList(manager, kPaperSizeCommonForms, names)) return "0";
+  if (const long at = PositionOf(names, option); at >= 0) return std::to_string(kCommonFormNumberBase + at);
+  if (!ReadPaperList(manager, kPaperSizeLocalForms, names)) return "0";
+  if (const long at = PositionOf(names, option); at >= 0) return std::to_string(kLocalFormNumberBase + at);
+  return ReadDdmNumber(manager, option, number) ? std::to_string(number) : std::to_string(kUnmappedPaperNumber);
+}
+
+std::string GetPaperSizeOptionOfDmNumber(IDeviceModelMgr* manager, const std::string& number) {
+  UINT32 n = 0;
+  if (manager == nullptr || !ParseDecimalUInt(number.c_str(), &n) || n == 0) return kNotDefined;
+  std::vector<std::string> names;
+  if (n >= kLocalFormNumberBase) {
+    const bool common = n >= kCommonFormNumberBase;
+    if (!ReadPaperList(manager, common ? kPaperSizeCommonForms : kPaperSizeLocalForms, names)) return kNotDefined;
+    const UINT32 at = n - (common ? kCommonFormNumberBase : kLocalFormNumberBase);
+    if (at < names.size()) return names[at];
+  }
+  if (!ReadPaperList(manager, kPaperSizeFixedSizes, names)) return kNotDefined;
+  for (const std::string& option : names) {
+    UINT32 mapped = 0;
+    if (ReadDdmNumber(manager, option, mapped) && mapped == n) return option;
+  }
+  return kNotDefined;
+}
+
+DWORD GetDataTypeSize(const std::string& dataType) {
+  const std::string text = dataType.substr(0, kDataTypeTextLimit);
+  DWORD count = 1;
+  const size_t open = text.find('(');
+  if (open != std::string::npos) {
+    const size_t close = text.find(')', open + 1);
+    if (close != std::string::npos) {
+      const std::string digits = text.substr(open + 1, close - open - 1);
+      count = static_cast<DWORD>(std::strtoul(digits.c_str(), nullptr, 10));
+    }
+  }
+  for (const DataTypeWord& type : kDataTypeWords) {
+    if (std::string_view(text).substr(0, type.word.size()) == type.word) return type.elementSize * count;
+  }
+  return 0;
+}
+
+}  // namespace Otpf
