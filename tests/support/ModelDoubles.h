@@ -201,7 +201,7 @@ class FakeLiteAccess : public Otpf::CDMLiteAccess {
   }
   // Records the devmodes it was pointed at for each read.
   HRESULT GetOptionText(const std::string& feature, std::string& option) override {
-    optionReads.push_back(OptionRead{feature, m_devmode, m_privateDevmode});
+    optionReads.push_back(OptionRead{feature, m_devmode, m_featureArea});
     const auto it = options.find(feature);
     if (it == options.end()) return E_FAIL;
     option = it->second;
