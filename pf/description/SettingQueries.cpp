@@ -9,6 +9,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
+#include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
@@ -18,6 +19,7 @@ namespace {
 constexpr char kPaperSize[] = "PaperSize";
 constexpr char kNotDefined[] = "NotDefined";
 constexpr char kDdmMap[] = "*DdmMap:";
+constexpr char kFeatureSet[] = "pfsst_FeatureSet";
 
 struct DataTypeWord {
   std::string_view word;
@@ -30,6 +32,16 @@ constexpr DataTypeWord kDataTypeWords[] = {
 };
 // Texts longer than this are cut before they are read.
 constexpr size_t kDataTypeTextLimit = 63;
+
+struct TrayCommand {
+  const char* featureSet;
+  const char* command;
+};
+constexpr TrayCommand kTrayCommands[] = {
+    {"OT", "GetTrayInfomation"},
+    {"VLD", "GetTrayInfomation"},
+    {"WZ", "BiDirectionalCommunication"},
+};
 
 // The first "*DdmMap:" value of the option as a number.
 bool ReadDdmNumber(IDeviceModelMgr* manager, const std::string& option, UINT32& number) {
@@ -99,6 +111,90 @@ DWORD GetDataTypeSize(const std::string& dataType) {
     if (std::string_view(text).substr(0, type.word.size()) == type.word) return type.elementSize * count;
   }
   return 0;
+}
+
+HRESULT GetTrayInfoCommandName(IDataMgr* dataMgr, std::string& name) {
+  std::string featureSet;
+  if (dataMgr == nullptr || FAILED(dataMgr->GetOptionString(kFeatureSet, featureSet))) return E_FAIL;
+  for (const TrayCommand& entry : kTrayCommands) {
+    if (featureSet == entry.featureSet) {
+      name = entry.command;
+      return S_OK;
+    }
+  }
+  return E_FAIL;
+}
+
+bool IsPjlUtf8(IDataMgr* dataMgr) {
+  std::string option;
+  return dataMgr != nullptr && SUCCEEDED(dataMgr->GetOptionString("pfsst_PJLUTF8", option)) && option == "On";
+}
+
+bool IsCurrentOption(IDataMgr* dataMgr, const std::string& feature, const std::string& option) {
+  std::string current;
+  return dataMgr != nullptr && SUCCEEDED(dataMgr->GetOptionString(feature, current)) && current == option;
+}
+
+bool IsOptionMarked(IDataMgr* dataMgr, const std::string& feature, const std::string& option) {
+  if (dataMgr == nullptr) return false;
+  CCstOptionsInfo states;
+  if (!dataMgr->CollectOptionStates(0, 0, feature, states)) return false;
+  for (const CstOptionEntry& entry : states.GetList())
+    if (entry.option == option && entry.code == CST_MARKED) return true;
+  return false;
+}
+
+bool IsCurrentOptionMarked(IDataMgr* dataMgr, const std::string& feature) {
+  std::string current;
+  if (dataMgr == nullptr || FAILED(dataMgr->GetOptionString(feature, current))) return false;
+  return IsOptionMarked(dataMgr, feature, current);
+}
+
+bool IsCurrentOptionListed(IDataMgr* dataMgr, const std::string& feature) {
+  if (dataMgr == nullptr) return false;
+  std::string current;
+  if (FAILED(dataMgr->GetOptionString(feature, current))) current.clear();
+  std::vector<std::string> names;
+  dataMgr->GetOptionNameVector(feature, names, kPaperSizeAllOptions);
+  for (const std::string& name : names)
+    if (name == current) return true;
+  return false;
+}
+
+bool ResetGroupToDefaults(IDataMgr* dataMgr, const std::string& element) {
+  if (dataMgr == nullptr) return true;
+  // Depth first over the layout with an explicit stack: a layout is outside
+  // input, so its depth is not left to recursion. Each element's children
+  // are handled in list order, each child's features before its own
+  // children.
+  struct Pending {
+    std::list<std::string> children;
+  };
+  std::vector<Pending> stack;
+  std::list<std::string> top;
+  if (!dataMgr->EnumLayout(element, top, false)) return true;
+  stack.push_back({std::move(top)});
+  constexpr size_t kDepthLimit = 64;
+  while (!stack.empty()) {
+    if (stack.back().children.empty()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::string child = std::move(stack.back().children.front());
+    stack.back().children.pop_front();
+    std::vector<std::string> features;
+    if (dataMgr->GetFeatures(child, features)) {
+      for (const std::string& feature : features) {
+        std::vector<std::string> defaults;
+        if (SUCCEEDED(dataMgr->GetFeatureAttributeValues(feature, "DefaultOption", defaults)) && !defaults.empty())
+          dataMgr->SetOptionString(feature, defaults.front());
+      }
+    }
+    std::list<std::string> grandchildren;
+    if (stack.size() < kDepthLimit && dataMgr->EnumLayout(child, grandchildren, false))
+      stack.push_back({std::move(grandchildren)});
+  }
+  return true;
 }
 
 }  // namespace Otpf

@@ -39,4 +39,22 @@ std::string GetPaperSizeOptionOfDmNumber(IDeviceModelMgr* manager, const std::st
 // bracket); 0 for an unknown type word. Only the first 63 characters count.
 DWORD GetDataTypeSize(const std::string& dataType);
 
+// The command that asks the device for its trays: "GetTrayInfomation" for
+// the feature sets "OT" and "VLD", "BiDirectionalCommunication" for "WZ";
+// E_FAIL, the name untouched, for any other.
+HRESULT GetTrayInfoCommandName(IDataMgr* dataMgr, std::string& name);
+// True when "pfsst_PJLUTF8" reads "On".
+bool IsPjlUtf8(IDataMgr* dataMgr);
+
+bool IsCurrentOption(IDataMgr* dataMgr, const std::string& feature, const std::string& option);
+// True when the constraints mark the option (action code MARKED).
+bool IsOptionMarked(IDataMgr* dataMgr, const std::string& feature, const std::string& option);
+bool IsCurrentOptionMarked(IDataMgr* dataMgr, const std::string& feature);
+// True when the current option is among the feature's options.
+bool IsCurrentOptionListed(IDataMgr* dataMgr, const std::string& feature);
+
+// Sets every feature of the layout element's children, and of theirs, to
+// its default ("DefaultOption"), depth first in list order. Always true.
+bool ResetGroupToDefaults(IDataMgr* dataMgr, const std::string& element);
+
 }  // namespace Otpf

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "pf/constraint/CstStateInfo.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace Otpf {
@@ -80,6 +84,140 @@ TEST(DataTypeSizeTest, TypeWordTimesCount) {
   for (const auto& c : cases) EXPECT_EQ(GetDataTypeSize(c.text), c.size) << c.text;
   // Only the first 63 characters are read: a bracket beyond them is not.
   EXPECT_EQ(GetDataTypeSize("BYTE" + std::string(59, ' ') + "(4)"), 1u);
+}
+
+}  // namespace
+}  // namespace Otpf
+
+namespace Otpf {
+namespace {
+
+// Current options, option lists, constraint option states, a layout tree
+// with features per element and "DefaultOption" attributes; every
+// SetOptionString is recorded.
+class QueryDataMgr : public ottest::DataMgrDouble {
+ public:
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
+    const auto it = options.find(feature);
+    if (it == options.end()) {
+      option.clear();
+      return E_FAIL;
+    }
+    option = it->second;
+    return S_OK;
+  }
+  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+    written.push_back(feature + "=" + option);
+    options[feature] = option;
+    return S_OK;
+  }
+  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD) override {
+    const auto it = lists.find(feature);
+    if (it == lists.end()) return E_FAIL;
+    names.insert(names.end(), it->second.begin(), it->second.end());
+    return S_OK;
+  }
+  bool CollectOptionStates(ULONG_PTR, DWORD, const std::string& feature, CCstOptionsInfo& out) override {
+    if (!collects) return false;
+    for (const auto& [option, code] : states[feature]) out.AddOption(option, code, "");
+    return true;
+  }
+  bool EnumLayout(const std::string& name, std::list<std::string>& names, bool) override {
+    const auto it = children.find(name);
+    if (it == children.end()) return false;
+    names.insert(names.end(), it->second.begin(), it->second.end());
+    return true;
+  }
+  bool GetFeatures(const std::string& name, std::vector<std::string>& out) override {
+    const auto it = features.find(name);
+    if (it == features.end()) return false;
+    out = it->second;
+    return true;
+  }
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override {
+    const auto it = defaults.find(feature);
+    if (attribute != "DefaultOption" || it == defaults.end()) return E_FAIL;
+    values.push_back(it->second);
+    return S_OK;
+  }
+
+  std::map<std::string, std::string> options;
+  std::map<std::string, std::vector<std::string>> lists;
+  std::map<std::string, std::vector<std::pair<std::string, DWORD>>> states;
+  bool collects = true;
+  std::map<std::string, std::vector<std::string>> children;
+  std::map<std::string, std::vector<std::string>> features;
+  std::map<std::string, std::string> defaults;
+  std::vector<std::string> written;
+};
+
+TEST(FacadeQueryTest, TheFeatureSetNamesTheTrayCommandAndPjlUtf8IsAskedOfItsFeature) {
+  const struct {
+    const char* featureSet;
+    HRESULT hr;
+    const char* name;
+  } cases[] = {{"OT", S_OK, "GetTrayInfomation"},
+               {"VLD", S_OK, "GetTrayInfomation"},
+               {"WZ", S_OK, "BiDirectionalCommunication"},
+               {"ot", E_FAIL, "untouched"},
+               {nullptr, E_FAIL, "untouched"}};
+  for (const auto& c : cases) {
+    QueryDataMgr data;
+    if (c.featureSet != nullptr) data.options["pfsst_FeatureSet"] = c.featureSet;
+    std::string name = "untouched";
+    EXPECT_EQ(GetTrayInfoCommandName(&data, name), c.hr);
+    EXPECT_EQ(name, c.name);
+  }
+  QueryDataMgr data;
+  EXPECT_FALSE(IsPjlUtf8(&data));
+  data.options["pfsst_PJLUTF8"] = "Off";
+  EXPECT_FALSE(IsPjlUtf8(&data));
+  data.options["pfsst_PJLUTF8"] = "On";
+  EXPECT_TRUE(IsPjlUtf8(&data));
+}
+
+TEST(FacadeQueryTest, OptionStatesOfTheCurrentOption) {
+  QueryDataMgr data;
+  data.options = {{"Staple", "TopLeft"}, {"Punch", "Gone"}};
+  data.lists = {{"Staple", {"None", "TopLeft", "Dual"}}, {"Punch", {"None", "Two"}}};
+  data.states["Staple"] = {{"TopLeft", 5}, {"Dual", 6}, {"None", 0}};
+  EXPECT_TRUE(IsCurrentOption(&data, "Staple", "TopLeft"));
+  EXPECT_FALSE(IsCurrentOption(&data, "Staple", "topleft"));
+  EXPECT_FALSE(IsCurrentOption(&data, "Unknown", ""));
+  EXPECT_TRUE(IsOptionMarked(&data, "Staple", "TopLeft"));
+  EXPECT_FALSE(IsOptionMarked(&data, "Staple", "Dual"));  // NOTALLOW is no mark
+  EXPECT_FALSE(IsOptionMarked(&data, "Staple", "Other"));
+  EXPECT_TRUE(IsCurrentOptionMarked(&data, "Staple"));
+  EXPECT_FALSE(IsCurrentOptionMarked(&data, "Unknown"));
+  EXPECT_TRUE(IsCurrentOptionListed(&data, "Staple"));
+  EXPECT_FALSE(IsCurrentOptionListed(&data, "Punch"));
+  data.collects = false;
+  EXPECT_FALSE(IsOptionMarked(&data, "Staple", "TopLeft"));
+}
+
+TEST(FacadeQueryTest, AGroupResetSetsEveryFeatureToItsDefaultDepthFirst) {
+  QueryDataMgr data;
+  data.children = {{"Dialog", {"GroupA", "GroupB"}}, {"GroupA", {"Inner"}}, {"Inner", {}}, {"GroupB", {}}};
+  data.features = {{"GroupA", {"Duplex"}}, {"Inner", {"Staple", "NoDefault"}}, {"GroupB", {"Copies"}},
+                   {"Dialog", {"Outside"}}};
+  data.defaults = {{"Duplex", "None"}, {"Staple", "Off"}, {"Copies", "1"}, {"Outside", "X"}};
+  EXPECT_TRUE(ResetGroupToDefaults(&data, "Dialog"));
+  // The element's own features are not its children's: "Outside" stays.
+  EXPECT_EQ(data.written, (std::vector<std::string>{"Duplex=None", "Staple=Off", "Copies=1"}));
+  QueryDataMgr none;
+  EXPECT_TRUE(ResetGroupToDefaults(&none, "Nowhere"));
+  EXPECT_TRUE(none.written.empty());
+}
+
+TEST(FacadeQueryTest, AGroupResetOfADeepLayoutEnds) {
+  QueryDataMgr data;
+  // A layout that names itself as its child.
+  data.children = {{"Loop", {"Loop"}}};
+  data.features = {{"Loop", {"Duplex"}}};
+  data.defaults = {{"Duplex", "None"}};
+  EXPECT_TRUE(ResetGroupToDefaults(&data, "Loop"));
+  EXPECT_FALSE(data.written.empty());
 }
 
 }  // namespace
