@@ -34,6 +34,9 @@ constexpr WCHAR kDevmodeTable[] = W("FeatureDataCache_Devmode");
 class LiteAccessTest : public ottest::MachineRootTest {
  protected:
   void Install(const WString& driver = ottest::kSampleDriver, const std::string& folder = {}) {
+    // The value store lays out for the process's core; these printers are
+    // Unidrv's.
+    SetCoreKind(kCoreKindUnidrv);
     ASSERT_EQ(ottest::InstallSamplePrinter(W("P"), driver, folder), ERROR_SUCCESS);
     m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
     m_description = CDXDSingleton::GetInstance()->GetDescription(Printer());
