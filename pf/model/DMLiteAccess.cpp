@@ -202,16 +202,28 @@ BYTE* CDMLiteAccess::ValueBytes(const FeatureLayoutEntry& entry) {
 HRESULT CDMLiteAccess::ReadPublicOption(const std::string& feature, std::string& option, bool& answered) {
   answered = false;
   if (m_devmode == nullptr) return E_FAIL;
-  // The model reads whole DEVMODEW fields: it works on a full-size copy so
-  // a short public part is never read past its dmSize.
-  DEVMODEW copy{};
-  std::memcpy(&copy, m_devmode, std::min<size_t>(m_devmode->dmSize, sizeof copy));
-  CDeviceModel_public model(&copy);
-  const char* text = nullptr;
-  const HRESULT hr = model.GetOptionFromDevmode(nullptr, 0, feature.c_str(), &text);
-  if (hr != S_OK) return hr;
-  if (text != nullptr) {
-    option = text;
+  // The model reads whole DEVMODEW fields: it works on full-size copies, so
+  // a short public part is never read past its dmSize, and a field that
+  // lies beyond it (the copies' tails differ there) is not the devmode's.
+  const size_t publicSize = std::min<size_t>(m_devmode->dmSize, sizeof(DEVMODEW));
+  DEVMODEW copies[2];
+  std::memset(&copies[0], 0x00, sizeof(DEVMODEW));
+  std::memset(&copies[1], 0xFF, sizeof(DEVMODEW));
+  std::string texts[2];
+  HRESULT results[2] = {E_FAIL, E_FAIL};
+  bool given[2] = {false, false};
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(&copies[i], m_devmode, publicSize);
+    CDeviceModel_public model(&copies[i]);
+    const char* text = nullptr;
+    results[i] = model.GetOptionFromDevmode(nullptr, 0, feature.c_str(), &text);
+    given[i] = text != nullptr;
+    if (given[i]) texts[i] = text;
+  }
+  if (results[0] != S_OK) return results[0];
+  if (results[1] != S_OK || given[0] != given[1] || texts[0] != texts[1]) return E_FAIL;
+  if (given[0]) {
+    option = texts[0];
     answered = true;
   }
   return S_OK;
@@ -219,20 +231,25 @@ HRESULT CDMLiteAccess::ReadPublicOption(const std::string& feature, std::string&
 
 HRESULT CDMLiteAccess::WritePublicOption(const std::string& feature, const std::string& option) {
   if (m_devmode == nullptr) return E_FAIL;
-  DEVMODEW copy{};
-  const size_t publicSize = std::min<size_t>(m_devmode->dmSize, sizeof copy);
-  std::memcpy(&copy, m_devmode, publicSize);
-  CDeviceModel_public model(&copy);
-  const PRINT_FEATURE_OPTION pair{feature.c_str(), option.c_str()};
-  DWORD result = 0;
-  const HRESULT hr = model.SetOptionInDevmode(nullptr, 0, &pair, &result);
-  if (FAILED(hr)) return hr;
-  // A field beyond a short public part is not the devmode's to take.
-  static const DEVMODEW kUntouched{};
-  if (std::memcmp(reinterpret_cast<const BYTE*>(&copy) + publicSize,
-                  reinterpret_cast<const BYTE*>(&kUntouched) + publicSize, sizeof copy - publicSize) != 0)
-    return E_FAIL;
-  std::memcpy(m_devmode, &copy, publicSize);
+  // Written on two full-size copies whose tails differ: a field that lies
+  // beyond a short public part changes a tail, and is not the devmode's.
+  const size_t publicSize = std::min<size_t>(m_devmode->dmSize, sizeof(DEVMODEW));
+  const BYTE fills[2] = {0x00, 0xFF};
+  DEVMODEW copies[2];
+  HRESULT hr = E_FAIL;
+  for (int i = 0; i < 2; ++i) {
+    std::memset(&copies[i], fills[i], sizeof(DEVMODEW));
+    std::memcpy(&copies[i], m_devmode, publicSize);
+    CDeviceModel_public model(&copies[i]);
+    const PRINT_FEATURE_OPTION pair{feature.c_str(), option.c_str()};
+    DWORD result = 0;
+    hr = model.SetOptionInDevmode(nullptr, 0, &pair, &result);
+    if (FAILED(hr)) return hr;
+    const auto* tail = reinterpret_cast<const BYTE*>(&copies[i]) + publicSize;
+    for (size_t at = 0; at < sizeof(DEVMODEW) - publicSize; ++at)
+      if (tail[at] != fills[i]) return E_FAIL;
+  }
+  std::memcpy(m_devmode, &copies[0], publicSize);
   return hr;
 }
 
@@ -415,8 +432,12 @@ HRESULT CDMLiteAccess::EnumOptions(const std::string& feature, std::vector<std::
     }
     return E_FAIL;
   }
+  // The description lists the options of the features it places and of
+  // those it maps onto the core (which it leaves out of its places).
+  std::vector<std::string> coreName;
+  const bool coreFeature = SUCCEEDED(ReadFeatureAttribute(feature, CoreMapKeyword(), coreName));
   for (const auto* layout : {&m_devmodeLayout, &m_printerDataLayout, &m_publicLayout}) {
-    if (FindEntry(*layout, feature) == nullptr) continue;
+    if (!coreFeature && FindEntry(*layout, feature) == nullptr) continue;
     DxdNodeRef node;
     if (!access.FindNodeByValue(nullptr, kFeature, feature, &node) || !access.GetValues(&node, kOption, found, false))
       return E_FAIL;

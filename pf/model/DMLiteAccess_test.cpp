@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,7 +14,6 @@
 
 #include <prcomoem.h>
 #include <winspool.h>
-#include "pal/printcore/printcore.h"
 #include "pf/common/CoreKind.h"
 #include "pf/common/PrinterData.h"
 #include "pf/description/DXDSingleton.h"
@@ -116,56 +117,60 @@ TEST_F(LiteAccessTest, FreshAndStaleTablesGiveTheSamePlacesAndAnswers) {
   for (const Place& place : layouts[1]) EXPECT_NE(place.name, "InputBin");
 }
 
-TEST_F(LiteAccessTest, PublicFieldsAndTheStandInCoreAreReadAndWritten) {
+TEST_F(LiteAccessTest, PublicFieldsAreReadAndWritten) {
   Install();
   WriteFreshTables();
   auto access = Access();
   INT32 number = 0;
-  EXPECT_EQ(access->GetIntValue("PaperSize", number), S_OK);
+  EXPECT_EQ(access->GetIntValue("dmPaperSize", number), S_OK);
   EXPECT_EQ(number, 9);
   EXPECT_EQ(access->SetIntValue("Copies", 3), S_OK);
   EXPECT_EQ(m_devmode.Public()->dmCopies, 3);
+  EXPECT_EQ(access->GetIntValue("Copies", number), S_OK);
+  EXPECT_EQ(number, 3);
   EXPECT_EQ(access->GetIntValue("NoSuchFeature", number), E_FAIL);
-
-  // Without a core helper a core feature is not reached.
+  // The tray is a public field: dmDefaultSource.
   std::string option;
-  EXPECT_EQ(access->GetOptionText("InputBin", option), E_FAIL);
-
-  // The core keeps its options in its own part of a devmode it made.
-  const LONG size = DocumentPropertiesW(nullptr, Printer(), nullptr, nullptr, nullptr, 0);
-  ASSERT_GT(size, 0);
-  std::vector<BYTE> coreDevmode(static_cast<size_t>(size));
-  auto* devmode = reinterpret_cast<DEVMODEW*>(coreDevmode.data());
-  ASSERT_EQ(DocumentPropertiesW(nullptr, Printer(), nullptr, devmode, nullptr, DM_OUT_BUFFER), IDOK);
-  IPrintCoreHelperUni* core = nullptr;
-  ASSERT_EQ(pal::printcore::CreateCoreHelper(Printer(), devmode, IID_IPrintCoreHelperUni,
-                                             reinterpret_cast<void**>(&core), nullptr),
-            S_OK);
-  CDMLiteAccess withCore(Printer(), m_description, devmode, nullptr, core, kCoreKindUnidrv);
-  withCore.LoadFeatureLayouts(false);
-  EXPECT_EQ(withCore.SetOptionText("InputBin", "Tray2"), S_OK);
-  EXPECT_EQ(withCore.GetOptionText("InputBin", option), S_OK);
-  core->Release();
-  EXPECT_EQ(option, "Tray2");
+  m_devmode.Public()->dmDefaultSource = 7;
+  EXPECT_EQ(access->GetOptionText("InputBin", option), S_OK);
+  EXPECT_EQ(option, "7");
 }
 
-TEST_F(LiteAccessTest, TheCoreKindOfTheMakerChoosesTheKeywordMap) {
+// A public part that ends before the paper source: the tray is the core's.
+TEST_F(LiteAccessTest, CoreFeaturesBeyondThePublicPartGoToTheCoreByItsKeywordMap) {
   Install();
   WriteFreshTables();
-  SetCoreKind(kCoreKindUnidrv);
-  for (const auto& [kind, asked, answer] : {std::tuple{kCoreKindPostScript, "InputSlot", "Tray3"},
-                                           std::tuple{kCoreKindUnidrv, "InputBin", "Tray3"},
-                                           std::tuple{kCoreKindNotGiven, "InputBin", "Tray3"}}) {
+  m_devmode = ottest::DevmodeBuilder()
+                  .PublicSize(offsetof(DEVMODEW, dmDefaultSource))
+                  .PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, Printer()))
+                  .Build();
+  std::string option;
+  EXPECT_EQ(Access()->GetOptionText("InputBin", option), E_FAIL);  // no core helper
+  for (const auto& [kind, asked] :
+       {std::pair{kCoreKindPostScript, "InputSlot"}, std::pair{kCoreKindUnidrv, "InputBin"}}) {
     ottest::CoreHelperDouble core;
     core.options = {{"InputSlot", "Tray3"}, {"InputBin", "Tray3"}};
     auto access = Access(static_cast<IPrintCoreHelperUni*>(&core), kind);
-    std::string option;
+    option.clear();
     EXPECT_EQ(access->GetOptionText("InputBin", option), S_OK) << kind;
-    EXPECT_EQ(option, answer);
+    EXPECT_EQ(option, "Tray3");
     ASSERT_FALSE(core.calls.empty());
     EXPECT_EQ(core.calls.front(), std::string("GetOption ") + asked);
     EXPECT_EQ(core.lastDevmodeSize, m_devmode.Public()->dmSize + m_devmode.Public()->dmDriverExtra);
+    EXPECT_EQ(access->SetOptionText("InputBin", "Tray2"), S_OK);
+    ASSERT_EQ(core.lastPairs.size(), 1u);
+    EXPECT_EQ(core.lastPairs.front(), (std::pair<std::string, std::string>{asked, "Tray2"}));
+    EXPECT_TRUE(core.lastResolve);
+    EXPECT_EQ(access->SetOptionText("InputBin", "NoSuchTray"), E_FAIL);
   }
+  // Without a kind of its own the access follows the process.
+  SetCoreKind(kCoreKindPostScript);
+  ottest::CoreHelperDouble core;
+  core.options = {{"InputSlot", "Tray1"}};
+  auto access = Access(static_cast<IPrintCoreHelperUni*>(&core), kCoreKindNotGiven);
+  EXPECT_EQ(access->GetOptionText("InputBin", option), S_OK);
+  EXPECT_EQ(option, "Tray1");
+  SetCoreKind(kCoreKindUnidrv);
 }
 
 TEST_F(LiteAccessTest, AttributesComeFromTheDescriptionWithoutResources) {
