@@ -5,6 +5,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/layout/ResourceHandler.h"
+#include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
 namespace {
@@ -79,7 +80,7 @@ bool CDXDInterpreter::SelectSwitchCase(const DxdNodeRef& switchNode, DxdNodeRef&
   std::string feature;
   std::string option;
   if (m_model == nullptr || !m_access->GetValue(&switchNode, feature) ||
-      FAILED(m_model->GetOptionString(feature.c_str(), option)))
+      FAILED(m_model->GetOptionString(feature, option)))
     return false;
   if (m_access->FindNodeByValue(&switchNode, "*Case:", option, &chosen)) return true;
   return m_access->FindNode(&switchNode, "*Default:", 0, &chosen);

@@ -17,19 +17,13 @@
 
 namespace Otpf {
 
-// What the layout reads of the device model: the current option of a
-// feature. The device model manager (IDeviceModelMgr) answers it; a feature
-// the model does not know gives a failure.
-class IFeatureOptionReader {
- public:
-  virtual ~IFeatureOptionReader() = default;
-  virtual HRESULT GetOptionString(const char* feature, std::string& option) = 0;
-};
+class IDeviceModelMgr;
 
 class CDXDInterpreter {
  public:
-  // Borrows the access and the model.
-  CDXDInterpreter(CDXDLayoutAccess* access, IFeatureOptionReader* model) : m_access(access), m_model(model) {}
+  // Borrows the access and the manager, which answers the current options
+  // that switches read (an unknown feature fails).
+  CDXDInterpreter(CDXDLayoutAccess* access, IDeviceModelMgr* model) : m_access(access), m_model(model) {}
   virtual ~CDXDInterpreter() = default;
   CDXDInterpreter(const CDXDInterpreter&) = delete;
   CDXDInterpreter& operator=(const CDXDInterpreter&) = delete;
@@ -64,7 +58,7 @@ class CDXDInterpreter {
   std::vector<DxdNodeRef> Children(const DxdNodeRef& node, const char* keyword);
 
   CDXDLayoutAccess* m_access;
-  IFeatureOptionReader* m_model;
+  IDeviceModelMgr* m_model;
 };
 
 // The root of the layout: the resource modules and the property sheets.

@@ -16,6 +16,7 @@
 #include "pf/description/DxdImage.h"
 #include "pf/layout/DXDLayoutAccess.h"
 #include "pf/layout/LayoutHandler.h"
+#include "pf/model/NullDeviceModelMgr.h"
 
 namespace {
 
@@ -71,10 +72,9 @@ std::string Generate(const uint8_t* data, size_t size) {
 }
 
 // Current options: feature Fk has the option O(k % 2); F2 is unknown.
-class Options : public Otpf::IFeatureOptionReader {
+class Options : public Otpf::CNullDeviceModelMgr {
  public:
-  HRESULT GetOptionString(const char* feature, std::string& option) override {
-    const std::string name = feature;
+  HRESULT GetOptionString(const std::string& name, std::string& option) override {
     if (name == "F0" || name == "F1") {
       option = "O" + name.substr(1);
       return S_OK;

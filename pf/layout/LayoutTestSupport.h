@@ -16,6 +16,7 @@
 #include "pf/description/DxdTestSupport.h"
 #include "pf/description/DxdTree.h"
 #include "pf/layout/DXDInterpreter.h"
+#include "pf/model/NullDeviceModelMgr.h"
 
 namespace layouttest {
 
@@ -32,9 +33,9 @@ inline std::unique_ptr<Otpf::CDeviceDescription_PlugIn_bin> LoadDescription(std:
 }
 
 // Current options by feature; an unknown feature fails, as the model's does.
-class FakeModel : public Otpf::IFeatureOptionReader {
+class FakeModel : public Otpf::CNullDeviceModelMgr {
  public:
-  HRESULT GetOptionString(const char* feature, std::string& option) override {
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     ++reads;
     const auto found = options.find(feature);
     if (found == options.end()) {

@@ -4,38 +4,88 @@
 // features, options and attributes by feature name. Names and options are
 // narrow UTF-8 keywords, compared exactly.
 //
-// Declared so far: the operations that the framework's lower layers call
-// (the customisation checks, the shared job records, the text checks, the
-// job header and the devmode handler's default devmode). The manager itself declares the rest in their
-// order as it grows.
+// The operations keep the manager's own order (a derived manager and the
+// doubles rely on it), grouped as the manager groups them. Texts and lists
+// handed out through pointers stay owned by the manager, its features or its
+// models until their next call of the same kind. "Vector" and "list" forms
+// append; they never empty the container first.
 
 #include <list>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <prcomoem.h>
 #include <windows.h>
 
+// The device-data font records (92 bytes wide, 60 narrow).
+struct tagLOGFONTW;
+struct tagLOGFONTA;
+
 namespace Otpf {
+
+class CDDAttribute;
+class CDeviceDescription_PlugIn;
+class CFinalSolutionsInfo;
+class CSwbInfo;
+struct DevmodeEmulationConfig;
+
+// Feature name -> option text, in name order; made by the manager, owned by
+// the caller.
+using OptionSnapshot = std::map<std::string, std::string>;
 
 class IDeviceModelMgr {
  public:
   virtual ~IDeviceModelMgr() = default;
 
+  // Set-up: the setters only store (borrowed, not owned); Open consumes them.
+  virtual void SetPsCoreHelper(IPrintCoreHelperPS* helper) = 0;
+  virtual void SetUniCoreHelper(IPrintCoreHelperUni* helper) = 0;
+  virtual void SetDescriptionAccess(CDeviceDescription_PlugIn* description) = 0;
+  virtual void SetPublicDevmode(DEVMODEW* devmode) = 0;
+  virtual void SetPrivateDevmode(BYTE* privatePart) = 0;
+  // Builds the feature map at the first call; later calls re-bind the
+  // stored inputs to the models.
+  virtual HRESULT Open(DWORD mode) = 0;
+
+  // Reading and changing options.
+  // The feature's value as bytes; `size` in: the buffer's size, out: the
+  // bytes written or needed.
+  virtual HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) = 0;
   // The feature's current option as wide text; an error when the feature is
   // unknown. Also answers the pseudo-features "DocPropFileName" (the
   // document-property file's path, empty when there is none) and
   // "DecimalComma" (the decimal-comma text).
   virtual HRESULT GetOptionWide(const std::string& feature, WString& option) = 0;
+  // The current option read as a decimal number; on failure 0 and E_FAIL.
+  virtual HRESULT GetOptionInt(const std::string& feature, LONG& number) = 0;
   // The feature's current option; on failure the empty text and E_FAIL.
   virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
+  virtual HRESULT GetOption(const char* feature, const char** option) = 0;
+  // The value as stored in the given devmode, not the current one.
+  virtual HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
+                                       const char** option) = 0;
   // Writes feature/option pairs into a devmode image of `size` bytes (null:
   // the current settings); the feature of the first pair answers for the
   // whole array. `written` and `result` are set when given.
   virtual HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
                                       const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
                                       DWORD* result) = 0;
+  virtual HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) = 0;
+  virtual HRESULT SetOptionWide(const std::string& feature, const WString& option) = 0;
+  // The feature's own answer, unchanged (a refusal may be a success code).
+  virtual HRESULT SetOptionInt(const std::string& feature, LONG number) = 0;
+  // S_OK only when the feature answered S_OK; E_FAIL otherwise.
+  virtual HRESULT SetOptionString(const std::string& feature, const std::string& option) = 0;
+  // `result` receives the model's conflict result (0 from the description).
+  virtual HRESULT SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) = 0;
+  virtual HRESULT SetOption(const char* feature, const char* option, DWORD* result) = 0;
+  virtual HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) = 0;
 
+  // Lists. The feature list holds the description's features and then the
+  // core-only ones; public and system features are not listed.
+  virtual HRESULT GetFeatureNameVector(std::vector<std::string>& names) = 0;
   // Appends the feature keywords of the device model; E_FAIL when the list
   // cannot be read.
   virtual HRESULT GetFeatureNameList(std::list<std::string>& names) = 0;
@@ -48,32 +98,136 @@ class IDeviceModelMgr {
   virtual HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
                                       DWORD selection) = 0;
   virtual HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) = 0;
+  virtual HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) = 0;
 
+  // Attributes: (type, data, size) with the print core's EATTRIBUTE_DATATYPE
+  // codes, size in bytes (a text's with its zero).
   // A text attribute of the description's top level (the caller names the
   // keyword itself, as "*PDCTID:"), with constraint macros in it resolved.
   // E_INVALIDARG when the attribute is not text.
   virtual HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) = 0;
+  // Asks the description, core and public models in turn; the first S_OK.
+  virtual HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) = 0;
+  virtual HRESULT GetGlobalAttributeObject(const char* attribute, CDDAttribute& object) = 0;
   // Appends every value of the feature's attribute ("DefaultOption",
   // "*CustomizeFlag:", ...).
   virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                             std::vector<std::string>& values) = 0;
-  // One attribute of the feature as (type, data, size): the print core's
-  // EATTRIBUTE_DATATYPE, data owned by the manager until its next call of
-  // the kind, size in bytes (a text's with its zero).
   virtual HRESULT GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type, const BYTE** data,
                                       DWORD* size) = 0;
   // Appends every value of the option's attribute ("PaperDimension": width
   // and length; "FormPaperType": a number).
   virtual HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
                                            const std::string& attribute, std::vector<std::string>& values) = 0;
+  virtual HRESULT GetOptionAttribute(const char* feature, const char* option, const char* attribute, DWORD* type,
+                                     const BYTE** data, DWORD* size) = 0;
 
+  // Types, indexes and display names. Unknown features: type 0, input type
+  // 11, index 0. An index is the option's position in the full list, the
+  // list's length when it is absent.
+  virtual DWORD GetFeatureTypeString(const std::string& feature) = 0;
+  virtual DWORD GetFeatureType(const char* feature) = 0;
+  virtual DWORD GetInputTypeString(const std::string& feature) = 0;
+  virtual DWORD GetInputType(const char* feature) = 0;
+  virtual DWORD GetOptionIndexString(const std::string& feature, const std::string& option) = 0;
+  virtual DWORD GetOptionIndex(const char* feature, const char* option) = 0;
+  virtual bool GetFeatureDisplayNameString(const std::string& feature, WString& text) = 0;
+  virtual HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** text) = 0;
+  virtual bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& text) = 0;
+  virtual HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** text) = 0;
+
+  // Every listed feature's current option / the options put back where they
+  // differ (features not in the snapshot are left alone).
+  virtual std::unique_ptr<OptionSnapshot> CreateOptionSnapshot() = 0;
+  virtual void RestoreOptionSnapshot(const OptionSnapshot& snapshot) = 0;
+
+  // Persisted settings for an event kind (5: the setting "SettingName"
+  // names).
+  virtual HRESULT SavePreservedValues(HANDLE printer, DWORD kind) = 0;
+  virtual void LoadPreservedValues(HANDLE printer, DWORD kind, bool force, DWORD extra) = 0;
+
+  // The spooler handle of the printer the manager serves.
+  virtual void SetPrinter(HANDLE printer) = 0;
+  virtual HANDLE GetPrinter() = 0;
+  virtual CDeviceDescription_PlugIn* GetDescriptionAccess() = 0;
+  // True once a load was forced.
+  virtual bool GetSaveFlag() = 0;
+
+  virtual HRESULT GetFontSubstitution(const WCHAR* trueTypeFont, WString& deviceFont) = 0;
+  virtual HRESULT SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) = 0;
+
+  virtual DEVMODEW* GetPublicDevmode() = 0;
+
+  virtual HRESULT GetDeviceFontNames(std::vector<std::string>& names) = 0;
+  virtual HRESULT GetDeviceFontSubstNames(const std::string& font, std::vector<WString>& names) = 0;
+  virtual HRESULT GetDeviceFontAttributeString(const std::string& font, const std::string& attribute,
+                                               std::vector<std::string>& values) = 0;
+  virtual HRESULT GetDeviceFontAttribute(const char* font, const char* attribute, DWORD* type, const BYTE** data,
+                                         DWORD* size) = 0;
+
+  // The kind of the last load (10 before any), the mode of the last open.
+  virtual DWORD GetEventKind() = 0;
+  virtual DWORD GetOpenMode() = 0;
+  virtual bool IsDevmodeEmulation() = 0;
+  virtual CSwbInfo* GetSwbInfo() = 0;
+  // Whether the driver is customised, as found at the first open.
+  virtual bool GetCustomizeState() = 0;
+
+  virtual HRESULT Reopen(DWORD mode) = 0;
+  // The devmode-emulation table of the ".cfg" file (null before the first
+  // open or without one).
+  virtual const DevmodeEmulationConfig* GetPreConfig() = 0;
+  virtual IPrintCoreHelperPS* GetPsCoreHelper() = 0;
+  virtual IPrintCoreHelperUni* GetUniCoreHelper() = 0;
+
+  // Device-data items by 16-bit id; a manager without item adapters fails
+  // them all (no ids, kind 0 with nothing written, an emptied value list).
+  virtual HRESULT SetDdmValue(DEVMODEW* devmode, DWORD size, WORD id, LONG value) = 0;
+  virtual HRESULT GetDdmValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) = 0;
+  virtual HRESULT SetDdmStringA(DEVMODEW* devmode, DWORD size, WORD id, const char* text, DWORD length) = 0;
+  virtual HRESULT GetDdmStringCached(const DEVMODEW* devmode, DWORD size, WORD id, const WCHAR** text) = 0;
+  virtual HRESULT GetDdmStringA(const DEVMODEW* devmode, DWORD size, WORD id, char* buffer, DWORD* length) = 0;
+  virtual HRESULT SetDdmRecordW(WORD id, const tagLOGFONTW* record) = 0;
+  virtual HRESULT SetDdmRecordA(WORD id, const tagLOGFONTA* record) = 0;
+  virtual HRESULT GetDdmRecordW(WORD id, tagLOGFONTW* record) = 0;
+  virtual HRESULT GetDdmRecordA(WORD id, tagLOGFONTA* record) = 0;
+  virtual void GetDdmIds(std::vector<WORD>& ids) = 0;
+  // The item's size; its storage class (0 number, 1 text, 2 record) when
+  // `storageClass` is given.
+  virtual DWORD GetDdmValueKind(WORD id, DWORD* storageClass) = 0;
+  virtual bool GetDdmValueList(WORD id, std::vector<LONG>& values) = 0;
+
+  // Constraint solutions and feature states.
+  virtual bool ApplyFinalSolutions() = 0;
   // Brings the feature states in line with the constraints (making the
   // manager's constraint handler on first use); false when no handler can be
   // made.
   virtual bool UpdateFeatureStates() = 0;
+  virtual bool IsFeatureEnabled(const std::string& feature) = 0;
 
-  // The spooler handle of the printer the manager serves.
-  virtual HANDLE GetPrinter() = 0;
+  // Two values the user-interface plug-in keeps here for the devmode
+  // synchronisation; not interpreted by the manager.
+  virtual void SetCallerInfo(WORD value16, DWORD value32) = 0;
+  virtual DWORD GetCallerInfo(WORD* value16, DWORD* value32) = 0;
+
+  virtual HRESULT CheckBeforeSolutions() = 0;
+  virtual bool ComputeFinalSolutions(CFinalSolutionsInfo& solutions) = 0;
+  virtual bool SetFinalSolutions(CFinalSolutionsInfo& solutions) = 0;
+
+  virtual void SetEventKind(DWORD kind) = 0;
+
+  // A text beginning with "@" becomes the first option of the constraint
+  // macro it names; false (text unchanged) when the macro does not resolve.
+  virtual bool ResolveMacroText(std::string& text) = 0;
+  virtual void AddPublicFeatures() = 0;
+
+  // Resets to "DefaultOption" (the customised default where there is one).
+  virtual void ResetFeatureGroup(DWORD kind, DWORD flag) = 0;
+  virtual void ResetAndRefresh(DWORD kind, DWORD extra) = 0;
+  virtual void ResetCustomizedFeatures() = 0;
+  virtual void ResetTemporaryFeatures() = 0;
+  virtual void ResetFeatureIfCustomized(const std::string& feature) = 0;
+  virtual void ResetFeatureToDefault(const std::string& feature) = 0;
 };
 
 }  // namespace Otpf

@@ -6,6 +6,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -16,8 +17,10 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/DMLiteAccess.h"
+#include "pf/model/ConstraintMacroEntry.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/NullDeviceModelMgr.h"
 
 namespace ottest {
 
@@ -40,10 +43,13 @@ struct AttributeTables {
   }
 };
 
+// The base of the manager doubles: "not there" to every operation.
+using NullDeviceModelMgr = Otpf::CNullDeviceModelMgr;
+
 // Features are listed in `features`, their options (selection 0) in
 // `optionLists`; other selections of a feature come from `selections` (one
 // not filled lists nothing).
-class FakeDeviceModelMgr : public Otpf::IDeviceModelMgr {
+class FakeDeviceModelMgr : public NullDeviceModelMgr {
  public:
   // The wide texts first, then the narrow options widened.
   HRESULT GetOptionWide(const std::string& feature, WString& option) override {
@@ -411,6 +417,35 @@ class FakeDataMgr : public DataMgrDouble {
 
  private:
   FakeDeviceModelMgr* m_manager;
+};
+
+// Answers constraint macros from a table while it lives: (expression,
+// feature context) -> options; an expression not in the table does not
+// resolve. Records every expression asked.
+class MacroTable {
+ public:
+  MacroTable() {
+    m_previous = Otpf::SetConstraintMacroEvaluator(
+        [this](Otpf::CDeviceDescription_PlugIn*, Otpf::IDeviceModelMgr*, const std::string& expression,
+               const std::string& feature, std::list<std::string>& options) {
+          asked.push_back(expression);
+          auto it = macros.find({expression, feature});
+          if (it == macros.end()) it = macros.find({expression, std::string()});
+          if (it == macros.end()) return false;
+          options.insert(options.end(), it->second.begin(), it->second.end());
+          return true;
+        });
+  }
+  ~MacroTable() { Otpf::SetConstraintMacroEvaluator(std::move(m_previous)); }
+  MacroTable(const MacroTable&) = delete;
+  MacroTable& operator=(const MacroTable&) = delete;
+
+  // (expression, feature context; "" answers every context) -> options
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> macros;
+  std::vector<std::string> asked;
+
+ private:
+  Otpf::ConstraintMacroEvaluator m_previous;
 };
 
 }  // namespace ottest

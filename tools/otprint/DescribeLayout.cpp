@@ -11,6 +11,7 @@
 #include "pf/description/DXDAccess.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
+#include "pf/model/NullDeviceModelMgr.h"
 #include "tools/otprint/Describe.h"
 
 namespace otprint {
@@ -26,10 +27,10 @@ constexpr SheetName kSheets[] = {{"DOCPROP", 1, "document properties"}, {"DEVPRO
 std::string Narrow(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
 
 // A fresh printer shows each feature's default: switches are read there.
-class DefaultOptions : public Otpf::IFeatureOptionReader {
+class DefaultOptions : public Otpf::CNullDeviceModelMgr {
  public:
   explicit DefaultOptions(Otpf::CDeviceDescription_PlugIn* description) : m_access(description) {}
-  HRESULT GetOptionString(const char* feature, std::string& option) override {
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     Otpf::DxdNodeRef node;
     if (m_access.FindNodeByValue(nullptr, "*Feature:", feature, &node) &&
         (m_access.GetKeywordValue(&node, "*DefaultOption:", 0, option) ||

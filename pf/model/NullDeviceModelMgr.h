@@ -1,0 +1,160 @@
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pf/model/DeviceModelMgr.h"
+
+namespace Otpf {
+
+// A manager without models: every operation answers "not there" (failures,
+// no lists, null pointers, type 0, input type 11, event kind 10). The base
+// of front ends and test doubles that answer a few questions themselves.
+class CNullDeviceModelMgr : public IDeviceModelMgr {
+ public:
+  void SetPsCoreHelper(IPrintCoreHelperPS*) override {}
+  void SetUniCoreHelper(IPrintCoreHelperUni*) override {}
+  void SetDescriptionAccess(CDeviceDescription_PlugIn*) override {}
+  void SetPublicDevmode(DEVMODEW*) override {}
+  void SetPrivateDevmode(BYTE*) override {}
+  HRESULT Open(DWORD) override { return E_FAIL; }
+
+  HRESULT GetBinaryValue(const char*, BYTE*, DWORD*) override { return E_FAIL; }
+  HRESULT GetOptionWide(const std::string&, WString&) override { return E_FAIL; }
+  HRESULT GetOptionInt(const std::string&, LONG& number) override {
+    number = 0;
+    return E_FAIL;
+  }
+  HRESULT GetOptionString(const std::string&, std::string& option) override {
+    option.clear();
+    return E_FAIL;
+  }
+  HRESULT GetOption(const char*, const char**) override { return E_FAIL; }
+  HRESULT GetOptionFromDevmode(const DEVMODEW*, DWORD, const char*, const char**) override { return E_FAIL; }
+  HRESULT SetOptionsInDevmode(DEVMODEW*, DWORD, BOOL, const PRINT_FEATURE_OPTION*, DWORD, DWORD*, DWORD*) override {
+    return E_FAIL;
+  }
+  HRESULT SetBinaryValue(const char*, const BYTE*, DWORD) override { return E_FAIL; }
+  HRESULT SetOptionWide(const std::string&, const WString&) override { return E_FAIL; }
+  HRESULT SetOptionInt(const std::string&, LONG) override { return E_FAIL; }
+  HRESULT SetOptionString(const std::string&, const std::string&) override { return E_FAIL; }
+  HRESULT SetOptionPair(const PRINT_FEATURE_OPTION*, DWORD*) override { return E_FAIL; }
+  HRESULT SetOption(const char*, const char*, DWORD*) override { return E_FAIL; }
+  HRESULT SetOptionInDevmode(DEVMODEW*, DWORD, const char*, const char*) override { return E_FAIL; }
+
+  HRESULT GetFeatureNameVector(std::vector<std::string>&) override { return E_FAIL; }
+  HRESULT GetFeatureNameList(std::list<std::string>&) override { return E_FAIL; }
+  HRESULT GetFeatureList(const char* const**, DWORD*) override { return E_FAIL; }
+  HRESULT GetOptionNameVector(const std::string&, std::vector<std::string>&, DWORD) override { return E_FAIL; }
+  HRESULT GetOptionNameList(const std::string&, std::list<std::string>&, DWORD) override { return E_FAIL; }
+  HRESULT GetOptionList(const char*, const char* const**, DWORD*, DWORD) override { return E_FAIL; }
+
+  HRESULT GetGlobalAttributeString(const std::string&, std::string&) override { return E_FAIL; }
+  HRESULT GetGlobalAttribute(const char*, DWORD*, const BYTE**, DWORD*) override { return E_FAIL; }
+  HRESULT GetGlobalAttributeObject(const char*, CDDAttribute&) override { return E_FAIL; }
+  HRESULT GetFeatureAttributeValues(const std::string&, const std::string&, std::vector<std::string>&) override {
+    return E_FAIL;
+  }
+  HRESULT GetFeatureAttribute(const char*, const char*, DWORD*, const BYTE**, DWORD*) override { return E_FAIL; }
+  HRESULT GetOptionAttributeValues(const std::string&, const std::string&, const std::string&,
+                                   std::vector<std::string>&) override {
+    return E_FAIL;
+  }
+  HRESULT GetOptionAttribute(const char*, const char*, const char*, DWORD*, const BYTE**, DWORD*) override {
+    return E_FAIL;
+  }
+
+  DWORD GetFeatureTypeString(const std::string&) override { return 0; }
+  DWORD GetFeatureType(const char*) override { return 0; }
+  DWORD GetInputTypeString(const std::string&) override { return 11; }
+  DWORD GetInputType(const char*) override { return 11; }
+  DWORD GetOptionIndexString(const std::string&, const std::string&) override { return 0; }
+  DWORD GetOptionIndex(const char*, const char*) override { return 0; }
+  bool GetFeatureDisplayNameString(const std::string&, WString&) override { return false; }
+  HRESULT GetFeatureDisplayName(const char*, const WCHAR**) override { return E_FAIL; }
+  bool GetOptionDisplayNameString(const std::string&, const std::string&, WString&) override { return false; }
+  HRESULT GetOptionDisplayName(const char*, const char*, const WCHAR**) override { return E_FAIL; }
+
+  std::unique_ptr<OptionSnapshot> CreateOptionSnapshot() override {
+    return std::make_unique<OptionSnapshot>();
+  }
+  void RestoreOptionSnapshot(const OptionSnapshot&) override {}
+
+  HRESULT SavePreservedValues(HANDLE, DWORD) override { return E_FAIL; }
+  void LoadPreservedValues(HANDLE, DWORD, bool, DWORD) override {}
+
+  void SetPrinter(HANDLE) override {}
+  HANDLE GetPrinter() override { return nullptr; }
+  CDeviceDescription_PlugIn* GetDescriptionAccess() override { return nullptr; }
+  bool GetSaveFlag() override { return false; }
+
+  HRESULT GetFontSubstitution(const WCHAR*, WString&) override { return E_FAIL; }
+  HRESULT SetFontSubstitution(const WCHAR*, const WCHAR*) override { return E_FAIL; }
+
+  DEVMODEW* GetPublicDevmode() override { return nullptr; }
+
+  HRESULT GetDeviceFontNames(std::vector<std::string>&) override { return E_FAIL; }
+  HRESULT GetDeviceFontSubstNames(const std::string&, std::vector<WString>&) override { return E_FAIL; }
+  HRESULT GetDeviceFontAttributeString(const std::string&, const std::string&, std::vector<std::string>&) override {
+    return E_FAIL;
+  }
+  HRESULT GetDeviceFontAttribute(const char*, const char*, DWORD*, const BYTE**, DWORD*) override { return E_FAIL; }
+
+  DWORD GetEventKind() override { return 10; }
+  DWORD GetOpenMode() override { return 0; }
+  bool IsDevmodeEmulation() override { return false; }
+  CSwbInfo* GetSwbInfo() override { return nullptr; }
+  bool GetCustomizeState() override { return false; }
+
+  HRESULT Reopen(DWORD) override { return E_FAIL; }
+  const DevmodeEmulationConfig* GetPreConfig() override { return nullptr; }
+  IPrintCoreHelperPS* GetPsCoreHelper() override { return nullptr; }
+  IPrintCoreHelperUni* GetUniCoreHelper() override { return nullptr; }
+
+  HRESULT SetDdmValue(DEVMODEW*, DWORD, WORD, LONG) override { return E_FAIL; }
+  HRESULT GetDdmValue(const DEVMODEW*, DWORD, WORD, LONG*) override { return E_FAIL; }
+  HRESULT SetDdmStringA(DEVMODEW*, DWORD, WORD, const char*, DWORD) override { return E_FAIL; }
+  HRESULT GetDdmStringCached(const DEVMODEW*, DWORD, WORD, const WCHAR**) override { return E_FAIL; }
+  HRESULT GetDdmStringA(const DEVMODEW*, DWORD, WORD, char*, DWORD*) override { return E_FAIL; }
+  HRESULT SetDdmRecordW(WORD, const tagLOGFONTW*) override { return E_FAIL; }
+  HRESULT SetDdmRecordA(WORD, const tagLOGFONTA*) override { return E_FAIL; }
+  HRESULT GetDdmRecordW(WORD, tagLOGFONTW*) override { return E_FAIL; }
+  HRESULT GetDdmRecordA(WORD, tagLOGFONTA*) override { return E_FAIL; }
+  void GetDdmIds(std::vector<WORD>&) override {}
+  DWORD GetDdmValueKind(WORD, DWORD*) override { return 0; }
+  bool GetDdmValueList(WORD, std::vector<LONG>& values) override {
+    values.clear();
+    return false;
+  }
+
+  bool ApplyFinalSolutions() override { return false; }
+  bool UpdateFeatureStates() override { return false; }
+  bool IsFeatureEnabled(const std::string&) override { return true; }
+
+  void SetCallerInfo(WORD, DWORD) override {}
+  DWORD GetCallerInfo(WORD* value16, DWORD* value32) override {
+    if (value16 != nullptr) *value16 = 0;
+    if (value32 != nullptr) *value32 = 0;
+    return 0;
+  }
+
+  HRESULT CheckBeforeSolutions() override { return 0; }
+  bool ComputeFinalSolutions(CFinalSolutionsInfo&) override { return false; }
+  bool SetFinalSolutions(CFinalSolutionsInfo&) override { return false; }
+
+  void SetEventKind(DWORD) override {}
+
+  bool ResolveMacroText(std::string& text) override { return text.empty() || text.front() != '@'; }
+  void AddPublicFeatures() override {}
+
+  void ResetFeatureGroup(DWORD, DWORD) override {}
+  void ResetAndRefresh(DWORD, DWORD) override {}
+  void ResetCustomizedFeatures() override {}
+  void ResetTemporaryFeatures() override {}
+  void ResetFeatureIfCustomized(const std::string&) override {}
+  void ResetFeatureToDefault(const std::string&) override {}
+};
+
+}  // namespace Otpf
