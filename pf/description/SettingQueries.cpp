@@ -113,6 +113,28 @@ DWORD GetDataTypeSize(const std::string& dataType) {
   return 0;
 }
 
+void SetValuesFromPairList(IDeviceModelMgr* manager, DWORD byteCount, const BYTE* block) {
+  if (manager == nullptr || block == nullptr) return;
+  const auto* text = reinterpret_cast<const char*>(block);
+  // A text is only taken when its terminator lies inside the block.
+  const auto readText = [&](DWORD at, std::string& out) -> bool {
+    const void* end = std::memchr(text + at, '\0', byteCount - at);
+    if (end == nullptr) return false;
+    out.assign(text + at, static_cast<const char*>(end));
+    return true;
+  };
+  DWORD offset = 0;
+  while (offset < byteCount) {
+    std::string name;
+    if (!readText(offset, name) || name.empty()) return;
+    offset += static_cast<DWORD>(name.size()) + 1;
+    std::string value;
+    if (offset >= byteCount || !readText(offset, value)) return;
+    manager->SetOptionString(name, value);
+    offset += static_cast<DWORD>(value.size()) + 1;
+  }
+}
+
 HRESULT GetTrayInfoCommandName(IDataMgr* dataMgr, std::string& name) {
   std::string featureSet;
   if (dataMgr == nullptr || FAILED(dataMgr->GetOptionString(kFeatureSet, featureSet))) return E_FAIL;

@@ -39,6 +39,11 @@ std::string GetPaperSizeOptionOfDmNumber(IDeviceModelMgr* manager, const std::st
 // bracket); 0 for an unknown type word. Only the first 63 characters count.
 DWORD GetDataTypeSize(const std::string& dataType);
 
+// Applies a block of zero-terminated narrow texts, alternately a feature
+// and its option, through the manager; an empty name or a text that runs
+// past `byteCount` ends the walk.
+void SetValuesFromPairList(IDeviceModelMgr* manager, DWORD byteCount, const BYTE* block);
+
 // The command that asks the device for its trays: "GetTrayInfomation" for
 // the feature sets "OT" and "VLD", "BiDirectionalCommunication" for "WZ";
 // E_FAIL, the name untouched, for any other.

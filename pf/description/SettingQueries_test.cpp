@@ -222,3 +222,37 @@ TEST(FacadeQueryTest, AGroupResetOfADeepLayoutEnds) {
 
 }  // namespace
 }  // namespace Otpf
+
+namespace Otpf {
+namespace {
+
+class PairManager : public ottest::NullDeviceModelMgr {
+ public:
+  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+    written.push_back(feature + "=" + option);
+    return S_OK;
+  }
+  std::vector<std::string> written;
+};
+
+std::vector<std::string> ApplyPairs(const std::string& block, DWORD count) {
+  PairManager manager;
+  SetValuesFromPairList(&manager, count, reinterpret_cast<const BYTE*>(block.data()));
+  return manager.written;
+}
+
+TEST(PairListTest, NamesAndValuesAreReadWithinTheBlock) {
+  const std::string block("Duplex\0DuplexLongEdge\0\0Staple\0On\0", 34);
+  EXPECT_EQ(ApplyPairs(block, 34), std::vector<std::string>{"Duplex=DuplexLongEdge"});  // the empty name ends it
+  const std::string two("A\0" "1\0" "B\0" "2\0", 8);
+  EXPECT_EQ(ApplyPairs(two, 8), (std::vector<std::string>{"A=1", "B=2"}));
+  EXPECT_EQ(ApplyPairs(two, 0), std::vector<std::string>{});
+  // A count that ends inside a text: that text is not taken.
+  EXPECT_EQ(ApplyPairs(two, 7), std::vector<std::string>{"A=1"});
+  EXPECT_EQ(ApplyPairs(two, 3), std::vector<std::string>{});
+  // A name without its value.
+  EXPECT_EQ(ApplyPairs(std::string("A\0", 2), 2), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace Otpf

@@ -13,6 +13,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class IDeviceModelMgr;
 class ILayoutHandler;
 class IResourceHandler;
 
+using OptionSnapshot = std::map<std::string, std::string>;
+
 class IDataMgr {
  public:
   virtual ~IDataMgr() = default;
@@ -50,9 +53,9 @@ class IDataMgr {
   virtual void SetPublicDevmode(DEVMODEW* devmode) = 0;
   virtual void SetPrivateDevmode(BYTE* privateDevmode) = 0;
 
-  virtual HRESULT GetBinaryValue(const std::string& feature, BYTE* buffer, DWORD* size) = 0;
+  virtual HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) = 0;
   virtual HRESULT GetOptionWide(const std::string& feature, WString& option) = 0;
-  virtual HRESULT GetOptionInt(const std::string& feature, INT32& value) = 0;
+  virtual HRESULT GetOptionInt(const std::string& feature, LONG& value) = 0;
   // The manager's current option of the feature; on failure the empty text
   // and E_FAIL.
   virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
@@ -63,9 +66,9 @@ class IDataMgr {
   virtual HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
                                       const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
                                       DWORD* result) = 0;
-  virtual HRESULT SetBinaryValue(const std::string& feature, const BYTE* data, DWORD size) = 0;
+  virtual HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) = 0;
   virtual HRESULT SetOptionWide(const std::string& feature, const WString& option) = 0;
-  virtual HRESULT SetOptionInt(const std::string& feature, INT32 value) = 0;
+  virtual HRESULT SetOptionInt(const std::string& feature, LONG value) = 0;
   virtual HRESULT SetOptionString(const std::string& feature, const std::string& option) = 0;
   virtual HRESULT SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) = 0;
   virtual HRESULT SetOption(const char* feature, const char* option, DWORD* result) = 0;
@@ -94,7 +97,7 @@ class IDataMgr {
 
   virtual HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) = 0;
   virtual HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) = 0;
-  virtual HRESULT GetGlobalAttributeObject(const char* attribute, CDDAttribute** object) = 0;
+  virtual HRESULT GetGlobalAttributeObject(const char* attribute, CDDAttribute& object) = 0;
   // "*Bitmap:" and "*Bitmap2:" give a name and a value with its constraint
   // macro resolved.
   virtual HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
@@ -119,15 +122,15 @@ class IDataMgr {
   virtual bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& name) = 0;
   virtual HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** name) = 0;
 
-  virtual std::map<std::string, std::string>* CreateOptionSnapshot() = 0;
-  virtual void RestoreOptionSnapshot(std::map<std::string, std::string>* snapshot) = 0;
+  virtual std::unique_ptr<OptionSnapshot> CreateOptionSnapshot() = 0;
+  virtual void RestoreOptionSnapshot(const OptionSnapshot& snapshot) = 0;
   virtual HRESULT SavePreservedValues(HANDLE printer, DWORD kind) = 0;
   virtual void LoadPreservedValues(HANDLE printer, DWORD kind, bool force, DWORD extra) = 0;
   virtual void SetPrinter(HANDLE printer) = 0;
   virtual HANDLE GetPrinter() = 0;
   virtual bool GetSaveFlag() = 0;
-  virtual HRESULT GetFontSubstitution(const WString& trueTypeFont, WString& deviceFont) = 0;
-  virtual HRESULT SetFontSubstitution(const WString& trueTypeFont, const WString& deviceFont) = 0;
+  virtual HRESULT GetFontSubstitution(const WCHAR* trueTypeFont, WString& deviceFont) = 0;
+  virtual HRESULT SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) = 0;
   virtual DEVMODEW* GetPublicDevmode() = 0;
   virtual HRESULT GetDeviceFontNames(std::vector<std::string>& names) = 0;
   virtual HRESULT GetDeviceFontSubstNames(const std::string& font, std::vector<WString>& names) = 0;
@@ -207,17 +210,17 @@ class CDataMgr : public IDataMgr {
   void SetPublicDevmode(DEVMODEW* devmode) override;
   void SetPrivateDevmode(BYTE* privateDevmode) override;
 
-  HRESULT GetBinaryValue(const std::string& feature, BYTE* buffer, DWORD* size) override;
+  HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) override;
   HRESULT GetOptionWide(const std::string& feature, WString& option) override;
-  HRESULT GetOptionInt(const std::string& feature, INT32& value) override;
+  HRESULT GetOptionInt(const std::string& feature, LONG& value) override;
   HRESULT GetOptionString(const std::string& feature, std::string& option) override;
   HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
                                const char** option) override;
   HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
                               DWORD count, DWORD* written, DWORD* result) override;
-  HRESULT SetBinaryValue(const std::string& feature, const BYTE* data, DWORD size) override;
+  HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) override;
   HRESULT SetOptionWide(const std::string& feature, const WString& option) override;
-  HRESULT SetOptionInt(const std::string& feature, INT32 value) override;
+  HRESULT SetOptionInt(const std::string& feature, LONG value) override;
   HRESULT SetOptionString(const std::string& feature, const std::string& option) override;
   HRESULT SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) override;
   HRESULT SetOption(const char* feature, const char* option, DWORD* result) override;
@@ -241,7 +244,7 @@ class CDataMgr : public IDataMgr {
 
   HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override;
   HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) override;
-  HRESULT GetGlobalAttributeObject(const char* attribute, CDDAttribute** object) override;
+  HRESULT GetGlobalAttributeObject(const char* attribute, CDDAttribute& object) override;
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                     std::vector<std::string>& values) override;
   HRESULT GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type, const BYTE** data,
@@ -262,15 +265,15 @@ class CDataMgr : public IDataMgr {
   bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& name) override;
   HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** name) override;
 
-  std::map<std::string, std::string>* CreateOptionSnapshot() override;
-  void RestoreOptionSnapshot(std::map<std::string, std::string>* snapshot) override;
+  std::unique_ptr<OptionSnapshot> CreateOptionSnapshot() override;
+  void RestoreOptionSnapshot(const OptionSnapshot& snapshot) override;
   HRESULT SavePreservedValues(HANDLE printer, DWORD kind) override;
   void LoadPreservedValues(HANDLE printer, DWORD kind, bool force, DWORD extra) override;
   void SetPrinter(HANDLE printer) override;
   HANDLE GetPrinter() override;
   bool GetSaveFlag() override;
-  HRESULT GetFontSubstitution(const WString& trueTypeFont, WString& deviceFont) override;
-  HRESULT SetFontSubstitution(const WString& trueTypeFont, const WString& deviceFont) override;
+  HRESULT GetFontSubstitution(const WCHAR* trueTypeFont, WString& deviceFont) override;
+  HRESULT SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) override;
   DEVMODEW* GetPublicDevmode() override;
   HRESULT GetDeviceFontNames(std::vector<std::string>& names) override;
   HRESULT GetDeviceFontSubstNames(const std::string& font, std::vector<WString>& names) override;

@@ -250,17 +250,17 @@ class DataMgrDouble : public Otpf::IDataMgr {
   void SetDescriptionAccess(Otpf::CDeviceDescription_PlugIn*) override {}
   void SetPublicDevmode(DEVMODEW*) override {}
   void SetPrivateDevmode(BYTE*) override {}
-  HRESULT GetBinaryValue(const std::string&, BYTE*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetBinaryValue(const char*, BYTE*, DWORD*) override { return E_NOTIMPL; }
   HRESULT GetOptionWide(const std::string&, WString&) override { return E_NOTIMPL; }
-  HRESULT GetOptionInt(const std::string&, INT32&) override { return E_NOTIMPL; }
+  HRESULT GetOptionInt(const std::string&, LONG&) override { return E_NOTIMPL; }
   HRESULT GetOptionString(const std::string&, std::string&) override { return E_NOTIMPL; }
   HRESULT GetOptionFromDevmode(const DEVMODEW*, DWORD, const char*, const char**) override { return E_NOTIMPL; }
   HRESULT SetOptionsInDevmode(DEVMODEW*, DWORD, BOOL, const PRINT_FEATURE_OPTION*, DWORD, DWORD*, DWORD*) override {
     return E_NOTIMPL;
   }
-  HRESULT SetBinaryValue(const std::string&, const BYTE*, DWORD) override { return E_NOTIMPL; }
+  HRESULT SetBinaryValue(const char*, const BYTE*, DWORD) override { return E_NOTIMPL; }
   HRESULT SetOptionWide(const std::string&, const WString&) override { return E_NOTIMPL; }
-  HRESULT SetOptionInt(const std::string&, INT32) override { return E_NOTIMPL; }
+  HRESULT SetOptionInt(const std::string&, LONG) override { return E_NOTIMPL; }
   HRESULT SetOptionString(const std::string&, const std::string&) override { return E_NOTIMPL; }
   HRESULT SetOptionPair(const PRINT_FEATURE_OPTION*, DWORD*) override { return E_NOTIMPL; }
   HRESULT SetOption(const char*, const char*, DWORD*) override { return E_NOTIMPL; }
@@ -286,7 +286,7 @@ class DataMgrDouble : public Otpf::IDataMgr {
   HRESULT GetOptionNameList(const std::string&, std::list<std::string>&, DWORD) override { return E_NOTIMPL; }
   HRESULT GetGlobalAttributeString(const std::string&, std::string&) override { return E_NOTIMPL; }
   HRESULT GetGlobalAttribute(const char*, DWORD*, const BYTE**, DWORD*) override { return E_NOTIMPL; }
-  HRESULT GetGlobalAttributeObject(const char*, Otpf::CDDAttribute**) override { return E_NOTIMPL; }
+  HRESULT GetGlobalAttributeObject(const char*, Otpf::CDDAttribute&) override { return E_NOTIMPL; }
   HRESULT GetFeatureAttributeValues(const std::string&, const std::string&, std::vector<std::string>&) override {
     return E_NOTIMPL;
   }
@@ -308,15 +308,15 @@ class DataMgrDouble : public Otpf::IDataMgr {
   HRESULT GetFeatureDisplayName(const char*, const WCHAR**) override { return E_NOTIMPL; }
   bool GetOptionDisplayNameString(const std::string&, const std::string&, WString&) override { return false; }
   HRESULT GetOptionDisplayName(const char*, const char*, const WCHAR**) override { return E_NOTIMPL; }
-  std::map<std::string, std::string>* CreateOptionSnapshot() override { return nullptr; }
-  void RestoreOptionSnapshot(std::map<std::string, std::string>*) override {}
+  std::unique_ptr<Otpf::OptionSnapshot> CreateOptionSnapshot() override { return nullptr; }
+  void RestoreOptionSnapshot(const Otpf::OptionSnapshot&) override {}
   HRESULT SavePreservedValues(HANDLE, DWORD) override { return E_NOTIMPL; }
   void LoadPreservedValues(HANDLE, DWORD, bool, DWORD) override {}
   void SetPrinter(HANDLE) override {}
   HANDLE GetPrinter() override { return nullptr; }
   bool GetSaveFlag() override { return false; }
-  HRESULT GetFontSubstitution(const WString&, WString&) override { return E_NOTIMPL; }
-  HRESULT SetFontSubstitution(const WString&, const WString&) override { return E_NOTIMPL; }
+  HRESULT GetFontSubstitution(const WCHAR*, WString&) override { return E_NOTIMPL; }
+  HRESULT SetFontSubstitution(const WCHAR*, const WCHAR*) override { return E_NOTIMPL; }
   DEVMODEW* GetPublicDevmode() override { return nullptr; }
   HRESULT GetDeviceFontNames(std::vector<std::string>&) override { return E_NOTIMPL; }
   HRESULT GetDeviceFontSubstNames(const std::string&, std::vector<WString>&) override { return E_NOTIMPL; }
