@@ -111,6 +111,10 @@ TEST_F(LiteAccessTest, FreshAndStaleTablesGiveTheSamePlacesAndAnswers) {
     // A stored number that names no option's "*Value:".
     EXPECT_EQ(access->SetIntValue("DocEventCreateJobType", 300), S_OK);  // the low 8 bits: 44
     EXPECT_EQ(access->GetOptionText("DocEventCreateJobType", option), E_FAIL);
+    // A text value is no number: nothing is written.
+    const std::vector<BYTE> before = m_devmode.bytes;
+    EXPECT_EQ(access->SetIntValue("SecurePrintUserID", 5), E_FAIL);
+    EXPECT_EQ(m_devmode.bytes, before);
   }
   EXPECT_EQ(layouts[0], layouts[1]);
   // The core keeps the tray: it has no place of the plug-in's own.
