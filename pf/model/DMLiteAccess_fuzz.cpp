@@ -6,8 +6,10 @@
 // (without its head), then one full devmode. The sample printer is
 // installed once per run.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
