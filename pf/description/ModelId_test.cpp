@@ -39,3 +39,15 @@ TEST_F(ModelIdTest, TheModelIdReadsAsANumberWithItsLowBitsCleared) {
 
 }  // namespace
 }  // namespace Otpf
+
+namespace Otpf {
+namespace {
+
+TEST(ModelIdGroupTest, TheGroupHoldsItsTenIdsOnly) {
+  for (WORD id : {0x7B0, 0x7C0, 0x7D0, 0x800, 0x810, 0x820, 0x830, 0x840, 0x850, 0x860})
+    EXPECT_TRUE(IsModelIdInGroup(id)) << id;
+  for (WORD id : {0, 0x7A0, 0x7C5, 0x7E0, 0x7F0, 0x870, 0xFFF0}) EXPECT_FALSE(IsModelIdInGroup(id)) << id;
+}
+
+}  // namespace
+}  // namespace Otpf

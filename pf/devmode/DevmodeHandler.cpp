@@ -102,9 +102,11 @@ CDeviceDescription_PlugIn* CDevmodeHandler::BindDescription() {
   return m_description;
 }
 
-std::unique_ptr<CDMLiteAccess> CDevmodeHandler::CreateLiteAccess(CDeviceDescription_PlugIn*, DEVMODEW*, BYTE*) {
-  // The light access of the device model layer is made here once it exists.
-  return nullptr;
+std::unique_ptr<CDMLiteAccess> CDevmodeHandler::CreateLiteAccess(CDeviceDescription_PlugIn* description,
+                                                                 DEVMODEW* devmode, BYTE* privateDevmode) {
+  // The handler knows which core called it; the access reads that core's
+  // keyword map.
+  return std::make_unique<CDMLiteAccess>(m_printer, description, devmode, privateDevmode, nullptr, m_coreKind);
 }
 
 std::unique_ptr<CDevmodeSyncModel> CDevmodeHandler::CreateSyncModel(CDeviceDescription_PlugIn*, BYTE*, HANDLE) {

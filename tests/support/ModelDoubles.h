@@ -207,7 +207,7 @@ class FakeLiteAccess : public Otpf::CDMLiteAccess {
   }
   // Records the devmodes it was pointed at for each read.
   HRESULT GetOptionText(const std::string& feature, std::string& option) override {
-    optionReads.push_back(OptionRead{feature, m_devmode, m_privateDevmode});
+    optionReads.push_back(OptionRead{feature, m_devmode, m_featureArea});
     const auto it = options.find(feature);
     if (it == options.end()) return E_FAIL;
     option = it->second;
@@ -235,9 +235,138 @@ class FakeLiteAccess : public Otpf::CDMLiteAccess {
   std::vector<OptionRead> optionReads;
 };
 
+// Every operation of the facade answers its failure (E_NOTIMPL, false,
+// null, 0 or an empty text) and leaves its outputs alone; a test double
+// overrides what it needs.
+class DataMgrDouble : public Otpf::IDataMgr {
+ public:
+  void SetDeviceModelMgr(Otpf::IDeviceModelMgr*) override {}
+  void SetLayoutHandler(Otpf::ILayoutHandler*) override {}
+  void SetConstraintHandler(Otpf::ICstHandler*) override {}
+  void SetResourceHandler(Otpf::IResourceHandler*) override {}
+  void SetPsCoreHelper(IPrintCoreHelperPS*) override {}
+  void SetCoreUI(IPrintCoreUI2*, POEMUIOBJ) override {}
+  void SetUniCoreHelper(IPrintCoreHelperUni*) override {}
+  void SetDescriptionAccess(Otpf::CDeviceDescription_PlugIn*) override {}
+  void SetPublicDevmode(DEVMODEW*) override {}
+  void SetPrivateDevmode(BYTE*) override {}
+  HRESULT GetBinaryValue(const char*, BYTE*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetOptionWide(const std::string&, WString&) override { return E_NOTIMPL; }
+  HRESULT GetOptionInt(const std::string&, LONG&) override { return E_NOTIMPL; }
+  HRESULT GetOptionString(const std::string&, std::string&) override { return E_NOTIMPL; }
+  HRESULT GetOptionFromDevmode(const DEVMODEW*, DWORD, const char*, const char**) override { return E_NOTIMPL; }
+  HRESULT SetOptionsInDevmode(DEVMODEW*, DWORD, BOOL, const PRINT_FEATURE_OPTION*, DWORD, DWORD*, DWORD*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT SetBinaryValue(const char*, const BYTE*, DWORD) override { return E_NOTIMPL; }
+  HRESULT SetOptionWide(const std::string&, const WString&) override { return E_NOTIMPL; }
+  HRESULT SetOptionInt(const std::string&, LONG) override { return E_NOTIMPL; }
+  HRESULT SetOptionString(const std::string&, const std::string&) override { return E_NOTIMPL; }
+  HRESULT SetOptionPair(const PRINT_FEATURE_OPTION*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT SetOption(const char*, const char*, DWORD*) override { return E_NOTIMPL; }
+  bool ExecuteConstraintActionIntWithMessages(const std::string&, INT32, Otpf::ICstHandler*, HWND) override {
+    return false;
+  }
+  bool ExecuteConstraintActionInt(const std::string&, INT32, Otpf::ICstHandler*, Otpf::CCstMessageCreator*) override {
+    return false;
+  }
+  bool ExecuteConstraintActionWithMessages(const std::string&, const std::string&, Otpf::ICstHandler*,
+                                           HWND) override {
+    return false;
+  }
+  bool ExecuteConstraintAction(const std::string&, const std::string&, Otpf::ICstHandler*,
+                               Otpf::CCstMessageCreator*) override {
+    return false;
+  }
+  bool ApplyConstraintAction(const std::string&, const std::string&, Otpf::ICstHandler*) override { return false; }
+  HRESULT GetFeatureNameVector(std::vector<std::string>&) override { return E_NOTIMPL; }
+  HRESULT GetFeatureNameList(std::list<std::string>&) override { return E_NOTIMPL; }
+  HRESULT GetFeatureList(const char* const**, DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetOptionNameVector(const std::string&, std::vector<std::string>&, DWORD) override { return E_NOTIMPL; }
+  HRESULT GetOptionNameList(const std::string&, std::list<std::string>&, DWORD) override { return E_NOTIMPL; }
+  HRESULT GetGlobalAttributeString(const std::string&, std::string&) override { return E_NOTIMPL; }
+  HRESULT GetGlobalAttribute(const char*, DWORD*, const BYTE**, DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetGlobalAttributeObject(const char*, Otpf::CDDAttribute&) override { return E_NOTIMPL; }
+  HRESULT GetFeatureAttributeValues(const std::string&, const std::string&, std::vector<std::string>&) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetFeatureAttribute(const char*, const char*, DWORD*, const BYTE**, DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetOptionAttributeValues(const std::string&, const std::string&, const std::string&,
+                                   std::vector<std::string>&) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetOptionAttribute(const char*, const char*, const char*, DWORD*, const BYTE**, DWORD*) override {
+    return E_NOTIMPL;
+  }
+  DWORD GetFeatureTypeString(const std::string&) override { return 0; }
+  DWORD GetFeatureType(const char*) override { return 0; }
+  DWORD GetInputTypeString(const std::string&) override { return 11; }
+  DWORD GetInputType(const char*) override { return 11; }
+  DWORD GetOptionIndexString(const std::string&, const std::string&) override { return 0; }
+  DWORD GetOptionIndex(const char*, const char*) override { return 0; }
+  bool GetFeatureDisplayNameString(const std::string&, WString&) override { return false; }
+  HRESULT GetFeatureDisplayName(const char*, const WCHAR**) override { return E_NOTIMPL; }
+  bool GetOptionDisplayNameString(const std::string&, const std::string&, WString&) override { return false; }
+  HRESULT GetOptionDisplayName(const char*, const char*, const WCHAR**) override { return E_NOTIMPL; }
+  std::unique_ptr<Otpf::OptionSnapshot> CreateOptionSnapshot() override { return nullptr; }
+  void RestoreOptionSnapshot(const Otpf::OptionSnapshot&) override {}
+  HRESULT SavePreservedValues(HANDLE, DWORD) override { return E_NOTIMPL; }
+  void LoadPreservedValues(HANDLE, DWORD, bool, DWORD) override {}
+  void SetPrinter(HANDLE) override {}
+  HANDLE GetPrinter() override { return nullptr; }
+  bool GetSaveFlag() override { return false; }
+  HRESULT GetFontSubstitution(const WCHAR*, WString&) override { return E_NOTIMPL; }
+  HRESULT SetFontSubstitution(const WCHAR*, const WCHAR*) override { return E_NOTIMPL; }
+  DEVMODEW* GetPublicDevmode() override { return nullptr; }
+  HRESULT GetDeviceFontNames(std::vector<std::string>&) override { return E_NOTIMPL; }
+  HRESULT GetDeviceFontSubstNames(const std::string&, std::vector<WString>&) override { return E_NOTIMPL; }
+  HRESULT GetDeviceFontAttributeString(const std::string&, const std::string&, std::vector<std::string>&) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetDeviceFontAttribute(const char*, const char*, DWORD*, const BYTE**, DWORD*) override { return E_NOTIMPL; }
+  bool EnumResourceDlls(std::list<std::string>&) override { return false; }
+  bool GetResourceDlls(const std::string&, WString&) override { return false; }
+  bool EnumTopLevels(const std::string&, std::list<std::string>&) override { return false; }
+  bool EnumTabs(const std::string&, std::list<std::string>&) override { return false; }
+  bool FindLayouts(const std::string&, std::list<std::string>&, bool) override { return false; }
+  bool EnumLayout(const std::string&, std::list<std::string>&, bool) override { return false; }
+  bool GetResource(const std::string&, const std::string&, WString&, UINT32&) override { return false; }
+  bool GetFeature(const std::string&, std::string&) override { return false; }
+  bool GetFeatures(const std::string&, std::vector<std::string>&) override { return false; }
+  INT32 GetLayoutTypeID(const std::string&) override { return 0; }
+  std::string GetLayoutAttrID(const std::string&, const std::string&) override { return {}; }
+  INT32 GetLayoutLevel(const std::string&) override { return 0; }
+  bool CollectFeatureStates(ULONG_PTR, DWORD, Otpf::CCstFeaturesInfo&) override { return false; }
+  bool GetHiddenFeatures(Otpf::CCstFeaturesInfo*&) override { return false; }
+  bool CollectOptionStates(ULONG_PTR, DWORD, const std::string&, Otpf::CCstOptionsInfo&) override { return false; }
+  bool CheckSelectionAndReset(ULONG_PTR, DWORD, const std::string&, const std::string&, Otpf::CWhyCstInfo&) override {
+    return false;
+  }
+  bool CheckSelectionWithSwitchMap(ULONG_PTR, DWORD, const std::string&, const std::string&,
+                                   Otpf::CWhyCstInfo&) override {
+    return false;
+  }
+  bool SearchFinalSolutions(ULONG_PTR, DWORD, const std::string&, const std::string&,
+                            Otpf::CFinalSolutionsInfo&) override {
+    return false;
+  }
+  bool UpdateFeatureStates() override { return false; }
+  DWORD GetFeatureState(const std::string&) override { return 0; }
+  bool EvaluateMacro(const std::string&, const std::string&, std::vector<std::string>&) override { return false; }
+  HMODULE FindModule(const WString&, UINT, LPCWSTR) override { return nullptr; }
+  void SetDirectory(const WString&) override {}
+  bool LoadDescriptionString(UINT, WString&) override { return false; }
+  bool LoadString(Otpf::CDeviceDescription_PlugIn*, UINT, WString&) override { return false; }
+  bool LoadStringFromList(const WString&, UINT, WString&) override { return false; }
+  Otpf::IDeviceModelMgr* GetDeviceModelMgr() override { return nullptr; }
+  Otpf::ICstHandler* GetConstraintHandler() override { return nullptr; }
+  Otpf::ILayoutHandler* GetLayoutHandler() override { return nullptr; }
+  Otpf::IResourceHandler* GetResourceHandler() override { return nullptr; }
+};
+
 // A facade over a fake manager; the constraint answers come from tables
 // keyed by "feature.option".
-class FakeDataMgr : public Otpf::IDataMgr {
+class FakeDataMgr : public DataMgrDouble {
  public:
   struct Check {
     DWORD code = 0;

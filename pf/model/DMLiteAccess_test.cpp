@@ -1,0 +1,284 @@
+#include "pf/model/DMLiteAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <prcomoem.h>
+#include <winspool.h>
+#include "pf/common/CoreKind.h"
+#include "pf/common/PrinterData.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/description/FeatureDataCache.h"
+#include "pf/devmode/PrinterDriverSettings.h"
+#include "pf/devmode/PrivateDevmode.h"
+#include "tests/support/CoreHelperDouble.h"
+#include "tests/support/DevmodeBuilder.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
+
+namespace Otpf {
+namespace {
+
+constexpr WCHAR kCacheId[] = W("FeatureDataCache_ID");
+constexpr WCHAR kDevmodeTable[] = W("FeatureDataCache_Devmode");
+
+// A devmode laid out by the value store for the sample printer.
+class LiteAccessTest : public ottest::MachineRootTest {
+ protected:
+  void Install(const WString& driver = ottest::kSampleDriver, const std::string& folder = {}) {
+    // The value store lays out for the process's core; these printers are
+    // Unidrv's.
+    SetCoreKind(kCoreKindUnidrv);
+    ASSERT_EQ(ottest::InstallSamplePrinter(W("P"), driver, folder), ERROR_SUCCESS);
+    m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
+    m_description = CDXDSingleton::GetInstance()->GetDescription(Printer());
+    ASSERT_NE(m_description, nullptr);
+    m_devmode = ottest::DevmodeBuilder().PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, Printer())).Build();
+    ASSERT_GT(m_devmode.bytes.size(), m_devmode.privateAt + kPrivateDevmodeHeadSize);
+  }
+
+  // The value store writes the layout tables for the description's stamp.
+  void WriteFreshTables() { CPrinterDriverSettings settings(m_description, Printer(), m_devmode.Private()); }
+  void MakeTablesStale() {
+    ASSERT_TRUE(WritePrinterDataDword(Printer(), nullptr, kCacheId, m_description->GetStamp() + 1));
+  }
+
+  std::unique_ptr<CDMLiteAccess> Access(IPrintCoreHelper* core = nullptr, DWORD coreKind = kCoreKindUnidrv) {
+    auto access = std::make_unique<CDMLiteAccess>(Printer(), m_description, m_devmode.Public(), m_devmode.Private(),
+                                                  core, coreKind);
+    access->LoadFeatureLayouts(false);
+    return access;
+  }
+
+  std::string StoreText(const char* feature) {
+    CPrinterDriverSettings settings(m_description, Printer(), nullptr);
+    std::string text;
+    const DWORD size = static_cast<DWORD>(m_devmode.bytes.size());
+    if (FAILED(settings.GetFeatureTextFromDevmode(m_devmode.Public(), size, feature, text))) return "!";
+    return text;
+  }
+
+  HANDLE Printer() const { return m_printer->Get(); }
+
+  std::unique_ptr<ottest::ScopedPrinter> m_printer;
+  CDeviceDescription_PlugIn* m_description = nullptr;
+  ottest::BuiltDevmode m_devmode;
+};
+
+struct Place {
+  std::string name;
+  UINT32 offset;
+  UINT32 size;
+  bool operator==(const Place&) const = default;
+};
+
+std::vector<Place> Places(const std::vector<FeatureLayoutEntry>& layout) {
+  std::vector<Place> places;
+  for (const FeatureLayoutEntry& entry : layout) places.push_back({entry.name, entry.offset, entry.size});
+  return places;
+}
+
+TEST_F(LiteAccessTest, FreshAndStaleTablesGiveTheSamePlacesAndAnswers) {
+  Install();
+  std::vector<Place> layouts[2];
+  for (int stale = 0; stale < 2; ++stale) {
+    SCOPED_TRACE(stale ? "stale tables" : "fresh tables");
+    m_devmode = ottest::DevmodeBuilder().PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, Printer())).Build();
+    WriteFreshTables();
+    if (stale) MakeTablesStale();
+    auto access = Access();
+    layouts[stale] = Places(access->GetDevmodeLayout());
+    ASSERT_FALSE(layouts[stale].empty());
+
+    std::string option;
+    EXPECT_EQ(access->GetOptionText("DocEventCreateJobType", option), S_OK);
+    EXPECT_EQ(option, "0");
+    EXPECT_EQ(access->SetIntValue("DocEventCreateJobType", 1), S_OK);
+    EXPECT_EQ(access->GetOptionText("DocEventCreateJobType", option), S_OK);
+    EXPECT_EQ(option, "1");
+    // The value store reads the same byte.
+    EXPECT_EQ(StoreText("DocEventCreateJobType"), "1");
+    EXPECT_EQ(StoreText("JobType"), "NormalPrint");
+    // A stored number that names no option's "*Value:".
+    EXPECT_EQ(access->SetIntValue("DocEventCreateJobType", 300), S_OK);  // the low 8 bits: 44
+    EXPECT_EQ(access->GetOptionText("DocEventCreateJobType", option), E_FAIL);
+    // A text value is no number: nothing is written.
+    const std::vector<BYTE> before = m_devmode.bytes;
+    EXPECT_EQ(access->SetIntValue("SecurePrintUserID", 5), E_FAIL);
+    EXPECT_EQ(m_devmode.bytes, before);
+  }
+  EXPECT_EQ(layouts[0], layouts[1]);
+  // The core keeps the tray: it has no place of the plug-in's own.
+  for (const Place& place : layouts[1]) EXPECT_NE(place.name, "InputBin");
+}
+
+TEST_F(LiteAccessTest, PublicFieldsAreReadAndWritten) {
+  Install();
+  WriteFreshTables();
+  auto access = Access();
+  INT32 number = 0;
+  EXPECT_EQ(access->GetIntValue("dmPaperSize", number), S_OK);
+  EXPECT_EQ(number, 9);
+  EXPECT_EQ(access->SetIntValue("Copies", 3), S_OK);
+  EXPECT_EQ(m_devmode.Public()->dmCopies, 3);
+  EXPECT_EQ(access->GetIntValue("Copies", number), S_OK);
+  EXPECT_EQ(number, 3);
+  EXPECT_EQ(access->GetIntValue("NoSuchFeature", number), E_FAIL);
+  // The tray is a public field: dmDefaultSource.
+  std::string option;
+  m_devmode.Public()->dmDefaultSource = 7;
+  EXPECT_EQ(access->GetOptionText("InputBin", option), S_OK);
+  EXPECT_EQ(option, "7");
+}
+
+// A public part that ends before the paper source: the tray is the core's.
+TEST_F(LiteAccessTest, CoreFeaturesBeyondThePublicPartGoToTheCoreByItsKeywordMap) {
+  Install();
+  WriteFreshTables();
+  m_devmode = ottest::DevmodeBuilder()
+                  .PublicSize(offsetof(DEVMODEW, dmDefaultSource))
+                  .PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, Printer()))
+                  .Build();
+  std::string option;
+  EXPECT_EQ(Access()->GetOptionText("InputBin", option), E_FAIL);  // no core helper
+  for (const auto& [kind, asked] :
+       {std::pair{kCoreKindPostScript, "InputSlot"}, std::pair{kCoreKindUnidrv, "InputBin"}}) {
+    ottest::CoreHelperDouble core;
+    core.options = {{"InputSlot", "Tray3"}, {"InputBin", "Tray3"}};
+    auto access = Access(static_cast<IPrintCoreHelperUni*>(&core), kind);
+    option.clear();
+    EXPECT_EQ(access->GetOptionText("InputBin", option), S_OK) << kind;
+    EXPECT_EQ(option, "Tray3");
+    ASSERT_FALSE(core.calls.empty());
+    EXPECT_EQ(core.calls.front(), std::string("GetOption ") + asked);
+    EXPECT_EQ(core.lastDevmodeSize, m_devmode.Public()->dmSize + m_devmode.Public()->dmDriverExtra);
+    EXPECT_EQ(access->SetOptionText("InputBin", "Tray2"), S_OK);
+    ASSERT_EQ(core.lastPairs.size(), 1u);
+    EXPECT_EQ(core.lastPairs.front(), (std::pair<std::string, std::string>{asked, "Tray2"}));
+    EXPECT_TRUE(core.lastResolve);
+    EXPECT_EQ(access->SetOptionText("InputBin", "NoSuchTray"), E_FAIL);
+  }
+  // Without a kind of its own the access follows the process.
+  SetCoreKind(kCoreKindPostScript);
+  ottest::CoreHelperDouble core;
+  core.options = {{"InputSlot", "Tray1"}};
+  auto access = Access(static_cast<IPrintCoreHelperUni*>(&core), kCoreKindNotGiven);
+  EXPECT_EQ(access->GetOptionText("InputBin", option), S_OK);
+  EXPECT_EQ(option, "Tray1");
+  SetCoreKind(kCoreKindUnidrv);
+}
+
+TEST_F(LiteAccessTest, AttributesComeFromTheDescriptionWithoutResources) {
+  Install();
+  auto access = Access();
+  std::vector<std::string> values;
+  EXPECT_EQ(access->GetOptionAttributeValues("InputBin", "Tray1", "*DdmMap:", values), S_OK);
+  EXPECT_EQ(access->GetOptionAttributeValues("InputBin", "Tray1", "*Value:", values), E_FAIL);
+  EXPECT_EQ(access->GetOptionAttributeValues("NoSuchFeature", "Tray1", "*DdmMap:", values), E_FAIL);
+  EXPECT_EQ(access->ReadFeatureAttribute("InputBin", "*CustomizeFlag:", values), S_OK);
+  EXPECT_EQ(access->GetFeatureAttributeValues("InputBin", "*DefaultOption:", values), S_OK);
+  EXPECT_EQ(access->GetFeatureAttributeValues("InputBin", "*Name:", values), E_FAIL);
+  EXPECT_EQ(values, (std::vector<std::string>{"0x101", "None", "Auto"}));
+  std::string text;
+  EXPECT_EQ(access->GetGlobalAttributeText("", text), E_INVALIDARG);
+  EXPECT_EQ(access->GetGlobalAttributeText("*ModelID:", text), S_OK);
+  EXPECT_EQ(text, "0x7C5");
+  EXPECT_FALSE(access->IsCustomized());
+  std::vector<std::string> options;
+  EXPECT_EQ(access->EnumOptions("DocEventCreateJobType", options), S_OK);
+  EXPECT_EQ(options, (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(access->EnumOptions("PaperSize", options), S_OK);
+  EXPECT_FALSE(options.empty());
+}
+
+// The MultiOffice 4500 built for a site: InputBin locked to a feeder whose
+// device number is 0x10.
+class CustomizedLiteAccessTest : public LiteAccessTest {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const std::string folder = m_root.Path() + "/customized";
+    fs::copy(ottest::SampleFamilyFolder(), folder, fs::copy_options::recursive);
+    std::ifstream fixture(ottest::SourceDir() + "/testdata/description/customized-site.dxdi");
+    std::stringstream text;
+    text << fixture.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    std::ofstream(folder + "/otmf4500.dxd", std::ios::app) << "\n" << text.str();
+    Install(ottest::kSampleDriver, folder);
+    WriteFreshTables();
+  }
+};
+
+TEST_F(CustomizedLiteAccessTest, ALockedFeatureTakesOnlyItsCustomisedValue) {
+  auto access = Access();
+  EXPECT_TRUE(access->IsCustomized());
+  std::vector<std::string> values;
+  EXPECT_EQ(access->GetFeatureAttributeValues("InputBin", "*DefaultOption:", values), S_OK);
+  EXPECT_EQ(values, std::vector<std::string>{"SiteFeeder"});
+  std::string option;
+  EXPECT_EQ(access->GetOptionText("InputBin", option), S_OK);
+  EXPECT_EQ(option, "SiteFeeder");
+  INT32 number = 5;
+  EXPECT_EQ(access->GetIntValue("DocEventCreateJobType", number), S_OK);
+  EXPECT_EQ(number, 0);
+  EXPECT_EQ(access->SetIntValue("InputBin", 15), S_FALSE);
+  EXPECT_NE(access->SetIntValue("InputBin", 16), S_FALSE);
+  // Another locked feature refuses every other value and changes nothing.
+  const std::vector<BYTE> before = m_devmode.bytes;
+  EXPECT_EQ(access->SetOptionText("Duplex", "DuplexNone"), S_FALSE);
+  EXPECT_EQ(access->SetIntValue("DocEventCreateJobType", 1), S_FALSE);
+  EXPECT_EQ(m_devmode.bytes, before);
+  EXPECT_EQ(access->GetOptionText("DocEventCreateJobType", option), S_OK);
+  EXPECT_EQ(option, "0");
+}
+
+TEST_F(LiteAccessTest, ForgedDevmodesAndTablesWriteNothingOutside) {
+  Install();
+  WriteFreshTables();
+  // A private devmode that says it is shorter than its layout.
+  {
+    std::vector<BYTE> block = ottest::MakePrivateDevmodeFor(m_description, Printer());
+    const DWORD shortSize = kPrivateDevmodeHeadSize + 1;
+    std::memcpy(block.data(), &shortSize, sizeof shortSize);
+    m_devmode = ottest::DevmodeBuilder().PrivateBlock(block).Build();
+    const std::vector<BYTE> before = m_devmode.bytes;
+    auto access = Access();
+    std::string option;
+    EXPECT_EQ(access->GetOptionText("DocEventCreateJobType", option), E_FAIL);
+    EXPECT_EQ(access->SetIntValue("DocEventCreateJobType", 1), E_FAIL);
+    EXPECT_EQ(m_devmode.bytes, before);
+  }
+  // A driver extra that ends before the private devmode does.
+  {
+    m_devmode = ottest::DevmodeBuilder().PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, Printer())).Build();
+    m_devmode.Public()->dmDriverExtra = static_cast<WORD>(m_devmode.privateAt - m_devmode.Public()->dmSize + 40);
+    auto access = Access();
+    EXPECT_EQ(access->SetIntValue("DocEventCreateJobType", 1), E_FAIL);
+  }
+  // A table naming nodes that are no features, and a head longer than it.
+  m_devmode = ottest::DevmodeBuilder().PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, Printer())).Build();
+  for (const std::vector<BYTE>& entries :
+       {std::vector<BYTE>{0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 4, 0, 0, 0, 0, 0, 1, 0},
+        std::vector<BYTE>{}}) {
+    ASSERT_TRUE(WriteFeatureDataCache(Printer(), kDevmodeTable, entries.data(), static_cast<DWORD>(entries.size())));
+    auto access = Access();
+    EXPECT_TRUE(access->GetDevmodeLayout().empty());
+  }
+  std::vector<BYTE> longHead = {0, 0, 0, 0, 1, 0, 200, 0};
+  ASSERT_EQ(SetPrinterDataExW(Printer(), W("PrinterDriverData"), kDevmodeTable, REG_BINARY, longHead.data(),
+                              static_cast<DWORD>(longHead.size())),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(Access()->GetDevmodeLayout().empty());
+}
+
+}  // namespace
+}  // namespace Otpf
