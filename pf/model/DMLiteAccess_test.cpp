@@ -150,8 +150,9 @@ TEST_F(LiteAccessTest, CoreFeaturesBeyondThePublicPartGoToTheCoreByItsKeywordMap
                   .Build();
   std::string option;
   EXPECT_EQ(Access()->GetOptionText("InputBin", option), E_FAIL);  // no core helper
-  for (const auto& [kind, asked] :
-       {std::pair{kCoreKindPostScript, "InputSlot"}, std::pair{kCoreKindUnidrv, "InputBin"}}) {
+  // Under the PostScript core the tray is the plug-in's own setting, which
+  // the tray feature keeps in step with the core's "InputSlot".
+  for (const auto& [kind, asked] : {std::pair{kCoreKindUnidrv, "InputBin"}}) {
     ottest::CoreHelperDouble core;
     core.options = {{"InputSlot", "Tray3"}, {"InputBin", "Tray3"}};
     auto access = Access(static_cast<IPrintCoreHelperUni*>(&core), kind);
@@ -168,12 +169,15 @@ TEST_F(LiteAccessTest, CoreFeaturesBeyondThePublicPartGoToTheCoreByItsKeywordMap
     EXPECT_EQ(access->SetOptionText("InputBin", "NoSuchTray"), E_FAIL);
   }
   // Without a kind of its own the access follows the process.
-  SetCoreKind(kCoreKindPostScript);
-  ottest::CoreHelperDouble core;
-  core.options = {{"InputSlot", "Tray1"}};
-  auto access = Access(static_cast<IPrintCoreHelperUni*>(&core), kCoreKindNotGiven);
-  EXPECT_EQ(access->GetOptionText("InputBin", option), S_OK);
-  EXPECT_EQ(option, "Tray1");
+  for (DWORD processKind : {kCoreKindPostScript, kCoreKindUnidrv}) {
+    SetCoreKind(processKind);
+    ottest::CoreHelperDouble core;
+    core.options = {{"InputBin", "Tray1"}};
+    auto access = Access(static_cast<IPrintCoreHelperUni*>(&core), kCoreKindNotGiven);
+    option.clear();
+    access->GetOptionText("InputBin", option);
+    EXPECT_EQ(core.calls.empty(), processKind == kCoreKindPostScript) << processKind;
+  }
   SetCoreKind(kCoreKindUnidrv);
 }
 
