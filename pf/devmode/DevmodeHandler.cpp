@@ -17,6 +17,7 @@
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/PreservationStores.h"
 #include "pf/model/DMLiteAccess.h"
+#include "pf/model/DeviceModel_PlugIn.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FormDBAccess.h"
 
@@ -109,10 +110,42 @@ std::unique_ptr<CDMLiteAccess> CDevmodeHandler::CreateLiteAccess(CDeviceDescript
   return std::make_unique<CDMLiteAccess>(m_printer, description, devmode, privateDevmode, nullptr, m_coreKind);
 }
 
-std::unique_ptr<CDevmodeSyncModel> CDevmodeHandler::CreateSyncModel(CDeviceDescription_PlugIn*, BYTE*, HANDLE) {
-  // The description model of the device model layer is made here once it
-  // exists.
-  return nullptr;
+namespace {
+
+// The description model over the output private devmode, its scopes loaded
+// as for printer properties.
+class CDescriptionSyncModel : public CDevmodeSyncModel {
+ public:
+  CDescriptionSyncModel(CDeviceDescription_PlugIn* description, BYTE* privateDevmode, HANDLE printer)
+      : m_model(description, privateDevmode, printer) {
+    m_model.LoadPreservedValues(printer, 0);
+  }
+  HRESULT EnumOptions(const char* feature, DxdValueArray* names, DWORD* count) override {
+    return m_model.EnumOptions(feature, names, count);
+  }
+  HRESULT GetOption(const char* feature, const char** option) override { return m_model.GetOption(feature, option); }
+  HRESULT SetOption(const PRINT_FEATURE_OPTION* pair, DWORD* result) override {
+    return m_model.SetOption(pair, result);
+  }
+  HRESULT GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type, const BYTE** data,
+                              DWORD* size) override {
+    return m_model.GetFeatureAttribute(feature, attribute, type, data, size);
+  }
+  HRESULT GetOptionAttribute(const char* feature, const char* option, const char* attribute, DWORD* type,
+                             const BYTE** data, DWORD* size) override {
+    return m_model.GetOptionAttribute(feature, option, attribute, type, data, size);
+  }
+
+ private:
+  CDeviceModel_PlugIn m_model;
+};
+
+}  // namespace
+
+std::unique_ptr<CDevmodeSyncModel> CDevmodeHandler::CreateSyncModel(CDeviceDescription_PlugIn* description,
+                                                                   BYTE* privateDevmode, HANDLE printer) {
+  if (description == nullptr || privateDevmode == nullptr) return nullptr;
+  return std::make_unique<CDescriptionSyncModel>(description, privateDevmode, printer);
 }
 
 bool CDevmodeHandler::OpenPreservation() {
