@@ -163,15 +163,7 @@ TEST(CoreModel, SavableFeaturesLeaveOutPublicNamesAndInstallableOptions) {
   EXPECT_TRUE(names.empty());
 }
 
-// A COM pointer that releases at the end of the scope.
-template <class T>
-struct Ref {
-  ~Ref() {
-    if (p != nullptr) p->Release();
-  }
-  void** out() { return reinterpret_cast<void**>(&p); }
-  T* p = nullptr;
-};
+using ottest::Ref;
 
 class CoreModelOnSamplePrinter : public ottest::MachineRootTest {
  protected:

@@ -21,6 +21,7 @@
 #include "pf/model/Feature_InputBin.h"
 #include "pf/model/Feature_PlugIn.h"
 #include "pf/model/Feature_System.h"
+#include "tests/support/CoreHelperDouble.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SamplePrinter.h"
@@ -343,14 +344,7 @@ TEST(FeaturePlugIn, CoreOptionsWhenTheDescriptionListsNone) {
 // ---------------------------------------------------------------------------
 // Over the real models of a sample printer.
 
-template <class T>
-struct Ref {
-  ~Ref() {
-    if (p != nullptr) p->Release();
-  }
-  void** out() { return reinterpret_cast<void**>(&p); }
-  T* p = nullptr;
-};
+using ottest::Ref;
 
 class FeatureOnSample : public ottest::MachineRootTest {
  protected:

@@ -177,4 +177,14 @@ class CoreHelperDouble : public IPrintCoreHelperUni, public IPrintCoreHelperPS {
   std::map<std::string, std::vector<PCSTR>> m_optionLists;
 };
 
+// A COM pointer that releases at the end of the scope.
+template <class T>
+struct Ref {
+  ~Ref() {
+    if (p != nullptr) p->Release();
+  }
+  void** out() { return reinterpret_cast<void**>(&p); }
+  T* p = nullptr;
+};
+
 }  // namespace ottest
