@@ -40,6 +40,24 @@ WString GlobalNumberText(IDataMgr* dataMgr, const std::string& attribute) {
   return DecimalText(LeadingDecimal(text));
 }
 
+// The setting that needs a value, then the empty setting named with the
+// text that asks for its value; false without a box when the first setting
+// has no texts.
+bool ShowValueNeeded(CCstMessage& self, UINT captionId, UINT textId, const std::string& feature,
+                     const std::string& option, const std::string& needed, UINT askId) {
+  std::vector<WString> trigger;
+  if (!self.GetSettingText(feature, option, trigger)) return false;
+  CMessage message(self.GetDataMgr(), self.GetStringModules(), self.GetOwnerWindow(), kCstStyleOk);
+  message.LoadCaption(captionId);
+  message.AddTextById(textId, trigger);
+  WString name;
+  self.GetFeatureName(needed, name);
+  WString ask;
+  if (self.GetDataMgr() != nullptr) self.GetDataMgr()->LoadStringFromList(self.GetStringModules(), askId, ask);
+  message.AddTextById(kCstSettingLineId, {name, ask});
+  return IsConsentAnswer(message.Show());
+}
+
 }  // namespace
 
 // Chosen ids -----------------------------------------------------------------------------------------------------
@@ -260,27 +278,11 @@ bool CCstMessage_118::ShowWithArgs(const std::string& feature, const std::string
 // Empty values ---------------------------------------------------------------------------------------------------
 
 bool CCstMessage_07_forNullUserID::ShowWithArgs(const std::string& feature, const std::string& option) {
-  CMessage message(GetDataMgr(), GetStringModules(), GetOwnerWindow(), kCstStyleOk);
-  message.LoadCaption(4011);
-  std::vector<WString> trigger;
-  if (!GetSettingText(feature, option, trigger)) return false;
-  message.AddTextById(4012, trigger);
-  WString name;
-  GetFeatureName("SecurePrintUserID", name);
-  message.AddTextById(kCstSettingLineId, {name, LoadText(4040)});
-  return IsConsentAnswer(message.Show());
+  return ShowValueNeeded(*this, 4011, 4012, feature, option, "SecurePrintUserID", 4040);
 }
 
 bool CCstMessage_42_forNullMailboxNumber::ShowWithArgs(const std::string& feature, const std::string& option) {
-  CMessage message(GetDataMgr(), GetStringModules(), GetOwnerWindow(), kCstStyleOk);
-  message.LoadCaption(4038);
-  std::vector<WString> trigger;
-  if (!GetSettingText(feature, option, trigger)) return false;
-  message.AddTextById(4039, trigger);
-  WString name;
-  GetFeatureName("MailboxNumber", name);
-  message.AddTextById(kCstSettingLineId, {name, LoadText(4041)});
-  return IsConsentAnswer(message.Show());
+  return ShowValueNeeded(*this, 4038, 4039, feature, option, "MailboxNumber", 4041);
 }
 
 bool CCstMessage_42_forNullDocName::ShowWithArgs(UINT textId, const std::string& feature) {
