@@ -54,7 +54,7 @@ class CCstMessage {
   virtual bool ShowForList(const CstSettingList& settings);
   virtual bool ShowForSetting(const std::string& feature, const std::string& option, const CstSettingList& settings);
   // Appends the feature's name and the option's text as the user reads them;
-  // false (nothing appended) when the feature has no name or the sample's
+  // false (nothing appended) when the feature has no name or the description's
   // "@CM_NoConstraintMessageFeatures" lists it.
   virtual bool GetSettingText(const std::string& feature, const std::string& option, std::vector<WString>& texts);
   // The display name without keyed alternatives and accelerator marks.

@@ -99,25 +99,6 @@ int CCstMessage_24::Show() {
   return ShowOne(kCstStyleOk, 4016, 4017, {name, minimum, maximum, HalfOf(maximum)});
 }
 
-CCstMessage_24_forRetrieveDocName::CCstMessage_24_forRetrieveDocName(IDataMgr* dataMgr, const WString& stringModules,
-                                                                     HWND ownerWindow, const std::string& feature,
-                                                                     const std::string& key)
-    : CCstMessage_24(dataMgr, stringModules, ownerWindow, feature), m_key(key) {}
-
-void CCstMessage_24_forRetrieveDocName::GetFeatureName(const std::string& feature, WString& name) {
-  name = KeyedFeatureName(feature, m_key);
-}
-
-CCstMessage_119_forRetrieveDocName::CCstMessage_119_forRetrieveDocName(IDataMgr* dataMgr,
-                                                                       const WString& stringModules, HWND ownerWindow,
-                                                                       const std::string& feature,
-                                                                       const std::string& key)
-    : CCstMessage_119(dataMgr, stringModules, ownerWindow, feature), m_key(key) {}
-
-void CCstMessage_119_forRetrieveDocName::GetFeatureName(const std::string& feature, WString& name) {
-  name = KeyedFeatureName(feature, m_key);
-}
-
 CCstMessage_05::CCstMessage_05(IDataMgr* dataMgr, const WString& stringModules, HWND ownerWindow,
                                const std::string& feature)
     : CCstMessage(dataMgr, stringModules, ownerWindow), m_feature(feature) {}

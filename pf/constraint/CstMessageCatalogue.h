@@ -222,24 +222,27 @@ class CCstMessage_24 : public CCstMessage {
 
 // The document-name messages of the retrieve dialog name the feature as the
 // control `key` labels it.
-class CCstMessage_24_forRetrieveDocName : public CCstMessage_24 {
+template <class Base>
+class CCstKeyedNameMessage : public Base {
  public:
-  CCstMessage_24_forRetrieveDocName(IDataMgr* dataMgr, const WString& stringModules, HWND ownerWindow,
-                                    const std::string& feature, const std::string& key);
-  void GetFeatureName(const std::string& feature, WString& name) override;
+  CCstKeyedNameMessage(IDataMgr* dataMgr, const WString& stringModules, HWND ownerWindow, const std::string& feature,
+                       const std::string& key)
+      : Base(dataMgr, stringModules, ownerWindow, feature), m_key(key) {}
+  void GetFeatureName(const std::string& feature, WString& name) override {
+    name = this->KeyedFeatureName(feature, m_key);
+  }
 
  private:
   const std::string& m_key;
 };
 
-class CCstMessage_119_forRetrieveDocName : public CCstMessage_119 {
+class CCstMessage_24_forRetrieveDocName : public CCstKeyedNameMessage<CCstMessage_24> {
  public:
-  CCstMessage_119_forRetrieveDocName(IDataMgr* dataMgr, const WString& stringModules, HWND ownerWindow,
-                                     const std::string& feature, const std::string& key);
-  void GetFeatureName(const std::string& feature, WString& name) override;
-
- private:
-  const std::string& m_key;
+  using CCstKeyedNameMessage::CCstKeyedNameMessage;
+};
+class CCstMessage_119_forRetrieveDocName : public CCstKeyedNameMessage<CCstMessage_119> {
+ public:
+  using CCstKeyedNameMessage::CCstKeyedNameMessage;
 };
 
 // The caller's text with the feature's limits.
