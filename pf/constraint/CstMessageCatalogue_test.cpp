@@ -53,15 +53,15 @@ void FillSampleSettings(msgtest::MessageDataMgr& data) {
       {{"Staple", "On"}, W("On")},              {{"Staple", "Off"}, W("Off")},
       {{"JobType", "SecurePrint"}, W("Secure print")}, {{"JobType", "Mailbox"}, W("Mailbox")},
   };
-  data.wideOptions = {{"Copies", W("999")}};
-  data.options = {{"ShareCustomForm", "On"}};
-  data.attributes.features = {
+  data.model.wideOptions = {{"Copies", W("999")}};
+  data.model.options = {{"ShareCustomForm", "On"}};
+  data.model.attributes.features = {
       {{"SecurePrintUserID", "*MinLength:"}, {"1"}}, {{"SecurePrintUserID", "*MaxLength:"}, {"8"}},
       {{"SettingName", "*MaxLength:"}, {"63"}},      {{"RetrieveDocName", "*MaxLength:"}, {"63"}},
       {{"FormFolder", "*MinLength:"}, {"1"}},        {{"FormFolder", "*MaxLength:"}, {"255"}},
       {{"FormName", "*MaxLength:"}, {"31"}},
   };
-  data.attributes.globals = {{"*MaxCommonForm:", "100"}, {"*MaxLocalForm:", "20 forms"}};
+  data.model.attributes.globals = {{"*MaxCommonForm:", "100"}, {"*MaxLocalForm:", "20 forms"}};
   data.macros = {{"@CM_NoConstraintMessageFeatures", {"SecurePrintPasscode"}}};
 }
 
@@ -410,9 +410,9 @@ TEST_F(SampleMessagesTest, HalfOfTheMaximum) {
   };
   for (const Case& c : cases) {
     if (c.maximum.empty()) {
-      m_data.attributes.features.erase({"SecurePrintUserID", "*MaxLength:"});
+      m_data.model.attributes.features.erase({"SecurePrintUserID", "*MaxLength:"});
     } else {
-      m_data.attributes.features[{"SecurePrintUserID", "*MaxLength:"}] = c.maximum;
+      m_data.model.attributes.features[{"SecurePrintUserID", "*MaxLength:"}] = c.maximum;
     }
     CCstMessage_24(&m_data, m_modules, nullptr, kSecureUserID).Show();
     EXPECT_EQ(OneBox().text, c.text);
@@ -446,12 +446,12 @@ TEST_F(SampleMessagesTest, FormLimits) {
   EXPECT_EQ(OneBox().text, W("No more forms can be added: the limit is 100.\n"));
   EXPECT_TRUE(m_data.optionReads.empty());
   // Any other setting reads it; unreadable, nothing is shown.
-  m_data.options.clear();
+  m_data.model.options.clear();
   EXPECT_FALSE(CCstMessage_100(&m_data, m_modules, nullptr).ShowForSetting("PaperSize", "A4", {}));
   EXPECT_EQ(m_data.optionReads, std::vector<std::string>{"ShareCustomForm"});
   EXPECT_TRUE(msgtest::Boxes().empty());
   // An absent limit shows 0.
-  m_data.attributes.globals.clear();
+  m_data.model.attributes.globals.clear();
   pal::ScriptMessageBoxAnswer(IDOK);
   EXPECT_TRUE(CCstMessage_99(&m_data, m_modules, nullptr).ShowForSetting("x", "y", {}));
   EXPECT_EQ(OneBox().text, W("At most 0 shared forms can be stored. Continue?\n"));
@@ -493,7 +493,7 @@ TEST_F(SampleMessagesTest, TheDialogsConsentNamesOnlyTheOtherChanges) {
   EXPECT_EQ(OneBox().text,
             W("To use this setting, these settings must change:\n    2-sided printing: Long edge\n") + legacy);
   // With the printer's identity it offers the check box.
-  m_data.printer = m_printer->Get();
+  m_data.model.printer = m_printer->Get();
   pal::ScriptMessageBoxAnswer(IDYES);
   EXPECT_TRUE(CCstMessage_118(&m_data, m_modules, nullptr, 68).ShowWithArgs("JobType", "SecurePrint", causes.list,
                                                                            solution.list));

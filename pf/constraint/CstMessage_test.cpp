@@ -58,7 +58,7 @@ class CstMessageTest : public ottest::MachineRootTest {
         {{"Trailing", "A4"}, W("A4")},
         {{"Label", "x"}, W("X")},
     };
-    m_data.wideOptions = {{"wmName", W("CONFIDENTIAL")}};
+    m_data.model.wideOptions = {{"wmName", W("CONFIDENTIAL")}};
     m_data.macros = {{"@CM_NoConstraintMessageFeatures", {"Secret"}}};
   }
   void TearDown() override { msgtest::ResetBoxes(); }
@@ -126,9 +126,9 @@ TEST_F(CstMessageTest, FeatureNamesAndTheWatermarkRule) {
 }
 
 TEST_F(CstMessageTest, LengthLimits) {
-  m_data.attributes.features[{"Name", "*MinLength:"}] = {"4"};
-  m_data.attributes.features[{"Name", "*MaxLength:"}] = {"12", "99"};
-  m_data.attributes.features[{"Open", "*MaxLength:"}] = {};
+  m_data.model.attributes.features[{"Name", "*MinLength:"}] = {"4"};
+  m_data.model.attributes.features[{"Name", "*MaxLength:"}] = {"12", "99"};
+  m_data.model.attributes.features[{"Open", "*MaxLength:"}] = {};
   CCstMessage message(&m_data, kModules, nullptr);
   WString minimum = W("?");
   WString maximum = W("kept");
@@ -299,8 +299,7 @@ class ConsentBoxTest : public CstMessageTest {
     CstMessageTest::SetUp();
     ASSERT_EQ(ottest::InstallSamplePrinter(W("P")), static_cast<DWORD>(ERROR_SUCCESS));
     m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
-    m_data.printer = m_printer->Get();
-    m_data.manager = &m_manager;
+    m_data.model.printer = m_printer->Get();
   }
 
   // One run of a consent message, as the constraint action makes it.
@@ -320,7 +319,6 @@ class ConsentBoxTest : public CstMessageTest {
 
   const Settings m_causes{{"Staple", "On"}};
   const Settings m_solution{{"Staple", "Off"}};
-  ottest::FakeDeviceModelMgr m_manager;
   std::unique_ptr<ottest::ScopedPrinter> m_printer;
 };
 
@@ -343,7 +341,7 @@ TEST_F(ConsentBoxTest, TickedAndAcceptedItStopsAskingForThatPrinter) {
   // Another printer is still asked.
   ASSERT_EQ(ottest::InstallSamplePrinter(W("Q")), static_cast<DWORD>(ERROR_SUCCESS));
   ottest::ScopedPrinter other(W("Q"));
-  m_data.printer = other.Get();
+  m_data.model.printer = other.Get();
   pal::ScriptMessageBoxAnswer(IDNO);
   EXPECT_FALSE(Ask());
   EXPECT_EQ(msgtest::Boxes().size(), 2u);
@@ -366,22 +364,22 @@ TEST_F(ConsentBoxTest, AnswersWithoutTheTickChangeNothing) {
 }
 
 TEST_F(ConsentBoxTest, WarningsLockedOnByTheCustomisationOfferNoCheckBox) {
-  m_manager.attributes.features[{"WarningDisplaying", "*CustomizeFlag:"}] = {"NotChange"};
-  m_manager.attributes.features[{"WarningDisplaying", "DefaultOption"}] = {"Show"};
+  m_data.model.attributes.features[{"WarningDisplaying", "*CustomizeFlag:"}] = {"NotChange"};
+  m_data.model.attributes.features[{"WarningDisplaying", "DefaultOption"}] = {"Show"};
   pal::ScriptMessageBoxAnswer(IDYES, true);
   EXPECT_TRUE(Ask());
   ASSERT_EQ(msgtest::Boxes().size(), 1u);
   EXPECT_FALSE(msgtest::Boxes()[0].withCheckBox);
   EXPECT_TRUE(m_data.writes.empty());
   // Locked to the other option, the box is offered.
-  m_manager.attributes.features[{"WarningDisplaying", "DefaultOption"}] = {"NotShow"};
+  m_data.model.attributes.features[{"WarningDisplaying", "DefaultOption"}] = {"NotShow"};
   pal::ScriptMessageBoxAnswer(IDYES);
   EXPECT_TRUE(Ask());
   EXPECT_TRUE(msgtest::Boxes().back().withCheckBox);
 }
 
 TEST_F(ConsentBoxTest, APrinterWithoutAnIdentityGetsThePlainBox) {
-  m_data.printer = nullptr;
+  m_data.model.printer = nullptr;
   pal::ScriptMessageBoxAnswer(IDYES, true);
   EXPECT_TRUE(Ask());
   ASSERT_EQ(msgtest::Boxes().size(), 1u);

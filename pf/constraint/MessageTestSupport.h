@@ -16,8 +16,12 @@
 
 namespace msgtest {
 
-class MessageDataMgr : public ottest::DataMgrDouble {
+// Options, attributes and the printer come from the manager double behind
+// it (`model`), which also serves the customisation checks.
+class MessageDataMgr : public ottest::FakeDataMgr {
  public:
+  MessageDataMgr() : FakeDataMgr(&model) {}
+
   bool LoadStringFromList(const WString& list, UINT id, WString& text) override {
     loadedLists.push_back(list);
     if (resources != nullptr) return resources->LoadStringFromList(list, id, text);
@@ -39,32 +43,20 @@ class MessageDataMgr : public ottest::DataMgrDouble {
     return true;
   }
   HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    const auto it = wideOptions.find(feature);
-    if (it == wideOptions.end()) return E_FAIL;
-    option = it->second;
-    return S_OK;
+    return model.GetOptionWide(feature, option);
   }
   HRESULT GetOptionString(const std::string& feature, std::string& option) override {
     optionReads.push_back(feature);
-    const auto it = options.find(feature);
-    if (it == options.end()) {
-      option.clear();
-      return E_FAIL;
-    }
-    option = it->second;
-    return S_OK;
+    return FakeDataMgr::GetOptionString(feature, option);
   }
   HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
     writes.emplace_back(feature, option);
-    options[feature] = option;
+    model.options[feature] = option;
     return S_OK;
   }
   HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                     std::vector<std::string>& values) override {
-    return attributes.Feature(feature, attribute, values);
-  }
-  HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
-    return attributes.Global(attribute, text);
+    return model.GetFeatureAttributeValues(feature, attribute, values);
   }
   bool EvaluateMacro(const std::string& macro, const std::string& feature,
                      std::vector<std::string>& results) override {
@@ -74,23 +66,17 @@ class MessageDataMgr : public ottest::DataMgrDouble {
     results.insert(results.end(), it->second.begin(), it->second.end());
     return true;
   }
-  HANDLE GetPrinter() override { return printer; }
-  Otpf::IDeviceModelMgr* GetDeviceModelMgr() override { return manager; }
 
+  ottest::FakeDeviceModelMgr model;  // options, wide options, attributes, printer
   Otpf::IResourceHandler* resources = nullptr;  // else `strings`
   std::map<UINT, WString> strings;
   std::vector<WString> loadedLists;
   std::map<std::string, WString> featureNames;
   std::map<std::pair<std::string, std::string>, WString> optionNames;
-  std::map<std::string, WString> wideOptions;
-  std::map<std::string, std::string> options;
   std::vector<std::string> optionReads;
   std::vector<std::pair<std::string, std::string>> writes;
-  ottest::AttributeTables attributes;
   std::map<std::string, std::vector<std::string>> macros;
   std::vector<std::pair<std::string, std::string>> macroCalls;
-  HANDLE printer = nullptr;
-  Otpf::IDeviceModelMgr* manager = nullptr;
 };
 
 // The boxes shown since the last Reset, and the answers they are to get.
