@@ -21,5 +21,6 @@ std::vector<ModuleExport> Ws2_32Exports();
 std::vector<ModuleExport> Kernel32Exports();
 std::vector<ModuleExport> IphlpapiExports();
 std::vector<ModuleExport> Inetmib1Exports();
+std::vector<ModuleExport> ShlwapiExports();
 
 }  // namespace pal::detail

@@ -37,6 +37,7 @@ const pal::detail::BuiltInModule kBuiltInModules[] = {
     {"wsock32.dll", &pal::detail::Ws2_32Exports, false},
     {"iphlpapi.dll", &pal::detail::IphlpapiExports, false},
     {"inetmib1.dll", &pal::detail::Inetmib1Exports, false},
+    {"shlwapi.dll", &pal::detail::ShlwapiExports, false},
 };
 
 constexpr DWORD kDataFlags =
@@ -311,7 +312,9 @@ FARPROC ExportOf(const Module& module, LPCSTR procName) {
   const auto ordinal = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(procName));
   if (const auto* exports = module.Exports()) {
     for (const auto& e : *exports) {
-      if (byOrdinal ? (e.ordinal != 0 && e.ordinal == ordinal) : e.name == procName) return e.proc;
+      // An export without a name is bound by its ordinal only.
+      if (byOrdinal ? (e.ordinal != 0 && e.ordinal == ordinal) : (!e.name.empty() && e.name == procName))
+        return e.proc;
     }
     return nullptr;
   }

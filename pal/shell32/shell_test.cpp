@@ -61,4 +61,28 @@ TEST_F(ShellTest, CheckBoxAnswerIsRemembered) {
   EXPECT_EQ(pal::MessageBoxLog().size(), 3u);
 }
 
+using CheckBoxFn = int(HWND, LPCWSTR, LPCWSTR, UINT, int, LPCWSTR);
+
+TEST_F(ShellTest, ShlwapiExportsTheCheckBoxByOrdinalOnly) {
+  WCHAR folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const WString path = WString(folder, length) + W("\\shlwapi.dll");
+  HMODULE shell = LoadLibraryW(path.c_str());
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(GetProcAddress(shell, "SHMessageBoxCheckW"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  EXPECT_EQ(GetProcAddress(shell, ""), nullptr);
+  EXPECT_EQ(GetProcAddress(shell, MAKEINTRESOURCEA(190)), nullptr);
+  auto* show = pal::ProcCast<CheckBoxFn*>(GetProcAddress(shell, MAKEINTRESOURCEA(191)));
+  ASSERT_NE(show, nullptr);
+  pal::ScriptMessageBoxAnswer(IDYES);
+  EXPECT_EQ(show(nullptr, W("t\n"), W("c"), MB_YESNO, IDYES, W("Msg_14")), IDYES);
+  ASSERT_EQ(pal::MessageBoxLog().size(), 1u);
+  EXPECT_TRUE(pal::MessageBoxLog()[0].withCheckBox);
+  EXPECT_TRUE(FreeLibrary(shell));
+  // Outside the system folder the name is no system module.
+  EXPECT_EQ(LoadLibraryW(W("C:\\elsewhere\\shlwapi.dll")), nullptr);
+}
+
 }  // namespace
