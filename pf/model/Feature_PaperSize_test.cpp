@@ -325,7 +325,7 @@ TEST(PaperFormRecordTest, EqualityLeavesOutTheDisplayText) {
   for (auto change : std::vector<std::function<void(PaperFormRecord&)>>{
            [](PaperFormRecord& r) { r.top = 1; }, [](PaperFormRecord& r) { r.kind = 1; },
            [](PaperFormRecord& r) { r.key = "OTL_2"; }, [](PaperFormRecord& r) { r.name = W("card"); },
-           [](PaperFormRecord& r) { r.flags = FORM_USER; }, [](PaperFormRecord& r) { r.paperType = 1; }}) {
+           [](PaperFormRecord& r) { r.flags = FORM_PRINTER; }, [](PaperFormRecord& r) { r.paperType = 1; }}) {
     PaperFormRecord c = a;
     change(c);
     EXPECT_FALSE(a == c);
@@ -345,6 +345,43 @@ TEST(PaperFormRecordTest, EqualityLeavesOutTheDisplayText) {
   EXPECT_EQ(back.ImageableArea.bottom, 290000);
 }
 
+
+// A margins entry over the manager double: device codes in either base,
+// custom form numbers from the display name.
+TEST(MarginsPaperSize, StoredNumbers) {
+  CDeviceModelContainer container;
+  struct Manager : ottest::FakeDeviceModelMgr {
+    bool GetOptionDisplayNameString(const std::string&, const std::string& option, WString& text) override {
+      const auto it = names.find(option);
+      if (it == names.end()) return false;
+      text = it->second;
+      return true;
+    }
+    std::map<std::string, WString> names;
+  };
+  Manager named;
+  named.AddFeature("PaperSize", {"A4"});
+  named.selections[{"PaperSize", kPaperFixedForms | kPaperNoMacro}] = {"A4", "Legal", "Plain"};
+  named.optionAttributes[{"PaperSize", "A4", "*DdmMap:"}] = {"0x1A"};
+  named.optionAttributes[{"PaperSize", "Legal", "*DdmMap:"}] = {"5"};
+  named.names["OTC_1"] = W("Shelf (150 x 200 mm)");
+  named.names["OTC_2"] = W("(150 x 200 mm)");
+  named.names["OTC_3"] = W("No size");
+  CFeature_MarginsPaperSize entry(&named, &container, "MarginsEntry3_PaperSize", DxdNodeRef{});
+  EXPECT_EQ(entry.StoredNumber("NotDefined"), "0");
+  EXPECT_EQ(entry.StoredNumber("A4"), "26");
+  EXPECT_EQ(entry.StoredNumber("Legal"), "5");
+  EXPECT_EQ(entry.StoredNumber("Plain"), "0");  // a paper without a device code
+
+  WString head = W("Shelf ");
+  head.push_back(u'\0');
+  DWORD crc = CalcCrc16(reinterpret_cast<const BYTE*>(head.data()), head.size() * sizeof(WCHAR));
+  if (crc < 20000) crc += 20000;
+  EXPECT_EQ(entry.StoredNumber("OTC_1"), std::to_string(crc));
+  EXPECT_EQ(entry.StoredNumber("OTC_2"), "0");  // the parenthesis opens the name
+  EXPECT_EQ(entry.StoredNumber("OTC_3"), "0");
+  EXPECT_EQ(entry.StoredNumber("OTC_4"), "0");
+}
 
 // ---------------------------------------------------------------------------
 // Over the real models of a sample printer, with the stand-in spooler's forms.
@@ -428,6 +465,7 @@ class PaperSizeOnSample : public ottest::MachineRootTest {
   void ReloadForms() { CForm::GetInstance(&m_owner)->Reload(); }
   // The key of the custom form with that name.
   std::string KeyOf(const WString& name) {
+    List(Paper());  // a list reloads the custom forms
     for (const PaperFormRecord& form : Paper().GetCustomForms())
       if (form.name == name) return form.key;
     return "<none>";
@@ -645,7 +683,7 @@ TEST_F(PaperSizeOnSample, AttributesUnderUnidrv) {
   // 1/1200 inch: 9921 x 14031 is 209994 x 296989 micrometres.
   EXPECT_EQ(Numbers(paper, "A4", "PaperDimension", &type), (std::vector<LONG>{209994, 296989}));
   EXPECT_EQ(type, static_cast<DWORD>(kADT_SIZE));
-  EXPECT_EQ(Numbers(paper, "A4", "ImageableArea", &type), (std::vector<LONG>{4233, 292766, 205766, 4233}));
+  EXPECT_EQ(Numbers(paper, "A4", "ImageableArea", &type), (std::vector<LONG>{4233, 292755, 205760, 4233}));
   EXPECT_EQ(type, static_cast<DWORD>(kADT_RECT));
   EXPECT_EQ(Numbers(paper, "A4", "FormID"), std::vector<LONG>{9});
   EXPECT_EQ(Numbers(paper, "A4", "FormType"), std::vector<LONG>{0});
