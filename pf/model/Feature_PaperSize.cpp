@@ -232,10 +232,10 @@ bool CFeature_PaperSize::ReadsOn(const char* feature) {
 }
 
 HRESULT CFeature_PaperSize::GetOptionList(const char* const** names, DWORD* count) {
-  return GetOptionList(names, count, 0);
+  return GetOptionListBySelection(names, count, 0);
 }
 
-HRESULT CFeature_PaperSize::GetOptionList(const char* const** names, DWORD* count, DWORD switches) {
+HRESULT CFeature_PaperSize::GetOptionListBySelection(const char* const** names, DWORD* count, DWORD switches) {
   if (switches == 0) switches = kPaperFixedForms | kPaperCustomSize | kPaperCommonForms | kPaperLocalForms |
                                 kPaperEmulationForms;
   LoadOptionForms();

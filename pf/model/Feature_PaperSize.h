@@ -96,7 +96,7 @@ class CFeature_PaperSize : public CFeature_PaperSize_Common {
   HRESULT GetOptionList(const char* const** names, DWORD* count) override;
   // The keys of the records that the switches select; always succeeds. The
   // pointers stay valid until the next list.
-  virtual HRESULT GetOptionList(const char* const** names, DWORD* count, DWORD switches);
+  HRESULT GetOptionListBySelection(const char* const** names, DWORD* count, DWORD switches) override;
   HRESULT GetOptionAttribute(const char* option, const char* attribute, DWORD* type, const BYTE** data,
                              DWORD* size) override;
   HRESULT GetOptionRaw(const char** option) override;
