@@ -4,6 +4,8 @@
 
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/Feature_InputBin.h"
+#include "pf/model/Feature_PaperSizeBorrowers.h"
+#include "pf/model/Feature_PaperSizeCores.h"
 #include "pf/model/Feature_PlugIn.h"
 
 namespace Otpf {
@@ -51,6 +53,21 @@ std::unique_ptr<CFeature> MakeInputBin(const FeatureMakeArgs& a) {
 
 // One row per name; the first row that takes a name wins.
 constexpr FeatureClassRow kFeatureClasses[] = {
+    // The paper sizes: every one needs its options updated.
+    {"PaperSize", &MakeByCore<CFeature_PaperSize_Uni, CFeature_PaperSize_PS, 1>},
+    {"OutputPaperSize", &Make<CFeature_OutputPaperSize, 1>},
+    {"CustomPageWidth", &Make<CFeature_CustomSize>},
+    {"CustomPageLength", &Make<CFeature_CustomSize>},
+    {"BookletOutputPaperSize", &Make<CFeature_PaperSize_Common, 1>},
+    {"SPPaperSize", &Make<CFeature_PaperSize_Common, 1>},
+    {"SPPaperSize2nd", &Make<CFeature_PaperSize_Common, 1>},
+    {"wmPreviewPaperSize", &Make<CFeature_wmPreviewPaperSize, 1>},
+    {"MarginsEntry1_PaperSize", &Make<CFeature_MarginsPaperSize, 1>},
+    {"MarginsEntry2_PaperSize", &Make<CFeature_MarginsPaperSize, 1>},
+    {"MarginsEntry3_PaperSize", &Make<CFeature_MarginsPaperSize, 1>},
+    {"MarginsEntry4_PaperSize", &Make<CFeature_MarginsPaperSize, 1>},
+    {"MarginsEntry5_PaperSize", &Make<CFeature_MarginsPaperSize, 1>},
+    {"MarginsEntry6_PaperSize", &Make<CFeature_MarginsPaperSize, 1>},
     {"InputBin", &MakeInputBin},
     {"DefaultSource", &Make<CFeature_DefaultSource>},
 };

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <winspool.h>
@@ -21,6 +22,7 @@
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/model/DeviceModelContainer.h"
+#include "pf/model/DeviceModelMgrImpl.h"
 #include "pf/model/DeviceModel_PlugIn.h"
 #include "pf/model/DeviceModel_public.h"
 #include "pf/model/Feature_PaperSizeBorrowers.h"
@@ -127,9 +129,7 @@ class PaperOwner : public ottest::NullDeviceModelMgr {
   }
   HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) override {
     CFeature* found = Find(feature);
-    if (found == nullptr) return E_FAIL;
-    if (auto* paper = dynamic_cast<CFeature_PaperSize*>(found)) return paper->GetOptionList(names, count, selection);
-    return found->GetOptionList(names, count);
+    return found != nullptr ? found->GetOptionListBySelection(names, count, selection) : E_FAIL;
   }
   HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD selection) override {
     const char* const* list = nullptr;
@@ -247,7 +247,7 @@ Strings List(CFeature& feature) {
 Strings List(CFeature_PaperSize& feature, DWORD switches) {
   const char* const* names = nullptr;
   DWORD count = 0;
-  if (feature.GetOptionList(&names, &count, switches) != S_OK) return {"<fail>"};
+  if (feature.GetOptionListBySelection(&names, &count, switches) != S_OK) return {"<fail>"};
   return Strings(names, names + count);
 }
 
@@ -276,6 +276,17 @@ WString Wide(CFeature& feature, const char* option, const char* attribute) {
       type != kADT_UNICODE)
     return W("<fail>");
   return WString(reinterpret_cast<const WCHAR*>(data), size / sizeof(WCHAR));
+}
+
+// "NeedOptionUpdate": one byte.
+int UpdateFlag(CFeature& feature) {
+  DWORD type = 0;
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  if (feature.GetAttribute("NeedOptionUpdate", &type, &data, &size) != S_OK || data == nullptr || size != 1 ||
+      type != kADT_BOOL)
+    return -1;
+  return *data;
 }
 
 std::string Text(CFeature& feature, const char* attribute) {
@@ -431,6 +442,7 @@ class PaperSizeOnSample : public ottest::MachineRootTest {
 
   // Both cores list the same papers, forms and groups.
   void CheckOptionLists(bool postScript);
+  void CheckManagerClasses(bool postScript);
 
   CFeature_PaperSize& Paper() { return m_owner.As<CFeature_PaperSize>("PaperSize"); }
   DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(m_devmode.data()); }
@@ -849,7 +861,7 @@ TEST_F(PaperSizeOnSample, CustomSizeLimits) {
     DWORD size = 0;
     ASSERT_EQ(w.GetAttribute("*MaxValue:", &type, &data, &size), S_OK);
     EXPECT_EQ(size, std::strlen(row.maxWidth));  // no terminator counted
-    EXPECT_EQ(Text(w, "NeedOptionUpdate"), "");  // flag 0
+    EXPECT_EQ(UpdateFlag(w), 0);
   }
   m_owner.globals["*DXDSpecVersion:"] = "1.1";
   DxdNodeRef other;
@@ -976,6 +988,60 @@ TEST_F(PaperSizeOnSample, WatermarkPreviewNeverOffersTheCustomSize) {
   EXPECT_EQ(List(preview), (Strings{"A3", "A4", "A5", "B4", "B5", "Letter", "Tabloid", "Statement", "Executive",
                                     "EnvDL", KeyOf(W("Card"))}));
   EXPECT_EQ(Numbers(preview, "A4", "FormID"), std::vector<LONG>{9});
+}
+
+
+// The manager makes the paper-size family by feature name, the paper size by
+// the core beneath.
+TEST_F(PaperSizeOnSample, TheManagerMakesTheFamilyUnderUnidrv) {
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleMonoDriver, false));
+  CheckManagerClasses(false);
+}
+
+TEST_F(PaperSizeOnSample, TheManagerMakesTheFamilyUnderPostScript) {
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSamplePsDriver, true));
+  CheckManagerClasses(true);
+}
+
+void PaperSizeOnSample::CheckManagerClasses(bool postScript) {
+  {
+    CDeviceModelMgr manager;
+    if (postScript)
+      manager.SetPsCoreHelper(m_ps.p);
+    else
+      manager.SetUniCoreHelper(m_uni.p);
+    manager.SetDescriptionAccess(m_description);
+    manager.SetPublicDevmode(Devmode());
+    manager.SetPrivateDevmode(m_private.data());
+    manager.SetPrinter(m_printer->Get());
+    ASSERT_EQ(manager.Open(1), S_OK);
+    const auto made = [&](const char* name) { return manager.FindFeature(name); };
+    if (postScript) {
+      EXPECT_NE(dynamic_cast<CFeature_PaperSize_PS*>(made("PaperSize")), nullptr);
+    } else {
+      EXPECT_NE(dynamic_cast<CFeature_PaperSize_Uni*>(made("PaperSize")), nullptr);
+    }
+    EXPECT_NE(dynamic_cast<CFeature_OutputPaperSize*>(made("OutputPaperSize")), nullptr);
+    EXPECT_NE(dynamic_cast<CFeature_wmPreviewPaperSize*>(made("wmPreviewPaperSize")), nullptr);
+    for (const char* name : {"CustomPageWidth", "CustomPageLength"}) {
+      EXPECT_NE(dynamic_cast<CFeature_CustomSize*>(made(name)), nullptr) << name;
+      EXPECT_EQ(UpdateFlag(*made(name)), 0) << name;
+    }
+    for (int i = 1; i <= 6; ++i) {
+      const std::string name = "MarginsEntry" + std::to_string(i) + "_PaperSize";
+      EXPECT_NE(dynamic_cast<CFeature_MarginsPaperSize*>(made(name.c_str())), nullptr) << name;
+    }
+    CFeature* booklet = made("BookletOutputPaperSize");
+    ASSERT_NE(booklet, nullptr);
+    EXPECT_EQ(typeid(*booklet), typeid(CFeature_PaperSize_Common));
+    for (const char* name : {"PaperSize", "OutputPaperSize", "wmPreviewPaperSize", "BookletOutputPaperSize"})
+      EXPECT_EQ(UpdateFlag(*made(name)), 1) << name;
+    // The manager hands the selection to the paper size.
+    manager.SetEventKind(1);
+    std::vector<std::string> fixed;
+    ASSERT_EQ(manager.GetOptionNameVector("PaperSize", fixed, kPaperFixedForms | kPaperNoMacro), S_OK);
+    EXPECT_EQ(fixed, kSampleFixed);
+  }
 }
 
 }  // namespace
