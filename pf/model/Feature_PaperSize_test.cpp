@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <list>
@@ -551,7 +552,50 @@ void PaperSizeOnSample::CheckOptionLists(bool postScript) {
     EXPECT_EQ(custom.key, "SpecifySize");
     EXPECT_EQ(custom.kind, kCustomSizeKind);
     EXPECT_EQ(custom.number, postScript ? 32767u : 256u);
+
+    // The paper size's own macro cuts the fixed forms unless 0x20 is set.
+    Set("DisplayOversizedPaper", "On");
+    ottest::MacroTable macros;
+    macros.macros[{"@CM_PaperSize", ""}] = {"Letter", "A4"};
+    EXPECT_EQ(List(Paper(), kPaperFixedForms), (Strings{"A4", "Letter"}));
+    EXPECT_EQ(List(Paper(), kPaperFixedForms | kPaperNoMacro), kSampleFixed);
+    // Hidden oversized paper whose macro does not resolve: no fixed form.
+    Set("DisplayOversizedPaper", "Off");
+    EXPECT_EQ(List(Paper(), kPaperFixedForms | kPaperCustomSize), Strings{"SpecifySize"});
   }
+}
+
+// Under devmode emulation the spooler's other forms join as emulation forms,
+// after every other group; a form that an option stands for is not repeated.
+TEST_F(PaperSizeOnSample, EmulationForms) {
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleMonoDriver, false));
+  AddLocalForm(W("Card"), 90000, 139700);
+  ReloadForms();
+  m_owner.emulation = true;
+  const Strings emulation = List(Paper(), kPaperEmulationForms);
+  // "Letter Small" (the second predefined form) is within the limits.
+  EXPECT_NE(std::find(emulation.begin(), emulation.end(), "OTC_2"), emulation.end());
+  EXPECT_EQ(std::find(emulation.begin(), emulation.end(), "OTC_9"), emulation.end());  // A4 is an option's
+  EXPECT_EQ(std::find(emulation.begin(), emulation.end(), "OTC_8"), emulation.end());  // A3 is too wide
+  const Strings all = List(Paper());
+  ASSERT_GT(all.size(), emulation.size());
+  EXPECT_EQ(Strings(all.end() - static_cast<long>(emulation.size()), all.end()), emulation);
+  EXPECT_EQ(List(Paper(), kPaperCommonForms), Strings{});  // not among the plain common forms
+  EXPECT_EQ(Wide(Paper(), "A4", "DisplayName"), W("A4"));  // the form's name
+  EXPECT_EQ(Wide(Paper(), "OTC_2", "DisplayName"), W("Letter Small"));
+  Set("pfsst_DisplayUserSize", "Off");
+  EXPECT_EQ(List(Paper(), kPaperEmulationForms), Strings{});
+  m_owner.emulation = false;
+  Set("pfsst_DisplayUserSize", "On");
+  EXPECT_EQ(List(Paper(), kPaperEmulationForms), Strings{});
+}
+
+// The A3 model does not offer the small American sizes.
+TEST_F(PaperSizeOnSample, ModelMacroCutsTheFixedForms) {
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleA3Driver, false));
+  EXPECT_EQ(List(Paper(), kPaperFixedForms),
+            (Strings{"A3", "A4", "A5", "B4", "B5", "Letter", "Legal", "Tabloid", "Env10", "EnvDL"}));
+  EXPECT_EQ(List(Paper(), kPaperFixedForms | kPaperNoMacro), kSampleFixed);
 }
 
 
