@@ -31,6 +31,7 @@
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
+#include "tests/support/SampleModels.h"
 #include "tests/support/SamplePrinter.h"
 
 namespace Otpf {
@@ -398,44 +399,16 @@ TEST(MarginsPaperSize, StoredNumbers) {
 // ---------------------------------------------------------------------------
 // Over the real models of a sample printer, with the stand-in spooler's forms.
 
-using ottest::Ref;
-
-class PaperSizeOnSample : public ottest::MachineRootTest {
+class PaperSizeOnSample : public ottest::MachineRootTest, protected ottest::SampleModels {
  protected:
   void TearDown() override {
     m_owner.Forget();
     CForm::DestroyInstance();
-    m_container.DeleteModels();
-    SetCoreKind(m_coreKind);
+    CloseModels();
   }
 
   void Open(const WString& driver, bool postScript) {
-    m_coreKind = GetCoreKind();
-    SetCoreKind(postScript ? kCoreKindPostScript : kCoreKindUnidrv);
-    ASSERT_EQ(ottest::InstallSamplePrinter(W("P"), driver), ERROR_SUCCESS);
-    m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
-    const LONG size = DocumentPropertiesW(nullptr, m_printer->Get(), nullptr, nullptr, nullptr, 0);
-    ASSERT_GT(size, 0);
-    m_devmode.resize(static_cast<size_t>(size));
-    ASSERT_EQ(DocumentPropertiesW(nullptr, m_printer->Get(), nullptr, Devmode(), nullptr, DM_OUT_BUFFER), IDOK);
-    m_description = m_singleton.GetDescription(m_printer->Get());
-    ASSERT_NE(m_description, nullptr);
-    if (postScript) {
-      ASSERT_EQ(pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperPS, m_ps.out(), nullptr),
-                S_OK);
-      m_container.CreatePpdModel(m_ps.p);
-    } else {
-      ASSERT_EQ(
-          pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperUni, m_uni.out(), nullptr),
-          S_OK);
-      m_container.CreateGpdModel(m_uni.p);
-    }
-    ASSERT_EQ(m_container.CreatePlugInModel(m_description, nullptr, m_printer->Get()), S_OK);
-    auto* model = static_cast<CDeviceModel_PlugIn*>(m_container.GetModel(kModelKindDescription));
-    m_private.assign(kPrivateDevmodeHeadSize + model->GetSettings()->GetScope(kScopeDevmode)->GetDataSize(), 0);
-    m_container.AttachPrivateDevmode(m_private.data());
-    model->LoadPreservedValues(m_printer->Get(), 0);
-    m_container.CreatePublicModel(Devmode());
+    ASSERT_NO_FATAL_FAILURE(SampleModels::Open(driver, postScript));
     m_owner.description = m_description;
     m_owner.printer = m_printer->Get();
     ASSERT_TRUE(pal::SetUserLocaleValue(LOCALE_ICOUNTRY, u"49"));
@@ -446,8 +419,6 @@ class PaperSizeOnSample : public ottest::MachineRootTest {
   void CheckManagerClasses(bool postScript);
 
   CFeature_PaperSize& Paper() { return m_owner.As<CFeature_PaperSize>("PaperSize"); }
-  DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(m_devmode.data()); }
-  DWORD Size() const { return static_cast<DWORD>(m_devmode.size()); }
   void Set(const char* feature, const std::string& option) {
     ASSERT_EQ(m_owner.SetOptionString(feature, option), S_OK) << feature << "=" << option;
   }
@@ -484,15 +455,6 @@ class PaperSizeOnSample : public ottest::MachineRootTest {
     return "<none>";
   }
 
-  DWORD m_coreKind = kCoreKindUnknown;
-  CDXDSingleton m_singleton;
-  std::unique_ptr<ottest::ScopedPrinter> m_printer;
-  CDeviceDescription_PlugIn* m_description = nullptr;
-  Ref<IPrintCoreHelperPS> m_ps;
-  Ref<IPrintCoreHelperUni> m_uni;
-  std::vector<BYTE> m_devmode;
-  std::vector<BYTE> m_private;
-  CDeviceModelContainer m_container;
   PaperOwner m_owner{&m_container};
 };
 

@@ -24,6 +24,7 @@
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
+#include "tests/support/SampleModels.h"
 #include "tests/support/SamplePrinter.h"
 #include <winspool.h>
 
@@ -346,43 +347,15 @@ TEST(FeaturePlugIn, CoreOptionsWhenTheDescriptionListsNone) {
 
 using ottest::Ref;
 
-class FeatureOnSample : public ottest::MachineRootTest {
+class FeatureOnSample : public ottest::MachineRootTest, protected ottest::SampleModels {
  protected:
   void TearDown() override {
     m_owner.features.clear();
-    m_container.DeleteModels();
-    SetCoreKind(m_coreKind);
+    CloseModels();
   }
 
-  // A printer of the driver with its three models.
   void Open(const WString& driver, bool postScript) {
-    m_coreKind = GetCoreKind();
-    SetCoreKind(postScript ? kCoreKindPostScript : kCoreKindUnidrv);
-    ASSERT_EQ(ottest::InstallSamplePrinter(W("P"), driver), ERROR_SUCCESS);
-    m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
-    const LONG size = DocumentPropertiesW(nullptr, m_printer->Get(), nullptr, nullptr, nullptr, 0);
-    ASSERT_GT(size, 0);
-    m_devmode.resize(static_cast<size_t>(size));
-    ASSERT_EQ(DocumentPropertiesW(nullptr, m_printer->Get(), nullptr, Devmode(), nullptr, DM_OUT_BUFFER), IDOK);
-    m_description = m_singleton.GetDescription(m_printer->Get());
-    ASSERT_NE(m_description, nullptr);
-    if (postScript) {
-      ASSERT_EQ(pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperPS, m_ps.out(), nullptr),
-                S_OK);
-      m_container.CreatePpdModel(m_ps.p);
-    } else {
-      ASSERT_EQ(
-          pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperUni, m_uni.out(), nullptr),
-          S_OK);
-      m_container.CreateGpdModel(m_uni.p);
-    }
-    ASSERT_EQ(m_container.CreatePlugInModel(m_description, nullptr, m_printer->Get()), S_OK);
-    auto* model = static_cast<CDeviceModel_PlugIn*>(m_container.GetModel(kModelKindDescription));
-    m_private.assign(kPrivateDevmodeHeadSize + model->GetSettings()->GetScope(kScopeDevmode)->GetDataSize(), 0);
-    m_container.AttachPrivateDevmode(m_private.data());
-    // The stored values, as the manager loads them after opening.
-    model->LoadPreservedValues(m_printer->Get(), 0);
-    m_container.CreatePublicModel(Devmode());
+    ASSERT_NO_FATAL_FAILURE(SampleModels::Open(driver, postScript));
     m_owner.description = m_description;
   }
 
@@ -398,19 +371,6 @@ class FeatureOnSample : public ottest::MachineRootTest {
     m_owner.features[name] = std::move(feature);
     return made;
   }
-  CDeviceModel* Model(DWORD kind) { return m_container.GetModel(kind); }
-  DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(m_devmode.data()); }
-  DWORD Size() const { return static_cast<DWORD>(m_devmode.size()); }
-
-  DWORD m_coreKind = kCoreKindUnknown;
-  CDXDSingleton m_singleton;
-  std::unique_ptr<ottest::ScopedPrinter> m_printer;
-  CDeviceDescription_PlugIn* m_description = nullptr;
-  Ref<IPrintCoreHelperPS> m_ps;
-  Ref<IPrintCoreHelperUni> m_uni;
-  std::vector<BYTE> m_devmode;
-  std::vector<BYTE> m_private;
-  CDeviceModelContainer m_container;
   FeatureOwner m_owner{&m_container};
 };
 
