@@ -29,6 +29,7 @@
 #include "pf/model/Feature_PaperSizeBorrowers.h"
 #include "pf/model/Feature_PaperSizeCores.h"
 #include "tests/support/CoreHelperDouble.h"
+#include "tests/support/FeatureOwner.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SampleModels.h"
@@ -44,17 +45,16 @@ using Strings = std::vector<std::string>;
 // description feature as a plain one, public fields over the public model),
 // resolves names as the manager does, and answers event kind, open mode and
 // devmode emulation as a test sets them.
-class PaperOwner : public ottest::NullDeviceModelMgr {
+class PaperOwner : public ottest::FeatureOwner {
  public:
-  explicit PaperOwner(CDeviceModelContainer* container) : m_container(container) {}
+  using FeatureOwner::FeatureOwner;
 
-  CFeature* Find(const char* name) {
+  CFeature* Find(const char* name) override {
     if (name == nullptr) return nullptr;
-    const auto it = m_features.find(name);
-    if (it != m_features.end()) return it->second.get();
+    if (CFeature* found = FeatureOwner::Find(name)) return found;
     std::unique_ptr<CFeature> made = Make(name);
     CFeature* feature = made.get();
-    if (feature != nullptr) m_features[name] = std::move(made);
+    if (feature != nullptr) features[name] = std::move(made);
     return feature;
   }
   template <class T>
@@ -63,22 +63,8 @@ class PaperOwner : public ottest::NullDeviceModelMgr {
     EXPECT_NE(feature, nullptr) << name;
     return *feature;
   }
-  void Forget() { m_features.clear(); }
+  void Forget() { features.clear(); }
 
-  HRESULT GetOption(const char* feature, const char** option) override {
-    if (CFeature* found = Find(feature)) return found->GetOption(option);
-    CDeviceModel* core = PsCore();
-    return core != nullptr ? core->GetOption(feature, option) : E_FAIL;
-  }
-  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
-    const char* text = nullptr;
-    if (GetOption(feature.c_str(), &text) != S_OK || text == nullptr) {
-      option.clear();
-      return E_FAIL;
-    }
-    option = text;
-    return S_OK;
-  }
   HRESULT GetOptionWide(const std::string& feature, WString& option) override {
     std::string text;
     if (FAILED(GetOptionString(feature, text))) return E_FAIL;
@@ -93,22 +79,6 @@ class PaperOwner : public ottest::NullDeviceModelMgr {
     number = value;
     return S_OK;
   }
-  HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
-                               const char** option) override {
-    if (CFeature* found = Find(feature)) return found->GetOptionFromDevmode(devmode, size, option);
-    CDeviceModel* core = PsCore();
-    return core != nullptr ? core->GetOptionFromDevmode(devmode, size, feature, option) : E_FAIL;
-  }
-  HRESULT SetOption(const char* feature, const char* option, DWORD* result) override {
-    if (CFeature* found = Find(feature)) return found->SetOption(option, result);
-    const PRINT_FEATURE_OPTION pair{feature, option};
-    CDeviceModel* core = PsCore();
-    return core != nullptr ? core->SetOption(&pair, result) : E_FAIL;
-  }
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    DWORD result = 0;
-    return SetOption(feature.c_str(), option.c_str(), &result) == S_OK ? S_OK : E_FAIL;
-  }
   HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
     return SetOptionString(feature, WideToUtf8(option));
   }
@@ -122,12 +92,6 @@ class PaperOwner : public ottest::NullDeviceModelMgr {
     CFeature* found = Find(pairs[0].pszFeature);
     return found != nullptr ? found->SetOptionsInDevmode(devmode, size, resolve, pairs, count, written, result)
                             : E_FAIL;
-  }
-  HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) override {
-    const PRINT_FEATURE_OPTION pair{feature, option};
-    DWORD written = 0;
-    DWORD result = 0;
-    return SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result);
   }
   HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) override {
     CFeature* found = Find(feature);
@@ -195,21 +159,17 @@ class PaperOwner : public ottest::NullDeviceModelMgr {
     return true;
   }
   HANDLE GetPrinter() override { return printer; }
-  CDeviceDescription_PlugIn* GetDescriptionAccess() override { return description; }
   DWORD GetEventKind() override { return eventKind; }
   DWORD GetOpenMode() override { return openMode; }
   bool IsDevmodeEmulation() override { return emulation; }
 
   HANDLE printer = nullptr;
-  CDeviceDescription_PlugIn* description = nullptr;
   DWORD eventKind = 1;
   DWORD openMode = 1;
   bool emulation = false;
   std::map<std::string, std::string> globals;  // answered before the description's
 
  private:
-  CDeviceModel* PsCore() { return m_container->IsUniCore() ? nullptr : m_container->GetModel(kModelKindCore); }
-
   // The manager's classes of the paper-size family by feature name.
   std::unique_ptr<CFeature> Make(const std::string& name) {
     for (const char* field : kPublicFeatureNames)
@@ -234,9 +194,7 @@ class PaperOwner : public ottest::NullDeviceModelMgr {
     return std::make_unique<CFeature_PlugIn>(this, m_container, kept, node, 0);
   }
 
-  CDeviceModelContainer* m_container;
   std::list<std::string> m_names;
-  std::map<std::string, std::unique_ptr<CFeature>> m_features;
 };
 
 Strings List(CFeature& feature) {

@@ -22,6 +22,7 @@
 #include "pf/model/Feature_PlugIn.h"
 #include "pf/model/Feature_System.h"
 #include "tests/support/CoreHelperDouble.h"
+#include "tests/support/FeatureOwner.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SampleModels.h"
@@ -30,6 +31,8 @@
 
 namespace Otpf {
 namespace {
+
+using ottest::FeatureOwner;
 
 std::vector<std::string> Names(const char* const* names, DWORD count) {
   std::vector<std::string> list;
@@ -61,75 +64,6 @@ std::string ModelOption(CDeviceModel* model, const char* feature) {
   const char* option = nullptr;
   return model != nullptr && model->GetOption(feature, &option) == S_OK ? option : "<fail>";
 }
-
-// The features' owner: it resolves names as the manager does (its features,
-// else the PostScript core's model) and answers the customise state, the
-// description and the public devmode it is given.
-class FeatureOwner : public ottest::NullDeviceModelMgr {
- public:
-  explicit FeatureOwner(CDeviceModelContainer* container) : m_container(container) {}
-
-  CFeature* Find(const char* name) {
-    const auto it = features.find(name != nullptr ? name : "");
-    return it != features.end() ? it->second.get() : nullptr;
-  }
-  CDeviceModel* Core() {
-    return m_container->IsUniCore() ? nullptr : m_container->GetModel(kModelKindCore);
-  }
-
-  HRESULT GetOption(const char* feature, const char** option) override {
-    if (CFeature* found = Find(feature)) return found->GetOption(option);
-    CDeviceModel* core = Core();
-    return core != nullptr ? core->GetOption(feature, option) : E_FAIL;
-  }
-  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
-    asked.push_back(feature);
-    const char* text = nullptr;
-    if (GetOption(feature.c_str(), &text) != S_OK || text == nullptr) {
-      option.clear();
-      return E_FAIL;
-    }
-    option = text;
-    return S_OK;
-  }
-  HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
-                               const char** option) override {
-    if (CFeature* found = Find(feature)) return found->GetOptionFromDevmode(devmode, size, option);
-    CDeviceModel* core = Core();
-    return core != nullptr ? core->GetOptionFromDevmode(devmode, size, feature, option) : E_FAIL;
-  }
-  HRESULT SetOption(const char* feature, const char* option, DWORD* result) override {
-    if (CFeature* found = Find(feature)) return found->SetOption(option, result);
-    const PRINT_FEATURE_OPTION pair{feature, option};
-    CDeviceModel* core = Core();
-    return core != nullptr ? core->SetOption(&pair, result) : E_FAIL;
-  }
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    DWORD result = 0;
-    return SetOption(feature.c_str(), option.c_str(), &result) == S_OK ? S_OK : E_FAIL;
-  }
-  HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) override {
-    const PRINT_FEATURE_OPTION pair{feature, option};
-    DWORD written = 0;
-    DWORD result = 0;
-    if (CFeature* found = Find(feature))
-      return found->SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result);
-    CDeviceModel* core = Core();
-    return core != nullptr ? core->SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result) : E_FAIL;
-  }
-  CDeviceDescription_PlugIn* GetDescriptionAccess() override { return description; }
-  bool GetCustomizeState() override { return customized; }
-  DEVMODEW* GetPublicDevmode() override { return publicDevmode; }
-
-  std::map<std::string, std::unique_ptr<CFeature>> features;
-  CDeviceDescription_PlugIn* description = nullptr;
-  DEVMODEW* publicDevmode = nullptr;
-  bool customized = false;
-  std::vector<std::string> asked;
-
- private:
-  CDeviceModelContainer* m_container;
-};
 
 // A model answering from tables. Keyed calls name the feature by the node's
 // index in `keys`.
