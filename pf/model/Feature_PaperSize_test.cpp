@@ -608,6 +608,12 @@ TEST_F(PaperSizeOnSample, FormsInTheDevmodeUnderUnidrv) {
   // Before any event the description's reading stands.
   m_owner.eventKind = 10;
   EXPECT_EQ(Read(Paper()), "A5");
+
+  const WString letter = W("Letter");
+  std::copy(letter.c_str(), letter.c_str() + letter.size() + 1, Devmode()->dmFormName);
+  WString formName;
+  ASSERT_EQ(Paper().GetDevmodeFormName(formName), S_OK);
+  EXPECT_EQ(formName, letter);
 }
 
 // The free custom size: Unidrv writes the user size, the PostScript core
