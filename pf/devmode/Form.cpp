@@ -270,9 +270,9 @@ bool CFormLocal::Reload() {
       record.width = width;
       record.length = length;
       record.left = 0;
-      record.bottom = length;
+      record.top = length;
       record.right = width;
-      record.top = 0;
+      record.bottom = 0;
       record.displayText = DisplayText(record.name, width, length);
       forms.push_back(std::move(record));
     }
@@ -455,9 +455,9 @@ DWORD CForm::CanAccessFormDatabase() {
   probe.width = 210000;
   probe.length = 297000;
   probe.left = 0;
-  probe.top = 0;
+  probe.top = 297000;
   probe.right = 210000;
-  probe.bottom = 297000;
+  probe.bottom = 0;
   if (!AddForm(probe)) {
     m_accessLevel = 1;
     return m_accessLevel;

@@ -64,7 +64,7 @@ class FormTest : public ottest::MachineRootTest {
     record.width = width;
     record.length = length;
     record.right = width;
-    record.bottom = length;
+    record.top = length;
     return record;
   }
 
@@ -107,9 +107,9 @@ TEST_F(FormTest, LocalFormsLoadWithinTheirLimitAndSkipKeysWithoutASize) {
     EXPECT_EQ(form.kind, 2u);
     EXPECT_EQ(form.flags, 0u);
     EXPECT_EQ(form.left, 0u);
-    EXPECT_EQ(form.top, 0u);
+    EXPECT_EQ(form.bottom, 0u);
     EXPECT_EQ(form.right, form.width);
-    EXPECT_EQ(form.bottom, form.length);
+    EXPECT_EQ(form.top, form.length);
     EXPECT_NE(form.displayText.find(form.name), WString::npos);
   }
   EXPECT_EQ(local[0].key, "OTL_1");

@@ -22,13 +22,17 @@
 #include "pf/model/Feature_PlugIn.h"
 #include "pf/model/Feature_System.h"
 #include "tests/support/CoreHelperDouble.h"
+#include "tests/support/FeatureOwner.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
+#include "tests/support/SampleModels.h"
 #include "tests/support/SamplePrinter.h"
 #include <winspool.h>
 
 namespace Otpf {
 namespace {
+
+using ottest::FeatureOwner;
 
 std::vector<std::string> Names(const char* const* names, DWORD count) {
   std::vector<std::string> list;
@@ -60,75 +64,6 @@ std::string ModelOption(CDeviceModel* model, const char* feature) {
   const char* option = nullptr;
   return model != nullptr && model->GetOption(feature, &option) == S_OK ? option : "<fail>";
 }
-
-// The features' owner: it resolves names as the manager does (its features,
-// else the PostScript core's model) and answers the customise state, the
-// description and the public devmode it is given.
-class FeatureOwner : public ottest::NullDeviceModelMgr {
- public:
-  explicit FeatureOwner(CDeviceModelContainer* container) : m_container(container) {}
-
-  CFeature* Find(const char* name) {
-    const auto it = features.find(name != nullptr ? name : "");
-    return it != features.end() ? it->second.get() : nullptr;
-  }
-  CDeviceModel* Core() {
-    return m_container->IsUniCore() ? nullptr : m_container->GetModel(kModelKindCore);
-  }
-
-  HRESULT GetOption(const char* feature, const char** option) override {
-    if (CFeature* found = Find(feature)) return found->GetOption(option);
-    CDeviceModel* core = Core();
-    return core != nullptr ? core->GetOption(feature, option) : E_FAIL;
-  }
-  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
-    asked.push_back(feature);
-    const char* text = nullptr;
-    if (GetOption(feature.c_str(), &text) != S_OK || text == nullptr) {
-      option.clear();
-      return E_FAIL;
-    }
-    option = text;
-    return S_OK;
-  }
-  HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
-                               const char** option) override {
-    if (CFeature* found = Find(feature)) return found->GetOptionFromDevmode(devmode, size, option);
-    CDeviceModel* core = Core();
-    return core != nullptr ? core->GetOptionFromDevmode(devmode, size, feature, option) : E_FAIL;
-  }
-  HRESULT SetOption(const char* feature, const char* option, DWORD* result) override {
-    if (CFeature* found = Find(feature)) return found->SetOption(option, result);
-    const PRINT_FEATURE_OPTION pair{feature, option};
-    CDeviceModel* core = Core();
-    return core != nullptr ? core->SetOption(&pair, result) : E_FAIL;
-  }
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    DWORD result = 0;
-    return SetOption(feature.c_str(), option.c_str(), &result) == S_OK ? S_OK : E_FAIL;
-  }
-  HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) override {
-    const PRINT_FEATURE_OPTION pair{feature, option};
-    DWORD written = 0;
-    DWORD result = 0;
-    if (CFeature* found = Find(feature))
-      return found->SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result);
-    CDeviceModel* core = Core();
-    return core != nullptr ? core->SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result) : E_FAIL;
-  }
-  CDeviceDescription_PlugIn* GetDescriptionAccess() override { return description; }
-  bool GetCustomizeState() override { return customized; }
-  DEVMODEW* GetPublicDevmode() override { return publicDevmode; }
-
-  std::map<std::string, std::unique_ptr<CFeature>> features;
-  CDeviceDescription_PlugIn* description = nullptr;
-  DEVMODEW* publicDevmode = nullptr;
-  bool customized = false;
-  std::vector<std::string> asked;
-
- private:
-  CDeviceModelContainer* m_container;
-};
 
 // A model answering from tables. Keyed calls name the feature by the node's
 // index in `keys`.
@@ -346,43 +281,15 @@ TEST(FeaturePlugIn, CoreOptionsWhenTheDescriptionListsNone) {
 
 using ottest::Ref;
 
-class FeatureOnSample : public ottest::MachineRootTest {
+class FeatureOnSample : public ottest::MachineRootTest, protected ottest::SampleModels {
  protected:
   void TearDown() override {
     m_owner.features.clear();
-    m_container.DeleteModels();
-    SetCoreKind(m_coreKind);
+    CloseModels();
   }
 
-  // A printer of the driver with its three models.
   void Open(const WString& driver, bool postScript) {
-    m_coreKind = GetCoreKind();
-    SetCoreKind(postScript ? kCoreKindPostScript : kCoreKindUnidrv);
-    ASSERT_EQ(ottest::InstallSamplePrinter(W("P"), driver), ERROR_SUCCESS);
-    m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
-    const LONG size = DocumentPropertiesW(nullptr, m_printer->Get(), nullptr, nullptr, nullptr, 0);
-    ASSERT_GT(size, 0);
-    m_devmode.resize(static_cast<size_t>(size));
-    ASSERT_EQ(DocumentPropertiesW(nullptr, m_printer->Get(), nullptr, Devmode(), nullptr, DM_OUT_BUFFER), IDOK);
-    m_description = m_singleton.GetDescription(m_printer->Get());
-    ASSERT_NE(m_description, nullptr);
-    if (postScript) {
-      ASSERT_EQ(pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperPS, m_ps.out(), nullptr),
-                S_OK);
-      m_container.CreatePpdModel(m_ps.p);
-    } else {
-      ASSERT_EQ(
-          pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperUni, m_uni.out(), nullptr),
-          S_OK);
-      m_container.CreateGpdModel(m_uni.p);
-    }
-    ASSERT_EQ(m_container.CreatePlugInModel(m_description, nullptr, m_printer->Get()), S_OK);
-    auto* model = static_cast<CDeviceModel_PlugIn*>(m_container.GetModel(kModelKindDescription));
-    m_private.assign(kPrivateDevmodeHeadSize + model->GetSettings()->GetScope(kScopeDevmode)->GetDataSize(), 0);
-    m_container.AttachPrivateDevmode(m_private.data());
-    // The stored values, as the manager loads them after opening.
-    model->LoadPreservedValues(m_printer->Get(), 0);
-    m_container.CreatePublicModel(Devmode());
+    ASSERT_NO_FATAL_FAILURE(SampleModels::Open(driver, postScript));
     m_owner.description = m_description;
   }
 
@@ -398,19 +305,6 @@ class FeatureOnSample : public ottest::MachineRootTest {
     m_owner.features[name] = std::move(feature);
     return made;
   }
-  CDeviceModel* Model(DWORD kind) { return m_container.GetModel(kind); }
-  DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(m_devmode.data()); }
-  DWORD Size() const { return static_cast<DWORD>(m_devmode.size()); }
-
-  DWORD m_coreKind = kCoreKindUnknown;
-  CDXDSingleton m_singleton;
-  std::unique_ptr<ottest::ScopedPrinter> m_printer;
-  CDeviceDescription_PlugIn* m_description = nullptr;
-  Ref<IPrintCoreHelperPS> m_ps;
-  Ref<IPrintCoreHelperUni> m_uni;
-  std::vector<BYTE> m_devmode;
-  std::vector<BYTE> m_private;
-  CDeviceModelContainer m_container;
   FeatureOwner m_owner{&m_container};
 };
 

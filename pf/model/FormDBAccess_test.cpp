@@ -28,7 +28,7 @@ TEST_F(FormDBAccessTest, PassesTheFormCallsToTheSpooler) {
   record.width = 100000;
   record.length = 50000;
   record.right = 100000;
-  record.bottom = 50000;
+  record.top = 50000;  // the upper edge, measured up
   FORM_INFO_1W info = Otpf::ToFormInfo(record);
   ASSERT_TRUE(access.AddForm(&info));
 
@@ -44,7 +44,7 @@ TEST_F(FormDBAccessTest, PassesTheFormCallsToTheSpooler) {
   EXPECT_EQ(back, record);
 
   record.length = 60000;
-  record.bottom = 60000;
+  record.top = 60000;
   info = Otpf::ToFormInfo(record);
   ASSERT_TRUE(access.SetForm(record.name.data(), &info));
   ASSERT_TRUE(access.GetForm(record.name.data(), buffer.data(), needed, &needed));

@@ -1,0 +1,86 @@
+#pragma once
+// The owner of features built over real models in a test: it resolves names
+// as the device model manager does (its features, else the PostScript core's
+// model) and answers the customise state, the description and the public
+// devmode it is given.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pf/model/DeviceModel.h"
+#include "pf/model/DeviceModelContainer.h"
+#include "pf/model/Feature.h"
+#include "tests/support/ModelDoubles.h"
+
+namespace ottest {
+
+class FeatureOwner : public NullDeviceModelMgr {
+ public:
+  explicit FeatureOwner(Otpf::CDeviceModelContainer* container) : m_container(container) {}
+
+  // A derived owner may make features on first use.
+  virtual Otpf::CFeature* Find(const char* name) {
+    const auto it = features.find(name != nullptr ? name : "");
+    return it != features.end() ? it->second.get() : nullptr;
+  }
+  Otpf::CDeviceModel* Core() {
+    return m_container->IsUniCore() ? nullptr : m_container->GetModel(Otpf::kModelKindCore);
+  }
+
+  HRESULT GetOption(const char* feature, const char** option) override {
+    if (Otpf::CFeature* found = Find(feature)) return found->GetOption(option);
+    Otpf::CDeviceModel* core = Core();
+    return core != nullptr ? core->GetOption(feature, option) : E_FAIL;
+  }
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
+    asked.push_back(feature);
+    const char* text = nullptr;
+    if (GetOption(feature.c_str(), &text) != S_OK || text == nullptr) {
+      option.clear();
+      return E_FAIL;
+    }
+    option = text;
+    return S_OK;
+  }
+  HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
+                               const char** option) override {
+    if (Otpf::CFeature* found = Find(feature)) return found->GetOptionFromDevmode(devmode, size, option);
+    Otpf::CDeviceModel* core = Core();
+    return core != nullptr ? core->GetOptionFromDevmode(devmode, size, feature, option) : E_FAIL;
+  }
+  HRESULT SetOption(const char* feature, const char* option, DWORD* result) override {
+    if (Otpf::CFeature* found = Find(feature)) return found->SetOption(option, result);
+    const PRINT_FEATURE_OPTION pair{feature, option};
+    Otpf::CDeviceModel* core = Core();
+    return core != nullptr ? core->SetOption(&pair, result) : E_FAIL;
+  }
+  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+    DWORD result = 0;
+    return SetOption(feature.c_str(), option.c_str(), &result) == S_OK ? S_OK : E_FAIL;
+  }
+  HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) override {
+    const PRINT_FEATURE_OPTION pair{feature, option};
+    DWORD written = 0;
+    DWORD result = 0;
+    if (Otpf::CFeature* found = Find(feature))
+      return found->SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result);
+    Otpf::CDeviceModel* core = Core();
+    return core != nullptr ? core->SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result) : E_FAIL;
+  }
+  Otpf::CDeviceDescription_PlugIn* GetDescriptionAccess() override { return description; }
+  bool GetCustomizeState() override { return customized; }
+  DEVMODEW* GetPublicDevmode() override { return publicDevmode; }
+
+  std::map<std::string, std::unique_ptr<Otpf::CFeature>> features;
+  Otpf::CDeviceDescription_PlugIn* description = nullptr;
+  DEVMODEW* publicDevmode = nullptr;
+  bool customized = false;
+  std::vector<std::string> asked;
+
+ protected:
+  Otpf::CDeviceModelContainer* m_container;
+};
+
+}  // namespace ottest
