@@ -18,6 +18,7 @@
 #include "pf/description/DXDSingleton.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
+#include "pf/model/DeviceModelContainer.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SamplePrinter.h"
@@ -421,6 +422,90 @@ TEST_F(DataMgrStringTest, DescriptionStringsComeFromTheSamplesStringModule) {
   ASSERT_TRUE(facade.LoadDescriptionString(30107, text));
   EXPECT_EQ(text, W("Paper source"));
   EXPECT_FALSE(facade.LoadDescriptionString(65000, text));
+}
+
+// The sample's pictures through the facade: the description model answers a
+// "RESDLL" reference as its modules, "=" and the rest; the facade splits at
+// the first "=" and resolves a "@" macro by the constraint handler.
+class SampleModelManager : public ottest::NullDeviceModelMgr {
+ public:
+  explicit SampleModelManager(CDeviceModel* model) : m_model(model) {}
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override {
+    std::string text;
+    if (const HRESULT hr = Read(feature, nullptr, attribute, text); hr != S_OK) return hr;
+    // The manager's own rule for a feature's picture: split at the first "=".
+    const size_t equals = text.find('=');
+    values.push_back(text.substr(0, equals));
+    values.push_back(equals == std::string::npos ? text : text.substr(equals + 1));
+    return S_OK;
+  }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
+                                   std::vector<std::string>& values) override {
+    std::string text;
+    if (const HRESULT hr = Read(feature, option.c_str(), attribute, text); hr != S_OK) return hr;
+    values.push_back(text);
+    return S_OK;
+  }
+
+ private:
+  HRESULT Read(const std::string& feature, const char* option, const std::string& attribute, std::string& text) {
+    DWORD type = 0;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    const HRESULT hr =
+        option == nullptr ? m_model->GetFeatureAttribute(feature.c_str(), attribute.c_str(), &type, &data, &size)
+                          : m_model->GetOptionAttribute(feature.c_str(), option, attribute.c_str(), &type, &data, &size);
+    if (hr != S_OK || data == nullptr) return FAILED(hr) ? hr : E_FAIL;
+    text = reinterpret_cast<const char*>(data);
+    return S_OK;
+  }
+  CDeviceModel* m_model;
+};
+
+TEST_F(DataMgrStringTest, PicturesOfTheSampleSplitAndResolveTheirMacros) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("P")), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("P"));
+  CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer.Get());
+  ASSERT_NE(description, nullptr);
+  CDeviceModelContainer models;
+  ASSERT_EQ(models.CreatePlugInModel(description, nullptr, printer.Get()), S_OK);
+  SampleModelManager manager(models.GetModel(kModelKindDescription));
+  HandlerDouble handler;
+  handler.macros["@CM_DuplexLongEdgeIcon"] = {"24016", "24015"};
+  handler.macros["@CM_OrientationBitmap"] = {"24011"};
+  handler.macros["@CM_DuplexShortEdgeIcon"] = {};  // no result for these settings
+  CDataMgr facade;
+  facade.SetDeviceModelMgr(&manager);
+  facade.SetConstraintHandler(&handler);
+
+  const struct {
+    const char* option;
+    HRESULT hr;
+    std::vector<std::string> values;
+  } icons[] = {
+      {"None", S_OK, {"otbmp.dll", "24014"}},                              // a plain picture number
+      {"DuplexLongEdge", S_OK, {"otbmp.dll", "24016"}},                    // the macro's first result
+      {"DuplexShortEdge", S_OK, {"otbmp.dll", "@CM_DuplexShortEdgeIcon"}},  // no result: the name stays
+      {"NoSuchOption", E_INVALIDARG, {}},                                  // the model's failure, unchanged
+  };
+  for (const auto& icon : icons) {
+    std::vector<std::string> values;
+    EXPECT_EQ(facade.GetOptionAttributeValues("Duplex", icon.option, "*Icon:", values), icon.hr) << icon.option;
+    EXPECT_EQ(values, icon.values) << icon.option;
+  }
+  EXPECT_EQ(handler.asked, (std::vector<std::string>{"macro @CM_DuplexLongEdgeIcon []",
+                                                     "macro @CM_DuplexShortEdgeIcon []"}));
+
+  std::vector<std::string> values;
+  EXPECT_EQ(facade.GetFeatureAttributeValues("Orientation", "*Bitmap:", values), S_OK);
+  EXPECT_EQ(values, (std::vector<std::string>{"otbmp.dll", "24011"}));
+  values.clear();
+  EXPECT_EQ(facade.GetOptionAttributeValues("Orientation", "Portrait", "*Icon:", values), S_OK);
+  EXPECT_EQ(values, (std::vector<std::string>{"otbmp.dll", "24010"}));
+  values.clear();
+  EXPECT_TRUE(FAILED(facade.GetFeatureAttributeValues("Duplex", "*Bitmap:", values)));  // the feature has none
+  EXPECT_TRUE(values.empty());
 }
 
 }  // namespace
