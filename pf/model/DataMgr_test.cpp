@@ -16,6 +16,7 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/description/SettingQueries.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DeviceModelContainer.h"
@@ -461,6 +462,11 @@ class SampleModelManager : public ottest::NullDeviceModelMgr {
     return S_OK;
   }
   CDeviceModel* m_model;
+
+ protected:
+  HRESULT ReadFeatureText(const std::string& feature, const std::string& attribute, std::string& text) {
+    return Read(feature, nullptr, attribute, text);
+  }
 };
 
 TEST_F(DataMgrStringTest, PicturesOfTheSampleSplitAndResolveTheirMacros) {
@@ -506,6 +512,51 @@ TEST_F(DataMgrStringTest, PicturesOfTheSampleSplitAndResolveTheirMacros) {
   values.clear();
   EXPECT_TRUE(FAILED(facade.GetFeatureAttributeValues("Duplex", "*Bitmap:", values)));  // the feature has none
   EXPECT_TRUE(values.empty());
+}
+
+// Defaults from the description model; every write is recorded.
+class DefaultsManager : public SampleModelManager {
+ public:
+  using SampleModelManager::SampleModelManager;
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override {
+    if (attribute != "DefaultOption") return SampleModelManager::GetFeatureAttributeValues(feature, attribute, values);
+    std::string text;
+    if (const HRESULT hr = ReadFeatureText(feature, attribute, text); hr != S_OK) return hr;
+    values.push_back(text);
+    return S_OK;
+  }
+  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+    writes.push_back(feature + "=" + option);
+    return S_OK;
+  }
+  std::vector<std::string> writes;
+};
+
+// A group reset over the sample's own layout: every feature of the dialog's
+// groups, depth first, set to its default; within a group the layout lists
+// its items grouped by kind (combo boxes before check boxes).
+TEST_F(DataMgrStringTest, AGroupResetOverTheSamplesLayout) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("P")), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("P"));
+  CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer.Get());
+  ASSERT_NE(description, nullptr);
+  CDeviceModelContainer models;
+  ASSERT_EQ(models.CreatePlugInModel(description, nullptr, printer.Get()), S_OK);
+  DefaultsManager manager(models.GetModel(kModelKindDescription));
+  CLayoutHandler layout;
+  ASSERT_TRUE(layout.Initialize(description, &manager));
+  CDataMgr facade;
+  facade.SetDeviceModelMgr(&manager);
+  facade.SetLayoutHandler(&layout);
+
+  EXPECT_TRUE(ResetGroupToDefaults(&facade, "DLG_D008_SeparatorsCovers"));
+  EXPECT_EQ(manager.writes, (std::vector<std::string>{"FrontCoverTray=Tray1", "AddFrontCover=Off", "BackCoverTray=Tray1",
+                                                      "AddBackCover=Off", "SeparatorTray=Tray1",
+                                                      "InsertSeparators=False"}));
+  manager.writes.clear();
+  EXPECT_TRUE(ResetGroupToDefaults(&facade, "GRP_D008_BackCover"));
+  EXPECT_EQ(manager.writes, (std::vector<std::string>{"BackCoverTray=Tray1", "AddBackCover=Off"}));
 }
 
 }  // namespace
