@@ -26,6 +26,14 @@ class FindTest : public ottest::MachineRootTest {
     }
   }
 
+  static bool SetCreationTime(LPCWSTR path, const FILETIME& created) {
+    HANDLE h = CreateFileW(path, FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool set = SetFileTime(h, &created, nullptr, nullptr) != FALSE;
+    CloseHandle(h);
+    return set;
+  }
+
   // Every name a search lists, in order; empty with the error when none.
   static std::vector<WString> List(LPCWSTR pattern, DWORD* error = nullptr) {
     std::vector<WString> names;
@@ -90,10 +98,7 @@ TEST_F(FindTest, ListsWhatTheFileItselfReports) {
   ASSERT_TRUE(SetFileAttributesW(u"C:\\Data\\Beta.TXT", FILE_ATTRIBUTE_READONLY));
   ASSERT_TRUE(SetFileAttributesW(u"C:\\Data\\Sub", FILE_ATTRIBUTE_READONLY));
   const FILETIME created{0x12345678u, 0x01C00000u};
-  HANDLE h = CreateFileW(u"C:\\Data\\gamma.log", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(SetFileTime(h, &created, nullptr, nullptr));
-  CloseHandle(h);
+  ASSERT_TRUE(SetCreationTime(u"C:\\Data\\gamma.log", created));
 
   struct Case {
     const char16_t* name;
@@ -142,10 +147,7 @@ TEST_F(FindTest, ListsWhatTheFileItselfReports) {
 TEST_F(FindTest, StoredAttributesAndTimesFollowTheFile) {
   ASSERT_TRUE(SetFileAttributesW(u"C:\\Data\\alpha.txt", FILE_ATTRIBUTE_HIDDEN));
   const FILETIME created{0x0BADF00Du, 0x01C00000u};
-  HANDLE h = CreateFileW(u"C:\\Data\\gamma.log", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(SetFileTime(h, &created, nullptr, nullptr));
-  CloseHandle(h);
+  ASSERT_TRUE(SetCreationTime(u"C:\\Data\\gamma.log", created));
   ASSERT_TRUE(MoveFileW(u"C:\\Data\\alpha.txt", u"C:\\Data\\Sub\\moved.txt"));
   ASSERT_TRUE(CopyFileW(u"C:\\Data\\Sub\\moved.txt", u"C:\\Data\\copied.txt", TRUE));
   ASSERT_TRUE(MoveFileW(u"C:\\Data\\gamma.log", u"C:\\Data\\Sub\\gamma.log"));

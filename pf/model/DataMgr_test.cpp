@@ -4,6 +4,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -469,14 +470,25 @@ class SampleModelManager : public ottest::NullDeviceModelMgr {
   }
 };
 
-TEST_F(DataMgrStringTest, PicturesOfTheSampleSplitAndResolveTheirMacros) {
-  ASSERT_EQ(ottest::InstallSamplePrinter(W("P")), ERROR_SUCCESS);
-  ottest::ScopedPrinter printer(W("P"));
-  CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer.Get());
-  ASSERT_NE(description, nullptr);
-  CDeviceModelContainer models;
-  ASSERT_EQ(models.CreatePlugInModel(description, nullptr, printer.Get()), S_OK);
-  SampleModelManager manager(models.GetModel(kModelKindDescription));
+// The sample printer with its description model.
+class DataMgrSampleTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ottest::InstallSamplePrinter(W("P")), ERROR_SUCCESS);
+    m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
+    m_description = CDXDSingleton::GetInstance()->GetDescription(m_printer->Get());
+    ASSERT_NE(m_description, nullptr);
+    ASSERT_EQ(m_models.CreatePlugInModel(m_description, nullptr, m_printer->Get()), S_OK);
+  }
+  CDeviceModel* Model() { return m_models.GetModel(kModelKindDescription); }
+
+  std::unique_ptr<ottest::ScopedPrinter> m_printer;
+  CDeviceDescription_PlugIn* m_description = nullptr;
+  CDeviceModelContainer m_models;
+};
+
+TEST_F(DataMgrSampleTest, PicturesOfTheSampleSplitAndResolveTheirMacros) {
+  SampleModelManager manager(Model());
   HandlerDouble handler;
   handler.macros["@CM_DuplexLongEdgeIcon"] = {"24016", "24015"};
   handler.macros["@CM_OrientationBitmap"] = {"24011"};
@@ -536,16 +548,10 @@ class DefaultsManager : public SampleModelManager {
 // A group reset over the sample's own layout: every feature of the dialog's
 // groups, depth first, set to its default; within a group the layout lists
 // its items grouped by kind (combo boxes before check boxes).
-TEST_F(DataMgrStringTest, AGroupResetOverTheSamplesLayout) {
-  ASSERT_EQ(ottest::InstallSamplePrinter(W("P")), ERROR_SUCCESS);
-  ottest::ScopedPrinter printer(W("P"));
-  CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer.Get());
-  ASSERT_NE(description, nullptr);
-  CDeviceModelContainer models;
-  ASSERT_EQ(models.CreatePlugInModel(description, nullptr, printer.Get()), S_OK);
-  DefaultsManager manager(models.GetModel(kModelKindDescription));
+TEST_F(DataMgrSampleTest, AGroupResetOverTheSamplesLayout) {
+  DefaultsManager manager(Model());
   CLayoutHandler layout;
-  ASSERT_TRUE(layout.Initialize(description, &manager));
+  ASSERT_TRUE(layout.Initialize(m_description, &manager));
   CDataMgr facade;
   facade.SetDeviceModelMgr(&manager);
   facade.SetLayoutHandler(&layout);
