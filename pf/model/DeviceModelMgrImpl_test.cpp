@@ -322,8 +322,12 @@ TEST_F(ManagerMap, AttributeValuesAreSplitAndOrderedAsCallersReadThem) {
   m_core.attributes[{"%PagePerSheet", "Two", "ImageableArea"}] = {kADT_RECT, numbers({10, 20, 30, 40})};
   m_core.attributes[{"%PagePerSheet", "Two", "PaperDimension"}] = {kADT_SIZE, numbers({2100, 2970})};
   m_core.attributes[{"%PagePerSheet", "Two", "PageRegion"}] = {kADT_DWORD, numbers({7})};
+  m_core.attributes[{"", "", "LanguageLevel"}] = {kADT_DWORD, numbers({3})};
   CDeviceModelMgr& manager = Manager(true);
   ASSERT_EQ(manager.Open(1), S_OK);
+  std::string text = "kept";
+  EXPECT_EQ(manager.GetGlobalAttributeString("LanguageLevel", text), E_INVALIDARG);  // a number
+  EXPECT_EQ(text, "kept");
   struct Row {
     const char* feature;
     const char* option;  // null: the feature's attribute
@@ -638,6 +642,11 @@ TEST_F(ManagerOnSample, OnACustomisedDriverLoadsAlsoRestoreCustomisedDefaults) {
   Open(W("OT LaserOffice 3200 Site"), false);
   ASSERT_TRUE(Mgr().GetCustomizeState());
   EXPECT_EQ(Option(Mgr(), "TonerDensity"), "4");  // the site's default
+  // Toner saving is fixed on: the text form reports the refusal as a
+  // failure, the number form passes the feature's own answer on.
+  EXPECT_EQ(Mgr().SetOptionString("TonerSave", "Off"), E_FAIL);
+  EXPECT_EQ(Mgr().SetOptionInt("TonerSave", 0), S_FALSE);
+  EXPECT_EQ(Option(Mgr(), "TonerSave"), "On");
   // Other kinds: only the temporary features go back to the site's default.
   ASSERT_EQ(Mgr().SetOptionString("TonerDensity", "2"), S_OK);
   ASSERT_EQ(Mgr().SetOptionString("BannerSheet", "None"), S_OK);
