@@ -638,6 +638,19 @@ TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
   }
 }
 
+// Kind 8 resets a stored-group feature only where its scope holds no value
+// of its own: the accounting system is kept with the device options, not in
+// the printer-data scope the group names, while the regional setting was
+// just set in its scope.
+TEST_F(ManagerOnSample, KindEightResetsTheStoredGroupWhereItsScopeHoldsNothing) {
+  Open(ottest::kSampleA3Driver, false);
+  ASSERT_EQ(Mgr().SetOptionString("AccountingSystem", "Network"), S_OK);
+  ASSERT_EQ(Mgr().SetOptionString("RegionalPaperSetting", "Kai"), S_OK);
+  Mgr().ResetFeatureGroup(8, 0);
+  EXPECT_EQ(Option(Mgr(), "AccountingSystem"), "Standard");
+  EXPECT_EQ(Option(Mgr(), "RegionalPaperSetting"), "Kai");
+}
+
 TEST_F(ManagerOnSample, OnACustomisedDriverLoadsAlsoRestoreCustomisedDefaults) {
   Open(W("OT LaserOffice 3200 Site"), false);
   ASSERT_TRUE(Mgr().GetCustomizeState());
