@@ -527,7 +527,8 @@ TEST_F(ManagerOnSample, OpensOverAPrinterOfEachCore) {
     EXPECT_TRUE(Mgr().GetFeatureDisplayNameString("PaperSize", wide));
     EXPECT_EQ(wide, W("Paper size"));
     EXPECT_TRUE(Mgr().GetOptionDisplayNameString("PaperSize", "A4", wide));
-    EXPECT_EQ(wide, W("A4 (210 x 297 mm)"));
+    // Under devmode emulation a fixed paper shows as its spooler form.
+    EXPECT_EQ(wide, Mgr().IsDevmodeEmulation() ? W("A4") : W("A4 (210 x 297 mm)"));
     EXPECT_EQ(Mgr().GetFeatureType("PaperSize"), 1u);
     std::string key;
     EXPECT_EQ(Mgr().GetGlobalAttributeString("*RegSubKey:", key), S_OK);
@@ -614,6 +615,12 @@ TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
     ASSERT_EQ(Mgr().SetOptionString("Units", "Inches"), S_OK);
     ASSERT_EQ(Mgr().SetOptionString("RegionalPaperSetting", "Kai"), S_OK);
   };
+  // The paper features default to the paper of the user's country.
+  std::map<std::string, std::string> paperDefault;
+  for (const char* paper : {"SPPaperSize", "SPPaperSize2nd", "wmPreviewPaperSize"}) {
+    Mgr().ResetFeatureToDefault(paper);
+    paperDefault[paper] = Option(Mgr(), paper);
+  }
   struct Row {
     DWORD kind;
     DWORD extra;
@@ -626,9 +633,9 @@ TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
     changeGroups();
     Mgr().SavePreservedValues(Printer(), row.kind);
     Mgr().LoadPreservedValues(Printer(), row.kind, false, row.extra);
-    EXPECT_EQ(Option(Mgr(), "SPPaperSize"), row.paperGroup ? "A4" : "A3");
-    EXPECT_EQ(Option(Mgr(), "SPPaperSize2nd"), row.paperGroup ? "A4" : "Letter");
-    EXPECT_EQ(Option(Mgr(), "wmPreviewPaperSize"), row.paperGroup ? "A4" : "Tabloid");
+    EXPECT_EQ(Option(Mgr(), "SPPaperSize"), row.paperGroup ? paperDefault["SPPaperSize"] : "A3");
+    EXPECT_EQ(Option(Mgr(), "SPPaperSize2nd"), row.paperGroup ? paperDefault["SPPaperSize2nd"] : "Letter");
+    EXPECT_EQ(Option(Mgr(), "wmPreviewPaperSize"), row.paperGroup ? paperDefault["wmPreviewPaperSize"] : "Tabloid");
     // A load of kind 7 reads the user's units back from their store.
     if (row.kind != 7) {
       EXPECT_EQ(Option(Mgr(), "Units"), row.paperGroup ? "Millimeter" : "Inches");
