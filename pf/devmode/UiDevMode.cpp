@@ -104,14 +104,14 @@ CUiDeviceModel::~CUiDeviceModel() {
 }
 
 HRESULT CUiDeviceModel::Open(HANDLE printer, const DEVMODEW* devmode, DEVMODEW* publicDevmode, BYTE* privatePart,
-                             std::string* error) {
+                             std::string* error, CDeviceDescription_PlugIn* description) {
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = why;
     return E_FAIL;
   };
   m_manager = MakeUiDeviceModelMgr();
   if (!m_manager) return fail("no device model manager is available");
-  CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer);
+  if (description == nullptr) description = CDXDSingleton::GetInstance()->GetDescription(printer);
   if (description == nullptr) return fail("the printer's device description does not load");
   m_helpers = std::make_unique<Helpers>();
   IUnknown* helper = nullptr;

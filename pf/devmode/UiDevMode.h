@@ -14,10 +14,11 @@
 
 #include <printoem.h>
 #include <windows.h>
+#include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
 
-class IDeviceModelMgr;
+class CDeviceDescription_PlugIn;
 
 // Makes an unopened device model manager: the DevMode method sets it up over
 // the printer when a default private devmode has to be built, and the front
@@ -47,9 +48,10 @@ class CUiDeviceModel {
   // default); `publicDevmode`: the devmode of the manager's public model
   // (null: none, as on the device sheet); `privatePart`: the private devmode
   // the description model keeps its values in. E_FAIL without a manager,
-  // description or helper; else the result of Open.
+  // description or helper; else the result of Open. The description is the
+  // process's for the printer unless one is given.
   HRESULT Open(HANDLE printer, const DEVMODEW* devmode, DEVMODEW* publicDevmode, BYTE* privatePart,
-               std::string* error = nullptr);
+               std::string* error = nullptr, CDeviceDescription_PlugIn* description = nullptr);
   IDeviceModelMgr* Manager() const { return m_manager.get(); }
   // The helper's own devmode, which holds the core's current options, and
   // its size; null before a successful Open.

@@ -1,0 +1,209 @@
+// Opening the device model of the sample printer beside libcups reading a
+// PPD with the same features and options, in one run.
+//
+// Ours, as a new process meets a printer: the description from its cache
+// file, the printer's default devmode from the core (with the stored default
+// private devmode), a core helper bound to it, a device model manager set up
+// and opened, and every listed feature's current option read.
+// libcups': ppdOpenFile, ppdMarkDefaults and every option's marked choice
+// read, on a PPD written from the opened model before the run (each feature
+// of the model's list with its options and its current option as default).
+
+#include <benchmark/benchmark.h>
+
+#include <cups/ppd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pal/base/machine.h"
+#include <windows.h>
+#include <winspool.h>
+#include "pf/description/DXDSingleton.h"
+#include "pf/devmode/PrivateDevmode.h"
+#include "pf/devmode/UiDevMode.h"
+#include "pf/model/DeviceModelMgr.h"
+#include "tools/otprint/Package.h"
+
+// The PPD API is deprecated in favour of the destination API, which does not
+// read a PPD file; the benchmark measures what reading one costs.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A PPD keyword: letters, digits and a few marks, at most 40 bytes.
+bool IsPpdKeyword(const std::string& text) {
+  if (text.empty() || text.size() > 40) return false;
+  for (const char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.' && c != '+') return false;
+  return true;
+}
+
+// The model's features as a PPD: each feature a PickOne group member with
+// its options (a feature without an option keyword PPD can carry keeps one,
+// "Current") and its current option as the default.
+std::string PpdOf(Otpf::IDeviceModelMgr& manager, size_t& features) {
+  std::string text =
+      "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+      "*LanguageEncoding: ISOLatin1\n*PCFileName: \"OTBENCH.PPD\"\n*Manufacturer: \"OT\"\n*Product: \"(Bench)\"\n"
+      "*PSVersion: \"(3010.000) 0\"\n*ModelName: \"OT Bench\"\n*ShortNickName: \"OT Bench\"\n"
+      "*NickName: \"OT Bench\"\n*OpenGroup: General/General\n";
+  const char* const* names = nullptr;
+  DWORD count = 0;
+  features = 0;
+  if (manager.GetFeatureList(&names, &count) != S_OK) return {};
+  for (DWORD i = 0; i < count; ++i) {
+    const std::string feature = names[i];
+    if (!IsPpdKeyword(feature)) continue;
+    std::vector<std::string> options;
+    manager.GetOptionNameVector(feature, options, 0);
+    std::vector<std::string> usable;
+    for (const std::string& option : options)
+      if (IsPpdKeyword(option)) usable.push_back(option);
+    std::string current;
+    manager.GetOptionString(feature, current);
+    if (usable.empty()) usable.push_back("Current");
+    const bool listed = IsPpdKeyword(current) && std::find(usable.begin(), usable.end(), current) != usable.end();
+    text += "*OpenUI *" + feature + "/" + feature + ": PickOne\n";
+    text += "*OrderDependency: " + std::to_string(10 + i) + " AnySetup *" + feature + "\n";
+    text += "*Default" + feature + ": " + (listed ? current : usable.front()) + "\n";
+    for (const std::string& option : usable)
+      text += "*" + feature + " " + option + "/" + option + ": \"<</" + feature + " (" + option + ")>>setpagedevice\"\n";
+    text += "*CloseUI: *" + feature + "\n";
+    ++features;
+  }
+  text += "*CloseGroup: General\n";
+  return text;
+}
+
+// One machine root with the sample printer installed, its description cache
+// and its stored default private devmode made, and the PPD written.
+class Fixture {
+ public:
+  Fixture() {
+    std::string pattern = (fs::temp_directory_path() / "otbench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a machine root");
+    m_root = pattern;
+    setenv("OT_SYSROOT", m_root.c_str(), 1);
+    otprint::Package package;
+    std::string error;
+    if (!otprint::ReadPackage(otprint::SampleFamilyFolder(), package, error)) throw std::runtime_error(error);
+    const otprint::PackageDriver* driver = package.FindDriver(package.defaultDriver);
+    if (driver == nullptr ||
+        pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, W("Bench"))) != ERROR_SUCCESS)
+      throw std::runtime_error("cannot install the sample printer");
+    WString name = W("Bench");
+    if (!OpenPrinterW(name.data(), &m_printer, nullptr)) throw std::runtime_error("cannot open the printer");
+    Otpf::RegisterUiDevModeForPrinter(m_printer);
+    // The first devmode builds the stored default and the first load the
+    // cache: both exist before the run, as on an installed printer.
+    std::vector<BYTE> devmode;
+    Otpf::CUiDeviceModel model;
+    if (!Open(nullptr, devmode, model)) return;
+    size_t features = 0;
+    const std::string ppd = PpdOf(*model.Manager(), features);
+    m_ppd = m_root + "/bench.ppd";
+    std::ofstream(m_ppd) << ppd;
+    m_features = features;
+  }
+  ~Fixture() {
+    ClosePrinter(m_printer);
+    std::error_code ec;
+    fs::remove_all(m_root, ec);
+  }
+
+  // Sets up and opens the model over the printer's default devmode, with
+  // the description of `process` (null: the process's); false when this
+  // build has no manager or it does not open.
+  bool Open(Otpf::CDXDSingleton* process, std::vector<BYTE>& devmode, Otpf::CUiDeviceModel& model) const {
+    const LONG size = DocumentPropertiesW(nullptr, m_printer, nullptr, nullptr, nullptr, 0);
+    if (size <= 0) return false;
+    devmode.assign(static_cast<size_t>(size), 0);
+    auto* out = reinterpret_cast<DEVMODEW*>(devmode.data());
+    if (DocumentPropertiesW(nullptr, m_printer, nullptr, out, nullptr, DM_OUT_BUFFER) != IDOK) return false;
+    BYTE* privatePart = Otpf::FindOemPrivateDevmode(out, devmode.size(), Otpf::GetPrinterCoreKind(m_printer));
+    Otpf::CDeviceDescription_PlugIn* description =
+        process != nullptr ? process->GetDescription(m_printer) : nullptr;
+    return SUCCEEDED(model.Open(m_printer, out, out, privatePart, nullptr, description));
+  }
+
+  const std::string& Ppd() const { return m_ppd; }
+  size_t Features() const { return m_features; }
+
+ private:
+  std::string m_root;
+  HANDLE m_printer = nullptr;
+  std::string m_ppd;
+  size_t m_features = 0;
+};
+
+Fixture& Printer() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void BM_OpenDeviceModel(benchmark::State& state) {
+  Fixture& printer = Printer();
+  if (printer.Ppd().empty()) {
+    state.SkipWithError("this build has no device model manager, or it does not open");
+    return;
+  }
+  size_t read = 0;
+  for (auto _ : state) {
+    Otpf::CDXDSingleton process;  // a new process: the description from its cache file
+    std::vector<BYTE> devmode;
+    Otpf::CUiDeviceModel model;
+    if (!printer.Open(&process, devmode, model)) {
+      state.SkipWithError("the model does not open");
+      break;
+    }
+    const char* const* names = nullptr;
+    DWORD count = 0;
+    model.Manager()->GetFeatureList(&names, &count);
+    std::string option;
+    for (DWORD i = 0; i < count; ++i) model.Manager()->GetOptionString(names[i], option);
+    read = count;
+    benchmark::DoNotOptimize(option);
+  }
+  state.counters["features"] = static_cast<double>(read);
+}
+BENCHMARK(BM_OpenDeviceModel)->Unit(benchmark::kMicrosecond);
+
+void BM_LibcupsReadPpd(benchmark::State& state) {
+  Fixture& printer = Printer();
+  if (printer.Ppd().empty()) {
+    state.SkipWithError("no PPD: this build has no device model manager to write it from");
+    return;
+  }
+  size_t read = 0;
+  for (auto _ : state) {
+    ppd_file_t* ppd = ppdOpenFile(printer.Ppd().c_str());
+    if (ppd == nullptr) {
+      state.SkipWithError("libcups does not read the PPD");
+      break;
+    }
+    ppdMarkDefaults(ppd);
+    read = 0;
+    for (int g = 0; g < ppd->num_groups; ++g) {
+      const ppd_group_t& group = ppd->groups[g];
+      for (int o = 0; o < group.num_options; ++o) {
+        benchmark::DoNotOptimize(ppdFindMarkedChoice(ppd, group.options[o].keyword));
+        ++read;
+      }
+    }
+    ppdClose(ppd);
+  }
+  state.counters["features"] = static_cast<double>(read);
+  state.counters["model features"] = static_cast<double>(printer.Features());
+}
+BENCHMARK(BM_LibcupsReadPpd)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
