@@ -29,15 +29,13 @@
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/devmode/UiDevMode.h"
 #include "pf/model/DeviceModelMgr.h"
-#include "tools/otprint/Package.h"
+#include "bench/BenchSamplePrinter.h"
 
 // The PPD API is deprecated in favour of the destination API, which does not
 // read a PPD file; the benchmark measures what reading one costs.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A PPD keyword: letters, digits and a few marks, at most 40 bytes.
 bool IsPpdKeyword(const std::string& text) {
@@ -88,20 +86,7 @@ std::string PpdOf(Otpf::IDeviceModelMgr& manager, size_t& features) {
 // and its stored default private devmode made, and the PPD written.
 class Fixture {
  public:
-  Fixture() {
-    std::string pattern = (fs::temp_directory_path() / "otbench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a machine root");
-    m_root = pattern;
-    setenv("OT_SYSROOT", m_root.c_str(), 1);
-    otprint::Package package;
-    std::string error;
-    if (!otprint::ReadPackage(otprint::SampleFamilyFolder(), package, error)) throw std::runtime_error(error);
-    const otprint::PackageDriver* driver = package.FindDriver(package.defaultDriver);
-    if (driver == nullptr ||
-        pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, W("Bench"))) != ERROR_SUCCESS)
-      throw std::runtime_error("cannot install the sample printer");
-    WString name = W("Bench");
-    if (!OpenPrinterW(name.data(), &m_printer, nullptr)) throw std::runtime_error("cannot open the printer");
+  Fixture() : m_printer(m_bench.Get()) {
     Otpf::RegisterUiDevModeForPrinter(m_printer);
     // The first devmode builds the stored default and the first load the
     // cache: both exist before the run, as on an installed printer.
@@ -110,14 +95,9 @@ class Fixture {
     if (!Open(nullptr, devmode, model)) return;
     size_t features = 0;
     const std::string ppd = PpdOf(*model.Manager(), features);
-    m_ppd = m_root + "/bench.ppd";
+    m_ppd = m_bench.Root() + "/bench.ppd";
     std::ofstream(m_ppd) << ppd;
     m_features = features;
-  }
-  ~Fixture() {
-    ClosePrinter(m_printer);
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
   }
 
   // Sets up and opens the model over the printer's default devmode, with
@@ -139,8 +119,8 @@ class Fixture {
   size_t Features() const { return m_features; }
 
  private:
-  std::string m_root;
-  HANDLE m_printer = nullptr;
+  otbench::BenchSamplePrinter m_bench;
+  HANDLE m_printer;
   std::string m_ppd;
   size_t m_features = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SamplePrinter.h"
+#include "pf/description/DXDSingleton.h"
 #include "tools/otprint/Describe.h"
 #include <winspool.h>
 
@@ -248,26 +250,11 @@ TEST(DescribeCurrentOptions, BothManagersAnswerAndTheCoresOwnFeaturesFollow) {
   FeatureInfo unserved;
   unserved.name = "OnlyInTheDescription";
   info.features.push_back(unserved);
-  info.features.push_back([] {
-    FeatureInfo f;
-    f.name = "Finisher";
-    return f;
-  }());
-  info.features.push_back([] {
-    FeatureInfo f;
-    f.name = "Copies";
-    return f;
-  }());
-  info.features.push_back([] {
-    FeatureInfo f;
-    f.name = "Comment";
-    return f;
-  }());
-  info.features.push_back([] {
-    FeatureInfo f;
-    f.name = "Print";
-    return f;
-  }());
+  for (const char* name : {"Finisher", "Copies", "Comment", "Print"}) {
+    FeatureInfo feature;
+    feature.name = name;
+    info.features.push_back(feature);
+  }
   AddCurrentOptions(printerDefault, user, info);
 
   ASSERT_TRUE(info.current);
@@ -293,6 +280,50 @@ TEST(DescribeCurrentOptions, BothManagersAnswerAndTheCoresOwnFeaturesFollow) {
             std::string::npos)
       << json.str();
   EXPECT_NE(json.str().find("\"coreFeatures\": [\n    {\"name\": \"CoreDuplex\""), std::string::npos) << json.str();
+}
+
+// Describe over the device model of a sample printer: the options each
+// feature's "@CM_" restriction allows, through the constraint macro entry
+// (a table here). A macro that does not resolve leaves the list whole.
+TEST(DescribeRestrictions, TheModelsMacrosChooseTheOptionsListed) {
+  if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  ottest::ScopedMachineRoot root;
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("P")), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("P"));
+  ottest::MacroTable macros;
+  macros.macros[{"@CM_TonerSave", ""}] = {"Off"};
+  macros.macros[{"@CM_Orientation", ""}] = {};
+  std::vector<std::string> problems;
+  DescriptionInfo info;
+  CollectFeatures(Otpf::CDXDSingleton::GetInstance()->GetDescription(printer.Get()), info, problems);
+  CSettingsSession printerDefault(printer.Get(), SettingsScope::Printer);
+  CSettingsSession user(printer.Get(), SettingsScope::User);
+  std::string error;
+  ASSERT_TRUE(printerDefault.Open(error)) << error;
+  ASSERT_TRUE(user.Open(error)) << error;
+  AddCurrentOptions(printerDefault.Manager(), user.Manager(), info);
+  auto find = [&](const std::string& name) -> const FeatureInfo* {
+    for (const FeatureInfo& feature : info.features)
+      if (feature.name == name) return &feature;
+    return nullptr;
+  };
+  const FeatureInfo* toner = find("TonerSave");
+  ASSERT_NE(toner, nullptr);
+  EXPECT_TRUE(toner->modelled);
+  EXPECT_EQ(toner->allowed, (std::vector<std::string>{"Off"}));
+  EXPECT_EQ(toner->userOption, "Off");
+  const FeatureInfo* orientation = find("Orientation");
+  ASSERT_NE(orientation, nullptr);
+  EXPECT_TRUE(orientation->allowed.empty());
+  // "@CM_Finisher" is not in the table: every option stays.
+  const FeatureInfo* finisher = find("Finisher");
+  ASSERT_NE(finisher, nullptr);
+  EXPECT_EQ(finisher->allowed.size(), finisher->options.size());
+  EXPECT_NE(std::find(macros.asked.begin(), macros.asked.end(), "@CM_Finisher"), macros.asked.end());
+  // And set refuses what the restriction leaves out.
+  EXPECT_NE(user.Check({"TonerSave", "On"}).find("\"On\" is not an option of \"TonerSave\" (its options: Off)"),
+            std::string::npos);
+  pal::printcore::RegisterDevModeMethod(ottest::kSampleDriver, {});
 }
 
 }  // namespace
