@@ -11,6 +11,7 @@
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/DeviceModelMgrImpl.h"
 
 namespace Otpf {
 namespace {
@@ -165,7 +166,8 @@ DWORD GetPrinterCoreKind(HANDLE printer) {
 std::unique_ptr<IDeviceModelMgr> MakeUiDeviceModelMgr() {
   std::lock_guard lock(DevModeLock());
   const DeviceModelMgrFactory& factory = Factory();
-  return factory ? factory() : nullptr;
+  if (factory) return factory();
+  return std::make_unique<CDeviceModelMgr>();
 }
 
 HRESULT UiDevMode(DWORD mode, POEMDMPARAM param) {

@@ -25,11 +25,10 @@ class CDeviceDescription_PlugIn;
 // ends set one up as a property sheet does.
 using DeviceModelMgrFactory = std::function<std::unique_ptr<IDeviceModelMgr>()>;
 
-// Replaces the factory (an empty one restores the default, which has no
-// manager to give until the manager class is linked in) and returns the one
-// it replaced. Process-wide: set before any devmode request.
+// Replaces the factory (an empty one restores the default, which makes a
+// CDeviceModelMgr) and returns the one it replaced. Process-wide: set before any devmode request.
 DeviceModelMgrFactory SetUiDevModeManagerFactory(DeviceModelMgrFactory factory);
-// A new manager from the factory; null when there is none.
+// A new manager from the factory; null when the factory gives none.
 std::unique_ptr<IDeviceModelMgr> MakeUiDeviceModelMgr();
 
 // A device model manager set up over a printer as a property sheet sets up

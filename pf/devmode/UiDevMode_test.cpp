@@ -158,7 +158,7 @@ TEST_F(UiDevModeTest, ThePostScriptCoresManagerGetsItsHelper) {
 
 TEST_F(UiDevModeTest, WithoutAManagerOrAWorkingOneNoDefaultIsMade) {
   const HANDLE printer = Install(W("P"), ottest::kSampleDriver);
-  SetUiDevModeManagerFactory({});
+  SetUiDevModeManagerFactory([] { return std::unique_ptr<IDeviceModelMgr>(); });
   EXPECT_TRUE(Devmode(printer).empty());
   std::vector<BYTE> stored;
   EXPECT_FALSE(ReadPrinterDataBinary(printer, nullptr, kStoredDefaultReadName, stored));
@@ -184,6 +184,31 @@ TEST_F(UiDevModeTest, RequestsTheHandlerDoesNotServe) {
   EXPECT_EQ(UiDevMode(OEMDM_DEFAULT, &param), E_FAIL);  // nowhere to write
   EXPECT_EQ(UiDevMode(OEMDM_SIZE, &param), S_OK);
   EXPECT_GT(param.cbBufSize, kPrivateDevmodeHeadSize);
+}
+
+// With the real manager (the default factory) the default private devmode
+// holds each feature's default: the description model reads them back.
+TEST_F(UiDevModeTest, TheManagersDefaultsFillTheStoredDefault) {
+  SetUiDevModeManagerFactory({});
+  const HANDLE printer = Install(W("P"), ottest::kSampleDriver);
+  std::vector<BYTE> devmode = Devmode(printer);
+  ASSERT_FALSE(devmode.empty());
+  auto* full = reinterpret_cast<DEVMODEW*>(devmode.data());
+  BYTE* privatePart = PrivatePart(devmode, kCoreKindUnidrv);
+  ASSERT_NE(privatePart, nullptr);
+  EXPECT_EQ(ReadPrivateDevmodeHead(privatePart).ModelId, 0x7C5u);
+  CUiDeviceModel model;
+  ASSERT_EQ(model.Open(printer, full, full, privatePart), S_OK);
+  for (const auto& [feature, option] :
+       std::vector<std::pair<std::string, std::string>>{{"TonerSave", "Off"}, {"Orientation", "Portrait"}}) {
+    std::string current;
+    EXPECT_EQ(model.Manager()->GetOptionString(feature, current), S_OK) << feature;
+    EXPECT_EQ(current, option) << feature;
+  }
+  EXPECT_EQ(model.CoreKind(), kCoreKindUnidrv);
+  DWORD size = 0;
+  EXPECT_NE(model.CoreDevmode(&size), nullptr);
+  EXPECT_EQ(size, devmode.size());
 }
 
 }  // namespace
