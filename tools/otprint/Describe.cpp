@@ -223,6 +223,39 @@ void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionIn
   }
 }
 
+namespace {
+
+// A current value in a text column: long ones (binary settings shown as hex)
+// cut to `width` display columns, the cut marked.
+std::string Shortened(const std::string& text, size_t width) {
+  if (DisplayWidth(text) <= width) return text;
+  std::string cut;
+  for (size_t i = 0; i < text.size();) {
+    size_t next = i + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    const std::string longer = cut + text.substr(i, next - i);
+    if (DisplayWidth(longer) + 3 > width) break;
+    cut = longer;
+    i = next;
+  }
+  return cut + "...";
+}
+
+constexpr size_t kCurrentWidth = 24;
+
+}  // namespace
+
+bool IsSecretFeature(Otpf::IDeviceModelMgr& manager, const std::string& feature) {
+  std::vector<std::string> values;
+  return manager.GetFeatureAttributeValues(feature, "*Security:", values) == S_OK && !values.empty() &&
+         values.front() == "Encrypt";
+}
+
+std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, const std::string& value) {
+  if (value.empty() || !IsSecretFeature(manager, feature)) return value;
+  return kSecretShown;
+}
+
 void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
   const char* const* names = nullptr;
   DWORD count = 0;
@@ -233,6 +266,8 @@ void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModel
     feature.modelled = true;
     printerDefault.GetOptionString(feature.name, feature.printerOption);
     user.GetOptionString(feature.name, feature.userOption);
+    feature.printerOption = ShownValue(printerDefault, feature.name, feature.printerOption);
+    feature.userOption = ShownValue(user, feature.name, feature.userOption);
     user.GetOptionNameVector(feature.name, feature.allowed, 0);
     return true;
   };
@@ -281,16 +316,16 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
       nameWidth = std::max(nameWidth, DisplayWidth(feature.name));
       displayWidth = std::max(displayWidth, DisplayWidth(feature.displayName));
       defaultWidth = std::max(defaultWidth, DisplayWidth(feature.defaultOption));
-      printerWidth = std::max(printerWidth, DisplayWidth(feature.printerOption));
-      userWidth = std::max(userWidth, DisplayWidth(feature.userOption));
+      printerWidth = std::max(printerWidth, DisplayWidth(Shortened(feature.printerOption, kCurrentWidth)));
+      userWidth = std::max(userWidth, DisplayWidth(Shortened(feature.userOption, kCurrentWidth)));
     }
   }
   auto line = [&](const FeatureInfo& feature) {
     out << "  " << Pad(feature.name, nameWidth) << "  " << Pad(feature.displayName, displayWidth) << "  "
         << Pad(feature.defaultOption.empty() ? "-" : feature.defaultOption, defaultWidth) << "  ";
     if (info.current) {
-      out << Pad(feature.modelled ? feature.printerOption : "-", printerWidth) << "  "
-          << Pad(feature.modelled ? feature.userOption : "-", userWidth) << "  ";
+      out << Pad(feature.modelled ? Shortened(feature.printerOption, kCurrentWidth) : "-", printerWidth) << "  "
+          << Pad(feature.modelled ? Shortened(feature.userOption, kCurrentWidth) : "-", userWidth) << "  ";
     }
     if (feature.inputType == "Integer") {
       out << "integer " << feature.minValue << " to " << feature.maxValue;

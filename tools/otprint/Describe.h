@@ -80,6 +80,12 @@ class CDisplayNames {
 void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionInfo& info,
                      std::vector<std::string>& problems);
 
+// What the front end shows of a current value: a secret's ("*Security:
+// Encrypt", a passcode) only as whether it is set.
+inline constexpr char kSecretShown[] = "(set, not shown)";
+bool IsSecretFeature(Otpf::IDeviceModelMgr& manager, const std::string& feature);
+std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, const std::string& value);
+
 // Fills in the current options of every feature that the managers serve
 // (the printer's default settings and the user's), the options each allows
 // now (the user's manager's lists, restricted by its constraint macros) and

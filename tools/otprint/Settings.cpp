@@ -26,6 +26,13 @@ bool ParseNumber(const std::string& text, long long& number) {
   return errno == 0 && number >= LONG_MIN && number <= LONG_MAX;
 }
 
+// A number the feature's attribute gives; false when it gives none.
+bool Bound(Otpf::IDeviceModelMgr& manager, const std::string& feature, const char* attribute, long long& limit) {
+  std::vector<std::string> values;
+  return manager.GetFeatureAttributeValues(feature, attribute, values) == S_OK && !values.empty() &&
+         ParseNumber(values.front(), limit);
+}
+
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -167,22 +174,25 @@ std::string CSettingsSession::Check(const Assignment& pair) const {
     case kInputTypeInteger: {
       long long number = 0;
       if (!ParseNumber(option, number)) return Quoted(feature) + " takes a whole number, not " + Quoted(option);
-      for (const char* bound : {"*MinValue:", "*MaxValue:"}) {
-        std::vector<std::string> values;
-        long long limit = 0;
-        if (manager.GetFeatureAttributeValues(feature, bound, values) != S_OK || values.empty() ||
-            !ParseNumber(values.front(), limit))
-          continue;
-        const bool low = bound[1] == 'M' && bound[2] == 'i';
-        if (low ? number < limit : number > limit)
-          return Quoted(feature) + " takes a number " + (low ? "from " : "up to ") + values.front() + ", not " +
-                 option;
-      }
+      long long limit = 0;
+      if (Bound(manager, feature, "*MinValue:", limit) && number < limit)
+        return Quoted(feature) + " takes a number from " + std::to_string(limit) + ", not " + option;
+      if (Bound(manager, feature, "*MaxValue:", limit) && number > limit)
+        return Quoted(feature) + " takes a number up to " + std::to_string(limit) + ", not " + option;
       return {};
     }
-    case kInputTypeText:
+    case kInputTypeText: {
       if (option.find('\0') != std::string::npos) return Quoted(feature) + " takes no zero character";
+      // Lengths count characters.
+      long long length = 0;
+      for (const char c : option) length += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      long long limit = 0;
+      if (Bound(manager, feature, "*MinLength:", limit) && length < limit)
+        return Quoted(feature) + " takes a text of at least " + std::to_string(limit) + " characters";
+      if (Bound(manager, feature, "*MaxLength:", limit) && length > limit)
+        return Quoted(feature) + " takes a text of at most " + std::to_string(limit) + " characters";
       return {};
+    }
     default:
       return Quoted(feature) + " is not a setting that can be chosen";
   }

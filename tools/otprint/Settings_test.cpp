@@ -42,6 +42,8 @@ class SettingsManager : public ottest::FakeDeviceModelMgr {
     attributes.features[{"Copies", "*MaxValue:"}] = {"99"};
     features.push_back("Comment");
     options["Comment"] = "";
+    attributes.features[{"Comment", "*MinLength:"}] = {"2"};
+    attributes.features[{"Comment", "*MaxLength:"}] = {"5"};
     features.push_back("Print");
     attributes.globals["*ModelID:"] = "0x4B1";
   }
@@ -148,7 +150,10 @@ TEST_F(SettingsTest, EveryCheckNamesWhatIsWrong) {
       {{"Copies", "100"}, "takes a number up to 99, not 100", "up to 99"},
       {{"Copies", "12x"}, "takes a whole number, not \"12x\"", "whole number"},
       {{"Copies", "99999999999999"}, "whole number", "whole number"},
-      {{"Comment", "any text at all"}, "", ""},
+      {{"Comment", "ab"}, "", ""},
+      {{"Comment", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F!"}, "", ""},  // five characters, ten bytes
+      {{"Comment", "a"}, "takes a text of at least 2 characters", "at least 2"},
+      {{"Comment", "abcdef"}, "takes a text of at most 5 characters", "at most 5"},
       {{"Print", "Now"}, "\"Print\" is not a setting that can be chosen", "not a setting"},
   };
   for (const auto& c : kCases) {
@@ -239,6 +244,11 @@ TEST(DescribeCurrentOptions, BothManagersAnswerAndTheCoresOwnFeaturesFollow) {
   user.optionLists["Staple"] = {"Off", "TopRight"};  // "TopLeft" restricted away
   user.AddFeature("CoreDuplex", {"None", "DuplexNoTumble"});
   user.attributes.features[{"CoreDuplex", "DefaultOption"}] = {"None"};
+  // A passcode is shown only as set.
+  for (SettingsManager* manager : {&printerDefault, &user}) {
+    manager->attributes.features[{"Comment", "*Security:"}] = {"Encrypt"};
+  }
+  user.options["Comment"] = "4711";
 
   DescriptionInfo info;
   FeatureInfo staple;
@@ -263,6 +273,9 @@ TEST(DescribeCurrentOptions, BothManagersAnswerAndTheCoresOwnFeaturesFollow) {
   EXPECT_EQ(info.features[0].userOption, "TopRight");
   EXPECT_EQ(info.features[0].allowed, (std::vector<std::string>{"Off", "TopRight"}));
   EXPECT_FALSE(info.features[1].modelled);
+  EXPECT_EQ(info.features[4].name, "Comment");
+  EXPECT_EQ(info.features[4].userOption, kSecretShown);
+  EXPECT_EQ(info.features[4].printerOption, "");
   ASSERT_EQ(info.coreFeatures.size(), 1u);
   EXPECT_EQ(info.coreFeatures[0].name, "CoreDuplex");
   EXPECT_EQ(info.coreFeatures[0].defaultOption, "None");

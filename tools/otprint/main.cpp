@@ -434,7 +434,7 @@ int Set(const Arguments& args) {
   for (const auto& [feature, option] : pairs) {
     std::string now;
     session.Manager().GetOptionString(feature, now);
-    std::cout << "  " << feature << " = " << now << "\n";
+    std::cout << "  " << feature << " = " << otprint::ShownValue(session.Manager(), feature, now) << "\n";
   }
   return kExitOk;
 }

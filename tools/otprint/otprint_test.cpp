@@ -206,6 +206,17 @@ TEST_F(OtprintSettingsTest, TheUsersOptionShowsForTheUserAlone) {
   // The text form shows both columns.
   const auto text = Run("describe");
   EXPECT_NE(text.out.find("printer's current, user's current"), std::string::npos) << text.out;
+  // A passcode is checked like any text, kept, and never shown.
+  const auto shortCode = Run("set SecurePrintPasscode=471");
+  EXPECT_EQ(shortCode.status, 1);
+  EXPECT_NE(shortCode.err.find("at least 4 characters"), std::string::npos) << shortCode.err;
+  const auto passcode = Run("set SecurePrintPasscode=4711");
+  ASSERT_EQ(passcode.status, 0) << passcode.err;
+  EXPECT_EQ(passcode.out.find("4711"), std::string::npos) << passcode.out;
+  const auto secret = Run("describe --json");
+  EXPECT_EQ(secret.out.find("4711"), std::string::npos);
+  EXPECT_NE(FeatureLine(secret.out, "SecurePrintPasscode").find(Current("", "(set, not shown)")), std::string::npos)
+      << FeatureLine(secret.out, "SecurePrintPasscode");
 }
 
 // The printer's defaults: an installable option and a document option, and
