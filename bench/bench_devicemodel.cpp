@@ -25,6 +25,7 @@
 #include "pal/base/machine.h"
 #include <windows.h>
 #include <winspool.h>
+#include "pal/printcore/printcore.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/devmode/UiDevMode.h"
@@ -45,8 +46,8 @@ bool IsPpdKeyword(const std::string& text) {
   return true;
 }
 
-// The model's features as a PPD: each feature a PickOne group member with
-// its options (a feature without an option keyword PPD can carry keeps one,
+// The model's features as a PPD: each feature (its name cut where PPD
+// keywords are shorter) a PickOne group member with its options (a feature without an option keyword PPD can carry keeps one,
 // "Current") and its current option as the default.
 std::string PpdOf(Otpf::IDeviceModelMgr& manager, size_t& features) {
   std::string text =
@@ -59,7 +60,10 @@ std::string PpdOf(Otpf::IDeviceModelMgr& manager, size_t& features) {
   features = 0;
   if (manager.GetFeatureList(&names, &count) != S_OK) return {};
   for (DWORD i = 0; i < count; ++i) {
-    const std::string feature = names[i];
+    std::string feature = names[i];
+    // "*Default" + the name must stay a keyword: longer names are cut and
+    // kept apart by their position.
+    if (feature.size() > 33) feature = feature.substr(0, 27) + "_" + std::to_string(i);
     if (!IsPpdKeyword(feature)) continue;
     std::vector<std::string> options;
     manager.GetOptionNameVector(feature, options, 0);
@@ -115,6 +119,7 @@ class Fixture {
     return SUCCEEDED(model.Open(m_printer, out, out, privatePart, nullptr, description));
   }
 
+  HANDLE Handle() const { return m_printer; }
   const std::string& Ppd() const { return m_ppd; }
   size_t Features() const { return m_features; }
 
@@ -157,6 +162,36 @@ void BM_OpenDeviceModel(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDeviceModel)->Unit(benchmark::kMicrosecond);
 
+// The steps of an open apart: the printer's default devmode from the core,
+// and a core helper bound to it.
+void BM_StepDefaultDevmode(benchmark::State& state) {
+  Fixture& printer = Printer();
+  for (auto _ : state) {
+    const LONG size = DocumentPropertiesW(nullptr, printer.Handle(), nullptr, nullptr, nullptr, 0);
+    std::vector<BYTE> devmode(static_cast<size_t>(size > 0 ? size : 0));
+    if (size <= 0 || DocumentPropertiesW(nullptr, printer.Handle(), nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                         nullptr, DM_OUT_BUFFER) != IDOK) {
+      state.SkipWithError("no devmode");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_StepDefaultDevmode)->Unit(benchmark::kMicrosecond);
+
+void BM_StepCoreHelper(benchmark::State& state) {
+  Fixture& printer = Printer();
+  for (auto _ : state) {
+    IUnknown* helper = nullptr;
+    if (FAILED(pal::printcore::CreateCoreHelper(printer.Handle(), nullptr, IID_IUnknown,
+                                                reinterpret_cast<void**>(&helper), nullptr))) {
+      state.SkipWithError("no helper");
+      break;
+    }
+    helper->Release();
+  }
+}
+BENCHMARK(BM_StepCoreHelper)->Unit(benchmark::kMicrosecond);
+
 void BM_LibcupsReadPpd(benchmark::State& state) {
   Fixture& printer = Printer();
   if (printer.Ppd().empty()) {
@@ -167,7 +202,11 @@ void BM_LibcupsReadPpd(benchmark::State& state) {
   for (auto _ : state) {
     ppd_file_t* ppd = ppdOpenFile(printer.Ppd().c_str());
     if (ppd == nullptr) {
-      state.SkipWithError("libcups does not read the PPD");
+      int line = 0;
+      const ppd_status_t status = ppdLastError(&line);
+      const std::string why =
+          std::string("libcups does not read the PPD: ") + ppdErrorString(status) + " on line " + std::to_string(line);
+      state.SkipWithError(why.c_str());
       break;
     }
     ppdMarkDefaults(ppd);
