@@ -704,9 +704,7 @@ HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, co
   }
   const HRESULT hr = read();
   if (hr != S_OK) return hr;
-  std::string value = type == kADT_DWORD && data != nullptr && size >= sizeof(DWORD)
-                          ? AttributeText(kADT_DWORD, data, size)
-                          : AttributeText(kADT_ASCII, data, size);
+  std::string value = AttributeText(type, data, size);
   ResolveMacroText(value);
   values.push_back(std::move(value));
   return S_OK;
