@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <list>
 #include <vector>
@@ -63,7 +64,9 @@ void EmitPagesPerSheet::Write(std::string& out) {
     WriteJobAttribute(out, "NLPP", "1");
     return;
   }
-  WriteJobAttribute(out, "NLPP", "N" + std::to_string(pages));
+  char text[8] = "N";
+  const auto [end, error] = std::to_chars(text + 1, text + sizeof(text), pages);
+  if (error == std::errc()) WriteJobAttribute(out, "NLPP", std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 bool EmitOffsetStacking::IsAllowedBy(const char* macro, const std::string& option) const {
