@@ -20,6 +20,7 @@
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/model/ConstraintHandlerEntry.h"
 #include "pf/model/DataMgr.h"
 
 namespace {
@@ -550,6 +551,16 @@ TEST_F(CstHandlerTest, CheckSelectionWithoutClearKeepsTheOverlayAndRebindClearsI
 }
 
 TEST(CstHandlerCreate, NeedsADescription) { EXPECT_EQ(CCstHandler::Create(nullptr, nullptr), nullptr); }
+
+TEST_F(CstHandlerTest, TheManagersEntryMakesThisHandler) {
+  Load(kStapleNeedsOneSided);
+  const std::unique_ptr<Otpf::ICstHandler> handler = Otpf::CreateConstraintHandler(m_description.get(), &m_model);
+  ASSERT_NE(dynamic_cast<CCstHandler*>(handler.get()), nullptr);
+  CWhyCstInfo why;
+  handler->CheckSelectionAndReset(0, 0, "Staple", "Corner", why);
+  EXPECT_EQ(why.GetActionCode(), Otpf::CST_NOTALLOW);
+  EXPECT_EQ(Otpf::CreateConstraintHandler(nullptr, &m_model), nullptr);
+}
 
 // The decorator -------------------------------------------------------------------------------------------
 
