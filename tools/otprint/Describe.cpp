@@ -91,10 +91,13 @@ void WriteFeatureJson(std::ostream& out, const FeatureInfo& feature) {
   }
   if (feature.greyedOut) out << ", \"greyedOut\": true";
   if (feature.hidden) out << ", \"hidden\": true";
+  if (!feature.constraint.empty()) out << ", \"constraint\": " << JsonString(feature.constraint);
   out << ", \"options\": [";
   for (size_t o = 0; o < feature.options.size(); ++o) {
     out << (o == 0 ? "" : ", ") << "{\"name\": " << JsonString(feature.options[o].name)
-        << ", \"displayName\": " << JsonString(feature.options[o].displayName) << "}";
+        << ", \"displayName\": " << JsonString(feature.options[o].displayName);
+    if (!feature.options[o].constraint.empty()) out << ", \"constraint\": " << JsonString(feature.options[o].constraint);
+    out << "}";
   }
   out << "]}";
 }
@@ -236,6 +239,10 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
     defaultWidth = std::max(defaultWidth, DisplayWidth(feature.defaultOption));
   }
   out << info.features.size() << " features (name, display name, default, choices; locks and greyed-out marked):\n";
+  if (info.constraintsShown) {
+    out << "  (constraints of the printer's current settings: an option marked \"not allowed\", \"DIMOUT\" or\n"
+           "   \"HIDE\", a feature [DIMOUT] or [HIDE], as the property sheets show them)\n";
+  }
   for (const FeatureInfo& feature : info.features) {
     out << "  " << Pad(feature.name, nameWidth) << "  " << Pad(feature.displayName, displayWidth) << "  "
         << Pad(feature.defaultOption.empty() ? "-" : feature.defaultOption, defaultWidth) << "  ";
@@ -246,11 +253,15 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
     } else if (feature.inputType == "Action") {
       out << "action";
     } else {
-      for (size_t i = 0; i < feature.options.size(); ++i) out << (i == 0 ? "" : ", ") << feature.options[i].name;
+      for (size_t i = 0; i < feature.options.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << feature.options[i].name;
+        if (!feature.options[i].constraint.empty()) out << " (" << feature.options[i].constraint << ")";
+      }
     }
     if (!feature.lockedTo.empty()) out << "  [locked to " << feature.lockedTo << " by the " << feature.lockedBy << "]";
     if (feature.greyedOut) out << "  [greyed out]";
     if (feature.hidden) out << "  [hidden]";
+    if (!feature.constraint.empty()) out << "  [" << feature.constraint << "]";
     out << "\n";
   }
   WriteLayoutText(out, info.layout);

@@ -16,6 +16,7 @@ namespace otprint {
 struct OptionInfo {
   std::string name;
   std::string displayName;
+  std::string constraint;  // "not allowed", "DIMOUT" or "HIDE" for the current settings; empty when selectable
 };
 
 struct FeatureInfo {
@@ -30,6 +31,7 @@ struct FeatureInfo {
   std::string lockedBy;  // "pre-configuration" or "customisation"
   bool greyedOut = false;  // shown but not to be changed (pre-configuration "display=dimout")
   bool hidden = false;     // not shown (pre-configuration "display=hide")
+  std::string constraint;  // "not allowed", "DIMOUT" or "HIDE" for the current settings; empty when none
 };
 
 struct DescriptionInfo {
@@ -43,6 +45,7 @@ struct DescriptionInfo {
   std::vector<FeatureInfo> features;          // what a user chooses
   std::vector<FeatureInfo> internalFeatures;  // "RESDLL" and the plug-ins' switches ("pfsst_...")
   std::vector<LayoutSheet> layout;            // the tabs, dialogs and controls of both sheets
+  bool constraintsShown = false;              // the constraint marks are filled in
 };
 
 // The display name of a feature or option node: the string its "*rcNameID:"

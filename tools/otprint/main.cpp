@@ -26,6 +26,7 @@
 #include "pf/description/DXDSingleton.h"
 #include "tools/common/ErrorText.h"
 #include "tools/otprint/Describe.h"
+#include "tools/otprint/DescribeConstraints.h"
 #include "tools/otprint/Package.h"
 
 namespace {
@@ -344,6 +345,10 @@ int Describe(const Arguments& args) {
   std::vector<std::string> problems;
   otprint::CollectFeatures(description, info, problems);
   info.layout = otprint::CollectLayout(description, problems);
+  std::string constraintError;
+  if (!otprint::AddPrinterConstraintStates(printer.Get(), description, info, constraintError)) {
+    problems.push_back("the constraint states are not shown: " + constraintError);
+  }
   // The feature list and the layout read the same modules: a problem that
   // both meet is said once.
   std::vector<std::string> said;
