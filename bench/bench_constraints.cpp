@@ -62,34 +62,31 @@ double Pass(Fixture& f, Start start, Check check, int64_t& checks) {
   return seconds;
 }
 
-void BM_OurCheck(benchmark::State& state) {
+// Runs passes for the state's iterations and records the time per pass.
+template <class Start, class Check>
+void Measure(benchmark::State& state, double& perPass, Start start, Check check) {
   Fixture& f = Shared();
   int64_t checks = 0;
   double seconds = 0;
-  for (auto _ : state) {
-    seconds += Pass(
-        f, [&](const Fixture::Prepared& p) { f.ours.Start(p.c.start); },
-        [&](const Fixture::Prepared& p) { benchmark::DoNotOptimize(f.ours.Check(p.c.choice)); }, checks);
-  }
-  g_oursPerPass = seconds / static_cast<double>(state.iterations());
+  for (auto _ : state) seconds += Pass(f, start, check, checks);
+  perPass = seconds / static_cast<double>(state.iterations());
   state.SetItemsProcessed(checks);
   state.counters["us/check"] = 1e6 * seconds / static_cast<double>(checks);
+}
+
+void BM_OurCheck(benchmark::State& state) {
+  Fixture& f = Shared();
+  Measure(
+      state, g_oursPerPass, [&](const Fixture::Prepared& p) { f.ours.Start(p.c.start); },
+      [&](const Fixture::Prepared& p) { benchmark::DoNotOptimize(f.ours.Check(p.c.choice)); });
 }
 BENCHMARK(BM_OurCheck)->UseRealTime();
 
 void BM_CupsMarkAndConflicts(benchmark::State& state) {
   Fixture& f = Shared();
-  int64_t checks = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    seconds += Pass(
-        f, [&](const Fixture::Prepared& p) { f.cups.Start(p.c.start); },
-        [&](const Fixture::Prepared& p) { benchmark::DoNotOptimize(f.cups.Conflicts(p.keyword, p.choice)); },
-        checks);
-  }
-  g_cupsPerPass = seconds / static_cast<double>(state.iterations());
-  state.SetItemsProcessed(checks);
-  state.counters["us/check"] = 1e6 * seconds / static_cast<double>(checks);
+  Measure(
+      state, g_cupsPerPass, [&](const Fixture::Prepared& p) { f.cups.Start(p.c.start); },
+      [&](const Fixture::Prepared& p) { benchmark::DoNotOptimize(f.cups.Conflicts(p.keyword, p.choice)); });
 }
 BENCHMARK(BM_CupsMarkAndConflicts)->UseRealTime();
 

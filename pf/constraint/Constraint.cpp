@@ -93,6 +93,7 @@ bool CConstraint::ParseBody(const std::string& statement) {
     ParseTarget(parts[2]);
   }
   if (parts.size() > 3) m_text = parts[3];
+  m_parsed = true;
   return true;
 }
 

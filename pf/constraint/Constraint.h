@@ -50,12 +50,13 @@ class CConstraint {
   // The switch values of the view's switch map; false when there are none.
   virtual bool CollectSwitchValues(CWhyCstInfo& why);
   // Reads the statement of the node. A statement of fewer than three parts
-  // leaves the constraint inert (NORMAL, no trigger, no targets).
+  // leaves the constraint unparsed, and its array leaves it out.
   virtual void Parse(const DxdNodeRef& node);
 
-  // Reads a statement text; false (the constraint left inert) when it has
-  // fewer than three parts.
+  // Reads a statement text; false (the constraint left unparsed) when it
+  // has fewer than three parts.
   bool ParseBody(const std::string& statement);
+  bool IsParsed() const { return m_parsed; }
   const std::list<FeatureOptionPair>& GetTargets() const { return m_targets; }
   const std::string& GetText() const { return m_text; }
   bool IsNotSameAsPaperSize() const { return m_notSameAsPaperSize; }
@@ -72,6 +73,7 @@ class CConstraint {
   std::list<FeatureOptionPair> m_targets;
   std::string m_text;
   bool m_notSameAsPaperSize = false;
+  bool m_parsed = false;
 };
 
 }  // namespace Otpf

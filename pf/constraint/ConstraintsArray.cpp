@@ -41,7 +41,9 @@ bool CConstraintsArray::Load(const DxdNodeRef& node) {
   for (const DxdNodeRef& child : children) {
     auto constraint = std::make_unique<CConstraint>(m_access, m_view);
     constraint->Parse(child);
-    m_constraints.push_back(std::move(constraint));
+    // A statement of fewer than three parts says nothing: it is left out,
+    // and the others load.
+    if (constraint->IsParsed()) m_constraints.push_back(std::move(constraint));
   }
   return true;
 }

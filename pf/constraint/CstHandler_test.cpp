@@ -394,6 +394,9 @@ TEST_F(CstHandlerTest, UnconditionalHideNeedsOneHideConstraintWithoutExpression)
       {"*Constraint: LIST(Staple, DIMOUT, NONE)\n", false},
       {"*Constraint: LIST(Staple.Corner, HIDE, NONE)\n", false},
       {"*Constraint: LIST(Staple, HIDE, NONE)\n*Constraint: LIST(Duplex, HIDE, NONE)\n", false},
+      // A statement of fewer than three parts is left out.
+      {"*Constraint: LIST(Staple, HIDE)\n*Constraint: LIST(Duplex, HIDE, NONE)\n", true},
+      {"*Constraint: Staple\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.constraints);
