@@ -14,10 +14,6 @@ namespace Otpf {
 
 namespace {
 
-constexpr char kOutputPaperSize[] = "OutputPaperSize";
-constexpr char kPaperSize[] = "PaperSize";
-constexpr char kSameAsPaperSize[] = "SameAsPaperSize";
-constexpr char kFactoryDefault[] = "*FactoryDefault:";
 constexpr char kNormalKeyword[] = "NORMAL";
 constexpr char kNoTarget[] = "NONE";
 constexpr char kListKeyword[] = "LIST";
@@ -46,13 +42,6 @@ std::vector<std::string> ListItems(const std::string& text) {
   }
   if (!item.empty()) items.push_back(item);
   return items;
-}
-
-bool FirstFactoryDefault(CCstDMM& view, const std::string& feature, std::string& option) {
-  std::vector<std::string> values;
-  if (FAILED(view.GetFeatureAttributeValues(feature, kFactoryDefault, values)) || values.empty()) return false;
-  option = values.front();
-  return true;
 }
 
 }  // namespace
@@ -103,11 +92,11 @@ void CConstraint::ParseTarget(const std::string& item) {
   FeatureOptionPair pair{item.substr(0, dot), dot == std::string::npos ? std::string() : item.substr(dot + 1)};
   bool resolved = true;
   if (pair.option == kDefault) {
-    resolved = FirstFactoryDefault(*m_view, pair.feature, pair.option);
+    resolved = GetFactoryDefault(*m_view, pair.feature, pair.option);
   } else if (pair.option == kCurrent) {
     resolved = SUCCEEDED(m_view->GetActualOption(pair.feature, pair.option));
   } else if (pair.option == kDefaultPaperSize) {
-    resolved = FirstFactoryDefault(*m_view, kPaperSize, pair.option);
+    resolved = GetFactoryDefault(*m_view, kPaperSize, pair.option);
   }
   if (resolved) m_targets.push_back(std::move(pair));
 }
