@@ -97,10 +97,13 @@ void WriteFeatureJson(std::ostream& out, const FeatureInfo& feature) {
     for (size_t o = 0; o < feature.allowed.size(); ++o) out << (o == 0 ? "" : ", ") << JsonString(feature.allowed[o]);
     out << "]";
   }
+  if (!feature.constraint.empty()) out << ", \"constraint\": " << JsonString(feature.constraint);
   out << ", \"options\": [";
   for (size_t o = 0; o < feature.options.size(); ++o) {
     out << (o == 0 ? "" : ", ") << "{\"name\": " << JsonString(feature.options[o].name)
-        << ", \"displayName\": " << JsonString(feature.options[o].displayName) << "}";
+        << ", \"displayName\": " << JsonString(feature.options[o].displayName);
+    if (!feature.options[o].constraint.empty()) out << ", \"constraint\": " << JsonString(feature.options[o].constraint);
+    out << "}";
   }
   out << "]}";
 }
@@ -290,7 +293,7 @@ void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModel
     if (user.GetFeatureAttributeValues(name, "DefaultOption", values) == S_OK && !values.empty())
       feature.defaultOption = values.front();
     fill(feature);
-    for (const std::string& option : feature.allowed) feature.options.push_back({option, {}});
+    for (const std::string& option : feature.allowed) feature.options.push_back({option, {}, {}});
     info.coreFeatures.push_back(std::move(feature));
   }
   info.current = true;
@@ -335,22 +338,35 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
       out << "action";
     } else if (feature.modelled) {
       // What the restrictions allow now.
-      for (size_t i = 0; i < feature.allowed.size(); ++i) out << (i == 0 ? "" : ", ") << feature.allowed[i];
+      for (size_t i = 0; i < feature.allowed.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << feature.allowed[i];
+        for (const OptionInfo& option : feature.options) {
+          if (option.name == feature.allowed[i] && !option.constraint.empty()) out << " (" << option.constraint << ")";
+        }
+      }
       size_t restricted = 0;
       for (const OptionInfo& option : feature.options)
         restricted += std::find(feature.allowed.begin(), feature.allowed.end(), option.name) == feature.allowed.end();
       if (restricted != 0) out << "  [" << restricted << " not allowed now]";
     } else {
-      for (size_t i = 0; i < feature.options.size(); ++i) out << (i == 0 ? "" : ", ") << feature.options[i].name;
+      for (size_t i = 0; i < feature.options.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << feature.options[i].name;
+        if (!feature.options[i].constraint.empty()) out << " (" << feature.options[i].constraint << ")";
+      }
     }
     if (!feature.lockedTo.empty()) out << "  [locked to " << feature.lockedTo << " by the " << feature.lockedBy << "]";
     if (feature.greyedOut) out << "  [greyed out]";
     if (feature.hidden) out << "  [hidden]";
+    if (!feature.constraint.empty()) out << "  [" << feature.constraint << "]";
     out << "\n";
   };
   out << info.features.size() << " features (name, display name, default, "
       << (info.current ? "printer's current, user's current, choices allowed now" : "choices")
       << "; locks and greyed-out marked):\n";
+  if (info.constraintsShown) {
+    out << "  (constraints of the printer's current settings: an option marked \"not allowed\", \"DIMOUT\" or\n"
+           "   \"HIDE\", a feature [DIMOUT] or [HIDE], as the property sheets show them)\n";
+  }
   for (const FeatureInfo& feature : info.features) line(feature);
   if (!info.coreFeatures.empty()) {
     out << "\n" << info.coreFeatures.size() << " features of the print core:\n";

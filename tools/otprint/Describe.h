@@ -17,6 +17,7 @@ namespace otprint {
 struct OptionInfo {
   std::string name;
   std::string displayName;
+  std::string constraint;  // "not allowed", "DIMOUT" or "HIDE" for the current settings; empty when selectable
 };
 
 struct FeatureInfo {
@@ -36,6 +37,7 @@ struct FeatureInfo {
   std::string printerOption;         // the current option in the printer's default devmode
   std::string userOption;            // in the user's own devmode
   std::vector<std::string> allowed;  // the options its "@CM_" restriction allows with the user's settings
+  std::string constraint;  // "not allowed", "DIMOUT" or "HIDE" for the current settings; empty when none
 };
 
 struct DescriptionInfo {
@@ -51,6 +53,7 @@ struct DescriptionInfo {
   std::vector<LayoutSheet> layout;            // the tabs, dialogs and controls of both sheets
   bool current = false;                       // the device model's answers are filled in
   std::vector<FeatureInfo> coreFeatures;      // the core driver's own features, as the device model lists them
+  bool constraintsShown = false;              // the constraint marks are filled in
 };
 
 // The display name of a feature or option node: the string its "*rcNameID:"

@@ -255,7 +255,7 @@ TEST(DescribeCurrentOptions, BothManagersAnswerAndTheCoresOwnFeaturesFollow) {
   staple.name = "Staple";
   staple.inputType = "PickOne";
   staple.defaultOption = "Off";
-  for (const char* option : {"Off", "TopLeft", "TopRight"}) staple.options.push_back({option, option});
+  for (const char* option : {"Off", "TopLeft", "TopRight"}) staple.options.push_back({option, option, {}});
   info.features.push_back(staple);
   FeatureInfo unserved;
   unserved.name = "OnlyInTheDescription";

@@ -28,6 +28,7 @@
 #include "pf/description/DXDSingleton.h"
 #include "tools/common/ErrorText.h"
 #include "tools/otprint/Describe.h"
+#include "tools/otprint/DescribeConstraints.h"
 #include "tools/otprint/Package.h"
 #include "tools/otprint/Settings.h"
 
@@ -379,11 +380,23 @@ int Describe(const Arguments& args) {
   otprint::CSettingsSession user(printer.Get(), otprint::SettingsScope::User);
   // (A build without a device model manager shows the description alone.)
   std::string why;
+  bool opened = false;
   if (Otpf::MakeUiDeviceModelMgr() != nullptr) {
-    if (printerDefault.Open(why) && user.Open(why))
+    opened = printerDefault.Open(why) && user.Open(why);
+    if (opened)
       otprint::AddCurrentOptions(printerDefault.Manager(), user.Manager(), info);
     else
       problems.push_back("the current options cannot be read: " + why);
+  }
+  // The constraint marks of the printing defaults, over the same manager
+  // when it opened.
+  if (opened) {
+    if (!otprint::AddConstraintStates(description, printerDefault.Manager(), info))
+      problems.push_back("the constraint states are not shown: no constraint handler");
+  } else {
+    std::string constraintError;
+    if (!otprint::AddPrinterConstraintStates(printer.Get(), description, info, constraintError))
+      problems.push_back("the constraint states are not shown: " + constraintError);
   }
   // The feature list and the layout read the same modules: a problem that
   // both meet is said once.
