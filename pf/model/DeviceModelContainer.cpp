@@ -23,11 +23,11 @@ void CDeviceModelContainer::CreatePpdModel(IPrintCoreHelperPS* helper) {
 }
 
 HRESULT CDeviceModelContainer::CreatePlugInModel(CDeviceDescription_PlugIn* description, BYTE* privatePart,
-                                                 HANDLE printer) {
+                                                 HANDLE printer, DWORD coreKind) {
   std::unique_ptr<CDeviceModel>& model = m_models[kModelKindDescription];
   if (!model) {
     try {
-      model = std::make_unique<CDeviceModel_PlugIn>(description, privatePart, printer);
+      model = std::make_unique<CDeviceModel_PlugIn>(description, privatePart, printer, coreKind);
     } catch (...) {
       m_models.erase(kModelKindDescription);  // no empty slot left behind
       throw;

@@ -9,6 +9,7 @@
 
 #include <prcomoem.h>
 #include <windows.h>
+#include "pf/common/CoreKind.h"
 #include "pf/model/DeviceModel.h"
 
 namespace Otpf {
@@ -34,8 +35,10 @@ class CDeviceModelContainer {
   virtual void CreatePpdModel(IPrintCoreHelperPS* helper);
   // The description model when there is none (CDeviceModel_PlugIn throws
   // std::invalid_argument without a description); then, new or old, it is
-  // given the private devmode part.
-  virtual HRESULT CreatePlugInModel(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer);
+  // given the private devmode part. The core kind goes to the model's value
+  // store (kCoreKindNotGiven: the process-wide kind).
+  virtual HRESULT CreatePlugInModel(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer,
+                                    DWORD coreKind = kCoreKindNotGiven);
   virtual void CreatePublicModel(DEVMODEW* devmode);
   // The model of the kind, or null.
   virtual CDeviceModel* GetModel(DWORD kind);

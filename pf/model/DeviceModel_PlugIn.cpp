@@ -61,10 +61,11 @@ ModelBlock WideBlock(const WString& text, DWORD* size) {
 
 }  // namespace
 
-CDeviceModel_PlugIn::CDeviceModel_PlugIn(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer)
+CDeviceModel_PlugIn::CDeviceModel_PlugIn(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer,
+                                         DWORD coreKind)
     : m_description(description) {
   if (description == nullptr) throw std::invalid_argument("CDeviceModel_PlugIn");
-  m_settings = std::make_unique<CPrinterDriverSettings>(description, printer, privatePart);
+  m_settings = std::make_unique<CPrinterDriverSettings>(description, printer, privatePart, coreKind);
   m_resources = CreateResourceHandler(description->GetDirectory());
 }
 

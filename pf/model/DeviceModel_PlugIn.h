@@ -15,6 +15,7 @@
 #include <string>
 
 #include <windows.h>
+#include "pf/common/CoreKind.h"
 #include "pf/description/DataCache.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/model/DeviceModel.h"
@@ -29,8 +30,10 @@ using ModelBlock = std::unique_ptr<BYTE[]>;
 
 class CDeviceModel_PlugIn : public CDeviceModel {
  public:
-  // Throws std::invalid_argument without a description.
-  CDeviceModel_PlugIn(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer);
+  // Throws std::invalid_argument without a description. The core kind goes
+  // to the value store (kCoreKindNotGiven: the process-wide kind).
+  CDeviceModel_PlugIn(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer,
+                      DWORD coreKind = kCoreKindNotGiven);
   ~CDeviceModel_PlugIn() override;
 
   HRESULT PrepareFeatureKeys(std::vector<DxdNodeRef>& keys) override;

@@ -86,6 +86,10 @@ HRESULT CFeature::AnswerText(const std::string& text, DWORD* type, const BYTE** 
   return S_OK;
 }
 
+HRESULT CFeature::GetOptionListBySelection(const char* const** names, DWORD* count, DWORD /*selection*/) {
+  return GetOptionList(names, count);
+}
+
 HRESULT CFeature::GetOptionList(const char* const** names, DWORD* count) {
   if (m_options.empty()) {
     DxdValueArray raw = nullptr;

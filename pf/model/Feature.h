@@ -55,6 +55,9 @@ class CFeature {
   // The offered options (restricted by the feature's macro at the first
   // call); pointers into the models' storage.
   virtual HRESULT GetOptionList(const char* const** names, DWORD* count);
+  // The list variant the selection names (features with several lists,
+  // such as the paper sizes, replace it); here the offered list.
+  virtual HRESULT GetOptionListBySelection(const char* const** names, DWORD* count, DWORD selection);
   virtual HRESULT GetBinaryValue(BYTE* buffer, DWORD* size);
   virtual HRESULT GetOption(const char** option);
   virtual HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD devmodeSize, const char** option);

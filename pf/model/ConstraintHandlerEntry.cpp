@@ -1,0 +1,42 @@
+#include "pf/model/ConstraintHandlerEntry.h"
+
+#include <utility>
+
+#include "pf/constraint/CstHandler.h"
+
+namespace Otpf {
+namespace {
+
+ConstraintHandlerMaker& HandlerMaker() {
+  static ConstraintHandlerMaker maker;
+  return maker;
+}
+
+OutputBinHandlerMaker& OutputBinMaker() {
+  static OutputBinHandlerMaker maker;
+  return maker;
+}
+
+}  // namespace
+
+std::unique_ptr<ICstHandler> CreateConstraintHandler(CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager) {
+  const ConstraintHandlerMaker& maker = HandlerMaker();
+  if (!maker || description == nullptr) return nullptr;
+  return maker(description, manager);
+}
+
+std::unique_ptr<ICstHandler> CreateOutputBinHandler(ICstHandler* handler, IDeviceModelMgr* manager) {
+  const OutputBinHandlerMaker& maker = OutputBinMaker();
+  if (!maker || handler == nullptr) return nullptr;
+  return maker(handler, manager);
+}
+
+ConstraintHandlerMaker SetConstraintHandlerMaker(ConstraintHandlerMaker maker) {
+  return std::exchange(HandlerMaker(), std::move(maker));
+}
+
+OutputBinHandlerMaker SetOutputBinHandlerMaker(OutputBinHandlerMaker maker) {
+  return std::exchange(OutputBinMaker(), std::move(maker));
+}
+
+}  // namespace Otpf

@@ -1,0 +1,993 @@
+#include "pf/model/DeviceModelMgrImpl.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "pf/common/DriverInfo.h"
+#include "pf/common/TextHelpers.h"
+#include "pf/constraint/CstActionCode.h"
+#include "pf/constraint/CstHandler.h"
+#include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/description/DDAttribute.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/description/DriverCustomizeInfo.h"
+#include "pf/description/SettingQueries.h"
+#include "pf/devmode/CustomizeInfo.h"
+#include "pf/devmode/Form.h"
+#include "pf/devmode/SwbInfo.h"
+#include "pf/layout/LayoutHandler.h"
+#include "pf/model/ConstraintHandlerEntry.h"
+#include "pf/model/ConstraintMacroEntry.h"
+#include "pf/model/DataMgr.h"
+#include "pf/model/Feature.h"
+#include "pf/model/FeatureClasses.h"
+#include "pf/model/Feature_GpdPpd.h"
+#include "pf/model/Feature_System.h"
+
+namespace Otpf {
+namespace {
+
+constexpr char kDisplayName[] = "DisplayName";
+constexpr char kDefaultOption[] = "DefaultOption";
+
+// Reset after a load of kinds 1 to 3 (or when asked), in this order.
+constexpr const char* kPaperSizeGroup[] = {"SPPaperSize", "SPPaperSize2nd", "wmPreviewPaperSize", "Units"};
+
+// Reset after a load of kinds 7 and 8; the scope is the value store's.
+struct StoredGroupRow {
+  const char* feature;
+  DWORD scope;
+};
+constexpr StoredGroupRow kStoredGroup[] = {
+    {"AccountingSystem", 1}, {"wmLogfont", 5}, {"FormFolder", 5}, {"RegionalPaperSetting", 7}, {"SwitchPaperSize", 7},
+};
+
+// The attributes read from a feature's or option's "*CodeRange:" object.
+constexpr const char* kCodeRangeAttributes[] = {"*MinMaxSb:",      "*MinMaxDb:",      "*InhibitCharsSb:",
+                                                "*InhibitCharsDb:", "*MinMaxUnicode:", "*ErrMsgID:"};
+
+bool IsCodeRangeAttribute(const std::string& attribute) {
+  for (const char* name : kCodeRangeAttributes)
+    if (attribute == name) return true;
+  return false;
+}
+
+// An attribute answer as text: narrow text up to its zero, wide text in
+// UTF-8, numbers in decimal.
+std::string AttributeText(DWORD type, const BYTE* data, DWORD size) {
+  if (data == nullptr) return {};
+  switch (type) {
+    case kADT_UNICODE: {
+      const auto* text = reinterpret_cast<const WCHAR*>(data);
+      size_t length = 0;
+      while (length < size / sizeof(WCHAR) && text[length] != 0) ++length;
+      return WideToUtf8(WString(text, length));
+    }
+    case kADT_BOOL:
+    case kADT_INT:
+    case kADT_LONG:
+    case kADT_DWORD:
+      if (size >= sizeof(DWORD)) {
+        DWORD value = 0;
+        std::memcpy(&value, data, sizeof(value));
+        return type == kADT_DWORD ? std::to_string(value) : std::to_string(static_cast<LONG>(value));
+      }
+      return {};
+    default: {
+      const auto* text = reinterpret_cast<const char*>(data);
+      return std::string(text, strnlen(text, size));
+    }
+  }
+}
+
+// Leading blanks, an optional sign and the digits that follow; 0 without
+// digits, clamped to the 32-bit range.
+LONG ParseDecimal(const char* text) {
+  const long long value = std::strtoll(text, nullptr, 10);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<LONG>(value);
+}
+
+}  // namespace
+
+CDeviceModelMgr::CDeviceModelMgr() = default;
+
+CDeviceModelMgr::~CDeviceModelMgr() {
+  // The features and the handler ask the models while they go.
+  m_cstHandler.reset();
+  m_features.clear();
+  m_swbInfo.reset();
+  m_container.DeleteModels();
+}
+
+// --- Set-up ---------------------------------------------------------------
+
+void CDeviceModelMgr::SetPsCoreHelper(IPrintCoreHelperPS* helper) { m_psHelper = helper; }
+void CDeviceModelMgr::SetUniCoreHelper(IPrintCoreHelperUni* helper) { m_uniHelper = helper; }
+void CDeviceModelMgr::SetDescriptionAccess(CDeviceDescription_PlugIn* description) { m_description = description; }
+void CDeviceModelMgr::SetPublicDevmode(DEVMODEW* devmode) { m_publicDevmode = devmode; }
+void CDeviceModelMgr::SetPrivateDevmode(BYTE* privatePart) { m_privatePart = privatePart; }
+
+void CDeviceModelMgr::Rebind() {
+  if (m_psHelper != nullptr) m_container.AttachPsCoreHelper(m_psHelper);
+  if (m_uniHelper != nullptr) m_container.AttachUniCoreHelper(m_uniHelper);
+  m_container.AttachPublicDevmode(m_publicDevmode);
+  m_container.AttachPrivateDevmode(m_privatePart);
+}
+
+HRESULT CDeviceModelMgr::Open(DWORD mode) {
+  m_opened = 0;
+  m_openMode = static_cast<BYTE>(mode);
+  if (!m_featureNames.empty()) {
+    Rebind();
+    m_opened = 1;
+    return S_OK;
+  }
+  m_container.DeleteModels();
+  if (m_publicDevmode != nullptr) m_container.CreatePublicModel(m_publicDevmode);
+  if (m_psHelper != nullptr) m_container.CreatePpdModel(m_psHelper);
+  if (m_uniHelper != nullptr) m_container.CreateGpdModel(m_uniHelper);
+  if (m_container.GetModel(kModelKindCore) != nullptr) {
+    m_coreKind = m_container.IsUniCore() ? kCoreKindUnidrv : kCoreKindPostScript;
+    SetCoreKind(m_coreKind);
+  }
+  try {
+    if (m_description != nullptr &&
+        FAILED(m_container.CreatePlugInModel(m_description, m_privatePart, m_printer, m_coreKind)))
+      return E_FAIL;
+  } catch (const std::exception&) {
+    return E_FAIL;
+  }
+  CDriverCustomizeInfo customize(this, nullptr, m_printer);
+  m_customizeState = customize.IsCustomized() ? 1 : 0;
+  if (FAILED(BuildFeatureMap())) return E_FAIL;
+  if (!m_swbInfo) m_swbInfo = std::make_unique<CSwbInfo>(this);
+  if (!m_preConfigRead) {
+    m_preConfigRead = true;
+    const WString path = FindDependentFile(m_printer, W(".cfg"));
+    if (!path.empty()) m_preConfig = LoadDevmodeEmulationConfig(path.c_str());
+  }
+  m_opened = 1;
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::Reopen(DWORD mode) {
+  m_opened = 0;
+  m_openMode = static_cast<BYTE>(mode);
+  if (m_featureNames.empty()) return E_FAIL;
+  Rebind();
+  m_opened = 1;
+  return S_OK;
+}
+
+void CDeviceModelMgr::AddFeature(std::unique_ptr<CFeature> feature) {
+  if (!feature) return;
+  const char* name = feature->GetName();
+  if (name == nullptr) return;
+  m_features.try_emplace(name, std::move(feature));
+}
+
+HRESULT CDeviceModelMgr::BuildFeatureMap() {
+  CDeviceModel* description = Model(kModelKindDescription);
+  CDeviceModel* core = Model(kModelKindCore);
+  if (description == nullptr || core == nullptr) return E_FAIL;
+  std::vector<DxdNodeRef> keys;
+  if (description->PrepareFeatureKeys(keys) != S_OK) return E_FAIL;
+  DxdValueArray coreNames = nullptr;
+  DWORD coreCount = 0;
+  if (core->EnumFeatures(&coreNames, &coreCount) != S_OK || (coreCount != 0 && coreNames == nullptr))
+    return E_FAIL;
+
+  const bool uniCore = m_container.IsUniCore();
+  const char* mapAttribute = uniCore ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
+  const auto coreIndex = [&](const char* name) -> DWORD {
+    for (DWORD i = 0; i < coreCount; ++i)
+      if (coreNames[i] != nullptr && std::strcmp(coreNames[i], name) == 0) return i;
+    return coreCount;
+  };
+
+  struct DescriptionFeature {
+    const char* name;
+    DxdNodeRef node;
+  };
+  std::vector<DescriptionFeature> kept;
+  std::vector<bool> covered(coreCount, false);
+  std::vector<const char*> names;
+  for (const DxdNodeRef& key : keys) {
+    const char* name = m_description->GetNodeValue(&key);
+    if (name == nullptr) continue;
+    DWORD type = 0;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    if (description->GetFeatureAttributeByKey(&key, mapAttribute, &type, &data, &size) == S_OK && data != nullptr) {
+      const DWORD index = coreIndex(reinterpret_cast<const char*>(data));
+      if (index == coreCount) continue;  // the core lacks the target
+      covered[index] = true;
+    }
+    kept.push_back({name, key});
+    names.push_back(name);
+  }
+
+  // A core name that a description feature bears is that feature's: listing
+  // it twice would give the name two owners.
+  std::vector<std::string> coreOnly;
+  for (DWORD i = 0; i < coreCount; ++i) {
+    const char* name = coreNames[i];
+    if (name == nullptr || covered[i] || std::strcmp(name, "RESDLL") == 0 || name[0] == '%') continue;
+    bool described = false;
+    for (const DescriptionFeature& feature : kept)
+      if (std::strcmp(feature.name, name) == 0) described = true;
+    if (!described) coreOnly.emplace_back(name);
+  }
+
+  // The core-only names are final before any pointer into them is taken.
+  m_coreOnlyNames = std::move(coreOnly);
+  m_descriptionNameCount = static_cast<DWORD>(names.size());
+  for (const std::string& name : m_coreOnlyNames) names.push_back(name.c_str());
+
+  for (const DescriptionFeature& feature : kept)
+    AddFeature(MakeDescriptionFeature({this, &m_container, feature.name, feature.node, uniCore}));
+  for (const std::string& name : m_coreOnlyNames)
+    AddFeature(std::make_unique<CFeature_GpdPpd>(this, &m_container, name.c_str()));
+  AddPublicFeatures();
+  AddFeature(std::make_unique<CFeature_OSType>(this, &m_container));
+  AddFeature(std::make_unique<CFeature_CPUType>(this, &m_container));
+  AddFeature(std::make_unique<CFeature_PluginType>(this, &m_container));
+  m_featureNames = std::move(names);
+  return S_OK;
+}
+
+void CDeviceModelMgr::AddPublicFeatures() {
+  CDeviceModel* model = Model(kModelKindPublic);
+  if (model == nullptr) return;
+  DxdValueArray names = nullptr;
+  DWORD count = 0;
+  if (model->EnumFeatures(&names, &count) != S_OK || names == nullptr) return;
+  for (DWORD i = 0; i < count; ++i) {
+    if (names[i] == nullptr || m_features.count(names[i]) != 0) continue;
+    AddFeature(std::make_unique<CFeature>(this, &m_container, names[i], kModelKindPublic, 0));
+  }
+}
+
+CFeature* CDeviceModelMgr::FindFeature(const char* name) const {
+  if (name == nullptr) return nullptr;
+  const auto found = m_features.find(name);
+  return found == m_features.end() ? nullptr : found->second.get();
+}
+
+CDeviceModel* CDeviceModelMgr::CoreFallback(bool psOnly) {
+  CDeviceModel* core = m_container.GetModel(kModelKindCore);
+  if (core == nullptr) return nullptr;
+  if (psOnly && (m_container.IsUniCore() || m_opened == 0)) return nullptr;
+  return core;
+}
+
+// --- Accessors --------------------------------------------------------------
+
+void CDeviceModelMgr::SetPrinter(HANDLE printer) {
+  if (m_printer != printer) m_printer = printer;
+}
+HANDLE CDeviceModelMgr::GetPrinter() { return m_printer; }
+CDeviceDescription_PlugIn* CDeviceModelMgr::GetDescriptionAccess() { return m_description; }
+bool CDeviceModelMgr::GetSaveFlag() { return m_saveFlag != 0; }
+DEVMODEW* CDeviceModelMgr::GetPublicDevmode() { return m_publicDevmode; }
+DWORD CDeviceModelMgr::GetEventKind() { return m_eventKind; }
+void CDeviceModelMgr::SetEventKind(DWORD kind) { m_eventKind = kind; }
+DWORD CDeviceModelMgr::GetOpenMode() { return m_openMode; }
+CSwbInfo* CDeviceModelMgr::GetSwbInfo() { return m_swbInfo.get(); }
+bool CDeviceModelMgr::GetCustomizeState() { return m_customizeState != 0; }
+const DevmodeEmulationConfig* CDeviceModelMgr::GetPreConfig() { return m_preConfig.get(); }
+IPrintCoreHelperPS* CDeviceModelMgr::GetPsCoreHelper() { return m_psHelper; }
+IPrintCoreHelperUni* CDeviceModelMgr::GetUniCoreHelper() { return m_uniHelper; }
+
+bool CDeviceModelMgr::IsDevmodeEmulation() {
+  std::string option;
+  GetOptionString("DevmodeEmulation", option);
+  return option != "Off" && m_preConfig && m_preConfig->present != 0;
+}
+
+void CDeviceModelMgr::SetCallerInfo(WORD value16, DWORD value32) {
+  m_callerValue16 = value16;
+  m_callerValue32 = value32;
+}
+
+DWORD CDeviceModelMgr::GetCallerInfo(WORD* value16, DWORD* value32) {
+  if (value16 != nullptr) *value16 = m_callerValue16;
+  if (value32 != nullptr) *value32 = m_callerValue32;
+  return m_callerValue32;
+}
+
+// --- Reading and changing options ------------------------------------------
+
+HRESULT CDeviceModelMgr::GetOption(const char* feature, const char** option) {
+  if (feature == nullptr || option == nullptr) return E_FAIL;
+  if (CFeature* found = FindFeature(feature)) return found->GetOption(option);
+  if (CDeviceModel* core = CoreFallback(true)) return core->GetOption(feature, option);
+  return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
+                                              const char** option) {
+  if (feature == nullptr || option == nullptr) return E_FAIL;
+  if (CFeature* found = FindFeature(feature)) return found->GetOptionFromDevmode(devmode, size, option);
+  if (CDeviceModel* core = CoreFallback(true)) return core->GetOptionFromDevmode(devmode, size, feature, option);
+  return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetOptionString(const std::string& feature, std::string& option) {
+  const char* text = nullptr;
+  if (GetOption(feature.c_str(), &text) != S_OK || text == nullptr) {
+    option.clear();
+    return E_FAIL;
+  }
+  option = text;
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::GetOptionInt(const std::string& feature, LONG& number) {
+  const char* text = nullptr;
+  if (GetOption(feature.c_str(), &text) != S_OK || text == nullptr) {
+    number = 0;
+    return E_FAIL;
+  }
+  number = ParseDecimal(text);
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::GetOptionWide(const std::string& feature, WString& option) {
+  const char* text = nullptr;
+  if (GetOption(feature.c_str(), &text) != S_OK || text == nullptr) return E_FAIL;
+  WString wide = Utf8ToWide(text);
+  if (wide.empty() && text[0] != '\0') return E_FAIL;
+  option = std::move(wide);
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::SetOption(const char* feature, const char* option, DWORD* result) {
+  if (feature == nullptr || option == nullptr) return E_FAIL;
+  if (CFeature* found = FindFeature(feature)) return found->SetOption(option, result);
+  if (CDeviceModel* core = CoreFallback(true)) {
+    const PRINT_FEATURE_OPTION pair{feature, option};
+    return core->SetOption(&pair, result);
+  }
+  return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) {
+  if (pair == nullptr || pair->pszFeature == nullptr || pair->pszOption == nullptr) return E_FAIL;
+  if (CFeature* found = FindFeature(pair->pszFeature)) return found->SetOption(pair->pszOption, result);
+  if (CDeviceModel* core = CoreFallback(true)) return core->SetOption(pair, result);
+  return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::SetOptionString(const std::string& feature, const std::string& option) {
+  DWORD result = 0;
+  return SetOption(feature.c_str(), option.c_str(), &result) == S_OK ? S_OK : E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::SetOptionInt(const std::string& feature, LONG number) {
+  DWORD result = 0;
+  return SetOption(feature.c_str(), std::to_string(number).c_str(), &result);
+}
+
+HRESULT CDeviceModelMgr::SetOptionWide(const std::string& feature, const WString& option) {
+  const std::string text = WideToUtf8(option);
+  if (text.empty() && !option.empty()) return E_FAIL;
+  DWORD result = 0;
+  return SetOption(feature.c_str(), text.c_str(), &result);
+}
+
+HRESULT CDeviceModelMgr::SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,
+                                             const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
+                                             DWORD* result) {
+  if (pairs == nullptr || count == 0) return E_FAIL;
+  CFeature* found = FindFeature(pairs[0].pszFeature);
+  if (found == nullptr) return E_FAIL;
+  DWORD scratchWritten = 0;
+  DWORD scratchResult = 0;
+  return found->SetOptionsInDevmode(devmode, size, resolveConflicts, pairs, count,
+                                    written != nullptr ? written : &scratchWritten,
+                                    result != nullptr ? result : &scratchResult);
+}
+
+HRESULT CDeviceModelMgr::SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) {
+  const PRINT_FEATURE_OPTION pair{feature, option};
+  DWORD written = 0;
+  DWORD result = 0;
+  return SetOptionsInDevmode(devmode, size, FALSE, &pair, 1, &written, &result);
+}
+
+HRESULT CDeviceModelMgr::GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) {
+  CFeature* found = FindFeature(feature);
+  return found != nullptr ? found->GetBinaryValue(buffer, size) : E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::SetBinaryValue(const char* feature, const BYTE* data, DWORD size) {
+  CFeature* found = FindFeature(feature);
+  return found != nullptr ? found->SetBinaryValue(data, size) : E_FAIL;
+}
+
+// --- Lists ------------------------------------------------------------------
+
+HRESULT CDeviceModelMgr::GetFeatureList(const char* const** names, DWORD* count) {
+  if (names == nullptr || count == nullptr) return E_INVALIDARG;
+  *names = m_featureNames.data();
+  *count = static_cast<DWORD>(m_featureNames.size());
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::GetFeatureNameVector(std::vector<std::string>& names) {
+  const char* const* list = nullptr;
+  DWORD count = 0;
+  if (GetFeatureList(&list, &count) != S_OK) return E_FAIL;
+  for (DWORD i = 0; i < count; ++i) names.emplace_back(list[i]);
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::GetFeatureNameList(std::list<std::string>& names) {
+  const char* const* list = nullptr;
+  DWORD count = 0;
+  if (GetFeatureList(&list, &count) != S_OK) return E_FAIL;
+  for (DWORD i = 0; i < count; ++i) names.emplace_back(list[i]);
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::GetOptionList(const char* feature, const char* const** names, DWORD* count,
+                                       DWORD selection) {
+  if (feature == nullptr || names == nullptr || count == nullptr) return E_INVALIDARG;
+  CFeature* found = FindFeature(feature);
+  if (found == nullptr) return E_FAIL;
+  return found->GetOptionListBySelection(names, count, selection);
+}
+
+HRESULT CDeviceModelMgr::GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
+                                             DWORD selection) {
+  const char* const* list = nullptr;
+  DWORD count = 0;
+  if (GetOptionList(feature.c_str(), &list, &count, selection) != S_OK) return E_FAIL;
+  for (DWORD i = 0; i < count; ++i)
+    if (list[i] != nullptr) names.emplace_back(list[i]);
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::GetOptionNameList(const std::string& feature, std::list<std::string>& names,
+                                           DWORD selection) {
+  const char* const* list = nullptr;
+  DWORD count = 0;
+  if (GetOptionList(feature.c_str(), &list, &count, selection) != S_OK) return E_FAIL;
+  for (DWORD i = 0; i < count; ++i)
+    if (list[i] != nullptr) names.emplace_back(list[i]);
+  return S_OK;
+}
+
+// --- Types, indexes and display names --------------------------------------
+
+DWORD CDeviceModelMgr::GetFeatureType(const char* feature) {
+  CFeature* found = FindFeature(feature);
+  return found != nullptr ? found->GetFeatureType() : 0;
+}
+DWORD CDeviceModelMgr::GetFeatureTypeString(const std::string& feature) { return GetFeatureType(feature.c_str()); }
+
+DWORD CDeviceModelMgr::GetInputType(const char* feature) {
+  CFeature* found = FindFeature(feature);
+  return found != nullptr ? found->GetInputType() : 11;
+}
+DWORD CDeviceModelMgr::GetInputTypeString(const std::string& feature) { return GetInputType(feature.c_str()); }
+
+DWORD CDeviceModelMgr::GetOptionIndex(const char* feature, const char* option) {
+  CFeature* found = FindFeature(feature);
+  if (found == nullptr || option == nullptr) return 0;
+  const char* const* list = nullptr;
+  DWORD count = 0;
+  if (found->GetOptionListBySelection(&list, &count, 0) != S_OK || (count != 0 && list == nullptr)) return 0;
+  for (DWORD i = 0; i < count; ++i)
+    if (list[i] != nullptr && std::strcmp(list[i], option) == 0) return i;
+  return count;
+}
+DWORD CDeviceModelMgr::GetOptionIndexString(const std::string& feature, const std::string& option) {
+  return GetOptionIndex(feature.c_str(), option.c_str());
+}
+
+HRESULT CDeviceModelMgr::GetFeatureDisplayName(const char* feature, const WCHAR** text) {
+  if (feature == nullptr || text == nullptr) return E_INVALIDARG;
+  CFeature* found = FindFeature(feature);
+  if (found == nullptr) return E_FAIL;
+  DWORD type = 0;
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  const HRESULT hr = found->GetAttribute(kDisplayName, &type, &data, &size);
+  if (hr != S_OK) return hr;
+  *text = reinterpret_cast<const WCHAR*>(data);
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::GetOptionDisplayName(const char* feature, const char* option, const WCHAR** text) {
+  if (feature == nullptr || option == nullptr || text == nullptr) return E_INVALIDARG;
+  CFeature* found = FindFeature(feature);
+  if (found == nullptr) return E_FAIL;
+  DWORD type = 0;
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  const HRESULT hr = found->GetOptionAttribute(option, kDisplayName, &type, &data, &size);
+  if (hr != S_OK) return hr;
+  *text = reinterpret_cast<const WCHAR*>(data);
+  return S_OK;
+}
+
+bool CDeviceModelMgr::GetFeatureDisplayNameString(const std::string& feature, WString& text) {
+  const WCHAR* name = nullptr;
+  if (GetFeatureDisplayName(feature.c_str(), &name) != S_OK || name == nullptr) return false;
+  text = name;
+  return true;
+}
+
+bool CDeviceModelMgr::GetOptionDisplayNameString(const std::string& feature, const std::string& option,
+                                                 WString& text) {
+  const WCHAR* name = nullptr;
+  if (GetOptionDisplayName(feature.c_str(), option.c_str(), &name) != S_OK || name == nullptr) return false;
+  text = name;
+  return true;
+}
+
+// --- Attributes -------------------------------------------------------------
+
+HRESULT CDeviceModelMgr::GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) {
+  HRESULT hr = E_FAIL;
+  for (DWORD kind : {kModelKindDescription, kModelKindCore, kModelKindPublic}) {
+    CDeviceModel* model = Model(kind);
+    if (model == nullptr) continue;
+    hr = model->GetGlobalAttribute(attribute, type, data, size);
+    if (hr == S_OK) return S_OK;
+  }
+  return hr;
+}
+
+HRESULT CDeviceModelMgr::GetGlobalAttributeString(const std::string& attribute, std::string& text) {
+  DWORD type = 0;
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  const HRESULT hr = GetGlobalAttribute(attribute.c_str(), &type, &data, &size);
+  if (hr != S_OK) return hr;
+  if (type != kADT_ASCII || data == nullptr) return E_INVALIDARG;
+  std::string value = AttributeText(type, data, size);
+  ResolveMacroText(value);
+  text = std::move(value);
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::GetGlobalAttributeObject(const char* attribute, CDDAttribute& object) {
+  CDeviceModel* model = Model(kModelKindDescription);
+  return model != nullptr ? model->GetGlobalAttributeObject(attribute, object) : E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type,
+                                             const BYTE** data, DWORD* size) {
+  if (CFeature* found = FindFeature(feature)) return found->GetAttribute(attribute, type, data, size);
+  if (CDeviceModel* core = CoreFallback(false)) return core->GetFeatureAttribute(feature, attribute, type, data, size);
+  return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetOptionAttribute(const char* feature, const char* option, const char* attribute,
+                                            DWORD* type, const BYTE** data, DWORD* size) {
+  if (CFeature* found = FindFeature(feature)) return found->GetOptionAttribute(option, attribute, type, data, size);
+  if (CDeviceModel* core = CoreFallback(false))
+    return core->GetOptionAttribute(feature, option, attribute, type, data, size);
+  return E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                                   std::vector<std::string>& values) {
+  DWORD type = 0;
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  CFeature* found = FindFeature(feature);
+  if (found == nullptr) {
+    CDeviceModel* core = CoreFallback(false);
+    if (core == nullptr) return E_FAIL;
+    const HRESULT hr = core->GetFeatureAttribute(feature.c_str(), attribute.c_str(), &type, &data, &size);
+    if (hr == S_OK) values.push_back(AttributeText(type, data, size));
+    return hr;
+  }
+  if (IsCodeRangeAttribute(attribute)) {
+    CDDAttribute range;
+    if (found->GetAttributeObject("*CodeRange:", range) == S_OK) {
+      std::vector<std::string> items;
+      range.GetValuesUtf8(attribute.c_str(), items);
+      values.insert(values.end(), items.begin(), items.end());
+      return S_OK;
+    }
+  }
+  const HRESULT hr = found->GetAttribute(attribute.c_str(), &type, &data, &size);
+  if (hr != S_OK) return hr;
+  std::string value = AttributeText(type, data, size);
+  if (attribute == "*Action:") {
+    if (value == "OpenMenu" || value == "OpenDialog") {
+      CDDAttribute action;
+      if (found->GetAttributeObject("*Action:", action) != S_OK) return S_OK;
+      std::string target;
+      std::string page;
+      action.GetValue("*Target:", target);
+      action.GetValue("*ActivePage:", page);
+      ResolveMacroText(target);
+      ResolveMacroText(page);
+      values.push_back(value);
+      values.push_back(target);
+      if (!page.empty()) values.push_back(page);
+    } else {
+      values.push_back(value);
+    }
+    return S_OK;
+  }
+  if (attribute == "*Bitmap:" || attribute == "*Bitmap2:") {
+    const size_t equals = value.find('=');
+    if (equals == std::string::npos) {
+      values.push_back(value);
+      values.push_back(value);
+    } else {
+      values.push_back(value.substr(0, equals));
+      values.push_back(value.substr(equals + 1));
+    }
+    return S_OK;
+  }
+  if (attribute == kDefaultOption && m_description != nullptr) {
+    DWORD dataType = 0;
+    const BYTE* typeData = nullptr;
+    DWORD typeSize = 0;
+    std::vector<std::string> items;
+    if (found->GetAttribute("*DataType:", &dataType, &typeData, &typeSize) == S_OK && typeData != nullptr &&
+        m_description->SplitList(AttributeText(dataType, typeData, typeSize).c_str(), items) && items.size() > 1 &&
+        items.front() == "BYTE")
+      value = BytesToHex(reinterpret_cast<const BYTE*>(value.data()), static_cast<UINT32>(value.size()));
+  }
+  ResolveMacroText(value);
+  values.push_back(std::move(value));
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                                  const std::string& attribute, std::vector<std::string>& values) {
+  DWORD type = 0;
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  const auto read = [&] {
+    return GetOptionAttribute(feature.c_str(), option.c_str(), attribute.c_str(), &type, &data, &size);
+  };
+  const auto number = [&](DWORD index) {
+    LONG value = 0;
+    std::memcpy(&value, data + index * sizeof(LONG), sizeof(value));
+    return std::to_string(value);
+  };
+  if (attribute == "PaperDimension") {
+    if (read() != S_OK || data == nullptr || size < 2 * sizeof(LONG)) return E_FAIL;
+    values.push_back(number(0));
+    values.push_back(number(1));
+    return S_OK;
+  }
+  if (attribute == "ImageableArea") {
+    if (read() != S_OK || data == nullptr || size < 4 * sizeof(LONG)) return E_FAIL;
+    for (DWORD index : {1u, 3u, 2u, 0u}) values.push_back(number(index));
+    return S_OK;
+  }
+  CFeature* found = FindFeature(feature);
+  if (attribute == "*Action:") {
+    if (found == nullptr) return S_OK;
+    const HRESULT hr = found->GetOptionAttribute(option.c_str(), attribute.c_str(), &type, &data, &size);
+    if (hr != S_OK) return hr;
+    const std::string action = AttributeText(type, data, size);
+    if (action == "OpenDialog" || action == "OpenMenu") {
+      CDDAttribute object;
+      HRESULT objectHr = found->GetOptionAttributeObject(option.c_str(), "*Action:", object);
+      if (objectHr != S_OK) return objectHr;
+      std::string target;
+      objectHr = object.GetValue("*Target:", target);
+      if (objectHr != S_OK) return objectHr;
+      ResolveMacroText(target);
+      values.push_back(action);
+      values.push_back(target);
+    } else {
+      values.push_back(action);
+    }
+    return S_OK;
+  }
+  if (IsCodeRangeAttribute(attribute)) {
+    if (found == nullptr) return S_OK;
+    CDDAttribute range;
+    const HRESULT hr = found->GetOptionAttributeObject(option.c_str(), "*CodeRange:", range);
+    if (hr != S_OK) return hr;
+    std::vector<std::string> items;
+    range.GetValuesUtf8(attribute.c_str(), items);
+    values.insert(values.end(), items.begin(), items.end());
+    return S_OK;
+  }
+  const HRESULT hr = read();
+  if (hr != S_OK) return hr;
+  std::string value = type == kADT_DWORD && data != nullptr && size >= sizeof(DWORD)
+                          ? AttributeText(kADT_DWORD, data, size)
+                          : AttributeText(kADT_ASCII, data, size);
+  ResolveMacroText(value);
+  values.push_back(std::move(value));
+  return S_OK;
+}
+
+// --- Snapshots ----------------------------------------------------------------
+
+std::unique_ptr<OptionSnapshot> CDeviceModelMgr::CreateOptionSnapshot() {
+  auto snapshot = std::make_unique<OptionSnapshot>();
+  for (const char* name : m_featureNames) {
+    const char* option = nullptr;
+    if (GetOption(name, &option) == S_OK && option != nullptr) (*snapshot)[name] = option;
+  }
+  return snapshot;
+}
+
+void CDeviceModelMgr::RestoreOptionSnapshot(const OptionSnapshot& snapshot) {
+  for (const auto& [name, option] : snapshot) {
+    std::string current;
+    if (GetOptionString(name, current) != S_OK || current != option) SetOptionString(name, option);
+  }
+}
+
+// --- Preserved settings -----------------------------------------------------
+
+HRESULT CDeviceModelMgr::SavePreservedValues(HANDLE printer, DWORD kind) {
+  if (kind == 5) {
+    WString name;
+    if (GetOptionWide("SettingName", name) == S_OK) {
+      for (DWORD modelKind : {kModelKindPublic, kModelKindCore})
+        if (CDeviceModel* model = Model(modelKind)) model->SaveNamedSetting(printer, name);
+    }
+  }
+  CDeviceModel* description = Model(kModelKindDescription);
+  return description != nullptr ? description->SavePreservedValues(printer, kind) : E_FAIL;
+}
+
+void CDeviceModelMgr::LoadPreservedValues(HANDLE printer, DWORD kind, bool force, DWORD extra) {
+  if (kind == 5) {
+    WString name;
+    if (GetOptionWide("SettingName", name) == S_OK) {
+      for (DWORD modelKind : {kModelKindPublic, kModelKindCore})
+        if (CDeviceModel* model = Model(modelKind)) model->LoadNamedSetting(printer, name);
+    }
+  }
+  if (CDeviceModel* description = Model(kModelKindDescription)) description->LoadPreservedValues(printer, kind);
+  ResetAndRefresh(kind, extra);
+  if (force) m_saveFlag = 1;
+  SetEventKind(kind);
+}
+
+// --- Fonts ------------------------------------------------------------------
+
+HRESULT CDeviceModelMgr::GetFontSubstitution(const WCHAR* trueTypeFont, WString& deviceFont) {
+  CDeviceModel* core = Model(kModelKindCore);
+  return core != nullptr ? core->GetFontSubstitution(trueTypeFont, deviceFont) : E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) {
+  CDeviceModel* core = Model(kModelKindCore);
+  return core != nullptr ? core->SetFontSubstitution(trueTypeFont, deviceFont) : E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetDeviceFontNames(std::vector<std::string>& names) {
+  CDeviceModel* description = Model(kModelKindDescription);
+  if (description == nullptr) return E_FAIL;
+  DxdValueArray list = nullptr;
+  DWORD count = 0;
+  if (description->EnumDeviceFonts(&list, &count) != S_OK) return E_FAIL;
+  for (DWORD i = 0; i < count && list != nullptr; ++i)
+    if (list[i] != nullptr) names.emplace_back(list[i]);
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::GetDeviceFontSubstNames(const std::string& font, std::vector<WString>& names) {
+  CDeviceModel* description = Model(kModelKindDescription);
+  if (description == nullptr) return E_FAIL;
+  CDDAttribute substitutes;
+  if (description->GetDeviceFontAttributeObject(font.c_str(), "*SubstFont:", substitutes) != S_OK) return E_FAIL;
+  substitutes.GetValues("*rcNameID:", names);
+  return S_OK;
+}
+
+HRESULT CDeviceModelMgr::GetDeviceFontAttribute(const char* font, const char* attribute, DWORD* type,
+                                                const BYTE** data, DWORD* size) {
+  CDeviceModel* description = Model(kModelKindDescription);
+  return description != nullptr ? description->GetDeviceFontAttribute(font, attribute, type, data, size) : E_FAIL;
+}
+
+HRESULT CDeviceModelMgr::GetDeviceFontAttributeString(const std::string& font, const std::string& attribute,
+                                                      std::vector<std::string>& values) {
+  DWORD type = 0;
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  const HRESULT hr = GetDeviceFontAttribute(font.c_str(), attribute.c_str(), &type, &data, &size);
+  if (hr != S_OK) return hr;
+  values.push_back(AttributeText(type, data, size));
+  return S_OK;
+}
+
+// --- Device-data items (served by the derived manager) ----------------------
+
+HRESULT CDeviceModelMgr::SetDdmValue(DEVMODEW*, DWORD, WORD, LONG) { return E_FAIL; }
+HRESULT CDeviceModelMgr::GetDdmValue(const DEVMODEW*, DWORD, WORD, LONG*) { return E_FAIL; }
+HRESULT CDeviceModelMgr::SetDdmStringA(DEVMODEW*, DWORD, WORD, const char*, DWORD) { return E_FAIL; }
+HRESULT CDeviceModelMgr::GetDdmStringCached(const DEVMODEW*, DWORD, WORD, const WCHAR**) { return E_FAIL; }
+HRESULT CDeviceModelMgr::GetDdmStringA(const DEVMODEW*, DWORD, WORD, char*, DWORD*) { return E_FAIL; }
+HRESULT CDeviceModelMgr::SetDdmRecordW(WORD, const tagLOGFONTW*) { return E_FAIL; }
+HRESULT CDeviceModelMgr::SetDdmRecordA(WORD, const tagLOGFONTA*) { return E_FAIL; }
+HRESULT CDeviceModelMgr::GetDdmRecordW(WORD, tagLOGFONTW*) { return E_FAIL; }
+HRESULT CDeviceModelMgr::GetDdmRecordA(WORD, tagLOGFONTA*) { return E_FAIL; }
+void CDeviceModelMgr::GetDdmIds(std::vector<WORD>&) {}
+DWORD CDeviceModelMgr::GetDdmValueKind(WORD, DWORD*) { return 0; }
+bool CDeviceModelMgr::GetDdmValueList(WORD, std::vector<LONG>&) { return false; }
+
+// --- Constraint solutions and feature states --------------------------------
+
+CDeviceDescription_PlugIn* CDeviceModelMgr::PrinterDescription() {
+  // The manager serves one description; the process-wide one stands in
+  // only for a manager that was given none.
+  if (m_description != nullptr) return m_description;
+  try {
+    return CDXDSingleton::GetInstance()->GetDescription(m_printer);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+ICstHandler* CDeviceModelMgr::ConstraintHandler() {
+  if (!m_cstHandler) {
+    CDeviceDescription_PlugIn* description = PrinterDescription();
+    if (description == nullptr) return nullptr;
+    m_cstHandler = CreateConstraintHandler(description, this);
+  }
+  return m_cstHandler.get();
+}
+
+bool CDeviceModelMgr::UpdateFeatureStates() {
+  ICstHandler* handler = ConstraintHandler();
+  if (handler == nullptr) return false;
+  handler->UpdateFeatureStates();
+  return true;
+}
+
+bool CDeviceModelMgr::IsFeatureEnabled(const std::string& feature) {
+  if (!m_cstHandler && !UpdateFeatureStates()) return true;
+  return m_cstHandler->GetFeatureState(feature) < CST_DIMOUT;
+}
+
+HRESULT CDeviceModelMgr::CheckBeforeSolutions() { return 0; }
+
+bool CDeviceModelMgr::ApplyFinalSolutions() {
+  LoadPreservedValues(m_printer, 4, false, 0);
+  if (CheckBeforeSolutions() != 0) return false;
+  CFinalSolutionsInfo solutions;
+  const bool computed = ComputeFinalSolutions(solutions);
+  // The pairs found carry enforced settings: they are set even when the
+  // output-bin rules could not decide.
+  const bool set = SetFinalSolutions(solutions);
+  return computed && set;
+}
+
+void CDeviceModelMgr::ApplyPerfectBindingRule() {
+  std::string enabled;
+  if (GetOptionString("EnablePerfectBinding", enabled) != S_OK || enabled != "True") return;
+  CLayoutHandler layout;
+  layout.Initialize(PrinterDescription(), this);
+  CDataMgr facade;
+  facade.SetDeviceModelMgr(this);
+  facade.SetLayoutHandler(&layout);
+  facade.SetConstraintHandler(m_cstHandler.get());
+  if (CForm* forms = CForm::GetInstance(this)) forms->Reload();
+
+  constexpr const char* kGroup[] = {"FinishingSize", "BodyPaperSize", "CoverPaperSize"};
+  bool reset = false;
+  for (const char* feature : kGroup)
+    if (!reset && !IsCurrentOptionListed(&facade, feature)) reset = true;
+  for (const char* feature : kGroup)
+    if (!reset && IsCurrentOptionMarked(&facade, feature)) reset = true;
+  if (!reset) return;
+  std::list<std::string> layouts;
+  facade.FindLayouts("TAB_T018_PerfectBinding", layouts, false);
+  for (const std::string& name : layouts) ResetGroupToDefaults(&facade, name);
+}
+
+bool CDeviceModelMgr::ComputeFinalSolutions(CFinalSolutionsInfo& solutions) {
+  ICstHandler* handler = ConstraintHandler();
+  if (handler == nullptr) return false;
+  bool decided = true;
+  if (std::unique_ptr<ICstHandler> outputBin = CreateOutputBinHandler(handler, this)) {
+    CFinalSolutionsInfo bins;
+    outputBin->FindSolutions(0, 0, "", "", bins);
+    const CFinalSolutionsInfo::PairList& pairs = bins.GetList();
+    if (pairs.size() == 1) {
+      SetOptionString(pairs.front().feature, pairs.front().option);
+    } else if (pairs.size() > 1) {
+      decided = false;  // no pair of an ambiguous answer is set
+    }
+  }
+  ApplyPerfectBindingRule();
+  handler->FindSolutions(0, 0, "Printing", "START", solutions);
+  return decided;
+}
+
+bool CDeviceModelMgr::SetFinalSolutions(CFinalSolutionsInfo& solutions) {
+  bool all = true;
+  for (const FeatureOptionPair& pair : solutions.GetList())
+    if (SetOptionString(pair.feature, pair.option) != S_OK) all = false;
+  return all;
+}
+
+bool CDeviceModelMgr::ResolveMacroText(std::string& text) {
+  if (text.empty() || text[0] != '@') return true;
+  std::list<std::string> values;
+  if (!EvaluateMacroEntry(m_description, this, text, "", values)) return false;
+  if (!values.empty()) text = values.front();
+  return true;
+}
+
+// --- Resets -----------------------------------------------------------------
+
+void CDeviceModelMgr::ResetFeatureGroup(DWORD kind, DWORD flag) {
+  if (kind == 7) {
+    for (const StoredGroupRow& row : kStoredGroup) ResetFeatureToDefault(row.feature);
+    return;
+  }
+  if (kind == 8) {
+    CDeviceModel* description = Model(kModelKindDescription);
+    if (description == nullptr) return;
+    for (const StoredGroupRow& row : kStoredGroup) {
+      const DWORD state = description->GetFeatureStateInScope(row.scope, row.feature);
+      if (state == 0 || state == 3) ResetFeatureToDefault(row.feature);
+    }
+    return;
+  }
+  if (flag != 0 || kind == 1 || kind == 2 || kind == 3)
+    for (const char* feature : kPaperSizeGroup) ResetFeatureToDefault(feature);
+}
+
+void CDeviceModelMgr::ResetAndRefresh(DWORD kind, DWORD extra) {
+  ResetFeatureGroup(kind, extra);
+  if (m_customizeState == 0) return;
+  if (kind == 7 || kind == 8)
+    ResetCustomizedFeatures();
+  else
+    ResetTemporaryFeatures();
+}
+
+void CDeviceModelMgr::ResetCustomizedFeatures() {
+  std::vector<std::string> names;
+  names.reserve(m_features.size());
+  for (const auto& entry : m_features) names.push_back(entry.first);
+  for (const std::string& name : names) ResetFeatureIfCustomized(name);
+}
+
+void CDeviceModelMgr::ResetTemporaryFeatures() {
+  std::vector<std::string> names;
+  names.reserve(m_features.size());
+  for (const auto& entry : m_features) names.push_back(entry.first);
+  for (const std::string& name : names) {
+    if (name == "WarningDisplaying") continue;
+    std::vector<std::string> values;
+    if (GetFeatureAttributeValues(name, "*OEMDataType:", values) == S_OK && !values.empty() &&
+        values.front() == "TEMPORARY")
+      ResetFeatureIfCustomized(name);
+  }
+}
+
+void CDeviceModelMgr::ResetFeatureIfCustomized(const std::string& feature) {
+  CCustomizeInfo customize(this);
+  if (customize.HasCustomizedDefault(feature)) ResetFeatureToDefault(feature);
+}
+
+void CDeviceModelMgr::ResetFeatureToDefault(const std::string& feature) {
+  CFeature* found = FindFeature(feature);
+  if (found == nullptr) return;
+  DWORD type = 0;
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  if (found->GetAttribute(kDefaultOption, &type, &data, &size) != S_OK || data == nullptr) return;
+  SetOptionString(feature, AttributeText(type, data, size));
+}
+
+}  // namespace Otpf

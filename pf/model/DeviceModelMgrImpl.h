@@ -1,0 +1,223 @@
+#pragma once
+// The device model manager: owns the three device models of one plug-in
+// object or device context (in its container) and one feature object per
+// feature name, and answers every question by feature name.
+//
+// The feature map is built once, at the first successful Open: the
+// description's features in description order (less those whose keyword map
+// names a core feature the core lacks), then the core's own features that no
+// description feature covers; public and system features are in the map but
+// not in the name list. Later opens only re-bind helpers and devmodes.
+//
+// The manager keeps the core kind of the helper it was given and hands it to
+// what it makes; it also publishes it as the process-wide kind for code that
+// has no owner to ask, but never reads that back.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pf/common/CoreKind.h"
+#include "pf/devmode/DevmodeEmulation.h"
+#include "pf/model/DeviceModelContainer.h"
+#include "pf/model/DeviceModelMgr.h"
+
+namespace Otpf {
+
+class CFeature;
+class ICstHandler;
+
+class CDeviceModelMgr : public IDeviceModelMgr {
+ public:
+  CDeviceModelMgr();
+  ~CDeviceModelMgr() override;
+  CDeviceModelMgr(const CDeviceModelMgr&) = delete;
+  CDeviceModelMgr& operator=(const CDeviceModelMgr&) = delete;
+
+  void SetPsCoreHelper(IPrintCoreHelperPS* helper) override;
+  void SetUniCoreHelper(IPrintCoreHelperUni* helper) override;
+  void SetDescriptionAccess(CDeviceDescription_PlugIn* description) override;
+  void SetPublicDevmode(DEVMODEW* devmode) override;
+  void SetPrivateDevmode(BYTE* privatePart) override;
+  // E_FAIL, the opened flag clear, when the description model or the core
+  // model is missing or either cannot list its features.
+  HRESULT Open(DWORD mode) override;
+
+  HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) override;
+  HRESULT GetOptionWide(const std::string& feature, WString& option) override;
+  HRESULT GetOptionInt(const std::string& feature, LONG& number) override;
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override;
+  HRESULT GetOption(const char* feature, const char** option) override;
+  HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
+                               const char** option) override;
+  HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
+                              DWORD count, DWORD* written, DWORD* result) override;
+  HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) override;
+  HRESULT SetOptionWide(const std::string& feature, const WString& option) override;
+  HRESULT SetOptionInt(const std::string& feature, LONG number) override;
+  HRESULT SetOptionString(const std::string& feature, const std::string& option) override;
+  HRESULT SetOptionPair(const PRINT_FEATURE_OPTION* pair, DWORD* result) override;
+  HRESULT SetOption(const char* feature, const char* option, DWORD* result) override;
+  HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) override;
+
+  HRESULT GetFeatureNameVector(std::vector<std::string>& names) override;
+  HRESULT GetFeatureNameList(std::list<std::string>& names) override;
+  HRESULT GetFeatureList(const char* const** names, DWORD* count) override;
+  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD selection) override;
+  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override;
+  HRESULT GetOptionList(const char* feature, const char* const** names, DWORD* count, DWORD selection) override;
+
+  HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override;
+  HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) override;
+  HRESULT GetGlobalAttributeObject(const char* attribute, CDDAttribute& object) override;
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override;
+  HRESULT GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type, const BYTE** data,
+                              DWORD* size) override;
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                   const std::string& attribute, std::vector<std::string>& values) override;
+  HRESULT GetOptionAttribute(const char* feature, const char* option, const char* attribute, DWORD* type,
+                             const BYTE** data, DWORD* size) override;
+
+  DWORD GetFeatureTypeString(const std::string& feature) override;
+  DWORD GetFeatureType(const char* feature) override;
+  DWORD GetInputTypeString(const std::string& feature) override;
+  DWORD GetInputType(const char* feature) override;
+  DWORD GetOptionIndexString(const std::string& feature, const std::string& option) override;
+  DWORD GetOptionIndex(const char* feature, const char* option) override;
+  bool GetFeatureDisplayNameString(const std::string& feature, WString& text) override;
+  HRESULT GetFeatureDisplayName(const char* feature, const WCHAR** text) override;
+  bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& text) override;
+  HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** text) override;
+
+  std::unique_ptr<OptionSnapshot> CreateOptionSnapshot() override;
+  void RestoreOptionSnapshot(const OptionSnapshot& snapshot) override;
+
+  HRESULT SavePreservedValues(HANDLE printer, DWORD kind) override;
+  void LoadPreservedValues(HANDLE printer, DWORD kind, bool force, DWORD extra) override;
+
+  void SetPrinter(HANDLE printer) override;
+  HANDLE GetPrinter() override;
+  CDeviceDescription_PlugIn* GetDescriptionAccess() override;
+  bool GetSaveFlag() override;
+
+  HRESULT GetFontSubstitution(const WCHAR* trueTypeFont, WString& deviceFont) override;
+  HRESULT SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) override;
+
+  DEVMODEW* GetPublicDevmode() override;
+
+  HRESULT GetDeviceFontNames(std::vector<std::string>& names) override;
+  HRESULT GetDeviceFontSubstNames(const std::string& font, std::vector<WString>& names) override;
+  HRESULT GetDeviceFontAttributeString(const std::string& font, const std::string& attribute,
+                                       std::vector<std::string>& values) override;
+  HRESULT GetDeviceFontAttribute(const char* font, const char* attribute, DWORD* type, const BYTE** data,
+                                 DWORD* size) override;
+
+  DWORD GetEventKind() override;
+  DWORD GetOpenMode() override;
+  bool IsDevmodeEmulation() override;
+  CSwbInfo* GetSwbInfo() override;
+  bool GetCustomizeState() override;
+
+  HRESULT Reopen(DWORD mode) override;
+  const DevmodeEmulationConfig* GetPreConfig() override;
+  IPrintCoreHelperPS* GetPsCoreHelper() override;
+  IPrintCoreHelperUni* GetUniCoreHelper() override;
+
+  // Device-data items: the derived manager of the item adapters serves them.
+  HRESULT SetDdmValue(DEVMODEW* devmode, DWORD size, WORD id, LONG value) override;
+  HRESULT GetDdmValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) override;
+  HRESULT SetDdmStringA(DEVMODEW* devmode, DWORD size, WORD id, const char* text, DWORD length) override;
+  HRESULT GetDdmStringCached(const DEVMODEW* devmode, DWORD size, WORD id, const WCHAR** text) override;
+  HRESULT GetDdmStringA(const DEVMODEW* devmode, DWORD size, WORD id, char* buffer, DWORD* length) override;
+  HRESULT SetDdmRecordW(WORD id, const tagLOGFONTW* record) override;
+  HRESULT SetDdmRecordA(WORD id, const tagLOGFONTA* record) override;
+  HRESULT GetDdmRecordW(WORD id, tagLOGFONTW* record) override;
+  HRESULT GetDdmRecordA(WORD id, tagLOGFONTA* record) override;
+  void GetDdmIds(std::vector<WORD>& ids) override;
+  DWORD GetDdmValueKind(WORD id, DWORD* storageClass) override;
+  bool GetDdmValueList(WORD id, std::vector<LONG>& values) override;
+
+  // Loads for kind 4, computes the final solutions and sets them; false when
+  // either step failed. Pairs that were found are set even when the
+  // output-bin rules were ambiguous: they carry enforced settings.
+  bool ApplyFinalSolutions() override;
+  bool UpdateFeatureStates() override;
+  bool IsFeatureEnabled(const std::string& feature) override;
+
+  void SetCallerInfo(WORD value16, DWORD value32) override;
+  DWORD GetCallerInfo(WORD* value16, DWORD* value32) override;
+
+  HRESULT CheckBeforeSolutions() override;
+  // False without a handler, and when the output-bin rules propose more than
+  // one pair (none of them is set; the perfect-binding rule and the
+  // "Printing"/"START" solutions still run into `solutions`).
+  bool ComputeFinalSolutions(CFinalSolutionsInfo& solutions) override;
+  // Sets every pair in list order; false when any was refused.
+  bool SetFinalSolutions(CFinalSolutionsInfo& solutions) override;
+
+  void SetEventKind(DWORD kind) override;
+
+  bool ResolveMacroText(std::string& text) override;
+  void AddPublicFeatures() override;
+
+  void ResetFeatureGroup(DWORD kind, DWORD flag) override;
+  void ResetAndRefresh(DWORD kind, DWORD extra) override;
+  void ResetCustomizedFeatures() override;
+  void ResetTemporaryFeatures() override;
+  void ResetFeatureIfCustomized(const std::string& feature) override;
+  void ResetFeatureToDefault(const std::string& feature) override;
+
+  // The feature object of the exact name, or null.
+  CFeature* FindFeature(const char* name) const;
+  CFeature* FindFeature(const std::string& name) const { return FindFeature(name.c_str()); }
+  // The core kind of the helper given (kCoreKindNotGiven before one is).
+  DWORD GetCoreKind() const { return m_coreKind; }
+  bool IsOpened() const { return m_opened != 0; }
+  CDeviceModelContainer& GetContainer() { return m_container; }
+
+ protected:
+  CDeviceModel* Model(DWORD kind) { return m_container.GetModel(kind); }
+  // The constraint handler, made on first use; null when none can be made.
+  ICstHandler* ConstraintHandler();
+  // The description that the process holds for the printer, else the one
+  // given to the manager.
+  CDeviceDescription_PlugIn* PrinterDescription();
+
+ private:
+  HRESULT BuildFeatureMap();
+  void Rebind();
+  // Puts the feature under its name unless the name is taken.
+  void AddFeature(std::unique_ptr<CFeature> feature);
+  // The core model's answer for a name the map lacks: whenever a core model
+  // exists (`psOnly` false), or only on an opened PostScript core.
+  CDeviceModel* CoreFallback(bool psOnly);
+  void ApplyPerfectBindingRule();
+
+  DWORD m_eventKind = 10;
+  HANDLE m_printer = nullptr;
+  BYTE m_saveFlag = 0;
+  DEVMODEW* m_publicDevmode = nullptr;
+  IPrintCoreHelperPS* m_psHelper = nullptr;
+  IPrintCoreHelperUni* m_uniHelper = nullptr;
+  CDeviceDescription_PlugIn* m_description = nullptr;
+  BYTE* m_privatePart = nullptr;
+  CDeviceModelContainer m_container;
+  std::unordered_map<std::string, std::unique_ptr<CFeature>> m_features;
+  std::vector<const char*> m_featureNames;
+  std::vector<std::string> m_coreOnlyNames;
+  DWORD m_descriptionNameCount = 0;
+  std::unique_ptr<ICstHandler> m_cstHandler;
+  WORD m_callerValue16 = 0;
+  DWORD m_callerValue32 = 0;
+  std::unique_ptr<CSwbInfo> m_swbInfo;
+  DevmodeEmulationConfigPtr m_preConfig;
+  bool m_preConfigRead = false;
+  BYTE m_openMode = 0;
+  BYTE m_opened = 0;
+  BYTE m_customizeState = 0;
+  DWORD m_coreKind = kCoreKindNotGiven;
+};
+
+}  // namespace Otpf

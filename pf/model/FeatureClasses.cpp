@@ -1,0 +1,68 @@
+#include "pf/model/FeatureClasses.h"
+
+#include <cstring>
+
+#include "pf/model/DeviceModelContainer.h"
+#include "pf/model/Feature_InputBin.h"
+#include "pf/model/Feature_PlugIn.h"
+
+namespace Otpf {
+namespace {
+
+// A row's maker: null when the row does not take the feature after all (a
+// class that serves one core only), so the next rows are tried.
+using FeatureMaker = std::unique_ptr<CFeature> (*)(const FeatureMakeArgs&);
+
+struct FeatureClassRow {
+  const char* name;
+  FeatureMaker make;
+};
+
+// A description-feature class with the need-option-update value the row gives.
+template <class Feature, BYTE NeedOptionUpdate = 0>
+std::unique_ptr<CFeature> Make(const FeatureMakeArgs& a) {
+  return std::make_unique<Feature>(a.manager, a.container, a.name, a.node, NeedOptionUpdate);
+}
+
+// A class whose constructor decides need-option-update itself.
+template <class Feature>
+std::unique_ptr<CFeature> MakeOwn(const FeatureMakeArgs& a) {
+  return std::make_unique<Feature>(a.manager, a.container, a.name, a.node);
+}
+
+// One class under Unidrv, another under the PostScript core.
+template <class UniFeature, class PsFeature, BYTE NeedOptionUpdate = 0>
+std::unique_ptr<CFeature> MakeByCore(const FeatureMakeArgs& a) {
+  return a.uniCore ? Make<UniFeature, NeedOptionUpdate>(a) : Make<PsFeature, NeedOptionUpdate>(a);
+}
+
+// A class that only Unidrv's features get.
+template <class Feature, BYTE NeedOptionUpdate = 0>
+std::unique_ptr<CFeature> MakeOnUni(const FeatureMakeArgs& a) {
+  return a.uniCore ? Make<Feature, NeedOptionUpdate>(a) : nullptr;
+}
+
+// The tray learns every tray's keyword-map alias, not only a bound one's.
+std::unique_ptr<CFeature> MakeInputBin(const FeatureMakeArgs& a) {
+  auto feature = std::make_unique<CFeature_InputBin>(a.manager, a.container, a.name, a.node, 0);
+  feature->LoadOptionKeywordMap(a.container);
+  return feature;
+}
+
+// One row per name; the first row that takes a name wins.
+constexpr FeatureClassRow kFeatureClasses[] = {
+    {"InputBin", &MakeInputBin},
+    {"DefaultSource", &Make<CFeature_DefaultSource>},
+};
+
+}  // namespace
+
+std::unique_ptr<CFeature> MakeDescriptionFeature(const FeatureMakeArgs& args) {
+  for (const FeatureClassRow& row : kFeatureClasses) {
+    if (std::strcmp(row.name, args.name) != 0) continue;
+    if (std::unique_ptr<CFeature> feature = row.make(args)) return feature;
+  }
+  return Make<CFeature_PlugIn>(args);
+}
+
+}  // namespace Otpf
