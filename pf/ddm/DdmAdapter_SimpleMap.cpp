@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmFeature.h"
@@ -83,11 +84,15 @@ HRESULT CDdmAdapter_SimpleMap::SetRecordA(WORD id, LOGFONTA record) {
 
 HRESULT CDdmAdapter_SimpleMap::GetRecordW(WORD id, LOGFONTW* record) {
   std::string feature;
-  DWORD bytes = 0;
-  if (!RecordItem(id, feature, &bytes) || record == nullptr) return E_FAIL;
-  BYTE buffer[sizeof(LOGFONTW)] = {};
-  const HRESULT hr = Manager()->GetBinaryValue(feature.c_str(), buffer, &bytes);
-  if (SUCCEEDED(hr)) std::memcpy(record, buffer, sizeof buffer);
+  LONG kind = -1;
+  DWORD itemBytes = 0;
+  if (!GetValueInfo(id, feature, &kind, &itemBytes) || kind != kDdmLogfont || record == nullptr) return E_FAIL;
+  // The whole value is read (a larger item would not fit the record), the
+  // record takes its first bytes and the rest of it stays zero.
+  std::vector<BYTE> buffer(std::max<size_t>(itemBytes, sizeof(LOGFONTW)), 0);
+  DWORD bytes = itemBytes;
+  const HRESULT hr = Manager()->GetBinaryValue(feature.c_str(), buffer.data(), &bytes);
+  if (SUCCEEDED(hr)) std::memcpy(record, buffer.data(), sizeof(LOGFONTW));
   return hr;
 }
 

@@ -18,7 +18,8 @@ class CDdmAdapter_SimpleMap : public CDdmAdapter {
   // Items larger than 4 bytes can be set but not read.
   HRESULT GetValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) override;
   // Records move at most the record's 92 bytes, fewer when the item is
-  // smaller (the rest of a record read is zero).
+  // smaller (the rest of a record read is zero); a larger item's value is
+  // read whole and cut to the record.
   HRESULT SetRecordW(WORD id, LOGFONTW record) override;
   HRESULT SetRecordA(WORD id, LOGFONTA record) override;
   HRESULT GetRecordW(WORD id, LOGFONTW* record) override;
@@ -31,7 +32,7 @@ class CDdmAdapter_SimpleMap : public CDdmAdapter {
   bool GetValueInfo(WORD id, std::string& feature, LONG* kind, DWORD* bytes) override;
 
  private:
-  // The feature of a font-record item and the bytes it moves.
+  // The feature of a font-record item and the bytes a record write moves.
   bool RecordItem(WORD id, std::string& feature, DWORD* bytes);
 
   CDdmFeature* m_items;

@@ -398,7 +398,7 @@ TEST_F(DdmDescriptionItemTest, RecordSizesAreBoundedByTheRecord) {
   EXPECT_EQ(std::memcmp(&read, &font, 40), 0);
   const auto* tail = reinterpret_cast<const BYTE*>(&read) + 40;
   EXPECT_TRUE(std::all_of(tail, tail + 52, [](BYTE b) { return b == 0; }));
-  EXPECT_EQ(sized.binaryReadSizes, (std::vector<DWORD>{92, 40}));
+  EXPECT_EQ(sized.binaryReadSizes, (std::vector<DWORD>{200, 40}));
 }
 
 TEST(DdmLogfontTest, FaceNamesThatDoNotFitAreCut) {

@@ -1,7 +1,7 @@
 // otprint: the command-line front end of the driver package.
 //
 //   otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]
-//   otprint describe [--printer PRINTER] [--json] [--root DIR]
+//   otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]
 //   otprint help | --help | COMMAND --help
 //
 // The machine root is --root DIR, else OT_SYSROOT, else the user's own
@@ -26,6 +26,7 @@
 #include "pf/description/DXDSingleton.h"
 #include "tools/common/ErrorText.h"
 #include "tools/otprint/Describe.h"
+#include "tools/otprint/DescribeItems.h"
 #include "tools/otprint/Package.h"
 
 namespace {
@@ -38,7 +39,7 @@ constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "usage: otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]\n"
-    "       otprint describe [--printer PRINTER] [--json] [--root DIR]\n"
+    "       otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -47,7 +48,8 @@ constexpr char kUsage[] =
     "          printer; --default makes this one the default.\n"
     "describe  loads the printer's device description and lists its features with their\n"
     "          options, defaults and locks, and the tabs, dialogs and controls of its two\n"
-    "          property sheets (default: the default printer)\n"
+    "          property sheets (default: the default printer); with --items, the\n"
+    "          device-data items the driver serves instead, with their current values\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -57,6 +59,7 @@ struct Arguments {
   std::string command;
   std::map<std::string, std::string> values;  // "--driver" -> DIR
   bool json = false;
+  bool items = false;
   bool makeDefault = false;
   bool help = false;
 };
@@ -86,7 +89,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
   };
   const std::map<std::string, Command> commands = {
       {"install", {{"--driver", "--model", "--name", "--root"}, {"--default"}}},
-      {"describe", {{"--printer", "--root"}, {"--json"}}},
+      {"describe", {{"--printer", "--root"}, {"--json", "--items"}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -100,7 +103,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
     if (arg == "--help" || arg == "-h") {
       args.help = true;
     } else if (has(known->second.flags, arg)) {
-      (arg == "--json" ? args.json : args.makeDefault) = true;
+      (arg == "--json" ? args.json : arg == "--items" ? args.items : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
     } else {
@@ -293,6 +296,27 @@ class CPrinterHandle {
   HANDLE m_handle = nullptr;
 };
 
+// The device-data items of the printer's default settings.
+int DescribeItems(const Arguments& args, HANDLE printer, const WString& printerName,
+                  Otpf::CDeviceDescription_PlugIn* description) {
+  otprint::CItemSession session;
+  std::string error;
+  if (!session.Open(printer, description, error)) {
+    std::cerr << "otprint: the items of \"" << Narrow(printerName) << "\" cannot be read: " << error << "\n";
+    return kExitFailed;
+  }
+  const std::vector<otprint::ItemInfo> items = otprint::CollectItems(session.Manager());
+  if (args.json) {
+    std::cout << "{\n  \"printer\": " << otprint::JsonString(Narrow(printerName)) << ",\n";
+    otprint::WriteItemsJson(std::cout, items, 2);
+    std::cout << "\n}\n";
+  } else {
+    std::cout << "Printer      " << Narrow(printerName) << "\n\n";
+    otprint::WriteItemsText(std::cout, items);
+  }
+  return kExitOk;
+}
+
 int Describe(const Arguments& args) {
   if (!UseRoot(args, false)) return kExitFailed;
   const std::string name = Value(args, "--printer");
@@ -331,6 +355,8 @@ int Describe(const Arguments& args) {
               << "\n";
     return kExitFailed;
   }
+
+  if (args.items) return DescribeItems(args, printer.Get(), printerName, description);
 
   otprint::DescriptionInfo info;
   info.printer = Narrow(printerName);
