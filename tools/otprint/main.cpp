@@ -1,7 +1,7 @@
 // otprint: the command-line front end of the driver package.
 //
 //   otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]
-//   otprint describe [--printer PRINTER] [--json] [--root DIR]
+//   otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]
 //   otprint set [--printer PRINTER] [--scope printer|user] [--root DIR] FEATURE=OPTION...
 //   otprint help | --help | COMMAND --help
 //
@@ -29,6 +29,7 @@
 #include "tools/common/ErrorText.h"
 #include "tools/otprint/Describe.h"
 #include "tools/otprint/DescribeConstraints.h"
+#include "tools/otprint/DescribeItems.h"
 #include "tools/otprint/Package.h"
 #include "tools/otprint/Settings.h"
 
@@ -42,7 +43,7 @@ constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "usage: otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]\n"
-    "       otprint describe [--printer PRINTER] [--json] [--root DIR]\n"
+    "       otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]\n"
     "       otprint set [--printer PRINTER] [--scope printer|user] [--root DIR] FEATURE=OPTION...\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
@@ -53,7 +54,8 @@ constexpr char kUsage[] =
     "describe  loads the printer's device description and lists its features with their\n"
     "          options, defaults and locks, and the tabs, dialogs and controls of its two\n"
     "          property sheets (default: the default printer), and each feature's current\n"
-    "          option in the printer's default settings and in yours\n"
+    "          option in the printer's default settings and in yours; with --items, the\n"
+    "          device-data items the driver serves instead, with their current values\n"
     "set       changes options as the printing preferences do: in your own settings\n"
     "          (--scope user, the default), or in the printer's default settings and\n"
     "          properties (--scope printer, which needs the right to administer the\n"
@@ -67,6 +69,7 @@ struct Arguments {
   std::string command;
   std::map<std::string, std::string> values;  // "--driver" -> DIR
   bool json = false;
+  bool items = false;
   bool makeDefault = false;
   bool help = false;
   std::vector<std::string> words;  // set: FEATURE=OPTION
@@ -97,7 +100,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
   };
   const std::map<std::string, Command> commands = {
       {"install", {{"--driver", "--model", "--name", "--root"}, {"--default"}}},
-      {"describe", {{"--printer", "--root"}, {"--json"}}},
+      {"describe", {{"--printer", "--root"}, {"--json", "--items"}}},
       {"set", {{"--printer", "--scope", "--root"}, {}}},
   };
   const auto known = commands.find(args.command);
@@ -112,7 +115,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
     if (arg == "--help" || arg == "-h") {
       args.help = true;
     } else if (has(known->second.flags, arg)) {
-      (arg == "--json" ? args.json : args.makeDefault) = true;
+      (arg == "--json" ? args.json : arg == "--items" ? args.items : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
     } else if (args.command == "set" && arg.rfind("--", 0) != 0) {
@@ -307,6 +310,27 @@ class CPrinterHandle {
   HANDLE m_handle = nullptr;
 };
 
+// The device-data items of the printer's default settings.
+int DescribeItems(const Arguments& args, HANDLE printer, const WString& printerName,
+                  Otpf::CDeviceDescription_PlugIn* description) {
+  otprint::CItemSession session;
+  std::string error;
+  if (!session.Open(printer, description, error)) {
+    std::cerr << "otprint: the items of \"" << Narrow(printerName) << "\" cannot be read: " << error << "\n";
+    return kExitFailed;
+  }
+  const std::vector<otprint::ItemInfo> items = otprint::CollectItems(session.Manager());
+  if (args.json) {
+    std::cout << "{\n  \"printer\": " << otprint::JsonString(Narrow(printerName)) << ",\n";
+    otprint::WriteItemsJson(std::cout, items, 2);
+    std::cout << "\n}\n";
+  } else {
+    std::cout << "Printer      " << Narrow(printerName) << "\n\n";
+    otprint::WriteItemsText(std::cout, items);
+  }
+  return kExitOk;
+}
+
 // Opens the printer that --printer names, else the default printer, else
 // the first one installed, with the access asked (0: the right to use it).
 bool OpenChosenPrinter(const Arguments& args, DWORD access, CPrinterHandle& printer, WString& printerName) {
@@ -362,6 +386,8 @@ int Describe(const Arguments& args) {
 
   Otpf::CDeviceDescription_PlugIn* description = LoadDescription(printer.Get(), printerName);
   if (description == nullptr) return kExitFailed;
+
+  if (args.items) return DescribeItems(args, printer.Get(), printerName, description);
 
   otprint::DescriptionInfo info;
   info.printer = Narrow(printerName);

@@ -273,3 +273,27 @@ TEST_F(OtprintSettingsTest, WrongRequestsChangeNothing) {
 }
 
 }  // namespace
+
+// The items a newcomer lists: the A3 model's own items and the table items,
+// with the values of the printer's defaults; JSON gives the same.
+TEST_F(OtprintTest, DescribeItemsListsTheItemsWithTheirValues) {
+  const auto installed = Run("install --model \"OT MultiOffice 6500\"");
+  ASSERT_EQ(installed.status, 0) << installed.err;
+  const auto described = Run("describe --items");
+  ASSERT_EQ(described.status, 0) << described.err;
+  EXPECT_EQ(described.err, "");
+  for (const char* line : {"device-data items (id, kind, size, current value):", "  0x0007  number    4  1  [of 1, 2]",
+                           "  0x000B  number    4  100  [of 25, 400]", "  0x0168  font     60  ",
+                           "  0x142A  text     24  \"\"", "  0x014B  number    4  0  [of 0, 2, 1]",
+                           "  0x01C0  number    4  0  [of 0, 4, 5, 3, 2]", "  0x01D1  number    4  1  [of 1, 2]", "  0x0518  number    4  0  [of 0, 1]"}) {
+    EXPECT_NE(described.out.find(line), std::string::npos) << line << "\n" << described.out;
+  }
+  EXPECT_EQ(described.out.find("0x0521"), std::string::npos) << "separators are the PostScript and PCL cores' items";
+  const auto json = Run("describe --items --json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"items\": ["), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("{\"id\": 11, \"hex\": \"0x000B\", \"kind\": \"number\", \"size\": 4, \"value\": 100, "
+                          "\"choices\": [25, 400]}"),
+            std::string::npos)
+      << json.out;
+}
