@@ -651,7 +651,7 @@ TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
 // just set in its scope.
 TEST_F(ManagerOnSample, KindEightResetsTheStoredGroupWhereItsScopeHoldsNothing) {
   Open(ottest::kSampleA3Driver, false);
-  ASSERT_EQ(Mgr().SetOptionString("AccountingSystem", "Network"), S_OK);
+  ASSERT_EQ(Mgr().SetOptionString("AccountingSystem", "UseTool"), S_OK);
   ASSERT_EQ(Mgr().SetOptionString("RegionalPaperSetting", "Kai"), S_OK);
   Mgr().ResetFeatureGroup(8, 0);
   EXPECT_EQ(Option(Mgr(), "AccountingSystem"), "Standard");
