@@ -22,10 +22,4 @@ std::string ConstraintMark(DWORD code);
 bool AddConstraintStates(Otpf::CDeviceDescription_PlugIn* description, Otpf::IDeviceModelMgr& manager,
                          DescriptionInfo& info);
 
-// The same over the printer's own settings: a device model manager on the
-// printer's core and its default settings, its preserved values of the
-// printing defaults loaded. False, with the reason, when no manager opens.
-bool AddPrinterConstraintStates(HANDLE printer, Otpf::CDeviceDescription_PlugIn* description, DescriptionInfo& info,
-                                std::string& error);
-
 }  // namespace otprint

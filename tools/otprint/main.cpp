@@ -406,23 +406,15 @@ int Describe(const Arguments& args) {
   otprint::CSettingsSession user(printer.Get(), otprint::SettingsScope::User);
   // (A build without a device model manager shows the description alone.)
   std::string why;
-  bool opened = false;
   if (Otpf::MakeUiDeviceModelMgr() != nullptr) {
-    opened = printerDefault.Open(why) && user.Open(why);
-    if (opened)
+    if (printerDefault.Open(why) && user.Open(why)) {
       otprint::AddCurrentOptions(printerDefault.Manager(), user.Manager(), info);
-    else
+      // The constraint marks of the printing defaults.
+      if (!otprint::AddConstraintStates(description, printerDefault.Manager(), info))
+        problems.push_back("the constraint states are not shown: no constraint handler");
+    } else {
       problems.push_back("the current options cannot be read: " + why);
-  }
-  // The constraint marks of the printing defaults, over the same manager
-  // when it opened.
-  if (opened) {
-    if (!otprint::AddConstraintStates(description, printerDefault.Manager(), info))
-      problems.push_back("the constraint states are not shown: no constraint handler");
-  } else {
-    std::string constraintError;
-    if (!otprint::AddPrinterConstraintStates(printer.Get(), description, info, constraintError))
-      problems.push_back("the constraint states are not shown: " + constraintError);
+    }
   }
   // The feature list and the layout read the same modules: a problem that
   // both meet is said once.
