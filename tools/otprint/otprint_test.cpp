@@ -13,6 +13,9 @@
 #include "tests/support/SamplePrinter.h"
 #include "pal/kernel32/sysinfo.h"
 #include "pf/devmode/UiDevMode.h"
+#include "pf/common/TextHelpers.h"
+#include "pf/devmode/Form.h"
+#include <winspool.h>
 
 namespace {
 
@@ -270,6 +273,52 @@ TEST_F(OtprintSettingsTest, WrongRequestsChangeNothing) {
   ASSERT_TRUE(pal::SetPlainUserSetting(FALSE));
   const auto after = Run("describe --json");
   EXPECT_EQ(after.out, before.out);
+}
+
+// A custom form of the user's own, chosen for them, is the option the next
+// process reads: not another local form of the same width, and not the
+// printer's default; a form added later that takes its place in the list
+// does not take its place as the user's paper.
+TEST_F(OtprintSettingsTest, TheUsersLocalFormReadsBackAsTheSameOption) {
+  // Adds the user's custom forms of the width; answers the key of `chosen`.
+  const auto addForms = [](const std::vector<std::pair<WString, DWORD>>& forms, const WString& chosen) {
+    HANDLE printer = nullptr;
+    WString name = W("OT MultiOffice 4500");
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) return std::string("<no printer>");
+    Otpf::CFormLocal local(printer, 10, W("."));
+    for (const auto& [form, length] : forms) {
+      Otpf::PaperFormRecord record;
+      record.kind = Otpf::kLocalFormKind;
+      record.name = form;
+      record.width = 100000;
+      record.length = length;
+      EXPECT_TRUE(local.AddForm(record)) << Otpf::WideToUtf8(form);
+    }
+    Otpf::PaperFormRecord found;
+    const bool known = local.Reload() && local.FindByName(chosen, found);
+    ClosePrinter(printer);
+    return known ? found.key : std::string("<none>");
+  };
+  const std::string key = addForms({{W("Card 100x150"), 150000}, {W("Card 100x200"), 200000}}, W("Card 100x200"));
+  ASSERT_EQ(key.rfind("OTL_", 0), 0u) << key;
+  const auto listed = Run("describe --json");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  ASSERT_NE(FeatureLine(listed.out, "PaperSize").find("\"" + key + "\""), std::string::npos)
+      << FeatureLine(listed.out, "PaperSize");
+
+  const auto set = Run("set --scope user PaperSize=" + key);
+  ASSERT_EQ(set.status, 0) << set.err;
+  const auto described = Run("describe --json");
+  ASSERT_EQ(described.status, 0) << described.err;
+  EXPECT_NE(FeatureLine(described.out, "PaperSize").find(Current("A4", key)), std::string::npos)
+      << FeatureLine(described.out, "PaperSize");
+
+  const std::string moved = addForms({{W("Card 100x100"), 139700}}, W("Card 100x200"));
+  ASSERT_NE(moved, key);
+  const auto again = Run("describe --json");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(FeatureLine(again.out, "PaperSize").find(Current("A4", moved)), std::string::npos)
+      << FeatureLine(again.out, "PaperSize");
 }
 
 }  // namespace
