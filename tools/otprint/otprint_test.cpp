@@ -321,6 +321,53 @@ TEST_F(OtprintSettingsTest, TheUsersLocalFormReadsBackAsTheSameOption) {
       << FeatureLine(again.out, "PaperSize");
 }
 
+// The 4500's staples as the sheets would offer them: not without a finisher,
+// where its tray is hidden too, and again once one is installed. Each step is
+// a process of its own.
+TEST_F(OtprintSettingsTest, TheStaplesFollowTheInstalledFinisher) {
+  // The option's entry in a feature's JSON line.
+  const auto optionEntry = [](const std::string& line, const std::string& option) {
+    const size_t at = line.find("{\"name\": \"" + option + "\"");
+    return at == std::string::npos ? std::string() : line.substr(at, line.find('}', at) - at);
+  };
+  const auto textLine = [](const std::string& text, const std::string& feature) {
+    const size_t at = text.find("\n  " + feature + " ");
+    return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  };
+  ASSERT_EQ(Run("set --scope printer Finisher=None").status, 0);
+  const auto without = Run("describe --json");
+  ASSERT_EQ(without.status, 0) << without.err;
+  const std::string staple = FeatureLine(without.out, "StapleInMenu");
+  EXPECT_NE(staple.find("\"allowed\": [\"Off\"]"), std::string::npos) << staple;
+  const std::string bins = FeatureLine(without.out, "OutputBin");
+  EXPECT_NE(optionEntry(bins, "FinisherTray").find("\"constraint\": \"HIDE\""), std::string::npos) << bins;
+  EXPECT_EQ(optionEntry(bins, "CenterTray").find("constraint"), std::string::npos) << bins;
+  const auto text = Run("describe");
+  EXPECT_NE(textLine(text.out, "StapleInMenu").find(" Off  [2 not allowed now]"), std::string::npos)
+      << textLine(text.out, "StapleInMenu");
+  EXPECT_NE(textLine(text.out, "OutputBin").find("FinisherTray (HIDE)"), std::string::npos)
+      << textLine(text.out, "OutputBin");
+  const auto refused = Run("set --scope user StapleInMenu=Staple1");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("\"Staple1\" is not an option of \"StapleInMenu\" (its options: Off)"),
+            std::string::npos)
+      << refused.err;
+
+  ASSERT_EQ(Run("set --scope printer Finisher=AFinisher").status, 0);
+  const auto with = Run("describe --json");
+  ASSERT_EQ(with.status, 0) << with.err;
+  EXPECT_NE(FeatureLine(with.out, "StapleInMenu").find("\"allowed\": [\"Off\", \"Staple1\", \"Staple2\"]"),
+            std::string::npos)
+      << FeatureLine(with.out, "StapleInMenu");
+  for (const char* option : {"Staple1", "Staple2"})
+    EXPECT_EQ(optionEntry(FeatureLine(with.out, "StapleInMenu"), option).find("constraint"), std::string::npos);
+  EXPECT_EQ(optionEntry(FeatureLine(with.out, "OutputBin"), "FinisherTray").find("constraint"), std::string::npos);
+  const auto chosen = Run("set --scope user StapleInMenu=Staple1");
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_NE(FeatureLine(Run("describe --json").out, "StapleInMenu").find(Current("Off", "Staple1")),
+            std::string::npos);
+}
+
 }  // namespace
 
 // The items a newcomer lists: the A3 model's own items and the table items,
