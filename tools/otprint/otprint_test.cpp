@@ -392,4 +392,12 @@ TEST_F(OtprintTest, DescribeItemsListsTheItemsWithTheirValues) {
                           "\"choices\": [25, 400]}"),
             std::string::npos)
       << json.out;
+
+  // The items are those of the printer's default settings, as describe
+  // reads them: a change of the printer's shows, the user's own does not.
+  ASSERT_EQ(Run("set --scope printer SecurePrintUserID=ann").status, 0);
+  ASSERT_EQ(Run("set --scope user SecurePrintUserID=bob").status, 0);
+  const auto changed = Run("describe --items");
+  ASSERT_EQ(changed.status, 0) << changed.err;
+  EXPECT_NE(changed.out.find("  0x142A  text     24  \"ann\""), std::string::npos) << changed.out;
 }
