@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "pf/description/DxdImage.h"
+#include "pf/devmode/AttributeCache.h"
 
 namespace Otpf {
 
@@ -25,7 +26,11 @@ bool IsTrimmed(char c) { return c == ' ' || c == '\n'; }
 // ---------------------------------------------------------------------------
 // CDeviceDescription_PlugIn
 
-CDeviceDescription_PlugIn::~CDeviceDescription_PlugIn() = default;
+CDeviceDescription_PlugIn::~CDeviceDescription_PlugIn() {
+  // The layouts' attribute cache is keyed by the object's address, which a
+  // later description may be given.
+  CAttributeCache_Singleton::GetInstance().Forget(this);
+}
 
 HRESULT CDeviceDescription_PlugIn::FindNodes(const DxdNodeRef*, const char*, std::vector<DxdNodeRef>&) { return 0; }
 

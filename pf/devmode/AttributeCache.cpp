@@ -20,17 +20,13 @@ int GroupOf(const char* keyword) {
   return -1;
 }
 
-CCriticalSection2& SingletonLock() {
-  static CCriticalSection2 lock;
-  return lock;
-}
-
 }  // namespace
 
 CAttributeCache_Singleton& CAttributeCache_Singleton::GetInstance() {
-  CCriticalSection2::CScope scope(SingletonLock());
-  static CAttributeCache_Singleton instance;
-  return instance;
+  // Never destroyed: descriptions that outlive other statics still call
+  // Forget when they are freed at exit.
+  static auto* const instance = new CAttributeCache_Singleton();
+  return *instance;
 }
 
 bool CAttributeCache_Singleton::IsCachedKeyword(const char* keyword) { return GroupOf(keyword) >= 0; }

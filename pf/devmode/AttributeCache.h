@@ -3,7 +3,8 @@
 // scope asks for every feature while it lays out its data: "*OEMDataType:",
 // "*Featuretype:", the two keyword maps, "*InputType:", "*Security:",
 // "*DataType:" and "*FeatureProperty:". Values point into the loaded
-// description's string pool, which lives as long as the process.
+// description's string pool: a description drops its values when it is
+// freed, so that one loaded later at the same address reads its own.
 //
 // Process-wide because layouts are built by every scope of every printer; the
 // entries are keyed by description as well as node, since one process may
@@ -22,7 +23,7 @@ class CDeviceDescription_PlugIn;
 
 class CAttributeCache_Singleton {
  public:
-  // The instance, made on first use; lives until the module is unloaded.
+  // The instance, made on first use; never destroyed.
   static CAttributeCache_Singleton& GetInstance();
 
   CAttributeCache_Singleton() = default;
@@ -40,8 +41,8 @@ class CAttributeCache_Singleton {
   // are not kept). The description is searched outside the lock.
   const char* GetAttribute(CDeviceDescription_PlugIn* description, DWORD node, const char* keyword);
 
-  // Drops every value of a description; whoever frees a description that
-  // layouts were built from calls it first.
+  // Drops every value of a description; the description's destructor
+  // calls it.
   void Forget(CDeviceDescription_PlugIn* description);
 
   static bool IsCachedKeyword(const char* keyword);

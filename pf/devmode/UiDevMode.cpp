@@ -96,7 +96,7 @@ struct CUiDeviceModel::Helpers {
   pal::printcore::IOtCoreHelperState* state = nullptr;  // owned through `any`
 };
 
-CUiDeviceModel::CUiDeviceModel() = default;
+CUiDeviceModel::CUiDeviceModel(DeviceModelMgrFactory factory) : m_factory(std::move(factory)) {}
 
 CUiDeviceModel::~CUiDeviceModel() {
   // The manager borrows the helpers: it goes first.
@@ -110,7 +110,7 @@ HRESULT CUiDeviceModel::Open(HANDLE printer, const DEVMODEW* devmode, DEVMODEW* 
     if (error != nullptr) *error = why;
     return E_FAIL;
   };
-  m_manager = MakeUiDeviceModelMgr();
+  m_manager = m_factory ? m_factory() : MakeUiDeviceModelMgr();
   if (!m_manager) return fail("no device model manager is available");
   if (description == nullptr) description = CDXDSingleton::GetInstance()->GetDescription(printer);
   if (description == nullptr) return fail("the printer's device description does not load");

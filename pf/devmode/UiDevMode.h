@@ -35,10 +35,11 @@ std::unique_ptr<IDeviceModelMgr> MakeUiDeviceModelMgr();
 // its own: a core helper of the printer bound to a devmode (the stand-in
 // core makes it, as the core publishes it to the plug-in), the printer, the
 // private devmode, the description, then Open(1). The helper lives as long
-// as this object; the manager borrows it.
+// as this object; the manager borrows it. The manager comes from the given
+// factory, else from the process-wide one.
 class CUiDeviceModel {
  public:
-  CUiDeviceModel();
+  explicit CUiDeviceModel(DeviceModelMgrFactory factory = {});
   ~CUiDeviceModel();
   CUiDeviceModel(const CUiDeviceModel&) = delete;
   CUiDeviceModel& operator=(const CUiDeviceModel&) = delete;
@@ -61,6 +62,7 @@ class CUiDeviceModel {
  private:
   struct Helpers;
   std::unique_ptr<Helpers> m_helpers;
+  DeviceModelMgrFactory m_factory;
   std::unique_ptr<IDeviceModelMgr> m_manager;
   DWORD m_coreKind = 0;
 };

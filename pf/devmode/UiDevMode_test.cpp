@@ -211,5 +211,24 @@ TEST_F(UiDevModeTest, TheManagersDefaultsFillTheStoredDefault) {
   EXPECT_EQ(size, devmode.size());
 }
 
+// A front end that needs a manager of another kind gives its own factory;
+// the DevMode method's stays as it is.
+TEST_F(UiDevModeTest, AModelWithAFactoryOfItsOwnMakesItsManagerThere) {
+  const HANDLE printer = Install(W("P"), ottest::kSampleDriver);
+  std::vector<BYTE> devmode = Devmode(printer);
+  ASSERT_FALSE(devmode.empty());
+  const int madeBefore = m_record.made;
+  ManagerRecord own;
+  CUiDeviceModel model([&own] { return std::make_unique<RecordingManager>(own); });
+  auto* full = reinterpret_cast<DEVMODEW*>(devmode.data());
+  ASSERT_EQ(model.Open(printer, full, full, PrivatePart(devmode, kCoreKindUnidrv)), S_OK);
+  EXPECT_EQ(own.made, 1);
+  EXPECT_EQ(own.openMode, 1u);
+  EXPECT_TRUE(own.uniHelper);
+  EXPECT_EQ(m_record.made, madeBefore);
+  EXPECT_NE(MakeUiDeviceModelMgr(), nullptr);
+  EXPECT_EQ(m_record.made, madeBefore + 1);  // the process-wide factory is untouched
+}
+
 }  // namespace
 }  // namespace Otpf

@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <list>
+#include <memory>
 #include <set>
 
 #include "pal/base/utf.h"
-#include "pal/printcore/printcore.h"
-#include "pf/common/CoreKind.h"
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/ddm/DeviceModelMgrDdm.h"
-#include "pf/devmode/DevmodeHandler.h"
-#include "pf/devmode/PrivateDevmode.h"
 #include "pf/model/DeviceModelMgr.h"
-#include <winspool.h>
 #include "tools/otprint/DescribeLayout.h"
 
 namespace otprint {
@@ -63,85 +57,8 @@ void ReadValue(Otpf::IDeviceModelMgr& manager, DWORD storageClass, ItemInfo& ite
 
 }  // namespace
 
-CItemSession::CItemSession() = default;
-
-CItemSession::~CItemSession() {
-  m_manager.reset();
-  if (m_uni != nullptr) m_uni->Release();
-  if (m_ps != nullptr) m_ps->Release();
-}
-
-Otpf::IDeviceModelMgr& CItemSession::Manager() { return *m_manager; }
-
-bool CItemSession::Open(HANDLE printer, Otpf::CDeviceDescription_PlugIn* description, std::string& error) {
-  std::string why;
-  DWORD coreKind = Otpf::kCoreKindUnidrv;
-  if (FAILED(pal::printcore::CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelperUni,
-                                              reinterpret_cast<void**>(&m_uni), &why))) {
-    m_uni = nullptr;
-    coreKind = Otpf::kCoreKindPostScript;
-    if (FAILED(pal::printcore::CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelperPS,
-                                                reinterpret_cast<void**>(&m_ps), &why))) {
-      m_ps = nullptr;
-      error = "the print core cannot serve the printer" + (why.empty() ? std::string() : ": " + why);
-      return false;
-    }
-  }
-  const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
-  if (size < static_cast<LONG>(sizeof(DEVMODEW))) {
-    error = "the print core gives no devmode for the printer";
-    return false;
-  }
-  m_public.assign(static_cast<size_t>(size), 0);
-  auto* devmode = reinterpret_cast<DEVMODEW*>(m_public.data());
-  if (DocumentPropertiesW(nullptr, printer, nullptr, devmode, nullptr, DM_OUT_BUFFER) != IDOK) {
-    error = "the print core cannot make the printer's devmode";
-    return false;
-  }
-
-  Otpf::CDevmodeHandler handler(printer, Otpf::kPlugInKindUi, coreKind);
-  const DWORD privateSize = handler.GetPrivateDevmodeSize();
-  if (privateSize < Otpf::kPrivateDevmodeHeadSize) {
-    error = "the driver's settings cannot be laid out";
-    return false;
-  }
-  m_private.assign(privateSize, 0);
-  OEMDMPARAM param{};
-  param.cbSize = sizeof param;
-  param.hPrinter = printer;
-  param.pPublicDMIn = devmode;
-  param.pPublicDMOut = devmode;
-  param.pOEMDMOut = m_private.data();
-  param.cbBufSize = privateSize;
-
-  m_manager = std::make_unique<Otpf::CDeviceModelMgrDdm>();
-  if (m_uni != nullptr) m_manager->SetUniCoreHelper(m_uni);
-  if (m_ps != nullptr) m_manager->SetPsCoreHelper(m_ps);
-  m_manager->SetPrinter(printer);
-  m_manager->SetPublicDevmode(devmode);
-  m_manager->SetPrivateDevmode(m_private.data());
-  m_manager->SetDescriptionAccess(description);
-  const bool stored = SUCCEEDED(handler.GetDefaultDevmode(&param, false));
-  if (!stored) {
-    // No stored default yet: a fresh private devmode whose features are set
-    // to their defaults below.
-    Otpf::OEM_PRIVATE_DEVMODE_HEAD head{};
-    head.Size = head.SizeCopy = privateSize;
-    head.Signature = head.SignatureCopy = Otpf::kPrivateDevmodeSignature;
-    head.Version = head.VersionCopy = Otpf::kPrivateDevmodeVersion;
-    std::memcpy(m_private.data(), &head, sizeof head);
-  }
-  if (FAILED(m_manager->Open(1))) {
-    error = "the device model cannot be set up";
-    return false;
-  }
-  if (!stored) {
-    std::list<std::string> features;
-    m_manager->GetFeatureNameList(features);
-    for (const std::string& feature : features) m_manager->ResetFeatureToDefault(feature);
-  }
-  m_manager->LoadPreservedValues(printer, 0, false, 0);
-  return true;
+Otpf::DeviceModelMgrFactory ItemManagerFactory() {
+  return [] { return std::make_unique<Otpf::CDeviceModelMgrDdm>(); };
 }
 
 std::vector<ItemInfo> CollectItems(Otpf::IDeviceModelMgr& manager) {

@@ -3,17 +3,14 @@
 // printer's device model manager serves, each with its value kind, size and
 // current value.
 
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include <prcomoem.h>
 #include <windows.h>
+#include "pf/devmode/UiDevMode.h"
 
 namespace Otpf {
-class CDeviceDescription_PlugIn;
-class CDeviceModelMgrDdm;
 class IDeviceModelMgr;
 }  // namespace Otpf
 
@@ -32,28 +29,10 @@ struct ItemInfo {
 // the current settings. The manager's adapters must have been made.
 std::vector<ItemInfo> CollectItems(Otpf::IDeviceModelMgr& manager);
 
-// A manager with items over the printer's default settings, set up as the
-// printer-properties sheet sets it up: the core's default devmode, the
-// driver's default private devmode (made from the feature defaults when the
-// printer has none yet), the stored values loaded.
-class CItemSession {
- public:
-  CItemSession();
-  ~CItemSession();
-  CItemSession(const CItemSession&) = delete;
-  CItemSession& operator=(const CItemSession&) = delete;
-
-  // False with the reason.
-  bool Open(HANDLE printer, Otpf::CDeviceDescription_PlugIn* description, std::string& error);
-  Otpf::IDeviceModelMgr& Manager();
-
- private:
-  IPrintCoreHelperUni* m_uni = nullptr;
-  IPrintCoreHelperPS* m_ps = nullptr;
-  std::vector<BYTE> m_public;
-  std::vector<BYTE> m_private;
-  std::unique_ptr<Otpf::CDeviceModelMgrDdm> m_manager;
-};
+// Makes the managers that serve the items, for the settings session of the
+// printer's default settings: their adapters are made as the preserved
+// values load.
+Otpf::DeviceModelMgrFactory ItemManagerFactory();
 
 void WriteItemsText(std::ostream& out, const std::vector<ItemInfo>& items);
 // A JSON array, indented by `indent` blanks.

@@ -86,7 +86,8 @@ bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignm
   return true;
 }
 
-CSettingsSession::CSettingsSession(HANDLE printer, SettingsScope scope) : m_printer(printer), m_scope(scope) {}
+CSettingsSession::CSettingsSession(HANDLE printer, SettingsScope scope, Otpf::DeviceModelMgrFactory factory)
+    : m_printer(printer), m_scope(scope), m_model(std::move(factory)) {}
 
 CSettingsSession::~CSettingsSession() = default;
 

@@ -42,7 +42,9 @@ bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignm
 
 class CSettingsSession {
  public:
-  CSettingsSession(HANDLE printer, SettingsScope scope);
+  // The manager comes from the factory when one is given, else from the
+  // DevMode method's.
+  CSettingsSession(HANDLE printer, SettingsScope scope, Otpf::DeviceModelMgrFactory factory = {});
   ~CSettingsSession();
   CSettingsSession(const CSettingsSession&) = delete;
   CSettingsSession& operator=(const CSettingsSession&) = delete;

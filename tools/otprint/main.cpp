@@ -311,11 +311,10 @@ class CPrinterHandle {
 };
 
 // The device-data items of the printer's default settings.
-int DescribeItems(const Arguments& args, HANDLE printer, const WString& printerName,
-                  Otpf::CDeviceDescription_PlugIn* description) {
-  otprint::CItemSession session;
+int DescribeItems(const Arguments& args, HANDLE printer, const WString& printerName) {
+  otprint::CSettingsSession session(printer, otprint::SettingsScope::Printer, otprint::ItemManagerFactory());
   std::string error;
-  if (!session.Open(printer, description, error)) {
+  if (!session.Open(error)) {
     std::cerr << "otprint: the items of \"" << Narrow(printerName) << "\" cannot be read: " << error << "\n";
     return kExitFailed;
   }
@@ -387,7 +386,7 @@ int Describe(const Arguments& args) {
   Otpf::CDeviceDescription_PlugIn* description = LoadDescription(printer.Get(), printerName);
   if (description == nullptr) return kExitFailed;
 
-  if (args.items) return DescribeItems(args, printer.Get(), printerName, description);
+  if (args.items) return DescribeItems(args, printer.Get(), printerName);
 
   otprint::DescriptionInfo info;
   info.printer = Narrow(printerName);

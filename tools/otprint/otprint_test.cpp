@@ -13,6 +13,9 @@
 #include "tests/support/SamplePrinter.h"
 #include "pal/kernel32/sysinfo.h"
 #include "pf/devmode/UiDevMode.h"
+#include "pf/common/TextHelpers.h"
+#include "pf/devmode/Form.h"
+#include <winspool.h>
 
 namespace {
 
@@ -272,6 +275,99 @@ TEST_F(OtprintSettingsTest, WrongRequestsChangeNothing) {
   EXPECT_EQ(after.out, before.out);
 }
 
+// A custom form of the user's own, chosen for them, is the option the next
+// process reads: not another local form of the same width, and not the
+// printer's default; a form added later that takes its place in the list
+// does not take its place as the user's paper.
+TEST_F(OtprintSettingsTest, TheUsersLocalFormReadsBackAsTheSameOption) {
+  // Adds the user's custom forms of the width; answers the key of `chosen`.
+  const auto addForms = [](const std::vector<std::pair<WString, DWORD>>& forms, const WString& chosen) {
+    HANDLE printer = nullptr;
+    WString name = W("OT MultiOffice 4500");
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) return std::string("<no printer>");
+    Otpf::CFormLocal local(printer, 10, W("."));
+    for (const auto& [form, length] : forms) {
+      Otpf::PaperFormRecord record;
+      record.kind = Otpf::kLocalFormKind;
+      record.name = form;
+      record.width = 100000;
+      record.length = length;
+      EXPECT_TRUE(local.AddForm(record)) << Otpf::WideToUtf8(form);
+    }
+    Otpf::PaperFormRecord found;
+    const bool known = local.Reload() && local.FindByName(chosen, found);
+    ClosePrinter(printer);
+    return known ? found.key : std::string("<none>");
+  };
+  const std::string key = addForms({{W("Card 100x150"), 150000}, {W("Card 100x200"), 200000}}, W("Card 100x200"));
+  ASSERT_EQ(key.rfind("OTL_", 0), 0u) << key;
+  const auto listed = Run("describe --json");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  ASSERT_NE(FeatureLine(listed.out, "PaperSize").find("\"" + key + "\""), std::string::npos)
+      << FeatureLine(listed.out, "PaperSize");
+
+  const auto set = Run("set --scope user PaperSize=" + key);
+  ASSERT_EQ(set.status, 0) << set.err;
+  const auto described = Run("describe --json");
+  ASSERT_EQ(described.status, 0) << described.err;
+  EXPECT_NE(FeatureLine(described.out, "PaperSize").find(Current("A4", key)), std::string::npos)
+      << FeatureLine(described.out, "PaperSize");
+
+  const std::string moved = addForms({{W("Card 100x100"), 139700}}, W("Card 100x200"));
+  ASSERT_NE(moved, key);
+  const auto again = Run("describe --json");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(FeatureLine(again.out, "PaperSize").find(Current("A4", moved)), std::string::npos)
+      << FeatureLine(again.out, "PaperSize");
+}
+
+// The 4500's staples as the sheets would offer them: not without a finisher,
+// where its tray is hidden too, and again once one is installed. Each step is
+// a process of its own.
+TEST_F(OtprintSettingsTest, TheStaplesFollowTheInstalledFinisher) {
+  // The option's entry in a feature's JSON line.
+  const auto optionEntry = [](const std::string& line, const std::string& option) {
+    const size_t at = line.find("{\"name\": \"" + option + "\"");
+    return at == std::string::npos ? std::string() : line.substr(at, line.find('}', at) - at);
+  };
+  const auto textLine = [](const std::string& text, const std::string& feature) {
+    const size_t at = text.find("\n  " + feature + " ");
+    return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  };
+  ASSERT_EQ(Run("set --scope printer Finisher=None").status, 0);
+  const auto without = Run("describe --json");
+  ASSERT_EQ(without.status, 0) << without.err;
+  const std::string staple = FeatureLine(without.out, "StapleInMenu");
+  EXPECT_NE(staple.find("\"allowed\": [\"Off\"]"), std::string::npos) << staple;
+  const std::string bins = FeatureLine(without.out, "OutputBin");
+  EXPECT_NE(optionEntry(bins, "FinisherTray").find("\"constraint\": \"HIDE\""), std::string::npos) << bins;
+  EXPECT_EQ(optionEntry(bins, "CenterTray").find("constraint"), std::string::npos) << bins;
+  const auto text = Run("describe");
+  EXPECT_NE(textLine(text.out, "StapleInMenu").find(" Off  [2 not allowed now]"), std::string::npos)
+      << textLine(text.out, "StapleInMenu");
+  EXPECT_NE(textLine(text.out, "OutputBin").find("FinisherTray (HIDE)"), std::string::npos)
+      << textLine(text.out, "OutputBin");
+  const auto refused = Run("set --scope user StapleInMenu=Staple1");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("\"Staple1\" is not an option of \"StapleInMenu\" (its options: Off)"),
+            std::string::npos)
+      << refused.err;
+
+  ASSERT_EQ(Run("set --scope printer Finisher=AFinisher").status, 0);
+  const auto with = Run("describe --json");
+  ASSERT_EQ(with.status, 0) << with.err;
+  EXPECT_NE(FeatureLine(with.out, "StapleInMenu").find("\"allowed\": [\"Off\", \"Staple1\", \"Staple2\"]"),
+            std::string::npos)
+      << FeatureLine(with.out, "StapleInMenu");
+  for (const char* option : {"Staple1", "Staple2"})
+    EXPECT_EQ(optionEntry(FeatureLine(with.out, "StapleInMenu"), option).find("constraint"), std::string::npos);
+  EXPECT_EQ(optionEntry(FeatureLine(with.out, "OutputBin"), "FinisherTray").find("constraint"), std::string::npos);
+  const auto chosen = Run("set --scope user StapleInMenu=Staple1");
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_NE(FeatureLine(Run("describe --json").out, "StapleInMenu").find(Current("Off", "Staple1")),
+            std::string::npos);
+}
+
 }  // namespace
 
 // The items a newcomer lists: the A3 model's own items and the table items,
@@ -296,4 +392,12 @@ TEST_F(OtprintTest, DescribeItemsListsTheItemsWithTheirValues) {
                           "\"choices\": [25, 400]}"),
             std::string::npos)
       << json.out;
+
+  // The items are those of the printer's default settings, as describe
+  // reads them: a change of the printer's shows, the user's own does not.
+  ASSERT_EQ(Run("set --scope printer SecurePrintUserID=ann").status, 0);
+  ASSERT_EQ(Run("set --scope user SecurePrintUserID=bob").status, 0);
+  const auto changed = Run("describe --items");
+  ASSERT_EQ(changed.status, 0) << changed.err;
+  EXPECT_NE(changed.out.find("  0x142A  text     24  \"ann\""), std::string::npos) << changed.out;
 }
