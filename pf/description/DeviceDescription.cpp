@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "pf/description/DxdImage.h"
+#include "pf/devmode/AttributeCache.h"
 
 namespace Otpf {
 
@@ -25,7 +26,8 @@ bool IsTrimmed(char c) { return c == ' ' || c == '\n'; }
 // ---------------------------------------------------------------------------
 // CDeviceDescription_PlugIn
 
-CDeviceDescription_PlugIn::~CDeviceDescription_PlugIn() = default;
+// Whatever the attribute cache kept points into this description.
+CDeviceDescription_PlugIn::~CDeviceDescription_PlugIn() { CAttributeCache_Singleton::ForgetDescription(this); }
 
 HRESULT CDeviceDescription_PlugIn::FindNodes(const DxdNodeRef*, const char*, std::vector<DxdNodeRef>&) { return 0; }
 

@@ -1,0 +1,66 @@
+// The attribute cache keeps values and scope feature lists per description
+// and drops them when the description goes away.
+
+#include "pf/devmode/AttributeCache.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "pf/description/DeviceDescription.h"
+#include "pf/description/DxdImage.h"
+#include "pf/description/DxdTestSupport.h"
+#include "pf/description/DxdTree.h"
+#include "tests/support/MachineRoot.h"
+
+namespace {
+
+using Otpf::CAttributeCache_Singleton;
+
+std::unique_ptr<Otpf::CDeviceDescription_PlugIn> Load(std::string_view text) {
+  dxdtest::WriteFile(W("C:\\dxd\\cache.dxd"), text);
+  Otpf::CDxdTree tree(W("C:\\dxd\\cache.dxd"));
+  return std::make_unique<Otpf::CDeviceDescription_PlugIn_bin>(std::make_unique<Otpf::DxdImage>(tree));
+}
+
+class AttributeCacheTest : public ottest::MachineRootTest {};
+
+TEST_F(AttributeCacheTest, KeepsValuesPerDescriptionAndKeyword) {
+  auto first = Load("*Feature: A\n{\n*OEMDataType: OEMDM\n*Security: Encrypt\n}\n");
+  auto second = Load("*Feature: A\n{\n*OEMDataType: PRINTERDATA\n}\n");
+  CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
+  const DWORD node = 1;
+  ASSERT_STREQ(first->GetValueAt(node), "A");
+  EXPECT_STREQ(cache.GetAttribute(first.get(), node, "*OEMDataType:"), "OEMDM");
+  EXPECT_STREQ(cache.GetAttribute(second.get(), node, "*OEMDataType:"), "PRINTERDATA");
+  EXPECT_STREQ(cache.Lookup(first.get(), node, "*OEMDataType:"), "OEMDM");
+  EXPECT_STREQ(cache.GetAttribute(first.get(), node, "*Security:"), "Encrypt");
+  // Absent attributes and keywords the cache does not keep.
+  EXPECT_EQ(cache.GetAttribute(second.get(), node, "*Security:"), nullptr);
+  EXPECT_EQ(cache.Lookup(second.get(), node, "*Security:"), nullptr);
+  cache.Store(first.get(), node, "*Name:", "kept nowhere");
+  EXPECT_EQ(cache.Lookup(first.get(), node, "*Name:"), nullptr);
+}
+
+TEST_F(AttributeCacheTest, AFreedDescriptionTakesItsEntriesWithIt) {
+  CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
+  auto description = Load("*Feature: A\n{\n*OEMDataType: OEMDM\n}\n");
+  Otpf::CDeviceDescription_PlugIn* const address = description.get();
+  const CAttributeCache_Singleton::ScopeKey scope{"OEMDM", "", "", "*PPDKeywordMap:"};
+  ASSERT_STREQ(cache.GetAttribute(address, 1, "*OEMDataType:"), "OEMDM");
+  cache.StoreScopeFeatures(address, scope, {1});
+  cache.StoreTopLevelFeatures(address, {1});
+  std::vector<DWORD> features;
+  ASSERT_TRUE(cache.LookupScopeFeatures(address, scope, features));
+  EXPECT_EQ(features, std::vector<DWORD>{1});
+  description.reset();
+  // Another description may be given the same address: nothing of the old
+  // one may answer for it.
+  EXPECT_EQ(cache.Lookup(address, 1, "*OEMDataType:"), nullptr);
+  EXPECT_FALSE(cache.LookupScopeFeatures(address, scope, features));
+  EXPECT_FALSE(cache.LookupTopLevelFeatures(address, features));
+}
+
+}  // namespace
