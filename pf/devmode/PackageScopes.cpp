@@ -159,8 +159,10 @@ void CPreservation_PrinterData_PS::WriteKeywordCache(HANDLE printer, const Featu
                                                      DWORD count) {
   if (GetDescription() == nullptr) return;
   std::vector<WString> names;
+  // One read of the key for the whole list.
+  const ScrambleKey key = GetScrambleKey();
   for (DWORD i = 0; i < count; ++i)
-    names.push_back(Utf8ToWide(EncodeScrambledText(GetDescription()->GetValueAt(descriptors[i].featureNode))));
+    names.push_back(Utf8ToWide(EncodeScrambledText(GetDescription()->GetValueAt(descriptors[i].featureNode), key)));
   WritePrinterDataMultiSz(printer, nullptr, kKeywordCache, names);
 }
 
@@ -403,8 +405,10 @@ void CPreservation_UserDriverSettings::WriteKeywordCache(HANDLE printer, const F
                                                          DWORD count) {
   if (GetDescription() == nullptr) return;
   std::vector<WString> names;
+  // One read of the key for the whole list.
+  const ScrambleKey key = GetScrambleKey();
   for (DWORD i = 0; i < count; ++i)
-    names.push_back(Utf8ToWide(EncodeScrambledText(GetDescription()->GetValueAt(descriptors[i].featureNode))));
+    names.push_back(Utf8ToWide(EncodeScrambledText(GetDescription()->GetValueAt(descriptors[i].featureNode), key)));
   WritePrinterDataMultiSz(printer, nullptr, ValueNames().keywordCache, names);
 }
 
