@@ -859,12 +859,6 @@ TEST_F(ManagerSolutions, AmbiguousOutputBinsSetNoBinButTheEnforcedSolutionsStill
 }
 
 TEST_F(ManagerSolutions, PerfectBindingReturnsToItsDefaultsWhenTheFinishingSizeIsNotOffered) {
-#ifdef NDEBUG
-  // Known fault, open: in the optimised build the third manager opened here
-  // refuses to write "EnablePerfectBinding" (the description model's raw
-  // write fails); the sanitised build and valgrind see no fault.
-  GTEST_SKIP() << "the optimised build refuses the third manager's write";
-#endif
   struct Row {
     const char* enabled;
     std::list<std::string> finishingSizes;  // what "FinishingSize" offers
