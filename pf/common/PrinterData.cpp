@@ -21,7 +21,7 @@ bool QueryValue(HANDLE printer, const WString& key, LPCWSTR valueName, DWORD& ty
 
 // Values are read with a first-try buffer of this size: one spooler call
 // instead of two (size, then data) for all but the longest.
-constexpr DWORD kFirstTryBytes = 512;
+constexpr DWORD kFirstTryBytes = 4096;
 
 // The bytes of a value of the given type and of at least one byte; `size`
 // is the stored size.
