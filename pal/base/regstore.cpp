@@ -21,9 +21,13 @@ bool KeyExists(SysDb& db, int64_t key) {
 }
 
 int64_t FindChild(SysDb& db, int64_t parent, WStringView name) {
+  const std::string fold = FoldName(name);
+  if (const int64_t kept = db.CachedKey(parent, fold)) return kept;
   DbStmt st(db, "SELECT id FROM reg_key WHERE parent = ?1 AND fold = ?2");
-  st.Bind(1, parent).BindFold(2, name);
-  return st.Step() ? st.Int(0) : 0;
+  st.Bind(1, parent).BindBlob(2, fold.data(), fold.size());
+  const int64_t key = st.Step() ? st.Int(0) : 0;
+  db.KeepKey(parent, fold, key);
+  return key;
 }
 
 int64_t Resolve(SysDb& db, int64_t start, const Path& path) {

@@ -354,6 +354,8 @@ int SysDb::Changes() const { return sqlite3_changes(m_db); }
 DbTxn::DbTxn(SysDb& db, Kind kind) : m_db(db), m_lock(db.m_mutex) {
   if (m_db.m_depth++ > 0) return;
   m_outer = true;
+  m_db.m_keysChecked = false;
+  m_db.m_changesAtBegin = sqlite3_total_changes64(m_db.m_db);
   try {
     // Prepared once per connection, as every statement: each registry call
     // runs one transaction.
@@ -366,7 +368,12 @@ DbTxn::DbTxn(SysDb& db, Kind kind) : m_db(db), m_lock(db.m_mutex) {
 
 DbTxn::~DbTxn() {
   --m_db.m_depth;
-  if (!m_outer || m_done) return;
+  if (!m_outer) return;
+  // Keys found after a change of this transaction may be rolled back with
+  // it: a transaction that changed anything leaves no key behind.
+  if (sqlite3_total_changes64(m_db.m_db) != m_db.m_changesAtBegin) m_db.m_keys.clear();
+  m_db.m_keysChecked = false;
+  if (m_done) return;
   try {
     DbStmt(m_db, "ROLLBACK").Run();
   } catch (...) {
@@ -378,6 +385,35 @@ void DbTxn::Commit() {
   if (!m_outer || m_done) return;
   DbStmt(m_db, "COMMIT").Run();
   m_done = true;
+}
+
+void SysDb::CheckKeys() {
+  if (!m_keysChecked) {
+    // The first use in a transaction reads the snapshot's data version.
+    DbStmt st(*this, "PRAGMA data_version");
+    const int64_t version = st.Step() ? st.Int(0) : -1;
+    if (version < 0 || version != m_keysVersion) m_keys.clear();
+    m_keysVersion = version;
+    m_keysChecked = true;
+  }
+  const int64_t changes = sqlite3_total_changes64(m_db);
+  if (changes != m_keysChanges) {
+    m_keys.clear();
+    m_keysChanges = changes;
+  }
+}
+
+int64_t SysDb::CachedKey(int64_t parent, const std::string& fold) {
+  if (m_depth == 0) return 0;
+  CheckKeys();
+  const auto it = m_keys.find(std::string(reinterpret_cast<const char*>(&parent), sizeof parent) + fold);
+  return it == m_keys.end() ? 0 : it->second;
+}
+
+void SysDb::KeepKey(int64_t parent, const std::string& fold, int64_t key) {
+  if (m_depth == 0 || key == 0) return;
+  CheckKeys();
+  m_keys[std::string(reinterpret_cast<const char*>(&parent), sizeof parent) + fold] = key;
 }
 
 // DbStmt -------------------------------------------------------------------------

@@ -124,6 +124,12 @@ class SysDb {
   int64_t LastInsertId() const;
   int Changes() const;
 
+  // Registry key ids by (parent, folded name), valid inside a transaction:
+  // what earlier transactions found, as long as no connection (another
+  // process's, or this one) has changed the database since. 0 when not kept.
+  int64_t CachedKey(int64_t parent, const std::string& fold);
+  void KeepKey(int64_t parent, const std::string& fold, int64_t key);
+
  private:
   friend class DbStmt;
   friend class DbTxn;
@@ -150,6 +156,15 @@ class SysDb {
   // Statements by their text; elements never move, so a DbStmt may point
   // at its entry.
   std::unordered_map<std::string, SysDbCached> m_cache;
+  // The key cache and what it was found under: the database's data version
+  // (which another connection's commit changes) and this connection's count
+  // of changed rows. Checked once per outer transaction and on every use.
+  std::unordered_map<std::string, int64_t> m_keys;
+  int64_t m_keysVersion = -1;
+  int64_t m_keysChanges = -1;
+  bool m_keysChecked = false;
+  int64_t m_changesAtBegin = 0;
+  void CheckKeys();
 };
 
 // How long a transaction waits for another process's lock (tests shorten it).

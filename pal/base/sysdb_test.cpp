@@ -276,3 +276,58 @@ TEST(SystemDatabase, ALockHeldElsewhereIsWaitedForABoundedTimeWithANotice) {
 }
 
 }  // namespace
+
+namespace {
+
+bool KeyOpens(const WCHAR* path) {
+  HKEY key = nullptr;
+  const LSTATUS rc = RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key);
+  if (rc == ERROR_SUCCESS) RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+// Keys found by earlier calls are not taken on trust: a change by another
+// connection (standing for another process) or by this one is seen at once.
+TEST(SystemDatabase, KeysFoundBeforeFollowEveryLaterChange) {
+  ottest::ScopedMachineRoot root;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Kept\\Inner"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_TRUE(KeyOpens(W("Software\\Kept\\Inner")));
+  ASSERT_TRUE(KeyOpens(W("Software\\Kept\\Inner")));
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(pal::MachineDatabasePath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "DELETE FROM reg_key WHERE id = (SELECT max(id) FROM reg_key)", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_FALSE(KeyOpens(W("Software\\Kept\\Inner")));
+  EXPECT_TRUE(KeyOpens(W("Software\\Kept")));
+
+  // This process's own delete, and a key made again under the same name.
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Kept\\Inner"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_TRUE(KeyOpens(W("Software\\Kept\\Inner")));
+  ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, W("Software\\Kept\\Inner")), ERROR_SUCCESS);
+  EXPECT_FALSE(KeyOpens(W("Software\\Kept\\Inner")));
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Kept\\Inner"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD value = 7;
+  ASSERT_EQ(RegSetValueExW(key, W("V"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, W("Software\\Kept\\Inner"), 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD read = 0;
+  DWORD size = sizeof read;
+  EXPECT_EQ(RegQueryValueExW(key, W("V"), nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(read, 7u);
+}
+
+}  // namespace

@@ -135,7 +135,13 @@ bool IsLowerCase(WCHAR ch) { return WchToUpper(ch) != ch; }
 
 }  // namespace
 
-WCHAR WchToUpper(WCHAR ch) { return MapCase(std::begin(kToUpper), std::end(kToUpper), ch); }
+// ASCII, most of what is folded (registry and printer names), skips the search.
+static_assert(kToUpper[0].first == u'a' && kToUpper[0].last == u'z' && kToUpper[0].delta == -32 && kToUpper[0].stride == 1 &&
+              kToUpper[1].first >= 0x80);
+WCHAR WchToUpper(WCHAR ch) {
+  if (ch < 0x80) return ch >= u'a' && ch <= u'z' ? static_cast<WCHAR>(ch - 32) : ch;
+  return MapCase(std::begin(kToUpper), std::end(kToUpper), ch);
+}
 
 WCHAR WchToLower(WCHAR ch) { return MapCase(std::begin(kToLower), std::end(kToLower), ch); }
 

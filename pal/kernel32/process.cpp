@@ -21,7 +21,9 @@ DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
 namespace {
 
-thread_local DWORD t_threadId = 0;
+// The library is loaded with the program, never later: its own static TLS
+// block spares every lookup a call into the dynamic linker.
+__attribute__((tls_model("initial-exec"))) thread_local DWORD t_threadId = 0;
 
 void ForgetThreadId() { t_threadId = 0; }
 

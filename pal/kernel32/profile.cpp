@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -20,6 +22,7 @@
 
 #include "pal/base/ansitext.h"
 #include "pal/base/errnomap.h"
+#include "pal/base/immortal.h"
 #include "pal/base/machine.h"
 #include "pal/base/path.h"
 #include <winbase.h>
@@ -96,14 +99,29 @@ std::string Encode(const WString& text, Encoding encoding) {
   return pal::ansi::FromWide(WStringView(text));
 }
 
-// Reads the file; nullopt (and the last error) when it cannot be read.
-std::optional<IniText> ReadIni(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
-  if (!in) {
+// The file's bytes; nullopt (and the last error) when it cannot be opened.
+// What cannot be read after the open (a folder) reads as no bytes.
+std::optional<std::string> ReadBytes(const std::string& hostPath) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return std::nullopt;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char block[16384];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    bytes.append(block, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+IniText SplitLines(const std::string& bytes) {
   IniText ini;
   const WString text = Decode(bytes, ini.encoding);
   ini.crlf = text.find(u'\n') == WString::npos || text.find(u"\r\n") != WString::npos;
@@ -117,6 +135,13 @@ std::optional<IniText> ReadIni(const std::string& hostPath) {
     start = end + 1;
   }
   return ini;
+}
+
+// Reads the file; nullopt (and the last error) when it cannot be read.
+std::optional<IniText> ReadIni(const std::string& hostPath) {
+  std::optional<std::string> bytes = ReadBytes(hostPath);
+  if (!bytes) return std::nullopt;
+  return SplitLines(*bytes);
 }
 
 bool FolderExists(const std::string& hostPath) {
@@ -215,14 +240,16 @@ std::vector<Section> Parse(const IniText& ini) {
   return sections;
 }
 
-Section* FindSection(std::vector<Section>& sections, WStringView name) {
+template <class Sections>
+auto FindSection(Sections& sections, WStringView name) -> decltype(&sections.front()) {
   const WString wanted = Trim(name);
   for (auto& section : sections)
     if (pal::path::EqualNoCase(section.name, wanted)) return &section;
   return nullptr;
 }
 
-Entry* FindEntry(Section& section, WStringView key) {
+template <class SectionT>
+auto FindEntry(SectionT& section, WStringView key) -> decltype(&section.entries.front()) {
   const WString wanted = Trim(key);
   for (auto& entry : section.entries)
     if (pal::path::EqualNoCase(entry.key, wanted)) return &entry;
@@ -357,19 +384,37 @@ DWORD CopyList(const std::vector<std::basic_string<Char>>& items, Char* buffer, 
 struct Lookup {
   bool fileRead = false;
   std::vector<Section> sections;
-  IniText ini;
 };
 
-Lookup Load(LPCWSTR fileName) {
-  Lookup lookup;
+// The files read last, with their bytes and what they parse to: a file read
+// again with the same bytes is not decoded and parsed again (the drivers read
+// the same configuration file for every devmode they handle). Under the INI
+// lock.
+struct ParsedFile {
+  std::string bytes;
+  std::shared_ptr<const Lookup> lookup;
+};
+constexpr size_t kMaxParsedFiles = 16;
+
+std::map<std::string, ParsedFile>& ParsedFiles() {
+  static pal::detail::Immortal<std::map<std::string, ParsedFile>> files;
+  return files.Get();
+}
+
+std::shared_ptr<const Lookup> Load(LPCWSTR fileName) {
+  static const auto unread = std::make_shared<const Lookup>();
   const std::string host = IniHostPath(fileName);
-  if (host.empty()) return lookup;
+  if (host.empty()) return unread;
   std::lock_guard guard(IniLock());
-  if (auto ini = ReadIni(host)) {
-    lookup.ini = std::move(*ini);
-    lookup.sections = Parse(lookup.ini);
-    lookup.fileRead = true;
-  }
+  std::optional<std::string> bytes = ReadBytes(host);
+  if (!bytes) return unread;
+  auto& files = ParsedFiles();
+  if (const auto it = files.find(host); it != files.end() && it->second.bytes == *bytes) return it->second.lookup;
+  auto lookup = std::make_shared<Lookup>();
+  lookup->sections = Parse(SplitLines(*bytes));
+  lookup->fileRead = true;
+  if (files.size() >= kMaxParsedFiles && files.count(host) == 0) files.clear();
+  files[host] = ParsedFile{std::move(*bytes), lookup};
   return lookup;
 }
 
@@ -379,18 +424,18 @@ std::vector<WString> SectionNames(const Lookup& lookup) {
   return names;
 }
 
-std::vector<WString> SectionLines(Lookup& lookup, LPCWSTR appName) {
+std::vector<WString> SectionLines(const Lookup& lookup, LPCWSTR appName) {
   std::vector<WString> lines;
-  if (Section* section = appName ? FindSection(lookup.sections, appName) : nullptr) {
+  if (const Section* section = appName ? FindSection(lookup.sections, appName) : nullptr) {
     for (const auto& entry : section->entries)
       lines.push_back(entry.hasValue ? entry.key + u"=" + entry.value : entry.key);
   }
   return lines;
 }
 
-std::optional<WString> ValueOf(Lookup& lookup, LPCWSTR appName, LPCWSTR keyName) {
-  Section* section = FindSection(lookup.sections, appName);
-  Entry* entry = section ? FindEntry(*section, keyName) : nullptr;
+std::optional<WString> ValueOf(const Lookup& lookup, LPCWSTR appName, LPCWSTR keyName) {
+  const Section* section = FindSection(lookup.sections, appName);
+  const Entry* entry = section ? FindEntry(*section, keyName) : nullptr;
   if (!entry) return std::nullopt;
   return Unquoted(entry->value);
 }
@@ -469,13 +514,14 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
   return Guarded(
       [&]() -> DWORD {
         if (!lpReturnedString || nSize == 0) return 0;
-        Lookup lookup = Load(lpFileName);
+        const std::shared_ptr<const Lookup> held = Load(lpFileName);
+        const Lookup& lookup = *held;
         const DWORD readError = lookup.fileRead ? ERROR_SUCCESS : GetLastError();
         if (!lpAppName || !lpKeyName) {
           std::vector<WString> items;
           if (!lpAppName) {
             items = SectionNames(lookup);
-          } else if (Section* section = FindSection(lookup.sections, lpAppName)) {
+          } else if (const Section* section = FindSection(lookup.sections, lpAppName)) {
             for (const auto& entry : section->entries) items.push_back(entry.key);
           }
           WString fallback = DefaultValue(lpDefault);
@@ -505,7 +551,8 @@ DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWOR
   return Guarded(
       [&]() -> DWORD {
         if (!lpReturnedString || nSize == 0) return 0;
-        Lookup lookup = Load(lpFileName);
+        const std::shared_ptr<const Lookup> held = Load(lpFileName);
+        const Lookup& lookup = *held;
         return CopyList(SectionLines(lookup, lpAppName), lpReturnedString, nSize);
       },
       DWORD{0});
@@ -517,7 +564,8 @@ DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD 
         if (!lpReturnedString || nSize == 0) return 0;
         const WString appName = pal::ansi::ToWide(lpAppName);
         const WString fileName = pal::ansi::ToWide(lpFileName);
-        Lookup lookup = Load(lpFileName ? fileName.c_str() : nullptr);
+        const std::shared_ptr<const Lookup> held = Load(lpFileName ? fileName.c_str() : nullptr);
+        const Lookup& lookup = *held;
         std::vector<std::string> lines;
         for (const auto& line : SectionLines(lookup, lpAppName ? appName.c_str() : nullptr))
           lines.push_back(pal::ansi::FromWide(WStringView(line)));
@@ -531,7 +579,8 @@ UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, L
       [&]() -> UINT {
         const auto fallback = static_cast<UINT>(nDefault);
         if (!lpAppName || !lpKeyName) return fallback;
-        Lookup lookup = Load(lpFileName);
+        const std::shared_ptr<const Lookup> held = Load(lpFileName);
+        const Lookup& lookup = *held;
         const auto value = ValueOf(lookup, lpAppName, lpKeyName);
         if (!value || value->empty()) return fallback;
         size_t pos = 0;
@@ -579,7 +628,8 @@ BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStr
           SetLastError(ERROR_INVALID_PARAMETER);
           return FALSE;
         }
-        Lookup lookup = Load(szFile);
+        const std::shared_ptr<const Lookup> held = Load(szFile);
+        const Lookup& lookup = *held;
         const auto value = ValueOf(lookup, lpszSection, lpszKey);
         if (!value) {
           SetLastError(ERROR_FILE_NOT_FOUND);

@@ -54,17 +54,21 @@ WString GetPrinterDriverName(HANDLE printer) {
   }
 }
 
+WString FindDependentFileIn(const DRIVER_INFO_3W* driver, const WString& extension) {
+  if (driver == nullptr || driver->pDependentFiles == nullptr) return WString();
+  // Zero-terminated names, the list ended by an empty one.
+  for (LPCWSTR file = driver->pDependentFiles; *file != 0;) {
+    const WString name(file);
+    if (HasFileExtension(name, extension)) return name;
+    file += name.size() + 1;
+  }
+  return WString();
+}
+
 WString FindDependentFile(HANDLE printer, const WString& extension) {
   try {
     const CDriverInfo3 info(printer);
-    const DRIVER_INFO_3W* driver = info.GetInfo();
-    if (driver == nullptr || driver->pDependentFiles == nullptr) return WString();
-    // Zero-terminated names, the list ended by an empty one.
-    for (LPCWSTR file = driver->pDependentFiles; *file != 0;) {
-      const WString name(file);
-      if (HasFileExtension(name, extension)) return name;
-      file += name.size() + 1;
-    }
+    return FindDependentFileIn(info.GetInfo(), extension);
   } catch (const std::exception&) {
   }
   return WString();

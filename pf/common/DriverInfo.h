@@ -51,6 +51,8 @@ WString GetPrinterDriverName(HANDLE printer);
 // The first dependent file of the printer's driver, in the spooler's order,
 // whose name ends in `extension` (with its dot: ".cfg"); empty when none.
 WString FindDependentFile(HANDLE printer, const WString& extension);
+// The same in a driver record already read (null: none).
+WString FindDependentFileIn(const DRIVER_INFO_3W* driver, const WString& extension);
 
 // True when the text from the last "." of the name equals the extension
 // (with its dot), folding only "A" to "Z" to lower case; a name without "."

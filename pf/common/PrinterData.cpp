@@ -19,20 +19,26 @@ bool QueryValue(HANDLE printer, const WString& key, LPCWSTR valueName, DWORD& ty
   return rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA;
 }
 
+// Values are read with a first-try buffer of this size: one spooler call
+// instead of two (size, then data) for all but the longest.
+constexpr DWORD kFirstTryBytes = 4096;
+
 // The bytes of a value of the given type and of at least one byte; `size`
 // is the stored size.
 bool ReadTyped(HANDLE printer, LPCWSTR subKey, LPCWSTR valueName, DWORD wantedType, std::vector<BYTE>& buffer,
                DWORD& size) {
   const WString key = PrinterDataKeyPath(subKey);
   DWORD type = REG_NONE;
-  if (!QueryValue(printer, key, valueName, type, size) || type != wantedType || size == 0) return false;
-  buffer.assign(size, 0);
-  // The value may have changed since the query: the read tells its size.
   DWORD needed = 0;
-  if (GetPrinterDataExW(printer, key.c_str(), valueName, &type, buffer.data(), size, &needed) != ERROR_SUCCESS ||
-      type != wantedType || needed == 0) {
-    return false;
+  buffer.assign(kFirstTryBytes, 0);
+  DWORD rc = GetPrinterDataExW(printer, key.c_str(), valueName, &type, buffer.data(), kFirstTryBytes, &needed);
+  if (rc == ERROR_MORE_DATA) {
+    if (type != wantedType || needed == 0) return false;
+    buffer.assign(needed, 0);
+    // The value may have changed since: the read tells its size.
+    rc = GetPrinterDataExW(printer, key.c_str(), valueName, &type, buffer.data(), needed, &needed);
   }
+  if (rc != ERROR_SUCCESS || type != wantedType || needed == 0) return false;
   size = needed;
   buffer.resize(size);
   return true;
@@ -145,10 +151,17 @@ std::unique_ptr<BYTE[]> ReadPrinterDataAlloc(HANDLE printer, LPCWSTR valueName, 
   if (size == nullptr) return nullptr;
   DWORD type = REG_NONE;
   DWORD needed = 0;
-  // Only "more data" proves a value with bytes: an empty one reads as missing.
-  if (GetPrinterDataExW(printer, kPrinterDriverDataKey, valueName, &type, nullptr, 0, &needed) != ERROR_MORE_DATA) {
-    return nullptr;
+  BYTE first[kFirstTryBytes];
+  const DWORD rc = GetPrinterDataExW(printer, kPrinterDriverDataKey, valueName, &type, first, sizeof first, &needed);
+  // An empty value reads as missing.
+  if (rc == ERROR_SUCCESS && needed != 0) {
+    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[needed]);
+    if (!buffer) return nullptr;
+    std::memcpy(buffer.get(), first, needed);
+    *size = needed;
+    return buffer;
   }
+  if (rc != ERROR_MORE_DATA) return nullptr;
   std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[needed]);
   if (!buffer) return nullptr;
   DWORD got = 0;

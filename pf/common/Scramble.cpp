@@ -89,8 +89,14 @@ int ScrambleXor(const BYTE* input, int inputLength, BYTE* output, int* writtenLe
   if (!input || !output || !writtenLength) return SCRAMBLE_E_NULL;
   *writtenLength = 0;
   if (inputLength < 1 || capacity < 1) return SCRAMBLE_E_LENGTH;
+  return ScrambleXorWithKey(GetScrambleKey(), input, inputLength, output, writtenLength, capacity);
+}
 
-  const ScrambleKey key = GetScrambleKey();
+int ScrambleXorWithKey(const ScrambleKey& key, const BYTE* input, int inputLength, BYTE* output,
+                       int* writtenLength, int capacity) noexcept {
+  if (!input || !output || !writtenLength) return SCRAMBLE_E_NULL;
+  *writtenLength = 0;
+  if (inputLength < 1 || capacity < 1) return SCRAMBLE_E_LENGTH;
   int written = 0;
   // Whole groups of 4 and then the tail each check the capacity before any
   // byte of theirs is written, so a short buffer keeps only whole groups.
@@ -175,6 +181,11 @@ bool IsBase64Blank(char ch) noexcept {
 }
 
 std::string EncodeScrambledText(const std::string& text) noexcept {
+  if (text.empty()) return {};
+  return EncodeScrambledText(text, GetScrambleKey());
+}
+
+std::string EncodeScrambledText(const std::string& text, const ScrambleKey& key) noexcept {
   // The primitives count in int: longer texts cannot be scrambled whole.
   if (text.empty() || EncodedLength(static_cast<int64_t>(text.size())) + 1 > kMaxLength) {
     return {};
@@ -183,8 +194,8 @@ std::string EncodeScrambledText(const std::string& text) noexcept {
     const int length = static_cast<int>(text.size());
     std::vector<BYTE> scrambled(text.size() + 1);
     int scrambledLength = 0;
-    if (ScrambleXor(reinterpret_cast<const BYTE*>(text.data()), length, scrambled.data(), &scrambledLength,
-                    length + 1) != SCRAMBLE_OK) {
+    if (ScrambleXorWithKey(key, reinterpret_cast<const BYTE*>(text.data()), length, scrambled.data(),
+                           &scrambledLength, length + 1) != SCRAMBLE_OK) {
       return {};
     }
     const int encodedCapacity = static_cast<int>(EncodedLength(length)) + 1;

@@ -48,6 +48,9 @@ ScrambleKeySource SetScrambleKeySource(ScrambleKeySource source) noexcept;
 // XORs byte i of the input with key byte i mod 4. Its own inverse.
 int ScrambleXor(const BYTE* input, int inputLength, BYTE* output, int* writtenLength,
                 int capacity) noexcept;
+// The same with a key the caller read (once for a whole list of values).
+int ScrambleXorWithKey(const ScrambleKey& key, const BYTE* input, int inputLength, BYTE* output,
+                       int* writtenLength, int capacity) noexcept;
 
 // Standard Base64 with "=" padding and no line breaks; the output is not
 // zero-terminated.
@@ -65,6 +68,7 @@ bool IsBase64Blank(char ch) noexcept;
 // The Base64 text of the scrambled bytes of `text`; empty when `text` is
 // empty or any step fails.
 std::string EncodeScrambledText(const std::string& text) noexcept;
+std::string EncodeScrambledText(const std::string& text, const ScrambleKey& key) noexcept;
 
 // The unscrambled text of a Base64 `text`, cut at its first zero byte; empty
 // when `text` is empty or any step fails.

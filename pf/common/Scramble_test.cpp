@@ -260,6 +260,25 @@ TEST_F(ScrambleTest, TextsFollowTheKeyInForce) {
   EXPECT_EQ(Otpf::DecodeScrambledText("AAAAAA=="), "abcd");
 }
 
+TEST_F(ScrambleTest, AKeyReadOnceScramblesAsTheKeyInForce) {
+  Otpf::SetScrambleKeySource([] { return std::vector<BYTE>{1, 2, 3, 4}; });
+  const Otpf::ScrambleKey key = Otpf::GetScrambleKey();
+  EXPECT_EQ(Otpf::EncodeScrambledText("aaaaa", key), "YGNiZWA=");
+  EXPECT_EQ(Otpf::EncodeScrambledText("Secret-1", key), Otpf::EncodeScrambledText("Secret-1"));
+  const std::string underDefault = Otpf::EncodeScrambledText("Secret-1", Otpf::kDefaultScrambleKey);
+  Otpf::SetScrambleKeySource(nullptr);
+  EXPECT_EQ(underDefault, Otpf::EncodeScrambledText("Secret-1"));
+  EXPECT_EQ(Otpf::EncodeScrambledText("", key), "");
+  BYTE out[2] = {};
+  int written = -1;
+  const BYTE zeros[2] = {};
+  EXPECT_EQ(Otpf::ScrambleXorWithKey(key, zeros, 2, out, &written, 1), SCRAMBLE_E_CAPACITY);
+  EXPECT_EQ(Otpf::ScrambleXorWithKey(key, zeros, 2, out, &written, 2), SCRAMBLE_OK);
+  EXPECT_EQ(written, 2);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[1], 2);
+}
+
 // --- Scrambled texts ------------------------------------------------------------
 
 TEST_F(ScrambleTest, TextsRoundTrip) {

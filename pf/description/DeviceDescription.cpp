@@ -26,11 +26,8 @@ bool IsTrimmed(char c) { return c == ' ' || c == '\n'; }
 // ---------------------------------------------------------------------------
 // CDeviceDescription_PlugIn
 
-CDeviceDescription_PlugIn::~CDeviceDescription_PlugIn() {
-  // The layouts' attribute cache is keyed by the object's address, which a
-  // later description may be given.
-  CAttributeCache_Singleton::GetInstance().Forget(this);
-}
+// Whatever the attribute cache kept points into this description.
+CDeviceDescription_PlugIn::~CDeviceDescription_PlugIn() { CAttributeCache_Singleton::ForgetDescription(this); }
 
 HRESULT CDeviceDescription_PlugIn::FindNodes(const DxdNodeRef*, const char*, std::vector<DxdNodeRef>&) { return 0; }
 

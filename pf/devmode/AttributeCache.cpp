@@ -1,5 +1,6 @@
 #include "pf/devmode/AttributeCache.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "pf/description/DeviceDescription.h"
@@ -12,21 +13,33 @@ constexpr const char* kCachedKeywords[] = {
     "*OEMDataType:", "*Featuretype:", "*GPDKeywordMap:", "*PPDKeywordMap:",
     "*InputType:",   "*Security:",    "*DataType:",      "*FeatureProperty:",
 };
+constexpr size_t kGroups = std::size(kCachedKeywords);
 
 int GroupOf(const char* keyword) {
   if (keyword == nullptr) return -1;
-  for (int i = 0; i < static_cast<int>(std::size(kCachedKeywords)); ++i)
+  for (int i = 0; i < static_cast<int>(kGroups); ++i)
     if (std::strcmp(keyword, kCachedKeywords[i]) == 0) return i;
   return -1;
 }
 
+// Set once the instance is made; a description freed before has nothing kept.
+std::atomic<CAttributeCache_Singleton*> g_instance{nullptr};
+
 }  // namespace
 
 CAttributeCache_Singleton& CAttributeCache_Singleton::GetInstance() {
-  // Never destroyed: descriptions that outlive other statics still call
-  // Forget when they are freed at exit.
-  static auto* const instance = new CAttributeCache_Singleton();
+  // Left to the end of the process on purpose: descriptions held by static
+  // objects are freed after every function-local static is gone.
+  static CAttributeCache_Singleton* const instance = [] {
+    auto* made = new CAttributeCache_Singleton;
+    g_instance.store(made);
+    return made;
+  }();
   return *instance;
+}
+
+void CAttributeCache_Singleton::ForgetDescription(CDeviceDescription_PlugIn* description) {
+  if (CAttributeCache_Singleton* instance = g_instance.load()) instance->Forget(description);
 }
 
 bool CAttributeCache_Singleton::IsCachedKeyword(const char* keyword) { return GroupOf(keyword) >= 0; }
@@ -35,22 +48,27 @@ void CAttributeCache_Singleton::Store(CDeviceDescription_PlugIn* description, DW
                                       const char* value) {
   const int group = GroupOf(keyword);
   if (group < 0 || value == nullptr) return;
+  const size_t slot = static_cast<size_t>(node) * kGroups + static_cast<size_t>(group);
   CCriticalSection2::CScope scope(m_lock);
-  m_values[Key{description, node, group}] = value;
+  std::vector<const char*>& values = m_descriptions[description].values;
+  if (slot >= values.size()) values.resize(slot + kGroups, nullptr);
+  values[slot] = value;
 }
 
 const char* CAttributeCache_Singleton::Lookup(CDeviceDescription_PlugIn* description, DWORD node,
                                               const char* keyword) {
   const int group = GroupOf(keyword);
   if (group < 0) return nullptr;
+  const size_t slot = static_cast<size_t>(node) * kGroups + static_cast<size_t>(group);
   CCriticalSection2::CScope scope(m_lock);
-  const auto it = m_values.find(Key{description, node, group});
-  return it == m_values.end() ? nullptr : it->second;
+  const auto it = m_descriptions.find(description);
+  if (it == m_descriptions.end() || slot >= it->second.values.size()) return nullptr;
+  return it->second.values[slot];
 }
 
 void CAttributeCache_Singleton::Forget(CDeviceDescription_PlugIn* description) {
   CCriticalSection2::CScope scope(m_lock);
-  std::erase_if(m_values, [description](const auto& entry) { return std::get<0>(entry.first) == description; });
+  m_descriptions.erase(description);
 }
 
 const char* CAttributeCache_Singleton::GetAttribute(CDeviceDescription_PlugIn* description, DWORD node,
@@ -63,6 +81,42 @@ const char* CAttributeCache_Singleton::GetAttribute(CDeviceDescription_PlugIn* d
   if (description->GetKeywordValue(&feature, &value, &size, keyword, 0) != S_OK || value == nullptr) return nullptr;
   Store(description, node, keyword, value);
   return value;
+}
+
+bool CAttributeCache_Singleton::LookupScopeFeatures(CDeviceDescription_PlugIn* description, const ScopeKey& scope,
+                                                    std::vector<DWORD>& features) {
+  CCriticalSection2::CScope lock(m_lock);
+  const auto it = m_descriptions.find(description);
+  if (it == m_descriptions.end()) return false;
+  const auto found = it->second.scopes.find(scope);
+  if (found == it->second.scopes.end()) return false;
+  features = found->second;
+  return true;
+}
+
+void CAttributeCache_Singleton::StoreScopeFeatures(CDeviceDescription_PlugIn* description, const ScopeKey& scope,
+                                                   const std::vector<DWORD>& features) {
+  if (description == nullptr) return;
+  CCriticalSection2::CScope lock(m_lock);
+  m_descriptions[description].scopes[scope] = features;
+}
+
+bool CAttributeCache_Singleton::LookupTopLevelFeatures(CDeviceDescription_PlugIn* description,
+                                                       std::vector<DWORD>& features) {
+  CCriticalSection2::CScope lock(m_lock);
+  const auto it = m_descriptions.find(description);
+  if (it == m_descriptions.end() || !it->second.topLevelKept) return false;
+  features = it->second.topLevel;
+  return true;
+}
+
+void CAttributeCache_Singleton::StoreTopLevelFeatures(CDeviceDescription_PlugIn* description,
+                                                      const std::vector<DWORD>& features) {
+  if (description == nullptr) return;
+  CCriticalSection2::CScope lock(m_lock);
+  Entries& entries = m_descriptions[description];
+  entries.topLevel = features;
+  entries.topLevelKept = true;
 }
 
 }  // namespace Otpf

@@ -3,16 +3,22 @@
 // scope asks for every feature while it lays out its data: "*OEMDataType:",
 // "*Featuretype:", the two keyword maps, "*InputType:", "*Security:",
 // "*DataType:" and "*FeatureProperty:". Values point into the loaded
-// description's string pool: a description drops its values when it is
-// freed, so that one loaded later at the same address reads its own.
+// description's string pool; a description that goes away takes its entries
+// with it (its destructor calls ForgetDescription), so a later description at
+// the same address never meets them.
 //
 // Process-wide because layouts are built by every scope of every printer; the
-// entries are keyed by description as well as node, since one process may
-// serve drivers whose node numbers mean different features, and the two
-// keyword maps are kept apart, since one process may serve both cores.
+// entries are kept per description, since one process may serve drivers whose
+// node numbers mean different features, and the two keyword maps are kept
+// apart, since one process may serve both cores. Beside the values it keeps
+// the features each scope found in a description, which every scope of every
+// later device model of the process asks for again.
 
 #include <map>
+#include <string>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include <windows.h>
 #include "pf/devmode/CriticalSection2.h"
@@ -23,7 +29,8 @@ class CDeviceDescription_PlugIn;
 
 class CAttributeCache_Singleton {
  public:
-  // The instance, made on first use; never destroyed.
+  // The instance, made on first use; never destroyed, so a description
+  // freed during the process's exit can still forget its entries.
   static CAttributeCache_Singleton& GetInstance();
 
   CAttributeCache_Singleton() = default;
@@ -35,23 +42,41 @@ class CAttributeCache_Singleton {
   virtual void Store(CDeviceDescription_PlugIn* description, DWORD node, const char* keyword, const char* value);
   // The kept value, or null.
   virtual const char* Lookup(CDeviceDescription_PlugIn* description, DWORD node, const char* keyword);
-
   // The attribute's value (the first child of the feature node with the
   // keyword) through the cache; null when the feature has none (absences
   // are not kept). The description is searched outside the lock.
   const char* GetAttribute(CDeviceDescription_PlugIn* description, DWORD node, const char* keyword);
-
-  // Drops every value of a description; the description's destructor
-  // calls it.
+  // Drops everything kept for a description.
   void Forget(CDeviceDescription_PlugIn* description);
-
+  // Forget on the instance when one was made; what a freed description calls.
+  static void ForgetDescription(CDeviceDescription_PlugIn* description);
   static bool IsCachedKeyword(const char* keyword);
 
+  // What selects a scope's features: the scope keyword, the "*Featuretype:"
+  // and "*FeatureProperty:" filters (as the caller encodes them) and the
+  // core's keyword map.
+  using ScopeKey = std::tuple<std::string, std::string, std::string, std::string>;
+  // The feature nodes kept for the scope; false when none were kept.
+  bool LookupScopeFeatures(CDeviceDescription_PlugIn* description, const ScopeKey& scope,
+                           std::vector<DWORD>& features);
+  void StoreScopeFeatures(CDeviceDescription_PlugIn* description, const ScopeKey& scope,
+                          const std::vector<DWORD>& features);
+  // The same for the description's top-level features (the first node of
+  // each name), which every scope walks.
+  bool LookupTopLevelFeatures(CDeviceDescription_PlugIn* description, std::vector<DWORD>& features);
+  void StoreTopLevelFeatures(CDeviceDescription_PlugIn* description, const std::vector<DWORD>& features);
+
  private:
-  using Key = std::tuple<CDeviceDescription_PlugIn*, DWORD, int>;
+  struct Entries {
+    // Indexed by node * kGroups + group; null: not kept.
+    std::vector<const char*> values;
+    std::map<ScopeKey, std::vector<DWORD>> scopes;
+    bool topLevelKept = false;
+    std::vector<DWORD> topLevel;
+  };
 
   CCriticalSection2 m_lock;
-  std::map<Key, const char*> m_values;
+  std::unordered_map<CDeviceDescription_PlugIn*, Entries> m_descriptions;
 };
 
 }  // namespace Otpf

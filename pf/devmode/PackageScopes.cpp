@@ -159,8 +159,10 @@ void CPreservation_PrinterData_PS::WriteKeywordCache(HANDLE printer, const Featu
                                                      DWORD count) {
   if (GetDescription() == nullptr) return;
   std::vector<WString> names;
+  // One read of the key for the whole list.
+  const ScrambleKey key = GetScrambleKey();
   for (DWORD i = 0; i < count; ++i)
-    names.push_back(Utf8ToWide(EncodeScrambledText(GetDescription()->GetValueAt(descriptors[i].featureNode))));
+    names.push_back(Utf8ToWide(EncodeScrambledText(GetDescription()->GetValueAt(descriptors[i].featureNode), key)));
   WritePrinterDataMultiSz(printer, nullptr, kKeywordCache, names);
 }
 
@@ -172,6 +174,14 @@ bool CPreservation_PrinterData_PS::ReadPackage() {
   return true;
 }
 
+void CPreservation_PrinterData_PS::EnsurePackage() {
+  if (m_packageLoaded || m_packageTried || m_loadMode != kLoadModePrinterData) return;
+  m_packageTried = true;
+  if (!ReadPackage()) return;
+  m_packageLoaded = true;
+  SetEntriesState(kValueLoaded);
+}
+
 bool CPreservation_PrinterData_PS::WritePackage() {
   const std::vector<BYTE> copy = MakePackage([this](const std::string& name, const WString& scrambled) {
     return Otpf::WritePrinterDataString(GetPrinter(), kDriverSettings, Utf8ToWide(name).c_str(), scrambled);
@@ -181,18 +191,12 @@ bool CPreservation_PrinterData_PS::WritePackage() {
 }
 
 HRESULT CPreservation_PrinterData_PS::GetFeatureText(BYTE* area, const char* name, std::string& text) {
-  if (!m_packageLoaded && m_loadMode == kLoadModePrinterData && ReadPackage()) {
-    m_packageLoaded = true;
-    SetEntriesState(kValueLoaded);
-  }
+  EnsurePackage();
   return CPreservation::GetFeatureText(area, name, text);
 }
 
 HRESULT CPreservation_PrinterData_PS::SetFeatureText(BYTE* area, const char* name, const char* text) {
-  if (!m_packageLoaded && m_loadMode == kLoadModePrinterData && ReadPackage()) {
-    m_packageLoaded = true;
-    SetEntriesState(kValueLoaded);
-  }
+  EnsurePackage();
   return CPreservation::SetFeatureText(area, name, text);
 }
 
@@ -204,6 +208,7 @@ void CPreservation_PrinterData_PS::SaveValues(HANDLE printer, DWORD mode) {
 }
 
 void CPreservation_PrinterData_PS::LoadValues(HANDLE printer, DWORD mode, DWORD eventKind) {
+  m_packageTried = false;
   if (mode == kLoadModePrinterData) m_portal.ReadAccountInfo(printer);
   CPreservation::LoadValues(printer, mode, eventKind);
 }
@@ -217,6 +222,7 @@ void CPreservation_PrinterData_PS::ApplyCarriedValues() {
 void CPreservation_PrinterData_PS::InvalidateEntries() {
   CPreservation::InvalidateEntries();
   m_packageLoaded = false;
+  m_packageTried = false;
 }
 
 bool CPreservation_PrinterData_PS::IsPostScriptPdl() {
@@ -403,8 +409,10 @@ void CPreservation_UserDriverSettings::WriteKeywordCache(HANDLE printer, const F
                                                          DWORD count) {
   if (GetDescription() == nullptr) return;
   std::vector<WString> names;
+  // One read of the key for the whole list.
+  const ScrambleKey key = GetScrambleKey();
   for (DWORD i = 0; i < count; ++i)
-    names.push_back(Utf8ToWide(EncodeScrambledText(GetDescription()->GetValueAt(descriptors[i].featureNode))));
+    names.push_back(Utf8ToWide(EncodeScrambledText(GetDescription()->GetValueAt(descriptors[i].featureNode), key)));
   WritePrinterDataMultiSz(printer, nullptr, ValueNames().keywordCache, names);
 }
 
@@ -511,7 +519,8 @@ void CPreservation_UserDriverSettings::WriteUpdateTime(DWORD mode) {
 }
 
 void CPreservation_UserDriverSettings::EnsurePackage() {
-  if (m_packageLoaded) return;
+  if (m_packageLoaded || m_packageTried) return;
+  m_packageTried = m_loadMode == kLoadModePrinterData || m_loadMode == kLoadModePrinterDataAndUser;
   bool read = false;
   if (m_loadMode == kLoadModePrinterData) {
     read = ReadPackage(false);
@@ -542,6 +551,7 @@ void CPreservation_UserDriverSettings::SaveValues(HANDLE printer, DWORD mode) {
 }
 
 void CPreservation_UserDriverSettings::LoadValues(HANDLE printer, DWORD mode, DWORD eventKind) {
+  m_packageTried = false;
   CPreservation::LoadValues(printer, mode, eventKind);
   const std::vector<BYTE> user = ReadUserBinary(printer, m_subKey, kUpdateTime);
   std::vector<BYTE> stored;
@@ -568,6 +578,7 @@ void CPreservation_UserDriverSettings::ApplyCarriedValues() {
 void CPreservation_UserDriverSettings::InvalidateEntries() {
   CPreservation::InvalidateEntries();
   m_packageLoaded = false;
+  m_packageTried = false;
 }
 
 bool CPreservation_UserDriverSettings::StoreValue(DWORD, const std::string&, const std::string&) { return true; }

@@ -48,6 +48,9 @@ class CPackageScope : public CPreservation {
                         const SecretReader& read, std::map<std::string, std::string>& carried);
 
   bool m_packageLoaded = false;
+  // A package that could not be read is not asked for again by every
+  // value read: only after the next load or invalidation.
+  bool m_packageTried = false;
 };
 
 // The printer's driver settings (scope "PRINTERDATA"), with the
@@ -79,6 +82,8 @@ class CPreservation_PrinterData_PS : public CPackageScope {
   // before the new layout replaces its cache value.
   void ReadOldValues(CDeviceDescription_PlugIn* description, std::vector<std::string>& names,
                      std::vector<BYTE>& layout, std::vector<BYTE>& package);
+  // Reads the package once for the printer-data mode (see m_packageTried).
+  void EnsurePackage();
   bool ReadPackage();
   bool WritePackage();
   bool IsPostScriptPdl();

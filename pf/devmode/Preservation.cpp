@@ -301,26 +301,40 @@ bool CPreservation::IsFeatureInScope(CDeviceDescription_PlugIn* description, con
                                      std::vector<DWORD>& features) {
   features.clear();
   if (description == nullptr || keyword == nullptr) return false;
-  std::vector<DxdNodeRef> nodes;
-  if (description->FindNodes(nullptr, kFeatureKeyword, nodes) != S_OK) return false;
   const bool temporary = std::strcmp(keyword, "TEMPORARY") == 0;
   const char* coreMap = GetCoreKind() == kCoreKindUnidrv ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
-  for (const DxdNodeRef& node : nodes) {
+  // A description never changes: its scopes' features are found once per
+  // process, not by every scope of every device model.
+  CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
+  const bool kept = description == m_description;
+  // A filter given as an empty text is not the same as none.
+  const auto filter = [](const char* text) { return text != nullptr ? std::string("=") + text : std::string(); };
+  const CAttributeCache_Singleton::ScopeKey scopeKey{keyword, filter(featureType), filter(featureProperty), coreMap};
+  if (kept && cache.LookupScopeFeatures(description, scopeKey, features)) return true;
+  std::vector<DWORD> nodes;
+  if (!kept || !cache.LookupTopLevelFeatures(description, nodes)) {
+    std::vector<DxdNodeRef> all;
+    if (description->FindNodes(nullptr, kFeatureKeyword, all) != S_OK) return false;
     // A name given twice is one feature: its first node.
-    if (!IsTopLevelFeature(description, node.index)) continue;
-    const char* scope = GetCachedAttribute(node.index, "*OEMDataType:");
+    for (const DxdNodeRef& node : all)
+      if (IsTopLevelFeature(description, node.index)) nodes.push_back(node.index);
+    if (kept) cache.StoreTopLevelFeatures(description, nodes);
+  }
+  for (const DWORD node : nodes) {
+    const char* scope = GetCachedAttribute(node, "*OEMDataType:");
     if (scope == nullptr || std::strcmp(scope, keyword) != 0) continue;
     if (featureProperty != nullptr) {
-      const char* property = GetCachedAttribute(node.index, "*FeatureProperty:");
+      const char* property = GetCachedAttribute(node, "*FeatureProperty:");
       if (std::strcmp(property != nullptr ? property : "DEVICE_OPTIONS", featureProperty) != 0) continue;
     } else if (featureType != nullptr) {
-      const char* type = GetCachedAttribute(node.index, "*Featuretype:");
+      const char* type = GetCachedAttribute(node, "*Featuretype:");
       if (std::strcmp(type != nullptr ? type : "DOC_PROPERTY", featureType) != 0) continue;
     }
     // The core driver holds the features mapped onto its own.
-    if (!temporary && GetCachedAttribute(node.index, coreMap) != nullptr) continue;
-    features.push_back(node.index);
+    if (!temporary && GetCachedAttribute(node, coreMap) != nullptr) continue;
+    features.push_back(node);
   }
+  if (kept) cache.StoreScopeFeatures(description, scopeKey, features);
   return true;
 }
 

@@ -158,8 +158,14 @@ DeviceModelMgrFactory SetUiDevModeManagerFactory(DeviceModelMgrFactory factory) 
 DWORD GetPrinterCoreKind(HANDLE printer) {
   // As the core chooses: a driver with a PPD and no GPD runs on the
   // PostScript core.
-  if (FindDependentFile(printer, W(".gpd")).empty() && !FindDependentFile(printer, W(".ppd")).empty())
-    return kCoreKindPostScript;
+  // One read of the driver record for both names.
+  try {
+    const CDriverInfo3 info(printer);
+    const DRIVER_INFO_3W* driver = info.GetInfo();
+    if (FindDependentFileIn(driver, W(".gpd")).empty() && !FindDependentFileIn(driver, W(".ppd")).empty())
+      return kCoreKindPostScript;
+  } catch (const std::exception&) {
+  }
   return kCoreKindUnidrv;
 }
 
