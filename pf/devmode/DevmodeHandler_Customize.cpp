@@ -69,6 +69,15 @@ bool FirstValue(HRESULT hr, const std::vector<std::string>& values, std::string&
   return true;
 }
 
+// The "*DdmMap:" number of an option of the feature.
+bool ReadDdmNumber(CDMLiteAccess* liteAccess, const std::string& feature, const std::string& option,
+                   unsigned long& number) {
+  std::vector<std::string> values;
+  std::string ddm;
+  return FirstValue(liteAccess->GetOptionAttributeValues(feature, option, "*DdmMap:", values), values, ddm) &&
+         ParseDdmNumber(ddm, number);
+}
+
 }  // namespace
 
 CDMLiteAccess* CDevmodeHandler::PointLiteAccess(DEVMODEW* devmode, BYTE* privateDevmode,
@@ -105,12 +114,8 @@ bool CDevmodeHandler::ApplyCustomizedDefaultToCore(CDMLiteAccess* liteAccess, co
   FirstValue(liteAccess->GetOptionAttributeValues(feature, option, mapKeyword, values), values, coreOption);
   if (postScript && feature == "MultipleUp") {
     coreFeature = "%PagePerSheet";
-    values.clear();
-    std::string ddm;
     unsigned long number = 0;
-    if (FirstValue(liteAccess->GetOptionAttributeValues(feature, option, "*DdmMap:", values), values, ddm) &&
-        ParseDdmNumber(ddm, number))
-      coreOption = std::to_string(number);
+    if (ReadDdmNumber(liteAccess, feature, option, number)) coreOption = std::to_string(number);
   } else if (postScript && feature == "InputBin") {
     coreFeature = "InputSlot";
   }
@@ -119,14 +124,9 @@ bool CDevmodeHandler::ApplyCustomizedDefaultToCore(CDMLiteAccess* liteAccess, co
   if (SUCCEEDED(SetCoreOption(coreHelper, devmode, coreFeature, coreOption))) return true;
 
   std::string value = coreOption;
-  if (coreFeature == "InputBin") {
-    values.clear();
-    std::string ddm;
-    unsigned long number = 0;
-    if (FirstValue(liteAccess->GetOptionAttributeValues(feature, coreOption, "*DdmMap:", values), values, ddm) &&
-        ParseDdmNumber(ddm, number))
-      value = std::to_string(number);
-  }
+  unsigned long number = 0;
+  if (coreFeature == "InputBin" && ReadDdmNumber(liteAccess, feature, coreOption, number))
+    value = std::to_string(number);
   // The core refused: a paper type or tray it does not know is not forced
   // into the plug-in's own feature.
   if (feature == "PaperType" || coreFeature == "InputSlot" || postScriptList) return false;
@@ -190,12 +190,8 @@ bool CDevmodeHandler::ApplyPaperTrayDefaults(DEVMODEW* devmode, CDMLiteAccess* l
   std::string option;
   if (!info.GetCustomizedDefault("InputBin", option)) return true;
   if (SetCoreOption(coreHelper, devmode, "InputBin", option) == S_OK) return true;
-  std::vector<std::string> values;
-  std::string ddm;
   unsigned long number = 0;
-  if (!FirstValue(liteAccess->GetOptionAttributeValues("InputBin", option, "*DdmMap:", values), values, ddm) ||
-      !ParseDdmNumber(ddm, number))
-    return false;
+  if (!ReadDdmNumber(liteAccess, "InputBin", option, number)) return false;
   return SUCCEEDED(liteAccess->SetIntValue("InputBin", static_cast<INT32>(number)));
 }
 

@@ -166,24 +166,36 @@ HRESULT CFeature_Units::GetAttributeRaw(const char* attribute, DWORD* type, cons
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Pre-configured (default, else enforced), else the user's country's row,
+// else the fallback; computed once.
+template <class RowText>
+const std::string& RegionalDefault(IDeviceModelMgr* owner, const char* keyword, RowText rowText,
+                                   const char* fallback, std::string& kept) {
+  if (kept.empty() && !ReadPreConfigured(owner, keyword, kept)) {
+    const RegionalPaperDefaults* row = GetRegionalPaperDefaults();
+    kept = row != nullptr ? rowText(*row) : fallback;
+  }
+  return kept;
+}
+
+}  // namespace
+
 HRESULT CFeature_RegionalPaperSetting::GetAttributeRaw(const char* attribute, DWORD* type, const BYTE** data,
                                                        DWORD* size) {
   if (!IsDefaultOption(attribute)) return CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
-  if (m_default.empty() && !ReadPreConfigured(Owner(), "RegionalPaperSetting", m_default)) {
-    const RegionalPaperDefaults* row = GetRegionalPaperDefaults();
-    m_default = row != nullptr ? row->regionalPaperSetting : kDefaultRegionalPaperSetting;
-  }
-  return AnswerKept(m_default, true, type, data, size);
+  const auto rowText = [](const RegionalPaperDefaults& row) { return row.regionalPaperSetting; };
+  return AnswerKept(RegionalDefault(Owner(), "RegionalPaperSetting", rowText, kDefaultRegionalPaperSetting, m_default),
+                    true, type, data, size);
 }
 
 HRESULT CFeature_SwitchPaperSize::GetAttributeRaw(const char* attribute, DWORD* type, const BYTE** data,
                                                   DWORD* size) {
   if (!IsDefaultOption(attribute)) return CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
-  if (m_default.empty() && !ReadPreConfigured(Owner(), "SwitchPaperSize", m_default)) {
-    const RegionalPaperDefaults* row = GetRegionalPaperDefaults();
-    m_default = row != nullptr ? row->switchPaperSize : kDefaultSwitchPaperSize;
-  }
-  return AnswerKept(m_default, true, type, data, size);
+  const auto rowText = [](const RegionalPaperDefaults& row) { return row.switchPaperSize; };
+  return AnswerKept(RegionalDefault(Owner(), "SwitchPaperSize", rowText, kDefaultSwitchPaperSize, m_default), true,
+                    type, data, size);
 }
 
 }  // namespace Otpf
