@@ -42,6 +42,11 @@ class CUICmd_RegisterForm : public CUICommand {
   // 1 when the form job was spooled, 0 otherwise; nothing is shown here.
   INT64 Execute() override;
 
+  // The job's record as the header read it, and the credentials the command
+  // holds (empty again once a job has ended), for diagnostics and tests.
+  const CJobInfoRecord& GetJobRecord() const { return m_record; }
+  const AccountCredentials& GetCredentials() const { return m_credentials; }
+
  private:
   // 0, or -1 on any failure (the spooler job is then aborted).
   int RunFormJob(COtFormFile& form);

@@ -5,6 +5,7 @@
 // them; the printer handle the test gives.
 
 #include <string>
+#include <vector>
 
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDAccess.h"
@@ -41,6 +42,23 @@ class SampleDescriptionManager : public FakeDeviceModelMgr {
     if (!FindFeature(feature, node) || !Access().GetKeywordValue(&node, "*Name:", 0, name)) return false;
     text = Otpf::Utf8ToWide(name);
     return true;
+  }
+  // Keyword attributes ("*MaxLength:") of a feature or one of its options.
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override {
+    if (SUCCEEDED(FakeDeviceModelMgr::GetFeatureAttributeValues(feature, attribute, values))) return S_OK;
+    Otpf::DxdNodeRef node{};
+    return FindFeature(feature, node) && Access().GetValues(&node, attribute, values, false) ? S_OK : E_FAIL;
+  }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                   const std::string& attribute, std::vector<std::string>& values) override {
+    if (SUCCEEDED(FakeDeviceModelMgr::GetOptionAttributeValues(feature, option, attribute, values))) return S_OK;
+    Otpf::DxdNodeRef node{};
+    Otpf::DxdNodeRef optionNode{};
+    return FindFeature(feature, node) && Access().FindNodeByValue(&node, "*Option:", option, &optionNode) &&
+                   Access().GetValues(&optionNode, attribute, values, false)
+               ? S_OK
+               : E_FAIL;
   }
   Otpf::CDeviceDescription_PlugIn* GetDescriptionAccess() override { return m_description; }
 
