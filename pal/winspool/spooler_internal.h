@@ -142,6 +142,10 @@ void MarkPrinterDeleted(int64_t printerId);
 // set as the last error when there is none.
 std::shared_ptr<PrinterHandle> PrinterOf(HANDLE handle);
 
+// Takes the pending test failure of the call on the printer, if one is set
+// (see SetSpoolerFault).
+bool TakeSpoolerFault(const WString& printerName, const char* call, DWORD& error);
+
 // Removes a job's file (its name in the spool folder) when there is one.
 void RemoveJobFile(const std::string& file);
 

@@ -61,4 +61,11 @@ std::string SpoolFolderPath();
 // spooler; empty otherwise.
 std::string JobFilePath(DWORD jobId);
 
+// A test setting of the machine root: the next call of the kind
+// ("WritePrinter", "EndPagePrinter" or "EndDocPrinter") on the printer fails
+// with the Win32 error, as a full disk (ERROR_DISK_FULL) or a job deleted
+// meanwhile (ERROR_PRINT_CANCELLED) makes it; the job stays as it was.
+// Settings add up; each fires once.
+BOOL SetSpoolerFault(LPCWSTR printerName, const char* call, DWORD error);
+
 }  // namespace pal

@@ -563,6 +563,10 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
+    if (DWORD fault = 0; TakeSpoolerFault(doc.handle->printerName, "WritePrinter", fault)) {
+      SetLastError(fault);
+      return FALSE;
+    }
     size_t written = 0;
     const DWORD rc = WriteAll(doc.handle->fd, static_cast<const BYTE*>(pBuf), cbBuf, written);
     doc.handle->written += written;
@@ -579,6 +583,10 @@ BOOL EndPagePrinter(HANDLE hPrinter) {
   return Guarded([&]() -> BOOL {
     DocumentAccess doc;
     if (!OpenDocument(hPrinter, doc)) return FALSE;
+    if (DWORD fault = 0; TakeSpoolerFault(doc.handle->printerName, "EndPagePrinter", fault)) {
+      SetLastError(fault);
+      return FALSE;
+    }
     doc.handle->inPage = false;
     return UpdateProgress(*doc.handle) ? TRUE : FALSE;
   });
@@ -588,6 +596,10 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
   return Guarded([&]() -> BOOL {
     DocumentAccess doc;
     if (!OpenDocument(hPrinter, doc)) return FALSE;
+    if (DWORD fault = 0; TakeSpoolerFault(doc.handle->printerName, "EndDocPrinter", fault)) {
+      SetLastError(fault);
+      return FALSE;
+    }
     return FinishDocument(*doc.handle);
   });
 }

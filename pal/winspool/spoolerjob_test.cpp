@@ -298,3 +298,45 @@ TEST_F(SpoolerJobTest, AnsiOpenConvertsTheDevmode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpoolerJobTest, ASetFaultFailsTheNextCallOfItsKindOnItsPrinterOnce) {
+  const DWORD job = StartDoc(m_printer, W("faulty"));
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(StartPagePrinter(m_printer));
+  ASSERT_TRUE(pal::SetSpoolerFault(W("Other Printer"), "WritePrinter", ERROR_DISK_FULL));
+  ASSERT_TRUE(pal::SetSpoolerFault(kPrinter, "WritePrinter", ERROR_DISK_FULL));
+  ASSERT_TRUE(pal::SetSpoolerFault(kPrinter, "EndPagePrinter", ERROR_PRINT_CANCELLED));
+  ASSERT_TRUE(pal::SetSpoolerFault(kPrinter, "EndDocPrinter", ERROR_WRITE_FAULT));
+
+  SetLastError(0);
+  EXPECT_FALSE(Write(m_printer, "lost"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_TRUE(Write(m_printer, "kept"));  // once only
+  SetLastError(0);
+  EXPECT_FALSE(EndPagePrinter(m_printer));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+  EXPECT_TRUE(EndPagePrinter(m_printer));
+  SetLastError(0);
+  EXPECT_FALSE(EndDocPrinter(m_printer));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+  // The job is still open: it can be ended, or aborted.
+  EXPECT_EQ(ReadFile(pal::JobFilePath(job)), "kept");
+  EXPECT_TRUE(EndDocPrinter(m_printer));
+  // The other printer's fault stays pending.
+  EXPECT_NE(ReadFile(m_root.Path() + "/spoolerfaults.txt").find("Other Printer"), std::string::npos);
+}
+
+TEST_F(SpoolerJobTest, AnAbortAfterAFailedEndLeavesNoJob) {
+  const DWORD job = StartDoc(m_printer, W("aborted"));
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(pal::SetSpoolerFault(kPrinter, "EndDocPrinter", ERROR_DISK_FULL));
+  EXPECT_TRUE(Write(m_printer, "data"));
+  EXPECT_FALSE(EndDocPrinter(m_printer));
+  EXPECT_TRUE(AbortPrinter(m_printer));
+  EXPECT_TRUE(pal::JobFilePath(job).empty());
+  EXPECT_FALSE(fs::exists(m_root.Path() + "/spoolerfaults.txt"));
+}
+
+}  // namespace

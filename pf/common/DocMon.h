@@ -26,12 +26,16 @@ struct DocMonDestinationEntry {
   char textE[260];
   char textF[32];
   char textG[32];
-  BYTE further[152];
+  UINT32 staple;  // 1 unless stapling is off in the menu
+  INT32 delay;    // a delayed job: seconds from `value` to its print time
+  BYTE reserved[64];
+  char document[80];  // the job's document name once more, in a short field
 };
 static_assert(sizeof(DocMonDestinationEntry) == 812);
 static_assert(offsetof(DocMonDestinationEntry, textC) == 12 && offsetof(DocMonDestinationEntry, textD) == 272 &&
               offsetof(DocMonDestinationEntry, textE) == 336 && offsetof(DocMonDestinationEntry, textF) == 596 &&
-              offsetof(DocMonDestinationEntry, textG) == 628 && offsetof(DocMonDestinationEntry, further) == 660);
+              offsetof(DocMonDestinationEntry, textG) == 628 && offsetof(DocMonDestinationEntry, staple) == 660 &&
+              offsetof(DocMonDestinationEntry, delay) == 664 && offsetof(DocMonDestinationEntry, document) == 732);
 
 struct DocMonRecordHead {
   UINT32 size;  // 608
@@ -40,12 +44,13 @@ struct DocMonRecordHead {
   UINT32 value;
   char textA[260];
   char textB[256];
-  BYTE further[68];
+  char user[64];
+  BYTE reserved[4];
   DocMonDestinationEntry* destinations;
 };
 static_assert(sizeof(DocMonRecordHead) == 608);
 static_assert(offsetof(DocMonRecordHead, textA) == 16 && offsetof(DocMonRecordHead, textB) == 276 &&
-              offsetof(DocMonRecordHead, destinations) == 600);
+              offsetof(DocMonRecordHead, user) == 532 && offsetof(DocMonRecordHead, destinations) == 600);
 
 // The older form that "TdmSetTdmData" takes: one block, head then entries.
 struct TdmDataEntry {

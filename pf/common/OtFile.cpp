@@ -94,6 +94,14 @@ bool COtFile::IsEof() {
   return !SetFilePointerEx(m_hFile, current, nullptr, FILE_BEGIN);
 }
 
+bool COtFile::Seek(DWORD offset) {
+  if (m_hFile == nullptr) return false;
+  m_bufferPos = m_bufferLen = 0;
+  LARGE_INTEGER to{};
+  to.QuadPart = offset;
+  return SetFilePointerEx(m_hFile, to, nullptr, FILE_BEGIN) != FALSE;
+}
+
 DWORD COtFile::GetSize() {
   if (m_hFile == nullptr) return 0;
   LARGE_INTEGER zero{};

@@ -36,6 +36,9 @@ class COtFile {
   virtual DWORD GetSize();
 
   bool IsOpen() const { return m_hFile != nullptr; }
+  // Moves to a byte offset from the start (dropping what was read ahead);
+  // false with no file or when the offset cannot be reached.
+  bool Seek(DWORD offset);
 
  protected:
   HANDLE m_hFile = nullptr;

@@ -32,9 +32,13 @@ constexpr JobKindName kJobKinds[] = {
 
 void SetJclClock(JclClock clock) { g_clock.store(clock); }
 
-bool GetJclLocalTime(struct tm& local) {
+time_t GetJclTime() {
   const JclClock clock = g_clock.load();
-  const time_t now = clock ? clock() : time(nullptr);
+  return clock ? clock() : time(nullptr);
+}
+
+bool GetJclLocalTime(struct tm& local) {
+  const time_t now = GetJclTime();
   tzset();
   return localtime_r(&now, &local) != nullptr;
 }

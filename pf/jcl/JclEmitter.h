@@ -46,6 +46,8 @@ constexpr int kJclSyntaxPjl = 3;
 // the C library's clock and zone (TZ); tests replace the clock.
 using JclClock = time_t (*)();
 void SetJclClock(JclClock clock);
+// The clock's time, seconds since 1970.
+time_t GetJclTime();
 bool GetJclLocalTime(struct tm& local);
 
 // The next time the local clock shows this hour and minute: today when that

@@ -41,4 +41,10 @@ HRESULT GetOptionInt(IDeviceModelMgr* manager, const std::string& feature, INT32
   return S_OK;
 }
 
+bool IsDescriptionKeyTrue(IDeviceModelMgr* manager, const std::string& name) {
+  if (!manager) return false;
+  std::string value;
+  return manager->GetGlobalAttributeString("*" + name + ":", value) == S_OK && value == "True";
+}
+
 }  // namespace Otpf

@@ -24,4 +24,9 @@ bool IsPjlUtf8OfModel(IDeviceModelMgr* manager);
 // not read or its digits pass the 32-bit signed range.
 HRESULT GetOptionInt(IDeviceModelMgr* manager, const std::string& feature, INT32& value);
 
+// True when the description's global keyword "*<name>:" reads exactly
+// "True" (case-sensitive); false for any other value, a missing keyword or
+// no manager.
+bool IsDescriptionKeyTrue(IDeviceModelMgr* manager, const std::string& name);
+
 }  // namespace Otpf

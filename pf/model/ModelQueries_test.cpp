@@ -52,4 +52,18 @@ TEST_F(ModelQueriesTest, OptionIntReadsLeadingDigits) {
   EXPECT_EQ(Otpf::GetOptionInt(nullptr, "DelayedPrintTime", value), E_FAIL);
 }
 
+TEST_F(ModelQueriesTest, DescriptionKeyIsTrueOnlyForExactlyTrue) {
+  ottest::FakeDeviceModelMgr manager;
+  EXPECT_FALSE(Otpf::IsDescriptionKeyTrue(nullptr, "CapSupport_DOCMON"));
+  EXPECT_FALSE(Otpf::IsDescriptionKeyTrue(&manager, "CapSupport_DOCMON")) << "a key the description lacks";
+  for (const char* value : {"true", "TRUE", "True ", "", "1"}) {
+    manager.attributes.globals["*CapSupport_DOCMON:"] = value;
+    EXPECT_FALSE(Otpf::IsDescriptionKeyTrue(&manager, "CapSupport_DOCMON")) << value;
+  }
+  manager.attributes.globals["*CapSupport_DOCMON:"] = "True";
+  EXPECT_TRUE(Otpf::IsDescriptionKeyTrue(&manager, "CapSupport_DOCMON"));
+  EXPECT_EQ(manager.globalReads.back(), "*CapSupport_DOCMON:");
+  EXPECT_FALSE(Otpf::IsDescriptionKeyTrue(&manager, "CapSupport_WKT"));
+}
+
 }  // namespace

@@ -5,7 +5,10 @@
 //   tdmapi-data.bin   the last block given to TdmSetTdmData
 //   tdmapi-dataex.bin the last record given to TdmSetTdmDataEx (head, then
 //                     its destination entries)
-// With OT_FAKE_TDM_INIT_FAILS set, TdmInitializeDocMon answers null.
+// With OT_FAKE_TDM_INIT_FAILS set, TdmInitializeDocMon answers null;
+// OT_FAKE_TDM_JOB_ID and OT_FAKE_TDM_CLIENT_ID give the identifiers to make
+// (the text as it stands, also empty), OT_FAKE_TDM_ID_FAILS makes both
+// identifier calls fail and OT_FAKE_TDM_SETDATA_FAILS the data calls.
 
 #include <cstdint>
 #include <cstdio>
@@ -67,23 +70,33 @@ TDM_EXPORT int TdmUnInitializeDocMon(void* client) {
   return 1;
 }
 
+// The identifier a test asked for: copied with its terminator when it fits.
+static bool GivenId(const char* variable, char* buffer, int size) {
+  const char* given = std::getenv(variable);
+  if (!given) return false;
+  std::snprintf(buffer, static_cast<size_t>(size), "%s", given);
+  return true;
+}
+
 TDM_EXPORT int TdmCreateJobId(void* client, char* buffer, int size) {
   Record("TdmCreateJobId " + std::to_string(size));
-  if (!client || !buffer || size <= 0) return 0;
+  if (!client || !buffer || size <= 0 || std::getenv("OT_FAKE_TDM_ID_FAILS")) return 0;
+  if (GivenId("OT_FAKE_TDM_JOB_ID", buffer, size)) return 1;
   std::snprintf(buffer, static_cast<size_t>(size), "JOB-%04d", 17);
   return 1;
 }
 
 TDM_EXPORT int TdmCreateClientId(void* client, char* buffer, int size) {
   Record("TdmCreateClientId " + std::to_string(size));
-  if (!client || !buffer || size <= 0) return 0;
+  if (!client || !buffer || size <= 0 || std::getenv("OT_FAKE_TDM_ID_FAILS")) return 0;
+  if (GivenId("OT_FAKE_TDM_CLIENT_ID", buffer, size)) return 1;
   // Fills the whole buffer without a terminator: the caller must cope.
   std::memset(buffer, 'C', static_cast<size_t>(size));
   return 1;
 }
 
 TDM_EXPORT int TdmSetTdmData(void* client, const void* block) {
-  if (!client || !block) return 0;
+  if (!client || !block || std::getenv("OT_FAKE_TDM_SETDATA_FAILS")) return 0;
   const uint32_t count = U32(block, 0);
   const size_t size = static_cast<size_t>(count) * 660 + 536;
   const bool linked = Pointer(block, 528) == static_cast<const char*>(block) + 536;
@@ -94,7 +107,7 @@ TDM_EXPORT int TdmSetTdmData(void* client, const void* block) {
 
 #ifndef TDM_WITHOUT_DATA_EX
 TDM_EXPORT int TdmSetTdmDataEx(void* client, const void* record) {
-  if (!client || !record) return 0;
+  if (!client || !record || std::getenv("OT_FAKE_TDM_SETDATA_FAILS")) return 0;
   const uint32_t count = U32(record, 4);
   Record("TdmSetTdmDataEx " + std::to_string(count));
   Dump("tdmapi-dataex.bin", record, 608, Pointer(record, 600), static_cast<size_t>(count) * 812);

@@ -1,0 +1,80 @@
+// A test setting of the machine root: failures the spooler answers once, as
+// a full disk or a job deleted meanwhile would make them. The file
+// "spoolerfaults.txt" in the machine root holds one line per pending
+// failure: the call, the Win32 error and the printer's name (UTF-8),
+// separated by single spaces. A failure is taken off when it fires.
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pal/base/machine.h"
+#include "pal/base/utf.h"
+#include "pal/winspool/spooler_internal.h"
+#include "pal/winspool/spoolerinstall.h"
+
+namespace pal::spl {
+namespace {
+
+std::mutex g_faultLock;
+
+std::string FaultFile() {
+  const std::string root = MachineRoot();
+  return root.empty() ? std::string() : root + "/spoolerfaults.txt";
+}
+
+}  // namespace
+
+bool TakeSpoolerFault(const WString& printerName, const char* call, DWORD& error) {
+  const std::string path = FaultFile();
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;  // the usual case: no faults set
+  std::lock_guard<std::mutex> guard(g_faultLock);
+  std::ifstream in(path);
+  std::vector<std::string> kept;
+  bool found = false;
+  const std::string printer = utf::ToUtf8(printerName);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    DWORD code = 0;
+    fields >> name >> code;
+    std::string rest;
+    std::getline(fields, rest);
+    if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+    if (!found && fields && name == call && rest == printer) {
+      found = true;
+      error = code;
+      continue;
+    }
+    kept.push_back(line);
+  }
+  in.close();
+  if (!found) return false;
+  if (kept.empty()) {
+    std::remove(path.c_str());
+  } else {
+    std::ofstream out(path, std::ios::trunc);
+    for (const std::string& line : kept) out << line << '\n';
+  }
+  return true;
+}
+
+}  // namespace pal::spl
+
+namespace pal {
+
+BOOL SetSpoolerFault(LPCWSTR printerName, const char* call, DWORD error) {
+  const std::string path = spl::FaultFile();
+  if (!printerName || !call || path.empty()) return FALSE;
+  std::lock_guard<std::mutex> guard(spl::g_faultLock);
+  std::ofstream out(path, std::ios::app);
+  out << call << ' ' << error << ' ' << utf::ToUtf8(printerName) << '\n';
+  return out ? TRUE : FALSE;
+}
+
+}  // namespace pal
