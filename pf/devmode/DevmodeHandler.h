@@ -110,6 +110,24 @@ class CDevmodeHandler {
   static bool IsLetterPaperLocale();
   bool IsLocaleChangedForAdmin(const BYTE* storedDefault);
 
+  // Customised defaults and first-use settings. A fresh default gets, on its
+  // first merge, the locale's paper, the pre-configured duplex, the page
+  // language's font handling and the customised defaults; afterwards every
+  // merge re-applies the locked ones.
+  virtual HRESULT ApplyFirstUseSettings(DEVMODEW* devmode, BYTE* privateDevmode, IPrintCoreHelper* coreHelper);
+  virtual bool ApplyDriverCustomization(DEVMODEW* devmode, BYTE* privateDevmode, IPrintCoreHelper* coreHelper);
+  // PostScript core and a customised driver: the printer list's customised
+  // defaults through the manager.
+  virtual bool ApplyCustomizedDefaults(IDeviceModelMgr* manager);
+  bool ApplyCustomizationRules(CDMLiteAccess* liteAccess, IPrintCoreHelper* coreHelper, bool firstUse);
+  bool ApplyCustomizedDefaultToCore(CDMLiteAccess* liteAccess, const std::string& feature,
+                                    IPrintCoreHelper* coreHelper, bool firstUse, bool postScriptList);
+  bool MapResolutionToPrintQuality(CDMLiteAccess* liteAccess, bool firstUse);
+  bool ApplyPaperTrayDefaults(DEVMODEW* devmode, CDMLiteAccess* liteAccess, IPrintCoreHelper* coreHelper,
+                              bool firstUse);
+  HRESULT MapDuplexFromPreConfig(DEVMODEW* devmode, IPrintCoreHelper* coreHelper);
+  void MapPdlFontSettings(DEVMODEW* devmode, BYTE* privateDevmode);
+
   const DevmodeEmulationConfig* GetEmulationConfig() const { return m_emulation.get(); }
   DWORD GetCoreKind() const { return ResolveCoreKind(m_coreKind); }
 
@@ -127,6 +145,8 @@ class CDevmodeHandler {
 
  private:
   bool OpenPreservation();
+  // The light access pointed at the devmodes; made on first use.
+  CDMLiteAccess* PointLiteAccess(DEVMODEW* devmode, BYTE* privateDevmode, IPrintCoreHelper* coreHelper);
   // Keeps `bytes` as the default copy when they form an accepted default.
   const BYTE* AcceptDefault(const BYTE* bytes, size_t count);
   DWORD InputBlockSize(const POEMDMPARAM param) const;

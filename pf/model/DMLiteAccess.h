@@ -78,6 +78,8 @@ class CDMLiteAccess {
     m_devmode = devmode;
     m_featureArea = featureArea;
   }
+  // The core helper that core features are read and written through.
+  void SetCoreHelper(IPrintCoreHelper* coreHelper) { m_coreHelper = coreHelper; }
 
   const std::vector<FeatureLayoutEntry>& GetDevmodeLayout() const { return m_devmodeLayout; }
   const std::vector<FeatureLayoutEntry>& GetPrinterDataLayout() const { return m_printerDataLayout; }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pf/model/DeviceModelContainer.h"
+#include "pf/model/Feature_ComputedDefaults.h"
 #include "pf/model/Feature_InputBin.h"
 #include "pf/model/Feature_PaperSizeBorrowers.h"
 #include "pf/model/Feature_PaperSizeCores.h"
@@ -70,6 +71,17 @@ constexpr FeatureClassRow kFeatureClasses[] = {
     {"MarginsEntry6_PaperSize", &Make<CFeature_MarginsPaperSize, 1>},
     {"InputBin", &MakeInputBin},
     {"DefaultSource", &Make<CFeature_DefaultSource>},
+    // Defaults computed from the running system.
+    {"AccountingSystem", &Make<CFeature_AccountingSystem>},
+    {"FormFolder", &Make<CFeature_FormFolder>},
+    {"SpecialPagesSummary", &Make<CFeature_SpecialPageSummary>},
+    {"TrueTypeFont", &MakeOnUni<CFeature_TrueTypeFont>},
+    {"TTOption", &Make<CFeature_TrueTypeFont>},
+    {"wmPreviewInColor", &Make<CFeature_PreviewInColor>},
+    {"Units", &Make<CFeature_Units>},
+    {"PerfectBindingUnits", &Make<CFeature_Units>},
+    {"RegionalPaperSetting", &Make<CFeature_RegionalPaperSetting>},
+    {"SwitchPaperSize", &Make<CFeature_SwitchPaperSize>},
 };
 
 }  // namespace

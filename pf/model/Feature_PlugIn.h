@@ -53,6 +53,7 @@ class CFeature_PlugIn : public CFeature {
 
  protected:
   bool IsBound() const { return !m_coreKeyword.empty(); }
+  const DxdNodeRef& Node() const { return m_node; }
   const char* KeywordMapAttribute();
   const std::map<std::string, std::string>& Aliases() const { return m_aliases; }
   // A core read under the core keyword, answered in description names.

@@ -1,0 +1,201 @@
+#include "pf/model/Feature_ComputedDefaults.h"
+
+#include <cstring>
+
+#include <objbase.h>
+
+#include "pf/common/LocaleHelpers.h"
+#include "pf/common/TextHelpers.h"
+#include "pf/description/DeviceDescription.h"
+#include "pf/description/PreConfigInfo.h"
+#include "pf/model/DeviceModelMgr.h"
+#include "pf/model/RegionalPaperDefaults.h"
+#include "pf/model/SharedFolders.h"
+
+namespace Otpf {
+namespace {
+
+constexpr DWORD kFormFolderStringId = 26105;
+
+bool IsDefaultOption(const char* attribute) {
+  return attribute != nullptr && std::strcmp(attribute, "DefaultOption") == 0;
+}
+
+// The triple of a text the feature keeps; type 5 only when asked.
+HRESULT AnswerKept(const std::string& text, bool setType, DWORD* type, const BYTE** data, DWORD* size) {
+  if (setType && type != nullptr) *type = kADT_ASCII;
+  if (data != nullptr) *data = reinterpret_cast<const BYTE*>(text.c_str());
+  if (size != nullptr) *size = static_cast<DWORD>(text.size() + 1);
+  return S_OK;
+}
+
+// The pre-configured default of the keyword, else its enforced value.
+bool ReadPreConfigured(IDeviceModelMgr* owner, const std::string& keyword, std::string& value) {
+  const CPreConfigInfo info(owner != nullptr ? owner->GetPrinter() : nullptr);
+  return info.GetDefaultValue(keyword, value) || info.GetEnforcedValue(keyword, value);
+}
+
+// The credential component's class and the interface its presence is
+// tested with.
+// {F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7}
+DEFINE_GUID(kCredentialClass, 0xF2A5AEC9, 0x686E, 0x4C95, 0xBD, 0x6D, 0xDD, 0x58, 0xDD, 0x40, 0xE3, 0xA7);
+// {F8CEAD2F-BF3E-4DA0-A961-297414CFCA4C}
+DEFINE_GUID(kCredentialInterface, 0xF8CEAD2F, 0xBF3E, 0x4DA0, 0xA9, 0x61, 0x29, 0x74, 0x14, 0xCF, 0xCA, 0x4C);
+
+}  // namespace
+
+bool IsHelperComServerAvailable() {
+  if (FAILED(CoInitialize(nullptr))) return false;
+  IUnknown* object = nullptr;
+  const HRESULT hr = CoCreateInstance(kCredentialClass, nullptr, CLSCTX_INPROC_SERVER, kCredentialInterface,
+                                      reinterpret_cast<void**>(&object));
+  const bool made = SUCCEEDED(hr) && object != nullptr;
+  if (object != nullptr) object->Release();
+  CoUninitialize();
+  return made;
+}
+
+bool IsFeatureOptionEqual(IDeviceModelMgr* owner, const char* feature, const char* option) {
+  if (owner == nullptr || feature == nullptr || option == nullptr) return false;
+  std::string current;
+  return SUCCEEDED(owner->GetOptionString(feature, current)) && current == option;
+}
+
+// ---------------------------------------------------------------------------
+
+CFeature_AccountingSystem::CFeature_AccountingSystem(IDeviceModelMgr* owner, CDeviceModelContainer* container,
+                                                     const char* name, const DxdNodeRef& node,
+                                                     BYTE needOptionUpdate)
+    : CFeature_PlugIn(owner, container, name, node, needOptionUpdate) {}
+
+HRESULT CFeature_AccountingSystem::GetAttributeRaw(const char* attribute, DWORD* type, const BYTE** data,
+                                                   DWORD* size) {
+  const HRESULT hr = CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
+  const char* featureSet = nullptr;
+  if (Owner() == nullptr || FAILED(Owner()->GetOption("pfsst_FeatureSet", &featureSet)) || featureSet == nullptr)
+    return hr;
+  if (!IsDefaultOption(attribute)) return hr;
+  if (std::strcmp(featureSet, "OT") == 0 && IsHelperComServerAvailable()) return hr;
+  AnswerKept(m_standard, false, nullptr, data, size);
+  return hr;
+}
+
+// ---------------------------------------------------------------------------
+
+HRESULT CFeature_FormFolder::GetAttributeRaw(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) {
+  if (!IsDefaultOption(attribute)) return CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
+  if (m_folder.empty()) {
+    DescriptionResourceRef record;
+    CreateDescriptionResourceHandler(record, Owner() != nullptr ? Owner()->GetDescriptionAccess() : nullptr,
+                                     kFormFolderStringId);
+    WString path;
+    BuildSharedDataFolderPath(record, path);
+    m_folder = WideToUtf8(path);
+    DeleteDescriptionResourceHandler(record);
+  }
+  return AnswerKept(m_folder, false, type, data, size);
+}
+
+// ---------------------------------------------------------------------------
+
+CFeature_SpecialPageSummary::CFeature_SpecialPageSummary(IDeviceModelMgr* owner, CDeviceModelContainer* container,
+                                                         const char* name, const DxdNodeRef& node,
+                                                         BYTE needOptionUpdate)
+    : CFeature_PlugIn(owner, container, name, node, needOptionUpdate) {
+  CDeviceDescription_PlugIn* description = owner != nullptr ? owner->GetDescriptionAccess() : nullptr;
+  const char* text = nullptr;
+  DWORD textSize = 0;
+  std::vector<std::string> items;
+  UINT32 count = 0;
+  if (description != nullptr && description->GetKeywordValue(&node, &text, &textSize, "*DataType:", 0) == S_OK &&
+      description->SplitList(text, items) && items.size() >= 2 && ParseDecimalUInt(items[1].c_str(), &count) &&
+      count != 0)
+    m_blockSize = count;
+  m_block.assign(m_blockSize, 0);
+}
+
+HRESULT CFeature_SpecialPageSummary::GetAttributeRaw(const char* attribute, DWORD* type, const BYTE** data,
+                                                     DWORD* size) {
+  if (!IsDefaultOption(attribute)) return CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
+  if (data != nullptr) *data = m_block.data();
+  if (size != nullptr) *size = m_blockSize;
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+
+HRESULT CFeature_TrueTypeFont::GetAttributeRaw(const char* attribute, DWORD* type, const BYTE** data,
+                                               DWORD* size) {
+  std::string pdl;
+  if (Owner() == nullptr || FAILED(Owner()->GetOptionString("PDLKind", pdl))) pdl.clear();
+  if (pdl != "PCL" || !IsDefaultOption(attribute))
+    return CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
+  if (m_default.empty() && !ReadPreConfigured(Owner(), "TrueTypeFont", m_default)) m_default = GetLocaleDefault();
+  return AnswerKept(m_default, true, type, data, size);
+}
+
+const char* CFeature_TrueTypeFont::GetLocaleDefault() {
+  const bool ttOption = std::strcmp(GetName(), "TTOption") == 0;
+  if (IsCyrillicOrGreekCountry()) return ttOption ? "Bitmap" : "UseTrueTypeFont";
+  return ttOption ? "SubDev" : "UseTrueTypeFontReplacePrinterFont";
+}
+
+// ---------------------------------------------------------------------------
+
+HRESULT CFeature_PreviewInColor::GetAttributeRaw(const char* attribute, DWORD* type, const BYTE** data,
+                                                 DWORD* size) {
+  if (!IsDefaultOption(attribute)) return CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
+  static const std::string kOff = "Off";
+  static const std::string kOn = "On";
+  const bool mono = IsFeatureOptionEqual(Owner(), "ColorSwitch", "Mono") ||
+                    IsFeatureOptionEqual(Owner(), "OutputColor", "Gray");
+  return AnswerKept(mono ? kOff : kOn, true, type, data, size);
+}
+
+// ---------------------------------------------------------------------------
+
+HRESULT CFeature_Units::GetAttributeRaw(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) {
+  if (!IsDefaultOption(attribute)) return CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
+  if (m_default.empty()) {
+    WCHAR measure[2] = {};
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, measure, 2);
+    m_default = measure[0] == u'0' && measure[1] == 0 ? "Millimeter" : "Inches";
+  }
+  return AnswerKept(m_default, true, type, data, size);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Pre-configured (default, else enforced), else the user's country's row,
+// else the fallback; computed once.
+template <class RowText>
+const std::string& RegionalDefault(IDeviceModelMgr* owner, const char* keyword, RowText rowText,
+                                   const char* fallback, std::string& kept) {
+  if (kept.empty() && !ReadPreConfigured(owner, keyword, kept)) {
+    const RegionalPaperDefaults* row = GetRegionalPaperDefaults();
+    kept = row != nullptr ? rowText(*row) : fallback;
+  }
+  return kept;
+}
+
+}  // namespace
+
+HRESULT CFeature_RegionalPaperSetting::GetAttributeRaw(const char* attribute, DWORD* type, const BYTE** data,
+                                                       DWORD* size) {
+  if (!IsDefaultOption(attribute)) return CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
+  const auto rowText = [](const RegionalPaperDefaults& row) { return row.regionalPaperSetting; };
+  return AnswerKept(RegionalDefault(Owner(), "RegionalPaperSetting", rowText, kDefaultRegionalPaperSetting, m_default),
+                    true, type, data, size);
+}
+
+HRESULT CFeature_SwitchPaperSize::GetAttributeRaw(const char* attribute, DWORD* type, const BYTE** data,
+                                                  DWORD* size) {
+  if (!IsDefaultOption(attribute)) return CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
+  const auto rowText = [](const RegionalPaperDefaults& row) { return row.switchPaperSize; };
+  return AnswerKept(RegionalDefault(Owner(), "SwitchPaperSize", rowText, kDefaultSwitchPaperSize, m_default), true,
+                    type, data, size);
+}
+
+}  // namespace Otpf
