@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <prcomoem.h>
+#include "pal/kernel32/locale.h"
 #include "pal/printcore/printcore.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstHandler.h"
@@ -877,6 +878,8 @@ TEST_F(ManagerSolutions, PerfectBindingReturnsToItsDefaultsWhenTheFinishingSizeI
       {"True", {"A4", "A5", "Letter"}, {"BodyPaperSize", "B4"}, true},  // marked
       {"False", {"A4", "Letter"}, {}, false},                 // binding off: never reset
   };
+  // The papers' defaults follow the user's country: A4 here.
+  ASSERT_TRUE(pal::SetUserLocaleValue(LOCALE_ICOUNTRY, u"49"));
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.enabled) + " " + row.mark.first);
     RestrictOptions({{"FinishingSize", row.finishingSizes}});
