@@ -238,6 +238,27 @@ TEST_F(OtprintSettingsTest, ThePrintersDefaultsOfAnInstallableAndADocumentOption
       << restricted.err;
 }
 
+// The conflict messages switched off in one process stay off in the next:
+// the answer lives in the user's registry under the printer's identity, not
+// in a devmode, and "Show" takes it back.
+TEST_F(OtprintSettingsTest, TheWarningSwitchOutlivesTheProcess) {
+  // The user's own key for the printer comes with their first setting.
+  ASSERT_EQ(Run("set --scope user TonerSave=On").status, 0);
+  const auto before = Run("describe --json");
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_NE(FeatureLine(before.out, "WarningDisplaying").find(Current("Show", "Show")), std::string::npos)
+      << FeatureLine(before.out, "WarningDisplaying");
+  const auto off = Run("set --scope printer WarningDisplaying=NotShow");
+  ASSERT_EQ(off.status, 0) << off.err;
+  const auto hidden = Run("describe --json");
+  EXPECT_NE(FeatureLine(hidden.out, "WarningDisplaying").find(Current("NotShow", "NotShow")), std::string::npos)
+      << FeatureLine(hidden.out, "WarningDisplaying");
+  ASSERT_EQ(Run("set --scope printer WarningDisplaying=Show").status, 0);
+  const auto shown = Run("describe --json");
+  EXPECT_NE(FeatureLine(shown.out, "WarningDisplaying").find(Current("Show", "Show")), std::string::npos)
+      << FeatureLine(shown.out, "WarningDisplaying");
+}
+
 // Wrong names, values, scopes and rights: a message naming them, a non-zero
 // exit, and the settings of both scopes as they were.
 TEST_F(OtprintSettingsTest, WrongRequestsChangeNothing) {
