@@ -45,14 +45,17 @@ fuzz: deps
 bench: build
 	scripts/run-benchmarks $(BUILD_DIR)/release
 
-# The main job: install the sample printer into a fresh machine root and
-# show the features of its device description.
+# The main job: install the sample printer into a fresh machine root, set
+# one of your options as the printing preferences would, and show the
+# features of its device description with their current options.
 DEMO_ROOT ?= $(BUILD_DIR)/demo-root
+DEMO_SET ?= TonerSave=On
 demo: deps
 	cmake -S . -B $(BUILD_DIR)/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target otprint ot_sample_package
 	rm -rf $(DEMO_ROOT)
 	$(BUILD_DIR)/release/bin/otprint install --root $(DEMO_ROOT)
+	$(BUILD_DIR)/release/bin/otprint set --root $(DEMO_ROOT) --scope user $(DEMO_SET)
 	$(BUILD_DIR)/release/bin/otprint describe --root $(DEMO_ROOT)
 
 clean:

@@ -23,7 +23,7 @@
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DxdFileInfo.h"
 #include "pf/description/DxdImage.h"
-#include "tools/otprint/Package.h"
+#include "bench/BenchSamplePrinter.h"
 
 namespace {
 
@@ -33,32 +33,13 @@ namespace fs = std::filesystem;
 class SamplePrinter {
  public:
   SamplePrinter() {
-    std::string pattern = (fs::temp_directory_path() / "otbench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a machine root");
-    m_root = pattern;
-    setenv("OT_SYSROOT", m_root.c_str(), 1);
-    otprint::Package package;
-    std::string error;
-    if (!otprint::ReadPackage(otprint::SampleFamilyFolder(), package, error)) throw std::runtime_error(error);
-    const otprint::PackageDriver* driver = package.FindDriver(package.defaultDriver);
-    if (driver == nullptr ||
-        pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, W("Bench"))) != ERROR_SUCCESS) {
-      throw std::runtime_error("cannot install the sample printer");
-    }
-    WString name = W("Bench");
-    if (!OpenPrinterW(name.data(), &m_printer, nullptr)) throw std::runtime_error("cannot open the printer");
-    const Otpf::CDxdFileInfo files(m_printer);
+    const Otpf::CDxdFileInfo files(m_printer.Get());
     for (DWORD location = 0; location < files.GetCacheLocationCount(); ++location) {
       m_caches.push_back(pal::MapPath(files.GetCachePath(location).c_str()));
     }
   }
-  ~SamplePrinter() {
-    ClosePrinter(m_printer);
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
-  }
 
-  HANDLE Get() const { return m_printer; }
+  HANDLE Get() const { return m_printer.Get(); }
   // The host path of the cache in the driver folder.
   const std::string& CachePath() const { return m_caches.front(); }
   void RemoveCaches() const {
@@ -67,8 +48,7 @@ class SamplePrinter {
   }
 
  private:
-  std::string m_root;
-  HANDLE m_printer = nullptr;
+  otbench::BenchSamplePrinter m_printer;
   std::vector<std::string> m_caches;
 };
 

@@ -372,3 +372,53 @@ constexpr DWORD DMDITHER_RESERVED8 = 8;
 constexpr DWORD DMDITHER_RESERVED9 = 9;
 constexpr DWORD DMDITHER_GRAYSCALE = 10;
 constexpr DWORD DMDITHER_USER = 256;
+
+// Logical-font records: 28 bytes of metrics and flags, then the face name
+// (32 UTF-16 units in the wide form, 32 bytes of the ANSI code page in the
+// narrow one).
+constexpr int LF_FACESIZE = 32;
+
+struct tagLOGFONTW {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  WCHAR lfFaceName[LF_FACESIZE];
+};
+using LOGFONTW = tagLOGFONTW;
+using PLOGFONTW = tagLOGFONTW*;
+using LPLOGFONTW = tagLOGFONTW*;
+
+struct tagLOGFONTA {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  CHAR lfFaceName[LF_FACESIZE];
+};
+using LOGFONTA = tagLOGFONTA;
+using PLOGFONTA = tagLOGFONTA*;
+using LPLOGFONTA = tagLOGFONTA*;
+
+static_assert(sizeof(LOGFONTW) == 92 && sizeof(LOGFONTA) == 60);
+static_assert(offsetof(LOGFONTW, lfWeight) == 16 && offsetof(LOGFONTW, lfItalic) == 20);
+static_assert(offsetof(LOGFONTW, lfPitchAndFamily) == 27 && offsetof(LOGFONTW, lfFaceName) == 28);
+static_assert(offsetof(LOGFONTA, lfPitchAndFamily) == 27 && offsetof(LOGFONTA, lfFaceName) == 28);

@@ -54,6 +54,17 @@ void WriteLittleEndian(unsigned char (&bytes)[N], ULONGLONG value) {
   for (size_t i = 0; i < N; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+// Whether the file may hold one of our words: only a plain file is marked.
+bool MayHoldWords(const struct stat& st) { return !S_ISREG(st.st_mode) || (st.st_mode & S_ISVTX) != 0; }
+
+// Marks a plain file as holding a word, before the word is written.
+DWORD MarkHolder(const FileRef& file, const struct stat& st) {
+  if (MayHoldWords(st)) return ERROR_SUCCESS;
+  const mode_t mode = (st.st_mode & 07777) | S_ISVTX;
+  const int result = file.fd >= 0 ? ::fchmod(file.fd, mode) : ::chmod(file.path.c_str(), mode);
+  return result == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+}
+
 // The attributes from the mode and the stored word (none: the defaults).
 DWORD AttributesOf(const struct stat& st, const unsigned char (*word)[4]) {
   const DWORD stored = word ? static_cast<DWORD>(ReadLittleEndian(*word)) & StoredMask(st) : DefaultStored(st);
@@ -84,6 +95,7 @@ ULONGLONG HostCreationTime(const struct stat& st, const struct statx* sx) {
 DWORD SettableAttributes() { return kSettable; }
 
 DWORD QueryAttributes(const FileRef& file, const struct stat& st) {
+  if (!MayHoldWords(st)) return AttributesOf(st, nullptr);
   unsigned char bytes[4];
   const bool stored = Get(file, kAttributesName, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
   return AttributesOf(st, stored ? &bytes : nullptr);
@@ -108,9 +120,10 @@ bool QueryListedFile(int folderFd, const char* name, const std::string& path, Li
     if (!haveStatx) sx.stx_mask = 0;
   }
   // Which of our extended attributes the file has, in one call; most have
-  // none, and then there is nothing more to read.
+  // none, and then there is nothing more to read. An unmarked plain file has
+  // none.
   char names[512];
-  const ssize_t length = ::listxattr(path.c_str(), names, sizeof names);
+  const ssize_t length = MayHoldWords(out.st) ? ::listxattr(path.c_str(), names, sizeof names) : 0;
   bool hasAttributes = length < 0 && errno == ERANGE;
   bool hasCreated = hasAttributes;
   for (ssize_t at = 0; at < length;) {
@@ -146,6 +159,13 @@ DWORD StoreAttributes(const FileRef& file, const struct stat& st, DWORD attribut
     }
   }
   const DWORD stored = attributes & StoredMask(st);
+  if (stored != DefaultStored(st)) {
+    // The mode as changed above: a read-only change keeps the other bits.
+    struct stat now = st;
+    if (!S_ISDIR(st.st_mode) && (file.fd >= 0 ? ::fstat(file.fd, &now) : ::stat(file.path.c_str(), &now)) != 0)
+      return Win32ErrorFromErrno(errno);
+    if (const DWORD error = MarkHolder(file, now); error != ERROR_SUCCESS) return error;
+  }
   if (stored == DefaultStored(st)) {
     if (Remove(file, kAttributesName) != 0 && errno != ENODATA && errno != ENOTSUP) return Win32ErrorFromErrno(errno);
     return ERROR_SUCCESS;
@@ -159,7 +179,8 @@ DWORD StoreAttributes(const FileRef& file, const struct stat& st, DWORD attribut
 
 ULONGLONG QueryCreationTime(const FileRef& file, const struct stat& st) {
   unsigned char bytes[8];
-  if (Get(file, kCreatedName, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) return ReadLittleEndian(bytes);
+  if (MayHoldWords(st) && Get(file, kCreatedName, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes))
+    return ReadLittleEndian(bytes);
   struct statx sx{};
   const int result = file.fd >= 0 ? ::statx(file.fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx)
                                   : ::statx(AT_FDCWD, file.path.c_str(), 0, STATX_BTIME, &sx);
@@ -167,6 +188,9 @@ ULONGLONG QueryCreationTime(const FileRef& file, const struct stat& st) {
 }
 
 DWORD StoreCreationTime(const FileRef& file, ULONGLONG ticks) {
+  struct stat st{};
+  if ((file.fd >= 0 ? ::fstat(file.fd, &st) : ::stat(file.path.c_str(), &st)) != 0) return Win32ErrorFromErrno(errno);
+  if (const DWORD error = MarkHolder(file, st); error != ERROR_SUCCESS) return error;
   unsigned char bytes[8];
   WriteLittleEndian(bytes, ticks);
   if (Set(file, kCreatedName, bytes, sizeof bytes) != 0)

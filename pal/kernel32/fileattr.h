@@ -13,6 +13,14 @@
 // folder nothing else. A creation time set by SetFileTime is kept in
 // "user.otpal.created" (64-bit little-endian FILETIME), since the host
 // cannot set a file's birth time.
+//
+// A plain file that holds either word also has its sticky bit (S_ISVTX), set
+// before the word is written and meaning nothing else to the host for a
+// file; renames and copies that keep extended attributes keep the mode too.
+// A look at a plain file without it (one stat) therefore settles its
+// attributes and creation time with no extended-attribute call: most files
+// hold neither word, and a folder listing or a stamp over many files would
+// otherwise pay one more host call for each.
 
 #include <sys/stat.h>
 

@@ -26,6 +26,14 @@ class FindTest : public ottest::MachineRootTest {
     }
   }
 
+  static bool SetCreationTime(LPCWSTR path, const FILETIME& created) {
+    HANDLE h = CreateFileW(path, FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool set = SetFileTime(h, &created, nullptr, nullptr) != FALSE;
+    CloseHandle(h);
+    return set;
+  }
+
   // Every name a search lists, in order; empty with the error when none.
   static std::vector<WString> List(LPCWSTR pattern, DWORD* error = nullptr) {
     std::vector<WString> names;
@@ -90,10 +98,7 @@ TEST_F(FindTest, ListsWhatTheFileItselfReports) {
   ASSERT_TRUE(SetFileAttributesW(u"C:\\Data\\Beta.TXT", FILE_ATTRIBUTE_READONLY));
   ASSERT_TRUE(SetFileAttributesW(u"C:\\Data\\Sub", FILE_ATTRIBUTE_READONLY));
   const FILETIME created{0x12345678u, 0x01C00000u};
-  HANDLE h = CreateFileW(u"C:\\Data\\gamma.log", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(SetFileTime(h, &created, nullptr, nullptr));
-  CloseHandle(h);
+  ASSERT_TRUE(SetCreationTime(u"C:\\Data\\gamma.log", created));
 
   struct Case {
     const char16_t* name;
@@ -135,6 +140,39 @@ TEST_F(FindTest, ListsWhatTheFileItselfReports) {
     EXPECT_EQ(gamma->ftCreationTime.dwHighDateTime, created.dwHighDateTime);
   }
   SetFileAttributesW(u"C:\\Data\\Beta.TXT", FILE_ATTRIBUTE_NORMAL);
+}
+
+// Files are looked at without reading extended attributes where the file
+// holds none of ours; what was stored must still show wherever the file goes.
+TEST_F(FindTest, StoredAttributesAndTimesFollowTheFile) {
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\Data\\alpha.txt", FILE_ATTRIBUTE_HIDDEN));
+  const FILETIME created{0x0BADF00Du, 0x01C00000u};
+  ASSERT_TRUE(SetCreationTime(u"C:\\Data\\gamma.log", created));
+  ASSERT_TRUE(MoveFileW(u"C:\\Data\\alpha.txt", u"C:\\Data\\Sub\\moved.txt"));
+  ASSERT_TRUE(CopyFileW(u"C:\\Data\\Sub\\moved.txt", u"C:\\Data\\copied.txt", TRUE));
+  ASSERT_TRUE(MoveFileW(u"C:\\Data\\gamma.log", u"C:\\Data\\Sub\\gamma.log"));
+
+  auto find = [](LPCWSTR path) {
+    WIN32_FIND_DATAW data{};
+    HANDLE one = FindFirstFileW(path, &data);
+    EXPECT_NE(one, INVALID_HANDLE_VALUE);
+    if (one != INVALID_HANDLE_VALUE) FindClose(one);
+    return data;
+  };
+  EXPECT_EQ(find(u"C:\\Data\\Sub\\moved.txt").dwFileAttributes, DWORD{FILE_ATTRIBUTE_HIDDEN});
+  // A copy is archived besides.
+  EXPECT_EQ(find(u"C:\\Data\\copied.txt").dwFileAttributes, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE});
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Data\\copied.txt"), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE});
+  const WIN32_FIND_DATAW gamma = find(u"C:\\Data\\Sub\\gamma.log");
+  EXPECT_EQ(gamma.ftCreationTime.dwLowDateTime, created.dwLowDateTime);
+  EXPECT_EQ(gamma.ftCreationTime.dwHighDateTime, created.dwHighDateTime);
+  EXPECT_EQ(gamma.dwFileAttributes, DWORD{FILE_ATTRIBUTE_ARCHIVE});
+
+  // Back to the defaults, and a file never given anything.
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\Data\\copied.txt", FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(find(u"C:\\Data\\copied.txt").dwFileAttributes, DWORD{FILE_ATTRIBUTE_ARCHIVE});
+  EXPECT_EQ(find(u"C:\\Data\\noext").dwFileAttributes, DWORD{FILE_ATTRIBUTE_ARCHIVE});
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Data\\noext"), DWORD{FILE_ATTRIBUTE_ARCHIVE});
 }
 
 TEST_F(FindTest, ReportsWhyNothingWasFound) {

@@ -42,6 +42,13 @@ HRESULT CopyMultiString(const std::vector<std::string>& texts, PSTR buffer, DWOR
   return S_OK;
 }
 
+// The user-interface helper's attribute reads share their names with the
+// PostScript helper's, which CPsCoreHelper implements; clang reads the
+// former as hiding the latter here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
 template <class Helper>
 class CCoreHelperT : public Helper, public IPrintCoreUI2, public IOtCoreHelperState {
  public:
@@ -278,6 +285,10 @@ class CCoreHelperT : public Helper, public IPrintCoreUI2, public IOtCoreHelperSt
   std::map<std::string, std::deque<std::vector<BYTE>>> m_attributeData;
   std::list<WString> m_fontTexts;
 };
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 class CUniCoreHelper final : public CCoreHelperT<IPrintCoreHelperUni> {
  public:

@@ -53,6 +53,13 @@ bool IsDimoutNotAllowPolicy(CCstDMM& view) {
   return SUCCEEDED(view.GetGlobalAttributeString(kDimoutNotAllowPolicy, policy)) && policy == "NOTALLOW";
 }
 
+bool GetFactoryDefault(CCstDMM& view, const std::string& feature, std::string& option) {
+  std::vector<std::string> values;
+  if (FAILED(view.GetFeatureAttributeValues(feature, kFactoryDefault, values)) || values.empty()) return false;
+  option = values.front();
+  return true;
+}
+
 size_t FindClosingParen(std::string_view text, size_t open) {
   int depth = 0;
   for (size_t i = open; i < text.size(); ++i) {

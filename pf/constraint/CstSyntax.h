@@ -46,6 +46,16 @@ DWORD GetActionCode(std::string_view keyword, bool notAllowPolicy);
 // Whether the description's "*DimoutNotAllowPolicy:" is "NOTALLOW".
 bool IsDimoutNotAllowPolicy(CCstDMM& view);
 
+// Features, options and attributes that the constraint language names.
+inline constexpr char kPaperSize[] = "PaperSize";
+inline constexpr char kOutputPaperSize[] = "OutputPaperSize";
+inline constexpr char kSameAsPaperSize[] = "SameAsPaperSize";
+inline constexpr char kFactoryDefault[] = "*FactoryDefault:";
+
+// The first value of the feature's "*FactoryDefault:"; false when it cannot
+// be read.
+bool GetFactoryDefault(CCstDMM& view, const std::string& feature, std::string& option);
+
 // Type marks of an expression term, and the kind each gives a target.
 inline constexpr char kTypeMarks[] = ".#^$:&";
 constexpr bool IsTypeMark(char ch) { return std::string_view(kTypeMarks).find(ch) != std::string_view::npos && ch != 0; }

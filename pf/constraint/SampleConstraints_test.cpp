@@ -12,7 +12,14 @@
 #include <vector>
 
 #include "pf/constraint/ConstraintTestSupport.h"
+#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstDMM.h"
+#include "pf/constraint/CstHandler.h"
+#include "pf/constraint/CstStateInfo.h"
+#include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/constraint/WhyCstInfo.h"
+#include "pf/description/DXDSingleton.h"
+#include "tests/support/SamplePrinter.h"
 #include "pf/constraint/CstSyntax.h"
 #include "pf/constraint/Target.h"
 #include "pf/description/DXDAccess.h"
@@ -92,7 +99,10 @@ TEST_P(EveryModel, EveryStatementReadsAndItsFeaturesExist) {
     std::string feature;
     std::string expression;
     Otpf::SplitTrigger(parts[0], feature, expression);
-    EXPECT_TRUE(m_view.HasFeature(feature) || feature == Otpf::kOutputPaperSizeNotSame) << statement;
+    // A condition (NORMAL) may name a feature the model lacks: it is then
+    // ignored.
+    EXPECT_TRUE(m_view.HasFeature(feature) || feature == Otpf::kOutputPaperSizeNotSame || parts[1] == "NORMAL")
+        << statement;
     bool known = false;
     for (const auto& entry : Otpf::kCstActionKeywords) known = known || parts[1] == entry.keyword;
     EXPECT_TRUE(known || parts[1] == Otpf::kDimoutNotAllowKeyword) << statement;
@@ -220,6 +230,178 @@ TEST_F(SampleConstraintsTest, TriggersOfTheSampleMatchWhatTheySay) {
 TEST_F(SampleConstraintsTest, TheDimoutPolicyOfTheFamilyIsNotAllow) {
   Load("otlp3200.dxd");
   EXPECT_TRUE(Otpf::IsDimoutNotAllowPolicy(m_view));
+}
+
+// The constraint handler over the sample family ----------------------------------------------------------
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs ToPairs(const Otpf::CFinalSolutionsInfo& solutions) {
+  Pairs pairs;
+  for (const Otpf::FeatureOptionPair& pair : solutions.GetList()) pairs.emplace_back(pair.feature, pair.option);
+  return pairs;
+}
+
+class SampleHandlerTest : public SampleConstraintsTest {
+ protected:
+  void LoadHandler(const std::string& file) {
+    m_model = ottest::FakeDeviceModelMgr();
+    Load(file);
+    m_handler = Otpf::CCstHandler::Create(m_description.get(), &m_model);
+    ASSERT_NE(m_handler, nullptr);
+  }
+
+  Otpf::CWhyCstInfo& Check(const std::string& feature, const std::string& option) {
+    m_why.Reset();
+    m_handler->CheckSelectionAndReset(0, 0, feature, option, m_why);
+    EXPECT_TRUE(m_handler->GetDeviceModelView()->GetOverlay().empty());
+    return m_why;
+  }
+
+  std::unique_ptr<Otpf::CCstHandler> m_handler;
+  Otpf::CWhyCstInfo m_why;
+};
+
+TEST_F(SampleHandlerTest, FeatureStatesOfTheDefaultsAfterTheUpdate) {
+  LoadHandler("otmf4500.dxd");
+  const std::vector<std::string> features = {"SecurePrintPasscode", "Collate",        "FrontCoverTray",
+                                             "CustomPageWidth",     "DocEventCreateJobType", "Duplex"};
+  for (const std::string& feature : features) EXPECT_EQ(m_handler->GetFeatureState(feature), 0u) << feature;
+  ASSERT_TRUE(m_handler->UpdateFeatureStates());
+  EXPECT_EQ(m_handler->GetFeatureState("SecurePrintPasscode"), Otpf::CST_DIMOUT);
+  EXPECT_EQ(m_handler->GetFeatureState("Collate"), Otpf::CST_DIMOUT);  // one copy
+  EXPECT_EQ(m_handler->GetFeatureState("FrontCoverTray"), Otpf::CST_DIMOUT);
+  EXPECT_EQ(m_handler->GetFeatureState("CustomPageWidth"), Otpf::CST_DIMOUT);
+  EXPECT_EQ(m_handler->GetFeatureState("DocEventCreateJobType"), Otpf::CST_HIDE);
+  EXPECT_EQ(m_handler->GetFeatureState("Duplex"), 0u);
+
+  m_model.options["JobType"] = "SecurePrint";
+  m_model.options["Copies"] = "2";
+  m_handler->UpdateFeatureStates();
+  EXPECT_EQ(m_handler->GetFeatureState("SecurePrintPasscode"), 0u);
+  EXPECT_EQ(m_handler->GetFeatureState("Collate"), 0u);
+
+  Otpf::CCstFeaturesInfo* hidden = nullptr;
+  m_handler->GetHiddenFeatures(hidden);
+  ASSERT_EQ(hidden->GetList().size(), 1u);
+  EXPECT_EQ(hidden->GetList().front().feature, "DocEventCreateJobType");
+}
+
+TEST_F(SampleHandlerTest, StapleOptionsAreNotAllowedWithoutAFinisher) {
+  LoadHandler("otmf4500.dxd");
+  Otpf::CCstOptionsInfo states;
+  m_handler->CollectOptionStates(0, 0, "StapleInMenu", states);
+  ASSERT_FALSE(states.GetList().empty());
+  for (const Otpf::CstOptionEntry& entry : states.GetList()) {
+    EXPECT_NE(entry.option, "Off");
+    EXPECT_EQ(entry.code, Otpf::CST_NOTALLOW) << entry.option;
+    EXPECT_EQ(entry.text, "WARNING_120") << entry.option;
+  }
+
+  const Otpf::CWhyCstInfo& why = Check("StapleInMenu", "Staple1");
+  EXPECT_EQ(why.GetActionCode(), Otpf::CST_NOTALLOW);
+  // The text is the last one that fired: the move to the finisher tray's.
+  EXPECT_EQ(why.GetText(), "");
+  bool finisherCause = false;
+  for (const Otpf::WhyCstEntry& cause : why.GetCauses()) {
+    finisherCause = finisherCause || (cause.name == "Finisher" && cause.value == "None");
+  }
+  EXPECT_TRUE(finisherCause);
+  EXPECT_TRUE(m_handler->IsSelectableAction(Check("StapleInMenu", "Off").GetActionCode()));
+
+  m_model.options["Finisher"] = "AFinisher";
+  Otpf::CCstOptionsInfo allowed;
+  m_handler->CollectOptionStates(0, 0, "StapleInMenu", allowed);
+  for (const Otpf::CstOptionEntry& entry : allowed.GetList()) {
+    EXPECT_TRUE(m_handler->IsSelectableAction(entry.code)) << entry.option;
+  }
+  EXPECT_EQ(Check("StapleInMenu", "Staple1").GetActionCode(), Otpf::CST_SILENTCHANGE);  // to the finisher tray
+}
+
+TEST_F(SampleHandlerTest, ChoicesAndTheirSolutions) {
+  struct Case {
+    const char* model;
+    Pairs settings;
+    const char* feature;
+    const char* option;
+    DWORD code;
+    bool found;
+    Pairs pairs;
+  };
+  const Case cases[] = {
+      // The forced rule decides alone: the one-sided rule of the normal
+      // arrays is not reported, but the search still follows it.
+      {"otmf4500.dxd", {{"Duplex", "DuplexLongEdge"}}, "PageLayout", "Poster", Otpf::CST_SILENTCHANGE, true,
+       {{"Duplex", "None"}, {"PageLayout", "Poster"}}},
+      // The finisher collects the sheets: two-sided posters stay.
+      {"otmf4500.dxd", {{"Finisher", "AFinisher"}, {"Duplex", "DuplexLongEdge"}}, "PageLayout", "Poster",
+       Otpf::CST_SILENTCHANGE, true, {{"PageLayout", "Poster"}}},
+      // No "Finisher" on this model: the condition is ignored.
+      {"otlp3200.dxd", {{"Duplex", "DuplexLongEdge"}}, "PageLayout", "Poster", Otpf::CST_SILENTCHANGE, true,
+       {{"Duplex", "None"}, {"PageLayout", "Poster"}}},
+      // A chain: the booklet asks for two-sided printing and one page a side.
+      {"otmf4500.dxd", {{"MultipleUp", "4Up"}}, "PageLayout", "Booklet", Otpf::CST_SILENTCHANGE, true,
+       {{"Duplex", "DuplexLongEdge"}, {"MultipleUp", "None"}, {"PageLayout", "Booklet"}}},
+      // ... and several pages a sheet leave the booklet and its duplex.
+      {"otmf4500.dxd", {{"PageLayout", "Booklet"}, {"Duplex", "DuplexLongEdge"}}, "MultipleUp", "2Up",
+       Otpf::CST_SILENTCHANGE, true, {{"Duplex", "None"}, {"MultipleUp", "2Up"}, {"PageLayout", "Normal"}}},
+      // Folding and stapling in the middle makes a booklet, which asks
+      // further.
+      {"otmf6500.dxd", {{"Finisher", "CFinisherBooklet"}}, "FoldingType", "BiFoldAndStapleMultiple",
+       Otpf::CST_SILENTCHANGE, true,
+       {{"Duplex", "DuplexLongEdge"}, {"FoldingType", "BiFoldAndStapleMultiple"}, {"PageLayout", "Booklet"}}},
+      // Refused on the path: no folding without a folding finisher.
+      {"otmf6500.dxd", {{"Finisher", "None"}}, "FoldingType", "BiFoldAndStapleMultiple", Otpf::CST_NOTALLOW, false,
+       {}},
+      // MARKED never raises the code.
+      {"otmf4500.dxd", {{"HardDisk", "True"}}, "JobType", "SecurePrint", 0, true, {{"JobType", "SecurePrint"}}},
+      {"otmf4500.dxd", {{"HardDisk", "False"}}, "JobType", "SecurePrint", Otpf::CST_NOTALLOW, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.feature + "." + c.option);
+    LoadHandler(c.model);
+    for (const auto& [feature, option] : c.settings) m_model.options[feature] = option;
+    EXPECT_EQ(Check(c.feature, c.option).GetActionCode(), c.code);
+    Otpf::CFinalSolutionsInfo solutions;
+    EXPECT_EQ(m_handler->FindSolutions(0, 0, c.feature, c.option, solutions), c.found);
+    if (c.found) {
+      EXPECT_EQ(ToPairs(solutions), c.pairs);
+    }
+    EXPECT_TRUE(m_handler->GetDeviceModelView()->GetOverlay().empty());
+  }
+}
+
+// The pre-configuration of the MultiOffice 6500 fixes the hard disk: its
+// generated arrays take effect when a sheet opens and when printing starts.
+TEST_F(SampleHandlerTest, ThePreConfigurationEnforcesItsOptionAtOpenAndAtPrintTime) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("A3"), ottest::kSampleA3Driver), static_cast<DWORD>(ERROR_SUCCESS));
+  ottest::ScopedPrinter printer(W("A3"));
+  Otpf::CDeviceDescription_PlugIn* description = Otpf::CDXDSingleton::GetInstance()->GetDescription(printer.Get());
+  ASSERT_NE(description, nullptr);
+  csttest::FillFromDescription(m_model, description);
+  m_model.options["HardDisk"] = "False";
+  const auto handler = Otpf::CCstHandler::Create(description, &m_model);
+
+  Otpf::CFinalSolutionsInfo solutions;
+  EXPECT_TRUE(handler->FindSolutions(0, 0, "Printing", "START", solutions));
+  EXPECT_TRUE(solutions.Contains("HardDisk", "True"));
+  Otpf::CWhyCstInfo why;
+  handler->CheckSelectionAndReset(0, 0, "AllProp", "OPEN", why);
+  EXPECT_EQ(why.GetActionCode(), Otpf::CST_SILENTCHANGE);
+  ASSERT_EQ(why.GetTargets().size(), 1u);
+  EXPECT_EQ(why.GetTargets().front().name, "HardDisk");
+  EXPECT_EQ(why.GetTargets().front().value, "True");
+  Otpf::CCstOptionsInfo states;
+  handler->CollectOptionStates(0, 0, "HardDisk", states);
+  ASSERT_EQ(states.GetList().size(), 1u);
+  EXPECT_EQ(states.GetList().front().option, "False");
+  EXPECT_EQ(states.GetList().front().code, Otpf::CST_DIMOUT);
+
+  m_model.options["HardDisk"] = "True";
+  Otpf::CFinalSolutionsInfo none;
+  EXPECT_TRUE(handler->FindSolutions(0, 0, "Printing", "START", none));
+  EXPECT_EQ(ToPairs(none), (Pairs{{"Printing", "START"}})) << "nothing to enforce";
+  EXPECT_TRUE(handler->GetDeviceModelView()->GetOverlay().empty());
 }
 
 }  // namespace

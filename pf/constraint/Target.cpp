@@ -14,11 +14,7 @@ namespace Otpf {
 
 namespace {
 
-constexpr char kPaperSize[] = "PaperSize";
-constexpr char kOutputPaperSize[] = "OutputPaperSize";
-constexpr char kSameAsPaperSize[] = "SameAsPaperSize";
 constexpr char kSpecifySize[] = "SpecifySize";
-constexpr char kFactoryDefault[] = "*FactoryDefault:";
 constexpr char kPaperDimension[] = "PaperDimension";
 constexpr char kFormPaperType[] = "FormPaperType";
 
@@ -36,10 +32,8 @@ bool Contains(const OptionList& list, const std::string& option) {
 
 // The first value of the feature's "*FactoryDefault:".
 void AppendFactoryDefault(CCstDMM& view, const std::string& feature, OptionList& list) {
-  std::vector<std::string> values;
-  if (SUCCEEDED(view.GetFeatureAttributeValues(feature, kFactoryDefault, values)) && !values.empty()) {
-    list.push_back(values.front());
-  }
+  std::string option;
+  if (GetFactoryDefault(view, feature, option)) list.push_back(option);
 }
 
 void AppendActualOption(CCstDMM& view, const std::string& feature, OptionList& list) {

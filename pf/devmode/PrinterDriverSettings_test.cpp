@@ -567,7 +567,7 @@ TEST_F(SampleChangeTest, ValuesAreCarriedOverToANewDescriptionInBothCopies) {
     auto settings = Make();
     const std::pair<const char*, const char*> values[] = {
         {"BannerSheet", "StartPage"},  {"JobOwnerName_Admin", "alice"}, {"JobOwnerNamePassword_Admin", "pw"},
-        {"DisplayPreviousAccountSettings_Admin", "True"}, {"AccountingSystem", "Network"},
+        {"DisplayPreviousAccountSettings_Admin", "True"}, {"AccountingSystem", "UseTool"},
         {"HardDisk", "False"},         {"FaxKit2", "True"},             {"CommunityName", "hidden"},
     };
     for (const auto& [feature, text] : values)

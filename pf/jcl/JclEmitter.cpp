@@ -1,11 +1,14 @@
 #include "pf/jcl/JclEmitter.h"
 
 #include <atomic>
+#include <charconv>
+#include <climits>
 
 #include "pf/model/ModelQueries.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/CheckStringCode.h"
 #include "pf/ddm/JobInfoRecord.h"
+#include "pf/model/ConstraintMacroEntry.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/ps/common/DebugLog.h"
 
@@ -148,6 +151,24 @@ bool CJclEmitter::IsOption(const char* feature, const char* option) const {
 
 bool CJclEmitter::ReadOption(const char* feature, std::string& option) const {
   return m_manager && SUCCEEDED(m_manager->GetOptionString(feature, option));
+}
+
+bool CJclEmitter::ReadInt(const char* feature, LONG& number) const {
+  number = 0;
+  return m_manager && SUCCEEDED(m_manager->GetOptionInt(feature, number));
+}
+
+bool CJclEmitter::EvaluateMacro(const char* macro, std::list<std::string>& options) const {
+  if (!m_manager) return false;
+  return EvaluateMacroEntry(m_manager->GetDescriptionAccess(), m_manager, macro, std::string(), options);
+}
+
+bool CJclEmitter::WriteJobAttributeNumber(std::string& out, std::string_view token, long long number) {
+  if (number < INT_MIN || number > INT_MAX) return false;
+  char text[16];
+  const auto [end, error] = std::to_chars(text, text + sizeof(text), number);
+  if (error != std::errc()) return false;
+  return WriteJobAttribute(out, token, std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 bool CJclEmitter::GetOptionOrDefault(const char* feature, std::string& option) const {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <ctime>
+#include <list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,11 @@ class CJclEmitter {
 
   // Look-ups.
   int GetJobKind() const;
+  // Job kinds 4 and 6, which most attribute steps leave alone.
+  bool IsFaxOrFormJob() const {
+    const int kind = GetJobKind();
+    return kind == kJclJobFax || kind == kJclJobForm;
+  }
   bool IsOption(const char* feature, const char* option) const;
   bool GetOptionOrDefault(const char* feature, std::string& option) const;
   // Checks (and may cut) a text by the rule of its key; the reason of a
@@ -145,6 +151,16 @@ class CJclEmitter {
   // feature itself for an empty option) as a 16-bit count; false when it
   // does not read as a decimal number.
   bool ReadMaxLength(const char* feature, const char* option, WORD& maximum) const;
+
+  // The feature's current option as a number; false when it does not read.
+  bool ReadInt(const char* feature, LONG& number) const;
+  // The options a constraint macro ("@CM_...") gives under the current
+  // settings, evaluated over the manager's description with no feature
+  // context; false when it does not resolve.
+  bool EvaluateMacro(const char* macro, std::list<std::string>& options) const;
+  // The job attribute `token` with the number in decimal; false, and no
+  // line, for a number outside the signed 32-bit range.
+  bool WriteJobAttributeNumber(std::string& out, std::string_view token, long long number);
 
   bool IsPjlUtf8() const { return m_pjlUtf8; }
   int GetPdlKind() const { return m_pdlKind; }

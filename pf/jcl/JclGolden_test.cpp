@@ -12,6 +12,8 @@
 //   record-utf8                         the record holds UTF-8 texts
 //   acp N                               the machine's ANSI code page
 //   clock EPOCH TZ                      the local time the header reads
+//   macro EXPRESSION [OPTION...]        a constraint macro resolving to the options
+//   subset-count N                      the subset count the rendering plug-in gives
 //   steps all | STEP...                 the header's steps, by number or name
 //                                       (a name stands for its rows on every path)
 //   trailer                             the trailer instead of the header
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,6 +134,9 @@ struct GoldenCase {
   std::vector<int> steps;
   bool trailer = false;
   std::vector<std::vector<std::string>> writes;
+  std::map<std::string, std::vector<std::string>> macros;
+  bool hasSubsetCount = false;
+  int subsetCount = 0;
 };
 
 // The rest of a line after `words` blank-separated words.
@@ -205,6 +211,14 @@ bool ReadCase(const fs::path& path, GoldenCase& c) {
             c.stepNames.push_back(step);
         }
       }
+    } else if (verb == "macro") {
+      std::string expression;
+      words >> expression;
+      std::vector<std::string>& options = c.macros[expression];
+      for (std::string option; words >> option;) options.push_back(option);
+    } else if (verb == "subset-count") {
+      words >> c.subsetCount;
+      c.hasSubsetCount = true;
     } else if (verb == "trailer") {
       c.trailer = true;
     } else if (verb == "write") {
@@ -249,8 +263,10 @@ std::string RunCase(GoldenCase& c) {
     }
     EXPECT_TRUE(record.SetItemBytes(Otpf::kJobItemAccount, block.data(), static_cast<DWORD>(block.size())));
   }
+  ottest::MacroTable macroTable;
+  for (const auto& [expression, options] : c.macros) macroTable.macros[{expression, ""}] = options;
   std::string out;
-  Otpf::CJclMaker maker(&c.manager, &record);
+  Otpf::CJclMaker maker(&c.manager, &record, c.hasSubsetCount ? &c.subsetCount : nullptr);
   if (!c.writes.empty()) {
     PrimitiveEmitter emitter(&c.manager, &record, c.writes);
     std::string lines;

@@ -11,8 +11,13 @@
 
 #include "pf/jcl/JclEmitter.h"
 #include "pf/jcl/JclAccount.h"
+#include "pf/jcl/JclFinishing.h"
 #include "pf/jcl/JclHold.h"
 #include "pf/jcl/JclIdentity.h"
+#include "pf/jcl/JclLayout.h"
+#include "pf/jcl/JclOutput.h"
+#include "pf/jcl/JclPaper.h"
+#include "pf/jcl/JclPerfectBinding.h"
 #include "pf/jcl/JclQuality.h"
 #include "pf/jcl/JclRequest.h"
 #include "pf/jcl/JclSteps.h"
@@ -94,6 +99,7 @@ inline constexpr std::array<JclStep, 106> kJclSteps = [] {
   set(Ps(6, &MakeJclEmitter<EmitJcid>, "JCID"));
   set(Ps(7, &MakeJclEmitter<EmitJobOwner>, "OWNER"));
   set(Ps(8, &MakeJclEmitter<EmitHostName>, "CNAM"));
+  set(Ps(9, &MakeJclEmitter<EmitPagesPerSheet>, "NLPP"));
   set(Ps(10, &MakeJclEmitter<EmitAccountUser>, "JOAU"));
   set(Ps(11, &MakeJclEmitter<EmitAccountPassword>, "JOEP"));
   set(Ps(12, &MakeJclEmitter<EmitAccountData>, "JOAD"));
@@ -108,11 +114,23 @@ inline constexpr std::array<JclStep, 106> kJclSteps = [] {
   set(Ps(22, &MakeJclEmitter<EmitTabShift>, "TABS"));
   set(Ps(23, &MakeJclEmitter<EmitFax>, "FAX"));
   set(Ps(24, &MakeJclEmitter<EmitUserName>, "LUNA"));
+  set(Ps(25, &MakeJclEmitter<EmitOffsetStacking>, "JOBOFFSET"));
+  set(Ps(26, &MakeJclEmitter<EmitStartNumber>, "MDOC"));
+  set(Ps(27, &MakeJclEmitter<EmitBookletTrim>, "TRMR"));
+  set(Ps(28, &MakeJclEmitter<EmitSquareFold>, "SQFD"));
+  set(Ps(29, &MakeJclEmitter<EmitMixedSizeDirection>, "MSDA"));
+  set(Ps(30, &MakeJclEmitter<EmitOutputFace>, "FACE"));
   // PCL XL and RZL.
   set(XlRzl(32, &MakeJclEmitter<EmitUserName>, "LUNA"));
+  set(XlRzl(33, &MakeJclEmitter<EmitTRCH>, "TRCH"));
+  set(XlRzl(34, &MakeJclEmitter<EmitDuplex>, "DUPLEX"));
+  set(XlRzl(35, &MakeJclEmitter<EmitSPSE>, "SPSE"));
+  set(XlRzl(36, &MakeJclEmitter<EmitMSIP>, "MSIP"));
+  set(XlRzl(37, &MakeJclEmitter<EmitAPSP>, "APSP"));
   set(XlRzl(38, &MakeJclEmitter<EmitHoldMode>, "HOLD"));
   set(XlRzl(39, &MakeJclEmitter<EmitHoldUser>, "USERNAME"));
   set(XlRzl(40, &MakeJclEmitter<EmitJobName>, "JOBNAME"));
+  set(XlRzl(47, &MakeJclEmitter<EmitIEXT>, "IEXT"));
   set(XlRzl(48, &MakeJclEmitter<EmitJcid>, "JCID"));
   set(XlRzl(49, &MakeJclEmitter<EmitAccountPassword>, "JOEP"));
   set(XlRzl(50, &MakeJclEmitter<EmitAccountData>, "JOAD"));
@@ -121,19 +139,43 @@ inline constexpr std::array<JclStep, 106> kJclSteps = [] {
   set(XlRzl(53, &MakeJclEmitter<EmitAccountDocName>, "ACNA"));
   set(XlRzl(58, &MakeJclEmitter<EmitBanner>, "BANR"));
   set(XlRzl(59, &MakeJclEmitter<EmitRequest>, "JCRQ"));
-  set({60, kJclPathXlRzl, kJclMakeSubset, nullptr, "BKTP"});
+  set({60, kJclPathXlRzl, kJclMakeSubset, &MakeJclEmitter<EmitBKTP>, "BKTP"});
+  set(XlRzl(61, &MakeJclEmitter<EmitPagesPerSheet>, "NLPP"));
   set(XlRzl(62, &MakeJclEmitter<EmitJobOwner>, "OWNER"));
   set(XlRzl(63, &MakeJclEmitter<EmitFax>, "FAX"));
   set(XlRzl(64, &MakeJclEmitter<EmitAccountUser>, "JOAU"));
   set(XlRzl(65, &MakeJclEmitter<EmitHostName>, "CNAM"));
+  set(XlRzl(66, &MakeJclEmitter<EmitSPRT>, "SPRT"));
+  set(XlRzl(68, &MakeJclEmitter<EmitOutputBin>, "OUTBIN"));
+  set(XlRzl(69, &MakeJclEmitter<EmitFINISH>, "FINISH"));
+  set(XlRzl(70, &MakeJclEmitter<EmitSTAPLE>, "STAPLE"));
+  set(XlRzl(71, &MakeJclEmitter<EmitPunchLocation>, "PUNCH"));
+  set(XlRzl(72, &MakeJclEmitter<EmitPunchHoles>, "PNHN"));
+  set(XlRzl(73, &MakeJclEmitter<EmitFOLD>, "FOLD"));
+  set(XlRzl(74, &MakeJclEmitter<EmitCopies>, "COPIES"));
+  set(XlRzl(75, &MakeJclEmitter<EmitBKSG>, "BKSG"));
+  set(XlRzl(76, &MakeJclEmitter<EmitBKLT>, "BKLT"));
+  set(XlRzl(77, &MakeJclEmitter<EmitBKDN>, "BKDN"));
+  set(XlRzl(78, &MakeJclEmitter<EmitBookletTrim>, "TRMR"));
+  set(XlRzl(79, &MakeJclEmitter<EmitSquareFold>, "SQFD"));
+  set(XlRzl(80, &MakeJclEmitter<EmitOffsetStacking>, "JOBOFFSET"));
+  set(XlRzl(81, &MakeJclEmitter<EmitINPT>, "INPT"));
+  set(XlRzl(82, &MakeJclEmitter<EmitSlipSheet>, "SLIPSHEET"));
+  set(XlRzl(83, &MakeJclEmitter<EmitFeedDirection>, "PAPERDIRECTION"));
   set(RzlOnly(86, &MakeJclEmitter<EmitEMOD>, "EMOD"));
   set(XlRzl(90, &MakeJclEmitter<EmitTabShift>, "TABS"));
+  set(XlRzl(91, &MakeJclEmitter<EmitStartNumber>, "MDOC"));
   set(XlRzl(93, &MakeJclEmitter<EmitGREN>, "GREN"));
+  set(XlRzl(95, &MakeJclEmitter<EmitMixedSizeDirection>, "MSDA"));
+  set(XlRzl(96, &MakeJclEmitter<EmitOutputFace>, "FACE"));
+  set(XlRzl(97, &MakeJclEmitter<EmitTabDirection>, "TABD"));
   set(XlRzl(98, &MakeJclEmitter<EmitSharpness>, "IDFT"));
   set(RzlOnly(99, &MakeJclEmitter<EmitCustomerMark>, "MSCF"));
   set(RzlOnly(100, &MakeJclEmitter<EmitCustomerFormName>, "SFNA"));
   set(RzlOnly(101, &MakeJclEmitter<EmitCustomerSheetName>, "SSNA"));
+  set(All(102, &MakeJclEmitter<EmitPerfectBinding>, "PERFECTBINDING"));
   set(All(103, &MakeJclEmitter<EmitDevicePreview>, "TPIC"));
+  set(All(104, &MakeJclEmitter<EmitBookletLayout>, "DIND"));
   set(All(105, &MakeJclEmitter<EmitLineWeight>, "LWAD"));
   set(All(106, &MakeJclEmitter<EmitEnterLanguage>, "LANGUAGE"));
   return steps;

@@ -151,7 +151,8 @@ TEST_F(JclMakerTest, SamplePrinterHeaderAndTrailer) {
   header.clear();
   ASSERT_TRUE(postScript.WriteJobHeader(header));
   EXPECT_EQ(header,
-            "\x1B%-12345X@PJL SET STRINGCODESET=UTF8\r\n@PJL JOB MODE=PRINTER\r\n@PJL SET JOBATTR=\"@LUNA=tester\"\r\n"
+            "\x1B%-12345X@PJL SET STRINGCODESET=UTF8\r\n@PJL JOB MODE=PRINTER\r\n@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
+            "@PJL SET JOBATTR=\"@LUNA=tester\"\r\n"
             "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
   trailer.clear();
   ASSERT_TRUE(postScript.WriteJobTrailer(trailer));

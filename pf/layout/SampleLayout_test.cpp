@@ -212,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T005_Graphics", "TAB_T022_HeaderFooter"},
                {"TAB_T024_InstallableOptions", "TAB_T025_Administration"}},
         Sheets{ottest::kSampleA3Driver,
-               {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T021_Finishing", "TAB_T005_Graphics",
-                "TAB_T022_HeaderFooter"},
+               {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T021_Finishing", "TAB_T018_PerfectBinding",
+                "TAB_T005_Graphics", "TAB_T022_HeaderFooter"},
                {"TAB_T024_InstallableOptions", "TAB_T026_FinisherOptions", "TAB_T025_Administration"}}),
     [](const auto& info) { return std::string("Model") + std::to_string(info.index); });
 

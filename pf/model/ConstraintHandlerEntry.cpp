@@ -8,7 +8,11 @@ namespace Otpf {
 namespace {
 
 ConstraintHandlerMaker& HandlerMaker() {
-  static ConstraintHandlerMaker maker;
+  // The engine's handler, unless a test installs another maker.
+  static ConstraintHandlerMaker maker = [](CDeviceDescription_PlugIn* description,
+                                           IDeviceModelMgr* manager) -> std::unique_ptr<ICstHandler> {
+    return CCstHandler::Create(description, manager);
+  };
   return maker;
 }
 

@@ -5,10 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <utility>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -204,20 +201,12 @@ TEST_F(LiteAccessTest, AttributesComeFromTheDescriptionWithoutResources) {
   EXPECT_FALSE(options.empty());
 }
 
-// The MultiOffice 4500 built for a site: InputBin locked to a feeder whose
-// device number is 0x10.
+// The site build of the LaserOffice 3200: the paper source locked to the
+// site's feeder, whose device number is 0x10, and toner saving locked on.
 class CustomizedLiteAccessTest : public LiteAccessTest {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    const std::string folder = m_root.Path() + "/customized";
-    fs::copy(ottest::SampleFamilyFolder(), folder, fs::copy_options::recursive);
-    std::ifstream fixture(ottest::SourceDir() + "/testdata/description/customized-site.dxdi");
-    std::stringstream text;
-    text << fixture.rdbuf();
-    ASSERT_FALSE(text.str().empty());
-    std::ofstream(folder + "/otmf4500.dxd", std::ios::app) << "\n" << text.str();
-    Install(ottest::kSampleDriver, folder);
+    Install(ottest::kSampleSiteDriver);
     WriteFreshTables();
   }
 };
@@ -231,18 +220,20 @@ TEST_F(CustomizedLiteAccessTest, ALockedFeatureTakesOnlyItsCustomisedValue) {
   std::string option;
   EXPECT_EQ(access->GetOptionText("InputBin", option), S_OK);
   EXPECT_EQ(option, "SiteFeeder");
-  INT32 number = 5;
-  EXPECT_EQ(access->GetIntValue("DocEventCreateJobType", number), S_OK);
-  EXPECT_EQ(number, 0);
   EXPECT_EQ(access->SetIntValue("InputBin", 15), S_FALSE);
   EXPECT_NE(access->SetIntValue("InputBin", 16), S_FALSE);
-  // Another locked feature refuses every other value and changes nothing.
+  // Another locked feature refuses every other value and changes nothing;
+  // a feature the site left alone takes a new value.
   const std::vector<BYTE> before = m_devmode.bytes;
-  EXPECT_EQ(access->SetOptionText("Duplex", "DuplexNone"), S_FALSE);
-  EXPECT_EQ(access->SetIntValue("DocEventCreateJobType", 1), S_FALSE);
+  EXPECT_EQ(access->SetOptionText("TonerSave", "Off"), S_FALSE);
   EXPECT_EQ(m_devmode.bytes, before);
+  EXPECT_EQ(access->GetOptionText("TonerSave", option), S_OK);
+  EXPECT_EQ(option, "On");
   EXPECT_EQ(access->GetOptionText("DocEventCreateJobType", option), S_OK);
   EXPECT_EQ(option, "0");
+  EXPECT_EQ(access->SetIntValue("DocEventCreateJobType", 1), S_OK);
+  EXPECT_EQ(access->GetOptionText("DocEventCreateJobType", option), S_OK);
+  EXPECT_EQ(option, "1");
 }
 
 TEST_F(LiteAccessTest, ForgedDevmodesAndTablesWriteNothingOutside) {

@@ -4,6 +4,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/description/SettingQueries.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
+#include "pf/model/DeviceModelContainer.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SamplePrinter.h"
@@ -421,6 +424,145 @@ TEST_F(DataMgrStringTest, DescriptionStringsComeFromTheSamplesStringModule) {
   ASSERT_TRUE(facade.LoadDescriptionString(30107, text));
   EXPECT_EQ(text, W("Paper source"));
   EXPECT_FALSE(facade.LoadDescriptionString(65000, text));
+}
+
+// The sample's pictures through the facade: the description model answers a
+// "RESDLL" reference as its modules, "=" and the rest; the facade splits at
+// the first "=" and resolves a "@" macro by the constraint handler.
+class SampleModelManager : public ottest::NullDeviceModelMgr {
+ public:
+  explicit SampleModelManager(CDeviceModel* model) : m_model(model) {}
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override {
+    std::string text;
+    if (const HRESULT hr = Read(feature, nullptr, attribute, text); hr != S_OK) return hr;
+    // The manager's own rule for a feature's picture: split at the first "=".
+    const size_t equals = text.find('=');
+    values.push_back(text.substr(0, equals));
+    values.push_back(equals == std::string::npos ? text : text.substr(equals + 1));
+    return S_OK;
+  }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
+                                   std::vector<std::string>& values) override {
+    std::string text;
+    if (const HRESULT hr = Read(feature, option.c_str(), attribute, text); hr != S_OK) return hr;
+    values.push_back(text);
+    return S_OK;
+  }
+
+ private:
+  HRESULT Read(const std::string& feature, const char* option, const std::string& attribute, std::string& text) {
+    DWORD type = 0;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    const HRESULT hr =
+        option == nullptr ? m_model->GetFeatureAttribute(feature.c_str(), attribute.c_str(), &type, &data, &size)
+                          : m_model->GetOptionAttribute(feature.c_str(), option, attribute.c_str(), &type, &data, &size);
+    if (hr != S_OK || data == nullptr) return FAILED(hr) ? hr : E_FAIL;
+    text = reinterpret_cast<const char*>(data);
+    return S_OK;
+  }
+  CDeviceModel* m_model;
+
+ protected:
+  HRESULT ReadFeatureText(const std::string& feature, const std::string& attribute, std::string& text) {
+    return Read(feature, nullptr, attribute, text);
+  }
+};
+
+// The sample printer with its description model.
+class DataMgrSampleTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ottest::InstallSamplePrinter(W("P")), ERROR_SUCCESS);
+    m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
+    m_description = CDXDSingleton::GetInstance()->GetDescription(m_printer->Get());
+    ASSERT_NE(m_description, nullptr);
+    ASSERT_EQ(m_models.CreatePlugInModel(m_description, nullptr, m_printer->Get()), S_OK);
+  }
+  CDeviceModel* Model() { return m_models.GetModel(kModelKindDescription); }
+
+  std::unique_ptr<ottest::ScopedPrinter> m_printer;
+  CDeviceDescription_PlugIn* m_description = nullptr;
+  CDeviceModelContainer m_models;
+};
+
+TEST_F(DataMgrSampleTest, PicturesOfTheSampleSplitAndResolveTheirMacros) {
+  SampleModelManager manager(Model());
+  HandlerDouble handler;
+  handler.macros["@CM_DuplexLongEdgeIcon"] = {"24016", "24015"};
+  handler.macros["@CM_OrientationBitmap"] = {"24011"};
+  handler.macros["@CM_DuplexShortEdgeIcon"] = {};  // no result for these settings
+  CDataMgr facade;
+  facade.SetDeviceModelMgr(&manager);
+  facade.SetConstraintHandler(&handler);
+
+  const struct {
+    const char* option;
+    HRESULT hr;
+    std::vector<std::string> values;
+  } icons[] = {
+      {"None", S_OK, {"otbmp.dll", "24014"}},                              // a plain picture number
+      {"DuplexLongEdge", S_OK, {"otbmp.dll", "24016"}},                    // the macro's first result
+      {"DuplexShortEdge", S_OK, {"otbmp.dll", "@CM_DuplexShortEdgeIcon"}},  // no result: the name stays
+      {"NoSuchOption", E_INVALIDARG, {}},                                  // the model's failure, unchanged
+  };
+  for (const auto& icon : icons) {
+    std::vector<std::string> values;
+    EXPECT_EQ(facade.GetOptionAttributeValues("Duplex", icon.option, "*Icon:", values), icon.hr) << icon.option;
+    EXPECT_EQ(values, icon.values) << icon.option;
+  }
+  EXPECT_EQ(handler.asked, (std::vector<std::string>{"macro @CM_DuplexLongEdgeIcon []",
+                                                     "macro @CM_DuplexShortEdgeIcon []"}));
+
+  std::vector<std::string> values;
+  EXPECT_EQ(facade.GetFeatureAttributeValues("Orientation", "*Bitmap:", values), S_OK);
+  EXPECT_EQ(values, (std::vector<std::string>{"otbmp.dll", "24011"}));
+  values.clear();
+  EXPECT_EQ(facade.GetOptionAttributeValues("Orientation", "Portrait", "*Icon:", values), S_OK);
+  EXPECT_EQ(values, (std::vector<std::string>{"otbmp.dll", "24010"}));
+  values.clear();
+  EXPECT_TRUE(FAILED(facade.GetFeatureAttributeValues("Duplex", "*Bitmap:", values)));  // the feature has none
+  EXPECT_TRUE(values.empty());
+}
+
+// Defaults from the description model; every write is recorded.
+class DefaultsManager : public SampleModelManager {
+ public:
+  using SampleModelManager::SampleModelManager;
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override {
+    if (attribute != "DefaultOption") return SampleModelManager::GetFeatureAttributeValues(feature, attribute, values);
+    std::string text;
+    if (const HRESULT hr = ReadFeatureText(feature, attribute, text); hr != S_OK) return hr;
+    values.push_back(text);
+    return S_OK;
+  }
+  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+    writes.push_back(feature + "=" + option);
+    return S_OK;
+  }
+  std::vector<std::string> writes;
+};
+
+// A group reset over the sample's own layout: every feature of the dialog's
+// groups, depth first, set to its default; within a group the layout lists
+// its items grouped by kind (combo boxes before check boxes).
+TEST_F(DataMgrSampleTest, AGroupResetOverTheSamplesLayout) {
+  DefaultsManager manager(Model());
+  CLayoutHandler layout;
+  ASSERT_TRUE(layout.Initialize(m_description, &manager));
+  CDataMgr facade;
+  facade.SetDeviceModelMgr(&manager);
+  facade.SetLayoutHandler(&layout);
+
+  EXPECT_TRUE(ResetGroupToDefaults(&facade, "DLG_D008_SeparatorsCovers"));
+  EXPECT_EQ(manager.writes, (std::vector<std::string>{"FrontCoverTray=Tray1", "AddFrontCover=Off", "BackCoverTray=Tray1",
+                                                      "AddBackCover=Off", "SeparatorTray=Tray1",
+                                                      "InsertSeparators=False"}));
+  manager.writes.clear();
+  EXPECT_TRUE(ResetGroupToDefaults(&facade, "GRP_D008_BackCover"));
+  EXPECT_EQ(manager.writes, (std::vector<std::string>{"BackCoverTray=Tray1", "AddBackCover=Off"}));
 }
 
 }  // namespace

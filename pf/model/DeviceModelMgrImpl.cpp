@@ -91,6 +91,16 @@ LONG ParseDecimal(const char* text) {
   return static_cast<LONG>(value);
 }
 
+// Copies of the names of a list that was read (`read` S_OK) appended to the
+// vector or list; E_FAIL when it was not.
+template <class Names>
+HRESULT AppendNames(HRESULT read, const char* const* list, DWORD count, Names& names) {
+  if (read != S_OK || (count != 0 && list == nullptr)) return E_FAIL;
+  for (DWORD i = 0; i < count; ++i)
+    if (list[i] != nullptr) names.emplace_back(list[i]);
+  return S_OK;
+}
+
 }  // namespace
 
 CDeviceModelMgr::CDeviceModelMgr() = default;
@@ -422,17 +432,15 @@ HRESULT CDeviceModelMgr::GetFeatureList(const char* const** names, DWORD* count)
 HRESULT CDeviceModelMgr::GetFeatureNameVector(std::vector<std::string>& names) {
   const char* const* list = nullptr;
   DWORD count = 0;
-  if (GetFeatureList(&list, &count) != S_OK) return E_FAIL;
-  for (DWORD i = 0; i < count; ++i) names.emplace_back(list[i]);
-  return S_OK;
+  const HRESULT read = GetFeatureList(&list, &count);
+  return AppendNames(read, list, count, names);
 }
 
 HRESULT CDeviceModelMgr::GetFeatureNameList(std::list<std::string>& names) {
   const char* const* list = nullptr;
   DWORD count = 0;
-  if (GetFeatureList(&list, &count) != S_OK) return E_FAIL;
-  for (DWORD i = 0; i < count; ++i) names.emplace_back(list[i]);
-  return S_OK;
+  const HRESULT read = GetFeatureList(&list, &count);
+  return AppendNames(read, list, count, names);
 }
 
 HRESULT CDeviceModelMgr::GetOptionList(const char* feature, const char* const** names, DWORD* count,
@@ -447,20 +455,16 @@ HRESULT CDeviceModelMgr::GetOptionNameVector(const std::string& feature, std::ve
                                              DWORD selection) {
   const char* const* list = nullptr;
   DWORD count = 0;
-  if (GetOptionList(feature.c_str(), &list, &count, selection) != S_OK) return E_FAIL;
-  for (DWORD i = 0; i < count; ++i)
-    if (list[i] != nullptr) names.emplace_back(list[i]);
-  return S_OK;
+  const HRESULT read = GetOptionList(feature.c_str(), &list, &count, selection);
+  return AppendNames(read, list, count, names);
 }
 
 HRESULT CDeviceModelMgr::GetOptionNameList(const std::string& feature, std::list<std::string>& names,
                                            DWORD selection) {
   const char* const* list = nullptr;
   DWORD count = 0;
-  if (GetOptionList(feature.c_str(), &list, &count, selection) != S_OK) return E_FAIL;
-  for (DWORD i = 0; i < count; ++i)
-    if (list[i] != nullptr) names.emplace_back(list[i]);
-  return S_OK;
+  const HRESULT read = GetOptionList(feature.c_str(), &list, &count, selection);
+  return AppendNames(read, list, count, names);
 }
 
 // --- Types, indexes and display names --------------------------------------
@@ -704,9 +708,7 @@ HRESULT CDeviceModelMgr::GetOptionAttributeValues(const std::string& feature, co
   }
   const HRESULT hr = read();
   if (hr != S_OK) return hr;
-  std::string value = type == kADT_DWORD && data != nullptr && size >= sizeof(DWORD)
-                          ? AttributeText(kADT_DWORD, data, size)
-                          : AttributeText(kADT_ASCII, data, size);
+  std::string value = AttributeText(type, data, size);
   ResolveMacroText(value);
   values.push_back(std::move(value));
   return S_OK;

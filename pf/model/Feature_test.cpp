@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <list>
 #include <map>
 #include <set>
@@ -22,6 +23,7 @@
 #include "pf/model/Feature_PlugIn.h"
 #include "pf/model/Feature_System.h"
 #include "tests/support/CoreHelperDouble.h"
+#include "tests/support/DevmodeBuilder.h"
 #include "tests/support/FeatureOwner.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
@@ -325,7 +327,7 @@ TEST_F(FeatureOnSample, CustomisationAttributes) {
       {"CommunityName", "DefaultOption", "sitecommunity", "public", "GLtNwQi9VMkevFDQEg=="},
       {"Duplex", "None", "None", "None", "None"},  // no flag on a customised driver
   };
-  ASSERT_NO_FATAL_FAILURE(Open(W("OT LaserOffice 3200 Site"), false));
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleSiteDriver, false));
   m_owner.customized = true;
   for (const Row& row : site) {
     CFeature* feature = Add(row.feature);
@@ -349,7 +351,7 @@ TEST_F(FeatureOnSample, PlainDriverAnswersNoneForEveryFeature) {
 }
 
 TEST_F(FeatureOnSample, FixedOptionRule) {
-  ASSERT_NO_FATAL_FAILURE(Open(W("OT LaserOffice 3200 Site"), false));
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleSiteDriver, false));
   m_owner.customized = true;
   CFeature* toner = Add("TonerSave");
   CDeviceModel* description = Model(kModelKindDescription);
@@ -483,6 +485,84 @@ TEST_F(FeatureOnSample, InputBinFollowsTheSlotUnderPostScript) {
     EXPECT_EQ(ModelOption(description, "InputBin"), row.tray) << row.slot;
     EXPECT_EQ(ModelOption(core, "InputSlot"), row.slotAfter) << row.slot;
   }
+}
+
+// The same rule on a devmode passed in, built of the core's part as the
+// stand-in core made it and the plug-in's private part: the devmode is
+// corrected, the tray read is answered and the current settings stay. The
+// sample's HCF macro excludes "HCF" while no feeder is installed.
+TEST_F(FeatureOnSample, InputBinKeepsADevmodeInStepUnderPostScript) {
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSamplePsDriver, true));
+  auto* bin = Add<CFeature_InputBin>("InputBin");
+  bin->LoadOptionKeywordMap(&m_container);
+  CFeature* feeder = Add("HCFTray");
+  CDeviceModel* core = Model(kModelKindCore);
+  CDeviceModel* description = Model(kModelKindDescription);
+  DWORD result = 0;
+  ASSERT_EQ(bin->SetOption("Tray3", &result), S_OK);
+  ASSERT_EQ(ModelOption(core, "InputSlot"), "Tray3");
+
+  // The core's part ends where it says the plug-in's begins.
+  const DEVMODEW* made = Devmode();
+  WORD oemOffset = 0;
+  ASSERT_GE(made->dmDriverExtra, kPostScriptOffsetField.minimumExtra);
+  std::memcpy(&oemOffset, m_devmode.data() + made->dmSize + kPostScriptOffsetField.at, sizeof oemOffset);
+  const size_t coreSize = oemOffset != 0 ? oemOffset : made->dmDriverExtra;
+  ASSERT_LE(made->dmSize + coreSize, m_devmode.size());
+  const std::vector<BYTE> corePart(m_devmode.begin() + made->dmSize, m_devmode.begin() + made->dmSize + coreSize);
+  ottest::BuiltDevmode devmode =
+      ottest::DevmodeBuilder(kCoreKindPostScript)
+          .CorePart(corePart)
+          .PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, m_printer->Get(), kCoreKindPostScript))
+          .Build();
+  DEVMODEW* dm = devmode.Public();
+  const DWORD size = static_cast<DWORD>(devmode.bytes.size());
+  auto inDevmode = [&](CDeviceModel* model, const char* feature) -> std::string {
+    const char* option = nullptr;
+    return model->GetOptionFromDevmode(dm, size, feature, &option) == S_OK && option != nullptr ? option : "<fail>";
+  };
+  auto put = [&](CDeviceModel* model, const char* feature, const char* option) {
+    const PRINT_FEATURE_OPTION pair{feature, option};
+    DWORD written = 0;
+    DWORD scratch = 0;
+    return model->SetOptionsInDevmode(dm, size, FALSE, &pair, 1, &written, &scratch);
+  };
+  ASSERT_EQ(put(core, "InputSlot", "Tray1"), S_OK);
+  ASSERT_EQ(inDevmode(core, "InputSlot"), "Tray1");  // the core took the part as its own
+
+  struct Row {
+    const char* feeder;
+    const char* slot;       // in the devmode before the read
+    const char* stored;     // the devmode's tray after it
+    const char* slotAfter;  // the devmode's slot after it
+  };
+  const Row rows[] = {
+      {"None", "Tray1", "Tray1", "Tray1"},  // in step: nothing changes
+      {"HCF1", "Tray2", "HCF", "Tray2"},    // two trays on the slot: the first in key order
+      {"None", "Tray2", "Tray2", "Tray2"},  // the feeder's tray excluded without a feeder
+      {"None", "HCF", "Tray1", "Tray1"},    // no tray on the slot: the slot follows the tray
+  };
+  for (const Row& row : rows) {
+    ASSERT_EQ(feeder->SetOption(row.feeder, &result), S_OK) << row.feeder;
+    ASSERT_EQ(put(description, "InputBin", "Tray1"), S_OK);
+    ASSERT_EQ(put(core, "InputSlot", row.slot), S_OK) << row.slot;
+    const char* option = nullptr;
+    ASSERT_EQ(bin->GetOptionFromDevmode(dm, size, &option), S_OK) << row.slot;
+    ASSERT_NE(option, nullptr);
+    EXPECT_STREQ(option, "Tray1") << row.slot;  // the tray that was read
+    EXPECT_EQ(inDevmode(description, "InputBin"), row.stored) << row.feeder << " " << row.slot;
+    EXPECT_EQ(inDevmode(core, "InputSlot"), row.slotAfter) << row.feeder << " " << row.slot;
+    EXPECT_EQ(ModelOption(description, "InputBin"), "Tray3") << row.slot;
+    EXPECT_EQ(ModelOption(core, "InputSlot"), "Tray3") << row.slot;
+  }
+
+  // A tray written into the devmode takes the slot with it.
+  const PRINT_FEATURE_OPTION pair{"InputBin", "Tray4"};
+  DWORD written = 0;
+  ASSERT_EQ(bin->SetOptionsInDevmode(dm, size, FALSE, &pair, 1, &written, &result), S_OK);
+  EXPECT_EQ(inDevmode(description, "InputBin"), "Tray4");
+  EXPECT_EQ(inDevmode(core, "InputSlot"), "Tray4");
+  EXPECT_EQ(ModelOption(core, "InputSlot"), "Tray3");
 }
 
 TEST_F(FeatureOnSample, InputBinIsAPlainFeatureUnderUnidrv) {

@@ -1,5 +1,5 @@
 // Ids of the layout module (otlay.dll): the dialog templates of the tabs
-// and dialogs (1001-1012) and their controls (2001-2599), as the
+// and dialogs (1001-1014) and their controls (2001-2599), as the
 // description names them with "RESDLL.LayoutRes.<id>". Each name is the
 // layout item's name.
 
@@ -15,6 +15,8 @@
 #define IDD_TAB_T021_FINISHING                   1010
 #define IDD_DLG_D008_SEPARATORSCOVERS            1011
 #define IDD_TAB_T026_FINISHEROPTIONS             1012
+#define IDD_TAB_T018_PERFECTBINDING              1013
+#define IDD_DLG_D018_PERFECTBINDING              1014
 #define IDC_GRP_T013_PAPER                       2001
 #define IDC_TXT_T013_PAPERSIZE                   2002
 #define IDC_CMB_T013_PAPERSIZE                   2003
@@ -119,3 +121,15 @@
 #define IDC_CMB_T026_SEPARATORSCOVERSTRAY        2532
 #define IDC_CMB_T026_STACKER                     2533
 #define IDC_CMB_T026_SPECIFYMAILBOXBIN           2534
+#define IDC_GRP_T018_PERFECTBINDING              2535
+#define IDC_CMB_T018_ENABLEPERFECTBINDING        2536
+#define IDC_BTN_T018_PERFECTBINDINGSETUP         2537
+#define IDC_GRP_D018_PAPERS                      2538
+#define IDC_CMB_D018_BODYPAPERSIZE               2539
+#define IDC_CMB_D018_COVERPAPERSIZE              2540
+#define IDC_GRP_D018_TRIMMING                    2541
+#define IDC_CMB_D018_CUTMETHOD                   2542
+#define IDC_CMB_D018_FINISHINGSIZE               2543
+#define IDC_SPN_D018_FINISHINGSIZEWIDTH          2544
+#define IDC_SPN_D018_FINISHINGSIZELENGTH         2545
+#define IDC_CMB_D018_PERFECTBINDINGUNITS         2546

@@ -88,6 +88,14 @@ class DevmodeBuilder {
     m_private = std::move(block);
     return *this;
   }
+  // The core's own private part as a core made it (a stand-in core checks
+  // its signature and options); sets its size. Build still writes the
+  // plug-in's offset into it.
+  DevmodeBuilder& CorePart(std::vector<BYTE> part) {
+    m_corePart = std::move(part);
+    m_coreExtra = static_cast<WORD>(m_corePart.size());
+    return *this;
+  }
 
   BuiltDevmode Build() const {
     const WORD publicSize = m_publicSize != 0 ? m_publicSize : static_cast<WORD>(sizeof(DEVMODEW));
@@ -98,6 +106,8 @@ class DevmodeBuilder {
     fields.dmSize = publicSize;
     fields.dmDriverExtra = static_cast<WORD>(m_coreExtra + m_private.size());
     std::memcpy(built.bytes.data(), &fields, std::min<size_t>(publicSize, sizeof fields));
+    if (!m_corePart.empty())
+      std::memcpy(built.bytes.data() + publicSize, m_corePart.data(), std::min<size_t>(m_corePart.size(), m_coreExtra));
     const Otpf::CoreOffsetField field =
         m_coreKind == Otpf::kCoreKindPostScript ? Otpf::kPostScriptOffsetField : Otpf::kUnidrvOffsetField;
     if (field.at + sizeof(WORD) <= m_coreExtra) {
@@ -114,6 +124,7 @@ class DevmodeBuilder {
   WORD m_publicSize = 0;
   DEVMODEW m_public{};
   std::vector<BYTE> m_private;
+  std::vector<BYTE> m_corePart;
 };
 
 }  // namespace ottest

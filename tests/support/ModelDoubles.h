@@ -3,6 +3,8 @@
 // light access: fixed answers from tables that a test fills, and a record of
 // the questions asked.
 
+#include <charconv>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -71,6 +73,19 @@ class FakeDeviceModelMgr : public NullDeviceModelMgr {
       return E_FAIL;
     }
     option = it->second;
+    return S_OK;
+  }
+  // The option text as a signed decimal number (0 for a text without
+  // digits); E_FAIL for a missing feature or a number past 32 bits.
+  HRESULT GetOptionInt(const std::string& feature, LONG& number) override {
+    number = 0;
+    const auto it = options.find(feature);
+    if (it == options.end()) return E_FAIL;
+    long long value = 0;
+    const char* first = it->second.c_str();
+    const auto [end, error] = std::from_chars(first, first + it->second.size(), value);
+    if (error == std::errc::result_out_of_range || value < INT32_MIN || value > INT32_MAX) return E_FAIL;
+    number = error == std::errc() && end != first ? static_cast<LONG>(value) : 0;
     return S_OK;
   }
   HRESULT SetOptionsInDevmode(DEVMODEW* devmode, DWORD size, BOOL resolveConflicts,

@@ -15,6 +15,8 @@ inline constexpr WCHAR kSampleMonoDriver[] = W("OT LaserOffice 3200");
 inline constexpr WCHAR kSampleA3Driver[] = W("OT MultiOffice 6500");
 // The LaserOffice 3200 on the PostScript core.
 inline constexpr WCHAR kSamplePsDriver[] = W("OT LaserOffice 3200 PS");
+// The LaserOffice 3200 as a site's administrator customised it.
+inline constexpr WCHAR kSampleSiteDriver[] = W("OT LaserOffice 3200 Site");
 
 // Host folder of the sample family.
 std::string SampleFamilyFolder();

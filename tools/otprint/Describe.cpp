@@ -91,10 +91,19 @@ void WriteFeatureJson(std::ostream& out, const FeatureInfo& feature) {
   }
   if (feature.greyedOut) out << ", \"greyedOut\": true";
   if (feature.hidden) out << ", \"hidden\": true";
+  if (feature.modelled) {
+    out << ", \"current\": {\"printerDefault\": " << JsonString(feature.printerOption)
+        << ", \"user\": " << JsonString(feature.userOption) << "}, \"allowed\": [";
+    for (size_t o = 0; o < feature.allowed.size(); ++o) out << (o == 0 ? "" : ", ") << JsonString(feature.allowed[o]);
+    out << "]";
+  }
+  if (!feature.constraint.empty()) out << ", \"constraint\": " << JsonString(feature.constraint);
   out << ", \"options\": [";
   for (size_t o = 0; o < feature.options.size(); ++o) {
     out << (o == 0 ? "" : ", ") << "{\"name\": " << JsonString(feature.options[o].name)
-        << ", \"displayName\": " << JsonString(feature.options[o].displayName) << "}";
+        << ", \"displayName\": " << JsonString(feature.options[o].displayName);
+    if (!feature.options[o].constraint.empty()) out << ", \"constraint\": " << JsonString(feature.options[o].constraint);
+    out << "}";
   }
   out << "]}";
 }
@@ -217,6 +226,79 @@ void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionIn
   }
 }
 
+namespace {
+
+// A current value in a text column: long ones (binary settings shown as hex)
+// cut to `width` display columns, the cut marked.
+std::string Shortened(const std::string& text, size_t width) {
+  if (DisplayWidth(text) <= width) return text;
+  std::string cut;
+  for (size_t i = 0; i < text.size();) {
+    size_t next = i + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    const std::string longer = cut + text.substr(i, next - i);
+    if (DisplayWidth(longer) + 3 > width) break;
+    cut = longer;
+    i = next;
+  }
+  return cut + "...";
+}
+
+constexpr size_t kCurrentWidth = 24;
+
+}  // namespace
+
+bool IsSecretFeature(Otpf::IDeviceModelMgr& manager, const std::string& feature) {
+  std::vector<std::string> values;
+  return manager.GetFeatureAttributeValues(feature, "*Security:", values) == S_OK && !values.empty() &&
+         values.front() == "Encrypt";
+}
+
+std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, const std::string& value) {
+  if (value.empty() || !IsSecretFeature(manager, feature)) return value;
+  return kSecretShown;
+}
+
+void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
+  const char* const* names = nullptr;
+  DWORD count = 0;
+  std::vector<std::string> listed;
+  if (user.GetFeatureList(&names, &count) == S_OK && names != nullptr) listed.assign(names, names + count);
+  auto fill = [&](FeatureInfo& feature) {
+    if (std::find(listed.begin(), listed.end(), feature.name) == listed.end()) return false;
+    feature.modelled = true;
+    printerDefault.GetOptionString(feature.name, feature.printerOption);
+    user.GetOptionString(feature.name, feature.userOption);
+    feature.printerOption = ShownValue(printerDefault, feature.name, feature.printerOption);
+    feature.userOption = ShownValue(user, feature.name, feature.userOption);
+    user.GetOptionNameVector(feature.name, feature.allowed, 0);
+    return true;
+  };
+  std::vector<std::string> described;
+  for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures}) {
+    for (FeatureInfo& feature : *list) {
+      described.push_back(feature.name);
+      fill(feature);
+    }
+  }
+  // The rest of the list are the core's own features.
+  for (const std::string& name : listed) {
+    if (std::find(described.begin(), described.end(), name) != described.end()) continue;
+    FeatureInfo feature;
+    feature.name = name;
+    WString display;
+    if (user.GetFeatureDisplayNameString(name, display)) feature.displayName = Narrow(display);
+    feature.inputType = "PickOne";
+    std::vector<std::string> values;
+    if (user.GetFeatureAttributeValues(name, "DefaultOption", values) == S_OK && !values.empty())
+      feature.defaultOption = values.front();
+    fill(feature);
+    for (const std::string& option : feature.allowed) feature.options.push_back({option, {}, {}});
+    info.coreFeatures.push_back(std::move(feature));
+  }
+  info.current = true;
+}
+
 void WriteText(std::ostream& out, const DescriptionInfo& info) {
   out << "Printer      " << info.printer << "\n";
   out << "Driver       " << info.driver << "\n";
@@ -230,28 +312,65 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
   size_t nameWidth = 4;
   size_t displayWidth = 12;
   size_t defaultWidth = 7;
-  for (const FeatureInfo& feature : info.features) {
-    nameWidth = std::max(nameWidth, DisplayWidth(feature.name));
-    displayWidth = std::max(displayWidth, DisplayWidth(feature.displayName));
-    defaultWidth = std::max(defaultWidth, DisplayWidth(feature.defaultOption));
+  size_t printerWidth = 7;
+  size_t userWidth = 4;
+  for (const std::vector<FeatureInfo>* list : {&info.features, &info.coreFeatures}) {
+    for (const FeatureInfo& feature : *list) {
+      nameWidth = std::max(nameWidth, DisplayWidth(feature.name));
+      displayWidth = std::max(displayWidth, DisplayWidth(feature.displayName));
+      defaultWidth = std::max(defaultWidth, DisplayWidth(feature.defaultOption));
+      printerWidth = std::max(printerWidth, DisplayWidth(Shortened(feature.printerOption, kCurrentWidth)));
+      userWidth = std::max(userWidth, DisplayWidth(Shortened(feature.userOption, kCurrentWidth)));
+    }
   }
-  out << info.features.size() << " features (name, display name, default, choices; locks and greyed-out marked):\n";
-  for (const FeatureInfo& feature : info.features) {
+  auto line = [&](const FeatureInfo& feature) {
     out << "  " << Pad(feature.name, nameWidth) << "  " << Pad(feature.displayName, displayWidth) << "  "
         << Pad(feature.defaultOption.empty() ? "-" : feature.defaultOption, defaultWidth) << "  ";
+    if (info.current) {
+      out << Pad(feature.modelled ? Shortened(feature.printerOption, kCurrentWidth) : "-", printerWidth) << "  "
+          << Pad(feature.modelled ? Shortened(feature.userOption, kCurrentWidth) : "-", userWidth) << "  ";
+    }
     if (feature.inputType == "Integer") {
       out << "integer " << feature.minValue << " to " << feature.maxValue;
     } else if (feature.inputType == "Text") {
       out << "text";
     } else if (feature.inputType == "Action") {
       out << "action";
+    } else if (feature.modelled) {
+      // What the restrictions allow now.
+      for (size_t i = 0; i < feature.allowed.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << feature.allowed[i];
+        for (const OptionInfo& option : feature.options) {
+          if (option.name == feature.allowed[i] && !option.constraint.empty()) out << " (" << option.constraint << ")";
+        }
+      }
+      size_t restricted = 0;
+      for (const OptionInfo& option : feature.options)
+        restricted += std::find(feature.allowed.begin(), feature.allowed.end(), option.name) == feature.allowed.end();
+      if (restricted != 0) out << "  [" << restricted << " not allowed now]";
     } else {
-      for (size_t i = 0; i < feature.options.size(); ++i) out << (i == 0 ? "" : ", ") << feature.options[i].name;
+      for (size_t i = 0; i < feature.options.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << feature.options[i].name;
+        if (!feature.options[i].constraint.empty()) out << " (" << feature.options[i].constraint << ")";
+      }
     }
     if (!feature.lockedTo.empty()) out << "  [locked to " << feature.lockedTo << " by the " << feature.lockedBy << "]";
     if (feature.greyedOut) out << "  [greyed out]";
     if (feature.hidden) out << "  [hidden]";
+    if (!feature.constraint.empty()) out << "  [" << feature.constraint << "]";
     out << "\n";
+  };
+  out << info.features.size() << " features (name, display name, default, "
+      << (info.current ? "printer's current, user's current, choices allowed now" : "choices")
+      << "; locks and greyed-out marked):\n";
+  if (info.constraintsShown) {
+    out << "  (constraints of the printer's current settings: an option marked \"not allowed\", \"DIMOUT\" or\n"
+           "   \"HIDE\", a feature [DIMOUT] or [HIDE], as the property sheets show them)\n";
+  }
+  for (const FeatureInfo& feature : info.features) line(feature);
+  if (!info.coreFeatures.empty()) {
+    out << "\n" << info.coreFeatures.size() << " features of the print core:\n";
+    for (const FeatureInfo& feature : info.coreFeatures) line(feature);
   }
   WriteLayoutText(out, info.layout);
 }
@@ -268,6 +387,10 @@ void WriteJson(std::ostream& out, const DescriptionInfo& info) {
   WriteFeatureListJson(out, "features", info.features);
   out << ",\n";
   WriteFeatureListJson(out, "internalFeatures", info.internalFeatures);
+  if (info.current) {
+    out << ",\n";
+    WriteFeatureListJson(out, "coreFeatures", info.coreFeatures);
+  }
   if (!info.layout.empty()) {
     out << ",\n";
     WriteLayoutJson(out, info.layout, 2);

@@ -9,6 +9,7 @@
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/layout/ResourceHandler.h"
+#include "pf/model/DeviceModelMgr.h"
 #include "tools/otprint/DescribeLayout.h"
 
 namespace otprint {
@@ -16,6 +17,7 @@ namespace otprint {
 struct OptionInfo {
   std::string name;
   std::string displayName;
+  std::string constraint;  // "not allowed", "DIMOUT" or "HIDE" for the current settings; empty when selectable
 };
 
 struct FeatureInfo {
@@ -30,6 +32,12 @@ struct FeatureInfo {
   std::string lockedBy;  // "pre-configuration" or "customisation"
   bool greyedOut = false;  // shown but not to be changed (pre-configuration "display=dimout")
   bool hidden = false;     // not shown (pre-configuration "display=hide")
+  // What the device model answers (set only when it serves the feature):
+  bool modelled = false;
+  std::string printerOption;         // the current option in the printer's default devmode
+  std::string userOption;            // in the user's own devmode
+  std::vector<std::string> allowed;  // the options its "@CM_" restriction allows with the user's settings
+  std::string constraint;  // "not allowed", "DIMOUT" or "HIDE" for the current settings; empty when none
 };
 
 struct DescriptionInfo {
@@ -43,6 +51,9 @@ struct DescriptionInfo {
   std::vector<FeatureInfo> features;          // what a user chooses
   std::vector<FeatureInfo> internalFeatures;  // "RESDLL" and the plug-ins' switches ("pfsst_...")
   std::vector<LayoutSheet> layout;            // the tabs, dialogs and controls of both sheets
+  bool current = false;                       // the device model's answers are filled in
+  std::vector<FeatureInfo> coreFeatures;      // the core driver's own features, as the device model lists them
+  bool constraintsShown = false;              // the constraint marks are filled in
 };
 
 // The display name of a feature or option node: the string its "*rcNameID:"
@@ -71,6 +82,18 @@ class CDisplayNames {
 // apart; problems with their texts go to `problems`.
 void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionInfo& info,
                      std::vector<std::string>& problems);
+
+// What the front end shows of a current value: a secret's ("*Security:
+// Encrypt", a passcode) only as whether it is set.
+inline constexpr char kSecretShown[] = "(set, not shown)";
+bool IsSecretFeature(Otpf::IDeviceModelMgr& manager, const std::string& feature);
+std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, const std::string& value);
+
+// Fills in the current options of every feature that the managers serve
+// (the printer's default settings and the user's), the options each allows
+// now (the user's manager's lists, restricted by its constraint macros) and
+// the core's own features that the managers list besides the description's.
+void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModelMgr& user, DescriptionInfo& info);
 
 // Display columns of UTF-8 text in a terminal: East Asian wide and full-width
 // characters take two, combining marks none.

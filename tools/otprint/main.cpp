@@ -1,7 +1,8 @@
 // otprint: the command-line front end of the driver package.
 //
 //   otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]
-//   otprint describe [--printer PRINTER] [--json] [--root DIR]
+//   otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]
+//   otprint set [--printer PRINTER] [--scope printer|user] [--root DIR] FEATURE=OPTION...
 //   otprint help | --help | COMMAND --help
 //
 // The machine root is --root DIR, else OT_SYSROOT, else the user's own
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,7 +28,10 @@
 #include "pf/description/DXDSingleton.h"
 #include "tools/common/ErrorText.h"
 #include "tools/otprint/Describe.h"
+#include "tools/otprint/DescribeConstraints.h"
+#include "tools/otprint/DescribeItems.h"
 #include "tools/otprint/Package.h"
+#include "tools/otprint/Settings.h"
 
 namespace {
 
@@ -38,7 +43,8 @@ constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "usage: otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]\n"
-    "       otprint describe [--printer PRINTER] [--json] [--root DIR]\n"
+    "       otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]\n"
+    "       otprint set [--printer PRINTER] [--scope printer|user] [--root DIR] FEATURE=OPTION...\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -47,7 +53,13 @@ constexpr char kUsage[] =
     "          printer; --default makes this one the default.\n"
     "describe  loads the printer's device description and lists its features with their\n"
     "          options, defaults and locks, and the tabs, dialogs and controls of its two\n"
-    "          property sheets (default: the default printer)\n"
+    "          property sheets (default: the default printer), and each feature's current\n"
+    "          option in the printer's default settings and in yours; with --items, the\n"
+    "          device-data items the driver serves instead, with their current values\n"
+    "set       changes options as the printing preferences do: in your own settings\n"
+    "          (--scope user, the default), or in the printer's default settings and\n"
+    "          properties (--scope printer, which needs the right to administer the\n"
+    "          printer). Every pair is checked first; when one is wrong nothing changes.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -57,8 +69,10 @@ struct Arguments {
   std::string command;
   std::map<std::string, std::string> values;  // "--driver" -> DIR
   bool json = false;
+  bool items = false;
   bool makeDefault = false;
   bool help = false;
+  std::vector<std::string> words;  // set: FEATURE=OPTION
 };
 
 // A name from the command line; false when it is not UTF-8 (it would name
@@ -86,7 +100,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
   };
   const std::map<std::string, Command> commands = {
       {"install", {{"--driver", "--model", "--name", "--root"}, {"--default"}}},
-      {"describe", {{"--printer", "--root"}, {"--json"}}},
+      {"describe", {{"--printer", "--root"}, {"--json", "--items"}}},
+      {"set", {{"--printer", "--scope", "--root"}, {}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -100,9 +115,11 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
     if (arg == "--help" || arg == "-h") {
       args.help = true;
     } else if (has(known->second.flags, arg)) {
-      (arg == "--json" ? args.json : args.makeDefault) = true;
+      (arg == "--json" ? args.json : arg == "--items" ? args.items : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
+    } else if (args.command == "set" && arg.rfind("--", 0) != 0) {
+      args.words.push_back(arg);
     } else {
       return false;
     }
@@ -293,44 +310,84 @@ class CPrinterHandle {
   HANDLE m_handle = nullptr;
 };
 
-int Describe(const Arguments& args) {
-  if (!UseRoot(args, false)) return kExitFailed;
+// The device-data items of the printer's default settings.
+int DescribeItems(const Arguments& args, HANDLE printer, const WString& printerName,
+                  Otpf::CDeviceDescription_PlugIn* description) {
+  otprint::CItemSession session;
+  std::string error;
+  if (!session.Open(printer, description, error)) {
+    std::cerr << "otprint: the items of \"" << Narrow(printerName) << "\" cannot be read: " << error << "\n";
+    return kExitFailed;
+  }
+  const std::vector<otprint::ItemInfo> items = otprint::CollectItems(session.Manager());
+  if (args.json) {
+    std::cout << "{\n  \"printer\": " << otprint::JsonString(Narrow(printerName)) << ",\n";
+    otprint::WriteItemsJson(std::cout, items, 2);
+    std::cout << "\n}\n";
+  } else {
+    std::cout << "Printer      " << Narrow(printerName) << "\n\n";
+    otprint::WriteItemsText(std::cout, items);
+  }
+  return kExitOk;
+}
+
+// Opens the printer that --printer names, else the default printer, else
+// the first one installed, with the access asked (0: the right to use it).
+bool OpenChosenPrinter(const Arguments& args, DWORD access, CPrinterHandle& printer, WString& printerName) {
   const std::string name = Value(args, "--printer");
-  WString printerName;
-  if (!name.empty() && !WideName(name, "printer name", printerName)) return kExitFailed;
+  if (!name.empty() && !WideName(name, "printer name", printerName)) return false;
   std::vector<WString> installed;
   if (!InstalledPrinters(installed)) {
     std::cerr << "otprint: cannot list the printers: " << ErrorText(GetLastError()) << "\n";
-    return kExitFailed;
+    return false;
   }
   if (printerName.empty()) printerName = DefaultPrinter();
   if (printerName.empty() && !installed.empty()) printerName = installed.front();
   if (printerName.empty()) {
     std::cerr << "otprint: no printer is installed in " << pal::MachineRoot() << "; run otprint install first\n";
-    return kExitFailed;
+    return false;
   }
-  CPrinterHandle printer;
-  if (!OpenPrinterW(printerName.data(), printer.Address(), nullptr)) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+  if (!OpenPrinterW(printerName.data(), printer.Address(), access != 0 ? &defaults : nullptr)) {
     const DWORD error = GetLastError();
     if (error == ERROR_INVALID_PRINTER_NAME) {
       std::cerr << "otprint: there is no printer \"" << Narrow(printerName) << "\"; installed:";
       for (const WString& known : installed) std::cerr << " \"" << Narrow(known) << "\"";
       if (installed.empty()) std::cerr << " none";
       std::cerr << "\n";
+    } else if (error == ERROR_ACCESS_DENIED && access == PRINTER_ACCESS_ADMINISTER) {
+      std::cerr << "otprint: changing the default settings of printer \"" << Narrow(printerName)
+                << "\" needs the right to administer it, which you do not have\n";
     } else {
       std::cerr << "otprint: cannot open printer \"" << Narrow(printerName) << "\": " << ErrorText(error) << "\n";
     }
-    return kExitFailed;
+    return false;
   }
+  return true;
+}
 
-  Otpf::CDeviceDescription_PlugIn* description = nullptr;
+// The description of an open printer; null, said on standard error, when it
+// does not load.
+Otpf::CDeviceDescription_PlugIn* LoadDescription(HANDLE printer, const WString& printerName) {
   try {
-    description = Otpf::CDXDSingleton::GetInstance()->GetDescription(printer.Get());
+    return Otpf::CDXDSingleton::GetInstance()->GetDescription(printer);
   } catch (const std::invalid_argument& error) {
     std::cerr << "otprint: the description of \"" << Narrow(printerName) << "\" does not load: " << error.what()
               << "\n";
-    return kExitFailed;
+    return nullptr;
   }
+}
+
+int Describe(const Arguments& args) {
+  if (!UseRoot(args, false)) return kExitFailed;
+  CPrinterHandle printer;
+  WString printerName;
+  if (!OpenChosenPrinter(args, 0, printer, printerName)) return kExitFailed;
+
+  Otpf::CDeviceDescription_PlugIn* description = LoadDescription(printer.Get(), printerName);
+  if (description == nullptr) return kExitFailed;
+
+  if (args.items) return DescribeItems(args, printer.Get(), printerName, description);
 
   otprint::DescriptionInfo info;
   info.printer = Narrow(printerName);
@@ -344,6 +401,21 @@ int Describe(const Arguments& args) {
   std::vector<std::string> problems;
   otprint::CollectFeatures(description, info, problems);
   info.layout = otprint::CollectLayout(description, problems);
+  // The current settings as the two sheets would show them.
+  otprint::CSettingsSession printerDefault(printer.Get(), otprint::SettingsScope::Printer);
+  otprint::CSettingsSession user(printer.Get(), otprint::SettingsScope::User);
+  // (A build without a device model manager shows the description alone.)
+  std::string why;
+  if (Otpf::MakeUiDeviceModelMgr() != nullptr) {
+    if (printerDefault.Open(why) && user.Open(why)) {
+      otprint::AddCurrentOptions(printerDefault.Manager(), user.Manager(), info);
+      // The constraint marks of the printing defaults.
+      if (!otprint::AddConstraintStates(description, printerDefault.Manager(), info))
+        problems.push_back("the constraint states are not shown: no constraint handler");
+    } else {
+      problems.push_back("the current options cannot be read: " + why);
+    }
+  }
   // The feature list and the layout read the same modules: a problem that
   // both meet is said once.
   std::vector<std::string> said;
@@ -356,6 +428,44 @@ int Describe(const Arguments& args) {
     otprint::WriteJson(std::cout, info);
   } else {
     otprint::WriteText(std::cout, info);
+  }
+  return kExitOk;
+}
+
+int Set(const Arguments& args) {
+  std::vector<otprint::Assignment> pairs;
+  std::string error;
+  if (!otprint::ParseAssignments(args.words, pairs, error)) {
+    std::cerr << "otprint: " << error << "\n" << kUsage;
+    return kExitUsage;
+  }
+  const std::string scopeName = Value(args, "--scope");
+  if (!scopeName.empty() && scopeName != "user" && scopeName != "printer") {
+    std::cerr << "otprint: the scope \"" << scopeName << "\" is neither \"user\" nor \"printer\"\n";
+    return kExitUsage;
+  }
+  const otprint::SettingsScope scope =
+      scopeName == "printer" ? otprint::SettingsScope::Printer : otprint::SettingsScope::User;
+  if (!UseRoot(args, false)) return kExitFailed;
+  CPrinterHandle printer;
+  WString printerName;
+  if (!OpenChosenPrinter(args, scope == otprint::SettingsScope::Printer ? PRINTER_ACCESS_ADMINISTER : PRINTER_ACCESS_USE,
+                         printer, printerName))
+    return kExitFailed;
+  if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
+  otprint::CSettingsSession session(printer.Get(), scope);
+  if (!session.Open(error) || !session.Apply(pairs, error)) {
+    std::istringstream lines(error);
+    for (std::string line; std::getline(lines, line);) std::cerr << "otprint: " << line << "\n";
+    std::cerr << "otprint: nothing was changed\n";
+    return kExitFailed;
+  }
+  const char* whose = scope == otprint::SettingsScope::Printer ? "the printer's default settings" : "your settings";
+  std::cout << "Printer \"" << Narrow(printerName) << "\", " << whose << ":\n";
+  for (const auto& [feature, option] : pairs) {
+    std::string now;
+    session.Manager().GetOptionString(feature, now);
+    std::cout << "  " << feature << " = " << otprint::ShownValue(session.Manager(), feature, now) << "\n";
   }
   return kExitOk;
 }
@@ -374,7 +484,8 @@ int main(int argc, char** argv) {
   }
   pal::SetDatabaseWaitNotice(NoticeDatabaseWait);
   try {
-    return args.command == "install" ? Install(args) : Describe(args);
+    if (args.command == "install") return Install(args);
+    return args.command == "set" ? Set(args) : Describe(args);
   } catch (const std::exception& error) {
     std::cerr << "otprint: " << error.what() << "\n";
     return kExitFailed;

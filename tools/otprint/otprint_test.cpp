@@ -11,6 +11,8 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
+#include "pal/kernel32/sysinfo.h"
+#include "pf/devmode/UiDevMode.h"
 
 namespace {
 
@@ -169,4 +171,129 @@ TEST_F(OtprintTest, BrokenSourcesAreNamed) {
   EXPECT_NE(binary.err.find("otfonts.dxds is not a valid description image"), std::string::npos) << binary.err;
 }
 
+// The settings as the printing preferences and defaults change them, each
+// step its own process. A build without a device model manager has no
+// settings to show.
+class OtprintSettingsTest : public OtprintTest {
+ protected:
+  void SetUp() override {
+    if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+    const auto installed = Run("install");
+    ASSERT_EQ(installed.status, 0) << installed.err;
+  }
+
+  // The JSON line of a feature in describe --json ("" when it is missing).
+  std::string FeatureLine(const std::string& json, const std::string& feature) const {
+    const size_t at = json.find("{\"name\": \"" + feature + "\"");
+    if (at == std::string::npos) return {};
+    return json.substr(at, json.find('\n', at) - at);
+  }
+  static std::string Current(const std::string& printerDefault, const std::string& user) {
+    return "\"current\": {\"printerDefault\": \"" + printerDefault + "\", \"user\": \"" + user + "\"}";
+  }
+};
+
+// A newcomer's first change: one option of their own, seen by the next
+// process for them and not for the printer's default.
+TEST_F(OtprintSettingsTest, TheUsersOptionShowsForTheUserAlone) {
+  const auto set = Run("set --scope user TonerSave=On");
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_NE(set.out.find("your settings:\n  TonerSave = On\n"), std::string::npos) << set.out;
+  const auto described = Run("describe --json");
+  ASSERT_EQ(described.status, 0) << described.err;
+  EXPECT_NE(FeatureLine(described.out, "TonerSave").find(Current("Off", "On")), std::string::npos)
+      << FeatureLine(described.out, "TonerSave");
+  // The text form shows both columns.
+  const auto text = Run("describe");
+  EXPECT_NE(text.out.find("printer's current, user's current"), std::string::npos) << text.out;
+  // A passcode is checked like any text, kept, and never shown.
+  const auto shortCode = Run("set SecurePrintPasscode=471");
+  EXPECT_EQ(shortCode.status, 1);
+  EXPECT_NE(shortCode.err.find("at least 4 characters"), std::string::npos) << shortCode.err;
+  const auto passcode = Run("set SecurePrintPasscode=4711");
+  ASSERT_EQ(passcode.status, 0) << passcode.err;
+  EXPECT_EQ(passcode.out.find("4711"), std::string::npos) << passcode.out;
+  const auto secret = Run("describe --json");
+  EXPECT_EQ(secret.out.find("4711"), std::string::npos);
+  EXPECT_NE(FeatureLine(secret.out, "SecurePrintPasscode").find(Current("", "(set, not shown)")), std::string::npos)
+      << FeatureLine(secret.out, "SecurePrintPasscode");
+}
+
+// The printer's defaults: an installable option and a document option, and
+// what the restrictions of the model allow.
+TEST_F(OtprintSettingsTest, ThePrintersDefaultsOfAnInstallableAndADocumentOption) {
+  const auto set = Run("set --scope printer Finisher=AFinisher TonerSave=On");
+  ASSERT_EQ(set.status, 0) << set.err;
+  const auto described = Run("describe --json");
+  ASSERT_EQ(described.status, 0) << described.err;
+  const std::string finisher = FeatureLine(described.out, "Finisher");
+  // The user has no devmode of their own: they see the printer's.
+  EXPECT_NE(finisher.find(Current("AFinisher", "AFinisher")), std::string::npos) << finisher;
+  EXPECT_NE(finisher.find("\"allowed\": [\"None\", \"Light\", \"AFinisher\"]"), std::string::npos) << finisher;
+  EXPECT_NE(FeatureLine(described.out, "TonerSave").find(Current("On", "On")), std::string::npos);
+  // Options the model's restriction leaves out cannot be set.
+  const auto restricted = Run("set --scope printer Finisher=CFinisher");
+  EXPECT_EQ(restricted.status, 1);
+  EXPECT_NE(restricted.err.find("\"CFinisher\" is not an option of \"Finisher\""), std::string::npos)
+      << restricted.err;
+}
+
+// Wrong names, values, scopes and rights: a message naming them, a non-zero
+// exit, and the settings of both scopes as they were.
+TEST_F(OtprintSettingsTest, WrongRequestsChangeNothing) {
+  ASSERT_EQ(Run("set --scope user TonerSave=On").status, 0);
+  const auto before = Run("describe --json");
+  ASSERT_EQ(before.status, 0) << before.err;
+  const struct {
+    const char* args;
+    int status;
+    const char* said;
+  } kWrong[] = {
+      {"set Nothing=On", 1, "the printer has no feature \"Nothing\""},
+      {"set TonerSave=Maybe", 1, "\"Maybe\" is not an option of \"TonerSave\" (its options: Off, On)"},
+      {"set TonerSave=Off Finisher=Light", 1, "\"Finisher\" is a property of the printer"},
+      {"set --scope everyone TonerSave=Off", 2, "the scope \"everyone\" is neither"},
+      {"set TonerSave", 2, "\"TonerSave\" is not FEATURE=OPTION"},
+      {"set --printer Nobody TonerSave=Off", 1, "there is no printer \"Nobody\""},
+  };
+  for (const auto& wrong : kWrong) {
+    const auto refused = Run(wrong.args);
+    EXPECT_EQ(refused.status, wrong.status) << wrong.args;
+    EXPECT_NE(refused.err.find(wrong.said), std::string::npos) << wrong.args << ": " << refused.err;
+    EXPECT_EQ(refused.out, "") << wrong.args;
+  }
+  // A plain user may change their own settings, not the printer's.
+  ASSERT_TRUE(pal::SetPlainUserSetting(TRUE));
+  const auto denied = Run("set --scope printer TonerSave=Off");
+  EXPECT_EQ(denied.status, 1);
+  EXPECT_NE(denied.err.find("needs the right to administer it"), std::string::npos) << denied.err;
+  ASSERT_TRUE(pal::SetPlainUserSetting(FALSE));
+  const auto after = Run("describe --json");
+  EXPECT_EQ(after.out, before.out);
+}
+
 }  // namespace
+
+// The items a newcomer lists: the A3 model's own items and the table items,
+// with the values of the printer's defaults; JSON gives the same.
+TEST_F(OtprintTest, DescribeItemsListsTheItemsWithTheirValues) {
+  const auto installed = Run("install --model \"OT MultiOffice 6500\"");
+  ASSERT_EQ(installed.status, 0) << installed.err;
+  const auto described = Run("describe --items");
+  ASSERT_EQ(described.status, 0) << described.err;
+  EXPECT_EQ(described.err, "");
+  for (const char* line : {"device-data items (id, kind, size, current value):", "  0x0007  number    4  1  [of 1, 2]",
+                           "  0x000B  number    4  100  [of 25, 400]", "  0x0168  font     60  ",
+                           "  0x142A  text     24  \"\"", "  0x014B  number    4  0  [of 0, 2, 1]",
+                           "  0x01C0  number    4  0  [of 0, 4, 5, 3, 2]", "  0x01D1  number    4  1  [of 1, 2]", "  0x0518  number    4  0  [of 0, 1]"}) {
+    EXPECT_NE(described.out.find(line), std::string::npos) << line << "\n" << described.out;
+  }
+  EXPECT_EQ(described.out.find("0x0521"), std::string::npos) << "separators are the PostScript and PCL cores' items";
+  const auto json = Run("describe --items --json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"items\": ["), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("{\"id\": 11, \"hex\": \"0x000B\", \"kind\": \"number\", \"size\": 4, \"value\": 100, "
+                          "\"choices\": [25, 400]}"),
+            std::string::npos)
+      << json.out;
+}

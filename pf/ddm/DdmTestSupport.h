@@ -1,0 +1,158 @@
+#pragma once
+// Helpers of the device-data item tests: a manager double that keeps
+// options per devmode image (null: the current settings) and binary values,
+// answers attributes from a loaded description or from tables, and passes
+// item reads to an adapter list, as the manager with adapters does.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pf/ddm/DdmAdapterList.h"
+#include "pf/description/DXDAccess.h"
+#include "pf/description/DeviceDescription.h"
+#include "pf/description/DxdImage.h"
+#include "pf/description/DxdTestSupport.h"
+#include "pf/description/DxdTree.h"
+#include "tests/support/ModelDoubles.h"
+
+namespace ddmtest {
+
+// Parses a description source, written into the current machine root.
+inline std::unique_ptr<Otpf::CDeviceDescription_PlugIn> LoadDescriptionText(std::string_view text) {
+  dxdtest::WriteFile(W("C:\\dxd\\items.dxd"), text);
+  Otpf::CDxdTree tree(W("C:\\dxd\\items.dxd"));
+  return std::make_unique<Otpf::CDeviceDescription_PlugIn_bin>(std::make_unique<Otpf::DxdImage>(tree));
+}
+
+class ItemModelDouble : public ottest::FakeDeviceModelMgr {
+ public:
+  // Every image starts as a copy of the current options at its first use.
+  HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD, const char* feature, const char** option) override {
+    if (feature == nullptr || option == nullptr) return E_FAIL;
+    reads.push_back(feature);
+    auto& image = Image(devmode);
+    const auto it = image.find(feature);
+    if (it == image.end()) return E_FAIL;
+    *option = it->second.c_str();
+    return S_OK;
+  }
+  HRESULT SetOptionInDevmode(DEVMODEW* devmode, DWORD, const char* feature, const char* option) override {
+    if (feature == nullptr || option == nullptr) return E_FAIL;
+    writes.push_back(std::string(feature) + "=" + option);
+    if (refused.count(feature) != 0) return E_FAIL;
+    Image(devmode)[feature] = option;
+    return S_OK;
+  }
+  HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) override {
+    const auto it = binary.find(feature);
+    if (it == binary.end() || size == nullptr) return E_FAIL;
+    binaryReadSizes.push_back(*size);
+    const DWORD copied = std::min<DWORD>(*size, static_cast<DWORD>(it->second.size()));
+    if (buffer != nullptr) std::copy_n(it->second.begin(), copied, buffer);
+    *size = copied;
+    return S_OK;
+  }
+  HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) override {
+    binary[feature].assign(data, data + size);
+    return S_OK;
+  }
+  Otpf::CDeviceDescription_PlugIn* GetDescriptionAccess() override { return description; }
+
+  // Attributes from the description when there is one, else the tables.
+  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
+    if (description == nullptr) return FakeDeviceModelMgr::GetOptionNameList(feature, names, selection);
+    Otpf::CDXDAccess access(description);
+    Otpf::DxdNodeRef node;
+    if (!access.FindNodeByValue(nullptr, "*Feature:", feature, &node)) return E_FAIL;
+    std::vector<std::string> options;
+    access.GetValues(&node, "*Option:", options, false);
+    names.insert(names.end(), options.begin(), options.end());
+    return S_OK;
+  }
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override {
+    if (description == nullptr) return FakeDeviceModelMgr::GetFeatureAttributeValues(feature, attribute, values);
+    Otpf::CDXDAccess access(description);
+    Otpf::DxdNodeRef node;
+    if (!access.FindNodeByValue(nullptr, "*Feature:", feature, &node)) return E_FAIL;
+    const size_t before = values.size();
+    access.GetValues(&node, attribute, values, false);
+    return values.size() > before ? S_OK : E_FAIL;
+  }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                   const std::string& attribute, std::vector<std::string>& values) override {
+    if (FakeDeviceModelMgr::GetOptionAttributeValues(feature, option, attribute, values) == S_OK) return S_OK;
+    if (description == nullptr) return E_FAIL;
+    Otpf::CDXDAccess access(description);
+    Otpf::DxdNodeRef node;
+    Otpf::DxdNodeRef optionNode;
+    if (!access.FindNodeByValue(nullptr, "*Feature:", feature, &node) ||
+        !access.FindNodeByValue(&node, "*Option:", option, &optionNode)) {
+      return E_FAIL;
+    }
+    const size_t before = values.size();
+    access.GetValues(&optionNode, attribute, values, false);
+    return values.size() > before ? S_OK : E_FAIL;
+  }
+
+  // The item operations of a manager with adapters, over `items`.
+  HRESULT SetDdmValue(DEVMODEW* devmode, DWORD size, WORD id, LONG value) override {
+    return items != nullptr ? items->SetDdmValue(devmode, size, id, value) : E_FAIL;
+  }
+  HRESULT GetDdmValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) override {
+    return items != nullptr ? items->GetDdmValue(devmode, size, id, value) : E_FAIL;
+  }
+  HRESULT GetDdmStringCached(const DEVMODEW* devmode, DWORD size, WORD id, const WCHAR** text) override {
+    return items != nullptr ? items->GetDdmStringCached(devmode, size, id, text) : E_FAIL;
+  }
+  HRESULT GetDdmRecordW(WORD id, LOGFONTW* record) override {
+    return items != nullptr ? items->GetDdmRecordW(id, record) : E_FAIL;
+  }
+  void GetDdmIds(std::vector<WORD>& ids) override {
+    if (items != nullptr) items->GetDdmIds(ids);
+  }
+  DWORD GetDdmValueKind(WORD id, DWORD* storageClass) override {
+    return items != nullptr ? items->GetDdmValueKind(id, storageClass) : 0;
+  }
+  bool GetDdmValueList(WORD id, std::vector<LONG>& values) override {
+    return items != nullptr ? items->GetDdmValueList(id, values) : (values.clear(), false);
+  }
+
+  // Fills the current options with each feature's "*DefaultOption:" (the
+  // first option without one).
+  void UseDescription(Otpf::CDeviceDescription_PlugIn* loaded) {
+    description = loaded;
+    Otpf::CDXDAccess access(loaded);
+    std::vector<Otpf::DxdNodeRef> nodes;
+    access.EnumNodes(nullptr, "*Feature:", nodes);
+    for (const Otpf::DxdNodeRef& node : nodes) {
+      std::string feature;
+      access.GetValue(&node, feature);
+      std::vector<std::string> values;
+      access.GetValues(&node, "*DefaultOption:", values, false);
+      if (values.empty()) access.GetValues(&node, "*Option:", values, false);
+      if (!values.empty()) options[feature] = values.front();
+    }
+  }
+
+  std::map<std::string, std::string>& Image(const DEVMODEW* devmode) {
+    if (devmode == nullptr) return options;
+    auto [it, added] = images.try_emplace(devmode);
+    if (added) it->second = options;
+    return it->second;
+  }
+
+  Otpf::CDeviceDescription_PlugIn* description = nullptr;
+  Otpf::CDdmAdapterList* items = nullptr;
+  std::map<const DEVMODEW*, std::map<std::string, std::string>> images;
+  std::map<std::string, std::vector<BYTE>> binary;
+  std::set<std::string> refused;  // features whose writes fail
+  std::vector<std::string> reads;
+  std::vector<std::string> writes;  // "feature=option"
+  std::vector<DWORD> binaryReadSizes;
+};
+
+}  // namespace ddmtest

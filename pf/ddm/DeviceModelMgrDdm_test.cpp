@@ -1,0 +1,222 @@
+#include "pf/ddm/DeviceModelMgrDdm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "pal/printcore/printcore.h"
+#include "pf/common/CoreKind.h"
+#include "pf/common/TextHelpers.h"
+#include "pf/ddm/DdmAdapter.h"
+#include "pf/description/DXDSingleton.h"
+#include "tests/support/CoreHelperDouble.h"
+#include "tests/support/DevmodeBuilder.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
+#include <winspool.h>
+
+namespace {
+
+using namespace Otpf;
+
+// A manager with items over a sample printer, set up as a property sheet
+// sets it up: the printer's stored values loaded, which makes the adapters.
+class DeviceModelMgrDdmTest : public ottest::MachineRootTest {
+ protected:
+  void TearDown() override {
+    manager.reset();
+    SetCoreKind(m_coreKind);
+  }
+
+  void Open(const WString& driver, bool postScript = false) {
+    m_coreKind = GetCoreKind();
+    const DWORD coreKind = postScript ? kCoreKindPostScript : kCoreKindUnidrv;
+    ASSERT_EQ(ottest::InstallSamplePrinter(W("P"), driver), ERROR_SUCCESS);
+    m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
+    m_description = m_singleton.GetDescription(m_printer->Get());
+    ASSERT_NE(m_description, nullptr);
+    current = Build(coreKind);
+    image = Build(coreKind);
+    ASSERT_FALSE(current.bytes.empty());
+    manager = std::make_unique<CDeviceModelMgrDdm>();
+    if (postScript) {
+      ASSERT_EQ(pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperPS, m_ps.out(), nullptr),
+                S_OK);
+      manager->SetPsCoreHelper(m_ps.p);
+    } else {
+      ASSERT_EQ(
+          pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperUni, m_uni.out(), nullptr),
+          S_OK);
+      manager->SetUniCoreHelper(m_uni.p);
+    }
+    manager->SetPrinter(m_printer->Get());
+    manager->SetPublicDevmode(current.Public());
+    manager->SetPrivateDevmode(current.Private());
+    manager->SetDescriptionAccess(m_description);
+    ASSERT_EQ(manager->Open(1), S_OK);
+    manager->LoadPreservedValues(m_printer->Get(), 0, false, 0);
+  }
+
+  ottest::BuiltDevmode Build(DWORD coreKind) {
+    return ottest::DevmodeBuilder(coreKind)
+        .PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, m_printer->Get(), coreKind))
+        .Build();
+  }
+
+  std::vector<WORD> Ids() {
+    std::vector<WORD> ids;
+    manager->GetDdmIds(ids);
+    return ids;
+  }
+  bool Has(WORD id) {
+    const auto ids = Ids();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  }
+  std::string Option(const char* feature) {
+    std::string option;
+    manager->GetOptionString(feature, option);
+    return option;
+  }
+  std::string ImageOption(const char* feature) {
+    const char* option = nullptr;
+    if (FAILED(manager->GetOptionFromDevmode(image.Public(), Size(image), feature, &option)) || option == nullptr)
+      return "(unreadable)";
+    return option;
+  }
+  static DWORD Size(ottest::BuiltDevmode& devmode) { return static_cast<DWORD>(devmode.bytes.size()); }
+
+  std::unique_ptr<CDeviceModelMgrDdm> manager;
+  ottest::BuiltDevmode current;
+  ottest::BuiltDevmode image;
+
+ private:
+  DWORD m_coreKind = kCoreKindUnknown;
+  CDXDSingleton m_singleton;
+  std::unique_ptr<ottest::ScopedPrinter> m_printer;
+  CDeviceDescription_PlugIn* m_description = nullptr;
+  ottest::Ref<IPrintCoreHelperPS> m_ps;
+  ottest::Ref<IPrintCoreHelperUni> m_uni;
+};
+
+TEST_F(DeviceModelMgrDdmTest, ItemsExistOnlyOnceTheAdaptersAreMade) {
+  CDeviceModelMgrDdm bare;
+  std::vector<WORD> ids;
+  bare.GetDdmIds(ids);
+  EXPECT_TRUE(ids.empty());
+  LONG value = 0;
+  EXPECT_EQ(bare.GetDdmValue(nullptr, 0, 0x14B, &value), E_FAIL);
+  bare.CreateDdmAdapters();  // without a description: the built-in adapters
+  bare.GetDdmIds(ids);
+  EXPECT_NE(std::find(ids.begin(), ids.end(), 0x14B), ids.end());
+}
+
+TEST_F(DeviceModelMgrDdmTest, ItemsFollowTheFeaturesOnTheCurrentSettings) {
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleA3Driver));
+  const size_t count = Ids().size();
+  manager->CreateDdmAdapters();
+  manager->LoadPreservedValues(nullptr, 0, false, 0);
+  EXPECT_EQ(Ids().size(), count);
+
+  // Description items: orientation, zoom, the user id, the fold kind.
+  LONG value = -1;
+  EXPECT_EQ(manager->GetDdmValue(nullptr, 0, 7, &value), S_OK);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(manager->GetDdmValue(nullptr, 0, 11, &value), S_OK);
+  EXPECT_EQ(value, 100);
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 11, 150), S_OK);
+  EXPECT_EQ(Option("SpecifyZoomValue"), "150");
+  std::vector<LONG> range;
+  EXPECT_TRUE(manager->GetDdmValueList(11, range));
+  EXPECT_EQ(range, (std::vector<LONG>{25, 400}));
+  EXPECT_EQ(manager->GetDdmValue(nullptr, 0, 0x1D1, &value), S_OK);
+  EXPECT_EQ(value, 1);
+  DWORD storageClass = 9;
+  EXPECT_EQ(manager->GetDdmValueKind(0x142A, &storageClass), 24u);
+  EXPECT_EQ(storageClass, kDdmStoredText);
+  ASSERT_EQ(manager->SetDdmStringA(nullptr, 0, 0x142A, "alice", 5), S_OK);
+  EXPECT_EQ(Option("SecurePrintUserID"), "alice");
+  char text[24];
+  DWORD length = sizeof text;
+  ASSERT_EQ(manager->GetDdmStringA(nullptr, 0, 0x142A, text, &length), S_OK);
+  EXPECT_STREQ(text, "alice");
+
+  // The table items move their features.
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1DA, 2), S_OK);
+  EXPECT_EQ(Option("OffsetStacking"), "OffsetPerCollate");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x14B, 1), S_OK);
+  EXPECT_EQ(Option("OffsetStacking"), "OffsetPerJob");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1C0, 3), S_OK);
+  EXPECT_EQ(Option("FoldingType"), "CTriFoldSingleInside");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1C2, 1), S_OK);
+  EXPECT_EQ(Option("FoldingType"), "CTriFoldSingleOutside");
+  ASSERT_EQ(manager->SetOptionString("MultipleBiFoldType", "FoldAndStaple"), S_OK);
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1C0, 5), S_OK);
+  EXPECT_EQ(Option("FoldingType"), "BiFoldAndStapleMultiple");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1453, 0), S_OK);
+  EXPECT_EQ(Option("AccountingSystem"), "None");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1442, 1), S_OK);
+  EXPECT_EQ(Option("AccountingSystem"), "UseTool");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x507, 1), S_OK);
+  EXPECT_EQ(Option("WatermarkOptions"), "Transparency");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x518, 1), S_OK);
+  EXPECT_EQ(Option("ProfileInputImage"), "FileName");
+  // Not on the RZL core: the separators and centring items.
+  EXPECT_FALSE(Has(0x521));
+  EXPECT_FALSE(Has(0x50B));
+  EXPECT_EQ(manager->SetDdmValue(nullptr, 0, 0x50B, 1), E_FAIL);
+}
+
+TEST_F(DeviceModelMgrDdmTest, ItemsOnADevmodeImageLeaveTheCurrentSettingsAlone) {
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleA3Driver));
+  ASSERT_EQ(manager->SetDdmValue(image.Public(), Size(image), 0x14B, 2), S_OK);
+  EXPECT_EQ(ImageOption("OffsetStacking"), "OffsetPerSet");
+  EXPECT_EQ(Option("OffsetStacking"), "None");
+  LONG value = -1;
+  EXPECT_EQ(manager->GetDdmValue(image.Public(), Size(image), 0x14B, &value), S_OK);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(manager->GetDdmValue(nullptr, 0, 0x14B, &value), S_OK);
+  EXPECT_EQ(value, 0);
+  // The per-page item reads the job item of the same image.
+  EXPECT_EQ(manager->SetDdmValue(image.Public(), Size(image), 0x1DA, 1), S_OK);
+  EXPECT_EQ(ImageOption("OffsetStacking"), "OffsetPerSet");
+  EXPECT_EQ(manager->SetDdmValue(nullptr, 0, 0x1DA, 1), S_OK);
+  EXPECT_EQ(Option("OffsetStacking"), "OffsetPerPage");
+  // A description item as well.
+  ASSERT_EQ(manager->SetDdmValue(image.Public(), Size(image), 11, 50), S_OK);
+  EXPECT_EQ(ImageOption("SpecifyZoomValue"), "50");
+  EXPECT_EQ(Option("SpecifyZoomValue"), "100");
+}
+
+TEST_F(DeviceModelMgrDdmTest, FontRecordsThroughTheFeaturesBinaryValue) {
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleA3Driver));
+  LOGFONTA narrow{};
+  narrow.lfHeight = -16;
+  narrow.lfWeight = 400;
+  const std::string face = WideToAnsi(u"Gr\u00fcn Serif");
+  std::strncpy(narrow.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+  ASSERT_EQ(manager->SetDdmRecordA(0x168, &narrow), S_OK);
+  LOGFONTW wide{};
+  ASSERT_EQ(manager->GetDdmRecordW(0x168, &wide), S_OK);
+  EXPECT_EQ(wide.lfHeight, -16);
+  EXPECT_EQ(wide.lfWeight, 400);
+  EXPECT_EQ(WString(wide.lfFaceName), WString(u"Gr\u00fcn Serif"));
+  DWORD storageClass = 9;
+  EXPECT_EQ(manager->GetDdmValueKind(0x168, &storageClass), 60u);
+  EXPECT_EQ(storageClass, kDdmStoredRecord);
+}
+
+TEST_F(DeviceModelMgrDdmTest, ThePostScriptCoreHasItsOwnRows) {
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSamplePsDriver, true));
+  EXPECT_TRUE(Has(0x521));
+  EXPECT_TRUE(Has(0x50B));
+  EXPECT_FALSE(Has(0x518));
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x50C, 1), S_OK);
+  EXPECT_EQ(Option("CenterMargin"), "Auto");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1B9, 1), S_OK);
+  EXPECT_EQ(Option("SeparatorOptions"), "Printed");
+}
+
+}  // namespace

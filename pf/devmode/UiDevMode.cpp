@@ -1,0 +1,201 @@
+#include "pf/devmode/UiDevMode.h"
+
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "pal/printcore/printcore.h"
+#include "pf/common/CoreKind.h"
+#include "pf/common/DriverInfo.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/devmode/DevmodeHandler.h"
+#include "pf/model/DeviceModelMgr.h"
+#include "pf/model/DeviceModelMgrImpl.h"
+
+namespace Otpf {
+namespace {
+
+// The plug-in's process-wide critical section. Recursive: building a default
+// makes a core helper, and the core asks this method for the helper's own
+// devmode on the same thread.
+std::recursive_mutex& DevModeLock() {
+  static auto* lock = new std::recursive_mutex();
+  return *lock;
+}
+
+DeviceModelMgrFactory& Factory() {
+  static auto* factory = new DeviceModelMgrFactory();
+  return *factory;
+}
+
+// Set while a default is being built on this thread.
+thread_local bool t_buildingDefault = false;
+
+class CBuildingDefault {
+ public:
+  CBuildingDefault() { t_buildingDefault = true; }
+  ~CBuildingDefault() { t_buildingDefault = false; }
+  CBuildingDefault(const CBuildingDefault&) = delete;
+  CBuildingDefault& operator=(const CBuildingDefault&) = delete;
+};
+
+struct ReleaseUnknown {
+  void operator()(IUnknown* object) const {
+    if (object != nullptr) object->Release();
+  }
+};
+using UnknownPtr = std::unique_ptr<IUnknown, ReleaseUnknown>;
+
+// The core gives the default request its new devmode with room for the
+// plug-in's part; the handler wants the devmode as the core made it, before
+// that part: the public part and the core's own, up to the private part.
+bool CoreOnlyDevmode(const POEMDMPARAM param, std::vector<BYTE>& devmode) {
+  const DEVMODEW* full = param->pPublicDMOut;
+  if (full == nullptr || param->pOEMDMOut == nullptr) return false;
+  const auto* start = reinterpret_cast<const BYTE*>(full);
+  const auto* privatePart = static_cast<const BYTE*>(param->pOEMDMOut);
+  const BYTE* driverPart = start + full->dmSize;
+  if (privatePart < driverPart || privatePart > driverPart + full->dmDriverExtra) return false;
+  devmode.assign(start, privatePart);
+  const auto extra = static_cast<WORD>(privatePart - driverPart);
+  std::memcpy(devmode.data() + offsetof(DEVMODEW, dmDriverExtra), &extra, sizeof extra);
+  return true;
+}
+
+HRESULT AnswerDefault(CDevmodeHandler& handler, POEMDMPARAM param) {
+  if (SUCCEEDED(handler.GetDefaultDevmode(param, true))) return S_OK;
+  auto* output = static_cast<BYTE*>(param->pOEMDMOut);
+  if (output == nullptr) return E_FAIL;
+  if (t_buildingDefault) {
+    // The core helper made for the build below asks for its own devmode: it
+    // reads only the core's part, so a bare head answers.
+    const DWORD size = handler.GetPrivateDevmodeSize();
+    if (size < kPrivateDevmodeHeadSize) return E_FAIL;
+    if (param->cbBufSize < size) return E_OUTOFMEMORY;
+    std::memset(output, 0, size);
+    handler.InitHeader(output, param->cbBufSize);
+    handler.WriteModelInfo(output, param->cbBufSize, nullptr);
+    return S_OK;
+  }
+  CBuildingDefault building;
+  std::vector<BYTE> coreDevmode;
+  OEMDMPARAM block = *param;
+  if (block.pPublicDMIn == nullptr && CoreOnlyDevmode(param, coreDevmode))
+    block.pPublicDMIn = reinterpret_cast<DEVMODEW*>(coreDevmode.data());
+  CUiDeviceModel model;
+  if (FAILED(model.Open(param->hPrinter, nullptr, nullptr, output))) return E_FAIL;
+  return handler.CreateDefaultDevmode(&block, model.Manager());
+}
+
+}  // namespace
+
+struct CUiDeviceModel::Helpers {
+  UnknownPtr any;
+  UnknownPtr typed;
+  pal::printcore::IOtCoreHelperState* state = nullptr;  // owned through `any`
+};
+
+CUiDeviceModel::CUiDeviceModel() = default;
+
+CUiDeviceModel::~CUiDeviceModel() {
+  // The manager borrows the helpers: it goes first.
+  m_manager.reset();
+  if (m_helpers != nullptr && m_helpers->state != nullptr) m_helpers->state->Release();
+}
+
+HRESULT CUiDeviceModel::Open(HANDLE printer, const DEVMODEW* devmode, DEVMODEW* publicDevmode, BYTE* privatePart,
+                             std::string* error, CDeviceDescription_PlugIn* description) {
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return E_FAIL;
+  };
+  m_manager = MakeUiDeviceModelMgr();
+  if (!m_manager) return fail("no device model manager is available");
+  if (description == nullptr) description = CDXDSingleton::GetInstance()->GetDescription(printer);
+  if (description == nullptr) return fail("the printer's device description does not load");
+  m_helpers = std::make_unique<Helpers>();
+  IUnknown* helper = nullptr;
+  std::string why;
+  if (FAILED(pal::printcore::CreateCoreHelper(printer, devmode, IID_IUnknown, reinterpret_cast<void**>(&helper),
+                                              &why)))
+    return fail(why.empty() ? "the print core gives no helper for the printer" : why);
+  m_helpers->any.reset(helper);
+  void* typed = nullptr;
+  if (SUCCEEDED(helper->QueryInterface(IID_IPrintCoreHelperPS, &typed))) {
+    m_helpers->typed.reset(static_cast<IPrintCoreHelperPS*>(typed));
+    m_manager->SetPsCoreHelper(static_cast<IPrintCoreHelperPS*>(typed));
+    m_coreKind = kCoreKindPostScript;
+  } else if (SUCCEEDED(helper->QueryInterface(IID_IPrintCoreHelperUni, &typed))) {
+    m_helpers->typed.reset(static_cast<IPrintCoreHelperUni*>(typed));
+    m_manager->SetUniCoreHelper(static_cast<IPrintCoreHelperUni*>(typed));
+    m_coreKind = kCoreKindUnidrv;
+  } else {
+    return fail("the print core's helper serves neither core");
+  }
+  void* state = nullptr;
+  if (SUCCEEDED(helper->QueryInterface(pal::printcore::IID_IOtCoreHelperState, &state)))
+    m_helpers->state = static_cast<pal::printcore::IOtCoreHelperState*>(state);
+  if (publicDevmode != nullptr) m_manager->SetPublicDevmode(publicDevmode);
+  m_manager->SetPrinter(printer);
+  m_manager->SetPrivateDevmode(privatePart);
+  m_manager->SetDescriptionAccess(description);
+  const HRESULT opened = m_manager->Open(1);
+  if (FAILED(opened)) return fail("the device model does not open");
+  return opened;
+}
+
+const DEVMODEW* CUiDeviceModel::CoreDevmode(DWORD* size) const {
+  if (m_helpers == nullptr || m_helpers->state == nullptr) return nullptr;
+  return m_helpers->state->CurrentDevmode(size);
+}
+
+DeviceModelMgrFactory SetUiDevModeManagerFactory(DeviceModelMgrFactory factory) {
+  std::lock_guard lock(DevModeLock());
+  return std::exchange(Factory(), std::move(factory));
+}
+
+DWORD GetPrinterCoreKind(HANDLE printer) {
+  // As the core chooses: a driver with a PPD and no GPD runs on the
+  // PostScript core.
+  if (FindDependentFile(printer, W(".gpd")).empty() && !FindDependentFile(printer, W(".ppd")).empty())
+    return kCoreKindPostScript;
+  return kCoreKindUnidrv;
+}
+
+std::unique_ptr<IDeviceModelMgr> MakeUiDeviceModelMgr() {
+  std::lock_guard lock(DevModeLock());
+  const DeviceModelMgrFactory& factory = Factory();
+  if (factory) return factory();
+  return std::make_unique<CDeviceModelMgr>();
+}
+
+HRESULT UiDevMode(DWORD mode, POEMDMPARAM param) {
+  if (param == nullptr) return E_FAIL;
+  std::lock_guard lock(DevModeLock());
+  CDevmodeHandler handler(param->hPrinter, kPlugInKindUi, GetPrinterCoreKind(param->hPrinter));
+  switch (mode) {
+    case OEMDM_SIZE:
+      param->cbBufSize = handler.GetPrivateDevmodeSize();
+      return S_OK;
+    case OEMDM_DEFAULT:
+      return AnswerDefault(handler, param);
+    case OEMDM_CONVERT:
+      return handler.ConvertDevmode(param);
+    case OEMDM_MERGE:
+      return handler.ValidateDevmode(param);
+    default:
+      return E_INVALIDARG;
+  }
+}
+
+void RegisterUiDevMode(const WString& driverName) { pal::printcore::RegisterDevModeMethod(driverName, UiDevMode); }
+
+bool RegisterUiDevModeForPrinter(HANDLE printer) {
+  const WString driver = GetPrinterDriverName(printer);
+  if (driver.empty()) return false;
+  RegisterUiDevMode(driver);
+  return true;
+}
+
+}  // namespace Otpf

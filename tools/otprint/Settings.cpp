@@ -1,0 +1,267 @@
+#include "tools/otprint/Settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <winspool.h>
+#include "pf/devmode/PrivateDevmode.h"
+
+namespace otprint {
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A whole decimal number that fits a LONG.
+bool ParseNumber(const std::string& text, long long& number) {
+  if (text.empty() || text.size() > 12) return false;
+  size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  if (at == text.size()) return false;
+  for (size_t i = at; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  errno = 0;
+  number = std::strtoll(text.c_str(), nullptr, 10);
+  return errno == 0 && number >= LONG_MIN && number <= LONG_MAX;
+}
+
+// A number the feature's attribute gives; false when it gives none.
+bool Bound(Otpf::IDeviceModelMgr& manager, const std::string& feature, const char* attribute, long long& limit) {
+  std::vector<std::string> values;
+  return manager.GetFeatureAttributeValues(feature, attribute, values) == S_OK && !values.empty() &&
+         ParseNumber(values.front(), limit);
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// The printer's devmode stored at a level (8: the printer's default, 9: the
+// user's own); empty when there is none or it cannot be read.
+std::vector<BYTE> StoredDevmode(HANDLE printer, DWORD level) {
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterW(printer, level, info.data(), needed, &needed)) return {};
+  // Levels 8 and 9 have the same layout: one devmode pointer.
+  const DEVMODEW* devmode = reinterpret_cast<const PRINTER_INFO_9W*>(info.data())->pDevMode;
+  if (devmode == nullptr || devmode->dmSize > sizeof(DEVMODEW)) return {};
+  const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+  const size_t size = static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra;
+  if (bytes + size > info.data() + info.size()) return {};
+  return std::vector<BYTE>(bytes, bytes + size);
+}
+
+}  // namespace
+
+bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignment>& pairs, std::string& error) {
+  pairs.clear();
+  for (const std::string& word : words) {
+    const size_t equals = word.find('=');
+    if (equals == std::string::npos) {
+      error = Quoted(word) + " is not FEATURE=OPTION";
+      return false;
+    }
+    Assignment pair{word.substr(0, equals), word.substr(equals + 1)};
+    if (pair.first.empty()) {
+      error = Quoted(word) + " names no feature";
+      return false;
+    }
+    for (const Assignment& earlier : pairs) {
+      if (earlier.first == pair.first) {
+        error = "the feature " + Quoted(pair.first) + " is given twice";
+        return false;
+      }
+    }
+    pairs.push_back(std::move(pair));
+  }
+  if (pairs.empty()) {
+    error = "no FEATURE=OPTION given";
+    return false;
+  }
+  return true;
+}
+
+CSettingsSession::CSettingsSession(HANDLE printer, SettingsScope scope) : m_printer(printer), m_scope(scope) {}
+
+CSettingsSession::~CSettingsSession() = default;
+
+bool CSettingsSession::ReadDevmode(std::string& error) {
+  std::vector<BYTE> input = StoredDevmode(m_printer, m_scope == SettingsScope::User ? 9 : 8);
+  // Without a stored devmode of its own the printer's default devmode is the
+  // core's defaults; the user's falls back on the printer's.
+  if (input.empty() && m_scope == SettingsScope::Printer) {
+    input.assign(sizeof(DEVMODEW), 0);
+    auto* bare = reinterpret_cast<DEVMODEW*>(input.data());
+    bare->dmSize = sizeof(DEVMODEW);
+    bare->dmSpecVersion = DM_SPECVERSION;
+  }
+  const LONG size = DocumentPropertiesW(nullptr, m_printer, nullptr, nullptr, nullptr, 0);
+  if (size <= static_cast<LONG>(sizeof(DEVMODEW))) {
+    error = "the print core gives no devmode for the printer";
+    return false;
+  }
+  m_devmode.assign(static_cast<size_t>(size), 0);
+  auto* in = input.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(input.data());
+  if (DocumentPropertiesW(nullptr, m_printer, nullptr, reinterpret_cast<DEVMODEW*>(m_devmode.data()), in,
+                          in != nullptr ? DM_IN_BUFFER | DM_OUT_BUFFER : DM_OUT_BUFFER) != IDOK) {
+    error = "the print core cannot make the printer's devmode";
+    return false;
+  }
+  return true;
+}
+
+bool CSettingsSession::Open(std::string& error) {
+  Otpf::RegisterUiDevModeForPrinter(m_printer);
+  if (!ReadDevmode(error)) return false;
+  auto* devmode = reinterpret_cast<DEVMODEW*>(m_devmode.data());
+  BYTE* privatePart = Otpf::FindOemPrivateDevmode(devmode, m_devmode.size(), Otpf::GetPrinterCoreKind(m_printer));
+  if (privatePart == nullptr) {
+    error = "the printer's devmode holds no settings of the driver";
+    return false;
+  }
+  std::string why;
+  if (FAILED(m_model.Open(m_printer, devmode, devmode, privatePart, &why))) {
+    error = "the device model cannot be set up: " + why;
+    return false;
+  }
+  m_facade.SetDeviceModelMgr(m_model.Manager());
+  if (m_scope == SettingsScope::User) {
+    m_facade.LoadPreservedValues(m_printer, kEventPrintingPreferences, false, 0);
+  } else {
+    m_facade.LoadPreservedValues(m_printer, kEventPrinterProperties, false, 0);
+    m_facade.LoadPreservedValues(m_printer, kEventPrintingDefaults, false, 0);
+  }
+  return true;
+}
+
+std::vector<Assignment> CSettingsSession::CurrentOptions() const {
+  std::vector<Assignment> current;
+  const char* const* names = nullptr;
+  DWORD count = 0;
+  if (Manager().GetFeatureList(&names, &count) != S_OK || names == nullptr) return current;
+  for (DWORD i = 0; i < count; ++i) {
+    std::string option;
+    Manager().GetOptionString(names[i], option);
+    current.emplace_back(names[i], option);
+  }
+  return current;
+}
+
+std::string CSettingsSession::Check(const Assignment& pair) const {
+  const auto& [feature, option] = pair;
+  Otpf::IDeviceModelMgr& manager = Manager();
+  const char* const* names = nullptr;
+  DWORD count = 0;
+  bool listed = false;
+  if (manager.GetFeatureList(&names, &count) == S_OK && names != nullptr)
+    for (DWORD i = 0; i < count && !listed; ++i) listed = feature == names[i];
+  if (!listed) return "the printer has no feature " + Quoted(feature);
+  if (manager.GetFeatureTypeString(feature) == kFeatureTypePrinterProperty && m_scope != SettingsScope::Printer)
+    return Quoted(feature) + " is a property of the printer: only --scope printer changes it";
+  switch (manager.GetInputTypeString(feature)) {
+    case kInputTypePickOne: {
+      std::vector<std::string> options;
+      manager.GetOptionNameVector(feature, options, 0);
+      if (std::find(options.begin(), options.end(), option) != options.end()) return {};
+      if (options.empty()) return Quoted(feature) + " offers no option now";
+      return Quoted(option) + " is not an option of " + Quoted(feature) + " (its options: " + Joined(options) + ")";
+    }
+    case kInputTypeInteger: {
+      long long number = 0;
+      if (!ParseNumber(option, number)) return Quoted(feature) + " takes a whole number, not " + Quoted(option);
+      long long limit = 0;
+      if (Bound(manager, feature, "*MinValue:", limit) && number < limit)
+        return Quoted(feature) + " takes a number from " + std::to_string(limit) + ", not " + option;
+      if (Bound(manager, feature, "*MaxValue:", limit) && number > limit)
+        return Quoted(feature) + " takes a number up to " + std::to_string(limit) + ", not " + option;
+      return {};
+    }
+    case kInputTypeText: {
+      if (option.find('\0') != std::string::npos) return Quoted(feature) + " takes no zero character";
+      // Lengths count characters.
+      long long length = 0;
+      for (const char c : option) length += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      long long limit = 0;
+      if (Bound(manager, feature, "*MinLength:", limit) && length < limit)
+        return Quoted(feature) + " takes a text of at least " + std::to_string(limit) + " characters";
+      if (Bound(manager, feature, "*MaxLength:", limit) && length > limit)
+        return Quoted(feature) + " takes a text of at most " + std::to_string(limit) + " characters";
+      return {};
+    }
+    default:
+      return Quoted(feature) + " is not a setting that can be chosen";
+  }
+}
+
+bool CSettingsSession::Apply(const std::vector<Assignment>& pairs, std::string& error) {
+  std::string problems;
+  for (const Assignment& pair : pairs) {
+    const std::string problem = Check(pair);
+    if (!problem.empty()) problems += (problems.empty() ? "" : "\n") + problem;
+  }
+  if (!problems.empty()) {
+    error = problems;
+    return false;
+  }
+  bool printerProperties = false;
+  for (const auto& [feature, option] : pairs) {
+    if (FAILED(m_facade.SetOptionString(feature, option))) {
+      error = "the driver refuses " + feature + "=" + option;
+      return false;
+    }
+    printerProperties = printerProperties || Manager().GetFeatureTypeString(feature) == kFeatureTypePrinterProperty;
+  }
+  if (!WriteDevmode(error)) return false;
+  HRESULT saved = S_OK;
+  if (m_scope == SettingsScope::User) {
+    saved = m_facade.SavePreservedValues(m_printer, kEventPrintingPreferences);
+  } else {
+    saved = m_facade.SavePreservedValues(m_printer, kEventPrintingDefaults);
+    if (SUCCEEDED(saved) && printerProperties)
+      saved = m_facade.SavePreservedValues(m_printer, kEventPrinterProperties);
+  }
+  if (FAILED(saved)) {
+    error = "the settings cannot be stored";
+    return false;
+  }
+  return true;
+}
+
+bool CSettingsSession::WriteDevmode(std::string& error) {
+  // The core keeps its options in the helper's own devmode: its part goes
+  // into ours, between the public part and the private devmode.
+  auto* devmode = reinterpret_cast<DEVMODEW*>(m_devmode.data());
+  const BYTE* privatePart =
+      Otpf::FindOemPrivateDevmode(devmode, m_devmode.size(), Otpf::GetPrinterCoreKind(m_printer));
+  DWORD coreSize = 0;
+  const DEVMODEW* core = m_model.CoreDevmode(&coreSize);
+  if (privatePart == nullptr || core == nullptr || coreSize != m_devmode.size()) {
+    error = "the print core's settings cannot be written with the driver's";
+    return false;
+  }
+  const size_t from = devmode->dmSize;
+  const auto to = static_cast<size_t>(privatePart - m_devmode.data());
+  std::memcpy(m_devmode.data() + from, reinterpret_cast<const BYTE*>(core) + from, to - from);
+  BOOL written = FALSE;
+  if (m_scope == SettingsScope::User) {
+    PRINTER_INFO_9W info{devmode};
+    written = SetPrinterW(m_printer, 9, reinterpret_cast<LPBYTE>(&info), 0);
+  } else {
+    PRINTER_INFO_8W info{devmode};
+    written = SetPrinterW(m_printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
+  }
+  if (!written) {
+    error = GetLastError() == ERROR_ACCESS_DENIED ? "changing the printer's default devmode needs the right to "
+                                                    "administer the printer"
+                                                  : "the devmode cannot be written back";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace otprint

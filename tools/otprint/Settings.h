@@ -1,0 +1,81 @@
+#pragma once
+// The settings of a printer as the printing preferences and the printing
+// defaults see them: a devmode from the print core (the user's own or the
+// printer's default), a device model manager and a facade set up over it as
+// a property sheet sets them up, the preserved values of the sheet's event
+// loaded, and, for `otprint set`, the checked changes saved and the devmode
+// written back.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <windows.h>
+#include "pf/devmode/UiDevMode.h"
+#include "pf/model/DataMgr.h"
+#include "pf/model/DeviceModelMgr.h"
+
+namespace otprint {
+
+enum class SettingsScope {
+  Printer,  // the printer's default devmode: printing defaults and printer properties
+  User,     // the user's own devmode: printing preferences
+};
+
+// Event kinds of the sheets.
+inline constexpr DWORD kEventPrinterProperties = 0;
+inline constexpr DWORD kEventPrintingDefaults = 1;
+inline constexpr DWORD kEventPrintingPreferences = 2;
+
+// Feature and input types as the manager answers them.
+inline constexpr DWORD kFeatureTypePrinterProperty = 2;
+inline constexpr DWORD kInputTypeInteger = 2;
+inline constexpr DWORD kInputTypePickOne = 6;
+inline constexpr DWORD kInputTypeText = 7;
+
+using Assignment = std::pair<std::string, std::string>;  // feature, option
+
+// "FEATURE=OPTION" words split at their first "="; false with the reason for
+// a word without one, an empty feature name or a feature named twice.
+bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignment>& pairs, std::string& error);
+
+class CSettingsSession {
+ public:
+  CSettingsSession(HANDLE printer, SettingsScope scope);
+  ~CSettingsSession();
+  CSettingsSession(const CSettingsSession&) = delete;
+  CSettingsSession& operator=(const CSettingsSession&) = delete;
+
+  // Reads the scope's devmode, sets up the manager and the facade and loads
+  // the preserved values; false with the reason.
+  bool Open(std::string& error);
+
+  Otpf::IDeviceModelMgr& Manager() const { return *m_model.Manager(); }
+  Otpf::IDataMgr& Facade() { return m_facade; }
+
+  // The current option of every listed feature, in list order.
+  std::vector<Assignment> CurrentOptions() const;
+
+  // Why the pair cannot be set in this scope; empty when it can. Nothing is
+  // changed.
+  std::string Check(const Assignment& pair) const;
+  // Checks every pair, then sets them through the facade, saves the
+  // preserved values of the scope's events and writes the devmode back.
+  // Nothing is set or written when a check fails.
+  bool Apply(const std::vector<Assignment>& pairs, std::string& error);
+
+  const std::vector<BYTE>& Devmode() const { return m_devmode; }
+
+ private:
+  bool ReadDevmode(std::string& error);
+  bool WriteDevmode(std::string& error);
+
+  HANDLE m_printer;
+  SettingsScope m_scope;
+  std::vector<BYTE> m_devmode;  // public part, the core's part, the private devmode
+  Otpf::CUiDeviceModel m_model;
+  Otpf::CDataMgr m_facade;
+};
+
+}  // namespace otprint

@@ -1,0 +1,343 @@
+// The settings session of `otprint set` and describe's current options over
+// a device model manager double, on a sample printer whose devmodes the
+// stand-in core makes with the front end's DevMode method.
+
+#include "tools/otprint/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pal/printcore/printcore.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/ModelDoubles.h"
+#include "tests/support/SamplePrinter.h"
+#include "pf/description/DXDSingleton.h"
+#include "tools/otprint/Describe.h"
+#include <winspool.h>
+
+namespace otprint {
+namespace {
+
+// What every manager the factory made was asked to do.
+struct Journal {
+  std::vector<std::string> lines;  // "load 2", "save 1", "set F=O"
+};
+
+// Features with types: "Copies" an integer 1 to 99, "Comment" text,
+// "Staple" a document option, "Finisher" a printer property, "Print" an
+// action.
+class SettingsManager : public ottest::FakeDeviceModelMgr {
+ public:
+  explicit SettingsManager(Journal& journal) : m_journal(journal) {
+    AddFeature("Staple", {"Off", "TopLeft", "TopRight"});
+    AddFeature("Finisher", {"None", "Installed"});
+    features.push_back("Copies");
+    options["Copies"] = "1";
+    attributes.features[{"Copies", "*MinValue:"}] = {"1"};
+    attributes.features[{"Copies", "*MaxValue:"}] = {"99"};
+    features.push_back("Comment");
+    options["Comment"] = "";
+    attributes.features[{"Comment", "*MinLength:"}] = {"2"};
+    attributes.features[{"Comment", "*MaxLength:"}] = {"5"};
+    features.push_back("Print");
+    attributes.globals["*ModelID:"] = "0x4B1";
+  }
+  HRESULT Open(DWORD) override { return S_OK; }
+  DWORD GetFeatureTypeString(const std::string& feature) override {
+    if (feature == "Finisher") return kFeatureTypePrinterProperty;
+    return optionLists.count(feature) != 0 || options.count(feature) != 0 || feature == "Print" ? 1 : 0;
+  }
+  DWORD GetInputTypeString(const std::string& feature) override {
+    if (feature == "Copies") return kInputTypeInteger;
+    if (feature == "Comment") return kInputTypeText;
+    if (feature == "Print") return 8;
+    return optionLists.count(feature) != 0 ? kInputTypePickOne : 11;
+  }
+  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+    m_journal.lines.push_back("set " + feature + "=" + option);
+    if (feature == "Staple" && option == "TopRight" && refuseTopRight) return E_FAIL;
+    options[feature] = option;
+    return S_OK;
+  }
+  HRESULT SavePreservedValues(HANDLE, DWORD kind) override {
+    m_journal.lines.push_back("save " + std::to_string(kind));
+    return S_OK;
+  }
+  void LoadPreservedValues(HANDLE, DWORD kind, bool, DWORD) override {
+    m_journal.lines.push_back("load " + std::to_string(kind));
+  }
+  static inline bool refuseTopRight = false;
+
+ private:
+  Journal& m_journal;
+};
+
+class SettingsTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    SettingsManager::refuseTopRight = false;
+    m_previous = Otpf::SetUiDevModeManagerFactory([this] { return std::make_unique<SettingsManager>(m_journal); });
+    ASSERT_EQ(ottest::InstallSamplePrinter(W("P")), ERROR_SUCCESS);
+    m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
+  }
+  void TearDown() override {
+    m_printer.reset();
+    Otpf::SetUiDevModeManagerFactory(m_previous);
+    pal::printcore::RegisterDevModeMethod(ottest::kSampleDriver, {});
+  }
+
+  // The devmode stored at level 8 or 9; empty when there is none.
+  std::vector<BYTE> Stored(DWORD level) const {
+    DWORD needed = 0;
+    GetPrinterW(m_printer->Get(), level, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (needed == 0 || !GetPrinterW(m_printer->Get(), level, info.data(), needed, &needed)) return {};
+    const DEVMODEW* devmode = reinterpret_cast<const PRINTER_INFO_9W*>(info.data())->pDevMode;
+    if (devmode == nullptr) return {};
+    const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+    return {bytes, bytes + devmode->dmSize + devmode->dmDriverExtra};
+  }
+
+  Journal m_journal;
+  Otpf::DeviceModelMgrFactory m_previous;
+  std::unique_ptr<ottest::ScopedPrinter> m_printer;
+};
+
+TEST(SettingsAssignments, WordsSplitAtTheirFirstEquals) {
+  std::vector<Assignment> pairs;
+  std::string error;
+  ASSERT_TRUE(ParseAssignments({"Staple=TopLeft", "Comment=a=b", "Empty="}, pairs, error));
+  EXPECT_EQ(pairs, (std::vector<Assignment>{{"Staple", "TopLeft"}, {"Comment", "a=b"}, {"Empty", ""}}));
+  const struct {
+    std::vector<std::string> words;
+    const char* said;
+  } kWrong[] = {
+      {{"Staple"}, "is not FEATURE=OPTION"},
+      {{"=On"}, "names no feature"},
+      {{"Staple=Off", "Staple=TopLeft"}, "given twice"},
+      {{}, "no FEATURE=OPTION"},
+  };
+  for (const auto& wrong : kWrong) {
+    EXPECT_FALSE(ParseAssignments(wrong.words, pairs, error));
+    EXPECT_NE(error.find(wrong.said), std::string::npos) << error;
+  }
+}
+
+TEST_F(SettingsTest, EveryCheckNamesWhatIsWrong) {
+  CSettingsSession user(m_printer->Get(), SettingsScope::User);
+  std::string error;
+  ASSERT_TRUE(user.Open(error)) << error;
+  CSettingsSession printer(m_printer->Get(), SettingsScope::Printer);
+  ASSERT_TRUE(printer.Open(error)) << error;
+  const struct {
+    Assignment pair;
+    const char* userSays;  // empty: accepted
+    const char* printerSays;
+  } kCases[] = {
+      {{"Staple", "TopLeft"}, "", ""},
+      {{"Staple", "Center"}, "\"Center\" is not an option of \"Staple\" (its options: Off, TopLeft, TopRight)",
+       "is not an option"},
+      {{"Stapler", "On"}, "the printer has no feature \"Stapler\"", "no feature"},
+      {{"OSType", "Win10"}, "no feature", "no feature"},  // not a listed feature
+      {{"Finisher", "Installed"}, "\"Finisher\" is a property of the printer: only --scope printer changes it", ""},
+      {{"Copies", "12"}, "", ""},
+      {{"Copies", "0"}, "takes a number from 1, not 0", "from 1"},
+      {{"Copies", "100"}, "takes a number up to 99, not 100", "up to 99"},
+      {{"Copies", "12x"}, "takes a whole number, not \"12x\"", "whole number"},
+      {{"Copies", "99999999999999"}, "whole number", "whole number"},
+      {{"Comment", "ab"}, "", ""},
+      {{"Comment", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F!"}, "", ""},  // five characters, ten bytes
+      {{"Comment", "a"}, "takes a text of at least 2 characters", "at least 2"},
+      {{"Comment", "abcdef"}, "takes a text of at most 5 characters", "at most 5"},
+      {{"Print", "Now"}, "\"Print\" is not a setting that can be chosen", "not a setting"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pair.first + "=" + c.pair.second);
+    const std::string userSays = user.Check(c.pair);
+    const std::string printerSays = printer.Check(c.pair);
+    if (*c.userSays == 0)
+      EXPECT_EQ(userSays, "");
+    else
+      EXPECT_NE(userSays.find(c.userSays), std::string::npos) << userSays;
+    if (*c.printerSays == 0)
+      EXPECT_EQ(printerSays, "");
+    else
+      EXPECT_NE(printerSays.find(c.printerSays), std::string::npos) << printerSays;
+  }
+  // The sheets' events were loaded: the user's preferences, the printer's
+  // properties and defaults.
+  EXPECT_EQ(m_journal.lines, (std::vector<std::string>{"load 2", "load 0", "load 1"}));
+}
+
+TEST_F(SettingsTest, TheUsersChangeIsSavedForItsEventAndWrittenAsTheUsersDevmode) {
+  const std::vector<BYTE> printerDefault = Stored(8);
+  CSettingsSession session(m_printer->Get(), SettingsScope::User);
+  std::string error;
+  ASSERT_TRUE(session.Open(error)) << error;
+  m_journal.lines.clear();
+  ASSERT_TRUE(session.Apply({{"Staple", "TopLeft"}, {"Copies", "3"}}, error)) << error;
+  EXPECT_EQ(m_journal.lines, (std::vector<std::string>{"set Staple=TopLeft", "set Copies=3", "save 2"}));
+  EXPECT_EQ(Stored(9), session.Devmode());
+  EXPECT_EQ(Stored(8), printerDefault);
+}
+
+TEST_F(SettingsTest, ThePrintersChangeSavesPropertiesOnlyWhenOneIsSet) {
+  for (const bool property : {false, true}) {
+    SCOPED_TRACE(property);
+    CSettingsSession session(m_printer->Get(), SettingsScope::Printer);
+    std::string error;
+    ASSERT_TRUE(session.Open(error)) << error;
+    m_journal.lines.clear();
+    std::vector<Assignment> pairs{{"Staple", "TopRight"}};
+    if (property) pairs.push_back({"Finisher", "Installed"});
+    ASSERT_TRUE(session.Apply(pairs, error)) << error;
+    std::vector<std::string> expected{"set Staple=TopRight"};
+    if (property) expected.push_back("set Finisher=Installed");
+    expected.push_back("save 1");
+    if (property) expected.push_back("save 0");
+    EXPECT_EQ(m_journal.lines, expected);
+    EXPECT_EQ(Stored(8), session.Devmode());
+    EXPECT_TRUE(Stored(9).empty());
+  }
+}
+
+TEST_F(SettingsTest, AWrongPairOrARefusalChangesNothing) {
+  const std::vector<BYTE> printerDefault = Stored(8);
+  std::string error;
+  {
+    CSettingsSession session(m_printer->Get(), SettingsScope::User);
+    ASSERT_TRUE(session.Open(error)) << error;
+    m_journal.lines.clear();
+    EXPECT_FALSE(session.Apply({{"Staple", "TopLeft"}, {"Finisher", "Installed"}, {"Copies", "0"}}, error));
+    // Both wrong pairs are named, one a line.
+    EXPECT_NE(error.find("\"Finisher\" is a property"), std::string::npos) << error;
+    EXPECT_NE(error.find("\n"), std::string::npos) << error;
+    EXPECT_NE(error.find("from 1"), std::string::npos) << error;
+    EXPECT_TRUE(m_journal.lines.empty());
+  }
+  {
+    SettingsManager::refuseTopRight = true;
+    CSettingsSession session(m_printer->Get(), SettingsScope::User);
+    ASSERT_TRUE(session.Open(error)) << error;
+    m_journal.lines.clear();
+    EXPECT_FALSE(session.Apply({{"Staple", "TopRight"}}, error));
+    EXPECT_EQ(error, "the driver refuses Staple=TopRight");
+    EXPECT_EQ(m_journal.lines, (std::vector<std::string>{"set Staple=TopRight"}));
+  }
+  EXPECT_TRUE(Stored(9).empty());
+  EXPECT_EQ(Stored(8), printerDefault);
+}
+
+// Describe's view: each manager's current option, the options the user's
+// manager allows now, and the features the managers list that the
+// description does not have.
+TEST(DescribeCurrentOptions, BothManagersAnswerAndTheCoresOwnFeaturesFollow) {
+  Journal journal;
+  SettingsManager printerDefault(journal);
+  SettingsManager user(journal);
+  user.options["Staple"] = "TopRight";
+  user.optionLists["Staple"] = {"Off", "TopRight"};  // "TopLeft" restricted away
+  user.AddFeature("CoreDuplex", {"None", "DuplexNoTumble"});
+  user.attributes.features[{"CoreDuplex", "DefaultOption"}] = {"None"};
+  // A passcode is shown only as set.
+  for (SettingsManager* manager : {&printerDefault, &user}) {
+    manager->attributes.features[{"Comment", "*Security:"}] = {"Encrypt"};
+  }
+  user.options["Comment"] = "4711";
+
+  DescriptionInfo info;
+  FeatureInfo staple;
+  staple.name = "Staple";
+  staple.inputType = "PickOne";
+  staple.defaultOption = "Off";
+  for (const char* option : {"Off", "TopLeft", "TopRight"}) staple.options.push_back({option, option, {}});
+  info.features.push_back(staple);
+  FeatureInfo unserved;
+  unserved.name = "OnlyInTheDescription";
+  info.features.push_back(unserved);
+  for (const char* name : {"Finisher", "Copies", "Comment", "Print"}) {
+    FeatureInfo feature;
+    feature.name = name;
+    info.features.push_back(feature);
+  }
+  AddCurrentOptions(printerDefault, user, info);
+
+  ASSERT_TRUE(info.current);
+  EXPECT_TRUE(info.features[0].modelled);
+  EXPECT_EQ(info.features[0].printerOption, "Off");
+  EXPECT_EQ(info.features[0].userOption, "TopRight");
+  EXPECT_EQ(info.features[0].allowed, (std::vector<std::string>{"Off", "TopRight"}));
+  EXPECT_FALSE(info.features[1].modelled);
+  EXPECT_EQ(info.features[4].name, "Comment");
+  EXPECT_EQ(info.features[4].userOption, kSecretShown);
+  EXPECT_EQ(info.features[4].printerOption, "");
+  ASSERT_EQ(info.coreFeatures.size(), 1u);
+  EXPECT_EQ(info.coreFeatures[0].name, "CoreDuplex");
+  EXPECT_EQ(info.coreFeatures[0].defaultOption, "None");
+  EXPECT_FALSE(info.coreFeatures[0].modelled && info.coreFeatures[0].printerOption != "");
+
+  std::ostringstream text;
+  WriteText(text, info);
+  EXPECT_NE(text.str().find("printer's current, user's current, choices allowed now"), std::string::npos);
+  EXPECT_NE(text.str().find("Off, TopRight  [1 not allowed now]"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("1 features of the print core"), std::string::npos) << text.str();
+  std::ostringstream json;
+  WriteJson(json, info);
+  EXPECT_NE(json.str().find("\"current\": {\"printerDefault\": \"Off\", \"user\": \"TopRight\"}, "
+                            "\"allowed\": [\"Off\", \"TopRight\"]"),
+            std::string::npos)
+      << json.str();
+  EXPECT_NE(json.str().find("\"coreFeatures\": [\n    {\"name\": \"CoreDuplex\""), std::string::npos) << json.str();
+}
+
+// Describe over the device model of a sample printer: the options each
+// feature's "@CM_" restriction allows, through the constraint macro entry
+// (a table here). A macro that does not resolve leaves the list whole.
+TEST(DescribeRestrictions, TheModelsMacrosChooseTheOptionsListed) {
+  if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  ottest::ScopedMachineRoot root;
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("P")), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("P"));
+  ottest::MacroTable macros;
+  macros.macros[{"@CM_TonerSave", ""}] = {"Off"};
+  macros.macros[{"@CM_Orientation", ""}] = {};
+  std::vector<std::string> problems;
+  DescriptionInfo info;
+  CollectFeatures(Otpf::CDXDSingleton::GetInstance()->GetDescription(printer.Get()), info, problems);
+  CSettingsSession printerDefault(printer.Get(), SettingsScope::Printer);
+  CSettingsSession user(printer.Get(), SettingsScope::User);
+  std::string error;
+  ASSERT_TRUE(printerDefault.Open(error)) << error;
+  ASSERT_TRUE(user.Open(error)) << error;
+  AddCurrentOptions(printerDefault.Manager(), user.Manager(), info);
+  auto find = [&](const std::string& name) -> const FeatureInfo* {
+    for (const FeatureInfo& feature : info.features)
+      if (feature.name == name) return &feature;
+    return nullptr;
+  };
+  const FeatureInfo* toner = find("TonerSave");
+  ASSERT_NE(toner, nullptr);
+  EXPECT_TRUE(toner->modelled);
+  EXPECT_EQ(toner->allowed, (std::vector<std::string>{"Off"}));
+  EXPECT_EQ(toner->userOption, "Off");
+  const FeatureInfo* orientation = find("Orientation");
+  ASSERT_NE(orientation, nullptr);
+  EXPECT_TRUE(orientation->allowed.empty());
+  // "@CM_Finisher" is not in the table: every option stays.
+  const FeatureInfo* finisher = find("Finisher");
+  ASSERT_NE(finisher, nullptr);
+  EXPECT_EQ(finisher->allowed.size(), finisher->options.size());
+  EXPECT_NE(std::find(macros.asked.begin(), macros.asked.end(), "@CM_Finisher"), macros.asked.end());
+  // And set refuses what the restriction leaves out.
+  EXPECT_NE(user.Check({"TonerSave", "On"}).find("\"On\" is not an option of \"TonerSave\" (its options: Off)"),
+            std::string::npos);
+  pal::printcore::RegisterDevModeMethod(ottest::kSampleDriver, {});
+}
+
+}  // namespace
+}  // namespace otprint
