@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pal/base/machine.h"
 #include "pf/description/DxdTestSupport.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
+#include "pal/kernel32/locale.h"
 #include "pal/kernel32/sysinfo.h"
 #include "pf/devmode/UiDevMode.h"
 
@@ -291,6 +294,47 @@ TEST_F(OtprintSettingsTest, WrongRequestsChangeNothing) {
   ASSERT_TRUE(pal::SetPlainUserSetting(FALSE));
   const auto after = Run("describe --json");
   EXPECT_EQ(after.out, before.out);
+}
+
+// A new user installs printers and looks at their settings: the paper, units
+// and font handling of the user's country and the site's pre-configured
+// duplex, for the printer's defaults and the user alike; looking again
+// changes nothing.
+TEST_F(OtprintTest, ANewPrinterStartsWithTheSettingsOfTheUsersCountry) {
+  if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  auto line = [](const std::string& json, const std::string& feature) {
+    const size_t at = json.find("{\"name\": \"" + feature + "\"");
+    return at == std::string::npos ? std::string() : json.substr(at, json.find('\n', at) - at);
+  };
+  auto both = [](const std::string& option) {
+    return "\"current\": {\"printerDefault\": \"" + option + "\", \"user\": \"" + option + "\"}";
+  };
+  struct Case {
+    LCID locale;
+    const char* model;
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> expected;  // feature, current option
+  };
+  const Case cases[] = {
+      {0x0409, "OT LaserOffice 3200", "Chicago",
+       {{"PaperSize", "Letter"}, {"Units", "Inches"}, {"TTOption", "SubDev"}, {"Duplex", "None"}}},
+      {0x0419, "OT LaserOffice 3200", "Moscow",
+       {{"PaperSize", "A4"}, {"Units", "Millimeter"}, {"TTOption", "Bitmap"}, {"TrueTypeFont", "UseTrueTypeFont"}}},
+      {0x0409, "OT LaserOffice 3200 PS", "Boston", {{"PaperSize", "Letter"}, {"Units", "Inches"}}},
+      {0x0407, "OT MultiOffice 4500", "Berlin", {{"PaperSize", "A4"}, {"Duplex", "DuplexLongEdge"}}},
+      {0x0411, "OT MultiOffice 4500", "Tokyo", {{"PaperSize", "A4"}, {"RegionalPaperSetting", "Mm"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(pal::SetUserLocale(c.locale));
+    const auto installed = Run(std::string("install --model '") + c.model + "' --name " + c.name);
+    ASSERT_EQ(installed.status, 0) << installed.err;
+    const auto described = Run(std::string("describe --json --printer ") + c.name);
+    ASSERT_EQ(described.status, 0) << described.err;
+    for (const auto& [feature, option] : c.expected)
+      EXPECT_NE(line(described.out, feature).find(both(option)), std::string::npos) << line(described.out, feature);
+    EXPECT_EQ(Run(std::string("describe --json --printer ") + c.name).out, described.out);
+  }
 }
 
 }  // namespace
