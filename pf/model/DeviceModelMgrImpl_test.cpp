@@ -554,6 +554,7 @@ TEST_F(ManagerOnSample, NamedSettingsKeepPublicCoreAndDescriptionValues) {
 }
 
 TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
+  ASSERT_TRUE(pal::SetUserLocale(0x0407));
   Open(ottest::kSampleA3Driver, false);
   const auto changeGroups = [&] {
     ASSERT_EQ(Mgr().SetOptionString("SPPaperSize", "A3"), S_OK);
@@ -563,8 +564,8 @@ TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
     ASSERT_EQ(Mgr().SetOptionString("RegionalPaperSetting", "Kai"), S_OK);
   };
   // The paper features, the units and the regional paper default to what
-  // the user's country takes; in Germany none is what the test sets.
-  ASSERT_TRUE(pal::SetUserLocaleValue(LOCALE_ICOUNTRY, u"49"));
+  // the user's locale takes (read once, when the manager opens); in
+  // Germany none is what the test sets.
   std::map<std::string, std::string> paperDefault;
   for (const char* paper : {"SPPaperSize", "SPPaperSize2nd", "wmPreviewPaperSize", "Units", "RegionalPaperSetting"}) {
     Mgr().ResetFeatureToDefault(paper);

@@ -77,7 +77,7 @@ TEST_F(ComputedValues, TheClassTableMakesEachClass) {
 
 TEST_F(ComputedValues, AFontNotSetIsTheDefaultFont) {
   ASSERT_NO_FATAL_FAILURE(OpenManager(ottest::kSampleA3Driver, false));
-  const std::string fresh = Option("wmLogfont");
+  const std::string fresh = Current("wmLogfont");
   ASSERT_EQ(fresh.size(), 184u);
   const LOGFONTW font = FontOfText(fresh);
   EXPECT_EQ(font.lfHeight, 72);
@@ -90,7 +90,7 @@ TEST_F(ComputedValues, AFontNotSetIsTheDefaultFont) {
 
   // 184 "0" characters store the default's text; so does an empty text.
   Set("wmLogfont", std::string(184, '0'));
-  EXPECT_EQ(Option("wmLogfont"), fresh);
+  EXPECT_EQ(Current("wmLogfont"), fresh);
   LOGFONTW stored{};
   DWORD size = sizeof(stored);
   ASSERT_EQ(Mgr().GetBinaryValue("wmLogfont", reinterpret_cast<BYTE*>(&stored), &size), S_OK);
@@ -113,7 +113,7 @@ TEST_F(ComputedValues, FontRecordsAreExactlyOneLogfont) {
   mine.lfItalic = 1;
   std::memcpy(mine.lfFaceName, W("Courier"), 8 * sizeof(WCHAR));
   ASSERT_EQ(Mgr().SetBinaryValue("wmLogfont", reinterpret_cast<const BYTE*>(&mine), sizeof(mine)), S_OK);
-  EXPECT_EQ(Option("wmLogfont"), BytesToHex(reinterpret_cast<const BYTE*>(&mine), sizeof(mine)));
+  EXPECT_EQ(Current("wmLogfont"), BytesToHex(reinterpret_cast<const BYTE*>(&mine), sizeof(mine)));
 
   // Another size is refused and copies nothing.
   std::vector<BYTE> buffer(200, 0xEE);
@@ -123,12 +123,12 @@ TEST_F(ComputedValues, FontRecordsAreExactlyOneLogfont) {
   EXPECT_EQ(Mgr().GetBinaryValue("wmLogfont", buffer.data(), &size), E_INVALIDARG);
   EXPECT_EQ(buffer, std::vector<BYTE>(200, 0xEE));
   EXPECT_EQ(Mgr().SetBinaryValue("wmLogfont", buffer.data(), 60), E_INVALIDARG);
-  EXPECT_EQ(Option("wmLogfont"), BytesToHex(reinterpret_cast<const BYTE*>(&mine), sizeof(mine)));
+  EXPECT_EQ(Current("wmLogfont"), BytesToHex(reinterpret_cast<const BYTE*>(&mine), sizeof(mine)));
 
   // A record of zeros stores the default font.
   const std::vector<BYTE> zeros(92, 0);
   ASSERT_EQ(Mgr().SetBinaryValue("wmLogfont", zeros.data(), 92), S_OK);
-  EXPECT_EQ(FontOfText(Option("wmLogfont")).lfHeight, 72);
+  EXPECT_EQ(FontOfText(Current("wmLogfont")).lfHeight, 72);
 }
 
 TEST_F(ComputedValues, TheDefaultFontTakesItsStringsOnce) {
@@ -183,7 +183,7 @@ TEST_F(ComputedValues, FinishingSummaryFromTheFinishingFeatures) {
   for (const Row& row : rows) {
     for (const auto& [feature, option] : off) Set(feature, option);
     for (const auto& [feature, option] : row.set) Set(feature, option);
-    EXPECT_EQ(Option("FunctionSettings"), row.summary) << row.summary;
+    EXPECT_EQ(Current("FunctionSettings"), row.summary) << row.summary;
   }
   // The stored value is never read as the current one; a devmode read
   // answers it.
@@ -196,7 +196,7 @@ TEST_F(ComputedValues, FinishingSummaryFromTheFinishingFeatures) {
   ASSERT_EQ(Mgr().GetOptionFromDevmode(full.Public(), size, "FunctionSettings", &stored), S_OK);
   EXPECT_STREQ(stored, "FS_Staple");
   Set("FunctionSettings", "FS_BiFold");
-  EXPECT_EQ(Option("FunctionSettings"), "FS_Default");
+  EXPECT_EQ(Current("FunctionSettings"), "FS_Default");
 }
 
 TEST_F(ComputedValues, ZoomFollowsThePapersWithoutTheApplicationsZoom) {
@@ -205,17 +205,17 @@ TEST_F(ComputedValues, ZoomFollowsThePapersWithoutTheApplicationsZoom) {
     ASSERT_NO_FATAL_FAILURE(OpenManager(postScript ? ottest::kSamplePsDriver : ottest::kSampleA3Driver, postScript));
     Set("SpecifyZoomValue", "80");
     Set("ApplicationZoom", "On");
-    EXPECT_EQ(Option("SpecifyZoomValue"), "80");
+    EXPECT_EQ(Current("SpecifyZoomValue"), "80");
     Set("ApplicationZoom", "Off");
     Set("PaperSize", "A4");
     for (const char* output : {"A5", "A4", "SameAsPaperSize", "Letter"}) {
       if (std::string(output) == "A5" && postScript) continue;
       Set("OutputPaperSize", output);
-      EXPECT_EQ(Option("SpecifyZoomValue"), std::to_string(CPaperInfo::ComputeFitZoom(&Mgr(), "A4", output)))
+      EXPECT_EQ(Current("SpecifyZoomValue"), std::to_string(CPaperInfo::ComputeFitZoom(&Mgr(), "A4", output)))
           << output;
     }
     Set("OutputPaperSize", "SameAsPaperSize");
-    EXPECT_EQ(Option("SpecifyZoomValue"), "100");
+    EXPECT_EQ(Current("SpecifyZoomValue"), "100");
     // A devmode read computes from the current settings too.
     const char* read = nullptr;
     ASSERT_EQ(Mgr().GetOptionFromDevmode(Devmode(), static_cast<DWORD>(m_devmode.size()), "SpecifyZoomValue", &read),
@@ -228,12 +228,12 @@ TEST_F(ComputedValues, IndependentScalingIsOffUnlessThePreConfigurationShowsIt) 
   // The MultiOffice 4500's section does not show it.
   ASSERT_NO_FATAL_FAILURE(OpenManager(ottest::kSampleDriver, false));
   Set("IndependentScaling", "On");
-  EXPECT_EQ(Option("IndependentScaling"), "Off");
+  EXPECT_EQ(Current("IndependentScaling"), "Off");
   // A driver without a section of its own takes "[DEFAULT]", which does.
   ASSERT_NO_FATAL_FAILURE(OpenManager(ottest::kSamplePsDriver, true));
-  EXPECT_EQ(Option("IndependentScaling"), "Off");
+  EXPECT_EQ(Current("IndependentScaling"), "Off");
   Set("IndependentScaling", "On");
-  EXPECT_EQ(Option("IndependentScaling"), "On");
+  EXPECT_EQ(Current("IndependentScaling"), "On");
 }
 
 // The site build with "MarginShiftPosition" fixed to "NoShift", written into
@@ -248,11 +248,11 @@ TEST_F(ComputedValues, TheMarginShiftPositionIsSetAlthoughItIsFixed) {
   ASSERT_NO_FATAL_FAILURE(ReopenManager(false));
   ASSERT_TRUE(Mgr().FindFeature("MarginShiftPosition")->GetCustomizeInfo().IsFixed());
   Set("MarginShiftPosition", "Portrait_Left");
-  EXPECT_EQ(Option("MarginShiftPosition"), "Portrait_Left");
+  EXPECT_EQ(Current("MarginShiftPosition"), "Portrait_Left");
   // A plain feature fixed the same way keeps its option.
   DWORD result = 0;
   EXPECT_EQ(Mgr().FindFeature("MarginShiftAutoFit")->SetOption("On", &result), S_FALSE);
-  EXPECT_EQ(Option("MarginShiftAutoFit"), "Off");
+  EXPECT_EQ(Current("MarginShiftAutoFit"), "Off");
 }
 
 class WarningDisplayingTest : public ComputedValues {
@@ -268,7 +268,7 @@ class WarningDisplayingTest : public ComputedValues {
 };
 
 TEST_F(WarningDisplayingTest, TheAnswerLivesInTheUsersRegistry) {
-  EXPECT_EQ(Option("WarningDisplaying"), "Show");  // the description's default
+  EXPECT_EQ(Current("WarningDisplaying"), "Show");  // the description's default
   EXPECT_TRUE(IsWarningDisplayShown(&Mgr()));
   WString keyPath;
   ASSERT_TRUE(GetPrinterUserKeyPath(Printer(), keyPath));
@@ -280,13 +280,13 @@ TEST_F(WarningDisplayingTest, TheAnswerLivesInTheUsersRegistry) {
   EXPECT_EQ(value, W("no"));
   ASSERT_TRUE(Answer(m_identity + W("IsInitialized"), value));
   EXPECT_EQ(value, W("On"));
-  EXPECT_EQ(Option("WarningDisplaying"), "NotShow");
+  EXPECT_EQ(Current("WarningDisplaying"), "NotShow");
   EXPECT_FALSE(IsWarningDisplayShown(&Mgr()));
 
   // A manager of its own over the same printer reads the answer (not told
   // to reset every feature: a reset to "Show" is an answer too).
   ASSERT_NO_FATAL_FAILURE(ReopenManager(false, false));
-  EXPECT_EQ(Option("WarningDisplaying"), "NotShow");
+  EXPECT_EQ(Current("WarningDisplaying"), "NotShow");
   const char* read = nullptr;
   ASSERT_EQ(Mgr().GetOptionFromDevmode(Devmode(), static_cast<DWORD>(m_devmode.size()), "WarningDisplaying", &read),
             S_OK);
@@ -298,10 +298,10 @@ TEST_F(WarningDisplayingTest, TheAnswerLivesInTheUsersRegistry) {
   ASSERT_TRUE(Answer(m_identity + W("IsInitialized"), value));
   EXPECT_EQ(value, W("On"));
   ASSERT_NO_FATAL_FAILURE(ReopenManager(false, false));
-  EXPECT_EQ(Option("WarningDisplaying"), "Show");
+  EXPECT_EQ(Current("WarningDisplaying"), "Show");
   // The shell's own answer for the printer counts as well.
   ASSERT_TRUE(CCurrentUserRegAccess(WString(kDontShowAgainKey)).SetString(m_identity.c_str(), W("no")));
-  EXPECT_EQ(Option("WarningDisplaying"), "NotShow");
+  EXPECT_EQ(Current("WarningDisplaying"), "NotShow");
 }
 
 TEST_F(WarningDisplayingTest, WithoutThePrintersKeyOnlyTheModelsHearIt) {
@@ -310,7 +310,7 @@ TEST_F(WarningDisplayingTest, WithoutThePrintersKeyOnlyTheModelsHearIt) {
   EXPECT_FALSE(Answer(m_identity, value));
   EXPECT_FALSE(Answer(m_identity + W("IsInitialized"), value));
   // Never answered: the description's default.
-  EXPECT_EQ(Option("WarningDisplaying"), "Show");
+  EXPECT_EQ(Current("WarningDisplaying"), "Show");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(PerfectBindingOnSample, OptionsAreThePaperSizesLessTheFeaturesMacro) {
             (std::vector<std::string>{"A4", "A5", "B5", "Letter", "SpecifySize"}));
   // Kept as text, so any paper of "PaperSize" can be stored.
   Set("BodyPaperSize", "Statement");
-  EXPECT_EQ(Option("BodyPaperSize"), "Statement");
+  EXPECT_EQ(Current("BodyPaperSize"), "Statement");
 }
 
 TEST_F(PerfectBindingOnSample, FixedPapersMeasureByTheirMillimetres) {

@@ -95,7 +95,7 @@ class SampleManager {
   DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(m_devmode.data()); }
   HANDLE Printer() const { return m_printer->Get(); }
   Otpf::CDeviceModelMgr& Mgr() { return *m_manager; }
-  std::string Option(const std::string& feature) {
+  std::string Current(const std::string& feature) {
     std::string option;
     m_manager->GetOptionString(feature, option);
     return option;

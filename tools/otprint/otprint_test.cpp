@@ -245,8 +245,10 @@ TEST_F(OtprintSettingsTest, ThePrintersDefaultsOfAnInstallableAndADocumentOption
 // the answer lives in the user's registry under the printer's identity, not
 // in a devmode, and "Show" takes it back.
 TEST_F(OtprintSettingsTest, TheWarningSwitchOutlivesTheProcess) {
-  // The user's own key for the printer comes with their first setting.
-  ASSERT_EQ(Run("set --scope user TonerSave=On").status, 0);
+  // The printer's identity comes with the first change of its defaults, the
+  // user's own key for the printer with their first setting kept there.
+  ASSERT_EQ(Run("set --scope printer TonerSave=Off").status, 0);
+  ASSERT_EQ(Run("set --scope user MailNotify=On").status, 0);
   const auto before = Run("describe --json");
   ASSERT_EQ(before.status, 0) << before.err;
   EXPECT_NE(FeatureLine(before.out, "WarningDisplaying").find(Current("Show", "Show")), std::string::npos)
