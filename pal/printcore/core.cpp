@@ -525,20 +525,26 @@ LONG CPrintCore::DocumentProperties(DEVMODEW* output, const DEVMODEW* input, DWO
       return -1;
     }
     // The input's plug-in part: merged when it has this version's size,
-    // converted otherwise.
-    if (merge && input->dmDriverExtra >= coreSize) {
-      const BYTE* inputCore = FindCorePart(input, inputSize, nullptr);
+    // converted otherwise. An input without one (an application's public
+    // devmode) is merged over the plug-in's default, so the plug-in still
+    // sees every merge.
+    if (merge) {
+      const BYTE* inputCore = input->dmDriverExtra >= coreSize ? FindCorePart(input, inputSize, nullptr) : nullptr;
       const WORD inputOffset = inputCore != nullptr ? ReadAt<WORD>(inputCore, oemAt) : 0;
+      std::vector<BYTE> inputOem;
+      DWORD step = OEMDM_MERGE;
       if (inputOffset != 0 && inputOffset < input->dmDriverExtra) {
         const DWORD inputOemSize = input->dmDriverExtra - inputOffset;
-        std::vector<BYTE> inputOem(reinterpret_cast<const BYTE*>(input) + input->dmSize + inputOffset,
-                                   reinterpret_cast<const BYTE*>(input) + input->dmSize + input->dmDriverExtra);
-        param.pPublicDMIn = const_cast<DEVMODEW*>(input);
-        param.pOEMDMIn = inputOem.data();
-        const DWORD step = inputOemSize == oemSize ? OEMDM_MERGE : OEMDM_CONVERT;
-        if (FAILED(method(step, &param)))
-          OutputDebugStringA("print core: the plug-in refused the input devmode's private part\n");
+        inputOem.assign(reinterpret_cast<const BYTE*>(input) + input->dmSize + inputOffset,
+                        reinterpret_cast<const BYTE*>(input) + input->dmSize + input->dmDriverExtra);
+        if (inputOemSize != oemSize) step = OEMDM_CONVERT;
+      } else {
+        inputOem.assign(oem, oem + oemSize);
       }
+      param.pPublicDMIn = const_cast<DEVMODEW*>(input);
+      param.pOEMDMIn = inputOem.data();
+      if (FAILED(method(step, &param)))
+        OutputDebugStringA("print core: the plug-in refused the input devmode's private part\n");
     }
   }
   std::memcpy(output, buffer.data(), buffer.size());

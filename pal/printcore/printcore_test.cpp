@@ -356,7 +356,9 @@ TEST_F(PrintCoreTest, DevmodeHasThePublicTheCoreAndThePlugInPart) {
   TestOemPart oem{};
   std::memcpy(&oem, devmode.data() + dm->dmSize + head.wOemOffset, sizeof oem);
   EXPECT_EQ(oem.signature, kTestOemSignature);
-  EXPECT_EQ(oem.steps, 1u << OEMDM_DEFAULT);
+  // The spooler's devmode of the printer, which has no plug-in part, is
+  // merged over the plug-in's default.
+  EXPECT_EQ(oem.steps, (1u << OEMDM_DEFAULT) | (1u << OEMDM_MERGE));
 
   // Merged: public fields named by dmFields, the core's options and the
   // plug-in's part (through OEMDM_MERGE) come from the input.

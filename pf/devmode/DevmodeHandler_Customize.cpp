@@ -78,6 +78,12 @@ bool ReadDdmNumber(CDMLiteAccess* liteAccess, const std::string& feature, const 
          ParseDdmNumber(ddm, number);
 }
 
+// The intent with its field bit, so that the next merge keeps it.
+void SetIcmIntent(DEVMODEW& devmode) {
+  devmode.dmICMIntent = 1;
+  devmode.dmFields |= DM_ICMINTENT;
+}
+
 }  // namespace
 
 CDMLiteAccess* CDevmodeHandler::PointLiteAccess(DEVMODEW* devmode, BYTE* privateDevmode,
@@ -243,7 +249,7 @@ HRESULT CDevmodeHandler::ApplyFirstUseSettings(DEVMODEW* devmode, BYTE* privateD
     if (postScript)
       SetCoreOption(coreHelper, devmode, "%MetafileSpooling", "False");
     else
-      devmode->dmICMIntent = 1;
+      SetIcmIntent(*devmode);
   }
   if (liteAccess->IsCustomized()) {
     const DWORD fields = devmode->dmFields;

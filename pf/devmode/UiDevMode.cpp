@@ -1,5 +1,6 @@
 #include "pf/devmode/UiDevMode.h"
 
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "pf/common/CoreKind.h"
 #include "pf/common/DriverInfo.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/description/DriverCustomizeInfo.h"
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/DeviceModelMgrImpl.h"
@@ -86,6 +88,40 @@ HRESULT AnswerDefault(CDevmodeHandler& handler, POEMDMPARAM param) {
   CUiDeviceModel model;
   if (FAILED(model.Open(param->hPrinter, nullptr, nullptr, output))) return E_FAIL;
   return handler.CreateDefaultDevmode(&block, model.Manager());
+}
+
+// Set while the first-use settings are applied on this thread.
+thread_local bool t_applyingFirstUse = false;
+
+class CApplyingFirstUse {
+ public:
+  CApplyingFirstUse() { t_applyingFirstUse = true; }
+  ~CApplyingFirstUse() { t_applyingFirstUse = false; }
+  CApplyingFirstUse(const CApplyingFirstUse&) = delete;
+  CApplyingFirstUse& operator=(const CApplyingFirstUse&) = delete;
+};
+
+// The first merge of a freshly built default gives it the first-use
+// settings (and a customised driver its defaults). The core's helper bound to
+// the printer sets the core's options in the merged devmode, which it is
+// handed with each call; its own devmode, which the core makes by a merge
+// of its own, needs nothing, and it is made only when a step uses it.
+void ApplyFirstUse(CDevmodeHandler& handler, POEMDMPARAM param) {
+  if (t_applyingFirstUse) return;
+  DEVMODEW* devmode = param->pPublicDMOut;
+  auto* privatePart = static_cast<BYTE*>(param->pOEMDMOut);
+  if (devmode == nullptr || privatePart == nullptr || param->cbBufSize < kPrivateDevmodeHeadSize) return;
+  CApplyingFirstUse applying;
+  const bool fresh = privatePart[offsetof(OEM_PRIVATE_DEVMODE_HEAD, FreshDefault)] != 0;
+  bool known = false;
+  const bool customised = CDriverCustomizeInfo(nullptr, nullptr, param->hPrinter).IsCustomized(&known) || !known;
+  IUnknown* helper = nullptr;
+  if ((fresh || customised || handler.GetCoreKind() == kCoreKindPostScript) &&
+      FAILED(pal::printcore::CreateCoreHelper(param->hPrinter, nullptr, IID_IPrintCoreHelper,
+                                              reinterpret_cast<void**>(&helper), nullptr)))
+    helper = nullptr;
+  const UnknownPtr kept(helper);
+  handler.ApplyFirstUseSettings(devmode, privatePart, static_cast<IPrintCoreHelper*>(helper));
 }
 
 }  // namespace
@@ -188,8 +224,11 @@ HRESULT UiDevMode(DWORD mode, POEMDMPARAM param) {
       return AnswerDefault(handler, param);
     case OEMDM_CONVERT:
       return handler.ConvertDevmode(param);
-    case OEMDM_MERGE:
-      return handler.ValidateDevmode(param);
+    case OEMDM_MERGE: {
+      const HRESULT merged = handler.ValidateDevmode(param);
+      if (SUCCEEDED(merged)) ApplyFirstUse(handler, param);
+      return merged;
+    }
     default:
       return E_INVALIDARG;
   }

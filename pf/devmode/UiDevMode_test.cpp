@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/kernel32/locale.h"
 #include "pal/printcore/printcore.h"
 #include "pf/common/PrinterData.h"
 #include "pf/devmode/DevmodeHandler.h"
@@ -228,6 +229,210 @@ TEST_F(UiDevModeTest, AModelWithAFactoryOfItsOwnMakesItsManagerThere) {
   EXPECT_EQ(m_record.made, madeBefore);
   EXPECT_NE(MakeUiDeviceModelMgr(), nullptr);
   EXPECT_EQ(m_record.made, madeBefore + 1);  // the process-wide factory is untouched
+}
+
+// A new printer's first devmode as an application gets it from the stand-in
+// core, with the real manager: the default is built fresh, and its first
+// merge gives it the first-use settings once.
+class FirstMergeTest : public UiDevModeTest {
+ protected:
+  void SetUp() override {
+    UiDevModeTest::SetUp();
+    SetUiDevModeManagerFactory({});
+  }
+  // The core's option in a devmode, through a helper of the printer.
+  static std::string CoreOption(HANDLE printer, std::vector<BYTE>& devmode, const char* feature) {
+    IUnknown* object = nullptr;
+    if (FAILED(pal::printcore::CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelper,
+                                                reinterpret_cast<void**>(&object), nullptr)))
+      return "<no helper>";
+    auto* helper = static_cast<IPrintCoreHelper*>(object);
+    PCSTR option = nullptr;
+    const HRESULT hr = helper->GetOption(reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                         static_cast<DWORD>(devmode.size()), feature, &option);
+    std::string answer = SUCCEEDED(hr) && option != nullptr ? option : "<none>";
+    helper->Release();
+    return answer;
+  }
+  // The plug-in's option in a devmode, through a manager set up over it.
+  static std::string PlugInOption(HANDLE printer, std::vector<BYTE>& devmode, DWORD coreKind, const char* feature) {
+    auto* full = reinterpret_cast<DEVMODEW*>(devmode.data());
+    CUiDeviceModel model;
+    if (model.Open(printer, full, full, PrivatePart(devmode, coreKind)) != S_OK) return "<no manager>";
+    std::string option;
+    if (FAILED(model.Manager()->GetOptionString(feature, option))) return "<none>";
+    return option;
+  }
+  static bool Fresh(std::vector<BYTE>& devmode, DWORD coreKind) {
+    const BYTE* privatePart = PrivatePart(devmode, coreKind);
+    return privatePart != nullptr && ReadPrivateDevmodeHead(privatePart).FreshDefault != 0;
+  }
+};
+
+TEST_F(FirstMergeTest, TheLocalesPaperReachesTheCoreOnTheFirstMergeOnly) {
+  struct Case {
+    const WCHAR* driver;
+    DWORD coreKind;
+    LCID locale;
+    const char* paperFeature;
+    const char* paper;
+  };
+  for (const Case& c : {Case{ottest::kSampleMonoDriver, kCoreKindUnidrv, 0x0409, "PaperSize", "LETTER"},
+                        Case{ottest::kSampleMonoDriver, kCoreKindUnidrv, 0x0407, "PaperSize", "A4"},
+                        Case{ottest::kSamplePsDriver, kCoreKindPostScript, 0x0409, "PageSize", "Letter"},
+                        Case{ottest::kSamplePsDriver, kCoreKindPostScript, 0x0407, "PageSize", "A4"}}) {
+    SCOPED_TRACE(testing::Message() << "locale " << std::hex << c.locale << " core " << c.coreKind);
+    ASSERT_TRUE(pal::SetUserLocale(c.locale));
+    const WString name = WString(W("P")) + static_cast<WCHAR>(u'0' + m_printers.size());
+    const HANDLE printer = Install(name, c.driver);
+    // The core merges the spooler's devmode of the new printer over the
+    // freshly built default: the first merge.
+    std::vector<BYTE> merged = Devmode(printer);
+    ASSERT_FALSE(merged.empty());
+    std::vector<BYTE> stored;
+    ASSERT_TRUE(ReadPrinterDataBinary(printer, nullptr, kStoredDefaultReadName, stored));
+    ASSERT_GE(stored.size(), kPrivateDevmodeHeadSize);
+    EXPECT_NE(ReadPrivateDevmodeHead(stored.data()).FreshDefault, 0);
+    EXPECT_FALSE(Fresh(merged, c.coreKind));
+    EXPECT_EQ(CoreOption(printer, merged, c.paperFeature), c.paper);
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(merged.data());
+    if (c.coreKind == kCoreKindPostScript) {
+      EXPECT_EQ(CoreOption(printer, merged, "%MetafileSpooling"), "False");
+    } else {
+      EXPECT_EQ(dm->dmICMIntent, 1u);
+    }
+    // The plug-in's paper follows the core's.
+    EXPECT_EQ(PlugInOption(printer, merged, c.coreKind, "PaperSize"), c.locale == 0x0409 ? "Letter" : "A4");
+
+    // A later merge is not a first use: it changes nothing, and a paper
+    // chosen since stays.
+    std::vector<BYTE> second = Devmode(printer, merged);
+    EXPECT_EQ(CoreOption(printer, second, c.paperFeature), c.paper);
+    EXPECT_FALSE(Fresh(second, c.coreKind));
+    if (c.coreKind == kCoreKindPostScript) {
+      EXPECT_EQ(CoreOption(printer, second, "%MetafileSpooling"), "False");
+    } else {
+      EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(second.data())->dmICMIntent, 1u);
+    }
+    std::vector<BYTE> chosen = merged;
+    IUnknown* object = nullptr;
+    ASSERT_EQ(pal::printcore::CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelper,
+                                               reinterpret_cast<void**>(&object), nullptr),
+              S_OK);
+    const PRINT_FEATURE_OPTION pair{c.paperFeature, "A5"};
+    DWORD written = 0;
+    DWORD result = 0;
+    EXPECT_EQ(static_cast<IPrintCoreHelper*>(object)->SetOptions(reinterpret_cast<DEVMODEW*>(chosen.data()),
+                                                                 static_cast<DWORD>(chosen.size()), TRUE, &pair,
+                                                                 1, &written, &result),
+              S_OK);
+    object->Release();
+    std::vector<BYTE> again = Devmode(printer, chosen);
+    EXPECT_EQ(CoreOption(printer, again, c.paperFeature), "A5");
+  }
+}
+
+// An application's public devmode carries no private part: the core merges
+// it over the plug-in's default, which is then a first use as well.
+TEST_F(FirstMergeTest, APublicDevmodeAloneIsMergedOverTheFreshDefault) {
+  ASSERT_TRUE(pal::SetUserLocale(0x0409));
+  const HANDLE printer = Install(W("P"), ottest::kSampleMonoDriver);
+  std::vector<BYTE> bare(sizeof(DEVMODEW), 0);
+  auto* in = reinterpret_cast<DEVMODEW*>(bare.data());
+  in->dmSize = sizeof(DEVMODEW);
+  in->dmSpecVersion = DM_SPECVERSION;
+  in->dmFields = DM_COPIES;
+  in->dmCopies = 2;
+  std::vector<BYTE> merged = Devmode(printer, bare);
+  ASSERT_FALSE(merged.empty());
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(merged.data())->dmCopies, 2);
+  EXPECT_FALSE(Fresh(merged, kCoreKindUnidrv));
+  EXPECT_EQ(CoreOption(printer, merged, "PaperSize"), "LETTER");
+  // The stored default stays fresh for the next devmode built from it.
+  std::vector<BYTE> stored;
+  ASSERT_TRUE(ReadPrinterDataBinary(printer, nullptr, kStoredDefaultReadName, stored));
+  EXPECT_NE(ReadPrivateDevmodeHead(stored.data()).FreshDefault, 0);
+}
+
+// The multifunction model's pre-configuration sets long-edge duplex: the core
+// takes it on the first merge.
+TEST_F(FirstMergeTest, ThePreConfiguredDuplexReachesTheCore) {
+  const HANDLE printer = Install(W("P"), ottest::kSampleDriver);
+  std::vector<BYTE> merged = Devmode(printer);
+  ASSERT_FALSE(merged.empty());
+  EXPECT_EQ(CoreOption(printer, merged, "Duplex"), "VERTICAL");
+  EXPECT_EQ(PlugInOption(printer, merged, kCoreKindUnidrv, "Duplex"), "DuplexLongEdge");
+}
+
+// The LaserOffice 3200 speaks PCL: TrueType fonts go as bitmaps for a user in
+// a Cyrillic or Greek country, substituted elsewhere.
+TEST_F(FirstMergeTest, PclFontHandlingFollowsTheUsersCountry) {
+  for (const auto& [country, expected] : {std::pair{u"7", "Bitmap"}, std::pair{u"30", "Bitmap"},
+                                          std::pair{u"49", "SubDev"}}) {
+    SCOPED_TRACE(expected);
+    ASSERT_TRUE(pal::SetUserLocaleValue(LOCALE_ICOUNTRY, country));
+    const WString name = WString(W("P")) + static_cast<WCHAR>(u'0' + m_printers.size());
+    const HANDLE printer = Install(name, ottest::kSampleMonoDriver);
+    std::vector<BYTE> merged = Devmode(printer);
+    ASSERT_FALSE(merged.empty());
+    EXPECT_EQ(PlugInOption(printer, merged, kCoreKindUnidrv, "PDLKind"), "PCL");
+    EXPECT_EQ(PlugInOption(printer, merged, kCoreKindUnidrv, "TTOption"), expected);
+  }
+}
+
+// The site build: its customised defaults reach a new devmode on the first
+// merge; a later merge of the rendering plug-in keeps what the user changed
+// since, and the locked font handling cannot be changed.
+TEST_F(FirstMergeTest, TheSitesCustomisedDefaultsAndItsLock) {
+  const HANDLE printer = Install(W("Site"), ottest::kSampleSiteDriver);
+  std::vector<BYTE> merged = Devmode(printer);
+  ASSERT_FALSE(merged.empty());
+  EXPECT_EQ(CoreOption(printer, merged, "Orientation"), "LANDSCAPE_CC90");
+  EXPECT_EQ(PlugInOption(printer, merged, kCoreKindUnidrv, "TTOption"), "Download");
+
+  // The user turns the page; the fonts stay as the site locked them.
+  std::vector<BYTE> changed = merged;
+  {
+    auto* full = reinterpret_cast<DEVMODEW*>(changed.data());
+    CUiDeviceModel model;
+    ASSERT_EQ(model.Open(printer, full, full, PrivatePart(changed, kCoreKindUnidrv)), S_OK);
+    EXPECT_NE(model.Manager()->SetOptionString("TTOption", "SubDev"), S_OK);
+  }
+  IUnknown* object = nullptr;
+  ASSERT_EQ(pal::printcore::CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelper,
+                                             reinterpret_cast<void**>(&object), nullptr),
+            S_OK);
+  auto* helper = static_cast<IPrintCoreHelper*>(object);
+  const PRINT_FEATURE_OPTION pair{"Orientation", "PORTRAIT"};
+  DWORD written = 0;
+  DWORD result = 0;
+  ASSERT_EQ(helper->SetOptions(reinterpret_cast<DEVMODEW*>(changed.data()), static_cast<DWORD>(changed.size()), TRUE,
+                               &pair, 1, &written, &result),
+            S_OK);
+
+  // The rendering plug-in's merge: validation, the public fields, then the
+  // driver's customisation.
+  std::vector<BYTE> output = changed;
+  auto* outputDevmode = reinterpret_cast<DEVMODEW*>(output.data());
+  BYTE* outputPrivate = PrivatePart(output, kCoreKindUnidrv);
+  ASSERT_NE(outputPrivate, nullptr);
+  std::vector<BYTE> inputPrivate(outputPrivate, output.data() + output.size());
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer;
+  param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(changed.data());
+  param.pOEMDMIn = inputPrivate.data();
+  param.pPublicDMOut = outputDevmode;
+  param.pOEMDMOut = outputPrivate;
+  param.cbBufSize = static_cast<DWORD>(inputPrivate.size());
+  CDevmodeHandler render(printer, kPlugInKindRender, kCoreKindUnidrv);
+  ASSERT_EQ(render.ValidateDevmode(&param), S_OK);
+  render.SyncPublicFields(&param);
+  render.ApplyDriverCustomization(outputDevmode, outputPrivate, helper);
+  helper->Release();
+  EXPECT_EQ(CoreOption(printer, output, "Orientation"), "PORTRAIT");
+  EXPECT_EQ(PlugInOption(printer, output, kCoreKindUnidrv, "TTOption"), "Download");
+  EXPECT_FALSE(Fresh(output, kCoreKindUnidrv));
 }
 
 }  // namespace

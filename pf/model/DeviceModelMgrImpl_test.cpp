@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <prcomoem.h>
+#include "pal/kernel32/locale.h"
 #include "pal/printcore/printcore.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstHandler.h"
@@ -32,6 +33,7 @@
 #include "pf/model/Feature_PlugIn.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/SampleManager.h"
 #include "tests/support/SamplePrinter.h"
 #include <winspool.h>
 
@@ -416,70 +418,15 @@ TEST_F(ManagerMap, IndexesTypesAndUnknownNames) {
 // ---------------------------------------------------------------------------
 // Over the sample printers.
 
-class ManagerOnSample : public ottest::MachineRootTest {
+class ManagerOnSample : public ottest::MachineRootTest, protected ottest::SampleManager {
  protected:
-  void TearDown() override {
-    m_manager.reset();
-    SetCoreKind(m_coreKind);
-  }
+  void TearDown() override { CloseManager(); }
 
   // A printer of the driver, set up as a property sheet sets its manager up.
   // Each call installs a printer of its own with a description of its own.
-  void Open(const WString& driver, bool postScript) {
-    m_manager.reset();
-    for (IUnknown** helper : {reinterpret_cast<IUnknown**>(&m_ps.p), reinterpret_cast<IUnknown**>(&m_uni.p)}) {
-      if (*helper != nullptr) (*helper)->Release();
-      *helper = nullptr;
-    }
-    if (m_printers == 0) m_coreKind = GetCoreKind();
-    const WString name = W("P") + Utf8ToWide(std::to_string(++m_printers));
-    ASSERT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
-    m_printer = std::make_unique<ottest::ScopedPrinter>(name);
-    const LONG size = DocumentPropertiesW(nullptr, m_printer->Get(), nullptr, nullptr, nullptr, 0);
-    ASSERT_GT(size, 0);
-    m_devmode.assign(static_cast<size_t>(size), 0);
-    ASSERT_EQ(DocumentPropertiesW(nullptr, m_printer->Get(), nullptr, Devmode(), nullptr, DM_OUT_BUFFER), IDOK);
-    m_singleton = std::make_unique<CDXDSingleton>();
-    m_description = m_singleton->GetDescription(m_printer->Get());
-    ASSERT_NE(m_description, nullptr);
-    m_private.assign(kPrivateBytes, 0);
-    m_manager = std::make_unique<CDeviceModelMgr>();
-    if (postScript) {
-      ASSERT_EQ(pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperPS, m_ps.out(), nullptr),
-                S_OK);
-      m_manager->SetPsCoreHelper(m_ps.p);
-    } else {
-      ASSERT_EQ(
-          pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperUni, m_uni.out(), nullptr),
-          S_OK);
-      m_manager->SetUniCoreHelper(m_uni.p);
-    }
-    m_manager->SetPublicDevmode(Devmode());
-    m_manager->SetPrinter(m_printer->Get());
-    m_manager->SetPrivateDevmode(m_private.data());
-    m_manager->SetDescriptionAccess(m_description);
-    ASSERT_EQ(m_manager->Open(1), S_OK);
-    // A fresh private part holds no options: every feature starts at its
-    // default, as in a default devmode.
-    std::vector<std::string> names;
-    m_manager->GetFeatureNameVector(names);
-    for (const std::string& feature : names) m_manager->ResetFeatureToDefault(feature);
-    m_manager->LoadPreservedValues(m_printer->Get(), 0, false, 0);
-  }
-  DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(m_devmode.data()); }
-  HANDLE Printer() const { return m_printer->Get(); }
-  CDeviceModelMgr& Mgr() { return *m_manager; }
-
-  DWORD m_coreKind = kCoreKindUnknown;
-  int m_printers = 0;
-  std::unique_ptr<CDXDSingleton> m_singleton;
-  std::unique_ptr<ottest::ScopedPrinter> m_printer;
-  CDeviceDescription_PlugIn* m_description = nullptr;
-  Ref<IPrintCoreHelperPS> m_ps;
-  Ref<IPrintCoreHelperUni> m_uni;
-  std::vector<BYTE> m_devmode;
-  std::vector<BYTE> m_private;
-  std::unique_ptr<CDeviceModelMgr> m_manager;
+  // A fresh private part holds no options: every feature starts at its
+  // default, as in a default devmode.
+  void Open(const WString& driver, bool postScript) { ASSERT_NO_FATAL_FAILURE(OpenManager(driver, postScript)); }
 };
 
 TEST_F(ManagerOnSample, OpensOverAPrinterOfEachCore) {
@@ -607,6 +554,7 @@ TEST_F(ManagerOnSample, NamedSettingsKeepPublicCoreAndDescriptionValues) {
 }
 
 TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
+  ASSERT_TRUE(pal::SetUserLocale(0x0407));
   Open(ottest::kSampleA3Driver, false);
   const auto changeGroups = [&] {
     ASSERT_EQ(Mgr().SetOptionString("SPPaperSize", "A3"), S_OK);
@@ -615,12 +563,16 @@ TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
     ASSERT_EQ(Mgr().SetOptionString("Units", "Inches"), S_OK);
     ASSERT_EQ(Mgr().SetOptionString("RegionalPaperSetting", "Kai"), S_OK);
   };
-  // The paper features default to the paper of the user's country.
+  // The paper features, the units and the regional paper default to what
+  // the user's locale takes (read once, when the manager opens); in
+  // Germany none is what the test sets.
   std::map<std::string, std::string> paperDefault;
-  for (const char* paper : {"SPPaperSize", "SPPaperSize2nd", "wmPreviewPaperSize"}) {
+  for (const char* paper : {"SPPaperSize", "SPPaperSize2nd", "wmPreviewPaperSize", "Units", "RegionalPaperSetting"}) {
     Mgr().ResetFeatureToDefault(paper);
     paperDefault[paper] = Option(Mgr(), paper);
   }
+  ASSERT_EQ(paperDefault["Units"], "Millimeter");
+  ASSERT_NE(paperDefault["RegionalPaperSetting"], "Kai");
   struct Row {
     DWORD kind;
     DWORD extra;
@@ -638,9 +590,9 @@ TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
     EXPECT_EQ(Option(Mgr(), "wmPreviewPaperSize"), row.paperGroup ? paperDefault["wmPreviewPaperSize"] : "Tabloid");
     // A load of kind 7 reads the user's units back from their store.
     if (row.kind != 7) {
-      EXPECT_EQ(Option(Mgr(), "Units"), row.paperGroup ? "Millimeter" : "Inches");
+      EXPECT_EQ(Option(Mgr(), "Units"), row.paperGroup ? paperDefault["Units"] : "Inches");
     }
-    EXPECT_EQ(Option(Mgr(), "RegionalPaperSetting"), row.storedGroup ? "Legal13" : "Kai");
+    EXPECT_EQ(Option(Mgr(), "RegionalPaperSetting"), row.storedGroup ? paperDefault["RegionalPaperSetting"] : "Kai");
     EXPECT_EQ(Mgr().GetEventKind(), row.kind);
   }
 }
@@ -871,6 +823,8 @@ TEST_F(ManagerSolutions, PerfectBindingReturnsToItsDefaultsWhenTheFinishingSizeI
       {"True", {"A4", "A5", "Letter"}, {"BodyPaperSize", "B4"}, true},  // marked
       {"False", {"A4", "Letter"}, {}, false},                 // binding off: never reset
   };
+  // The papers' defaults follow the user's country: A4 here.
+  ASSERT_TRUE(pal::SetUserLocaleValue(LOCALE_ICOUNTRY, u"49"));
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.enabled) + " " + row.mark.first);
     RestrictOptions({{"FinishingSize", row.finishingSizes}});

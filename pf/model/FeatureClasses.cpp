@@ -4,9 +4,11 @@
 
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/Feature_ComputedDefaults.h"
+#include "pf/model/Feature_ComputedValues.h"
 #include "pf/model/Feature_InputBin.h"
 #include "pf/model/Feature_PaperSizeBorrowers.h"
 #include "pf/model/Feature_PaperSizeCores.h"
+#include "pf/model/Feature_PerfectBinding.h"
 #include "pf/model/Feature_PlugIn.h"
 
 namespace Otpf {
@@ -69,6 +71,9 @@ constexpr FeatureClassRow kFeatureClasses[] = {
     {"MarginsEntry4_PaperSize", &Make<CFeature_MarginsPaperSize, 1>},
     {"MarginsEntry5_PaperSize", &Make<CFeature_MarginsPaperSize, 1>},
     {"MarginsEntry6_PaperSize", &Make<CFeature_MarginsPaperSize, 1>},
+    {"BodyPaperSize", &Make<CFeature_PaperSize_PerfectBinding, 1>},
+    {"CoverPaperSize", &Make<CFeature_PaperSize_PerfectBinding_CoverPaperSize, 1>},
+    {"FinishingSize", &Make<CFeature_PaperSize_PerfectBinding_FinishingSize, 1>},
     {"InputBin", &MakeInputBin},
     {"DefaultSource", &Make<CFeature_DefaultSource>},
     // Defaults computed from the running system.
@@ -82,6 +87,13 @@ constexpr FeatureClassRow kFeatureClasses[] = {
     {"PerfectBindingUnits", &Make<CFeature_Units>},
     {"RegionalPaperSetting", &Make<CFeature_RegionalPaperSetting>},
     {"SwitchPaperSize", &Make<CFeature_SwitchPaperSize>},
+    // Values computed from other settings or kept elsewhere.
+    {"wmLogfont", &Make<CFeature_LogFont>},
+    {"WarningDisplaying", &Make<CFeature_WarningDisplaying>},
+    {"FunctionSettings", &Make<CFeature_FunctionSettings>},
+    {"SpecifyZoomValue", &Make<CFeature_SpecifyZoomValue>},
+    {"IndependentScaling", &Make<CFeature_IndependentScaling>},
+    {"MarginShiftPosition", &Make<CFeature_MarginShiftPosition>},
 };
 
 }  // namespace

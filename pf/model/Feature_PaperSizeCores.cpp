@@ -25,9 +25,9 @@ WString WideAnswer(DWORD type, const BYTE* data, DWORD size) {
   return text;
 }
 
-// "(a,b)": the text after the first "(" up to the next ",", and after that
-// "," up to the next ")".
-bool ParsePair(const std::string& text, DWORD pair[2]) {
+}  // namespace
+
+bool ParseUnitPair(const std::string& text, DWORD pair[2]) {
   const size_t open = text.find('(');
   if (open == std::string::npos) return false;
   const size_t comma = text.find(',', open + 1);
@@ -44,7 +44,16 @@ bool ParsePair(const std::string& text, DWORD pair[2]) {
   return true;
 }
 
-}  // namespace
+DWORD ReadMasterUnits(IDeviceModelMgr* manager) {
+  std::string text;
+  DWORD pair[2] = {};
+  if (manager != nullptr && SUCCEEDED(manager->GetGlobalAttributeString("*MasterUnits:", text)) &&
+      ParseUnitPair(text, pair) && pair[0] >= kMinMasterUnits)
+    return pair[0];
+  return kDefaultMasterUnits;
+}
+
+DWORD MasterUnitsToMicrons(DWORD value, DWORD masterUnits) { return value * 254 / (masterUnits / 100); }
 
 // PostScript core -------------------------------------------------------------------------
 
@@ -159,16 +168,11 @@ DWORD CFeature_PaperSize_PS::GetCustomSizeDmNumber() { return kPsCustomSizeNumbe
 
 DWORD CFeature_PaperSize_Uni::GetMasterUnits() {
   if (m_masterUnits != 0) return m_masterUnits;
-  m_masterUnits = kDefaultMasterUnits;
-  std::string text;
-  DWORD pair[2] = {};
-  if (Owner() != nullptr && SUCCEEDED(Owner()->GetGlobalAttributeString("*MasterUnits:", text)) &&
-      ParsePair(text, pair) && pair[0] >= kMinMasterUnits)
-    m_masterUnits = pair[0];
+  m_masterUnits = ReadMasterUnits(Owner());
   return m_masterUnits;
 }
 
-DWORD CFeature_PaperSize_Uni::FromMasterUnits(DWORD value) { return value * 254 / (GetMasterUnits() / 100); }
+DWORD CFeature_PaperSize_Uni::FromMasterUnits(DWORD value) { return MasterUnitsToMicrons(value, GetMasterUnits()); }
 
 // The description's attribute of an option of this feature, as text.
 bool CFeature_PaperSize_Uni::ReadText(const char* option, const char* attribute, std::string& text) {
@@ -183,7 +187,7 @@ bool CFeature_PaperSize_Uni::ReadText(const char* option, const char* attribute,
 
 bool CFeature_PaperSize_Uni::ReadPair(const char* option, const char* attribute, DWORD pair[2]) {
   std::string text;
-  if (!ReadText(option, attribute, text) || !ParsePair(text, pair)) return false;
+  if (!ReadText(option, attribute, text) || !ParseUnitPair(text, pair)) return false;
   pair[0] = FromMasterUnits(pair[0]);
   pair[1] = FromMasterUnits(pair[1]);
   return true;

@@ -11,6 +11,16 @@
 
 namespace Otpf {
 
+// "(a,b)": the decimal numbers after the first "(" up to the next ",", and
+// after that "," up to the next ")".
+bool ParseUnitPair(const std::string& text, DWORD pair[2]);
+// The description's master units per inch ("*MasterUnits:", first number);
+// 1200 when it cannot be read or is below 100, which the conversion cannot
+// serve.
+DWORD ReadMasterUnits(IDeviceModelMgr* manager);
+// A length in master units as micrometres, rounded down.
+DWORD MasterUnitsToMicrons(DWORD value, DWORD masterUnits);
+
 class CFeature_PaperSize_PS : public CFeature_PaperSize {
  public:
   using CFeature_PaperSize::CFeature_PaperSize;

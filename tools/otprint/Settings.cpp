@@ -94,8 +94,10 @@ CSettingsSession::~CSettingsSession() = default;
 bool CSettingsSession::ReadDevmode(std::string& error) {
   std::vector<BYTE> input = StoredDevmode(m_printer, m_scope == SettingsScope::User ? 9 : 8);
   // Without a stored devmode of its own the printer's default devmode is the
-  // core's defaults; the user's falls back on the printer's.
-  if (input.empty() && m_scope == SettingsScope::Printer) {
+  // core's defaults; the user's falls back on the printer's. Either is merged,
+  // so a new printer's first devmode gets its first-use settings.
+  if (input.empty() && m_scope == SettingsScope::User) input = StoredDevmode(m_printer, 8);
+  if (input.empty()) {
     input.assign(sizeof(DEVMODEW), 0);
     auto* bare = reinterpret_cast<DEVMODEW*>(input.data());
     bare->dmSize = sizeof(DEVMODEW);

@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pal/base/machine.h"
 #include "pf/description/DxdTestSupport.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
+#include "pal/kernel32/locale.h"
 #include "pal/kernel32/sysinfo.h"
 #include "pf/devmode/UiDevMode.h"
 #include "pf/common/TextHelpers.h"
@@ -241,6 +244,29 @@ TEST_F(OtprintSettingsTest, ThePrintersDefaultsOfAnInstallableAndADocumentOption
       << restricted.err;
 }
 
+// The conflict messages switched off in one process stay off in the next:
+// the answer lives in the user's registry under the printer's identity, not
+// in a devmode, and "Show" takes it back.
+TEST_F(OtprintSettingsTest, TheWarningSwitchOutlivesTheProcess) {
+  // The printer's identity comes with the first change of its defaults, the
+  // user's own key for the printer with their first setting kept there.
+  ASSERT_EQ(Run("set --scope printer TonerSave=Off").status, 0);
+  ASSERT_EQ(Run("set --scope user MailNotify=On").status, 0);
+  const auto before = Run("describe --json");
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_NE(FeatureLine(before.out, "WarningDisplaying").find(Current("Show", "Show")), std::string::npos)
+      << FeatureLine(before.out, "WarningDisplaying");
+  const auto off = Run("set --scope printer WarningDisplaying=NotShow");
+  ASSERT_EQ(off.status, 0) << off.err;
+  const auto hidden = Run("describe --json");
+  EXPECT_NE(FeatureLine(hidden.out, "WarningDisplaying").find(Current("NotShow", "NotShow")), std::string::npos)
+      << FeatureLine(hidden.out, "WarningDisplaying");
+  ASSERT_EQ(Run("set --scope printer WarningDisplaying=Show").status, 0);
+  const auto shown = Run("describe --json");
+  EXPECT_NE(FeatureLine(shown.out, "WarningDisplaying").find(Current("Show", "Show")), std::string::npos)
+      << FeatureLine(shown.out, "WarningDisplaying");
+}
+
 // Wrong names, values, scopes and rights: a message naming them, a non-zero
 // exit, and the settings of both scopes as they were.
 TEST_F(OtprintSettingsTest, WrongRequestsChangeNothing) {
@@ -366,6 +392,47 @@ TEST_F(OtprintSettingsTest, TheStaplesFollowTheInstalledFinisher) {
   ASSERT_EQ(chosen.status, 0) << chosen.err;
   EXPECT_NE(FeatureLine(Run("describe --json").out, "StapleInMenu").find(Current("Off", "Staple1")),
             std::string::npos);
+}
+
+// A new user installs printers and looks at their settings: the paper, units
+// and font handling of the user's country and the site's pre-configured
+// duplex, for the printer's defaults and the user alike; looking again
+// changes nothing.
+TEST_F(OtprintTest, ANewPrinterStartsWithTheSettingsOfTheUsersCountry) {
+  if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  auto line = [](const std::string& json, const std::string& feature) {
+    const size_t at = json.find("{\"name\": \"" + feature + "\"");
+    return at == std::string::npos ? std::string() : json.substr(at, json.find('\n', at) - at);
+  };
+  auto both = [](const std::string& option) {
+    return "\"current\": {\"printerDefault\": \"" + option + "\", \"user\": \"" + option + "\"}";
+  };
+  struct Case {
+    LCID locale;
+    const char* model;
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> expected;  // feature, current option
+  };
+  const Case cases[] = {
+      {0x0409, "OT LaserOffice 3200", "Chicago",
+       {{"PaperSize", "Letter"}, {"Units", "Inches"}, {"TTOption", "SubDev"}, {"Duplex", "None"}}},
+      {0x0419, "OT LaserOffice 3200", "Moscow",
+       {{"PaperSize", "A4"}, {"Units", "Millimeter"}, {"TTOption", "Bitmap"}, {"TrueTypeFont", "UseTrueTypeFont"}}},
+      {0x0409, "OT LaserOffice 3200 PS", "Boston", {{"PaperSize", "Letter"}, {"Units", "Inches"}}},
+      {0x0407, "OT MultiOffice 4500", "Berlin", {{"PaperSize", "A4"}, {"Duplex", "DuplexLongEdge"}}},
+      {0x0411, "OT MultiOffice 4500", "Tokyo", {{"PaperSize", "A4"}, {"RegionalPaperSetting", "Mm"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(pal::SetUserLocale(c.locale));
+    const auto installed = Run(std::string("install --model '") + c.model + "' --name " + c.name);
+    ASSERT_EQ(installed.status, 0) << installed.err;
+    const auto described = Run(std::string("describe --json --printer ") + c.name);
+    ASSERT_EQ(described.status, 0) << described.err;
+    for (const auto& [feature, option] : c.expected)
+      EXPECT_NE(line(described.out, feature).find(both(option)), std::string::npos) << line(described.out, feature);
+    EXPECT_EQ(Run(std::string("describe --json --printer ") + c.name).out, described.out);
+  }
 }
 
 }  // namespace
