@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <prcomoem.h>
+#include "pal/kernel32/locale.h"
 #include "pal/printcore/printcore.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstHandler.h"
@@ -607,6 +608,9 @@ TEST_F(ManagerOnSample, NamedSettingsKeepPublicCoreAndDescriptionValues) {
 }
 
 TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
+  // Units and the regional paper default by the user's locale: a German user
+  // measures in millimetres and has the "Legal13" series.
+  ASSERT_TRUE(pal::SetUserLocale(0x0407));
   Open(ottest::kSampleA3Driver, false);
   const auto changeGroups = [&] {
     ASSERT_EQ(Mgr().SetOptionString("SPPaperSize", "A3"), S_OK);
