@@ -240,19 +240,34 @@ class FirstMergeTest : public UiDevModeTest {
     UiDevModeTest::SetUp();
     SetUiDevModeManagerFactory({});
   }
+  struct ReleaseHelper {
+    void operator()(IPrintCoreHelper* helper) const { helper->Release(); }
+  };
+  using HelperPtr = std::unique_ptr<IPrintCoreHelper, ReleaseHelper>;
+  // A core helper of the printer; null when the core gives none.
+  static HelperPtr CoreHelper(HANDLE printer) {
+    void* object = nullptr;
+    if (FAILED(pal::printcore::CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelper, &object, nullptr)))
+      return nullptr;
+    return HelperPtr(static_cast<IPrintCoreHelper*>(object));
+  }
   // The core's option in a devmode, through a helper of the printer.
   static std::string CoreOption(HANDLE printer, std::vector<BYTE>& devmode, const char* feature) {
-    IUnknown* object = nullptr;
-    if (FAILED(pal::printcore::CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelper,
-                                                reinterpret_cast<void**>(&object), nullptr)))
-      return "<no helper>";
-    auto* helper = static_cast<IPrintCoreHelper*>(object);
+    const HelperPtr helper = CoreHelper(printer);
+    if (helper == nullptr) return "<no helper>";
     PCSTR option = nullptr;
     const HRESULT hr = helper->GetOption(reinterpret_cast<DEVMODEW*>(devmode.data()),
                                          static_cast<DWORD>(devmode.size()), feature, &option);
-    std::string answer = SUCCEEDED(hr) && option != nullptr ? option : "<none>";
-    helper->Release();
-    return answer;
+    return SUCCEEDED(hr) && option != nullptr ? option : "<none>";
+  }
+  // Sets a core option in a devmode as a user's choice does.
+  static HRESULT SetCoreOption(IPrintCoreHelper* helper, std::vector<BYTE>& devmode, const char* feature,
+                               const char* option) {
+    const PRINT_FEATURE_OPTION pair{feature, option};
+    DWORD written = 0;
+    DWORD result = 0;
+    return helper->SetOptions(reinterpret_cast<DEVMODEW*>(devmode.data()), static_cast<DWORD>(devmode.size()), TRUE,
+                              &pair, 1, &written, &result);
   }
   // The plug-in's option in a devmode, through a manager set up over it.
   static std::string PlugInOption(HANDLE printer, std::vector<BYTE>& devmode, DWORD coreKind, const char* feature) {
@@ -315,18 +330,9 @@ TEST_F(FirstMergeTest, TheLocalesPaperReachesTheCoreOnTheFirstMergeOnly) {
       EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(second.data())->dmICMIntent, 1u);
     }
     std::vector<BYTE> chosen = merged;
-    IUnknown* object = nullptr;
-    ASSERT_EQ(pal::printcore::CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelper,
-                                               reinterpret_cast<void**>(&object), nullptr),
-              S_OK);
-    const PRINT_FEATURE_OPTION pair{c.paperFeature, "A5"};
-    DWORD written = 0;
-    DWORD result = 0;
-    EXPECT_EQ(static_cast<IPrintCoreHelper*>(object)->SetOptions(reinterpret_cast<DEVMODEW*>(chosen.data()),
-                                                                 static_cast<DWORD>(chosen.size()), TRUE, &pair,
-                                                                 1, &written, &result),
-              S_OK);
-    object->Release();
+    const HelperPtr helper = CoreHelper(printer);
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(SetCoreOption(helper.get(), chosen, c.paperFeature, "A5"), S_OK);
     std::vector<BYTE> again = Devmode(printer, chosen);
     EXPECT_EQ(CoreOption(printer, again, c.paperFeature), "A5");
   }
@@ -398,17 +404,9 @@ TEST_F(FirstMergeTest, TheSitesCustomisedDefaultsAndItsLock) {
     ASSERT_EQ(model.Open(printer, full, full, PrivatePart(changed, kCoreKindUnidrv)), S_OK);
     EXPECT_NE(model.Manager()->SetOptionString("TTOption", "SubDev"), S_OK);
   }
-  IUnknown* object = nullptr;
-  ASSERT_EQ(pal::printcore::CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelper,
-                                             reinterpret_cast<void**>(&object), nullptr),
-            S_OK);
-  auto* helper = static_cast<IPrintCoreHelper*>(object);
-  const PRINT_FEATURE_OPTION pair{"Orientation", "PORTRAIT"};
-  DWORD written = 0;
-  DWORD result = 0;
-  ASSERT_EQ(helper->SetOptions(reinterpret_cast<DEVMODEW*>(changed.data()), static_cast<DWORD>(changed.size()), TRUE,
-                               &pair, 1, &written, &result),
-            S_OK);
+  const HelperPtr helper = CoreHelper(printer);
+  ASSERT_NE(helper, nullptr);
+  ASSERT_EQ(SetCoreOption(helper.get(), changed, "Orientation", "PORTRAIT"), S_OK);
 
   // The rendering plug-in's merge: validation, the public fields, then the
   // driver's customisation.
@@ -428,8 +426,7 @@ TEST_F(FirstMergeTest, TheSitesCustomisedDefaultsAndItsLock) {
   CDevmodeHandler render(printer, kPlugInKindRender, kCoreKindUnidrv);
   ASSERT_EQ(render.ValidateDevmode(&param), S_OK);
   render.SyncPublicFields(&param);
-  render.ApplyDriverCustomization(outputDevmode, outputPrivate, helper);
-  helper->Release();
+  render.ApplyDriverCustomization(outputDevmode, outputPrivate, helper.get());
   EXPECT_EQ(CoreOption(printer, output, "Orientation"), "PORTRAIT");
   EXPECT_EQ(PlugInOption(printer, output, kCoreKindUnidrv, "TTOption"), "Download");
   EXPECT_FALSE(Fresh(output, kCoreKindUnidrv));

@@ -554,6 +554,8 @@ TEST_F(ManagerOnSample, NamedSettingsKeepPublicCoreAndDescriptionValues) {
 }
 
 TEST_F(ManagerOnSample, EachLoadResetsTheGroupItsKindSelects) {
+  // Units and the regional paper default by the user's locale: a German user
+  // measures in millimetres and has the "Legal13" series.
   ASSERT_TRUE(pal::SetUserLocale(0x0407));
   Open(ottest::kSampleA3Driver, false);
   const auto changeGroups = [&] {

@@ -107,7 +107,6 @@ class ComputedDefaults : public ottest::MachineRootTest, protected ottest::Sampl
 
 TEST_F(ComputedDefaults, TheClassTableMakesEachClass) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  EXPECT_NE(dynamic_cast<CFeature_FormFolder*>(&Feature("FormFolder")), nullptr);
   EXPECT_NE(dynamic_cast<CFeature_SpecialPageSummary*>(&Feature("SpecialPagesSummary")), nullptr);
   EXPECT_NE(dynamic_cast<CFeature_TrueTypeFont*>(&Feature("TrueTypeFont")), nullptr);
   EXPECT_NE(dynamic_cast<CFeature_TrueTypeFont*>(&Feature("TTOption")), nullptr);
@@ -224,8 +223,12 @@ TEST_F(ComputedDefaults, SpecialPagesBlockIsZeroFilled) {
   for (DWORD i = 0; i < size; ++i) ASSERT_EQ(data[i], 0) << i;
 }
 
+// The A3 model keeps a forms folder.
 TEST_F(ComputedDefaults, FormFolderUnderTheCommonDocuments) {
-  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(SampleModels::Open(ottest::kSampleA3Driver, false));
+  m_owner.description = m_description;
+  m_owner.printer = m_printer->Get();
+  EXPECT_NE(dynamic_cast<CFeature_FormFolder*>(&Feature("FormFolder")), nullptr);
   const std::string folder = Default("FormFolder");
   DescriptionResourceRef record;
   CreateDescriptionResourceHandler(record, m_description, 26105);
