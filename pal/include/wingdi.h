@@ -73,9 +73,6 @@ static_assert(offsetof(DEVMODEW, dmFormName) == 102 && offsetof(DEVMODEW, dmLogP
 static_assert(offsetof(DEVMODEW, dmBitsPerPel) == 168 && offsetof(DEVMODEW, dmNup) == 180);
 static_assert(offsetof(DEVMODEW, dmICMMethod) == 188 && offsetof(DEVMODEW, dmMediaType) == 196);
 static_assert(offsetof(DEVMODEW, dmPanningHeight) == 216);
-static_assert(offsetof(DEVMODEW, dmDeviceName) == 0 && offsetof(DEVMODEW, dmDriverVersion) == 66);
-static_assert(offsetof(DEVMODEW, dmPaperLength) == 80 && offsetof(DEVMODEW, dmPaperWidth) == 82);
-static_assert(offsetof(DEVMODEW, dmYResolution) == 96);
 
 struct DEVMODEA {
   BYTE dmDeviceName[CCHDEVICENAME];

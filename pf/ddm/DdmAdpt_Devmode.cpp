@@ -1,6 +1,7 @@
 #include "pf/ddm/DdmAdpt_Devmode.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <list>
 #include <string>
@@ -37,6 +38,13 @@ constexpr char kPaperFeature[] = "PaperSize";
 constexpr char kOutputFeature[] = "OutputPaperSize";
 constexpr char kFitFeature[] = "FitToNewPage";
 constexpr char kSameAsPaper[] = "SameAsPaperSize";
+
+// The fields these items read and write, where the platform puts them.
+static_assert(offsetof(DEVMODEW, dmDeviceName) == 0 && offsetof(DEVMODEW, dmSpecVersion) == 64);
+static_assert(offsetof(DEVMODEW, dmDriverVersion) == 66 && offsetof(DEVMODEW, dmFields) == 72);
+static_assert(offsetof(DEVMODEW, dmPaperLength) == 80 && offsetof(DEVMODEW, dmPaperWidth) == 82);
+static_assert(offsetof(DEVMODEW, dmPrintQuality) == 90 && offsetof(DEVMODEW, dmYResolution) == 96);
+static_assert(offsetof(DEVMODEW, dmFormName) == 102);
 
 constexpr size_t kNameCapacity = 32;  // characters of dmDeviceName and dmFormName
 static_assert(sizeof(DEVMODEW::dmDeviceName) / sizeof(WCHAR) == kNameCapacity);
