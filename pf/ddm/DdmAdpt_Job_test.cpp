@@ -97,17 +97,7 @@ TEST(DdmJobTest, ReadsTranslateTheOptions) {
   }
 }
 
-struct WriteCase {
-  std::map<std::string, std::string> options;
-  WORD id;
-  LONG value;
-  HRESULT result;
-  const char* feature;
-  const char* after;
-  bool written;
-};
-
-const WriteCase kWrites[] = {
+const ddmtest::WriteCase kWrites[] = {
     {{}, 0x14E, 1, S_OK, "JobType", "SecurePrint", true},
     {{}, 0x14E, 5, S_OK, "JobType", "Fax", true},
     {{}, 0x14E, 6, E_FAIL, "JobType", "NormalPrint", false},
@@ -130,14 +120,7 @@ const WriteCase kWrites[] = {
 };
 
 TEST(DdmJobTest, WritesSelectTheOptions) {
-  for (const WriteCase& c : kWrites) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.id << " " << std::dec << c.value);
-    JobFixture f;
-    for (const auto& [feature, option] : c.options) f.model.options[feature] = option;
-    EXPECT_EQ(f.list.SetDdmValue(nullptr, 0, c.id, c.value), c.result);
-    EXPECT_EQ(f.model.options[c.feature], c.after);
-    EXPECT_EQ(f.model.writes.empty(), !c.written);
-  }
+  ddmtest::CheckWrites<JobFixture>(kWrites);
 }
 
 TEST(DdmJobTest, NupOrderReadsTheOrderOfItsPagesPerSheet) {

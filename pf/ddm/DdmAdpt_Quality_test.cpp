@@ -110,17 +110,7 @@ TEST(DdmQualityTest, ReadsTranslateTheOptions) {
   }
 }
 
-struct WriteCase {
-  std::map<std::string, std::string> options;
-  WORD id;
-  LONG value;
-  HRESULT result;
-  const char* feature;
-  const char* after;
-  bool written;
-};
-
-const WriteCase kWrites[] = {
+const ddmtest::WriteCase kWrites[] = {
     {{{"TonerSave", "Lighter"}}, 0x528, 0, S_OK, "TonerSave", "Off", true},
     {{{"pfsst_TonerSave", "Off"}}, 0x528, 1, S_OK, "TonerSave", "On", true},
     {{{"pfsst_TonerSave", "On"}, {"TonerSave", "Off"}}, 0x528, 1, S_OK, "TonerSave", "Lighter", true},
@@ -150,14 +140,7 @@ const WriteCase kWrites[] = {
 };
 
 TEST(DdmQualityTest, WritesSelectTheOptions) {
-  for (const WriteCase& c : kWrites) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.id << " " << std::dec << c.value);
-    QualityFixture f;
-    for (const auto& [feature, option] : c.options) f.model.options[feature] = option;
-    EXPECT_EQ(f.list.SetDdmValue(nullptr, 0, c.id, c.value), c.result);
-    EXPECT_EQ(f.model.options[c.feature], c.after);
-    EXPECT_EQ(f.model.writes.empty(), !c.written);
-  }
+  ddmtest::CheckWrites<QualityFixture>(kWrites);
 }
 
 TEST(DdmQualityTest, TonerSaveAnswersSuccessEvenWhenTheWriteFails) {

@@ -4,6 +4,8 @@
 // answers attributes from a loaded description or from tables, and passes
 // item reads to an adapter list, as the manager with adapters does.
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -195,5 +197,31 @@ class StoredItems : public Otpf::CDdmAdapter {
   std::set<WORD> unreadable;
   std::vector<std::pair<WORD, LONG>> written;
 };
+
+// One write through an item list: the options before, the id and value,
+// the result, one feature's option afterwards and whether anything was
+// written.
+struct WriteCase {
+  std::map<std::string, std::string> options;
+  WORD id;
+  LONG value;
+  HRESULT result;
+  const char* feature;
+  const char* after;
+  bool written;
+};
+
+// Runs each case on a fresh fixture (with `model` and `list` members).
+template <class Fixture, size_t N>
+void CheckWrites(const WriteCase (&cases)[N]) {
+  for (const WriteCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.id << " " << std::dec << c.value);
+    Fixture f;
+    for (const auto& [feature, option] : c.options) f.model.options[feature] = option;
+    EXPECT_EQ(f.list.SetDdmValue(nullptr, 0, c.id, c.value), c.result);
+    EXPECT_EQ(f.model.options[c.feature], c.after);
+    EXPECT_EQ(f.model.writes.empty(), !c.written);
+  }
+}
 
 }  // namespace ddmtest
