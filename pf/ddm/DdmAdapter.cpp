@@ -144,6 +144,28 @@ bool CDdmAdapter::GetValueInfo(WORD, std::string& feature, LONG* kind, DWORD* by
   return true;
 }
 
+HRESULT CDdmAdapter::ReadOption(const DEVMODEW* devmode, DWORD size, const char* feature, std::string& option) {
+  const char* text = nullptr;
+  if (m_manager == nullptr || FAILED(m_manager->GetOptionFromDevmode(devmode, size, feature, &text)) ||
+      text == nullptr) {
+    return E_FAIL;
+  }
+  option = text;
+  return S_OK;
+}
+
+HRESULT CDdmAdapter::WriteOption(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) {
+  return m_manager != nullptr ? m_manager->SetOptionInDevmode(devmode, size, feature, option) : E_FAIL;
+}
+
+HRESULT CDdmAdapter::ReadItem(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {
+  return m_manager != nullptr ? m_manager->GetDdmValue(devmode, size, id, value) : E_FAIL;
+}
+
+HRESULT CDdmAdapter::WriteItem(DEVMODEW* devmode, DWORD size, WORD id, LONG value) {
+  return m_manager != nullptr ? m_manager->SetDdmValue(devmode, size, id, value) : E_FAIL;
+}
+
 bool CDdmAdapter::IsOptionAvailable(const std::string& feature, const std::string& option) {
   if (m_manager == nullptr) return false;
   std::list<std::string> options;

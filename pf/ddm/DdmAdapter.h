@@ -81,6 +81,13 @@ class CDdmAdapter {
 
  protected:
   IDeviceModelMgr* Manager() const { return m_manager; }
+  // A feature's option in the devmode image; E_FAIL when it cannot be read
+  // or has no text.
+  HRESULT ReadOption(const DEVMODEW* devmode, DWORD size, const char* feature, std::string& option);
+  HRESULT WriteOption(DEVMODEW* devmode, DWORD size, const char* feature, const char* option);
+  // Another item of the same devmode image, through the manager.
+  HRESULT ReadItem(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value);
+  HRESULT WriteItem(DEVMODEW* devmode, DWORD size, WORD id, LONG value);
   LONG Kind() const { return m_kind; }
   DWORD Size() const { return m_size; }
 
@@ -93,6 +100,20 @@ class CDdmAdapter {
   DWORD m_size = 0;
   LONG m_storageClass = 0;
   std::set<WString> m_texts;  // only grows: callers keep pointers into it
+};
+
+// Adapters of one item: the id, and E_FAIL for any other.
+class CDdmSingleItemAdapter : public CDdmAdapter {
+ public:
+  CDdmSingleItemAdapter(IDeviceModelMgr* manager, LONG kind, DWORD bytes, WORD id)
+      : CDdmAdapter(manager, kind, bytes), m_id(id) {}
+  void GetIds(std::vector<WORD>& ids) override { ids.push_back(m_id); }
+
+ protected:
+  WORD Id() const { return m_id; }
+
+ private:
+  WORD m_id;
 };
 
 }  // namespace Otpf

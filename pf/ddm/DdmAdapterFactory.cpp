@@ -4,7 +4,11 @@
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/ddm/DdmAdapterList.h"
 #include "pf/ddm/DdmAdapter_SimpleMap.h"
+#include "pf/ddm/DdmAdpt_Devmode.h"
+#include "pf/ddm/DdmAdpt_Finishing.h"
+#include "pf/ddm/DdmAdpt_Job.h"
 #include "pf/ddm/DdmAdpt_MultiIDs.h"
+#include "pf/ddm/DdmAdpt_Quality.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
@@ -29,10 +33,50 @@ constexpr DdmCatalogueRow kCatalogue[] = {
     {2, Make<CDdmAdpt_OffsetCatch>, kAlways},
     {3, Make<CDdmAdpt_WatermarkOptions>, kAlways},
     {4, Make<CDdmAdpt_EnableWKT>, kAlways},
+    {5, Make<CDdmAdpt_NupType>, kAlways},
+    {6, Make<CDdmAdpt_DMFields>, kAlways},
+    {7, Make<CDdmAdpt_FormName>, kAlways},
+    {8, Make<CDdmAdpt_PunchHoleSetting>, kAlways},
     {9, Make<CDdmAdpt_FoldingType>, kAlways},
+    {10, Make<CDdmAdpt_ResolutionPQYR>, kAlways},
+    {11, Make<CDdmAdpt_PrintQuality>, kAlways},
+    {12, Make<CDdmAdpt_PaperWidthLength>, kAlways},
+    {13, Make<CDdmAdpt_DriverVersion>, kAlways},
+    {14, Make<CDdmAdpt_DMDriverVersion>, kAlways},
+    {15, Make<CDdmAdpt_DMStructVersion>, kAlways},
+    {16, Make<CDdmAdpt_ModelName>, kAlways},
+    {17, Make<CDdmAdpt_StampNameList>, kAlways},
+    {18, Make<CDdmAdpt_StampColor>, kAlways},
+    {19, Make<CDdmAdpt_MixStaple>, kAlways},
+    {20, Make<CDdmAdpt_MixPunch>, kAlways},
+    {21, Make<CDdmAdpt_Password>, kAlways},
+    {22, Make<CDdmAdpt_NetworkAddress>, kAlways},
+    {23, Make<CDdmAdpt_ModelID>, kAlways},
+    {24, Make<CDdmAdpt_DelayedPrintTime>, kAlways},
+    {25, Make<CDdmAdpt_UseTabCoatPaper>, kAlways},
+    {26, Make<CDdmAdpt_DeviceName>, kAlways},
+    {27, Make<CDdmAdpt_SpecVersion>, kAlways},
+    {28, Make<CDdmAdpt_PunchEdge>, kAlways},
+    {29, Make<CDdmAdpt_StapleEdge>, kAlways},
+    {30, Make<CDdmAdpt_MarginEdge>, kAlways},
+    {34, Make<CDdmAdpt_TonerSave>, kAlways},
+    {35, Make<CDdmAdpt_ColorTemperature>, kAlways},
+    {36, Make<CDdmAdpt_GammaCorrection>, kAlways},
+    {39, Make<CDdmAdpt_FixedQuality>, kAlways},
+    {42, Make<CDdmAdpt_StampScale>, kAlways},
+    {45, Make<CDdmAdpt_PaperSize_PerfectBinding>, kAlways},
+    {46, Make<CDdmAdpt_OutputPaperSize>, kNotPs},
     {47, Make<CDdmAdpt_ProfileInputImage>, kNotPs},
+    {48, Make<CDdmAdpt_FewColorPrint>, kNotPs},
+    {49, Make<CDdmAdpt_PrintType>, kNotPs},
+    {50, Make<CDdmAdpt_AdjustObject>, kNotPs},
+    {51, Make<CDdmAdpt_DefaultFontSize>, kNotPs},
+    {52, Make<CDdmAdpt_HeaderLFHeight>, kNotPs},
+    {54, Make<CDdmAdpt_GradationEnhance>, kNotPs},
     {55, Make<CDdmAdpt_SeparatorOptions>, kPsOrPcl},
     {56, Make<CDdmAdpt_CenterMargin>, kPsOrPcl},
+    {58, Make<CDdmAdpt_NegativeImage>, kPs},
+    {59, Make<CDdmAdpt_ICMMode>, kRzl},
 };
 
 constexpr bool NumbersAscend() {

@@ -136,20 +136,11 @@ int CDdmAdpt_MultiIDs::Column(WORD id) const {
 }
 
 HRESULT CDdmAdpt_MultiIDs::ReadOption(const DEVMODEW* devmode, DWORD size, std::string& option) {
-  const char* text = nullptr;
-  if (FAILED(Manager()->GetOptionFromDevmode(devmode, size, m_feature.feature, &text)) || text == nullptr) {
-    return E_FAIL;
-  }
-  option = text;
-  return S_OK;
+  return CDdmAdapter::ReadOption(devmode, size, m_feature.feature, option);
 }
 
 HRESULT CDdmAdpt_MultiIDs::WriteOption(DEVMODEW* devmode, DWORD size, const char* option) {
-  return Manager()->SetOptionInDevmode(devmode, size, m_feature.feature, option);
-}
-
-HRESULT CDdmAdpt_MultiIDs::ReadItem(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {
-  return Manager()->GetDdmValue(devmode, size, id, value);
+  return CDdmAdapter::WriteOption(devmode, size, m_feature.feature, option);
 }
 
 void CDdmAdpt_MultiIDs::GetIds(std::vector<WORD>& ids) {

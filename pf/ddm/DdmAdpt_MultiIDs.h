@@ -43,8 +43,6 @@ class CDdmAdpt_MultiIDs : public CDdmAdapter {
   // The feature's option in the devmode image; E_FAIL when it cannot be read.
   HRESULT ReadOption(const DEVMODEW* devmode, DWORD size, std::string& option);
   HRESULT WriteOption(DEVMODEW* devmode, DWORD size, const char* option);
-  // Another item of the same devmode, through the manager.
-  HRESULT ReadItem(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value);
 
  private:
   DdmTableFeature m_feature;

@@ -4,12 +4,15 @@
 // answers attributes from a loaded description or from tables, and passes
 // item reads to an adapter list, as the manager with adapters does.
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "pf/ddm/DdmAdapter.h"
 #include "pf/ddm/DdmAdapterList.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DeviceDescription.h"
@@ -60,6 +63,15 @@ class ItemModelDouble : public ottest::FakeDeviceModelMgr {
     return S_OK;
   }
   Otpf::CDeviceDescription_PlugIn* GetDescriptionAccess() override { return description; }
+  // The current settings, as the manager's own reads see them.
+  HRESULT GetOption(const char* feature, const char** option) override {
+    if (feature == nullptr || option == nullptr) return E_FAIL;
+    const auto it = options.find(feature);
+    if (it == options.end()) return E_FAIL;
+    *option = it->second.c_str();
+    return S_OK;
+  }
+  DEVMODEW* GetPublicDevmode() override { return publicDevmode; }
 
   // Attributes from the description when there is one, else the tables.
   HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
@@ -105,6 +117,9 @@ class ItemModelDouble : public ottest::FakeDeviceModelMgr {
   HRESULT GetDdmValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) override {
     return items != nullptr ? items->GetDdmValue(devmode, size, id, value) : E_FAIL;
   }
+  HRESULT SetDdmStringA(DEVMODEW* devmode, DWORD size, WORD id, const char* text, DWORD length) override {
+    return items != nullptr ? items->SetDdmStringA(devmode, size, id, text, length) : E_FAIL;
+  }
   HRESULT GetDdmStringCached(const DEVMODEW* devmode, DWORD size, WORD id, const WCHAR** text) override {
     return items != nullptr ? items->GetDdmStringCached(devmode, size, id, text) : E_FAIL;
   }
@@ -147,6 +162,7 @@ class ItemModelDouble : public ottest::FakeDeviceModelMgr {
 
   Otpf::CDeviceDescription_PlugIn* description = nullptr;
   Otpf::CDdmAdapterList* items = nullptr;
+  DEVMODEW* publicDevmode = nullptr;
   std::map<const DEVMODEW*, std::map<std::string, std::string>> images;
   std::map<std::string, std::vector<BYTE>> binary;
   std::set<std::string> refused;  // features whose writes fail
@@ -154,5 +170,58 @@ class ItemModelDouble : public ottest::FakeDeviceModelMgr {
   std::vector<std::string> writes;  // "feature=option"
   std::vector<DWORD> binaryReadSizes;
 };
+
+// Items that the description would define, kept as plain numbers: reads
+// of an id in `unreadable` fail, writes are recorded.
+class StoredItems : public Otpf::CDdmAdapter {
+ public:
+  explicit StoredItems(std::map<WORD, LONG> initial) : CDdmAdapter(nullptr, Otpf::kDdmInteger, 4), values(std::move(initial)) {}
+  void GetIds(std::vector<WORD>& ids) override {
+    for (const auto& [id, value] : values) ids.push_back(id);
+    for (const WORD id : unreadable) {
+      if (values.count(id) == 0) ids.push_back(id);
+    }
+  }
+  HRESULT GetValue(const DEVMODEW*, DWORD, WORD id, LONG* value) override {
+    const auto it = values.find(id);
+    if (it == values.end() || unreadable.count(id) != 0) return E_FAIL;
+    *value = it->second;
+    return S_OK;
+  }
+  HRESULT SetValue(DEVMODEW*, DWORD, WORD id, LONG value) override {
+    written.emplace_back(id, value);
+    values[id] = value;
+    return S_OK;
+  }
+  std::map<WORD, LONG> values;
+  std::set<WORD> unreadable;
+  std::vector<std::pair<WORD, LONG>> written;
+};
+
+// One write through an item list: the options before, the id and value,
+// the result, one feature's option afterwards and whether anything was
+// written.
+struct WriteCase {
+  std::map<std::string, std::string> options;
+  WORD id;
+  LONG value;
+  HRESULT result;
+  const char* feature;
+  const char* after;
+  bool written;
+};
+
+// Runs each case on a fresh fixture (with `model` and `list` members).
+template <class Fixture, size_t N>
+void CheckWrites(const WriteCase (&cases)[N]) {
+  for (const WriteCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.id << " " << std::dec << c.value);
+    Fixture f;
+    for (const auto& [feature, option] : c.options) f.model.options[feature] = option;
+    EXPECT_EQ(f.list.SetDdmValue(nullptr, 0, c.id, c.value), c.result);
+    EXPECT_EQ(f.model.options[c.feature], c.after);
+    EXPECT_EQ(f.model.writes.empty(), !c.written);
+  }
+}
 
 }  // namespace ddmtest

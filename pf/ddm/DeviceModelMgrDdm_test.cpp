@@ -213,10 +213,108 @@ TEST_F(DeviceModelMgrDdmTest, ThePostScriptCoreHasItsOwnRows) {
   EXPECT_TRUE(Has(0x521));
   EXPECT_TRUE(Has(0x50B));
   EXPECT_FALSE(Has(0x518));
+  for (const WORD id : {0x14E, 0x111, 0x181, 0x108}) EXPECT_FALSE(Has(id)) << std::hex << id;
+  // The black-and-white imager's negative image, and the RGB colour.
+  ASSERT_TRUE(Has(0x721F));
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x721F, 1), S_OK);
+  EXPECT_EQ(Option("NegativeImage"), "True");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x11F, 2), S_OK);
+  EXPECT_EQ(Option("RGBColorTemperature"), "9300K");
+  EXPECT_EQ(Option("ProColorTemperature"), "6500K");
   ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x50C, 1), S_OK);
   EXPECT_EQ(Option("CenterMargin"), "Auto");
   ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1B9, 1), S_OK);
   EXPECT_EQ(Option("SeparatorOptions"), "Printed");
+}
+
+// A field item written through the manager changes that field of the
+// devmode given and nothing else; without one the manager's own public
+// devmode is written.
+TEST_F(DeviceModelMgrDdmTest, DevmodeFieldItemsWriteTheirFieldOnly) {
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleA3Driver));
+  struct FieldCase {
+    WORD id;
+    LONG value;
+    size_t offset;
+    size_t width;
+  };
+  const FieldCase cases[] = {
+      {0x6, 0x1F, offsetof(DEVMODEW, dmFields), 4},
+      {0xA, 1480, offsetof(DEVMODEW, dmPaperWidth), 2},
+      {0x15, 300, offsetof(DEVMODEW, dmYResolution), 2},
+      {0xE, 1200 * 65536, offsetof(DEVMODEW, dmPrintQuality), 2},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.id);
+    const std::vector<BYTE> imageBefore = image.bytes;
+    const std::vector<BYTE> currentBefore = current.bytes;
+    ASSERT_EQ(manager->SetDdmValue(image.Public(), Size(image), c.id, c.value), S_OK);
+    EXPECT_EQ(current.bytes, currentBefore);
+    size_t changed = 0;
+    for (size_t i = 0; i < image.bytes.size(); ++i) {
+      if (image.bytes[i] == imageBefore[i]) continue;
+      ++changed;
+      EXPECT_TRUE(i >= c.offset && i < c.offset + c.width) << "byte " << i;
+    }
+    EXPECT_GT(changed, 0u);
+  }
+  EXPECT_EQ(image.Public()->dmPrintQuality, 1200);
+
+  const std::vector<BYTE> imageBefore = image.bytes;
+  ASSERT_EQ(manager->SetDdmStringA(nullptr, 0, 0x13, "Legal", 5), S_OK);
+  EXPECT_EQ(WString(current.Public()->dmFormName), W("Legal"));
+  EXPECT_EQ(image.bytes, imageBefore);
+  const WCHAR* name = nullptr;
+  ASSERT_EQ(manager->GetDdmStringCached(nullptr, 0, 0x103, &name), S_OK);
+  EXPECT_EQ(WString(name), W("OT MultiOffice 6500"));
+  LONG version = 0;
+  ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x200C, &version), S_OK);
+  EXPECT_EQ(version, 0x6244);
+}
+
+// The A3 model's finishing and quality items over its own features.
+TEST_F(DeviceModelMgrDdmTest, TheA3ModelsFinishingAndQualityItems) {
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleA3Driver));
+  LONG value = -1;
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x146, 2827), S_OK);
+  EXPECT_EQ(Option("StapleInMenu"), "Staple4");
+  EXPECT_EQ(Option("2Staple"), "P_L_L_T");
+  ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x146, &value), S_OK);
+  EXPECT_EQ(value, 2827);
+  // The default finisher staples no four: those codes are not listed.
+  std::vector<LONG> values;
+  ASSERT_TRUE(manager->GetDdmValueList(0x146, values));
+  EXPECT_EQ(std::find(values.begin(), values.end(), 3084), values.end());
+
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x550, 1), S_OK);
+  EXPECT_EQ(Option("PunchHoleInMenu"), "CoilPunchTab");
+  ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x1BD, &value), S_OK);
+  EXPECT_EQ(value, 3);
+
+  // Toner levels on this model; the model group inverts gradation.
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x528, 1), S_OK);
+  EXPECT_EQ(Option("TonerSave"), "Lighter");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x720F, 3), S_OK);
+  EXPECT_EQ(Option("TonerSave"), "Lightest");
+  ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x556, &value), S_OK);
+  EXPECT_EQ(Option("GradationCorrection"), "Off");
+  EXPECT_EQ(value, 1);
+
+  // The binding margin through the description's orientation, duplex and
+  // margin items.
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x145, 3), S_OK);
+  EXPECT_EQ(Option("BindingMarginCode"), "Code1");
+  ASSERT_EQ(manager->SetOptionString("Duplex", "DuplexShortEdge"), S_OK);
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x145, 3), S_OK);
+  EXPECT_EQ(Option("BindingMarginCode"), "Code3");
+  ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x145, &value), S_OK);
+  EXPECT_EQ(value, 3);
+
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x189, 32 << 8), S_OK);
+  EXPECT_EQ(Option("MiddleDensity_Cyan"), "2");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x125, 4), S_OK);
+  EXPECT_EQ(Option("GraphicsMode"), "Expert");
+  EXPECT_EQ(Option("ImageAdjustmentMode"), "ComplementaryColorConversion");
 }
 
 }  // namespace

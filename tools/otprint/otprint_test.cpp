@@ -467,3 +467,45 @@ TEST_F(OtprintTest, DescribeItemsListsTheItemsWithTheirValues) {
   ASSERT_EQ(changed.status, 0) << changed.err;
   EXPECT_NE(changed.out.find("  0x142A  text     24  \"ann\""), std::string::npos) << changed.out;
 }
+
+// Every model lists the built-in items with the values of its own
+// settings, by its language and model group.
+TEST_F(OtprintTest, DescribeItemsOnEachModel) {
+  struct Model {
+    const char* driver;
+    const char* name;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Model models[] = {
+      {"OT LaserOffice 3200", "Mono",
+       {"  0x0556  number    4  0  [of 0, 1]", "  0x0125  number    4  2  [of 1, 2, 3, 4]"},
+       {"0x721F"}},
+      {"OT MultiOffice 4500", "Colour",
+       {"  0x0556  number    4  1  [of 0, 1]", "  0x0146  number    4  0  [of 0, 774, 259, 260, 516, 515, 257, 514, 771, 1028, 1542, 1799]"},
+       {"0x721F"}},
+      {"OT MultiOffice 6500", "A3",
+       {"  0x0556  number    4  1  [of 0, 1]", "  0x01BD  number    4  0  [of 0, 2, 1]", "  0x720F  number    4  0  [of 0, 1, 2, 3]",
+        "  0x7260  number    4  9"},
+       {"0x721F"}},
+      {"OT LaserOffice 3200 PS", "PS",
+       {"  0x721F  number    4  0  [of 1, 0]", "  0x011F  number    4  1  [of 0, 1, 2]"},
+       {"0x014E", "0x0181", "0x0125"}},
+  };
+  for (const Model& m : models) {
+    SCOPED_TRACE(m.driver);
+    const auto installed = Run(std::string("install --model \"") + m.driver + "\" --name " + m.name);
+    ASSERT_EQ(installed.status, 0) << installed.err;
+    const auto described = Run(std::string("describe --items --printer ") + m.name);
+    ASSERT_EQ(described.status, 0) << described.err;
+    std::vector<std::string> present = m.present;
+    present.push_back("  0x0102  number    4  25156");
+    present.push_back("  0x200C  number    4  25156");
+    present.push_back(std::string("  0x0103  text     32  \"") + m.driver + "\"");
+    present.push_back("  0x0528  number    4  0  [of 0, 1]");
+    for (const std::string& line : present) {
+      EXPECT_NE(described.out.find(line), std::string::npos) << line << "\n" << described.out;
+    }
+    for (const std::string& id : m.absent) EXPECT_EQ(described.out.find(id), std::string::npos) << id;
+  }
+}
