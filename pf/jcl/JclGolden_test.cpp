@@ -308,6 +308,12 @@ TEST_F(JclGoldenTest, HeadersMatchTheirGoldenFiles) {
     ASSERT_TRUE(in) << "no " << expectedPath;
     const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string actual = RunCase(c);
+    // OT_GOLDEN_REWRITE=1 writes the actual bytes back, for a change of the
+    // header's format; the diff of testdata/jcl is then the review.
+    if (const char* rewrite = std::getenv("OT_GOLDEN_REWRITE"); rewrite && *rewrite == '1' && actual != expected) {
+      std::ofstream(expectedPath, std::ios::binary | std::ios::trunc) << actual;
+      continue;
+    }
     EXPECT_EQ(actual, expected) << "expected:\n" << Visible(expected) << "\nactual:\n" << Visible(actual);
     ++cases;
   }
