@@ -4,6 +4,7 @@
 // Case lines (a value runs to the end of its line; \r \n \t \" \\ \xNN and
 // \uNNNN escapes are read in values):
 //   option FEATURE OPTION               the feature's current option
+//   disabled FEATURE                    the constraints disable the feature
 //   attribute FEATURE[.OPTION] KEYWORD VALUE   one more attribute value
 //   item ID TEXT                        a text item of the job record
 //   number ID N                         a number item (item 26: the account item flags)
@@ -161,6 +162,10 @@ bool ReadCase(const fs::path& path, GoldenCase& c) {
       std::string feature, option;
       words >> feature >> option;
       c.manager.options[feature] = option;
+    } else if (verb == "disabled") {
+      std::string feature;
+      words >> feature;
+      c.manager.disabledFeatures.insert(feature);
     } else if (verb == "attribute") {
       std::string owner, keyword;
       words >> owner >> keyword;

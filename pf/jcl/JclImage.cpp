@@ -198,7 +198,7 @@ void EmitPaperColor::Write(std::string& out) {
   // The three lines stand or fall together.
   std::string block;
   if (WriteComment(block, "TSLbegin") &&
-      WriteComment(block, std::string("OID_ATT_DEFAULT_MEDIUM_COLOUR \"") + word + "\";") &&
+      WriteLine(block, "COMMENT OID_ATT_DEFAULT_MEDIUM_COLOUR \"", word, "\";") &&
       WriteComment(block, "TSLend"))
     out += block;
 }
