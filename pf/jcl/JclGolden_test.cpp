@@ -76,25 +76,6 @@ std::string Unescape(const std::string& text) {
   return out;
 }
 
-// Bytes with control bytes visible, for a mismatch.
-std::string Visible(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\n') {
-      out += "<LF>\n";
-    } else if (c == '\r') {
-      out += "<CR>";
-    } else if (c < 0x20 || c >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof(hex), "<%02X>", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 // Runs the primitives a case lists.
 class PrimitiveEmitter : public Otpf::CJclEmitter {
  public:
@@ -319,7 +300,9 @@ TEST_F(JclGoldenTest, HeadersMatchTheirGoldenFiles) {
       std::ofstream(expectedPath, std::ios::binary | std::ios::trunc) << actual;
       continue;
     }
-    EXPECT_EQ(actual, expected) << "expected:\n" << Visible(expected) << "\nactual:\n" << Visible(actual);
+    EXPECT_EQ(actual, expected) << "expected:\n"
+                                << Otpf::VisibleJclBytes(expected) << "\nactual:\n"
+                                << Otpf::VisibleJclBytes(actual);
     ++cases;
   }
   EXPECT_GT(cases, 0) << "no cases in " << folder;
