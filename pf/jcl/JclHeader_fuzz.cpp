@@ -9,17 +9,15 @@
 // piece its name hashes to: empty means the feature does not read, a first
 // byte below 0x40 picks a known option word, else the piece's bytes stand.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pf/ddm/JobInfoRecord.h"
 #include "pf/jcl/JclMaker.h"
+#include "tests/support/FuzzMachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace {
@@ -100,13 +98,7 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static const std::string root =
-      (std::filesystem::temp_directory_path() / ("otfuzz-jclheader-" + std::to_string(::getpid()))).string();
-  setenv("OT_SYSROOT", root.c_str(), 1);
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  });
+  ottest::UseFuzzMachineRoot("jclheader");
   return 0;
 }
 
