@@ -347,7 +347,8 @@ TEST_F(SampleLayoutTest, TheSampleModelsScopesAreLaidOutFromTheirDescriptions) {
       {"EXTERNAL", "POPUP", nullptr, {{"AccountPopupAlways", 0, 1, 1, 0x87}}},
       {"EXTERNAL", "PRINTER_PROPERTY", nullptr,
        {{"AccountMode", 0, 1, 1, 0x87}, {"AccountPopup_Admin", 1, 1, 1, 0x87}, {"AccountPopup_User", 2, 1, 1, 0x87},
-        {"Units", 3, 1, 1, 0x87}, {"DisplayOversizedPaper", 4, 1, 1, 0x87}}},
+        {"Units", 3, 1, 1, 0x87}, {"JobOwnerNamePassword_User", 4, 32, 2, 0x4A},
+        {"BillingIDPassword_User", 68, 32, 2, 0x4A}, {"DisplayOversizedPaper", 132, 1, 1, 0x87}}},
       {"EXTERNAL_PRINTERDATA", nullptr, "DEVICE_COMMUNICATION", {{"CommunityName", 0, 32, 2, 0x4A}}},
   };
   for (const Case& c : cases) {

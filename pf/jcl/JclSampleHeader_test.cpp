@@ -119,7 +119,7 @@ TEST_F(JclSampleHeaderTest, CoilPunchedJobsFaceUpOnTheModelsPaperTypes) {
   manager.options["SP_CNST_PaperType_LimitationWhen_CoilPunch_And_OutputOptionIsAuto"] = "True";
   EXPECT_EQ(Run<Otpf::EmitOutputFace>(manager, Otpf::kJclPdlRzl), "@PJL SET JOBATTR=\"@FACE=UP\"\n");
   manager.options.erase("SP_CNST_PaperType_LimitationWhen_CoilPunch_And_OutputOptionIsAuto");
-  manager.options["PunchHoleInMenu"] = "2Holes";
+  manager.options["PunchHoleInMenu"] = "2Hole";
   manager.options["PaperType"] = "Plain";
   EXPECT_EQ(Run<Otpf::EmitOutputFace>(manager, Otpf::kJclPdlRzl), "@PJL SET JOBATTR=\"@FACE=OFF\"\n");
 }
