@@ -316,6 +316,11 @@ TEST_F(OtprintTest, HeaderShowsWhatThePrinterWouldGet) {
   EXPECT_EQ(shown.out.substr(shown.out.size() - end.size()), end) << shown.out;
   EXPECT_NE(shown.out.find("@PJL SET JOBATTR=\"@ACNA=otprint header\"<LF>\n"), std::string::npos) << shown.out;
   EXPECT_EQ(shown.out.find("HOLD"), std::string::npos) << shown.out;
+  // The model's marking engine ("KMVLED") chooses its resolution rules.
+  EXPECT_NE(shown.out.find("@PJL SET RESOLUTION=300<LF>\n@PJL SET BITSPERPIXEL=8<LF>\n@PJL SET IMAGEADAPT=ON<LF>\n"
+                           "@PJL SET JOBATTR=\"@DRDM=KMVFAST\"<LF>\n"),
+            std::string::npos)
+      << shown.out;
 
   ASSERT_EQ(Run("set --scope printer HardDisk=True").status, 0);
   const auto secure = Run("set JobType=SecurePrint SecurePrintUserID=u1 SecurePrintPasscode=4711");
@@ -352,7 +357,11 @@ TEST_F(OtprintTest, HeaderShowsWhatThePrinterWouldGet) {
     EXPECT_EQ(line.find("<LF>"), line.size() - 4) << line;
   }
   EXPECT_GT(count, 3);
-  EXPECT_NE(postScript.out.find("@PJL COMMENT OTJOBINFO BEGIN<CR><LF>\n"), std::string::npos) << postScript.out;
+  for (const char* line : {"@PJL COMMENT OTJOBINFO VERSION=1.5.0<CR><LF>\n@PJL COMMENT OTJOBINFO BEGIN<CR><LF>\n",
+                           "@PJL COMMENT OTJOBINFO PDLTYPE=PDL[POSTSCRIPT]:VERSION[3]<CR><LF>\n",
+                           "@PJL COMMENT OTJOBINFO MIXEDSIZETYPE=NONE<CR><LF>\n",
+                           "@PJL COMMENT OTJOBINFO END<CR><LF>\n"})
+    EXPECT_NE(postScript.out.find(line), std::string::npos) << line << "\n" << postScript.out;
 
   const fs::path none = m_host / "none.pjl";
   const auto missing = Run("header --printer Nowhere -o " + ottest::ShellQuote(none.string()));
