@@ -46,8 +46,9 @@ bench: build
 	scripts/run-benchmarks $(BUILD_DIR)/release
 
 # The main job: install the sample printer into a fresh machine root, set
-# one of your options as the printing preferences would, and show the
-# features of its device description with their current options.
+# one of your options as the printing preferences would, show the features
+# of its device description with their current options, and the job header
+# the printer would get with them.
 DEMO_ROOT ?= $(BUILD_DIR)/demo-root
 DEMO_SET ?= TonerSave=On
 demo: deps
@@ -57,6 +58,7 @@ demo: deps
 	$(BUILD_DIR)/release/bin/otprint install --root $(DEMO_ROOT)
 	$(BUILD_DIR)/release/bin/otprint set --root $(DEMO_ROOT) --scope user $(DEMO_SET)
 	$(BUILD_DIR)/release/bin/otprint describe --root $(DEMO_ROOT)
+	$(BUILD_DIR)/release/bin/otprint header --root $(DEMO_ROOT)
 
 clean:
 	rm -rf $(BUILD_DIR)

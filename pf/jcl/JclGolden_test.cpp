@@ -4,6 +4,7 @@
 // Case lines (a value runs to the end of its line; \r \n \t \" \\ \xNN and
 // \uNNNN escapes are read in values):
 //   option FEATURE OPTION               the feature's current option
+//   disabled FEATURE                    the constraints disable the feature
 //   attribute FEATURE[.OPTION] KEYWORD VALUE   one more attribute value
 //   item ID TEXT                        a text item of the job record
 //   number ID N                         a number item (item 26: the account item flags)
@@ -70,25 +71,6 @@ std::string Unescape(const std::string& text) {
         break;
       }
       default: out += c; break;
-    }
-  }
-  return out;
-}
-
-// Bytes with control bytes visible, for a mismatch.
-std::string Visible(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\n') {
-      out += "<LF>\n";
-    } else if (c == '\r') {
-      out += "<CR>";
-    } else if (c < 0x20 || c >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof(hex), "<%02X>", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
     }
   }
   return out;
@@ -161,6 +143,10 @@ bool ReadCase(const fs::path& path, GoldenCase& c) {
       std::string feature, option;
       words >> feature >> option;
       c.manager.options[feature] = option;
+    } else if (verb == "disabled") {
+      std::string feature;
+      words >> feature;
+      c.manager.disabledFeatures.insert(feature);
     } else if (verb == "attribute") {
       std::string owner, keyword;
       words >> owner >> keyword;
@@ -308,7 +294,15 @@ TEST_F(JclGoldenTest, HeadersMatchTheirGoldenFiles) {
     ASSERT_TRUE(in) << "no " << expectedPath;
     const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string actual = RunCase(c);
-    EXPECT_EQ(actual, expected) << "expected:\n" << Visible(expected) << "\nactual:\n" << Visible(actual);
+    // OT_GOLDEN_REWRITE=1 writes the actual bytes back, for a change of the
+    // header's format; the diff of testdata/jcl is then the review.
+    if (const char* rewrite = std::getenv("OT_GOLDEN_REWRITE"); rewrite && *rewrite == '1' && actual != expected) {
+      std::ofstream(expectedPath, std::ios::binary | std::ios::trunc) << actual;
+      continue;
+    }
+    EXPECT_EQ(actual, expected) << "expected:\n"
+                                << Otpf::VisibleJclBytes(expected) << "\nactual:\n"
+                                << Otpf::VisibleJclBytes(actual);
     ++cases;
   }
   EXPECT_GT(cases, 0) << "no cases in " << folder;

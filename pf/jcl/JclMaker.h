@@ -14,12 +14,15 @@
 #include "pf/jcl/JclFinishing.h"
 #include "pf/jcl/JclHold.h"
 #include "pf/jcl/JclIdentity.h"
+#include "pf/jcl/JclImage.h"
+#include "pf/jcl/JclJobInfo.h"
 #include "pf/jcl/JclLayout.h"
 #include "pf/jcl/JclOutput.h"
 #include "pf/jcl/JclPaper.h"
 #include "pf/jcl/JclPerfectBinding.h"
 #include "pf/jcl/JclQuality.h"
 #include "pf/jcl/JclRequest.h"
+#include "pf/jcl/JclRules.h"
 #include "pf/jcl/JclSteps.h"
 
 namespace Otpf {
@@ -109,6 +112,7 @@ inline constexpr std::array<JclStep, 106> kJclSteps = [] {
   set(Ps(16, &MakeJclEmitter<EmitHoldMode>, "HOLD"));
   set(Ps(17, &MakeJclEmitter<EmitHoldUser>, "USERNAME"));
   set(Ps(18, &MakeJclEmitter<EmitJobName>, "JOBNAME"));
+  set(Ps(19, &MakeJclEmitter<EmitRENDERMODE>, "RENDERMODE"));
   set(Ps(20, &MakeJclEmitter<EmitBanner>, "BANR"));
   set(Ps(21, &MakeJclEmitter<EmitRequest>, "JCRQ"));
   set(Ps(22, &MakeJclEmitter<EmitTabShift>, "TABS"));
@@ -120,6 +124,7 @@ inline constexpr std::array<JclStep, 106> kJclSteps = [] {
   set(Ps(28, &MakeJclEmitter<EmitSquareFold>, "SQFD"));
   set(Ps(29, &MakeJclEmitter<EmitMixedSizeDirection>, "MSDA"));
   set(Ps(30, &MakeJclEmitter<EmitOutputFace>, "FACE"));
+  set(Ps(31, &MakeJclEmitter<EmitJobInfoComment>, "OTJOBINFO"));
   // PCL XL and RZL.
   set(XlRzl(32, &MakeJclEmitter<EmitUserName>, "LUNA"));
   set(XlRzl(33, &MakeJclEmitter<EmitTRCH>, "TRCH"));
@@ -130,6 +135,12 @@ inline constexpr std::array<JclStep, 106> kJclSteps = [] {
   set(XlRzl(38, &MakeJclEmitter<EmitHoldMode>, "HOLD"));
   set(XlRzl(39, &MakeJclEmitter<EmitHoldUser>, "USERNAME"));
   set(XlRzl(40, &MakeJclEmitter<EmitJobName>, "JOBNAME"));
+  set(XlRzl(41, &MakeJclEmitter<EmitRENDERMODE>, "RENDERMODE"));
+  set(XlRzl(42, &MakeJclEmitter<EmitTonerSave>, "ECONOMODE"));
+  set(XlRzl(43, &MakeJclEmitter<EmitRET>, "RET"));
+  set(XlRzl(44, &MakeJclEmitter<EmitColorBalance>, "COLORBALANCE"));
+  set(XlRzl(45, &MakeJclEmitter<EmitIREC>, "IREC"));
+  set(XlRzl(46, &MakeJclEmitter<EmitTRAP>, "TRAP"));
   set(XlRzl(47, &MakeJclEmitter<EmitIEXT>, "IEXT"));
   set(XlRzl(48, &MakeJclEmitter<EmitJcid>, "JCID"));
   set(XlRzl(49, &MakeJclEmitter<EmitAccountPassword>, "JOEP"));
@@ -137,6 +148,10 @@ inline constexpr std::array<JclStep, 106> kJclSteps = [] {
   set(XlRzl(51, &MakeJclEmitter<EmitDepartmentId>, "DAID"));
   set(XlRzl(52, &MakeJclEmitter<EmitBillingId>, "ACID"));
   set(XlRzl(53, &MakeJclEmitter<EmitAccountDocName>, "ACNA"));
+  set(XlRzl(54, &MakeJclEmitter<EmitDSHP>, "DSHP"));
+  set(XlRzl(55, &MakeJclEmitter<EmitTGRT>, "TGRT"));
+  set(XlRzl(56, &MakeJclEmitter<EmitGGRT>, "GGRT"));
+  set(XlRzl(57, &MakeJclEmitter<EmitSkipBlankPages>, "SBKP"));
   set(XlRzl(58, &MakeJclEmitter<EmitBanner>, "BANR"));
   set(XlRzl(59, &MakeJclEmitter<EmitRequest>, "JCRQ"));
   set({60, kJclPathXlRzl, kJclMakeSubset, &MakeJclEmitter<EmitBKTP>, "BKTP"});
@@ -146,6 +161,7 @@ inline constexpr std::array<JclStep, 106> kJclSteps = [] {
   set(XlRzl(64, &MakeJclEmitter<EmitAccountUser>, "JOAU"));
   set(XlRzl(65, &MakeJclEmitter<EmitHostName>, "CNAM"));
   set(XlRzl(66, &MakeJclEmitter<EmitSPRT>, "SPRT"));
+  set(XlRzl(67, &MakeJclEmitter<EmitAOTB>, "AOTB"));
   set(XlRzl(68, &MakeJclEmitter<EmitOutputBin>, "OUTBIN"));
   set(XlRzl(69, &MakeJclEmitter<EmitFINISH>, "FINISH"));
   set(XlRzl(70, &MakeJclEmitter<EmitSTAPLE>, "STAPLE"));
@@ -162,10 +178,17 @@ inline constexpr std::array<JclStep, 106> kJclSteps = [] {
   set(XlRzl(81, &MakeJclEmitter<EmitINPT>, "INPT"));
   set(XlRzl(82, &MakeJclEmitter<EmitSlipSheet>, "SLIPSHEET"));
   set(XlRzl(83, &MakeJclEmitter<EmitFeedDirection>, "PAPERDIRECTION"));
+  set(XlRzl(84, &MakeJclEmitter<EmitResolution>, "RESOLUTION"));
+  set(RzlOnly(85, &MakeJclEmitter<EmitPBLK>, "PBLK"));
   set(RzlOnly(86, &MakeJclEmitter<EmitEMOD>, "EMOD"));
+  set(XlRzl(87, &MakeJclEmitter<EmitScreen>, "SCREEN"));
+  set(XlRzl(88, &MakeJclEmitter<EmitColorProcessing>, "COLORPROCESSING"));
+  set(XlRzl(89, &MakeJclEmitter<EmitGRGU>, "GRGU"));
   set(XlRzl(90, &MakeJclEmitter<EmitTabShift>, "TABS"));
   set(XlRzl(91, &MakeJclEmitter<EmitStartNumber>, "MDOC"));
+  set(XlRzl(92, &MakeJclEmitter<EmitFSCM>, "FSCM"));
   set(XlRzl(93, &MakeJclEmitter<EmitGREN>, "GREN"));
+  set(XlRzl(94, &MakeJclEmitter<EmitPaperColor>, "PAPERCOLOR"));
   set(XlRzl(95, &MakeJclEmitter<EmitMixedSizeDirection>, "MSDA"));
   set(XlRzl(96, &MakeJclEmitter<EmitOutputFace>, "FACE"));
   set(XlRzl(97, &MakeJclEmitter<EmitTabDirection>, "TABD"));
@@ -183,6 +206,12 @@ inline constexpr std::array<JclStep, 106> kJclSteps = [] {
 static_assert([] {
   for (size_t i = 0; i < kJclSteps.size(); ++i)
     if (kJclSteps[i].number != static_cast<int>(i + 1)) return false;
+  return true;
+}());
+// Every step of the order is named (each has its emitter; see the maker test).
+static_assert([] {
+  for (const JclStep& step : kJclSteps)
+    if (!step.name) return false;
   return true;
 }());
 

@@ -152,7 +152,10 @@ TEST_F(JclMakerTest, SamplePrinterHeaderAndTrailer) {
   ASSERT_TRUE(postScript.WriteJobHeader(header));
   EXPECT_EQ(header,
             "\x1B%-12345X@PJL SET STRINGCODESET=UTF8\r\n@PJL JOB MODE=PRINTER\r\n@PJL SET JOBATTR=\"@NLPP=1\"\r\n"
+            // No "OutputColor" in this manager: gray.
+            "@PJL SET RENDERMODE=GRAYSCALE\r\n"
             "@PJL SET JOBATTR=\"@LUNA=tester\"\r\n"
+            "@PJL COMMENT OTJOBINFO VERSION=1.5.0\r\n@PJL COMMENT OTJOBINFO BEGIN\r\n@PJL COMMENT OTJOBINFO END\r\n"
             "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
   trailer.clear();
   ASSERT_TRUE(postScript.WriteJobTrailer(trailer));

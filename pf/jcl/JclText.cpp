@@ -131,4 +131,28 @@ const char* JclCodeSetName(UINT codePage) {
   return nullptr;
 }
 
+std::string VisibleJclBytes(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c == 0x1B) {
+      out += "<ESC>";
+    } else if (c == '\r') {
+      out += "<CR>";
+    } else if (c == '\n') {
+      out += "<LF>\n";
+    } else if (c < 0x20 || c >= 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "<0x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+      out += '>';
+    } else {
+      out += byte;
+    }
+  }
+  return out;
+}
+
 }  // namespace Otpf

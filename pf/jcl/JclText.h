@@ -79,4 +79,8 @@ bool CheckTextAnsi(WString& text, DWORD flags, WORD minimum, WORD maximum, WORD&
 // when the code page has none.
 const char* JclCodeSetName(UINT codePage);
 
+// Job-control bytes for a reader: "<ESC>", "<CR>", "<LF>" followed by a line
+// break, and "<0xNN>" for every other byte outside printable ASCII.
+std::string VisibleJclBytes(std::string_view bytes);
+
 }  // namespace Otpf

@@ -4,16 +4,14 @@
 // only at its end, no other byte below 0x20 and no 0x7F, in quoted forms
 // exactly the frame's two quotes, and the written value unchanged inside.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <winnls.h>
 #include "pf/ddm/JobInfoRecord.h"
 #include "pf/jcl/JclEmitter.h"
+#include "tests/support/FuzzMachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace {
@@ -48,13 +46,7 @@ void CheckLine(const std::string& out, const std::string& prefix, const std::str
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static const std::string root =
-      (std::filesystem::temp_directory_path() / ("otfuzz-jcl-" + std::to_string(::getpid()))).string();
-  setenv("OT_SYSROOT", root.c_str(), 1);
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  });
+  ottest::UseFuzzMachineRoot("jcl");
   return 0;
 }
 

@@ -131,4 +131,11 @@ TEST_F(JclTextTest, CodeSetNames) {
   for (UINT none : {1253u, 1255u, 1256u, 1257u, 65001u, 0u}) EXPECT_EQ(Otpf::JclCodeSetName(none), nullptr) << none;
 }
 
+TEST_F(JclTextTest, VisibleBytes) {
+  EXPECT_EQ(Otpf::VisibleJclBytes(std::string("\x1B%-12345X@PJL A\r\n@PJL B\n")),
+            "<ESC>%-12345X@PJL A<CR><LF>\n@PJL B<LF>\n");
+  EXPECT_EQ(Otpf::VisibleJclBytes(std::string("a\0\x7F\x93\xFA~", 6)), "a<0x00><0x7F><0x93><0xFA>~");
+  EXPECT_EQ(Otpf::VisibleJclBytes(""), "");
+}
+
 }  // namespace

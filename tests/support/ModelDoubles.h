@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -165,6 +166,8 @@ class FakeDeviceModelMgr : public NullDeviceModelMgr {
     return true;
   }
   HANDLE GetPrinter() override { return printer; }
+  // Enabled unless listed in `disabledFeatures` (the constraints' answer).
+  bool IsFeatureEnabled(const std::string& feature) override { return disabledFeatures.count(feature) == 0; }
 
   // Adds a feature with its options; the first is the current one.
   void AddFeature(const std::string& feature, const std::vector<std::string>& optionNames) {
@@ -180,6 +183,7 @@ class FakeDeviceModelMgr : public NullDeviceModelMgr {
   std::vector<std::string> globalReads;
   std::vector<std::string> wideReads;
   int featureStateUpdates = 0;
+  std::set<std::string> disabledFeatures;
   std::vector<std::string> features;
   std::map<std::string, std::vector<std::string>> optionLists;
   std::map<std::pair<std::string, DWORD>, std::vector<std::string>> selections;

@@ -3,6 +3,7 @@
 //   otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]
 //   otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]
 //   otprint set [--printer PRINTER] [--scope printer|user] [--root DIR] FEATURE=OPTION...
+//   otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]
 //   otprint help | --help | COMMAND --help
 //
 // The machine root is --root DIR, else OT_SYSROOT, else the user's own
@@ -26,10 +27,13 @@
 #include <winspool.h>
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/jcl/JclEmitter.h"
+#include "pf/jcl/JclText.h"
 #include "tools/common/ErrorText.h"
 #include "tools/otprint/Describe.h"
 #include "tools/otprint/DescribeConstraints.h"
 #include "tools/otprint/DescribeItems.h"
+#include "tools/otprint/Header.h"
 #include "tools/otprint/Package.h"
 #include "tools/otprint/Settings.h"
 
@@ -45,6 +49,7 @@ constexpr char kUsage[] =
     "usage: otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]\n"
     "       otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]\n"
     "       otprint set [--printer PRINTER] [--scope printer|user] [--root DIR] FEATURE=OPTION...\n"
+    "       otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -60,6 +65,10 @@ constexpr char kUsage[] =
     "          (--scope user, the default), or in the printer's default settings and\n"
     "          properties (--scope printer, which needs the right to administer the\n"
     "          printer). Every pair is checked first; when one is wrong nothing changes.\n"
+    "header    shows the job header the printer would get before the first page, from\n"
+    "          your settings (--scope user, the default) or the printer's default settings,\n"
+    "          with control bytes written as <ESC>, <CR>, <LF>, <0xNN> and passwords\n"
+    "          masked; with -o FILE, the raw bytes go to FILE, readable by you only.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -102,6 +111,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"install", {{"--driver", "--model", "--name", "--root"}, {"--default"}}},
       {"describe", {{"--printer", "--root"}, {"--json", "--items"}}},
       {"set", {{"--printer", "--scope", "--root"}, {}}},
+      {"header", {{"--printer", "--scope", "--root", "-o"}, {}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -431,6 +441,17 @@ int Describe(const Arguments& args) {
   return kExitOk;
 }
 
+// The --scope given; false, said on standard error, for another word.
+bool ChosenScope(const Arguments& args, otprint::SettingsScope& scope) {
+  const std::string scopeName = Value(args, "--scope");
+  if (!scopeName.empty() && scopeName != "user" && scopeName != "printer") {
+    std::cerr << "otprint: the scope \"" << scopeName << "\" is neither \"user\" nor \"printer\"\n";
+    return false;
+  }
+  scope = scopeName == "printer" ? otprint::SettingsScope::Printer : otprint::SettingsScope::User;
+  return true;
+}
+
 int Set(const Arguments& args) {
   std::vector<otprint::Assignment> pairs;
   std::string error;
@@ -438,13 +459,8 @@ int Set(const Arguments& args) {
     std::cerr << "otprint: " << error << "\n" << kUsage;
     return kExitUsage;
   }
-  const std::string scopeName = Value(args, "--scope");
-  if (!scopeName.empty() && scopeName != "user" && scopeName != "printer") {
-    std::cerr << "otprint: the scope \"" << scopeName << "\" is neither \"user\" nor \"printer\"\n";
-    return kExitUsage;
-  }
-  const otprint::SettingsScope scope =
-      scopeName == "printer" ? otprint::SettingsScope::Printer : otprint::SettingsScope::User;
+  otprint::SettingsScope scope = otprint::SettingsScope::User;
+  if (!ChosenScope(args, scope)) return kExitUsage;
   if (!UseRoot(args, false)) return kExitFailed;
   CPrinterHandle printer;
   WString printerName;
@@ -469,6 +485,39 @@ int Set(const Arguments& args) {
   return kExitOk;
 }
 
+int Header(const Arguments& args) {
+  otprint::SettingsScope scope = otprint::SettingsScope::User;
+  if (!ChosenScope(args, scope)) return kExitUsage;
+  const auto output = args.values.find("-o");
+  if (output != args.values.end() && output->second.empty()) {
+    std::cerr << "otprint: -o needs a file name\n";
+    return kExitUsage;
+  }
+  if (!UseRoot(args, false)) return kExitFailed;
+  CPrinterHandle printer;
+  WString printerName;
+  if (!OpenChosenPrinter(args, 0, printer, printerName)) return kExitFailed;
+  if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
+  otprint::CSettingsSession session(printer.Get(), scope);
+  std::string error;
+  std::string header;
+  // The header may hold scrambled passwords: no copy outlives the run.
+  const Otpf::CWipeOnExit wipe(header);
+  if (!session.Open(error) || !otprint::BuildJobHeader(printer.Get(), session.Manager(), header, error)) {
+    std::cerr << "otprint: the header of \"" << Narrow(printerName) << "\" cannot be made: " << error << "\n";
+    return kExitFailed;
+  }
+  if (output != args.values.end()) {
+    if (!otprint::WriteOwnerOnlyFile(output->second, header, error)) {
+      std::cerr << "otprint: " << error << "\n";
+      return kExitFailed;
+    }
+    return kExitOk;
+  }
+  std::cout << Otpf::VisibleJclBytes(otprint::MaskHeaderSecrets(header));
+  return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -484,6 +533,7 @@ int main(int argc, char** argv) {
   pal::SetDatabaseWaitNotice(NoticeDatabaseWait);
   try {
     if (args.command == "install") return Install(args);
+    if (args.command == "header") return Header(args);
     return args.command == "set" ? Set(args) : Describe(args);
   } catch (const std::exception& error) {
     std::cerr << "otprint: " << error.what() << "\n";

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <sstream>
 
 #include "pal/base/machine.h"
 #include "pf/description/DxdTestSupport.h"
@@ -508,4 +509,78 @@ TEST_F(OtprintTest, DescribeItemsOnEachModel) {
     }
     for (const std::string& id : m.absent) EXPECT_EQ(described.out.find(id), std::string::npos) << id;
   }
+}
+
+// The header a newcomer looks at: the sample printer's RZL header from the
+// exit sequence to the language line; a secure job after two changes, its
+// passcode masked on the screen and scrambled in the file; the PostScript
+// driver's CR LF; a printer that is not there.
+TEST_F(OtprintTest, HeaderShowsWhatThePrinterWouldGet) {
+  if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  ASSERT_EQ(Run("install").status, 0);
+  const auto shown = Run("header");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.err, "");
+  const std::string start = "<ESC>%-12345X@PJL SET STRINGCODESET=UTF8<LF>\n";
+  const std::string end = "@PJL ENTER LANGUAGE=RZL<LF>\n";
+  EXPECT_EQ(shown.out.substr(0, start.size()), start) << shown.out;
+  ASSERT_GE(shown.out.size(), end.size());
+  EXPECT_EQ(shown.out.substr(shown.out.size() - end.size()), end) << shown.out;
+  EXPECT_NE(shown.out.find("@PJL SET JOBATTR=\"@ACNA=otprint header\"<LF>\n"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find("HOLD"), std::string::npos) << shown.out;
+  // The model's marking engine ("KMVLED") chooses its resolution rules.
+  EXPECT_NE(shown.out.find("@PJL SET RESOLUTION=300<LF>\n@PJL SET BITSPERPIXEL=8<LF>\n@PJL SET IMAGEADAPT=ON<LF>\n"
+                           "@PJL SET JOBATTR=\"@DRDM=KMVFAST\"<LF>\n"),
+            std::string::npos)
+      << shown.out;
+
+  ASSERT_EQ(Run("set --scope printer HardDisk=True").status, 0);
+  const auto secure = Run("set JobType=SecurePrint SecurePrintUserID=u1 SecurePrintPasscode=4711");
+  ASSERT_EQ(secure.status, 0) << secure.err;
+  const auto held = Run("header");
+  ASSERT_EQ(held.status, 0) << held.err;
+  for (const char* line : {"@PJL SET HOLD=STORE<LF>\n", "@PJL SET HOLDTYPE=PRIVATE<LF>\n",
+                           "@PJL SET HOLDENCRYPTKEY=\"********\"<LF>\n", "@PJL SET USERNAME=\"u1\"<LF>\n"})
+    EXPECT_NE(held.out.find(line), std::string::npos) << line << "\n" << held.out;
+  EXPECT_EQ(held.out.find("4711"), std::string::npos) << held.out;
+
+  const fs::path file = m_host / "header.pjl";
+  const auto written = Run("header -o " + ottest::ShellQuote(file.string()));
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.substr(0, 9), "\x1B%-12345X");
+  const size_t key = bytes.find("@PJL SET HOLDENCRYPTKEY=\"");
+  ASSERT_NE(key, std::string::npos) << bytes;
+  const std::string scrambled = bytes.substr(key + 25, bytes.find('"', key + 25) - key - 25);
+  EXPECT_FALSE(scrambled.empty());
+  EXPECT_NE(scrambled, "********");
+  EXPECT_EQ(bytes.find("4711"), std::string::npos);
+
+  ASSERT_EQ(Run("install --model \"OT LaserOffice 3200 PS\" --name PS").status, 0);
+  const auto postScript = Run("header --printer PS --scope printer");
+  ASSERT_EQ(postScript.status, 0) << postScript.err;
+  std::istringstream lines(postScript.out);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_EQ(line.substr(line.size() - 8), "<CR><LF>") << line;
+    EXPECT_EQ(line.find("<LF>"), line.size() - 4) << line;
+  }
+  EXPECT_GT(count, 3);
+  for (const char* line : {"@PJL COMMENT OTJOBINFO VERSION=1.5.0<CR><LF>\n@PJL COMMENT OTJOBINFO BEGIN<CR><LF>\n",
+                           "@PJL COMMENT OTJOBINFO PDLTYPE=PDL[POSTSCRIPT]:VERSION[3]<CR><LF>\n",
+                           "@PJL COMMENT OTJOBINFO MIXEDSIZETYPE=NONE<CR><LF>\n",
+                           "@PJL COMMENT OTJOBINFO END<CR><LF>\n"})
+    EXPECT_NE(postScript.out.find(line), std::string::npos) << line << "\n" << postScript.out;
+
+  const fs::path none = m_host / "none.pjl";
+  const auto missing = Run("header --printer Nowhere -o " + ottest::ShellQuote(none.string()));
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.err.find("no printer \"Nowhere\""), std::string::npos) << missing.err;
+  EXPECT_FALSE(fs::exists(none));
+  const auto badScope = Run("header --scope everyone -o " + ottest::ShellQuote(none.string()));
+  EXPECT_NE(badScope.status, 0);
+  EXPECT_FALSE(fs::exists(none));
 }

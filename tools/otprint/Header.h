@@ -1,0 +1,29 @@
+#pragma once
+// `otprint header`: the job header the printer would get before the first
+// page, built over a settings session as the rendering plug-in builds it at
+// the start of a job (stored values loaded, final solutions applied in
+// memory, nothing saved), with a job record made for the printer as the
+// rendering plug-in makes one when no record came with the job.
+
+#include <string>
+
+#include <windows.h>
+#include "pf/model/DeviceModelMgr.h"
+
+namespace otprint {
+
+// The document name the header's record carries.
+inline constexpr char kHeaderDocumentName[] = "otprint header";
+
+// Builds the header for the printer over the manager; false with the reason.
+bool BuildJobHeader(HANDLE printer, Otpf::IDeviceModelMgr& manager, std::string& header, std::string& error);
+
+// The header with the values of JOEP, ACEP, HOLDENCRYPTKEY and
+// BOXENCRYPTKEY replaced by a fixed mask (an empty value stays empty).
+std::string MaskHeaderSecrets(const std::string& header);
+
+// Writes the bytes to a new or emptied file that only its owner can read or
+// write; false with the reason (a link is not followed).
+bool WriteOwnerOnlyFile(const std::string& path, const std::string& bytes, std::string& error);
+
+}  // namespace otprint
