@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include <winspool.h>
+#include "pf/constraint/CstActionCode.h"
+#include "pf/constraint/WhyCstInfo.h"
 #include "pf/devmode/PrivateDevmode.h"
 
 namespace otprint {
@@ -232,6 +234,14 @@ bool CSettingsSession::OpenConstraints(std::string& error) {
   m_facade.SetResourceHandler(m_resources.get());
   m_facade.SetConstraintHandler(m_constraints.get());
   return true;
+}
+
+std::string CSettingsSession::CheckChoice(const Assignment& pair) {
+  std::string problem = Check(pair);
+  if (problem.empty() || m_constraints == nullptr) return problem;
+  Otpf::CWhyCstInfo why;
+  m_constraints->CheckSelectionAndReset(0, 0, pair.first, pair.second, why);
+  return why.GetActionCode() == Otpf::CST_NOTALLOW ? std::string() : problem;
 }
 
 bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>& changes) {

@@ -79,6 +79,9 @@ class CSettingsSession {
   // wires it: the description's constraint handler, its layout and its
   // string modules behind the facade. False with the reason.
   bool OpenConstraints(std::string& error);
+  // As Check, except that an option which a constraint refuses now is left
+  // to the constraint engine, which says why. Needs OpenConstraints.
+  std::string CheckChoice(const Assignment& pair);
   // Makes one choice as a property sheet does: through the constraint
   // engine with its messages (no owner window). True when the choice was
   // written; `changes` lists every setting that changed, the choice too.

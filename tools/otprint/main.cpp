@@ -520,7 +520,7 @@ int Set(const Arguments& args) {
   if (!session.Open(error) || !session.OpenConstraints(error)) return fail(error);
   std::string problems;
   for (const otprint::Assignment& pair : pairs) {
-    const std::string problem = session.Check(pair);
+    const std::string problem = session.CheckChoice(pair);
     if (!problem.empty()) problems += (problems.empty() ? "" : "\n") + problem;
   }
   if (!problems.empty()) return fail(problems);
