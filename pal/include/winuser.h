@@ -13,6 +13,7 @@
 // style) and answered with the next answer a test scripted, or else with the
 // box's default button, as a user pressing Enter would.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,13 @@ struct MessageBoxRecord {
 // `checked`, the next check-box box closes with its box ticked.
 void ScriptMessageBoxAnswer(int answer, bool checked = false);
 void ClearMessageBoxScript();
+// A front end's presenter: it sees each box as it is shown (owner, caption,
+// text, style, whether it has a check box) and gives the answer, setting
+// `checked` for a ticked check box. Installed, it answers before any scripted
+// answer; an answer of 0 leaves the box to the script or the default button.
+using MessageBoxPresenter = std::function<int(const MessageBoxRecord& box, bool& checked)>;
+// Installs the presenter (an empty one removes it); returns the one replaced.
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 // The boxes shown in this process, oldest first.
 std::vector<MessageBoxRecord> MessageBoxLog();
 void ClearMessageBoxLog();

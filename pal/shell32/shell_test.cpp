@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "pal/base/machine.h"
@@ -83,6 +85,25 @@ TEST_F(ShellTest, ShlwapiExportsTheCheckBoxByOrdinalOnly) {
   EXPECT_TRUE(FreeLibrary(shell));
   // Outside the system folder the name is no system module.
   EXPECT_EQ(LoadLibraryW(W("C:\\elsewhere\\shlwapi.dll")), nullptr);
+}
+
+TEST_F(ShellTest, APresenterTicksTheCheckBox) {
+  std::vector<pal::MessageBoxRecord> seen;
+  pal::SetMessageBoxPresenter([&](const pal::MessageBoxRecord& box, bool& checked) {
+    seen.push_back(box);
+    checked = true;
+    return IDOK;
+  });
+  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Conflict"), W("Driver"), MB_OKCANCEL, IDCANCEL, W("Msg_21")), IDOK);
+  // Remembered: the next call answers the default without a box.
+  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Conflict"), W("Driver"), MB_OKCANCEL, IDCANCEL, W("Msg_21")), IDCANCEL);
+  pal::SetMessageBoxPresenter({});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].withCheckBox);
+  EXPECT_EQ(seen[0].registryValue, W("Msg_21"));
+  const auto log = pal::MessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].checked);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <array>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "pal/base/immortal.h"
 #include "pal/user32/msgbox_internal.h"
@@ -18,6 +19,7 @@ struct MessageBoxState {
   std::mutex lock;
   std::deque<Script> script;
   std::vector<pal::MessageBoxRecord> log;
+  pal::MessageBoxPresenter presenter;
 };
 
 MessageBoxState& State() {
@@ -69,9 +71,25 @@ int ShowMessageBox(MessageBoxRecord& record) {
   if (defaultIndex >= buttons.count) defaultIndex = 0;
 
   auto& state = State();
-  std::lock_guard guard(state.lock);
-  record.answer = buttons.buttons[static_cast<size_t>(defaultIndex)];
+  record.answer = 0;
   record.checked = false;
+  pal::MessageBoxPresenter presenter;
+  {
+    std::lock_guard guard(state.lock);
+    presenter = state.presenter;
+  }
+  // Called unlocked: a presenter may show a box of its own.
+  if (presenter) {
+    bool checked = false;
+    record.answer = presenter(record, checked);
+    record.checked = record.withCheckBox && checked && record.answer != 0;
+  }
+  std::lock_guard guard(state.lock);
+  if (record.answer != 0) {
+    state.log.push_back(record);
+    return record.answer;
+  }
+  record.answer = buttons.buttons[static_cast<size_t>(defaultIndex)];
   if (!state.script.empty()) {
     record.answer = state.script.front().answer;
     record.checked = record.withCheckBox && state.script.front().checked;
@@ -109,6 +127,12 @@ void ScriptMessageBoxAnswer(int answer, bool checked) {
   auto& state = State();
   std::lock_guard guard(state.lock);
   state.script.push_back(Script{answer, checked});
+}
+
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
+  auto& state = State();
+  std::lock_guard guard(state.lock);
+  return std::exchange(state.presenter, std::move(presenter));
 }
 
 void ClearMessageBoxScript() {

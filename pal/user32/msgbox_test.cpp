@@ -60,4 +60,43 @@ TEST_F(MessageBoxTest, AnsiBoxReadsTheAnsiCodePage) {
   EXPECT_EQ(log[0].caption, W("\u0152x"));
 }
 
+TEST_F(MessageBoxTest, APresenterSeesEachBoxAndAnswersBeforeTheScript) {
+  std::vector<pal::MessageBoxRecord> seen;
+  int answer = IDNO;
+  const pal::MessageBoxPresenter previous =
+      pal::SetMessageBoxPresenter([&](const pal::MessageBoxRecord& box, bool& checked) {
+        seen.push_back(box);
+        checked = true;
+        return answer;
+      });
+  EXPECT_FALSE(previous);
+  pal::ScriptMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(MessageBoxW(nullptr, W("Change it?"), W("Driver"), MB_YESNO | MB_ICONINFORMATION), IDNO);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].caption, W("Driver"));
+  EXPECT_EQ(seen[0].text, W("Change it?"));
+  EXPECT_EQ(seen[0].type, static_cast<UINT>(MB_YESNO | MB_ICONINFORMATION));
+  EXPECT_FALSE(seen[0].withCheckBox);
+  auto log = pal::MessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].answer, IDNO);
+  EXPECT_FALSE(log[0].checked) << "a box without a check box is never ticked";
+
+  // A presenter that only watches (0) leaves the box to the script, which
+  // kept its answer, then to the default button.
+  answer = 0;
+  EXPECT_EQ(MessageBoxW(nullptr, W("t"), W("c"), MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(MessageBoxW(nullptr, W("t"), W("c"), MB_OKCANCEL), IDOK);
+  EXPECT_EQ(seen.size(), 3u);
+
+  // A bad owner fails before the presenter is asked.
+  EXPECT_EQ(MessageBoxW(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x123450)), W("t"), W("c"), MB_OK), 0);
+  EXPECT_EQ(seen.size(), 3u);
+
+  // Removed, the default button answers again.
+  pal::SetMessageBoxPresenter({});
+  EXPECT_EQ(MessageBoxW(nullptr, W("t"), W("c"), MB_YESNO), IDYES);
+  EXPECT_EQ(seen.size(), 3u);
+}
+
 }  // namespace

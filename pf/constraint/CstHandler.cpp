@@ -21,13 +21,11 @@ constexpr char kConstraintsArray[] = "*ConstraintsArray:";
 constexpr char kForcedConstraintsArray[] = "*ForcedConstraintsArray:";
 
 // The action of a checked selection: the check runs through the handler's
-// own CheckSelectionAndReset, so an overriding handler decides the code. The
-// action classes belong to the conflict resolution; until a factory for them
-// is linked in, no action applies.
+// own CheckSelectionAndReset, so an overriding handler decides the code.
 CConstraintAction* CheckAndCreateAction(ICstHandler& handler, const std::string& feature, const std::string& option,
                                         CWhyCstInfo& why) {
   handler.CheckSelectionAndReset(0, 0, feature, option, why);
-  return nullptr;
+  return CConstraintAction::Create(why.GetActionCode()).release();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "pf/constraint/ConstraintAction.h"
 #include "pf/constraint/ConstraintTestSupport.h"
 #include "pf/constraint/ConstraintsArray.h"
 #include "pf/constraint/CstActionCode.h"
@@ -668,7 +669,8 @@ TEST(CstHandlerOverride, ForwardsEveryOperationUnchanged) {
   EXPECT_EQ(results, (std::vector<std::string>{"R"}));
   EXPECT_EQ(decorator.GetDeviceModelView(), &wrapped.view);
   EXPECT_TRUE(decorator.IsSelectableAction(42));
-  EXPECT_EQ(decorator.CreateAction("Staple", "Dual", why), nullptr);
+  const std::unique_ptr<Otpf::CConstraintAction> action(decorator.CreateAction("Staple", "Dual", why));
+  EXPECT_NE(action, nullptr);
 
   EXPECT_EQ(wrapped.calls, (std::vector<std::string>{
                                "CollectFeatureStates 7,8",
@@ -678,6 +680,7 @@ TEST(CstHandlerOverride, ForwardsEveryOperationUnchanged) {
                                "CheckSelectionWithSwitchMap 5,6 Duplex.On",
                                "CheckSelection 9,10 Duplex.None clear",
                                "FindSolutions 11,12 PaperSize.A3",
+                               "GetDeviceModelView",  // whether the driver is customised
                                "UpdateFeatureStates",
                                "GetFeatureState Duplex",
                                "EvaluateMacro @CM_X Staple",
@@ -707,7 +710,8 @@ TEST_F(CstHandlerTest, AnOverrideIsWhatTheFacadesCallersSee) {
   Load(kStates);
   RefusingOverride decorator(m_handler.get());
   CWhyCstInfo why;
-  EXPECT_EQ(decorator.CreateAction("Staple", "Dual", why), nullptr);
+  const std::unique_ptr<Otpf::CConstraintAction> action(decorator.CreateAction("Staple", "Dual", why));
+  EXPECT_NE(dynamic_cast<Otpf::CConstraintAction_NotAllow*>(action.get()), nullptr);
   EXPECT_EQ(why.GetActionCode(), Otpf::CST_NOTALLOW) << "the override decides the action's code";
 
   Otpf::CDataMgr facade;

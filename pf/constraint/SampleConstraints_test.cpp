@@ -132,6 +132,8 @@ TEST_P(EveryModel, EveryMacroResolvesToOptionsOfItsFeature) {
     const std::string feature = name.substr(3);
     if (!m_view.HasFeature(feature)) continue;
     const std::vector<std::string>& options = m_model.optionLists[feature];
+    // A feature kept as text (a paper keyword) has no options of its own.
+    if (options.empty()) continue;
     for (const std::string& option : list) {
       EXPECT_NE(std::find(options.begin(), options.end(), option), options.end()) << name << " lists " << option;
     }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pf/constraint/CstHandler.h"
+#include "pf/constraint/CstHandler_OutputBin.h"
 
 namespace Otpf {
 namespace {
@@ -17,7 +18,11 @@ ConstraintHandlerMaker& HandlerMaker() {
 }
 
 OutputBinHandlerMaker& OutputBinMaker() {
-  static OutputBinHandlerMaker maker;
+  // The engine's finishing rules, unless a test installs another maker.
+  static OutputBinHandlerMaker maker = [](ICstHandler* handler,
+                                          IDeviceModelMgr* manager) -> std::unique_ptr<ICstHandler> {
+    return std::make_unique<CCstHandler_OutputBin>(handler, manager);
+  };
   return maker;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The one entry through which the device model manager makes its constraint
 // handlers: the plain handler over a description and a manager, and the
-// output-bin decorator that wraps a handler with the finishing rules. The
-// plain handler is the constraint engine's `CCstHandler`; until an output-bin
-// maker is installed, no decorator is made. Tests install doubles.
+// output-bin decorator that wraps a handler with the finishing rules: the
+// constraint engine's `CCstHandler` and `CCstHandler_OutputBin`. Tests
+// install doubles.
 
 #include <functional>
 #include <memory>

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include <winspool.h>
+#include "pf/constraint/CstActionCode.h"
+#include "pf/constraint/WhyCstInfo.h"
 #include "pf/devmode/PrivateDevmode.h"
 
 namespace otprint {
@@ -219,6 +221,46 @@ bool CSettingsSession::Apply(const std::vector<Assignment>& pairs, std::string& 
     }
     printerProperties = printerProperties || Manager().GetFeatureTypeString(feature) == kFeatureTypePrinterProperty;
   }
+  return Save(printerProperties, error);
+}
+
+bool CSettingsSession::OpenConstraints(std::string& error) {
+  Otpf::CDeviceDescription_PlugIn* description = Manager().GetDescriptionAccess();
+  m_constraints = Otpf::CCstHandler::Create(description, &Manager());
+  if (!m_constraints) {
+    error = "the printer's description gives no constraint handler";
+    return false;
+  }
+  m_layout.Initialize(description, &Manager());
+  m_resources = std::make_unique<Otpf::CResourceHandler>(description->GetDirectory());
+  m_facade.SetLayoutHandler(&m_layout);
+  m_facade.SetResourceHandler(m_resources.get());
+  m_facade.SetConstraintHandler(m_constraints.get());
+  return true;
+}
+
+std::string CSettingsSession::CheckChoice(const Assignment& pair) {
+  std::string problem = Check(pair);
+  if (problem.empty() || m_constraints == nullptr) return problem;
+  Otpf::CWhyCstInfo why;
+  m_constraints->CheckSelectionAndReset(0, 0, pair.first, pair.second, why);
+  return why.GetActionCode() == Otpf::CST_NOTALLOW ? std::string() : problem;
+}
+
+bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>& changes) {
+  changes.clear();
+  const std::vector<Assignment> before = CurrentOptions();
+  const bool made = m_constraints != nullptr &&
+                    m_facade.ExecuteConstraintActionWithMessages(pair.first, pair.second, m_constraints.get(), nullptr);
+  const std::vector<Assignment> after = CurrentOptions();
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    if (before[i].first == after[i].first && before[i].second != after[i].second)
+      changes.push_back({after[i].first, before[i].second, after[i].second});
+  }
+  return made;
+}
+
+bool CSettingsSession::Save(bool printerProperties, std::string& error) {
   if (!WriteDevmode(error)) return false;
   HRESULT saved = S_OK;
   if (m_scope == SettingsScope::User) {

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/constraint/CstHandler.h"
 #include "pf/devmode/UiDevMode.h"
+#include "pf/layout/LayoutHandler.h"
+#include "pf/layout/ResourceHandler.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
 
@@ -35,6 +38,13 @@ inline constexpr DWORD kInputTypePickOne = 6;
 inline constexpr DWORD kInputTypeText = 7;
 
 using Assignment = std::pair<std::string, std::string>;  // feature, option
+
+// One setting that a choice changed.
+struct SettingChange {
+  std::string feature;
+  std::string before;
+  std::string after;
+};
 
 // "FEATURE=OPTION" words split at their first "="; false with the reason for
 // a word without one, an empty feature name or a feature named twice.
@@ -67,6 +77,21 @@ class CSettingsSession {
   // Nothing is set or written when a check fails.
   bool Apply(const std::vector<Assignment>& pairs, std::string& error);
 
+  // Sets up the constraint engine over the session as a property sheet
+  // wires it: the description's constraint handler, its layout and its
+  // string modules behind the facade. False with the reason.
+  bool OpenConstraints(std::string& error);
+  // As Check, except that an option which a constraint refuses now is left
+  // to the constraint engine, which says why. Needs OpenConstraints.
+  std::string CheckChoice(const Assignment& pair);
+  // Makes one choice as a property sheet does: through the constraint
+  // engine with its messages (no owner window). True when the choice was
+  // written; `changes` lists every setting that changed, the choice too.
+  bool Choose(const Assignment& pair, std::vector<SettingChange>& changes);
+  // Saves the preserved values of the scope's events and writes the devmode
+  // back; `printerProperties` when a printer property changed.
+  bool Save(bool printerProperties, std::string& error);
+
   const std::vector<BYTE>& Devmode() const { return m_devmode; }
 
  private:
@@ -78,6 +103,9 @@ class CSettingsSession {
   std::vector<BYTE> m_devmode;  // public part, the core's part, the private devmode
   Otpf::CUiDeviceModel m_model;
   Otpf::CDataMgr m_facade;
+  Otpf::CLayoutHandler m_layout;
+  std::unique_ptr<Otpf::CResourceHandler> m_resources;
+  std::unique_ptr<Otpf::CCstHandler> m_constraints;
 };
 
 }  // namespace otprint

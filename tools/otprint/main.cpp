@@ -2,7 +2,7 @@
 //
 //   otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]
 //   otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]
-//   otprint set [--printer PRINTER] [--scope printer|user] [--root DIR] FEATURE=OPTION...
+//   otprint set [--printer PRINTER] [--scope printer|user] [--answer yes|no] [--root DIR] FEATURE=OPTION...
 //   otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]
 //   otprint help | --help | COMMAND --help
 //
@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pal/base/machine.h"
@@ -48,7 +49,8 @@ constexpr int kExitUsage = 2;
 constexpr char kUsage[] =
     "usage: otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]\n"
     "       otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]\n"
-    "       otprint set [--printer PRINTER] [--scope printer|user] [--root DIR] FEATURE=OPTION...\n"
+    "       otprint set [--printer PRINTER] [--scope printer|user] [--answer yes|no] [--root DIR]\n"
+    "                   FEATURE=OPTION...\n"
     "       otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
@@ -65,6 +67,13 @@ constexpr char kUsage[] =
     "          (--scope user, the default), or in the printer's default settings and\n"
     "          properties (--scope printer, which needs the right to administer the\n"
     "          printer). Every pair is checked first; when one is wrong nothing changes.\n"
+    "          Then each choice, in order, goes through the driver's constraints as in\n"
+    "          the property sheets: it may be refused, change other settings too, or\n"
+    "          ask first. Each message is printed; a question (Yes/No, OK/Cancel) is\n"
+    "          answered with --answer (default: no), any other message with its\n"
+    "          default button. The other settings each choice changed are listed\n"
+    "          (\"Duplex: None -> DuplexLongEdge\"); a refused one says \"not changed\". What was\n"
+    "          accepted is saved; the exit status is 1 when any choice was refused.\n"
     "header    shows the job header the printer would get before the first page, from\n"
     "          your settings (--scope user, the default) or the printer's default settings,\n"
     "          with control bytes written as <ESC>, <CR>, <LF>, <0xNN> and passwords\n"
@@ -110,7 +119,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
   const std::map<std::string, Command> commands = {
       {"install", {{"--driver", "--model", "--name", "--root"}, {"--default"}}},
       {"describe", {{"--printer", "--root"}, {"--json", "--items"}}},
-      {"set", {{"--printer", "--scope", "--root"}, {}}},
+      {"set", {{"--printer", "--scope", "--answer", "--root"}, {}}},
       {"header", {{"--printer", "--scope", "--root", "-o"}, {}}},
   };
   const auto known = commands.find(args.command);
@@ -451,6 +460,48 @@ bool ChosenScope(const Arguments& args, otprint::SettingsScope& scope) {
   scope = scopeName == "printer" ? otprint::SettingsScope::Printer : otprint::SettingsScope::User;
   return true;
 }
+// Answers each message box as the user asked (a question with the answer
+// given, any other box with its default button) and keeps its caption, text
+// and answer for the report of the choice that showed it.
+class CBoxPresenter {
+ public:
+  explicit CBoxPresenter(bool yes) {
+    m_previous = pal::SetMessageBoxPresenter([this, yes](const pal::MessageBoxRecord& box, bool&) {
+      m_lines.push_back("[" + Narrow(box.caption) + "]");
+      std::istringstream lines(Narrow(box.text));
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) m_lines.push_back("  " + line);
+      }
+      int answer = 0;
+      const char* said = nullptr;
+      switch (box.type & MB_TYPEMASK) {
+        case MB_YESNO:
+        case MB_YESNOCANCEL:
+          answer = yes ? IDYES : IDNO;
+          said = yes ? "Yes" : "No";
+          break;
+        case MB_OKCANCEL:
+          answer = yes ? IDOK : IDCANCEL;
+          said = yes ? "OK" : "Cancel";
+          break;
+        default: break;  // the default button answers
+      }
+      if (said != nullptr) m_lines.push_back(std::string("  answered: ") + said);
+      return answer;
+    });
+  }
+  ~CBoxPresenter() { pal::SetMessageBoxPresenter(std::move(m_previous)); }
+  CBoxPresenter(const CBoxPresenter&) = delete;
+  CBoxPresenter& operator=(const CBoxPresenter&) = delete;
+
+  // The lines of the boxes shown since the last call.
+  std::vector<std::string> TakeLines() { return std::exchange(m_lines, {}); }
+
+ private:
+  pal::MessageBoxPresenter m_previous;
+  std::vector<std::string> m_lines;
+};
 
 int Set(const Arguments& args) {
   std::vector<otprint::Assignment> pairs;
@@ -461,6 +512,11 @@ int Set(const Arguments& args) {
   }
   otprint::SettingsScope scope = otprint::SettingsScope::User;
   if (!ChosenScope(args, scope)) return kExitUsage;
+  const std::string answer = Value(args, "--answer");
+  if (!answer.empty() && answer != "yes" && answer != "no") {
+    std::cerr << "otprint: the answer \"" << answer << "\" is neither \"yes\" nor \"no\"\n";
+    return kExitUsage;
+  }
   if (!UseRoot(args, false)) return kExitFailed;
   CPrinterHandle printer;
   WString printerName;
@@ -469,20 +525,62 @@ int Set(const Arguments& args) {
     return kExitFailed;
   if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
   otprint::CSettingsSession session(printer.Get(), scope);
-  if (!session.Open(error) || !session.Apply(pairs, error)) {
-    std::istringstream lines(error);
+  const auto fail = [](const std::string& why) {
+    std::istringstream lines(why);
     for (std::string line; std::getline(lines, line);) std::cerr << "otprint: " << line << "\n";
     std::cerr << "otprint: nothing was changed\n";
     return kExitFailed;
+  };
+  if (!session.Open(error) || !session.OpenConstraints(error)) return fail(error);
+  std::string problems;
+  for (const otprint::Assignment& pair : pairs) {
+    const std::string problem = session.CheckChoice(pair);
+    if (!problem.empty()) problems += (problems.empty() ? "" : "\n") + problem;
   }
+  if (!problems.empty()) return fail(problems);
+
   const char* whose = scope == otprint::SettingsScope::Printer ? "the printer's default settings" : "your settings";
   std::cout << "Printer \"" << Narrow(printerName) << "\", " << whose << ":\n";
-  for (const auto& [feature, option] : pairs) {
-    std::string now;
-    session.Manager().GetOptionString(feature, now);
-    std::cout << "  " << feature << " = " << otprint::ShownValue(session.Manager(), feature, now) << "\n";
+  Otpf::IDeviceModelMgr& manager = session.Manager();
+  const auto shown = [&manager](const std::string& feature, const std::string& value) {
+    return otprint::ShownValue(manager, feature, value);
+  };
+  bool refused = false;
+  bool written = false;
+  bool printerProperties = false;
+  {
+    CBoxPresenter presenter(answer == "yes");
+    for (const otprint::Assignment& pair : pairs) {
+      std::vector<otprint::SettingChange> changes;
+      const bool made = session.Choose(pair, changes);
+      refused = refused || !made;
+      std::string now;
+      manager.GetOptionString(pair.first, now);
+      if (made) {
+        std::cout << "  " << pair.first << " = " << shown(pair.first, now) << "\n";
+      } else {
+        std::cout << "  " << pair.first << " = " << shown(pair.first, pair.second) << ": not changed\n";
+      }
+      for (const std::string& line : presenter.TakeLines()) std::cout << "    " << line << "\n";
+      for (const otprint::SettingChange& change : changes) {
+        written = true;
+        printerProperties = printerProperties ||
+                            manager.GetFeatureTypeString(change.feature) == otprint::kFeatureTypePrinterProperty;
+        // The choice itself has its line; a refused choice's paper-size
+        // fallback is a change like any other.
+        if (made && change.feature == pair.first) continue;
+        std::cout << "    " << change.feature << ": " << shown(change.feature, change.before) << " -> "
+                  << shown(change.feature, change.after) << "\n";
+      }
+    }
   }
-  return kExitOk;
+  if (written && !session.Save(printerProperties, error)) {
+    std::istringstream lines(error);
+    for (std::string line; std::getline(lines, line);) std::cerr << "otprint: " << line << "\n";
+    return kExitFailed;
+  }
+  if (refused) std::cerr << "otprint: a choice was refused; what was accepted is saved\n";
+  return refused ? kExitFailed : kExitOk;
 }
 
 int Header(const Arguments& args) {

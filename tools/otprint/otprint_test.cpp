@@ -435,6 +435,45 @@ TEST_F(OtprintTest, ANewPrinterStartsWithTheSettingsOfTheUsersCountry) {
   }
 }
 
+// Choices go through the constraints as the property sheets send them: a
+// consequence is reported, a refusal names its cause and changes nothing, a
+// question is answered as asked.
+TEST_F(OtprintSettingsTest, ChoicesGoThroughTheConstraints) {
+  const auto booklet = Run("set Duplex=None PageLayout=Booklet");
+  ASSERT_EQ(booklet.status, 0) << booklet.err;
+  EXPECT_NE(booklet.out.find("  PageLayout = Booklet\n    Duplex: None -> DuplexLongEdge\n"), std::string::npos)
+      << booklet.out;
+
+  ASSERT_EQ(Run("set --scope printer Finisher=None").status, 0);
+  const auto before = Run("describe --json");
+  const auto staple = Run("set StapleInMenu=Staple1");
+  EXPECT_EQ(staple.status, 1);
+  EXPECT_NE(staple.out.find("  StapleInMenu = Staple1: not changed\n    [Setting not available]\n"), std::string::npos)
+      << staple.out;
+  EXPECT_NE(staple.out.find("    Finisher: Not installed"), std::string::npos) << "the cause is named: " << staple.out;
+  EXPECT_EQ(Run("describe --json").out, before.out);
+
+  // A question answered no changes nothing; yes applies and saves.
+  const auto no = Run("set PaperSize=Env10");
+  EXPECT_EQ(no.status, 1);
+  EXPECT_NE(no.out.find("  PaperSize = Env10: not changed\n    [Change settings]\n"), std::string::npos) << no.out;
+  EXPECT_NE(no.out.find("answered: No"), std::string::npos) << no.out;
+  EXPECT_EQ(Run("describe --json").out, before.out);
+  const auto yes = Run("set --answer yes PaperSize=Env10");
+  ASSERT_EQ(yes.status, 0) << yes.err << yes.out;
+  EXPECT_NE(yes.out.find("answered: Yes"), std::string::npos) << yes.out;
+  EXPECT_NE(yes.out.find("    PaperType: "), std::string::npos) << yes.out;
+  const auto after = Run("describe --json");
+  EXPECT_NE(FeatureLine(after.out, "PaperSize").find("\"user\": \"Env10\""), std::string::npos)
+      << FeatureLine(after.out, "PaperSize");
+  EXPECT_NE(FeatureLine(after.out, "PaperType").find("\"user\": \"Envelope\""), std::string::npos)
+      << FeatureLine(after.out, "PaperType");
+
+  const auto wrong = Run("set --answer maybe PaperSize=A4");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("the answer \"maybe\" is neither"), std::string::npos) << wrong.err;
+}
+
 }  // namespace
 
 // The items a newcomer lists: the A3 model's own items and the table items,
