@@ -165,11 +165,11 @@ TEST_F(ComputedValues, FinishingSummaryFromTheFinishingFeatures) {
   };
   const Row rows[] = {
       {{}, "FS_Default"},
-      {{{"OffsetStacking", "OffsetPerJob"}, {"PunchHoleInMenu", "2Holes"}, {"ZFoldHalfSheet", "On"}}, "FS_ZFold_Punch_Offset"},
-      {{{"OffsetStacking", "OffsetPerJob"}, {"PunchHoleInMenu", "2Holes"}}, "FS_Punch_Offset"},
+      {{{"OffsetStacking", "OffsetPerJob"}, {"PunchHoleInMenu", "2Hole"}, {"ZFoldHalfSheet", "On"}}, "FS_ZFold_Punch_Offset"},
+      {{{"OffsetStacking", "OffsetPerJob"}, {"PunchHoleInMenu", "2Hole"}}, "FS_Punch_Offset"},
       {{{"OffsetStacking", "OffsetPerJob"}, {"ZFoldHalfSheet", "On"}, {"StapleInMenu", "Staple1"}}, "FS_ZFold_Offset"},
       {{{"OffsetStacking", "OffsetPerJob"}, {"StapleInMenu", "Staple1"}}, "FS_Offset"},
-      {{{"PunchHoleInMenu", "2Holes"}, {"StapleInMenu", "Staple1"}}, "FS_Punch"},
+      {{{"PunchHoleInMenu", "2Hole"}, {"StapleInMenu", "Staple1"}}, "FS_Punch"},
       {{{"StapleInMenu", "Staple2"}, {"FoldingType", "BiFoldAndStapleMultiple"}}, "FS_Staple"},
       {{{"FoldingType", "BiFoldAndStapleMultiple"}}, "FS_SaddleStaple"},
       {{{"FoldingType", "BiFoldMutiple"}}, "FS_BiFold"},

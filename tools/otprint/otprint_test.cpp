@@ -376,9 +376,7 @@ TEST_F(OtprintSettingsTest, TheStaplesFollowTheInstalledFinisher) {
       << textLine(text.out, "OutputBin");
   const auto refused = Run("set --scope user StapleInMenu=Staple1");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("\"Staple1\" is not an option of \"StapleInMenu\" (its options: Off)"),
-            std::string::npos)
-      << refused.err;
+  EXPECT_NE(refused.out.find("StapleInMenu = Staple1: not changed"), std::string::npos) << refused.out;
 
   ASSERT_EQ(Run("set --scope printer Finisher=AFinisher").status, 0);
   const auto with = Run("describe --json");
@@ -519,14 +517,14 @@ TEST_F(OtprintTest, DescribeItemsOnEachModel) {
   };
   const Model models[] = {
       {"OT LaserOffice 3200", "Mono",
-       {"  0x0556  number    4  0  [of 0, 1]", "  0x0125  number    4  2  [of 1, 2, 3, 4]"},
-       {"0x721F"}},
+       {"  0x0556  number    4  0  [of 0, 1]", "  0x0120  number    4  2  [of 0, 1, 2, 3, 4]"},
+       {"0x721F", "0x0125"}},
       {"OT MultiOffice 4500", "Colour",
        {"  0x0556  number    4  1  [of 0, 1]", "  0x0146  number    4  0  [of 0, 774, 259, 260, 516, 515, 257, 514, 771, 1028, 1542, 1799]"},
        {"0x721F"}},
       {"OT MultiOffice 6500", "A3",
        {"  0x0556  number    4  1  [of 0, 1]", "  0x01BD  number    4  0  [of 0, 2, 1]", "  0x720F  number    4  0  [of 0, 1, 2, 3]",
-        "  0x7260  number    4  9"},
+        "  0x7260  number    4  1  [of 9, 11, 13, 1, 256]"},
        {"0x721F"}},
       {"OT LaserOffice 3200 PS", "PS",
        {"  0x721F  number    4  0  [of 1, 0]", "  0x011F  number    4  1  [of 0, 1, 2]"},
