@@ -21,16 +21,14 @@ namespace {
 
 using Otpf::CAttributeCache_Singleton;
 
-std::unique_ptr<Otpf::CDeviceDescription_PlugIn> Load(std::string_view text) {
-  dxdtest::WriteFile(W("C:\\dxd\\cache.dxd"), text);
-  Otpf::CDxdTree tree(W("C:\\dxd\\cache.dxd"));
-  return std::make_unique<Otpf::CDeviceDescription_PlugIn_bin>(std::make_unique<Otpf::DxdImage>(tree));
-}
-
 std::unique_ptr<Otpf::DxdImage> Image(std::string_view text) {
   dxdtest::WriteFile(W("C:\\dxd\\cache.dxd"), text);
   Otpf::CDxdTree tree(W("C:\\dxd\\cache.dxd"));
   return std::make_unique<Otpf::DxdImage>(tree);
+}
+
+std::unique_ptr<Otpf::CDeviceDescription_PlugIn> Load(std::string_view text) {
+  return std::make_unique<Otpf::CDeviceDescription_PlugIn_bin>(Image(text));
 }
 
 std::string Scope(const char* dataType) {
