@@ -91,7 +91,8 @@ struct TrayFixture {
     paper = adapter.get();
     list.Register(std::move(adapter));
     model.AddFeature("TrayComposition", {"4Tray", "1Tray", "2Tray", "3Tray", "4TrayHC"});
-    model.AddFeature("OutputPaperSize", {"SameAsPaperSize", "A4", "A3", "Letter", "OTC_2", "OTC_7", "OTC_22",
+    model.AddFeature("OutputPaperSize", {"SameAsPaperSize", "A4", "A3", "Letter", "OTC_2", "OTC_4", "OTC_5", "OTC_7",
+                                         "OTC_19", "OTC_20", "OTC_22",
                                          "OTL_12", "Banner"});
     Map("OutputPaperSize", "SameAsPaperSize", "77");
     Map("OutputPaperSize", "A4", "0x9");
@@ -209,6 +210,10 @@ const TrayCase kTrayCases[] = {
     // Form positions.
     {"form 7 reads 289", {{"PaperSize_Tray1", "OTC_7"}}, {}, M, false, SizeId(1), 289, S_OK, {}},
     {"form 2 reads 264", {{"PaperSize_Tray1", "OTC_2"}}, {}, M, false, SizeId(1), 264, S_OK, {}},
+    {"form 4 reads 266", {{"PaperSize_Tray1", "OTC_4"}}, {}, M, false, SizeId(1), 266, S_OK, {}},
+    {"form 5 reads 287", {{"PaperSize_Tray1", "OTC_5"}}, {}, M, false, SizeId(1), 287, S_OK, {}},
+    {"form 19 reads 301", {{"PaperSize_Tray1", "OTC_19"}}, {}, M, false, SizeId(1), 301, S_OK, {}},
+    {"form 20 reads 275", {{"PaperSize_Tray1", "OTC_20"}}, {}, M, false, SizeId(1), 275, S_OK, {}},
     {"form 22 reads 275", {{"PaperSize_Tray1", "OTC_22"}}, {}, M, false, SizeId(1), 275, S_OK, {}},
     {"a local form reads 275", {{"PaperSize_Tray1", "OTL_12"}}, {}, M, false, SizeId(1), 275, S_OK, {}},
     {"an unmapped output size reads 275", {{"PaperSize_Tray1", "Banner"}}, {}, M, false, SizeId(1), 275, S_OK, {}},
@@ -251,6 +256,15 @@ const TrayCase kTrayCases[] = {
      275,
      S_OK,
      {"PaperSize_Tray2=*Size:210000,297500"}},
+    {"275 exactly 1 mm off",
+     {{"PaperWidth_Tray2", "211000"}, {"PaperLength_Tray2", "297000"}},
+     {},
+     A4,
+     true,
+     SizeId(2),
+     275,
+     S_OK,
+     {"PaperSize_Tray2=OTC_9"}},
     {"275 just outside 1 mm",
      {{"PaperWidth_Tray2", "211600"}, {"PaperLength_Tray2", "297000"}},
      {},
