@@ -448,6 +448,9 @@ TEST_F(DdmPaperInDeviceCatalogueTest, MadeAlwaysAndTheDescriptionWins) {
   LONG value = 0;
   EXPECT_EQ(items.Adapters().GetDdmValue(nullptr, 0, 0x1801, &value), S_OK);
   EXPECT_EQ(value, 33);
+  std::vector<WORD> ids;
+  items.Adapters().GetDdmIds(ids);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x1801), 2) << "both claims are listed";
   EXPECT_EQ(items.Adapters().GetDdmValue(nullptr, 0, 0x182E, &value), S_OK);
   EXPECT_EQ(value, 1000) << "the built-in adapter serves the other items of the tray";
 }
