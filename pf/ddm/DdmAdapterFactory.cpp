@@ -8,6 +8,7 @@
 #include "pf/ddm/DdmAdpt_Finishing.h"
 #include "pf/ddm/DdmAdpt_Job.h"
 #include "pf/ddm/DdmAdpt_MultiIDs.h"
+#include "pf/ddm/DdmAdpt_PaperInDevice.h"
 #include "pf/ddm/DdmAdpt_Quality.h"
 #include "pf/model/DeviceModelMgr.h"
 
@@ -62,6 +63,7 @@ constexpr DdmCatalogueRow kCatalogue[] = {
     {34, Make<CDdmAdpt_TonerSave>, kAlways},
     {35, Make<CDdmAdpt_ColorTemperature>, kAlways},
     {36, Make<CDdmAdpt_GammaCorrection>, kAlways},
+    {38, Make<CDdmAdpt_PaperInDevice>, kAlways},
     {39, Make<CDdmAdpt_FixedQuality>, kAlways},
     {42, Make<CDdmAdpt_StampScale>, kAlways},
     {45, Make<CDdmAdpt_PaperSize_PerfectBinding>, kAlways},

@@ -12,6 +12,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/devmode/Form.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/DevmodeBuilder.h"
 #include "tests/support/MachineRoot.h"
@@ -315,6 +316,60 @@ TEST_F(DeviceModelMgrDdmTest, TheA3ModelsFinishingAndQualityItems) {
   ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x125, 4), S_OK);
   EXPECT_EQ(Option("GraphicsMode"), "Expert");
   EXPECT_EQ(Option("ImageAdjustmentMode"), "ComplementaryColorConversion");
+}
+
+// The A3 model's trays: a registered form found for a custom size and read
+// back by its position, the A3 feeder's swaps and the tandem trays.
+TEST_F(DeviceModelMgrDdmTest, TheA3ModelsTrayPaper) {
+  ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleA3Driver));
+  CForm::DestroyInstance();  // the forms front reads the spooler's forms afresh
+  {
+    const ottest::ScopedPrinter printer(W("P"));
+    WString name = W("Tray paper");
+    FORM_INFO_1W info{};
+    info.Flags = FORM_USER;
+    info.pName = name.data();
+    info.Size = {210000, 297000};
+    info.ImageableArea = {0, 0, 210000, 297000};
+    ASSERT_TRUE(AddFormW(printer.Get(), 1, reinterpret_cast<BYTE*>(&info)));
+  }
+  LONG value = -1;
+  ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x1801, &value), S_OK);
+  EXPECT_EQ(value, 273) << "a tray of unknown paper";
+
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x182F, 2100), S_OK);
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x183E, 2975), S_OK);
+  EXPECT_EQ(Option("PaperLength_Tray2"), "297500");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1802, 275), S_OK);
+  const std::string formKey = Option("PaperSize_Tray2");
+  EXPECT_TRUE(formKey.starts_with("OTC_")) << formKey;
+  ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x1802, &value), S_OK);
+  EXPECT_EQ(value, 262) << "the first form of the list";
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x182F, 1480), S_OK);
+  EXPECT_EQ(Option("PaperSize_Tray2"), formKey) << "a form is no custom size to follow";
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1803, 8), S_OK);
+  EXPECT_EQ(Option("PaperSize_Tray3"), "A3");
+  ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x1803, &value), S_OK);
+  EXPECT_EQ(value, 8);
+
+  ASSERT_EQ(manager->SetOptionString("HCFTray", "HCF2A3"), S_OK);
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x18A9, 2), S_OK);
+  EXPECT_EQ(Option("PaperColor_Tray8"), "Blue") << "slot 19 is tray 8";
+  ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x18A9, &value), S_OK);
+  EXPECT_EQ(value, 2);
+  ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x18A0, &value), S_OK);
+  EXPECT_EQ(value, 0) << "slot 11 is reported as slot 19";
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x1810, 2), S_OK);
+  EXPECT_EQ(Option("PaperDirection_Tray1"), "SEF");
+  ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x181F, 1), S_OK);
+  EXPECT_EQ(Option("PaperType_Tray1"), "Recycled");
+
+  ASSERT_EQ(manager->SetOptionString("TrayComposition", "4TrayHC"), S_OK);
+  ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x1803, &value), S_OK);
+  EXPECT_EQ(value, 273) << "the tandem trays hide tray 3";
+  ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x1830, &value), S_OK);
+  EXPECT_EQ(value, 0);
+  CForm::DestroyInstance();
 }
 
 }  // namespace
