@@ -107,7 +107,9 @@ bool DdmRowApplies(DdmRowCondition condition, const std::string& pdlKind) {
   return false;
 }
 
-void BuildAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list) {
+namespace {
+
+DdmFactoryContext ReadFactoryContext(IDeviceModelMgr* manager, CDdmFeature* items) {
   DdmFactoryContext context;
   context.manager = manager;
   context.items = items;
@@ -118,12 +120,41 @@ void BuildAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList
     }
     if (FAILED(manager->GetOptionString("PDLKind", context.pdlKind))) context.pdlKind.clear();
   }
+  return context;
+}
+
+// Makes and registers the adapters of every row whose condition holds,
+// leaving out the row numbered `leftOut` (0: none).
+void BuildRows(const DdmFactoryContext& context, CDdmAdapterList& list, int leftOut) {
   for (const DdmCatalogueRow& row : kCatalogue) {
-    if (!DdmRowApplies(row.condition, context.pdlKind)) continue;
+    if (row.number == leftOut || !DdmRowApplies(row.condition, context.pdlKind)) continue;
     std::unique_ptr<CDdmAdapter> adapter = row.make(context);
     if (adapter == nullptr || (row.keep != nullptr && !row.keep(*adapter))) continue;
     list.Register(std::move(adapter));
   }
+}
+
+}  // namespace
+
+void BuildAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list) {
+  BuildRows(ReadFactoryContext(manager, items), list, 0);
+}
+
+// The output paper size of the security-marking list is its own adapter's.
+constexpr int kSwbLeftOutRow = 46;
+
+constexpr bool SwbLeavesOutOutputPaperSize() {
+  for (const DdmCatalogueRow& row : kCatalogue) {
+    if (row.number == kSwbLeftOutRow) return row.make == &Make<CDdmAdpt_OutputPaperSize>;
+  }
+  return false;
+}
+static_assert(SwbLeavesOutOutputPaperSize(), "the security-marking list leaves out the output paper size row");
+
+void BuildSwbAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list) {
+  list.Register(std::make_unique<CDdmAdpt_PaperSizeForSWB>(manager));
+  list.Register(std::make_unique<CDdmAdpt_OutputPaperSizeForSWB>(manager));
+  BuildRows(ReadFactoryContext(manager, items), list, kSwbLeftOutRow);
 }
 
 }  // namespace Otpf

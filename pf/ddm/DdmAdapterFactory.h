@@ -55,4 +55,9 @@ bool DdmRowApplies(DdmRowCondition condition, const std::string& pdlKind);
 // registers the adapters of every row whose condition holds.
 void BuildAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list);
 
+// The security-marking handler's list: its two paper-size adapters, then
+// the catalogue's rows under the same conditions, except the output paper
+// size (the handler's own answers that item for the module).
+void BuildSwbAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list);
+
 }  // namespace Otpf
