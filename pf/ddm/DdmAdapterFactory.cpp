@@ -107,9 +107,7 @@ bool DdmRowApplies(DdmRowCondition condition, const std::string& pdlKind) {
   return false;
 }
 
-namespace {
-
-DdmFactoryContext ReadFactoryContext(IDeviceModelMgr* manager, CDdmFeature* items) {
+void BuildAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list, int leftOutRow) {
   DdmFactoryContext context;
   context.manager = manager;
   context.items = items;
@@ -120,27 +118,16 @@ DdmFactoryContext ReadFactoryContext(IDeviceModelMgr* manager, CDdmFeature* item
     }
     if (FAILED(manager->GetOptionString("PDLKind", context.pdlKind))) context.pdlKind.clear();
   }
-  return context;
-}
-
-// Makes and registers the adapters of every row whose condition holds,
-// leaving out the row numbered `leftOut` (0: none).
-void BuildRows(const DdmFactoryContext& context, CDdmAdapterList& list, int leftOut) {
   for (const DdmCatalogueRow& row : kCatalogue) {
-    if (row.number == leftOut || !DdmRowApplies(row.condition, context.pdlKind)) continue;
+    if (row.number == leftOutRow || !DdmRowApplies(row.condition, context.pdlKind)) continue;
     std::unique_ptr<CDdmAdapter> adapter = row.make(context);
     if (adapter == nullptr || (row.keep != nullptr && !row.keep(*adapter))) continue;
     list.Register(std::move(adapter));
   }
 }
 
-}  // namespace
-
-void BuildAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list) {
-  BuildRows(ReadFactoryContext(manager, items), list, 0);
-}
-
-// The output paper size of the security-marking list is its own adapter's.
+// The security-marking list answers the output paper size with its own
+// adapter.
 constexpr int kSwbLeftOutRow = 46;
 
 constexpr bool SwbLeavesOutOutputPaperSize() {
@@ -154,7 +141,7 @@ static_assert(SwbLeavesOutOutputPaperSize(), "the security-marking list leaves o
 void BuildSwbAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list) {
   list.Register(std::make_unique<CDdmAdpt_PaperSizeForSWB>(manager));
   list.Register(std::make_unique<CDdmAdpt_OutputPaperSizeForSWB>(manager));
-  BuildRows(ReadFactoryContext(manager, items), list, kSwbLeftOutRow);
+  BuildAdapters(manager, items, list, kSwbLeftOutRow);
 }
 
 }  // namespace Otpf

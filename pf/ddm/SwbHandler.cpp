@@ -223,7 +223,9 @@ bool CSwbHandler::FillDriverSettings(SwbHandle handle) {
   const int count = SwbGetNumOfIDs(handle);
   // More records than there are module ids is no answer to trust.
   if (count > kSwbMaxRecords) return false;
-  if (count > 0) m_driverSettings.assign(static_cast<size_t>(count), SwbDriverSetting{sizeof(SwbDriverSetting), 0, 0, 0});
+  if (count > 0) {
+    m_driverSettings.assign(static_cast<size_t>(count), SwbDriverSetting{sizeof(SwbDriverSetting), 0, 0, 0});
+  }
   if (SwbGetIDList(handle, m_driverSettings.data()) == 0) return false;
 
   BuildAdapters();

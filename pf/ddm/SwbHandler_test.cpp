@@ -86,6 +86,15 @@ class SwbHandlerTest : public ottest::MachineRootTest, protected ottest::SampleM
     return loads;
   }
   std::vector<BYTE> StoredBlock() { return Mgr().GetSwbInfo()->GetData(); }
+  // Each operation answers its failure, leaving the outputs untouched.
+  void ExpectEveryOperationFails() {
+    CSwbHandler handler(Printer(), &Mgr());
+    EXPECT_EQ(handler.PushSettings(nullptr), 2);
+    EXPECT_EQ(handler.SubmitSwbInfo(nullptr), -1);
+    int outputs = -7;
+    EXPECT_FALSE(handler.CompareSwbInfo({}, {}, &outputs));
+    EXPECT_EQ(outputs, -7);
+  }
 };
 
 TEST_F(SwbHandlerTest, EnabledOnlyWithTheAttributeTheModuleAndTheListing) {
@@ -353,12 +362,7 @@ TEST_F(SwbHandlerTest, PageLanguagesOtherThanRzlAndPclFailBeforeTheModule) {
   ASSERT_NO_FATAL_FAILURE(OpenManager(ottest::kSamplePsDriver, true));
   ASSERT_EQ(Current("PDLKind"), "PS");
   Mgr().GetSwbInfo()->SetData(std::vector<BYTE>(16, 1));
-  CSwbHandler handler(Printer(), &Mgr());
-  EXPECT_EQ(handler.PushSettings(nullptr), 2);
-  EXPECT_EQ(handler.SubmitSwbInfo(nullptr), -1);
-  int outputs = -7;
-  EXPECT_FALSE(handler.CompareSwbInfo({}, {}, &outputs));
-  EXPECT_EQ(outputs, -7);
+  ExpectEveryOperationFails();
   EXPECT_TRUE(ottest::SwbFakeCalls().empty());
   EXPECT_EQ(Loads(), 0);
 }
@@ -411,12 +415,7 @@ TEST_F(SwbHandlerTest, FailuresOfTheModuleReleaseItAndFailTheOperation) {
 
 TEST_F(SwbHandlerTest, WithoutTheModuleEveryOperationFails) {
   ASSERT_NO_FATAL_FAILURE(OpenManager(ottest::kSampleDriver, false));
-  CSwbHandler handler(Printer(), &Mgr());
-  EXPECT_EQ(handler.PushSettings(nullptr), 2);
-  EXPECT_EQ(handler.SubmitSwbInfo(nullptr), -1);
-  int outputs = -7;
-  EXPECT_FALSE(handler.CompareSwbInfo({}, {}, &outputs));
-  EXPECT_EQ(outputs, -7);
+  ExpectEveryOperationFails();
 }
 
 // The marking list against the manager's own, on each page language.

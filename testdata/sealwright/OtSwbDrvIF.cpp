@@ -96,7 +96,8 @@ std::vector<uint16_t> AskedIds() {
 
 std::string Records(const Setting* ids, size_t count) {
   std::string line;
-  for (size_t i = 0; ids && i < count; ++i) line += " " + std::to_string(ids[i].id) + "=" + std::to_string(ids[i].value);
+  for (size_t i = 0; ids && i < count; ++i)
+    line += " " + std::to_string(ids[i].id) + "=" + std::to_string(ids[i].value);
   return line;
 }
 
