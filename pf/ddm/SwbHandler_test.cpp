@@ -78,13 +78,7 @@ class SwbHandlerTest : public ottest::MachineRootTest, protected ottest::SampleM
   }
   static void Switch(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
   static void ClearCalls() { std::remove((pal::MachineRoot() + "/otswb-calls.log").c_str()); }
-  // The module's loads that are still held.
-  static int Loads() {
-    std::ifstream in(pal::MachineRoot() + "/otswb-loads");
-    int loads = 0;
-    in >> loads;
-    return loads;
-  }
+  static int Loads() { return ottest::SwbFakeLoads(); }
   std::vector<BYTE> StoredBlock() { return Mgr().GetSwbInfo()->GetData(); }
   // Each operation answers its failure, leaving the outputs untouched.
   void ExpectEveryOperationFails() {
