@@ -93,6 +93,7 @@ TEST_F(SwbModuleTest, SettingsDialogSequence) {
   ASSERT_TRUE(ottest::InstallSwbFake());
   SwbHandle handle = SwbCreateHandle("OT Printer", "OT Driver", "QUILX", 1041);
   ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(ottest::SwbFakeLoads(), 1);
   int count = SwbGetNumOfIDs(handle);
   ASSERT_EQ(count, 3);
   std::vector<SwbDriverSetting> ids(static_cast<size_t>(count), SwbDriverSetting{12, 0, 0, 0});
@@ -110,6 +111,7 @@ TEST_F(SwbModuleTest, SettingsDialogSequence) {
   EXPECT_EQ(enabled, 1);
   EXPECT_EQ(chosen, std::vector<BYTE>(16, 'S'));
   EXPECT_EQ(SwbReleaseHandle(handle), 1);
+  EXPECT_EQ(ottest::SwbFakeLoads(), 0);
   EXPECT_TRUE(pal::MessageBoxLog().empty());
   // The handle is gone with its module.
   EXPECT_EQ(SwbGetSizeOfSettings(handle), -1);

@@ -109,7 +109,7 @@ bool DdmRowApplies(DdmRowCondition condition, const std::string& pdlKind) {
   return false;
 }
 
-void BuildAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list) {
+void BuildAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list, int leftOutRow) {
   DdmFactoryContext context;
   context.manager = manager;
   context.items = items;
@@ -121,11 +121,29 @@ void BuildAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList
     if (FAILED(manager->GetOptionString("PDLKind", context.pdlKind))) context.pdlKind.clear();
   }
   for (const DdmCatalogueRow& row : kCatalogue) {
-    if (!DdmRowApplies(row.condition, context.pdlKind)) continue;
+    if (row.number == leftOutRow || !DdmRowApplies(row.condition, context.pdlKind)) continue;
     std::unique_ptr<CDdmAdapter> adapter = row.make(context);
     if (adapter == nullptr || (row.keep != nullptr && !row.keep(*adapter))) continue;
     list.Register(std::move(adapter));
   }
+}
+
+// The security-marking list answers the output paper size with its own
+// adapter.
+constexpr int kSwbLeftOutRow = 46;
+
+constexpr bool SwbLeavesOutOutputPaperSize() {
+  for (const DdmCatalogueRow& row : kCatalogue) {
+    if (row.number == kSwbLeftOutRow) return row.make == &Make<CDdmAdpt_OutputPaperSize>;
+  }
+  return false;
+}
+static_assert(SwbLeavesOutOutputPaperSize(), "the security-marking list leaves out the output paper size row");
+
+void BuildSwbAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list) {
+  list.Register(std::make_unique<CDdmAdpt_PaperSizeForSWB>(manager));
+  list.Register(std::make_unique<CDdmAdpt_OutputPaperSizeForSWB>(manager));
+  BuildAdapters(manager, items, list, kSwbLeftOutRow);
 }
 
 }  // namespace Otpf

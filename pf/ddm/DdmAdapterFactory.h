@@ -52,7 +52,13 @@ std::span<const DdmCatalogueRow> GetDdmCatalogue();
 bool DdmRowApplies(DdmRowCondition condition, const std::string& pdlKind);
 
 // Reads the model group and "PDLKind" through the manager, then makes and
-// registers the adapters of every row whose condition holds.
-void BuildAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list);
+// registers the adapters of every row whose condition holds, except the
+// row numbered `leftOutRow` (0: none).
+void BuildAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list, int leftOutRow = 0);
+
+// The security-marking handler's list: its two paper-size adapters, then
+// the catalogue's rows under the same conditions, except the output paper
+// size (its own adapter answers that item for the module).
+void BuildSwbAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList& list);
 
 }  // namespace Otpf

@@ -61,4 +61,12 @@ inline std::vector<std::string> SwbFakeCalls() {
   return calls;
 }
 
+// The module's loads still held: attached and not yet detached.
+inline int SwbFakeLoads() {
+  std::ifstream in(pal::MachineRoot() + "/otswb-loads");
+  int loads = 0;
+  in >> loads;
+  return loads;
+}
+
 }  // namespace ottest
