@@ -9,6 +9,9 @@
 #include "pf/ddm/DdmAdapterList.h"
 #include "pf/ddm/DdmAdpt_Job.h"
 #include "pf/ddm/DdmTestSupport.h"
+#include "pf/devmode/Form.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SampleManager.h"
 
 namespace {
 
@@ -407,6 +410,110 @@ TEST(RequisiteFeaturesTest, ItemsTheDescriptionLeavesOut) {
   adapter.GetIds(ids);
   EXPECT_TRUE(ids.empty());
   EXPECT_FALSE(adapter.HasIds());
+}
+
+// Custom forms through the forms front over a sample printer: the
+// spooler's custom forms, then the user's own, in tenths of a millimetre.
+class CustomFormItemsTest : public ottest::MachineRootTest, protected ottest::SampleManager {
+ protected:
+  void TearDown() override {
+    CForm::DestroyInstance();
+    CloseManager();
+  }
+  void AddSpoolerForm(const WString& name, LONG width, LONG length) {
+    WString copy = name;
+    FORM_INFO_1W info{};
+    info.Flags = FORM_USER;
+    info.pName = copy.data();
+    info.Size = {width, length};
+    info.ImageableArea = {0, 0, width, length};
+    ASSERT_TRUE(AddFormW(Printer(), 1, reinterpret_cast<BYTE*>(&info)));
+  }
+  void AddLocalForm(const WString& name, DWORD width, DWORD length) {
+    PaperFormRecord record;
+    record.kind = kLocalFormKind;
+    record.name = name;
+    record.width = width;
+    record.length = length;
+    ASSERT_TRUE(CForm::GetInstance(&Mgr())->AddForm(record));
+  }
+  LONG Size(WORD id) {
+    LONG value = -1;
+    EXPECT_EQ(m_sizes->GetValue(nullptr, 0, id, &value), S_OK) << std::hex << id;
+    return value;
+  }
+  std::string Name(WORD id) {
+    WString name = u"?";
+    EXPECT_EQ(m_names->GetStringValueW(nullptr, 0, id, name), S_OK) << std::hex << id;
+    return WideToUtf8(name);
+  }
+  void MakeAdapters() {
+    m_sizes = std::make_unique<CDdmAdpt_CustomPaperSize>(&Mgr());
+    m_names = std::make_unique<CDdmAdpt_CustomPaperName>(&Mgr());
+  }
+
+  std::unique_ptr<CDdmAdpt_CustomPaperSize> m_sizes;
+  std::unique_ptr<CDdmAdpt_CustomPaperName> m_names;
+};
+
+TEST_F(CustomFormItemsTest, ItemsFollowTheFormsList) {
+  ASSERT_NO_FATAL_FAILURE(OpenManager(ottest::kSampleDriver, false));
+  MakeAdapters();
+  // No custom form yet: every item reads 0 or an empty name.
+  EXPECT_EQ(Size(0x1701), 0);
+  EXPECT_EQ(Size(0x1728), 0);
+  EXPECT_EQ(Name(0x1729), "");
+
+  ASSERT_NO_FATAL_FAILURE(AddSpoolerForm(u"Shop label", 100049, 150000));
+  CForm::GetInstance(&Mgr())->Reload();
+  ASSERT_NO_FATAL_FAILURE(AddLocalForm(u"Ticket \u00e9t\u00e9", 80000, 200099));
+  ASSERT_NO_FATAL_FAILURE(AddLocalForm(u"Card", 55000, 85000));
+  std::vector<PaperFormRecord> forms;
+  ASSERT_TRUE(CForm::GetInstance(&Mgr())->EnumForms(forms, CForm::kEnumCommon | CForm::kEnumLocal, false));
+  ASSERT_EQ(forms.size(), 3u);
+
+  // Positions as the front lists them; widths from 0x1701, lengths from
+  // 0x1715, names from 0x1729; micrometres cut to tenths of a millimetre.
+  for (size_t n = 0; n < forms.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Size(static_cast<WORD>(0x1701 + n)), static_cast<LONG>(forms[n].width / 100));
+    EXPECT_EQ(Size(static_cast<WORD>(0x1715 + n)), static_cast<LONG>(forms[n].length / 100));
+    EXPECT_EQ(Name(static_cast<WORD>(0x1729 + n)), WideToUtf8(forms[n].name));
+  }
+  EXPECT_EQ(Name(0x1729), "Shop label");
+  EXPECT_EQ(Size(0x1701), 1000);
+  // The local store keeps its own order.
+  EXPECT_EQ(Name(0x172A), "Card");
+  EXPECT_EQ(Size(0x1716), 850);
+  EXPECT_EQ(Size(0x1717), 2000);
+  EXPECT_EQ(Name(0x172B), "Ticket \xc3\xa9t\xc3\xa9");
+  // Fewer forms than items: the rest read 0 and empty names, up to the
+  // twentieth form's width (0x1714) and length (0x1728).
+  for (const WORD id : {0x1704, 0x1714, 0x1718, 0x1728}) EXPECT_EQ(Size(id), 0) << std::hex << id;
+  EXPECT_EQ(Name(0x172C), "");
+  EXPECT_EQ(Name(0x173C), "");
+
+  // Outside the ranges; writes change nothing.
+  LONG value = 0;
+  EXPECT_EQ(m_sizes->GetValue(nullptr, 0, 0x1729, &value), E_FAIL);
+  EXPECT_EQ(m_sizes->GetValue(nullptr, 0, 0x1700, &value), E_FAIL);
+  WString name;
+  EXPECT_EQ(m_names->GetStringValueW(nullptr, 0, 0x173D, name), E_FAIL);
+  EXPECT_EQ(m_names->GetStringValueW(nullptr, 0, 0x1728, name), E_FAIL);
+  EXPECT_EQ(m_sizes->SetValue(nullptr, 0, 0x1701, 5), S_OK);
+  EXPECT_EQ(m_names->SetStringValueW(nullptr, 0, 0x1729, u"Renamed"), S_OK);
+  EXPECT_EQ(Size(0x1701), 1000);
+  EXPECT_EQ(Name(0x1729), "Shop label");
+  std::vector<WORD> ids;
+  m_sizes->GetIds(ids);
+  ASSERT_EQ(ids.size(), 40u);
+  EXPECT_EQ(ids.front(), 0x1701);
+  EXPECT_EQ(ids.back(), 0x1728);
+  ids.clear();
+  m_names->GetIds(ids);
+  ASSERT_EQ(ids.size(), 20u);
+  EXPECT_EQ(ids.back(), 0x173C);
+  EXPECT_EQ(m_names->GetValueKind(0x1729, nullptr), 32u);
 }
 
 }  // namespace
