@@ -210,7 +210,7 @@ TEST_F(SampleConstraintsTest, TriggersOfTheSampleMatchWhatTheySay) {
       {"Copies#RANGE(1,1)", "2", false, {}},
       {"JobType:Fax", "Fax", true, {}},
       {"JobType:Fax", "NormalPrint", false, {}},
-      {"PageLayout&Booklet", "Normal", false, {}},
+      {"PageLayout&Booklet", "None", false, {}},
       {"JobType.LIST(SecurePrint,SamplePrint,SaveToMailBox,DelayedPrint)", "DelayedPrint", true, {}},
       {"Finisher.!LIST(CFinisherBooklet,DFinisherFold,SBFinisher)", "Light", true, {}},
       {"Finisher.!LIST(CFinisherBooklet,DFinisherFold,SBFinisher)", "SBFinisher", false, {}},
@@ -222,7 +222,7 @@ TEST_F(SampleConstraintsTest, TriggersOfTheSampleMatchWhatTheySay) {
 
   // "&" reads the layout before the change under test.
   m_model.options["PageLayout"] = "Booklet";
-  EXPECT_TRUE(Trigger("PageLayout&Booklet", {{"PageLayout", "Normal"}})->Matches("Normal"));
+  EXPECT_TRUE(Trigger("PageLayout&Booklet", {{"PageLayout", "None"}})->Matches("None"));
   // "$" tests the length of the text.
   const auto userId = Trigger("SecurePrintUserID$<1");
   EXPECT_TRUE(userId->MatchesText(""));
@@ -346,7 +346,7 @@ TEST_F(SampleHandlerTest, ChoicesAndTheirSolutions) {
        {{"Duplex", "DuplexLongEdge"}, {"MultipleUp", "None"}, {"PageLayout", "Booklet"}}},
       // ... and several pages a sheet leave the booklet and its duplex.
       {"otmf4500.dxd", {{"PageLayout", "Booklet"}, {"Duplex", "DuplexLongEdge"}}, "MultipleUp", "2Up",
-       Otpf::CST_SILENTCHANGE, true, {{"Duplex", "None"}, {"MultipleUp", "2Up"}, {"PageLayout", "Normal"}}},
+       Otpf::CST_SILENTCHANGE, true, {{"Duplex", "None"}, {"MultipleUp", "2Up"}, {"PageLayout", "None"}}},
       // Folding and stapling in the middle makes a booklet, which asks
       // further.
       {"otmf6500.dxd", {{"Finisher", "CFinisherBooklet"}}, "FoldingType", "BiFoldAndStapleMultiple",

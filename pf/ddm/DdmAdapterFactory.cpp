@@ -8,6 +8,7 @@
 #include "pf/ddm/DdmAdpt_Finishing.h"
 #include "pf/ddm/DdmAdpt_Job.h"
 #include "pf/ddm/DdmAdpt_MultiIDs.h"
+#include "pf/ddm/DdmAdpt_Paper.h"
 #include "pf/ddm/DdmAdpt_PaperInDevice.h"
 #include "pf/ddm/DdmAdpt_Quality.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -25,10 +26,21 @@ std::unique_ptr<CDdmAdapter> MakeSimpleMap(const DdmFactoryContext& context) {
   return std::make_unique<CDdmAdapter_SimpleMap>(context.manager, context.items);
 }
 
+// The models with two fixed tray compositions have a tray adapter of their
+// own.
+std::unique_ptr<CDdmAdapter> MakeTrayModuleSelect(const DdmFactoryContext& context) {
+  if (CDdmAdpt_TrayModuleSelect_Kisyu::ServesGroup(context.modelGroup)) {
+    return std::make_unique<CDdmAdpt_TrayModuleSelect_Kisyu>(context.manager);
+  }
+  return std::make_unique<CDdmAdpt_TrayModuleSelect>(context.manager);
+}
+
+// The requisite items are kept only while the description leaves one out.
+bool KeepRequisites(CDdmAdapter& adapter) { return static_cast<CDdmAdpt_RequisiteFeatures&>(adapter).HasIds(); }
+
 using enum DdmRowCondition;
 
-// Rows are numbered as the catalogue numbers them; adapters still to come
-// take their place by number.
+// Rows are numbered as the catalogue numbers them.
 constexpr DdmCatalogueRow kCatalogue[] = {
     {1, MakeSimpleMap, kAlways},
     {2, Make<CDdmAdpt_OffsetCatch>, kAlways},
@@ -60,12 +72,20 @@ constexpr DdmCatalogueRow kCatalogue[] = {
     {28, Make<CDdmAdpt_PunchEdge>, kAlways},
     {29, Make<CDdmAdpt_StapleEdge>, kAlways},
     {30, Make<CDdmAdpt_MarginEdge>, kAlways},
+    {31, Make<CDdmAdpt_QuillcaseNo>, kAlways},
+    {32, Make<CDdmAdpt_PasswordWithEncrypting>, kAlways},
+    {33, Make<CDdmAdpt_ConfigEnableBidi>, kAlways},
     {34, Make<CDdmAdpt_TonerSave>, kAlways},
     {35, Make<CDdmAdpt_ColorTemperature>, kAlways},
     {36, Make<CDdmAdpt_GammaCorrection>, kAlways},
+    {37, MakeTrayModuleSelect, kAlways},
     {38, Make<CDdmAdpt_PaperInDevice>, kAlways},
     {39, Make<CDdmAdpt_FixedQuality>, kAlways},
+    {40, Make<CDdmAdpt_CustomPaperSize>, kAlways},
+    {41, Make<CDdmAdpt_CustomPaperName>, kAlways},
     {42, Make<CDdmAdpt_StampScale>, kAlways},
+    {43, Make<CDdmAdpt_PageComposeType>, kAlways},
+    {44, Make<CDdmAdpt_MixPageOrientation>, kAlways},
     {45, Make<CDdmAdpt_PaperSize_PerfectBinding>, kAlways},
     {46, Make<CDdmAdpt_OutputPaperSize>, kNotPs},
     {47, Make<CDdmAdpt_ProfileInputImage>, kNotPs},
@@ -74,11 +94,14 @@ constexpr DdmCatalogueRow kCatalogue[] = {
     {50, Make<CDdmAdpt_AdjustObject>, kNotPs},
     {51, Make<CDdmAdpt_DefaultFontSize>, kNotPs},
     {52, Make<CDdmAdpt_HeaderLFHeight>, kNotPs},
+    {53, Make<CDdmAdpt_MemorySelect>, kNotPs},
     {54, Make<CDdmAdpt_GradationEnhance>, kNotPs},
     {55, Make<CDdmAdpt_SeparatorOptions>, kPsOrPcl},
     {56, Make<CDdmAdpt_CenterMargin>, kPsOrPcl},
+    {57, Make<CDdmAdpt_OutputPaperSize_PS>, kPs},
     {58, Make<CDdmAdpt_NegativeImage>, kPs},
     {59, Make<CDdmAdpt_ICMMode>, kRzl},
+    {60, Make<CDdmAdpt_RequisiteFeatures>, kNotPs, KeepRequisites},
 };
 
 constexpr bool NumbersAscend() {

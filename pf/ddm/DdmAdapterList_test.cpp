@@ -181,7 +181,7 @@ TEST_F(DdmFactoryTest, TheItemAdaptersFollowTheirConditions) {
                          0x101, 0x200C, 0x701, 0x103, 0x12A, 0x12D, 0x156, 0x157,  0x742,  0x1441,
                          0x2011, 0x2015, 0x1411, 0x1C3, 0x1C4, 0x550, 0x1,   0x2,    0x158,  0x146,
                          0x145, 0x528, 0x720F, 0x11F, 0x120, 0x188, 0x193, 0x740, 0x7260, 0x725D, 0x7273};
-  const WORD notPs[] = {0x106, 0x1421, 0x1406, 0x14E, 0x150, 0x111, 0x181, 0x167, 0x556, 0x108};
+  const WORD notPs[] = {0x1421, 0x1406, 0x14E, 0x150, 0x111, 0x181, 0x167, 0x556, 0x108};
   struct Kind {
     const char* pdlKind;
     bool notPs;
@@ -195,8 +195,9 @@ TEST_F(DdmFactoryTest, TheItemAdaptersFollowTheirConditions) {
     for (WORD id : notPs) EXPECT_EQ(Has(ids, id), kind.notPs) << std::hex << id;
     EXPECT_EQ(Has(ids, 0x721F), kind.negative);
     EXPECT_EQ(Has(ids, 0x125), kind.icm);
-    // The security-marking handler's own paper adapters are never made here.
-    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x106), kind.notPs ? 1 : 0);
+    // One output size adapter for each language; the security-marking
+    // handler's own paper adapters are never made here.
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x106), 1);
   }
 }
 

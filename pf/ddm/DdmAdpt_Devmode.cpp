@@ -70,14 +70,7 @@ LONG PaperNumber(IDeviceModelMgr* manager, const std::string& option) {
 // The first "*DdmMap:" of a "PaperSize" option ("0x" hexadecimal, else
 // decimal); false when it has none or it is no number.
 bool PaperDdmMap(IDeviceModelMgr* manager, const std::string& option, LONG* number) {
-  std::vector<std::string> values;
-  UINT32 parsed = 0;
-  if (FAILED(manager->GetOptionAttributeValues(kPaperFeature, option, "*DdmMap:", values)) || values.empty() ||
-      !ParseNumberUInt(values.front().c_str(), &parsed)) {
-    return false;
-  }
-  *number = static_cast<LONG>(parsed);
-  return true;
+  return SUCCEEDED(GetOptionDdmMap(manager, kPaperFeature, option, number));
 }
 
 }  // namespace

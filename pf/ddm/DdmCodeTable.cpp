@@ -1,6 +1,10 @@
 #include "pf/ddm/DdmCodeTable.h"
 
 #include <cctype>
+#include <vector>
+
+#include "pf/common/TextHelpers.h"
+#include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
 
@@ -18,6 +22,18 @@ bool ParseScaledDecimal(const std::string& text, long long scale, LONG* value) {
   }
   if (scale < -kLimit || scale > kLimit) return false;
   return ToItemValue((negative ? -number : number) * scale, value);
+}
+
+HRESULT GetOptionDdmMap(IDeviceModelMgr* manager, const char* feature, const std::string& option, LONG* number) {
+  std::vector<std::string> values;
+  UINT32 parsed = 0;
+  if (manager == nullptr || number == nullptr ||
+      FAILED(manager->GetOptionAttributeValues(feature, option, "*DdmMap:", values)) || values.empty() ||
+      !ParseNumberUInt(values.front().c_str(), &parsed)) {
+    return E_FAIL;
+  }
+  *number = static_cast<LONG>(parsed);
+  return S_OK;
 }
 
 }  // namespace Otpf

@@ -14,6 +14,8 @@
 
 namespace Otpf {
 
+class IDeviceModelMgr;
+
 struct DdmOptionValue {
   const char* option;
   LONG value;
@@ -43,5 +45,10 @@ inline bool ToItemValue(long long number, LONG* value) {
 // the first other character; none reads 0), times `scale`. False when the
 // result leaves the signed 32-bit range.
 bool ParseScaledDecimal(const std::string& text, long long scale, LONG* value);
+
+// The number an option stands for: the first value of its "*DdmMap:"
+// ("0x" hexadecimal, else decimal). E_FAIL when it has none or it is no
+// number.
+HRESULT GetOptionDdmMap(IDeviceModelMgr* manager, const char* feature, const std::string& option, LONG* number);
 
 }  // namespace Otpf

@@ -72,6 +72,14 @@ class ItemModelDouble : public ottest::FakeDeviceModelMgr {
     return S_OK;
   }
   DEVMODEW* GetPublicDevmode() override { return publicDevmode; }
+  // The tables' global texts first, then the description's top-level ones.
+  HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
+    const HRESULT fromTables = FakeDeviceModelMgr::GetGlobalAttributeString(attribute, text);
+    if (fromTables == S_OK || description == nullptr) return fromTables;
+    Otpf::CDXDAccess access(description);
+    Otpf::DxdNodeRef node;
+    return access.FindNode(nullptr, attribute, 0, &node) && access.GetValue(&node, text) ? S_OK : E_FAIL;
+  }
 
   // Attributes from the description when there is one, else the tables.
   HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {

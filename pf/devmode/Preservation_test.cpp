@@ -349,7 +349,9 @@ TEST_F(SampleLayoutTest, TheSampleModelsScopesAreLaidOutFromTheirDescriptions) {
        {{"AccountMode", 0, 1, 1, 0x87}, {"AccountPopup_Admin", 1, 1, 1, 0x87}, {"AccountPopup_User", 2, 1, 1, 0x87},
         {"Units", 3, 1, 1, 0x87}, {"JobOwnerNamePassword_User", 4, 32, 2, 0x4A},
         {"BillingIDPassword_User", 68, 32, 2, 0x4A}, {"DisplayOversizedPaper", 132, 1, 1, 0x87}}},
-      {"EXTERNAL_PRINTERDATA", nullptr, "DEVICE_COMMUNICATION", {{"CommunityName", 0, 32, 2, 0x4A}}},
+      {"EXTERNAL_PRINTERDATA", nullptr, "DEVICE_COMMUNICATION",
+       {{"CommunityName", 0, 32, 2, 0x4A}, {"GetTrayInfomation", 64, 1, 1, 0x87},
+        {"BiDirectionalCommunication", 65, 1, 1, 0x87}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword);

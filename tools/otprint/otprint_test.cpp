@@ -548,6 +548,53 @@ TEST_F(OtprintTest, DescribeItemsOnEachModel) {
   }
 }
 
+// The whole catalogue shows: the paper, tray, layout, password and
+// bidirectional items on each model, the tray and orientation items by
+// model group (the 4500 inside the groups, the 3200 outside), and the
+// PostScript model's own output size without the memory and requisite
+// items.
+TEST_F(OtprintTest, DescribeItemsListsTheWholeCatalogue) {
+  struct Model {
+    const char* driver;
+    const char* name;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Model models[] = {
+      {"OT MultiOffice 4500", "Colour",
+       {"  0x1105  number    4  1  [of 1]\n", "  0x0148  number    4  1  [of 0, 1]\n",
+        "  0x0141  number    4  0  [of 0, 2, 1]\n", "  0x1103  number    4  2  [of 0, 1, 2, 3]\n",
+        "  0x010F  number    4  1  [of 1]\n", "  0x054B  number    4  0  [of 0]\n",
+        "  0x0106  number    4  267  [of 267, "},
+       {}},
+      {"OT LaserOffice 3200", "Mono",
+       {"  0x1105  number    4  0  [of 0, 1]\n", "  0x0148  number    4  1  [of 2, 1]\n",
+        "  0x0141  number    4  0  [of 0, 2]\n", "  0x1103  number    4  0  [of 0, 1]\n"},
+       {}},
+      {"OT LaserOffice 3200 PS", "PS",
+       {"  0x0106  number    4  267  [of 9, ", "  0x0141  number    4  0  [of 0, 2]\n"},
+       {"0x1103", "0x010F", "0x054B"}},
+  };
+  for (const Model& m : models) {
+    SCOPED_TRACE(m.driver);
+    const auto installed = Run(std::string("install --model \"") + m.driver + "\" --name " + m.name);
+    ASSERT_EQ(installed.status, 0) << installed.err;
+    const auto described = Run(std::string("describe --items --printer ") + m.name);
+    ASSERT_EQ(described.status, 0) << described.err;
+    std::vector<std::string> present = m.present;
+    for (const char* line : {"  0x01B3  text      5  \"\"\n", "  0x7201  text     13  \"\"\n",
+                             "  0x7208  text     32  \"\"\n", "  0x144F  number    4  0  [of 0, 1]\n",
+                             "  0x1701  number    4  0\n", "  0x1728  number    4  0\n",
+                             "  0x1729  text     32  \"\"\n", "  0x173C  text     32  \"\"\n"}) {
+      present.push_back(line);
+    }
+    for (const std::string& line : present) {
+      EXPECT_NE(described.out.find(line), std::string::npos) << line << "\n" << described.out;
+    }
+    for (const std::string& id : m.absent) EXPECT_EQ(described.out.find(id), std::string::npos) << id;
+  }
+}
+
 // The header a newcomer looks at: the sample printer's RZL header from the
 // exit sequence to the language line; a secure job after two changes, its
 // passcode masked on the screen and scrambled in the file; the PostScript
