@@ -12,7 +12,7 @@
 #include <vector>
 
 #include <windows.h>
-#include "pf/ddm/PrintTimeServices.h"
+#include "pf/ddm/DeviceSettingServices.h"
 #include "pf/ddm/Watermark.h"
 
 namespace Otpf {
@@ -30,8 +30,8 @@ struct EscapeStoreSources {
   // The process-wide watermark stores.
   std::function<CWaterMarkPreDef&(IDataMgr&)> predefined = &CWaterMarkPreDef::Instance;
   std::function<CWaterMarkUserDef&(IDataMgr&)> user = &CWaterMarkUserDef::Instance;
-  // Members left empty come from the registered services (GetPrintTimeServices).
-  PrintTimeServices printTime;
+  // Members left empty come from the registered services (GetDeviceSettingServices).
+  DeviceSettingServices services;
 };
 
 // Copy of the watermark features kept across a walk over the lists.
@@ -108,7 +108,7 @@ class CDdmEscapeStore {
  private:
   CWaterMarkPreDef& Predefined(IDataMgr& dataMgr);
   CWaterMarkUserDef& UserStore(IDataMgr& dataMgr);
-  PrintTimeServices Services() const;
+  DeviceSettingServices Services() const;
 
   EscapeStoreSources m_sources;
   IDeviceModelMgr* m_manager = nullptr;

@@ -4,7 +4,7 @@
 // refresh and the device-configuration query. Those services live above the
 // framework, so the framework sees them through these interfaces and gets
 // its objects from factories that the hosting plug-in registers
-// (SetPrintTimeServices); while none is registered the operations that need
+// (SetDeviceSettingServices); while none is registered the operations that need
 // one fail as they do when the object cannot be made.
 
 #include <functional>
@@ -68,7 +68,7 @@ class CADCInfomationControl {
   virtual LONG QueryForAddress(const std::string& address, const std::string& community) = 0;
 };
 
-struct PrintTimeServices {
+struct DeviceSettingServices {
   // Made with `CFontSubstitute::Create`'s rules: the data manager's
   // "PluginType" chooses the kind; `Init` has run.
   std::function<std::unique_ptr<CFontSubstitute>(IDataMgr& dataMgr, HANDLE printer)> createFontSubstitute;
@@ -79,7 +79,7 @@ struct PrintTimeServices {
 
 // Process-wide because the plug-in module that provides them is: one
 // registration serves every printer the process talks to.
-void SetPrintTimeServices(const PrintTimeServices& services);
-PrintTimeServices GetPrintTimeServices();
+void SetDeviceSettingServices(const DeviceSettingServices& services);
+DeviceSettingServices GetDeviceSettingServices();
 
 }  // namespace Otpf
