@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include <windows.h>
 #include "pf/common/TextHelpers.h"
@@ -120,7 +121,13 @@ FeatureValue ReadFeature(IDataMgr& dataMgr, const StoredValue& value) {
 }  // namespace
 
 CWaterMarkUserDef::CWaterMarkUserDef(IDataMgr& dataMgr) {
-  GetUserRegistryBaseKey(m_keyPath, dataMgr.GetPrinter());
+  // A printer whose description cannot be read (the reader throws) keeps
+  // its watermarks where a description without a key of its own does.
+  try {
+    GetUserRegistryBaseKey(m_keyPath, dataMgr.GetPrinter());
+  } catch (const std::exception&) {
+    m_keyPath = W("Software\\Undefined\\Print Driver Data");
+  }
   m_keyPath += W("\\WaterMark");
 }
 

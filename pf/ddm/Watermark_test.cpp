@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -379,6 +380,31 @@ TEST_F(WaterMarkUserDefTest, TheSlotsOfWatermarkBoundNewNames) {
   EXPECT_EQ(store.Save(m_data, W("w0")), S_OK);
   EXPECT_EQ(store.GetCount(), limit);
   EXPECT_EQ(store.Save(m_data, WString(64, u'n')), E_FAIL);  // too long for its key
+}
+
+}  // namespace
+
+namespace {
+
+// Escape threads of several device contexts may reach the stores first at
+// the same time: one instance each for the process all the same.
+TEST(WatermarkStores, ProcessInstancesAreMadeOnceAcrossThreads) {
+  ottest::DataMgrDouble data;
+  std::vector<Otpf::CWaterMarkPreDef*> predefined(8, nullptr);
+  std::vector<Otpf::CWaterMarkUserDef*> user(8, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < predefined.size(); ++i) {
+    threads.emplace_back([&, i] {
+      predefined[i] = &Otpf::CWaterMarkPreDef::Instance(data);
+      user[i] = &Otpf::CWaterMarkUserDef::Instance(data);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 1; i < predefined.size(); ++i) {
+    EXPECT_EQ(predefined[i], predefined[0]);
+    EXPECT_EQ(user[i], user[0]);
+  }
+  EXPECT_EQ(&Otpf::CWaterMarkPreDef::Instance(data), predefined[0]);
 }
 
 }  // namespace
