@@ -154,6 +154,20 @@ TEST_F(EscapeStoreTest, ListRequestsChangeOnlyTheCopiesUntilSave) {
   EXPECT_TRUE(StoredNames().empty());
 }
 
+TEST_F(EscapeStoreTest, ASaveBeyondTheStoresLimitStoresWhatFitsAndSaysSo) {
+  CDdmEscapeStore& store = NewStore();
+  ASSERT_TRUE(store.LoadWatermarkLists());
+  Otpf::CDataMgr data;
+  data.SetDeviceModelMgr(&Mgr());
+  const DWORD limit = UserStore().GetMaxCount(data);
+  ASSERT_LT(limit, 100u);
+  for (DWORD i = 0; i <= limit; ++i) {
+    ASSERT_EQ(store.AddUserWatermark("w" + std::to_string(100 + i)), CDdmEscapeStore::kDone);
+  }
+  EXPECT_FALSE(store.SaveUserWatermarks());
+  EXPECT_EQ(StoredNames().size(), limit);
+}
+
 TEST_F(EscapeStoreTest, NamesOfOneAnsiFormLoadAsTheFirstRead) {
   Otpf::CDataMgr data;
   data.SetDeviceModelMgr(&Mgr());
