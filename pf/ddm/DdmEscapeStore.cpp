@@ -62,6 +62,25 @@ void BindDataMgr(CDataMgr& dataMgr, IDeviceModelMgr* manager, HANDLE printer) {
   dataMgr.SetPrinter(printer);
 }
 
+// A walk over the watermark lists: it works through a data manager over the
+// object's manager and, however it ends, puts the model's current watermark
+// back.
+class CListWalk {
+ public:
+  CListWalk(IDeviceModelMgr& manager, HANDLE printer) : m_backup(manager) {
+    BindDataMgr(m_dataMgr, &manager, printer);
+    m_backup.Backup();
+  }
+  ~CListWalk() { m_backup.Restore(); }
+  CListWalk(const CListWalk&) = delete;
+  CListWalk& operator=(const CListWalk&) = delete;
+  CDataMgr& Data() { return m_dataMgr; }
+
+ private:
+  CDataMgr m_dataMgr;
+  CWatermarkBackup m_backup;
+};
+
 }  // namespace
 
 // --- Backup of the current watermark ------------------------------------------
@@ -145,10 +164,8 @@ bool CDdmEscapeStore::SaveFontSubstitutionList(HANDLE printer) {
 
 bool CDdmEscapeStore::LoadWatermarkLists() {
   if (m_manager == nullptr) return false;
-  CDataMgr dataMgr;
-  BindDataMgr(dataMgr, m_manager, m_printer);
-  CWatermarkBackup backup(*m_manager);
-  backup.Backup();
+  CListWalk walk(*m_manager, m_printer);
+  CDataMgr& dataMgr = walk.Data();
   bool complete = true;
   // A name that cannot be selected is passed over; one selected whose
   // record cannot be read makes the load incomplete. The first of two names
@@ -173,16 +190,13 @@ bool CDdmEscapeStore::LoadWatermarkLists() {
   std::vector<WString> names;
   user.GetNames(names);
   for (const WString& name : names) take(name, user.Load(dataMgr, name), m_userWatermarks);
-  backup.Restore();
   return complete;
 }
 
 bool CDdmEscapeStore::SaveUserWatermarks() {
   if (m_manager == nullptr) return false;
-  CDataMgr dataMgr;
-  BindDataMgr(dataMgr, m_manager, m_printer);
-  CWatermarkBackup backup(*m_manager);
-  backup.Backup();
+  CListWalk walk(*m_manager, m_printer);
+  CDataMgr& dataMgr = walk.Data();
   CWaterMarkUserDef& user = UserStore(dataMgr);
   std::vector<WString> names;
   user.GetNames(names);
@@ -196,7 +210,6 @@ bool CDdmEscapeStore::SaveUserWatermarks() {
     if (!info.Save()) continue;
     if (FAILED(user.Save(dataMgr, AnsiToWide(name)))) complete = false;
   }
-  backup.Restore();
   return complete;
 }
 
