@@ -169,9 +169,11 @@ bool CDdmEscapeStore::LoadWatermarkLists() {
   bool complete = true;
   // A name that cannot be selected is passed over; one selected whose
   // record cannot be read makes the load incomplete. The first of two names
-  // with the same ANSI form wins.
-  const auto take = [&](const WString& name, HRESULT selected, EscapeWatermarkList& list) {
-    if (FAILED(selected)) return;
+  // with the same ANSI form wins. An empty name (the gap a repeated "Order"
+  // leaves in the user's list) would end the name list the application
+  // reads, so it is passed over before it is selected.
+  const auto take = [&](const WString& name, const auto& select, EscapeWatermarkList& list) {
+    if (name.empty() || FAILED(select())) return;
     WatermarkRecord record{};
     CWatermarkInfo info(*m_manager);
     if (info.GetWatermark(record)) {
@@ -184,12 +186,12 @@ bool CDdmEscapeStore::LoadWatermarkLists() {
   m_userWatermarks.clear();
   CWaterMarkPreDef& predefined = Predefined(dataMgr);
   for (const WString& name : predefined.GetNames()) {
-    take(name, predefined.ApplyToFeatures(dataMgr, name), m_defaultWatermarks);
+    take(name, [&] { return predefined.ApplyToFeatures(dataMgr, name); }, m_defaultWatermarks);
   }
   CWaterMarkUserDef& user = UserStore(dataMgr);
   std::vector<WString> names;
   user.GetNames(names);
-  for (const WString& name : names) take(name, user.Load(dataMgr, name), m_userWatermarks);
+  for (const WString& name : names) take(name, [&] { return user.Load(dataMgr, name); }, m_userWatermarks);
   return complete;
 }
 
