@@ -203,6 +203,12 @@ TEST_F(EscapeStoreTest, TheGapOfARepeatedOrderIsNoWatermark) {
   EXPECT_EQ(store.UserWatermarks().size(), 1u);
   EXPECT_EQ(store.UserWatermarks().count(""), 0u);
   EXPECT_EQ(Wide("wmName"), W("Before"));
+
+  // Saving walks the same list: the gap deletes nothing.
+  ASSERT_TRUE(store.SaveUserWatermarks());
+  EXPECT_EQ(UserStore().GetCount(), 2u);
+  EXPECT_EQ(UserStore().Delete(W("")), E_FAIL);
+  EXPECT_EQ(UserStore().GetCount(), 2u);
 }
 
 TEST_F(EscapeStoreTest, WithoutReadableWatermarkFeaturesTheListsStayEmpty) {
