@@ -239,6 +239,12 @@ TEST_F(EscapeStoreTest, FontPairsRoundTripThroughASaveAndANewLoad) {
   EXPECT_EQ(m_doubles.fonts.stored[Printer()],
             (Otpf::FontSubstitutionTable{{W("Courier New"), W("Courier")}, {W("Times New Roman"), W("Times")}}));
 
+  // The save's printer is the one the object saves with, not its own.
+  const HANDLE other = reinterpret_cast<HANDLE>(0x5A5A);
+  ASSERT_TRUE(store.SaveFontSubstitutionList(other));
+  EXPECT_EQ(m_doubles.fonts.madeFor.back(), other);
+  EXPECT_EQ(m_doubles.fonts.stored[other].size(), 2u);
+
   m_doubles.fonts.defaults.clear();
   CDdmEscapeStore& second = NewStore();
   ASSERT_TRUE(second.LoadFontSubstitutionList());
