@@ -58,7 +58,32 @@ constexpr PaperNumber kPaperNumbers[] = {
 
 const char* PaperFeatureName(CoreKind kind) { return kind == CoreKind::Unidrv ? "PaperSize" : "PageSize"; }
 
+const PaperNumber* FindPaperNumber(const std::string& keyword) {
+  for (const PaperNumber& entry : kPaperNumbers)
+    if (keyword == entry.name) return &entry;
+  return nullptr;
+}
+
 }  // namespace
+
+long CPrintCore::PaperFeature() const {
+  return m_description ? m_description->FindFeature(PaperFeatureName(m_kind)) : -1;
+}
+
+bool CPrintCore::WritePublicPaper(DEVMODEW* devmode, size_t size, const CoreState& state) const {
+  const long paper = PaperFeature();
+  if (devmode == nullptr || paper < 0 || static_cast<size_t>(paper) >= state.selection.size()) return false;
+  if (size < sizeof(DEVMODEW) || devmode->dmSize < sizeof(DEVMODEW)) return false;
+  const PaperNumber* entry = FindPaperNumber(OptionText(state, static_cast<size_t>(paper)));
+  if (entry == nullptr) return false;
+  devmode->dmPaperSize = entry->number;
+  const std::u16string_view form = entry->form;
+  std::fill(std::begin(devmode->dmFormName), std::end(devmode->dmFormName), u'\0');
+  std::copy(form.begin(), form.end(), devmode->dmFormName);
+  // A standard paper has no dimensions of its own in the devmode.
+  devmode->dmFields = (devmode->dmFields | DM_PAPERSIZE | DM_FORMNAME) & ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+  return true;
+}
 
 void RegisterDevModeMethod(const WString& driverName, DevModeMethod method) {
   std::lock_guard lock(g_methodsLock);
@@ -428,15 +453,11 @@ LONG CPrintCore::DocumentProperties(DEVMODEW* output, const DEVMODEW* input, DWO
   publicPart.dmOrientation = DMORIENT_PORTRAIT;
   publicPart.dmPaperSize = DMPAPER_A4;
   std::u16string_view form = u"A4";
-  if (m_description) {
-    const long paper = m_description->FindFeature(PaperFeatureName(m_kind));
-    if (paper >= 0) {
-      const CoreFeature& feature = Features()[static_cast<size_t>(paper)];
-      for (const PaperNumber& entry : kPaperNumbers)
-        if (feature.options[feature.defaultOption].keyword == entry.name) {
-          publicPart.dmPaperSize = entry.number;
-          form = entry.form;
-        }
+  if (const long paper = PaperFeature(); paper >= 0) {
+    const CoreFeature& feature = Features()[static_cast<size_t>(paper)];
+    if (const PaperNumber* entry = FindPaperNumber(feature.options[feature.defaultOption].keyword)) {
+      publicPart.dmPaperSize = entry->number;
+      form = entry->form;
     }
   }
   std::copy(form.begin(), form.end(), publicPart.dmFormName);

@@ -104,6 +104,13 @@ class CPrintCore {
   // unknown feature or option or a value that does not parse.
   HRESULT SetOptions(CoreState& state, bool resolve, const std::vector<std::pair<std::string, std::string>>& pairs,
                      DWORD* result) const;
+  // The index of the paper feature ("PaperSize" or "PageSize"); -1 without.
+  long PaperFeature() const;
+  // The public paper fields (dmPaperSize, dmFormName and their field bits)
+  // of the state's paper option, as the operating system's cores keep them
+  // in step; false, nothing written, for a paper without a DEVMODE number
+  // (a custom size) or a devmode without a whole public part.
+  bool WritePublicPaper(DEVMODEW* devmode, size_t size, const CoreState& state) const;
   // The option text of a feature in a state ("%PSMemory" and
   // "%CustomPageSize" as text).
   std::string OptionText(const CoreState& state, size_t feature) const;

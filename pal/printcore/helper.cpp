@@ -115,9 +115,19 @@ class CCoreHelperT : public Helper, public IPrintCoreUI2, public IOtCoreHelperSt
     CoreState state;
     if (!ReadState(target, size, state)) return E_INVALIDARG;  // nowhere to keep the options
     DWORD result = SETOPTIONS_RESULT_NO_CONFLICT;
+    const long paper = m_core->PaperFeature();
+    const size_t paperBefore = paper >= 0 ? state.selection[static_cast<size_t>(paper)] : 0;
     const HRESULT hr = m_core->SetOptions(state, bResolveConflicts != FALSE, pairs, &result);
     if (FAILED(hr)) return hr;
     m_core->WriteState(target, size, state);
+    // The paper that the core sets, asked or as a consequence, shows in the
+    // public fields as well; a form the caller put there itself (one the
+    // core has no option for) stays while the core's paper is not touched.
+    bool paperAsked = false;
+    if (paper >= 0)
+      for (const auto& [feature, option] : pairs) paperAsked |= m_core->Description()->FindFeature(feature) == paper;
+    if (paper >= 0 && (paperAsked || state.selection[static_cast<size_t>(paper)] != paperBefore))
+      m_core->WritePublicPaper(target, size, state);
     if (pcPairsWritten != nullptr) *pcPairsWritten = cPairs;
     if (pdwResult != nullptr) *pdwResult = result;
     return S_OK;

@@ -391,6 +391,59 @@ TEST_F(PrintCoreTest, DevmodeHasThePublicTheCoreAndThePlugInPart) {
   EXPECT_EQ(plainDm->dmDriverExtra, head.dwSize);
 }
 
+// The core keeps the public paper fields in step with its paper option, as
+// the operating system's cores do: a paper set through the helper (asked, or
+// moved by the core) shows in dmPaperSize and dmFormName. A form the caller
+// put there itself stays while the core's paper is not touched, and a custom
+// size, which has no paper number, leaves the fields alone.
+TEST_F(PrintCoreTest, ThePaperTheCoreSetsShowsInThePublicFields) {
+  struct Case {
+    const WCHAR* driver;
+    const char* feature;
+    const char* letter;
+    const char* duplex;
+    const WCHAR* printer;
+  };
+  for (const Case& c : {Case{ottest::kSampleDriver, "PaperSize", "LETTER", "VERTICAL", W("Uni")},
+                        Case{ottest::kSamplePsDriver, "PageSize", "Letter", "DuplexNoTumble", W("PS")}}) {
+    SCOPED_TRACE(c.feature);
+    Install(c.printer, c.driver);
+    Ref<IPrintCoreHelper> helper;
+    ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+    std::vector<BYTE> devmode = MakeDevmode();
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    ASSERT_EQ(dm->dmPaperSize, DMPAPER_A4);
+    dm->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+    EXPECT_EQ(Set(helper.get(), {{c.feature, c.letter}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
+    EXPECT_EQ(dm->dmPaperSize, DMPAPER_LETTER);
+    EXPECT_EQ(WString(dm->dmFormName), W("Letter"));
+    EXPECT_EQ(dm->dmFields & (DM_PAPERSIZE | DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH),
+              static_cast<DWORD>(DM_PAPERSIZE | DM_FORMNAME));
+
+    // The caller's own form: another feature set leaves it.
+    dm->dmPaperSize = 300;
+    EXPECT_EQ(Set(helper.get(), {{"Duplex", c.duplex}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
+    EXPECT_EQ(dm->dmPaperSize, 300);
+    EXPECT_EQ(Option(helper.get(), c.feature, &devmode), c.letter);
+    // Asked again for the same paper, the core writes it back.
+    EXPECT_EQ(Set(helper.get(), {{c.feature, c.letter}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
+    EXPECT_EQ(dm->dmPaperSize, DMPAPER_LETTER);
+  }
+
+  // The PostScript core's custom size has no paper number.
+  std::vector<BYTE> devmode = MakeDevmode();
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  Ref<IPrintCoreHelper> helper;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+  dm->dmPaperSize = DMPAPER_USER;
+  HRESULT hr = E_FAIL;
+  Set(helper.get(), {{"PageSize", "CustomPageSize"}}, TRUE, &devmode, &hr);
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_EQ(Option(helper.get(), "PageSize", &devmode), "CustomPageSize");
+  EXPECT_EQ(dm->dmPaperSize, DMPAPER_USER);
+  EXPECT_EQ(WString(dm->dmFormName), W("A4"));
+}
+
 TEST_F(PrintCoreTest, PostScriptCoreKeepsThePlugInOffsetAtByte114) {
   Install(W("PS"), ottest::kSamplePsDriver);
   RegisterDevModeMethod(ottest::kSamplePsDriver, TestDevMode);

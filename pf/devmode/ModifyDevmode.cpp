@@ -9,6 +9,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DMLiteAccess.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/Feature_ComputedDefaults.h"
 
 namespace Otpf {
 namespace {
@@ -108,7 +109,7 @@ bool CModifyDevmode::SyncTrueTypeFontOption(const std::string& target) {
   if (FAILED(GetOptionText("TTOption", ttOption)) || FAILED(GetOptionText("TrueTypeFont", trueType))) return false;
   std::string value;
   if (target == "TTOption") {
-    value = trueType == "UseTrueTypeFont" || IsPclBitmapCountry() ? "Bitmap" : "SubDev";
+    value = TTOptionForTrueTypeFont(trueType, IsPclBitmapCountry());
     if (value == ttOption) return true;
   } else {
     if (ttOption != "SubDev")

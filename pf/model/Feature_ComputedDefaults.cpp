@@ -130,8 +130,20 @@ HRESULT CFeature_TrueTypeFont::GetAttributeRaw(const char* attribute, DWORD* typ
   if (Owner() == nullptr || FAILED(Owner()->GetOptionString("PDLKind", pdl))) pdl.clear();
   if (pdl != "PCL" || !IsDefaultOption(attribute))
     return CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
-  if (m_default.empty() && !ReadPreConfigured(Owner(), "TrueTypeFont", m_default)) m_default = GetLocaleDefault();
+  if (m_default.empty()) {
+    std::string preConfigured;
+    if (!ReadPreConfigured(Owner(), "TrueTypeFont", preConfigured))
+      m_default = GetLocaleDefault();
+    else if (std::strcmp(GetName(), "TTOption") == 0)
+      m_default = TTOptionForTrueTypeFont(preConfigured, IsCyrillicOrGreekCountry());
+    else
+      m_default = preConfigured;
+  }
   return AnswerKept(m_default, true, type, data, size);
+}
+
+const char* TTOptionForTrueTypeFont(const std::string& trueTypeFont, bool pclBitmapCountry) {
+  return trueTypeFont == "UseTrueTypeFont" || pclBitmapCountry ? "Bitmap" : "SubDev";
 }
 
 const char* CFeature_TrueTypeFont::GetLocaleDefault() {

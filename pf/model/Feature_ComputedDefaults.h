@@ -57,8 +57,14 @@ class CFeature_SpecialPageSummary : public CFeature_PlugIn {
   std::vector<BYTE> m_block;
 };
 
+// The "TTOption" that goes with a "TrueTypeFont" option: "Bitmap" when the
+// TrueType fonts are downloaded ("UseTrueTypeFont") or the page language is
+// PCL in a country whose PCL TrueType fonts go as bitmaps, else "SubDev".
+const char* TTOptionForTrueTypeFont(const std::string& trueTypeFont, bool pclBitmapCountry);
+
 // The TrueType font handling of a PCL page language: pre-configured, else by
-// the user's country.
+// the user's country. The pre-configuration knows "TrueTypeFont" only:
+// "TTOption" takes the option that goes with it.
 class CFeature_TrueTypeFont : public CFeature_PlugIn {
  public:
   using CFeature_PlugIn::CFeature_PlugIn;

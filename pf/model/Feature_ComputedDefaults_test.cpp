@@ -186,13 +186,34 @@ TEST_F(ComputedDefaults, TrueTypeFontUnderPclByCountry) {
   }
 }
 
+// The pre-configuration's "TrueTypeFont" serves both names: "TTOption" takes
+// the option of its own that goes with it, never the other feature's name.
 TEST_F(ComputedDefaults, PreConfiguredTrueTypeFontUnderPcl) {
+  struct Case {
+    const char* line;
+    const char16_t* country;
+    const char* trueType;
+    const char* ttOption;
+  };
   ASSERT_NO_FATAL_FAILURE(Open());
-  ASSERT_NO_FATAL_FAILURE(PreConfigure("Font_subst.default=2\n"));
   m_owner.pinned["PDLKind"] = "PCL";
-  Country(u"7");
-  EXPECT_EQ(Default("TrueTypeFont"), "UsePrinterFont");
-  EXPECT_EQ(Default("TTOption"), "UsePrinterFont");  // one key for both names
+  const std::string file = pal::MapPath((pal::DriverDirectory() + W("\\otfamily.cfg")).c_str());
+  std::stringstream original;
+  original << std::ifstream(file).rdbuf();
+  for (const Case& c : {Case{"Font_subst.default=2\n", u"49", "UsePrinterFont", "SubDev"},
+                        Case{"Font_subst.default=2\n", u"7", "UsePrinterFont", "Bitmap"},
+                        Case{"Font_subst.default=1\n", u"49", "UseTrueTypeFont", "Bitmap"},
+                        Case{"Font_subst.enforced=0\n", u"49", "UseTrueTypeFontReplacePrinterFont", "SubDev"}}) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(file, std::ios::trunc) << original.str();
+    ASSERT_NO_FATAL_FAILURE(PreConfigure(c.line));
+    m_owner.features.clear();
+    Country(c.country);
+    EXPECT_EQ(Default("TrueTypeFont"), c.trueType);
+    DWORD type = 0;
+    EXPECT_EQ(Default("TTOption", &type), c.ttOption);
+    EXPECT_EQ(type, static_cast<DWORD>(kADT_ASCII));
+  }
 }
 
 TEST_F(ComputedDefaults, PreviewInColorFollowsTheOutput) {

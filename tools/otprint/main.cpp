@@ -28,6 +28,7 @@
 #include <winspool.h>
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/devmode/UiPrinterEvent.h"
 #include "pf/jcl/JclEmitter.h"
 #include "pf/jcl/JclText.h"
 #include "tools/common/ErrorText.h"
@@ -296,6 +297,13 @@ int Install(const Arguments& args) {
     std::cerr << "otprint: cannot install \"" << Narrow(printerName) << "\": " << ErrorText(result) << "\n";
     return kExitFailed;
   }
+  // As the spooler does for a new printer: the driver's initialisation event
+  // gives the printer's stored settings their first values, for this user's
+  // country. The printer stays installed when it fails, as it does there.
+  std::string initError;
+  if (!Otpf::InitializeUiPrinter(printerName, &initError))
+    std::cerr << "otprint: \"" << Narrow(printerName) << "\" keeps the description's settings: " << initError
+              << "\n";
   // As Windows does: the first printer becomes the default.
   const bool makeDefault = args.makeDefault || DefaultPrinter().empty();
   if (makeDefault && !SetDefaultPrinterW(printerName.c_str())) {

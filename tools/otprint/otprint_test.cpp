@@ -337,14 +337,15 @@ TEST_F(OtprintSettingsTest, TheUsersLocalFormReadsBackAsTheSameOption) {
   ASSERT_EQ(set.status, 0) << set.err;
   const auto described = Run("describe --json");
   ASSERT_EQ(described.status, 0) << described.err;
-  EXPECT_NE(FeatureLine(described.out, "PaperSize").find(Current("A4", key)), std::string::npos)
+  // (The printer's default is the paper of the machine's locale, US English.)
+  EXPECT_NE(FeatureLine(described.out, "PaperSize").find(Current("Letter", key)), std::string::npos)
       << FeatureLine(described.out, "PaperSize");
 
   const std::string moved = addForms({{W("Card 100x100"), 139700}}, W("Card 100x200"));
   ASSERT_NE(moved, key);
   const auto again = Run("describe --json");
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(FeatureLine(again.out, "PaperSize").find(Current("A4", moved)), std::string::npos)
+  EXPECT_NE(FeatureLine(again.out, "PaperSize").find(Current("Letter", moved)), std::string::npos)
       << FeatureLine(again.out, "PaperSize");
 }
 
@@ -412,10 +413,13 @@ TEST_F(OtprintTest, ANewPrinterStartsWithTheSettingsOfTheUsersCountry) {
     const char* name;
     std::vector<std::pair<std::string, std::string>> expected;  // feature, current option
   };
-  // The core's paper of a Letter user is checked in process, by the front
-  // end's DevMode tests: describe shows the plug-in's own paper feature.
+  // The paper is the one the first-use step gives the core (describe reads
+  // it from the devmode's public part); the regional paper is the one the
+  // printer's initialisation stored for the installing user's country.
   const Case cases[] = {
-      {0x0409, "OT LaserOffice 3200", "Chicago", {{"Units", "Inches"}, {"TTOption", "SubDev"}, {"Duplex", "None"}}},
+      {0x0409, "OT LaserOffice 3200", "Chicago",
+       {{"PaperSize", "Letter"}, {"Units", "Inches"}, {"TTOption", "SubDev"}, {"Duplex", "None"}}},
+      {0x0411, "OT MultiOffice 4500", "Tokyo", {{"PaperSize", "A4"}, {"RegionalPaperSetting", "Mm"}}},
       {0x0419, "OT LaserOffice 3200", "Moscow",
        {{"PaperSize", "A4"}, {"Units", "Millimeter"}, {"TTOption", "Bitmap"}, {"TrueTypeFont", "UseTrueTypeFont"}}},
       {0x0407, "OT MultiOffice 4500", "Berlin", {{"PaperSize", "A4"}, {"Duplex", "DuplexLongEdge"}}},
