@@ -29,13 +29,15 @@ constexpr ULONG kEscape = 4608;
 // through request blocks, as the document events pass them on.
 class EscapeObject {
  public:
-  EscapeObject(const WString& name, const WString& driver, DWORD scope = 0, bool store = true) {
+  EscapeObject(const WString& name, const WString& driver, DWORD scope = 0, bool store = true, bool ps = false)
+      : m_ps(ps) {
     EXPECT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
     m_printer = std::make_unique<ottest::ScopedPrinter>(name);
     if (store) {
-      EXPECT_TRUE(escapetest::StoreSampleDevmode(m_printer->Get(), kCoreKindUnidrv));
+      EXPECT_TRUE(escapetest::StoreSampleDevmode(m_printer->Get(), ps ? kCoreKindPostScript : kCoreKindUnidrv));
     }
-    EXPECT_EQ(pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr, IID_IPrintCoreHelperUni, m_helper.out(),
+    EXPECT_EQ(pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr,
+                                               ps ? IID_IPrintCoreHelperPS : IID_IPrintCoreHelperUni, m_helper.out(),
                                                nullptr),
               S_OK);
     std::vector<BYTE> create = MakeRequest(0, 1000, scope);
@@ -58,7 +60,7 @@ class EscapeObject {
   // Sends the request; the result, or 0 when it was not recognised.
   LONG Send(std::vector<BYTE>& block, DWORD inputSize = 0xFFFFFFFF) {
     const DWORD size = inputSize == 0xFFFFFFFF ? static_cast<DWORD>(block.size()) : inputSize;
-    return m_object->Dispatch(Helper(), kEscape, block.data(), size, false) ? ResultOf(block) : 0;
+    return m_object->Dispatch(Helper(), kEscape, block.data(), size, m_ps) ? ResultOf(block) : 0;
   }
   LONG Send(WORD category, WORD function, DWORD param, const std::vector<BYTE>& data = {}) {
     std::vector<BYTE> block = MakeRequest(category, function, param, data);
@@ -81,6 +83,7 @@ class EscapeObject {
   std::shared_ptr<escapetest::StoresDouble::Record> record;
 
  private:
+  bool m_ps = false;
   std::unique_ptr<ottest::ScopedPrinter> m_printer;
   ottest::Ref<IUnknown> m_helper;
   std::unique_ptr<CDdmEscapeInterface> m_object;
@@ -324,6 +327,25 @@ TEST_F(DdmEscapeInterfaceTest, ItemsRoundTripAndSaveReachesTheNextObject) {
   EXPECT_EQ(std::vector<BYTE>(read.begin() + 16, read.end()), object.Read(1, size));
 }
 
+TEST_F(DdmEscapeInterfaceTest, PostScriptCoreAndAChangedHelper) {
+  EscapeObject object(W("P"), ottest::kSamplePsDriver, 0, true, /*ps=*/true);
+  ASSERT_EQ(object.Open(), 1);
+  const std::vector<BYTE> items = object.ReadAll(1);
+  ASSERT_GT(items.size(), 8u);
+  EXPECT_EQ(object.Send(3, 1, 0, items), 1);
+  EXPECT_EQ(object.ReadAll(1), items);
+
+  // Another helper of the same core: the object keeps it and reopens its
+  // manager over it.
+  ottest::Ref<IUnknown> other;
+  ASSERT_EQ(pal::printcore::CreateCoreHelper(object.Printer(), nullptr, IID_IPrintCoreHelperPS, other.out(), nullptr),
+            S_OK);
+  std::vector<BYTE> block = MakeRequest(2, 1, 0, {}, static_cast<DWORD>(items.size()));
+  ASSERT_TRUE(object.Object().Dispatch(other.p, kEscape, block.data(), static_cast<DWORD>(block.size()), true));
+  EXPECT_EQ(ResultOf(block), 1);
+  EXPECT_EQ(std::vector<BYTE>(block.begin() + 16, block.end()), items);
+}
+
 TEST_F(DdmEscapeInterfaceTest, DevmodeReadAndWrite) {
   EscapeObject object(W("P"), ottest::kSampleDriver);
   ASSERT_EQ(object.Open(), 1);
@@ -335,9 +357,12 @@ TEST_F(DdmEscapeInterfaceTest, DevmodeReadAndWrite) {
   ASSERT_EQ(withFile.size(), devmode.size());
   EXPECT_NE(withFile, devmode);
   EXPECT_EQ(object.ReadAll(2), devmode);
-  EXPECT_EQ(object.Send(3, 2, 0, withFile), 1);
+  // Bit 0 with a file named: its values are stored to it on a read and
+  // loaded from it on a write.
+  EXPECT_EQ(object.Send(3, 2, 1, withFile), 1);
+  EXPECT_EQ(object.ReadAll(2, 1), withFile);
   EXPECT_EQ(object.ReadAll(2), withFile);
-  EXPECT_EQ(object.Send(3, 2, 0, devmode), 1);
+  EXPECT_EQ(object.Send(3, 2, 1, devmode), 1);
   EXPECT_EQ(object.ReadAll(2), devmode);
 
   // Sizes that no longer describe the stored copy, or a plug-in block that
