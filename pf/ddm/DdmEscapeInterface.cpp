@@ -8,6 +8,7 @@
 #include "pf/common/CoreKind.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/ddm/DdmEscapeItems.h"
+#include "pf/ddm/DdmEscapeStore.h"
 #include "pf/ddm/DeviceModelMgrDdm.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/DevmodeHandler.h"
@@ -65,6 +66,39 @@ class OwnedPrinter {
 
  private:
   HANDLE m_handle = nullptr;
+};
+
+// The object's stores: the escape store of the framework.
+class CEscapeStores : public IDdmEscapeStores {
+ public:
+  void Attach(IDeviceModelMgr* manager, HANDLE printer, DWORD scope) override {
+    m_store.Attach(manager, printer, scope);
+  }
+  bool LoadFontSubstitutionList() override { return m_store.LoadFontSubstitutionList(); }
+  bool LoadWatermarkLists() override { return m_store.LoadWatermarkLists(); }
+  bool LoadSecurityMarkingCopy() override { return m_store.LoadSecurityMarkingCopy(); }
+  bool SaveFontSubstitutionList(HANDLE printer) override { return m_store.SaveFontSubstitutionList(printer); }
+  bool SaveUserWatermarks() override { return m_store.SaveUserWatermarks(); }
+  bool SaveSecurityMarkingCopy() override { return m_store.SaveSecurityMarkingCopy(); }
+  void RefreshDeviceCapsFor(HANDLE printer, bool psCore, DWORD requestFlags) override {
+    m_store.RefreshDeviceCapsFor(printer, psCore, requestFlags);
+  }
+  std::map<std::string, std::string>& FontSubstitutions() override { return m_store.FontSubstitutions(); }
+  void GetWatermarkNames(std::vector<std::string>& defaults, std::vector<std::string>& users) override {
+    for (const auto& [name, record] : m_store.DefaultWatermarks()) defaults.push_back(name);
+    for (const auto& [name, record] : m_store.UserWatermarks()) users.push_back(name);
+  }
+  LONG SelectWatermark(const std::string& name) override { return m_store.SelectWatermark(name); }
+  LONG AddUserWatermark(const std::string& name) override { return m_store.AddUserWatermark(name); }
+  LONG DeleteUserWatermark(const std::string& name) override { return m_store.DeleteUserWatermark(name); }
+  std::vector<BYTE>& SecurityMarkingCopy() override { return m_store.SecurityMarkingCopy(); }
+  std::string GetTemporaryFilePath() override { return m_store.GetTemporaryFilePath(); }
+  LONG QueryDeviceConfigurationRequest(const BYTE* data, DWORD size, bool psCore) override {
+    return m_store.QueryDeviceConfigurationRequest(data, size, psCore);
+  }
+
+ private:
+  CDdmEscapeStore m_store;
 };
 
 }  // namespace
@@ -499,6 +533,7 @@ const CDdmEscapeInterface::Impl::Route CDdmEscapeInterface::Impl::kRoutes[] = {
 
 CDdmEscapeInterface::CDdmEscapeInterface(HANDLE printer, IUnknown* coreHelper, DWORD scope)
     : m_impl(std::make_unique<Impl>()) {
+  m_impl->stores = std::make_unique<CEscapeStores>();
   m_impl->printer = printer;
   m_impl->scope = scope;
   if (coreHelper != nullptr) {

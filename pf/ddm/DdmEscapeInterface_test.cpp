@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pal/printcore/printcore.h"
 #include "pf/common/CoreKind.h"
+#include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmEscapeItems.h"
 #include "pf/ddm/DdmEscapeTestSupport.h"
 #include "tests/support/CoreHelperDouble.h"
@@ -29,7 +31,8 @@ constexpr ULONG kEscape = 4608;
 // through request blocks, as the document events pass them on.
 class EscapeObject {
  public:
-  EscapeObject(const WString& name, const WString& driver, DWORD scope = 0, bool store = true, bool ps = false)
+  EscapeObject(const WString& name, const WString& driver, DWORD scope = 0, bool store = true, bool ps = false,
+               bool storesDouble = true)
       : m_ps(ps) {
     EXPECT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
     m_printer = std::make_unique<ottest::ScopedPrinter>(name);
@@ -46,7 +49,7 @@ class EscapeObject {
     EXPECT_NE(m_object, nullptr);
     EXPECT_EQ(ResultOf(create), 1);
     record = std::make_shared<escapetest::StoresDouble::Record>();
-    m_object->SetStores(std::make_unique<escapetest::StoresDouble>(record));
+    if (storesDouble) m_object->SetStores(std::make_unique<escapetest::StoresDouble>(record));
   }
   ~EscapeObject() {
     m_object.reset();
@@ -56,6 +59,7 @@ class EscapeObject {
   IUnknown* Helper() const { return m_helper.p; }
   HANDLE Printer() const { return m_printer->Get(); }
   CDdmEscapeInterface& Object() { return *m_object; }
+  void Drop() { m_object.reset(); }
 
   // Sends the request; the result, or 0 when it was not recognised.
   LONG Send(std::vector<BYTE>& block, DWORD inputSize = 0xFFFFFFFF) {
@@ -325,6 +329,61 @@ TEST_F(DdmEscapeInterfaceTest, ItemsRoundTripAndSaveReachesTheNextObject) {
   ASSERT_TRUE(next->Dispatch(object.Helper(), kEscape, read.data(), static_cast<DWORD>(read.size()), false));
   ASSERT_EQ(ResultOf(read), 1);
   EXPECT_EQ(std::vector<BYTE>(read.begin() + 16, read.end()), object.Read(1, size));
+}
+
+// The object's own stores over the sample model: the watermark lists, the
+// security-marking copy and the document-property file.
+TEST_F(DdmEscapeInterfaceTest, OwnStoresOfTheSampleModel) {
+  EscapeObject object(W("P"), ottest::kSampleDriver, 0, true, false, /*storesDouble=*/false);
+  ASSERT_EQ(object.Open(), 1);
+  auto names = [&] {
+    const std::vector<BYTE> bytes = object.ReadAll(5);
+    std::vector<std::string> list;
+    for (size_t at = 0; at < bytes.size() && bytes[at] != 0;) {
+      list.emplace_back(reinterpret_cast<const char*>(bytes.data() + at));
+      at += list.back().size() + 1;
+    }
+    return list;
+  };
+  const std::vector<std::string> predefined = names();
+  ASSERT_FALSE(predefined.empty());
+  EXPECT_EQ(object.Send(3, 6, 1, Text(predefined.front())), 1);
+  EXPECT_EQ(object.Send(3, 6, 2, Text(predefined.front())), -10);
+  EXPECT_EQ(object.Send(3, 6, 2, Text("Mine")), 1);
+  std::vector<std::string> expected = predefined;
+  expected.push_back("Mine");
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(object.Send(3, 6, 4, Text("Mine")), 1);
+  EXPECT_EQ(object.Send(3, 6, 1, Text("Mine")), -22);
+
+  EXPECT_EQ(object.Send(3, 4, 0, {9, 8, 7}), 1);
+  EXPECT_EQ(object.ReadAll(4), (std::vector<BYTE>{9, 8, 7}));
+
+  // The devmode handed out with bit 1 names a file that lives as long as
+  // the object.
+  const std::vector<BYTE> devmode = object.ReadAll(2, 2);
+  ASSERT_FALSE(devmode.empty());
+  // The name is kept as UTF-16 text in the private devmode.
+  WString text(devmode.size() / 2, 0);
+  std::memcpy(text.data(), devmode.data(), text.size() * 2);
+  std::optional<WString> file;
+  for (size_t shift = 0; shift < 2 && !file; ++shift) {
+    WString view(text);
+    if (shift == 1) {
+      view.assign((devmode.size() - 1) / 2, 0);
+      std::memcpy(view.data(), devmode.data() + 1, view.size() * 2);
+    }
+    const size_t at = view.find(W("ddm"));
+    if (at == WString::npos) continue;
+    const size_t start = view.rfind(W("C:\\"), at);
+    if (start != WString::npos) file = WString(view.c_str() + start);
+  }
+  ASSERT_TRUE(file.has_value());
+  const WString wide = *file;
+  const std::string path = WideToUtf8(wide);
+  EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES) << path;
+  object.Drop();
+  EXPECT_EQ(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES) << path;
 }
 
 TEST_F(DdmEscapeInterfaceTest, PostScriptCoreAndAChangedHelper) {
