@@ -1,5 +1,6 @@
 #include "pf/ddm/DdmEscapeInterface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -156,15 +157,16 @@ struct CDdmEscapeInterface::Impl {
     uni = nullptr;
     ps = nullptr;
   }
-  // The held helper as the core's interface; hands it to the manager.
+  // The held helper as the core's interface; hands it to the manager. The
+  // interfaces held before stay when the helper does not give one.
   bool BindHelper(bool psCore) {
-    ReleaseHelpers();
     if (helper == nullptr) return false;
     void* out = nullptr;
     if (FAILED(helper->QueryInterface(psCore ? IID_IPrintCoreHelperPS : IID_IPrintCoreHelperUni, &out)) ||
         out == nullptr) {
       return false;
     }
+    ReleaseHelpers();
     if (psCore)
       ps = static_cast<IPrintCoreHelperPS*>(out);
     else
@@ -285,34 +287,34 @@ struct CDdmEscapeInterface::Impl {
   }
 
   // Size queries.
-  LONG SizeOfItems(DdmEscapeRequest& request) { return WriteSize(request, GetItemsSize(Target(), &m_size)); }
+  LONG SizeOfItems(DdmEscapeRequest& request) { return WriteSize(request, GetItemsSize(Target(), &answerSize)); }
   LONG SizeOfDevmode(DdmEscapeRequest& request) {
-    m_size = DevmodeSize();
+    answerSize = DevmodeSize();
     return WriteSize(request, kDdmEscDone);
   }
   LONG SizeOfFonts(DdmEscapeRequest& request) {
     if (stores == nullptr) return kDdmEscFailure;
-    m_size = FontSubstitutionSize();
+    answerSize = FontSubstitutionSize();
     return WriteSize(request, kDdmEscDone);
   }
   LONG SizeOfSecurityMarking(DdmEscapeRequest& request) {
     if (stores == nullptr) return kDdmEscFailure;
-    m_size = static_cast<DWORD>(stores->SecurityMarkingCopy().size());
+    answerSize = static_cast<DWORD>(stores->SecurityMarkingCopy().size());
     return WriteSize(request, kDdmEscDone);
   }
   LONG SizeOfWatermarkNames(DdmEscapeRequest& request) {
     if (stores == nullptr) return kDdmEscFailure;
-    m_size = static_cast<DWORD>(WatermarkNames().size());
+    answerSize = static_cast<DWORD>(WatermarkNames().size());
     return WriteSize(request, kDdmEscDone);
   }
   LONG SizeOfMarginPapers(DdmEscapeRequest& request) {
-    return WriteSize(request, margins.GetMarginPapersSize(Target(), &m_size));
+    return WriteSize(request, margins.GetMarginPapersSize(Target(), &answerSize));
   }
   LONG SizeOfNumberList(DdmEscapeRequest& request) {
-    return WriteSize(request, GetItemNumberListSize(Target(), request.param, &m_size));
+    return WriteSize(request, GetItemNumberListSize(Target(), request.param, &answerSize));
   }
   LONG WriteSize(DdmEscapeRequest& request, LONG result) {
-    if (result == kDdmEscDone) request.SetSize(m_size);
+    if (result == kDdmEscDone) request.SetSize(answerSize);
     return result;
   }
 
@@ -393,6 +395,7 @@ struct CDdmEscapeInterface::Impl {
   LONG WriteItems(DdmEscapeRequest& request) { return SetItems(Target(), request.data, request.size, request.psCore); }
   LONG WriteDevmode(DdmEscapeRequest& request) {
     if (request.size != DevmodeSize()) return kDdmEscSizeDiffers;
+    // Same size: the buffer and the private part's place in it stay.
     const std::vector<BYTE> earlier = devmode;
     BYTE* const earlierPrivate = privateDevmode;
     std::memcpy(devmode.data(), request.data, devmode.size());
@@ -402,7 +405,7 @@ struct CDdmEscapeInterface::Impl {
     if (DWORD{Devmode()->dmSize} + Devmode()->dmDriverExtra == DevmodeSize())
       found = FindOemPrivateDevmode(Devmode(), devmode.size(), CoreKindOf(request.psCore));
     if (found == nullptr) {
-      devmode = earlier;
+      std::copy(earlier.begin(), earlier.end(), devmode.begin());
       privateDevmode = earlierPrivate;
       return kDdmEscFailure;
     }
@@ -410,7 +413,7 @@ struct CDdmEscapeInterface::Impl {
     manager->SetPublicDevmode(Devmode());
     manager->SetPrivateDevmode(privateDevmode);
     if (FAILED(manager->Open(0))) {
-      devmode = earlier;
+      std::copy(earlier.begin(), earlier.end(), devmode.begin());
       privateDevmode = earlierPrivate;
       manager->SetPrivateDevmode(privateDevmode);
       manager->Open(0);
@@ -498,7 +501,7 @@ struct CDdmEscapeInterface::Impl {
     return list;
   }
 
-  DWORD m_size = 0;
+  DWORD answerSize = 0;
 };
 
 // Category 0 function 1000 is answered by Create alone.
