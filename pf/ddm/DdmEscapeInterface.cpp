@@ -35,15 +35,6 @@ constexpr DWORD kEventDocPropFile = 6;
 
 constexpr char kDocPropFileName[] = "DocPropFileName";
 
-WORD ReadWord(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
-DWORD ReadDword(const BYTE* at) {
-  return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
-         (static_cast<DWORD>(at[3]) << 24);
-}
-void WriteDword(BYTE* at, DWORD value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
-}
-
 // A text of the request's data: it must end inside the data.
 bool ReadText(const BYTE* data, DWORD size, DWORD at, std::string& text) {
   if (data == nullptr || at >= size) return false;
@@ -113,7 +104,7 @@ struct DdmEscapeRequest {
   bool psCore = false;
 
   BYTE Flags() const { return static_cast<BYTE>(param); }
-  void SetSize(DWORD value) const { WriteDword(block + 12, value); }
+  void SetSize(DWORD value) const { WriteLeDword(block + 12, value); }
 };
 
 struct CDdmEscapeInterface::Impl {
@@ -551,10 +542,10 @@ CDdmEscapeInterface* CDdmEscapeInterface::Create(HANDLE hPrinter, IUnknown* core
                                                  DWORD requestSize) {
   if (escape != kDdmEscape || request == nullptr || requestSize < kRequestHead) return nullptr;
   BYTE* block = static_cast<BYTE*>(request);
-  if (ReadWord(block + 4) != kCategoryObject || ReadWord(block + 6) != kFunctionCreate) return nullptr;
-  auto* object = new (std::nothrow) CDdmEscapeInterface(hPrinter, coreHelper, ReadDword(block + 8) & 1);
+  if (ReadLeWord(block + 4) != kCategoryObject || ReadLeWord(block + 6) != kFunctionCreate) return nullptr;
+  auto* object = new (std::nothrow) CDdmEscapeInterface(hPrinter, coreHelper, ReadLeDword(block + 8) & 1);
   if (object == nullptr) return nullptr;
-  WriteDword(block, static_cast<DWORD>(kDdmEscDone));
+  WriteLeDword(block, static_cast<DWORD>(kDdmEscDone));
   return object;
 }
 
@@ -562,8 +553,8 @@ bool CDdmEscapeInterface::Dispatch(IUnknown* coreHelper, ULONG escape, void* req
                                    bool psCore) {
   if (escape != kDdmEscape || request == nullptr || requestSize < kRequestHead) return false;
   BYTE* block = static_cast<BYTE*>(request);
-  const WORD category = ReadWord(block + 4);
-  const WORD function = ReadWord(block + 6);
+  const WORD category = ReadLeWord(block + 4);
+  const WORD function = ReadLeWord(block + 6);
   const Impl::Route* route = nullptr;
   for (const Impl::Route& candidate : Impl::kRoutes)
     if (candidate.category == category && candidate.function == function) route = &candidate;
@@ -572,8 +563,8 @@ bool CDdmEscapeInterface::Dispatch(IUnknown* coreHelper, ULONG escape, void* req
   m_impl->ChangeHelper(coreHelper, psCore);
   DdmEscapeRequest view;
   view.block = block;
-  view.param = ReadDword(block + 8);
-  view.size = ReadDword(block + 12);
+  view.param = ReadLeDword(block + 8);
+  view.size = ReadLeDword(block + 12);
   view.psCore = psCore;
   LONG result = kDdmEscFailure;
   if (uint64_t{kRequestHead} + view.size <= requestSize && (!route->needsOpen || m_impl->opened)) {
@@ -584,7 +575,7 @@ bool CDdmEscapeInterface::Dispatch(IUnknown* coreHelper, ULONG escape, void* req
       result = kDdmEscFailure;
     }
   }
-  WriteDword(block, static_cast<DWORD>(result));
+  WriteLeDword(block, static_cast<DWORD>(result));
   return true;
 }
 

@@ -102,19 +102,6 @@ constexpr const char kOtherSizeTag[] = "_OtherSize";
 constexpr const char kPaperSizeTag[] = "_PaperSize";
 constexpr const char kOtherSizeEntry[] = "MarginsEntry_OtherSize";
 
-WORD ReadWord(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
-DWORD ReadDword(const BYTE* at) {
-  return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
-         (static_cast<DWORD>(at[3]) << 24);
-}
-void WriteWord(BYTE* at, WORD value) {
-  at[0] = static_cast<BYTE>(value);
-  at[1] = static_cast<BYTE>(value >> 8);
-}
-void WriteDword(BYTE* at, DWORD value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
-}
-
 // The size a value takes in the block; 0 for a class the block cannot carry.
 DWORD ValueBytes(DWORD storageClass, DWORD itemSize) {
   switch (storageClass) {
@@ -194,7 +181,7 @@ LONG GetItems(const DdmItemTarget& target, BYTE* data, DWORD capacity) {
         kind = kItemValueNumber;
         LONG number = 0;
         target.manager->GetDdmValue(target.devmode, target.devmodeSize, id, &number);
-        WriteDword(value.data(), static_cast<DWORD>(number));
+        WriteLeDword(value.data(), static_cast<DWORD>(number));
         break;
       }
       case kDdmStoredText: {
@@ -218,23 +205,23 @@ LONG GetItems(const DdmItemTarget& target, BYTE* data, DWORD capacity) {
         return kDdmEscFailure;
     }
     if (dataAt + offset + bytes > capacity) return kDdmEscFailure;
-    WriteWord(entry, ItemNumberOfId(id));
-    WriteWord(entry + 2, kind);
-    WriteDword(entry + 4, bytes);
-    WriteDword(entry + 8, static_cast<DWORD>(offset));
+    WriteLeWord(entry, ItemNumberOfId(id));
+    WriteLeWord(entry + 2, kind);
+    WriteLeDword(entry + 4, bytes);
+    WriteLeDword(entry + 8, static_cast<DWORD>(offset));
     if (bytes != 0) std::memcpy(data + dataAt + offset, value.data(), bytes);
     offset += bytes;
     entry += kItemEntrySize;
   }
-  WriteWord(data, static_cast<WORD>(ids.size()));
-  WriteDword(data + 4, static_cast<DWORD>(offset));
+  WriteLeWord(data, static_cast<WORD>(ids.size()));
+  WriteLeDword(data + 4, static_cast<DWORD>(offset));
   return kDdmEscDone;
 }
 
 LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool psCore) {
   if (target.manager == nullptr || data == nullptr || size < kItemBlockHead) return kDdmEscFailure;
-  const DWORD count = ReadWord(data);
-  const DWORD dataBytes = ReadDword(data + 4);
+  const DWORD count = ReadLeWord(data);
+  const DWORD dataBytes = ReadLeDword(data + 4);
   const uint64_t dataAt = kItemBlockHead + uint64_t{kItemEntrySize} * count;
   if (dataAt + dataBytes != size) return kDdmEscFailure;
   const BYTE* area = data + dataAt;
@@ -242,9 +229,9 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
   // nothing is written.
   for (DWORD i = 0; i < count; ++i) {
     const BYTE* entry = data + kItemBlockHead + kItemEntrySize * i;
-    const WORD kind = ReadWord(entry + 2);
-    const DWORD valueSize = ReadDword(entry + 4);
-    if (uint64_t{ReadDword(entry + 8)} + valueSize > dataBytes) return kDdmEscFailure;
+    const WORD kind = ReadLeWord(entry + 2);
+    const DWORD valueSize = ReadLeDword(entry + 4);
+    if (uint64_t{ReadLeDword(entry + 8)} + valueSize > dataBytes) return kDdmEscFailure;
     if ((kind == kItemValueNumber && valueSize != sizeof(LONG)) ||
         (kind == kItemValueRecord && valueSize != kDdmLogfontSize)) {
       return kDdmEscFailure;
@@ -269,15 +256,15 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
 
   for (DWORD i = 0; i < count; ++i) {
     const BYTE* entry = data + kItemBlockHead + kItemEntrySize * i;
-    const WORD number = ReadWord(entry);
-    const WORD kind = ReadWord(entry + 2);
-    const DWORD valueSize = ReadDword(entry + 4);
-    const DWORD offset = ReadDword(entry + 8);
+    const WORD number = ReadLeWord(entry);
+    const WORD kind = ReadLeWord(entry + 2);
+    const DWORD valueSize = ReadLeDword(entry + 4);
+    const DWORD offset = ReadLeDword(entry + 8);
     const BYTE* value = area + offset;
     const WORD id = TranslateItemNumber(number);
     switch (kind) {
       case kItemValueNumber: {
-        LONG v = static_cast<LONG>(ReadDword(value));
+        LONG v = static_cast<LONG>(ReadLeDword(value));
         if (!psCore && ((number == kInstalledMemoryNumber && memory && v == *memory) ||
                         (number == kItem2012Number && item2012 && v == *item2012))) {
           continue;
@@ -342,7 +329,7 @@ LONG GetItemNumberList(const DdmItemTarget& target, DWORD type, BYTE* out, DWORD
   if (target.manager == nullptr || out == nullptr || capacity == 0) return kDdmEscFailure;
   const std::vector<WORD> numbers = ItemNumberList(target, type);
   if (capacity < sizeof(WORD) * numbers.size()) return kDdmEscBufferTooSmall;
-  for (size_t i = 0; i < numbers.size(); ++i) WriteWord(out + 2 * i, numbers[i]);
+  for (size_t i = 0; i < numbers.size(); ++i) WriteLeWord(out + 2 * i, numbers[i]);
   return kDdmEscDone;
 }
 
@@ -498,11 +485,11 @@ LONG CDdmMarginEntries::WriteMargins(const DdmItemTarget& target, const std::str
 }
 
 void CDdmMarginEntries::GetCurrent(BYTE* out) const {
-  for (size_t i = 0; i < m_margins.size(); ++i) WriteWord(out + 2 * i, static_cast<WORD>(m_margins[i]));
+  for (size_t i = 0; i < m_margins.size(); ++i) WriteLeWord(out + 2 * i, static_cast<WORD>(m_margins[i]));
 }
 
 void CDdmMarginEntries::SetCurrent(const BYTE* in) {
-  for (size_t i = 0; i < m_margins.size(); ++i) m_margins[i] = static_cast<SHORT>(ReadWord(in + 2 * i));
+  for (size_t i = 0; i < m_margins.size(); ++i) m_margins[i] = static_cast<SHORT>(ReadLeWord(in + 2 * i));
 }
 
 }  // namespace Otpf
