@@ -1,11 +1,12 @@
 #include "pf/ddm/DdmEscapeInterface.h"
 
+#include <prcomoem.h>
+#include <winspool.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include <prcomoem.h>
-#include <winspool.h>
 #include "pf/common/CoreKind.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/ddm/DdmEscapeItems.h"
@@ -193,8 +194,7 @@ struct CDdmEscapeInterface::Impl {
     if (!devmode.empty()) return kDdmEscFailure;
     CPrinterInfo info(printer, scope == 0 ? 2 : 8);
     if (!info.Load()) return kDdmEscFailure;
-    const DEVMODEW* source =
-        scope == 0 ? info.As<PRINTER_INFO_2W>()->pDevMode : info.As<PRINTER_INFO_8W>()->pDevMode;
+    const DEVMODEW* source = scope == 0 ? info.As<PRINTER_INFO_2W>()->pDevMode : info.As<PRINTER_INFO_8W>()->pDevMode;
     if (source == nullptr) return kDdmEscFailure;
     const DWORD size = DWORD{source->dmSize} + source->dmDriverExtra;
     if (size == 0) return kDdmEscFailure;
@@ -321,7 +321,8 @@ struct CDdmEscapeInterface::Impl {
       if (!ok) return kDdmEscFailure;
       if (flags & 2) {
         const std::string path = stores != nullptr ? stores->GetTemporaryFilePath() : std::string();
-        if (path.empty() || FAILED(manager->SetOptionInDevmode(Devmode(), DevmodeSize(), kDocPropFileName, path.c_str())))
+        if (path.empty() ||
+            FAILED(manager->SetOptionInDevmode(Devmode(), DevmodeSize(), kDocPropFileName, path.c_str())))
           return kDdmEscFailure;
         manager->SavePreservedValues(printer, kEventDocPropFile);
       } else if (!earlier.empty()) {
@@ -374,9 +375,8 @@ struct CDdmEscapeInterface::Impl {
   LONG QuerySupportInfo(DdmEscapeRequest& request) {
     if (request.param != 1) return kDdmEscUnknownParameter;
     std::string value;
-    return SUCCEEDED(manager->GetOptionString("SWSupportInfo_PUFC", value)) && value == "True"
-               ? kDdmEscDone
-               : kDdmEscSupportInfoOff;
+    return SUCCEEDED(manager->GetOptionString("SWSupportInfo_PUFC", value)) && value == "True" ? kDdmEscDone
+                                                                                               : kDdmEscSupportInfoOff;
   }
   LONG ReadNumberList(DdmEscapeRequest& request) {
     return GetItemNumberList(Target(), request.param, request.data, request.size);
@@ -549,8 +549,7 @@ CDdmEscapeInterface* CDdmEscapeInterface::Create(HANDLE hPrinter, IUnknown* core
   return object;
 }
 
-bool CDdmEscapeInterface::Dispatch(IUnknown* coreHelper, ULONG escape, void* request, DWORD requestSize,
-                                   bool psCore) {
+bool CDdmEscapeInterface::Dispatch(IUnknown* coreHelper, ULONG escape, void* request, DWORD requestSize, bool psCore) {
   if (escape != kDdmEscape || request == nullptr || requestSize < kRequestHead) return false;
   BYTE* block = static_cast<BYTE*>(request);
   const WORD category = ReadLeWord(block + 4);

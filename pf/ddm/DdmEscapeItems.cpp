@@ -52,18 +52,18 @@ constexpr NumberRun kRow14[] = {{1281, 1281, 8201}, {1297, 1298, 8202}, {1307, 1
                                 {1426, 1429, 8208}, {1430, 1439, 5899}, {1536, 1545, 5919}, {1546, 1555, 5939},
                                 {1556, 1556, 8212}, {1557, 1661, 6220}, {1662, 1671, 6411}, {1672, 1674, 8213}};
 constexpr NumberRun kRow15[] = {{36865, 36868, 29186}, {36869, 36869, 29185}, {36870, 36874, 29190}};
-constexpr NumberRun kRow16[] = {
-    {8193, 8198, 29195}, {8199, 8215, 29202}, {8216, 8216, 29221}, {8217, 8231, 29231}, {8232, 8233, 29247},
-    {8234, 8239, 29252}, {8240, 8241, 29259}, {8242, 8242, 29262}, {8243, 8244, 29264}, {8245, 8272, 29275},
-    {8273, 8274, 29304}, {8275, 8278, 29307}, {9473, 9473, 29201}, {9474, 9475, 29219}, {9476, 9484, 29222},
-    {9485, 9485, 29246}, {9486, 9488, 29249}, {9489, 9489, 29258}, {9490, 9490, 29261}, {9491, 9491, 29263},
-    {9492, 9500, 29266}, {9501, 9501, 29303}, {9502, 9502, 29306}};
+constexpr NumberRun kRow16[] = {{8193, 8198, 29195}, {8199, 8215, 29202}, {8216, 8216, 29221}, {8217, 8231, 29231},
+                                {8232, 8233, 29247}, {8234, 8239, 29252}, {8240, 8241, 29259}, {8242, 8242, 29262},
+                                {8243, 8244, 29264}, {8245, 8272, 29275}, {8273, 8274, 29304}, {8275, 8278, 29307},
+                                {9473, 9473, 29201}, {9474, 9475, 29219}, {9476, 9484, 29222}, {9485, 9485, 29246},
+                                {9486, 9488, 29249}, {9489, 9489, 29258}, {9490, 9490, 29261}, {9491, 9491, 29263},
+                                {9492, 9500, 29266}, {9501, 9501, 29303}, {9502, 9502, 29306}};
 
 constexpr NumberRow kNumberRows[] = {
-    {1, 25, kRow1},         {257, 303, kRow2},     {304, 351, kRow3},     {352, 399, kRow4},
-    {400, 447, kRow5},      {4097, 4129, kRow6},   {449, 512, kRow7},     {961, 988, kRow8},
-    {513, 578, kRow9},      {2305, 2560, kRow10},  {769, 832, kRow11},    {897, 928, kRow12},
-    {1025, 1119, kRow13},   {1281, 1674, kRow14},  {36865, 36874, kRow15}, {8193, 9502, kRow16},
+    {1, 25, kRow1},       {257, 303, kRow2},    {304, 351, kRow3},      {352, 399, kRow4},
+    {400, 447, kRow5},    {4097, 4129, kRow6},  {449, 512, kRow7},      {961, 988, kRow8},
+    {513, 578, kRow9},    {2305, 2560, kRow10}, {769, 832, kRow11},     {897, 928, kRow12},
+    {1025, 1119, kRow13}, {1281, 1674, kRow14}, {36865, 36874, kRow15}, {8193, 9502, kRow16},
 };
 
 constexpr bool RowsAreSound() {
@@ -145,7 +145,9 @@ WORD ItemNumberOfId(WORD id) {
   return 0;
 }
 
-bool IsHiddenEscapeItem(WORD id) { return std::find(std::begin(kHiddenItems), std::end(kHiddenItems), id) != std::end(kHiddenItems); }
+bool IsHiddenEscapeItem(WORD id) {
+  return std::find(std::begin(kHiddenItems), std::end(kHiddenItems), id) != std::end(kHiddenItems);
+}
 
 LONG GetItemsSize(const DdmItemTarget& target, DWORD* size) {
   if (target.manager == nullptr || size == nullptr) return kDdmEscFailure;
@@ -454,9 +456,9 @@ namespace {
 // right, bottom): turned by a quarter in landscape.
 std::array<std::string, 4> MarginFeatures(const DdmItemTarget& target, const std::string& prefix) {
   const char* orientation = nullptr;
-  const bool portrait =
-      SUCCEEDED(target.manager->GetOptionFromDevmode(target.devmode, target.devmodeSize, "Orientation", &orientation)) &&
-      orientation != nullptr && std::string(orientation) == "Portrait";
+  const bool portrait = SUCCEEDED(target.manager->GetOptionFromDevmode(target.devmode, target.devmodeSize,
+                                                                       "Orientation", &orientation)) &&
+                        orientation != nullptr && std::string(orientation) == "Portrait";
   if (portrait) return {prefix + "_Left", prefix + "_Top", prefix + "_Right", prefix + "_Bottom"};
   return {prefix + "_Bottom", prefix + "_Left", prefix + "_Top", prefix + "_Right"};
 }

@@ -12,11 +12,11 @@
 // bytes of values; kinds 1 number (4 bytes), 2 ANSI text, 3 narrow font
 // record (60 bytes).
 
+#include <windows.h>
+
 #include <array>
 #include <string>
 #include <vector>
-
-#include <windows.h>
 
 namespace Otpf {
 
