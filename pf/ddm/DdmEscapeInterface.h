@@ -10,6 +10,7 @@
 //   0 result (signed 32-bit)  4 category  6 function  8 parameter  12 size
 //   16 data (size bytes)
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@
 namespace Otpf {
 
 class CDeviceModelMgrDdm;
-class IDdmEscapeStores;
+class IDeviceModelMgr;
 
 // The escape that carries requests.
 inline constexpr ULONG kDdmEscape = 4608;
@@ -38,6 +39,40 @@ enum EDdmEscapeResult : LONG {
   kDdmEscPrinterNotOpened = -26,
   kDdmEscQueryFailureFirst = -27,  // the query's failure 1; failure 8 is -34
   kDdmEscSupportInfoOff = -35,
+};
+
+// The lists and stored copies the object keeps apart from its devmode copy
+// (font substitution pairs, watermarks, the security-marking copy, the
+// temporary document-property file), filled at open and written back at
+// save, and the services that reach outside the model.
+class IDdmEscapeStores {
+ public:
+  virtual ~IDdmEscapeStores() = default;
+
+  // The object's manager (not owned), printer and scope; before the loads.
+  virtual void Attach(IDeviceModelMgr* manager, HANDLE printer, DWORD scope) = 0;
+  virtual bool LoadFontSubstitutionList() = 0;
+  virtual bool LoadWatermarkLists() = 0;
+  virtual bool LoadSecurityMarkingCopy() = 0;
+  virtual bool SaveFontSubstitutionList(HANDLE printer) = 0;
+  virtual bool SaveUserWatermarks() = 0;
+  virtual bool SaveSecurityMarkingCopy() = 0;
+  virtual void RefreshDeviceCapsFor(HANDLE printer, bool psCore, DWORD requestFlags) = 0;
+
+  // TrueType font -> device font, ANSI names.
+  virtual std::map<std::string, std::string>& FontSubstitutions() = 0;
+  // The default watermark names, then the user ones (ANSI).
+  virtual void GetWatermarkNames(std::vector<std::string>& defaults, std::vector<std::string>& users) = 0;
+  virtual LONG SelectWatermark(const std::string& name) = 0;
+  virtual LONG AddUserWatermark(const std::string& name) = 0;
+  virtual LONG DeleteUserWatermark(const std::string& name) = 0;
+  virtual std::vector<BYTE>& SecurityMarkingCopy() = 0;
+  // UTF-8 path of the object's temporary document-property file (made on
+  // the first call, deleted with the stores); empty when none could be made.
+  virtual std::string GetTemporaryFilePath() = 0;
+  // The request's data: the address zero-terminated before offset 512, the
+  // community zero-terminated after it (null data: no address).
+  virtual LONG QueryDeviceConfigurationRequest(const BYTE* data, DWORD size, bool psCore) = 0;
 };
 
 class CDdmEscapeInterface {

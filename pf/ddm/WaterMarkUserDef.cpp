@@ -1,0 +1,344 @@
+// The user's watermarks, kept per user in the registry.
+
+#include <array>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include <windows.h>
+#include "pf/common/TextHelpers.h"
+#include "pf/ddm/Watermark.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/devmode/CurrentUserRegAccess.h"
+#include "pf/model/DataMgr.h"
+
+namespace Otpf {
+
+namespace {
+
+// The hexadecimal form must fit a key name and the listing buffer.
+constexpr size_t kMaxNameUnits = 63;
+constexpr DWORD kSubKeyBuffer = 255;
+
+enum class ValueKind { kOption, kWide, kBinary, kNumber };
+struct StoredValue {
+  const char* feature;
+  ValueKind kind;
+};
+// In the order they are written, read and compared.
+constexpr std::array<StoredValue, 14> kStoredValues = {{
+    {"wmType", ValueKind::kOption},
+    {"wmText", ValueKind::kWide},
+    {"wmBitmap", ValueKind::kWide},
+    {"wmTimeFormat", ValueKind::kOption},
+    {"wmLogfont", ValueKind::kBinary},
+    {"wmColor", ValueKind::kNumber},
+    {"wmAngle", ValueKind::kNumber},
+    {"wmDensity", ValueKind::kNumber},
+    {"wmScale", ValueKind::kNumber},
+    {"wmPosition", ValueKind::kOption},
+    {"wmHorizontal", ValueKind::kNumber},
+    {"wmVertical", ValueKind::kNumber},
+    {"wmRepeatOnWholePage", ValueKind::kOption},
+    {"wmBorder", ValueKind::kOption},
+}};
+
+WString HexName(const WString& name) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  WString out;
+  for (const WCHAR unit : name) {
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(static_cast<WCHAR>(kDigits[(unit >> shift) & 0xF]));
+  }
+  return out;
+}
+
+// A subkey name that is not such text decodes to the empty name.
+WString NameOfHex(const WString& hex) {
+  if (hex.size() % 4 != 0) return {};
+  WString out;
+  for (size_t i = 0; i < hex.size(); i += 4) {
+    unsigned value = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      const WCHAR c = hex[i + j];
+      unsigned digit = 0;
+      if (c >= u'0' && c <= u'9') {
+        digit = c - u'0';
+      } else if (c >= u'a' && c <= u'f') {
+        digit = c - u'a' + 10;
+      } else if (c >= u'A' && c <= u'F') {
+        digit = c - u'A' + 10;
+      } else {
+        return {};
+      }
+      value = value * 16 + digit;
+    }
+    out.push_back(static_cast<WCHAR>(value));
+  }
+  return out;
+}
+
+WString Wide(const char* text) { return Utf8ToWide(text); }
+
+// The current feature value in its stored form.
+struct FeatureValue {
+  WString text;
+  std::vector<BYTE> bytes;
+  DWORD number = 0;
+};
+
+FeatureValue ReadFeature(IDataMgr& dataMgr, const StoredValue& value) {
+  FeatureValue out;
+  switch (value.kind) {
+    case ValueKind::kOption: {
+      std::string option;
+      dataMgr.GetOptionString(value.feature, option);
+      out.text = Utf8ToWide(option);
+      break;
+    }
+    case ValueKind::kWide:
+      dataMgr.GetOptionWide(value.feature, out.text);
+      break;
+    case ValueKind::kBinary: {
+      out.bytes.assign(sizeof(LOGFONTW), 0);
+      DWORD size = static_cast<DWORD>(out.bytes.size());
+      if (FAILED(dataMgr.GetBinaryValue(value.feature, out.bytes.data(), &size))) size = 0;
+      out.bytes.resize(std::min<size_t>(size, sizeof(LOGFONTW)));
+      out.bytes.resize(sizeof(LOGFONTW), 0);
+      break;
+    }
+    case ValueKind::kNumber: {
+      LONG number = 0;
+      dataMgr.GetOptionInt(value.feature, number);
+      out.number = static_cast<DWORD>(number);
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+CWaterMarkUserDef::CWaterMarkUserDef(IDataMgr& dataMgr) {
+  // A printer whose description cannot be read (the reader throws) keeps
+  // its watermarks where a description without a key of its own does.
+  try {
+    GetUserRegistryBaseKey(m_keyPath, dataMgr.GetPrinter());
+  } catch (const std::exception&) {
+    m_keyPath = W("Software\\Undefined\\Print Driver Data");
+  }
+  m_keyPath += W("\\WaterMark");
+}
+
+CWaterMarkUserDef& CWaterMarkUserDef::Instance(IDataMgr& dataMgr) {
+  // One store for the process, as the key is the user's and not the
+  // printer's. Made under the once-flag so that two escape threads cannot
+  // both build it.
+  static std::once_flag made;
+  static std::unique_ptr<CWaterMarkUserDef> instance;
+  std::call_once(made, [&dataMgr] { instance.reset(new CWaterMarkUserDef(dataMgr)); });
+  return *instance;
+}
+
+HRESULT CWaterMarkUserDef::GetNames(std::vector<WString>& names) {
+  names.clear();
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, m_keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return S_OK;
+  DWORD count = 0;
+  const LSTATUS info =
+      RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr);
+  if (info != ERROR_SUCCESS) {
+    RegCloseKey(key);
+    return E_FAIL;
+  }
+  names.assign(count, WString());
+  HRESULT result = S_OK;
+  for (DWORD i = 0; i < count; ++i) {
+    WCHAR subKey[kSubKeyBuffer] = {};
+    DWORD length = kSubKeyBuffer;
+    if (RegEnumKeyExW(key, i, subKey, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      result = E_FAIL;
+      break;
+    }
+    const WString hex(subKey, length);
+    DWORD order = 0;
+    if (!CCurrentUserRegAccess(m_keyPath + W("\\") + hex).GetDword(W("Order"), order)) order = 0;
+    // An order outside the list has no place in it.
+    if (order < count) names[order] = NameOfHex(hex);
+  }
+  RegCloseKey(key);
+  return result;
+}
+
+bool CWaterMarkUserDef::HasName(const WString& name) {
+  std::vector<WString> names;
+  GetNames(names);
+  for (const WString& stored : names) {
+    if (stored == name) return true;
+  }
+  return false;
+}
+
+DWORD CWaterMarkUserDef::GetCount() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, m_keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  DWORD count = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr) != ERROR_SUCCESS) {
+    count = 0;
+  }
+  RegCloseKey(key);
+  return count;
+}
+
+DWORD CWaterMarkUserDef::GetMaxCount(IDataMgr& dataMgr) {
+  std::list<std::string> options;
+  dataMgr.GetOptionNameList("Watermark", options, 0);
+  return static_cast<DWORD>(options.size()) - 1;
+}
+
+HRESULT CWaterMarkUserDef::Save(IDataMgr& dataMgr, const WString& name) {
+  if (name.empty() || name.size() > kMaxNameUnits) return E_FAIL;
+  CCurrentUserRegAccess entry(m_keyPath + W("\\") + HexName(name));
+  if (!HasName(name)) {
+    const DWORD count = GetCount();
+    if (count >= GetMaxCount(dataMgr)) return E_FAIL;
+    if (!entry.SetDword(W("Order"), count)) return E_FAIL;
+  }
+  for (const StoredValue& value : kStoredValues) {
+    const FeatureValue current = ReadFeature(dataMgr, value);
+    const WString valueName = Wide(value.feature);
+    switch (value.kind) {
+      case ValueKind::kOption:
+      case ValueKind::kWide:
+        entry.SetString(valueName.c_str(), current.text);
+        break;
+      case ValueKind::kBinary:
+        entry.SetBinary(valueName.c_str(), current.bytes.data(), static_cast<DWORD>(current.bytes.size()));
+        break;
+      case ValueKind::kNumber:
+        entry.SetDword(valueName.c_str(), current.number);
+        break;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT CWaterMarkUserDef::Load(IDataMgr& dataMgr, const WString& name) {
+  if (!HasName(name)) return E_FAIL;
+  std::string typeBefore;
+  dataMgr.GetOptionString("wmType", typeBefore);
+  dataMgr.SetOptionWide("wmName", name);
+  CCurrentUserRegAccess entry(m_keyPath + W("\\") + HexName(name));
+  // A value that is missing or of another type leaves its feature alone.
+  for (const StoredValue& value : kStoredValues) {
+    const WString valueName = Wide(value.feature);
+    switch (value.kind) {
+      case ValueKind::kOption: {
+        WString text;
+        if (entry.GetString(valueName.c_str(), text)) dataMgr.SetOptionString(value.feature, WideToUtf8(text));
+        break;
+      }
+      case ValueKind::kWide: {
+        WString text;
+        if (entry.GetString(valueName.c_str(), text)) dataMgr.SetOptionWide(value.feature, text);
+        break;
+      }
+      case ValueKind::kBinary: {
+        std::array<BYTE, sizeof(LOGFONTW)> font{};
+        DWORD size = static_cast<DWORD>(font.size());
+        if (entry.GetBinary(valueName.c_str(), font.data(), size)) {
+          dataMgr.SetBinaryValue(value.feature, font.data(), sizeof(LOGFONTW));
+        }
+        break;
+      }
+      case ValueKind::kNumber: {
+        DWORD number = 0;
+        if (entry.GetDword(valueName.c_str(), number)) dataMgr.SetOptionInt(value.feature, static_cast<LONG>(number));
+        break;
+      }
+    }
+  }
+  std::string pdl;
+  std::string options;
+  std::string typeAfter;
+  dataMgr.GetOptionString("PDLKind", pdl);
+  dataMgr.GetOptionString("WatermarkOptions", options);
+  dataMgr.GetOptionString("wmType", typeAfter);
+  // A bitmap cannot be drawn transparently by the PostScript path.
+  if (pdl == "PS" && options == "Transparency" && typeAfter == "Bitmap" && typeBefore != "Bitmap") {
+    dataMgr.SetOptionString("WatermarkOptions", "Background");
+  }
+  return S_OK;
+}
+
+bool CWaterMarkUserDef::IsModified(IDataMgr& dataMgr) {
+  WString name;
+  dataMgr.GetOptionWide("wmName", name);
+  CCurrentUserRegAccess entry(m_keyPath + W("\\") + HexName(name));
+  for (const StoredValue& value : kStoredValues) {
+    const FeatureValue current = ReadFeature(dataMgr, value);
+    const WString valueName = Wide(value.feature);
+    switch (value.kind) {
+      case ValueKind::kOption:
+      case ValueKind::kWide: {
+        WString stored;
+        entry.GetString(valueName.c_str(), stored);
+        if (stored != current.text) return true;
+        break;
+      }
+      case ValueKind::kBinary: {
+        std::vector<BYTE> stored(sizeof(LOGFONTW), 0);
+        DWORD size = static_cast<DWORD>(stored.size());
+        if (!entry.GetBinary(valueName.c_str(), stored.data(), size)) size = 0;
+        stored.resize(size);
+        if (stored != current.bytes) return true;
+        break;
+      }
+      case ValueKind::kNumber: {
+        DWORD stored = 0;
+        entry.GetDword(valueName.c_str(), stored);
+        if (stored != current.number) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+HRESULT CWaterMarkUserDef::SaveOrRevert(IDataMgr& dataMgr, bool revert) {
+  WString name;
+  dataMgr.GetOptionWide("wmName", name);
+  return revert ? Load(dataMgr, name) : Save(dataMgr, name);
+}
+
+HRESULT CWaterMarkUserDef::Delete(const WString& name) {
+  std::vector<WString> names;
+  if (FAILED(GetNames(names))) return E_FAIL;
+  size_t index = 0;
+  while (index < names.size() && names[index] != name) ++index;
+  if (index == names.size()) return E_FAIL;
+  for (size_t later = index + 1; later < names.size(); ++later) {
+    CCurrentUserRegAccess entry(m_keyPath + W("\\") + HexName(names[later]));
+    DWORD order = 0;
+    if (entry.GetDword(W("Order"), order) && order > 0) entry.SetDword(W("Order"), order - 1);
+  }
+  return DeleteKey(name);
+}
+
+HRESULT CWaterMarkUserDef::DeleteKey(const WString& name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, m_keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return E_FAIL;
+  const LSTATUS status = RegDeleteKeyW(key, HexName(name).c_str());
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS ? S_OK : E_FAIL;
+}
+
+HRESULT CWaterMarkUserDef::DeleteAll() {
+  if (GetCount() == 0) return S_OK;
+  return RegDeleteTreeW(HKEY_CURRENT_USER, m_keyPath.c_str()) == ERROR_SUCCESS ? S_OK : E_FAIL;
+}
+
+}  // namespace Otpf

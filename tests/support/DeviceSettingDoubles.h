@@ -1,0 +1,133 @@
+#pragma once
+// Doubles of the print-time objects that the escape interface's stores ask
+// (font substitution table, device-capability handler, device-configuration
+// query): each records what it was asked, and the font tables of one
+// `FontTables` share a stored table per printer, as printer data keeps it.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <windows.h>
+#include "pf/ddm/DeviceSettingServices.h"
+
+namespace ottest {
+
+struct FontTables {
+  std::map<HANDLE, Otpf::FontSubstitutionTable> stored;  // by printer
+  Otpf::FontSubstitutionTable defaults;                   // what SetDefaultTable fills in
+  std::vector<std::string> calls;                         // in order, over all tables
+  std::vector<HANDLE> madeFor;
+  bool postScript = false;  // the core keeps the table: nothing is copied out
+  bool refuse = false;      // Create answers null
+};
+
+class FontSubstituteDouble : public Otpf::CFontSubstitute {
+ public:
+  FontSubstituteDouble(FontTables& tables, HANDLE printer) : m_tables(tables), m_printer(printer) {}
+  HRESULT GetDeviceFontChoices(std::list<WString>&) override { return S_OK; }
+  HRESULT GetTrueTypeFonts(std::list<WString>&) override { return E_FAIL; }
+  HRESULT GetSubstitution(const WString&, WString&) override { return S_OK; }
+  HRESULT SetSubstitution(const WString&, const WString&) override { return S_OK; }
+  void SaveTable() override {
+    m_tables.calls.push_back("SaveTable");
+    if (!m_tables.postScript) m_tables.stored[m_printer] = m_table;
+  }
+  // Merges: an entry already held stays.
+  void LoadTable() override {
+    m_tables.calls.push_back("LoadTable");
+    if (m_tables.postScript) return;
+    for (const auto& pair : m_tables.stored[m_printer]) m_table.insert(pair);
+  }
+  void SetDefaultTable() override {
+    m_tables.calls.push_back("SetDefaultTable");
+    if (!m_tables.postScript) m_table = m_tables.defaults;
+  }
+  void GetTable(Otpf::FontSubstitutionTable& table) override {
+    m_tables.calls.push_back("GetTable");
+    table.clear();
+    if (!m_tables.postScript) table = m_table;
+  }
+  void SetTable(Otpf::FontSubstitutionTable& table) override {
+    m_tables.calls.push_back("SetTable");
+    if (&table != &m_table) m_table = table;
+    table.clear();
+  }
+  void AddTrueTypeFont(const WString&) override {}
+  void Init() override {}
+
+ private:
+  FontTables& m_tables;
+  HANDLE m_printer;
+  Otpf::FontSubstitutionTable m_table;
+};
+
+struct CapsRefresh {
+  HANDLE printer;
+  bool postScript;
+  std::vector<WORD> indexes;
+  DWORD target;
+  bool onlyIfChanged;
+};
+
+class DevCapsHandlerDouble : public Otpf::CDevCaps_Handler {
+ public:
+  DevCapsHandlerDouble(std::vector<CapsRefresh>& log, HANDLE printer, bool postScript)
+      : m_log(log), m_printer(printer), m_postScript(postScript) {}
+  bool RefreshCaps(const WORD* indexes, DWORD count, DWORD target, bool onlyIfChanged) override {
+    m_log.push_back({m_printer, m_postScript, std::vector<WORD>(indexes, indexes + count), target, onlyIfChanged});
+    return true;
+  }
+
+ private:
+  std::vector<CapsRefresh>& m_log;
+  HANDLE m_printer;
+  bool m_postScript;
+};
+
+struct ConfigurationQueries {
+  LONG answer = 0;
+  std::vector<std::pair<std::string, std::string>> asked;  // address, community
+  bool hadConstraints = false;                              // the data manager it was given had its handlers
+};
+
+class ConfigurationQueryDouble : public Otpf::CADCInfomationControl {
+ public:
+  ConfigurationQueryDouble(ConfigurationQueries& queries) : m_queries(queries) {}
+  LONG QueryForAddress(const std::string& address, const std::string& community) override {
+    m_queries.asked.emplace_back(address, community);
+    return m_queries.answer;
+  }
+
+ private:
+  ConfigurationQueries& m_queries;
+};
+
+// All three, as factories for the store or for registration.
+struct DeviceSettingDoubles {
+  FontTables fonts;
+  std::vector<CapsRefresh> refreshes;
+  ConfigurationQueries queries;
+
+  Otpf::DeviceSettingServices Services() {
+    Otpf::DeviceSettingServices services;
+    services.createFontSubstitute = [this](Otpf::IDataMgr&, HANDLE printer) -> std::unique_ptr<Otpf::CFontSubstitute> {
+      fonts.madeFor.push_back(printer);
+      if (fonts.refuse) return nullptr;
+      return std::make_unique<FontSubstituteDouble>(fonts, printer);
+    };
+    services.createDevCapsHandler = [this](Otpf::IDeviceModelMgr&, bool postScript, HANDLE printer) {
+      return std::unique_ptr<Otpf::CDevCaps_Handler>(std::make_unique<DevCapsHandlerDouble>(refreshes, printer, postScript));
+    };
+    services.createConfigurationQuery = [this](HWND, Otpf::IDataMgr& dataMgr) {
+      queries.hadConstraints = dataMgr.GetConstraintHandler() != nullptr && dataMgr.GetLayoutHandler() != nullptr &&
+                               dataMgr.GetResourceHandler() != nullptr;
+      return std::unique_ptr<Otpf::CADCInfomationControl>(std::make_unique<ConfigurationQueryDouble>(queries));
+    };
+    return services;
+  }
+};
+
+}  // namespace ottest
