@@ -62,6 +62,25 @@ void BindDataMgr(CDataMgr& dataMgr, IDeviceModelMgr* manager, HANDLE printer) {
   dataMgr.SetPrinter(printer);
 }
 
+// A walk over the watermark lists: it works through a data manager over the
+// object's manager and, however it ends, puts the model's current watermark
+// back.
+class CListWalk {
+ public:
+  CListWalk(IDeviceModelMgr& manager, HANDLE printer) : m_backup(manager) {
+    BindDataMgr(m_dataMgr, &manager, printer);
+    m_backup.Backup();
+  }
+  ~CListWalk() { m_backup.Restore(); }
+  CListWalk(const CListWalk&) = delete;
+  CListWalk& operator=(const CListWalk&) = delete;
+  CDataMgr& Data() { return m_dataMgr; }
+
+ private:
+  CDataMgr m_dataMgr;
+  CWatermarkBackup m_backup;
+};
+
 }  // namespace
 
 // --- Backup of the current watermark ------------------------------------------
@@ -145,16 +164,16 @@ bool CDdmEscapeStore::SaveFontSubstitutionList(HANDLE printer) {
 
 bool CDdmEscapeStore::LoadWatermarkLists() {
   if (m_manager == nullptr) return false;
-  CDataMgr dataMgr;
-  BindDataMgr(dataMgr, m_manager, m_printer);
-  CWatermarkBackup backup(*m_manager);
-  backup.Backup();
+  CListWalk walk(*m_manager, m_printer);
+  CDataMgr& dataMgr = walk.Data();
   bool complete = true;
   // A name that cannot be selected is passed over; one selected whose
   // record cannot be read makes the load incomplete. The first of two names
-  // with the same ANSI form wins.
-  const auto take = [&](const WString& name, HRESULT selected, EscapeWatermarkList& list) {
-    if (FAILED(selected)) return;
+  // with the same ANSI form wins. An empty name (the gap a repeated "Order"
+  // leaves in the user's list) would end the name list the application
+  // reads, so it is passed over before it is selected.
+  const auto take = [&](const WString& name, const auto& select, EscapeWatermarkList& list) {
+    if (name.empty() || FAILED(select())) return;
     WatermarkRecord record{};
     CWatermarkInfo info(*m_manager);
     if (info.GetWatermark(record)) {
@@ -167,22 +186,19 @@ bool CDdmEscapeStore::LoadWatermarkLists() {
   m_userWatermarks.clear();
   CWaterMarkPreDef& predefined = Predefined(dataMgr);
   for (const WString& name : predefined.GetNames()) {
-    take(name, predefined.ApplyToFeatures(dataMgr, name), m_defaultWatermarks);
+    take(name, [&] { return predefined.ApplyToFeatures(dataMgr, name); }, m_defaultWatermarks);
   }
   CWaterMarkUserDef& user = UserStore(dataMgr);
   std::vector<WString> names;
   user.GetNames(names);
-  for (const WString& name : names) take(name, user.Load(dataMgr, name), m_userWatermarks);
-  backup.Restore();
+  for (const WString& name : names) take(name, [&] { return user.Load(dataMgr, name); }, m_userWatermarks);
   return complete;
 }
 
 bool CDdmEscapeStore::SaveUserWatermarks() {
   if (m_manager == nullptr) return false;
-  CDataMgr dataMgr;
-  BindDataMgr(dataMgr, m_manager, m_printer);
-  CWatermarkBackup backup(*m_manager);
-  backup.Backup();
+  CListWalk walk(*m_manager, m_printer);
+  CDataMgr& dataMgr = walk.Data();
   CWaterMarkUserDef& user = UserStore(dataMgr);
   std::vector<WString> names;
   user.GetNames(names);
@@ -196,7 +212,6 @@ bool CDdmEscapeStore::SaveUserWatermarks() {
     if (!info.Save()) continue;
     if (FAILED(user.Save(dataMgr, AnsiToWide(name)))) complete = false;
   }
-  backup.Restore();
   return complete;
 }
 

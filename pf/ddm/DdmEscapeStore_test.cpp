@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <winspool.h>
 #include "pf/common/TextHelpers.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/model/DataMgr.h"
 #include "tests/support/DeviceSettingDoubles.h"
 #include "tests/support/MachineRoot.h"
@@ -154,6 +156,20 @@ TEST_F(EscapeStoreTest, ListRequestsChangeOnlyTheCopiesUntilSave) {
   EXPECT_TRUE(StoredNames().empty());
 }
 
+TEST_F(EscapeStoreTest, ASaveBeyondTheStoresLimitStoresWhatFitsAndSaysSo) {
+  CDdmEscapeStore& store = NewStore();
+  ASSERT_TRUE(store.LoadWatermarkLists());
+  Otpf::CDataMgr data;
+  data.SetDeviceModelMgr(&Mgr());
+  const DWORD limit = UserStore().GetMaxCount(data);
+  ASSERT_LT(limit, 100u);
+  for (DWORD i = 0; i <= limit; ++i) {
+    ASSERT_EQ(store.AddUserWatermark("w" + std::to_string(100 + i)), CDdmEscapeStore::kDone);
+  }
+  EXPECT_FALSE(store.SaveUserWatermarks());
+  EXPECT_EQ(StoredNames().size(), limit);
+}
+
 TEST_F(EscapeStoreTest, NamesOfOneAnsiFormLoadAsTheFirstRead) {
   Otpf::CDataMgr data;
   data.SetDeviceModelMgr(&Mgr());
@@ -168,6 +184,25 @@ TEST_F(EscapeStoreTest, NamesOfOneAnsiFormLoadAsTheFirstRead) {
   ASSERT_TRUE(store.LoadWatermarkLists());
   ASSERT_EQ(store.UserWatermarks().size(), 1u);
   EXPECT_EQ(WString(store.UserWatermarks().at(ansi).text), W("FIRST"));
+}
+
+TEST_F(EscapeStoreTest, TheGapOfARepeatedOrderIsNoWatermark) {
+  Otpf::CDataMgr data;
+  data.SetDeviceModelMgr(&Mgr());
+  SetWide("wmName", W("Before"));
+  ASSERT_EQ(UserStore().Save(data, W("a")), S_OK);
+  ASSERT_EQ(UserStore().Save(data, W("b")), S_OK);
+  WString key;
+  Otpf::GetUserRegistryBaseKey(key, Printer());
+  ASSERT_TRUE(Otpf::CCurrentUserRegAccess(key + W("\\WaterMark\\0062")).SetDword(W("Order"), 0));
+  ASSERT_EQ(StoredNames().size(), 2u);
+  ASSERT_TRUE(StoredNames()[1].empty());
+
+  CDdmEscapeStore& store = NewStore();
+  ASSERT_TRUE(store.LoadWatermarkLists());
+  EXPECT_EQ(store.UserWatermarks().size(), 1u);
+  EXPECT_EQ(store.UserWatermarks().count(""), 0u);
+  EXPECT_EQ(Wide("wmName"), W("Before"));
 }
 
 TEST_F(EscapeStoreTest, WithoutReadableWatermarkFeaturesTheListsStayEmpty) {

@@ -382,6 +382,31 @@ TEST_F(WaterMarkUserDefTest, TheSlotsOfWatermarkBoundNewNames) {
   EXPECT_EQ(store.Save(m_data, WString(64, u'n')), E_FAIL);  // too long for its key
 }
 
+
+TEST_F(WaterMarkUserDefTest, ABitmapLoadedUnderPostScriptLeavesTheTransparentLayer) {
+  ASSERT_NO_FATAL_FAILURE(OpenManager(ottest::kSamplePsDriver, true));
+  m_data.SetDeviceModelMgr(&Mgr());
+  m_data.SetPrinter(Printer());
+  ASSERT_EQ(Current("PDLKind"), "PS");
+  Otpf::CWaterMarkUserDef store(m_data);
+  Set("wmType", "Bitmap");
+  ASSERT_EQ(store.Save(m_data, W("Logo")), S_OK);
+  Set("wmType", "Text");
+  ASSERT_EQ(store.Save(m_data, W("Words")), S_OK);
+
+  struct Case {
+    const char* typeBefore;
+    const WCHAR* name;
+    const char* layer;
+  };
+  for (const Case& c : {Case{"Text", W("Logo"), "Background"}, Case{"Bitmap", W("Logo"), "Transparency"},
+                        Case{"Text", W("Words"), "Transparency"}}) {
+    Set("wmType", c.typeBefore);
+    Set("WatermarkOptions", "Transparency");
+    ASSERT_EQ(store.Load(m_data, c.name), S_OK);
+    EXPECT_EQ(Current("WatermarkOptions"), c.layer) << c.typeBefore;
+  }
+}
 }  // namespace
 
 namespace {
