@@ -5,9 +5,19 @@
 // document-event object per printer handle, from CREATEDCPRE to DELETEDC,
 // hands escapes to the escape interface object, which it makes on the first
 // escape and deletes with itself.
+//
+// As the plug-in does, it registers the print-time services the escape
+// interface asks; until those exist, small doubles stand in for them: a font
+// substitution table kept in printer data (so that a later process reads
+// what an earlier one saved), a capability refresh that does nothing, and a
+// device-configuration query that contacts nothing and answers failure N for
+// the community "failN" (1 to 8), success otherwise.
 
+#include <algorithm>
 #include <cstring>
+#include <list>
 #include <map>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,7 +27,9 @@
 #include <windows.h>
 #include <winddiui.h>
 #include "pal/printcore/printcore.h"
+#include <winspool.h>
 #include "pf/ddm/DdmEscapeInterface.h"
+#include "pf/ddm/DeviceSettingServices.h"
 
 #define DOCEVENT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -61,6 +73,105 @@ IUnknown* MakeCoreHelper(HANDLE printer, const DEVMODEW* devmode, int& kind) {
     return static_cast<IUnknown*>(static_cast<IPrintCoreHelperPS*>(helper));
   }
   return nullptr;
+}
+
+// The font substitution table in printer data: pairs of zero-terminated
+// UTF-16 names.
+constexpr WCHAR kFontTableValue[] = W("FontSubTable");
+
+class CPrinterDataFontTable : public Otpf::CFontSubstitute {
+ public:
+  explicit CPrinterDataFontTable(HANDLE printer) : m_printer(printer) {}
+  HRESULT GetDeviceFontChoices(std::list<WString>&) override { return S_OK; }
+  HRESULT GetTrueTypeFonts(std::list<WString>&) override { return S_OK; }
+  HRESULT GetSubstitution(const WString& trueType, WString& device) override {
+    const auto it = m_table.find(trueType);
+    if (it == m_table.end()) return E_FAIL;
+    device = it->second;
+    return S_OK;
+  }
+  HRESULT SetSubstitution(const WString& trueType, const WString& device) override {
+    m_table[trueType] = device;
+    return S_OK;
+  }
+  void SaveTable() override {
+    std::vector<WCHAR> units;
+    for (const auto& [trueType, device] : m_table) {
+      units.insert(units.end(), trueType.begin(), trueType.end());
+      units.push_back(0);
+      units.insert(units.end(), device.begin(), device.end());
+      units.push_back(0);
+    }
+    WString name(kFontTableValue);
+    SetPrinterDataW(m_printer, name.data(), REG_BINARY, reinterpret_cast<LPBYTE>(units.data()),
+                    static_cast<DWORD>(units.size() * sizeof(WCHAR)));
+  }
+  // Entries already held stay.
+  void LoadTable() override {
+    WString name(kFontTableValue);
+    DWORD type = 0;
+    DWORD needed = 0;
+    if (GetPrinterDataW(m_printer, name.data(), &type, nullptr, 0, &needed) != ERROR_MORE_DATA || needed == 0) return;
+    std::vector<WCHAR> units((needed + 1) / sizeof(WCHAR) + 1, 0);
+    if (GetPrinterDataW(m_printer, name.data(), &type, reinterpret_cast<LPBYTE>(units.data()), needed, &needed) !=
+        ERROR_SUCCESS)
+      return;
+    units.resize(needed / sizeof(WCHAR));
+    size_t at = 0;
+    auto next = [&](WString& text) {
+      const auto end = std::find(units.begin() + static_cast<std::ptrdiff_t>(at), units.end(), u'\0');
+      if (end == units.end()) return false;
+      text.assign(units.begin() + static_cast<std::ptrdiff_t>(at), end);
+      at = static_cast<size_t>(end - units.begin()) + 1;
+      return true;
+    };
+    WString trueType;
+    WString device;
+    while (next(trueType) && next(device)) m_table.emplace(trueType, device);
+  }
+  void SetDefaultTable() override { m_table.clear(); }
+  void GetTable(Otpf::FontSubstitutionTable& table) override { table = m_table; }
+  void SetTable(Otpf::FontSubstitutionTable& table) override {
+    m_table = table;
+    table.clear();
+  }
+  void AddTrueTypeFont(const WString&) override {}
+  void Init() override {}
+
+ private:
+  HANDLE m_printer;
+  Otpf::FontSubstitutionTable m_table;
+};
+
+class CNoCapsRefresh : public Otpf::CDevCaps_Handler {
+ public:
+  bool RefreshCaps(const WORD*, DWORD, DWORD, bool) override { return true; }
+};
+
+class CCommunityQuery : public Otpf::CADCInfomationControl {
+ public:
+  LONG QueryForAddress(const std::string&, const std::string& community) override {
+    if (community.size() == 5 && community.compare(0, 4, "fail") == 0 && community[4] >= '1' && community[4] <= '8')
+      return community[4] - '0';
+    return 0;
+  }
+};
+
+void RegisterServices() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Otpf::DeviceSettingServices services;
+    services.createFontSubstitute = [](Otpf::IDataMgr&, HANDLE printer) -> std::unique_ptr<Otpf::CFontSubstitute> {
+      return std::make_unique<CPrinterDataFontTable>(printer);
+    };
+    services.createDevCapsHandler = [](Otpf::IDeviceModelMgr&, bool, HANDLE) -> std::unique_ptr<Otpf::CDevCaps_Handler> {
+      return std::make_unique<CNoCapsRefresh>();
+    };
+    services.createConfigurationQuery = [](HWND, Otpf::IDataMgr&) -> std::unique_ptr<Otpf::CADCInfomationControl> {
+      return std::make_unique<CCommunityQuery>();
+    };
+    Otpf::SetDeviceSettingServices(services);
+  });
 }
 
 class CDocEvent {
@@ -142,6 +253,7 @@ DOCEVENT_EXPORT int DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG c
       if (pvIn == nullptr || cbIn < sizeof(DOCEVENT_CREATEDCPRE)) return DOCUMENTEVENT_UNSUPPORTED;
       const auto* pre = static_cast<const DOCEVENT_CREATEDCPRE*>(pvIn);
       if (pre->bIC) return DOCUMENTEVENT_SUCCESS;  // information contexts get no object
+      RegisterServices();
       auto object = std::make_unique<CDocEvent>(hPrinter, pre->pdm);
       if (!object->Usable()) return DOCUMENTEVENT_UNSUPPORTED;
       DocEventTable& table = Table();

@@ -39,6 +39,10 @@ constexpr LONG kNoSuchPaper = -21;
 constexpr LONG kNoSuchWatermark = -22;
 constexpr LONG kSupportInfoOff = -35;
 
+// Save flag: through a handle of the printer opened for administration, so
+// that the printer's data (the font substitution table) can be written.
+constexpr DWORD kSaveAsAdministrator = 1;
+
 // Item numbers the program uses: the orientation (1 portrait, 2 landscape).
 constexpr WORD kItemOrientation = 7;
 
@@ -57,10 +61,13 @@ void Put16(std::vector<BYTE>& bytes, size_t at, WORD value) {
 void Put32(std::vector<BYTE>& bytes, size_t at, DWORD value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<BYTE>(value >> (8 * i));
 }
+// Reads past the end give 0: an answer too short fails its check.
 WORD Get16(const std::vector<BYTE>& bytes, size_t at) {
+  if (at + 2 > bytes.size()) return 0;
   return static_cast<WORD>(bytes[at] | (bytes[at + 1] << 8));
 }
 DWORD Get32(const std::vector<BYTE>& bytes, size_t at) {
+  if (at + 4 > bytes.size()) return 0;
   DWORD value = 0;
   for (int i = 0; i < 4; ++i) value |= static_cast<DWORD>(bytes[at + i]) << (8 * i);
   return value;
@@ -144,6 +151,21 @@ class Context {
 };
 
 std::string Code(LONG result) { return std::to_string(result); }
+
+// Bytes as the program shows them in a failure: printable ones as they are.
+std::string Shown(const std::vector<BYTE>& bytes) {
+  std::string out;
+  for (BYTE b : bytes) {
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", b);
+      out += hex;
+    }
+  }
+  return out;
+}
 
 // The item block with its entries by item number.
 struct ItemBlock {
@@ -316,14 +338,20 @@ void CheckDevmode(const Context& dc) {
 }
 
 void CheckMargins(const Context& dc) {
-  Check(dc.Read(9).data == std::vector<BYTE>{'0', 0, 0}, "with every entry free the margin papers are \"0\"");
+  // The papers with margin entries, then "0" for all other sizes.
+  const Answer before = dc.Read(9);
+  const std::vector<std::string> used = Texts(before.data);
+  Check(before.result == kDone && !used.empty() && used.back() == "0" && !Contains(used, "9"),
+        "the margin papers end with \"0\" and hold no A4 (9) yet, not " + Shown(before.data));
   Check(dc.Send(2, 11, 0, std::vector<BYTE>(7, 0)).result == kBufferTooSmall,
         "reading margins into 7 bytes answers -5");
   Check(dc.Send(3, 11, 0, Margins(10, 20, 30, 40)).result == kDone, "setting the current margins answers 1");
   Check(dc.Send(3, 10, 2, Text("9")).result == kDone, "storing margins for A4 (9) answers 1");
   Check(dc.Send(3, 10, 2, Text("12345")).result == kNoSuchPaper, "storing margins for no paper size answers -21");
   const Answer papers = dc.Read(9);
-  Check(papers.data == std::vector<BYTE>{'9', 0, '0', 0, 0}, "the margin papers list A4 (9) and the others");
+  const std::vector<std::string> listed = Texts(papers.data);
+  Check(listed.size() == used.size() + 1 && Contains(listed, "9") && listed.back() == "0",
+        "the margin papers list A4 (9) besides the others, not " + Shown(papers.data));
   Check(dc.Send(3, 11, 0, Margins(0, 0, 0, 0)).result == kDone, "clearing the current margins answers 1");
   Check(dc.Send(3, 10, 1, Text("9")).result == kDone, "loading A4's margins answers 1");
   Check(dc.Send(2, 11, 0, std::vector<BYTE>(8, 0)).data == Margins(10, 20, 30, 40),
@@ -337,7 +365,7 @@ void CheckMargins(const Context& dc) {
   Check(dc.Send(3, 10, 4, Text("9")).result == kFailure, "removing them again answers -10");
   Check(dc.Send(3, 10, 1, Text("9")).result == kFailure, "loading removed margins answers -10");
   Check(dc.Send(3, 10, 0, Text("9")).result == kFailure, "a margin request without an action answers -10");
-  Check(dc.Read(9).data == std::vector<BYTE>{'0', 0, 0}, "after the removal the margin papers are \"0\" again");
+  Check(dc.Read(9).data == before.data, "after the removal the margin papers are as before");
 }
 
 std::vector<std::string> WatermarkNames(const Context& dc) {
@@ -403,6 +431,27 @@ void CheckStoresUnchanged(const WString& printer) {
         "a changed item reaches the printer's settings only at the save");
 }
 
+// The device-configuration query: the address at offset 0, the community at
+// offset 512. The test printer's query contacts nothing: it fails with N for
+// the community "failN".
+std::vector<BYTE> Query(const std::string& address, const std::string& community) {
+  std::vector<BYTE> data(512 + community.size() + 1, 0);
+  std::copy(address.begin(), address.end(), data.begin());
+  std::copy(community.begin(), community.end(), data.begin() + 512);
+  return data;
+}
+
+void CheckQueries(const Context& dc) {
+  Check(dc.Send(3, 12, 0, Query("127.0.0.1", "public")).result == kDone, "a successful query answers 1");
+  for (int failure = 1; failure <= 8; ++failure) {
+    const LONG result = dc.Send(3, 12, 0, Query("127.0.0.1", "fail" + std::to_string(failure))).result;
+    Check(result == -26 - failure,
+          "query failure " + std::to_string(failure) + " answers " + std::to_string(-26 - failure) + ", not " + Code(result));
+  }
+  Check(dc.Send(3, 12, 0, Query("", "public")).result == -28, "a query without an address answers -28");
+  Check(dc.Send(3, 12, 0, Bytes("127.0.0.1")).result == kFailure, "a query without its community answers -10");
+}
+
 void CheckSmallRequests(const Context& dc) {
   const LONG support = dc.Send(2, 13, 1).result;
   Check(support == kDone || support == kSupportInfoOff, "support information 1 answers 1 or -35");
@@ -420,6 +469,7 @@ int First(const WString& printer) {
   ChangeWatermarks(dc);
   ChangeFontsAndMarking(dc);
   CheckSmallRequests(dc);
+  CheckQueries(dc);
   CheckStoresUnchanged(printer);
 
   // The document-property file lives with the object.
@@ -429,7 +479,7 @@ int First(const WString& printer) {
   Check(withFile.result == kDone, "reading the devmode with a document-property file answers 1");
   Check(TemporaryFiles() == filesBefore + 1, "the document-property file exists while the object lives");
 
-  Check(dc.Send(0, 1002, 0).result == kDone, "saving answers 1");
+  Check(dc.Send(0, 1002, kSaveAsAdministrator).result == kDone, "saving answers 1");
   dc.End();
   Check(TemporaryFiles() == filesBefore, "the document-property file is gone after DeleteDC");
   return 0;
@@ -442,7 +492,7 @@ int Second(const WString& printer) {
   CheckSaved(dc, true, true);
   Check(dc.Send(3, 6, 4, Text(kGoneMark)).result == kDone, "deleting a user watermark answers 1");
   Check(dc.Send(3, 6, 4, Text(kGoneMark)).result == kNoSuchWatermark, "deleting it again answers -22");
-  Check(dc.Send(0, 1002, 0).result == kDone, "saving answers 1");
+  Check(dc.Send(0, 1002, kSaveAsAdministrator).result == kDone, "saving answers 1");
   return 0;
 }
 
@@ -457,6 +507,7 @@ int Third(const WString& printer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc != 3) {
     std::fprintf(stderr, "usage: ot_escape_client PRINTER first|second|third\n");
     return 101;

@@ -40,6 +40,19 @@ class EscapeProgramTest : public ottest::MachineRootTest {
     pal::PrinterSetup setup = otprint::MakePrinterSetup(read, *driver, kPrinter);
     setup.driver.configFile = W("otdocevent.dll");
     ASSERT_EQ(pal::InstallPrinter(setup), ERROR_SUCCESS);
+    // The printer's default settings as the driver makes them, stored as the
+    // front end stores them (a change there and back, as an unchanged choice
+    // stores nothing).
+    for (const char* orientation : {"Landscape", "Portrait"}) {
+      const ottest::ProgramResult stored = Otprint(std::string("set --scope printer Orientation=") + orientation);
+      ASSERT_EQ(stored.status, 0) << stored.out << stored.err;
+    }
+  }
+
+  ottest::ProgramResult Otprint(const std::string& arguments) const {
+    return ottest::RunProgram(ottest::BinaryDir() + "/bin/otprint " + arguments + " --printer " +
+                                  ottest::ShellQuote(kPrinterName) + " --root " + ottest::ShellQuote(m_root.Path()),
+                              m_root.Path() + "/host/otprint-stderr.txt");
   }
 
   ottest::ProgramResult Client(const std::string& phase) const {
@@ -50,10 +63,7 @@ class EscapeProgramTest : public ottest::MachineRootTest {
 
   // The user's current option of a feature as the front end describes it.
   std::string UserOption(const std::string& feature) const {
-    const ottest::ProgramResult described =
-        ottest::RunProgram(ottest::BinaryDir() + "/bin/otprint describe --json --printer " +
-                               ottest::ShellQuote(kPrinterName) + " --root " + ottest::ShellQuote(m_root.Path()),
-                           m_root.Path() + "/host/describe-stderr.txt");
+    const ottest::ProgramResult described = Otprint("describe --json");
     EXPECT_EQ(described.status, 0) << described.err;
     const std::string& json = described.out;
     const size_t at = json.find("{\"name\": \"" + feature + "\"");
