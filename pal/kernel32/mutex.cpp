@@ -56,12 +56,13 @@ class MutexObject : public KernelObject {
   int fd = -1;      // the name's lock file; -1 for an unnamed mutex
 };
 
-// Takes (wait true: waits for) the lock file's lock; true when held.
-bool LockFile(int fd, bool wait) {
+// Sets (or, F_UNLCK, clears) an open-file-description lock of `type` on one
+// byte of a lock file, waiting for it when asked; true when done.
+bool SetByteLock(int fd, short type, off_t byte, bool wait) {
   struct flock lock{};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
+  lock.l_start = byte;
   lock.l_len = 1;
   int result;
   do {
@@ -70,14 +71,10 @@ bool LockFile(int fd, bool wait) {
   return result == 0;
 }
 
-void UnlockFile(int fd) {
-  struct flock lock{};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 1;
-  ::fcntl(fd, F_OFD_SETLK, &lock);
-}
+// The first byte's lock is the ownership of the mutex.
+bool LockFile(int fd, bool wait) { return SetByteLock(fd, F_WRLCK, 0, wait); }
+
+void UnlockFile(int fd) { SetByteLock(fd, F_UNLCK, 0, false); }
 
 // The lock file of a name: the name's 64-bit FNV-1a hash, as names may be
 // longer than a host file name and hold any character.
@@ -93,18 +90,7 @@ std::string LockFileOf(const WString& name) {
 // The byte whose shared locks say that handles of the name are open.
 constexpr off_t kPresenceByte = 1;
 
-bool SetPresence(int fd) {
-  struct flock lock{};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kPresenceByte;
-  lock.l_len = 1;
-  int result;
-  do {
-    result = ::fcntl(fd, F_OFD_SETLK, &lock);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
-}
+bool SetPresence(int fd) { return SetByteLock(fd, F_RDLCK, kPresenceByte, false); }
 
 // True when another open description (a handle here or in another process)
 // holds the name's presence lock.
