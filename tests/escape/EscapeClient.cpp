@@ -37,7 +37,6 @@ constexpr LONG kFailure = -10;
 constexpr LONG kUnknownListType = -12;
 constexpr LONG kNoSuchPaper = -21;
 constexpr LONG kNoSuchWatermark = -22;
-constexpr LONG kSupportInfoOff = -35;
 
 // Save flag: through a handle of the printer opened for administration, so
 // that the printer's data (the font substitution table) can be written.
@@ -453,8 +452,8 @@ void CheckQueries(const Context& dc) {
 }
 
 void CheckSmallRequests(const Context& dc) {
-  const LONG support = dc.Send(2, 13, 1).result;
-  Check(support == kDone || support == kSupportInfoOff, "support information 1 answers 1 or -35");
+  // The sample printer's model has the support information switched on.
+  Check(dc.Send(2, 13, 1).result == kDone, "support information 1 answers 1 on this model");
   Check(dc.Send(2, 13, 5).result == kUnknownParameter, "support information 5 answers -4");
 }
 
@@ -492,6 +491,11 @@ int Second(const WString& printer) {
   CheckSaved(dc, true, true);
   Check(dc.Send(3, 6, 4, Text(kGoneMark)).result == kDone, "deleting a user watermark answers 1");
   Check(dc.Send(3, 6, 4, Text(kGoneMark)).result == kNoSuchWatermark, "deleting it again answers -22");
+  {
+    Context other(printer);
+    if (other.Get() != nullptr && OpenObject(other, "a context beside the second run"))
+      Check(Contains(WatermarkNames(other), kGoneMark), "a deleted watermark leaves the user store only at the save");
+  }
   Check(dc.Send(0, 1002, kSaveAsAdministrator).result == kDone, "saving answers 1");
   return 0;
 }
