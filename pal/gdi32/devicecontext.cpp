@@ -1,6 +1,7 @@
 #include "pal/gdi32/devicecontext.h"
 
 #include "pal/gdi32/devicecontext_internal.h"
+#include "pal/gdi32/printerdc.h"
 
 #include <atomic>
 #include <mutex>

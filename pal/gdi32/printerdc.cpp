@@ -20,6 +20,7 @@
 #include "pal/base/ansidevmode.h"
 #include "pal/base/ansitext.h"
 #include "pal/gdi32/devicecontext_internal.h"
+#include "pal/gdi32/printerdc.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <winddiui.h>
+#include "pal/gdi32/printerdc.h"
 #include <winspool.h>
 #include "pal/winspool/spoolerinstall.h"
 #include "tests/support/MachineRoot.h"

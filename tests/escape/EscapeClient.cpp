@@ -19,6 +19,7 @@
 
 #include <synchapi.h>
 #include <windows.h>
+#include "pal/gdi32/printerdc.h"
 
 namespace {
 
