@@ -1,11 +1,12 @@
 #include "pf/ddm/DdmEscapeInterface.h"
 
+#include <prcomoem.h>
+#include <winspool.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include <prcomoem.h>
-#include <winspool.h>
 #include "pf/common/CoreKind.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/ddm/DdmEscapeItems.h"
@@ -34,15 +35,6 @@ constexpr DWORD kEventDriverSettings = 4;
 constexpr DWORD kEventDocPropFile = 6;
 
 constexpr char kDocPropFileName[] = "DocPropFileName";
-
-WORD ReadWord(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
-DWORD ReadDword(const BYTE* at) {
-  return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
-         (static_cast<DWORD>(at[3]) << 24);
-}
-void WriteDword(BYTE* at, DWORD value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
-}
 
 // A text of the request's data: it must end inside the data.
 bool ReadText(const BYTE* data, DWORD size, DWORD at, std::string& text) {
@@ -113,7 +105,7 @@ struct DdmEscapeRequest {
   bool psCore = false;
 
   BYTE Flags() const { return static_cast<BYTE>(param); }
-  void SetSize(DWORD value) const { WriteDword(block + 12, value); }
+  void SetSize(DWORD value) const { WriteLeDword(block + 12, value); }
 };
 
 struct CDdmEscapeInterface::Impl {
@@ -202,8 +194,7 @@ struct CDdmEscapeInterface::Impl {
     if (!devmode.empty()) return kDdmEscFailure;
     CPrinterInfo info(printer, scope == 0 ? 2 : 8);
     if (!info.Load()) return kDdmEscFailure;
-    const DEVMODEW* source =
-        scope == 0 ? info.As<PRINTER_INFO_2W>()->pDevMode : info.As<PRINTER_INFO_8W>()->pDevMode;
+    const DEVMODEW* source = scope == 0 ? info.As<PRINTER_INFO_2W>()->pDevMode : info.As<PRINTER_INFO_8W>()->pDevMode;
     if (source == nullptr) return kDdmEscFailure;
     const DWORD size = DWORD{source->dmSize} + source->dmDriverExtra;
     if (size == 0) return kDdmEscFailure;
@@ -330,7 +321,8 @@ struct CDdmEscapeInterface::Impl {
       if (!ok) return kDdmEscFailure;
       if (flags & 2) {
         const std::string path = stores != nullptr ? stores->GetTemporaryFilePath() : std::string();
-        if (path.empty() || FAILED(manager->SetOptionInDevmode(Devmode(), DevmodeSize(), kDocPropFileName, path.c_str())))
+        if (path.empty() ||
+            FAILED(manager->SetOptionInDevmode(Devmode(), DevmodeSize(), kDocPropFileName, path.c_str())))
           return kDdmEscFailure;
         manager->SavePreservedValues(printer, kEventDocPropFile);
       } else if (!earlier.empty()) {
@@ -383,9 +375,8 @@ struct CDdmEscapeInterface::Impl {
   LONG QuerySupportInfo(DdmEscapeRequest& request) {
     if (request.param != 1) return kDdmEscUnknownParameter;
     std::string value;
-    return SUCCEEDED(manager->GetOptionString("SWSupportInfo_PUFC", value)) && value == "True"
-               ? kDdmEscDone
-               : kDdmEscSupportInfoOff;
+    return SUCCEEDED(manager->GetOptionString("SWSupportInfo_PUFC", value)) && value == "True" ? kDdmEscDone
+                                                                                               : kDdmEscSupportInfoOff;
   }
   LONG ReadNumberList(DdmEscapeRequest& request) {
     return GetItemNumberList(Target(), request.param, request.data, request.size);
@@ -551,19 +542,18 @@ CDdmEscapeInterface* CDdmEscapeInterface::Create(HANDLE hPrinter, IUnknown* core
                                                  DWORD requestSize) {
   if (escape != kDdmEscape || request == nullptr || requestSize < kRequestHead) return nullptr;
   BYTE* block = static_cast<BYTE*>(request);
-  if (ReadWord(block + 4) != kCategoryObject || ReadWord(block + 6) != kFunctionCreate) return nullptr;
-  auto* object = new (std::nothrow) CDdmEscapeInterface(hPrinter, coreHelper, ReadDword(block + 8) & 1);
+  if (ReadLeWord(block + 4) != kCategoryObject || ReadLeWord(block + 6) != kFunctionCreate) return nullptr;
+  auto* object = new (std::nothrow) CDdmEscapeInterface(hPrinter, coreHelper, ReadLeDword(block + 8) & 1);
   if (object == nullptr) return nullptr;
-  WriteDword(block, static_cast<DWORD>(kDdmEscDone));
+  WriteLeDword(block, static_cast<DWORD>(kDdmEscDone));
   return object;
 }
 
-bool CDdmEscapeInterface::Dispatch(IUnknown* coreHelper, ULONG escape, void* request, DWORD requestSize,
-                                   bool psCore) {
+bool CDdmEscapeInterface::Dispatch(IUnknown* coreHelper, ULONG escape, void* request, DWORD requestSize, bool psCore) {
   if (escape != kDdmEscape || request == nullptr || requestSize < kRequestHead) return false;
   BYTE* block = static_cast<BYTE*>(request);
-  const WORD category = ReadWord(block + 4);
-  const WORD function = ReadWord(block + 6);
+  const WORD category = ReadLeWord(block + 4);
+  const WORD function = ReadLeWord(block + 6);
   const Impl::Route* route = nullptr;
   for (const Impl::Route& candidate : Impl::kRoutes)
     if (candidate.category == category && candidate.function == function) route = &candidate;
@@ -572,8 +562,8 @@ bool CDdmEscapeInterface::Dispatch(IUnknown* coreHelper, ULONG escape, void* req
   m_impl->ChangeHelper(coreHelper, psCore);
   DdmEscapeRequest view;
   view.block = block;
-  view.param = ReadDword(block + 8);
-  view.size = ReadDword(block + 12);
+  view.param = ReadLeDword(block + 8);
+  view.size = ReadLeDword(block + 12);
   view.psCore = psCore;
   LONG result = kDdmEscFailure;
   if (uint64_t{kRequestHead} + view.size <= requestSize && (!route->needsOpen || m_impl->opened)) {
@@ -584,7 +574,7 @@ bool CDdmEscapeInterface::Dispatch(IUnknown* coreHelper, ULONG escape, void* req
       result = kDdmEscFailure;
     }
   }
-  WriteDword(block, static_cast<DWORD>(result));
+  WriteLeDword(block, static_cast<DWORD>(result));
   return true;
 }
 

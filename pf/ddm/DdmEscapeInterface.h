@@ -10,13 +10,13 @@
 //   0 result (signed 32-bit)  4 category  6 function  8 parameter  12 size
 //   16 data (size bytes)
 
+#include <unknwn.h>
+#include <windows.h>
+
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <windows.h>
-#include <unknwn.h>
 
 namespace Otpf {
 

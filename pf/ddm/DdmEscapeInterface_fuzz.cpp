@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact copy, so that a read or write past the input is caught.
   std::vector<BYTE> block(data, data + size);
   std::vector<BYTE> before = block;
-  const bool recognised = g_object->Dispatch(g_helper, Otpf::kDdmEscape, block.data(),
-                                             static_cast<DWORD>(block.size()), false);
+  const bool recognised =
+      g_object->Dispatch(g_helper, Otpf::kDdmEscape, block.data(), static_cast<DWORD>(block.size()), false);
   if (!recognised && block != before) std::abort();
   if (size < 16 && recognised) std::abort();
   return 0;

@@ -39,10 +39,10 @@ class EscapeObject {
     if (store) {
       EXPECT_TRUE(escapetest::StoreSampleDevmode(m_printer->Get(), ps ? kCoreKindPostScript : kCoreKindUnidrv));
     }
-    EXPECT_EQ(pal::printcore::CreateCoreHelper(m_printer->Get(), nullptr,
-                                               ps ? IID_IPrintCoreHelperPS : IID_IPrintCoreHelperUni, m_helper.out(),
-                                               nullptr),
-              S_OK);
+    EXPECT_EQ(
+        pal::printcore::CreateCoreHelper(
+            m_printer->Get(), nullptr, ps ? IID_IPrintCoreHelperPS : IID_IPrintCoreHelperUni, m_helper.out(), nullptr),
+        S_OK);
     std::vector<BYTE> create = MakeRequest(0, 1000, scope);
     m_object.reset(CDdmEscapeInterface::Create(m_printer->Get(), Helper(), kEscape, create.data(),
                                                static_cast<DWORD>(create.size())));
@@ -114,13 +114,12 @@ TEST(DdmEscapeItemNumbers, TranslateByRunsAndBack) {
     WORD number;
     WORD id;
   };
-  const Case cases[] = {{1, 1},         {25, 25},       {26, 0},        {448, 0},       {2400, 2400},
-                        {289, 1832},    {290, 1833},    {337, 1829},    {378, 1830},    {415, 1834},
-                        {434, 1853},    {4097, 448},    {4105, 458},    {4129, 482},    {463, 4129},
-                        {981, 0},       {988, 1375},    {570, 0},       {571, 1880},    {823, 4368},
-                        {832, 4145},    {1037, 456},    {1119, 5215},   {1282, 0},      {1674, 8215},
-                        {36869, 29185}, {36874, 29194}, {9490, 29261},  {9502, 29306},  {8279, 0},
-                        {0, 0},         {65535, 0}};
+  const Case cases[] = {{1, 1},       {25, 25},       {26, 0},        {448, 0},      {2400, 2400},  {289, 1832},
+                        {290, 1833},  {337, 1829},    {378, 1830},    {415, 1834},   {434, 1853},   {4097, 448},
+                        {4105, 458},  {4129, 482},    {463, 4129},    {981, 0},      {988, 1375},   {570, 0},
+                        {571, 1880},  {823, 4368},    {832, 4145},    {1037, 456},   {1119, 5215},  {1282, 0},
+                        {1674, 8215}, {36869, 29185}, {36874, 29194}, {9490, 29261}, {9502, 29306}, {8279, 0},
+                        {0, 0},       {65535, 0}};
   for (const Case& c : cases) EXPECT_EQ(TranslateItemNumber(c.number), c.id) << c.number;
   // Back: the first pair that holds the id.
   EXPECT_EQ(ItemNumberOfId(1832), 289);
@@ -171,10 +170,9 @@ TEST_F(DdmEscapeInterfaceTest, CreateOnlyForItsRequestAndOnce) {
 
 TEST_F(DdmEscapeInterfaceTest, RequestsBeforeAnOpenFail) {
   EscapeObject object(W("P"), ottest::kSampleDriver);
-  const std::pair<WORD, WORD> requests[] = {{0, 1002}, {1, 1},  {1, 2}, {1, 3},  {1, 4},  {1, 5},  {1, 9},
-                                            {1, 14},   {2, 1},  {2, 2}, {2, 3},  {2, 4},  {2, 5},  {2, 9},
-                                            {2, 11},   {2, 13}, {2, 14}, {3, 1}, {3, 2},  {3, 3},  {3, 4},
-                                            {3, 6},    {3, 10}, {3, 11}, {3, 12}};
+  const std::pair<WORD, WORD> requests[] = {
+      {0, 1002}, {1, 1},  {1, 2},  {1, 3},  {1, 4}, {1, 5}, {1, 9}, {1, 14}, {2, 1}, {2, 2},  {2, 3},  {2, 4}, {2, 5},
+      {2, 9},    {2, 11}, {2, 13}, {2, 14}, {3, 1}, {3, 2}, {3, 3}, {3, 4},  {3, 6}, {3, 10}, {3, 11}, {3, 12}};
   for (const auto& [category, function] : requests)
     EXPECT_EQ(object.Send(category, function, 1, std::vector<BYTE>(16, 0)), -10) << category << "/" << function;
   EXPECT_EQ(object.Open(), 1);
@@ -270,8 +268,8 @@ TEST_F(DdmEscapeInterfaceTest, SaveOfTheSharedDefaultsNeedsItsOwnHandle) {
   EXPECT_EQ(object.Send(0, 1002, 0), -10);
   EXPECT_TRUE(object.record->calls.empty());
   EXPECT_EQ(object.Send(0, 1002, 1), 1);
-  EXPECT_EQ(object.record->calls, (std::vector<std::string>{"SaveFonts", "SaveWatermarks", "SaveSecurityMarking",
-                                                            "Refresh 1"}));
+  EXPECT_EQ(object.record->calls,
+            (std::vector<std::string>{"SaveFonts", "SaveWatermarks", "SaveSecurityMarking", "Refresh 1"}));
 }
 
 TEST_F(DdmEscapeInterfaceTest, ItemsRoundTripAndSaveReachesTheNextObject) {
@@ -433,10 +431,9 @@ TEST_F(DdmEscapeInterfaceTest, DevmodeReadAndWrite) {
   };
   const size_t dmSizeAt = offsetof(DEVMODEW, dmSize);
   const size_t dmDriverExtraAt = offsetof(DEVMODEW, dmDriverExtra);
-  for (const std::vector<BYTE>& bad :
-       {changed(dmSizeAt, static_cast<BYTE>(devmode[dmSizeAt] + 2)),
-        changed(dmDriverExtraAt, static_cast<BYTE>(devmode[dmDriverExtraAt] - 4)),
-        changed(dmDriverExtraAt + 1, 0xFF)}) {
+  for (const std::vector<BYTE>& bad : {changed(dmSizeAt, static_cast<BYTE>(devmode[dmSizeAt] + 2)),
+                                       changed(dmDriverExtraAt, static_cast<BYTE>(devmode[dmDriverExtraAt] - 4)),
+                                       changed(dmDriverExtraAt + 1, 0xFF)}) {
     EXPECT_EQ(object.Send(3, 2, 0, bad), -10);
     EXPECT_EQ(object.ReadAll(2), devmode);
   }

@@ -52,18 +52,18 @@ constexpr NumberRun kRow14[] = {{1281, 1281, 8201}, {1297, 1298, 8202}, {1307, 1
                                 {1426, 1429, 8208}, {1430, 1439, 5899}, {1536, 1545, 5919}, {1546, 1555, 5939},
                                 {1556, 1556, 8212}, {1557, 1661, 6220}, {1662, 1671, 6411}, {1672, 1674, 8213}};
 constexpr NumberRun kRow15[] = {{36865, 36868, 29186}, {36869, 36869, 29185}, {36870, 36874, 29190}};
-constexpr NumberRun kRow16[] = {
-    {8193, 8198, 29195}, {8199, 8215, 29202}, {8216, 8216, 29221}, {8217, 8231, 29231}, {8232, 8233, 29247},
-    {8234, 8239, 29252}, {8240, 8241, 29259}, {8242, 8242, 29262}, {8243, 8244, 29264}, {8245, 8272, 29275},
-    {8273, 8274, 29304}, {8275, 8278, 29307}, {9473, 9473, 29201}, {9474, 9475, 29219}, {9476, 9484, 29222},
-    {9485, 9485, 29246}, {9486, 9488, 29249}, {9489, 9489, 29258}, {9490, 9490, 29261}, {9491, 9491, 29263},
-    {9492, 9500, 29266}, {9501, 9501, 29303}, {9502, 9502, 29306}};
+constexpr NumberRun kRow16[] = {{8193, 8198, 29195}, {8199, 8215, 29202}, {8216, 8216, 29221}, {8217, 8231, 29231},
+                                {8232, 8233, 29247}, {8234, 8239, 29252}, {8240, 8241, 29259}, {8242, 8242, 29262},
+                                {8243, 8244, 29264}, {8245, 8272, 29275}, {8273, 8274, 29304}, {8275, 8278, 29307},
+                                {9473, 9473, 29201}, {9474, 9475, 29219}, {9476, 9484, 29222}, {9485, 9485, 29246},
+                                {9486, 9488, 29249}, {9489, 9489, 29258}, {9490, 9490, 29261}, {9491, 9491, 29263},
+                                {9492, 9500, 29266}, {9501, 9501, 29303}, {9502, 9502, 29306}};
 
 constexpr NumberRow kNumberRows[] = {
-    {1, 25, kRow1},         {257, 303, kRow2},     {304, 351, kRow3},     {352, 399, kRow4},
-    {400, 447, kRow5},      {4097, 4129, kRow6},   {449, 512, kRow7},     {961, 988, kRow8},
-    {513, 578, kRow9},      {2305, 2560, kRow10},  {769, 832, kRow11},    {897, 928, kRow12},
-    {1025, 1119, kRow13},   {1281, 1674, kRow14},  {36865, 36874, kRow15}, {8193, 9502, kRow16},
+    {1, 25, kRow1},       {257, 303, kRow2},    {304, 351, kRow3},      {352, 399, kRow4},
+    {400, 447, kRow5},    {4097, 4129, kRow6},  {449, 512, kRow7},      {961, 988, kRow8},
+    {513, 578, kRow9},    {2305, 2560, kRow10}, {769, 832, kRow11},     {897, 928, kRow12},
+    {1025, 1119, kRow13}, {1281, 1674, kRow14}, {36865, 36874, kRow15}, {8193, 9502, kRow16},
 };
 
 constexpr bool RowsAreSound() {
@@ -101,19 +101,6 @@ constexpr const char kNotDefined[] = "NotDefined";
 constexpr const char kOtherSizeTag[] = "_OtherSize";
 constexpr const char kPaperSizeTag[] = "_PaperSize";
 constexpr const char kOtherSizeEntry[] = "MarginsEntry_OtherSize";
-
-WORD ReadWord(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
-DWORD ReadDword(const BYTE* at) {
-  return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
-         (static_cast<DWORD>(at[3]) << 24);
-}
-void WriteWord(BYTE* at, WORD value) {
-  at[0] = static_cast<BYTE>(value);
-  at[1] = static_cast<BYTE>(value >> 8);
-}
-void WriteDword(BYTE* at, DWORD value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
-}
 
 // The size a value takes in the block; 0 for a class the block cannot carry.
 DWORD ValueBytes(DWORD storageClass, DWORD itemSize) {
@@ -158,7 +145,9 @@ WORD ItemNumberOfId(WORD id) {
   return 0;
 }
 
-bool IsHiddenEscapeItem(WORD id) { return std::find(std::begin(kHiddenItems), std::end(kHiddenItems), id) != std::end(kHiddenItems); }
+bool IsHiddenEscapeItem(WORD id) {
+  return std::find(std::begin(kHiddenItems), std::end(kHiddenItems), id) != std::end(kHiddenItems);
+}
 
 LONG GetItemsSize(const DdmItemTarget& target, DWORD* size) {
   if (target.manager == nullptr || size == nullptr) return kDdmEscFailure;
@@ -194,7 +183,7 @@ LONG GetItems(const DdmItemTarget& target, BYTE* data, DWORD capacity) {
         kind = kItemValueNumber;
         LONG number = 0;
         target.manager->GetDdmValue(target.devmode, target.devmodeSize, id, &number);
-        WriteDword(value.data(), static_cast<DWORD>(number));
+        WriteLeDword(value.data(), static_cast<DWORD>(number));
         break;
       }
       case kDdmStoredText: {
@@ -218,23 +207,23 @@ LONG GetItems(const DdmItemTarget& target, BYTE* data, DWORD capacity) {
         return kDdmEscFailure;
     }
     if (dataAt + offset + bytes > capacity) return kDdmEscFailure;
-    WriteWord(entry, ItemNumberOfId(id));
-    WriteWord(entry + 2, kind);
-    WriteDword(entry + 4, bytes);
-    WriteDword(entry + 8, static_cast<DWORD>(offset));
+    WriteLeWord(entry, ItemNumberOfId(id));
+    WriteLeWord(entry + 2, kind);
+    WriteLeDword(entry + 4, bytes);
+    WriteLeDword(entry + 8, static_cast<DWORD>(offset));
     if (bytes != 0) std::memcpy(data + dataAt + offset, value.data(), bytes);
     offset += bytes;
     entry += kItemEntrySize;
   }
-  WriteWord(data, static_cast<WORD>(ids.size()));
-  WriteDword(data + 4, static_cast<DWORD>(offset));
+  WriteLeWord(data, static_cast<WORD>(ids.size()));
+  WriteLeDword(data + 4, static_cast<DWORD>(offset));
   return kDdmEscDone;
 }
 
 LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool psCore) {
   if (target.manager == nullptr || data == nullptr || size < kItemBlockHead) return kDdmEscFailure;
-  const DWORD count = ReadWord(data);
-  const DWORD dataBytes = ReadDword(data + 4);
+  const DWORD count = ReadLeWord(data);
+  const DWORD dataBytes = ReadLeDword(data + 4);
   const uint64_t dataAt = kItemBlockHead + uint64_t{kItemEntrySize} * count;
   if (dataAt + dataBytes != size) return kDdmEscFailure;
   const BYTE* area = data + dataAt;
@@ -242,9 +231,9 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
   // nothing is written.
   for (DWORD i = 0; i < count; ++i) {
     const BYTE* entry = data + kItemBlockHead + kItemEntrySize * i;
-    const WORD kind = ReadWord(entry + 2);
-    const DWORD valueSize = ReadDword(entry + 4);
-    if (uint64_t{ReadDword(entry + 8)} + valueSize > dataBytes) return kDdmEscFailure;
+    const WORD kind = ReadLeWord(entry + 2);
+    const DWORD valueSize = ReadLeDword(entry + 4);
+    if (uint64_t{ReadLeDword(entry + 8)} + valueSize > dataBytes) return kDdmEscFailure;
     if ((kind == kItemValueNumber && valueSize != sizeof(LONG)) ||
         (kind == kItemValueRecord && valueSize != kDdmLogfontSize)) {
       return kDdmEscFailure;
@@ -269,15 +258,15 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
 
   for (DWORD i = 0; i < count; ++i) {
     const BYTE* entry = data + kItemBlockHead + kItemEntrySize * i;
-    const WORD number = ReadWord(entry);
-    const WORD kind = ReadWord(entry + 2);
-    const DWORD valueSize = ReadDword(entry + 4);
-    const DWORD offset = ReadDword(entry + 8);
+    const WORD number = ReadLeWord(entry);
+    const WORD kind = ReadLeWord(entry + 2);
+    const DWORD valueSize = ReadLeDword(entry + 4);
+    const DWORD offset = ReadLeDword(entry + 8);
     const BYTE* value = area + offset;
     const WORD id = TranslateItemNumber(number);
     switch (kind) {
       case kItemValueNumber: {
-        LONG v = static_cast<LONG>(ReadDword(value));
+        LONG v = static_cast<LONG>(ReadLeDword(value));
         if (!psCore && ((number == kInstalledMemoryNumber && memory && v == *memory) ||
                         (number == kItem2012Number && item2012 && v == *item2012))) {
           continue;
@@ -342,7 +331,7 @@ LONG GetItemNumberList(const DdmItemTarget& target, DWORD type, BYTE* out, DWORD
   if (target.manager == nullptr || out == nullptr || capacity == 0) return kDdmEscFailure;
   const std::vector<WORD> numbers = ItemNumberList(target, type);
   if (capacity < sizeof(WORD) * numbers.size()) return kDdmEscBufferTooSmall;
-  for (size_t i = 0; i < numbers.size(); ++i) WriteWord(out + 2 * i, numbers[i]);
+  for (size_t i = 0; i < numbers.size(); ++i) WriteLeWord(out + 2 * i, numbers[i]);
   return kDdmEscDone;
 }
 
@@ -467,9 +456,9 @@ namespace {
 // right, bottom): turned by a quarter in landscape.
 std::array<std::string, 4> MarginFeatures(const DdmItemTarget& target, const std::string& prefix) {
   const char* orientation = nullptr;
-  const bool portrait =
-      SUCCEEDED(target.manager->GetOptionFromDevmode(target.devmode, target.devmodeSize, "Orientation", &orientation)) &&
-      orientation != nullptr && std::string(orientation) == "Portrait";
+  const bool portrait = SUCCEEDED(target.manager->GetOptionFromDevmode(target.devmode, target.devmodeSize,
+                                                                       "Orientation", &orientation)) &&
+                        orientation != nullptr && std::string(orientation) == "Portrait";
   if (portrait) return {prefix + "_Left", prefix + "_Top", prefix + "_Right", prefix + "_Bottom"};
   return {prefix + "_Bottom", prefix + "_Left", prefix + "_Top", prefix + "_Right"};
 }
@@ -498,11 +487,11 @@ LONG CDdmMarginEntries::WriteMargins(const DdmItemTarget& target, const std::str
 }
 
 void CDdmMarginEntries::GetCurrent(BYTE* out) const {
-  for (size_t i = 0; i < m_margins.size(); ++i) WriteWord(out + 2 * i, static_cast<WORD>(m_margins[i]));
+  for (size_t i = 0; i < m_margins.size(); ++i) WriteLeWord(out + 2 * i, static_cast<WORD>(m_margins[i]));
 }
 
 void CDdmMarginEntries::SetCurrent(const BYTE* in) {
-  for (size_t i = 0; i < m_margins.size(); ++i) m_margins[i] = static_cast<SHORT>(ReadWord(in + 2 * i));
+  for (size_t i = 0; i < m_margins.size(); ++i) m_margins[i] = static_cast<SHORT>(ReadLeWord(in + 2 * i));
 }
 
 }  // namespace Otpf

@@ -149,12 +149,9 @@ TEST_F(EscapeItemsTest, BlockLengthsAreCheckedBeforeAnyWrite) {
     DWORD value;
   };
   const Case cases[] = {
-      {"offset past the data", 8 + 8, 5},
-      {"size past the data", 8 + 4, 8},
-      {"number of 3 bytes", 8 + 4, 3},
-      {"offset and size wrapping in 32 bits", 8 + 12 + 8, 0xFFFFFFFE},
-      {"count beyond the entries", 0, 3},
-      {"data bytes beyond the block", 4, 9},
+      {"offset past the data", 8 + 8, 5}, {"size past the data", 8 + 4, 8},
+      {"number of 3 bytes", 8 + 4, 3},    {"offset and size wrapping in 32 bits", 8 + 12 + 8, 0xFFFFFFFE},
+      {"count beyond the entries", 0, 3}, {"data bytes beyond the block", 4, 9},
   };
   for (const Case& c : cases) {
     std::vector<BYTE> bad = good;

@@ -203,7 +203,7 @@ bool CDdmEscapeStore::SaveUserWatermarks() {
   std::vector<WString> names;
   user.GetNames(names);
   for (const WString& name : names) {
-    if (m_userWatermarks.count(WideToAnsi(name)) == 0) user.Delete(name);
+    if (!name.empty() && m_userWatermarks.count(WideToAnsi(name)) == 0) user.Delete(name);
   }
   bool complete = true;
   for (const auto& [name, record] : m_userWatermarks) {

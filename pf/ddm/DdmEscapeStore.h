@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -51,6 +52,8 @@ class CWatermarkBackup {
   bool m_saved = false;
 };
 
+// The operations are virtual so that tests of the escape object can stand a
+// double in for the stores.
 class CDdmEscapeStore {
  public:
   // Request results shared with the escape object.
@@ -65,39 +68,39 @@ class CDdmEscapeStore {
   CDdmEscapeStore() = default;
   explicit CDdmEscapeStore(EscapeStoreSources sources) : m_sources(std::move(sources)) {}
   // Deletes the temporary document-property file when one was made.
-  ~CDdmEscapeStore();
+  virtual ~CDdmEscapeStore();
   CDdmEscapeStore(const CDdmEscapeStore&) = delete;
   CDdmEscapeStore& operator=(const CDdmEscapeStore&) = delete;
 
   // The escape object's manager (not owned), printer and scope (0 the
   // user's settings, 1 the printer's defaults). Call before the loads.
-  void Attach(IDeviceModelMgr* manager, HANDLE printer, DWORD scope);
+  virtual void Attach(IDeviceModelMgr* manager, HANDLE printer, DWORD scope);
 
   // Opening.
-  bool LoadFontSubstitutionList();
-  bool LoadWatermarkLists();
-  bool LoadSecurityMarkingCopy();
+  virtual bool LoadFontSubstitutionList();
+  virtual bool LoadWatermarkLists();
+  virtual bool LoadSecurityMarkingCopy();
   // Saving.
-  bool SaveFontSubstitutionList(HANDLE printer);
-  bool SaveUserWatermarks();
-  bool SaveSecurityMarkingCopy();
+  virtual bool SaveFontSubstitutionList(HANDLE printer);
+  virtual bool SaveUserWatermarks();
+  virtual bool SaveSecurityMarkingCopy();
   // Refreshes DC_PAPERS, DC_BINS, DC_MAXEXTENT, DC_COLLATE, DC_DUPLEX and
   // DC_STAPLE into printer data (bit 0 of the flags) or the user's copy.
-  void RefreshDeviceCapsFor(HANDLE printer, bool postScript, DWORD requestFlags);
+  virtual void RefreshDeviceCapsFor(HANDLE printer, bool postScript, DWORD requestFlags);
 
   // List requests: they change only the copies; 1, -22 or -10.
-  LONG SelectWatermark(const std::string& name);
-  LONG AddUserWatermark(const std::string& name);
-  LONG DeleteUserWatermark(const std::string& name);
+  virtual LONG SelectWatermark(const std::string& name);
+  virtual LONG AddUserWatermark(const std::string& name);
+  virtual LONG DeleteUserWatermark(const std::string& name);
 
   // UTF-8 path of the object's document-property file, made on first use
   // (empty when none could be made).
-  std::string GetTemporaryFilePath();
+  virtual std::string GetTemporaryFilePath();
 
   // The query request's data (`size` bytes): the address zero-terminated
   // before kCommunityOffset, the community zero-terminated after it and
   // before the end. 1, -10, -26 or -27 to -34.
-  LONG QueryDeviceConfigurationRequest(const BYTE* data, DWORD size, bool postScript);
+  virtual LONG QueryDeviceConfigurationRequest(const BYTE* data, DWORD size, bool postScript);
 
   // The copies, for the escape object's own requests.
   EscapeFontList& FontSubstitutions() { return m_fonts; }

@@ -203,6 +203,12 @@ TEST_F(EscapeStoreTest, TheGapOfARepeatedOrderIsNoWatermark) {
   EXPECT_EQ(store.UserWatermarks().size(), 1u);
   EXPECT_EQ(store.UserWatermarks().count(""), 0u);
   EXPECT_EQ(Wide("wmName"), W("Before"));
+
+  // Saving walks the same list: the gap deletes nothing.
+  ASSERT_TRUE(store.SaveUserWatermarks());
+  EXPECT_EQ(UserStore().GetCount(), 2u);
+  EXPECT_EQ(UserStore().Delete(W("")), E_FAIL);
+  EXPECT_EQ(UserStore().GetCount(), 2u);
 }
 
 TEST_F(EscapeStoreTest, WithoutReadableWatermarkFeaturesTheListsStayEmpty) {
@@ -232,6 +238,12 @@ TEST_F(EscapeStoreTest, FontPairsRoundTripThroughASaveAndANewLoad) {
   EXPECT_EQ(m_doubles.fonts.calls, (std::vector<std::string>{"SetTable", "SaveTable"}));
   EXPECT_EQ(m_doubles.fonts.stored[Printer()],
             (Otpf::FontSubstitutionTable{{W("Courier New"), W("Courier")}, {W("Times New Roman"), W("Times")}}));
+
+  // The save's printer is the one the object saves with, not its own.
+  const HANDLE other = reinterpret_cast<HANDLE>(0x5A5A);
+  ASSERT_TRUE(store.SaveFontSubstitutionList(other));
+  EXPECT_EQ(m_doubles.fonts.madeFor.back(), other);
+  EXPECT_EQ(m_doubles.fonts.stored[other].size(), 2u);
 
   m_doubles.fonts.defaults.clear();
   CDdmEscapeStore& second = NewStore();

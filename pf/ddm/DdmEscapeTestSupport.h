@@ -3,6 +3,9 @@
 // an outside program lays them out, a printer of a sample model whose stored
 // devmode carries the plug-in's block, and a double of the object's stores.
 
+#include <windows.h>
+#include <winspool.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -10,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <windows.h>
-#include <winspool.h>
 #include "pf/common/CoreKind.h"
 #include "pf/ddm/DdmEscapeInterface.h"
 #include "pf/description/DXDSingleton.h"
@@ -58,8 +59,9 @@ inline bool StoreSampleDevmode(HANDLE printer, DWORD coreKind) {
     return false;
   }
   if (description == nullptr) return false;
-  ottest::BuiltDevmode built =
-      ottest::DevmodeBuilder(coreKind).PrivateBlock(ottest::MakePrivateDevmodeFor(description, printer, coreKind)).Build();
+  ottest::BuiltDevmode built = ottest::DevmodeBuilder(coreKind)
+                                   .PrivateBlock(ottest::MakePrivateDevmodeFor(description, printer, coreKind))
+                                   .Build();
   PRINTER_INFO_8W shared{built.Public()};
   PRINTER_INFO_9W user{built.Public()};
   return SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&shared), 0) &&
@@ -98,9 +100,9 @@ class StoresDouble : public Otpf::IDdmEscapeStores {
     for (const auto& [name, id] : m_record->users) users.push_back(name);
   }
   LONG SelectWatermark(const std::string& name) override {
-    const bool known = std::find(m_record->defaults.begin(), m_record->defaults.end(), name) !=
-                           m_record->defaults.end() ||
-                       m_record->users.count(name) != 0;
+    const bool known =
+        std::find(m_record->defaults.begin(), m_record->defaults.end(), name) != m_record->defaults.end() ||
+        m_record->users.count(name) != 0;
     return known ? Otpf::kDdmEscDone : Otpf::kDdmEscNoSuchWatermark;
   }
   LONG AddUserWatermark(const std::string& name) override {

@@ -110,7 +110,8 @@ bool ReadWideAttribute(IDataMgr& dataMgr, const std::string& option, const std::
     return true;
   }
   if (type == kADT_ASCII) {
-    text = Utf8ToWide(std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size)));
+    const auto* narrow = reinterpret_cast<const char*>(data);
+    text = Utf8ToWide(std::string(narrow, strnlen(narrow, size)));
     return true;
   }
   return false;

@@ -329,6 +329,8 @@ HRESULT CWaterMarkUserDef::Delete(const WString& name) {
 }
 
 HRESULT CWaterMarkUserDef::DeleteKey(const WString& name) {
+  // The empty name has no subkey: its hexadecimal form names the store's key.
+  if (name.empty()) return E_FAIL;
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, m_keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return E_FAIL;
   const LSTATUS status = RegDeleteKeyW(key, HexName(name).c_str());

@@ -342,7 +342,7 @@ TEST_F(SampleLayoutTest, TheSampleModelsScopesAreLaidOutFromTheirDescriptions) {
     std::vector<Expected> slots;
   };
   const Case cases[] = {
-      {"OEMDM", nullptr, nullptr, {{"SpecialPagesSummary", 0, 8283, 1, 0x07}}},
+      {"OEMDM", nullptr, nullptr, {{"wmLogfont", 0, 92, 1, 0x07}, {"SpecialPagesSummary", 92, 8283, 1, 0x07}}},
       {"EXTERNAL", "DOC_PROPERTY", nullptr, {{"MailNotify", 0, 1, 1, 0x87}}},
       {"EXTERNAL", "POPUP", nullptr, {{"AccountPopupAlways", 0, 1, 1, 0x87}}},
       {"EXTERNAL", "PRINTER_PROPERTY", nullptr,

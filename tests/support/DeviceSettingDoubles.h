@@ -95,7 +95,7 @@ struct ConfigurationQueries {
 
 class ConfigurationQueryDouble : public Otpf::CADCInfomationControl {
  public:
-  ConfigurationQueryDouble(ConfigurationQueries& queries) : m_queries(queries) {}
+  explicit ConfigurationQueryDouble(ConfigurationQueries& queries) : m_queries(queries) {}
   LONG QueryForAddress(const std::string& address, const std::string& community) override {
     m_queries.asked.emplace_back(address, community);
     return m_queries.answer;
@@ -113,13 +113,15 @@ struct DeviceSettingDoubles {
 
   Otpf::DeviceSettingServices Services() {
     Otpf::DeviceSettingServices services;
-    services.createFontSubstitute = [this](Otpf::IDataMgr&, HANDLE printer) -> std::unique_ptr<Otpf::CFontSubstitute> {
+    services.createFontSubstitute = [this](Otpf::IDataMgr&,
+                                           HANDLE printer) -> std::unique_ptr<Otpf::CFontSubstitute> {
       fonts.madeFor.push_back(printer);
       if (fonts.refuse) return nullptr;
       return std::make_unique<FontSubstituteDouble>(fonts, printer);
     };
     services.createDevCapsHandler = [this](Otpf::IDeviceModelMgr&, bool postScript, HANDLE printer) {
-      return std::unique_ptr<Otpf::CDevCaps_Handler>(std::make_unique<DevCapsHandlerDouble>(refreshes, printer, postScript));
+      return std::unique_ptr<Otpf::CDevCaps_Handler>(
+          std::make_unique<DevCapsHandlerDouble>(refreshes, printer, postScript));
     };
     services.createConfigurationQuery = [this](HWND, Otpf::IDataMgr& dataMgr) {
       queries.hadConstraints = dataMgr.GetConstraintHandler() != nullptr && dataMgr.GetLayoutHandler() != nullptr &&
