@@ -1,5 +1,8 @@
 #include "pal/gdi32/devicecontext.h"
 
+#include "pal/gdi32/devicecontext_internal.h"
+#include "pal/gdi32/printerdc.h"
+
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -8,7 +11,7 @@
 
 namespace {
 
-enum class DcKind { display, memory };
+enum class DcKind { display, memory, printer };
 
 struct DcTable {
   std::mutex lock;
@@ -51,7 +54,32 @@ bool IsLive(HDC hdc) {
   return table.live.count(reinterpret_cast<ULONG_PTR>(hdc)) != 0;
 }
 
+bool IsKind(HDC hdc, DcKind kind) {
+  DcTable& table = Table();
+  std::lock_guard guard(table.lock);
+  const auto it = table.live.find(reinterpret_cast<ULONG_PTR>(hdc));
+  return it != table.live.end() && it->second == kind;
+}
+
 }  // namespace
+
+namespace pal::gdi {
+
+HDC NewPrinterDcHandle() { return Make(DcKind::printer); }
+
+bool ReleasePrinterDcHandle(HDC hdc) { return Release(hdc, DcKind::printer); }
+
+}  // namespace pal::gdi
+
+int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData) {
+  int answer = 0;
+  if (pal::gdi::PrinterDcEscape(hdc, iEscape, cjInput, lpInData, cjOutput, lpOutData, answer)) return answer;
+  if (!IsLive(hdc)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  return 0;  // display and memory contexts implement no escape
+}
 
 HDC GetDC(HWND) { return Make(DcKind::display); }
 
@@ -67,12 +95,14 @@ HDC CreateCompatibleDC(HDC hdc) {
 
 BOOL DeleteDC(HDC hdc) {
   if (Release(hdc, DcKind::memory)) return TRUE;
+  if (pal::gdi::DeletePrinterDc(hdc)) return TRUE;
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
 }
 
 int GetDeviceCaps(HDC hdc, int index) {
-  if (!IsLive(hdc)) return 0;
+  // A printer's capabilities come from its rendering side, not built yet.
+  if (!IsLive(hdc) || IsKind(hdc, DcKind::printer)) return 0;
   const int dpiX = g_dpiX.load();
   const int dpiY = g_dpiY.load();
   switch (index) {

@@ -8,8 +8,17 @@
 // mutex, so two handles conflict whether they live in one process or two,
 // and the kernel frees the lock of a process that dies. Threads of one
 // process that share a handle wait for each other on the handle itself.
+//
+// A name exists while a handle of it is open anywhere: every handle holds a
+// shared lock on the second byte of the lock file, so a create sees an
+// existing name (ERROR_ALREADY_EXISTS) and an open finds none
+// (ERROR_FILE_NOT_FOUND) from the locks alone, and a name whose last handle
+// closed (or whose process died) is gone though its file stays. Creates and
+// opens of names take the folder's guard lock, so two creates of one name
+// cannot both see it new.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +34,7 @@
 #include "pal/base/handle.h"
 #include "pal/base/machine.h"
 #include <synchapi.h>
+#include "pal/base/ansitext.h"
 #include "pal/base/utf.h"
 #include <winbase.h>
 #include <winerror.h>
@@ -46,12 +56,13 @@ class MutexObject : public KernelObject {
   int fd = -1;      // the name's lock file; -1 for an unnamed mutex
 };
 
-// Takes (wait true: waits for) the lock file's lock; true when held.
-bool LockFile(int fd, bool wait) {
+// Sets (or, F_UNLCK, clears) an open-file-description lock of `type` on one
+// byte of a lock file, waiting for it when asked; true when done.
+bool SetByteLock(int fd, short type, off_t byte, bool wait) {
   struct flock lock{};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
+  lock.l_start = byte;
   lock.l_len = 1;
   int result;
   do {
@@ -60,14 +71,10 @@ bool LockFile(int fd, bool wait) {
   return result == 0;
 }
 
-void UnlockFile(int fd) {
-  struct flock lock{};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 1;
-  ::fcntl(fd, F_OFD_SETLK, &lock);
-}
+// The first byte's lock is the ownership of the mutex.
+bool LockFile(int fd, bool wait) { return SetByteLock(fd, F_WRLCK, 0, wait); }
+
+void UnlockFile(int fd) { SetByteLock(fd, F_UNLCK, 0, false); }
 
 // The lock file of a name: the name's 64-bit FNV-1a hash, as names may be
 // longer than a host file name and hold any character.
@@ -80,6 +87,78 @@ std::string LockFileOf(const WString& name) {
   return pal::MachineRoot() + "/.pal/mutexes/" + file;
 }
 
+// The byte whose shared locks say that handles of the name are open.
+constexpr off_t kPresenceByte = 1;
+
+bool SetPresence(int fd) { return SetByteLock(fd, F_RDLCK, kPresenceByte, false); }
+
+// True when another open description (a handle here or in another process)
+// holds the name's presence lock.
+bool NameHeld(int fd) {
+  struct flock probe{};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kPresenceByte;
+  probe.l_len = 1;
+  if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;
+  return probe.l_type != F_UNLCK;
+}
+
+// Serialises creates and opens of names in the machine root.
+class NameGuard {
+ public:
+  explicit NameGuard(const std::string& folder) {
+    m_fd = ::open((folder + "/.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd >= 0) {
+      while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~NameGuard() {
+    if (m_fd >= 0) ::close(m_fd);  // drops the lock
+  }
+  NameGuard(const NameGuard&) = delete;
+  NameGuard& operator=(const NameGuard&) = delete;
+
+ private:
+  int m_fd = -1;
+};
+
+enum class NameUse { create, open };
+
+// Opens the name's lock file for a new handle and marks it present. `existed`
+// tells whether other handles of the name were open. Sets the last error and
+// answers -1 when the file cannot be had, or (open) when the name is absent.
+int OpenName(const WString& name, NameUse use, bool& existed) {
+  existed = false;
+  if (pal::MachineRoot().empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return -1;
+  }
+  const std::string path = LockFileOf(name);
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  NameGuard guard(folder);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  existed = NameHeld(fd);
+  if (use == NameUse::open && !existed) {
+    ::close(fd);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return -1;
+  }
+  if (!SetPresence(fd)) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName) {
@@ -87,26 +166,39 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner,
   auto mutex = std::make_shared<MutexObject>();
   bool existed = false;
   if (lpName != nullptr && *lpName != 0) {
-    if (pal::MachineRoot().empty()) {
-      SetLastError(ERROR_PATH_NOT_FOUND);
-      return nullptr;
-    }
-    const std::string path = LockFileOf(lpName);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    existed = ::access(path.c_str(), F_OK) == 0;
-    mutex->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (mutex->fd < 0) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return nullptr;
-    }
+    mutex->fd = OpenName(lpName, NameUse::create, existed);
+    if (mutex->fd < 0) return nullptr;
   }
   HANDLE handle = pal::detail::InsertHandle(mutex);
-  if (bInitialOwner && WaitForSingleObject(handle, INFINITE) != WAIT_OBJECT_0) {
+  // An existing mutex is opened, not taken: the initial-owner request
+  // counts only for the one who made it.
+  if (bInitialOwner && !existed && WaitForSingleObject(handle, INFINITE) != WAIT_OBJECT_0) {
     CloseHandle(handle);
     return nullptr;
   }
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName) {
+  if (lpName == nullptr) return CreateMutexW(lpMutexAttributes, bInitialOwner, nullptr);
+  const WString name = pal::ansi::ToWide(lpName);
+  return CreateMutexW(lpMutexAttributes, bInitialOwner, name.c_str());
+}
+
+HANDLE OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
+  (void)dwDesiredAccess;
+  (void)bInheritHandle;
+  if (lpName == nullptr || *lpName == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto mutex = std::make_shared<MutexObject>();
+  bool existed = false;
+  mutex->fd = OpenName(lpName, NameUse::open, existed);
+  if (mutex->fd < 0) return nullptr;
+  HANDLE handle = pal::detail::InsertHandle(mutex);
+  SetLastError(ERROR_SUCCESS);
   return handle;
 }
 

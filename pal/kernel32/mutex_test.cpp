@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -78,6 +81,75 @@ TEST_F(MutexTest, HandlesOfOneNameExcludeEachOther) {
   next.join();
   CloseHandle(second);
   CloseHandle(other);
+}
+
+TEST_F(MutexTest, ANameLivesWhileAHandleOfItIsOpen) {
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, W("Local\\Probe")), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  HANDLE made = CreateMutexA(nullptr, FALSE, "Local\\Probe");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  HANDLE opened = OpenMutexW(SYNCHRONIZE, FALSE, W("Local\\Probe"));
+  ASSERT_NE(opened, nullptr);
+  // The narrow and wide spellings name one mutex.
+  HANDLE again = CreateMutexW(nullptr, FALSE, W("Local\\Probe"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(CloseHandle(again));
+  EXPECT_TRUE(CloseHandle(made));
+  // The handle that OpenMutexW gave keeps the name alive.
+  HANDLE still = CreateMutexW(nullptr, FALSE, W("Local\\Probe"));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(CloseHandle(still));
+  EXPECT_TRUE(CloseHandle(opened));
+
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, W("Local\\Probe")), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  HANDLE fresh = CreateMutexW(nullptr, FALSE, W("Local\\Probe"));
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  CloseHandle(fresh);
+
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(MutexTest, CreatingAnExistingMutexNeitherTakesNorWaitsForIt) {
+  HANDLE owner = CreateMutexW(nullptr, TRUE, W("Local\\Owned"));
+  ASSERT_NE(owner, nullptr);
+  std::thread tester([] {
+    // As a probe for the name does: asks for ownership, which an existing
+    // mutex ignores, so the call returns at once.
+    HANDLE probe = CreateMutexA(nullptr, TRUE, "Local\\Owned");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(ReleaseMutex(probe));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+    EXPECT_EQ(WaitForSingleObject(probe, 0), WAIT_TIMEOUT);
+    CloseHandle(probe);
+  });
+  tester.join();
+  EXPECT_TRUE(ReleaseMutex(owner));
+  CloseHandle(owner);
+}
+
+TEST_F(MutexTest, AnotherProcessSeesTheNameOnlyWhileAHandleIsOpen) {
+  HANDLE made = CreateMutexW(nullptr, FALSE, W("Local\\Across"));
+  ASSERT_NE(made, nullptr);
+  // The child answers by its exit status: 0 when the name exists, 1 when not.
+  auto childSees = [] {
+    const pid_t child = fork();
+    if (child == 0) {
+      HANDLE seen = OpenMutexW(SYNCHRONIZE, FALSE, W("Local\\Across"));
+      _exit(seen != nullptr ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  EXPECT_TRUE(childSees());
+  CloseHandle(made);
+  EXPECT_FALSE(childSees());
 }
 
 }  // namespace

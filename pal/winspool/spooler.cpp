@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <unordered_map>
 
+#include "pal/base/ansidevmode.h"
 #include "pal/base/ansitext.h"
 #include "pal/base/immortal.h"
 #include "pal/base/machine.h"
@@ -309,33 +310,6 @@ WString DriverFolderPath(LPCWSTR environment) {
   return dir;
 }
 
-// An ANSI devmode in its UTF-16 form: the names converted, the other public
-// fields and the driver's extra bytes as they are. Empty when it is not valid.
-std::vector<BYTE> DevmodeFromAnsi(const DEVMODEA& a) {
-  constexpr size_t kNameA = offsetof(DEVMODEA, dmSpecVersion);
-  constexpr size_t kFormA = offsetof(DEVMODEA, dmFormName);
-  constexpr size_t kTailA = offsetof(DEVMODEA, dmLogPixels);
-  const size_t size = a.dmSize;
-  if (size < offsetof(DEVMODEA, dmFields) + sizeof(DWORD) || size > sizeof(DEVMODEA)) return {};
-  const auto* bytes = reinterpret_cast<const BYTE*>(&a);
-  auto convertName = [](const BYTE* text, WCHAR* out) {
-    const size_t len = strnlen(reinterpret_cast<const char*>(text), CCHDEVICENAME);
-    const WString wide = pal::ansi::ToWide(reinterpret_cast<const char*>(text), len);
-    std::memcpy(out, wide.data(), std::min<size_t>(wide.size(), CCHDEVICENAME - 1) * sizeof(WCHAR));
-  };
-  DEVMODEW w{};
-  convertName(a.dmDeviceName, w.dmDeviceName);
-  std::memcpy(&w.dmSpecVersion, bytes + kNameA, std::min(size, kFormA) - kNameA);
-  if (size >= kTailA) convertName(a.dmFormName, w.dmFormName);
-  if (size > kTailA) std::memcpy(&w.dmLogPixels, bytes + kTailA, size - kTailA);
-  const size_t sizeW = size >= kTailA ? size + 2 * CCHDEVICENAME : std::min(size, kFormA) + CCHDEVICENAME;
-  w.dmSize = static_cast<WORD>(sizeW);
-  std::vector<BYTE> out(sizeW + a.dmDriverExtra);
-  std::memcpy(out.data(), &w, sizeW);
-  std::memcpy(out.data() + sizeW, bytes + size, a.dmDriverExtra);
-  return out;
-}
-
 }  // namespace
 
 // Records ---------------------------------------------------------------------------
@@ -495,7 +469,7 @@ BOOL OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pD
     std::vector<BYTE> devmode;
     if (pDefault && pDefault->pDatatype) datatype = pal::ansi::ToWide(pDefault->pDatatype);
     if (pDefault && pDefault->pDevMode) {
-      devmode = DevmodeFromAnsi(*pDefault->pDevMode);
+      devmode = pal::ansi::DevmodeToWide(*pDefault->pDevMode);
       if (devmode.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -339,6 +339,32 @@ TEST_F(SpoolerTest, DriverRecordsAndFiles) {
   EXPECT_EQ(WString(d3->pDependentFiles), WString(kDriverDir) + W("model.dxdt"));
 }
 
+TEST_F(SpoolerTest, AModuleKeptInThisMachinesFormIsInstalledUnderIt) {
+  // The build makes "plug.dll" as "libplug.so": the spooler reports the
+  // Windows name and keeps the library beside the other files, where the
+  // loader finds it by that name.
+  WriteFile(m_package + "/libplug.so", "library");
+  auto setup = MakeSetup(W("Plugged"));
+  setup.driver.name = W("Plugged Driver");
+  setup.driver.configFile = W("Plug.DLL");
+  setup.driver.dependentFiles = {W("brindle.cfg")};
+  ASSERT_EQ(pal::InstallPrinter(setup), ERROR_SUCCESS);
+  HANDLE printer = Open(W("Plugged"), PRINTER_ACCESS_USE);
+  DWORD needed = 0;
+  ASSERT_FALSE(GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed));
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed));
+  const auto* d2 = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+  EXPECT_EQ(WString(d2->pConfigFile), WString(kDriverDir) + W("Plug.DLL"));
+  const std::string folder = pal::MapPath(kDriverDir);
+  EXPECT_EQ(ReadFile(folder + "/libplug.so"), "library");
+  // A name that neither form provides is still missing.
+  setup.name = W("Unplugged");
+  setup.driver.name = W("Unplugged Driver");
+  setup.driver.configFile = W("absent.dll");
+  EXPECT_EQ(pal::InstallPrinter(setup), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(SpoolerTest, DriverDirectory) {
   DWORD needed = 0;
   ASSERT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed));

@@ -3,9 +3,13 @@
 
 #include "pal/winspool/spoolerinstall.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "pal/base/machine.h"
@@ -56,6 +60,30 @@ std::vector<BYTE> DefaultDevmode(const WString& printerName) {
   return std::vector<BYTE>(bytes, bytes + sizeof(dm));
 }
 
+// The host file name under which a driver file is kept: the name itself, or
+// for a module "x.dll" that the folder holds only in this machine's form
+// "libx.so", that form (the loader maps the one name to the other).
+std::string HostFileName(const fs::path& folder, const WString& name) {
+  const std::string plain = utf::ToUtf8(WStringView(name));
+  std::error_code ec;
+  if (fs::is_regular_file(folder / plain, ec)) return plain;
+  constexpr std::string_view kDll = ".dll";
+  if (plain.size() > kDll.size()) {
+    std::string suffix = plain.substr(plain.size() - kDll.size());
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (suffix == kDll) {
+      const std::string library = "lib" + plain.substr(0, plain.size() - kDll.size()) + ".so";
+      if (fs::is_regular_file(folder / library, ec)) return library;
+      // Windows names ignore case.
+      for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (::strcasecmp(file.c_str(), library.c_str()) == 0 && entry.is_regular_file(ec)) return file;
+      }
+    }
+  }
+  return plain;
+}
+
 // Stages the named files in the driver directory (each complete and on disk,
 // not yet visible under its name) and answers their Windows paths in the
 // record, or an error. A file whose installed copy is the same is left as it
@@ -93,7 +121,7 @@ DWORD StageDriverFiles(const PrinterDriverSetup& driver, std::vector<WString>& d
   all.insert(all.end(), dependents.begin(), dependents.end());
   for (const WString& name : all) {
     if (!IsPlainName(name)) return ERROR_INVALID_PARAMETER;
-    if (!fs::is_regular_file(source / utf::ToUtf8(WStringView(name)), ec)) return ERROR_FILE_NOT_FOUND;
+    if (!fs::is_regular_file(source / HostFileName(source, name), ec)) return ERROR_FILE_NOT_FOUND;
   }
 
   const WString folder = DriverDirectory();
@@ -103,12 +131,14 @@ DWORD StageDriverFiles(const PrinterDriverSetup& driver, std::vector<WString>& d
   RemoveAbandonedStagingFiles(hostFolder);
   std::vector<std::string> seen;
   for (const WString& name : all) {
-    const std::string hostTarget = MapPath((folder + W("\\") + name).c_str());
+    const std::string hostName = HostFileName(source, name);
+    const std::string hostTarget =
+        MapPath((folder + W("\\") + utf::ToUtf16(std::string_view(hostName))).c_str());
     if (hostTarget.empty()) return ERROR_INVALID_PARAMETER;
     // A file named twice is staged once.
     if (std::find(seen.begin(), seen.end(), hostTarget) != seen.end()) continue;
     seen.push_back(hostTarget);
-    const std::string hostSource = (source / utf::ToUtf8(WStringView(name))).string();
+    const std::string hostSource = (source / hostName).string();
     if (SameFileContents(hostSource, hostTarget)) continue;
     auto file = std::make_unique<StagedFile>(hostTarget);
     if (!file->CopyFrom(hostSource) || !file->Finish()) return file->Error() ? file->Error() : ERROR_CANNOT_MAKE;

@@ -1,0 +1,238 @@
+// Printer device contexts: the part of a printer context that the driver's
+// configuration module sees through its document events.
+//
+// The context opens a printer handle of its own (handed to every event, as
+// the print core does), loads the driver's configuration module by the path
+// the spooler reports for it and asks it once, at creation, which events it
+// wants. Events run outside the table's lock: a context is used by one thread
+// at a time, and a module may create or end other contexts from an event.
+
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <windows.h>
+#include <winddiui.h>
+#include <winspool.h>
+#include "pal/base/ansidevmode.h"
+#include "pal/base/ansitext.h"
+#include "pal/gdi32/devicecontext_internal.h"
+#include "pal/gdi32/printerdc.h"
+
+namespace {
+
+// Room for every event number in the first filter query; a module that needs
+// more says so in cElementsNeeded and is asked once more, within the bound.
+constexpr UINT kFilterFirstRoom = DOCUMENTEVENT_LAST;
+constexpr UINT kFilterMostRoom = 256;
+constexpr UINT kUnset = 0xFFFFFFFFu;
+
+struct PrinterDc {
+  HANDLE printer = nullptr;
+  HMODULE module = nullptr;
+  PFN_DrvDocumentEvent event = nullptr;
+  bool filtered = false;  // false: the module answered no filter, so it gets every event
+  std::vector<DWORD> wanted;
+  std::vector<BYTE> devmode;  // the context's devmode (public part and driver extra); may be empty
+
+  bool Wants(int number) const {
+    if (event == nullptr) return false;
+    if (!filtered) return true;
+    for (DWORD entry : wanted)
+      if (entry == static_cast<DWORD>(number)) return true;
+    return false;
+  }
+
+  int Send(HDC hdc, int number, ULONG inSize, PVOID in, ULONG outSize, PVOID out) const {
+    return Wants(number) ? event(printer, hdc, number, inSize, in, outSize, out) : DOCUMENTEVENT_UNSUPPORTED;
+  }
+
+  ~PrinterDc() {
+    if (module != nullptr) FreeLibrary(module);
+    if (printer != nullptr) ClosePrinter(printer);
+  }
+};
+
+struct PrinterDcTable {
+  std::mutex lock;
+  std::map<ULONG_PTR, std::shared_ptr<PrinterDc>> live;
+};
+
+PrinterDcTable& Table() {
+  static PrinterDcTable* table = new PrinterDcTable;  // outlives static destructors that may delete contexts
+  return *table;
+}
+
+std::shared_ptr<PrinterDc> Find(HDC hdc) {
+  PrinterDcTable& table = Table();
+  std::lock_guard guard(table.lock);
+  const auto it = table.live.find(reinterpret_cast<ULONG_PTR>(hdc));
+  return it == table.live.end() ? nullptr : it->second;
+}
+
+// A devmode's bytes (public part and driver extra); empty for a size that
+// cannot be one.
+std::vector<BYTE> CopyDevmode(const DEVMODEW* dm) {
+  if (dm == nullptr || dm->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return {};
+  const auto* bytes = reinterpret_cast<const BYTE*>(dm);
+  return std::vector<BYTE>(bytes, bytes + dm->dmSize + dm->dmDriverExtra);
+}
+
+// The installed driver's name and configuration module path.
+bool ReadDriver(HANDLE printer, WString& name, WString& configFile) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W)) return false;
+  std::vector<ULONG_PTR> buffer((needed + sizeof(ULONG_PTR) - 1) / sizeof(ULONG_PTR));
+  auto* info = reinterpret_cast<DRIVER_INFO_2W*>(buffer.data());
+  if (!GetPrinterDriverW(printer, nullptr, 2, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed)) return false;
+  name = info->pName ? WString(info->pName) : WString();
+  configFile = info->pConfigFile ? WString(info->pConfigFile) : WString();
+  return true;
+}
+
+// One QUERYFILTER call with room for `room` events; answers the module's
+// result and fills `filter` (returned and needed counts, the events).
+int QueryFilter(PrinterDc& dc, UINT room, std::vector<DWORD>& block) {
+  constexpr size_t kHead = offsetof(DOCEVENT_FILTER, aDocEventCall) / sizeof(DWORD);
+  block.assign(kHead + room, 0);
+  auto* filter = reinterpret_cast<DOCEVENT_FILTER*>(block.data());
+  filter->cbSize = static_cast<UINT>(block.size() * sizeof(DWORD));
+  filter->cElementsAllocated = room;
+  filter->cElementsNeeded = kUnset;
+  filter->cElementsReturned = kUnset;
+  return dc.event(dc.printer, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, filter->cbSize, filter);
+}
+
+// Asks the module which events it wants. Without an answer (the call
+// unsupported, failed, or no count returned) it gets every event.
+void AskFilter(PrinterDc& dc) {
+  std::vector<DWORD> block;
+  UINT room = kFilterFirstRoom;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (QueryFilter(dc, room, block) != DOCUMENTEVENT_SUCCESS) return;
+    const auto* filter = reinterpret_cast<const DOCEVENT_FILTER*>(block.data());
+    if (filter->cElementsReturned != kUnset && filter->cElementsReturned <= room) {
+      dc.filtered = true;
+      dc.wanted.assign(filter->aDocEventCall, filter->aDocEventCall + filter->cElementsReturned);
+      return;
+    }
+    if (filter->cElementsNeeded == kUnset || filter->cElementsNeeded <= room ||
+        filter->cElementsNeeded > kFilterMostRoom)
+      return;
+    room = filter->cElementsNeeded;
+  }
+}
+
+}  // namespace
+
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
+  (void)pwszDriver;  // the printer names its driver
+  (void)pszPort;
+  if (pwszDevice == nullptr || *pwszDevice == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto dc = std::make_shared<PrinterDc>();
+  if (pdm != nullptr) {
+    dc->devmode = CopyDevmode(pdm);
+    if (dc->devmode.empty()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+  }
+  WString device(pwszDevice);
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!OpenPrinterW(device.data(), &dc->printer, &defaults)) {
+    dc->printer = nullptr;
+    return nullptr;  // OpenPrinterW's error
+  }
+  WString driver;
+  WString configFile;
+  if (!ReadDriver(dc->printer, driver, configFile)) return nullptr;
+
+  if (!configFile.empty()) dc->module = LoadLibraryW(configFile.c_str());
+  if (dc->module != nullptr)
+    dc->event = pal::ProcCast<PFN_DrvDocumentEvent>(GetProcAddress(dc->module, "DrvDocumentEvent"));
+  if (dc->event != nullptr) AskFilter(*dc);
+
+  DOCEVENT_CREATEDCPRE pre{driver.data(), device.data(),
+                           dc->devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dc->devmode.data()), FALSE};
+  PDEVMODEW chosen = nullptr;
+  if (dc->Send(nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof chosen, &chosen) ==
+      DOCUMENTEVENT_FAILURE) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return nullptr;
+  }
+  // The module may hand the context a devmode of its own making.
+  if (chosen != nullptr) {
+    std::vector<BYTE> copy = CopyDevmode(chosen);
+    if (!copy.empty()) dc->devmode = std::move(copy);
+  }
+
+  HDC hdc = pal::gdi::NewPrinterDcHandle();
+  {
+    PrinterDcTable& table = Table();
+    std::lock_guard guard(table.lock);
+    table.live.emplace(reinterpret_cast<ULONG_PTR>(hdc), dc);
+  }
+  PDEVMODEW current = dc->devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dc->devmode.data());
+  dc->Send(hdc, DOCUMENTEVENT_CREATEDCPOST, sizeof current, &current, 0, nullptr);
+  return hdc;
+}
+
+HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const DEVMODEA* pdm) {
+  std::vector<BYTE> devmode;
+  if (pdm != nullptr) {
+    devmode = pal::ansi::DevmodeToWide(*pdm);
+    if (devmode.empty()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+  }
+  const WString driver = pal::ansi::ToWide(pszDriver);
+  const WString device = pal::ansi::ToWide(pszDevice);
+  const WString port = pal::ansi::ToWide(pszPort);
+  return CreateDCW(pszDriver ? driver.c_str() : nullptr, pszDevice ? device.c_str() : nullptr,
+                   pszPort ? port.c_str() : nullptr,
+                   devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
+}
+
+namespace pal::gdi {
+
+bool DeletePrinterDc(HDC hdc) {
+  std::shared_ptr<PrinterDc> dc;
+  {
+    PrinterDcTable& table = Table();
+    std::lock_guard guard(table.lock);
+    const auto it = table.live.find(reinterpret_cast<ULONG_PTR>(hdc));
+    if (it == table.live.end()) return false;
+    dc = std::move(it->second);
+    table.live.erase(it);
+  }
+  dc->Send(hdc, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
+  ReleasePrinterDcHandle(hdc);
+  return true;  // the module and the printer handle go with the last reference
+}
+
+bool PrinterDcEscape(HDC hdc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output, int& answer) {
+  const std::shared_ptr<PrinterDc> dc = Find(hdc);
+  if (!dc) return false;
+  if (inputSize < 0 || outputSize < 0 || (inputSize > 0 && input == nullptr) ||
+      (outputSize > 0 && output == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    answer = -1;
+    return true;
+  }
+  // The module gets the application's own input buffer: an answer it writes
+  // there is what the application reads back.
+  DOCEVENT_ESCAPE event{escape, inputSize, const_cast<LPSTR>(input)};
+  dc->Send(hdc, DOCUMENTEVENT_ESCAPE, sizeof event, &event, static_cast<ULONG>(outputSize), output);
+  answer = 0;  // no rendering side implements an escape yet
+  return true;
+}
+
+}  // namespace pal::gdi

@@ -1,0 +1,189 @@
+// The outside program end to end: the sample printer installed with the
+// document-event module as its configuration module, the program run as
+// separate processes as an outside program runs, and what it saved seen by
+// the front end.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <synchapi.h>
+#include <windows.h>
+#include <winddiui.h>
+#include <winspool.h>
+#include "pal/winspool/spoolerinstall.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/Program.h"
+#include "tests/support/SamplePrinter.h"
+#include "tools/otprint/Package.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr WCHAR kPrinter[] = W("Escape Office");
+constexpr char kPrinterName[] = "Escape Office";
+
+class EscapeProgramTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    // The sample family with the document-event module beside its files.
+    const fs::path package = fs::path(m_root.Path()) / "host" / "package";
+    fs::create_directories(package.parent_path());
+    fs::copy(ottest::SampleFamilyFolder(), package, fs::copy_options::recursive);
+    fs::copy_file(fs::path(ottest::BinaryDir()) / "testdata" / "modules" / "libotdocevent.so",
+                  package / "libotdocevent.so");
+    std::string error;
+    ASSERT_TRUE(otprint::ReadPackage(package.string(), m_package, error)) << error;
+    Install(kPrinter, ottest::kSampleDriver);
+    // The printer's default settings as the driver makes them, stored as the
+    // front end stores them (a change there and back, as an unchanged choice
+    // stores nothing).
+    for (const char* orientation : {"Landscape", "Portrait"}) {
+      const ottest::ProgramResult stored = Otprint(std::string("set --scope printer Orientation=") + orientation);
+      ASSERT_EQ(stored.status, 0) << stored.out << stored.err;
+    }
+  }
+
+  void Install(const WString& name, const WString& driverName) {
+    const otprint::PackageDriver* driver = m_package.FindDriver(driverName);
+    ASSERT_NE(driver, nullptr);
+    pal::PrinterSetup setup = otprint::MakePrinterSetup(m_package, *driver, name);
+    setup.driver.configFile = W("otdocevent.dll");
+    ASSERT_EQ(pal::InstallPrinter(setup), ERROR_SUCCESS);
+  }
+
+  ottest::ProgramResult Otprint(const std::string& arguments) const {
+    return ottest::RunProgram(ottest::BinaryDir() + "/bin/otprint " + arguments + " --printer " +
+                                  ottest::ShellQuote(kPrinterName) + " --root " + ottest::ShellQuote(m_root.Path()),
+                              m_root.Path() + "/host/otprint-stderr.txt");
+  }
+
+  ottest::ProgramResult Client(const std::string& phase) const {
+    return ottest::RunProgram(ottest::BinaryDir() + "/bin/ot_escape_client " + ottest::ShellQuote(kPrinterName) +
+                                  " " + phase,
+                              m_root.Path() + "/host/client-stderr.txt");
+  }
+
+  // The user's current option of a feature as the front end describes it.
+  std::string UserOption(const std::string& feature) const {
+    const ottest::ProgramResult described = Otprint("describe --json");
+    EXPECT_EQ(described.status, 0) << described.err;
+    const std::string& json = described.out;
+    const size_t at = json.find("{\"name\": \"" + feature + "\"");
+    if (at == std::string::npos) return {};
+    const std::string key = "\"user\": \"";
+    const size_t user = json.find(key, at);
+    if (user == std::string::npos) return {};
+    const size_t start = user + key.size();
+    return json.substr(start, json.find('"', start) - start);
+  }
+
+  otprint::Package m_package;
+};
+
+TEST_F(EscapeProgramTest, SettingsChangedThroughTheEscapeAreSavedForLaterRunsAndTheFrontEnd) {
+  EXPECT_EQ(UserOption("Orientation"), "Portrait");
+
+  const ottest::ProgramResult first = Client("first");
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  // The orientation item changed and saved is the user's orientation.
+  EXPECT_EQ(UserOption("Orientation"), "Landscape");
+
+  // Another process sees what the first saved, and deletes a watermark.
+  const ottest::ProgramResult second = Client("second");
+  EXPECT_EQ(second.status, 0) << second.out << second.err;
+  const ottest::ProgramResult third = Client("third");
+  EXPECT_EQ(third.status, 0) << third.out << third.err;
+}
+
+// The module's own answers, called as the print core calls it.
+class DocEventModuleTest : public EscapeProgramTest {
+ protected:
+  void SetUp() override {
+    EscapeProgramTest::SetUp();
+    Install(W("Escape PS"), ottest::kSamplePsDriver);
+    m_uni = std::make_unique<ottest::ScopedPrinter>(kPrinter, PRINTER_ACCESS_USE);
+    m_ps = std::make_unique<ottest::ScopedPrinter>(W("Escape PS"), PRINTER_ACCESS_USE);
+    DWORD needed = 0;
+    GetPrinterDriverW(m_uni->Get(), nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterDriverW(m_uni->Get(), nullptr, 2, buffer.data(), needed, &needed));
+    m_module = LoadLibraryW(reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data())->pConfigFile);
+    ASSERT_NE(m_module, nullptr) << GetLastError();
+    m_event = pal::ProcCast<PFN_DrvDocumentEvent>(GetProcAddress(m_module, "DrvDocumentEvent"));
+    ASSERT_NE(m_event, nullptr);
+  }
+  void TearDown() override {
+    if (m_module != nullptr) FreeLibrary(m_module);
+  }
+
+  std::vector<DWORD> Filter(HANDLE printer) const {
+    std::vector<DWORD> block(4 + DOCUMENTEVENT_LAST, 0);
+    auto* filter = reinterpret_cast<DOCEVENT_FILTER*>(block.data());
+    filter->cbSize = static_cast<UINT>(block.size() * sizeof(DWORD));
+    filter->cElementsAllocated = DOCUMENTEVENT_LAST;
+    EXPECT_EQ(m_event(printer, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, filter->cbSize, filter),
+              DOCUMENTEVENT_SUCCESS);
+    return std::vector<DWORD>(filter->aDocEventCall, filter->aDocEventCall + filter->cElementsReturned);
+  }
+
+  std::unique_ptr<ottest::ScopedPrinter> m_uni;
+  std::unique_ptr<ottest::ScopedPrinter> m_ps;
+  HMODULE m_module = nullptr;
+  PFN_DrvDocumentEvent m_event = nullptr;
+};
+
+TEST_F(DocEventModuleTest, TheFilterListsTheEscapeOnlyWhileTheMutexOfTheCoreKindExists) {
+  const std::vector<DWORD> uni{1, 4, 5, 7, 8, 10, 13, 14};
+  const std::vector<DWORD> uniEscape{1, 4, 5, 7, 8, 10, 11, 13, 14};
+  const std::vector<DWORD> ps{1, 4, 5, 6, 10, 13, 14};
+  const std::vector<DWORD> psEscape{1, 4, 5, 6, 10, 11, 13, 14};
+  EXPECT_EQ(Filter(m_uni->Get()), uni);
+  EXPECT_EQ(Filter(m_ps->Get()), ps);
+
+  HANDLE psMutex = CreateMutexW(nullptr, FALSE, W("Local\\Mutex for DDM IF"));
+  ASSERT_NE(psMutex, nullptr);
+  EXPECT_EQ(Filter(m_uni->Get()), uni);  // the other kind's mutex does not count
+  EXPECT_EQ(Filter(m_ps->Get()), psEscape);
+  HANDLE uniMutex = CreateMutexW(nullptr, FALSE, W("Local\\Mutex for UniDrv DDM IF"));
+  ASSERT_NE(uniMutex, nullptr);
+  EXPECT_EQ(Filter(m_uni->Get()), uniEscape);
+  CloseHandle(psMutex);
+  CloseHandle(uniMutex);
+  // The probes kept no mutex alive.
+  EXPECT_EQ(Filter(m_uni->Get()), uni);
+  EXPECT_EQ(Filter(m_ps->Get()), ps);
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, W("Local\\Mutex for UniDrv DDM IF")), nullptr);
+}
+
+TEST_F(DocEventModuleTest, AnInformationContextGetsNoObject) {
+  WString device(kPrinter);
+  DOCEVENT_CREATEDCPRE pre{nullptr, device.data(), nullptr, TRUE};
+  PDEVMODEW chosen = nullptr;
+  EXPECT_EQ(m_event(m_uni->Get(), nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof chosen, &chosen),
+            DOCUMENTEVENT_SUCCESS);
+  std::vector<BYTE> request(16, 0);
+  request[6] = 0xE8;  // category 0, function 1000
+  request[7] = 0x03;
+  DOCEVENT_ESCAPE escape{4608, static_cast<int>(request.size()), request.data()};
+  EXPECT_EQ(m_event(m_uni->Get(), nullptr, DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, 0, nullptr),
+            DOCUMENTEVENT_UNSUPPORTED);
+  EXPECT_EQ(request[0], 0);  // nothing answered
+  EXPECT_EQ(m_event(m_uni->Get(), nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr),
+            DOCUMENTEVENT_UNSUPPORTED);
+
+  // A device context's object answers the create request in the block.
+  pre.bIC = FALSE;
+  EXPECT_EQ(m_event(m_uni->Get(), nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof chosen, &chosen),
+            DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(m_event(m_uni->Get(), nullptr, DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, 0, nullptr),
+            DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(request[0], 1);
+  EXPECT_EQ(m_event(m_uni->Get(), nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr), DOCUMENTEVENT_SUCCESS);
+}
+
+}  // namespace
