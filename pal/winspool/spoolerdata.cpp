@@ -29,10 +29,18 @@ DWORD HandleFor(HANDLE hPrinter, bool write, std::shared_ptr<PrinterHandle>& out
 int64_t DataKey(SysDb& db, const PrinterHandle& handle, WStringView keyName, bool create) {
   reg::Path path;
   if (!reg::SplitPath(keyName, path)) return 0;
+  if (!create) {
+    // One walk from the root, which the key cache keeps whole.
+    reg::Path full;
+    reg::SplitPath(kPrintersKey, full);
+    full.reserve(full.size() + 1 + path.size());
+    full.emplace_back(handle.printerName);
+    for (WString& name : path) full.push_back(std::move(name));
+    return reg::Resolve(db, reg::kMachineRoot, full);
+  }
   const int64_t printerKey = PrinterKey(db, handle.printerName, create);
   if (!printerKey) return 0;
-  if (create) return reg::CreatePath(db, printerKey, path, {}, nullptr);
-  return reg::Resolve(db, printerKey, path);
+  return reg::CreatePath(db, printerKey, path, {}, nullptr);
 }
 
 bool IsValidKeyName(LPCWSTR keyName) { return keyName && *keyName && *keyName != u'\\'; }
