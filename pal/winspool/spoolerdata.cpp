@@ -90,6 +90,14 @@ DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName
     if (const DWORD rc = HandleFor(hPrinter, true, handle); rc != ERROR_SUCCESS) return rc;
     if (!IsValidKeyName(pKeyName)) return ERROR_INVALID_PARAMETER;
     SysDb& db = *handle->db;
+    {
+      // Drivers delete values that are mostly gone already: a read answers
+      // those without taking the database's write lock.
+      DbTxn check(db, DbTxn::Read);
+      const int64_t key = DataKey(db, *handle, pKeyName, false);
+      reg::Value value;
+      if (!key || !reg::GetValue(db, key, ViewOf(pValueName), &value)) return ERROR_FILE_NOT_FOUND;
+    }
     DbTxn txn(db, DbTxn::Write);
     const int64_t key = DataKey(db, *handle, pKeyName, false);
     if (!key || !reg::DeleteValue(db, key, ViewOf(pValueName))) return ERROR_FILE_NOT_FOUND;
