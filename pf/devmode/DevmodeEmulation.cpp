@@ -308,7 +308,7 @@ DevmodeEmulationConfigPtr LoadDevmodeEmulationConfig(LPCWSTR path) {
   if (!GetFileFindData(path, &found)) return nullptr;
   try {
     // Every line of the section fits twice the file's size.
-    const size_t size = static_cast<size_t>(GetFileSizeOfPath(path)) * 2 + 2;
+    const size_t size = static_cast<size_t>(found.nFileSizeLow) * 2 + 2;
     std::vector<WCHAR> buffer(size, 0);
     const DWORD copied = GetPrivateProfileSectionW(kSectionName, buffer.data(), static_cast<DWORD>(size), path);
     DevmodeEmulationConfigPtr table = ParseKeptSection(buffer.data(), copied);
