@@ -175,12 +175,13 @@ DWORD DbError::Win32Code() const {
 }
 
 std::string FoldName(WStringView name) {
-  std::string out;
-  out.reserve(name.size() * 2);
+  std::string out(name.size() * 2, '\0');
+  char* at = out.data();
   for (WCHAR ch : name) {
-    const WCHAR up = WchToUpper(ch);
-    out.push_back(static_cast<char>(up >> 8));
-    out.push_back(static_cast<char>(up & 0xff));
+    // Names are mostly ASCII: their upper case needs no table.
+    const WCHAR up = ch < 0x80 ? (ch >= u'a' && ch <= u'z' ? static_cast<WCHAR>(ch - 32) : ch) : WchToUpper(ch);
+    *at++ = static_cast<char>(up >> 8);
+    *at++ = static_cast<char>(up & 0xff);
   }
   return out;
 }
