@@ -1,11 +1,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 
 #include "pal/base/pathmap.h"
 #include "pal/base/utf.h"
@@ -73,16 +71,7 @@ struct KeptGpd {
 
 std::shared_ptr<const CCoreDescription> ReadGpdKept(const std::string& hostPath, std::string& error) {
   std::string text;
-  {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) {
-      error = hostPath + ": cannot be read";
-      return nullptr;
-    }
-    std::ostringstream read;
-    read << in.rdbuf();
-    text = std::move(read).str();
-  }
+  if (!ReadCoreFileText(hostPath, text, error)) return nullptr;
   static std::mutex lock;
   static auto* kept = new std::map<std::string, KeptGpd>();
   {
