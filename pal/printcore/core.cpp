@@ -82,6 +82,9 @@ std::shared_ptr<const CCoreDescription> ReadGpdKept(const std::string& hostPath,
   std::shared_ptr<const CCoreDescription> description = ReadGpdText(text, hostPath, error);
   if (description == nullptr) return nullptr;
   std::lock_guard guard(lock);
+  // A process serves a few drivers; one that meets many starts over.
+  constexpr size_t kMaxKept = 16;
+  if (kept->size() >= kMaxKept && kept->count(hostPath) == 0) kept->clear();
   (*kept)[hostPath] = KeptGpd{std::move(text), description};
   return description;
 }
