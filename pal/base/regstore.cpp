@@ -31,12 +31,27 @@ int64_t FindChild(SysDb& db, int64_t parent, WStringView name) {
 }
 
 int64_t Resolve(SysDb& db, int64_t start, const Path& path) {
+  // Deleting a key deletes its subtree, so below a missing start no child is
+  // found: only the start itself needs looking up.
+  if (path.empty()) return KeyExists(db, start) ? start : 0;
+  if (path.size() == 1) return FindChild(db, start, path.front());
+  // The whole path is kept as one entry beside its components: each
+  // component's folded form after its length (a name may hold a "\"), and
+  // one leading byte for an odd length, which no folded name has.
+  std::string whole(1, '\x7f');
+  for (const auto& name : path) {
+    const std::string fold = FoldName(name);
+    const auto size = static_cast<uint32_t>(fold.size());
+    whole.append(reinterpret_cast<const char*>(&size), sizeof size);
+    whole += fold;
+  }
+  if (const int64_t kept = db.CachedKey(start, whole)) return kept;
   int64_t key = start;
-  if (!KeyExists(db, key)) return 0;
   for (const auto& name : path) {
     key = FindChild(db, key, name);
     if (!key) return 0;
   }
+  db.KeepKey(start, whole, key);
   return key;
 }
 

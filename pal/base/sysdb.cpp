@@ -175,12 +175,13 @@ DWORD DbError::Win32Code() const {
 }
 
 std::string FoldName(WStringView name) {
-  std::string out;
-  out.reserve(name.size() * 2);
+  std::string out(name.size() * 2, '\0');
+  char* at = out.data();
   for (WCHAR ch : name) {
-    const WCHAR up = WchToUpper(ch);
-    out.push_back(static_cast<char>(up >> 8));
-    out.push_back(static_cast<char>(up & 0xff));
+    // Names are mostly ASCII: their upper case needs no table.
+    const WCHAR up = ch < 0x80 ? (ch >= u'a' && ch <= u'z' ? static_cast<WCHAR>(ch - 32) : ch) : WchToUpper(ch);
+    *at++ = static_cast<char>(up >> 8);
+    *at++ = static_cast<char>(up & 0xff);
   }
   return out;
 }
@@ -371,7 +372,7 @@ DbTxn::~DbTxn() {
   if (!m_outer) return;
   // Keys found after a change of this transaction may be rolled back with
   // it: a transaction that changed anything leaves no key behind.
-  if (sqlite3_total_changes64(m_db.m_db) != m_db.m_changesAtBegin) m_db.m_keys.clear();
+  if (sqlite3_total_changes64(m_db.m_db) != m_db.m_changesAtBegin) m_db.ForgetKeys();
   m_db.m_keysChecked = false;
   if (m_done) return;
   try {
@@ -392,15 +393,33 @@ void SysDb::CheckKeys() {
     // The first use in a transaction reads the snapshot's data version.
     DbStmt st(*this, "PRAGMA data_version");
     const int64_t version = st.Step() ? st.Int(0) : -1;
-    if (version < 0 || version != m_keysVersion) m_keys.clear();
+    if (version < 0 || version != m_keysVersion) ForgetKeys();
     m_keysVersion = version;
     m_keysChecked = true;
   }
   const int64_t changes = sqlite3_total_changes64(m_db);
   if (changes != m_keysChanges) {
-    m_keys.clear();
+    ForgetKeys();
     m_keysChanges = changes;
   }
+}
+
+void SysDb::ForgetKeys() {
+  m_keys.clear();
+  m_records.clear();
+}
+
+std::shared_ptr<const void> SysDb::CachedRecord(const std::string& name) {
+  if (m_depth == 0) return nullptr;
+  CheckKeys();
+  const auto it = m_records.find(name);
+  return it == m_records.end() ? nullptr : it->second;
+}
+
+void SysDb::KeepRecord(const std::string& name, std::shared_ptr<const void> record) {
+  if (m_depth == 0 || record == nullptr) return;
+  CheckKeys();
+  m_records[name] = std::move(record);
 }
 
 int64_t SysDb::CachedKey(int64_t parent, const std::string& fold) {

@@ -129,6 +129,11 @@ class SysDb {
   // process's, or this one) has changed the database since. 0 when not kept.
   int64_t CachedKey(int64_t parent, const std::string& fold);
   void KeepKey(int64_t parent, const std::string& fold, int64_t key);
+  // Records read inside a transaction (the spooler's printers and drivers),
+  // by a name of the reader's, kept as long as the keys are. Null when not
+  // kept.
+  std::shared_ptr<const void> CachedRecord(const std::string& name);
+  void KeepRecord(const std::string& name, std::shared_ptr<const void> record);
 
  private:
   friend class DbStmt;
@@ -160,11 +165,13 @@ class SysDb {
   // (which another connection's commit changes) and this connection's count
   // of changed rows. Checked once per outer transaction and on every use.
   std::unordered_map<std::string, int64_t> m_keys;
+  std::unordered_map<std::string, std::shared_ptr<const void>> m_records;
   int64_t m_keysVersion = -1;
   int64_t m_keysChanges = -1;
   bool m_keysChecked = false;
   int64_t m_changesAtBegin = 0;
   void CheckKeys();
+  void ForgetKeys();
 };
 
 // How long a transaction waits for another process's lock (tests shorten it).

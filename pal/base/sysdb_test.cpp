@@ -330,4 +330,44 @@ TEST(SystemDatabase, KeysFoundBeforeFollowEveryLaterChange) {
   EXPECT_EQ(read, 7u);
 }
 
+WString PrinterComment(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed == 0 || !GetPrinterW(printer, 2, info.data(), needed, &needed)) return W("(unread)");
+  const auto* printerInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+  return printerInfo->pComment != nullptr ? WString(printerInfo->pComment) : WString();
+}
+
+WString DriverDataType(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 3, info.data(), needed, &needed)) return W("(unread)");
+  const auto* driverInfo = reinterpret_cast<const DRIVER_INFO_3W*>(info.data());
+  return driverInfo->pDefaultDataType != nullptr ? WString(driverInfo->pDefaultDataType) : WString();
+}
+
+// The printer and driver records that calls read again and again are kept
+// only while the database is unchanged: another connection's change is read
+// at once.
+TEST_F(SharedMachineTest, PrinterAndDriverReadsFollowAnotherConnectionsChange) {
+  ASSERT_EQ(PrinterComment(m_printer), W(""));
+  ASSERT_EQ(PrinterComment(m_printer), W(""));
+  ASSERT_EQ(DriverDataType(m_printer), W("RAW"));
+  ASSERT_EQ(DriverDataType(m_printer), W("RAW"));
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(pal::MachineDatabasePath().c_str(), &other), SQLITE_OK);
+  // UTF-16 units, as the spooler stores names: "Moved" and "EMF".
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE spl_printer SET comment = x'4D006F00760065006400'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(PrinterComment(m_printer), W("Moved"));
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE spl_driver SET datatype = x'45004D004600'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(DriverDataType(m_printer), W("EMF"));
+  EXPECT_EQ(PrinterComment(m_printer), W("Moved"));
+}
+
 }  // namespace

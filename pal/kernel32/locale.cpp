@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "pal/base/path.h"
+#include "pal/base/regstore.h"
+#include "pal/base/sysdb.h"
 #include <winbase.h>
 #include <winreg.h>
 #include "pal/base/wstring.h"
@@ -126,24 +130,29 @@ const char16_t* OverrideValueName(LCTYPE type) {
   return nullptr;
 }
 
+// A string value of HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE, as
+// RegOpenKeyExW and RegQueryValueExW give it, read in one transaction: the
+// settings are read on every locale call.
 std::optional<WString> ReadString(HKEY root, LPCWSTR keyPath, LPCWSTR valueName) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::nullopt;
-  std::optional<WString> result;
-  DWORD type = 0;
-  DWORD size = 0;
-  if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-      (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)) {
-    WString buffer(size / sizeof(WCHAR) + 2, u'\0');
-    DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(WCHAR));
-    if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &bytes) ==
-        ERROR_SUCCESS) {
-      buffer.resize(std::min<size_t>(bytes / sizeof(WCHAR), buffer.size()));
-      result = std::move(buffer);
+  try {
+    pal::reg::Path path;
+    if (!pal::reg::SplitPath(keyPath, path)) return std::nullopt;
+    const std::shared_ptr<pal::SysDb> db = pal::SysDb::Current();
+    pal::reg::Value value;
+    {
+      pal::DbTxn txn(*db, pal::DbTxn::Read);
+      const int64_t key =
+          pal::reg::Resolve(*db, root == HKEY_CURRENT_USER ? pal::reg::kUserRoot : pal::reg::kMachineRoot, path);
+      if (!key || !pal::reg::GetValue(*db, key, valueName != nullptr ? WStringView(valueName) : WStringView(), &value))
+        return std::nullopt;
     }
+    if (value.type != REG_SZ && value.type != REG_EXPAND_SZ && value.type != REG_MULTI_SZ) return std::nullopt;
+    WString text(value.data.size() / sizeof(WCHAR), u'\0');
+    if (!text.empty()) std::memcpy(text.data(), value.data.data(), text.size() * sizeof(WCHAR));
+    return text;
+  } catch (...) {
+    return std::nullopt;
   }
-  RegCloseKey(key);
-  return result;
 }
 
 std::optional<WString> ReadText(HKEY root, LPCWSTR keyPath, LPCWSTR valueName) {

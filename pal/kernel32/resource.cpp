@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <libloaderapi.h>
@@ -98,6 +99,23 @@ std::optional<std::pair<ResFileView, size_t>> EntryOf(HMODULE module, HRSRC info
   return std::make_pair(*view, *index);
 }
 
+// A resource's data from one look at the module's resources, as
+// FindResourceW, LoadResource and SizeofResource give it one after the
+// other; nothing (the last error set) when it is not found.
+std::optional<std::span<const BYTE>> FindData(HMODULE module, LPCWSTR typePointer, LPCWSTR namePointer) {
+  const std::optional<ResKey> type = ResKey::FromResourcePointer(typePointer);
+  const std::optional<ResKey> name = ResKey::FromResourcePointer(namePointer);
+  if (!type || !name) {
+    SetLastError(!type ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
+    return std::nullopt;
+  }
+  const auto view = ResourcesOf(module);
+  if (!view) return std::nullopt;
+  const auto index = Find(*view, *type, *name, std::nullopt);
+  if (!index) return std::nullopt;
+  return view->DataOf(view->Entry(*index));
+}
+
 }  // namespace
 
 HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
@@ -159,9 +177,15 @@ int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax
   // position id % 16, each string a unit count followed by its units.
   const WORD id = LOWORD(uID);
   const WORD block = static_cast<WORD>((id >> 4) + 1);
-  const HRSRC info = FindResourceW(hInstance, MAKEINTRESOURCEW(block), RT_STRING);
-  const BYTE* data = info ? static_cast<const BYTE*>(LoadResource(hInstance, info)) : nullptr;
-  const DWORD size = info ? SizeofResource(hInstance, info) : 0;
+  std::optional<std::span<const BYTE>> found;
+  try {
+    found = FindData(hInstance, RT_STRING, MAKEINTRESOURCEW(block));
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  const bool info = found.has_value();
+  const BYTE* data = found ? found->data() : nullptr;
+  const auto size = found ? static_cast<DWORD>(found->size()) : 0;
   const WCHAR* text = nullptr;
   WORD length = 0;
   if (data != nullptr) {
@@ -183,7 +207,7 @@ int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax
   }
   if (data == nullptr || length == 0) {
     if (cchBufferMax > 0) lpBuffer[0] = 0;
-    if (data != nullptr || info != nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    if (data != nullptr || info) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return 0;
   }
   if (cchBufferMax == 0) {

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "pal/base/pathmap.h"
 #include "pal/base/utf.h"
@@ -62,6 +65,34 @@ const PaperNumber* FindPaperNumber(const std::string& keyword) {
   for (const PaperNumber& entry : kPaperNumbers)
     if (keyword == entry.name) return &entry;
   return nullptr;
+}
+
+// The GPD files read, by host path, with the text each was read from:
+// every core a process opens for a printer reads the same file again, and
+// its description follows from the text alone.
+struct KeptGpd {
+  std::string text;
+  std::shared_ptr<const CCoreDescription> description;
+};
+
+std::shared_ptr<const CCoreDescription> ReadGpdKept(const std::string& hostPath, std::string& error) {
+  std::string text;
+  if (!ReadCoreFileText(hostPath, text, error)) return nullptr;
+  static std::mutex lock;
+  static auto* kept = new std::map<std::string, KeptGpd>();
+  {
+    std::lock_guard guard(lock);
+    const auto it = kept->find(hostPath);
+    if (it != kept->end() && it->second.text == text) return it->second.description;
+  }
+  std::shared_ptr<const CCoreDescription> description = ReadGpdText(text, hostPath, error);
+  if (description == nullptr) return nullptr;
+  std::lock_guard guard(lock);
+  // A process serves a few drivers; one that meets many starts over.
+  constexpr size_t kMaxKept = 16;
+  if (kept->size() >= kMaxKept && kept->count(hostPath) == 0) kept->clear();
+  (*kept)[hostPath] = KeptGpd{std::move(text), description};
+  return description;
 }
 
 }  // namespace
@@ -140,17 +171,17 @@ std::shared_ptr<CPrintCore> CPrintCore::Open(HANDLE printer, std::string& error)
   }
   const detail::HostPath host = detail::ResolveHostPath(corePath);
   std::string loadError;
-  std::unique_ptr<CCoreDescription> description;
+  std::shared_ptr<const CCoreDescription> description;
   if (host.error != 0) {
     loadError = utf::ToUtf8(corePath) + ": not a valid path";
   } else {
-    description = kind == CoreKind::Unidrv ? ReadGpdFile(host.host, loadError) : ReadPpdFile(host.host, loadError);
+    description = kind == CoreKind::Unidrv ? ReadGpdKept(host.host, loadError) : ReadPpdFile(host.host, loadError);
   }
   if (!description) OutputDebugStringA(("print core: " + loadError + "\n").c_str());
   return std::make_shared<CPrintCore>(kind, std::move(description), loadError, printer, driverName, printerName);
 }
 
-CPrintCore::CPrintCore(CoreKind kind, std::unique_ptr<CCoreDescription> description, std::string loadError,
+CPrintCore::CPrintCore(CoreKind kind, std::shared_ptr<const CCoreDescription> description, std::string loadError,
                        HANDLE printer, WString driverName, WString printerName)
     : m_kind(kind),
       m_description(std::move(description)),

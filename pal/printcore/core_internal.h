@@ -71,9 +71,10 @@ class CPrintCore {
   // dependent files. Null with the reason when the printer or its driver
   // cannot be read or names no core description.
   static std::shared_ptr<CPrintCore> Open(HANDLE printer, std::string& error);
-  // Over a description already read (null: none could be read).
-  CPrintCore(CoreKind kind, std::unique_ptr<CCoreDescription> description, std::string loadError, HANDLE printer,
-             WString driverName, WString printerName);
+  // Over a description already read (null: none could be read), which
+  // cores of the same file may share.
+  CPrintCore(CoreKind kind, std::shared_ptr<const CCoreDescription> description, std::string loadError,
+             HANDLE printer, WString driverName, WString printerName);
 
   CoreKind Kind() const { return m_kind; }
   const CCoreDescription* Description() const { return m_description.get(); }
@@ -124,7 +125,7 @@ class CPrintCore {
   size_t ReplacementOption(const CoreState& state, size_t feature) const;
 
   CoreKind m_kind;
-  std::unique_ptr<CCoreDescription> m_description;
+  std::shared_ptr<const CCoreDescription> m_description;
   std::string m_loadError;
   HANDLE m_printer;
   WString m_driverName;

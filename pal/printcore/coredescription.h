@@ -129,6 +129,9 @@ class CCoreDescription {
 // The readers give the description, or null with a message that names the
 // file and, for a syntax fault, its line.
 std::unique_ptr<CCoreDescription> ReadGpdFile(const std::string& hostPath, std::string& error);
+// The bytes of a description file; false with the message when it cannot be
+// read.
+bool ReadCoreFileText(const std::string& hostPath, std::string& text, std::string& error);
 std::unique_ptr<CCoreDescription> ReadGpdText(std::string_view text, const std::string& name, std::string& error);
 std::unique_ptr<CCoreDescription> ReadPpdFile(const std::string& hostPath, std::string& error);
 

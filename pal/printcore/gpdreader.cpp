@@ -354,15 +354,22 @@ std::unique_ptr<CCoreDescription> ReadGpdText(std::string_view text, const std::
   return CGpdReader(name, error).Read(text);
 }
 
-std::unique_ptr<CCoreDescription> ReadGpdFile(const std::string& hostPath, std::string& error) {
+bool ReadCoreFileText(const std::string& hostPath, std::string& text, std::string& error) {
   std::ifstream in(hostPath, std::ios::binary);
   if (!in) {
     error = hostPath + ": cannot be read";
-    return nullptr;
+    return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ReadGpdText(text.str(), hostPath, error);
+  std::ostringstream read;
+  read << in.rdbuf();
+  text = std::move(read).str();
+  return true;
+}
+
+std::unique_ptr<CCoreDescription> ReadGpdFile(const std::string& hostPath, std::string& error) {
+  std::string text;
+  if (!ReadCoreFileText(hostPath, text, error)) return nullptr;
+  return ReadGpdText(text, hostPath, error);
 }
 
 }  // namespace pal::printcore

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/base/machine.h"
 #include "pal/printcore/core_internal.h"
 #include "pal/printcore/printcore.h"
 #include "tests/support/MachineRoot.h"
@@ -544,6 +545,44 @@ TEST_F(PrintCoreTest, UnreadableCoreDescriptionGivesAClearErrorAndACoreWithoutFe
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmPaperSize, DMPAPER_A4);
     m_printer.reset();
   }
+}
+
+// A GPD is parsed once per process while its text stays the same: a core
+// opened after the installed file changed reads the new text, and a core
+// opened before keeps what it read.
+TEST_F(PrintCoreTest, CoreOpenedAfterTheGpdChangedReadsItAgain) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  std::string error;
+  Ref<IPrintCoreHelper> before;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, before.out(), &error), S_OK);
+  PCSTR* features = nullptr;
+  DWORD featureCount = 0;
+  ASSERT_EQ(before->EnumFeatures(&features, &featureCount), S_OK);
+  ASSERT_GT(featureCount, 0u);
+  Ref<IPrintCoreHelper> again;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, again.out(), &error), S_OK);
+  DWORD count = 0;
+  ASSERT_EQ(again->EnumFeatures(&features, &count), S_OK);
+  EXPECT_EQ(count, featureCount);
+
+  DWORD needed = 0;
+  GetPrinterDriverW(Printer(), nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> driver(needed);
+  ASSERT_TRUE(GetPrinterDriverW(Printer(), nullptr, 3, driver.data(), needed, &needed));
+  std::string gpd;
+  for (const WCHAR* file = reinterpret_cast<const DRIVER_INFO_3W*>(driver.data())->pDependentFiles; *file != 0;
+       file += WString(file).size() + 1)
+    if (WString(file).ends_with(W(".gpd"))) gpd = pal::MapPath(file);
+  ASSERT_FALSE(gpd.empty());
+  std::ofstream(gpd, std::ios::trunc) << "*Feature: Duplex\n{\n    *Bogus: 1\n}\n";
+
+  Ref<IPrintCoreHelper> after;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, after.out(), &error), S_OK);
+  EXPECT_NE(error.find(".gpd:3: "), std::string::npos) << error;
+  ASSERT_EQ(after->EnumFeatures(&features, &count), S_OK);
+  EXPECT_EQ(count, 0u);
+  ASSERT_EQ(before->EnumFeatures(&features, &count), S_OK);
+  EXPECT_EQ(count, featureCount);
 }
 
 TEST_F(PrintCoreTest, DocumentPropertiesRefusesWhatItCannotServe) {

@@ -321,10 +321,18 @@ int64_t FindPrinter(SysDb& db, WStringView name) {
 }
 
 bool LoadPrinter(SysDb& db, int64_t id, PrinterRec& out) {
+  // Kept while the database is unchanged: a driver reads its printer for
+  // nearly every call it makes.
+  const std::string kept = "printer " + std::to_string(id);
+  if (const auto record = db.CachedRecord(kept)) {
+    out = *std::static_pointer_cast<const PrinterRec>(record);
+    return true;
+  }
   const std::string sql = std::string("SELECT ") + kPrinterColumns + " FROM spl_printer WHERE id = ?1";
   DbStmt st(db, sql.c_str());
   if (!st.Bind(1, id).Step()) return false;
   ReadPrinter(st, out);
+  db.KeepRecord(kept, std::make_shared<const PrinterRec>(out));
   return true;
 }
 
@@ -336,6 +344,11 @@ std::vector<int64_t> PrinterIds(SysDb& db) {
 }
 
 bool LoadDriver(SysDb& db, WStringView name, DriverRec& out) {
+  const std::string kept = "driver " + FoldName(name);
+  if (const auto record = db.CachedRecord(kept)) {
+    out = *std::static_pointer_cast<const DriverRec>(record);
+    return true;
+  }
   DbStmt st(db,
             "SELECT id, name, environment, version, driver_path, data_file, config_file, help_file, "
             "dependent_files, monitor, datatype FROM spl_driver WHERE fold = ?1");
@@ -351,6 +364,7 @@ bool LoadDriver(SysDb& db, WStringView name, DriverRec& out) {
   out.dependentFiles = SplitMultiString(st.Blob(8));
   out.monitorName = st.WStr(9);
   out.defaultDataType = st.WStr(10);
+  db.KeepRecord(kept, std::make_shared<const DriverRec>(out));
   return true;
 }
 

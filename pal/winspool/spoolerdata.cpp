@@ -29,10 +29,18 @@ DWORD HandleFor(HANDLE hPrinter, bool write, std::shared_ptr<PrinterHandle>& out
 int64_t DataKey(SysDb& db, const PrinterHandle& handle, WStringView keyName, bool create) {
   reg::Path path;
   if (!reg::SplitPath(keyName, path)) return 0;
+  if (!create) {
+    // One walk from the root, which the key cache keeps whole.
+    reg::Path full;
+    reg::SplitPath(kPrintersKey, full);
+    full.reserve(full.size() + 1 + path.size());
+    full.emplace_back(handle.printerName);
+    for (WString& name : path) full.push_back(std::move(name));
+    return reg::Resolve(db, reg::kMachineRoot, full);
+  }
   const int64_t printerKey = PrinterKey(db, handle.printerName, create);
   if (!printerKey) return 0;
-  if (create) return reg::CreatePath(db, printerKey, path, {}, nullptr);
-  return reg::Resolve(db, printerKey, path);
+  return reg::CreatePath(db, printerKey, path, {}, nullptr);
 }
 
 bool IsValidKeyName(LPCWSTR keyName) { return keyName && *keyName && *keyName != u'\\'; }
@@ -82,6 +90,14 @@ DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName
     if (const DWORD rc = HandleFor(hPrinter, true, handle); rc != ERROR_SUCCESS) return rc;
     if (!IsValidKeyName(pKeyName)) return ERROR_INVALID_PARAMETER;
     SysDb& db = *handle->db;
+    {
+      // Drivers delete values that are mostly gone already: a read answers
+      // those without taking the database's write lock.
+      DbTxn check(db, DbTxn::Read);
+      const int64_t key = DataKey(db, *handle, pKeyName, false);
+      reg::Value value;
+      if (!key || !reg::GetValue(db, key, ViewOf(pValueName), &value)) return ERROR_FILE_NOT_FOUND;
+    }
     DbTxn txn(db, DbTxn::Write);
     const int64_t key = DataKey(db, *handle, pKeyName, false);
     if (!key || !reg::DeleteValue(db, key, ViewOf(pValueName))) return ERROR_FILE_NOT_FOUND;

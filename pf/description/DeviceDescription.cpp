@@ -143,6 +143,11 @@ DWORD CDeviceDescription_PlugIn_bin::CollectValues(const DxdNodeRef* parent, std
   return static_cast<DWORD>(found.size());
 }
 
+size_t CDeviceDescription_PlugIn_bin::ValueKeyHash::operator()(const ValueKey& key) const noexcept {
+  return std::hash<std::string>{}(key.keyword) ^ ((static_cast<size_t>(key.start) << 1 | (key.prefix ? 1 : 0)) *
+                                                  0x9E3779B97F4A7C15ull);
+}
+
 HRESULT CDeviceDescription_PlugIn_bin::GetValueArray(const DxdNodeRef* parent, DxdValueArray* values, DWORD* count,
                                                      const char* keyword, bool prefix) {
   CCriticalSection2::CScope lock(m_lock);
@@ -155,10 +160,7 @@ HRESULT CDeviceDescription_PlugIn_bin::GetValueArray(const DxdNodeRef* parent, D
   const DWORD start = GetFirstChildIndex(parent);
   if (start == 0) return answer(kEmptyArray, 0);
 
-  std::string key = std::to_string(start);
-  key += "%%";
-  key += keyword;
-  if (prefix) key += "%%true";
+  ValueKey key{start, prefix, keyword};
   if (auto it = m_valueCache.find(key); it != m_valueCache.end()) {
     return answer(it->second.values.get(), it->second.count);
   }

@@ -107,6 +107,17 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
     std::unique_ptr<const char*[]> values;
     DWORD count = 0;
   };
+  // What an array is kept under: the parent's first child, the keyword and
+  // the prefix flag.
+  struct ValueKey {
+    DWORD start = 0;
+    bool prefix = false;
+    std::string keyword;
+    bool operator==(const ValueKey&) const = default;
+  };
+  struct ValueKeyHash {
+    size_t operator()(const ValueKey& key) const noexcept;
+  };
 
   // Index of the first node of the parent's child list; 0 when it has none.
   DWORD ListStart(const DxdNodeRef* parent) const;
@@ -114,7 +125,7 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
   void BuildFeatureIndex();
 
   std::unique_ptr<DxdImage> m_image;
-  std::map<std::string, CachedArray> m_valueCache;
+  std::unordered_map<ValueKey, CachedArray, ValueKeyHash> m_valueCache;
   std::unordered_map<std::string, DWORD> m_featureIndex;
   CCriticalSection2 m_lock;
 };

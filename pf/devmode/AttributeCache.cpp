@@ -119,4 +119,20 @@ void CAttributeCache_Singleton::StoreTopLevelFeatures(CDeviceDescription_PlugIn*
   entries.topLevelKept = true;
 }
 
+std::shared_ptr<const void> CAttributeCache_Singleton::LookupKept(CDeviceDescription_PlugIn* description,
+                                                               const std::string& name) {
+  CCriticalSection2::CScope lock(m_lock);
+  const auto it = m_descriptions.find(description);
+  if (it == m_descriptions.end()) return nullptr;
+  const auto kept = it->second.kept.find(name);
+  return kept != it->second.kept.end() ? kept->second : nullptr;
+}
+
+void CAttributeCache_Singleton::StoreKept(CDeviceDescription_PlugIn* description, const std::string& name,
+                                          std::shared_ptr<const void> value) {
+  if (description == nullptr) return;
+  CCriticalSection2::CScope lock(m_lock);
+  m_descriptions[description].kept[name] = std::move(value);
+}
+
 }  // namespace Otpf

@@ -15,6 +15,7 @@
 // later device model of the process asks for again.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -66,6 +67,12 @@ class CAttributeCache_Singleton {
   bool LookupTopLevelFeatures(CDeviceDescription_PlugIn* description, std::vector<DWORD>& features);
   void StoreTopLevelFeatures(CDeviceDescription_PlugIn* description, const std::vector<DWORD>& features);
 
+  // What another reader of the description keeps under a name of its own:
+  // built from the description alone, dropped with its other entries. Null
+  // when nothing is kept under the name.
+  std::shared_ptr<const void> LookupKept(CDeviceDescription_PlugIn* description, const std::string& name);
+  void StoreKept(CDeviceDescription_PlugIn* description, const std::string& name, std::shared_ptr<const void> value);
+
  private:
   struct Entries {
     // Indexed by node * kGroups + group; null: not kept.
@@ -73,6 +80,7 @@ class CAttributeCache_Singleton {
     std::map<ScopeKey, std::vector<DWORD>> scopes;
     bool topLevelKept = false;
     std::vector<DWORD> topLevel;
+    std::map<std::string, std::shared_ptr<const void>> kept;
   };
 
   CCriticalSection2 m_lock;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -270,16 +272,46 @@ DevmodeEmulationConfigPtr ParseDevmodeEmulationSection(const WCHAR* lines, size_
   }
 }
 
+namespace {
+
+// The section last parsed and its table: every devmode request of a process
+// loads the rules of the same file again, and a table follows from the
+// section's text alone.
+struct KeptSection {
+  std::mutex lock;
+  WString text;
+  std::unique_ptr<DevmodeEmulationConfig> table;
+};
+
+DevmodeEmulationConfigPtr ParseKeptSection(const WCHAR* lines, size_t length) {
+  static auto* kept = new KeptSection();
+  const WStringView text(lines, length);
+  {
+    std::lock_guard guard(kept->lock);
+    if (kept->table != nullptr && kept->text == text)
+      return DevmodeEmulationConfigPtr(new DevmodeEmulationConfig(*kept->table));
+  }
+  DevmodeEmulationConfigPtr table = ParseDevmodeEmulationSection(lines, length);
+  if (table == nullptr) return nullptr;
+  auto copy = std::make_unique<DevmodeEmulationConfig>(*table);
+  std::lock_guard guard(kept->lock);
+  kept->text.assign(text);
+  kept->table = std::move(copy);
+  return table;
+}
+
+}  // namespace
+
 DevmodeEmulationConfigPtr LoadDevmodeEmulationConfig(LPCWSTR path) {
   if (path == nullptr) return nullptr;
   WIN32_FIND_DATAW found{};
   if (!GetFileFindData(path, &found)) return nullptr;
   try {
     // Every line of the section fits twice the file's size.
-    const size_t size = static_cast<size_t>(GetFileSizeOfPath(path)) * 2 + 2;
+    const size_t size = static_cast<size_t>(found.nFileSizeLow) * 2 + 2;
     std::vector<WCHAR> buffer(size, 0);
     const DWORD copied = GetPrivateProfileSectionW(kSectionName, buffer.data(), static_cast<DWORD>(size), path);
-    DevmodeEmulationConfigPtr table = ParseDevmodeEmulationSection(buffer.data(), copied);
+    DevmodeEmulationConfigPtr table = ParseKeptSection(buffer.data(), copied);
     if (table == nullptr) return nullptr;
     // An empty section lists nothing: its presence comes from the names.
     bool present = copied > 0;

@@ -90,7 +90,15 @@ HANDLE OpenPrinterForAdministration(HANDLE printer) {
 
 CDevmodeHandler::CDevmodeHandler(HANDLE printer, DWORD plugInKind, DWORD coreKind)
     : m_printer(printer), m_plugInKind(plugInKind), m_coreKind(coreKind) {
-  const WString config = printer != nullptr ? FindDependentFile(printer, kConfigExtension) : WString();
+  LoadConfig(printer != nullptr ? FindDependentFile(printer, kConfigExtension) : WString());
+}
+
+CDevmodeHandler::CDevmodeHandler(HANDLE printer, DWORD plugInKind, DWORD coreKind, const DRIVER_INFO_3W* driver)
+    : m_printer(printer), m_plugInKind(plugInKind), m_coreKind(coreKind) {
+  LoadConfig(printer != nullptr ? FindDependentFileIn(driver, kConfigExtension) : WString());
+}
+
+void CDevmodeHandler::LoadConfig(const WString& config) {
   if (!config.empty()) CLog::SetConfigPath(config);
   m_emulation = LoadDevmodeEmulationConfig(config.empty() ? nullptr : config.c_str());
 }

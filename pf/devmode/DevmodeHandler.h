@@ -18,6 +18,7 @@
 #include <prcomoem.h>
 #include <printoem.h>
 #include <windows.h>
+#include <winspool.h>
 #include "pf/common/CoreKind.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/devmode/DevmodeEmulation.h"
@@ -62,6 +63,8 @@ class CDevmodeHandler {
   // driver's ".cfg" file, names it to the debug log and loads the emulation
   // rules from it.
   CDevmodeHandler(HANDLE printer, DWORD plugInKind, DWORD coreKind = kCoreKindNotGiven);
+  // The same with the printer's driver record already read (null: none).
+  CDevmodeHandler(HANDLE printer, DWORD plugInKind, DWORD coreKind, const DRIVER_INFO_3W* driver);
   virtual ~CDevmodeHandler();
   CDevmodeHandler(const CDevmodeHandler&) = delete;
   CDevmodeHandler& operator=(const CDevmodeHandler&) = delete;
@@ -144,6 +147,8 @@ class CDevmodeHandler {
                                                              BYTE* privateDevmode, HANDLE printer);
 
  private:
+  // Names the ".cfg" file (empty: none) to the debug log and loads its rules.
+  void LoadConfig(const WString& config);
   bool OpenPreservation();
   // The light access pointed at the devmodes; made on first use.
   CDMLiteAccess* PointLiteAccess(DEVMODEW* devmode, BYTE* privateDevmode, IPrintCoreHelper* coreHelper);

@@ -634,7 +634,7 @@ bool CPreservation_UserDriverSettings::FetchValue(DWORD mode, const std::string&
     case kLoadModePrinterDataAndUser: {
       const bool fromPrinterData = FetchFromPrinterData(name, value);
       WString user;
-      if (ReadPrinterUserString(GetPrinter(), m_subKey, Utf8ToWide(name), user) &&
+      if (ReadUserKeyString(m_subKey, Utf8ToWide(name), user) &&
           (m_userCopyCurrent || !fromPrinterData)) {
         value = user;
         m_defaultFetched = false;

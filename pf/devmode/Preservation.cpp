@@ -513,7 +513,10 @@ DWORD CPreservation::GetFeatureState(const char* name) {
   return entry != nullptr ? entry->GetState() : kValueUnread;
 }
 
-void CPreservation::InvalidateEntries() { SetEntriesState(kValueUnread); }
+void CPreservation::InvalidateEntries() {
+  m_userKeyLooked = false;
+  SetEntriesState(kValueUnread);
+}
 
 void CPreservation::SetEntriesState(DWORD state) {
   for (auto& [name, entry] : m_entries) entry->SetState(state);
@@ -565,13 +568,21 @@ bool CPreservation::ReadPrinterDataString(const WString& subKey, const WString& 
   return ReadDefaultText(name, text);
 }
 
+bool CPreservation::ReadUserKeyString(const WString& subKey, const WString& name, WString& text) {
+  if (!m_userKeyLooked) {
+    if (!GetPrinterUserKeyPath(m_printer, m_userKeyPath)) m_userKeyPath.clear();
+    m_userKeyLooked = true;
+  }
+  return !m_userKeyPath.empty() && ReadUserStringAt(m_userKeyPath, subKey, name, text);
+}
+
 bool CPreservation::ReadUserString(const WString& subKey, const WString& name, WString& text) {
-  if (ReadPrinterUserString(m_printer, subKey, name, text)) return true;
+  if (ReadUserKeyString(subKey, name, text)) return true;
   return ReadPrinterDataString(subKey, name, text);
 }
 
 bool CPreservation::ReadUserStringOrDefault(const WString& subKey, const WString& name, WString& text) {
-  if (ReadPrinterUserString(m_printer, subKey, name, text)) return true;
+  if (ReadUserKeyString(subKey, name, text)) return true;
   return ReadDefaultText(name, text);
 }
 
@@ -620,6 +631,8 @@ bool CPreservation::WriteDocPropFileValue(const WString& section, const WString&
 }
 
 bool CPreservation::WriteUserString(const WString& subKey, const WString& name, const WString& text) {
+  // A write may make the printer's identity that a read found missing.
+  if (m_userKeyPath.empty()) m_userKeyLooked = false;
   return WritePrinterUserString(m_printer, subKey, name, text);
 }
 

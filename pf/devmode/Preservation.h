@@ -73,7 +73,10 @@ class CPreservation {
   CPreservation(const CPreservation&) = delete;
   CPreservation& operator=(const CPreservation&) = delete;
 
-  virtual void SetPrinter(HANDLE printer) { m_printer = printer; }
+  virtual void SetPrinter(HANDLE printer) {
+    m_printer = printer;
+    m_userKeyLooked = false;
+  }
   // Binds the description (first call), takes the layout from the cache or
   // builds it (writing the cache value when asked) and makes the entries.
   // False only when the layout cannot be built.
@@ -171,6 +174,11 @@ class CPreservation {
   bool IsArrayEntry(const WString& name) const;
   // The document-property file's path when it is set and allowed.
   bool GetDocPropFilePath(WString& path) const;
+  // ReadPrinterUserString with the per-printer key path looked up once until
+  // the printer is set or the entries are invalidated again: every entry's
+  // fetch would otherwise read (or, without one, try to make) the printer's
+  // identity anew.
+  bool ReadUserKeyString(const WString& subKey, const WString& name, WString& text);
 
   static std::unique_ptr<CFeatureOnDevmode> MakeEntry(const FeatureSlotDescriptor& descriptor,
                                                       CDeviceDescription_PlugIn* description);
@@ -191,6 +199,8 @@ class CPreservation {
   DWORD m_eventKind = 10;
   DWORD m_coreKind;
   std::vector<FeatureSlotDescriptor> m_layout;
+  bool m_userKeyLooked = false;
+  WString m_userKeyPath;  // empty: the printer has none
 };
 
 }  // namespace Otpf

@@ -219,6 +219,15 @@ bool ReadPrinterUserString(HANDLE printer, const WString& subKey, const WString&
                           [&](CCurrentUserRegAccess& key) { return key.GetString(valueName.c_str(), text); });
 }
 
+bool ReadUserStringAt(const WString& keyPath, const WString& subKey, const WString& valueName, WString& text) {
+  try {
+    CCurrentUserRegAccess key(WithSubKey(keyPath, subKey));
+    return key.GetString(valueName.c_str(), text);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool ReadPrinterUserDword(HANDLE printer, const WString& subKey, const WString& valueName, DWORD& value) {
   return OnPrinterUserKey(printer, subKey, false,
                           [&](CCurrentUserRegAccess& key) { return key.GetDword(valueName.c_str(), value); });

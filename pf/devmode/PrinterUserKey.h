@@ -55,6 +55,8 @@ WString GetFavoriteKeyPath(const WString& settingName);
 // empty). False, the output untouched, when the key or value is missing or
 // of the wrong type; the lists are emptied first.
 bool ReadPrinterUserString(HANDLE printer, const WString& subKey, const WString& valueName, WString& text);
+// The same below a per-printer key path already found (GetPrinterUserKeyPath).
+bool ReadUserStringAt(const WString& keyPath, const WString& subKey, const WString& valueName, WString& text);
 bool ReadPrinterUserDword(HANDLE printer, const WString& subKey, const WString& valueName, DWORD& value);
 // A REG_BINARY value of at least one byte, inserted at the front of `bytes`.
 bool ReadPrinterUserBinary(HANDLE printer, const WString& subKey, const WString& valueName, std::vector<BYTE>& bytes);

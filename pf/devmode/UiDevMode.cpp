@@ -191,15 +191,23 @@ DeviceModelMgrFactory SetUiDevModeManagerFactory(DeviceModelMgrFactory factory) 
   return std::exchange(Factory(), std::move(factory));
 }
 
+namespace {
+
+// As the core chooses: a driver with a PPD and no GPD runs on the
+// PostScript core.
+DWORD CoreKindOf(const DRIVER_INFO_3W* driver) {
+  if (FindDependentFileIn(driver, W(".gpd")).empty() && !FindDependentFileIn(driver, W(".ppd")).empty())
+    return kCoreKindPostScript;
+  return kCoreKindUnidrv;
+}
+
+}  // namespace
+
 DWORD GetPrinterCoreKind(HANDLE printer) {
-  // As the core chooses: a driver with a PPD and no GPD runs on the
-  // PostScript core.
   // One read of the driver record for both names.
   try {
     const CDriverInfo3 info(printer);
-    const DRIVER_INFO_3W* driver = info.GetInfo();
-    if (FindDependentFileIn(driver, W(".gpd")).empty() && !FindDependentFileIn(driver, W(".ppd")).empty())
-      return kCoreKindPostScript;
+    return CoreKindOf(info.GetInfo());
   } catch (const std::exception&) {
   }
   return kCoreKindUnidrv;
@@ -215,7 +223,14 @@ std::unique_ptr<IDeviceModelMgr> MakeUiDeviceModelMgr() {
 HRESULT UiDevMode(DWORD mode, POEMDMPARAM param) {
   if (param == nullptr) return E_FAIL;
   std::lock_guard lock(DevModeLock());
-  CDevmodeHandler handler(param->hPrinter, kPlugInKindUi, GetPrinterCoreKind(param->hPrinter));
+  // One read of the driver record gives the core and the ".cfg" file.
+  std::unique_ptr<CDriverInfo3> driver;
+  try {
+    driver = std::make_unique<CDriverInfo3>(param->hPrinter);
+  } catch (const std::exception&) {
+  }
+  const DRIVER_INFO_3W* info = driver != nullptr ? driver->GetInfo() : nullptr;
+  CDevmodeHandler handler(param->hPrinter, kPlugInKindUi, CoreKindOf(info), info);
   switch (mode) {
     case OEMDM_SIZE:
       param->cbBufSize = handler.GetPrivateDevmodeSize();

@@ -12,6 +12,7 @@
 #include "pf/description/DriverCustomizeInfo.h"
 #include "pf/description/FeatureDataCache.h"
 #include "pf/description/SettingQueries.h"
+#include "pf/devmode/AttributeCache.h"
 #include "pf/devmode/CustomizeInfo.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/model/DeviceModel_public.h"
@@ -110,37 +111,67 @@ bool CDMLiteAccess::ReadLayoutTable(LPCWSTR valueName, std::vector<FeatureLayout
   return true;
 }
 
-void CDMLiteAccess::AddDescriptionLayouts(bool tablesFresh, bool withUserData) {
-  CDXDAccess access(m_description);
-  std::vector<DxdNodeRef> features;
-  if (m_description->FindNodes(nullptr, kFeature, features) != S_OK) return;
-  for (const DxdNodeRef& node : features) {
+namespace {
+
+// What the layouts need of each feature of a description, in the
+// description's order; the same for every access to it, so kept with it.
+struct DescriptionFeature {
+  FeatureLayoutEntry entry;
+  std::string dataType;
+  bool coreFeature = false;
+};
+using DescriptionFeatures = std::vector<DescriptionFeature>;
+
+std::shared_ptr<const DescriptionFeatures> ReadDescriptionFeatures(CDeviceDescription_PlugIn* description,
+                                                                   const char* coreMap) {
+  auto features = std::make_shared<DescriptionFeatures>();
+  CDXDAccess access(description);
+  std::vector<DxdNodeRef> nodes;
+  if (description->FindNodes(nullptr, kFeature, nodes) != S_OK) return features;
+  for (const DxdNodeRef& node : nodes) {
     std::string name;
     if (!access.GetValue(&node, name)) continue;
     // A name given twice is one feature: its first node, as the value store
     // lays it out.
     DxdNodeRef first;
     if (!access.FindNodeByValue(nullptr, kFeature, name, &first) || first.index != node.index) continue;
-    std::string dataType;
-    access.GetKeywordValue(&node, "*OEMDataType:", 0, dataType);
+    DescriptionFeature feature;
+    access.GetKeywordValue(&node, "*OEMDataType:", 0, feature.dataType);
     // The core driver keeps the features mapped onto its own; the value
     // store leaves them out of its areas, and so must the places computed
     // here, or every later offset would differ from the stored ones.
     std::string coreName;
-    const bool coreFeature = access.GetKeywordValue(&node, CoreMapKeyword(), 0, coreName);
+    feature.coreFeature = access.GetKeywordValue(&node, coreMap, 0, coreName);
     std::string declared;
     const DWORD size = access.GetKeywordValue(&node, "*DataType:", 0, declared) ? GetDataTypeSize(declared)
                                                                                  : GetDataTypeSize("DWORD");
     std::string order;
     access.GetKeywordValue(&node, "*DMOrder:", 0, order);
-    const FeatureLayoutEntry entry{order, name, node, size, 0};
-    if (!tablesFresh && !coreFeature) {
+    feature.entry = FeatureLayoutEntry{order, name, node, size, 0};
+    features->push_back(std::move(feature));
+  }
+  return features;
+}
+
+}  // namespace
+
+void CDMLiteAccess::AddDescriptionLayouts(bool tablesFresh, bool withUserData) {
+  // Kept apart per keyword map: one process may serve both cores.
+  const std::string keptName = std::string("layout features ") + CoreMapKeyword();
+  CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
+  auto features = std::static_pointer_cast<const DescriptionFeatures>(cache.LookupKept(m_description, keptName));
+  if (features == nullptr) {
+    features = ReadDescriptionFeatures(m_description, CoreMapKeyword());
+    cache.StoreKept(m_description, keptName, features);
+  }
+  for (const DescriptionFeature& feature : *features) {
+    if (!tablesFresh && !feature.coreFeature) {
       for (const ScopeRule& rule : kScopeRules) {
-        if (dataType != rule.dataType || (rule.userDataOnly && !withUserData)) continue;
-        (rule.printerData ? m_printerDataLayout : m_devmodeLayout).push_back(entry);
+        if (feature.dataType != rule.dataType || (rule.userDataOnly && !withUserData)) continue;
+        (rule.printerData ? m_printerDataLayout : m_devmodeLayout).push_back(feature.entry);
       }
     }
-    if (dataType == "PUBDM") m_publicLayout.push_back(entry);
+    if (feature.dataType == "PUBDM") m_publicLayout.push_back(feature.entry);
   }
 }
 
