@@ -1,6 +1,5 @@
 #include "pf/ddm/DdmAdapterFactory.h"
 
-#include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/ddm/DdmAdapterList.h"
 #include "pf/ddm/DdmAdapter_SimpleMap.h"
@@ -11,6 +10,7 @@
 #include "pf/ddm/DdmAdpt_Paper.h"
 #include "pf/ddm/DdmAdpt_PaperInDevice.h"
 #include "pf/ddm/DdmAdpt_Quality.h"
+#include "pf/ddm/DdmCodeTable.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
@@ -137,10 +137,7 @@ void BuildAdapters(IDeviceModelMgr* manager, CDdmFeature* items, CDdmAdapterList
   context.manager = manager;
   context.items = items;
   if (manager != nullptr) {
-    std::string modelId;
-    if (SUCCEEDED(manager->GetGlobalAttributeString("*ModelID:", modelId))) {
-      context.modelGroup = static_cast<WORD>(ParseNumberString(modelId) & 0xFFF0);
-    }
+    context.modelGroup = GetDescriptionModelGroup(manager);
     if (FAILED(manager->GetOptionString("PDLKind", context.pdlKind))) context.pdlKind.clear();
   }
   for (const DdmCatalogueRow& row : kCatalogue) {

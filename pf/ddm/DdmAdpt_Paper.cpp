@@ -68,15 +68,6 @@ const RequisiteItem* FindRequisite(WORD id) {
   return it != std::end(kRequisiteItems) ? &*it : nullptr;
 }
 
-WORD GroupOf(UINT32 modelId) { return static_cast<WORD>(modelId & 0xFFF0); }
-
-// The model group of the description's "*ModelID:"; 0 when it has none.
-WORD AttributeModelGroup(IDeviceModelMgr* manager) {
-  std::string text;
-  if (manager == nullptr || FAILED(manager->GetGlobalAttributeString("*ModelID:", text))) return 0;
-  return GroupOf(ParseNumberString(text));
-}
-
 bool IsSingleTrayGroup(WORD group) { return group == 0x7C0 || group == 0x860; }
 
 // The custom forms in the forms front's order: common, then local.
@@ -203,7 +194,7 @@ bool CDdmAdpt_TrayModuleSelect_Kisyu::ServesGroup(WORD modelGroup) {
 bool CDdmAdpt_TrayModuleSelect_Kisyu::HasSingleComposition(const DEVMODEW* devmode, DWORD size) {
   LONG modelId = 0;
   return SUCCEEDED(ReadItem(devmode, size, kModelIdItem, &modelId)) &&
-         IsSingleTrayGroup(GroupOf(static_cast<UINT32>(modelId)));
+         IsSingleTrayGroup(ModelGroupOf(static_cast<UINT32>(modelId)));
 }
 
 HRESULT CDdmAdpt_TrayModuleSelect_Kisyu::GetValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {
@@ -225,7 +216,7 @@ HRESULT CDdmAdpt_TrayModuleSelect_Kisyu::SetValue(DEVMODEW* devmode, DWORD size,
 bool CDdmAdpt_TrayModuleSelect_Kisyu::GetValueList(WORD id, std::vector<LONG>& values) {
   if (id != Id()) return false;
   values.push_back(1);
-  if (!IsSingleTrayGroup(AttributeModelGroup(Manager()))) values.push_back(2);
+  if (!IsSingleTrayGroup(GetDescriptionModelGroup(Manager()))) values.push_back(2);
   return true;
 }
 
@@ -313,7 +304,7 @@ CDdmAdpt_MixPageOrientation::CDdmAdpt_MixPageOrientation(IDeviceModelMgr* manage
 LONG CDdmAdpt_MixPageOrientation::LandscapeValue(const DEVMODEW* devmode, DWORD size) {
   LONG modelId = 0;
   if (FAILED(ReadItem(devmode, size, kModelIdItem, &modelId))) modelId = 0;
-  return IsModelIdInGroup(GroupOf(static_cast<UINT32>(modelId))) ? 0 : 2;
+  return IsModelIdInGroup(ModelGroupOf(static_cast<UINT32>(modelId))) ? 0 : 2;
 }
 
 HRESULT CDdmAdpt_MixPageOrientation::GetValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {
@@ -333,7 +324,7 @@ HRESULT CDdmAdpt_MixPageOrientation::SetValue(DEVMODEW* devmode, DWORD size, WOR
 
 bool CDdmAdpt_MixPageOrientation::GetValueList(WORD id, std::vector<LONG>& values) {
   if (id != Id()) return false;
-  values.push_back(IsModelIdInGroup(AttributeModelGroup(Manager())) ? 0 : 2);
+  values.push_back(IsModelIdInGroup(GetDescriptionModelGroup(Manager())) ? 0 : 2);
   values.push_back(1);
   return true;
 }

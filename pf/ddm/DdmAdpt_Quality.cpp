@@ -293,7 +293,7 @@ CDdmAdpt_GradationEnhance::CDdmAdpt_GradationEnhance(IDeviceModelMgr* manager)
 bool CDdmAdpt_GradationEnhance::ModelInGroup(const DEVMODEW* devmode, DWORD size) {
   LONG model = 0;
   if (FAILED(ReadItem(devmode, size, kModelIdItem, &model))) model = 0;
-  return IsModelIdInGroup(static_cast<WORD>(model & 0xFFF0));
+  return IsModelIdInGroup(ModelGroupOf(static_cast<UINT32>(model)));
 }
 
 HRESULT CDdmAdpt_GradationEnhance::GetValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
+#include "pf/description/ModelId.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
@@ -34,6 +35,12 @@ HRESULT GetOptionDdmMap(IDeviceModelMgr* manager, const char* feature, const std
   }
   *number = static_cast<LONG>(parsed);
   return S_OK;
+}
+
+WORD GetDescriptionModelGroup(IDeviceModelMgr* manager) {
+  std::string text;
+  if (manager == nullptr || FAILED(manager->GetGlobalAttributeString("*ModelID:", text))) return 0;
+  return ModelGroupOf(ParseNumberString(text));
 }
 
 }  // namespace Otpf

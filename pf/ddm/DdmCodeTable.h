@@ -51,4 +51,8 @@ bool ParseScaledDecimal(const std::string& text, long long scale, LONG* value);
 // number.
 HRESULT GetOptionDdmMap(IDeviceModelMgr* manager, const char* feature, const std::string& option, LONG* number);
 
+// The model group of the description's "*ModelID:" ("0x" hexadecimal, else
+// decimal); 0 when it has none.
+WORD GetDescriptionModelGroup(IDeviceModelMgr* manager);
+
 }  // namespace Otpf

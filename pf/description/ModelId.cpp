@@ -21,7 +21,7 @@ WORD GetModelId(CDeviceDescription_PlugIn* description) {
   DxdNodeRef node;
   std::string value;
   if (!access.FindNode(nullptr, "*ModelID:", 0, &node) || !access.GetValue(&node, value)) return 0;
-  return static_cast<WORD>(ParseNumberString(value) & 0xFFF0);
+  return ModelGroupOf(ParseNumberString(value));
 }
 
 bool IsModelIdInGroup(WORD modelId) {

@@ -12,6 +12,9 @@ class CDeviceDescription_PlugIn;
 
 WORD GetModelId(CDeviceDescription_PlugIn* description);
 
+// The group of a model id: its low four bits cleared.
+inline WORD ModelGroupOf(UINT32 modelId) { return static_cast<WORD>(modelId & 0xFFF0); }
+
 // True for the ten ids of the model-id group: 0x7B0 to 0x7D0 and 0x800 to
 // 0x860, in steps of 0x10 (0x7E0 and 0x7F0 are not in it).
 bool IsModelIdInGroup(WORD modelId);
