@@ -1,5 +1,8 @@
 #include "pal/base/regstore.h"
 
+#include <memory>
+#include <string>
+
 namespace pal::reg {
 
 bool SplitPath(WStringView path, Path& out) {
@@ -15,14 +18,38 @@ bool SplitPath(WStringView path, Path& out) {
   return true;
 }
 
+namespace {
+
+// Kept under no parent (no key has parent 0) and a name no folded name has
+// (an odd length): whether the key exists.
+const std::string kExistsName(1, '\x7e');
+
+// A value as kept by the database's record cache, found or missing.
+struct KeptValue {
+  bool found = false;
+  Value value;
+};
+
+std::string ValueRecordName(int64_t key, const std::string& fold) {
+  std::string name = "value ";
+  name.append(reinterpret_cast<const char*>(&key), sizeof key);
+  return name + fold;
+}
+
+}  // namespace
+
 bool KeyExists(SysDb& db, int64_t key) {
+  // Handles name their key by id: every call on a handle asks this.
+  if (const auto kept = db.CachedKey(-key, kExistsName)) return *kept != 0;
   DbStmt st(db, "SELECT 1 FROM reg_key WHERE id = ?1");
-  return st.Bind(1, key).Step();
+  const bool exists = st.Bind(1, key).Step();
+  db.KeepKey(-key, kExistsName, exists ? key : 0);
+  return exists;
 }
 
 int64_t FindChild(SysDb& db, int64_t parent, WStringView name) {
   const std::string fold = FoldName(name);
-  if (const int64_t kept = db.CachedKey(parent, fold)) return kept;
+  if (const auto kept = db.CachedKey(parent, fold)) return *kept;
   DbStmt st(db, "SELECT id FROM reg_key WHERE parent = ?1 AND fold = ?2");
   st.Bind(1, parent).BindBlob(2, fold.data(), fold.size());
   const int64_t key = st.Step() ? st.Int(0) : 0;
@@ -45,11 +72,11 @@ int64_t Resolve(SysDb& db, int64_t start, const Path& path) {
     whole.append(reinterpret_cast<const char*>(&size), sizeof size);
     whole += fold;
   }
-  if (const int64_t kept = db.CachedKey(start, whole)) return kept;
+  if (const auto kept = db.CachedKey(start, whole)) return *kept;
   int64_t key = start;
   for (const auto& name : path) {
     key = FindChild(db, key, name);
-    if (!key) return 0;
+    if (!key) break;
   }
   db.KeepKey(start, whole, key);
   return key;
@@ -116,15 +143,26 @@ void Touch(SysDb& db, int64_t key) {
 }
 
 bool GetValue(SysDb& db, int64_t key, WStringView name, Value* out) {
-  DbStmt st(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND fold = ?2");
-  st.Bind(1, key).BindFold(2, name);
-  if (!st.Step()) return false;
-  if (out) {
-    out->name = st.WStr(0);
-    out->type = static_cast<DWORD>(st.Int(1));
-    out->data = st.Blob(2);
+  // Drivers read the same few values again and again.
+  const std::string fold = FoldName(name);
+  const std::string kept = ValueRecordName(key, fold);
+  if (const auto record = db.CachedRecord(kept)) {
+    const auto& value = *std::static_pointer_cast<const KeptValue>(record);
+    if (value.found && out) *out = value.value;
+    return value.found;
   }
-  return true;
+  auto value = std::make_shared<KeptValue>();
+  DbStmt st(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND fold = ?2");
+  st.Bind(1, key).BindBlob(2, fold.data(), fold.size());
+  if (st.Step()) {
+    value->found = true;
+    value->value.name = st.WStr(0);
+    value->value.type = static_cast<DWORD>(st.Int(1));
+    value->value.data = st.Blob(2);
+    if (out) *out = value->value;
+  }
+  db.KeepRecord(kept, value);
+  return value->found;
 }
 
 void SetValue(SysDb& db, int64_t key, WStringView name, DWORD type, const BYTE* data, size_t size) {

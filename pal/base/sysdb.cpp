@@ -419,20 +419,29 @@ std::shared_ptr<const void> SysDb::CachedRecord(const std::string& name) {
 void SysDb::KeepRecord(const std::string& name, std::shared_ptr<const void> record) {
   if (m_depth == 0 || record == nullptr) return;
   CheckKeys();
+  Bound();
   m_records[name] = std::move(record);
 }
 
-int64_t SysDb::CachedKey(int64_t parent, const std::string& fold) {
-  if (m_depth == 0) return 0;
+std::optional<int64_t> SysDb::CachedKey(int64_t parent, const std::string& fold) {
+  if (m_depth == 0) return std::nullopt;
   CheckKeys();
   const auto it = m_keys.find(std::string(reinterpret_cast<const char*>(&parent), sizeof parent) + fold);
-  return it == m_keys.end() ? 0 : it->second;
+  if (it == m_keys.end()) return std::nullopt;
+  return it->second;
 }
 
 void SysDb::KeepKey(int64_t parent, const std::string& fold, int64_t key) {
-  if (m_depth == 0 || key == 0) return;
+  if (m_depth == 0) return;
   CheckKeys();
+  Bound();
   m_keys[std::string(reinterpret_cast<const char*>(&parent), sizeof parent) + fold] = key;
+}
+
+void SysDb::Bound() {
+  // Far more than a driver's whole registry and spooler state.
+  constexpr size_t kMaxKept = 8192;
+  if (m_keys.size() + m_records.size() >= kMaxKept) ForgetKeys();
 }
 
 // DbStmt -------------------------------------------------------------------------

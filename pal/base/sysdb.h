@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -126,8 +127,9 @@ class SysDb {
 
   // Registry key ids by (parent, folded name), valid inside a transaction:
   // what earlier transactions found, as long as no connection (another
-  // process's, or this one) has changed the database since. 0 when not kept.
-  int64_t CachedKey(int64_t parent, const std::string& fold);
+  // process's, or this one) has changed the database since. A key found
+  // missing is kept as 0; nothing when not kept.
+  std::optional<int64_t> CachedKey(int64_t parent, const std::string& fold);
   void KeepKey(int64_t parent, const std::string& fold, int64_t key);
   // Records read inside a transaction (the spooler's printers and drivers),
   // by a name of the reader's, kept as long as the keys are. Null when not
@@ -172,6 +174,9 @@ class SysDb {
   int64_t m_changesAtBegin = 0;
   void CheckKeys();
   void ForgetKeys();
+  // Bounds what is kept: a process that reads ever new names does not grow
+  // without end (whatever is dropped is read again).
+  void Bound();
 };
 
 // How long a transaction waits for another process's lock (tests shorten it).

@@ -371,3 +371,53 @@ TEST_F(SharedMachineTest, PrinterAndDriverReadsFollowAnotherConnectionsChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a read found missing, and the values it read, are kept no longer than
+// the keys: a value changed, a key made and a value added by another
+// connection are all read at once.
+TEST(SystemDatabase, MissingKeysAndReadValuesFollowAnotherConnectionsChange) {
+  ottest::ScopedMachineRoot root;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Kept"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const DWORD seven = 7;
+  ASSERT_EQ(RegSetValueExW(key, W("V"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven),
+            ERROR_SUCCESS);
+  const auto read = [&](const WCHAR* name) -> LSTATUS {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LSTATUS rc = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    return rc == ERROR_SUCCESS ? static_cast<LSTATUS>(value) + 1000 : rc;
+  };
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(read(W("V")), 1007);
+    ASSERT_EQ(read(W("W")), ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(KeyOpens(W("Software\\Kept\\Inner")));
+  }
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(pal::MachineDatabasePath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE reg_value SET data = x'08000000' WHERE fold = x'0056'", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(read(W("V")), 1008);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "INSERT INTO reg_value(key, name, fold, type, data) SELECT key, x'5700', x'0057', 4, "
+                         "x'09000000' FROM reg_value WHERE fold = x'0056'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(read(W("W")), 1009);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "INSERT INTO reg_key(parent, name, fold, mtime) SELECT key, x'49006E006E0065007200', "
+                         "x'0049004E004E00450052', 0 FROM reg_value WHERE fold = x'0056'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_TRUE(KeyOpens(W("Software\\Kept\\Inner")));
+  RegCloseKey(key);
+}
+
+}  // namespace

@@ -315,9 +315,16 @@ WString DriverFolderPath(LPCWSTR environment) {
 // Records ---------------------------------------------------------------------------
 
 int64_t FindPrinter(SysDb& db, WStringView name) {
+  // Every OpenPrinter looks its printer up by name: kept as the records are
+  // (a missing printer too, as 0).
+  const std::string fold = FoldName(name);
+  const std::string kept = "printer id " + fold;
+  if (const auto record = db.CachedRecord(kept)) return *std::static_pointer_cast<const int64_t>(record);
   DbStmt st(db, "SELECT id FROM spl_printer WHERE fold = ?1");
-  st.BindFold(1, name);
-  return st.Step() ? st.Int(0) : 0;
+  st.BindBlob(1, fold.data(), fold.size());
+  const int64_t id = st.Step() ? st.Int(0) : 0;
+  db.KeepRecord(kept, std::make_shared<const int64_t>(id));
+  return id;
 }
 
 bool LoadPrinter(SysDb& db, int64_t id, PrinterRec& out) {
@@ -369,8 +376,12 @@ bool LoadDriver(SysDb& db, WStringView name, DriverRec& out) {
 }
 
 DWORD JobCount(SysDb& db, int64_t printerId) {
+  const std::string kept = "jobs " + std::to_string(printerId);
+  if (const auto record = db.CachedRecord(kept)) return *std::static_pointer_cast<const DWORD>(record);
   DbStmt st(db, "SELECT count(*) FROM spl_job WHERE printer = ?1");
-  return st.Bind(1, printerId).Step() ? static_cast<DWORD>(st.Int(0)) : 0;
+  const DWORD count = st.Bind(1, printerId).Step() ? static_cast<DWORD>(st.Int(0)) : 0;
+  db.KeepRecord(kept, std::make_shared<const DWORD>(count));
+  return count;
 }
 
 int64_t PrinterKey(SysDb& db, WStringView printerName, bool create) {
