@@ -86,7 +86,9 @@ class DbStmt {
 // Holds the connection's lock for its life and runs a transaction: a write
 // transaction takes the database's write lock at once (so it waits its turn
 // instead of failing half-way). Rolled back unless committed. A nested DbTxn
-// joins the outer one; only the outermost commits.
+// joins the outer one; only the outermost commits. A read transaction begins
+// in SQLite only when its first statement runs: one that the kept keys and
+// records answer whole never reaches the database.
 class DbTxn {
  public:
   enum Kind { Read, Write };
@@ -99,8 +101,42 @@ class DbTxn {
  private:
   SysDb& m_db;
   std::unique_lock<std::recursive_mutex> m_lock;
+  Kind m_kind;
   bool m_outer = false;
   bool m_done = false;
+};
+
+// The change count of a machine root, in a small file beside its database
+// that every process maps: each commit of the stand-in moves it, so a reader
+// that finds it where it was knows that nothing was committed in between
+// without asking SQLite. Two counts: "begun", set by a writer (holding the
+// database's write lock) just before its COMMIT to a value never used
+// before, and "ended", raised to that value once COMMIT has returned. The
+// order matters: a count moved only after the commit could be read by a
+// reader whose snapshot starts before the commit lands, and one moved only
+// before it would let a reader that took its snapshot in between keep what
+// it read for good. While the two differ a commit may be under way (or its
+// writer died before ending it, until the next writer sets them equal
+// again), and readers ask SQLite as they would without the file.
+class ChangeCount {
+ public:
+  // Maps the file (made when missing); Usable() is false when it cannot be
+  // made or mapped, and then every reader asks SQLite.
+  explicit ChangeCount(const std::string& path);
+  ~ChangeCount();
+  ChangeCount(const ChangeCount&) = delete;
+  ChangeCount& operator=(const ChangeCount&) = delete;
+
+  bool Usable() const { return m_counts != nullptr; }
+  // The settled count (when no commit is under way); nothing otherwise.
+  std::optional<uint64_t> Settled() const;
+  // Around a COMMIT of a writer that holds the write lock: Begin answers the
+  // count that End publishes.
+  uint64_t Begin();
+  void End(uint64_t count);
+
+ private:
+  uint64_t* m_counts = nullptr;  // begun, ended
 };
 
 class SysDb {
@@ -145,6 +181,8 @@ class SysDb {
   int SchemaVersion();
   // SQLite's busy handler: waits a bounded time for another process's lock.
   static int Wait(void* self, int count);
+  // Runs the BEGIN that the outer read transaction put off.
+  void BeginNow();
   void Close();
   void CheckpointUnlocked();
   void Exec(const char* sql);
@@ -172,7 +210,16 @@ class SysDb {
   int64_t m_keysChanges = -1;
   bool m_keysChecked = false;
   int64_t m_changesAtBegin = 0;
+  // The outer transaction's BEGIN has not run yet.
+  bool m_pending = false;
+  // The change count read as the outer transaction began (before its
+  // snapshot), and the one under which the kept keys were last found valid.
+  std::optional<uint64_t> m_txnCount;
+  std::optional<uint64_t> m_keysCount;
+  std::unique_ptr<ChangeCount> m_changes;
   void CheckKeys();
+  // Checks the kept keys against the snapshot's data version.
+  void CheckVersion();
   void ForgetKeys();
   // Bounds what is kept: a process that reads ever new names does not grow
   // without end (whatever is dropped is read again).

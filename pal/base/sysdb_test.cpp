@@ -2,6 +2,7 @@
 // second process (testdata/palpeer) sees this one's registry, printer data
 // and jobs, and writes of both processes at once all land.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -286,6 +287,24 @@ bool KeyOpens(const WCHAR* path) {
   return rc == ERROR_SUCCESS;
 }
 
+// A write of another connection of the stand-in (standing for another
+// process), committed as every writer of the machine commits.
+void WriteElsewhere(const char* sql) {
+  pal::SysDb other(pal::MachineRoot());
+  pal::DbTxn txn(other, pal::DbTxn::Write);
+  pal::DbStmt(other, sql).Run();
+  txn.Commit();
+}
+
+// A write that goes round the stand-in, as a writer does whose commit has
+// not been announced yet.
+void WriteUnannounced(const char* sql) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(pal::MachineDatabasePath().c_str(), &other), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+}
+
 // Keys found by earlier calls are not taken on trust: a change by another
 // connection (standing for another process) or by this one is seen at once.
 TEST(SystemDatabase, KeysFoundBeforeFollowEveryLaterChange) {
@@ -298,12 +317,7 @@ TEST(SystemDatabase, KeysFoundBeforeFollowEveryLaterChange) {
   ASSERT_TRUE(KeyOpens(W("Software\\Kept\\Inner")));
   ASSERT_TRUE(KeyOpens(W("Software\\Kept\\Inner")));
 
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(pal::MachineDatabasePath().c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "DELETE FROM reg_key WHERE id = (SELECT max(id) FROM reg_key)", nullptr, nullptr,
-                         nullptr),
-            SQLITE_OK);
-  sqlite3_close(other);
+  WriteElsewhere("DELETE FROM reg_key WHERE id = (SELECT max(id) FROM reg_key)");
   EXPECT_FALSE(KeyOpens(W("Software\\Kept\\Inner")));
   EXPECT_TRUE(KeyOpens(W("Software\\Kept")));
 
@@ -357,15 +371,10 @@ TEST_F(SharedMachineTest, PrinterAndDriverReadsFollowAnotherConnectionsChange) {
   ASSERT_EQ(DriverDataType(m_printer), W("RAW"));
   ASSERT_EQ(DriverDataType(m_printer), W("RAW"));
 
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(pal::MachineDatabasePath().c_str(), &other), SQLITE_OK);
   // UTF-16 units, as the spooler stores names: "Moved" and "EMF".
-  ASSERT_EQ(sqlite3_exec(other, "UPDATE spl_printer SET comment = x'4D006F00760065006400'", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  WriteElsewhere("UPDATE spl_printer SET comment = x'4D006F00760065006400'");
   EXPECT_EQ(PrinterComment(m_printer), W("Moved"));
-  ASSERT_EQ(sqlite3_exec(other, "UPDATE spl_driver SET datatype = x'45004D004600'", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(other);
+  WriteElsewhere("UPDATE spl_driver SET datatype = x'45004D004600'");
   EXPECT_EQ(DriverDataType(m_printer), W("EMF"));
   EXPECT_EQ(PrinterComment(m_printer), W("Moved"));
 }
@@ -398,25 +407,100 @@ TEST(SystemDatabase, MissingKeysAndReadValuesFollowAnotherConnectionsChange) {
     ASSERT_FALSE(KeyOpens(W("Software\\Kept\\Inner")));
   }
 
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(pal::MachineDatabasePath().c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "UPDATE reg_value SET data = x'08000000' WHERE fold = x'0056'", nullptr, nullptr,
-                         nullptr),
-            SQLITE_OK);
+  WriteElsewhere("UPDATE reg_value SET data = x'08000000' WHERE fold = x'0056'");
   EXPECT_EQ(read(W("V")), 1008);
-  ASSERT_EQ(sqlite3_exec(other,
-                         "INSERT INTO reg_value(key, name, fold, type, data) SELECT key, x'5700', x'0057', 4, "
-                         "x'09000000' FROM reg_value WHERE fold = x'0056'",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  WriteElsewhere(
+      "INSERT INTO reg_value(key, name, fold, type, data) SELECT key, x'5700', x'0057', 4, x'09000000' "
+      "FROM reg_value WHERE fold = x'0056'");
   EXPECT_EQ(read(W("W")), 1009);
-  ASSERT_EQ(sqlite3_exec(other,
-                         "INSERT INTO reg_key(parent, name, fold, mtime) SELECT key, x'49006E006E0065007200', "
-                         "x'0049004E004E00450052', 0 FROM reg_value WHERE fold = x'0056'",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(other);
+  WriteElsewhere(
+      "INSERT INTO reg_key(parent, name, fold, mtime) SELECT key, x'49006E006E0065007200', "
+      "x'0049004E004E00450052', 0 FROM reg_value WHERE fold = x'0056'");
   EXPECT_TRUE(KeyOpens(W("Software\\Kept\\Inner")));
+
+  // A write of another connection that is rolled back changes nothing.
+  {
+    pal::SysDb other(pal::MachineRoot());
+    pal::DbTxn txn(other, pal::DbTxn::Write);
+    pal::DbStmt(other, "UPDATE reg_value SET data = x'0A000000' WHERE fold = x'0056'").Run();
+  }
+  EXPECT_EQ(read(W("V")), 1008);
+  RegCloseKey(key);
+}
+
+// The value V of HKCU\Software\Counted after a write elsewhere that set it.
+class UnannouncedWriteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Counted"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &m_key, nullptr),
+              ERROR_SUCCESS);
+    Set(1);
+  }
+  void TearDown() override { RegCloseKey(m_key); }
+
+  void Set(DWORD value) {
+    ASSERT_EQ(RegSetValueExW(m_key, W("V"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+              ERROR_SUCCESS);
+  }
+  DWORD Read() {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(m_key, W("V"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    return value;
+  }
+  // Reads the value twice (the second time from what was kept), then has
+  // another connection change it without moving the change count.
+  void ReadThenChangeUnannounced() {
+    ASSERT_EQ(Read(), 1u);
+    ASSERT_EQ(Read(), 1u);
+    WriteUnannounced("UPDATE reg_value SET data = x'02000000' WHERE fold = x'0056'");
+  }
+
+  ottest::ScopedMachineRoot m_root;
+  HKEY m_key = nullptr;
+};
+
+// A commit under way, or one whose writer died before ending it, shows as
+// two different counts: until a later writer sets them equal, every read
+// asks SQLite.
+TEST_F(UnannouncedWriteTest, ACommitNotEndedIsReadAtOnce) {
+  const std::string counts = m_root.Path() + "/.pal/changes";
+  const int fd = ::open(counts.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  uint64_t ended = 0;
+  ASSERT_EQ(::pread(fd, &ended, sizeof ended, 8), 8);
+  const uint64_t begun = ended + 1;
+  ASSERT_EQ(::pwrite(fd, &begun, sizeof begun, 0), 8);
+  ::close(fd);
+  ReadThenChangeUnannounced();
+  EXPECT_EQ(Read(), 2u);
+  // The next writer puts the counts right, and is seen.
+  WriteElsewhere("UPDATE reg_value SET data = x'03000000' WHERE fold = x'0056'");
+  EXPECT_EQ(Read(), 3u);
+  Set(4);
+  EXPECT_EQ(Read(), 4u);
+}
+
+// Without the change count file (it cannot be made) every read asks SQLite.
+TEST(SystemDatabase, WithoutTheChangeCountEveryChangeIsReadAtOnce) {
+  ottest::ScopedMachineRoot root;
+  fs::create_directories(root.Path() + "/.pal/changes");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Counted"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const DWORD one = 1;
+  ASSERT_EQ(RegSetValueExW(key, W("V"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
+            ERROR_SUCCESS);
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(RegQueryValueExW(key, W("V"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  WriteUnannounced("UPDATE reg_value SET data = x'02000000' WHERE fold = x'0056'");
+  ASSERT_EQ(RegQueryValueExW(key, W("V"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 2u);
   RegCloseKey(key);
 }
 
