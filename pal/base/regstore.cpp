@@ -5,7 +5,10 @@
 
 namespace pal::reg {
 
-bool SplitPath(WStringView path, Path& out) {
+namespace {
+
+template <class Out>
+bool Split(WStringView path, Out& out) {
   out.clear();
   if (!path.empty() && path.front() == u'\\') return false;
   size_t start = 0;
@@ -17,6 +20,12 @@ bool SplitPath(WStringView path, Path& out) {
   }
   return true;
 }
+
+}  // namespace
+
+bool SplitPath(WStringView path, Path& out) { return Split(path, out); }
+
+bool SplitPathViews(WStringView path, std::vector<WStringView>& out) { return Split(path, out); }
 
 namespace {
 
@@ -57,7 +66,10 @@ int64_t FindChild(SysDb& db, int64_t parent, WStringView name) {
   return key;
 }
 
-int64_t Resolve(SysDb& db, int64_t start, const Path& path) {
+namespace {
+
+template <class Names>
+int64_t ResolveNames(SysDb& db, int64_t start, const Names& path) {
   // Deleting a key deletes its subtree, so below a missing start no child is
   // found: only the start itself needs looking up.
   if (path.empty()) return KeyExists(db, start) ? start : 0;
@@ -66,11 +78,13 @@ int64_t Resolve(SysDb& db, int64_t start, const Path& path) {
   // component's folded form after its length (a name may hold a "\"), and
   // one leading byte for an odd length, which no folded name has.
   std::string whole(1, '\x7f');
+  size_t length = 1;
+  for (const auto& name : path) length += sizeof(uint32_t) + name.size() * 2;
+  whole.reserve(length);
   for (const auto& name : path) {
-    const std::string fold = FoldName(name);
-    const auto size = static_cast<uint32_t>(fold.size());
+    const auto size = static_cast<uint32_t>(name.size() * 2);
     whole.append(reinterpret_cast<const char*>(&size), sizeof size);
-    whole += fold;
+    AppendFold(whole, name);
   }
   if (const auto kept = db.CachedKey(start, whole)) return *kept;
   int64_t key = start;
@@ -81,6 +95,12 @@ int64_t Resolve(SysDb& db, int64_t start, const Path& path) {
   db.KeepKey(start, whole, key);
   return key;
 }
+
+}  // namespace
+
+int64_t Resolve(SysDb& db, int64_t start, const Path& path) { return ResolveNames(db, start, path); }
+
+int64_t Resolve(SysDb& db, int64_t start, std::span<const WStringView> path) { return ResolveNames(db, start, path); }
 
 int64_t CreatePath(SysDb& db, int64_t start, const Path& path, WStringView keyClass, bool* created) {
   int64_t key = start;

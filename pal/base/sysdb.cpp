@@ -179,15 +179,21 @@ DWORD DbError::Win32Code() const {
 }
 
 std::string FoldName(WStringView name) {
-  std::string out(name.size() * 2, '\0');
-  char* at = out.data();
+  std::string out;
+  AppendFold(out, name);
+  return out;
+}
+
+void AppendFold(std::string& out, WStringView name) {
+  const size_t start = out.size();
+  out.resize(start + name.size() * 2);
+  char* at = out.data() + start;
   for (WCHAR ch : name) {
     // Names are mostly ASCII: their upper case needs no table.
     const WCHAR up = ch < 0x80 ? (ch >= u'a' && ch <= u'z' ? static_cast<WCHAR>(ch - 32) : ch) : WchToUpper(ch);
     *at++ = static_cast<char>(up >> 8);
     *at++ = static_cast<char>(up & 0xff);
   }
-  return out;
 }
 
 int64_t NowFileTime() {

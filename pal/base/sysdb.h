@@ -42,6 +42,8 @@ class DbError : public std::runtime_error {
 
 // The folded form of a name, for lookups that ignore case.
 std::string FoldName(WStringView name);
+// Appends the folded form of a name.
+void AppendFold(std::string& out, WStringView name);
 
 class SysDb;
 
