@@ -232,8 +232,7 @@ std::shared_ptr<PrinterHandle> CheckCall(HANDLE hPrinter, DWORD level, bool chan
 // whose printer is gone.
 bool PrinterStillThere(SysDb& db, const PrinterHandle& handle) {
   if (handle.server) return true;
-  PrinterRec rec;
-  if (LoadPrinter(db, handle.printerId, rec)) return true;
+  if (KeptPrinter(db, handle.printerId)) return true;
   SetLastError(ERROR_INVALID_HANDLE);
   return false;
 }
