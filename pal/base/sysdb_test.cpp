@@ -383,53 +383,8 @@ TEST_F(SharedMachineTest, PrinterAndDriverReadsFollowAnotherConnectionsChange) {
 
 namespace {
 
-// What a read found missing, and the values it read, are kept no longer than
-// the keys: a value changed, a key made and a value added by another
-// connection are all read at once.
-TEST(SystemDatabase, MissingKeysAndReadValuesFollowAnotherConnectionsChange) {
-  ottest::ScopedMachineRoot root;
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Kept"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  const DWORD seven = 7;
-  ASSERT_EQ(RegSetValueExW(key, W("V"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven),
-            ERROR_SUCCESS);
-  const auto read = [&](const WCHAR* name) -> LSTATUS {
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    const LSTATUS rc = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-    return rc == ERROR_SUCCESS ? static_cast<LSTATUS>(value) + 1000 : rc;
-  };
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_EQ(read(W("V")), 1007);
-    ASSERT_EQ(read(W("W")), ERROR_FILE_NOT_FOUND);
-    ASSERT_FALSE(KeyOpens(W("Software\\Kept\\Inner")));
-  }
-
-  WriteElsewhere("UPDATE reg_value SET data = x'08000000' WHERE fold = x'0056'");
-  EXPECT_EQ(read(W("V")), 1008);
-  WriteElsewhere(
-      "INSERT INTO reg_value(key, name, fold, type, data) SELECT key, x'5700', x'0057', 4, x'09000000' "
-      "FROM reg_value WHERE fold = x'0056'");
-  EXPECT_EQ(read(W("W")), 1009);
-  WriteElsewhere(
-      "INSERT INTO reg_key(parent, name, fold, mtime) SELECT key, x'49006E006E0065007200', "
-      "x'0049004E004E00450052', 0 FROM reg_value WHERE fold = x'0056'");
-  EXPECT_TRUE(KeyOpens(W("Software\\Kept\\Inner")));
-
-  // A write of another connection that is rolled back changes nothing.
-  {
-    pal::SysDb other(pal::MachineRoot());
-    pal::DbTxn txn(other, pal::DbTxn::Write);
-    pal::DbStmt(other, "UPDATE reg_value SET data = x'0A000000' WHERE fold = x'0056'").Run();
-  }
-  EXPECT_EQ(read(W("V")), 1008);
-  RegCloseKey(key);
-}
-
-// The value V of HKCU\Software\Counted after a write elsewhere that set it.
-class UnannouncedWriteTest : public testing::Test {
+// The value V of HKCU\Software\Counted, set to 1, read and changed.
+class KeptValueTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Counted"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -462,10 +417,42 @@ class UnannouncedWriteTest : public testing::Test {
   HKEY m_key = nullptr;
 };
 
+// What a read found missing, and the values it read, are kept no longer than
+// the keys: a value changed, a key made and a value added by another
+// connection are all read at once; a write rolled back changes nothing.
+TEST_F(KeptValueTest, MissingKeysAndReadValuesFollowAnotherConnectionsChange) {
+  const auto other = [&]() -> LSTATUS {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    return RegQueryValueExW(m_key, W("W"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+  };
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Read(), 1u);
+    ASSERT_EQ(other(), ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(KeyOpens(W("Software\\Counted\\Inner")));
+  }
+  WriteElsewhere("UPDATE reg_value SET data = x'08000000' WHERE fold = x'0056'");
+  EXPECT_EQ(Read(), 8u);
+  WriteElsewhere(
+      "INSERT INTO reg_value(key, name, fold, type, data) SELECT key, x'5700', x'0057', 4, x'09000000' "
+      "FROM reg_value WHERE fold = x'0056'");
+  EXPECT_EQ(other(), ERROR_SUCCESS);
+  WriteElsewhere(
+      "INSERT INTO reg_key(parent, name, fold, mtime) SELECT key, x'49006E006E0065007200', "
+      "x'0049004E004E00450052', 0 FROM reg_value WHERE fold = x'0056'");
+  EXPECT_TRUE(KeyOpens(W("Software\\Counted\\Inner")));
+  {
+    pal::SysDb connection(pal::MachineRoot());
+    pal::DbTxn txn(connection, pal::DbTxn::Write);
+    pal::DbStmt(connection, "UPDATE reg_value SET data = x'0A000000' WHERE fold = x'0056'").Run();
+  }
+  EXPECT_EQ(Read(), 8u);
+}
+
 // A commit under way, or one whose writer died before ending it, shows as
 // two different counts: until a later writer sets them equal, every read
 // asks SQLite.
-TEST_F(UnannouncedWriteTest, ACommitNotEndedIsReadAtOnce) {
+TEST_F(KeptValueTest, ACommitNotEndedIsReadAtOnce) {
   const std::string counts = m_root.Path() + "/.pal/changes";
   const int fd = ::open(counts.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
@@ -484,24 +471,17 @@ TEST_F(UnannouncedWriteTest, ACommitNotEndedIsReadAtOnce) {
 }
 
 // Without the change count file (it cannot be made) every read asks SQLite.
-TEST(SystemDatabase, WithoutTheChangeCountEveryChangeIsReadAtOnce) {
-  ottest::ScopedMachineRoot root;
-  fs::create_directories(root.Path() + "/.pal/changes");
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Counted"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  const DWORD one = 1;
-  ASSERT_EQ(RegSetValueExW(key, W("V"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
-            ERROR_SUCCESS);
-  DWORD value = 0;
-  DWORD size = sizeof value;
-  for (int i = 0; i < 2; ++i)
-    ASSERT_EQ(RegQueryValueExW(key, W("V"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
-  WriteUnannounced("UPDATE reg_value SET data = x'02000000' WHERE fold = x'0056'");
-  ASSERT_EQ(RegQueryValueExW(key, W("V"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
-  EXPECT_EQ(value, 2u);
-  RegCloseKey(key);
+class WithoutChangeCountTest : public KeptValueTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(m_root.Path() + "/.pal/changes");
+    KeptValueTest::SetUp();
+  }
+};
+
+TEST_F(WithoutChangeCountTest, EveryChangeIsReadAtOnce) {
+  ReadThenChangeUnannounced();
+  EXPECT_EQ(Read(), 2u);
 }
 
 }  // namespace
