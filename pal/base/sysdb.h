@@ -4,7 +4,9 @@
 // atomic and every process of the machine sees it. Each process keeps one
 // connection per root, in WAL mode with a busy timeout, so readers never wait
 // for a writer and two writers take turns. One connection is shared by the
-// process's threads under its own re-entrant lock, which DbTxn holds.
+// process's threads under its own re-entrant lock, which DbTxn holds. Only
+// the stand-in writes the database: its commits move the root's change count
+// (see ChangeCount), by which every process knows what it read is current.
 //
 // Wide strings are stored as blobs of UTF-16 code units (little-endian), so
 // any name survives unchanged; lookups go through a folded form (upper case,
@@ -165,8 +167,9 @@ class SysDb {
 
   // Registry key ids by (parent, folded name), valid inside a transaction:
   // what earlier transactions found, as long as no connection (another
-  // process's, or this one) has changed the database since. A key found
-  // missing is kept as 0; nothing when not kept.
+  // process's, or this one) has committed a change since (known from the
+  // change count, else from SQLite's data version). A key found missing is
+  // kept as 0; nothing when not kept.
   std::optional<int64_t> CachedKey(int64_t parent, const std::string& fold);
   void KeepKey(int64_t parent, const std::string& fold, int64_t key);
   // Records read inside a transaction (the spooler's printers and drivers),
