@@ -1,7 +1,10 @@
 #include "pal/base/regstore.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pal::reg {
 
@@ -43,6 +46,41 @@ std::string ValueRecordName(int64_t key, const std::string& fold) {
   std::string name = "value ";
   name.append(reinterpret_cast<const char*>(&key), sizeof key);
   return name + fold;
+}
+
+// Kept when every value of the key is kept: a name not kept is missing.
+std::string AllValuesRecordName(int64_t key) { return "values " + std::to_string(key); }
+
+// A driver reads most values of a key it reads one of: a key this small is
+// read whole at the first read of one of its values.
+constexpr size_t kWholeKeyValues = 64;
+constexpr size_t kWholeKeyBytes = 64 * 1024;
+
+// Reads and keeps every value of the key; false (nothing kept) when the key
+// is too large to be read whole.
+bool KeepWholeKey(SysDb& db, int64_t key) {
+  std::vector<std::pair<std::string, std::shared_ptr<KeptValue>>> values;
+  size_t bytes = 0;
+  {
+    DbStmt st(db, "SELECT name, fold, type, data FROM reg_value WHERE key = ?1 LIMIT ?2");
+    st.Bind(1, key).Bind(2, static_cast<int64_t>(kWholeKeyValues + 1));
+    while (st.Step()) {
+      auto value = std::make_shared<KeptValue>();
+      value->found = true;
+      value->value.name = st.WStr(0);
+      value->value.type = static_cast<DWORD>(st.Int(2));
+      value->value.data = st.Blob(3);
+      bytes += value->value.data.size();
+      if (values.size() == kWholeKeyValues || bytes > kWholeKeyBytes) return false;
+      const std::vector<BYTE> fold = st.Blob(1);
+      values.emplace_back(ValueRecordName(key, std::string(fold.begin(), fold.end())), std::move(value));
+    }
+  }
+  // The mark first: should keeping the values forget what was kept (the
+  // bound), the mark goes with it, and no value is taken for missing.
+  db.KeepRecord(AllValuesRecordName(key), std::make_shared<const bool>(true));
+  for (auto& [name, value] : values) db.KeepRecord(name, std::move(value));
+  return true;
 }
 
 }  // namespace
@@ -166,10 +204,18 @@ bool GetValue(SysDb& db, int64_t key, WStringView name, Value* out) {
   // Drivers read the same few values again and again.
   const std::string fold = FoldName(name);
   const std::string kept = ValueRecordName(key, fold);
-  if (const auto record = db.CachedRecord(kept)) {
-    const auto& value = *std::static_pointer_cast<const KeptValue>(record);
-    if (value.found && out) *out = value.value;
-    return value.found;
+  const auto fromKept = [&]() -> std::optional<bool> {
+    if (const auto record = db.CachedRecord(kept)) {
+      const auto& value = *std::static_pointer_cast<const KeptValue>(record);
+      if (value.found && out) *out = value.value;
+      return value.found;
+    }
+    if (db.CachedRecord(AllValuesRecordName(key))) return false;
+    return std::nullopt;
+  };
+  if (const auto found = fromKept()) return *found;
+  if (KeepWholeKey(db, key)) {
+    if (const auto found = fromKept()) return *found;
   }
   auto value = std::make_shared<KeptValue>();
   DbStmt st(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND fold = ?2");

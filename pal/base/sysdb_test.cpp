@@ -449,6 +449,42 @@ TEST_F(KeptValueTest, MissingKeysAndReadValuesFollowAnotherConnectionsChange) {
   EXPECT_EQ(Read(), 8u);
 }
 
+// A key is read whole at the first read of one of its values only while it
+// is small; a larger one is read value by value. Either way a missing value
+// is missing only until another connection adds it.
+TEST_F(KeptValueTest, SmallAndLargeKeysAnswerEveryValue) {
+  for (const int count : {3, 70}) {
+    SCOPED_TRACE(count);
+    HKEY key = nullptr;
+    const WString path = W("Software\\Counted\\Size") + WString(count == 3 ? W("Small") : W("Large"));
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (DWORD i = 0; i < static_cast<DWORD>(count); ++i) {
+      const std::string name = "n" + std::to_string(i);
+      ASSERT_EQ(RegSetValueExW(key, WString(name.begin(), name.end()).c_str(), 0, REG_DWORD,
+                               reinterpret_cast<const BYTE*>(&i), sizeof i),
+                ERROR_SUCCESS);
+    }
+    const auto read = [&](const WCHAR* name) -> LSTATUS {
+      DWORD value = 0;
+      DWORD size = sizeof value;
+      const LSTATUS rc = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+      return rc == ERROR_SUCCESS ? static_cast<LSTATUS>(value) + 1000 : rc;
+    };
+    EXPECT_EQ(read(W("n1")), 1001);
+    EXPECT_EQ(read(W("N2")), 1002);
+    EXPECT_EQ(read(W("absent")), ERROR_FILE_NOT_FOUND);
+    // "absent" as UTF-16 units, folded: "ABSENT".
+    const std::string insert =
+        "INSERT INTO reg_value(key, name, fold, type, data) SELECT key, x'61006200730065006E007400', "
+        "x'0041004200530045004E0054', 4, x'2A000000' FROM reg_value WHERE fold = x'004E0031' AND key = "
+        "(SELECT max(key) FROM reg_value)";
+    WriteElsewhere(insert.c_str());
+    EXPECT_EQ(read(W("absent")), 1042);
+    RegCloseKey(key);
+  }
+}
+
 // A commit under way, or one whose writer died before ending it, shows as
 // two different counts: until a later writer sets them equal, every read
 // asks SQLite.
