@@ -15,17 +15,14 @@ WCHAR UpperAscii(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c
 
 // Splits into components, "\" and "/" both separating.
 std::vector<WString> Split(WStringView text) {
+  // Every file call maps a path: each component is copied once.
   std::vector<WString> parts;
-  WString current;
-  for (WCHAR c : text) {
-    if (IsSeparator(c)) {
-      if (!current.empty()) parts.push_back(std::move(current));
-      current.clear();
-    } else {
-      current += c;
-    }
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !IsSeparator(text[i])) continue;
+    if (i > start) parts.emplace_back(text.substr(start, i - start));
+    start = i + 1;
   }
-  if (!current.empty()) parts.push_back(std::move(current));
   return parts;
 }
 
@@ -37,8 +34,9 @@ void TrimName(WString& name) {
   if (end > 0) name.resize(end);
 }
 
-void Append(FullPath& out, const std::vector<WString>& parts, bool verbatim) {
-  for (WString part : parts) {
+void Append(FullPath& out, std::vector<WString>&& parts, bool verbatim) {
+  out.parts.reserve(out.parts.size() + parts.size());
+  for (WString& part : parts) {
     if (part == u".") continue;
     if (part == u"..") {
       if (!out.parts.empty()) out.parts.pop_back();
@@ -82,7 +80,7 @@ bool Resolve(WStringView text, WStringView currentDirectory, FullPath& out) {
       out.form = Form::Unc;
       out.root = u"\\\\" + parts[0] + u"\\" + parts[1];
       parts.erase(parts.begin(), parts.begin() + 2);
-      Append(out, parts, true);
+      Append(out, std::move(parts), true);
     } else {
       out.form = Form::Device;
       out.root = WString(text.substr(0, 4));
@@ -98,7 +96,7 @@ bool Resolve(WStringView text, WStringView currentDirectory, FullPath& out) {
     out.form = Form::Unc;
     out.root = u"\\\\" + parts[0] + (parts.size() > 1 ? u"\\" + parts[1] : WString());
     parts.erase(parts.begin(), parts.begin() + std::min<size_t>(2, parts.size()));
-    Append(out, parts, false);
+    Append(out, std::move(parts), false);
     out.trailingSeparator = trailing && !out.parts.empty();
     return true;
   }

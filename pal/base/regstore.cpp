@@ -1,8 +1,17 @@
 #include "pal/base/regstore.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace pal::reg {
 
-bool SplitPath(WStringView path, Path& out) {
+namespace {
+
+template <class Out>
+bool Split(WStringView path, Out& out) {
   out.clear();
   if (!path.empty() && path.front() == u'\\') return false;
   size_t start = 0;
@@ -15,14 +24,79 @@ bool SplitPath(WStringView path, Path& out) {
   return true;
 }
 
+}  // namespace
+
+bool SplitPath(WStringView path, Path& out) { return Split(path, out); }
+
+bool SplitPathViews(WStringView path, std::vector<WStringView>& out) { return Split(path, out); }
+
+namespace {
+
+// Kept under no parent (no key has parent 0) and a name no folded name has
+// (an odd length): whether the key exists.
+const std::string kExistsName(1, '\x7e');
+
+// A value as kept by the database's record cache, found or missing.
+struct KeptValue {
+  bool found = false;
+  Value value;
+};
+
+std::string ValueRecordName(int64_t key, const std::string& fold) {
+  std::string name = "value ";
+  name.append(reinterpret_cast<const char*>(&key), sizeof key);
+  return name + fold;
+}
+
+// Kept when every value of the key is kept: a name not kept is missing.
+std::string AllValuesRecordName(int64_t key) { return "values " + std::to_string(key); }
+
+// A driver reads most values of a key it reads one of: a key this small is
+// read whole at the first read of one of its values.
+constexpr size_t kWholeKeyValues = 64;
+constexpr size_t kWholeKeyBytes = 64 * 1024;
+
+// Reads and keeps every value of the key; false (nothing kept) when the key
+// is too large to be read whole.
+bool KeepWholeKey(SysDb& db, int64_t key) {
+  std::vector<std::pair<std::string, std::shared_ptr<KeptValue>>> values;
+  size_t bytes = 0;
+  {
+    DbStmt st(db, "SELECT name, fold, type, data FROM reg_value WHERE key = ?1 LIMIT ?2");
+    st.Bind(1, key).Bind(2, static_cast<int64_t>(kWholeKeyValues + 1));
+    while (st.Step()) {
+      auto value = std::make_shared<KeptValue>();
+      value->found = true;
+      value->value.name = st.WStr(0);
+      value->value.type = static_cast<DWORD>(st.Int(2));
+      value->value.data = st.Blob(3);
+      bytes += value->value.data.size();
+      if (values.size() == kWholeKeyValues || bytes > kWholeKeyBytes) return false;
+      const std::vector<BYTE> fold = st.Blob(1);
+      values.emplace_back(ValueRecordName(key, std::string(fold.begin(), fold.end())), std::move(value));
+    }
+  }
+  // The mark first: should keeping the values forget what was kept (the
+  // bound), the mark goes with it, and no value is taken for missing.
+  db.KeepRecord(AllValuesRecordName(key), std::make_shared<const bool>(true));
+  for (auto& [name, value] : values) db.KeepRecord(name, std::move(value));
+  return true;
+}
+
+}  // namespace
+
 bool KeyExists(SysDb& db, int64_t key) {
+  // Handles name their key by id: every call on a handle asks this.
+  if (const auto kept = db.CachedKey(-key, kExistsName)) return *kept != 0;
   DbStmt st(db, "SELECT 1 FROM reg_key WHERE id = ?1");
-  return st.Bind(1, key).Step();
+  const bool exists = st.Bind(1, key).Step();
+  db.KeepKey(-key, kExistsName, exists ? key : 0);
+  return exists;
 }
 
 int64_t FindChild(SysDb& db, int64_t parent, WStringView name) {
   const std::string fold = FoldName(name);
-  if (const int64_t kept = db.CachedKey(parent, fold)) return kept;
+  if (const auto kept = db.CachedKey(parent, fold)) return *kept;
   DbStmt st(db, "SELECT id FROM reg_key WHERE parent = ?1 AND fold = ?2");
   st.Bind(1, parent).BindBlob(2, fold.data(), fold.size());
   const int64_t key = st.Step() ? st.Int(0) : 0;
@@ -30,7 +104,10 @@ int64_t FindChild(SysDb& db, int64_t parent, WStringView name) {
   return key;
 }
 
-int64_t Resolve(SysDb& db, int64_t start, const Path& path) {
+namespace {
+
+template <class Names>
+int64_t ResolveNames(SysDb& db, int64_t start, const Names& path) {
   // Deleting a key deletes its subtree, so below a missing start no child is
   // found: only the start itself needs looking up.
   if (path.empty()) return KeyExists(db, start) ? start : 0;
@@ -39,21 +116,29 @@ int64_t Resolve(SysDb& db, int64_t start, const Path& path) {
   // component's folded form after its length (a name may hold a "\"), and
   // one leading byte for an odd length, which no folded name has.
   std::string whole(1, '\x7f');
+  size_t length = 1;
+  for (const auto& name : path) length += sizeof(uint32_t) + name.size() * 2;
+  whole.reserve(length);
   for (const auto& name : path) {
-    const std::string fold = FoldName(name);
-    const auto size = static_cast<uint32_t>(fold.size());
+    const auto size = static_cast<uint32_t>(name.size() * 2);
     whole.append(reinterpret_cast<const char*>(&size), sizeof size);
-    whole += fold;
+    AppendFold(whole, name);
   }
-  if (const int64_t kept = db.CachedKey(start, whole)) return kept;
+  if (const auto kept = db.CachedKey(start, whole)) return *kept;
   int64_t key = start;
   for (const auto& name : path) {
     key = FindChild(db, key, name);
-    if (!key) return 0;
+    if (!key) break;
   }
   db.KeepKey(start, whole, key);
   return key;
 }
+
+}  // namespace
+
+int64_t Resolve(SysDb& db, int64_t start, const Path& path) { return ResolveNames(db, start, path); }
+
+int64_t Resolve(SysDb& db, int64_t start, std::span<const WStringView> path) { return ResolveNames(db, start, path); }
 
 int64_t CreatePath(SysDb& db, int64_t start, const Path& path, WStringView keyClass, bool* created) {
   int64_t key = start;
@@ -116,15 +201,34 @@ void Touch(SysDb& db, int64_t key) {
 }
 
 bool GetValue(SysDb& db, int64_t key, WStringView name, Value* out) {
-  DbStmt st(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND fold = ?2");
-  st.Bind(1, key).BindFold(2, name);
-  if (!st.Step()) return false;
-  if (out) {
-    out->name = st.WStr(0);
-    out->type = static_cast<DWORD>(st.Int(1));
-    out->data = st.Blob(2);
+  // Drivers read the same few values again and again.
+  const std::string fold = FoldName(name);
+  const std::string kept = ValueRecordName(key, fold);
+  const auto fromKept = [&]() -> std::optional<bool> {
+    if (const auto record = db.CachedRecord(kept)) {
+      const auto& value = *std::static_pointer_cast<const KeptValue>(record);
+      if (value.found && out) *out = value.value;
+      return value.found;
+    }
+    if (db.CachedRecord(AllValuesRecordName(key))) return false;
+    return std::nullopt;
+  };
+  if (const auto found = fromKept()) return *found;
+  if (KeepWholeKey(db, key)) {
+    if (const auto found = fromKept()) return *found;
   }
-  return true;
+  auto value = std::make_shared<KeptValue>();
+  DbStmt st(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND fold = ?2");
+  st.Bind(1, key).BindBlob(2, fold.data(), fold.size());
+  if (st.Step()) {
+    value->found = true;
+    value->value.name = st.WStr(0);
+    value->value.type = static_cast<DWORD>(st.Int(1));
+    value->value.data = st.Blob(2);
+    if (out) *out = value->value;
+  }
+  db.KeepRecord(kept, value);
+  return value->found;
 }
 
 void SetValue(SysDb& db, int64_t key, WStringView name, DWORD type, const BYTE* data, size_t size) {

@@ -5,6 +5,7 @@
 // a database failure. Keys are named by their row id; 0 is no key.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "pal/base/sysdb.h"
@@ -25,6 +26,9 @@ bool KeyExists(SysDb& db, int64_t key);
 int64_t FindChild(SysDb& db, int64_t parent, WStringView name);
 // The key at path below start; 0 when a component is missing.
 int64_t Resolve(SysDb& db, int64_t start, const Path& path);
+int64_t Resolve(SysDb& db, int64_t start, std::span<const WStringView> path);
+// SplitPath into views of the path.
+bool SplitPathViews(WStringView path, std::vector<WStringView>& out);
 // Opens or creates every component of path below start; *created tells
 // whether the last one is new. The class goes to newly made keys.
 int64_t CreatePath(SysDb& db, int64_t start, const Path& path, WStringView keyClass, bool* created);

@@ -1,7 +1,10 @@
 #include "pal/base/sysdb.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +38,7 @@ constexpr int kSchemaVersion = 2;
 // In the root's bookkeeping folder, which no Windows path reaches.
 constexpr const char* kDatabaseFolder = ".pal";
 constexpr const char* kDatabaseFile = "system.db";
+constexpr const char* kChangesFile = "changes";
 
 // Schema version 1. The registry: keys (a tree under two hive roots, 1 the
 // machine and 2 the current user) and their values, in the order they were
@@ -175,15 +179,21 @@ DWORD DbError::Win32Code() const {
 }
 
 std::string FoldName(WStringView name) {
-  std::string out(name.size() * 2, '\0');
-  char* at = out.data();
+  std::string out;
+  AppendFold(out, name);
+  return out;
+}
+
+void AppendFold(std::string& out, WStringView name) {
+  const size_t start = out.size();
+  out.resize(start + name.size() * 2);
+  char* at = out.data() + start;
   for (WCHAR ch : name) {
     // Names are mostly ASCII: their upper case needs no table.
     const WCHAR up = ch < 0x80 ? (ch >= u'a' && ch <= u'z' ? static_cast<WCHAR>(ch - 32) : ch) : WchToUpper(ch);
     *at++ = static_cast<char>(up >> 8);
     *at++ = static_cast<char>(up & 0xff);
   }
-  return out;
 }
 
 int64_t NowFileTime() {
@@ -200,6 +210,7 @@ SysDb::SysDb(const std::string& root)
   if (root.empty()) throw DbError(SQLITE_CANTOPEN, "no machine root");
   const std::string folder = root + "/" + kDatabaseFolder;
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) throw DbError(SQLITE_CANTOPEN, "cannot make " + folder);
+  m_changes = std::make_unique<ChangeCount>(folder + "/" + kChangesFile);
   const int rc = sqlite3_open_v2(m_path.c_str(), &m_db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -350,17 +361,71 @@ int64_t SysDb::LastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
 
 int SysDb::Changes() const { return sqlite3_changes(m_db); }
 
+// ChangeCount --------------------------------------------------------------------
+
+ChangeCount::ChangeCount(const std::string& path) {
+  constexpr size_t kSize = 2 * sizeof(uint64_t);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return;
+  struct stat st {};
+  // A new file reads as zeros: both counts equal. Two processes that make
+  // it at once both only lengthen it.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      (static_cast<size_t>(st.st_size) >= kSize || ::ftruncate(fd, kSize) == 0)) {
+    void* map = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map != MAP_FAILED) m_counts = static_cast<uint64_t*>(map);
+  }
+  ::close(fd);
+}
+
+ChangeCount::~ChangeCount() {
+  if (m_counts) ::munmap(m_counts, 2 * sizeof(uint64_t));
+}
+
+std::optional<uint64_t> ChangeCount::Settled() const {
+  if (!m_counts) return std::nullopt;
+  // "ended" first: a commit under way at either load shows as a difference.
+  const uint64_t ended = std::atomic_ref<uint64_t>(m_counts[1]).load();
+  const uint64_t begun = std::atomic_ref<uint64_t>(m_counts[0]).load();
+  if (begun != ended) return std::nullopt;
+  return ended;
+}
+
+uint64_t ChangeCount::Begin() {
+  std::atomic_ref<uint64_t> begun(m_counts[0]);
+  // Beyond both counts, so that a writer that died before ending its commit
+  // is put right by the next one.
+  const uint64_t count = std::max(begun.load(), std::atomic_ref<uint64_t>(m_counts[1]).load()) + 1;
+  begun.store(count);
+  return count;
+}
+
+void ChangeCount::End(uint64_t count) {
+  // Two writers may end out of order (the write lock is given up with the
+  // COMMIT): "ended" only rises.
+  std::atomic_ref<uint64_t> ended(m_counts[1]);
+  uint64_t seen = ended.load();
+  while (seen < count && !ended.compare_exchange_weak(seen, count)) {
+  }
+}
+
 // DbTxn --------------------------------------------------------------------------
 
-DbTxn::DbTxn(SysDb& db, Kind kind) : m_db(db), m_lock(db.m_mutex) {
+DbTxn::DbTxn(SysDb& db, Kind kind) : m_db(db), m_lock(db.m_mutex), m_kind(kind) {
   if (m_db.m_depth++ > 0) return;
   m_outer = true;
   m_db.m_keysChecked = false;
   m_db.m_changesAtBegin = sqlite3_total_changes64(m_db.m_db);
+  // Read before the snapshot begins: what is kept under this count may have
+  // missed no commit that the snapshot holds.
+  m_db.m_txnCount = m_db.m_changes ? m_db.m_changes->Settled() : std::nullopt;
+  if (kind == Read) {
+    m_db.m_pending = true;
+    return;
+  }
   try {
-    // Prepared once per connection, as every statement: each registry call
-    // runs one transaction.
-    DbStmt(m_db, kind == Write ? "BEGIN IMMEDIATE" : "BEGIN").Run();
+    // Prepared once per connection, as every statement.
+    DbStmt(m_db, "BEGIN IMMEDIATE").Run();
   } catch (...) {
     --m_db.m_depth;
     throw;
@@ -374,7 +439,9 @@ DbTxn::~DbTxn() {
   // it: a transaction that changed anything leaves no key behind.
   if (sqlite3_total_changes64(m_db.m_db) != m_db.m_changesAtBegin) m_db.ForgetKeys();
   m_db.m_keysChecked = false;
-  if (m_done) return;
+  const bool begun = !m_db.m_pending;
+  m_db.m_pending = false;
+  if (m_done || !begun) return;
   try {
     DbStmt(m_db, "ROLLBACK").Run();
   } catch (...) {
@@ -384,24 +451,55 @@ DbTxn::~DbTxn() {
 
 void DbTxn::Commit() {
   if (!m_outer || m_done) return;
+  if (m_db.m_pending) {
+    // Nothing ran: nothing to commit.
+    m_done = true;
+    return;
+  }
+  // Readers of every process learn of the commit from the change count.
+  const bool changes = m_kind == Write || sqlite3_total_changes64(m_db.m_db) != m_db.m_changesAtBegin;
+  std::optional<uint64_t> count;
+  if (changes && m_db.m_changes && m_db.m_changes->Usable()) count = m_db.m_changes->Begin();
   DbStmt(m_db, "COMMIT").Run();
   m_done = true;
+  if (count) m_db.m_changes->End(*count);
+}
+
+void SysDb::BeginNow() {
+  m_pending = false;
+  DbStmt(*this, "BEGIN").Run();
+  // The kept keys have answered this transaction by the change count: they
+  // must still hold in the snapshot that begins now.
+  if (m_keysChecked) CheckVersion();
 }
 
 void SysDb::CheckKeys() {
   if (!m_keysChecked) {
-    // The first use in a transaction reads the snapshot's data version.
-    DbStmt st(*this, "PRAGMA data_version");
-    const int64_t version = st.Step() ? st.Int(0) : -1;
-    if (version < 0 || version != m_keysVersion) ForgetKeys();
-    m_keysVersion = version;
     m_keysChecked = true;
+    // Nothing committed since the kept keys were last found valid: they
+    // answer without a transaction in SQLite.
+    const bool unchanged = m_pending && m_txnCount && m_keysCount == m_txnCount;
+    if (!unchanged) {
+      if (m_pending)
+        BeginNow();
+      else
+        CheckVersion();
+    }
   }
   const int64_t changes = sqlite3_total_changes64(m_db);
   if (changes != m_keysChanges) {
     ForgetKeys();
     m_keysChanges = changes;
   }
+}
+
+void SysDb::CheckVersion() {
+  // The snapshot's data version, which any other connection's commit moves.
+  DbStmt st(*this, "PRAGMA data_version");
+  const int64_t version = st.Step() ? st.Int(0) : -1;
+  if (version < 0 || version != m_keysVersion) ForgetKeys();
+  m_keysVersion = version;
+  m_keysCount = version < 0 ? std::nullopt : m_txnCount;
 }
 
 void SysDb::ForgetKeys() {
@@ -419,25 +517,35 @@ std::shared_ptr<const void> SysDb::CachedRecord(const std::string& name) {
 void SysDb::KeepRecord(const std::string& name, std::shared_ptr<const void> record) {
   if (m_depth == 0 || record == nullptr) return;
   CheckKeys();
+  Bound();
   m_records[name] = std::move(record);
 }
 
-int64_t SysDb::CachedKey(int64_t parent, const std::string& fold) {
-  if (m_depth == 0) return 0;
+std::optional<int64_t> SysDb::CachedKey(int64_t parent, const std::string& fold) {
+  if (m_depth == 0) return std::nullopt;
   CheckKeys();
   const auto it = m_keys.find(std::string(reinterpret_cast<const char*>(&parent), sizeof parent) + fold);
-  return it == m_keys.end() ? 0 : it->second;
+  if (it == m_keys.end()) return std::nullopt;
+  return it->second;
 }
 
 void SysDb::KeepKey(int64_t parent, const std::string& fold, int64_t key) {
-  if (m_depth == 0 || key == 0) return;
+  if (m_depth == 0) return;
   CheckKeys();
+  Bound();
   m_keys[std::string(reinterpret_cast<const char*>(&parent), sizeof parent) + fold] = key;
+}
+
+void SysDb::Bound() {
+  // Far more than a driver's whole registry and spooler state.
+  constexpr size_t kMaxKept = 8192;
+  if (m_keys.size() + m_records.size() >= kMaxKept) ForgetKeys();
 }
 
 // DbStmt -------------------------------------------------------------------------
 
 DbStmt::DbStmt(SysDb& db, const char* sql) : m_db(db) {
+  if (m_db.m_pending) m_db.BeginNow();
   auto& cached = m_db.m_cache[sql];
   if (cached.stmt && !cached.busy) {
     m_stmt = cached.stmt;

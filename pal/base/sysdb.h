@@ -4,7 +4,9 @@
 // atomic and every process of the machine sees it. Each process keeps one
 // connection per root, in WAL mode with a busy timeout, so readers never wait
 // for a writer and two writers take turns. One connection is shared by the
-// process's threads under its own re-entrant lock, which DbTxn holds.
+// process's threads under its own re-entrant lock, which DbTxn holds. Only
+// the stand-in writes the database: its commits move the root's change count
+// (see ChangeCount), by which every process knows what it read is current.
 //
 // Wide strings are stored as blobs of UTF-16 code units (little-endian), so
 // any name survives unchanged; lookups go through a folded form (upper case,
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,6 +44,8 @@ class DbError : public std::runtime_error {
 
 // The folded form of a name, for lookups that ignore case.
 std::string FoldName(WStringView name);
+// Appends the folded form of a name.
+void AppendFold(std::string& out, WStringView name);
 
 class SysDb;
 
@@ -85,7 +90,9 @@ class DbStmt {
 // Holds the connection's lock for its life and runs a transaction: a write
 // transaction takes the database's write lock at once (so it waits its turn
 // instead of failing half-way). Rolled back unless committed. A nested DbTxn
-// joins the outer one; only the outermost commits.
+// joins the outer one; only the outermost commits. A read transaction begins
+// in SQLite only when its first statement runs: one that the kept keys and
+// records answer whole never reaches the database.
 class DbTxn {
  public:
   enum Kind { Read, Write };
@@ -98,8 +105,42 @@ class DbTxn {
  private:
   SysDb& m_db;
   std::unique_lock<std::recursive_mutex> m_lock;
+  Kind m_kind;
   bool m_outer = false;
   bool m_done = false;
+};
+
+// The change count of a machine root, in a small file beside its database
+// that every process maps: each commit of the stand-in moves it, so a reader
+// that finds it where it was knows that nothing was committed in between
+// without asking SQLite. Two counts: "begun", set by a writer (holding the
+// database's write lock) just before its COMMIT to a value never used
+// before, and "ended", raised to that value once COMMIT has returned. The
+// order matters: a count moved only after the commit could be read by a
+// reader whose snapshot starts before the commit lands, and one moved only
+// before it would let a reader that took its snapshot in between keep what
+// it read for good. While the two differ a commit may be under way (or its
+// writer died before ending it, until the next writer sets them equal
+// again), and readers ask SQLite as they would without the file.
+class ChangeCount {
+ public:
+  // Maps the file (made when missing); Usable() is false when it cannot be
+  // made or mapped, and then every reader asks SQLite.
+  explicit ChangeCount(const std::string& path);
+  ~ChangeCount();
+  ChangeCount(const ChangeCount&) = delete;
+  ChangeCount& operator=(const ChangeCount&) = delete;
+
+  bool Usable() const { return m_counts != nullptr; }
+  // The settled count (when no commit is under way); nothing otherwise.
+  std::optional<uint64_t> Settled() const;
+  // Around a COMMIT of a writer that holds the write lock: Begin answers the
+  // count that End publishes.
+  uint64_t Begin();
+  void End(uint64_t count);
+
+ private:
+  uint64_t* m_counts = nullptr;  // begun, ended
 };
 
 class SysDb {
@@ -126,8 +167,10 @@ class SysDb {
 
   // Registry key ids by (parent, folded name), valid inside a transaction:
   // what earlier transactions found, as long as no connection (another
-  // process's, or this one) has changed the database since. 0 when not kept.
-  int64_t CachedKey(int64_t parent, const std::string& fold);
+  // process's, or this one) has committed a change since (known from the
+  // change count, else from SQLite's data version). A key found missing is
+  // kept as 0; nothing when not kept.
+  std::optional<int64_t> CachedKey(int64_t parent, const std::string& fold);
   void KeepKey(int64_t parent, const std::string& fold, int64_t key);
   // Records read inside a transaction (the spooler's printers and drivers),
   // by a name of the reader's, kept as long as the keys are. Null when not
@@ -143,6 +186,8 @@ class SysDb {
   int SchemaVersion();
   // SQLite's busy handler: waits a bounded time for another process's lock.
   static int Wait(void* self, int count);
+  // Runs the BEGIN that the outer read transaction put off.
+  void BeginNow();
   void Close();
   void CheckpointUnlocked();
   void Exec(const char* sql);
@@ -170,8 +215,20 @@ class SysDb {
   int64_t m_keysChanges = -1;
   bool m_keysChecked = false;
   int64_t m_changesAtBegin = 0;
+  // The outer transaction's BEGIN has not run yet.
+  bool m_pending = false;
+  // The change count read as the outer transaction began (before its
+  // snapshot), and the one under which the kept keys were last found valid.
+  std::optional<uint64_t> m_txnCount;
+  std::optional<uint64_t> m_keysCount;
+  std::unique_ptr<ChangeCount> m_changes;
   void CheckKeys();
+  // Checks the kept keys against the snapshot's data version.
+  void CheckVersion();
   void ForgetKeys();
+  // Bounds what is kept: a process that reads ever new names does not grow
+  // without end (whatever is dropped is read again).
+  void Bound();
 };
 
 // How long a transaction waits for another process's lock (tests shorten it).

@@ -2,6 +2,7 @@
 // second process (testdata/palpeer) sees this one's registry, printer data
 // and jobs, and writes of both processes at once all land.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -286,6 +287,24 @@ bool KeyOpens(const WCHAR* path) {
   return rc == ERROR_SUCCESS;
 }
 
+// A write of another connection of the stand-in (standing for another
+// process), committed as every writer of the machine commits.
+void WriteElsewhere(const char* sql) {
+  pal::SysDb other(pal::MachineRoot());
+  pal::DbTxn txn(other, pal::DbTxn::Write);
+  pal::DbStmt(other, sql).Run();
+  txn.Commit();
+}
+
+// A write that goes round the stand-in, as a writer does whose commit has
+// not been announced yet.
+void WriteUnannounced(const char* sql) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(pal::MachineDatabasePath().c_str(), &other), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+}
+
 // Keys found by earlier calls are not taken on trust: a change by another
 // connection (standing for another process) or by this one is seen at once.
 TEST(SystemDatabase, KeysFoundBeforeFollowEveryLaterChange) {
@@ -298,12 +317,7 @@ TEST(SystemDatabase, KeysFoundBeforeFollowEveryLaterChange) {
   ASSERT_TRUE(KeyOpens(W("Software\\Kept\\Inner")));
   ASSERT_TRUE(KeyOpens(W("Software\\Kept\\Inner")));
 
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(pal::MachineDatabasePath().c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "DELETE FROM reg_key WHERE id = (SELECT max(id) FROM reg_key)", nullptr, nullptr,
-                         nullptr),
-            SQLITE_OK);
-  sqlite3_close(other);
+  WriteElsewhere("DELETE FROM reg_key WHERE id = (SELECT max(id) FROM reg_key)");
   EXPECT_FALSE(KeyOpens(W("Software\\Kept\\Inner")));
   EXPECT_TRUE(KeyOpens(W("Software\\Kept")));
 
@@ -357,17 +371,153 @@ TEST_F(SharedMachineTest, PrinterAndDriverReadsFollowAnotherConnectionsChange) {
   ASSERT_EQ(DriverDataType(m_printer), W("RAW"));
   ASSERT_EQ(DriverDataType(m_printer), W("RAW"));
 
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(pal::MachineDatabasePath().c_str(), &other), SQLITE_OK);
   // UTF-16 units, as the spooler stores names: "Moved" and "EMF".
-  ASSERT_EQ(sqlite3_exec(other, "UPDATE spl_printer SET comment = x'4D006F00760065006400'", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  WriteElsewhere("UPDATE spl_printer SET comment = x'4D006F00760065006400'");
   EXPECT_EQ(PrinterComment(m_printer), W("Moved"));
-  ASSERT_EQ(sqlite3_exec(other, "UPDATE spl_driver SET datatype = x'45004D004600'", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(other);
+  WriteElsewhere("UPDATE spl_driver SET datatype = x'45004D004600'");
   EXPECT_EQ(DriverDataType(m_printer), W("EMF"));
   EXPECT_EQ(PrinterComment(m_printer), W("Moved"));
+}
+
+}  // namespace
+
+namespace {
+
+// The value V of HKCU\Software\Counted, set to 1, read and changed.
+class KeptValueTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Counted"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &m_key, nullptr),
+              ERROR_SUCCESS);
+    Set(1);
+  }
+  void TearDown() override { RegCloseKey(m_key); }
+
+  void Set(DWORD value) {
+    ASSERT_EQ(RegSetValueExW(m_key, W("V"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+              ERROR_SUCCESS);
+  }
+  DWORD Read() {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(m_key, W("V"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    return value;
+  }
+  // Reads the value twice (the second time from what was kept), then has
+  // another connection change it without moving the change count.
+  void ReadThenChangeUnannounced() {
+    ASSERT_EQ(Read(), 1u);
+    ASSERT_EQ(Read(), 1u);
+    WriteUnannounced("UPDATE reg_value SET data = x'02000000' WHERE fold = x'0056'");
+  }
+
+  ottest::ScopedMachineRoot m_root;
+  HKEY m_key = nullptr;
+};
+
+// What a read found missing, and the values it read, are kept no longer than
+// the keys: a value changed, a key made and a value added by another
+// connection are all read at once; a write rolled back changes nothing.
+TEST_F(KeptValueTest, MissingKeysAndReadValuesFollowAnotherConnectionsChange) {
+  const auto other = [&]() -> LSTATUS {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    return RegQueryValueExW(m_key, W("W"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+  };
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Read(), 1u);
+    ASSERT_EQ(other(), ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(KeyOpens(W("Software\\Counted\\Inner")));
+  }
+  WriteElsewhere("UPDATE reg_value SET data = x'08000000' WHERE fold = x'0056'");
+  EXPECT_EQ(Read(), 8u);
+  WriteElsewhere(
+      "INSERT INTO reg_value(key, name, fold, type, data) SELECT key, x'5700', x'0057', 4, x'09000000' "
+      "FROM reg_value WHERE fold = x'0056'");
+  EXPECT_EQ(other(), ERROR_SUCCESS);
+  WriteElsewhere(
+      "INSERT INTO reg_key(parent, name, fold, mtime) SELECT key, x'49006E006E0065007200', "
+      "x'0049004E004E00450052', 0 FROM reg_value WHERE fold = x'0056'");
+  EXPECT_TRUE(KeyOpens(W("Software\\Counted\\Inner")));
+  {
+    pal::SysDb connection(pal::MachineRoot());
+    pal::DbTxn txn(connection, pal::DbTxn::Write);
+    pal::DbStmt(connection, "UPDATE reg_value SET data = x'0A000000' WHERE fold = x'0056'").Run();
+  }
+  EXPECT_EQ(Read(), 8u);
+}
+
+// A key is read whole at the first read of one of its values only while it
+// is small; a larger one is read value by value. Either way a missing value
+// is missing only until another connection adds it.
+TEST_F(KeptValueTest, SmallAndLargeKeysAnswerEveryValue) {
+  for (const int count : {3, 70}) {
+    SCOPED_TRACE(count);
+    HKEY key = nullptr;
+    const WString path = W("Software\\Counted\\Size") + WString(count == 3 ? W("Small") : W("Large"));
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (DWORD i = 0; i < static_cast<DWORD>(count); ++i) {
+      const std::string name = "n" + std::to_string(i);
+      ASSERT_EQ(RegSetValueExW(key, WString(name.begin(), name.end()).c_str(), 0, REG_DWORD,
+                               reinterpret_cast<const BYTE*>(&i), sizeof i),
+                ERROR_SUCCESS);
+    }
+    const auto read = [&](const WCHAR* name) -> LSTATUS {
+      DWORD value = 0;
+      DWORD size = sizeof value;
+      const LSTATUS rc = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+      return rc == ERROR_SUCCESS ? static_cast<LSTATUS>(value) + 1000 : rc;
+    };
+    EXPECT_EQ(read(W("n1")), 1001);
+    EXPECT_EQ(read(W("N2")), 1002);
+    EXPECT_EQ(read(W("absent")), ERROR_FILE_NOT_FOUND);
+    // "absent" as UTF-16 units, folded: "ABSENT".
+    const std::string insert =
+        "INSERT INTO reg_value(key, name, fold, type, data) SELECT key, x'61006200730065006E007400', "
+        "x'0041004200530045004E0054', 4, x'2A000000' FROM reg_value WHERE fold = x'004E0031' AND key = "
+        "(SELECT max(key) FROM reg_value)";
+    WriteElsewhere(insert.c_str());
+    EXPECT_EQ(read(W("absent")), 1042);
+    RegCloseKey(key);
+  }
+}
+
+// A commit under way, or one whose writer died before ending it, shows as
+// two different counts: until a later writer sets them equal, every read
+// asks SQLite.
+TEST_F(KeptValueTest, ACommitNotEndedIsReadAtOnce) {
+  const std::string counts = m_root.Path() + "/.pal/changes";
+  const int fd = ::open(counts.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  uint64_t ended = 0;
+  ASSERT_EQ(::pread(fd, &ended, sizeof ended, 8), 8);
+  const uint64_t begun = ended + 1;
+  ASSERT_EQ(::pwrite(fd, &begun, sizeof begun, 0), 8);
+  ::close(fd);
+  ReadThenChangeUnannounced();
+  EXPECT_EQ(Read(), 2u);
+  // The next writer puts the counts right, and is seen.
+  WriteElsewhere("UPDATE reg_value SET data = x'03000000' WHERE fold = x'0056'");
+  EXPECT_EQ(Read(), 3u);
+  Set(4);
+  EXPECT_EQ(Read(), 4u);
+}
+
+// Without the change count file (it cannot be made) every read asks SQLite.
+class WithoutChangeCountTest : public KeptValueTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(m_root.Path() + "/.pal/changes");
+    KeptValueTest::SetUp();
+  }
+};
+
+TEST_F(WithoutChangeCountTest, EveryChangeIsReadAtOnce) {
+  ReadThenChangeUnannounced();
+  EXPECT_EQ(Read(), 2u);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -25,6 +27,7 @@
 #include "pal/base/immortal.h"
 #include "pal/base/machine.h"
 #include "pal/base/path.h"
+#include "pal/base/pathmap.h"
 #include <winbase.h>
 #include <winnls.h>
 
@@ -100,8 +103,9 @@ std::string Encode(const WString& text, Encoding encoding) {
 }
 
 // The file's bytes; nullopt (and the last error) when it cannot be opened.
-// What cannot be read after the open (a folder) reads as no bytes.
-std::optional<std::string> ReadBytes(const std::string& hostPath) {
+// What cannot be read after the open (a folder) reads as no bytes. `opened`
+// gets the file's stat, taken before its bytes are read.
+std::optional<std::string> ReadBytes(const std::string& hostPath, struct stat* opened = nullptr) {
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -109,7 +113,12 @@ std::optional<std::string> ReadBytes(const std::string& hostPath) {
   }
   std::string bytes;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  const bool statted = ::fstat(fd, &st) == 0;
+  if (opened) {
+    *opened = {};
+    if (statted) *opened = st;
+  }
+  if (statted && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   char block[16384];
   for (;;) {
     const ssize_t got = ::read(fd, block, sizeof block);
@@ -273,18 +282,22 @@ bool IsFullPath(WStringView name) {
   return drive || unc;
 }
 
-// The host file of an INI name; empty (and the last error) when it has none.
-std::string IniHostPath(LPCWSTR fileName) {
+// The host file of an INI name, with what resolving it saw of the file;
+// `host` empty (and the last error) when it has none.
+pal::detail::HostPath ResolveIni(LPCWSTR fileName) {
   if (!fileName || !*fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return {};
   }
   const WString windowsPath =
       IsFullPath(fileName) ? WString(fileName) : pal::WindowsDirectory() + u"\\" + WString(fileName);
-  std::string host = pal::MapPath(windowsPath.c_str());
-  if (host.empty()) SetLastError(ERROR_PATH_NOT_FOUND);
-  return host;
+  pal::detail::HostPath resolved = pal::detail::ResolveHostPath(windowsPath);
+  if (resolved.error) resolved.host.clear();
+  if (resolved.host.empty()) SetLastError(ERROR_PATH_NOT_FOUND);
+  return resolved;
 }
+
+std::string IniHostPath(LPCWSTR fileName) { return ResolveIni(fileName).host; }
 
 // One lock for every INI file of the process: a write reads, changes and
 // replaces the whole file.
@@ -386,13 +399,45 @@ struct Lookup {
   std::vector<Section> sections;
 };
 
+// What tells one state of a file from another without reading it.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  static FileStamp Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+  bool operator==(const FileStamp& other) const {
+    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return device == other.device && inode == other.inode && size == other.size && same(modified, other.modified) &&
+           same(changed, other.changed);
+  }
+};
+
+// A file whose last change is this much older than the moment it was read
+// has a stamp that every later change moves: file times come from a clock
+// with coarse steps (two seconds on some file systems), so a change within
+// the same step as the last one could leave the stamp as it was.
+constexpr time_t kSettledSeconds = 2;
+
+bool Settled(const struct stat& st) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const time_t latest = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+  return now.tv_sec - latest > kSettledSeconds;
+}
+
 // The files read last, with their bytes and what they parse to: a file read
 // again with the same bytes is not decoded and parsed again (the drivers read
-// the same configuration file for every devmode they handle). Under the INI
-// lock.
+// the same configuration file for every devmode they handle), and one whose
+// stamp is that of the settled file read before is not even read again.
+// Under the INI lock.
 struct ParsedFile {
   std::string bytes;
   std::shared_ptr<const Lookup> lookup;
+  FileStamp stamp;
+  bool settled = false;
 };
 constexpr size_t kMaxParsedFiles = 16;
 
@@ -403,18 +448,30 @@ std::map<std::string, ParsedFile>& ParsedFiles() {
 
 std::shared_ptr<const Lookup> Load(LPCWSTR fileName) {
   static const auto unread = std::make_shared<const Lookup>();
-  const std::string host = IniHostPath(fileName);
+  const pal::detail::HostPath resolved = ResolveIni(fileName);
+  const std::string& host = resolved.host;
   if (host.empty()) return unread;
   std::lock_guard guard(IniLock());
-  std::optional<std::string> bytes = ReadBytes(host);
-  if (!bytes) return unread;
   auto& files = ParsedFiles();
-  if (const auto it = files.find(host); it != files.end() && it->second.bytes == *bytes) return it->second.lookup;
+  const auto kept = files.find(host);
+  struct stat st {};
+  if (kept != files.end() && kept->second.settled && resolved.exists && pal::detail::StatFollowing(resolved, st) &&
+      S_ISREG(st.st_mode) && FileStamp::Of(st) == kept->second.stamp)
+    return kept->second.lookup;
+  struct stat opened {};
+  std::optional<std::string> bytes = ReadBytes(host, &opened);
+  if (!bytes) return unread;
+  const bool settled = S_ISREG(opened.st_mode) && Settled(opened);
+  if (kept != files.end() && kept->second.bytes == *bytes) {
+    kept->second.stamp = FileStamp::Of(opened);
+    kept->second.settled = settled;
+    return kept->second.lookup;
+  }
   auto lookup = std::make_shared<Lookup>();
   lookup->sections = Parse(SplitLines(*bytes));
   lookup->fileRead = true;
-  if (files.size() >= kMaxParsedFiles && files.count(host) == 0) files.clear();
-  files[host] = ParsedFile{std::move(*bytes), lookup};
+  if (files.size() >= kMaxParsedFiles && kept == files.end()) files.clear();
+  files[host] = ParsedFile{std::move(*bytes), lookup, FileStamp::Of(opened), settled};
   return lookup;
 }
 

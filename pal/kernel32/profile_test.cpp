@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "pal/base/machine.h"
 #include <windows.h>
@@ -215,6 +217,39 @@ TEST_F(ProfileTest, Structures) {
   EXPECT_FALSE(GetPrivateProfileStructW(W("S"), W("Missing"), back, 4, kFile));
   ASSERT_TRUE(WritePrivateProfileStructW(W("S"), W("Blob"), nullptr, 0, kFile));
   EXPECT_EQ(Get(W("S"), W("Blob")), W("<none>"));
+}
+
+}  // namespace
+
+namespace {
+
+// What was parsed before answers only while the file is unchanged: written
+// over in place with as many bytes, replaced by a file of the same size and
+// time, or removed, the file is read again. The file is first left alone for
+// a few seconds, as an installed file is, so that its stamp alone is trusted.
+TEST_F(ProfileTest, AParsedFileFollowsEveryChangeOfIt) {
+  const std::string host = HostOf(kFile);
+  WriteBytes(kFile, "[S]\r\nK=one\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+  EXPECT_EQ(Get(W("S"), W("K")), W("one"));
+  EXPECT_EQ(Get(W("S"), W("K")), W("one"));
+
+  {
+    std::fstream out(host, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(7);
+    out << "two";
+  }
+  EXPECT_EQ(Get(W("S"), W("K")), W("two"));
+  EXPECT_EQ(Get(W("S"), W("K")), W("two"));
+
+  const std::string other = host + ".new";
+  std::ofstream(other, std::ios::binary) << "[S]\r\nK=six\r\n";
+  fs::last_write_time(other, fs::last_write_time(host));
+  fs::rename(other, host);
+  EXPECT_EQ(Get(W("S"), W("K")), W("six"));
+
+  fs::remove(host);
+  EXPECT_EQ(Get(W("S"), W("K")), W("<none>"));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "pal/winspool/spooler_internal.h"
 #include "pal/base/wstring.h"
@@ -181,12 +184,17 @@ bool FindStoredForm(SysDb& db, WStringView name, FormRec& out) {
 }
 
 std::vector<FormRec> AllForms(SysDb& db) {
+  // Kept while the database is unchanged: a driver lists the forms for every
+  // paper-size list it builds.
+  static const std::string kept = "forms";
+  if (const auto record = db.CachedRecord(kept)) return *std::static_pointer_cast<const std::vector<FormRec>>(record);
   std::vector<FormRec> forms;
   forms.reserve(std::size(kBuiltinForms));
   for (const BuiltinForm& form : kBuiltinForms) forms.push_back(FromBuiltin(form));
   const std::string sql = std::string("SELECT ") + kFormColumns + " FROM spl_form ORDER BY id";
   DbStmt st(db, sql.c_str());
   while (st.Step()) forms.push_back(ReadForm(st));
+  db.KeepRecord(kept, std::make_shared<const std::vector<FormRec>>(forms));
   return forms;
 }
 
@@ -224,8 +232,7 @@ std::shared_ptr<PrinterHandle> CheckCall(HANDLE hPrinter, DWORD level, bool chan
 // whose printer is gone.
 bool PrinterStillThere(SysDb& db, const PrinterHandle& handle) {
   if (handle.server) return true;
-  PrinterRec rec;
-  if (LoadPrinter(db, handle.printerId, rec)) return true;
+  if (KeptPrinter(db, handle.printerId)) return true;
   SetLastError(ERROR_INVALID_HANDLE);
   return false;
 }

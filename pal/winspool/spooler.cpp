@@ -315,25 +315,36 @@ WString DriverFolderPath(LPCWSTR environment) {
 // Records ---------------------------------------------------------------------------
 
 int64_t FindPrinter(SysDb& db, WStringView name) {
+  // Every OpenPrinter looks its printer up by name: kept as the records are
+  // (a missing printer too, as 0).
+  const std::string fold = FoldName(name);
+  const std::string kept = "printer id " + fold;
+  if (const auto record = db.CachedRecord(kept)) return *std::static_pointer_cast<const int64_t>(record);
   DbStmt st(db, "SELECT id FROM spl_printer WHERE fold = ?1");
-  st.BindFold(1, name);
-  return st.Step() ? st.Int(0) : 0;
+  st.BindBlob(1, fold.data(), fold.size());
+  const int64_t id = st.Step() ? st.Int(0) : 0;
+  db.KeepRecord(kept, std::make_shared<const int64_t>(id));
+  return id;
 }
 
-bool LoadPrinter(SysDb& db, int64_t id, PrinterRec& out) {
+std::shared_ptr<const PrinterRec> KeptPrinter(SysDb& db, int64_t id) {
   // Kept while the database is unchanged: a driver reads its printer for
   // nearly every call it makes.
   const std::string kept = "printer " + std::to_string(id);
-  if (const auto record = db.CachedRecord(kept)) {
-    out = *std::static_pointer_cast<const PrinterRec>(record);
-    return true;
-  }
+  if (const auto record = db.CachedRecord(kept)) return std::static_pointer_cast<const PrinterRec>(record);
   const std::string sql = std::string("SELECT ") + kPrinterColumns + " FROM spl_printer WHERE id = ?1";
   DbStmt st(db, sql.c_str());
-  if (!st.Bind(1, id).Step()) return false;
-  ReadPrinter(st, out);
-  db.KeepRecord(kept, std::make_shared<const PrinterRec>(out));
-  return true;
+  if (!st.Bind(1, id).Step()) return nullptr;
+  auto rec = std::make_shared<PrinterRec>();
+  ReadPrinter(st, *rec);
+  db.KeepRecord(kept, rec);
+  return rec;
+}
+
+bool LoadPrinter(SysDb& db, int64_t id, PrinterRec& out) {
+  const auto rec = KeptPrinter(db, id);
+  if (rec) out = *rec;
+  return rec != nullptr;
 }
 
 std::vector<int64_t> PrinterIds(SysDb& db) {
@@ -344,15 +355,20 @@ std::vector<int64_t> PrinterIds(SysDb& db) {
 }
 
 bool LoadDriver(SysDb& db, WStringView name, DriverRec& out) {
+  const auto rec = KeptDriver(db, name);
+  if (rec) out = *rec;
+  return rec != nullptr;
+}
+
+std::shared_ptr<const DriverRec> KeptDriver(SysDb& db, WStringView name) {
   const std::string kept = "driver " + FoldName(name);
-  if (const auto record = db.CachedRecord(kept)) {
-    out = *std::static_pointer_cast<const DriverRec>(record);
-    return true;
-  }
+  if (const auto record = db.CachedRecord(kept)) return std::static_pointer_cast<const DriverRec>(record);
   DbStmt st(db,
             "SELECT id, name, environment, version, driver_path, data_file, config_file, help_file, "
             "dependent_files, monitor, datatype FROM spl_driver WHERE fold = ?1");
-  if (!st.BindFold(1, name).Step()) return false;
+  if (!st.BindFold(1, name).Step()) return nullptr;
+  auto rec = std::make_shared<DriverRec>();
+  DriverRec& out = *rec;
   out.id = st.Int(0);
   out.name = st.WStr(1);
   out.environment = st.WStr(2);
@@ -364,13 +380,17 @@ bool LoadDriver(SysDb& db, WStringView name, DriverRec& out) {
   out.dependentFiles = SplitMultiString(st.Blob(8));
   out.monitorName = st.WStr(9);
   out.defaultDataType = st.WStr(10);
-  db.KeepRecord(kept, std::make_shared<const DriverRec>(out));
-  return true;
+  db.KeepRecord(kept, rec);
+  return rec;
 }
 
 DWORD JobCount(SysDb& db, int64_t printerId) {
+  const std::string kept = "jobs " + std::to_string(printerId);
+  if (const auto record = db.CachedRecord(kept)) return *std::static_pointer_cast<const DWORD>(record);
   DbStmt st(db, "SELECT count(*) FROM spl_job WHERE printer = ?1");
-  return st.Bind(1, printerId).Step() ? static_cast<DWORD>(st.Int(0)) : 0;
+  const DWORD count = st.Bind(1, printerId).Step() ? static_cast<DWORD>(st.Int(0)) : 0;
+  db.KeepRecord(kept, std::make_shared<const DWORD>(count));
+  return count;
 }
 
 int64_t PrinterKey(SysDb& db, WStringView printerName, bool create) {
@@ -661,19 +681,21 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE
       SetLastError(rc);
       return FALSE;
     }
-    DriverRec driver;
+    std::shared_ptr<const DriverRec> kept;
     {
       DbTxn txn(*handle->db, DbTxn::Read);
-      PrinterRec printer;
-      if (!LoadPrinter(*handle->db, handle->printerId, printer)) {
+      const auto printer = KeptPrinter(*handle->db, handle->printerId);
+      if (!printer) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
       }
-      if (!LoadDriver(*handle->db, printer.driverName, driver)) {
+      kept = KeptDriver(*handle->db, printer->driverName);
+      if (!kept) {
         SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
         return FALSE;
       }
     }
+    const DriverRec& driver = *kept;
     switch (Level) {
       case 1:
         return PackInto<DRIVER_INFO_1W>(

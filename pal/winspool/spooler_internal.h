@@ -93,6 +93,10 @@ int64_t FindPrinter(SysDb& db, WStringView name);
 bool LoadPrinter(SysDb& db, int64_t id, PrinterRec& out);
 std::vector<int64_t> PrinterIds(SysDb& db);
 bool LoadDriver(SysDb& db, WStringView name, DriverRec& out);
+// The records as the database keeps them while it is unchanged, without a
+// copy; null when there is none.
+std::shared_ptr<const PrinterRec> KeptPrinter(SysDb& db, int64_t id);
+std::shared_ptr<const DriverRec> KeptDriver(SysDb& db, WStringView name);
 DWORD JobCount(SysDb& db, int64_t printerId);
 // The printer's key in the registry store (HKLM\...\Printers\<name>).
 int64_t PrinterKey(SysDb& db, WStringView printerName, bool create);

@@ -3,6 +3,9 @@
 // Windows keeps them too. The rights are the printer handle's: reading needs
 // a printer handle, writing and deleting PRINTER_ACCESS_ADMINISTER.
 
+#include <algorithm>
+#include <vector>
+
 #include "pal/base/regstore.h"
 #include "pal/winspool/spooler_internal.h"
 #include <winreg.h>
@@ -27,17 +30,23 @@ DWORD HandleFor(HANDLE hPrinter, bool write, std::shared_ptr<PrinterHandle>& out
 // The key keyName below the printer's key (the printer's key itself for an
 // empty name); 0 when it is missing and not to be made.
 int64_t DataKey(SysDb& db, const PrinterHandle& handle, WStringView keyName, bool create) {
+  if (!create) {
+    // One walk from the root, which the key cache keeps whole; drivers read
+    // their printer data again and again, so the path is only looked at.
+    static const std::vector<WStringView> printers = [] {
+      std::vector<WStringView> names;
+      reg::SplitPathViews(kPrintersKey, names);
+      return names;
+    }();
+    std::vector<WStringView> full;
+    if (!reg::SplitPathViews(keyName, full)) return 0;
+    full.insert(full.begin(), printers.size() + 1, WStringView());
+    std::copy(printers.begin(), printers.end(), full.begin());
+    full[printers.size()] = handle.printerName;
+    return reg::Resolve(db, reg::kMachineRoot, std::span<const WStringView>(full));
+  }
   reg::Path path;
   if (!reg::SplitPath(keyName, path)) return 0;
-  if (!create) {
-    // One walk from the root, which the key cache keeps whole.
-    reg::Path full;
-    reg::SplitPath(kPrintersKey, full);
-    full.reserve(full.size() + 1 + path.size());
-    full.emplace_back(handle.printerName);
-    for (WString& name : path) full.push_back(std::move(name));
-    return reg::Resolve(db, reg::kMachineRoot, full);
-  }
   const int64_t printerKey = PrinterKey(db, handle.printerName, create);
   if (!printerKey) return 0;
   return reg::CreatePath(db, printerKey, path, {}, nullptr);
