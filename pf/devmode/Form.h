@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/common/LocaleHelpers.h"
 #include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/model/FormDBAccess.h"
 #include "pf/model/PaperFormRecord.h"
@@ -50,8 +51,9 @@ class CAbstractForm {
   virtual const WString& GetDecimalComma();
 
  protected:
-  // The record's display text: its name and size in the user's units.
-  WString DisplayText(const WString& name, DWORD width, DWORD length);
+  // Makes the records' display texts (name and size in the user's units)
+  // for one reload.
+  CPaperSizeTexts DisplayTexts();
 
   std::vector<PaperFormRecord> m_forms;
   HANDLE m_printer;
