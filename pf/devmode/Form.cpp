@@ -345,10 +345,17 @@ void CForm::Init(IDeviceModelMgr* manager) {
   if (manager == nullptr) return;
   WString decimal;
   if (FAILED(manager->GetOptionWide("DecimalComma", decimal))) decimal.clear();
-  WString name;
-  HANDLE printer = PrinterNameOf(manager->GetPrinter(), name) ? OpenOwnHandle(name) : nullptr;
-  if (m_printer != nullptr) ClosePrinter(m_printer);
-  m_printer = printer;
+  // The front's own handle follows the manager's printer. Every paper list
+  // comes here: it is opened again only for another handle of the manager's
+  // (a handle names one printer for its life).
+  HANDLE managerPrinter = manager->GetPrinter();
+  if (m_printer == nullptr || managerPrinter != m_managerPrinter) {
+    WString name;
+    HANDLE printer = PrinterNameOf(managerPrinter, name) ? OpenOwnHandle(name) : nullptr;
+    if (m_printer != nullptr) ClosePrinter(m_printer);
+    m_printer = printer;
+    m_managerPrinter = m_printer != nullptr ? managerPrinter : nullptr;
+  }
   if (m_stores.empty()) {
     m_stores.push_back(
         std::make_unique<CFormCommon>(m_printer, ReadLimit(manager, "*MaxCommonForm:"), decimal));

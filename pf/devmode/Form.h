@@ -160,6 +160,7 @@ class CForm {
   std::vector<std::unique_ptr<CAbstractForm>> m_stores;
   DWORD m_accessLevel = 0;
   HANDLE m_printer = nullptr;  // owned
+  HANDLE m_managerPrinter = nullptr;  // the handle m_printer was opened for
 };
 
 }  // namespace Otpf
