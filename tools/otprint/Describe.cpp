@@ -185,6 +185,8 @@ void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionIn
   const PreConfigMarks marks = ReadPreConfigMarks(access);
   std::vector<Otpf::DxdNodeRef> nodes;
   access.EnumNodes(nullptr, "*Feature:", nodes);
+  // A feature's record is large: the list grows once.
+  info.features.reserve(info.features.size() + nodes.size());
   for (const Otpf::DxdNodeRef& node : nodes) {
     if (node.index == 0) continue;
     FeatureInfo feature;
