@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <mutex>
 
 #include <winreg.h>
@@ -104,69 +105,132 @@ bool IsLowSurrogate(WCHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
-WString FormatTenths(IResourceHandler* resources, const WString& modules, const WString& decimal, UINT tenths) {
+namespace {
+
+// A tenths value with the tenths template given (or none).
+WString TenthsText(const WString* pattern, const WString& decimal, UINT tenths) {
   const UINT units = tenths / 10;
   const UINT digit = tenths % 10;
-  if (digit == 0) return Decimal(units);
-  WString pattern;
-  if (resources && resources->LoadStringFromList(modules, IDS_DECIMAL_TENTHS, pattern)) {
-    size_t dot = pattern.find(u'.');
-    if (dot != WString::npos) pattern.replace(dot, 1, decimal);
+  if (pattern != nullptr) {
+    WString localised = *pattern;
+    size_t dot = localised.find(u'.');
+    if (dot != WString::npos) localised.replace(dot, 1, decimal);
     WString text;
-    if (FormatInserts(pattern, {Decimal(units), Decimal(digit)}, text)) return text;
+    if (FormatInserts(localised, {Decimal(units), Decimal(digit)}, text)) return text;
   }
   return Decimal(units) + decimal + Decimal(digit);
 }
 
-WString FormatPaperSizeText(IResourceHandler* resources, const WString& modules, const WString& name,
-                            const WString& decimal, DWORD widthMicrons, DWORD lengthMicrons) {
+bool UserMeasureIsMetric() {
   WCHAR measure[2] = {};
   GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, measure, 2);
-  const bool metric = measure[0] == u'0';
-  UINT widthTenths = 0;
-  UINT lengthTenths = 0;
-  if (metric) {
-    widthTenths = widthMicrons / 1000 * 10;
-    lengthTenths = lengthMicrons / 1000 * 10;
-  } else {
-    // Rounded to a hundredth of an inch, then cut to a tenth.
-    auto inchTenths = [](DWORD microns) {
-      return static_cast<UINT>(((static_cast<ULONGLONG>(microns) / 100) * 1000 / 254 + 5) / 10 / 10);
-    };
-    widthTenths = inchTenths(widthMicrons);
-    lengthTenths = inchTenths(lengthMicrons);
-  }
-  WString width = FormatTenths(resources, modules, decimal, widthTenths);
-  WString length = FormatTenths(resources, modules, decimal, lengthTenths);
-  WString pattern;
+  return measure[0] == u'0';
+}
+
+// Width and length in tenths of the user's unit.
+std::pair<UINT, UINT> SizeInTenths(bool metric, DWORD widthMicrons, DWORD lengthMicrons) {
+  if (metric) return {widthMicrons / 1000 * 10, lengthMicrons / 1000 * 10};
+  // Rounded to a hundredth of an inch, then cut to a tenth.
+  auto inchTenths = [](DWORD microns) {
+    return static_cast<UINT>(((static_cast<ULONGLONG>(microns) / 100) * 1000 / 254 + 5) / 10 / 10);
+  };
+  return {inchTenths(widthMicrons), inchTenths(lengthMicrons)};
+}
+
+WString PaperSizeText(const WString* pattern, bool metric, const WString& name, const WString& width,
+                      const WString& length) {
   WString text;
-  if (resources && resources->LoadStringFromList(modules, metric ? IDS_PAPERSIZE_MM : IDS_PAPERSIZE_INCH, pattern) &&
-      FormatInserts(pattern, {name, width, length}, text))
-    return text;
+  if (pattern != nullptr && FormatInserts(*pattern, {name, width, length}, text)) return text;
   // The string modules ship with the driver; without them the text is still
   // readable.
   return name + W(" (") + width + W(" x ") + length + (metric ? W(" mm)") : W(" in)"));
 }
 
-WString FormatPaperSizeText(HANDLE printer, const WString& name, const WString& decimal, DWORD widthMicrons,
-                            DWORD lengthMicrons) {
+// The description's string source for the printer: a handler and its module
+// list, or none.
+std::unique_ptr<IResourceHandler> StringsOf(HANDLE printer, WString& modules) {
   StringResourceSource source;
   {
     std::lock_guard guard(g_sourceLock);
     source = g_stringSource;
   }
   std::unique_ptr<IResourceHandler> handler;
-  WString modules;
-  if (source) {
-    try {
-      CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer);
-      if (description && !source(description, handler, modules)) handler.reset();
-    } catch (const std::exception&) {
-      // A description that cannot be loaded leaves the text without templates.
-      handler.reset();
-    }
+  if (!source) return handler;
+  try {
+    CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer);
+    if (description && !source(description, handler, modules)) handler.reset();
+  } catch (const std::exception&) {
+    // A description that cannot be loaded leaves the text without templates.
+    handler.reset();
   }
+  return handler;
+}
+
+}  // namespace
+
+WString FormatTenths(IResourceHandler* resources, const WString& modules, const WString& decimal, UINT tenths) {
+  if (tenths % 10 == 0) return Decimal(tenths / 10);
+  WString pattern;
+  const bool loaded = resources && resources->LoadStringFromList(modules, IDS_DECIMAL_TENTHS, pattern);
+  return TenthsText(loaded ? &pattern : nullptr, decimal, tenths);
+}
+
+WString FormatPaperSizeText(IResourceHandler* resources, const WString& modules, const WString& name,
+                            const WString& decimal, DWORD widthMicrons, DWORD lengthMicrons) {
+  const bool metric = UserMeasureIsMetric();
+  const auto [widthTenths, lengthTenths] = SizeInTenths(metric, widthMicrons, lengthMicrons);
+  WString width = FormatTenths(resources, modules, decimal, widthTenths);
+  WString length = FormatTenths(resources, modules, decimal, lengthTenths);
+  WString pattern;
+  const bool loaded =
+      resources && resources->LoadStringFromList(modules, metric ? IDS_PAPERSIZE_MM : IDS_PAPERSIZE_INCH, pattern);
+  return PaperSizeText(loaded ? &pattern : nullptr, metric, name, width, length);
+}
+
+WString FormatPaperSizeText(HANDLE printer, const WString& name, const WString& decimal, DWORD widthMicrons,
+                            DWORD lengthMicrons) {
+  WString modules;
+  const std::unique_ptr<IResourceHandler> handler = StringsOf(printer, modules);
   return FormatPaperSizeText(handler.get(), modules, name, decimal, widthMicrons, lengthMicrons);
+}
+
+CPaperSizeTexts::CPaperSizeTexts(IResourceHandler* resources, WString modules, WString decimal)
+    : m_resources(resources), m_modules(std::move(modules)), m_decimal(std::move(decimal)) {}
+
+CPaperSizeTexts::CPaperSizeTexts(HANDLE printer, WString decimal)
+    : m_printer(printer), m_fromPrinter(true), m_decimal(std::move(decimal)) {}
+
+CPaperSizeTexts::~CPaperSizeTexts() = default;
+
+const WString* CPaperSizeTexts::Template(UINT id) {
+  if (m_fromPrinter) {
+    m_fromPrinter = false;
+    m_owned = StringsOf(m_printer, m_modules);
+    m_resources = m_owned.get();
+  }
+  if (m_resources == nullptr) return nullptr;
+  auto found = m_templates.find(id);
+  if (found == m_templates.end()) {
+    WString text;
+    std::optional<WString> loaded;
+    if (m_resources->LoadStringFromList(m_modules, id, text)) loaded = std::move(text);
+    found = m_templates.emplace(id, std::move(loaded)).first;
+  }
+  return found->second ? &*found->second : nullptr;
+}
+
+WString CPaperSizeTexts::Tenths(UINT tenths) {
+  if (tenths % 10 == 0) return Decimal(tenths / 10);
+  return TenthsText(Template(IDS_DECIMAL_TENTHS), m_decimal, tenths);
+}
+
+WString CPaperSizeTexts::Format(const WString& name, DWORD widthMicrons, DWORD lengthMicrons) {
+  if (m_metric < 0) m_metric = UserMeasureIsMetric() ? 1 : 0;
+  const bool metric = m_metric == 1;
+  const auto [widthTenths, lengthTenths] = SizeInTenths(metric, widthMicrons, lengthMicrons);
+  const WString width = Tenths(widthTenths);
+  const WString length = Tenths(lengthTenths);
+  return PaperSizeText(Template(metric ? IDS_PAPERSIZE_MM : IDS_PAPERSIZE_INCH), metric, name, width, length);
 }
 
 void SetStringResourceSource(StringResourceSource source) {

@@ -4,10 +4,12 @@
 // default Winlogon user, tests of the running process, texts cut to a byte
 // or unit limit without splitting characters, keyed variants inside one
 // resource string, and document names cleaned of application prefixes. None
-// keeps state between calls.
+// keeps state between calls, except a paper-size text maker over one list.
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,37 @@ WString FormatPaperSizeText(IResourceHandler* resources, const WString& modules,
 // modules give the templates.
 WString FormatPaperSizeText(HANDLE printer, const WString& name, const WString& decimal, DWORD widthMicrons,
                             DWORD lengthMicrons);
+
+// FormatPaperSizeText for a list of forms: the measurement system, the
+// string modules and their templates are read once, when first needed, for
+// every text the object makes. Made for one pass over a list; a change of
+// the locale or the modules after that is not seen.
+class CPaperSizeTexts {
+ public:
+  // Over a resource handler the caller keeps alive (or none).
+  CPaperSizeTexts(IResourceHandler* resources, WString modules, WString decimal);
+  // Over the printer's description, as FormatPaperSizeText(printer, ...).
+  CPaperSizeTexts(HANDLE printer, WString decimal);
+  ~CPaperSizeTexts();
+  CPaperSizeTexts(const CPaperSizeTexts&) = delete;
+  CPaperSizeTexts& operator=(const CPaperSizeTexts&) = delete;
+
+  WString Format(const WString& name, DWORD widthMicrons, DWORD lengthMicrons);
+
+ private:
+  const WString* Template(UINT id);
+  WString Tenths(UINT tenths);
+
+  HANDLE m_printer = nullptr;
+  bool m_fromPrinter = false;  // the printer's strings are still to be found
+  std::unique_ptr<IResourceHandler> m_owned;
+  IResourceHandler* m_resources = nullptr;
+  WString m_modules;
+  WString m_decimal;
+  int m_metric = -1;  // not read yet
+  // Templates by id once asked: loaded, or known to be missing.
+  std::map<UINT, std::optional<WString>> m_templates;
+};
 
 // Where FormatPaperSizeText(printer, ...) gets its strings: a resource
 // handler over the description's directory and the description's default

@@ -94,6 +94,37 @@ TEST_F(LocaleHelpersTest, PaperSizeTextFollowsTheMeasurementSystem) {
   EXPECT_EQ(FormatPaperSizeText(&strings, W("str.dll"), W("A4"), W(","), 210000, 297000), W("A4 (8,2 x 11,6 in)"));
 }
 
+// A list's texts are those of FormatPaperSizeText, each template loaded
+// once for the whole list.
+TEST_F(LocaleHelpersTest, PaperSizeTextsOfAListLoadEachTemplateOnce) {
+  struct Case {
+    LCID locale;
+    const char16_t* decimal;
+  };
+  const DWORD sizes[][2] = {{210000, 297000}, {215900, 279400}, {148500, 210000}, {100000, 148000}};
+  for (const Case& c : {Case{0x0407, u","}, Case{0x0409, u"."}}) {
+    ASSERT_TRUE(pal::SetUserLocale(c.locale));
+    StringTable single = Templates();
+    StringTable shared = Templates();
+    CPaperSizeTexts texts(&shared, W("str.dll"), c.decimal);
+    for (const auto& size : sizes) {
+      EXPECT_EQ(texts.Format(W("F"), size[0], size[1]),
+                FormatPaperSizeText(&single, W("str.dll"), W("F"), c.decimal, size[0], size[1]));
+    }
+    EXPECT_LE(shared.loads, 2);  // the size template and, for inches, the tenths one
+    EXPECT_GT(single.loads, shared.loads);
+  }
+  // Without string modules the plain text is made.
+  ASSERT_TRUE(pal::SetUserLocale(0x0407));
+  CPaperSizeTexts none(nullptr, W("x"), W(","));
+  EXPECT_EQ(none.Format(W("A4"), 210000, 297000), W("A4 (210 x 297 mm)"));
+  StringTable missing({});
+  CPaperSizeTexts empty(&missing, W("x"), W(","));
+  EXPECT_EQ(empty.Format(W("A4"), 210000, 297000), W("A4 (210 x 297 mm)"));
+  EXPECT_EQ(empty.Format(W("A5"), 148500, 210000), W("A5 (148 x 210 mm)"));
+  EXPECT_EQ(missing.loads, 1);  // a missing template is asked for once
+}
+
 TEST_F(LocaleHelpersTest, PaperSizeTextForAPrinter) {
   ASSERT_EQ(ottest::InstallSamplePrinter(W("MF")), static_cast<DWORD>(ERROR_SUCCESS));
   ottest::ScopedPrinter printer(W("MF"));
@@ -112,6 +143,9 @@ TEST_F(LocaleHelpersTest, PaperSizeTextForAPrinter) {
   });
   EXPECT_EQ(FormatPaperSizeText(printer.Get(), W("A5"), W(","), 148500, 210000), W("A5: 148 x 210 mm"));
   EXPECT_FALSE(directory.empty());
+  CPaperSizeTexts texts(printer.Get(), W(","));
+  EXPECT_EQ(texts.Format(W("A5"), 148500, 210000), W("A5: 148 x 210 mm"));
+  EXPECT_EQ(texts.Format(W("X"), 100500, 200000), W("X: 100 x 200 mm"));
   SetStringResourceSource(nullptr);
 }
 

@@ -1,5 +1,8 @@
 #include "pf/description/DXDAccess.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "pf/common/TextHelpers.h"
 
 namespace Otpf {
@@ -24,6 +27,29 @@ bool CDXDAccess::GetValuesToList(const DxdNodeRef* parent, const std::string& ke
 }
 
 DWORD CDXDAccess::EnumNodes(const DxdNodeRef* parent, const std::string& keyword, std::vector<DxdNodeRef>& nodes) {
+  if (auto* image = dynamic_cast<CDeviceDescription_PlugIn_bin*>(m_description)) {
+    // One walk over the children instead of a look-up per value: a value
+    // given twice stands for its first node, as the look-up finds it.
+    // ("*Feature:" is looked up in the description's own index, which
+    // answers top-level features whatever the parent.)
+    if (keyword.empty()) return 0;
+    std::vector<DxdNodeRef> found;
+    image->FindNodes(parent, keyword.c_str(), found);
+    const bool features = keyword == "*Feature:";
+    std::unordered_map<std::string_view, DWORD> first;
+    if (!features && found.size() > 1) first.reserve(found.size());
+    for (const DxdNodeRef& node : found) {
+      const char* value = image->GetValueAt(node.index);
+      DxdNodeRef answer;
+      if (features) {
+        if (image->FindNodeByValue(parent, &answer, keyword.c_str(), value) != S_OK) answer = DxdNodeRef{};
+      } else {
+        answer.index = found.size() > 1 ? first.try_emplace(value, node.index).first->second : node.index;
+      }
+      nodes.push_back(answer);
+    }
+    return static_cast<DWORD>(found.size());
+  }
   std::vector<std::string> values;
   GetValues(parent, keyword, values, false);
   for (const std::string& value : values) {

@@ -110,6 +110,12 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodes(const DxdNodeRef* parent, const
   return S_OK;
 }
 
+void CDeviceDescription_PlugIn_bin::GetChildren(const DxdNodeRef* parent, std::vector<Child>& children) {
+  CCriticalSection2::CScope lock(m_lock);
+  for (DWORD i = ListStart(parent); i != 0 && m_image->m_nodes[i].keyword != 0; ++i)
+    children.push_back(Child{i, KeywordAt(i), GetValueAt(i)});
+}
+
 HRESULT CDeviceDescription_PlugIn_bin::GetValueList(const DxdNodeRef* parent, std::vector<std::string>& values,
                                                     const char* keyword, bool prefix) {
   CCriticalSection2::CScope lock(m_lock);

@@ -99,6 +99,15 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
                               const char* keyword, bool prefix);
   virtual bool GetRoot(DxdNodeRef* root);
   virtual bool GetFirstChild(const DxdNodeRef* parent, DxdNodeRef* child);
+  // Every child of the node (the top level for none), in description order,
+  // with its keyword and value: one walk for callers that sort children by
+  // many keywords. The texts are the image's.
+  struct Child {
+    DWORD index;
+    const char* keyword;
+    const char* value;
+  };
+  void GetChildren(const DxdNodeRef* parent, std::vector<Child>& children);
 
   const DxdImage& GetImage() const { return *m_image; }
 

@@ -236,6 +236,84 @@ TEST_F(DeviceDescriptionTest, AccessLooksFeaturesUpAgainByValue) {
   EXPECT_EQ(options, (std::list<std::string>{"None", "DuplexLongEdge", "DuplexShortEdge"}));
 }
 
+// Nodes listed by keyword are those a look-up of each value finds; a nested
+// "*Feature:" names the top-level feature, none when there is no such one.
+TEST_F(DeviceDescriptionTest, NodesOfAKeywordAreTheFirstOfTheirValue) {
+  dxdtest::WriteFile(W("C:\\dxd\\dup.dxd"), R"(*Feature: A
+{
+    *Option: X
+    *Option: Y
+    {
+        *Name: "why"
+    }
+    *Option: X
+    {
+        *Name: "again"
+    }
+}
+*Feature: B
+{
+    *Option: Z
+}
+*Feature: A
+{
+}
+*Tab: T
+{
+    *ComboBox: C
+    {
+        *Feature: B
+        *Feature: Missing
+    }
+}
+)");
+  Otpf::CDxdTree tree(W("C:\\dxd\\dup.dxd"));
+  CDeviceDescription_PlugIn_bin description(std::make_unique<DxdImage>(tree));
+  CDXDAccess access(&description);
+  // What listing the values and looking each up gives.
+  auto byValue = [&](const DxdNodeRef* parent, const std::string& keyword) {
+    std::vector<std::string> values;
+    access.GetValues(parent, keyword, values, false);
+    std::vector<DWORD> indexes;
+    for (const std::string& value : values) {
+      DxdNodeRef found;
+      indexes.push_back(access.FindNodeByValue(parent, keyword, value, &found) ? found.index : 0);
+    }
+    return indexes;
+  };
+  auto listed = [&](const DxdNodeRef* parent, const std::string& keyword) {
+    std::vector<DxdNodeRef> nodes;
+    const DWORD count = access.EnumNodes(parent, keyword, nodes);
+    EXPECT_EQ(count, nodes.size());
+    std::vector<DWORD> indexes;
+    for (const DxdNodeRef& node : nodes) indexes.push_back(node.index);
+    return indexes;
+  };
+
+  // (The source's second "A" block adds to the first.)
+  const std::vector<DWORD> features = listed(nullptr, "*Feature:");
+  ASSERT_EQ(features.size(), 2u);
+  EXPECT_EQ(features, byValue(nullptr, "*Feature:"));
+  const DxdNodeRef a{nullptr, features[0]};
+  const std::vector<DWORD> options = listed(&a, "*Option:");
+  EXPECT_EQ(options, byValue(&a, "*Option:"));
+  // (So does the second "X".)
+  ASSERT_EQ(options.size(), 2u);
+  EXPECT_NE(options[0], options[1]);
+
+  std::vector<DxdNodeRef> tabs;
+  access.EnumNodes(nullptr, "*Tab:", tabs);
+  ASSERT_EQ(tabs.size(), 1u);
+  std::vector<DxdNodeRef> combos;
+  access.EnumNodes(&tabs[0], "*ComboBox:", combos);
+  ASSERT_EQ(combos.size(), 1u);
+  const std::vector<DWORD> shown = listed(&combos[0], "*Feature:");
+  EXPECT_EQ(shown, (std::vector<DWORD>{features[1], 0u}));
+  EXPECT_EQ(shown, byValue(&combos[0], "*Feature:"));
+  EXPECT_TRUE(listed(&combos[0], "*NoSuch:").empty());
+  EXPECT_TRUE(listed(&combos[0], "").empty());
+}
+
 TEST_F(DeviceDescriptionTest, ResourceReferences) {
   struct Case {
     const char* value;

@@ -120,9 +120,7 @@ DWORD CAbstractForm::GetLimit() { return m_limit; }
 
 const WString& CAbstractForm::GetDecimalComma() { return m_decimalComma; }
 
-WString CAbstractForm::DisplayText(const WString& name, DWORD width, DWORD length) {
-  return FormatPaperSizeText(m_printer, name, m_decimalComma, width, length);
-}
+CPaperSizeTexts CAbstractForm::DisplayTexts() { return CPaperSizeTexts(m_printer, m_decimalComma); }
 
 // CFormCommon -----------------------------------------------------------------------------
 
@@ -165,10 +163,11 @@ bool CFormCommon::Reload() {
     if (!FetchForms(forms)) return false;
     std::vector<PaperFormRecord> shown;
     std::vector<PaperFormRecord> other;
+    CPaperSizeTexts texts = DisplayTexts();
     for (PaperFormRecord& form : forms) {
       form.kind = kCommonFormKind;
       form.key = MakeFormKey(form.number);
-      form.displayText = DisplayText(form.name, form.width, form.length);
+      form.displayText = texts.Format(form.name, form.width, form.length);
       bool show = shown.size() < m_limit && form.flags != FORM_BUILTIN;
       if (form.flags == FORM_PRINTER && !IsDriverForm(form.name)) show = false;
       if (form.flags == FORM_USER && !form.name.empty() && form.name[0] == u'\\') show = false;
@@ -253,6 +252,7 @@ bool CFormLocal::Reload() {
     std::vector<WString> names;
     if (!m_registry->EnumSubKeys(names)) return false;
     std::vector<PaperFormRecord> forms;
+    CPaperSizeTexts texts = DisplayTexts();
     for (const WString& subKey : names) {
       if (forms.size() >= m_limit) break;
       const WString path = m_keyPath + W("\\") + subKey;
@@ -273,7 +273,7 @@ bool CFormLocal::Reload() {
       record.top = length;
       record.right = width;
       record.bottom = 0;
-      record.displayText = DisplayText(record.name, width, length);
+      record.displayText = texts.Format(record.name, width, length);
       forms.push_back(std::move(record));
     }
     m_forms = std::move(forms);
@@ -345,10 +345,17 @@ void CForm::Init(IDeviceModelMgr* manager) {
   if (manager == nullptr) return;
   WString decimal;
   if (FAILED(manager->GetOptionWide("DecimalComma", decimal))) decimal.clear();
-  WString name;
-  HANDLE printer = PrinterNameOf(manager->GetPrinter(), name) ? OpenOwnHandle(name) : nullptr;
-  if (m_printer != nullptr) ClosePrinter(m_printer);
-  m_printer = printer;
+  // The front's own handle follows the manager's printer. Every paper list
+  // comes here: it is opened again only for another handle of the manager's
+  // (a handle names one printer for its life).
+  HANDLE managerPrinter = manager->GetPrinter();
+  if (m_printer == nullptr || managerPrinter != m_managerPrinter) {
+    WString name;
+    HANDLE printer = PrinterNameOf(managerPrinter, name) ? OpenOwnHandle(name) : nullptr;
+    if (m_printer != nullptr) ClosePrinter(m_printer);
+    m_printer = printer;
+    m_managerPrinter = m_printer != nullptr ? managerPrinter : nullptr;
+  }
   if (m_stores.empty()) {
     m_stores.push_back(
         std::make_unique<CFormCommon>(m_printer, ReadLimit(manager, "*MaxCommonForm:"), decimal));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/common/LocaleHelpers.h"
 #include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/model/FormDBAccess.h"
 #include "pf/model/PaperFormRecord.h"
@@ -50,8 +51,9 @@ class CAbstractForm {
   virtual const WString& GetDecimalComma();
 
  protected:
-  // The record's display text: its name and size in the user's units.
-  WString DisplayText(const WString& name, DWORD width, DWORD length);
+  // Makes the records' display texts (name and size in the user's units)
+  // for one reload.
+  CPaperSizeTexts DisplayTexts();
 
   std::vector<PaperFormRecord> m_forms;
   HANDLE m_printer;
@@ -158,6 +160,7 @@ class CForm {
   std::vector<std::unique_ptr<CAbstractForm>> m_stores;
   DWORD m_accessLevel = 0;
   HANDLE m_printer = nullptr;  // owned
+  HANDLE m_managerPrinter = nullptr;  // the handle m_printer was opened for
 };
 
 }  // namespace Otpf

@@ -1,6 +1,8 @@
 #include "pf/layout/DXDLayoutAccess.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace Otpf {
 namespace {
@@ -13,6 +15,26 @@ bool RowQualifies(const LayoutKeyword& row, INT32 level, bool deeper) {
 
 DWORD CDXDLayoutAccess::EnumLayoutNodes(const DxdNodeRef* parent, INT32 level, std::list<DxdNodeRef>& nodes,
                                         bool deeper) {
+  if (auto* image = dynamic_cast<CDeviceDescription_PlugIn_bin*>(GetDescription())) {
+    // The children walked once for all rows; a value given twice under a
+    // keyword stands for its first node, as a look-up by value finds it.
+    std::vector<CDeviceDescription_PlugIn_bin::Child> children;
+    image->GetChildren(parent, children);
+    DWORD count = 0;
+    for (const LayoutKeyword& row : LayoutKeywordTable) {
+      if (!RowQualifies(row, level, deeper)) continue;
+      for (size_t c = 0; c < children.size(); ++c) {
+        if (std::strcmp(children[c].keyword, row.keyword) != 0) continue;
+        size_t first = 0;
+        while (std::strcmp(children[first].keyword, row.keyword) != 0 ||
+               std::strcmp(children[first].value, children[c].value) != 0)
+          ++first;
+        nodes.push_back(DxdNodeRef{nullptr, children[first].index});
+        ++count;
+      }
+    }
+    return count;
+  }
   DWORD count = 0;
   for (const LayoutKeyword& row : LayoutKeywordTable)
     if (RowQualifies(row, level, deeper)) count += EnumNodesToList(parent, row.keyword, nodes);
@@ -21,6 +43,30 @@ DWORD CDXDLayoutAccess::EnumLayoutNodes(const DxdNodeRef* parent, INT32 level, s
 
 bool CDXDLayoutAccess::EnumLayoutNames(const DxdNodeRef* parent, INT32 level, std::list<std::string>& names,
                                        bool deeper, bool documentOrder) {
+  if (auto* image = dynamic_cast<CDeviceDescription_PlugIn_bin*>(GetDescription())) {
+    std::vector<CDeviceDescription_PlugIn_bin::Child> children;
+    image->GetChildren(parent, children);
+    std::vector<const char*> byTable;
+    for (const LayoutKeyword& row : LayoutKeywordTable) {
+      if (!RowQualifies(row, level, deeper)) continue;
+      for (const auto& child : children)
+        if (std::strcmp(child.keyword, row.keyword) == 0) byTable.push_back(child.value);
+    }
+    if (!documentOrder) {
+      names.insert(names.end(), byTable.begin(), byTable.end());
+      return true;
+    }
+    // Every statement's value (keywords start with "*") that a row names.
+    for (const auto& child : children) {
+      if (child.keyword[0] != '*') continue;
+      for (const char* value : byTable) {
+        if (std::strcmp(value, child.value) != 0) continue;
+        names.emplace_back(child.value);
+        break;
+      }
+    }
+    return true;
+  }
   std::list<std::string> byTable;
   for (const LayoutKeyword& row : LayoutKeywordTable)
     if (RowQualifies(row, level, deeper)) GetValuesToList(parent, row.keyword, byTable, false);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -15,6 +16,7 @@
 #include "pal/base/utf.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/layout/DXDLayoutAccess.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/LayoutTestSupport.h"
 #include "pf/layout/MixBitmapTable.h"
@@ -198,6 +200,73 @@ TEST_P(SampleLayoutTest, EveryReferencedStringAndPictureIsInTheModules) {
     const auto* dib = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
     ASSERT_GE(SizeofResource(module, found), 40u);
     EXPECT_EQ(dib[0], 40) << "a BITMAPINFOHEADER leads " << part.code;
+  }
+}
+
+// The layout statements of an item, listed in one walk over its children,
+// are what looking each keyword of the table up in turn gives.
+TEST_P(SampleLayoutTest, LayoutChildrenAreThoseOfEachKeywordInTurn) {
+  Otpf::CDXDLayoutAccess access(m_description);
+  auto* image = dynamic_cast<Otpf::CDeviceDescription_PlugIn_bin*>(m_description);
+  ASSERT_NE(image, nullptr);
+  auto isLayout = [](const char* keyword) {
+    for (const Otpf::LayoutKeyword& row : Otpf::LayoutKeywordTable)
+      if (std::strcmp(row.keyword, keyword) == 0) return true;
+    return false;
+  };
+  // The top level and every layout item, walked with an explicit stack.
+  std::vector<Otpf::DxdNodeRef> items{Otpf::DxdNodeRef{}};
+  std::vector<DWORD> pending{0};
+  while (!pending.empty()) {
+    const DWORD index = pending.back();
+    pending.pop_back();
+    const Otpf::DxdNodeRef node{nullptr, index};
+    std::vector<Otpf::CDeviceDescription_PlugIn_bin::Child> children;
+    image->GetChildren(index == 0 ? nullptr : &node, children);
+    for (const auto& child : children) {
+      if (!isLayout(child.keyword)) continue;
+      items.push_back(Otpf::DxdNodeRef{nullptr, child.index});
+      pending.push_back(child.index);
+    }
+  }
+  ASSERT_GT(items.size(), 20u);
+  for (const Otpf::DxdNodeRef& item : items) {
+    const Otpf::DxdNodeRef* parent = item.index == 0 ? nullptr : &item;
+    for (INT32 level = 1; level <= 3; ++level) {
+      for (const bool deeper : {false, true}) {
+        Strings byTable;
+        std::list<Otpf::DxdNodeRef> nodes;
+        for (const Otpf::LayoutKeyword& row : Otpf::LayoutKeywordTable) {
+          if (row.level != level && !(deeper && row.level > level)) continue;
+          access.GetValuesToList(parent, row.keyword, byTable, false);
+          std::vector<Otpf::DxdNodeRef> found;
+          std::vector<std::string> values;
+          access.GetValues(parent, row.keyword, values, false);
+          for (const std::string& value : values) {
+            Otpf::DxdNodeRef first;
+            EXPECT_TRUE(access.FindNodeByValue(parent, row.keyword, value, &first));
+            nodes.push_back(first);
+          }
+        }
+        Strings all;
+        access.GetValuesToList(parent, "*", all, true);
+        Strings inOrder;
+        for (const std::string& value : all)
+          if (std::find(byTable.begin(), byTable.end(), value) != byTable.end()) inOrder.push_back(value);
+
+        Strings names;
+        ASSERT_TRUE(access.EnumLayoutNames(parent, level, names, deeper, false));
+        EXPECT_EQ(names, byTable) << item.index << " " << level;
+        names.clear();
+        ASSERT_TRUE(access.EnumLayoutNames(parent, level, names, deeper, true));
+        EXPECT_EQ(names, inOrder) << item.index << " " << level;
+        std::list<Otpf::DxdNodeRef> listed;
+        EXPECT_EQ(access.EnumLayoutNodes(parent, level, listed, deeper), nodes.size());
+        ASSERT_EQ(listed.size(), nodes.size());
+        auto expected = nodes.begin();
+        for (const Otpf::DxdNodeRef& node : listed) EXPECT_EQ(node.index, (expected++)->index) << item.index;
+      }
+    }
   }
 }
 

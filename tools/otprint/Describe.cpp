@@ -60,7 +60,8 @@ PreConfigMarks ReadPreConfigMarks(Otpf::CDXDAccess& access) {
 // UTF-8 code points with their widths; a broken sequence counts one column
 // a byte.
 size_t CodePointWidth(char32_t c) {
-  if (c == 0 || (c >= 0x300 && c <= 0x36F) || (c >= 0x200B && c <= 0x200F) || (c >= 0xFE00 && c <= 0xFE0F)) return 0;
+  if (c < 0x300) return c != 0 ? 1 : 0;
+  if ((c >= 0x300 && c <= 0x36F) || (c >= 0x200B && c <= 0x200F) || (c >= 0xFE00 && c <= 0xFE0F)) return 0;
   struct Range {
     char32_t first;
     char32_t last;
@@ -72,12 +73,6 @@ size_t CodePointWidth(char32_t c) {
   for (const Range& range : kWide)
     if (c >= range.first && c <= range.last) return 2;
   return 1;
-}
-
-// `text` padded with blanks to `width` display columns.
-std::string Pad(const std::string& text, size_t width) {
-  const size_t used = DisplayWidth(text);
-  return used >= width ? text : text + std::string(width - used, ' ');
 }
 
 void WriteFeatureJson(std::ostream& out, const FeatureInfo& feature) {
@@ -123,6 +118,11 @@ size_t DisplayWidth(const std::string& text) {
   size_t width = 0;
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      width += lead != 0;
+      ++i;
+      continue;
+    }
     const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
     if (length == 0 || i + length > text.size()) {
       ++width;
@@ -185,6 +185,8 @@ void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionIn
   const PreConfigMarks marks = ReadPreConfigMarks(access);
   std::vector<Otpf::DxdNodeRef> nodes;
   access.EnumNodes(nullptr, "*Feature:", nodes);
+  // A feature's record is large: the list grows once.
+  info.features.reserve(info.features.size() + nodes.size());
   for (const Otpf::DxdNodeRef& node : nodes) {
     if (node.index == 0) continue;
     FeatureInfo feature;
@@ -232,6 +234,9 @@ namespace {
 // cut to `width` display columns, the cut marked.
 std::string Shortened(const std::string& text, size_t width) {
   if (DisplayWidth(text) <= width) return text;
+  // Plain ASCII (the hex of binary settings) takes a column a byte.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; }))
+    return text.substr(0, width >= 3 ? width - 3 : 0) + "...";
   std::string cut;
   for (size_t i = 0; i < text.size();) {
     size_t next = i + 1;
@@ -308,7 +313,26 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
   out << "Description  " << info.directory << " (stamp " << Hex(info.stamp) << ")\n";
   out << "Files        " << info.hostDirectory << "\n\n";
   // The columns are as wide as their longest entry, counted in display
-  // columns, so names in any script line up.
+  // columns, so names in any script line up. Each cell is measured once.
+  struct Cell {
+    std::string text;
+    size_t width = 0;
+  };
+  auto cell = [](std::string text) {
+    const size_t width = DisplayWidth(text);
+    return Cell{std::move(text), width};
+  };
+  struct Row {
+    Cell name, displayName, defaultOption, printer, user;
+  };
+  auto rowOf = [&](const FeatureInfo& feature) {
+    return Row{cell(feature.name), cell(feature.displayName),
+               cell(feature.defaultOption.empty() ? "-" : feature.defaultOption),
+               cell(feature.modelled ? Shortened(feature.printerOption, kCurrentWidth) : "-"),
+               cell(feature.modelled ? Shortened(feature.userOption, kCurrentWidth) : "-")};
+  };
+  std::vector<Row> rows;
+  rows.reserve(info.features.size() + info.coreFeatures.size());
   size_t nameWidth = 4;
   size_t displayWidth = 12;
   size_t defaultWidth = 7;
@@ -316,20 +340,28 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
   size_t userWidth = 4;
   for (const std::vector<FeatureInfo>* list : {&info.features, &info.coreFeatures}) {
     for (const FeatureInfo& feature : *list) {
-      nameWidth = std::max(nameWidth, DisplayWidth(feature.name));
-      displayWidth = std::max(displayWidth, DisplayWidth(feature.displayName));
-      defaultWidth = std::max(defaultWidth, DisplayWidth(feature.defaultOption));
-      printerWidth = std::max(printerWidth, DisplayWidth(Shortened(feature.printerOption, kCurrentWidth)));
-      userWidth = std::max(userWidth, DisplayWidth(Shortened(feature.userOption, kCurrentWidth)));
+      rows.push_back(rowOf(feature));
+      const Row& row = rows.back();
+      nameWidth = std::max(nameWidth, row.name.width);
+      displayWidth = std::max(displayWidth, row.displayName.width);
+      // (The "-" of an empty or unmodelled value is narrower than any
+      // column; a value is measured as shown.)
+      defaultWidth = std::max(defaultWidth, row.defaultOption.width);
+      printerWidth = std::max(printerWidth, feature.modelled ? row.printer.width
+                                                             : DisplayWidth(Shortened(feature.printerOption, kCurrentWidth)));
+      userWidth = std::max(userWidth, feature.modelled ? row.user.width
+                                                       : DisplayWidth(Shortened(feature.userOption, kCurrentWidth)));
     }
   }
+  auto pad = [](const Cell& cell, size_t width) {
+    return cell.width >= width ? cell.text : cell.text + std::string(width - cell.width, ' ');
+  };
+  size_t next = 0;
   auto line = [&](const FeatureInfo& feature) {
-    out << "  " << Pad(feature.name, nameWidth) << "  " << Pad(feature.displayName, displayWidth) << "  "
-        << Pad(feature.defaultOption.empty() ? "-" : feature.defaultOption, defaultWidth) << "  ";
-    if (info.current) {
-      out << Pad(feature.modelled ? Shortened(feature.printerOption, kCurrentWidth) : "-", printerWidth) << "  "
-          << Pad(feature.modelled ? Shortened(feature.userOption, kCurrentWidth) : "-", userWidth) << "  ";
-    }
+    const Row& row = rows[next++];
+    out << "  " << pad(row.name, nameWidth) << "  " << pad(row.displayName, displayWidth) << "  "
+        << pad(row.defaultOption, defaultWidth) << "  ";
+    if (info.current) out << pad(row.printer, printerWidth) << "  " << pad(row.user, userWidth) << "  ";
     if (feature.inputType == "Integer") {
       out << "integer " << feature.minValue << " to " << feature.maxValue;
     } else if (feature.inputType == "Text") {

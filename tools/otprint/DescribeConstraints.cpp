@@ -32,6 +32,7 @@ bool AddConstraintStates(Otpf::CDeviceDescription_PlugIn* description, Otpf::IDe
         if (entry.feature == feature.name) code = std::max(code, entry.code);
       }
       feature.constraint = ConstraintMark(code);
+      if (feature.options.empty()) continue;  // no option to mark
       Otpf::CCstOptionsInfo states;
       handler->CollectOptionStates(0, 0, feature.name, states);
       for (OptionInfo& option : feature.options) {

@@ -64,6 +64,34 @@ TEST(DescribeTextTest, ColumnsLineUpInAnyScript) {
   EXPECT_NE(second.find("[locked to A4 by the pre-configuration]  [greyed out]"), std::string::npos) << text;
 }
 
+// Long current values (binary settings shown as hex) are cut to their
+// column, in whole characters, the cut marked.
+TEST(DescribeTextTest, LongCurrentValuesAreCutToTheirColumn) {
+  DescriptionInfo info;
+  info.current = true;
+  FeatureInfo hex;
+  hex.name = "Blob";
+  hex.modelled = true;
+  hex.printerOption = std::string(40, 'A');
+  hex.userOption = "short";
+  FeatureInfo wide = hex;
+  wide.name = "Wide";
+  wide.printerOption.clear();
+  for (int i = 0; i < 20; ++i) wide.printerOption += "\xE7\x94\xA8";  // 用, two columns each
+  wide.userOption = "Gr\xC3\xB6\xC3\x9F" "e";
+  info.features = {hex, wide};
+  std::ostringstream out;
+  otprint::WriteText(out, info);
+  const std::string text = out.str();
+  EXPECT_NE(text.find(std::string(21, 'A') + "...  short"), std::string::npos) << text;
+  EXPECT_EQ(text.find(std::string(22, 'A')), std::string::npos) << text;
+  std::string tenWide;
+  for (int i = 0; i < 10; ++i) tenWide += "\xE7\x94\xA8";
+  // 20 columns of wide characters and the mark; one more would take 25.
+  EXPECT_NE(text.find(tenWide + "...   Gr\xC3\xB6\xC3\x9F" "e"), std::string::npos) << text;
+  EXPECT_EQ(text.find(tenWide + "\xE7\x94\xA8"), std::string::npos) << text;
+}
+
 class DescribeFeaturesTest : public ottest::MachineRootTest {
  protected:
   DescriptionInfo Collect(const WString& driver) {

@@ -450,11 +450,15 @@ int Describe(const Arguments& args) {
     said.push_back(problem);
     std::cerr << "otprint: warning: " << problem << "\n";
   }
+  // Made whole, then written at once: standard output is synchronised with
+  // C's, which makes every small write a call of its own.
+  std::ostringstream listing;
   if (args.json) {
-    otprint::WriteJson(std::cout, info);
+    otprint::WriteJson(listing, info);
   } else {
-    otprint::WriteText(std::cout, info);
+    otprint::WriteText(listing, info);
   }
+  std::cout << listing.str();
   return kExitOk;
 }
 
