@@ -181,10 +181,9 @@ const BYTE* CDevmodeHandler::AcceptDefault(const BYTE* bytes, size_t count) {
   // A Size beyond the bytes stored would make every copy of the default
   // read past them.
   if (head.Size < kPrivateDevmodeHeadSize || head.Size > count) return nullptr;
-  if (m_defaultCopy == nullptr) m_defaultCopy = std::make_unique<BYTE[]>(kDefaultDevmodeCapacity);
-  std::memcpy(m_defaultCopy.get(), bytes, count);
+  m_defaultCopy.assign(bytes, bytes + count);
   m_hasDefault = true;
-  return m_defaultCopy.get();
+  return m_defaultCopy.data();
 }
 
 const BYTE* CDevmodeHandler::ReadStoredDefault() {
@@ -232,7 +231,7 @@ bool CDevmodeHandler::WriteDefaultFile(const BYTE* privateDevmode) {
 }
 
 DWORD CDevmodeHandler::GetPrivateDevmodeSize() {
-  const BYTE* stored = m_hasDefault ? m_defaultCopy.get() : nullptr;
+  const BYTE* stored = m_hasDefault ? m_defaultCopy.data() : nullptr;
   if (stored == nullptr) stored = ReadStoredDefault();
   if (stored == nullptr) stored = ReadDefaultFile();
   if (stored != nullptr) return ReadDword(stored, 0);
@@ -282,7 +281,7 @@ bool CDevmodeHandler::IsLocaleChangedForAdmin(const BYTE* storedDefault) {
 
 HRESULT CDevmodeHandler::GetDefaultDevmode(POEMDMPARAM param, bool localeCheck) {
   if (param == nullptr) return E_FAIL;
-  const BYTE* stored = m_hasDefault ? m_defaultCopy.get() : nullptr;
+  const BYTE* stored = m_hasDefault ? m_defaultCopy.data() : nullptr;
   if (stored == nullptr) stored = ReadStoredDefault();
   if (stored == nullptr) stored = ReadDefaultFile();
   if (stored == nullptr) return E_FAIL;

@@ -164,7 +164,7 @@ class CDevmodeHandler {
   HANDLE m_printer;
   CDeviceDescription_PlugIn* m_description = nullptr;
   std::unique_ptr<CPreservation> m_preservation;
-  std::unique_ptr<BYTE[]> m_defaultCopy;
+  std::vector<BYTE> m_defaultCopy;  // the accepted default's bytes as read
   bool m_hasDefault = false;
   DWORD m_plugInKind;
   DWORD m_coreKind;
