@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "pal/base/pathmap.h"
 #include "pal/base/utf.h"
@@ -429,14 +430,22 @@ DWORD CPrintCore::OemSize(const DEVMODEW* publicPart) const {
 }
 
 bool CPrintCore::MakeDevmode(const DEVMODEW* input, std::vector<BYTE>& out) {
-  const LONG size = DocumentProperties(nullptr, nullptr, 0);
+  // The plug-in is asked its size once: the buffer and the devmode made in
+  // it agree even if its answer would change in between.
+  std::optional<DWORD> oemSize;
+  const LONG size = Properties(nullptr, nullptr, 0, oemSize);
   if (size <= 0) return false;
   out.assign(static_cast<size_t>(size), 0);
-  return DocumentProperties(reinterpret_cast<DEVMODEW*>(out.data()), input,
-                            input != nullptr ? DM_OUT_BUFFER | DM_IN_BUFFER : DM_OUT_BUFFER) == IDOK;
+  return Properties(reinterpret_cast<DEVMODEW*>(out.data()), input,
+                    input != nullptr ? DM_OUT_BUFFER | DM_IN_BUFFER : DM_OUT_BUFFER, oemSize) == IDOK;
 }
 
 LONG CPrintCore::DocumentProperties(DEVMODEW* output, const DEVMODEW* input, DWORD mode) {
+  std::optional<DWORD> oemSize;
+  return Properties(output, input, mode, oemSize);
+}
+
+LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode, std::optional<DWORD>& askedSize) {
   DEVMODEW publicPart{};
   const size_t nameLength = std::min<size_t>(m_printerName.size(), CCHDEVICENAME - 1);
   std::copy_n(m_printerName.data(), nameLength, publicPart.dmDeviceName);
@@ -444,7 +453,8 @@ LONG CPrintCore::DocumentProperties(DEVMODEW* output, const DEVMODEW* input, DWO
   publicPart.dmDriverVersion = kCoreDriverVersion;
   publicPart.dmSize = sizeof(DEVMODEW);
   const DWORD coreSize = CorePartSize();
-  const DWORD oemSize = OemSize(&publicPart);
+  if (!askedSize) askedSize = OemSize(&publicPart);
+  const DWORD oemSize = *askedSize;
   if (static_cast<size_t>(coreSize) + oemSize > 0xFFFF) {
     SetLastError(ERROR_INVALID_DATA);
     return -1;

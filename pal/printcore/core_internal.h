@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,9 @@ class CPrintCore {
 
  private:
   DWORD OemSize(const DEVMODEW* publicPart) const;
+  // DocumentProperties with the plug-in's size, asked when `askedSize` is
+  // empty and kept there for the caller's next call.
+  LONG Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode, std::optional<DWORD>& askedSize);
   bool ParseValue(size_t feature, const std::string& text, CoreState& state) const;
   size_t ReplacementOption(const CoreState& state, size_t feature) const;
 

@@ -223,6 +223,33 @@ TEST_F(PrintCoreTest, OptionsLiveInTheDevmodeGivenElseInTheHelpersOwn) {
   EXPECT_EQ(std::memcmp(buffer, "PageProtect\0On\0Duplex\0VERTICAL\0", needed), 0);
 }
 
+// A plug-in whose size grows with every question, as one whose stored
+// default another process replaces between two calls.
+DWORD g_growingSize = 0;
+HRESULT GrowingDevMode(DWORD mode, POEMDMPARAM param) {
+  if (mode != OEMDM_SIZE) return TestDevMode(mode, param);
+  g_growingSize += 4;
+  param->cbBufSize = sizeof(TestOemPart) + g_growingSize;
+  return S_OK;
+}
+
+TEST_F(PrintCoreTest, HelpersDevmodeIsMadeWithOneAnswerOfThePlugInsSize) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  g_growingSize = 0;
+  RegisterDevModeMethod(ottest::kSampleDriver, GrowingDevMode);
+  Ref<IPrintCoreHelper> helper;
+  const HRESULT made = CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr);
+  RegisterDevModeMethod(ottest::kSampleDriver, {});
+  ASSERT_EQ(made, S_OK);
+  EXPECT_EQ(g_growingSize, 4u);
+  Ref<IOtCoreHelperState> state;
+  ASSERT_EQ(helper->QueryInterface(IID_IOtCoreHelperState, state.out()), S_OK);
+  DWORD size = 0;
+  const DEVMODEW* own = state->CurrentDevmode(&size);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(size, static_cast<DWORD>(own->dmSize) + own->dmDriverExtra);
+}
+
 TEST_F(PrintCoreTest, PostScriptHelperAnswersThePpd) {
   Install(W("PS"), ottest::kSamplePsDriver);
   Ref<IPrintCoreHelperPS> ps;
