@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "pal/base/pathmap.h"
 #include "pal/base/utf.h"
@@ -96,7 +97,28 @@ std::shared_ptr<const CCoreDescription> ReadGpdKept(const std::string& hostPath,
   return description;
 }
 
+// The core whose plug-in this thread is answering a request for: the
+// plug-in's helper for that request binds to it rather than opening the
+// printer's core again.
+thread_local CPrintCore* t_serving = nullptr;
+
+class CServing {
+ public:
+  explicit CServing(CPrintCore* core) : m_previous(std::exchange(t_serving, core)) {}
+  ~CServing() { t_serving = m_previous; }
+  CServing(const CServing&) = delete;
+  CServing& operator=(const CServing&) = delete;
+
+ private:
+  CPrintCore* m_previous;
+};
+
 }  // namespace
+
+std::shared_ptr<CPrintCore> CPrintCore::Serving(HANDLE printer) {
+  if (t_serving == nullptr || t_serving->m_printer != printer) return nullptr;
+  return t_serving->weak_from_this().lock();
+}
 
 long CPrintCore::PaperFeature() const {
   return m_description ? m_description->FindFeature(PaperFeatureName(m_kind)) : -1;
@@ -573,6 +595,7 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
   WriteState(out, buffer.size(), state);
 
   if (oemSize != 0) {
+    const CServing serving(this);
     const DevModeMethod method = FindDevModeMethod(m_driverName);
     BYTE* oem = core + coreSize;
     OEMDMPARAM param{};

@@ -66,12 +66,15 @@ struct CoreState {
   CustomPageSize customSize;
 };
 
-class CPrintCore {
+class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
  public:
   // The core of the printer's driver: the first ".gpd" or ".ppd" among its
   // dependent files. Null with the reason when the printer or its driver
   // cannot be read or names no core description.
   static std::shared_ptr<CPrintCore> Open(HANDLE printer, std::string& error);
+  // The core of the printer whose plug-in this thread is answering a
+  // devmode request for, when there is one; null otherwise.
+  static std::shared_ptr<CPrintCore> Serving(HANDLE printer);
   // Over a description already read (null: none could be read), which
   // cores of the same file may share.
   CPrintCore(CoreKind kind, std::shared_ptr<const CCoreDescription> description, std::string loadError,

@@ -32,6 +32,15 @@ void RegisterDevModeMethod(const WString& driverName, DevModeMethod method);
 // reason in `error`; no core description at all, or no printer, fails.
 HRESULT CreateCoreHelper(HANDLE printer, const DEVMODEW* devmode, REFIID riid, void** helper, std::string* error);
 
+// The helper the core hands its plug-in while it answers a devmode request
+// for the printer (OEMDM_DEFAULT, OEMDM_CONVERT, OEMDM_MERGE): its own devmode
+// is `devmode` (`size` bytes: the public part and dmDriverExtra) as it
+// stands, the one being made; nothing is merged and the plug-in is not asked
+// again. E_INVALIDARG, with the reason, for a devmode without this core's
+// part; else as CreateCoreHelper.
+HRESULT CreateRequestCoreHelper(HANDLE printer, const DEVMODEW* devmode, size_t size, REFIID riid, void** helper,
+                                std::string* error);
+
 // What the stand-in lets a test or the core's front end see of a helper.
 // {4F5B2A10-6C1D-4E7A-9021-3B5E7C11A0F0}
 DEFINE_GUID(IID_IOtCoreHelperState, 0x4f5b2a10, 0x6c1d, 0x4e7a, 0x90, 0x21, 0x3b, 0x5e, 0x7c, 0x11, 0xa0, 0xf0);

@@ -102,10 +102,9 @@ class CApplyingFirstUse {
 };
 
 // The first merge of a freshly built default gives it the first-use
-// settings (and a customised driver its defaults). The core's helper bound to
-// the printer sets the core's options in the merged devmode, which it is
-// handed with each call; its own devmode, which the core makes by a merge
-// of its own, needs nothing, and it is made only when a step uses it.
+// settings (and a customised driver its defaults). The core's helper for the
+// request, bound to the merged devmode, sets the core's options in it; the
+// helper is made only when a step uses it.
 void ApplyFirstUse(CDevmodeHandler& handler, POEMDMPARAM param) {
   if (t_applyingFirstUse) return;
   DEVMODEW* devmode = param->pPublicDMOut;
@@ -116,9 +115,10 @@ void ApplyFirstUse(CDevmodeHandler& handler, POEMDMPARAM param) {
   bool known = false;
   const bool customised = CDriverCustomizeInfo(nullptr, nullptr, param->hPrinter).IsCustomized(&known) || !known;
   IUnknown* helper = nullptr;
+  const size_t size = static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra;
   if ((fresh || customised || handler.GetCoreKind() == kCoreKindPostScript) &&
-      FAILED(pal::printcore::CreateCoreHelper(param->hPrinter, nullptr, IID_IPrintCoreHelper,
-                                              reinterpret_cast<void**>(&helper), nullptr)))
+      FAILED(pal::printcore::CreateRequestCoreHelper(param->hPrinter, devmode, size, IID_IPrintCoreHelper,
+                                                     reinterpret_cast<void**>(&helper), nullptr)))
     helper = nullptr;
   const UnknownPtr kept(helper);
   handler.ApplyFirstUseSettings(devmode, privatePart, static_cast<IPrintCoreHelper*>(helper));
