@@ -17,9 +17,9 @@ namespace {
 
 std::mutex g_methodsLock;
 // Process-wide: stands for the plug-in modules the core would load per driver.
-std::map<WString, DevModeMethod>& Methods() {
-  static auto* methods = new std::map<WString, DevModeMethod>();
-  return *methods;
+std::map<WString, DevModePlugIn>& PlugIns() {
+  static auto* plugIns = new std::map<WString, DevModePlugIn>();
+  return *plugIns;
 }
 
 bool EndsWithNoCase(const WString& text, std::u16string_view suffix) {
@@ -140,17 +140,40 @@ bool CPrintCore::WritePublicPaper(DEVMODEW* devmode, size_t size, const CoreStat
 }
 
 void RegisterDevModeMethod(const WString& driverName, DevModeMethod method) {
-  std::lock_guard lock(g_methodsLock);
   if (method)
-    Methods()[driverName] = std::move(method);
+    RegisterDevModePlugIn(driverName, [method = std::move(method)] { return method; });
   else
-    Methods().erase(driverName);
+    RegisterDevModePlugIn(driverName, {});
+}
+
+void RegisterDevModePlugIn(const WString& driverName, DevModePlugIn plugIn) {
+  std::lock_guard lock(g_methodsLock);
+  if (plugIn)
+    PlugIns()[driverName] = std::move(plugIn);
+  else
+    PlugIns().erase(driverName);
 }
 
 DevModeMethod FindDevModeMethod(const WString& driverName) {
-  std::lock_guard lock(g_methodsLock);
-  const auto it = Methods().find(driverName);
-  return it != Methods().end() ? it->second : DevModeMethod{};
+  DevModePlugIn plugIn;
+  {
+    std::lock_guard lock(g_methodsLock);
+    const auto it = PlugIns().find(driverName);
+    if (it == PlugIns().end()) return {};
+    plugIn = it->second;
+  }
+  // The plug-in makes its object outside the lock: it may ask the core.
+  return plugIn();
+}
+
+const DevModeMethod& CPrintCore::PlugIn() const {
+  // Not call_once: glibc's wakes waiters with a system call every time.
+  std::lock_guard guard(m_plugInLock);
+  if (!m_plugInLoaded) {
+    m_plugIn = FindDevModeMethod(m_driverName);
+    m_plugInLoaded = true;
+  }
+  return m_plugIn;
 }
 
 std::shared_ptr<CPrintCore> CPrintCore::Open(HANDLE printer, std::string& error) {
@@ -440,7 +463,7 @@ HRESULT CPrintCore::SetOptions(CoreState& state, bool resolve,
 }
 
 DWORD CPrintCore::OemSize(const DEVMODEW* publicPart) const {
-  const DevModeMethod method = FindDevModeMethod(m_driverName);
+  const DevModeMethod& method = PlugIn();
   if (!method) return 0;
   OEMDMPARAM param{};
   param.cbSize = sizeof param;
@@ -596,7 +619,7 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
 
   if (oemSize != 0) {
     const CServing serving(this);
-    const DevModeMethod method = FindDevModeMethod(m_driverName);
+    const DevModeMethod& method = PlugIn();
     BYTE* oem = core + coreSize;
     OEMDMPARAM param{};
     param.cbSize = sizeof param;

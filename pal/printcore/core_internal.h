@@ -124,6 +124,9 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
   std::map<WString, WString>& FontSubstitutions() { return m_fonts; }
 
  private:
+  // The method of this core's plug-in object, made on first use; empty
+  // when the driver has no plug-in.
+  const DevModeMethod& PlugIn() const;
   DWORD OemSize(const DEVMODEW* publicPart) const;
   // DocumentProperties with the plug-in's size, asked when `askedSize` is
   // empty and kept there for the caller's next call.
@@ -139,9 +142,13 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
   WString m_printerName;
   std::map<WString, WString> m_fonts;
   OEMUIOBJ m_uiObject{sizeof(OEMUIOBJ), nullptr};
+  mutable std::mutex m_plugInLock;
+  mutable bool m_plugInLoaded = false;
+  mutable DevModeMethod m_plugIn;
 };
 
-// The DevMode method registered for a driver; empty when there is none.
+// The method of a new object of the plug-in registered for a driver; empty
+// when there is none.
 DevModeMethod FindDevModeMethod(const WString& driverName);
 
 }  // namespace pal::printcore

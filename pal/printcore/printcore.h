@@ -23,6 +23,14 @@ using DevModeMethod = std::function<HRESULT(DWORD mode, POEMDMPARAM param)>;
 // for the plug-in module that the core would load for the driver.
 void RegisterDevModeMethod(const WString& driverName, DevModeMethod method);
 
+// The same for a plug-in with objects: each core the stand-in makes (one per
+// DocumentPropertiesW call, one per core helper) asks it once, when it first
+// needs the plug-in, for the method of an object of its own, and calls that
+// method for all its requests; the object lives as long as the core. An
+// empty plug-in removes the driver's.
+using DevModePlugIn = std::function<DevModeMethod()>;
+void RegisterDevModePlugIn(const WString& driverName, DevModePlugIn plugIn);
+
 // Makes the core helper of a printer bound to a devmode, as the core hands it
 // to PublishDriverInterface: IPrintCoreHelperUni for a driver whose core
 // description is a GPD, IPrintCoreHelperPS for a PPD; the same object answers

@@ -290,6 +290,33 @@ TEST_F(PrintCoreTest, RequestHelperTakesTheDevmodeBeingMadeAsItStands) {
   EXPECT_EQ(CreateRequestCoreHelper(Printer(), nullptr, 0, IID_IPrintCoreHelper, refused.out(), &why), E_INVALIDARG);
 }
 
+// A plug-in with objects: each core asks for one object, when it first
+// needs the plug-in, and sends it all its requests.
+TEST_F(PrintCoreTest, EachCoreLoadsOnePlugInObjectForAllItsRequests) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  std::vector<std::vector<DWORD>> objects;
+  RegisterDevModePlugIn(ottest::kSampleDriver, [&objects] {
+    const size_t index = objects.size();
+    objects.emplace_back();
+    return [&objects, index](DWORD mode, POEMDMPARAM param) {
+      objects[index].push_back(mode);
+      return TestDevMode(mode, param);
+    };
+  });
+  const std::vector<BYTE> devmode = MakeDevmode();
+  EXPECT_EQ(objects, (std::vector<std::vector<DWORD>>{{OEMDM_SIZE}, {OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_MERGE}}));
+  objects.clear();
+  Ref<IPrintCoreHelper> helper;
+  ASSERT_EQ(CreateCoreHelper(Printer(), reinterpret_cast<const DEVMODEW*>(devmode.data()), IID_IPrintCoreHelper,
+                             helper.out(), nullptr),
+            S_OK);
+  EXPECT_EQ(objects, (std::vector<std::vector<DWORD>>{{OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_MERGE}}));
+  RegisterDevModePlugIn(ottest::kSampleDriver, {});
+  objects.clear();
+  EXPECT_EQ(MakeDevmode().size(), devmode.size() - sizeof(TestOemPart));
+  EXPECT_TRUE(objects.empty());
+}
+
 // A plug-in whose size grows with every question, as one whose stored
 // default another process replaces between two calls.
 DWORD g_growingSize = 0;

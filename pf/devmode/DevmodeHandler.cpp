@@ -444,6 +444,7 @@ void CDevmodeHandler::CheckSettings(POEMDMPARAM param) {
     m_liteAccess->LoadFeatureLayouts(false);
   } else {
     m_liteAccess->SetDevmodes(input, static_cast<BYTE*>(param->pOEMDMIn));
+    m_liteAccess->SetCoreHelper(nullptr);
   }
 
   constexpr DWORD kPaperSides = DM_PAPERLENGTH | DM_PAPERWIDTH;
