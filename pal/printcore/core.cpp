@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "pal/base/pathmap.h"
 #include "pal/base/utf.h"
@@ -15,9 +17,9 @@ namespace {
 
 std::mutex g_methodsLock;
 // Process-wide: stands for the plug-in modules the core would load per driver.
-std::map<WString, DevModeMethod>& Methods() {
-  static auto* methods = new std::map<WString, DevModeMethod>();
-  return *methods;
+std::map<WString, DevModePlugIn>& PlugIns() {
+  static auto* plugIns = new std::map<WString, DevModePlugIn>();
+  return *plugIns;
 }
 
 bool EndsWithNoCase(const WString& text, std::u16string_view suffix) {
@@ -95,7 +97,28 @@ std::shared_ptr<const CCoreDescription> ReadGpdKept(const std::string& hostPath,
   return description;
 }
 
+// The core whose plug-in this thread is answering a request for: the
+// plug-in's helper for that request binds to it rather than opening the
+// printer's core again.
+thread_local CPrintCore* t_serving = nullptr;
+
+class CServing {
+ public:
+  explicit CServing(CPrintCore* core) : m_previous(std::exchange(t_serving, core)) {}
+  ~CServing() { t_serving = m_previous; }
+  CServing(const CServing&) = delete;
+  CServing& operator=(const CServing&) = delete;
+
+ private:
+  CPrintCore* m_previous;
+};
+
 }  // namespace
+
+std::shared_ptr<CPrintCore> CPrintCore::Serving(HANDLE printer) {
+  if (t_serving == nullptr || t_serving->m_printer != printer) return nullptr;
+  return t_serving->weak_from_this().lock();
+}
 
 long CPrintCore::PaperFeature() const {
   return m_description ? m_description->FindFeature(PaperFeatureName(m_kind)) : -1;
@@ -117,17 +140,40 @@ bool CPrintCore::WritePublicPaper(DEVMODEW* devmode, size_t size, const CoreStat
 }
 
 void RegisterDevModeMethod(const WString& driverName, DevModeMethod method) {
-  std::lock_guard lock(g_methodsLock);
   if (method)
-    Methods()[driverName] = std::move(method);
+    RegisterDevModePlugIn(driverName, [method = std::move(method)] { return method; });
   else
-    Methods().erase(driverName);
+    RegisterDevModePlugIn(driverName, {});
+}
+
+void RegisterDevModePlugIn(const WString& driverName, DevModePlugIn plugIn) {
+  std::lock_guard lock(g_methodsLock);
+  if (plugIn)
+    PlugIns()[driverName] = std::move(plugIn);
+  else
+    PlugIns().erase(driverName);
 }
 
 DevModeMethod FindDevModeMethod(const WString& driverName) {
-  std::lock_guard lock(g_methodsLock);
-  const auto it = Methods().find(driverName);
-  return it != Methods().end() ? it->second : DevModeMethod{};
+  DevModePlugIn plugIn;
+  {
+    std::lock_guard lock(g_methodsLock);
+    const auto it = PlugIns().find(driverName);
+    if (it == PlugIns().end()) return {};
+    plugIn = it->second;
+  }
+  // The plug-in makes its object outside the lock: it may ask the core.
+  return plugIn();
+}
+
+const DevModeMethod& CPrintCore::PlugIn() const {
+  // Not call_once: glibc's wakes waiters with a system call every time.
+  std::lock_guard guard(m_plugInLock);
+  if (!m_plugInLoaded) {
+    m_plugIn = FindDevModeMethod(m_driverName);
+    m_plugInLoaded = true;
+  }
+  return m_plugIn;
 }
 
 std::shared_ptr<CPrintCore> CPrintCore::Open(HANDLE printer, std::string& error) {
@@ -417,7 +463,7 @@ HRESULT CPrintCore::SetOptions(CoreState& state, bool resolve,
 }
 
 DWORD CPrintCore::OemSize(const DEVMODEW* publicPart) const {
-  const DevModeMethod method = FindDevModeMethod(m_driverName);
+  const DevModeMethod& method = PlugIn();
   if (!method) return 0;
   OEMDMPARAM param{};
   param.cbSize = sizeof param;
@@ -429,14 +475,22 @@ DWORD CPrintCore::OemSize(const DEVMODEW* publicPart) const {
 }
 
 bool CPrintCore::MakeDevmode(const DEVMODEW* input, std::vector<BYTE>& out) {
-  const LONG size = DocumentProperties(nullptr, nullptr, 0);
+  // The plug-in is asked its size once: the buffer and the devmode made in
+  // it agree even if its answer would change in between.
+  std::optional<DWORD> oemSize;
+  const LONG size = Properties(nullptr, nullptr, 0, oemSize);
   if (size <= 0) return false;
   out.assign(static_cast<size_t>(size), 0);
-  return DocumentProperties(reinterpret_cast<DEVMODEW*>(out.data()), input,
-                            input != nullptr ? DM_OUT_BUFFER | DM_IN_BUFFER : DM_OUT_BUFFER) == IDOK;
+  return Properties(reinterpret_cast<DEVMODEW*>(out.data()), input,
+                    input != nullptr ? DM_OUT_BUFFER | DM_IN_BUFFER : DM_OUT_BUFFER, oemSize) == IDOK;
 }
 
 LONG CPrintCore::DocumentProperties(DEVMODEW* output, const DEVMODEW* input, DWORD mode) {
+  std::optional<DWORD> oemSize;
+  return Properties(output, input, mode, oemSize);
+}
+
+LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode, std::optional<DWORD>& askedSize) {
   DEVMODEW publicPart{};
   const size_t nameLength = std::min<size_t>(m_printerName.size(), CCHDEVICENAME - 1);
   std::copy_n(m_printerName.data(), nameLength, publicPart.dmDeviceName);
@@ -444,7 +498,8 @@ LONG CPrintCore::DocumentProperties(DEVMODEW* output, const DEVMODEW* input, DWO
   publicPart.dmDriverVersion = kCoreDriverVersion;
   publicPart.dmSize = sizeof(DEVMODEW);
   const DWORD coreSize = CorePartSize();
-  const DWORD oemSize = OemSize(&publicPart);
+  if (!askedSize) askedSize = OemSize(&publicPart);
+  const DWORD oemSize = *askedSize;
   if (static_cast<size_t>(coreSize) + oemSize > 0xFFFF) {
     SetLastError(ERROR_INVALID_DATA);
     return -1;
@@ -563,7 +618,8 @@ LONG CPrintCore::DocumentProperties(DEVMODEW* output, const DEVMODEW* input, DWO
   WriteState(out, buffer.size(), state);
 
   if (oemSize != 0) {
-    const DevModeMethod method = FindDevModeMethod(m_driverName);
+    const CServing serving(this);
+    const DevModeMethod& method = PlugIn();
     BYTE* oem = core + coreSize;
     OEMDMPARAM param{};
     param.cbSize = sizeof param;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,12 +66,15 @@ struct CoreState {
   CustomPageSize customSize;
 };
 
-class CPrintCore {
+class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
  public:
   // The core of the printer's driver: the first ".gpd" or ".ppd" among its
   // dependent files. Null with the reason when the printer or its driver
   // cannot be read or names no core description.
   static std::shared_ptr<CPrintCore> Open(HANDLE printer, std::string& error);
+  // The core of the printer whose plug-in this thread is answering a
+  // devmode request for, when there is one; null otherwise.
+  static std::shared_ptr<CPrintCore> Serving(HANDLE printer);
   // Over a description already read (null: none could be read), which
   // cores of the same file may share.
   CPrintCore(CoreKind kind, std::shared_ptr<const CCoreDescription> description, std::string loadError,
@@ -120,7 +124,13 @@ class CPrintCore {
   std::map<WString, WString>& FontSubstitutions() { return m_fonts; }
 
  private:
+  // The method of this core's plug-in object, made on first use; empty
+  // when the driver has no plug-in.
+  const DevModeMethod& PlugIn() const;
   DWORD OemSize(const DEVMODEW* publicPart) const;
+  // DocumentProperties with the plug-in's size, asked when `askedSize` is
+  // empty and kept there for the caller's next call.
+  LONG Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode, std::optional<DWORD>& askedSize);
   bool ParseValue(size_t feature, const std::string& text, CoreState& state) const;
   size_t ReplacementOption(const CoreState& state, size_t feature) const;
 
@@ -132,9 +142,13 @@ class CPrintCore {
   WString m_printerName;
   std::map<WString, WString> m_fonts;
   OEMUIOBJ m_uiObject{sizeof(OEMUIOBJ), nullptr};
+  mutable std::mutex m_plugInLock;
+  mutable bool m_plugInLoaded = false;
+  mutable DevModeMethod m_plugIn;
 };
 
-// The DevMode method registered for a driver; empty when there is none.
+// The method of a new object of the plug-in registered for a driver; empty
+// when there is none.
 DevModeMethod FindDevModeMethod(const WString& driverName);
 
 }  // namespace pal::printcore

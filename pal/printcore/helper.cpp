@@ -405,6 +405,21 @@ static_assert(sizeof(CoreRect) == 16);
 
 }  // namespace
 
+namespace {
+
+HRESULT MakeHelper(std::shared_ptr<CPrintCore> core, std::vector<BYTE> own, REFIID riid, void** helper) {
+  IUnknown* object = nullptr;
+  if (core->Kind() == CoreKind::PostScript)
+    object = static_cast<IPrintCoreHelperPS*>(new CPsCoreHelper(core, std::move(own)));
+  else
+    object = static_cast<IPrintCoreHelperUni*>(new CUniCoreHelper(core, std::move(own)));
+  const HRESULT hr = object->QueryInterface(riid, helper);
+  object->Release();
+  return hr;
+}
+
+}  // namespace
+
 HRESULT CreateCoreHelper(HANDLE printer, const DEVMODEW* devmode, REFIID riid, void** helper, std::string* error) {
   if (helper == nullptr) return E_POINTER;
   *helper = nullptr;
@@ -420,14 +435,27 @@ HRESULT CreateCoreHelper(HANDLE printer, const DEVMODEW* devmode, REFIID riid, v
     if (error != nullptr) *error = "the printer's devmode cannot be made";
     return E_FAIL;
   }
-  IUnknown* object = nullptr;
-  if (core->Kind() == CoreKind::PostScript)
-    object = static_cast<IPrintCoreHelperPS*>(new CPsCoreHelper(core, std::move(own)));
-  else
-    object = static_cast<IPrintCoreHelperUni*>(new CUniCoreHelper(core, std::move(own)));
-  const HRESULT hr = object->QueryInterface(riid, helper);
-  object->Release();
-  return hr;
+  return MakeHelper(std::move(core), std::move(own), riid, helper);
+}
+
+HRESULT CreateRequestCoreHelper(HANDLE printer, const DEVMODEW* devmode, size_t size, REFIID riid, void** helper,
+                                std::string* error) {
+  if (helper == nullptr) return E_POINTER;
+  *helper = nullptr;
+  std::string reason;
+  std::shared_ptr<CPrintCore> core = CPrintCore::Serving(printer);
+  if (!core) core = CPrintCore::Open(printer, reason);
+  if (!core) {
+    if (error != nullptr) *error = reason;
+    return E_FAIL;
+  }
+  if (core->FindCorePart(devmode, size, &reason) == nullptr) {
+    if (error != nullptr) *error = reason;
+    return E_INVALIDARG;
+  }
+  if (error != nullptr) *error = core->LoadError();
+  const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+  return MakeHelper(std::move(core), std::vector<BYTE>(bytes, bytes + size), riid, helper);
 }
 
 }  // namespace pal::printcore

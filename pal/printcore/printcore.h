@@ -23,6 +23,14 @@ using DevModeMethod = std::function<HRESULT(DWORD mode, POEMDMPARAM param)>;
 // for the plug-in module that the core would load for the driver.
 void RegisterDevModeMethod(const WString& driverName, DevModeMethod method);
 
+// The same for a plug-in with objects: each core the stand-in makes (one per
+// DocumentPropertiesW call, one per core helper) asks it once, when it first
+// needs the plug-in, for the method of an object of its own, and calls that
+// method for all its requests; the object lives as long as the core. An
+// empty plug-in removes the driver's.
+using DevModePlugIn = std::function<DevModeMethod()>;
+void RegisterDevModePlugIn(const WString& driverName, DevModePlugIn plugIn);
+
 // Makes the core helper of a printer bound to a devmode, as the core hands it
 // to PublishDriverInterface: IPrintCoreHelperUni for a driver whose core
 // description is a GPD, IPrintCoreHelperPS for a PPD; the same object answers
@@ -31,6 +39,15 @@ void RegisterDevModeMethod(const WString& driverName, DevModeMethod method);
 // description that cannot be read gives a helper without features, with the
 // reason in `error`; no core description at all, or no printer, fails.
 HRESULT CreateCoreHelper(HANDLE printer, const DEVMODEW* devmode, REFIID riid, void** helper, std::string* error);
+
+// The helper the core hands its plug-in while it answers a devmode request
+// for the printer (OEMDM_DEFAULT, OEMDM_CONVERT, OEMDM_MERGE): its own devmode
+// is `devmode` (`size` bytes: the public part and dmDriverExtra) as it
+// stands, the one being made; nothing is merged and the plug-in is not asked
+// again. E_INVALIDARG, with the reason, for a devmode without this core's
+// part; else as CreateCoreHelper.
+HRESULT CreateRequestCoreHelper(HANDLE printer, const DEVMODEW* devmode, size_t size, REFIID riid, void** helper,
+                                std::string* error);
 
 // What the stand-in lets a test or the core's front end see of a helper.
 // {4F5B2A10-6C1D-4E7A-9021-3B5E7C11A0F0}

@@ -223,6 +223,127 @@ TEST_F(PrintCoreTest, OptionsLiveInTheDevmodeGivenElseInTheHelpersOwn) {
   EXPECT_EQ(std::memcmp(buffer, "PageProtect\0On\0Duplex\0VERTICAL\0", needed), 0);
 }
 
+// The plug-in's helper for a request takes the devmode being made as its
+// own, as it stands: no merge, no call back into the plug-in, whether the
+// request is running or not; a devmode without this core's part is refused.
+std::vector<DWORD> g_requestSteps;
+std::string g_requestOption;
+
+HRESULT RequestDevMode(DWORD mode, POEMDMPARAM param) {
+  g_requestSteps.push_back(mode);
+  if (mode == OEMDM_MERGE) {
+    DEVMODEW* out = param->pPublicDMOut;
+    Ref<IPrintCoreHelper> helper;
+    if (SUCCEEDED(CreateRequestCoreHelper(param->hPrinter, out, static_cast<size_t>(out->dmSize) + out->dmDriverExtra,
+                                          IID_IPrintCoreHelper, helper.out(), nullptr))) {
+      PCSTR option = nullptr;
+      if (SUCCEEDED(helper->GetOption(nullptr, 0, "PrintDarkness", &option)) && option != nullptr)
+        g_requestOption = option;
+    }
+  }
+  return TestDevMode(mode, param);
+}
+
+TEST_F(PrintCoreTest, RequestHelperTakesTheDevmodeBeingMadeAsItStands) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  Ref<IPrintCoreHelper> helper;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+  RegisterDevModeMethod(ottest::kSampleDriver, RequestDevMode);
+  std::vector<BYTE> devmode = MakeDevmode();
+  ASSERT_EQ(Set(helper.get(), {{"PrintDarkness", "Dark"}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
+
+  // Inside a merge: the helper reads the merged devmode's options.
+  g_requestSteps.clear();
+  g_requestOption.clear();
+  const std::vector<BYTE> merged = MakeDevmode(reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  EXPECT_EQ(g_requestOption, "Dark");
+  EXPECT_EQ(g_requestSteps, (std::vector<DWORD>{OEMDM_SIZE, OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_MERGE}));
+
+  // Outside a request: the same, and the plug-in is not asked.
+  g_requestSteps.clear();
+  Ref<IPrintCoreHelper> bound;
+  ASSERT_EQ(CreateRequestCoreHelper(Printer(), reinterpret_cast<const DEVMODEW*>(merged.data()), merged.size(),
+                                    IID_IPrintCoreHelper, bound.out(), nullptr),
+            S_OK);
+  EXPECT_TRUE(g_requestSteps.empty());
+  EXPECT_EQ(Option(bound.get(), "PrintDarkness"), "Dark");
+  Ref<IOtCoreHelperState> state;
+  ASSERT_EQ(bound->QueryInterface(IID_IOtCoreHelperState, state.out()), S_OK);
+  DWORD size = 0;
+  const DEVMODEW* own = state->CurrentDevmode(&size);
+  ASSERT_EQ(size, merged.size());
+  EXPECT_EQ(std::memcmp(own, merged.data(), size), 0);
+  RegisterDevModeMethod(ottest::kSampleDriver, {});
+
+  // A public devmode alone, or one cut short, has no core part to bind.
+  DEVMODEW bare{};
+  bare.dmSize = sizeof bare;
+  std::string why;
+  Ref<IPrintCoreHelper> refused;
+  EXPECT_EQ(CreateRequestCoreHelper(Printer(), &bare, sizeof bare, IID_IPrintCoreHelper, refused.out(), &why),
+            E_INVALIDARG);
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(refused.get(), nullptr);
+  EXPECT_EQ(CreateRequestCoreHelper(Printer(), reinterpret_cast<const DEVMODEW*>(merged.data()), sizeof(DEVMODEW) + 4,
+                                    IID_IPrintCoreHelper, refused.out(), &why),
+            E_INVALIDARG);
+  EXPECT_EQ(CreateRequestCoreHelper(Printer(), nullptr, 0, IID_IPrintCoreHelper, refused.out(), &why), E_INVALIDARG);
+}
+
+// A plug-in with objects: each core asks for one object, when it first
+// needs the plug-in, and sends it all its requests.
+TEST_F(PrintCoreTest, EachCoreLoadsOnePlugInObjectForAllItsRequests) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  std::vector<std::vector<DWORD>> objects;
+  RegisterDevModePlugIn(ottest::kSampleDriver, [&objects] {
+    const size_t index = objects.size();
+    objects.emplace_back();
+    return [&objects, index](DWORD mode, POEMDMPARAM param) {
+      objects[index].push_back(mode);
+      return TestDevMode(mode, param);
+    };
+  });
+  const std::vector<BYTE> devmode = MakeDevmode();
+  EXPECT_EQ(objects, (std::vector<std::vector<DWORD>>{{OEMDM_SIZE}, {OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_MERGE}}));
+  objects.clear();
+  Ref<IPrintCoreHelper> helper;
+  ASSERT_EQ(CreateCoreHelper(Printer(), reinterpret_cast<const DEVMODEW*>(devmode.data()), IID_IPrintCoreHelper,
+                             helper.out(), nullptr),
+            S_OK);
+  EXPECT_EQ(objects, (std::vector<std::vector<DWORD>>{{OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_MERGE}}));
+  RegisterDevModePlugIn(ottest::kSampleDriver, {});
+  objects.clear();
+  EXPECT_EQ(MakeDevmode().size(), devmode.size() - sizeof(TestOemPart));
+  EXPECT_TRUE(objects.empty());
+}
+
+// A plug-in whose size grows with every question, as one whose stored
+// default another process replaces between two calls.
+DWORD g_growingSize = 0;
+HRESULT GrowingDevMode(DWORD mode, POEMDMPARAM param) {
+  if (mode != OEMDM_SIZE) return TestDevMode(mode, param);
+  g_growingSize += 4;
+  param->cbBufSize = sizeof(TestOemPart) + g_growingSize;
+  return S_OK;
+}
+
+TEST_F(PrintCoreTest, HelpersDevmodeIsMadeWithOneAnswerOfThePlugInsSize) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  g_growingSize = 0;
+  RegisterDevModeMethod(ottest::kSampleDriver, GrowingDevMode);
+  Ref<IPrintCoreHelper> helper;
+  const HRESULT made = CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr);
+  RegisterDevModeMethod(ottest::kSampleDriver, {});
+  ASSERT_EQ(made, S_OK);
+  EXPECT_EQ(g_growingSize, 4u);
+  Ref<IOtCoreHelperState> state;
+  ASSERT_EQ(helper->QueryInterface(IID_IOtCoreHelperState, state.out()), S_OK);
+  DWORD size = 0;
+  const DEVMODEW* own = state->CurrentDevmode(&size);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(size, static_cast<DWORD>(own->dmSize) + own->dmDriverExtra);
+}
+
 TEST_F(PrintCoreTest, PostScriptHelperAnswersThePpd) {
   Install(W("PS"), ottest::kSamplePsDriver);
   Ref<IPrintCoreHelperPS> ps;

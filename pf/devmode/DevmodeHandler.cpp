@@ -100,7 +100,15 @@ CDevmodeHandler::CDevmodeHandler(HANDLE printer, DWORD plugInKind, DWORD coreKin
 
 void CDevmodeHandler::LoadConfig(const WString& config) {
   if (!config.empty()) CLog::SetConfigPath(config);
-  m_emulation = LoadDevmodeEmulationConfig(config.empty() ? nullptr : config.c_str());
+  m_configPath = config;
+}
+
+const DevmodeEmulationConfig* CDevmodeHandler::GetEmulationConfig() {
+  if (!m_emulationRead) {
+    m_emulation = LoadDevmodeEmulationConfig(m_configPath.empty() ? nullptr : m_configPath.c_str());
+    m_emulationRead = true;
+  }
+  return m_emulation.get();
 }
 
 CDevmodeHandler::~CDevmodeHandler() = default;
@@ -173,10 +181,9 @@ const BYTE* CDevmodeHandler::AcceptDefault(const BYTE* bytes, size_t count) {
   // A Size beyond the bytes stored would make every copy of the default
   // read past them.
   if (head.Size < kPrivateDevmodeHeadSize || head.Size > count) return nullptr;
-  if (m_defaultCopy == nullptr) m_defaultCopy = std::make_unique<BYTE[]>(kDefaultDevmodeCapacity);
-  std::memcpy(m_defaultCopy.get(), bytes, count);
+  m_defaultCopy.assign(bytes, bytes + count);
   m_hasDefault = true;
-  return m_defaultCopy.get();
+  return m_defaultCopy.data();
 }
 
 const BYTE* CDevmodeHandler::ReadStoredDefault() {
@@ -224,7 +231,7 @@ bool CDevmodeHandler::WriteDefaultFile(const BYTE* privateDevmode) {
 }
 
 DWORD CDevmodeHandler::GetPrivateDevmodeSize() {
-  const BYTE* stored = m_hasDefault ? m_defaultCopy.get() : nullptr;
+  const BYTE* stored = m_hasDefault ? m_defaultCopy.data() : nullptr;
   if (stored == nullptr) stored = ReadStoredDefault();
   if (stored == nullptr) stored = ReadDefaultFile();
   if (stored != nullptr) return ReadDword(stored, 0);
@@ -274,7 +281,7 @@ bool CDevmodeHandler::IsLocaleChangedForAdmin(const BYTE* storedDefault) {
 
 HRESULT CDevmodeHandler::GetDefaultDevmode(POEMDMPARAM param, bool localeCheck) {
   if (param == nullptr) return E_FAIL;
-  const BYTE* stored = m_hasDefault ? m_defaultCopy.get() : nullptr;
+  const BYTE* stored = m_hasDefault ? m_defaultCopy.data() : nullptr;
   if (stored == nullptr) stored = ReadStoredDefault();
   if (stored == nullptr) stored = ReadDefaultFile();
   if (stored == nullptr) return E_FAIL;
@@ -437,6 +444,7 @@ void CDevmodeHandler::CheckSettings(POEMDMPARAM param) {
     m_liteAccess->LoadFeatureLayouts(false);
   } else {
     m_liteAccess->SetDevmodes(input, static_cast<BYTE*>(param->pOEMDMIn));
+    m_liteAccess->SetCoreHelper(nullptr);
   }
 
   constexpr DWORD kPaperSides = DM_PAPERLENGTH | DM_PAPERWIDTH;
@@ -526,7 +534,7 @@ bool IsDevmodeEmulationOn(CDevmodeSyncModel& model) {
 
 HRESULT CDevmodeHandler::SyncDmeResolution(DEVMODEW* output) {
   SHORT merge = 0;
-  if (!GetDmeMergeValue(m_emulation.get(), kDmeResolution, &merge)) return E_FAIL;
+  if (!GetDmeMergeValue(GetEmulationConfig(), kDmeResolution, &merge)) return E_FAIL;
   if (merge != 0) return S_OK;
   CPrinterInfo info(m_printer, 9);
   if (m_printer == nullptr || !info.Load()) return E_FAIL;
@@ -538,7 +546,9 @@ HRESULT CDevmodeHandler::SyncDmeResolution(DEVMODEW* output) {
 }
 
 HRESULT CDevmodeHandler::SyncDmeColor(CDevmodeSyncModel& model, const DEVMODEW* input) {
-  const SHORT mode = m_emulation->fields[kDmeColor].mode;
+  const DevmodeEmulationConfig* emulation = GetEmulationConfig();
+  if (emulation == nullptr) return E_FAIL;
+  const SHORT mode = emulation->fields[kDmeColor].mode;
   if (mode == 0 || input == nullptr || input->dmSize < kColorEnd) return S_OK;
   const char* option = input->dmColor == DMCOLOR_COLOR ? (mode == 2 ? "Auto" : "Color") : "Gray";
   const PRINT_FEATURE_OPTION pair{"OutputColor", option};
@@ -549,7 +559,7 @@ HRESULT CDevmodeHandler::SyncDmeColor(CDevmodeSyncModel& model, const DEVMODEW* 
 HRESULT CDevmodeHandler::MapBypassPaperType(CDevmodeSyncModel& model, const DEVMODEW* output) {
   if ((output->dmFields & DM_MEDIATYPE) == 0) return S_OK;
   SHORT merge = 0;
-  if (!GetDmeMergeValue(m_emulation.get(), kDmeMedia, &merge)) return E_FAIL;
+  if (!GetDmeMergeValue(GetEmulationConfig(), kDmeMedia, &merge)) return E_FAIL;
   if (merge == 0) return S_OK;
   DxdValueArray options = nullptr;
   DWORD count = 0;
@@ -575,15 +585,16 @@ HRESULT CDevmodeHandler::MapBypassPaperType(CDevmodeSyncModel& model, const DEVM
 
 HRESULT CDevmodeHandler::SyncPublicFields(POEMDMPARAM param) {
   if (param == nullptr) return E_FAIL;
-  if (m_emulation == nullptr || m_emulation->present != 1) return S_OK;
+  const DevmodeEmulationConfig* emulation = GetEmulationConfig();
+  if (emulation == nullptr || emulation->present != 1) return S_OK;
   std::unique_ptr<CDevmodeSyncModel> model =
       CreateSyncModel(BindDescription(), static_cast<BYTE*>(param->pOEMDMOut), m_printer);
   if (model == nullptr) return E_FAIL;
   if (!IsDevmodeEmulationOn(*model)) return S_OK;
   DEVMODEW* output = param->pPublicDMOut;
-  if (!MapDmeDevmodeValues(m_emulation.get(), output)) return E_FAIL;
+  if (!MapDmeDevmodeValues(emulation, output)) return E_FAIL;
   DWORD fields = 0;
-  if (!ApplyDevmodeEmulation(m_emulation.get(), output->dmFields, output->dmCollate, &fields)) return E_FAIL;
+  if (!ApplyDevmodeEmulation(emulation, output->dmFields, output->dmCollate, &fields)) return E_FAIL;
   output->dmFields = fields;
   HRESULT result = SyncDmeResolution(output);
   if (SUCCEEDED(result)) result = SyncDmeColor(*model, param->pPublicDMIn);

@@ -60,8 +60,8 @@ class CDevmodeHandler {
  public:
   // `plugInKind` is kPlugInKindRender or kPlugInKindUi; `coreKind` the core
   // the owner serves (kCoreKindNotGiven: the process-wide kind). Finds the
-  // driver's ".cfg" file, names it to the debug log and loads the emulation
-  // rules from it.
+  // driver's ".cfg" file and names it to the debug log; the emulation rules
+  // are read from it when a step first needs them.
   CDevmodeHandler(HANDLE printer, DWORD plugInKind, DWORD coreKind = kCoreKindNotGiven);
   // The same with the printer's driver record already read (null: none).
   CDevmodeHandler(HANDLE printer, DWORD plugInKind, DWORD coreKind, const DRIVER_INFO_3W* driver);
@@ -131,7 +131,9 @@ class CDevmodeHandler {
   HRESULT MapDuplexFromPreConfig(DEVMODEW* devmode, IPrintCoreHelper* coreHelper);
   void MapPdlFontSettings(DEVMODEW* devmode, BYTE* privateDevmode);
 
-  const DevmodeEmulationConfig* GetEmulationConfig() const { return m_emulation.get(); }
+  // The rules of the driver's ".cfg" file, read on the first call; null
+  // without a file.
+  const DevmodeEmulationConfig* GetEmulationConfig();
   DWORD GetCoreKind() const { return ResolveCoreKind(m_coreKind); }
 
  protected:
@@ -147,7 +149,7 @@ class CDevmodeHandler {
                                                              BYTE* privateDevmode, HANDLE printer);
 
  private:
-  // Names the ".cfg" file (empty: none) to the debug log and loads its rules.
+  // Names the ".cfg" file (empty: none) to the debug log and keeps its path.
   void LoadConfig(const WString& config);
   bool OpenPreservation();
   // The light access pointed at the devmodes; made on first use.
@@ -162,10 +164,13 @@ class CDevmodeHandler {
   HANDLE m_printer;
   CDeviceDescription_PlugIn* m_description = nullptr;
   std::unique_ptr<CPreservation> m_preservation;
-  std::unique_ptr<BYTE[]> m_defaultCopy;
+  std::vector<BYTE> m_defaultCopy;  // the accepted default's bytes as read
   bool m_hasDefault = false;
   DWORD m_plugInKind;
   DWORD m_coreKind;
+  // Most requests never apply the emulation: its file is read on demand.
+  WString m_configPath;
+  bool m_emulationRead = false;
   DevmodeEmulationConfigPtr m_emulation;
   std::unique_ptr<CDMLiteAccess> m_liteAccess;
 };

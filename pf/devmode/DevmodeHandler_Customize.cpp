@@ -84,6 +84,21 @@ void SetIcmIntent(DEVMODEW& devmode) {
   devmode.dmFields |= DM_ICMINTENT;
 }
 
+// The helper a step is handed lives for that call only; the handler's light
+// access, which outlives it, lets go of it when the step ends.
+class CLentHelper {
+ public:
+  explicit CLentHelper(CDMLiteAccess* access) : m_access(access) {}
+  ~CLentHelper() {
+    if (m_access != nullptr) m_access->SetCoreHelper(nullptr);
+  }
+  CLentHelper(const CLentHelper&) = delete;
+  CLentHelper& operator=(const CLentHelper&) = delete;
+
+ private:
+  CDMLiteAccess* m_access;
+};
+
 }  // namespace
 
 CDMLiteAccess* CDevmodeHandler::PointLiteAccess(DEVMODEW* devmode, BYTE* privateDevmode,
@@ -232,6 +247,7 @@ HRESULT CDevmodeHandler::ApplyFirstUseSettings(DEVMODEW* devmode, BYTE* privateD
   if (devmode == nullptr || privateDevmode == nullptr) return E_INVALIDARG;
   CDMLiteAccess* liteAccess = PointLiteAccess(devmode, privateDevmode, coreHelper);
   if (liteAccess == nullptr) return E_FAIL;
+  const CLentHelper lent(liteAccess);
   const bool postScript = GetCoreKind() == kCoreKindPostScript;
   const bool fresh = privateDevmode[kFreshDefaultAt] != 0;
   if (fresh) {
@@ -273,6 +289,7 @@ bool CDevmodeHandler::ApplyDriverCustomization(DEVMODEW* devmode, BYTE* privateD
   bool known = false;
   if (!CDriverCustomizeInfo(nullptr, nullptr, m_printer).IsCustomized(&known) && known) return false;
   CDMLiteAccess* liteAccess = PointLiteAccess(devmode, privateDevmode, coreHelper);
+  const CLentHelper lent(liteAccess);
   if (liteAccess == nullptr || !liteAccess->IsCustomized()) return false;
   bool result = ApplyCustomizationRules(liteAccess, coreHelper, false);
   if (GetCoreKind() != kCoreKindPostScript) result = ApplyPaperTrayDefaults(devmode, liteAccess, coreHelper, false);

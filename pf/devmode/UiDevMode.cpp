@@ -102,10 +102,9 @@ class CApplyingFirstUse {
 };
 
 // The first merge of a freshly built default gives it the first-use
-// settings (and a customised driver its defaults). The core's helper bound to
-// the printer sets the core's options in the merged devmode, which it is
-// handed with each call; its own devmode, which the core makes by a merge
-// of its own, needs nothing, and it is made only when a step uses it.
+// settings (and a customised driver its defaults). The core's helper for the
+// request, bound to the merged devmode, sets the core's options in it; the
+// helper is made only when a step uses it.
 void ApplyFirstUse(CDevmodeHandler& handler, POEMDMPARAM param) {
   if (t_applyingFirstUse) return;
   DEVMODEW* devmode = param->pPublicDMOut;
@@ -116,9 +115,10 @@ void ApplyFirstUse(CDevmodeHandler& handler, POEMDMPARAM param) {
   bool known = false;
   const bool customised = CDriverCustomizeInfo(nullptr, nullptr, param->hPrinter).IsCustomized(&known) || !known;
   IUnknown* helper = nullptr;
+  const size_t size = static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra;
   if ((fresh || customised || handler.GetCoreKind() == kCoreKindPostScript) &&
-      FAILED(pal::printcore::CreateCoreHelper(param->hPrinter, nullptr, IID_IPrintCoreHelper,
-                                              reinterpret_cast<void**>(&helper), nullptr)))
+      FAILED(pal::printcore::CreateRequestCoreHelper(param->hPrinter, devmode, size, IID_IPrintCoreHelper,
+                                                     reinterpret_cast<void**>(&helper), nullptr)))
     helper = nullptr;
   const UnknownPtr kept(helper);
   handler.ApplyFirstUseSettings(devmode, privatePart, static_cast<IPrintCoreHelper*>(helper));
@@ -220,17 +220,20 @@ std::unique_ptr<IDeviceModelMgr> MakeUiDeviceModelMgr() {
   return std::make_unique<CDeviceModelMgr>();
 }
 
-HRESULT UiDevMode(DWORD mode, POEMDMPARAM param) {
-  if (param == nullptr) return E_FAIL;
-  std::lock_guard lock(DevModeLock());
+namespace {
+
+std::unique_ptr<CDevmodeHandler> MakeUiHandler(HANDLE printer) {
   // One read of the driver record gives the core and the ".cfg" file.
   std::unique_ptr<CDriverInfo3> driver;
   try {
-    driver = std::make_unique<CDriverInfo3>(param->hPrinter);
+    driver = std::make_unique<CDriverInfo3>(printer);
   } catch (const std::exception&) {
   }
   const DRIVER_INFO_3W* info = driver != nullptr ? driver->GetInfo() : nullptr;
-  CDevmodeHandler handler(param->hPrinter, kPlugInKindUi, CoreKindOf(info), info);
+  return std::make_unique<CDevmodeHandler>(printer, kPlugInKindUi, CoreKindOf(info), info);
+}
+
+HRESULT Answer(CDevmodeHandler& handler, DWORD mode, POEMDMPARAM param) {
   switch (mode) {
     case OEMDM_SIZE:
       param->cbBufSize = handler.GetPrivateDevmodeSize();
@@ -249,7 +252,48 @@ HRESULT UiDevMode(DWORD mode, POEMDMPARAM param) {
   }
 }
 
-void RegisterUiDevMode(const WString& driverName) { pal::printcore::RegisterDevModeMethod(driverName, UiDevMode); }
+// The plug-in object a core loads: one handler answers all the core's
+// requests, as the plug-in's object keeps its own.
+class CUiDevModePlugIn {
+ public:
+  CUiDevModePlugIn() = default;
+  ~CUiDevModePlugIn() {
+    std::lock_guard lock(DevModeLock());
+    m_handler.reset();
+  }
+  CUiDevModePlugIn(const CUiDevModePlugIn&) = delete;
+  CUiDevModePlugIn& operator=(const CUiDevModePlugIn&) = delete;
+
+  HRESULT DevMode(DWORD mode, POEMDMPARAM param) {
+    if (param == nullptr) return E_FAIL;
+    std::lock_guard lock(DevModeLock());
+    if (m_handler == nullptr || m_printer != param->hPrinter) {
+      m_handler = MakeUiHandler(param->hPrinter);
+      m_printer = param->hPrinter;
+    }
+    return Answer(*m_handler, mode, param);
+  }
+
+ private:
+  HANDLE m_printer = nullptr;
+  std::unique_ptr<CDevmodeHandler> m_handler;
+};
+
+}  // namespace
+
+HRESULT UiDevMode(DWORD mode, POEMDMPARAM param) {
+  if (param == nullptr) return E_FAIL;
+  std::lock_guard lock(DevModeLock());
+  const std::unique_ptr<CDevmodeHandler> handler = MakeUiHandler(param->hPrinter);
+  return Answer(*handler, mode, param);
+}
+
+void RegisterUiDevMode(const WString& driverName) {
+  pal::printcore::RegisterDevModePlugIn(driverName, [] {
+    auto object = std::make_shared<CUiDevModePlugIn>();
+    return [object](DWORD mode, POEMDMPARAM param) { return object->DevMode(mode, param); };
+  });
+}
 
 bool RegisterUiDevModeForPrinter(HANDLE printer) {
   const WString driver = GetPrinterDriverName(printer);

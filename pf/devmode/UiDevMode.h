@@ -4,9 +4,11 @@
 // requests (size, default, conversion, merge) answered by a devmode handler
 // of the user-interface kind, all of them under one process-wide lock.
 //
-// The stand-in core has no plug-in objects, so each request gets a handler of
-// its own: nothing read from the printer outlives the request, and a default
-// that another process stored is seen by the next request.
+// The core loads a plug-in object per core it makes (one per
+// DocumentPropertiesW call, one per core helper), and each object keeps one
+// handler for the requests of its core: nothing read from the printer
+// outlives that core, and a default that another process stored is seen by
+// the next one.
 
 #include <functional>
 #include <memory>
@@ -71,11 +73,13 @@ class CUiDeviceModel {
 // kCoreKindPostScript), from its core description's file.
 DWORD GetPrinterCoreKind(HANDLE printer);
 
-// OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_CONVERT and OEMDM_MERGE; E_INVALIDARG for
-// another mode, E_FAIL for a missing parameter block.
+// OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_CONVERT and OEMDM_MERGE, each by a handler
+// of its own; E_INVALIDARG for another mode, E_FAIL for a missing parameter
+// block.
 HRESULT UiDevMode(DWORD mode, POEMDMPARAM param);
 
-// Registers UiDevMode with the stand-in core as the plug-in of the driver.
+// Registers the plug-in with the stand-in core for the driver: its objects
+// answer as UiDevMode does, one handler per object.
 void RegisterUiDevMode(const WString& driverName);
 // The same for the driver of an open printer; false when it cannot be read.
 bool RegisterUiDevModeForPrinter(HANDLE printer);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,30 @@ TEST_F(UiDevModeTest, TheFirstDevmodeBuildsAndStoresTheDefaultThenTheStoredOneSe
   ASSERT_FALSE(again.empty());
   EXPECT_EQ(m_record.made, 1);
   EXPECT_EQ(again, devmode);
+}
+
+// Each devmode request is answered by the plug-in object of the core that
+// makes it: a stored default replaced in between, as by another process, is
+// what the next devmode carries.
+TEST_F(UiDevModeTest, AStoredDefaultReplacedBetweenTwoDevmodesIsTheNextOnesDefault) {
+  const HANDLE printer = Install(W("P"), ottest::kSampleDriver);
+  std::vector<BYTE> first = Devmode(printer);
+  ASSERT_FALSE(first.empty());
+  std::vector<BYTE> stored;
+  ASSERT_TRUE(ReadPrinterDataBinary(printer, nullptr, kStoredDefaultReadName, stored));
+  ASSERT_GE(stored.size(), kPrivateDevmodeHeadSize);
+  OEM_PRIVATE_DEVMODE_HEAD head = ReadPrivateDevmodeHead(stored.data());
+  EXPECT_EQ(head.ModelId, 0x4B1u);
+  head.ModelId = 0x4C2;
+  std::memcpy(stored.data(), &head, sizeof head);
+  ASSERT_TRUE(WritePrinterDataRaw(printer, kStoredDefaultWriteName, stored.data(), static_cast<DWORD>(stored.size())));
+
+  std::vector<BYTE> second = Devmode(printer);
+  ASSERT_FALSE(second.empty());
+  const BYTE* found = PrivatePart(second, kCoreKindUnidrv);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(ReadPrivateDevmodeHead(found).ModelId, 0x4C2u);
+  EXPECT_EQ(m_record.made, 1);
 }
 
 TEST_F(UiDevModeTest, AMergeKeepsTheInputsPrivateValues) {
