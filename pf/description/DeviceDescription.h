@@ -49,6 +49,11 @@ class CDeviceDescription_PlugIn {
   virtual HRESULT GetValue(const DxdNodeRef* node, const char** text, DWORD* size) = 0;
   virtual HRESULT GetKeywordValue(const DxdNodeRef* parent, const char** text, DWORD* size, const char* keyword,
                                   DWORD n) = 0;
+  // For each of `count` keywords, the value of the parent's first child with
+  // it, or null: what GetKeywordValue answers for each, in one walk where the
+  // description can.
+  virtual void GetFirstValues(const DxdNodeRef* parent, const char* const* keywords, size_t count,
+                              const char** values);
   // Splits a list value of the form NAME(a,b,...) at "(", "," and ")" into
   // items trimmed of spaces and line feeds. False for a null text.
   virtual bool SplitList(const char* text, std::vector<std::string>& items);
@@ -91,6 +96,8 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
   HRESULT GetValue(const DxdNodeRef* node, const char** text, DWORD* size) override;
   HRESULT GetKeywordValue(const DxdNodeRef* parent, const char** text, DWORD* size, const char* keyword,
                           DWORD n) override;
+  void GetFirstValues(const DxdNodeRef* parent, const char* const* keywords, size_t count,
+                      const char** values) override;
 
   // Number of children with the keyword (with the prefix flag: beginning
   // with it); when it is not 0 and `values` is given, a new null-terminated

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +189,39 @@ TEST_F(DeviceDescriptionTest, ValuesAndKeywordValues) {
   EXPECT_EQ(m_description->GetFirstChildIndex(nullptr), 1u);
   const DxdNodeRef none{};
   EXPECT_EQ(m_description->GetFirstChildIndex(&none), 0u);
+}
+
+// The one-walk lookup answers what GetKeywordValue answers keyword by
+// keyword, for every parent: present, absent, repeated and empty keywords.
+TEST_F(DeviceDescriptionTest, FirstValuesAnswerAsKeywordValuesDo) {
+  const char* const keywords[] = {"*DefaultOption:", "*Option:", "*DataType:", "*Value:", "*Option:", "", "*Feature:"};
+  constexpr size_t kCount = std::size(keywords);
+  DxdNodeRef parents[] = {Feature("Duplex"), Feature("Empty"), Feature("RESDLL"), Feature("Collate"), DxdNodeRef{}};
+  for (const DxdNodeRef& parent : parents) {
+    for (const DxdNodeRef* given : {&parent, static_cast<const DxdNodeRef*>(nullptr)}) {
+      const char* values[kCount];
+      m_description->GetFirstValues(given, keywords, kCount, values);
+      for (size_t k = 0; k < kCount; ++k) {
+        const char* expected = nullptr;
+        DWORD size = 0;
+        if (m_description->GetKeywordValue(given, &expected, &size, keywords[k], 0) != S_OK) expected = nullptr;
+        if (expected == nullptr) {
+          EXPECT_EQ(values[k], nullptr) << parent.index << " " << keywords[k];
+        } else {
+          EXPECT_STREQ(values[k], expected) << parent.index << " " << keywords[k];
+        }
+      }
+    }
+  }
+  const char* values[kCount];
+  const DxdNodeRef duplex = Feature("Duplex");
+  m_description->GetFirstValues(&duplex, keywords, kCount, values);
+  EXPECT_STREQ(values[0], "None");
+  EXPECT_STREQ(values[1], "None");
+  EXPECT_STREQ(values[2], "BYTE(8)");
+  EXPECT_EQ(values[3], nullptr);
+  EXPECT_STREQ(values[4], "None");
+  EXPECT_EQ(values[5], nullptr);
 }
 
 TEST_F(DeviceDescriptionTest, SplitListTakesTheItemsOfAListValue) {
