@@ -91,10 +91,11 @@ WString HexToWide(const WString& hex) {
 std::string BytesToHex(const BYTE* bytes, UINT32 count) {
   std::string hex;
   if (!bytes) return hex;
-  hex.reserve(static_cast<size_t>(count) * 2);
+  hex.resize(static_cast<size_t>(count) * 2);
+  char* out = hex.data();
   for (UINT32 i = 0; i < count; ++i) {
-    hex.push_back(kLowerHexDigits[bytes[i] >> 4]);
-    hex.push_back(kLowerHexDigits[bytes[i] & 0xF]);
+    *out++ = kLowerHexDigits[bytes[i] >> 4];
+    *out++ = kLowerHexDigits[bytes[i] & 0xF];
   }
   return hex;
 }
