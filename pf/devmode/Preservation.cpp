@@ -506,7 +506,7 @@ void CPreservation::AssignOffsets(DWORD& total, std::vector<FeatureSlotDescripto
 
 // Entries ----------------------------------------------------------------------------------------------
 
-CFeatureOnDevmode* CPreservation::FindEntry(const std::string& name) const {
+CFeatureOnDevmode* CPreservation::FindEntry(std::string_view name) const {
   const auto it = m_entries.find(name);
   return it == m_entries.end() ? nullptr : it->second.get();
 }
