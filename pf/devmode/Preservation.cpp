@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 #include "pf/common/OtFile.h"
 #include "pf/common/PrinterData.h"
@@ -342,8 +343,12 @@ bool CPreservation::IsFeatureInScope(CDeviceDescription_PlugIn* description, con
     std::vector<DxdNodeRef> all;
     if (description->FindNodes(nullptr, kFeatureKeyword, all) != S_OK) return false;
     // A name given twice is one feature: its first node.
-    for (const DxdNodeRef& node : all)
-      if (IsTopLevelFeature(description, node.index)) nodes.push_back(node.index);
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(all.size());
+    for (const DxdNodeRef& node : all) {
+      const char* name = description->GetValueAt(node.index);
+      if (name != nullptr && *name != '\0' && seen.insert(name).second) nodes.push_back(node.index);
+    }
     if (kept) cache.StoreTopLevelFeatures(description, nodes);
   }
   // One walk sorts the features into this scope and, when the description
