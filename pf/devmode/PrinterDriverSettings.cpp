@@ -8,6 +8,7 @@
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/FeatureDataCache.h"
 #include "pf/devmode/PackageScopes.h"
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/devmode/PreservationStores.h"
 #include "pf/devmode/PrivateDevmode.h"
 
@@ -106,8 +107,10 @@ void CPrinterDriverSettings::InitCacheStamp(CDeviceDescription_PlugIn* descripti
   const DWORD stamp = description->GetStamp();
   bool current = false;
   {
-    // Every scope asks for the stamps as it opens: one read serves them all.
+    // Every scope asks for the stamps, and the user's scopes for the
+    // printer's key, as they open: one look-up serves them all.
     const CFeatureDataCacheIdSnapshot stamps(printer);
+    const CPrinterUserKeySnapshot userKey(printer);
     for (DWORD i = 0; i < kScopeCount; ++i) {
       const PreservationScopeInfo& info = kPreservationScopes[i];
       // A scope whose layout cannot be built stays empty; the others work.
