@@ -202,9 +202,25 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodeByValue(const DxdNodeRef* parent,
     *found = DxdNodeRef{nullptr, it->second};
     return S_OK;
   }
+  const DWORD start = ListStart(parent);
+  if (start == 0) return E_INVALIDARG;
+  ListIndex& list = m_listIndexes[{start, keyword}];
+  if (++list.searches == 2) {
+    const SHORT keywordHash = DxdImage::Hash(keyword);
+    for (DWORD i = start; m_image->m_nodes[i].keyword != 0; ++i) {
+      if (m_image->m_nodes[i].keywordHash == keywordHash && std::strcmp(KeywordAt(i), keyword) == 0)
+        list.firstByValue.emplace(GetValueAt(i), i);  // the first node of a value wins
+    }
+  }
+  if (list.searches >= 2) {
+    const auto it = list.firstByValue.find(value);
+    if (it == list.firstByValue.end()) return E_INVALIDARG;
+    *found = DxdNodeRef{nullptr, it->second};
+    return S_OK;
+  }
   const SHORT keywordHash = DxdImage::Hash(keyword);
   const SHORT valueHash = DxdImage::Hash(value);
-  for (DWORD i = ListStart(parent); i != 0 && m_image->m_nodes[i].keyword != 0; ++i) {
+  for (DWORD i = start; m_image->m_nodes[i].keyword != 0; ++i) {
     const DxdNode& node = m_image->m_nodes[i];
     if (node.keywordHash == keywordHash && node.valueHash == valueHash && std::strcmp(KeywordAt(i), keyword) == 0 &&
         std::strcmp(GetValueAt(i), value) == 0) {

@@ -7,7 +7,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -134,6 +136,14 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
   std::unique_ptr<DxdImage> m_image;
   std::unordered_map<ValueKey, CachedArray, ValueKeyHash> m_valueCache;
   std::unordered_map<std::string, DWORD> m_featureIndex;
+  // Value -> first node of a keyword in a long list, made at the list's
+  // second search by value: the front end looks names up in lists of
+  // hundreds of nodes again and again.
+  struct ListIndex {
+    DWORD searches = 0;
+    std::unordered_map<std::string_view, DWORD> firstByValue;
+  };
+  std::map<std::pair<DWORD, std::string>, ListIndex> m_listIndexes;
   CCriticalSection2 m_lock;
 };
 

@@ -224,6 +224,40 @@ TEST_F(DeviceDescriptionTest, FirstValuesAnswerAsKeywordValuesDo) {
   EXPECT_EQ(values[5], nullptr);
 }
 
+// Searches by value answer the same before and after a list's index is
+// made (at its second search): the first node of a value, misses missed.
+TEST_F(DeviceDescriptionTest, SearchesByValueAnswerAlikeBeforeAndAfterTheIndex) {
+  dxdtest::WriteFile(W("C:\\dxd\\twice.dxd"),
+                     "*Feature: A\n{\n*Option: X\n*Name: X\n*Option: Y\n*Option: X\n}\n*Feature: B\n{\n*Option: Y\n}\n");
+  Otpf::CDxdTree tree(W("C:\\dxd\\twice.dxd"));
+  CDeviceDescription_PlugIn_bin description(std::make_unique<DxdImage>(tree));
+  DxdNodeRef a;
+  DxdNodeRef b;
+  ASSERT_EQ(description.FindNodeByValue(nullptr, &a, "*Feature:", "A"), S_OK);
+  ASSERT_EQ(description.FindNodeByValue(nullptr, &b, "*Feature:", "B"), S_OK);
+  DxdNodeRef first;
+  ASSERT_EQ(description.FindNode(&a, &first, "*Option:", 0), S_OK);
+  DxdNodeRef second;
+  ASSERT_EQ(description.FindNode(&a, &second, "*Option:", 1), S_OK);
+  DxdNodeRef inB;
+  ASSERT_EQ(description.FindNode(&b, &inB, "*Option:", 0), S_OK);
+  for (int round = 0; round < 3; ++round) {
+    DxdNodeRef found;
+    ASSERT_EQ(description.FindNodeByValue(&a, &found, "*Option:", "X"), S_OK) << round;
+    EXPECT_EQ(found.index, first.index) << round;
+    ASSERT_EQ(description.FindNodeByValue(&a, &found, "*Option:", "Y"), S_OK) << round;
+    EXPECT_EQ(found.index, second.index) << round;
+    ASSERT_EQ(description.FindNodeByValue(&b, &found, "*Option:", "Y"), S_OK) << round;
+    EXPECT_EQ(found.index, inB.index) << round;
+    EXPECT_EQ(description.FindNodeByValue(&a, &found, "*Option:", "Z"), E_INVALIDARG) << round;
+    EXPECT_EQ(description.FindNodeByValue(&b, &found, "*Option:", "X"), E_INVALIDARG) << round;
+    ASSERT_EQ(description.FindNodeByValue(&a, &found, "*Name:", "X"), S_OK) << round;
+    EXPECT_EQ(found.index, first.index + 1) << round;
+    const DxdNodeRef none{};
+    EXPECT_EQ(description.FindNodeByValue(&none, &found, "*Option:", "X"), E_INVALIDARG) << round;
+  }
+}
+
 TEST_F(DeviceDescriptionTest, SplitListTakesTheItemsOfAListValue) {
   struct Case {
     const char* text;
