@@ -1,9 +1,11 @@
 #include "pf/common/TextHelpers.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Otpf {
@@ -56,8 +58,38 @@ std::string WideToMultiByte(const WString& text, UINT codePage) {
   return std::string(buffer.data());
 }
 
-WString Utf8ToWide(const std::string& text) { return MultiByteToWide(text, CP_UTF8); }
-std::string WideToUtf8(const WString& text) { return WideToMultiByte(text, CP_UTF8); }
+namespace {
+
+// Length of the text's leading ASCII run up to its first zero, and whether
+// that run is all of it up to the zero (or the end): such text converts
+// unit for unit between UTF-8 and UTF-16, which most names and values are.
+template <class Text>
+bool AsciiUpToZero(const Text& text, size_t& length) {
+  for (length = 0; length < text.size(); ++length) {
+    const auto unit = static_cast<std::make_unsigned_t<typename Text::value_type>>(text[length]);
+    if (unit == 0) return true;
+    if (unit >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+WString Utf8ToWide(const std::string& text) {
+  size_t length = 0;
+  if (AsciiUpToZero(text, length)) return WString(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+  return MultiByteToWide(text, CP_UTF8);
+}
+
+std::string WideToUtf8(const WString& text) {
+  size_t length = 0;
+  if (AsciiUpToZero(text, length)) {
+    std::string narrow(length, '\0');
+    for (size_t i = 0; i < length; ++i) narrow[i] = static_cast<char>(text[i]);
+    return narrow;
+  }
+  return WideToMultiByte(text, CP_UTF8);
+}
 WString AnsiToWide(const std::string& text) { return MultiByteToWide(text, CP_ACP); }
 std::string WideToAnsi(const WString& text) { return WideToMultiByte(text, CP_ACP); }
 std::string Utf8ToAnsi(const std::string& text) { return WideToAnsi(Utf8ToWide(text)); }
@@ -91,10 +123,11 @@ WString HexToWide(const WString& hex) {
 std::string BytesToHex(const BYTE* bytes, UINT32 count) {
   std::string hex;
   if (!bytes) return hex;
-  hex.reserve(static_cast<size_t>(count) * 2);
+  hex.resize(static_cast<size_t>(count) * 2);
+  char* out = hex.data();
   for (UINT32 i = 0; i < count; ++i) {
-    hex.push_back(kLowerHexDigits[bytes[i] >> 4]);
-    hex.push_back(kLowerHexDigits[bytes[i] & 0xF]);
+    *out++ = kLowerHexDigits[bytes[i] >> 4];
+    *out++ = kLowerHexDigits[bytes[i] & 0xF];
   }
   return hex;
 }

@@ -21,6 +21,11 @@ TEST_F(TextHelpers, Utf8ConversionsStopAtZeroAndReplaceBadBytes) {
   EXPECT_EQ(Utf8ToWide(""), u"");
   EXPECT_EQ(WideToUtf8(u"\u00E9\u20AC\U0001F600"), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
   EXPECT_EQ(WideToUtf8(WString(u"a\0b", 3)), "a");
+  // Text that is ASCII up to its zero ends there whatever follows.
+  EXPECT_EQ(WideToUtf8(WString(u"a\0\u00E9", 3)), "a");
+  EXPECT_EQ(Utf8ToWide(std::string("a\0\xC3\xA9", 4)), u"a");
+  EXPECT_EQ(WideToUtf8(u"plain \u00E9"), "plain \xC3\xA9");
+  EXPECT_EQ(Utf8ToWide("plain \xC3\xA9"), u"plain \u00E9");
   EXPECT_EQ(MultiByteToWide("\x82\xA0", 932), u"\u3042");
   EXPECT_EQ(WideToMultiByte(u"\u3042\u20AC", 932), "\x82\xA0?");
   EXPECT_EQ(MultiByteToWide("abc", 12345), u"");  // no such code page

@@ -37,6 +37,15 @@ const char* CDeviceDescription_PlugIn::GetValueAt(DWORD) { return nullptr; }
 
 const char* CDeviceDescription_PlugIn::GetNodeValue(const DxdNodeRef*) { return nullptr; }
 
+void CDeviceDescription_PlugIn::GetFirstValues(const DxdNodeRef* parent, const char* const* keywords, size_t count,
+                                               const char** values) {
+  for (size_t k = 0; k < count; ++k) {
+    const char* text = nullptr;
+    DWORD size = 0;
+    values[k] = GetKeywordValue(parent, &text, &size, keywords[k], 0) == S_OK ? text : nullptr;
+  }
+}
+
 bool CDeviceDescription_PlugIn::SplitList(const char* text, std::vector<std::string>& items) {
   if (text == nullptr) return false;
   std::string_view rest(text);
@@ -199,9 +208,25 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodeByValue(const DxdNodeRef* parent,
     *found = DxdNodeRef{nullptr, it->second};
     return S_OK;
   }
+  const DWORD start = ListStart(parent);
+  if (start == 0) return E_INVALIDARG;
+  ListIndex& list = m_listIndexes[{start, keyword}];
+  if (++list.searches == 2) {
+    const SHORT keywordHash = DxdImage::Hash(keyword);
+    for (DWORD i = start; m_image->m_nodes[i].keyword != 0; ++i) {
+      if (m_image->m_nodes[i].keywordHash == keywordHash && std::strcmp(KeywordAt(i), keyword) == 0)
+        list.firstByValue.emplace(GetValueAt(i), i);  // the first node of a value wins
+    }
+  }
+  if (list.searches >= 2) {
+    const auto it = list.firstByValue.find(value);
+    if (it == list.firstByValue.end()) return E_INVALIDARG;
+    *found = DxdNodeRef{nullptr, it->second};
+    return S_OK;
+  }
   const SHORT keywordHash = DxdImage::Hash(keyword);
   const SHORT valueHash = DxdImage::Hash(value);
-  for (DWORD i = ListStart(parent); i != 0 && m_image->m_nodes[i].keyword != 0; ++i) {
+  for (DWORD i = start; m_image->m_nodes[i].keyword != 0; ++i) {
     const DxdNode& node = m_image->m_nodes[i];
     if (node.keywordHash == keywordHash && node.valueHash == valueHash && std::strcmp(KeywordAt(i), keyword) == 0 &&
         std::strcmp(GetValueAt(i), value) == 0) {
@@ -246,6 +271,33 @@ HRESULT CDeviceDescription_PlugIn_bin::GetKeywordValue(const DxdNodeRef* parent,
   DxdNodeRef found;
   if (FindNode(parent, &found, keyword, n) != S_OK) return E_INVALIDARG;
   return GetValue(&found, text, size);
+}
+
+void CDeviceDescription_PlugIn_bin::GetFirstValues(const DxdNodeRef* parent, const char* const* keywords,
+                                                  size_t count, const char** values) {
+  CCriticalSection2::CScope lock(m_lock);
+  constexpr size_t kMost = 16;
+  if (count > kMost) {
+    CDeviceDescription_PlugIn::GetFirstValues(parent, keywords, count, values);
+    return;
+  }
+  SHORT hashes[kMost];
+  size_t left = 0;
+  for (size_t k = 0; k < count; ++k) {
+    values[k] = nullptr;
+    // An empty or missing keyword names no child, as GetKeywordValue finds.
+    if (keywords[k] != nullptr && *keywords[k] != '\0') ++left;
+    hashes[k] = keywords[k] != nullptr ? DxdImage::Hash(keywords[k]) : 0;
+  }
+  for (DWORD i = ListStart(parent); left != 0 && i != 0 && m_image->m_nodes[i].keyword != 0; ++i) {
+    const SHORT hash = m_image->m_nodes[i].keywordHash;
+    for (size_t k = 0; k < count; ++k) {
+      if (values[k] != nullptr || hashes[k] != hash || keywords[k] == nullptr || *keywords[k] == '\0') continue;
+      if (std::strcmp(KeywordAt(i), keywords[k]) != 0) continue;
+      values[k] = GetValueAt(i);
+      --left;
+    }
+  }
 }
 
 bool CDeviceDescription_PlugIn_bin::GetRoot(DxdNodeRef* root) {

@@ -7,7 +7,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -49,6 +51,11 @@ class CDeviceDescription_PlugIn {
   virtual HRESULT GetValue(const DxdNodeRef* node, const char** text, DWORD* size) = 0;
   virtual HRESULT GetKeywordValue(const DxdNodeRef* parent, const char** text, DWORD* size, const char* keyword,
                                   DWORD n) = 0;
+  // For each of `count` keywords, the value of the parent's first child with
+  // it, or null: what GetKeywordValue answers for each, in one walk where the
+  // description can.
+  virtual void GetFirstValues(const DxdNodeRef* parent, const char* const* keywords, size_t count,
+                              const char** values);
   // Splits a list value of the form NAME(a,b,...) at "(", "," and ")" into
   // items trimmed of spaces and line feeds. False for a null text.
   virtual bool SplitList(const char* text, std::vector<std::string>& items);
@@ -91,6 +98,8 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
   HRESULT GetValue(const DxdNodeRef* node, const char** text, DWORD* size) override;
   HRESULT GetKeywordValue(const DxdNodeRef* parent, const char** text, DWORD* size, const char* keyword,
                           DWORD n) override;
+  void GetFirstValues(const DxdNodeRef* parent, const char* const* keywords, size_t count,
+                      const char** values) override;
 
   // Number of children with the keyword (with the prefix flag: beginning
   // with it); when it is not 0 and `values` is given, a new null-terminated
@@ -136,6 +145,14 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
   std::unique_ptr<DxdImage> m_image;
   std::unordered_map<ValueKey, CachedArray, ValueKeyHash> m_valueCache;
   std::unordered_map<std::string, DWORD> m_featureIndex;
+  // Value -> first node of a keyword in a long list, made at the list's
+  // second search by value: the front end looks names up in lists of
+  // hundreds of nodes again and again.
+  struct ListIndex {
+    DWORD searches = 0;
+    std::unordered_map<std::string_view, DWORD> firstByValue;
+  };
+  std::map<std::pair<DWORD, std::string>, ListIndex> m_listIndexes;
   CCriticalSection2 m_lock;
 };
 

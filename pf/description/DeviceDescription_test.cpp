@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +189,73 @@ TEST_F(DeviceDescriptionTest, ValuesAndKeywordValues) {
   EXPECT_EQ(m_description->GetFirstChildIndex(nullptr), 1u);
   const DxdNodeRef none{};
   EXPECT_EQ(m_description->GetFirstChildIndex(&none), 0u);
+}
+
+// The one-walk lookup answers what GetKeywordValue answers keyword by
+// keyword, for every parent: present, absent, repeated and empty keywords.
+TEST_F(DeviceDescriptionTest, FirstValuesAnswerAsKeywordValuesDo) {
+  const char* const keywords[] = {"*DefaultOption:", "*Option:", "*DataType:", "*Value:", "*Option:", "", "*Feature:"};
+  constexpr size_t kCount = std::size(keywords);
+  DxdNodeRef parents[] = {Feature("Duplex"), Feature("Empty"), Feature("RESDLL"), Feature("Collate"), DxdNodeRef{}};
+  for (const DxdNodeRef& parent : parents) {
+    for (const DxdNodeRef* given : {&parent, static_cast<const DxdNodeRef*>(nullptr)}) {
+      const char* values[kCount];
+      m_description->GetFirstValues(given, keywords, kCount, values);
+      for (size_t k = 0; k < kCount; ++k) {
+        const char* expected = nullptr;
+        DWORD size = 0;
+        if (m_description->GetKeywordValue(given, &expected, &size, keywords[k], 0) != S_OK) expected = nullptr;
+        if (expected == nullptr) {
+          EXPECT_EQ(values[k], nullptr) << parent.index << " " << keywords[k];
+        } else {
+          EXPECT_STREQ(values[k], expected) << parent.index << " " << keywords[k];
+        }
+      }
+    }
+  }
+  const char* values[kCount];
+  const DxdNodeRef duplex = Feature("Duplex");
+  m_description->GetFirstValues(&duplex, keywords, kCount, values);
+  EXPECT_STREQ(values[0], "None");
+  EXPECT_STREQ(values[1], "None");
+  EXPECT_STREQ(values[2], "BYTE(8)");
+  EXPECT_EQ(values[3], nullptr);
+  EXPECT_STREQ(values[4], "None");
+  EXPECT_EQ(values[5], nullptr);
+}
+
+// Searches by value answer the same before and after a list's index is
+// made (at its second search): the first node of a value, misses missed.
+TEST_F(DeviceDescriptionTest, SearchesByValueAnswerAlikeBeforeAndAfterTheIndex) {
+  dxdtest::WriteFile(W("C:\\dxd\\twice.dxd"),
+                     "*Feature: A\n{\n*Option: X\n*Name: X\n*Option: Y\n*Option: X\n}\n*Feature: B\n{\n*Option: Y\n}\n");
+  Otpf::CDxdTree tree(W("C:\\dxd\\twice.dxd"));
+  CDeviceDescription_PlugIn_bin description(std::make_unique<DxdImage>(tree));
+  DxdNodeRef a;
+  DxdNodeRef b;
+  ASSERT_EQ(description.FindNodeByValue(nullptr, &a, "*Feature:", "A"), S_OK);
+  ASSERT_EQ(description.FindNodeByValue(nullptr, &b, "*Feature:", "B"), S_OK);
+  DxdNodeRef first;
+  ASSERT_EQ(description.FindNode(&a, &first, "*Option:", 0), S_OK);
+  DxdNodeRef second;
+  ASSERT_EQ(description.FindNode(&a, &second, "*Option:", 1), S_OK);
+  DxdNodeRef inB;
+  ASSERT_EQ(description.FindNode(&b, &inB, "*Option:", 0), S_OK);
+  for (int round = 0; round < 3; ++round) {
+    DxdNodeRef found;
+    ASSERT_EQ(description.FindNodeByValue(&a, &found, "*Option:", "X"), S_OK) << round;
+    EXPECT_EQ(found.index, first.index) << round;
+    ASSERT_EQ(description.FindNodeByValue(&a, &found, "*Option:", "Y"), S_OK) << round;
+    EXPECT_EQ(found.index, second.index) << round;
+    ASSERT_EQ(description.FindNodeByValue(&b, &found, "*Option:", "Y"), S_OK) << round;
+    EXPECT_EQ(found.index, inB.index) << round;
+    EXPECT_EQ(description.FindNodeByValue(&a, &found, "*Option:", "Z"), E_INVALIDARG) << round;
+    EXPECT_EQ(description.FindNodeByValue(&b, &found, "*Option:", "X"), E_INVALIDARG) << round;
+    ASSERT_EQ(description.FindNodeByValue(&a, &found, "*Name:", "X"), S_OK) << round;
+    EXPECT_EQ(found.index, first.index + 1) << round;
+    const DxdNodeRef none{};
+    EXPECT_EQ(description.FindNodeByValue(&none, &found, "*Option:", "X"), E_INVALIDARG) << round;
+  }
 }
 
 TEST_F(DeviceDescriptionTest, SplitListTakesTheItemsOfAListValue) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pal/base/machine.h"
@@ -155,6 +156,42 @@ TEST_F(DxdFileInfoTest, FeatureDataCachesAreTiedToTheStamp) {
   EXPECT_FALSE(Otpf::IsFeatureDataCacheChecked(h));
   setStamp(W("FeatureDataCache_ID_Check"), 7);
   EXPECT_TRUE(Otpf::IsFeatureDataCacheChecked(h));
+}
+
+// A snapshot answers the stamps of its printer from its first read, and
+// only while it lives and only on its thread; another handle is read anew.
+TEST_F(DxdFileInfoTest, AStampSnapshotAnswersFromItsFirstRead) {
+  Install({"main.dxd"});
+  const ottest::ScopedPrinter printer(W("P"));
+  const ottest::ScopedPrinter other(W("P"));
+  const HANDLE h = printer.Get();
+  auto setStamp = [](HANDLE p, LPCWSTR name, DWORD value) {
+    ASSERT_EQ(SetPrinterDataExW(p, W("PrinterDriverData"), name, REG_BINARY, reinterpret_cast<LPBYTE>(&value),
+                                sizeof value),
+              ERROR_SUCCESS);
+  };
+  setStamp(h, W("FeatureDataCache_ID"), 7);
+  setStamp(h, W("FeatureDataCache_ID_Check"), 7);
+  {
+    const Otpf::CFeatureDataCacheIdSnapshot snapshot(h);
+    EXPECT_TRUE(Otpf::IsFeatureDataCacheIdCurrent(h, 7));
+    EXPECT_TRUE(Otpf::IsFeatureDataCacheChecked(h));
+    setStamp(other.Get(), W("FeatureDataCache_ID"), 9);
+    EXPECT_TRUE(Otpf::IsFeatureDataCacheIdCurrent(h, 7));
+    EXPECT_TRUE(Otpf::IsFeatureDataCacheChecked(h));
+    EXPECT_TRUE(Otpf::IsFeatureDataCacheIdCurrent(other.Get(), 9));
+    bool seenByAnotherThread = false;
+    std::thread([&] { seenByAnotherThread = Otpf::IsFeatureDataCacheIdCurrent(h, 9); }).join();
+    EXPECT_TRUE(seenByAnotherThread);
+    {
+      // A nested snapshot reads for itself; the outer one answers again after it.
+      const Otpf::CFeatureDataCacheIdSnapshot inner(h);
+      EXPECT_TRUE(Otpf::IsFeatureDataCacheIdCurrent(h, 9));
+    }
+    EXPECT_TRUE(Otpf::IsFeatureDataCacheIdCurrent(h, 7));
+  }
+  EXPECT_TRUE(Otpf::IsFeatureDataCacheIdCurrent(h, 9));
+  EXPECT_FALSE(Otpf::IsFeatureDataCacheChecked(h));
 }
 
 }  // namespace

@@ -23,8 +23,27 @@ struct StampValue {
   bool Equals(DWORD other) const { return present ? valid && stamp == other : other == 0; }
 };
 
-// An empty value reads as absent.
+thread_local CFeatureDataCacheIdSnapshot* t_snapshot = nullptr;
+
+StampValue ReadStored(HANDLE printer, LPCWSTR name);
+
+// Through the thread's snapshot of the printer when there is one.
 StampValue ReadStamp(HANDLE printer, LPCWSTR name) {
+  if (t_snapshot == nullptr || t_snapshot->Printer() != printer) return ReadStored(printer, name);
+  CFeatureDataCacheIdSnapshot::Stamp& kept = name == kIdValue ? t_snapshot->Id() : t_snapshot->Check();
+  if (!kept.read) {
+    const StampValue stored = ReadStored(printer, name);
+    kept = CFeatureDataCacheIdSnapshot::Stamp{true, stored.present, stored.valid, stored.stamp};
+  }
+  StampValue value;
+  value.present = kept.present;
+  value.valid = kept.valid;
+  value.stamp = kept.stamp;
+  return value;
+}
+
+// An empty value reads as absent.
+StampValue ReadStored(HANDLE printer, LPCWSTR name) {
   StampValue result;
   DWORD size = 0;
   const std::unique_ptr<BYTE[]> data = ReadPrinterDataAlloc(printer, name, &size);
@@ -40,6 +59,12 @@ StampValue ReadStamp(HANDLE printer, LPCWSTR name) {
 }  // namespace
 
 CFeatureDataCache::~CFeatureDataCache() = default;
+
+CFeatureDataCacheIdSnapshot::CFeatureDataCacheIdSnapshot(HANDLE printer) : m_printer(printer), m_outer(t_snapshot) {
+  t_snapshot = this;
+}
+
+CFeatureDataCacheIdSnapshot::~CFeatureDataCacheIdSnapshot() { t_snapshot = m_outer; }
 
 bool IsFeatureDataCacheIdCurrent(HANDLE printer, DWORD stamp) {
   return ReadStamp(printer, kIdValue).Equals(stamp);

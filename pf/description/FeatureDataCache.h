@@ -32,4 +32,33 @@ bool IsFeatureDataCacheChecked(HANDLE printer);
 // Writes the head and the data as one binary value.
 bool WriteFeatureDataCache(HANDLE printer, LPCWSTR valueName, const BYTE* data, DWORD size);
 
+// While one lives, the thread reads the printer's two stamp values once and
+// answers every later question on them (the functions above) from that
+// read: the scopes of one settings object are opened against one view of
+// the stamps, not one spooler read each. The stamp values must not be
+// written while one lives. The inner of two nested ones is the one used.
+class CFeatureDataCacheIdSnapshot {
+ public:
+  explicit CFeatureDataCacheIdSnapshot(HANDLE printer);
+  ~CFeatureDataCacheIdSnapshot();
+  CFeatureDataCacheIdSnapshot(const CFeatureDataCacheIdSnapshot&) = delete;
+  CFeatureDataCacheIdSnapshot& operator=(const CFeatureDataCacheIdSnapshot&) = delete;
+
+  struct Stamp {
+    bool read = false;
+    bool present = false;
+    bool valid = false;
+    DWORD stamp = 0;
+  };
+  HANDLE Printer() const { return m_printer; }
+  Stamp& Id() { return m_id; }
+  Stamp& Check() { return m_check; }
+
+ private:
+  HANDLE m_printer;
+  CFeatureDataCacheIdSnapshot* m_outer;
+  Stamp m_id;
+  Stamp m_check;
+};
+
 }  // namespace Otpf

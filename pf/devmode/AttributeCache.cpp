@@ -1,6 +1,8 @@
 #include "pf/devmode/AttributeCache.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstring>
 
 #include "pf/description/DeviceDescription.h"
@@ -13,12 +15,26 @@ constexpr const char* kCachedKeywords[] = {
     "*OEMDataType:", "*Featuretype:", "*GPDKeywordMap:", "*PPDKeywordMap:",
     "*InputType:",   "*Security:",    "*DataType:",      "*FeatureProperty:",
 };
-constexpr size_t kGroups = std::size(kCachedKeywords);
+constexpr size_t kKeywordCount = std::size(kCachedKeywords);
 
+// Asked for every attribute of every feature: the letter after the star
+// picks the one or two candidates that are compared.
 int GroupOf(const char* keyword) {
-  if (keyword == nullptr) return -1;
-  for (int i = 0; i < static_cast<int>(kGroups); ++i)
-    if (std::strcmp(keyword, kCachedKeywords[i]) == 0) return i;
+  if (keyword == nullptr || keyword[0] != '*') return -1;
+  int first = -1;
+  int second = -1;
+  switch (keyword[1]) {
+    case 'O': first = 0; break;
+    case 'F': first = 1; second = 7; break;
+    case 'G': first = 2; break;
+    case 'P': first = 3; break;
+    case 'I': first = 4; break;
+    case 'S': first = 5; break;
+    case 'D': first = 6; break;
+    default: return -1;
+  }
+  if (std::strcmp(keyword, kCachedKeywords[first]) == 0) return first;
+  if (second >= 0 && std::strcmp(keyword, kCachedKeywords[second]) == 0) return second;
   return -1;
 }
 
@@ -48,22 +64,20 @@ void CAttributeCache_Singleton::Store(CDeviceDescription_PlugIn* description, DW
                                       const char* value) {
   const int group = GroupOf(keyword);
   if (group < 0 || value == nullptr) return;
-  const size_t slot = static_cast<size_t>(node) * kGroups + static_cast<size_t>(group);
   CCriticalSection2::CScope scope(m_lock);
-  std::vector<const char*>& values = m_descriptions[description].values;
-  if (slot >= values.size()) values.resize(slot + kGroups, nullptr);
-  values[slot] = value;
+  std::vector<NodeAttributes>& nodes = m_descriptions[description].nodes;
+  if (node >= nodes.size()) nodes.resize(static_cast<size_t>(node) + 1);
+  nodes[node].values[group] = value;
 }
 
 const char* CAttributeCache_Singleton::Lookup(CDeviceDescription_PlugIn* description, DWORD node,
                                               const char* keyword) {
   const int group = GroupOf(keyword);
   if (group < 0) return nullptr;
-  const size_t slot = static_cast<size_t>(node) * kGroups + static_cast<size_t>(group);
   CCriticalSection2::CScope scope(m_lock);
   const auto it = m_descriptions.find(description);
-  if (it == m_descriptions.end() || slot >= it->second.values.size()) return nullptr;
-  return it->second.values[slot];
+  if (it == m_descriptions.end() || node >= it->second.nodes.size()) return nullptr;
+  return it->second.nodes[node].values[group];
 }
 
 void CAttributeCache_Singleton::Forget(CDeviceDescription_PlugIn* description) {
@@ -74,13 +88,48 @@ void CAttributeCache_Singleton::Forget(CDeviceDescription_PlugIn* description) {
 const char* CAttributeCache_Singleton::GetAttribute(CDeviceDescription_PlugIn* description, DWORD node,
                                                     const char* keyword) {
   if (description == nullptr || keyword == nullptr) return nullptr;
-  if (const char* cached = Lookup(description, node, keyword)) return cached;
   const DxdNodeRef feature{nullptr, node};
-  const char* value = nullptr;
-  DWORD size = 0;
-  if (description->GetKeywordValue(&feature, &value, &size, keyword, 0) != S_OK || value == nullptr) return nullptr;
-  Store(description, node, keyword, value);
-  return value;
+  const int group = GroupOf(keyword);
+  if (group < 0) {
+    const char* value = nullptr;
+    DWORD size = 0;
+    return description->GetKeywordValue(&feature, &value, &size, keyword, 0) == S_OK ? value : nullptr;
+  }
+  {
+    CCriticalSection2::CScope scope(m_lock);
+    const auto it = m_descriptions.find(description);
+    if (it != m_descriptions.end() && node < it->second.nodes.size()) {
+      const NodeAttributes& kept = it->second.nodes[node];
+      if (kept.complete || kept.values[group] != nullptr) return kept.values[group];
+    }
+  }
+  const char* values[kGroups] = {};
+  GetAttributes(description, node, values);
+  return values[group];
+}
+
+void CAttributeCache_Singleton::GetAttributes(CDeviceDescription_PlugIn* description, DWORD node,
+                                              const char* (&values)[kGroups]) {
+  static_assert(kKeywordCount == kGroups);
+  static_assert(kCachedKeywords[kFeatureProperty][1] == 'F' && kCachedKeywords[kDataType][1] == 'D');
+  std::fill(std::begin(values), std::end(values), nullptr);
+  if (description == nullptr) return;
+  {
+    CCriticalSection2::CScope scope(m_lock);
+    const auto it = m_descriptions.find(description);
+    if (it != m_descriptions.end() && node < it->second.nodes.size() && it->second.nodes[node].complete) {
+      std::copy(std::begin(it->second.nodes[node].values), std::end(it->second.nodes[node].values), values);
+      return;
+    }
+  }
+  const DxdNodeRef feature{nullptr, node};
+  description->GetFirstValues(&feature, kCachedKeywords, kGroups, values);
+  CCriticalSection2::CScope scope(m_lock);
+  std::vector<NodeAttributes>& nodes = m_descriptions[description].nodes;
+  if (node >= nodes.size()) nodes.resize(static_cast<size_t>(node) + 1);
+  NodeAttributes& kept = nodes[node];
+  std::copy(std::begin(values), std::end(values), std::begin(kept.values));
+  kept.complete = true;
 }
 
 bool CAttributeCache_Singleton::LookupScopeFeatures(CDeviceDescription_PlugIn* description, const ScopeKey& scope,

@@ -44,9 +44,18 @@ class CAttributeCache_Singleton {
   // The kept value, or null.
   virtual const char* Lookup(CDeviceDescription_PlugIn* description, DWORD node, const char* keyword);
   // The attribute's value (the first child of the feature node with the
-  // keyword) through the cache; null when the feature has none (absences
-  // are not kept). The description is searched outside the lock.
+  // keyword) through the cache; null when the feature has none. The first
+  // question on a node reads all its cached attributes in one walk over its
+  // children and keeps them, absences included; the description is searched
+  // outside the lock.
   const char* GetAttribute(CDeviceDescription_PlugIn* description, DWORD node, const char* keyword);
+  // Every cached attribute of a node at once, in the order of the groups
+  // below (null: absent), read and kept as GetAttribute does.
+  static constexpr size_t kGroups = 8;
+  enum Group : size_t {
+    kOEMDataType, kFeaturetype, kGPDKeywordMap, kPPDKeywordMap, kInputType, kSecurity, kDataType, kFeatureProperty
+  };
+  void GetAttributes(CDeviceDescription_PlugIn* description, DWORD node, const char* (&values)[kGroups]);
   // Drops everything kept for a description.
   void Forget(CDeviceDescription_PlugIn* description);
   // Forget on the instance when one was made; what a freed description calls.
@@ -74,9 +83,13 @@ class CAttributeCache_Singleton {
   void StoreKept(CDeviceDescription_PlugIn* description, const std::string& name, std::shared_ptr<const void> value);
 
  private:
+  struct NodeAttributes {
+    const char* values[kGroups] = {};  // null: absent or not kept
+    bool complete = false;             // every attribute read, absences too
+  };
   struct Entries {
-    // Indexed by node * kGroups + group; null: not kept.
-    std::vector<const char*> values;
+    // Indexed by node.
+    std::vector<NodeAttributes> nodes;
     std::map<ScopeKey, std::vector<DWORD>> scopes;
     bool topLevelKept = false;
     std::vector<DWORD> topLevel;

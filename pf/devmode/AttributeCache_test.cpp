@@ -60,6 +60,33 @@ TEST_F(AttributeCacheTest, KeepsValuesPerDescriptionAndKeyword) {
   EXPECT_EQ(cache.Lookup(first.get(), node, "*Name:"), nullptr);
 }
 
+TEST_F(AttributeCacheTest, OneReadKeepsEveryAttributeOfANodeAbsencesIncluded) {
+  auto description = Load(
+      "*Feature: A\n{\n*Option: X\n*OEMDataType: OEMDM\n*DataType: BYTE(4)\n*OEMDataType: PRINTERDATA\n"
+      "*PPDKeywordMap: Duplex\n}\n");
+  CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
+  const DWORD node = 1;
+  const char* values[CAttributeCache_Singleton::kGroups];
+  cache.GetAttributes(description.get(), node, values);
+  // A keyword given twice: the value the description answers for it.
+  const Otpf::DxdNodeRef feature{nullptr, node};
+  const char* given = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(description->GetKeywordValue(&feature, &given, &size, "*OEMDataType:", 0), S_OK);
+  EXPECT_STREQ(values[CAttributeCache_Singleton::kOEMDataType], given);
+  EXPECT_STREQ(values[CAttributeCache_Singleton::kDataType], "BYTE(4)");
+  EXPECT_STREQ(values[CAttributeCache_Singleton::kPPDKeywordMap], "Duplex");
+  EXPECT_EQ(values[CAttributeCache_Singleton::kGPDKeywordMap], nullptr);
+  EXPECT_EQ(values[CAttributeCache_Singleton::kSecurity], nullptr);
+  // The same answers through the single lookups, and kept.
+  EXPECT_STREQ(cache.GetAttribute(description.get(), node, "*OEMDataType:"), given);
+  EXPECT_EQ(cache.GetAttribute(description.get(), node, "*GPDKeywordMap:"), nullptr);
+  EXPECT_STREQ(cache.Lookup(description.get(), node, "*PPDKeywordMap:"), "Duplex");
+  // A keyword the cache does not keep is still read from the description.
+  EXPECT_STREQ(cache.GetAttribute(description.get(), node, "*Option:"), "X");
+  EXPECT_EQ(cache.GetAttribute(description.get(), node, "*OEMDataTypes:"), nullptr);
+}
+
 TEST_F(AttributeCacheTest, AFreedDescriptionTakesItsEntriesWithIt) {
   CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
   auto description = Load("*Feature: A\n{\n*OEMDataType: OEMDM\n}\n");

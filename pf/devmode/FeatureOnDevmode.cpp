@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DeviceDescription.h"
+#include "pf/devmode/AttributeCache.h"
 
 namespace Otpf {
 
@@ -163,28 +166,41 @@ bool CFeatureOnDevmode::GetDefaultText(std::string& text) {
 
 // PickOne --------------------------------------------------------------------------------------------
 
-const std::map<INT32, std::string>& CFeatureOnDevmode_pickOne::Options() {
-  if (m_optionsBuilt || m_description == nullptr) return m_options;
-  m_optionsBuilt = true;
+const CFeatureOnDevmode_pickOne::OptionTable& CFeatureOnDevmode_pickOne::Options() {
+  static const OptionTable kNone;
+  if (m_options != nullptr) return *m_options;
+  if (m_description == nullptr) return kNone;
+  CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
+  const std::string keptName = "pickOne options " + std::to_string(m_descriptor.featureNode);
+  m_options = std::static_pointer_cast<const OptionTable>(cache.LookupKept(m_description, keptName));
+  if (m_options != nullptr) return *m_options;
+  auto table = std::make_shared<OptionTable>();
   const DxdNodeRef feature{nullptr, m_descriptor.featureNode};
   std::vector<DxdNodeRef> options;
-  if (m_description->FindNodes(&feature, "*Option:", options) != S_OK) return m_options;
-  INT32 index = 1;
-  for (const DxdNodeRef& option : options) {
-    const char* keyword = m_description->GetNodeValue(&option);
-    if (keyword == nullptr) continue;
-    const char* value = nullptr;
-    DWORD size = 0;
-    INT32 given = 0;
-    if (m_description->GetKeywordValue(&option, &value, &size, "*Value:", 0) == S_OK && value != nullptr &&
-        ParseDecimalInt(value, &given)) {
-      index = given;
+  if (m_description->FindNodes(&feature, "*Option:", options) == S_OK) {
+    INT32 index = 1;
+    for (const DxdNodeRef& option : options) {
+      const char* keyword = m_description->GetNodeValue(&option);
+      if (keyword == nullptr) continue;
+      const char* value = nullptr;
+      DWORD size = 0;
+      INT32 given = 0;
+      if (m_description->GetKeywordValue(&option, &value, &size, "*Value:", 0) == S_OK && value != nullptr &&
+          ParseDecimalInt(value, &given)) {
+        index = given;
+      }
+      table->emplace_back(index, keyword);
+      if (index == INT32_MAX) break;
+      ++index;
     }
-    m_options.emplace(index, keyword);  // the first option keeps an index given twice
-    if (index == INT32_MAX) break;
-    ++index;
   }
-  return m_options;
+  // By index, the first option of an index kept.
+  std::stable_sort(table->begin(), table->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  table->erase(std::unique(table->begin(), table->end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               table->end());
+  cache.StoreKept(m_description, keptName, table);
+  m_options = std::move(table);
+  return *m_options;
 }
 
 bool CFeatureOnDevmode_pickOne::GetValueText(const BYTE* area, const char** text) {
@@ -199,17 +215,18 @@ bool CFeatureOnDevmode_pickOne::GetValueText(const BYTE* area, const char** text
   } else {
     return false;
   }
-  const auto& options = Options();
-  const auto it = options.find(index);
-  if (it == options.end()) return false;
-  *text = it->second.c_str();
+  const OptionTable& options = Options();
+  const auto it = std::lower_bound(options.begin(), options.end(), index,
+                                   [](const auto& option, INT32 wanted) { return option.first < wanted; });
+  if (it == options.end() || it->first != index) return false;
+  *text = it->second;
   return true;
 }
 
 bool CFeatureOnDevmode_pickOne::SetValueText(BYTE* area, const char* text) {
   if (area == nullptr || text == nullptr) return false;
   for (const auto& [index, keyword] : Options()) {
-    if (keyword != text) continue;
+    if (std::strcmp(keyword, text) != 0) continue;
     if (IsSignedType()) return WriteSigned(area, index);
     if (IsUnsignedType()) return WriteUnsigned(area, static_cast<DWORD>(index));
     return false;

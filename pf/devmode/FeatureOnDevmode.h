@@ -9,9 +9,12 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -163,12 +166,14 @@ class CFeatureOnDevmode_pickOne : public CFeatureOnDevmode {
   bool IsArray() const override { return false; }
 
  private:
-  // Index -> option keyword: indexes run from 1, a "*Value:" entry sets the
-  // running index, and the first option keeps an index given twice.
-  const std::map<INT32, std::string>& Options();
+  // Index -> option keyword (in the description's pool), by index: indexes
+  // run from 1, a "*Value:" entry sets the running index, and the first
+  // option keeps an index given twice. Built once per description and
+  // feature, and shared by every entry of the feature.
+  using OptionTable = std::vector<std::pair<INT32, const char*>>;
+  const OptionTable& Options();
 
-  std::map<INT32, std::string> m_options;
-  bool m_optionsBuilt = false;
+  std::shared_ptr<const OptionTable> m_options;
 };
 
 // Any other feature: the slot holds the value itself.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <string_view>
 
 #include <winspool.h>
@@ -46,6 +48,20 @@ class CAdminPrinter {
  private:
   HANDLE m_handle = nullptr;
 };
+
+// Whether printer data holds any of the values (subkey, name): read through
+// the scope's own handle, so that a second handle with full access is opened
+// only when there is something to delete.
+bool AnyPrinterDataValue(HANDLE printer, std::initializer_list<std::pair<LPCWSTR, LPCWSTR>> values) {
+  for (const auto& [subKey, name] : values) {
+    DWORD type = REG_NONE;
+    DWORD needed = 0;
+    const DWORD rc =
+        GetPrinterDataExW(printer, PrinterDataKeyPath(subKey).c_str(), name, &type, nullptr, 0, &needed);
+    if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) return true;
+  }
+  return false;
+}
 
 std::vector<BYTE> ReadRootBinary(HANDLE printer, LPCWSTR name) {
   DWORD size = 0;
@@ -147,6 +163,9 @@ void CPreservation_PrinterData_PS::ReadOldValues(CDeviceDescription_PlugIn*, std
 }
 
 bool CPreservation_PrinterData_PS::DeleteStaleData() {
+  if (!AnyPrinterDataValue(GetPrinter(),
+                           {{kDriverSettings, kOldPackage}, {nullptr, kOldLayoutCache}, {nullptr, kOldKeywordCache}}))
+    return false;
   CAdminPrinter admin(GetPrinter());
   if (admin.Get() == nullptr) return false;
   bool any = DeletePrinterDataValue(admin.Get(), kDriverSettings, kOldPackage);
@@ -397,6 +416,9 @@ void CPreservation_UserDriverSettings::DeleteUserValues(const std::vector<LPCWST
 
 bool CPreservation_UserDriverSettings::DeleteStaleData() {
   const Names& n = ValueNames();
+  if (!AnyPrinterDataValue(GetPrinter(),
+                           {{n.subKey, n.oldPackage}, {nullptr, n.oldLayoutCache}, {nullptr, n.oldKeywordCache}}))
+    return false;
   CAdminPrinter admin(GetPrinter());
   if (admin.Get() == nullptr) return false;
   bool any = DeletePrinterDataValue(admin.Get(), n.subKey, n.oldPackage);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 #include "pf/common/OtFile.h"
 #include "pf/common/PrinterData.h"
@@ -13,6 +14,7 @@
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/FeatureDataCache.h"
 #include "pf/devmode/AttributeCache.h"
+#include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/devmode/PrinterUserKey.h"
 
 namespace Otpf {
@@ -60,6 +62,31 @@ constexpr BYTE kBinaryMask = 0xA5;
 DWORD Le32(const BYTE* p) {
   return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
          static_cast<DWORD>(p[3]) << 24;
+}
+
+// Whether a feature with these cached attributes belongs to the scope. The
+// core driver holds the features mapped onto its own, except for the
+// temporary scope.
+bool IsInScope(const char* const* attributes, size_t coreGroup, const char* keyword, const char* featureType,
+               const char* featureProperty) {
+  using Cache = CAttributeCache_Singleton;
+  const char* scope = attributes[Cache::kOEMDataType];
+  if (scope == nullptr || std::strcmp(scope, keyword) != 0) return false;
+  if (featureProperty != nullptr) {
+    const char* property = attributes[Cache::kFeatureProperty];
+    if (std::strcmp(property != nullptr ? property : "DEVICE_OPTIONS", featureProperty) != 0) return false;
+  } else if (featureType != nullptr) {
+    const char* type = attributes[Cache::kFeaturetype];
+    if (std::strcmp(type != nullptr ? type : "DOC_PROPERTY", featureType) != 0) return false;
+  }
+  return std::strcmp(keyword, "TEMPORARY") == 0 || attributes[coreGroup] == nullptr;
+}
+
+CAttributeCache_Singleton::ScopeKey ScopeKeyOf(const char* keyword, const char* featureType,
+                                               const char* featureProperty, const char* coreMap) {
+  // A filter given as an empty text is not the same as none.
+  const auto filter = [](const char* text) { return text != nullptr ? std::string("=") + text : std::string(); };
+  return {keyword, filter(featureType), filter(featureProperty), coreMap};
 }
 
 bool IsTopLevelFeature(CDeviceDescription_PlugIn* description, DWORD node) {
@@ -301,40 +328,55 @@ bool CPreservation::IsFeatureInScope(CDeviceDescription_PlugIn* description, con
                                      std::vector<DWORD>& features) {
   features.clear();
   if (description == nullptr || keyword == nullptr) return false;
-  const bool temporary = std::strcmp(keyword, "TEMPORARY") == 0;
-  const char* coreMap = GetCoreKind() == kCoreKindUnidrv ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
+  const bool unidrv = GetCoreKind() == kCoreKindUnidrv;
+  const char* coreMap = unidrv ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
   // A description never changes: its scopes' features are found once per
   // process, not by every scope of every device model.
   CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
   const bool kept = description == m_description;
-  // A filter given as an empty text is not the same as none.
-  const auto filter = [](const char* text) { return text != nullptr ? std::string("=") + text : std::string(); };
-  const CAttributeCache_Singleton::ScopeKey scopeKey{keyword, filter(featureType), filter(featureProperty), coreMap};
-  if (kept && cache.LookupScopeFeatures(description, scopeKey, features)) return true;
+  if (kept && cache.LookupScopeFeatures(description, ScopeKeyOf(keyword, featureType, featureProperty, coreMap),
+                                        features)) {
+    return true;
+  }
   std::vector<DWORD> nodes;
   if (!kept || !cache.LookupTopLevelFeatures(description, nodes)) {
     std::vector<DxdNodeRef> all;
     if (description->FindNodes(nullptr, kFeatureKeyword, all) != S_OK) return false;
     // A name given twice is one feature: its first node.
-    for (const DxdNodeRef& node : all)
-      if (IsTopLevelFeature(description, node.index)) nodes.push_back(node.index);
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(all.size());
+    for (const DxdNodeRef& node : all) {
+      const char* name = description->GetValueAt(node.index);
+      if (name != nullptr && *name != '\0' && seen.insert(name).second) nodes.push_back(node.index);
+    }
     if (kept) cache.StoreTopLevelFeatures(description, nodes);
   }
+  // One walk sorts the features into this scope and, when the description
+  // is kept, into every scope of the settings too: each feature's
+  // attributes are read once, not once per scope.
+  const size_t coreGroup = unidrv ? CAttributeCache_Singleton::kGPDKeywordMap : CAttributeCache_Singleton::kPPDKeywordMap;
+  const size_t others = kept ? kPreservationScopes.size() : 0;
+  std::vector<std::vector<DWORD>> found(others);
   for (const DWORD node : nodes) {
-    const char* scope = GetCachedAttribute(node, "*OEMDataType:");
-    if (scope == nullptr || std::strcmp(scope, keyword) != 0) continue;
-    if (featureProperty != nullptr) {
-      const char* property = GetCachedAttribute(node, "*FeatureProperty:");
-      if (std::strcmp(property != nullptr ? property : "DEVICE_OPTIONS", featureProperty) != 0) continue;
-    } else if (featureType != nullptr) {
-      const char* type = GetCachedAttribute(node, "*Featuretype:");
-      if (std::strcmp(type != nullptr ? type : "DOC_PROPERTY", featureType) != 0) continue;
+    const char* attributes[CAttributeCache_Singleton::kGroups];
+    if (m_description != nullptr) {
+      cache.GetAttributes(m_description, node, attributes);
+    } else {
+      std::fill(std::begin(attributes), std::end(attributes), nullptr);
     }
-    // The core driver holds the features mapped onto its own.
-    if (!temporary && GetCachedAttribute(node, coreMap) != nullptr) continue;
-    features.push_back(node);
+    if (IsInScope(attributes, coreGroup, keyword, featureType, featureProperty)) features.push_back(node);
+    for (size_t i = 0; i < others; ++i) {
+      const PreservationScopeInfo& scope = kPreservationScopes[i];
+      if (IsInScope(attributes, coreGroup, scope.keyword, scope.featureType, scope.featureProperty))
+        found[i].push_back(node);
+    }
   }
-  if (kept) cache.StoreScopeFeatures(description, scopeKey, features);
+  for (size_t i = 0; i < others; ++i) {
+    const PreservationScopeInfo& scope = kPreservationScopes[i];
+    cache.StoreScopeFeatures(description, ScopeKeyOf(scope.keyword, scope.featureType, scope.featureProperty, coreMap),
+                             found[i]);
+  }
+  if (kept) cache.StoreScopeFeatures(description, ScopeKeyOf(keyword, featureType, featureProperty, coreMap), features);
   return true;
 }
 
@@ -423,11 +465,29 @@ bool CPreservation::BuildLayout(CDeviceDescription_PlugIn* description, const ch
                                 const char* featureType, const char* featureProperty,
                                 std::vector<FeatureSlotDescriptor>& descriptors) {
   descriptors.clear();
-  std::vector<DWORD> features;
-  if (!IsFeatureInScope(description, keyword, featureType, featureProperty, features)) return false;
-  for (DWORD node : features) {
-    FeatureSlotDescriptor descriptor;
-    if (DescribeFeature(node, descriptor)) descriptors.push_back(descriptor);
+  // The descriptors come from the description alone: described once per
+  // description and scope, then only ordered and placed by each scope.
+  using Described = std::vector<FeatureSlotDescriptor>;
+  CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
+  const bool kept = description != nullptr && keyword != nullptr && description == m_description;
+  std::string keptName;
+  std::shared_ptr<const Described> described;
+  if (kept) {
+    const auto key = ScopeKeyOf(keyword, featureType, featureProperty,
+                                GetCoreKind() == kCoreKindUnidrv ? "*GPDKeywordMap:" : "*PPDKeywordMap:");
+    keptName = "described " + std::get<0>(key) + "|" + std::get<1>(key) + "|" + std::get<2>(key) + "|" + std::get<3>(key);
+    described = std::static_pointer_cast<const Described>(cache.LookupKept(description, keptName));
+  }
+  if (described != nullptr) {
+    descriptors = *described;
+  } else {
+    std::vector<DWORD> features;
+    if (!IsFeatureInScope(description, keyword, featureType, featureProperty, features)) return false;
+    for (DWORD node : features) {
+      FeatureSlotDescriptor descriptor;
+      if (DescribeFeature(node, descriptor)) descriptors.push_back(descriptor);
+    }
+    if (kept) cache.StoreKept(description, keptName, std::make_shared<const Described>(descriptors));
   }
   SortEntries(descriptors);
   AssignOffsets(m_dataSize, descriptors);
@@ -451,7 +511,7 @@ void CPreservation::AssignOffsets(DWORD& total, std::vector<FeatureSlotDescripto
 
 // Entries ----------------------------------------------------------------------------------------------
 
-CFeatureOnDevmode* CPreservation::FindEntry(const std::string& name) const {
+CFeatureOnDevmode* CPreservation::FindEntry(std::string_view name) const {
   const auto it = m_entries.find(name);
   return it == m_entries.end() ? nullptr : it->second.get();
 }

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <windows.h>
@@ -66,6 +67,9 @@ bool IsAllowedDocPropFilePath(const WString& path);
 
 class CPreservation {
  public:
+  // Entries by feature name; looked up by any text without making a string.
+  using EntryMap = std::map<std::string, std::unique_ptr<CFeatureOnDevmode>, std::less<>>;
+
   // The core kind chooses which keyword map marks the core driver's
   // features; kCoreKindNotGiven takes the process-wide kind.
   explicit CPreservation(DWORD coreKind = kCoreKindNotGiven) : m_coreKind(coreKind) {}
@@ -153,7 +157,7 @@ class CPreservation {
   virtual void ApplyValueTexts(std::map<std::string, std::string>& texts);
   virtual bool DeleteStaleData() { return false; }
 
-  CFeatureOnDevmode* FindEntry(const std::string& name) const;
+  CFeatureOnDevmode* FindEntry(std::string_view name) const;
   void SetProperty(const WString& name, const WString& value) { m_properties[name] = value; }
   bool GetProperty(const WString& name, WString& value) const;
   void RemoveProperty(const WString& name) { m_properties.erase(name); }
@@ -167,7 +171,7 @@ class CPreservation {
   HANDLE GetPrinter() const { return m_printer; }
   DWORD GetLoadMode() const { return m_loadMode; }
   DWORD GetCoreKind() const { return ResolveCoreKind(m_coreKind); }
-  const std::map<std::string, std::unique_ptr<CFeatureOnDevmode>>& GetEntries() const { return m_entries; }
+  const EntryMap& GetEntries() const { return m_entries; }
 
  protected:
   // The byte-array entries keep their hexadecimal text as it is in the file.
@@ -184,8 +188,8 @@ class CPreservation {
                                                       CDeviceDescription_PlugIn* description);
 
   DWORD m_loadMode = kLoadModeNothing;
-  std::map<std::string, std::unique_ptr<CFeatureOnDevmode>> m_entries;
-  std::map<std::string, std::unique_ptr<CFeatureOnDevmode>> m_oldEntries;
+  EntryMap m_entries;
+  EntryMap m_oldEntries;
   HANDLE m_printer = nullptr;
   CDeviceDescription_PlugIn* m_description = nullptr;
   DWORD m_fetchMark = kValueUnread;

@@ -1,6 +1,7 @@
 #include "pf/devmode/PreservationStores.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include <winspool.h>
@@ -83,10 +84,11 @@ void CPreservation_Devmode::SortEntries(std::vector<FeatureSlotDescriptor>& desc
     if (description->GetKeywordValue(&feature, &text, &size, "*DMOrder:", 0) != S_OK || text == nullptr) return "";
     return text;
   };
-  std::vector<std::pair<std::string, FeatureSlotDescriptor>> keyed;
+  // The texts stay in the description's pool while the scope sorts.
+  std::vector<std::pair<std::string_view, FeatureSlotDescriptor>> keyed;
   keyed.reserve(descriptors.size());
   for (const FeatureSlotDescriptor& d : descriptors) keyed.emplace_back(key(d), d);
-  // std::string compares its bytes as unsigned char.
+  // Texts compare their bytes as unsigned char.
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (size_t i = 0; i < keyed.size(); ++i) descriptors[i] = keyed[i].second;
 }

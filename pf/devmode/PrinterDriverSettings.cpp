@@ -8,6 +8,7 @@
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/FeatureDataCache.h"
 #include "pf/devmode/PackageScopes.h"
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/devmode/PreservationStores.h"
 #include "pf/devmode/PrivateDevmode.h"
 
@@ -103,16 +104,23 @@ CPrinterDriverSettings::~CPrinterDriverSettings() {
 }
 
 void CPrinterDriverSettings::InitCacheStamp(CDeviceDescription_PlugIn* description, HANDLE printer) {
-  for (DWORD i = 0; i < kScopeCount; ++i) {
-    const PreservationScopeInfo& info = kPreservationScopes[i];
-    // A scope whose layout cannot be built stays empty; the others work.
-    m_scopes[i]->Open(description, printer, info.keyword, info.featureType, info.featureProperty, true);
-    if (i == kScopeDevmode) continue;
-    m_blocks[i].Allocate(m_scopes[i]->GetDataSize());
-    m_scopes[i]->AttachBuffer(m_blocks[i].Get(), m_blocks[i].Size());
-  }
   const DWORD stamp = description->GetStamp();
-  bool current = IsFeatureDataCacheIdCurrent(printer, stamp);
+  bool current = false;
+  {
+    // Every scope asks for the stamps, and the user's scopes for the
+    // printer's key, as they open: one look-up serves them all.
+    const CFeatureDataCacheIdSnapshot stamps(printer);
+    const CPrinterUserKeySnapshot userKey(printer);
+    for (DWORD i = 0; i < kScopeCount; ++i) {
+      const PreservationScopeInfo& info = kPreservationScopes[i];
+      // A scope whose layout cannot be built stays empty; the others work.
+      m_scopes[i]->Open(description, printer, info.keyword, info.featureType, info.featureProperty, true);
+      if (i == kScopeDevmode) continue;
+      m_blocks[i].Allocate(m_scopes[i]->GetDataSize());
+      m_scopes[i]->AttachBuffer(m_blocks[i].Get(), m_blocks[i].Size());
+    }
+    current = IsFeatureDataCacheIdCurrent(printer, stamp);
+  }
   if (!current) {
     // The check value first: a carry-over is repeated only while the two
     // agree, so a write cut between them is not taken for a finished one.

@@ -120,9 +120,9 @@ bool OnPrinterUserKey(HANDLE printer, const WString& subKey, bool write, Body&& 
   }
 }
 
-}  // namespace
+thread_local CPrinterUserKeySnapshot* t_keySnapshot = nullptr;
 
-bool GetPrinterUserKeyPath(HANDLE printer, WString& keyPath) {
+bool LookUpPrinterUserKeyPath(HANDLE printer, WString& keyPath) {
   try {
     WString id;
     if (!GetPrinterId(printer, &id)) return false;
@@ -133,6 +133,34 @@ bool GetPrinterUserKeyPath(HANDLE printer, WString& keyPath) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+}  // namespace
+
+CPrinterUserKeySnapshot::CPrinterUserKeySnapshot(HANDLE printer) : m_printer(printer), m_outer(t_keySnapshot) {
+  t_keySnapshot = this;
+}
+
+CPrinterUserKeySnapshot::~CPrinterUserKeySnapshot() { t_keySnapshot = m_outer; }
+
+bool CPrinterUserKeySnapshot::Path(WString& keyPath) {
+  if (!m_looked) {
+    m_found = LookUpPrinterUserKeyPath(m_printer, m_path);
+    m_looked = true;
+  }
+  if (m_found) keyPath = m_path;
+  return m_found;
+}
+
+bool GetPrinterUserKeyPath(HANDLE printer, WString& keyPath) {
+  if (t_keySnapshot != nullptr && t_keySnapshot->Printer() == printer) {
+    try {
+      return t_keySnapshot->Path(keyPath);
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  return LookUpPrinterUserKeyPath(printer, keyPath);
 }
 
 bool CreatePrinterUserKey(HANDLE printer, const WString& keyPath) {

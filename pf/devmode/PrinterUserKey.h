@@ -28,6 +28,30 @@ inline constexpr WCHAR kDontShowAgainKey[] =
 // description cannot be loaded.
 bool GetPrinterUserKeyPath(HANDLE printer, WString& keyPath);
 
+// While one lives, the thread looks the printer's key path up once (with the
+// identity behind it, which a handle without the right to store one would
+// otherwise try to make at every look-up) and answers every later look-up
+// for that printer handle from it: the scopes of one settings object open
+// against one view of it. The inner of two nested ones is the one used.
+class CPrinterUserKeySnapshot {
+ public:
+  explicit CPrinterUserKeySnapshot(HANDLE printer);
+  ~CPrinterUserKeySnapshot();
+  CPrinterUserKeySnapshot(const CPrinterUserKeySnapshot&) = delete;
+  CPrinterUserKeySnapshot& operator=(const CPrinterUserKeySnapshot&) = delete;
+
+  HANDLE Printer() const { return m_printer; }
+  // The path looked up, and whether there is one; looked up at the first ask.
+  bool Path(WString& keyPath);
+
+ private:
+  HANDLE m_printer;
+  CPrinterUserKeySnapshot* m_outer;
+  bool m_looked = false;
+  bool m_found = false;
+  WString m_path;
+};
+
 // Makes the per-printer key when it is missing: first removes the keys of
 // local printers that no longer exist, then creates the key and stores the
 // printer's attributes (GetPrinter level 5) as its default value. True when

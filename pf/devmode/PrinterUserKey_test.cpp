@@ -133,6 +133,36 @@ TEST_F(PrinterUserKeyTest, WithoutAnIdentityNothingIsTouched) {
   EXPECT_FALSE(Otpf::GetPrinterUserKeyPath(nullptr, path));
 }
 
+// A snapshot answers its printer handle's key path from its first look-up:
+// an identity made later through another handle is seen only after it, and
+// other handles look it up as before.
+TEST_F(PrinterUserKeyTest, ASnapshotAnswersItsHandleFromItsFirstLookUp) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  WString name = W("MF");
+  HANDLE user = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &user, &defaults));
+  WString path;
+  {
+    const Otpf::CPrinterUserKeySnapshot snapshot(user);
+    EXPECT_FALSE(Otpf::GetPrinterUserKeyPath(user, path));
+    const ottest::ScopedPrinter admin(W("MF"));
+    ASSERT_TRUE(Otpf::GetPrinterUserKeyPath(admin.Get(), path));  // makes the identity
+    WString seen = W("kept");
+    EXPECT_FALSE(Otpf::GetPrinterUserKeyPath(user, seen));
+    EXPECT_EQ(seen, W("kept"));
+    {
+      const Otpf::CPrinterUserKeySnapshot inner(user);
+      EXPECT_TRUE(Otpf::GetPrinterUserKeyPath(user, seen));
+      EXPECT_EQ(seen, path);
+    }
+    EXPECT_FALSE(Otpf::GetPrinterUserKeyPath(user, seen));
+  }
+  WString after;
+  EXPECT_TRUE(Otpf::GetPrinterUserKeyPath(user, after));
+  EXPECT_EQ(after, path);
+  ClosePrinter(user);
+}
+
 TEST_F(PrinterUserKeyTest, TypedValuesGoUnderThePrintersKey) {
   const ottest::ScopedPrinter printer(W("MF"));
   ASSERT_TRUE(Otpf::WritePrinterUserDword(printer.Get(), W("SWBInfo"), W("Size"), 3));

@@ -1,6 +1,8 @@
 #include "pf/model/FeatureClasses.h"
 
-#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/Feature_ComputedDefaults.h"
@@ -99,9 +101,17 @@ constexpr FeatureClassRow kFeatureClasses[] = {
 }  // namespace
 
 std::unique_ptr<CFeature> MakeDescriptionFeature(const FeatureMakeArgs& args) {
-  for (const FeatureClassRow& row : kFeatureClasses) {
-    if (std::strcmp(row.name, args.name) != 0) continue;
-    if (std::unique_ptr<CFeature> feature = row.make(args)) return feature;
+  // Every feature of every model asks: the rows by name, in table order.
+  static const std::unordered_map<std::string_view, std::vector<FeatureMaker>> kByName = [] {
+    std::unordered_map<std::string_view, std::vector<FeatureMaker>> rows;
+    for (const FeatureClassRow& row : kFeatureClasses) rows[row.name].push_back(row.make);
+    return rows;
+  }();
+  if (args.name != nullptr) {
+    if (const auto it = kByName.find(args.name); it != kByName.end()) {
+      for (const FeatureMaker make : it->second)
+        if (std::unique_ptr<CFeature> feature = make(args)) return feature;
+    }
   }
   return Make<CFeature_PlugIn>(args);
 }
