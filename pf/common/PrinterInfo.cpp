@@ -15,4 +15,23 @@ bool CPrinterInfo::Load() {
   return true;
 }
 
+void COwnedPrinter::Reset(HANDLE handle) {
+  if (m_handle != nullptr) ClosePrinter(m_handle);
+  m_handle = handle;
+}
+
+COwnedPrinter OpenPrinterByName(LPCWSTR name, DWORD access) {
+  if (name == nullptr) return {};
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+  COwnedPrinter printer;
+  if (!OpenPrinterW(const_cast<LPWSTR>(name), printer.Address(), &defaults)) printer.Release();
+  return printer;
+}
+
+COwnedPrinter ReopenPrinter(HANDLE printer, DWORD access) {
+  CPrinterInfo info(printer, 4);
+  if (!info.Load()) return {};
+  return OpenPrinterByName(info.As<PRINTER_INFO_4W>()->pPrinterName, access);
+}
+
 }  // namespace Otpf

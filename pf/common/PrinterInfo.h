@@ -4,6 +4,7 @@
 // PRINTER_INFO structure of that level.
 
 #include <memory>
+#include <utility>
 
 #include <windows.h>
 #include <winspool.h>
@@ -34,5 +35,41 @@ class CPrinterInfo {
  private:
   std::unique_ptr<BYTE[]> m_buffer;
 };
+
+// A printer handle that is closed when it goes out of scope.
+class COwnedPrinter {
+ public:
+  COwnedPrinter() = default;
+  explicit COwnedPrinter(HANDLE handle) : m_handle(handle) {}
+  ~COwnedPrinter() { Reset(); }
+  COwnedPrinter(COwnedPrinter&& other) noexcept : m_handle(other.Release()) {}
+  COwnedPrinter& operator=(COwnedPrinter&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  COwnedPrinter(const COwnedPrinter&) = delete;
+  COwnedPrinter& operator=(const COwnedPrinter&) = delete;
+
+  HANDLE Get() const { return m_handle; }
+  explicit operator bool() const { return m_handle != nullptr; }
+  // For OpenPrinterW's out parameter: a handle held before is closed.
+  HANDLE* Address() {
+    Reset();
+    return &m_handle;
+  }
+  HANDLE Release() { return std::exchange(m_handle, nullptr); }
+  void Reset(HANDLE handle = nullptr);
+
+ private:
+  HANDLE m_handle = nullptr;
+};
+
+// The printer `name` opened with `access`; empty when it cannot be (no such
+// printer, or the caller lacks the right).
+COwnedPrinter OpenPrinterByName(LPCWSTR name, DWORD access);
+// The printer of `printer` opened again by its name with `access`, for a
+// step that needs more rights than the handle it was given; empty when its
+// name cannot be read or the caller lacks the right.
+COwnedPrinter ReopenPrinter(HANDLE printer, DWORD access);
 
 }  // namespace Otpf

@@ -45,22 +45,6 @@ bool ReadText(const BYTE* data, DWORD size, DWORD at, std::string& text) {
   return true;
 }
 
-// A printer opened for all access for the time of one request.
-class OwnedPrinter {
- public:
-  ~OwnedPrinter() {
-    if (m_handle != nullptr) ClosePrinter(m_handle);
-  }
-  bool Open(const WCHAR* name) {
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    return OpenPrinterW(const_cast<LPWSTR>(name), &m_handle, &defaults) != FALSE && m_handle != nullptr;
-  }
-  HANDLE Get() const { return m_handle; }
-
- private:
-  HANDLE m_handle = nullptr;
-};
-
 // The object's stores: the escape store of the framework.
 class CEscapeStores : public IDdmEscapeStores {
  public:
@@ -242,12 +226,13 @@ struct CDdmEscapeInterface::Impl {
   }
 
   LONG Save(DdmEscapeRequest& request) {
-    OwnedPrinter owned;
+    COwnedPrinter owned;
     HANDLE target = printer;
     if (request.Flags() & 1) {
       CPrinterInfo info(printer, 4);
       if (info.Load() && info.As<PRINTER_INFO_4W>()->pPrinterName != nullptr) {
-        if (!owned.Open(info.As<PRINTER_INFO_4W>()->pPrinterName)) return kDdmEscFailure;
+        owned = OpenPrinterByName(info.As<PRINTER_INFO_4W>()->pPrinterName, PRINTER_ALL_ACCESS);
+        if (!owned) return kDdmEscFailure;
         target = owned.Get();
       }
     } else if (scope == 1) {

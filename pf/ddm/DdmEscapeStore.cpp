@@ -320,12 +320,10 @@ LONG CDdmEscapeStore::QueryDeviceConfigurationRequest(const BYTE* data, DWORD si
 
   CPrinterInfo info(m_printer, 4);
   if (!info.Load() || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr) return kFailure;
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(info.As<PRINTER_INFO_4W>()->pPrinterName, &printer, &access)) return kPrinterNotOpened;
-  dataMgr.SavePreservedValues(printer, kEventDeviceQueried);
-  RefreshDeviceCapsFor(printer, postScript, 1);
-  ClosePrinter(printer);
+  const COwnedPrinter printer = OpenPrinterByName(info.As<PRINTER_INFO_4W>()->pPrinterName, PRINTER_ALL_ACCESS);
+  if (!printer) return kPrinterNotOpened;
+  dataMgr.SavePreservedValues(printer.Get(), kEventDeviceQueried);
+  RefreshDeviceCapsFor(printer.Get(), postScript, 1);
   return kDone;
 }
 

@@ -74,17 +74,6 @@ bool ReadAttributeText(Read read, std::string& text) {
   return true;
 }
 
-// The printer of `printer` opened anew with full access; null when the
-// caller may not administer it.
-HANDLE OpenPrinterForAdministration(HANDLE printer) {
-  CPrinterInfo info(printer, 4);
-  if (!info.Load() || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr) return nullptr;
-  WString name = info.As<PRINTER_INFO_4W>()->pPrinterName;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE admin = nullptr;
-  if (!OpenPrinterW(name.data(), &admin, &defaults)) return nullptr;
-  return admin;
-}
 
 }  // namespace
 
@@ -213,11 +202,8 @@ bool CDevmodeHandler::WriteStoredDefault(const BYTE* privateDevmode) {
   if (privateDevmode == nullptr || m_printer == nullptr) return false;
   const DWORD size = ReadDword(privateDevmode, 0);
   if (size < kPrivateDevmodeHeadSize) return false;
-  const HANDLE admin = OpenPrinterForAdministration(m_printer);
-  if (admin == nullptr) return false;
-  const bool written = WritePrinterDataRaw(admin, kStoredDefaultWriteName, privateDevmode, size);
-  ClosePrinter(admin);
-  return written;
+  const COwnedPrinter admin = ReopenPrinter(m_printer, PRINTER_ALL_ACCESS);
+  return admin && WritePrinterDataRaw(admin.Get(), kStoredDefaultWriteName, privateDevmode, size);
 }
 
 bool CDevmodeHandler::WriteDefaultFile(const BYTE* privateDevmode) {
@@ -273,10 +259,7 @@ bool CDevmodeHandler::WriteModelInfo(BYTE* privateDevmode, DWORD capacity, IDevi
 bool CDevmodeHandler::IsLocaleChangedForAdmin(const BYTE* storedDefault) {
   if (storedDefault == nullptr) return false;
   if ((storedDefault[kLetterLocaleOffset] != 0) == IsLetterPaperLocale()) return false;
-  const HANDLE admin = OpenPrinterForAdministration(m_printer);
-  if (admin == nullptr) return false;
-  ClosePrinter(admin);
-  return true;
+  return static_cast<bool>(ReopenPrinter(m_printer, PRINTER_ALL_ACCESS));
 }
 
 HRESULT CDevmodeHandler::GetDefaultDevmode(POEMDMPARAM param, bool localeCheck) {

@@ -68,13 +68,9 @@ bool PrinterNameOf(HANDLE printer, WString& name) {
 
 // Opens the printer for administration when the user may, else for use.
 HANDLE OpenOwnHandle(const WString& name) {
-  WString copy = name;
-  HANDLE handle = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (OpenPrinterW(copy.data(), &handle, &all)) return handle;
-  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
-  if (OpenPrinterW(copy.data(), &handle, &use)) return handle;
-  return nullptr;
+  COwnedPrinter handle = OpenPrinterByName(name.c_str(), PRINTER_ALL_ACCESS);
+  if (!handle) handle = OpenPrinterByName(name.c_str(), PRINTER_ACCESS_USE);
+  return handle.Release();
 }
 
 }  // namespace

@@ -28,27 +28,6 @@ constexpr WCHAR kOldPackage[] = W("PackageData_DriverSettings");
 constexpr WCHAR kOldKeywordCache[] = W("DriverSettingsFeatureKeywordCache");
 constexpr WCHAR kOldLayoutCache[] = W("FeatureDataCache_PrinterData");
 
-// A second handle on the printer with full access, closed with the object.
-class CAdminPrinter {
- public:
-  explicit CAdminPrinter(HANDLE printer) {
-    CPrinterInfo info(printer, 4);
-    if (!info.Load() || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr) return;
-    WString name = info.As<PRINTER_INFO_4W>()->pPrinterName;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(name.data(), &m_handle, &defaults)) m_handle = nullptr;
-  }
-  ~CAdminPrinter() {
-    if (m_handle != nullptr) ClosePrinter(m_handle);
-  }
-  CAdminPrinter(const CAdminPrinter&) = delete;
-  CAdminPrinter& operator=(const CAdminPrinter&) = delete;
-  HANDLE Get() const { return m_handle; }
-
- private:
-  HANDLE m_handle = nullptr;
-};
-
 // Whether printer data holds any of the values (subkey, name): read through
 // the scope's own handle, so that a second handle with full access is opened
 // only when there is something to delete.
@@ -166,7 +145,7 @@ bool CPreservation_PrinterData_PS::DeleteStaleData() {
   if (!AnyPrinterDataValue(GetPrinter(),
                            {{kDriverSettings, kOldPackage}, {nullptr, kOldLayoutCache}, {nullptr, kOldKeywordCache}}))
     return false;
-  CAdminPrinter admin(GetPrinter());
+  const COwnedPrinter admin = ReopenPrinter(GetPrinter(), PRINTER_ALL_ACCESS);
   if (admin.Get() == nullptr) return false;
   bool any = DeletePrinterDataValue(admin.Get(), kDriverSettings, kOldPackage);
   any = DeletePrinterDataValue(admin.Get(), nullptr, kOldLayoutCache) || any;
@@ -419,7 +398,7 @@ bool CPreservation_UserDriverSettings::DeleteStaleData() {
   if (!AnyPrinterDataValue(GetPrinter(),
                            {{n.subKey, n.oldPackage}, {nullptr, n.oldLayoutCache}, {nullptr, n.oldKeywordCache}}))
     return false;
-  CAdminPrinter admin(GetPrinter());
+  const COwnedPrinter admin = ReopenPrinter(GetPrinter(), PRINTER_ALL_ACCESS);
   if (admin.Get() == nullptr) return false;
   bool any = DeletePrinterDataValue(admin.Get(), n.subKey, n.oldPackage);
   any = DeletePrinterDataValue(admin.Get(), nullptr, n.oldLayoutCache) || any;

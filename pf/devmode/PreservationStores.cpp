@@ -112,14 +112,8 @@ void CPreservation_NonDev::MoveSpecialPagesSummary() {
   if (!Otpf::ReadPrinterDataString(printer, kNonDev, kSpecialPages, text)) return;
   if (!WritePrinterDataString(kNonDev, kSpecialPages, text)) return;
   // The scope's own handle may not be allowed to delete: a second one is.
-  CPrinterInfo info(printer, 4);
-  if (!info.Load() || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr) return;
-  WString name = info.As<PRINTER_INFO_4W>()->pPrinterName;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE admin = nullptr;
-  if (!OpenPrinterW(name.data(), &admin, &defaults) || admin == nullptr) return;
-  DeletePrinterDataValue(admin, kNonDev, kSpecialPages);
-  ClosePrinter(admin);
+  const COwnedPrinter admin = ReopenPrinter(printer, PRINTER_ALL_ACCESS);
+  if (admin) DeletePrinterDataValue(admin.Get(), kNonDev, kSpecialPages);
 }
 
 void CPreservation_NonDev::LoadValues(HANDLE printer, DWORD mode, DWORD eventKind) {

@@ -6,6 +6,7 @@
 #include <winspool.h>
 #include "pf/common/CoreKind.h"
 #include "pf/common/PrinterData.h"
+#include "pf/common/PrinterInfo.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DriverCustomizeInfo.h"
 #include "pf/devmode/DevmodeHandler.h"
@@ -22,17 +23,6 @@ namespace {
 // (and the stored group reset to its computed defaults), then written to
 // printer data.
 constexpr DWORD kEventPrinterInitialization = 7;
-
-class CPrinterCloser {
- public:
-  explicit CPrinterCloser(HANDLE printer) : m_printer(printer) {}
-  ~CPrinterCloser() { ClosePrinter(m_printer); }
-  CPrinterCloser(const CPrinterCloser&) = delete;
-  CPrinterCloser& operator=(const CPrinterCloser&) = delete;
-
- private:
-  HANDLE m_printer;
-};
 
 // The stored default private devmode, refreshed from the ".dxdm" file; a
 // printer whose package has none gets the one that the core's default
@@ -99,16 +89,13 @@ bool Initialize(HANDLE printer, std::string* error) {
 }  // namespace
 
 bool InitializeUiPrinter(const WString& printerName, std::string* error) {
-  WString name = printerName;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(name.data(), &printer, &defaults)) {
+  const COwnedPrinter printer = OpenPrinterByName(printerName.c_str(), PRINTER_ALL_ACCESS);
+  if (!printer) {
     if (error != nullptr) *error = "the printer cannot be opened with full access";
     return false;
   }
-  const CPrinterCloser closer(printer);
   try {
-    return Initialize(printer, error);
+    return Initialize(printer.Get(), error);
   } catch (const std::exception& failure) {
     // A description that does not load.
     if (error != nullptr) *error = failure.what();

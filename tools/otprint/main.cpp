@@ -26,6 +26,7 @@
 #include "pal/base/utf.h"
 #include <windows.h>
 #include <winspool.h>
+#include "pf/common/PrinterInfo.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/UiPrinterEvent.h"
@@ -325,18 +326,6 @@ WString DriverNameOf(HANDLE printer) {
   return info->pName != nullptr ? WString(info->pName) : WString();
 }
 
-class CPrinterHandle {
- public:
-  ~CPrinterHandle() {
-    if (m_handle != nullptr) ClosePrinter(m_handle);
-  }
-  HANDLE* Address() { return &m_handle; }
-  HANDLE Get() const { return m_handle; }
-
- private:
-  HANDLE m_handle = nullptr;
-};
-
 // The device-data items of the printer's default settings.
 int DescribeItems(const Arguments& args, HANDLE printer, const WString& printerName) {
   otprint::CSettingsSession session(printer, otprint::SettingsScope::Printer, otprint::ItemManagerFactory());
@@ -359,7 +348,7 @@ int DescribeItems(const Arguments& args, HANDLE printer, const WString& printerN
 
 // Opens the printer that --printer names, else the default printer, else
 // the first one installed, with the access asked (0: the right to use it).
-bool OpenChosenPrinter(const Arguments& args, DWORD access, CPrinterHandle& printer, WString& printerName) {
+bool OpenChosenPrinter(const Arguments& args, DWORD access, Otpf::COwnedPrinter& printer, WString& printerName) {
   const std::string name = Value(args, "--printer");
   if (!name.empty() && !WideName(name, "printer name", printerName)) return false;
   std::vector<WString> installed;
@@ -406,7 +395,7 @@ Otpf::CDeviceDescription_PlugIn* LoadDescription(HANDLE printer, const WString& 
 
 int Describe(const Arguments& args) {
   if (!UseRoot(args, false)) return kExitFailed;
-  CPrinterHandle printer;
+  Otpf::COwnedPrinter printer;
   WString printerName;
   if (!OpenChosenPrinter(args, 0, printer, printerName)) return kExitFailed;
 
@@ -530,7 +519,7 @@ int Set(const Arguments& args) {
     return kExitUsage;
   }
   if (!UseRoot(args, false)) return kExitFailed;
-  CPrinterHandle printer;
+  Otpf::COwnedPrinter printer;
   WString printerName;
   if (!OpenChosenPrinter(args, scope == otprint::SettingsScope::Printer ? PRINTER_ACCESS_ADMINISTER : PRINTER_ACCESS_USE,
                          printer, printerName))
@@ -604,7 +593,7 @@ int Header(const Arguments& args) {
     return kExitUsage;
   }
   if (!UseRoot(args, false)) return kExitFailed;
-  CPrinterHandle printer;
+  Otpf::COwnedPrinter printer;
   WString printerName;
   if (!OpenChosenPrinter(args, 0, printer, printerName)) return kExitFailed;
   if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
