@@ -169,29 +169,17 @@ std::unique_ptr<IResourceHandler> StringsOf(HANDLE printer, WString& modules) {
 }  // namespace
 
 WString FormatTenths(IResourceHandler* resources, const WString& modules, const WString& decimal, UINT tenths) {
-  if (tenths % 10 == 0) return Decimal(tenths / 10);
-  WString pattern;
-  const bool loaded = resources && resources->LoadStringFromList(modules, IDS_DECIMAL_TENTHS, pattern);
-  return TenthsText(loaded ? &pattern : nullptr, decimal, tenths);
+  return CPaperSizeTexts(resources, modules, decimal).Tenths(tenths);
 }
 
 WString FormatPaperSizeText(IResourceHandler* resources, const WString& modules, const WString& name,
                             const WString& decimal, DWORD widthMicrons, DWORD lengthMicrons) {
-  const bool metric = UserMeasureIsMetric();
-  const auto [widthTenths, lengthTenths] = SizeInTenths(metric, widthMicrons, lengthMicrons);
-  WString width = FormatTenths(resources, modules, decimal, widthTenths);
-  WString length = FormatTenths(resources, modules, decimal, lengthTenths);
-  WString pattern;
-  const bool loaded =
-      resources && resources->LoadStringFromList(modules, metric ? IDS_PAPERSIZE_MM : IDS_PAPERSIZE_INCH, pattern);
-  return PaperSizeText(loaded ? &pattern : nullptr, metric, name, width, length);
+  return CPaperSizeTexts(resources, modules, decimal).Format(name, widthMicrons, lengthMicrons);
 }
 
 WString FormatPaperSizeText(HANDLE printer, const WString& name, const WString& decimal, DWORD widthMicrons,
                             DWORD lengthMicrons) {
-  WString modules;
-  const std::unique_ptr<IResourceHandler> handler = StringsOf(printer, modules);
-  return FormatPaperSizeText(handler.get(), modules, name, decimal, widthMicrons, lengthMicrons);
+  return CPaperSizeTexts(printer, decimal).Format(name, widthMicrons, lengthMicrons);
 }
 
 CPaperSizeTexts::CPaperSizeTexts(IResourceHandler* resources, WString modules, WString decimal)

@@ -60,10 +60,11 @@ class CPaperSizeTexts {
   CPaperSizeTexts& operator=(const CPaperSizeTexts&) = delete;
 
   WString Format(const WString& name, DWORD widthMicrons, DWORD lengthMicrons);
+  // A length in tenths of a unit, as FormatTenths.
+  WString Tenths(UINT tenths);
 
  private:
   const WString* Template(UINT id);
-  WString Tenths(UINT tenths);
 
   HANDLE m_printer = nullptr;
   bool m_fromPrinter = false;  // the printer's strings are still to be found
