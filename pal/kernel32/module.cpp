@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <new>
 
 #include "pal/base/ansitext.h"
+#include "pal/base/hostfile.h"
 #include "pal/base/immortal.h"
 #include "pal/base/machine.h"
 #include "pal/base/module_internal.h"
@@ -466,13 +466,6 @@ HMODULE LoadSharedLibrary(const std::string& path, const ModuleName& name, const
   return HandleOf(module);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 // A module mapped as data: its bytes are kept for the resource functions; no
 // code of it runs.
 HMODULE LoadDataModule(const std::string& path, const ModuleName& name, const std::string& folder, ULONG_PTR tag) {
@@ -483,7 +476,7 @@ HMODULE LoadDataModule(const std::string& path, const ModuleName& name, const st
     return HandleOf(*loaded);
   }
   auto created = std::make_unique<Module>();
-  if (!ReadWholeFile(real, created->image)) {
+  if (!pal::ReadHostFile(real, created->image)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
