@@ -141,9 +141,8 @@ std::optional<ResFileView> ResFileView::Open(std::span<const BYTE> bytes) {
 
   ResFileView view;
   view.m_bytes = bytes;
-  view.m_entries.resize(header.entryCount);
-  if (header.entryCount != 0)
-    std::memcpy(view.m_entries.data(), bytes.data() + header.entryOffset, header.entryCount * sizeof(ResFileEntry));
+  view.m_entryOffset = header.entryOffset;
+  view.m_count = header.entryCount;
 
   // Names must lie inside the pool, data inside the file.
   auto validField = [&](DWORD field) {
@@ -154,12 +153,12 @@ std::optional<ResFileView> ResFileView::Open(std::span<const BYTE> bytes) {
     std::memcpy(&count, bytes.data() + header.namePoolOffset + offset, 2);
     return count != 0 && offset + 2 + uint64_t{count} * 2 <= header.namePoolSize;
   };
-  for (const ResFileEntry& entry : view.m_entries) {
+  for (size_t i = 0; i < view.m_count; ++i) {
+    const ResFileEntry entry = view.Entry(i);
     if (!validField(entry.type) || !validField(entry.name)) return std::nullopt;
     if (uint64_t{entry.dataOffset} + entry.dataSize > bytes.size() || entry.dataOffset < poolEnd) return std::nullopt;
   }
   view.m_namePool = bytes.subspan(header.namePoolOffset, header.namePoolSize);
-  view.m_entryOffset = header.entryOffset;
   return view;
 }
 
@@ -170,7 +169,7 @@ const BYTE* ResFileView::EntryAddress(size_t index) const {
 std::optional<size_t> ResFileView::IndexOf(const void* address) const {
   const auto* byte = static_cast<const BYTE*>(address);
   const BYTE* first = m_bytes.data() + m_entryOffset;
-  const BYTE* end = first + m_entries.size() * sizeof(ResFileEntry);
+  const BYTE* end = first + m_count * sizeof(ResFileEntry);
   if (byte < first || byte >= end) return std::nullopt;
   const auto offset = static_cast<size_t>(byte - first);
   if (offset % sizeof(ResFileEntry) != 0) return std::nullopt;

@@ -19,6 +19,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,8 +105,13 @@ class ResFileView {
   // Empty when the bytes are no valid resource file.
   static std::optional<ResFileView> Open(std::span<const BYTE> bytes);
 
-  size_t Count() const { return m_entries.size(); }
-  const ResFileEntry& Entry(size_t index) const { return m_entries[index]; }
+  size_t Count() const { return m_count; }
+  // Copied out of the file, whose bytes need not be aligned.
+  ResFileEntry Entry(size_t index) const {
+    ResFileEntry entry;
+    std::memcpy(&entry, m_bytes.data() + m_entryOffset + index * sizeof entry, sizeof entry);
+    return entry;
+  }
   // Where the entry lies in the file: the handle FindResourceW gives out.
   const BYTE* EntryAddress(size_t index) const;
   // The index of the entry whose first byte is at `address`; empty for any
@@ -124,7 +130,13 @@ class ResFileView {
   std::span<const BYTE> m_bytes;
   std::span<const BYTE> m_namePool;
   size_t m_entryOffset = 0;
-  std::vector<ResFileEntry> m_entries;  // copied: the bytes need not be aligned
+  size_t m_count = 0;
 };
+
+// The resources of a loaded module (null: the program's), read at their
+// first use and kept while the module stays loaded, as its bytes are. Null
+// with the last error set: ERROR_INVALID_HANDLE when the handle names no
+// loaded module, ERROR_RESOURCE_DATA_NOT_FOUND when it has no resources.
+const ResFileView* ModuleResources(HMODULE module);
 
 }  // namespace pal::res

@@ -224,6 +224,33 @@ TEST_F(ResourceTest, LanguagesFollowTheUserInterfaceLanguage) {
   EXPECT_EQ(Data(module, FindResourceW(module, MAKEINTRESOURCEW(3), RT_RCDATA)), "neutral");
 }
 
+// The resources read at a module's first use are kept only while it stays
+// loaded: a module loaded again from a changed file answers from the new file.
+TEST_F(ResourceTest, ResourcesAreReadAgainWhenTheModuleIsLoadedAgain) {
+  ResFileWriter before;
+  before.Add(ResKey::Id(6), ResKey::Id(1), kEnglishUs, StringBlock({{3, u"before"}}));
+  HMODULE module = Load(before.Build());
+  HMODULE shared = LoadLibraryExW(W("C:\\Res\\module.dll"), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_EQ(shared, module);
+  WCHAR buffer[16];
+  EXPECT_EQ(LoadStringW(module, 3, buffer, 16), 6);
+  EXPECT_EQ(WString(buffer), W("before"));
+  EXPECT_EQ(LoadStringW(shared, 3, buffer, 16), 6);
+  ASSERT_TRUE(FreeLibrary(shared));
+  ASSERT_TRUE(FreeLibrary(module));
+  m_loaded.clear();
+  SetLastError(0);
+  EXPECT_EQ(LoadStringW(module, 3, buffer, 16), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  ResFileWriter after;
+  after.Add(ResKey::Id(6), ResKey::Id(1), kEnglishUs, StringBlock({{3, u"after"}, {4, u"more"}}));
+  module = Load(after.Build());
+  EXPECT_EQ(LoadStringW(module, 3, buffer, 16), 5);
+  EXPECT_EQ(WString(buffer), W("after"));
+  EXPECT_EQ(LoadStringW(module, 4, buffer, 16), 4);
+}
+
 TEST_F(ResourceTest, ResourceOnlyModulesLoadedWithoutTheirCode) {
   ResFileWriter writer;
   writer.Add(ResKey::Id(6), ResKey::Id(1), kEnglishUs, StringBlock({{3, u"three"}}));
