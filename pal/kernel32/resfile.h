@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -124,13 +125,27 @@ class ResFileView {
   }
   bool Matches(DWORD field, const ResKey& key) const;
 
+  // True when the entries are in the order the writer gives them (by type,
+  // name and language); then the entries of a type, and of a type and name,
+  // are each one run, [first, last), found by a binary search.
+  bool Ordered() const { return m_ordered; }
+  std::pair<size_t, size_t> TypeRange(const ResKey& type) const;
+  std::pair<size_t, size_t> Range(const ResKey& type, const ResKey& name) const;
+
  private:
   ResKey KeyOf(DWORD field) const;
+  // A field against a key (or another field), in the file's order: ids by
+  // number before names by their units. <0, 0, >0.
+  int Compare(DWORD field, const ResKey& key) const;
+  int Compare(DWORD a, DWORD b) const;
+  template <typename Field>
+  std::pair<size_t, size_t> Run(size_t lo, size_t hi, Field field, const ResKey& key) const;
 
   std::span<const BYTE> m_bytes;
   std::span<const BYTE> m_namePool;
   size_t m_entryOffset = 0;
   size_t m_count = 0;
+  bool m_ordered = false;  // entries by type, name and language
 };
 
 // The resources of a loaded module (null: the program's), read at their

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include <libloaderapi.h>
 #include "pal/kernel32/locale.h"
@@ -27,27 +28,38 @@ std::array<WORD, 5> PreferredLanguages() {
 // The entry of a resource; `language` empty chooses by PreferredLanguages.
 std::optional<size_t> Find(const ResFileView& view, const ResKey& type, const ResKey& name,
                            std::optional<WORD> language) {
-  bool typeSeen = false;
-  std::optional<size_t> first;
+  // The candidates are the entries of [first, last) of that type and name.
+  size_t first = 0;
+  size_t last = 0;
   size_t count = 0;
+  bool typeSeen = false;
   auto isCandidate = [&](size_t i) {
     const pal::res::ResFileEntry entry = view.Entry(i);
     return view.Matches(entry.type, type) && view.Matches(entry.name, name);
   };
-  for (size_t i = 0; i < view.Count(); ++i) {
-    const pal::res::ResFileEntry entry = view.Entry(i);
-    if (!view.Matches(entry.type, type)) continue;
-    typeSeen = true;
-    if (!view.Matches(entry.name, name)) continue;
-    if (!first) first = i;
-    ++count;
+  if (view.Ordered()) {
+    std::tie(first, last) = view.Range(type, name);
+    count = last - first;
+    if (count == 0) {
+      const auto [typeFirst, typeLast] = view.TypeRange(type);
+      typeSeen = typeFirst != typeLast;
+    }
+  } else {
+    for (size_t i = 0; i < view.Count(); ++i) {
+      const pal::res::ResFileEntry entry = view.Entry(i);
+      if (!view.Matches(entry.type, type)) continue;
+      typeSeen = true;
+      if (!view.Matches(entry.name, name)) continue;
+      if (count++ == 0) first = i;
+      last = i + 1;
+    }
   }
-  if (!first) {
+  if (count == 0) {
     SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return std::nullopt;
   }
   auto inLanguage = [&](WORD wanted) -> std::optional<size_t> {
-    for (size_t i = *first; i < view.Count(); ++i)
+    for (size_t i = first; i < last; ++i)
       if (view.Entry(i).language == wanted && isCandidate(i)) return i;
     return std::nullopt;
   };
