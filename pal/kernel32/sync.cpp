@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <winbase.h>
+#include "pal/kernel32/threadid.h"
 
 // Entering a free section is one compare-and-swap of its owner; threads
 // that find it taken sleep on the owner word until a leave wakes them.
@@ -70,7 +71,7 @@ BOOL InitializeCriticalSectionEx(LPCRITICAL_SECTION lpCriticalSection, DWORD dwS
 
 void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   PalCriticalSectionImpl& impl = *lpCriticalSection->impl;
-  const DWORD self = GetCurrentThreadId();
+  const DWORD self = pal::detail::CurrentThreadId();
   if (TryTake(impl, self)) return;
   if (impl.owner.load(std::memory_order_relaxed) == self) {
     ++impl.recursion;
@@ -81,7 +82,7 @@ void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   PalCriticalSectionImpl& impl = *lpCriticalSection->impl;
-  const DWORD self = GetCurrentThreadId();
+  const DWORD self = pal::detail::CurrentThreadId();
   if (TryTake(impl, self)) return TRUE;
   if (impl.owner.load(std::memory_order_relaxed) != self) return FALSE;
   ++impl.recursion;
@@ -92,7 +93,7 @@ void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   PalCriticalSectionImpl& impl = *lpCriticalSection->impl;
   // Leaving a section this thread does not own would release another
   // thread's lock; it is ignored.
-  if (impl.owner.load(std::memory_order_relaxed) != GetCurrentThreadId()) return;
+  if (impl.owner.load(std::memory_order_relaxed) != pal::detail::CurrentThreadId()) return;
   if (--impl.recursion > 0) return;
   // Both in one total order with the waiter's count and its attempt: either
   // the waiter sees the section free, or this thread sees the waiter.
