@@ -72,21 +72,24 @@ BOOL InitializeCriticalSectionEx(LPCRITICAL_SECTION lpCriticalSection, DWORD dwS
 void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   PalCriticalSectionImpl& impl = *lpCriticalSection->impl;
   const DWORD self = pal::detail::CurrentThreadId();
-  if (TryTake(impl, self)) return;
+  // Only this thread makes itself the owner: a nested entry needs no
+  // locked instruction.
   if (impl.owner.load(std::memory_order_relaxed) == self) {
     ++impl.recursion;
     return;
   }
+  if (TryTake(impl, self)) return;
   Wait(impl, self, lpCriticalSection->SpinCount);
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   PalCriticalSectionImpl& impl = *lpCriticalSection->impl;
   const DWORD self = pal::detail::CurrentThreadId();
-  if (TryTake(impl, self)) return TRUE;
-  if (impl.owner.load(std::memory_order_relaxed) != self) return FALSE;
-  ++impl.recursion;
-  return TRUE;
+  if (impl.owner.load(std::memory_order_relaxed) == self) {
+    ++impl.recursion;
+    return TRUE;
+  }
+  return TryTake(impl, self) ? TRUE : FALSE;
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
