@@ -8,28 +8,18 @@
 
 namespace pal {
 
+FileDescriptor::~FileDescriptor() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
 
 template <typename Bytes>
 bool ReadWhole(const std::string& path, Bytes& bytes) {
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return false;
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return false;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return false;
+  if (::fstat(fd.Get(), &st) != 0) return false;
   bytes.clear();
   bytes.resize(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0);
   size_t got = 0;
@@ -37,7 +27,7 @@ bool ReadWhole(const std::string& path, Bytes& bytes) {
     if (got == bytes.size()) {
       // The size the file had: only its end (or what was added since) is left.
       char more[4096];
-      const ssize_t n = ::read(fd.get(), more, sizeof more);
+      const ssize_t n = ::read(fd.Get(), more, sizeof more);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return false;
       if (n == 0) return true;
@@ -45,7 +35,7 @@ bool ReadWhole(const std::string& path, Bytes& bytes) {
       got += static_cast<size_t>(n);
       continue;
     }
-    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    const ssize_t n = ::read(fd.Get(), bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {

@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in only: reading a whole host file into memory in one go, sized by
-// the file (a stream read grows its buffer by doubling and copies it each
-// time).
+// Stand-in only: host files. A descriptor closed with its owner, and reading
+// a whole file into memory in one go, sized by the file (a stream read grows
+// its buffer by doubling and copies it each time).
 
 #include <string>
 #include <vector>
@@ -9,6 +9,18 @@
 #include <wintypes.h>
 
 namespace pal {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor();
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
 
 // The whole file; false (with errno set) when it cannot be opened or read.
 // A file that grows while it is read is read to its end.
