@@ -224,15 +224,16 @@ LSTATUS QueryValue(HKEY hKey, WStringView name, LPDWORD reserved, LPDWORD type, 
     KeyHandle key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
     if (!(key.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    reg::Value value;
+    std::shared_ptr<const reg::Value> value;
     {
       DbTxn txn(*key.db, DbTxn::Read);
       const int64_t id = KeyOf(*key.db, key);
       if (!id) return ERROR_KEY_DELETED;
-      if (!reg::GetValue(*key.db, id, name, &value)) return ERROR_FILE_NOT_FOUND;
+      value = reg::GetValue(*key.db, id, name);
+      if (!value) return ERROR_FILE_NOT_FOUND;
     }
-    if (type) *type = value.type;
-    return CopyData(ansi ? AnsiData(value) : value.data, data, size);
+    if (type) *type = value->type;
+    return ansi ? CopyData(AnsiData(*value), data, size) : CopyData(value->data, data, size);
   });
 }
 

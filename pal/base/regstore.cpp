@@ -200,22 +200,24 @@ void Touch(SysDb& db, int64_t key) {
   st.Bind(1, key).Bind(2, NowFileTime()).Run();
 }
 
-bool GetValue(SysDb& db, int64_t key, WStringView name, Value* out) {
+std::shared_ptr<const Value> GetValue(SysDb& db, int64_t key, WStringView name) {
   // Drivers read the same few values again and again.
   const std::string fold = FoldName(name);
   const std::string kept = ValueRecordName(key, fold);
-  const auto fromKept = [&]() -> std::optional<bool> {
-    if (const auto record = db.CachedRecord(kept)) {
-      const auto& value = *std::static_pointer_cast<const KeptValue>(record);
-      if (value.found && out) *out = value.value;
-      return value.found;
-    }
-    if (db.CachedRecord(AllValuesRecordName(key))) return false;
+  // The value inside its kept record, which the answer keeps alive.
+  const auto shared = [](std::shared_ptr<const KeptValue> record) -> std::shared_ptr<const Value> {
+    if (!record->found) return nullptr;
+    const Value* value = &record->value;
+    return std::shared_ptr<const Value>(std::move(record), value);
+  };
+  const auto fromKept = [&]() -> std::optional<std::shared_ptr<const Value>> {
+    if (const auto record = db.CachedRecord(kept)) return shared(std::static_pointer_cast<const KeptValue>(record));
+    if (db.CachedRecord(AllValuesRecordName(key))) return nullptr;
     return std::nullopt;
   };
-  if (const auto found = fromKept()) return *found;
+  if (auto found = fromKept()) return *found;
   if (KeepWholeKey(db, key)) {
-    if (const auto found = fromKept()) return *found;
+    if (auto found = fromKept()) return *found;
   }
   auto value = std::make_shared<KeptValue>();
   DbStmt st(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND fold = ?2");
@@ -225,10 +227,9 @@ bool GetValue(SysDb& db, int64_t key, WStringView name, Value* out) {
     value->value.name = st.WStr(0);
     value->value.type = static_cast<DWORD>(st.Int(1));
     value->value.data = st.Blob(2);
-    if (out) *out = value->value;
   }
   db.KeepRecord(kept, value);
-  return value->found;
+  return shared(std::move(value));
 }
 
 void SetValue(SysDb& db, int64_t key, WStringView name, DWORD type, const BYTE* data, size_t size) {

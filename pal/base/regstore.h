@@ -5,6 +5,7 @@
 // a database failure. Keys are named by their row id; 0 is no key.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -46,7 +47,9 @@ struct Value {
   DWORD type = 0;
   std::vector<BYTE> data;
 };
-bool GetValue(SysDb& db, int64_t key, WStringView name, Value* out);
+// The value as kept by the database's cache (shared, never copied); null when
+// the key has no such value.
+std::shared_ptr<const Value> GetValue(SysDb& db, int64_t key, WStringView name);
 // Replaces the value's type and data (its name keeps the case it was made with).
 void SetValue(SysDb& db, int64_t key, WStringView name, DWORD type, const BYTE* data, size_t size);
 bool DeleteValue(SysDb& db, int64_t key, WStringView name);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pal/base/errnomap.h"
+#include "pal/base/hostfile.h"
 #include <winerror.h>
 
 namespace pal {
@@ -53,20 +54,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
   }
   return true;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
 
 }  // namespace
 

@@ -103,16 +103,25 @@ void AppendUtf16(WString& out, char32_t c) {
 }
 
 std::string ToUtf8(WStringView text, bool* invalid) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) AppendUtf8(out, DecodeUtf16(text, pos, invalid));
+  // Paths and names are mostly ASCII: that part is copied unit by unit.
+  size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+  if (ascii == text.size()) return out;
+  out.reserve(text.size() + (text.size() - ascii) * 2);
+  for (size_t pos = ascii; pos < text.size();) AppendUtf8(out, DecodeUtf16(text, pos, invalid));
   return out;
 }
 
 WString ToUtf16(std::string_view text, bool* invalid) {
-  WString out;
+  size_t ascii = 0;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  WString out(ascii, u'\0');
+  for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<WCHAR>(text[i]);
+  if (ascii == text.size()) return out;
   out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) AppendUtf16(out, DecodeUtf8(text, pos, invalid));
+  for (size_t pos = ascii; pos < text.size();) AppendUtf16(out, DecodeUtf8(text, pos, invalid));
   return out;
 }
 

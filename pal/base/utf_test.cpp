@@ -15,6 +15,12 @@ TEST(Utf, RoundTripsEveryPlane) {
   bool invalid = false;
   EXPECT_EQ(ToUtf16(std::string_view(utf8), &invalid), text);
   EXPECT_FALSE(invalid);
+  // All ASCII, and text that leaves ASCII at its first or last character.
+  for (const WString& other : {WString(u"C:\\Drivers\\x.dll"), WString(u"\u00E9abc"), WString(u"abc\u00E9")}) {
+    EXPECT_EQ(ToUtf16(std::string_view(ToUtf8(WStringView(other)))), other);
+  }
+  EXPECT_EQ(ToUtf8(WStringView(u"ab\u00E9")), "ab\xC3\xA9");
+  EXPECT_EQ(ToUtf16(std::string_view("ab\xC3\xA9")), u"ab\u00E9");
 }
 
 TEST(Utf, UnpairedSurrogatesBecomeReplacementCharacters) {

@@ -424,7 +424,9 @@ class WideFormatter {
     const WCHAR* p = fmt;
     while (*p) {
       if (*p != u'%') {
-        m_out.push_back(*p++);
+        const WCHAR* run = p;
+        while (*p && *p != u'%') ++p;
+        m_out.append(run, p);
         continue;
       }
       const WCHAR* start = p++;
@@ -482,24 +484,26 @@ class WideFormatter {
   }
 
   static LengthMod ReadLength(const WCHAR*& p) {
-    auto take = [&p](std::u16string_view word) {
-      if (std::u16string_view(p, WcsNLen(p, word.size())) != word) return false;
-      p += word.size();
-      return true;
+    // Each test stops at the first unit that differs, so never reads past
+    // the terminating zero.
+    auto take = [&p](LengthMod mod, size_t length) {
+      p += length;
+      return mod;
     };
-    if (take(u"hh")) return LengthMod::hh;
-    if (take(u"h")) return LengthMod::h;
-    if (take(u"ll")) return LengthMod::ll;
-    if (take(u"l")) return LengthMod::l;
-    if (take(u"L")) return LengthMod::L;
-    if (take(u"z")) return LengthMod::z;
-    if (take(u"j")) return LengthMod::j;
-    if (take(u"t")) return LengthMod::t;
-    if (take(u"w")) return LengthMod::w;
-    if (take(u"I64")) return LengthMod::I64;
-    if (take(u"I32")) return LengthMod::I32;
-    if (take(u"I")) return LengthMod::I;
-    return LengthMod::None;
+    switch (p[0]) {
+      case u'h': return p[1] == u'h' ? take(LengthMod::hh, 2) : take(LengthMod::h, 1);
+      case u'l': return p[1] == u'l' ? take(LengthMod::ll, 2) : take(LengthMod::l, 1);
+      case u'L': return take(LengthMod::L, 1);
+      case u'z': return take(LengthMod::z, 1);
+      case u'j': return take(LengthMod::j, 1);
+      case u't': return take(LengthMod::t, 1);
+      case u'w': return take(LengthMod::w, 1);
+      case u'I':
+        if (p[1] == u'6' && p[2] == u'4') return take(LengthMod::I64, 3);
+        if (p[1] == u'3' && p[2] == u'2') return take(LengthMod::I32, 3);
+        return take(LengthMod::I, 1);
+      default: return LengthMod::None;
+    }
   }
 
   void Convert(const FormatSpec& spec) {

@@ -217,6 +217,10 @@ TEST_F(WideFormat, IntegersWithFlagsWidthsAndLengths) {
                     static_cast<size_t>(7), static_cast<size_t>(8)),
             u"-1 1234567890 7 8");
   EXPECT_EQ(FormatW(u"%hd %hu %hhd", 70000, 70000, 300), u"4464 4464 44");
+  // I32 is 32 bits; "I6" is the pointer size followed by no conversion, and
+  // stays as written.
+  EXPECT_EQ(FormatW(u"%I32d %I32u %I6d", -5, 7u), u"-5 7 %I6d");
+  EXPECT_EQ(FormatW(u"%wc%wsX", u'a', u"bc"), u"abcX");
   EXPECT_EQ(FormatW(u"%*d|%-*d|%.*d", 4, 1, 3, 2, 3, 3), u"   1|2  |003");
   EXPECT_EQ(FormatW(u"%*d", -3, 5), u"5  ");
 }

@@ -138,17 +138,17 @@ std::optional<WString> ReadString(HKEY root, LPCWSTR keyPath, LPCWSTR valueName)
     pal::reg::Path path;
     if (!pal::reg::SplitPath(keyPath, path)) return std::nullopt;
     const std::shared_ptr<pal::SysDb> db = pal::SysDb::Current();
-    pal::reg::Value value;
+    std::shared_ptr<const pal::reg::Value> value;
     {
       pal::DbTxn txn(*db, pal::DbTxn::Read);
       const int64_t key =
           pal::reg::Resolve(*db, root == HKEY_CURRENT_USER ? pal::reg::kUserRoot : pal::reg::kMachineRoot, path);
-      if (!key || !pal::reg::GetValue(*db, key, valueName != nullptr ? WStringView(valueName) : WStringView(), &value))
-        return std::nullopt;
+      if (key) value = pal::reg::GetValue(*db, key, valueName != nullptr ? WStringView(valueName) : WStringView());
+      if (!value) return std::nullopt;
     }
-    if (value.type != REG_SZ && value.type != REG_EXPAND_SZ && value.type != REG_MULTI_SZ) return std::nullopt;
-    WString text(value.data.size() / sizeof(WCHAR), u'\0');
-    if (!text.empty()) std::memcpy(text.data(), value.data.data(), text.size() * sizeof(WCHAR));
+    if (value->type != REG_SZ && value->type != REG_EXPAND_SZ && value->type != REG_MULTI_SZ) return std::nullopt;
+    WString text(value->data.size() / sizeof(WCHAR), u'\0');
+    if (!text.empty()) std::memcpy(text.data(), value->data.data(), text.size() * sizeof(WCHAR));
     return text;
   } catch (...) {
     return std::nullopt;

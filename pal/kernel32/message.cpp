@@ -82,6 +82,11 @@ class InsertArguments {
 
 // Formats one insert with its printf conversion (without the "%").
 WString FormatInsert(const WString& printfForm, DWORD_PTR value) {
+  // A plain insert ("%1", the most common by far) is its text as it stands.
+  if (printfForm == u"s") {
+    const auto* text = reinterpret_cast<const WCHAR*>(value);
+    return text ? WString(text) : WString(u"(null)");
+  }
   WCHAR conversion = printfForm.empty() ? u's' : printfForm.back();
   WString format = u"%" + printfForm;
   bool wide64 = printfForm.find(u"I64") != WString::npos || printfForm.find(u"ll") != WString::npos;

@@ -43,6 +43,8 @@ TEST(FormatMessage, InsertsAndEscapes) {
   for (const auto& c : cases)
     EXPECT_EQ(FormatArray(c.text, {reinterpret_cast<DWORD_PTR>(name), 210, 297}), c.expected);
   EXPECT_EQ(FormatArray(W("a\r\nb"), {}, FORMAT_MESSAGE_MAX_WIDTH_MASK), W("a b"));
+  // A null string insert reads the same plain or with its conversion written out.
+  EXPECT_EQ(FormatArray(W("%1|%1!s!|%1!7s!"), {0}), W("(null)|(null)| (null)"));
   EXPECT_EQ(FormatArray(W("%1 %2"), {}, FORMAT_MESSAGE_IGNORE_INSERTS), W("%1 %2"));
 }
 

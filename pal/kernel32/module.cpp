@@ -9,18 +9,20 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "pal/base/ansitext.h"
+#include "pal/base/hostfile.h"
 #include "pal/base/immortal.h"
 #include "pal/base/machine.h"
 #include "pal/base/module_internal.h"
 #include "pal/base/utf.h"
+#include "pal/kernel32/resfile.h"
 #include <winbase.h>
 
 namespace {
@@ -228,6 +230,9 @@ struct Module {
   std::shared_ptr<Registration> registration;
   std::vector<ModuleExport> builtInExports;
   std::vector<BYTE> image;
+  // The resources in image, once read (resourcesRead); empty when it holds none.
+  std::optional<pal::res::ResFileView> resources;
+  bool resourcesRead = false;
   ULONG_PTR tag = 0;  // data-file tag bits of the handle
   int refs = 0;
   bool pinned = false;    // never unloaded (the program, resident and pinned modules)
@@ -466,13 +471,6 @@ HMODULE LoadSharedLibrary(const std::string& path, const ModuleName& name, const
   return HandleOf(module);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 // A module mapped as data: its bytes are kept for the resource functions; no
 // code of it runs.
 HMODULE LoadDataModule(const std::string& path, const ModuleName& name, const std::string& folder, ULONG_PTR tag) {
@@ -483,7 +481,7 @@ HMODULE LoadDataModule(const std::string& path, const ModuleName& name, const st
     return HandleOf(*loaded);
   }
   auto created = std::make_unique<Module>();
-  if (!ReadWholeFile(real, created->image)) {
+  if (!pal::ReadHostFile(real, created->image)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
@@ -830,3 +828,27 @@ std::span<const BYTE> ModuleDataImage(HMODULE hModule) {
 }
 
 }  // namespace pal
+
+namespace pal::res {
+
+const ResFileView* ModuleResources(HMODULE hModule) {
+  std::lock_guard guard(State().lock);
+  Module* module = hModule ? FindModule(hModule) : nullptr;
+  if (hModule && (!module || module->hostPath.empty())) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  // Only data-file modules have resources; their bytes never change while
+  // they are loaded.
+  if (module && module->kind == Kind::DataFile) {
+    if (!module->resourcesRead) {
+      module->resources = ResFileView::Open(module->image);
+      module->resourcesRead = true;
+    }
+    if (module->resources) return &*module->resources;
+  }
+  SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+  return nullptr;
+}
+
+}  // namespace pal::res

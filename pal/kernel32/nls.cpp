@@ -1,8 +1,9 @@
 // Code pages and character conversion. UTF-8 is converted here; every other
 // code page goes through iconv under the name "CP<n>" (or the name in
 // kIconvNames). Single-byte code pages are read into a table once, so they
-// need no descriptor after that; descriptors of the others are kept per
-// thread, as an iconv_t must not be shared between threads.
+// need no descriptor after that (the default ANSI code page's table is built
+// in, see nlstables.h); descriptors of the others are kept per thread, as an
+// iconv_t must not be shared between threads.
 
 #include <winnls.h>
 
@@ -25,11 +26,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "pal/base/immortal.h"
 #include "pal/base/machine.h"
 #include <winbase.h>
 #include "pal/base/wstring.h"
+#include "pal/kernel32/nlstables.h"
 
 static_assert(std::endian::native == std::endian::little, "WCHAR text is exchanged with iconv as UTF-16LE");
 
@@ -122,6 +125,12 @@ bool IsLeadByteOf(const DbcsCodePage* dbcs, BYTE b) {
 bool IsHighSurrogate(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(WCHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// A character of a single-byte code page and the byte that encodes it.
+struct WideToByte {
+  WCHAR wide;
+  BYTE byte;
+};
+
 // A code page other than UTF-8, ready for conversion.
 struct CodePageInfo {
   UINT id = 0;
@@ -129,7 +138,7 @@ struct CodePageInfo {
   const DbcsCodePage* dbcs = nullptr;
   bool singleByte = false;
   std::array<int32_t, 256> toWide{};  // single-byte pages: -1 where the byte has no character
-  std::unordered_map<WCHAR, BYTE> fromWide;
+  std::vector<WideToByte> fromWide;  // single-byte pages: by character, the first byte of each
   std::string defaultChar = "?";
   WCHAR unicodeDefault = u'?';
 };
@@ -242,15 +251,41 @@ void ReadSingleByteTable(CodePageInfo& cp, iconv_t dec) {
     }
     cp.toWide[static_cast<size_t>(b)] = out[0];
   }
-  if (!cp.singleByte) return;
+}
+
+// Completes a single-byte table read into toWide: the C1 rule, and the way
+// back from characters to bytes.
+void FinishSingleByteTable(CodePageInfo& cp) {
   if (KeepsC1Bytes(cp.id)) {
     for (int b = 0x80; b <= 0x9F; ++b)
       if (cp.toWide[static_cast<size_t>(b)] < 0) cp.toWide[static_cast<size_t>(b)] = b;
   }
+  cp.fromWide.reserve(cp.toWide.size());
   for (int b = 0; b < 256; ++b) {
     int32_t w = cp.toWide[static_cast<size_t>(b)];
-    if (w >= 0) cp.fromWide.emplace(static_cast<WCHAR>(w), static_cast<BYTE>(b));  // the first byte wins
+    if (w >= 0) cp.fromWide.push_back({static_cast<WCHAR>(w), static_cast<BYTE>(b)});
   }
+  // By character, then byte: the first byte of a character that two bytes
+  // encode is the one kept.
+  std::sort(cp.fromWide.begin(), cp.fromWide.end(), [](const WideToByte& a, const WideToByte& b) {
+    return a.wide != b.wide ? a.wide < b.wide : a.byte < b.byte;
+  });
+  auto equal = [](const WideToByte& a, const WideToByte& b) { return a.wide == b.wide; };
+  cp.fromWide.erase(std::unique(cp.fromWide.begin(), cp.fromWide.end(), equal), cp.fromWide.end());
+}
+
+const WideToByte* FindByte(const CodePageInfo& cp, WCHAR wide) {
+  auto it = std::lower_bound(cp.fromWide.begin(), cp.fromWide.end(), wide,
+                             [](const WideToByte& e, WCHAR w) { return e.wide < w; });
+  return it != cp.fromWide.end() && it->wide == wide ? &*it : nullptr;
+}
+
+// A built-in table: ASCII below 0x80.
+void BuildSingleByteTable(CodePageInfo& cp, const std::array<char16_t, 128>& high) {
+  cp.singleByte = true;
+  for (size_t b = 0; b < 0x80; ++b) cp.toWide[b] = static_cast<int32_t>(b);
+  for (size_t b = 0; b < high.size(); ++b)
+    cp.toWide[0x80 + b] = high[b] == pal::nls::kNoCharacter ? -1 : static_cast<int32_t>(high[b]);
 }
 
 std::unique_ptr<CodePageInfo> MakeCodePage(UINT id) {
@@ -259,18 +294,24 @@ std::unique_ptr<CodePageInfo> MakeCodePage(UINT id) {
   cp->id = id;
   cp->iconvName = IconvNameOf(id);
   cp->dbcs = FindDbcs(id);
+  for (const UnicodeDefault& d : kUnicodeDefaults)
+    if (d.codePage == id) cp->unicodeDefault = d.ch;
+  if (const auto* high = pal::nls::BuiltInHighHalf(id)) {
+    BuildSingleByteTable(*cp, *high);
+    FinishSingleByteTable(*cp);
+    return cp;  // ASCII-based: its default character is "?"
+  }
   IconvHandle dec(kWideName, cp->iconvName.c_str());
   IconvHandle enc(cp->iconvName.c_str(), kWideName);
   if (!dec.valid() || !enc.valid()) return nullptr;
   ReadSingleByteTable(*cp, dec.get());
+  if (cp->singleByte) FinishSingleByteTable(*cp);
   std::string question;
   const char16_t q = u'?';
   auto refuse = [](const char*, size_t, std::string&) -> size_t { return 0; };
   if (RunIconv(enc.get(), reinterpret_cast<const char*>(&q), sizeof q, question, refuse) == RunResult::Ok &&
       !question.empty())
     cp->defaultChar = question;
-  for (const UnicodeDefault& d : kUnicodeDefaults)
-    if (d.codePage == id) cp->unicodeDefault = d.ch;
   return cp;
 }
 
@@ -434,9 +475,8 @@ DWORD EncodeCodePage(const CodePageInfo& cp, const WCHAR* s, size_t n, const std
                      std::string& out) {
   if (cp.singleByte) {
     for (size_t i = 0; i < n; ++i) {
-      auto it = cp.fromWide.find(s[i]);
-      if (it != cp.fromWide.end()) {
-        out.push_back(static_cast<char>(it->second));
+      if (const WideToByte* e = FindByte(cp, s[i])) {
+        out.push_back(static_cast<char>(e->byte));
         continue;
       }
       if (IsHighSurrogate(s[i]) && i + 1 < n && IsLowSurrogate(s[i + 1])) ++i;

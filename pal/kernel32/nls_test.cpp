@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "pal/kernel32/nlstables.h"
 #include "tests/support/MachineRoot.h"
 
 namespace {
@@ -173,6 +176,43 @@ TEST_F(Nls, Windows1252KeepsItsC1BytesAndMarksDefaults) {
   EXPECT_TRUE(used);
   EXPECT_EQ(ToBytes(1252, u"\u0100x", 0, "*", &used), "*x");
   EXPECT_TRUE(used);
+}
+
+// The built-in tables must give what iconv gives, byte for byte (the bytes
+// iconv leaves undefined keep the C1 rule), both ways.
+TEST_F(Nls, BuiltInTablesMatchIconv) {
+  for (UINT cp = 1; cp < 65536; ++cp) {
+    const auto* high = pal::nls::BuiltInHighHalf(cp);
+    if (!high) continue;
+    const std::string name = "CP" + std::to_string(cp);
+    iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << name;
+    std::string all;
+    for (int b = 1; b < 256; ++b) {
+      char in = static_cast<char>(b);
+      char* inp = &in;
+      size_t inLeft = 1;
+      char16_t out[2] = {};
+      char* outp = reinterpret_cast<char*>(out);
+      size_t outLeft = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      const bool defined = iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1);
+      ASSERT_TRUE(defined || errno == EILSEQ) << name << " byte " << b;
+      const char16_t builtIn = b < 0x80 ? static_cast<char16_t>(b) : (*high)[static_cast<size_t>(b - 0x80)];
+      if (defined) {
+        ASSERT_EQ(sizeof out - outLeft, sizeof(char16_t)) << name << " byte " << b;
+        EXPECT_EQ(builtIn, out[0]) << name << " byte " << b;
+      } else {
+        EXPECT_EQ(builtIn, pal::nls::kNoCharacter) << name << " byte " << b;
+      }
+      const char16_t expected = defined ? out[0] : static_cast<char16_t>(b);  // the C1 rule
+      EXPECT_EQ(ToWide(cp, std::string(1, in), MB_ERR_INVALID_CHARS), WString(1, expected)) << name << " byte " << b;
+      EXPECT_EQ(ToBytes(cp, WString(1, expected), WC_NO_BEST_FIT_CHARS), std::string(1, in)) << name << " byte " << b;
+      all.push_back(in);
+    }
+    iconv_close(cd);
+    EXPECT_EQ(ToBytes(cp, ToWide(cp, all)), all) << name;
+  }
 }
 
 TEST_F(Nls, CodePage932ConvertsBothWaysWithItsDefaults) {

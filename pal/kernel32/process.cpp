@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include <winbase.h>
+#include "pal/kernel32/threadid.h"
 
 namespace {
 
@@ -21,21 +22,22 @@ DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
 namespace {
 
-// The library is loaded with the program, never later: its own static TLS
-// block spares every lookup a call into the dynamic linker.
-__attribute__((tls_model("initial-exec"))) thread_local DWORD t_threadId = 0;
-
-void ForgetThreadId() { t_threadId = 0; }
+void ForgetThreadId() { pal::detail::t_threadId = 0; }
 
 }  // namespace
 
+// The library is loaded with the program, never later: its own static TLS
+// block spares every lookup a call into the dynamic linker.
+__thread DWORD pal::detail::t_threadId = 0;
+
 DWORD GetCurrentThreadId() {
-  if (t_threadId == 0) {
+  DWORD& id = pal::detail::t_threadId;
+  if (id == 0) {
     static std::once_flag atFork;
     std::call_once(atFork, [] { ::pthread_atfork(nullptr, nullptr, ForgetThreadId); });
-    t_threadId = static_cast<DWORD>(::gettid());
+    id = static_cast<DWORD>(::gettid());
   }
-  return t_threadId;
+  return id;
 }
 
 HANDLE GetCurrentProcess() { return kCurrentProcess; }

@@ -141,9 +141,8 @@ std::optional<ResFileView> ResFileView::Open(std::span<const BYTE> bytes) {
 
   ResFileView view;
   view.m_bytes = bytes;
-  view.m_entries.resize(header.entryCount);
-  if (header.entryCount != 0)
-    std::memcpy(view.m_entries.data(), bytes.data() + header.entryOffset, header.entryCount * sizeof(ResFileEntry));
+  view.m_entryOffset = header.entryOffset;
+  view.m_count = header.entryCount;
 
   // Names must lie inside the pool, data inside the file.
   auto validField = [&](DWORD field) {
@@ -154,12 +153,21 @@ std::optional<ResFileView> ResFileView::Open(std::span<const BYTE> bytes) {
     std::memcpy(&count, bytes.data() + header.namePoolOffset + offset, 2);
     return count != 0 && offset + 2 + uint64_t{count} * 2 <= header.namePoolSize;
   };
-  for (const ResFileEntry& entry : view.m_entries) {
+  for (size_t i = 0; i < view.m_count; ++i) {
+    const ResFileEntry entry = view.Entry(i);
     if (!validField(entry.type) || !validField(entry.name)) return std::nullopt;
     if (uint64_t{entry.dataOffset} + entry.dataSize > bytes.size() || entry.dataOffset < poolEnd) return std::nullopt;
   }
   view.m_namePool = bytes.subspan(header.namePoolOffset, header.namePoolSize);
-  view.m_entryOffset = header.entryOffset;
+  view.m_ordered = true;
+  for (size_t i = 1; i < view.m_count && view.m_ordered; ++i) {
+    const ResFileEntry a = view.Entry(i - 1);
+    const ResFileEntry b = view.Entry(i);
+    int order = view.Compare(a.type, b.type);
+    if (order == 0) order = view.Compare(a.name, b.name);
+    if (order == 0) order = a.language < b.language ? -1 : a.language > b.language ? 1 : 0;
+    view.m_ordered = order <= 0;
+  }
   return view;
 }
 
@@ -170,7 +178,7 @@ const BYTE* ResFileView::EntryAddress(size_t index) const {
 std::optional<size_t> ResFileView::IndexOf(const void* address) const {
   const auto* byte = static_cast<const BYTE*>(address);
   const BYTE* first = m_bytes.data() + m_entryOffset;
-  const BYTE* end = first + m_entries.size() * sizeof(ResFileEntry);
+  const BYTE* end = first + m_count * sizeof(ResFileEntry);
   if (byte < first || byte >= end) return std::nullopt;
   const auto offset = static_cast<size_t>(byte - first);
   if (offset % sizeof(ResFileEntry) != 0) return std::nullopt;
@@ -196,6 +204,78 @@ bool ResFileView::Matches(DWORD field, const ResKey& key) const {
   std::memcpy(&count, m_namePool.data() + offset, 2);
   return count == key.name.size() &&
          std::memcmp(m_namePool.data() + offset + 2, key.name.data(), size_t{count} * 2) == 0;
+}
+
+namespace {
+
+// A type or name as the order compares it: an id, or a name's units (in the
+// pool, unaligned, or in a key).
+struct KeyUnits {
+  WORD id = 0;
+  const BYTE* units = nullptr;
+  size_t count = 0;
+};
+
+int CompareUnits(const KeyUnits& a, const KeyUnits& b) {
+  if ((a.id != 0) != (b.id != 0)) return a.id != 0 ? -1 : 1;
+  if (a.id != 0) return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+  for (size_t i = 0; i < a.count && i < b.count; ++i) {
+    WORD x = 0;
+    WORD y = 0;
+    std::memcpy(&x, a.units + 2 * i, 2);
+    std::memcpy(&y, b.units + 2 * i, 2);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.count < b.count ? -1 : a.count > b.count ? 1 : 0;
+}
+
+KeyUnits UnitsOf(const ResKey& key) {
+  if (key.IsId()) return KeyUnits{key.id, nullptr, 0};
+  return KeyUnits{0, reinterpret_cast<const BYTE*>(key.name.data()), key.name.size()};
+}
+
+KeyUnits UnitsOf(std::span<const BYTE> pool, DWORD field) {
+  if (!(field & kNameFlag)) return KeyUnits{static_cast<WORD>(field), nullptr, 0};
+  const size_t offset = field & ~kNameFlag;
+  WORD count = 0;
+  std::memcpy(&count, pool.data() + offset, 2);
+  return KeyUnits{0, pool.data() + offset + 2, count};
+}
+
+}  // namespace
+
+int ResFileView::Compare(DWORD field, const ResKey& key) const {
+  return CompareUnits(UnitsOf(m_namePool, field), UnitsOf(key));
+}
+
+int ResFileView::Compare(DWORD a, DWORD b) const {
+  return CompareUnits(UnitsOf(m_namePool, a), UnitsOf(m_namePool, b));
+}
+
+// The run [first, last) of entries in [lo, hi) whose field orders equal to
+// the key, by `field` of an entry.
+template <typename Field>
+std::pair<size_t, size_t> ResFileView::Run(size_t lo, size_t hi, Field field, const ResKey& key) const {
+  auto partition = [&](size_t from, size_t to, bool orEqual) {
+    while (from < to) {
+      const size_t mid = from + (to - from) / 2;
+      const int order = Compare(field(Entry(mid)), key);
+      if (order < 0 || (orEqual && order == 0)) from = mid + 1;
+      else to = mid;
+    }
+    return from;
+  };
+  const size_t first = partition(lo, hi, false);
+  return {first, partition(first, hi, true)};
+}
+
+std::pair<size_t, size_t> ResFileView::TypeRange(const ResKey& type) const {
+  return Run(0, m_count, [](const ResFileEntry& e) { return e.type; }, type);
+}
+
+std::pair<size_t, size_t> ResFileView::Range(const ResKey& type, const ResKey& name) const {
+  const auto [first, last] = TypeRange(type);
+  return Run(first, last, [](const ResFileEntry& e) { return e.name; }, name);
 }
 
 }  // namespace pal::res

@@ -19,7 +19,9 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -104,8 +106,13 @@ class ResFileView {
   // Empty when the bytes are no valid resource file.
   static std::optional<ResFileView> Open(std::span<const BYTE> bytes);
 
-  size_t Count() const { return m_entries.size(); }
-  const ResFileEntry& Entry(size_t index) const { return m_entries[index]; }
+  size_t Count() const { return m_count; }
+  // Copied out of the file, whose bytes need not be aligned.
+  ResFileEntry Entry(size_t index) const {
+    ResFileEntry entry;
+    std::memcpy(&entry, m_bytes.data() + m_entryOffset + index * sizeof entry, sizeof entry);
+    return entry;
+  }
   // Where the entry lies in the file: the handle FindResourceW gives out.
   const BYTE* EntryAddress(size_t index) const;
   // The index of the entry whose first byte is at `address`; empty for any
@@ -118,13 +125,33 @@ class ResFileView {
   }
   bool Matches(DWORD field, const ResKey& key) const;
 
+  // True when the entries are in the order the writer gives them (by type,
+  // name and language); then the entries of a type, and of a type and name,
+  // are each one run, [first, last), found by a binary search.
+  bool Ordered() const { return m_ordered; }
+  std::pair<size_t, size_t> TypeRange(const ResKey& type) const;
+  std::pair<size_t, size_t> Range(const ResKey& type, const ResKey& name) const;
+
  private:
   ResKey KeyOf(DWORD field) const;
+  // A field against a key (or another field), in the file's order: ids by
+  // number before names by their units. <0, 0, >0.
+  int Compare(DWORD field, const ResKey& key) const;
+  int Compare(DWORD a, DWORD b) const;
+  template <typename Field>
+  std::pair<size_t, size_t> Run(size_t lo, size_t hi, Field field, const ResKey& key) const;
 
   std::span<const BYTE> m_bytes;
   std::span<const BYTE> m_namePool;
   size_t m_entryOffset = 0;
-  std::vector<ResFileEntry> m_entries;  // copied: the bytes need not be aligned
+  size_t m_count = 0;
+  bool m_ordered = false;  // entries by type, name and language
 };
+
+// The resources of a loaded module (null: the program's), read at their
+// first use and kept while the module stays loaded, as its bytes are. Null
+// with the last error set: ERROR_INVALID_HANDLE when the handle names no
+// loaded module, ERROR_RESOURCE_DATA_NOT_FOUND when it has no resources.
+const ResFileView* ModuleResources(HMODULE module);
 
 }  // namespace pal::res

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto view = pal::res::ResFileView::Open(std::span(data, size));
   if (!view) return 0;
   for (size_t i = 0; i < view->Count(); ++i) {
-    const auto& entry = view->Entry(i);
+    const auto entry = view->Entry(i);
     const auto type = view->TypeOf(entry);
     (void)view->NameOf(entry);
     (void)view->IndexOf(view->EntryAddress(i));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include <libloaderapi.h>
 #include "pal/kernel32/locale.h"
@@ -17,18 +18,6 @@ namespace {
 using pal::res::ResFileView;
 using pal::res::ResKey;
 
-// The resource file of a module; sets the last error when there is none.
-std::optional<ResFileView> ResourcesOf(HMODULE module) {
-  if (module != nullptr && pal::ModuleHostPath(module).empty()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return std::nullopt;
-  }
-  const std::span<const BYTE> image = module ? pal::ModuleDataImage(module) : std::span<const BYTE>{};
-  auto view = ResFileView::Open(image);
-  if (!view) SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-  return view;
-}
-
 // Languages tried for a resource asked in no particular language.
 std::array<WORD, 5> PreferredLanguages() {
   const LANGID ui = GetUserDefaultUILanguage();
@@ -39,21 +28,39 @@ std::array<WORD, 5> PreferredLanguages() {
 // The entry of a resource; `language` empty chooses by PreferredLanguages.
 std::optional<size_t> Find(const ResFileView& view, const ResKey& type, const ResKey& name,
                            std::optional<WORD> language) {
+  // The candidates are the entries of [first, last) of that type and name.
+  size_t first = 0;
+  size_t last = 0;
+  size_t count = 0;
   bool typeSeen = false;
-  std::vector<size_t> candidates;
-  for (size_t i = 0; i < view.Count(); ++i) {
-    const pal::res::ResFileEntry& entry = view.Entry(i);
-    if (!view.Matches(entry.type, type)) continue;
-    typeSeen = true;
-    if (view.Matches(entry.name, name)) candidates.push_back(i);
+  auto isCandidate = [&](size_t i) {
+    const pal::res::ResFileEntry entry = view.Entry(i);
+    return view.Matches(entry.type, type) && view.Matches(entry.name, name);
+  };
+  if (view.Ordered()) {
+    std::tie(first, last) = view.Range(type, name);
+    count = last - first;
+    if (count == 0) {
+      const auto [typeFirst, typeLast] = view.TypeRange(type);
+      typeSeen = typeFirst != typeLast;
+    }
+  } else {
+    for (size_t i = 0; i < view.Count(); ++i) {
+      const pal::res::ResFileEntry entry = view.Entry(i);
+      if (!view.Matches(entry.type, type)) continue;
+      typeSeen = true;
+      if (!view.Matches(entry.name, name)) continue;
+      if (count++ == 0) first = i;
+      last = i + 1;
+    }
   }
-  if (candidates.empty()) {
+  if (count == 0) {
     SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return std::nullopt;
   }
   auto inLanguage = [&](WORD wanted) -> std::optional<size_t> {
-    for (size_t i : candidates)
-      if (view.Entry(i).language == wanted) return i;
+    for (size_t i = first; i < last; ++i)
+      if (view.Entry(i).language == wanted && isCandidate(i)) return i;
     return std::nullopt;
   };
   if (language) {
@@ -63,10 +70,10 @@ std::optional<size_t> Find(const ResFileView& view, const ResKey& type, const Re
   }
   // With one language there is nothing to choose, and the user's languages
   // (settings read from the registry) need not be asked.
-  if (candidates.size() == 1) return candidates.front();
+  if (count == 1) return first;
   for (WORD wanted : PreferredLanguages())
     if (auto found = inLanguage(wanted)) return found;
-  return candidates.front();
+  return first;
 }
 
 HRSRC FindIn(HMODULE module, LPCWSTR typePointer, LPCWSTR namePointer, std::optional<WORD> language) {
@@ -76,7 +83,7 @@ HRSRC FindIn(HMODULE module, LPCWSTR typePointer, LPCWSTR namePointer, std::opti
     SetLastError(!type ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  const auto view = ResourcesOf(module);
+  const auto view = pal::res::ModuleResources(module);
   if (!view) return nullptr;
   const auto index = Find(*view, *type, *name, language);
   if (!index) return nullptr;
@@ -84,19 +91,19 @@ HRSRC FindIn(HMODULE module, LPCWSTR typePointer, LPCWSTR namePointer, std::opti
 }
 
 // The entry behind a handle FindResourceW gave out for this module.
-std::optional<std::pair<ResFileView, size_t>> EntryOf(HMODULE module, HRSRC info) {
+std::optional<std::pair<const ResFileView*, size_t>> EntryOf(HMODULE module, HRSRC info) {
   if (info == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return std::nullopt;
   }
-  auto view = ResourcesOf(module);
+  auto view = pal::res::ModuleResources(module);
   if (!view) return std::nullopt;
   const auto index = view->IndexOf(info);
   if (!index) {
     SetLastError(ERROR_INVALID_HANDLE);
     return std::nullopt;
   }
-  return std::make_pair(*view, *index);
+  return std::make_pair(view, *index);
 }
 
 // A resource's data from one look at the module's resources, as
@@ -109,7 +116,7 @@ std::optional<std::span<const BYTE>> FindData(HMODULE module, LPCWSTR typePointe
     SetLastError(!type ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
     return std::nullopt;
   }
-  const auto view = ResourcesOf(module);
+  const auto view = pal::res::ModuleResources(module);
   if (!view) return std::nullopt;
   const auto index = Find(*view, *type, *name, std::nullopt);
   if (!index) return std::nullopt;
@@ -141,7 +148,7 @@ HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo) {
     const auto found = EntryOf(hModule, hResInfo);
     if (!found) return nullptr;
     const auto& [view, index] = *found;
-    const std::span<const BYTE> data = view.DataOf(view.Entry(index));
+    const std::span<const BYTE> data = view->DataOf(view->Entry(index));
     // The data of an empty resource still has an address: where it would be.
     return const_cast<BYTE*>(data.data());
   } catch (const std::bad_alloc&) {
@@ -156,7 +163,7 @@ DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo) {
   try {
     const auto found = EntryOf(hModule, hResInfo);
     if (!found) return 0;
-    return found->first.Entry(found->second).dataSize;
+    return found->first->Entry(found->second).dataSize;
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "pal/user32/dlgtemplate.h"
 #include "pal/base/machine.h"
@@ -222,6 +224,79 @@ TEST_F(ResourceTest, LanguagesFollowTheUserInterfaceLanguage) {
   ASSERT_EQ(GetUserDefaultUILanguage(), kGerman);
   EXPECT_EQ(Data(module, FindResourceW(module, MAKEINTRESOURCEW(1), RT_RCDATA)), "deutsch");
   EXPECT_EQ(Data(module, FindResourceW(module, MAKEINTRESOURCEW(3), RT_RCDATA)), "neutral");
+}
+
+// Files in the writer's order are searched by halves; a file whose entries
+// are in another order is read entry by entry, with the same answers.
+TEST_F(ResourceTest, EntriesInAnyOrderAreFound) {
+  ResFileWriter writer;
+  for (WORD id = 1; id <= 40; ++id)
+    writer.Add(ResKey::Id(10), ResKey::Id(id), kEnglishUs, Bytes("id" + std::to_string(id)));
+  writer.Add(ResKey::Id(10), ResKey::Name(u"Logo"), kEnglishUs, Bytes("logo"));
+  writer.Add(ResKey::Id(10), ResKey::Id(7), kGerman, Bytes("sieben"));
+  writer.Add(ResKey::Name(u"CUSTOM"), ResKey::Name(u"B"), kEnglishUs, Bytes("b"));
+  writer.Add(ResKey::Name(u"CUSTOM"), ResKey::Name(u"AB"), kEnglishUs, Bytes("ab"));
+  writer.Add(ResKey::Name(u"CUSTOMS"), ResKey::Id(3), kEnglishUs, Bytes("customs"));
+  const std::vector<BYTE> ordered = writer.Build();
+  ASSERT_TRUE(ResFileView::Open(ordered)->Ordered());
+  // The first and the last entries swapped.
+  std::vector<BYTE> unordered = ordered;
+  const size_t count = ResFileView::Open(ordered)->Count();
+  const size_t entries = sizeof(pal::res::ResFileHeader);
+  constexpr size_t kEntry = sizeof(pal::res::ResFileEntry);
+  std::swap_ranges(unordered.begin() + entries, unordered.begin() + entries + kEntry,
+                   unordered.begin() + entries + (count - 1) * kEntry);
+  ASSERT_FALSE(ResFileView::Open(unordered)->Ordered());
+
+  const std::pair<const std::vector<BYTE>*, LPCWSTR> files[] = {{&ordered, W("C:\\Res\\ordered.dll")},
+                                                                {&unordered, W("C:\\Res\\unordered.dll")}};
+  for (const auto& [bytes, path] : files) {
+    SCOPED_TRACE(bytes == &ordered ? "ordered" : "unordered");
+    HMODULE module = Load(*bytes, path);
+    for (WORD id = 1; id <= 40; ++id)
+      EXPECT_EQ(Data(module, FindResourceW(module, MAKEINTRESOURCEW(id), RT_RCDATA)), "id" + std::to_string(id));
+    EXPECT_EQ(Data(module, FindResourceW(module, W("logo"), RT_RCDATA)), "logo");
+    EXPECT_EQ(Data(module, FindResourceExW(module, RT_RCDATA, MAKEINTRESOURCEW(7), kGerman)), "sieben");
+    EXPECT_EQ(Data(module, FindResourceW(module, W("ab"), W("Custom"))), "ab");
+    EXPECT_EQ(Data(module, FindResourceW(module, W("b"), W("custom"))), "b");
+    EXPECT_EQ(Data(module, FindResourceW(module, MAKEINTRESOURCEW(3), W("customs"))), "customs");
+    SetLastError(0);
+    EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(41), RT_RCDATA), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+    EXPECT_EQ(FindResourceW(module, W("A"), W("custom")), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+    EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(1), W("custo")), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
+    EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(1), RT_STRING), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
+  }
+}
+
+// The resources read at a module's first use are kept only while it stays
+// loaded: a module loaded again from a changed file answers from the new file.
+TEST_F(ResourceTest, ResourcesAreReadAgainWhenTheModuleIsLoadedAgain) {
+  ResFileWriter before;
+  before.Add(ResKey::Id(6), ResKey::Id(1), kEnglishUs, StringBlock({{3, u"before"}}));
+  HMODULE module = Load(before.Build());
+  HMODULE shared = LoadLibraryExW(W("C:\\Res\\module.dll"), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_EQ(shared, module);
+  WCHAR buffer[16];
+  EXPECT_EQ(LoadStringW(module, 3, buffer, 16), 6);
+  EXPECT_EQ(WString(buffer), W("before"));
+  EXPECT_EQ(LoadStringW(shared, 3, buffer, 16), 6);
+  ASSERT_TRUE(FreeLibrary(shared));
+  ASSERT_TRUE(FreeLibrary(module));
+  m_loaded.clear();
+  SetLastError(0);
+  EXPECT_EQ(LoadStringW(module, 3, buffer, 16), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  ResFileWriter after;
+  after.Add(ResKey::Id(6), ResKey::Id(1), kEnglishUs, StringBlock({{3, u"after"}, {4, u"more"}}));
+  module = Load(after.Build());
+  EXPECT_EQ(LoadStringW(module, 3, buffer, 16), 5);
+  EXPECT_EQ(WString(buffer), W("after"));
+  EXPECT_EQ(LoadStringW(module, 4, buffer, 16), 4);
 }
 
 TEST_F(ResourceTest, ResourceOnlyModulesLoadedWithoutTheirCode) {

@@ -3,14 +3,16 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include <winbase.h>
+#include "pal/kernel32/threadid.h"
 
+// Entering a free section is one compare-and-swap of its owner; threads
+// that find it taken sleep on the owner word until a leave wakes them.
 struct PalCriticalSectionImpl {
-  std::mutex mutex;
-  std::atomic<DWORD> owner{0};  // thread id; 0 when free
-  LONG recursion = 0;           // touched by the owner only
+  std::atomic<DWORD> owner{0};    // thread id; 0 when free
+  std::atomic<DWORD> waiters{0};  // threads asleep (or about to sleep) on owner
+  LONG recursion = 0;             // touched by the owner only
 };
 
 namespace {
@@ -26,8 +28,26 @@ void Initialize(LPCRITICAL_SECTION section, DWORD spinCount) {
   section->SpinCount = spinCount;
 }
 
-void TakeOwnership(PalCriticalSectionImpl& impl, DWORD self) {
-  impl.owner.store(self, std::memory_order_relaxed);
+// Takes a free section; false when another thread owns it.
+bool TryTake(PalCriticalSectionImpl& impl, DWORD self) {
+  DWORD expected = 0;
+  if (!impl.owner.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed))
+    return false;
+  impl.recursion = 1;
+  return true;
+}
+
+void Wait(PalCriticalSectionImpl& impl, DWORD self, DWORD spinCount) {
+  // Spin a little before sleeping, as the section's spin count asks.
+  for (DWORD spin = 0; spin < spinCount; ++spin)
+    if (TryTake(impl, self)) return;
+  impl.waiters.fetch_add(1);
+  for (;;) {
+    DWORD seen = 0;
+    if (impl.owner.compare_exchange_strong(seen, self)) break;
+    impl.owner.wait(seen);  // returns at once when the owner has changed since
+  }
+  impl.waiters.fetch_sub(1);
   impl.recursion = 1;
 }
 
@@ -51,41 +71,37 @@ BOOL InitializeCriticalSectionEx(LPCRITICAL_SECTION lpCriticalSection, DWORD dwS
 
 void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   PalCriticalSectionImpl& impl = *lpCriticalSection->impl;
-  const DWORD self = GetCurrentThreadId();
+  const DWORD self = pal::detail::CurrentThreadId();
+  // Only this thread makes itself the owner: a nested entry needs no
+  // locked instruction.
   if (impl.owner.load(std::memory_order_relaxed) == self) {
     ++impl.recursion;
     return;
   }
-  // Spin a little before sleeping, as the section's spin count asks.
-  for (DWORD spin = 0; spin < lpCriticalSection->SpinCount; ++spin)
-    if (impl.mutex.try_lock()) {
-      TakeOwnership(impl, self);
-      return;
-    }
-  impl.mutex.lock();
-  TakeOwnership(impl, self);
+  if (TryTake(impl, self)) return;
+  Wait(impl, self, lpCriticalSection->SpinCount);
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   PalCriticalSectionImpl& impl = *lpCriticalSection->impl;
-  const DWORD self = GetCurrentThreadId();
+  const DWORD self = pal::detail::CurrentThreadId();
   if (impl.owner.load(std::memory_order_relaxed) == self) {
     ++impl.recursion;
     return TRUE;
   }
-  if (!impl.mutex.try_lock()) return FALSE;
-  TakeOwnership(impl, self);
-  return TRUE;
+  return TryTake(impl, self) ? TRUE : FALSE;
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
   PalCriticalSectionImpl& impl = *lpCriticalSection->impl;
   // Leaving a section this thread does not own would release another
   // thread's lock; it is ignored.
-  if (impl.owner.load(std::memory_order_relaxed) != GetCurrentThreadId()) return;
+  if (impl.owner.load(std::memory_order_relaxed) != pal::detail::CurrentThreadId()) return;
   if (--impl.recursion > 0) return;
-  impl.owner.store(0, std::memory_order_relaxed);
-  impl.mutex.unlock();
+  // Both in one total order with the waiter's count and its attempt: either
+  // the waiter sees the section free, or this thread sees the waiter.
+  impl.owner.store(0);
+  if (impl.waiters.load() != 0) impl.owner.notify_one();
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {

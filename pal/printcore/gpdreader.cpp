@@ -21,10 +21,9 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
+#include "pal/base/hostfile.h"
 #include "pal/printcore/coredescription.h"
 
 namespace pal::printcore {
@@ -355,14 +354,10 @@ std::unique_ptr<CCoreDescription> ReadGpdText(std::string_view text, const std::
 }
 
 bool ReadCoreFileText(const std::string& hostPath, std::string& text, std::string& error) {
-  std::ifstream in(hostPath, std::ios::binary);
-  if (!in) {
+  if (!ReadHostFile(hostPath, text)) {
     error = hostPath + ": cannot be read";
     return false;
   }
-  std::ostringstream read;
-  read << in.rdbuf();
-  text = std::move(read).str();
   return true;
 }
 

@@ -183,18 +183,18 @@ bool FindStoredForm(SysDb& db, WStringView name, FormRec& out) {
   return true;
 }
 
-std::vector<FormRec> AllForms(SysDb& db) {
-  // Kept while the database is unchanged: a driver lists the forms for every
-  // paper-size list it builds.
+// Kept while the database is unchanged, and shared with the callers (never
+// copied): a driver lists the forms for every paper-size list it builds.
+std::shared_ptr<const std::vector<FormRec>> AllForms(SysDb& db) {
   static const std::string kept = "forms";
-  if (const auto record = db.CachedRecord(kept)) return *std::static_pointer_cast<const std::vector<FormRec>>(record);
-  std::vector<FormRec> forms;
-  forms.reserve(std::size(kBuiltinForms));
-  for (const BuiltinForm& form : kBuiltinForms) forms.push_back(FromBuiltin(form));
+  if (const auto record = db.CachedRecord(kept)) return std::static_pointer_cast<const std::vector<FormRec>>(record);
+  auto forms = std::make_shared<std::vector<FormRec>>();
+  forms->reserve(std::size(kBuiltinForms));
+  for (const BuiltinForm& form : kBuiltinForms) forms->push_back(FromBuiltin(form));
   const std::string sql = std::string("SELECT ") + kFormColumns + " FROM spl_form ORDER BY id";
   DbStmt st(db, sql.c_str());
-  while (st.Step()) forms.push_back(ReadForm(st));
-  db.KeepRecord(kept, std::make_shared<const std::vector<FormRec>>(forms));
+  while (st.Step()) forms->push_back(ReadForm(st));
+  db.KeepRecord(kept, forms);
   return forms;
 }
 
@@ -376,13 +376,13 @@ BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD
     if (!handle) return FALSE;
     if (!pcbNeeded || !pcReturned) return Refuse(ERROR_INVALID_PARAMETER);
     *pcReturned = 0;
-    std::vector<FormRec> forms;
+    std::shared_ptr<const std::vector<FormRec>> forms;
     {
       SysDb& db = *handle->db;
       DbTxn txn(db, DbTxn::Read);
       if (!PrinterStillThere(db, *handle)) return FALSE;
       forms = AllForms(db);
     }
-    return PackForms(forms, pForm, cbBuf, pcbNeeded, pcReturned);
+    return PackForms(*forms, pForm, cbBuf, pcbNeeded, pcReturned);
   });
 }

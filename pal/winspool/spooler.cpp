@@ -405,10 +405,10 @@ std::vector<BYTE> UserDevmode(SysDb& db, WStringView printerName) {
   reg::Path path;
   reg::SplitPath(kPerUserDevmodeKey, path);
   const int64_t key = reg::Resolve(db, reg::kUserRoot, path);
-  reg::Value value;
-  if (!key || !reg::GetValue(db, key, printerName, &value) || value.type != REG_BINARY) return {};
-  const auto* devmode = reinterpret_cast<const DEVMODEW*>(value.data.data());
-  return CopyDevmode(value.data.empty() ? nullptr : devmode, value.data.size());
+  const auto value = key ? reg::GetValue(db, key, printerName) : nullptr;
+  if (!value || value->type != REG_BINARY) return {};
+  const auto* devmode = reinterpret_cast<const DEVMODEW*>(value->data.data());
+  return CopyDevmode(value->data.empty() ? nullptr : devmode, value->data.size());
 }
 
 void SetUserDevmode(SysDb& db, WStringView printerName, const std::vector<BYTE>& devmode) {

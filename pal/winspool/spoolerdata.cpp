@@ -63,17 +63,18 @@ DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, L
     if (const DWORD rc = HandleFor(hPrinter, false, handle); rc != ERROR_SUCCESS) return rc;
     if (!IsValidKeyName(pKeyName) || !pcbNeeded) return ERROR_INVALID_PARAMETER;
     if (!pData && nSize) return ERROR_INVALID_USER_BUFFER;
-    reg::Value value;
+    std::shared_ptr<const reg::Value> value;
     {
       DbTxn txn(*handle->db, DbTxn::Read);
       const int64_t key = DataKey(*handle->db, *handle, pKeyName, false);
-      if (!key || !reg::GetValue(*handle->db, key, ViewOf(pValueName), &value)) return ERROR_FILE_NOT_FOUND;
+      if (key) value = reg::GetValue(*handle->db, key, ViewOf(pValueName));
+      if (!value) return ERROR_FILE_NOT_FOUND;
     }
-    if (pType) *pType = value.type;
-    const auto size = static_cast<DWORD>(value.data.size());
+    if (pType) *pType = value->type;
+    const auto size = static_cast<DWORD>(value->data.size());
     *pcbNeeded = size;
     if (nSize < size) return ERROR_MORE_DATA;
-    if (size) std::memcpy(pData, value.data.data(), size);
+    if (size) std::memcpy(pData, value->data.data(), size);
     return ERROR_SUCCESS;
   });
 }
@@ -104,8 +105,7 @@ DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName
       // those without taking the database's write lock.
       DbTxn check(db, DbTxn::Read);
       const int64_t key = DataKey(db, *handle, pKeyName, false);
-      reg::Value value;
-      if (!key || !reg::GetValue(db, key, ViewOf(pValueName), &value)) return ERROR_FILE_NOT_FOUND;
+      if (!key || !reg::GetValue(db, key, ViewOf(pValueName))) return ERROR_FILE_NOT_FOUND;
     }
     DbTxn txn(db, DbTxn::Write);
     const int64_t key = DataKey(db, *handle, pKeyName, false);

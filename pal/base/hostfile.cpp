@@ -1,0 +1,55 @@
+#include "pal/base/hostfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pal {
+
+FileDescriptor::~FileDescriptor() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+namespace {
+
+template <typename Bytes>
+bool ReadWhole(const std::string& path, Bytes& bytes) {
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return false;
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) return false;
+  bytes.clear();
+  bytes.resize(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0);
+  size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      // The size the file had: only its end (or what was added since) is left.
+      char more[4096];
+      const ssize_t n = ::read(fd.Get(), more, sizeof more);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      bytes.insert(bytes.end(), more, more + n);
+      got += static_cast<size_t>(n);
+      continue;
+    }
+    const ssize_t n = ::read(fd.Get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      bytes.resize(got);  // shorter than it was
+      return true;
+    }
+    got += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+bool ReadHostFile(const std::string& path, std::string& bytes) { return ReadWhole(path, bytes); }
+
+bool ReadHostFile(const std::string& path, std::vector<BYTE>& bytes) { return ReadWhole(path, bytes); }
+
+}  // namespace pal
