@@ -407,6 +407,23 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
   WriteLayoutText(out, info.layout);
 }
 
+bool CFileOutputBuffer::Pass() {
+  const auto size = static_cast<size_t>(pptr() - pbase());
+  const bool passed = size == 0 || std::fwrite(pbase(), 1, size, m_file) == size;
+  setp(m_buffer, m_buffer + sizeof m_buffer);
+  return passed;
+}
+
+CFileOutputBuffer::int_type CFileOutputBuffer::overflow(int_type c) {
+  if (!Pass()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+int CFileOutputBuffer::sync() { return Pass() && std::fflush(m_file) == 0 ? 0 : -1; }
+
 void WriteJson(std::ostream& out, const DescriptionInfo& info) {
   out << "{\n";
   out << "  \"printer\": " << JsonString(info.printer) << ",\n";

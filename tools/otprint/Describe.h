@@ -2,7 +2,9 @@
 // What `otprint describe` shows of a loaded description: its features with
 // their options, defaults and locks, as text or JSON.
 
+#include <cstdio>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -101,5 +103,28 @@ size_t DisplayWidth(const std::string& text);
 
 void WriteText(std::ostream& out, const DescriptionInfo& info);
 void WriteJson(std::ostream& out, const DescriptionInfo& info);
+
+// A stream buffer over a C stream that passes the text on in blocks of its
+// fixed buffer: a long listing is neither kept whole nor written a piece at
+// a time (standard output is synchronised with C's, so every small write
+// would be a call of its own). Whatever is left goes out on sync and at the
+// end.
+class CFileOutputBuffer : public std::streambuf {
+ public:
+  explicit CFileOutputBuffer(FILE* file) : m_file(file) { setp(m_buffer, m_buffer + sizeof m_buffer); }
+  ~CFileOutputBuffer() override { sync(); }
+  CFileOutputBuffer(const CFileOutputBuffer&) = delete;
+  CFileOutputBuffer& operator=(const CFileOutputBuffer&) = delete;
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  bool Pass();  // the buffered text to the file; false when it fails
+
+  FILE* m_file;
+  char m_buffer[16384];
+};
 
 }  // namespace otprint

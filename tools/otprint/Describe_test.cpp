@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
+#include <string>
 
 #include "pf/description/DXDSingleton.h"
 #include "tests/support/MachineRoot.h"
@@ -27,6 +29,36 @@ TEST(DescribeTextTest, WidthsAreDisplayColumns) {
       {"\xFF" "a", 2},                                                        // a broken byte counts one
   };
   for (const Case& c : cases) EXPECT_EQ(otprint::DisplayWidth(c.text), c.width) << c.text;
+}
+
+// The listing goes out through a fixed buffer: every byte arrives, in order,
+// whether it comes in pieces smaller or larger than the buffer.
+TEST(DescribeOutputTest, TheFileGetsTheWholeTextInOrder) {
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::string expected;
+  {
+    otprint::CFileOutputBuffer buffer(file);
+    std::ostream out(&buffer);
+    for (int i = 0; i < 3000; ++i) {
+      const std::string piece = std::to_string(i) + (i % 7 == 0 ? "\n" : " ");
+      out << piece;
+      expected += piece;
+    }
+    const std::string large(40000, 'x');
+    out << large << 'y';
+    expected += large + 'y';
+    out.flush();
+    EXPECT_TRUE(out.good());
+    EXPECT_EQ(std::ftell(file), static_cast<long>(expected.size()));
+    out << "tail";
+    expected += "tail";
+  }  // the rest goes out at the end
+  std::rewind(file);
+  std::string read(expected.size() + 1, '\0');
+  read.resize(std::fread(read.data(), 1, read.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(read, expected);
 }
 
 const FeatureInfo* FindFeature(const std::vector<FeatureInfo>& features, const std::string& name) {

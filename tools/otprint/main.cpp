@@ -10,6 +10,7 @@
 // (pal::DefaultMachineRootPath).
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -439,15 +440,14 @@ int Describe(const Arguments& args) {
     said.push_back(problem);
     std::cerr << "otprint: warning: " << problem << "\n";
   }
-  // Made whole, then written at once: standard output is synchronised with
-  // C's, which makes every small write a call of its own.
-  std::ostringstream listing;
+  otprint::CFileOutputBuffer output(stdout);
+  std::ostream listing(&output);
   if (args.json) {
     otprint::WriteJson(listing, info);
   } else {
     otprint::WriteText(listing, info);
   }
-  std::cout << listing.str();
+  listing.flush();
   return kExitOk;
 }
 
