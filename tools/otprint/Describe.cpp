@@ -264,17 +264,53 @@ std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& featur
   return kSecretShown;
 }
 
-void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
+namespace {
+
+std::vector<std::string> ListedFeatures(Otpf::IDeviceModelMgr& manager) {
   const char* const* names = nullptr;
   DWORD count = 0;
   std::vector<std::string> listed;
-  if (user.GetFeatureList(&names, &count) == S_OK && names != nullptr) listed.assign(names, names + count);
-  auto fill = [&](FeatureInfo& feature) {
-    if (std::find(listed.begin(), listed.end(), feature.name) == listed.end()) return false;
-    feature.modelled = true;
+  if (manager.GetFeatureList(&names, &count) == S_OK && names != nullptr) listed.assign(names, names + count);
+  return listed;
+}
+
+}  // namespace
+
+void AddPrinterDefaultOptions(Otpf::IDeviceModelMgr& printerDefault, DescriptionInfo& info) {
+  const std::vector<std::string> listed = ListedFeatures(printerDefault);
+  auto read = [&](FeatureInfo& feature) {
     printerDefault.GetOptionString(feature.name, feature.printerOption);
-    user.GetOptionString(feature.name, feature.userOption);
     feature.printerOption = ShownValue(printerDefault, feature.name, feature.printerOption);
+  };
+  std::vector<std::string> described;
+  for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures}) {
+    for (FeatureInfo& feature : *list) {
+      described.push_back(feature.name);
+      if (std::find(listed.begin(), listed.end(), feature.name) != listed.end()) read(feature);
+    }
+  }
+  // The core's own features wait here, with their printer options alone,
+  // for the user's list.
+  info.coreFeatures.clear();
+  for (const std::string& name : listed) {
+    if (std::find(described.begin(), described.end(), name) != described.end()) continue;
+    FeatureInfo feature;
+    feature.name = name;
+    read(feature);
+    info.coreFeatures.push_back(std::move(feature));
+  }
+}
+
+void AddUserOptions(Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
+  const std::vector<std::string> listed = ListedFeatures(user);
+  auto fill = [&](FeatureInfo& feature) {
+    if (std::find(listed.begin(), listed.end(), feature.name) == listed.end()) {
+      // Not served: nothing current is shown of it.
+      feature.printerOption.clear();
+      return false;
+    }
+    feature.modelled = true;
+    user.GetOptionString(feature.name, feature.userOption);
     feature.userOption = ShownValue(user, feature.name, feature.userOption);
     user.GetOptionNameVector(feature.name, feature.allowed, 0);
     return true;
@@ -287,6 +323,8 @@ void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModel
     }
   }
   // The rest of the list are the core's own features.
+  std::vector<FeatureInfo> printerDefault = std::move(info.coreFeatures);
+  info.coreFeatures.clear();
   for (const std::string& name : listed) {
     if (std::find(described.begin(), described.end(), name) != described.end()) continue;
     FeatureInfo feature;
@@ -297,11 +335,34 @@ void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModel
     std::vector<std::string> values;
     if (user.GetFeatureAttributeValues(name, "DefaultOption", values) == S_OK && !values.empty())
       feature.defaultOption = values.front();
+    for (FeatureInfo& read : printerDefault)
+      if (read.name == name) feature.printerOption = std::move(read.printerOption);
     fill(feature);
     for (const std::string& option : feature.allowed) feature.options.push_back({option, {}, {}});
     info.coreFeatures.push_back(std::move(feature));
   }
   info.current = true;
+}
+
+void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
+  AddPrinterDefaultOptions(printerDefault, info);
+  AddUserOptions(user, info);
+}
+
+void ClearCurrentSettings(DescriptionInfo& info) {
+  for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures}) {
+    for (FeatureInfo& feature : *list) {
+      feature.modelled = false;
+      feature.printerOption.clear();
+      feature.userOption.clear();
+      feature.allowed.clear();
+      feature.constraint.clear();
+      for (OptionInfo& option : feature.options) option.constraint.clear();
+    }
+  }
+  info.coreFeatures.clear();
+  info.current = false;
+  info.constraintsShown = false;
 }
 
 void WriteText(std::ostream& out, const DescriptionInfo& info) {

@@ -96,6 +96,15 @@ std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& featur
 // now (the user's manager's lists, restricted by its constraint macros) and
 // the core's own features that the managers list besides the description's.
 void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModelMgr& user, DescriptionInfo& info);
+// The same in two steps, one manager at a time, so that the printer's
+// default settings can be closed before the user's are set up: first the
+// printer's current options (the core's own features wait in
+// `coreFeatures`), then the user's step, which decides what is served.
+void AddPrinterDefaultOptions(Otpf::IDeviceModelMgr& printerDefault, DescriptionInfo& info);
+void AddUserOptions(Otpf::IDeviceModelMgr& user, DescriptionInfo& info);
+// Drops the current options and the constraint marks again, as when the
+// settings cannot be read.
+void ClearCurrentSettings(DescriptionInfo& info);
 
 // Display columns of UTF-8 text in a terminal: East Asian wide and full-width
 // characters take two, combining marks none.

@@ -417,19 +417,33 @@ int Describe(const Arguments& args) {
   std::vector<std::string> problems;
   otprint::CollectFeatures(description, info, problems);
   info.layout = otprint::CollectLayout(description, problems);
-  // The current settings as the two sheets would show them.
-  otprint::CSettingsSession printerDefault(printer.Get(), otprint::SettingsScope::Printer);
-  otprint::CSettingsSession user(printer.Get(), otprint::SettingsScope::User);
+  // The current settings as the two sheets would show them, one session at
+  // a time: the printer's default settings are read whole and closed before
+  // the user's are set up.
   // (A build without a device model manager shows the description alone.)
-  std::string why;
   if (Otpf::MakeUiDeviceModelMgr() != nullptr) {
-    if (printerDefault.Open(why) && user.Open(why)) {
-      otprint::AddCurrentOptions(printerDefault.Manager(), user.Manager(), info);
-      // The constraint marks of the printing defaults.
-      if (!otprint::AddConstraintStates(description, printerDefault.Manager(), info))
-        problems.push_back("the constraint states are not shown: no constraint handler");
-    } else {
+    std::string why;
+    bool read = false;
+    bool constraints = false;
+    {
+      otprint::CSettingsSession printerDefault(printer.Get(), otprint::SettingsScope::Printer);
+      if (printerDefault.Open(why)) {
+        otprint::AddPrinterDefaultOptions(printerDefault.Manager(), info);
+        // The constraint marks of the printing defaults.
+        constraints = otprint::AddConstraintStates(description, printerDefault.Manager(), info);
+        read = true;
+      }
+    }
+    if (read) {
+      otprint::CSettingsSession user(printer.Get(), otprint::SettingsScope::User);
+      read = user.Open(why);
+      if (read) otprint::AddUserOptions(user.Manager(), info);
+    }
+    if (!read) {
+      otprint::ClearCurrentSettings(info);
       problems.push_back("the current options cannot be read: " + why);
+    } else if (!constraints) {
+      problems.push_back("the constraint states are not shown: no constraint handler");
     }
   }
   // The feature list and the layout read the same modules: a problem that
