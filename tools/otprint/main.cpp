@@ -416,10 +416,11 @@ int Describe(const Arguments& args) {
   info.stamp = description->GetStamp();
   std::vector<std::string> problems;
   otprint::CollectFeatures(description, info, problems);
-  info.layout = otprint::CollectLayout(description, problems);
   // The current settings as the two sheets would show them, one session at
   // a time: the printer's default settings are read whole and closed before
-  // the user's are set up.
+  // the user's are set up. The layout is collected after both, in the memory
+  // they leave; its problems are said before theirs.
+  std::vector<std::string> settingsProblems;
   // (A build without a device model manager shows the description alone.)
   if (Otpf::MakeUiDeviceModelMgr() != nullptr) {
     std::string why;
@@ -441,11 +442,13 @@ int Describe(const Arguments& args) {
     }
     if (!read) {
       otprint::ClearCurrentSettings(info);
-      problems.push_back("the current options cannot be read: " + why);
+      settingsProblems.push_back("the current options cannot be read: " + why);
     } else if (!constraints) {
-      problems.push_back("the constraint states are not shown: no constraint handler");
+      settingsProblems.push_back("the constraint states are not shown: no constraint handler");
     }
   }
+  info.layout = otprint::CollectLayout(description, problems);
+  problems.insert(problems.end(), settingsProblems.begin(), settingsProblems.end());
   // The feature list and the layout read the same modules: a problem that
   // both meet is said once.
   std::vector<std::string> said;
