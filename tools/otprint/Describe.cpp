@@ -233,10 +233,12 @@ namespace {
 // A current value in a text column: long ones (binary settings shown as hex)
 // cut to `width` display columns, the cut marked.
 std::string Shortened(const std::string& text, size_t width) {
-  if (DisplayWidth(text) <= width) return text;
-  // Plain ASCII (the hex of binary settings) takes a column a byte.
+  // No text is wider than its bytes; plain ASCII (the hex of binary
+  // settings) takes a column a byte.
+  if (text.size() <= width) return text;
   if (std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; }))
     return text.substr(0, width >= 3 ? width - 3 : 0) + "...";
+  if (DisplayWidth(text) <= width) return text;
   std::string cut;
   for (size_t i = 0; i < text.size();) {
     size_t next = i + 1;
@@ -259,7 +261,7 @@ bool IsSecretFeature(Otpf::IDeviceModelMgr& manager, const std::string& feature)
          values.front() == "Encrypt";
 }
 
-std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, const std::string& value) {
+std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, std::string value) {
   if (value.empty() || !IsSecretFeature(manager, feature)) return value;
   return kSecretShown;
 }
@@ -280,7 +282,7 @@ void AddPrinterDefaultOptions(Otpf::IDeviceModelMgr& printerDefault, Description
   const std::vector<std::string> listed = ListedFeatures(printerDefault);
   auto read = [&](FeatureInfo& feature) {
     printerDefault.GetOptionString(feature.name, feature.printerOption);
-    feature.printerOption = ShownValue(printerDefault, feature.name, feature.printerOption);
+    feature.printerOption = ShownValue(printerDefault, feature.name, std::move(feature.printerOption));
   };
   std::vector<std::string> described;
   for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures}) {
@@ -311,7 +313,7 @@ void AddUserOptions(Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
     }
     feature.modelled = true;
     user.GetOptionString(feature.name, feature.userOption);
-    feature.userOption = ShownValue(user, feature.name, feature.userOption);
+    feature.userOption = ShownValue(user, feature.name, std::move(feature.userOption));
     user.GetOptionNameVector(feature.name, feature.allowed, 0);
     return true;
   };

@@ -89,7 +89,7 @@ void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionIn
 // Encrypt", a passcode) only as whether it is set.
 inline constexpr char kSecretShown[] = "(set, not shown)";
 bool IsSecretFeature(Otpf::IDeviceModelMgr& manager, const std::string& feature);
-std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, const std::string& value);
+std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, std::string value);
 
 // Fills in the current options of every feature that the managers serve
 // (the printer's default settings and the user's), the options each allows
