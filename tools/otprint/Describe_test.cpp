@@ -166,4 +166,43 @@ TEST_F(DescribeFeaturesTest, DisplayNamesComeFromTheStringModules) {
   EXPECT_EQ(colour->displayName, "Output (black and white)");
 }
 
+
+// The layout takes a feature's display name from the feature list when it
+// has one: the same names as its own look-ups give, and the list's they are.
+TEST_F(DescribeFeaturesTest, TheLayoutTakesTheListsDisplayNames) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("P"), ottest::kSampleDriver), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("P"));
+  Otpf::CDeviceDescription_PlugIn* description = m_singleton.GetDescription(printer.Get());
+  DescriptionInfo info;
+  otprint::CollectFeatures(description, info, m_problems);
+  std::vector<std::string> alone;
+  std::vector<std::string> given;
+  auto json = [](const std::vector<otprint::LayoutSheet>& sheets) {
+    std::ostringstream out;
+    otprint::WriteLayoutJson(out, sheets, 2);
+    return out.str();
+  };
+  EXPECT_EQ(json(otprint::CollectLayout(description, given, &info)),
+            json(otprint::CollectLayout(description, alone)));
+  EXPECT_EQ(given, alone);
+
+  for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures})
+    for (FeatureInfo& feature : *list) feature.displayName = "listed " + feature.name;
+  size_t taken = 0;
+  std::vector<const otprint::LayoutNode*> nodes;
+  const std::vector<otprint::LayoutSheet> sheets = otprint::CollectLayout(description, given, &info);
+  for (const otprint::LayoutSheet& sheet : sheets)
+    for (const otprint::LayoutNode& tab : sheet.tabs) nodes.push_back(&tab);
+  while (!nodes.empty()) {
+    const otprint::LayoutNode* node = nodes.back();
+    nodes.pop_back();
+    if (node->text.rfind("listed ", 0) == 0) {
+      EXPECT_EQ(node->text, "listed " + node->feature);
+      ++taken;
+    }
+    for (const otprint::LayoutNode& child : node->children) nodes.push_back(&child);
+  }
+  EXPECT_NE(taken, 0u);
+}
+
 }  // namespace

@@ -447,7 +447,7 @@ int Describe(const Arguments& args) {
       settingsProblems.push_back("the constraint states are not shown: no constraint handler");
     }
   }
-  info.layout = otprint::CollectLayout(description, problems);
+  info.layout = otprint::CollectLayout(description, problems, &info);
   problems.insert(problems.end(), settingsProblems.begin(), settingsProblems.end());
   // The feature list and the layout read the same modules: a problem that
   // both meet is said once.
