@@ -233,10 +233,12 @@ namespace {
 // A current value in a text column: long ones (binary settings shown as hex)
 // cut to `width` display columns, the cut marked.
 std::string Shortened(const std::string& text, size_t width) {
-  if (DisplayWidth(text) <= width) return text;
-  // Plain ASCII (the hex of binary settings) takes a column a byte.
+  // No text is wider than its bytes; plain ASCII (the hex of binary
+  // settings) takes a column a byte.
+  if (text.size() <= width) return text;
   if (std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; }))
     return text.substr(0, width >= 3 ? width - 3 : 0) + "...";
+  if (DisplayWidth(text) <= width) return text;
   std::string cut;
   for (size_t i = 0; i < text.size();) {
     size_t next = i + 1;
@@ -259,23 +261,59 @@ bool IsSecretFeature(Otpf::IDeviceModelMgr& manager, const std::string& feature)
          values.front() == "Encrypt";
 }
 
-std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, const std::string& value) {
+std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, std::string value) {
   if (value.empty() || !IsSecretFeature(manager, feature)) return value;
   return kSecretShown;
 }
 
-void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
+namespace {
+
+std::vector<std::string> ListedFeatures(Otpf::IDeviceModelMgr& manager) {
   const char* const* names = nullptr;
   DWORD count = 0;
   std::vector<std::string> listed;
-  if (user.GetFeatureList(&names, &count) == S_OK && names != nullptr) listed.assign(names, names + count);
-  auto fill = [&](FeatureInfo& feature) {
-    if (std::find(listed.begin(), listed.end(), feature.name) == listed.end()) return false;
-    feature.modelled = true;
+  if (manager.GetFeatureList(&names, &count) == S_OK && names != nullptr) listed.assign(names, names + count);
+  return listed;
+}
+
+}  // namespace
+
+void AddPrinterDefaultOptions(Otpf::IDeviceModelMgr& printerDefault, DescriptionInfo& info) {
+  const std::vector<std::string> listed = ListedFeatures(printerDefault);
+  auto read = [&](FeatureInfo& feature) {
     printerDefault.GetOptionString(feature.name, feature.printerOption);
+    feature.printerOption = ShownValue(printerDefault, feature.name, std::move(feature.printerOption));
+  };
+  std::vector<std::string> described;
+  for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures}) {
+    for (FeatureInfo& feature : *list) {
+      described.push_back(feature.name);
+      if (std::find(listed.begin(), listed.end(), feature.name) != listed.end()) read(feature);
+    }
+  }
+  // The core's own features wait here, with their printer options alone,
+  // for the user's list.
+  info.coreFeatures.clear();
+  for (const std::string& name : listed) {
+    if (std::find(described.begin(), described.end(), name) != described.end()) continue;
+    FeatureInfo feature;
+    feature.name = name;
+    read(feature);
+    info.coreFeatures.push_back(std::move(feature));
+  }
+}
+
+void AddUserOptions(Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
+  const std::vector<std::string> listed = ListedFeatures(user);
+  auto fill = [&](FeatureInfo& feature) {
+    if (std::find(listed.begin(), listed.end(), feature.name) == listed.end()) {
+      // Not served: nothing current is shown of it.
+      feature.printerOption.clear();
+      return false;
+    }
+    feature.modelled = true;
     user.GetOptionString(feature.name, feature.userOption);
-    feature.printerOption = ShownValue(printerDefault, feature.name, feature.printerOption);
-    feature.userOption = ShownValue(user, feature.name, feature.userOption);
+    feature.userOption = ShownValue(user, feature.name, std::move(feature.userOption));
     user.GetOptionNameVector(feature.name, feature.allowed, 0);
     return true;
   };
@@ -287,6 +325,8 @@ void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModel
     }
   }
   // The rest of the list are the core's own features.
+  std::vector<FeatureInfo> printerDefault = std::move(info.coreFeatures);
+  info.coreFeatures.clear();
   for (const std::string& name : listed) {
     if (std::find(described.begin(), described.end(), name) != described.end()) continue;
     FeatureInfo feature;
@@ -297,11 +337,34 @@ void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModel
     std::vector<std::string> values;
     if (user.GetFeatureAttributeValues(name, "DefaultOption", values) == S_OK && !values.empty())
       feature.defaultOption = values.front();
+    for (FeatureInfo& read : printerDefault)
+      if (read.name == name) feature.printerOption = std::move(read.printerOption);
     fill(feature);
     for (const std::string& option : feature.allowed) feature.options.push_back({option, {}, {}});
     info.coreFeatures.push_back(std::move(feature));
   }
   info.current = true;
+}
+
+void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
+  AddPrinterDefaultOptions(printerDefault, info);
+  AddUserOptions(user, info);
+}
+
+void ClearCurrentSettings(DescriptionInfo& info) {
+  for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures}) {
+    for (FeatureInfo& feature : *list) {
+      feature.modelled = false;
+      feature.printerOption.clear();
+      feature.userOption.clear();
+      feature.allowed.clear();
+      feature.constraint.clear();
+      for (OptionInfo& option : feature.options) option.constraint.clear();
+    }
+  }
+  info.coreFeatures.clear();
+  info.current = false;
+  info.constraintsShown = false;
 }
 
 void WriteText(std::ostream& out, const DescriptionInfo& info) {
@@ -406,6 +469,23 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
   }
   WriteLayoutText(out, info.layout);
 }
+
+bool CFileOutputBuffer::Pass() {
+  const auto size = static_cast<size_t>(pptr() - pbase());
+  const bool passed = size == 0 || std::fwrite(pbase(), 1, size, m_file) == size;
+  setp(m_buffer, m_buffer + sizeof m_buffer);
+  return passed;
+}
+
+CFileOutputBuffer::int_type CFileOutputBuffer::overflow(int_type c) {
+  if (!Pass()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+int CFileOutputBuffer::sync() { return Pass() && std::fflush(m_file) == 0 ? 0 : -1; }
 
 void WriteJson(std::ostream& out, const DescriptionInfo& info) {
   out << "{\n";

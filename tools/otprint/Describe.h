@@ -2,7 +2,9 @@
 // What `otprint describe` shows of a loaded description: its features with
 // their options, defaults and locks, as text or JSON.
 
+#include <cstdio>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -87,13 +89,22 @@ void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionIn
 // Encrypt", a passcode) only as whether it is set.
 inline constexpr char kSecretShown[] = "(set, not shown)";
 bool IsSecretFeature(Otpf::IDeviceModelMgr& manager, const std::string& feature);
-std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, const std::string& value);
+std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, std::string value);
 
 // Fills in the current options of every feature that the managers serve
 // (the printer's default settings and the user's), the options each allows
 // now (the user's manager's lists, restricted by its constraint macros) and
 // the core's own features that the managers list besides the description's.
 void AddCurrentOptions(Otpf::IDeviceModelMgr& printerDefault, Otpf::IDeviceModelMgr& user, DescriptionInfo& info);
+// The same in two steps, one manager at a time, so that the printer's
+// default settings can be closed before the user's are set up: first the
+// printer's current options (the core's own features wait in
+// `coreFeatures`), then the user's step, which decides what is served.
+void AddPrinterDefaultOptions(Otpf::IDeviceModelMgr& printerDefault, DescriptionInfo& info);
+void AddUserOptions(Otpf::IDeviceModelMgr& user, DescriptionInfo& info);
+// Drops the current options and the constraint marks again, as when the
+// settings cannot be read.
+void ClearCurrentSettings(DescriptionInfo& info);
 
 // Display columns of UTF-8 text in a terminal: East Asian wide and full-width
 // characters take two, combining marks none.
@@ -101,5 +112,28 @@ size_t DisplayWidth(const std::string& text);
 
 void WriteText(std::ostream& out, const DescriptionInfo& info);
 void WriteJson(std::ostream& out, const DescriptionInfo& info);
+
+// A stream buffer over a C stream that passes the text on in blocks of its
+// fixed buffer: a long listing is neither kept whole nor written a piece at
+// a time (standard output is synchronised with C's, so every small write
+// would be a call of its own). Whatever is left goes out on sync and at the
+// end.
+class CFileOutputBuffer : public std::streambuf {
+ public:
+  explicit CFileOutputBuffer(FILE* file) : m_file(file) { setp(m_buffer, m_buffer + sizeof m_buffer); }
+  ~CFileOutputBuffer() override { sync(); }
+  CFileOutputBuffer(const CFileOutputBuffer&) = delete;
+  CFileOutputBuffer& operator=(const CFileOutputBuffer&) = delete;
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  bool Pass();  // the buffered text to the file; false when it fails
+
+  FILE* m_file;
+  char m_buffer[16384];
+};
 
 }  // namespace otprint

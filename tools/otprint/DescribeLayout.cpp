@@ -58,8 +58,10 @@ std::string KindName(INT32 typeId) {
 
 class Collector {
  public:
-  Collector(Otpf::CDeviceDescription_PlugIn* description, std::vector<std::string>& problems)
+  Collector(Otpf::CDeviceDescription_PlugIn* description, std::vector<std::string>& problems,
+            const DescriptionInfo* features)
       : m_description(description),
+        m_features(features),
         m_model(description),
         m_resources(description->GetDirectory()),
         m_names(description, problems),
@@ -113,6 +115,13 @@ class Collector {
 
   // The display name of a feature, as the feature list shows it.
   std::string FeatureText(const std::string& feature) {
+    // The list holds the description's features in its order, so the first
+    // of a name is the node a lookup finds.
+    if (m_features != nullptr) {
+      for (const std::vector<FeatureInfo>* list : {&m_features->features, &m_features->internalFeatures})
+        for (const FeatureInfo& known : *list)
+          if (known.name == feature) return known.displayName;
+    }
     Otpf::CDXDAccess access(m_description);
     Otpf::DxdNodeRef node;
     if (!access.FindNodeByValue(nullptr, "*Feature:", feature, &node)) return {};
@@ -181,6 +190,7 @@ class Collector {
   }
 
   Otpf::CDeviceDescription_PlugIn* m_description;
+  const DescriptionInfo* m_features;
   DefaultOptions m_model;
   Otpf::CResourceHandler m_resources;
   CDisplayNames m_names;
@@ -221,9 +231,9 @@ void WriteNodeJson(std::ostream& out, const LayoutNode& node, const std::string&
 }  // namespace
 
 std::vector<LayoutSheet> CollectLayout(Otpf::CDeviceDescription_PlugIn* description,
-                                       std::vector<std::string>& problems) {
+                                       std::vector<std::string>& problems, const DescriptionInfo* features) {
   if (description == nullptr) return {};
-  Collector collector(description, problems);
+  Collector collector(description, problems, features);
   return collector.Run();
 }
 

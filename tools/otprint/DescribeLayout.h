@@ -29,10 +29,17 @@ struct LayoutSheet {
   std::vector<LayoutNode> tabs;
 };
 
+struct DescriptionInfo;
+
 // The layout of both sheets; a sheet the description has no hierarchy for
 // is left out. Names the layout cannot resolve are reported in `problems`.
+// With `features`, the feature list already collected from the description
+// (and its problems in `problems`), a control that shows a feature without
+// a text of its own takes the feature's display name from there instead of
+// looking it up again.
 std::vector<LayoutSheet> CollectLayout(Otpf::CDeviceDescription_PlugIn* description,
-                                       std::vector<std::string>& problems);
+                                       std::vector<std::string>& problems,
+                                       const DescriptionInfo* features = nullptr);
 
 void WriteLayoutText(std::ostream& out, const std::vector<LayoutSheet>& sheets);
 // The "layout" member of the describe object: `"layout": {...}` without a

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
+#include <string>
 
 #include "pf/description/DXDSingleton.h"
 #include "tests/support/MachineRoot.h"
@@ -27,6 +29,36 @@ TEST(DescribeTextTest, WidthsAreDisplayColumns) {
       {"\xFF" "a", 2},                                                        // a broken byte counts one
   };
   for (const Case& c : cases) EXPECT_EQ(otprint::DisplayWidth(c.text), c.width) << c.text;
+}
+
+// The listing goes out through a fixed buffer: every byte arrives, in order,
+// whether it comes in pieces smaller or larger than the buffer.
+TEST(DescribeOutputTest, TheFileGetsTheWholeTextInOrder) {
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::string expected;
+  {
+    otprint::CFileOutputBuffer buffer(file);
+    std::ostream out(&buffer);
+    for (int i = 0; i < 3000; ++i) {
+      const std::string piece = std::to_string(i) + (i % 7 == 0 ? "\n" : " ");
+      out << piece;
+      expected += piece;
+    }
+    const std::string large(40000, 'x');
+    out << large << 'y';
+    expected += large + 'y';
+    out.flush();
+    EXPECT_TRUE(out.good());
+    EXPECT_EQ(std::ftell(file), static_cast<long>(expected.size()));
+    out << "tail";
+    expected += "tail";
+  }  // the rest goes out at the end
+  std::rewind(file);
+  std::string read(expected.size() + 1, '\0');
+  read.resize(std::fread(read.data(), 1, read.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(read, expected);
 }
 
 const FeatureInfo* FindFeature(const std::vector<FeatureInfo>& features, const std::string& name) {
@@ -132,6 +164,45 @@ TEST_F(DescribeFeaturesTest, DisplayNamesComeFromTheStringModules) {
   const FeatureInfo* colour = FindFeature(mono.features, "OutputColor");
   ASSERT_NE(colour, nullptr);
   EXPECT_EQ(colour->displayName, "Output (black and white)");
+}
+
+
+// The layout takes a feature's display name from the feature list when it
+// has one: the same names as its own look-ups give, and the list's they are.
+TEST_F(DescribeFeaturesTest, TheLayoutTakesTheListsDisplayNames) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("P"), ottest::kSampleDriver), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("P"));
+  Otpf::CDeviceDescription_PlugIn* description = m_singleton.GetDescription(printer.Get());
+  DescriptionInfo info;
+  otprint::CollectFeatures(description, info, m_problems);
+  std::vector<std::string> alone;
+  std::vector<std::string> given;
+  auto json = [](const std::vector<otprint::LayoutSheet>& sheets) {
+    std::ostringstream out;
+    otprint::WriteLayoutJson(out, sheets, 2);
+    return out.str();
+  };
+  EXPECT_EQ(json(otprint::CollectLayout(description, given, &info)),
+            json(otprint::CollectLayout(description, alone)));
+  EXPECT_EQ(given, alone);
+
+  for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures})
+    for (FeatureInfo& feature : *list) feature.displayName = "listed " + feature.name;
+  size_t taken = 0;
+  std::vector<const otprint::LayoutNode*> nodes;
+  const std::vector<otprint::LayoutSheet> sheets = otprint::CollectLayout(description, given, &info);
+  for (const otprint::LayoutSheet& sheet : sheets)
+    for (const otprint::LayoutNode& tab : sheet.tabs) nodes.push_back(&tab);
+  while (!nodes.empty()) {
+    const otprint::LayoutNode* node = nodes.back();
+    nodes.pop_back();
+    if (node->text.rfind("listed ", 0) == 0) {
+      EXPECT_EQ(node->text, "listed " + node->feature);
+      ++taken;
+    }
+    for (const otprint::LayoutNode& child : node->children) nodes.push_back(&child);
+  }
+  EXPECT_NE(taken, 0u);
 }
 
 }  // namespace

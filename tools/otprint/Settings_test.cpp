@@ -295,6 +295,79 @@ TEST(DescribeCurrentOptions, BothManagersAnswerAndTheCoresOwnFeaturesFollow) {
   EXPECT_NE(json.str().find("\"coreFeatures\": [\n    {\"name\": \"CoreDuplex\""), std::string::npos) << json.str();
 }
 
+// Describe reads the printer's default settings, closes them, then reads
+// the user's: the view is the one both sessions open together give.
+TEST(DescribeCurrentOptions, OneSessionAtATimeGivesTheSameView) {
+  if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  ottest::ScopedMachineRoot root;
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("P")), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("P"));
+  std::vector<std::string> problems;
+  DescriptionInfo together;
+  CollectFeatures(Otpf::CDXDSingleton::GetInstance()->GetDescription(printer.Get()), together, problems);
+  DescriptionInfo apart = together;
+  std::string error;
+  {
+    CSettingsSession printerDefault(printer.Get(), SettingsScope::Printer);
+    CSettingsSession user(printer.Get(), SettingsScope::User);
+    ASSERT_TRUE(printerDefault.Open(error)) << error;
+    ASSERT_TRUE(user.Open(error)) << error;
+    AddCurrentOptions(printerDefault.Manager(), user.Manager(), together);
+  }
+  {
+    CSettingsSession printerDefault(printer.Get(), SettingsScope::Printer);
+    ASSERT_TRUE(printerDefault.Open(error)) << error;
+    AddPrinterDefaultOptions(printerDefault.Manager(), apart);
+  }
+  {
+    CSettingsSession user(printer.Get(), SettingsScope::User);
+    ASSERT_TRUE(user.Open(error)) << error;
+    AddUserOptions(user.Manager(), apart);
+  }
+  ASSERT_FALSE(together.coreFeatures.empty());
+  std::ostringstream expected;
+  std::ostringstream shown;
+  WriteJson(expected, together);
+  WriteJson(shown, apart);
+  EXPECT_EQ(shown.str(), expected.str());
+}
+
+// When the user's settings cannot be read after the printer's were, the
+// listing is the description's alone again: no current option, no feature
+// of the core, no constraint mark.
+TEST(DescribeCurrentOptions, ClearingLeavesTheDescriptionAlone) {
+  Journal journal;
+  SettingsManager printerDefault(journal);
+  printerDefault.options["Staple"] = "TopLeft";
+  printerDefault.options["Comment"] = "a long comment that widens the column";
+  printerDefault.AddFeature("CoreDuplex", {"None", "DuplexNoTumble"});
+  DescriptionInfo info;
+  for (const char* name : {"Staple", "Comment"}) {
+    FeatureInfo feature;
+    feature.name = name;
+    feature.options.push_back({"Off", "Off", {}});
+    info.features.push_back(feature);
+  }
+  std::ostringstream plainText;
+  std::ostringstream plainJson;
+  WriteText(plainText, info);
+  WriteJson(plainJson, info);
+
+  AddPrinterDefaultOptions(printerDefault, info);
+  EXPECT_EQ(info.features[0].printerOption, "TopLeft");
+  EXPECT_FALSE(info.coreFeatures.empty());
+  info.features[0].constraint = "DIMOUT";
+  info.features[0].options[0].constraint = "not allowed";
+  info.constraintsShown = true;
+  ClearCurrentSettings(info);
+  std::ostringstream text;
+  std::ostringstream json;
+  WriteText(text, info);
+  WriteJson(json, info);
+  EXPECT_EQ(text.str(), plainText.str());
+  EXPECT_EQ(json.str(), plainJson.str());
+}
+
 // Describe over the device model of a sample printer: the options each
 // feature's "@CM_" restriction allows, through the constraint macro entry
 // (a table here). A macro that does not resolve leaves the list whole.

@@ -10,6 +10,7 @@
 // (pal::DefaultMachineRootPath).
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -415,22 +416,39 @@ int Describe(const Arguments& args) {
   info.stamp = description->GetStamp();
   std::vector<std::string> problems;
   otprint::CollectFeatures(description, info, problems);
-  info.layout = otprint::CollectLayout(description, problems);
-  // The current settings as the two sheets would show them.
-  otprint::CSettingsSession printerDefault(printer.Get(), otprint::SettingsScope::Printer);
-  otprint::CSettingsSession user(printer.Get(), otprint::SettingsScope::User);
+  // The current settings as the two sheets would show them, one session at
+  // a time: the printer's default settings are read whole and closed before
+  // the user's are set up. The layout is collected after both, in the memory
+  // they leave; its problems are said before theirs.
+  std::vector<std::string> settingsProblems;
   // (A build without a device model manager shows the description alone.)
-  std::string why;
   if (Otpf::MakeUiDeviceModelMgr() != nullptr) {
-    if (printerDefault.Open(why) && user.Open(why)) {
-      otprint::AddCurrentOptions(printerDefault.Manager(), user.Manager(), info);
-      // The constraint marks of the printing defaults.
-      if (!otprint::AddConstraintStates(description, printerDefault.Manager(), info))
-        problems.push_back("the constraint states are not shown: no constraint handler");
-    } else {
-      problems.push_back("the current options cannot be read: " + why);
+    std::string why;
+    bool read = false;
+    bool constraints = false;
+    {
+      otprint::CSettingsSession printerDefault(printer.Get(), otprint::SettingsScope::Printer);
+      if (printerDefault.Open(why)) {
+        otprint::AddPrinterDefaultOptions(printerDefault.Manager(), info);
+        // The constraint marks of the printing defaults.
+        constraints = otprint::AddConstraintStates(description, printerDefault.Manager(), info);
+        read = true;
+      }
+    }
+    if (read) {
+      otprint::CSettingsSession user(printer.Get(), otprint::SettingsScope::User);
+      read = user.Open(why);
+      if (read) otprint::AddUserOptions(user.Manager(), info);
+    }
+    if (!read) {
+      otprint::ClearCurrentSettings(info);
+      settingsProblems.push_back("the current options cannot be read: " + why);
+    } else if (!constraints) {
+      settingsProblems.push_back("the constraint states are not shown: no constraint handler");
     }
   }
+  info.layout = otprint::CollectLayout(description, problems, &info);
+  problems.insert(problems.end(), settingsProblems.begin(), settingsProblems.end());
   // The feature list and the layout read the same modules: a problem that
   // both meet is said once.
   std::vector<std::string> said;
@@ -439,15 +457,14 @@ int Describe(const Arguments& args) {
     said.push_back(problem);
     std::cerr << "otprint: warning: " << problem << "\n";
   }
-  // Made whole, then written at once: standard output is synchronised with
-  // C's, which makes every small write a call of its own.
-  std::ostringstream listing;
+  otprint::CFileOutputBuffer output(stdout);
+  std::ostream listing(&output);
   if (args.json) {
     otprint::WriteJson(listing, info);
   } else {
     otprint::WriteText(listing, info);
   }
-  std::cout << listing.str();
+  listing.flush();
   return kExitOk;
 }
 
