@@ -203,23 +203,36 @@ const CFeatureOnDevmode_pickOne::OptionTable& CFeatureOnDevmode_pickOne::Options
   return *m_options;
 }
 
-bool CFeatureOnDevmode_pickOne::GetValueText(const BYTE* area, const char** text) {
-  if (area == nullptr || text == nullptr) return false;
+const char* CFeatureOnDevmode_pickOne::FindKeyword(const BYTE* area) {
+  if (area == nullptr) return nullptr;
   INT32 index = 0;
   if (IsSignedType()) {
-    if (!ReadSigned(area, &index)) return false;
+    if (!ReadSigned(area, &index)) return nullptr;
   } else if (IsUnsignedType()) {
     DWORD value = 0;
-    if (!ReadUnsigned(area, &value)) return false;
+    if (!ReadUnsigned(area, &value)) return nullptr;
     index = static_cast<INT32>(value);
   } else {
-    return false;
+    return nullptr;
   }
   const OptionTable& options = Options();
   const auto it = std::lower_bound(options.begin(), options.end(), index,
                                    [](const auto& option, INT32 wanted) { return option.first < wanted; });
-  if (it == options.end() || it->first != index) return false;
-  *text = it->second;
+  return it == options.end() || it->first != index ? nullptr : it->second;
+}
+
+bool CFeatureOnDevmode_pickOne::GetValueText(const BYTE* area, const char** text) {
+  if (text == nullptr) return false;
+  const char* keyword = FindKeyword(area);
+  if (keyword == nullptr) return false;
+  *text = keyword;
+  return true;
+}
+
+bool CFeatureOnDevmode_pickOne::ReadValueText(const BYTE* area, std::string& text) {
+  const char* keyword = FindKeyword(area);
+  if (keyword == nullptr) return false;
+  text = keyword;
   return true;
 }
 
@@ -239,7 +252,22 @@ bool CFeatureOnDevmode_pickOne::SetValueText(BYTE* area, const char* text) {
 const char* CFeatureOnDevmode_any::Pooled(std::string text) { return m_pool.insert(std::move(text)).first->c_str(); }
 
 bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
-  if (area == nullptr || text == nullptr) return false;
+  if (text == nullptr) return false;
+  std::string value;
+  if (!ReadValueText(area, value)) return false;
+  if (IsArray()) {
+    // Only the last text of a byte array is kept: it is long, and each read
+    // of a changed value would otherwise add one.
+    m_arrayText = std::move(value);
+    *text = m_arrayText.c_str();
+  } else {
+    *text = Pooled(std::move(value));
+  }
+  return true;
+}
+
+bool CFeatureOnDevmode_any::ReadValueText(const BYTE* area, std::string& text) {
+  if (area == nullptr) return false;
   const DWORD count = m_descriptor.count;
   char number[64];
   switch (GetDataType()) {
@@ -248,7 +276,7 @@ bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
       std::vector<char> bytes(count);
       if (!ReadRaw(area, bytes.data(), count)) return false;
       bytes[count - 1] = 0;
-      *text = Pooled(bytes.data());
+      text = bytes.data();
       return true;
     }
     case kDataShort:
@@ -256,7 +284,7 @@ bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
       INT32 value = 0;
       if (!ReadSigned(area, &value)) return false;
       std::snprintf(number, sizeof number, "%ld", static_cast<long>(value));
-      *text = Pooled(number);
+      text = number;
       return true;
     }
     case kDataFloat:
@@ -264,20 +292,19 @@ bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
       double value = 0;
       if (!ReadReal(area, &value)) return false;
       std::snprintf(number, sizeof number, "%lf", value);
-      *text = Pooled(number);
+      text = number;
       return true;
     }
     case kDataBool: {
       DWORD value = 0;
-      *text = Pooled(ReadUnsigned(area, &value) && value != 0 ? "True" : "False");
+      text = ReadUnsigned(area, &value) && value != 0 ? "True" : "False";
       return true;
     }
     case kDataByte:
       if (count > 1) {
         std::vector<BYTE> bytes(count);
         if (!ReadRaw(area, bytes.data(), count)) return false;
-        m_arrayText = BytesToHex(bytes.data(), count);
-        *text = m_arrayText.c_str();
+        text = BytesToHex(bytes.data(), count);
         return true;
       }
       [[fallthrough]];
@@ -286,14 +313,14 @@ bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
       DWORD value = 0;
       if (!ReadUnsigned(area, &value)) return false;
       std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(value));
-      *text = Pooled(number);
+      text = number;
       return true;
     }
     case kDataStr: {
       if (count == 0) return false;
       std::vector<WCHAR> chars(static_cast<size_t>(count) + 1, 0);
       if (!ReadString(area, chars.data(), count * 2)) return false;
-      *text = Pooled(WideToUtf8(WString(chars.data())));
+      text = WideToUtf8(WString(chars.data()));
       return true;
     }
     default:

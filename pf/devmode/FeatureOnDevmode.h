@@ -113,6 +113,9 @@ class CFeatureOnDevmode {
   virtual bool SetValueText(BYTE* area, const char* text) = 0;
   // The slot's value as text; the text belongs to the object.
   virtual bool GetValueText(const BYTE* area, const char** text) = 0;
+  // The same text into the caller's string, which keeps it: nothing is
+  // kept by the object. `text` is left as it was on failure.
+  virtual bool ReadValueText(const BYTE* area, std::string& text) = 0;
   // STR slots; `length` in bytes.
   virtual bool WriteString(BYTE* area, const WCHAR* text, DWORD length);
   virtual bool WriteReal(BYTE* area, double value);
@@ -162,6 +165,7 @@ class CFeatureOnDevmode_pickOne : public CFeatureOnDevmode {
   bool IsPickOne() const override { return true; }
   bool SetValueText(BYTE* area, const char* text) override;
   bool GetValueText(const BYTE* area, const char** text) override;
+  bool ReadValueText(const BYTE* area, std::string& text) override;
   bool IsEncrypted() const override { return false; }
   bool IsArray() const override { return false; }
 
@@ -172,6 +176,8 @@ class CFeatureOnDevmode_pickOne : public CFeatureOnDevmode {
   // feature, and shared by every entry of the feature.
   using OptionTable = std::vector<std::pair<INT32, const char*>>;
   const OptionTable& Options();
+  // The option keyword of the slot's index; null when there is none.
+  const char* FindKeyword(const BYTE* area);
 
   std::shared_ptr<const OptionTable> m_options;
 };
@@ -184,6 +190,7 @@ class CFeatureOnDevmode_any : public CFeatureOnDevmode {
   bool IsPickOne() const override { return false; }
   bool SetValueText(BYTE* area, const char* text) override;
   bool GetValueText(const BYTE* area, const char** text) override;
+  bool ReadValueText(const BYTE* area, std::string& text) override;
   bool IsEncrypted() const override { return (m_descriptor.typeByte & kSlotEncrypted) != 0; }
   bool IsArray() const override { return GetDataType() == kDataByte && m_descriptor.count > 1; }
 

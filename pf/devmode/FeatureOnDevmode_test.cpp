@@ -114,6 +114,9 @@ TEST_F(FeatureOnDevmodeTest, ValuesRoundTripThroughEveryType) {
     const char* text = nullptr;
     ASSERT_TRUE(entry.GetValueText(area.data(), &text));
     EXPECT_STREQ(text, c.read);
+    std::string copy = "earlier";
+    ASSERT_TRUE(entry.ReadValueText(area.data(), copy));
+    EXPECT_EQ(copy, c.read);
     if (!c.bytes.empty()) {
       EXPECT_EQ(std::vector<BYTE>(area.begin() + 4, area.end() - 4), c.bytes);
     }
@@ -147,6 +150,9 @@ TEST_F(FeatureOnDevmodeTest, ScalarAccessServesOnlyItsTypesAndASingleElement) {
   EXPECT_FALSE(word.ReadRaw(area, &value, 0));
   const char* text = nullptr;
   EXPECT_FALSE(word.GetValueText(nullptr, &text));
+  std::string kept = "kept";
+  EXPECT_FALSE(word.ReadValueText(nullptr, kept));
+  EXPECT_EQ(kept, "kept");
   EXPECT_FALSE(word.SetValueText(nullptr, "1"));
 }
 
@@ -175,8 +181,13 @@ TEST_F(FeatureOnDevmodeTest, PickOneIndexesFollowTheValueEntriesAndTheFirstOptio
     const char* text = nullptr;
     ASSERT_TRUE(entry.GetValueText(area.data(), &text));
     EXPECT_STREQ(text, "B");
+    std::string copy;
+    ASSERT_TRUE(entry.ReadValueText(area.data(), copy));
+    EXPECT_EQ(copy, "B");
     area[4] = 2;
     EXPECT_FALSE(entry.GetValueText(area.data(), &text));
+    EXPECT_FALSE(entry.ReadValueText(area.data(), copy));
+    EXPECT_EQ(copy, "B");
   }
   // A PickOne slot of a type that holds no index refuses.
   CFeatureOnDevmode_pickOne str(Slot("STR", 4, "Pick", kSlotPickOne), m_description.get());

@@ -285,9 +285,9 @@ bool CPreservation::FillDescriptor(const std::string& name, const FeatureSlotDes
 void CPreservation::ReadOldValueTexts(const BYTE* oldData, DWORD size, std::map<std::string, std::string>& texts) {
   if (oldData == nullptr || size < m_oldDataSize) return;
   for (const auto& [name, entry] : m_oldEntries) {
-    const char* text = nullptr;
-    if (!entry->GetValueText(oldData, &text) || text == nullptr) continue;
-    texts[name] = entry->IsEncrypted() ? EncodeScrambledText(text) : std::string(text);
+    std::string text;
+    if (!entry->ReadValueText(oldData, text)) continue;
+    texts[name] = entry->IsEncrypted() ? EncodeScrambledText(text) : std::move(text);
   }
 }
 
@@ -562,10 +562,7 @@ HRESULT CPreservation::GetFeatureText(BYTE* area, const char* name, std::string&
   CFeatureOnDevmode* entry = FindEntry(name);
   if (entry == nullptr) return E_FAIL;
   if (entry->GetState() == kValueUnread) ReadFeatureText(m_loadMode, name, entry);
-  const char* value = nullptr;
-  if (!entry->GetValueText(source, &value) || value == nullptr) return E_FAIL;
-  text = value;
-  return S_OK;
+  return entry->ReadValueText(source, text) ? S_OK : E_FAIL;
 }
 
 DWORD CPreservation::GetFeatureState(const char* name) {
