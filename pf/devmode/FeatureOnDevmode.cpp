@@ -147,18 +147,17 @@ bool CFeatureOnDevmode::ReadString(const BYTE* area, WCHAR* text, DWORD length) 
 }
 
 void CFeatureOnDevmode::SetDefaultText(const std::string& text) {
-  m_defaultText = text;
-  m_hasDefault = true;
+  m_givenDefault = std::make_unique<std::string>(text);
+  m_defaultText = m_givenDefault->c_str();
 }
 
 bool CFeatureOnDevmode::GetDefaultText(std::string& text) {
-  if (!m_hasDefault) {
+  if (m_defaultText == nullptr) {
     if (m_description == nullptr) return false;
     const DxdNodeRef feature{nullptr, m_descriptor.featureNode};
     const DWORD first = m_description->GetFirstChildIndex(&feature);
-    const char* value = m_description->GetValueAt(first + m_descriptor.defaultPos);
-    if (value == nullptr) return false;
-    SetDefaultText(value);
+    m_defaultText = m_description->GetValueAt(first + m_descriptor.defaultPos);
+    if (m_defaultText == nullptr) return false;
   }
   text = m_defaultText;
   return true;
@@ -249,7 +248,14 @@ bool CFeatureOnDevmode_pickOne::SetValueText(BYTE* area, const char* text) {
 
 // Any ------------------------------------------------------------------------------------------------
 
-const char* CFeatureOnDevmode_any::Pooled(std::string text) { return m_pool.insert(std::move(text)).first->c_str(); }
+CFeatureOnDevmode_any::HandedTexts& CFeatureOnDevmode_any::Handed() {
+  if (m_handed == nullptr) m_handed = std::make_unique<HandedTexts>();
+  return *m_handed;
+}
+
+const char* CFeatureOnDevmode_any::Pooled(std::string text) {
+  return Handed().pool.insert(std::move(text)).first->c_str();
+}
 
 bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
   if (text == nullptr) return false;
@@ -258,8 +264,9 @@ bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
   if (IsArray()) {
     // Only the last text of a byte array is kept: it is long, and each read
     // of a changed value would otherwise add one.
-    m_arrayText = std::move(value);
-    *text = m_arrayText.c_str();
+    std::string& kept = Handed().arrayText;
+    kept = std::move(value);
+    *text = kept.c_str();
   } else {
     *text = Pooled(std::move(value));
   }

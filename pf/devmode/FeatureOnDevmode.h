@@ -151,10 +151,12 @@ class CFeatureOnDevmode {
   bool IsUnsignedType() const;
 
   FeatureSlotDescriptor m_descriptor;
-  CDeviceDescription_PlugIn* m_description;
   DWORD m_state = kValueUnread;
-  std::string m_defaultText;
-  bool m_hasDefault = false;
+  CDeviceDescription_PlugIn* m_description;
+  // The default text: in the description's pool, or the given one. A scope
+  // holds one entry per feature, so the entry stays small.
+  const char* m_defaultText = nullptr;
+  std::unique_ptr<std::string> m_givenDefault;
 };
 
 // A PickOne feature: the slot holds the option's index.
@@ -197,8 +199,15 @@ class CFeatureOnDevmode_any : public CFeatureOnDevmode {
  private:
   const char* Pooled(std::string text);
 
-  std::set<std::string> m_pool;  // texts handed out stay valid while the object lives
-  std::string m_arrayText;
+  // Texts handed out by GetValueText, made on its first use: they stay
+  // valid while the object lives.
+  struct HandedTexts {
+    std::set<std::string> pool;
+    std::string arrayText;
+  };
+  HandedTexts& Handed();
+
+  std::unique_ptr<HandedTexts> m_handed;
 };
 
 }  // namespace Otpf

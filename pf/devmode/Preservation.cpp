@@ -226,12 +226,32 @@ bool CPreservation::Open(CDeviceDescription_PlugIn* description, HANDLE printer,
 }
 
 void CPreservation::AddFeatureEntries(const FeatureSlotDescriptor* descriptors, DWORD count) {
+  const auto byName = [](const NamedEntry& a, const NamedEntry& b) { return std::strcmp(a.name, b.name) < 0; };
+  // The first descriptor of a name makes its entry; a name already held or
+  // met again later in the list is skipped.
+  std::vector<std::pair<const char*, DWORD>> named;
+  named.reserve(count);
   for (DWORD i = 0; i < count; ++i) {
     const char* name = m_description->GetValueAt(descriptors[i].featureNode);
-    if (name == nullptr || *name == '\0' || m_entries.count(name) != 0) continue;
-    m_entries.emplace(name, MakeEntry(descriptors[i], m_description));
-    m_layout.push_back(descriptors[i]);
+    if (name == nullptr || *name == '\0' || FindEntry(name) != nullptr) continue;
+    named.emplace_back(name, i);
   }
+  std::stable_sort(named.begin(), named.end(),
+                   [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) < 0; });
+  std::vector<bool> taken(count, false);
+  for (size_t k = 0; k < named.size(); ++k)
+    if (k == 0 || std::strcmp(named[k - 1].first, named[k].first) != 0) taken[named[k].second] = true;
+  const size_t held = m_entries.size();
+  m_entries.reserve(held + named.size());
+  m_layout.reserve(m_layout.size() + named.size());
+  for (const auto& [name, i] : named) {
+    if (!taken[i]) continue;
+    m_entries.push_back({name, MakeEntry(descriptors[i], m_description)});
+  }
+  for (DWORD i = 0; i < count; ++i)
+    if (taken[i]) m_layout.push_back(descriptors[i]);
+  // The new entries are already in name order.
+  std::inplace_merge(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(held), m_entries.end(), byName);
 }
 
 void CPreservation::WriteKeywordCache(HANDLE, const FeatureSlotDescriptor*, DWORD) {}
@@ -512,8 +532,9 @@ void CPreservation::AssignOffsets(DWORD& total, std::vector<FeatureSlotDescripto
 // Entries ----------------------------------------------------------------------------------------------
 
 CFeatureOnDevmode* CPreservation::FindEntry(std::string_view name) const {
-  const auto it = m_entries.find(name);
-  return it == m_entries.end() ? nullptr : it->second.get();
+  const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), name,
+                                   [](const NamedEntry& entry, std::string_view wanted) { return entry.name < wanted; });
+  return it != m_entries.end() && it->name == name ? it->entry.get() : nullptr;
 }
 
 bool CPreservation::GetProperty(const WString& name, WString& value) const {
@@ -593,7 +614,7 @@ void CPreservation::SaveValues(HANDLE printer, DWORD mode) {
   SetPrinter(printer);
   for (const auto& [name, entry] : m_entries) {
     std::string text;
-    if (FAILED(GetFeatureText(nullptr, name.c_str(), text))) continue;
+    if (FAILED(GetFeatureText(nullptr, name, text))) continue;
     if (entry->IsEncrypted()) text = EncodeScrambledText(text);
     StoreValue(mode, name, text);
   }
