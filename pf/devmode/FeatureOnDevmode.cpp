@@ -5,11 +5,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/devmode/AttributeCache.h"
+#include "pf/devmode/CriticalSection2.h"
 
 namespace Otpf {
 
@@ -165,40 +169,77 @@ bool CFeatureOnDevmode::GetDefaultText(std::string& text) {
 
 // PickOne --------------------------------------------------------------------------------------------
 
-const CFeatureOnDevmode_pickOne::OptionTable& CFeatureOnDevmode_pickOne::Options() {
-  static const OptionTable kNone;
-  if (m_options != nullptr) return *m_options;
-  if (m_description == nullptr) return kNone;
+namespace {
+
+using PickOneOptionTable = std::vector<std::pair<INT32, const char*>>;
+
+// The option tables of one description's PickOne features, each made when
+// its feature is first read and shared by every entry of the feature. One
+// kept object per description instead of one per feature; tables are added
+// under its own lock and never change once made.
+struct PickOneTables {
+  CCriticalSection2 lock;
+  std::unordered_map<DWORD, PickOneOptionTable> byFeature;
+};
+
+const std::string& PickOneTablesName() {
+  static const std::string name = "pickOne option tables";
+  return name;
+}
+
+std::shared_ptr<PickOneTables> TablesOf(CDeviceDescription_PlugIn* description) {
   CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
-  const std::string keptName = "pickOne options " + std::to_string(m_descriptor.featureNode);
-  m_options = std::static_pointer_cast<const OptionTable>(cache.LookupKept(m_description, keptName));
-  if (m_options != nullptr) return *m_options;
-  auto table = std::make_shared<OptionTable>();
-  const DxdNodeRef feature{nullptr, m_descriptor.featureNode};
+  // Kept as const like every kept value; only this file adds to it, under its lock.
+  auto tables = std::const_pointer_cast<PickOneTables>(
+      std::static_pointer_cast<const PickOneTables>(cache.LookupKept(description, PickOneTablesName())));
+  if (tables == nullptr) {
+    tables = std::make_shared<PickOneTables>();
+    cache.StoreKept(description, PickOneTablesName(), tables);
+  }
+  return tables;
+}
+
+// Index -> option keyword, by index: indexes run from 1, a "*Value:" entry
+// sets the running index, and the first option of an index is kept.
+void BuildOptionTable(CDeviceDescription_PlugIn* description, DWORD featureNode, PickOneOptionTable& table) {
+  const DxdNodeRef feature{nullptr, featureNode};
   std::vector<DxdNodeRef> options;
-  if (m_description->FindNodes(&feature, "*Option:", options) == S_OK) {
+  if (description->FindNodes(&feature, "*Option:", options) == S_OK) {
+    table.reserve(options.size());
     INT32 index = 1;
     for (const DxdNodeRef& option : options) {
-      const char* keyword = m_description->GetNodeValue(&option);
+      const char* keyword = description->GetNodeValue(&option);
       if (keyword == nullptr) continue;
       const char* value = nullptr;
       DWORD size = 0;
       INT32 given = 0;
-      if (m_description->GetKeywordValue(&option, &value, &size, "*Value:", 0) == S_OK && value != nullptr &&
+      if (description->GetKeywordValue(&option, &value, &size, "*Value:", 0) == S_OK && value != nullptr &&
           ParseDecimalInt(value, &given)) {
         index = given;
       }
-      table->emplace_back(index, keyword);
+      table.emplace_back(index, keyword);
       if (index == INT32_MAX) break;
       ++index;
     }
   }
-  // By index, the first option of an index kept.
-  std::stable_sort(table->begin(), table->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  table->erase(std::unique(table->begin(), table->end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-               table->end());
-  cache.StoreKept(m_description, keptName, table);
-  m_options = std::move(table);
+  std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  table.erase(std::unique(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              table.end());
+}
+
+}  // namespace
+
+const CFeatureOnDevmode_pickOne::OptionTable& CFeatureOnDevmode_pickOne::Options() {
+  static_assert(std::is_same_v<OptionTable, PickOneOptionTable>);
+  static const OptionTable kNone;
+  if (m_options != nullptr) return *m_options;
+  if (m_description == nullptr) return kNone;
+  const std::shared_ptr<PickOneTables> tables = TablesOf(m_description);
+  CCriticalSection2::CScope lock(tables->lock);
+  const auto [it, added] = tables->byFeature.try_emplace(m_descriptor.featureNode);
+  if (added) BuildOptionTable(m_description, m_descriptor.featureNode, it->second);
+  // The table lives as long as the tables of its description.
+  m_options = std::shared_ptr<const OptionTable>(tables, &it->second);
   return *m_options;
 }
 

@@ -11,6 +11,7 @@
 #include "pf/description/DxdImage.h"
 #include "pf/description/DxdTestSupport.h"
 #include "pf/description/DxdTree.h"
+#include "pf/devmode/AttributeCache.h"
 #include "tests/support/MachineRoot.h"
 
 namespace Otpf {
@@ -193,6 +194,31 @@ TEST_F(FeatureOnDevmodeTest, PickOneIndexesFollowTheValueEntriesAndTheFirstOptio
   CFeatureOnDevmode_pickOne str(Slot("STR", 4, "Pick", kSlotPickOne), m_description.get());
   BYTE area[16] = {};
   EXPECT_FALSE(str.SetValueText(area, "A"));
+}
+
+TEST_F(FeatureOnDevmodeTest, EntriesOfAFeatureShareItsOptionTableWhichOutlivesTheCachedDescription) {
+  CFeatureOnDevmode_pickOne first(Slot("BYTE", 1, "Pick", kSlotPickOne), m_description.get());
+  BYTE area[16] = {};
+  area[4] = 6;
+  const char* text = nullptr;
+  ASSERT_TRUE(first.GetValueText(area, &text));
+  EXPECT_STREQ(text, "C");
+  // A second entry of the feature (another scope, another model) finds the
+  // same table: the keyword is the same pointer into the description.
+  CFeatureOnDevmode_pickOne second(Slot("DWORD", 1, "Pick", kSlotPickOne), m_description.get());
+  BYTE other[16] = {};
+  ASSERT_TRUE(second.SetValueText(other, "C"));
+  const char* again = nullptr;
+  ASSERT_TRUE(second.GetValueText(other, &again));
+  EXPECT_EQ(again, text);
+  // Forgetting the description's cached values leaves the entries working.
+  CAttributeCache_Singleton::ForgetDescription(m_description.get());
+  area[4] = 5;
+  ASSERT_TRUE(first.GetValueText(area, &text));
+  EXPECT_STREQ(text, "B");
+  CFeatureOnDevmode_pickOne third(Slot("BYTE", 1, "Pick", kSlotPickOne), m_description.get());
+  ASSERT_TRUE(third.GetValueText(area, &text));
+  EXPECT_STREQ(text, "B");
 }
 
 TEST_F(FeatureOnDevmodeTest, FlagsStatesAndTheDefaultText) {
