@@ -531,6 +531,14 @@ void CPreservation::AssignOffsets(DWORD& total, std::vector<FeatureSlotDescripto
 
 // Entries ----------------------------------------------------------------------------------------------
 
+CFeatureOnDevmode* CPreservation::FindEntry(const char* name) const {
+  if (name == nullptr) return nullptr;
+  const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), name, [](const NamedEntry& entry, const char* wanted) {
+    return std::strcmp(entry.name, wanted) < 0;
+  });
+  return it != m_entries.end() && std::strcmp(it->name, name) == 0 ? it->entry.get() : nullptr;
+}
+
 CFeatureOnDevmode* CPreservation::FindEntry(std::string_view name) const {
   const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), name,
                                    [](const NamedEntry& entry, std::string_view wanted) { return entry.name < wanted; });

@@ -167,6 +167,8 @@ class CPreservation {
   virtual bool DeleteStaleData() { return false; }
 
   CFeatureOnDevmode* FindEntry(std::string_view name) const;
+  // The same for a name ending in a zero, compared without measuring it.
+  CFeatureOnDevmode* FindEntry(const char* name) const;
   void SetProperty(const WString& name, const WString& value) { m_properties[name] = value; }
   bool GetProperty(const WString& name, WString& value) const;
   void RemoveProperty(const WString& name) { m_properties.erase(name); }

@@ -170,7 +170,10 @@ TEST_F(ScopeLayoutTest, EntriesAreFoundByNameAndTheFirstDescriptorOfANameMakesIt
     const CFeatureOnDevmode* entry = scope.FindEntry(name(all[i]));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->GetOffset(), all[i].offset);
+    EXPECT_EQ(scope.FindEntry(name(all[i]).c_str()), entry);
   }
+  EXPECT_EQ(scope.FindEntry(static_cast<const char*>(nullptr)), nullptr);
+  EXPECT_EQ(scope.FindEntry((name(all[5]) + "x").c_str()), nullptr);
   EXPECT_EQ(scope.FindEntry(name(all[1])), nullptr);
   EXPECT_EQ(scope.FindEntry(""), nullptr);
   EXPECT_EQ(scope.FindEntry(name(all[5]) + "x"), nullptr);
