@@ -96,6 +96,24 @@ bool IsTopLevelFeature(CDeviceDescription_PlugIn* description, DWORD node) {
   return description->FindNodeByValue(nullptr, &found, kFeatureKeyword, name) == S_OK && found.index == node;
 }
 
+// The top-level features of the description: of each non-empty name, its
+// first "*Feature:" node, in description order. Exactly the nodes for which
+// IsTopLevelFeature holds.
+bool FindTopLevelFeatures(CDeviceDescription_PlugIn* description, std::vector<DWORD>& nodes) {
+  nodes.clear();
+  std::vector<DxdNodeRef> all;
+  if (description->FindNodes(nullptr, kFeatureKeyword, all) != S_OK) return false;
+  // A name given twice is one feature: its first node.
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(all.size());
+  nodes.reserve(all.size());
+  for (const DxdNodeRef& node : all) {
+    const char* name = description->GetValueAt(node.index);
+    if (name != nullptr && *name != '\0' && seen.insert(name).second) nodes.push_back(node.index);
+  }
+  return true;
+}
+
 // Descriptors of an older layout: 32-byte records of which the type code,
 // the element size, count and offset and the two flag bytes are used.
 std::vector<FeatureSlotDescriptor> ParseOldRecords(const BYTE* data, DWORD size, bool& ok) {
@@ -134,23 +152,36 @@ bool IsCurrentCacheForm(const BYTE* data, DWORD size) {
 bool CheckSlotDescriptors(const std::vector<FeatureSlotDescriptor>& descriptors, CDeviceDescription_PlugIn* description,
                           DWORD dataSize) {
   std::vector<std::pair<DWORD, DWORD>> spans;
-  std::vector<DWORD> nodes;
+  spans.reserve(descriptors.size());
   for (const FeatureSlotDescriptor& d : descriptors) {
-    // One slot per feature.
-    if (description != nullptr) {
-      if (std::find(nodes.begin(), nodes.end(), d.featureNode) != nodes.end()) return false;
-      nodes.push_back(d.featureNode);
-    }
     if (d.DataType() >= kFeatureDataTypeCount) return false;
     if (d.elementSize != kFeatureDataTypes[d.DataType()].elementSize) return false;
     if (d.End() > dataSize) return false;
-    if (description != nullptr && !IsTopLevelFeature(description, d.featureNode)) return false;
     if (d.SlotSize() > 0) spans.emplace_back(d.offset, d.End());
   }
   std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i)
     if (spans[i].first < spans[i - 1].second) return false;
-  return true;
+  if (description == nullptr) return true;
+  // One slot per feature, each a top-level feature. The description's
+  // top-level features are found once and kept with it.
+  std::vector<DWORD> nodes;
+  nodes.reserve(descriptors.size());
+  for (const FeatureSlotDescriptor& d : descriptors) nodes.push_back(d.featureNode);
+  std::sort(nodes.begin(), nodes.end());
+  if (std::adjacent_find(nodes.begin(), nodes.end()) != nodes.end()) return false;
+  CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
+  std::vector<DWORD> topLevel;
+  if (!cache.LookupTopLevelFeatures(description, topLevel)) {
+    if (!FindTopLevelFeatures(description, topLevel)) {
+      return std::all_of(nodes.begin(), nodes.end(), [&](DWORD node) { return IsTopLevelFeature(description, node); });
+    }
+    cache.StoreTopLevelFeatures(description, topLevel);
+  }
+  // In description order, which is node order.
+  if (!std::is_sorted(topLevel.begin(), topLevel.end())) std::sort(topLevel.begin(), topLevel.end());
+  return std::all_of(nodes.begin(), nodes.end(),
+                     [&](DWORD node) { return std::binary_search(topLevel.begin(), topLevel.end(), node); });
 }
 
 bool ParseCacheValue(const BYTE* data, DWORD size, CDeviceDescription_PlugIn* description,
@@ -360,15 +391,7 @@ bool CPreservation::IsFeatureInScope(CDeviceDescription_PlugIn* description, con
   }
   std::vector<DWORD> nodes;
   if (!kept || !cache.LookupTopLevelFeatures(description, nodes)) {
-    std::vector<DxdNodeRef> all;
-    if (description->FindNodes(nullptr, kFeatureKeyword, all) != S_OK) return false;
-    // A name given twice is one feature: its first node.
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(all.size());
-    for (const DxdNodeRef& node : all) {
-      const char* name = description->GetValueAt(node.index);
-      if (name != nullptr && *name != '\0' && seen.insert(name).second) nodes.push_back(node.index);
-    }
+    if (!FindTopLevelFeatures(description, nodes)) return false;
     if (kept) cache.StoreTopLevelFeatures(description, nodes);
   }
   // One walk sorts the features into this scope and, when the description

@@ -279,6 +279,7 @@ TEST_F(ScopeLayoutTest, ADamagedCacheValueIsNotTrustedAndTheLayoutIsBuiltFromThe
       {"slot beyond the data size", [&](auto& v) { v[at(15, 5)] = 0x10; }},
       {"node of no feature", [&](auto& v) { v[at(1, 0)] = static_cast<BYTE>(v[at(1, 0)] + 1); }},
       {"node beyond the description", [&](auto& v) { v[at(1, 3)] = 0x7F; }},
+      {"one feature in two slots", [&](auto& v) { std::copy_n(v.begin() + at(0, 0), 4, v.begin() + at(4, 0)); }},
       {"older form", [&](auto& v) { v[4] = 2; }},
       {"head size beyond the value", [&](auto& v) { v.resize(7); v[6] = 8; }},
   };
