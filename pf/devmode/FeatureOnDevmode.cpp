@@ -150,20 +150,25 @@ bool CFeatureOnDevmode::ReadString(const BYTE* area, WCHAR* text, DWORD length) 
   return ReadRaw(area, text, length);
 }
 
-void CFeatureOnDevmode::SetDefaultText(const std::string& text) {
-  m_givenDefault = std::make_unique<std::string>(text);
-  m_defaultText = m_givenDefault->c_str();
+CFeatureOnDevmode::OwnedTexts& CFeatureOnDevmode::Owned() {
+  if (m_owned == nullptr) m_owned = std::make_unique<OwnedTexts>();
+  return *m_owned;
 }
 
+void CFeatureOnDevmode::SetDefaultText(const std::string& text) { Owned().givenDefault = text; }
+
 bool CFeatureOnDevmode::GetDefaultText(std::string& text) {
-  if (m_defaultText == nullptr) {
-    if (m_description == nullptr) return false;
-    const DxdNodeRef feature{nullptr, m_descriptor.featureNode};
-    const DWORD first = m_description->GetFirstChildIndex(&feature);
-    m_defaultText = m_description->GetValueAt(first + m_descriptor.defaultPos);
-    if (m_defaultText == nullptr) return false;
+  if (m_owned != nullptr && m_owned->givenDefault) {
+    text = *m_owned->givenDefault;
+    return true;
   }
-  text = m_defaultText;
+  // The description's text is found again at each call rather than kept.
+  if (m_description == nullptr) return false;
+  const DxdNodeRef feature{nullptr, m_descriptor.featureNode};
+  const DWORD first = m_description->GetFirstChildIndex(&feature);
+  const char* value = m_description->GetValueAt(first + m_descriptor.defaultPos);
+  if (value == nullptr) return false;
+  text = value;
   return true;
 }
 
@@ -289,13 +294,8 @@ bool CFeatureOnDevmode_pickOne::SetValueText(BYTE* area, const char* text) {
 
 // Any ------------------------------------------------------------------------------------------------
 
-CFeatureOnDevmode_any::HandedTexts& CFeatureOnDevmode_any::Handed() {
-  if (m_handed == nullptr) m_handed = std::make_unique<HandedTexts>();
-  return *m_handed;
-}
-
 const char* CFeatureOnDevmode_any::Pooled(std::string text) {
-  return Handed().pool.insert(std::move(text)).first->c_str();
+  return Owned().pool.insert(std::move(text)).first->c_str();
 }
 
 bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
@@ -305,7 +305,7 @@ bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
   if (IsArray()) {
     // Only the last text of a byte array is kept: it is long, and each read
     // of a changed value would otherwise add one.
-    std::string& kept = Handed().arrayText;
+    std::string& kept = Owned().arrayText;
     kept = std::move(value);
     *text = kept.c_str();
   } else {

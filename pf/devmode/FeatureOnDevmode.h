@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -150,13 +151,19 @@ class CFeatureOnDevmode {
   bool IsSignedType() const;
   bool IsUnsignedType() const;
 
+  // Texts the entry keeps for its callers, made on first need: a scope holds
+  // one entry per feature and most never need them, so the entry stays small.
+  struct OwnedTexts {
+    std::optional<std::string> givenDefault;
+    std::set<std::string> pool;  // texts handed out stay valid while the entry lives
+    std::string arrayText;
+  };
+  OwnedTexts& Owned();
+
   FeatureSlotDescriptor m_descriptor;
   DWORD m_state = kValueUnread;
   CDeviceDescription_PlugIn* m_description;
-  // The default text: in the description's pool, or the given one. A scope
-  // holds one entry per feature, so the entry stays small.
-  const char* m_defaultText = nullptr;
-  std::unique_ptr<std::string> m_givenDefault;
+  std::unique_ptr<OwnedTexts> m_owned;
 };
 
 // A PickOne feature: the slot holds the option's index.
@@ -198,16 +205,6 @@ class CFeatureOnDevmode_any : public CFeatureOnDevmode {
 
  private:
   const char* Pooled(std::string text);
-
-  // Texts handed out by GetValueText, made on its first use: they stay
-  // valid while the object lives.
-  struct HandedTexts {
-    std::set<std::string> pool;
-    std::string arrayText;
-  };
-  HandedTexts& Handed();
-
-  std::unique_ptr<HandedTexts> m_handed;
 };
 
 }  // namespace Otpf
