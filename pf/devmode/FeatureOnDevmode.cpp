@@ -350,9 +350,9 @@ bool CFeatureOnDevmode_any::ReadValueText(const BYTE* area, std::string& text) {
     }
     case kDataByte:
       if (count > 1) {
-        std::vector<BYTE> bytes(count);
-        if (!ReadRaw(area, bytes.data(), count)) return false;
-        text = BytesToHex(bytes.data(), count);
+        // A BYTE slot holds exactly `count` bytes: no copy is needed.
+        static_assert(kFeatureDataTypes[kDataByte].elementSize == 1);
+        text = BytesToHex(area + m_descriptor.offset, count);
         return true;
       }
       [[fallthrough]];
