@@ -5,11 +5,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/devmode/AttributeCache.h"
+#include "pf/devmode/CriticalSection2.h"
 
 namespace Otpf {
 
@@ -146,80 +150,134 @@ bool CFeatureOnDevmode::ReadString(const BYTE* area, WCHAR* text, DWORD length) 
   return ReadRaw(area, text, length);
 }
 
-void CFeatureOnDevmode::SetDefaultText(const std::string& text) {
-  m_defaultText = text;
-  m_hasDefault = true;
+CFeatureOnDevmode::OwnedTexts& CFeatureOnDevmode::Owned() {
+  if (m_owned == nullptr) m_owned = std::make_unique<OwnedTexts>();
+  return *m_owned;
 }
 
+void CFeatureOnDevmode::SetDefaultText(const std::string& text) { Owned().givenDefault = text; }
+
 bool CFeatureOnDevmode::GetDefaultText(std::string& text) {
-  if (!m_hasDefault) {
-    if (m_description == nullptr) return false;
-    const DxdNodeRef feature{nullptr, m_descriptor.featureNode};
-    const DWORD first = m_description->GetFirstChildIndex(&feature);
-    const char* value = m_description->GetValueAt(first + m_descriptor.defaultPos);
-    if (value == nullptr) return false;
-    SetDefaultText(value);
+  if (m_owned != nullptr && m_owned->givenDefault) {
+    text = *m_owned->givenDefault;
+    return true;
   }
-  text = m_defaultText;
+  // The description's text is found again at each call rather than kept.
+  if (m_description == nullptr) return false;
+  const DxdNodeRef feature{nullptr, m_descriptor.featureNode};
+  const DWORD first = m_description->GetFirstChildIndex(&feature);
+  const char* value = m_description->GetValueAt(first + m_descriptor.defaultPos);
+  if (value == nullptr) return false;
+  text = value;
   return true;
 }
 
 // PickOne --------------------------------------------------------------------------------------------
 
-const CFeatureOnDevmode_pickOne::OptionTable& CFeatureOnDevmode_pickOne::Options() {
-  static const OptionTable kNone;
-  if (m_options != nullptr) return *m_options;
-  if (m_description == nullptr) return kNone;
+namespace {
+
+using PickOneOptionTable = std::vector<std::pair<INT32, const char*>>;
+
+// The option tables of one description's PickOne features, each made when
+// its feature is first read and shared by every entry of the feature. One
+// kept object per description instead of one per feature; tables are added
+// under its own lock and never change once made.
+struct PickOneTables {
+  CCriticalSection2 lock;
+  std::unordered_map<DWORD, PickOneOptionTable> byFeature;
+};
+
+const std::string& PickOneTablesName() {
+  static const std::string name = "pickOne option tables";
+  return name;
+}
+
+std::shared_ptr<PickOneTables> TablesOf(CDeviceDescription_PlugIn* description) {
   CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
-  const std::string keptName = "pickOne options " + std::to_string(m_descriptor.featureNode);
-  m_options = std::static_pointer_cast<const OptionTable>(cache.LookupKept(m_description, keptName));
-  if (m_options != nullptr) return *m_options;
-  auto table = std::make_shared<OptionTable>();
-  const DxdNodeRef feature{nullptr, m_descriptor.featureNode};
+  // Kept as const like every kept value; only this file adds to it, under its lock.
+  auto tables = std::const_pointer_cast<PickOneTables>(
+      std::static_pointer_cast<const PickOneTables>(cache.LookupKept(description, PickOneTablesName())));
+  if (tables == nullptr) {
+    tables = std::make_shared<PickOneTables>();
+    cache.StoreKept(description, PickOneTablesName(), tables);
+  }
+  return tables;
+}
+
+// Index -> option keyword, by index: indexes run from 1, a "*Value:" entry
+// sets the running index, and the first option of an index is kept.
+void BuildOptionTable(CDeviceDescription_PlugIn* description, DWORD featureNode, PickOneOptionTable& table) {
+  const DxdNodeRef feature{nullptr, featureNode};
   std::vector<DxdNodeRef> options;
-  if (m_description->FindNodes(&feature, "*Option:", options) == S_OK) {
+  if (description->FindNodes(&feature, "*Option:", options) == S_OK) {
+    table.reserve(options.size());
     INT32 index = 1;
     for (const DxdNodeRef& option : options) {
-      const char* keyword = m_description->GetNodeValue(&option);
+      const char* keyword = description->GetNodeValue(&option);
       if (keyword == nullptr) continue;
       const char* value = nullptr;
       DWORD size = 0;
       INT32 given = 0;
-      if (m_description->GetKeywordValue(&option, &value, &size, "*Value:", 0) == S_OK && value != nullptr &&
+      if (description->GetKeywordValue(&option, &value, &size, "*Value:", 0) == S_OK && value != nullptr &&
           ParseDecimalInt(value, &given)) {
         index = given;
       }
-      table->emplace_back(index, keyword);
+      table.emplace_back(index, keyword);
       if (index == INT32_MAX) break;
       ++index;
     }
   }
-  // By index, the first option of an index kept.
-  std::stable_sort(table->begin(), table->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  table->erase(std::unique(table->begin(), table->end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-               table->end());
-  cache.StoreKept(m_description, keptName, table);
-  m_options = std::move(table);
+  std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  table.erase(std::unique(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              table.end());
+}
+
+}  // namespace
+
+const CFeatureOnDevmode_pickOne::OptionTable& CFeatureOnDevmode_pickOne::Options() {
+  static_assert(std::is_same_v<OptionTable, PickOneOptionTable>);
+  static const OptionTable kNone;
+  if (m_options != nullptr) return *m_options;
+  if (m_description == nullptr) return kNone;
+  const std::shared_ptr<PickOneTables> tables = TablesOf(m_description);
+  CCriticalSection2::CScope lock(tables->lock);
+  const auto [it, added] = tables->byFeature.try_emplace(m_descriptor.featureNode);
+  if (added) BuildOptionTable(m_description, m_descriptor.featureNode, it->second);
+  // The table lives as long as the tables of its description.
+  m_options = std::shared_ptr<const OptionTable>(tables, &it->second);
   return *m_options;
 }
 
-bool CFeatureOnDevmode_pickOne::GetValueText(const BYTE* area, const char** text) {
-  if (area == nullptr || text == nullptr) return false;
+const char* CFeatureOnDevmode_pickOne::FindKeyword(const BYTE* area) {
+  if (area == nullptr) return nullptr;
   INT32 index = 0;
   if (IsSignedType()) {
-    if (!ReadSigned(area, &index)) return false;
+    if (!ReadSigned(area, &index)) return nullptr;
   } else if (IsUnsignedType()) {
     DWORD value = 0;
-    if (!ReadUnsigned(area, &value)) return false;
+    if (!ReadUnsigned(area, &value)) return nullptr;
     index = static_cast<INT32>(value);
   } else {
-    return false;
+    return nullptr;
   }
   const OptionTable& options = Options();
   const auto it = std::lower_bound(options.begin(), options.end(), index,
                                    [](const auto& option, INT32 wanted) { return option.first < wanted; });
-  if (it == options.end() || it->first != index) return false;
-  *text = it->second;
+  return it == options.end() || it->first != index ? nullptr : it->second;
+}
+
+bool CFeatureOnDevmode_pickOne::GetValueText(const BYTE* area, const char** text) {
+  if (text == nullptr) return false;
+  const char* keyword = FindKeyword(area);
+  if (keyword == nullptr) return false;
+  *text = keyword;
+  return true;
+}
+
+bool CFeatureOnDevmode_pickOne::ReadValueText(const BYTE* area, std::string& text) {
+  const char* keyword = FindKeyword(area);
+  if (keyword == nullptr) return false;
+  text = keyword;
   return true;
 }
 
@@ -236,10 +294,28 @@ bool CFeatureOnDevmode_pickOne::SetValueText(BYTE* area, const char* text) {
 
 // Any ------------------------------------------------------------------------------------------------
 
-const char* CFeatureOnDevmode_any::Pooled(std::string text) { return m_pool.insert(std::move(text)).first->c_str(); }
+const char* CFeatureOnDevmode_any::Pooled(std::string text) {
+  return Owned().pool.insert(std::move(text)).first->c_str();
+}
 
 bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
-  if (area == nullptr || text == nullptr) return false;
+  if (text == nullptr) return false;
+  std::string value;
+  if (!ReadValueText(area, value)) return false;
+  if (IsArray()) {
+    // Only the last text of a byte array is kept: it is long, and each read
+    // of a changed value would otherwise add one.
+    std::string& kept = Owned().arrayText;
+    kept = std::move(value);
+    *text = kept.c_str();
+  } else {
+    *text = Pooled(std::move(value));
+  }
+  return true;
+}
+
+bool CFeatureOnDevmode_any::ReadValueText(const BYTE* area, std::string& text) {
+  if (area == nullptr) return false;
   const DWORD count = m_descriptor.count;
   char number[64];
   switch (GetDataType()) {
@@ -248,7 +324,7 @@ bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
       std::vector<char> bytes(count);
       if (!ReadRaw(area, bytes.data(), count)) return false;
       bytes[count - 1] = 0;
-      *text = Pooled(bytes.data());
+      text = bytes.data();
       return true;
     }
     case kDataShort:
@@ -256,7 +332,7 @@ bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
       INT32 value = 0;
       if (!ReadSigned(area, &value)) return false;
       std::snprintf(number, sizeof number, "%ld", static_cast<long>(value));
-      *text = Pooled(number);
+      text = number;
       return true;
     }
     case kDataFloat:
@@ -264,20 +340,19 @@ bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
       double value = 0;
       if (!ReadReal(area, &value)) return false;
       std::snprintf(number, sizeof number, "%lf", value);
-      *text = Pooled(number);
+      text = number;
       return true;
     }
     case kDataBool: {
       DWORD value = 0;
-      *text = Pooled(ReadUnsigned(area, &value) && value != 0 ? "True" : "False");
+      text = ReadUnsigned(area, &value) && value != 0 ? "True" : "False";
       return true;
     }
     case kDataByte:
       if (count > 1) {
-        std::vector<BYTE> bytes(count);
-        if (!ReadRaw(area, bytes.data(), count)) return false;
-        m_arrayText = BytesToHex(bytes.data(), count);
-        *text = m_arrayText.c_str();
+        // A BYTE slot holds exactly `count` bytes: no copy is needed.
+        static_assert(kFeatureDataTypes[kDataByte].elementSize == 1);
+        text = BytesToHex(area + m_descriptor.offset, count);
         return true;
       }
       [[fallthrough]];
@@ -286,14 +361,14 @@ bool CFeatureOnDevmode_any::GetValueText(const BYTE* area, const char** text) {
       DWORD value = 0;
       if (!ReadUnsigned(area, &value)) return false;
       std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(value));
-      *text = Pooled(number);
+      text = number;
       return true;
     }
     case kDataStr: {
       if (count == 0) return false;
       std::vector<WCHAR> chars(static_cast<size_t>(count) + 1, 0);
       if (!ReadString(area, chars.data(), count * 2)) return false;
-      *text = Pooled(WideToUtf8(WString(chars.data())));
+      text = WideToUtf8(WString(chars.data()));
       return true;
     }
     default:

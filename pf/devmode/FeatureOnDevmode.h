@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -113,6 +114,9 @@ class CFeatureOnDevmode {
   virtual bool SetValueText(BYTE* area, const char* text) = 0;
   // The slot's value as text; the text belongs to the object.
   virtual bool GetValueText(const BYTE* area, const char** text) = 0;
+  // The same text into the caller's string, which keeps it: nothing is
+  // kept by the object. `text` is left as it was on failure.
+  virtual bool ReadValueText(const BYTE* area, std::string& text) = 0;
   // STR slots; `length` in bytes.
   virtual bool WriteString(BYTE* area, const WCHAR* text, DWORD length);
   virtual bool WriteReal(BYTE* area, double value);
@@ -147,11 +151,19 @@ class CFeatureOnDevmode {
   bool IsSignedType() const;
   bool IsUnsignedType() const;
 
+  // Texts the entry keeps for its callers, made on first need: a scope holds
+  // one entry per feature and most never need them, so the entry stays small.
+  struct OwnedTexts {
+    std::optional<std::string> givenDefault;
+    std::set<std::string> pool;  // texts handed out stay valid while the entry lives
+    std::string arrayText;
+  };
+  OwnedTexts& Owned();
+
   FeatureSlotDescriptor m_descriptor;
-  CDeviceDescription_PlugIn* m_description;
   DWORD m_state = kValueUnread;
-  std::string m_defaultText;
-  bool m_hasDefault = false;
+  CDeviceDescription_PlugIn* m_description;
+  std::unique_ptr<OwnedTexts> m_owned;
 };
 
 // A PickOne feature: the slot holds the option's index.
@@ -162,6 +174,7 @@ class CFeatureOnDevmode_pickOne : public CFeatureOnDevmode {
   bool IsPickOne() const override { return true; }
   bool SetValueText(BYTE* area, const char* text) override;
   bool GetValueText(const BYTE* area, const char** text) override;
+  bool ReadValueText(const BYTE* area, std::string& text) override;
   bool IsEncrypted() const override { return false; }
   bool IsArray() const override { return false; }
 
@@ -172,6 +185,8 @@ class CFeatureOnDevmode_pickOne : public CFeatureOnDevmode {
   // feature, and shared by every entry of the feature.
   using OptionTable = std::vector<std::pair<INT32, const char*>>;
   const OptionTable& Options();
+  // The option keyword of the slot's index; null when there is none.
+  const char* FindKeyword(const BYTE* area);
 
   std::shared_ptr<const OptionTable> m_options;
 };
@@ -184,14 +199,12 @@ class CFeatureOnDevmode_any : public CFeatureOnDevmode {
   bool IsPickOne() const override { return false; }
   bool SetValueText(BYTE* area, const char* text) override;
   bool GetValueText(const BYTE* area, const char** text) override;
+  bool ReadValueText(const BYTE* area, std::string& text) override;
   bool IsEncrypted() const override { return (m_descriptor.typeByte & kSlotEncrypted) != 0; }
   bool IsArray() const override { return GetDataType() == kDataByte && m_descriptor.count > 1; }
 
  private:
   const char* Pooled(std::string text);
-
-  std::set<std::string> m_pool;  // texts handed out stay valid while the object lives
-  std::string m_arrayText;
 };
 
 }  // namespace Otpf

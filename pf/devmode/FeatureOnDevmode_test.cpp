@@ -11,6 +11,7 @@
 #include "pf/description/DxdImage.h"
 #include "pf/description/DxdTestSupport.h"
 #include "pf/description/DxdTree.h"
+#include "pf/devmode/AttributeCache.h"
 #include "tests/support/MachineRoot.h"
 
 namespace Otpf {
@@ -114,6 +115,9 @@ TEST_F(FeatureOnDevmodeTest, ValuesRoundTripThroughEveryType) {
     const char* text = nullptr;
     ASSERT_TRUE(entry.GetValueText(area.data(), &text));
     EXPECT_STREQ(text, c.read);
+    std::string copy = "earlier";
+    ASSERT_TRUE(entry.ReadValueText(area.data(), copy));
+    EXPECT_EQ(copy, c.read);
     if (!c.bytes.empty()) {
       EXPECT_EQ(std::vector<BYTE>(area.begin() + 4, area.end() - 4), c.bytes);
     }
@@ -147,6 +151,9 @@ TEST_F(FeatureOnDevmodeTest, ScalarAccessServesOnlyItsTypesAndASingleElement) {
   EXPECT_FALSE(word.ReadRaw(area, &value, 0));
   const char* text = nullptr;
   EXPECT_FALSE(word.GetValueText(nullptr, &text));
+  std::string kept = "kept";
+  EXPECT_FALSE(word.ReadValueText(nullptr, kept));
+  EXPECT_EQ(kept, "kept");
   EXPECT_FALSE(word.SetValueText(nullptr, "1"));
 }
 
@@ -175,13 +182,43 @@ TEST_F(FeatureOnDevmodeTest, PickOneIndexesFollowTheValueEntriesAndTheFirstOptio
     const char* text = nullptr;
     ASSERT_TRUE(entry.GetValueText(area.data(), &text));
     EXPECT_STREQ(text, "B");
+    std::string copy;
+    ASSERT_TRUE(entry.ReadValueText(area.data(), copy));
+    EXPECT_EQ(copy, "B");
     area[4] = 2;
     EXPECT_FALSE(entry.GetValueText(area.data(), &text));
+    EXPECT_FALSE(entry.ReadValueText(area.data(), copy));
+    EXPECT_EQ(copy, "B");
   }
   // A PickOne slot of a type that holds no index refuses.
   CFeatureOnDevmode_pickOne str(Slot("STR", 4, "Pick", kSlotPickOne), m_description.get());
   BYTE area[16] = {};
   EXPECT_FALSE(str.SetValueText(area, "A"));
+}
+
+TEST_F(FeatureOnDevmodeTest, EntriesOfAFeatureShareItsOptionTableWhichOutlivesTheCachedDescription) {
+  CFeatureOnDevmode_pickOne first(Slot("BYTE", 1, "Pick", kSlotPickOne), m_description.get());
+  BYTE area[16] = {};
+  area[4] = 6;
+  const char* text = nullptr;
+  ASSERT_TRUE(first.GetValueText(area, &text));
+  EXPECT_STREQ(text, "C");
+  // A second entry of the feature (another scope, another model) finds the
+  // same table: the keyword is the same pointer into the description.
+  CFeatureOnDevmode_pickOne second(Slot("DWORD", 1, "Pick", kSlotPickOne), m_description.get());
+  BYTE other[16] = {};
+  ASSERT_TRUE(second.SetValueText(other, "C"));
+  const char* again = nullptr;
+  ASSERT_TRUE(second.GetValueText(other, &again));
+  EXPECT_EQ(again, text);
+  // Forgetting the description's cached values leaves the entries working.
+  CAttributeCache_Singleton::ForgetDescription(m_description.get());
+  area[4] = 5;
+  ASSERT_TRUE(first.GetValueText(area, &text));
+  EXPECT_STREQ(text, "B");
+  CFeatureOnDevmode_pickOne third(Slot("BYTE", 1, "Pick", kSlotPickOne), m_description.get());
+  ASSERT_TRUE(third.GetValueText(area, &text));
+  EXPECT_STREQ(text, "B");
 }
 
 TEST_F(FeatureOnDevmodeTest, FlagsStatesAndTheDefaultText) {

@@ -140,6 +140,7 @@ bool CFormCommon::FetchForms(std::vector<PaperFormRecord>& forms) {
   DWORD count = 0;
   if (!m_database->EnumFormInfos(buffer, &count)) return false;
   const auto* infos = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+  forms.reserve(forms.size() + count);
   for (DWORD i = 0; i < count; ++i) {
     PaperFormRecord record;
     FromFormInfo(infos[i], record);
@@ -157,17 +158,29 @@ bool CFormCommon::Reload() {
   try {
     std::vector<PaperFormRecord> forms;
     if (!FetchForms(forms)) return false;
+    // Which forms are shown is decided first, so that both lists, kept
+    // until the next reload, are made at their final size.
+    std::vector<bool> show(forms.size(), false);
+    size_t shownCount = 0;
+    for (size_t i = 0; i < forms.size(); ++i) {
+      const PaperFormRecord& form = forms[i];
+      bool shownForm = shownCount < m_limit && form.flags != FORM_BUILTIN;
+      if (form.flags == FORM_PRINTER && !IsDriverForm(form.name)) shownForm = false;
+      if (form.flags == FORM_USER && !form.name.empty() && form.name[0] == u'\\') shownForm = false;
+      show[i] = shownForm;
+      if (shownForm) ++shownCount;
+    }
     std::vector<PaperFormRecord> shown;
     std::vector<PaperFormRecord> other;
+    shown.reserve(shownCount);
+    other.reserve(forms.size() - shownCount);
     CPaperSizeTexts texts = DisplayTexts();
-    for (PaperFormRecord& form : forms) {
+    for (size_t i = 0; i < forms.size(); ++i) {
+      PaperFormRecord& form = forms[i];
       form.kind = kCommonFormKind;
       form.key = MakeFormKey(form.number);
       form.displayText = texts.Format(form.name, form.width, form.length);
-      bool show = shown.size() < m_limit && form.flags != FORM_BUILTIN;
-      if (form.flags == FORM_PRINTER && !IsDriverForm(form.name)) show = false;
-      if (form.flags == FORM_USER && !form.name.empty() && form.name[0] == u'\\') show = false;
-      (show ? shown : other).push_back(std::move(form));
+      (show[i] ? shown : other).push_back(std::move(form));
     }
     m_forms = std::move(shown);
     m_otherForms = std::move(other);

@@ -69,8 +69,8 @@ std::vector<BYTE> CPackageScope::MakePackage(const SecretWriter& write) {
   std::vector<BYTE> copy(m_area, m_area + m_dataSize);
   for (const auto& [name, entry] : m_entries) {
     if (!entry->IsEncrypted()) continue;
-    const char* text = nullptr;
-    if (entry->GetValueText(m_area, &text) && text != nullptr) write(name, Utf8ToWide(EncodeScrambledText(text)));
+    std::string text;
+    if (entry->ReadValueText(m_area, text)) write(name, Utf8ToWide(EncodeScrambledText(text)));
     std::memset(copy.data() + entry->GetOffset(), 0, entry->GetSize());
   }
   return copy;

@@ -96,6 +96,24 @@ bool IsTopLevelFeature(CDeviceDescription_PlugIn* description, DWORD node) {
   return description->FindNodeByValue(nullptr, &found, kFeatureKeyword, name) == S_OK && found.index == node;
 }
 
+// The top-level features of the description: of each non-empty name, its
+// first "*Feature:" node, in description order. Exactly the nodes for which
+// IsTopLevelFeature holds.
+bool FindTopLevelFeatures(CDeviceDescription_PlugIn* description, std::vector<DWORD>& nodes) {
+  nodes.clear();
+  std::vector<DxdNodeRef> all;
+  if (description->FindNodes(nullptr, kFeatureKeyword, all) != S_OK) return false;
+  // A name given twice is one feature: its first node.
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(all.size());
+  nodes.reserve(all.size());
+  for (const DxdNodeRef& node : all) {
+    const char* name = description->GetValueAt(node.index);
+    if (name != nullptr && *name != '\0' && seen.insert(name).second) nodes.push_back(node.index);
+  }
+  return true;
+}
+
 // Descriptors of an older layout: 32-byte records of which the type code,
 // the element size, count and offset and the two flag bytes are used.
 std::vector<FeatureSlotDescriptor> ParseOldRecords(const BYTE* data, DWORD size, bool& ok) {
@@ -134,23 +152,36 @@ bool IsCurrentCacheForm(const BYTE* data, DWORD size) {
 bool CheckSlotDescriptors(const std::vector<FeatureSlotDescriptor>& descriptors, CDeviceDescription_PlugIn* description,
                           DWORD dataSize) {
   std::vector<std::pair<DWORD, DWORD>> spans;
-  std::vector<DWORD> nodes;
+  spans.reserve(descriptors.size());
   for (const FeatureSlotDescriptor& d : descriptors) {
-    // One slot per feature.
-    if (description != nullptr) {
-      if (std::find(nodes.begin(), nodes.end(), d.featureNode) != nodes.end()) return false;
-      nodes.push_back(d.featureNode);
-    }
     if (d.DataType() >= kFeatureDataTypeCount) return false;
     if (d.elementSize != kFeatureDataTypes[d.DataType()].elementSize) return false;
     if (d.End() > dataSize) return false;
-    if (description != nullptr && !IsTopLevelFeature(description, d.featureNode)) return false;
     if (d.SlotSize() > 0) spans.emplace_back(d.offset, d.End());
   }
   std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i)
     if (spans[i].first < spans[i - 1].second) return false;
-  return true;
+  if (description == nullptr) return true;
+  // One slot per feature, each a top-level feature. The description's
+  // top-level features are found once and kept with it.
+  std::vector<DWORD> nodes;
+  nodes.reserve(descriptors.size());
+  for (const FeatureSlotDescriptor& d : descriptors) nodes.push_back(d.featureNode);
+  std::sort(nodes.begin(), nodes.end());
+  if (std::adjacent_find(nodes.begin(), nodes.end()) != nodes.end()) return false;
+  CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
+  std::vector<DWORD> topLevel;
+  if (!cache.LookupTopLevelFeatures(description, topLevel)) {
+    if (!FindTopLevelFeatures(description, topLevel)) {
+      return std::all_of(nodes.begin(), nodes.end(), [&](DWORD node) { return IsTopLevelFeature(description, node); });
+    }
+    cache.StoreTopLevelFeatures(description, topLevel);
+  }
+  // In description order, which is node order.
+  if (!std::is_sorted(topLevel.begin(), topLevel.end())) std::sort(topLevel.begin(), topLevel.end());
+  return std::all_of(nodes.begin(), nodes.end(),
+                     [&](DWORD node) { return std::binary_search(topLevel.begin(), topLevel.end(), node); });
 }
 
 bool ParseCacheValue(const BYTE* data, DWORD size, CDeviceDescription_PlugIn* description,
@@ -226,12 +257,32 @@ bool CPreservation::Open(CDeviceDescription_PlugIn* description, HANDLE printer,
 }
 
 void CPreservation::AddFeatureEntries(const FeatureSlotDescriptor* descriptors, DWORD count) {
+  const auto byName = [](const NamedEntry& a, const NamedEntry& b) { return std::strcmp(a.name, b.name) < 0; };
+  // The first descriptor of a name makes its entry; a name already held or
+  // met again later in the list is skipped.
+  std::vector<std::pair<const char*, DWORD>> named;
+  named.reserve(count);
   for (DWORD i = 0; i < count; ++i) {
     const char* name = m_description->GetValueAt(descriptors[i].featureNode);
-    if (name == nullptr || *name == '\0' || m_entries.count(name) != 0) continue;
-    m_entries.emplace(name, MakeEntry(descriptors[i], m_description));
-    m_layout.push_back(descriptors[i]);
+    if (name == nullptr || *name == '\0' || FindEntry(name) != nullptr) continue;
+    named.emplace_back(name, i);
   }
+  std::stable_sort(named.begin(), named.end(),
+                   [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) < 0; });
+  std::vector<bool> taken(count, false);
+  for (size_t k = 0; k < named.size(); ++k)
+    if (k == 0 || std::strcmp(named[k - 1].first, named[k].first) != 0) taken[named[k].second] = true;
+  const size_t held = m_entries.size();
+  m_entries.reserve(held + named.size());
+  m_layout.reserve(m_layout.size() + named.size());
+  for (const auto& [name, i] : named) {
+    if (!taken[i]) continue;
+    m_entries.push_back({name, MakeEntry(descriptors[i], m_description)});
+  }
+  for (DWORD i = 0; i < count; ++i)
+    if (taken[i]) m_layout.push_back(descriptors[i]);
+  // The new entries are already in name order.
+  std::inplace_merge(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(held), m_entries.end(), byName);
 }
 
 void CPreservation::WriteKeywordCache(HANDLE, const FeatureSlotDescriptor*, DWORD) {}
@@ -285,9 +336,9 @@ bool CPreservation::FillDescriptor(const std::string& name, const FeatureSlotDes
 void CPreservation::ReadOldValueTexts(const BYTE* oldData, DWORD size, std::map<std::string, std::string>& texts) {
   if (oldData == nullptr || size < m_oldDataSize) return;
   for (const auto& [name, entry] : m_oldEntries) {
-    const char* text = nullptr;
-    if (!entry->GetValueText(oldData, &text) || text == nullptr) continue;
-    texts[name] = entry->IsEncrypted() ? EncodeScrambledText(text) : std::string(text);
+    std::string text;
+    if (!entry->ReadValueText(oldData, text)) continue;
+    texts[name] = entry->IsEncrypted() ? EncodeScrambledText(text) : std::move(text);
   }
 }
 
@@ -340,15 +391,7 @@ bool CPreservation::IsFeatureInScope(CDeviceDescription_PlugIn* description, con
   }
   std::vector<DWORD> nodes;
   if (!kept || !cache.LookupTopLevelFeatures(description, nodes)) {
-    std::vector<DxdNodeRef> all;
-    if (description->FindNodes(nullptr, kFeatureKeyword, all) != S_OK) return false;
-    // A name given twice is one feature: its first node.
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(all.size());
-    for (const DxdNodeRef& node : all) {
-      const char* name = description->GetValueAt(node.index);
-      if (name != nullptr && *name != '\0' && seen.insert(name).second) nodes.push_back(node.index);
-    }
+    if (!FindTopLevelFeatures(description, nodes)) return false;
     if (kept) cache.StoreTopLevelFeatures(description, nodes);
   }
   // One walk sorts the features into this scope and, when the description
@@ -511,9 +554,18 @@ void CPreservation::AssignOffsets(DWORD& total, std::vector<FeatureSlotDescripto
 
 // Entries ----------------------------------------------------------------------------------------------
 
+CFeatureOnDevmode* CPreservation::FindEntry(const char* name) const {
+  if (name == nullptr) return nullptr;
+  const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), name, [](const NamedEntry& entry, const char* wanted) {
+    return std::strcmp(entry.name, wanted) < 0;
+  });
+  return it != m_entries.end() && std::strcmp(it->name, name) == 0 ? it->entry.get() : nullptr;
+}
+
 CFeatureOnDevmode* CPreservation::FindEntry(std::string_view name) const {
-  const auto it = m_entries.find(name);
-  return it == m_entries.end() ? nullptr : it->second.get();
+  const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), name,
+                                   [](const NamedEntry& entry, std::string_view wanted) { return entry.name < wanted; });
+  return it != m_entries.end() && it->name == name ? it->entry.get() : nullptr;
 }
 
 bool CPreservation::GetProperty(const WString& name, WString& value) const {
@@ -562,10 +614,7 @@ HRESULT CPreservation::GetFeatureText(BYTE* area, const char* name, std::string&
   CFeatureOnDevmode* entry = FindEntry(name);
   if (entry == nullptr) return E_FAIL;
   if (entry->GetState() == kValueUnread) ReadFeatureText(m_loadMode, name, entry);
-  const char* value = nullptr;
-  if (!entry->GetValueText(source, &value) || value == nullptr) return E_FAIL;
-  text = value;
-  return S_OK;
+  return entry->ReadValueText(source, text) ? S_OK : E_FAIL;
 }
 
 DWORD CPreservation::GetFeatureState(const char* name) {
@@ -596,7 +645,7 @@ void CPreservation::SaveValues(HANDLE printer, DWORD mode) {
   SetPrinter(printer);
   for (const auto& [name, entry] : m_entries) {
     std::string text;
-    if (FAILED(GetFeatureText(nullptr, name.c_str(), text))) continue;
+    if (FAILED(GetFeatureText(nullptr, name, text))) continue;
     if (entry->IsEncrypted()) text = EncodeScrambledText(text);
     StoreValue(mode, name, text);
   }

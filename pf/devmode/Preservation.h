@@ -67,8 +67,17 @@ bool IsAllowedDocPropFilePath(const WString& path);
 
 class CPreservation {
  public:
-  // Entries by feature name; looked up by any text without making a string.
+  // Entries of an older layout by feature name; looked up by any text
+  // without making a string.
   using EntryMap = std::map<std::string, std::unique_ptr<CFeatureOnDevmode>, std::less<>>;
+  // The scope's own entries, sorted by feature name, the names in the
+  // description's pool. The set is fixed once the scope is open: a sorted
+  // array is all the look-up needs.
+  struct NamedEntry {
+    const char* name;
+    std::unique_ptr<CFeatureOnDevmode> entry;
+  };
+  using EntryList = std::vector<NamedEntry>;
 
   // The core kind chooses which keyword map marks the core driver's
   // features; kCoreKindNotGiven takes the process-wide kind.
@@ -158,6 +167,8 @@ class CPreservation {
   virtual bool DeleteStaleData() { return false; }
 
   CFeatureOnDevmode* FindEntry(std::string_view name) const;
+  // The same for a name ending in a zero, compared without measuring it.
+  CFeatureOnDevmode* FindEntry(const char* name) const;
   void SetProperty(const WString& name, const WString& value) { m_properties[name] = value; }
   bool GetProperty(const WString& name, WString& value) const;
   void RemoveProperty(const WString& name) { m_properties.erase(name); }
@@ -171,7 +182,7 @@ class CPreservation {
   HANDLE GetPrinter() const { return m_printer; }
   DWORD GetLoadMode() const { return m_loadMode; }
   DWORD GetCoreKind() const { return ResolveCoreKind(m_coreKind); }
-  const EntryMap& GetEntries() const { return m_entries; }
+  const EntryList& GetEntries() const { return m_entries; }
 
  protected:
   // The byte-array entries keep their hexadecimal text as it is in the file.
@@ -188,7 +199,7 @@ class CPreservation {
                                                       CDeviceDescription_PlugIn* description);
 
   DWORD m_loadMode = kLoadModeNothing;
-  EntryMap m_entries;
+  EntryList m_entries;
   EntryMap m_oldEntries;
   HANDLE m_printer = nullptr;
   CDeviceDescription_PlugIn* m_description = nullptr;

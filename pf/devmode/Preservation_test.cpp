@@ -136,6 +136,49 @@ TEST_F(ScopeLayoutTest, TheDevmodeScopeIsOrderedByItsOrderTextAndPacked) {
   }
 }
 
+TEST_F(ScopeLayoutTest, EntriesAreFoundByNameAndTheFirstDescriptorOfANameMakesIt) {
+  CPreservation_Devmode source(kCoreKindUnidrv);
+  ASSERT_TRUE(source.Open(m_description, Printer(), "OEMDM_MUST", nullptr, nullptr, false));
+  const std::vector<FeatureSlotDescriptor>& all = source.GetLayout();
+  ASSERT_GT(all.size(), 8u);
+  const auto name = [&](const FeatureSlotDescriptor& d) { return std::string(m_description->GetValueAt(d.featureNode)); };
+
+  // A scope bound to the description with no features of its own.
+  CPreservation scope(kCoreKindUnidrv);
+  ASSERT_TRUE(scope.Open(m_description, Printer(), "NO_SUCH_SCOPE", nullptr, nullptr, false));
+  ASSERT_TRUE(scope.GetEntries().empty());
+  FeatureSlotDescriptor repeated = all[5];
+  repeated.offset = 500;
+  const std::vector<FeatureSlotDescriptor> first = {all[5], all[2], repeated, all[0]};
+  scope.AddFeatureEntries(first.data(), static_cast<DWORD>(first.size()));
+  // Later additions keep what is held and add only new names.
+  FeatureSlotDescriptor again = all[2];
+  again.offset = 400;
+  const std::vector<FeatureSlotDescriptor> second = {again, all[7]};
+  scope.AddFeatureEntries(second.data(), static_cast<DWORD>(second.size()));
+
+  std::vector<std::string> layout;
+  for (const FeatureSlotDescriptor& d : scope.GetLayout()) layout.push_back(name(d));
+  EXPECT_EQ(layout, (std::vector<std::string>{name(all[5]), name(all[2]), name(all[0]), name(all[7])}));
+  std::vector<std::string> listed;
+  for (const auto& [entryName, entry] : scope.GetEntries()) listed.emplace_back(entryName);
+  std::vector<std::string> sorted = layout;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(listed, sorted);
+  for (const size_t i : {5, 2, 0, 7}) {
+    SCOPED_TRACE(name(all[i]));
+    const CFeatureOnDevmode* entry = scope.FindEntry(name(all[i]));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetOffset(), all[i].offset);
+    EXPECT_EQ(scope.FindEntry(name(all[i]).c_str()), entry);
+  }
+  EXPECT_EQ(scope.FindEntry(static_cast<const char*>(nullptr)), nullptr);
+  EXPECT_EQ(scope.FindEntry((name(all[5]) + "x").c_str()), nullptr);
+  EXPECT_EQ(scope.FindEntry(name(all[1])), nullptr);
+  EXPECT_EQ(scope.FindEntry(""), nullptr);
+  EXPECT_EQ(scope.FindEntry(name(all[5]) + "x"), nullptr);
+}
+
 TEST_F(ScopeLayoutTest, EachScopeHoldsItsOwnFeatures) {
   struct Case {
     const char* keyword;
@@ -236,6 +279,7 @@ TEST_F(ScopeLayoutTest, ADamagedCacheValueIsNotTrustedAndTheLayoutIsBuiltFromThe
       {"slot beyond the data size", [&](auto& v) { v[at(15, 5)] = 0x10; }},
       {"node of no feature", [&](auto& v) { v[at(1, 0)] = static_cast<BYTE>(v[at(1, 0)] + 1); }},
       {"node beyond the description", [&](auto& v) { v[at(1, 3)] = 0x7F; }},
+      {"one feature in two slots", [&](auto& v) { std::copy_n(v.begin() + at(0, 0), 4, v.begin() + at(4, 0)); }},
       {"older form", [&](auto& v) { v[4] = 2; }},
       {"head size beyond the value", [&](auto& v) { v.resize(7); v[6] = 8; }},
   };
