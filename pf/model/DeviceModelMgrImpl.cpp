@@ -204,8 +204,8 @@ HRESULT CDeviceModelMgr::BuildFeatureMap() {
     DxdNodeRef node;
   };
   std::vector<DescriptionFeature> kept;
+  kept.reserve(keys.size());
   std::vector<bool> covered(coreCount, false);
-  std::vector<const char*> names;
   for (const DxdNodeRef& key : keys) {
     const char* name = m_description->GetNodeValue(&key);
     if (name == nullptr) continue;
@@ -218,7 +218,6 @@ HRESULT CDeviceModelMgr::BuildFeatureMap() {
       covered[index] = true;
     }
     kept.push_back({name, key});
-    names.push_back(name);
   }
 
   // A core name that a description feature bears is that feature's: listing
@@ -235,6 +234,9 @@ HRESULT CDeviceModelMgr::BuildFeatureMap() {
 
   // The core-only names are final before any pointer into them is taken.
   m_coreOnlyNames = std::move(coreOnly);
+  std::vector<const char*> names;
+  names.reserve(kept.size() + m_coreOnlyNames.size());
+  for (const DescriptionFeature& feature : kept) names.push_back(feature.name);
   m_descriptionNameCount = static_cast<DWORD>(names.size());
   for (const std::string& name : m_coreOnlyNames) names.push_back(name.c_str());
 
@@ -960,14 +962,14 @@ void CDeviceModelMgr::ResetAndRefresh(DWORD kind, DWORD extra) {
 void CDeviceModelMgr::ResetCustomizedFeatures() {
   std::vector<std::string> names;
   names.reserve(m_features.size());
-  for (const auto& entry : m_features) names.push_back(entry.first);
+  for (const auto& entry : m_features) names.emplace_back(entry.first);
   for (const std::string& name : names) ResetFeatureIfCustomized(name);
 }
 
 void CDeviceModelMgr::ResetTemporaryFeatures() {
   std::vector<std::string> names;
   names.reserve(m_features.size());
-  for (const auto& entry : m_features) names.push_back(entry.first);
+  for (const auto& entry : m_features) names.emplace_back(entry.first);
   for (const std::string& name : names) {
     if (name == "WarningDisplaying") continue;
     std::vector<std::string> values;
