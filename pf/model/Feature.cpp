@@ -34,8 +34,15 @@ CFeature::CFeature(IDeviceModelMgr* owner, CDeviceModelContainer* container, con
 CFeature::~CFeature() = default;
 
 const CFeatureCustomizeInfo& CFeature::GetCustomizeInfo() const {
-  static const CFeatureCustomizeInfo kNotCustomized;
-  return m_customize != nullptr ? *m_customize : kNotCustomized;
+  if (m_customize != nullptr) return *m_customize;
+  static const CFeatureCustomizeInfo kNoFlag;
+  static const CFeatureCustomizeInfo kFlagNone = [] {
+    CFeatureCustomizeInfo record;
+    record.m_flag = kNoCustomizeFlag;
+    record.m_state.ParseCustomizeFlag(record.m_flag);
+    return record;
+  }();
+  return m_flagNone ? kFlagNone : kNoFlag;
 }
 
 CDeviceModel* CFeature::Model(DWORD kind) const {
@@ -61,6 +68,10 @@ void CFeature::LoadCustomizeInfo() {
   const BYTE* data = nullptr;
   DWORD size = 0;
   if (CFeature::GetAttribute("*CustomizeFlag:", &type, &data, &size) != S_OK || data == nullptr) return;
+  if (std::strcmp(reinterpret_cast<const char*>(data), kNoCustomizeFlag) == 0) {
+    m_flagNone = true;
+    return;
+  }
   auto customize = std::make_unique<CFeatureCustomizeInfo>();
   customize->m_flag = reinterpret_cast<const char*>(data);
   customize->m_state.ParseCustomizeFlag(customize->m_flag);

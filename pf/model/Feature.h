@@ -127,9 +127,12 @@ class CFeature {
   IDeviceModelMgr* m_owner;
   DWORD m_modelKind;
   BYTE m_needOptionUpdate;
+  // The flag read was "None", the answer of nearly every feature: the
+  // record is then a shared one.
+  bool m_flagNone = false;
   std::vector<const char*> m_options;
-  // Only features that the description customises have a record; a manager
-  // holds hundreds of features and few are customised.
+  // Only features that the description customises have a record of their
+  // own; a manager holds hundreds of features and few are customised.
   std::unique_ptr<CFeatureCustomizeInfo> m_customize;
 };
 
