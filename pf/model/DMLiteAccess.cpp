@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include <prcomoem.h>
@@ -124,13 +125,6 @@ struct DescriptionFeature {
 };
 using DescriptionFeatures = std::vector<DescriptionFeature>;
 
-// The first value of the node's keyword as the description holds it; null
-// when there is none.
-const char* KeywordText(CDeviceDescription_PlugIn* description, const DxdNodeRef& node, const char* keyword) {
-  const char* text = nullptr;
-  return description->GetKeywordValue(&node, &text, nullptr, keyword, 0) == S_OK ? text : nullptr;
-}
-
 std::shared_ptr<const DescriptionFeatures> ReadDescriptionFeatures(CDeviceDescription_PlugIn* description,
                                                                    const char* coreMap) {
   auto features = std::make_shared<DescriptionFeatures>();
@@ -144,15 +138,18 @@ std::shared_ptr<const DescriptionFeatures> ReadDescriptionFeatures(CDeviceDescri
     // lays it out.
     DxdNodeRef first;
     if (description->FindNodeByValue(nullptr, &first, kFeature, name) != S_OK || first.index != node.index) continue;
+    // The first value of each, as the description holds it (null: none).
+    const char* const keywords[] = {"*OEMDataType:", coreMap, "*DataType:", "*DMOrder:"};
+    const char* values[std::size(keywords)] = {};
+    description->GetFirstValues(&node, keywords, std::size(keywords), values);
+    const auto [dataType, coreName, declared, order] = values;
     DescriptionFeature feature;
-    if (const char* dataType = KeywordText(description, node, "*OEMDataType:")) feature.dataType = dataType;
+    if (dataType != nullptr) feature.dataType = dataType;
     // The core driver keeps the features mapped onto its own; the value
     // store leaves them out of its areas, and so must the places computed
     // here, or every later offset would differ from the stored ones.
-    feature.coreFeature = KeywordText(description, node, coreMap) != nullptr;
-    const char* declared = KeywordText(description, node, "*DataType:");
+    feature.coreFeature = coreName != nullptr;
     const DWORD size = GetDataTypeSize(declared != nullptr ? declared : "DWORD");
-    const char* order = KeywordText(description, node, "*DMOrder:");
     feature.entry = FeatureLayoutEntry{order != nullptr ? order : "", name, node, size, 0};
     features->push_back(feature);
   }
