@@ -153,6 +153,8 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
     std::unordered_map<std::string_view, DWORD> firstByValue;
   };
   std::map<std::pair<DWORD, std::string>, ListIndex> m_listIndexes;
+  // Guards the caches above. The image never changes once made, so what
+  // only reads it takes no lock.
   CCriticalSection2 m_lock;
 };
 
