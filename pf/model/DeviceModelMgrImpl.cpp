@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <type_traits>
 
 #include "pf/common/DriverInfo.h"
 #include "pf/common/TextHelpers.h"
@@ -96,6 +97,8 @@ LONG ParseDecimal(const char* text) {
 template <class Names>
 HRESULT AppendNames(HRESULT read, const char* const* list, DWORD count, Names& names) {
   if (read != S_OK || (count != 0 && list == nullptr)) return E_FAIL;
+  // A vector that callers keep is not left with room grown by doubling.
+  if constexpr (std::is_same_v<Names, std::vector<std::string>>) names.reserve(names.size() + count);
   for (DWORD i = 0; i < count; ++i)
     if (list[i] != nullptr) names.emplace_back(list[i]);
   return S_OK;
