@@ -109,7 +109,6 @@ const char* CDeviceDescription_PlugIn_bin::GetNodeValue(const DxdNodeRef* node) 
 
 HRESULT CDeviceDescription_PlugIn_bin::FindNodes(const DxdNodeRef* parent, const char* keyword,
                                                  std::vector<DxdNodeRef>& nodes) {
-  CCriticalSection2::CScope lock(m_lock);
   if (keyword == nullptr) return S_OK;
   const SHORT hash = DxdImage::Hash(keyword);
   for (DWORD i = ListStart(parent); i != 0 && m_image->m_nodes[i].keyword != 0; ++i) {
@@ -120,14 +119,12 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodes(const DxdNodeRef* parent, const
 }
 
 void CDeviceDescription_PlugIn_bin::GetChildren(const DxdNodeRef* parent, std::vector<Child>& children) {
-  CCriticalSection2::CScope lock(m_lock);
   for (DWORD i = ListStart(parent); i != 0 && m_image->m_nodes[i].keyword != 0; ++i)
     children.push_back(Child{i, KeywordAt(i), GetValueAt(i)});
 }
 
 HRESULT CDeviceDescription_PlugIn_bin::GetValueList(const DxdNodeRef* parent, std::vector<std::string>& values,
                                                     const char* keyword, bool prefix) {
-  CCriticalSection2::CScope lock(m_lock);
   if (keyword == nullptr) return S_OK;
   for (DWORD i = ListStart(parent); i != 0 && m_image->m_nodes[i].keyword != 0; ++i) {
     const char* nodeKeyword = KeywordAt(i);
@@ -141,7 +138,6 @@ HRESULT CDeviceDescription_PlugIn_bin::GetValueList(const DxdNodeRef* parent, st
 DWORD CDeviceDescription_PlugIn_bin::CollectValues(const DxdNodeRef* parent, std::unique_ptr<const char*[]>* values,
                                                    const char* keyword, bool prefix) {
   if (keyword == nullptr || *keyword == '\0') return 0;
-  CCriticalSection2::CScope lock(m_lock);
   std::vector<const char*> found;
   for (DWORD i = ListStart(parent); i != 0 && m_image->m_nodes[i].keyword != 0; ++i) {
     const char* nodeKeyword = KeywordAt(i);
@@ -239,7 +235,6 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodeByValue(const DxdNodeRef* parent,
 
 HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeRef* parent, DxdNodeRef* found, const char* keyword,
                                                 DWORD n) {
-  CCriticalSection2::CScope lock(m_lock);
   if (found == nullptr || keyword == nullptr) return E_FAIL;
   if (*keyword == '\0') return E_INVALIDARG;
   const SHORT hash = DxdImage::Hash(keyword);
@@ -256,7 +251,6 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNode(const DxdNodeRef* parent, DxdNod
 }
 
 HRESULT CDeviceDescription_PlugIn_bin::GetValue(const DxdNodeRef* node, const char** text, DWORD* size) {
-  CCriticalSection2::CScope lock(m_lock);
   if (node == nullptr) return S_OK;
   const char* value = GetValueAt(node->index);
   if (text != nullptr) *text = value;
@@ -266,7 +260,6 @@ HRESULT CDeviceDescription_PlugIn_bin::GetValue(const DxdNodeRef* node, const ch
 
 HRESULT CDeviceDescription_PlugIn_bin::GetKeywordValue(const DxdNodeRef* parent, const char** text, DWORD* size,
                                                        const char* keyword, DWORD n) {
-  CCriticalSection2::CScope lock(m_lock);
   if (text == nullptr || keyword == nullptr || *keyword == '\0') return E_INVALIDARG;
   DxdNodeRef found;
   if (FindNode(parent, &found, keyword, n) != S_OK) return E_INVALIDARG;
@@ -275,7 +268,6 @@ HRESULT CDeviceDescription_PlugIn_bin::GetKeywordValue(const DxdNodeRef* parent,
 
 void CDeviceDescription_PlugIn_bin::GetFirstValues(const DxdNodeRef* parent, const char* const* keywords,
                                                   size_t count, const char** values) {
-  CCriticalSection2::CScope lock(m_lock);
   constexpr size_t kMost = 16;
   if (count > kMost) {
     CDeviceDescription_PlugIn::GetFirstValues(parent, keywords, count, values);

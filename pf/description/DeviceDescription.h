@@ -144,7 +144,7 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
 
   std::unique_ptr<DxdImage> m_image;
   std::unordered_map<ValueKey, CachedArray, ValueKeyHash> m_valueCache;
-  std::unordered_map<std::string, DWORD> m_featureIndex;
+  std::unordered_map<std::string_view, DWORD> m_featureIndex;  // names are the image's
   // Value -> first node of a keyword in a long list, made at the list's
   // second search by value: the front end looks names up in lists of
   // hundreds of nodes again and again.
@@ -153,6 +153,8 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
     std::unordered_map<std::string_view, DWORD> firstByValue;
   };
   std::map<std::pair<DWORD, std::string>, ListIndex> m_listIndexes;
+  // Guards the caches above. The image never changes once made, so what
+  // only reads it takes no lock.
   CCriticalSection2 m_lock;
 };
 

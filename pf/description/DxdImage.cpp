@@ -28,11 +28,19 @@ const CParseNode* FirstStatement(const CParseNode* anchor) {
 }  // namespace
 
 SHORT DxdImage::Hash(std::string_view text) {
-  WORD h = 0;
-  for (char ch : text) {
-    h = static_cast<WORD>(h * 137u + static_cast<WORD>(static_cast<SHORT>(static_cast<signed char>(ch))));
-  }
-  return static_cast<SHORT>(h);
+  // h = h * 137 + (signed) ch over 16 bits. Worked in 32 bits and cut at the
+  // end (the same value modulo 2^16), four characters a step: every look-up
+  // by keyword hashes its keyword.
+  const auto at = [&text](size_t i) { return static_cast<UINT32>(static_cast<INT32>(static_cast<signed char>(text[i]))); };
+  constexpr UINT32 k1 = 137u;
+  constexpr UINT32 k2 = k1 * k1;
+  constexpr UINT32 k3 = k2 * k1;
+  constexpr UINT32 k4 = k3 * k1;
+  UINT32 h = 0;
+  size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) h = h * k4 + at(i) * k3 + at(i + 1) * k2 + at(i + 2) * k1 + at(i + 3);
+  for (; i < text.size(); ++i) h = h * k1 + at(i);
+  return static_cast<SHORT>(static_cast<WORD>(h));
 }
 
 // --- Building -----------------------------------------------------------------

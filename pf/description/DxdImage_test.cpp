@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pf/common/OtFile.h"
@@ -90,6 +91,23 @@ TEST(DxdImageHash, MatchesTheStoredHashes) {
   EXPECT_EQ(static_cast<WORD>(DxdImage::Hash("\xE9")), 0xFFE9);
   EXPECT_EQ(DxdImage::Hash(""), 0);
   EXPECT_EQ(static_cast<WORD>(DxdImage::Hash("*Feature:")), 0x0C58);
+}
+
+// The hash taken several characters a step equals the one taken a
+// character at a time over 16 bits, at every length and for bytes above 127.
+TEST(DxdImageHash, EqualsTheCharacterByCharacterHash) {
+  const auto reference = [](std::string_view text) {
+    WORD h = 0;
+    for (char ch : text)
+      h = static_cast<WORD>(h * 137u + static_cast<WORD>(static_cast<SHORT>(static_cast<signed char>(ch))));
+    return h;
+  };
+  const std::string text = "*PaperSize:\xE9\xFF\x80zZ~ A4 OutputBin_UpperTray\x7F\x01";
+  for (size_t begin = 0; begin < 5; ++begin)
+    for (size_t length = 0; begin + length <= text.size(); ++length) {
+      const std::string_view part(text.data() + begin, length);
+      EXPECT_EQ(static_cast<WORD>(DxdImage::Hash(part)), reference(part)) << begin << " " << length;
+    }
 }
 
 TEST_F(DxdImageTest, EmptyTreeGivesTwoNodesAndNoStrings) {

@@ -15,29 +15,43 @@ bool RowQualifies(const LayoutKeyword& row, INT32 level, bool deeper) {
 
 DWORD CDXDLayoutAccess::EnumLayoutNodes(const DxdNodeRef* parent, INT32 level, std::list<DxdNodeRef>& nodes,
                                         bool deeper) {
+  std::vector<RowNode> found;
+  const DWORD count = EnumLayoutRowNodes(parent, level, found, deeper);
+  for (const RowNode& item : found) nodes.push_back(item.node);
+  return count;
+}
+
+DWORD CDXDLayoutAccess::EnumLayoutRowNodes(const DxdNodeRef* parent, INT32 level, std::vector<RowNode>& nodes,
+                                           bool deeper) {
   if (auto* image = dynamic_cast<CDeviceDescription_PlugIn_bin*>(GetDescription())) {
     // The children walked once for all rows; a value given twice under a
     // keyword stands for its first node, as a look-up by value finds it.
     std::vector<CDeviceDescription_PlugIn_bin::Child> children;
     image->GetChildren(parent, children);
     DWORD count = 0;
+    if (children.empty()) return count;
+    std::vector<size_t> found;  // the row's children so far
     for (const LayoutKeyword& row : LayoutKeywordTable) {
       if (!RowQualifies(row, level, deeper)) continue;
+      found.clear();
       for (size_t c = 0; c < children.size(); ++c) {
         if (std::strcmp(children[c].keyword, row.keyword) != 0) continue;
+        found.push_back(c);
         size_t first = 0;
-        while (std::strcmp(children[first].keyword, row.keyword) != 0 ||
-               std::strcmp(children[first].value, children[c].value) != 0)
-          ++first;
-        nodes.push_back(DxdNodeRef{nullptr, children[first].index});
+        while (std::strcmp(children[found[first]].value, children[c].value) != 0) ++first;
+        nodes.push_back(RowNode{&row, DxdNodeRef{nullptr, children[found[first]].index}});
         ++count;
       }
     }
     return count;
   }
   DWORD count = 0;
-  for (const LayoutKeyword& row : LayoutKeywordTable)
-    if (RowQualifies(row, level, deeper)) count += EnumNodesToList(parent, row.keyword, nodes);
+  for (const LayoutKeyword& row : LayoutKeywordTable) {
+    if (!RowQualifies(row, level, deeper)) continue;
+    std::vector<DxdNodeRef> found;
+    count += EnumNodes(parent, row.keyword, found);
+    for (const DxdNodeRef& node : found) nodes.push_back(RowNode{&row, node});
+  }
   return count;
 }
 

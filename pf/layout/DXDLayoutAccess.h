@@ -113,6 +113,13 @@ class CDXDLayoutAccess : public CDXDAccess {
   // `level` (or, with `deeper`, is above it), in table order and then
   // description order; answers how many were appended.
   virtual DWORD EnumLayoutNodes(const DxdNodeRef* parent, INT32 level, std::list<DxdNodeRef>& nodes, bool deeper);
+  // A child that EnumLayoutNodes finds, with the table row that finds it.
+  struct RowNode {
+    const LayoutKeyword* row;
+    DxdNodeRef node;
+  };
+  // What EnumLayoutNodes appends, in the same order, each with its row.
+  DWORD EnumLayoutRowNodes(const DxdNodeRef* parent, INT32 level, std::vector<RowNode>& nodes, bool deeper);
   // Appends the names (values) of those children: grouped by keyword in
   // table order, or with `documentOrder` in the order the description
   // writes them. True.

@@ -33,19 +33,15 @@ bool CLayoutHandler::Initialize(CDeviceDescription_PlugIn* description, IDeviceM
 }
 
 size_t CLayoutHandler::AddLayoutItems(CLayoutInfo* parent, INT32 level, WorkList& work) {
-  size_t made = 0;
-  for (const LayoutKeyword& row : LayoutKeywordTable) {
-    if (row.level != level) continue;
-    std::list<DxdNodeRef> nodes;
-    m_access->EnumNodesToList(parent ? &parent->GetNode() : nullptr, row.keyword, nodes);
-    for (const DxdNodeRef& node : nodes) {
-      std::string name;
-      m_access->GetValue(&node, name);
-      work.push_back(std::make_unique<CLayoutInfo>(node, parent, &row, std::move(name)));
-      ++made;
-    }
+  // One walk of the parent's children for all the level's keywords.
+  std::vector<CDXDLayoutAccess::RowNode> nodes;
+  m_access->EnumLayoutRowNodes(parent ? &parent->GetNode() : nullptr, level, nodes, false);
+  for (const CDXDLayoutAccess::RowNode& item : nodes) {
+    std::string name;
+    m_access->GetValue(&item.node, name);
+    work.push_back(std::make_unique<CLayoutInfo>(item.node, parent, item.row, std::move(name)));
   }
-  return made;
+  return nodes.size();
 }
 
 void CLayoutHandler::IndexLayoutItems() {

@@ -236,6 +236,7 @@ TEST_P(SampleLayoutTest, LayoutChildrenAreThoseOfEachKeywordInTurn) {
       for (const bool deeper : {false, true}) {
         Strings byTable;
         std::list<Otpf::DxdNodeRef> nodes;
+        std::vector<const Otpf::LayoutKeyword*> rows;
         for (const Otpf::LayoutKeyword& row : Otpf::LayoutKeywordTable) {
           if (row.level != level && !(deeper && row.level > level)) continue;
           access.GetValuesToList(parent, row.keyword, byTable, false);
@@ -246,6 +247,7 @@ TEST_P(SampleLayoutTest, LayoutChildrenAreThoseOfEachKeywordInTurn) {
             Otpf::DxdNodeRef first;
             EXPECT_TRUE(access.FindNodeByValue(parent, row.keyword, value, &first));
             nodes.push_back(first);
+            rows.push_back(&row);
           }
         }
         Strings all;
@@ -265,6 +267,15 @@ TEST_P(SampleLayoutTest, LayoutChildrenAreThoseOfEachKeywordInTurn) {
         ASSERT_EQ(listed.size(), nodes.size());
         auto expected = nodes.begin();
         for (const Otpf::DxdNodeRef& node : listed) EXPECT_EQ(node.index, (expected++)->index) << item.index;
+        // The same nodes, each with the row whose keyword found it.
+        std::vector<Otpf::CDXDLayoutAccess::RowNode> withRows;
+        EXPECT_EQ(access.EnumLayoutRowNodes(parent, level, withRows, deeper), nodes.size());
+        ASSERT_EQ(withRows.size(), nodes.size());
+        expected = nodes.begin();
+        for (size_t i = 0; i < withRows.size(); ++i) {
+          EXPECT_EQ(withRows[i].node.index, (expected++)->index) << item.index;
+          EXPECT_EQ(withRows[i].row, rows[i]) << item.index;
+        }
       }
     }
   }

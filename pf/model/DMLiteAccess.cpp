@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include <prcomoem.h>
@@ -93,6 +94,7 @@ bool CDMLiteAccess::ReadLayoutTable(LPCWSTR valueName, std::vector<FeatureLayout
   const DWORD headLength = table[kTableHeadLengthAt];
   if (headLength > size) return true;  // no entries
   const DWORD count = (size - headLength) / kTableEntrySize;
+  layout.reserve(layout.size() + count);
   for (DWORD i = 0; i < count; ++i) {
     const BYTE* at = table.get() + headLength + i * kTableEntrySize;
     FeatureLayoutEntry entry;
@@ -114,10 +116,11 @@ bool CDMLiteAccess::ReadLayoutTable(LPCWSTR valueName, std::vector<FeatureLayout
 namespace {
 
 // What the layouts need of each feature of a description, in the
-// description's order; the same for every access to it, so kept with it.
+// description's order; the same for every access to it, so kept with it
+// (its texts are the description's).
 struct DescriptionFeature {
   FeatureLayoutEntry entry;
-  std::string dataType;
+  const char* dataType = "";
   bool coreFeature = false;
 };
 using DescriptionFeatures = std::vector<DescriptionFeature>;
@@ -125,31 +128,32 @@ using DescriptionFeatures = std::vector<DescriptionFeature>;
 std::shared_ptr<const DescriptionFeatures> ReadDescriptionFeatures(CDeviceDescription_PlugIn* description,
                                                                    const char* coreMap) {
   auto features = std::make_shared<DescriptionFeatures>();
-  CDXDAccess access(description);
   std::vector<DxdNodeRef> nodes;
   if (description->FindNodes(nullptr, kFeature, nodes) != S_OK) return features;
+  features->reserve(nodes.size());
   for (const DxdNodeRef& node : nodes) {
-    std::string name;
-    if (!access.GetValue(&node, name)) continue;
+    const char* name = nullptr;
+    if (description->GetValue(&node, &name, nullptr) != S_OK || name == nullptr) continue;
     // A name given twice is one feature: its first node, as the value store
     // lays it out.
     DxdNodeRef first;
-    if (!access.FindNodeByValue(nullptr, kFeature, name, &first) || first.index != node.index) continue;
+    if (description->FindNodeByValue(nullptr, &first, kFeature, name) != S_OK || first.index != node.index) continue;
+    // The first value of each, as the description holds it (null: none).
+    const char* const keywords[] = {"*OEMDataType:", coreMap, "*DataType:", "*DMOrder:"};
+    const char* values[std::size(keywords)] = {};
+    description->GetFirstValues(&node, keywords, std::size(keywords), values);
+    const auto [dataType, coreName, declared, order] = values;
     DescriptionFeature feature;
-    access.GetKeywordValue(&node, "*OEMDataType:", 0, feature.dataType);
+    if (dataType != nullptr) feature.dataType = dataType;
     // The core driver keeps the features mapped onto its own; the value
     // store leaves them out of its areas, and so must the places computed
     // here, or every later offset would differ from the stored ones.
-    std::string coreName;
-    feature.coreFeature = access.GetKeywordValue(&node, coreMap, 0, coreName);
-    std::string declared;
-    const DWORD size = access.GetKeywordValue(&node, "*DataType:", 0, declared) ? GetDataTypeSize(declared)
-                                                                                 : GetDataTypeSize("DWORD");
-    std::string order;
-    access.GetKeywordValue(&node, "*DMOrder:", 0, order);
-    feature.entry = FeatureLayoutEntry{order, name, node, size, 0};
-    features->push_back(std::move(feature));
+    feature.coreFeature = coreName != nullptr;
+    const DWORD size = GetDataTypeSize(declared != nullptr ? declared : "DWORD");
+    feature.entry = FeatureLayoutEntry{order != nullptr ? order : "", name, node, size, 0};
+    features->push_back(feature);
   }
+  features->shrink_to_fit();
   return features;
 }
 
@@ -167,11 +171,11 @@ void CDMLiteAccess::AddDescriptionLayouts(bool tablesFresh, bool withUserData) {
   for (const DescriptionFeature& feature : *features) {
     if (!tablesFresh && !feature.coreFeature) {
       for (const ScopeRule& rule : kScopeRules) {
-        if (feature.dataType != rule.dataType || (rule.userDataOnly && !withUserData)) continue;
+        if (std::strcmp(feature.dataType, rule.dataType) != 0 || (rule.userDataOnly && !withUserData)) continue;
         (rule.printerData ? m_printerDataLayout : m_devmodeLayout).push_back(feature.entry);
       }
     }
-    if (feature.dataType == "PUBDM") m_publicLayout.push_back(feature.entry);
+    if (std::strcmp(feature.dataType, "PUBDM") == 0) m_publicLayout.push_back(feature.entry);
   }
 }
 
@@ -193,7 +197,9 @@ bool CDMLiteAccess::LoadFeatureLayouts(bool withUserData) {
   }
   AddDescriptionLayouts(fresh, withUserData);
   std::stable_sort(m_devmodeLayout.begin(), m_devmodeLayout.end(),
-                   [](const FeatureLayoutEntry& a, const FeatureLayoutEntry& b) { return a.order < b.order; });
+                   [](const FeatureLayoutEntry& a, const FeatureLayoutEntry& b) {
+                     return std::strcmp(a.order, b.order) < 0;
+                   });
   UINT32 offset = 0;
   for (FeatureLayoutEntry& entry : m_devmodeLayout) {
     entry.offset = offset;
@@ -205,7 +211,7 @@ bool CDMLiteAccess::LoadFeatureLayouts(bool withUserData) {
 const FeatureLayoutEntry* CDMLiteAccess::FindEntry(const std::vector<FeatureLayoutEntry>& layout,
                                                    const std::string& feature) {
   const auto it = std::find_if(layout.begin(), layout.end(),
-                               [&feature](const FeatureLayoutEntry& entry) { return entry.name == feature; });
+                               [&feature](const FeatureLayoutEntry& entry) { return feature == entry.name; });
   return it != layout.end() ? &*it : nullptr;
 }
 

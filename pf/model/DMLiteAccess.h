@@ -20,10 +20,11 @@ struct IPrintCoreHelper;
 namespace Otpf {
 
 // Where one feature's value lies. The order text is the feature's
-// "*DMOrder:" (empty when read from a layout table).
+// "*DMOrder:" (empty when read from a layout table). Both texts are the
+// description's own, valid while it is.
 struct FeatureLayoutEntry {
-  std::string order;
-  std::string name;
+  const char* order = "";
+  const char* name = "";
   DxdNodeRef key;
   UINT32 size = 0;
   UINT32 offset = 0;

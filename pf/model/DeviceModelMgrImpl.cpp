@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <type_traits>
 
 #include "pf/common/DriverInfo.h"
 #include "pf/common/TextHelpers.h"
@@ -96,6 +97,8 @@ LONG ParseDecimal(const char* text) {
 template <class Names>
 HRESULT AppendNames(HRESULT read, const char* const* list, DWORD count, Names& names) {
   if (read != S_OK || (count != 0 && list == nullptr)) return E_FAIL;
+  // A vector that callers keep is not left with room grown by doubling.
+  if constexpr (std::is_same_v<Names, std::vector<std::string>>) names.reserve(names.size() + count);
   for (DWORD i = 0; i < count; ++i)
     if (list[i] != nullptr) names.emplace_back(list[i]);
   return S_OK;
@@ -204,8 +207,8 @@ HRESULT CDeviceModelMgr::BuildFeatureMap() {
     DxdNodeRef node;
   };
   std::vector<DescriptionFeature> kept;
+  kept.reserve(keys.size());
   std::vector<bool> covered(coreCount, false);
-  std::vector<const char*> names;
   for (const DxdNodeRef& key : keys) {
     const char* name = m_description->GetNodeValue(&key);
     if (name == nullptr) continue;
@@ -218,7 +221,6 @@ HRESULT CDeviceModelMgr::BuildFeatureMap() {
       covered[index] = true;
     }
     kept.push_back({name, key});
-    names.push_back(name);
   }
 
   // A core name that a description feature bears is that feature's: listing
@@ -235,6 +237,9 @@ HRESULT CDeviceModelMgr::BuildFeatureMap() {
 
   // The core-only names are final before any pointer into them is taken.
   m_coreOnlyNames = std::move(coreOnly);
+  std::vector<const char*> names;
+  names.reserve(kept.size() + m_coreOnlyNames.size());
+  for (const DescriptionFeature& feature : kept) names.push_back(feature.name);
   m_descriptionNameCount = static_cast<DWORD>(names.size());
   for (const std::string& name : m_coreOnlyNames) names.push_back(name.c_str());
 
@@ -960,14 +965,14 @@ void CDeviceModelMgr::ResetAndRefresh(DWORD kind, DWORD extra) {
 void CDeviceModelMgr::ResetCustomizedFeatures() {
   std::vector<std::string> names;
   names.reserve(m_features.size());
-  for (const auto& entry : m_features) names.push_back(entry.first);
+  for (const auto& entry : m_features) names.emplace_back(entry.first);
   for (const std::string& name : names) ResetFeatureIfCustomized(name);
 }
 
 void CDeviceModelMgr::ResetTemporaryFeatures() {
   std::vector<std::string> names;
   names.reserve(m_features.size());
-  for (const auto& entry : m_features) names.push_back(entry.first);
+  for (const auto& entry : m_features) names.emplace_back(entry.first);
   for (const std::string& name : names) {
     if (name == "WarningDisplaying") continue;
     std::vector<std::string> values;

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -204,7 +205,8 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   CDeviceDescription_PlugIn* m_description = nullptr;
   BYTE* m_privatePart = nullptr;
   CDeviceModelContainer m_container;
-  std::unordered_map<std::string, std::unique_ptr<CFeature>> m_features;
+  // Keyed by the feature's own name, which lives as long as the feature.
+  std::unordered_map<std::string_view, std::unique_ptr<CFeature>> m_features;
   std::vector<const char*> m_featureNames;
   std::vector<std::string> m_coreOnlyNames;
   DWORD m_descriptionNameCount = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "pf/common/Scramble.h"
 #include "pf/model/ConstraintMacroEntry.h"
@@ -15,19 +16,34 @@ constexpr DWORD kModelOrder[] = {kModelKindDescription, kModelKindCore, kModelKi
 
 bool IsText(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
 
+// The flag answered for a feature without one.
+constexpr char kNoCustomizeFlag[] = "None";
+
 }  // namespace
 
 CFeature::CFeature(IDeviceModelMgr* owner, CDeviceModelContainer* container, const char* name, DWORD modelKind,
                    BYTE needOptionUpdate)
     : m_container(container),
       m_name(name),
-      m_modelKind(modelKind),
       m_owner(owner),
+      m_modelKind(modelKind),
       m_needOptionUpdate(needOptionUpdate) {
   LoadCustomizeInfo();
 }
 
 CFeature::~CFeature() = default;
+
+const CFeatureCustomizeInfo& CFeature::GetCustomizeInfo() const {
+  if (m_customize != nullptr) return *m_customize;
+  static const CFeatureCustomizeInfo kNoFlag;
+  static const CFeatureCustomizeInfo kFlagNone = [] {
+    CFeatureCustomizeInfo record;
+    record.m_flag = kNoCustomizeFlag;
+    record.m_state.ParseCustomizeFlag(record.m_flag);
+    return record;
+  }();
+  return m_flagNone ? kFlagNone : kNoFlag;
+}
 
 CDeviceModel* CFeature::Model(DWORD kind) const {
   return m_container != nullptr ? m_container->GetModel(kind) : nullptr;
@@ -52,16 +68,22 @@ void CFeature::LoadCustomizeInfo() {
   const BYTE* data = nullptr;
   DWORD size = 0;
   if (CFeature::GetAttribute("*CustomizeFlag:", &type, &data, &size) != S_OK || data == nullptr) return;
-  m_customize.m_flag = reinterpret_cast<const char*>(data);
-  m_customize.m_state.ParseCustomizeFlag(m_customize.m_flag);
-  if (!m_customize.HasCustomizedDefault()) return;
+  if (std::strcmp(reinterpret_cast<const char*>(data), kNoCustomizeFlag) == 0) {
+    m_flagNone = true;
+    return;
+  }
+  auto customize = std::make_unique<CFeatureCustomizeInfo>();
+  customize->m_flag = reinterpret_cast<const char*>(data);
+  customize->m_state.ParseCustomizeFlag(customize->m_flag);
+  m_customize = std::move(customize);
+  if (!m_customize->HasCustomizedDefault()) return;
 
   type = 0;
   data = nullptr;
   size = 0;
   if (FAILED(CFeature::GetAttribute("*CustomizedDefault:", &type, &data, &size)) || data == nullptr) return;
   std::string value(reinterpret_cast<const char*>(data));
-  m_customize.m_type = type;
+  m_customize->m_type = type;
 
   const BYTE* security = nullptr;
   DWORD securityType = 0;
@@ -69,20 +91,21 @@ void CFeature::LoadCustomizeInfo() {
   if (CFeature::GetAttributeRaw("*Security:", &securityType, &security, &securitySize) == S_OK &&
       IsText(reinterpret_cast<const char*>(security), "Encrypt"))
     value = DecodeScrambledText(value);
-  m_customize.m_customizedDefault = std::move(value);
+  m_customize->m_customizedDefault = std::move(value);
   // The size answered is that of the text kept, so that a caller copying
   // `size` bytes never reads past it.
-  m_customize.m_size = static_cast<DWORD>(m_customize.m_customizedDefault.size() + 1);
+  m_customize->m_size = static_cast<DWORD>(m_customize->m_customizedDefault.size() + 1);
 }
 
 bool CFeature::RefusesOption(const char* option) const {
-  return m_customize.IsFixed() && !IsText(option, m_customize.m_customizedDefault.c_str());
+  const CFeatureCustomizeInfo& customize = GetCustomizeInfo();
+  return customize.IsFixed() && !IsText(option, customize.m_customizedDefault.c_str());
 }
 
-HRESULT CFeature::AnswerText(const std::string& text, DWORD* type, const BYTE** data, DWORD* size) {
+HRESULT CFeature::AnswerText(const char* text, size_t length, DWORD* type, const BYTE** data, DWORD* size) {
   if (type != nullptr) *type = kADT_ASCII;
-  if (data != nullptr) *data = reinterpret_cast<const BYTE*>(text.c_str());
-  if (size != nullptr) *size = static_cast<DWORD>(text.size() + 1);
+  if (data != nullptr) *data = reinterpret_cast<const BYTE*>(text);
+  if (size != nullptr) *size = static_cast<DWORD>(length + 1);
   return S_OK;
 }
 
@@ -107,8 +130,9 @@ HRESULT CFeature::GetBinaryValue(BYTE* buffer, DWORD* size) { return GetBinaryVa
 // A read that failed stays failed; a fixed feature answers its customised
 // default for any read that succeeded.
 HRESULT CFeature::FixedOptionRead(HRESULT hr, const char** option) const {
-  if (FAILED(hr) || !m_customize.IsFixed()) return hr;
-  if (option != nullptr) *option = m_customize.m_customizedDefault.c_str();
+  const CFeatureCustomizeInfo& customize = GetCustomizeInfo();
+  if (FAILED(hr) || !customize.IsFixed()) return hr;
+  if (option != nullptr) *option = customize.m_customizedDefault.c_str();
   return S_OK;
 }
 
@@ -121,13 +145,13 @@ HRESULT CFeature::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD devmodeSiz
 HRESULT CFeature::SetOptionsInDevmode(DEVMODEW* devmode, DWORD devmodeSize, BOOL resolveConflicts,
                                       const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
                                       DWORD* result) {
-  if (m_customize.IsFixed() && (pairs == nullptr || count == 0 || RefusesOption(pairs[0].pszOption)))
+  if (GetCustomizeInfo().IsFixed() && (pairs == nullptr || count == 0 || RefusesOption(pairs[0].pszOption)))
     return S_FALSE;
   return SetOptionsInDevmodeRaw(devmode, devmodeSize, resolveConflicts, pairs, count, written, result);
 }
 
 HRESULT CFeature::SetBinaryValue(const BYTE* data, DWORD size) {
-  if (m_customize.IsFixed()) return E_FAIL;
+  if (GetCustomizeInfo().IsFixed()) return E_FAIL;
   return SetBinaryValueRaw(data, size);
 }
 
@@ -138,23 +162,25 @@ HRESULT CFeature::SetOption(const char* option, DWORD* result) {
 
 HRESULT CFeature::GetAttribute(const char* attribute, DWORD* type, const BYTE** data, DWORD* size) {
   if (attribute == nullptr) return E_INVALIDARG;
-  const std::string name = attribute;
+  const std::string_view name = attribute;
   // A customised default that could not be read is no answer: the
   // description's own default stands.
-  if (name == "DefaultOption" && m_customize.HasCustomizedDefault() && m_customize.m_type != 0) {
-    if (type != nullptr) *type = m_customize.m_type;
-    if (data != nullptr) *data = reinterpret_cast<const BYTE*>(m_customize.m_customizedDefault.c_str());
-    if (size != nullptr) *size = m_customize.m_size;
+  const CFeatureCustomizeInfo& customize = GetCustomizeInfo();
+  if (name == "DefaultOption" && customize.HasCustomizedDefault() && customize.m_type != 0) {
+    if (type != nullptr) *type = customize.m_type;
+    if (data != nullptr) *data = reinterpret_cast<const BYTE*>(customize.m_customizedDefault.c_str());
+    if (size != nullptr) *size = customize.m_size;
     return S_OK;
   }
   const bool isFlag = name == "*CustomizeFlag:";
-  if (isFlag && m_customize.m_state.GetState() != 0) return AnswerText(m_customize.m_flag, type, data, size);
+  if (isFlag && customize.m_state.GetState() != 0)
+    return AnswerText(customize.m_flag.c_str(), customize.m_flag.size(), type, data, size);
   if (isFlag && (m_owner == nullptr || !m_owner->GetCustomizeState()))
-    return AnswerText(m_flagFallback, type, data, size);
+    return AnswerText(kNoCustomizeFlag, sizeof(kNoCustomizeFlag) - 1, type, data, size);
 
   const char* asked = name == "*FactoryDefault:" ? "DefaultOption" : attribute;
   const HRESULT hr = GetAttributeRaw(asked, type, data, size);
-  if (hr != S_OK && isFlag) return AnswerText(m_flagFallback, type, data, size);
+  if (hr != S_OK && isFlag) return AnswerText(kNoCustomizeFlag, sizeof(kNoCustomizeFlag) - 1, type, data, size);
   if (FAILED(hr) && name == "*CustomizedDefault:") return GetAttributeRaw("DefaultOption", type, data, size);
   return hr;
 }

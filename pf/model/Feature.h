@@ -12,6 +12,7 @@
 // EATTRIBUTE_DATATYPE codes; data stay owned by the feature or its model.
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,7 @@ class CFeature {
   // the mask.
   virtual bool HasDevmodeFields(const DEVMODEW* devmode, DWORD devmodeSize, DWORD mask);
 
-  const CFeatureCustomizeInfo& GetCustomizeInfo() const { return m_customize; }
+  const CFeatureCustomizeInfo& GetCustomizeInfo() const;
 
  protected:
   CDeviceModel* Model(DWORD kind) const;
@@ -119,16 +120,20 @@ class CFeature {
   void LoadCustomizeInfo();
   // The options of the macro "@CM_" + name; false when it does not resolve.
   bool EvaluateRestriction(const char* name, std::list<std::string>& allowed);
-  HRESULT AnswerText(const std::string& text, DWORD* type, const BYTE** data, DWORD* size);
+  HRESULT AnswerText(const char* text, size_t length, DWORD* type, const BYTE** data, DWORD* size);
 
   CDeviceModelContainer* m_container;
   const char* m_name;
-  DWORD m_modelKind;
   IDeviceModelMgr* m_owner;
-  std::vector<const char*> m_options;
+  DWORD m_modelKind;
   BYTE m_needOptionUpdate;
-  CFeatureCustomizeInfo m_customize;
-  std::string m_flagFallback = "None";
+  // The flag read was "None", the answer of nearly every feature: the
+  // record is then a shared one.
+  bool m_flagNone = false;
+  std::vector<const char*> m_options;
+  // Only features that the description customises have a record of their
+  // own; a manager holds hundreds of features and few are customised.
+  std::unique_ptr<CFeatureCustomizeInfo> m_customize;
 };
 
 }  // namespace Otpf

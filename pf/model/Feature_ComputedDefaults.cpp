@@ -111,12 +111,13 @@ CFeature_SpecialPageSummary::CFeature_SpecialPageSummary(IDeviceModelMgr* owner,
       description->SplitList(text, items) && items.size() >= 2 && ParseDecimalUInt(items[1].c_str(), &count) &&
       count != 0)
     m_blockSize = count;
-  m_block.assign(m_blockSize, 0);
 }
 
 HRESULT CFeature_SpecialPageSummary::GetAttributeRaw(const char* attribute, DWORD* type, const BYTE** data,
                                                      DWORD* size) {
   if (!IsDefaultOption(attribute)) return CFeature_PlugIn::GetAttributeRaw(attribute, type, data, size);
+  // Made at the first ask: most managers never read it.
+  if (m_block.empty()) m_block.assign(m_blockSize, 0);
   if (data != nullptr) *data = m_block.data();
   if (size != nullptr) *size = m_blockSize;
   return S_OK;

@@ -30,12 +30,23 @@ CFeature_PlugIn::CFeature_PlugIn(IDeviceModelMgr* owner, CDeviceModelContainer* 
   const BYTE* data = nullptr;
   DWORD size = 0;
   if (description->GetFeatureAttributeByKey(&m_node, KeywordMapAttribute(), &type, &data, &size) == S_OK &&
-      data != nullptr)
-    m_coreKeyword = Text(data);
-  if (!m_coreKeyword.empty()) LoadOptionKeywordMap(container);
+      data != nullptr && *Text(data) != '\0') {
+    Binding().keyword = Text(data);
+    LoadOptionKeywordMap(container);
+  }
 }
 
 CFeature_PlugIn::~CFeature_PlugIn() = default;
+
+CFeature_PlugIn::CoreBinding& CFeature_PlugIn::Binding() {
+  if (!m_binding) m_binding = std::make_unique<CoreBinding>();
+  return *m_binding;
+}
+
+const std::map<std::string, std::string>& CFeature_PlugIn::Aliases() const {
+  static const std::map<std::string, std::string> kNone;
+  return m_binding != nullptr ? m_binding->aliases : kNone;
+}
 
 const char* CFeature_PlugIn::KeywordMapAttribute() {
   return Container() != nullptr && Container()->IsUniCore() ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
@@ -57,7 +68,7 @@ HRESULT CFeature_PlugIn::GetOptionAttribute(const char* option, const char* attr
   if (core == nullptr) return hr;
   std::string alias;
   MapOptionAlias(option != nullptr ? option : "", alias);
-  return core->GetOptionAttribute(m_coreKeyword.c_str(), alias.c_str(), attribute, type, data, size);
+  return core->GetOptionAttribute(CoreKeyword().c_str(), alias.c_str(), attribute, type, data, size);
 }
 
 HRESULT CFeature_PlugIn::GetOptionAttributeObject(const char* option, const char* attribute, CDDAttribute& object) {
@@ -110,18 +121,20 @@ HRESULT CFeature_PlugIn::ReadThroughCore(const DEVMODEW* devmode, DWORD devmodeS
   CDeviceModel* core = Model(kModelKindCore);
   if (core == nullptr) return E_FAIL;
   const char* read = nullptr;
-  const HRESULT hr = fromDevmode ? core->GetOptionFromDevmode(devmode, devmodeSize, m_coreKeyword.c_str(), &read)
-                                 : core->GetOption(m_coreKeyword.c_str(), &read);
+  const char* keyword = CoreKeyword().c_str();
+  const HRESULT hr = fromDevmode ? core->GetOptionFromDevmode(devmode, devmodeSize, keyword, &read)
+                                 : core->GetOption(keyword, &read);
   if (hr != S_OK || read == nullptr) {
     if (option != nullptr) *option = read;
     return hr;
   }
-  m_readOption = read;
-  if (!UnmapOptionAlias(m_readOption)) {
+  std::string& readOption = Binding().readOption;
+  readOption = read;
+  if (!UnmapOptionAlias(readOption)) {
     if (option != nullptr) *option = read;  // the core's own storage
     return hr;
   }
-  if (option != nullptr) *option = m_readOption.c_str();
+  if (option != nullptr) *option = readOption.c_str();
   return hr;
 }
 
@@ -142,7 +155,7 @@ HRESULT CFeature_PlugIn::SetOptionRaw(const char* option, DWORD* result) {
   if (IsBound()) {
     std::string alias;
     MapOptionAlias(option != nullptr ? option : "", alias);
-    const PRINT_FEATURE_OPTION pair{m_coreKeyword.c_str(), alias.c_str()};
+    const PRINT_FEATURE_OPTION pair{CoreKeyword().c_str(), alias.c_str()};
     if (CDeviceModel* core = Model(kModelKindCore)) hr = core->SetOption(&pair, result);
   }
   const bool uniCore = Container() != nullptr && Container()->IsUniCore();
@@ -157,7 +170,7 @@ HRESULT CFeature_PlugIn::SetOptionsInDevmodeRaw(DEVMODEW* devmode, DWORD devmode
   if (IsBound() && pairs != nullptr && count > 0) {
     std::string alias;
     MapOptionAlias(pairs[0].pszOption != nullptr ? pairs[0].pszOption : "", alias);
-    const PRINT_FEATURE_OPTION pair{m_coreKeyword.c_str(), alias.c_str()};
+    const PRINT_FEATURE_OPTION pair{CoreKeyword().c_str(), alias.c_str()};
     if (CDeviceModel* core = Model(kModelKindCore))
       hr = core->SetOptionsInDevmode(devmode, devmodeSize, resolveConflicts, &pair, count, written, result);
   }
@@ -172,14 +185,15 @@ HRESULT CFeature_PlugIn::EnumOptionsRaw(DxdValueArray* names, DWORD* count) {
 
 bool CFeature_PlugIn::MapOptionAlias(const std::string& option, std::string& mapped) {
   mapped = option;
-  const auto it = m_aliases.find(option);
-  if (it == m_aliases.end()) return false;
+  const std::map<std::string, std::string>& aliases = Aliases();
+  const auto it = aliases.find(option);
+  if (it == aliases.end()) return false;
   mapped = it->second;
   return true;
 }
 
 bool CFeature_PlugIn::UnmapOptionAlias(std::string& option) {
-  for (const auto& [descriptionOption, coreOption] : m_aliases) {
+  for (const auto& [descriptionOption, coreOption] : Aliases()) {
     if (coreOption == option) {
       option = descriptionOption;
       return true;
@@ -188,7 +202,12 @@ bool CFeature_PlugIn::UnmapOptionAlias(std::string& option) {
   return false;
 }
 
-const std::string& CFeature_PlugIn::GetCoreKeyword() { return m_coreKeyword; }
+const std::string& CFeature_PlugIn::GetCoreKeyword() { return CoreKeyword(); }
+
+const std::string& CFeature_PlugIn::CoreKeyword() const {
+  static const std::string kUnbound;
+  return m_binding != nullptr ? m_binding->keyword : kUnbound;
+}
 
 void CFeature_PlugIn::LoadOptionKeywordMap(CDeviceModelContainer* container) {
   CDeviceModel* description = container != nullptr ? container->GetModel(kModelKindDescription) : nullptr;
@@ -204,7 +223,7 @@ void CFeature_PlugIn::LoadOptionKeywordMap(CDeviceModelContainer* container) {
     if (options[i] != nullptr &&
         description->GetOptionAttributeByKey(&m_node, options[i], attribute, &type, &data, &size) == S_OK &&
         data != nullptr)
-      m_aliases.emplace(options[i], Text(data));
+      Binding().aliases.emplace(options[i], Text(data));
   }
 }
 
@@ -221,7 +240,7 @@ HRESULT CFeature_PlugIn::EnumOptionsThroughCore(DxdValueArray* names, DWORD* cou
   if (description == nullptr || core == nullptr) return E_FAIL;
   DxdValueArray coreOptions = nullptr;
   DWORD coreCount = 0;
-  if (core->EnumOptions(m_coreKeyword.c_str(), &coreOptions, &coreCount) != S_OK) return E_FAIL;
+  if (core->EnumOptions(CoreKeyword().c_str(), &coreOptions, &coreCount) != S_OK) return E_FAIL;
   const auto coreHas = [&](const char* name) {
     for (DWORD i = 0; coreOptions != nullptr && i < coreCount; ++i)
       if (coreOptions[i] != nullptr && std::strcmp(coreOptions[i], name) == 0) return true;

@@ -7,6 +7,7 @@
 // so that both agree. The binding is fixed at construction.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,21 +53,29 @@ class CFeature_PlugIn : public CFeature {
   bool UnmapOptionAlias(std::string& option);
 
  protected:
-  bool IsBound() const { return !m_coreKeyword.empty(); }
+  bool IsBound() const { return m_binding != nullptr && !m_binding->keyword.empty(); }
   const DxdNodeRef& Node() const { return m_node; }
   const char* KeywordMapAttribute();
-  const std::map<std::string, std::string>& Aliases() const { return m_aliases; }
+  const std::map<std::string, std::string>& Aliases() const;
   // A core read under the core keyword, answered in description names.
   HRESULT ReadThroughCore(const DEVMODEW* devmode, DWORD devmodeSize, bool fromDevmode, const char** option);
 
  private:
   HRESULT AnswerRawList(DxdValueArray* names, DWORD* count);
 
-  std::map<std::string, std::string> m_aliases;  // description option -> core option
-  std::string m_coreKeyword;
+  // Few features are bound or have aliases, and a manager holds hundreds of
+  // features: what only those need is kept apart, made when first needed.
+  struct CoreBinding {
+    std::string keyword;
+    std::map<std::string, std::string> aliases;  // description option -> core option
+    std::string readOption;                      // the translated option last answered
+  };
+  CoreBinding& Binding();
+  const std::string& CoreKeyword() const;
+
+  std::unique_ptr<CoreBinding> m_binding;
   std::vector<const char*> m_rawOptions;  // null-terminated once filled
   DxdNodeRef m_node;
-  std::string m_readOption;  // the translated option last answered
 };
 
 }  // namespace Otpf

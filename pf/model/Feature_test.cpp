@@ -202,6 +202,10 @@ TEST(Feature, CustomisationStateByBits) {
     EXPECT_EQ(feature.GetCustomizeInfo().IsFixed(), row.fixed) << row.flag;
     EXPECT_EQ(Attribute(feature, "DefaultOption"), row.customizedDefault ? "B" : "A") << row.flag;
     EXPECT_EQ(Read(feature), row.fixed ? "B" : "A") << row.flag;
+    // The flag is answered as read ("None" comes from a record shared by
+    // the features that read it).
+    EXPECT_EQ(Attribute(feature, "*CustomizeFlag:"), row.flag) << row.flag;
+    EXPECT_EQ(feature.GetCustomizeInfo().m_flag, row.flag) << row.flag;
   }
 }
 
