@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
+#include <iterator>
 #include <utility>
 #include <string_view>
 
@@ -28,18 +28,26 @@ constexpr WCHAR kOldPackage[] = W("PackageData_DriverSettings");
 constexpr WCHAR kOldKeywordCache[] = W("DriverSettingsFeatureKeywordCache");
 constexpr WCHAR kOldLayoutCache[] = W("FeatureDataCache_PrinterData");
 
-// Whether printer data holds any of the values (subkey, name): read through
-// the scope's own handle, so that a second handle with full access is opened
-// only when there is something to delete.
-bool AnyPrinterDataValue(HANDLE printer, std::initializer_list<std::pair<LPCWSTR, LPCWSTR>> values) {
-  for (const auto& [subKey, name] : values) {
+// Deletes an older form's values: its package (under `subKey`) and its two
+// caches at the root. They are looked for through the scope's own handle, so
+// that a second handle with full access is opened only when there is
+// something to delete. True when one was deleted.
+bool DeleteOldFormValues(HANDLE printer, LPCWSTR subKey, LPCWSTR package, LPCWSTR layoutCache,
+                         LPCWSTR keywordCache) {
+  const std::pair<LPCWSTR, LPCWSTR> values[] = {{subKey, package}, {nullptr, layoutCache}, {nullptr, keywordCache}};
+  const bool present = std::any_of(std::begin(values), std::end(values), [&](const auto& value) {
     DWORD type = REG_NONE;
     DWORD needed = 0;
     const DWORD rc =
-        GetPrinterDataExW(printer, PrinterDataKeyPath(subKey).c_str(), name, &type, nullptr, 0, &needed);
-    if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) return true;
-  }
-  return false;
+        GetPrinterDataExW(printer, PrinterDataKeyPath(value.first).c_str(), value.second, &type, nullptr, 0, &needed);
+    return rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA;
+  });
+  if (!present) return false;
+  const COwnedPrinter admin = ReopenPrinter(printer, PRINTER_ALL_ACCESS);
+  if (!admin) return false;
+  bool any = false;
+  for (const auto& [key, name] : values) any = DeletePrinterDataValue(admin.Get(), key, name) || any;
+  return any;
 }
 
 std::vector<BYTE> ReadRootBinary(HANDLE printer, LPCWSTR name) {
@@ -142,15 +150,7 @@ void CPreservation_PrinterData_PS::ReadOldValues(CDeviceDescription_PlugIn*, std
 }
 
 bool CPreservation_PrinterData_PS::DeleteStaleData() {
-  if (!AnyPrinterDataValue(GetPrinter(),
-                           {{kDriverSettings, kOldPackage}, {nullptr, kOldLayoutCache}, {nullptr, kOldKeywordCache}}))
-    return false;
-  const COwnedPrinter admin = ReopenPrinter(GetPrinter(), PRINTER_ALL_ACCESS);
-  if (admin.Get() == nullptr) return false;
-  bool any = DeletePrinterDataValue(admin.Get(), kDriverSettings, kOldPackage);
-  any = DeletePrinterDataValue(admin.Get(), nullptr, kOldLayoutCache) || any;
-  any = DeletePrinterDataValue(admin.Get(), nullptr, kOldKeywordCache) || any;
-  return any;
+  return DeleteOldFormValues(GetPrinter(), kDriverSettings, kOldPackage, kOldLayoutCache, kOldKeywordCache);
 }
 
 void CPreservation_PrinterData_PS::WriteKeywordCache(HANDLE printer, const FeatureSlotDescriptor* descriptors,
@@ -395,15 +395,7 @@ void CPreservation_UserDriverSettings::DeleteUserValues(const std::vector<LPCWST
 
 bool CPreservation_UserDriverSettings::DeleteStaleData() {
   const Names& n = ValueNames();
-  if (!AnyPrinterDataValue(GetPrinter(),
-                           {{n.subKey, n.oldPackage}, {nullptr, n.oldLayoutCache}, {nullptr, n.oldKeywordCache}}))
-    return false;
-  const COwnedPrinter admin = ReopenPrinter(GetPrinter(), PRINTER_ALL_ACCESS);
-  if (admin.Get() == nullptr) return false;
-  bool any = DeletePrinterDataValue(admin.Get(), n.subKey, n.oldPackage);
-  any = DeletePrinterDataValue(admin.Get(), nullptr, n.oldLayoutCache) || any;
-  any = DeletePrinterDataValue(admin.Get(), nullptr, n.oldKeywordCache) || any;
-  return any;
+  return DeleteOldFormValues(GetPrinter(), n.subKey, n.oldPackage, n.oldLayoutCache, n.oldKeywordCache);
 }
 
 void CPreservation_UserDriverSettings::WriteKeywordCache(HANDLE printer, const FeatureSlotDescriptor* descriptors,
