@@ -1,8 +1,5 @@
 #include "pf/description/DXDAccess.h"
 
-#include <string_view>
-#include <unordered_map>
-
 #include "pf/common/TextHelpers.h"
 
 namespace Otpf {
@@ -35,19 +32,15 @@ DWORD CDXDAccess::EnumNodes(const DxdNodeRef* parent, const std::string& keyword
     if (keyword.empty()) return 0;
     std::vector<DxdNodeRef> found;
     image->FindNodes(parent, keyword.c_str(), found);
-    const bool features = keyword == "*Feature:";
-    std::unordered_map<std::string_view, DWORD> first;
-    if (!features && found.size() > 1) first.reserve(found.size());
-    for (const DxdNodeRef& node : found) {
-      const char* value = image->GetValueAt(node.index);
-      DxdNodeRef answer;
-      if (features) {
-        if (image->FindNodeByValue(parent, &answer, keyword.c_str(), value) != S_OK) answer = DxdNodeRef{};
-      } else {
-        answer.index = found.size() > 1 ? first.try_emplace(value, node.index).first->second : node.index;
+    if (keyword == "*Feature:") {
+      for (DxdNodeRef& node : found) {
+        const char* value = image->GetValueAt(node.index);
+        if (image->FindNodeByValue(parent, &node, keyword.c_str(), value) != S_OK) node = DxdNodeRef{};
       }
-      nodes.push_back(answer);
+    } else {
+      image->KeepFirstOfEachValue(found);
     }
+    nodes.insert(nodes.end(), found.begin(), found.end());
     return static_cast<DWORD>(found.size());
   }
   std::vector<std::string> values;

@@ -183,13 +183,20 @@ HRESULT CDeviceDescription_PlugIn_bin::GetValueArray(const DxdNodeRef* parent, D
   return answer(inserted->second.values.get(), n);
 }
 
-void CDeviceDescription_PlugIn_bin::BuildFeatureIndex() {
-  const SHORT hash = DxdImage::Hash(kFeatureKeyword);
-  for (DWORD i = ListStart(nullptr); i != 0 && m_image->m_nodes[i].keyword != 0; ++i) {
-    if (m_image->m_nodes[i].keywordHash == hash && std::strcmp(KeywordAt(i), kFeatureKeyword) == 0) {
-      m_featureIndex.emplace(GetValueAt(i), i);  // the first node of a value wins
-    }
+void CDeviceDescription_PlugIn_bin::IndexByValue(DWORD start, const char* keyword,
+                                                std::unordered_map<std::string_view, DWORD>& index) {
+  const SHORT hash = DxdImage::Hash(keyword);
+  for (DWORD i = start; i != 0 && m_image->m_nodes[i].keyword != 0; ++i) {
+    if (m_image->m_nodes[i].keywordHash == hash && std::strcmp(KeywordAt(i), keyword) == 0)
+      index.emplace(GetValueAt(i), i);  // the first node of a value wins
   }
+}
+
+void CDeviceDescription_PlugIn_bin::KeepFirstOfEachValue(std::vector<DxdNodeRef>& nodes) {
+  if (nodes.size() < 2) return;
+  std::unordered_map<std::string_view, DWORD> first;
+  first.reserve(nodes.size());
+  for (DxdNodeRef& node : nodes) node.index = first.try_emplace(GetValueAt(node.index), node.index).first->second;
 }
 
 HRESULT CDeviceDescription_PlugIn_bin::FindNodeByValue(const DxdNodeRef* parent, DxdNodeRef* found,
@@ -198,7 +205,7 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodeByValue(const DxdNodeRef* parent,
   if (found == nullptr || keyword == nullptr || value == nullptr) return E_FAIL;
   if (*keyword == '\0') return E_INVALIDARG;
   if (std::strcmp(keyword, kFeatureKeyword) == 0) {
-    if (m_featureIndex.empty()) BuildFeatureIndex();
+    if (m_featureIndex.empty()) IndexByValue(ListStart(nullptr), kFeatureKeyword, m_featureIndex);
     const auto it = m_featureIndex.find(value);
     if (it == m_featureIndex.end()) return E_FAIL;
     *found = DxdNodeRef{nullptr, it->second};
@@ -207,13 +214,7 @@ HRESULT CDeviceDescription_PlugIn_bin::FindNodeByValue(const DxdNodeRef* parent,
   const DWORD start = ListStart(parent);
   if (start == 0) return E_INVALIDARG;
   ListIndex& list = m_listIndexes[{start, keyword}];
-  if (++list.searches == 2) {
-    const SHORT keywordHash = DxdImage::Hash(keyword);
-    for (DWORD i = start; m_image->m_nodes[i].keyword != 0; ++i) {
-      if (m_image->m_nodes[i].keywordHash == keywordHash && std::strcmp(KeywordAt(i), keyword) == 0)
-        list.firstByValue.emplace(GetValueAt(i), i);  // the first node of a value wins
-    }
-  }
+  if (++list.searches == 2) IndexByValue(start, keyword, list.firstByValue);
   if (list.searches >= 2) {
     const auto it = list.firstByValue.find(value);
     if (it == list.firstByValue.end()) return E_INVALIDARG;

@@ -117,6 +117,10 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
     const char* value;
   };
   void GetChildren(const DxdNodeRef* parent, std::vector<Child>& children);
+  // Nodes of one keyword in one list, in list order: each becomes the first
+  // of them with its value, the node a look-up by value finds (a value given
+  // twice stands for its first node).
+  void KeepFirstOfEachValue(std::vector<DxdNodeRef>& nodes);
 
   const DxdImage& GetImage() const { return *m_image; }
 
@@ -140,7 +144,8 @@ class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {
   // Index of the first node of the parent's child list; 0 when it has none.
   DWORD ListStart(const DxdNodeRef* parent) const;
   const char* KeywordAt(DWORD index) const;
-  void BuildFeatureIndex();
+  // Value -> first node with the keyword in the list that starts at `start`.
+  void IndexByValue(DWORD start, const char* keyword, std::unordered_map<std::string_view, DWORD>& index);
 
   std::unique_ptr<DxdImage> m_image;
   std::unordered_map<ValueKey, CachedArray, ValueKeyHash> m_valueCache;

@@ -30,18 +30,15 @@ DWORD CDXDLayoutAccess::EnumLayoutRowNodes(const DxdNodeRef* parent, INT32 level
     image->GetChildren(parent, children);
     DWORD count = 0;
     if (children.empty()) return count;
-    std::vector<size_t> found;  // the row's children so far
+    std::vector<DxdNodeRef> found;  // the row's children
     for (const LayoutKeyword& row : LayoutKeywordTable) {
       if (!RowQualifies(row, level, deeper)) continue;
       found.clear();
-      for (size_t c = 0; c < children.size(); ++c) {
-        if (std::strcmp(children[c].keyword, row.keyword) != 0) continue;
-        found.push_back(c);
-        size_t first = 0;
-        while (std::strcmp(children[found[first]].value, children[c].value) != 0) ++first;
-        nodes.push_back(RowNode{&row, DxdNodeRef{nullptr, children[found[first]].index}});
-        ++count;
-      }
+      for (const auto& child : children)
+        if (std::strcmp(child.keyword, row.keyword) == 0) found.push_back(DxdNodeRef{nullptr, child.index});
+      image->KeepFirstOfEachValue(found);
+      for (const DxdNodeRef& node : found) nodes.push_back(RowNode{&row, node});
+      count += static_cast<DWORD>(found.size());
     }
     return count;
   }
