@@ -23,14 +23,13 @@ struct StampValue {
   bool Equals(DWORD other) const { return present ? valid && stamp == other : other == 0; }
 };
 
-thread_local CFeatureDataCacheIdSnapshot* t_snapshot = nullptr;
-
 StampValue ReadStored(HANDLE printer, LPCWSTR name);
 
 // Through the thread's snapshot of the printer when there is one.
 StampValue ReadStamp(HANDLE printer, LPCWSTR name) {
-  if (t_snapshot == nullptr || t_snapshot->Printer() != printer) return ReadStored(printer, name);
-  CFeatureDataCacheIdSnapshot::Stamp& kept = name == kIdValue ? t_snapshot->Id() : t_snapshot->Check();
+  CFeatureDataCacheIdSnapshot* snapshot = CFeatureDataCacheIdSnapshot::Current();
+  if (snapshot == nullptr || snapshot->Printer() != printer) return ReadStored(printer, name);
+  CFeatureDataCacheIdSnapshot::Stamp& kept = name == kIdValue ? snapshot->Id() : snapshot->Check();
   if (!kept.read) {
     const StampValue stored = ReadStored(printer, name);
     kept = CFeatureDataCacheIdSnapshot::Stamp{true, stored.present, stored.valid, stored.stamp};
@@ -59,12 +58,6 @@ StampValue ReadStored(HANDLE printer, LPCWSTR name) {
 }  // namespace
 
 CFeatureDataCache::~CFeatureDataCache() = default;
-
-CFeatureDataCacheIdSnapshot::CFeatureDataCacheIdSnapshot(HANDLE printer) : m_printer(printer), m_outer(t_snapshot) {
-  t_snapshot = this;
-}
-
-CFeatureDataCacheIdSnapshot::~CFeatureDataCacheIdSnapshot() { t_snapshot = m_outer; }
 
 bool IsFeatureDataCacheIdCurrent(HANDLE printer, DWORD stamp) {
   return ReadStamp(printer, kIdValue).Equals(stamp);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <windows.h>
+#include "pf/common/ThreadScope.h"
 
 namespace Otpf {
 
@@ -37,12 +38,9 @@ bool WriteFeatureDataCache(HANDLE printer, LPCWSTR valueName, const BYTE* data, 
 // read: the scopes of one settings object are opened against one view of
 // the stamps, not one spooler read each. The stamp values must not be
 // written while one lives. The inner of two nested ones is the one used.
-class CFeatureDataCacheIdSnapshot {
+class CFeatureDataCacheIdSnapshot : public CThreadScope<CFeatureDataCacheIdSnapshot> {
  public:
-  explicit CFeatureDataCacheIdSnapshot(HANDLE printer);
-  ~CFeatureDataCacheIdSnapshot();
-  CFeatureDataCacheIdSnapshot(const CFeatureDataCacheIdSnapshot&) = delete;
-  CFeatureDataCacheIdSnapshot& operator=(const CFeatureDataCacheIdSnapshot&) = delete;
+  explicit CFeatureDataCacheIdSnapshot(HANDLE printer) : m_printer(printer) {}
 
   struct Stamp {
     bool read = false;
@@ -56,7 +54,6 @@ class CFeatureDataCacheIdSnapshot {
 
  private:
   HANDLE m_printer;
-  CFeatureDataCacheIdSnapshot* m_outer;
   Stamp m_id;
   Stamp m_check;
 };

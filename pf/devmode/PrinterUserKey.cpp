@@ -120,8 +120,6 @@ bool OnPrinterUserKey(HANDLE printer, const WString& subKey, bool write, Body&& 
   }
 }
 
-thread_local CPrinterUserKeySnapshot* t_keySnapshot = nullptr;
-
 bool LookUpPrinterUserKeyPath(HANDLE printer, WString& keyPath) {
   try {
     WString id;
@@ -137,12 +135,6 @@ bool LookUpPrinterUserKeyPath(HANDLE printer, WString& keyPath) {
 
 }  // namespace
 
-CPrinterUserKeySnapshot::CPrinterUserKeySnapshot(HANDLE printer) : m_printer(printer), m_outer(t_keySnapshot) {
-  t_keySnapshot = this;
-}
-
-CPrinterUserKeySnapshot::~CPrinterUserKeySnapshot() { t_keySnapshot = m_outer; }
-
 bool CPrinterUserKeySnapshot::Path(WString& keyPath) {
   if (!m_looked) {
     m_found = LookUpPrinterUserKeyPath(m_printer, m_path);
@@ -153,9 +145,10 @@ bool CPrinterUserKeySnapshot::Path(WString& keyPath) {
 }
 
 bool GetPrinterUserKeyPath(HANDLE printer, WString& keyPath) {
-  if (t_keySnapshot != nullptr && t_keySnapshot->Printer() == printer) {
+  CPrinterUserKeySnapshot* snapshot = CPrinterUserKeySnapshot::Current();
+  if (snapshot != nullptr && snapshot->Printer() == printer) {
     try {
-      return t_keySnapshot->Path(keyPath);
+      return snapshot->Path(keyPath);
     } catch (const std::exception&) {
       return false;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/common/ThreadScope.h"
 
 namespace Otpf {
 
@@ -33,12 +34,9 @@ bool GetPrinterUserKeyPath(HANDLE printer, WString& keyPath);
 // otherwise try to make at every look-up) and answers every later look-up
 // for that printer handle from it: the scopes of one settings object open
 // against one view of it. The inner of two nested ones is the one used.
-class CPrinterUserKeySnapshot {
+class CPrinterUserKeySnapshot : public CThreadScope<CPrinterUserKeySnapshot> {
  public:
-  explicit CPrinterUserKeySnapshot(HANDLE printer);
-  ~CPrinterUserKeySnapshot();
-  CPrinterUserKeySnapshot(const CPrinterUserKeySnapshot&) = delete;
-  CPrinterUserKeySnapshot& operator=(const CPrinterUserKeySnapshot&) = delete;
+  explicit CPrinterUserKeySnapshot(HANDLE printer) : m_printer(printer) {}
 
   HANDLE Printer() const { return m_printer; }
   // The path looked up, and whether there is one; looked up at the first ask.
@@ -46,7 +44,6 @@ class CPrinterUserKeySnapshot {
 
  private:
   HANDLE m_printer;
-  CPrinterUserKeySnapshot* m_outer;
   bool m_looked = false;
   bool m_found = false;
   WString m_path;
