@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 
 #include "pal/base/handle.h"
+#include "pal/base/hostfile.h"
 #include "pal/base/immortal.h"
 #include "pal/base/machine.h"
 #include "pal/base/path.h"
@@ -145,8 +145,8 @@ WString QuoteArgument(const WString& argument) {
 }
 
 WString HostCommandLine() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string raw;
+  if (!pal::ReadHostFile("/proc/self/cmdline", raw)) raw.clear();
   WString line;
   size_t start = 0;
   bool first = true;
