@@ -26,6 +26,31 @@ function(ot_collect_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# Test programs are most of the build, and most of a test file's compile time
+# is GoogleTest and the standard library, parsed again for every file. So a
+# test program is compiled in unity batches of OT_TEST_BATCH files each (a
+# batch is one translation unit; 1 turns batching off) over one precompiled
+# header per program. A test file in a batch must not rely on being alone:
+# its file-local helpers live in a namespace named after the file.
+set(OT_TEST_BATCH 8 CACHE STRING "Test files compiled together as one unit (1: each alone)")
+set(OT_TEST_PCH <gtest/gtest.h> <algorithm> <cstring> <filesystem> <fstream> <map> <memory>
+    <sstream> <string> <vector>)
+
+# ot_compile_in_batches(<target> <batch-size> <header>...)
+function(ot_compile_in_batches target batch)
+  if(batch GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # In a batch every file is an included one, so g++ takes a fixture in a
+    # file's anonymous namespace for one in a header.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+  if(ARGN)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # ot_add_unit_tests(<test-program> [ONE_PROCESS] LIBS <libraries>... [DIRS <folder>...])
 # One test program per library, made of its folders' <unit>_test.cpp files
 # and registered with ctest test by test. ONE_PROCESS registers the whole
@@ -42,6 +67,7 @@ function(ot_add_unit_tests exe)
   endif()
   add_executable(${exe} ${tests})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ot_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  ot_compile_in_batches(${exe} ${OT_TEST_BATCH} ${OT_TEST_PCH})
   set(environment "OT_SOURCE_DIR=${PROJECT_SOURCE_DIR};OT_BINARY_DIR=${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
   if(ARG_ONE_PROCESS)

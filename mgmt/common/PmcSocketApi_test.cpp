@@ -15,7 +15,7 @@ using pmstest::Ptr;
 
 namespace {
 
-BOOL WINAPI RefuseToLoad(HINSTANCE, DWORD reason, LPVOID) { return reason != DLL_PROCESS_ATTACH; }
+using nettest::RefuseToLoad;
 
 class SocketApiTest : public nettest::NetworkTest {};
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -241,12 +242,24 @@ TEST_F(EndToEndTest, SpoiledAnswers) {
   ExpectContains(shown.out, {R"("printer":{"status":3,"errorState":32768})"});
 }
 
+// The logical requests among those the relay saw: a request sent again after
+// a timeout (a slow machine) carries the request id of the first and is not a
+// second ask.
+std::vector<Decoded> DistinctRequests(const std::vector<snmptest::Request>& requests) {
+  std::vector<Decoded> distinct;
+  std::set<int32_t> ids;
+  for (const snmptest::Request& request : requests) {
+    Decoded decoded = DecodeMessage(request.bytes);
+    if (ids.insert(decoded.pdu->get_request_id()).second) distinct.push_back(std::move(decoded));
+  }
+  return distinct;
+}
+
 // How often each binding (request type and name) of these SNMPv1 requests
 // was asked.
 std::map<std::pair<int32_t, std::string>, int> AskedBindings(const std::vector<snmptest::Request>& requests) {
   std::map<std::pair<int32_t, std::string>, int> asked;
-  for (const snmptest::Request& request : requests) {
-    Decoded decoded = DecodeMessage(request.bytes);
+  for (const Decoded& decoded : DistinctRequests(requests)) {
     IPmsVarBindList* list = decoded.pdu->get_varbind_list();
     for (size_t i = 0; list != nullptr && i < list->count(); ++i) {
       const PmcSubids name = pmc_oid_subids(list->get(i)->get_name());
@@ -279,8 +292,7 @@ TEST_F(EndToEndTest, ShowAsksForEachObjectOnce) {
   size_t trayWalk = 0;
   PmcSubids trays;
   pmc_parse_subids("1.3.6.1.2.1.43.8.2.1", &trays);
-  for (const snmptest::Request& request : requests) {
-    Decoded decoded = DecodeMessage(request.bytes);
+  for (const Decoded& decoded : DistinctRequests(requests)) {
     IPmsVarBindList* list = decoded.pdu->get_varbind_list();
     if (list != nullptr && list->count() != 0 && pmc_is_below(trays, pmc_oid_subids(list->get(0)->get_name())))
       ++trayWalk;

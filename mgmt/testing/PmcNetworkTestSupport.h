@@ -22,6 +22,9 @@
 
 namespace nettest {
 
+// A module entry that refuses DLL_PROCESS_ATTACH: the module fails to load.
+inline BOOL WINAPI RefuseToLoad(HINSTANCE, DWORD reason, LPVOID) { return reason != DLL_PROCESS_ATTACH; }
+
 using Exports = std::vector<pal::ModuleExport>;
 
 inline Exports Without(Exports exports, std::initializer_list<const char*> names) {

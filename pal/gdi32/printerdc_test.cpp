@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr WCHAR kPrinter[] = W("Events 100");
+constexpr WCHAR kEventsPrinter[] = W("Events 100");
 constexpr char kModule[] = "otevents.dll";
 
 // What the configuration module double saw and how it answers.
@@ -97,7 +97,7 @@ class PrinterDcTest : public ottest::MachineRootTest {
     fs::create_directories(package);
     for (const char* name : {"render.dll", "events.dxd", kModule}) std::ofstream(package + "/" + name) << name;
     pal::PrinterSetup setup;
-    setup.name = kPrinter;
+    setup.name = kEventsPrinter;
     setup.driver.name = W("Events Driver");
     setup.driver.sourceFolder = package;
     setup.driver.driverFile = W("render.dll");
@@ -120,10 +120,10 @@ TEST_F(PrinterDcTest, TheModuleGetsTheEventsItListsWithThePrinterHandle) {
   dm->dmSize = sizeof(DEVMODEW);
   dm->dmDriverExtra = 8;
   dm->dmPaperSize = DMPAPER_LETTER;
-  HDC dc = CreateDCW(W("WINSPOOL"), kPrinter, nullptr, dm);
+  HDC dc = CreateDCW(W("WINSPOOL"), kEventsPrinter, nullptr, dm);
   ASSERT_NE(dc, nullptr) << GetLastError();
   EXPECT_EQ(m_log.Events(), (std::vector<int>{DOCUMENTEVENT_QUERYFILTER, DOCUMENTEVENT_CREATEDCPRE}));
-  EXPECT_EQ(m_log.device, kPrinter);
+  EXPECT_EQ(m_log.device, kEventsPrinter);
   EXPECT_EQ(m_log.paper, DMPAPER_LETTER);
   EXPECT_EQ(m_log.calls[1].hdc, nullptr);  // no context yet before it is made
   ASSERT_NE(m_log.calls[1].printer, nullptr);
@@ -184,7 +184,7 @@ TEST_F(PrinterDcTest, TheFilterDecidesWhichEventsAreSent) {
     m_log.calls.clear();
     m_log.filterResult = c.filterResult;
     m_log.filter = c.filter;
-    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+    HDC dc = CreateDCW(nullptr, kEventsPrinter, nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
     char request[4] = {};
     EXPECT_EQ(ExtEscape(dc, 4608, sizeof request, request, 0, nullptr), 0);
@@ -202,7 +202,7 @@ TEST_F(PrinterDcTest, TheFilterDecidesWhichEventsAreSent) {
 
 TEST_F(PrinterDcTest, ARefusedCreationMakesNoContext) {
   m_log.createResult = DOCUMENTEVENT_FAILURE;
-  EXPECT_EQ(CreateDCW(nullptr, kPrinter, nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateDCW(nullptr, kEventsPrinter, nullptr, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
   EXPECT_EQ(m_log.calls.back().event, DOCUMENTEVENT_CREATEDCPRE);
   EXPECT_FALSE(pal::InProcessModuleCounts(kModule).loaded);
@@ -215,11 +215,11 @@ TEST_F(PrinterDcTest, WrongArgumentsAndAModuleWithoutEvents) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   DEVMODEW tiny{};
   tiny.dmSize = 10;
-  EXPECT_EQ(CreateDCW(nullptr, kPrinter, nullptr, &tiny), nullptr);
+  EXPECT_EQ(CreateDCW(nullptr, kEventsPrinter, nullptr, &tiny), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(m_log.calls.empty());
 
-  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  HDC dc = CreateDCW(nullptr, kEventsPrinter, nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
   EXPECT_EQ(ExtEscape(dc, 4608, -1, nullptr, 0, nullptr), -1);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
@@ -230,7 +230,7 @@ TEST_F(PrinterDcTest, WrongArgumentsAndAModuleWithoutEvents) {
   // context still works, with no events.
   pal::UnregisterAllInProcessModules();
   m_log.calls.clear();
-  dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  dc = CreateDCW(nullptr, kEventsPrinter, nullptr, nullptr);
   ASSERT_NE(dc, nullptr) << GetLastError();
   char request[4] = {};
   EXPECT_EQ(ExtEscape(dc, 4608, sizeof request, request, 0, nullptr), 0);
@@ -246,8 +246,8 @@ TEST_F(PrinterDcTest, TheAnsiFormConvertsNamesAndDevmode) {
   dm->dmPaperSize = DMPAPER_A4;
   HDC dc = CreateDCA("WINSPOOL", "Events 100", nullptr, dm);
   ASSERT_NE(dc, nullptr) << GetLastError();
-  EXPECT_EQ(m_log.device, kPrinter);
-  EXPECT_EQ(m_log.devmodeName, kPrinter);
+  EXPECT_EQ(m_log.device, kEventsPrinter);
+  EXPECT_EQ(m_log.devmodeName, kEventsPrinter);
   EXPECT_EQ(m_log.paper, DMPAPER_A4);
   EXPECT_TRUE(DeleteDC(dc));
 }

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const WCHAR* kPrinter = W("Brindle 5000 PCL");
+constexpr const WCHAR* kBrindlePrinter = W("Brindle 5000 PCL");
 constexpr const WCHAR* kDriver = W("Brindle Universal");
 constexpr const WCHAR* kDriverDir = W("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\");
 
@@ -51,7 +51,7 @@ class SpoolerTest : public ottest::MachineRootTest {
     fs::create_directories(m_package);
     for (const char* name : {"otrender.dll", "otui.dll", "brindle.dxd", "brindle.cfg", "brindle.chm", "model.dxdt"})
       WriteFile(m_package + "/" + name, std::string("contents of ") + name);
-    ASSERT_EQ(pal::InstallPrinter(MakeSetup(kPrinter)), ERROR_SUCCESS);
+    ASSERT_EQ(pal::InstallPrinter(MakeSetup(kBrindlePrinter)), ERROR_SUCCESS);
   }
 
   void TearDown() override {
@@ -106,7 +106,7 @@ void ExpectInside(const std::vector<BYTE>& buffer, size_t structBytes, const voi
 }
 
 TEST_F(SpoolerTest, InstallRefusesBadSetups) {
-  EXPECT_EQ(pal::InstallPrinter(MakeSetup(kPrinter)), ERROR_PRINTER_ALREADY_EXISTS);
+  EXPECT_EQ(pal::InstallPrinter(MakeSetup(kBrindlePrinter)), ERROR_PRINTER_ALREADY_EXISTS);
   EXPECT_EQ(pal::InstallPrinter(MakeSetup(W("BRINDLE 5000 pcl"))), ERROR_PRINTER_ALREADY_EXISTS);
   EXPECT_EQ(pal::InstallPrinter(MakeSetup(W("a\\b"))), ERROR_INVALID_PRINTER_NAME);
   EXPECT_EQ(pal::InstallPrinter(MakeSetup(W("a,b"))), ERROR_INVALID_PRINTER_NAME);
@@ -131,7 +131,7 @@ TEST_F(SpoolerTest, OpenPrinterByNameWithoutRegardToCase) {
   ASSERT_NE(printer, nullptr);
   std::vector<BYTE> info = GetPrinter(printer, 4);
   const auto* p4 = reinterpret_cast<const PRINTER_INFO_4W*>(info.data());
-  EXPECT_EQ(WString(p4->pPrinterName), kPrinter);
+  EXPECT_EQ(WString(p4->pPrinterName), kBrindlePrinter);
   EXPECT_EQ(p4->pServerName, nullptr);
   EXPECT_EQ(p4->Attributes, PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
   EXPECT_TRUE(ClosePrinter(printer));
@@ -141,7 +141,7 @@ TEST_F(SpoolerTest, OpenPrinterByNameWithoutRegardToCase) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_FALSE(ClosePrinter(printer));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-  WString name = kPrinter;
+  WString name = kBrindlePrinter;
   EXPECT_FALSE(OpenPrinterW(name.data(), nullptr, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   PRINTER_DEFAULTSW badType{const_cast<LPWSTR>(W("NOPE")), nullptr, 0};
@@ -155,7 +155,7 @@ TEST_F(SpoolerTest, OpenPrinterByNameWithoutRegardToCase) {
 }
 
 TEST_F(SpoolerTest, GetPrinterLevelsAndTheBufferProtocol) {
-  HANDLE printer = Open(kPrinter, PRINTER_ACCESS_USE);
+  HANDLE printer = Open(kBrindlePrinter, PRINTER_ACCESS_USE);
   DWORD needed = 0;
   EXPECT_FALSE(GetPrinterW(printer, 3, nullptr, 0, &needed));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
@@ -176,7 +176,7 @@ TEST_F(SpoolerTest, GetPrinterLevelsAndTheBufferProtocol) {
   std::vector<BYTE> buffer(needed + 100, 0xCC);
   ASSERT_TRUE(GetPrinterW(printer, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &again));
   const auto* p2 = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-  EXPECT_EQ(WString(p2->pPrinterName), kPrinter);
+  EXPECT_EQ(WString(p2->pPrinterName), kBrindlePrinter);
   EXPECT_EQ(WString(p2->pPortName), W("IP_10.0.0.5"));
   EXPECT_EQ(WString(p2->pDriverName), kDriver);
   EXPECT_EQ(WString(p2->pComment), W("second floor"));
@@ -188,7 +188,7 @@ TEST_F(SpoolerTest, GetPrinterLevelsAndTheBufferProtocol) {
   ASSERT_NE(p2->pDevMode, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(p2->pDevMode) % 8, 0u);
   EXPECT_EQ(p2->pDevMode->dmSize, sizeof(DEVMODEW));
-  EXPECT_EQ(WString(p2->pDevMode->dmDeviceName), kPrinter);
+  EXPECT_EQ(WString(p2->pDevMode->dmDeviceName), kBrindlePrinter);
   EXPECT_EQ(p2->pDevMode->dmPaperSize, DMPAPER_A4);
   const BYTE* lowest = buffer.data() + buffer.size();
   for (const void* p : {static_cast<const void*>(p2->pPrinterName), static_cast<const void*>(p2->pShareName),
@@ -203,11 +203,11 @@ TEST_F(SpoolerTest, GetPrinterLevelsAndTheBufferProtocol) {
 
   std::vector<BYTE> l1 = GetPrinter(printer, 1);
   const auto* p1 = reinterpret_cast<const PRINTER_INFO_1W*>(l1.data());
-  EXPECT_EQ(WString(p1->pName), kPrinter);
-  EXPECT_EQ(WString(p1->pDescription), WString(kPrinter) + W(",") + kDriver + W(",Room 2"));
+  EXPECT_EQ(WString(p1->pName), kBrindlePrinter);
+  EXPECT_EQ(WString(p1->pDescription), WString(kBrindlePrinter) + W(",") + kDriver + W(",Room 2"));
   std::vector<BYTE> l5 = GetPrinter(printer, 5);
   const auto* p5 = reinterpret_cast<const PRINTER_INFO_5W*>(l5.data());
-  EXPECT_EQ(WString(p5->pPrinterName), kPrinter);
+  EXPECT_EQ(WString(p5->pPrinterName), kBrindlePrinter);
   EXPECT_EQ(WString(p5->pPortName), W("IP_10.0.0.5"));
   // No user default yet: level 9 has none, level 8 the printer's.
   std::vector<BYTE> l9 = GetPrinter(printer, 9);
@@ -217,9 +217,9 @@ TEST_F(SpoolerTest, GetPrinterLevelsAndTheBufferProtocol) {
 }
 
 TEST_F(SpoolerTest, SetPrinterDevmodes) {
-  HANDLE user = Open(kPrinter, PRINTER_ACCESS_USE);
-  HANDLE admin = Open(kPrinter, PRINTER_ALL_ACCESS);
-  std::vector<BYTE> global = MakeDevmode(kPrinter, DMPAPER_LETTER, 40);
+  HANDLE user = Open(kBrindlePrinter, PRINTER_ACCESS_USE);
+  HANDLE admin = Open(kBrindlePrinter, PRINTER_ALL_ACCESS);
+  std::vector<BYTE> global = MakeDevmode(kBrindlePrinter, DMPAPER_LETTER, 40);
   PRINTER_INFO_8W info8{reinterpret_cast<LPDEVMODEW>(global.data())};
   EXPECT_FALSE(SetPrinterW(user, 8, reinterpret_cast<LPBYTE>(&info8), 0));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
@@ -232,7 +232,7 @@ TEST_F(SpoolerTest, SetPrinterDevmodes) {
 
   // The user's own default needs only the right to use the printer, and
   // level 2 then shows it.
-  std::vector<BYTE> mine = MakeDevmode(kPrinter, DMPAPER_A3, 8);
+  std::vector<BYTE> mine = MakeDevmode(kBrindlePrinter, DMPAPER_A3, 8);
   PRINTER_INFO_9W info9{reinterpret_cast<LPDEVMODEW>(mine.data())};
   ASSERT_TRUE(SetPrinterW(user, 9, reinterpret_cast<LPBYTE>(&info9), 0)) << GetLastError();
   std::vector<BYTE> l2 = GetPrinter(user, 2);
@@ -273,7 +273,7 @@ TEST_F(SpoolerTest, EnumPrinters) {
   ASSERT_EQ(returned, 2u);
   const auto* p4 = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
   EXPECT_EQ(WString(p4[0].pPrinterName), W("Annex Printer"));
-  EXPECT_EQ(WString(p4[1].pPrinterName), kPrinter);
+  EXPECT_EQ(WString(p4[1].pPrinterName), kBrindlePrinter);
   ExpectInside(buffer, 2 * sizeof(PRINTER_INFO_4W), p4[0].pPrinterName);
   ExpectInside(buffer, 2 * sizeof(PRINTER_INFO_4W), p4[1].pPrinterName);
   for (DWORD level : {1u, 2u, 5u}) {
@@ -287,7 +287,7 @@ TEST_F(SpoolerTest, EnumPrinters) {
 }
 
 TEST_F(SpoolerTest, DriverRecordsAndFiles) {
-  HANDLE printer = Open(kPrinter, PRINTER_ACCESS_USE);
+  HANDLE printer = Open(kBrindlePrinter, PRINTER_ACCESS_USE);
   DWORD needed = 0;
   ASSERT_FALSE(GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed));
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
@@ -383,8 +383,8 @@ class PrinterDataTest : public SpoolerTest {
  protected:
   void SetUp() override {
     SpoolerTest::SetUp();
-    m_admin = Open(kPrinter, PRINTER_ALL_ACCESS);
-    m_user = Open(kPrinter, 0, false);  // no defaults: PRINTER_ACCESS_USE
+    m_admin = Open(kBrindlePrinter, PRINTER_ALL_ACCESS);
+    m_user = Open(kBrindlePrinter, 0, false);  // no defaults: PRINTER_ACCESS_USE
   }
 
   DWORD Set(LPCWSTR key, LPCWSTR name, DWORD type, const void* data, DWORD size) {
@@ -480,11 +480,11 @@ TEST_F(PrinterDataTest, WritingNeedsTheRightToAdminister) {
   DWORD type = 0, needed = 0;
   EXPECT_EQ(GetPrinterDataExW(m_user, W("PrinterDriverData"), W("Kept"), &type, nullptr, 0, &needed), ERROR_MORE_DATA);
   // Neither a user's handle nor PRINTER_ACCESS_USE through PRINTER_DEFAULTS gets write access.
-  HANDLE used = Open(kPrinter, PRINTER_ACCESS_USE);
+  HANDLE used = Open(kBrindlePrinter, PRINTER_ACCESS_USE);
   EXPECT_EQ(SetPrinterDataExW(used, W("PrinterDriverData"), W("x"), REG_DWORD,
                               reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&one)), 4),
             ERROR_ACCESS_DENIED);
-  HANDLE administer = Open(kPrinter, PRINTER_ACCESS_ADMINISTER);
+  HANDLE administer = Open(kBrindlePrinter, PRINTER_ACCESS_ADMINISTER);
   EXPECT_EQ(SetPrinterDataExW(administer, W("PrinterDriverData"), W("x"), REG_DWORD,
                               reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&one)), 4),
             ERROR_SUCCESS);
@@ -549,7 +549,7 @@ TEST_F(PrinterDataTest, PrinterDataLivesInTheMachineRegistry) {
   const DWORD dword = 42;
   ASSERT_EQ(Set(W("PrinterDriverData"), W("Seen"), REG_DWORD, &dword, 4), ERROR_SUCCESS);
   const WString path =
-      W("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\") + WString(kPrinter) + W("\\PrinterDriverData");
+      W("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\") + WString(kBrindlePrinter) + W("\\PrinterDriverData");
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
   DWORD value = 0, size = 4;

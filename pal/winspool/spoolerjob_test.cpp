@@ -16,9 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const WCHAR* kPrinter = W("Job Printer");
+constexpr const WCHAR* kJobPrinter = W("Job Printer");
 
-std::string ReadFile(const std::string& path) {
+std::string ReadJobFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -30,7 +30,7 @@ class SpoolerJobTest : public ottest::MachineRootTest {
     fs::create_directories(package);
     for (const char* name : {"drv.dll", "ui.dll", "data.dxd"}) std::ofstream(package + "/" + name) << name;
     pal::PrinterSetup setup;
-    setup.name = kPrinter;
+    setup.name = kJobPrinter;
     setup.driver.name = W("Job Driver");
     setup.driver.sourceFolder = package;
     setup.driver.driverFile = W("drv.dll");
@@ -45,7 +45,7 @@ class SpoolerJobTest : public ottest::MachineRootTest {
   }
 
   HANDLE Open(DWORD access) {
-    WString name = kPrinter;
+    WString name = kJobPrinter;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
     HANDLE handle = nullptr;
     EXPECT_TRUE(OpenPrinterW(name.data(), &handle, &defaults));
@@ -100,11 +100,11 @@ TEST_F(SpoolerJobTest, RawJobWritesTheJobFileAndRecord) {
   ASSERT_TRUE(EndPagePrinter(m_printer));
   ASSERT_TRUE(EndDocPrinter(m_printer));
 
-  EXPECT_EQ(ReadFile(path), std::string("\x1b%-12345X@PJL\r\npage one\0datapage two", 36));
+  EXPECT_EQ(ReadJobFile(path), std::string("\x1b%-12345X@PJL\r\npage one\0datapage two", 36));
   info = GetJob(m_printer, id, 2);
   const auto* j2 = reinterpret_cast<const JOB_INFO_2W*>(info.data());
   EXPECT_EQ(j2->JobId, id);
-  EXPECT_EQ(WString(j2->pPrinterName), kPrinter);
+  EXPECT_EQ(WString(j2->pPrinterName), kJobPrinter);
   EXPECT_EQ(WString(j2->pDocument), W("Quarterly report"));
   EXPECT_EQ(WString(j2->pDatatype), W("RAW"));
   EXPECT_EQ(WString(j2->pDriverName), W("Job Driver"));
@@ -118,7 +118,7 @@ TEST_F(SpoolerJobTest, RawJobWritesTheJobFileAndRecord) {
   EXPECT_EQ(j2->Priority, DEF_PRIORITY);
   // The job carries the printer's devmode.
   ASSERT_NE(j2->pDevMode, nullptr);
-  EXPECT_EQ(WString(j2->pDevMode->dmDeviceName), kPrinter);
+  EXPECT_EQ(WString(j2->pDevMode->dmDeviceName), kJobPrinter);
   SYSTEMTIME now{};
   GetSystemTime(&now);
   EXPECT_EQ(j2->Submitted.wYear, now.wYear);
@@ -177,7 +177,7 @@ TEST_F(SpoolerJobTest, ClosingTheHandleEndsTheDocument) {
   ASSERT_TRUE(Write(second, "abc"));
   ASSERT_TRUE(ClosePrinter(second));
   m_open.pop_back();
-  EXPECT_EQ(ReadFile(pal::JobFilePath(id)), "abc");
+  EXPECT_EQ(ReadJobFile(pal::JobFilePath(id)), "abc");
   std::vector<BYTE> info = GetJob(m_printer, id, 1);
   EXPECT_TRUE(reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status & JOB_STATUS_PRINTED);
 }
@@ -245,7 +245,7 @@ TEST_F(SpoolerJobTest, PrintToFileAndHandleDevmode) {
   dm->dmSpecVersion = DM_SPECVERSION;
   dm->dmFields = DM_COPIES;
   dm->dmCopies = 3;
-  WString name = kPrinter;
+  WString name = kJobPrinter;
   PRINTER_DEFAULTSW defaults{nullptr, dm, PRINTER_ACCESS_USE};
   HANDLE handle = nullptr;
   ASSERT_TRUE(OpenPrinterW(name.data(), &handle, &defaults));
@@ -254,7 +254,7 @@ TEST_F(SpoolerJobTest, PrintToFileAndHandleDevmode) {
   ASSERT_NE(id, 0u);
   ASSERT_TRUE(Write(handle, "file data"));
   ASSERT_TRUE(EndDocPrinter(handle));
-  EXPECT_EQ(ReadFile(pal::MapPath(W("C:\\Users\\Public\\out.prn"))), "file data");
+  EXPECT_EQ(ReadJobFile(pal::MapPath(W("C:\\Users\\Public\\out.prn"))), "file data");
   std::vector<BYTE> info = GetJob(handle, id, 2);
   const auto* j2 = reinterpret_cast<const JOB_INFO_2W*>(info.data());
   ASSERT_NE(j2->pDevMode, nullptr);
@@ -306,9 +306,9 @@ TEST_F(SpoolerJobTest, ASetFaultFailsTheNextCallOfItsKindOnItsPrinterOnce) {
   ASSERT_NE(job, 0u);
   ASSERT_TRUE(StartPagePrinter(m_printer));
   ASSERT_TRUE(pal::SetSpoolerFault(W("Other Printer"), "WritePrinter", ERROR_DISK_FULL));
-  ASSERT_TRUE(pal::SetSpoolerFault(kPrinter, "WritePrinter", ERROR_DISK_FULL));
-  ASSERT_TRUE(pal::SetSpoolerFault(kPrinter, "EndPagePrinter", ERROR_PRINT_CANCELLED));
-  ASSERT_TRUE(pal::SetSpoolerFault(kPrinter, "EndDocPrinter", ERROR_WRITE_FAULT));
+  ASSERT_TRUE(pal::SetSpoolerFault(kJobPrinter, "WritePrinter", ERROR_DISK_FULL));
+  ASSERT_TRUE(pal::SetSpoolerFault(kJobPrinter, "EndPagePrinter", ERROR_PRINT_CANCELLED));
+  ASSERT_TRUE(pal::SetSpoolerFault(kJobPrinter, "EndDocPrinter", ERROR_WRITE_FAULT));
 
   SetLastError(0);
   EXPECT_FALSE(Write(m_printer, "lost"));
@@ -322,16 +322,16 @@ TEST_F(SpoolerJobTest, ASetFaultFailsTheNextCallOfItsKindOnItsPrinterOnce) {
   EXPECT_FALSE(EndDocPrinter(m_printer));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
   // The job is still open: it can be ended, or aborted.
-  EXPECT_EQ(ReadFile(pal::JobFilePath(job)), "kept");
+  EXPECT_EQ(ReadJobFile(pal::JobFilePath(job)), "kept");
   EXPECT_TRUE(EndDocPrinter(m_printer));
   // The other printer's fault stays pending.
-  EXPECT_NE(ReadFile(m_root.Path() + "/spoolerfaults.txt").find("Other Printer"), std::string::npos);
+  EXPECT_NE(ReadJobFile(m_root.Path() + "/spoolerfaults.txt").find("Other Printer"), std::string::npos);
 }
 
 TEST_F(SpoolerJobTest, AnAbortAfterAFailedEndLeavesNoJob) {
   const DWORD job = StartDoc(m_printer, W("aborted"));
   ASSERT_NE(job, 0u);
-  ASSERT_TRUE(pal::SetSpoolerFault(kPrinter, "EndDocPrinter", ERROR_DISK_FULL));
+  ASSERT_TRUE(pal::SetSpoolerFault(kJobPrinter, "EndDocPrinter", ERROR_DISK_FULL));
   EXPECT_TRUE(Write(m_printer, "data"));
   EXPECT_FALSE(EndDocPrinter(m_printer));
   EXPECT_TRUE(AbortPrinter(m_printer));

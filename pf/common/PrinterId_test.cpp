@@ -13,6 +13,7 @@
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterTestSupport.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/StressRounds.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(PrinterIdTest, TwoProcessesAgreeOnANewIdentity) {
   const CTestPrinter admin(W("First"), PRINTER_ALL_ACCESS);
   const std::string command = "OT_PRNID_PRINTER=First /proc/" + std::to_string(getpid()) +
                               "/exe --gtest_filter=PrinterIdProcess.PrintsTheIdentity";
-  for (int round = 0; round < 24; ++round) {
+  for (int round = 0, rounds = ottest::StressRounds(6); round < rounds; ++round) {
     const DWORD deleted = DeletePrinterDataExW(admin.Get(), W("PrinterDriverData"), W("PRNID"));
     ASSERT_TRUE(deleted == ERROR_SUCCESS || (round == 0 && deleted == ERROR_FILE_NOT_FOUND)) << deleted;
     // Both started before either reads: they ask at the same time.

@@ -19,10 +19,10 @@
 
 namespace {
 
-using Settings = std::vector<std::pair<std::string, std::string>>;
+using BinSettings = std::vector<std::pair<std::string, std::string>>;
 
 // The A finisher's side tray takes the sizes of this macro.
-constexpr char kDescription[] = R"(
+constexpr char kOutputBinDescription[] = R"(
 *Feature: OutputBin
 {
     *DefaultOption: Auto
@@ -35,7 +35,7 @@ constexpr char kDescription[] = R"(
 )";
 
 // Settings every row starts from: nothing finishes, nothing is chosen.
-const Settings kBase = {
+const BinSettings kBase = {
     {"Finisher", "None"},          {"Stacker", "False"},         {"OutputMethod", "None"},
     {"OffsetCatchTray", "False"},  {"OffsetStacking", "None"},   {"StapleInMenu", "Off"},
     {"FoldingType", "Off"},        {"ZFoldHalfSheet", "Off"},    {"EnableMixSizePrint", "False"},
@@ -47,7 +47,7 @@ const Settings kBase = {
 
 struct BinCase {
   const char* name;
-  Settings settings;
+  BinSettings settings;
   const char* bin;
 };
 
@@ -143,7 +143,7 @@ const BinCase kBinCases[] = {
 class OutputBinTest : public csttest::ConstraintTest {
  protected:
   void SetUp() override {
-    Use(csttest::LoadDescriptionText(kDescription));
+    Use(csttest::LoadDescriptionText(kOutputBinDescription));
     for (const char* feature : {"PaperSize", "OutputPaperSize"}) {
       m_model.features.push_back(feature);
       m_model.optionLists[feature] = {"A4", "A3", "Letter"};
@@ -152,10 +152,10 @@ class OutputBinTest : public csttest::ConstraintTest {
     ASSERT_NE(m_handler, nullptr);
   }
 
-  void Set(const Settings& settings) {
+  void Set(const BinSettings& settings) {
     m_model.options.clear();
     m_model.attributes.globals.clear();
-    for (const Settings* list : {&kBase, &settings}) {
+    for (const BinSettings* list : {&kBase, &settings}) {
       for (const auto& [feature, option] : *list) {
         if (feature == "global") {
           m_model.attributes.globals["*CapSupport_CFIN_DEFAULTOUTBIN_CENTER:"] = option;
@@ -202,7 +202,7 @@ TEST_F(OutputBinTest, TheStateReadFromTheSettings) {
   EXPECT_FALSE(state.stacker);
   EXPECT_FALSE(state.offsetStacking);
 
-  // Settings the model lacks hold no value: "unless" tests hold, others not.
+  // BinSettings the model lacks hold no value: "unless" tests hold, others not.
   m_model.options.clear();
   Otpf::FinisherState bare;
   decorator.ReadFinisherState(bare);

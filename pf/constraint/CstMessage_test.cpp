@@ -25,7 +25,7 @@ constexpr WCHAR kModules[] = W("otstr.dll");
 
 // Texts that show their id and inserts, so a box shows which paragraphs it
 // was built from.
-const std::map<UINT, WString> kTexts = {
+const std::map<UINT, WString> kMessageTexts = {
     {4011, W("Refused")},         {4012, W("[refused %1=%2]")}, {4013, W("Consent")},
     {4014, W("[trigger %1=%2]")}, {4015, W("[then]")},          {4106, W("(%1=%2)")},
     {4127, W("Changed")},         {4128, W("[changed]")},       {4158, W("No solution")},
@@ -36,7 +36,7 @@ class CstMessageTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
     msgtest::ResetBoxes();
-    m_data.strings = kTexts;
+    m_data.strings = kMessageTexts;
     m_data.featureNames = {
         {"Copies", W("Cop&ies (&C)")},  {"Duplex", W("2-sided printing\rEDT_X\rTwo sides")},
         {"Staple", W("Staple")},        {"Punch", W("&Punch")},
@@ -207,17 +207,17 @@ TEST_F(CstMessageTest, TheCreatorMakesOneMessagePerActionAndTwoWarningsByName) {
 }
 
 // Settings as the constraint actions hand them over.
-struct Settings {
+struct HandedSettings {
   std::vector<FeatureOptionPair> pairs;
   CstSettingList list;
-  Settings(std::initializer_list<FeatureOptionPair> p) : pairs(p) {
+  HandedSettings(std::initializer_list<FeatureOptionPair> p) : pairs(p) {
     for (const auto& pair : pairs) list.push_back({&pair.feature, &pair.option});
   }
-  Settings(const Settings&) = delete;  // the list points into the pairs
+  HandedSettings(const HandedSettings&) = delete;  // the list points into the pairs
 };
 
 TEST_F(CstMessageTest, RefusedListsEachFeatureOnceAndAnswersTheButton) {
-  const Settings causes{{"Staple", "On"}, {"Punch", "2Hole"}, {"Staple", "Off"}, {"Copies", "2"}, {"Secret", "1"}};
+  const HandedSettings causes{{"Staple", "On"}, {"Punch", "2Hole"}, {"Staple", "Off"}, {"Copies", "2"}, {"Secret", "1"}};
   CCstMessage_07 message(&m_data, kModules, nullptr);
   pal::ScriptMessageBoxAnswer(IDOK);
   EXPECT_TRUE(message.ShowForSetting("Copies", "2", causes.list));
@@ -236,8 +236,8 @@ TEST_F(CstMessageTest, RefusedListsEachFeatureOnceAndAnswersTheButton) {
 }
 
 TEST_F(CstMessageTest, ConsentLeavesTheTriggersFeatureOutAndAnswersYes) {
-  const Settings causes{{"Duplex", "None"}, {"Copies", "2"}, {"Staple", "On"}};
-  const Settings solution{{"Duplex", "Long"}, {"Staple", "Off"}, {"Secret", "1"}, {"Punch", "2Hole"}};
+  const HandedSettings causes{{"Duplex", "None"}, {"Copies", "2"}, {"Staple", "On"}};
+  const HandedSettings solution{{"Duplex", "Long"}, {"Staple", "Off"}, {"Secret", "1"}, {"Punch", "2Hole"}};
   CCstMessage_08 message(&m_data, kModules, nullptr);
   EXPECT_TRUE(message.ShowForSetting("Duplex", "Long", causes.list)) << "the base's: nothing shown";
   EXPECT_TRUE(msgtest::Boxes().empty());
@@ -256,7 +256,7 @@ TEST_F(CstMessageTest, ConsentLeavesTheTriggersFeatureOutAndAnswersYes) {
   EXPECT_FALSE(boxes[0].withCheckBox);
 
   // Causes that name only the trigger's feature give no line.
-  const Settings own{{"Duplex", "None"}};
+  const HandedSettings own{{"Duplex", "None"}};
   pal::ScriptMessageBoxAnswer(IDYES);
   EXPECT_TRUE(message.ShowWithArgs("Duplex", "Long", own.list, own.list));
   EXPECT_EQ(msgtest::Boxes().back().text, W("[trigger 2-sided printing=Book][then]") + legacy);
@@ -266,7 +266,7 @@ TEST_F(CstMessageTest, ConsentLeavesTheTriggersFeatureOutAndAnswersYes) {
 }
 
 TEST_F(CstMessageTest, ChangedListsTheSettingsAndAnswersTrueWhateverTheButton) {
-  const Settings settings{{"Copies", "2"}, {"Copies", "3"}, {"Duplex", "Long"}, {"Staple", "On"}};
+  const HandedSettings settings{{"Copies", "2"}, {"Copies", "3"}, {"Duplex", "Long"}, {"Staple", "On"}};
   CCstMessage_16 message(&m_data, kModules, nullptr);
   pal::ScriptMessageBoxAnswer(IDCANCEL);
   EXPECT_TRUE(message.ShowForSetting("Copies", "2", settings.list));
@@ -317,8 +317,8 @@ class ConsentBoxTest : public CstMessageTest {
     return identity;
   }
 
-  const Settings m_causes{{"Staple", "On"}};
-  const Settings m_solution{{"Staple", "Off"}};
+  const HandedSettings m_causes{{"Staple", "On"}};
+  const HandedSettings m_solution{{"Staple", "Off"}};
   std::unique_ptr<ottest::ScopedPrinter> m_printer;
 };
 

@@ -16,7 +16,7 @@ namespace {
 using Otpf::CCstFeaturesInfo;
 using Otpf::CCstOptionsInfo;
 
-std::vector<std::pair<std::string, DWORD>> Entries(const CCstFeaturesInfo& info) {
+std::vector<std::pair<std::string, DWORD>> StateEntries(const CCstFeaturesInfo& info) {
   std::vector<std::pair<std::string, DWORD>> entries;
   for (const auto& entry : info.GetList()) entries.emplace_back(entry.feature, entry.code);
   return entries;
@@ -42,7 +42,7 @@ TEST(CstStateInfoTest, MergingFeatureStates) {
     CCstFeaturesInfo forced;
     forced.AddFeature("Staple", c.incoming);
     mine.Merge(forced);
-    EXPECT_EQ(Entries(mine), (std::vector<std::pair<std::string, DWORD>>{{"Staple", c.merged}}))
+    EXPECT_EQ(StateEntries(mine), (std::vector<std::pair<std::string, DWORD>>{{"Staple", c.merged}}))
         << c.listed << " merged with " << c.incoming;
   }
 }
@@ -56,7 +56,7 @@ TEST(CstStateInfoTest, MergeAppendsNewFeaturesInTheOtherListsOrderAfterTheListed
   other.AddFeature("Staple", 2);
   other.AddFeature("Fold", 7);
   mine.Merge(other);
-  EXPECT_EQ(Entries(mine), (std::vector<std::pair<std::string, DWORD>>{
+  EXPECT_EQ(StateEntries(mine), (std::vector<std::pair<std::string, DWORD>>{
                                {"Duplex", 9}, {"Staple", 6}, {"Punch", 10}, {"Fold", 7}}));
   mine.Clear();
   EXPECT_TRUE(mine.GetList().empty());
@@ -68,7 +68,7 @@ TEST(CstStateInfoTest, AddingAFeatureKeepsTheLargerCode) {
   info.AddFeature("Staple", 2);
   info.AddFeature("Duplex", 6);
   info.AddFeature("Staple", 10);
-  EXPECT_EQ(Entries(info), (std::vector<std::pair<std::string, DWORD>>{{"Duplex", 9}, {"Staple", 10}}));
+  EXPECT_EQ(StateEntries(info), (std::vector<std::pair<std::string, DWORD>>{{"Duplex", 9}, {"Staple", 10}}));
 }
 
 TEST(CstStateInfoTest, AddingAnOptionKeepsTheStrongestCodeWithItsText) {

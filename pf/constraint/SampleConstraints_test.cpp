@@ -236,10 +236,10 @@ TEST_F(SampleConstraintsTest, TheDimoutPolicyOfTheFamilyIsNotAllow) {
 
 // The constraint handler over the sample family ----------------------------------------------------------
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+using SolutionPairs = std::vector<std::pair<std::string, std::string>>;
 
-Pairs ToPairs(const Otpf::CFinalSolutionsInfo& solutions) {
-  Pairs pairs;
+SolutionPairs ToSolutionPairs(const Otpf::CFinalSolutionsInfo& solutions) {
+  SolutionPairs pairs;
   for (const Otpf::FeatureOptionPair& pair : solutions.GetList()) pairs.emplace_back(pair.feature, pair.option);
   return pairs;
 }
@@ -323,12 +323,12 @@ TEST_F(SampleHandlerTest, StapleOptionsAreNotAllowedWithoutAFinisher) {
 TEST_F(SampleHandlerTest, ChoicesAndTheirSolutions) {
   struct Case {
     const char* model;
-    Pairs settings;
+    SolutionPairs settings;
     const char* feature;
     const char* option;
     DWORD code;
     bool found;
-    Pairs pairs;
+    SolutionPairs pairs;
   };
   const Case cases[] = {
       // The forced rule decides alone: the one-sided rule of the normal
@@ -367,7 +367,7 @@ TEST_F(SampleHandlerTest, ChoicesAndTheirSolutions) {
     Otpf::CFinalSolutionsInfo solutions;
     EXPECT_EQ(m_handler->FindSolutions(0, 0, c.feature, c.option, solutions), c.found);
     if (c.found) {
-      EXPECT_EQ(ToPairs(solutions), c.pairs);
+      EXPECT_EQ(ToSolutionPairs(solutions), c.pairs);
     }
     EXPECT_TRUE(m_handler->GetDeviceModelView()->GetOverlay().empty());
   }
@@ -402,7 +402,7 @@ TEST_F(SampleHandlerTest, ThePreConfigurationEnforcesItsOptionAtOpenAndAtPrintTi
   m_model.options["HardDisk"] = "True";
   Otpf::CFinalSolutionsInfo none;
   EXPECT_TRUE(handler->FindSolutions(0, 0, "Printing", "START", none));
-  EXPECT_EQ(ToPairs(none), (Pairs{{"Printing", "START"}})) << "nothing to enforce";
+  EXPECT_EQ(ToSolutionPairs(none), (SolutionPairs{{"Printing", "START"}})) << "nothing to enforce";
   EXPECT_TRUE(handler->GetDeviceModelView()->GetOverlay().empty());
 }
 

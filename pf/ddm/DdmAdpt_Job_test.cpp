@@ -66,7 +66,7 @@ struct ValueCase {
   HRESULT result;
 };
 
-const ValueCase kReads[] = {
+const ValueCase kJobReads[] = {
     {"JobType", "NormalPrint", 0x14E, 0, S_OK},   {"JobType", "SaveToMailBox", 0x14E, 3, S_OK},
     {"JobType", "Fax", 0x14E, 5, S_OK},           {"JobType", "Form", 0x14E, 0, S_OK},
     {"JobType", "Form", 0x150, 1, S_OK},          {"JobType", "DelayedPrint", 0x150, 0, S_OK},
@@ -89,7 +89,7 @@ const ValueCase kReads[] = {
 };
 
 TEST(DdmJobTest, ReadsTranslateTheOptions) {
-  for (const ValueCase& c : kReads) {
+  for (const ValueCase& c : kJobReads) {
     SCOPED_TRACE(testing::Message() << c.feature << "=" << c.option << " id " << std::hex << c.id);
     JobFixture f;
     f.model.options[c.feature] = c.option;
@@ -97,7 +97,7 @@ TEST(DdmJobTest, ReadsTranslateTheOptions) {
   }
 }
 
-const ddmtest::WriteCase kWrites[] = {
+const ddmtest::WriteCase kJobWrites[] = {
     {{}, 0x14E, 1, S_OK, "JobType", "SecurePrint", true},
     {{}, 0x14E, 5, S_OK, "JobType", "Fax", true},
     {{}, 0x14E, 6, E_FAIL, "JobType", "NormalPrint", false},
@@ -120,7 +120,7 @@ const ddmtest::WriteCase kWrites[] = {
 };
 
 TEST(DdmJobTest, WritesSelectTheOptions) {
-  ddmtest::CheckWrites<JobFixture>(kWrites);
+  ddmtest::CheckWrites<JobFixture>(kJobWrites);
 }
 
 TEST(DdmJobTest, NupOrderReadsTheOrderOfItsPagesPerSheet) {

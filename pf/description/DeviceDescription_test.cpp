@@ -23,7 +23,7 @@ using Otpf::DxdImage;
 using Otpf::DxdNodeRef;
 using Otpf::DxdValueArray;
 
-constexpr char kDescription[] = R"(*ModelID: 0x7C5
+constexpr char kMainDescription[] = R"(*ModelID: 0x7C5
 *RegSubKey: "OT Office\MultiOffice"
 *Feature: RESDLL
 {
@@ -66,7 +66,7 @@ constexpr char kDescription[] = R"(*ModelID: 0x7C5
 class DeviceDescriptionTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
-    dxdtest::WriteFile(W("C:\\dxd\\main.dxd"), kDescription);
+    dxdtest::WriteFile(W("C:\\dxd\\main.dxd"), kMainDescription);
     Otpf::CDxdTree tree(W("C:\\dxd\\main.dxd"));
     m_description = std::make_unique<CDeviceDescription_PlugIn_bin>(std::make_unique<DxdImage>(tree));
   }

@@ -89,7 +89,7 @@ class FakeSyncModel : public CDevmodeSyncModel {
 };
 
 // The handler with doubles at its creation points.
-class TestHandler : public CDevmodeHandler {
+class HandlerUnderTest : public CDevmodeHandler {
  public:
   using CDevmodeHandler::CDevmodeHandler;
 
@@ -167,7 +167,7 @@ class DevmodeHandlerTest : public ottest::MachineRootTest {
 };
 
 TEST_F(DevmodeHandlerTest, SizeFromTheScopeOrTheStoredDefault) {
-  TestHandler handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi);
   EXPECT_EQ(handler.GetPrivateDevmodeSize(), kFixtureSize);
   OEMDMPARAM param = Param(Printer());
   std::vector<BYTE> out(kFixtureSize);
@@ -176,10 +176,10 @@ TEST_F(DevmodeHandlerTest, SizeFromTheScopeOrTheStoredDefault) {
   EXPECT_EQ(handler.GetDefaultDevmode(&param, false), E_FAIL);  // no default stored anywhere
 
   StoreDefault(ottest::MakePrivateDevmode(200));
-  TestHandler stored(Printer(), kPlugInKindUi);
+  HandlerUnderTest stored(Printer(), kPlugInKindUi);
   EXPECT_EQ(stored.GetPrivateDevmodeSize(), 200u);
   // No printer: nothing to lay out.
-  TestHandler none(nullptr, kPlugInKindRender);
+  HandlerUnderTest none(nullptr, kPlugInKindRender);
   EXPECT_EQ(none.GetPrivateDevmodeSize(), 0u);
 }
 
@@ -223,7 +223,7 @@ TEST_F(DevmodeHandlerTest, StoredDefaultsAcceptedOnlyWhenWholeAndOfThisRelease) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StoreDefault(c.bytes);
-    TestHandler handler(Printer(), kPlugInKindUi);
+    HandlerUnderTest handler(Printer(), kPlugInKindUi);
     EXPECT_EQ(handler.ReadStoredDefault() != nullptr, c.accepted);
     OEMDMPARAM param = Param(Printer());
     std::vector<BYTE> out(kFixtureSize, 0xCC);
@@ -239,7 +239,7 @@ TEST_F(DevmodeHandlerTest, StoredDefaultsAcceptedOnlyWhenWholeAndOfThisRelease) 
       EXPECT_EQ(out[0], 0xCC);
     }
   }
-  TestHandler handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi);
   EXPECT_EQ(handler.GetDefaultDevmode(nullptr, false), E_FAIL);
 }
 
@@ -248,7 +248,7 @@ TEST_F(DevmodeHandlerTest, AFreshDefaultOfAnotherLocalePaperIsRefusedToAnAdminis
   fresh[28] = 1;  // FreshDefault
   fresh[29] = CDevmodeHandler::IsLetterPaperLocale() ? 0 : 1;
   StoreDefault(fresh);
-  TestHandler handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi);
   OEMDMPARAM param = Param(Printer());
   std::vector<BYTE> out(64);
   param.pOEMDMOut = out.data();
@@ -262,7 +262,7 @@ TEST_F(DevmodeHandlerTest, AFreshDefaultOfAnotherLocalePaperIsRefusedToAnAdminis
   fresh[29] ^= 1;
   fresh[28] = 0;
   StoreDefault(fresh);
-  TestHandler used(Printer(), kPlugInKindUi);
+  HandlerUnderTest used(Printer(), kPlugInKindUi);
   EXPECT_EQ(used.GetDefaultDevmode(&param, true), S_OK);
 }
 
@@ -291,7 +291,7 @@ TEST_F(DevmodeHandlerTest, CreateDefaultDevmodeWritesEachFeaturesDefault) {
     return S_OK;
   };
 
-  TestHandler handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi);
   OEMDMPARAM param = Param(Printer());
   std::vector<BYTE> out(kFixtureSize, 0xCC);
   param.pPublicDMIn = input.Public();
@@ -407,7 +407,7 @@ TEST_F(DevmodeHandlerTest, ConversionOfOlderVersionsAndOtherDrivers) {
       // Below 1.0.0.0 only the two flags.
       {"flags only", flagsOnly, 28, 30, 0x66},
   };
-  TestHandler handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<BYTE> input = c.input;
@@ -444,7 +444,7 @@ TEST_F(DevmodeHandlerTest, ConversionOfOlderVersionsAndOtherDrivers) {
 }
 
 TEST_F(DevmodeHandlerTest, TheUnidrvPaperCheckOfAMerge) {
-  TestHandler probe(Printer(), kPlugInKindUi);
+  HandlerUnderTest probe(Printer(), kPlugInKindUi);
   DWORD a4Short = 0;
   DWORD a4Long = 0;
   ASSERT_TRUE(probe.GetFormSizeTenthMm(DMPAPER_A4, &a4Short, &a4Long));
@@ -484,7 +484,7 @@ TEST_F(DevmodeHandlerTest, TheUnidrvPaperCheckOfAMerge) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestHandler handler(Printer(), c.plugIn);
+    HandlerUnderTest handler(Printer(), c.plugIn);
     if (c.handling != nullptr) handler.liteOptions["ChangePaperInfoHandling"] = c.handling;
     Merge merge(Printer(), OutputDefault(), OutputDefault());
     DEVMODEW* in = merge.input.Public();
@@ -507,7 +507,7 @@ TEST_F(DevmodeHandlerTest, TheUnidrvPaperCheckOfAMerge) {
   }
 
   // One light access, its layouts loaded once, pointed at each merge's input.
-  TestHandler handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi);
   handler.liteOptions["ChangePaperInfoHandling"] = "On";
   Merge first(Printer(), OutputDefault(), OutputDefault());
   Merge second(Printer(), OutputDefault(), OutputDefault());
@@ -523,13 +523,13 @@ TEST_F(DevmodeHandlerTest, TheUnidrvPaperCheckOfAMerge) {
 
   // The PostScript core makes no paper check; a public part too short for
   // the paper fields is not checked either.
-  TestHandler postscript(Printer(), kPlugInKindUi, kCoreKindPostScript);
+  HandlerUnderTest postscript(Printer(), kPlugInKindUi, kCoreKindPostScript);
   Merge ps(Printer(), OutputDefault(), OutputDefault(), kCoreKindPostScript);
   ps.output.Public()->dmFields = DM_NUP;
   ASSERT_EQ(postscript.ValidateDevmode(&ps.param), S_OK);
   EXPECT_EQ(postscript.liteCreations, 0);
   EXPECT_EQ(ps.output.Public()->dmFields, DM_NUP);
-  TestHandler shortPublic(Printer(), kPlugInKindUi);
+  HandlerUnderTest shortPublic(Printer(), kPlugInKindUi);
   Merge small(Printer(), OutputDefault(), OutputDefault());
   small.input.Public()->dmSize = 80;
   ASSERT_EQ(shortPublic.ValidateDevmode(&small.param), S_OK);
@@ -537,7 +537,7 @@ TEST_F(DevmodeHandlerTest, TheUnidrvPaperCheckOfAMerge) {
 }
 
 TEST_F(DevmodeHandlerTest, ForgedPrivateDevmodesAreReadOnlyInsideTheirBuffer) {
-  TestHandler handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi);
   for (DWORD size : {0u, 27u, 28u, 31u, 64u, 65u, 70000u}) {
     for (DWORD sizeCopy : {0u, 23u, 24u, 64u, 65u, 0xFFFFFFFFu}) {
       SCOPED_TRACE(std::to_string(size) + " " + std::to_string(sizeCopy));
@@ -615,7 +615,7 @@ class DefaultFileTest : public ottest::MachineRootTest {
 };
 
 TEST_F(DefaultFileTest, TheFileDefaultServesAndRefreshesPrinterData) {
-  TestHandler handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi);
   EXPECT_EQ(handler.ReadStoredDefault(), nullptr);
   EXPECT_EQ(handler.GetPrivateDevmodeSize(), 96u);
   OEMDMPARAM param = Param(Printer());
@@ -632,7 +632,7 @@ TEST_F(DefaultFileTest, TheFileDefaultServesAndRefreshesPrinterData) {
       ASSERT_TRUE(WritePrinterDataBinary(Printer(), nullptr, kStoredDefaultWriteName,
                                          ottest::MakePrivateDevmode(64, 0x69030000)));
     }
-    TestHandler init(Printer(), kPlugInKindUi);
+    HandlerUnderTest init(Printer(), kPlugInKindUi);
     EXPECT_TRUE(init.RefreshStoredDefault());
     std::vector<BYTE> stored;
     ASSERT_TRUE(ReadPrinterDataBinary(Printer(), nullptr, kStoredDefaultReadName, stored));
@@ -641,7 +641,7 @@ TEST_F(DefaultFileTest, TheFileDefaultServesAndRefreshesPrinterData) {
   // A current stored default stays as it is.
   const std::vector<BYTE> current = ottest::MakePrivateDevmode(80);
   ASSERT_TRUE(WritePrinterDataBinary(Printer(), nullptr, kStoredDefaultWriteName, current));
-  TestHandler init(Printer(), kPlugInKindUi);
+  HandlerUnderTest init(Printer(), kPlugInKindUi);
   EXPECT_TRUE(init.RefreshStoredDefault());
   std::vector<BYTE> stored;
   ASSERT_TRUE(ReadPrinterDataBinary(Printer(), nullptr, kStoredDefaultReadName, stored));
@@ -652,7 +652,7 @@ TEST_F(DefaultFileTest, TheFileIsReplacedWholeWithItsLastWriteTime) {
   WIN32_FIND_DATAW before{};
   ASSERT_TRUE(GetFileFindData(m_path.c_str(), &before));
   const size_t entries = FolderEntries();
-  TestHandler handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi);
   std::vector<BYTE> next = ottest::MakePrivateDevmode(120, kPrivateDevmodeVersion, 0x46);
   std::fill(next.begin() + 32, next.end(), 0x43);
   ASSERT_TRUE(handler.WriteDefaultFile(next.data()));
@@ -671,7 +671,7 @@ TEST_F(DefaultFileTest, TheFileIsReplacedWholeWithItsLastWriteTime) {
   param.pPublicDMIn = input.Public();
   param.pOEMDMOut = out.data();
   param.cbBufSize = 120;
-  TestHandler creator(Printer(), kPlugInKindUi);
+  HandlerUnderTest creator(Printer(), kPlugInKindUi);
   ASSERT_EQ(creator.CreateDefaultDevmode(&param, &manager), S_OK);
   EXPECT_EQ(FileBytes(), out);
 }
@@ -722,7 +722,7 @@ TEST_F(SyncPublicFieldsTest, TheRulesMapValuesAndFieldsOfTheMergedDevmode) {
   };
   for (const Case& c : {Case{DMCOLOR_COLOR, "Auto"}, Case{DMCOLOR_MONOCHROME, "Gray"}}) {
     SCOPED_TRACE(c.outputColor);
-    TestHandler handler(Printer(), kPlugInKindRender);
+    HandlerUnderTest handler(Printer(), kPlugInKindRender);
     ASSERT_NE(handler.GetEmulationConfig(), nullptr);
     ASSERT_EQ(handler.GetEmulationConfig()->present, 1u);
     FillModel(handler.model);
@@ -760,7 +760,7 @@ TEST_F(SyncPublicFieldsTest, WithoutRulesOrWithEmulationOffTheDevmodeStays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestHandler handler(Printer(), kPlugInKindRender);
+    HandlerUnderTest handler(Printer(), kPlugInKindRender);
     FillModel(handler.model);
     handler.model.options.erase("DevmodeEmulation");
     if (c.option != nullptr) handler.model.options["DevmodeEmulation"] = c.option;
@@ -776,7 +776,7 @@ TEST_F(SyncPublicFieldsTest, WithoutRulesOrWithEmulationOffTheDevmodeStays) {
   // A driver without the section: no model is even made.
   ASSERT_EQ(ottest::InstallSamplePrinter(W("P"), kPlainDriver, FixtureFolder()), ERROR_SUCCESS);
   ottest::ScopedPrinter plain(W("P"));
-  TestHandler handler(plain.Get(), kPlugInKindRender);
+  HandlerUnderTest handler(plain.Get(), kPlugInKindRender);
   ASSERT_NE(handler.GetEmulationConfig(), nullptr);
   EXPECT_EQ(handler.GetEmulationConfig()->present, 0u);
   FillModel(handler.model);
@@ -791,7 +791,7 @@ TEST_F(SyncPublicFieldsTest, WithoutRulesOrWithEmulationOffTheDevmodeStays) {
 
 TEST_F(SyncPublicFieldsTest, FailuresOfTheSteps) {
   // The user has no devmode of their own: the resolution stays.
-  TestHandler handler(Printer(), kPlugInKindRender);
+  HandlerUnderTest handler(Printer(), kPlugInKindRender);
   FillModel(handler.model);
   Merge merge(Printer(), OutputDefault(), OutputDefault());
   FillMerged(merge, DMCOLOR_COLOR);
@@ -799,7 +799,7 @@ TEST_F(SyncPublicFieldsTest, FailuresOfTheSteps) {
   EXPECT_EQ(merge.output.Public()->dmPrintQuality, 300);
 
   // The model refuses the colour: E_FAIL, the paper type is not tried.
-  TestHandler refusing(Printer(), kPlugInKindRender);
+  HandlerUnderTest refusing(Printer(), kPlugInKindRender);
   FillModel(refusing.model);
   refusing.model.refuseSets = true;
   Merge refused(Printer(), OutputDefault(), OutputDefault());
@@ -808,7 +808,7 @@ TEST_F(SyncPublicFieldsTest, FailuresOfTheSteps) {
   EXPECT_EQ(refusing.model.sets.size(), 1u);
 
   // A public part too short for the emulated fields.
-  TestHandler shortPart(Printer(), kPlugInKindRender);
+  HandlerUnderTest shortPart(Printer(), kPlugInKindRender);
   FillModel(shortPart.model);
   Merge small(Printer(), OutputDefault(), OutputDefault());
   small.output.Public()->dmSize = offsetof(DEVMODEW, dmMediaType);

@@ -230,9 +230,9 @@ TEST(PrinterDriverSettingsModes, KindsWithoutARowOfTheirOwnChangeNothing) {
 
 // The sample family's printer: every scope saved and loaded by event kind.
 
-std::string Host(const WString& path) { return pal::MapPath(path.c_str()); }
+std::string SettingsHost(const WString& path) { return pal::MapPath(path.c_str()); }
 
-std::string ReadHostFile(const std::string& path) {
+std::string ReadSettingsFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -293,7 +293,7 @@ class SampleEventKindTest : public SampleSettingsTest, public ::testing::WithPar
 
 TEST_P(SampleEventKindTest, EachScopeSavesToAndLoadsFromTheStoresOfItsMode) {
   const DWORD kind = GetParam();
-  std::ofstream(Host(DocPropFile())).close();
+  std::ofstream(SettingsHost(DocPropFile())).close();
   const std::string docProp = WideToUtf8(DocPropFile());
   {
     auto settings = Make();
@@ -325,7 +325,7 @@ TEST_P(SampleEventKindTest, EachScopeSavesToAndLoadsFromTheStoresOfItsMode) {
     std::vector<BYTE> bytes;
     return ReadPrinterUserBinary(Printer(), subKey, name, bytes) ? bytes : std::vector<BYTE>();
   };
-  const std::string file = ReadHostFile(Host(DocPropFile()));
+  const std::string file = ReadSettingsFile(SettingsHost(DocPropFile()));
 
   EXPECT_EQ(user(favorite, W("RetrieveDocName")) == "report", In({5}, kind));
   EXPECT_EQ(!printerBinary(W("DriverSettings"), W("PackageData_DriverSettings_Ex")).empty(), In({0, 7, 8}, kind));
@@ -522,7 +522,7 @@ class SampleChangeTest : public SampleSettingsTest {
   // Moves a feature out of its scope into the temporary one.
   static void MakeTemporary(const std::string& feature) {
     const std::string path = DriverFile(W("otbase.dxdi"));
-    std::string content = ReadHostFile(path);
+    std::string content = ReadSettingsFile(path);
     const size_t at = content.find("*Feature: " + feature + "\n");
     ASSERT_NE(at, std::string::npos);
     const size_t type = content.find("*OEMDataType: ", at);

@@ -13,14 +13,15 @@
 #include "pf/ddm/JobInfoRecord.h"
 #include "pf/jcl/JclEmitter.h"
 #include "testdata/docmon/DocMonFake.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace Otpf {
 namespace {
 
-time_t g_now = 0;
-time_t FixedClock() { return g_now; }
+using ottest::FixedClock;
+using ottest::g_now;
 
 constexpr time_t k0900 = 1773133200;  // 2026-03-10 09:00:00 UTC
 constexpr time_t k0800 = 1773129600;  // 2026-03-10 08:00:00 UTC

@@ -38,6 +38,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/JobInfoRecord.h"
 #include "pf/jcl/JclMaker.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 
@@ -45,8 +46,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-time_t g_now = 0;
-time_t FixedClock() { return g_now; }
+using ottest::FixedClock;
+using ottest::g_now;
 
 std::string Unescape(const std::string& text) {
   std::string out;

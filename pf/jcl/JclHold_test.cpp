@@ -7,12 +7,13 @@
 #include <string>
 
 #include "pf/common/Scramble.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/MachineRoot.h"
 
 namespace {
 
-time_t g_now = 0;
-time_t FixedClock() { return g_now; }
+using ottest::FixedClock;
+using ottest::g_now;
 
 class JclHoldTest : public ottest::MachineRootTest {
  protected:

@@ -638,7 +638,7 @@ TEST_F(ManagerOnSample, OnACustomisedDriverLoadsAlsoRestoreCustomisedDefaults) {
 // ---------------------------------------------------------------------------
 // Final solutions and feature states with a constraint handler double.
 
-class HandlerDouble : public ICstHandler {
+class MgrHandlerDouble : public ICstHandler {
  public:
   bool CollectFeatureStates(ULONG_PTR, DWORD, CCstFeaturesInfo&) override { return true; }
   bool GetHiddenFeatures(CCstFeaturesInfo*&) override { return true; }
@@ -689,9 +689,9 @@ class HandlerDouble : public ICstHandler {
 // Hands the test's doubles out as the engine's handlers; each made handler
 // forwards to the one shared double, so that the test keeps it after the
 // manager deleted its handler.
-class Forwarder : public HandlerDouble {
+class Forwarder : public MgrHandlerDouble {
  public:
-  explicit Forwarder(HandlerDouble& target) : m_target(target) {}
+  explicit Forwarder(MgrHandlerDouble& target) : m_target(target) {}
   bool CollectOptionStates(ULONG_PTR a, DWORD b, const std::string& f, CCstOptionsInfo& s) override {
     return m_target.CollectOptionStates(a, b, f, s);
   }
@@ -703,7 +703,7 @@ class Forwarder : public HandlerDouble {
   DWORD GetFeatureState(const std::string& f) override { return m_target.GetFeatureState(f); }
 
  private:
-  HandlerDouble& m_target;
+  MgrHandlerDouble& m_target;
 };
 
 class ManagerSolutions : public ManagerOnSample {
@@ -738,8 +738,8 @@ class ManagerSolutions : public ManagerOnSample {
     m_restricted = true;
   }
 
-  HandlerDouble handler;
-  HandlerDouble bins;
+  MgrHandlerDouble handler;
+  MgrHandlerDouble bins;
   std::vector<std::pair<CDeviceDescription_PlugIn*, IDeviceModelMgr*>> madeFor;
 
  private:

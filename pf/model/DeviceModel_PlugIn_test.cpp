@@ -23,7 +23,7 @@
 namespace Otpf {
 namespace {
 
-std::vector<std::string> Names(DxdValueArray names, DWORD count) {
+std::vector<std::string> DescribedNames(DxdValueArray names, DWORD count) {
   std::vector<std::string> list;
   for (DWORD i = 0; i < count; ++i) list.emplace_back(names[i]);
   return list;
@@ -99,7 +99,7 @@ TEST_F(PlugInModelSampleTest, ListsFeaturesAndOptionsInDescriptionOrder) {
   DxdValueArray names = nullptr;
   DWORD count = 0;
   ASSERT_EQ(m_model->EnumFeatures(&names, &count), S_OK);
-  EXPECT_EQ(Names(names, count), expected);
+  EXPECT_EQ(DescribedNames(names, count), expected);
   EXPECT_EQ(m_model->EnumFeatures(nullptr, &count), E_INVALIDARG);
   EXPECT_EQ(m_model->EnumFeatures(&names, nullptr), E_INVALIDARG);
 
@@ -109,9 +109,9 @@ TEST_F(PlugInModelSampleTest, ListsFeaturesAndOptionsInDescriptionOrder) {
   for (size_t i = 0; i < keys.size(); ++i) EXPECT_STREQ(m_description->GetNodeValue(&keys[i]), expected[i].c_str());
 
   ASSERT_EQ(m_model->EnumOptions("Orientation", &names, &count), S_OK);
-  EXPECT_EQ(Names(names, count), (std::vector<std::string>{"Portrait", "Landscape"}));
+  EXPECT_EQ(DescribedNames(names, count), (std::vector<std::string>{"Portrait", "Landscape"}));
   ASSERT_EQ(m_model->EnumOptions("TonerDensity", &names, &count), S_OK);
-  EXPECT_EQ(Names(names, count), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(DescribedNames(names, count), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
   ASSERT_EQ(m_model->EnumOptions("Copies", &names, &count), S_OK);
   EXPECT_EQ(count, 0u);
 
@@ -120,7 +120,7 @@ TEST_F(PlugInModelSampleTest, ListsFeaturesAndOptionsInDescriptionOrder) {
   EXPECT_EQ(m_model->EnumOptionsByKey(&keys[0], nullptr, &count), E_FAIL);
 
   ASSERT_EQ(m_model->EnumDeviceFonts(&names, &count), S_OK);
-  EXPECT_EQ(Names(names, count), (std::vector<std::string>{"OTCourier", "OTSans", "OTSerif", "OTSymbol"}));
+  EXPECT_EQ(DescribedNames(names, count), (std::vector<std::string>{"OTCourier", "OTSans", "OTSerif", "OTSymbol"}));
   EXPECT_EQ(m_model->EnumDeviceFonts(nullptr, &count), E_INVALIDARG);
 }
 

@@ -42,14 +42,14 @@ std::vector<std::string> Names(const char* const* names, DWORD count) {
   return list;
 }
 
-std::vector<std::string> OptionList(CFeature& feature) {
+std::vector<std::string> OptionNames(CFeature& feature) {
   const char* const* names = nullptr;
   DWORD count = 0;
   if (feature.GetOptionList(&names, &count) != S_OK) return {"<fail>"};
   return Names(names, count);
 }
 
-std::string Read(CFeature& feature) {
+std::string ReadValue(CFeature& feature) {
   const char* option = nullptr;
   return feature.GetOption(&option) == S_OK && option != nullptr ? option : "<fail>";
 }
@@ -176,7 +176,7 @@ TEST(Feature, AFixedFeaturePassesAFailingReadThrough) {
   models.description->options["Toner"] = "Off";
   CFeature feature(&models.owner, &models.container, "Toner", kModelKindDescription, 0);
   EXPECT_TRUE(feature.GetCustomizeInfo().IsFixed());
-  EXPECT_EQ(Read(feature), "On");
+  EXPECT_EQ(ReadValue(feature), "On");
   models.description->failReads = true;
   const char* option = nullptr;
   EXPECT_EQ(feature.GetOption(&option), E_ABORT);
@@ -201,7 +201,7 @@ TEST(Feature, CustomisationStateByBits) {
     CFeature feature(&models.owner, &models.container, "F", kModelKindDescription, 0);
     EXPECT_EQ(feature.GetCustomizeInfo().IsFixed(), row.fixed) << row.flag;
     EXPECT_EQ(Attribute(feature, "DefaultOption"), row.customizedDefault ? "B" : "A") << row.flag;
-    EXPECT_EQ(Read(feature), row.fixed ? "B" : "A") << row.flag;
+    EXPECT_EQ(ReadValue(feature), row.fixed ? "B" : "A") << row.flag;
     // The flag is answered as read ("None" comes from a record shared by
     // the features that read it).
     EXPECT_EQ(Attribute(feature, "*CustomizeFlag:"), row.flag) << row.flag;
@@ -216,7 +216,7 @@ TEST(Feature, ModelsAskedInTheOrderDescriptionCorePublic) {
   models.core->options["F"] = "core";
   publicModel->options["F"] = "public";
   CFeature feature(&models.owner, &models.container, "F", kModelKindPublic, 0);
-  EXPECT_EQ(Read(feature), "core");
+  EXPECT_EQ(ReadValue(feature), "core");
   DWORD result = 9;
   EXPECT_EQ(feature.SetOption("x", &result), S_OK);
   EXPECT_EQ(models.description->calls.back(), "set F=x");
@@ -226,7 +226,7 @@ TEST(Feature, ModelsAskedInTheOrderDescriptionCorePublic) {
 
   CDeviceModelContainer empty;
   CFeature none(&models.owner, &empty, "F", kModelKindDescription, 0);
-  EXPECT_EQ(Read(none), "<fail>");
+  EXPECT_EQ(ReadValue(none), "<fail>");
   EXPECT_EQ(none.SetOption("x", &result), E_FAIL);
 }
 
@@ -251,17 +251,17 @@ TEST(FeaturePlugIn, CoreBinding) {
     CFeature_PlugIn tray(&models.owner, &models.container, "Tray", key, 0);
     ASSERT_EQ(tray.GetCoreKeyword(), "Slot");
 
-    EXPECT_EQ(Read(tray), "Lower");
+    EXPECT_EQ(ReadValue(tray), "Lower");
     c.options["Slot"] = "U";
-    EXPECT_EQ(Read(tray), "Top");  // of two, the one that sorts first
+    EXPECT_EQ(ReadValue(tray), "Top");  // of two, the one that sorts first
     c.options["Slot"] = "M";
-    EXPECT_EQ(Read(tray), "M");  // no alias: as the core names it
+    EXPECT_EQ(ReadValue(tray), "M");  // no alias: as the core names it
     DWORD result = 0;
     EXPECT_EQ(tray.SetOption("Upper", &result), S_OK);
     EXPECT_EQ(c.options["Slot"], "U");
     EXPECT_EQ(d.options["Tray"], "Upper");
     // Description order; "Gone" has no alias and the core lacks it.
-    EXPECT_EQ(OptionList(tray), (std::vector<std::string>{"Upper", "Top", "Lower"}));
+    EXPECT_EQ(OptionNames(tray), (std::vector<std::string>{"Upper", "Top", "Lower"}));
 
     // The core refuses "M": Unidrv writes by the own name, PostScript answers.
     EXPECT_EQ(tray.SetOption("M", &result), uniCore ? S_OK : E_FAIL);
@@ -277,7 +277,7 @@ TEST(FeaturePlugIn, CoreOptionsWhenTheDescriptionListsNone) {
   models.description->lists["Media"] = {};
   models.core->lists["MediaType"] = {"Plain", "Thick"};
   CFeature_PlugIn media(&models.owner, &models.container, "Media", key, 0);
-  EXPECT_EQ(OptionList(media), (std::vector<std::string>{"Plain", "Thick"}));
+  EXPECT_EQ(OptionNames(media), (std::vector<std::string>{"Plain", "Thick"}));
   EXPECT_EQ(media.GetInputType(), 6u);
   EXPECT_EQ(media.GetFeatureType(), 1u);
 }
@@ -362,7 +362,7 @@ TEST_F(FeatureOnSample, FixedOptionRule) {
   const PRINT_FEATURE_OPTION stored{"TonerSave", "Off"};
   DWORD scratch = 0;
   ASSERT_EQ(description->SetOption(&stored, &scratch), S_OK);
-  EXPECT_EQ(Read(*toner), "On");  // whatever the model holds
+  EXPECT_EQ(ReadValue(*toner), "On");  // whatever the model holds
 
   DWORD result = 77;
   EXPECT_EQ(toner->SetOption("Off", &result), S_FALSE);
@@ -393,15 +393,15 @@ TEST_F(FeatureOnSample, OptionListsCutByTheFeaturesMacro) {
   CFeature* banner = Add("BannerSheet");
   CFeature_PluginType plugin(&m_owner, &m_container);
 
-  EXPECT_EQ(OptionList(*density), (std::vector<std::string>{"2", "4"}));  // description order
-  EXPECT_EQ(OptionList(*toner), std::vector<std::string>{});
-  EXPECT_EQ(OptionList(*banner), (std::vector<std::string>{"Printer", "StartPage", "None"}));  // not defined
-  EXPECT_EQ(OptionList(plugin), (std::vector<std::string>{"PScript", "UniDrv"}));  // never cut
+  EXPECT_EQ(OptionNames(*density), (std::vector<std::string>{"2", "4"}));  // description order
+  EXPECT_EQ(OptionNames(*toner), std::vector<std::string>{});
+  EXPECT_EQ(OptionNames(*banner), (std::vector<std::string>{"Printer", "StartPage", "None"}));  // not defined
+  EXPECT_EQ(OptionNames(plugin), (std::vector<std::string>{"PScript", "UniDrv"}));  // never cut
 
   macros.macros[{"@CM_TonerDensity", ""}] = {"1"};
-  EXPECT_EQ(OptionList(*density), (std::vector<std::string>{"2", "4"}));  // built once
+  EXPECT_EQ(OptionNames(*density), (std::vector<std::string>{"2", "4"}));  // built once
   macros.macros[{"@CM_TonerSave", ""}] = {"On"};
-  EXPECT_EQ(OptionList(*toner), std::vector<std::string>{"On"});  // an empty list is asked again
+  EXPECT_EQ(OptionNames(*toner), std::vector<std::string>{"On"});  // an empty list is asked again
 
   std::list<std::string> options{"Printer", "StartPage", "None"};
   macros.macros[{"@CM_Banner", ""}] = {"None", "Printer"};
@@ -430,7 +430,7 @@ TEST_F(FeatureOnSample, TypesOfDescriptionAndCoreFeatures) {
   EXPECT_EQ(unit.GetFeatureType(), 2u);
   EXPECT_EQ(darkness.GetFeatureType(), 1u);
   EXPECT_EQ(darkness.GetInputType(), 6u);
-  EXPECT_EQ(OptionList(darkness), (std::vector<std::string>{"Light", "Normal", "Dark"}));
+  EXPECT_EQ(OptionNames(darkness), (std::vector<std::string>{"Light", "Normal", "Dark"}));
   DWORD result = 0;
   EXPECT_EQ(darkness.SetOption("Dark", &result), S_OK);
   EXPECT_EQ(ModelOption(Model(kModelKindCore), "PrintDarkness"), "Dark");
@@ -444,7 +444,7 @@ TEST_F(FeatureOnSample, BoundFeatureThroughTheCore) {
   DWORD result = 0;
   ASSERT_EQ(duplex->SetOption("DuplexLongEdge", &result), S_OK);
   EXPECT_EQ(ModelOption(Model(kModelKindCore), "Duplex"), "DuplexNoTumble");
-  EXPECT_EQ(Read(*duplex), "DuplexLongEdge");
+  EXPECT_EQ(ReadValue(*duplex), "DuplexLongEdge");
   // The PostScript core's refusal is the answer: nothing by the own name.
   EXPECT_TRUE(FAILED(duplex->SetOption("NoSuchOption", &result)));
   EXPECT_EQ(ModelOption(Model(kModelKindCore), "Duplex"), "DuplexNoTumble");
@@ -464,7 +464,7 @@ TEST_F(FeatureOnSample, InputBinFollowsTheSlotUnderPostScript) {
 
   ASSERT_EQ(bin->SetOption("Tray1", &result), S_OK);
   EXPECT_EQ(ModelOption(core, "InputSlot"), "Tray1");
-  EXPECT_EQ(Read(*bin), "Tray1");
+  EXPECT_EQ(ReadValue(*bin), "Tray1");
   ASSERT_EQ(bin->SetOption("Auto", &result), S_OK);
   EXPECT_EQ(ModelOption(core, "InputSlot"), "Auto");
 
@@ -485,7 +485,7 @@ TEST_F(FeatureOnSample, InputBinFollowsTheSlotUnderPostScript) {
     ASSERT_EQ(description->SetOption(&stored, &result), S_OK);
     const PRINT_FEATURE_OPTION slot{"InputSlot", row.slot};
     ASSERT_EQ(core->SetOption(&slot, &result), S_OK);
-    EXPECT_EQ(Read(*bin), row.tray) << row.slot;
+    EXPECT_EQ(ReadValue(*bin), row.tray) << row.slot;
     EXPECT_EQ(ModelOption(description, "InputBin"), row.tray) << row.slot;
     EXPECT_EQ(ModelOption(core, "InputSlot"), row.slotAfter) << row.slot;
   }
@@ -576,7 +576,7 @@ TEST_F(FeatureOnSample, InputBinIsAPlainFeatureUnderUnidrv) {
   DWORD result = 0;
   ASSERT_EQ(bin->SetOption("Bypass", &result), S_OK);
   EXPECT_EQ(ModelOption(Model(kModelKindCore), "InputBin"), "MANUAL");
-  EXPECT_EQ(Read(*bin), "Bypass");
+  EXPECT_EQ(ReadValue(*bin), "Bypass");
   EXPECT_TRUE(m_owner.asked.empty());  // "InputSlot" never asked
 }
 
@@ -590,18 +590,18 @@ TEST_F(FeatureOnSample, DefaultSourceAnswersFormSourceByThePublicDevmode) {
   DEVMODEW publicDevmode{};
   m_owner.publicDevmode = &publicDevmode;
   const char* option = nullptr;
-  EXPECT_EQ(Read(*source), "Off");
+  EXPECT_EQ(ReadValue(*source), "Off");
   publicDevmode.dmDefaultSource = DMBIN_FORMSOURCE;
-  EXPECT_EQ(Read(*source), "FormSource");
+  EXPECT_EQ(ReadValue(*source), "FormSource");
   ASSERT_EQ(source->GetOptionFromDevmode(nullptr, 0, &option), S_OK);
   EXPECT_STREQ(option, "FormSource");
   DWORD result = 0;
   EXPECT_EQ(source->SetOption("On", &result), S_OK);  // writes are not affected
   EXPECT_EQ(ModelOption(Model(kModelKindDescription), "TonerSave"), "On");
-  EXPECT_EQ(Read(*source), "FormSource");
+  EXPECT_EQ(ReadValue(*source), "FormSource");
   m_owner.publicDevmode = nullptr;
   EXPECT_EQ(source->GetFormSourceFromDevmode(nullptr, &option), E_FAIL);
-  EXPECT_EQ(Read(*source), "On");
+  EXPECT_EQ(ReadValue(*source), "On");
 }
 
 // The system features answer from the stand-in's version, processor and core.
@@ -622,9 +622,9 @@ TEST_F(FeatureOnSample, SystemFeatures) {
                               {4, 0, "<fail>"}};
   for (const Version& version : versions) {
     ASSERT_TRUE(pal::SetWindowsVersion(version.major, version.minor, 1000));
-    EXPECT_EQ(Read(os), version.option) << version.major << "." << version.minor;
+    EXPECT_EQ(ReadValue(os), version.option) << version.major << "." << version.minor;
   }
-  EXPECT_EQ(OptionList(os), (std::vector<std::string>{"Windows2000", "WindowsXP", "Windows2003", "WindowsVista",
+  EXPECT_EQ(OptionNames(os), (std::vector<std::string>{"Windows2000", "WindowsXP", "Windows2003", "WindowsVista",
                                                       "Windows10OrLater"}));
 
   struct Processor {
@@ -634,13 +634,13 @@ TEST_F(FeatureOnSample, SystemFeatures) {
   const Processor processors[] = {{u"x86", "Intelx86"}, {u"AMD64", "AMD64"}, {u"ARM64", "<fail>"}, {u"IA64", "<fail>"}};
   for (const Processor& processor : processors) {
     ASSERT_TRUE(pal::SetProcessorArchitecture(processor.name));
-    EXPECT_EQ(Read(cpu), processor.option);
+    EXPECT_EQ(ReadValue(cpu), processor.option);
   }
-  EXPECT_EQ(OptionList(cpu), (std::vector<std::string>{"Intelx86", "AMD64"}));
-  EXPECT_EQ(Read(plugin), "UniDrv");
+  EXPECT_EQ(OptionNames(cpu), (std::vector<std::string>{"Intelx86", "AMD64"}));
+  EXPECT_EQ(ReadValue(plugin), "UniDrv");
   ScriptedContainer postScript;
   CFeature_PluginType psPlugin(&m_owner, &postScript);
-  EXPECT_EQ(Read(psPlugin), "PScript");
+  EXPECT_EQ(ReadValue(psPlugin), "PScript");
 
   for (CFeature* feature : std::initializer_list<CFeature*>{&os, &cpu, &plugin}) {
     const char* current = nullptr;

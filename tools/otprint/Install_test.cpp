@@ -2,8 +2,7 @@
 // root: installs beside describes, installs killed mid-way or failing on a
 // full disk, and a store that cannot be used.
 //
-// The rounds are few so the suite stays fast; OT_STRESS_ROUNDS asks for more
-// (for instance 50 for a long run).
+// The rounds are few so the suite stays fast (see StressRounds).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -27,18 +26,13 @@
 #include "pal/base/stagedfile.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
+#include "tests/support/StressRounds.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int Rounds(int fallback) {
-  const char* text = std::getenv("OT_STRESS_ROUNDS");
-  const int rounds = text != nullptr ? std::atoi(text) : 0;
-  return rounds > 0 ? rounds : fallback;
-}
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -162,7 +156,7 @@ class InstallTest : public ottest::MachineRootTest {
 };
 
 TEST_F(InstallTest, DescribesBesideInstallsAreExact) {
-  const int rounds = Rounds(3);
+  const int rounds = ottest::StressRounds(3);
   int installed = 0;
   for (int round = 0; round < rounds; ++round) {
     std::vector<std::unique_ptr<Process>> installs;
@@ -191,7 +185,7 @@ TEST_F(InstallTest, AnInstallKilledAtAnyMomentLeavesThePrintersAsTheyWere) {
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   std::mt19937 random(12345);
   std::uniform_int_distribution<long> moment(0, span.count());
-  const int rounds = Rounds(6);
+  const int rounds = ottest::StressRounds(6);
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Process install(m_work,
