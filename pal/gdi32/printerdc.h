@@ -10,12 +10,7 @@
 // rendering side, which answers 0 (not implemented) until a rendering
 // plug-in serves the context.
 //
-// Windows declares these in <wingdi.h>; here they stand apart from the
-// umbrella header until a GDI header of their own gathers the contexts.
+// Declared in <wingdi.h>, as on Windows.
 
 #include <wingdi.h>
 #include <wintypes.h>
-
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
-HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const DEVMODEA* pdm);
-int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
