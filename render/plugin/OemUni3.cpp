@@ -182,7 +182,12 @@ HRESULT COemUni3::AnswerDefault(PrinterEntry& entry, POEMDMPARAM param) {
   model->SetDescriptionAccess(entry.description);
   model->Open(0);
   model->LoadPreservedValues(printer, kEventDefault, false, 0);
-  return entry.handler->CreateDefaultDevmode(param, model.get());
+  // The default is built over the devmode the core is making.
+  std::vector<BYTE> coreDevmode;
+  OEMDMPARAM block = *param;
+  if (block.pPublicDMIn == nullptr && Otpf::CoreOnlyDevmode(param, coreDevmode))
+    block.pPublicDMIn = reinterpret_cast<DEVMODEW*>(coreDevmode.data());
+  return entry.handler->CreateDefaultDevmode(&block, model.get());
 }
 
 HRESULT COemUni3::DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam) {
