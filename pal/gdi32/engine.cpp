@@ -59,6 +59,19 @@ ULONG BitsPerPixel(ULONG format) {
   }
 }
 
+// Drops a surface or palette; FALSE with ERROR_INVALID_HANDLE when the
+// handle names none.
+template <class Table>
+BOOL Forget(Table EngineState::*table, ULONG_PTR handle) {
+  EngineState& state = State();
+  std::lock_guard guard(state.lock);
+  if ((state.*table).erase(handle) == 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 bool TakeFault(const char* call) {
   EngineState& state = State();
   std::lock_guard guard(state.lock);
@@ -191,15 +204,7 @@ BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {
   return TRUE;
 }
 
-BOOL EngDeleteSurface(HSURF hsurf) {
-  EngineState& state = State();
-  std::lock_guard guard(state.lock);
-  if (state.surfaces.erase(reinterpret_cast<ULONG_PTR>(hsurf)) == 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  return TRUE;
-}
+BOOL EngDeleteSurface(HSURF hsurf) { return Forget(&EngineState::surfaces, reinterpret_cast<ULONG_PTR>(hsurf)); }
 
 SURFOBJ* EngLockSurface(HSURF hsurf) {
   EngineState& state = State();
@@ -259,15 +264,7 @@ HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG fl
   return reinterpret_cast<HPALETTE>(handle);
 }
 
-BOOL EngDeletePalette(HPALETTE hpal) {
-  EngineState& state = State();
-  std::lock_guard guard(state.lock);
-  if (state.palettes.erase(reinterpret_cast<ULONG_PTR>(hpal)) == 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  return TRUE;
-}
+BOOL EngDeletePalette(HPALETTE hpal) { return Forget(&EngineState::palettes, reinterpret_cast<ULONG_PTR>(hpal)); }
 
 VOID PATHOBJ_vEnumStart(PATHOBJ* ppo) {
   if (ppo != nullptr) reinterpret_cast<LinePath*>(ppo)->done = false;
