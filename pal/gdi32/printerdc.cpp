@@ -21,6 +21,7 @@
 #include "pal/base/ansitext.h"
 #include "pal/gdi32/devicecontext_internal.h"
 #include "pal/gdi32/printerdc.h"
+#include "pal/printcore/printcore.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ struct PrinterDc {
   bool filtered = false;  // false: the module answered no filter, so it gets every event
   std::vector<DWORD> wanted;
   std::vector<BYTE> devmode;  // the context's devmode (public part and driver extra); may be empty
+  // The rendering side: the core's device of the driver's rendering
+  // plug-in; null for a driver without one.
+  pal::printcore::CoreDevicePtr core;
 
   bool Wants(int number) const {
     if (event == nullptr) return false;
@@ -51,6 +55,7 @@ struct PrinterDc {
   }
 
   ~PrinterDc() {
+    core.reset();
     if (module != nullptr) FreeLibrary(module);
     if (printer != nullptr) ClosePrinter(printer);
   }
@@ -173,6 +178,16 @@ HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEV
     if (!copy.empty()) dc->devmode = std::move(copy);
   }
 
+  std::string why;
+  dc->core = pal::printcore::EnableCoreDevice(
+      dc->printer, device.c_str(),
+      dc->devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dc->devmode.data()), &why);
+  if (!dc->core && !why.empty()) {
+    OutputDebugStringA(("gdi32: no printer context: " + why + "\n").c_str());
+    SetLastError(ERROR_GEN_FAILURE);
+    return nullptr;
+  }
+
   HDC hdc = pal::gdi::NewPrinterDcHandle();
   {
     PrinterDcTable& table = Table();
@@ -231,8 +246,57 @@ bool PrinterDcEscape(HDC hdc, int escape, int inputSize, LPCSTR input, int outpu
   // there is what the application reads back.
   DOCEVENT_ESCAPE event{escape, inputSize, const_cast<LPSTR>(input)};
   dc->Send(hdc, DOCUMENTEVENT_ESCAPE, sizeof event, &event, static_cast<ULONG>(outputSize), output);
-  answer = 0;  // no rendering side implements an escape yet
+  // Then the escape reaches the rendering plug-in; without one it is not
+  // implemented (0).
+  ULONG rendered = 0;
+  if (dc->core && pal::printcore::CoreDeviceEscape(*dc->core, static_cast<ULONG>(escape),
+                                                   static_cast<ULONG>(inputSize), const_cast<LPSTR>(input),
+                                                   static_cast<ULONG>(outputSize), output, rendered))
+    answer = static_cast<int>(rendered);
+  else
+    answer = 0;
+  return true;
+}
+
+bool GetPrinterDcDevice(HDC hdc, pal::printcore::CoreDeviceInfo& info) {
+  const std::shared_ptr<PrinterDc> dc = Find(hdc);
+  if (!dc || !dc->core) return false;
+  info = pal::printcore::DescribeCoreDevice(*dc->core);
   return true;
 }
 
 }  // namespace pal::gdi
+
+HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
+  const std::shared_ptr<PrinterDc> dc = Find(hdc);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  std::vector<BYTE> requested = CopyDevmode(lpdm);
+  if (requested.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  PDEVMODEW asked = reinterpret_cast<PDEVMODEW>(requested.data());
+  PDEVMODEW chosen = nullptr;
+  if (dc->Send(hdc, DOCUMENTEVENT_RESETDCPRE, sizeof asked, &asked, sizeof chosen, &chosen) == DOCUMENTEVENT_FAILURE) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return nullptr;
+  }
+  if (chosen != nullptr) {
+    std::vector<BYTE> copy = CopyDevmode(chosen);
+    if (!copy.empty()) requested = std::move(copy);
+  }
+  std::string why;
+  if (dc->core && !pal::printcore::ResetCoreDevice(*dc->core, reinterpret_cast<const DEVMODEW*>(requested.data()),
+                                                   &why)) {
+    OutputDebugStringA(("gdi32: the context keeps its devmode: " + why + "\n").c_str());
+    SetLastError(ERROR_GEN_FAILURE);
+    return nullptr;
+  }
+  dc->devmode = std::move(requested);
+  PDEVMODEW current = reinterpret_cast<PDEVMODEW>(dc->devmode.data());
+  dc->Send(hdc, DOCUMENTEVENT_RESETDCPOST, sizeof current, &current, 0, nullptr);
+  return hdc;
+}

@@ -6,16 +6,22 @@
 // (QUERYFILTER) and sends it CREATEDCPRE, CREATEDCPOST, ESCAPE (for each
 // ExtEscape) and DELETEDC as it lists them, with a printer handle of its
 // own. A module that cannot be loaded, or has no DrvDocumentEvent, gets no
-// events; the context works without them. Escapes then go on to the
-// rendering side, which answers 0 (not implemented) until a rendering
-// plug-in serves the context.
+// events; the context works without them. The context's rendering side is
+// the print core's device of the driver's rendering plug-in (see
+// pal/printcore/printcore.h): escapes go on to its DrvEscape after the
+// events; a driver without a plug-in answers 0 (not implemented).
 //
-// Windows declares these in <wingdi.h>; here they stand apart from the
-// umbrella header until a GDI header of their own gathers the contexts.
+// Declared in <wingdi.h>, as on Windows.
 
 #include <wingdi.h>
 #include <wintypes.h>
+#include "pal/printcore/printcore.h"
 
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
-HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const DEVMODEA* pdm);
-int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
+namespace pal::gdi {
+
+// The rendering side of a printer context (stand-in only: what a test or
+// the core's front end may look at); false when the handle names none or
+// its driver has no rendering plug-in.
+bool GetPrinterDcDevice(HDC hdc, pal::printcore::CoreDeviceInfo& info);
+
+}  // namespace pal::gdi

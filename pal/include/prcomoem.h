@@ -1,14 +1,21 @@
 #pragma once
-// The core printer drivers' helper interfaces that they hand to their
-// plug-ins (Unidrv and the PostScript core), with the feature/option pair,
-// the attribute data types and the SETOPTIONS flags and results. Methods are
-// declared in their documented order: callers bind them by slot.
+// The core printer drivers' interfaces with their plug-ins: the helper
+// interfaces they hand to them (Unidrv and the PostScript core), with the
+// feature/option pair, the attribute data types and the SETOPTIONS flags and
+// results; the Unidrv core's rendering-plug-in interface (IPrintOemUni and
+// its successors), the core object it publishes to the plug-in
+// (IPrintOemDriverUni) and the device object (DEVOBJ) of each device
+// context. Methods are declared in their documented order: callers bind them
+// by slot.
 //
-// The interface identifiers are the stand-in's own: nothing here talks to a
-// binary built against the platform's headers.
+// The identifiers that the plug-ins compare (the rendering plug-in's class,
+// IPrintOemUni3, IPrintOemDriverUni, IPrintCoreHelperUni) are the documented
+// ones; the others are the stand-in's own: nothing here talks to a binary
+// built against the platform's headers.
 
 #include <printoem.h>
 #include <unknwn.h>
+#include <winddi.h>
 #include <wingdi.h>
 #include <wintypes.h>
 
@@ -60,7 +67,8 @@ constexpr DWORD SETOPTIONS_RESULT_CONFLICT_RESOLVED = 1;
 constexpr DWORD SETOPTIONS_RESULT_CONFLICT_REMAINED = 2;
 
 DEFINE_GUID(IID_IPrintCoreHelper, 0x4f5b2a10, 0x6c1d, 0x4e7a, 0x90, 0x21, 0x3b, 0x5e, 0x7c, 0x11, 0xa0, 0x01);
-DEFINE_GUID(IID_IPrintCoreHelperUni, 0x4f5b2a10, 0x6c1d, 0x4e7a, 0x90, 0x21, 0x3b, 0x5e, 0x7c, 0x11, 0xa0, 0x02);
+// {A89EC53E-3905-49C6-9C1A-C0A88117FDB6}
+DEFINE_GUID(IID_IPrintCoreHelperUni, 0xa89ec53e, 0x3905, 0x49c6, 0x9c, 0x1a, 0xc0, 0xa8, 0x81, 0x17, 0xfd, 0xb6);
 DEFINE_GUID(IID_IPrintCoreHelperPS, 0x4f5b2a10, 0x6c1d, 0x4e7a, 0x90, 0x21, 0x3b, 0x5e, 0x7c, 0x11, 0xa0, 0x03);
 DEFINE_GUID(IID_IPrintOemDriverUI, 0x4f5b2a10, 0x6c1d, 0x4e7a, 0x90, 0x21, 0x3b, 0x5e, 0x7c, 0x11, 0xa0, 0x04);
 DEFINE_GUID(IID_IPrintCoreUI2, 0x4f5b2a10, 0x6c1d, 0x4e7a, 0x90, 0x21, 0x3b, 0x5e, 0x7c, 0x11, 0xa0, 0x05);
@@ -157,4 +165,137 @@ struct IPrintCoreUI2 : IPrintOemDriverUI {
 
  protected:
   ~IPrintCoreUI2() = default;
+};
+
+// The Unidrv core and its rendering plug-in ---------------------------------
+
+// {6D6ABF26-9F38-11D1-882A-00C04FB961EC}: the class the core asks a rendering
+// plug-in's DllGetClassObject for.
+DEFINE_GUID(CLSID_OEMRENDER, 0x6d6abf26, 0x9f38, 0x11d1, 0x88, 0x2a, 0x00, 0xc0, 0x4f, 0xb9, 0x61, 0xec);
+// {4E4A7747-BC76-4AED-ACC8-C76AF22AAD43}
+DEFINE_GUID(IID_IPrintOemUni3, 0x4e4a7747, 0xbc76, 0x4aed, 0xac, 0xc8, 0xc7, 0x6a, 0xf2, 0x2a, 0xad, 0x43);
+// {D67EBBF1-78BF-11D1-9480-00A0C90640B8}
+DEFINE_GUID(IID_IPrintOemDriverUni, 0xd67ebbf1, 0x78bf, 0x11d1, 0x94, 0x80, 0x00, 0xa0, 0xc9, 0x06, 0x40, 0xb8);
+DEFINE_GUID(IID_IPrintOemUni, 0x4f5b2a10, 0x6c1d, 0x4e7a, 0x90, 0x21, 0x3b, 0x5e, 0x7c, 0x11, 0xa0, 0x06);
+DEFINE_GUID(IID_IPrintOemUni2, 0x4f5b2a10, 0x6c1d, 0x4e7a, 0x90, 0x21, 0x3b, 0x5e, 0x7c, 0x11, 0xa0, 0x07);
+
+// GetInfo modes.
+constexpr DWORD OEMGI_GETSIGNATURE = 1;
+constexpr DWORD OEMGI_GETINTERFACEVERSION = 2;
+constexpr DWORD OEMGI_GETVERSION = 3;
+constexpr DWORD OEMGI_GETPUBLISHERINFO = 4;
+constexpr DWORD OEMGI_GETREQUESTEDHELPERINTERFACES = 5;
+// GETREQUESTEDHELPERINTERFACES answers: the core then publishes its helper.
+constexpr DWORD OEMPUBLISH_DEFAULT = 0;
+constexpr DWORD OEMPUBLISH_IPRINTCOREHELPER = 1;
+
+// GetPDEVAdjustment types: the imageable area (four 32-bit words: x, y,
+// width, height) and the physical paper size (two).
+constexpr DWORD PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE = 8;
+constexpr DWORD PDEV_ADJUST_PHYSICAL_PAPER_SIZE_TYPE = 16;
+
+using PDEVOEM = PVOID;
+
+// The core's device object of one device context, handed to every plug-in
+// call; GDI sees it as the surface's dhpdev.
+struct DEVOBJ {
+  DWORD dwSize;
+  PDEVOEM pdevOEM;    // what the plug-in's EnablePDEV answered
+  HANDLE hEngine;
+  HANDLE hPrinter;
+  HANDLE hOEM;
+  PDEVMODEW pPublicDM;
+  PVOID pOEMDM;       // the plug-in's private part of the context's devmode
+  PVOID pDrvProcs;
+};
+using PDEVOBJ = DEVOBJ*;
+static_assert(sizeof(DEVOBJ) == 64);
+static_assert(offsetof(DEVOBJ, pdevOEM) == 8 && offsetof(DEVOBJ, hPrinter) == 24);
+static_assert(offsetof(DEVOBJ, pPublicDM) == 40 && offsetof(DEVOBJ, pOEMDM) == 48);
+
+struct BITMAPINFOHEADER;
+struct IPPARAMS;
+struct OEMMEMORYUSAGE;
+struct UNIFONTOBJ;
+struct FINVOCATION;
+
+// What the core publishes to its rendering plug-in.
+struct IPrintOemDriverUni : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID pdriverobj, PCSTR Feature, PVOID pOutput, DWORD cbSize,
+                                                        PDWORD pcbNeeded, PDWORD pdwOptionsReturned) = 0;
+  // Writes into the device context's print job.
+  virtual HRESULT STDMETHODCALLTYPE DrvWriteSpoolBuf(PDEVOBJ pdevobj, PVOID pBuffer, DWORD cbSize,
+                                                     DWORD* pdwResult) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DrvXMoveTo(PDEVOBJ pdevobj, INT x, DWORD dwFlags, INT* piResult) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DrvYMoveTo(PDEVOBJ pdevobj, INT y, DWORD dwFlags, INT* piResult) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DrvGetStandardVariable(PDEVOBJ pdevobj, DWORD dwIndex, PVOID pBuffer,
+                                                           DWORD cbSize, PDWORD pcbNeeded) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DrvGetGPDData(PDEVOBJ pdevobj, DWORD dwType, PVOID pInputData, PVOID pBuffer,
+                                                  DWORD cbSize, PDWORD pcbNeeded) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DrvUniTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
+                                                  RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore,
+                                                  BRUSHOBJ* pboOpaque, POINTL* pptlBrushOrg, MIX mix) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DrvWriteAbortBuf(PDEVOBJ pdevobj, PVOID pBuffer, DWORD cbSize, DWORD dwWait) = 0;
+
+ protected:
+  ~IPrintOemDriverUni() = default;
+};
+
+struct IPrintOemUni : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown* pIUnknown) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetInfo(DWORD dwMode, PVOID pBuffer, DWORD cbSize, PDWORD pcbNeeded) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam) = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnableDriver(DWORD DriverVersion, DWORD cbSize, PDRVENABLEDATA pded) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DisableDriver() = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnablePDEV(PDEVOBJ pdevobj, PWSTR pPrinterName, ULONG cPatterns,
+                                               HSURF* phsurfPatterns, ULONG cjGdiInfo, GDIINFO* pGdiInfo,
+                                               ULONG cjDevInfo, DEVINFO* pDevInfo, DRVENABLEDATA* pded,
+                                               PDEVOEM* pDevOem) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DisablePDEV(PDEVOBJ pdevobj) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ResetPDEV(PDEVOBJ pdevobjOld, PDEVOBJ pdevobjNew) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetImplementedMethod(PSTR pMethodName) = 0;
+  // The hooks a device context's surface takes (HOOK_ flags).
+  virtual HRESULT STDMETHODCALLTYPE DriverDMS(PVOID pDevObj, PVOID pBuffer, DWORD cbSize, PDWORD pcbNeeded) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CommandCallback(PDEVOBJ pdevobj, DWORD dwCallbackID, DWORD dwCount,
+                                                    PDWORD pdwParams, INT* piResult) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcBitmap,
+                                                    BITMAPINFOHEADER* pBitmapInfoHeader, PBYTE pColorTable,
+                                                    DWORD dwCallbackID, IPPARAMS* pIPParams, PBYTE* ppbResult) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FilterGraphics(PDEVOBJ pdevobj, PBYTE pBuf, DWORD dwLen) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Compression(PDEVOBJ pdevobj, PBYTE pInBuf, PBYTE pOutBuf, DWORD dwInLen,
+                                                DWORD dwOutLen, INT* piResult) = 0;
+  virtual HRESULT STDMETHODCALLTYPE HalftonePattern(PDEVOBJ pdevobj, PBYTE pHTPattern, DWORD dwHTPatternX,
+                                                    DWORD dwHTPatternY, DWORD dwHTNumPatterns, DWORD dwCallbackID,
+                                                    PBYTE pResource, DWORD dwResourceSize) = 0;
+  virtual HRESULT STDMETHODCALLTYPE MemoryUsage(PDEVOBJ pdevobj, OEMMEMORYUSAGE* pMemoryUsage) = 0;
+  virtual HRESULT STDMETHODCALLTYPE TTYGetInfo(PDEVOBJ pdevobj, DWORD dwInfoIndex, PVOID pOutputBuf, DWORD dwSize,
+                                               DWORD* pcbcNeeded) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DownloadFontHeader(PDEVOBJ pdevobj, UNIFONTOBJ* pUFObj, DWORD* pdwResult) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DownloadCharGlyph(PDEVOBJ pdevobj, UNIFONTOBJ* pUFObj, HGLYPH hGlyph,
+                                                      PDWORD pdwWidth, DWORD* pdwResult) = 0;
+  virtual HRESULT STDMETHODCALLTYPE TTDownloadMethod(PDEVOBJ pdevobj, UNIFONTOBJ* pUFObj, DWORD* pdwResult) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OutputCharStr(PDEVOBJ pdevobj, UNIFONTOBJ* pUFObj, DWORD dwType, DWORD dwCount,
+                                                  PVOID pGlyph) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SendFontCmd(PDEVOBJ pdevobj, UNIFONTOBJ* pUFObj, FINVOCATION* pFInv) = 0;
+  virtual HRESULT STDMETHODCALLTYPE TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
+                                                    RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore,
+                                                    BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) = 0;
+
+ protected:
+  ~IPrintOemUni() = default;
+};
+
+struct IPrintOemUni2 : IPrintOemUni {
+  virtual HRESULT STDMETHODCALLTYPE WritePrinter(PDEVOBJ pdevobj, PVOID pBuf, DWORD cbBuffer, PDWORD pcbWritten) = 0;
+
+ protected:
+  ~IPrintOemUni2() = default;
+};
+
+struct IPrintOemUni3 : IPrintOemUni2 {
+  virtual HRESULT STDMETHODCALLTYPE GetPDEVAdjustment(PDEVOBJ pdevobj, DWORD dwPDEVAdjustType, PVOID pBuf,
+                                                      DWORD cbBuffer, BOOL* pbAdjustmentDone) = 0;
+
+ protected:
+  ~IPrintOemUni3() = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // GDI: the device mode (DEVMODE) that drivers, the spooler and applications
-// exchange, with its field bits and value constants.
+// exchange, with its field bits and value constants; logical fonts; printer
+// device contexts.
 
 #include <cstddef>
 
@@ -422,3 +423,12 @@ static_assert(sizeof(LOGFONTW) == 92 && sizeof(LOGFONTA) == 60);
 static_assert(offsetof(LOGFONTW, lfWeight) == 16 && offsetof(LOGFONTW, lfItalic) == 20);
 static_assert(offsetof(LOGFONTW, lfPitchAndFamily) == 27 && offsetof(LOGFONTW, lfFaceName) == 28);
 static_assert(offsetof(LOGFONTA, lfPitchAndFamily) == 27 && offsetof(LOGFONTA, lfFaceName) == 28);
+
+// Device contexts on a printer (the printer's name as the device; the driver
+// and port names are ignored) and their escapes.
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
+HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const DEVMODEA* pdm);
+// A printer context's devmode replaced (the driver re-enables its device for
+// it); the context keeps its old one when the driver refuses. Null on failure.
+HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm);
+int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);

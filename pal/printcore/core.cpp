@@ -176,6 +176,12 @@ const DevModeMethod& CPrintCore::PlugIn() const {
   return m_plugIn;
 }
 
+void CPrintCore::UsePlugIn(DevModeMethod method) {
+  std::lock_guard guard(m_plugInLock);
+  m_plugIn = std::move(method);
+  m_plugInLoaded = true;
+}
+
 std::shared_ptr<CPrintCore> CPrintCore::Open(HANDLE printer, std::string& error) {
   DWORD needed = 0;
   GetPrinterW(printer, 2, nullptr, 0, &needed);

@@ -120,6 +120,11 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
   // "%CustomPageSize" as text).
   std::string OptionText(const CoreState& state, size_t feature) const;
 
+  // Makes this core's devmodes with `method` as the plug-in's DevMode (the
+  // rendering plug-in's, for a device context) instead of the registered
+  // one.
+  void UsePlugIn(DevModeMethod method);
+
   // Font substitution table shared by the printer's helpers.
   std::map<WString, WString>& FontSubstitutions() { return m_fonts; }
 

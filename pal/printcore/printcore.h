@@ -7,9 +7,11 @@
 // plug-ins' DevMode method until the plug-in modules exist.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <prcomoem.h>
+#include <winddi.h>
 #include <windows.h>
 
 namespace pal::printcore {
@@ -65,5 +67,55 @@ struct IOtCoreHelperState : IUnknown {
  protected:
   ~IOtCoreHelperState() = default;
 };
+
+// The rendering side of a printer device context, as the Unidrv core runs
+// it: for a driver whose core description is a GPD and whose DriverPath
+// names a module, the module is loaded once per driver and its plug-in
+// object made through DllGetClassObject; the object makes the context's
+// devmode (its DevMode), enables its device (EnablePDEV, DriverDMS,
+// GetPDEVAdjustment) and takes the hooked calls of its surface. The last
+// context of a driver disables it, releases the object and frees the
+// module when it may unload.
+class CCoreDevice;
+// Disables the device; the driver goes with its last device.
+struct CoreDeviceDeleter {
+  void operator()(CCoreDevice* device) const;
+};
+using CoreDevicePtr = std::unique_ptr<CCoreDevice, CoreDeviceDeleter>;
+
+struct CoreDeviceInfo {
+  SURFOBJ* surface = nullptr;          // the device surface the hooks draw on
+  FLONG hooks = 0;                     // what DriverDMS hooked
+  const DRVENABLEDATA* functions = nullptr;  // the plug-in's table
+  DEVOBJ* device = nullptr;            // the core's device object
+  const DEVMODEW* devmode = nullptr;   // the context's devmode, public part and driver extra
+  size_t devmodeSize = 0;
+  HMODULE module = nullptr;
+};
+
+// The device of a context on `printer` (a handle the context keeps open)
+// with the application's devmode (null: the printer's default). Null with
+// no reason when the driver has no rendering plug-in (the context works
+// without one); null with the reason in `error` when the plug-in refused.
+CoreDevicePtr EnableCoreDevice(HANDLE printer, LPCWSTR printerName, const DEVMODEW* devmode, std::string* error);
+CoreDeviceInfo DescribeCoreDevice(const CCoreDevice& device);
+// ResetDC: a device for the new devmode takes the old one's job over
+// (ResetPDEV); false, the old device kept, when the plug-in refuses.
+bool ResetCoreDevice(CCoreDevice& device, const DEVMODEW* devmode, std::string* error);
+// The plug-in's DrvEscape for the device; false when it has none.
+bool CoreDeviceEscape(CCoreDevice& device, ULONG escape, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output,
+                      ULONG& answer);
+
+// The rendering plug-in of a printer's driver as the core sees it.
+struct RenderPlugInInfo {
+  WString module;        // the DriverPath
+  DWORD signature = 0;   // GetInfo(OEMGI_GETSIGNATURE)
+  DWORD version = 0;     // GetInfo(OEMGI_GETVERSION)
+  DWORD devmodeSize = 0; // DevMode(OEMDM_SIZE)
+  std::string error;     // why it could not be asked; empty when it was
+};
+// False without a plug-in (not a GPD driver, or no DriverPath module); true
+// with `info.error` set when the module did not answer.
+bool DescribeRenderPlugIn(HANDLE printer, RenderPlugInInfo& info);
 
 }  // namespace pal::printcore

@@ -173,6 +173,12 @@ std::vector<BYTE> MultiStringBytes(const std::vector<WString>& texts) {
 
 }  // namespace
 
+bool DriverFileExists(const std::string& sourceFolder, const WString& name) {
+  std::error_code ec;
+  const fs::path folder(sourceFolder);
+  return fs::is_regular_file(folder / HostFileName(folder, name), ec);
+}
+
 DWORD InstallPrinter(const PrinterSetup& setup) {
   try {
     if (!IsValidPrinterName(setup.name)) return ERROR_INVALID_PRINTER_NAME;

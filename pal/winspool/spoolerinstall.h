@@ -54,6 +54,11 @@ struct PrinterSetup {
 // or the machine database's error (ERROR_BUSY, ERROR_REGISTRY_CORRUPT, ...).
 DWORD InstallPrinter(const PrinterSetup& setup);
 
+// Whether a file a driver setup names is in its host folder, as the install
+// looks for it: under its own name, or for a module "x.dll" as the shared
+// library "libx.so" (names compared without regard to case).
+bool DriverFileExists(const std::string& sourceFolder, const WString& name);
+
 // Host path of the spool folder (C:\Windows\System32\spool\PRINTERS).
 std::string SpoolFolderPath();
 

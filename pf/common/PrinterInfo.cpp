@@ -34,4 +34,10 @@ COwnedPrinter ReopenPrinter(HANDLE printer, DWORD access) {
   return OpenPrinterByName(info.As<PRINTER_INFO_4W>()->pPrinterName, access);
 }
 
+bool IsRawOnlyPrinter(HANDLE printer) {
+  CPrinterInfo info(printer, 2);
+  if (!info.Load()) return false;
+  return (info.As<PRINTER_INFO_2W>()->Attributes & PRINTER_ATTRIBUTE_RAW_ONLY) != 0;
+}
+
 }  // namespace Otpf

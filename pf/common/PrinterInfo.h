@@ -72,4 +72,8 @@ COwnedPrinter OpenPrinterByName(LPCWSTR name, DWORD access);
 // name cannot be read or the caller lacks the right.
 COwnedPrinter ReopenPrinter(HANDLE printer, DWORD access);
 
+// True when the printer's attributes (level 2) have PRINTER_ATTRIBUTE_RAW_ONLY;
+// false when they cannot be read.
+bool IsRawOnlyPrinter(HANDLE printer);
+
 }  // namespace Otpf

@@ -302,6 +302,19 @@ bool CDevmodeHandler::FillDefaults(DEVMODEW* devmode, DWORD size, IDeviceModelMg
   return true;
 }
 
+bool CoreOnlyDevmode(const OEMDMPARAM* param, std::vector<BYTE>& devmode) {
+  const DEVMODEW* full = param->pPublicDMOut;
+  if (full == nullptr || param->pOEMDMOut == nullptr) return false;
+  const auto* start = reinterpret_cast<const BYTE*>(full);
+  const auto* privatePart = static_cast<const BYTE*>(param->pOEMDMOut);
+  const BYTE* driverPart = start + full->dmSize;
+  if (privatePart < driverPart || privatePart > driverPart + full->dmDriverExtra) return false;
+  devmode.assign(start, privatePart);
+  const auto extra = static_cast<WORD>(privatePart - driverPart);
+  std::memcpy(devmode.data() + offsetof(DEVMODEW, dmDriverExtra), &extra, sizeof extra);
+  return true;
+}
+
 HRESULT CDevmodeHandler::CreateDefaultDevmode(POEMDMPARAM param, IDeviceModelMgr* manager) {
   if (param == nullptr) return E_FAIL;
   const DWORD size = GetPrivateDevmodeSize();

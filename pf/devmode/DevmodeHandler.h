@@ -56,6 +56,12 @@ class CDevmodeSyncModel {
                                      const BYTE** data, DWORD* size) = 0;
 };
 
+// The core gives the default request its new devmode with room for the
+// plug-in's part; a default is built over the devmode as the core made it,
+// before that part: the public part and the core's own, up to the private
+// part. False when the request's output does not have that shape.
+bool CoreOnlyDevmode(const OEMDMPARAM* param, std::vector<BYTE>& devmode);
+
 class CDevmodeHandler {
  public:
   // `plugInKind` is kPlugInKindRender or kPlugInKindUi; `coreKind` the core

@@ -49,22 +49,6 @@ struct ReleaseUnknown {
 };
 using UnknownPtr = std::unique_ptr<IUnknown, ReleaseUnknown>;
 
-// The core gives the default request its new devmode with room for the
-// plug-in's part; the handler wants the devmode as the core made it, before
-// that part: the public part and the core's own, up to the private part.
-bool CoreOnlyDevmode(const POEMDMPARAM param, std::vector<BYTE>& devmode) {
-  const DEVMODEW* full = param->pPublicDMOut;
-  if (full == nullptr || param->pOEMDMOut == nullptr) return false;
-  const auto* start = reinterpret_cast<const BYTE*>(full);
-  const auto* privatePart = static_cast<const BYTE*>(param->pOEMDMOut);
-  const BYTE* driverPart = start + full->dmSize;
-  if (privatePart < driverPart || privatePart > driverPart + full->dmDriverExtra) return false;
-  devmode.assign(start, privatePart);
-  const auto extra = static_cast<WORD>(privatePart - driverPart);
-  std::memcpy(devmode.data() + offsetof(DEVMODEW, dmDriverExtra), &extra, sizeof extra);
-  return true;
-}
-
 HRESULT AnswerDefault(CDevmodeHandler& handler, POEMDMPARAM param) {
   if (SUCCEEDED(handler.GetDefaultDevmode(param, true))) return S_OK;
   auto* output = static_cast<BYTE*>(param->pOEMDMOut);

@@ -842,6 +842,12 @@ CDeviceDescription_PlugIn* CDeviceModelMgr::PrinterDescription() {
   }
 }
 
+std::unique_ptr<ICstHandler> CDeviceModelMgr::TakeConstraintHandler() { return std::move(m_cstHandler); }
+
+void CDeviceModelMgr::AdoptConstraintHandler(std::unique_ptr<ICstHandler> handler) {
+  m_cstHandler = std::move(handler);
+}
+
 ICstHandler* CDeviceModelMgr::ConstraintHandler() {
   if (!m_cstHandler) {
     CDeviceDescription_PlugIn* description = PrinterDescription();

@@ -173,6 +173,12 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   // The feature object of the exact name, or null.
   CFeature* FindFeature(const char* name) const;
   CFeature* FindFeature(const std::string& name) const { return FindFeature(name.c_str()); }
+  // The constraint handler given away, null when none was made: the manager
+  // makes a new one on its next use. Adopting one replaces (and frees) the
+  // manager's own; the caller binds it to this manager.
+  std::unique_ptr<ICstHandler> TakeConstraintHandler();
+  ICstHandler* PeekConstraintHandler() const { return m_cstHandler.get(); }
+  void AdoptConstraintHandler(std::unique_ptr<ICstHandler> handler);
   // The core kind of the helper given (kCoreKindNotGiven before one is).
   DWORD GetCoreKind() const { return m_coreKind; }
   bool IsOpened() const { return m_opened != 0; }

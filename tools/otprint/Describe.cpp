@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pal/base/utf.h"
+#include "pal/printcore/printcore.h"
 #include "pf/devmode/CustomizeInfo.h"
 
 namespace otprint {
@@ -367,6 +368,27 @@ void ClearCurrentSettings(DescriptionInfo& info) {
   info.constraintsShown = false;
 }
 
+void AddRenderPlugIn(HANDLE printer, DescriptionInfo& info) {
+  pal::printcore::RenderPlugInInfo plugIn;
+  info.renderPlugIn = RenderPlugInShown{};
+  if (!pal::printcore::DescribeRenderPlugIn(printer, plugIn)) return;
+  RenderPlugInShown& shown = info.renderPlugIn;
+  shown.present = true;
+  shown.module = Narrow(plugIn.module);
+  shown.error = plugIn.error;
+  if (!shown.error.empty()) return;
+  // The signature's four characters, first byte most significant.
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>((plugIn.signature >> shift) & 0xFF);
+    shown.signature += c >= 0x20 && c < 0x7F ? c : '?';
+  }
+  // "a.b.c.d" packed as 4, 4, 8 and 16 bits.
+  const DWORD v = plugIn.version;
+  shown.version = std::to_string(v >> 28) + "." + std::to_string((v >> 24) & 0xF) + "." +
+                  std::to_string((v >> 16) & 0xFF) + "." + std::to_string(v & 0xFFFF);
+  shown.devmodeSize = plugIn.devmodeSize;
+}
+
 void WriteText(std::ostream& out, const DescriptionInfo& info) {
   out << "Printer      " << info.printer << "\n";
   out << "Driver       " << info.driver << "\n";
@@ -374,7 +396,14 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
   if (!info.modelId.empty()) out << " (model id " << info.modelId << ")";
   out << "\n";
   out << "Description  " << info.directory << " (stamp " << Hex(info.stamp) << ")\n";
-  out << "Files        " << info.hostDirectory << "\n\n";
+  out << "Files        " << info.hostDirectory << "\n";
+  const RenderPlugInShown& plugIn = info.renderPlugIn;
+  if (plugIn.present && plugIn.error.empty())
+    out << "Rendering    " << plugIn.module << " (signature " << plugIn.signature << ", version " << plugIn.version
+        << ", devmode part " << plugIn.devmodeSize << " bytes)\n";
+  else if (plugIn.present)
+    out << "Rendering    " << plugIn.module << ": " << plugIn.error << "\n";
+  out << "\n";
   // The columns are as wide as their longest entry, counted in display
   // columns, so names in any script line up. Each cell is measured once.
   struct Cell {
@@ -496,6 +525,16 @@ void WriteJson(std::ostream& out, const DescriptionInfo& info) {
   out << "  \"directory\": " << JsonString(info.directory) << ",\n";
   out << "  \"hostDirectory\": " << JsonString(info.hostDirectory) << ",\n";
   out << "  \"stamp\": " << info.stamp << ",\n";
+  if (info.renderPlugIn.present) {
+    const RenderPlugInShown& plugIn = info.renderPlugIn;
+    out << "  \"renderPlugIn\": {\"module\": " << JsonString(plugIn.module);
+    if (plugIn.error.empty())
+      out << ", \"signature\": " << JsonString(plugIn.signature) << ", \"version\": " << JsonString(plugIn.version)
+          << ", \"devmodeSize\": " << plugIn.devmodeSize;
+    else
+      out << ", \"error\": " << JsonString(plugIn.error);
+    out << "},\n";
+  }
   WriteFeatureListJson(out, "features", info.features);
   out << ",\n";
   WriteFeatureListJson(out, "internalFeatures", info.internalFeatures);

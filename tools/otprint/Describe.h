@@ -42,6 +42,16 @@ struct FeatureInfo {
   std::string constraint;  // "not allowed", "DIMOUT" or "HIDE" for the current settings; empty when none
 };
 
+// The rendering plug-in as the print core sees it.
+struct RenderPlugInShown {
+  bool present = false;  // the driver names one
+  std::string module;    // its DriverPath
+  std::string signature;
+  std::string version;
+  DWORD devmodeSize = 0;  // its part of a devmode, in bytes
+  std::string error;      // why it did not answer; empty when it did
+};
+
 struct DescriptionInfo {
   std::string printer;
   std::string driver;
@@ -56,7 +66,12 @@ struct DescriptionInfo {
   bool current = false;                       // the device model's answers are filled in
   std::vector<FeatureInfo> coreFeatures;      // the core driver's own features, as the device model lists them
   bool constraintsShown = false;              // the constraint marks are filled in
+  RenderPlugInShown renderPlugIn;
 };
+
+// Asks the print core for the printer's rendering plug-in (it loads the
+// module as it would for a device context).
+void AddRenderPlugIn(HANDLE printer, DescriptionInfo& info);
 
 // The display name of a feature or option node: the string its "*rcNameID:"
 // names in the string modules, else its "*Name:". A reference whose modules

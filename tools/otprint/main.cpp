@@ -228,10 +228,8 @@ std::vector<std::string> MissingFiles(const otprint::Package& package, const otp
   for (const WString& name : {driver.driverPath, driver.configFile, driver.dataFile, driver.helpFile})
     if (!name.empty()) names.push_back(name);
   std::vector<std::string> missing;
-  for (const WString& name : names) {
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(package.folder) / Narrow(name), ec)) missing.push_back(Narrow(name));
-  }
+  for (const WString& name : names)
+    if (!pal::DriverFileExists(package.folder, name)) missing.push_back(Narrow(name));
   return missing;
 }
 
@@ -414,6 +412,7 @@ int Describe(const Arguments& args) {
   info.directory = Narrow(description->GetDirectory());
   info.hostDirectory = pal::MapPath(description->GetDirectory().c_str());
   info.stamp = description->GetStamp();
+  otprint::AddRenderPlugIn(printer.Get(), info);
   std::vector<std::string> problems;
   otprint::CollectFeatures(description, info, problems);
   // The current settings as the two sheets would show them, one session at

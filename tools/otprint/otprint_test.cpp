@@ -132,7 +132,13 @@ TEST_F(OtprintTest, PrintersAndFilesAreNamed) {
   EXPECT_NE(Run("describe").out.find("Printer      OT MultiOffice 4500\n"), std::string::npos);
   const auto made = Run("install --model 'OT MultiOffice 6500' --default");
   ASSERT_EQ(made.status, 0) << made.err;
-  EXPECT_NE(Run("describe").out.find("Printer      OT MultiOffice 6500\n"), std::string::npos);
+  const auto shown = Run("describe");
+  EXPECT_NE(shown.out.find("Printer      OT MultiOffice 6500\n"), std::string::npos);
+  // The rendering plug-in as the core sees it.
+  EXPECT_NE(shown.out.find("otrender.dll (signature OTPF, version 6.9.4.1, devmode part "), std::string::npos)
+      << shown.out;
+  EXPECT_NE(Run("describe --json").out.find("\"signature\": \"OTPF\", \"version\": \"6.9.4.1\""),
+            std::string::npos);
 
   const auto unknown = Run("describe --printer 'OT Nothing'");
   EXPECT_EQ(unknown.status, 1);

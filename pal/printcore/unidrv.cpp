@@ -1,0 +1,503 @@
+// The Unidrv core as Windows runs it for a printer device context: it loads
+// the rendering plug-in module that the driver's DriverPath names, once per
+// driver, makes its plug-in object through DllGetClassObject, publishes a
+// core object to it (the driver services and the core helper), and then,
+// per device context, has the object make the devmode, enable the device
+// and name the drawing calls it hooks. The driver's last device context
+// disables the plug-in, releases its object and frees the module when the
+// module says it may unload.
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <objbase.h>
+#include <winspool.h>
+#include "pal/base/utf.h"
+#include "pal/printcore/core_internal.h"
+
+namespace pal::printcore {
+namespace {
+
+template <class T>
+struct Releaser {
+  void operator()(T* object) const {
+    if (object != nullptr) object->Release();
+  }
+};
+template <class T>
+using ComPtr = std::unique_ptr<T, Releaser<T>>;
+
+constexpr ULONG kDdiVersion = DDI_DRIVER_VERSION_NT5;
+constexpr ULONG kDefaultResolution = 600;
+
+WString Folded(WString text) {
+  for (WCHAR& c : text)
+    if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c - u'A' + u'a');
+  return text;
+}
+
+bool EndsWithNoCase(const WString& text, std::u16string_view suffix) {
+  return text.size() >= suffix.size() && Folded(text.substr(text.size() - suffix.size())) == suffix;
+}
+
+// The driver record of a printer (level 3); false when it cannot be read.
+bool ReadDriver(HANDLE printer, std::vector<BYTE>& buffer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_3W)) return false;
+  buffer.assign(needed, 0);
+  return GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed) != FALSE;
+}
+
+bool HasGpd(const DRIVER_INFO_3W& driver) {
+  for (const WCHAR* file = driver.pDependentFiles; file != nullptr && *file != 0;
+       file += std::char_traits<WCHAR>::length(file) + 1)
+    if (EndsWithNoCase(file, u".gpd")) return true;
+  return false;
+}
+
+// What the core publishes to its plug-in: the driver services, and the core
+// helper of the driver's printer behind the same object.
+class CCoreServices final : public IPrintOemDriverUni {
+ public:
+  explicit CCoreServices(IPrintCoreHelperUni* helper) : m_helper(helper) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IPrintOemDriverUni) {
+      *ppv = static_cast<IPrintOemDriverUni*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (m_helper != nullptr && (riid == IID_IPrintCoreHelperUni || riid == IID_IPrintCoreHelper))
+      return m_helper->QueryInterface(riid, ppv);
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG refs = InterlockedDecrement(&m_refs);
+    if (refs == 0) delete this;
+    return static_cast<ULONG>(refs);
+  }
+
+  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD, PDWORD) override {
+    return E_NOTIMPL;
+  }
+  // Into the job of the device context's printer handle.
+  HRESULT STDMETHODCALLTYPE DrvWriteSpoolBuf(PDEVOBJ pdevobj, PVOID pBuffer, DWORD cbSize, DWORD* pdwResult) override {
+    if (pdwResult != nullptr) *pdwResult = 0;
+    if (pdevobj == nullptr || (pBuffer == nullptr && cbSize != 0)) return E_INVALIDARG;
+    DWORD written = 0;
+    const BOOL ok = WritePrinter(pdevobj->hPrinter, pBuffer, cbSize, &written);
+    if (pdwResult != nullptr) *pdwResult = written;
+    return ok && written == cbSize ? S_OK : E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE DrvXMoveTo(PDEVOBJ, INT, DWORD, INT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DrvYMoveTo(PDEVOBJ, INT, DWORD, INT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DrvGetStandardVariable(PDEVOBJ, DWORD, PVOID, DWORD, PDWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DrvGetGPDData(PDEVOBJ, DWORD, PVOID, PVOID, DWORD, PDWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DrvUniTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
+                                          POINTL*, MIX) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DrvWriteAbortBuf(PDEVOBJ, PVOID, DWORD, DWORD) override { return E_NOTIMPL; }
+
+ private:
+  ~CCoreServices() {
+    if (m_helper != nullptr) m_helper->Release();
+  }
+
+  LONG volatile m_refs = 1;
+  IPrintCoreHelperUni* m_helper;
+};
+
+// The core's loads of plug-in modules that said they could not unload yet
+// (another driver's object of the same module still lived): each is freed
+// once its module says it may, as COM frees unused libraries. Process-wide,
+// as the loads are.
+struct PendingModules {
+  std::mutex lock;
+  std::vector<HMODULE> loads;
+};
+
+PendingModules& Pending() {
+  static auto* pending = new PendingModules;
+  return *pending;
+}
+
+// Gives up one load of the module, and every pending load whose module may
+// now unload.
+void FreeUnusedModule(HMODULE module) {
+  using CanUnload = HRESULT (*)();
+  PendingModules& pending = Pending();
+  std::lock_guard guard(pending.lock);
+  pending.loads.push_back(module);
+  for (auto it = pending.loads.begin(); it != pending.loads.end();) {
+    const auto canUnload = pal::ProcCast<CanUnload>(GetProcAddress(*it, "DllCanUnloadNow"));
+    if (canUnload != nullptr && canUnload() != S_OK) {
+      ++it;
+      continue;
+    }
+    FreeLibrary(*it);
+    it = pending.loads.erase(it);
+  }
+}
+
+// One driver's plug-in, shared by the driver's device contexts.
+class CUnidrvDriver {
+ public:
+  CUnidrvDriver() = default;
+  CUnidrvDriver(const CUnidrvDriver&) = delete;
+  CUnidrvDriver& operator=(const CUnidrvDriver&) = delete;
+
+  ~CUnidrvDriver() {
+    if (m_plugIn != nullptr) {
+      if (m_enabled) m_plugIn->DisableDriver();
+      m_plugIn->Release();  // the core's one reference: the last
+    }
+    if (m_services != nullptr) m_services->Release();
+    if (m_module != nullptr) FreeUnusedModule(m_module);
+  }
+
+  // Loads the module and makes and publishes its plug-in object; false with
+  // the reason when the module is there but does not serve.
+  bool Load(HANDLE printer, const WString& modulePath, std::string& error) {
+    m_module = LoadLibraryW(modulePath.c_str());
+    if (m_module == nullptr) {
+      error = "the rendering plug-in " + utf::ToUtf8(modulePath) + " cannot be loaded";
+      return false;
+    }
+    const auto getClassObject = pal::ProcCast<LPFNGETCLASSOBJECT>(GetProcAddress(m_module, "DllGetClassObject"));
+    if (getClassObject == nullptr) {
+      error = "the rendering plug-in has no DllGetClassObject";
+      return false;
+    }
+    void* out = nullptr;
+    if (FAILED(getClassObject(CLSID_OEMRENDER, IID_IClassFactory, &out)) || out == nullptr) {
+      error = "the rendering plug-in serves no rendering class";
+      return false;
+    }
+    ComPtr<IClassFactory> factory(static_cast<IClassFactory*>(out));
+    out = nullptr;
+    if (FAILED(factory->CreateInstance(nullptr, IID_IUnknown, &out)) || out == nullptr) {
+      error = "the rendering plug-in's factory makes no object";
+      return false;
+    }
+    ComPtr<IUnknown> object(static_cast<IUnknown*>(out));
+    // The newest interface the object answers.
+    const GUID* interfaces[] = {&IID_IPrintOemUni3, &IID_IPrintOemUni2, &IID_IPrintOemUni};
+    for (size_t i = 0; i < std::size(interfaces) && m_plugIn == nullptr; ++i) {
+      out = nullptr;
+      if (SUCCEEDED(object->QueryInterface(*interfaces[i], &out)) && out != nullptr) {
+        m_plugIn = static_cast<IPrintOemUni*>(out);
+        m_level = static_cast<int>(3 - i);
+      }
+    }
+    if (m_plugIn == nullptr) {
+      error = "the rendering plug-in's object answers no IPrintOemUni";
+      return false;
+    }
+    void* helper = nullptr;
+    std::string why;
+    if (FAILED(CreateCoreHelper(printer, nullptr, IID_IPrintCoreHelperUni, &helper, &why))) helper = nullptr;
+    m_services = new CCoreServices(static_cast<IPrintCoreHelperUni*>(helper));
+    DWORD needed = 0;
+    DWORD requested = 0;
+    m_plugIn->GetInfo(OEMGI_GETREQUESTEDHELPERINTERFACES, &requested, sizeof requested, &needed);
+    m_plugIn->PublishDriverInterface(m_services);
+    if (FAILED(m_plugIn->EnableDriver(kDdiVersion, sizeof m_table, &m_table)) || m_table.pdrvfn == nullptr) {
+      error = "the rendering plug-in refused EnableDriver";
+      return false;
+    }
+    m_enabled = true;
+    return true;
+  }
+
+  IPrintOemUni* PlugIn() const { return m_plugIn; }
+  int Level() const { return m_level; }
+  const DRVENABLEDATA& Table() const { return m_table; }
+  HMODULE Module() const { return m_module; }
+
+ private:
+  HMODULE m_module = nullptr;
+  IPrintOemUni* m_plugIn = nullptr;
+  int m_level = 0;
+  CCoreServices* m_services = nullptr;
+  DRVENABLEDATA m_table{};
+  bool m_enabled = false;
+};
+
+// The drivers with live device contexts, by folded driver name. Process-wide
+// as the core's own table is: a driver's module is loaded once per process.
+struct DriverTable {
+  std::mutex lock;
+  std::map<WString, std::weak_ptr<CUnidrvDriver>> live;
+};
+
+DriverTable& Drivers() {
+  static auto* table = new DriverTable;
+  return *table;
+}
+
+// The plug-in of the printer's driver: null with an empty error when the
+// driver has none.
+std::shared_ptr<CUnidrvDriver> AcquireDriver(HANDLE printer, std::string& error) {
+  std::vector<BYTE> buffer;
+  if (!ReadDriver(printer, buffer)) {
+    error = "the printer's driver cannot be read";
+    return nullptr;
+  }
+  const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+  if (!HasGpd(*driver) || driver->pDriverPath == nullptr || *driver->pDriverPath == 0) return nullptr;
+  const WString modulePath = driver->pDriverPath;
+  // A driver that names a data file in DriverPath has no rendering plug-in.
+  if (!EndsWithNoCase(modulePath, u".dll")) return nullptr;
+  DriverTable& table = Drivers();
+  // Loading runs under the table's lock: two contexts of one driver load it once.
+  std::lock_guard guard(table.lock);
+  const WString key = Folded(driver->pName != nullptr ? WString(driver->pName) : modulePath);
+  if (std::shared_ptr<CUnidrvDriver> live = table.live[key].lock()) return live;
+  auto loaded = std::make_shared<CUnidrvDriver>();
+  if (!loaded->Load(printer, modulePath, error)) return nullptr;
+  table.live[key] = loaded;
+  return loaded;
+}
+
+// The core's own capabilities of the device before its plug-in adjusts
+// them: the resolution and paper of the devmode.
+void FillCoreInfo(const DEVMODEW& devmode, GDIINFO& gdi, DEVINFO& devinfo) {
+  struct Paper {
+    SHORT number;
+    LONG width;  // tenths of a millimetre
+    LONG length;
+  };
+  static constexpr Paper kPapers[] = {{DMPAPER_LETTER, 2159, 2794}, {DMPAPER_LEGAL, 2159, 3556},
+                                      {DMPAPER_A3, 2970, 4200},     {DMPAPER_A4, 2100, 2970},
+                                      {DMPAPER_A5, 1480, 2100},     {DMPAPER_B4, 2570, 3640},
+                                      {DMPAPER_B5, 1820, 2570},     {DMPAPER_TABLOID, 2794, 4318}};
+  Paper paper = kPapers[3];
+  for (const Paper& entry : kPapers)
+    if (entry.number == devmode.dmPaperSize) paper = entry;
+  if (devmode.dmOrientation == DMORIENT_LANDSCAPE) std::swap(paper.width, paper.length);
+  const ULONG resolution = devmode.dmYResolution > 0 ? static_cast<ULONG>(devmode.dmYResolution) : kDefaultResolution;
+  auto pixels = [resolution](LONG tenths) { return static_cast<LONG>(tenths * static_cast<LONG>(resolution) / 254); };
+  gdi = GDIINFO{};
+  gdi.ulVersion = GDI_DRIVER_VERSION;
+  gdi.ulTechnology = DT_RASPRINTER;
+  gdi.ulHorzSize = static_cast<ULONG>(paper.width / 10);
+  gdi.ulVertSize = static_cast<ULONG>(paper.length / 10);
+  gdi.ulHorzRes = static_cast<ULONG>(pixels(paper.width));
+  gdi.ulVertRes = static_cast<ULONG>(pixels(paper.length));
+  gdi.cBitsPixel = devmode.dmColor == DMCOLOR_COLOR ? 24 : 1;
+  gdi.cPlanes = 1;
+  gdi.ulNumColors = devmode.dmColor == DMCOLOR_COLOR ? 0xFFFFFF : 2;
+  gdi.ulLogPixelsX = resolution;
+  gdi.ulLogPixelsY = resolution;
+  gdi.ulAspectX = resolution;
+  gdi.ulAspectY = resolution;
+  gdi.ulAspectXY = resolution * 1414 / 1000;
+  gdi.szlPhysSize = {pixels(paper.width), pixels(paper.length)};
+  devinfo = DEVINFO{};
+  devinfo.iDitherFormat = BMF_24BPP;
+}
+
+}  // namespace
+
+// The per-context state that a reset replaces whole; its address is the
+// device object's, which the surface and the plug-in keep.
+struct DeviceState {
+  std::vector<BYTE> devmode;
+  DEVOBJ devobj{};
+  GDIINFO gdi{};
+  DEVINFO devinfo{};
+  HSURF surface = nullptr;
+  SURFOBJ* surfaceObject = nullptr;
+  FLONG hooks = 0;
+};
+
+class CCoreDevice {
+ public:
+  std::shared_ptr<CUnidrvDriver> driver;
+  HANDLE printer = nullptr;
+  WString printerName;
+  std::unique_ptr<DeviceState> state;
+};
+
+namespace {
+
+void DisableState(CUnidrvDriver& driver, std::unique_ptr<DeviceState> state) {
+  if (!state) return;
+  if (state->devobj.pdevOEM != nullptr) driver.PlugIn()->DisablePDEV(&state->devobj);
+  if (state->surface != nullptr) EngDeleteSurface(state->surface);
+}
+
+// Makes the devmode and enables a device for it; null with the reason.
+std::unique_ptr<DeviceState> EnableState(CCoreDevice& device, const DEVMODEW* input, std::string& error) {
+  IPrintOemUni* plugIn = device.driver->PlugIn();
+  std::shared_ptr<CPrintCore> core = CPrintCore::Open(device.printer, error);
+  if (!core) return nullptr;
+  core->UsePlugIn([plugIn](DWORD mode, POEMDMPARAM param) { return plugIn->DevMode(mode, param); });
+  auto state = std::make_unique<DeviceState>();
+  if (!core->MakeDevmode(input, state->devmode) || state->devmode.size() < sizeof(DEVMODEW)) {
+    error = "the device context's devmode cannot be made";
+    return nullptr;
+  }
+  auto* devmode = reinterpret_cast<DEVMODEW*>(state->devmode.data());
+  BYTE* corePart = state->devmode.data() + devmode->dmSize;
+  WORD oemOffset = 0;
+  if (devmode->dmDriverExtra >= sizeof(UNIDRV_CORE_HEAD))
+    std::memcpy(&oemOffset, corePart + offsetof(UNIDRV_CORE_HEAD, wOemOffset), sizeof oemOffset);
+  DEVOBJ& devobj = state->devobj;
+  devobj.dwSize = sizeof(DEVOBJ);
+  devobj.hEngine = reinterpret_cast<HANDLE>(state.get());
+  devobj.hPrinter = device.printer;
+  devobj.hOEM = reinterpret_cast<HANDLE>(device.driver->Module());
+  devobj.pPublicDM = devmode;
+  devobj.pOEMDM = oemOffset != 0 && oemOffset < devmode->dmDriverExtra ? corePart + oemOffset : nullptr;
+  FillCoreInfo(*devmode, state->gdi, state->devinfo);
+  DRVENABLEDATA table = device.driver->Table();
+  PDEVOEM pdev = nullptr;
+  const HRESULT enabled = plugIn->EnablePDEV(&devobj, device.printerName.data(), 0, nullptr, sizeof state->gdi,
+                                             &state->gdi, sizeof state->devinfo, &state->devinfo, &table, &pdev);
+  if (FAILED(enabled) || pdev == nullptr) {
+    error = "the rendering plug-in refused the device (EnablePDEV)";
+    return nullptr;
+  }
+  devobj.pdevOEM = pdev;
+  DWORD hooks = 0;
+  DWORD needed = 0;
+  if (FAILED(plugIn->DriverDMS(&devobj, &hooks, sizeof hooks, &needed))) hooks = 0;
+  state->hooks = hooks;
+  if (device.driver->Level() >= 3) {
+    auto* uni3 = static_cast<IPrintOemUni3*>(plugIn);
+    LONG area[4] = {state->gdi.ptlPhysOffset.x, state->gdi.ptlPhysOffset.y, static_cast<LONG>(state->gdi.ulHorzRes),
+                    static_cast<LONG>(state->gdi.ulVertRes)};
+    BOOL done = FALSE;
+    if (uni3->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, area, sizeof area, &done) == S_OK &&
+        done) {
+      state->gdi.ulHorzRes = static_cast<ULONG>(area[2]);
+      state->gdi.ulVertRes = static_cast<ULONG>(area[3]);
+    }
+    SIZEL paper = state->gdi.szlPhysSize;
+    done = FALSE;
+    if (uni3->GetPDEVAdjustment(&devobj, PDEV_ADJUST_PHYSICAL_PAPER_SIZE_TYPE, &paper, sizeof paper, &done) ==
+            S_OK &&
+        done)
+      state->gdi.szlPhysSize = paper;
+  }
+  state->surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(&devobj), state->gdi.szlPhysSize, BMF_24BPP);
+  if (state->surface == nullptr ||
+      !EngAssociateSurface(state->surface, reinterpret_cast<HDEV>(const_cast<DRVENABLEDATA*>(&device.driver->Table())),
+                           hooks)) {
+    DisableState(*device.driver, std::move(state));
+    error = "the device surface cannot be made";
+    return nullptr;
+  }
+  state->surfaceObject = EngLockSurface(state->surface);
+  state->surfaceObject->dhpdev = reinterpret_cast<DHPDEV>(&devobj);
+  return state;
+}
+
+}  // namespace
+
+CoreDevicePtr EnableCoreDevice(HANDLE printer, LPCWSTR printerName, const DEVMODEW* devmode, std::string* error) {
+  std::string why;
+  CoreDevicePtr device(new CCoreDevice);
+  device->driver = AcquireDriver(printer, why);
+  if (!device->driver) {
+    if (error != nullptr) *error = why;
+    return nullptr;
+  }
+  device->printer = printer;
+  device->printerName = printerName != nullptr ? printerName : W("");
+  device->state = EnableState(*device, devmode, why);
+  if (!device->state) {
+    if (error != nullptr) *error = why;
+    return nullptr;
+  }
+  return device;
+}
+
+void CoreDeviceDeleter::operator()(CCoreDevice* device) const {
+  if (device == nullptr) return;
+  if (device->driver) DisableState(*device->driver, std::move(device->state));
+  // The driver goes with the device when it was the last.
+  delete device;
+}
+
+CoreDeviceInfo DescribeCoreDevice(const CCoreDevice& device) {
+  CoreDeviceInfo info;
+  if (!device.state) return info;
+  info.surface = device.state->surfaceObject;
+  info.hooks = device.state->hooks;
+  info.functions = &device.driver->Table();
+  info.device = &device.state->devobj;
+  info.devmode = reinterpret_cast<const DEVMODEW*>(device.state->devmode.data());
+  info.devmodeSize = device.state->devmode.size();
+  info.module = device.driver->Module();
+  return info;
+}
+
+bool ResetCoreDevice(CCoreDevice& device, const DEVMODEW* devmode, std::string* error) {
+  std::string why;
+  std::unique_ptr<DeviceState> fresh = EnableState(device, devmode, why);
+  if (!fresh) {
+    if (error != nullptr) *error = why;
+    return false;
+  }
+  if (FAILED(device.driver->PlugIn()->ResetPDEV(&device.state->devobj, &fresh->devobj))) {
+    DisableState(*device.driver, std::move(fresh));
+    if (error != nullptr) *error = "the rendering plug-in refused the reset (ResetPDEV)";
+    return false;
+  }
+  std::swap(device.state, fresh);
+  DisableState(*device.driver, std::move(fresh));
+  return true;
+}
+
+bool CoreDeviceEscape(CCoreDevice& device, ULONG escape, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output,
+                      ULONG& answer) {
+  const DRVENABLEDATA& table = device.driver->Table();
+  for (ULONG i = 0; i < table.c; ++i) {
+    if (table.pdrvfn[i].iFunc != INDEX_DrvEscape) continue;
+    answer = reinterpret_cast<PFN_DrvEscape>(table.pdrvfn[i].pfn)(device.state->surfaceObject, escape, inputSize,
+                                                                   input, outputSize, output);
+    return true;
+  }
+  return false;
+}
+
+bool DescribeRenderPlugIn(HANDLE printer, RenderPlugInInfo& info) {
+  info = RenderPlugInInfo{};
+  std::vector<BYTE> buffer;
+  if (!ReadDriver(printer, buffer)) return false;
+  const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+  std::string why;
+  std::shared_ptr<CUnidrvDriver> loaded = AcquireDriver(printer, why);
+  if (!loaded) {
+    if (why.empty()) return false;
+    info.module = driver->pDriverPath != nullptr ? driver->pDriverPath : W("");
+    info.error = why;
+    return true;
+  }
+  info.module = driver->pDriverPath;
+  DWORD needed = 0;
+  IPrintOemUni* plugIn = loaded->PlugIn();
+  if (FAILED(plugIn->GetInfo(OEMGI_GETSIGNATURE, &info.signature, sizeof info.signature, &needed)) ||
+      FAILED(plugIn->GetInfo(OEMGI_GETVERSION, &info.version, sizeof info.version, &needed)))
+    info.error = "the rendering plug-in does not answer GetInfo";
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer;
+  if (FAILED(plugIn->DevMode(OEMDM_SIZE, &param)) && info.error.empty())
+    info.error = "the rendering plug-in does not answer its devmode size";
+  info.devmodeSize = param.cbBufSize;
+  return true;
+}
+
+}  // namespace pal::printcore

@@ -1,0 +1,234 @@
+// An application's printer device contexts on two sample drivers, in one
+// process, with the stand-in core hosting the rendering plug-in module
+// otrender: the module is loaded once per driver and unloaded with its last
+// context, each context's devmode carries the plug-in's part, each PDEV
+// object's device model reads what `otprint describe` shows, and every
+// hooked drawing call finds no engine context yet.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pal/gdi32/printerdc.h"
+#include "pal/printcore/printcore.h"
+#include "pf/devmode/DevmodeHandler.h"
+#include "pf/devmode/PrivateDevmode.h"
+#include "pf/devmode/UiDevMode.h"
+#include "render/plugin/OemPDEV.h"
+#include "tests/support/CoreDouble.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
+#include "tools/otprint/Settings.h"
+#include <windows.h>
+#include <winspool.h>
+
+namespace {
+
+constexpr WCHAR kColour[] = W("Colour");
+constexpr WCHAR kMono[] = W("Mono");
+
+class RenderHost : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ottest::InstallSamplePrinter(kColour, ottest::kSampleDriver), ERROR_SUCCESS);
+    ASSERT_EQ(ottest::InstallSamplePrinter(kMono, ottest::kSampleMonoDriver), ERROR_SUCCESS);
+  }
+
+  static pal::printcore::CoreDeviceInfo DeviceOf(HDC hdc) {
+    pal::printcore::CoreDeviceInfo info;
+    EXPECT_TRUE(pal::gdi::GetPrinterDcDevice(hdc, info));
+    return info;
+  }
+
+  // The plug-in's part of a context's devmode, after the core's part.
+  static const BYTE* PlugInPart(const pal::printcore::CoreDeviceInfo& info) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(info.devmode);
+    WORD offset = 0;
+    std::memcpy(&offset, bytes + info.devmode->dmSize + 8, sizeof offset);
+    return offset != 0 ? bytes + info.devmode->dmSize + offset : nullptr;
+  }
+};
+
+DWORD Word(const BYTE* at) {
+  DWORD value = 0;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+TEST_F(RenderHost, ContextsOnTwoDriversShareOneModuleLoadPerDriver) {
+  pal::printcore::RenderPlugInInfo plugIn;
+  {
+    ottest::ScopedPrinter printer(kColour, PRINTER_ACCESS_USE);
+    ASSERT_TRUE(pal::printcore::DescribeRenderPlugIn(printer.Get(), plugIn));
+  }
+  EXPECT_EQ(plugIn.error, "");
+  EXPECT_EQ(plugIn.signature, 0x4F545046u);  // "OTPF"
+  EXPECT_EQ(plugIn.version, 0x69040001u);
+  EXPECT_NE(plugIn.module.find(W("otrender.dll")), WString::npos);
+
+  HDC colourA = CreateDCW(nullptr, kColour, nullptr, nullptr);
+  HDC colourB = CreateDCW(nullptr, kColour, nullptr, nullptr);
+  HDC mono = CreateDCW(nullptr, kMono, nullptr, nullptr);
+  ASSERT_NE(colourA, nullptr);
+  ASSERT_NE(colourB, nullptr);
+  ASSERT_NE(mono, nullptr);
+  const pal::printcore::CoreDeviceInfo a = DeviceOf(colourA);
+  const pal::printcore::CoreDeviceInfo b = DeviceOf(colourB);
+  const pal::printcore::CoreDeviceInfo m = DeviceOf(mono);
+  // One plug-in object per driver (its table), one module for the process.
+  EXPECT_EQ(a.functions, b.functions);
+  EXPECT_NE(a.functions, m.functions);
+  EXPECT_EQ(a.module, m.module);
+  ASSERT_NE(a.module, nullptr);
+  EXPECT_EQ(a.functions->c, 21u);
+
+  // Each devmode carries the plug-in's part at its printer's size.
+  for (const auto& [info, printerName] : {std::pair{a, kColour}, std::pair{m, kMono}}) {
+    ottest::ScopedPrinter printer(printerName, PRINTER_ACCESS_USE);
+    const DWORD size = Otpf::CDevmodeHandler(printer.Get(), Otpf::kPlugInKindUi).GetPrivateDevmodeSize();
+    const BYTE* part = PlugInPart(info);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(Word(part), size);
+    EXPECT_EQ(Word(part + 4), Otpf::kPrivateDevmodeSignature);
+    EXPECT_EQ(Word(part + 8), Otpf::kPrivateDevmodeVersion);
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(info.devmode) + info.devmodeSize, part + size);
+    EXPECT_EQ(info.hooks, 0x24EBu);
+  }
+  EXPECT_NE(Word(PlugInPart(a)), Word(PlugInPart(m)));
+
+  for (HDC hdc : {colourA, colourB, mono}) EXPECT_TRUE(DeleteDC(hdc));
+  // The last context of each driver released its object; the module went.
+  EXPECT_TRUE(pal::ModuleHostPath(a.module).empty());
+  HDC again = CreateDCW(nullptr, kMono, nullptr, nullptr);
+  ASSERT_NE(again, nullptr);
+  const pal::printcore::CoreDeviceInfo reloaded = DeviceOf(again);
+  EXPECT_FALSE(pal::ModuleHostPath(reloaded.module).empty());
+  EXPECT_TRUE(DeleteDC(again));
+}
+
+TEST_F(RenderHost, PdevModelReadsWhatDescribeShows) {
+  // As an application prints: the user's devmode from the printing
+  // preferences' side, handed to CreateDC.
+  ottest::ScopedPrinter printer(kColour, PRINTER_ACCESS_USE);
+  ASSERT_TRUE(Otpf::RegisterUiDevModeForPrinter(printer.Get()));
+  WString name = kColour;
+  const LONG size = DocumentPropertiesW(nullptr, printer.Get(), name.data(), nullptr, nullptr, 0);
+  ASSERT_GT(size, 0);
+  std::vector<BYTE> devmode(static_cast<size_t>(size));
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer.Get(), name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                nullptr, DM_OUT_BUFFER),
+            IDOK);
+  otprint::CSettingsSession user(printer.Get(), otprint::SettingsScope::User);
+  std::string why;
+  ASSERT_TRUE(user.Open(why)) << why;
+  const std::vector<otprint::Assignment> shown = user.CurrentOptions();
+
+  HDC hdc = CreateDCW(nullptr, kColour, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  ASSERT_NE(hdc, nullptr);
+  const pal::printcore::CoreDeviceInfo info = DeviceOf(hdc);
+  ASSERT_NE(info.device, nullptr);
+  auto* pdev = static_cast<Otrender::COemPDEVUni*>(info.device->pdevOEM);
+  ASSERT_NE(pdev, nullptr);
+  Otpf::IDeviceModelMgr* manager = pdev->GetDeviceModelMgr();
+  ASSERT_NE(manager, nullptr);
+
+  ASSERT_GT(shown.size(), 20u);
+  // The document's settings travel in the devmode; the sheets' own values
+  // do not: the user's units (kept in the user's key, made for the sheet)
+  // and the watermark preview's paper (temporary). Enabling the device
+  // brings the form of the chosen paper in line with it.
+  const std::string sheetsOnly[] = {"Units", "wmPreviewPaperSize"};
+  std::string paper;
+  ASSERT_EQ(manager->GetOptionString("PaperSize", paper), S_OK);
+  size_t compared = 0;
+  for (const auto& [feature, option] : shown) {
+    if (std::find(std::begin(sheetsOnly), std::end(sheetsOnly), feature) != std::end(sheetsOnly)) continue;
+    std::string read;
+    if (FAILED(manager->GetOptionString(feature, read))) continue;
+    EXPECT_EQ(read, feature == "SelectedFormName" && option.empty() ? paper : option) << feature;
+    ++compared;
+  }
+  EXPECT_GT(compared, shown.size() / 2);
+  EXPECT_TRUE(DeleteDC(hdc));
+  pal::printcore::RegisterDevModeMethod(ottest::kSampleDriver, {});
+}
+
+TEST_F(RenderHost, HookedCallsFindNoEngineContext) {
+  HDC hdc = CreateDCW(nullptr, kMono, nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  const pal::printcore::CoreDeviceInfo info = DeviceOf(hdc);
+  HBITMAP bitmap = EngCreateBitmap(SIZEL{8, 8}, 0, BMF_24BPP, 0, nullptr);
+  SURFOBJ* source = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  size_t called = 0;
+  for (const ottest::HookedDrawing& drawing : ottest::kHookedDrawings) {
+    SCOPED_TRACE(drawing.name);
+    // The core calls only what DriverDMS hooked.
+    if ((info.hooks & drawing.hook) == 0) continue;
+    SetLastError(0);
+    EXPECT_FALSE(ottest::CallHookedDrawing(*info.functions, drawing.index, info.surface, source));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    ++called;
+  }
+  EXPECT_EQ(called, 8u);
+
+  // GDI's own calls reach the device through what it hooks: a line is a
+  // stroked path, a gradient a bitmap copied onto the device.
+  BRUSHOBJ brush{};
+  SetLastError(0);
+  EXPECT_FALSE(EngLineTo(info.surface, nullptr, &brush, 0, 0, 5, 5, nullptr, 0x0D0D));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  TRIVERTEX vertices[2] = {{0, 0, 0, 0, 0, 0}, {4, 4, 0xFF00, 0, 0, 0}};
+  GRADIENT_RECT mesh{0, 1};
+  RECTL extents{0, 0, 4, 4};
+  SetLastError(0);
+  EXPECT_FALSE(EngGradientFill(info.surface, nullptr, nullptr, vertices, 2, &mesh, 1, &extents, nullptr,
+                               GRADIENT_FILL_RECT_H));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  // An escape reaches DrvEscape after the document events.
+  char output[4] = {};
+  SetLastError(0);
+  EXPECT_EQ(ExtEscape(hdc, 20, 0, nullptr, sizeof output, output), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(EngDeleteSurface(reinterpret_cast<HSURF>(bitmap)));
+  EXPECT_TRUE(DeleteDC(hdc));
+}
+
+TEST_F(RenderHost, ResetWithoutEngineKeepsTheContextAsItWas) {
+  HDC hdc = CreateDCW(nullptr, kColour, nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  const pal::printcore::CoreDeviceInfo before = DeviceOf(hdc);
+  std::vector<BYTE> devmode(reinterpret_cast<const BYTE*>(before.devmode),
+                            reinterpret_cast<const BYTE*>(before.devmode) + before.devmodeSize);
+  auto* landscape = reinterpret_cast<DEVMODEW*>(devmode.data());
+  landscape->dmOrientation = DMORIENT_LANDSCAPE;
+  // The engine refuses to move a job between contexts it never made: the
+  // core's reset fails and the context keeps its device.
+  EXPECT_EQ(ResetDCW(hdc, landscape), nullptr);
+  const pal::printcore::CoreDeviceInfo after = DeviceOf(hdc);
+  EXPECT_EQ(after.device, before.device);
+  EXPECT_EQ(after.devmode->dmOrientation, before.devmode->dmOrientation);
+  EXPECT_EQ(ResetDCW(hdc, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_EQ(ResetDCW(hdc, landscape), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RenderHost, PostScriptDriverHasNoRenderingPlugIn) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Ps"), ottest::kSamplePsDriver), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("Ps"), PRINTER_ACCESS_USE);
+  pal::printcore::RenderPlugInInfo plugIn;
+  EXPECT_FALSE(pal::printcore::DescribeRenderPlugIn(printer.Get(), plugIn));
+  HDC hdc = CreateDCW(nullptr, W("Ps"), nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  pal::printcore::CoreDeviceInfo info;
+  EXPECT_FALSE(pal::gdi::GetPrinterDcDevice(hdc, info));
+  EXPECT_EQ(ExtEscape(hdc, 20, 0, nullptr, 0, nullptr), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+}
+
+}  // namespace
