@@ -1,6 +1,7 @@
 // Runs the otprint program as a user does, several at once on one machine
 // root: installs beside describes, installs killed mid-way or failing on a
-// full disk, and a store that cannot be used.
+// full disk, a store that cannot be used, and changes of one printer's
+// settings at once or killed mid-way.
 //
 // The rounds are few so the suite stays fast; OT_STRESS_ROUNDS asks for more
 // (for instance 50 for a long run).
@@ -254,6 +255,91 @@ TEST_F(InstallTest, NamesThatAreNotUtf8AreRefused) {
     EXPECT_NE(m_lastErr.find("not valid UTF-8"), std::string::npos) << m_lastErr;
   }
   ExpectKeptDescribesExactly();
+}
+
+
+// Changes of the user's settings by several processes at once.
+class ConcurrentSetTest : public InstallTest {
+ protected:
+  // Features of the user's settings that no constraint ties together.
+  const std::vector<std::string> m_features = {"TonerSave",        "HFUserNameToPrint",   "HFUserIDToPrint",
+                                               "HFDocNameToPrint", "HFPageNumberToPrint", "HFDateToPrint",
+                                               "HFTimeToPrint",    "UseTrueTypeFontReplaceBitmapFont"};
+
+  // The user's current option of each feature, as describe --json gives it.
+  std::vector<std::string> UserOptions() {
+    std::vector<std::string> options;
+    if (Otprint({"describe", "--printer", "Kept", "--json"}) != 0) {
+      ADD_FAILURE() << m_lastErr;
+      return options;
+    }
+    for (const std::string& feature : m_features) {
+      const size_t at = m_lastOut.find("{\"name\": \"" + feature + "\"");
+      const std::string key = "\"user\": \"";
+      const size_t user = at == std::string::npos ? at : m_lastOut.find(key, at);
+      options.push_back(user == std::string::npos
+                            ? std::string()
+                            : m_lastOut.substr(user + key.size(), m_lastOut.find('"', user + key.size()) - user - key.size()));
+    }
+    return options;
+  }
+};
+
+// Each `otprint set` reads, changes and saves under the lock of the user's
+// settings of the printer, so none writes back another's old value.
+TEST_F(ConcurrentSetTest, SetsOfDifferentFeaturesAtOnceLoseNothing) {
+  std::vector<std::string> expected(m_features.size(), "Off");
+  ASSERT_EQ(UserOptions(), expected);
+  const int rounds = Rounds(2);
+  for (int round = 0; round < rounds; ++round) {
+    const size_t count = 2 + static_cast<size_t>(round * 6) % 7;  // 2, 8, 7, 6, ...
+    const std::string option = round % 2 == 0 ? "On" : "Off";
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(count) + " at once");
+    std::vector<std::unique_ptr<Process>> runs;
+    for (size_t i = 0; i < count; ++i) {
+      runs.push_back(std::make_unique<Process>(
+          m_work, std::vector<std::string>{"set", "--printer", "Kept", m_features[i] + "=" + option}));
+      expected[i] = option;
+    }
+    for (const auto& run : runs) {
+      EXPECT_EQ(run->Wait(), 0) << run->Err();
+      EXPECT_NE(run->Out().find(" = " + option), std::string::npos) << run->Out();
+    }
+    EXPECT_EQ(UserOptions(), expected);
+  }
+}
+
+// A set killed at any moment leaves all its changes or none, and the lock
+// it held is free at once for the next.
+TEST_F(ConcurrentSetTest, ASetKilledAtAnyMomentLeavesAllOrNothingAndItsLockFree) {
+  std::vector<std::string> words{"set", "--printer", "Kept"};
+  for (const std::string& feature : m_features) words.push_back(feature + "=On");
+  const auto start = std::chrono::steady_clock::now();
+  Process timed(m_work, words);
+  ASSERT_EQ(timed.Wait(), 0) << timed.Err();
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  std::vector<std::string> previous(m_features.size(), "On");
+  ASSERT_EQ(UserOptions(), previous);
+  std::mt19937 random(4711);
+  std::uniform_int_distribution<long> moment(0, span.count());
+  const int rounds = Rounds(3);
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string option = previous.front() == "On" ? "Off" : "On";
+    std::vector<std::string> change{"set", "--printer", "Kept"};
+    for (const std::string& feature : m_features) change.push_back(feature + "=" + option);
+    Process set(m_work, change);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    set.Kill();
+    set.Wait();
+    const std::vector<std::string> now = UserOptions();
+    const std::vector<std::string> changed(m_features.size(), option);
+    EXPECT_TRUE(now == previous || now == changed) << ::testing::PrintToString(now);
+    if (now == changed) previous = changed;
+  }
+  // The lock of a killed holder is free: no wait is told.
+  ASSERT_EQ(Otprint({"set", "--printer", "Kept", "TonerSave=On"}), 0) << m_lastErr;
+  EXPECT_EQ(m_lastErr.find("waiting"), std::string::npos) << m_lastErr;
 }
 
 }  // namespace

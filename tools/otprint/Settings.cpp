@@ -89,7 +89,11 @@ bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignm
 }
 
 CSettingsSession::CSettingsSession(HANDLE printer, SettingsScope scope, Otpf::DeviceModelMgrFactory factory)
-    : m_printer(printer), m_scope(scope), m_model(std::move(factory)) {}
+    : m_printer(printer), m_scope(scope), m_lock(printer, scope), m_model(std::move(factory)) {}
+
+bool CSettingsSession::Lock(std::string& error, const std::function<void()>& onWait, DWORD waitMs) {
+  return m_lock.Acquire(error, waitMs, onWait);
+}
 
 CSettingsSession::~CSettingsSession() = default;
 

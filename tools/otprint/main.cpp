@@ -549,6 +549,13 @@ int Set(const Arguments& args) {
     std::cerr << "otprint: nothing was changed\n";
     return kExitFailed;
   };
+  // Held from the read to the save: another process's change of the same
+  // settings waits, and is not written over by ours.
+  const auto waiting = [&printerName] {
+    std::cerr << "otprint: waiting for another process that is changing the same settings of \""
+              << Narrow(printerName) << "\"\n";
+  };
+  if (!session.Lock(error, waiting)) return fail(error);
   if (!session.Open(error) || !session.OpenConstraints(error)) return fail(error);
   std::string problems;
   for (const otprint::Assignment& pair : pairs) {
