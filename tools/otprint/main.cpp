@@ -34,6 +34,7 @@
 #include "pf/jcl/JclEmitter.h"
 #include "pf/jcl/JclText.h"
 #include "tools/common/ErrorText.h"
+#include "tools/common/OutputFile.h"
 #include "tools/otprint/Describe.h"
 #include "tools/otprint/DescribeConstraints.h"
 #include "tools/otprint/DescribeItems.h"
@@ -80,7 +81,8 @@ constexpr char kUsage[] =
     "header    shows the job header the printer would get before the first page, from\n"
     "          your settings (--scope user, the default) or the printer's default settings,\n"
     "          with control bytes written as <ESC>, <CR>, <LF>, <0xNN> and passwords\n"
-    "          masked; with -o FILE, the raw bytes go to FILE, readable by you only.\n"
+    "          masked; with -o FILE, the raw bytes go to FILE (a new file or one of yours,\n"
+    "          replaced whole), readable by you only; -o - writes them to standard output.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -631,7 +633,7 @@ int Header(const Arguments& args) {
     return kExitFailed;
   }
   if (output != args.values.end()) {
-    if (!otprint::WriteOwnerOnlyFile(output->second, header, error)) {
+    if (!ottools::WriteOutputFile(output->second, header.data(), header.size(), true, error)) {
       std::cerr << "otprint: " << error << "\n";
       return kExitFailed;
     }
