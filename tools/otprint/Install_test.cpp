@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -244,6 +245,145 @@ TEST_F(InstallTest, AStoreThatCannotBeUsedIsReportedAsSuch) {
         << m_lastErr;
     EXPECT_NE(m_lastErr.find("error 1015"), std::string::npos) << m_lastErr;
     EXPECT_EQ(m_lastErr.find("no printer is installed"), std::string::npos) << m_lastErr;
+  }
+}
+
+// A database copy with one place damaged.
+class DamagedStoreTest : public InstallTest {
+ protected:
+  void SetUp() override {
+    InstallTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Otprint({"set", "--printer", "Kept", "TonerSave=On"}), 0) << m_lastErr;
+    ASSERT_EQ(Otprint({"describe", "--printer", "Kept"}), 0) << m_lastErr;
+    m_described = m_lastOut;
+    ASSERT_EQ(Otprint({"header", "--printer", "Kept"}), 0) << m_lastErr;
+    m_header = m_lastOut;
+  }
+
+  // A copy of the machine root (the database file alone is whole after
+  // every run), with free pages in its database when asked.
+  std::string CopyRoot(const std::string& name, bool withFreePages) {
+    const std::string copy = m_work + "/" + name;
+    fs::create_directories(copy);
+    for (const auto& entry : fs::directory_iterator(m_root.Path())) {
+      if (entry.path().filename() == "work") continue;
+      fs::copy(entry.path(), copy + "/" + entry.path().filename().string(),
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    for (const char* file : {"/.pal/system.db-wal", "/.pal/system.db-shm"}) fs::remove(copy + file);
+    if (withFreePages) {
+      Sql(copy,
+          "PRAGMA journal_mode=DELETE; CREATE TABLE pad(x); "
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+          "INSERT INTO pad SELECT zeroblob(3000) FROM n; DROP TABLE pad; PRAGMA journal_mode=WAL;");
+    }
+    return copy;
+  }
+
+  static void Sql(const std::string& root, const std::string& sql, int64_t* answer = nullptr) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root + "/.pal/system.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    if (answer != nullptr) {
+      ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW) << sqlite3_errmsg(db);
+      *answer = sqlite3_column_int64(stmt, 0);
+      sqlite3_finalize(stmt);
+    } else {
+      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    }
+    sqlite3_close(db);
+  }
+
+  // Writes bytes of no meaning over the database from `offset`.
+  static void Damage(const std::string& root, int64_t offset, size_t count) {
+    std::mt19937 random(static_cast<unsigned>(offset));
+    std::string noise(count, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    std::fstream file(root + "/.pal/system.db", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(offset);
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  }
+
+  // Either the run answered as on the whole store, or it failed and said
+  // that the store is damaged.
+  void ExpectRightOrDamageReported(int status, const std::string& database, const std::string& expected,
+                                   const char* what) {
+    SCOPED_TRACE(what);
+    if (status == 0) {
+      if (!expected.empty()) {
+        EXPECT_EQ(WithoutHostPaths(m_lastOut), WithoutHostPaths(expected));
+      }
+      return;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(m_lastErr.find("the machine root's database " + database + " is corrupt"), std::string::npos)
+        << m_lastErr;
+    EXPECT_NE(m_lastErr.find("error 1015"), std::string::npos) << m_lastErr;
+  }
+
+  std::string m_described;
+  std::string m_header;
+};
+
+TEST_F(DamagedStoreTest, EveryVerbAnswersRightOrReportsTheDamage) {
+  struct Place {
+    const char* name;
+    const char* pageOf;  // SQL giving the damaged page; null for the file header
+    bool freePages;
+  };
+  const Place places[] = {
+      {"header", nullptr, false},
+      {"keys", "SELECT rootpage FROM sqlite_master WHERE name = 'reg_key'", false},
+      {"values", "SELECT rootpage FROM sqlite_master WHERE name = 'reg_value'", false},
+      {"printers", "SELECT rootpage FROM sqlite_master WHERE name = 'spl_printer'", false},
+      {"free list", "PRAGMA freelist_count", true},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    const std::string root = CopyRoot("damaged" + std::to_string(&place - places), place.freePages);
+    const std::string database = root + "/.pal/system.db";
+    int64_t pageSize = 0;
+    Sql(root, "PRAGMA page_size", &pageSize);
+    if (place.pageOf == nullptr) {
+      Damage(root, 0, 100);
+    } else if (place.freePages) {
+      int64_t free = 0;
+      Sql(root, "PRAGMA freelist_count", &free);
+      ASSERT_GT(free, 0);
+      // The first trunk page of the free list, as the file's header names it.
+      std::ifstream in(database, std::ios::binary);
+      unsigned char number[4] = {};
+      in.seekg(32);
+      in.read(reinterpret_cast<char*>(number), 4);
+      const int64_t trunk = (int64_t{number[0]} << 24) | (number[1] << 16) | (number[2] << 8) | number[3];
+      ASSERT_GT(trunk, 1);
+      Damage(root, (trunk - 1) * pageSize, static_cast<size_t>(pageSize));
+    } else {
+      int64_t page = 0;
+      Sql(root, place.pageOf, &page);
+      ASSERT_GT(page, 1);
+      Damage(root, (page - 1) * pageSize, static_cast<size_t>(pageSize));
+    }
+    const int described = Otprint({"describe", "--root", root, "--printer", "Kept"});
+    ExpectRightOrDamageReported(described, database, m_described, "describe");
+    const int header = Otprint({"header", "--root", root, "--printer", "Kept"});
+    ExpectRightOrDamageReported(header, database, m_header, "header");
+    const int set = Otprint({"set", "--root", root, "--printer", "Kept", "TonerSave=Off"});
+    ExpectRightOrDamageReported(set, database, "", "set");
+    if (set == 0 && Otprint({"describe", "--root", root, "--printer", "Kept", "--json"}) == 0) {
+      const size_t toner = m_lastOut.find("{\"name\": \"TonerSave\"");
+      ASSERT_NE(toner, std::string::npos);
+      EXPECT_NE(m_lastOut.substr(toner, m_lastOut.find('\n', toner) - toner).find("\"user\": \"Off\""),
+                std::string::npos);
+    }
+    const int installed = Otprint({"install", "--root", root, "--driver", Package("A"), "--name", "New"});
+    ExpectRightOrDamageReported(installed, database, "", "install");
+    if (installed == 0) {
+      ExpectRightOrDamageReported(Otprint({"describe", "--root", root, "--printer", "New"}), database, "",
+                                  "describe after install");
+    }
   }
 }
 

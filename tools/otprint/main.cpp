@@ -193,12 +193,18 @@ bool UseRoot(const Arguments& args, bool make) {
   return true;
 }
 
+// Whether this run has said that the machine root's database is corrupt.
+bool g_damageSaid = false;
+
 // What a failure of the machine root's database means for the user, with its
 // path; empty for other errors.
 std::string StoreErrorText(DWORD error) {
   const char* what = nullptr;
   switch (error) {
-    case ERROR_REGISTRY_CORRUPT: what = "is corrupt"; break;
+    case ERROR_REGISTRY_CORRUPT:
+      what = "is corrupt";
+      g_damageSaid = true;
+      break;
     case ERROR_BUSY: what = "is locked by another process"; break;
     case ERROR_WRITE_PROTECT: what = "is read-only"; break;
     case ERROR_REGISTRY_IO_FAILED: what = "cannot be read or written"; break;
@@ -218,6 +224,15 @@ std::string ErrorText(DWORD error) {
     default: text = StoreErrorText(error); break;
   }
   return text.empty() ? ottools::Win32ErrorText(error) : text + " (" + ottools::Win32ErrorText(error) + ")";
+}
+
+// True when a call of this run found the machine root's database damaged:
+// what the run read may be a damaged value taken for a missing one, so it
+// is not shown or saved. Said once.
+bool ReportDamage() {
+  if (pal::DamagedDatabasePath().empty()) return false;
+  if (!g_damageSaid) std::cerr << "otprint: " << ErrorText(ERROR_REGISTRY_CORRUPT) << "\n";
+  return true;
 }
 
 void NoticeDatabaseWait(const std::string& path) {
@@ -338,6 +353,7 @@ int DescribeItems(const Arguments& args, HANDLE printer, const WString& printerN
     return kExitFailed;
   }
   const std::vector<otprint::ItemInfo> items = otprint::CollectItems(session.Manager());
+  if (ReportDamage()) return kExitFailed;
   if (args.json) {
     std::cout << "{\n  \"printer\": " << otprint::JsonString(Narrow(printerName)) << ",\n";
     otprint::WriteItemsJson(std::cout, items, 2);
@@ -459,6 +475,7 @@ int Describe(const Arguments& args) {
     said.push_back(problem);
     std::cerr << "otprint: warning: " << problem << "\n";
   }
+  if (ReportDamage()) return kExitFailed;
   otprint::CFileOutputBuffer output(stdout);
   std::ostream listing(&output);
   if (args.json) {
@@ -601,6 +618,10 @@ int Set(const Arguments& args) {
       }
     }
   }
+  if (ReportDamage()) {
+    std::cerr << "otprint: nothing was changed\n";
+    return kExitFailed;
+  }
   if (written && !session.Save(printerProperties, error)) {
     std::istringstream lines(error);
     for (std::string line; std::getline(lines, line);) std::cerr << "otprint: " << line << "\n";
@@ -632,6 +653,7 @@ int Header(const Arguments& args) {
     std::cerr << "otprint: the header of \"" << Narrow(printerName) << "\" cannot be made: " << error << "\n";
     return kExitFailed;
   }
+  if (ReportDamage()) return kExitFailed;
   if (output != args.values.end()) {
     if (!ottools::WriteOutputFile(output->second, header.data(), header.size(), true, error)) {
       std::cerr << "otprint: " << error << "\n";
@@ -656,12 +678,19 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   pal::SetDatabaseWaitNotice(NoticeDatabaseWait);
+  int result = kExitFailed;
   try {
-    if (args.command == "install") return Install(args);
-    if (args.command == "header") return Header(args);
-    return args.command == "set" ? Set(args) : Describe(args);
+    if (args.command == "install") {
+      result = Install(args);
+    } else if (args.command == "header") {
+      result = Header(args);
+    } else {
+      result = args.command == "set" ? Set(args) : Describe(args);
+    }
   } catch (const std::exception& error) {
     std::cerr << "otprint: " << error.what() << "\n";
-    return kExitFailed;
   }
+  // Whatever the verb made of a damaged store, it does not end as a success.
+  if (ReportDamage() && result == kExitOk) result = kExitFailed;
+  return result;
 }
