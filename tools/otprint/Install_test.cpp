@@ -28,6 +28,7 @@
 #include "pal/base/machine.h"
 #include "pal/base/stagedfile.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
 
 extern char** environ;
@@ -147,6 +148,44 @@ class InstallTest : public ottest::MachineRootTest {
     EXPECT_EQ(WithoutHostPaths(m_lastOut), m_expected);
   }
 
+  static void Sql(const std::string& root, const std::string& sql, int64_t* answer = nullptr) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root + "/.pal/system.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    if (answer != nullptr) {
+      ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW) << sqlite3_errmsg(db);
+      *answer = sqlite3_column_int64(stmt, 0);
+      sqlite3_finalize(stmt);
+    } else {
+      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    }
+    sqlite3_close(db);
+  }
+
+  // A copy of the machine root (the database file alone is whole after
+  // every run), with free pages in its database when asked, and the files of
+  // its log (which a reader of a root it cannot write needs) when asked.
+  std::string CopyRoot(const std::string& name, bool withFreePages, bool withLog = false) {
+    const std::string copy = m_work + "/" + name;
+    fs::create_directories(copy);
+    for (const auto& entry : fs::directory_iterator(m_root.Path())) {
+      if (entry.path().filename() == "work") continue;
+      fs::copy(entry.path(), copy + "/" + entry.path().filename().string(),
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    if (!withLog) {
+      for (const char* file : {"/.pal/system.db-wal", "/.pal/system.db-shm"}) fs::remove(copy + file);
+    }
+    if (withFreePages) {
+      Sql(copy,
+          "PRAGMA journal_mode=DELETE; CREATE TABLE pad(x); "
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+          "INSERT INTO pad SELECT zeroblob(3000) FROM n; DROP TABLE pad; PRAGMA journal_mode=WAL;");
+    }
+    return copy;
+  }
+
   std::vector<std::string> StagingFiles() const {
     std::vector<std::string> names;
     const std::string drivers = pal::MapPath(pal::DriverDirectory().c_str());
@@ -261,41 +300,6 @@ class DamagedStoreTest : public InstallTest {
     m_header = m_lastOut;
   }
 
-  // A copy of the machine root (the database file alone is whole after
-  // every run), with free pages in its database when asked.
-  std::string CopyRoot(const std::string& name, bool withFreePages) {
-    const std::string copy = m_work + "/" + name;
-    fs::create_directories(copy);
-    for (const auto& entry : fs::directory_iterator(m_root.Path())) {
-      if (entry.path().filename() == "work") continue;
-      fs::copy(entry.path(), copy + "/" + entry.path().filename().string(),
-               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
-    for (const char* file : {"/.pal/system.db-wal", "/.pal/system.db-shm"}) fs::remove(copy + file);
-    if (withFreePages) {
-      Sql(copy,
-          "PRAGMA journal_mode=DELETE; CREATE TABLE pad(x); "
-          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
-          "INSERT INTO pad SELECT zeroblob(3000) FROM n; DROP TABLE pad; PRAGMA journal_mode=WAL;");
-    }
-    return copy;
-  }
-
-  static void Sql(const std::string& root, const std::string& sql, int64_t* answer = nullptr) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((root + "/.pal/system.db").c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    if (answer != nullptr) {
-      ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-      ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW) << sqlite3_errmsg(db);
-      *answer = sqlite3_column_int64(stmt, 0);
-      sqlite3_finalize(stmt);
-    } else {
-      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    }
-    sqlite3_close(db);
-  }
-
   // Writes bytes of no meaning over the database from `offset`.
   static void Damage(const std::string& root, int64_t offset, size_t count) {
     std::mt19937 random(static_cast<unsigned>(offset));
@@ -385,6 +389,51 @@ TEST_F(DamagedStoreTest, EveryVerbAnswersRightOrReportsTheDamage) {
                                   "describe after install");
     }
   }
+}
+
+// A root that the user cannot write: every verb names it; describe and
+// header still answer from what they read, set and install change nothing.
+TEST_F(InstallTest, ARootThatCannotBeWrittenIsNamedByEveryVerb) {
+  const std::string root = CopyRoot("read-only", false, true);
+  // Used before it became read-only: its description's cache is made.
+  ASSERT_EQ(Otprint({"describe", "--root", root, "--printer", "Kept"}), 0) << m_lastErr;
+  std::string prefix;
+  std::string said;
+  if (::geteuid() == 0) {
+    // Root writes anything but a read-only file system: each run gets one.
+    if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here";
+    const std::string quoted = ottest::ShellQuote(root);
+    prefix = "unshare -m sh -c 'mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" && exec \"$@\"' " +
+             quoted + " ";
+    said = "the machine root " + root + " is read-only";
+  } else {
+    fs::permissions(root, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    said = "the machine root " + root + " cannot be written by you";
+  }
+  const auto run = [&](const std::string& args) {
+    return ottest::RunProgram(prefix + ottest::BinaryDir() + "/bin/otprint " + args + " --root " +
+                                  ottest::ShellQuote(root),
+                              m_work + "/stderr.txt");
+  };
+  for (const char* reader : {"describe --printer Kept", "header --printer Kept"}) {
+    SCOPED_TRACE(reader);
+    const auto answered = run(reader);
+    EXPECT_EQ(answered.status, 0) << answered.err;
+    EXPECT_NE(answered.err.find("warning: " + said), std::string::npos) << answered.err;
+    EXPECT_EQ(answered.err.find("is not found"), std::string::npos) << answered.err;
+    if (std::string(reader).rfind("describe", 0) == 0) {
+      EXPECT_EQ(WithoutHostPaths(answered.out), m_expected);
+    }
+  }
+  for (const std::string& writer : {std::string("set --printer Kept TonerSave=On"),
+                                    "install --driver " + ottest::ShellQuote(Package("A")) + " --name New"}) {
+    SCOPED_TRACE(writer);
+    const auto refused = run(writer);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(said + "; nothing was changed"), std::string::npos) << refused.err;
+  }
+  fs::permissions(root, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(InstallTest, NamesThatAreNotUtf8AreRefused) {

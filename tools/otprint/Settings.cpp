@@ -10,6 +10,7 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "tools/common/ErrorText.h"
 
 namespace otprint {
 namespace {
@@ -305,9 +306,12 @@ bool CSettingsSession::WriteDevmode(std::string& error) {
     written = SetPrinterW(m_printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
   }
   if (!written) {
-    error = GetLastError() == ERROR_ACCESS_DENIED ? "changing the printer's default devmode needs the right to "
-                                                    "administer the printer"
-                                                  : "the devmode cannot be written back";
+    const DWORD failure = GetLastError();
+    const std::string store = ottools::StoreErrorText(failure);
+    if (failure == ERROR_ACCESS_DENIED)
+      error = "changing the printer's default devmode needs the right to administer the printer";
+    else
+      error = "the devmode cannot be written back: " + (store.empty() ? ottools::Win32ErrorText(failure) : store);
     return false;
   }
   return true;

@@ -196,34 +196,38 @@ bool UseRoot(const Arguments& args, bool make) {
 // Whether this run has said that the machine root's database is corrupt.
 bool g_damageSaid = false;
 
-// What a failure of the machine root's database means for the user, with its
-// path; empty for other errors.
-std::string StoreErrorText(DWORD error) {
-  const char* what = nullptr;
-  switch (error) {
-    case ERROR_REGISTRY_CORRUPT:
-      what = "is corrupt";
-      g_damageSaid = true;
-      break;
-    case ERROR_BUSY: what = "is locked by another process"; break;
-    case ERROR_WRITE_PROTECT: what = "is read-only"; break;
-    case ERROR_REGISTRY_IO_FAILED: what = "cannot be read or written"; break;
-    default: return {};
+// A root the user cannot write: set and install cannot work there (false,
+// said); describe and header answer from what they can read, with a warning.
+bool CheckWritableRoot(bool needed) {
+  const std::string why = ottools::UnwritableRootText();
+  if (why.empty()) return true;
+  if (needed) {
+    std::cerr << "otprint: " << why << "; nothing was changed\n";
+    return false;
   }
-  return "the machine root's database " + pal::MachineDatabasePath() + " " + what;
+  std::cerr << "otprint: warning: " << why << ": nothing can be saved or cached there\n";
+  return true;
+}
+
+// The database's own errors, said with its path.
+std::string StoreErrorText(DWORD error) {
+  if (error == ERROR_REGISTRY_CORRUPT) g_damageSaid = true;
+  return ottools::StoreErrorText(error);
 }
 
 std::string ErrorText(DWORD error) {
-  std::string text;
+  const char* text = nullptr;
   switch (error) {
     case ERROR_PRINTER_ALREADY_EXISTS: text = "a printer of that name is installed already"; break;
     case ERROR_INVALID_PRINTER_NAME: text = "the printer name is not valid"; break;
     case ERROR_FILE_NOT_FOUND: text = "a file that the package names is missing in the driver folder"; break;
     case ERROR_PATH_NOT_FOUND: text = "the driver folder does not exist"; break;
     case ERROR_INVALID_PARAMETER: text = "the package names a file that cannot be installed"; break;
-    default: text = StoreErrorText(error); break;
+    default: break;
   }
-  return text.empty() ? ottools::Win32ErrorText(error) : text + " (" + ottools::Win32ErrorText(error) + ")";
+  if (text != nullptr) return std::string(text) + " (" + ottools::Win32ErrorText(error) + ")";
+  const std::string store = StoreErrorText(error);
+  return store.empty() ? ottools::Win32ErrorText(error) : store;
 }
 
 // True when a call of this run found the machine root's database damaged:
@@ -309,7 +313,7 @@ int Install(const Arguments& args) {
   const std::string name = Value(args, "--name");
   WString printerName = driver->name;
   if (!name.empty() && !WideName(name, "printer name", printerName)) return kExitFailed;
-  if (!UseRoot(args, true)) return kExitFailed;
+  if (!UseRoot(args, true) || !CheckWritableRoot(true)) return kExitFailed;
 
   const DWORD result = pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, printerName));
   if (result != ERROR_SUCCESS) {
@@ -413,7 +417,7 @@ Otpf::CDeviceDescription_PlugIn* LoadDescription(HANDLE printer, const WString& 
 }
 
 int Describe(const Arguments& args) {
-  if (!UseRoot(args, false)) return kExitFailed;
+  if (!UseRoot(args, false) || !CheckWritableRoot(false)) return kExitFailed;
   Otpf::COwnedPrinter printer;
   WString printerName;
   if (!OpenChosenPrinter(args, 0, printer, printerName)) return kExitFailed;
@@ -554,7 +558,7 @@ int Set(const Arguments& args) {
     std::cerr << "otprint: the answer \"" << answer << "\" is neither \"yes\" nor \"no\"\n";
     return kExitUsage;
   }
-  if (!UseRoot(args, false)) return kExitFailed;
+  if (!UseRoot(args, false) || !CheckWritableRoot(true)) return kExitFailed;
   Otpf::COwnedPrinter printer;
   WString printerName;
   if (!OpenChosenPrinter(args, scope == otprint::SettingsScope::Printer ? PRINTER_ACCESS_ADMINISTER : PRINTER_ACCESS_USE,
@@ -639,7 +643,7 @@ int Header(const Arguments& args) {
     std::cerr << "otprint: -o needs a file name\n";
     return kExitUsage;
   }
-  if (!UseRoot(args, false)) return kExitFailed;
+  if (!UseRoot(args, false) || !CheckWritableRoot(false)) return kExitFailed;
   Otpf::COwnedPrinter printer;
   WString printerName;
   if (!OpenChosenPrinter(args, 0, printer, printerName)) return kExitFailed;
