@@ -49,6 +49,13 @@ WString UnmapPath(const std::string& hostPath);
 // spooler's state.
 std::string MachineDatabasePath();
 
+// The current root's database path when a call of this process found the
+// file damaged (SQLite's "corrupt" or "not a database", on any statement);
+// "" otherwise. Such a call fails with ERROR_REGISTRY_CORRUPT, but a caller
+// may have taken that for a missing value: a front end that finds this set
+// reports the damage instead of its answer.
+std::string DamagedDatabasePath();
+
 // Called (once per wait, on the waiting thread) when a call has waited a
 // second for the database that another process holds locked; it still waits a
 // bounded time before failing with ERROR_BUSY. Null: no notice.

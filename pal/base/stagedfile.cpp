@@ -57,7 +57,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-StagedFile::StagedFile(std::string target) : m_target(std::move(target)) {
+StagedFile::StagedFile(std::string target, unsigned mode) : m_target(std::move(target)), m_mode(mode) {
   m_stage = FolderOf(m_target) + "/" + kPrefix + std::to_string(::getpid()) + "." +
             std::to_string(g_stageCount.fetch_add(1)) + "." + NameOf(m_target);
 }
@@ -76,7 +76,7 @@ bool StagedFile::Open() {
   if (m_error != 0) return false;
   if (m_fd >= 0) return true;
   if (m_finished) return Fail(ERROR_INVALID_PARAMETER);
-  m_fd = ::open(m_stage.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  m_fd = ::open(m_stage.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, m_mode);
   if (m_fd < 0) return Fail(detail::Win32ErrorFromErrno(errno));
   m_created = true;
   return true;
@@ -124,8 +124,8 @@ bool StagedFile::Commit() {
   return true;
 }
 
-bool ReplaceFileContents(const std::string& target, const void* data, size_t size, DWORD& error) {
-  StagedFile file(target);
+bool ReplaceFileContents(const std::string& target, const void* data, size_t size, DWORD& error, unsigned mode) {
+  StagedFile file(target, mode);
   const bool done = file.Write(data, size) && file.Commit();
   error = file.Error();
   if (done) SyncFolder(FolderOf(target));

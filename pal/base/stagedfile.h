@@ -19,7 +19,8 @@ class StagedFile {
   // folder; the pid tells which of them a dead process left behind.
   static constexpr char kPrefix[] = ".~stage.";
 
-  explicit StagedFile(std::string target);
+  // The file gets `mode` (less the process's umask) whatever the target had.
+  explicit StagedFile(std::string target, unsigned mode = 0644);
   // Removes the staging file unless it was committed.
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
@@ -43,6 +44,7 @@ class StagedFile {
 
   std::string m_target;
   std::string m_stage;
+  unsigned m_mode;
   int m_fd = -1;
   bool m_created = false;
   bool m_finished = false;
@@ -57,7 +59,8 @@ inline constexpr char kWriteLimitVariable[] = "OT_FAULT_WRITE_LIMIT";
 
 // Writes the whole file through a StagedFile; false with the Win32 error in
 // `error` when any step fails, the old target then being untouched.
-bool ReplaceFileContents(const std::string& target, const void* data, size_t size, DWORD& error);
+bool ReplaceFileContents(const std::string& target, const void* data, size_t size, DWORD& error,
+                         unsigned mode = 0644);
 
 // True when the host file holds exactly these bytes of another file (same
 // size and contents), so a copy would change nothing.

@@ -155,7 +155,44 @@ void CheckpointAtExit() {
   if (lock.owns_lock() && current.db) current.db->Checkpoint();
 }
 
+// The databases that a call of this process found damaged. Kept apart from
+// their connections: a connection that could not open its file has none.
+struct DamagedDatabases {
+  std::mutex lock;
+  std::vector<std::string> paths;
+};
+
+DamagedDatabases& Damaged() {
+  static detail::Immortal<DamagedDatabases> damaged;
+  return damaged.Get();
+}
+
+// Throws the error of a database, first noting a file that SQLite found
+// damaged: whatever its callers made of the failure (a missing value, a
+// default), the front ends report the damage instead.
+[[noreturn]] void ThrowFor(const std::string& path, int code, const std::string& what) {
+  if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB) {
+    auto& damaged = Damaged();
+    std::lock_guard<std::mutex> lock(damaged.lock);
+    if (std::find(damaged.paths.begin(), damaged.paths.end(), path) == damaged.paths.end())
+      damaged.paths.push_back(path);
+  }
+  throw DbError(code, what);
+}
+
 }  // namespace
+
+std::string DamagedDatabasePath() {
+  auto& damaged = Damaged();
+  {
+    // Asking makes no root (MachineRoot would) when nothing was found.
+    std::lock_guard<std::mutex> lock(damaged.lock);
+    if (damaged.paths.empty()) return {};
+  }
+  const std::string path = MachineDatabasePath();
+  std::lock_guard<std::mutex> lock(damaged.lock);
+  return std::find(damaged.paths.begin(), damaged.paths.end(), path) != damaged.paths.end() ? path : std::string();
+}
 
 DbError::DbError(int sqliteCode, const std::string& what) : std::runtime_error(what), m_code(sqliteCode) {}
 
@@ -221,13 +258,13 @@ SysDb::SysDb(const std::string& root)
       sqlite3_close_v2(m_db);
       m_db = nullptr;
     }
-    throw DbError(rc, what);
+    ThrowFor(m_path, rc, what);
   }
   try {
     Initialize();
   } catch (const DbError& e) {
     Close();
-    throw DbError(e.SqliteCode(), m_path + ": " + e.what());
+    ThrowFor(m_path, e.SqliteCode(), m_path + ": " + e.what());
   } catch (...) {
     Close();
     throw;
@@ -349,12 +386,12 @@ void SysDb::Exec(const char* sql) {
   if (rc != SQLITE_OK) {
     std::string what = message ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
-    throw DbError(rc, what);
+    ThrowFor(m_path, rc, what);
   }
 }
 
 void SysDb::Fail(int code, const char* what) const {
-  throw DbError(code, std::string(what) + ": " + sqlite3_errmsg(m_db));
+  ThrowFor(m_path, code, std::string(what) + ": " + sqlite3_errmsg(m_db));
 }
 
 int64_t SysDb::LastInsertId() const { return sqlite3_last_insert_rowid(m_db); }

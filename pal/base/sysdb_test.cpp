@@ -212,7 +212,17 @@ TEST_F(SharedMachineTest, IniWritesOfTwoProcessesAtOnceAllLand) {
   EXPECT_EQ(value, 1u);
 }
 
-TEST(SystemDatabase, ACorruptDatabaseFailsCallsCleanly) {
+TEST(SystemDatabase, ACorruptDatabaseFailsCallsCleanlyAndIsNoted) {
+  {
+    // A whole database is not noted as damaged.
+    ottest::ScopedMachineRoot whole;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\X"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(pal::DamagedDatabasePath(), "");
+  }
   ottest::ScopedMachineRoot root;
   fs::create_directories(root.Path() + "/.pal");
   std::ofstream(root.Path() + "/.pal/system.db", std::ios::binary) << std::string(4096, 'x');
@@ -229,6 +239,8 @@ TEST(SystemDatabase, ACorruptDatabaseFailsCallsCleanly) {
   setup.name = kPrinter;
   setup.driver.name = W("d");
   EXPECT_EQ(pal::InstallPrinter(setup), ERROR_REGISTRY_CORRUPT);
+  // Whatever the callers made of the failures, the front ends learn of it.
+  EXPECT_EQ(pal::DamagedDatabasePath(), root.Path() + "/.pal/system.db");
 }
 
 std::atomic<int> g_notices{0};

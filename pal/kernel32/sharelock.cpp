@@ -102,6 +102,11 @@ int OpenLockFile(const std::string& root, const std::string& path) {
   return fd;
 }
 
+// A root whose lock folder the user may not write (a read-only root, or
+// one of another user's that the user only reads): its files' share modes
+// are not recorded, as the user cannot write its files either.
+bool Unrecordable(int error) { return error == EACCES || error == EROFS || error == EPERM; }
+
 }  // namespace
 
 std::optional<off_t> ShareTableSlot(FileIdentity file) {
@@ -135,6 +140,7 @@ DWORD ShareRecord::OpenAndGuard(const std::string& root, FileIdentity file) {
   m_path = root + kLockFolder + (m_inTable ? std::string(kTableName) : LockFileName(file));
   for (;;) {
     if (m_fd < 0) m_fd = OpenLockFile(root, m_path);
+    if (m_fd < 0 && Unrecordable(errno)) return ERROR_SUCCESS;
     if (m_fd < 0) return Win32ErrorFromErrno(errno);
     if (Lock(m_fd, F_OFD_SETLKW, F_WRLCK, m_base + kGuard, 1) != 0) {
       const DWORD error = Win32ErrorFromErrno(errno);
@@ -164,7 +170,7 @@ bool ShareRecord::RegisterAlone(const std::string& root, FileIdentity file, DWOR
   m_base = *slot;
   m_path = root + kLockFolder + kTableName;
   m_fd = OpenLockFile(root, m_path);
-  if (m_fd < 0) return false;
+  if (m_fd < 0) return Unrecordable(errno);
   // Registered first and checked after, so that an opener under the guard
   // sees this one, and this one sees that opener (its guard) or its record:
   // either way one of two that conflict is refused.

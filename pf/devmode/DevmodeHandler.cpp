@@ -13,6 +13,7 @@
 #include "pf/common/OtFile.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterInfo.h"
+#include "pf/common/SettingsLock.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/PreservationStores.h"
@@ -202,6 +203,10 @@ bool CDevmodeHandler::WriteStoredDefault(const BYTE* privateDevmode) {
   if (privateDevmode == nullptr || m_printer == nullptr) return false;
   const DWORD size = ReadDword(privateDevmode, 0);
   if (size < kPrivateDevmodeHeadSize) return false;
+  // Not between another process's read and save of the printer's settings.
+  CSettingsLock lock(m_printer, SettingsScope::Printer);
+  std::string busy;
+  if (!lock.Acquire(busy)) return false;
   const COwnedPrinter admin = ReopenPrinter(m_printer, PRINTER_ALL_ACCESS);
   return admin && WritePrinterDataRaw(admin.Get(), kStoredDefaultWriteName, privateDevmode, size);
 }

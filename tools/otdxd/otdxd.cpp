@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/base/stagedfile.h"
-#include "tools/common/ErrorText.h"
+#include "tools/common/OutputFile.h"
 #include <windows.h>
 #include "pf/common/OtFile.h"
 #include "pf/common/TextHelpers.h"
@@ -98,9 +97,9 @@ int Compile(const std::vector<std::string>& sources, const std::string& output) 
   const std::vector<BYTE> bytes = Otpf::DxdImage(*tree).GetBytes();
   // Written beside the target and renamed, so a failure (a full disk) leaves
   // any earlier image as it was and no part of a new one.
-  DWORD error = 0;
-  if (!pal::ReplaceFileContents(output, bytes.data(), bytes.size(), error)) {
-    std::cerr << "otdxd: cannot write " << output << " (" << ottools::Win32ErrorText(error) << ")\n";
+  std::string error;
+  if (!ottools::WriteOutputFile(output, bytes.data(), bytes.size(), false, error)) {
+    std::cerr << "otdxd: " << error << "\n";
     return 1;
   }
   return 0;

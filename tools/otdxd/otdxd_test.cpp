@@ -134,6 +134,22 @@ TEST_F(OtdxdTest, AFailedCompileLeavesTheOldImageAndNothingElse) {
   }
 }
 
+// -o takes a new file or a file to replace; "-" is the standard output;
+// a folder is refused and left as it was.
+TEST_F(OtdxdTest, TheImageGoesToAFileOrTheStandardOutputNeverOverAFolder) {
+  Write("a.dxd", "*Feature: F {\n*Option: A\n}\n");
+  ASSERT_EQ(Run("compile " + Q("a.dxd") + " -o " + Q("a.dxdb")).status, 0);
+  const Result out = Run("compile " + Q("a.dxd") + " -o -");
+  ASSERT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out, Read("a.dxdb"));
+  fs::create_directories(m_dir / "folder");
+  const Result folder = Run("compile " + Q("a.dxd") + " -o " + Q("folder"));
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.err.find(Host("folder") + " is a folder"), std::string::npos) << folder.err;
+  EXPECT_TRUE(fs::is_directory(m_dir / "folder"));
+  EXPECT_TRUE(fs::is_empty(m_dir / "folder"));
+}
+
 TEST_F(OtdxdTest, DumpIsLinearInDepth) {
   constexpr int kDepth = 20000;
   std::string text;

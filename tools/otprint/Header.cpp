@@ -1,11 +1,5 @@
 #include "tools/otprint/Header.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "pf/ddm/JobInfoRecord.h"
@@ -77,26 +71,6 @@ std::string MaskHeaderSecrets(const std::string& header) {
     start = end;
   }
   return out;
-}
-
-bool WriteOwnerOnlyFile(const std::string& path, const std::string& bytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // A file that was there keeps its old mode on open: narrow it first.
-  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    ok = written > 0;
-    if (ok) done += static_cast<size_t>(written);
-  }
-  const int saved = errno;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) error = "cannot write " + path + ": " + std::strerror(saved != 0 ? saved : errno);
-  return ok;
 }
 
 }  // namespace otprint

@@ -22,8 +22,4 @@ bool BuildJobHeader(HANDLE printer, Otpf::IDeviceModelMgr& manager, std::string&
 // BOXENCRYPTKEY replaced by a fixed mask (an empty value stays empty).
 std::string MaskHeaderSecrets(const std::string& header);
 
-// Writes the bytes to a new or emptied file that only its owner can read or
-// write; false with the reason (a link is not followed).
-bool WriteOwnerOnlyFile(const std::string& path, const std::string& bytes, std::string& error);
-
 }  // namespace otprint

@@ -1,11 +1,13 @@
 // Runs the otprint program as a user does, several at once on one machine
 // root: installs beside describes, installs killed mid-way or failing on a
-// full disk, and a store that cannot be used.
+// full disk, a store that cannot be used, and changes of one printer's
+// settings at once or killed mid-way.
 //
 // The rounds are few so the suite stays fast (see StressRounds).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +27,7 @@
 #include "pal/base/machine.h"
 #include "pal/base/stagedfile.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
 #include "tests/support/StressRounds.h"
 
@@ -139,6 +142,44 @@ class InstallTest : public ottest::MachineRootTest {
     EXPECT_EQ(WithoutHostPaths(m_lastOut), m_expected);
   }
 
+  static void Sql(const std::string& root, const std::string& sql, int64_t* answer = nullptr) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root + "/.pal/system.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    if (answer != nullptr) {
+      ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW) << sqlite3_errmsg(db);
+      *answer = sqlite3_column_int64(stmt, 0);
+      sqlite3_finalize(stmt);
+    } else {
+      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    }
+    sqlite3_close(db);
+  }
+
+  // A copy of the machine root (the database file alone is whole after
+  // every run), with free pages in its database when asked, and the files of
+  // its log (which a reader of a root it cannot write needs) when asked.
+  std::string CopyRoot(const std::string& name, bool withFreePages, bool withLog = false) {
+    const std::string copy = m_work + "/" + name;
+    fs::create_directories(copy);
+    for (const auto& entry : fs::directory_iterator(m_root.Path())) {
+      if (entry.path().filename() == "work") continue;
+      fs::copy(entry.path(), copy + "/" + entry.path().filename().string(),
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    if (!withLog) {
+      for (const char* file : {"/.pal/system.db-wal", "/.pal/system.db-shm"}) fs::remove(copy + file);
+    }
+    if (withFreePages) {
+      Sql(copy,
+          "PRAGMA journal_mode=DELETE; CREATE TABLE pad(x); "
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+          "INSERT INTO pad SELECT zeroblob(3000) FROM n; DROP TABLE pad; PRAGMA journal_mode=WAL;");
+    }
+    return copy;
+  }
+
   std::vector<std::string> StagingFiles() const {
     std::vector<std::string> names;
     const std::string drivers = pal::MapPath(pal::DriverDirectory().c_str());
@@ -240,6 +281,155 @@ TEST_F(InstallTest, AStoreThatCannotBeUsedIsReportedAsSuch) {
   }
 }
 
+// A database copy with one place damaged.
+class DamagedStoreTest : public InstallTest {
+ protected:
+  void SetUp() override {
+    InstallTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Otprint({"set", "--printer", "Kept", "TonerSave=On"}), 0) << m_lastErr;
+    ASSERT_EQ(Otprint({"describe", "--printer", "Kept"}), 0) << m_lastErr;
+    m_described = m_lastOut;
+    ASSERT_EQ(Otprint({"header", "--printer", "Kept"}), 0) << m_lastErr;
+    m_header = m_lastOut;
+  }
+
+  // Writes bytes of no meaning over the database from `offset`.
+  static void Damage(const std::string& root, int64_t offset, size_t count) {
+    std::mt19937 random(static_cast<unsigned>(offset));
+    std::string noise(count, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    std::fstream file(root + "/.pal/system.db", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(offset);
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  }
+
+  // Either the run answered as on the whole store, or it failed and said
+  // that the store is damaged.
+  void ExpectRightOrDamageReported(int status, const std::string& database, const std::string& expected,
+                                   const char* what) {
+    SCOPED_TRACE(what);
+    if (status == 0) {
+      if (!expected.empty()) {
+        EXPECT_EQ(WithoutHostPaths(m_lastOut), WithoutHostPaths(expected));
+      }
+      return;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(m_lastErr.find("the machine root's database " + database + " is corrupt"), std::string::npos)
+        << m_lastErr;
+    EXPECT_NE(m_lastErr.find("error 1015"), std::string::npos) << m_lastErr;
+  }
+
+  std::string m_described;
+  std::string m_header;
+};
+
+TEST_F(DamagedStoreTest, EveryVerbAnswersRightOrReportsTheDamage) {
+  struct Place {
+    const char* name;
+    const char* pageOf;  // SQL giving the damaged page; null for the file header
+    bool freePages;
+  };
+  const Place places[] = {
+      {"header", nullptr, false},
+      {"keys", "SELECT rootpage FROM sqlite_master WHERE name = 'reg_key'", false},
+      {"values", "SELECT rootpage FROM sqlite_master WHERE name = 'reg_value'", false},
+      {"printers", "SELECT rootpage FROM sqlite_master WHERE name = 'spl_printer'", false},
+      {"free list", "PRAGMA freelist_count", true},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    const std::string root = CopyRoot("damaged" + std::to_string(&place - places), place.freePages);
+    const std::string database = root + "/.pal/system.db";
+    int64_t pageSize = 0;
+    Sql(root, "PRAGMA page_size", &pageSize);
+    if (place.pageOf == nullptr) {
+      Damage(root, 0, 100);
+    } else if (place.freePages) {
+      int64_t free = 0;
+      Sql(root, "PRAGMA freelist_count", &free);
+      ASSERT_GT(free, 0);
+      // The first trunk page of the free list, as the file's header names it.
+      std::ifstream in(database, std::ios::binary);
+      unsigned char number[4] = {};
+      in.seekg(32);
+      in.read(reinterpret_cast<char*>(number), 4);
+      const int64_t trunk = (int64_t{number[0]} << 24) | (number[1] << 16) | (number[2] << 8) | number[3];
+      ASSERT_GT(trunk, 1);
+      Damage(root, (trunk - 1) * pageSize, static_cast<size_t>(pageSize));
+    } else {
+      int64_t page = 0;
+      Sql(root, place.pageOf, &page);
+      ASSERT_GT(page, 1);
+      Damage(root, (page - 1) * pageSize, static_cast<size_t>(pageSize));
+    }
+    const int described = Otprint({"describe", "--root", root, "--printer", "Kept"});
+    ExpectRightOrDamageReported(described, database, m_described, "describe");
+    const int header = Otprint({"header", "--root", root, "--printer", "Kept"});
+    ExpectRightOrDamageReported(header, database, m_header, "header");
+    const int set = Otprint({"set", "--root", root, "--printer", "Kept", "TonerSave=Off"});
+    ExpectRightOrDamageReported(set, database, "", "set");
+    if (set == 0 && Otprint({"describe", "--root", root, "--printer", "Kept", "--json"}) == 0) {
+      const size_t toner = m_lastOut.find("{\"name\": \"TonerSave\"");
+      ASSERT_NE(toner, std::string::npos);
+      EXPECT_NE(m_lastOut.substr(toner, m_lastOut.find('\n', toner) - toner).find("\"user\": \"Off\""),
+                std::string::npos);
+    }
+    const int installed = Otprint({"install", "--root", root, "--driver", Package("A"), "--name", "New"});
+    ExpectRightOrDamageReported(installed, database, "", "install");
+    if (installed == 0) {
+      ExpectRightOrDamageReported(Otprint({"describe", "--root", root, "--printer", "New"}), database, "",
+                                  "describe after install");
+    }
+  }
+}
+
+// A root that the user cannot write: every verb names it; describe and
+// header still answer from what they read, set and install change nothing.
+TEST_F(InstallTest, ARootThatCannotBeWrittenIsNamedByEveryVerb) {
+  const std::string root = CopyRoot("read-only", false, true);
+  // Used before it became read-only: its description's cache is made.
+  ASSERT_EQ(Otprint({"describe", "--root", root, "--printer", "Kept"}), 0) << m_lastErr;
+  std::string prefix;
+  std::string said;
+  if (::geteuid() == 0) {
+    // Root writes anything but a read-only file system: each run gets one.
+    if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here";
+    const std::string quoted = ottest::ShellQuote(root);
+    prefix = "unshare -m sh -c 'mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" && exec \"$@\"' " +
+             quoted + " ";
+    said = "the machine root " + root + " is read-only";
+  } else {
+    fs::permissions(root, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    said = "the machine root " + root + " cannot be written by you";
+  }
+  const auto run = [&](const std::string& args) {
+    return ottest::RunProgram(prefix + ottest::BinaryDir() + "/bin/otprint " + args + " --root " +
+                                  ottest::ShellQuote(root),
+                              m_work + "/stderr.txt");
+  };
+  for (const char* reader : {"describe --printer Kept", "header --printer Kept"}) {
+    SCOPED_TRACE(reader);
+    const auto answered = run(reader);
+    EXPECT_EQ(answered.status, 0) << answered.err;
+    EXPECT_NE(answered.err.find("warning: " + said), std::string::npos) << answered.err;
+    EXPECT_EQ(answered.err.find("is not found"), std::string::npos) << answered.err;
+    if (std::string(reader).rfind("describe", 0) == 0) {
+      EXPECT_EQ(WithoutHostPaths(answered.out), m_expected);
+    }
+  }
+  for (const std::string& writer : {std::string("set --printer Kept TonerSave=On"),
+                                    "install --driver " + ottest::ShellQuote(Package("A")) + " --name New"}) {
+    SCOPED_TRACE(writer);
+    const auto refused = run(writer);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(said + "; nothing was changed"), std::string::npos) << refused.err;
+  }
+  fs::permissions(root, fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST_F(InstallTest, NamesThatAreNotUtf8AreRefused) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"describe", "--printer", "Kept\xff"},
@@ -248,6 +438,91 @@ TEST_F(InstallTest, NamesThatAreNotUtf8AreRefused) {
     EXPECT_NE(m_lastErr.find("not valid UTF-8"), std::string::npos) << m_lastErr;
   }
   ExpectKeptDescribesExactly();
+}
+
+
+// Changes of the user's settings by several processes at once.
+class ConcurrentSetTest : public InstallTest {
+ protected:
+  // Features of the user's settings that no constraint ties together.
+  const std::vector<std::string> m_features = {"TonerSave",        "HFUserNameToPrint",   "HFUserIDToPrint",
+                                               "HFDocNameToPrint", "HFPageNumberToPrint", "HFDateToPrint",
+                                               "HFTimeToPrint",    "UseTrueTypeFontReplaceBitmapFont"};
+
+  // The user's current option of each feature, as describe --json gives it.
+  std::vector<std::string> UserOptions() {
+    std::vector<std::string> options;
+    if (Otprint({"describe", "--printer", "Kept", "--json"}) != 0) {
+      ADD_FAILURE() << m_lastErr;
+      return options;
+    }
+    for (const std::string& feature : m_features) {
+      const size_t at = m_lastOut.find("{\"name\": \"" + feature + "\"");
+      const std::string key = "\"user\": \"";
+      const size_t user = at == std::string::npos ? at : m_lastOut.find(key, at);
+      options.push_back(user == std::string::npos
+                            ? std::string()
+                            : m_lastOut.substr(user + key.size(), m_lastOut.find('"', user + key.size()) - user - key.size()));
+    }
+    return options;
+  }
+};
+
+// Each `otprint set` reads, changes and saves under the lock of the user's
+// settings of the printer, so none writes back another's old value.
+TEST_F(ConcurrentSetTest, SetsOfDifferentFeaturesAtOnceLoseNothing) {
+  std::vector<std::string> expected(m_features.size(), "Off");
+  ASSERT_EQ(UserOptions(), expected);
+  const int rounds = Rounds(2);
+  for (int round = 0; round < rounds; ++round) {
+    const size_t count = 2 + static_cast<size_t>(round * 6) % 7;  // 2, 8, 7, 6, ...
+    const std::string option = round % 2 == 0 ? "On" : "Off";
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(count) + " at once");
+    std::vector<std::unique_ptr<Process>> runs;
+    for (size_t i = 0; i < count; ++i) {
+      runs.push_back(std::make_unique<Process>(
+          m_work, std::vector<std::string>{"set", "--printer", "Kept", m_features[i] + "=" + option}));
+      expected[i] = option;
+    }
+    for (const auto& run : runs) {
+      EXPECT_EQ(run->Wait(), 0) << run->Err();
+      EXPECT_NE(run->Out().find(" = " + option), std::string::npos) << run->Out();
+    }
+    EXPECT_EQ(UserOptions(), expected);
+  }
+}
+
+// A set killed at any moment leaves all its changes or none, and the lock
+// it held is free at once for the next.
+TEST_F(ConcurrentSetTest, ASetKilledAtAnyMomentLeavesAllOrNothingAndItsLockFree) {
+  std::vector<std::string> words{"set", "--printer", "Kept"};
+  for (const std::string& feature : m_features) words.push_back(feature + "=On");
+  const auto start = std::chrono::steady_clock::now();
+  Process timed(m_work, words);
+  ASSERT_EQ(timed.Wait(), 0) << timed.Err();
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  std::vector<std::string> previous(m_features.size(), "On");
+  ASSERT_EQ(UserOptions(), previous);
+  std::mt19937 random(4711);
+  std::uniform_int_distribution<long> moment(0, span.count());
+  const int rounds = Rounds(3);
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string option = previous.front() == "On" ? "Off" : "On";
+    std::vector<std::string> change{"set", "--printer", "Kept"};
+    for (const std::string& feature : m_features) change.push_back(feature + "=" + option);
+    Process set(m_work, change);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    set.Kill();
+    set.Wait();
+    const std::vector<std::string> now = UserOptions();
+    const std::vector<std::string> changed(m_features.size(), option);
+    EXPECT_TRUE(now == previous || now == changed) << ::testing::PrintToString(now);
+    if (now == changed) previous = changed;
+  }
+  // The lock of a killed holder is free: no wait is told.
+  ASSERT_EQ(Otprint({"set", "--printer", "Kept", "TonerSave=On"}), 0) << m_lastErr;
+  EXPECT_EQ(m_lastErr.find("waiting"), std::string::npos) << m_lastErr;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "tools/common/ErrorText.h"
 
 namespace otprint {
 namespace {
@@ -89,7 +90,11 @@ bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignm
 }
 
 CSettingsSession::CSettingsSession(HANDLE printer, SettingsScope scope, Otpf::DeviceModelMgrFactory factory)
-    : m_printer(printer), m_scope(scope), m_model(std::move(factory)) {}
+    : m_printer(printer), m_scope(scope), m_lock(printer, scope), m_model(std::move(factory)) {}
+
+bool CSettingsSession::Lock(std::string& error, const std::function<void()>& onWait, DWORD waitMs) {
+  return m_lock.Acquire(error, waitMs, onWait);
+}
 
 CSettingsSession::~CSettingsSession() = default;
 
@@ -301,9 +306,12 @@ bool CSettingsSession::WriteDevmode(std::string& error) {
     written = SetPrinterW(m_printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
   }
   if (!written) {
-    error = GetLastError() == ERROR_ACCESS_DENIED ? "changing the printer's default devmode needs the right to "
-                                                    "administer the printer"
-                                                  : "the devmode cannot be written back";
+    const DWORD failure = GetLastError();
+    const std::string store = ottools::StoreErrorText(failure);
+    if (failure == ERROR_ACCESS_DENIED)
+      error = "changing the printer's default devmode needs the right to administer the printer";
+    else
+      error = "the devmode cannot be written back: " + (store.empty() ? ottools::Win32ErrorText(failure) : store);
     return false;
   }
   return true;

@@ -6,12 +6,14 @@
 // loaded, and, for `otprint set`, the checked changes saved and the devmode
 // written back.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <windows.h>
+#include "pf/common/SettingsLock.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/devmode/UiDevMode.h"
 #include "pf/layout/LayoutHandler.h"
@@ -21,10 +23,9 @@
 
 namespace otprint {
 
-enum class SettingsScope {
-  Printer,  // the printer's default devmode: printing defaults and printer properties
-  User,     // the user's own devmode: printing preferences
-};
+// Printer: the printer's default devmode (printing defaults and printer
+// properties); User: the user's own devmode (printing preferences).
+using SettingsScope = Otpf::SettingsScope;
 
 // Event kinds of the sheets.
 inline constexpr DWORD kEventPrinterProperties = 0;
@@ -58,6 +59,13 @@ class CSettingsSession {
   ~CSettingsSession();
   CSettingsSession(const CSettingsSession&) = delete;
   CSettingsSession& operator=(const CSettingsSession&) = delete;
+
+  // For a change: takes the machine's lock of the printer's settings in the
+  // scope, held until the session ends, so that no other change comes
+  // between Open's read and Save's write. Waits a bounded time (`onWait` is
+  // told when the wait is long); false with the reason.
+  bool Lock(std::string& error, const std::function<void()>& onWait = {},
+            DWORD waitMs = Otpf::CSettingsLock::kDefaultWaitMs);
 
   // Reads the scope's devmode, sets up the manager and the facade and loads
   // the preserved values; false with the reason.
@@ -100,6 +108,8 @@ class CSettingsSession {
 
   HANDLE m_printer;
   SettingsScope m_scope;
+  // Released last, after everything the session wrote.
+  Otpf::CSettingsLock m_lock;
   std::vector<BYTE> m_devmode;  // public part, the core's part, the private devmode
   Otpf::CUiDeviceModel m_model;
   Otpf::CDataMgr m_facade;

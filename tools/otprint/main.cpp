@@ -34,6 +34,7 @@
 #include "pf/jcl/JclEmitter.h"
 #include "pf/jcl/JclText.h"
 #include "tools/common/ErrorText.h"
+#include "tools/common/OutputFile.h"
 #include "tools/otprint/Describe.h"
 #include "tools/otprint/DescribeConstraints.h"
 #include "tools/otprint/DescribeItems.h"
@@ -80,7 +81,8 @@ constexpr char kUsage[] =
     "header    shows the job header the printer would get before the first page, from\n"
     "          your settings (--scope user, the default) or the printer's default settings,\n"
     "          with control bytes written as <ESC>, <CR>, <LF>, <0xNN> and passwords\n"
-    "          masked; with -o FILE, the raw bytes go to FILE, readable by you only.\n"
+    "          masked; with -o FILE, the raw bytes go to FILE (a new file or one of yours,\n"
+    "          replaced whole), readable by you only; -o - writes them to standard output.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -191,31 +193,50 @@ bool UseRoot(const Arguments& args, bool make) {
   return true;
 }
 
-// What a failure of the machine root's database means for the user, with its
-// path; empty for other errors.
-std::string StoreErrorText(DWORD error) {
-  const char* what = nullptr;
-  switch (error) {
-    case ERROR_REGISTRY_CORRUPT: what = "is corrupt"; break;
-    case ERROR_BUSY: what = "is locked by another process"; break;
-    case ERROR_WRITE_PROTECT: what = "is read-only"; break;
-    case ERROR_REGISTRY_IO_FAILED: what = "cannot be read or written"; break;
-    default: return {};
+// Whether this run has said that the machine root's database is corrupt.
+bool g_damageSaid = false;
+
+// A root the user cannot write: set and install cannot work there (false,
+// said); describe and header answer from what they can read, with a warning.
+bool CheckWritableRoot(bool needed) {
+  const std::string why = ottools::UnwritableRootText();
+  if (why.empty()) return true;
+  if (needed) {
+    std::cerr << "otprint: " << why << "; nothing was changed\n";
+    return false;
   }
-  return "the machine root's database " + pal::MachineDatabasePath() + " " + what;
+  std::cerr << "otprint: warning: " << why << ": nothing can be saved or cached there\n";
+  return true;
+}
+
+// The database's own errors, said with its path.
+std::string StoreErrorText(DWORD error) {
+  if (error == ERROR_REGISTRY_CORRUPT) g_damageSaid = true;
+  return ottools::StoreErrorText(error);
 }
 
 std::string ErrorText(DWORD error) {
-  std::string text;
+  const char* text = nullptr;
   switch (error) {
     case ERROR_PRINTER_ALREADY_EXISTS: text = "a printer of that name is installed already"; break;
     case ERROR_INVALID_PRINTER_NAME: text = "the printer name is not valid"; break;
     case ERROR_FILE_NOT_FOUND: text = "a file that the package names is missing in the driver folder"; break;
     case ERROR_PATH_NOT_FOUND: text = "the driver folder does not exist"; break;
     case ERROR_INVALID_PARAMETER: text = "the package names a file that cannot be installed"; break;
-    default: text = StoreErrorText(error); break;
+    default: break;
   }
-  return text.empty() ? ottools::Win32ErrorText(error) : text + " (" + ottools::Win32ErrorText(error) + ")";
+  if (text != nullptr) return std::string(text) + " (" + ottools::Win32ErrorText(error) + ")";
+  const std::string store = StoreErrorText(error);
+  return store.empty() ? ottools::Win32ErrorText(error) : store;
+}
+
+// True when a call of this run found the machine root's database damaged:
+// what the run read may be a damaged value taken for a missing one, so it
+// is not shown or saved. Said once.
+bool ReportDamage() {
+  if (pal::DamagedDatabasePath().empty()) return false;
+  if (!g_damageSaid) std::cerr << "otprint: " << ErrorText(ERROR_REGISTRY_CORRUPT) << "\n";
+  return true;
 }
 
 void NoticeDatabaseWait(const std::string& path) {
@@ -290,7 +311,7 @@ int Install(const Arguments& args) {
   const std::string name = Value(args, "--name");
   WString printerName = driver->name;
   if (!name.empty() && !WideName(name, "printer name", printerName)) return kExitFailed;
-  if (!UseRoot(args, true)) return kExitFailed;
+  if (!UseRoot(args, true) || !CheckWritableRoot(true)) return kExitFailed;
 
   const DWORD result = pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, printerName));
   if (result != ERROR_SUCCESS) {
@@ -334,6 +355,7 @@ int DescribeItems(const Arguments& args, HANDLE printer, const WString& printerN
     return kExitFailed;
   }
   const std::vector<otprint::ItemInfo> items = otprint::CollectItems(session.Manager());
+  if (ReportDamage()) return kExitFailed;
   if (args.json) {
     std::cout << "{\n  \"printer\": " << otprint::JsonString(Narrow(printerName)) << ",\n";
     otprint::WriteItemsJson(std::cout, items, 2);
@@ -393,7 +415,7 @@ Otpf::CDeviceDescription_PlugIn* LoadDescription(HANDLE printer, const WString& 
 }
 
 int Describe(const Arguments& args) {
-  if (!UseRoot(args, false)) return kExitFailed;
+  if (!UseRoot(args, false) || !CheckWritableRoot(false)) return kExitFailed;
   Otpf::COwnedPrinter printer;
   WString printerName;
   if (!OpenChosenPrinter(args, 0, printer, printerName)) return kExitFailed;
@@ -456,6 +478,7 @@ int Describe(const Arguments& args) {
     said.push_back(problem);
     std::cerr << "otprint: warning: " << problem << "\n";
   }
+  if (ReportDamage()) return kExitFailed;
   otprint::CFileOutputBuffer output(stdout);
   std::ostream listing(&output);
   if (args.json) {
@@ -534,7 +557,7 @@ int Set(const Arguments& args) {
     std::cerr << "otprint: the answer \"" << answer << "\" is neither \"yes\" nor \"no\"\n";
     return kExitUsage;
   }
-  if (!UseRoot(args, false)) return kExitFailed;
+  if (!UseRoot(args, false) || !CheckWritableRoot(true)) return kExitFailed;
   Otpf::COwnedPrinter printer;
   WString printerName;
   if (!OpenChosenPrinter(args, scope == otprint::SettingsScope::Printer ? PRINTER_ACCESS_ADMINISTER : PRINTER_ACCESS_USE,
@@ -548,6 +571,13 @@ int Set(const Arguments& args) {
     std::cerr << "otprint: nothing was changed\n";
     return kExitFailed;
   };
+  // Held from the read to the save: another process's change of the same
+  // settings waits, and is not written over by ours.
+  const auto waiting = [&printerName] {
+    std::cerr << "otprint: waiting for another process that is changing the same settings of \""
+              << Narrow(printerName) << "\"\n";
+  };
+  if (!session.Lock(error, waiting)) return fail(error);
   if (!session.Open(error) || !session.OpenConstraints(error)) return fail(error);
   std::string problems;
   for (const otprint::Assignment& pair : pairs) {
@@ -591,6 +621,10 @@ int Set(const Arguments& args) {
       }
     }
   }
+  if (ReportDamage()) {
+    std::cerr << "otprint: nothing was changed\n";
+    return kExitFailed;
+  }
   if (written && !session.Save(printerProperties, error)) {
     std::istringstream lines(error);
     for (std::string line; std::getline(lines, line);) std::cerr << "otprint: " << line << "\n";
@@ -608,7 +642,7 @@ int Header(const Arguments& args) {
     std::cerr << "otprint: -o needs a file name\n";
     return kExitUsage;
   }
-  if (!UseRoot(args, false)) return kExitFailed;
+  if (!UseRoot(args, false) || !CheckWritableRoot(false)) return kExitFailed;
   Otpf::COwnedPrinter printer;
   WString printerName;
   if (!OpenChosenPrinter(args, 0, printer, printerName)) return kExitFailed;
@@ -622,8 +656,9 @@ int Header(const Arguments& args) {
     std::cerr << "otprint: the header of \"" << Narrow(printerName) << "\" cannot be made: " << error << "\n";
     return kExitFailed;
   }
+  if (ReportDamage()) return kExitFailed;
   if (output != args.values.end()) {
-    if (!otprint::WriteOwnerOnlyFile(output->second, header, error)) {
+    if (!ottools::WriteOutputFile(output->second, header.data(), header.size(), true, error)) {
       std::cerr << "otprint: " << error << "\n";
       return kExitFailed;
     }
@@ -646,12 +681,19 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   pal::SetDatabaseWaitNotice(NoticeDatabaseWait);
+  int result = kExitFailed;
   try {
-    if (args.command == "install") return Install(args);
-    if (args.command == "header") return Header(args);
-    return args.command == "set" ? Set(args) : Describe(args);
+    if (args.command == "install") {
+      result = Install(args);
+    } else if (args.command == "header") {
+      result = Header(args);
+    } else {
+      result = args.command == "set" ? Set(args) : Describe(args);
+    }
   } catch (const std::exception& error) {
     std::cerr << "otprint: " << error.what() << "\n";
-    return kExitFailed;
   }
+  // Whatever the verb made of a damaged store, it does not end as a success.
+  if (ReportDamage() && result == kExitOk) result = kExitFailed;
+  return result;
 }

@@ -1,6 +1,7 @@
 // Runs the otprint program as a user would, on a machine root of its own.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -652,6 +653,19 @@ TEST_F(OtprintTest, HeaderShowsWhatThePrinterWouldGet) {
   EXPECT_FALSE(scrambled.empty());
   EXPECT_NE(scrambled, "********");
   EXPECT_EQ(bytes.find("4711"), std::string::npos);
+  // "-" is the standard output, with the same raw bytes.
+  const auto raw = Run("header -o -");
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  EXPECT_EQ(raw.out.substr(0, 9), "\x1B%-12345X");
+  EXPECT_NE(raw.out.find("@PJL SET HOLDENCRYPTKEY=\"" + scrambled + "\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(m_host / "-"));
+  // A FIFO without a reader is refused, not opened (which would block).
+  const fs::path fifo = m_host / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const auto piped = Run("header -o " + ottest::ShellQuote(fifo.string()));
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_NE(piped.err.find(fifo.string() + " is a FIFO"), std::string::npos) << piped.err;
+  EXPECT_TRUE(fs::is_fifo(fifo));
 
   ASSERT_EQ(Run("install --model \"OT LaserOffice 3200 PS\" --name PS").status, 0);
   const auto postScript = Run("header --printer PS --scope printer");

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pal/base/stagedfile.h"
-#include "tools/common/ErrorText.h"
+#include "tools/common/OutputFile.h"
 #include "tools/otrc/RcCompiler.h"
 
 namespace fs = std::filesystem;
@@ -37,9 +36,9 @@ std::string MakeEscaped(const std::string& path) {
 // Written beside the target and renamed, so a failed run (a full disk) leaves
 // any earlier module as it was and no part of a new one.
 bool WriteAll(const std::string& path, const void* data, size_t size) {
-  DWORD error = 0;
-  if (pal::ReplaceFileContents(path, data, size, error)) return true;
-  std::cerr << "otrc: cannot write " << path << " (" << ottools::Win32ErrorText(error) << ")\n";
+  std::string error;
+  if (ottools::WriteOutputFile(path, data, size, false, error)) return true;
+  std::cerr << "otrc: " << error << "\n";
   return false;
 }
 

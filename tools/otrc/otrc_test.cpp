@@ -1,6 +1,7 @@
 // Runs the otrc program as the build does.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -86,6 +87,12 @@ TEST_F(OtrcTest, AFullDiskOrAFolderLeavesTheOldModuleAndNothingElse) {
   EXPECT_EQ(Run("-o '" + Host("main.dll") + "' '" + Host("folder.rc") + "'", err), 1);
   EXPECT_NE(err.find("is a folder, not a script"), std::string::npos) << err;
   EXPECT_EQ(Read("main.dll"), before);
+  // Nor over a FIFO, which is not opened either.
+  ASSERT_EQ(::mkfifo(Host("fifo.dll").c_str(), 0644), 0);
+  EXPECT_EQ(Run("-o '" + Host("fifo.dll") + "' '" + Host("main.rc") + "'", err), 1);
+  EXPECT_NE(err.find(Host("fifo.dll") + " is a FIFO"), std::string::npos) << err;
+  EXPECT_TRUE(fs::is_fifo(m_dir / "fifo.dll"));
+  fs::remove(m_dir / "fifo.dll");
   // Only what was there before: no staging file is left.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(m_dir)) names.push_back(entry.path().filename().string());

@@ -1,0 +1,22 @@
+#pragma once
+// Where the front ends' -o FILE goes: "-" is standard output; otherwise a new
+// regular file, or a regular file of the user's that is replaced whole
+// through a staging file (a failed run leaves the old one as it was). A
+// folder, a device, a FIFO, a socket, a link or another user's file is
+// refused and left exactly as it was.
+
+#include <cstddef>
+#include <string>
+
+namespace ottools {
+
+// Why the path cannot take the output ("" when it can): "... is a folder",
+// "... is a device", and so on. Looks only; changes nothing.
+std::string OutputRefusal(const std::string& path);
+
+// Writes the bytes to the path (or standard output for "-"); with
+// `ownerOnly` the file is readable and writable by its owner alone. False
+// with the reason, which names the path.
+bool WriteOutputFile(const std::string& path, const void* data, size_t size, bool ownerOnly, std::string& error);
+
+}  // namespace ottools
