@@ -427,20 +427,27 @@ TEST_F(EndToEndTest, CancelReachesTheAgent) {
   ExpectContains(refused.out, {"cancel: -7"});
 }
 
+// The test device's SNMP data, for a variant of it that replaces lines.
+std::string TestDeviceData() {
+  std::ifstream in(snmptest::TestDataDir() + "/snmp/ndq_device.snmpdata");
+  std::stringstream original;
+  original << in.rdbuf();
+  return original.str();
+}
+
+void ReplaceLine(std::string& data, const std::string& from, const std::string& to) {
+  const size_t at = data.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  data.replace(at, from.size(), to);
+}
+
 // A device whose job texts are UTF-8 beyond ASCII: --json carries them as
 // the device wrote them, keeps an octet that is not UTF-8 losslessly, and
 // a job identifier taken from the JSON cancels its job.
 TEST(EndToEndCharSetTest, JsonCarriesTheDevicesTexts) {
   ottest::ScopedMachineRoot root;
-  std::ifstream in(snmptest::TestDataDir() + "/snmp/ndq_device.snmpdata");
-  std::stringstream original;
-  original << in.rdbuf();
-  std::string data = original.str();
-  auto replace = [&data](const std::string& from, const std::string& to) {
-    const size_t at = data.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    data.replace(at, from.size(), to);
-  };
+  std::string data = TestDeviceData();
+  auto replace = [&data](const std::string& from, const std::string& to) { ReplaceLine(data, from, to); };
   replace("@PARTNER.8.51.4.1.1.7.1.1 integer 3", "@PARTNER.8.51.4.1.1.7.1.1 integer 106");
   replace(R"(@PARTNER.8.51.5.1.1.4.1.1.3 string "Quarterly report.pdf")", "@PARTNER.8.51.5.1.1.4.1.1.106 octet 42 C3 BC 72 6F");
   replace(R"(@PARTNER.8.51.5.1.1.4.1.2.3 string "alice")", R"(@PARTNER.8.51.5.1.1.4.1.2.106 string "alice")");
@@ -481,15 +488,8 @@ TEST(EndToEndCharSetTest, JsonDecodesTheDeclaredCharacterSet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.set);
     ottest::ScopedMachineRoot root;
-    std::ifstream in(snmptest::TestDataDir() + "/snmp/ndq_device.snmpdata");
-    std::stringstream original;
-    original << in.rdbuf();
-    std::string data = original.str();
-    auto replace = [&data](const std::string& from, const std::string& to) {
-      const size_t at = data.find(from);
-      ASSERT_NE(at, std::string::npos) << from;
-      data.replace(at, from.size(), to);
-    };
+    std::string data = TestDeviceData();
+    auto replace = [&data](const std::string& from, const std::string& to) { ReplaceLine(data, from, to); };
     const std::string set = c.set;
     replace("@PARTNER.8.51.4.1.1.7.1.1 integer 3", "@PARTNER.8.51.4.1.1.7.1.1 integer " + set);
     replace(R"(@PARTNER.8.51.5.1.1.4.1.1.3 string "Quarterly report.pdf")",
