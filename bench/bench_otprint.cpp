@@ -1,18 +1,21 @@
 // Whole `otprint describe` processes of the sample printer, as a user runs
 // them: from a warm cache and from the text sources, each beside the
 // process start-up floor (`otprint --help`, which loads the same libraries
-// and reads nothing), with their ratios.
+// and reads nothing), with their ratios; and the growth of describe's CPU
+// time with the number of features, over generated descriptions.
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs the program with the arguments, its output thrown away; true when it
-// exits with 0.
-bool Run(const std::vector<std::string>& args) {
+// exits with 0. `cpuSeconds`, when given, receives the CPU time it took.
+bool Run(const std::vector<std::string>& args, double* cpuSeconds = nullptr) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -37,33 +40,66 @@ bool Run(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  if (cpuSeconds != nullptr) {
+    *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A machine root with the sample printer installed by otprint itself.
+fs::path BuildDir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+// A machine root with the sample printer installed by otprint itself; with
+// extra features, from a copy of the sample family whose default model's
+// description ends in that many generated features.
 class Machine {
  public:
-  Machine() {
-    m_otprint = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "otprint").string();
+  explicit Machine(int extraFeatures = 0) {
+    m_otprint = (BuildDir() / "bin" / "otprint").string();
     std::string pattern = (fs::temp_directory_path() / "otbench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a machine root");
     m_root = pattern;
-    if (!Run({m_otprint, "install", "--root", m_root})) throw std::runtime_error("otprint install failed");
+    std::vector<std::string> install = {m_otprint, "install", "--root", m_root + "/root"};
+    if (extraFeatures > 0) {
+      const fs::path driver = fs::path(m_root) / "driver";
+      fs::copy(BuildDir() / "sample-package", driver);
+      AppendFeatures(driver / kDefaultModelDescription, extraFeatures);
+      install.insert(install.end(), {"--driver", driver.string()});
+    }
+    if (!Run(install)) throw std::runtime_error("otprint install failed");
   }
   ~Machine() {
     std::error_code ec;
     fs::remove_all(m_root, ec);
   }
-  bool Describe() const { return Run({m_otprint, "describe", "--root", m_root}); }
+  bool Describe(double* cpuSeconds = nullptr) const {
+    return Run({m_otprint, "describe", "--root", m_root + "/root"}, cpuSeconds);
+  }
   bool Help() const { return Run({m_otprint, "--help"}); }
   void RemoveCaches() const {
     std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(m_root, ec))
+    for (const auto& entry : fs::recursive_directory_iterator(m_root + "/root", ec))
       if (entry.path().extension() == ".dxdc") fs::remove(entry.path(), ec);
   }
 
  private:
+  // The description of the family's default driver, which install takes.
+  static constexpr const char* kDefaultModelDescription = "otmf4500.dxd";
+
+  // Pick-one features in the description's own source format, as a model
+  // with a long list of its own settings would have them.
+  static void AppendFeatures(const fs::path& description, int count) {
+    std::ofstream out(description, std::ios::app);
+    for (int i = 0; i < count; ++i) {
+      out << "\n*Feature: BenchFeature" << i << "\n{\n    *Name: \"Bench feature " << i
+          << "\"\n    *DefaultOption: On\n    *Option: On\n    {\n        *Name: \"On\"\n    }\n"
+          << "    *Option: Off\n    {\n        *Name: \"Off\"\n    }\n}\n";
+    }
+    if (!out) throw std::runtime_error("cannot write the generated features");
+  }
+
   std::string m_otprint;
   std::string m_root;
 };
@@ -108,5 +144,28 @@ BENCHMARK(BM_DescribeWarmCache)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_DescribeFromText(benchmark::State& state) { Describe(state, true); }
 BENCHMARK(BM_DescribeFromText)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The CPU time of describe (from a warm cache) with 1,000 and with 10,000
+// generated features: "growth" is their ratio, 10 where describe grows
+// with the feature count and 100 where it grows with its square.
+void BM_DescribeFeatureGrowth(benchmark::State& state) {
+  static const Machine thousand(1000);
+  static const Machine tenThousand(10000);
+  if (!thousand.Describe() || !tenThousand.Describe()) state.SkipWithError("otprint describe failed");
+  double small = 0;
+  double large = 0;
+  for (auto _ : state) {
+    double cpu = 0;
+    if (!thousand.Describe(&cpu)) state.SkipWithError("otprint describe failed");
+    small += cpu;
+    if (!tenThousand.Describe(&cpu)) state.SkipWithError("otprint describe failed");
+    large += cpu;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["cpu_ms_1000"] = small / n * 1e3;
+  state.counters["cpu_ms_10000"] = large / n * 1e3;
+  state.counters["growth"] = small > 0 ? large / small : 0;
+}
+BENCHMARK(BM_DescribeFeatureGrowth)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

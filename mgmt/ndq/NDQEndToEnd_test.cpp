@@ -439,20 +439,27 @@ TEST_F(EndToEndTest, CancelReachesTheAgent) {
   ExpectContains(refused.out, {"cancel: -7"});
 }
 
+// The test device's SNMP data, for a variant of it that replaces lines.
+std::string TestDeviceData() {
+  std::ifstream in(snmptest::TestDataDir() + "/snmp/ndq_device.snmpdata");
+  std::stringstream original;
+  original << in.rdbuf();
+  return original.str();
+}
+
+void ReplaceLine(std::string& data, const std::string& from, const std::string& to) {
+  const size_t at = data.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  data.replace(at, from.size(), to);
+}
+
 // A device whose job texts are UTF-8 beyond ASCII: --json carries them as
 // the device wrote them, keeps an octet that is not UTF-8 losslessly, and
 // a job identifier taken from the JSON cancels its job.
 TEST(EndToEndCharSetTest, JsonCarriesTheDevicesTexts) {
   ottest::ScopedMachineRoot root;
-  std::ifstream in(snmptest::TestDataDir() + "/snmp/ndq_device.snmpdata");
-  std::stringstream original;
-  original << in.rdbuf();
-  std::string data = original.str();
-  auto replace = [&data](const std::string& from, const std::string& to) {
-    const size_t at = data.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    data.replace(at, from.size(), to);
-  };
+  std::string data = TestDeviceData();
+  auto replace = [&data](const std::string& from, const std::string& to) { ReplaceLine(data, from, to); };
   replace("@PARTNER.8.51.4.1.1.7.1.1 integer 3", "@PARTNER.8.51.4.1.1.7.1.1 integer 106");
   replace(R"(@PARTNER.8.51.5.1.1.4.1.1.3 string "Quarterly report.pdf")", "@PARTNER.8.51.5.1.1.4.1.1.106 octet 42 C3 BC 72 6F");
   replace(R"(@PARTNER.8.51.5.1.1.4.1.2.3 string "alice")", R"(@PARTNER.8.51.5.1.1.4.1.2.106 string "alice")");
@@ -475,6 +482,42 @@ TEST(EndToEndCharSetTest, JsonCarriesTheDevicesTexts) {
   NdqRun cancelled = RunNdq("cancel " + agent.Address() + " 100\xC3\xA9");
   ASSERT_EQ(cancelled.status, 0) << cancelled.out;
   EXPECT_NE(agent.SetLog().find(".101.5.49.48.48.195.169 1414"), std::string::npos) << agent.SetLog();
+}
+
+// Devices whose private character set is Shift_JIS, and one iconv has no
+// decoder for: --json decodes the first, and keeps the second's octets
+// beside ASCII.
+TEST(EndToEndCharSetTest, JsonDecodesTheDeclaredCharacterSet) {
+  struct Case {
+    const char* set;
+    const char* octets;  // the first job's name
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"17", "93 FA 96 7B 2E 70 64 66", "\"name\":\"\xE6\x97\xA5\xE6\x9C\xAC.pdf\",\"owner\":\"alice\""},
+      {"16", "41 93 FA", R"("name":"A\u0093\u00fa","nameOctets":"4193fa","owner":"alice")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    ottest::ScopedMachineRoot root;
+    std::string data = TestDeviceData();
+    auto replace = [&data](const std::string& from, const std::string& to) { ReplaceLine(data, from, to); };
+    const std::string set = c.set;
+    replace("@PARTNER.8.51.4.1.1.7.1.1 integer 3", "@PARTNER.8.51.4.1.1.7.1.1 integer " + set);
+    replace(R"(@PARTNER.8.51.5.1.1.4.1.1.3 string "Quarterly report.pdf")",
+            "@PARTNER.8.51.5.1.1.4.1.1." + set + " octet " + c.octets);
+    replace(R"(@PARTNER.8.51.5.1.1.4.1.2.3 string "alice")", "@PARTNER.8.51.5.1.1.4.1.2." + set + R"( string "alice")");
+    const std::string file = root.Path() + "/charset_device.snmpdata";
+    std::ofstream(file) << data;
+
+    snmptest::SnmpdOptions options = snmptest::DeviceSnmpdOptions(root.Path());
+    for (auto& subtree : options.subtrees) subtree.dataFile = file;
+    SnmpdAgent agent;
+    if (!agent.Start(options)) GTEST_SKIP() << agent.Error();
+    NdqRun shown = RunNdq("--json show " + agent.Address() + " jobs");
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find(c.shown), std::string::npos) << c.shown << "\n" << shown.out;
+  }
 }
 
 // The same device on ::1, over SNMPv1 and SNMPv3.

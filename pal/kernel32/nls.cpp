@@ -80,11 +80,20 @@ struct IconvName {
 constexpr IconvName kIconvNames[] = {
     {10000, "MACINTOSH"},    {10007, "MAC-CYRILLIC"}, {20127, "ANSI_X3.4-1968"}, {20866, "KOI8-R"},
     {21866, "KOI8-U"},       {20932, "EUC-JP"},       {51932, "EUC-JP"},         {51936, "EUC-CN"},
-    {51949, "EUC-KR"},       {50220, "ISO-2022-JP"},  {54936, "GB18030"},        {65000, "UTF-7"},
+    {51949, "EUC-KR"},       {50220, "ISO-2022-JP"},  {50222, "ISO-2022-JP"},  {54936, "GB18030"},        {65000, "UTF-7"},
     {28591, "ISO-8859-1"},   {28592, "ISO-8859-2"},   {28593, "ISO-8859-3"},     {28594, "ISO-8859-4"},
     {28595, "ISO-8859-5"},   {28596, "ISO-8859-6"},   {28597, "ISO-8859-7"},     {28598, "ISO-8859-8"},
     {28599, "ISO-8859-9"},   {28603, "ISO-8859-13"},  {28605, "ISO-8859-15"},
 };
+
+// Code pages that write half-width katakana (U+FF61-U+FF9F) as the 7-bit
+// bytes of JIS X 0201 between SO and SI, and the rest as iconv's name does.
+constexpr UINT kShiftOutKanaCodePages[] = {50222};
+constexpr char kShiftOut = 0x0E;
+constexpr char kShiftIn = 0x0F;
+constexpr WCHAR kFirstHalfWidthKana = 0xFF61;
+constexpr WCHAR kLastHalfWidthKana = 0xFF9F;
+constexpr BYTE kFirstKanaByte = 0x21;  // U+FF61 shifted out
 
 // UTF-16 and UTF-32 are code pages of managed code only; the byte
 // conversions refuse them, as Windows does.
@@ -137,6 +146,7 @@ struct CodePageInfo {
   std::string iconvName;
   const DbcsCodePage* dbcs = nullptr;
   bool singleByte = false;
+  bool shiftOutKana = false;
   std::array<int32_t, 256> toWide{};  // single-byte pages: -1 where the byte has no character
   std::vector<WideToByte> fromWide;  // single-byte pages: by character, the first byte of each
   std::string defaultChar = "?";
@@ -294,6 +304,7 @@ std::unique_ptr<CodePageInfo> MakeCodePage(UINT id) {
   cp->id = id;
   cp->iconvName = IconvNameOf(id);
   cp->dbcs = FindDbcs(id);
+  cp->shiftOutKana = Contains(kShiftOutKanaCodePages, id);
   for (const UnicodeDefault& d : kUnicodeDefaults)
     if (d.codePage == id) cp->unicodeDefault = d.ch;
   if (const auto* high = pal::nls::BuiltInHighHalf(id)) {
@@ -439,15 +450,7 @@ DWORD EncodeUtf8(const WCHAR* s, size_t n, bool strict, std::string& out) {
 
 // Other code pages -----------------------------------------------------------------------
 
-DWORD DecodeCodePage(const CodePageInfo& cp, const char* s, size_t n, bool strict, WString& out) {
-  if (cp.singleByte) {
-    for (size_t i = 0; i < n; ++i) {
-      int32_t w = cp.toWide[static_cast<BYTE>(s[i])];
-      if (w < 0 && strict) return ERROR_NO_UNICODE_TRANSLATION;
-      out.push_back(w < 0 ? cp.unicodeDefault : static_cast<WCHAR>(w));
-    }
-    return ERROR_SUCCESS;
-  }
+DWORD DecodeIconv(const CodePageInfo& cp, const char* s, size_t n, bool strict, WString& out) {
   iconv_t cd = t_iconv.Get(cp, true);
   if (cd == reinterpret_cast<iconv_t>(-1)) return ERROR_NOT_ENOUGH_MEMORY;
   std::string bytes;
@@ -468,11 +471,91 @@ DWORD DecodeCodePage(const CodePageInfo& cp, const char* s, size_t n, bool stric
   return ERROR_SUCCESS;
 }
 
+// The designations of ISO-2022-JP: ESC "(" "B" or "J", ESC "$" "@" or "B".
+size_t DesignationLength(const char* s, size_t left) {
+  if (left < 3 || s[0] != 0x1B) return 0;
+  if (s[1] == '(' && (s[2] == 'B' || s[2] == 'J')) return 3;
+  if (s[1] == '$' && (s[2] == '@' || s[2] == 'B')) return 3;
+  return 0;
+}
+
+// Shifted-out kana between SO and SI; the rest goes to iconv a stretch at a
+// time, each stretch opened with the designation in force where it starts,
+// as iconv begins every run in ASCII.
+DWORD DecodeShiftOutKana(const CodePageInfo& cp, const char* s, size_t n, bool strict, WString& out) {
+  std::string designation;
+  size_t i = 0;
+  while (i < n) {
+    if (s[i] == kShiftOut) {
+      for (++i; i < n && s[i] != kShiftIn; ++i) {
+        const auto b = static_cast<BYTE>(s[i]);
+        const bool kana = b >= kFirstKanaByte && b <= kFirstKanaByte + (kLastHalfWidthKana - kFirstHalfWidthKana);
+        if (!kana && strict) return ERROR_NO_UNICODE_TRANSLATION;
+        out.push_back(kana ? static_cast<WCHAR>(kFirstHalfWidthKana + (b - kFirstKanaByte)) : cp.unicodeDefault);
+      }
+      if (i < n) ++i;  // SI
+      continue;
+    }
+    std::string stretch = designation;
+    const size_t start = i;
+    while (i < n && s[i] != kShiftOut) {
+      if (const size_t length = DesignationLength(s + i, n - i)) {
+        designation.assign(s + i, length);
+        i += length;
+      } else {
+        ++i;
+      }
+    }
+    stretch.append(s + start, i - start);
+    if (const DWORD err = DecodeIconv(cp, stretch.data(), stretch.size(), strict, out)) return err;
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD DecodeCodePage(const CodePageInfo& cp, const char* s, size_t n, bool strict, WString& out) {
+  if (cp.singleByte) {
+    for (size_t i = 0; i < n; ++i) {
+      int32_t w = cp.toWide[static_cast<BYTE>(s[i])];
+      if (w < 0 && strict) return ERROR_NO_UNICODE_TRANSLATION;
+      out.push_back(w < 0 ? cp.unicodeDefault : static_cast<WCHAR>(w));
+    }
+    return ERROR_SUCCESS;
+  }
+  if (cp.shiftOutKana) return DecodeShiftOutKana(cp, s, n, strict, out);
+  return DecodeIconv(cp, s, n, strict, out);
+}
+
 // Characters that the code page lacks become defaultChar (no best-fit
 // mapping: the stand-in has no best-fit tables, as if WC_NO_BEST_FIT_CHARS
 // were always given); a surrogate pair counts as one character.
+DWORD EncodeIconv(const CodePageInfo& cp, const WCHAR* s, size_t n, const std::string& defaultChar, bool& usedDefault,
+                  std::string& out);
+
+bool IsHalfWidthKana(WCHAR c) { return c >= kFirstHalfWidthKana && c <= kLastHalfWidthKana; }
+
+// Each run of kana is shifted out and back in; iconv ends every other run in
+// ASCII, so the text always ends in ASCII with nothing shifted out.
+DWORD EncodeShiftOutKana(const CodePageInfo& cp, const WCHAR* s, size_t n, const std::string& defaultChar,
+                         bool& usedDefault, std::string& out) {
+  size_t i = 0;
+  while (i < n) {
+    const size_t start = i;
+    const bool kana = IsHalfWidthKana(s[i]);
+    while (i < n && IsHalfWidthKana(s[i]) == kana) ++i;
+    if (!kana) {
+      if (const DWORD err = EncodeIconv(cp, s + start, i - start, defaultChar, usedDefault, out)) return err;
+      continue;
+    }
+    out.push_back(kShiftOut);
+    for (size_t k = start; k < i; ++k) out.push_back(static_cast<char>(kFirstKanaByte + (s[k] - kFirstHalfWidthKana)));
+    out.push_back(kShiftIn);
+  }
+  return ERROR_SUCCESS;
+}
+
 DWORD EncodeCodePage(const CodePageInfo& cp, const WCHAR* s, size_t n, const std::string& defaultChar, bool& usedDefault,
                      std::string& out) {
+  if (cp.shiftOutKana) return EncodeShiftOutKana(cp, s, n, defaultChar, usedDefault, out);
   if (cp.singleByte) {
     for (size_t i = 0; i < n; ++i) {
       if (const WideToByte* e = FindByte(cp, s[i])) {
@@ -485,6 +568,11 @@ DWORD EncodeCodePage(const CodePageInfo& cp, const WCHAR* s, size_t n, const std
     }
     return ERROR_SUCCESS;
   }
+  return EncodeIconv(cp, s, n, defaultChar, usedDefault, out);
+}
+
+DWORD EncodeIconv(const CodePageInfo& cp, const WCHAR* s, size_t n, const std::string& defaultChar, bool& usedDefault,
+                  std::string& out) {
   iconv_t cd = t_iconv.Get(cp, false);
   if (cd == reinterpret_cast<iconv_t>(-1)) return ERROR_NOT_ENOUGH_MEMORY;
   RunResult r = RunIconv(cd, reinterpret_cast<const char*>(s), n * sizeof(WCHAR), out,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -251,6 +252,63 @@ TEST_F(Nls, OtherCodePagesComeFromIconv) {
                   65001u})
     EXPECT_TRUE(IsValidCodePage(cp)) << cp;
   for (UINT cp : {0u, 1u, 1200u, 1201u, 12000u, 12345u, 99999u}) EXPECT_FALSE(IsValidCodePage(cp)) << cp;
+}
+
+// Bytes of the text in iconv's ISO-2022-JP, the reference of code page
+// 50222 for the characters both hold.
+std::string IconvIso2022Jp(const WString& text) {
+  iconv_t cd = iconv_open("ISO-2022-JP", "UTF-16LE");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string out(text.size() * 8 + 8, '\0');
+  char* inp = reinterpret_cast<char*>(const_cast<WCHAR*>(text.data()));
+  size_t inLeft = text.size() * sizeof(WCHAR);
+  char* outp = out.data();
+  size_t outLeft = out.size();
+  EXPECT_NE(iconv(cd, &inp, &inLeft, &outp, &outLeft), static_cast<size_t>(-1));
+  iconv(cd, nullptr, nullptr, &outp, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+TEST_F(Nls, CodePage50222ShiftsHalfWidthKanaOutAndEndsInAscii) {
+  EXPECT_TRUE(IsValidCodePage(50222));
+  // What ISO-2022-JP holds converts as iconv converts it.
+  for (const WString& text : {WString(u"Report 7.pdf"), WString(u"\u65E5\u672C\u8A9E"),
+                              WString(u"a\u3042b\u30A2\u4E00c"), WString(u"\u3042")}) {
+    EXPECT_EQ(ToBytes(50222, text), IconvIso2022Jp(text));
+    EXPECT_EQ(ToWide(50222, IconvIso2022Jp(text)), text);
+  }
+  struct Case {
+    WString text;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {u"\uFF71\uFF72", "\x0E\x31\x32\x0F"},                                         // kana alone
+      {u"a\uFF61\uFF9Fb", "a\x0E\x21\x5F\x0F" "b"},                                  // the whole range
+      {u"\u3042\uFF71\u3042", "\x1B$B$\"\x1B(B\x0E\x31\x0F\x1B$B$\"\x1B(B"},       // between kanji
+      {u"\uFF71\u20AC", "\x0E\x31\x0F?"},                                            // a character neither holds
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = ToBytes(50222, c.text);
+    EXPECT_EQ(bytes, c.bytes);
+    // Every value ends in ASCII: nothing shifted out, no two-byte set left designated.
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x0E'), std::count(bytes.begin(), bytes.end(), '\x0F'));
+    const size_t twoByte = bytes.rfind("\x1B$B");
+    if (twoByte != std::string::npos) {
+      EXPECT_NE(bytes.find("\x1B(B", twoByte), std::string::npos);
+    }
+  }
+  // Back again, also with kana shifted out inside a two-byte stretch, which
+  // resumes after SI.
+  EXPECT_EQ(ToWide(50222, "a\x0E\x21\x5F\x0F" "b"), u"a\uFF61\uFF9Fb");
+  EXPECT_EQ(ToWide(50222, "\x1B$B$\"\x0E\x31\x0F$\"\x1B(Bz"), u"\u3042\uFF71\u3042z");
+  // A shifted-out byte that no kana has becomes the default character; the
+  // code page takes no flags, as on Windows.
+  EXPECT_EQ(ToWide(50222, "\x0E\x7E\x0F"), u"?");
+  DWORD err = 0;
+  EXPECT_EQ(ToWide(50222, "a", MB_ERR_INVALID_CHARS, &err), u"");
+  EXPECT_EQ(err, static_cast<DWORD>(ERROR_INVALID_FLAGS));
 }
 
 TEST_F(Nls, RandomTextRoundTripsThroughUtf8AndCodePage932) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <mutex>
 
@@ -49,6 +50,7 @@ class CPpdDescription : public CCoreDescription {
       }
       m_forbidden.push_back(std::move(combination));
     }
+    if (!LoadCupsConstraints(error, path)) return false;
     AddPseudoFeatures();
     return true;
   }
@@ -116,6 +118,38 @@ class CPpdDescription : public CCoreDescription {
       }
       if (!feature.options.empty()) m_features.push_back(std::move(feature));
     }
+  }
+
+  // "*cupsUIConstraints": a set of choices ("*Option Choice", or "*Option"
+  // for any choice that is not off) that may not all hold. Its resolver is
+  // the CUPS library's: the core resolves these as it resolves
+  // "*UIConstraints".
+  bool LoadCupsConstraints(std::string& error, const std::string& path) {
+    ppd_file_t* ppd = m_ppd.get();
+    for (ppd_attr_t* attr = ppdFindAttr(ppd, "cupsUIConstraints", nullptr); attr != nullptr;
+         attr = ppdFindNextAttr(ppd, "cupsUIConstraints", nullptr)) {
+      std::vector<std::pair<std::string, std::string>> members;
+      std::istringstream words(attr->value != nullptr ? attr->value : "");
+      for (std::string word; words >> word;) {
+        if (word.front() == '*')
+          members.emplace_back(word.substr(1), "");
+        else if (!members.empty() && members.back().second.empty())
+          members.back().second = word;
+        else
+          members.clear(), words.setstate(std::ios::failbit);
+      }
+      CoreCombination combination;
+      bool known = members.size() >= 2;
+      for (const auto& [option, choice] : members)
+        known = known && Member(option.c_str(), choice.c_str(), combination);
+      if (!known) {
+        error = path + ": a cupsUIConstraints line names an unknown option or is not a set of choices (" +
+                (attr->value != nullptr ? attr->value : "") + ")";
+        return false;
+      }
+      m_forbidden.push_back(std::move(combination));
+    }
+    return true;
   }
 
   bool Member(const char* option, const char* choice, CoreCombination& combination) const {

@@ -446,13 +446,14 @@ TEST_F(PrintCoreTest, PostScriptPseudoFeaturesAndConstraints) {
   Set(ps.get(), {{"%CustomPageSize", "400 600 0 0 Sideways"}}, TRUE, nullptr, &hr);
   EXPECT_EQ(hr, E_INVALIDARG);
 
-  // No duplex without the unit: the CUPS library finds the conflict, the
-  // core moves the option it was not asked to set.
+  // No duplex without the unit (a "*cupsUIConstraints" set): the CUPS
+  // library finds the conflict, the core moves the option it was not asked
+  // to set.
   EXPECT_EQ(Set(ps.get(), {{"Duplex", "DuplexNoTumble"}}, TRUE), SETOPTIONS_RESULT_NO_CONFLICT);
   EXPECT_EQ(Set(ps.get(), {{"DuplexUnit", "False"}}, TRUE), SETOPTIONS_RESULT_CONFLICT_RESOLVED);
   EXPECT_EQ(Option(ps.get(), "Duplex"), "None");
   EXPECT_EQ(Option(ps.get(), "DuplexUnit"), "False");
-  // A constraint without a choice: any duplex but None conflicts with labels.
+  // Labels are printed on one side: 2-sided printing conflicts with them.
   EXPECT_EQ(Set(ps.get(), {{"DuplexUnit", "True"}, {"MediaType", "Labels"}}, TRUE), SETOPTIONS_RESULT_NO_CONFLICT);
   EXPECT_EQ(Set(ps.get(), {{"Duplex", "DuplexTumble"}}, FALSE), SETOPTIONS_RESULT_CONFLICT_REMAINED);
 }

@@ -320,7 +320,12 @@ bool TruncateToByteLength(WString& text, UINT codePage, int limit) {
                                     nullptr);
     // A code page the system cannot convert with gives no length: stop.
     if (bytes <= 0 || bytes <= limit) break;
-    text.pop_back();
+    // A whole character goes: half a surrogate pair would convert to a
+    // stand-in character that may still fit.
+    const size_t last = text.size() - 1;
+    const bool pair = last > 0 && text[last] >= 0xDC00 && text[last] <= 0xDFFF && text[last - 1] >= 0xD800 &&
+                      text[last - 1] <= 0xDBFF;
+    text.resize(pair ? last - 1 : last);
     removed = true;
   }
   return removed;

@@ -113,8 +113,8 @@ bool GetWinlogonDefaultUserName(WString& name);
 // empty text is blank.
 bool IsBlankText(const WString& text);
 
-// Removes last units until the text takes at most `limit` bytes in the code
-// page. A code page the system cannot convert with leaves the text alone.
+// Removes last characters (a surrogate pair whole) until the text takes at
+// most `limit` bytes in the code page. A code page the system cannot convert with leaves the text alone.
 // True when anything was removed.
 bool TruncateToByteLength(WString& text, UINT codePage, int limit);
 

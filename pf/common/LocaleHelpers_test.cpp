@@ -256,6 +256,9 @@ TEST_F(LocaleHelpersTest, TruncateToByteLength) {
       {u"日本", 932, 3, u"日", true},
       {u"日本", 932, 4, u"日本", false},
       {u"日本", 65001, 5, u"日", true},
+      {u"a\U0001F600", 65001, 3, u"a", true},      // never half a pair, which would fit as U+FFFD
+      {u"\u3042\u3044", 50222, 9, u"\u3042", true},  // with the shifts of a stateful code page
+      {u"\u3042\u3044", 50222, 10, u"\u3042\u3044", false},
       {u"abc", 1252, 0, u"", true},
       {u"abc", 1252, -1, u"", true},  // ends once the text is empty
       {u"abc", 12345, 1, u"abc", false},  // no conversion: left alone

@@ -358,6 +358,30 @@ TEST_F(SampleHandlerTest, ChoicesAndTheirSolutions) {
       // MARKED never raises the code.
       {"otmf4500.dxd", {{"HardDisk", "True"}}, "JobType", "SecurePrint", 0, true, {{"JobType", "SecurePrint"}}},
       {"otmf4500.dxd", {{"HardDisk", "False"}}, "JobType", "SecurePrint", Otpf::CST_NOTALLOW, false, {}},
+      // Each rule from the other side too. 2-sided printing on an envelope
+      // is refused rather than left to the core, which would silently
+      // change the paper type.
+      {"otlp3200.dxd", {{"PaperType", "Envelope"}}, "Duplex", "DuplexShortEdge", Otpf::CST_NOTALLOW, false, {}},
+      {"otmf4500.dxd", {{"PaperType", "Labels"}}, "Duplex", "DuplexLongEdge", Otpf::CST_NOTALLOW, false, {}},
+      // Removing the duplex unit leaves 2-sided printing, and the booklet
+      // that needs it.
+      {"otlp3200.dxd", {{"Duplex", "DuplexLongEdge"}}, "DuplexOption", "False", Otpf::CST_CHANGE, true,
+       {{"Duplex", "None"}, {"DuplexOption", "False"}}},
+      {"otmf4500.dxd", {{"PageLayout", "Booklet"}, {"Duplex", "DuplexLongEdge"}}, "DuplexOption", "False",
+       Otpf::CST_CHANGE, true, {{"Duplex", "None"}, {"DuplexOption", "False"}, {"PageLayout", "None"}}},
+      // One-sided printing leaves the booklet, chosen or set off by an
+      // envelope size.
+      {"otmf4500.dxd", {{"PageLayout", "Booklet"}, {"Duplex", "DuplexLongEdge"}}, "Duplex", "None",
+       Otpf::CST_SILENTCHANGE, true, {{"Duplex", "None"}, {"PageLayout", "None"}}},
+      {"otmf4500.dxd", {{"PageLayout", "Booklet"}, {"Duplex", "DuplexLongEdge"}}, "PaperSize", "Env10",
+       Otpf::CST_SELECTIONCHANGE, true,
+       {{"Duplex", "None"}, {"InputBin", "Bypass"}, {"PageLayout", "None"}, {"PaperSize", "Env10"},
+        {"PaperType", "Envelope"}}},
+      // An envelope size keeps its tray and paper type.
+      {"otmf4500.dxd", {{"PaperSize", "Env10"}, {"InputBin", "Bypass"}, {"PaperType", "Envelope"}}, "InputBin",
+       "Tray1", Otpf::CST_NOTALLOW, false, {}},
+      {"otlp3200.dxd", {{"PaperSize", "EnvDL"}, {"InputBin", "Bypass"}, {"PaperType", "Envelope"}}, "PaperType",
+       "Plain", Otpf::CST_NOTALLOW, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " " + c.feature + "." + c.option);

@@ -64,7 +64,7 @@ void CJclAccountEmitter::WriteAccountValue(std::string& out, const char* token, 
     }
     value = FieldText(ChosenSet().*field);
   }
-  WriteJobAttributeWide(out, token, value);
+  WriteJobAttributeWide(out, token, value, JclUnmappable::kLeaveOut);
 }
 
 bool CJclAccountEmitter::ReadExplicitItem(DWORD id, WString& text) const {
@@ -83,7 +83,7 @@ void EmitAccountUser::Write(std::string& out) {
   WString name;
   const CWipeOnExit wipeName(name);
   if (ReadExplicitItem(kJclItemAccountUser, name)) {
-    WriteJobAttributeWide(out, "JOAU", name);
+    WriteJobAttributeWide(out, "JOAU", name, JclUnmappable::kLeaveOut);
     return;
   }
   bool fromBlock = true;
@@ -109,11 +109,11 @@ void EmitAccountUser::Write(std::string& out) {
     if (billing)
       WriteJobAttribute(out, "JOAU", kUnknownUser);
     else
-      WriteJobAttributeWide(out, "JOAU", name);
+      WriteJobAttributeWide(out, "JOAU", name, JclUnmappable::kLeaveOut);
     return;
   }
   if (passed && !billing && CCheckStringCode(m_manager, "PJLInfo", "JOAU").ToDeviceCodePage(name, false))
-    WriteJobAttributeWide(out, "JOAU", name);
+    WriteJobAttributeWide(out, "JOAU", name, JclUnmappable::kLeaveOut);
   else
     WriteJobAttribute(out, "JOAU", kUnknownUser);
 }
@@ -134,14 +134,14 @@ void EmitBillingId::Write(std::string& out) {
   WString value;
   const CWipeOnExit wipeValue(value);
   if (ReadExplicitItem(kJclItemBillingId, value))
-    WriteJobAttributeWide(out, "ACID", value);
+    WriteJobAttributeWide(out, "ACID", value, JclUnmappable::kLeaveOut);
   else if (!billingId.empty())
-    WriteJobAttributeWide(out, "ACID", billingId);
+    WriteJobAttributeWide(out, "ACID", billingId, JclUnmappable::kLeaveOut);
   if (ReadExplicitItem(kJclItemBillingPassword, value)) {
-    WriteJobAttributeWide(out, "ACEP", value);
+    WriteJobAttributeWide(out, "ACEP", value, JclUnmappable::kLeaveOut);
   } else if (!billingId.empty()) {
     value = FieldText(set.billingPassword);
-    WriteJobAttributeWide(out, "ACEP", value);
+    WriteJobAttributeWide(out, "ACEP", value, JclUnmappable::kLeaveOut);
   }
 }
 
@@ -154,7 +154,7 @@ void EmitAccountData::Write(std::string& out) {
   const JclAccountSet set = ChosenSet();
   WString text = FieldText(set.secondId);
   const CWipeOnExit wipe(text);
-  WriteJobAttributeWide(out, "JOAD", text);
+  WriteJobAttributeWide(out, "JOAD", text, JclUnmappable::kLeaveOut);
 }
 
 }  // namespace Otpf

@@ -129,11 +129,37 @@ bool CJclEmitter::WriteJobAttribute(std::string& out, std::string_view token, st
   return WriteLine(out, "SET JOBATTR=\"@" + std::string(token) + "=", value, "\"");
 }
 
-bool CJclEmitter::WriteJobAttributeWide(std::string& out, std::string_view token, const WString& value) {
+bool CJclEmitter::WriteJobAttributeWide(std::string& out, std::string_view token, const WString& value,
+                                        JclUnmappable unmappable) {
   std::string bytes;
   const CWipeOnExit wipe(bytes);
-  if (!ToCodeSet(value, bytes)) return false;
+  if (!ToCodeSet(value, bytes, unmappable, token)) return false;
   return WriteJobAttribute(out, token, bytes);
+}
+
+bool CJclEmitter::WriteSetVariableWide(std::string& out, std::string_view name, const WString& value, bool quoted,
+                                       JclUnmappable unmappable) {
+  std::string bytes;
+  const CWipeOnExit wipe(bytes);
+  if (!ToCodeSet(value, bytes, unmappable, name)) return false;
+  return WriteSetVariable(out, name, bytes, quoted);
+}
+
+bool CJclEmitter::ReadRecordText(DWORD id, WString& text) const {
+  text.clear();
+  if (!m_record || !m_record->IsItemPresent(id)) return false;
+  // A stored byte becomes at most one UTF-16 unit.
+  const DWORD units = m_record->GetItemSize(id) + 1;
+  std::vector<WCHAR> buffer(units, 0);
+  const bool read = m_record->GetItemWide(id, buffer.data(), units * sizeof(WCHAR));
+  if (read) text = buffer.data();
+  SecureZeroMemory(buffer.data(), buffer.size() * sizeof(WCHAR));
+  return read;
+}
+
+bool CJclEmitter::ReadOptionText(const char* feature, WString& text) const {
+  text.clear();
+  return m_manager && SUCCEEDED(m_manager->GetOptionWide(feature, text));
 }
 
 bool CJclEmitter::WriteComment(std::string& out, std::string_view text) { return WriteLine(out, "COMMENT ", text, ""); }
@@ -227,9 +253,17 @@ UINT CJclEmitter::GetCodeSet() const {
   return codePage != 0 ? codePage : GetACP();
 }
 
-bool CJclEmitter::ToCodeSet(const WString& text, std::string& bytes) const {
+bool CJclEmitter::ToCodeSet(const WString& text, std::string& bytes, JclUnmappable unmappable,
+                            std::string_view what) const {
   bool usedDefault = false;
-  return ToCodePage(text, GetCodeSet(), bytes, usedDefault);
+  const UINT codeSet = GetCodeSet();
+  if (!ToCodePage(text, codeSet, bytes, usedDefault)) return false;
+  if (!usedDefault || unmappable == JclUnmappable::kReplace) return true;
+  CWipeOnExit<std::string>::Wipe(bytes);
+  Otps::Log(Otps::kLogWarn, "JclEmitter", __LINE__, "ToCodeSet",
+            "%.*s left out: code set %u lacks a character of its value, and a stand-in would name someone else",
+            static_cast<int>(std::min<size_t>(what.size(), 64)), what.data(), codeSet);
+  return false;
 }
 
 }  // namespace Otpf

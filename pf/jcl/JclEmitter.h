@@ -88,6 +88,12 @@ const char* FindJclWord(const std::array<JclOptionWord, N>& table, std::string_v
   return nullptr;
 }
 
+// What becomes of a value holding a character the header's code set lacks.
+// A name may show the code set's default character there; an identity or
+// accounting value would then name another user or account, so its line is
+// left out.
+enum class JclUnmappable { kReplace, kLeaveOut };
+
 class CJclEmitter {
  public:
   CJclEmitter(IDeviceModelMgr* manager, CJobInfoRecord* record);
@@ -110,7 +116,10 @@ class CJclEmitter {
   bool WriteJobAttributeText(std::string& out, std::string_view text);
   // Written also for an empty value.
   bool WriteJobAttribute(std::string& out, std::string_view token, std::string_view value);
-  bool WriteJobAttributeWide(std::string& out, std::string_view token, const WString& value);
+  bool WriteJobAttributeWide(std::string& out, std::string_view token, const WString& value,
+                             JclUnmappable unmappable = JclUnmappable::kReplace);
+  bool WriteSetVariableWide(std::string& out, std::string_view name, const WString& value, bool quoted,
+                            JclUnmappable unmappable = JclUnmappable::kReplace);
   // "@PJL COMMENT <text>".
   bool WriteComment(std::string& out, std::string_view text);
   // "@PJL <text>" for fixed lines of the builder.
@@ -133,8 +142,16 @@ class CJclEmitter {
   // The code page the header's texts are written in: UTF-8 with the PJL
   // UTF-8 flag, else the device's (the ANSI code page when it gives none).
   UINT GetCodeSet() const;
-  // The text in the header's code set; false when it cannot be converted.
-  bool ToCodeSet(const WString& text, std::string& bytes) const;
+  // The text in the header's code set; false when it cannot be converted,
+  // or, for kLeaveOut, when the code set lacks one of its characters (the
+  // log names `what`, never the value).
+  bool ToCodeSet(const WString& text, std::string& bytes, JclUnmappable unmappable = JclUnmappable::kReplace,
+                 std::string_view what = {}) const;
+  // A text item of the job record, read from the form the record stores it
+  // in (the ANSI code page or UTF-8); false when it is absent or unreadable.
+  bool ReadRecordText(DWORD id, WString& text) const;
+  // A feature's current option as text (the options are stored as UTF-8).
+  bool ReadOptionText(const char* feature, WString& text) const;
 
   // The job attribute `token` with the word of the feature's option; nothing
   // when the option does not read or has no word.

@@ -63,16 +63,17 @@ void EmitHoldMode::WriteMailbox(std::string& out) {
   const CWipeOnExit wipe(password);
   if (SUCCEEDED(m_manager->GetOptionString("MailboxPassword", password)) && !password.empty())
     WriteEncryptKey(out, "BOXENCRYPTKEY", password);
-  std::string number;
-  if (SUCCEEDED(m_manager->GetOptionString("MailboxNumber", number)) && !number.empty())
-    WriteSetVariable(out, "BOXNUMBER", number, false);
+  WString number;
+  if (ReadOptionText("MailboxNumber", number) && !number.empty())
+    WriteSetVariableWide(out, "BOXNUMBER", number, false, JclUnmappable::kLeaveOut);
 }
 
 void EmitHoldUser::Write(std::string& out) {
   const int kind = GetJobKind();
   if ((kind != kJclJobSecure && kind != kJclJobSample) || !m_record) return;
-  const std::string user = m_record->GetItemString(kJobItemSecureUserId);
-  if (!user.empty()) WriteSetVariable(out, "USERNAME", user, true);
+  WString user;
+  if (ReadRecordText(kJobItemSecureUserId, user) && !user.empty())
+    WriteSetVariableWide(out, "USERNAME", user, true, JclUnmappable::kLeaveOut);
 }
 
 int EncodeScrambledTextA(const char* text, char (&output)[kScrambledTextABytes]) {

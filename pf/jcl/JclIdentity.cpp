@@ -1,5 +1,6 @@
 #include "pf/jcl/JclIdentity.h"
 
+#include "pf/common/LocaleHelpers.h"
 #include "pf/ddm/CheckStringCode.h"
 #include "pf/ddm/JobInfoRecord.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -49,35 +50,42 @@ void EmitJcid::Write(std::string& out) {
 bool EmitJcid::JcidFromDocumentMonitor(std::string& out) {
   std::string use;
   if (!m_manager || FAILED(m_manager->GetOptionString("UseDocumentMonitor", use)) || use == "Off") return false;
-  const std::string id = m_record ? m_record->GetItemString(kJobItemDocMonName) : "";
-  return !id.empty() && WriteClientId(out, id);
+  WString id;
+  return ReadRecordText(kJobItemDocMonName, id) && !id.empty() && WriteClientId(out, id);
 }
 
 bool EmitJcid::JcidFromJobId(std::string& out) {
-  std::string id;
-  if (!m_manager || FAILED(m_manager->GetOptionString("JobID", id)) || id.empty()) return false;
+  WString id;
+  if (!ReadOptionText("JobID", id) || id.empty()) return false;
   return WriteClientId(out, id);
 }
 
-bool EmitJcid::WriteClientId(std::string& out, const std::string& id) { return WriteJobAttribute(out, "JCID", id); }
+bool EmitJcid::WriteClientId(std::string& out, const WString& id) { return WriteJobAttributeWide(out, "JCID", id); }
 
 // Job owner, LUNA, CNAM ----------------------------------------------------------------------
 
 void EmitJobOwner::Write(std::string& out) {
-  if (m_record) WriteJobAttributeText(out, m_record->GetItemString(kJobItemHostString));
+  WString text;
+  if (!ReadRecordText(kJobItemHostString, text) || text.empty()) return;
+  std::string bytes;
+  const CWipeOnExit wipe(bytes);
+  if (ToCodeSet(text, bytes, JclUnmappable::kLeaveOut, "job owner")) WriteJobAttributeText(out, bytes);
 }
 
 void EmitUserName::Write(std::string& out) {
   WString login;
   if (ReadPromptItem(m_record, kJobItemEscapeLoginName, login)) {
-    WriteJobAttributeWide(out, "LUNA", IsPjlSafeText(login) ? login : WString(u"UnknownUser"));
+    WriteJobAttributeWide(out, "LUNA", IsPjlSafeText(login) ? login : WString(u"UnknownUser"),
+                          JclUnmappable::kLeaveOut);
     return;
   }
-  if (!m_record) return;
-  const std::string user = m_record->GetItemString(kJobItemUser);
-  if (user.empty()) return;
-  const bool fallback = IsBlankMbcsText(user.c_str(), 0) != 0 || !IsPjlSafeValue(user, GetCodeSet());
-  WriteJobAttribute(out, "LUNA", fallback ? kUnknownUser : user);
+  WString user;
+  if (!ReadRecordText(kJobItemUser, user) || user.empty()) return;
+  if (IsBlankText(user) || !IsPjlSafeText(user)) {
+    WriteJobAttribute(out, "LUNA", kUnknownUser);
+    return;
+  }
+  WriteJobAttributeWide(out, "LUNA", user, JclUnmappable::kLeaveOut);
 }
 
 void EmitHostName::Write(std::string& out) {

@@ -17,7 +17,7 @@ class EmitJcid : public CJclEmitter {
 
   virtual bool JcidFromDocumentMonitor(std::string& out);
   virtual bool JcidFromJobId(std::string& out);
-  virtual bool WriteClientId(std::string& out, const std::string& id);
+  virtual bool WriteClientId(std::string& out, const WString& id);
 
  protected:
   void Write(std::string& out) override;

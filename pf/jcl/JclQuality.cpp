@@ -83,16 +83,9 @@ void EmitCustomerNames::WriteLimitedName(std::string& out, const char* token, co
     WriteJobAttributeWide(out, token, text);
     return;
   }
-  std::string ansi;
-  bool usedDefault = false;
-  if (!ToCodePage(text, GetACP(), ansi, usedDefault)) return;
-  if (ansi.size() <= limit) {
-    WriteJobAttributeWide(out, token, text);
-    return;
-  }
-  TruncateMbcsString(limit, ansi.data());
-  ansi.resize(std::char_traits<char>::length(ansi.c_str()));
-  WriteJobAttribute(out, token, ansi);
+  // Measured and cut in the code set the header declares, at a whole character.
+  TruncateToByteLength(text, GetCodeSet(), limit);
+  WriteJobAttributeWide(out, token, text);
 }
 
 }  // namespace Otpf

@@ -73,8 +73,8 @@ void EmitBanner::Write(std::string& out) {
 
 void EmitRequest::Write(std::string& out) {
   if (!m_record) return;
-  const std::string request = m_record->GetItemString(kJobItemMailAddress);
-  if (!request.empty()) WriteJobAttribute(out, "JCRQ", request);
+  WString request;
+  if (ReadRecordText(kJobItemMailAddress, request) && !request.empty()) WriteJobAttributeWide(out, "JCRQ", request);
 }
 
 void EmitTabShift::Write(std::string& out) {

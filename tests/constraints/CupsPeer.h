@@ -1,9 +1,12 @@
 #pragma once
 // The constraint engine beside the CUPS library's PPD constraint checks, on
 // the LaserOffice 3200 PS: its device description and the PPD of its
-// PostScript core carry the same rules. One table maps the features both
-// sides know, one table lists the choices compared; the differential test
-// and the benchmark share them.
+// PostScript core carry the same rules, the PPD's resolving ones with the
+// resolvers that make the description's changes. One table maps the
+// features both sides know, one table lists the choices compared, in both
+// directions of each rule and for removing an installable option; the
+// differential test (over the real device model manager) and the benchmark
+// (over a model double) share them.
 //
 // The library marks its PPD functions deprecated; the includers silence the
 // warning for their own file.
@@ -63,10 +66,12 @@ using Setting = std::pair<std::string, std::string>;  // description feature, op
 using Settings = std::vector<Setting>;
 
 // One comparison: settings without conflict, then a choice of a feature
-// that refusing or resolving constraints fire on.
+// that refusing or resolving constraints fire on. `differs`, when set, says
+// why the two sides must answer differently; any other difference fails.
 struct Case {
   Settings start;
   Setting choice;
+  const char* differs = nullptr;
 };
 
 inline const std::vector<Case>& Cases() {
@@ -95,6 +100,21 @@ inline const std::vector<Case>& Cases() {
       {{{"InputBin", "Bypass"}}, {"PaperSize", "EnvDL"}},
       {{{"Duplex", "DuplexLongEdge"}}, {"PaperSize", "A4"}},
       {{{"InputBin", "Tray1"}}, {"PaperSize", "Letter"}},
+      // The same rules chosen from their other side: 2-sided printing on
+      // special media, another tray or paper type for an envelope size.
+      {{{"PaperType", "Envelope"}}, {"Duplex", "DuplexShortEdge"}},
+      {{{"PaperType", "Labels"}}, {"Duplex", "DuplexLongEdge"}},
+      {{{"PaperType", "Transparency"}}, {"Duplex", "None"}},
+      {{{"PaperSize", "Env10"}, {"InputBin", "Bypass"}, {"PaperType", "Envelope"}}, {"InputBin", "Tray1"}},
+      {{{"PaperSize", "EnvDL"}, {"InputBin", "Bypass"}, {"PaperType", "Envelope"}}, {"InputBin", "Auto"}},
+      {{{"PaperSize", "Env10"}, {"InputBin", "Bypass"}, {"PaperType", "Envelope"}}, {"PaperType", "Plain"}},
+      {{{"PaperSize", "EnvDL"}, {"InputBin", "Bypass"}, {"PaperType", "Envelope"}}, {"PaperType", "Envelope"}},
+      // Removing the duplex unit leaves 2-sided printing; removing it
+      // without, or putting it back, changes nothing else.
+      {{{"Duplex", "DuplexLongEdge"}}, {"DuplexOption", "False"}},
+      {{{"Duplex", "DuplexShortEdge"}, {"PaperSize", "A3"}}, {"DuplexOption", "False"}},
+      {{}, {"DuplexOption", "False"}},
+      {{{"DuplexOption", "False"}}, {"DuplexOption", "True"}},
   };
   return cases;
 }
@@ -118,22 +138,10 @@ inline bool IsRefusal(DWORD code) {
   return code == Otpf::CST_NOTALLOW || code == Otpf::CST_DIMOUT || code == Otpf::CST_HIDE;
 }
 
-// Our side: the handler over the sample description and a model double that
-// holds its features, defaults and paper dimensions. Needs a machine root.
-class OurSide {
+// The questions asked of our constraint handler, whatever manager it is
+// over.
+class HandlerSide {
  public:
-  OurSide() {
-    m_description = csttest::LoadSourceFile("samples", "otlp3200ps.dxd");
-    csttest::FillFromDescription(m_model, m_description.get(), {"*DimoutNotAllowPolicy:"});
-    m_defaults = m_model.options;
-    m_handler = Otpf::CCstHandler::Create(m_description.get(), &m_model);
-  }
-
-  void Start(const Settings& start) {
-    m_model.options = m_defaults;
-    for (const auto& [feature, option] : start) m_model.options[feature] = option;
-  }
-
   DWORD Check(const Setting& choice) {
     Otpf::CWhyCstInfo why;
     m_handler->CheckSelectionAndReset(0, 0, choice.first, choice.second, why);
@@ -159,11 +167,30 @@ class OurSide {
 
   Otpf::CCstHandler& Handler() { return *m_handler; }
 
+ protected:
+  std::unique_ptr<Otpf::CCstHandler> m_handler;
+};
+
+// Our side over the sample description and a model double that holds its
+// features, defaults and paper dimensions. Needs a machine root.
+class OurSide : public HandlerSide {
+ public:
+  OurSide() {
+    m_description = csttest::LoadSourceFile("samples", "otlp3200ps.dxd");
+    csttest::FillFromDescription(m_model, m_description.get(), {"*DimoutNotAllowPolicy:"});
+    m_defaults = m_model.options;
+    m_handler = Otpf::CCstHandler::Create(m_description.get(), &m_model);
+  }
+
+  void Start(const Settings& start) {
+    m_model.options = m_defaults;
+    for (const auto& [feature, option] : start) m_model.options[feature] = option;
+  }
+
  private:
   std::unique_ptr<Otpf::CDeviceDescription_PlugIn> m_description;
   ottest::FakeDeviceModelMgr m_model;
   std::map<std::string, std::string> m_defaults;
-  std::unique_ptr<Otpf::CCstHandler> m_handler;
 };
 
 // The CUPS side: the sample PPD, its defaults marked.

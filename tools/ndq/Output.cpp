@@ -1,6 +1,12 @@
 #include "tools/ndq/Output.h"
 
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
+
+#include "tools/ndq/CharSets.h"
 
 std::string json_quote(const char* text) {
   std::string out = "\"";
@@ -37,69 +43,89 @@ std::string json_quote(const char* text) {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `p` (0 when it is not one).
-size_t utf8_sequence(const unsigned char* p) {
-  const unsigned char c = p[0];
-  size_t length = 0;
-  uint32_t code = 0;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    code = c & 0x07;
-  } else {
-    return 0;
-  }
-  for (size_t i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (p[i] & 0x3F);
-  }
-  // Overlong forms, surrogates and code points beyond Unicode.
-  if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-      (code >= 0xD800 && code <= 0xDFFF))
-    return 0;
-  return length;
+// A JSON string of one ASCII byte, without its quotes.
+void append_json_ascii(std::string& out, char c) {
+  const char ascii[2] = {c, '\0'};
+  const std::string quoted = json_quote(ascii);
+  out.append(quoted, 1, quoted.size() - 2);
 }
 
-// A JSON string of a device text decoded from its character set; `lossy`
-// is set when an octet could not be decoded (and was kept as \u00XX).
+class IconvDecoder {
+ public:
+  explicit IconvDecoder(const char* from) : m_cd(from ? iconv_open("UTF-8", from) : kNone) {}
+  ~IconvDecoder() {
+    if (valid()) iconv_close(m_cd);
+  }
+  IconvDecoder(const IconvDecoder&) = delete;
+  IconvDecoder& operator=(const IconvDecoder&) = delete;
+  bool valid() const { return m_cd != kNone; }
+  iconv_t get() const { return m_cd; }
+
+ private:
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  iconv_t m_cd;
+};
+
+// Appends decoded UTF-8 as JSON: multi-byte characters as they are, ASCII
+// by the quoting rules.
+void append_json_utf8(std::string& out, const char* utf8, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80)
+      append_json_ascii(out, utf8[i]);
+    else
+      out += utf8[i];
+  }
+}
+
+void append_octet_escape(std::string& out, unsigned char c) {
+  char escape[8];
+  std::snprintf(escape, sizeof(escape), "\\u%04x", c);
+  out += escape;
+}
+
+// A JSON string of a device text decoded from its character set (an IANA
+// MIBenum) through iconv; `lossy` is set when an octet could not be decoded
+// (and was kept as \u00XX). Without a decoder for the set, ASCII stands
+// and every other octet is kept.
 std::string json_device_string(const char* text, int32_t charSet, bool* lossy) {
-  constexpr int32_t kUtf8 = 106;
-  constexpr int32_t kLatin1 = 4;
   *lossy = false;
   std::string out = "\"";
-  const auto* p = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
-  while (*p != '\0') {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      const char ascii[2] = {static_cast<char>(c), '\0'};
-      const std::string quoted = json_quote(ascii);
-      out += quoted.substr(1, quoted.size() - 2);
-      ++p;
-      continue;
+  const std::string_view input(text != nullptr ? text : "");
+  const IconvDecoder decoder(iana_char_set_name(charSet));
+  if (!decoder.valid()) {
+    for (const char c : input) {
+      if (static_cast<unsigned char>(c) < 0x80) {
+        append_json_ascii(out, c);
+      } else {
+        append_octet_escape(out, static_cast<unsigned char>(c));
+        *lossy = true;
+      }
     }
-    const size_t length = charSet == kUtf8 ? utf8_sequence(p) : 0;
-    if (length > 1) {
-      out.append(reinterpret_cast<const char*>(p), length);
-      p += length;
-      continue;
-    }
-    if (charSet == kLatin1) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof(escape), "\\u%04x", c);
-      out += escape;
-      *lossy = true;
-    }
-    ++p;
+    return out + "\"";
   }
+  char* in = const_cast<char*>(input.data());
+  size_t inLeft = input.size();
+  char buffer[256];
+  auto drain = [&](bool flush) {
+    char* outp = buffer;
+    size_t outLeft = sizeof(buffer);
+    const size_t result = flush ? iconv(decoder.get(), nullptr, nullptr, &outp, &outLeft)
+                                : iconv(decoder.get(), &in, &inLeft, &outp, &outLeft);
+    const int error = errno;
+    append_json_utf8(out, buffer, static_cast<size_t>(outp - buffer));
+    return result != static_cast<size_t>(-1) ? 0 : error;
+  };
+  while (inLeft > 0) {
+    const int error = drain(false);
+    if (error == 0 || error == E2BIG) continue;
+    // An octet that does not decode (or ends the text half-way through a
+    // character) is kept; decoding goes on after it.
+    append_octet_escape(out, static_cast<unsigned char>(*in));
+    *lossy = true;
+    ++in;
+    --inLeft;
+  }
+  drain(true);
   return out + "\"";
 }
 

@@ -18,8 +18,9 @@ class Output {
 
   void text(const char* key, const char* value);
   // A text as the device wrote it: octets in its character set (an IANA
-  // MIBenum: 106 UTF-8, 4 ISO-8859-1, 3 US-ASCII). JSON carries it decoded;
-  // octets that do not decode are kept as \u00XX, and a sibling member
+  // MIBenum: 106 UTF-8, 17 Shift_JIS, 2252 windows-1252, ...). JSON carries
+  // it decoded; octets that do not decode (and all but ASCII of a set that
+  // has no decoder here) are kept as \u00XX, and a sibling member
   // "<key>Octets" then holds the raw octets in hex, so nothing is lost.
   void device_text(const char* key, const char* value, int32_t charSet);
   void number(const char* key, int64_t value);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "pal/base/utf.h"
 #include "pal/printcore/printcore.h"
@@ -277,26 +280,38 @@ std::vector<std::string> ListedFeatures(Otpf::IDeviceModelMgr& manager) {
   return listed;
 }
 
+// Names to look up by hash: a description may hold thousands of features,
+// and each pass looks every one up in the other's list.
+using NameSet = std::unordered_set<std::string_view>;
+
+NameSet NamesOf(const std::vector<std::string>& names) { return NameSet(names.begin(), names.end()); }
+
+NameSet DescribedNames(const DescriptionInfo& info) {
+  NameSet described;
+  described.reserve(info.features.size() + info.internalFeatures.size());
+  for (const std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures})
+    for (const FeatureInfo& feature : *list) described.insert(feature.name);
+  return described;
+}
+
 }  // namespace
 
 void AddPrinterDefaultOptions(Otpf::IDeviceModelMgr& printerDefault, DescriptionInfo& info) {
   const std::vector<std::string> listed = ListedFeatures(printerDefault);
+  const NameSet listedNames = NamesOf(listed);
   auto read = [&](FeatureInfo& feature) {
     printerDefault.GetOptionString(feature.name, feature.printerOption);
     feature.printerOption = ShownValue(printerDefault, feature.name, std::move(feature.printerOption));
   };
-  std::vector<std::string> described;
-  for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures}) {
-    for (FeatureInfo& feature : *list) {
-      described.push_back(feature.name);
-      if (std::find(listed.begin(), listed.end(), feature.name) != listed.end()) read(feature);
-    }
-  }
+  for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures})
+    for (FeatureInfo& feature : *list)
+      if (listedNames.contains(feature.name)) read(feature);
   // The core's own features wait here, with their printer options alone,
   // for the user's list.
+  const NameSet described = DescribedNames(info);
   info.coreFeatures.clear();
   for (const std::string& name : listed) {
-    if (std::find(described.begin(), described.end(), name) != described.end()) continue;
+    if (described.contains(name)) continue;
     FeatureInfo feature;
     feature.name = name;
     read(feature);
@@ -306,8 +321,9 @@ void AddPrinterDefaultOptions(Otpf::IDeviceModelMgr& printerDefault, Description
 
 void AddUserOptions(Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
   const std::vector<std::string> listed = ListedFeatures(user);
+  const NameSet listedNames = NamesOf(listed);
   auto fill = [&](FeatureInfo& feature) {
-    if (std::find(listed.begin(), listed.end(), feature.name) == listed.end()) {
+    if (!listedNames.contains(feature.name)) {
       // Not served: nothing current is shown of it.
       feature.printerOption.clear();
       return false;
@@ -318,18 +334,16 @@ void AddUserOptions(Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
     user.GetOptionNameVector(feature.name, feature.allowed, 0);
     return true;
   };
-  std::vector<std::string> described;
-  for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures}) {
-    for (FeatureInfo& feature : *list) {
-      described.push_back(feature.name);
-      fill(feature);
-    }
-  }
+  for (std::vector<FeatureInfo>* list : {&info.features, &info.internalFeatures})
+    for (FeatureInfo& feature : *list) fill(feature);
   // The rest of the list are the core's own features.
+  const NameSet described = DescribedNames(info);
   std::vector<FeatureInfo> printerDefault = std::move(info.coreFeatures);
   info.coreFeatures.clear();
+  std::unordered_map<std::string_view, FeatureInfo*> printerDefaultByName;
+  for (FeatureInfo& read : printerDefault) printerDefaultByName.emplace(read.name, &read);
   for (const std::string& name : listed) {
-    if (std::find(described.begin(), described.end(), name) != described.end()) continue;
+    if (described.contains(name)) continue;
     FeatureInfo feature;
     feature.name = name;
     WString display;
@@ -338,8 +352,8 @@ void AddUserOptions(Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
     std::vector<std::string> values;
     if (user.GetFeatureAttributeValues(name, "DefaultOption", values) == S_OK && !values.empty())
       feature.defaultOption = values.front();
-    for (FeatureInfo& read : printerDefault)
-      if (read.name == name) feature.printerOption = std::move(read.printerOption);
+    if (const auto read = printerDefaultByName.find(name); read != printerDefaultByName.end())
+      feature.printerOption = std::move(read->second->printerOption);
     fill(feature);
     for (const std::string& option : feature.allowed) feature.options.push_back({option, {}, {}});
     info.coreFeatures.push_back(std::move(feature));

@@ -477,6 +477,11 @@ TEST_F(OtprintSettingsTest, ChoicesGoThroughTheConstraints) {
       << FeatureLine(after.out, "PaperSize");
   EXPECT_NE(FeatureLine(after.out, "PaperType").find("\"user\": \"Envelope\""), std::string::npos)
       << FeatureLine(after.out, "PaperType");
+  // The envelope is printed on one side, which leaves the booklet layout.
+  EXPECT_NE(FeatureLine(after.out, "Duplex").find("\"user\": \"None\""), std::string::npos)
+      << FeatureLine(after.out, "Duplex");
+  EXPECT_NE(FeatureLine(after.out, "PageLayout").find("\"user\": \"None\""), std::string::npos)
+      << FeatureLine(after.out, "PageLayout");
 
   const auto wrong = Run("set --answer maybe PaperSize=A4");
   EXPECT_EQ(wrong.status, 2);
