@@ -37,7 +37,7 @@ template <class Text>
 void AppendWipingOld(Text& text, std::basic_string_view<typename Text::value_type> more) {
   const size_t needed = text.size() + more.size();
   if (needed > text.capacity()) {
-    Text larger;
+    Text larger(text.get_allocator());
     larger.reserve(std::max(needed, 2 * text.capacity()));
     larger.append(text).append(more);
     text.swap(larger);

@@ -11,16 +11,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <synchapi.h>
 #include <windows.h>
+#include <winspool.h>
 #include "pal/gdi32/printerdc.h"
-#include "pal/winspool/spoolerinstall.h"
+#include "pf/common/CoreKind.h"
 #include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmEscapeItems.h"
+#include "pf/devmode/PrivateDevmode.h"
+#include "tests/escape/DocEventPrinter.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
@@ -40,6 +44,8 @@ struct Model {
   const WCHAR* driver;
   const char* printer;
 };
+
+void PrintTo(const Model& model, std::ostream* out) { *out << model.printer; }
 
 // One secret and the forms it must not be found in.
 struct Secret {
@@ -133,19 +139,9 @@ std::vector<BYTE> TextItems(const std::vector<std::pair<WORD, std::string>>& ite
 class SecretsNowhereTest : public ottest::MachineRootTest, public ::testing::WithParamInterface<Model> {
  protected:
   void SetUp() override {
-    // The sample family with the document-event module beside its files.
-    const fs::path package = fs::path(m_root.Path()) / "host" / "package";
-    fs::create_directories(package.parent_path());
-    fs::copy(ottest::SampleFamilyFolder(), package, fs::copy_options::recursive);
-    fs::copy_file(fs::path(ottest::BinaryDir()) / "testdata" / "modules" / "libotdocevent.so",
-                  package / "libotdocevent.so");
-    std::string error;
-    ASSERT_TRUE(otprint::ReadPackage(package.string(), m_package, error)) << error;
-    const otprint::PackageDriver* driver = m_package.FindDriver(GetParam().driver);
-    ASSERT_NE(driver, nullptr);
-    pal::PrinterSetup setup = otprint::MakePrinterSetup(m_package, *driver, Otpf::Utf8ToWide(GetParam().printer));
-    setup.driver.configFile = W("otdocevent.dll");
-    ASSERT_EQ(pal::InstallPrinter(setup), ERROR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(ottest::StageDocEventPackage(m_root.Path(), m_package));
+    ASSERT_NO_FATAL_FAILURE(
+        ottest::InstallDocEventPrinter(m_package, Otpf::Utf8ToWide(GetParam().printer), GetParam().driver));
     // Raw headers go apart from what is searched.
     m_raw = fs::path(m_root.Path()) / "host" / "raw";
     fs::create_directories(m_raw);
@@ -252,6 +248,76 @@ TEST_P(SecretsNowhereTest, SecretsLieNowhereButScrambledInTheRawHeader) {
   EXPECT_GT(files, 0u);
   EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 }
+
+// The user's devmode as stored (level 9).
+std::vector<BYTE> StoredUserDevmode(const WString& printerName) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(printerName.c_str()), &printer, nullptr)) return {};
+  DWORD needed = 0;
+  GetPrinterW(printer, 9, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  std::vector<BYTE> devmode;
+  if (needed != 0 && GetPrinterW(printer, 9, info.data(), needed, &needed)) {
+    const DEVMODEW* stored = reinterpret_cast<const PRINTER_INFO_9W*>(info.data())->pDevMode;
+    if (stored != nullptr) {
+      const auto* bytes = reinterpret_cast<const BYTE*>(stored);
+      devmode.assign(bytes, bytes + stored->dmSize + stored->dmDriverExtra);
+    }
+  }
+  ClosePrinter(printer);
+  return devmode;
+}
+
+bool StoreUserDevmode(const WString& printerName, std::vector<BYTE>& devmode) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(printerName.c_str()), &printer, nullptr)) return false;
+  PRINTER_INFO_9W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
+  const bool stored = SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
+  ClosePrinter(printer);
+  return stored;
+}
+
+std::string Wide(const WString& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(WCHAR));
+}
+
+using OlderDevmodeTest = SecretsNowhereTest;
+
+TEST_P(OlderDevmodeTest, APlainSecretOfAnOlderBuildGivesItsValueAndIsStoredScrambledAtTheNextSave) {
+  const std::string passcode = "73195284";
+  const std::string scrambled = Otpf::EncodeScrambledText(passcode);
+  const WString printer = Otpf::Utf8ToWide(GetParam().printer);
+  ASSERT_NO_FATAL_FAILURE(Set("SecurePrintPasscode=" + passcode + " JobType=SecurePrint"));
+
+  // The stored devmode as an older build wrote it: the slot plain, no mark.
+  std::vector<BYTE> devmode = StoredUserDevmode(printer);
+  std::string bytes(devmode.begin(), devmode.end());
+  const size_t slot = bytes.find(Wide(Otpf::Utf8ToWide(scrambled)));
+  ASSERT_NE(slot, std::string::npos);
+  std::fill(devmode.begin() + static_cast<std::ptrdiff_t>(slot),
+            devmode.begin() + static_cast<std::ptrdiff_t>(slot + scrambled.size() * sizeof(WCHAR)), BYTE{0});
+  const std::string plain = Wide(Otpf::Utf8ToWide(passcode));
+  std::copy(plain.begin(), plain.end(), devmode.begin() + static_cast<std::ptrdiff_t>(slot));
+  BYTE* block =
+      Otpf::FindOemPrivateDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()), devmode.size(), Otpf::kCoreKindUnidrv);
+  ASSERT_NE(block, nullptr);
+  block[Otpf::kSecretsScrambledOffset] = 0;
+  ASSERT_TRUE(StoreUserDevmode(printer, devmode));
+
+  EXPECT_NE(RawHeader("user").find("HOLDENCRYPTKEY=\"" + scrambled + "\""), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(Set("Orientation=Landscape"));
+  devmode = StoredUserDevmode(printer);
+  bytes.assign(devmode.begin(), devmode.end());
+  EXPECT_EQ(bytes.find(plain), std::string::npos);
+  EXPECT_NE(bytes.find(Wide(Otpf::Utf8ToWide(scrambled))), std::string::npos);
+  EXPECT_NE(RawHeader("user").find("HOLDENCRYPTKEY=\"" + scrambled + "\""), std::string::npos);
+}
+
+// The Unidrv model: where the core keeps the private devmode is all the
+// PostScript model would change.
+INSTANTIATE_TEST_SUITE_P(SampleModel, OlderDevmodeTest,
+                         ::testing::Values(Model{ottest::kSampleDriver, "Older Office"}),
+                         [](const ::testing::TestParamInfo<Model>&) { return std::string("MultiOffice4500"); });
 
 INSTANTIATE_TEST_SUITE_P(SampleModels, SecretsNowhereTest,
                          ::testing::Values(Model{ottest::kSampleDriver, "Secret Office"},
