@@ -3,6 +3,7 @@
 // before it is given back, so no freed block keeps a password.
 
 #include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 #include <windows.h>

@@ -55,12 +55,12 @@ class CPreservation_Devmode : public CPreservation {
   // The block is secured; then each secret whose slot is all zero takes the
   // slot of `earlier`, a secured block of the same layout and size.
   void KeepSecrets(BYTE* privateDevmode, const BYTE* earlier, DWORD size);
+  // By "*DMOrder:" text as unsigned bytes, stably; no entry sorts as "".
+  void SortEntries(std::vector<FeatureSlotDescriptor>& descriptors) override;
 
  private:
   // The secrets' entries whose slots lie inside a block of `size` bytes.
   std::vector<CFeatureOnDevmode*> SecretsInside(DWORD size) const;
-  // By "*DMOrder:" text as unsigned bytes, stably; no entry sorts as "".
-  void SortEntries(std::vector<FeatureSlotDescriptor>& descriptors) override;
 };
 
 class CPreservation_NonDev : public CPreservation {

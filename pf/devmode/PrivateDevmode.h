@@ -40,13 +40,13 @@ struct OEM_PRIVATE_DEVMODE_HEAD {
   BYTE Reserved;
 };
 static_assert(sizeof(OEM_PRIVATE_DEVMODE_HEAD) == kPrivateDevmodeHeadSize);
-static_assert(offsetof(OEM_PRIVATE_DEVMODE_HEAD, SecretsScrambled) == 30);
-inline constexpr DWORD kSecretsScrambledOffset = 30;
-inline constexpr BYTE kSecretsScrambled = 1;
 static_assert(offsetof(OEM_PRIVATE_DEVMODE_HEAD, SizeCopy) == 12);
 static_assert(offsetof(OEM_PRIVATE_DEVMODE_HEAD, ModelId) == 24);
 static_assert(offsetof(OEM_PRIVATE_DEVMODE_HEAD, FreshDefault) == 28);
 static_assert(offsetof(OEM_PRIVATE_DEVMODE_HEAD, LetterLocale) == 29);
+inline constexpr DWORD kSecretsScrambledOffset = 30;
+inline constexpr BYTE kSecretsScrambled = 1;
+static_assert(offsetof(OEM_PRIVATE_DEVMODE_HEAD, SecretsScrambled) == kSecretsScrambledOffset);
 
 struct OEM_PRIVATE_DEVMODE_HEAD_OLD {
   DWORD Size;
