@@ -25,6 +25,7 @@
 #include "pf/ddm/DdmEscapeItems.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "tests/escape/DocEventPrinter.h"
+#include "tests/escape/RequestBytes.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
@@ -83,18 +84,9 @@ std::string ReadWhole(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void Put16(std::vector<BYTE>& bytes, size_t at, WORD value) {
-  bytes[at] = static_cast<BYTE>(value);
-  bytes[at + 1] = static_cast<BYTE>(value >> 8);
-}
-void Put32(std::vector<BYTE>& bytes, size_t at, DWORD value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<BYTE>(value >> (8 * i));
-}
-DWORD Get32(const std::vector<BYTE>& bytes, size_t at) {
-  DWORD value = 0;
-  for (int i = 0; i < 4; ++i) value |= static_cast<DWORD>(bytes[at + i]) << (8 * i);
-  return value;
-}
+using ottest::Get32;
+using ottest::Put16;
+using ottest::Put32;
 
 // Escape requests on a printing device context, as an outside program sends
 // them: the result and the data area after the request.
