@@ -6,6 +6,7 @@
 #include <new>
 
 #include <winreg.h>
+#include "pf/common/Wipe.h"
 
 namespace Otpf {
 
@@ -192,7 +193,10 @@ std::string EncodeScrambledText(const std::string& text, const ScrambleKey& key)
   }
   try {
     const int length = static_cast<int>(text.size());
+    // Every buffer of a pass is wiped: the scrambled bytes give the text
+    // back to anyone who has the key.
     std::vector<BYTE> scrambled(text.size() + 1);
+    const CWipeOnExit wipeScrambled(scrambled);
     int scrambledLength = 0;
     if (ScrambleXorWithKey(key, reinterpret_cast<const BYTE*>(text.data()), length, scrambled.data(),
                            &scrambledLength, length + 1) != SCRAMBLE_OK) {
@@ -217,6 +221,7 @@ std::string DecodeScrambledText(const std::string& text) noexcept {
   try {
     const int length = static_cast<int>(text.size());
     std::vector<BYTE> decoded(text.size() + 1);
+    const CWipeOnExit wipeDecoded(decoded);
     int decodedLength = 0;
     if (Base64Decode(text.c_str(), length, decoded.data(), &decodedLength, length + 1) !=
         SCRAMBLE_OK) {
@@ -224,6 +229,7 @@ std::string DecodeScrambledText(const std::string& text) noexcept {
     }
     // Nothing decoded (blanks, a lone character) is refused by the scrambler.
     std::vector<BYTE> plain(static_cast<size_t>(decodedLength) + 1);
+    const CWipeOnExit wipePlain(plain);
     int plainLength = 0;
     if (ScrambleXor(decoded.data(), decodedLength, plain.data(), &plainLength, decodedLength) !=
         SCRAMBLE_OK) {

@@ -8,6 +8,7 @@
 
 #include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/common/Wipe.h"
 #include "pf/ddm/DdmCodeTable.h"
 #include "pf/model/DeviceModelMgr.h"
 
@@ -284,6 +285,7 @@ DWORD CDdmAdpt_Password::GetValueKind(WORD id, DWORD* storageClass) {
 HRESULT CDdmAdpt_Password::GetStringValueW(const DEVMODEW* devmode, DWORD size, WORD id, WString& text) {
   const char* feature = FeatureOf(id);
   std::string plain;
+  const CWipeOnExit wipe(plain);
   if (feature == nullptr || FAILED(ReadOption(devmode, size, feature, plain))) return E_FAIL;
   text = Utf8ToWide(EncodeScrambledText(plain));
   return S_OK;
@@ -292,8 +294,10 @@ HRESULT CDdmAdpt_Password::GetStringValueW(const DEVMODEW* devmode, DWORD size, 
 HRESULT CDdmAdpt_Password::SetStringValueW(DEVMODEW* devmode, DWORD size, WORD id, const WString& text) {
   const char* feature = FeatureOf(id);
   if (feature == nullptr) return E_FAIL;
-  const std::string scrambled = WideToUtf8(text);
-  const std::string plain = DecodeScrambledText(scrambled);
+  std::string scrambled = WideToUtf8(text);
+  const CWipeOnExit wipeScrambled(scrambled);
+  std::string plain = DecodeScrambledText(scrambled);
+  const CWipeOnExit wipePlain(plain);
   // Only the empty text scrambles to nothing: anything else that gives
   // nothing back did not unscramble.
   if (plain.empty() && !scrambled.empty()) return E_FAIL;

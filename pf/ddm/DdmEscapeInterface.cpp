@@ -14,6 +14,7 @@
 #include "pf/ddm/DeviceModelMgrDdm.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/DevmodeHandler.h"
+#include "pf/devmode/PreservationStores.h"
 #include "pf/devmode/PrivateDevmode.h"
 
 namespace Otpf {
@@ -110,6 +111,10 @@ struct CDdmEscapeInterface::Impl {
   std::vector<BYTE> devmode;
   BYTE* privateDevmode = nullptr;
   std::unique_ptr<CDeviceModelMgrDdm> manager;
+  // The devmode's layout, for its secrets: the copy keeps them scrambled,
+  // and a caller never gets them back (GetDevmode zeroes their slots) nor
+  // loses them by writing back what it got (a zero slot keeps the secret).
+  std::unique_ptr<CPreservation_Devmode> secrets;
   bool opened = false;
   std::unique_ptr<IDdmEscapeStores> stores;
   CDdmMarginEntries margins;
@@ -194,6 +199,10 @@ struct CDdmEscapeInterface::Impl {
     BYTE* privatePart =
         FindOemPrivateDevmode(reinterpret_cast<DEVMODEW*>(copy.data()), copy.size(), CoreKindOf(request.psCore));
     if (privatePart == nullptr || !BindHelper(request.psCore)) return kDdmEscFailure;
+    auto layout = std::make_unique<CPreservation_Devmode>(CoreKindOf(request.psCore));
+    if (!layout->Open(description, printer, "OEMDM_MUST", nullptr, nullptr, false)) return kDdmEscFailure;
+    layout->SecureSecrets(privatePart, ReadPrivateDevmodeHead(privatePart).Size);
+    secrets = std::move(layout);
     devmode = std::move(copy);
     privateDevmode = privatePart;
     {
@@ -315,6 +324,7 @@ struct CDdmEscapeInterface::Impl {
       }
     }
     std::memcpy(request.data, devmode.data(), devmode.size());
+    secrets->ZeroSecrets(request.data + (privateDevmode - devmode.data()), ReadPrivateDevmodeHead(privateDevmode).Size);
     if ((flags & 2) &&
         FAILED(manager->SetOptionInDevmode(Devmode(), DevmodeSize(), kDocPropFileName, earlier.c_str()))) {
       return kDdmEscFailure;
@@ -385,6 +395,11 @@ struct CDdmEscapeInterface::Impl {
       privateDevmode = earlierPrivate;
       return kDdmEscFailure;
     }
+    // The secrets the caller got zeroed stay as stored (only slots that lie
+    // inside both blocks are carried).
+    const BYTE* earlierBlock = earlier.data() + (earlierPrivate - devmode.data());
+    secrets->KeepSecrets(found, earlierBlock,
+                         std::min(ReadPrivateDevmodeHead(found).Size, ReadPrivateDevmodeHead(earlierBlock).Size));
     privateDevmode = found;
     manager->SetPublicDevmode(Devmode());
     manager->SetPrivateDevmode(privateDevmode);

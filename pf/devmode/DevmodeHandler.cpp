@@ -329,6 +329,8 @@ HRESULT CDevmodeHandler::CreateDefaultDevmode(POEMDMPARAM param, IDeviceModelMgr
   if (output == nullptr) return E_FAIL;
   std::memset(output, 0, size);
   InitHeader(output, param->cbBufSize);
+  // Empty slots are scrambled ones too.
+  output[kSecretsScrambledOffset] = kSecretsScrambled;
   WriteModelInfo(output, param->cbBufSize, manager);
   const DEVMODEW* input = param->pPublicDMIn;
   if (input == nullptr || input->dmSize < kFieldsEnd) return E_FAIL;
@@ -407,6 +409,9 @@ HRESULT CDevmodeHandler::ConvertDevmode(POEMDMPARAM param) {
   } else {
     ConvertFromOldVersion(input, inputSize, output, param->cbBufSize);
   }
+  // The mark travels with the data copied above: an older build's plain
+  // secrets are scrambled here, once.
+  if (OpenPreservation()) m_preservation->SecureSecrets(output, std::min(ReadDword(output, 0), param->cbBufSize));
   DEVMODEW* publicOut = param->pPublicDMOut;
   if (publicOut != nullptr && publicOut->dmSize >= kResolutionEnd && publicOut->dmPrintQuality < 0 &&
       publicOut->dmYResolution > 0) {

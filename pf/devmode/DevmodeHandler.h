@@ -27,7 +27,7 @@
 namespace Otpf {
 
 class CDMLiteAccess;
-class CPreservation;
+class CPreservation_Devmode;
 class IDeviceModelMgr;
 
 inline constexpr DWORD kPlugInKindRender = 1;
@@ -169,7 +169,7 @@ class CDevmodeHandler {
 
   HANDLE m_printer;
   CDeviceDescription_PlugIn* m_description = nullptr;
-  std::unique_ptr<CPreservation> m_preservation;
+  std::unique_ptr<CPreservation_Devmode> m_preservation;
   std::vector<BYTE> m_defaultCopy;  // the accepted default's bytes as read
   bool m_hasDefault = false;
   DWORD m_plugInKind;

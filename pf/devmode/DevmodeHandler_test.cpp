@@ -418,6 +418,8 @@ TEST_F(DevmodeHandlerTest, ConversionOfOlderVersionsAndOtherDrivers) {
     std::vector<BYTE> expected = OutputDefault();
     std::fill(expected.begin() + static_cast<std::ptrdiff_t>(c.from), expected.begin() + static_cast<std::ptrdiff_t>(c.to),
               c.fill);
+    // Whatever came over, the output's secrets are scrambled afterwards.
+    expected[kSecretsScrambledOffset] = kSecretsScrambled;
     EXPECT_EQ(merge.privateOut, expected);
   }
 

@@ -11,6 +11,7 @@
 #include "pf/common/PrinterData.h"
 #include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/common/Wipe.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/FeatureDataCache.h"
 #include "pf/devmode/AttributeCache.h"
@@ -633,21 +634,28 @@ void CPreservation::SetEntriesState(DWORD state) {
 
 void CPreservation::ReadFeatureText(DWORD mode, const std::string& name, CFeatureOnDevmode* entry) {
   std::string text;
+  const CWipeOnExit wipeText(text);
   m_defaultFetched = false;
   if (!FetchValue(mode, name, text)) return;
   if (m_fetchMark != kValueFromDefault) m_fetchMark = kValueLoaded;
   // Stores keep secrets scrambled; a description default is plain text.
-  if (entry->IsEncrypted() && !m_defaultFetched) text = DecodeScrambledText(text);
-  if (SUCCEEDED(WriteEntryText(nullptr, entry, text.c_str()))) entry->SetState(m_fetchMark);
+  std::string plain;
+  const CWipeOnExit wipePlain(plain);
+  const bool scrambled = entry->IsEncrypted() && !m_defaultFetched;
+  if (scrambled) plain = DecodeScrambledText(text);
+  if (SUCCEEDED(WriteEntryText(nullptr, entry, (scrambled ? plain : text).c_str()))) entry->SetState(m_fetchMark);
 }
 
 void CPreservation::SaveValues(HANDLE printer, DWORD mode) {
   SetPrinter(printer);
   for (const auto& [name, entry] : m_entries) {
     std::string text;
+    const CWipeOnExit wipe(text);
     if (FAILED(GetFeatureText(nullptr, name, text))) continue;
-    if (entry->IsEncrypted()) text = EncodeScrambledText(text);
-    StoreValue(mode, name, text);
+    if (entry->IsEncrypted())
+      StoreValue(mode, name, EncodeScrambledText(text));
+    else
+      StoreValue(mode, name, text);
   }
 }
 

@@ -1,18 +1,22 @@
 #include "pf/devmode/PreservationStores.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include <winspool.h>
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterInfo.h"
+#include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/common/Wipe.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/FeatureDataCache.h"
 #include "pf/description/ModelId.h"
 #include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/devmode/PrinterUserKey.h"
+#include "pf/devmode/PrivateDevmode.h"
 
 namespace Otpf {
 
@@ -70,6 +74,88 @@ bool CPreservation_Devmode::FetchValue(DWORD mode, const std::string& name, std:
   return FetchWide(name, text, [&](const WString& wide, WString& out) {
     return ReadUserStringOrDefault(GetFavoriteKeyPath(setting), wide, out);
   });
+}
+
+HRESULT CPreservation_Devmode::GetFeatureText(BYTE* area, const char* name, std::string& text) {
+  std::string stored;
+  const CWipeOnExit wipe(stored);
+  const HRESULT hr = CPreservation::GetFeatureText(area, name, stored);
+  if (hr != S_OK) return hr;
+  const CFeatureOnDevmode* entry = FindEntry(name);
+  if (entry != nullptr && entry->IsEncrypted()) {
+    text = DecodeScrambledText(stored);
+  } else {
+    text.swap(stored);
+  }
+  return S_OK;
+}
+
+HRESULT CPreservation_Devmode::WriteEntryText(BYTE* area, CFeatureOnDevmode* entry, const char* text) {
+  if (entry == nullptr || text == nullptr || !entry->IsEncrypted()) return CPreservation::WriteEntryText(area, entry, text);
+  BYTE* target = area != nullptr ? area : m_area;
+  const DWORD size = entry->GetSize();
+  if (target == nullptr || size == 0) return E_FAIL;
+  std::string scrambled = EncodeScrambledText(text);
+  const CWipeOnExit wipeScrambled(scrambled);
+  if (*text != '\0' && scrambled.empty()) return E_FAIL;
+  // A slot cuts a text that is too long for it, and a cut scrambled text
+  // is another value: the slot must give back exactly what was written.
+  std::vector<BYTE> earlier(size);
+  const CWipeOnExit wipeEarlier(earlier);
+  entry->ReadRaw(target, earlier.data(), size);
+  std::string written;
+  const CWipeOnExit wipeWritten(written);
+  if (!entry->SetValueText(target, scrambled.c_str()) || !entry->ReadValueText(target, written) ||
+      written != scrambled) {
+    entry->WriteRaw(target, earlier.data(), size);
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+std::vector<CFeatureOnDevmode*> CPreservation_Devmode::SecretsInside(DWORD size) const {
+  std::vector<CFeatureOnDevmode*> secrets;
+  if (GetDescription() == nullptr) return secrets;
+  for (const auto& [name, entry] : GetEntries()) {
+    if (!entry->IsEncrypted() || entry->GetSize() == 0) continue;
+    if (static_cast<UINT64>(kPrivateDevmodeHeadSize) + entry->GetOffset() + entry->GetSize() > size) continue;
+    secrets.push_back(entry.get());
+  }
+  return secrets;
+}
+
+void CPreservation_Devmode::SecureSecrets(BYTE* privateDevmode, DWORD size) {
+  if (privateDevmode == nullptr || size < kPrivateDevmodeHeadSize || GetDescription() == nullptr ||
+      privateDevmode[kSecretsScrambledOffset] == kSecretsScrambled) {
+    return;
+  }
+  BYTE* area = privateDevmode + kPrivateDevmodeHeadSize;
+  for (CFeatureOnDevmode* entry : SecretsInside(size)) {
+    std::string plain;
+    const CWipeOnExit wipe(plain);
+    const bool read = entry->ReadValueText(area, plain);
+    constexpr BYTE kZero = 0;
+    entry->WriteRaw(area, &kZero, 1);
+    if (read && !plain.empty()) WriteEntryText(area, entry, plain.c_str());
+  }
+  privateDevmode[kSecretsScrambledOffset] = kSecretsScrambled;
+}
+
+void CPreservation_Devmode::ZeroSecrets(BYTE* privateDevmode, DWORD size) {
+  if (privateDevmode == nullptr) return;
+  constexpr BYTE kZero = 0;
+  for (CFeatureOnDevmode* entry : SecretsInside(size)) entry->WriteRaw(privateDevmode + kPrivateDevmodeHeadSize, &kZero, 1);
+}
+
+void CPreservation_Devmode::KeepSecrets(BYTE* privateDevmode, const BYTE* earlier, DWORD size) {
+  if (privateDevmode == nullptr || earlier == nullptr) return;
+  SecureSecrets(privateDevmode, size);
+  for (CFeatureOnDevmode* entry : SecretsInside(size)) {
+    const DWORD at = kPrivateDevmodeHeadSize + entry->GetOffset();
+    BYTE* slot = privateDevmode + at;
+    if (std::any_of(slot, slot + entry->GetSize(), [](BYTE b) { return b != 0; })) continue;
+    std::memcpy(slot, earlier + at, entry->GetSize());
+  }
 }
 
 void CPreservation_Devmode::SortEntries(std::vector<FeatureSlotDescriptor>& descriptors) {

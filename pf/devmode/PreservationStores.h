@@ -16,6 +16,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pf/devmode/Preservation.h"
 
@@ -23,14 +24,43 @@ namespace Otpf {
 
 // The devmode's own values live in its data area; the scope copies them
 // into saved settings only.
+//
+// The devmode goes with every job and document and into the spooler's
+// stores, so the slot of a "*Security: Encrypt" feature holds its value
+// scrambled, as every store keeps such values; the scope's text reads and
+// writes see the plain value. A value whose scrambled text does not fit its
+// slot is refused. The scope's data areas always follow a private devmode
+// head (the block holds the head and the whole data area), whose mark says
+// whether the slots are scrambled yet (see OEM_PRIVATE_DEVMODE_HEAD).
 class CPreservation_Devmode : public CPreservation {
  public:
   using CPreservation::CPreservation;
 
   bool StoreValue(DWORD mode, const std::string& name, const std::string& text) override;
   bool FetchValue(DWORD mode, const std::string& name, std::string& text) override;
+  HRESULT GetFeatureText(BYTE* area, const char* name, std::string& text) override;
+  HRESULT WriteEntryText(BYTE* area, CFeatureOnDevmode* entry, const char* text) override;
+
+  // Each takes a private devmode block (head and data area) of `size`
+  // bytes and touches only the slots that lie inside it; nothing while the
+  // scope is not open.
+  //
+  // A block of an older build keeps its secrets plain: they are scrambled
+  // in place and the block marked. A value too long to scramble into its
+  // slot is dropped (left empty) rather than kept in clear. Nothing for a
+  // marked block.
+  void SecureSecrets(BYTE* privateDevmode, DWORD size);
+  // Every secret's slot zeroed: for copies that leave the driver.
+  void ZeroSecrets(BYTE* privateDevmode, DWORD size);
+  // The block is secured; then each secret whose slot is all zero takes the
+  // slot of `earlier`, a secured block of the same layout and size.
+  void KeepSecrets(BYTE* privateDevmode, const BYTE* earlier, DWORD size);
   // By "*DMOrder:" text as unsigned bytes, stably; no entry sorts as "".
   void SortEntries(std::vector<FeatureSlotDescriptor>& descriptors) override;
+
+ private:
+  // The secrets' entries whose slots lie inside a block of `size` bytes.
+  std::vector<CFeatureOnDevmode*> SecretsInside(DWORD size) const;
 };
 
 class CPreservation_NonDev : public CPreservation {

@@ -134,6 +134,7 @@ void CPrinterDriverSettings::InitCacheStamp(CDeviceDescription_PlugIn* descripti
 void CPrinterDriverSettings::AttachPrivateDevmode(BYTE* privateDevmode) {
   if (privateDevmode == nullptr) return;
   CPreservation& scope = *m_scopes[kScopeDevmode];
+  SecureSecrets(privateDevmode, kPrivateDevmodeHeadSize + scope.GetDataSize());
   m_blocks[kScopeDevmode].Borrow(privateDevmode + kPrivateDevmodeHeadSize, scope.GetDataSize());
   scope.AttachBuffer(m_blocks[kScopeDevmode].Get(), m_blocks[kScopeDevmode].Size());
 }
@@ -157,8 +158,15 @@ bool CPrinterDriverSettings::GetPrivateDataArea(DEVMODEW* devmode, DWORD devmode
   const OEM_PRIVATE_DEVMODE_HEAD head = ReadPrivateDevmodeHead(block);
   if (start + kPrivateDevmodeHeadSize + dataSize > static_cast<UINT64>(publicSize) + extra) return false;
   if (kPrivateDevmodeHeadSize + dataSize > head.Size) return false;
+  SecureSecrets(block, head.Size);
   *area = block + kPrivateDevmodeHeadSize;
   return true;
+}
+
+void CPrinterDriverSettings::SecureSecrets(BYTE* privateDevmode, DWORD size) {
+  // A devmode of an older build is read once as it is, then kept scrambled.
+  if (auto* scope = dynamic_cast<CPreservation_Devmode*>(m_scopes[kScopeDevmode].get()))
+    scope->SecureSecrets(privateDevmode, size);
 }
 
 HRESULT CPrinterDriverSettings::GetFeatureTextFromDevmode(DEVMODEW* devmode, DWORD devmodeSize, const char* feature,

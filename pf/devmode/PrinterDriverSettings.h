@@ -148,7 +148,9 @@ class CPrinterDriverSettings {
 
   // Binds the devmode scope to the data area 32 bytes after the start of the
   // private devmode; null changes nothing. The caller keeps the bytes alive
-  // (at least the devmode scope's data size after the head).
+  // (at least the devmode scope's data size after the head). A private
+  // devmode whose secrets lie plain (an older build's) is scrambled here and
+  // in GetPrivateDataArea, before any value is read.
   virtual void AttachPrivateDevmode(BYTE* privateDevmode);
 
   // The feature's value text (UTF-8) from the first scope, 0 to 8, that
@@ -202,6 +204,7 @@ class CPrinterDriverSettings {
   // "SettingName" from the temporary scope onto the devmode and non-devmode
   // scopes, then the devmode's situation values onto the non-devmode scope.
   void PassSituation(bool withPreference);
+  void SecureSecrets(BYTE* privateDevmode, DWORD size);
 
   DWORD m_coreKind;
   std::array<std::unique_ptr<CPreservation>, kScopeCount> m_scopes;

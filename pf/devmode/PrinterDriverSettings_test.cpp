@@ -17,6 +17,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/ModelId.h"
+#include "pf/devmode/PreservationStores.h"
 #include "pf/devmode/PrinterUserKey.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "tests/support/SamplePrinter.h"
@@ -172,6 +173,103 @@ TEST_F(PrinterDriverSettingsTest, TheDevmodeScopeUsesTheDataAreaInsideAGivenDevm
   // The other scopes answer from their own blocks whatever the devmode.
   ASSERT_EQ(settings->SetFeatureTextInDevmode(devmode.Get(), devmode.Size(), "pdValue", "12"), S_OK);
   EXPECT_EQ(Get(*settings, "pdValue"), "12");
+}
+
+// Whether the bytes hold the text as UTF-16.
+bool HoldsWide(const BYTE* bytes, size_t count, const WString& text) {
+  const auto* needle = reinterpret_cast<const BYTE*>(text.data());
+  return std::search(bytes, bytes + count, needle, needle + text.size() * sizeof(WCHAR)) != bytes + count;
+}
+
+// Puts `text` plain into the devmode slot of `feature`, as an older build
+// did, in a block of the current layout (the head's mark left as it is).
+void PutPlain(CPrinterDriverSettings& settings, BYTE* privateDevmode, const char* feature, const WString& text) {
+  const CFeatureOnDevmode* entry = settings.GetScope(kScopeDevmode)->FindEntry(feature);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_LT(text.size() * sizeof(WCHAR), entry->GetSize());
+  BYTE* slot = privateDevmode + kPrivateDevmodeHeadSize + entry->GetOffset();
+  std::fill(slot, slot + entry->GetSize(), BYTE{0});
+  std::memcpy(slot, text.data(), text.size() * sizeof(WCHAR));
+}
+
+TEST_F(PrinterDriverSettingsTest, DevmodeSecretsLieScrambledAndReadPlain) {
+  auto settings = Make();
+  const size_t count = m_private.size();
+  ASSERT_EQ(settings->SetFeatureTextInDevmode(nullptr, 0, "dmSecret", "7319"), S_OK);
+  EXPECT_EQ(Get(*settings, "dmSecret"), "7319");
+  EXPECT_EQ(m_private[kSecretsScrambledOffset], kSecretsScrambled);
+  EXPECT_FALSE(HoldsWide(m_private.data(), count, W("7319")));
+  EXPECT_TRUE(HoldsWide(m_private.data(), count, Utf8ToWide(EncodeScrambledText("7319"))));
+  // The slot (STR(16)) takes 15 scrambled characters: nine bytes of text.
+  // A longer value would be cut into another one: refused, the value stays.
+  EXPECT_EQ(settings->SetFeatureTextInDevmode(nullptr, 0, "dmSecret", "0123456789"), E_FAIL);
+  EXPECT_EQ(Get(*settings, "dmSecret"), "7319");
+  ASSERT_EQ(settings->SetFeatureTextInDevmode(nullptr, 0, "dmSecret", "012345678"), S_OK);
+  EXPECT_EQ(Get(*settings, "dmSecret"), "012345678");
+  ASSERT_EQ(settings->SetFeatureTextInDevmode(nullptr, 0, "dmSecret", ""), S_OK);
+  EXPECT_EQ(Get(*settings, "dmSecret"), "");
+  // Other values stay as the slots store them.
+  ASSERT_EQ(settings->SetFeatureTextInDevmode(nullptr, 0, "dmTen", "4242"), S_OK);
+  EXPECT_EQ(Get(*settings, "dmTen"), "4242");
+}
+
+TEST_F(PrinterDriverSettingsTest, AnOlderDevmodesPlainSecretIsReadOnceAndThenLiesScrambled) {
+  auto settings = Make();
+  const DWORD dataSize = settings->GetScope(kScopeDevmode)->GetDataSize();
+  // A devmode handed in with a request.
+  FullDevmode devmode = MakeFullDevmode(dataSize, kPrivateDevmodeHeadSize + dataSize);
+  PutPlain(*settings, devmode.Private(), "dmSecret", W("7319"));
+  for (int round = 0; round < 2; ++round) {
+    std::string text;
+    ASSERT_EQ(settings->GetFeatureTextFromDevmode(devmode.Get(), devmode.Size(), "dmSecret", text), S_OK);
+    EXPECT_EQ(text, "7319");
+    EXPECT_EQ(devmode.Private()[kSecretsScrambledOffset], kSecretsScrambled);
+    EXPECT_FALSE(HoldsWide(devmode.bytes.data(), devmode.bytes.size(), W("7319")));
+  }
+
+  // The attached devmode. A plain value too long to lie scrambled in its
+  // slot is dropped rather than kept in clear.
+  std::vector<BYTE> older = m_private;
+  older[kSecretsScrambledOffset] = 0;
+  PutPlain(*settings, older.data(), "dmSecret", W("7319"));
+  settings->AttachPrivateDevmode(older.data());
+  EXPECT_EQ(Get(*settings, "dmSecret"), "7319");
+  EXPECT_FALSE(HoldsWide(older.data(), older.size(), W("7319")));
+  older[kSecretsScrambledOffset] = 0;
+  PutPlain(*settings, older.data(), "dmSecret", W("abcdefghijklm"));
+  settings->AttachPrivateDevmode(older.data());
+  EXPECT_EQ(Get(*settings, "dmSecret"), "");
+  EXPECT_FALSE(HoldsWide(older.data(), older.size(), W("abcdefghijklm")));
+  settings->AttachPrivateDevmode(m_private.data());
+}
+
+TEST_F(PrinterDriverSettingsTest, ACopyForOutsideCarriesNoSecretAndItsZeroSlotKeepsTheStoredOne) {
+  auto settings = Make();
+  auto* scope = dynamic_cast<CPreservation_Devmode*>(settings->GetScope(kScopeDevmode));
+  ASSERT_NE(scope, nullptr);
+  ASSERT_EQ(settings->SetFeatureTextInDevmode(nullptr, 0, "dmSecret", "7319"), S_OK);
+  ASSERT_EQ(settings->SetFeatureTextInDevmode(nullptr, 0, "dmChar", "xyz"), S_OK);
+  const CFeatureOnDevmode* entry = scope->FindEntry("dmSecret");
+  const size_t slot = kPrivateDevmodeHeadSize + entry->GetOffset();
+
+  std::vector<BYTE> copy = m_private;
+  scope->ZeroSecrets(copy.data(), static_cast<DWORD>(copy.size()));
+  std::vector<BYTE> expected = m_private;
+  std::fill(expected.begin() + static_cast<std::ptrdiff_t>(slot),
+            expected.begin() + static_cast<std::ptrdiff_t>(slot + entry->GetSize()), BYTE{0});
+  EXPECT_EQ(copy, expected);
+
+  // Written back unchanged: the secret stays.
+  std::vector<BYTE> back = copy;
+  scope->KeepSecrets(back.data(), m_private.data(), static_cast<DWORD>(back.size()));
+  EXPECT_EQ(back, m_private);
+  // A slot the caller filled is the caller's.
+  back = copy;
+  ASSERT_EQ(scope->SetFeatureText(back.data() + kPrivateDevmodeHeadSize, "dmSecret", "1111"), S_OK);
+  scope->KeepSecrets(back.data(), m_private.data(), static_cast<DWORD>(back.size()));
+  std::string text;
+  ASSERT_EQ(scope->GetFeatureText(back.data() + kPrivateDevmodeHeadSize, "dmSecret", text), S_OK);
+  EXPECT_EQ(text, "1111");
 }
 
 TEST_F(PrinterDriverSettingsTest, ADevmodeTooSmallForTheDataAreaIsSkipped) {

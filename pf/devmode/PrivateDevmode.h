@@ -32,13 +32,21 @@ struct OEM_PRIVATE_DEVMODE_HEAD {
   DWORD ModelId;
   BYTE FreshDefault;
   BYTE LetterLocale;
-  BYTE Reserved[2];
+  // kSecretsScrambled when the slots of "*Security: Encrypt" features hold
+  // their values scrambled. Older builds kept them plain and left the byte
+  // 0; such a devmode is read once as it is and then rewritten scrambled.
+  // Every copy of the data area from offset 24 carries the mark with it.
+  BYTE SecretsScrambled;
+  BYTE Reserved;
 };
 static_assert(sizeof(OEM_PRIVATE_DEVMODE_HEAD) == kPrivateDevmodeHeadSize);
 static_assert(offsetof(OEM_PRIVATE_DEVMODE_HEAD, SizeCopy) == 12);
 static_assert(offsetof(OEM_PRIVATE_DEVMODE_HEAD, ModelId) == 24);
 static_assert(offsetof(OEM_PRIVATE_DEVMODE_HEAD, FreshDefault) == 28);
 static_assert(offsetof(OEM_PRIVATE_DEVMODE_HEAD, LetterLocale) == 29);
+inline constexpr DWORD kSecretsScrambledOffset = 30;
+inline constexpr BYTE kSecretsScrambled = 1;
+static_assert(offsetof(OEM_PRIVATE_DEVMODE_HEAD, SecretsScrambled) == kSecretsScrambledOffset);
 
 struct OEM_PRIVATE_DEVMODE_HEAD_OLD {
   DWORD Size;

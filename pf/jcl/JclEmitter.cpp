@@ -100,7 +100,13 @@ bool CJclEmitter::WriteLine(std::string& out, std::string_view prefix, std::stri
               static_cast<int>(std::min<size_t>(prefix.size(), 64)), prefix.data());
     return false;
   }
-  out.append("@PJL ").append(prefix).append(value).append(suffix).append(m_terminator);
+  // The value may be a password: neither the line nor the text it grows
+  // leaves a copy behind in a freed buffer.
+  std::string line;
+  const CWipeOnExit wipe(line);
+  line.reserve(5 + prefix.size() + value.size() + suffix.size() + m_terminator.size());
+  line.append("@PJL ").append(prefix).append(value).append(suffix).append(m_terminator);
+  AppendWipingOld(out, line);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/common/Wipe.h"
 #include "pf/jcl/JclText.h"
 
 namespace Otpf {
@@ -56,24 +57,6 @@ bool GetJclLocalTime(struct tm& local);
 // tm_mday), with the hour and minute as given and no seconds. False for an
 // hour over 23, a minute over 59 or a clock that cannot be read.
 bool GetNextLocalTimeAt(int hour, int minute, struct tm& when);
-
-// Wipes the text's whole buffer when it goes out of scope: for texts that
-// hold a secret, or may (a header line with a password in it).
-template <class Text>
-class CWipeOnExit {
- public:
-  explicit CWipeOnExit(Text& text) : m_text(text) {}
-  ~CWipeOnExit() { Wipe(m_text); }
-  CWipeOnExit(const CWipeOnExit&) = delete;
-  CWipeOnExit& operator=(const CWipeOnExit&) = delete;
-  static void Wipe(Text& text) {
-    SecureZeroMemory(text.data(), text.capacity() * sizeof(typename Text::value_type));
-    text.clear();
-  }
-
- private:
-  Text& m_text;
-};
 
 // One row of a table that maps an option to the word the header writes.
 struct JclOptionWord {

@@ -42,7 +42,9 @@ void CJclMaker::RunStep(const JclStep& step, std::string& jobText) {
     case kJclMakeKind: emitter->Make(out, m_syntax, m_pdlKind); break;
     case kJclMakeSubset: emitter->Make(out, m_syntax, m_pdlKind, m_subsetCount); break;
   }
-  jobText += out;
+  // The job text grows step by step and holds the passwords of the steps
+  // before: its old buffer is wiped whenever it moves.
+  AppendWipingOld(jobText, out);
 }
 
 bool CJclMaker::WriteJobHeader(std::string& jobText) {

@@ -20,6 +20,7 @@
 #include <synchapi.h>
 #include <windows.h>
 #include "pal/gdi32/printerdc.h"
+#include "tests/escape/RequestBytes.h"
 
 namespace {
 
@@ -54,24 +55,10 @@ void Check(bool held, const std::string& what) {
   std::printf("FAIL: %s\n", what.c_str());
 }
 
-void Put16(std::vector<BYTE>& bytes, size_t at, WORD value) {
-  bytes[at] = static_cast<BYTE>(value);
-  bytes[at + 1] = static_cast<BYTE>(value >> 8);
-}
-void Put32(std::vector<BYTE>& bytes, size_t at, DWORD value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<BYTE>(value >> (8 * i));
-}
-// Reads past the end give 0: an answer too short fails its check.
-WORD Get16(const std::vector<BYTE>& bytes, size_t at) {
-  if (at + 2 > bytes.size()) return 0;
-  return static_cast<WORD>(bytes[at] | (bytes[at + 1] << 8));
-}
-DWORD Get32(const std::vector<BYTE>& bytes, size_t at) {
-  if (at + 4 > bytes.size()) return 0;
-  DWORD value = 0;
-  for (int i = 0; i < 4; ++i) value |= static_cast<DWORD>(bytes[at + i]) << (8 * i);
-  return value;
-}
+using ottest::Get16;
+using ottest::Get32;
+using ottest::Put16;
+using ottest::Put32;
 
 std::vector<BYTE> Bytes(const std::string& text) { return std::vector<BYTE>(text.begin(), text.end()); }
 

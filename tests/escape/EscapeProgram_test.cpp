@@ -15,6 +15,7 @@
 #include <winddiui.h>
 #include <winspool.h>
 #include "pal/winspool/spoolerinstall.h"
+#include "tests/escape/DocEventPrinter.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
@@ -30,14 +31,7 @@ constexpr char kPrinterName[] = "Escape Office";
 class EscapeProgramTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
-    // The sample family with the document-event module beside its files.
-    const fs::path package = fs::path(m_root.Path()) / "host" / "package";
-    fs::create_directories(package.parent_path());
-    fs::copy(ottest::SampleFamilyFolder(), package, fs::copy_options::recursive);
-    fs::copy_file(fs::path(ottest::BinaryDir()) / "testdata" / "modules" / "libotdocevent.so",
-                  package / "libotdocevent.so");
-    std::string error;
-    ASSERT_TRUE(otprint::ReadPackage(package.string(), m_package, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ottest::StageDocEventPackage(m_root.Path(), m_package));
     Install(kPrinter, ottest::kSampleDriver);
     // The printer's default settings as the driver makes them, stored as the
     // front end stores them (a change there and back, as an unchanged choice
@@ -49,11 +43,7 @@ class EscapeProgramTest : public ottest::MachineRootTest {
   }
 
   void Install(const WString& name, const WString& driverName) {
-    const otprint::PackageDriver* driver = m_package.FindDriver(driverName);
-    ASSERT_NE(driver, nullptr);
-    pal::PrinterSetup setup = otprint::MakePrinterSetup(m_package, *driver, name);
-    setup.driver.configFile = W("otdocevent.dll");
-    ASSERT_EQ(pal::InstallPrinter(setup), ERROR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(ottest::InstallDocEventPrinter(m_package, name, driverName));
   }
 
   ottest::ProgramResult Otprint(const std::string& arguments) const {

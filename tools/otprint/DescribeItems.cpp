@@ -7,6 +7,7 @@
 
 #include "pal/base/utf.h"
 #include "pf/ddm/DdmAdapter.h"
+#include "pf/ddm/DdmEscapeItems.h"
 #include "pf/ddm/DeviceModelMgrDdm.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "tools/otprint/DescribeLayout.h"
@@ -36,6 +37,12 @@ void ReadValue(Otpf::IDeviceModelMgr& manager, DWORD storageClass, ItemInfo& ite
       const WCHAR* text = nullptr;
       item.readable = SUCCEEDED(manager.GetDdmStringCached(nullptr, 0, item.id, &text)) && text != nullptr;
       if (item.readable) item.value = pal::utf::ToUtf8(WStringView(text));
+      // A password's item holds it scrambled, which gives it back to anyone
+      // with the key: shown only as whether it is set, as describe does.
+      if (item.readable && Otpf::IsHiddenEscapeItem(item.id) && !item.value.empty()) {
+        std::fill(item.value.begin(), item.value.end(), '\0');
+        item.value = "(set, not shown)";
+      }
       break;
     }
     case Otpf::kDdmStoredRecord: {
