@@ -479,7 +479,8 @@ int RzlBeginPage(RzlWriter* writer, uint8_t colorKind, uint8_t trayMedia, uint8_
       OutWriteByte(out, paperCode) != 0)
     return -1;
   if (paperCode != 'Q') return 0;
-  auto tenth = [](float v) { return static_cast<float>(std::trunc(double{v} * 10.0 + 0.5) / 10.0); };
+  // In single precision, as the operand is: 50.05 goes out as 50.1.
+  auto tenth = [](float v) { return std::trunc(v * 10.0f + 0.5f) / 10.0f; };
   return OutWriteFloat(out, tenth(width)) == 0 && OutWriteFloat(out, tenth(height)) == 0 ? 0 : -1;
 }
 
