@@ -208,8 +208,7 @@ bool HasPalette(uint8_t space) { return space >= 8 && space <= 11; }
 bool CarriesColorBlock(const RzlImageHeader& h) { return (h.imageFlag == 2 && h.compression == 1) || h.compression != 1; }
 
 bool PaletteFits(const RzlImageHeader& h) {
-  return h.paletteEntrySize == 3 && uint32_t{h.paletteCount} * 3 == h.paletteBytes &&
-         h.paletteBytes <= kPaletteBytesMax && (h.paletteBytes == 0 || h.palette);
+  return RzlPaletteBytesFit(h.colorSpace, h.paletteCount, h.paletteBytes) && (h.paletteBytes == 0 || h.palette);
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ class GoldenRun {
       const auto palette = c.Bytes(1);
       h.palette = palette.data();
       h.paletteBytes = static_cast<uint16_t>(palette.size());
-      h.paletteCount = static_cast<uint16_t>(palette.size() / 3);
+      h.paletteCount = static_cast<uint16_t>(h.colorSpace == 10 ? palette.size() : palette.size() / 3);
       rc = RzlWriteImage(w, h);
       if (h.colorSpace != c.Int(13)) rc = -2;  // the record is the caller's again
     } else if (n == "TextRun") {

@@ -3,6 +3,7 @@
 
 #include "render/output/rzl/RzlWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -17,6 +18,8 @@ namespace {
 constexpr uint32_t kPropAddin = 1343;
 constexpr uint32_t kPropPdlVersion = 8205;
 constexpr uint32_t kShortAddressVersion = 0x01010800;
+constexpr uint32_t kPdlVersionMin = 0x01010501;
+constexpr uint32_t kPdlVersionMax = 0x01020018;
 
 bool Cached(const RzlWriter* w) { return w->state && w->state->valid; }
 bool Fits16(int64_t v) { return v >= -32768 && v <= 32767; }
@@ -94,6 +97,18 @@ int WriteBlock(OutStream* out, const BYTE* bytes, uint32_t n) {
 
 }  // namespace
 
+bool RzlPaletteBytesFit(uint8_t space, uint16_t count, uint16_t bytes) {
+  if (bytes > kPaletteBytesMax) return false;
+  switch (space) {
+    case 10:
+      return bytes == count;  // one gray byte per entry
+    case 11:
+      return bytes == uint32_t{count} * 3;
+    default:
+      return true;  // palettes of other codes travel as given
+  }
+}
+
 // Creation and reset ---------------------------------------------------------------------------
 
 std::unique_ptr<RzlWriter> RzlCreateWriter(OutputEngine& engine, uint32_t poolSize) {
@@ -112,7 +127,9 @@ std::unique_ptr<RzlWriter> RzlCreateWriter(OutputEngine& engine, uint32_t poolSi
     if (PmemCreate(writer->pool, writer->poolSize) != kPmemOk) return nullptr;
     writer->poolPresent = 1;
   }
-  writer->pdlVersion = engine.PropGet(kPropPdlVersion, 0, 4);
+  // Limited as the job's header is, so that the operators' thresholds and the
+  // banner the device was told agree.
+  writer->pdlVersion = std::clamp(engine.PropGet(kPropPdlVersion, 0, 4), kPdlVersionMin, kPdlVersionMax);
   return writer;
 }
 
@@ -540,8 +557,7 @@ int RzlSetDuplexMode(RzlWriter* writer, int16_t duplex) {
 
 int RzlSetPalette(RzlWriter* writer, uint8_t space, uint8_t entrySize, uint16_t count, uint16_t bytes,
                   const BYTE* palette) {
-  if (!writer || (space != 10 && space != 11) || entrySize != 3 || uint32_t{count} * 3 != bytes ||
-      bytes > kPaletteBytesMax || (bytes && !palette))
+  if (!writer || (space != 10 && space != 11) || !RzlPaletteBytesFit(space, count, bytes) || (bytes && !palette))
     return -1;
   RzlGraphicsState* s = writer->state.get();
   if (Cached(writer) && s->paletteSpace == space && s->paletteCount == count && s->paletteLength == bytes &&

@@ -136,6 +136,9 @@ int RzlSetDeviceOptions(RzlWriter* writer, bool first, bool second);
 int RzlSetDuplex(RzlWriter* writer, uint8_t first, uint8_t second);
 // FH's pair for a devmode duplex value (DMDUP_*).
 int RzlSetDuplexMode(RzlWriter* writer, int16_t duplex);
+// A palette's byte count for its colour-space code: one byte per entry for a
+// gray palette (10), three for an RGB palette (11), at most 768 bytes.
+bool RzlPaletteBytesFit(uint8_t space, uint16_t count, uint16_t bytes);
 int RzlSetPalette(RzlWriter* writer, uint8_t space, uint8_t entrySize, uint16_t count, uint16_t bytes,
                   const BYTE* palette);
 

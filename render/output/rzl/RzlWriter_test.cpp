@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "render/output/rzl/OutStream.h"
 #include "tests/support/MachineRoot.h"
@@ -83,6 +84,14 @@ TEST_F(RzlWriterTest, CreationReadsItsSettings) {
   EXPECT_EQ(newer->poolPresent, 0);
   RzlReleaseWriter(newer);
   EXPECT_EQ(newer, nullptr);
+  // The PDL version is limited as the job header limits it.
+  for (const auto& [property, version] : {std::pair<uint32_t, uint32_t>{0x01030000, 0x01020018},
+                                          {0x01000000, 0x01010501}, {0xFFFFFFFF, 0x01020018}}) {
+    m_engine.properties[8205] = property;
+    auto writer = RzlCreateWriter(m_engine, 0);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->pdlVersion, version) << std::hex << property;
+  }
 }
 
 // A request whose bytes did not all go out is written again next time.
