@@ -29,7 +29,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   static constexpr const WCHAR* kBaseKey = W("Software\\Test\\Print Driver Data\\");
 
   ~OutputEngineDouble() override {
-    if (stream) Otrender::OutResetStore(*stream);
+    if (stream) Otrender::WorkFileDelete(stream->workFile);
     for (HANDLE printer : m_open) ClosePrinter(printer);
   }
 

@@ -99,49 +99,42 @@ int RzlEncodeRelPolyline(OutStream* out, uint16_t count, const POINT* points, PO
   return 0;
 }
 
-int RzlPolyLine(RzlWriter* writer, uint32_t count, const RzlFixPoint* points) {
-  if (!writer || count == 0 || count > 0xFFFF || !points) return -1;
+namespace {
+
+// A polyline (BP) or Bezier run (BU): the float form when a point is not
+// whole; else, for a polyline continuing from a whole current point with
+// 16-bit steps, the relative form B0; else the integer form. The final whole
+// point becomes the current point.
+int WriteFigure(RzlWriter* writer, char code, uint16_t count, const RzlFixPoint* points, size_t n, bool relative) {
   OutStream* out = writer->stream;
-  if (!RzlFixPointsAreWhole(points, count)) {
+  if (!RzlFixPointsAreWhole(points, n)) {
     writer->lastPointValid = 0;
-    if (Word(out, RzlOp('B', 'p')) != 0 || Word(out, static_cast<uint16_t>(count)) != 0) return -1;
-    return WriteFloatPoints(out, points, count);
+    if (Word(out, RzlOp('B', static_cast<char>(code + ('a' - 'A')))) != 0 || Word(out, count) != 0) return -1;
+    return WriteFloatPoints(out, points, n);
   }
-  const std::vector<POINT> pixels = ToPixels(points, count);
+  const std::vector<POINT> pixels = ToPixels(points, n);
   const POINT last{writer->lastX, writer->lastY};
   int rc = 0;
-  if (writer->lastPointValid && RzlDeltasFitInt16(pixels.data(), count, last)) {
-    rc = RzlEncodeRelPolyline(out, static_cast<uint16_t>(count), pixels.data(), last);
-  } else {
-    rc = Word(out, RzlOp('B', 'P')) != 0 || Word(out, static_cast<uint16_t>(count)) != 0 ||
-                 WritePixelPoints(out, pixels) != 0
-             ? -1
-             : 0;
-  }
+  if (relative && writer->lastPointValid && RzlDeltasFitInt16(pixels.data(), n, last))
+    rc = RzlEncodeRelPolyline(out, count, pixels.data(), last);
+  else if (Word(out, RzlOp('B', code)) != 0 || Word(out, count) != 0 || WritePixelPoints(out, pixels) != 0)
+    rc = -1;
   writer->lastX = pixels.back().x;
   writer->lastY = pixels.back().y;
   writer->lastPointValid = 1;
   return rc;
 }
 
+}  // namespace
+
+int RzlPolyLine(RzlWriter* writer, uint32_t count, const RzlFixPoint* points) {
+  if (!writer || count == 0 || count > 0xFFFF || !points) return -1;
+  return WriteFigure(writer, 'P', static_cast<uint16_t>(count), points, count, true);
+}
+
 int RzlPolyBezier(RzlWriter* writer, uint32_t segments, const RzlFixPoint* points) {
   if (!writer || segments == 0 || segments > 0xFFFF || !points) return -1;
-  OutStream* out = writer->stream;
-  const size_t n = size_t{segments} * 3;
-  if (!RzlFixPointsAreWhole(points, n)) {
-    writer->lastPointValid = 0;
-    if (Word(out, RzlOp('B', 'u')) != 0 || Word(out, static_cast<uint16_t>(segments)) != 0) return -1;
-    return WriteFloatPoints(out, points, n);
-  }
-  const std::vector<POINT> pixels = ToPixels(points, n);
-  const int rc = Word(out, RzlOp('B', 'U')) != 0 || Word(out, static_cast<uint16_t>(segments)) != 0 ||
-                         WritePixelPoints(out, pixels) != 0
-                     ? -1
-                     : 0;
-  writer->lastX = pixels.back().x;
-  writer->lastY = pixels.back().y;
-  writer->lastPointValid = 1;
-  return rc;
+  return WriteFigure(writer, 'U', static_cast<uint16_t>(segments), points, size_t{segments} * 3, false);
 }
 
 // Shapes -----------------------------------------------------------------------------------------

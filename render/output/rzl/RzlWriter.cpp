@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "render/output/rzl/OutStream.h"
@@ -31,45 +32,52 @@ uint32_t PackColor(uint8_t space, const BYTE* color) {
   return uint32_t{color[0]} << 16 | uint32_t{color[1]} << 8 | color[2];
 }
 
-// The page-start values of the cache, all but the text part; `keepPalette`
-// and the raster value stay as they are.
-void ResetCommon(RzlGraphicsState& s) {
-  std::memset(s.pageMatrix, 0, sizeof s.pageMatrix);
-  s.lineWidth = 0.0f;
-  s.lineJoin = kUnset32;
-  s.lineCap = kUnset32;
-  s.miterLimit = -1.0f;
-  s.renderFlag = kUnset32;
-  s.fillRule = 0;
-  s.paintMode = 0;
-  s.ropKind = 0;
-  s.colorTarget = 0;
-  s.colorSpace = 0;
-  s.colorValue = kUnset32;
-  s.dashStyle = 255;
-  s.brushData.reset();
-  s.brushX = s.brushY = 0;
-  s.brushTarget = s.brushSpace = s.brushBits = s.brushKind = 0;
-  s.brushWidth = s.brushHeight = 0;
-  s.brushLength = 0;
-  s.patternTarget = s.patternSpace = s.patternWhich = 0;
-  s.patternValue = 0;
-  s.optionFirst = kUnset32;
-  s.optionSecond = kUnset32;
-  s.paletteCount = 0;
-  s.paletteSpace = 0;
-  s.paletteLength = 0;
+// A page start: every field takes its page-start value, which is the one a
+// fresh cache holds (the member initialisers are that table); the valid
+// flag, the raster value and the palette bytes carry over, and the text part
+// (screen, text mode, text matrix, duplex pair) unless `text` is set.
+void ResetToPageStart(RzlGraphicsState& s, bool text) {
+  RzlGraphicsState fresh;
+  fresh.valid = s.valid;
+  fresh.ropValue = s.ropValue;
+  std::memcpy(fresh.palette, s.palette, sizeof s.palette);
+  if (!text) {
+    fresh.screen = s.screen;
+    fresh.textMode = s.textMode;
+    std::memcpy(fresh.textMatrix, s.textMatrix, sizeof s.textMatrix);
+    fresh.duplexFirst = s.duplexFirst;
+    fresh.duplexSecond = s.duplexSecond;
+  }
+  s = std::move(fresh);
 }
 
-void UnsetColor(RzlGraphicsState& s) {
-  s.colorTarget = 0;
-  s.colorSpace = 0;
-  s.colorValue = kUnset32;
-}
+// What a written operator makes the cache forget besides its own fields.
+struct Invalidation {
+  uint16_t word;
+  bool unsetsColor;       // the next AM is written
+  bool dropsBitmapBrush;  // the next AP is written
+};
+constexpr Invalidation kInvalidations[] = {
+    {RzlOp('A', 'L'), true, false},
+    {RzlOp('A', 'M'), false, true},
+    {RzlOp('A', 'O'), true, true},  // both forms
+    {RzlOp('A', 'P'), true, false},
+};
 
-void DropBitmapBrush(RzlGraphicsState& s) {
-  s.brushData.reset();
-  s.brushLength = 0;
+void Invalidate(RzlGraphicsState* s, uint16_t word) {
+  if (!s) return;
+  for (const Invalidation& rule : kInvalidations) {
+    if (rule.word != word) continue;
+    if (rule.unsetsColor) {
+      s->colorTarget = 0;
+      s->colorSpace = 0;
+      s->colorValue = kUnset32;
+    }
+    if (rule.dropsBitmapBrush) {
+      s->brushData.reset();
+      s->brushLength = 0;
+    }
+  }
 }
 
 int WriteColorBytes(OutStream* out, uint8_t space, const BYTE* color) {
@@ -135,15 +143,9 @@ std::unique_ptr<RzlWriter> RzlCreateWriter(OutputEngine& engine, uint32_t poolSi
 
 int RzlResetState(RzlWriter* writer) {
   if (!writer || !writer->state) return -1;
-  RzlGraphicsState& s = *writer->state;
-  if (writer->pageReset == 1) {
-    if (RzlResetGlyphMemory(writer) != 0) return -1;
-    s.screen = 0;
-    s.textMode = 0;
-    std::memset(s.textMatrix, 0, sizeof s.textMatrix);
-    s.duplexFirst = s.duplexSecond = 0xFFFF;
-  }
-  ResetCommon(s);
+  const bool text = writer->pageReset == 1;
+  if (text && RzlResetGlyphMemory(writer) != 0) return -1;
+  ResetToPageStart(*writer->state, text);
   return 0;
 }
 
@@ -228,17 +230,31 @@ int RzlSetClipRect(RzlWriter* writer, int32_t left, int32_t top, int32_t right, 
   return 0;
 }
 
-int RzlSetLineWidth(RzlWriter* writer, float width) {
+namespace {
+
+// A float value cached in its own field, sent in the integer form (one byte
+// for the miter limit, two for the line width) when it is whole and fits.
+int SetNumberState(RzlWriter* writer, float value, float RzlGraphicsState::*field, uint16_t word, int intBytes,
+                   bool whole) {
   if (!writer) return -1;
-  if (Cached(writer) && writer->state->lineWidth == width) return 0;
+  if (Cached(writer) && writer->state.get()->*field == value) return 0;
   OutStream* out = writer->stream;
-  const bool whole = RzlFloatsFitInt16(&width, 1);
-  const bool rc = whole ? OutWriteWord(out, RzlOp('A', 'D')) == 0 &&
-                             OutWriteWord(out, static_cast<uint16_t>(static_cast<int16_t>(width))) == 0
-                       : OutWriteWord(out, RzlOp('A', 'd')) == 0 && OutWriteFloat(out, width) == 0;
+  const int32_t integer = whole ? static_cast<int32_t>(value) : 0;
+  const bool rc = whole ? OutWriteWord(out, word) == 0 &&
+                              (intBytes == 1 ? OutWriteByte(out, static_cast<uint8_t>(integer))
+                                             : OutWriteWord(out, static_cast<uint16_t>(integer))) == 0
+                        : OutWriteWord(out, static_cast<uint16_t>(word + ('a' - 'A'))) == 0 &&
+                              OutWriteFloat(out, value) == 0;
   if (!rc) return -1;
-  if (writer->state) writer->state->lineWidth = width;
+  if (writer->state) writer->state.get()->*field = value;
   return 0;
+}
+
+}  // namespace
+
+int RzlSetLineWidth(RzlWriter* writer, float width) {
+  return SetNumberState(writer, width, &RzlGraphicsState::lineWidth, RzlOp('A', 'D'), 2,
+                        RzlFloatsFitInt16(&width, 1));
 }
 
 namespace {
@@ -272,16 +288,8 @@ int RzlSetPaintMode(RzlWriter* writer, uint8_t mode) {
 }
 
 int RzlSetMiterLimit(RzlWriter* writer, float limit) {
-  if (!writer) return -1;
-  if (Cached(writer) && writer->state->miterLimit == limit) return 0;
-  OutStream* out = writer->stream;
   const bool whole = std::isfinite(limit) && std::trunc(limit) == limit && limit >= -128.0f && limit <= 127.0f;
-  const bool rc = whole ? OutWriteWord(out, RzlOp('A', 'G')) == 0 &&
-                              OutWriteByte(out, static_cast<uint8_t>(static_cast<int8_t>(limit))) == 0
-                        : OutWriteWord(out, RzlOp('A', 'g')) == 0 && OutWriteFloat(out, limit) == 0;
-  if (!rc) return -1;
-  if (writer->state) writer->state->miterLimit = limit;
-  return 0;
+  return SetNumberState(writer, limit, &RzlGraphicsState::miterLimit, RzlOp('A', 'G'), 1, whole);
 }
 
 int RzlEncodeDash(OutStream* out, uint8_t style, int16_t offset, uint8_t count, const int16_t* values) {
@@ -336,8 +344,8 @@ int RzlSetRop(RzlWriter* writer, uint8_t kind, uint32_t value) {
   if (writer->state) {
     writer->state->ropKind = kind;
     writer->state->ropValue = value;
-    UnsetColor(*writer->state);  // the device takes the colour anew after a raster operation
   }
+  Invalidate(writer->state.get(), RzlOp('A', 'L'));
   return 0;
 }
 
@@ -354,8 +362,8 @@ int RzlSetColor(RzlWriter* writer, uint8_t target, uint8_t space, const BYTE* co
     s->colorTarget = target;
     s->colorSpace = space;
     s->colorValue = packed;
-    DropBitmapBrush(*s);
   }
+  Invalidate(s, RzlOp('A', 'M'));
   return 0;
 }
 
@@ -417,10 +425,7 @@ int RzlSetPatternBrush(RzlWriter* writer, int32_t x, int32_t y, uint8_t target, 
                      : RzlEncodePatternBrushF(writer->stream, static_cast<float>(x), static_cast<float>(y), target,
                                               space, color, width, height, bits);
   if (rc != 0) return -1;
-  if (writer->state) {
-    UnsetColor(*writer->state);
-    DropBitmapBrush(*writer->state);
-  }
+  Invalidate(writer->state.get(), RzlOp('A', 'O'));
   return 0;
 }
 
@@ -446,8 +451,8 @@ int RzlSetBitmapBrush(RzlWriter* writer, int32_t x, int32_t y, uint8_t target, u
   if (RzlEncodeBitmapBrush(writer->stream, static_cast<int16_t>(x), static_cast<int16_t>(y), target, space, width,
                            height, length, data) != 0)
     return -1;
+  Invalidate(s, RzlOp('A', 'P'));
   if (s) {
-    UnsetColor(*s);
     s->brushData.reset(new (std::nothrow) BYTE[length ? length : 1]);
     if (s->brushData && length) std::memcpy(s->brushData.get(), data, length);
     s->brushX = x;

@@ -33,6 +33,9 @@ constexpr uint16_t RzlOp(char first, char second) {
 constexpr uint8_t kRzlGray = 3;
 constexpr uint8_t kRzlRgb = 4;
 
+// The cache of the graphics state in force. Each field's initial value is
+// its page-start value: one that no real operand equals where the next
+// request must be written ("unset"), else the device's own page-start value.
 struct RzlGraphicsState {
   int32_t valid = 1;
   float pageMatrix[6] = {};
@@ -208,6 +211,7 @@ int RzlEncodeGlyphPositions(OutStream* stream, int16_t x, int16_t y, uint8_t fla
 int RzlPlaceCachedGlyph(RzlWriter* writer, float x, float y, uint32_t address);
 // DH or DL with the address; the glyph definition follows (RzlWriteTypedValue).
 int RzlBeginGlyphDownload(RzlWriter* writer, uint32_t address);
+// Kinds 3 and 11 take the float's bit pattern as `value`; kind 8 writes `length` bytes of `block`.
 int RzlWriteTypedValue(RzlWriter* writer, int kind, uint32_t value, uint32_t length, const void* block = nullptr);
 int RzlWriteTypedFloat(RzlWriter* writer, float value);
 struct RzlBitmapGlyph {
