@@ -327,6 +327,31 @@ TEST_F(RegistryTest, EnumerationOrderAndBuffers) {
   EXPECT_EQ(RegEnumValueW(key, 3, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
 }
 
+TEST_F(RegistryTest, EnumeratingByIndexWhileDeletingSeesTheKeysThatRemain) {
+  HKEY key = Create(HKEY_CURRENT_USER, W("Software\\Sweep"));
+  for (LPCWSTR name : {W("a"), W("b"), W("c"), W("d")}) RegCloseKey(Create(key, name));
+  WCHAR name[8];
+  DWORD count = 8;
+  // Deleting the key at index 0 moves the next one there, as on Windows.
+  ASSERT_EQ(RegEnumKeyExW(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(WString(name), W("a"));
+  ASSERT_EQ(RegDeleteKeyW(key, name), ERROR_SUCCESS);
+  count = 8;
+  ASSERT_EQ(RegEnumKeyExW(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(WString(name), W("b"));
+  // An index counts the keys that remain at the time of the call.
+  count = 8;
+  ASSERT_EQ(RegEnumKeyExW(key, 1, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(WString(name), W("c"));
+  ASSERT_EQ(RegDeleteKeyW(key, W("b")), ERROR_SUCCESS);
+  count = 8;
+  ASSERT_EQ(RegEnumKeyExW(key, 1, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(WString(name), W("d"));
+  count = 8;
+  EXPECT_EQ(RegEnumKeyExW(key, 2, name, &count, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, QueryInfoKeyAndWriteTimes) {
   HKEY key = Create(HKEY_CURRENT_USER, W("Software\\Info"), KEY_ALL_ACCESS);
   HKEY longer = nullptr;

@@ -137,6 +137,11 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
 // Destroys the window with its children and owned windows.
 BOOL DestroyWindow(HWND hWnd);
 BOOL IsWindow(HWND hWnd);
+// The calling thread's active window (made so by SetActiveWindow), or NULL.
+HWND GetActiveWindow();
+// Returns the window that was active, or NULL (ERROR_INVALID_WINDOW_HANDLE
+// for a handle that is not a window).
+HWND SetActiveWindow(HWND hWnd);
 // The parent of a child window, the owner of a top-level window, or NULL.
 HWND GetParent(HWND hWnd);
 HWND SetParent(HWND hWndChild, HWND hWndNewParent);

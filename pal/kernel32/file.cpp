@@ -9,11 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include "pal/base/errnomap.h"
 #include "pal/kernel32/fileattr.h"
+#include "pal/kernel32/filefaults.h"
 #include "pal/kernel32/filetime.h"
 #include "pal/base/handle.h"
 #include "pal/base/machine.h"
@@ -274,6 +279,46 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
   return TRUE;
 }
 
+namespace {
+
+struct WriteFault {
+  DWORD bytes;
+  DWORD error;
+};
+
+std::mutex g_writeFaultLock;
+std::deque<WriteFault> g_writeFaults;
+std::atomic<bool> g_anyWriteFault{false};
+
+// The pending fault of the next write, if a test set one.
+bool TakeWriteFault(WriteFault& fault) {
+  if (!g_anyWriteFault.load(std::memory_order_acquire)) return false;
+  std::lock_guard<std::mutex> guard(g_writeFaultLock);
+  if (g_writeFaults.empty()) return false;
+  fault = g_writeFaults.front();
+  g_writeFaults.pop_front();
+  g_anyWriteFault.store(!g_writeFaults.empty(), std::memory_order_release);
+  return true;
+}
+
+}  // namespace
+
+namespace pal {
+
+void SetFileWriteFault(DWORD bytesBeforeFailure, DWORD error) {
+  std::lock_guard<std::mutex> guard(g_writeFaultLock);
+  g_writeFaults.push_back({bytesBeforeFailure, error});
+  g_anyWriteFault.store(true, std::memory_order_release);
+}
+
+void ClearFileWriteFaults() {
+  std::lock_guard<std::mutex> guard(g_writeFaultLock);
+  g_writeFaults.clear();
+  g_anyWriteFault.store(false, std::memory_order_release);
+}
+
+}  // namespace pal
+
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
@@ -288,9 +333,12 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   const off_t offset =
       positioned ? static_cast<off_t>((static_cast<ULONGLONG>(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset)
                  : 0;
+  WriteFault fault{};
+  const bool faulted = TakeWriteFault(fault);
+  const DWORD limit = faulted ? std::min(fault.bytes, nNumberOfBytesToWrite) : nNumberOfBytesToWrite;
   DWORD done = 0;
-  while (done < nNumberOfBytesToWrite) {
-    const size_t want = nNumberOfBytesToWrite - done;
+  while (done < limit) {
+    const size_t want = limit - done;
     const ssize_t put = positioned ? ::pwrite(file->fd, in + done, want, offset + done)
                                    : ::write(file->fd, in + done, want);
     if (put < 0) {
@@ -299,6 +347,11 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
       return Fail(pal::detail::Win32ErrorFromErrno(errno));
     }
     done += static_cast<DWORD>(put);
+  }
+  if (faulted) {
+    if (positioned) ::lseek(file->fd, offset + done, SEEK_SET);
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+    return Fail(fault.error);
   }
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
   if (positioned) ::lseek(file->fd, offset + done, SEEK_SET);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "pal/base/machine.h"
+#include "pal/kernel32/filefaults.h"
 #include <windows.h>
 #include "tests/support/MachineRoot.h"
 
@@ -218,6 +219,28 @@ TEST_F(FileTest, OverlappedOffsetsReadAndWriteInPlace) {
   EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
   CloseHandle(h);
   EXPECT_EQ(Contents(kFile), "0xy3456789");
+}
+
+TEST_F(FileTest, AWriteFaultWritesItsHeadThenFailsOnce) {
+  HANDLE h = Open(kFile, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  pal::SetFileWriteFault(2, ERROR_DISK_FULL);
+  pal::SetFileWriteFault(0, ERROR_DISK_FULL);
+  DWORD put = 99;
+  SetLastError(0);
+  EXPECT_FALSE(WriteFile(h, "abcd", 4, &put, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(put, 2u);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 2u);  // past what was written
+  EXPECT_FALSE(WriteFile(h, "cd", 2, &put, nullptr));           // the second setting
+  EXPECT_EQ(put, 0u);
+  EXPECT_TRUE(WriteFile(h, "cd", 2, &put, nullptr));  // each fires once
+  EXPECT_EQ(put, 2u);
+  pal::SetFileWriteFault(1, ERROR_DISK_FULL);
+  pal::ClearFileWriteFaults();
+  EXPECT_TRUE(WriteFile(h, "e", 1, &put, nullptr));
+  CloseHandle(h);
+  EXPECT_EQ(Contents(kFile), "abcde");
 }
 
 TEST_F(FileTest, FilePointerFollowsTheHighPartProtocol) {

@@ -153,4 +153,26 @@ TEST_F(WindowTest, UnknownClassFails) {
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
 }
 
+TEST_F(WindowTest, TheActiveWindowIsTheThreadsAndEndsWithTheWindow) {
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  HWND top = Make(W("#32770"), W("Sheet"), WS_POPUP, nullptr);
+  EXPECT_EQ(SetActiveWindow(top), nullptr);
+  EXPECT_EQ(GetActiveWindow(), top);
+  // A message box shown with the active window as owner records it.
+  EXPECT_EQ(MessageBoxW(GetActiveWindow(), W("text"), W("caption"), MB_OKCANCEL | MB_ICONINFORMATION), IDOK);
+  const auto log = pal::MessageBoxLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().owner, top);
+  EXPECT_EQ(log.back().type, static_cast<UINT>(MB_OKCANCEL | MB_ICONINFORMATION));
+  HWND other = nullptr;
+  std::thread([&] { other = GetActiveWindow(); }).join();
+  EXPECT_EQ(other, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(SetActiveWindow(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x123450))), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(GetActiveWindow(), top);
+  DestroyWindow(top);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
 }  // namespace

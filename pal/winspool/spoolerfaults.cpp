@@ -2,7 +2,8 @@
 // a full disk or a job deleted meanwhile would make them. The file
 // "spoolerfaults.txt" in the machine root holds one line per pending
 // failure: the call, the Win32 error and the printer's name (UTF-8),
-// separated by single spaces. A failure is taken off when it fires.
+// separated by single spaces (for a short write, "WritePrinterShort" and the
+// byte count in place of the error). A failure is taken off when it fires.
 
 #include <sys/stat.h>
 
@@ -75,6 +76,10 @@ BOOL SetSpoolerFault(LPCWSTR printerName, const char* call, DWORD error) {
   std::ofstream out(path, std::ios::app);
   out << call << ' ' << error << ' ' << utf::ToUtf8(printerName) << '\n';
   return out ? TRUE : FALSE;
+}
+
+BOOL SetSpoolerShortWrite(LPCWSTR printerName, DWORD bytes) {
+  return SetSpoolerFault(printerName, "WritePrinterShort", bytes);
 }
 
 }  // namespace pal

@@ -73,4 +73,9 @@ std::string JobFilePath(DWORD jobId);
 // Settings add up; each fires once.
 BOOL SetSpoolerFault(LPCWSTR printerName, const char* call, DWORD error);
 
+// A test setting of the machine root: the next WritePrinter on the printer
+// takes at most `bytes` of the bytes it is given, reports that count and
+// succeeds. Settings add up; each fires once.
+BOOL SetSpoolerShortWrite(LPCWSTR printerName, DWORD bytes);
+
 }  // namespace pal

@@ -567,6 +567,10 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
       SetLastError(fault);
       return FALSE;
     }
+    // A short write set by a test: fewer bytes taken, and success all the same,
+    // as a port monitor may answer.
+    if (DWORD limit = 0; TakeSpoolerFault(doc.handle->printerName, "WritePrinterShort", limit))
+      cbBuf = std::min(cbBuf, limit);
     size_t written = 0;
     const DWORD rc = WriteAll(doc.handle->fd, static_cast<const BYTE*>(pBuf), cbBuf, written);
     doc.handle->written += written;
