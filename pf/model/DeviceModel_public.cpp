@@ -210,10 +210,7 @@ HRESULT CDeviceModel_public::SetOptionInDevmode(DEVMODEW* devmode, DWORD, const 
       // Cut to the field's 31 characters and terminated; a surrogate pair is
       // not split.
       WString name = Otpf::Utf8ToWide(pair->pszOption);
-      if (name.size() > CCHFORMNAME - 1) {
-        name.resize(CCHFORMNAME - 1);
-        if (name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
-      }
+      Otpf::CutToWholeCharacters(name, CCHFORMNAME - 1);
       WCHAR field16[CCHFORMNAME] = {};
       std::copy(name.begin(), name.end(), field16);
       std::memcpy(at, field16, sizeof field16);
