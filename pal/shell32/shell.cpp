@@ -1,5 +1,6 @@
 #include <array>
 #include <optional>
+#include <string>
 
 #include "pal/base/machine.h"
 #include "pal/user32/msgbox_internal.h"
@@ -123,6 +124,9 @@ int SHCreateDirectory(HWND hwnd, LPCWSTR pszPath) { return SHCreateDirectoryExW(
 
 int SHMessageBoxCheckW(HWND hwnd, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType, int iDefault,
                        LPCWSTR pszRegVal) {
+  // A ticked box remembers the answer that was given, as decimal text: the
+  // caller's default may be Yes where the user said No. A value without a
+  // number ("NO") remembers no answer and gives the default.
   if (pszRegVal && pszRegVal[0]) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kDontShowKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
@@ -131,7 +135,12 @@ int SHMessageBoxCheckW(HWND hwnd, LPCWSTR pszText, LPCWSTR pszCaption, UINT uTyp
       DWORD size = sizeof(data) - sizeof(WCHAR);
       LSTATUS status = RegQueryValueExW(key, pszRegVal, nullptr, &type, reinterpret_cast<LPBYTE>(data), &size);
       RegCloseKey(key);
-      if (status == ERROR_SUCCESS && type == REG_SZ && WcsICmp(data, W("NO")) == 0) return iDefault;
+      if (status == ERROR_SUCCESS && type == REG_SZ) {
+        int remembered = 0;
+        for (const WCHAR* at = data; *at >= u'0' && *at <= u'9' && remembered < 1000; ++at)
+          remembered = remembered * 10 + (*at - u'0');
+        return remembered > 0 ? remembered : iDefault;
+      }
     }
   }
   pal::MessageBoxRecord record;
@@ -147,8 +156,10 @@ int SHMessageBoxCheckW(HWND hwnd, LPCWSTR pszText, LPCWSTR pszCaption, UINT uTyp
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kDontShowKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
         ERROR_SUCCESS) {
-      constexpr WCHAR kNo[] = W("NO");
-      RegSetValueExW(key, pszRegVal, 0, REG_SZ, reinterpret_cast<const BYTE*>(kNo), sizeof(kNo));
+      const std::string digits = std::to_string(answer);
+      const WString text(digits.begin(), digits.end());
+      RegSetValueExW(key, pszRegVal, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
       RegCloseKey(key);
     }
   }

@@ -50,8 +50,8 @@ TEST_F(ShellTest, CreateDirectoryWithEveryLevel) {
 TEST_F(ShellTest, CheckBoxAnswerIsRemembered) {
   pal::ScriptMessageBoxAnswer(IDOK, true);
   EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Conflict\n"), W("Driver"), MB_OKCANCEL, IDOK, W("Msg_12")), IDOK);
-  // Ticked: the next call answers the default without a box.
-  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Conflict\n"), W("Driver"), MB_OKCANCEL, IDCANCEL, W("Msg_12")), IDCANCEL);
+  // Ticked: the next call answers the answer given, without a box.
+  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Conflict\n"), W("Driver"), MB_OKCANCEL, IDCANCEL, W("Msg_12")), IDOK);
   auto log = pal::MessageBoxLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].withCheckBox);
@@ -61,6 +61,27 @@ TEST_F(ShellTest, CheckBoxAnswerIsRemembered) {
   EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("t"), W("c"), MB_OKCANCEL, IDOK, W("Msg_13")), IDCANCEL);
   EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("t"), W("c"), MB_OKCANCEL, IDOK, W("Msg_13")), IDOK);
   EXPECT_EQ(pal::MessageBoxLog().size(), 3u);
+}
+
+// A No given with the box ticked stays a No, whatever default later callers
+// pass; a value that names no answer gives the caller's default.
+TEST_F(ShellTest, ATickedNoNeverBecomesYes) {
+  pal::ScriptMessageBoxAnswer(IDNO, true);
+  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Keep?"), W("Driver"), MB_YESNO, IDYES, W("Msg_31")), IDNO);
+  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Keep?"), W("Driver"), MB_YESNO, IDYES, W("Msg_31")), IDNO);
+  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Keep?"), W("Driver"), MB_YESNO, 1, W("Msg_31")), IDNO);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 1u);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
+                            W("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain"), 0,
+                            nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  constexpr WCHAR kNo[] = W("NO");
+  ASSERT_EQ(RegSetValueExW(key, W("Msg_32"), 0, REG_SZ, reinterpret_cast<const BYTE*>(kNo), sizeof(kNo)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("t"), W("c"), MB_YESNO, IDNO, W("Msg_32")), IDNO);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 1u);
 }
 
 using CheckBoxFn = int(HWND, LPCWSTR, LPCWSTR, UINT, int, LPCWSTR);
@@ -95,8 +116,8 @@ TEST_F(ShellTest, APresenterTicksTheCheckBox) {
     return IDOK;
   });
   EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Conflict"), W("Driver"), MB_OKCANCEL, IDCANCEL, W("Msg_21")), IDOK);
-  // Remembered: the next call answers the default without a box.
-  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Conflict"), W("Driver"), MB_OKCANCEL, IDCANCEL, W("Msg_21")), IDCANCEL);
+  // Remembered: the next call answers what was answered, without a box.
+  EXPECT_EQ(SHMessageBoxCheckW(nullptr, W("Conflict"), W("Driver"), MB_OKCANCEL, IDCANCEL, W("Msg_21")), IDOK);
   pal::SetMessageBoxPresenter({});
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(seen[0].withCheckBox);

@@ -17,30 +17,45 @@ namespace {
 constexpr WCHAR kWindowsKey[] = u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
 constexpr WCHAR kDeviceValue[] = u"Device";
 
-bool IsInstalled(const WString& name) {
-  if (name.empty()) return false;
+// ERROR_SUCCESS when the printer is installed; ERROR_FILE_NOT_FOUND when
+// it is not (or no name is given); else the error of the store that could
+// not say.
+DWORD CheckInstalled(const WString& name) {
+  if (name.empty()) return ERROR_FILE_NOT_FOUND;
   WString copy = name;
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(copy.data(), &printer, nullptr)) return false;
+  if (!OpenPrinterW(copy.data(), &printer, nullptr)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_INVALID_PRINTER_NAME || error == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : error;
+  }
   ClosePrinter(printer);
-  return true;
+  return ERROR_SUCCESS;
 }
 
-// The printer the setting names; empty when none is set.
-WString StoredDefault() {
+bool IsInstalled(const WString& name) { return CheckInstalled(name) == ERROR_SUCCESS; }
+
+// The printer the setting names; empty when none is set. `error` is the
+// store's error when it could not be read, else ERROR_SUCCESS.
+WString StoredDefault(DWORD* error = nullptr) {
+  if (error != nullptr) *error = ERROR_SUCCESS;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kWindowsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
+  LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, kWindowsKey, 0, KEY_QUERY_VALUE, &key);
+  if (status != ERROR_SUCCESS) {
+    if (error != nullptr && status != ERROR_FILE_NOT_FOUND) *error = static_cast<DWORD>(status);
+    return {};
+  }
   WString device;
   DWORD type = 0;
   DWORD size = 0;
-  if (RegQueryValueExW(key, kDeviceValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
-      size >= sizeof(WCHAR)) {
+  status = RegQueryValueExW(key, kDeviceValue, nullptr, &type, nullptr, &size);
+  if (status == ERROR_SUCCESS && type == REG_SZ && size >= sizeof(WCHAR)) {
     std::vector<WCHAR> text(size / sizeof(WCHAR) + 1, 0);
-    if (RegQueryValueExW(key, kDeviceValue, nullptr, &type, reinterpret_cast<LPBYTE>(text.data()), &size) ==
-        ERROR_SUCCESS)
-      device = text.data();
+    status = RegQueryValueExW(key, kDeviceValue, nullptr, &type, reinterpret_cast<LPBYTE>(text.data()), &size);
+    if (status == ERROR_SUCCESS) device = text.data();
   }
   RegCloseKey(key);
+  if (error != nullptr && status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && status != ERROR_MORE_DATA)
+    *error = static_cast<DWORD>(status);
   return device.substr(0, device.find(u','));
 }
 
@@ -63,9 +78,13 @@ BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const WString name = StoredDefault();
-  if (!IsInstalled(name)) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+  // No default is ERROR_FILE_NOT_FOUND; a store that cannot be read says
+  // its own error, so a caller does not take a failure for "no default".
+  DWORD error = ERROR_SUCCESS;
+  const WString name = StoredDefault(&error);
+  if (error == ERROR_SUCCESS) error = CheckInstalled(name);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
     return FALSE;
   }
   const DWORD needed = static_cast<DWORD>(name.size() + 1);

@@ -62,4 +62,15 @@ TEST_F(DefaultPrinterTest, SetGetAndTheFirstPrinter) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// A store that cannot be read is no "no default": its error is the answer.
+TEST(DefaultPrinterStore, AFailedStoreSaysItsOwnError) {
+  ottest::ScopedMachineRoot root;
+  std::filesystem::create_directories(root.Path() + "/.pal");
+  std::ofstream(root.Path() + "/.pal/system.db", std::ios::binary) << std::string(4096, 'x');
+  WCHAR name[64] = {};
+  DWORD size = 64;
+  EXPECT_FALSE(GetDefaultPrinterW(name, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_REGISTRY_CORRUPT));
+}
+
 }  // namespace

@@ -110,6 +110,10 @@ DWORD COtFile::GetSize() {
   if (!SetFilePointerEx(m_hFile, zero, &current, FILE_CURRENT)) return 0;
   if (!SetFilePointerEx(m_hFile, zero, &end, FILE_END)) return 0;
   SetFilePointerEx(m_hFile, current, nullptr, FILE_BEGIN);
+  if (end.QuadPart > LONGLONG{0xFFFFFFFF}) {
+    SetLastError(ERROR_ARITHMETIC_OVERFLOW);
+    return 0;
+  }
   return end.LowPart;
 }
 

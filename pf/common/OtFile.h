@@ -32,7 +32,9 @@ class COtFile {
   virtual DWORD Write(const void* buffer, DWORD count);
   // True at the end of the file or with no file.
   virtual bool IsEof();
-  // Size in bytes; 0 with no file.
+  // Size in bytes; 0 with no file, and 0 with ERROR_ARITHMETIC_OVERFLOW
+  // for a file of 4 GiB or more, whose size 32 bits cannot say (its low
+  // bits would pass for a small file).
   virtual DWORD GetSize();
 
   bool IsOpen() const { return m_hFile != nullptr; }

@@ -186,4 +186,24 @@ TEST_F(OtFileTest, AFileOpenForWritingIsAtItsEnd) {
   EXPECT_EQ(Get(W("C:\\data\\new.bin")), "abcdef");
 }
 
+// A size past 32 bits is not passed off as its low bits (a sparse file
+// costs no disk).
+TEST_F(OtFileTest, ASizeThirtyTwoBitsCannotHoldIsRefused) {
+  Put(W("C:\\data\\big.bin"), "");
+  std::error_code error;
+  std::filesystem::resize_file(pal::MapPath(W("C:\\data\\big.bin")), 0x100000003ull, error);
+  if (error) GTEST_SKIP() << "no sparse file here: " << error.message();
+  COtFile file;
+  ASSERT_TRUE(file.Open(W("C:\\data\\big.bin"), COtFile::modeRead));
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(file.GetSize(), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ARITHMETIC_OVERFLOW));
+  Put(W("C:\\data\\edge.bin"), "");
+  std::filesystem::resize_file(pal::MapPath(W("C:\\data\\edge.bin")), 0xFFFFFFFFull, error);
+  ASSERT_FALSE(error);
+  COtFile edge;
+  ASSERT_TRUE(edge.Open(W("C:\\data\\edge.bin"), COtFile::modeRead));
+  EXPECT_EQ(edge.GetSize(), 0xFFFFFFFFu);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // throws; failures show in the result.
 
 #include <string>
+#include <string_view>
 
 #include <windows.h>
 
@@ -27,6 +28,16 @@ WString AnsiToWide(const std::string& text);
 std::string WideToAnsi(const WString& text);
 std::string Utf8ToAnsi(const std::string& text);
 std::string AnsiToUtf8(const std::string& text);
+
+// Cuts to at most `units` UTF-16 units, before a whole character: a
+// surrogate pair is never split.
+void CutToWholeCharacters(WString& text, size_t units);
+// Cuts to at most `bytes` bytes of UTF-8, before a whole character: a
+// sequence is never split.
+void CutToWholeCharacters(std::string& text, size_t bytes);
+// Whether the text is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing past U+10FFFF).
+bool IsWellFormedUtf8(std::string_view text);
 
 // Hex forms ---------------------------------------------------------------------------
 // Written in lower case, read in either case.

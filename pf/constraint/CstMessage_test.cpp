@@ -333,11 +333,13 @@ TEST_F(ConsentBoxTest, TickedAndAcceptedItStopsAskingForThatPrinter) {
   EXPECT_EQ(boxes[0].text.back(), u'\n');
   EXPECT_EQ(m_data.writes, (std::vector<std::pair<std::string, std::string>>{{"WarningDisplaying", "NotShow"}}));
 
-  // A later run: nothing shown, and that counts as consent.
+  // A later run: nothing shown, and the remembered Yes is the consent (the
+  // switch is said off once more).
   m_data.writes.clear();
   EXPECT_TRUE(Ask());
   EXPECT_EQ(msgtest::Boxes().size(), 1u);
-  EXPECT_TRUE(m_data.writes.empty());
+  EXPECT_EQ(m_data.writes, (std::vector<std::pair<std::string, std::string>>{{"WarningDisplaying", "NotShow"}}));
+  m_data.writes.clear();
   // Another printer is still asked.
   ASSERT_EQ(ottest::InstallSamplePrinter(W("Q")), static_cast<DWORD>(ERROR_SUCCESS));
   ottest::ScopedPrinter other(W("Q"));

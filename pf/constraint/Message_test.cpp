@@ -103,8 +103,8 @@ TEST_F(MessageTest, TheCheckBoxBoxAddsOneLineFeedAndRemembersATickedAnswer) {
   EXPECT_EQ(boxes[0].caption, W("Caption"));
   EXPECT_EQ(boxes[0].registryValue, W("printer-1"));
   EXPECT_EQ(boxes[0].type, 68u);
-  // Ticked before: nothing is shown and the default is the answer.
-  EXPECT_EQ(message.ShowWithCheck(IDOK, W("printer-1")), IDOK);
+  // Ticked before: nothing is shown and the answer given then is the answer.
+  EXPECT_EQ(message.ShowWithCheck(IDOK, W("printer-1")), IDYES);
   EXPECT_EQ(msgtest::Boxes().size(), 1u);
   // Another value name is asked again.
   EXPECT_EQ(message.ShowWithCheck(IDOK, W("printer-2")), IDYES);

@@ -5,6 +5,8 @@
 #include <list>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/ddm/DdmEscapeInterface.h"
@@ -255,6 +257,8 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
   std::optional<LONG> pendingColor;
   std::optional<LONG> colorSwitch;
   std::optional<LONG> paperSize;
+  // One refused value does not stop the others; the answer says it.
+  bool refused = false;
 
   for (DWORD i = 0; i < count; ++i) {
     const BYTE* entry = data + kItemBlockHead + kItemEntrySize * i;
@@ -264,6 +268,13 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
     const DWORD offset = ReadLeDword(entry + 8);
     const BYTE* value = area + offset;
     const WORD id = TranslateItemNumber(number);
+    if (id == 0 && (kind == kItemValueNumber || kind == kItemValueText || kind == kItemValueRecord)) {
+      // Number 0 is what a read gives an item without a number: nothing
+      // the caller can change. Any other number that names no item is
+      // refused.
+      refused = refused || number != 0;
+      continue;
+    }
     switch (kind) {
       case kItemValueNumber: {
         LONG v = static_cast<LONG>(ReadLeDword(value));
@@ -273,19 +284,39 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
         }
         if (number == kOutputColorNumber && v != oldColor && v >= 4 && v <= 9) pendingColor = v;
         if (number == kColorSwitchNumber) colorSwitch = v;
-        manager->SetDdmValue(devmode, dmSize, id, v);
+        if (FAILED(manager->SetDdmValue(devmode, dmSize, id, v))) {
+          // A block read, changed and written back carries items that take
+          // no writes (versions, the device's own values): the value a read
+          // of the block gives (0 for an item that cannot be read) is no
+          // refusal.
+          LONG held = 0;
+          if (FAILED(manager->GetDdmValue(devmode, dmSize, id, &held))) held = 0;
+          if (held != v) refused = true;
+        }
         if (number == kPaperSizeNumber) paperSize = v;
         break;
       }
       case kItemValueText: {
         // Read up to its zero or the end of its entry, whichever comes first.
-        manager->SetDdmStringA(devmode, dmSize, id, reinterpret_cast<const char*>(value), valueSize);
+        const auto* text = reinterpret_cast<const char*>(value);
+        if (FAILED(manager->SetDdmStringA(devmode, dmSize, id, text, valueSize))) {
+          const std::string given(text, strnlen(text, valueSize));
+          std::vector<char> held(given.size() + 2, 0);
+          DWORD length = static_cast<DWORD>(held.size());
+          if (FAILED(manager->GetDdmStringA(devmode, dmSize, id, held.data(), &length)))
+            std::fill(held.begin(), held.end(), '\0');
+          if (given != held.data()) refused = true;
+        }
         break;
       }
       case kItemValueRecord: {
         LOGFONTA record;
         std::memcpy(&record, value, sizeof record);
-        manager->SetDdmRecordA(id, &record);
+        if (FAILED(manager->SetDdmRecordA(id, &record))) {
+          LOGFONTA held{};
+          if (FAILED(manager->GetDdmRecordA(id, &held))) held = LOGFONTA{};
+          if (std::memcmp(&held, &record, sizeof record) != 0) refused = true;
+        }
         break;
       }
       default:
@@ -300,7 +331,7 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
       manager->SetDdmValue(devmode, dmSize, kColorModeItem, *pendingColor == 4 ? 0 : *pendingColor - 4);
     }
   }
-  return kDdmEscDone;
+  return refused ? kDdmEscUnknownParameter : kDdmEscDone;
 }
 
 namespace {

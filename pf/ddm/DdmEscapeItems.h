@@ -61,6 +61,9 @@ struct DdmItemTarget {
 // Results are the escape's request results.
 LONG GetItemsSize(const DdmItemTarget& target, DWORD* size);
 LONG GetItems(const DdmItemTarget& target, BYTE* data, DWORD capacity);
+// Every value of the block is written that can be; when any was refused
+// (a value the item does not take, an item number that names no item) the
+// answer is -4, "unknown parameter value", so that the caller can tell.
 LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool psCore);
 
 LONG GetItemNumberListSize(const DdmItemTarget& target, DWORD type, DWORD* size);

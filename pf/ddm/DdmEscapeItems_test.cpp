@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ class ItemRecorder : public ottest::FakeDeviceModelMgr {
     return S_OK;
   }
   HRESULT SetDdmValue(DEVMODEW*, DWORD, WORD id, LONG value) override {
+    if (refuse.count({id, value}) != 0) return E_INVALIDARG;
     writes.emplace_back(id, value);
     values[id] = value;
     return S_OK;
@@ -56,6 +58,7 @@ class ItemRecorder : public ottest::FakeDeviceModelMgr {
   std::map<WORD, LONG> values;
   std::map<WORD, std::string> texts;
   std::vector<std::pair<WORD, LONG>> writes;
+  std::set<std::pair<WORD, LONG>> refuse;  // values the item does not take
 };
 
 struct Entry {
@@ -170,6 +173,20 @@ TEST_F(EscapeItemsTest, BlockLengthsAreCheckedBeforeAnyWrite) {
   // Unknown kinds are passed over.
   ASSERT_EQ(Set({{11, 9, Number(7)}}), 1);
   EXPECT_EQ(model.values[11], 1);
+}
+
+// A refused value or an item number that names no item does not stop the
+// other writes, and the answer says that something was refused.
+TEST_F(EscapeItemsTest, ARefusedWriteIsReportedAndTheOthersStillHappen) {
+  model.values = {{0x10E, 1}, {3, 1}, {11, 1}};
+  model.refuse = {{3, 99}};
+  EXPECT_EQ(Set({{3, 1, Number(99)}, {11, 1, Number(5)}}), -4);
+  EXPECT_EQ(model.writes, (std::vector<std::pair<WORD, LONG>>{{11, 5}}));
+  model.writes.clear();
+  EXPECT_EQ(Set({{26, 1, Number(1)}, {1025, 2, {'a', 0}}, {11, 1, Number(6)}}), -4);
+  EXPECT_EQ(model.writes, (std::vector<std::pair<WORD, LONG>>{{11, 6}}));
+  EXPECT_EQ(model.texts[5121], "a");
+  EXPECT_EQ(Set({{3, 1, Number(2)}}), 1);
 }
 
 TEST_F(EscapeItemsTest, ReadBlockLeavesScrambledPasswordsOut) {

@@ -114,9 +114,11 @@ void CDdmEscapeStore::Attach(IDeviceModelMgr* manager, HANDLE printer, DWORD sco
   m_scope = scope;
 }
 
-CWaterMarkPreDef& CDdmEscapeStore::Predefined(IDataMgr& dataMgr) { return m_sources.predefined(dataMgr); }
+std::shared_ptr<CWaterMarkPreDef> CDdmEscapeStore::Predefined(IDataMgr& dataMgr) {
+  return m_sources.predefined(dataMgr);
+}
 
-CWaterMarkUserDef& CDdmEscapeStore::UserStore(IDataMgr& dataMgr) { return m_sources.user(dataMgr); }
+std::shared_ptr<CWaterMarkUserDef> CDdmEscapeStore::UserStore(IDataMgr& dataMgr) { return m_sources.user(dataMgr); }
 
 DeviceSettingServices CDdmEscapeStore::Services() const {
   DeviceSettingServices services = GetDeviceSettingServices();
@@ -184,11 +186,12 @@ bool CDdmEscapeStore::LoadWatermarkLists() {
   };
   m_defaultWatermarks.clear();
   m_userWatermarks.clear();
-  CWaterMarkPreDef& predefined = Predefined(dataMgr);
-  for (const WString& name : predefined.GetNames()) {
-    take(name, [&] { return predefined.ApplyToFeatures(dataMgr, name); }, m_defaultWatermarks);
+  const std::shared_ptr<CWaterMarkPreDef> predefined = Predefined(dataMgr);
+  for (const WString& name : predefined->GetNames()) {
+    take(name, [&] { return predefined->ApplyToFeatures(dataMgr, name); }, m_defaultWatermarks);
   }
-  CWaterMarkUserDef& user = UserStore(dataMgr);
+  const std::shared_ptr<CWaterMarkUserDef> userStore = UserStore(dataMgr);
+  CWaterMarkUserDef& user = *userStore;
   std::vector<WString> names;
   user.GetNames(names);
   for (const WString& name : names) take(name, [&] { return user.Load(dataMgr, name); }, m_userWatermarks);
@@ -199,7 +202,8 @@ bool CDdmEscapeStore::SaveUserWatermarks() {
   if (m_manager == nullptr) return false;
   CListWalk walk(*m_manager, m_printer);
   CDataMgr& dataMgr = walk.Data();
-  CWaterMarkUserDef& user = UserStore(dataMgr);
+  const std::shared_ptr<CWaterMarkUserDef> userStore = UserStore(dataMgr);
+  CWaterMarkUserDef& user = *userStore;
   std::vector<WString> names;
   user.GetNames(names);
   for (const WString& name : names) {

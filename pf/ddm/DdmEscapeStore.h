@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,9 +29,9 @@ using EscapeWatermarkList = std::map<std::string, WatermarkRecord>;
 
 // Where the store finds the objects of other subsystems; tests give doubles.
 struct EscapeStoreSources {
-  // The process-wide watermark stores.
-  std::function<CWaterMarkPreDef&(IDataMgr&)> predefined = &CWaterMarkPreDef::Instance;
-  std::function<CWaterMarkUserDef&(IDataMgr&)> user = &CWaterMarkUserDef::Instance;
+  // The watermark stores of the manager's description.
+  std::function<std::shared_ptr<CWaterMarkPreDef>(IDataMgr&)> predefined = &CWaterMarkPreDef::ForDescription;
+  std::function<std::shared_ptr<CWaterMarkUserDef>(IDataMgr&)> user = &CWaterMarkUserDef::ForDescription;
   // Members left empty come from the registered services (GetDeviceSettingServices).
   DeviceSettingServices services;
 };
@@ -109,8 +110,8 @@ class CDdmEscapeStore {
   std::vector<BYTE>& SecurityMarkingCopy() { return m_securityMarking; }
 
  private:
-  CWaterMarkPreDef& Predefined(IDataMgr& dataMgr);
-  CWaterMarkUserDef& UserStore(IDataMgr& dataMgr);
+  std::shared_ptr<CWaterMarkPreDef> Predefined(IDataMgr& dataMgr);
+  std::shared_ptr<CWaterMarkUserDef> UserStore(IDataMgr& dataMgr);
   DeviceSettingServices Services() const;
 
   EscapeStoreSources m_sources;

@@ -38,13 +38,13 @@ class EscapeStoreTest : public ottest::MachineRootTest, protected ottest::Sample
   // A store as an escape object makes one when it opens.
   CDdmEscapeStore& NewStore(DWORD scope = 0) {
     Otpf::EscapeStoreSources sources;
-    sources.predefined = [this](Otpf::IDataMgr& data) -> Otpf::CWaterMarkPreDef& {
-      if (!m_predefined) m_predefined = std::make_unique<Otpf::CWaterMarkPreDef>(data);
-      return *m_predefined;
+    sources.predefined = [this](Otpf::IDataMgr& data) {
+      if (!m_predefined) m_predefined = std::make_shared<Otpf::CWaterMarkPreDef>(data);
+      return m_predefined;
     };
-    sources.user = [this](Otpf::IDataMgr& data) -> Otpf::CWaterMarkUserDef& {
-      if (!m_user) m_user = std::make_unique<Otpf::CWaterMarkUserDef>(data);
-      return *m_user;
+    sources.user = [this](Otpf::IDataMgr& data) {
+      if (!m_user) m_user = std::make_shared<Otpf::CWaterMarkUserDef>(data);
+      return m_user;
     };
     sources.services = m_doubles.Services();
     m_stores.push_back(std::make_unique<CDdmEscapeStore>(sources));
@@ -56,7 +56,7 @@ class EscapeStoreTest : public ottest::MachineRootTest, protected ottest::Sample
       Otpf::CDataMgr data;
       data.SetDeviceModelMgr(&Mgr());
       data.SetPrinter(Printer());
-      m_user = std::make_unique<Otpf::CWaterMarkUserDef>(data);
+      m_user = std::make_shared<Otpf::CWaterMarkUserDef>(data);
     }
     return *m_user;
   }
@@ -80,8 +80,8 @@ class EscapeStoreTest : public ottest::MachineRootTest, protected ottest::Sample
   }
 
   ottest::DeviceSettingDoubles m_doubles;
-  std::unique_ptr<Otpf::CWaterMarkPreDef> m_predefined;
-  std::unique_ptr<Otpf::CWaterMarkUserDef> m_user;
+  std::shared_ptr<Otpf::CWaterMarkPreDef> m_predefined;
+  std::shared_ptr<Otpf::CWaterMarkUserDef> m_user;
   std::vector<std::unique_ptr<CDdmEscapeStore>> m_stores;
 };
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 #include <prcomoem.h>
@@ -130,14 +129,9 @@ CWaterMarkPreDef::CWaterMarkPreDef(IDataMgr& dataMgr) {
   }
 }
 
-CWaterMarkPreDef& CWaterMarkPreDef::Instance(IDataMgr& dataMgr) {
-  // One list for the process: every escape object and sheet of the module
-  // shares it. Made under the once-flag so that two escape threads cannot
-  // both build it.
-  static std::once_flag made;
-  static std::unique_ptr<CWaterMarkPreDef> instance;
-  std::call_once(made, [&dataMgr] { instance.reset(new CWaterMarkPreDef(dataMgr)); });
-  return *instance;
+std::shared_ptr<CWaterMarkPreDef> CWaterMarkPreDef::ForDescription(IDataMgr& dataMgr) {
+  return std::static_pointer_cast<CWaterMarkPreDef>(detail::KeptWithDescription(
+      dataMgr, "watermarks predefined", [&dataMgr] { return std::make_shared<CWaterMarkPreDef>(dataMgr); }));
 }
 
 bool CWaterMarkPreDef::HasName(const WString& name) { return m_options.count(name) != 0; }

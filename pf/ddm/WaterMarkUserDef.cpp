@@ -4,7 +4,6 @@
 #include <cstring>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 #include <windows.h>
@@ -131,14 +130,9 @@ CWaterMarkUserDef::CWaterMarkUserDef(IDataMgr& dataMgr) {
   m_keyPath += W("\\WaterMark");
 }
 
-CWaterMarkUserDef& CWaterMarkUserDef::Instance(IDataMgr& dataMgr) {
-  // One store for the process, as the key is the user's and not the
-  // printer's. Made under the once-flag so that two escape threads cannot
-  // both build it.
-  static std::once_flag made;
-  static std::unique_ptr<CWaterMarkUserDef> instance;
-  std::call_once(made, [&dataMgr] { instance.reset(new CWaterMarkUserDef(dataMgr)); });
-  return *instance;
+std::shared_ptr<CWaterMarkUserDef> CWaterMarkUserDef::ForDescription(IDataMgr& dataMgr) {
+  return std::static_pointer_cast<CWaterMarkUserDef>(detail::KeptWithDescription(
+      dataMgr, "watermarks of the user", [&dataMgr] { return std::make_shared<CWaterMarkUserDef>(dataMgr); }));
 }
 
 HRESULT CWaterMarkUserDef::GetNames(std::vector<WString>& names) {

@@ -14,6 +14,7 @@
 #include <prcomoem.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/devmode/AttributeCache.h"
 #include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -195,5 +196,26 @@ bool CWatermarkInfo::Save() {
   note(m_manager.SetOptionString("wmRepeatOnWholePage", m_record.repeatOnWholePage ? "On" : "Off"));
   return any;
 }
+
+namespace detail {
+
+std::shared_ptr<void> KeptWithDescription(IDataMgr& dataMgr, const std::string& name,
+                                          const std::function<std::shared_ptr<void>()>& make) {
+  IDeviceModelMgr* manager = dataMgr.GetDeviceModelMgr();
+  CDeviceDescription_PlugIn* description = manager != nullptr ? manager->GetDescriptionAccess() : nullptr;
+  if (description == nullptr) return make();
+  // One lock for the look and the making, so that two escape threads on one
+  // description share one object.
+  static std::mutex making;
+  const std::lock_guard<std::mutex> lock(making);
+  CAttributeCache_Singleton& cache = CAttributeCache_Singleton::GetInstance();
+  if (std::shared_ptr<const void> kept = cache.LookupKept(description, name))
+    return std::const_pointer_cast<void>(kept);
+  std::shared_ptr<void> made = make();
+  cache.StoreKept(description, name, made);
+  return made;
+}
+
+}  // namespace detail
 
 }  // namespace Otpf

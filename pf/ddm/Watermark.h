@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,10 @@ class CWaterMarkPreDef {
   virtual WString GetAttributeWide(IDataMgr& dataMgr, const std::string& option, const std::string& keyword);
   virtual LONG GetAttributeInt(IDataMgr& dataMgr, const std::string& option, const std::string& keyword);
 
-  // The process's one instance, made from the first caller's data manager.
-  static CWaterMarkPreDef& Instance(IDataMgr& dataMgr);
+  // The list of the description that the data manager's model reads, made
+  // on first use and kept with that description (a process may serve
+  // several drivers); a list of its own when no description is at hand.
+  static std::shared_ptr<CWaterMarkPreDef> ForDescription(IDataMgr& dataMgr);
 
  protected:
   CWaterMarkPreDef() = default;  // for doubles
@@ -110,8 +113,10 @@ class CWaterMarkUserDef {
   virtual HRESULT GetNames(std::vector<WString>& names);
   virtual HRESULT DeleteKey(const WString& name);
 
-  // The process's one instance, keyed by the first caller's printer.
-  static CWaterMarkUserDef& Instance(IDataMgr& dataMgr);
+  // The store under the per-user key of the description that the data
+  // manager's model reads, kept with that description as the predefined
+  // list is.
+  static std::shared_ptr<CWaterMarkUserDef> ForDescription(IDataMgr& dataMgr);
 
  protected:
   CWaterMarkUserDef() = default;  // for doubles
@@ -119,5 +124,13 @@ class CWaterMarkUserDef {
  private:
   WString m_keyPath;  // below HKEY_CURRENT_USER
 };
+
+namespace detail {
+// What the description of the data manager's model keeps under `name`,
+// made by `make` on its first use; made afresh, kept by nobody, when the
+// manager has no description.
+std::shared_ptr<void> KeptWithDescription(IDataMgr& dataMgr, const std::string& name,
+                                          const std::function<std::shared_ptr<void>()>& make);
+}  // namespace detail
 
 }  // namespace Otpf

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <winreg.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/devmode/AttributeCache.h"
 #include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/model/DataMgr.h"
 #include "tests/support/MachineRoot.h"
@@ -411,17 +413,39 @@ TEST_F(WaterMarkUserDefTest, ABitmapLoadedUnderPostScriptLeavesTheTransparentLay
 
 namespace {
 
-// Escape threads of several device contexts may reach the stores first at
-// the same time: one instance each for the process all the same.
-TEST(WatermarkStores, ProcessInstancesAreMadeOnceAcrossThreads) {
-  ottest::DataMgrDouble data;
-  std::vector<Otpf::CWaterMarkPreDef*> predefined(8, nullptr);
-  std::vector<Otpf::CWaterMarkUserDef*> user(8, nullptr);
+// The lists belong to the description: two drivers served by one process
+// each get their own, and escape threads of several device contexts on one
+// description, reaching it first at the same time, share one.
+class DescribedList : public PredefinedList {
+ public:
+  class Manager : public ottest::FakeDeviceModelMgr {
+   public:
+    Otpf::CDeviceDescription_PlugIn* GetDescriptionAccess() override { return description; }
+    Otpf::CDeviceDescription_PlugIn* description = nullptr;
+  };
+  explicit DescribedList(Otpf::CDeviceDescription_PlugIn* description, const std::string& name) {
+    manager.description = description;
+    optionNames = {"A"};
+    attributes = {{{"A", "*Name:"}, name}};
+  }
+  Otpf::IDeviceModelMgr* GetDeviceModelMgr() override { return &manager; }
+  Manager manager;
+};
+
+TEST(WatermarkStores, KeptPerDescriptionAndMadeOnceAcrossThreads) {
+  // Only the addresses are used, as keys of what the descriptions keep.
+  alignas(8) static char keys[2][8];
+  auto* first = reinterpret_cast<Otpf::CDeviceDescription_PlugIn*>(keys[0]);
+  auto* second = reinterpret_cast<Otpf::CDeviceDescription_PlugIn*>(keys[1]);
+  DescribedList one(first, "One");
+  DescribedList other(second, "Other");
+  std::vector<std::shared_ptr<Otpf::CWaterMarkPreDef>> predefined(8);
+  std::vector<std::shared_ptr<Otpf::CWaterMarkUserDef>> user(8);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < predefined.size(); ++i) {
     threads.emplace_back([&, i] {
-      predefined[i] = &Otpf::CWaterMarkPreDef::Instance(data);
-      user[i] = &Otpf::CWaterMarkUserDef::Instance(data);
+      predefined[i] = Otpf::CWaterMarkPreDef::ForDescription(one);
+      user[i] = Otpf::CWaterMarkUserDef::ForDescription(one);
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -429,7 +453,19 @@ TEST(WatermarkStores, ProcessInstancesAreMadeOnceAcrossThreads) {
     EXPECT_EQ(predefined[i], predefined[0]);
     EXPECT_EQ(user[i], user[0]);
   }
-  EXPECT_EQ(&Otpf::CWaterMarkPreDef::Instance(data), predefined[0]);
+  EXPECT_EQ(predefined[0]->GetNames(), std::vector<WString>{W("One")});
+  const auto otherList = Otpf::CWaterMarkPreDef::ForDescription(other);
+  EXPECT_EQ(otherList->GetNames(), std::vector<WString>{W("Other")});
+  EXPECT_NE(Otpf::CWaterMarkUserDef::ForDescription(other), user[0]);
+  EXPECT_EQ(Otpf::CWaterMarkPreDef::ForDescription(one), predefined[0]);
+  // Without a description a list is made for the caller alone.
+  PredefinedList loose;
+  loose.optionNames = {"A"};
+  loose.attributes = {{{"A", "*Name:"}, "Loose"}};
+  EXPECT_EQ(Otpf::CWaterMarkPreDef::ForDescription(loose)->GetNames(), std::vector<WString>{W("Loose")});
+  EXPECT_NE(Otpf::CWaterMarkPreDef::ForDescription(loose), Otpf::CWaterMarkPreDef::ForDescription(loose));
+  Otpf::CAttributeCache_Singleton::ForgetDescription(first);
+  Otpf::CAttributeCache_Singleton::ForgetDescription(second);
 }
 
 }  // namespace

@@ -382,7 +382,8 @@ bool CFeatureOnDevmode_any::SetValueText(BYTE* area, const char* text) {
   switch (GetDataType()) {
     case kDataChar: {
       if (count == 0) return false;
-      std::string cut(text, std::min<size_t>(std::strlen(text), count - 1));
+      std::string cut(text);
+      CutToWholeCharacters(cut, count - 1u);
       return WriteRaw(area, cut.c_str(), std::min<DWORD>(static_cast<DWORD>(cut.size()) + 1, count));
     }
     case kDataShort:
@@ -414,7 +415,7 @@ bool CFeatureOnDevmode_any::SetValueText(BYTE* area, const char* text) {
     case kDataStr: {
       if (count == 0) return false;
       WString wide = Utf8ToWide(text);
-      if (wide.size() > count - 1u) wide.resize(count - 1u);
+      CutToWholeCharacters(wide, count - 1u);
       return WriteString(area, wide.c_str(), static_cast<DWORD>(wide.size() + 1) * 2);
     }
     default:

@@ -101,6 +101,12 @@ TEST_F(FeatureOnDevmodeTest, ValuesRoundTripThroughEveryType) {
       {"DWORD", 1, "4000000000", true, "4000000000", {0x00, 0x28, 0x6B, 0xEE}},
       {"STR", 4, "h\xc3\xa9llo", true, "h\xc3\xa9l", {'h', 0, 0xE9, 0, 'l', 0, 0, 0}},
       {"STR", 4, "", true, "", {0, 0, 0, 0, 0, 0, 0, 0}},
+      // Cut before a whole character: no half of a surrogate pair, no part
+      // of a UTF-8 sequence.
+      {"STR", 4, "ab\xf0\x9f\x98\x80", true, "ab", {'a', 0, 'b', 0, 0, 0, 0, 0}},
+      {"STR", 4, "a\xf0\x9f\x98\x80z", true, "a\xf0\x9f\x98\x80", {'a', 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0}},
+      {"CHAR", 4, "a\xe2\x82\xac", true, "a", {'a', 0, 0, 0}},
+      {"CHAR", 4, "a\xc3\xa9\xc3\xa9", true, "a\xc3\xa9", {'a', 0xC3, 0xA9, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + "(" + std::to_string(c.count) + ") <- " + c.set);

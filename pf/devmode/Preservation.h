@@ -153,6 +153,10 @@ class CPreservation {
   virtual bool WritePrinterDataString(const WString& subKey, const WString& name, const WString& text);
   // The fixed one-byte mask of the masked binary values (its own inverse).
   static void MaskBytes(BYTE* bytes, DWORD count);
+  // The slot object of a descriptor: an option index for a PickOne
+  // feature, the value itself for any other.
+  static std::unique_ptr<CFeatureOnDevmode> MakeEntry(const FeatureSlotDescriptor& descriptor,
+                                                      CDeviceDescription_PlugIn* description);
 
   virtual void SortEntries(std::vector<FeatureSlotDescriptor>& descriptors);
   // Places the slots one after the other from the running total, which ends
@@ -194,9 +198,6 @@ class CPreservation {
   // fetch would otherwise read (or, without one, try to make) the printer's
   // identity anew.
   bool ReadUserKeyString(const WString& subKey, const WString& name, WString& text);
-
-  static std::unique_ptr<CFeatureOnDevmode> MakeEntry(const FeatureSlotDescriptor& descriptor,
-                                                      CDeviceDescription_PlugIn* description);
 
   DWORD m_loadMode = kLoadModeNothing;
   EntryList m_entries;

@@ -15,6 +15,7 @@
 #include "pf/description/SettingQueries.h"
 #include "pf/devmode/AttributeCache.h"
 #include "pf/devmode/CustomizeInfo.h"
+#include "pf/devmode/Preservation.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/model/DeviceModel_public.h"
 
@@ -36,19 +37,26 @@ constexpr const char* kFeatureAttributes[] = {kDefaultOption, kCustomizeFlag, kG
 // The option attributes read from the description.
 constexpr const char* kOptionAttributes[] = {kGpdMap, kDdmMap, kPpdMap};
 
-constexpr WCHAR kDevmodeTable[] = W("FeatureDataCache_Devmode");
-constexpr WCHAR kPrinterDataTable[] = W("FeatureDataCache_PrinterData_Ex");
-constexpr WCHAR kUserOptionsTable[] = W("FeatureDataCache_UserDeviceOptions_Ex");
-constexpr WCHAR kUserCommunicationTable[] = W("FeatureDataCache_UserDeviceCommunication_Ex");
 constexpr WCHAR kDriverSettings[] = W("DriverSettings");
 
-// One entry of a layout table.
-constexpr DWORD kTableEntrySize = 12;
-constexpr DWORD kTableHeadLengthAt = 6;
-constexpr DWORD kEntryNodeAt = 0;
-constexpr DWORD kEntryUnitSizeAt = 4;
-constexpr DWORD kEntryOffsetAt = 6;
-constexpr DWORD kEntryUnitCountAt = 10;
+// The layout tables, and the masked package that the value store writes
+// with each printer-data layout (none for the private devmode's).
+struct LayoutTable {
+  const WCHAR* cacheName;
+  const WCHAR* packageSubKey;
+  const WCHAR* packageName;
+};
+constexpr LayoutTable kLayoutTables[] = {
+    {W("FeatureDataCache_Devmode"), nullptr, nullptr},
+    {W("FeatureDataCache_PrinterData_Ex"), kDriverSettings, W("PackageData_DriverSettings_Ex")},
+    {W("FeatureDataCache_UserDeviceOptions_Ex"), W("DriverSettings\\DeviceOptions"), W("PackageData_DeviceOptions_Ex")},
+    {W("FeatureDataCache_UserDeviceCommunication_Ex"), W("DriverSettings\\DeviceCommunication"),
+     W("PackageData_DeviceCommunication_Ex")},
+};
+constexpr int kDevmodeTable = 0;
+constexpr int kPrinterDataTable = 1;
+constexpr int kUserOptionsTable = 2;
+constexpr int kUserCommunicationTable = 3;
 
 // Where a feature goes when the tables cannot be used.
 struct ScopeRule {
@@ -85,29 +93,34 @@ CDMLiteAccess::CDMLiteAccess(HANDLE printer, CDeviceDescription_PlugIn* descript
 
 CDMLiteAccess::~CDMLiteAccess() = default;
 
-bool CDMLiteAccess::ReadLayoutTable(LPCWSTR valueName, std::vector<FeatureLayoutEntry>& layout) {
+bool CDMLiteAccess::ReadLayoutTable(int table, std::vector<FeatureLayoutEntry>& layout) {
   if (m_description == nullptr) return false;
   DWORD size = 0;
-  const std::unique_ptr<BYTE[]> table = ReadFeatureDataCache(m_printer, valueName, &size, m_description->GetStamp());
-  if (table == nullptr) return false;
-  if (size <= kTableHeadLengthAt) return true;
-  const DWORD headLength = table[kTableHeadLengthAt];
-  if (headLength > size) return true;  // no entries
-  const DWORD count = (size - headLength) / kTableEntrySize;
-  layout.reserve(layout.size() + count);
-  for (DWORD i = 0; i < count; ++i) {
-    const BYTE* at = table.get() + headLength + i * kTableEntrySize;
+  const std::unique_ptr<BYTE[]> data =
+      ReadFeatureDataCache(m_printer, kLayoutTables[table].cacheName, &size, m_description->GetStamp());
+  if (data == nullptr) return false;
+  // A table is outside input, checked as the value store checks it: every
+  // entry a feature of this description with a known type, the slots inside
+  // the data and apart. One entry that fails makes the whole table unusable;
+  // skipping it would move every later place.
+  std::vector<FeatureSlotDescriptor> descriptors;
+  DWORD dataSize = 0;
+  if (!ParseCacheValue(data.get(), size, m_description, descriptors, &dataSize)) return false;
+  m_packages[table].dataSize = dataSize;
+  layout.reserve(layout.size() + descriptors.size());
+  for (const FeatureSlotDescriptor& descriptor : descriptors) {
+    const char* name = m_description->GetValueAt(descriptor.featureNode);
+    DxdNodeRef first;
+    if (name == nullptr || *name == '\0' || m_description->FindNodeByValue(nullptr, &first, kFeature, name) != S_OK ||
+        first.index != descriptor.featureNode)
+      return false;
     FeatureLayoutEntry entry;
-    entry.key.index = ReadDword(at + kEntryNodeAt);
-    // A table is outside input: its node must be a feature of this description.
-    const char* name = entry.key.index != 0 ? m_description->GetValueAt(entry.key.index) : nullptr;
-    if (name == nullptr || *name == '\0') continue;
-    DxdNodeRef found;
-    if (m_description->FindNodeByValue(nullptr, &found, kFeature, name) != S_OK || found.index != entry.key.index)
-      continue;
+    entry.key.index = descriptor.featureNode;
     entry.name = name;
-    entry.size = static_cast<UINT32>(ReadWord(at + kEntryUnitSizeAt)) * at[kEntryUnitCountAt];
-    entry.offset = ReadWord(at + kEntryOffsetAt);
+    entry.size = descriptor.SlotSize();
+    entry.offset = descriptor.offset;
+    entry.slot = descriptor;
+    if (kLayoutTables[table].packageName != nullptr) entry.package = table;
     layout.push_back(std::move(entry));
   }
   return true;
@@ -125,6 +138,27 @@ struct DescriptionFeature {
 };
 using DescriptionFeatures = std::vector<DescriptionFeature>;
 
+// The slot the value store gives a feature, from its "*DataType:" (the
+// leading type name), size, "*InputType:" and "*Security:"; an element
+// size of 0 when the type is none the store knows.
+FeatureSlotDescriptor DescribeSlot(DWORD node, const std::string& declared, DWORD size, const char* inputType,
+                                   const char* security) {
+  FeatureSlotDescriptor slot;
+  size_t letters = 0;
+  while (letters < declared.size() && declared[letters] >= 'A' && declared[letters] <= 'Z') ++letters;
+  const FeatureDataTypeInfo* type = FindFeatureDataType(std::string_view(declared).substr(0, letters));
+  if (type == nullptr || type->elementSize == 0 || size % type->elementSize != 0 ||
+      size / type->elementSize > 0xFFFF)
+    return slot;
+  slot.featureNode = node;
+  slot.count = static_cast<WORD>(size / type->elementSize);
+  slot.elementSize = type->elementSize;
+  slot.typeByte = type->code;
+  if (inputType != nullptr && std::strcmp(inputType, "PickOne") == 0) slot.typeByte |= kSlotPickOne;
+  if (security != nullptr && std::strcmp(security, "Encrypt") == 0) slot.typeByte |= kSlotEncrypted;
+  return slot;
+}
+
 std::shared_ptr<const DescriptionFeatures> ReadDescriptionFeatures(CDeviceDescription_PlugIn* description,
                                                                    const char* coreMap) {
   auto features = std::make_shared<DescriptionFeatures>();
@@ -139,10 +173,10 @@ std::shared_ptr<const DescriptionFeatures> ReadDescriptionFeatures(CDeviceDescri
     DxdNodeRef first;
     if (description->FindNodeByValue(nullptr, &first, kFeature, name) != S_OK || first.index != node.index) continue;
     // The first value of each, as the description holds it (null: none).
-    const char* const keywords[] = {"*OEMDataType:", coreMap, "*DataType:", "*DMOrder:"};
+    const char* const keywords[] = {"*OEMDataType:", coreMap, "*DataType:", "*DMOrder:", "*InputType:", "*Security:"};
     const char* values[std::size(keywords)] = {};
     description->GetFirstValues(&node, keywords, std::size(keywords), values);
-    const auto [dataType, coreName, declared, order] = values;
+    const auto [dataType, coreName, declared, order, inputType, security] = values;
     DescriptionFeature feature;
     if (dataType != nullptr) feature.dataType = dataType;
     // The core driver keeps the features mapped onto its own; the value
@@ -151,6 +185,7 @@ std::shared_ptr<const DescriptionFeatures> ReadDescriptionFeatures(CDeviceDescri
     feature.coreFeature = coreName != nullptr;
     const DWORD size = GetDataTypeSize(declared != nullptr ? declared : "DWORD");
     feature.entry = FeatureLayoutEntry{order != nullptr ? order : "", name, node, size, 0};
+    feature.entry.slot = DescribeSlot(node.index, declared != nullptr ? declared : "DWORD", size, inputType, security);
     features->push_back(feature);
   }
   features->shrink_to_fit();
@@ -184,6 +219,7 @@ bool CDMLiteAccess::LoadFeatureLayouts(bool withUserData) {
   m_printerDataLayout.clear();
   m_publicLayout.clear();
   if (m_description == nullptr) return true;
+  for (Package& package : m_packages) package = Package{};
   bool fresh = ReadLayoutTable(kDevmodeTable, m_devmodeLayout);
   fresh = ReadLayoutTable(kPrinterDataTable, m_printerDataLayout) && fresh;
   if (withUserData) {
@@ -191,9 +227,11 @@ bool CDMLiteAccess::LoadFeatureLayouts(bool withUserData) {
     fresh = ReadLayoutTable(kUserCommunicationTable, m_printerDataLayout) && fresh;
   }
   if (!fresh) {
-    // Tables that do not all match the description are not used at all.
+    // Tables that do not all match the description are not used at all,
+    // nor the packages written with them.
     m_devmodeLayout.clear();
     m_printerDataLayout.clear();
+    for (Package& package : m_packages) package = Package{};
   }
   AddDescriptionLayouts(fresh, withUserData);
   std::stable_sort(m_devmodeLayout.begin(), m_devmodeLayout.end(),
@@ -408,8 +446,16 @@ HRESULT CDMLiteAccess::GetOptionText(const std::string& feature, std::string& op
       return hr;
     }
   }
-  if (const FeatureLayoutEntry* entry = FindEntry(m_devmodeLayout, feature)) return ReadDevmodeOption(*entry, option);
-  if (FindEntry(m_printerDataLayout, feature) != nullptr) {
+  if (const FeatureLayoutEntry* entry = FindEntry(m_devmodeLayout, feature)) {
+    if (entry->slot.elementSize == 0) return ReadDevmodeOption(*entry, option);
+    const BYTE* at = ValueBytes(*entry);
+    if (at == nullptr) return E_FAIL;
+    return ReadSlotText(*entry, m_featureArea + kPrivateDevmodeHeadSize, option) ? S_OK : E_FAIL;
+  }
+  if (const FeatureLayoutEntry* entry = FindEntry(m_printerDataLayout, feature)) {
+    // The value store keeps these features in its package; a value string
+    // of the feature's name is an older form, read when no package is.
+    if (ReadPackageOption(*entry, option)) return S_OK;
     WString text;
     if (ReadPrinterDataString(m_printer, kDriverSettings, Utf8ToWide(feature).c_str(), text)) {
       option = WideToUtf8(text);
@@ -429,6 +475,33 @@ HRESULT CDMLiteAccess::GetOptionText(const std::string& feature, std::string& op
     return S_OK;
   }
   return ReadMappedCoreOption(feature, option);
+}
+
+bool CDMLiteAccess::ReadSlotText(const FeatureLayoutEntry& entry, const BYTE* area, std::string& option) {
+  FeatureSlotDescriptor slot = entry.slot;
+  slot.offset = static_cast<WORD>(entry.offset);
+  if (slot.SlotSize() != entry.size || slot.offset != entry.offset) return false;
+  const std::unique_ptr<CFeatureOnDevmode> value = CPreservation::MakeEntry(slot, m_description);
+  return value->ReadValueText(area, option);
+}
+
+bool CDMLiteAccess::ReadPackageOption(const FeatureLayoutEntry& entry, std::string& option) {
+  if (entry.package < 0 || entry.package >= static_cast<int>(std::size(m_packages)) || entry.slot.elementSize == 0)
+    return false;
+  Package& package = m_packages[entry.package];
+  const LayoutTable& table = kLayoutTables[entry.package];
+  if (!package.read) {
+    package.read = true;
+    std::vector<BYTE> stored;
+    if (table.packageName != nullptr && package.dataSize != 0 &&
+        ReadPrinterDataBinary(m_printer, table.packageSubKey, table.packageName, stored) &&
+        stored.size() == package.dataSize) {
+      CPreservation::MaskBytes(stored.data(), static_cast<DWORD>(stored.size()));
+      package.bytes = std::move(stored);
+    }
+  }
+  if (package.bytes.empty() || uint64_t{entry.offset} + entry.size > package.bytes.size()) return false;
+  return ReadSlotText(entry, package.bytes.data(), option);
 }
 
 HRESULT CDMLiteAccess::SetOptionText(const std::string& feature, const std::string& option) {

@@ -14,6 +14,7 @@
 #include <windows.h>
 #include "pf/common/CoreKind.h"
 #include "pf/description/DeviceDescription.h"
+#include "pf/devmode/FeatureOnDevmode.h"
 
 struct IPrintCoreHelper;
 
@@ -28,6 +29,12 @@ struct FeatureLayoutEntry {
   DxdNodeRef key;
   UINT32 size = 0;
   UINT32 offset = 0;
+  // How the value store keeps the value (its type, whether it is an option
+  // index); an element size of 0 when not known.
+  FeatureSlotDescriptor slot{};
+  // The package of printer data that holds the value, when the entry came
+  // from that package's fresh layout table; -1 for none.
+  int package = -1;
 };
 
 class CDMLiteAccess {
@@ -94,7 +101,15 @@ class CDMLiteAccess {
   BYTE* m_featureArea = nullptr;
 
  private:
-  bool ReadLayoutTable(LPCWSTR valueName, std::vector<FeatureLayoutEntry>& layout);
+  // False when the table is missing, stale or any of its entries fails its
+  // check: such a table is not used at all.
+  bool ReadLayoutTable(int table, std::vector<FeatureLayoutEntry>& layout);
+  // The value of a printer-data entry from its package, unmasked; false
+  // when the entry has none or the package is missing or of another size
+  // than its layout.
+  bool ReadPackageOption(const FeatureLayoutEntry& entry, std::string& option);
+  // The value at the entry's slot in `area`, as the value store reads it.
+  bool ReadSlotText(const FeatureLayoutEntry& entry, const BYTE* area, std::string& option);
   void AddDescriptionLayouts(bool tablesFresh, bool withUserData);
   static const FeatureLayoutEntry* FindEntry(const std::vector<FeatureLayoutEntry>& layout,
                                              const std::string& feature);
@@ -120,6 +135,14 @@ class CDMLiteAccess {
   std::vector<FeatureLayoutEntry> m_publicLayout;
   BYTE m_customized = 0;
   BYTE m_customizedKnown = 0;
+  // Per layout table: the data size its layout gives, and its package once
+  // read (unmasked; empty when missing or of another size).
+  struct Package {
+    DWORD dataSize = 0;
+    bool read = false;
+    std::vector<BYTE> bytes;
+  };
+  Package m_packages[4];
 };
 
 }  // namespace Otpf

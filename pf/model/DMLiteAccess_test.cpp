@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <utility>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include <winspool.h>
 #include "pf/common/CoreKind.h"
 #include "pf/common/PrinterData.h"
+#include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/FeatureDataCache.h"
 #include "pf/devmode/PrinterDriverSettings.h"
@@ -31,12 +33,13 @@ constexpr WCHAR kDevmodeTable[] = W("FeatureDataCache_Devmode");
 // A devmode laid out by the value store for the sample printer.
 class LiteAccessTest : public ottest::MachineRootTest {
  protected:
-  void Install(const WString& driver = ottest::kSampleDriver, const std::string& folder = {}) {
+  void Install(const WString& driver = ottest::kSampleDriver, const std::string& folder = {},
+               const WString& name = W("P")) {
     // The value store lays out for the process's core; these printers are
     // Unidrv's.
     SetCoreKind(kCoreKindUnidrv);
-    ASSERT_EQ(ottest::InstallSamplePrinter(W("P"), driver, folder), ERROR_SUCCESS);
-    m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
+    ASSERT_EQ(ottest::InstallSamplePrinter(name, driver, folder), ERROR_SUCCESS);
+    m_printer = std::make_unique<ottest::ScopedPrinter>(name);
     m_description = CDXDSingleton::GetInstance()->GetDescription(Printer());
     ASSERT_NE(m_description, nullptr);
     m_devmode = ottest::DevmodeBuilder().PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, Printer())).Build();
@@ -259,20 +262,104 @@ TEST_F(LiteAccessTest, ForgedDevmodesAndTablesWriteNothingOutside) {
     auto access = Access();
     EXPECT_EQ(access->SetIntValue("DocEventCreateJobType", 1), E_FAIL);
   }
-  // A table naming nodes that are no features, and a head longer than it.
+  // A table naming nodes that are no features, or a head longer than it,
+  // is not used at all: every place comes from the description.
   m_devmode = ottest::DevmodeBuilder().PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, Printer())).Build();
-  for (const std::vector<BYTE>& entries :
-       {std::vector<BYTE>{0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 4, 0, 0, 0, 0, 0, 1, 0},
-        std::vector<BYTE>{}}) {
-    ASSERT_TRUE(WriteFeatureDataCache(Printer(), kDevmodeTable, entries.data(), static_cast<DWORD>(entries.size())));
-    auto access = Access();
-    EXPECT_TRUE(access->GetDevmodeLayout().empty());
-  }
+  const std::vector<Place> described = [&] {
+    MakeTablesStale();
+    const auto places = Places(Access()->GetDevmodeLayout());
+    WriteFreshTables();
+    return places;
+  }();
+  ASSERT_FALSE(described.empty());
+  const std::vector<BYTE> notAFeature = {0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 4, 0, 0, 0, 0, 0, 1, 0};
+  ASSERT_TRUE(WriteFeatureDataCache(Printer(), kDevmodeTable, notAFeature.data(), static_cast<DWORD>(notAFeature.size())));
+  EXPECT_EQ(Places(Access()->GetDevmodeLayout()), described);
   std::vector<BYTE> longHead = {0, 0, 0, 0, 1, 0, 200, 0};
   ASSERT_EQ(SetPrinterDataExW(Printer(), W("PrinterDriverData"), kDevmodeTable, REG_BINARY, longHead.data(),
                               static_cast<DWORD>(longHead.size())),
             ERROR_SUCCESS);
+  EXPECT_EQ(Places(Access()->GetDevmodeLayout()), described);
+  // An empty table is a fresh one that places nothing.
+  ASSERT_TRUE(WriteFeatureDataCache(Printer(), kDevmodeTable, nullptr, 0));
   EXPECT_TRUE(Access()->GetDevmodeLayout().empty());
+}
+
+// One damaged entry among good ones: the places after it do not move onto
+// other features' slots; the whole table gives way to the description.
+TEST_F(LiteAccessTest, OneDamagedTableEntryDoesNotMoveTheOthers) {
+  Install();
+  WriteFreshTables();
+  DWORD size = 0;
+  std::unique_ptr<BYTE[]> table = ReadFeatureDataCache(Printer(), kDevmodeTable, &size, m_description->GetStamp());
+  ASSERT_NE(table, nullptr);
+  const DWORD head = table[6];
+  ASSERT_GE(size, head + 3 * 12);
+  std::vector<BYTE> entries(table.get() + head, table.get() + size);
+  // The first entry names a node that is no feature.
+  entries[0] = 0xFF;
+  entries[1] = 0xFF;
+  entries[2] = 0xFF;
+  entries[3] = 0x7F;
+  ASSERT_TRUE(WriteFeatureDataCache(Printer(), kDevmodeTable, entries.data(), static_cast<DWORD>(entries.size())));
+  auto access = Access();
+  std::map<std::string, std::string> before;
+  for (const FeatureLayoutEntry& entry : access->GetDevmodeLayout()) before[entry.name] = StoreText(entry.name);
+  ASSERT_EQ(before.count("DocEventCreateJobType"), 1u);
+  ASSERT_EQ(access->SetIntValue("DocEventCreateJobType", 1), S_OK);
+  for (const auto& [name, text] : before)
+    EXPECT_EQ(StoreText(name.c_str()), name == "DocEventCreateJobType" ? "1" : text) << name;
+}
+
+// The light access answers what the value store answers, feature by
+// feature, for the private devmode's features and the printer's own
+// settings, on every sample printer, after the printer's settings were
+// saved with values other than the defaults.
+TEST_F(LiteAccessTest, AnswersAsTheValueStoreOnEverySample) {
+  int printers = 0;
+  for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver}) {
+    SCOPED_TRACE(WideToUtf8(driver));
+    Install(driver, {}, W("P") + Utf8ToWide(std::to_string(++printers)));
+    WriteFreshTables();
+    {
+      // Each printer-data and devmode feature set to its last option, then
+      // saved as the printer's properties are.
+      CPrinterDriverSettings settings(m_description, Printer(), m_devmode.Private());
+      auto access = Access();
+      const DWORD size = static_cast<DWORD>(m_devmode.bytes.size());
+      for (const auto* layout : {&access->GetDevmodeLayout(), &access->GetPrinterDataLayout()}) {
+        for (const FeatureLayoutEntry& entry : *layout) {
+          std::vector<std::string> options;
+          if (FAILED(access->EnumOptions(entry.name, options)) || options.size() < 2) continue;
+          settings.SetFeatureTextInDevmode(m_devmode.Public(), size, entry.name, options.back().c_str());
+        }
+      }
+      ASSERT_TRUE(settings.SaveScopes(Printer(), 0));
+    }
+    for (int stale = 0; stale < 2; ++stale) {
+      SCOPED_TRACE(stale ? "stale tables" : "fresh tables");
+      if (stale) MakeTablesStale();
+      auto access = Access();
+      size_t compared = 0;
+      for (const auto* layout : {&access->GetDevmodeLayout(), &access->GetPrinterDataLayout()}) {
+        for (const FeatureLayoutEntry& entry : *layout) {
+          const std::string stored = StoreText(entry.name);
+          std::string option = "!";
+          if (FAILED(access->GetOptionText(entry.name, option))) option = "!";
+          // Stale tables leave the printer's package unread: its values are
+          // the description's defaults then, as the store gives without one.
+          if (stale && layout == &access->GetPrinterDataLayout()) continue;
+          // The accounting values live in stores of their own, which the
+          // value store reads through its portal; the light access does not.
+          if (stored == "!") continue;
+          EXPECT_EQ(option, stored) << entry.name;
+          ++compared;
+        }
+      }
+      EXPECT_GT(compared, 0u);
+    }
+    m_printer.reset();
+  }
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ constexpr const char* kCollateNames[] = {"On", "Off"};
 #define OT_PLAIN nullptr, 0, nullptr
 
 // The defaults are what the fields hold: A4 as paper 9, portrait 2100 by
-// 2970 tenths of a millimetre, the automatic bin 7.
+// 2970 tenths of a millimetre, the automatic bin 7, plain paper as media
+// type 1 (DMMEDIA_STANDARD; 0 is no media type at all).
 constexpr PublicField kFields[] = {
     {"DMFields", offsetof(DEVMODEW, dmFields), 4, FieldKind::Long, "0", OT_PLAIN},
     {"dmPaperSize", offsetof(DEVMODEW, dmPaperSize), 2, FieldKind::Short, "9", OT_PLAIN},
@@ -69,7 +70,7 @@ constexpr PublicField kFields[] = {
      OT_NAMED(kOrientation, kOrientationNames)},
     {"Duplex", offsetof(DEVMODEW, dmDuplex), 2, FieldKind::Named, "None", OT_NAMED(kDuplex, kDuplexNames)},
     {"Collate", offsetof(DEVMODEW, dmCollate), 2, FieldKind::Named, "On", OT_NAMED(kCollate, kCollateNames)},
-    {"PaperType", offsetof(DEVMODEW, dmMediaType), 2, FieldKind::Short, "None", OT_PLAIN},  // the low 16 bits
+    {"PaperType", offsetof(DEVMODEW, dmMediaType), 2, FieldKind::Short, "1", OT_PLAIN},  // the low 16 bits
     {"PrintQuality", offsetof(DEVMODEW, dmPrintQuality), 2, FieldKind::Short, "600", OT_PLAIN},
     {"YResolution", offsetof(DEVMODEW, dmYResolution), 2, FieldKind::Short, "600", OT_PLAIN},
 };
@@ -209,10 +210,7 @@ HRESULT CDeviceModel_public::SetOptionInDevmode(DEVMODEW* devmode, DWORD, const 
       // Cut to the field's 31 characters and terminated; a surrogate pair is
       // not split.
       WString name = Otpf::Utf8ToWide(pair->pszOption);
-      if (name.size() > CCHFORMNAME - 1) {
-        name.resize(CCHFORMNAME - 1);
-        if (name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
-      }
+      Otpf::CutToWholeCharacters(name, CCHFORMNAME - 1);
       WCHAR field16[CCHFORMNAME] = {};
       std::copy(name.begin(), name.end(), field16);
       std::memcpy(at, field16, sizeof field16);

@@ -175,6 +175,19 @@ TEST_F(PublicModelTest, AttributesAndDefaults) {
     EXPECT_STREQ(reinterpret_cast<const char*>(data), d.text);
     EXPECT_EQ(size, std::strlen(d.text) + 1);
   }
+  // A number field's default is a value the field can hold: written as it
+  // stands, it reads back unchanged (plain paper is media type 1, not 0).
+  for (const char* feature : {"dmPaperSize", "PaperLength", "PaperWidth", "InputBin", "AppZoomValue", "Copies",
+                              "PaperType", "PrintQuality", "YResolution", "DMFields"}) {
+    DWORD type = 0;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    ASSERT_EQ(model.GetFeatureAttribute(feature, "DefaultOption", &type, &data, &size), S_OK);
+    const std::string text = reinterpret_cast<const char*>(data);
+    ASSERT_EQ(Write(model, feature, text.c_str()), S_OK);
+    EXPECT_EQ(Read(model, feature), text) << feature;
+  }
+  EXPECT_EQ(Devmode()->dmMediaType, DMMEDIA_STANDARD);
   DWORD type = 0;
   const BYTE* data = nullptr;
   DWORD size = 0;

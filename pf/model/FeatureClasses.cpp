@@ -98,15 +98,23 @@ constexpr FeatureClassRow kFeatureClasses[] = {
     {"MarginShiftPosition", &Make<CFeature_MarginShiftPosition>},
 };
 
-}  // namespace
-
-std::unique_ptr<CFeature> MakeDescriptionFeature(const FeatureMakeArgs& args) {
-  // Every feature of every model asks: the rows by name, in table order.
+// The rows by name, in table order.
+const std::unordered_map<std::string_view, std::vector<FeatureMaker>>& RowsByName() {
   static const std::unordered_map<std::string_view, std::vector<FeatureMaker>> kByName = [] {
     std::unordered_map<std::string_view, std::vector<FeatureMaker>> rows;
     for (const FeatureClassRow& row : kFeatureClasses) rows[row.name].push_back(row.make);
     return rows;
   }();
+  return kByName;
+}
+
+}  // namespace
+
+bool HasFeatureClass(const char* name) { return name != nullptr && RowsByName().count(name) != 0; }
+
+std::unique_ptr<CFeature> MakeDescriptionFeature(const FeatureMakeArgs& args) {
+  // Every feature of every model asks.
+  const auto& kByName = RowsByName();
   if (args.name != nullptr) {
     if (const auto it = kByName.find(args.name); it != kByName.end()) {
       for (const FeatureMaker make : it->second)

@@ -25,5 +25,9 @@ struct FeatureMakeArgs {
 // The feature object for a description feature: the first row of the
 // class table that takes the name, else `CFeature_PlugIn`.
 std::unique_ptr<CFeature> MakeDescriptionFeature(const FeatureMakeArgs& args);
+// Whether a class of its own may serve the feature (its values computed,
+// or kept outside the value store), rather than the plain description
+// feature.
+bool HasFeatureClass(const char* name);
 
 }  // namespace Otpf

@@ -419,6 +419,14 @@ HRESULT CFeature_PaperSize::SetOptionsInDevmodeRaw(DEVMODEW* devmode, DWORD devm
     case kFixedFormKind:
       hr = CFeature_PlugIn::SetOptionsInDevmodeRaw(devmode, devmodeSize, resolveConflicts, pairs, count, written,
                                                    result);
+      // The devmode's paper fields name the paper whatever the core keeps
+      // and wherever it keeps it: a description without "SelectedFormName"
+      // reads the paper back from them.
+      if (SUCCEEDED(hr) && record.number != 0) {
+        PublicWrite(devmode, devmodeSize, "dmPaperSize", std::to_string(record.number));
+        PublicWrite(devmode, devmodeSize, "dmFormName", WideToUtf8(record.name));
+        ChangeDmFields(devmode, devmodeSize, kDmPaperSize | kDmFormName, kDmPaperLength | kDmPaperWidth);
+      }
       break;
     case kCustomSizeKind: {
       const char* width = nullptr;

@@ -53,7 +53,13 @@ DWORD ReadMasterUnits(IDeviceModelMgr* manager) {
   return kDefaultMasterUnits;
 }
 
-DWORD MasterUnitsToMicrons(DWORD value, DWORD masterUnits) { return value * 254 / (masterUnits / 100); }
+DWORD MasterUnitsToMicrons(DWORD value, DWORD masterUnits) {
+  // 25400 micrometres to the inch, in 64 bits: dividing the units by 100
+  // first is wrong for any that are not a multiple of 100.
+  if (masterUnits == 0) return 0;
+  const uint64_t microns = static_cast<uint64_t>(value) * 25400 / masterUnits;
+  return microns > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(microns);
+}
 
 // PostScript core -------------------------------------------------------------------------
 

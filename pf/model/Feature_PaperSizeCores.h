@@ -15,10 +15,10 @@ namespace Otpf {
 // after that "," up to the next ")".
 bool ParseUnitPair(const std::string& text, DWORD pair[2]);
 // The description's master units per inch ("*MasterUnits:", first number);
-// 1200 when it cannot be read or is below 100, which the conversion cannot
-// serve.
+// 1200 when it cannot be read or is below 100, which no printer uses.
 DWORD ReadMasterUnits(IDeviceModelMgr* manager);
-// A length in master units as micrometres, rounded down.
+// A length in master units as micrometres, rounded down (0xFFFFFFFF when
+// larger).
 DWORD MasterUnitsToMicrons(DWORD value, DWORD masterUnits);
 
 class CFeature_PaperSize_PS : public CFeature_PaperSize {

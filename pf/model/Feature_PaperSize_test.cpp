@@ -734,8 +734,10 @@ TEST_F(PaperSizeOnSample, MasterUnits) {
     DWORD read;
     LONG a4Width;
   };
+  // 150 units to the inch are 169 um each, not 254.
   const Row rows[] = {{"(600,600)", 600, 9921 * 254 / 6},  {"(1200,1200)", 1200, 209994}, {"(50,50)", 1200, 209994},
-                      {"(0,0)", 1200, 209994},             {"(abc,1)", 1200, 209994},      {"", 1200, 209994}};
+                      {"(0,0)", 1200, 209994},             {"(abc,1)", 1200, 209994},      {"", 1200, 209994},
+                      {"(150,150)", 150, 1679956},         {"(360,360)", 360, 699981}};
   for (const Row& row : rows) {
     m_owner.globals["*MasterUnits:"] = row.units;
     CFeature_PaperSize_Uni paper(&m_owner, &m_container, "PaperSize", node);
@@ -746,6 +748,14 @@ TEST_F(PaperSizeOnSample, MasterUnits) {
   }
   EXPECT_EQ(CFeature_PaperSize_Uni(&m_owner, &m_container, "PaperSize", node).GetOptionDimension("Nothing", nullptr),
             E_FAIL);
+}
+
+// Lengths beyond 32-bit products still convert; a result past 32 bits saturates.
+TEST(MasterUnitsConversion, SixtyFourBitProducts) {
+  EXPECT_EQ(MasterUnitsToMicrons(1, 150), 169u);
+  EXPECT_EQ(MasterUnitsToMicrons(1000000, 1200), 21166666u);
+  EXPECT_EQ(MasterUnitsToMicrons(0xFFFFFFFFu, 25400), 0xFFFFFFFFu);
+  EXPECT_EQ(MasterUnitsToMicrons(0xFFFFFFFFu, 25399), 0xFFFFFFFFu);
 }
 
 // The widest print moves the origin in: 216000 - 2 x 4000 > 203200.

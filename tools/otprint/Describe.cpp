@@ -215,7 +215,10 @@ void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionIn
     Otpf::CCustomizeState customize;
     customize.ParseCustomizeFlag(KeywordValue(access, &node, "*CustomizeFlag:"));
     if ((customize.GetState() & Otpf::CCustomizeState::kFixedToDefault) != 0) {
-      feature.lockedTo = feature.defaultOption;
+      // Held at the customised default where the customisation gives one.
+      feature.lockedTo = HasKeyword(access, &node, "*CustomizedDefault:")
+                             ? KeywordValue(access, &node, "*CustomizedDefault:")
+                             : feature.defaultOption;
       feature.lockedBy = "customisation";
     }
     for (const auto& [name, option] : marks.enforced) {

@@ -157,6 +157,17 @@ TEST_F(DescribeFeaturesTest, LocksNamesAndInternalFeatures) {
   EXPECT_NE(json.str().find("\"internalFeatures\": [\n    {\"name\": \"RESDLL\""), std::string::npos);
 }
 
+// A feature that the customisation holds is held at its customised
+// default, not at the description's own.
+TEST_F(DescribeFeaturesTest, ACustomisedLockNamesTheCustomisedDefault) {
+  const DescriptionInfo site = Collect(ottest::kSampleSiteDriver);
+  const FeatureInfo* toner = FindFeature(site.features, "TonerSave");
+  ASSERT_NE(toner, nullptr);
+  EXPECT_EQ(toner->lockedBy, "customisation");
+  EXPECT_EQ(toner->lockedTo, "On");
+  EXPECT_NE(toner->defaultOption, "On");
+}
+
 TEST_F(DescribeFeaturesTest, DisplayNamesComeFromTheStringModules) {
   // The black-and-white model's own string module names its colour feature
   // otherwise than the description's English "*Name:".

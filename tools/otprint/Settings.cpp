@@ -7,15 +7,19 @@
 #include <cstring>
 
 #include <winspool.h>
+#include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/description/DXDAccess.h"
+#include "pf/devmode/PrinterDriverSettings.h"
+#include "pf/model/FeatureClasses.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "tools/common/ErrorText.h"
 
 namespace otprint {
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) { return "\"" + VisibleText(text) + "\""; }
 
 // A whole decimal number that fits a LONG.
 bool ParseNumber(const std::string& text, long long& number) {
@@ -42,6 +46,49 @@ std::string Joined(const std::vector<std::string>& names) {
   return text;
 }
 
+// Whether the description lists the option under the feature, whatever
+// its restrictions allow now.
+bool IsDescribedOption(Otpf::IDeviceModelMgr& manager, const std::string& feature, const std::string& option) {
+  Otpf::CDeviceDescription_PlugIn* description = manager.GetDescriptionAccess();
+  if (description == nullptr) return false;
+  Otpf::CDXDAccess access(description);
+  Otpf::DxdNodeRef node;
+  std::vector<std::string> options;
+  return access.FindNodeByValue(nullptr, "*Feature:", feature, &node) &&
+         access.GetValues(&node, "*Option:", options, false) &&
+         std::find(options.begin(), options.end(), option) != options.end();
+}
+
+std::string FirstValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, const char* attribute) {
+  std::vector<std::string> values;
+  if (manager.GetFeatureAttributeValues(feature, attribute, values) != S_OK || values.empty()) return {};
+  return values.front();
+}
+
+// The value store's scope that keeps the feature, by its "*OEMDataType:"
+// and filters; kScopeCount for one that no scope holds (the devmode's
+// public or core part keeps those).
+DWORD StoreScopeOf(Otpf::IDeviceModelMgr& manager, const std::string& feature, HANDLE printer) {
+  const bool uniCore = Otpf::ResolveCoreKind(Otpf::GetPrinterCoreKind(printer)) == Otpf::kCoreKindUnidrv;
+  if (!FirstValue(manager, feature, uniCore ? "*GPDKeywordMap:" : "*PPDKeywordMap:").empty()) return Otpf::kScopeCount;
+  const std::string keyword = FirstValue(manager, feature, "*OEMDataType:");
+  if (keyword.empty()) return Otpf::kScopeCount;
+  const std::string featureType = FirstValue(manager, feature, "*Featuretype:");
+  const std::string featureProperty = FirstValue(manager, feature, "*FeatureProperty:");
+  for (DWORD i = 0; i < Otpf::kScopeCount; ++i) {
+    const Otpf::PreservationScopeInfo& scope = Otpf::kPreservationScopes[i];
+    if (keyword == scope.keyword && (scope.featureType == nullptr || featureType == scope.featureType) &&
+        (scope.featureProperty == nullptr || featureProperty == scope.featureProperty))
+      return i;
+  }
+  return Otpf::kScopeCount;
+}
+
+// Whether saving for the event keeps the value store's scope.
+bool EventKeeps(DWORD event, DWORD scope) {
+  return scope < Otpf::kScopeCount && Otpf::SaveModesOf(event)[scope] != Otpf::kLoadModeNothing;
+}
+
 // The printer's devmode stored at a level (8: the printer's default, 9: the
 // user's own); empty when there is none or it cannot be read.
 std::vector<BYTE> StoredDevmode(HANDLE printer, DWORD level) {
@@ -61,9 +108,37 @@ std::vector<BYTE> StoredDevmode(HANDLE printer, DWORD level) {
 
 }  // namespace
 
+std::string VisibleText(const std::string& text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '\\') {
+      shown += '\\';
+      if (c == '\\') {
+        shown += '\\';
+        continue;
+      }
+      shown += 'x';
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 0xF];
+      continue;
+    }
+    shown += c;
+  }
+  return shown;
+}
+
 bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignment>& pairs, std::string& error) {
   pairs.clear();
   for (const std::string& word : words) {
+    // Every stored text is UTF-8: bytes that are not would be kept as
+    // replacement characters, a value nobody gave.
+    if (!Otpf::IsWellFormedUtf8(word)) {
+      error = Quoted(word) + " is not UTF-8 text";
+      return false;
+    }
     const size_t equals = word.find('=');
     if (equals == std::string::npos) {
       error = Quoted(word) + " is not FEATURE=OPTION";
@@ -171,6 +246,23 @@ std::string CSettingsSession::Check(const Assignment& pair) const {
   if (manager.GetFeatureList(&names, &count) == S_OK && names != nullptr)
     for (DWORD i = 0; i < count && !listed; ++i) listed = feature == names[i];
   if (!listed) return "the printer has no feature " + Quoted(feature);
+  // A value only a store keeps must have a store in this scope: the
+  // devmode written back keeps the devmode's own.
+  // Features with a class of their own compute their values or keep them
+  // elsewhere (the conflict messages' switch in the user's registry).
+  const DWORD store = Otpf::HasFeatureClass(feature.c_str()) ? Otpf::kScopeCount
+                                                             : StoreScopeOf(manager, feature, m_printer);
+  if (store < Otpf::kScopeCount && store != Otpf::kScopeDevmode) {
+    const bool kept = m_scope == SettingsScope::User
+                          ? EventKeeps(kEventPrintingPreferences, store)
+                          : EventKeeps(kEventPrintingDefaults, store) || EventKeeps(kEventPrinterProperties, store);
+    if (!kept && store == Otpf::kScopeTemporary)
+      return Quoted(feature) + " is a setting of one job only: no store keeps it, so it cannot be set here";
+    if (!kept && m_scope == SettingsScope::User && EventKeeps(kEventPrinterProperties, store))
+      return Quoted(feature) + " is kept with the printer's settings: only --scope printer changes it";
+    if (!kept) return Quoted(feature) + " is kept by no store of " +
+                      (m_scope == SettingsScope::User ? "your settings" : "the printer's default settings");
+  }
   if (manager.GetFeatureTypeString(feature) == kFeatureTypePrinterProperty && m_scope != SettingsScope::Printer)
     return Quoted(feature) + " is a property of the printer: only --scope printer changes it";
   switch (manager.GetInputTypeString(feature)) {
@@ -178,6 +270,11 @@ std::string CSettingsSession::Check(const Assignment& pair) const {
       std::vector<std::string> options;
       manager.GetOptionNameVector(feature, options, 0);
       if (std::find(options.begin(), options.end(), option) != options.end()) return {};
+      // An option of the description that a restriction leaves out now.
+      if (IsDescribedOption(manager, feature, option))
+        return Quoted(option) + " is not allowed now for " + Quoted(feature) +
+               (options.empty() ? std::string(" (no option is allowed now)")
+                                : " (allowed now: " + Joined(options) + ")");
       if (options.empty()) return Quoted(feature) + " offers no option now";
       return Quoted(option) + " is not an option of " + Quoted(feature) + " (its options: " + Joined(options) + ")";
     }
@@ -224,9 +321,18 @@ bool CSettingsSession::Apply(const std::vector<Assignment>& pairs, std::string& 
       error = "the driver refuses " + feature + "=" + option;
       return false;
     }
-    printerProperties = printerProperties || Manager().GetFeatureTypeString(feature) == kFeatureTypePrinterProperty;
+    printerProperties = printerProperties || NeedsPrinterProperties(feature);
   }
   return Save(printerProperties, error);
+}
+
+bool CSettingsSession::NeedsPrinterProperties(const std::string& feature) const {
+  if (Manager().GetFeatureTypeString(feature) == kFeatureTypePrinterProperty) return true;
+  // The printer's own data (a "PRINTERDATA" feature) is saved with the
+  // printer's properties only.
+  const DWORD store = StoreScopeOf(Manager(), feature, m_printer);
+  return m_scope == SettingsScope::Printer && EventKeeps(kEventPrinterProperties, store) &&
+         !EventKeeps(kEventPrintingDefaults, store);
 }
 
 bool CSettingsSession::OpenConstraints(std::string& error) {

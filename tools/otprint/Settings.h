@@ -47,8 +47,13 @@ struct SettingChange {
   std::string after;
 };
 
+// The text with its control characters and backslashes escaped (\x1b,
+// \\), so that echoing what a user gave cannot drive the terminal.
+std::string VisibleText(const std::string& text);
+
 // "FEATURE=OPTION" words split at their first "="; false with the reason for
-// a word without one, an empty feature name or a feature named twice.
+// a word that is not UTF-8 or has no "=", an empty feature name or a
+// feature named twice.
 bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignment>& pairs, std::string& error);
 
 class CSettingsSession {
@@ -84,6 +89,11 @@ class CSettingsSession {
   // preserved values of the scope's events and writes the devmode back.
   // Nothing is set or written when a check fails.
   bool Apply(const std::vector<Assignment>& pairs, std::string& error);
+
+  // Whether a change of the feature must be saved with the printer's
+  // properties: a property of the printer, or a value of the printer's own
+  // data.
+  bool NeedsPrinterProperties(const std::string& feature) const;
 
   // Sets up the constraint engine over the session as a property sheet
   // wires it: the description's constraint handler, its layout and its

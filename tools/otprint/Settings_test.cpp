@@ -46,6 +46,12 @@ class SettingsManager : public ottest::FakeDeviceModelMgr {
     attributes.features[{"Comment", "*MaxLength:"}] = {"5"};
     features.push_back("Print");
     attributes.globals["*ModelID:"] = "0x4B1";
+    // Kept in the printer's own data; kept by no store at all.
+    AddFeature("Banner", {"Printer", "StartPage"});
+    attributes.features[{"Banner", "*OEMDataType:"}] = {"PRINTERDATA"};
+    features.push_back("Density");
+    options["Density"] = "3";
+    attributes.features[{"Density", "*OEMDataType:"}] = {"TEMPORARY"};
   }
   HRESULT Open(DWORD) override { return S_OK; }
   DWORD GetFeatureTypeString(const std::string& feature) override {
@@ -53,7 +59,7 @@ class SettingsManager : public ottest::FakeDeviceModelMgr {
     return optionLists.count(feature) != 0 || options.count(feature) != 0 || feature == "Print" ? 1 : 0;
   }
   DWORD GetInputTypeString(const std::string& feature) override {
-    if (feature == "Copies") return kInputTypeInteger;
+    if (feature == "Copies" || feature == "Density") return kInputTypeInteger;
     if (feature == "Comment") return kInputTypeText;
     if (feature == "Print") return 8;
     return optionLists.count(feature) != 0 ? kInputTypePickOne : 11;
@@ -121,6 +127,11 @@ TEST(SettingsAssignments, WordsSplitAtTheirFirstEquals) {
       {{"=On"}, "names no feature"},
       {{"Staple=Off", "Staple=TopLeft"}, "given twice"},
       {{}, "no FEATURE=OPTION"},
+      // Not UTF-8: stray bytes, an overlong form, a surrogate.
+      {{"Comment=ab\xff\xfe" "cd"}, "\"Comment=ab\xff\xfe" "cd\" is not UTF-8 text"},
+      {{"Comment=\xc0\xaf"}, "is not UTF-8 text"},
+      {{"Comment=\xed\xa0\x80"}, "is not UTF-8 text"},
+      {{"Comment=\xf4\x90\x80\x80"}, "is not UTF-8 text"},
   };
   for (const auto& wrong : kWrong) {
     EXPECT_FALSE(ParseAssignments(wrong.words, pairs, error));
@@ -155,6 +166,8 @@ TEST_F(SettingsTest, EveryCheckNamesWhatIsWrong) {
       {{"Comment", "a"}, "takes a text of at least 2 characters", "at least 2"},
       {{"Comment", "abcdef"}, "takes a text of at most 5 characters", "at most 5"},
       {{"Print", "Now"}, "\"Print\" is not a setting that can be chosen", "not a setting"},
+      {{"Banner", "StartPage"}, "\"Banner\" is kept with the printer's settings: only --scope printer changes it", ""},
+      {{"Density", "5"}, "\"Density\" is a setting of one job only: no store keeps it", "no store keeps it"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.pair.first + "=" + c.pair.second);
@@ -172,6 +185,18 @@ TEST_F(SettingsTest, EveryCheckNamesWhatIsWrong) {
   // The sheets' events were loaded: the user's preferences, the printer's
   // properties and defaults.
   EXPECT_EQ(m_journal.lines, (std::vector<std::string>{"load 2", "load 0", "load 1"}));
+}
+
+// What a user typed is echoed without the control characters that would
+// drive the terminal.
+TEST(SettingsEcho, ControlCharactersAreShownEscaped) {
+  EXPECT_EQ(VisibleText("a\x1b[31mb\x7f\\c\xc3\xa4"), "a\\x1b[31mb\\x7f\\\\c\xc3\xa4");
+  std::vector<Assignment> pairs;
+  std::string error;
+  EXPECT_FALSE(ParseAssignments({"Comment=\x1b]0;x\x07\xff"}, pairs, error));
+  EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
+  EXPECT_NE(error.find("\\x1b]0;x\\x07"), std::string::npos) << error;
+  ASSERT_TRUE(ParseAssignments({"Comment=\xc3\xa4\xf0\x9f\x98\x80"}, pairs, error)) << error;
 }
 
 TEST_F(SettingsTest, TheUsersChangeIsSavedForItsEventAndWrittenAsTheUsersDevmode) {
@@ -204,6 +229,19 @@ TEST_F(SettingsTest, ThePrintersChangeSavesPropertiesOnlyWhenOneIsSet) {
     EXPECT_EQ(Stored(8), session.Devmode());
     EXPECT_TRUE(Stored(9).empty());
   }
+}
+
+// A value of the printer's own data is saved with the printer's properties,
+// whatever its feature type.
+TEST_F(SettingsTest, ThePrintersOwnDataIsSavedWithItsProperties) {
+  CSettingsSession session(m_printer->Get(), SettingsScope::Printer);
+  std::string error;
+  ASSERT_TRUE(session.Open(error)) << error;
+  m_journal.lines.clear();
+  ASSERT_TRUE(session.Apply({{"Banner", "StartPage"}}, error)) << error;
+  EXPECT_EQ(m_journal.lines, (std::vector<std::string>{"set Banner=StartPage", "save 1", "save 0"}));
+  EXPECT_TRUE(session.NeedsPrinterProperties("Banner"));
+  EXPECT_FALSE(session.NeedsPrinterProperties("Staple"));
 }
 
 TEST_F(SettingsTest, AWrongPairOrARefusalChangesNothing) {
@@ -260,7 +298,7 @@ TEST(DescribeCurrentOptions, BothManagersAnswerAndTheCoresOwnFeaturesFollow) {
   FeatureInfo unserved;
   unserved.name = "OnlyInTheDescription";
   info.features.push_back(unserved);
-  for (const char* name : {"Finisher", "Copies", "Comment", "Print"}) {
+  for (const char* name : {"Finisher", "Copies", "Comment", "Print", "Banner", "Density"}) {
     FeatureInfo feature;
     feature.name = name;
     info.features.push_back(feature);
@@ -407,8 +445,8 @@ TEST(DescribeRestrictions, TheModelsMacrosChooseTheOptionsListed) {
   EXPECT_EQ(finisher->allowed.size(), finisher->options.size());
   EXPECT_NE(std::find(macros.asked.begin(), macros.asked.end(), "@CM_Finisher"), macros.asked.end());
   // And set refuses what the restriction leaves out.
-  EXPECT_NE(user.Check({"TonerSave", "On"}).find("\"On\" is not an option of \"TonerSave\" (its options: Off)"),
-            std::string::npos);
+  EXPECT_EQ(user.Check({"TonerSave", "On"}), "\"On\" is not allowed now for \"TonerSave\" (allowed now: Off)");
+  EXPECT_EQ(user.Check({"TonerSave", "Maybe"}), "\"Maybe\" is not an option of \"TonerSave\" (its options: Off)");
   pal::printcore::RegisterDevModeMethod(ottest::kSampleDriver, {});
 }
 

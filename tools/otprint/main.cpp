@@ -590,7 +590,7 @@ int Set(const Arguments& args) {
   std::cout << "Printer \"" << Narrow(printerName) << "\", " << whose << ":\n";
   Otpf::IDeviceModelMgr& manager = session.Manager();
   const auto shown = [&manager](const std::string& feature, const std::string& value) {
-    return otprint::ShownValue(manager, feature, value);
+    return otprint::VisibleText(otprint::ShownValue(manager, feature, value));
   };
   bool refused = false;
   bool written = false;
@@ -599,20 +599,26 @@ int Set(const Arguments& args) {
     CBoxPresenter presenter(answer == "yes");
     for (const otprint::Assignment& pair : pairs) {
       std::vector<otprint::SettingChange> changes;
-      const bool made = session.Choose(pair, changes);
-      refused = refused || !made;
+      bool made = session.Choose(pair, changes);
       std::string now;
       manager.GetOptionString(pair.first, now);
-      if (made) {
+      // A choice is made only when the option reads back: an option the
+      // model did not keep is not reported as taken.
+      const bool kept = now == pair.second || manager.GetInputTypeString(pair.first) != otprint::kInputTypePickOne;
+      if (made && kept) {
         std::cout << "  " << pair.first << " = " << shown(pair.first, now) << "\n";
+      } else if (made) {
+        made = false;
+        std::cout << "  " << pair.first << " = " << shown(pair.first, pair.second) << ": not taken, it reads "
+                  << shown(pair.first, now) << "\n";
       } else {
         std::cout << "  " << pair.first << " = " << shown(pair.first, pair.second) << ": not changed\n";
       }
+      refused = refused || !made;
       for (const std::string& line : presenter.TakeLines()) std::cout << "    " << line << "\n";
       for (const otprint::SettingChange& change : changes) {
         written = true;
-        printerProperties = printerProperties ||
-                            manager.GetFeatureTypeString(change.feature) == otprint::kFeatureTypePrinterProperty;
+        printerProperties = printerProperties || session.NeedsPrinterProperties(change.feature);
         // The choice itself has its line; a refused choice's paper-size
         // fallback is a change like any other.
         if (made && change.feature == pair.first) continue;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -248,8 +249,51 @@ TEST_F(OtprintSettingsTest, ThePrintersDefaultsOfAnInstallableAndADocumentOption
   // Options the model's restriction leaves out cannot be set.
   const auto restricted = Run("set --scope printer Finisher=CFinisher");
   EXPECT_EQ(restricted.status, 1);
-  EXPECT_NE(restricted.err.find("\"CFinisher\" is not an option of \"Finisher\""), std::string::npos)
+  EXPECT_NE(restricted.err.find("\"CFinisher\" is not allowed now for \"Finisher\" (allowed now: None, Light, "
+                                "AFinisher)"),
+            std::string::npos)
       << restricted.err;
+}
+
+// A description may leave "SelectedFormName" out: the paper is then read
+// from the devmode's paper fields, so the choice must reach them.
+TEST_F(OtprintSettingsTest, ThePaperIsKeptWithoutAFormSelection) {
+  const fs::path package = CopyPackage();
+  std::ifstream in(package / "otpaper.dxdi", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const size_t from = text.find("*Feature: SelectedFormName");
+  ASSERT_NE(from, std::string::npos);
+  text.erase(from, text.find("}\n", from) + 2 - from);
+  std::ofstream(package / "otpaper.dxdi", std::ios::binary | std::ios::trunc) << text;
+  ASSERT_EQ(Run("install --driver " + ottest::ShellQuote(package.string()) + " --name NoForm").status, 0);
+  const auto set = Run("set --printer NoForm PaperSize=A5");
+  ASSERT_EQ(set.status, 0) << set.err << set.out;
+  EXPECT_NE(set.out.find("  PaperSize = A5\n"), std::string::npos) << set.out;
+  const auto described = Run("describe --printer NoForm --json");
+  ASSERT_EQ(described.status, 0) << described.err;
+  EXPECT_NE(FeatureLine(described.out, "PaperSize").find("\"user\": \"A5\""), std::string::npos)
+      << FeatureLine(described.out, "PaperSize");
+}
+
+// What set reports is what the next process reads: a value of the
+// printer's own data outlives the process, and a setting that no store
+// keeps is refused before anything changes.
+TEST_F(OtprintSettingsTest, WhatSetReportsIsWhatTheNextProcessReads) {
+  const auto banner = Run("set --scope printer BannerSheet=StartPage");
+  ASSERT_EQ(banner.status, 0) << banner.err;
+  const auto described = Run("describe --json");
+  ASSERT_EQ(described.status, 0) << described.err;
+  EXPECT_NE(FeatureLine(described.out, "BannerSheet").find("\"printerDefault\": \"StartPage\""), std::string::npos)
+      << FeatureLine(described.out, "BannerSheet");
+  const auto density = Run("set TonerDensity=5");
+  EXPECT_EQ(density.status, 1);
+  EXPECT_NE(density.err.find("\"TonerDensity\" is a setting of one job only"), std::string::npos) << density.err;
+  EXPECT_EQ(density.out, "");
+  const auto raw = Run("set " + ottest::ShellQuote("SecurePrintUserID=ab\xff\xfe" "cd\x1b"));
+  EXPECT_EQ(raw.status, 2);
+  EXPECT_NE(raw.err.find("is not UTF-8 text"), std::string::npos) << raw.err;
+  EXPECT_EQ(raw.err.find('\x1b'), std::string::npos) << raw.err;
 }
 
 // The conflict messages switched off in one process stay off in the next:
