@@ -473,7 +473,7 @@ class ConcurrentSetTest : public InstallTest {
 TEST_F(ConcurrentSetTest, SetsOfDifferentFeaturesAtOnceLoseNothing) {
   std::vector<std::string> expected(m_features.size(), "Off");
   ASSERT_EQ(UserOptions(), expected);
-  const int rounds = Rounds(2);
+  const int rounds = ottest::StressRounds(2);
   for (int round = 0; round < rounds; ++round) {
     const size_t count = 2 + static_cast<size_t>(round * 6) % 7;  // 2, 8, 7, 6, ...
     const std::string option = round % 2 == 0 ? "On" : "Off";
@@ -505,7 +505,7 @@ TEST_F(ConcurrentSetTest, ASetKilledAtAnyMomentLeavesAllOrNothingAndItsLockFree)
   ASSERT_EQ(UserOptions(), previous);
   std::mt19937 random(4711);
   std::uniform_int_distribution<long> moment(0, span.count());
-  const int rounds = Rounds(3);
+  const int rounds = ottest::StressRounds(3);
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string option = previous.front() == "On" ? "Off" : "On";
