@@ -332,7 +332,7 @@ TEST_F(SpoolerJobTest, AShortWriteTakesTheHeadOfTheBytesOnceAndSucceeds) {
   const DWORD job = StartDoc(m_printer, W("short"));
   ASSERT_NE(job, 0u);
   ASSERT_TRUE(StartPagePrinter(m_printer));
-  ASSERT_TRUE(pal::SetSpoolerShortWrite(kPrinter, 3));
+  ASSERT_TRUE(pal::SetSpoolerShortWrite(kJobPrinter, 3));
   char first[] = "abcdef";
   DWORD written = 99;
   EXPECT_TRUE(WritePrinter(m_printer, first, 6, &written));
@@ -341,7 +341,7 @@ TEST_F(SpoolerJobTest, AShortWriteTakesTheHeadOfTheBytesOnceAndSucceeds) {
   EXPECT_TRUE(WritePrinter(m_printer, second, 3, &written));  // once only
   EXPECT_EQ(written, 3u);
   EXPECT_TRUE(EndDocPrinter(m_printer));
-  EXPECT_EQ(ReadFile(pal::JobFilePath(job)), "abcXYZ");
+  EXPECT_EQ(ReadJobFile(pal::JobFilePath(job)), "abcXYZ");
 }
 
 TEST_F(SpoolerJobTest, AnAbortAfterAFailedEndLeavesNoJob) {
