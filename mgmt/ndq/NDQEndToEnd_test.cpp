@@ -453,6 +453,16 @@ void ReplaceLine(std::string& data, const std::string& from, const std::string& 
   data.replace(at, from.size(), to);
 }
 
+// The test snmpd's options for a device that answers with `data` (written
+// to the file `name` in the root).
+snmptest::SnmpdOptions DeviceOptionsOver(const std::string& root, const std::string& data, const char* name) {
+  const std::string file = root + "/" + name;
+  std::ofstream(file) << data;
+  snmptest::SnmpdOptions options = snmptest::DeviceSnmpdOptions(root);
+  for (auto& subtree : options.subtrees) subtree.dataFile = file;
+  return options;
+}
+
 // A device whose job texts are UTF-8 beyond ASCII: --json carries them as
 // the device wrote them, keeps an octet that is not UTF-8 losslessly, and
 // a job identifier taken from the JSON cancels its job.
@@ -467,13 +477,9 @@ TEST(EndToEndCharSetTest, JsonCarriesTheDevicesTexts) {
   replace(R"(@PARTNER.8.59.6.1.1.3.1.1.80.67.45.65.76.73.67.69 string "1001")",
           "@PARTNER.8.59.6.1.1.3.1.1.80.67.45.65.76.73.67.69 octet 31 30 30 C3 A9");
   data += "@PARTNER.8.76.3.2.1.1.101.5.49.48.48.195.169 integer:w 0\n";
-  const std::string file = root.Path() + "/utf8_device.snmpdata";
-  std::ofstream(file) << data;
 
-  snmptest::SnmpdOptions options = snmptest::DeviceSnmpdOptions(root.Path());
-  for (auto& subtree : options.subtrees) subtree.dataFile = file;
   SnmpdAgent agent;
-  if (!agent.Start(options)) GTEST_SKIP() << agent.Error();
+  if (!agent.Start(DeviceOptionsOver(root.Path(), data, "utf8_device.snmpdata"))) GTEST_SKIP() << agent.Error();
   NdqRun shown = RunNdq("--json show " + agent.Address() + " jobs");
   ASSERT_EQ(shown.status, 0) << shown.out;
   for (const char* part : {"\"jobId\":\"100\xC3\xA9\",\"name\":\"B\xC3\xBCro\",\"owner\":\"alice\"",
@@ -507,13 +513,9 @@ TEST(EndToEndCharSetTest, JsonDecodesTheDeclaredCharacterSet) {
     replace(R"(@PARTNER.8.51.5.1.1.4.1.1.3 string "Quarterly report.pdf")",
             "@PARTNER.8.51.5.1.1.4.1.1." + set + " octet " + c.octets);
     replace(R"(@PARTNER.8.51.5.1.1.4.1.2.3 string "alice")", "@PARTNER.8.51.5.1.1.4.1.2." + set + R"( string "alice")");
-    const std::string file = root.Path() + "/charset_device.snmpdata";
-    std::ofstream(file) << data;
 
-    snmptest::SnmpdOptions options = snmptest::DeviceSnmpdOptions(root.Path());
-    for (auto& subtree : options.subtrees) subtree.dataFile = file;
     SnmpdAgent agent;
-    if (!agent.Start(options)) GTEST_SKIP() << agent.Error();
+    if (!agent.Start(DeviceOptionsOver(root.Path(), data, "charset_device.snmpdata"))) GTEST_SKIP() << agent.Error();
     NdqRun shown = RunNdq("--json show " + agent.Address() + " jobs");
     ASSERT_EQ(shown.status, 0) << shown.out;
     EXPECT_NE(shown.out.find(c.shown), std::string::npos) << c.shown << "\n" << shown.out;
