@@ -26,12 +26,14 @@ function(ot_collect_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# Test programs are most of the build, and most of a test file's compile time
-# is GoogleTest and the standard library, parsed again for every file. So a
-# test program is compiled in unity batches of OT_TEST_BATCH files each (a
-# batch is one translation unit; 1 turns batching off) over one precompiled
-# header per program. A test file in a batch must not rely on being alone:
-# its file-local helpers live in a namespace named after the file.
+# Test programs are most of the build, and much of a test file's compile time
+# is the headers and inline code it shares with its neighbours, compiled again
+# for every file. So a test program is compiled in unity batches of
+# OT_TEST_BATCH files each (a batch is one translation unit; 1 turns batching
+# off) over one precompiled header per program. A test file in a batch must
+# not rely on being alone: its file-local names must differ from those of the
+# program's other test files, and a name it uses but does not define may bind
+# to a neighbour's (a shared helper belongs in tests/support).
 set(OT_TEST_BATCH 8 CACHE STRING "Test files compiled together as one unit (1: each alone)")
 set(OT_TEST_PCH <gtest/gtest.h> <algorithm> <cstring> <filesystem> <fstream> <map> <memory>
     <sstream> <string> <vector>)
