@@ -9,6 +9,7 @@
 
 #include "pf/common/CoreKind.h"
 #include "pf/common/PrinterInfo.h"
+#include "pf/common/SettingsLock.h"
 #include "pf/ddm/DdmEscapeItems.h"
 #include "pf/ddm/DdmEscapeStore.h"
 #include "pf/ddm/DeviceModelMgrDdm.h"
@@ -103,6 +104,11 @@ struct CDdmEscapeInterface::Impl {
   };
   static const Route kRoutes[];
 
+  // The lock of the printer's settings in the object's scope, held from the
+  // open's read to the object's end, across its saves: another process's
+  // change of the same settings waits, and is not written over by the copy.
+  // Released last, after everything the object wrote.
+  std::unique_ptr<CSettingsLock> lock;
   HANDLE printer = nullptr;
   IUnknown* helper = nullptr;  // held reference
   IPrintCoreHelperUni* uni = nullptr;
@@ -181,6 +187,21 @@ struct CDdmEscapeInterface::Impl {
   // Object requests.
   LONG Open(DdmEscapeRequest& request) {
     if (!devmode.empty()) return kDdmEscFailure;
+    if (lock == nullptr) {
+      lock = std::make_unique<CSettingsLock>(printer, scope == 0 ? SettingsScope::User : SettingsScope::Printer);
+      std::string busy;
+      if (!lock->Acquire(busy)) {
+        lock.reset();
+        return kDdmEscFailure;
+      }
+    }
+    const LONG result = OpenCopy(request);
+    // An object that did not open changes nothing: it holds nothing.
+    if (!opened) lock.reset();
+    return result;
+  }
+
+  LONG OpenCopy(DdmEscapeRequest& request) {
     CPrinterInfo info(printer, scope == 0 ? 2 : 8);
     if (!info.Load()) return kDdmEscFailure;
     const DEVMODEW* source = scope == 0 ? info.As<PRINTER_INFO_2W>()->pDevMode : info.As<PRINTER_INFO_8W>()->pDevMode;
@@ -237,7 +258,12 @@ struct CDdmEscapeInterface::Impl {
   LONG Save(DdmEscapeRequest& request) {
     COwnedPrinter owned;
     HANDLE target = printer;
+    // A save through an administrator's handle writes the printer's data as
+    // well: not in the middle of another change of the printer's settings.
+    CSettingsLock printerLock(printer, SettingsScope::Printer);
     if (request.Flags() & 1) {
+      std::string busy;
+      if (scope == 0 && !printerLock.Acquire(busy)) return kDdmEscFailure;
       CPrinterInfo info(printer, 4);
       if (info.Load() && info.As<PRINTER_INFO_4W>()->pPrinterName != nullptr) {
         owned = OpenPrinterByName(info.As<PRINTER_INFO_4W>()->pPrinterName, PRINTER_ALL_ACCESS);

@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pal/printcore/printcore.h"
 #include "pf/common/CoreKind.h"
+#include "pf/common/SettingsLock.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmEscapeItems.h"
 #include "pf/ddm/DdmEscapeTestSupport.h"
@@ -270,6 +272,43 @@ TEST_F(DdmEscapeInterfaceTest, SaveOfTheSharedDefaultsNeedsItsOwnHandle) {
   EXPECT_EQ(object.Send(0, 1002, 1), 1);
   EXPECT_EQ(object.record->calls,
             (std::vector<std::string>{"SaveFonts", "SaveWatermarks", "SaveSecurityMarking", "Refresh 1"}));
+}
+
+// From its open's read to its end, through its saves, an object holds the
+// lock of the printer's settings in its scope: another thread waits for it
+// as another process does. An object that did not open holds nothing.
+TEST_F(DdmEscapeInterfaceTest, AnOpenObjectHoldsTheSettingsLockOfItsScopeUntilItEnds) {
+  const auto freeElsewhere = [](HANDLE printer, SettingsScope scope) {
+    bool taken = false;
+    std::thread([&] {
+      CSettingsLock other(printer, scope);
+      std::string busy;
+      taken = other.Acquire(busy, 0);
+    }).join();
+    return taken;
+  };
+  const struct {
+    DWORD scope;
+    SettingsScope held;
+    SettingsScope other;
+  } cases[] = {{0, SettingsScope::User, SettingsScope::Printer}, {1, SettingsScope::Printer, SettingsScope::User}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scope);
+    EscapeObject object(c.scope == 0 ? W("Held0") : W("Held1"), ottest::kSampleDriver, c.scope);
+    EXPECT_TRUE(freeElsewhere(object.Printer(), c.held));
+    ASSERT_EQ(object.Open(), 1);
+    EXPECT_FALSE(freeElsewhere(object.Printer(), c.held));
+    EXPECT_TRUE(freeElsewhere(object.Printer(), c.other));
+    EXPECT_EQ(object.Send(0, 1002, 1), 1);
+    EXPECT_FALSE(freeElsewhere(object.Printer(), c.held));
+    EXPECT_TRUE(freeElsewhere(object.Printer(), c.other));
+    const HANDLE printer = object.Printer();
+    object.Drop();
+    EXPECT_TRUE(freeElsewhere(printer, c.held));
+  }
+  EscapeObject unopened(W("Unopened"), ottest::kSampleDriver, 0, false);
+  EXPECT_EQ(unopened.Open(), -10);
+  EXPECT_TRUE(freeElsewhere(unopened.Printer(), SettingsScope::User));
 }
 
 TEST_F(DdmEscapeInterfaceTest, ItemsRoundTripAndSaveReachesTheNextObject) {

@@ -98,14 +98,6 @@ bool WriteCacheFile(const DxdImage& image, const WString& path) {
   return WriteFileReplacing(path, W("DXC"), [&image](COtFile& file) { return image.Write(file); });
 }
 
-std::string PreConfigWriteError(DWORD error) {
-  WCHAR folder[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  std::string text = "the pre-configuration text cannot be written to the temporary folder";
-  if (length > 0 && length <= MAX_PATH) text += " " + WideToUtf8(WString(folder, length));
-  return text + " (error " + std::to_string(error) + ")";
-}
-
 }  // namespace
 
 CDXDSingleton* CDXDSingleton::GetInstance() {
@@ -182,10 +174,11 @@ std::unique_ptr<CDeviceDescription_PlugIn> CDXDSingleton::Load(const CDxdFileInf
     if (preConfigInfo.CreateDxdFile(generated)) {
       const CGeneratedSource source(generated);
       tree.AddFile(source.GetPath());
-    } else if (const DWORD error = GetLastError(); !preConfigInfo.CreateDxdText().empty()) {
-      // Without its pre-configuration the description would lose the
-      // administrator's locks and defaults, and be cached so.
-      throw std::invalid_argument(PreConfigWriteError(error));
+    } else if (const std::string text = preConfigInfo.CreateDxdText(); !text.empty()) {
+      // The temporary folder cannot take the text (a machine root that is
+      // read-only): it is read where it is, as the description would
+      // otherwise lose the administrator's locks and defaults.
+      tree.AddText(text, preConfig + W(".dxd"));
     }
     image = std::make_unique<DxdImage>(tree);
     // Refused before its cache is written, so that the next process meets

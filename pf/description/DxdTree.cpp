@@ -90,6 +90,25 @@ bool IsWideText(const WString& path) {
   return (head[0] == 0) != (head[1] == 0);
 }
 
+// A text source read from memory as a file is read.
+class CTextSource : public COtFile {
+ public:
+  explicit CTextSource(const std::string& text) : m_text(text) {}
+  int ReadByte() override { return m_at < m_text.size() ? static_cast<BYTE>(m_text[m_at++]) : -1; }
+  DWORD Read(void* buffer, DWORD count) override {
+    const size_t n = std::min<size_t>(count, m_text.size() - m_at);
+    std::copy_n(m_text.data() + m_at, n, static_cast<char*>(buffer));
+    m_at += n;
+    return static_cast<DWORD>(n);
+  }
+  bool IsEof() override { return m_at >= m_text.size(); }
+  DWORD GetSize() override { return static_cast<DWORD>(std::min<size_t>(m_text.size(), 0xFFFFFFFF)); }
+
+ private:
+  const std::string& m_text;
+  size_t m_at = 0;
+};
+
 // An error of a source's text, named by its file and line:
 // "otlayout.dxdt:42: too many close braces".
 std::invalid_argument TextError(const WString& path, int line, const char* text) {
@@ -110,12 +129,16 @@ CDxdTree::CDxdTree(const WString& path) : CDxdTree() { AddFile(path); }
 
 CDxdTree::~CDxdTree() = default;
 
-void CDxdTree::AddFile(const WString& path) {
+void CDxdTree::StartTopLevelSource() {
   m_current = m_root.get();
   m_macros.clear();
   // A source that failed part-way may have left blocks open; the next one
   // starts at the top level all the same.
   m_depth = 0;
+}
+
+void CDxdTree::AddFile(const WString& path) {
+  StartTopLevelSource();
   if (IsBinaryFile(path)) {
     DxdImage image(path);
     // A source that looks like an image but is none is damaged: it would
@@ -125,6 +148,20 @@ void CDxdTree::AddFile(const WString& path) {
   } else {
     ParseFile(path);
   }
+}
+
+void CDxdTree::AddText(const std::string& text, const WString& name) {
+  StartTopLevelSource();
+  m_text = &text;
+  m_textName = name;
+  struct Forget {
+    CDxdTree& tree;
+    ~Forget() {
+      tree.m_text = nullptr;
+      tree.m_textName.clear();
+    }
+  } forget{*this};
+  ParseFile(name);
 }
 
 CParseNode* CDxdTree::GetRoot(CParseNode** root) {
@@ -157,8 +194,13 @@ bool CDxdTree::IsBinaryFile(const WString& path) {
 }
 
 bool CDxdTree::OpenSource(const WString& path) {
-  auto file = std::make_unique<COtFile>();
-  if (!file->Open(path.c_str(), COtFile::modeRead)) return false;
+  std::unique_ptr<COtFile> file;
+  if (IsTextInMemory(path)) {
+    file = std::make_unique<CTextSource>(*m_text);
+  } else {
+    file = std::make_unique<COtFile>();
+    if (!file->Open(path.c_str(), COtFile::modeRead)) return false;
+  }
   m_source = std::move(file);
   m_heldChar = -1;
   m_sourceEnded = false;
@@ -419,7 +461,7 @@ void CDxdTree::ParseFile(const WString& path) {
   for (const WString& open : m_openPaths) {
     if (open == key) throw std::invalid_argument(WideToUtf8(path) + " is included recursively");
   }
-  if (IsWideText(path)) {
+  if (!IsTextInMemory(path) && IsWideText(path)) {
     throw std::invalid_argument(WideToUtf8(path) +
                                 " is UTF-16 (or other wide) text; a description is UTF-8 or ANSI text");
   }

@@ -33,6 +33,9 @@ class CDxdTree {
   // nodes of earlier sources. Macros hold only within one source and its
   // includes.
   void AddFile(const WString& path);
+  // Adds a text source held in memory as AddFile adds a file; `name` names
+  // it in errors and its folder is where its includes are found.
+  void AddText(const std::string& text, const WString& name);
 
   // The anchor of the top-level list; also written to `root` when given.
   virtual CParseNode* GetRoot(CParseNode** root = nullptr);
@@ -120,6 +123,13 @@ class CDxdTree {
   bool m_sourceEnded = false;
   // Normalised paths of the sources being parsed, outermost first.
   std::vector<WString> m_openPaths;
+  // The source that AddText reads, while it reads it.
+  const std::string* m_text = nullptr;
+  WString m_textName;
+
+  // Every source added at the top level starts there.
+  void StartTopLevelSource();
+  bool IsTextInMemory(const WString& path) const { return m_text != nullptr && path == m_textName; }
 };
 
 // The tree below `anchor` (the root, or the anchor of any child list) as

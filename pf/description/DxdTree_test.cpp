@@ -241,6 +241,27 @@ TEST_F(DxdTreeTest, IncludesResolveAgainstTheIncludersFolderAndShareMacros) {
   EXPECT_EQ(Dump(tree), "*Inc: mv\n*Leaf: dv.mv\n*After: dv.mv\n*Other: M\n");
 }
 
+// A text held in memory is a source as a file is: it merges, its includes
+// are found beside its name, its errors name it, and a file of that name
+// (which the name does not read) changes nothing.
+TEST_F(DxdTreeTest, TextInMemoryIsASourceNamedAsAFile) {
+  WriteFile(W("C:\\dxd\\a.dxd"), "*Feature: F {\n*Option: A\n}\n");
+  WriteFile(W("C:\\dxd\\inc.dxdi"), "*Inc: M\n");
+  WriteFile(W("C:\\dxd\\gen.dxd"), "*NotRead: 1\n");
+  CDxdTree tree(W("C:\\dxd\\a.dxd"));
+  tree.AddText("#define M mv\n*Feature: F {\n*Option: B\n}\n*INCLUDE: inc.dxdi\n", W("C:\\dxd\\gen.dxd"));
+  EXPECT_EQ(Dump(tree), "*Feature: F {\n  *Option: A\n  *Option: B\n}\n*Inc: mv\n");
+  try {
+    tree.AddText("*K: v\n}\n", W("C:\\dxd\\gen.dxd"));
+    ADD_FAILURE() << "no error";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "gen.dxd:2: too many close braces");
+  }
+  // After the text, the name is a file's again.
+  tree.AddFile(W("C:\\dxd\\gen.dxd"));
+  EXPECT_NE(Dump(tree).find("*NotRead: 1"), std::string::npos);
+}
+
 TEST_F(DxdTreeTest, IncludeWithHeldBraceResumesTheIncluder) {
   // The brace that ends the include statement is read back after the
   // include: it opens the block of the include's last statement.

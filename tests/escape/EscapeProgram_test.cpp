@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <synchapi.h>
@@ -16,6 +18,7 @@
 #include <winspool.h>
 #include "pal/winspool/spoolerinstall.h"
 #include "tests/escape/DocEventPrinter.h"
+#include "tests/escape/RequestBytes.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
@@ -88,6 +91,57 @@ TEST_F(EscapeProgramTest, SettingsChangedThroughTheEscapeAreSavedForLaterRunsAnd
   EXPECT_EQ(second.status, 0) << second.out << second.err;
   const ottest::ProgramResult third = Client("third");
   EXPECT_EQ(third.status, 0) << third.out << third.err;
+}
+
+// An outside program's session and `otprint set` change the user's settings
+// of the printer at once: the session holds the settings' lock from its open
+// to its end, so the set waits for it and reads what it saved, and neither
+// change is lost.
+TEST_F(EscapeProgramTest, ASetDuringAnEscapeSessionWaitsForItAndNeitherChangeIsLost) {
+  ASSERT_EQ(UserOption("Orientation"), "Portrait");
+  ASSERT_EQ(UserOption("TonerSave"), "Off");
+  // The session runs here, as the outside program runs it.
+  HANDLE programMutex = CreateMutexW(nullptr, FALSE, W("Local\\Mutex for UniDrv DDM IF"));
+  ASSERT_NE(programMutex, nullptr);
+  HDC dc = CreateDCW(W("WINSPOOL"), kPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  const auto send = [dc](WORD category, WORD function, DWORD parameter, const std::vector<BYTE>& data = {}) {
+    std::vector<BYTE> block(16 + data.size(), 0);
+    ottest::Put16(block, 4, category);
+    ottest::Put16(block, 6, function);
+    ottest::Put32(block, 8, parameter);
+    ottest::Put32(block, 12, static_cast<DWORD>(data.size()));
+    std::copy(data.begin(), data.end(), block.begin() + 16);
+    ExtEscape(dc, 4608, static_cast<int>(block.size()), reinterpret_cast<LPCSTR>(block.data()), 0, nullptr);
+    return static_cast<LONG>(ottest::Get32(block, 0));
+  };
+  ASSERT_EQ(send(0, 1000, 0), 1);
+  ASSERT_EQ(send(0, 1001, 0), 1);
+  // One number item: the orientation (7) landscape (2).
+  std::vector<BYTE> landscape(24, 0);
+  ottest::Put16(landscape, 0, 1);
+  ottest::Put32(landscape, 4, 4);
+  ottest::Put16(landscape, 8, 7);
+  ottest::Put16(landscape, 10, 1);
+  ottest::Put32(landscape, 12, 4);
+  ottest::Put32(landscape, 20, 2);
+  ASSERT_EQ(send(3, 1, 0, landscape), 1);
+
+  ottest::BackgroundProgram set(ottest::BinaryDir() + "/bin/otprint",
+                                {"set", "--printer", kPrinterName, "--root", m_root.Path(), "TonerSave=On"},
+                                m_root.Path() + "/host/set");
+  // The set either ends (nothing held it) or says that it waits.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!set.HasEnded() && set.Err().find("waiting for another process") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(send(0, 1002, 0), 1);
+  DeleteDC(dc);
+  CloseHandle(programMutex);
+  EXPECT_EQ(set.Wait(), 0) << set.Err();
+  EXPECT_EQ(UserOption("Orientation"), "Landscape");
+  EXPECT_EQ(UserOption("TonerSave"), "On");
 }
 
 // The module's own answers, called as the print core calls it.

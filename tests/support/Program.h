@@ -3,6 +3,9 @@
 // shell, and collects what it printed and how it ended.
 
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace ottest {
 
@@ -15,6 +18,34 @@ struct ProgramResult {
 // Runs the shell command line; its standard error goes through the file
 // `errFile` (a host path the caller owns).
 ProgramResult RunProgram(const std::string& commandLine, const std::string& errFile);
+
+// A program started without waiting for it (no shell between), its
+// standard output and error in the files `outputBase`.out and .err; `env`
+// is added to this process's environment. Killed if still running at its
+// end.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(const std::string& program, const std::vector<std::string>& args, const std::string& outputBase,
+                    const std::vector<std::string>& env = {});
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  // The exit code; -1 when it did not run or was killed.
+  int Wait();
+  // True once it ended (the exit code is then Wait's); never waits.
+  bool HasEnded();
+  void Kill();
+  std::string Out() const;
+  std::string Err() const;
+
+ private:
+  pid_t m_pid = -1;
+  bool m_ended = false;
+  int m_status = -1;
+  std::string m_out;
+  std::string m_err;
+};
 
 // A host path quoted for the shell.
 std::string ShellQuote(const std::string& text);
