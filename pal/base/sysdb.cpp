@@ -1,6 +1,7 @@
 #include "pal/base/sysdb.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -31,6 +32,17 @@ constexpr std::chrono::milliseconds kWaitNoticeAfter{1000};
 
 std::atomic<std::chrono::milliseconds::rep> g_waitLimitMs{kDefaultWaitLimit.count()};
 std::atomic<DatabaseWaitNotice> g_waitNotice{nullptr};
+
+// The fault hook (see kKillAfterCommitsVariable), after a commit that moved
+// the change count.
+void CountCommitForFaultHook() {
+  static const long long limit = [] {
+    const char* text = std::getenv(kKillAfterCommitsVariable);
+    return text != nullptr ? std::atoll(text) : 0LL;
+  }();
+  static std::atomic<long long> commits{0};
+  if (limit > 0 && ++commits == limit) ::raise(SIGKILL);
+}
 
 // The schema below; a database that carries it is only opened.
 constexpr int kSchemaVersion = 2;
@@ -500,6 +512,7 @@ void DbTxn::Commit() {
   DbStmt(m_db, "COMMIT").Run();
   m_done = true;
   if (count) m_db.m_changes->End(*count);
+  if (count) CountCommitForFaultHook();
 }
 
 void SysDb::BeginNow() {

@@ -87,6 +87,12 @@ class DbStmt {
   SysDbCached* m_entry = nullptr;
 };
 
+// Fault hook for tests: when OT_FAULT_KILL_AFTER_COMMITS holds a count N,
+// the process kills itself (SIGKILL, as kill -9 does) right after its N-th
+// commit that moved the change count (see ChangeCount), so a test can end a
+// writer between any two of its commits.
+inline constexpr char kKillAfterCommitsVariable[] = "OT_FAULT_KILL_AFTER_COMMITS";
+
 // Holds the connection's lock for its life and runs a transaction: a write
 // transaction takes the database's write lock at once (so it waits its turn
 // instead of failing half-way). Rolled back unless committed. A nested DbTxn

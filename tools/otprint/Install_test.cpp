@@ -5,12 +5,8 @@
 //
 // The rounds are few so the suite stays fast (see StressRounds).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -26,68 +23,27 @@
 
 #include "pal/base/machine.h"
 #include "pal/base/stagedfile.h"
+#include "pal/base/sysdb.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
 #include "tests/support/StressRounds.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // One run of otprint, its output in files.
-class Process {
+class Process : public ottest::BackgroundProgram {
  public:
-  Process(const std::string& folder, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    static int serial = 0;
-    const std::string base = folder + "/run" + std::to_string(++serial);
-    m_out = base + ".out";
-    m_err = base + ".err";
-    const std::string program = ottest::BinaryDir() + "/bin/otprint";
-    std::vector<std::string> all{program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    environment.insert(environment.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-
-  // The exit code; -1 when it did not run or was killed.
-  int Wait() {
-    if (m_pid <= 0) return -1;
-    int status = 0;
-    const bool exited = ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status);
-    m_pid = -1;
-    return exited ? WEXITSTATUS(status) : -1;
-  }
-  void Kill() {
-    if (m_pid > 0) ::kill(m_pid, SIGKILL);
-  }
-  std::string Out() const { return ReadText(m_out); }
-  std::string Err() const { return ReadText(m_err); }
+  Process(const std::string& folder, const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+      : BackgroundProgram(ottest::BinaryDir() + "/bin/otprint", args, NextBase(folder), env) {}
 
  private:
-  pid_t m_pid = -1;
-  std::string m_out;
-  std::string m_err;
+  static std::string NextBase(const std::string& folder) {
+    static int serial = 0;
+    return folder + "/run" + std::to_string(++serial);
+  }
 };
 
 class InstallTest : public ottest::MachineRootTest {
@@ -387,47 +343,63 @@ TEST_F(DamagedStoreTest, EveryVerbAnswersRightOrReportsTheDamage) {
 
 // A root that the user cannot write: every verb names it; describe and
 // header still answer from what they read, set and install change nothing.
+// Its description's cache may be stale: the description is then read from
+// its sources with their pre-configuration, which no file can take there.
 TEST_F(InstallTest, ARootThatCannotBeWrittenIsNamedByEveryVerb) {
-  const std::string root = CopyRoot("read-only", false, true);
-  // Used before it became read-only: its description's cache is made.
-  ASSERT_EQ(Otprint({"describe", "--root", root, "--printer", "Kept"}), 0) << m_lastErr;
-  std::string prefix;
-  std::string said;
-  if (::geteuid() == 0) {
-    // Root writes anything but a read-only file system: each run gets one.
-    if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here";
-    const std::string quoted = ottest::ShellQuote(root);
-    prefix = "unshare -m sh -c 'mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" && exec \"$@\"' " +
-             quoted + " ";
-    said = "the machine root " + root + " is read-only";
-  } else {
-    fs::permissions(root, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    said = "the machine root " + root + " cannot be written by you";
-  }
-  const auto run = [&](const std::string& args) {
-    return ottest::RunProgram(prefix + ottest::BinaryDir() + "/bin/otprint " + args + " --root " +
-                                  ottest::ShellQuote(root),
-                              m_work + "/stderr.txt");
-  };
-  for (const char* reader : {"describe --printer Kept", "header --printer Kept"}) {
-    SCOPED_TRACE(reader);
-    const auto answered = run(reader);
-    EXPECT_EQ(answered.status, 0) << answered.err;
-    EXPECT_NE(answered.err.find("warning: " + said), std::string::npos) << answered.err;
-    EXPECT_EQ(answered.err.find("is not found"), std::string::npos) << answered.err;
-    if (std::string(reader).rfind("describe", 0) == 0) {
-      EXPECT_EQ(WithoutHostPaths(answered.out), m_expected);
+  if (::geteuid() == 0 && std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here";
+  for (const bool staleCache : {false, true}) {
+    SCOPED_TRACE(staleCache ? "stale cache" : "cache made");
+    const std::string root = CopyRoot(staleCache ? "read-only-stale" : "read-only", false, true);
+    // Used before it became read-only: its description's cache is made.
+    ASSERT_EQ(Otprint({"describe", "--root", root, "--printer", "Kept"}), 0) << m_lastErr;
+    if (staleCache) {
+      // A source changed since: the cache no longer answers for it.
+      bool changed = false;
+      for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && entry.path().filename() == "otmf4500.dxd") {
+          std::ofstream(entry.path(), std::ios::app) << "\n\n";
+          changed = true;
+        }
+      }
+      ASSERT_TRUE(changed);
     }
+    std::string prefix;
+    std::string said;
+    if (::geteuid() == 0) {
+      // Root writes anything but a read-only file system: each run gets one.
+      const std::string quoted = ottest::ShellQuote(root);
+      prefix = "unshare -m sh -c 'mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" && exec \"$@\"' " +
+               quoted + " ";
+      said = "the machine root " + root + " is read-only";
+    } else {
+      fs::permissions(root, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+      said = "the machine root " + root + " cannot be written by you";
+    }
+    const auto run = [&](const std::string& args) {
+      return ottest::RunProgram(prefix + ottest::BinaryDir() + "/bin/otprint " + args + " --root " +
+                                    ottest::ShellQuote(root),
+                                m_work + "/stderr.txt");
+    };
+    for (const char* reader : {"describe --printer Kept", "header --printer Kept"}) {
+      SCOPED_TRACE(reader);
+      const auto answered = run(reader);
+      EXPECT_EQ(answered.status, 0) << answered.err;
+      EXPECT_NE(answered.err.find("warning: " + said), std::string::npos) << answered.err;
+      EXPECT_EQ(answered.err.find("is not found"), std::string::npos) << answered.err;
+      if (std::string(reader).rfind("describe", 0) == 0) {
+        EXPECT_EQ(WithoutHostPaths(answered.out), m_expected);
+      }
+    }
+    for (const std::string& writer : {std::string("set --printer Kept TonerSave=On"),
+                                      "install --driver " + ottest::ShellQuote(Package("A")) + " --name New"}) {
+      SCOPED_TRACE(writer);
+      const auto refused = run(writer);
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_NE(refused.err.find(said + "; nothing was changed"), std::string::npos) << refused.err;
+    }
+    fs::permissions(root, fs::perms::owner_write, fs::perm_options::add);
   }
-  for (const std::string& writer : {std::string("set --printer Kept TonerSave=On"),
-                                    "install --driver " + ottest::ShellQuote(Package("A")) + " --name New"}) {
-    SCOPED_TRACE(writer);
-    const auto refused = run(writer);
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find(said + "; nothing was changed"), std::string::npos) << refused.err;
-  }
-  fs::permissions(root, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(InstallTest, NamesThatAreNotUtf8AreRefused) {
@@ -450,19 +422,25 @@ class ConcurrentSetTest : public InstallTest {
                                                "HFTimeToPrint",    "UseTrueTypeFontReplaceBitmapFont"};
 
   // The user's current option of each feature, as describe --json gives it.
-  std::vector<std::string> UserOptions() {
+  std::vector<std::string> UserOptions() { return CurrentOptions(m_features, "user"); }
+
+  // The current option of each feature in a column of describe --json
+  // ("user" or "printerDefault").
+  std::vector<std::string> CurrentOptions(const std::vector<std::string>& features, const std::string& column) {
     std::vector<std::string> options;
     if (Otprint({"describe", "--printer", "Kept", "--json"}) != 0) {
       ADD_FAILURE() << m_lastErr;
       return options;
     }
-    for (const std::string& feature : m_features) {
+    for (const std::string& feature : features) {
       const size_t at = m_lastOut.find("{\"name\": \"" + feature + "\"");
-      const std::string key = "\"user\": \"";
-      const size_t user = at == std::string::npos ? at : m_lastOut.find(key, at);
-      options.push_back(user == std::string::npos
+      const std::string key = "\"" + column + "\": \"";
+      const size_t value = at == std::string::npos ? at : m_lastOut.find(key, at);
+      const size_t line = at == std::string::npos ? at : m_lastOut.find('\n', at);
+      options.push_back(value == std::string::npos || value > line
                             ? std::string()
-                            : m_lastOut.substr(user + key.size(), m_lastOut.find('"', user + key.size()) - user - key.size()));
+                            : m_lastOut.substr(value + key.size(),
+                                               m_lastOut.find('"', value + key.size()) - value - key.size()));
     }
     return options;
   }
@@ -523,6 +501,76 @@ TEST_F(ConcurrentSetTest, ASetKilledAtAnyMomentLeavesAllOrNothingAndItsLockFree)
   // The lock of a killed holder is free: no wait is told.
   ASSERT_EQ(Otprint({"set", "--printer", "Kept", "TonerSave=On"}), 0) << m_lastErr;
   EXPECT_EQ(m_lastErr.find("waiting"), std::string::npos) << m_lastErr;
+}
+
+// A set ended (as by kill -9) right after any one of its commits leaves
+// every setting it changes old or every one new, in each store that set
+// writes: the user's devmode, the printer's default devmode, and the
+// printer's own data. The settings change at one commit: sets ended after
+// commits 1, 2, 4, ... find the first ended past it and a bisection between
+// finds that commit. Each set ended on the way must have left all old or all
+// new; the one ended right after the first commit that changes a setting is
+// among them, and a change spread over two commits would leave it half done.
+TEST_F(ConcurrentSetTest, ASetKilledAfterAnyOfItsCommitsLeavesAllOrNothingInEachStore) {
+  struct Store {
+    const char* name;
+    std::vector<std::string> scope;
+    std::vector<std::string> features;
+    const char* column;
+    const char* options[2];
+  };
+  const Store stores[] = {
+      {"the user's devmode", {}, m_features, "user", {"Off", "On"}},
+      {"the printer's devmode", {"--scope", "printer"}, m_features, "printerDefault", {"Off", "On"}},
+      {"the printer's data",
+       {"--scope", "printer"},
+       {"DisplayPreviousAccountSettings_Admin", "HideJobOwnerName_Admin", "HideAccountID_Admin"},
+       "printerDefault",
+       {"False", "True"}},
+  };
+  constexpr int kMostCommits = 256;
+  for (const Store& store : stores) {
+    SCOPED_TRACE(store.name);
+    std::vector<std::string> previous(store.features.size(), store.options[0]);
+    ASSERT_EQ(CurrentOptions(store.features, store.column), previous);
+    // Ends a set that turns every setting the other way after `commits`
+    // (never when 0); true when it left them changed.
+    const auto changedBySetEndedAfter = [&](int commits) {
+      SCOPED_TRACE("ended after commit " + std::to_string(commits));
+      const std::string option = previous.front() == store.options[0] ? store.options[1] : store.options[0];
+      std::vector<std::string> words{"set", "--printer", "Kept"};
+      words.insert(words.end(), store.scope.begin(), store.scope.end());
+      for (const std::string& feature : store.features) words.push_back(feature + "=" + option);
+      const int status =
+          Otprint(words, commits > 0 ? std::vector<std::string>{"OT_FAULT_KILL_AFTER_COMMITS=" + std::to_string(commits)}
+                                     : std::vector<std::string>{});
+      // A set that needed fewer commits ran to its end.
+      EXPECT_TRUE(status == -1 || status == 0) << status << m_lastErr;
+      const std::vector<std::string> now = CurrentOptions(store.features, store.column);
+      const std::vector<std::string> changed(store.features.size(), option);
+      if (status == 0) {
+        EXPECT_EQ(now, changed) << m_lastErr;
+      }
+      EXPECT_TRUE(now == previous || now == changed) << ::testing::PrintToString(now);
+      const bool madeIt = now != previous;
+      previous = now;
+      return madeIt;
+    };
+    // The store makes what it makes once, so that every set after commits alike.
+    ASSERT_TRUE(changedBySetEndedAfter(0));
+    int unchangedUpTo = 0;
+    int changedFrom = 1;
+    while (!changedBySetEndedAfter(changedFrom)) {
+      if (HasFailure()) return;
+      unchangedUpTo = changedFrom;
+      changedFrom *= 2;
+      ASSERT_LE(changedFrom, kMostCommits);
+    }
+    while (changedFrom - unchangedUpTo > 1 && !HasFailure()) {
+      const int middle = unchangedUpTo + (changedFrom - unchangedUpTo) / 2;
+      (changedBySetEndedAfter(middle) ? changedFrom : unchangedUpTo) = middle;
+    }
+  }
 }
 
 }  // namespace
