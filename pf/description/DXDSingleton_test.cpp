@@ -356,24 +356,17 @@ TEST_F(DXDSingletonChangesTest, AParseErrorKeepsNothingAndTheNextRequestLoadsAga
   EXPECT_EQ(Global(description, "*ModelName:"), "OT MultiOffice 4500");
 }
 
+// A temporary folder that cannot take the pre-configuration text (as on a
+// read-only machine root) costs its file, not the administrator's defaults:
+// the text is read from memory, and the description cached with it.
 TEST_F(DXDSingletonChangesTest, WithoutAUsableTemporaryFolderThePreConfigurationIsNotDropped) {
   const ottest::ScopedPrinter printer(W("MF"));
   const std::string temp = Host(pal::TempDirectory());
   fs::remove_all(temp);
   std::ofstream(temp) << "not a folder";
   CDXDSingleton singleton;
-  try {
-    singleton.GetDescription(printer.Get());
-    ADD_FAILURE() << "loaded without the pre-configuration";
-  } catch (const std::invalid_argument& error) {
-    EXPECT_NE(std::string(error.what()).find(Otpf::WideToUtf8(pal::TempDirectory())), std::string::npos)
-        << error.what();
-  }
-  EXPECT_FALSE(fs::exists(Host(DriverFile(kCache0))));
-  // Mended, the next request loads it with the administrator's defaults.
-  fs::remove(temp);
-  fs::create_directories(temp);
   EXPECT_EQ(Value(singleton.GetDescription(printer.Get()), "Duplex", "*DefaultOption:"), "DuplexLongEdge");
+  EXPECT_TRUE(fs::exists(Host(DriverFile(kCache0))));
 }
 
 TEST_F(DXDSingletonChangesTest, AMissingSourceIsReportedByName) {
