@@ -315,7 +315,7 @@ TEST(DescribeCurrentOptions, BothManagersAnswerAndTheCoresOwnFeaturesFollow) {
   FeatureInfo unserved;
   unserved.name = "OnlyInTheDescription";
   info.features.push_back(unserved);
-  for (const char* name : {"Finisher", "Copies", "Comment", "Print", "Banner", "Density"}) {
+  for (const char* name : {"Finisher", "Copies", "Comment", "Code", "Note", "Print", "Banner", "Density"}) {
     FeatureInfo feature;
     feature.name = name;
     info.features.push_back(feature);
