@@ -382,6 +382,24 @@ TEST_F(SampleHandlerTest, ChoicesAndTheirSolutions) {
        "Tray1", Otpf::CST_NOTALLOW, false, {}},
       {"otlp3200.dxd", {{"PaperSize", "EnvDL"}, {"InputBin", "Bypass"}, {"PaperType", "Envelope"}}, "PaperType",
        "Plain", Otpf::CST_NOTALLOW, false, {}},
+      // The Unidrv models' envelopes do not feed from trays 1 and 2, from
+      // either side; the PostScript model's PPD has no such rule.
+      {"otlp3200.dxd", {{"InputBin", "Tray1"}}, "PaperType", "Envelope", Otpf::CST_SELECTIONCHANGE, true,
+       {{"InputBin", "Bypass"}, {"PaperType", "Envelope"}}},
+      {"otmf6500.dxd", {{"InputBin", "Tray2"}, {"Duplex", "DuplexLongEdge"}}, "PaperType", "Envelope",
+       Otpf::CST_SELECTIONCHANGE, true, {{"Duplex", "None"}, {"InputBin", "Bypass"}, {"PaperType", "Envelope"}}},
+      {"otmf4500.dxd", {{"InputBin", "Bypass"}, {"PaperType", "Envelope"}}, "InputBin", "Tray2", Otpf::CST_NOTALLOW,
+       false, {}},
+      {"otmf4500.dxd", {{"InputBin", "Bypass"}, {"PaperType", "Envelope"}}, "InputBin", "Tray3", 0, true,
+       {{"InputBin", "Tray3"}}},
+      {"otlp3200ps.dxd", {{"InputBin", "Tray1"}}, "PaperType", "Envelope", 0, true, {{"PaperType", "Envelope"}}},
+      // The PostScript model's tray 2 only while it is installed, from both
+      // sides as its PPD states it.
+      {"otlp3200ps.dxd", {{"TrayComposition", "2Tray"}, {"InputBin", "Tray2"}}, "TrayComposition", "1Tray",
+       Otpf::CST_CHANGE, true, {{"InputBin", "Auto"}, {"TrayComposition", "1Tray"}}},
+      {"otlp3200ps.dxd", {{"TrayComposition", "1Tray"}}, "InputBin", "Tray2", Otpf::CST_NOTALLOW, false, {}},
+      {"otlp3200ps.dxd", {{"TrayComposition", "2Tray"}, {"InputBin", "Tray1"}}, "TrayComposition", "1Tray", 0, true,
+       {{"TrayComposition", "1Tray"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " " + c.feature + "." + c.option);

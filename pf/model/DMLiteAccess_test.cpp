@@ -34,15 +34,16 @@ constexpr WCHAR kDevmodeTable[] = W("FeatureDataCache_Devmode");
 class LiteAccessTest : public ottest::MachineRootTest {
  protected:
   void Install(const WString& driver = ottest::kSampleDriver, const std::string& folder = {},
-               const WString& name = W("P")) {
-    // The value store lays out for the process's core; these printers are
-    // Unidrv's.
-    SetCoreKind(kCoreKindUnidrv);
+               const WString& name = W("P"), DWORD coreKind = kCoreKindUnidrv) {
+    // The value store lays out for the process's core: the printer's.
+    SetCoreKind(coreKind);
     ASSERT_EQ(ottest::InstallSamplePrinter(name, driver, folder), ERROR_SUCCESS);
     m_printer = std::make_unique<ottest::ScopedPrinter>(name);
     m_description = CDXDSingleton::GetInstance()->GetDescription(Printer());
     ASSERT_NE(m_description, nullptr);
-    m_devmode = ottest::DevmodeBuilder().PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, Printer())).Build();
+    m_devmode = ottest::DevmodeBuilder(coreKind)
+                    .PrivateBlock(ottest::MakePrivateDevmodeFor(m_description, Printer(), coreKind))
+                    .Build();
     ASSERT_GT(m_devmode.bytes.size(), m_devmode.privateAt + kPrivateDevmodeHeadSize);
   }
 
@@ -52,15 +53,19 @@ class LiteAccessTest : public ottest::MachineRootTest {
     ASSERT_TRUE(WritePrinterDataDword(Printer(), nullptr, kCacheId, m_description->GetStamp() + 1));
   }
 
-  std::unique_ptr<CDMLiteAccess> Access(IPrintCoreHelper* core = nullptr, DWORD coreKind = kCoreKindUnidrv) {
+  std::unique_ptr<CDMLiteAccess> Access(IPrintCoreHelper* core = nullptr, DWORD coreKind = kCoreKindUnidrv,
+                                        bool withUserData = false) {
     auto access = std::make_unique<CDMLiteAccess>(Printer(), m_description, m_devmode.Public(), m_devmode.Private(),
                                                   core, coreKind);
-    access->LoadFeatureLayouts(false);
+    access->LoadFeatureLayouts(withUserData);
     return access;
   }
 
-  std::string StoreText(const char* feature) {
+  // The value store's answer; with an event kind, after loading the
+  // stores that event reads.
+  std::string StoreText(const char* feature, DWORD loadEvent = kEventKindNone) {
     CPrinterDriverSettings settings(m_description, Printer(), nullptr);
+    if (loadEvent != kEventKindNone) settings.LoadScopes(Printer(), loadEvent);
     std::string text;
     const DWORD size = static_cast<DWORD>(m_devmode.bytes.size());
     if (FAILED(settings.GetFeatureTextFromDevmode(m_devmode.Public(), size, feature, text))) return "!";
@@ -312,20 +317,26 @@ TEST_F(LiteAccessTest, OneDamagedTableEntryDoesNotMoveTheOthers) {
 }
 
 // The light access answers what the value store answers, feature by
-// feature, for the private devmode's features and the printer's own
-// settings, on every sample printer, after the printer's settings were
-// saved with values other than the defaults.
+// feature, for the private devmode's features, the printer's own settings
+// and the device-option and device-communication packages, on every sample
+// printer of both cores and the site build, after the printer's settings
+// were saved with values other than the defaults.
 TEST_F(LiteAccessTest, AnswersAsTheValueStoreOnEverySample) {
   int printers = 0;
-  for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver}) {
+  const std::pair<const WCHAR*, DWORD> drivers[] = {
+      {ottest::kSampleDriver, kCoreKindUnidrv},     {ottest::kSampleMonoDriver, kCoreKindUnidrv},
+      {ottest::kSampleA3Driver, kCoreKindUnidrv},   {ottest::kSamplePsDriver, kCoreKindPostScript},
+      {ottest::kSampleSiteDriver, kCoreKindUnidrv},
+  };
+  for (const auto& [driver, coreKind] : drivers) {
     SCOPED_TRACE(WideToUtf8(driver));
-    Install(driver, {}, W("P") + Utf8ToWide(std::to_string(++printers)));
+    Install(driver, {}, W("P") + Utf8ToWide(std::to_string(++printers)), coreKind);
     WriteFreshTables();
     {
       // Each printer-data and devmode feature set to its last option, then
       // saved as the printer's properties are.
       CPrinterDriverSettings settings(m_description, Printer(), m_devmode.Private());
-      auto access = Access();
+      auto access = Access(nullptr, coreKind, true);
       const DWORD size = static_cast<DWORD>(m_devmode.bytes.size());
       for (const auto* layout : {&access->GetDevmodeLayout(), &access->GetPrinterDataLayout()}) {
         for (const FeatureLayoutEntry& entry : *layout) {
@@ -339,20 +350,30 @@ TEST_F(LiteAccessTest, AnswersAsTheValueStoreOnEverySample) {
     for (int stale = 0; stale < 2; ++stale) {
       SCOPED_TRACE(stale ? "stale tables" : "fresh tables");
       if (stale) MakeTablesStale();
-      auto access = Access();
+      auto access = Access(nullptr, coreKind, true);
       size_t compared = 0;
       for (const auto* layout : {&access->GetDevmodeLayout(), &access->GetPrinterDataLayout()}) {
+        const bool printerData = layout == &access->GetPrinterDataLayout();
+        // Stale tables leave the printer's packages unread: their values are
+        // the description's defaults then, as the store gives without one.
+        if (stale && printerData) continue;
         for (const FeatureLayoutEntry& entry : *layout) {
-          const std::string stored = StoreText(entry.name);
+          // The printer's own settings (the accounting flags among them,
+          // which the store keeps through its portal) and device options
+          // as the printer's properties load them.
+          const std::string stored = StoreText(entry.name, printerData ? 0 : kEventKindNone);
           std::string option = "!";
           if (FAILED(access->GetOptionText(entry.name, option))) option = "!";
-          // Stale tables leave the printer's package unread: its values are
-          // the description's defaults then, as the store gives without one.
-          if (stale && layout == &access->GetPrinterDataLayout()) continue;
-          // The accounting values live in stores of their own, which the
-          // value store reads through its portal; the light access does not.
-          if (stored == "!") continue;
-          EXPECT_EQ(option, stored) << entry.name;
+          ASSERT_NE(stored, "!") << entry.name;
+          // A feature the site build holds answers its customised default,
+          // whatever the store keeps, as the device model answers it.
+          std::vector<std::string> flag;
+          std::vector<std::string> held;
+          const bool locked = SUCCEEDED(access->ReadFeatureAttribute(entry.name, "*CustomizeFlag:", flag)) &&
+                              !flag.empty() && flag.front() == "NotChange" &&
+                              SUCCEEDED(access->ReadFeatureAttribute(entry.name, "*CustomizedDefault:", held)) &&
+                              !held.empty();
+          EXPECT_EQ(option, locked ? held.front() : stored) << entry.name;
           ++compared;
         }
       }
@@ -360,6 +381,7 @@ TEST_F(LiteAccessTest, AnswersAsTheValueStoreOnEverySample) {
     }
     m_printer.reset();
   }
+  SetCoreKind(kCoreKindUnidrv);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ inline const std::vector<FeatureMap>& SharedFeatures() {
   static const std::vector<FeatureMap> features = {
       {"Duplex", "Duplex", {{"None", "None"}, {"DuplexLongEdge", "DuplexNoTumble"}, {"DuplexShortEdge", "DuplexTumble"}}},
       {"DuplexOption", "DuplexUnit", {{"False", "False"}, {"True", "True"}}},
+      {"TrayComposition", "OptionalTray", {{"1Tray", "False"}, {"2Tray", "True"}}},
       {"PaperType",
        "MediaType",
        {{"Plain", "Plain"},
@@ -115,6 +116,12 @@ inline const std::vector<Case>& Cases() {
       {{{"Duplex", "DuplexShortEdge"}, {"PaperSize", "A3"}}, {"DuplexOption", "False"}},
       {{}, {"DuplexOption", "False"}},
       {{{"DuplexOption", "False"}}, {"DuplexOption", "True"}},
+      // Tray 2 only while it is installed: removing it leaves tray 2, and
+      // tray 2 is refused without it.
+      {{{"TrayComposition", "2Tray"}, {"InputBin", "Tray2"}}, {"TrayComposition", "1Tray"}},
+      {{{"TrayComposition", "2Tray"}, {"InputBin", "Tray1"}}, {"TrayComposition", "1Tray"}},
+      {{{"TrayComposition", "1Tray"}}, {"InputBin", "Tray2"}},
+      {{{"TrayComposition", "2Tray"}}, {"InputBin", "Tray2"}},
   };
   return cases;
 }

@@ -6,6 +6,11 @@
 //   ot_escape_client PRINTER second   sees what the first run saved, removes
 //                                     one watermark and saves
 //   ot_escape_client PRINTER third    sees the removal
+//   ot_escape_client PRINTER core [ps]        sets 2-sided printing and the
+//                                             paper size, which the core
+//                                             driver keeps, and saves
+//   ot_escape_client PRINTER core-saved [ps]  sees them saved
+// ("ps": the printer is on the PostScript core, whose mutex the program makes)
 //
 // Each check that fails prints a line "FAIL: ..."; the exit status is the
 // number of failures (at most 100), 0 when all held, 101 when the program
@@ -26,6 +31,7 @@ namespace {
 
 constexpr int kEscape = 4608;
 constexpr WCHAR kMutexName[] = W("Local\\Mutex for UniDrv DDM IF");
+constexpr WCHAR kPsMutexName[] = W("Local\\Mutex for DDM IF");
 // Written into a request's result field before it is sent: a request that
 // the driver does not recognise leaves it so.
 constexpr LONG kUntouched = 0x5A5A5A5A;
@@ -44,8 +50,14 @@ constexpr LONG kNoSuchWatermark = -22;
 // that the printer's data (the font substitution table) can be written.
 constexpr DWORD kSaveAsAdministrator = 1;
 
-// Item numbers the program uses: the orientation (1 portrait, 2 landscape).
+// Item numbers the program uses: the orientation (1 portrait, 2 landscape)
+// and 2-sided printing (1 one-sided, 4 long edge, 2 short edge), which the
+// core driver beneath the driver keeps.
 constexpr WORD kItemOrientation = 7;
+constexpr WORD kItemDuplex = 0x127;
+constexpr LONG kDuplexLongEdge = 4;
+constexpr WORD kItemPaperSize = 8;  // the paper's number (DMPAPER_A5 11)
+constexpr LONG kPaperA5 = 11;
 
 int g_failures = 0;
 
@@ -361,6 +373,17 @@ std::vector<std::string> WatermarkNames(const Context& dc) {
   return Texts(names.data);
 }
 
+// A feature the core driver keeps changes in the object's copy, as every
+// other item does: the copy is what the save writes.
+void ChangeCoreFeature(const Context& dc) {
+  Check(dc.Send(3, 1, 0, OneNumber(kItemDuplex, kDuplexLongEdge)).result == kDone,
+        "setting 2-sided printing answers 1");
+  Check(dc.Send(3, 1, 0, OneNumber(kItemPaperSize, kPaperA5)).result == kDone, "setting the paper size answers 1");
+  LONG duplex = 0;
+  Check(ReadItems(dc).Number(kItemDuplex, duplex) && duplex == kDuplexLongEdge,
+        "the 2-sided item reads long edge after the write, not " + std::to_string(duplex));
+}
+
 void ChangeWatermarks(const Context& dc) {
   const std::vector<std::string> names = WatermarkNames(dc);
   Check(Contains(names, "Draft"), "the predefined watermarks include Draft");
@@ -388,8 +411,12 @@ void ChangeFontsAndMarking(const Context& dc) {
 
 void CheckSaved(const Context& dc, bool landscape, bool goneMarkPresent) {
   LONG orientation = 0;
-  Check(ReadItems(dc).Number(kItemOrientation, orientation) && orientation == (landscape ? 2 : 1),
+  const ItemBlock items = ReadItems(dc);
+  Check(items.Number(kItemOrientation, orientation) && orientation == (landscape ? 2 : 1),
         std::string("the orientation item reads ") + (landscape ? "landscape" : "portrait") + " as saved");
+  LONG duplex = 0;
+  Check(items.Number(kItemDuplex, duplex) && duplex == kDuplexLongEdge,
+        "the 2-sided item reads long edge as saved, not " + std::to_string(duplex));
   const std::vector<std::string> names = WatermarkNames(dc);
   Check(Contains(names, kUserMark), "the saved user watermark is listed");
   Check(Contains(names, kGoneMark) == goneMarkPresent,
@@ -453,6 +480,7 @@ int First(const WString& printer) {
   CheckItems(dc);
   CheckDevmode(dc);
   CheckMargins(dc);  // leaves the orientation in landscape
+  ChangeCoreFeature(dc);
   ChangeWatermarks(dc);
   ChangeFontsAndMarking(dc);
   CheckSmallRequests(dc);
@@ -488,6 +516,29 @@ int Second(const WString& printer) {
   return 0;
 }
 
+int Core(const WString& printer) {
+  Context dc(printer);
+  Check(dc.Get() != nullptr, "the printer context opens");
+  if (dc.Get() == nullptr || !OpenObject(dc, "the core run")) return 101;
+  ChangeCoreFeature(dc);
+  Check(dc.Send(0, 1002, 0).result == kDone, "saving answers 1");
+  return 0;
+}
+
+int CoreSaved(const WString& printer) {
+  Context dc(printer);
+  Check(dc.Get() != nullptr, "the printer context opens");
+  if (dc.Get() == nullptr || !OpenObject(dc, "the core check")) return 101;
+  LONG duplex = 0;
+  const ItemBlock items = ReadItems(dc);
+  Check(items.Number(kItemDuplex, duplex) && duplex == kDuplexLongEdge,
+        "the 2-sided item reads long edge as saved, not " + std::to_string(duplex));
+  LONG paper = 0;
+  Check(items.Number(kItemPaperSize, paper) && paper == kPaperA5, "the paper item reads A5 as saved, not " +
+                                                                     std::to_string(paper));
+  return 0;
+}
+
 int Third(const WString& printer) {
   Context dc(printer);
   Check(dc.Get() != nullptr, "the printer context opens");
@@ -500,8 +551,8 @@ int Third(const WString& printer) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: ot_escape_client PRINTER first|second|third\n");
+  if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "ps")) {
+    std::fprintf(stderr, "usage: ot_escape_client PRINTER first|second|third|core|core-saved [ps]\n");
     return 101;
   }
   const int length = MultiByteToWideChar(CP_UTF8, 0, argv[1], -1, nullptr, 0);
@@ -516,7 +567,7 @@ int main(int argc, char** argv) {
           "without the mutex the escape is not answered");
   }
   // The driver answers the escape only while this mutex exists.
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, kMutexName);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, argc == 4 ? kPsMutexName : kMutexName);
   if (mutex == nullptr) {
     std::printf("FAIL: the mutex cannot be made (%u)\n", static_cast<unsigned>(GetLastError()));
     return 101;
@@ -525,6 +576,8 @@ int main(int argc, char** argv) {
   if (phase == "first") status = First(printer);
   else if (phase == "second") status = Second(printer);
   else if (phase == "third") status = Third(printer);
+  else if (phase == "core") status = Core(printer);
+  else if (phase == "core-saved") status = CoreSaved(printer);
   CloseHandle(mutex);
   if (status != 0) return status;
   return g_failures > 100 ? 100 : g_failures;

@@ -49,14 +49,14 @@ class EscapeProgramTest : public ottest::MachineRootTest {
     ASSERT_NO_FATAL_FAILURE(ottest::InstallDocEventPrinter(m_package, name, driverName));
   }
 
-  ottest::ProgramResult Otprint(const std::string& arguments) const {
+  ottest::ProgramResult Otprint(const std::string& arguments, const std::string& printer = kPrinterName) const {
     return ottest::RunProgram(ottest::BinaryDir() + "/bin/otprint " + arguments + " --printer " +
-                                  ottest::ShellQuote(kPrinterName) + " --root " + ottest::ShellQuote(m_root.Path()),
+                                  ottest::ShellQuote(printer) + " --root " + ottest::ShellQuote(m_root.Path()),
                               m_root.Path() + "/host/otprint-stderr.txt");
   }
 
-  ottest::ProgramResult Client(const std::string& phase) const {
-    return ottest::RunProgram(ottest::BinaryDir() + "/bin/ot_escape_client " + ottest::ShellQuote(kPrinterName) +
+  ottest::ProgramResult Client(const std::string& phase, const std::string& printer = kPrinterName) const {
+    return ottest::RunProgram(ottest::BinaryDir() + "/bin/ot_escape_client " + ottest::ShellQuote(printer) +
                                   " " + phase,
                               m_root.Path() + "/host/client-stderr.txt");
   }
@@ -83,8 +83,10 @@ TEST_F(EscapeProgramTest, SettingsChangedThroughTheEscapeAreSavedForLaterRunsAnd
 
   const ottest::ProgramResult first = Client("first");
   EXPECT_EQ(first.status, 0) << first.out << first.err;
-  // The orientation item changed and saved is the user's orientation.
+  // The orientation item changed and saved is the user's orientation, and
+  // so is 2-sided printing, which the core driver keeps.
   EXPECT_EQ(UserOption("Orientation"), "Landscape");
+  EXPECT_EQ(UserOption("Duplex"), "DuplexLongEdge");
 
   // Another process sees what the first saved, and deletes a watermark.
   const ottest::ProgramResult second = Client("second");
@@ -142,6 +144,21 @@ TEST_F(EscapeProgramTest, ASetDuringAnEscapeSessionWaitsForItAndNeitherChangeIsL
   EXPECT_EQ(set.Wait(), 0) << set.Err();
   EXPECT_EQ(UserOption("Orientation"), "Landscape");
   EXPECT_EQ(UserOption("TonerSave"), "On");
+}
+
+// A setting the core driver keeps, changed through the escape, is in what
+// the save writes under the PostScript core too (the first run above
+// checks it under Unidrv).
+TEST_F(EscapeProgramTest, ACoreSettingChangedThroughTheEscapeIsSavedUnderThePostScriptCore) {
+  Install(W("Escape PS"), ottest::kSamplePsDriver);
+  for (const char* duplex : {"DuplexShortEdge", "None"}) {
+    const ottest::ProgramResult stored = Otprint(std::string("set --scope printer Duplex=") + duplex, "Escape PS");
+    ASSERT_EQ(stored.status, 0) << stored.out << stored.err;
+  }
+  const ottest::ProgramResult changed = Client("core ps", "Escape PS");
+  EXPECT_EQ(changed.status, 0) << changed.out << changed.err;
+  const ottest::ProgramResult saved = Client("core-saved ps", "Escape PS");
+  EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
 }
 
 // The module's own answers, called as the print core calls it.

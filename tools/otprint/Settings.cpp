@@ -11,6 +11,7 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/DXDAccess.h"
+#include "pf/devmode/FeatureOnDevmode.h"
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/model/FeatureClasses.h"
 #include "pf/devmode/PrivateDevmode.h"
@@ -38,6 +39,38 @@ bool Bound(Otpf::IDeviceModelMgr& manager, const std::string& feature, const cha
   std::vector<std::string> values;
   return manager.GetFeatureAttributeValues(feature, attribute, values) == S_OK && !values.empty() &&
          ParseNumber(values.front(), limit);
+}
+
+// A text's length in what its slot holds, as the value store encodes it:
+// UTF-16 units in a STR slot (a character beyond U+FFFF takes two), bytes
+// in a CHAR slot, characters where the description names neither. The text
+// is UTF-8.
+struct TextLength {
+  long long length = 0;
+  const char* unit = "characters";
+};
+
+TextLength SlotLength(Otpf::IDeviceModelMgr& manager, const std::string& feature, const std::string& text) {
+  std::vector<std::string> values;
+  BYTE type = 0xFF;
+  if (manager.GetFeatureAttributeValues(feature, "*DataType:", values) == S_OK && !values.empty()) {
+    const std::string& dataType = values.front();
+    if (const Otpf::FeatureDataTypeInfo* info = Otpf::FindFeatureDataType(dataType.substr(0, dataType.find('('))))
+      type = info->code;
+  }
+  TextLength counted;
+  if (type == Otpf::kDataChar) {
+    counted.length = static_cast<long long>(text.size());
+    counted.unit = "bytes";
+    return counted;
+  }
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) == 0x80) continue;
+    counted.length += type == Otpf::kDataStr && byte >= 0xF0 ? 2 : 1;
+  }
+  if (type == Otpf::kDataStr) counted.unit = "UTF-16 units";
+  return counted;
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -290,14 +323,13 @@ std::string CSettingsSession::Check(const Assignment& pair) const {
     }
     case kInputTypeText: {
       if (option.find('\0') != std::string::npos) return Quoted(feature) + " takes no zero character";
-      // Lengths count characters.
-      long long length = 0;
-      for (const char c : option) length += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      const TextLength counted = SlotLength(manager, feature, option);
       long long limit = 0;
-      if (Bound(manager, feature, "*MinLength:", limit) && length < limit)
-        return Quoted(feature) + " takes a text of at least " + std::to_string(limit) + " characters";
-      if (Bound(manager, feature, "*MaxLength:", limit) && length > limit)
-        return Quoted(feature) + " takes a text of at most " + std::to_string(limit) + " characters";
+      if (Bound(manager, feature, "*MinLength:", limit) && counted.length < limit)
+        return Quoted(feature) + " takes a text of at least " + std::to_string(limit) + " " + counted.unit;
+      if (Bound(manager, feature, "*MaxLength:", limit) && counted.length > limit)
+        return Quoted(feature) + " takes a text of at most " + std::to_string(limit) + " " + counted.unit +
+               ", not " + std::to_string(counted.length);
       return {};
     }
     default:

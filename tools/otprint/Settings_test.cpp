@@ -44,6 +44,15 @@ class SettingsManager : public ottest::FakeDeviceModelMgr {
     options["Comment"] = "";
     attributes.features[{"Comment", "*MinLength:"}] = {"2"};
     attributes.features[{"Comment", "*MaxLength:"}] = {"5"};
+    attributes.features[{"Comment", "*DataType:"}] = {"STR(6)"};
+    // A narrow text slot; "Note" names no slot type.
+    features.push_back("Code");
+    options["Code"] = "";
+    attributes.features[{"Code", "*MaxLength:"}] = {"5"};
+    attributes.features[{"Code", "*DataType:"}] = {"CHAR(6)"};
+    features.push_back("Note");
+    options["Note"] = "";
+    attributes.features[{"Note", "*MaxLength:"}] = {"5"};
     features.push_back("Print");
     attributes.globals["*ModelID:"] = "0x4B1";
     // Kept in the printer's own data; kept by no store at all.
@@ -60,7 +69,7 @@ class SettingsManager : public ottest::FakeDeviceModelMgr {
   }
   DWORD GetInputTypeString(const std::string& feature) override {
     if (feature == "Copies" || feature == "Density") return kInputTypeInteger;
-    if (feature == "Comment") return kInputTypeText;
+    if (feature == "Comment" || feature == "Code" || feature == "Note") return kInputTypeText;
     if (feature == "Print") return 8;
     return optionLists.count(feature) != 0 ? kInputTypePickOne : 11;
   }
@@ -162,9 +171,17 @@ TEST_F(SettingsTest, EveryCheckNamesWhatIsWrong) {
       {{"Copies", "12x"}, "takes a whole number, not \"12x\"", "whole number"},
       {{"Copies", "99999999999999"}, "whole number", "whole number"},
       {{"Comment", "ab"}, "", ""},
+      // Lengths count what the slot holds: UTF-16 units in a STR slot,
+      // bytes in a CHAR slot, characters without a slot type.
       {{"Comment", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F!"}, "", ""},  // five characters, ten bytes
-      {{"Comment", "a"}, "takes a text of at least 2 characters", "at least 2"},
-      {{"Comment", "abcdef"}, "takes a text of at most 5 characters", "at most 5"},
+      {{"Comment", "a"}, "takes a text of at least 2 UTF-16 units", "at least 2"},
+      {{"Comment", "abcdef"}, "takes a text of at most 5 UTF-16 units, not 6", "at most 5"},
+      {{"Comment", "abc\xF0\x9F\x98\x80"}, "", ""},  // three characters and a pair
+      {{"Comment", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"}, "at most 5 UTF-16 units, not 6", "not 6"},
+      {{"Code", "abcde"}, "", ""},
+      {{"Code", "\xC3\xA4\xC3\xB6\xC3\xBC"}, "\"Code\" takes a text of at most 5 bytes, not 6", "not 6"},
+      {{"Note", "\xC3\xA4\xC3\xB6\xC3\xBC\xF0\x9F\x98\x80!"}, "", ""},
+      {{"Note", "abcdef"}, "takes a text of at most 5 characters, not 6", "at most 5 characters"},
       {{"Print", "Now"}, "\"Print\" is not a setting that can be chosen", "not a setting"},
       {{"Banner", "StartPage"}, "\"Banner\" is kept with the printer's settings: only --scope printer changes it", ""},
       {{"Density", "5"}, "\"Density\" is a setting of one job only: no store keeps it", "no store keeps it"},
@@ -298,7 +315,7 @@ TEST(DescribeCurrentOptions, BothManagersAnswerAndTheCoresOwnFeaturesFollow) {
   FeatureInfo unserved;
   unserved.name = "OnlyInTheDescription";
   info.features.push_back(unserved);
-  for (const char* name : {"Finisher", "Copies", "Comment", "Print", "Banner", "Density"}) {
+  for (const char* name : {"Finisher", "Copies", "Comment", "Code", "Note", "Print", "Banner", "Density"}) {
     FeatureInfo feature;
     feature.name = name;
     info.features.push_back(feature);

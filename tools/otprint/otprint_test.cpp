@@ -224,7 +224,14 @@ TEST_F(OtprintSettingsTest, TheUsersOptionShowsForTheUserAlone) {
   // A passcode is checked like any text, kept, and never shown.
   const auto shortCode = Run("set SecurePrintPasscode=471");
   EXPECT_EQ(shortCode.status, 1);
-  EXPECT_NE(shortCode.err.find("at least 4 characters"), std::string::npos) << shortCode.err;
+  EXPECT_NE(shortCode.err.find("at least 4 UTF-16 units"), std::string::npos) << shortCode.err;
+  // Twelve characters beyond U+FFFF take 24 units of the slot: more than it
+  // may hold, though twelve characters are fewer than its 23.
+  std::string emoji;
+  for (int i = 0; i < 12; ++i) emoji += "\xF0\x9F\x98\x80";
+  const auto longId = Run("set " + ottest::ShellQuote("SecurePrintUserID=" + emoji));
+  EXPECT_EQ(longId.status, 1);
+  EXPECT_NE(longId.err.find("at most 23 UTF-16 units, not 24"), std::string::npos) << longId.err;
   const auto passcode = Run("set SecurePrintPasscode=4711");
   ASSERT_EQ(passcode.status, 0) << passcode.err;
   EXPECT_EQ(passcode.out.find("4711"), std::string::npos) << passcode.out;
@@ -274,6 +281,17 @@ TEST_F(OtprintSettingsTest, ThePaperIsKeptWithoutAFormSelection) {
   ASSERT_EQ(described.status, 0) << described.err;
   EXPECT_NE(FeatureLine(described.out, "PaperSize").find("\"user\": \"A5\""), std::string::npos)
       << FeatureLine(described.out, "PaperSize");
+  // A size that asks to change the tray and the paper type: the accepted
+  // change writes the size itself as well as what follows from it.
+  const auto envelope = Run("set --printer NoForm --answer yes PaperSize=Env10");
+  ASSERT_EQ(envelope.status, 0) << envelope.err << envelope.out;
+  const auto after = Run("describe --printer NoForm --json");
+  ASSERT_EQ(after.status, 0) << after.err;
+  for (const auto& [feature, option] : {std::pair<const char*, const char*>{"PaperSize", "Env10"},
+                                        {"PaperType", "Envelope"},
+                                        {"InputBin", "Bypass"}})
+    EXPECT_NE(FeatureLine(after.out, feature).find(std::string("\"user\": \"") + option + "\""), std::string::npos)
+        << FeatureLine(after.out, feature);
 }
 
 // What set reports is what the next process reads: a value of the
