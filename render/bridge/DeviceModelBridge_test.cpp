@@ -17,6 +17,7 @@
 #include "render/plugin/OemPDEV.h"
 #include "tests/support/DdmModelDouble.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePdev.h"
 #include "tests/support/SamplePrinter.h"
 #include "tests/support/SpecialPagesEncoder.h"
 
@@ -436,6 +437,85 @@ TEST_F(ResourceDllBridgeTest, PlainUserCannotStoreButStillGetsTheName) {
   EXPECT_EQ(Ask(), W("otstr.dll"));
   ASSERT_TRUE(pal::SetPlainUserSetting(FALSE));
   EXPECT_EQ(Stored(), W("(none)"));
+}
+
+}  // namespace
+
+namespace {
+
+// The bridges over the PDEV object of a sample printer: what the sample
+// family's description says of papers, forms, the mailbox and the bypass tray.
+using Otrender::CCWPaperUtility;
+using Otrender::COemPDEVUni;
+using Otrender::DmGetDefaultPaperSize;
+using Otrender::DmGetFormName;
+using Otrender::DmGetMailboxNumber;
+using Otrender::DmGetOutputPaperSizeName;
+using Otrender::DmGetPaperDimension;
+using Otrender::DmIsBypassPaperTypeAllowed;
+using Otrender::kDmFormNameChars;
+using Otrender::kDmMailboxNameChars;
+using Otrender::kDmPaperNameChars;
+
+class SampleBridgeTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ottest::InstallSamplePrinter(W("S1"), ottest::kSampleA3Driver), ERROR_SUCCESS);
+    m_printer = std::make_unique<ottest::ScopedPrinter>(W("S1"), PRINTER_ACCESS_USE);
+    m_pdev = m_enabler.Enable(m_printer->Get());
+    ASSERT_NE(m_pdev, nullptr);
+    ASSERT_NE(m_pdev->GetDeviceModelMgr(), nullptr);
+  }
+  void TearDown() override {
+    m_pdev.reset();
+    m_printer.reset();
+  }
+  std::unique_ptr<ottest::ScopedPrinter> m_printer;
+  ottest::SamplePdev m_enabler;
+  std::unique_ptr<COemPDEVUni> m_pdev;
+};
+
+TEST_F(SampleBridgeTest, PaperCodesNamesAndForms) {
+  Otpf::IDeviceModelMgr* manager = m_pdev->GetDeviceModelMgr();
+  const CCWPaperUtility paper(manager);
+  struct Case {
+    const char* option;
+    WORD code;
+  };
+  for (const Case& c : {Case{"A4", 9}, Case{"Statement", 6}, Case{"Executive", 0}, Case{"SpecifySize", 256}}) {
+    SCOPED_TRACE(c.option);
+    ASSERT_EQ(manager->SetOptionString("PaperSize", c.option), S_OK);
+    EXPECT_EQ(paper.GetPaperSizeKeyword(), c.code);
+  }
+  ASSERT_EQ(manager->SetOptionString("PaperSize", "A4"), S_OK);
+  // The output paper is "the same as the paper" by default.
+  EXPECT_EQ(paper.GetOutputPaperSizeKeyword(), 267);
+  char name[kDmPaperNameChars] = "";
+  EXPECT_EQ(DmGetOutputPaperSizeName(m_pdev.get(), name), 1);
+  EXPECT_STREQ(name, "A4");
+  EXPECT_EQ(paper.GetPaperDimensionKeyword(209990, 297010), 9);
+  LONG width = 0;
+  LONG height = 0;
+  EXPECT_EQ(DmGetPaperDimension(m_pdev.get(), "A4", &width, &height), 1);
+  EXPECT_EQ(paper.GetPaperDimensionKeyword(width, height), 9);
+  // The description's default is given in hexadecimal, which the default
+  // paper does not read: the bridge answers A4 and 9 itself.
+  EXPECT_EQ(DmGetDefaultPaperSize(m_pdev.get(), name, sizeof name), 9);
+  EXPECT_STREQ(name, "A4");
+  // A4 is one of the spooler's own forms.
+  WCHAR form[kDmFormNameChars] = u"";
+  EXPECT_EQ(DmGetFormName(m_pdev.get(), "A4", form), 1);
+  EXPECT_EQ(WString(form), W("A4"));
+}
+
+TEST_F(SampleBridgeTest, MailboxNameAndBypassPaperTypes) {
+  WCHAR mailbox[kDmMailboxNameChars] = u"";
+  EXPECT_EQ(DmGetMailboxNumber(m_pdev.get(), mailbox), 1);
+  EXPECT_EQ(WString(mailbox), W("Mailbox number"));
+  EXPECT_EQ(DmIsBypassPaperTypeAllowed(m_pdev.get(), "Thick1"), 1);
+  EXPECT_EQ(DmIsBypassPaperTypeAllowed(m_pdev.get(), "Plain"), 1);
+  EXPECT_EQ(DmIsBypassPaperTypeAllowed(m_pdev.get(), "Thick2"), 0);
+  EXPECT_EQ(DmIsBypassPaperTypeAllowed(m_pdev.get(), "thick1"), 0);
 }
 
 }  // namespace
