@@ -5,6 +5,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/Feature_PaperSizeCores.h"
 
 namespace Otrender {
 namespace {
@@ -114,19 +115,6 @@ template <class Map>
 const typename Map::mapped_type* Find(const Map& map, WORD code) {
   const auto it = map.find(code);
   return it != map.end() ? &it->second : nullptr;
-}
-
-// The x and y of a "*TPIFValue:" text "(x,y)", as they stand.
-bool SplitDimensions(const std::string& text, std::string& x, std::string& y) {
-  const size_t open = text.find('(');
-  if (open == std::string::npos) return false;
-  const size_t comma = text.find(',', open + 1);
-  if (comma == std::string::npos) return false;
-  const size_t close = text.find(')', comma + 1);
-  if (close == std::string::npos) return false;
-  x = text.substr(open + 1, comma - open - 1);
-  y = text.substr(comma + 1, close - comma - 1);
-  return true;
 }
 
 class TicketWalk {
@@ -242,7 +230,7 @@ class TicketWalk {
       bool hasValue = false;
       syntax = FirstOptionValue(m_pages.manager, "SPPaperSize", *name, kSyntaxKeyword, hasSyntax);
       const std::string value = FirstOptionValue(m_pages.manager, "SPPaperSize", *name, kTicketValueKeyword, hasValue);
-      if (!hasSyntax || !hasValue || !SplitDimensions(value, x, y)) return;
+      if (!hasSyntax || !hasValue || !Otpf::SplitUnitPair(value, x, y)) return;
     }
     m_xml.StartTag(level, "media-size", "collection");
     m_xml.ValueElement(level + 1, "x-dimension", syntax, x);
