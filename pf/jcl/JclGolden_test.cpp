@@ -39,6 +39,7 @@
 #include "pf/ddm/JobInfoRecord.h"
 #include "pf/jcl/JclMaker.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/GoldenFiles.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 
@@ -282,31 +283,15 @@ std::string RunCase(GoldenCase& c) {
 class JclGoldenTest : public ottest::MachineRootTest {};
 
 TEST_F(JclGoldenTest, HeadersMatchTheirGoldenFiles) {
-  const fs::path folder = fs::path(ottest::SourceDir()) / "testdata" / "jcl";
-  int cases = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".case") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    GoldenCase c;
-    if (!ReadCase(entry.path(), c)) continue;
-    fs::path expectedPath = entry.path();
-    expectedPath.replace_extension(".pjl");
-    std::ifstream in(expectedPath, std::ios::binary);
-    ASSERT_TRUE(in) << "no " << expectedPath;
-    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string actual = RunCase(c);
-    // OT_GOLDEN_REWRITE=1 writes the actual bytes back, for a change of the
-    // header's format; the diff of testdata/jcl is then the review.
-    if (const char* rewrite = std::getenv("OT_GOLDEN_REWRITE"); rewrite && *rewrite == '1' && actual != expected) {
-      std::ofstream(expectedPath, std::ios::binary | std::ios::trunc) << actual;
-      continue;
-    }
-    EXPECT_EQ(actual, expected) << "expected:\n"
-                                << Otpf::VisibleJclBytes(expected) << "\nactual:\n"
-                                << Otpf::VisibleJclBytes(actual);
-    ++cases;
-  }
-  EXPECT_GT(cases, 0) << "no cases in " << folder;
+  ottest::CheckGoldenFiles(
+      fs::path(ottest::SourceDir()) / "testdata" / "jcl", ".pjl",
+      [](const fs::path& path, std::string& actual) {
+        GoldenCase c;
+        if (!ReadCase(path, c)) return false;
+        actual = RunCase(c);
+        return true;
+      },
+      [](const std::string& bytes) { return Otpf::VisibleJclBytes(bytes); });
 }
 
 }  // namespace

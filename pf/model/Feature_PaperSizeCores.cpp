@@ -27,17 +27,25 @@ WString WideAnswer(DWORD type, const BYTE* data, DWORD size) {
 
 }  // namespace
 
-bool ParseUnitPair(const std::string& text, DWORD pair[2]) {
+bool SplitUnitPair(const std::string& text, std::string& first, std::string& second) {
   const size_t open = text.find('(');
   if (open == std::string::npos) return false;
   const size_t comma = text.find(',', open + 1);
   if (comma == std::string::npos) return false;
   const size_t close = text.find(')', comma + 1);
   if (close == std::string::npos) return false;
+  first = text.substr(open + 1, comma - open - 1);
+  second = text.substr(comma + 1, close - comma - 1);
+  return true;
+}
+
+bool ParseUnitPair(const std::string& text, DWORD pair[2]) {
+  std::string firstText;
+  std::string secondText;
   UINT32 first = 0;
   UINT32 second = 0;
-  if (!ParseDecimalUInt(text.substr(open + 1, comma - open - 1).c_str(), &first) ||
-      !ParseDecimalUInt(text.substr(comma + 1, close - comma - 1).c_str(), &second))
+  if (!SplitUnitPair(text, firstText, secondText) || !ParseDecimalUInt(firstText.c_str(), &first) ||
+      !ParseDecimalUInt(secondText.c_str(), &second))
     return false;
   pair[0] = first;
   pair[1] = second;

@@ -11,8 +11,10 @@
 
 namespace Otpf {
 
-// "(a,b)": the decimal numbers after the first "(" up to the next ",", and
-// after that "," up to the next ")".
+// "(a,b)": the texts after the first "(" up to the next ",", and after that
+// "," up to the next ")", as they stand; false when a mark is missing.
+bool SplitUnitPair(const std::string& text, std::string& first, std::string& second);
+// The same two texts read as decimal numbers.
 bool ParseUnitPair(const std::string& text, DWORD pair[2]);
 // The description's master units per inch ("*MasterUnits:", first number);
 // 1200 when it cannot be read or is below 100, which no printer uses.

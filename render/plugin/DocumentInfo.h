@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/ddm/JobInfoRecord.h"
 
 namespace Otrender {
 
@@ -26,6 +27,10 @@ class DocumentInfoBase {
   // The settings received for the job: feature and option texts in pairs,
   // each zero-terminated.
   std::vector<BYTE> m_settingsCopy;
+
+  // The job's record: the one the user-interface plug-in sent ("job record
+  // loaded"), else the one the job header's bridge makes for the printer.
+  Otpf::CJobInfoRecord m_jobRecord;
 };
 
 class DocumentInfoUni : public DocumentInfoBase {};

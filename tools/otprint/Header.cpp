@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "pf/ddm/JobInfoRecord.h"
-#include "pf/jcl/JclMaker.h"
 #include "pf/model/ModelQueries.h"
+#include "render/bridge/DeviceModelBridge.h"
 
 namespace otprint {
 namespace {
@@ -50,10 +50,11 @@ bool BuildJobHeader(HANDLE printer, Otpf::IDeviceModelMgr& manager, std::string&
   record.SetUtf8(Otpf::IsPjlUtf8OfModel(&manager));
   record.Build(printer);
   record.SetItemString(Otpf::kJobItemDocument, kHeaderDocumentName);
-  // No pages are rendered, so there is no booklet subset count to give.
-  Otpf::CJclMaker maker(&manager, &record, nullptr);
+  // What the rendering plug-in's job-control bridge gives for this record:
+  // the special-pages ticket when the device takes one, then the header. No
+  // pages are rendered, so there is no booklet subset count to give.
   header.clear();
-  if (!maker.WriteJobHeader(header)) {
+  if (!Otrender::AppendJobControl(&manager, &record, 1, nullptr, header)) {
     error = "no memory for the header";
     return false;
   }

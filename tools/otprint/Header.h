@@ -1,9 +1,11 @@
 #pragma once
-// `otprint header`: the job header the printer would get before the first
-// page, built over a settings session as the rendering plug-in builds it at
-// the start of a job (stored values loaded, final solutions applied in
-// memory, nothing saved), with a job record made for the printer as the
-// rendering plug-in makes one when no record came with the job.
+// `otprint header`: the bytes the printer would get before the first page
+// (the special-pages ticket when the device takes one, then the job
+// header), built over a settings session by the rendering plug-in's
+// job-control bridge as at the start of a job (stored values loaded, final
+// solutions applied in memory, nothing saved), with a job record made for
+// the printer as the rendering plug-in makes one when no record came with
+// the job.
 
 #include <string>
 

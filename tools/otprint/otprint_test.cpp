@@ -16,6 +16,8 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
+#include "tests/support/SpecialPagesEncoder.h"
+#include "tools/otprint/Settings.h"
 #include "pal/kernel32/locale.h"
 #include "pal/kernel32/sysinfo.h"
 #include "pf/devmode/UiDevMode.h"
@@ -758,4 +760,41 @@ TEST_F(OtprintTest, HeaderShowsWhatThePrinterWouldGet) {
   const auto badScope = Run("header --scope everyone -o " + ottest::ShellQuote(none.string()));
   EXPECT_NE(badScope.status, 0);
   EXPECT_FALSE(fs::exists(none));
+}
+
+// A newcomer with covers set up in the printing defaults of a device that
+// takes them as a ticket: the ticket comes first, the header right after it.
+TEST_F(OtprintTest, HeaderOpensWithTheSpecialPagesTicketOfTheUsersSettings) {
+  if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  ASSERT_EQ(Run("install --model \"OT MultiOffice 6500\" --name A3").status, 0);
+  const auto plain = Run("header --printer A3 --scope printer");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.rfind("<ESC>%-12345X@PJL", 0), 0u) << plain.out;
+  {
+    // Written as the special-pages dialog of the printing defaults writes them.
+    Otpf::SpecialPageEntry cover;
+    cover.type = Otpf::kSpecialPageFrontCover;
+    cover.printingOptions = 3;  // "PrintBoth"
+    cover.paperSize = 8;        // A3
+    ottest::ScopedPrinter printer(W("A3"));
+    otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::Printer);
+    std::string error;
+    ASSERT_TRUE(session.Open(error)) << error;
+    const std::vector<BYTE> value = ottest::SpecialPagesEncoder().Add(cover).Value();
+    ASSERT_EQ(session.Manager().SetBinaryValue("SpecialPagesSummary", value.data(), static_cast<DWORD>(value.size())),
+              S_OK);
+    ASSERT_TRUE(session.Save(false, error)) << error;
+  }
+  const auto ticketed = Run("header --printer A3 --scope printer");
+  ASSERT_EQ(ticketed.status, 0) << ticketed.err;
+  EXPECT_EQ(ticketed.out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CR><LF>\n<tpif version=", 0), 0u)
+      << ticketed.out;
+  EXPECT_NE(ticketed.out.find("<cover-type syntax=\"keyword\">print-both</cover-type>"), std::string::npos)
+      << ticketed.out;
+  EXPECT_NE(ticketed.out.find("</tpif><ESC>%-12345X@PJL"), std::string::npos) << ticketed.out;
+  // A user who has not set up special pages of their own starts from the
+  // printer's defaults, so their header carries the same ticket.
+  const auto user = Run("header --printer A3");
+  ASSERT_EQ(user.status, 0) << user.err;
+  EXPECT_EQ(user.out, ticketed.out);
 }
