@@ -55,9 +55,12 @@ endfunction()
 
 # ot_add_unit_tests(<test-program> [ONE_PROCESS] LIBS <libraries>... [DIRS <folder>...])
 # One test program per library, made of its folders' <unit>_test.cpp files
-# and registered with ctest test by test. ONE_PROCESS registers the whole
-# program once more, all its tests in one process (<test-program>.all), so
-# that state one test leaves in the process shows in the next.
+# and registered with ctest suite by suite: each test suite runs in a process
+# of its own, its tests one after another, as they are written to run. (A
+# process per test costs more than most tests do: under the sanitisers,
+# loading a test program takes about a second.) ONE_PROCESS registers the
+# whole program once more, all its tests in one process (<test-program>.all),
+# so that state one suite leaves in the process shows in the next.
 function(ot_add_unit_tests exe)
   if(OT_FUZZ)
     return()
@@ -71,7 +74,16 @@ function(ot_add_unit_tests exe)
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ot_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   ot_compile_in_batches(${exe} ${OT_TEST_BATCH} ${OT_TEST_PCH})
   set(environment "OT_SOURCE_DIR=${PROJECT_SOURCE_DIR};OT_BINARY_DIR=${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+  # The suites are listed when ctest starts, from the program as built.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+       "set(OT_SUITES_PROGRAM [==[$<TARGET_FILE:${exe}>]==])
+set(OT_SUITES_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake]==])
+set(OT_SUITES_ENVIRONMENT [==[${environment}]==])
+set(OT_SUITES_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/OtTestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
   if(ARG_ONE_PROCESS)
     add_test(NAME ${exe}.all COMMAND ${exe})
     set_tests_properties(${exe}.all PROPERTIES ENVIRONMENT "${environment}")

@@ -29,7 +29,7 @@ const std::vector<std::string> kLoadSteps = {
     "log category holder snmp made",
 };
 
-class ModuleTest : public ottest::MachineRootTest {
+class PmcModuleTest : public ottest::MachineRootTest {
  protected:
   // The lines the load program printed; its exit status in `status`.
   static std::vector<std::string> RunLoader(const char* arguments, int* status) {
@@ -55,7 +55,7 @@ class ModuleTest : public ottest::MachineRootTest {
   }
 };
 
-TEST_F(ModuleTest, ThisProcessLoadedTheStepsInOrder) {
+TEST_F(PmcModuleTest, ThisProcessLoadedTheStepsInOrder) {
   std::vector<std::string> steps;
   for (int i = 0; i < pmc_module_load_step_count(); ++i) steps.emplace_back(pmc_module_load_step(i));
   EXPECT_EQ(steps, kLoadSteps);
@@ -63,7 +63,7 @@ TEST_F(ModuleTest, ThisProcessLoadedTheStepsInOrder) {
   EXPECT_EQ(pmc_module_load_step(100), nullptr);
 }
 
-TEST_F(ModuleTest, LoadThenUnloadFreesNoModuleAndEndsEveryLock) {
+TEST_F(PmcModuleTest, LoadThenUnloadFreesNoModuleAndEndsEveryLock) {
   int status = -1;
   const auto lines = RunLoader("--probe", &status);
   ASSERT_EQ(status, 0) << ::testing::PrintToString(lines);
@@ -83,7 +83,7 @@ TEST_F(ModuleTest, LoadThenUnloadFreesNoModuleAndEndsEveryLock) {
   EXPECT_EQ(lines.back(), "unmapped") << "FreeLibrary really unloaded the library";
 }
 
-TEST_F(ModuleTest, UnloadFreesWhatUseLoaded) {
+TEST_F(PmcModuleTest, UnloadFreesWhatUseLoaded) {
   int status = -1;
   const auto lines = RunLoader("--probe --use", &status);
   ASSERT_EQ(status, 0) << ::testing::PrintToString(lines);
@@ -106,7 +106,7 @@ TEST_F(ModuleTest, UnloadFreesWhatUseLoaded) {
 // The shipped library, as a program uses it: loaded, used on this thread and
 // on another that outlives the unload, unloaded, and the process ends
 // cleanly (an optimised build once crashed at exit here).
-TEST_F(ModuleTest, TheShippedLibraryUnloadsAndTheProcessEndsCleanly) {
+TEST_F(PmcModuleTest, TheShippedLibraryUnloadsAndTheProcessEndsCleanly) {
   for (const char* arguments : {"", "--use", "--use --thread", "--thread"}) {
     int status = -1;
     const auto lines = RunLoader(arguments, &status);
@@ -117,7 +117,7 @@ TEST_F(ModuleTest, TheShippedLibraryUnloadsAndTheProcessEndsCleanly) {
 }
 
 // The shared library exports the API and nothing of what lies behind it.
-TEST_F(ModuleTest, TheSharedLibraryExportsOnlyTheApi) {
+TEST_F(PmcModuleTest, TheSharedLibraryExportsOnlyTheApi) {
   const std::string command = "nm -D --defined-only " + ottest::BinaryDir() + "/lib/libotmgmt.so 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

@@ -15,7 +15,7 @@ using prntest::CTestPrinter;
 
 constexpr WCHAR kPrinter[] = W("Data Printer");
 
-class PrinterDataTest : public ottest::MachineRootTest {
+class PrinterDataHelpersTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(prntest::InstallTestPrinter(m_root.Path(), kPrinter), ERROR_SUCCESS);
@@ -51,7 +51,7 @@ class PrinterDataTest : public ottest::MachineRootTest {
 
 constexpr WCHAR kKey[] = W("PrinterDriverData");
 
-TEST_F(PrinterDataTest, StringsRoundTripAndReadWholeWhateverTheirStoredForm) {
+TEST_F(PrinterDataHelpersTest, StringsRoundTripAndReadWholeWhateverTheirStoredForm) {
   ASSERT_TRUE(Otpf::WritePrinterDataString(m_admin->Get(), nullptr, W("Name"), W("Front desk")));
   DWORD type = 0;
   EXPECT_EQ(Stored(kKey, W("Name"), &type).size(), 22u) << "(length + 1) x 2 bytes";
@@ -86,7 +86,7 @@ TEST_F(PrinterDataTest, StringsRoundTripAndReadWholeWhateverTheirStoredForm) {
   EXPECT_EQ(text, W(""));
 }
 
-TEST_F(PrinterDataTest, ReadsRefuseOtherTypesAndKeepTheirOutValues) {
+TEST_F(PrinterDataHelpersTest, ReadsRefuseOtherTypesAndKeepTheirOutValues) {
   ASSERT_TRUE(Otpf::WritePrinterDataDword(m_admin->Get(), nullptr, W("Number"), 7));
   Store(kKey, W("Nothing"), REG_SZ, nullptr, 0);
   WString text = W("kept");
@@ -110,7 +110,7 @@ TEST_F(PrinterDataTest, ReadsRefuseOtherTypesAndKeepTheirOutValues) {
   EXPECT_EQ(number, 5u);
 }
 
-TEST_F(PrinterDataTest, MultiStringsEndAtTheFirstEmptyString) {
+TEST_F(PrinterDataHelpersTest, MultiStringsEndAtTheFirstEmptyString) {
   ASSERT_TRUE(Otpf::WritePrinterDataMultiSz(m_admin->Get(), nullptr, W("List"), {W("a"), W("bc")}));
   DWORD type = 0;
   const std::vector<BYTE> stored = Stored(kKey, W("List"), &type);
@@ -137,7 +137,7 @@ TEST_F(PrinterDataTest, MultiStringsEndAtTheFirstEmptyString) {
   EXPECT_EQ(list, (std::vector<WString>{W("x"), W("yz")}));
 }
 
-TEST_F(PrinterDataTest, DwordsReadFourBytesStraight) {
+TEST_F(PrinterDataHelpersTest, DwordsReadFourBytesStraight) {
   ASSERT_TRUE(Otpf::WritePrinterDataDword(m_admin->Get(), W("Counters"), W("Pages"), 0x12345678));
   DWORD type = 0;
   EXPECT_EQ(Stored(W("PrinterDriverData\\Counters"), W("Pages"), &type).size(), 4u);
@@ -164,7 +164,7 @@ TEST_F(PrinterDataTest, DwordsReadFourBytesStraight) {
   EXPECT_EQ(value & 0xFFFF, 0x1234u);
 }
 
-TEST_F(PrinterDataTest, BinaryValuesWholeOrIntoTheCallersBuffer) {
+TEST_F(PrinterDataHelpersTest, BinaryValuesWholeOrIntoTheCallersBuffer) {
   const std::vector<BYTE> ten = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   ASSERT_TRUE(Otpf::WritePrinterDataBinary(m_admin->Get(), W("Extra\\Inner"), W("Blob"), ten));
   DWORD type = 0;
@@ -205,7 +205,7 @@ TEST_F(PrinterDataTest, BinaryValuesWholeOrIntoTheCallersBuffer) {
   EXPECT_FALSE(Otpf::ReadPrinterDataBinaryInto(m_admin->Get(), nullptr, W("Text"), &size, large));
 }
 
-TEST_F(PrinterDataTest, AllocatedReadsTakeAnyTypeDirectlyUnderTheKey) {
+TEST_F(PrinterDataHelpersTest, AllocatedReadsTakeAnyTypeDirectlyUnderTheKey) {
   ASSERT_TRUE(Otpf::WritePrinterDataString(m_admin->Get(), nullptr, W("Text"), W("ab")));
   DWORD size = 0;
   const std::unique_ptr<BYTE[]> text = Otpf::ReadPrinterDataAlloc(m_user->Get(), W("Text"), &size);
@@ -222,7 +222,7 @@ TEST_F(PrinterDataTest, AllocatedReadsTakeAnyTypeDirectlyUnderTheKey) {
   EXPECT_EQ(size, 99u);
 }
 
-TEST_F(PrinterDataTest, GuardedWritesRefuseEmptyArgumentsWithoutACall) {
+TEST_F(PrinterDataHelpersTest, GuardedWritesRefuseEmptyArgumentsWithoutACall) {
   const BYTE data[] = {1, 2, 3};
   EXPECT_FALSE(Otpf::WritePrinterDataRaw(m_admin->Get(), nullptr, data, 3));
   EXPECT_FALSE(Otpf::WritePrinterDataRaw(m_admin->Get(), W("Raw"), nullptr, 3));
@@ -246,7 +246,7 @@ TEST_F(PrinterDataTest, GuardedWritesRefuseEmptyArgumentsWithoutACall) {
   EXPECT_TRUE(Exists(kKey, W("Raw")));
 }
 
-TEST_F(PrinterDataTest, WritingNeedsTheRightToAdministerThePrinter) {
+TEST_F(PrinterDataHelpersTest, WritingNeedsTheRightToAdministerThePrinter) {
   const BYTE data[] = {1, 2, 3};
   EXPECT_FALSE(Otpf::WritePrinterDataString(m_user->Get(), nullptr, W("S"), W("x")));
   EXPECT_FALSE(Otpf::WritePrinterDataMultiSz(m_user->Get(), nullptr, W("M"), {W("x")}));

@@ -234,11 +234,16 @@ TEST_F(OtprintSettingsTest, TheUsersOptionShowsForTheUserAlone) {
   const auto longId = Run("set " + ottest::ShellQuote("SecurePrintUserID=" + emoji));
   EXPECT_EQ(longId.status, 1);
   EXPECT_NE(longId.err.find("at most 23 UTF-16 units, not 24"), std::string::npos) << longId.err;
-  const auto passcode = Run("set SecurePrintPasscode=4711");
+  // The description's stamp and the root's folder name are numbers and
+  // letters too: the passcode is one they do not already hold, so finding it
+  // afterwards can only mean it leaked.
+  std::string code = "4711";
+  while (described.out.find(code) != std::string::npos) code = std::to_string(std::stoi(code) + 1);
+  const auto passcode = Run("set SecurePrintPasscode=" + code);
   ASSERT_EQ(passcode.status, 0) << passcode.err;
-  EXPECT_EQ(passcode.out.find("4711"), std::string::npos) << passcode.out;
+  EXPECT_EQ(passcode.out.find(code), std::string::npos) << passcode.out;
   const auto secret = Run("describe --json");
-  EXPECT_EQ(secret.out.find("4711"), std::string::npos);
+  EXPECT_EQ(secret.out.find(code), std::string::npos) << secret.out;
   EXPECT_NE(FeatureLine(secret.out, "SecurePrintPasscode").find(Current("", "(set, not shown)")), std::string::npos)
       << FeatureLine(secret.out, "SecurePrintPasscode");
 }

@@ -1,0 +1,45 @@
+# Run by ctest before it starts (a directory's TEST_INCLUDE_FILES): registers
+# one test per test suite of a GoogleTest program, each running that suite's
+# tests in one process. The program's list of suites is read again whenever
+# the program is newer than the list.
+#
+# Set by the including file:
+#   OT_SUITES_PROGRAM      the test program
+#   OT_SUITES_LIST         the generated list of add_test calls
+#   OT_SUITES_ENVIRONMENT  the ENVIRONMENT of every test
+#   OT_SUITES_DIRECTORY    the tests' working directory
+
+get_filename_component(ot_program_name "${OT_SUITES_PROGRAM}" NAME)
+if(NOT EXISTS "${OT_SUITES_PROGRAM}")
+  # Fails visibly instead of silently running nothing.
+  add_test("${ot_program_name}_NOT_BUILT" "${ot_program_name}_NOT_BUILT")
+  return()
+endif()
+
+if(NOT EXISTS "${OT_SUITES_LIST}" OR "${OT_SUITES_PROGRAM}" IS_NEWER_THAN "${OT_SUITES_LIST}")
+  execute_process(COMMAND "${OT_SUITES_PROGRAM}" --gtest_list_tests
+                  WORKING_DIRECTORY "${OT_SUITES_DIRECTORY}"
+                  TIMEOUT 60
+                  OUTPUT_VARIABLE ot_listing
+                  ERROR_VARIABLE ot_listing_error
+                  RESULT_VARIABLE ot_listing_result)
+  if(NOT ot_listing_result EQUAL 0)
+    message(FATAL_ERROR "${ot_program_name} --gtest_list_tests failed (${ot_listing_result}):\n${ot_listing_error}")
+  endif()
+  # A suite line starts in column one and ends with its dot, or with a
+  # "# TypeParam = ..." note after it; test lines are indented.
+  string(REPLACE ";" "," ot_listing "${ot_listing}")
+  string(REGEX MATCHALL "[^\n]+" ot_lines "${ot_listing}")
+  set(ot_script "")
+  foreach(ot_line IN LISTS ot_lines)
+    if(ot_line MATCHES "^([^ #]+)\\.( .*)?$")
+      set(ot_suite "${CMAKE_MATCH_1}")
+      string(APPEND ot_script
+             "add_test([==[${ot_suite}]==] [==[${OT_SUITES_PROGRAM}]==] [==[--gtest_filter=${ot_suite}.*]==])\n"
+             "set_tests_properties([==[${ot_suite}]==] PROPERTIES ENVIRONMENT [==[${OT_SUITES_ENVIRONMENT}]==]"
+             " WORKING_DIRECTORY [==[${OT_SUITES_DIRECTORY}]==])\n")
+    endif()
+  endforeach()
+  file(WRITE "${OT_SUITES_LIST}" "${ot_script}")
+endif()
+include("${OT_SUITES_LIST}")
