@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "pal/base/pathmap.h"
@@ -59,6 +60,8 @@ constexpr PaperNumber kPaperNumbers[] = {
     {"A3", DMPAPER_A3, u"A3"},               {"A4", DMPAPER_A4, u"A4"},
     {"A5", DMPAPER_A5, u"A5"},               {"B4", DMPAPER_B4, u"B4 (JIS)"},
     {"B5", DMPAPER_B5, u"B5 (JIS)"},
+    {"ENV_10", DMPAPER_ENV_10, u"Envelope #10"}, {"Env10", DMPAPER_ENV_10, u"Envelope #10"},
+    {"ENV_DL", DMPAPER_ENV_DL, u"Envelope DL"}, {"EnvDL", DMPAPER_ENV_DL, u"Envelope DL"},
 };
 
 const char* PaperFeatureName(CoreKind kind) { return kind == CoreKind::Unidrv ? "PaperSize" : "PageSize"; }
@@ -67,6 +70,66 @@ const PaperNumber* FindPaperNumber(const std::string& keyword) {
   for (const PaperNumber& entry : kPaperNumbers)
     if (keyword == entry.name) return &entry;
   return nullptr;
+}
+
+// The public fields a Unidrv core keeps in step with its standard features,
+// both ways. Orientation, duplex and collation go by the standard option
+// names; colour by the option's "*Color?:", resolution by its "*DPI:".
+struct PublicValue {
+  const char* option;
+  SHORT value;
+};
+constexpr PublicValue kOrientationValues[] = {
+    {"PORTRAIT", DMORIENT_PORTRAIT}, {"LANDSCAPE_CC90", DMORIENT_LANDSCAPE}, {"LANDSCAPE_CC270", DMORIENT_LANDSCAPE}};
+constexpr PublicValue kDuplexValues[] = {
+    {"NONE", DMDUP_SIMPLEX}, {"VERTICAL", DMDUP_VERTICAL}, {"HORIZONTAL", DMDUP_HORIZONTAL}};
+constexpr PublicValue kCollateValues[] = {{"OFF", DMCOLLATE_FALSE}, {"ON", DMCOLLATE_TRUE}};
+
+enum class PublicKind { ByName, Colour, Resolution };
+struct PublicBinding {
+  const char* feature;
+  PublicKind kind;
+  DWORD bit;      // resolution: DM_PRINTQUALITY, with DM_YRESOLUTION beside it
+  size_t offset;  // of the SHORT field
+  std::span<const PublicValue> values;
+};
+constexpr PublicBinding kUnidrvBindings[] = {
+    {"Orientation", PublicKind::ByName, DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation), kOrientationValues},
+    {"Duplex", PublicKind::ByName, DM_DUPLEX, offsetof(DEVMODEW, dmDuplex), kDuplexValues},
+    {"Collate", PublicKind::ByName, DM_COLLATE, offsetof(DEVMODEW, dmCollate), kCollateValues},
+    {"ColorMode", PublicKind::Colour, DM_COLOR, offsetof(DEVMODEW, dmColor), {}},
+    {"Resolution", PublicKind::Resolution, DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality), {}},
+};
+
+const PublicBinding* FindBinding(CoreKind kind, const std::string& feature) {
+  if (kind != CoreKind::Unidrv) return nullptr;
+  for (const PublicBinding& binding : kUnidrvBindings)
+    if (feature == binding.feature) return &binding;
+  return nullptr;
+}
+
+// The public value of an option (and, for a resolution, its vertical one);
+// false for an option that has none.
+bool PublicValueOf(const PublicBinding& binding, const CoreOption& option, SHORT& value, SHORT& second) {
+  switch (binding.kind) {
+    case PublicKind::ByName:
+      for (const PublicValue& entry : binding.values)
+        if (option.keyword == entry.option) {
+          value = entry.value;
+          return true;
+        }
+      return false;
+    case PublicKind::Colour:
+      if (option.color == CoreOption::Colour::Unsaid) return false;
+      value = option.color == CoreOption::Colour::Yes ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+      return true;
+    case PublicKind::Resolution:
+      if (option.dpiX <= 0) return false;
+      value = static_cast<SHORT>(option.dpiX);
+      second = static_cast<SHORT>(option.dpiY);
+      return true;
+  }
+  return false;
 }
 
 // The GPD files read, by host path, with the text each was read from:
@@ -124,10 +187,9 @@ long CPrintCore::PaperFeature() const {
   return m_description ? m_description->FindFeature(PaperFeatureName(m_kind)) : -1;
 }
 
-bool CPrintCore::WritePublicPaper(DEVMODEW* devmode, size_t size, const CoreState& state) const {
+bool CPrintCore::WritePublicPaper(DEVMODEW* devmode, const CoreState& state) const {
   const long paper = PaperFeature();
-  if (devmode == nullptr || paper < 0 || static_cast<size_t>(paper) >= state.selection.size()) return false;
-  if (size < sizeof(DEVMODEW) || devmode->dmSize < sizeof(DEVMODEW)) return false;
+  if (paper < 0) return false;
   const PaperNumber* entry = FindPaperNumber(OptionText(state, static_cast<size_t>(paper)));
   if (entry == nullptr) return false;
   devmode->dmPaperSize = entry->number;
@@ -137,6 +199,101 @@ bool CPrintCore::WritePublicPaper(DEVMODEW* devmode, size_t size, const CoreStat
   // A standard paper has no dimensions of its own in the devmode.
   devmode->dmFields = (devmode->dmFields | DM_PAPERSIZE | DM_FORMNAME) & ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
   return true;
+}
+
+bool CPrintCore::WritePublicField(DEVMODEW* devmode, size_t size, const CoreState& state, size_t feature) const {
+  if (devmode == nullptr || feature >= state.selection.size() || feature >= Features().size()) return false;
+  if (size < sizeof(DEVMODEW) || devmode->dmSize < sizeof(DEVMODEW)) return false;
+  if (static_cast<long>(feature) == PaperFeature()) return WritePublicPaper(devmode, state);
+  const CoreFeature& entry = Features()[feature];
+  const PublicBinding* binding = FindBinding(m_kind, entry.keyword);
+  if (binding == nullptr || entry.value != FeatureValue::Option) return false;
+  SHORT value = 0;
+  SHORT second = 0;
+  if (!PublicValueOf(*binding, entry.options[state.selection[feature]], value, second)) return false;
+  auto* bytes = reinterpret_cast<BYTE*>(devmode);
+  WriteAt<SHORT>(bytes, binding->offset, value);
+  devmode->dmFields |= binding->bit;
+  if (binding->kind == PublicKind::Resolution) {
+    devmode->dmYResolution = second;
+    devmode->dmFields |= DM_YRESOLUTION;
+  }
+  return true;
+}
+
+void CPrintCore::WritePublicFields(DEVMODEW* devmode, size_t size, const CoreState& state) const {
+  for (size_t feature = 0; feature < Features().size(); ++feature) WritePublicField(devmode, size, state, feature);
+}
+
+void CPrintCore::TakePublicFields(const DEVMODEW& input, CoreState& state) const {
+  const DWORD fields = input.dmFields;
+  const std::vector<CoreFeature>& features = Features();
+  const auto* bytes = reinterpret_cast<const BYTE*>(&input);
+  for (size_t f = 0; f < features.size() && f < state.selection.size(); ++f) {
+    const CoreFeature& feature = features[f];
+    if (feature.value != FeatureValue::Option) continue;
+    // The options that give the public value asked; the current one first,
+    // so a value two options share does not move it.
+    std::vector<size_t> order{state.selection[f]};
+    for (size_t i = 0; i < feature.options.size(); ++i)
+      if (i != state.selection[f]) order.push_back(i);
+    auto choose = [&](auto&& matches) {
+      for (size_t candidate : order)
+        if (matches(feature.options[candidate])) {
+          state.selection[f] = candidate;
+          return;
+        }
+    };
+    if (static_cast<long>(f) == PaperFeature()) {
+      if ((fields & DM_PAPERSIZE) != 0 && input.dmPaperSize > 0) {
+        choose([&](const CoreOption& option) {
+          const PaperNumber* entry = FindPaperNumber(option.keyword);
+          return entry != nullptr && entry->number == input.dmPaperSize;
+        });
+      } else if ((fields & DM_FORMNAME) != 0) {
+        const std::u16string_view form(input.dmFormName,
+                                       std::find(std::begin(input.dmFormName), std::end(input.dmFormName), u'\0'));
+        choose([&](const CoreOption& option) {
+          const PaperNumber* entry = FindPaperNumber(option.keyword);
+          return entry != nullptr && form == entry->form;
+        });
+      }
+      continue;
+    }
+    const PublicBinding* binding = FindBinding(m_kind, feature.keyword);
+    if (binding == nullptr) continue;
+    if (binding->kind != PublicKind::Resolution) {
+      if ((fields & binding->bit) == 0) continue;
+      const SHORT wanted = ReadAt<SHORT>(bytes, binding->offset);
+      choose([&](const CoreOption& option) {
+        SHORT value = 0;
+        SHORT second = 0;
+        return PublicValueOf(*binding, option, value, second) && value == wanted;
+      });
+      continue;
+    }
+    const bool quality = (fields & DM_PRINTQUALITY) != 0;
+    const bool vertical = (fields & DM_YRESOLUTION) != 0 && input.dmYResolution > 0;
+    if (!quality && !vertical) continue;
+    if (quality && input.dmPrintQuality < 0) {
+      // A named quality: high is the finest resolution, draft the coarsest.
+      if (input.dmPrintQuality != DMRES_HIGH && input.dmPrintQuality != DMRES_DRAFT) continue;
+      const bool finest = input.dmPrintQuality == DMRES_HIGH;
+      long best = -1;
+      for (size_t i = 0; i < feature.options.size(); ++i) {
+        const LONG dpi = feature.options[i].dpiX;
+        if (dpi <= 0) continue;
+        const LONG bestDpi = best < 0 ? 0 : feature.options[static_cast<size_t>(best)].dpiX;
+        if (best < 0 || (finest ? dpi > bestDpi : dpi < bestDpi)) best = static_cast<long>(i);
+      }
+      if (best >= 0) state.selection[f] = static_cast<size_t>(best);
+      continue;
+    }
+    const CoreOption& current = feature.options[state.selection[f]];
+    const LONG x = quality ? input.dmPrintQuality : current.dpiX;
+    const LONG y = vertical ? input.dmYResolution : (quality ? x : current.dpiY);
+    choose([&](const CoreOption& option) { return option.dpiX == x && option.dpiY == y; });
+  }
 }
 
 void RegisterDevModeMethod(const WString& driverName, DevModeMethod method) {
@@ -568,8 +725,8 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
   const bool merge = (mode & DM_IN_BUFFER) != 0 && input != nullptr && input->dmSize >= offsetof(DEVMODEW, dmFields) &&
                      input->dmSize <= sizeof(DEVMODEW);
   const size_t inputSize = merge ? static_cast<size_t>(input->dmSize) + input->dmDriverExtra : 0;
+  DEVMODEW in{};
   if (merge) {
-    DEVMODEW in{};
     std::memcpy(&in, input, input->dmSize);
     const DWORD fields = in.dmFields;
     struct Field {
@@ -620,8 +777,12 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
     std::string why;
     if (!ReadState(input, inputSize, state, &why))
       OutputDebugStringA(("print core: the input devmode's core part is not used: " + why + "\n").c_str());
+    // The public fields the input names move the options they stand for;
+    // a value no option gives leaves the option, whose value replaces it.
+    TakePublicFields(in, state);
   }
   WriteState(out, buffer.size(), state);
+  WritePublicFields(out, buffer.size(), state);
 
   if (oemSize != 0) {
     const CServing serving(this);
