@@ -6,6 +6,7 @@
 #include <synchapi.h>
 #include <winspool.h>
 #include "pf/common/PrinterInfo.h"
+#include "pf/common/ProcessState.h"
 #include "pf/common/UserName.h"
 
 namespace Otpf {
@@ -29,9 +30,24 @@ struct Table {
   std::map<WString, std::weak_ptr<CSettingsLock::Shared>> names;
 };
 
+// Kept past static destruction (locks are released at exit) and released
+// with the module.
+std::mutex g_namesLock;
+Table* g_names = nullptr;
+
+void ReleaseNames() {
+  std::lock_guard guard(g_namesLock);
+  delete g_names;
+  g_names = nullptr;
+}
+
 Table& Names() {
-  static Table* table = new Table;  // used by locks released at exit
-  return *table;
+  std::lock_guard guard(g_namesLock);
+  if (g_names == nullptr) {
+    g_names = new Table;
+    RegisterProcessStateRelease(&ReleaseNames);
+  }
+  return *g_names;
 }
 
 }  // namespace

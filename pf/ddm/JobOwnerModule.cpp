@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pf/common/PlugInModule.h"
+#include "pf/common/ProcessState.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/layout/ResourceAccess.h"
@@ -28,10 +29,25 @@ struct PrinterResourceState {
   FARPROC entry = nullptr;
 };
 
+// Kept past static destruction and released with the module, which frees
+// the resource module it loaded.
+std::mutex g_resourceLock;
+PrinterResourceState* g_resource = nullptr;
+
+void ReleasePrinterResource() {
+  std::lock_guard guard(g_resourceLock);
+  if (g_resource != nullptr && g_resource->module != nullptr) FreeLibrary(g_resource->module);
+  delete g_resource;
+  g_resource = nullptr;
+}
+
 PrinterResourceState& PrinterResource() {
-  // Kept for the life of the process, past static destruction.
-  static PrinterResourceState* state = new PrinterResourceState;
-  return *state;
+  std::lock_guard guard(g_resourceLock);
+  if (g_resource == nullptr) {
+    g_resource = new PrinterResourceState;
+    RegisterProcessStateRelease(&ReleasePrinterResource);
+  }
+  return *g_resource;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <iterator>
 #include <cstring>
+#include <mutex>
 
+#include "pf/common/ProcessState.h"
 #include "pf/description/DeviceDescription.h"
 
 namespace Otpf {
@@ -38,19 +40,28 @@ int GroupOf(const char* keyword) {
   return -1;
 }
 
-// Set once the instance is made; a description freed before has nothing kept.
+// Set while the instance lives; a description freed before has nothing kept.
 std::atomic<CAttributeCache_Singleton*> g_instance{nullptr};
+std::mutex g_instanceLock;
+
+void ReleaseInstance() {
+  std::lock_guard guard(g_instanceLock);
+  delete g_instance.exchange(nullptr);
+}
 
 }  // namespace
 
 CAttributeCache_Singleton& CAttributeCache_Singleton::GetInstance() {
-  // Left to the end of the process on purpose: descriptions held by static
-  // objects are freed after every function-local static is gone.
-  static CAttributeCache_Singleton* const instance = [] {
-    auto* made = new CAttributeCache_Singleton;
-    g_instance.store(made);
-    return made;
-  }();
+  // Not a function-local static: descriptions held by static objects are
+  // freed after every one of those is gone. Released with the module.
+  if (CAttributeCache_Singleton* instance = g_instance.load(std::memory_order_acquire)) return *instance;
+  std::lock_guard guard(g_instanceLock);
+  CAttributeCache_Singleton* instance = g_instance.load();
+  if (instance == nullptr) {
+    instance = new CAttributeCache_Singleton;
+    g_instance.store(instance, std::memory_order_release);
+    RegisterProcessStateRelease(&ReleaseInstance);
+  }
   return *instance;
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include <winspool.h>
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/PrinterInfo.h"
+#include "pf/common/ProcessState.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
@@ -26,14 +28,33 @@ constexpr WCHAR kFormPaperType[] = W("FormPaperType");
 constexpr WCHAR kProbeFormName[] = W("FormForTryDBAccess");
 constexpr int kProbeAttempts = 100;
 
-// The front's lock: made once and never torn down, so that a call during
-// process exit still finds it.
-CCriticalSection2& FormLock() {
-  static CCriticalSection2* const lock = new CCriticalSection2;
-  return *lock;
+// The front's lock: never torn down by static destruction, so that a call
+// during process exit still finds it; released with the module, after the
+// front.
+std::mutex g_formLockMade;
+CCriticalSection2* g_formLock = nullptr;
+CForm* g_instance = nullptr;
+
+CCriticalSection2* ExistingFormLock() {
+  std::lock_guard guard(g_formLockMade);
+  return g_formLock;
 }
 
-CForm* g_instance = nullptr;
+void ReleaseFront() {
+  CForm::DestroyInstance();
+  std::lock_guard guard(g_formLockMade);
+  delete g_formLock;
+  g_formLock = nullptr;
+}
+
+CCriticalSection2& FormLock() {
+  std::lock_guard guard(g_formLockMade);
+  if (g_formLock == nullptr) {
+    g_formLock = new CCriticalSection2;
+    RegisterProcessStateRelease(&ReleaseFront);
+  }
+  return *g_formLock;
+}
 
 // A description limit: its decimal text, 0 when missing or not a number.
 template <class Source>
@@ -338,7 +359,10 @@ CForm* CForm::GetInstance(IDeviceModelMgr* manager) {
 }
 
 void CForm::DestroyInstance() {
-  CCriticalSection2::CScope lock(FormLock());
+  // Without the lock there was never a front (or it went with the module).
+  CCriticalSection2* const formLock = ExistingFormLock();
+  if (formLock == nullptr) return;
+  CCriticalSection2::CScope lock(*formLock);
   delete g_instance;
   g_instance = nullptr;
 }

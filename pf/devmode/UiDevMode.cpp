@@ -9,6 +9,7 @@
 #include "pal/printcore/printcore.h"
 #include "pf/common/CoreKind.h"
 #include "pf/common/DriverInfo.h"
+#include "pf/common/ProcessState.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DriverCustomizeInfo.h"
 #include "pf/devmode/DevmodeHandler.h"
@@ -21,14 +22,35 @@ namespace {
 // The plug-in's process-wide critical section. Recursive: building a default
 // makes a core helper, and the core asks this method for the helper's own
 // devmode on the same thread.
+// Both kept past static destruction and released with the module.
+std::mutex g_madeLock;
+std::recursive_mutex* g_devModeLock = nullptr;
+DeviceModelMgrFactory* g_factory = nullptr;
+
+void ReleaseDevModeState() {
+  std::lock_guard guard(g_madeLock);
+  delete g_devModeLock;
+  g_devModeLock = nullptr;
+  delete g_factory;
+  g_factory = nullptr;
+}
+
 std::recursive_mutex& DevModeLock() {
-  static auto* lock = new std::recursive_mutex();
-  return *lock;
+  std::lock_guard guard(g_madeLock);
+  if (g_devModeLock == nullptr) {
+    g_devModeLock = new std::recursive_mutex();
+    RegisterProcessStateRelease(&ReleaseDevModeState);
+  }
+  return *g_devModeLock;
 }
 
 DeviceModelMgrFactory& Factory() {
-  static auto* factory = new DeviceModelMgrFactory();
-  return *factory;
+  std::lock_guard guard(g_madeLock);
+  if (g_factory == nullptr) {
+    g_factory = new DeviceModelMgrFactory();
+    RegisterProcessStateRelease(&ReleaseDevModeState);
+  }
+  return *g_factory;
 }
 
 // Set while a default is being built on this thread.

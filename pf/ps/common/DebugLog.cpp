@@ -8,6 +8,7 @@
 #include <string>
 
 #include <winbase.h>
+#include "pf/common/ProcessState.h"
 
 namespace Otps {
 
@@ -23,10 +24,24 @@ struct LogSettings {
   WString baseName;
 };
 
+// Kept past static destruction (a plug-in object torn down at exit may
+// log) and released with the module.
+std::mutex g_settingsLock;
+LogSettings* g_settings = nullptr;
+
+void ReleaseSettings() {
+  std::lock_guard guard(g_settingsLock);
+  delete g_settings;
+  g_settings = nullptr;
+}
+
 LogSettings& Settings() {
-  // Kept past static destruction: a plug-in object torn down at exit may log.
-  static LogSettings* settings = new LogSettings;
-  return *settings;
+  std::lock_guard guard(g_settingsLock);
+  if (g_settings == nullptr) {
+    g_settings = new LogSettings;
+    Otpf::RegisterProcessStateRelease(&ReleaseSettings);
+  }
+  return *g_settings;
 }
 
 // Appends printf output to `line` at `used`, cut to the line's size.
