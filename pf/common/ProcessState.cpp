@@ -7,28 +7,35 @@
 namespace Otpf {
 namespace {
 
+struct Release {
+  void (*release)(void*) = nullptr;
+  void* owner = nullptr;
+  bool operator==(const Release&) const = default;
+};
+
 // Static storage without a destructor: registration must not itself be
-// state that outlives the module. Each distinct function is one entry, so
-// the number of kinds of state bounds the table.
+// state that outlives the module. Each piece of state is one entry, so the
+// number of pieces the framework has bounds the table.
 std::mutex g_releasesLock;
-std::array<void (*)(), 32> g_releases{};
+std::array<Release, 32> g_releases{};
 size_t g_releaseCount = 0;
 
 }  // namespace
 
-void RegisterProcessStateRelease(void (*release)()) {
+void RegisterProcessStateRelease(void (*release)(void*), void* owner) {
   if (release == nullptr) return;
+  const Release entry{release, owner};
   std::lock_guard guard(g_releasesLock);
   const auto end = g_releases.begin() + static_cast<std::ptrdiff_t>(g_releaseCount);
-  if (std::find(g_releases.begin(), end, release) != end) return;
-  // More kinds of state than the table holds is a fault of this code, not
-  // of any input: the extra one is kept for the process, as before.
+  if (std::find(g_releases.begin(), end, entry) != end) return;
+  // More pieces than the table holds is a fault of this code, not of any
+  // input: the extra one is kept for the process, as it was before.
   if (g_releaseCount == g_releases.size()) return;
-  g_releases[g_releaseCount++] = release;
+  g_releases[g_releaseCount++] = entry;
 }
 
 void ReleaseProcessState() {
-  std::array<void (*)(), 32> releases{};
+  std::array<Release, 32> releases{};
   size_t count = 0;
   {
     std::lock_guard guard(g_releasesLock);
@@ -37,7 +44,10 @@ void ReleaseProcessState() {
     g_releaseCount = 0;
   }
   // Outside the lock: a release may use state that registers again.
-  while (count > 0) releases[--count]();
+  while (count > 0) {
+    const Release& entry = releases[--count];
+    entry.release(entry.owner);
+  }
 }
 
 }  // namespace Otpf

@@ -30,25 +30,9 @@ struct Table {
   std::map<WString, std::weak_ptr<CSettingsLock::Shared>> names;
 };
 
-// Kept past static destruction (locks are released at exit) and released
-// with the module.
-std::mutex g_namesLock;
-Table* g_names = nullptr;
+CProcessWide<Table> g_names;  // used by locks released at exit
 
-void ReleaseNames() {
-  std::lock_guard guard(g_namesLock);
-  delete g_names;
-  g_names = nullptr;
-}
-
-Table& Names() {
-  std::lock_guard guard(g_namesLock);
-  if (g_names == nullptr) {
-    g_names = new Table;
-    RegisterProcessStateRelease(&ReleaseNames);
-  }
-  return *g_names;
-}
+Table& Names() { return g_names.Get(); }
 
 }  // namespace
 

@@ -24,31 +24,19 @@ WORD CapacityWord(size_t capacity) { return static_cast<WORD>(std::min<size_t>(c
 constexpr UINT kPrinterModuleNameId = 2;
 
 struct PrinterResourceState {
+  ~PrinterResourceState() {
+    if (module != nullptr) FreeLibrary(module);
+  }
   std::mutex lock;
   HMODULE module = nullptr;
   FARPROC entry = nullptr;
 };
 
-// Kept past static destruction and released with the module, which frees
-// the resource module it loaded.
-std::mutex g_resourceLock;
-PrinterResourceState* g_resource = nullptr;
+// Kept past static destruction; released (freeing the module it loaded)
+// with the plug-in's module.
+CProcessWide<PrinterResourceState> g_resource;
 
-void ReleasePrinterResource() {
-  std::lock_guard guard(g_resourceLock);
-  if (g_resource != nullptr && g_resource->module != nullptr) FreeLibrary(g_resource->module);
-  delete g_resource;
-  g_resource = nullptr;
-}
-
-PrinterResourceState& PrinterResource() {
-  std::lock_guard guard(g_resourceLock);
-  if (g_resource == nullptr) {
-    g_resource = new PrinterResourceState;
-    RegisterProcessStateRelease(&ReleasePrinterResource);
-  }
-  return *g_resource;
-}
+PrinterResourceState& PrinterResource() { return g_resource.Get(); }
 
 }  // namespace
 

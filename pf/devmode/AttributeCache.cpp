@@ -4,7 +4,6 @@
 #include <atomic>
 #include <iterator>
 #include <cstring>
-#include <mutex>
 
 #include "pf/common/ProcessState.h"
 #include "pf/description/DeviceDescription.h"
@@ -40,33 +39,19 @@ int GroupOf(const char* keyword) {
   return -1;
 }
 
-// Set while the instance lives; a description freed before has nothing kept.
-std::atomic<CAttributeCache_Singleton*> g_instance{nullptr};
-std::mutex g_instanceLock;
-
-void ReleaseInstance() {
-  std::lock_guard guard(g_instanceLock);
-  delete g_instance.exchange(nullptr);
-}
+// Not a function-local static: descriptions held by static objects are
+// freed after every one of those is gone. A description freed while there
+// is none has nothing kept.
+CProcessWide<CAttributeCache_Singleton> g_instance;
 
 }  // namespace
 
 CAttributeCache_Singleton& CAttributeCache_Singleton::GetInstance() {
-  // Not a function-local static: descriptions held by static objects are
-  // freed after every one of those is gone. Released with the module.
-  if (CAttributeCache_Singleton* instance = g_instance.load(std::memory_order_acquire)) return *instance;
-  std::lock_guard guard(g_instanceLock);
-  CAttributeCache_Singleton* instance = g_instance.load();
-  if (instance == nullptr) {
-    instance = new CAttributeCache_Singleton;
-    g_instance.store(instance, std::memory_order_release);
-    RegisterProcessStateRelease(&ReleaseInstance);
-  }
-  return *instance;
+  return g_instance.Get();
 }
 
 void CAttributeCache_Singleton::ForgetDescription(CDeviceDescription_PlugIn* description) {
-  if (CAttributeCache_Singleton* instance = g_instance.load()) instance->Forget(description);
+  if (CAttributeCache_Singleton* instance = g_instance.Find()) instance->Forget(description);
 }
 
 bool CAttributeCache_Singleton::IsCachedKeyword(const char* keyword) { return GroupOf(keyword) >= 0; }

@@ -279,35 +279,26 @@ namespace {
 // loads the rules of the same file again, and a table follows from the
 // section's text alone.
 struct KeptSection {
+  std::mutex lock;
   WString text;
   std::unique_ptr<DevmodeEmulationConfig> table;
 };
-std::mutex g_keptLock;
-KeptSection* g_kept = nullptr;  // released with the module
-
-void ReleaseKeptSection() {
-  std::lock_guard guard(g_keptLock);
-  delete g_kept;
-  g_kept = nullptr;
-}
+CProcessWide<KeptSection> g_kept;
 
 DevmodeEmulationConfigPtr ParseKeptSection(const WCHAR* lines, size_t length) {
+  KeptSection& kept = g_kept.Get();
   const WStringView text(lines, length);
   {
-    std::lock_guard guard(g_keptLock);
-    if (g_kept != nullptr && g_kept->table != nullptr && g_kept->text == text)
-      return DevmodeEmulationConfigPtr(new DevmodeEmulationConfig(*g_kept->table));
+    std::lock_guard guard(kept.lock);
+    if (kept.table != nullptr && kept.text == text)
+      return DevmodeEmulationConfigPtr(new DevmodeEmulationConfig(*kept.table));
   }
   DevmodeEmulationConfigPtr table = ParseDevmodeEmulationSection(lines, length);
   if (table == nullptr) return nullptr;
   auto copy = std::make_unique<DevmodeEmulationConfig>(*table);
-  std::lock_guard guard(g_keptLock);
-  if (g_kept == nullptr) {
-    g_kept = new KeptSection();
-    RegisterProcessStateRelease(&ReleaseKeptSection);
-  }
-  g_kept->text.assign(text);
-  g_kept->table = std::move(copy);
+  std::lock_guard guard(kept.lock);
+  kept.text.assign(text);
+  kept.table = std::move(copy);
   return table;
 }
 

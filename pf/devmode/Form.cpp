@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 
 #include <winspool.h>
@@ -31,30 +30,12 @@ constexpr int kProbeAttempts = 100;
 // The front's lock: never torn down by static destruction, so that a call
 // during process exit still finds it; released with the module, after the
 // front.
-std::mutex g_formLockMade;
-CCriticalSection2* g_formLock = nullptr;
+CProcessWide<CCriticalSection2> g_formLock;
+CCriticalSection2& FormLock() { return g_formLock.Get(); }
+
 CForm* g_instance = nullptr;
 
-CCriticalSection2* ExistingFormLock() {
-  std::lock_guard guard(g_formLockMade);
-  return g_formLock;
-}
-
-void ReleaseFront() {
-  CForm::DestroyInstance();
-  std::lock_guard guard(g_formLockMade);
-  delete g_formLock;
-  g_formLock = nullptr;
-}
-
-CCriticalSection2& FormLock() {
-  std::lock_guard guard(g_formLockMade);
-  if (g_formLock == nullptr) {
-    g_formLock = new CCriticalSection2;
-    RegisterProcessStateRelease(&ReleaseFront);
-  }
-  return *g_formLock;
-}
+void ReleaseFront(void*) { CForm::DestroyInstance(); }
 
 // A description limit: its decimal text, 0 when missing or not a number.
 template <class Source>
@@ -351,6 +332,8 @@ CForm* CForm::GetInstance(IDeviceModelMgr* manager) {
   CCriticalSection2::CScope lock(FormLock());
   if (g_instance == nullptr) {
     g_instance = new CForm;
+    // Made after its lock, so released before it.
+    RegisterProcessStateRelease(&ReleaseFront, nullptr);
     static const bool registered = std::atexit(&CForm::DestroyInstance) == 0;
     (void)registered;
   }
@@ -360,7 +343,7 @@ CForm* CForm::GetInstance(IDeviceModelMgr* manager) {
 
 void CForm::DestroyInstance() {
   // Without the lock there was never a front (or it went with the module).
-  CCriticalSection2* const formLock = ExistingFormLock();
+  CCriticalSection2* const formLock = g_formLock.Find();
   if (formLock == nullptr) return;
   CCriticalSection2::CScope lock(*formLock);
   delete g_instance;

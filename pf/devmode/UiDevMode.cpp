@@ -22,36 +22,11 @@ namespace {
 // The plug-in's process-wide critical section. Recursive: building a default
 // makes a core helper, and the core asks this method for the helper's own
 // devmode on the same thread.
-// Both kept past static destruction and released with the module.
-std::mutex g_madeLock;
-std::recursive_mutex* g_devModeLock = nullptr;
-DeviceModelMgrFactory* g_factory = nullptr;
+CProcessWide<std::recursive_mutex> g_devModeLock;
+std::recursive_mutex& DevModeLock() { return g_devModeLock.Get(); }
 
-void ReleaseDevModeState() {
-  std::lock_guard guard(g_madeLock);
-  delete g_devModeLock;
-  g_devModeLock = nullptr;
-  delete g_factory;
-  g_factory = nullptr;
-}
-
-std::recursive_mutex& DevModeLock() {
-  std::lock_guard guard(g_madeLock);
-  if (g_devModeLock == nullptr) {
-    g_devModeLock = new std::recursive_mutex();
-    RegisterProcessStateRelease(&ReleaseDevModeState);
-  }
-  return *g_devModeLock;
-}
-
-DeviceModelMgrFactory& Factory() {
-  std::lock_guard guard(g_madeLock);
-  if (g_factory == nullptr) {
-    g_factory = new DeviceModelMgrFactory();
-    RegisterProcessStateRelease(&ReleaseDevModeState);
-  }
-  return *g_factory;
-}
+CProcessWide<DeviceModelMgrFactory> g_factory;
+DeviceModelMgrFactory& Factory() { return g_factory.Get(); }
 
 // Set while a default is being built on this thread.
 thread_local bool t_buildingDefault = false;

@@ -24,25 +24,10 @@ struct LogSettings {
   WString baseName;
 };
 
-// Kept past static destruction (a plug-in object torn down at exit may
-// log) and released with the module.
-std::mutex g_settingsLock;
-LogSettings* g_settings = nullptr;
+// Kept past static destruction: a plug-in object torn down at exit may log.
+Otpf::CProcessWide<LogSettings> g_settings;
 
-void ReleaseSettings() {
-  std::lock_guard guard(g_settingsLock);
-  delete g_settings;
-  g_settings = nullptr;
-}
-
-LogSettings& Settings() {
-  std::lock_guard guard(g_settingsLock);
-  if (g_settings == nullptr) {
-    g_settings = new LogSettings;
-    Otpf::RegisterProcessStateRelease(&ReleaseSettings);
-  }
-  return *g_settings;
-}
+LogSettings& Settings() { return g_settings.Get(); }
 
 // Appends printf output to `line` at `used`, cut to the line's size.
 void AppendFormat(char* line, size_t& used, const char* format, ...) __attribute__((format(printf, 3, 4)));
