@@ -749,12 +749,18 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
     };
     auto* target = reinterpret_cast<BYTE*>(&publicPart);
     const auto* source = reinterpret_cast<const BYTE*>(&in);
+    DWORD taken = 0;
     for (const Field& field : kFields) {
       if ((fields & field.bit) == 0 || field.offset + field.size > in.dmSize) continue;
       std::memcpy(target + field.offset, source + field.offset, field.size);
-      publicPart.dmFields |= field.bit;
+      taken |= field.bit;
     }
+    publicPart.dmFields |= taken;
     publicPart.dmFormName[CCHFORMNAME - 1] = 0;
+    // Only the fields the input holds stand for options: an older, shorter
+    // public part may flag what it has no room for.
+    in.dmFields = taken;
+    in.dmFormName[CCHFORMNAME - 1] = 0;
   }
 
   std::vector<BYTE> buffer(static_cast<size_t>(total), 0);

@@ -820,6 +820,17 @@ TEST_F(PrintCoreTest, PublicFieldsTheInputFlagsMoveTheStandardOptions) {
   const std::vector<BYTE> made = MakeDevmode(in);
   EXPECT_EQ(Option(helper.get(), "PaperSize", &made), "LEGAL");
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(made.data())->dmPaperSize, DMPAPER_LEGAL);
+
+  // An older, shorter public part that flags a field it has no room for:
+  // the field is not read (collation stays on, not the zero past its end).
+  std::vector<BYTE> shorter(base.begin(), base.begin() + offsetof(DEVMODEW, dmCollate));
+  auto* old = reinterpret_cast<DEVMODEW*>(shorter.data());
+  old->dmSize = static_cast<WORD>(shorter.size());
+  old->dmDriverExtra = 0;
+  old->dmFields |= DM_COLLATE;
+  const std::vector<BYTE> fromOld = MakeDevmode(old);
+  EXPECT_EQ(Option(helper.get(), "Collate", &fromOld), "ON");
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(fromOld.data())->dmCollate, DMCOLLATE_TRUE);
 }
 
 // The other way: an option the core sets, asked or moved by a constraint,
