@@ -221,81 +221,6 @@ bool CPrintCore::WritePublicField(DEVMODEW* devmode, size_t size, const CoreStat
   return true;
 }
 
-void CPrintCore::WritePublicFields(DEVMODEW* devmode, size_t size, const CoreState& state) const {
-  for (size_t feature = 0; feature < Features().size(); ++feature) WritePublicField(devmode, size, state, feature);
-}
-
-void CPrintCore::TakePublicFields(const DEVMODEW& input, CoreState& state) const {
-  const DWORD fields = input.dmFields;
-  const std::vector<CoreFeature>& features = Features();
-  const auto* bytes = reinterpret_cast<const BYTE*>(&input);
-  for (size_t f = 0; f < features.size() && f < state.selection.size(); ++f) {
-    const CoreFeature& feature = features[f];
-    if (feature.value != FeatureValue::Option) continue;
-    // The options that give the public value asked; the current one first,
-    // so a value two options share does not move it.
-    std::vector<size_t> order{state.selection[f]};
-    for (size_t i = 0; i < feature.options.size(); ++i)
-      if (i != state.selection[f]) order.push_back(i);
-    auto choose = [&](auto&& matches) {
-      for (size_t candidate : order)
-        if (matches(feature.options[candidate])) {
-          state.selection[f] = candidate;
-          return;
-        }
-    };
-    if (static_cast<long>(f) == PaperFeature()) {
-      if ((fields & DM_PAPERSIZE) != 0 && input.dmPaperSize > 0) {
-        choose([&](const CoreOption& option) {
-          const PaperNumber* entry = FindPaperNumber(option.keyword);
-          return entry != nullptr && entry->number == input.dmPaperSize;
-        });
-      } else if ((fields & DM_FORMNAME) != 0) {
-        const std::u16string_view form(input.dmFormName,
-                                       std::find(std::begin(input.dmFormName), std::end(input.dmFormName), u'\0'));
-        choose([&](const CoreOption& option) {
-          const PaperNumber* entry = FindPaperNumber(option.keyword);
-          return entry != nullptr && form == entry->form;
-        });
-      }
-      continue;
-    }
-    const PublicBinding* binding = FindBinding(m_kind, feature.keyword);
-    if (binding == nullptr) continue;
-    if (binding->kind != PublicKind::Resolution) {
-      if ((fields & binding->bit) == 0) continue;
-      const SHORT wanted = ReadAt<SHORT>(bytes, binding->offset);
-      choose([&](const CoreOption& option) {
-        SHORT value = 0;
-        SHORT second = 0;
-        return PublicValueOf(*binding, option, value, second) && value == wanted;
-      });
-      continue;
-    }
-    const bool quality = (fields & DM_PRINTQUALITY) != 0;
-    const bool vertical = (fields & DM_YRESOLUTION) != 0 && input.dmYResolution > 0;
-    if (!quality && !vertical) continue;
-    if (quality && input.dmPrintQuality < 0) {
-      // A named quality: high is the finest resolution, draft the coarsest.
-      if (input.dmPrintQuality != DMRES_HIGH && input.dmPrintQuality != DMRES_DRAFT) continue;
-      const bool finest = input.dmPrintQuality == DMRES_HIGH;
-      long best = -1;
-      for (size_t i = 0; i < feature.options.size(); ++i) {
-        const LONG dpi = feature.options[i].dpiX;
-        if (dpi <= 0) continue;
-        const LONG bestDpi = best < 0 ? 0 : feature.options[static_cast<size_t>(best)].dpiX;
-        if (best < 0 || (finest ? dpi > bestDpi : dpi < bestDpi)) best = static_cast<long>(i);
-      }
-      if (best >= 0) state.selection[f] = static_cast<size_t>(best);
-      continue;
-    }
-    const CoreOption& current = feature.options[state.selection[f]];
-    const LONG x = quality ? input.dmPrintQuality : current.dpiX;
-    const LONG y = vertical ? input.dmYResolution : (quality ? x : current.dpiY);
-    choose([&](const CoreOption& option) { return option.dpiX == x && option.dpiY == y; });
-  }
-}
-
 void RegisterDevModeMethod(const WString& driverName, DevModeMethod method) {
   if (method)
     RegisterDevModePlugIn(driverName, [method = std::move(method)] { return method; });
@@ -783,12 +708,8 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
     std::string why;
     if (!ReadState(input, inputSize, state, &why))
       OutputDebugStringA(("print core: the input devmode's core part is not used: " + why + "\n").c_str());
-    // The public fields the input names move the options they stand for;
-    // a value no option gives leaves the option, whose value replaces it.
-    TakePublicFields(in, state);
   }
   WriteState(out, buffer.size(), state);
-  WritePublicFields(out, buffer.size(), state);
 
   if (oemSize != 0) {
     const CServing serving(this);

@@ -120,10 +120,6 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
   // public value (a custom paper size) or a devmode without a whole public
   // part.
   bool WritePublicField(DEVMODEW* devmode, size_t size, const CoreState& state, size_t feature) const;
-  void WritePublicFields(DEVMODEW* devmode, size_t size, const CoreState& state) const;
-  // The other way: the options that the public fields the devmode flags in
-  // dmFields ask for; a value no option gives leaves its feature alone.
-  void TakePublicFields(const DEVMODEW& devmode, CoreState& state) const;
   // The option text of a feature in a state ("%PSMemory" and
   // "%CustomPageSize" as text).
   std::string OptionText(const CoreState& state, size_t feature) const;
