@@ -650,8 +650,8 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
   const bool merge = (mode & DM_IN_BUFFER) != 0 && input != nullptr && input->dmSize >= offsetof(DEVMODEW, dmFields) &&
                      input->dmSize <= sizeof(DEVMODEW);
   const size_t inputSize = merge ? static_cast<size_t>(input->dmSize) + input->dmDriverExtra : 0;
-  DEVMODEW in{};
   if (merge) {
+    DEVMODEW in{};
     std::memcpy(&in, input, input->dmSize);
     const DWORD fields = in.dmFields;
     struct Field {
@@ -682,10 +682,6 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
     }
     publicPart.dmFields |= taken;
     publicPart.dmFormName[CCHFORMNAME - 1] = 0;
-    // Only the fields the input holds stand for options: an older, shorter
-    // public part may flag what it has no room for.
-    in.dmFields = taken;
-    in.dmFormName[CCHFORMNAME - 1] = 0;
   }
 
   std::vector<BYTE> buffer(static_cast<size_t>(total), 0);
