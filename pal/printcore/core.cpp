@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "pal/base/pathmap.h"
@@ -59,6 +60,8 @@ constexpr PaperNumber kPaperNumbers[] = {
     {"A3", DMPAPER_A3, u"A3"},               {"A4", DMPAPER_A4, u"A4"},
     {"A5", DMPAPER_A5, u"A5"},               {"B4", DMPAPER_B4, u"B4 (JIS)"},
     {"B5", DMPAPER_B5, u"B5 (JIS)"},
+    {"ENV_10", DMPAPER_ENV_10, u"Envelope #10"}, {"Env10", DMPAPER_ENV_10, u"Envelope #10"},
+    {"ENV_DL", DMPAPER_ENV_DL, u"Envelope DL"}, {"EnvDL", DMPAPER_ENV_DL, u"Envelope DL"},
 };
 
 const char* PaperFeatureName(CoreKind kind) { return kind == CoreKind::Unidrv ? "PaperSize" : "PageSize"; }
@@ -67,6 +70,66 @@ const PaperNumber* FindPaperNumber(const std::string& keyword) {
   for (const PaperNumber& entry : kPaperNumbers)
     if (keyword == entry.name) return &entry;
   return nullptr;
+}
+
+// The public fields a Unidrv core keeps in step with its standard features,
+// both ways. Orientation, duplex and collation go by the standard option
+// names; colour by the option's "*Color?:", resolution by its "*DPI:".
+struct PublicValue {
+  const char* option;
+  SHORT value;
+};
+constexpr PublicValue kOrientationValues[] = {
+    {"PORTRAIT", DMORIENT_PORTRAIT}, {"LANDSCAPE_CC90", DMORIENT_LANDSCAPE}, {"LANDSCAPE_CC270", DMORIENT_LANDSCAPE}};
+constexpr PublicValue kDuplexValues[] = {
+    {"NONE", DMDUP_SIMPLEX}, {"VERTICAL", DMDUP_VERTICAL}, {"HORIZONTAL", DMDUP_HORIZONTAL}};
+constexpr PublicValue kCollateValues[] = {{"OFF", DMCOLLATE_FALSE}, {"ON", DMCOLLATE_TRUE}};
+
+enum class PublicKind { ByName, Colour, Resolution };
+struct PublicBinding {
+  const char* feature;
+  PublicKind kind;
+  DWORD bit;      // resolution: DM_PRINTQUALITY, with DM_YRESOLUTION beside it
+  size_t offset;  // of the SHORT field
+  std::span<const PublicValue> values;
+};
+constexpr PublicBinding kUnidrvBindings[] = {
+    {"Orientation", PublicKind::ByName, DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation), kOrientationValues},
+    {"Duplex", PublicKind::ByName, DM_DUPLEX, offsetof(DEVMODEW, dmDuplex), kDuplexValues},
+    {"Collate", PublicKind::ByName, DM_COLLATE, offsetof(DEVMODEW, dmCollate), kCollateValues},
+    {"ColorMode", PublicKind::Colour, DM_COLOR, offsetof(DEVMODEW, dmColor), {}},
+    {"Resolution", PublicKind::Resolution, DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality), {}},
+};
+
+const PublicBinding* FindBinding(CoreKind kind, const std::string& feature) {
+  if (kind != CoreKind::Unidrv) return nullptr;
+  for (const PublicBinding& binding : kUnidrvBindings)
+    if (feature == binding.feature) return &binding;
+  return nullptr;
+}
+
+// The public value of an option (and, for a resolution, its vertical one);
+// false for an option that has none.
+bool PublicValueOf(const PublicBinding& binding, const CoreOption& option, SHORT& value, SHORT& second) {
+  switch (binding.kind) {
+    case PublicKind::ByName:
+      for (const PublicValue& entry : binding.values)
+        if (option.keyword == entry.option) {
+          value = entry.value;
+          return true;
+        }
+      return false;
+    case PublicKind::Colour:
+      if (option.color == CoreOption::Colour::Unsaid) return false;
+      value = option.color == CoreOption::Colour::Yes ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+      return true;
+    case PublicKind::Resolution:
+      if (option.dpiX <= 0) return false;
+      value = static_cast<SHORT>(option.dpiX);
+      second = static_cast<SHORT>(option.dpiY);
+      return true;
+  }
+  return false;
 }
 
 // The GPD files read, by host path, with the text each was read from:
@@ -124,10 +187,9 @@ long CPrintCore::PaperFeature() const {
   return m_description ? m_description->FindFeature(PaperFeatureName(m_kind)) : -1;
 }
 
-bool CPrintCore::WritePublicPaper(DEVMODEW* devmode, size_t size, const CoreState& state) const {
+bool CPrintCore::WritePublicPaper(DEVMODEW* devmode, const CoreState& state) const {
   const long paper = PaperFeature();
-  if (devmode == nullptr || paper < 0 || static_cast<size_t>(paper) >= state.selection.size()) return false;
-  if (size < sizeof(DEVMODEW) || devmode->dmSize < sizeof(DEVMODEW)) return false;
+  if (paper < 0) return false;
   const PaperNumber* entry = FindPaperNumber(OptionText(state, static_cast<size_t>(paper)));
   if (entry == nullptr) return false;
   devmode->dmPaperSize = entry->number;
@@ -136,6 +198,26 @@ bool CPrintCore::WritePublicPaper(DEVMODEW* devmode, size_t size, const CoreStat
   std::copy(form.begin(), form.end(), devmode->dmFormName);
   // A standard paper has no dimensions of its own in the devmode.
   devmode->dmFields = (devmode->dmFields | DM_PAPERSIZE | DM_FORMNAME) & ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+  return true;
+}
+
+bool CPrintCore::WritePublicField(DEVMODEW* devmode, size_t size, const CoreState& state, size_t feature) const {
+  if (devmode == nullptr || feature >= state.selection.size() || feature >= Features().size()) return false;
+  if (size < sizeof(DEVMODEW) || devmode->dmSize < sizeof(DEVMODEW)) return false;
+  if (static_cast<long>(feature) == PaperFeature()) return WritePublicPaper(devmode, state);
+  const CoreFeature& entry = Features()[feature];
+  const PublicBinding* binding = FindBinding(m_kind, entry.keyword);
+  if (binding == nullptr || entry.value != FeatureValue::Option) return false;
+  SHORT value = 0;
+  SHORT second = 0;
+  if (!PublicValueOf(*binding, entry.options[state.selection[feature]], value, second)) return false;
+  auto* bytes = reinterpret_cast<BYTE*>(devmode);
+  WriteAt<SHORT>(bytes, binding->offset, value);
+  devmode->dmFields |= binding->bit;
+  if (binding->kind == PublicKind::Resolution) {
+    devmode->dmYResolution = second;
+    devmode->dmFields |= DM_YRESOLUTION;
+  }
   return true;
 }
 
@@ -592,11 +674,13 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
     };
     auto* target = reinterpret_cast<BYTE*>(&publicPart);
     const auto* source = reinterpret_cast<const BYTE*>(&in);
+    DWORD taken = 0;
     for (const Field& field : kFields) {
       if ((fields & field.bit) == 0 || field.offset + field.size > in.dmSize) continue;
       std::memcpy(target + field.offset, source + field.offset, field.size);
-      publicPart.dmFields |= field.bit;
+      taken |= field.bit;
     }
+    publicPart.dmFields |= taken;
     publicPart.dmFormName[CCHFORMNAME - 1] = 0;
   }
 

@@ -15,6 +15,7 @@
 #include "pal/printcore/coredescription.h"
 #include "pal/printcore/printcore.h"
 #include <windows.h>
+#include <winddi.h>
 
 namespace pal::printcore {
 
@@ -111,11 +112,14 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
                      DWORD* result) const;
   // The index of the paper feature ("PaperSize" or "PageSize"); -1 without.
   long PaperFeature() const;
-  // The public paper fields (dmPaperSize, dmFormName and their field bits)
-  // of the state's paper option, as the operating system's cores keep them
-  // in step; false, nothing written, for a paper without a DEVMODE number
-  // (a custom size) or a devmode without a whole public part.
-  bool WritePublicPaper(DEVMODEW* devmode, size_t size, const CoreState& state) const;
+  // The public fields that stand for the feature's option in the state (the
+  // paper's dmPaperSize and dmFormName; orientation, duplex, collation,
+  // colour and resolution for the Unidrv core's standard features) with
+  // their field bits, as the operating system's cores keep them in step;
+  // false, nothing written, for a feature without one, an option without a
+  // public value (a custom paper size) or a devmode without a whole public
+  // part.
+  bool WritePublicField(DEVMODEW* devmode, size_t size, const CoreState& state, size_t feature) const;
   // The option text of a feature in a state ("%PSMemory" and
   // "%CustomPageSize" as text).
   std::string OptionText(const CoreState& state, size_t feature) const;
@@ -136,6 +140,7 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
   // DocumentProperties with the plug-in's size, asked when `askedSize` is
   // empty and kept there for the caller's next call.
   LONG Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode, std::optional<DWORD>& askedSize);
+  bool WritePublicPaper(DEVMODEW* devmode, const CoreState& state) const;
   bool ParseValue(size_t feature, const std::string& text, CoreState& state) const;
   size_t ReplacementOption(const CoreState& state, size_t feature) const;
 
@@ -151,6 +156,11 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
   mutable bool m_plugInLoaded = false;
   mutable DevModeMethod m_plugIn;
 };
+
+// The Unidrv core's capabilities of a device for one of its devmodes, before
+// the plug-in adjusts them: the page of the paper option (its printable area
+// from the description), turned to the orientation, at the resolution.
+void FillCoreInfo(const CPrintCore& core, const DEVMODEW& devmode, size_t size, GDIINFO& gdi, DEVINFO& devinfo);
 
 // The method of a new object of the plug-in registered for a driver; empty
 // when there is none.

@@ -35,6 +35,9 @@ struct CoreOption {
   LONG length = 0;
   bool hasArea = false;
   CoreRect area;  // imageable area; PostScript: measured from the lower left corner
+  LONG dpiX = 0;  // "*DPI:" of a resolution; 0 without
+  LONG dpiY = 0;
+  enum class Colour { Unsaid, Yes, No } color = Colour::Unsaid;  // "*Color?:" of a colour mode
 };
 
 // How a feature holds its current setting: one of its options, or a value

@@ -218,6 +218,21 @@ class CGpdReader {
       }
       return true;
     }
+    // A resolution's dots per inch and a colour mode's colour: the public
+    // devmode fields the core keeps in step with those options.
+    if (keyword == "*DPI:") {
+      LONG x = 0, y = 0;
+      if (!Pair(value, x, y) || x <= 0 || y <= 0 || x > 0x7FFF || y > 0x7FFF)
+        return Error("*DPI: needs PAIR(x, y) of positive numbers");
+      option.dpiX = x;
+      option.dpiY = y;
+      return true;
+    }
+    if (keyword == "*Color?:") {
+      if (value != "TRUE" && value != "FALSE") return Error("*Color?: is TRUE or FALSE");
+      option.color = value == "TRUE" ? CoreOption::Colour::Yes : CoreOption::Colour::No;
+      return true;
+    }
     if (keyword == "*Constraints:") {
       std::vector<PendingReference> targets;
       if (!List(value, targets)) return Error("*Constraints: needs Feature.Option or LIST(Feature.Option, ...)");

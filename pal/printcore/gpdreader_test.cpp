@@ -68,6 +68,8 @@ TEST(GpdReader, RefusesWhatItDoesNotReadNamingTheLine) {
       {"bad_pair.gpd", ":1: ", "PAIR"},
       {"no_options.gpd", ":1: ", "no options"},
       {"missing_brace.gpd", ":2: ", "\"{\" expected"},
+      {"bad_dpi.gpd", ":5: ", "*DPI:"},
+      {"bad_color.gpd", ":5: ", "*Color?:"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -115,19 +115,19 @@ class CCoreHelperT : public Helper, public IPrintCoreUI2, public IOtCoreHelperSt
     CoreState state;
     if (!ReadState(target, size, state)) return E_INVALIDARG;  // nowhere to keep the options
     DWORD result = SETOPTIONS_RESULT_NO_CONFLICT;
-    const long paper = m_core->PaperFeature();
-    const size_t paperBefore = paper >= 0 ? state.selection[static_cast<size_t>(paper)] : 0;
+    const std::vector<size_t> before = state.selection;
     const HRESULT hr = m_core->SetOptions(state, bResolveConflicts != FALSE, pairs, &result);
     if (FAILED(hr)) return hr;
     m_core->WriteState(target, size, state);
-    // The paper that the core sets, asked or as a consequence, shows in the
-    // public fields as well; a form the caller put there itself (one the
-    // core has no option for) stays while the core's paper is not touched.
-    bool paperAsked = false;
-    if (paper >= 0)
-      for (const auto& [feature, option] : pairs) paperAsked |= m_core->Description()->FindFeature(feature) == paper;
-    if (paper >= 0 && (paperAsked || state.selection[static_cast<size_t>(paper)] != paperBefore))
-      m_core->WritePublicPaper(target, size, state);
+    // What the core sets, asked or as a consequence, shows in the public
+    // fields as well; a value the caller put there itself (a form the core
+    // has no option for) stays while the core's feature is not touched.
+    std::vector<bool> touched(state.selection.size(), false);
+    for (size_t f = 0; f < touched.size(); ++f) touched[f] = state.selection[f] != before[f];
+    for (const auto& [feature, option] : pairs)
+      if (const long f = m_core->Description()->FindFeature(feature); f >= 0) touched[static_cast<size_t>(f)] = true;
+    for (size_t f = 0; f < touched.size(); ++f)
+      if (touched[f]) m_core->WritePublicField(target, size, state, f);
     if (pcPairsWritten != nullptr) *pcPairsWritten = cPairs;
     if (pdwResult != nullptr) *pdwResult = result;
     return S_OK;

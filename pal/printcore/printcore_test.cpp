@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -705,6 +706,184 @@ TEST_F(PrintCoreTest, CoreOpenedAfterTheGpdChangedReadsItAgain) {
   EXPECT_EQ(count, 0u);
   ASSERT_EQ(before->EnumFeatures(&features, &count), S_OK);
   EXPECT_EQ(count, featureCount);
+}
+
+// A copy of the sample family whose MultiOffice 4500 description has a
+// colour mode, so every standard feature the public devmode names is there.
+std::string FamilyWithColourMode(const std::string& root) {
+  const std::string folder = root + "/colour-package";
+  std::filesystem::copy(ottest::SampleFamilyFolder(), folder, std::filesystem::copy_options::recursive);
+  std::ofstream(folder + "/otmf4500.gpd", std::ios::app)
+      << "\n*Feature: ColorMode\n{\n    *DefaultOption: Color\n    *Option: Mono\n    {\n        *Color?: FALSE\n"
+         "    }\n    *Option: Color\n    {\n        *Color?: TRUE\n    }\n}\n";
+  return folder;
+}
+
+// The other way: an option the core sets, asked or moved by a constraint,
+// shows in its public field with the field's bit.
+TEST_F(PrintCoreTest, StandardOptionsTheCoreSetsShowInThePublicFields) {
+  Install(W("Uni"), ottest::kSampleDriver, FamilyWithColourMode(m_root.Path()));
+  Ref<IPrintCoreHelper> helper;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+  struct Case {
+    const char* feature;
+    const char* option;
+    DWORD bit;
+    size_t offset;
+    SHORT value;
+  };
+  const Case cases[] = {
+      {"Orientation", "LANDSCAPE_CC90", DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation), DMORIENT_LANDSCAPE},
+      {"Orientation", "PORTRAIT", DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation), DMORIENT_PORTRAIT},
+      {"Duplex", "HORIZONTAL", DM_DUPLEX, offsetof(DEVMODEW, dmDuplex), DMDUP_HORIZONTAL},
+      {"Collate", "OFF", DM_COLLATE, offsetof(DEVMODEW, dmCollate), DMCOLLATE_FALSE},
+      {"ColorMode", "Mono", DM_COLOR, offsetof(DEVMODEW, dmColor), DMCOLOR_MONOCHROME},
+      {"Resolution", "1200dpi", DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality), 1200},
+      {"Resolution", "1200dpi", DM_YRESOLUTION, offsetof(DEVMODEW, dmYResolution), 1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.feature) + "." + c.option);
+    std::vector<BYTE> devmode = MakeDevmode();
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmFields &= ~c.bit;
+    EXPECT_EQ(Set(helper.get(), {{c.feature, c.option}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
+    SHORT value = 0;
+    std::memcpy(&value, devmode.data() + c.offset, sizeof value);
+    EXPECT_EQ(value, c.value);
+    EXPECT_NE(dm->dmFields & c.bit, 0u);
+  }
+  // Moved by a constraint: transparencies are printed on one side.
+  std::vector<BYTE> devmode = MakeDevmode();
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  EXPECT_EQ(Set(helper.get(), {{"Duplex", "VERTICAL"}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(dm->dmDuplex, DMDUP_VERTICAL);
+  EXPECT_EQ(Set(helper.get(), {{"MediaType", "TRANSPARENCY"}}, TRUE, &devmode), SETOPTIONS_RESULT_CONFLICT_RESOLVED);
+  EXPECT_EQ(dm->dmDuplex, DMDUP_SIMPLEX);
+  // A feature not touched leaves the caller's own value.
+  dm->dmCollate = DMCOLLATE_FALSE;
+  EXPECT_EQ(Set(helper.get(), {{"PrintDarkness", "Dark"}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(dm->dmCollate, DMCOLLATE_FALSE);
+}
+
+// The Unidrv core's GDIINFO takes the page from the description: the paper
+// option's size and printable area, turned to the orientation, at the
+// resolution; for every paper of the sample descriptions.
+TEST_F(PrintCoreTest, CoreGdiInfoIsThePageOfTheDescriptionsPaper) {
+  struct Known {
+    const char* paper;
+    const char* orientation;
+    const char* resolution;
+    SIZEL phys;
+    POINTL offset;
+    ULONG horzRes, vertRes, horzSize, vertSize;
+  };
+  // The MultiOffice 4500: margins of 200 of 1200 units per inch all round.
+  const Known known[] = {
+      {"A4", "PORTRAIT", "600dpi", {4960, 7015}, {100, 100}, 4760, 6815, 202, 289},
+      {"A4", "LANDSCAPE_CC90", "600dpi", {7015, 4960}, {100, 100}, 6815, 4760, 289, 202},
+      {"A4", "PORTRAIT", "1200dpi", {9921, 14031}, {200, 200}, 9521, 13631, 202, 289},
+      {"LETTER", "PORTRAIT", "600dpi", {5100, 6600}, {100, 100}, 4900, 6400, 207, 271},
+      {"LETTER", "LANDSCAPE_CC90", "1200dpi", {13200, 10200}, {200, 200}, 12800, 9800, 271, 207},
+  };
+  auto gdiOf = [this](const CPrintCore& core, IPrintCoreHelper* helper,
+                      std::vector<PRINT_FEATURE_OPTION> pairs) {
+    std::vector<BYTE> devmode = MakeDevmode();
+    HRESULT hr = E_FAIL;
+    Set(helper, std::move(pairs), FALSE, &devmode, &hr);
+    EXPECT_EQ(hr, S_OK);
+    GDIINFO gdi{};
+    DEVINFO devinfo{};
+    FillCoreInfo(core, *reinterpret_cast<const DEVMODEW*>(devmode.data()), devmode.size(), gdi, devinfo);
+    return gdi;
+  };
+  Install(W("Uni"), ottest::kSampleDriver);
+  {
+    std::string error;
+    const std::shared_ptr<CPrintCore> core = CPrintCore::Open(Printer(), error);
+    ASSERT_TRUE(core) << error;
+    Ref<IPrintCoreHelper> helper;
+    ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+    for (const Known& k : known) {
+      SCOPED_TRACE(std::string(k.paper) + " " + k.orientation + " " + k.resolution);
+      const GDIINFO gdi = gdiOf(*core, helper.get(),
+                                {{"PaperSize", k.paper}, {"Orientation", k.orientation}, {"Resolution", k.resolution}});
+      EXPECT_EQ(gdi.szlPhysSize.cx, k.phys.cx);
+      EXPECT_EQ(gdi.szlPhysSize.cy, k.phys.cy);
+      EXPECT_EQ(gdi.ptlPhysOffset.x, k.offset.x);
+      EXPECT_EQ(gdi.ptlPhysOffset.y, k.offset.y);
+      EXPECT_EQ(gdi.ulHorzRes, k.horzRes);
+      EXPECT_EQ(gdi.ulVertRes, k.vertRes);
+      EXPECT_EQ(gdi.ulHorzSize, k.horzSize);
+      EXPECT_EQ(gdi.ulVertSize, k.vertSize);
+    }
+    // A custom size is the devmode's own, all printable.
+    std::vector<BYTE> devmode = MakeDevmode();
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    Set(helper.get(), {{"PaperSize", "CUSTOMSIZE"}}, FALSE, &devmode);
+    dm->dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+    dm->dmPaperWidth = 1000;  // 100 x 150 mm
+    dm->dmPaperLength = 1500;
+    GDIINFO gdi{};
+    DEVINFO devinfo{};
+    FillCoreInfo(*core, *dm, devmode.size(), gdi, devinfo);
+    EXPECT_EQ(gdi.szlPhysSize.cx, 2362);  // 100 mm at 600 dpi
+    EXPECT_EQ(gdi.szlPhysSize.cy, 3543);
+    EXPECT_EQ(gdi.ulHorzSize, 100u);
+    EXPECT_EQ(gdi.ptlPhysOffset.x, 0);
+  }
+  m_printer.reset();
+
+  // Every paper of every sample Unidrv description, both orientations and
+  // both resolutions: the page and its printable area as the description
+  // gives them, to the dot.
+  for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver}) {
+    const WString name = WString(W("All ")) + driver;
+    Install(name, driver);
+    std::string error;
+    const std::shared_ptr<CPrintCore> core = CPrintCore::Open(Printer(), error);
+    ASSERT_TRUE(core) << error;
+    Ref<IPrintCoreHelper> helper;
+    ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+    const CoreFeature& papers = core->Features()[static_cast<size_t>(core->PaperFeature())];
+    size_t measured = 0;
+    for (const CoreOption& paper : papers.options) {
+      if (!paper.hasDimension) continue;
+      ASSERT_TRUE(paper.hasArea) << paper.keyword;
+      ++measured;
+      for (const char* orientation : {"PORTRAIT", "LANDSCAPE_CC90"}) {
+        for (const LONG dpi : {600, 1200}) {
+          SCOPED_TRACE(paper.keyword + " " + orientation + " " + std::to_string(dpi));
+          const std::string resolution = std::to_string(dpi) + "dpi";
+          const GDIINFO gdi = gdiOf(*core, helper.get(),
+                                    {{"PaperSize", paper.keyword.c_str()},
+                                     {"Orientation", orientation},
+                                     {"Resolution", resolution.c_str()}});
+          const bool landscape = orientation[0] == 'L';
+          auto dots = [dpi](LONG microns) { return std::lround(static_cast<double>(microns) * dpi / 25400); };
+          const LONG width = landscape ? paper.length : paper.width;
+          const LONG length = landscape ? paper.width : paper.length;
+          const LONG areaWidth = landscape ? paper.area.bottom - paper.area.top : paper.area.right - paper.area.left;
+          const LONG areaLength = landscape ? paper.area.right - paper.area.left : paper.area.bottom - paper.area.top;
+          const LONG left = landscape ? paper.length - paper.area.bottom : paper.area.left;
+          const LONG top = landscape ? paper.area.left : paper.area.top;
+          EXPECT_NEAR(gdi.szlPhysSize.cx, dots(width), 1);
+          EXPECT_NEAR(gdi.szlPhysSize.cy, dots(length), 1);
+          EXPECT_NEAR(static_cast<LONG>(gdi.ulHorzRes), dots(areaWidth), 1);
+          EXPECT_NEAR(static_cast<LONG>(gdi.ulVertRes), dots(areaLength), 1);
+          EXPECT_NEAR(gdi.ptlPhysOffset.x, dots(left), 1);
+          EXPECT_NEAR(gdi.ptlPhysOffset.y, dots(top), 1);
+          EXPECT_LE(gdi.ptlPhysOffset.x + static_cast<LONG>(gdi.ulHorzRes), gdi.szlPhysSize.cx);
+          EXPECT_LE(gdi.ptlPhysOffset.y + static_cast<LONG>(gdi.ulVertRes), gdi.szlPhysSize.cy);
+          EXPECT_NEAR(static_cast<LONG>(gdi.ulHorzSize), areaWidth / 1000, 1);
+          EXPECT_NEAR(static_cast<LONG>(gdi.ulVertSize), areaLength / 1000, 1);
+          EXPECT_EQ(gdi.ulLogPixelsX, static_cast<ULONG>(dpi));
+          EXPECT_EQ(gdi.ulLogPixelsY, static_cast<ULONG>(dpi));
+        }
+      }
+    }
+    EXPECT_GE(measured, 12u);
+    m_printer.reset();
+  }
 }
 
 TEST_F(PrintCoreTest, DocumentPropertiesRefusesWhatItCannotServe) {

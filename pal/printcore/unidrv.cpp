@@ -7,6 +7,7 @@
 // disables the plug-in, releases its object and frees the module when the
 // module says it may unload.
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -268,45 +269,100 @@ std::shared_ptr<CUnidrvDriver> AcquireDriver(HANDLE printer, std::string& error)
   return loaded;
 }
 
-// The core's own capabilities of the device before its plug-in adjusts
-// them: the resolution and paper of the devmode.
-void FillCoreInfo(const DEVMODEW& devmode, GDIINFO& gdi, DEVINFO& devinfo) {
-  struct Paper {
-    SHORT number;
-    LONG width;  // tenths of a millimetre
-    LONG length;
+// The page a device context prints on, in micrometres: the paper and its
+// printable area as the core description gives them, turned to the
+// orientation.
+struct PageGeometry {
+  LONG width = 0;
+  LONG length = 0;
+  CoreRect area;
+  bool turned = false;  // landscape: the device's axes are swapped
+};
+
+PageGeometry PageOf(const CPrintCore& core, const DEVMODEW& devmode, size_t size) {
+  CoreState state;
+  core.ReadState(&devmode, size, state, nullptr);
+  const std::vector<CoreFeature>& features = core.Features();
+  // Without a paper of its own (a custom size), the one the devmode gives,
+  // else the description's default, else A4; all printable.
+  PageGeometry page{210000, 297000, {0, 0, 210000, 297000}};
+  auto take = [&page](const CoreOption& option) {
+    if (!option.hasDimension || option.width <= 0 || option.length <= 0) return false;
+    page.width = option.width;
+    page.length = option.length;
+    page.area = option.hasArea ? option.area : CoreRect{0, 0, option.width, option.length};
+    return true;
   };
-  static constexpr Paper kPapers[] = {{DMPAPER_LETTER, 2159, 2794}, {DMPAPER_LEGAL, 2159, 3556},
-                                      {DMPAPER_A3, 2970, 4200},     {DMPAPER_A4, 2100, 2970},
-                                      {DMPAPER_A5, 1480, 2100},     {DMPAPER_B4, 2570, 3640},
-                                      {DMPAPER_B5, 1820, 2570},     {DMPAPER_TABLOID, 2794, 4318}};
-  Paper paper = kPapers[3];
-  for (const Paper& entry : kPapers)
-    if (entry.number == devmode.dmPaperSize) paper = entry;
-  if (devmode.dmOrientation == DMORIENT_LANDSCAPE) std::swap(paper.width, paper.length);
-  const ULONG resolution = devmode.dmYResolution > 0 ? static_cast<ULONG>(devmode.dmYResolution) : kDefaultResolution;
-  auto pixels = [resolution](LONG tenths) { return static_cast<LONG>(tenths * static_cast<LONG>(resolution) / 254); };
-  gdi = GDIINFO{};
-  gdi.ulVersion = GDI_DRIVER_VERSION;
-  gdi.ulTechnology = DT_RASPRINTER;
-  gdi.ulHorzSize = static_cast<ULONG>(paper.width / 10);
-  gdi.ulVertSize = static_cast<ULONG>(paper.length / 10);
-  gdi.ulHorzRes = static_cast<ULONG>(pixels(paper.width));
-  gdi.ulVertRes = static_cast<ULONG>(pixels(paper.length));
-  gdi.cBitsPixel = devmode.dmColor == DMCOLOR_COLOR ? 24 : 1;
-  gdi.cPlanes = 1;
-  gdi.ulNumColors = devmode.dmColor == DMCOLOR_COLOR ? 0xFFFFFF : 2;
-  gdi.ulLogPixelsX = resolution;
-  gdi.ulLogPixelsY = resolution;
-  gdi.ulAspectX = resolution;
-  gdi.ulAspectY = resolution;
-  gdi.ulAspectXY = resolution * 1414 / 1000;
-  gdi.szlPhysSize = {pixels(paper.width), pixels(paper.length)};
-  devinfo = DEVINFO{};
-  devinfo.iDitherFormat = BMF_24BPP;
+  const long paper = core.PaperFeature();
+  if (paper >= 0) {
+    const CoreFeature& feature = features[static_cast<size_t>(paper)];
+    constexpr DWORD kOwnSize = DM_PAPERWIDTH | DM_PAPERLENGTH;
+    if (!take(feature.options[state.selection[static_cast<size_t>(paper)]])) {
+      if ((devmode.dmFields & kOwnSize) == kOwnSize && devmode.dmPaperWidth > 0 && devmode.dmPaperLength > 0) {
+        page.width = devmode.dmPaperWidth * 100;  // tenths of a millimetre
+        page.length = devmode.dmPaperLength * 100;
+        page.area = {0, 0, page.width, page.length};
+      } else {
+        take(feature.options[feature.defaultOption]);
+      }
+    }
+  }
+  // Landscape turns the page a quarter: counter-clockwise the paper's
+  // bottom edge becomes the left one, clockwise (LANDSCAPE_CC270) its top.
+  bool landscape = devmode.dmOrientation == DMORIENT_LANDSCAPE;
+  bool clockwise = false;
+  const long orientation = core.Description() != nullptr ? core.Description()->FindFeature("Orientation") : -1;
+  if (orientation >= 0) {
+    const std::string& option =
+        features[static_cast<size_t>(orientation)].options[state.selection[static_cast<size_t>(orientation)]].keyword;
+    landscape = option.starts_with("LANDSCAPE");
+    clockwise = option == "LANDSCAPE_CC270";
+  }
+  if (!landscape) return page;
+  const CoreRect a = page.area;
+  PageGeometry turned{page.length, page.width, {}, true};
+  turned.area = clockwise ? CoreRect{a.top, page.width - a.right, a.bottom, page.width - a.left}
+                          : CoreRect{page.length - a.bottom, a.left, page.length - a.top, a.right};
+  return turned;
 }
 
 }  // namespace
+
+// The core's own capabilities of the device before its plug-in adjusts
+// them: the page of the devmode's paper at its resolution.
+void FillCoreInfo(const CPrintCore& core, const DEVMODEW& devmode, size_t size, GDIINFO& gdi, DEVINFO& devinfo) {
+  const PageGeometry page = PageOf(core, devmode, size);
+  LONG dpiX = devmode.dmPrintQuality > 0 ? devmode.dmPrintQuality : static_cast<LONG>(kDefaultResolution);
+  LONG dpiY = devmode.dmYResolution > 0 ? devmode.dmYResolution : dpiX;
+  // The device's axes turn with the page.
+  if (page.turned) std::swap(dpiX, dpiY);
+  auto pixels = [](LONG microns, LONG dpi) {
+    // To the nearest dot: the description's lengths were rounded down to
+    // micrometres from its own units.
+    return static_cast<LONG>((static_cast<int64_t>(microns) * dpi + 12700) / 25400);
+  };
+  const LONG areaWidth = page.area.right - page.area.left;
+  const LONG areaLength = page.area.bottom - page.area.top;
+  gdi = GDIINFO{};
+  gdi.ulVersion = GDI_DRIVER_VERSION;
+  gdi.ulTechnology = DT_RASPRINTER;
+  gdi.ulHorzSize = static_cast<ULONG>((areaWidth + 500) / 1000);  // millimetres
+  gdi.ulVertSize = static_cast<ULONG>((areaLength + 500) / 1000);
+  gdi.ulHorzRes = static_cast<ULONG>(pixels(areaWidth, dpiX));
+  gdi.ulVertRes = static_cast<ULONG>(pixels(areaLength, dpiY));
+  gdi.cBitsPixel = devmode.dmColor == DMCOLOR_COLOR ? 24 : 1;
+  gdi.cPlanes = 1;
+  gdi.ulNumColors = devmode.dmColor == DMCOLOR_COLOR ? 0xFFFFFF : 2;
+  gdi.ulLogPixelsX = static_cast<ULONG>(dpiX);
+  gdi.ulLogPixelsY = static_cast<ULONG>(dpiY);
+  gdi.ulAspectX = static_cast<ULONG>(dpiY);
+  gdi.ulAspectY = static_cast<ULONG>(dpiX);
+  gdi.ulAspectXY = static_cast<ULONG>(std::lround(std::hypot(dpiX, dpiY)));
+  gdi.ptlPhysOffset = {pixels(page.area.left, dpiX), pixels(page.area.top, dpiY)};
+  gdi.szlPhysSize = {pixels(page.width, dpiX), pixels(page.length, dpiY)};
+  devinfo = DEVINFO{};
+  devinfo.iDitherFormat = BMF_24BPP;
+}
 
 // The per-context state that a reset replaces whole; its address is the
 // device object's, which the surface and the plug-in keep.
@@ -359,7 +415,7 @@ std::unique_ptr<DeviceState> EnableState(CCoreDevice& device, const DEVMODEW* in
   devobj.hOEM = reinterpret_cast<HANDLE>(device.driver->Module());
   devobj.pPublicDM = devmode;
   devobj.pOEMDM = oemOffset != 0 && oemOffset < devmode->dmDriverExtra ? corePart + oemOffset : nullptr;
-  FillCoreInfo(*devmode, state->gdi, state->devinfo);
+  FillCoreInfo(*core, *devmode, state->devmode.size(), state->gdi, state->devinfo);
   DRVENABLEDATA table = device.driver->Table();
   PDEVOEM pdev = nullptr;
   const HRESULT enabled = plugIn->EnablePDEV(&devobj, device.printerName.data(), 0, nullptr, sizeof state->gdi,

@@ -6,6 +6,7 @@
 #include <synchapi.h>
 #include <winspool.h>
 #include "pf/common/PrinterInfo.h"
+#include "pf/common/ProcessState.h"
 #include "pf/common/UserName.h"
 
 namespace Otpf {
@@ -29,10 +30,9 @@ struct Table {
   std::map<WString, std::weak_ptr<CSettingsLock::Shared>> names;
 };
 
-Table& Names() {
-  static Table* table = new Table;  // used by locks released at exit
-  return *table;
-}
+CProcessWide<Table> g_names;  // used by locks released at exit
+
+Table& Names() { return g_names.Get(); }
 
 }  // namespace
 

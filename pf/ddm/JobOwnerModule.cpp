@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pf/common/PlugInModule.h"
+#include "pf/common/ProcessState.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/layout/ResourceAccess.h"
@@ -23,16 +24,19 @@ WORD CapacityWord(size_t capacity) { return static_cast<WORD>(std::min<size_t>(c
 constexpr UINT kPrinterModuleNameId = 2;
 
 struct PrinterResourceState {
+  ~PrinterResourceState() {
+    if (module != nullptr) FreeLibrary(module);
+  }
   std::mutex lock;
   HMODULE module = nullptr;
   FARPROC entry = nullptr;
 };
 
-PrinterResourceState& PrinterResource() {
-  // Kept for the life of the process, past static destruction.
-  static PrinterResourceState* state = new PrinterResourceState;
-  return *state;
-}
+// Kept past static destruction; released (freeing the module it loaded)
+// with the plug-in's module.
+CProcessWide<PrinterResourceState> g_resource;
+
+PrinterResourceState& PrinterResource() { return g_resource.Get(); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cstring>
 
+#include "pf/common/ProcessState.h"
 #include "pf/description/DeviceDescription.h"
 
 namespace Otpf {
@@ -38,24 +39,19 @@ int GroupOf(const char* keyword) {
   return -1;
 }
 
-// Set once the instance is made; a description freed before has nothing kept.
-std::atomic<CAttributeCache_Singleton*> g_instance{nullptr};
+// Not a function-local static: descriptions held by static objects are
+// freed after every one of those is gone. A description freed while there
+// is none has nothing kept.
+CProcessWide<CAttributeCache_Singleton> g_instance;
 
 }  // namespace
 
 CAttributeCache_Singleton& CAttributeCache_Singleton::GetInstance() {
-  // Left to the end of the process on purpose: descriptions held by static
-  // objects are freed after every function-local static is gone.
-  static CAttributeCache_Singleton* const instance = [] {
-    auto* made = new CAttributeCache_Singleton;
-    g_instance.store(made);
-    return made;
-  }();
-  return *instance;
+  return g_instance.Get();
 }
 
 void CAttributeCache_Singleton::ForgetDescription(CDeviceDescription_PlugIn* description) {
-  if (CAttributeCache_Singleton* instance = g_instance.load()) instance->Forget(description);
+  if (CAttributeCache_Singleton* instance = g_instance.Find()) instance->Forget(description);
 }
 
 bool CAttributeCache_Singleton::IsCachedKeyword(const char* keyword) { return GroupOf(keyword) >= 0; }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "pf/common/OtFile.h"
+#include "pf/common/ProcessState.h"
 #include "pf/common/TextHelpers.h"
 
 namespace Otpf {
@@ -282,21 +283,22 @@ struct KeptSection {
   WString text;
   std::unique_ptr<DevmodeEmulationConfig> table;
 };
+CProcessWide<KeptSection> g_kept;
 
 DevmodeEmulationConfigPtr ParseKeptSection(const WCHAR* lines, size_t length) {
-  static auto* kept = new KeptSection();
+  KeptSection& kept = g_kept.Get();
   const WStringView text(lines, length);
   {
-    std::lock_guard guard(kept->lock);
-    if (kept->table != nullptr && kept->text == text)
-      return DevmodeEmulationConfigPtr(new DevmodeEmulationConfig(*kept->table));
+    std::lock_guard guard(kept.lock);
+    if (kept.table != nullptr && kept.text == text)
+      return DevmodeEmulationConfigPtr(new DevmodeEmulationConfig(*kept.table));
   }
   DevmodeEmulationConfigPtr table = ParseDevmodeEmulationSection(lines, length);
   if (table == nullptr) return nullptr;
   auto copy = std::make_unique<DevmodeEmulationConfig>(*table);
-  std::lock_guard guard(kept->lock);
-  kept->text.assign(text);
-  kept->table = std::move(copy);
+  std::lock_guard guard(kept.lock);
+  kept.text.assign(text);
+  kept.table = std::move(copy);
   return table;
 }
 

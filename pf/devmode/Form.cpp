@@ -7,6 +7,7 @@
 #include <winspool.h>
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/PrinterInfo.h"
+#include "pf/common/ProcessState.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
@@ -26,14 +27,15 @@ constexpr WCHAR kFormPaperType[] = W("FormPaperType");
 constexpr WCHAR kProbeFormName[] = W("FormForTryDBAccess");
 constexpr int kProbeAttempts = 100;
 
-// The front's lock: made once and never torn down, so that a call during
-// process exit still finds it.
-CCriticalSection2& FormLock() {
-  static CCriticalSection2* const lock = new CCriticalSection2;
-  return *lock;
-}
+// The front's lock: never torn down by static destruction, so that a call
+// during process exit still finds it; released with the module, after the
+// front.
+CProcessWide<CCriticalSection2> g_formLock;
+CCriticalSection2& FormLock() { return g_formLock.Get(); }
 
 CForm* g_instance = nullptr;
+
+void ReleaseFront(void*) { CForm::DestroyInstance(); }
 
 // A description limit: its decimal text, 0 when missing or not a number.
 template <class Source>
@@ -330,6 +332,8 @@ CForm* CForm::GetInstance(IDeviceModelMgr* manager) {
   CCriticalSection2::CScope lock(FormLock());
   if (g_instance == nullptr) {
     g_instance = new CForm;
+    // Made after its lock, so released before it.
+    RegisterProcessStateRelease(&ReleaseFront, nullptr);
     static const bool registered = std::atexit(&CForm::DestroyInstance) == 0;
     (void)registered;
   }
@@ -338,7 +342,10 @@ CForm* CForm::GetInstance(IDeviceModelMgr* manager) {
 }
 
 void CForm::DestroyInstance() {
-  CCriticalSection2::CScope lock(FormLock());
+  // Without the lock there was never a front (or it went with the module).
+  CCriticalSection2* const formLock = g_formLock.Find();
+  if (formLock == nullptr) return;
+  CCriticalSection2::CScope lock(*formLock);
   delete g_instance;
   g_instance = nullptr;
 }

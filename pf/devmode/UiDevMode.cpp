@@ -9,6 +9,7 @@
 #include "pal/printcore/printcore.h"
 #include "pf/common/CoreKind.h"
 #include "pf/common/DriverInfo.h"
+#include "pf/common/ProcessState.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DriverCustomizeInfo.h"
 #include "pf/devmode/DevmodeHandler.h"
@@ -21,15 +22,11 @@ namespace {
 // The plug-in's process-wide critical section. Recursive: building a default
 // makes a core helper, and the core asks this method for the helper's own
 // devmode on the same thread.
-std::recursive_mutex& DevModeLock() {
-  static auto* lock = new std::recursive_mutex();
-  return *lock;
-}
+CProcessWide<std::recursive_mutex> g_devModeLock;
+std::recursive_mutex& DevModeLock() { return g_devModeLock.Get(); }
 
-DeviceModelMgrFactory& Factory() {
-  static auto* factory = new DeviceModelMgrFactory();
-  return *factory;
-}
+CProcessWide<DeviceModelMgrFactory> g_factory;
+DeviceModelMgrFactory& Factory() { return g_factory.Get(); }
 
 // Set while a default is being built on this thread.
 thread_local bool t_buildingDefault = false;

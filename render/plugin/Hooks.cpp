@@ -1,6 +1,6 @@
 #include "render/plugin/Hooks.h"
 
-#include <array>
+#include <iterator>
 
 #include "render/plugin/EngineEntry.h"
 #include "render/plugin/PageOutput.h"
@@ -11,50 +11,64 @@ namespace {
 constexpr ROP4 kRopSourceCopy = 0xCCCC;
 constexpr ULONG kEraseToWhite = 0xFFFFFFFF;
 
-template <class Fn>
-PFN Entry(Fn* fn) {
-  return reinterpret_cast<PFN>(fn);
-}
+// The tables are constant data in the module's image: a cast between
+// function types is no constant expression, so they cannot be constexpr,
+// but each row is an address constant, which the compiler initialises
+// statically (the loader relocates them with the rest of the image). No
+// table is built on first use, so threads enabling drivers at once only
+// ever read finished rows. Their order is kHookRows'.
+const DRVFN kConfiguredHooks[] = {
+    {INDEX_DrvAlphaBlend, reinterpret_cast<PFN>(&DrvAlphaBlend)},
+    {INDEX_DrvBitBlt, reinterpret_cast<PFN>(&DrvBitBlt)},
+    {INDEX_DrvCopyBits, reinterpret_cast<PFN>(&DrvCopyBits)},
+    {INDEX_DrvDitherColor, reinterpret_cast<PFN>(&DrvDitherColor)},
+    {INDEX_DrvFillPath, reinterpret_cast<PFN>(&DrvFillPath)},
+    {INDEX_DrvGetGlyphMode, reinterpret_cast<PFN>(&DrvGetGlyphMode)},
+    {INDEX_DrvGradientFill, reinterpret_cast<PFN>(&DrvGradientFill)},
+    {INDEX_DrvLineTo, reinterpret_cast<PFN>(&DrvLineTo)},
+    {INDEX_DrvPlgBlt, reinterpret_cast<PFN>(&DrvPlgBlt)},
+    {INDEX_DrvQueryAdvanceWidths, reinterpret_cast<PFN>(&DrvQueryAdvanceWidths)},
+    {INDEX_DrvQueryFont, reinterpret_cast<PFN>(&DrvQueryFont)},
+    {INDEX_DrvQueryFontData, reinterpret_cast<PFN>(&DrvQueryFontData)},
+    {INDEX_DrvQueryFontTree, reinterpret_cast<PFN>(&DrvQueryFontTree)},
+    {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(&DrvRealizeBrush)},
+    {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(&DrvStretchBlt)},
+    {INDEX_DrvStretchBltROP, reinterpret_cast<PFN>(&DrvStretchBltROP)},
+    {INDEX_DrvStrokeAndFillPath, reinterpret_cast<PFN>(&DrvStrokeAndFillPath)},
+    {INDEX_DrvStrokePath, reinterpret_cast<PFN>(&DrvStrokePath)},
+    {INDEX_DrvTextOut, reinterpret_cast<PFN>(&DrvTextOut)},
+    {INDEX_DrvTransparentBlt, reinterpret_cast<PFN>(&DrvTransparentBlt)},
+    {INDEX_DrvStartDoc, reinterpret_cast<PFN>(&UNI::OEMStartDoc)},
+    {INDEX_DrvEndDoc, reinterpret_cast<PFN>(&DrvEndDoc)},
+    {INDEX_DrvStartPage, reinterpret_cast<PFN>(&UNI::OEMStartPage)},
+    {INDEX_DrvSendPage, reinterpret_cast<PFN>(&UNI::OEMSendPage)},
+    {INDEX_DrvEscape, reinterpret_cast<PFN>(&DrvEscape)},
+};
 
-PFN EntryOf(ULONG index) {
-  switch (index) {
-    case INDEX_DrvAlphaBlend: return Entry(DrvAlphaBlend);
-    case INDEX_DrvBitBlt: return Entry(DrvBitBlt);
-    case INDEX_DrvCopyBits: return Entry(DrvCopyBits);
-    case INDEX_DrvDitherColor: return Entry(DrvDitherColor);
-    case INDEX_DrvFillPath: return Entry(DrvFillPath);
-    case INDEX_DrvGetGlyphMode: return Entry(DrvGetGlyphMode);
-    case INDEX_DrvGradientFill: return Entry(DrvGradientFill);
-    case INDEX_DrvLineTo: return Entry(DrvLineTo);
-    case INDEX_DrvPlgBlt: return Entry(DrvPlgBlt);
-    case INDEX_DrvQueryAdvanceWidths: return Entry(DrvQueryAdvanceWidths);
-    case INDEX_DrvQueryFont: return Entry(DrvQueryFont);
-    case INDEX_DrvQueryFontData: return Entry(DrvQueryFontData);
-    case INDEX_DrvQueryFontTree: return Entry(DrvQueryFontTree);
-    case INDEX_DrvRealizeBrush: return Entry(DrvRealizeBrush);
-    case INDEX_DrvStretchBlt: return Entry(DrvStretchBlt);
-    case INDEX_DrvStretchBltROP: return Entry(DrvStretchBltROP);
-    case INDEX_DrvStrokeAndFillPath: return Entry(DrvStrokeAndFillPath);
-    case INDEX_DrvStrokePath: return Entry(DrvStrokePath);
-    case INDEX_DrvTextOut: return Entry(DrvTextOut);
-    case INDEX_DrvTransparentBlt: return Entry(DrvTransparentBlt);
-    case INDEX_DrvStartDoc: return Entry(UNI::OEMStartDoc);
-    case INDEX_DrvEndDoc: return Entry(DrvEndDoc);
-    case INDEX_DrvStartPage: return Entry(UNI::OEMStartPage);
-    case INDEX_DrvSendPage: return Entry(UNI::OEMSendPage);
-    case INDEX_DrvEscape: return Entry(DrvEscape);
-    default: return nullptr;
-  }
-}
-
-template <size_t N>
-std::array<DRVFN, N> BuildTable(bool configured) {
-  std::array<DRVFN, N> table{};
-  size_t at = 0;
-  for (const HookRow& row : kHookRows)
-    if (configured || !row.configuredOnly) table[at++] = DRVFN{row.index, EntryOf(row.index)};
-  return table;
-}
+const DRVFN kDefaultHooks[] = {
+    {INDEX_DrvAlphaBlend, reinterpret_cast<PFN>(&DrvAlphaBlend)},
+    {INDEX_DrvBitBlt, reinterpret_cast<PFN>(&DrvBitBlt)},
+    {INDEX_DrvCopyBits, reinterpret_cast<PFN>(&DrvCopyBits)},
+    {INDEX_DrvFillPath, reinterpret_cast<PFN>(&DrvFillPath)},
+    {INDEX_DrvGetGlyphMode, reinterpret_cast<PFN>(&DrvGetGlyphMode)},
+    {INDEX_DrvQueryAdvanceWidths, reinterpret_cast<PFN>(&DrvQueryAdvanceWidths)},
+    {INDEX_DrvQueryFont, reinterpret_cast<PFN>(&DrvQueryFont)},
+    {INDEX_DrvQueryFontData, reinterpret_cast<PFN>(&DrvQueryFontData)},
+    {INDEX_DrvQueryFontTree, reinterpret_cast<PFN>(&DrvQueryFontTree)},
+    {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(&DrvRealizeBrush)},
+    {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(&DrvStretchBlt)},
+    {INDEX_DrvStretchBltROP, reinterpret_cast<PFN>(&DrvStretchBltROP)},
+    {INDEX_DrvStrokeAndFillPath, reinterpret_cast<PFN>(&DrvStrokeAndFillPath)},
+    {INDEX_DrvStrokePath, reinterpret_cast<PFN>(&DrvStrokePath)},
+    {INDEX_DrvTextOut, reinterpret_cast<PFN>(&DrvTextOut)},
+    {INDEX_DrvTransparentBlt, reinterpret_cast<PFN>(&DrvTransparentBlt)},
+    {INDEX_DrvStartDoc, reinterpret_cast<PFN>(&UNI::OEMStartDoc)},
+    {INDEX_DrvEndDoc, reinterpret_cast<PFN>(&DrvEndDoc)},
+    {INDEX_DrvStartPage, reinterpret_cast<PFN>(&UNI::OEMStartPage)},
+    {INDEX_DrvSendPage, reinterpret_cast<PFN>(&UNI::OEMSendPage)},
+    {INDEX_DrvEscape, reinterpret_cast<PFN>(&DrvEscape)},
+};
+static_assert(std::size(kConfiguredHooks) == kConfiguredTableSize && std::size(kDefaultHooks) == kDefaultTableSize);
 
 BOOL Fail() {
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -81,10 +95,8 @@ bool StrokeArgumentsPresent(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, LINEATTRS
 }  // namespace
 
 std::span<const DRVFN> HookTable(bool configuredProcess) {
-  static const auto kConfigured = BuildTable<kConfiguredTableSize>(true);
-  static const auto kDefault = BuildTable<kDefaultTableSize>(false);
-  if (configuredProcess) return kConfigured;
-  return kDefault;
+  if (configuredProcess) return kConfiguredHooks;
+  return kDefaultHooks;
 }
 
 BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,

@@ -1,5 +1,7 @@
 #include "render/plugin/ModuleState.h"
 
+#include "pf/common/ProcessState.h"
+
 namespace Otrender {
 namespace {
 
@@ -51,6 +53,8 @@ void DetachModule() {
   g_glyphSetLockCreated = false;
   if (g_pdevLockCreated) DeleteCriticalSection(&g_pdevLock);
   g_pdevLockCreated = false;
+  // The framework's process-wide state is this module's: it goes with it.
+  Otpf::ReleaseProcessState();
 }
 
 void LockEnter(int slot) {

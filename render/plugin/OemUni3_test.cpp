@@ -16,6 +16,7 @@
 #include "render/plugin/Module.h"
 #include "render/plugin/ModuleState.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/ProcessMaps.h"
 #include "tests/support/SamplePrinter.h"
 
 namespace Otrender {
@@ -182,6 +183,29 @@ TEST(OemUni3, EnableDriverHandsTheTwentyOneEntryTableOutsideTheConfiguredProcess
   EXPECT_EQ(configured[3].iFunc, INDEX_DrvDitherColor);
   EXPECT_EQ(configured[8].iFunc, INDEX_DrvPlgBlt);
   EXPECT_EQ(plugIn->EnableDriver(0x30000, sizeof data, nullptr), E_POINTER);
+}
+
+// Both tables are constant data from the load on: read-only memory that no
+// first EnableDriver writes (a table built on first use lives in writable
+// memory, and two threads enabling at once would race to build it), in
+// the order of the hook rows.
+TEST(OemUni3, HookTablesAreReadOnlyDataInTheOrderOfTheRows) {
+  for (const bool configured : {false, true}) {
+    SCOPED_TRACE(configured);
+    const std::span<const DRVFN> table = HookTable(configured);
+    const std::string permissions = ottest::MappingPermissions(table.data());
+    ASSERT_FALSE(permissions.empty());
+    EXPECT_EQ(permissions[1], '-') << permissions;
+    size_t at = 0;
+    for (const HookRow& row : kHookRows) {
+      if (row.configuredOnly && !configured) continue;
+      ASSERT_LT(at, table.size());
+      EXPECT_EQ(table[at].iFunc, row.index) << at;
+      EXPECT_NE(table[at].pfn, nullptr) << at;
+      ++at;
+    }
+    EXPECT_EQ(at, table.size());
+  }
 }
 
 TEST(OemUni3, GetPdevAdjustmentWithoutEngineLeavesTheBufferAlone) {

@@ -20,6 +20,7 @@
 #include "render/plugin/OemPDEV.h"
 #include "tests/support/CoreDouble.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/ProcessMaps.h"
 #include "tests/support/SamplePrinter.h"
 #include "tools/otprint/Settings.h"
 #include <windows.h>
@@ -100,13 +101,20 @@ TEST_F(RenderHost, ContextsOnTwoDriversShareOneModuleLoadPerDriver) {
   EXPECT_NE(Word(PlugInPart(a)), Word(PlugInPart(m)));
 
   for (HDC hdc : {colourA, colourB, mono}) EXPECT_TRUE(DeleteDC(hdc));
-  // The last context of each driver released its object; the module went.
+  // The last context of each driver released its object; the module went,
+  // out of the process too, and a new context loads it afresh.
   EXPECT_TRUE(pal::ModuleHostPath(a.module).empty());
-  HDC again = CreateDCW(nullptr, kMono, nullptr, nullptr);
-  ASSERT_NE(again, nullptr);
-  const pal::printcore::CoreDeviceInfo reloaded = DeviceOf(again);
-  EXPECT_FALSE(pal::ModuleHostPath(reloaded.module).empty());
-  EXPECT_TRUE(DeleteDC(again));
+  EXPECT_FALSE(ottest::FileIsMapped("/libotrender.so"));
+  for (int round = 0; round < 2; ++round) {
+    HDC again = CreateDCW(nullptr, round == 0 ? kMono : kColour, nullptr, nullptr);
+    ASSERT_NE(again, nullptr);
+    const pal::printcore::CoreDeviceInfo reloaded = DeviceOf(again);
+    EXPECT_FALSE(pal::ModuleHostPath(reloaded.module).empty());
+    EXPECT_TRUE(ottest::FileIsMapped("/libotrender.so"));
+    EXPECT_EQ(reloaded.functions->c, 21u);
+    EXPECT_TRUE(DeleteDC(again));
+    EXPECT_FALSE(ottest::FileIsMapped("/libotrender.so"));
+  }
 }
 
 TEST_F(RenderHost, PdevModelReadsWhatDescribeShows) {

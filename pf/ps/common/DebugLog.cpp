@@ -8,6 +8,7 @@
 #include <string>
 
 #include <winbase.h>
+#include "pf/common/ProcessState.h"
 
 namespace Otps {
 
@@ -23,11 +24,10 @@ struct LogSettings {
   WString baseName;
 };
 
-LogSettings& Settings() {
-  // Kept past static destruction: a plug-in object torn down at exit may log.
-  static LogSettings* settings = new LogSettings;
-  return *settings;
-}
+// Kept past static destruction: a plug-in object torn down at exit may log.
+Otpf::CProcessWide<LogSettings> g_settings;
+
+LogSettings& Settings() { return g_settings.Get(); }
 
 // Appends printf output to `line` at `used`, cut to the line's size.
 void AppendFormat(char* line, size_t& used, const char* format, ...) __attribute__((format(printf, 3, 4)));
