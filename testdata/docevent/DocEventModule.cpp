@@ -28,6 +28,7 @@
 #include <winddiui.h>
 #include "pal/printcore/printcore.h"
 #include <winspool.h>
+#include "pf/common/ProcessState.h"
 #include "pf/ddm/DdmEscapeInterface.h"
 #include "pf/ddm/DeviceSettingServices.h"
 
@@ -209,10 +210,11 @@ struct DocEventTable {
   std::map<HANDLE, std::unique_ptr<CDocEvent>> objects;
 };
 
-DocEventTable& Table() {
-  static DocEventTable* table = new DocEventTable;  // events may come while static objects end
-  return *table;
-}
+// Events may come while static objects end, so the table outlives them; the
+// module's detach hands it back with the framework's process-wide state.
+Otpf::CProcessWide<DocEventTable> g_table;
+
+DocEventTable& Table() { return g_table.Get(); }
 
 CDocEvent* Find(HANDLE printer) {
   DocEventTable& table = Table();
@@ -243,6 +245,13 @@ int QueryFilter(HANDLE printer, ULONG outSize, void* out) {
 }
 
 }  // namespace
+
+// FreeLibrary unmaps the module: what it keeps for the process goes first,
+// or every load would leave another set behind.
+DOCEVENT_EXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH) Otpf::ReleaseProcessState();
+  return TRUE;
+}
 
 DOCEVENT_EXPORT int DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                                      PVOID pvOut) {
