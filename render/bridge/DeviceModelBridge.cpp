@@ -109,7 +109,7 @@ int DmGetOptionKeyword(COemPDEVUni* pdev, const char* feature, const char* keywo
   return CopyRead(pdev, size, buffer, [feature, keyword](Otpf::IDeviceModelMgr& manager, std::string& value) {
     std::vector<std::string> values;
     if (FAILED(manager.GetFeatureAttributeValues(feature, keyword, values)) || values.empty()) return false;
-    value = values.front();
+    value.swap(values.front());
     return true;
   });
 }
