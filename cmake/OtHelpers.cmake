@@ -73,6 +73,10 @@ function(ot_add_unit_tests exe)
   add_executable(${exe} ${tests})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ot_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   ot_compile_in_batches(${exe} ${OT_TEST_BATCH} ${OT_TEST_PCH})
+  # The code under test is built as the build type says, in its libraries;
+  # the test program itself only drives it, and optimising its many template
+  # instantiations would double the Release build's compile time for nothing.
+  target_compile_options(${exe} PRIVATE -Og)
   set(environment "OT_SOURCE_DIR=${PROJECT_SOURCE_DIR};OT_BINARY_DIR=${PROJECT_BINARY_DIR}")
   # The suites are listed when ctest starts, from the program as built.
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites_include.cmake)
