@@ -38,8 +38,9 @@ set(OT_TEST_BATCH 8 CACHE STRING "Test files compiled together as one unit (1: e
 set(OT_TEST_PCH <gtest/gtest.h> <algorithm> <cstring> <filesystem> <fstream> <map> <memory>
     <sstream> <string> <vector>)
 
-# ot_compile_in_batches(<target> <batch-size> <header>...)
+# ot_compile_in_batches(<target> <batch-size> [REUSE_FROM <target>] [<header>...])
 function(ot_compile_in_batches target batch)
+  cmake_parse_arguments(ARG "" "REUSE_FROM" "" ${ARGN})
   if(batch GREATER 1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # In a batch every file is an included one, so g++ takes a fixture in a
@@ -48,9 +49,27 @@ function(ot_compile_in_batches target batch)
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
-  if(ARGN)
-    target_precompile_headers(${target} PRIVATE ${ARGN})
+  if(ARG_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE_FROM})
+  elseif(ARG_UNPARSED_ARGUMENTS)
+    target_precompile_headers(${target} PRIVATE ${ARG_UNPARSED_ARGUMENTS})
   endif()
+endfunction()
+
+# Every test program is compiled with the same options, so one precompiled
+# header serves them all: ot_test_pch, a program that only owns it, compiled
+# as the test programs are. (A program whose options differ would be told so
+# by -Winvalid-pch, an error under -Werror.)
+function(ot_add_test_pch_owner)
+  if(OT_FUZZ OR NOT OT_TEST_PCH OR TARGET ot_test_pch)
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/ot_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
+  add_executable(ot_test_pch ${source})
+  target_link_libraries(ot_test_pch PRIVATE GTest::gtest GTest::gmock)
+  ot_compile_in_batches(ot_test_pch ${OT_TEST_BATCH} ${OT_TEST_PCH})
+  target_compile_options(ot_test_pch PRIVATE -Og)
 endfunction()
 
 # ot_add_unit_tests(<test-program> [ONE_PROCESS] LIBS <libraries>... [DIRS <folder>...])
@@ -72,7 +91,12 @@ function(ot_add_unit_tests exe)
   endif()
   add_executable(${exe} ${tests})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ot_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  ot_compile_in_batches(${exe} ${OT_TEST_BATCH} ${OT_TEST_PCH})
+  ot_add_test_pch_owner()
+  if(TARGET ot_test_pch)
+    ot_compile_in_batches(${exe} ${OT_TEST_BATCH} REUSE_FROM ot_test_pch)
+  else()
+    ot_compile_in_batches(${exe} ${OT_TEST_BATCH})
+  endif()
   # The code under test is built as the build type says, in its libraries;
   # the test program itself only drives it, and optimising its many template
   # instantiations would double the Release build's compile time for nothing.
