@@ -56,10 +56,10 @@ class HeaderTicketTest : public ottest::MachineRootTest {
     ASSERT_EQ(ottest::InstallSamplePrinter(W("A3"), ottest::kSampleA3Driver), ERROR_SUCCESS);
     m_printer = std::make_unique<ottest::ScopedPrinter>(W("A3"));
   }
-  // Stores the special pages in the printer's default settings, as the
-  // special-pages dialog of the printing defaults does.
+  // Stores the special pages in the user's own settings, as the
+  // special-pages dialog of the printing preferences does.
   void StoreSpecialPages(const std::vector<BYTE>& value) {
-    otprint::CSettingsSession session(m_printer->Get(), otprint::SettingsScope::Printer);
+    otprint::CSettingsSession session(m_printer->Get(), otprint::SettingsScope::User);
     std::string error;
     ASSERT_TRUE(session.Open(error)) << error;
     ASSERT_EQ(session.Manager().SetBinaryValue("SpecialPagesSummary", value.data(), static_cast<DWORD>(value.size())),
@@ -67,7 +67,7 @@ class HeaderTicketTest : public ottest::MachineRootTest {
     ASSERT_TRUE(session.Save(false, error)) << error;
   }
   std::string Header(std::vector<BYTE>* devmode = nullptr) {
-    otprint::CSettingsSession session(m_printer->Get(), otprint::SettingsScope::Printer);
+    otprint::CSettingsSession session(m_printer->Get(), otprint::SettingsScope::User);
     std::string error;
     std::string header;
     EXPECT_TRUE(session.Open(error)) << error;

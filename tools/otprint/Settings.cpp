@@ -404,6 +404,11 @@ bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>
 }
 
 bool CSettingsSession::Save(bool printerProperties, std::string& error) {
+  // As the printing-preferences sheet does on OK: the user's own values of
+  // the stores outside the devmode are read back only from a devmode that
+  // says the user has preferences of their own. (A description without the
+  // switch never reads them back either way.)
+  if (m_scope == SettingsScope::User) Manager().SetOptionString("PrinterPreference", "True");
   if (!WriteDevmode(error)) return false;
   HRESULT saved = S_OK;
   if (m_scope == SettingsScope::User) {

@@ -223,7 +223,9 @@ TEST_F(SettingsTest, TheUsersChangeIsSavedForItsEventAndWrittenAsTheUsersDevmode
   ASSERT_TRUE(session.Open(error)) << error;
   m_journal.lines.clear();
   ASSERT_TRUE(session.Apply({{"Staple", "TopLeft"}, {"Copies", "3"}}, error)) << error;
-  EXPECT_EQ(m_journal.lines, (std::vector<std::string>{"set Staple=TopLeft", "set Copies=3", "save 2"}));
+  // The devmode is marked as the user's own, as the preferences sheet marks it.
+  EXPECT_EQ(m_journal.lines, (std::vector<std::string>{"set Staple=TopLeft", "set Copies=3",
+                                                       "set PrinterPreference=True", "save 2"}));
   EXPECT_EQ(Stored(9), session.Devmode());
   EXPECT_EQ(Stored(8), printerDefault);
 }
