@@ -38,6 +38,21 @@ set(OT_TEST_BATCH 8 CACHE STRING "Test files compiled together as one unit (1: e
 set(OT_TEST_PCH <gtest/gtest.h> <algorithm> <cstring> <filesystem> <fstream> <map> <memory>
     <sstream> <string> <vector>)
 
+# Most of a small product file's compile time is the standard library's
+# headers, parsed again for every file; the larger libraries parse them once,
+# into a precompiled header. Only standard headers: files that include the
+# host's own system headers (the socket layer) must keep them apart from the
+# stand-in's.
+set(OT_PRODUCT_PCH <algorithm> <array> <atomic> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <list>
+    <map> <memory> <mutex> <new> <optional> <string> <string_view> <unordered_map> <vector>)
+
+# ot_precompile_std_headers(<target>...)
+function(ot_precompile_std_headers)
+  foreach(target ${ARGN})
+    target_precompile_headers(${target} PRIVATE ${OT_PRODUCT_PCH})
+  endforeach()
+endfunction()
+
 # ot_compile_in_batches(<target> <batch-size> [REUSE_FROM <target>] [<header>...])
 function(ot_compile_in_batches target batch)
   cmake_parse_arguments(ARG "" "REUSE_FROM" "" ${ARGN})
