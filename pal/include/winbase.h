@@ -277,3 +277,7 @@ DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
 // ERROR_INSUFFICIENT_BUFFER; a handle of no module gives 0 and
 // ERROR_MOD_NOT_FOUND.
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+
+// nNumber * nNumerator / nDenominator through a 64-bit product, rounded half
+// away from zero; -1 when nDenominator is 0 or the result leaves 32 bits.
+int MulDiv(int nNumber, int nNumerator, int nDenominator);
