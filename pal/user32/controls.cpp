@@ -4,6 +4,7 @@
 // changed, with the notification codes and in the order Windows uses.
 
 #include <algorithm>
+#include <utility>
 #include <cwctype>
 
 #include <winbase.h>
