@@ -51,18 +51,8 @@ struct Sheet {
 };
 
 std::optional<pal::dlg::DialogTemplate> PageTemplate(PROPSHEETPAGEW& page) {
-  if (page.dwFlags & PSP_DLGINDIRECT) {
-    if (!page.pResource) return std::nullopt;
-    // An in-memory template carries no size; the reader takes only what
-    // the template's own fields say it holds.
-    return pal::dlg::ReadDialogTemplateEx(std::span<const BYTE>(reinterpret_cast<const BYTE*>(page.pResource), 0x10000));
-  }
-  HRSRC resource = FindResourceW(page.hInstance, page.pszTemplate, RT_DIALOG);
-  if (!resource) return std::nullopt;
-  const void* bytes = LockResource(LoadResource(page.hInstance, resource));
-  const DWORD size = SizeofResource(page.hInstance, resource);
-  if (!bytes || size == 0) return std::nullopt;
-  return pal::dlg::ReadDialogTemplateEx(std::span<const BYTE>(static_cast<const BYTE*>(bytes), size));
+  if (page.dwFlags & PSP_DLGINDIRECT) return pal::dlg::ReadDialogTemplateInMemory(page.pResource);
+  return pal::dlg::LoadDialogTemplate(page.hInstance, page.pszTemplate);
 }
 
 LRESULT NotifyPage(Sheet& sheet, HWND page, UINT code, LPARAM lParam = 0) {

@@ -132,22 +132,11 @@ HWND CreateFromTemplate(HINSTANCE instance, const pal::dlg::DialogTemplate& dial
 }
 
 std::optional<pal::dlg::DialogTemplate> TemplateOf(LPCDLGTEMPLATEW lpTemplate) {
-  if (!lpTemplate) return std::nullopt;
-  // An in-memory template carries no size of its own: the reader takes only
-  // what the template's fields and item count say it holds.
-  constexpr size_t kTemplateLimit = 0x10000;
-  return pal::dlg::ReadDialogTemplateEx(
-      std::span<const BYTE>(reinterpret_cast<const BYTE*>(lpTemplate), kTemplateLimit));
+  return pal::dlg::ReadDialogTemplateInMemory(lpTemplate);
 }
 
 std::optional<pal::dlg::DialogTemplate> TemplateOf(HINSTANCE instance, LPCWSTR name) {
-  HRSRC resource = FindResourceW(instance, name, RT_DIALOG);
-  if (!resource) return std::nullopt;
-  HGLOBAL loaded = LoadResource(instance, resource);
-  DWORD size = SizeofResource(instance, resource);
-  const void* bytes = LockResource(loaded);
-  if (!bytes || size == 0) return std::nullopt;
-  return pal::dlg::ReadDialogTemplateEx(std::span<const BYTE>(static_cast<const BYTE*>(bytes), size));
+  return pal::dlg::LoadDialogTemplate(instance, name);
 }
 
 HWND RootOwner(HWND parent) {

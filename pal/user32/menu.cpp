@@ -180,19 +180,28 @@ BOOL InsertMenuItemW(HMENU hmenu, UINT item, BOOL fByPosition, LPCMENUITEMINFOW 
   return InsertItem(hmenu, item, fByPosition != FALSE, std::move(entry));
 }
 
+namespace {
+
+// The item a MENUITEMINFOW call names, or null with the last error set.
+// Call under the menu table's lock.
+MenuItem* ItemForInfo(HMENU hmenu, UINT item, BOOL byPosition, const MENUITEMINFOW* info) {
+  if (!info || info->cbSize != sizeof(MENUITEMINFOW)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!FindMenuOrFail(hmenu)) return nullptr;
+  MenuItem* entry = Locate(hmenu, item, byPosition != FALSE);
+  if (!entry) SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+  return entry;
+}
+
+}  // namespace
+
 BOOL GetMenuItemInfoW(HMENU hmenu, UINT item, BOOL fByPosition, LPMENUITEMINFOW lpmii) {
   auto& table = MenuTable::Get();
   std::lock_guard lock(table.Lock());
-  if (!lpmii || lpmii->cbSize != sizeof(MENUITEMINFOW)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!FindMenuOrFail(hmenu)) return FALSE;
-  MenuItem* entry = Locate(hmenu, item, fByPosition != FALSE);
-  if (!entry) {
-    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-    return FALSE;
-  }
+  MenuItem* entry = ItemForInfo(hmenu, item, fByPosition, lpmii);
+  if (!entry) return FALSE;
   if (lpmii->fMask & (MIIM_FTYPE | MIIM_TYPE)) lpmii->fType = entry->type;
   if (lpmii->fMask & MIIM_STATE) lpmii->fState = entry->state;
   if (lpmii->fMask & MIIM_ID) lpmii->wID = entry->id;
@@ -212,16 +221,8 @@ BOOL GetMenuItemInfoW(HMENU hmenu, UINT item, BOOL fByPosition, LPMENUITEMINFOW 
 BOOL SetMenuItemInfoW(HMENU hmenu, UINT item, BOOL fByPositon, LPCMENUITEMINFOW lpmii) {
   auto& table = MenuTable::Get();
   std::lock_guard lock(table.Lock());
-  if (!lpmii || lpmii->cbSize != sizeof(MENUITEMINFOW)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!FindMenuOrFail(hmenu)) return FALSE;
-  MenuItem* entry = Locate(hmenu, item, fByPositon != FALSE);
-  if (!entry) {
-    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-    return FALSE;
-  }
+  MenuItem* entry = ItemForInfo(hmenu, item, fByPositon, lpmii);
+  if (!entry) return FALSE;
   if (lpmii->fMask & (MIIM_FTYPE | MIIM_TYPE)) entry->type = lpmii->fType;
   if (lpmii->fMask & MIIM_STATE) entry->state = lpmii->fState;
   if (lpmii->fMask & MIIM_ID) entry->id = lpmii->wID;

@@ -318,15 +318,19 @@ UserOutcome ScriptedUser::ChooseMenuItem(HWND window, UINT id) {
   return Done(action);
 }
 
-UserOutcome ScriptedUser::PressOk(HWND root) {
-  HWND button = IsWindow(root) ? GetDlgItem(root, IDOK) : nullptr;
+// The dialog's button with that id, or the key that stands for it where
+// there is none.
+UserOutcome ScriptedUser::PressDialogButton(HWND root, int id, UINT key, const char* action) {
+  HWND button = IsWindow(root) ? GetDlgItem(root, id) : nullptr;
   if (button && IsWindowVisible(button)) return Click(button);
   UserOutcome refusal;
-  if (!Usable(root, "PressOk", refusal)) return refusal;
+  if (!Usable(root, action, refusal)) return refusal;
   HWND focus = GetFocus();
-  Key(focus && IsChild(root, focus) ? focus : root, VK_RETURN);
-  return Done("PressOk (Enter)");
+  Key(focus && IsChild(root, focus) ? focus : root, key);
+  return Done(std::string(action) + (key == VK_RETURN ? " (Enter)" : " (Escape)"));
 }
+
+UserOutcome ScriptedUser::PressOk(HWND root) { return PressDialogButton(root, IDOK, VK_RETURN, "PressOk"); }
 
 UserOutcome ScriptedUser::PressApply(HWND root) {
   HWND button = IsWindow(root) ? GetDlgItem(root, ID_APPLY_NOW) : nullptr;
@@ -334,15 +338,7 @@ UserOutcome ScriptedUser::PressApply(HWND root) {
   return Click(button);
 }
 
-UserOutcome ScriptedUser::PressCancel(HWND root) {
-  HWND button = IsWindow(root) ? GetDlgItem(root, IDCANCEL) : nullptr;
-  if (button && IsWindowVisible(button)) return Click(button);
-  UserOutcome refusal;
-  if (!Usable(root, "PressCancel", refusal)) return refusal;
-  HWND focus = GetFocus();
-  Key(focus && IsChild(root, focus) ? focus : root, VK_ESCAPE);
-  return Done("PressCancel (Escape)");
-}
+UserOutcome ScriptedUser::PressCancel(HWND root) { return PressDialogButton(root, IDCANCEL, VK_ESCAPE, "PressCancel"); }
 
 bool ScriptedUser::ActOnIdle(HWND root) {
   const WString caption = TextOf(root);

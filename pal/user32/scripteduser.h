@@ -88,6 +88,7 @@ class ScriptedUser {
   UserOutcome Done(std::string action);
   bool Usable(HWND control, const std::string& action, UserOutcome& refusal);
   UserOutcome Choose(HMENU menu, UINT id, WStringView text);
+  UserOutcome PressDialogButton(HWND root, int id, UINT key, const char* action);
 
   std::deque<DialogScene> m_scenes;
   std::deque<MenuScene> m_menuScenes;
