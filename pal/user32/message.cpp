@@ -190,6 +190,8 @@ void NotifyParent(HWND control, WORD code) {
   SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
 }
 
+void EnsureThreadQueue() { CurrentQueue(); }
+
 void ForgetFocusIn(HWND hwnd) {
   if (t_focus && (t_focus == hwnd || IsChild(hwnd, t_focus))) t_focus = nullptr;
 }

@@ -88,13 +88,19 @@ TEST_F(QueueTest, PostedMessagesWaitForTheLoopAndFilterByWindowAndRange) {
 TEST_F(QueueTest, ASendToAnotherThreadWaitsForItsLoopAndServesSendsBack) {
   HWND own = MakeWindow();
   std::promise<HWND> made;
+  std::promise<void> go;
   std::thread worker([&] {
     HWND hwnd = MakeWindow();
     made.set_value(hwnd);
+    go.get_future().wait();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
   });
   HWND theirs = made.get_future().get();
+  // Making the window made its thread's queue: a message posted before that
+  // thread ever looks at its queue waits there.
+  EXPECT_TRUE(PostMessageW(theirs, WM_USER + 1, 0, 0));
+  go.set_value();
   QueueLog().clear();
   // The worker's window asks this thread back while this thread waits.
   EXPECT_EQ(SendMessageW(theirs, WM_USER, 4, reinterpret_cast<LPARAM>(own)), 40 + 5);

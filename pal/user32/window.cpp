@@ -322,6 +322,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
   HWND hwnd = table.Insert(window);
   if (parent && (dwStyle & WS_CHILD)) parent->children.push_back(hwnd);
   lock.unlock();
+  pal::detail::EnsureThreadQueue();
 
   CREATESTRUCTW create{lpParam,
                        hInstance,

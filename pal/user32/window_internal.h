@@ -119,6 +119,9 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 void NotifyParent(HWND control, WORD code);
 // Drops the thread's focus when it rests in the window or one of its children.
 void ForgetFocusIn(HWND hwnd);
+// Makes the calling thread's message queue, as making a window does on Windows,
+// so messages other threads send to that window wait for it.
+void EnsureThreadQueue();
 
 // Messages private to the stand-in, below WM_USER in the range Windows
 // keeps for itself: what a person's pick in a list or combo box does
