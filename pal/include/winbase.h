@@ -277,3 +277,40 @@ DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
 // ERROR_INSUFFICIENT_BUFFER; a handle of no module gives 0 and
 // ERROR_MOD_NOT_FOUND.
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+
+// nNumber * nNumerator / nDenominator through a 64-bit product, rounded half
+// away from zero; -1 when nDenominator is 0 or the result leaves 32 bits.
+int MulDiv(int nNumber, int nNumerator, int nDenominator);
+
+// Activation contexts: the stand-in has one set of common controls, so a
+// context changes nothing; contexts are still counted objects and
+// activations a per-thread stack, so a wrong cookie is refused as on Windows.
+struct ACTCTXW {
+  ULONG cbSize;
+  DWORD dwFlags;
+  LPCWSTR lpSource;
+  USHORT wProcessorArchitecture;
+  LANGID wLangId;
+  LPCWSTR lpAssemblyDirectory;
+  LPCWSTR lpResourceName;
+  LPCWSTR lpApplicationName;
+  HMODULE hModule;
+};
+using PACTCTXW = ACTCTXW*;
+using PCACTCTXW = const ACTCTXW*;
+constexpr DWORD ACTCTX_FLAG_PROCESSOR_ARCHITECTURE_VALID = 0x001;
+constexpr DWORD ACTCTX_FLAG_LANGID_VALID = 0x002;
+constexpr DWORD ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID = 0x004;
+constexpr DWORD ACTCTX_FLAG_RESOURCE_NAME_VALID = 0x008;
+constexpr DWORD ACTCTX_FLAG_SET_PROCESS_DEFAULT = 0x010;
+constexpr DWORD ACTCTX_FLAG_APPLICATION_NAME_VALID = 0x020;
+constexpr DWORD ACTCTX_FLAG_HMODULE_VALID = 0x080;
+constexpr DWORD ERROR_SXS_INVALID_DEACTIVATION = 14098;
+// INVALID_HANDLE_VALUE with ERROR_INVALID_PARAMETER for a null block, a
+// wrong cbSize, or neither a source nor a module.
+HANDLE CreateActCtxW(PCACTCTXW pActCtx);
+void AddRefActCtx(HANDLE hActCtx);
+void ReleaseActCtx(HANDLE hActCtx);
+BOOL ActivateActCtx(HANDLE hActCtx, ULONG_PTR* lpCookie);
+BOOL DeactivateActCtx(DWORD dwFlags, ULONG_PTR ulCookie);
+BOOL GetCurrentActCtx(HANDLE* lphActCtx);

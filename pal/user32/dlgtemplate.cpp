@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include <libloaderapi.h>
+#include <resourceapi.h>
+
 namespace pal::dlg {
 namespace {
 
@@ -179,6 +182,22 @@ std::optional<DialogTemplate> ReadDialogTemplateEx(std::span<const BYTE> bytes) 
     dialog.items.push_back(std::move(item));
   }
   return dialog;
+}
+
+std::optional<DialogTemplate> LoadDialogTemplate(HINSTANCE instance, LPCWSTR name) {
+  HRSRC resource = FindResourceW(instance, name, RT_DIALOG);
+  if (!resource) return std::nullopt;
+  const void* bytes = LockResource(LoadResource(instance, resource));
+  const DWORD size = SizeofResource(instance, resource);
+  if (!bytes || size == 0) return std::nullopt;
+  return ReadDialogTemplateEx(std::span<const BYTE>(static_cast<const BYTE*>(bytes), size));
+}
+
+std::optional<DialogTemplate> ReadDialogTemplateInMemory(const void* bytes) {
+  if (!bytes) return std::nullopt;
+  // The largest template the 16-bit item count and coordinates allow fits well within this.
+  constexpr size_t kTemplateLimit = 0x10000;
+  return ReadDialogTemplateEx(std::span<const BYTE>(static_cast<const BYTE*>(bytes), kTemplateLimit));
 }
 
 }  // namespace pal::dlg

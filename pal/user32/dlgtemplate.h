@@ -79,5 +79,10 @@ struct DialogTemplate {
 std::vector<BYTE> WriteDialogTemplateEx(const DialogTemplate& dialog);
 // Empty when the bytes are no complete DLGTEMPLATEEX.
 std::optional<DialogTemplate> ReadDialogTemplateEx(std::span<const BYTE> bytes);
+// The RT_DIALOG resource of a module; empty when there is none or it does not read.
+std::optional<DialogTemplate> LoadDialogTemplate(HINSTANCE instance, LPCWSTR name);
+// A template in memory, as DialogBoxIndirectParamW and PSP_DLGINDIRECT pages
+// hand it: it carries no size, so only what its own fields say is read.
+std::optional<DialogTemplate> ReadDialogTemplateInMemory(const void* bytes);
 
 }  // namespace pal::dlg

@@ -17,6 +17,17 @@ constexpr std::array<const char16_t*, 12> kSystemClasses = {
     u"Button", u"Edit", u"Static", u"ListBox", u"ComboBox", u"ComboLBox", u"ScrollBar", u"MDIClient",
     u"#32770", u"#32768", u"#32769", u"Message"};
 
+WNDPROC SystemClassProc(WStringView name) {
+  if (name == u"Button") return ButtonProc;
+  if (name == u"Edit") return EditProc;
+  if (name == u"Static") return StaticProc;
+  if (name == u"ListBox" || name == u"ComboLBox") return ListBoxProc;
+  if (name == u"ComboBox") return ComboBoxProc;
+  if (name == u"ScrollBar") return ScrollBarProc;
+  if (name == u"#32770") return DefDlgProcW;
+  return DefWindowProcW;
+}
+
 }  // namespace
 
 WindowTable& WindowTable::Get() {
@@ -28,10 +39,12 @@ WindowTable::WindowTable() {
   for (const char16_t* name : kSystemClasses) {
     auto windowClass = std::make_shared<WindowClass>();
     windowClass->name = name;
+    windowClass->proc = SystemClassProc(name);
     windowClass->system = true;
     windowClass->style = CS_GLOBALCLASS;
     windowClass->windowExtra = WStringView(name) == u"#32770" ? 3 * static_cast<int>(sizeof(LONG_PTR)) : 0;
-    windowClass->atom = m_nextAtom++;
+    // The dialog class answers to its documented atom too (WC_DIALOG).
+    windowClass->atom = WStringView(name) == u"#32770" ? ATOM{0x8002} : m_nextAtom++;
     m_classes.push_back(std::move(windowClass));
   }
   auto desktop = std::make_shared<Window>();
@@ -150,15 +163,17 @@ ATOM RegisterClassCommon(const WNDCLASSEXW& wc) {
   return table.AddClass(std::move(windowClass));
 }
 
-// Collects the window, the windows it owns and its children, each window
-// after everything that goes with it.
-void CollectForDestroy(WindowTable& table, HWND hwnd, std::vector<HWND>& out) {
-  auto window = table.Find(hwnd);
-  if (!window || window->destroying) return;
-  window->destroying = true;
-  for (HWND owned : table.OwnedBy(hwnd)) CollectForDestroy(table, owned, out);
-  for (HWND child : window->children) CollectForDestroy(table, child, out);
-  out.push_back(hwnd);
+// The window and its descendants, parents before children.
+void CollectTree(WindowTable& table, HWND hwnd, std::vector<HWND>& out) {
+  std::vector<HWND> stack{hwnd};
+  while (!stack.empty()) {
+    HWND current = stack.back();
+    stack.pop_back();
+    auto window = table.Find(current);
+    if (!window) continue;
+    out.push_back(current);
+    for (auto it = window->children.rbegin(); it != window->children.rend(); ++it) stack.push_back(*it);
+  }
 }
 
 void Unlink(WindowTable& table, Window& window) {
@@ -168,6 +183,10 @@ void Unlink(WindowTable& table, Window& window) {
       list.erase(std::remove(list.begin(), list.end(), window.handle), list.end());
     }
   }
+}
+
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return SendMessageW(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -259,9 +278,8 @@ int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
 
 HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                      int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
-  (void)lpParam;
   auto& table = WindowTable::Get();
-  std::lock_guard lock(table.Lock());
+  std::unique_lock lock(table.Lock());
   auto windowClass = table.FindClass(lpClassName, hInstance);
   if (!windowClass) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -303,12 +321,42 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
   }
   HWND hwnd = table.Insert(window);
   if (parent && (dwStyle & WS_CHILD)) parent->children.push_back(hwnd);
-  return hwnd;
+  lock.unlock();
+  pal::detail::EnsureThreadQueue();
+
+  CREATESTRUCTW create{lpParam,
+                       hInstance,
+                       hMenu,
+                       hWndParent,
+                       cy,
+                       cx,
+                       y,
+                       x,
+                       static_cast<LONG>(dwStyle),
+                       lpWindowName,
+                       lpClassName,
+                       dwExStyle};
+  if (!Deliver(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
+    DestroyWindow(hwnd);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (Deliver(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+    DestroyWindow(hwnd);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if ((dwStyle & WS_CHILD) && !(dwExStyle & WS_EX_NOPARENTNOTIFY) && IsWindow(hwnd))
+    Deliver(hWndParent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(hMenu))),
+            reinterpret_cast<LPARAM>(hwnd));
+  return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
+// Owned windows go first, each whole; then WM_DESTROY reaches the window
+// before its children and WM_NCDESTROY the children before the window.
 BOOL DestroyWindow(HWND hWnd) {
   auto& table = WindowTable::Get();
-  std::lock_guard lock(table.Lock());
+  std::unique_lock lock(table.Lock());
   auto window = FindWindowOrFail(hWnd);
   if (!window) return FALSE;
   if (hWnd == table.Desktop() || window->threadId != GetCurrentThreadId()) {
@@ -316,10 +364,32 @@ BOOL DestroyWindow(HWND hWnd) {
     return FALSE;
   }
   if (window->destroying) return TRUE;
-  std::vector<HWND> doomed;
-  CollectForDestroy(table, hWnd, doomed);
-  Unlink(table, *window);
-  for (HWND hwnd : doomed) table.Erase(hwnd);
+  window->destroying = true;
+  std::vector<HWND> owned = table.OwnedBy(hWnd);
+  lock.unlock();
+  for (HWND other : owned) DestroyWindow(other);
+
+  lock.lock();
+  std::vector<HWND> tree;
+  CollectTree(table, hWnd, tree);
+  for (HWND hwnd : tree)
+    if (auto member = table.Find(hwnd)) member->destroying = true;
+  lock.unlock();
+
+  if ((window->style & WS_CHILD) && !(window->exStyle & WS_EX_NOPARENTNOTIFY) && window->parent)
+    Deliver(window->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, static_cast<WORD>(window->id)),
+            reinterpret_cast<LPARAM>(hWnd));
+  pal::detail::ForgetFocusIn(hWnd);
+  for (HWND hwnd : tree) Deliver(hwnd, WM_DESTROY, 0, 0);
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+    Deliver(*it, WM_NCDESTROY, 0, 0);
+    lock.lock();
+    if (auto member = table.Find(*it)) {
+      Unlink(table, *member);
+      table.Erase(*it);
+    }
+    lock.unlock();
+  }
   return TRUE;
 }
 
@@ -432,15 +502,24 @@ DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
   return window->threadId;
 }
 
+// On the window's own thread the text goes through WM_GETTEXT/WM_SETTEXT, so
+// a control may keep or change it; from another thread it is read and
+// written directly, as waiting for a thread that may not pump could hang.
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
   auto& table = WindowTable::Get();
-  std::lock_guard lock(table.Lock());
+  std::unique_lock lock(table.Lock());
   auto window = FindWindowOrFail(hWnd);
   if (!window) {
     if (lpString && nMaxCount > 0) lpString[0] = 0;
     return 0;
   }
   if (!lpString || nMaxCount <= 0) return 0;
+  if (window->threadId == GetCurrentThreadId()) {
+    lock.unlock();
+    lpString[0] = 0;
+    return static_cast<int>(SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount),
+                                         reinterpret_cast<LPARAM>(lpString)));
+  }
   int count = std::min<int>(static_cast<int>(window->text.size()), nMaxCount - 1);
   std::copy_n(window->text.data(), count, lpString);
   lpString[count] = 0;
@@ -449,16 +528,25 @@ int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
 
 int GetWindowTextLengthW(HWND hWnd) {
   auto& table = WindowTable::Get();
-  std::lock_guard lock(table.Lock());
+  std::unique_lock lock(table.Lock());
   auto window = FindWindowOrFail(hWnd);
-  return window ? static_cast<int>(window->text.size()) : 0;
+  if (!window) return 0;
+  if (window->threadId == GetCurrentThreadId()) {
+    lock.unlock();
+    return static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
+  }
+  return static_cast<int>(window->text.size());
 }
 
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
   auto& table = WindowTable::Get();
-  std::lock_guard lock(table.Lock());
+  std::unique_lock lock(table.Lock());
   auto window = FindWindowOrFail(hWnd);
   if (!window) return FALSE;
+  if (window->threadId == GetCurrentThreadId()) {
+    lock.unlock();
+    return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)) ? TRUE : FALSE;
+  }
   window->text = lpString ? WString(lpString) : WString();
   return TRUE;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "pal/base/immortal.h"
@@ -25,6 +26,25 @@ struct WindowClass {
   bool system = false;
 };
 
+// What a standard control keeps besides the window: made by the control's
+// window procedure at WM_NCCREATE, dropped with the window.
+struct ControlState {
+  virtual ~ControlState() = default;
+};
+
+// What a dialog window keeps besides its DWLP_ slots.
+struct DialogState {
+  bool ended = false;
+  INT_PTR result = 0;
+  bool modal = false;
+  HWND lastFocus = nullptr;
+  int baseX = 8;  // dialog base units of the template font, in pixels
+  int baseY = 16;
+  WORD defaultId = 1;  // IDOK
+  WString typeface;  // the template font, for whoever draws the dialog
+  WORD pointSize = 0;
+};
+
 struct Window {
   HWND handle = nullptr;
   std::shared_ptr<WindowClass> windowClass;
@@ -42,6 +62,12 @@ struct Window {
   std::vector<BYTE> extra;
   DWORD threadId = 0;
   bool destroying = false;
+  // Owned by the window's thread (only its procedures touch them).
+  std::vector<std::pair<WString, HANDLE>> props;
+  std::unique_ptr<ControlState> control;
+  std::unique_ptr<DialogState> dialog;
+  HFONT font = nullptr;
+  HMENU menu = nullptr;
 };
 
 // The window table. Its lock is re-entrant so that code holding it may call
@@ -78,5 +104,41 @@ class WindowTable {
 // The window of a handle with ERROR_INVALID_WINDOW_HANDLE set when there is
 // none. Call under the table's lock.
 std::shared_ptr<Window> FindWindowOrFail(HWND hwnd);
+// The window of a handle, looked up under the table's lock.
+std::shared_ptr<Window> LockedFind(HWND hwnd);
+
+// The window procedures of the system classes.
+LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Sends WM_COMMAND with the control's id and the code to its parent.
+void NotifyParent(HWND control, WORD code);
+// Drops the thread's focus when it rests in the window or one of its children.
+void ForgetFocusIn(HWND hwnd);
+// Makes the calling thread's message queue, as making a window does on Windows,
+// so messages other threads send to that window wait for it.
+void EnsureThreadQueue();
+
+// Messages private to the stand-in, below WM_USER in the range Windows
+// keeps for itself: what a person's pick in a list or combo box does
+// (wParam the index), so a scripted user can make it.
+constexpr UINT kUserPickItem = 0x03E0;
+
+// A menu item that a scripted user named: the menu holding it, its id and
+// whether it can be chosen (enabled, no separator or submenu).
+struct MenuChoice {
+  HMENU menu;
+  UINT id;
+  bool enabled;
+};
+// Searches the menu and its submenus by id, or by text when one is given
+// (with or without its '&' marks).
+std::optional<MenuChoice> FindMenuItem(HMENU menu, UINT id, WStringView text);
+// What the thread's scripted user chooses from a pop-up menu: 0 for none.
+UINT ChooseFromPopupMenu(HMENU menu);
 
 }  // namespace pal::detail

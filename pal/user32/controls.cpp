@@ -1,0 +1,919 @@
+// The standard controls: buttons (every kind, group boxes among them),
+// statics, edits, list boxes, combo boxes and scroll bars. Each keeps its
+// state beside its window and tells its parent what a person's action
+// changed, with the notification codes and in the order Windows uses.
+
+#include <algorithm>
+#include <utility>
+#include <cwctype>
+
+#include <winbase.h>
+#include "pal/user32/window_internal.h"
+
+using pal::detail::ControlState;
+using pal::detail::LockedFind;
+using pal::detail::NotifyParent;
+
+namespace {
+
+template <typename State>
+State* StateOf(HWND hwnd) {
+  auto window = LockedFind(hwnd);
+  if (!window) return nullptr;
+  if (!window->control) window->control = std::make_unique<State>();
+  return dynamic_cast<State*>(window->control.get());
+}
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+
+WString TextOf(HWND hwnd) {
+  auto window = LockedFind(hwnd);
+  if (!window) return {};
+  auto& table = pal::detail::WindowTable::Get();
+  std::lock_guard lock(table.Lock());
+  return window->text;
+}
+
+// Sets the window text without the control's own WM_SETTEXT handling.
+void StoreText(HWND hwnd, const WString& text) { DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
+
+WCHAR Fold(WCHAR c) { return static_cast<WCHAR>(std::towupper(static_cast<wint_t>(c))); }
+
+bool StartsWithNoCase(WStringView text, WStringView prefix) {
+  if (prefix.size() > text.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (Fold(text[i]) != Fold(prefix[i])) return false;
+  return true;
+}
+
+bool EqualNoCase(WStringView a, WStringView b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
+
+bool LessNoCase(WStringView a, WStringView b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](WCHAR x, WCHAR y) { return Fold(x) < Fold(y); });
+}
+
+LRESULT CopyOut(const WString& text, LPARAM buffer) {
+  auto out = reinterpret_cast<LPWSTR>(buffer);
+  if (!out) return -1;
+  std::copy(text.begin(), text.end(), out);
+  out[text.size()] = 0;
+  return static_cast<LRESULT>(text.size());
+}
+
+// Buttons --------------------------------------------------------------------------------------
+
+struct ButtonState : ControlState {
+  UINT check = BST_UNCHECKED;
+  bool pushed = false;
+  bool captured = false;
+  bool focused = false;
+  HANDLE image = nullptr;
+};
+
+DWORD ButtonType(HWND hwnd) { return StyleOf(hwnd) & BS_TYPEMASK; }
+
+bool IsRadio(DWORD type) { return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON; }
+
+// Unchecks the other automatic radio buttons of the button's group.
+void UncheckGroupMates(HWND button) {
+  HWND parent = GetParent(button);
+  std::vector<HWND> siblings;
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) siblings.push_back(child);
+  auto at = std::find(siblings.begin(), siblings.end(), button);
+  if (at == siblings.end()) return;
+  auto begin = at;
+  while (begin != siblings.begin() && !(StyleOf(*begin) & WS_GROUP)) --begin;
+  auto end = at + 1;
+  while (end != siblings.end() && !(StyleOf(*end) & WS_GROUP)) ++end;
+  for (auto it = begin; it != end; ++it) {
+    if (*it == button) continue;
+    WCHAR name[16] = {};
+    GetClassNameW(*it, name, 16);
+    if (EqualNoCase(name, u"Button") && ButtonType(*it) == BS_AUTORADIOBUTTON)
+      SendMessageW(*it, BM_SETCHECK, BST_UNCHECKED, 0);
+  }
+}
+
+void ButtonClicked(HWND hwnd, ButtonState& state) {
+  switch (ButtonType(hwnd)) {
+    case BS_AUTOCHECKBOX:
+      state.check = state.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+      break;
+    case BS_AUTO3STATE:
+      state.check = (state.check + 1) % 3;
+      break;
+    case BS_AUTORADIOBUTTON:
+      state.check = BST_CHECKED;
+      UncheckGroupMates(hwnd);
+      break;
+    case BS_GROUPBOX:
+      return;
+    default:
+      break;
+  }
+  NotifyParent(hwnd, BN_CLICKED);
+}
+
+}  // namespace
+
+namespace pal::detail {
+
+LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* state = StateOf<ButtonState>(hwnd);
+  if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  const DWORD type = ButtonType(hwnd);
+  switch (msg) {
+    case WM_GETDLGCODE:
+      if (type == BS_GROUPBOX) return DLGC_STATIC;
+      if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+      if (type == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+      if (IsRadio(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+      return DLGC_BUTTON;
+    case BM_GETCHECK:
+      return state->check;
+    case BM_SETCHECK:
+      if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || IsRadio(type))
+        state->check = wParam == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED;
+      else if (type == BS_3STATE || type == BS_AUTO3STATE)
+        state->check = wParam <= BST_INDETERMINATE ? static_cast<UINT>(wParam) : BST_UNCHECKED;
+      return 0;
+    case BM_GETSTATE:
+      return state->check | (state->pushed ? BST_PUSHED : 0) | (state->focused ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+      state->pushed = wParam != 0;
+      return 0;
+    case BM_SETSTYLE:
+      SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>((StyleOf(hwnd) & ~0xFFFFu) | (wParam & 0xFFFF)));
+      return 0;
+    case BM_SETIMAGE:
+      return reinterpret_cast<LRESULT>(std::exchange(state->image, reinterpret_cast<HANDLE>(lParam)));
+    case BM_GETIMAGE:
+      return reinterpret_cast<LRESULT>(state->image);
+    case BM_CLICK:
+      if (!IsWindowEnabled(hwnd)) return 0;
+      SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+      SendMessageW(hwnd, WM_LBUTTONUP, 0, 0);
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (type == BS_GROUPBOX) return 0;
+      SetFocus(hwnd);
+      state->pushed = true;
+      state->captured = true;
+      return 0;
+    case WM_LBUTTONUP:
+      if (!state->captured) return 0;
+      state->captured = false;
+      state->pushed = false;
+      ButtonClicked(hwnd, *state);
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && type != BS_GROUPBOX) state->pushed = true;
+      return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && state->pushed) {
+        state->pushed = false;
+        ButtonClicked(hwnd, *state);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      state->focused = true;
+      if (StyleOf(hwnd) & BS_NOTIFY) NotifyParent(hwnd, BN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      state->focused = false;
+      state->pushed = false;
+      state->captured = false;
+      if (StyleOf(hwnd) & BS_NOTIFY) NotifyParent(hwnd, BN_KILLFOCUS);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace pal::detail
+
+// Statics --------------------------------------------------------------------------------------
+
+namespace {
+
+struct StaticState : ControlState {
+  HANDLE image = nullptr;
+};
+
+}  // namespace
+
+namespace pal::detail {
+
+LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* state = StateOf<StaticState>(hwnd);
+  if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
+    case STM_SETICON:
+      return reinterpret_cast<LRESULT>(std::exchange(state->image, reinterpret_cast<HANDLE>(wParam)));
+    case STM_SETIMAGE:
+      return reinterpret_cast<LRESULT>(std::exchange(state->image, reinterpret_cast<HANDLE>(lParam)));
+    case STM_GETICON:
+    case STM_GETIMAGE:
+      return reinterpret_cast<LRESULT>(state->image);
+    case WM_LBUTTONUP:
+      if (StyleOf(hwnd) & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (StyleOf(hwnd) & SS_NOTIFY) NotifyParent(hwnd, STN_DBLCLK);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace pal::detail
+
+// Edits ----------------------------------------------------------------------------------------
+
+namespace {
+
+// Before EM_LIMITTEXT an edit takes 32,767 characters; a limit of 0 means
+// as many as the control can hold.
+constexpr size_t kDefaultEditLimit = 32767;
+constexpr size_t kLargestEditLimit = 0x7FFFFFFE;
+
+struct EditState : ControlState {
+  size_t selStart = 0;
+  size_t selEnd = 0;
+  size_t limit = kDefaultEditLimit;
+  bool modified = false;
+  WCHAR passwordChar = 0;
+};
+
+// Replaces the selection by `insert` as typing does: refused past the limit
+// (EN_MAXTEXT), else the text changes and the parent hears EN_UPDATE and EN_CHANGE.
+bool ReplaceSelection(HWND hwnd, EditState& state, WStringView insert, bool notify) {
+  WString text = TextOf(hwnd);
+  const size_t start = std::min({state.selStart, state.selEnd, text.size()});
+  const size_t end = std::min(std::max(state.selStart, state.selEnd), text.size());
+  if (text.size() - (end - start) + insert.size() > state.limit) {
+    if (notify) NotifyParent(hwnd, EN_MAXTEXT);
+    return false;
+  }
+  text.replace(start, end - start, insert);
+  StoreText(hwnd, text);
+  state.selStart = state.selEnd = start + insert.size();
+  state.modified = true;
+  if (notify) {
+    NotifyParent(hwnd, EN_UPDATE);
+    NotifyParent(hwnd, EN_CHANGE);
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace pal::detail {
+
+LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* state = StateOf<EditState>(hwnd);
+  if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  const DWORD style = StyleOf(hwnd);
+  switch (msg) {
+    case WM_NCCREATE:
+      if (style & ES_PASSWORD) state->passwordChar = u'*';
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
+      if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
+      return code;
+    }
+    case WM_SETTEXT: {
+      DefWindowProcW(hwnd, msg, wParam, lParam);
+      state->selStart = state->selEnd = 0;
+      state->modified = false;
+      // A multi-line edit does not report text set by the program.
+      if (!(style & ES_MULTILINE)) {
+        NotifyParent(hwnd, EN_UPDATE);
+        NotifyParent(hwnd, EN_CHANGE);
+      }
+      return TRUE;
+    }
+    case EM_GETSEL: {
+      const size_t start = std::min(state->selStart, state->selEnd);
+      const size_t end = std::max(state->selStart, state->selEnd);
+      if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(start);
+      if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
+      return MAKELONG(static_cast<WORD>(std::min<size_t>(start, 0xFFFF)), static_cast<WORD>(std::min<size_t>(end, 0xFFFF)));
+    }
+    case EM_SETSEL: {
+      const size_t length = TextOf(hwnd).size();
+      const auto start = static_cast<int>(wParam);
+      const auto end = static_cast<int>(lParam);
+      if (start == -1) {
+        state->selStart = state->selEnd = std::min(state->selEnd, length);
+        return 0;
+      }
+      const size_t from = std::min(static_cast<size_t>(std::max(start, 0)), length);
+      const size_t to = end < 0 ? length : std::min(static_cast<size_t>(end), length);
+      state->selStart = std::min(from, to);
+      state->selEnd = std::max(from, to);
+      return 0;
+    }
+    case EM_REPLACESEL: {
+      auto text = reinterpret_cast<LPCWSTR>(lParam);
+      const size_t saved = state->limit;
+      state->limit = kLargestEditLimit;  // the program's replacement is not held to the typing limit
+      ReplaceSelection(hwnd, *state, text ? WStringView(text) : WStringView(), true);
+      state->limit = saved;
+      return 0;
+    }
+    case EM_LIMITTEXT:
+      state->limit = wParam ? static_cast<size_t>(wParam) : kLargestEditLimit;
+      return 0;
+    case EM_GETLIMITTEXT:
+      return static_cast<LRESULT>(state->limit);
+    case EM_GETMODIFY:
+      return state->modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+      state->modified = wParam != 0;
+      return 0;
+    case EM_SETREADONLY:
+      SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY)));
+      return TRUE;
+    case EM_SETPASSWORDCHAR:
+      state->passwordChar = static_cast<WCHAR>(wParam);
+      return 0;
+    case EM_GETLINECOUNT: {
+      const WString text = TextOf(hwnd);
+      return 1 + std::count(text.begin(), text.end(), u'\n');
+    }
+    case EM_CANUNDO:
+      return FALSE;
+    case WM_CHAR: {
+      if (style & ES_READONLY) return 0;
+      WCHAR c = static_cast<WCHAR>(wParam);
+      if (c == VK_BACK) {
+        if (state->selStart == state->selEnd && state->selStart > 0) state->selStart = state->selEnd - 1;
+        if (state->selStart != state->selEnd) ReplaceSelection(hwnd, *state, {}, true);
+        return 0;
+      }
+      if (c == u'\r') {
+        if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) ReplaceSelection(hwnd, *state, u"\r\n", true);
+        return 0;
+      }
+      if (c < 0x20) return 0;
+      // ES_NUMBER takes digits only; anything else is refused.
+      if ((style & ES_NUMBER) && (c < u'0' || c > u'9')) return 0;
+      if (style & ES_UPPERCASE) c = Fold(c);
+      if (style & ES_LOWERCASE) c = static_cast<WCHAR>(std::towlower(static_cast<wint_t>(c)));
+      ReplaceSelection(hwnd, *state, WStringView(&c, 1), true);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      const size_t length = TextOf(hwnd).size();
+      switch (wParam) {
+        case VK_DELETE:
+          if (style & ES_READONLY) return 0;
+          if (state->selStart == state->selEnd && state->selEnd < length) ++state->selEnd;
+          if (state->selStart != state->selEnd) ReplaceSelection(hwnd, *state, {}, true);
+          return 0;
+        case VK_HOME: state->selStart = state->selEnd = 0; return 0;
+        case VK_END: state->selStart = state->selEnd = length; return 0;
+        case VK_LEFT: state->selStart = state->selEnd = state->selEnd > 0 ? state->selEnd - 1 : 0; return 0;
+        case VK_RIGHT: state->selStart = state->selEnd = std::min(state->selEnd + 1, length); return 0;
+        default: return 0;
+      }
+    }
+    case WM_CLEAR:
+    case WM_CUT:
+      if (!(style & ES_READONLY) && state->selStart != state->selEnd) ReplaceSelection(hwnd, *state, {}, true);
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd);
+      return 0;
+    case WM_SETFOCUS:
+      NotifyParent(hwnd, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      NotifyParent(hwnd, EN_KILLFOCUS);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace pal::detail
+
+// List boxes and combo boxes ------------------------------------------------------------------
+
+namespace {
+
+struct ListItem {
+  WString text;
+  LPARAM data = 0;
+  bool selected = false;
+};
+
+// The items of a list box or of a combo box's list.
+struct ItemList {
+  std::vector<ListItem> items;
+  int current = -1;
+
+  bool Valid(WPARAM index) const { return static_cast<size_t>(index) < items.size(); }
+  int Insert(int index, LPCWSTR text, bool sorted) {
+    ListItem item{text ? WString(text) : WString(), 0, false};
+    size_t at = items.size();
+    if (sorted) {
+      at = static_cast<size_t>(std::upper_bound(items.begin(), items.end(), item,
+                                                [](const ListItem& a, const ListItem& b) {
+                                                  return LessNoCase(a.text, b.text);
+                                                }) -
+                               items.begin());
+    } else if (index >= 0) {
+      if (static_cast<size_t>(index) > items.size()) return LB_ERR;
+      at = static_cast<size_t>(index);
+    }
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+    if (current >= static_cast<int>(at)) ++current;
+    return static_cast<int>(at);
+  }
+  int Delete(WPARAM index) {
+    if (!Valid(index)) return LB_ERR;
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+    if (current == static_cast<int>(index))
+      current = -1;
+    else if (current > static_cast<int>(index))
+      --current;
+    return static_cast<int>(items.size());
+  }
+  // Searches after `start` (-1: from the top), wrapping around, for a text
+  // that begins with (or, exact, equals) the one given, without regard to case.
+  int Find(int start, LPCWSTR text, bool exact) const {
+    if (!text || items.empty()) return LB_ERR;
+    const size_t count = items.size();
+    const size_t first = start < 0 || static_cast<size_t>(start) >= count ? 0 : static_cast<size_t>(start) + 1;
+    for (size_t step = 0; step < count; ++step) {
+      const ListItem& item = items[(first + step) % count];
+      if (exact ? EqualNoCase(item.text, text) : StartsWithNoCase(item.text, text))
+        return static_cast<int>((first + step) % count);
+    }
+    return LB_ERR;
+  }
+};
+
+struct ListBoxState : ControlState {
+  ItemList list;
+  int top = 0;
+  int caret = 0;
+};
+
+bool MultiSelect(DWORD style) { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+
+void ListPick(HWND hwnd, ListBoxState& state, int index) {
+  const DWORD style = StyleOf(hwnd);
+  if (!state.list.Valid(static_cast<WPARAM>(index)) || (style & LBS_NOSEL)) return;
+  if (MultiSelect(style)) {
+    auto& item = state.list.items[static_cast<size_t>(index)];
+    item.selected = !item.selected;
+  } else {
+    state.list.current = index;
+  }
+  state.caret = index;
+  if (style & LBS_NOTIFY) NotifyParent(hwnd, LBN_SELCHANGE);
+}
+
+}  // namespace
+
+namespace pal::detail {
+
+LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* state = StateOf<ListBoxState>(hwnd);
+  if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  const DWORD style = StyleOf(hwnd);
+  auto& list = state->list;
+  switch (msg) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case LB_ADDSTRING:
+      return list.Insert(-1, reinterpret_cast<LPCWSTR>(lParam), (style & LBS_SORT) != 0);
+    case LB_INSERTSTRING:
+      return list.Insert(static_cast<int>(wParam), reinterpret_cast<LPCWSTR>(lParam), false);
+    case LB_DELETESTRING:
+      return list.Delete(wParam);
+    case LB_RESETCONTENT:
+      list = ItemList{};
+      state->top = state->caret = 0;
+      return 0;
+    case LB_GETCOUNT:
+      return static_cast<LRESULT>(list.items.size());
+    case LB_GETCURSEL:
+      return MultiSelect(style) ? (list.items.empty() ? LB_ERR : state->caret) : list.current;
+    case LB_SETCURSEL:
+      if (MultiSelect(style)) return LB_ERR;
+      if (static_cast<int>(wParam) == -1) {
+        list.current = -1;
+        return LB_ERR;
+      }
+      if (!list.Valid(wParam)) return LB_ERR;
+      list.current = static_cast<int>(wParam);
+      state->caret = list.current;
+      return list.current;
+    case LB_GETTEXT:
+      return list.Valid(wParam) ? CopyOut(list.items[wParam].text, lParam) : LB_ERR;
+    case LB_GETTEXTLEN:
+      return list.Valid(wParam) ? static_cast<LRESULT>(list.items[wParam].text.size()) : LB_ERR;
+    case LB_FINDSTRING:
+      return list.Find(static_cast<int>(wParam), reinterpret_cast<LPCWSTR>(lParam), false);
+    case LB_FINDSTRINGEXACT:
+      return list.Find(static_cast<int>(wParam), reinterpret_cast<LPCWSTR>(lParam), true);
+    case LB_SELECTSTRING: {
+      if (MultiSelect(style)) return LB_ERR;
+      int index = list.Find(static_cast<int>(wParam), reinterpret_cast<LPCWSTR>(lParam), false);
+      if (index != LB_ERR) list.current = state->caret = index;
+      return index;
+    }
+    case LB_SETITEMDATA:
+      if (!list.Valid(wParam)) return LB_ERR;
+      list.items[wParam].data = lParam;
+      return LB_OKAY;
+    case LB_GETITEMDATA:
+      return list.Valid(wParam) ? list.items[wParam].data : LB_ERR;
+    case LB_GETSEL:
+      if (!list.Valid(wParam)) return LB_ERR;
+      return MultiSelect(style) ? (list.items[wParam].selected ? 1 : 0) : (list.current == static_cast<int>(wParam) ? 1 : 0);
+    case LB_SETSEL:
+      if (!MultiSelect(style)) return LB_ERR;
+      if (static_cast<int>(lParam) == -1) {
+        for (auto& item : list.items) item.selected = wParam != 0;
+        return LB_OKAY;
+      }
+      if (!list.Valid(static_cast<WPARAM>(lParam))) return LB_ERR;
+      list.items[static_cast<size_t>(lParam)].selected = wParam != 0;
+      return LB_OKAY;
+    case LB_GETSELCOUNT:
+      if (!MultiSelect(style)) return LB_ERR;
+      return std::count_if(list.items.begin(), list.items.end(), [](const ListItem& item) { return item.selected; });
+    case LB_GETSELITEMS: {
+      if (!MultiSelect(style)) return LB_ERR;
+      auto out = reinterpret_cast<int*>(lParam);
+      int count = 0;
+      for (size_t i = 0; i < list.items.size() && out && count < static_cast<int>(wParam); ++i)
+        if (list.items[i].selected) out[count++] = static_cast<int>(i);
+      return count;
+    }
+    case LB_SETTOPINDEX:
+      if (!list.Valid(wParam)) return LB_ERR;
+      state->top = static_cast<int>(wParam);
+      return LB_OKAY;
+    case LB_GETTOPINDEX:
+      return state->top;
+    case LB_SETCARETINDEX:
+      if (!list.Valid(wParam)) return LB_ERR;
+      state->caret = static_cast<int>(wParam);
+      return LB_OKAY;
+    case LB_GETCARETINDEX:
+      return state->caret;
+    case kUserPickItem:
+      SetFocus(hwnd);
+      ListPick(hwnd, *state, static_cast<int>(wParam));
+      return 0;
+    case WM_KEYDOWN: {
+      if (MultiSelect(style) || list.items.empty()) return 0;
+      const int last = static_cast<int>(list.items.size()) - 1;
+      int next = list.current;
+      if (wParam == VK_DOWN) next = std::min(list.current + 1, last);
+      if (wParam == VK_UP) next = std::max(list.current - 1, 0);
+      if (wParam == VK_HOME) next = 0;
+      if (wParam == VK_END) next = last;
+      if (next != list.current) ListPick(hwnd, *state, next);
+      return 0;
+    }
+    case WM_SETFOCUS:
+      NotifyParent(hwnd, LBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      NotifyParent(hwnd, LBN_KILLFOCUS);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace pal::detail
+
+namespace {
+
+constexpr DWORD kComboTypeMask = 0x0003;
+
+struct ComboState : ControlState {
+  ItemList list;
+  bool dropped = false;
+  size_t limit = kLargestEditLimit;
+  // The edit part's selection is either a caret at the end of its text or
+  // the whole text, which the next character replaces.
+  bool allSelected = false;
+};
+
+bool HasEdit(DWORD style) { return (style & kComboTypeMask) != CBS_DROPDOWNLIST; }
+
+void ComboSelect(HWND hwnd, ComboState& state, int index) {
+  state.list.current = index;
+  StoreText(hwnd, index >= 0 ? state.list.items[static_cast<size_t>(index)].text : WString());
+}
+
+void ComboDrop(HWND hwnd, ComboState& state, bool drop) {
+  if (state.dropped == drop || (StyleOf(hwnd) & kComboTypeMask) == CBS_SIMPLE) return;
+  state.dropped = drop;
+  NotifyParent(hwnd, drop ? CBN_DROPDOWN : CBN_CLOSEUP);
+}
+
+// A person's pick of a list item: a drop-down list opens, takes the choice
+// and closes (CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP, then CBN_SELCHANGE).
+void ComboPick(HWND hwnd, ComboState& state, int index) {
+  if (!state.list.Valid(static_cast<WPARAM>(index))) return;
+  const bool simple = (StyleOf(hwnd) & kComboTypeMask) == CBS_SIMPLE;
+  SetFocus(hwnd);
+  if (simple) {
+    ComboSelect(hwnd, state, index);
+    NotifyParent(hwnd, CBN_SELCHANGE);
+    return;
+  }
+  ComboDrop(hwnd, state, true);
+  const bool changed = state.list.current != index;
+  ComboSelect(hwnd, state, index);
+  NotifyParent(hwnd, CBN_SELENDOK);
+  ComboDrop(hwnd, state, false);
+  if (changed) NotifyParent(hwnd, CBN_SELCHANGE);
+}
+
+}  // namespace
+
+namespace pal::detail {
+
+LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* state = StateOf<ComboState>(hwnd);
+  if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  const DWORD style = StyleOf(hwnd);
+  auto& list = state->list;
+  switch (msg) {
+    case WM_NCCREATE:
+      DefWindowProcW(hwnd, msg, wParam, lParam);
+      if (!HasEdit(style)) StoreText(hwnd, {});
+      return TRUE;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (HasEdit(style) ? DLGC_HASSETSEL : 0);
+    case WM_SETTEXT: {
+      if (HasEdit(style)) return DefWindowProcW(hwnd, msg, wParam, lParam);
+      // A drop-down list shows only its items: the text selects one.
+      int index = list.Find(-1, reinterpret_cast<LPCWSTR>(lParam), true);
+      if (index == CB_ERR) return CB_ERR;
+      ComboSelect(hwnd, *state, index);
+      return TRUE;
+    }
+    case CB_ADDSTRING:
+      return list.Insert(-1, reinterpret_cast<LPCWSTR>(lParam), (style & CBS_SORT) != 0);
+    case CB_INSERTSTRING:
+      return list.Insert(static_cast<int>(wParam), reinterpret_cast<LPCWSTR>(lParam), false);
+    case CB_DELETESTRING: {
+      const int current = list.current;
+      const int result = list.Delete(wParam);
+      if (result != CB_ERR && current == static_cast<int>(wParam) && !HasEdit(style)) StoreText(hwnd, {});
+      return result;
+    }
+    case CB_RESETCONTENT:
+      list = ItemList{};
+      StoreText(hwnd, {});
+      return CB_OKAY;
+    case CB_GETCOUNT:
+      return static_cast<LRESULT>(list.items.size());
+    case CB_GETCURSEL:
+      return list.current;
+    case CB_SETCURSEL:
+      if (static_cast<int>(wParam) == -1 || !list.Valid(wParam)) {
+        ComboSelect(hwnd, *state, -1);
+        return CB_ERR;
+      }
+      ComboSelect(hwnd, *state, static_cast<int>(wParam));
+      return list.current;
+    case CB_GETLBTEXT:
+      return list.Valid(wParam) ? CopyOut(list.items[wParam].text, lParam) : CB_ERR;
+    case CB_GETLBTEXTLEN:
+      return list.Valid(wParam) ? static_cast<LRESULT>(list.items[wParam].text.size()) : CB_ERR;
+    case CB_FINDSTRING:
+      return list.Find(static_cast<int>(wParam), reinterpret_cast<LPCWSTR>(lParam), false);
+    case CB_FINDSTRINGEXACT:
+      return list.Find(static_cast<int>(wParam), reinterpret_cast<LPCWSTR>(lParam), true);
+    case CB_SELECTSTRING: {
+      int index = list.Find(static_cast<int>(wParam), reinterpret_cast<LPCWSTR>(lParam), false);
+      if (index != CB_ERR) ComboSelect(hwnd, *state, index);
+      return index;
+    }
+    case CB_SETITEMDATA:
+      if (!list.Valid(wParam)) return CB_ERR;
+      list.items[wParam].data = lParam;
+      return CB_OKAY;
+    case CB_GETITEMDATA:
+      return list.Valid(wParam) ? list.items[wParam].data : CB_ERR;
+    case CB_SHOWDROPDOWN:
+      ComboDrop(hwnd, *state, wParam != 0);
+      return TRUE;
+    case CB_GETDROPPEDSTATE:
+      return state->dropped ? TRUE : FALSE;
+    case CB_LIMITTEXT:
+      if (!HasEdit(style)) return CB_ERR;
+      state->limit = wParam ? static_cast<size_t>(wParam) : kLargestEditLimit;
+      return TRUE;
+    case kUserPickItem:
+      ComboPick(hwnd, *state, static_cast<int>(wParam));
+      return 0;
+    case WM_CHAR: {
+      const WCHAR c = static_cast<WCHAR>(wParam);
+      if (!HasEdit(style)) {
+        // A key in a drop-down list selects the next item that begins with it.
+        WCHAR prefix[2] = {c, 0};
+        int index = list.Find(list.current, prefix, false);
+        if (index != CB_ERR && index != list.current) {
+          ComboSelect(hwnd, *state, index);
+          NotifyParent(hwnd, CBN_SELCHANGE);
+        }
+        return 0;
+      }
+      WString text = TextOf(hwnd);
+      if (state->allSelected && (c == VK_BACK || c >= 0x20)) text.clear();
+      if (c == VK_BACK) {
+        if (!state->allSelected && !text.empty()) text.pop_back();
+      } else if (c >= 0x20) {
+        if (text.size() + 1 > state->limit) return 0;
+        text.push_back(c);
+      } else {
+        return 0;
+      }
+      state->allSelected = false;
+      StoreText(hwnd, text);
+      NotifyParent(hwnd, CBN_EDITUPDATE);
+      NotifyParent(hwnd, CBN_EDITCHANGE);
+      return 0;
+    }
+    case CB_SETEDITSEL: {
+      if (!HasEdit(style)) return CB_ERR;
+      const auto start = static_cast<SHORT>(LOWORD(lParam));
+      const auto end = static_cast<SHORT>(HIWORD(lParam));
+      state->allSelected = start == 0 && (end == -1 || end >= static_cast<SHORT>(TextOf(hwnd).size()));
+      return TRUE;
+    }
+    case WM_KEYDOWN: {
+      if (list.items.empty()) return 0;
+      const int last = static_cast<int>(list.items.size()) - 1;
+      int next = list.current;
+      if (wParam == VK_DOWN) next = std::min(list.current + 1, last);
+      if (wParam == VK_UP) next = std::max(list.current - 1, 0);
+      if (next != list.current && next >= 0) {
+        ComboSelect(hwnd, *state, next);
+        NotifyParent(hwnd, CBN_SELCHANGE);
+      }
+      return 0;
+    }
+    case WM_SETFOCUS:
+      NotifyParent(hwnd, CBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      if (state->dropped) {
+        state->dropped = false;
+        NotifyParent(hwnd, CBN_CLOSEUP);
+      }
+      NotifyParent(hwnd, CBN_KILLFOCUS);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace pal::detail
+
+// Scroll bars ----------------------------------------------------------------------------------
+
+namespace {
+
+struct ScrollState : ControlState {
+  int min = 0;
+  int max = 100;
+  UINT page = 0;
+  int pos = 0;
+  int track = 0;
+
+  int Highest() const { return page > 1 ? std::max(min, max - static_cast<int>(page) + 1) : max; }
+  void Clamp() { pos = std::clamp(pos, min, std::max(min, Highest())); }
+};
+
+}  // namespace
+
+namespace pal::detail {
+
+LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* state = StateOf<ScrollState>(hwnd);
+  if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
+    case SBM_SETPOS: {
+      const int previous = state->pos;
+      state->pos = static_cast<int>(wParam);
+      state->Clamp();
+      return previous;
+    }
+    case SBM_GETPOS:
+      return state->pos;
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW: {
+      const int previous = state->pos;
+      state->min = static_cast<int>(wParam);
+      state->max = static_cast<int>(lParam);
+      state->Clamp();
+      return previous;
+    }
+    case SBM_GETRANGE:
+      if (wParam) *reinterpret_cast<int*>(wParam) = state->min;
+      if (lParam) *reinterpret_cast<int*>(lParam) = state->max;
+      return 0;
+    case SBM_SETSCROLLINFO: {
+      auto info = reinterpret_cast<LPCSCROLLINFO>(lParam);
+      if (!info) return state->pos;
+      if (info->fMask & SIF_RANGE) {
+        state->min = info->nMin;
+        state->max = info->nMax;
+      }
+      if (info->fMask & SIF_PAGE) state->page = std::min<UINT>(info->nPage, static_cast<UINT>(state->max - state->min + 1));
+      if (info->fMask & SIF_POS) state->pos = info->nPos;
+      state->Clamp();
+      return state->pos;
+    }
+    case SBM_GETSCROLLINFO: {
+      auto info = reinterpret_cast<LPSCROLLINFO>(lParam);
+      if (!info) return FALSE;
+      if (info->fMask & SIF_RANGE) {
+        info->nMin = state->min;
+        info->nMax = state->max;
+      }
+      if (info->fMask & SIF_PAGE) info->nPage = state->page;
+      if (info->fMask & SIF_POS) info->nPos = state->pos;
+      if (info->fMask & SIF_TRACKPOS) info->nTrackPos = state->track;
+      return TRUE;
+    }
+    case WM_KEYDOWN: {
+      // The bar only asks: its parent moves it (SBM_SETPOS) as it sees fit.
+      WORD request = 0xFFFF;
+      switch (wParam) {
+        case VK_UP: case VK_LEFT: request = SB_LINEUP; break;
+        case VK_DOWN: case VK_RIGHT: request = SB_LINEDOWN; break;
+        case VK_PRIOR: request = SB_PAGEUP; break;
+        case VK_NEXT: request = SB_PAGEDOWN; break;
+        case VK_HOME: request = SB_TOP; break;
+        case VK_END: request = SB_BOTTOM; break;
+        default: return 0;
+      }
+      const UINT scroll = (StyleOf(hwnd) & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+      HWND parent = GetParent(hwnd);
+      SendMessageW(parent, scroll, MAKEWPARAM(request, 0), reinterpret_cast<LPARAM>(hwnd));
+      SendMessageW(parent, scroll, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(hwnd));
+      return 0;
+    }
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace pal::detail
+
+int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw) {
+  (void)redraw;
+  if (nBar != SB_CTL) return 0;
+  return static_cast<int>(SendMessageW(hwnd, SBM_SETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpsi)));
+}
+
+BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi) {
+  if (nBar != SB_CTL) {
+    SetLastError(ERROR_NO_SCROLLBARS);
+    return FALSE;
+  }
+  return static_cast<BOOL>(SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpsi)));
+}
+
+int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw) {
+  (void)bRedraw;
+  if (nBar != SB_CTL) return 0;
+  return static_cast<int>(SendMessageW(hWnd, SBM_SETPOS, static_cast<WPARAM>(nPos), 0));
+}
+
+int GetScrollPos(HWND hWnd, int nBar) {
+  if (nBar != SB_CTL) return 0;
+  return static_cast<int>(SendMessageW(hWnd, SBM_GETPOS, 0, 0));
+}
+
+BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) {
+  (void)bRedraw;
+  if (nBar != SB_CTL) {
+    SetLastError(ERROR_NO_SCROLLBARS);
+    return FALSE;
+  }
+  SendMessageW(hWnd, SBM_SETRANGE, static_cast<WPARAM>(nMinPos), nMaxPos);
+  return TRUE;
+}

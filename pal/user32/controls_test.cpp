@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pal/user32/scripteduser.h"
+#include <windows.h>
+
+namespace {
+
+// A parent that keeps the WM_COMMAND notifications of its controls.
+std::vector<std::pair<int, int>>& ControlNotes() {
+  static std::vector<std::pair<int, int>> notes;
+  return notes;
+}
+
+LRESULT CALLBACK ControlsParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND) ControlNotes().emplace_back(LOWORD(wParam), HIWORD(wParam));
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class StandardControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSW wc{};
+    wc.lpszClassName = W("ControlsTestParent");
+    wc.lpfnWndProc = ControlsParentProc;
+    RegisterClassW(&wc);
+    m_parent = CreateWindowExW(0, W("ControlsTestParent"), W("Parent"), WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+    ControlNotes().clear();
+  }
+  void TearDown() override {
+    DestroyWindow(m_parent);
+    UnregisterClassW(W("ControlsTestParent"), nullptr);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  HWND Make(LPCWSTR className, DWORD style, int id, LPCWSTR text = W("")) {
+    return CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 80, 20, m_parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  }
+  HWND m_parent = nullptr;
+};
+
+TEST_F(StandardControlsTest, ButtonKindsKeepTheirState) {
+  HWND check = Make(W("Button"), BS_AUTOCHECKBOX, 1);
+  HWND three = Make(W("Button"), BS_AUTO3STATE, 2);
+  HWND manual = Make(W("Button"), BS_CHECKBOX, 3);
+  HWND radioA = Make(W("Button"), BS_AUTORADIOBUTTON | WS_GROUP, 4);
+  HWND radioB = Make(W("Button"), BS_AUTORADIOBUTTON, 5);
+  HWND group = Make(W("Button"), BS_GROUPBOX | WS_GROUP, 6);
+  struct Case {
+    HWND button;
+    int clicks;
+    UINT expected;
+  };
+  for (const Case& c : {Case{check, 1, BST_CHECKED}, Case{check, 1, BST_UNCHECKED}, Case{three, 2, BST_INDETERMINATE},
+                        Case{manual, 1, BST_UNCHECKED}, Case{radioA, 1, BST_CHECKED}}) {
+    for (int i = 0; i < c.clicks; ++i) SendMessageW(c.button, BM_CLICK, 0, 0);
+    EXPECT_EQ(SendMessageW(c.button, BM_GETCHECK, 0, 0), static_cast<LRESULT>(c.expected)) << GetDlgCtrlID(c.button);
+  }
+  SendMessageW(radioB, BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessageW(radioA, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageW(radioB, BM_GETCHECK, 0, 0), BST_CHECKED);
+  // A plain check box changes only when its owner says so; a group box never clicks.
+  SendMessageW(manual, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_EQ(SendMessageW(manual, BM_GETCHECK, 0, 0), BST_CHECKED);
+  const size_t before = ControlNotes().size();
+  SendMessageW(group, BM_CLICK, 0, 0);
+  EXPECT_EQ(ControlNotes().size(), before);
+  EnableWindow(check, FALSE);
+  SendMessageW(check, BM_CLICK, 0, 0);
+  EXPECT_EQ(ControlNotes().size(), before);
+  EXPECT_EQ(SendMessageW(radioA, WM_GETDLGCODE, 0, 0), static_cast<LRESULT>(DLGC_BUTTON | DLGC_RADIOBUTTON));
+}
+
+TEST_F(StandardControlsTest, ListAndComboBoxesSortFindAndSelect) {
+  HWND list = Make(W("ListBox"), LBS_SORT | LBS_NOTIFY, 10);
+  HWND combo = Make(W("ComboBox"), CBS_DROPDOWNLIST, 11);
+  for (const WCHAR* item : {W("pear"), W("Apple"), W("banana")}) {
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  }
+  WCHAR text[16] = {};
+  SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(WString(text), W("Apple"));
+  EXPECT_EQ(SendMessageW(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(W("BAN"))), 1);
+  EXPECT_EQ(SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(W("ban"))), LB_ERR);
+  EXPECT_EQ(SendMessageW(list, LB_SETCURSEL, 7, 0), LB_ERR);
+  EXPECT_EQ(SendMessageW(list, LB_SETCURSEL, 2, 0), 2);
+  EXPECT_EQ(SendMessageW(list, LB_DELETESTRING, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);  // the selection moved with its item
+  EXPECT_TRUE(ControlNotes().empty());                    // the program's changes are not notified
+
+  // Unsorted: the order of insertion; the text follows the selection.
+  EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, 2, 0), 2);
+  GetWindowTextW(combo, text, 16);
+  EXPECT_EQ(WString(text), W("banana"));
+  EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0), CB_ERR);
+  EXPECT_EQ(GetWindowTextLengthW(combo), 0);
+  SendMessageW(combo, CB_SETITEMDATA, 1, 77);
+  EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, 1, 0), 77);
+  EXPECT_EQ(SendMessageW(combo, CB_GETLBTEXTLEN, 9, 0), CB_ERR);
+  // A drop-down list takes a key as a person's choice by first letter.
+  SendMessageW(combo, WM_CHAR, u'a', 0);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(ControlNotes().back(), std::make_pair(11, static_cast<int>(CBN_SELCHANGE)));
+}
+
+TEST_F(StandardControlsTest, EditsLimitFilterAndReportTyping) {
+  HWND edit = Make(W("Edit"), ES_UPPERCASE, 20, W("ab"));
+  SendMessageW(edit, EM_LIMITTEXT, 3, 0);
+  SendMessageW(edit, EM_SETSEL, 2, 2);
+  SendMessageW(edit, WM_CHAR, u'c', 0);
+  SendMessageW(edit, WM_CHAR, u'd', 0);  // past the limit
+  WCHAR text[8] = {};
+  GetWindowTextW(edit, text, 8);
+  EXPECT_EQ(WString(text), W("abC"));
+  EXPECT_EQ(ControlNotes(), (std::vector<std::pair<int, int>>{{20, EN_UPDATE}, {20, EN_CHANGE}, {20, EN_MAXTEXT}}));
+  EXPECT_TRUE(SendMessageW(edit, EM_GETMODIFY, 0, 0));
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 3u);
+  SendMessageW(edit, WM_CHAR, VK_BACK, 0);
+  EXPECT_EQ(GetWindowTextLengthW(edit), 0);
+  SendMessageW(edit, EM_SETREADONLY, TRUE, 0);
+  SendMessageW(edit, WM_CHAR, u'x', 0);
+  EXPECT_EQ(GetWindowTextLengthW(edit), 0);
+}
+
+TEST_F(StandardControlsTest, ScrollBarsClampToRangeAndPage) {
+  HWND bar = Make(W("ScrollBar"), SBS_HORZ, 30);
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 500, 0};
+  EXPECT_EQ(SetScrollInfo(bar, SB_CTL, &info, TRUE), 91);  // 100 - 10 + 1
+  EXPECT_EQ(SetScrollPos(bar, SB_CTL, -5, TRUE), 91);
+  EXPECT_EQ(GetScrollPos(bar, SB_CTL), 0);
+  SCROLLINFO out{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(bar, SB_CTL, &out));
+  EXPECT_EQ(out.nMax, 100);
+  EXPECT_EQ(out.nPage, 10u);
+  EXPECT_FALSE(GetScrollInfo(m_parent, SB_VERT, &out));
+}
+
+TEST_F(StandardControlsTest, MenusAreChosenByTheScriptedUser) {
+  HMENU popup = CreatePopupMenu();
+  AppendMenuW(popup, MF_STRING, 101, W("&Open"));
+  AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(popup, MF_STRING | MF_GRAYED, 102, W("&Save"));
+  HMENU sub = CreatePopupMenu();
+  AppendMenuW(sub, MF_STRING, 201, W("Deep"));
+  AppendMenuW(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), W("More"));
+  EXPECT_EQ(GetMenuItemCount(popup), 4);
+  EXPECT_EQ(GetMenuItemID(popup, 3), static_cast<UINT>(-1));
+  EXPECT_EQ(GetSubMenu(popup, 3), sub);
+  EXPECT_EQ(GetMenuState(popup, 102, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+  EXPECT_EQ(CheckMenuItem(popup, 201, MF_CHECKED), static_cast<DWORD>(MF_UNCHECKED));
+  EXPECT_EQ(GetMenuState(sub, 0, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED);
+
+  pal::ScriptedUser user;
+  pal::UserOutcome grayed;
+  user.OnMenu([&](pal::ScriptedUser& person, HMENU menu) {
+    grayed = person.ChooseMenuItem(menu, W("Save"));
+    person.ChooseMenuItem(menu, W("Deep"));
+  });
+  user.OnMenu([](pal::ScriptedUser& person, HMENU menu) { person.ChooseMenuItem(menu, 101u); });
+  pal::SetScriptedUser(&user);
+  EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 0, 0, 0, m_parent, nullptr), 201);
+  EXPECT_FALSE(grayed.done);
+  // Without TPM_RETURNCMD the owner hears the choice as WM_COMMAND.
+  EXPECT_TRUE(TrackPopupMenu(popup, 0, 0, 0, 0, m_parent, nullptr));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, m_parent, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(LOWORD(msg.wParam), 101);
+  // No scene left: the menu is dismissed.
+  EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 0, 0, 0, m_parent, nullptr), 0);
+
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), W("&File"));
+  ASSERT_TRUE(SetMenu(m_parent, bar));
+  EXPECT_TRUE(user.ChooseMenuItem(m_parent, 101).done);
+  EXPECT_EQ(ControlNotes().back(), std::make_pair(101, 0));
+  EXPECT_FALSE(user.ChooseMenuItem(m_parent, 102).done);
+  pal::SetScriptedUser(nullptr);
+  ASSERT_TRUE(DestroyMenu(bar));
+  EXPECT_FALSE(IsMenu(popup));
+  EXPECT_FALSE(IsMenu(sub));
+}
+
+}  // namespace

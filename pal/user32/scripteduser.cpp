@@ -1,0 +1,416 @@
+#include "pal/user32/scripteduser.h"
+
+#include <algorithm>
+
+#include "pal/base/utf.h"
+#include <commctrl.h>
+#include <prsht.h>
+#include <winbase.h>
+#include "pal/user32/window_internal.h"
+
+namespace pal {
+namespace {
+
+thread_local ScriptedUser* t_user = nullptr;
+
+WString ClassOf(HWND hwnd) {
+  WCHAR name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  return name;
+}
+
+bool ClassIs(HWND hwnd, WStringView name) {
+  WString own = ClassOf(hwnd);
+  return own.size() == name.size() &&
+         std::equal(own.begin(), own.end(), name.begin(), [](WCHAR a, WCHAR b) {
+           return (a < 128 ? std::tolower(a) : a) == (b < 128 ? std::tolower(b) : b);
+         });
+}
+
+WString TextOf(HWND hwnd) {
+  WString text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, u'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+WString WithoutMnemonics(WStringView text) {
+  WString plain;
+  for (WCHAR c : text)
+    if (c != u'&') plain.push_back(c);
+  return plain;
+}
+
+std::string Describe(HWND control) {
+  if (!IsWindow(control)) return "(no window)";
+  std::string out = std::to_string(GetDlgCtrlID(control));
+  WString text = TextOf(control);
+  if (!text.empty()) out += " \"" + utf::ToUtf8(text) + "\"";
+  return out;
+}
+
+// Takes what the actions posted through the root's dialog handling.
+void Pump(HWND root) {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    if (!root || !IsWindow(root) || !IsDialogMessageW(root, &msg)) DispatchMessageW(&msg);
+  }
+}
+
+HWND RootOf(HWND control) {
+  HWND root = GetAncestor(control, GA_ROOT);
+  return root ? root : control;
+}
+
+// What a person's hand does: the message goes to the control's queue and
+// comes back through the modal loop's dialog handling.
+void Input(HWND control, UINT msg, WPARAM wParam, LPARAM lParam) {
+  PostMessageW(control, msg, wParam, lParam);
+  Pump(RootOf(control));
+}
+
+void Key(HWND control, UINT key) {
+  Input(control, WM_KEYDOWN, key, 1);
+  Input(control, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+}
+
+void MouseClick(HWND control, POINT at) {
+  Input(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  Input(control, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
+POINT Centre(HWND control) {
+  RECT rect{};
+  GetClientRect(control, &rect);
+  return POINT{(rect.right - rect.left) / 2, (rect.bottom - rect.top) / 2};
+}
+
+HWND FindBy(HWND root, const std::function<bool(HWND)>& match) {
+  // Depth-first over the tree with an explicit stack; a visible match wins.
+  HWND hidden = nullptr;
+  std::vector<std::pair<HWND, int>> stack;
+  for (HWND child = GetWindow(root, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) stack.emplace_back(child, 0);
+  std::reverse(stack.begin(), stack.end());
+  while (!stack.empty()) {
+    auto [hwnd, depth] = stack.back();
+    stack.pop_back();
+    if (match(hwnd)) {
+      if (IsWindowVisible(hwnd)) return hwnd;
+      if (!hidden) hidden = hwnd;
+    }
+    if (depth >= 32) continue;
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, depth + 1);
+  }
+  return hidden;
+}
+
+HWND TabControlOf(HWND sheetOrTab) {
+  if (ClassIs(sheetOrTab, WC_TABCONTROLW)) return sheetOrTab;
+  HWND tab = reinterpret_cast<HWND>(SendMessageW(sheetOrTab, PSM_GETTABCONTROL, 0, 0));
+  if (tab && IsWindow(tab)) return tab;
+  return FindBy(sheetOrTab, [](HWND hwnd) { return ClassIs(hwnd, WC_TABCONTROLW); });
+}
+
+}  // namespace
+
+ScriptedUser* SetScriptedUser(ScriptedUser* user) { return std::exchange(t_user, user); }
+
+ScriptedUser* GetScriptedUser() { return t_user; }
+
+void ScriptedUser::OnDialog(WString caption, Scene scene) {
+  m_scenes.push_back(DialogScene{std::move(caption), std::move(scene)});
+}
+
+void ScriptedUser::OnMenu(MenuScene scene) { m_menuScenes.push_back(std::move(scene)); }
+
+HWND ScriptedUser::Find(HWND root, int id) const {
+  return FindBy(root, [id](HWND hwnd) { return GetDlgCtrlID(hwnd) == id; });
+}
+
+HWND ScriptedUser::Find(HWND root, WStringView caption) const {
+  const WString wanted = WithoutMnemonics(caption);
+  return FindBy(root, [&](HWND hwnd) { return WithoutMnemonics(TextOf(hwnd)) == wanted; });
+}
+
+UserOutcome ScriptedUser::Refuse(std::string action, std::string reason) {
+  m_log.push_back("refused: " + action + ": " + reason);
+  return UserOutcome{false, action + ": " + reason};
+}
+
+UserOutcome ScriptedUser::Done(std::string action) {
+  m_log.push_back(action);
+  return UserOutcome{true, {}};
+}
+
+bool ScriptedUser::Usable(HWND control, const std::string& action, UserOutcome& refusal) {
+  if (!control || !IsWindow(control)) {
+    refusal = Refuse(action, "no such control");
+    return false;
+  }
+  if (!IsWindowVisible(control)) {
+    refusal = Refuse(action, "the control is hidden");
+    return false;
+  }
+  for (HWND hwnd = control; hwnd; hwnd = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr) {
+    if (!IsWindowEnabled(hwnd)) {
+      refusal = Refuse(action, hwnd == control ? "the control is disabled" : "its window is disabled");
+      return false;
+    }
+  }
+  return true;
+}
+
+UserOutcome ScriptedUser::Click(HWND control) {
+  const std::string action = "Click " + Describe(control);
+  UserOutcome refusal;
+  if (!Usable(control, action, refusal)) return refusal;
+  MouseClick(control, Centre(control));
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::Check(HWND control, bool checked) {
+  const std::string action = std::string(checked ? "Check " : "Uncheck ") + Describe(control);
+  UserOutcome refusal;
+  if (!Usable(control, action, refusal)) return refusal;
+  const UINT wanted = checked ? BST_CHECKED : BST_UNCHECKED;
+  // A three-state box may take two clicks; a plain check box that its
+  // dialog does not tick never gets there.
+  for (int clicks = 0; clicks < 3 && IsWindow(control); ++clicks) {
+    if (static_cast<UINT>(SendMessageW(control, BM_GETCHECK, 0, 0)) == wanted) return Done(action);
+    if (!Usable(control, action, refusal)) return refusal;
+    MouseClick(control, Centre(control));
+  }
+  if (IsWindow(control) && static_cast<UINT>(SendMessageW(control, BM_GETCHECK, 0, 0)) == wanted) return Done(action);
+  return Refuse(action, "the button did not take that state");
+}
+
+UserOutcome ScriptedUser::Select(HWND control, int index) {
+  const std::string action = "Select " + std::to_string(index) + " in " + Describe(control);
+  UserOutcome refusal;
+  if (!Usable(control, action, refusal)) return refusal;
+  const bool combo = ClassIs(control, u"ComboBox");
+  if (!combo && !ClassIs(control, u"ListBox")) return Refuse(action, "not a list or combo box");
+  const LRESULT count = SendMessageW(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  if (index < 0 || index >= count) return Refuse(action, "no item " + std::to_string(index));
+  Input(control, pal::detail::kUserPickItem, static_cast<WPARAM>(index), 0);
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::Select(HWND control, WStringView text) {
+  const bool combo = ClassIs(control, u"ComboBox");
+  const WString wanted(text);
+  LRESULT index = IsWindow(control) ? SendMessageW(control, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT,
+                                                   static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wanted.c_str()))
+                                    : -1;
+  if (index < 0)
+    return Refuse("Select \"" + utf::ToUtf8(text) + "\" in " + Describe(control), "no such item");
+  return Select(control, static_cast<int>(index));
+}
+
+UserOutcome ScriptedUser::Type(HWND control, WStringView text) {
+  const std::string action = "Type \"" + utf::ToUtf8(text) + "\" in " + Describe(control);
+  UserOutcome refusal;
+  if (!Usable(control, action, refusal)) return refusal;
+  const bool combo = ClassIs(control, u"ComboBox");
+  if (!combo && !ClassIs(control, u"Edit")) return Refuse(action, "not an edit or combo box");
+  if (!combo && (GetWindowLongPtrW(control, GWL_STYLE) & ES_READONLY)) return Refuse(action, "the edit is read-only");
+  // A click into the control, everything selected, then the keys.
+  MouseClick(control, Centre(control));
+  Input(control, combo ? CB_SETEDITSEL : EM_SETSEL, 0, combo ? MAKELPARAM(0, -1) : -1);
+  for (WCHAR c : text) {
+    if (!IsWindow(control)) return Refuse(action, "the control went away");
+    Input(control, WM_CHAR, c, 1);
+  }
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::SetTrackbar(HWND control, int position) {
+  const std::string action = "SetTrackbar " + std::to_string(position) + " on " + Describe(control);
+  UserOutcome refusal;
+  if (!Usable(control, action, refusal)) return refusal;
+  if (!ClassIs(control, TRACKBAR_CLASSW)) return Refuse(action, "not a trackbar");
+  const int low = static_cast<int>(SendMessageW(control, TBM_GETRANGEMIN, 0, 0));
+  const int high = static_cast<int>(SendMessageW(control, TBM_GETRANGEMAX, 0, 0));
+  if (position < low || position > high) return Refuse(action, "outside the range");
+  SetFocus(control);
+  if (position == low) Key(control, VK_HOME);
+  if (position == high) Key(control, VK_END);
+  // Arrow keys step by the line size; the steps are bounded by the range.
+  for (int steps = 0; steps <= high - low && IsWindow(control); ++steps) {
+    const int current = static_cast<int>(SendMessageW(control, TBM_GETPOS, 0, 0));
+    if (current == position) return Done(action);
+    Key(control, current < position ? VK_RIGHT : VK_LEFT);
+    const int moved = static_cast<int>(SendMessageW(control, TBM_GETPOS, 0, 0));
+    const bool stuck = moved == current;
+    const bool overshot = current < position ? moved > position : moved < position;
+    if (stuck || overshot) break;
+  }
+  if (IsWindow(control) && SendMessageW(control, TBM_GETPOS, 0, 0) == position) return Done(action);
+  return Refuse(action, "the line size does not reach that position");
+}
+
+UserOutcome ScriptedUser::SelectTab(HWND sheetOrTab, int index) {
+  HWND tab = IsWindow(sheetOrTab) ? TabControlOf(sheetOrTab) : nullptr;
+  const std::string action = "SelectTab " + std::to_string(index);
+  UserOutcome refusal;
+  if (!Usable(tab, action, refusal)) return refusal;
+  if (index < 0 || index >= SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) return Refuse(action, "no such tab");
+  RECT item{};
+  if (!SendMessageW(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)))
+    return Refuse(action, "the tab has no place");
+  MouseClick(tab, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+  if (!IsWindow(tab) || SendMessageW(tab, TCM_GETCURSEL, 0, 0) != index)
+    return Refuse(action, "the current page kept the selection");
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::SelectTab(HWND sheetOrTab, WStringView text) {
+  HWND tab = IsWindow(sheetOrTab) ? TabControlOf(sheetOrTab) : nullptr;
+  const int count = tab ? static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) : 0;
+  const WString wanted = WithoutMnemonics(text);
+  for (int i = 0; i < count; ++i) {
+    WCHAR buffer[260] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = buffer;
+    item.cchTextMax = 260;
+    if (SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)) &&
+        WithoutMnemonics(buffer) == wanted)
+      return SelectTab(sheetOrTab, i);
+  }
+  return Refuse("SelectTab \"" + utf::ToUtf8(text) + "\"", "no such tab");
+}
+
+UserOutcome ScriptedUser::Choose(HMENU menu, UINT id, WStringView text) {
+  const std::string action =
+      "ChooseMenuItem " + (text.empty() ? std::to_string(id) : "\"" + utf::ToUtf8(text) + "\"");
+  if (menu != m_openMenu) return Refuse(action, "that menu is not open");
+  auto item = pal::detail::FindMenuItem(menu, id, text);
+  if (!item) return Refuse(action, "no such item");
+  if (!item->enabled) return Refuse(action, "the item is disabled");
+  m_menuChoice = item->id;
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::ChooseMenuItem(HMENU menu, UINT id) { return Choose(menu, id, {}); }
+
+UserOutcome ScriptedUser::ChooseMenuItem(HMENU menu, WStringView text) { return Choose(menu, 0, text); }
+
+UserOutcome ScriptedUser::ChooseMenuItem(HWND window, UINT id) {
+  const std::string action = "ChooseMenuItem " + std::to_string(id) + " of " + Describe(window);
+  UserOutcome refusal;
+  if (!Usable(window, action, refusal)) return refusal;
+  HMENU bar = GetMenu(window);
+  if (!bar) return Refuse(action, "the window has no menu");
+  SendMessageW(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  auto item = pal::detail::FindMenuItem(bar, id, {});
+  if (!item) return Refuse(action, "no such item");
+  // The window may change its items as their menu opens.
+  if (item->menu != bar) SendMessageW(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(item->menu), 0);
+  item = pal::detail::FindMenuItem(bar, id, {});
+  if (!item || !item->enabled) return Refuse(action, "the item is disabled");
+  Input(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  return Done(action);
+}
+
+// The dialog's button with that id, or the key that stands for it where
+// there is none.
+UserOutcome ScriptedUser::PressDialogButton(HWND root, int id, UINT key, const char* action) {
+  HWND button = IsWindow(root) ? GetDlgItem(root, id) : nullptr;
+  if (button && IsWindowVisible(button)) return Click(button);
+  UserOutcome refusal;
+  if (!Usable(root, action, refusal)) return refusal;
+  HWND focus = GetFocus();
+  Key(focus && IsChild(root, focus) ? focus : root, key);
+  return Done(std::string(action) + (key == VK_RETURN ? " (Enter)" : " (Escape)"));
+}
+
+UserOutcome ScriptedUser::PressOk(HWND root) { return PressDialogButton(root, IDOK, VK_RETURN, "PressOk"); }
+
+UserOutcome ScriptedUser::PressApply(HWND root) {
+  HWND button = IsWindow(root) ? GetDlgItem(root, ID_APPLY_NOW) : nullptr;
+  if (!button || !IsWindowVisible(button)) return Refuse("PressApply", "there is no Apply button");
+  return Click(button);
+}
+
+UserOutcome ScriptedUser::PressCancel(HWND root) { return PressDialogButton(root, IDCANCEL, VK_ESCAPE, "PressCancel"); }
+
+bool ScriptedUser::ActOnIdle(HWND root) {
+  const WString caption = TextOf(root);
+  for (auto it = m_scenes.begin(); it != m_scenes.end(); ++it) {
+    if (!it->caption.empty() && it->caption != caption) continue;
+    Scene scene = std::move(it->scene);
+    m_scenes.erase(it);
+    m_log.push_back("scene \"" + utf::ToUtf8(caption) + "\"");
+    scene(*this, root);
+    return true;
+  }
+  m_log.push_back("unaddressed \"" + utf::ToUtf8(caption) + "\" gets Cancel");
+  PressCancel(root);
+  return false;
+}
+
+UINT ScriptedUser::ChooseFrom(HMENU menu) {
+  if (m_menuScenes.empty()) {
+    m_log.push_back("menu dismissed");
+    return 0;
+  }
+  MenuScene scene = std::move(m_menuScenes.front());
+  m_menuScenes.pop_front();
+  m_log.push_back("menu scene");
+  m_menuChoice = 0;
+  m_openMenu = menu;
+  scene(*this, menu);
+  m_openMenu = nullptr;
+  return std::exchange(m_menuChoice, 0);
+}
+
+bool RunModalLoop(HWND root, const std::function<bool()>& done) {
+  int unheededCancels = 0;
+  while (!done() && IsWindow(root)) {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+      }
+      if (!IsDialogMessageW(root, &msg)) DispatchMessageW(&msg);
+      continue;
+    }
+    if (!(GetWindowLongPtrW(root, GWL_STYLE) & DS_NOIDLEMSG)) {
+      HWND owner = GetWindow(root, GW_OWNER);
+      if (owner) SendMessageW(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(root));
+    }
+    if (done() || !IsWindow(root)) break;
+    ScriptedUser* user = GetScriptedUser();
+    bool played = false;
+    if (user) {
+      played = user->ActOnIdle(root);
+    } else {
+      ScriptedUser nobody;
+      nobody.PressCancel(root);
+    }
+    if (played) {
+      unheededCancels = 0;
+    } else if (++unheededCancels > 1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace pal
+
+namespace pal::detail {
+
+UINT ChooseFromPopupMenu(HMENU menu) {
+  ScriptedUser* user = GetScriptedUser();
+  return user ? user->ChooseFrom(menu) : 0;
+}
+
+}  // namespace pal::detail

@@ -1,0 +1,111 @@
+#pragma once
+// Stand-in only: the person at the headless window system.
+//
+// A scripted user is set per thread. It acts when a modal loop of that
+// thread (a dialog box, a property sheet, a pop-up menu) has nothing left to
+// do: the next scene addressed to that window's caption plays, and each of
+// its actions goes in as the messages a person's mouse and keyboard make
+// (posted to the control, then taken through the loop's dialog handling).
+// An action on a control that is disabled or hidden is refused with the
+// reason, and nothing is sent. A modal window that no scene addresses gets
+// Cancel, as does every modal window of a thread without a scripted user;
+// a window that ignores that Cancel too is abandoned (its loop gives up).
+// Message boxes go to the message-box presenter (winuser.h), not here.
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <winuser.h>
+
+namespace pal {
+
+// What became of one action: done, or refused with the reason.
+struct UserOutcome {
+  bool done = false;
+  std::string reason;
+  explicit operator bool() const { return done; }
+};
+
+class ScriptedUser {
+ public:
+  using Scene = std::function<void(ScriptedUser& user, HWND root)>;
+  using MenuScene = std::function<void(ScriptedUser& user, HMENU menu)>;
+
+  // Queues a scene for the next modal window whose caption is `caption` (an
+  // empty caption addresses any). Scenes play once each, in order.
+  void OnDialog(WString caption, Scene scene);
+  // Queues a scene for the next pop-up menu.
+  void OnMenu(MenuScene scene);
+
+  // A control below `root` by id or by caption (the '&' marks of a caption
+  // may be left out); a visible one before a hidden one. Null when none.
+  HWND Find(HWND root, int id) const;
+  HWND Find(HWND root, WStringView caption) const;
+
+  // Presses and releases the mouse on a button or static.
+  UserOutcome Click(HWND control);
+  // Clicks a check box or radio button until it shows the state asked.
+  UserOutcome Check(HWND control, bool checked = true);
+  // Picks an item of a list box or combo box, by index or by its text.
+  UserOutcome Select(HWND control, int index);
+  UserOutcome Select(HWND control, WStringView text);
+  // Selects the whole text of an edit (or combo box) and types over it.
+  UserOutcome Type(HWND control, WStringView text);
+  // Moves a trackbar's thumb with the keyboard to the position.
+  UserOutcome SetTrackbar(HWND control, int position);
+  // Clicks a tab of a tab control, or of the property sheet given.
+  UserOutcome SelectTab(HWND sheetOrTab, int index);
+  UserOutcome SelectTab(HWND sheetOrTab, WStringView text);
+  // Within a menu scene: chooses an item of the pop-up menu.
+  UserOutcome ChooseMenuItem(HMENU menu, UINT id);
+  UserOutcome ChooseMenuItem(HMENU menu, WStringView text);
+  // Opens the window's menu bar and chooses the item.
+  UserOutcome ChooseMenuItem(HWND window, UINT id);
+  // The dialog's or sheet's OK, Apply Now and Cancel buttons (OK and
+  // Cancel by Enter and Escape where there is no such button).
+  UserOutcome PressOk(HWND root);
+  UserOutcome PressApply(HWND root);
+  UserOutcome PressCancel(HWND root);
+
+  // What the user did, in order: each action, refusal and scene.
+  const std::vector<std::string>& Log() const { return m_log; }
+  size_t PendingScenes() const { return m_scenes.size() + m_menuScenes.size(); }
+
+  // For the modal loops: plays the next scene for `root`, or presses
+  // Cancel; answers false when it pressed Cancel.
+  bool ActOnIdle(HWND root);
+  // For pop-up menus: the id chosen by the next menu scene, or 0.
+  UINT ChooseFrom(HMENU menu);
+
+ private:
+  struct DialogScene {
+    WString caption;
+    Scene scene;
+  };
+  UserOutcome Refuse(std::string action, std::string reason);
+  UserOutcome Done(std::string action);
+  bool Usable(HWND control, const std::string& action, UserOutcome& refusal);
+  UserOutcome Choose(HMENU menu, UINT id, WStringView text);
+  UserOutcome PressDialogButton(HWND root, int id, UINT key, const char* action);
+
+  std::deque<DialogScene> m_scenes;
+  std::deque<MenuScene> m_menuScenes;
+  std::vector<std::string> m_log;
+  UINT m_menuChoice = 0;
+  HMENU m_openMenu = nullptr;
+};
+
+// Sets the calling thread's scripted user (null: none); returns the one before.
+ScriptedUser* SetScriptedUser(ScriptedUser* user);
+ScriptedUser* GetScriptedUser();
+
+// The message loop of a modal window: dispatches (through the window's
+// dialog handling) until `done` answers true; when the queue is empty it
+// sends the owner WM_ENTERIDLE (unless DS_NOIDLEMSG) and lets the thread's
+// scripted user act. False when the loop gave up: WM_QUIT came (it is
+// posted again for the outer loop), or the window ignored Cancel.
+bool RunModalLoop(HWND root, const std::function<bool()>& done);
+
+}  // namespace pal
