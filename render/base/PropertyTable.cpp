@@ -49,7 +49,8 @@ constexpr PropSeed kSeeds[] = {
     {282, 2, 0, 344, 0, 0, 0}, {283, 2, 0, 346, 0, 0, 0}, {284, 2, 0, 348, 0, 0, 0}, {285, 2, 0, 350, 0, 0, 0},
     {286, 8, 3, 372, 0, 0, 0}, {287, 8, 3, 373, 0, 1, 1}, {288, 8, 3, 374, 0, 3, 3}, {291, 8, 3, 375, 0, 0, 0},
     {292, 8, 3, 376, 0, 2, 2}, {293, 8, 3, 377, 0, 2, 2}, {294, 8, 3, 378, 0, 0, 0}, {295, 8, 3, 379, 0, 1, 1},
-    {296, 3, 0, 380, 0, 514, 514}, {297, 6, 0, 382, 66, 0, 0}, {299, 6, 0, 448, 64, 0, 0},
+    {296, 3, 0, 380, 0, 514, 514}, {297, 6, 0, 382, 66, 0, 0}, {298, 6, 0, 608, 64, 0, 0},
+    {299, 6, 0, 448, 64, 0, 0},
     {304, 9, 0, 588, 92, 0, 0}, {306, 10, 0, 588, 0, 0, 0}, {319, 10, 0, 592, 0, 0, 0},
     {309, 10, 0, 596, 0, 0, 0}, {311, 10, 0, 596, 0, 0, 0}, {310, 10, 0, 600, 0, 0, 0},
     {307, 10, 0, 604, 0, 0, 0},
@@ -88,7 +89,8 @@ constexpr PropSeed kSeeds[] = {
     {1820, 6, 0, 0, kTextBytes, 0, 0}, {1821, 6, 0, 0, kTextBytes, 0, 0}, {1822, 6, 0, 0, kTextBytes, 0, 0},
     {1823, 6, 0, 0, kTextBytes, 0, 0},
     {1829, 6, 0, 0, kTextBytes, 0, 0, u"C:\\Orvane Tesselin\\form", u"C:\\Orvane Tesselin\\form"},
-    {1832, 6, 0, 0, kTextBytes, 0, 0}, {1833, 6, 0, 0, kTextBytes, 0, 0}, {1862, 8, 0, 0, 0, 0, 0},
+    {1832, 6, 0, 0, kTextBytes, 0, 0}, {1833, 6, 0, 0, kTextBytes, 0, 0}, {1858, 6, 0, 0, kTextBytes, 0, 0},
+    {1862, 8, 0, 0, 0, 0, 0},
     {1869, 5, 0, 0, 0, 0, 0}, {1870, 5, 0, 0, 0, 0, 0}, {1871, 5, 0, 0, 0, 0, 0}, {1872, 5, 0, 0, 0, 0, 0},
     {1873, 5, 0, 0, 0, 0, 0}, {1874, 5, 0, 0, 0, 0, 0}, {1875, 5, 0, 0, 0, 0, 0}, {1879, 5, 0, 0, 0, 0, 0},
     // The job settings.
@@ -99,6 +101,17 @@ constexpr PropSeed kSeeds[] = {
     {5150, 6, 0, 0, kTextBytes, 0, 0, u"", u"UnknownUser"}, {5153, 8, 0, 0, 0, 1, 1}, {5163, 8, 0, 0, 0, 1, 1},
     {5164, 8, 0, 0, 0, 0, 0}, {5165, 8, 0, 0, 0, 0, 0}, {5178, 3, 0, 0, 0, 0, 0}, {5202, 8, 0, 0, 0, 0, 0},
     {8201, 1, 0, 0, 0, 1, 1}, {8205, 5, 0, 0, 0, 0x01020008, 0x01010904}, {8206, 1, 0, 0, 0, 0, 0},
+    // Texts of the job settings that the device model serves as texts.
+    {5159, 6, 0, 0, kTextBytes, 0, 0}, {5160, 6, 0, 0, kTextBytes, 0, 0}, {5161, 6, 0, 0, kTextBytes, 0, 0},
+    {5162, 6, 0, 0, kTextBytes, 0, 0}, {5175, 6, 0, 0, kTextBytes, 0, 0}, {5181, 6, 0, 0, kTextBytes, 0, 0},
+    {5182, 6, 0, 0, kTextBytes, 0, 0}, {5185, 6, 0, 0, kTextBytes, 0, 0}, {5929, 6, 0, 0, kTextBytes, 0, 0},
+    {5930, 6, 0, 0, kTextBytes, 0, 0}, {5931, 6, 0, 0, kTextBytes, 0, 0}, {5932, 6, 0, 0, kTextBytes, 0, 0},
+    {5933, 6, 0, 0, kTextBytes, 0, 0}, {5934, 6, 0, 0, kTextBytes, 0, 0}, {5935, 6, 0, 0, kTextBytes, 0, 0},
+    {5936, 6, 0, 0, kTextBytes, 0, 0}, {5937, 6, 0, 0, kTextBytes, 0, 0}, {5938, 6, 0, 0, kTextBytes, 0, 0},
+    {5939, 6, 0, 0, kTextBytes, 0, 0}, {5940, 6, 0, 0, kTextBytes, 0, 0}, {5941, 6, 0, 0, kTextBytes, 0, 0},
+    {5942, 6, 0, 0, kTextBytes, 0, 0}, {5943, 6, 0, 0, kTextBytes, 0, 0}, {5944, 6, 0, 0, kTextBytes, 0, 0},
+    {5945, 6, 0, 0, kTextBytes, 0, 0}, {5946, 6, 0, 0, kTextBytes, 0, 0}, {5947, 6, 0, 0, kTextBytes, 0, 0},
+    {5948, 6, 0, 0, kTextBytes, 0, 0}, {8209, 6, 0, 0, kTextBytes, 0, 0}, {8213, 6, 0, 0, kTextBytes, 0, 0},
 };
 // clang-format on
 
@@ -153,7 +166,13 @@ constexpr RangeSpec kRangeSpecs[kPropRangeCount] = {
 constexpr WORD kDeviceTextBase = (1880 - 1793 + 1) * 4;
 constexpr WORD kJobFlagWords[] = {0, 4, 8};
 constexpr WORD kJobTextBase = 12;
-constexpr WORD kJobTextCount = 4;
+constexpr WORD CountJobTexts() {
+  WORD count = 0;
+  for (const PropSeed& seed : kSeeds)
+    if (seed.id >= 4097 && seed.type == kPropText) ++count;
+  return count;
+}
+constexpr WORD kJobTextCount = CountJobTexts();
 constexpr WORD kJobNumberBase = kJobTextBase + kJobTextCount * kTextBytes;
 
 // The device-settings word of a device flag id.
