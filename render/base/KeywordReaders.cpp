@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -84,11 +85,15 @@ int UtilGetRegistryBaseKey(EnginePdev* context, WCHAR** key) {
   if (key == nullptr) return 1;
   *key = nullptr;
   WString text;
+  // Without a printer whose key can be read the answer is the empty text:
+  // a lone backslash would name the root of the user's registry.
   try {
-    if (context != nullptr && context->pdev != nullptr) Otpf::GetUserRegistryBaseKey(text, context->pdev->Printer());
-    text += u'\\';
-  } catch (const std::bad_alloc&) {
-    return 1;
+    if (context != nullptr && context->pdev != nullptr && context->pdev->Printer() != nullptr) {
+      Otpf::GetUserRegistryBaseKey(text, context->pdev->Printer());
+      text += u'\\';
+    }
+  } catch (const std::exception&) {
+    text.clear();
   }
   // The copy of the caller's 512-character buffer.
   if (text.size() >= 512) text.clear();

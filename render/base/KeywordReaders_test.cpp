@@ -183,10 +183,11 @@ TEST_F(KeywordReadersRootTest, RegistryBaseKeyAlwaysGetsOneMoreBackslash) {
   EXPECT_EQ(WString(key), W("Software\\OT Office\\LaserOffice 3200\\\\"));
   GlobalFree(key);
 
-  // Without a printer the base key is empty: the backslash stands alone.
+  // Without a printer there is no key: an empty text, not a lone backslash.
   EnginePdev bare;
-  ASSERT_EQ(UtilGetRegistryBaseKey(&bare, &key), 0);
-  EXPECT_EQ(WString(key), W("\\"));
+  ASSERT_EQ(UtilGetRegistryBaseKey(&bare, &key), 1);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(WString(key), W(""));
   GlobalFree(key);
 }
 
