@@ -302,11 +302,11 @@ WCHAR* UtilGetProcessFileName() {
 }
 
 bool UtilIsSplwow64() {
-  WCHAR* name = UtilGetProcessFileName();
-  if (name == nullptr) return false;
-  const bool host = WcsICmp(name, W("splwow64")) == 0 || WcsICmp(name, W("splwow64.exe")) == 0;
-  GlobalFree(name);
-  return host;
+  try {
+    return Otpf::IsSplwow64Process();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 int UtilEncodeProcessName(const BYTE* data, int length, char* out, int* outLength) {
