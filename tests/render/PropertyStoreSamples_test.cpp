@@ -3,7 +3,8 @@
 // through the store as `otprint describe --items` shows it (at the width of
 // the id's type), ids the model does not answer read the built-in image of
 // the printer's colour kind, and an option set with `otprint set` reaches
-// the store through a new device context.
+// the store through a new device context, also after this process read the
+// settings before.
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,13 @@ class PropertyStoreSamples : public ottest::MachineRootTest {
   }
 };
 
+// An option as the device model of the engine context's PDEV object reads it.
+std::string OptionOfContext(const EnginePdev& engine, const char* feature) {
+  std::string value;
+  if (FAILED(engine.pdev->GetDeviceModelMgr()->GetOptionString(feature, value))) return "(unreadable)";
+  return value;
+}
+
 // The value of a number read at the width of the id's type.
 uint64_t AtWidth(int64_t value, DWORD width) {
   const auto bits = static_cast<uint64_t>(value);
@@ -196,7 +204,9 @@ TEST_F(PropertyStoreSamples, OptionSetWithOtprintReadsThroughTheStore) {
   for (const WCHAR* driver : {ottest::kSampleMonoDriver, ottest::kSampleDriver}) {
     const WString name = driver == ottest::kSampleDriver ? W("Colour") : W("Mono");
     ASSERT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
-    Otprint("set --printer " + ottest::ShellQuote(pal::utf::ToUtf8(WStringView(name))) + " Orientation=Landscape");
+    const bool colour = driver == ottest::kSampleDriver;
+    Otprint("set --printer " + ottest::ShellQuote(pal::utf::ToUtf8(WStringView(name))) + " Orientation=Landscape" +
+            (colour ? " Sealwright=On" : ""));
   }
   for (const WCHAR* name : {W("Mono"), W("Colour")}) {
     SCOPED_TRACE(pal::utf::ToUtf8(WStringView(name)));
@@ -206,8 +216,42 @@ TEST_F(PropertyStoreSamples, OptionSetWithOtprintReadsThroughTheStore) {
     ASSERT_TRUE(BindEngine(hdc, engine));
     EXPECT_EQ(PropGet(&engine, 7, 0, 0), 2u);  // landscape; the printer's default is portrait
     EXPECT_EQ(PropGetTyped(&engine, 7, kPropShort), 2u);
+    if (WString(name) == W("Colour")) {
+      EXPECT_EQ(OptionOfContext(engine, "Sealwright"), "On");
+      // A context made without a devmode starts from the user's settings too.
+      HDC plain = CreateDCW(nullptr, name, nullptr, nullptr);
+      ASSERT_NE(plain, nullptr);
+      EnginePdev bare;
+      ASSERT_TRUE(BindEngine(plain, bare));
+      EXPECT_EQ(PropGet(&bare, 7, 0, 0), 2u);
+      EXPECT_EQ(OptionOfContext(bare, "Sealwright"), "On");
+      EXPECT_TRUE(DeleteDC(plain));
+    }
     EXPECT_TRUE(DeleteDC(hdc));
   }
+}
+
+TEST_F(PropertyStoreSamples, ChangeByAnotherProcessReachesTheNextContext) {
+  // This process reads the user's settings first; what it keeps of them
+  // must not answer for the settings another process saves after.
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Colour"), ottest::kSampleDriver), ERROR_SUCCESS);
+  {
+    HDC hdc = OpenContext(W("Colour"));
+    ASSERT_NE(hdc, nullptr);
+    EnginePdev engine;
+    ASSERT_TRUE(BindEngine(hdc, engine));
+    EXPECT_EQ(PropGet(&engine, 7, 0, 0), 1u);
+    EXPECT_EQ(OptionOfContext(engine, "Sealwright"), "Off");
+    EXPECT_TRUE(DeleteDC(hdc));
+  }
+  Otprint("set --printer Colour Orientation=Landscape Sealwright=On");
+  HDC hdc = OpenContext(W("Colour"));
+  ASSERT_NE(hdc, nullptr);
+  EnginePdev engine;
+  ASSERT_TRUE(BindEngine(hdc, engine));
+  EXPECT_EQ(PropGet(&engine, 7, 0, 0), 2u);
+  EXPECT_EQ(OptionOfContext(engine, "Sealwright"), "On");
+  EXPECT_TRUE(DeleteDC(hdc));
 }
 
 }  // namespace
