@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@
 #include "render/plugin/OemPDEV.h"
 #include "testdata/sealwright/SwbFake.h"
 #include "tests/support/MachineRoot.h"
-#include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
 #include "tools/otprint/Package.h"
+#include "tools/otprint/Settings.h"
 #include <windows.h>
 #include <winspool.h>
 
@@ -49,7 +50,7 @@ class SpoolHostContext : public ottest::MachineRootTest {
   }
 
   // A printer on the extended model, RAW-only when asked, with the user's
-  // settings set by `otprint set`.
+  // settings chosen as `otprint set` chooses them.
   void InstallSpoolPrinter(const std::string& name, bool rawOnly, const std::string& settings) {
     otprint::Package package;
     std::string error;
@@ -59,11 +60,21 @@ class SpoolHostContext : public ottest::MachineRootTest {
     pal::PrinterSetup setup = otprint::MakePrinterSetup(package, *driver, pal::utf::ToUtf16(name));
     if (rawOnly) setup.attributes |= PRINTER_ATTRIBUTE_RAW_ONLY;
     ASSERT_EQ(pal::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
-    const ottest::ProgramResult result =
-        ottest::RunProgram(ottest::BinaryDir() + "/bin/otprint set --printer " + name + " " + settings + " --root " +
-                               ottest::ShellQuote(m_root.Path()),
-                           m_root.Path() + "/stderr.txt");
-    ASSERT_EQ(result.status, 0) << settings << "\n" << result.out << result.err;
+    // Chosen as `otprint set` chooses them, in this process: a spawned
+    // program costs more than the whole case.
+    std::vector<std::string> words;
+    std::istringstream split(settings);
+    for (std::string word; split >> word;) words.push_back(word);
+    std::vector<otprint::Assignment> pairs;
+    ASSERT_TRUE(otprint::ParseAssignments(words, pairs, error)) << error;
+    ottest::ScopedPrinter printer(pal::utf::ToUtf16(name), PRINTER_ACCESS_USE);
+    otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+    ASSERT_TRUE(session.Open(error) && session.OpenConstraints(error)) << error;
+    for (const otprint::Assignment& pair : pairs) {
+      std::vector<otprint::SettingChange> changes;
+      ASSERT_TRUE(session.Choose(pair, changes)) << pair.first;
+    }
+    ASSERT_TRUE(session.Save(false, error)) << error;
   }
 
   // The options of a device context that the process named by
