@@ -68,6 +68,13 @@ std::map<WORD, DescribedItem> ParseDescribedItems(const std::string& text) {
   return items;
 }
 
+// An option as the device model of the engine context's PDEV object reads it.
+std::string OptionOfContext(const EnginePdev& engine, const char* feature) {
+  std::string value;
+  if (FAILED(engine.pdev->GetDeviceModelMgr()->GetOptionString(feature, value))) return "(unreadable)";
+  return value;
+}
+
 class PropertyStoreSamples : public ottest::MachineRootTest {
  protected:
   std::string Otprint(const std::string& args) {
@@ -106,14 +113,24 @@ class PropertyStoreSamples : public ottest::MachineRootTest {
     PropLoadCache(&engine, TRUE);
     return true;
   }
-};
 
-// An option as the device model of the engine context's PDEV object reads it.
-std::string OptionOfContext(const EnginePdev& engine, const char* feature) {
-  std::string value;
-  if (FAILED(engine.pdev->GetDeviceModelMgr()->GetOptionString(feature, value))) return "(unreadable)";
-  return value;
-}
+  // The orientation (id 7) through the store and, unless null, the security
+  // marking through the model of a new context, which is deleted after.
+  static void ExpectContextReads(HDC hdc, uint64_t orientation, const char* sealwright) {
+    ASSERT_NE(hdc, nullptr);
+    EnginePdev engine;
+    if (BindEngine(hdc, engine)) {
+      EXPECT_EQ(PropGet(&engine, 7, 0, 0), orientation);
+      EXPECT_EQ(PropGetTyped(&engine, 7, kPropShort), orientation);
+      if (sealwright != nullptr) {
+        EXPECT_EQ(OptionOfContext(engine, "Sealwright"), sealwright);
+      }
+    } else {
+      ADD_FAILURE() << "no engine context";
+    }
+    EXPECT_TRUE(DeleteDC(hdc));
+  }
+};
 
 // The value of a number read at the width of the id's type.
 uint64_t AtWidth(int64_t value, DWORD width) {
@@ -208,50 +225,20 @@ TEST_F(PropertyStoreSamples, OptionSetWithOtprintReadsThroughTheStore) {
     Otprint("set --printer " + ottest::ShellQuote(pal::utf::ToUtf8(WStringView(name))) + " Orientation=Landscape" +
             (colour ? " Sealwright=On" : ""));
   }
-  for (const WCHAR* name : {W("Mono"), W("Colour")}) {
-    SCOPED_TRACE(pal::utf::ToUtf8(WStringView(name)));
-    HDC hdc = OpenContext(name);
-    ASSERT_NE(hdc, nullptr);
-    EnginePdev engine;
-    ASSERT_TRUE(BindEngine(hdc, engine));
-    EXPECT_EQ(PropGet(&engine, 7, 0, 0), 2u);  // landscape; the printer's default is portrait
-    EXPECT_EQ(PropGetTyped(&engine, 7, kPropShort), 2u);
-    if (WString(name) == W("Colour")) {
-      EXPECT_EQ(OptionOfContext(engine, "Sealwright"), "On");
-      // A context made without a devmode starts from the user's settings too.
-      HDC plain = CreateDCW(nullptr, name, nullptr, nullptr);
-      ASSERT_NE(plain, nullptr);
-      EnginePdev bare;
-      ASSERT_TRUE(BindEngine(plain, bare));
-      EXPECT_EQ(PropGet(&bare, 7, 0, 0), 2u);
-      EXPECT_EQ(OptionOfContext(bare, "Sealwright"), "On");
-      EXPECT_TRUE(DeleteDC(plain));
-    }
-    EXPECT_TRUE(DeleteDC(hdc));
-  }
+  // Landscape; the printer's default is portrait.
+  ExpectContextReads(OpenContext(W("Mono")), 2, nullptr);
+  ExpectContextReads(OpenContext(W("Colour")), 2, "On");
+  // A context made without a devmode starts from the user's settings too.
+  ExpectContextReads(CreateDCW(nullptr, W("Colour"), nullptr, nullptr), 2, "On");
 }
 
 TEST_F(PropertyStoreSamples, ChangeByAnotherProcessReachesTheNextContext) {
   // This process reads the user's settings first; what it keeps of them
   // must not answer for the settings another process saves after.
   ASSERT_EQ(ottest::InstallSamplePrinter(W("Colour"), ottest::kSampleDriver), ERROR_SUCCESS);
-  {
-    HDC hdc = OpenContext(W("Colour"));
-    ASSERT_NE(hdc, nullptr);
-    EnginePdev engine;
-    ASSERT_TRUE(BindEngine(hdc, engine));
-    EXPECT_EQ(PropGet(&engine, 7, 0, 0), 1u);
-    EXPECT_EQ(OptionOfContext(engine, "Sealwright"), "Off");
-    EXPECT_TRUE(DeleteDC(hdc));
-  }
+  ExpectContextReads(OpenContext(W("Colour")), 1, "Off");
   Otprint("set --printer Colour Orientation=Landscape Sealwright=On");
-  HDC hdc = OpenContext(W("Colour"));
-  ASSERT_NE(hdc, nullptr);
-  EnginePdev engine;
-  ASSERT_TRUE(BindEngine(hdc, engine));
-  EXPECT_EQ(PropGet(&engine, 7, 0, 0), 2u);
-  EXPECT_EQ(OptionOfContext(engine, "Sealwright"), "On");
-  EXPECT_TRUE(DeleteDC(hdc));
+  ExpectContextReads(OpenContext(W("Colour")), 2, "On");
 }
 
 }  // namespace
