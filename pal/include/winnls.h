@@ -26,6 +26,19 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
                         LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
 // The machine's ANSI code page: a setting of the machine root, 1252 unless set.
 UINT GetACP();
+
+constexpr UINT MAX_LEADBYTES = 12;
+constexpr UINT MAX_DEFAULTCHAR = 2;
+struct CPINFO {
+  UINT MaxCharSize;
+  BYTE DefaultChar[MAX_DEFAULTCHAR];
+  BYTE LeadByte[MAX_LEADBYTES];
+};
+using LPCPINFO = CPINFO*;
+// The longest character in bytes, the default character and the lead-byte
+// ranges (pairs of first and last byte, ended by a zero pair) of a code
+// page; FALSE with ERROR_INVALID_PARAMETER for one the machine does not know.
+BOOL GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo);
 UINT GetOEMCP();
 BOOL IsValidCodePage(UINT CodePage);
 BOOL IsDBCSLeadByte(BYTE TestChar);

@@ -779,6 +779,33 @@ UINT GetOEMCP() {
   return kFallbackOemCodePage;
 }
 
+BOOL GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo) {
+  const UINT id = ResolveCodePage(CodePage);
+  const CodePageInfo* cp = id == CP_UTF8 ? nullptr : FindCodePage(id);
+  if (lpCPInfo == nullptr || (id != CP_UTF8 && cp == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  CPINFO info{};
+  info.DefaultChar[0] = '?';
+  if (cp == nullptr) {
+    info.MaxCharSize = 4;
+  } else {
+    info.MaxCharSize = cp->singleByte ? 1 : 2;
+    for (size_t i = 0; i < cp->defaultChar.size() && i < MAX_DEFAULTCHAR; ++i)
+      info.DefaultChar[i] = static_cast<BYTE>(cp->defaultChar[i]);
+    if (cp->dbcs != nullptr) {
+      info.MaxCharSize = 2;
+      for (size_t i = 0; i < cp->dbcs->rangeCount && 2 * i + 1 < MAX_LEADBYTES - 2; ++i) {
+        info.LeadByte[2 * i] = cp->dbcs->ranges[i].first;
+        info.LeadByte[2 * i + 1] = cp->dbcs->ranges[i].last;
+      }
+    }
+  }
+  *lpCPInfo = info;
+  return TRUE;
+}
+
 BOOL IsValidCodePage(UINT CodePage) { return IsKnownCodePage(CodePage) ? TRUE : FALSE; }
 
 BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {

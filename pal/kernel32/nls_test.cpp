@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -426,6 +427,38 @@ TEST_F(Nls, DbcsLeadBytesFollowEachCodePage) {
   SetLastError(ERROR_SUCCESS);
   EXPECT_FALSE(IsDBCSLeadByteEx(12345, 0x81));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(Nls, CodePageInfoGivesCharacterSizeAndLeadBytes) {
+  struct Case {
+    UINT cp;
+    UINT maxCharSize;
+    std::vector<BYTE> leadBytes;
+  };
+  const Case cases[] = {
+      {1252, 1, {}},
+      {932, 2, {0x81, 0x9F, 0xE0, 0xFC}},
+      {CP_UTF8, 4, {}},
+      {CP_ACP, 1, {}},
+  };
+  for (const Case& c : cases) {
+    CPINFO info;
+    std::memset(&info, 0xEE, sizeof info);
+    ASSERT_TRUE(GetCPInfo(c.cp, &info)) << c.cp;
+    EXPECT_EQ(info.MaxCharSize, c.maxCharSize) << c.cp;
+    EXPECT_EQ(info.DefaultChar[0], '?') << c.cp;
+    std::vector<BYTE> lead(c.leadBytes);
+    lead.resize(MAX_LEADBYTES, 0);
+    EXPECT_EQ(std::vector<BYTE>(info.LeadByte, info.LeadByte + MAX_LEADBYTES), lead) << c.cp;
+  }
+  CPINFO info{};
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(GetCPInfo(12345, &info));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(GetCPInfo(1252, nullptr));
+  ASSERT_TRUE(pal::SetAnsiCodePage(932));
+  ASSERT_TRUE(GetCPInfo(CP_ACP, &info));
+  EXPECT_EQ(info.MaxCharSize, 2u);
 }
 
 TEST_F(Nls, CharNextStepsOverWholeCharacters) {

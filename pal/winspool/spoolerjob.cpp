@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "pal/base/machine.h"
+#include "pal/kernel32/sysinfo.h"
 #include "pal/winspool/spooler_internal.h"
 #include "pal/winspool/spoolerinstall.h"
 
@@ -501,7 +502,10 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
         DbStmt st(db, "SELECT coalesce(max(queue_order), -1) + 1 FROM spl_job WHERE printer = ?1");
         if (st.Bind(1, printer.id).Step()) order = st.Int(0);
       }
-      const WString user = UserName();
+      // The job belongs to the user who spools it, as GetUserNameW names them.
+      WCHAR owner[UNLEN + 1] = {};
+      DWORD ownerLength = UNLEN + 1;
+      const WString user = GetUserNameW(owner, &ownerLength) ? WString(owner) : UserName();
       DbStmt st(db,
                 "INSERT INTO spl_job(printer, queue_order, document, datatype, output_file, user_name, machine, "
                 "notify, processor, parameters, driver, devmode, status, priority, start_time, until_time, "

@@ -476,8 +476,8 @@ TEST_F(JobInfoRecordBuildTest, LongDocumentNamesAreCutWithoutSplittingACharacter
 }
 
 TEST_F(JobInfoRecordBuildTest, TheSystemAccountPrintsForTheJobsUser) {
-  const DWORD jobId = Spool(W("Report"));  // the spooler names the host's login
-  const std::string jobUser = Otpf::WideToUtf8(pal::UserName());
+  const DWORD jobId = Spool(W("Report"));  // the spooler names the user who spools it
+  const std::string jobUser = Otpf::WideToUtf8(pal::CurrentUserName());
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, W("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"), 0,
                             nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),

@@ -89,11 +89,6 @@ ULONG CEscapeBase::Dispatch(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
 
 ULONG EscDispatch(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return NoContext<ULONG>(0); }
 
-bool UtilIsConfiguredProcess() { return false; }
-bool UtilIsSplwow64() { return false; }
-void UtilLoadResourceModule() {}
-void UtilFreeResourceModule() {}
-
 void TraceInitFromConfig(HANDLE) {}
 void TraceIn(const char*) {}
 void TraceOut(const char*, LONG_PTR) {}

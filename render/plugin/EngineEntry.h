@@ -4,8 +4,8 @@
 // resource-string module and the trace log. Until the engine stages exist
 // the bodies here answer as they do for a device context without a valid
 // engine context, which is the only state the entry stage can reach: no
-// context is ever made, tracing is off, and the process is neither splwow64
-// nor the configured one.
+// context is ever made and tracing is off. The process tests and the
+// resource-string module are the engine foundation's (render/base).
 
 #include <prcomoem.h>
 #include <winddi.h>
@@ -77,11 +77,14 @@ class CEscapeBase {
 };
 ULONG EscDispatch(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
 
-// Process tests and the resource-string module.
+// Process tests: the host is the spooler's 64-bit print host, or the
+// configured process that gets the larger table of hooked calls.
 bool UtilIsConfiguredProcess();
 bool UtilIsSplwow64();
-void UtilLoadResourceModule();
-void UtilFreeResourceModule();
+// The resource-string module of the context's printer: held from the
+// context's enable to its disable (a null context holds nothing).
+void UtilLoadResourceModule(EnginePdev* context);
+void UtilFreeResourceModule(EnginePdev* context);
 
 // The trace log: three lines per traced call.
 void TraceInitFromConfig(HANDLE printer);

@@ -271,10 +271,10 @@ HRESULT COemUni3::DisablePDEV(PDEVOBJ pdevobj) {
   if (PdevIsValid(context)) {
     if (!PdevOutputClosed(context)) JobCloseOutput(context);
     if (HPALETTE palette = PdevPalette(context)) EngDeletePalette(palette);
+    UtilFreeResourceModule(context);
     PdevFreeContext(context);
-    UtilFreeResourceModule();
   } else {
-    UtilFreeResourceModule();
+    UtilFreeResourceModule(context);
     SetLastError(ERROR_INVALID_PARAMETER);
   }
   TraceOut("DrvDisablePDEV RetValue = %d", S_OK);

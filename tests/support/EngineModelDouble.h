@@ -1,0 +1,80 @@
+#pragma once
+// A device model manager for the engine's foundation: description keywords,
+// feature keywords and device-data items from maps, with a count of the
+// item reads that reach it. Bound to a PDEV object of its own, so an engine
+// context can read through it as through a printer's.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "pf/ddm/DeviceModelMgrDdm.h"
+#include "render/base/EnginePdev.h"
+#include "render/plugin/OemPDEV.h"
+
+namespace ottest {
+
+class EngineModelDouble : public Otpf::CDeviceModelMgrDdm {
+ public:
+  std::map<std::string, std::string> keywords;                            // "*RMColorDevice:" -> "BW"
+  std::map<std::pair<std::string, std::string>, std::string> featureKeys;  // (feature, keyword) -> value
+  std::map<WORD, LONG> numbers;
+  std::map<WORD, WString> texts;
+  bool refuseWrites = false;
+  int itemReads = 0;
+  int keywordReads = 0;
+
+  HRESULT GetGlobalAttributeString(const std::string& attribute, std::string& text) override {
+    ++keywordReads;
+    const auto found = keywords.find(attribute);
+    if (found == keywords.end()) return E_FAIL;
+    text = found->second;
+    return S_OK;
+  }
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override {
+    values.clear();
+    const auto found = featureKeys.find({feature, attribute});
+    if (found == featureKeys.end()) return E_FAIL;
+    values.push_back(found->second);
+    return S_OK;
+  }
+  HRESULT GetDdmValue(const DEVMODEW*, DWORD, WORD id, LONG* value) override {
+    ++itemReads;
+    const auto found = numbers.find(id);
+    if (found == numbers.end()) return E_FAIL;
+    *value = found->second;
+    return S_OK;
+  }
+  HRESULT GetDdmStringCached(const DEVMODEW*, DWORD, WORD id, const WCHAR** text) override {
+    ++itemReads;
+    const auto found = texts.find(id);
+    if (found == texts.end()) return E_FAIL;
+    *text = found->second.c_str();
+    return S_OK;
+  }
+  HRESULT SetDdmValue(DEVMODEW*, DWORD, WORD id, LONG value) override {
+    if (refuseWrites) return E_FAIL;
+    numbers[id] = value;
+    return S_OK;
+  }
+};
+
+// An engine context over a PDEV object whose manager is an EngineModelDouble.
+struct EngineOverDouble {
+  Otrender::COemPDEVUni pdev{nullptr};
+  EngineModelDouble* model = nullptr;
+  Otrender::EnginePdev context;
+
+  EngineOverDouble() {
+    auto owned = std::make_unique<EngineModelDouble>();
+    model = owned.get();
+    pdev.SetDeviceModelMgr(std::move(owned));
+    context.pdev = &pdev;
+  }
+  EngineOverDouble(const EngineOverDouble&) = delete;
+  EngineOverDouble& operator=(const EngineOverDouble&) = delete;
+};
+
+}  // namespace ottest
