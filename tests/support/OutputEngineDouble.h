@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@
 #include "pal/winspool/spoolerinstall.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
+#include "render/output/rzl/RzlWriter.h"
+#include "render/output/sequence/JobSequence.h"
+#include "render/output/sequence/PageSequence.h"
+#include "render/output/sequence/SeqRecords.h"
 #include "tests/support/MachineRoot.h"
 #include <windows.h>
 #include <winspool.h>
@@ -132,6 +137,87 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   uint32_t JobPdlVersion() override { return pdlVersion; }
   uint16_t DefaultScreen() override { return defaultScreen; }
 
+  Otrender::JobSettings& Settings() override { return settings; }
+  Otrender::PageLayout& Layout() override { return layout; }
+  Otrender::PageState& State() override { return state; }
+  Otrender::SeqJobFields& Job() override { return job; }
+  Otrender::RzlWriter* Writer() override { return writer.get(); }
+
+  // The job-control builder's bytes: fixed texts that name the sheet count.
+  int BuildJobControl(bool header, int sheetCount, std::string& bytes) override {
+    if (failJobControl) return -1;
+    bytes = header ? "\x1b%-12345X@PJL JOB\r\n@PJL SET SHEETS=" + std::to_string(sheetCount) +
+                         "\r\n@PJL ENTER LANGUAGE=RZL\n"
+                   : std::string();
+    return 0;
+  }
+  int JobSummaryComment(std::string& comment) override {
+    comment = "@PJL COMMENT OTJOBINFO BEGIN\n@PJL COMMENT OTJOBINFO END\n";
+    return 0;
+  }
+  // The job control's page start: begins the logical page when none is
+  // open, then the page's own set-up.
+  int JobEnsurePageStarted() override {
+    using namespace Otrender;
+    int rc = 0;
+    if (!(state.flags & kSeqPageOpen)) rc |= SeqStartLogicalPage(*this);
+    state.flags |= kSeqPageStarted;
+    rc |= SeqTrace(*this, "StartPage", kTraceElapsed);
+    if (settings.recallMode) rc |= SeqWriteRecallName(*this);
+    rc |= SeqWritePageMatrix(*this);
+    rc |= SeqWriteRenderFlags(*this);
+    return rc;
+  }
+  // The engine's page code as far as sequencing sees it: Ec and, from
+  // version 2.0.6, AA at the page begin; Aa for the matrix; FB and ED.
+  int PageBeginLogicalPage(uint8_t colorKind, uint8_t media, uint8_t paperCode, float width, float height,
+                           int32_t orientation) override {
+    pageBegins.push_back({colorKind, media, paperCode});
+    int rc = Otrender::RzlBeginPage(writer.get(), colorKind, media, paperCode, width, height);
+    if (settings.pdlVersion >= 0x01020006 && orientation >= 1 && orientation <= 4)
+      rc |= Otrender::RzlSetOrientation(writer.get(), orientation);
+    return rc;
+  }
+  int PageSetPageMatrix(const float matrix[6]) override { return Otrender::RzlSetMatrix(writer.get(), matrix); }
+  int PageEndLogicalPage() override { return Otrender::RzlWriteOperator(writer.get(), Otrender::RzlOp('F', 'B')); }
+  int PageEndPhysicalPage() override {
+    return failPhysicalEnd ? -1 : Otrender::RzlWriteOperator(writer.get(), Otrender::RzlOp('E', 'D'));
+  }
+
+  DWORD TickCount() override { return ticks; }
+  bool OsVersion(Otrender::SeqOsVersion& version) override {
+    if (!osVersionKnown) return false;
+    version = osVersion;
+    return true;
+  }
+  bool DeviceDataFile(Otrender::SeqDeviceDataFile& file) override {
+    if (deviceData.path.empty()) return false;
+    file = deviceData;
+    return true;
+  }
+  LPCWSTR PortName() override { return port.c_str(); }
+  bool TrayRecord(uint16_t tray, Otrender::SeqTrayRecord& record) override {
+    const auto found = trays.find(tray);
+    if (found == trays.end()) return false;
+    record = found->second;
+    return true;
+  }
+  bool PaperRecord(Otrender::SeqPaperRecord& record) override {
+    if (!havePaperRecord) return false;
+    record = paperRecord;
+    return true;
+  }
+  bool CheckBypassPaperType(uint16_t tray) override { return oneSidedTrays.count(tray) == 0; }
+  bool QueryCapSupport(uint32_t bit) override { return capabilities.count(bit) != 0; }
+  bool LogicalForm(Otrender::SeqForm& form) override {
+    form = logicalForm;
+    return true;
+  }
+  bool PhysicalPaper(Otrender::SeqForm& form) override {
+    form = physicalPaper;
+    return true;
+  }
+
   std::map<uint16_t, uint32_t> properties;
   std::vector<DWORD> spoolWrites;  // the size of every SpoolWrite
   std::map<uint16_t, WString> strings;
@@ -144,6 +230,32 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   Otrender::ColorCensus census;
   uint32_t pdlVersion = 0x01020018;
   uint16_t defaultScreen = 0;
+
+  // Sequencing.
+  struct PageBegin {
+    uint8_t colorKind, media, paperCode;
+  };
+  Otrender::JobSettings settings;
+  Otrender::PageLayout layout;
+  Otrender::PageState state;
+  Otrender::SeqJobFields job;
+  std::unique_ptr<Otrender::RzlWriter> writer;
+  std::vector<PageBegin> pageBegins;
+  bool failJobControl = false;
+  bool failPhysicalEnd = false;
+  DWORD ticks = 0;
+  bool osVersionKnown = true;
+  Otrender::SeqOsVersion osVersion{6, 1, 7601, 2, "Service Pack 1"};
+  Otrender::SeqDeviceDataFile deviceData;
+  WString port = W("LPT1:");
+  std::map<uint16_t, Otrender::SeqTrayRecord> trays;
+  bool havePaperRecord = false;
+  Otrender::SeqPaperRecord paperRecord;
+  std::set<uint16_t> oneSidedTrays;  // trays whose paper cannot be printed on both sides
+  std::set<uint32_t> capabilities;
+  // A4 portrait, 1/6 inch margins, in 1/18432 inch.
+  Otrender::SeqForm logicalForm{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
+  Otrender::SeqForm physicalPaper{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
 
  private:
   std::vector<HANDLE> m_open;

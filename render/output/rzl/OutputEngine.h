@@ -6,10 +6,66 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 namespace Otrender {
 
 struct OutStream;
+struct RzlWriter;
+struct JobSettings;
+struct PageLayout;
+struct PageState;
+
+// The job-level fields of the engine context that job sequencing keeps.
+struct SeqJobFields {
+  uint8_t jobFlags = 0;  // ORed with 0x90 into EA
+  int32_t headerSheetCount = 0;
+  // The built-in font-substitution rules the job's text output reads: the
+  // table chosen by the device's font capabilities and its row count.
+  int32_t fontSubTable = 0;  // 0 the 15-row table, 1 the 7-row table
+  int32_t fontSubRows = 0;
+};
+
+// The operating system's version as the environment trace shows it.
+struct SeqOsVersion {
+  DWORD major = 0, minor = 0, build = 0, platformId = 0;
+  std::string servicePack;
+};
+
+// The device-data file of the printer.
+struct SeqDeviceDataFile {
+  std::string path;  // Windows path; the trace shows the part behind the last backslash
+  DWORD version = 0;
+  DWORD overlayVersion = 0;
+};
+
+// A tray record of the device data (item 0x8002).
+struct SeqTrayRecord {
+  bool isTray = false;
+  uint8_t media = 0;
+  uint8_t kind = 0;  // 5 and 6 list paper ids with their feed codes
+  uint16_t paperIds[16] = {};
+  uint8_t feedCodes[16] = {};
+  uint8_t entries = 0;
+};
+
+// A paper record of the device data (item 0x8003).
+struct SeqPaperRecord {
+  uint8_t code = 0;
+  int32_t size1[2] = {};  // the two size sub-records, 1/10 mm
+  int32_t size2[2] = {};
+  uint8_t duplex = 1;
+  int32_t minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;
+};
+
+// A form or paper as the device context describes it, in 1/18432 inch.
+struct SeqForm {
+  uint16_t paperId = 0;
+  int32_t width = 0, height = 0;
+  int32_t imageLeft = 0, imageTop = 0, imageRight = 0, imageBottom = 0;
+  bool turned = false;       // the sheet lies crosswise
+  bool customMarker = false;  // a paper record whose custom marker is 0xFFFF
+};
 
 // The page's distinct colours (the colour-content check fills it).
 struct ColorCensus {
@@ -53,6 +109,38 @@ class OutputEngine {
   virtual ColorCensus& Census() = 0;
   virtual uint32_t JobPdlVersion() = 0;  // the job settings' PDL version
   virtual uint16_t DefaultScreen() = 0;  // the device's default screen value, 0 when none
+
+  // Sequencing: the job's records.
+  virtual JobSettings& Settings() = 0;
+  virtual PageLayout& Layout() = 0;
+  virtual PageState& State() = 0;
+  virtual SeqJobFields& Job() = 0;
+  virtual RzlWriter* Writer() = 0;
+
+  // The engine's job and page code.
+  // The job header (header true) or trailer bytes of the job-control
+  // builder with the header's sheet count; 0 on success.
+  virtual int BuildJobControl(bool header, int sheetCount, std::string& bytes) = 0;
+  // The job summary comment, filled for this job; 0 on success.
+  virtual int JobSummaryComment(std::string& comment) = 0;
+  virtual int JobEnsurePageStarted() = 0;
+  virtual int PageBeginLogicalPage(uint8_t colorKind, uint8_t media, uint8_t paperCode, float width, float height,
+                                   int32_t orientation) = 0;
+  virtual int PageSetPageMatrix(const float matrix[6]) = 0;
+  virtual int PageEndLogicalPage() = 0;
+  virtual int PageEndPhysicalPage() = 0;
+
+  // The environment and the device.
+  virtual DWORD TickCount() = 0;
+  virtual bool OsVersion(SeqOsVersion& version) = 0;
+  virtual bool DeviceDataFile(SeqDeviceDataFile& file) = 0;
+  virtual LPCWSTR PortName() = 0;  // printer information level 5; null when it cannot be read
+  virtual bool TrayRecord(uint16_t tray, SeqTrayRecord& record) = 0;
+  virtual bool PaperRecord(SeqPaperRecord& record) = 0;  // the physical paper's
+  virtual bool CheckBypassPaperType(uint16_t tray) = 0;  // tray and paper can be printed on both sides
+  virtual bool QueryCapSupport(uint32_t bit) = 0;
+  virtual bool LogicalForm(SeqForm& form) = 0;   // the device context's form
+  virtual bool PhysicalPaper(SeqForm& form) = 0;  // the device's paper
 };
 
 }  // namespace Otrender
