@@ -130,7 +130,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
 
   Otrender::OutStream* Stream() override { return stream.get(); }
   HANDLE OwnPrinter() override { return printer; }
-  LPCWSTR DocumentName() override { return W("page output"); }
+  LPCWSTR DocumentName() override { return document.c_str(); }
   bool JobBegun() override { return jobBegun; }
   void ClearPageStoreState() override { ++pageStoreClears; }
   Otrender::ColorCensus& Census() override { return census; }
@@ -155,11 +155,61 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     comment = "@PJL COMMENT OTJOBINFO BEGIN\n@PJL COMMENT OTJOBINFO END\n";
     return 0;
   }
-  // The job control's page start: begins the logical page when none is
-  // open, then the page's own set-up.
+  // The job control as far as sequencing needs it: the output opened, the
+  // job begun on the first page, each page started, sent and the job ended.
+  int JobOpenOutput() {
+    using namespace Otrender;
+    FontSubSelectTable(this);
+    writer = RzlCreateWriter(*this, 0);
+    if (!writer) return -1;
+    state.flags |= kSeqOutputOpen;
+    return SeqTrace(*this, nullptr, kTraceRestartClock);
+  }
+  int JobBeginJob() {
+    using namespace Otrender;
+    state.flags |= kSeqJobBegun;
+    int rc = SeqBeginJob(*this);
+    if (rc == 0) rc = SeqResetWriterState(*this, true);
+    if (rc == 0 && !settings.saveMode) {
+      if (!settings.headerDeferred) rc = SeqWriteJobHeader(*this);
+      if (rc == 0 && settings.frontCoverMode == 2 && !settings.storeWholeDocument) {
+        rc |= SeqWriteBlankPage(*this, settings.coverTray);
+        rc |= SeqEndSheetSide(*this, settings.coverTray, kBackFaceCoverTray);
+      }
+    }
+    if (rc != 0) state.flags |= kSeqAborted;
+    return rc;
+  }
+  int DrvSendPage() { return Otrender::SeqEndLogicalPage(*this); }
+  int JobEndDoc() {
+    using namespace Otrender;
+    int rc = 0;
+    if (state.flags & kSeqPageStarted) {
+      rc |= SeqTrace(*this, "EndJob without EndPage", kTraceElapsed);
+      rc |= SeqEndLogicalPage(*this);
+    }
+    if (state.flags & kSeqPageOpen) {
+      rc |= SeqTrace(*this, "EndJob with left Nup", kTraceElapsed);
+      rc |= SeqEndPhysicalPage(*this);
+    }
+    if (SeqNeedsBlankBackFace(*this, kBackFaceJobEnd)) rc |= SeqWriteBlankPage(*this, layout.tray);
+    if (state.printedPages > 0) {
+      if (settings.backCover) {
+        rc |= SeqResetWriterState(*this, false);
+        if (settings.backCoverTray == layout.tray) rc |= SeqEndSheetSide(*this, settings.backCoverTray, kBackFaceCoverTray);
+        rc |= SeqWriteBlankPage(*this, settings.backCoverTray);
+      }
+      rc |= SeqWriteJobEnd(*this);
+    }
+    rc |= Otrender::OutFlush(stream.get());
+    return rc;
+  }
+  // The job control's page start: begins the job and the logical page when
+  // needed, then the page's own set-up.
   int JobEnsurePageStarted() override {
     using namespace Otrender;
     int rc = 0;
+    if (!(state.flags & kSeqJobBegun) && JobBeginJob() != 0) return -1;
     if (!(state.flags & kSeqPageOpen)) rc |= SeqStartLogicalPage(*this);
     state.flags |= kSeqPageStarted;
     rc |= SeqTrace(*this, "StartPage", kTraceElapsed);
@@ -248,6 +298,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   Otrender::SeqOsVersion osVersion{6, 1, 7601, 2, "Service Pack 1"};
   Otrender::SeqDeviceDataFile deviceData;
   WString port = W("LPT1:");
+  WString document = W("page output");
   std::map<uint16_t, Otrender::SeqTrayRecord> trays;
   bool havePaperRecord = false;
   Otrender::SeqPaperRecord paperRecord;
