@@ -12,7 +12,7 @@
 //   tray TRAY MEDIA        a tray record of the device data
 //   one-sided TRAY         the tray's paper cannot be printed on both sides
 //   ticks N                the tick count from here on
-//   page draw|empty        a page with a rectangle drawn, or with nothing
+//   page draw [R G B]|empty  a page with a rectangle drawn (in a colour), or with nothing
 //   trace TEXT / trace-repeat N CHAR   a trace comment with the elapsed time
 //   trace-full N CHAR      the same with the local time and the names
 //   port TEXT / document TEXT          the printer's port, the document's name
@@ -140,7 +140,15 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
       words >> a;
       if (a == "draw") {
         EXPECT_EQ(engine.JobEnsurePageStarted(), 0) << "line " << lineNumber;
-        EXPECT_EQ(RzlRectangle(engine.writer.get(), RECTL{100, 100, 400, 300}), 0);
+        // An optional colour, red green blue; the device takes it blue first.
+        if (words >> b) {
+          std::string g, r;
+          words >> g >> r;
+          const BYTE colour[3] = {static_cast<BYTE>(JobNumber(r)), static_cast<BYTE>(JobNumber(g)),
+                                  static_cast<BYTE>(JobNumber(b))};
+          EXPECT_EQ(RzlSetColor(engine.writer.get(), 2, 4, colour), 0);
+        }
+        EXPECT_EQ(RzlRectangle(engine.writer.get(), RECTL{300, 300, 4500, 6500}), 0);
       } else if (a != "empty") {
         ok = false;
       }
