@@ -49,6 +49,14 @@ struct Affine {
 
 using Rgb = std::array<uint8_t, 3>;
 
+// A coordinate as a pixel index, held within what an int holds (NaN as the
+// lowest), so that a hostile coordinate cannot overflow the conversion.
+int PixelIndex(double v) {
+  if (!(v > -1e9)) return -1000000000;
+  if (v > 1e9) return 1000000000;
+  return static_cast<int>(v);
+}
+
 std::string AtOffset(size_t offset) {
   char text[40];
   std::snprintf(text, sizeof text, "at offset 0x%zx: ", offset);
@@ -148,8 +156,8 @@ bool Renderer::Canvas(std::string& error) {
   const double scale = m_options.dpi / 72.0;
   double w = std::ceil(m_paperW * scale), h = std::ceil(m_paperH * scale);
   if (m_landscape) std::swap(w, h);
-  if (w < 1 || h < 1 || w * h > static_cast<double>(kMaxPagePixels)) {
-    error = "page of " + std::to_string(static_cast<long long>(w)) + " x " + std::to_string(static_cast<long long>(h)) +
+  if (!(w >= 1 && h >= 1 && w * h <= static_cast<double>(kMaxPagePixels))) {
+    error = "page of " + std::to_string(PixelIndex(w)) + " x " + std::to_string(PixelIndex(h)) +
             " pixels is beyond the reader's limit";
     return false;
   }
@@ -167,7 +175,11 @@ Affine Renderer::DeviceMatrix() const {
 
 // Gray counts ink (0 white); device colours come blue first.
 Rgb Renderer::Colour(uint8_t space, const std::vector<double>& bytes) const {
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(i < bytes.size() ? bytes[i] : 0); };
+  // Float components come scaled to 0..255 and may lie outside it.
+  auto byte = [&](size_t i) {
+    const double v = i < bytes.size() ? bytes[i] : 0;
+    return static_cast<uint8_t>(v > 0 ? std::min(v, 255.0) : 0.0);
+  };
   if (space == 3) {
     const uint8_t g = static_cast<uint8_t>(255 - byte(0));
     return {g, g, g};
@@ -203,8 +215,8 @@ void Renderer::FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, con
     }
   }
   if (edges.empty()) return;
-  const int yStart = std::max(0, static_cast<int>(std::floor(top)));
-  const int yEnd = std::min(static_cast<int>(m_page.height) - 1, static_cast<int>(std::ceil(bottom)));
+  const int yStart = std::max(0, PixelIndex(std::floor(top)));
+  const int yEnd = std::min(static_cast<int>(m_page.height) - 1, PixelIndex(std::ceil(bottom)));
   std::vector<std::pair<double, int>> cross;
   for (int y = yStart; y <= yEnd; ++y) {
     const double sy = y + 0.5;
@@ -217,8 +229,8 @@ void Renderer::FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, con
       winding += evenOdd ? 1 : cross[i].second;
       const bool inside = evenOdd ? (winding % 2) != 0 : winding != 0;
       if (!inside) continue;
-      const int x0 = std::max(0, static_cast<int>(std::ceil(cross[i].first - 0.5)));
-      const int x1 = std::min(static_cast<int>(m_page.width) - 1, static_cast<int>(std::ceil(cross[i + 1].first - 0.5)) - 1);
+      const int x0 = std::max(0, PixelIndex(std::ceil(cross[i].first - 0.5)));
+      const int x1 = std::min(static_cast<int>(m_page.width) - 1, PixelIndex(std::ceil(cross[i + 1].first - 0.5)) - 1);
       for (int x = x0; x <= x1; ++x) {
         if (into) (*into)[size_t{static_cast<uint32_t>(y)} * m_page.width + static_cast<uint32_t>(x)] = 1;
         else Plot(x, y, colour);
@@ -288,14 +300,14 @@ bool Renderer::DrawRaster(const Affine& toDrawing, uint32_t width, uint32_t heig
     x1 = std::max(x1, c.x);
     y1 = std::max(y1, c.y);
   }
-  const int px0 = std::max(0, static_cast<int>(std::floor(x0)));
-  const int py0 = std::max(0, static_cast<int>(std::floor(y0)));
-  const int px1 = std::min(static_cast<int>(m_page.width) - 1, static_cast<int>(std::ceil(x1)));
-  const int py1 = std::min(static_cast<int>(m_page.height) - 1, static_cast<int>(std::ceil(y1)));
+  const int px0 = std::max(0, PixelIndex(std::floor(x0)));
+  const int py0 = std::max(0, PixelIndex(std::floor(y0)));
+  const int px1 = std::min(static_cast<int>(m_page.width) - 1, PixelIndex(std::ceil(x1)));
+  const int py1 = std::min(static_cast<int>(m_page.height) - 1, PixelIndex(std::ceil(y1)));
   for (int y = py0; y <= py1; ++y) {
     for (int x = px0; x <= px1; ++x) {
       const Point s = back.Apply(x + 0.5, y + 0.5);
-      if (s.x < 0 || s.y < 0 || s.x >= width || s.y >= height) continue;
+      if (!(s.x >= 0 && s.y >= 0 && s.x < width && s.y < height)) continue;
       Rgb colour;
       if (sample(static_cast<uint32_t>(s.x), static_cast<uint32_t>(s.y), colour)) Plot(x, y, colour);
     }

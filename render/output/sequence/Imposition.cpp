@@ -328,6 +328,41 @@ int ImpCurrentPageMatrix(OutputEngine& engine, ImpMatrix& out) {
   return ImpBuildMatrix(state, out, engine.Layout(), state.cellsUsed, state.sideOfSheet);
 }
 
+int ImpFrameMatrix(OutputEngine& engine, ImpMatrix& out, int32_t orientation) {
+  PageLayout frame = engine.Layout();
+  frame.logical = frame.physical;
+  PaperGeometry& g = frame.logical;
+  g.leftMargin = g.rightMargin = g.leftOffset;
+  g.topMargin = g.bottomMargin = g.topOffset;
+  frame.pageOrientation = orientation;
+  frame.zoomOn = 0;
+  frame.zoomPercent = 100;
+  frame.separateZoomOn = 0;
+  frame.pagesPerSide = 1;
+  frame.columns = frame.rows = 1;
+  frame.sheetRotated = 0;
+  frame.sheetOrientation = frame.layoutOrientation;
+  frame.nupOrder = 0;
+  frame.bindingEdge = 0;
+  frame.rotate180 = 0;
+  const PageState& state = engine.State();
+  return ImpBuildMatrix(state, out, frame, state.cellsUsed, state.sideOfSheet);
+}
+
+int ImpEffectiveOrientation(OutputEngine* engine) {
+  if (engine == nullptr) return 1;
+  const PageLayout& layout = engine->Layout();
+  const JobSettings& settings = engine->Settings();
+  const PageState& state = engine->State();
+  int32_t o = settings.bookletMode ? layout.layoutOrientation : layout.pageOrientation;
+  if (!layout.sheetRotated && layout.pagesPerSide > 1) o = layout.layoutOrientation;
+  if (layout.sheetRotated) o = layout.layoutOrientation ? 0 : 1;
+  if (settings.bookletMode && (!layout.bookletImposition || (!state.stampModeFlag && !state.paperOffsetFlag)))
+    o = o ? 0 : 1;
+  if (settings.posterMode && layout.posterColumns == 2 && layout.posterRows == 1) o = o ? 0 : 1;
+  return o;
+}
+
 int ImpBookletSignatureCount(int pages, bool reverse, int sheetsPer, int (*ranges)[2]) {
   if (pages <= 0 || sheetsPer <= 0) return 0;
   const int sheets = (pages + 3) / 4;

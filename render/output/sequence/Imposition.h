@@ -54,6 +54,10 @@ ImpLayoutParams ImpReadLayoutParams(const PageLayout& layout);
 // extent (its scale would be infinite).
 int ImpBuildMatrix(const PageState& state, ImpMatrix& out, const PageLayout& layout, uint32_t cell, int side);
 int ImpCurrentPageMatrix(OutputEngine& engine, ImpMatrix& out);
+// The whole sheet side as one page in the given orientation (tile marks).
+int ImpFrameMatrix(OutputEngine& engine, ImpMatrix& out, int32_t orientation);
+// 1 when the logical page is placed rotated, else 0 (1 without an engine).
+int ImpEffectiveOrientation(OutputEngine* engine);
 
 // Booklets: signatures over `pages` pages of `sheetsPer` sheets each; with
 // `ranges` (first, last pairs, one per signature) they are filled too.

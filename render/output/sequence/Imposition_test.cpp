@@ -200,6 +200,25 @@ TEST(Imposition, BookletArithmetic) {
         << c.first << ".." << c.last << " side " << c.side << " half " << c.half << " order " << c.order;
 }
 
+// The frame is the sheet side as one page: the physical paper at full
+// scale, whatever the N-up of the job.
+TEST(Imposition, FrameAndEffectiveOrientation) {
+  ottest::OutputEngineDouble engine;
+  engine.layout = ImpositionA4(4, 0);
+  ImpMatrix frame;
+  ASSERT_EQ(ImpFrameMatrix(engine, frame, 0), 0);
+  EXPECT_NEAR(frame.m[0], 72.0f / 600, 1e-5);
+  EXPECT_NEAR(frame.m[4], 0.0f, 1e-4);
+  EXPECT_EQ(ImpEffectiveOrientation(nullptr), 1);
+  engine.layout = ImpositionA4(1, 0);
+  engine.layout.pageOrientation = 1;
+  EXPECT_EQ(ImpEffectiveOrientation(&engine), 1);
+  engine.layout = ImpositionA4(2, 0);  // a turned grid turns the portrait layout's pages
+  EXPECT_EQ(ImpEffectiveOrientation(&engine), 1);
+  engine.layout = ImpositionA4(4, 0);
+  EXPECT_EQ(ImpEffectiveOrientation(&engine), 0);
+}
+
 TEST(Imposition, HeaderSheetCounts) {
   EXPECT_EQ(SeqHeaderSheetCount(9, false), 6);
   EXPECT_EQ(SeqHeaderSheetCount(9, true), 5);
