@@ -7,6 +7,7 @@
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
+#include "render/output/rzl/WorkFile.h"
 #include "render/output/sequence/Imposition.h"
 #include "render/output/sequence/PaperTray.h"
 #include "render/output/sequence/SeqRecords.h"
@@ -221,6 +222,20 @@ int SeqWriteJobEnd(OutputEngine& engine) {
   RzlWriter* writer = engine.Writer();
   if (writer == nullptr || RzlWriteOperator(writer, RzlOp('E', 'B')) != 0) return -1;
   return SeqWritePjl(engine, 0);
+}
+
+int SeqReleaseSecurityFile(WString& path) {
+  if (path.empty()) return 0;
+  int rc = 0;
+  if (!DeleteFileW(path.c_str())) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) rc = -1;
+    else CloseHandle(file);
+    TempRegAddFile(path.c_str());
+  }
+  path.clear();
+  return rc;
 }
 
 int SeqResetWriterState(OutputEngine& engine, bool force) {

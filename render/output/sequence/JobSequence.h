@@ -3,6 +3,8 @@
 // page, the job header that opens the page-description stream, the trailer
 // that closes it, and the trace comments the stream carries for diagnosis.
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -31,6 +33,10 @@ int SeqTraceEnvironment(OutputEngine& engine);
 int SeqTrace(OutputEngine& engine, const char* text, uint32_t flags);
 int SeqWriteJobEnd(OutputEngine& engine);
 int SeqResetWriterState(OutputEngine& engine, bool force);
+// Releases the security-marking route's temporary file at the job's end:
+// deleted, or, when it cannot be deleted, emptied (it holds the whole job,
+// passcodes included) and recorded for a later purge. The name is forgotten.
+int SeqReleaseSecurityFile(WString& path);
 // The sheet count of a folded and stapled booklet's header, from the
 // number of stored pages.
 int32_t SeqHeaderSheetCount(uint16_t storedPages, bool separateFirstSheet);
