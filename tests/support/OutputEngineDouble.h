@@ -202,6 +202,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
       rc |= SeqWriteJobEnd(*this);
     }
     rc |= Otrender::OutFlush(stream.get());
+    if (rc == 0) rc = SeqRunDocMonitor(*this);
     return rc;
   }
   // The job control's page start: begins the job and the logical page when

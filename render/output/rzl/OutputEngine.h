@@ -24,6 +24,9 @@ struct SeqJobFields {
   // table chosen by the device's font capabilities and its row count.
   int32_t fontSubTable = 0;  // 0 the 15-row table, 1 the 7-row table
   int32_t fontSubRows = 0;
+  // The document-monitor client of the job, set when the document starts;
+  // released once, by the monitor's run or the job's release.
+  void* docMonClient = nullptr;
 };
 
 // The operating system's version as the environment trace shows it.

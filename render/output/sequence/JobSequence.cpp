@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "pf/common/DocMon.h"
 #include "pf/jcl/JclEmitter.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
@@ -222,6 +223,17 @@ int SeqWriteJobEnd(OutputEngine& engine) {
   RzlWriter* writer = engine.Writer();
   if (writer == nullptr || RzlWriteOperator(writer, RzlOp('E', 'B')) != 0) return -1;
   return SeqWritePjl(engine, 0);
+}
+
+int SeqRunDocMonitor(OutputEngine& engine) {
+  SeqJobFields& job = engine.Job();
+  if (job.docMonClient == nullptr) return 0;
+  void* client = job.docMonClient;
+  job.docMonClient = nullptr;
+  // The client's own run answers nothing; its release answers non-zero when
+  // it let the client go.
+  Otpf::DocMonExec(client);
+  return Otpf::DocMonUninitialize(client) != 0 ? 0 : -1;
 }
 
 int SeqReleaseSecurityFile(WString& path) {

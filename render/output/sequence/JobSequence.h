@@ -33,6 +33,9 @@ int SeqTraceEnvironment(OutputEngine& engine);
 int SeqTrace(OutputEngine& engine, const char* text, uint32_t flags);
 int SeqWriteJobEnd(OutputEngine& engine);
 int SeqResetWriterState(OutputEngine& engine, bool force);
+// Runs the document monitor once for the job and releases its client; the
+// context forgets the client either way. Nothing without a client.
+int SeqRunDocMonitor(OutputEngine& engine);
 // Releases the security-marking route's temporary file at the job's end:
 // deleted, or, when it cannot be deleted, emptied (it holds the whole job,
 // passcodes included) and recorded for a later purge. The name is forgotten.

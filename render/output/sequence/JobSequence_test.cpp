@@ -6,6 +6,9 @@
 #include <string>
 
 #include "pal/base/machine.h"
+#include "pf/common/DocMon.h"
+#include "testdata/docmon/DocMonFake.h"
+#include "tests/support/OutputEngineDouble.h"
 #include "tests/support/MachineRoot.h"
 #include <windows.h>
 
@@ -48,6 +51,30 @@ TEST(JobSequence, SecurityFileIsDeletedOrEmptied) {
   }
   WString none;
   EXPECT_EQ(SeqReleaseSecurityFile(none), 0);
+}
+
+// The monitor runs once per job and its client is released with it; a
+// client the monitor no longer knows is a failed release, and forgotten too.
+TEST(JobSequence, DocMonitorRunsOnceAndReleasesItsClient) {
+  ottest::ScopedMachineRoot root;
+  ASSERT_TRUE(ottest::InstallDocMonFake("libTdmApi.so"));
+  ottest::OutputEngineDouble engine;
+  engine.job.docMonClient = Otpf::DocMonInitializeSimple(0);
+  ASSERT_NE(engine.job.docMonClient, nullptr);
+  EXPECT_EQ(SeqRunDocMonitor(engine), 0);
+  EXPECT_EQ(engine.job.docMonClient, nullptr);
+  EXPECT_EQ(Otpf::DocMonUseCount(), 0);
+  EXPECT_EQ(SeqRunDocMonitor(engine), 0) << "a second run has no client";
+  std::vector<std::string> calls = ottest::DocMonFakeCalls();
+  std::erase_if(calls, [](const std::string& call) {
+    return call.rfind("TdmExec", 0) != 0 && call.rfind("TdmUnInit", 0) != 0;
+  });
+  EXPECT_EQ(calls, (std::vector<std::string>{"TdmExecDocMon", "TdmUnInitializeDocMon"}));
+
+  int stale = 0;
+  engine.job.docMonClient = &stale;
+  EXPECT_EQ(SeqRunDocMonitor(engine), -1);
+  EXPECT_EQ(engine.job.docMonClient, nullptr);
 }
 
 }  // namespace
