@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pal/winspool/spoolerinstall.h"
+#include "pf/ddm/JobInfoRecord.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
@@ -58,6 +59,12 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     jobId = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
     ASSERT_NE(jobId, 0u);
     ASSERT_TRUE(StartPagePrinter(printer));
+  }
+
+  // The properties a plain one-up simplex A4 job reads at its begin.
+  void UsePlainJobProperties() {
+    properties = {{16, 1},   {267, 0},  {295, 1},  {7, 1},   {294, 0}, {264, 0},  {8205, 0x01020018},
+                  {1343, 0}, {20, 600}, {13, 1},   {457, 0}, {262, 9}, {386, 0},  {348, 100}};
   }
 
   HANDLE OpenPrinter() {
@@ -151,6 +158,36 @@ class OutputEngineDouble : public Otrender::OutputEngine {
                    : std::string();
     return 0;
   }
+  Otpf::CJobInfoRecord* JobInfoRecord() override { return jobRecord.get(); }
+  Otpf::IDeviceModelMgr* DeviceModelMgr() override { return nullptr; }
+  void JobDataValues(uint32_t values[2]) override {
+    values[0] = jobDataValues[0];
+    values[1] = jobDataValues[1];
+  }
+  int PropSet(uint16_t id, uint32_t value) override {
+    if (value == 0xFFFFFFFFu) properties.erase(id);
+    else properties[id] = value;
+    return 0;
+  }
+  // The print modes as far as the job begin needs them: the version they
+  // were read with and the security-marking modes property they saw.
+  int JobOptReadPrintModes(uint32_t version) override {
+    printModesVersion = version;
+    printModesSecurity = PropGet(1339, 0, 4);
+    return failPrintModes ? -1 : 0;
+  }
+  int JobApplyLayoutRecord() override {
+    ++layoutRecordsApplied;
+    return 0;
+  }
+  int ClrSetupJob() override {
+    ++colorSetups;
+    return failColorSetup ? -1 : 0;
+  }
+  int ClrRelease() override {
+    ++colorReleases;
+    return 0;
+  }
   int JobSummaryComment(std::string& comment) override {
     comment = "@PJL COMMENT OTJOBINFO BEGIN\n@PJL COMMENT OTJOBINFO END\n";
     return 0;
@@ -203,6 +240,8 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     }
     rc |= Otrender::OutFlush(stream.get());
     if (rc == 0) rc = SeqRunDocMonitor(*this);
+    rc |= SeqFreeJobResources(*this);
+    state.flags &= ~(kSeqOutputOpen | kSeqJobBegun);
     return rc;
   }
   // The job control's page start: begins the job and the logical page when
@@ -293,6 +332,15 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   std::unique_ptr<Otrender::RzlWriter> writer;
   std::vector<PageBegin> pageBegins;
   bool failJobControl = false;
+  std::unique_ptr<Otpf::CJobInfoRecord> jobRecord = std::make_unique<Otpf::CJobInfoRecord>();
+  uint32_t jobDataValues[2] = {};
+  uint32_t printModesVersion = 0;
+  uint32_t printModesSecurity = 0;
+  bool failPrintModes = false;
+  bool failColorSetup = false;
+  int layoutRecordsApplied = 0;
+  int colorSetups = 0;
+  int colorReleases = 0;
   bool failPhysicalEnd = false;
   DWORD ticks = 0;
   bool osVersionKnown = true;

@@ -52,6 +52,14 @@ class RoundTripEngine : public OutputEngine {
   RzlWriter* Writer() override { return nullptr; }
   int BuildJobControl(bool, int, std::string&) override { return -1; }
   int JobSummaryComment(std::string&) override { return -1; }
+  Otpf::CJobInfoRecord* JobInfoRecord() override { return nullptr; }
+  Otpf::IDeviceModelMgr* DeviceModelMgr() override { return nullptr; }
+  void JobDataValues(uint32_t values[2]) override { values[0] = values[1] = 0; }
+  int PropSet(uint16_t, uint32_t) override { return -1; }
+  int JobOptReadPrintModes(uint32_t) override { return -1; }
+  int JobApplyLayoutRecord() override { return -1; }
+  int ClrSetupJob() override { return -1; }
+  int ClrRelease() override { return -1; }
   int JobEnsurePageStarted() override { return -1; }
   int PageBeginLogicalPage(uint8_t, uint8_t, uint8_t, float, float, int32_t) override { return -1; }
   int PageSetPageMatrix(const float[6]) override { return -1; }

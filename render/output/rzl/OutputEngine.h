@@ -7,6 +7,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+namespace Otpf {
+class CJobInfoRecord;
+class IDeviceModelMgr;
+}  // namespace Otpf
 
 namespace Otrender {
 
@@ -27,6 +33,13 @@ struct SeqJobFields {
   // The document-monitor client of the job, set when the document starts;
   // released once, by the monitor's run or the job's release.
   void* docMonClient = nullptr;
+  // Copies of the job-information record's two security-marking data
+  // blocks (empty when the record has none) and the two values of the job
+  // data kept with them; wiped when the job is released.
+  std::vector<BYTE> securityBlocks[2];
+  uint32_t securityValues[2] = {};
+  // The security-marking route's temporary file, empty when none.
+  WString securityFile;
 };
 
 // The operating system's version as the environment trace shows it.
@@ -124,6 +137,23 @@ class OutputEngine {
   // The job header (header true) or trailer bytes of the job-control
   // builder with the header's sheet count; 0 on success.
   virtual int BuildJobControl(bool header, int sheetCount, std::string& bytes) = 0;
+  // The job-information record the device-model bridge keeps, where the
+  // job header builder reads it; null without a bridge.
+  virtual Otpf::CJobInfoRecord* JobInfoRecord() = 0;
+  virtual Otpf::IDeviceModelMgr* DeviceModelMgr() = 0;
+  // The two values the job data hands over with the security-marking blocks.
+  virtual void JobDataValues(uint32_t values[2]) = 0;
+  virtual int PropSet(uint16_t id, uint32_t value) = 0;
+  // Fills the job settings from the PDL version, the device context's
+  // settings and the driver data; 0 on success.
+  virtual int JobOptReadPrintModes(uint32_t pdlVersion) = 0;
+  // Applies the layout record the escapes stored (N-up, order, orientation)
+  // to the properties; 0 on success.
+  virtual int JobApplyLayoutRecord() = 0;
+  // The job's colour set-up with the resource module and the printer, and
+  // its release; 0 on success.
+  virtual int ClrSetupJob() = 0;
+  virtual int ClrRelease() = 0;
   // The job summary comment, filled for this job; 0 on success.
   virtual int JobSummaryComment(std::string& comment) = 0;
   virtual int JobEnsurePageStarted() = 0;

@@ -4,7 +4,9 @@
 #include <ctime>
 
 #include "pf/common/DocMon.h"
+#include "pf/ddm/JobInfoRecord.h"
 #include "pf/jcl/JclEmitter.h"
+#include "pf/model/ModelQueries.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
@@ -45,6 +47,41 @@ std::string Narrow(LPCWSTR text, size_t maxChars) {
   return out;
 }
 
+// The record's third and fourth data buffers carry the security-marking
+// blocks.
+constexpr size_t kSecurityAttachment[2] = {2, 3};
+constexpr uint16_t kPropSecurityModes = 1339;
+
+// The bridge's job-information record, built for this job.
+int BuildJobInfoRecord(OutputEngine& engine) {
+  Otpf::CJobInfoRecord* record = engine.JobInfoRecord();
+  if (record == nullptr) return -1;
+  Otpf::IDeviceModelMgr* manager = engine.DeviceModelMgr();
+  record->SetDeviceModelMgr(manager);
+  record->SetUtf8(Otpf::IsPjlUtf8OfModel(manager));
+  return record->Build(engine.OwnPrinter()) ? 0 : -1;
+}
+
+void WipeBlock(std::vector<BYTE>& block) {
+  if (!block.empty()) SecureZeroMemory(block.data(), block.size());
+  std::vector<BYTE>().swap(block);
+}
+
+// Copies the record's security-marking blocks into the job; a block counts
+// only with a size and bytes.
+void CopySecurityBlocks(OutputEngine& engine) {
+  SeqJobFields& job = engine.Job();
+  const Otpf::CJobInfoRecord* record = engine.JobInfoRecord();
+  if (record == nullptr) return;
+  for (size_t i = 0; i < 2; ++i) {
+    DWORD size = 0;
+    const BYTE* bytes = record->GetAttachment(kSecurityAttachment[i], &size);
+    WipeBlock(job.securityBlocks[i]);
+    if (bytes != nullptr && size > 0) job.securityBlocks[i].assign(bytes, bytes + size);
+  }
+  engine.JobDataValues(job.securityValues);
+}
+
 }  // namespace
 
 uint32_t SeqGetPdlVersion(OutputEngine* engine) {
@@ -74,7 +111,22 @@ int SeqBeginJob(OutputEngine& engine) {
   JobSettings& settings = engine.Settings();
   PageLayout& layout = engine.Layout();
   PageState& state = engine.State();
-  settings.pdlVersion = SeqGetPdlVersion(&engine);
+  SeqJobFields& job = engine.Job();
+  rc |= engine.JobApplyLayoutRecord();
+  rc |= BuildJobInfoRecord(engine);
+  const uint32_t pdlVersion = SeqGetPdlVersion(&engine);
+  CopySecurityBlocks(engine);
+  // The print modes are read with the security-marking modes on when the
+  // job carries the second block; the property keeps its own value after.
+  if (!job.securityBlocks[1].empty()) {
+    const uint32_t saved = engine.PropGet(kPropSecurityModes, 0, 4);
+    rc |= engine.PropSet(kPropSecurityModes, 1);
+    rc |= engine.JobOptReadPrintModes(pdlVersion);
+    rc |= engine.PropSet(kPropSecurityModes, saved);
+  } else {
+    rc |= engine.JobOptReadPrintModes(pdlVersion);
+  }
+  settings.pdlVersion = pdlVersion;
   const int32_t resolution = static_cast<int16_t>(engine.PropGet(20, 0, 2));
   layout.resolutionX = layout.resolutionY = static_cast<uint16_t>(resolution <= 0 ? 600 : resolution);
   rc |= SeqGetLogicalPaper(engine, layout.logical, layout.pageOrientation, state.customPaper);
@@ -103,6 +155,7 @@ int SeqBeginJob(OutputEngine& engine) {
                       (o == 1 && (layout.rotate180 == 1 || layout.rotate180 == 3));
   constexpr int32_t kTurnedCode[5] = {0, 2, 1, 4, 3};
   state.jobOrientationCode = turned && code >= 1 && code <= 4 ? kTurnedCode[code] : code;
+  rc |= engine.ClrSetupJob();
   return rc;
 }
 
@@ -247,6 +300,20 @@ int SeqReleaseSecurityFile(WString& path) {
     TempRegAddFile(path.c_str());
   }
   path.clear();
+  return rc;
+}
+
+int SeqFreeJobResources(OutputEngine& engine) {
+  SeqJobFields& job = engine.Job();
+  int rc = engine.ClrRelease() != 0 ? -1 : 0;
+  if (job.docMonClient != nullptr) {
+    void* client = job.docMonClient;
+    job.docMonClient = nullptr;
+    if (Otpf::DocMonUninitialize(client) == 0) rc = -1;
+  }
+  for (std::vector<BYTE>& block : job.securityBlocks) WipeBlock(block);
+  job.securityValues[0] = job.securityValues[1] = 0;
+  SeqReleaseSecurityFile(job.securityFile);
   return rc;
 }
 

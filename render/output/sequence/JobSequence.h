@@ -36,6 +36,10 @@ int SeqResetWriterState(OutputEngine& engine, bool force);
 // Runs the document monitor once for the job and releases its client; the
 // context forgets the client either way. Nothing without a client.
 int SeqRunDocMonitor(OutputEngine& engine);
+// Releases what the job kept: the colour set-up, the document-monitor
+// client, the security-marking blocks (wiped) and the security-marking
+// route's temporary file. Every step runs whatever failed before.
+int SeqFreeJobResources(OutputEngine& engine);
 // Releases the security-marking route's temporary file at the job's end:
 // deleted, or, when it cannot be deleted, emptied (it holds the whole job,
 // passcodes included) and recorded for a later purge. The name is forgotten.

@@ -77,4 +77,92 @@ TEST(JobSequence, DocMonitorRunsOnceAndReleasesItsClient) {
   EXPECT_EQ(engine.job.docMonClient, nullptr);
 }
 
+void JobSequenceAttach(Otpf::CJobInfoRecord& record, size_t index, const std::string& bytes) {
+  ASSERT_TRUE(record.SetAttachment(index, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())));
+}
+
+std::string JobSequenceBlock(const std::vector<BYTE>& block) { return std::string(block.begin(), block.end()); }
+
+// The job begin copies the record's security-marking blocks and reads the
+// print modes with the security-marking modes on only while the second
+// block is there; the property keeps its own value afterwards.
+TEST(JobSequence, BeginJobCopiesSecurityBlocksAroundThePrintModes) {
+  ottest::ScopedMachineRoot root;
+  for (bool second : {true, false}) {
+    ottest::OutputEngineDouble engine;
+    engine.UsePlainJobProperties();
+    engine.properties[8205] = 0x01030000;
+    engine.properties[1339] = 5;
+    engine.jobDataValues[0] = 7;
+    engine.jobDataValues[1] = 9;
+    JobSequenceAttach(*engine.jobRecord, 2, "SEAL-FIRST");
+    if (second) JobSequenceAttach(*engine.jobRecord, 3, "SEAL-SECOND");
+    EXPECT_EQ(SeqBeginJob(engine), 0);
+    EXPECT_EQ(engine.layoutRecordsApplied, 1);
+    EXPECT_EQ(engine.colorSetups, 1);
+    EXPECT_EQ(engine.printModesVersion, 0x01020018u) << "the print modes get the limited version";
+    EXPECT_EQ(engine.printModesSecurity, second ? 1u : 5u);
+    EXPECT_EQ(engine.properties[1339], 5u);
+    EXPECT_EQ(JobSequenceBlock(engine.job.securityBlocks[0]), "SEAL-FIRST");
+    EXPECT_EQ(JobSequenceBlock(engine.job.securityBlocks[1]), second ? "SEAL-SECOND" : "");
+    EXPECT_EQ(engine.job.securityValues[1], 9u);
+    // The copies are the job's own: the record may go first.
+    engine.jobRecord.reset();
+    EXPECT_EQ(JobSequenceBlock(engine.job.securityBlocks[0]), "SEAL-FIRST");
+  }
+}
+
+// Every step of the job begin runs whatever failed before it.
+TEST(JobSequence, BeginJobFailuresDoNotStopTheSetUp) {
+  ottest::ScopedMachineRoot root;
+  const struct {
+    const char* name;
+    void (*spoil)(ottest::OutputEngineDouble&);
+  } cases[] = {
+      {"no record", [](ottest::OutputEngineDouble& e) { e.jobRecord.reset(); }},
+      {"print modes", [](ottest::OutputEngineDouble& e) { e.failPrintModes = true; }},
+      {"colour set-up", [](ottest::OutputEngineDouble& e) { e.failColorSetup = true; }},
+  };
+  for (const auto& c : cases) {
+    ottest::OutputEngineDouble engine;
+    engine.UsePlainJobProperties();
+    engine.properties[20] = 300;
+    EXPECT_EQ(SeqBeginJob(engine), 0) << c.name << ": the job begins when nothing is spoilt";
+    engine.colorSetups = 0;
+    engine.layout.resolutionX = 0;
+    engine.state.physicalPage = 0;
+    c.spoil(engine);
+    EXPECT_EQ(SeqBeginJob(engine), -1) << c.name;
+    EXPECT_EQ(engine.colorSetups, 1) << c.name;
+    EXPECT_EQ(engine.layout.resolutionX, 300) << c.name;
+    EXPECT_EQ(engine.state.physicalPage, 1) << c.name;
+  }
+}
+
+// The release wipes what the job kept and forgets it, and reports a client
+// the monitor no longer knows; the colour set-up goes first.
+TEST(JobSequence, FreeJobResourcesForgetsWhatTheJobKept) {
+  ottest::ScopedMachineRoot root;
+  CreateDirectoryW(W("C:\\"), nullptr);
+  ottest::OutputEngineDouble engine;
+  engine.job.securityBlocks[0].assign(4, 0x5A);
+  engine.job.securityValues[0] = 3;
+  engine.job.securityFile = W("C:\\route.tmp");
+  HANDLE file = JobSequenceOpen(engine.job.securityFile, 0);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_EQ(SeqFreeJobResources(engine), 0);
+  EXPECT_EQ(engine.colorReleases, 1);
+  EXPECT_TRUE(engine.job.securityBlocks[0].empty());
+  EXPECT_EQ(engine.job.securityValues[0], 0u);
+  EXPECT_TRUE(engine.job.securityFile.empty());
+  EXPECT_EQ(GetFileAttributesW(W("C:\\route.tmp")), INVALID_FILE_ATTRIBUTES);
+
+  int stale = 0;
+  engine.job.docMonClient = &stale;
+  EXPECT_EQ(SeqFreeJobResources(engine), -1);
+  EXPECT_EQ(engine.job.docMonClient, nullptr);
+  EXPECT_EQ(engine.colorReleases, 2);
+}
+
 }  // namespace

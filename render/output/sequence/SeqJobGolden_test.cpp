@@ -85,8 +85,7 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
   Otpf::SetJclClock(ottest::FixedClock);
   setenv("TZ", "UTC", 1);
   ottest::OutputEngineDouble engine;
-  engine.properties = {{16, 1},   {267, 0},  {295, 1},   {7, 1},   {294, 0}, {264, 0},  {8205, 0x01020018},
-                       {1343, 0}, {20, 600}, {13, 1},    {457, 0}, {262, 9}, {386, 0},  {348, 100}};
+  engine.UsePlainJobProperties();
   engine.deviceData = {"C:\\drivers\\OTDEV.DDD", 0x00010203, 0x00000004};
   engine.stream = OutCreateStream(engine);
   OutOpenFile(engine.stream.get(), kJobCapture);
