@@ -274,7 +274,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     return failPhysicalEnd ? -1 : Otrender::RzlWriteOperator(writer.get(), Otrender::RzlOp('E', 'D'));
   }
 
-  DWORD TickCount() override { return ticks; }
   bool OsVersion(Otrender::SeqOsVersion& version) override {
     if (!osVersionKnown) return false;
     version = osVersion;
@@ -342,7 +341,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   int colorSetups = 0;
   int colorReleases = 0;
   bool failPhysicalEnd = false;
-  DWORD ticks = 0;
   bool osVersionKnown = true;
   Otrender::SeqOsVersion osVersion{6, 1, 7601, 2, "Service Pack 1"};
   Otrender::SeqDeviceDataFile deviceData;

@@ -65,7 +65,6 @@ class RoundTripEngine : public OutputEngine {
   int PageSetPageMatrix(const float[6]) override { return -1; }
   int PageEndLogicalPage() override { return -1; }
   int PageEndPhysicalPage() override { return -1; }
-  DWORD TickCount() override { return 0; }
   bool OsVersion(SeqOsVersion&) override { return false; }
   bool DeviceDataFile(SeqDeviceDataFile&) override { return false; }
   LPCWSTR PortName() override { return nullptr; }

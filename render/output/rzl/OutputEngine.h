@@ -164,7 +164,6 @@ class OutputEngine {
   virtual int PageEndPhysicalPage() = 0;
 
   // The environment and the device.
-  virtual DWORD TickCount() = 0;
   virtual bool OsVersion(SeqOsVersion& version) = 0;
   virtual bool DeviceDataFile(SeqDeviceDataFile& file) = 0;
   virtual LPCWSTR PortName() = 0;  // printer information level 5; null when it cannot be read

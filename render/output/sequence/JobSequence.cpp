@@ -204,7 +204,7 @@ int SeqWriteVersionBanner(OutputEngine& engine) {
 
 int SeqTrace(OutputEngine& engine, const char* text, uint32_t flags) {
   PageState& state = engine.State();
-  if (flags & kTraceRestartClock) state.traceClock = engine.TickCount();
+  if (flags & kTraceRestartClock) state.traceClock = Otpf::GetJclTickCount();
   if (text == nullptr && (flags & ~kTraceRestartClock) == 0) return 0;
   RzlWriter* writer = engine.Writer();
   if (writer == nullptr) return -1;
@@ -220,7 +220,7 @@ int SeqTrace(OutputEngine& engine, const char* text, uint32_t flags) {
     comment += "[" + Narrow(engine.PortName(), 260) + "]";
   }
   if (flags & kTraceElapsed) {
-    std::snprintf(piece, sizeof piece, "[%ldms]", static_cast<long>(engine.TickCount() - state.traceClock));
+    std::snprintf(piece, sizeof piece, "[%ldms]", static_cast<long>(Otpf::GetJclTickCount() - state.traceClock));
     comment += piece;
   }
   if (text != nullptr) {

@@ -7,6 +7,11 @@
 
 #include "pal/base/machine.h"
 #include "pf/common/DocMon.h"
+#include "pf/ddm/JobInfoRecord.h"
+#include "pf/jcl/JclEmitter.h"
+#include "render/output/rzl/OutStream.h"
+#include "render/output/rzl/RzlWriter.h"
+#include "tests/support/FixedClock.h"
 #include "testdata/docmon/DocMonFake.h"
 #include "tests/support/OutputEngineDouble.h"
 #include "tests/support/MachineRoot.h"
@@ -163,6 +168,28 @@ TEST(JobSequence, FreeJobResourcesForgetsWhatTheJobKept) {
   EXPECT_EQ(SeqFreeJobResources(engine), -1);
   EXPECT_EQ(engine.job.docMonClient, nullptr);
   EXPECT_EQ(engine.colorReleases, 2);
+}
+
+// The trace's local time and its elapsed milliseconds come from the job
+// header's clock: a test that replaces it controls both.
+TEST(JobSequence, TraceTimeAndTicksFollowTheJobHeaderClock) {
+  ottest::ScopedMachineRoot root;
+  setenv("TZ", "UTC", 1);
+  ottest::g_now = 1765000000;  // 2025-12-06 05:46:40 UTC
+  Otpf::SetJclClock(ottest::FixedClock);
+  ottest::OutputEngineDouble engine;
+  engine.stream = std::make_unique<OutStream>();
+  engine.stream->sinkMode = kSinkFile;
+  engine.stream->engine = &engine;
+  engine.writer = RzlCreateWriter(engine, 0);
+  engine.port = W("P");
+  engine.document = W("D");
+  EXPECT_EQ(SeqTrace(engine, nullptr, kTraceRestartClock), 0);
+  ottest::g_now += 7;
+  EXPECT_EQ(SeqTrace(engine, "x", kTraceElapsed | kTraceEnvironment), 0);
+  Otpf::SetJclClock(nullptr);
+  const std::string written(reinterpret_cast<const char*>(engine.stream->buffer), engine.stream->fill);
+  EXPECT_NE(written.find("\"[2025,12/06,05:46:47][D][P][7000ms]x\""), std::string::npos) << written;
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 //   device-data PATH VERSION OVERLAY
 //   tray TRAY MEDIA        a tray record of the device data
 //   one-sided TRAY         the tray's paper cannot be printed on both sides
-//   ticks N                the tick count from here on
 //   page draw [R G B]|empty  a page with a rectangle drawn (in a colour), or with nothing
 //   trace TEXT / trace-repeat N CHAR   a trace comment with the elapsed time
 //   trace-full N CHAR      the same with the local time and the names
@@ -132,9 +131,6 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
     } else if (verb == "one-sided") {
       words >> a;
       engine.oneSidedTrays.insert(static_cast<uint16_t>(JobNumber(a)));
-    } else if (verb == "ticks") {
-      words >> a;
-      engine.ticks = JobNumber(a);
     } else if (verb == "page") {
       words >> a;
       if (a == "draw") {
