@@ -270,6 +270,33 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   }
   int PageSetPageMatrix(const float matrix[6]) override { return Otrender::RzlSetMatrix(writer.get(), matrix); }
   int PageEndLogicalPage() override { return Otrender::RzlWriteOperator(writer.get(), Otrender::RzlOp('F', 'B')); }
+  // A page store as far as the stored document's end sees it: its calls in
+  // order and each stored page's bytes.
+  bool PageStoreActive() override { return pageStoreActive; }
+  int PageStoreEndPage() override {
+    storeCalls.push_back("end page");
+    return 0;
+  }
+  int PageSelectSheetSide(uint16_t page, int32_t colorMode) override {
+    storeCalls.push_back("side " + std::to_string(page) + " mode " + std::to_string(colorMode));
+    return 0;
+  }
+  int PageReplayRecords(uint16_t page, uint32_t flags) override {
+    storeCalls.push_back("replay " + std::to_string(page) + " flags " + std::to_string(flags));
+    const std::string& bytes = storedPageBytes[page];
+    return Otrender::OutWrite(stream.get(), static_cast<uint32_t>(bytes.size()), bytes.data()) ==
+                   static_cast<int64_t>(bytes.size())
+               ? 0
+               : -1;
+  }
+  bool OutputFileByEscape() override { return outputFile.empty(); }
+  // The stored document goes into the file alone: the double has no printer
+  // to write beside it.
+  int JobMakeOutputFileName() override {
+    storeCalls.push_back("make file");
+    if (Otrender::OutOpenFile(stream.get(), outputFile.c_str()) != 0) return -1;
+    return Otrender::OutSetMode(stream.get(), Otrender::kSinkFile);
+  }
   int PageEndPhysicalPage() override {
     return failPhysicalEnd ? -1 : Otrender::RzlWriteOperator(writer.get(), Otrender::RzlOp('E', 'D'));
   }
@@ -331,6 +358,10 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   std::unique_ptr<Otrender::RzlWriter> writer;
   std::vector<PageBegin> pageBegins;
   bool failJobControl = false;
+  bool pageStoreActive = false;
+  std::vector<std::string> storeCalls;
+  std::map<uint16_t, std::string> storedPageBytes;
+  WString outputFile;  // the stored document's own file; empty when an escape named one
   std::unique_ptr<Otpf::CJobInfoRecord> jobRecord = std::make_unique<Otpf::CJobInfoRecord>();
   uint32_t jobDataValues[2] = {};
   uint32_t printModesVersion = 0;

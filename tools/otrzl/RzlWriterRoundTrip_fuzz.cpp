@@ -65,6 +65,12 @@ class RoundTripEngine : public OutputEngine {
   int PageSetPageMatrix(const float[6]) override { return -1; }
   int PageEndLogicalPage() override { return -1; }
   int PageEndPhysicalPage() override { return -1; }
+  bool PageStoreActive() override { return false; }
+  int PageStoreEndPage() override { return -1; }
+  int PageSelectSheetSide(uint16_t, int32_t) override { return -1; }
+  int PageReplayRecords(uint16_t, uint32_t) override { return -1; }
+  bool OutputFileByEscape() override { return false; }
+  int JobMakeOutputFileName() override { return -1; }
   bool OsVersion(SeqOsVersion&) override { return false; }
   bool DeviceDataFile(SeqDeviceDataFile&) override { return false; }
   LPCWSTR PortName() override { return nullptr; }

@@ -162,6 +162,18 @@ class OutputEngine {
   virtual int PageSetPageMatrix(const float matrix[6]) = 0;
   virtual int PageEndLogicalPage() = 0;
   virtual int PageEndPhysicalPage() = 0;
+  // The page store: whether it records this job, the end of the page being
+  // recorded (0 when none), the sheet side of a stored page by the job's
+  // colour mode, and a stored page replayed under the record flags
+  // (0x01 re-emits its page begin).
+  virtual bool PageStoreActive() = 0;
+  virtual int PageStoreEndPage() = 0;
+  virtual int PageSelectSheetSide(uint16_t page, int32_t colorMode) = 0;
+  virtual int PageReplayRecords(uint16_t page, uint32_t flags) = 0;
+  // Whether an escape named the output file of a stored document, and the
+  // save-to-file set-up that names and opens it otherwise.
+  virtual bool OutputFileByEscape() = 0;
+  virtual int JobMakeOutputFileName() = 0;
 
   // The environment and the device.
   virtual bool OsVersion(SeqOsVersion& version) = 0;

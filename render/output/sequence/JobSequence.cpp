@@ -278,6 +278,31 @@ int SeqWriteJobEnd(OutputEngine& engine) {
   return SeqWritePjl(engine, 0);
 }
 
+int SeqEndStoredDocument(OutputEngine& engine) {
+  constexpr uint32_t kReplayPageBegin = 0x01;
+  int rc = engine.PageStoreEndPage();
+  const bool ownFile = !engine.OutputFileByEscape();
+  if (ownFile) rc |= engine.JobMakeOutputFileName();
+  // The header is written once per output; a failed one shows in the job's
+  // end, which still closes the file.
+  SeqWriteJobHeader(engine);
+  if (engine.JobBegun() && engine.PageStoreActive()) {
+    const uint16_t first = engine.State().firstStoredPage;
+    rc |= engine.PageSelectSheetSide(first, engine.Settings().colorMode);
+    rc |= engine.PageReplayRecords(first, kReplayPageBegin);
+  }
+  RzlWriter* writer = engine.Writer();
+  rc |= writer == nullptr ? -1 : RzlWriteOperator(writer, RzlOp('E', 'F'));
+  rc |= SeqWriteJobEnd(engine);
+  if (ownFile) {
+    OutStream* stream = engine.Stream();
+    rc |= OutFlush(stream);
+    rc |= OutSetMode(stream, kSinkPrinter);
+    rc |= OutCloseFile(stream);
+  }
+  return rc;
+}
+
 int SeqRunDocMonitor(OutputEngine& engine) {
   SeqJobFields& job = engine.Job();
   if (job.docMonClient == nullptr) return 0;

@@ -32,6 +32,9 @@ int SeqTraceEnvironment(OutputEngine& engine);
 // milliseconds, 4 the local time, the document name and the port name.
 int SeqTrace(OutputEngine& engine, const char* text, uint32_t flags);
 int SeqWriteJobEnd(OutputEngine& engine);
+// Ends a job stored on the device under a name: its header, its first
+// stored page and its end, into the output file unless an escape named one.
+int SeqEndStoredDocument(OutputEngine& engine);
 int SeqResetWriterState(OutputEngine& engine, bool force);
 // Runs the document monitor once for the job and releases its client; the
 // context forgets the client either way. Nothing without a client.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "pal/base/machine.h"
@@ -190,6 +192,46 @@ TEST(JobSequence, TraceTimeAndTicksFollowTheJobHeaderClock) {
   Otpf::SetJclClock(nullptr);
   const std::string written(reinterpret_cast<const char*>(engine.stream->buffer), engine.stream->fill);
   EXPECT_NE(written.find("\"[2025,12/06,05:46:47][D][P][7000ms]x\""), std::string::npos) << written;
+}
+
+// A job stored under a name ends with its header, its first stored page
+// with the page begin, EF and the job's end; into a file of its own unless
+// an escape named one, which is closed and the stream back on the printer.
+TEST(JobSequence, StoredDocumentEndsIntoItsFile) {
+  ottest::ScopedMachineRoot root;
+  CreateDirectoryW(W("C:\\"), nullptr);
+  for (bool ownFile : {false, true}) {
+    ottest::OutputEngineDouble engine;
+    engine.stream = std::make_unique<OutStream>();
+    engine.stream->sinkMode = kSinkFile;
+    engine.stream->engine = &engine;
+    engine.writer = RzlCreateWriter(engine, 0);
+    engine.settings.saveMode = 1;
+    engine.settings.colorMode = 2;
+    engine.strings[338] = W("FORM");
+    engine.pageStoreActive = true;
+    engine.state.firstStoredPage = 3;
+    engine.storedPageBytes[3] = "<page three>";
+    if (ownFile) engine.outputFile = W("C:\\stored.rzl");
+    EXPECT_EQ(SeqEndStoredDocument(engine), 0) << ownFile;
+    std::vector<std::string> calls = {"end page", "side 3 mode 2", "replay 3 flags 1"};
+    if (ownFile) calls.insert(calls.begin() + 1, "make file");
+    EXPECT_EQ(engine.storeCalls, calls);
+    std::string bytes(reinterpret_cast<const char*>(engine.stream->buffer), engine.stream->fill);
+    if (ownFile) {
+      EXPECT_EQ(engine.stream->file, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(engine.stream->sinkMode, kSinkPrinter);
+      EXPECT_TRUE(bytes.empty()) << "flushed into the file";
+      std::ifstream in(pal::MapPath(engine.outputFile.c_str()), std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t header = bytes.find("@PJL JOB");
+    const size_t name = bytes.find("FORM");
+    const size_t page = bytes.find("<page three>");
+    const size_t eof = bytes.find("@PJL EOJ");
+    EXPECT_TRUE(header < name && name < page && page < eof && eof != std::string::npos) << ownFile;
+    EXPECT_EQ(bytes.find("EndJob"), bytes.rfind("EndJob"));
+  }
 }
 
 }  // namespace
