@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -325,6 +326,11 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   }
   bool CheckBypassPaperType(uint16_t tray) override { return oneSidedTrays.count(tray) == 0; }
   bool QueryCapSupport(uint32_t bit) override { return capabilities.count(bit) != 0; }
+  bool SpecifiedMargins(int16_t margins[4]) override {
+    if (!haveSpecifiedMargins) return false;
+    std::copy(std::begin(specifiedMargins), std::end(specifiedMargins), margins);
+    return true;
+  }
   bool LogicalForm(Otrender::SeqForm& form) override {
     form = logicalForm;
     return true;
@@ -379,6 +385,8 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   WString document = W("page output");
   std::map<uint16_t, Otrender::SeqTrayRecord> trays;
   bool havePaperRecord = false;
+  bool haveSpecifiedMargins = false;
+  int16_t specifiedMargins[4] = {};  // left, right, top, bottom
   Otrender::SeqPaperRecord paperRecord;
   std::set<uint16_t> oneSidedTrays;  // trays whose paper cannot be printed on both sides
   std::set<uint32_t> capabilities;

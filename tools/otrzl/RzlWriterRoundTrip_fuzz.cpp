@@ -71,6 +71,7 @@ class RoundTripEngine : public OutputEngine {
   int PageReplayRecords(uint16_t, uint32_t) override { return -1; }
   bool OutputFileByEscape() override { return false; }
   int JobMakeOutputFileName() override { return -1; }
+  bool SpecifiedMargins(int16_t[4]) override { return false; }
   bool OsVersion(SeqOsVersion&) override { return false; }
   bool DeviceDataFile(SeqDeviceDataFile&) override { return false; }
   LPCWSTR PortName() override { return nullptr; }

@@ -63,6 +63,16 @@ int SeqGetLogicalPaper(OutputEngine& engine, PaperGeometry& out, int32_t& orient
   g.rightMargin = static_cast<int16_t>(g.width - g.leftOffset - g.printableWidth);
   g.topMargin = g.topOffset;
   g.bottomMargin = static_cast<int16_t>(g.height - g.topOffset - g.printableHeight);
+  // The job's own margins stand where the imageable area is overridden,
+  // unless they leave the page no room.
+  int16_t specified[4] = {};
+  if (PropValue(engine, 387) == 1 && engine.SpecifiedMargins(specified) &&
+      specified[0] + specified[1] < g.width && specified[2] + specified[3] < g.height) {
+    g.leftMargin = specified[0];
+    g.rightMargin = specified[1];
+    g.topMargin = specified[2];
+    g.bottomMargin = specified[3];
+  }
   out = g;
   return rc;
 }

@@ -26,6 +26,46 @@ TEST(PaperTray, FormUnits) {
   EXPECT_EQ(SeqGetLogicalPaper(engine, g, orientation, custom), -1);
 }
 
+// The job's specified margins replace the computed ones only with the
+// imageable-area override, and only while they leave the page some room.
+TEST(PaperTray, SpecifiedMarginsReplaceComputedOnes) {
+  ottest::OutputEngineDouble plain;
+  plain.properties[7] = 1;
+  PaperGeometry computed;
+  int32_t orientation = 0, custom = 0;
+  ASSERT_EQ(SeqGetLogicalPaper(plain, computed, orientation, custom), 0);
+  ASSERT_GT(computed.leftMargin, 0);
+  const int16_t w = computed.width, h = computed.height;
+  const struct {
+    uint32_t override387;
+    bool have;
+    int16_t margins[4];
+    bool replaced;
+  } cases[] = {
+      {1, true, {50, 60, 70, 80}, true},
+      {0, true, {50, 60, 70, 80}, false},
+      {1, false, {50, 60, 70, 80}, false},
+      {1, true, {static_cast<int16_t>(w - 10), 10, 0, 0}, false},  // no width left
+      {1, true, {static_cast<int16_t>(w - 11), 10, 0, 0}, true},
+      {1, true, {0, 0, static_cast<int16_t>(h - 5), 5}, false},  // no height left
+  };
+  for (const auto& c : cases) {
+    ottest::OutputEngineDouble engine;
+    engine.properties[7] = 1;
+    engine.properties[387] = c.override387;
+    engine.haveSpecifiedMargins = c.have;
+    std::copy(std::begin(c.margins), std::end(c.margins), engine.specifiedMargins);
+    PaperGeometry g;
+    ASSERT_EQ(SeqGetLogicalPaper(engine, g, orientation, custom), 0);
+    const int16_t got[4] = {g.leftMargin, g.rightMargin, g.topMargin, g.bottomMargin};
+    const int16_t* want = c.replaced ? c.margins : nullptr;
+    const int16_t kept[4] = {computed.leftMargin, computed.rightMargin, computed.topMargin, computed.bottomMargin};
+    if (want == nullptr) want = kept;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], want[i]) << "case " << (&c - cases) << " margin " << i;
+    EXPECT_EQ(g.leftOffset, computed.leftOffset) << "the offsets stay the form's";
+  }
+}
+
 // Without margins the logical custom paper keeps its offsets; the physical
 // paper loses them whatever its id.
 TEST(PaperTray, NoMargins) {
