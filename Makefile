@@ -60,6 +60,9 @@ demo: deps
 	$(BUILD_DIR)/release/bin/otprint set --root $(DEMO_ROOT) --scope user $(DEMO_SET)
 	$(BUILD_DIR)/release/bin/otprint describe --root $(DEMO_ROOT)
 	$(BUILD_DIR)/release/bin/otprint header --root $(DEMO_ROOT)
+	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target otrzl
+	mkdir -p $(BUILD_DIR)/demo
+	$(BUILD_DIR)/release/bin/otrzl render testdata/rzl/jobs/plain.bin -o $(BUILD_DIR)/demo/page-%d.png
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -37,6 +37,11 @@ time_t GetJclTime() {
   return clock ? clock() : time(nullptr);
 }
 
+DWORD GetJclTickCount() {
+  const JclClock clock = g_clock.load();
+  return clock ? static_cast<DWORD>(static_cast<uint64_t>(clock()) * 1000u) : GetTickCount();
+}
+
 bool GetJclLocalTime(struct tm& local) {
   const time_t now = GetJclTime();
   tzset();

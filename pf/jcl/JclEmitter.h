@@ -50,6 +50,9 @@ void SetJclClock(JclClock clock);
 // The clock's time, seconds since 1970.
 time_t GetJclTime();
 bool GetJclLocalTime(struct tm& local);
+// Milliseconds for elapsed times from the same clock: a replaced clock's
+// seconds in thousands, else the system's tick count.
+DWORD GetJclTickCount();
 
 // The next time the local clock shows this hour and minute: today when that
 // time has not passed yet (an equal time is today), else the next calendar

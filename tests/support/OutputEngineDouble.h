@@ -6,17 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pal/winspool/spoolerinstall.h"
+#include "pf/ddm/JobInfoRecord.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
+#include "render/output/rzl/RzlWriter.h"
+#include "render/output/sequence/JobSequence.h"
+#include "render/output/sequence/PageSequence.h"
+#include "render/output/sequence/SeqRecords.h"
 #include "tests/support/MachineRoot.h"
 #include <windows.h>
 #include <winspool.h>
@@ -53,6 +60,12 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     jobId = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
     ASSERT_NE(jobId, 0u);
     ASSERT_TRUE(StartPagePrinter(printer));
+  }
+
+  // The properties a plain one-up simplex A4 job reads at its begin.
+  void UsePlainJobProperties() {
+    properties = {{16, 1},   {267, 0},  {295, 1},  {7, 1},   {294, 0}, {264, 0},  {8205, 0x01020018},
+                  {1343, 0}, {20, 600}, {13, 1},   {457, 0}, {262, 9}, {386, 0},  {348, 100}};
   }
 
   HANDLE OpenPrinter() {
@@ -125,12 +138,207 @@ class OutputEngineDouble : public Otrender::OutputEngine {
 
   Otrender::OutStream* Stream() override { return stream.get(); }
   HANDLE OwnPrinter() override { return printer; }
-  LPCWSTR DocumentName() override { return W("page output"); }
+  LPCWSTR DocumentName() override { return document.c_str(); }
   bool JobBegun() override { return jobBegun; }
   void ClearPageStoreState() override { ++pageStoreClears; }
   Otrender::ColorCensus& Census() override { return census; }
   uint32_t JobPdlVersion() override { return pdlVersion; }
   uint16_t DefaultScreen() override { return defaultScreen; }
+
+  Otrender::JobSettings& Settings() override { return settings; }
+  Otrender::PageLayout& Layout() override { return layout; }
+  Otrender::PageState& State() override { return state; }
+  Otrender::SeqJobFields& Job() override { return job; }
+  Otrender::RzlWriter* Writer() override { return writer.get(); }
+
+  // The job-control builder's bytes: fixed texts that name the sheet count.
+  int BuildJobControl(bool header, int sheetCount, std::string& bytes) override {
+    if (failJobControl) return -1;
+    bytes = header ? "\x1b%-12345X@PJL JOB\r\n@PJL SET SHEETS=" + std::to_string(sheetCount) +
+                         "\r\n@PJL ENTER LANGUAGE=RZL\n"
+                   : std::string();
+    return 0;
+  }
+  Otpf::CJobInfoRecord* JobInfoRecord() override { return jobRecord.get(); }
+  Otpf::IDeviceModelMgr* DeviceModelMgr() override { return nullptr; }
+  void JobDataValues(uint32_t values[2]) override {
+    values[0] = jobDataValues[0];
+    values[1] = jobDataValues[1];
+  }
+  int PropSet(uint16_t id, uint32_t value) override {
+    if (value == 0xFFFFFFFFu) properties.erase(id);
+    else properties[id] = value;
+    return 0;
+  }
+  // The print modes as far as the job begin needs them: the version they
+  // were read with and the security-marking modes property they saw.
+  int JobOptReadPrintModes(uint32_t version) override {
+    printModesVersion = version;
+    printModesSecurity = PropGet(1339, 0, 4);
+    return failPrintModes ? -1 : 0;
+  }
+  int JobApplyLayoutRecord() override {
+    ++layoutRecordsApplied;
+    return 0;
+  }
+  int ClrSetupJob() override {
+    ++colorSetups;
+    return failColorSetup ? -1 : 0;
+  }
+  int ClrRelease() override {
+    ++colorReleases;
+    return 0;
+  }
+  int JobSummaryComment(std::string& comment) override {
+    comment = "@PJL COMMENT OTJOBINFO BEGIN\n@PJL COMMENT OTJOBINFO END\n";
+    return 0;
+  }
+  // The job control as far as sequencing needs it: the output opened, the
+  // job begun on the first page, each page started, sent and the job ended.
+  int JobOpenOutput() {
+    using namespace Otrender;
+    FontSubSelectTable(this);
+    writer = RzlCreateWriter(*this, 0);
+    if (!writer) return -1;
+    state.flags |= kSeqOutputOpen;
+    return SeqTrace(*this, nullptr, kTraceRestartClock);
+  }
+  int JobBeginJob() {
+    using namespace Otrender;
+    state.flags |= kSeqJobBegun;
+    int rc = SeqBeginJob(*this);
+    if (rc == 0) rc = SeqResetWriterState(*this, true);
+    if (rc == 0 && !settings.saveMode) {
+      if (!settings.headerDeferred) rc = SeqWriteJobHeader(*this);
+      if (rc == 0 && settings.frontCoverMode == 2 && !settings.storeWholeDocument) {
+        rc |= SeqWriteBlankPage(*this, settings.coverTray);
+        rc |= SeqEndSheetSide(*this, settings.coverTray, kBackFaceCoverTray);
+      }
+    }
+    if (rc != 0) state.flags |= kSeqAborted;
+    return rc;
+  }
+  int DrvSendPage() { return Otrender::SeqEndLogicalPage(*this); }
+  int JobEndDoc() {
+    using namespace Otrender;
+    int rc = 0;
+    if (state.flags & kSeqPageStarted) {
+      rc |= SeqTrace(*this, "EndJob without EndPage", kTraceElapsed);
+      rc |= SeqEndLogicalPage(*this);
+    }
+    if (state.flags & kSeqPageOpen) {
+      rc |= SeqTrace(*this, "EndJob with left Nup", kTraceElapsed);
+      rc |= SeqEndPhysicalPage(*this);
+    }
+    if (SeqNeedsBlankBackFace(*this, kBackFaceJobEnd)) rc |= SeqWriteBlankPage(*this, layout.tray);
+    if (state.printedPages > 0) {
+      if (settings.backCover) {
+        rc |= SeqResetWriterState(*this, false);
+        if (settings.backCoverTray == layout.tray) rc |= SeqEndSheetSide(*this, settings.backCoverTray, kBackFaceCoverTray);
+        rc |= SeqWriteBlankPage(*this, settings.backCoverTray);
+      }
+      rc |= SeqWriteJobEnd(*this);
+    }
+    rc |= Otrender::OutFlush(stream.get());
+    if (rc == 0) rc = SeqRunDocMonitor(*this);
+    rc |= SeqFreeJobResources(*this);
+    state.flags &= ~(kSeqOutputOpen | kSeqJobBegun);
+    return rc;
+  }
+  // The job control's page start: begins the job and the logical page when
+  // needed, then the page's own set-up.
+  int JobEnsurePageStarted() override {
+    using namespace Otrender;
+    int rc = 0;
+    if (!(state.flags & kSeqJobBegun) && JobBeginJob() != 0) return -1;
+    if (!(state.flags & kSeqPageOpen)) rc |= SeqStartLogicalPage(*this);
+    state.flags |= kSeqPageStarted;
+    rc |= SeqTrace(*this, "StartPage", kTraceElapsed);
+    if (settings.recallMode) rc |= SeqWriteRecallName(*this);
+    rc |= SeqWritePageMatrix(*this);
+    rc |= SeqWriteRenderFlags(*this);
+    return rc;
+  }
+  // The engine's page code as far as sequencing sees it: Ec and, from
+  // version 2.0.6, AA at the page begin; Aa for the matrix; FB and ED.
+  int PageBeginLogicalPage(uint8_t colorKind, uint8_t media, uint8_t paperCode, float width, float height,
+                           int32_t orientation) override {
+    pageBegins.push_back({colorKind, media, paperCode});
+    int rc = Otrender::RzlBeginPage(writer.get(), colorKind, media, paperCode, width, height);
+    if (settings.pdlVersion >= 0x01020006 && orientation >= 1 && orientation <= 4)
+      rc |= Otrender::RzlSetOrientation(writer.get(), orientation);
+    return rc;
+  }
+  int PageSetPageMatrix(const float matrix[6]) override { return Otrender::RzlSetMatrix(writer.get(), matrix); }
+  int PageEndLogicalPage() override { return Otrender::RzlWriteOperator(writer.get(), Otrender::RzlOp('F', 'B')); }
+  // A page store as far as the stored document's end sees it: its calls in
+  // order and each stored page's bytes.
+  bool PageStoreActive() override { return pageStoreActive; }
+  int PageStoreEndPage() override {
+    storeCalls.push_back("end page");
+    return 0;
+  }
+  int PageSelectSheetSide(uint16_t page, int32_t colorMode) override {
+    storeCalls.push_back("side " + std::to_string(page) + " mode " + std::to_string(colorMode));
+    return 0;
+  }
+  int PageReplayRecords(uint16_t page, uint32_t flags) override {
+    storeCalls.push_back("replay " + std::to_string(page) + " flags " + std::to_string(flags));
+    const std::string& bytes = storedPageBytes[page];
+    return Otrender::OutWrite(stream.get(), static_cast<uint32_t>(bytes.size()), bytes.data()) ==
+                   static_cast<int64_t>(bytes.size())
+               ? 0
+               : -1;
+  }
+  bool OutputFileByEscape() override { return outputFile.empty(); }
+  // The stored document goes into the file alone: the double has no printer
+  // to write beside it.
+  int JobMakeOutputFileName() override {
+    storeCalls.push_back("make file");
+    if (Otrender::OutOpenFile(stream.get(), outputFile.c_str()) != 0) return -1;
+    return Otrender::OutSetMode(stream.get(), Otrender::kSinkFile);
+  }
+  int PageEndPhysicalPage() override {
+    return failPhysicalEnd ? -1 : Otrender::RzlWriteOperator(writer.get(), Otrender::RzlOp('E', 'D'));
+  }
+
+  bool OsVersion(Otrender::SeqOsVersion& version) override {
+    if (!osVersionKnown) return false;
+    version = osVersion;
+    return true;
+  }
+  bool DeviceDataFile(Otrender::SeqDeviceDataFile& file) override {
+    if (deviceData.path.empty()) return false;
+    file = deviceData;
+    return true;
+  }
+  LPCWSTR PortName() override { return port.c_str(); }
+  bool TrayRecord(uint16_t tray, Otrender::SeqTrayRecord& record) override {
+    const auto found = trays.find(tray);
+    if (found == trays.end()) return false;
+    record = found->second;
+    return true;
+  }
+  bool PaperRecord(Otrender::SeqPaperRecord& record) override {
+    if (!havePaperRecord) return false;
+    record = paperRecord;
+    return true;
+  }
+  bool CheckBypassPaperType(uint16_t tray) override { return oneSidedTrays.count(tray) == 0; }
+  bool QueryCapSupport(uint32_t bit) override { return capabilities.count(bit) != 0; }
+  bool SpecifiedMargins(int16_t margins[4]) override {
+    if (!haveSpecifiedMargins) return false;
+    std::copy(std::begin(specifiedMargins), std::end(specifiedMargins), margins);
+    return true;
+  }
+  bool LogicalForm(Otrender::SeqForm& form) override {
+    form = logicalForm;
+    return true;
+  }
+  bool PhysicalPaper(Otrender::SeqForm& form) override {
+    form = physicalPaper;
+    return true;
+  }
 
   std::map<uint16_t, uint32_t> properties;
   std::vector<DWORD> spoolWrites;  // the size of every SpoolWrite
@@ -144,6 +352,47 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   Otrender::ColorCensus census;
   uint32_t pdlVersion = 0x01020018;
   uint16_t defaultScreen = 0;
+
+  // Sequencing.
+  struct PageBegin {
+    uint8_t colorKind, media, paperCode;
+  };
+  Otrender::JobSettings settings;
+  Otrender::PageLayout layout;
+  Otrender::PageState state;
+  Otrender::SeqJobFields job;
+  std::unique_ptr<Otrender::RzlWriter> writer;
+  std::vector<PageBegin> pageBegins;
+  bool failJobControl = false;
+  bool pageStoreActive = false;
+  std::vector<std::string> storeCalls;
+  std::map<uint16_t, std::string> storedPageBytes;
+  WString outputFile;  // the stored document's own file; empty when an escape named one
+  std::unique_ptr<Otpf::CJobInfoRecord> jobRecord = std::make_unique<Otpf::CJobInfoRecord>();
+  uint32_t jobDataValues[2] = {};
+  uint32_t printModesVersion = 0;
+  uint32_t printModesSecurity = 0;
+  bool failPrintModes = false;
+  bool failColorSetup = false;
+  int layoutRecordsApplied = 0;
+  int colorSetups = 0;
+  int colorReleases = 0;
+  bool failPhysicalEnd = false;
+  bool osVersionKnown = true;
+  Otrender::SeqOsVersion osVersion{6, 1, 7601, 2, "Service Pack 1"};
+  Otrender::SeqDeviceDataFile deviceData;
+  WString port = W("LPT1:");
+  WString document = W("page output");
+  std::map<uint16_t, Otrender::SeqTrayRecord> trays;
+  bool havePaperRecord = false;
+  bool haveSpecifiedMargins = false;
+  int16_t specifiedMargins[4] = {};  // left, right, top, bottom
+  Otrender::SeqPaperRecord paperRecord;
+  std::set<uint16_t> oneSidedTrays;  // trays whose paper cannot be printed on both sides
+  std::set<uint32_t> capabilities;
+  // A4 portrait, 1/6 inch margins, in 1/18432 inch.
+  Otrender::SeqForm logicalForm{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
+  Otrender::SeqForm physicalPaper{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
 
  private:
   std::vector<HANDLE> m_open;

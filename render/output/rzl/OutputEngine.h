@@ -6,10 +6,82 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Otpf {
+class CJobInfoRecord;
+class IDeviceModelMgr;
+}  // namespace Otpf
 
 namespace Otrender {
 
 struct OutStream;
+struct RzlWriter;
+struct JobSettings;
+struct PageLayout;
+struct PageState;
+
+// The job-level fields of the engine context that job sequencing keeps.
+struct SeqJobFields {
+  uint8_t jobFlags = 0;  // ORed with 0x90 into EA
+  int32_t headerSheetCount = 0;
+  // The built-in font-substitution rules the job's text output reads: the
+  // table chosen by the device's font capabilities and its row count.
+  int32_t fontSubTable = 0;  // 0 the 15-row table, 1 the 7-row table
+  int32_t fontSubRows = 0;
+  // The document-monitor client of the job, set when the document starts;
+  // released once, by the monitor's run or the job's release.
+  void* docMonClient = nullptr;
+  // Copies of the job-information record's two security-marking data
+  // blocks (empty when the record has none) and the two values of the job
+  // data kept with them; wiped when the job is released.
+  std::vector<BYTE> securityBlocks[2];
+  uint32_t securityValues[2] = {};
+  // The security-marking route's temporary file, empty when none.
+  WString securityFile;
+};
+
+// The operating system's version as the environment trace shows it.
+struct SeqOsVersion {
+  DWORD major = 0, minor = 0, build = 0, platformId = 0;
+  std::string servicePack;
+};
+
+// The device-data file of the printer.
+struct SeqDeviceDataFile {
+  std::string path;  // Windows path; the trace shows the part behind the last backslash
+  DWORD version = 0;
+  DWORD overlayVersion = 0;
+};
+
+// A tray record of the device data (item 0x8002).
+struct SeqTrayRecord {
+  bool isTray = false;
+  uint8_t media = 0;
+  uint8_t kind = 0;  // 5 and 6 list paper ids with their feed codes
+  uint16_t paperIds[16] = {};
+  uint8_t feedCodes[16] = {};
+  uint8_t entries = 0;
+};
+
+// A paper record of the device data (item 0x8003).
+struct SeqPaperRecord {
+  uint8_t code = 0;
+  int32_t size1[2] = {};  // the two size sub-records, 1/10 mm
+  int32_t size2[2] = {};
+  uint8_t duplex = 1;
+  int32_t minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;
+};
+
+// A form or paper as the device context describes it, in 1/18432 inch.
+struct SeqForm {
+  uint16_t paperId = 0;
+  int32_t width = 0, height = 0;
+  int32_t imageLeft = 0, imageTop = 0, imageRight = 0, imageBottom = 0;
+  bool turned = false;       // the sheet lies crosswise
+  bool customMarker = false;  // a paper record whose custom marker is 0xFFFF
+};
 
 // The page's distinct colours (the colour-content check fills it).
 struct ColorCensus {
@@ -53,6 +125,69 @@ class OutputEngine {
   virtual ColorCensus& Census() = 0;
   virtual uint32_t JobPdlVersion() = 0;  // the job settings' PDL version
   virtual uint16_t DefaultScreen() = 0;  // the device's default screen value, 0 when none
+
+  // Sequencing: the job's records.
+  virtual JobSettings& Settings() = 0;
+  virtual PageLayout& Layout() = 0;
+  virtual PageState& State() = 0;
+  virtual SeqJobFields& Job() = 0;
+  virtual RzlWriter* Writer() = 0;
+
+  // The engine's job and page code.
+  // The job header (header true) or trailer bytes of the job-control
+  // builder with the header's sheet count; 0 on success.
+  virtual int BuildJobControl(bool header, int sheetCount, std::string& bytes) = 0;
+  // The job-information record the device-model bridge keeps, where the
+  // job header builder reads it; null without a bridge.
+  virtual Otpf::CJobInfoRecord* JobInfoRecord() = 0;
+  virtual Otpf::IDeviceModelMgr* DeviceModelMgr() = 0;
+  // The two values the job data hands over with the security-marking blocks.
+  virtual void JobDataValues(uint32_t values[2]) = 0;
+  virtual int PropSet(uint16_t id, uint32_t value) = 0;
+  // Fills the job settings from the PDL version, the device context's
+  // settings and the driver data; 0 on success.
+  virtual int JobOptReadPrintModes(uint32_t pdlVersion) = 0;
+  // Applies the layout record the escapes stored (N-up, order, orientation)
+  // to the properties; 0 on success.
+  virtual int JobApplyLayoutRecord() = 0;
+  // The job's colour set-up with the resource module and the printer, and
+  // its release; 0 on success.
+  virtual int ClrSetupJob() = 0;
+  virtual int ClrRelease() = 0;
+  // The job summary comment, filled for this job; 0 on success.
+  virtual int JobSummaryComment(std::string& comment) = 0;
+  virtual int JobEnsurePageStarted() = 0;
+  virtual int PageBeginLogicalPage(uint8_t colorKind, uint8_t media, uint8_t paperCode, float width, float height,
+                                   int32_t orientation) = 0;
+  virtual int PageSetPageMatrix(const float matrix[6]) = 0;
+  virtual int PageEndLogicalPage() = 0;
+  virtual int PageEndPhysicalPage() = 0;
+  // The page store: whether it records this job, the end of the page being
+  // recorded (0 when none), the sheet side of a stored page by the job's
+  // colour mode, and a stored page replayed under the record flags
+  // (0x01 re-emits its page begin).
+  virtual bool PageStoreActive() = 0;
+  virtual int PageStoreEndPage() = 0;
+  virtual int PageSelectSheetSide(uint16_t page, int32_t colorMode) = 0;
+  virtual int PageReplayRecords(uint16_t page, uint32_t flags) = 0;
+  // Whether an escape named the output file of a stored document, and the
+  // save-to-file set-up that names and opens it otherwise.
+  virtual bool OutputFileByEscape() = 0;
+  virtual int JobMakeOutputFileName() = 0;
+
+  // The environment and the device.
+  virtual bool OsVersion(SeqOsVersion& version) = 0;
+  virtual bool DeviceDataFile(SeqDeviceDataFile& file) = 0;
+  virtual LPCWSTR PortName() = 0;  // printer information level 5; null when it cannot be read
+  virtual bool TrayRecord(uint16_t tray, SeqTrayRecord& record) = 0;
+  virtual bool PaperRecord(SeqPaperRecord& record) = 0;  // the physical paper's
+  virtual bool CheckBypassPaperType(uint16_t tray) = 0;  // tray and paper can be printed on both sides
+  virtual bool QueryCapSupport(uint32_t bit) = 0;
+  // The job's specified margins (left, right, top, bottom in 1/254 inch),
+  // read when the device context was enabled; false when it has none.
+  virtual bool SpecifiedMargins(int16_t margins[4]) = 0;
+  virtual bool LogicalForm(SeqForm& form) = 0;   // the device context's form
+  virtual bool PhysicalPaper(SeqForm& form) = 0;  // the device's paper
 };
 
 }  // namespace Otrender

@@ -1,6 +1,9 @@
 // The writer against its goldens: each case in testdata/rzl/ops is a text
 // file of writer calls, one a line, beside the bytes they must give (.bin).
-// A line starting with "!" must fail; "#" starts a comment.
+// A line starting with "!" must fail; "#" starts a comment. Each case is a
+// whole stream: what a caller writes after a header (image and mask data,
+// glyph definitions after their download operator) is in it too, so that
+// the reader can decode every case to its end.
 
 #include <gtest/gtest.h>
 
@@ -299,6 +302,14 @@ class GoldenRun {
       m_engine.defaultScreen = static_cast<uint16_t>(c.Int(0));
       rc = SeqWriteDefaultScreen(&m_engine, w);
     } else if (n == "VarInt") rc = OutWriteVarInt(out, c.Int(0));
+    else if (n == "Word") rc = OutWriteWord(out, static_cast<uint16_t>(c.Int(0)));
+    else if (n == "Data" || n == "DataRepeat") {
+      // What the caller writes after a header: image, mask or glyph bytes.
+      const std::vector<BYTE> bytes =
+          n == "Data" ? c.Bytes(0) : std::vector<BYTE>(static_cast<size_t>(c.Int(0)), static_cast<BYTE>(c.Int(1)));
+      rc = 0;
+      for (BYTE b : bytes) rc |= OutWriteByte(out, b);
+    }
     else return false;
     return true;
   }

@@ -1,0 +1,320 @@
+#include "render/output/sequence/PageSequence.h"
+
+#include "render/output/rzl/OutputEngine.h"
+#include "render/output/rzl/RzlWriter.h"
+#include "render/output/sequence/Imposition.h"
+#include "render/output/sequence/JobSequence.h"
+#include "render/output/sequence/PaperTray.h"
+#include "render/output/sequence/SeqRecords.h"
+#include "render/output/sequence/SeqTables.h"
+
+namespace Otrender {
+
+namespace {
+
+constexpr float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+
+bool SamePaper(const PaperGeometry& a, const PaperGeometry& b) {
+  return a.paperId == b.paperId && a.width == b.width && a.height == b.height;
+}
+
+// Property 16 as a duplex state: 2 long edge, 3 short edge, else simplex.
+int32_t DuplexStateOf(OutputEngine& engine) {
+  const uint32_t v = engine.PropGet(16, 0, 2);
+  return v == 2 || v == 3 ? static_cast<int32_t>(v) : 1;
+}
+
+int WriteDuplex(OutputEngine& engine, int32_t state) {
+  constexpr uint8_t kPairs[4][2] = {{0, 2}, {0, 2}, {1, 2}, {1, 1}};
+  const int32_t s = state >= 1 && state <= 3 ? state : 1;
+  return RzlSetDuplex(engine.Writer(), kPairs[s][0], kPairs[s][1]);
+}
+
+void CountSide(PageState& state) {
+  state.cellsUsed = 0;
+  if (state.sideCounter < 0xFFFF) ++state.sideCounter;
+  ++state.sideOfSheet;
+}
+
+}  // namespace
+
+int SeqNeedsBlankBackFace(OutputEngine& engine, int kind) {
+  const JobSettings& settings = engine.Settings();
+  const PageLayout& layout = engine.Layout();
+  const PageState& state = engine.State();
+  if (settings.sides < 2) return 0;
+  if (kind == kBackFaceCoverTray)
+    return engine.CheckBypassPaperType(settings.coverTray) && layout.physical.twoSided ? 1 : 0;
+  if (state.sideOfSheet != 1 || settings.bookletMode) return 0;
+  if (!engine.CheckBypassPaperType(layout.tray) || !layout.physical.twoSided) return 0;
+  if (settings.reverseOrder) return 1;
+  if (kind == kBackFaceJobEnd && settings.driverCollation && settings.pdlVersion < kPdlCollateBreak) return 1;
+  return 0;
+}
+
+int SeqWriteSheetBreak(OutputEngine& engine) {
+  return RzlWriteOperator(engine.Writer(), RzlOp('F', 'C'));
+}
+
+int SeqUpdateDuplex(OutputEngine& engine) {
+  const JobSettings& settings = engine.Settings();
+  if (!settings.perPageDuplex || settings.storeWholeDocument) return 0;
+  PageLayout& layout = engine.Layout();
+  PageState& state = engine.State();
+  int rc = 0;
+  bool written = false;
+  if (state.duplexState != 0) {
+    if (settings.perPagePaper && !SamePaper(layout.logical, layout.physical) && !state.customPaper) {
+      rc |= SeqWriteSheetBreak(engine);
+      written = true;
+    }
+  } else {
+    state.duplexState = DuplexStateOf(engine);
+    rc |= WriteDuplex(engine, state.duplexState);
+    written = true;
+  }
+  if (written) {
+    layout.physical.paperId = layout.logical.paperId;
+    layout.physical.width = layout.logical.width;
+    layout.physical.height = layout.logical.height;
+  }
+  return rc;
+}
+
+int SeqWriteBlankPage(OutputEngine& engine, uint16_t tray) {
+  const JobSettings& settings = engine.Settings();
+  PageState& state = engine.State();
+  PageLayout& layout = engine.Layout();
+  int rc = 0;
+  state.flags |= kSeqPageOpen;
+  if (state.flags & kSeqJobBegun) {
+    rc |= SeqUpdateDuplex(engine);
+    const uint8_t colorKind = settings.colorMode == 0 ? 1 : 3;
+    state.pageBeginKind = settings.pdlVersion < kPdlBlankMark ? 1 : 0;
+    uint8_t media = 0, code = 0;
+    float size[2] = {};
+    SeqGetTrayMediaCode(engine, tray, media);
+    rc |= SeqGetPaperSize(engine, layout.physical, code, size);
+    rc |= engine.PageBeginLogicalPage(colorKind, media, code, size[0], size[1], state.orientationCode);
+  } else {
+    rc = -1;
+  }
+  rc |= engine.PageSetPageMatrix(kIdentity);
+  if (settings.pdlVersion >= kPdlBlankMark) rc |= RzlWritePageAttribute(engine.Writer(), kBlankPageAttribute);
+  else rc |= engine.PageEndLogicalPage();
+  rc |= engine.PageEndPhysicalPage();
+  state.flags &= ~kSeqPageOpen;
+  return rc;
+}
+
+int SeqEndSheetSide(OutputEngine& engine, uint16_t tray, int kind) {
+  if (engine.Settings().pdlVersion > kPdlSheetBreak) return SeqWriteSheetBreak(engine);
+  if (kind == kBackFaceCoverTray && SeqNeedsBlankBackFace(engine, kBackFaceCoverTray))
+    return SeqWriteBlankPage(engine, tray);
+  return 0;
+}
+
+int SeqUpdateTray(OutputEngine& engine, bool& changed, bool& bypassChosen, bool& duplexChanged) {
+  JobSettings& settings = engine.Settings();
+  PageLayout& layout = engine.Layout();
+  PageState& state = engine.State();
+  int rc = 0;
+  changed = bypassChosen = duplexChanged = false;
+  if (settings.perPageTray || settings.frontCoverMode == 1) {
+    uint16_t tray = 0;
+    if (SeqGetInputTray(engine, tray) != 0) tray = kBypassTray;
+    if (tray != layout.tray) {
+      layout.tray = tray;
+      changed = true;
+    }
+  }
+  if (settings.perPagePaper && !SamePaper(layout.logical, layout.physical)) {
+    if (!state.customPaper) {
+      layout.physical.paperId = layout.logical.paperId;
+      layout.physical.width = layout.logical.width;
+      layout.physical.height = layout.logical.height;
+    }
+    if (settings.frontCoverMode == 1 && settings.sides >= 2 && state.sideCounter == 1 &&
+        engine.PropGet(265, 0, 2) == kBypassTray)
+      layout.tray = kBypassTray;
+    if (layout.tray == kBypassTray) {
+      changed = true;
+      bypassChosen = true;
+    }
+  }
+  if (settings.perPageDuplex) {
+    const int32_t duplex = DuplexStateOf(engine);
+    if (duplex != state.duplexState) {
+      state.duplexState = duplex;
+      settings.sides = duplex == 1 ? 1 : 2;
+      changed = true;
+      duplexChanged = true;
+    }
+  }
+  return rc;
+}
+
+int SeqSkipDuplexBackFace(OutputEngine& engine, bool forceBlank) {
+  const JobSettings& settings = engine.Settings();
+  PageState& state = engine.State();
+  if (state.sideOfSheet != 1) return 0;
+  int rc = 0;
+  if (forceBlank || settings.reverseOrder) rc |= SeqWriteBlankPage(engine, engine.Layout().tray);
+  rc |= SeqTrace(engine, "skip backface of duplex", kTraceElapsed);
+  CountSide(state);
+  return rc;
+}
+
+int SeqInsertScheduledBlanks(OutputEngine& engine, bool& mayStartRecording) {
+  JobSettings& settings = engine.Settings();
+  PageState& state = engine.State();
+  int rc = 0;
+  (void)mayStartRecording;  // recording in the page store begins with its own issue
+  for (uint16_t& entry : settings.insertAt) {
+    if (entry == 0 || entry != state.sheetNumber + 1) continue;
+    const bool sheetBreak = settings.pdlVersion > kPdlSheetBreak;
+    if (sheetBreak) rc |= SeqWriteSheetBreak(engine);
+    rc |= SeqResetWriterState(engine, false);
+    rc |= SeqWriteBlankPage(engine, settings.insertTray);
+    if (sheetBreak) rc |= SeqWriteSheetBreak(engine);
+    else if (SeqNeedsBlankBackFace(engine, kBackFaceCoverTray)) rc |= SeqWriteBlankPage(engine, settings.insertTray);
+    entry = 0;
+    state.flags |= kSeqPageOpen;
+  }
+  return rc;
+}
+
+int SeqWritePageSetup(OutputEngine& engine) {
+  const JobSettings& settings = engine.Settings();
+  PageState& state = engine.State();
+  PageLayout& layout = engine.Layout();
+  if (!(state.flags & kSeqJobBegun)) return -1;
+  int rc = 0;
+  uint8_t colorKind = 1;
+  if (settings.colorMode == 1 || settings.colorMode == 2) {
+    colorKind = static_cast<uint8_t>(settings.colorMode);
+  } else if (state.pageColorMode == 0 || state.pageColorMode == 1) {
+    colorKind = 1;
+  } else if (state.pageColorMode == 2) {
+    colorKind = 2;
+  } else {
+    rc = -1;
+  }
+  state.pageBeginKind = 2;
+  uint8_t media = 0, code = 0;
+  float size[2] = {};
+  SeqGetTrayMediaCode(engine, layout.tray, media);
+  rc |= SeqGetPaperSize(engine, layout.physical, code, size);
+  rc |= engine.PageBeginLogicalPage(colorKind, media, code, size[0], size[1], state.orientationCode);
+  return rc;
+}
+
+int SeqWritePageMatrix(OutputEngine& engine) {
+  ImpMatrix m;
+  if (ImpCurrentPageMatrix(engine, m) != 0) return -1;
+  return engine.PageSetPageMatrix(m.m);
+}
+
+int SeqWriteRenderFlags(OutputEngine& engine) {
+  const JobSettings& settings = engine.Settings();
+  if (settings.renderOption[0] == -1 || settings.renderOption[1] == -1) return 0;
+  RzlWriter* writer = engine.Writer();
+  int rc = RzlSetDeviceOptions(writer, settings.renderOption[0] == 1, settings.renderOption[1] == 1);
+  rc |= RzlSetRenderFlag(writer, settings.renderOption[0] == 1 ? 1 : 0);
+  return rc;
+}
+
+int SeqWriteRecallName(OutputEngine& engine) {
+  LPCWSTR name = engine.PropGetString(340);
+  if (name == nullptr) return -1;
+  uint32_t length = 0;
+  while (length < 9 && name[length] != 0) ++length;
+  RzlStringRecord record;
+  record.length = length;
+  for (int i = 0; i < 6; ++i) record.matrix[i] = kIdentity[i];
+  return RzlWriteString(engine.Writer(), record, name);
+}
+
+int SeqStartLogicalPage(OutputEngine& engine) {
+  JobSettings& settings = engine.Settings();
+  PageState& state = engine.State();
+  PageLayout& layout = engine.Layout();
+  int rc = 0;
+  state.flags |= kSeqPageOpen;
+  if (state.escapeColorMode >= 0) {
+    if (state.escapeColorMode <= 9) {
+      state.pageColorMode = kEscapeColorMode[state.escapeColorMode];
+      state.colorSetByEscape = 1;
+    } else {
+      rc = -1;
+    }
+  } else {
+    state.pageColorMode = settings.colorMode;
+  }
+  state.colorModeValue = state.pageColorMode != 0 ? 2 : 0;
+  rc |= SeqResetWriterState(engine, false);
+  SeqOrientationCode(settings, layout, state.orientationCode, false);
+  bool changed = false, bypass = false, duplexChanged = false;
+  rc |= SeqUpdateTray(engine, changed, bypass, duplexChanged);
+  if (changed && settings.sides >= 2) {
+    rc |= SeqSkipDuplexBackFace(engine, SeqNeedsBlankBackFace(engine, kBackFaceTrayChange) != 0);
+    state.flags |= kSeqPageOpen;
+  }
+  if (state.sideCounter != 0) {
+    if (changed) {
+      ++state.sheetNumber;
+      if (state.sideOfSheet >= settings.sides) state.sideOfSheet = 0;
+    } else if (state.sideOfSheet >= settings.sides) {
+      ++state.sheetNumber;
+      state.sideOfSheet = 0;
+    }
+  }
+  bool mayRecord = true;
+  rc |= SeqInsertScheduledBlanks(engine, mayRecord);
+  if (settings.perPageDuplex && !settings.storeWholeDocument && ((bypass && layout.tray == kBypassTray) || duplexChanged)) {
+    if (state.sideCounter != 0 || state.sheetNumber != 0) rc |= SeqWriteSheetBreak(engine);
+    if (duplexChanged) rc |= WriteDuplex(engine, state.duplexState);
+  }
+  rc |= SeqWritePageSetup(engine);
+  return rc;
+}
+
+int SeqEndPhysicalPage(OutputEngine& engine) {
+  const JobSettings& settings = engine.Settings();
+  PageState& state = engine.State();
+  if (state.flags & kSeqPageStarted) return -1;
+  int rc = 0;
+  if (!settings.saveMode) rc |= engine.PageEndLogicalPage();
+  rc |= engine.PageEndPhysicalPage();
+  rc |= SeqTrace(engine, "EndPage of Physical", kTraceElapsed);
+  if (settings.reverseOrder) {
+    bool mayRecord = false;
+    rc |= SeqInsertScheduledBlanks(engine, mayRecord);
+  }
+  CountSide(state);
+  ++state.physicalPage;
+  state.flags &= ~(kSeqPageOpen | kSeqHasContent);
+  return rc;
+}
+
+int SeqEndLogicalPage(OutputEngine& engine) {
+  const JobSettings& settings = engine.Settings();
+  PageState& state = engine.State();
+  if (!(state.flags & kSeqPageStarted)) {
+    if (settings.skipEmptyPages) return 0;
+    const uint32_t content = state.flags & kSeqHasContent;
+    if (engine.JobEnsurePageStarted() != 0) return -1;
+    state.flags = (state.flags & ~kSeqHasContent) | content;
+  }
+  int rc = SeqTrace(engine, "EndPage of Logical", kTraceElapsed);
+  state.flags &= ~(kSeqPageStarted | kSeqPaperChanged);
+  if (!state.noCount) {
+    if (state.printedPages == 0xFFFF) state.counterValid = 0;
+    else ++state.printedPages;
+    ++state.cellsUsed;
+  }
+  if (state.cellsUsed >= engine.Layout().pagesPerSide) rc |= SeqEndPhysicalPage(engine);
+  return rc;
+}
+
+}  // namespace Otrender

@@ -1,0 +1,146 @@
+#pragma once
+// The records of the engine context that job and page sequencing read and
+// write: the paper geometry, the page layout, the page state and the job
+// settings. The engine context owns them; page output reaches them through
+// `OutputEngine`.
+
+#include <cstdint>
+
+namespace Otrender {
+
+// Sizes in 1/254 inch.
+struct PaperGeometry {
+  uint16_t paperId = 0;  // 256 custom size, 267 per-page paper
+  int16_t width = 0;
+  int16_t height = 0;
+  int16_t printableWidth = 0;
+  int16_t printableHeight = 0;
+  int16_t leftOffset = 0;
+  int16_t topOffset = 0;
+  int16_t reserved1 = 0;
+  int16_t reserved2 = 0;
+  int16_t leftMargin = 0;
+  int16_t rightMargin = 0;
+  int16_t topMargin = 0;
+  int16_t bottomMargin = 0;
+  uint8_t reserved3[2] = {};
+  int32_t twoSided = 0;
+};
+static_assert(sizeof(PaperGeometry) == 32);
+
+// The state flags of the page state.
+constexpr uint32_t kSeqOutputOpen = 0x1;
+constexpr uint32_t kSeqJobBegun = 0x2;
+constexpr uint32_t kSeqPageOpen = 0x4;
+constexpr uint32_t kSeqPageStarted = 0x8;
+constexpr uint32_t kSeqPaperChanged = 0x40;
+constexpr uint32_t kSeqHasContent = 0x80;
+constexpr uint32_t kSeqAborted = 0x8000;
+
+struct PageState {
+  uint32_t flags = 0;
+  uint32_t storeFlags = 0;
+  int32_t pageColorMode = 0;
+  int32_t colorModeValue = 0;
+  int32_t sheetNumber = 0;
+  uint16_t sideCounter = 0;
+  uint16_t printedPages = 0;
+  uint16_t cellsUsed = 0;
+  uint16_t sideOfSheet = 0;
+  uint16_t firstStoredPage = 0;
+  uint16_t storedPages = 0;
+  int32_t stampFlag = 0;
+  int32_t paperOffsetFlag = 0;
+  uint32_t traceClock = 0;
+  int32_t stampModeFlag = 0;
+  int32_t imageTransposition = 0;
+  int32_t customPaper = 0;
+  int32_t colorSetByEscape = 0;
+  int32_t escapeColorMode = -1;  // the application's page colour mode by escape, -1 without one
+  int16_t pageSheetKind = 0;
+  int16_t pageTray = 0;
+  int32_t pageBeginKind = 0;
+  int32_t orientationCode = 0;
+  int32_t duplexState = 0;  // 0 not yet sent, 1 simplex, 2 long edge, 3 short edge
+  uint16_t physicalPage = 0;
+  int32_t noCount = 0;
+  int32_t counterValid = 0;
+  int32_t jobOrientationCode = 0;  // reported in the job summary
+};
+
+struct PageLayout {
+  PaperGeometry logical;
+  int32_t pageOrientation = 0;  // 0 portrait, 1 landscape
+  PaperGeometry physical;
+  uint8_t rotate180 = 0;  // 0 none, 1 landscape pages, 2 portrait pages, 3 every page
+  int32_t duplexKind = 0;  // 0 simplex, 1 short edge, 2 long edge
+  int32_t bindingEdge = 0;  // 1 left, 2 right, 3 bottom, 4 top
+  uint16_t bindingMargin[2] = {};
+  int32_t zoomOn = 0;
+  uint16_t zoomPercent = 100;
+  int32_t separateZoomOn = 0;
+  uint16_t scaleX = 10000;  // hundredths of a percent
+  uint16_t scaleY = 10000;
+  int32_t fitToPaper = 0;
+  uint16_t tray = 0;
+  int32_t nupOrder = 0;
+  uint16_t pagesPerSide = 1;
+  int32_t sheetRotated = 0;
+  uint16_t columns = 1;
+  uint16_t rows = 1;
+  int32_t layoutOrientation = 0;
+  int32_t sheetOrientation = 0;
+  uint16_t resolutionX = 600;
+  uint16_t resolutionY = 600;
+  int32_t bookletImposition = 0;
+  int32_t binding = 0;
+  uint16_t posterColumns = 1;
+  uint16_t posterRows = 1;
+  int32_t cellAlignment = 0;
+  int32_t imageableOverride = 0;
+  int32_t imageableAreaOn = 0;
+  int32_t imageShift = 0;
+  int16_t shiftX = 0;
+  int16_t shiftY = 0;
+  int32_t quarterTurn = 0;
+};
+
+// The job settings that sequencing reads.
+struct JobSettings {
+  uint32_t pdlVersion = 0x01010501;
+  uint16_t headerDeferred = 0;
+  int32_t bookletFoldStaple = 0;
+  int32_t separateFirstSheet = 0;
+  int32_t saveMode = 0;
+  int32_t recallMode = 0;
+  int32_t frontCoverMode = 0;  // 0 none, 1 printed cover, 2 blank cover
+  uint16_t coverTray = 0;
+  int32_t storeWholeDocument = 0;
+  int32_t securityRoute = 0;
+  int32_t colorMode = 1;  // 0 automatic per page, 1 monochrome, 2 colour
+  uint16_t sides = 1;
+  uint16_t pagesPerSide = 1;
+  int32_t skipEmptyPages = 0;
+  int32_t posterMode = 0;
+  int32_t posterMarks = 0;
+  int32_t bookletMode = 0;
+  int32_t bookletFaceUp = 0;
+  int32_t perPageTray = 0;
+  int32_t perPagePaper = 0;
+  int32_t perPageDuplex = 0;
+  uint16_t firstPageTray = 0;
+  int32_t backCover = 0;
+  uint16_t backCoverTray = 0;
+  int32_t insertedSheets = 0;
+  uint16_t insertTray = 0;
+  uint16_t insertAt[20] = {};  // sheet numbers (1-based); 0 unused
+  int32_t insertTableOn = 0;
+  int32_t reverseOrder = 0;
+  int32_t driverCollation = 0;
+  int32_t renderOption[2] = {-1, -1};
+  int32_t noMargins = 0;
+  int32_t transposeImages = 0;
+  uint16_t feedWord[2] = {};
+};
+
+}  // namespace Otrender

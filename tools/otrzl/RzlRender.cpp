@@ -1,0 +1,682 @@
+#include "tools/otrzl/RzlRender.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "tools/otrzl/RzlRead.h"
+
+namespace otrzl {
+
+namespace {
+
+// Paper codes of the sample device family, sizes in tenths of a millimetre.
+struct PaperSize {
+  uint8_t code;
+  int width, height;
+};
+constexpr PaperSize kPapers[] = {
+    {0x08, 2970, 4200}, {0x09, 2100, 2970}, {0x0B, 1480, 2100}, {0x0C, 2570, 3640}, {0x0D, 1820, 2570}, {0x01, 2159, 2794},
+    {0x05, 2159, 3556}, {0x03, 2794, 4318}, {0x06, 1397, 2159}, {0x14, 1048, 2413}, {0x1B, 1100, 2200},
+};
+constexpr uint8_t kCustomPaper = 'Q';
+
+struct Point {
+  double x = 0, y = 0;
+};
+
+// (x, y) goes to (a x + c y + tx, b x + d y + ty).
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Point Apply(double x, double y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
+  // This first, then `next`.
+  Affine Then(const Affine& n) const {
+    return {a * n.a + b * n.c, a * n.b + b * n.d, c * n.a + d * n.c, c * n.b + d * n.d, tx * n.a + ty * n.c + n.tx,
+            tx * n.b + ty * n.d + n.ty};
+  }
+  bool Invert(Affine& out) const {
+    const double det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+    out = {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+    return true;
+  }
+};
+
+using Rgb = std::array<uint8_t, 3>;
+
+// A coordinate as a pixel index, held within what an int holds (NaN as the
+// lowest), so that a hostile coordinate cannot overflow the conversion.
+int PixelIndex(double v) {
+  if (!(v > -1e9)) return -1000000000;
+  if (v > 1e9) return 1000000000;
+  return static_cast<int>(v);
+}
+
+std::string AtOffset(size_t offset) {
+  char text[40];
+  std::snprintf(text, sizeof text, "at offset 0x%zx: ", offset);
+  return text;
+}
+using Polygon = std::vector<Point>;
+
+class Renderer {
+ public:
+  Renderer(const RenderOptions& options, std::vector<std::string>& warnings) : m_options(options), m_warnings(warnings) {}
+
+  // False with the error when the item cannot be drawn at all.
+  bool Apply(const Item& item, bool& pageDone, std::string& error);
+  const Page& Current() const { return m_page; }
+
+ private:
+  double V(const Item& item, size_t i) const { return i < item.values.size() ? item.values[i].number : 0.0; }
+  void Warn(const std::string& text) {
+    if (std::find(m_warnings.begin(), m_warnings.end(), text) == m_warnings.end()) m_warnings.push_back(text);
+  }
+  bool BeginPage(const Item& item, std::string& error);
+  bool Canvas(std::string& error);
+  Affine DeviceMatrix() const;
+  Rgb Colour(uint8_t space, const std::vector<double>& bytes) const;
+  void FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, const Rgb& colour, std::vector<uint8_t>* into);
+  void Stroke(const std::vector<Polygon>& polys, const std::vector<bool>& closed, const Rgb& colour);
+  void Plot(int x, int y, const Rgb& colour);
+  void PaintPath(std::vector<Polygon> polys, std::vector<bool> closed);
+  bool DrawRaster(const Affine& toDrawing, uint32_t width, uint32_t height,
+                  const std::function<bool(uint32_t u, uint32_t v, Rgb& out)>& sample, std::string& error);
+  bool DrawImage(const Item& item, std::string& error);
+  bool DrawMask(const Item& item, std::string& error);
+  bool DrawGlyph(double x, double y, uint32_t address, std::string& error);
+  void DrawTextBoxes(const Item& item);
+  void AddPoint(double x, double y, bool move);
+
+  RenderOptions m_options;
+  std::vector<std::string>& m_warnings;
+  Page m_page;
+  bool m_inPage = false;
+  bool m_allocated = false;
+  double m_paperW = 0, m_paperH = 0;  // points
+  bool m_landscape = false;
+  Affine m_matrix;  // drawing units to points
+  Rgb m_pen{0, 0, 0}, m_brush{0, 0, 0};
+  double m_lineWidth = 1;
+  int m_paintMode = 0;
+  int m_fillRule = 2;
+  std::vector<uint8_t> m_clip;  // empty: no clip
+  std::vector<Polygon> m_path;
+  std::vector<bool> m_closed;
+  size_t m_pathPoints = 0;
+  Point m_current;
+  std::vector<uint8_t> m_palette;
+  std::map<uint32_t, GlyphDefinition> m_glyphs;
+  uint64_t m_glyphBytes = 0;
+};
+
+bool Renderer::BeginPage(const Item& item, std::string& error) {
+  (void)error;
+  const uint8_t code = static_cast<uint8_t>(V(item, 2));
+  double wmm = 210, hmm = 297;
+  if (code == kCustomPaper) {
+    wmm = V(item, 3);
+    hmm = V(item, 4);
+  } else {
+    const PaperSize* found = nullptr;
+    for (const PaperSize& p : kPapers)
+      if (p.code == code) found = &p;
+    if (found) {
+      wmm = found->width / 10.0;
+      hmm = found->height / 10.0;
+    } else {
+      Warn("paper code " + std::to_string(code) + " is not one the reader knows: A4 taken");
+    }
+  }
+  if (!(wmm > 0) || !(hmm > 0) || !std::isfinite(wmm) || !std::isfinite(hmm)) {
+    Warn("paper of no size: A4 taken");
+    wmm = 210;
+    hmm = 297;
+  }
+  m_paperW = wmm * 72 / 25.4;
+  m_paperH = hmm * 72 / 25.4;
+  m_inPage = true;
+  m_allocated = false;
+  m_landscape = false;
+  m_matrix = Affine{};
+  m_clip.clear();
+  m_path.clear();
+  m_closed.clear();
+  m_pathPoints = 0;
+  return true;
+}
+
+bool Renderer::Canvas(std::string& error) {
+  if (m_allocated) return true;
+  const double scale = m_options.dpi / 72.0;
+  double w = std::ceil(m_paperW * scale), h = std::ceil(m_paperH * scale);
+  if (m_landscape) std::swap(w, h);
+  if (!(w >= 1 && h >= 1 && w * h <= static_cast<double>(kMaxPagePixels))) {
+    error = "page of " + std::to_string(PixelIndex(w)) + " x " + std::to_string(PixelIndex(h)) +
+            " pixels is beyond the reader's limit";
+    return false;
+  }
+  m_page.width = static_cast<uint32_t>(w);
+  m_page.height = static_cast<uint32_t>(h);
+  m_page.rgb.assign(size_t{m_page.width} * m_page.height * 3, 255);
+  m_allocated = true;
+  return true;
+}
+
+Affine Renderer::DeviceMatrix() const {
+  const double s = m_options.dpi / 72.0;
+  return m_matrix.Then(Affine{s, 0, 0, s, 0, 0});
+}
+
+// Gray counts ink (0 white); device colours come blue first.
+Rgb Renderer::Colour(uint8_t space, const std::vector<double>& bytes) const {
+  // Float components come scaled to 0..255 and may lie outside it.
+  auto byte = [&](size_t i) {
+    const double v = i < bytes.size() ? bytes[i] : 0;
+    return static_cast<uint8_t>(v > 0 ? std::min(v, 255.0) : 0.0);
+  };
+  if (space == 3) {
+    const uint8_t g = static_cast<uint8_t>(255 - byte(0));
+    return {g, g, g};
+  }
+  return {byte(2), byte(1), byte(0)};
+}
+
+void Renderer::Plot(int x, int y, const Rgb& colour) {
+  if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= m_page.width || static_cast<uint32_t>(y) >= m_page.height) return;
+  const size_t at = size_t{static_cast<uint32_t>(y)} * m_page.width + static_cast<uint32_t>(x);
+  if (!m_clip.empty() && !m_clip[at]) return;
+  std::memcpy(&m_page.rgb[at * 3], colour.data(), 3);
+}
+
+// Scanline fill at pixel centres; `into` collects a mask instead of painting.
+void Renderer::FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, const Rgb& colour,
+                            std::vector<uint8_t>* into) {
+  struct Edge {
+    double x0, y0, x1, y1;
+    int dir;
+  };
+  std::vector<Edge> edges;
+  double top = 1e300, bottom = -1e300;
+  for (const Polygon& p : polys) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      const Point& a = p[i];
+      const Point& b = p[(i + 1) % p.size()];
+      if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
+      if (a.y == b.y) continue;
+      edges.push_back(a.y < b.y ? Edge{a.x, a.y, b.x, b.y, 1} : Edge{b.x, b.y, a.x, a.y, -1});
+      top = std::min({top, a.y, b.y});
+      bottom = std::max({bottom, a.y, b.y});
+    }
+  }
+  if (edges.empty()) return;
+  const int yStart = std::max(0, PixelIndex(std::floor(top)));
+  const int yEnd = std::min(static_cast<int>(m_page.height) - 1, PixelIndex(std::ceil(bottom)));
+  std::vector<std::pair<double, int>> cross;
+  for (int y = yStart; y <= yEnd; ++y) {
+    const double sy = y + 0.5;
+    cross.clear();
+    for (const Edge& e : edges)
+      if (sy >= e.y0 && sy < e.y1) cross.push_back({e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir});
+    std::sort(cross.begin(), cross.end());
+    int winding = 0;
+    for (size_t i = 0; i + 1 < cross.size(); ++i) {
+      winding += evenOdd ? 1 : cross[i].second;
+      const bool inside = evenOdd ? (winding % 2) != 0 : winding != 0;
+      if (!inside) continue;
+      const int x0 = std::max(0, PixelIndex(std::ceil(cross[i].first - 0.5)));
+      const int x1 = std::min(static_cast<int>(m_page.width) - 1, PixelIndex(std::ceil(cross[i + 1].first - 0.5)) - 1);
+      for (int x = x0; x <= x1; ++x) {
+        if (into) (*into)[size_t{static_cast<uint32_t>(y)} * m_page.width + static_cast<uint32_t>(x)] = 1;
+        else Plot(x, y, colour);
+      }
+    }
+  }
+}
+
+// Each segment as a quadrilateral of the line's width, at least a pixel.
+void Renderer::Stroke(const std::vector<Polygon>& polys, const std::vector<bool>& closed, const Rgb& colour) {
+  const Affine dev = DeviceMatrix();
+  const double scale = std::sqrt(std::fabs(dev.a * dev.d - dev.b * dev.c));
+  const double half = std::max(0.5, m_lineWidth * scale / 2);
+  std::vector<Polygon> quads;
+  for (size_t k = 0; k < polys.size(); ++k) {
+    const Polygon& p = polys[k];
+    const size_t n = p.size();
+    const size_t segments = closed[k] ? n : (n ? n - 1 : 0);
+    for (size_t i = 0; i < segments; ++i) {
+      const Point a = p[i], b = p[(i + 1) % n];
+      const double dx = b.x - a.x, dy = b.y - a.y;
+      const double len = std::hypot(dx, dy);
+      const double nx = len > 0 ? -dy / len * half : half, ny = len > 0 ? dx / len * half : 0;
+      quads.push_back({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
+    }
+  }
+  // Quadrilaterals one by one: overlapping ones must not cancel.
+  for (const Polygon& q : quads) FillPolygons({q}, false, colour, nullptr);
+}
+
+void Renderer::PaintPath(std::vector<Polygon> polys, std::vector<bool> closed) {
+  const Affine dev = DeviceMatrix();
+  for (Polygon& p : polys)
+    for (Point& pt : p) pt = dev.Apply(pt.x, pt.y);
+  const int mode = m_paintMode == 0 ? 2 : m_paintMode;
+  if (mode & 2) FillPolygons(polys, m_fillRule == 1, m_brush, nullptr);
+  if (mode & 1) Stroke(polys, closed, m_pen);
+}
+
+void Renderer::AddPoint(double x, double y, bool move) {
+  if (move || m_path.empty()) {
+    m_path.emplace_back();
+    m_closed.push_back(false);
+    if (!move) m_path.back().push_back(m_current);
+  }
+  m_path.back().push_back({x, y});
+  m_current = {x, y};
+  ++m_pathPoints;
+}
+
+// Destination pixels in the raster's box, mapped back to source pixels.
+bool Renderer::DrawRaster(const Affine& toDrawing, uint32_t width, uint32_t height,
+                          const std::function<bool(uint32_t, uint32_t, Rgb&)>& sample, std::string& error) {
+  if (uint64_t{width} * height > kMaxImagePixels) {
+    error = "image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is beyond the reader's limit";
+    return false;
+  }
+  if (width == 0 || height == 0) return true;
+  const Affine toDevice = toDrawing.Then(DeviceMatrix());
+  Affine back;
+  if (!toDevice.Invert(back)) return true;  // a raster of no area shows nothing
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const Point& c : {toDevice.Apply(0, 0), toDevice.Apply(width, 0), toDevice.Apply(0, height),
+                         toDevice.Apply(width, height)}) {
+    x0 = std::min(x0, c.x);
+    y0 = std::min(y0, c.y);
+    x1 = std::max(x1, c.x);
+    y1 = std::max(y1, c.y);
+  }
+  const int px0 = std::max(0, PixelIndex(std::floor(x0)));
+  const int py0 = std::max(0, PixelIndex(std::floor(y0)));
+  const int px1 = std::min(static_cast<int>(m_page.width) - 1, PixelIndex(std::ceil(x1)));
+  const int py1 = std::min(static_cast<int>(m_page.height) - 1, PixelIndex(std::ceil(y1)));
+  for (int y = py0; y <= py1; ++y) {
+    for (int x = px0; x <= px1; ++x) {
+      const Point s = back.Apply(x + 0.5, y + 0.5);
+      if (!(s.x >= 0 && s.y >= 0 && s.x < width && s.y < height)) continue;
+      Rgb colour;
+      if (sample(static_cast<uint32_t>(s.x), static_cast<uint32_t>(s.y), colour)) Plot(x, y, colour);
+    }
+  }
+  return true;
+}
+
+bool Renderer::DrawImage(const Item& item, std::string& error) {
+  // Operands: 8 floats, width, height, mask flag [0, mask bytes], image flag,
+  // then the colour block.
+  size_t i = 8;
+  const uint32_t width = static_cast<uint32_t>(V(item, i++));
+  const uint32_t height = static_cast<uint32_t>(V(item, i++));
+  const int maskFlag = static_cast<int>(V(item, i++));
+  if (maskFlag == 2) i += 2;
+  const int imageFlag = static_cast<int>(V(item, i++));
+  if (imageFlag != 2) return true;
+  const uint8_t space = static_cast<uint8_t>(V(item, i++));
+  if (space >= 8 && space <= 11) i += 4;
+  ++i;  // the byte 1
+  const int bits = static_cast<int>(V(item, i++));
+  const int method = static_cast<int>(V(item, i++));
+  if (method != 1) {
+    Warn("compressed images are not drawn");
+    return true;
+  }
+  const std::vector<uint8_t>& palette = space == 15 ? m_palette : item.palette;
+  const bool indexed = space == 10 || space == 11 || space == 15;
+  const int paletteEntry = space == 10 || (space == 15 && palette.size() <= 256 && palette.size() % 3 != 0) ? 1 : 3;
+  int channels = 0;
+  if (space == 3) channels = 1;
+  else if (space == 4) channels = 3;
+  else if (!indexed) {
+    Warn("image colour space " + std::to_string(space) + " is not drawn");
+    return true;
+  }
+  const int bitsPerPixel = indexed ? bits : bits * channels;
+  if (bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24) {
+    Warn("image of " + std::to_string(bits) + " bits a component is not drawn");
+    return true;
+  }
+  const size_t rowBytes = (size_t{width} * bitsPerPixel + 7) / 8;
+  if (uint64_t{rowBytes} * height > item.data.size()) {
+    error = AtOffset(item.offset) + "image data shorter than its size";
+    return false;
+  }
+  const size_t maskRow = (size_t{width} + 7) / 8;
+  const bool masked = maskFlag == 2 && item.mask.size() >= maskRow * height;
+  Affine toDrawing{V(item, 2), V(item, 3), V(item, 4), V(item, 5), V(item, 0) + V(item, 6), V(item, 1) + V(item, 7)};
+  return DrawRaster(
+      toDrawing, width, height,
+      [&](uint32_t u, uint32_t v, Rgb& out) {
+        if (masked && !(item.mask[v * maskRow + u / 8] & (0x80 >> (u % 8)))) return false;
+        const uint8_t* row = item.data.data() + v * rowBytes;
+        if (!indexed && channels == 3) {
+          const uint8_t* p = row + size_t{u} * 3;
+          out = {p[2], p[1], p[0]};
+          return true;
+        }
+        uint32_t value = 0;
+        if (bitsPerPixel == 8) value = row[u];
+        else value = (row[u * bitsPerPixel / 8] >> (8 - bitsPerPixel - (u * bitsPerPixel) % 8)) & ((1u << bitsPerPixel) - 1);
+        if (!indexed) {
+          const uint8_t g = static_cast<uint8_t>(255 - value * 255 / ((1u << bitsPerPixel) - 1));
+          out = {g, g, g};
+          return true;
+        }
+        const size_t at = size_t{value} * paletteEntry;
+        if (at + paletteEntry > palette.size()) return false;
+        if (paletteEntry == 1) {
+          const uint8_t g = static_cast<uint8_t>(255 - palette[at]);
+          out = {g, g, g};
+        } else {
+          out = {palette[at + 2], palette[at + 1], palette[at]};
+        }
+        return true;
+      },
+      error);
+}
+
+bool Renderer::DrawMask(const Item& item, std::string& error) {
+  const uint32_t width = static_cast<uint32_t>(V(item, 2));
+  const uint32_t height = static_cast<uint32_t>(V(item, 3));
+  const bool polarity = V(item, 4) != 0;
+  const size_t row = (size_t{width} + 7) / 8;
+  if (uint64_t{row} * height > item.data.size()) {
+    error = AtOffset(item.offset) + "mask data shorter than its size";
+    return false;
+  }
+  Affine toDrawing{V(item, 5), V(item, 6), V(item, 7), V(item, 8), V(item, 0) + V(item, 9), V(item, 1) + V(item, 10)};
+  return DrawRaster(
+      toDrawing, width, height,
+      [&](uint32_t u, uint32_t v, Rgb& out) {
+        const bool set = (item.data[v * row + u / 8] & (0x80 >> (u % 8))) != 0;
+        out = m_brush;
+        return set == polarity;
+      },
+      error);
+}
+
+bool Renderer::DrawGlyph(double x, double y, uint32_t address, std::string& error) {
+  const auto found = m_glyphs.find(address);
+  if (found == m_glyphs.end()) {
+    Warn("a glyph placed at an address that holds none is not drawn");
+    return true;
+  }
+  const GlyphDefinition& g = found->second;
+  if (g.bitmap) {
+    if (g.compressed) {
+      Warn("coded bitmap glyphs are not drawn");
+      return true;
+    }
+    const Affine at{1, 0, 0, 1, x + g.originX, y + g.originY};
+    return DrawRaster(
+        at, g.width, g.height,
+        [&](uint32_t u, uint32_t v, Rgb& out) {
+          const size_t i = size_t{v} * g.bytesPerRow + u / 8;
+          out = m_brush;
+          return u / 8 < g.bytesPerRow && i < g.rows.size() && (g.rows[i] & (0x80 >> (u % 8)));
+        },
+        error);
+  }
+  // Outline point types: 1 move, 2 line, 4 Bezier through three points,
+  // 5 close, 6 end.
+  std::vector<Polygon> polys;
+  size_t p = 0;
+  const size_t points = g.points.size() / 2;
+  auto pt = [&](size_t k) { return Point{x + g.points[2 * k], y + g.points[2 * k + 1]}; };
+  for (uint8_t type : g.types) {
+    if (type == 6) break;
+    if (type == 1 && p < points) {
+      polys.push_back({pt(p++)});
+    } else if (type == 2 && p < points && !polys.empty()) {
+      polys.back().push_back(pt(p++));
+    } else if (type == 4 && p + 3 <= points && !polys.empty()) {
+      const Point a = polys.back().back(), b = pt(p), c = pt(p + 1), d = pt(p + 2);
+      for (int s = 1; s <= 16; ++s) {
+        const double t = s / 16.0, u = 1 - t;
+        polys.back().push_back({u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * c.x + t * t * t * d.x,
+                                u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y});
+      }
+      p += 3;
+    }
+  }
+  const Affine dev = DeviceMatrix();
+  for (Polygon& poly : polys)
+    for (Point& q : poly) q = dev.Apply(q.x, q.y);
+  FillPolygons(polys, false, m_brush, nullptr);
+  return true;
+}
+
+// Device-font runs show as boxes, one a glyph, an advance wide.
+void Renderer::DrawTextBoxes(const Item& item) {
+  const int mode = static_cast<int>(V(item, 2));
+  std::vector<double> advances;
+  size_t i = 3;
+  if (mode == 1) {
+    advances.push_back(V(item, i++));
+  } else {
+    const size_t k = static_cast<size_t>(V(item, i++));
+    for (size_t j = 0; j < k; ++j) advances.push_back(V(item, i++));
+  }
+  const size_t glyphs = static_cast<size_t>(V(item, i)) / 2;
+  double x = V(item, 0);
+  const double y = V(item, 1);
+  const double common = advances.empty() ? 10.0 : std::fabs(advances[0]);
+  const Affine dev = DeviceMatrix();
+  std::vector<Polygon> boxes;
+  for (size_t g = 0; g < glyphs && g < 100000; ++g) {
+    const double step = mode == 1 ? common : (g < advances.size() ? advances[g] : common);
+    const double w = std::max(1.0, std::fabs(step) * 0.8), h = std::max(1.0, common);
+    boxes.push_back({dev.Apply(x, y - h), dev.Apply(x + w, y - h), dev.Apply(x + w, y), dev.Apply(x, y)});
+    x += step;
+  }
+  const double saved = m_lineWidth;
+  m_lineWidth = 0;
+  Stroke(boxes, std::vector<bool>(boxes.size(), true), m_brush);
+  m_lineWidth = saved;
+}
+
+bool Renderer::Apply(const Item& item, bool& pageDone, std::string& error) {
+  pageDone = false;
+  if (item.kind != Item::Kind::Operator) return true;
+  const std::string code(item.code, 2);
+  if (code == "Ec") return BeginPage(item, error);
+  if (code == "DH" || code == "DL") {
+    const uint32_t address = code == "DH" ? static_cast<uint32_t>(V(item, 0)) : static_cast<uint32_t>(V(item, 0)) * 64;
+    const auto old = m_glyphs.find(address);
+    if (old != m_glyphs.end()) m_glyphBytes -= old->second.length;
+    if (m_glyphBytes + item.glyph.length > kMaxGlyphMemory) {
+      error = AtOffset(item.offset) + "glyph memory beyond the reader's limit";
+      return false;
+    }
+    m_glyphBytes += item.glyph.length;
+    m_glyphs[address] = item.glyph;
+    return true;
+  }
+  if (code == "AV") {
+    m_palette = item.palette;
+    return true;
+  }
+  if (!m_inPage) {
+    static const char* const kDrawing[] = {"BD", "CG", "Cg", "Cc", "Cq", "Cp", "DI", "Di", "DM", "Dm", "DC", "Dc", "DD", "Dd"};
+    for (const char* d : kDrawing)
+      if (code == d) Warn("drawing outside a page is not shown");
+    return true;
+  }
+  if (code == "AA") {
+    m_landscape = V(item, 0) == 0;  // the exchanged axes turn the paper
+    return true;
+  }
+  if (code == "Aa") {
+    m_matrix = {V(item, 0), V(item, 1), V(item, 2), V(item, 3), V(item, 4), V(item, 5)};
+    return true;
+  }
+  if (code == "AD" || code == "Ad") {
+    m_lineWidth = V(item, 0);
+    return true;
+  }
+  if (code == "AJ") {
+    m_fillRule = static_cast<int>(V(item, 0));
+    return true;
+  }
+  if (code == "AK") {
+    m_paintMode = static_cast<int>(V(item, 0));
+    return true;
+  }
+  if (code == "AM" || code == "AN" || code == "AO" || code == "An" || code == "Ao") {
+    // Hatches and patterns are drawn in their colour, solid.
+    const size_t at = code == "AM" ? 0 : 2;
+    const uint8_t target = static_cast<uint8_t>(V(item, at));
+    const uint8_t space = static_cast<uint8_t>(V(item, at + 1));
+    std::vector<double> bytes;
+    const size_t n = space == 3 ? 1 : 3;
+    for (size_t k = 0; k < n; ++k) {
+      double v = V(item, at + 2 + k);
+      if (item.values.size() > at + 2 + k && item.values[at + 2 + k].real) v = std::round(v * 255);
+      bytes.push_back(v);
+    }
+    (target == 1 ? m_pen : m_brush) = Colour(space, bytes);
+    return true;
+  }
+  if (code == "AR") {
+    m_clip.clear();
+    return true;
+  }
+  if (!Canvas(error)) return false;
+  if (code == "AB" || code == "Ab" || code == "AC") {
+    std::vector<uint8_t> mask(size_t{m_page.width} * m_page.height, 0);
+    const Affine dev = DeviceMatrix();
+    std::vector<Polygon> polys;
+    if (code == "AC") {
+      polys = m_path;
+      for (Polygon& p : polys)
+        for (Point& q : p) q = dev.Apply(q.x, q.y);
+    } else {
+      const double l = V(item, 0), t = V(item, 1), r = V(item, 2), b = V(item, 3);
+      polys.push_back({dev.Apply(l, t), dev.Apply(r, t), dev.Apply(r, b), dev.Apply(l, b)});
+    }
+    FillPolygons(polys, code == "AC" && m_fillRule == 1, Rgb{}, &mask);
+    if (!m_clip.empty())
+      for (size_t k = 0; k < mask.size(); ++k) mask[k] &= m_clip[k];
+    m_clip = std::move(mask);
+    return true;
+  }
+  if (code == "BA") {
+    m_path.clear();
+    m_closed.clear();
+    m_pathPoints = 0;
+    return true;
+  }
+  if (code == "BB" || code == "Bb") {
+    AddPoint(V(item, 0), V(item, 1), true);
+  } else if (code == "BP" || code == "Bp" || code == "B0" || code == "BU" || code == "Bu") {
+    const size_t n = static_cast<size_t>(V(item, 0));
+    if (m_pathPoints + n * 3 > kMaxPathPoints) {
+      error = AtOffset(item.offset) + "path beyond the reader's limit of points";
+      return false;
+    }
+    if (code == "BU" || code == "Bu") {
+      for (size_t s = 0; s < n; ++s) {
+        const Point a = m_current;
+        const Point b{V(item, 1 + 6 * s), V(item, 2 + 6 * s)}, c{V(item, 3 + 6 * s), V(item, 4 + 6 * s)},
+            d{V(item, 5 + 6 * s), V(item, 6 + 6 * s)};
+        for (int k = 1; k <= 16; ++k) {
+          const double t = k / 16.0, u = 1 - t;
+          AddPoint(u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * c.x + t * t * t * d.x,
+                   u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y, false);
+        }
+      }
+    } else {
+      for (size_t k = 0; k < n; ++k) {
+        double x = V(item, 1 + 2 * k), y = V(item, 2 + 2 * k);
+        if (code == "B0") {
+          x += m_current.x;
+          y += m_current.y;
+        }
+        AddPoint(x, y, false);
+      }
+    }
+  } else if (code == "BC") {
+    if (!m_closed.empty()) m_closed.back() = true;
+  } else if (code == "BD") {
+    PaintPath(m_path, m_closed);
+  } else if (code == "CG" || code == "Cg") {
+    const double l = V(item, 0), t = V(item, 1), r = V(item, 2), b = V(item, 3);
+    PaintPath({{{l, t}, {r, t}, {r, b}, {l, b}}}, {true});
+  } else if (code == "Cc") {
+    Polygon ellipse;
+    for (int k = 0; k < 72; ++k) {
+      const double a = k * 2 * M_PI / 72;
+      ellipse.push_back({V(item, 0) + V(item, 2) * std::cos(a), V(item, 1) + V(item, 3) * std::sin(a)});
+    }
+    PaintPath({ellipse}, {true});
+  } else if (code == "Cq") {
+    return DrawImage(item, error);
+  } else if (code == "Cp") {
+    return DrawMask(item, error);
+  } else if (code == "DI" || code == "Di") {
+    return DrawGlyph(V(item, 0), V(item, 1), static_cast<uint32_t>(V(item, 2)), error);
+  } else if (code == "DM" || code == "Dm") {
+    return DrawGlyph(V(item, 0), V(item, 1), static_cast<uint32_t>(V(item, 2)) * 64, error);
+  } else if (code == "DC" || code == "Dc" || code == "DD" || code == "Dd") {
+    DrawTextBoxes(item);
+  } else if (code == "ED") {
+    m_inPage = false;
+    pageDone = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PageFileName(const std::string& pattern, int number) {
+  const size_t at = pattern.find("%d");
+  if (at == std::string::npos) return pattern;
+  return pattern.substr(0, at) + std::to_string(number) + pattern.substr(at + 2);
+}
+
+bool Render(std::span<const uint8_t> bytes, const RenderOptions& options,
+            const std::function<bool(const Page&, int, std::string&)>& page, std::string& error,
+            std::vector<std::string>& warnings) {
+  RzlReader reader(bytes);
+  Renderer renderer(options, warnings);
+  Item item;
+  int number = 0;
+  while (reader.Next(item)) {
+    bool done = false;
+    if (!renderer.Apply(item, done, error)) return false;
+    if (done) {
+      if (!page(renderer.Current(), ++number, error)) return false;
+    }
+  }
+  error = reader.Error();
+  return error.empty();
+}
+
+bool WritePng(const Page& page, const std::string& path, std::string& error) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = page.width;
+  image.height = page.height;
+  image.format = PNG_FORMAT_RGB;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, page.rgb.data(), 0, nullptr)) {
+    error = "cannot write " + path + ": " + image.message;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace otrzl
