@@ -15,7 +15,7 @@
 #include <windows.h>
 #include "pf/common/SettingsLock.h"
 #include "pf/constraint/CstHandler.h"
-#include "pf/devmode/UiDevMode.h"
+#include "pf/devmode/UiDeviceModel.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DataMgr.h"

@@ -1,9 +1,10 @@
-// The front end's DevMode method registered with the stand-in core: the
-// devmodes DocumentPropertiesW makes for the sample printers carry the
-// plug-in's private devmode, built once from a device model manager (a
-// double here) and then taken from the stored default.
+// The plug-in's DevMode as the stand-in core asks it: the devmodes
+// DocumentPropertiesW makes for the sample printers carry the plug-in's
+// private devmode, built once from a device model manager (a double here)
+// and then taken from the stored default.
 
-#include "pf/devmode/UiDevMode.h"
+#include "pf/devmode/UiDeviceModel.h"
+#include "ui/shell/OemUITestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -66,15 +67,17 @@ class UiDevModeTest : public ottest::MachineRootTest {
     m_previous = SetUiDevModeManagerFactory([this] { return std::make_unique<RecordingManager>(m_record); });
   }
   void TearDown() override {
+    m_printers.clear();
     SetUiDevModeManagerFactory(m_previous);
-    for (const WString& driver : m_registered) pal::printcore::RegisterDevModeMethod(driver, {});
   }
 
+  // Installed while the driver has no plug-in, so that only the devmode
+  // requests below reach the object.
   HANDLE Install(const WString& name, const WString& driver) {
+    ottest::OemUIModuleScope::Serve(false);
     EXPECT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
+    ottest::OemUIModuleScope::Serve(true);
     m_printers.push_back(std::make_unique<ottest::ScopedPrinter>(name));
-    EXPECT_TRUE(RegisterUiDevModeForPrinter(m_printers.back()->Get()));
-    m_registered.push_back(driver);
     return m_printers.back()->Get();
   }
 
@@ -94,10 +97,10 @@ class UiDevModeTest : public ottest::MachineRootTest {
     return FindOemPrivateDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()), devmode.size(), coreKind);
   }
 
+  ottest::OemUIModuleScope m_module;
   ManagerRecord m_record;
   DeviceModelMgrFactory m_previous;
   std::vector<std::unique_ptr<ottest::ScopedPrinter>> m_printers;
-  std::vector<WString> m_registered;
 };
 
 TEST_F(UiDevModeTest, TheFirstDevmodeBuildsAndStoresTheDefaultThenTheStoredOneServes) {
@@ -202,13 +205,14 @@ TEST_F(UiDevModeTest, WithoutAManagerOrAWorkingOneNoDefaultIsMade) {
 
 TEST_F(UiDevModeTest, RequestsTheHandlerDoesNotServe) {
   const HANDLE printer = Install(W("P"), ottest::kSampleDriver);
-  EXPECT_EQ(UiDevMode(OEMDM_SIZE, nullptr), E_FAIL);
+  ottest::OemUIRef object;
+  EXPECT_EQ(object->DevMode(OEMDM_SIZE, nullptr), E_INVALIDARG);
   OEMDMPARAM param{};
   param.cbSize = sizeof param;
   param.hPrinter = printer;
-  EXPECT_EQ(UiDevMode(99, &param), E_INVALIDARG);
-  EXPECT_EQ(UiDevMode(OEMDM_DEFAULT, &param), E_FAIL);  // nowhere to write
-  EXPECT_EQ(UiDevMode(OEMDM_SIZE, &param), S_OK);
+  EXPECT_EQ(object->DevMode(99, &param), S_OK);  // an unknown request is no error
+  EXPECT_EQ(object->DevMode(OEMDM_DEFAULT, &param), E_FAIL);  // nowhere to write
+  EXPECT_EQ(object->DevMode(OEMDM_SIZE, &param), S_OK);
   EXPECT_GT(param.cbBufSize, kPrivateDevmodeHeadSize);
 }
 
