@@ -73,4 +73,10 @@ std::recursive_mutex& DevModeLock() { return g_devMode.Get().lock; }
 bool& DevModeTraceSwitch() { return g_devMode.Get().traceSwitch; }
 LONG& DevModeHandlerCount() { return g_devMode.Get().handlers; }
 
+void ResetDevModeTrace() {
+  std::lock_guard lock(DevModeLock());
+  DevModeTraceSwitch() = false;
+  DevModeHandlerCount() = 0;
+}
+
 }  // namespace Otui

@@ -47,5 +47,8 @@ std::recursive_mutex& DevModeLock();
 // the DevMode lock only.
 bool& DevModeTraceSwitch();
 LONG& DevModeHandlerCount();
+// Forgets the switch and the count, as a new process has them (a test that
+// switches the trace on).
+void ResetDevModeTrace();
 
 }  // namespace Otui

@@ -61,7 +61,7 @@ class RecordingManager : public ottest::FakeDeviceModelMgr {
   ManagerRecord& m_record;
 };
 
-class UiDevModeTest : public ottest::MachineRootTest {
+class UiDevModeTest : public ottest::OemUIPrinterTest {
  protected:
   void SetUp() override {
     m_previous = SetUiDevModeManagerFactory([this] { return std::make_unique<RecordingManager>(m_record); });
@@ -71,15 +71,6 @@ class UiDevModeTest : public ottest::MachineRootTest {
     SetUiDevModeManagerFactory(m_previous);
   }
 
-  // Installed while the driver has no plug-in, so that only the devmode
-  // requests below reach the object.
-  HANDLE Install(const WString& name, const WString& driver) {
-    ottest::OemUIModuleScope::Serve(false);
-    EXPECT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
-    ottest::OemUIModuleScope::Serve(true);
-    m_printers.push_back(std::make_unique<ottest::ScopedPrinter>(name));
-    return m_printers.back()->Get();
-  }
 
   // A devmode of the printer, as an application gets it; empty on failure.
   static std::vector<BYTE> Devmode(HANDLE printer, const std::vector<BYTE>& input = {}) {
@@ -97,10 +88,8 @@ class UiDevModeTest : public ottest::MachineRootTest {
     return FindOemPrivateDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()), devmode.size(), coreKind);
   }
 
-  ottest::OemUIModuleScope m_module;
   ManagerRecord m_record;
   DeviceModelMgrFactory m_previous;
-  std::vector<std::unique_ptr<ottest::ScopedPrinter>> m_printers;
 };
 
 TEST_F(UiDevModeTest, TheFirstDevmodeBuildsAndStoresTheDefaultThenTheStoredOneServes) {

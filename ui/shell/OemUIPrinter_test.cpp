@@ -26,7 +26,7 @@ namespace {
 
 // The printer event of a new printer, sent by hand to a printer installed
 // while the driver had no plug-in, so that nothing initialised it yet.
-class UiPrinterEventTest : public ottest::MachineRootTest {
+class UiPrinterEventTest : public ottest::OemUIPrinterTest {
  protected:
   void SetUp() override { m_previous = SetUiDevModeManagerFactory({}); }
   void TearDown() override {
@@ -34,13 +34,6 @@ class UiPrinterEventTest : public ottest::MachineRootTest {
     SetUiDevModeManagerFactory(m_previous);
   }
 
-  HANDLE Install(const WString& name, const WString& driver) {
-    ottest::OemUIModuleScope::Serve(false);
-    EXPECT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
-    ottest::OemUIModuleScope::Serve(true);
-    m_printers.push_back(std::make_unique<ottest::ScopedPrinter>(name));
-    return m_printers.back()->Get();
-  }
 
   static bool InitializeUiPrinter(const WString& name, std::string* error) {
     ottest::OemUIRef object;
@@ -73,9 +66,7 @@ class UiPrinterEventTest : public ottest::MachineRootTest {
     return std::string(text.begin(), text.end());
   }
 
-  ottest::OemUIModuleScope m_module;
   DeviceModelMgrFactory m_previous;
-  std::vector<std::unique_ptr<ottest::ScopedPrinter>> m_printers;
 };
 
 // Without the event a new printer shows the description's regional paper;

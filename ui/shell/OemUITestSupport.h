@@ -4,12 +4,18 @@
 // print core and the spooler reach the code under test (and the doubles it
 // is given); or by a module that is no plug-in, so that they reach none.
 
+#include <memory>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include <libloaderapi.h>
 #include <objbase.h>
 #include "ui/shell/Module.h"
 #include "ui/shell/OemUI.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
 
 namespace ottest {
 
@@ -59,6 +65,23 @@ class OemUIRef {
 
  private:
   Otui::IOemUI* m_object;
+};
+
+// A machine root whose sample printers are installed while the driver has no
+// plug-in, so that nothing initialised them yet; the in-process plug-in
+// serves from then on.
+class OemUIPrinterTest : public MachineRootTest {
+ protected:
+  HANDLE Install(const WString& name, const WString& driver) {
+    OemUIModuleScope::Serve(false);
+    EXPECT_EQ(InstallSamplePrinter(name, driver), ERROR_SUCCESS);
+    OemUIModuleScope::Serve(true);
+    m_printers.push_back(std::make_unique<ScopedPrinter>(name));
+    return m_printers.back()->Get();
+  }
+
+  OemUIModuleScope m_module;
+  std::vector<std::unique_ptr<ScopedPrinter>> m_printers;
 };
 
 }  // namespace ottest

@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "pf/common/CoreKind.h"
+#include "pf/common/Log.h"
+#include "pf/common/PrinterData.h"
 #include "pf/devmode/UiDeviceModel.h"
 #include "tests/support/DeviceSettingDoubles.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SamplePrinter.h"
+#include "ui/shell/ModuleState.h"
 #include "ui/shell/OemUITestSupport.h"
+#include <shlobj.h>
 #include <winspool.h>
 
 namespace Otui {
@@ -193,7 +197,7 @@ class OemUIModelDouble final : public ottest::FakeDeviceModelMgr {
 
 // The printer-level methods over a sample printer, with a manager double
 // whose options the tests set and capability doubles.
-class OemUIPrinterMethods : public ottest::MachineRootTest {
+class OemUIPrinterMethods : public ottest::OemUIPrinterTest {
  protected:
   void SetUp() override {
     m_previous = Otpf::SetUiDevModeManagerFactory([this] {
@@ -210,21 +214,12 @@ class OemUIPrinterMethods : public ottest::MachineRootTest {
     Otpf::SetUiDevModeManagerFactory(m_previous);
   }
 
-  HANDLE Install(const WString& name, const WString& driver) {
-    ottest::OemUIModuleScope::Serve(false);
-    EXPECT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
-    ottest::OemUIModuleScope::Serve(true);
-    m_printers.push_back(std::make_unique<ottest::ScopedPrinter>(name));
-    return m_printers.back()->Get();
-  }
 
-  ottest::OemUIModuleScope m_module;
   ottest::DeviceSettingDoubles m_doubles;
   std::map<std::string, std::string> m_options;
   std::vector<std::string> m_steps;
   int m_managersMade = 0;
   Otpf::DeviceModelMgrFactory m_previous;
-  std::vector<std::unique_ptr<ottest::ScopedPrinter>> m_printers;
 };
 
 TEST_F(OemUIPrinterMethods, CapabilitiesByCoreFromTheCacheFirst) {
@@ -336,6 +331,85 @@ TEST_F(OemUIPrinterMethods, UpgradeMigratesOnAFreshObject) {
   EXPECT_EQ(object->UpgradePrinter(1, reinterpret_cast<PBYTE>(&none)), E_NOTIMPL);
   EXPECT_EQ(object->UpgradePrinter(2, reinterpret_cast<PBYTE>(&info)), E_NOTIMPL);
   EXPECT_EQ(object->UpgradePrinter(1, nullptr), E_NOTIMPL);
+}
+
+}  // namespace
+}  // namespace Otui
+
+namespace Otui {
+namespace {
+
+// The call trace of DevMode and DeviceCapabilities, switched on by bit 28 of
+// the ".cfg" file's log level when the process makes its first devmode
+// handler.
+class OemUITrace : public ottest::OemUIPrinterTest {
+ protected:
+  void SetUp() override { ResetDevModeTrace(); }
+  void TearDown() override {
+    m_printers.clear();
+    Otpf::CLog::ResetProcessState();
+    ResetDevModeTrace();
+  }
+
+  static std::string ReadTrace() {
+    const WString path = Otpf::CLog::GetDebugLogPath(W("DDI_UM_TRACE_LOG.txt")) + W("DDI_UM_TRACE_LOG.txt");
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<no trace>";
+    std::string text(65536, '\0');
+    DWORD read = 0;
+    ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+    CloseHandle(file);
+    text.resize(read);
+    return text;
+  }
+
+  // The lines with each timing, a number with six decimals, written "T".
+  static std::string WithoutTimes(std::string text) {
+    for (size_t at = text.find("Calling Time is "); at != std::string::npos; at = text.find("Calling Time is ", at)) {
+      at += 16;
+      const size_t end = text.find(' ', at);
+      const std::string number = text.substr(at, end - at);
+      const size_t point = number.find('.');
+      const bool fixed = point != std::string::npos && number.size() - point - 1 == 6;
+      text.replace(at, end - at, fixed ? "T" : "<" + number + ">");
+    }
+    return text;
+  }
+};
+
+TEST_F(OemUITrace, DevModeAndCapabilitiesWriteTheirTraceLines) {
+  const HANDLE printer = Install(W("Traced"), ottest::kSampleDriver);
+  SHCreateDirectoryExW(nullptr, W("C:\\Drivers"), nullptr);
+  HANDLE file = CreateFileW(W("C:\\Drivers\\trace.cfg"), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const char text[] = "[Log]\r\nLog=0x10000000\r\n";
+  DWORD written = 0;
+  WriteFile(file, text, sizeof text - 1, &written, nullptr);
+  CloseHandle(file);
+  // The install may have read the level already (none then).
+  Otpf::CLog::ResetProcessState();
+  Otpf::CLog::SetConfigPath(W("C:\\Drivers\\trace.cfg"));
+
+  ottest::OemUIRef object;
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer;
+  ASSERT_EQ(object->DevMode(OEMDM_SIZE, &param), S_OK);
+  DWORD result = 0;
+  EXPECT_EQ(object->DeviceCapabilities(nullptr, printer, nullptr, 99, nullptr, nullptr, nullptr, 0, &result),
+            E_NOTIMPL);
+  EXPECT_EQ(WithoutTimes(ReadTrace()),
+            "IN <<IOemUI::DevMode\n"
+            "IN <<Mode = OEMDM_SIZE\n"
+            "OUT>>IOemUI::DevMode RetValue = S_OK\n"
+            "OUT>>IOemUI::DevMode -> Calling Time is T microseconds.\n"
+            "\n"
+            "IN <<IOemUI::DeviceCapabilities\n"
+            "IN <<Capability = UNKNOWN\n"
+            "OUT>>IOemUI::DeviceCapabilities RetValue = 0X80004001\n"
+            "OUT>>IOemUI::DeviceCapabilities -> Calling Time is T microseconds.\n"
+            "\n");
 }
 
 }  // namespace
