@@ -213,7 +213,7 @@ DWORD InstallPrinter(const PrinterSetup& setup, std::string* initializationError
   if (initializationError != nullptr) initializationError->clear();
   bool driverReplaced = false;
   const DWORD result = InstallRecords(setup, driverReplaced);
-  if (result != ERROR_SUCCESS) return result;
+  if (result != ERROR_SUCCESS || !setup.sendPrinterEvents) return result;
   std::string why;
   if (FAILED(pal::printcore::SendPrinterEvent(setup.name.c_str(), PRINTER_EVENT_INITIALIZE, &why)) &&
       initializationError != nullptr)

@@ -38,6 +38,10 @@ struct PrinterSetup {
   // The printer's default devmode (public part and driver extra). Empty: a
   // plain public devmode (A4, portrait, one copy) named after the printer.
   std::vector<BYTE> devmode;
+  // Whether the driver's user-interface plug-in gets the spooler's events
+  // after the install (see InstallPrinter). Stand-in only: a test that needs
+  // the printer as it is before its initialisation turns them off.
+  bool sendPrinterEvents = true;
   PrinterDriverSetup driver;
 };
 

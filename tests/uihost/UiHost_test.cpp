@@ -60,7 +60,7 @@ TEST_F(UiHostTest, EverySampleDriverLoadsThePlugInWhileItsObjectsLive) {
                               ottest::kSamplePsDriver, ottest::kSampleSiteDriver}) {
     const WString name = driver;
     SCOPED_TRACE(std::string(name.begin(), name.end()));
-    ASSERT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
+    ASSERT_EQ(ottest::InstallSamplePrinter(name, driver, {}, true), ERROR_SUCCESS);
     EXPECT_EQ(UiHostLoadedModule(), nullptr) << "the install's objects are gone, and the module with them";
 
     const std::vector<BYTE> devmode = UiHostDevmode(name);

@@ -1,6 +1,6 @@
 // The settings session of `otprint set` and describe's current options over
 // a device model manager double, on a sample printer whose devmodes the
-// stand-in core makes with the front end's DevMode method.
+// stand-in core makes with the driver's user-interface plug-in.
 
 #include "tools/otprint/Settings.h"
 

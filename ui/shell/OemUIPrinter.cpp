@@ -65,6 +65,11 @@ bool ReadStoredDefault(Otpf::CDevmodeHandler& handler, HANDLE printer, std::vect
   if (stored == nullptr) return false;
   const DWORD size = Otpf::ReadPrivateDevmodeHead(stored).Size;
   privateDevmode.assign(stored, stored + size);
+  // The model reads a private devmode of this release's size: a stored one
+  // that is shorter (another release's, or a damaged one) is read as if
+  // padded with zeros, never past its end.
+  const DWORD full = handler.GetPrivateDevmodeSize();
+  if (privateDevmode.size() < full) privateDevmode.resize(full, 0);
   return true;
 }
 

@@ -17,6 +17,8 @@
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/devmode/UiDeviceModel.h"
 #include "ui/shell/OemUITestSupport.h"
+#include "pf/devmode/DevmodeHandler.h"
+#include "tests/support/DevmodeBuilder.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
 #include <winspool.h>
@@ -128,7 +130,7 @@ TEST_F(UiPrinterEventTest, APrinterThatCannotBeOpenedIsLeftAlone) {
 // values are there as soon as the install returns.
 TEST_F(UiPrinterEventTest, TheInstallSendsTheEvent) {
   if (MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
-  EXPECT_EQ(ottest::InstallSamplePrinter(W("Sent"), ottest::kSampleDriver), ERROR_SUCCESS);
+  EXPECT_EQ(ottest::InstallSamplePrinter(W("Sent"), ottest::kSampleDriver, {}, true), ERROR_SUCCESS);
   m_printers.push_back(std::make_unique<ottest::ScopedPrinter>(W("Sent")));
   const HANDLE printer = m_printers.back()->Get();
   WString userEntry;
@@ -157,6 +159,26 @@ TEST_F(UiPrinterEventTest, OtherEventsAndTheDeletion) {
   EXPECT_EQ(object->PrinterEvent(name.data(), PRINTER_EVENT_DELETE, 0, 0), S_OK);
   WString marker;
   EXPECT_FALSE(ReadPrinterUserString(printer, W(""), W("Marker"), marker));
+}
+
+}  // namespace
+}  // namespace Otpf
+
+namespace Otpf {
+namespace {
+
+// A stored default shorter than this release's private devmode (another
+// release's, or a damaged one) is read within its bytes.
+TEST_F(UiPrinterEventTest, AShortStoredDefaultIsReadWithinItsBytes) {
+  if (MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  const HANDLE printer = Install(W("Short"), ottest::kSampleDriver);
+  std::vector<BYTE> shortDefault = ottest::MakePrivateDevmode(96, kPrivateDevmodeVersion, 0x45);
+  std::fill(shortDefault.begin() + 32, shortDefault.end(), 0x42);
+  ASSERT_TRUE(WritePrinterDataBinary(printer, nullptr, kStoredDefaultWriteName, shortDefault));
+  std::string error;
+  InitializeUiPrinter(W("Short"), &error);
+  WString userEntry;
+  EXPECT_TRUE(ReadPrinterDataString(printer, nullptr, W("UserEntrySubPath"), userEntry));
 }
 
 }  // namespace

@@ -67,15 +67,13 @@ class OemUIRef {
   Otui::IOemUI* m_object;
 };
 
-// A machine root whose sample printers are installed while the driver has no
-// plug-in, so that nothing initialised them yet; the in-process plug-in
-// serves from then on.
+// A machine root whose sample printers are installed without the driver's
+// initialisation event, so that nothing initialised them yet; the
+// in-process plug-in serves them.
 class OemUIPrinterTest : public MachineRootTest {
  protected:
   HANDLE Install(const WString& name, const WString& driver) {
-    OemUIModuleScope::Serve(false);
     EXPECT_EQ(InstallSamplePrinter(name, driver), ERROR_SUCCESS);
-    OemUIModuleScope::Serve(true);
     m_printers.push_back(std::make_unique<ScopedPrinter>(name));
     return m_printers.back()->Get();
   }
