@@ -117,38 +117,6 @@ class CCoreServices final : public IPrintOemDriverUni {
   IPrintCoreHelperUni* m_helper;
 };
 
-// The core's loads of plug-in modules that said they could not unload yet
-// (another driver's object of the same module still lived): each is freed
-// once its module says it may, as COM frees unused libraries. Process-wide,
-// as the loads are.
-struct PendingModules {
-  std::mutex lock;
-  std::vector<HMODULE> loads;
-};
-
-PendingModules& Pending() {
-  static auto* pending = new PendingModules;
-  return *pending;
-}
-
-// Gives up one load of the module, and every pending load whose module may
-// now unload.
-void FreeUnusedModule(HMODULE module) {
-  using CanUnload = HRESULT (*)();
-  PendingModules& pending = Pending();
-  std::lock_guard guard(pending.lock);
-  pending.loads.push_back(module);
-  for (auto it = pending.loads.begin(); it != pending.loads.end();) {
-    const auto canUnload = pal::ProcCast<CanUnload>(GetProcAddress(*it, "DllCanUnloadNow"));
-    if (canUnload != nullptr && canUnload() != S_OK) {
-      ++it;
-      continue;
-    }
-    FreeLibrary(*it);
-    it = pending.loads.erase(it);
-  }
-}
-
 // One driver's plug-in, shared by the driver's device contexts.
 class CUnidrvDriver {
  public:

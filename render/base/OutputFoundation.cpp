@@ -8,11 +8,11 @@
 
 namespace Otrender {
 
-uint32_t OutputFoundation::PropGet(uint16_t id, uint32_t type, uint32_t size) {
+uint32_t EngineFoundation::PropGet(uint16_t id, uint32_t type, uint32_t size) {
   return static_cast<uint32_t>(Otrender::PropGet(&m_context, id, static_cast<WORD>(type), size));
 }
 
-const WCHAR* OutputFoundation::PropGetString(uint16_t id) {
+const WCHAR* EngineFoundation::PropGetString(uint16_t id) {
   const WCHAR* text = nullptr;
   WORD type = kPropText;
   DWORD length = 0;
@@ -23,7 +23,7 @@ const WCHAR* OutputFoundation::PropGetString(uint16_t id) {
   return text;
 }
 
-int OutputFoundation::UtilGetRegistryBaseKey(WString& key) {
+int EngineFoundation::UtilGetRegistryBaseKey(WString& key) {
   WCHAR* text = nullptr;
   const int result = Otrender::UtilGetRegistryBaseKey(&m_context, &text);
   try {
@@ -36,6 +36,6 @@ int OutputFoundation::UtilGetRegistryBaseKey(WString& key) {
   return result;
 }
 
-HMODULE OutputFoundation::UtilGetResourceModule() { return Otrender::UtilGetResourceModule(&m_context); }
+HMODULE EngineFoundation::UtilGetResourceModule() { return Otrender::UtilGetResourceModule(&m_context); }
 
 }  // namespace Otrender

@@ -16,7 +16,7 @@
 #include "pal/printcore/printcore.h"
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/devmode/UiDevMode.h"
+#include "pf/devmode/UiDeviceModel.h"
 #include "render/plugin/OemPDEV.h"
 #include "tests/support/CoreDouble.h"
 #include "tests/support/MachineRoot.h"
@@ -121,7 +121,6 @@ TEST_F(RenderHost, PdevModelReadsWhatDescribeShows) {
   // As an application prints: the user's devmode from the printing
   // preferences' side, handed to CreateDC.
   ottest::ScopedPrinter printer(kColour, PRINTER_ACCESS_USE);
-  ASSERT_TRUE(Otpf::RegisterUiDevModeForPrinter(printer.Get()));
   WString name = kColour;
   const LONG size = DocumentPropertiesW(nullptr, printer.Get(), name.data(), nullptr, nullptr, 0);
   ASSERT_GT(size, 0);
@@ -161,7 +160,6 @@ TEST_F(RenderHost, PdevModelReadsWhatDescribeShows) {
   }
   EXPECT_GT(compared, shown.size() / 2);
   EXPECT_TRUE(DeleteDC(hdc));
-  pal::printcore::RegisterDevModeMethod(ottest::kSampleDriver, {});
 }
 
 TEST_F(RenderHost, HookedCallsFindNoEngineContext) {
