@@ -3,6 +3,7 @@
 // attributes. Each prepares the device model itself, in the order of
 // first-time set-up.
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -68,7 +69,7 @@ bool ReadStoredDefault(Otpf::CDevmodeHandler& handler, HANDLE printer, std::vect
   // The model reads a private devmode of this release's size: a stored one
   // that is shorter (another release's, or a damaged one) is read as if
   // padded with zeros, never past its end.
-  const DWORD full = handler.GetPrivateDevmodeSize();
+  const DWORD full = std::max(handler.GetPrivateDevmodeSize(), handler.GetLayoutPrivateDevmodeSize());
   if (privateDevmode.size() < full) privateDevmode.resize(full, 0);
   return true;
 }
