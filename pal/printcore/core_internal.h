@@ -166,10 +166,6 @@ void FillCoreInfo(const CPrintCore& core, const DEVMODEW& devmode, size_t size, 
 // The DEVMODE paper number of a core paper keyword; 0 for a paper without one.
 SHORT PublicPaperNumber(const std::string& keyword);
 
-// Gives up one load of a plug-in module, and every pending load whose
-// module may now unload (DllCanUnloadNow), as COM frees unused libraries.
-void FreeUnusedModule(HMODULE module);
-
 // One object of a printer's user-interface plug-in; it keeps its module
 // loaded while it lives.
 class CUiModule;

@@ -1,8 +1,8 @@
 // The print core's user-interface side: it loads the user-interface
 // plug-in that the driver's ConfigFile names (a COM server: CLSID_OEMUI
-// through its DllGetClassObject), once per process while any object of it
-// lives, and frees it after the last object's Release when the module says
-// it may unload. Each request gets an object of its own: the devmode
+// through its DllGetClassObject), once per process: after the last object's
+// Release, COM keeps the module until CoFreeUnusedLibraries finds that it
+// may unload. Each request gets an object of its own: the devmode
 // requests of one core, a capability query, a printer event, the document
 // events of one device context. Before anything but a devmode request the
 // object is published the printer's core helper when it asks for one.
@@ -18,43 +18,10 @@
 #include <winddiui.h>
 #include <winspool.h>
 #include "pal/base/utf.h"
+#include "pal/ole32/unused.h"
 #include "pal/printcore/core_internal.h"
 
 namespace pal::printcore {
-namespace {
-
-// The core's loads of plug-in modules that said they could not unload yet
-// (another driver's object of the same module still lived): each is freed
-// once its module says it may, as COM frees unused libraries. Process-wide,
-// as the loads are.
-struct PendingModules {
-  std::mutex lock;
-  std::vector<HMODULE> loads;
-};
-
-PendingModules& Pending() {
-  static auto* pending = new PendingModules;
-  return *pending;
-}
-
-}  // namespace
-
-void FreeUnusedModule(HMODULE module) {
-  using CanUnload = HRESULT (*)();
-  PendingModules& pending = Pending();
-  std::lock_guard guard(pending.lock);
-  pending.loads.push_back(module);
-  for (auto it = pending.loads.begin(); it != pending.loads.end();) {
-    const auto canUnload = pal::ProcCast<CanUnload>(GetProcAddress(*it, "DllCanUnloadNow"));
-    if (canUnload != nullptr && canUnload() != S_OK) {
-      ++it;
-      continue;
-    }
-    FreeLibrary(*it);
-    it = pending.loads.erase(it);
-  }
-}
-
 namespace {
 
 std::string HexCode(HRESULT value) {
@@ -79,7 +46,7 @@ class CUiModule {
   CUiModule(const CUiModule&) = delete;
   CUiModule& operator=(const CUiModule&) = delete;
   ~CUiModule() {
-    if (m_module != nullptr) FreeUnusedModule(m_module);
+    if (m_module != nullptr) pal::com::KeepUnusedServer(m_module);
   }
 
   // False with the reason when the module is there but serves no plug-in;

@@ -16,6 +16,7 @@
 #include <objbase.h>
 #include <winspool.h>
 #include "pal/base/utf.h"
+#include "pal/ole32/unused.h"
 #include "pal/printcore/core_internal.h"
 
 namespace pal::printcore {
@@ -130,7 +131,7 @@ class CUnidrvDriver {
       m_plugIn->Release();  // the core's one reference: the last
     }
     if (m_services != nullptr) m_services->Release();
-    if (m_module != nullptr) FreeUnusedModule(m_module);
+    if (m_module != nullptr) pal::com::KeepUnusedServer(m_module);
   }
 
   // Loads the module and makes and publishes its plug-in object; false with

@@ -1,7 +1,8 @@
 // An application's view of the user-interface plug-in: DeviceCapabilitiesW,
 // DocumentPropertiesW and CreateDCW on every sample driver, nothing but
 // Win32 calls once the printers are installed. The core loads the module
-// once for whatever lives at a time, and frees it after the last object.
+// once per process; it goes when the application frees unused libraries
+// after the last object, and loads again.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
+#include <objbase.h>
 #include <windows.h>
 #include <winspool.h>
 
@@ -61,28 +63,31 @@ TEST_F(UiHostTest, EverySampleDriverLoadsThePlugInWhileItsObjectsLive) {
     const WString name = driver;
     SCOPED_TRACE(std::string(name.begin(), name.end()));
     ASSERT_EQ(ottest::InstallSamplePrinter(name, driver, {}, true), ERROR_SUCCESS);
-    EXPECT_EQ(UiHostLoadedModule(), nullptr) << "the install's objects are gone, and the module with them";
+    const HMODULE loaded = UiHostLoadedModule();
+    EXPECT_NE(loaded, nullptr) << "the install's objects are gone, the module stays";
 
     const std::vector<BYTE> devmode = UiHostDevmode(name);
     ASSERT_FALSE(devmode.empty());
     EXPECT_TRUE(UiHostHasPlugInPart(devmode));
-    EXPECT_EQ(UiHostLoadedModule(), nullptr);
+    EXPECT_EQ(UiHostLoadedModule(), loaded);
 
     const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
     EXPECT_GT(DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERS, nullptr, dm), 0);
-    EXPECT_EQ(UiHostLoadedModule(), nullptr) << "loaded again for the query, and freed after it";
+    EXPECT_EQ(UiHostLoadedModule(), loaded);
+    CoFreeUnusedLibraries();
+    EXPECT_EQ(UiHostLoadedModule(), nullptr) << "no object lives: the module goes";
 
-    // Two contexts share one load; it goes with the last.
+    // Loaded again; a context keeps it through a free of unused libraries.
     HDC first = CreateDCW(nullptr, name.c_str(), nullptr, dm);
     ASSERT_NE(first, nullptr);
-    const HMODULE loaded = UiHostLoadedModule();
-    EXPECT_NE(loaded, nullptr);
+    EXPECT_NE(UiHostLoadedModule(), nullptr);
     HDC second = CreateDCW(nullptr, name.c_str(), nullptr, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(UiHostLoadedModule(), loaded);
     EXPECT_TRUE(DeleteDC(first));
-    EXPECT_EQ(UiHostLoadedModule(), loaded);
+    CoFreeUnusedLibraries();
+    EXPECT_NE(UiHostLoadedModule(), nullptr) << "the second context's object lives";
     EXPECT_TRUE(DeleteDC(second));
+    CoFreeUnusedLibraries();
     EXPECT_EQ(UiHostLoadedModule(), nullptr);
   }
 }
