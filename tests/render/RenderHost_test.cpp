@@ -23,6 +23,7 @@
 #include "tests/support/ProcessMaps.h"
 #include "tests/support/SamplePrinter.h"
 #include "tools/otprint/Settings.h"
+#include <objbase.h>
 #include <windows.h>
 #include <winspool.h>
 
@@ -101,8 +102,11 @@ TEST_F(RenderHost, ContextsOnTwoDriversShareOneModuleLoadPerDriver) {
   EXPECT_NE(Word(PlugInPart(a)), Word(PlugInPart(m)));
 
   for (HDC hdc : {colourA, colourB, mono}) EXPECT_TRUE(DeleteDC(hdc));
-  // The last context of each driver released its object; the module went,
-  // out of the process too, and a new context loads it afresh.
+  // The last context of each driver released its object: the module stays
+  // until unused libraries are freed, then goes out of the process too, and
+  // a new context loads it afresh.
+  EXPECT_FALSE(pal::ModuleHostPath(a.module).empty());
+  CoFreeUnusedLibraries();
   EXPECT_TRUE(pal::ModuleHostPath(a.module).empty());
   EXPECT_FALSE(ottest::FileIsMapped("/libotrender.so"));
   for (int round = 0; round < 2; ++round) {
@@ -113,6 +117,7 @@ TEST_F(RenderHost, ContextsOnTwoDriversShareOneModuleLoadPerDriver) {
     EXPECT_TRUE(ottest::FileIsMapped("/libotrender.so"));
     EXPECT_EQ(reloaded.functions->c, 21u);
     EXPECT_TRUE(DeleteDC(again));
+    CoFreeUnusedLibraries();
     EXPECT_FALSE(ottest::FileIsMapped("/libotrender.so"));
   }
 }
