@@ -28,7 +28,7 @@
 #include "pal/printcore/printcore.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/devmode/UiDevMode.h"
+#include "pf/devmode/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "bench/BenchSamplePrinter.h"
 
@@ -91,7 +91,6 @@ std::string PpdOf(Otpf::IDeviceModelMgr& manager, size_t& features) {
 class Fixture {
  public:
   Fixture() : m_printer(m_bench.Get()) {
-    Otpf::RegisterUiDevModeForPrinter(m_printer);
     // The first devmode builds the stored default and the first load the
     // cache: both exist before the run, as on an installed printer.
     std::vector<BYTE> devmode;

@@ -35,6 +35,9 @@ struct PrinterDc {
   HANDLE printer = nullptr;
   HMODULE module = nullptr;
   PFN_DrvDocumentEvent event = nullptr;
+  // Without a DrvDocumentEvent of its own, the configuration module is the
+  // user-interface plug-in: the core hands it every event.
+  std::shared_ptr<pal::printcore::CUiPlugIn> ui;
   bool filtered = false;  // false: the module answered no filter, so it gets every event
   std::vector<DWORD> wanted;
   std::vector<BYTE> devmode;  // the context's devmode (public part and driver extra); may be empty
@@ -43,7 +46,7 @@ struct PrinterDc {
   pal::printcore::CoreDevicePtr core;
 
   bool Wants(int number) const {
-    if (event == nullptr) return false;
+    if (event == nullptr) return ui != nullptr;
     if (!filtered) return true;
     for (DWORD entry : wanted)
       if (entry == static_cast<DWORD>(number)) return true;
@@ -51,11 +54,14 @@ struct PrinterDc {
   }
 
   int Send(HDC hdc, int number, ULONG inSize, PVOID in, ULONG outSize, PVOID out) const {
-    return Wants(number) ? event(printer, hdc, number, inSize, in, outSize, out) : DOCUMENTEVENT_UNSUPPORTED;
+    if (!Wants(number)) return DOCUMENTEVENT_UNSUPPORTED;
+    if (event == nullptr) return pal::printcore::SendUiDocumentEvent(*ui, hdc, number, inSize, in, outSize, out);
+    return event(printer, hdc, number, inSize, in, outSize, out);
   }
 
   ~PrinterDc() {
     core.reset();
+    ui.reset();
     if (module != nullptr) FreeLibrary(module);
     if (printer != nullptr) ClosePrinter(printer);
   }
@@ -162,7 +168,11 @@ HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEV
   if (!configFile.empty()) dc->module = LoadLibraryW(configFile.c_str());
   if (dc->module != nullptr)
     dc->event = pal::ProcCast<PFN_DrvDocumentEvent>(GetProcAddress(dc->module, "DrvDocumentEvent"));
-  if (dc->event != nullptr) AskFilter(*dc);
+  if (dc->event != nullptr)
+    AskFilter(*dc);
+  else
+    dc->ui = pal::printcore::OpenUiSession(
+        dc->printer, dc->devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dc->devmode.data()));
 
   DOCEVENT_CREATEDCPRE pre{driver.data(), device.data(),
                            dc->devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dc->devmode.data()), FALSE};

@@ -5,8 +5,10 @@
 // driver's configuration module, asks it which events it wants
 // (QUERYFILTER) and sends it CREATEDCPRE, CREATEDCPOST, ESCAPE (for each
 // ExtEscape) and DELETEDC as it lists them, with a printer handle of its
-// own. A module that cannot be loaded, or has no DrvDocumentEvent, gets no
-// events; the context works without them. The context's rendering side is
+// own. A module without DrvDocumentEvent is taken for the driver's
+// user-interface plug-in: the print core sends it every event
+// (IPrintOemUI2::DocumentEvent). A module that cannot be loaded, or that is
+// neither, gets no events; the context works without them. The context's rendering side is
 // the print core's device of the driver's rendering plug-in (see
 // pal/printcore/printcore.h): escapes go on to its DrvEscape after the
 // events; a driver without a plug-in answers 0 (not implemented).

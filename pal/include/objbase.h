@@ -42,6 +42,9 @@ using LPFNGETCLASSOBJECT = HRESULT(STDMETHODCALLTYPE*)(REFCLSID rclsid, REFIID r
 HRESULT CoInitialize(LPVOID pvReserved);
 HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 void CoUninitialize();
+// Frees the in-process servers that their hosts have done with and whose
+// DllCanUnloadNow answers S_OK; a module without it stays.
+void CoFreeUnusedLibraries();
 // Null output: E_POINTER. Without CoInitialize on the thread:
 // CO_E_NOTINITIALIZED. A class without an in-process server registration
 // (or a context without CLSCTX_INPROC_SERVER): REGDB_E_CLASSNOTREG. A

@@ -299,3 +299,62 @@ struct IPrintOemUni3 : IPrintOemUni2 {
  protected:
   ~IPrintOemUni3() = default;
 };
+
+// The user-interface plug-in ------------------------------------------------
+
+// {ABCE80D7-9F46-11D1-882A-00C04FB961EC}: the class the core asks a
+// user-interface plug-in's DllGetClassObject for.
+DEFINE_GUID(CLSID_OEMUI, 0xabce80d7, 0x9f46, 0x11d1, 0x88, 0x2a, 0x00, 0xc0, 0x4f, 0xb9, 0x61, 0xec);
+// {C6A7A9D0-774C-11D1-947F-00A0C90640B8}
+DEFINE_GUID(IID_IPrintOemUI, 0xc6a7a9d0, 0x774c, 0x11d1, 0x94, 0x7f, 0x00, 0xa0, 0xc9, 0x06, 0x40, 0xb8);
+// {292515F9-B54B-489B-9275-BAB56821395E}
+DEFINE_GUID(IID_IPrintOemUI2, 0x292515f9, 0xb54b, 0x489b, 0x92, 0x75, 0xba, 0xb5, 0x68, 0x21, 0x39, 0x5e);
+
+// The property-sheet session block of the common property-sheet interface
+// (<compstui.h>) and the spooler's print-query block: pointed at only.
+struct _PROPSHEETUI_INFO;
+struct _DEVQUERYPRINT_INFO;
+
+struct IPrintOemCommon : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetInfo(DWORD dwMode, PVOID pBuffer, DWORD cbSize, PDWORD pcbNeeded) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam) = 0;
+
+ protected:
+  ~IPrintOemCommon() = default;
+};
+
+struct IPrintOemUI : IPrintOemCommon {
+  virtual HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown* pIUnknown) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD dwMode, POEMCUIPPARAM pOemCUIPParam) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DocumentPropertySheets(_PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DevicePropertySheets(_PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DevQueryPrintEx(POEMUIOBJ poemuiobj, _DEVQUERYPRINT_INFO* pDQPInfo,
+                                                    PDEVMODEW pPublicDM, PVOID pOEMDM) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DeviceCapabilities(POEMUIOBJ poemuiobj, HANDLE hPrinter, PWSTR pDeviceName,
+                                                       WORD wCapability, PVOID pOutput, PDEVMODEW pPublicDM,
+                                                       PVOID pOEMDM, DWORD dwOld, DWORD* dwResult) = 0;
+  virtual HRESULT STDMETHODCALLTYPE UpgradePrinter(DWORD dwLevel, PBYTE pDriverUpgradeInfo) = 0;
+  virtual HRESULT STDMETHODCALLTYPE PrinterEvent(PWSTR pPrinterName, INT iDriverEvent, DWORD dwFlags,
+                                                 LPARAM lParam) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DriverEvent(DWORD dwDriverEvent, DWORD dwLevel, LPBYTE pDriverInfo,
+                                                LPARAM lParam) = 0;
+  virtual HRESULT STDMETHODCALLTYPE QueryColorProfile(HANDLE hPrinter, POEMUIOBJ poemuiobj, PDEVMODEW pPublicDM,
+                                                      PVOID pOEMDM, ULONG ulQueryMode, VOID* pvProfileData,
+                                                      ULONG* pcbProfileData, FLONG* pflProfileData) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FontInstallerDlgProc(HWND hWnd, UINT usMsg, WPARAM wParam, LPARAM lParam) = 0;
+  virtual HRESULT STDMETHODCALLTYPE UpdateExternalFonts(HANDLE hPrinter, HANDLE hHeap, PWSTR pwstrCartridges) = 0;
+
+ protected:
+  ~IPrintOemUI() = default;
+};
+
+struct IPrintOemUI2 : IPrintOemUI {
+  virtual HRESULT STDMETHODCALLTYPE QueryJobAttributes(HANDLE hPrinter, PDEVMODEW pDevmode, DWORD dwLevel,
+                                                       LPBYTE lpAttributeInfo) = 0;
+  virtual HRESULT STDMETHODCALLTYPE HideStandardUI(DWORD dwMode) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DocumentEvent(HANDLE hPrinter, HDC hdc, INT iEsc, ULONG cbIn, PVOID pvIn,
+                                                  ULONG cbOut, PVOID pvOut, PINT piResult) = 0;
+
+ protected:
+  ~IPrintOemUI2() = default;
+};

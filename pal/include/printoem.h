@@ -33,3 +33,51 @@ struct OEMUIOBJ {
 };
 using POEMUIOBJ = OEMUIOBJ*;
 static_assert(sizeof(OEMUIOBJ) == 16);
+
+// The user-interface plug-in's blocks. The option items and the sheet
+// callback's block belong to the common property-sheet interface
+// (<compstui.h>); here they are only pointed at.
+struct _OPTITEM;
+struct _CPSUICBPARAM;
+
+struct OEMCUIPPARAM;
+using OEMCUIPCALLBACK = LONG (*)(_CPSUICBPARAM* callbackParam, OEMCUIPPARAM* param);
+
+// CommonUIProp's block (OEMCUIP_DOCPROP, OEMCUIP_PRNPROP).
+struct OEMCUIPPARAM {
+  DWORD cbSize;
+  POEMUIOBJ poemuiobj;
+  HANDLE hPrinter;
+  PWSTR pPrinterName;
+  HANDLE hModule;
+  HANDLE hOEMHeap;
+  PDEVMODEW pPublicDM;
+  PVOID pOEMDM;
+  DWORD dwFlags;
+  _OPTITEM* pDrvOptItems;
+  DWORD cDrvOptItems;
+  _OPTITEM* pOEMOptItems;
+  DWORD cOEMOptItems;
+  PVOID pOEMUserData;
+  OEMCUIPCALLBACK OEMCUIPCallback;
+};
+using POEMCUIPPARAM = OEMCUIPPARAM*;
+
+constexpr DWORD OEMCUIP_DOCPROP = 1;
+constexpr DWORD OEMCUIP_PRNPROP = 2;
+
+// The sheet methods' block, handed over in PROPSHEETUI_INFO's lParamInit.
+struct OEMUIPSPARAM {
+  DWORD cbSize;
+  POEMUIOBJ poemuiobj;
+  HANDLE hPrinter;
+  PWSTR pPrinterName;
+  HANDLE hModule;
+  HANDLE hOEMHeap;
+  PDEVMODEW pPublicDM;
+  PVOID pOEMDM;
+  PVOID pOEMUserData;
+  DWORD dwFlags;
+  PVOID pOemEntry;
+};
+using POEMUIPSPARAM = OEMUIPSPARAM*;

@@ -66,3 +66,44 @@ extern "C" {
 using PFN_DrvDocumentEvent = int (*)(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                                      PVOID pvOut);
 }
+
+// The spooler's printer events for the driver's user interface.
+constexpr int PRINTER_EVENT_CONFIGURATION_CHANGE = 0;
+constexpr int PRINTER_EVENT_ADD_CONNECTION = 1;
+constexpr int PRINTER_EVENT_DELETE_CONNECTION = 2;
+constexpr int PRINTER_EVENT_INITIALIZE = 3;
+constexpr int PRINTER_EVENT_DELETE = 4;
+constexpr int PRINTER_EVENT_CACHE_REFRESH = 5;
+constexpr int PRINTER_EVENT_CACHE_DELETE = 6;
+constexpr int PRINTER_EVENT_ATTRIBUTES_CHANGED = 7;
+
+// UpgradePrinter's block at level 1.
+struct DRIVER_UPGRADE_INFO_1 {
+  LPWSTR pPrinterName;
+  LPWSTR pOldDriverDirectory;
+};
+using PDRIVER_UPGRADE_INFO_1 = DRIVER_UPGRADE_INFO_1*;
+
+// How the spooler is to lay out a job (QueryJobAttributes); each level
+// extends the one before it.
+struct ATTRIBUTE_INFO_4 {
+  DWORD dwJobNumberOfPagesPerSide;
+  DWORD dwDrvNumberOfPagesPerSide;
+  DWORD dwNupBorderFlags;
+  DWORD dwJobPageOrderFlags;
+  DWORD dwDrvPageOrderFlags;
+  DWORD dwJobNumberOfCopies;
+  DWORD dwDrvNumberOfCopies;
+  DWORD dwColorOptimization;  // level 2 on
+  short dmPrintQuality;       // level 3 on
+  short dmYResolution;
+  DWORD dwDuplexFlags;  // level 4
+  DWORD dwNupDirection;
+  DWORD dwBookletFlags;
+  DWORD dwScalingPercentX;
+  DWORD dwScalingPercentY;
+};
+using PATTRIBUTE_INFO_4 = ATTRIBUTE_INFO_4*;
+static_assert(offsetof(ATTRIBUTE_INFO_4, dwDrvNumberOfCopies) == 24 && offsetof(ATTRIBUTE_INFO_4, dwDuplexFlags) == 36);
+
+constexpr DWORD DONT_SEND_EXTRA_PAGES_FOR_DUPLEX = 0x00000002;

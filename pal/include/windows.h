@@ -8,6 +8,7 @@
 #include <winnls.h>
 #include "pal/base/wstring.h"
 #include <libloaderapi.h>
+#include <processthreadsapi.h>
 #include "pal/kernel32/sysinfo.h"
 #include "pal/kernel32/profile.h"
 #include "pal/kernel32/version.h"

@@ -1,9 +1,12 @@
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include <windows.h>
+#include "pal/ole32/unused.h"
 
 namespace {
 
@@ -40,7 +43,56 @@ bool ReadInprocServer(REFCLSID rclsid, WString& module) {
   return found;
 }
 
+// The server loads kept after their host's last object. Process-wide, as
+// the loads are; never destroyed, as modules may still be kept at exit.
+struct KeptServers {
+  std::mutex lock;
+  std::vector<HMODULE> modules;
+};
+
+KeptServers& Kept() {
+  static auto* kept = new KeptServers;
+  return *kept;
+}
+
 }  // namespace
+
+namespace pal::com {
+
+void KeepUnusedServer(HMODULE module) {
+  if (module == nullptr) return;
+  KeptServers& kept = Kept();
+  {
+    std::lock_guard guard(kept.lock);
+    if (std::find(kept.modules.begin(), kept.modules.end(), module) == kept.modules.end()) {
+      kept.modules.push_back(module);
+      return;
+    }
+  }
+  FreeLibrary(module);
+}
+
+}  // namespace pal::com
+
+void CoFreeUnusedLibraries() {
+  using CanUnloadNow = HRESULT (*)();
+  KeptServers& kept = Kept();
+  std::vector<HMODULE> unused;
+  {
+    std::lock_guard guard(kept.lock);
+    for (auto it = kept.modules.begin(); it != kept.modules.end();) {
+      const auto canUnload = reinterpret_cast<CanUnloadNow>(GetProcAddress(*it, "DllCanUnloadNow"));
+      if (canUnload == nullptr || canUnload() != S_OK) {
+        ++it;
+        continue;
+      }
+      unused.push_back(*it);
+      it = kept.modules.erase(it);
+    }
+  }
+  // Freed outside the lock: a module's detach may create or release objects.
+  for (HMODULE module : unused) FreeLibrary(module);
+}
 
 HRESULT CoInitializeEx(LPVOID, DWORD dwCoInit) {
   const DWORD model = (dwCoInit & COINIT_APARTMENTTHREADED) != 0 ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <windows.h>
+#include "pal/ole32/unused.h"
 #include "tests/support/MachineRoot.h"
 
 namespace {
@@ -103,3 +104,29 @@ TEST_F(ComTest, TheServersAnswersAndTheDocumentedFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+HRESULT g_comKeptCanUnload = S_FALSE;
+HRESULT ComKeptCanUnloadNow() { return g_comKeptCanUnload; }
+
+}  // namespace
+
+TEST_F(ComTest, AServerItsHostHasDoneWithStaysUntilItMayUnload) {
+  pal::RegisterInProcessModule("comkept.dll", {pal::Export("DllCanUnloadNow", &ComKeptCanUnloadNow)});
+  g_comKeptCanUnload = S_FALSE;
+  HMODULE first = LoadLibraryW(W("comkept.dll"));
+  HMODULE second = LoadLibraryW(W("comkept.dll"));
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(second, first);
+  pal::com::KeepUnusedServer(first);
+  pal::com::KeepUnusedServer(second);  // kept by one load: this one is given up
+  EXPECT_EQ(GetModuleHandleW(W("comkept.dll")), first);
+
+  CoFreeUnusedLibraries();
+  EXPECT_EQ(GetModuleHandleW(W("comkept.dll")), first) << "it says it cannot unload yet";
+  g_comKeptCanUnload = S_OK;
+  CoFreeUnusedLibraries();
+  EXPECT_EQ(GetModuleHandleW(W("comkept.dll")), nullptr);
+  pal::UnregisterInProcessModule("comkept.dll");
+}

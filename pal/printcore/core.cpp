@@ -16,13 +16,6 @@
 namespace pal::printcore {
 namespace {
 
-std::mutex g_methodsLock;
-// Process-wide: stands for the plug-in modules the core would load per driver.
-std::map<WString, DevModePlugIn>& PlugIns() {
-  static auto* plugIns = new std::map<WString, DevModePlugIn>();
-  return *plugIns;
-}
-
 bool EndsWithNoCase(const WString& text, std::u16string_view suffix) {
   if (text.size() < suffix.size()) return false;
   for (size_t i = 0; i < suffix.size(); ++i) {
@@ -178,6 +171,11 @@ class CServing {
 
 }  // namespace
 
+SHORT PublicPaperNumber(const std::string& keyword) {
+  const PaperNumber* entry = FindPaperNumber(keyword);
+  return entry != nullptr ? entry->number : 0;
+}
+
 std::shared_ptr<CPrintCore> CPrintCore::Serving(HANDLE printer) {
   if (t_serving == nullptr || t_serving->m_printer != printer) return nullptr;
   return t_serving->weak_from_this().lock();
@@ -221,38 +219,15 @@ bool CPrintCore::WritePublicField(DEVMODEW* devmode, size_t size, const CoreStat
   return true;
 }
 
-void RegisterDevModeMethod(const WString& driverName, DevModeMethod method) {
-  if (method)
-    RegisterDevModePlugIn(driverName, [method = std::move(method)] { return method; });
-  else
-    RegisterDevModePlugIn(driverName, {});
-}
-
-void RegisterDevModePlugIn(const WString& driverName, DevModePlugIn plugIn) {
-  std::lock_guard lock(g_methodsLock);
-  if (plugIn)
-    PlugIns()[driverName] = std::move(plugIn);
-  else
-    PlugIns().erase(driverName);
-}
-
-DevModeMethod FindDevModeMethod(const WString& driverName) {
-  DevModePlugIn plugIn;
-  {
-    std::lock_guard lock(g_methodsLock);
-    const auto it = PlugIns().find(driverName);
-    if (it == PlugIns().end()) return {};
-    plugIn = it->second;
-  }
-  // The plug-in makes its object outside the lock: it may ask the core.
-  return plugIn();
-}
-
 const DevModeMethod& CPrintCore::PlugIn() const {
   // Not call_once: glibc's wakes waiters with a system call every time.
   std::lock_guard guard(m_plugInLock);
   if (!m_plugInLoaded) {
-    m_plugIn = FindDevModeMethod(m_driverName);
+    m_uiPlugIn = LoadUiPlugIn(m_printer, nullptr);
+    if (m_uiPlugIn) {
+      IPrintOemUI* object = m_uiPlugIn->Object();
+      m_plugIn = [object](DWORD mode, POEMDMPARAM param) { return object->DevMode(mode, param); };
+    }
     m_plugInLoaded = true;
   }
   return m_plugIn;

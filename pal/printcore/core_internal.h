@@ -125,16 +125,16 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
   std::string OptionText(const CoreState& state, size_t feature) const;
 
   // Makes this core's devmodes with `method` as the plug-in's DevMode (the
-  // rendering plug-in's, for a device context) instead of the registered
-  // one.
+  // rendering plug-in's, for a device context) instead of the
+  // user-interface plug-in's.
   void UsePlugIn(DevModeMethod method);
 
   // Font substitution table shared by the printer's helpers.
   std::map<WString, WString>& FontSubstitutions() { return m_fonts; }
 
  private:
-  // The method of this core's plug-in object, made on first use; empty
-  // when the driver has no plug-in.
+  // The DevMode of this core's user-interface plug-in object, made on first
+  // use; empty when the driver has no plug-in.
   const DevModeMethod& PlugIn() const;
   DWORD OemSize(const DEVMODEW* publicPart) const;
   // DocumentProperties with the plug-in's size, asked when `askedSize` is
@@ -155,6 +155,7 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
   mutable std::mutex m_plugInLock;
   mutable bool m_plugInLoaded = false;
   mutable DevModeMethod m_plugIn;
+  mutable std::shared_ptr<CUiPlugIn> m_uiPlugIn;
 };
 
 // The Unidrv core's capabilities of a device for one of its devmodes, before
@@ -162,8 +163,36 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
 // from the description), turned to the orientation, at the resolution.
 void FillCoreInfo(const CPrintCore& core, const DEVMODEW& devmode, size_t size, GDIINFO& gdi, DEVINFO& devinfo);
 
-// The method of a new object of the plug-in registered for a driver; empty
-// when there is none.
-DevModeMethod FindDevModeMethod(const WString& driverName);
+// The DEVMODE paper number of a core paper keyword; 0 for a paper without one.
+SHORT PublicPaperNumber(const std::string& keyword);
+
+// One object of a printer's user-interface plug-in; it keeps its module
+// loaded while it lives.
+class CUiModule;
+class CUiPlugIn {
+ public:
+  CUiPlugIn(std::shared_ptr<CUiModule> module, IPrintOemUI* object, IPrintOemUI2* second, HANDLE printer);
+  ~CUiPlugIn();
+  CUiPlugIn(const CUiPlugIn&) = delete;
+  CUiPlugIn& operator=(const CUiPlugIn&) = delete;
+
+  IPrintOemUI* Object() const { return m_object; }
+  IPrintOemUI2* Second() const { return m_second; }  // null for a plug-in of the first version
+  HANDLE Printer() const { return m_printer; }
+  // Publishes the printer's core helper, bound to `devmode` (null: the
+  // printer's default), when the object asks for one; once.
+  void Publish(const DEVMODEW* devmode);
+
+ private:
+  std::shared_ptr<CUiModule> m_module;
+  IPrintOemUI* m_object;
+  IPrintOemUI2* m_second;
+  HANDLE m_printer;
+  bool m_published = false;
+};
+
+// A new object of the printer's user-interface plug-in; null when the
+// driver has none (with the reason when its module does not serve).
+std::shared_ptr<CUiPlugIn> LoadUiPlugIn(HANDLE printer, std::string* error);
 
 }  // namespace pal::printcore

@@ -1,37 +1,62 @@
 #pragma once
 // The stand-in print core: what the operating system's core drivers (Unidrv
 // and the PostScript core) do for a printer's plug-ins. Product code sees it
-// through the Win32 interfaces of <prcomoem.h> and DocumentPropertiesW; the
-// calls below exist only in the stand-in, for what the operating system does
-// on its own (binding a helper before PublishDriverInterface) and for the
-// plug-ins' DevMode method until the plug-in modules exist.
+// through the Win32 interfaces of <prcomoem.h>, DocumentPropertiesW and
+// DeviceCapabilitiesW; the calls below exist only in the stand-in, for what
+// the operating system does on its own (binding a helper before
+// PublishDriverInterface, the spooler's printer events, a device context's
+// document events).
 
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <prcomoem.h>
+#include <winddiui.h>
 #include <winddi.h>
 #include <windows.h>
 
 namespace pal::printcore {
 
-// A driver's DevMode method (IPrintOemUI::DevMode): OEMDM_SIZE, OEMDM_DEFAULT,
-// OEMDM_CONVERT and OEMDM_MERGE with their parameter block.
+// A plug-in's DevMode method: OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_CONVERT and
+// OEMDM_MERGE with their parameter block.
 using DevModeMethod = std::function<HRESULT(DWORD mode, POEMDMPARAM param)>;
 
-// Registers the DevMode method that the core calls for the plug-in part of
-// the driver's devmodes; an empty method removes it. Process-wide: it stands
-// for the plug-in module that the core would load for the driver.
-void RegisterDevModeMethod(const WString& driverName, DevModeMethod method);
+// The core's user-interface side. The driver's ConfigFile names its
+// user-interface plug-in, a COM server (CLSID_OEMUI): the core loads it once
+// per process while any object of it lives and frees it after the last
+// object's Release, when the module says it may unload. Every core the
+// stand-in makes (one per DocumentPropertiesW call, one per core helper)
+// asks an object of its own for the plug-in part of its devmodes. A driver
+// whose ConfigFile is no such module has no plug-in part.
+class CUiPlugIn;
 
-// The same for a plug-in with objects: each core the stand-in makes (one per
-// DocumentPropertiesW call, one per core helper) asks it once, when it first
-// needs the plug-in, for the method of an object of its own, and calls that
-// method for all its requests; the object lives as long as the core. An
-// empty plug-in removes the driver's.
-using DevModePlugIn = std::function<DevModeMethod()>;
-void RegisterDevModePlugIn(const WString& driverName, DevModePlugIn plugIn);
+// The spooler's printer events (PRINTER_EVENT_INITIALIZE after a printer is
+// added, PRINTER_EVENT_DELETE before it goes): an object of the plug-in,
+// published the printer's core helper, gets PrinterEvent. S_OK without a
+// plug-in or when the plug-in does not handle the event; else the
+// plug-in's answer, with the reason in `error`.
+HRESULT SendPrinterEvent(LPCWSTR printerName, int event, std::string* error);
+// A reinstalled driver's UpgradePrinter for one of its printers (level 1).
+HRESULT UpgradeUiPrinter(LPCWSTR printerName);
+
+// DeviceCapabilitiesW as the core answers it for an open printer: the
+// plug-in is asked first (an object published the printer's core helper,
+// given the devmode made from `devmode`); what it leaves to the core
+// (E_NOTIMPL) the core answers from its GPD or PPD. `source` says who
+// answered. -1 (with the last error) for a capability nobody answers.
+enum class CapabilitySource { PlugIn, Core, None };
+int QueryDeviceCapabilities(HANDLE printer, LPCWSTR device, WORD capability, LPWSTR output, const DEVMODEW* devmode,
+                            CapabilitySource* source);
+
+// The plug-in object of a printer device context, published the printer's
+// core helper bound to the context's devmode; null without a plug-in. Its
+// document events go to the object.
+std::shared_ptr<CUiPlugIn> OpenUiSession(HANDLE printer, const DEVMODEW* devmode);
+// The plug-in's answer to a document event; DOCUMENTEVENT_UNSUPPORTED when
+// it does not answer.
+int SendUiDocumentEvent(CUiPlugIn& session, HDC hdc, int event, ULONG inputSize, PVOID input, ULONG outputSize,
+                        PVOID output);
 
 // Makes the core helper of a printer bound to a devmode, as the core hands it
 // to PublishDriverInterface: IPrintCoreHelperUni for a driver whose core

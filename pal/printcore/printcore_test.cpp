@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,11 +11,13 @@
 #include <vector>
 
 #include "pal/base/machine.h"
+#include "pal/base/utf.h"
 #include "pal/printcore/core_internal.h"
 #include "pal/printcore/printcore.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PalPeer.h"
 #include "tests/support/SamplePrinter.h"
+#include <objbase.h>
 #include <prcomoem.h>
 #include <winspool.h>
 
@@ -74,8 +79,132 @@ HRESULT TestDevMode(DWORD mode, POEMDMPARAM param) {
   return E_INVALIDARG;
 }
 
+// The sample drivers' user-interface plug-in as these tests see it: an
+// in-process module under the ConfigFile's name, whose objects answer
+// DevMode by the method the test registers (none: no plug-in part).
+using TestPlugInFactory = std::function<DevModeMethod()>;
+TestPlugInFactory g_testPlugIn;
+// Capabilities the test plug-in answers itself (index -> answer).
+std::map<WORD, DWORD> g_testCapabilities;
+
+void RegisterDevModePlugIn(const WString&, TestPlugInFactory plugIn) { g_testPlugIn = std::move(plugIn); }
+void RegisterDevModeMethod(const WString& driver, DevModeMethod method) {
+  if (method)
+    RegisterDevModePlugIn(driver, [method] { return method; });
+  else
+    RegisterDevModePlugIn(driver, {});
+}
+
+class PrintCoreTestUiObject final : public IPrintOemUI2 {
+ public:
+  PrintCoreTestUiObject() : m_method(g_testPlugIn ? g_testPlugIn() : DevModeMethod{}) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    *ppv = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IPrintOemUI && riid != IID_IPrintOemUI2) return E_NOINTERFACE;
+    *ppv = static_cast<IPrintOemUI2*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0) delete this;
+    return refs;
+  }
+  HRESULT STDMETHODCALLTYPE GetInfo(DWORD, PVOID, DWORD, PDWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DevMode(DWORD mode, POEMDMPARAM param) override {
+    if (m_method) return m_method(mode, param);
+    if (mode != OEMDM_SIZE) return E_NOTIMPL;
+    param->cbBufSize = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown*) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD, POEMCUIPPARAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DocumentPropertySheets(_PROPSHEETUI_INFO*, LPARAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DevicePropertySheets(_PROPSHEETUI_INFO*, LPARAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DevQueryPrintEx(POEMUIOBJ, _DEVQUERYPRINT_INFO*, PDEVMODEW, PVOID) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DeviceCapabilities(POEMUIOBJ, HANDLE, PWSTR, WORD index, PVOID, PDEVMODEW, PVOID, DWORD,
+                                               DWORD* result) override {
+    const auto it = g_testCapabilities.find(index);
+    if (it == g_testCapabilities.end()) return E_NOTIMPL;
+    *result = it->second;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE UpgradePrinter(DWORD, PBYTE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE PrinterEvent(PWSTR, INT, DWORD, LPARAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DriverEvent(DWORD, DWORD, LPBYTE, LPARAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryColorProfile(HANDLE, POEMUIOBJ, PDEVMODEW, PVOID, ULONG, VOID*, ULONG*,
+                                              FLONG*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE FontInstallerDlgProc(HWND, UINT, WPARAM, LPARAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UpdateExternalFonts(HANDLE, HANDLE, PWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryJobAttributes(HANDLE, PDEVMODEW, DWORD, LPBYTE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE HideStandardUI(DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID, PINT) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  ~PrintCoreTestUiObject() = default;
+  std::atomic<ULONG> m_refs{1};
+  DevModeMethod m_method;
+};
+
+class PrintCoreTestUiFactory final : public IClassFactory {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    *ppv = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
+    *ppv = this;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0) delete this;
+    return refs;
+  }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
+    auto* object = new PrintCoreTestUiObject();
+    const HRESULT result = object->QueryInterface(riid, ppv);
+    object->Release();
+    return result;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  ~PrintCoreTestUiFactory() = default;
+  std::atomic<ULONG> m_refs{1};
+};
+
+HRESULT PrintCoreTestGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  *ppv = nullptr;
+  if (clsid != CLSID_OEMUI) return CLASS_E_CLASSNOTAVAILABLE;
+  auto* factory = new PrintCoreTestUiFactory();
+  const HRESULT result = factory->QueryInterface(riid, ppv);
+  factory->Release();
+  return result;
+}
+
+HRESULT PrintCoreTestCanUnloadNow() { return S_OK; }
+
 class PrintCoreTest : public ottest::MachineRootTest {
  protected:
+  void SetUp() override {
+    pal::RegisterInProcessModule("otui.dll", {pal::Export("DllGetClassObject", &PrintCoreTestGetClassObject),
+                                              pal::Export("DllCanUnloadNow", &PrintCoreTestCanUnloadNow)});
+  }
+  void TearDown() override {
+    m_printer.reset();
+    g_testPlugIn = {};
+    g_testCapabilities.clear();
+    pal::UnregisterInProcessModule("otui.dll");
+  }
+
   void Install(const WString& name, const WString& driver, const std::string& folder = {}) {
     ASSERT_EQ(ottest::InstallSamplePrinter(name, driver, folder), ERROR_SUCCESS);
     m_printer = std::make_unique<ottest::ScopedPrinter>(name, PRINTER_ALL_ACCESS);
@@ -894,6 +1023,68 @@ TEST_F(PrintCoreTest, DocumentPropertiesRefusesWhatItCannotServe) {
   WString name = W("Uni");
   EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, name.data(), nullptr, nullptr, 0),
             DocumentPropertiesW(nullptr, Printer(), nullptr, nullptr, nullptr, 0));
+}
+
+}  // namespace
+}  // namespace pal::printcore
+
+namespace pal::printcore {
+namespace {
+
+// What an application gets from DeviceCapabilitiesW: the plug-in's answer
+// where it gives one, else the core's from its GPD or PPD.
+TEST_F(PrintCoreTest, DeviceCapabilitiesAskThePlugInThenTheCoreDescription) {
+  for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSamplePsDriver}) {
+    SCOPED_TRACE(utf::ToUtf8(driver));
+    const bool ps = WString(driver) == ottest::kSamplePsDriver;
+    const WString name = ps ? W("PS") : W("Uni");
+    Install(name, driver);
+    const int papers = DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERS, nullptr, nullptr);
+    ASSERT_GT(papers, 1);
+    std::vector<WORD> numbers(static_cast<size_t>(papers));
+    EXPECT_EQ(DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERS, reinterpret_cast<LPWSTR>(numbers.data()), nullptr),
+              papers);
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), DMPAPER_A4), numbers.end());
+    std::vector<WCHAR> names(64 * static_cast<size_t>(papers));
+    EXPECT_EQ(DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERNAMES, names.data(), nullptr), papers);
+    EXPECT_NE(names[0], u'\0');
+    std::vector<POINT> sizes(static_cast<size_t>(papers));
+    EXPECT_EQ(DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERSIZE, reinterpret_cast<LPWSTR>(sizes.data()), nullptr),
+              papers);
+    const auto a4 = std::find(numbers.begin(), numbers.end(), DMPAPER_A4) - numbers.begin();
+    EXPECT_EQ(sizes[static_cast<size_t>(a4)].x, 2100);
+    EXPECT_EQ(sizes[static_cast<size_t>(a4)].y, 2970);
+    const LONG smallest = DeviceCapabilitiesW(name.c_str(), nullptr, DC_MINEXTENT, nullptr, nullptr);
+    const LONG largest = DeviceCapabilitiesW(name.c_str(), nullptr, DC_MAXEXTENT, nullptr, nullptr);
+    EXPECT_LE(LOWORD(smallest), 2100);
+    EXPECT_GE(LOWORD(largest), 2100);
+    EXPECT_GE(HIWORD(largest), 2970);
+    EXPECT_GT(DeviceCapabilitiesW(name.c_str(), nullptr, DC_BINS, nullptr, nullptr), 0);
+    EXPECT_EQ(DeviceCapabilitiesW(name.c_str(), nullptr, DC_DUPLEX, nullptr, nullptr), 1);
+    const int resolutions = DeviceCapabilitiesW(name.c_str(), nullptr, DC_ENUMRESOLUTIONS, nullptr, nullptr);
+    ASSERT_GT(resolutions, 0);
+    std::vector<LONG> dpi(2 * static_cast<size_t>(resolutions));
+    DeviceCapabilitiesW(name.c_str(), nullptr, DC_ENUMRESOLUTIONS, reinterpret_cast<LPWSTR>(dpi.data()), nullptr);
+    EXPECT_GE(dpi[0], 300);
+    EXPECT_EQ(DeviceCapabilitiesW(name.c_str(), nullptr, DC_ORIENTATION, nullptr, nullptr), 90);
+    EXPECT_EQ(DeviceCapabilitiesW(name.c_str(), nullptr, DC_SIZE, nullptr, nullptr),
+              static_cast<int>(sizeof(DEVMODEW)));
+
+    // The plug-in answers first; the core never sees what it answered.
+    CapabilitySource source = CapabilitySource::None;
+    EXPECT_EQ(QueryDeviceCapabilities(Printer(), name.c_str(), DC_COPIES, nullptr, nullptr, &source), 999);
+    EXPECT_EQ(source, CapabilitySource::Core);
+    g_testCapabilities[DC_COPIES] = 5;
+    EXPECT_EQ(QueryDeviceCapabilities(Printer(), name.c_str(), DC_COPIES, nullptr, nullptr, &source), 5);
+    EXPECT_EQ(source, CapabilitySource::PlugIn);
+    g_testCapabilities.clear();
+    SetLastError(0);
+    EXPECT_EQ(QueryDeviceCapabilities(Printer(), name.c_str(), DC_PRINTRATE, nullptr, nullptr, &source), -1);
+    EXPECT_EQ(source, CapabilitySource::None);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  }
+  EXPECT_EQ(DeviceCapabilitiesW(W("No such printer"), nullptr, DC_PAPERS, nullptr, nullptr), -1);
+  EXPECT_EQ(DeviceCapabilitiesW(nullptr, nullptr, DC_PAPERS, nullptr, nullptr), -1);
 }
 
 }  // namespace

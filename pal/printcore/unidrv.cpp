@@ -16,6 +16,7 @@
 #include <objbase.h>
 #include <winspool.h>
 #include "pal/base/utf.h"
+#include "pal/ole32/unused.h"
 #include "pal/printcore/core_internal.h"
 
 namespace pal::printcore {
@@ -117,38 +118,6 @@ class CCoreServices final : public IPrintOemDriverUni {
   IPrintCoreHelperUni* m_helper;
 };
 
-// The core's loads of plug-in modules that said they could not unload yet
-// (another driver's object of the same module still lived): each is freed
-// once its module says it may, as COM frees unused libraries. Process-wide,
-// as the loads are.
-struct PendingModules {
-  std::mutex lock;
-  std::vector<HMODULE> loads;
-};
-
-PendingModules& Pending() {
-  static auto* pending = new PendingModules;
-  return *pending;
-}
-
-// Gives up one load of the module, and every pending load whose module may
-// now unload.
-void FreeUnusedModule(HMODULE module) {
-  using CanUnload = HRESULT (*)();
-  PendingModules& pending = Pending();
-  std::lock_guard guard(pending.lock);
-  pending.loads.push_back(module);
-  for (auto it = pending.loads.begin(); it != pending.loads.end();) {
-    const auto canUnload = pal::ProcCast<CanUnload>(GetProcAddress(*it, "DllCanUnloadNow"));
-    if (canUnload != nullptr && canUnload() != S_OK) {
-      ++it;
-      continue;
-    }
-    FreeLibrary(*it);
-    it = pending.loads.erase(it);
-  }
-}
-
 // One driver's plug-in, shared by the driver's device contexts.
 class CUnidrvDriver {
  public:
@@ -162,7 +131,7 @@ class CUnidrvDriver {
       m_plugIn->Release();  // the core's one reference: the last
     }
     if (m_services != nullptr) m_services->Release();
-    if (m_module != nullptr) FreeUnusedModule(m_module);
+    if (m_module != nullptr) pal::com::KeepUnusedServer(m_module);
   }
 
   // Loads the module and makes and publishes its plug-in object; false with

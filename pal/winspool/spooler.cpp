@@ -16,6 +16,8 @@
 #include "pal/winspool/spooler_internal.h"
 #include "pal/kernel32/sysinfo.h"
 #include <winreg.h>
+#include <winddiui.h>
+#include "pal/printcore/printcore.h"
 #include "pal/base/wstring.h"
 
 namespace pal::spl {
@@ -777,6 +779,16 @@ BOOL DeletePrinter(HANDLE hPrinter) {
       return FALSE;
     }
     SysDb& db = *handle->db;
+    {
+      // The driver hears of it while the printer is still there.
+      WString name;
+      {
+        DbTxn txn(db, DbTxn::Read);
+        PrinterRec rec;
+        if (LoadPrinter(db, handle->printerId, rec)) name = rec.name;
+      }
+      if (!name.empty()) pal::printcore::SendPrinterEvent(name.c_str(), PRINTER_EVENT_DELETE, nullptr);
+    }
     std::vector<std::string> files;
     {
       DbTxn txn(db, DbTxn::Write);

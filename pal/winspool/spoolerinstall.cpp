@@ -18,6 +18,9 @@
 #include "pal/base/stagedfile.h"
 #include "pal/base/utf.h"
 #include <winreg.h>
+#include <winddiui.h>
+#include <winspool.h>
+#include "pal/printcore/printcore.h"
 
 namespace pal {
 
@@ -179,7 +182,51 @@ bool DriverFileExists(const std::string& sourceFolder, const WString& name) {
   return fs::is_regular_file(folder / HostFileName(folder, name), ec);
 }
 
-DWORD InstallPrinter(const PrinterSetup& setup) {
+namespace {
+
+// The other printers of the driver, which a reinstalled driver upgrades.
+std::vector<WString> PrintersOfDriver(const WString& driver, const WString& except) {
+  std::vector<WString> names;
+  DWORD needed = 0;
+  DWORD count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  if (needed == 0) return names;
+  std::vector<BYTE> buffer(needed);
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) return names;
+  const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    if (printers[i].pPrinterName == nullptr || printers[i].pDriverName == nullptr) continue;
+    const WString name = printers[i].pPrinterName;
+    if (FoldName(printers[i].pDriverName) == FoldName(driver) && FoldName(name) != FoldName(except))
+      names.push_back(name);
+  }
+  return names;
+}
+
+DWORD InstallRecords(const PrinterSetup& setup, bool& driverReplaced);
+
+}  // namespace
+
+DWORD InstallPrinter(const PrinterSetup& setup) { return InstallPrinter(setup, nullptr); }
+
+DWORD InstallPrinter(const PrinterSetup& setup, std::string* initializationError) {
+  if (initializationError != nullptr) initializationError->clear();
+  bool driverReplaced = false;
+  const DWORD result = InstallRecords(setup, driverReplaced);
+  if (result != ERROR_SUCCESS || !setup.sendPrinterEvents) return result;
+  std::string why;
+  if (FAILED(pal::printcore::SendPrinterEvent(setup.name.c_str(), PRINTER_EVENT_INITIALIZE, &why)) &&
+      initializationError != nullptr)
+    *initializationError = why.empty() ? "the driver's initialisation failed" : why;
+  if (driverReplaced)
+    for (const WString& other : PrintersOfDriver(setup.driver.name, setup.name))
+      pal::printcore::UpgradeUiPrinter(other.c_str());
+  return ERROR_SUCCESS;
+}
+
+namespace {
+
+DWORD InstallRecords(const PrinterSetup& setup, bool& driverReplaced) {
   try {
     if (!IsValidPrinterName(setup.name)) return ERROR_INVALID_PRINTER_NAME;
     if (setup.driver.name.empty() || setup.portName.empty()) return ERROR_INVALID_PARAMETER;
@@ -200,6 +247,11 @@ DWORD InstallPrinter(const PrinterSetup& setup) {
 
     DbTxn txn(*db, DbTxn::Write);
     if (spl::FindPrinter(*db, setup.name)) return ERROR_PRINTER_ALREADY_EXISTS;
+    {
+      DbStmt known(*db, "SELECT 1 FROM spl_driver WHERE fold = ?1");
+      known.BindFold(1, driver.name);
+      driverReplaced = known.Step();
+    }
     {
       DbStmt st(*db,
                 "INSERT OR REPLACE INTO spl_driver(fold, name, environment, version, driver_path, data_file, "
@@ -245,5 +297,7 @@ DWORD InstallPrinter(const PrinterSetup& setup) {
     return ERROR_GEN_FAILURE;
   }
 }
+
+}  // namespace
 
 }  // namespace pal

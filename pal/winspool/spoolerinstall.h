@@ -38,6 +38,10 @@ struct PrinterSetup {
   // The printer's default devmode (public part and driver extra). Empty: a
   // plain public devmode (A4, portrait, one copy) named after the printer.
   std::vector<BYTE> devmode;
+  // Whether the driver's user-interface plug-in gets the spooler's events
+  // after the install (see InstallPrinter). Stand-in only: a test that needs
+  // the printer as it is before its initialisation turns them off.
+  bool sendPrinterEvents = true;
   PrinterDriverSetup driver;
 };
 
@@ -52,7 +56,14 @@ struct PrinterSetup {
 // ERROR_INVALID_PARAMETER (missing names, bad devmode), ERROR_FILE_NOT_FOUND
 // (a named file missing in the folder), a file-system error (ERROR_DISK_FULL)
 // or the machine database's error (ERROR_BUSY, ERROR_REGISTRY_CORRUPT, ...).
+//
+// Then, as the spooler does, the driver's user-interface plug-in gets
+// PRINTER_EVENT_INITIALIZE for the new printer, and a driver that replaced
+// an installed one UpgradePrinter for each of its other printers. The
+// printer stays installed when the initialisation fails; the reason is in
+// `initializationError` (empty when it worked).
 DWORD InstallPrinter(const PrinterSetup& setup);
+DWORD InstallPrinter(const PrinterSetup& setup, std::string* initializationError);
 
 // Whether a file a driver setup names is in its host folder, as the install
 // looks for it: under its own name, or for a module "x.dll" as the shared

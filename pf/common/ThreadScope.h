@@ -19,7 +19,11 @@ class CThreadScope {
   ~CThreadScope() { s_current = m_outer; }
 
  private:
-  static inline thread_local CThreadScope* s_current = nullptr;
+  // Initial-exec: a plug-in module that carries the framework gets its
+  // thread-locals in the static TLS block when loaded, not in blocks that
+  // the C library allocates on first use, which the leak checker cannot
+  // always size and then scans wild at exit.
+  [[gnu::tls_model("initial-exec")]] static inline thread_local CThreadScope* s_current = nullptr;
   CThreadScope* m_outer;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
-// What the escape interface needs of the print-time services of the
-// user-interface plug-in: the font substitution table, the device-capability
-// refresh and the device-configuration query. Those services live above the
+// What the framework and the user-interface plug-in need of the print-time
+// services: the font substitution table, the device-capability answers and
+// their cache, the document-event dispatcher and the device-configuration
+// query. Those services live above the
 // framework, so the framework sees them through these interfaces and gets
 // its objects from factories that the hosting plug-in registers
 // (SetDeviceSettingServices); while none is registered the operations that need
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include <unknwn.h>
 #include <windows.h>
 
 namespace Otpf {
@@ -44,7 +46,20 @@ class CFontSubstitute {
   virtual void Init() = 0;
 };
 
-// The cached DeviceCapabilities answers of a printer.
+// What DeviceCapabilities hands the core when the plug-in's output replaces
+// the core's own answer whole.
+inline constexpr HRESULT kDevCapsReplacesCoreAnswer = 0x0004DC01;
+
+// The answer object of one capability index (or of a few that share one
+// list, as the three paper answers do).
+class CDevCaps {
+ public:
+  virtual ~CDevCaps() = default;
+  // S_OK, or kDevCapsReplacesCoreAnswer.
+  virtual HRESULT GetResultCode() = 0;
+};
+
+// The DeviceCapabilities answers of a printer with their per-user cache.
 class CDevCaps_Handler {
  public:
   // Where a refresh writes: printer data or the user's copy.
@@ -52,9 +67,17 @@ class CDevCaps_Handler {
   static constexpr DWORD kTargetUser = 2;
 
   virtual ~CDevCaps_Handler() = default;
+  // The answer of a DC_ index into `output` (null: the count only), with
+  // DeviceCapabilities' return value in `result`. Without `modelLoaded` only
+  // the cache answers; with it the answer is computed from the loaded device
+  // model and stored in the cache. False when not answered.
+  virtual bool GetDeviceCaps(bool modelLoaded, WORD index, PVOID output, LONG* result) = 0;
   // Recomputes and stores the answers of the listed DC_ indexes, in order;
   // with `onlyIfChanged` only those whose change flag is set.
   virtual bool RefreshCaps(const WORD* indexes, DWORD count, DWORD target, bool onlyIfChanged) = 0;
+  // The answer object of the index, made on first need; null when the
+  // handler serves none for its core.
+  virtual CDevCaps* FindOrCreateCaps(WORD index) = 0;
 };
 
 // One query of the device's installable options through the maker's
@@ -75,6 +98,18 @@ struct DeviceSettingServices {
   std::function<std::unique_ptr<CDevCaps_Handler>(IDeviceModelMgr& manager, bool postScript, HANDLE printer)>
       createDevCapsHandler;
   std::function<std::unique_ptr<CADCInfomationControl>(HWND parent, IDataMgr& dataMgr)> createConfigurationQuery;
+  // The handler that rebuilds the printer's cache from its default devmode
+  // and clears the capability-changed flags.
+  std::function<std::unique_ptr<CDevCaps_Handler>(IDeviceModelMgr& manager, bool postScript, HANDLE printer)>
+      createDevCapsHandlerForDevice;
+  // True when a capability-changed flag is on or the forms changed since the
+  // cache was written.
+  std::function<bool(HANDLE printer, IDeviceModelMgr& manager)> isDevCapsRefreshNeeded;
+  // The document-event result for the core (core kind 1 PostScript, 3
+  // Unidrv); `coreHelper` is the plug-in's kept helper, not owned.
+  std::function<int(HANDLE printer, HDC hdc, int escape, ULONG inputSize, PVOID input, ULONG outputSize,
+                    PVOID output, IUnknown* coreHelper, LONG coreKind)>
+      dispatchDocumentEvent;
 };
 
 // Process-wide because the plug-in module that provides them is: one

@@ -226,6 +226,10 @@ DWORD CDevmodeHandler::GetPrivateDevmodeSize() {
   if (stored == nullptr) stored = ReadStoredDefault();
   if (stored == nullptr) stored = ReadDefaultFile();
   if (stored != nullptr) return ReadDword(stored, 0);
+  return GetLayoutPrivateDevmodeSize();
+}
+
+DWORD CDevmodeHandler::GetLayoutPrivateDevmodeSize() {
   if (!OpenPreservation()) return 0;
   return (kPrivateDevmodeHeadSize + m_preservation->GetDataSize() + 3) & ~DWORD{3};
 }

@@ -78,6 +78,9 @@ class CDevmodeHandler {
   // The default's Size when there is one, else 32 + the devmode scope's
   // data size rounded up to a multiple of 4; 0 when neither can be had.
   virtual DWORD GetPrivateDevmodeSize();
+  // The size of a private devmode of the description's own layout; 0 when
+  // the layout cannot be read.
+  DWORD GetLayoutPrivateDevmodeSize();
   // The default private devmode copied to the output: E_FAIL without one (or,
   // with `localeCheck`, for a fresh default whose locale paper no longer
   // holds for an administrator), E_OUTOFMEMORY for too small a buffer.

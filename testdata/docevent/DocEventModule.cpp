@@ -12,6 +12,10 @@
 // what an earlier one saved), a capability refresh that does nothing, and a
 // device-configuration query that contacts nothing and answers failure N for
 // the community "failN" (1 to 8), success otherwise.
+//
+// Being the driver's ConfigFile, it stands for the user-interface plug-in
+// too: the print core's COM entry points go on to the plug-in module
+// "otui.dll" installed beside it, which makes the devmodes' plug-in part.
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +26,7 @@
 #include <mutex>
 #include <vector>
 
+#include <objbase.h>
 #include <prcomoem.h>
 #include <synchapi.h>
 #include <windows.h>
@@ -146,7 +151,9 @@ class CPrinterDataFontTable : public Otpf::CFontSubstitute {
 
 class CNoCapsRefresh : public Otpf::CDevCaps_Handler {
  public:
+  bool GetDeviceCaps(bool, WORD, PVOID, LONG*) override { return false; }
   bool RefreshCaps(const WORD*, DWORD, DWORD, bool) override { return true; }
+  Otpf::CDevCaps* FindOrCreateCaps(WORD) override { return nullptr; }
 };
 
 class CCommunityQuery : public Otpf::CADCInfomationControl {
@@ -246,11 +253,45 @@ int QueryFilter(HANDLE printer, ULONG outSize, void* out) {
 
 }  // namespace
 
+namespace {
+
+// The plug-in module, loaded on the first COM call and kept to this
+// module's detach.
+HMODULE g_plugIn = nullptr;
+std::mutex g_plugInLock;
+
+FARPROC PlugInEntry(const char* name) {
+  std::lock_guard guard(g_plugInLock);
+  if (g_plugIn == nullptr) g_plugIn = LoadLibraryW(W("otui.dll"));
+  return g_plugIn != nullptr ? GetProcAddress(g_plugIn, name) : nullptr;
+}
+
+}  // namespace
+
 // FreeLibrary unmaps the module: what it keeps for the process goes first,
 // or every load would leave another set behind.
 DOCEVENT_EXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_DETACH) Otpf::ReleaseProcessState();
+  if (reason == DLL_PROCESS_DETACH) {
+    Otpf::ReleaseProcessState();
+    if (g_plugIn != nullptr) FreeLibrary(g_plugIn);
+    g_plugIn = nullptr;
+  }
   return TRUE;
+}
+
+DOCEVENT_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+  const auto entry = pal::ProcCast<LPFNGETCLASSOBJECT>(PlugInEntry("DllGetClassObject"));
+  if (entry == nullptr) {
+    if (out != nullptr) *out = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
+  }
+  return entry(clsid, iid, out);
+}
+
+DOCEVENT_EXPORT HRESULT DllCanUnloadNow() {
+  using CanUnload = HRESULT (*)();
+  const auto entry = pal::ProcCast<CanUnload>(PlugInEntry("DllCanUnloadNow"));
+  return entry != nullptr ? entry() : S_OK;
 }
 
 DOCEVENT_EXPORT int DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,

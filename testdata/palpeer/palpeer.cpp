@@ -15,6 +15,8 @@
 //                                       strings and as structs in turn
 //   core-get PRINTER FEATURE,...        prints "FEATURE=option" per line from the print
 //                                       core's helper over the printer's default devmode
+//                                       (the core alone: the sample drivers'
+//                                       user-interface plug-in is not loaded)
 
 #include <algorithm>
 #include <cstdio>
@@ -216,6 +218,7 @@ int FormGet(char** argv) {
 }
 
 int CoreGet(char** argv) {
+  pal::RegisterInProcessModule("otui.dll", {});
   HANDLE printer = OpenFor(argv[0], PRINTER_ACCESS_USE);
   if (!printer) return Fail(GetLastError());
   IPrintCoreHelper* helper = nullptr;

@@ -33,6 +33,8 @@ inline void InstallDocEventPrinter(const otprint::Package& package, const WStrin
   ASSERT_NE(driver, nullptr);
   pal::PrinterSetup setup = otprint::MakePrinterSetup(package, *driver, name);
   setup.driver.configFile = W("otdocevent.dll");
+  // The plug-in module that the document-event module hands the core on to.
+  setup.driver.dependentFiles.push_back(W("otui.dll"));
   ASSERT_EQ(pal::InstallPrinter(setup), ERROR_SUCCESS);
 }
 

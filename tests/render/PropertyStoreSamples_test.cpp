@@ -18,7 +18,6 @@
 #include "pal/base/utf.h"
 #include "pal/gdi32/printerdc.h"
 #include "pal/printcore/printcore.h"
-#include "pf/devmode/UiDevMode.h"
 #include "render/base/KeywordReaders.h"
 #include "render/base/PropertyStore.h"
 #include "render/plugin/OemPDEV.h"
@@ -88,7 +87,6 @@ class PropertyStoreSamples : public ottest::MachineRootTest {
   // A device context as an application makes it from the user's settings.
   HDC OpenContext(const WString& printerName) {
     ottest::ScopedPrinter printer(printerName, PRINTER_ACCESS_USE);
-    EXPECT_TRUE(Otpf::RegisterUiDevModeForPrinter(printer.Get()));
     WString name = printerName;
     const LONG size = DocumentPropertiesW(nullptr, printer.Get(), name.data(), nullptr, nullptr, 0);
     EXPECT_GT(size, 0);

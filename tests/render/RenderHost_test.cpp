@@ -16,13 +16,14 @@
 #include "pal/printcore/printcore.h"
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/devmode/UiDevMode.h"
+#include "pf/devmode/UiDeviceModel.h"
 #include "render/plugin/OemPDEV.h"
 #include "tests/support/CoreDouble.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ProcessMaps.h"
 #include "tests/support/SamplePrinter.h"
 #include "tools/otprint/Settings.h"
+#include <objbase.h>
 #include <windows.h>
 #include <winspool.h>
 
@@ -101,8 +102,11 @@ TEST_F(RenderHost, ContextsOnTwoDriversShareOneModuleLoadPerDriver) {
   EXPECT_NE(Word(PlugInPart(a)), Word(PlugInPart(m)));
 
   for (HDC hdc : {colourA, colourB, mono}) EXPECT_TRUE(DeleteDC(hdc));
-  // The last context of each driver released its object; the module went,
-  // out of the process too, and a new context loads it afresh.
+  // The last context of each driver released its object: the module stays
+  // until unused libraries are freed, then goes out of the process too, and
+  // a new context loads it afresh.
+  EXPECT_FALSE(pal::ModuleHostPath(a.module).empty());
+  CoFreeUnusedLibraries();
   EXPECT_TRUE(pal::ModuleHostPath(a.module).empty());
   EXPECT_FALSE(ottest::FileIsMapped("/libotrender.so"));
   for (int round = 0; round < 2; ++round) {
@@ -113,6 +117,7 @@ TEST_F(RenderHost, ContextsOnTwoDriversShareOneModuleLoadPerDriver) {
     EXPECT_TRUE(ottest::FileIsMapped("/libotrender.so"));
     EXPECT_EQ(reloaded.functions->c, 21u);
     EXPECT_TRUE(DeleteDC(again));
+    CoFreeUnusedLibraries();
     EXPECT_FALSE(ottest::FileIsMapped("/libotrender.so"));
   }
 }
@@ -121,7 +126,6 @@ TEST_F(RenderHost, PdevModelReadsWhatDescribeShows) {
   // As an application prints: the user's devmode from the printing
   // preferences' side, handed to CreateDC.
   ottest::ScopedPrinter printer(kColour, PRINTER_ACCESS_USE);
-  ASSERT_TRUE(Otpf::RegisterUiDevModeForPrinter(printer.Get()));
   WString name = kColour;
   const LONG size = DocumentPropertiesW(nullptr, printer.Get(), name.data(), nullptr, nullptr, 0);
   ASSERT_GT(size, 0);
@@ -161,7 +165,6 @@ TEST_F(RenderHost, PdevModelReadsWhatDescribeShows) {
   }
   EXPECT_GT(compared, shown.size() / 2);
   EXPECT_TRUE(DeleteDC(hdc));
-  pal::printcore::RegisterDevModeMethod(ottest::kSampleDriver, {});
 }
 
 TEST_F(RenderHost, HookedCallsFindNoEngineContext) {

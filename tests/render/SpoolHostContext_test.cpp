@@ -19,7 +19,6 @@
 #include "pal/gdi32/printerdc.h"
 #include "pal/printcore/printcore.h"
 #include "pal/winspool/spoolerinstall.h"
-#include "pf/devmode/UiDevMode.h"
 #include "render/plugin/OemPDEV.h"
 #include "testdata/sealwright/SwbFake.h"
 #include "tests/support/MachineRoot.h"
@@ -85,7 +84,6 @@ class SpoolHostContext : public ottest::MachineRootTest {
     std::vector<BYTE> devmode;
     {
       ottest::ScopedPrinter printer(printerName, PRINTER_ACCESS_USE);
-      EXPECT_TRUE(Otpf::RegisterUiDevModeForPrinter(printer.Get()));
       WString copy = printerName;
       const LONG size = DocumentPropertiesW(nullptr, printer.Get(), copy.data(), nullptr, nullptr, 0);
       if (size <= 0) return {};

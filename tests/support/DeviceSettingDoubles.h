@@ -72,19 +72,62 @@ struct CapsRefresh {
   bool onlyIfChanged;
 };
 
+// What the capability handlers of one test answer: a cache of answers by
+// index (what a query without the model finds) and the answers computed from
+// the model, with every query recorded.
+struct CapsAnswers {
+  struct Query {
+    WORD index;
+    bool modelLoaded;
+  };
+  std::map<WORD, LONG> cached;
+  std::map<WORD, LONG> computed;
+  std::map<WORD, HRESULT> resultCodes;  // indexes with an answer object
+  std::vector<Query> queries;
+};
+
+class DevCapsDouble : public Otpf::CDevCaps {
+ public:
+  explicit DevCapsDouble(HRESULT code) : m_code(code) {}
+  HRESULT GetResultCode() override { return m_code; }
+
+ private:
+  HRESULT m_code;
+};
+
 class DevCapsHandlerDouble : public Otpf::CDevCaps_Handler {
  public:
-  DevCapsHandlerDouble(std::vector<CapsRefresh>& log, HANDLE printer, bool postScript)
-      : m_log(log), m_printer(printer), m_postScript(postScript) {}
+  DevCapsHandlerDouble(std::vector<CapsRefresh>& log, HANDLE printer, bool postScript, CapsAnswers* answers = nullptr)
+      : m_log(log), m_printer(printer), m_postScript(postScript), m_answers(answers) {}
+  bool GetDeviceCaps(bool modelLoaded, WORD index, PVOID, LONG* result) override {
+    if (m_answers == nullptr) return false;
+    m_answers->queries.push_back({index, modelLoaded});
+    std::map<WORD, LONG>& source = modelLoaded ? m_answers->computed : m_answers->cached;
+    const auto it = source.find(index);
+    if (it == source.end()) return false;
+    if (modelLoaded) m_answers->cached[index] = it->second;
+    if (result != nullptr) *result = it->second;
+    return true;
+  }
   bool RefreshCaps(const WORD* indexes, DWORD count, DWORD target, bool onlyIfChanged) override {
     m_log.push_back({m_printer, m_postScript, std::vector<WORD>(indexes, indexes + count), target, onlyIfChanged});
     return true;
+  }
+  Otpf::CDevCaps* FindOrCreateCaps(WORD index) override {
+    if (m_answers == nullptr) return nullptr;
+    const auto it = m_answers->resultCodes.find(index);
+    if (it == m_answers->resultCodes.end()) return nullptr;
+    auto& object = m_objects[index];
+    if (!object) object = std::make_unique<DevCapsDouble>(it->second);
+    return object.get();
   }
 
  private:
   std::vector<CapsRefresh>& m_log;
   HANDLE m_printer;
   bool m_postScript;
+  CapsAnswers* m_answers;
+  std::map<WORD, std::unique_ptr<DevCapsDouble>> m_objects;
 };
 
 struct ConfigurationQueries {
@@ -106,10 +149,21 @@ class ConfigurationQueryDouble : public Otpf::CADCInfomationControl {
 };
 
 // All three, as factories for the store or for registration.
+struct DocumentEventCall {
+  HANDLE printer;
+  int escape;
+  IUnknown* coreHelper;
+  LONG coreKind;
+};
+
 struct DeviceSettingDoubles {
   FontTables fonts;
   std::vector<CapsRefresh> refreshes;
+  std::vector<CapsRefresh> deviceRefreshes;  // by the handlers made for the device
+  CapsAnswers caps;
   ConfigurationQueries queries;
+  std::vector<DocumentEventCall> documentEvents;
+  int documentEventResult = 1;
 
   Otpf::DeviceSettingServices Services() {
     Otpf::DeviceSettingServices services;
@@ -121,7 +175,16 @@ struct DeviceSettingDoubles {
     };
     services.createDevCapsHandler = [this](Otpf::IDeviceModelMgr&, bool postScript, HANDLE printer) {
       return std::unique_ptr<Otpf::CDevCaps_Handler>(
-          std::make_unique<DevCapsHandlerDouble>(refreshes, printer, postScript));
+          std::make_unique<DevCapsHandlerDouble>(refreshes, printer, postScript, &caps));
+    };
+    services.createDevCapsHandlerForDevice = [this](Otpf::IDeviceModelMgr&, bool postScript, HANDLE printer) {
+      return std::unique_ptr<Otpf::CDevCaps_Handler>(
+          std::make_unique<DevCapsHandlerDouble>(deviceRefreshes, printer, postScript, &caps));
+    };
+    services.dispatchDocumentEvent = [this](HANDLE printer, HDC, int escape, ULONG, PVOID, ULONG, PVOID,
+                                            IUnknown* coreHelper, LONG coreKind) {
+      documentEvents.push_back({printer, escape, coreHelper, coreKind});
+      return documentEventResult;
     };
     services.createConfigurationQuery = [this](HWND, Otpf::IDataMgr& dataMgr) {
       queries.hadConstraints = dataMgr.GetConstraintHandler() != nullptr && dataMgr.GetLayoutHandler() != nullptr &&

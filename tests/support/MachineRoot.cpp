@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <objbase.h>
+
 namespace ottest {
 
 ScopedMachineRoot::ScopedMachineRoot() {
@@ -18,6 +20,8 @@ ScopedMachineRoot::ScopedMachineRoot() {
 }
 
 ScopedMachineRoot::~ScopedMachineRoot() {
+  // The plug-in modules the test's printers loaded go with its machine.
+  CoFreeUnusedLibraries();
   if (m_hadPrevious)
     setenv("OT_SYSROOT", m_previous.c_str(), 1);
   else

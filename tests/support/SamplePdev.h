@@ -13,7 +13,7 @@
 #include <winspool.h>
 #include "pal/printcore/printcore.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/devmode/UiDevMode.h"
+#include "pf/devmode/UiDeviceModel.h"
 #include "render/plugin/OemPDEV.h"
 
 namespace ottest {
@@ -25,8 +25,7 @@ class SamplePdev {
     m_devmode = devmode;
     if (m_devmode.empty()) {
       // The core makes the plug-in's part of a devmode through the driver's
-      // devmode method, as the printing preferences do.
-      Otpf::RegisterUiDevModeForPrinter(printer);
+      // user-interface plug-in, as the printing preferences do.
       const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
       EXPECT_GT(size, 0);
       if (size <= 0) return nullptr;

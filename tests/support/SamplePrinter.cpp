@@ -11,7 +11,8 @@ namespace ottest {
 // modules beside them.
 std::string SampleFamilyFolder() { return BinaryDir() + "/sample-package"; }
 
-DWORD InstallSamplePrinter(const WString& printerName, const WString& driverName, const std::string& folder) {
+DWORD InstallSamplePrinter(const WString& printerName, const WString& driverName, const std::string& folder,
+                           bool initialize) {
   otprint::Package package;
   std::string error;
   if (!otprint::ReadPackage(folder.empty() ? SampleFamilyFolder() : folder, package, error)) {
@@ -19,7 +20,9 @@ DWORD InstallSamplePrinter(const WString& printerName, const WString& driverName
   }
   const otprint::PackageDriver* driver = package.FindDriver(driverName);
   if (driver == nullptr) throw std::runtime_error("the sample family has no such driver");
-  return pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, printerName));
+  pal::PrinterSetup setup = otprint::MakePrinterSetup(package, *driver, printerName);
+  setup.sendPrinterEvents = initialize;
+  return pal::InstallPrinter(setup);
 }
 
 ScopedPrinter::ScopedPrinter(const WString& name, DWORD access) {

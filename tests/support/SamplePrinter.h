@@ -22,9 +22,11 @@ inline constexpr WCHAR kSampleSiteDriver[] = W("OT LaserOffice 3200 Site");
 std::string SampleFamilyFolder();
 
 // Installs a printer on a driver of the sample family (of `folder` when
-// given: a copy that a test changes); answers the spooler's result.
+// given: a copy that a test changes); answers the spooler's result. The
+// printer is as the spooler adds it before the driver's initialisation
+// event, unless `initialize` asks for the event as an install sends it.
 DWORD InstallSamplePrinter(const WString& printerName, const WString& driverName = kSampleDriver,
-                           const std::string& folder = {});
+                           const std::string& folder = {}, bool initialize = false);
 
 // A printer of the machine root, opened for administration (so that its
 // printer data can be written) unless another access is asked (a handle

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pf/devmode/UiDevMode.h"
+#include "pf/devmode/UiDeviceModel.h"
 #include "pf/jcl/JclText.h"
 #include "pf/model/ModelQueries.h"
 #include "render/bridge/DeviceModelBridge.h"

@@ -234,7 +234,6 @@ bool CSettingsSession::ReadDevmode(std::string& error) {
 }
 
 bool CSettingsSession::Open(std::string& error) {
-  Otpf::RegisterUiDevModeForPrinter(m_printer);
   if (!ReadDevmode(error)) return false;
   auto* devmode = reinterpret_cast<DEVMODEW*>(m_devmode.data());
   BYTE* privatePart = Otpf::FindOemPrivateDevmode(devmode, m_devmode.size(), Otpf::GetPrinterCoreKind(m_printer));

@@ -15,7 +15,7 @@
 #include <windows.h>
 #include "pf/common/SettingsLock.h"
 #include "pf/constraint/CstHandler.h"
-#include "pf/devmode/UiDevMode.h"
+#include "pf/devmode/UiDeviceModel.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DataMgr.h"
@@ -59,7 +59,7 @@ bool ParseAssignments(const std::vector<std::string>& words, std::vector<Assignm
 class CSettingsSession {
  public:
   // The manager comes from the factory when one is given, else from the
-  // DevMode method's.
+  // process-wide one (SetUiDevModeManagerFactory).
   CSettingsSession(HANDLE printer, SettingsScope scope, Otpf::DeviceModelMgrFactory factory = {});
   ~CSettingsSession();
   CSettingsSession(const CSettingsSession&) = delete;

@@ -1,6 +1,6 @@
 // The settings session of `otprint set` and describe's current options over
 // a device model manager double, on a sample printer whose devmodes the
-// stand-in core makes with the front end's DevMode method.
+// stand-in core makes with the driver's user-interface plug-in.
 
 #include "tools/otprint/Settings.h"
 
@@ -103,7 +103,6 @@ class SettingsTest : public ottest::MachineRootTest {
   void TearDown() override {
     m_printer.reset();
     Otpf::SetUiDevModeManagerFactory(m_previous);
-    pal::printcore::RegisterDevModeMethod(ottest::kSampleDriver, {});
   }
 
   // The devmode stored at level 8 or 9; empty when there is none.
@@ -466,7 +465,6 @@ TEST(DescribeRestrictions, TheModelsMacrosChooseTheOptionsListed) {
   // And set refuses what the restriction leaves out.
   EXPECT_EQ(user.Check({"TonerSave", "On"}), "\"On\" is not allowed now for \"TonerSave\" (allowed now: Off)");
   EXPECT_EQ(user.Check({"TonerSave", "Maybe"}), "\"Maybe\" is not an option of \"TonerSave\" (its options: Off)");
-  pal::printcore::RegisterDevModeMethod(ottest::kSampleDriver, {});
 }
 
 }  // namespace

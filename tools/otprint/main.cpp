@@ -30,7 +30,6 @@
 #include "pf/common/PrinterInfo.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/devmode/UiPrinterEvent.h"
 #include "pf/jcl/JclEmitter.h"
 #include "pf/jcl/JclText.h"
 #include "tools/common/ErrorText.h"
@@ -38,6 +37,7 @@
 #include "tools/otprint/Describe.h"
 #include "tools/otprint/DescribeConstraints.h"
 #include "tools/otprint/DescribeItems.h"
+#include "tools/otprint/Caps.h"
 #include "tools/otprint/Header.h"
 #include "tools/otprint/Package.h"
 #include "tools/otprint/Settings.h"
@@ -56,6 +56,7 @@ constexpr char kUsage[] =
     "       otprint set [--printer PRINTER] [--scope printer|user] [--answer yes|no] [--root DIR]\n"
     "                   FEATURE=OPTION...\n"
     "       otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]\n"
+    "       otprint caps [--printer PRINTER] [--root DIR] [CAPABILITY...]\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -83,6 +84,9 @@ constexpr char kUsage[] =
     "          with control bytes written as <ESC>, <CR>, <LF>, <0xNN> and passwords\n"
     "          masked; with -o FILE, the raw bytes go to FILE (a new file or one of yours,\n"
     "          replaced whole), readable by you only; -o - writes them to standard output.\n"
+    "caps      shows what an application gets from DeviceCapabilitiesW for the printer:\n"
+    "          each capability named (DC_PAPERS, PAPERS, ...; default: all), its answer\n"
+    "          with its entries, and who answered: the driver's plug-in or the core.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -95,7 +99,7 @@ struct Arguments {
   bool items = false;
   bool makeDefault = false;
   bool help = false;
-  std::vector<std::string> words;  // set: FEATURE=OPTION
+  std::vector<std::string> words;  // set: FEATURE=OPTION; caps: CAPABILITY
 };
 
 // A name from the command line; false when it is not UTF-8 (it would name
@@ -126,6 +130,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"describe", {{"--printer", "--root"}, {"--json", "--items"}}},
       {"set", {{"--printer", "--scope", "--answer", "--root"}, {}}},
       {"header", {{"--printer", "--scope", "--root", "-o"}, {}}},
+      {"caps", {{"--printer", "--root"}, {}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -142,7 +147,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       (arg == "--json" ? args.json : arg == "--items" ? args.items : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
-    } else if (args.command == "set" && arg.rfind("--", 0) != 0) {
+    } else if ((args.command == "set" || args.command == "caps") && arg.rfind("--", 0) != 0) {
       args.words.push_back(arg);
     } else {
       return false;
@@ -313,16 +318,16 @@ int Install(const Arguments& args) {
   if (!name.empty() && !WideName(name, "printer name", printerName)) return kExitFailed;
   if (!UseRoot(args, true) || !CheckWritableRoot(true)) return kExitFailed;
 
-  const DWORD result = pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, printerName));
+  // The spooler sends the driver's initialisation event, which gives the
+  // printer's stored settings their first values for this user's country;
+  // the printer stays installed when it fails.
+  std::string initError;
+  const DWORD result = pal::InstallPrinter(otprint::MakePrinterSetup(package, *driver, printerName), &initError);
   if (result != ERROR_SUCCESS) {
     std::cerr << "otprint: cannot install \"" << Narrow(printerName) << "\": " << ErrorText(result) << "\n";
     return kExitFailed;
   }
-  // As the spooler does for a new printer: the driver's initialisation event
-  // gives the printer's stored settings their first values, for this user's
-  // country. The printer stays installed when it fails, as it does there.
-  std::string initError;
-  if (!Otpf::InitializeUiPrinter(printerName, &initError))
+  if (!initError.empty())
     std::cerr << "otprint: \"" << Narrow(printerName) << "\" keeps the description's settings: " << initError
               << "\n";
   // As Windows does: the first printer becomes the default.
@@ -674,6 +679,21 @@ int Header(const Arguments& args) {
   return kExitOk;
 }
 
+int Caps(const Arguments& args) {
+  if (!UseRoot(args, false) || !CheckWritableRoot(false)) return kExitFailed;
+  Otpf::COwnedPrinter printer;
+  WString printerName;
+  if (!OpenChosenPrinter(args, 0, printer, printerName)) return kExitFailed;
+  std::vector<otprint::CapabilityLine> lines;
+  std::string error;
+  if (!otprint::QueryCapabilities(printer.Get(), printerName, args.words, lines, error)) {
+    std::cerr << "otprint: " << error << "\n";
+    return kExitUsage;
+  }
+  std::cout << otprint::FormatCapabilities(lines);
+  return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -693,6 +713,8 @@ int main(int argc, char** argv) {
       result = Install(args);
     } else if (args.command == "header") {
       result = Header(args);
+    } else if (args.command == "caps") {
+      result = Caps(args);
     } else {
       result = args.command == "set" ? Set(args) : Describe(args);
     }

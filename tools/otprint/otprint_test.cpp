@@ -20,7 +20,7 @@
 #include "tools/otprint/Settings.h"
 #include "pal/kernel32/locale.h"
 #include "pal/kernel32/sysinfo.h"
-#include "pf/devmode/UiDevMode.h"
+#include "pf/devmode/UiDeviceModel.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/devmode/Form.h"
 #include <winspool.h>

@@ -1,44 +1,35 @@
 #pragma once
-// The user-interface plug-in's DevMode method, kept here for the front ends
-// and the tests until the plug-in module exists: the core's four devmode
-// requests (size, default, conversion, merge) answered by a devmode handler
-// of the user-interface kind, all of them under one process-wide lock.
-//
-// The core loads a plug-in object per core it makes (one per
-// DocumentPropertiesW call, one per core helper), and each object keeps one
-// handler for the requests of its core: nothing read from the printer
-// outlives that core, and a default that another process stored is seen by
-// the next one.
+// A device model manager set up over a printer as the user-interface
+// plug-in sets up its own: for the front ends, the tests, and the plug-in's
+// default devmode, which needs a model bound to a core helper of the printer.
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include <printoem.h>
 #include <windows.h>
+#include <winspool.h>
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
 
 class CDeviceDescription_PlugIn;
 
-// Makes an unopened device model manager: the DevMode method sets it up over
-// the printer when a default private devmode has to be built, and the front
-// ends set one up as a property sheet does.
+// Makes an unopened device model manager.
 using DeviceModelMgrFactory = std::function<std::unique_ptr<IDeviceModelMgr>()>;
 
 // Replaces the factory (an empty one restores the default, which makes a
-// CDeviceModelMgr) and returns the one it replaced. Process-wide: set before any devmode request.
+// CDeviceModelMgr) and returns the one it replaced. Process-wide: set before
+// any plug-in object or model is made.
 DeviceModelMgrFactory SetUiDevModeManagerFactory(DeviceModelMgrFactory factory);
 // A new manager from the factory; null when the factory gives none.
 std::unique_ptr<IDeviceModelMgr> MakeUiDeviceModelMgr();
 
-// A device model manager set up over a printer as a property sheet sets up
-// its own: a core helper of the printer bound to a devmode (the stand-in
-// core makes it, as the core publishes it to the plug-in), the printer, the
-// private devmode, the description, then Open(1). The helper lives as long
-// as this object; the manager borrows it. The manager comes from the given
-// factory, else from the process-wide one.
+// A core helper of the printer bound to a devmode (the stand-in core makes
+// it, as the core publishes it to the plug-in), the printer, the private
+// devmode, the description, then Open(1). The helper lives as long as this
+// object; the manager borrows it. The manager comes from the given factory,
+// else from the process-wide one.
 class CUiDeviceModel {
  public:
   explicit CUiDeviceModel(DeviceModelMgrFactory factory = {});
@@ -72,16 +63,8 @@ class CUiDeviceModel {
 // The core the printer's driver runs on (kCoreKindUnidrv or
 // kCoreKindPostScript), from its core description's file.
 DWORD GetPrinterCoreKind(HANDLE printer);
-
-// OEMDM_SIZE, OEMDM_DEFAULT, OEMDM_CONVERT and OEMDM_MERGE, each by a handler
-// of its own; E_INVALIDARG for another mode, E_FAIL for a missing parameter
-// block.
-HRESULT UiDevMode(DWORD mode, POEMDMPARAM param);
-
-// Registers the plug-in with the stand-in core for the driver: its objects
-// answer as UiDevMode does, one handler per object.
-void RegisterUiDevMode(const WString& driverName);
-// The same for the driver of an open printer; false when it cannot be read.
-bool RegisterUiDevModeForPrinter(HANDLE printer);
+// The same from a driver record: a driver with a PPD and no GPD runs on the
+// PostScript core.
+DWORD GetDriverCoreKind(const DRIVER_INFO_3W* driver);
 
 }  // namespace Otpf

@@ -1,9 +1,10 @@
-// The front end's DevMode method registered with the stand-in core: the
-// devmodes DocumentPropertiesW makes for the sample printers carry the
-// plug-in's private devmode, built once from a device model manager (a
-// double here) and then taken from the stored default.
+// The plug-in's DevMode as the stand-in core asks it: the devmodes
+// DocumentPropertiesW makes for the sample printers carry the plug-in's
+// private devmode, built once from a device model manager (a double here)
+// and then taken from the stored default.
 
-#include "pf/devmode/UiDevMode.h"
+#include "pf/devmode/UiDeviceModel.h"
+#include "ui/shell/OemUITestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -60,23 +61,16 @@ class RecordingManager : public ottest::FakeDeviceModelMgr {
   ManagerRecord& m_record;
 };
 
-class UiDevModeTest : public ottest::MachineRootTest {
+class UiDevModeTest : public ottest::OemUIPrinterTest {
  protected:
   void SetUp() override {
     m_previous = SetUiDevModeManagerFactory([this] { return std::make_unique<RecordingManager>(m_record); });
   }
   void TearDown() override {
+    m_printers.clear();
     SetUiDevModeManagerFactory(m_previous);
-    for (const WString& driver : m_registered) pal::printcore::RegisterDevModeMethod(driver, {});
   }
 
-  HANDLE Install(const WString& name, const WString& driver) {
-    EXPECT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
-    m_printers.push_back(std::make_unique<ottest::ScopedPrinter>(name));
-    EXPECT_TRUE(RegisterUiDevModeForPrinter(m_printers.back()->Get()));
-    m_registered.push_back(driver);
-    return m_printers.back()->Get();
-  }
 
   // A devmode of the printer, as an application gets it; empty on failure.
   static std::vector<BYTE> Devmode(HANDLE printer, const std::vector<BYTE>& input = {}) {
@@ -96,8 +90,6 @@ class UiDevModeTest : public ottest::MachineRootTest {
 
   ManagerRecord m_record;
   DeviceModelMgrFactory m_previous;
-  std::vector<std::unique_ptr<ottest::ScopedPrinter>> m_printers;
-  std::vector<WString> m_registered;
 };
 
 TEST_F(UiDevModeTest, TheFirstDevmodeBuildsAndStoresTheDefaultThenTheStoredOneServes) {
@@ -202,13 +194,14 @@ TEST_F(UiDevModeTest, WithoutAManagerOrAWorkingOneNoDefaultIsMade) {
 
 TEST_F(UiDevModeTest, RequestsTheHandlerDoesNotServe) {
   const HANDLE printer = Install(W("P"), ottest::kSampleDriver);
-  EXPECT_EQ(UiDevMode(OEMDM_SIZE, nullptr), E_FAIL);
+  ottest::OemUIRef object;
+  EXPECT_EQ(object->DevMode(OEMDM_SIZE, nullptr), E_INVALIDARG);
   OEMDMPARAM param{};
   param.cbSize = sizeof param;
   param.hPrinter = printer;
-  EXPECT_EQ(UiDevMode(99, &param), E_INVALIDARG);
-  EXPECT_EQ(UiDevMode(OEMDM_DEFAULT, &param), E_FAIL);  // nowhere to write
-  EXPECT_EQ(UiDevMode(OEMDM_SIZE, &param), S_OK);
+  EXPECT_EQ(object->DevMode(99, &param), S_OK);  // an unknown request is no error
+  EXPECT_EQ(object->DevMode(OEMDM_DEFAULT, &param), E_FAIL);  // nowhere to write
+  EXPECT_EQ(object->DevMode(OEMDM_SIZE, &param), S_OK);
   EXPECT_GT(param.cbBufSize, kPrivateDevmodeHeadSize);
 }
 

@@ -3,7 +3,6 @@
 // for the installing user's country, and the printer data the other parts
 // read later.
 
-#include "pf/devmode/UiPrinterEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,10 @@
 #include "pf/common/PrinterData.h"
 #include "pf/devmode/PrinterUserKey.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/devmode/UiDevMode.h"
+#include "pf/devmode/UiDeviceModel.h"
+#include "ui/shell/OemUITestSupport.h"
+#include "pf/devmode/DevmodeHandler.h"
+#include "tests/support/DevmodeBuilder.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
 #include <winspool.h>
@@ -24,20 +26,23 @@
 namespace Otpf {
 namespace {
 
-class UiPrinterEventTest : public ottest::MachineRootTest {
+// The printer event of a new printer, sent by hand to a printer installed
+// while the driver had no plug-in, so that nothing initialised it yet.
+class UiPrinterEventTest : public ottest::OemUIPrinterTest {
  protected:
   void SetUp() override { m_previous = SetUiDevModeManagerFactory({}); }
   void TearDown() override {
+    m_printers.clear();
     SetUiDevModeManagerFactory(m_previous);
-    for (const WString& driver : m_drivers) pal::printcore::RegisterDevModeMethod(driver, {});
   }
 
-  HANDLE Install(const WString& name, const WString& driver) {
-    EXPECT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
-    m_printers.push_back(std::make_unique<ottest::ScopedPrinter>(name));
-    EXPECT_TRUE(RegisterUiDevModeForPrinter(m_printers.back()->Get()));
-    m_drivers.push_back(driver);
-    return m_printers.back()->Get();
+
+  static bool InitializeUiPrinter(const WString& name, std::string* error) {
+    ottest::OemUIRef object;
+    WString printer = name;
+    const HRESULT answer = object->PrinterEvent(printer.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
+    if (error != nullptr) *error = object->LastError();
+    return answer == S_OK;
   }
 
   // The printer-properties view of the printer's settings, as the sheet
@@ -64,8 +69,6 @@ class UiPrinterEventTest : public ottest::MachineRootTest {
   }
 
   DeviceModelMgrFactory m_previous;
-  std::vector<std::unique_ptr<ottest::ScopedPrinter>> m_printers;
-  std::vector<WString> m_drivers;
 };
 
 // Without the event a new printer shows the description's regional paper;
@@ -116,11 +119,66 @@ TEST_F(UiPrinterEventTest, WritesTheUserEntryTheCustomisationAndTheStringModule)
   }
 }
 
-// A printer that cannot be opened is left alone.
+// A printer that cannot be opened is left alone, and the event says why.
 TEST_F(UiPrinterEventTest, APrinterThatCannotBeOpenedIsLeftAlone) {
   std::string error;
   EXPECT_FALSE(InitializeUiPrinter(W("No such printer"), &error));
   EXPECT_EQ(error, "the printer cannot be opened with full access");
+}
+
+// The spooler sends the event itself when it adds a printer: the first-use
+// values are there as soon as the install returns.
+TEST_F(UiPrinterEventTest, TheInstallSendsTheEvent) {
+  if (MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  EXPECT_EQ(ottest::InstallSamplePrinter(W("Sent"), ottest::kSampleDriver, {}, true), ERROR_SUCCESS);
+  m_printers.push_back(std::make_unique<ottest::ScopedPrinter>(W("Sent")));
+  const HANDLE printer = m_printers.back()->Get();
+  WString userEntry;
+  ASSERT_TRUE(GetPrinterUserKeyPath(printer, userEntry));
+  EXPECT_EQ(PrinterDataText(printer, W("UserEntrySubPath")), std::string(userEntry.begin(), userEntry.end()));
+  DWORD customized = 99;
+  EXPECT_TRUE(ReadPrinterDataDword(printer, nullptr, W("CustomizedDriver"), customized));
+}
+
+// The events the object does not handle, and the deletion of a printer,
+// which forgets the user's stored state of it.
+TEST_F(UiPrinterEventTest, OtherEventsAndTheDeletion) {
+  const HANDLE printer = Install(W("Gone"), ottest::kSampleDriver);
+  WString id;
+  ASSERT_TRUE(ReadPrinterDataString(printer, nullptr, W("PRNID"), id) || GetPrinterUserKeyPath(printer, id));
+  ottest::OemUIRef object;
+  WString name = W("Gone");
+  EXPECT_EQ(object->PrinterEvent(name.data(), PRINTER_EVENT_ADD_CONNECTION, 0, 0), E_NOTIMPL);
+  EXPECT_EQ(object->PrinterEvent(name.data(), PRINTER_EVENT_CACHE_REFRESH, 0, 0), E_NOTIMPL);
+  EXPECT_EQ(object->PrinterEvent(nullptr, PRINTER_EVENT_DELETE, 0, 0), E_INVALIDARG);
+  WString missing = W("Never installed");
+  EXPECT_EQ(object->PrinterEvent(missing.data(), PRINTER_EVENT_DELETE, 0, 0), S_OK);
+  WString keyPath;
+  ASSERT_TRUE(GetPrinterUserKeyPath(printer, keyPath));
+  ASSERT_TRUE(WritePrinterUserString(printer, W(""), W("Marker"), W("x")));
+  EXPECT_EQ(object->PrinterEvent(name.data(), PRINTER_EVENT_DELETE, 0, 0), S_OK);
+  WString marker;
+  EXPECT_FALSE(ReadPrinterUserString(printer, W(""), W("Marker"), marker));
+}
+
+}  // namespace
+}  // namespace Otpf
+
+namespace Otpf {
+namespace {
+
+// A stored default shorter than this release's private devmode (another
+// release's, or a damaged one) is read within its bytes.
+TEST_F(UiPrinterEventTest, AShortStoredDefaultIsReadWithinItsBytes) {
+  if (MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  const HANDLE printer = Install(W("Short"), ottest::kSampleDriver);
+  std::vector<BYTE> shortDefault = ottest::MakePrivateDevmode(96, kPrivateDevmodeVersion, 0x45);
+  std::fill(shortDefault.begin() + 32, shortDefault.end(), 0x42);
+  ASSERT_TRUE(WritePrinterDataBinary(printer, nullptr, kStoredDefaultWriteName, shortDefault));
+  std::string error;
+  InitializeUiPrinter(W("Short"), &error);
+  WString userEntry;
+  EXPECT_TRUE(ReadPrinterDataString(printer, nullptr, W("UserEntrySubPath"), userEntry));
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#include "ui/shell/Module.h"
+
+#include <new>
+
+#include <prcomoem.h>
+#include "ui/shell/ModuleState.h"
+#include "ui/shell/OemUI.h"
+
+namespace Otui {
+
+BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+  switch (static_cast<WORD>(reason)) {
+    case DLL_PROCESS_ATTACH:
+      OutputDebugStringW(W("UI Process attach.\n"));
+      AttachModule(module);
+      break;
+    case DLL_PROCESS_DETACH:
+      OutputDebugStringW(W("UI Process detach.\n"));
+      DetachModule();
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (clsid != CLSID_OEMUI && clsid != CLSID_OEMPTPROVIDER) return CLASS_E_CLASSNOTAVAILABLE;
+  auto* factory = new (std::nothrow) COemUICF();
+  if (factory == nullptr) return E_OUTOFMEMORY;
+  const HRESULT result = factory->QueryInterface(iid, out);
+  factory->Release();
+  return result;
+}
+
+DWORD SelfUnloadThreadProc(LPVOID) {
+  Sleep(SelfUnloadDelay());
+  EndSelfUnload();
+  FreeLibraryAndExitThread(ModuleHandle(), 0);
+}
+
+namespace {
+
+// Takes one more load of the module and starts the thread that drops it.
+void StartSelfUnload() {
+  if (IsSelfUnloadPending()) return;
+  WCHAR path[MAX_PATH] = {};
+  if (GetModuleFileNameW(ModuleHandle(), path, MAX_PATH - 1) == 0) return;
+  HMODULE pinned = LoadLibraryW(path);
+  if (pinned == nullptr) return;
+  if (!BeginSelfUnload()) {
+    // Another call started one meanwhile.
+    FreeLibrary(pinned);
+    return;
+  }
+  // A thread that cannot be made leaves the flag and the load: the module
+  // then stays for the rest of the process and no thread is tried again.
+  HANDLE thread = CreateThread(nullptr, 0, &SelfUnloadThreadProc, nullptr, 0, nullptr);
+  if (thread != nullptr) CloseHandle(thread);
+}
+
+}  // namespace
+
+HRESULT DllCanUnloadNow() {
+  if (!IsWindows7OrLater()) StartSelfUnload();
+  return CanUnload() ? S_OK : S_FALSE;
+}
+
+COemUICF::COemUICF() { ObjectCreated(); }
+COemUICF::~COemUICF() { ObjectDestroyed(); }
+
+HRESULT COemUICF::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+    *ppv = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG COemUICF::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+
+ULONG COemUICF::Release() {
+  const LONG refs = InterlockedDecrement(&m_refs);
+  if (refs == 0) delete this;
+  return static_cast<ULONG>(refs);
+}
+
+HRESULT COemUICF::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
+  auto* object = new (std::nothrow) IOemUI();
+  if (object == nullptr) return E_OUTOFMEMORY;
+  const HRESULT result = object->QueryInterface(riid, ppv);
+  object->Release();
+  // The print-ticket provider is not served by this module yet: its
+  // interface gets the plug-in object's E_NOINTERFACE.
+  return result;
+}
+
+HRESULT COemUICF::LockServer(BOOL fLock) {
+  ServerLock(fLock != FALSE);
+  return S_OK;
+}
+
+}  // namespace Otui

@@ -1,0 +1,48 @@
+#pragma once
+// The module's entry points and its class factory. The module exports the
+// COM entry points and DllMain under their Windows names (Exports.cpp); the
+// bodies live here so that tests can call them in-process.
+
+#include <objbase.h>
+#include <windows.h>
+
+namespace Otui {
+
+// Attach (1) and detach (0) only, the reason compared as a 16-bit value;
+// always TRUE.
+BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
+// The class factory for CLSID_OEMUI or CLSID_OEMPTPROVIDER, asked for `iid`.
+HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
+// S_OK when no factory, plug-in object or server lock lives. Before Windows
+// 6.1 each call also keeps the module loaded a while (one self-unload
+// thread at a time), so that a caller that frees it right after the answer
+// never frees it under a thread still returning from it.
+HRESULT DllCanUnloadNow();
+// The self-unload thread: waits, clears the pending flag and drops the load
+// that DllCanUnloadNow took, without returning into the module.
+DWORD SelfUnloadThreadProc(LPVOID);
+
+// {91723892-45D2-48E2-9EC9-562379DAF992}: the core driver's print-ticket
+// provider, served by the same factory.
+DEFINE_GUID(CLSID_OEMPTPROVIDER, 0x91723892, 0x45d2, 0x48e2, 0x9e, 0xc9, 0x56, 0x23, 0x79, 0xda, 0xf9, 0x92);
+
+class COemUICF final : public IClassFactory {
+ public:
+  COemUICF();
+  COemUICF(const COemUICF&) = delete;
+  COemUICF& operator=(const COemUICF&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  // Makes a plug-in object for IUnknown, IPrintOemUI and IPrintOemUI2;
+  // E_NOINTERFACE for any other interface.
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override;
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override;
+
+ private:
+  ~COemUICF();
+  LONG volatile m_refs = 1;
+};
+
+}  // namespace Otui
