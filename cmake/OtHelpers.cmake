@@ -187,3 +187,47 @@ function(ot_add_resource_module target)
   add_custom_target(${target} ALL DEPENDS ${out})
   set_target_properties(${target} PROPERTIES OT_MODULE_FILE ${out})
 endfunction()
+
+# ot_add_module_resources(<target> SCRIPT <file.rc> [INCLUDES <folder>...])
+# Compiles a resource script with otrc into the shared library <target>
+# itself, as a Windows module carries its resources: an ELF note (owner
+# "OTRES") that FindResourceW reads from the loaded module, and the version
+# and activation-context functions from the file read as data. The note's
+# source names the compiled file with .incbin, which ccache does not cache.
+function(ot_add_module_resources target)
+  cmake_parse_arguments(ARG "" "SCRIPT" "INCLUDES" ${ARGN})
+  if(NOT ARG_SCRIPT)
+    message(FATAL_ERROR "ot_add_module_resources(${target}) needs SCRIPT")
+  endif()
+  get_filename_component(script ${ARG_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(res ${CMAKE_CURRENT_BINARY_DIR}/${target}.res)
+  set(depfile ${res}.d)
+  set(includes)
+  foreach(inc ${ARG_INCLUDES})
+    get_filename_component(inc ${inc} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND includes -I ${inc})
+  endforeach()
+  add_custom_command(OUTPUT ${res}
+    COMMAND otrc ${includes} --depfile ${depfile} -o ${res} ${script}
+    DEPENDS otrc ${script}
+    DEPFILE ${depfile}
+    COMMENT "Compiling the resources of ${target}"
+    VERBATIM)
+  set(note ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.c)
+  file(GENERATE OUTPUT ${note} CONTENT
+"/* The resources of ${target}, compiled from ${ARG_SCRIPT}. */
+__asm__(
+    \".pushsection .note.otres,\\\"a\\\",@note\\n\"
+    \".balign 4\\n\"
+    \".long 6\\n\"
+    \".long 2f - 1f\\n\"
+    \".long 1\\n\"
+    \".asciz \\\"OTRES\\\"\\n\"
+    \".balign 4\\n\"
+    \"1: .incbin \\\"${res}\\\"\\n\"
+    \"2: .balign 4\\n\"
+    \".popsection\\n\");
+")
+  target_sources(${target} PRIVATE ${note})
+  set_source_files_properties(${note} PROPERTIES OBJECT_DEPENDS ${res} GENERATED TRUE)
+endfunction()

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -210,6 +211,12 @@ std::string MapPath(LPCSTR windowsPath) {
   if (!windowsPath) return {};
   const WString wide = detail::AnsiToWide(windowsPath);
   return MapPath(wide.c_str());
+}
+
+WString OutsideRootPath(const std::string& hostPath) {
+  WString windows = u"Z:" + utf::ToUtf16(std::string_view(hostPath));
+  std::replace(windows.begin(), windows.end(), u'/', u'\\');
+  return windows;
 }
 
 WString UnmapPath(const std::string& hostPath) {

@@ -45,6 +45,11 @@ std::string MapPath(LPCSTR windowsPath);
 // path lies outside it or is not on one of its drives).
 WString UnmapPath(const std::string& hostPath);
 
+// A host path outside the machine root written the way Windows shows a path
+// (on a drive of its own, "Z:", with backslashes): how the loader names a
+// module that was loaded from outside the root. It maps to no file.
+WString OutsideRootPath(const std::string& hostPath);
+
 // Host path of the machine root's database, which holds the registry and the
 // spooler's state.
 std::string MachineDatabasePath();

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pal/base/immortal.h"
-#include <winbase.h>
+#include <windows.h>
 
 namespace {
 
@@ -34,6 +34,25 @@ ActivationContext* Live(HANDLE handle) {
   return AllContexts().live.count(context) ? context : nullptr;
 }
 
+// A context made from a module's manifest resource needs that resource:
+// the module given by handle or read as a data file from its path.
+bool HasManifest(const ACTCTXW& request) {
+  if (request.lpResourceName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const bool byHandle = (request.dwFlags & ACTCTX_FLAG_HMODULE_VALID) != 0;
+  HMODULE module = byHandle ? request.hModule
+                            : LoadLibraryExW(request.lpSource, nullptr,
+                                             LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (module == nullptr) return false;
+  const bool found = FindResourceW(module, request.lpResourceName, RT_MANIFEST) != nullptr;
+  const DWORD error = GetLastError();
+  if (!byHandle) FreeLibrary(module);
+  if (!found) SetLastError(error);
+  return found;
+}
+
 }  // namespace
 
 HANDLE CreateActCtxW(PCACTCTXW pActCtx) {
@@ -42,6 +61,7 @@ HANDLE CreateActCtxW(PCACTCTXW pActCtx) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  if ((pActCtx->dwFlags & ACTCTX_FLAG_RESOURCE_NAME_VALID) && !HasManifest(*pActCtx)) return INVALID_HANDLE_VALUE;
   auto* context = new ActivationContext();
   std::lock_guard guard(AllContexts().lock);
   AllContexts().live.insert(context);

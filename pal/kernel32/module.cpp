@@ -22,6 +22,7 @@
 #include "pal/base/machine.h"
 #include "pal/base/module_internal.h"
 #include "pal/base/utf.h"
+#include "pal/kernel32/moduleimage.h"
 #include "pal/kernel32/resfile.h"
 #include <winbase.h>
 
@@ -508,11 +509,28 @@ Module* FindLoadedByName(const ModuleName& name) {
   return best;
 }
 
+// The library loaded from outside the machine root that the path names as
+// GetModuleFileNameW shows it: that drive is not the host's, so the path
+// would map to another file.
+const Module* FindByShownPath(const ModuleName& name) {
+  if (!name.hasFolder) return nullptr;
+  const WString shown = Normalized(name.full);
+  for (const auto& [address, module] : State().modules)
+    if (module->kind == Kind::Library && Normalized(pal::OutsideRootPath(module->hostPath)) == shown)
+      return module.get();
+  return nullptr;
+}
+
 HMODULE LoadLibraryLocked(const ModuleName& name, DWORD flags) {
   if (flags & kDataFlags) {
     const ULONG_PTR tag = (flags & LOAD_LIBRARY_AS_IMAGE_RESOURCE) ? 2 : 1;
+    // A file of the Windows name, else the shared library that name stands
+    // for: its bytes then hold its resources in a note.
+    if (const Module* shown = FindByShownPath(name)) return LoadDataModule(shown->hostPath, name, {}, tag);
+    const std::string library = SharedLibraryName(name.fileName);
     for (const auto& folder : name.Folders(flags)) {
-      const std::string file = FindFileNoCase(folder, Utf16ToUtf8(name.fileName));
+      std::string file = FindFileNoCase(folder, Utf16ToUtf8(name.fileName));
+      if (file.empty()) file = FindFileNoCase(folder, library);
       if (!file.empty()) return LoadDataModule(file, name, folder, tag);
     }
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -838,11 +856,17 @@ const ResFileView* ModuleResources(HMODULE hModule) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  // Only data-file modules have resources; their bytes never change while
-  // they are loaded.
-  if (module && module->kind == Kind::DataFile) {
+  // A data file is a resource file or a shared library whose resource note
+  // it holds; a loaded library has its note in memory. Their bytes never
+  // change while they are loaded.
+  if (module && (module->kind == Kind::DataFile || module->kind == Kind::Library)) {
     if (!module->resourcesRead) {
-      module->resources = ResFileView::Open(module->image);
+      std::optional<std::span<const BYTE>> bytes;
+      if (module->kind == Kind::Library)
+        bytes = LoadedModuleResources(module->map);
+      else
+        bytes = IsElfImage(module->image) ? ElfImageResources(module->image) : std::span<const BYTE>(module->image);
+      if (bytes) module->resources = ResFileView::Open(*bytes);
       module->resourcesRead = true;
     }
     if (module->resources) return &*module->resources;

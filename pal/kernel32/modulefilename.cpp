@@ -7,18 +7,6 @@
 #include "pal/base/utf.h"
 #include <winbase.h>
 
-namespace {
-
-// A host path outside the machine root, written the way Windows would show a
-// path: on a drive of its own, with backslashes.
-WString OutsidePath(const std::string& hostPath) {
-  WString windows = u"Z:" + pal::utf::ToUtf16(std::string_view(hostPath));
-  std::replace(windows.begin(), windows.end(), u'/', u'\\');
-  return windows;
-}
-
-}  // namespace
-
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
   const std::string host = pal::ModuleHostPath(hModule);
   if (host.empty()) {
@@ -27,7 +15,7 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
   }
   WString name = pal::ModuleWindowsPath(hModule);
   if (name.empty()) name = pal::UnmapPath(host);
-  if (name.empty()) name = OutsidePath(host);
+  if (name.empty()) name = pal::OutsideRootPath(host);
   if (!lpFilename || nSize == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;

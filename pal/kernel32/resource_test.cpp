@@ -8,7 +8,9 @@
 
 #include "pal/user32/dlgtemplate.h"
 #include "pal/base/machine.h"
+#include "pal/kernel32/moduleimage.h"
 #include "pal/kernel32/resfile.h"
+#include <elf.h>
 #include <windows.h>
 #include <winreg.h>
 #include "tests/support/MachineRoot.h"
@@ -111,6 +113,85 @@ TEST_F(ResourceTest, FindsResourcesByIdNameAndTypeWithWin32Errors) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(SizeofResource(module, nullptr), 0u);
   EXPECT_FALSE(FreeResource(LoadResource(module, seven)));
+}
+
+// A shared library's image as the linker lays it out for a resource note:
+// the file header, one note segment, and in it a note of another owner
+// before the resource note.
+std::vector<BYTE> ElfImageWithResources(const std::vector<BYTE>& resources) {
+  std::vector<BYTE> notes;
+  auto note = [&](std::string_view owner, Elf64_Word type, const std::vector<BYTE>& desc) {
+    const Elf64_Nhdr head{static_cast<Elf64_Word>(owner.size()), static_cast<Elf64_Word>(desc.size()), type};
+    const auto* raw = reinterpret_cast<const BYTE*>(&head);
+    notes.insert(notes.end(), raw, raw + sizeof head);
+    notes.insert(notes.end(), owner.begin(), owner.end());
+    notes.resize((notes.size() + 3) & ~size_t{3});
+    notes.insert(notes.end(), desc.begin(), desc.end());
+    notes.resize((notes.size() + 3) & ~size_t{3});
+  };
+  note(std::string_view("GNU", 4), 3, {1, 2, 3, 4, 5, 6, 7, 8});
+  note(std::string_view("OTRES", 6), 1, resources);
+
+  Elf64_Ehdr file{};
+  std::memcpy(file.e_ident, ELFMAG, SELFMAG);
+  file.e_ident[EI_CLASS] = ELFCLASS64;
+  file.e_ident[EI_DATA] = ELFDATA2LSB;
+  file.e_ident[EI_VERSION] = EV_CURRENT;
+  file.e_type = ET_DYN;
+  file.e_machine = EM_X86_64;
+  file.e_phoff = sizeof file;
+  file.e_phentsize = sizeof(Elf64_Phdr);
+  file.e_phnum = 2;
+  Elf64_Phdr load{};
+  load.p_type = PT_LOAD;
+  Elf64_Phdr segment{};
+  segment.p_type = PT_NOTE;
+  segment.p_offset = sizeof file + 2 * sizeof(Elf64_Phdr);
+  segment.p_filesz = notes.size();
+  std::vector<BYTE> image(reinterpret_cast<const BYTE*>(&file), reinterpret_cast<const BYTE*>(&file) + sizeof file);
+  for (const Elf64_Phdr* header : {&load, &segment}) {
+    const auto* raw = reinterpret_cast<const BYTE*>(header);
+    image.insert(image.end(), raw, raw + sizeof *header);
+  }
+  image.insert(image.end(), notes.begin(), notes.end());
+  return image;
+}
+
+TEST_F(ResourceTest, ASharedLibraryReadAsDataGivesItsResourceNote) {
+  ResFileWriter writer;
+  ASSERT_TRUE(writer.Add(ResKey::Id(10), ResKey::Id(7), kEnglishUs, Bytes("in the note")));
+  const std::vector<BYTE> resources = writer.Build();
+  const std::vector<BYTE> image = ElfImageWithResources(resources);
+
+  HMODULE module = Load(image, W("C:\\Res\\plugin.dll"));
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(7), RT_RCDATA);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(Data(module, found), "in the note");
+
+  // A library without the note has no resources.
+  SetLastError(0);
+  HMODULE bare = Load(ElfImageWithResources({}), W("C:\\Res\\bare.dll"));
+  EXPECT_EQ(FindResourceW(bare, MAKEINTRESOURCEW(7), RT_RCDATA), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_DATA_NOT_FOUND);
+
+  // Every prefix and every single-byte change of the image is read within
+  // its bytes: the note is found whole or not at all.
+  for (size_t size = 0; size < image.size(); ++size) {
+    const auto prefix = pal::res::ElfImageResources(std::span<const BYTE>(image.data(), size));
+    if (prefix) {
+      EXPECT_LE(prefix->data() + prefix->size(), image.data() + size);
+    }
+  }
+  for (size_t at = 0; at < image.size(); ++at) {
+    for (BYTE value : {BYTE{0}, BYTE{0x7F}, BYTE{0xFF}}) {
+      std::vector<BYTE> changed = image;
+      changed[at] = value;
+      const auto notes = pal::res::ElfImageResources(changed);
+      if (notes) {
+        EXPECT_LE(notes->data() + notes->size(), changed.data() + changed.size());
+      }
+    }
+  }
 }
 
 TEST_F(ResourceTest, ModulesWithoutResourcesAnswerDataNotFound) {

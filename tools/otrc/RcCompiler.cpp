@@ -24,6 +24,7 @@ constexpr WORD kRtRcData = 10;
 constexpr WORD kRtGroupIcon = 14;
 constexpr WORD kRtHtml = 23;
 constexpr WORD kRtManifest = 24;
+constexpr WORD kRtVersion = 16;
 
 constexpr DWORD kWsChild = 0x40000000;
 constexpr DWORD kWsVisible = 0x10000000;
@@ -83,7 +84,7 @@ constexpr ClassName kClassNames[] = {
 
 // Statements of the platform's compiler that this one does not take.
 constexpr const char* kUnsupportedTypes[] = {"DIALOG",      "MENU",    "MENUEX",       "ACCELERATORS",
-                                             "VERSIONINFO", "CURSOR",  "FONT",         "MESSAGETABLE",
+                                             "CURSOR",      "FONT",    "MESSAGETABLE",
                                              "TOOLBAR",     "DLGINIT", "TEXTINCLUDE",  "DESIGNINFO",
                                              "PLUGPLAY",    "VXD",     "ANICURSOR",    "ANIICON"};
 
@@ -340,6 +341,7 @@ class Compiler {
       if (type.IsKeyword("RCDATA")) return Data(ResKey::Id(kRtRcData), name, pos);
       if (type.IsKeyword("HTML")) return Data(ResKey::Id(kRtHtml), name, pos);
       if (type.IsKeyword("MANIFEST")) return Data(ResKey::Id(kRtManifest), name, pos);
+      if (type.IsKeyword("VERSIONINFO")) return VersionInfo(name, pos);
       return Data(ResKey::Name(pal::utf::ToUtf16(std::string_view(type.text))), name, pos);
     }
     if (typeToken.kind == TokenKind::String) {
@@ -393,6 +395,137 @@ class Compiler {
     }
     ExpectEnd(begin);
     Add(type, name, language, std::move(data), pos);
+  }
+
+  // A version resource: the fixed file information, then a tree of blocks
+  // and values, each node laid out as the version functions walk it (length,
+  // value length, type, key, value and children, each on a 4-byte boundary).
+  void VersionInfo(const ResKey& name, const SourcePos& pos) {
+    WORD language = m_language;
+    for (;;) {
+      SkipMemoryOptions();
+      if (!ResourceOption(language)) break;
+    }
+    uint32_t fixed[13] = {0xFEEF04BDu, 0x00010000u};
+    enum { kFileMs = 2, kFileLs, kProductMs, kProductLs, kFlagsMask, kFlags, kOs, kType, kSubtype };
+    while (!AtBegin()) {
+      const Token word = m_lex.Next();
+      if (word.IsKeyword("FILEVERSION") || word.IsKeyword("PRODUCTVERSION")) {
+        const int at = word.IsKeyword("FILEVERSION") ? kFileMs : kProductMs;
+        WORD parts[4] = {};
+        for (int i = 0; i < 4; ++i) {
+          if (i > 0 && !Accept(",")) break;
+          parts[i] = Id16("version part");
+        }
+        fixed[at] = static_cast<uint32_t>(parts[0]) << 16 | parts[1];
+        fixed[at + 1] = static_cast<uint32_t>(parts[2]) << 16 | parts[3];
+        continue;
+      }
+      const struct {
+        const char* keyword;
+        int slot;
+      } kFixed[] = {{"FILEFLAGSMASK", kFlagsMask}, {"FILEFLAGS", kFlags}, {"FILEOS", kOs},
+                    {"FILETYPE", kType},           {"FILESUBTYPE", kSubtype}};
+      bool known = false;
+      for (const auto& entry : kFixed) {
+        if (!word.IsKeyword(entry.keyword)) continue;
+        fixed[entry.slot] = Unsigned32(entry.keyword);
+        known = true;
+      }
+      if (!known) Fail(word, "expected a version statement or BEGIN but found " + Describe(word));
+    }
+    std::vector<BYTE> value;
+    for (uint32_t part : fixed) PutDword(value, part);
+    std::vector<BYTE> out;
+    const size_t start = BeginVersionNode(out, u"VS_VERSION_INFO", value, static_cast<WORD>(value.size()), 0);
+    VersionChildren(out, 1);
+    EndVersionNode(out, start, pos);
+    Add(ResKey::Id(kRtVersion), name, language, std::move(out), pos);
+  }
+
+  static void PadTo4(std::vector<BYTE>& out) {
+    while (out.size() % 4 != 0) out.push_back(0);
+  }
+
+  // Writes a node's head, key and value; its length is set by EndVersionNode
+  // once the children are written.
+  static size_t BeginVersionNode(std::vector<BYTE>& out, std::u16string_view key, const std::vector<BYTE>& value,
+                                 WORD valueLength, WORD type) {
+    PadTo4(out);
+    const size_t start = out.size();
+    PutWord(out, 0);
+    PutWord(out, valueLength);
+    PutWord(out, type);
+    for (char16_t unit : key) PutWord(out, unit);
+    PutWord(out, 0);
+    PadTo4(out);
+    out.insert(out.end(), value.begin(), value.end());
+    return start;
+  }
+
+  static void EndVersionNode(std::vector<BYTE>& out, size_t start, const SourcePos& pos) {
+    const size_t length = out.size() - start;
+    if (length > 0xFFFF) throw RcError(pos, "version block is longer than 65535 bytes");
+    out[start] = static_cast<BYTE>(length & 0xFF);
+    out[start + 1] = static_cast<BYTE>(length >> 8);
+  }
+
+  // BEGIN, then BLOCK and VALUE statements, then END.
+  void VersionChildren(std::vector<BYTE>& out, int depth) {
+    constexpr int kMostDepth = 8;
+    const Token begin = m_lex.Peek();
+    ExpectBegin();
+    if (depth > kMostDepth) Fail(begin, "version blocks are nested too deep");
+    while (!AtEnd() && m_lex.Peek().kind != TokenKind::End) {
+      const Token word = m_lex.Next();
+      if (word.IsKeyword("BLOCK")) {
+        const std::u16string key = StringValue("the block's name");
+        const size_t start = BeginVersionNode(out, key, {}, 0, 1);
+        VersionChildren(out, depth + 1);
+        EndVersionNode(out, start, word.pos);
+      } else if (word.IsKeyword("VALUE")) {
+        const std::u16string key = StringValue("the value's name");
+        std::vector<BYTE> value;
+        WORD length = 0;
+        const WORD type = VersionValue(value, length);
+        const size_t start = BeginVersionNode(out, key, value, length, type);
+        EndVersionNode(out, start, word.pos);
+      } else {
+        Fail(word, "expected BLOCK, VALUE or END but found " + Describe(word));
+      }
+    }
+    ExpectEnd(begin);
+  }
+
+  // A value's data: text (type 1, its length in characters with the closing
+  // null) or numbers (type 0, words or, with an L suffix, double words; the
+  // length in bytes). The two kinds do not mix.
+  WORD VersionValue(std::vector<BYTE>& value, WORD& length) {
+    bool text = false;
+    bool numbers = false;
+    while (Accept(",")) {
+      const SourcePos itemPos = m_lex.Peek().pos;
+      if (m_lex.Peek().kind == TokenKind::String) {
+        text = true;
+        for (char16_t unit : StringValue("text")) PutWord(value, unit);
+      } else {
+        numbers = true;
+        const ExprValue number = EvaluateExpression(m_lex, false);
+        if (number.isLong) {
+          PutDword(value, static_cast<uint32_t>(number.value));
+        } else {
+          if (number.value < -32768 || number.value > 0xFFFF)
+            throw RcError(itemPos, "data value " + std::to_string(number.value) + " needs an L suffix");
+          PutWord(value, static_cast<uint32_t>(number.value));
+        }
+      }
+      if (text && numbers) throw RcError(itemPos, "a version value mixes text and numbers");
+    }
+    if (text) PutWord(value, 0);
+    const size_t size = text ? value.size() / 2 : value.size();
+    if (size > 0xFFFF) throw RcError(m_lex.Peek().pos, "version value is too long");
+    length = static_cast<WORD>(size);
+    return text ? 1 : 0;
   }
 
   void Bitmap(const ResKey& name, const SourcePos& pos) {

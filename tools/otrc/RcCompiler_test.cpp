@@ -12,7 +12,9 @@
 
 #include "pal/user32/dlgtemplate.h"
 #include "pal/base/machine.h"
+#include "pal/base/utf.h"
 #include <windows.h>
+#include <winver.h>
 #include "tests/support/MachineRoot.h"
 
 namespace fs = std::filesystem;
@@ -284,6 +286,105 @@ TEST_F(RcCompilerTest, BitmapsIconsAndDataRoundTrip) {
   EXPECT_EQ(Resource(module, MAKEINTRESOURCEW(7), MAKEINTRESOURCEW(300)), (std::vector<BYTE>{1, 2, 0, 3}));
 }
 
+TEST_F(RcCompilerTest, VersionInfoIsWalkedByTheVersionFunctions) {
+  // The layout itself: the fixed information, then one text value whose
+  // key and value each start on a 4-byte boundary.
+  HMODULE plain = Load(Compile("1 VERSIONINFO BEGIN VALUE \"A\", \"b\" END\n"));
+  const std::vector<BYTE> small = Resource(plain, MAKEINTRESOURCEW(1), RT_VERSION);
+  ASSERT_EQ(small.size(), 108u);
+  EXPECT_EQ(small[0] | small[1] << 8, 108);
+  EXPECT_EQ(small[2], 52) << "the fixed information's size";
+  EXPECT_EQ(std::vector<BYTE>(small.begin() + 40, small.begin() + 44), (std::vector<BYTE>{0xBD, 0x04, 0xEF, 0xFE}));
+  EXPECT_EQ(std::vector<BYTE>(small.begin() + 92, small.end()),
+            (std::vector<BYTE>{16, 0, 2, 0, 1, 0, 'A', 0, 0, 0, 0, 0, 'b', 0, 0, 0}));
+
+  Load(Compile(
+      "1 VERSIONINFO\n"
+      "FILEVERSION 6,9,4,1\n"
+      "PRODUCTVERSION 7,0\n"
+      "FILEFLAGSMASK 0x3FL\n"
+      "FILEOS 0x40004L\n"
+      "FILETYPE 0x2L\n"
+      "BEGIN\n"
+      "  BLOCK \"StringFileInfo\"\n"
+      "  BEGIN\n"
+      "    BLOCK \"040904B0\"\n"
+      "    BEGIN\n"
+      "      VALUE \"FileVersion\", \"6.9.\" \"4.1\"\n"
+      "      VALUE \"Empty\", \"\"\n"
+      "      VALUE \"Comments\", \"a longer text that ends the table\"\n"
+      "    END\n"
+      "  END\n"
+      "  BLOCK \"VarFileInfo\"\n"
+      "  BEGIN\n"
+      "    VALUE \"Translation\", 0x409, 1200\n"
+      "    VALUE \"Wide\", 0x12345678L, 7\n"
+      "  END\n"
+      "END\n"));
+  const LPCWSTR file = W("C:\\Modules\\test.dll");
+  DWORD handle = 5;
+  const DWORD size = GetFileVersionInfoSizeW(file, &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(file, handle, size, info.data()));
+
+  struct Query {
+    LPCWSTR path;
+    std::vector<BYTE> expected;  // the value's bytes; empty: not found
+    UINT length;
+  };
+  auto text = [](std::u16string_view value) {
+    std::vector<BYTE> bytes;
+    for (char16_t unit : value) bytes.insert(bytes.end(), {static_cast<BYTE>(unit & 0xFF), static_cast<BYTE>(unit >> 8)});
+    return bytes;
+  };
+  const Query queries[] = {
+      {W("\\StringFileInfo\\040904B0\\FileVersion"), text(std::u16string_view(u"6.9.4.1", 8)), 8},
+      {W("\\stringfileinfo\\040904b0\\fileversion"), text(std::u16string_view(u"6.9.4.1", 8)), 8},
+      {W("StringFileInfo\\040904B0\\Empty"), text(std::u16string_view(u"", 1)), 1},
+      {W("\\VarFileInfo\\Translation"), {0x09, 0x04, 0xB0, 0x04}, 4},
+      {W("\\VarFileInfo\\Wide"), {0x78, 0x56, 0x34, 0x12, 7, 0}, 6},
+      {W("\\VarFileInfo\\Translation\\More"), {}, 0},
+      {W("\\StringFileInfo\\040904B0"), {}, 0},
+      {W("\\StringFileInfo\\0407"), {}, 0},
+  };
+  for (const Query& query : queries) {
+    LPVOID value = nullptr;
+    UINT length = 99;
+    const bool found = VerQueryValueW(info.data(), query.path, &value, &length);
+    EXPECT_EQ(found, !query.expected.empty()) << pal::utf::ToUtf8(std::u16string_view(query.path));
+    if (!found || query.expected.empty()) continue;
+    EXPECT_EQ(length, query.length);
+    const auto* bytes = static_cast<const BYTE*>(value);
+    EXPECT_EQ(std::vector<BYTE>(bytes, bytes + query.expected.size()), query.expected);
+  }
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), W("\\"), reinterpret_cast<LPVOID*>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00060009u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00040001u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00070000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  EXPECT_EQ(fixed->dwFileFlagsMask, 0x3Fu);
+  EXPECT_EQ(fixed->dwFileOS, VOS_NT_WINDOWS32);
+  EXPECT_EQ(fixed->dwFileType, VFT_DLL);
+
+  // A buffer shorter than the resource holds its first part; the walk stays
+  // inside it.
+  std::vector<BYTE> part(200, 0xEE);
+  ASSERT_TRUE(GetFileVersionInfoW(file, 0, 120, part.data()));
+  LPVOID value = nullptr;
+  EXPECT_FALSE(VerQueryValueW(part.data(), W("\\VarFileInfo\\Translation"), &value, &length));
+  EXPECT_EQ(part[120], 0xEE);
+
+  // A file without a version resource, and none at all.
+  SetLastError(0);
+  Load(Compile("1 RCDATA BEGIN 1 END\n"));
+  EXPECT_EQ(GetFileVersionInfoSizeW(file, &handle), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
+  EXPECT_EQ(GetFileVersionInfoSizeW(W("C:\\Modules\\none.dll"), &handle), 0u);
+}
+
 TEST_F(RcCompilerTest, PreprocessorConditionsAndDefines) {
   otrc::CompileOptions options;
   options.defines = {{"EDITION", "2"}};
@@ -334,6 +435,12 @@ TEST_F(RcCompilerTest, MalformedScriptsNameTheirLine) {
       {"#define F(x) x\n1 RCDATA BEGIN F(1) END\n", "(2): error: function-like macro 'F' is not supported"},
       {"1 RCDATA BEGIN 1 @ END\n", "(1): error: unexpected character '@'"},
       {"#bogus\n", "(1): error: unknown directive #bogus"},
+      {"1 VERSIONINFO BEGIN\nVALUE \"A\", \"x\", 1\nEND\n", "(2): error: a version value mixes text and numbers"},
+      {"1 VERSIONINFO FILEVERSION 1,2\nFILEDATE 3\nBEGIN END\n", "(2): error: expected a version statement or BEGIN"},
+      {"1 VERSIONINFO BEGIN\n STUFF \"a\"\nEND\n", "(2): error: expected BLOCK, VALUE or END"},
+      {"1 VERSIONINFO BEGIN BLOCK \"a\" BEGIN BLOCK \"b\" BEGIN BLOCK \"c\" BEGIN BLOCK \"d\" BEGIN BLOCK \"e\" "
+       "BEGIN BLOCK \"f\" BEGIN BLOCK \"g\" BEGIN BLOCK \"h\" BEGIN END END END END END END END END END\n",
+       "(1): error: version blocks are nested too deep"},
   };
   for (const Case& c : cases) {
     const std::string message = Error(c.script);

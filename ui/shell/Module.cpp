@@ -43,12 +43,41 @@ DWORD SelfUnloadThreadProc(LPVOID) {
 
 namespace {
 
+constexpr WORD kOwnManifestId = 2;
+
+// Loads a module with this module's own manifest's activation context
+// active, as isolation-aware code loads its dependencies. A module built
+// without a manifest loads without one; any other failure to make the
+// context fails the load.
+HMODULE LoadWithOwnManifest(LPCWSTR path) {
+  ACTCTXW request{};
+  request.cbSize = sizeof request;
+  request.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  request.hModule = ModuleHandle();
+  request.lpResourceName = MAKEINTRESOURCEW(kOwnManifestId);
+  HANDLE context = CreateActCtxW(&request);
+  if (context == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const bool noManifest = error == ERROR_RESOURCE_DATA_NOT_FOUND || error == ERROR_RESOURCE_TYPE_NOT_FOUND ||
+                            error == ERROR_RESOURCE_NAME_NOT_FOUND;
+    return noManifest ? LoadLibraryW(path) : nullptr;
+  }
+  ULONG_PTR cookie = 0;
+  HMODULE loaded = nullptr;
+  if (ActivateActCtx(context, &cookie)) {
+    loaded = LoadLibraryW(path);
+    DeactivateActCtx(0, cookie);
+  }
+  ReleaseActCtx(context);
+  return loaded;
+}
+
 // Takes one more load of the module and starts the thread that drops it.
 void StartSelfUnload() {
   if (IsSelfUnloadPending()) return;
   WCHAR path[MAX_PATH] = {};
   if (GetModuleFileNameW(ModuleHandle(), path, MAX_PATH - 1) == 0) return;
-  HMODULE pinned = LoadLibraryW(path);
+  HMODULE pinned = LoadWithOwnManifest(path);
   if (pinned == nullptr) return;
   if (!BeginSelfUnload()) {
     // Another call started one meanwhile.
