@@ -9,8 +9,10 @@
 // answers have the Win32 binary layouts: RT_STRING blocks of 16 counted
 // UTF-16 strings, DLGTEMPLATEEX dialogs, RT_BITMAP as a DIB without its
 // file header, RT_GROUP_ICON directories with their RT_ICON images.
-// Modules loaded as code (shared libraries) and the program carry no
-// resources here: the look-ups fail with ERROR_RESOURCE_DATA_NOT_FOUND.
+// A shared library carries its resources in a note that the build writes
+// (ot_add_module_resources), found when it is loaded as code or read as
+// data. The program and libraries without the note have none: the look-ups
+// fail with ERROR_RESOURCE_DATA_NOT_FOUND.
 
 #include <winerror.h>
 #include <wintypes.h>
