@@ -273,6 +273,10 @@ UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, 
     const DWORD error = GetLastError();
     if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND || error == ERROR_INVALID_NAME)
       return FailCount(ERROR_DIRECTORY);
+    // A name that is there but denied may be a file on its way out: the next
+    // name may do. Denied without a file, it is the folder that refuses.
+    if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
+      return FailCount(ERROR_ACCESS_DENIED);
     if (error != ERROR_FILE_EXISTS && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
       return 0;
   }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -198,6 +203,40 @@ TEST_F(FileOpsTest, AttributesOfMissingFiles) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
   EXPECT_FALSE(SetFileAttributesW(u"C:\\Users\\missing.txt", FILE_ATTRIBUTE_HIDDEN));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// A folder that refuses every new file fails at once with the refusal,
+// never after trying each of the 65535 names as though all were taken. The
+// folder is read-only for this user; for root, a read-only mount made in a
+// child of its own.
+TEST_F(FileOpsTest, ATempFileNameInAFolderThatRefusesFailsAtOnce) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Sealed", nullptr));
+  const std::string host = pal::MapPath(u"C:\\Sealed");
+  const auto attempt = [] {
+    WCHAR name[MAX_PATH];
+    const UINT unique = GetTempFileNameW(u"C:\\Sealed", u"ot", 0, name);
+    return unique == 0 && GetLastError() == ERROR_ACCESS_DENIED;
+  };
+  if (::geteuid() != 0) {
+    std::filesystem::permissions(host, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    EXPECT_TRUE(attempt());
+    std::filesystem::permissions(host, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    return;
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(host.c_str(), host.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, host.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      _exit(2);
+    _exit(attempt() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(FileOpsTest, TempFileNamesAreUniqueAndCreated) {
