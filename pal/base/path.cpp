@@ -200,6 +200,15 @@ int CompareNoCase(WStringView a, WStringView b) {
 
 bool EqualNoCase(WStringView a, WStringView b) { return CompareNoCase(a, b) == 0; }
 
+bool StartsWithNoCase(WStringView text, WStringView prefix) {
+  size_t i = 0;
+  size_t j = 0;
+  while (j < prefix.size()) {
+    if (i >= text.size() || ToUpper(utf::DecodeUtf16(text, i)) != ToUpper(utf::DecodeUtf16(prefix, j))) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // Iterative "*" / "?" matching over code points with one backtrack point, so a

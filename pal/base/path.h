@@ -49,6 +49,7 @@ bool HasWildcard(WStringView name);
 // Upper-case form of one code point, as Windows compares file names.
 char32_t ToUpper(char32_t c);
 bool EqualNoCase(WStringView a, WStringView b);
+bool StartsWithNoCase(WStringView text, WStringView prefix);
 // Ordinal comparison of the upper-case forms (<0, 0, >0): the order in which
 // an NTFS folder lists its names.
 int CompareNoCase(WStringView a, WStringView b);

@@ -66,6 +66,12 @@ TEST(PathNames, CompareWithoutCase) {
   EXPECT_FALSE(pal::path::EqualNoCase(u"a", u"ab"));
   EXPECT_LT(pal::path::CompareNoCase(u"a", u"B"), 0);
   EXPECT_GT(pal::path::CompareNoCase(u"b", u"A"), 0);
+  // Prefixes fold the same way, whole code points at a time.
+  EXPECT_TRUE(pal::path::StartsWithNoCase(u"\u00C9cole", u"\u00E9C"));
+  EXPECT_TRUE(pal::path::StartsWithNoCase(u"\U0001F600x", u"\U0001F600"));
+  EXPECT_FALSE(pal::path::StartsWithNoCase(u"\U0001F600x", u"\xD83D"));  // half a pair is no prefix
+  EXPECT_TRUE(pal::path::StartsWithNoCase(u"any", u""));
+  EXPECT_FALSE(pal::path::StartsWithNoCase(u"ab", u"abc"));
 }
 
 TEST(PathWildcards, MatchAsFindFirstFileDoes) {

@@ -32,8 +32,6 @@ LRESULT NotifyParent(HWND control, UINT code);
 
 // Copies text into a caller's buffer of `capacity` characters; answers the count copied.
 int CopyText(const WString& text, LPWSTR buffer, int capacity);
-bool EqualNoCase(WStringView a, WStringView b);
-bool StartsWithNoCase(WStringView text, WStringView prefix);
 
 // A text that may be a string resource id.
 WString TextOrResource(HINSTANCE instance, LPCWSTR text);

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cwctype>
 #include <mutex>
 
 #include <libloaderapi.h>
@@ -39,19 +38,6 @@ int CopyText(const WString& text, LPWSTR buffer, int capacity) {
   buffer[count] = 0;
   return count;
 }
-
-namespace {
-WCHAR FoldCase(WCHAR c) { return static_cast<WCHAR>(std::towupper(static_cast<wint_t>(c))); }
-}  // namespace
-
-bool StartsWithNoCase(WStringView text, WStringView prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (FoldCase(text[i]) != FoldCase(prefix[i])) return false;
-  return true;
-}
-
-bool EqualNoCase(WStringView a, WStringView b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
 
 WString TextOrResource(HINSTANCE instance, LPCWSTR text) {
   if (!text) return {};

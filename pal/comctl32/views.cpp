@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <winbase.h>
+#include "pal/base/path.h"
 #include "pal/comctl32/comctl32_internal.h"
 
 using pal::comctl::DropState;
@@ -185,8 +186,8 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       for (size_t i = static_cast<size_t>(static_cast<int>(wParam) + 1); i < items.size(); ++i) {
         if ((find->flags & LVFI_PARAM) && items[i].param == find->lParam) return static_cast<LRESULT>(i);
         if ((find->flags & (LVFI_STRING | LVFI_PARTIAL)) && find->psz) {
-          const bool match = (find->flags & LVFI_PARTIAL) ? StartsWithNoCase(items[i].texts[0], find->psz)
-                                                          : EqualNoCase(items[i].texts[0], find->psz);
+          const bool match = (find->flags & LVFI_PARTIAL) ? pal::path::StartsWithNoCase(items[i].texts[0], find->psz)
+                                                          : pal::path::EqualNoCase(items[i].texts[0], find->psz);
           if (match) return static_cast<LRESULT>(i);
         }
       }

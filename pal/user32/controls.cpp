@@ -8,6 +8,7 @@
 #include <cwctype>
 
 #include <winbase.h>
+#include "pal/base/path.h"
 #include "pal/user32/window_internal.h"
 
 using pal::detail::ControlState;
@@ -37,21 +38,11 @@ WString TextOf(HWND hwnd) {
 // Sets the window text without the control's own WM_SETTEXT handling.
 void StoreText(HWND hwnd, const WString& text) { DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
 
-WCHAR Fold(WCHAR c) { return static_cast<WCHAR>(std::towupper(static_cast<wint_t>(c))); }
-
-bool StartsWithNoCase(WStringView text, WStringView prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (Fold(text[i]) != Fold(prefix[i])) return false;
-  return true;
-}
-
-bool EqualNoCase(WStringView a, WStringView b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
-
-bool LessNoCase(WStringView a, WStringView b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](WCHAR x, WCHAR y) { return Fold(x) < Fold(y); });
-}
+// Item texts and class names compare as Windows compares names, without
+// regard to case.
+using pal::path::EqualNoCase;
+using pal::path::StartsWithNoCase;
+bool LessNoCase(WStringView a, WStringView b) { return pal::path::CompareNoCase(a, b) < 0; }
 
 LRESULT CopyOut(const WString& text, LPARAM buffer) {
   auto out = reinterpret_cast<LPWSTR>(buffer);
@@ -363,7 +354,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (c < 0x20) return 0;
       // ES_NUMBER takes digits only; anything else is refused.
       if ((style & ES_NUMBER) && (c < u'0' || c > u'9')) return 0;
-      if (style & ES_UPPERCASE) c = Fold(c);
+      if (style & ES_UPPERCASE) c = static_cast<WCHAR>(pal::path::ToUpper(c));
       if (style & ES_LOWERCASE) c = static_cast<WCHAR>(std::towlower(static_cast<wint_t>(c)));
       ReplaceSelection(hwnd, *state, WStringView(&c, 1), true);
       return 0;
