@@ -326,6 +326,13 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   }
   bool CheckBypassPaperType(uint16_t tray) override { return oneSidedTrays.count(tray) == 0; }
   bool QueryCapSupport(uint32_t bit) override { return capabilities.count(bit) != 0; }
+  bool FeatureRange(const char* feature, int32_t& minimum, int32_t& maximum) override {
+    const auto found = featureRanges.find(feature);
+    if (found == featureRanges.end()) return false;
+    minimum = found->second.first;
+    maximum = found->second.second;
+    return true;
+  }
   bool SpecifiedMargins(int16_t margins[4]) override {
     if (!haveSpecifiedMargins) return false;
     std::copy(std::begin(specifiedMargins), std::end(specifiedMargins), margins);
@@ -390,6 +397,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   Otrender::SeqPaperRecord paperRecord;
   std::set<uint16_t> oneSidedTrays;  // trays whose paper cannot be printed on both sides
   std::set<uint32_t> capabilities;
+  std::map<std::string, std::pair<int32_t, int32_t>> featureRanges;  // the description's ranges by feature
   // A4 portrait, 1/6 inch margins, in 1/18432 inch.
   Otrender::SeqForm logicalForm{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
   Otrender::SeqForm physicalPaper{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};

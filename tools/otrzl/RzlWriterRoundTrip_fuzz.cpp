@@ -79,6 +79,7 @@ class RoundTripEngine : public OutputEngine {
   bool PaperRecord(SeqPaperRecord&) override { return false; }
   bool CheckBypassPaperType(uint16_t) override { return false; }
   bool QueryCapSupport(uint32_t) override { return false; }
+  bool FeatureRange(const char*, int32_t&, int32_t&) override { return false; }
   bool LogicalForm(SeqForm&) override { return false; }
   bool PhysicalPaper(SeqForm&) override { return false; }
 

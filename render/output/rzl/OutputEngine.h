@@ -183,6 +183,9 @@ class OutputEngine {
   virtual bool PaperRecord(SeqPaperRecord& record) = 0;  // the physical paper's
   virtual bool CheckBypassPaperType(uint16_t tray) = 0;  // tray and paper can be printed on both sides
   virtual bool QueryCapSupport(uint32_t bit) = 0;
+  // The "*MinValue:" and "*MaxValue:" of a feature of the device
+  // description; false when either is missing.
+  virtual bool FeatureRange(const char* feature, int32_t& minimum, int32_t& maximum) = 0;
   // The job's specified margins (left, right, top, bottom in 1/254 inch),
   // read when the device context was enabled; false when it has none.
   virtual bool SpecifiedMargins(int16_t margins[4]) = 0;
