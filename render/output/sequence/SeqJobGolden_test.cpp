@@ -57,6 +57,7 @@ bool SetJobSetting(JobSettings& s, const std::string& name, std::istringstream& 
       {"perPagePaper", &s.perPagePaper},   {"perPageDuplex", &s.perPageDuplex},   {"saveMode", &s.saveMode},
       {"recallMode", &s.recallMode},       {"frontCoverMode", &s.frontCoverMode}, {"reverseOrder", &s.reverseOrder},
       {"renderOption0", &s.renderOption[0]}, {"renderOption1", &s.renderOption[1]}, {"backCover", &s.backCover},
+      {"bookletMode", &s.bookletMode},     {"printMode", &s.printMode},
   };
   if (auto found = ints.find(name); found != ints.end()) {
     *found->second = v;
