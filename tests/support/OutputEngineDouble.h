@@ -83,7 +83,12 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  uint32_t PropGet(uint16_t id, uint32_t, uint32_t) override {
+  uint32_t PropGet(uint16_t id, uint32_t type, uint32_t size) override {
+    // A number read names the type of its width, or the store would refuse
+    // the property's built-in default.
+    if (size != 0) {
+      EXPECT_EQ(type, PropTypeOfWidth(size)) << "property " << id << " read at width " << size;
+    }
     const auto found = properties.find(id);
     return found == properties.end() ? 0xFFFFFFFFu : found->second;
   }
@@ -174,7 +179,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   // were read with and the security-marking modes property they saw.
   int JobOptReadPrintModes(uint32_t version) override {
     printModesVersion = version;
-    printModesSecurity = PropGet(1339, 0, 4);
+    printModesSecurity = PropNumber(1339, 4);
     return failPrintModes ? -1 : 0;
   }
   int JobApplyLayoutRecord() override {

@@ -10,13 +10,13 @@ namespace Otrender {
 
 namespace {
 
-constexpr uint32_t kPropType16 = 2;
-constexpr uint32_t kPropType32 = 4;
+constexpr uint32_t kPropWidth16 = 2;
+constexpr uint32_t kPropWidth32 = 4;
 
-uint32_t Prop(OutputEngine& engine, uint16_t id, uint32_t size = kPropType32) {
-  return engine.PropGet(id, 0, size);
+uint32_t Prop(OutputEngine& engine, uint16_t id, uint32_t size = kPropWidth32) {
+  return engine.PropNumber(id, size);
 }
-int32_t PropInt(OutputEngine& engine, uint16_t id, uint32_t size = kPropType32) {
+int32_t PropInt(OutputEngine& engine, uint16_t id, uint32_t size = kPropWidth32) {
   const uint32_t v = Prop(engine, id, size);
   return v == 0xFFFFFFFFu ? 0 : static_cast<int32_t>(v);
 }
@@ -76,7 +76,7 @@ int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSet
   layout.rotate180 = static_cast<uint8_t>(PropInt(engine, 437));
   // Duplex kind.
   const bool mailbox = settings.printMode == kPrintModeMailbox;
-  const int32_t duplex = PropInt(engine, 16, kPropType16);
+  const int32_t duplex = PropInt(engine, 16, kPropWidth16);
   if (poster || booklet || mailbox) layout.duplexKind = 0;
   else if (duplex >= 1 && duplex <= 3) layout.duplexKind = kDuplexKind[duplex];
   else rc = -1;
@@ -124,7 +124,7 @@ int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSet
   layout.layoutOrientation = orientation != 1 ? 1 : 0;
   layout.sheetOrientation = layout.layoutOrientation ^ layout.sheetRotated;
   // Resolution.
-  const int32_t resolution = static_cast<int16_t>(PropInt(engine, 20, kPropType16));
+  const int32_t resolution = static_cast<int16_t>(PropInt(engine, 20, kPropWidth16));
   layout.resolutionX = layout.resolutionY = static_cast<uint16_t>(resolution <= 0 ? 600 : resolution);
   layout.bookletImposition = booklet && layout.pagesPerSide > 1 ? 1 : 0;
   if (booklet) {
