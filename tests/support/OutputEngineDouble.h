@@ -192,8 +192,26 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   }
   int ClrRelease() override {
     ++colorReleases;
+    releases.push_back("colour");
     return 0;
   }
+  void RasFreeWorkBlock(int block) override { releases.push_back("work block " + std::to_string(block)); }
+  void RasFreeImageWorkFile() override { releases.push_back("image work file"); }
+  void RasFreePendingImages() override { releases.push_back("pending images"); }
+  int RasFreeTransposeBuffer() override {
+    releases.push_back("transposition");
+    const bool inconsistent = transposeSize != 0 && !transposeBlock;
+    transposeSize = 0;
+    transposeBlock = false;
+    return inconsistent ? -1 : 0;
+  }
+  void FreeWriter() override {
+    releases.push_back("writer");
+    Otrender::RzlReleaseWriter(writer);
+  }
+  void CmpReleaseBinding() override { releases.push_back("compressor"); }
+  void FreeHeaderFooterBlocks() override { releases.push_back("header and footer"); }
+  void JobInfoFreeList() override { releases.push_back("job summary list"); }
   int JobSummaryComment(std::string& comment) override {
     comment = "@PJL COMMENT OTJOBINFO BEGIN\n@PJL COMMENT OTJOBINFO END\n";
     return 0;
@@ -389,6 +407,9 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   int layoutRecordsApplied = 0;
   int colorSetups = 0;
   int colorReleases = 0;
+  std::vector<std::string> releases;  // the job's resources as they were released
+  uint32_t transposeSize = 0;         // the raster path's transposition buffer record
+  bool transposeBlock = false;
   bool failPhysicalEnd = false;
   bool osVersionKnown = true;
   Otrender::SeqOsVersion osVersion{6, 1, 7601, 2, "Service Pack 1"};

@@ -164,6 +164,21 @@ class OutputEngine {
   // its release; 0 on success.
   virtual int ClrSetupJob() = 0;
   virtual int ClrRelease() = 0;
+  // What the engine keeps for the job outside sequencing, released at the
+  // job's end; each frees only what exists. The raster path's work blocks
+  // (0 the first one released, 1 the last), its image work file (deleted
+  // when open and marked for deletion), the page's pending images and the
+  // transposition buffer (-1 when its record holds a size without a
+  // block); the writer with its glyph memory pool; the compressor binding;
+  // the header and footer blocks; the job summary's list.
+  virtual void RasFreeWorkBlock(int block) = 0;
+  virtual void RasFreeImageWorkFile() = 0;
+  virtual void RasFreePendingImages() = 0;
+  virtual int RasFreeTransposeBuffer() = 0;
+  virtual void FreeWriter() = 0;
+  virtual void CmpReleaseBinding() = 0;
+  virtual void FreeHeaderFooterBlocks() = 0;
+  virtual void JobInfoFreeList() = 0;
   // The job summary comment, filled for this job; 0 on success.
   virtual int JobSummaryComment(std::string& comment) = 0;
   virtual int JobEnsurePageStarted() = 0;

@@ -331,11 +331,20 @@ int SeqReleaseSecurityFile(WString& path) {
 int SeqFreeJobResources(OutputEngine& engine) {
   SeqJobFields& job = engine.Job();
   int rc = engine.ClrRelease() != 0 ? -1 : 0;
+  engine.RasFreeWorkBlock(0);
+  engine.RasFreeImageWorkFile();
+  engine.RasFreePendingImages();
   if (job.docMonClient != nullptr) {
     void* client = job.docMonClient;
     job.docMonClient = nullptr;
     if (Otpf::DocMonUninitialize(client) == 0) rc = -1;
   }
+  if (engine.RasFreeTransposeBuffer() != 0) rc = -1;
+  engine.FreeWriter();
+  engine.CmpReleaseBinding();
+  engine.FreeHeaderFooterBlocks();
+  engine.RasFreeWorkBlock(1);
+  engine.JobInfoFreeList();
   for (std::vector<BYTE>& block : job.securityBlocks) WipeBlock(block);
   job.securityValues[0] = job.securityValues[1] = 0;
   SeqReleaseSecurityFile(job.securityFile);
