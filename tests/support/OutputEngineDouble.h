@@ -254,7 +254,11 @@ class OutputEngineDouble : public Otrender::OutputEngine {
       rc |= SeqEndPhysicalPage(*this);
     }
     if (SeqNeedsBlankBackFace(*this, kBackFaceJobEnd)) rc |= SeqWriteBlankPage(*this, layout.tray);
-    if (state.printedPages > 0) {
+    if (state.printedPages > 0 && PageStoreActive()) {
+      // Of the stored document's ends only the one of a job stored on the
+      // device is built.
+      rc |= settings.saveMode ? SeqEndStoredDocument(*this) : SeqWriteJobEnd(*this);
+    } else if (state.printedPages > 0) {
       if (settings.backCover) {
         rc |= SeqResetWriterState(*this, false);
         if (settings.backCoverTray == layout.tray) rc |= SeqEndSheetSide(*this, settings.backCoverTray, kBackFaceCoverTray);
@@ -274,6 +278,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     using namespace Otrender;
     int rc = 0;
     if (!(state.flags & kSeqJobBegun) && JobBeginJob() != 0) return -1;
+    rc |= StartPageRecording();
     if (!(state.flags & kSeqPageOpen)) rc |= SeqStartLogicalPage(*this);
     state.flags |= kSeqPageStarted;
     rc |= SeqTrace(*this, "StartPage", kTraceElapsed);
@@ -297,9 +302,33 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   // A page store as far as the stored document's end sees it: its calls in
   // order and each stored page's bytes.
   bool PageStoreActive() override { return pageStoreActive; }
+  // With a stream, the store records the job's pages from the first page
+  // start into the stream's work file, as the stream's page-store mode
+  // does, and the end of the page being recorded keeps them as the first
+  // stored page.
   int PageStoreEndPage() override {
     storeCalls.push_back("end page");
-    return 0;
+    if (!m_recording) return 0;
+    m_recording = false;
+    using namespace Otrender;
+    int rc = OutSetMode(stream.get(), m_sinkBeforeStore);
+    std::string bytes(static_cast<size_t>(std::max<int64_t>(WorkFileSize(stream->workFile), 0)), '\0');
+    if (WorkFileSeek(stream->workFile, 0) < 0 ||
+        WorkFileRead(stream->workFile, bytes.data(), static_cast<uint32_t>(bytes.size())) !=
+            static_cast<int64_t>(bytes.size()))
+      rc = -1;
+    storedPageBytes[state.firstStoredPage] = bytes;
+    rc |= WorkFileDelete(stream->workFile);
+    return rc;
+  }
+  int StartPageRecording() {
+    using namespace Otrender;
+    if (!pageStoreActive || !stream || m_recording) return 0;
+    if (WorkFileInit(stream->workFile, 0, nullptr, this) != 0 || WorkFileCreate(stream->workFile) != 0) return -1;
+    m_sinkBeforeStore = stream->sinkMode;
+    m_recording = true;
+    state.firstStoredPage = state.printedPages;
+    return OutSetMode(stream.get(), kSinkPageStore);
   }
   int PageSelectSheetSide(uint16_t page, int32_t colorMode) override {
     storeCalls.push_back("side " + std::to_string(page) + " mode " + std::to_string(colorMode));
@@ -430,6 +459,8 @@ class OutputEngineDouble : public Otrender::OutputEngine {
 
  private:
   std::vector<HANDLE> m_open;
+  bool m_recording = false;
+  int16_t m_sinkBeforeStore = 0;
 };
 
 }  // namespace ottest
