@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "tools/otrzl/RzlDecode.h"
 #include "tools/otrzl/RzlRead.h"
 
 namespace otrzl {
@@ -88,6 +89,7 @@ class Renderer {
   bool DrawRaster(const Affine& toDrawing, uint32_t width, uint32_t height,
                   const std::function<bool(uint32_t u, uint32_t v, Rgb& out)>& sample, std::string& error);
   bool DrawImage(const Item& item, std::string& error);
+  bool DrawFrame(const Affine& toDrawing, double width, double height, std::string& error);
   bool DrawMask(const Item& item, std::string& error);
   bool DrawGlyph(double x, double y, uint32_t address, std::string& error);
   void DrawTextBoxes(const Item& item);
@@ -325,14 +327,60 @@ bool Renderer::DrawImage(const Item& item, std::string& error) {
   if (maskFlag == 2) i += 2;
   const int imageFlag = static_cast<int>(V(item, i++));
   if (imageFlag != 2) return true;
-  const uint8_t space = static_cast<uint8_t>(V(item, i++));
+  uint8_t space = static_cast<uint8_t>(V(item, i++));
   if (space >= 8 && space <= 11) i += 4;
   ++i;  // the byte 1
-  const int bits = static_cast<int>(V(item, i++));
+  int bits = static_cast<int>(V(item, i++));
   const int method = static_cast<int>(V(item, i++));
-  if (method != 1) {
-    Warn("compressed images are not drawn");
-    return true;
+  Affine toDrawing{V(item, 2), V(item, 3), V(item, 4), V(item, 5), V(item, 0) + V(item, 6), V(item, 1) + V(item, 7)};
+  // Compressed data is decoded into the rows an uncompressed image would
+  // carry: colour bytes blue first, gray counting ink.
+  std::vector<uint8_t> decoded;
+  const std::vector<uint8_t>* data = &item.data;
+  if (method == 4 || method == 8) {
+    if (uint64_t{width} * height > kMaxImagePixels) {
+      error = AtOffset(item.offset) + "image of " + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels is beyond the reader's limit";
+      return false;
+    }
+    std::string why;
+    if (method == 8 && !IsPngData(item.data)) {
+      const int bytes = space == 4 ? 3 : 1;
+      if (!DecodeRunLength(item.data, width, height, bytes, decoded, why)) {
+        error = AtOffset(item.offset) + why;
+        return false;
+      }
+      bits = 8;
+    } else {
+      DecodedPicture picture;
+      const bool ok = method == 8 ? DecodePng(item.data, kMaxImagePixels, picture, why)
+                                  : DecodeJpeg(item.data, kMaxImagePixels, picture, why);
+      if (!ok) {
+        error = AtOffset(item.offset) + why;
+        return false;
+      }
+      if (picture.width != width || picture.height != height) {
+        error = AtOffset(item.offset) + "compressed image of " + std::to_string(picture.width) + " x " +
+                std::to_string(picture.height) + " pixels in a header of " + std::to_string(width) + " x " +
+                std::to_string(height);
+        return false;
+      }
+      decoded = std::move(picture.pixels);
+      if (picture.components == 1) {
+        for (uint8_t& v : decoded) v = static_cast<uint8_t>(255 - v);
+        space = 3;
+      } else {
+        // A PNG holds red first; JPEG data keeps the band's byte order.
+        if (method == 8)
+          for (size_t k = 0; k + 2 < decoded.size(); k += 3) std::swap(decoded[k], decoded[k + 2]);
+        space = 4;
+      }
+      bits = 8;
+    }
+    data = &decoded;
+  } else if (method != 1) {
+    Warn("images coded by the outside compression module are drawn as their frame");
+    return DrawFrame(toDrawing, width, height, error);
   }
   const std::vector<uint8_t>& palette = space == 15 ? m_palette : item.palette;
   const bool indexed = space == 10 || space == 11 || space == 15;
@@ -350,18 +398,17 @@ bool Renderer::DrawImage(const Item& item, std::string& error) {
     return true;
   }
   const size_t rowBytes = (size_t{width} * bitsPerPixel + 7) / 8;
-  if (uint64_t{rowBytes} * height > item.data.size()) {
+  if (uint64_t{rowBytes} * height > data->size()) {
     error = AtOffset(item.offset) + "image data shorter than its size";
     return false;
   }
   const size_t maskRow = (size_t{width} + 7) / 8;
   const bool masked = maskFlag == 2 && item.mask.size() >= maskRow * height;
-  Affine toDrawing{V(item, 2), V(item, 3), V(item, 4), V(item, 5), V(item, 0) + V(item, 6), V(item, 1) + V(item, 7)};
   return DrawRaster(
       toDrawing, width, height,
       [&](uint32_t u, uint32_t v, Rgb& out) {
         if (masked && !(item.mask[v * maskRow + u / 8] & (0x80 >> (u % 8)))) return false;
-        const uint8_t* row = item.data.data() + v * rowBytes;
+        const uint8_t* row = data->data() + v * rowBytes;
         if (!indexed && channels == 3) {
           const uint8_t* p = row + size_t{u} * 3;
           out = {p[2], p[1], p[0]};
@@ -386,6 +433,18 @@ bool Renderer::DrawImage(const Item& item, std::string& error) {
         return true;
       },
       error);
+}
+
+// The outline of a raster whose pixels the reader cannot decode.
+bool Renderer::DrawFrame(const Affine& toDrawing, double width, double height, std::string& error) {
+  (void)error;
+  const Affine dev = toDrawing.Then(DeviceMatrix());
+  const Polygon frame{dev.Apply(0, 0), dev.Apply(width, 0), dev.Apply(width, height), dev.Apply(0, height)};
+  const double saved = m_lineWidth;
+  m_lineWidth = 0;
+  Stroke({frame}, {true}, m_brush);
+  m_lineWidth = saved;
+  return true;
 }
 
 bool Renderer::DrawMask(const Item& item, std::string& error) {
@@ -416,11 +475,11 @@ bool Renderer::DrawGlyph(double x, double y, uint32_t address, std::string& erro
   }
   const GlyphDefinition& g = found->second;
   if (g.bitmap) {
-    if (g.compressed) {
-      Warn("coded bitmap glyphs are not drawn");
-      return true;
-    }
     const Affine at{1, 0, 0, 1, x + g.originX, y + g.originY};
+    if (g.compressed) {
+      Warn("glyphs coded by the outside compression module are drawn as their frame");
+      return DrawFrame(at, g.width, g.height, error);
+    }
     return DrawRaster(
         at, g.width, g.height,
         [&](uint32_t u, uint32_t v, Rgb& out) {

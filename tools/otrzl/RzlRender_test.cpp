@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "tests/support/MachineRoot.h"
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -152,6 +155,93 @@ TEST(RzlRender, BoundsAndPaperChoices) {
   EXPECT_EQ(job.pages[1].height, 110u);  // Letter
   ASSERT_EQ(job.warnings.size(), 1u);
   EXPECT_NE(job.warnings[0].find("A4"), std::string::npos);
+}
+
+// A JPEG of one colour, as the page output's coder writes it: three
+// components taken as they stand (blue first) or one gray component.
+std::vector<uint8_t> RenderJpegOf(int width, int height, std::vector<uint8_t> pixel) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = static_cast<int>(pixel.size());
+  info.in_color_space = pixel.size() == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 83, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row;
+  for (int x = 0; x < width; ++x) row.insert(row.end(), pixel.begin(), pixel.end());
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<uint8_t> bytes(out, out + size);
+  jpeg_destroy_compress(&info);
+  std::free(out);
+  return bytes;
+}
+
+// Images in the run-length band code and in JPEG come out as their pixels;
+// the outside module's codes show their frame with a warning.
+TEST(RzlRender, CompressedImages) {
+  RenderStream s;
+  s.Page(72 * 25.4f / 72, 72 * 25.4f / 72);  // one inch square: 50 x 50 pixels
+  // A 2 x 1 gray band: ink 255 (black) then 0 (white), across the top half.
+  const std::vector<uint8_t> gray{0b10010100, 0b01111111, 0b11111111};  // 10 010 10 001 11111 111 (1s)
+  s.Op("Cq").F(0).F(0).F(36).F(0).F(0).F(36).F(0).F(0).W(2).W(1).B({1, 2, 3, 1, 8, 8}).D(3);
+  s.B({gray[0], gray[1], gray[2]});
+  // A 1 x 1 RGB band, red (blue first), at the bottom left.
+  const std::vector<uint8_t> red{0b10001001, 0b00011111, 0b11111111};  // 10 001 001 000 11111 111
+  s.Op("Cq").F(0).F(36).F(36).F(0).F(0).F(36).F(0).F(0).W(1).W(1).B({1, 2, 4, 1, 8, 8}).D(3);
+  s.B({red[0], red[1], red[2]});
+  // JPEG: a 16 x 16 green block (blue first) at the bottom right, and a
+  // gray one of ink 200 below the black pixel.
+  const std::vector<uint8_t> green = RenderJpegOf(16, 16, {0, 255, 0});
+  s.Op("Cq").F(36).F(36).F(36.0f / 16).F(0).F(0).F(36.0f / 16).F(0).F(0).W(16).W(16).B({1, 2, 5, 1, 8, 4});
+  s.D(static_cast<uint32_t>(green.size())).bytes.insert(s.bytes.end(), green.begin(), green.end());
+  const std::vector<uint8_t> ink = RenderJpegOf(16, 16, {55});  // the coder inverts gray
+  s.Op("Cq").F(0).F(18).F(18.0f / 16).F(0).F(0).F(18.0f / 16).F(0).F(0).W(16).W(16).B({1, 2, 5, 1, 8, 4});
+  s.D(static_cast<uint32_t>(ink.size())).bytes.insert(s.bytes.end(), ink.begin(), ink.end());
+  s.Op("ED");
+  const RenderedJob job = RenderJobBytes(s.bytes);
+  ASSERT_TRUE(job.ok) << job.error;
+  ASSERT_EQ(job.pages.size(), 1u);
+  const Page& p = job.pages[0];
+  EXPECT_EQ(RenderProbe(p, 0.2, 0.1), "0,0,0");
+  EXPECT_EQ(RenderProbe(p, 0.7, 0.1), "255,255,255");
+  EXPECT_EQ(RenderProbe(p, 0.2, 0.8), "255,0,0");
+  const std::string jpegGreen = RenderProbe(p, 0.75, 0.75);
+  int r = 0, g = 0, b = 0;
+  ASSERT_EQ(std::sscanf(jpegGreen.c_str(), "%d,%d,%d", &r, &g, &b), 3);
+  EXPECT_TRUE(r < 16 && g > 240 && b < 16) << jpegGreen;
+  const std::string jpegGray = RenderProbe(p, 0.1, 0.4);
+  ASSERT_EQ(std::sscanf(jpegGray.c_str(), "%d,%d,%d", &r, &g, &b), 3);
+  EXPECT_NEAR(r, 55, 3) << jpegGray;
+  EXPECT_TRUE(job.warnings.empty());
+
+  // A band whose code ends early stops the reader at its offset.
+  RenderStream broken;
+  broken.Page(10, 10).Op("Cq").F(0).F(0).F(1).F(0).F(0).F(1).F(0).F(0).W(4).W(1).B({1, 2, 3, 1, 8, 8}).D(1).B({0x3A});
+  RenderedJob failed = RenderJobBytes(broken.bytes);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.error.rfind("at offset 0xd: run-length code", 0), 0u) << failed.error;
+
+  // Method 7: the frame of the image with a warning.
+  RenderStream outside;
+  outside.Page(72 * 25.4f / 72, 72 * 25.4f / 72).Op("AM").B({2, 3, 255});
+  outside.Op("Cq").F(18).F(18).F(36).F(0).F(0).F(36).F(0).F(0).W(1).W(1).B({1, 2, 3, 1, 1, 7}).D(1).B({0});
+  outside.Op("ED");
+  failed = RenderJobBytes(outside.bytes);
+  ASSERT_TRUE(failed.ok) << failed.error;
+  EXPECT_EQ(RenderProbe(failed.pages[0], 0.5, 0.25), "0,0,0");
+  EXPECT_EQ(RenderProbe(failed.pages[0], 0.5, 0.5), "255,255,255");
+  ASSERT_EQ(failed.warnings.size(), 1u);
 }
 
 TEST(RzlRender, PageFileNames) {
