@@ -244,6 +244,74 @@ TEST(RzlRender, CompressedImages) {
   ASSERT_EQ(failed.warnings.size(), 1u);
 }
 
+// One inch square pages (50 x 50 pixels at 50 dpi), drawing units in points.
+RenderStream& RenderInchPage(RenderStream& s) { return s.Page(25.4f, 25.4f); }
+
+// Pixel probes at a point of the drawing (points from the top left).
+std::string RenderProbeAt(const Page& page, double x, double y) { return RenderProbe(page, x / 72, y / 72); }
+
+// Dashes cut a line; caps and joins shape its ends and corners.
+TEST(RzlRender, DashesCapsAndJoins) {
+  struct Case {
+    int cap, join;
+    const char* squareCap;  // just beyond the line's left end
+    const char* miterCorner;
+  };
+  const Case cases[] = {{3, 1, "0,0,0", "0,0,0"}, {1, 3, "255,255,255", "255,255,255"}, {2, 2, "0,0,0", "255,255,255"}};
+  for (const Case& c : cases) {
+    RenderStream s;
+    RenderInchPage(s).Op("AM").B({1, 3, 255}).Op("AK").B({1});
+    s.Op("AE").B({c.cap}).Op("AF").B({c.join});
+    // A dashed line: 10 points on, 10 off.
+    s.Op("AD").W(4).Op("AH").B({6}).W(0).B({2}).W(10).W(10);
+    s.Op("BA").Op("BB").W(0).W(10).Op("BP").W(1).W(72).W(10).Op("BD");
+    // A solid wide line with its ends and a corner.
+    s.Op("AH").B({1}).Op("AD").W(10);
+    s.Op("BA").Op("BB").W(20).W(40).Op("BP").W(1).W(50).W(40).Op("BD");
+    s.Op("AD").W(8).Op("BA").Op("BB").W(10).W(60).Op("BP").W(2).W(30).W(60).W(30).W(70).Op("BD");
+    s.Op("ED");
+    const RenderedJob job = RenderJobBytes(s.bytes);
+    ASSERT_TRUE(job.ok) << job.error;
+    const Page& p = job.pages[0];
+    EXPECT_EQ(RenderProbeAt(p, 5, 10), "0,0,0") << c.cap;
+    EXPECT_EQ(RenderProbeAt(p, 15, 10), "255,255,255") << "a gap of the dash";
+    EXPECT_EQ(RenderProbeAt(p, 25, 10), "0,0,0") << c.cap;
+    EXPECT_EQ(RenderProbeAt(p, 35, 40), "0,0,0");
+    EXPECT_EQ(RenderProbeAt(p, 17, 40), c.squareCap) << "cap " << c.cap;
+    EXPECT_EQ(RenderProbeAt(p, 33.5, 56.5), c.miterCorner) << "join " << c.join;
+  }
+}
+
+// A hatch draws its lines over its background; a one-bit pattern paints
+// its clear bits in its colour and leaves the set ones to a transparent
+// background.
+TEST(RzlRender, HatchesAndPatterns) {
+  RenderStream s;
+  RenderInchPage(s);
+  s.Op("AQ").B({2, 1, 4, 0, 0, 255});  // opaque red background (blue first)
+  s.Op("AN").W(0).W(0).B({2, 3, 255, 2});  // black horizontal hatch
+  s.Op("CG").W(0).W(0).W(72).W(36);
+  s.Op("AQ").B({2, 2, 4, 0, 0, 0});  // transparent background
+  s.Op("AO").W(0).W(0).B({2, 4, 255, 0, 0, 1}).W(8).W(8).B({0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  s.Op("Aa").F(4).F(0).F(0).F(4).F(0).F(0);  // a pattern bit four points square
+  s.Op("CG").W(0).W(9).W(18).W(18);
+  s.Op("ED");
+  const RenderedJob job = RenderJobBytes(s.bytes);
+  ASSERT_TRUE(job.ok) << job.error;
+  const Page& p = job.pages[0];
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    return std::to_string(p.At(x, y, 0)) + "," + std::to_string(p.At(x, y, 1)) + "," + std::to_string(p.At(x, y, 2));
+  };
+  EXPECT_EQ(pixel(10, 8), "0,0,0");
+  EXPECT_EQ(pixel(10, 16), "0,0,0");
+  EXPECT_EQ(pixel(10, 11), "255,0,0");
+  // Pattern rows of 4 points repeat from the pattern's origin: row 0 of the
+  // repeat at drawing y 16 (pixels 45 and 46) is blue, the rest stays white.
+  EXPECT_EQ(pixel(10, 26), "255,255,255");
+  EXPECT_EQ(pixel(10, 45), "0,0,255");
+  EXPECT_EQ(pixel(10, 48), "255,255,255");
+}
+
 TEST(RzlRender, PageFileNames) {
   EXPECT_EQ(otrzl::PageFileName("page-%d.png", 3), "page-3.png");
   EXPECT_EQ(otrzl::PageFileName("%s-%d-%d%%.png", 12), "%s-12-%d%%.png");
