@@ -449,6 +449,22 @@ int ImpCurrentPageMatrix(OutputEngine& engine, ImpMatrix& out) {
   return ImpBuildMatrix(state, out, engine.Layout(), state.cellsUsed, state.sideOfSheet);
 }
 
+namespace {
+
+// One page a side at its own size, unturned: what the frame and a paper
+// offset place.
+void ImpAsOnePage(PageLayout& layout) {
+  layout.zoomOn = 0;
+  layout.zoomPercent = 100;
+  layout.pagesPerSide = 1;
+  layout.columns = layout.rows = 1;
+  layout.sheetRotated = 0;
+  layout.nupOrder = 0;
+  layout.rotate180 = 0;
+}
+
+}  // namespace
+
 int ImpFrameMatrix(OutputEngine& engine, ImpMatrix& out, int32_t orientation) {
   PageLayout frame = engine.Layout();
   frame.logical = frame.physical;
@@ -456,16 +472,10 @@ int ImpFrameMatrix(OutputEngine& engine, ImpMatrix& out, int32_t orientation) {
   g.leftMargin = g.rightMargin = g.leftOffset;
   g.topMargin = g.bottomMargin = g.topOffset;
   frame.pageOrientation = orientation;
-  frame.zoomOn = 0;
-  frame.zoomPercent = 100;
+  ImpAsOnePage(frame);
   frame.separateZoomOn = 0;
-  frame.pagesPerSide = 1;
-  frame.columns = frame.rows = 1;
-  frame.sheetRotated = 0;
   frame.sheetOrientation = frame.layoutOrientation;
-  frame.nupOrder = 0;
   frame.bindingEdge = 0;
-  frame.rotate180 = 0;
   const PageState& state = engine.State();
   return ImpBuildMatrix(state, out, frame, state.cellsUsed, state.sideOfSheet);
 }
@@ -486,13 +496,7 @@ int ImpPlaceLogicalPage(OutputEngine& engine, ImpMatrix& out, int32_t x, int32_t
   g.leftOffset = g.leftMargin = g.rightMargin = static_cast<int16_t>(left);
   g.topOffset = g.topMargin = g.bottomMargin = static_cast<int16_t>(top);
   placed.pageOrientation = placed.layoutOrientation = placed.sheetOrientation = orientation;
-  placed.rotate180 = 0;
-  placed.zoomOn = 0;
-  placed.zoomPercent = 100;
-  placed.pagesPerSide = 1;
-  placed.columns = placed.rows = 1;
-  placed.nupOrder = 0;
-  placed.sheetRotated = 0;
+  ImpAsOnePage(placed);
   if (state.stampModeFlag && !state.paperOffsetFlag) placed.bookletImposition = 0;
   ImpMatrix m;
   if (ImpBuildMatrix(state, m, placed, 0, state.sideOfSheet) != 0) return -1;
