@@ -103,7 +103,8 @@ class Renderer {
   void Stroke(const std::vector<Polygon>& polys, const std::vector<bool>& closed, const Rgb& colour);
   std::vector<Polygon> DashPieces(const std::vector<Polygon>& polys, const std::vector<bool>& closed,
                                   std::vector<bool>& pieceClosed) const;
-  void PlotPaint(int x, int y, const Paint& paint);
+  // `back` takes device pixels to drawing units (patterns only).
+  void PlotPaint(int x, int y, const Paint& paint, const Affine& back);
   Paint& Target(uint8_t target) { return target == 1 ? m_pen : m_brush; }
   void Plot(int x, int y, const Rgb& colour);
   void PaintPath(std::vector<Polygon> polys, std::vector<bool> closed);
@@ -243,6 +244,8 @@ void Renderer::FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, con
     }
   }
   if (edges.empty()) return;
+  Affine back;
+  if (paint.kind == Paint::Kind::Pattern && !into && !DeviceMatrix().Invert(back)) return;
   const int yStart = std::max(0, PixelIndex(std::floor(top)));
   const int yEnd = std::min(static_cast<int>(m_page.height) - 1, PixelIndex(std::ceil(bottom)));
   std::vector<std::pair<double, int>> cross;
@@ -261,13 +264,13 @@ void Renderer::FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, con
       const int x1 = std::min(static_cast<int>(m_page.width) - 1, PixelIndex(std::ceil(cross[i + 1].first - 0.5)) - 1);
       for (int x = x0; x <= x1; ++x) {
         if (into) (*into)[size_t{static_cast<uint32_t>(y)} * m_page.width + static_cast<uint32_t>(x)] = 1;
-        else PlotPaint(x, y, paint);
+        else PlotPaint(x, y, paint, back);
       }
     }
   }
 }
 
-void Renderer::PlotPaint(int x, int y, const Paint& paint) {
+void Renderer::PlotPaint(int x, int y, const Paint& paint, const Affine& back) {
   if (paint.kind == Paint::Kind::Solid) {
     Plot(x, y, paint.colour);
     return;
@@ -286,8 +289,7 @@ void Renderer::PlotPaint(int x, int y, const Paint& paint) {
     ink = paint.hatch == 6 ? on(2) || on(3) : paint.hatch == 7 ? on(4) || on(5) : on(paint.hatch);
   } else {
     // The pattern lies in drawing units from its origin, repeated.
-    Affine back;
-    if (paint.width == 0 || paint.height == 0 || !DeviceMatrix().Invert(back)) return;
+    if (paint.width == 0 || paint.height == 0) return;
     const Point at = back.Apply(x + 0.5, y + 0.5);
     const double u = std::floor(at.x - paint.originX), v = std::floor(at.y - paint.originY);
     if (!std::isfinite(u) || !std::isfinite(v)) return;
