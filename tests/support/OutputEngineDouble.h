@@ -83,7 +83,12 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  uint32_t PropGet(uint16_t id, uint32_t, uint32_t) override {
+  uint32_t PropGet(uint16_t id, uint32_t type, uint32_t size) override {
+    // A number read names the type of its width, or the store would refuse
+    // the property's built-in default.
+    if (size != 0) {
+      EXPECT_EQ(type, PropTypeOfWidth(size)) << "property " << id << " read at width " << size;
+    }
     const auto found = properties.find(id);
     return found == properties.end() ? 0xFFFFFFFFu : found->second;
   }
@@ -174,7 +179,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   // were read with and the security-marking modes property they saw.
   int JobOptReadPrintModes(uint32_t version) override {
     printModesVersion = version;
-    printModesSecurity = PropGet(1339, 0, 4);
+    printModesSecurity = PropNumber(1339, 4);
     return failPrintModes ? -1 : 0;
   }
   int JobApplyLayoutRecord() override {
@@ -187,8 +192,26 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   }
   int ClrRelease() override {
     ++colorReleases;
+    releases.push_back("colour");
     return 0;
   }
+  void RasFreeWorkBlock(int block) override { releases.push_back("work block " + std::to_string(block)); }
+  void RasFreeImageWorkFile() override { releases.push_back("image work file"); }
+  void RasFreePendingImages() override { releases.push_back("pending images"); }
+  int RasFreeTransposeBuffer() override {
+    releases.push_back("transposition");
+    const bool inconsistent = transposeSize != 0 && !transposeBlock;
+    transposeSize = 0;
+    transposeBlock = false;
+    return inconsistent ? -1 : 0;
+  }
+  void FreeWriter() override {
+    releases.push_back("writer");
+    Otrender::RzlReleaseWriter(writer);
+  }
+  void CmpReleaseBinding() override { releases.push_back("compressor"); }
+  void FreeHeaderFooterBlocks() override { releases.push_back("header and footer"); }
+  void JobInfoFreeList() override { releases.push_back("job summary list"); }
   int JobSummaryComment(std::string& comment) override {
     comment = "@PJL COMMENT OTJOBINFO BEGIN\n@PJL COMMENT OTJOBINFO END\n";
     return 0;
@@ -231,7 +254,11 @@ class OutputEngineDouble : public Otrender::OutputEngine {
       rc |= SeqEndPhysicalPage(*this);
     }
     if (SeqNeedsBlankBackFace(*this, kBackFaceJobEnd)) rc |= SeqWriteBlankPage(*this, layout.tray);
-    if (state.printedPages > 0) {
+    if (state.printedPages > 0 && PageStoreActive()) {
+      // Of the stored document's ends only the one of a job stored on the
+      // device is built.
+      rc |= settings.saveMode ? SeqEndStoredDocument(*this) : SeqWriteJobEnd(*this);
+    } else if (state.printedPages > 0) {
       if (settings.backCover) {
         rc |= SeqResetWriterState(*this, false);
         if (settings.backCoverTray == layout.tray) rc |= SeqEndSheetSide(*this, settings.backCoverTray, kBackFaceCoverTray);
@@ -251,6 +278,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     using namespace Otrender;
     int rc = 0;
     if (!(state.flags & kSeqJobBegun) && JobBeginJob() != 0) return -1;
+    rc |= StartPageRecording();
     if (!(state.flags & kSeqPageOpen)) rc |= SeqStartLogicalPage(*this);
     state.flags |= kSeqPageStarted;
     rc |= SeqTrace(*this, "StartPage", kTraceElapsed);
@@ -274,9 +302,33 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   // A page store as far as the stored document's end sees it: its calls in
   // order and each stored page's bytes.
   bool PageStoreActive() override { return pageStoreActive; }
+  // With a stream, the store records the job's pages from the first page
+  // start into the stream's work file, as the stream's page-store mode
+  // does, and the end of the page being recorded keeps them as the first
+  // stored page.
   int PageStoreEndPage() override {
     storeCalls.push_back("end page");
-    return 0;
+    if (!m_recording) return 0;
+    m_recording = false;
+    using namespace Otrender;
+    int rc = OutSetMode(stream.get(), m_sinkBeforeStore);
+    std::string bytes(static_cast<size_t>(std::max<int64_t>(WorkFileSize(stream->workFile), 0)), '\0');
+    if (WorkFileSeek(stream->workFile, 0) < 0 ||
+        WorkFileRead(stream->workFile, bytes.data(), static_cast<uint32_t>(bytes.size())) !=
+            static_cast<int64_t>(bytes.size()))
+      rc = -1;
+    storedPageBytes[state.firstStoredPage] = bytes;
+    rc |= WorkFileDelete(stream->workFile);
+    return rc;
+  }
+  int StartPageRecording() {
+    using namespace Otrender;
+    if (!pageStoreActive || !stream || m_recording) return 0;
+    if (WorkFileInit(stream->workFile, 0, nullptr, this) != 0 || WorkFileCreate(stream->workFile) != 0) return -1;
+    m_sinkBeforeStore = stream->sinkMode;
+    m_recording = true;
+    state.firstStoredPage = state.printedPages;
+    return OutSetMode(stream.get(), kSinkPageStore);
   }
   int PageSelectSheetSide(uint16_t page, int32_t colorMode) override {
     storeCalls.push_back("side " + std::to_string(page) + " mode " + std::to_string(colorMode));
@@ -326,6 +378,13 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   }
   bool CheckBypassPaperType(uint16_t tray) override { return oneSidedTrays.count(tray) == 0; }
   bool QueryCapSupport(uint32_t bit) override { return capabilities.count(bit) != 0; }
+  bool FeatureRange(const char* feature, int32_t& minimum, int32_t& maximum) override {
+    const auto found = featureRanges.find(feature);
+    if (found == featureRanges.end()) return false;
+    minimum = found->second.first;
+    maximum = found->second.second;
+    return true;
+  }
   bool SpecifiedMargins(int16_t margins[4]) override {
     if (!haveSpecifiedMargins) return false;
     std::copy(std::begin(specifiedMargins), std::end(specifiedMargins), margins);
@@ -377,6 +436,9 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   int layoutRecordsApplied = 0;
   int colorSetups = 0;
   int colorReleases = 0;
+  std::vector<std::string> releases;  // the job's resources as they were released
+  uint32_t transposeSize = 0;         // the raster path's transposition buffer record
+  bool transposeBlock = false;
   bool failPhysicalEnd = false;
   bool osVersionKnown = true;
   Otrender::SeqOsVersion osVersion{6, 1, 7601, 2, "Service Pack 1"};
@@ -390,12 +452,15 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   Otrender::SeqPaperRecord paperRecord;
   std::set<uint16_t> oneSidedTrays;  // trays whose paper cannot be printed on both sides
   std::set<uint32_t> capabilities;
+  std::map<std::string, std::pair<int32_t, int32_t>> featureRanges;  // the description's ranges by feature
   // A4 portrait, 1/6 inch margins, in 1/18432 inch.
   Otrender::SeqForm logicalForm{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
   Otrender::SeqForm physicalPaper{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
 
  private:
   std::vector<HANDLE> m_open;
+  bool m_recording = false;
+  int16_t m_sinkBeforeStore = 0;
 };
 
 }  // namespace ottest

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "tools/otrzl/RzlDecode.h"
 #include "tools/otrzl/RzlRead.h"
 
 namespace otrzl {
@@ -64,6 +65,23 @@ std::string AtOffset(size_t offset) {
 }
 using Polygon = std::vector<Point>;
 
+// What a target paints with: a solid colour, a hatch in its colour, or a
+// one-bit pattern whose clear bits take its colour; hatch and pattern put
+// their background (AQ) under the rest unless it is transparent.
+struct Paint {
+  enum class Kind { Solid, Hatch, Pattern } kind = Kind::Solid;
+  Rgb colour{0, 0, 0};
+  int hatch = 0;
+  std::vector<uint8_t> bits;
+  uint32_t width = 0, height = 0;
+  double originX = 0, originY = 0;
+  bool opaque = false;
+  Rgb background{255, 255, 255};
+};
+
+// Hatch lines one pixel wide every this many pixels of the rendered page.
+constexpr int kHatchSpacing = 8;
+
 class Renderer {
  public:
   Renderer(const RenderOptions& options, std::vector<std::string>& warnings) : m_options(options), m_warnings(warnings) {}
@@ -81,13 +99,19 @@ class Renderer {
   bool Canvas(std::string& error);
   Affine DeviceMatrix() const;
   Rgb Colour(uint8_t space, const std::vector<double>& bytes) const;
-  void FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, const Rgb& colour, std::vector<uint8_t>* into);
+  void FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, const Paint& paint, std::vector<uint8_t>* into);
   void Stroke(const std::vector<Polygon>& polys, const std::vector<bool>& closed, const Rgb& colour);
+  std::vector<Polygon> DashPieces(const std::vector<Polygon>& polys, const std::vector<bool>& closed,
+                                  std::vector<bool>& pieceClosed) const;
+  // `back` takes device pixels to drawing units (patterns only).
+  void PlotPaint(int x, int y, const Paint& paint, const Affine& back);
+  Paint& Target(uint8_t target) { return target == 1 ? m_pen : m_brush; }
   void Plot(int x, int y, const Rgb& colour);
   void PaintPath(std::vector<Polygon> polys, std::vector<bool> closed);
   bool DrawRaster(const Affine& toDrawing, uint32_t width, uint32_t height,
                   const std::function<bool(uint32_t u, uint32_t v, Rgb& out)>& sample, std::string& error);
   bool DrawImage(const Item& item, std::string& error);
+  bool DrawFrame(const Affine& toDrawing, double width, double height, std::string& error);
   bool DrawMask(const Item& item, std::string& error);
   bool DrawGlyph(double x, double y, uint32_t address, std::string& error);
   void DrawTextBoxes(const Item& item);
@@ -101,8 +125,13 @@ class Renderer {
   double m_paperW = 0, m_paperH = 0;  // points
   bool m_landscape = false;
   Affine m_matrix;  // drawing units to points
-  Rgb m_pen{0, 0, 0}, m_brush{0, 0, 0};
+  Paint m_pen, m_brush;
   double m_lineWidth = 1;
+  int m_cap = 1;   // 1 butt, 2 round, 3 square
+  int m_join = 1;  // 1 miter, 2 round, 3 bevel
+  double m_miterLimit = 10;
+  std::vector<double> m_dash;  // on and off lengths in drawing units; empty is solid
+  double m_dashOffset = 0;
   int m_paintMode = 0;
   int m_fillRule = 2;
   std::vector<uint8_t> m_clip;  // empty: no clip
@@ -195,7 +224,7 @@ void Renderer::Plot(int x, int y, const Rgb& colour) {
 }
 
 // Scanline fill at pixel centres; `into` collects a mask instead of painting.
-void Renderer::FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, const Rgb& colour,
+void Renderer::FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, const Paint& paint,
                             std::vector<uint8_t>* into) {
   struct Edge {
     double x0, y0, x1, y1;
@@ -215,6 +244,8 @@ void Renderer::FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, con
     }
   }
   if (edges.empty()) return;
+  Affine back;
+  if (paint.kind == Paint::Kind::Pattern && !into && !DeviceMatrix().Invert(back)) return;
   const int yStart = std::max(0, PixelIndex(std::floor(top)));
   const int yEnd = std::min(static_cast<int>(m_page.height) - 1, PixelIndex(std::ceil(bottom)));
   std::vector<std::pair<double, int>> cross;
@@ -233,32 +264,182 @@ void Renderer::FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, con
       const int x1 = std::min(static_cast<int>(m_page.width) - 1, PixelIndex(std::ceil(cross[i + 1].first - 0.5)) - 1);
       for (int x = x0; x <= x1; ++x) {
         if (into) (*into)[size_t{static_cast<uint32_t>(y)} * m_page.width + static_cast<uint32_t>(x)] = 1;
-        else Plot(x, y, colour);
+        else PlotPaint(x, y, paint, back);
       }
     }
   }
 }
 
-// Each segment as a quadrilateral of the line's width, at least a pixel.
+void Renderer::PlotPaint(int x, int y, const Paint& paint, const Affine& back) {
+  if (paint.kind == Paint::Kind::Solid) {
+    Plot(x, y, paint.colour);
+    return;
+  }
+  bool ink = false;
+  if (paint.kind == Paint::Kind::Hatch) {
+    auto on = [&](int style) {
+      switch (style) {
+        case 2: return y % kHatchSpacing == 0;
+        case 3: return x % kHatchSpacing == 0;
+        case 4: return (x - y) % kHatchSpacing == 0;
+        case 5: return (x + y) % kHatchSpacing == 0;
+        default: return true;
+      }
+    };
+    ink = paint.hatch == 6 ? on(2) || on(3) : paint.hatch == 7 ? on(4) || on(5) : on(paint.hatch);
+  } else {
+    // The pattern lies in drawing units from its origin, repeated.
+    if (paint.width == 0 || paint.height == 0) return;
+    const Point at = back.Apply(x + 0.5, y + 0.5);
+    const double u = std::floor(at.x - paint.originX), v = std::floor(at.y - paint.originY);
+    if (!std::isfinite(u) || !std::isfinite(v)) return;
+    const auto col = static_cast<uint32_t>(std::fmod(std::fmod(u, paint.width) + paint.width, paint.width));
+    const auto row = static_cast<uint32_t>(std::fmod(std::fmod(v, paint.height) + paint.height, paint.height));
+    const size_t rowBytes = (size_t{paint.width} + 7) / 8;
+    const size_t i = size_t{row} * rowBytes + col / 8;
+    ink = i < paint.bits.size() && !(paint.bits[i] & (0x80 >> (col % 8)));
+  }
+  if (ink) Plot(x, y, paint.colour);
+  else if (paint.opaque) Plot(x, y, paint.background);
+}
+
+// The dash pattern cut out of the lines: the on pieces, each an open line.
+std::vector<Polygon> Renderer::DashPieces(const std::vector<Polygon>& polys, const std::vector<bool>& closed,
+                                          std::vector<bool>& pieceClosed) const {
+  double period = 0;
+  for (double v : m_dash) period += std::max(0.0, v);
+  const Affine dev = DeviceMatrix();
+  const double scale = std::sqrt(std::fabs(dev.a * dev.d - dev.b * dev.c));
+  // A dash shorter than half a pixel a period cannot show: solid.
+  if (m_dash.empty() || !(period * scale >= 0.5) || !std::isfinite(period * scale)) {
+    pieceClosed = closed;
+    return polys;
+  }
+  std::vector<Polygon> pieces;
+  constexpr size_t kMaxPieces = 100'000;
+  for (size_t k = 0; k < polys.size(); ++k) {
+    const Polygon& p = polys[k];
+    if (p.size() < 2) continue;
+    // The phase restarts with every line, moved on by the offset.
+    size_t index = 0;
+    double left = 0;
+    double phase = std::fmod(m_dashOffset, period);
+    if (phase < 0) phase += period;
+    while (phase >= std::max(0.0, m_dash[index]) && period > 0) {
+      phase -= std::max(0.0, m_dash[index]);
+      index = (index + 1) % m_dash.size();
+    }
+    left = (std::max(0.0, m_dash[index]) - phase) * scale;
+    bool on = index % 2 == 0;
+    Polygon current;
+    if (on) current.push_back(p[0]);
+    const size_t segments = closed[k] ? p.size() : p.size() - 1;
+    for (size_t i = 0; i < segments && pieces.size() < kMaxPieces; ++i) {
+      Point a = p[i];
+      const Point b = p[(i + 1) % p.size()];
+      double length = std::hypot(b.x - a.x, b.y - a.y);
+      while (length > left && pieces.size() < kMaxPieces) {
+        const double t = left / length;
+        const Point cut{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        if (on) {
+          current.push_back(cut);
+          pieces.push_back(std::move(current));
+          current.clear();
+        } else {
+          current = {cut};
+        }
+        on = !on;
+        length -= left;
+        a = cut;
+        index = (index + 1) % m_dash.size();
+        left = std::max(0.0, m_dash[index]) * scale;
+      }
+      left -= length;
+      if (on) current.push_back(b);
+    }
+    if (on && current.size() >= 2) pieces.push_back(std::move(current));
+  }
+  pieceClosed.assign(pieces.size(), false);
+  return pieces;
+}
+
+// Each segment as a quadrilateral of the line's width (at least a pixel),
+// with the joins and caps in force.
 void Renderer::Stroke(const std::vector<Polygon>& polys, const std::vector<bool>& closed, const Rgb& colour) {
   const Affine dev = DeviceMatrix();
   const double scale = std::sqrt(std::fabs(dev.a * dev.d - dev.b * dev.c));
   const double half = std::max(0.5, m_lineWidth * scale / 2);
-  std::vector<Polygon> quads;
-  for (size_t k = 0; k < polys.size(); ++k) {
-    const Polygon& p = polys[k];
+  std::vector<bool> pieceClosed;
+  const std::vector<Polygon> lines = DashPieces(polys, closed, pieceClosed);
+  // Wide lines only: a line of a pixel has no room for a join or a cap.
+  const bool shaped = half > 1;
+  auto disc = [&](const Point& c) {
+    Polygon round;
+    for (int k = 0; k < 24; ++k) round.push_back({c.x + half * std::cos(k * M_PI / 12), c.y + half * std::sin(k * M_PI / 12)});
+    return round;
+  };
+  auto normal = [&](const Point& a, const Point& b, Point& n) {
+    const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    if (!(len > 0)) return false;
+    n = {-dy / len, dx / len};
+    return true;
+  };
+  std::vector<Polygon> shapes;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const Polygon& p = lines[k];
     const size_t n = p.size();
-    const size_t segments = closed[k] ? n : (n ? n - 1 : 0);
+    if (n == 0) continue;
+    const bool ring = pieceClosed[k];
+    const size_t segments = ring ? n : n - 1;
     for (size_t i = 0; i < segments; ++i) {
       const Point a = p[i], b = p[(i + 1) % n];
-      const double dx = b.x - a.x, dy = b.y - a.y;
-      const double len = std::hypot(dx, dy);
-      const double nx = len > 0 ? -dy / len * half : half, ny = len > 0 ? dx / len * half : 0;
-      quads.push_back({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
+      Point nv{half, 0};
+      if (normal(a, b, nv)) nv = {nv.x * half, nv.y * half};
+      shapes.push_back({{a.x + nv.x, a.y + nv.y}, {b.x + nv.x, b.y + nv.y}, {b.x - nv.x, b.y - nv.y}, {a.x - nv.x, a.y - nv.y}});
+    }
+    if (!shaped) continue;
+    // Joins at the inner vertices (every vertex of a closed line).
+    for (size_t i = ring ? 0 : 1; i < (ring ? n : n - 1); ++i) {
+      const Point v = p[i], before = p[(i + n - 1) % n], after = p[(i + 1) % n];
+      Point n1, n2;
+      if (!normal(before, v, n1) || !normal(v, after, n2)) continue;
+      if (m_join == 2) {
+        shapes.push_back(disc(v));
+        continue;
+      }
+      const double along = 1 + n1.x * n2.x + n1.y * n2.y;
+      const bool miter = m_join != 3 && along > 1e-9 && 2 / std::sqrt(2 * along) <= m_miterLimit;
+      for (double side : {1.0, -1.0}) {
+        const Point p1{v.x + side * n1.x * half, v.y + side * n1.y * half};
+        const Point p2{v.x + side * n2.x * half, v.y + side * n2.y * half};
+        if (miter) {
+          const Point m{v.x + side * (n1.x + n2.x) * half / along, v.y + side * (n1.y + n2.y) * half / along};
+          shapes.push_back({v, p1, m, p2});
+        } else {
+          shapes.push_back({v, p1, p2});
+        }
+      }
+    }
+    // Caps at the ends of an open line.
+    if (ring || m_cap == 1) continue;
+    const std::pair<Point, Point> ends[2] = {{p[0], n > 1 ? p[1] : p[0]}, {p[n - 1], n > 1 ? p[n - 2] : p[n - 1]}};
+    for (const auto& [end, inward] : ends) {
+      if (m_cap == 2) {
+        shapes.push_back(disc(end));
+        continue;
+      }
+      Point nv;
+      if (!normal(inward, end, nv)) continue;
+      const Point out{nv.y * half, -nv.x * half};  // along the line, outwards
+      const Point side{nv.x * half, nv.y * half};
+      shapes.push_back({{end.x + side.x, end.y + side.y}, {end.x + side.x + out.x, end.y + side.y + out.y},
+                        {end.x - side.x + out.x, end.y - side.y + out.y}, {end.x - side.x, end.y - side.y}});
     }
   }
-  // Quadrilaterals one by one: overlapping ones must not cancel.
-  for (const Polygon& q : quads) FillPolygons({q}, false, colour, nullptr);
+  // Shapes one by one: overlapping ones must not cancel.
+  Paint solid;
+  solid.colour = colour;
+  for (const Polygon& q : shapes) FillPolygons({q}, false, solid, nullptr);
 }
 
 void Renderer::PaintPath(std::vector<Polygon> polys, std::vector<bool> closed) {
@@ -267,7 +448,7 @@ void Renderer::PaintPath(std::vector<Polygon> polys, std::vector<bool> closed) {
     for (Point& pt : p) pt = dev.Apply(pt.x, pt.y);
   const int mode = m_paintMode == 0 ? 2 : m_paintMode;
   if (mode & 2) FillPolygons(polys, m_fillRule == 1, m_brush, nullptr);
-  if (mode & 1) Stroke(polys, closed, m_pen);
+  if (mode & 1) Stroke(polys, closed, m_pen.colour);
 }
 
 void Renderer::AddPoint(double x, double y, bool move) {
@@ -325,14 +506,60 @@ bool Renderer::DrawImage(const Item& item, std::string& error) {
   if (maskFlag == 2) i += 2;
   const int imageFlag = static_cast<int>(V(item, i++));
   if (imageFlag != 2) return true;
-  const uint8_t space = static_cast<uint8_t>(V(item, i++));
+  uint8_t space = static_cast<uint8_t>(V(item, i++));
   if (space >= 8 && space <= 11) i += 4;
   ++i;  // the byte 1
-  const int bits = static_cast<int>(V(item, i++));
+  int bits = static_cast<int>(V(item, i++));
   const int method = static_cast<int>(V(item, i++));
-  if (method != 1) {
-    Warn("compressed images are not drawn");
-    return true;
+  Affine toDrawing{V(item, 2), V(item, 3), V(item, 4), V(item, 5), V(item, 0) + V(item, 6), V(item, 1) + V(item, 7)};
+  // Compressed data is decoded into the rows an uncompressed image would
+  // carry: colour bytes blue first, gray counting ink.
+  std::vector<uint8_t> decoded;
+  const std::vector<uint8_t>* data = &item.data;
+  if (method == 4 || method == 8) {
+    if (uint64_t{width} * height > kMaxImagePixels) {
+      error = AtOffset(item.offset) + "image of " + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels is beyond the reader's limit";
+      return false;
+    }
+    std::string why;
+    if (method == 8 && !IsPngData(item.data)) {
+      const int bytes = space == 4 ? 3 : 1;
+      if (!DecodeRunLength(item.data, width, height, bytes, decoded, why)) {
+        error = AtOffset(item.offset) + why;
+        return false;
+      }
+      bits = 8;
+    } else {
+      DecodedPicture picture;
+      const bool ok = method == 8 ? DecodePng(item.data, kMaxImagePixels, picture, why)
+                                  : DecodeJpeg(item.data, kMaxImagePixels, picture, why);
+      if (!ok) {
+        error = AtOffset(item.offset) + why;
+        return false;
+      }
+      if (picture.width != width || picture.height != height) {
+        error = AtOffset(item.offset) + "compressed image of " + std::to_string(picture.width) + " x " +
+                std::to_string(picture.height) + " pixels in a header of " + std::to_string(width) + " x " +
+                std::to_string(height);
+        return false;
+      }
+      decoded = std::move(picture.pixels);
+      if (picture.components == 1) {
+        for (uint8_t& v : decoded) v = static_cast<uint8_t>(255 - v);
+        space = 3;
+      } else {
+        // A PNG holds red first; JPEG data keeps the band's byte order.
+        if (method == 8)
+          for (size_t k = 0; k + 2 < decoded.size(); k += 3) std::swap(decoded[k], decoded[k + 2]);
+        space = 4;
+      }
+      bits = 8;
+    }
+    data = &decoded;
+  } else if (method != 1) {
+    Warn("images coded by the outside compression module are drawn as their frame");
+    return DrawFrame(toDrawing, width, height, error);
   }
   const std::vector<uint8_t>& palette = space == 15 ? m_palette : item.palette;
   const bool indexed = space == 10 || space == 11 || space == 15;
@@ -350,18 +577,17 @@ bool Renderer::DrawImage(const Item& item, std::string& error) {
     return true;
   }
   const size_t rowBytes = (size_t{width} * bitsPerPixel + 7) / 8;
-  if (uint64_t{rowBytes} * height > item.data.size()) {
+  if (uint64_t{rowBytes} * height > data->size()) {
     error = AtOffset(item.offset) + "image data shorter than its size";
     return false;
   }
   const size_t maskRow = (size_t{width} + 7) / 8;
   const bool masked = maskFlag == 2 && item.mask.size() >= maskRow * height;
-  Affine toDrawing{V(item, 2), V(item, 3), V(item, 4), V(item, 5), V(item, 0) + V(item, 6), V(item, 1) + V(item, 7)};
   return DrawRaster(
       toDrawing, width, height,
       [&](uint32_t u, uint32_t v, Rgb& out) {
         if (masked && !(item.mask[v * maskRow + u / 8] & (0x80 >> (u % 8)))) return false;
-        const uint8_t* row = item.data.data() + v * rowBytes;
+        const uint8_t* row = data->data() + v * rowBytes;
         if (!indexed && channels == 3) {
           const uint8_t* p = row + size_t{u} * 3;
           out = {p[2], p[1], p[0]};
@@ -388,6 +614,18 @@ bool Renderer::DrawImage(const Item& item, std::string& error) {
       error);
 }
 
+// The outline of a raster whose pixels the reader cannot decode.
+bool Renderer::DrawFrame(const Affine& toDrawing, double width, double height, std::string& error) {
+  (void)error;
+  const Affine dev = toDrawing.Then(DeviceMatrix());
+  const Polygon frame{dev.Apply(0, 0), dev.Apply(width, 0), dev.Apply(width, height), dev.Apply(0, height)};
+  const double saved = m_lineWidth;
+  m_lineWidth = 0;
+  Stroke({frame}, {true}, m_brush.colour);
+  m_lineWidth = saved;
+  return true;
+}
+
 bool Renderer::DrawMask(const Item& item, std::string& error) {
   const uint32_t width = static_cast<uint32_t>(V(item, 2));
   const uint32_t height = static_cast<uint32_t>(V(item, 3));
@@ -402,7 +640,7 @@ bool Renderer::DrawMask(const Item& item, std::string& error) {
       toDrawing, width, height,
       [&](uint32_t u, uint32_t v, Rgb& out) {
         const bool set = (item.data[v * row + u / 8] & (0x80 >> (u % 8))) != 0;
-        out = m_brush;
+        out = m_brush.colour;
         return set == polarity;
       },
       error);
@@ -416,16 +654,16 @@ bool Renderer::DrawGlyph(double x, double y, uint32_t address, std::string& erro
   }
   const GlyphDefinition& g = found->second;
   if (g.bitmap) {
-    if (g.compressed) {
-      Warn("coded bitmap glyphs are not drawn");
-      return true;
-    }
     const Affine at{1, 0, 0, 1, x + g.originX, y + g.originY};
+    if (g.compressed) {
+      Warn("glyphs coded by the outside compression module are drawn as their frame");
+      return DrawFrame(at, g.width, g.height, error);
+    }
     return DrawRaster(
         at, g.width, g.height,
         [&](uint32_t u, uint32_t v, Rgb& out) {
           const size_t i = size_t{v} * g.bytesPerRow + u / 8;
-          out = m_brush;
+          out = m_brush.colour;
           return u / 8 < g.bytesPerRow && i < g.rows.size() && (g.rows[i] & (0x80 >> (u % 8)));
         },
         error);
@@ -484,7 +722,7 @@ void Renderer::DrawTextBoxes(const Item& item) {
   }
   const double saved = m_lineWidth;
   m_lineWidth = 0;
-  Stroke(boxes, std::vector<bool>(boxes.size(), true), m_brush);
+  Stroke(boxes, std::vector<bool>(boxes.size(), true), m_brush.colour);
   m_lineWidth = saved;
 }
 
@@ -535,10 +773,9 @@ bool Renderer::Apply(const Item& item, bool& pageDone, std::string& error) {
     m_paintMode = static_cast<int>(V(item, 0));
     return true;
   }
-  if (code == "AM" || code == "AN" || code == "AO" || code == "An" || code == "Ao") {
-    // Hatches and patterns are drawn in their colour, solid.
-    const size_t at = code == "AM" ? 0 : 2;
-    const uint8_t target = static_cast<uint8_t>(V(item, at));
+  if (code == "AM" || code == "AN" || code == "AO" || code == "An" || code == "Ao" || code == "AQ") {
+    const size_t at = code == "AM" ? 0 : code == "AQ" ? 1 : 2;
+    const uint8_t target = static_cast<uint8_t>(V(item, code == "AQ" ? 0 : at));
     const uint8_t space = static_cast<uint8_t>(V(item, at + 1));
     std::vector<double> bytes;
     const size_t n = space == 3 ? 1 : 3;
@@ -547,7 +784,54 @@ bool Renderer::Apply(const Item& item, bool& pageDone, std::string& error) {
       if (item.values.size() > at + 2 + k && item.values[at + 2 + k].real) v = std::round(v * 255);
       bytes.push_back(v);
     }
-    (target == 1 ? m_pen : m_brush) = Colour(space, bytes);
+    Paint& paint = Target(target);
+    const Rgb colour = Colour(space, bytes);
+    if (code == "AQ") {
+      // The pattern's background: which-colour 1 paints it, 2 leaves it clear.
+      paint.opaque = V(item, 1) == 1;
+      paint.background = colour;
+      return true;
+    }
+    // The background the last AQ set stays for the target's next brush.
+    const bool opaque = paint.opaque;
+    const Rgb back = paint.background;
+    paint = Paint{};
+    paint.colour = colour;
+    paint.opaque = opaque;
+    paint.background = back;
+    if (code == "AN" || code == "An") {
+      paint.kind = Paint::Kind::Hatch;
+      paint.hatch = static_cast<int>(V(item, at + 2 + n));
+    } else if (code == "AO" || code == "Ao") {
+      paint.kind = Paint::Kind::Pattern;
+      paint.width = static_cast<uint32_t>(V(item, at + 3 + n));
+      paint.height = static_cast<uint32_t>(V(item, at + 4 + n));
+      paint.bits = item.data;
+    }
+    if (paint.kind != Paint::Kind::Solid) {
+      paint.originX = V(item, 0);
+      paint.originY = V(item, 1);
+    }
+    return true;
+  }
+  if (code == "AE" || code == "AF") {
+    const int v = static_cast<int>(V(item, 0));
+    (code == "AE" ? m_cap : m_join) = v >= 1 && v <= 3 ? v : 1;
+    return true;
+  }
+  if (code == "AG" || code == "Ag") {
+    m_miterLimit = std::max(1.0, V(item, 0));
+    return true;
+  }
+  if (code == "AH" || code == "Ah") {
+    // Style 6 carries its dash; any other style draws solid.
+    m_dash.clear();
+    m_dashOffset = 0;
+    if (V(item, 0) == 6 && item.values.size() >= 3) {
+      m_dashOffset = V(item, 1);
+      const size_t count = static_cast<size_t>(V(item, 2));
+      for (size_t k = 0; k < count && 3 + k < item.values.size(); ++k) m_dash.push_back(V(item, 3 + k));
+    }
     return true;
   }
   if (code == "AR") {
@@ -567,7 +851,7 @@ bool Renderer::Apply(const Item& item, bool& pageDone, std::string& error) {
       const double l = V(item, 0), t = V(item, 1), r = V(item, 2), b = V(item, 3);
       polys.push_back({dev.Apply(l, t), dev.Apply(r, t), dev.Apply(r, b), dev.Apply(l, b)});
     }
-    FillPolygons(polys, code == "AC" && m_fillRule == 1, Rgb{}, &mask);
+    FillPolygons(polys, code == "AC" && m_fillRule == 1, Paint{}, &mask);
     if (!m_clip.empty())
       for (size_t k = 0; k < mask.size(); ++k) mask[k] &= m_clip[k];
     m_clip = std::move(mask);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "tests/support/MachineRoot.h"
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -152,6 +155,161 @@ TEST(RzlRender, BoundsAndPaperChoices) {
   EXPECT_EQ(job.pages[1].height, 110u);  // Letter
   ASSERT_EQ(job.warnings.size(), 1u);
   EXPECT_NE(job.warnings[0].find("A4"), std::string::npos);
+}
+
+// A JPEG of one colour, as the page output's coder writes it: three
+// components taken as they stand (blue first) or one gray component.
+std::vector<uint8_t> RenderJpegOf(int width, int height, std::vector<uint8_t> pixel) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = static_cast<int>(pixel.size());
+  info.in_color_space = pixel.size() == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 83, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row;
+  for (int x = 0; x < width; ++x) row.insert(row.end(), pixel.begin(), pixel.end());
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<uint8_t> bytes(out, out + size);
+  jpeg_destroy_compress(&info);
+  std::free(out);
+  return bytes;
+}
+
+// Images in the run-length band code and in JPEG come out as their pixels;
+// the outside module's codes show their frame with a warning.
+TEST(RzlRender, CompressedImages) {
+  RenderStream s;
+  s.Page(72 * 25.4f / 72, 72 * 25.4f / 72);  // one inch square: 50 x 50 pixels
+  // A 2 x 1 gray band: ink 255 (black) then 0 (white), across the top half.
+  const std::vector<uint8_t> gray{0b10010100, 0b01111111, 0b11111111};  // 10 010 10 001 11111 111 (1s)
+  s.Op("Cq").F(0).F(0).F(36).F(0).F(0).F(36).F(0).F(0).W(2).W(1).B({1, 2, 3, 1, 8, 8}).D(3);
+  s.B({gray[0], gray[1], gray[2]});
+  // A 1 x 1 RGB band, red (blue first), at the bottom left.
+  const std::vector<uint8_t> red{0b10001001, 0b00011111, 0b11111111};  // 10 001 001 000 11111 111
+  s.Op("Cq").F(0).F(36).F(36).F(0).F(0).F(36).F(0).F(0).W(1).W(1).B({1, 2, 4, 1, 8, 8}).D(3);
+  s.B({red[0], red[1], red[2]});
+  // JPEG: a 16 x 16 green block (blue first) at the bottom right, and a
+  // gray one of ink 200 below the black pixel.
+  const std::vector<uint8_t> green = RenderJpegOf(16, 16, {0, 255, 0});
+  s.Op("Cq").F(36).F(36).F(36.0f / 16).F(0).F(0).F(36.0f / 16).F(0).F(0).W(16).W(16).B({1, 2, 5, 1, 8, 4});
+  s.D(static_cast<uint32_t>(green.size())).bytes.insert(s.bytes.end(), green.begin(), green.end());
+  const std::vector<uint8_t> ink = RenderJpegOf(16, 16, {55});  // the coder inverts gray
+  s.Op("Cq").F(0).F(18).F(18.0f / 16).F(0).F(0).F(18.0f / 16).F(0).F(0).W(16).W(16).B({1, 2, 5, 1, 8, 4});
+  s.D(static_cast<uint32_t>(ink.size())).bytes.insert(s.bytes.end(), ink.begin(), ink.end());
+  s.Op("ED");
+  const RenderedJob job = RenderJobBytes(s.bytes);
+  ASSERT_TRUE(job.ok) << job.error;
+  ASSERT_EQ(job.pages.size(), 1u);
+  const Page& p = job.pages[0];
+  EXPECT_EQ(RenderProbe(p, 0.2, 0.1), "0,0,0");
+  EXPECT_EQ(RenderProbe(p, 0.7, 0.1), "255,255,255");
+  EXPECT_EQ(RenderProbe(p, 0.2, 0.8), "255,0,0");
+  const std::string jpegGreen = RenderProbe(p, 0.75, 0.75);
+  int r = 0, g = 0, b = 0;
+  ASSERT_EQ(std::sscanf(jpegGreen.c_str(), "%d,%d,%d", &r, &g, &b), 3);
+  EXPECT_TRUE(r < 16 && g > 240 && b < 16) << jpegGreen;
+  const std::string jpegGray = RenderProbe(p, 0.1, 0.4);
+  ASSERT_EQ(std::sscanf(jpegGray.c_str(), "%d,%d,%d", &r, &g, &b), 3);
+  EXPECT_NEAR(r, 55, 3) << jpegGray;
+  EXPECT_TRUE(job.warnings.empty());
+
+  // A band whose code ends early stops the reader at its offset.
+  RenderStream broken;
+  broken.Page(10, 10).Op("Cq").F(0).F(0).F(1).F(0).F(0).F(1).F(0).F(0).W(4).W(1).B({1, 2, 3, 1, 8, 8}).D(1).B({0x3A});
+  RenderedJob failed = RenderJobBytes(broken.bytes);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.error.rfind("at offset 0xd: run-length code", 0), 0u) << failed.error;
+
+  // Method 7: the frame of the image with a warning.
+  RenderStream outside;
+  outside.Page(72 * 25.4f / 72, 72 * 25.4f / 72).Op("AM").B({2, 3, 255});
+  outside.Op("Cq").F(18).F(18).F(36).F(0).F(0).F(36).F(0).F(0).W(1).W(1).B({1, 2, 3, 1, 1, 7}).D(1).B({0});
+  outside.Op("ED");
+  failed = RenderJobBytes(outside.bytes);
+  ASSERT_TRUE(failed.ok) << failed.error;
+  EXPECT_EQ(RenderProbe(failed.pages[0], 0.5, 0.25), "0,0,0");
+  EXPECT_EQ(RenderProbe(failed.pages[0], 0.5, 0.5), "255,255,255");
+  ASSERT_EQ(failed.warnings.size(), 1u);
+}
+
+// One inch square pages (50 x 50 pixels at 50 dpi), drawing units in points.
+RenderStream& RenderInchPage(RenderStream& s) { return s.Page(25.4f, 25.4f); }
+
+// Pixel probes at a point of the drawing (points from the top left).
+std::string RenderProbeAt(const Page& page, double x, double y) { return RenderProbe(page, x / 72, y / 72); }
+
+// Dashes cut a line; caps and joins shape its ends and corners.
+TEST(RzlRender, DashesCapsAndJoins) {
+  struct Case {
+    int cap, join;
+    const char* squareCap;  // just beyond the line's left end
+    const char* miterCorner;
+  };
+  const Case cases[] = {{3, 1, "0,0,0", "0,0,0"}, {1, 3, "255,255,255", "255,255,255"}, {2, 2, "0,0,0", "255,255,255"}};
+  for (const Case& c : cases) {
+    RenderStream s;
+    RenderInchPage(s).Op("AM").B({1, 3, 255}).Op("AK").B({1});
+    s.Op("AE").B({c.cap}).Op("AF").B({c.join});
+    // A dashed line: 10 points on, 10 off.
+    s.Op("AD").W(4).Op("AH").B({6}).W(0).B({2}).W(10).W(10);
+    s.Op("BA").Op("BB").W(0).W(10).Op("BP").W(1).W(72).W(10).Op("BD");
+    // A solid wide line with its ends and a corner.
+    s.Op("AH").B({1}).Op("AD").W(10);
+    s.Op("BA").Op("BB").W(20).W(40).Op("BP").W(1).W(50).W(40).Op("BD");
+    s.Op("AD").W(8).Op("BA").Op("BB").W(10).W(60).Op("BP").W(2).W(30).W(60).W(30).W(70).Op("BD");
+    s.Op("ED");
+    const RenderedJob job = RenderJobBytes(s.bytes);
+    ASSERT_TRUE(job.ok) << job.error;
+    const Page& p = job.pages[0];
+    EXPECT_EQ(RenderProbeAt(p, 5, 10), "0,0,0") << c.cap;
+    EXPECT_EQ(RenderProbeAt(p, 15, 10), "255,255,255") << "a gap of the dash";
+    EXPECT_EQ(RenderProbeAt(p, 25, 10), "0,0,0") << c.cap;
+    EXPECT_EQ(RenderProbeAt(p, 35, 40), "0,0,0");
+    EXPECT_EQ(RenderProbeAt(p, 17, 40), c.squareCap) << "cap " << c.cap;
+    EXPECT_EQ(RenderProbeAt(p, 33.5, 56.5), c.miterCorner) << "join " << c.join;
+  }
+}
+
+// A hatch draws its lines over its background; a one-bit pattern paints
+// its clear bits in its colour and leaves the set ones to a transparent
+// background.
+TEST(RzlRender, HatchesAndPatterns) {
+  RenderStream s;
+  RenderInchPage(s);
+  s.Op("AQ").B({2, 1, 4, 0, 0, 255});  // opaque red background (blue first)
+  s.Op("AN").W(0).W(0).B({2, 3, 255, 2});  // black horizontal hatch
+  s.Op("CG").W(0).W(0).W(72).W(36);
+  s.Op("AQ").B({2, 2, 4, 0, 0, 0});  // transparent background
+  s.Op("AO").W(0).W(0).B({2, 4, 255, 0, 0, 1}).W(8).W(8).B({0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  s.Op("Aa").F(4).F(0).F(0).F(4).F(0).F(0);  // a pattern bit four points square
+  s.Op("CG").W(0).W(9).W(18).W(18);
+  s.Op("ED");
+  const RenderedJob job = RenderJobBytes(s.bytes);
+  ASSERT_TRUE(job.ok) << job.error;
+  const Page& p = job.pages[0];
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    return std::to_string(p.At(x, y, 0)) + "," + std::to_string(p.At(x, y, 1)) + "," + std::to_string(p.At(x, y, 2));
+  };
+  EXPECT_EQ(pixel(10, 8), "0,0,0");
+  EXPECT_EQ(pixel(10, 16), "0,0,0");
+  EXPECT_EQ(pixel(10, 11), "255,0,0");
+  // Pattern rows of 4 points repeat from the pattern's origin: row 0 of the
+  // repeat at drawing y 16 (pixels 45 and 46) is blue, the rest stays white.
+  EXPECT_EQ(pixel(10, 26), "255,255,255");
+  EXPECT_EQ(pixel(10, 45), "0,0,255");
+  EXPECT_EQ(pixel(10, 48), "255,255,255");
 }
 
 TEST(RzlRender, PageFileNames) {

@@ -60,6 +60,14 @@ class RoundTripEngine : public OutputEngine {
   int JobApplyLayoutRecord() override { return -1; }
   int ClrSetupJob() override { return -1; }
   int ClrRelease() override { return -1; }
+  void RasFreeWorkBlock(int) override {}
+  void RasFreeImageWorkFile() override {}
+  void RasFreePendingImages() override {}
+  int RasFreeTransposeBuffer() override { return 0; }
+  void FreeWriter() override {}
+  void CmpReleaseBinding() override {}
+  void FreeHeaderFooterBlocks() override {}
+  void JobInfoFreeList() override {}
   int JobEnsurePageStarted() override { return -1; }
   int PageBeginLogicalPage(uint8_t, uint8_t, uint8_t, float, float, int32_t) override { return -1; }
   int PageSetPageMatrix(const float[6]) override { return -1; }
@@ -79,6 +87,7 @@ class RoundTripEngine : public OutputEngine {
   bool PaperRecord(SeqPaperRecord&) override { return false; }
   bool CheckBypassPaperType(uint16_t) override { return false; }
   bool QueryCapSupport(uint32_t) override { return false; }
+  bool FeatureRange(const char*, int32_t&, int32_t&) override { return false; }
   bool LogicalForm(SeqForm&) override { return false; }
   bool PhysicalPaper(SeqForm&) override { return false; }
 

@@ -101,6 +101,16 @@ class OutputEngine {
 
   // Properties: the value as a 32-bit number, 0xFFFFFFFF when unavailable.
   virtual uint32_t PropGet(uint16_t id, uint32_t type, uint32_t size) = 0;
+  // A number read at a width of 4, 2 or 1 bytes with the type of that width:
+  // the store falls back to a property's built-in default only for a read
+  // that names its type.
+  uint32_t PropNumber(uint16_t id, uint32_t size) { return PropGet(id, PropTypeOfWidth(size), size); }
+  static constexpr uint32_t PropTypeOfWidth(uint32_t size) {
+    return size == 1 ? kPropTypeByte : size == 2 ? kPropTypeWord : kPropTypeLong;
+  }
+  static constexpr uint32_t kPropTypeLong = 4;
+  static constexpr uint32_t kPropTypeWord = 3;
+  static constexpr uint32_t kPropTypeByte = 8;
   // A string property (type 6), or null when it cannot be read.
   virtual const WCHAR* PropGetString(uint16_t id) = 0;
 
@@ -154,6 +164,21 @@ class OutputEngine {
   // its release; 0 on success.
   virtual int ClrSetupJob() = 0;
   virtual int ClrRelease() = 0;
+  // What the engine keeps for the job outside sequencing, released at the
+  // job's end; each frees only what exists. The raster path's work blocks
+  // (0 the first one released, 1 the last), its image work file (deleted
+  // when open and marked for deletion), the page's pending images and the
+  // transposition buffer (-1 when its record holds a size without a
+  // block); the writer with its glyph memory pool; the compressor binding;
+  // the header and footer blocks; the job summary's list.
+  virtual void RasFreeWorkBlock(int block) = 0;
+  virtual void RasFreeImageWorkFile() = 0;
+  virtual void RasFreePendingImages() = 0;
+  virtual int RasFreeTransposeBuffer() = 0;
+  virtual void FreeWriter() = 0;
+  virtual void CmpReleaseBinding() = 0;
+  virtual void FreeHeaderFooterBlocks() = 0;
+  virtual void JobInfoFreeList() = 0;
   // The job summary comment, filled for this job; 0 on success.
   virtual int JobSummaryComment(std::string& comment) = 0;
   virtual int JobEnsurePageStarted() = 0;
@@ -183,6 +208,9 @@ class OutputEngine {
   virtual bool PaperRecord(SeqPaperRecord& record) = 0;  // the physical paper's
   virtual bool CheckBypassPaperType(uint16_t tray) = 0;  // tray and paper can be printed on both sides
   virtual bool QueryCapSupport(uint32_t bit) = 0;
+  // The "*MinValue:" and "*MaxValue:" of a feature of the device
+  // description; false when either is missing.
+  virtual bool FeatureRange(const char* feature, int32_t& minimum, int32_t& maximum) = 0;
   // The job's specified margins (left, right, top, bottom in 1/254 inch),
   // read when the device context was enabled; false when it has none.
   virtual bool SpecifiedMargins(int16_t margins[4]) = 0;

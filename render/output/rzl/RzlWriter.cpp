@@ -127,7 +127,7 @@ std::unique_ptr<RzlWriter> RzlCreateWriter(OutputEngine& engine, uint32_t poolSi
   writer->lastPointValid = 0;
   writer->stream = engine.Stream();
   writer->shortGlyphAddresses = engine.JobPdlVersion() > kShortAddressVersion ? 1 : 0;
-  writer->addinValue = engine.PropGet(kPropAddin, 0, 4);
+  writer->addinValue = engine.PropNumber(kPropAddin, 4);
   writer->poolSize = writer->addinValue != 0 ? 0 : poolSize;
   writer->state = std::unique_ptr<RzlGraphicsState>(new (std::nothrow) RzlGraphicsState);
   if (!writer->state) return nullptr;
@@ -137,7 +137,7 @@ std::unique_ptr<RzlWriter> RzlCreateWriter(OutputEngine& engine, uint32_t poolSi
   }
   // Limited as the job's header is, so that the operators' thresholds and the
   // banner the device was told agree.
-  writer->pdlVersion = std::clamp(engine.PropGet(kPropPdlVersion, 0, 4), kPdlVersionMin, kPdlVersionMax);
+  writer->pdlVersion = std::clamp(engine.PropNumber(kPropPdlVersion, 4), kPdlVersionMin, kPdlVersionMax);
   return writer;
 }
 

@@ -10,18 +10,46 @@ namespace Otrender {
 
 namespace {
 
-constexpr uint32_t kPropType16 = 2;
-constexpr uint32_t kPropType32 = 4;
+constexpr uint32_t kPropWidth16 = 2;
+constexpr uint32_t kPropWidth32 = 4;
 
-uint32_t Prop(OutputEngine& engine, uint16_t id, uint32_t size = kPropType32) {
-  return engine.PropGet(id, 0, size);
+uint32_t Prop(OutputEngine& engine, uint16_t id, uint32_t size = kPropWidth32) {
+  return engine.PropNumber(id, size);
 }
-int32_t PropInt(OutputEngine& engine, uint16_t id, uint32_t size = kPropType32) {
+int32_t PropInt(OutputEngine& engine, uint16_t id, uint32_t size = kPropWidth32) {
   const uint32_t v = Prop(engine, id, size);
   return v == 0xFFFFFFFFu ? 0 : static_cast<int32_t>(v);
 }
 
 bool Finite(float v) { return std::isfinite(v); }
+
+// Gutter and creep of a booklet: the creep size is limited to the range the
+// description gives for the paper's weight; a creep margin outside its range
+// fails the set-up.
+int SeqReadCreepSettings(PageLayout& layout, OutputEngine& engine, bool booklet) {
+  layout.creepOn = layout.gutterOn = layout.creepMarginOn = 0;
+  layout.gutter = layout.creepSize = layout.creepMargin = 0;
+  if (!booklet) return 0;
+  layout.creepOn = PropInt(engine, 1363) ? 1 : 0;
+  layout.gutterOn = PropInt(engine, 1291) ? 1 : 0;
+  layout.creepMarginOn = PropInt(engine, 1292) ? 1 : 0;
+  if (layout.gutterOn) layout.gutter = static_cast<uint16_t>(PropInt(engine, 324));
+  const int32_t weight = PropInt(engine, 480);
+  if (weight >= 0 && weight <= 2) {
+    const CreepSource& source = kCreepSources[weight];
+    int32_t size = PropInt(engine, source.property);
+    int32_t low = 0, high = 0;
+    if (engine.FeatureRange(source.feature, low, high) && low <= high) size = std::clamp(size, low, high);
+    layout.creepSize = static_cast<uint16_t>(std::clamp<int32_t>(size, 0, 0xFFFF));
+  }
+  if (!layout.creepMarginOn) return 0;
+  const int32_t margin = PropInt(engine, 482);
+  int32_t low = 0, high = 0;
+  if (engine.FeatureRange(kCreepMarginFeature, low, high) && (margin < low || margin > high)) return -1;
+  if (margin < 0 || margin > 0xFFFF) return -1;
+  layout.creepMargin = static_cast<uint16_t>(margin);
+  return 0;
+}
 
 }  // namespace
 
@@ -47,13 +75,14 @@ int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSet
   const bool booklet = settings.bookletMode != 0;
   layout.rotate180 = static_cast<uint8_t>(PropInt(engine, 437));
   // Duplex kind.
-  const int32_t duplex = PropInt(engine, 16, kPropType16);
-  if (poster || booklet) layout.duplexKind = 0;
+  const bool mailbox = settings.printMode == kPrintModeMailbox;
+  const int32_t duplex = PropInt(engine, 16, kPropWidth16);
+  if (poster || booklet || mailbox) layout.duplexKind = 0;
   else if (duplex >= 1 && duplex <= 3) layout.duplexKind = kDuplexKind[duplex];
   else rc = -1;
   // Binding edge and margins.
   const int32_t edge = PropInt(engine, 267);
-  if (poster || booklet) layout.bindingEdge = 0;
+  if (poster || booklet || (mailbox && engine.QueryCapSupport(kCapBoxPrint))) layout.bindingEdge = 0;
   else if (edge >= 0 && edge <= 8) layout.bindingEdge = kBindingEdge[edge];
   else rc = -1;
   layout.bindingMargin[0] = layout.bindingEdge ? static_cast<uint16_t>(PropInt(engine, 268)) : 0;
@@ -95,7 +124,7 @@ int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSet
   layout.layoutOrientation = orientation != 1 ? 1 : 0;
   layout.sheetOrientation = layout.layoutOrientation ^ layout.sheetRotated;
   // Resolution.
-  const int32_t resolution = static_cast<int16_t>(PropInt(engine, 20, kPropType16));
+  const int32_t resolution = static_cast<int16_t>(PropInt(engine, 20, kPropWidth16));
   layout.resolutionX = layout.resolutionY = static_cast<uint16_t>(resolution <= 0 ? 600 : resolution);
   layout.bookletImposition = booklet && layout.pagesPerSide > 1 ? 1 : 0;
   if (booklet) {
@@ -105,6 +134,7 @@ int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSet
   } else {
     layout.binding = 0;
   }
+  if (SeqReadCreepSettings(layout, engine, booklet) != 0) rc = -1;
   layout.posterColumns = layout.posterRows = 1;
   const int32_t alignment = PropInt(engine, 382);
   layout.cellAlignment = !poster && alignment >= 1 && alignment <= 4 ? alignment : 0;
@@ -203,12 +233,103 @@ ImpLayoutParams ImpReadLayoutParams(const PageLayout& layout) {
   return p;
 }
 
+int ImpFitHalfSheet(uint16_t resolution, const PaperGeometry& paper, float x, float y, float gutter, float creep,
+                    ImpHalfSheet& out) {
+  const float r = resolution;
+  auto dots = [r](float v) { return v * r / 254.0f; };
+  const float w = dots(paper.printableWidth);
+  const float h = dots(paper.printableHeight);
+  if (!(w > 0) || !(h > 0)) return -1;
+  const float q = std::min(w / h, (h / 2) / w);
+  ImpHalfSheet half;
+  half.fit = q;
+  half.left = x;
+  half.top = y;
+  half.right = x + (h / 2) / q;
+  half.bottom = y + w / q;
+  half.width = dots(paper.leftMargin) + (h / 2) / q + dots(paper.rightMargin);
+  half.height = dots(paper.topMargin) + w / q + dots(paper.bottomMargin);
+  const float taken = (dots(gutter) + dots(creep)) / q;
+  half.right -= taken;
+  half.width -= taken;
+  if (!(half.right > half.left)) return -1;
+  out = half;
+  return 0;
+}
+
+int ImpBookletAlignment(int alignment, const PageLayout& layout, const PageState& state) {
+  if (alignment < 0 || alignment > kAlignCentred) return kAlignCentred;
+  const uint32_t perSide = layout.pagesPerSide ? layout.pagesPerSide : 1;
+  const bool oddSheet = (state.printedPages / perSide) % 2 == 1;
+  if (!oddSheet || alignment == kAlignCentred) return alignment;
+  return layout.sheetOrientation == 1 ? kBookletOddAlignLandscape[alignment] : kBookletOddAlignPortrait[alignment];
+}
+
+// The sheet side seen unfolded lies turned on the sheet as it is fed: its
+// width is the sheet's printable height, the fold at its middle.
+int ImpBookletHalfMatrix(const PageLayout& layout, int half, int alignment, float creep, ImpMatrix& out) {
+  if ((half != 0 && half != 1) || (layout.quarterTurn != 1 && layout.quarterTurn != 2)) return -1;
+  const ImpLayoutParams page = ImpReadLayoutParams(layout);
+  const float pw = page.right - page.left;
+  const float ph = page.bottom - page.top;
+  const PaperGeometry& sheet = layout.physical;
+  // The half's area at the fold side loses the gutter and the creep margin.
+  ImpHalfSheet fit;
+  if (ImpFitHalfSheet(layout.resolutionY, sheet, 0, 0, layout.gutter, layout.creepMargin, fit) != 0) return -1;
+  const float halfW = (fit.right - fit.left) * fit.fit;
+  const float halfH = (fit.bottom - fit.top) * fit.fit;
+  const float viewW = ImpUnitsToDots(layout, sheet.printableHeight, 1);
+  if (!(pw > 0) || !(ph > 0) || !(halfW > 0) || !(halfH > 0)) return -1;
+  const float q = std::min(halfW / pw, halfH / ph);
+  ImpMatrix m = ImpTranslate(-page.left, -page.top);
+  m = ImpMultiply(m, ImpScale(q, q));
+  // Alignment in the half (the unfolded side is landscape), then towards
+  // the fold by the creep.
+  const int code = alignment >= 0 && alignment <= kAlignCentred ? alignment : kAlignCentred;
+  const CellAlignment& a = kAlignLandscape[code];
+  const float share = code == kAlignCentred ? 0.5f : 1.0f;
+  float x = static_cast<float>(a.dx) * share * (halfW - pw * q);
+  float y = static_cast<float>(a.dy) * share * (halfH - ph * q);
+  x += half == 0 ? creep : viewW - halfW - creep;
+  if (layout.imageShift == 1) {
+    x += ImpUnitsToDots(layout, layout.shiftX, 1);
+    y += ImpUnitsToDots(layout, layout.shiftY, 0);
+  }
+  m = ImpMultiply(m, ImpTranslate(x, y));
+  // The quarter turn of the binding onto the sheet, y growing downwards:
+  // 90 degrees puts the unfolded side's left half at the sheet's top.
+  const float viewH = ImpUnitsToDots(layout, sheet.printableWidth, 0);
+  m = ImpMultiply(m, layout.quarterTurn == 1 ? ImpMatrix{{0, 1, -1, 0, viewH, 0}} : ImpMatrix{{0, -1, 1, 0, 0, viewW}});
+  m = ImpMultiply(m, ImpTranslate(ImpUnitsToDots(layout, sheet.leftOffset, 0), ImpUnitsToDots(layout, sheet.topOffset, 1)));
+  m = ImpMultiply(m, ImpScale(72.0f / layout.resolutionX, 72.0f / layout.resolutionY));
+  for (float v : m.m)
+    if (!Finite(v)) return -1;
+  out = m;
+  return 0;
+}
+
+int ImpBookletCellMatrix(const PageState& state, const PageLayout& layout, int half, int middle, int step,
+                         ImpMatrix& out) {
+  PageLayout working = layout;
+  working.quarterTurn = layout.binding == 2 ? 2 : 1;
+  const int base = layout.bookletImposition ? (layout.binding == 2 ? 2 : 0) : layout.cellAlignment;
+  const int alignment = ImpBookletAlignment(base, layout, state);
+  float creep = 0;
+  if (layout.creepOn && layout.pagesPerSide > 1) {
+    const int steps = step > middle ? step - middle : middle - step;
+    creep = ImpUnitsToDots(layout, static_cast<float>(steps) * layout.creepSize / 10.0f + layout.creepMargin, 1);
+  }
+  return ImpBookletHalfMatrix(working, half, alignment, creep, out);
+}
+
 // The page is drawn in dots with y growing downwards from the page's top
 // left corner; the matrix takes it into the sheet side in points, y growing
 // downwards from the sheet's top left corner.
 int ImpBuildMatrix(const PageState& state, ImpMatrix& out, const PageLayout& layout, uint32_t cell, int side) {
-  (void)state;
   if (cell > 31 || (side != 0 && side != 1)) return -1;
+  // A booklet's pages go into the halves of the sheet side; without the
+  // signature at hand no creep step applies.
+  if (layout.bookletImposition) return ImpBookletCellMatrix(state, layout, static_cast<int>(cell % 2), 0, 0, out);
   const ImpLayoutParams page = ImpReadLayoutParams(layout);
   const bool landscapePage = layout.pageOrientation == 1;
   const bool landscapeSheet = layout.sheetOrientation == 1;
@@ -328,6 +449,22 @@ int ImpCurrentPageMatrix(OutputEngine& engine, ImpMatrix& out) {
   return ImpBuildMatrix(state, out, engine.Layout(), state.cellsUsed, state.sideOfSheet);
 }
 
+namespace {
+
+// One page a side at its own size, unturned: what the frame and a paper
+// offset place.
+void ImpAsOnePage(PageLayout& layout) {
+  layout.zoomOn = 0;
+  layout.zoomPercent = 100;
+  layout.pagesPerSide = 1;
+  layout.columns = layout.rows = 1;
+  layout.sheetRotated = 0;
+  layout.nupOrder = 0;
+  layout.rotate180 = 0;
+}
+
+}  // namespace
+
 int ImpFrameMatrix(OutputEngine& engine, ImpMatrix& out, int32_t orientation) {
   PageLayout frame = engine.Layout();
   frame.logical = frame.physical;
@@ -335,18 +472,46 @@ int ImpFrameMatrix(OutputEngine& engine, ImpMatrix& out, int32_t orientation) {
   g.leftMargin = g.rightMargin = g.leftOffset;
   g.topMargin = g.bottomMargin = g.topOffset;
   frame.pageOrientation = orientation;
-  frame.zoomOn = 0;
-  frame.zoomPercent = 100;
+  ImpAsOnePage(frame);
   frame.separateZoomOn = 0;
-  frame.pagesPerSide = 1;
-  frame.columns = frame.rows = 1;
-  frame.sheetRotated = 0;
   frame.sheetOrientation = frame.layoutOrientation;
-  frame.nupOrder = 0;
   frame.bindingEdge = 0;
-  frame.rotate180 = 0;
   const PageState& state = engine.State();
   return ImpBuildMatrix(state, out, frame, state.cellsUsed, state.sideOfSheet);
+}
+
+int ImpPlaceLogicalPage(OutputEngine& engine, ImpMatrix& out, int32_t x, int32_t y, int32_t orientation) {
+  if (orientation != 0 && orientation != 1) return -1;
+  const PageLayout& job = engine.Layout();
+  const JobSettings& settings = engine.Settings();
+  const PageState& state = engine.State();
+  if (job.resolutionX == 0 || job.resolutionY == 0) return -1;
+  PageLayout placed = job;
+  PaperGeometry& g = placed.logical;
+  const int64_t dx = static_cast<int64_t>(x) * 254 / job.resolutionX;
+  const int64_t dy = static_cast<int64_t>(y) * 254 / job.resolutionY;
+  const int64_t left = g.leftOffset + (orientation == 0 ? dx : dy);
+  const int64_t top = g.topOffset + (orientation == 0 ? -dy : dx);
+  if (left < INT16_MIN || left > INT16_MAX || top < INT16_MIN || top > INT16_MAX) return -1;
+  g.leftOffset = g.leftMargin = g.rightMargin = static_cast<int16_t>(left);
+  g.topOffset = g.topMargin = g.bottomMargin = static_cast<int16_t>(top);
+  placed.pageOrientation = placed.layoutOrientation = placed.sheetOrientation = orientation;
+  ImpAsOnePage(placed);
+  if (state.stampModeFlag && !state.paperOffsetFlag) placed.bookletImposition = 0;
+  ImpMatrix m;
+  if (ImpBuildMatrix(state, m, placed, 0, state.sideOfSheet) != 0) return -1;
+  // The half turns of the job's page, about the page in points.
+  const bool booklet = settings.bookletMode != 0;
+  const bool bookletTurn = booklet && orientation == 0 &&
+                           (!job.bookletImposition || (!state.stampModeFlag && !state.paperOffsetFlag));
+  const bool pageTurn = !booklet && job.pagesPerSide == 1 &&
+                        (job.rotate180 == 3 || (job.rotate180 == 1 && orientation == 1) ||
+                         (job.rotate180 == 2 && orientation == 0));
+  const ImpMatrix halfTurn{{-1, 0, 0, -1, g.width * 72.0f / 254, g.height * 72.0f / 254}};
+  if (bookletTurn || pageTurn) m = ImpMultiply(m, halfTurn);
+  if (bookletTurn && job.binding == 2) m = ImpMultiply(m, halfTurn);
+  out = m;
+  return 0;
 }
 
 int ImpEffectiveOrientation(OutputEngine* engine) {

@@ -59,6 +59,39 @@ int ImpFrameMatrix(OutputEngine& engine, ImpMatrix& out, int32_t orientation);
 // 1 when the logical page is placed rotated, else 0 (1 without an engine).
 int ImpEffectiveOrientation(OutputEngine* engine);
 
+// The matrix of a page moved by a paper offset (x, y in dots) on the
+// current side of sheet, placed as one page in orientation 0 or 1.
+int ImpPlaceLogicalPage(OutputEngine& engine, ImpMatrix& out, int32_t x, int32_t y, int32_t orientation);
+
+// The half-sheet fit of a paper at one resolution: its printable area
+// turned and halved, as a page of the paper's shape sees it at scale `fit`.
+// The half's rectangle starts at (x, y) in page dots; the page's size
+// (with the paper's margins) fills the half; gutter and creep (1/254 inch)
+// come off the half's end at the fold and off the page's width. -1 for a
+// paper without printable extent.
+struct ImpHalfSheet {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  float width = 0, height = 0;
+  float fit = 0;
+};
+int ImpFitHalfSheet(uint16_t resolution, const PaperGeometry& paper, float x, float y, float gutter, float creep,
+                    ImpHalfSheet& out);
+
+// The alignment code of a page under booklet imposition: the sheets of odd
+// number turn codes 0..3; any code outside 0..4 centres.
+int ImpBookletAlignment(int alignment, const PageLayout& layout, const PageState& state);
+
+// Booklet placement: the page in the left (half 0) or right (half 1) half
+// of the sheet side seen unfolded, turned onto the sheet by the working
+// layout's quarter turn. The fold keeps the gutter and the creep margin
+// free; `creep` (dots) moves the page towards the fold.
+int ImpBookletHalfMatrix(const PageLayout& layout, int half, int alignment, float creep, ImpMatrix& out);
+// The page of half 0 or 1 of the sheet `step` of a signature whose middle
+// sheet is `middle`: creep grows by the creep size per sheet from the
+// middle.
+int ImpBookletCellMatrix(const PageState& state, const PageLayout& layout, int half, int middle, int step,
+                         ImpMatrix& out);
+
 // Booklets: signatures over `pages` pages of `sheetsPer` sheets each; with
 // `ranges` (first, last pairs, one per signature) they are filled too.
 int ImpBookletSignatureCount(int pages, bool reverse, int sheetsPer, int (*ranges)[2]);

@@ -248,3 +248,199 @@ TEST(Imposition, OrientationCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Otrender;
+
+struct ImpositionPoint {
+  float x, y;
+};
+ImpositionPoint ImpositionApply(const ImpMatrix& m, float x, float y) {
+  return {m.m[0] * x + m.m[2] * y + m.m[4], m.m[1] * x + m.m[3] * y + m.m[5]};
+}
+
+// A booklet of A4 pages on A4 sheets, two pages a side.
+PageLayout ImpositionBooklet(int32_t binding) {
+  PageLayout layout = ImpositionA4(2, 0);
+  layout.bookletImposition = 1;
+  layout.binding = binding;
+  return layout;
+}
+
+// The settings of a mailbox job and of a booklet's gutter and creep.
+TEST(Imposition, MailboxAndCreepSettings) {
+  auto read = [](ottest::OutputEngineDouble& engine) {
+    PageLayout layout;
+    const int rc = SeqReadLayoutSettings(layout, engine, engine.settings);
+    return std::make_pair(rc, layout);
+  };
+  ottest::OutputEngineDouble engine;
+  engine.properties = {{16, 2}, {267, 1}, {268, 100}, {295, 1}, {7, 1}, {264, 0}};
+  engine.settings.printMode = 3;
+  auto [rc, layout] = read(engine);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(layout.duplexKind, 0) << "a mailbox job is one-sided";
+  EXPECT_EQ(layout.bindingEdge, 1) << "binding holds unless the device prints mailboxes as boxes";
+  engine.capabilities.insert(kCapBoxPrint);
+  std::tie(rc, layout) = read(engine);
+  EXPECT_EQ(layout.bindingEdge, 0);
+  EXPECT_EQ(layout.bindingMargin[0], 0);
+  engine.settings.printMode = 0;
+  std::tie(rc, layout) = read(engine);
+  EXPECT_EQ(layout.duplexKind, 2);
+  EXPECT_EQ(layout.bindingEdge, 1);
+
+  // Gutter and creep only in a booklet; the thick paper's creep is limited.
+  engine.properties.insert({{322, 0}, {1363, 1}, {1291, 1}, {324, 50}, {1292, 1}, {482, 8}, {480, 1}, {4371, 500}});
+  engine.featureRanges["ThickPaperCreepSize"] = {0, 300};
+  std::tie(rc, layout) = read(engine);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(layout.creepOn, 0);
+  EXPECT_EQ(layout.gutter, 0);
+  engine.settings.bookletMode = 1;
+  std::tie(rc, layout) = read(engine);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(layout.creepOn, 1);
+  EXPECT_EQ(layout.gutter, 50);
+  EXPECT_EQ(layout.creepSize, 300);
+  EXPECT_EQ(layout.creepMargin, 8);
+  engine.properties[480] = 0;
+  engine.properties[4370] = 120;
+  std::tie(rc, layout) = read(engine);
+  EXPECT_EQ(layout.creepSize, 120) << "normal paper, no range in the description";
+  engine.featureRanges["CreepMarginSize"] = {0, 5};
+  std::tie(rc, layout) = read(engine);
+  EXPECT_EQ(rc, -1) << "a creep margin outside its range fails";
+  engine.properties[1292] = 0;
+  std::tie(rc, layout) = read(engine);
+  EXPECT_EQ(rc, 0) << "unless the creep margin is off";
+  EXPECT_EQ(layout.creepMargin, 0);
+}
+
+TEST(Imposition, HalfSheetFit) {
+  const PageLayout layout = ImpositionA4(1, 0);
+  const float w = 2015 * 600 / 254.0f, h = 2885 * 600 / 254.0f;
+  ImpHalfSheet half;
+  ASSERT_EQ(ImpFitHalfSheet(600, layout.physical, 10, 20, 0, 0, half), 0);
+  EXPECT_NEAR(half.fit, std::min(w / h, h / 2 / w), 1e-6);
+  // The half seen at the fit is the sheet's printable area halved and turned.
+  EXPECT_NEAR((half.right - half.left) * half.fit, h / 2, 0.01);
+  EXPECT_NEAR((half.bottom - half.top) * half.fit, w, 0.01);
+  EXPECT_FLOAT_EQ(half.left, 10);
+  EXPECT_FLOAT_EQ(half.top, 20);
+  EXPECT_NEAR(half.width, (43 + 42) * 600 / 254.0f + (half.right - half.left), 0.01);
+  ImpHalfSheet narrowed;
+  ASSERT_EQ(ImpFitHalfSheet(600, layout.physical, 10, 20, 100, 27, narrowed), 0);
+  EXPECT_NEAR((half.right - narrowed.right) * half.fit, 127 * 600 / 254.0f, 0.01);
+  EXPECT_NEAR(half.width - narrowed.width, half.right - narrowed.right, 0.01);
+  PaperGeometry empty = layout.physical;
+  empty.printableHeight = 0;
+  EXPECT_EQ(ImpFitHalfSheet(600, empty, 0, 0, 0, 0, half), -1);
+  EXPECT_EQ(ImpFitHalfSheet(600, layout.physical, 0, 0, 30000, 0, half), -1) << "a gutter wider than the half";
+}
+
+TEST(Imposition, BookletAlignmentRule) {
+  struct Case {
+    int32_t sheetOrientation;
+    uint16_t printedPages;
+    int alignment, expected;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0}, {0, 0, 3, 3}, {0, 2, 0, 1}, {0, 2, 1, 0}, {0, 2, 2, 3}, {0, 3, 3, 2}, {1, 2, 0, 3},
+      {1, 2, 1, 2}, {1, 2, 2, 1}, {1, 2, 3, 0}, {1, 4, 1, 1}, {0, 2, 4, 4}, {0, 0, 5, 4}, {1, 2, -1, 4},
+  };
+  for (const Case& c : cases) {
+    PageLayout layout = ImpositionBooklet(1);
+    layout.sheetOrientation = c.sheetOrientation;
+    PageState state;
+    state.printedPages = c.printedPages;
+    EXPECT_EQ(ImpBookletAlignment(c.alignment, layout, state), c.expected)
+        << c.sheetOrientation << " " << c.printedPages << " " << c.alignment;
+  }
+}
+
+// Pixel probes of the halves: the page's centre in points on the sheet.
+TEST(Imposition, BookletHalvesGutterAndCreep) {
+  const float sheetH = 2970 * 72 / 254.0f;
+  const float pageCX = 2015 * 600 / 254.0f / 2 + 43 * 600 / 254.0f;
+  const float pageCY = 2885 * 600 / 254.0f / 2 + 43 * 600 / 254.0f;
+  PageState state;
+  for (int32_t binding : {1, 2}) {
+    const PageLayout layout = ImpositionBooklet(binding);
+    ImpMatrix halves[2];
+    for (int half : {0, 1}) ASSERT_EQ(ImpBuildMatrix(state, halves[half], layout, static_cast<uint32_t>(half), 0), 0);
+    const ImpositionPoint c0 = ImpositionApply(halves[0], pageCX, pageCY);
+    const ImpositionPoint c1 = ImpositionApply(halves[1], pageCX, pageCY);
+    // Left binding puts the unfolded left half at the sheet's top; right
+    // binding at its bottom. Both pages are turned a quarter, opposite ways.
+    EXPECT_EQ(c0.y < sheetH / 2, binding == 1) << binding;
+    EXPECT_EQ(c1.y < sheetH / 2, binding == 2) << binding;
+    EXPECT_NEAR(halves[0].m[0], 0, 1e-6);
+    EXPECT_EQ(halves[0].m[1] > 0, binding == 1);
+  }
+  // The gutter keeps the fold free on both sides; the creep moves a page
+  // of an outer sheet towards the fold by the creep size per sheet.
+  PageLayout layout = ImpositionBooklet(1);
+  layout.gutter = 100;
+  ImpMatrix plain, guttered;
+  ASSERT_EQ(ImpBookletCellMatrix(state, ImpositionBooklet(1), 0, 0, 0, plain), 0);
+  ASSERT_EQ(ImpBookletCellMatrix(state, layout, 0, 0, 0, guttered), 0);
+  const float leftEdge = 43 * 600 / 254.0f;
+  const float rightEdge = (43 + 2015) * 600 / 254.0f;
+  const float foldY = (43 + 2885 / 2.0f) * 72 / 254.0f;
+  const float gutterPoints = 100 * 72 / 254.0f;
+  ImpMatrix gutteredOther;
+  ASSERT_EQ(ImpBookletCellMatrix(state, layout, 1, 0, 0, gutteredOther), 0);
+  EXPECT_GE(foldY - ImpositionApply(guttered, rightEdge, pageCY).y, gutterPoints - 0.01f);
+  EXPECT_GE(ImpositionApply(gutteredOther, leftEdge, pageCY).y - foldY, gutterPoints - 0.01f);
+  EXPECT_LT(foldY - ImpositionApply(plain, rightEdge, pageCY).y, gutterPoints) << "without a gutter the page comes closer";
+  layout.creepOn = 1;
+  layout.creepSize = 150;  // 1.5 mm a sheet
+  ImpMatrix middle, outer;
+  ASSERT_EQ(ImpBookletCellMatrix(state, layout, 0, 2, 2, middle), 0);
+  ASSERT_EQ(ImpBookletCellMatrix(state, layout, 0, 2, 0, outer), 0);
+  EXPECT_NEAR(outer.m[5] - middle.m[5], 2 * 15 * 72 / 254.0f, 0.01);
+  EXPECT_NEAR(outer.m[4], middle.m[4], 1e-3);
+  ImpMatrix outerOther, middleOther;
+  ASSERT_EQ(ImpBookletCellMatrix(state, layout, 1, 2, 0, outerOther), 0);
+  ASSERT_EQ(ImpBookletCellMatrix(state, layout, 1, 2, 2, middleOther), 0);
+  EXPECT_NEAR(outerOther.m[5] - middleOther.m[5], -2 * 15 * 72 / 254.0f, 0.01) << "the other half moves up to the fold";
+  layout.quarterTurn = 0;
+  EXPECT_EQ(ImpBookletHalfMatrix(layout, 0, 0, 0, plain), -1) << "a half needs its quarter turn";
+}
+
+// A paper offset moves the page as one page on the sheet side; the job's
+// 180-degree setting turns it when it matches the orientation.
+TEST(Imposition, PaperOffsetPlacement) {
+  ottest::OutputEngineDouble engine;
+  engine.layout = ImpositionA4(4, 0);
+  ImpMatrix base, moved;
+  ASSERT_EQ(ImpPlaceLogicalPage(engine, base, 0, 0, 0), 0);
+  ASSERT_EQ(ImpPlaceLogicalPage(engine, moved, 600, 300, 0), 0);
+  EXPECT_NEAR(base.m[0], 72.0f / 600, 1e-6) << "one page a side, whatever the job's N-up";
+  // The offsets move the page's printable origin: the drawing goes the
+  // other way across and with them down.
+  EXPECT_NEAR(moved.m[4] - base.m[4], -72, 0.01);
+  EXPECT_NEAR(moved.m[5] - base.m[5], 36, 0.01);
+  ASSERT_EQ(ImpPlaceLogicalPage(engine, moved, 600, 300, 1), 0);
+  EXPECT_NEAR(moved.m[0], 0, 1e-6) << "orientation 1 places a landscape page, turned onto the sheet";
+  EXPECT_EQ(ImpPlaceLogicalPage(engine, moved, 0, 0, 2), -1);
+  EXPECT_EQ(ImpPlaceLogicalPage(engine, moved, 0x7FFFFFFF, 0, 0), -1) << "an offset off the paper fails";
+  struct Case {
+    uint16_t pagesPerSide;
+    uint8_t rotate180;
+    int32_t orientation;
+    bool turned;
+  };
+  const Case cases[] = {{1, 0, 0, false}, {1, 2, 0, true}, {1, 1, 0, false}, {1, 3, 0, true}, {4, 3, 0, false}};
+  for (const Case& c : cases) {
+    engine.layout = ImpositionA4(c.pagesPerSide, 0);
+    engine.layout.rotate180 = c.rotate180;
+    ImpMatrix m;
+    ASSERT_EQ(ImpPlaceLogicalPage(engine, m, 0, 0, c.orientation), 0);
+    EXPECT_EQ(m.m[0] < 0, c.turned) << c.pagesPerSide << " " << int{c.rotate180};
+  }
+}
+
+}  // namespace

@@ -86,7 +86,7 @@ void CopySecurityBlocks(OutputEngine& engine) {
 
 uint32_t SeqGetPdlVersion(OutputEngine* engine) {
   if (engine == nullptr) return kPdlLowest;
-  const uint32_t v = engine->PropGet(8205, 0, 4);
+  const uint32_t v = engine->PropNumber(8205, 4);
   if (v == 0xFFFFFFFFu || v < kPdlLowest) return kPdlLowest;
   return v > kPdlHighest ? kPdlHighest : v;
 }
@@ -119,7 +119,7 @@ int SeqBeginJob(OutputEngine& engine) {
   // The print modes are read with the security-marking modes on when the
   // job carries the second block; the property keeps its own value after.
   if (!job.securityBlocks[1].empty()) {
-    const uint32_t saved = engine.PropGet(kPropSecurityModes, 0, 4);
+    const uint32_t saved = engine.PropNumber(kPropSecurityModes, 4);
     rc |= engine.PropSet(kPropSecurityModes, 1);
     rc |= engine.JobOptReadPrintModes(pdlVersion);
     rc |= engine.PropSet(kPropSecurityModes, saved);
@@ -127,7 +127,7 @@ int SeqBeginJob(OutputEngine& engine) {
     rc |= engine.JobOptReadPrintModes(pdlVersion);
   }
   settings.pdlVersion = pdlVersion;
-  const int32_t resolution = static_cast<int16_t>(engine.PropGet(20, 0, 2));
+  const int32_t resolution = static_cast<int16_t>(engine.PropNumber(20, 2));
   layout.resolutionX = layout.resolutionY = static_cast<uint16_t>(resolution <= 0 ? 600 : resolution);
   rc |= SeqGetLogicalPaper(engine, layout.logical, layout.pageOrientation, state.customPaper);
   rc |= SeqGetPhysicalPaper(engine, layout.physical);
@@ -244,7 +244,7 @@ int SeqTraceEnvironment(OutputEngine& engine) {
     std::snprintf(line, sizeof line, "[%s:%x:%x][%x:%x:%x:%x:%s][%x]", name.c_str(), static_cast<unsigned>(file.version),
                   static_cast<unsigned>(file.overlayVersion), static_cast<unsigned>(os.major),
                   static_cast<unsigned>(os.minor), static_cast<unsigned>(os.build),
-                  static_cast<unsigned>(os.platformId), os.servicePack.c_str(), engine.PropGet(8205, 0, 4));
+                  static_cast<unsigned>(os.platformId), os.servicePack.c_str(), engine.PropNumber(8205, 4));
     rc |= SeqTrace(engine, line, kTraceElapsed);
     std::snprintf(line, sizeof line, "[PF%s][DRV-x64]", "06090401");
     rc |= SeqTrace(engine, line, kTraceElapsed);
@@ -331,11 +331,20 @@ int SeqReleaseSecurityFile(WString& path) {
 int SeqFreeJobResources(OutputEngine& engine) {
   SeqJobFields& job = engine.Job();
   int rc = engine.ClrRelease() != 0 ? -1 : 0;
+  engine.RasFreeWorkBlock(0);
+  engine.RasFreeImageWorkFile();
+  engine.RasFreePendingImages();
   if (job.docMonClient != nullptr) {
     void* client = job.docMonClient;
     job.docMonClient = nullptr;
     if (Otpf::DocMonUninitialize(client) == 0) rc = -1;
   }
+  if (engine.RasFreeTransposeBuffer() != 0) rc = -1;
+  engine.FreeWriter();
+  engine.CmpReleaseBinding();
+  engine.FreeHeaderFooterBlocks();
+  engine.RasFreeWorkBlock(1);
+  engine.JobInfoFreeList();
   for (std::vector<BYTE>& block : job.securityBlocks) WipeBlock(block);
   job.securityValues[0] = job.securityValues[1] = 0;
   SeqReleaseSecurityFile(job.securityFile);

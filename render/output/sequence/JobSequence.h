@@ -39,9 +39,13 @@ int SeqResetWriterState(OutputEngine& engine, bool force);
 // Runs the document monitor once for the job and releases its client; the
 // context forgets the client either way. Nothing without a client.
 int SeqRunDocMonitor(OutputEngine& engine);
-// Releases what the job kept: the colour set-up, the document-monitor
-// client, the security-marking blocks (wiped) and the security-marking
-// route's temporary file. Every step runs whatever failed before.
+// Releases what the job kept: the colour set-up, the raster path's blocks,
+// work file and pending images, the document-monitor client, the writer,
+// the compressor binding, the header and footer blocks, the job summary's
+// list, the security-marking blocks (wiped) and the security-marking
+// route's temporary file. Every step runs whatever failed before; -1 when
+// the colour set-up or the monitor client could not be released or the
+// transposition buffer's record was inconsistent.
 int SeqFreeJobResources(OutputEngine& engine);
 // Releases the security-marking route's temporary file at the job's end:
 // deleted, or, when it cannot be deleted, emptied (it holds the whole job,

@@ -158,18 +158,37 @@ TEST(JobSequence, FreeJobResourcesForgetsWhatTheJobKept) {
   HANDLE file = JobSequenceOpen(engine.job.securityFile, 0);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
+  engine.properties[1343] = 0;  // no add-in: the writer keeps a glyph memory pool
+  engine.writer = RzlCreateWriter(engine, 4096);
+  ASSERT_TRUE(engine.writer && engine.writer->pool);
   EXPECT_EQ(SeqFreeJobResources(engine), 0);
   EXPECT_EQ(engine.colorReleases, 1);
+  // What the engine keeps outside sequencing goes in the engine's order,
+  // the writer with its glyph memory pool among it.
+  const std::vector<std::string> order = {
+      "colour",        "work block 0", "image work file",   "pending images",   "transposition",
+      "writer",        "compressor",   "header and footer", "work block 1",     "job summary list"};
+  EXPECT_EQ(engine.releases, order);
+  EXPECT_EQ(engine.writer, nullptr);
   EXPECT_TRUE(engine.job.securityBlocks[0].empty());
   EXPECT_EQ(engine.job.securityValues[0], 0u);
   EXPECT_TRUE(engine.job.securityFile.empty());
   EXPECT_EQ(GetFileAttributesW(W("C:\\route.tmp")), INVALID_FILE_ATTRIBUTES);
 
+  // A stale monitor client and a transposition record with a size but no
+  // block fail the release; every later step still runs.
   int stale = 0;
   engine.job.docMonClient = &stale;
+  engine.transposeSize = 64;
+  engine.job.securityBlocks[1].assign(2, 0x33);
+  engine.releases.clear();
   EXPECT_EQ(SeqFreeJobResources(engine), -1);
   EXPECT_EQ(engine.job.docMonClient, nullptr);
   EXPECT_EQ(engine.colorReleases, 2);
+  EXPECT_EQ(engine.releases, order);
+  EXPECT_TRUE(engine.job.securityBlocks[1].empty());
+  engine.releases.clear();
+  EXPECT_EQ(SeqFreeJobResources(engine), 0) << "nothing left to fail";
 }
 
 // The trace's local time and its elapsed milliseconds come from the job

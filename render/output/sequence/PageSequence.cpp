@@ -20,7 +20,7 @@ bool SamePaper(const PaperGeometry& a, const PaperGeometry& b) {
 
 // Property 16 as a duplex state: 2 long edge, 3 short edge, else simplex.
 int32_t DuplexStateOf(OutputEngine& engine) {
-  const uint32_t v = engine.PropGet(16, 0, 2);
+  const uint32_t v = engine.PropNumber(16, 2);
   return v == 2 || v == 3 ? static_cast<int32_t>(v) : 1;
 }
 
@@ -135,7 +135,7 @@ int SeqUpdateTray(OutputEngine& engine, bool& changed, bool& bypassChosen, bool&
       layout.physical.height = layout.logical.height;
     }
     if (settings.frontCoverMode == 1 && settings.sides >= 2 && state.sideCounter == 1 &&
-        engine.PropGet(265, 0, 2) == kBypassTray)
+        engine.PropNumber(265, 2) == kBypassTray)
       layout.tray = kBypassTray;
     if (layout.tray == kBypassTray) {
       changed = true;

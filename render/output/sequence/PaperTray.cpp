@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kUnavailable = 0xFFFFFFFFu;
 
 int32_t PropValue(OutputEngine& engine, uint16_t id, uint32_t size = 4) {
-  const uint32_t v = engine.PropGet(id, 0, size);
+  const uint32_t v = engine.PropNumber(id, size);
   return v == kUnavailable ? 0 : static_cast<int32_t>(v);
 }
 
@@ -111,7 +111,7 @@ int SeqGetPhysicalPaper(OutputEngine& engine, PaperGeometry& out) {
 int SeqGetInputTray(OutputEngine& engine, uint16_t& tray) {
   JobSettings& settings = engine.Settings();
   const PageState& state = engine.State();
-  const uint32_t source = engine.PropGet(457, 0, 1);
+  const uint32_t source = engine.PropNumber(457, 1);
   const int32_t publicSource = PropValue(engine, 13, 2);
   const int32_t driverTray = PropValue(engine, 265, 2);
   bool publicUsed = false;
@@ -198,8 +198,8 @@ int SeqGetTrayMediaCode(OutputEngine& engine, uint16_t tray, uint8_t& media) {
 
 uint16_t SeqGetDefaultScreen(OutputEngine* engine) {
   if (engine == nullptr) return kDefaultScreen;
-  const uint16_t id = engine->PropGet(386, 0, 4) == 1 ? 14 : 348;
-  const uint32_t v = engine->PropGet(id, 0, 2);
+  const uint16_t id = engine->PropNumber(386, 4) == 1 ? 14 : 348;
+  const uint32_t v = engine->PropNumber(id, 2);
   return v == 0 || v == kUnavailable ? kDefaultScreen : static_cast<uint16_t>(v);
 }
 
@@ -241,7 +241,7 @@ int SeqDecideImageRotation(OutputEngine& engine) {
   in.pageOrientation = layout.pageOrientation;
   in.paperId = layout.physical.paperId == kPerPagePaperId ? layout.logical.paperId : layout.physical.paperId;
   in.tray = layout.tray;
-  in.property438 = static_cast<uint8_t>(engine.PropGet(438, 0, 1));
+  in.property438 = static_cast<uint8_t>(engine.PropNumber(438, 1));
   in.pagesPerSide = settings.bookletMode ? 2 : layout.pagesPerSide;
   in.feedWord[0] = settings.feedWord[0];
   in.feedWord[1] = settings.feedWord[1];

@@ -7,6 +7,7 @@
 //   property ID VALUE      a 32-bit property (decimal or 0x hex)
 //   string ID TEXT         a string property
 //   setting NAME VALUE...  a job setting as the print modes give it
+//   page-store             the page store records the job's pages
 //   os-version-fails       the operating system's version cannot be read
 //   device-data PATH VERSION OVERLAY
 //   tray TRAY MEDIA        a tray record of the device data
@@ -57,6 +58,7 @@ bool SetJobSetting(JobSettings& s, const std::string& name, std::istringstream& 
       {"perPagePaper", &s.perPagePaper},   {"perPageDuplex", &s.perPageDuplex},   {"saveMode", &s.saveMode},
       {"recallMode", &s.recallMode},       {"frontCoverMode", &s.frontCoverMode}, {"reverseOrder", &s.reverseOrder},
       {"renderOption0", &s.renderOption[0]}, {"renderOption1", &s.renderOption[1]}, {"backCover", &s.backCover},
+      {"bookletMode", &s.bookletMode},     {"printMode", &s.printMode},
   };
   if (auto found = ints.find(name); found != ints.end()) {
     *found->second = v;
@@ -117,6 +119,8 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
     } else if (verb == "setting") {
       words >> a;
       if (!SetJobSetting(engine.settings, a, words)) ok = false;
+    } else if (verb == "page-store") {
+      engine.pageStoreActive = true;
     } else if (verb == "os-version-fails") {
       engine.osVersionKnown = false;
     } else if (verb == "device-data") {

@@ -92,8 +92,14 @@ struct PageLayout {
   int32_t sheetOrientation = 0;
   uint16_t resolutionX = 600;
   uint16_t resolutionY = 600;
+  int32_t creepOn = 0;  // booklets only, as the gutter and the creep margin
   int32_t bookletImposition = 0;
-  int32_t binding = 0;
+  int32_t gutterOn = 0;
+  int32_t creepMarginOn = 0;
+  uint16_t gutter = 0;  // 1/254 inch
+  int32_t binding = 0;  // booklets: 1 binds on the left, 2 on the right
+  uint16_t creepSize = 0;  // 1/100 mm, by the paper's weight
+  uint16_t creepMargin = 0;  // 1/254 inch
   uint16_t posterColumns = 1;
   uint16_t posterRows = 1;
   int32_t cellAlignment = 0;
@@ -102,7 +108,7 @@ struct PageLayout {
   int32_t imageShift = 0;
   int16_t shiftX = 0;
   int16_t shiftY = 0;
-  int32_t quarterTurn = 0;
+  int32_t quarterTurn = 0;  // booklet halves: 1 turns 90 degrees, 2 turns 270
 };
 
 // The job settings that sequencing reads.
@@ -112,6 +118,7 @@ struct JobSettings {
   int32_t bookletFoldStaple = 0;
   int32_t separateFirstSheet = 0;
   int32_t saveMode = 0;
+  int32_t printMode = 0;  // 3 saves the job to a mailbox
   int32_t recallMode = 0;
   int32_t frontCoverMode = 0;  // 0 none, 1 printed cover, 2 blank cover
   uint16_t coverTray = 0;

@@ -58,6 +58,26 @@ struct CellAlignment {
 constexpr CellAlignment kAlignPortrait[5] = {{0, 0}, {1, 0}, {1, -1}, {0, -1}, {1, -1}};
 constexpr CellAlignment kAlignLandscape[5] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {1, 1}};
 
+// Booklet sheets of odd number turn the alignment code 0..3 of their pages,
+// on a landscape and on a portrait sheet; any other code centres.
+constexpr int kBookletOddAlignLandscape[4] = {3, 2, 1, 0};
+constexpr int kBookletOddAlignPortrait[4] = {1, 0, 3, 2};
+constexpr int kAlignCentred = 4;
+
+// The creep size by paper weight (property 480): the property that holds it
+// and the description's feature that limits it.
+struct CreepSource {
+  uint16_t property;
+  const char* feature;
+};
+constexpr CreepSource kCreepSources[3] = {
+    {4370, "NormalPaperCreepSize"}, {4371, "ThickPaperCreepSize"}, {481, "CreepSize"}};
+constexpr const char* kCreepMarginFeature = "CreepMarginSize";
+
+// A mailbox job on a device that prints mailboxes as boxes has no binding.
+constexpr uint32_t kCapBoxPrint = 0xFFFF002A;
+constexpr int32_t kPrintModeMailbox = 3;
+
 // Orientation codes by orientation 0 and 1.
 constexpr int32_t kOrientationCode[2] = {1, 3};
 constexpr int32_t kBookletOrientationCode[2][2] = {{3, 2}, {4, 1}};  // [binding - 1][orientation]

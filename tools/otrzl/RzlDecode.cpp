@@ -1,0 +1,339 @@
+#include "tools/otrzl/RzlDecode.h"
+
+// libjpeg's header wants the standard types declared first.
+#include <cstdio>
+#include <csetjmp>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <array>
+
+namespace otrzl {
+
+namespace {
+
+// Bits most significant first, each byte from bit 7 down.
+class CodeBits {
+ public:
+  explicit CodeBits(std::span<const uint8_t> data) : m_data(data) {}
+  bool Bit(uint32_t& bit) {
+    if (m_at >= m_data.size() * 8) return false;
+    bit = (m_data[m_at / 8] >> (7 - m_at % 8)) & 1u;
+    ++m_at;
+    return true;
+  }
+  bool Bits(int n, uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < n; ++i) {
+      uint32_t bit = 0;
+      if (!Bit(bit)) return false;
+      value = value << 1 | bit;
+    }
+    return true;
+  }
+
+ private:
+  std::span<const uint8_t> m_data;
+  size_t m_at = 0;
+};
+
+constexpr int kEscapeCommand = 6;
+constexpr uint32_t kLongestPiece = 17057;
+
+// Commands: "0" and "10" trade places between the two modes; "110" is
+// reference 2, "111" and two more bits references 3 to 5 and the escape.
+bool ReadCommand(CodeBits& in, int mode, int& command) {
+  uint32_t bit = 0;
+  if (!in.Bit(bit)) return false;
+  if (bit == 0) {
+    command = mode == 0 ? 1 : 0;
+    return true;
+  }
+  if (!in.Bit(bit)) return false;
+  if (bit == 0) {
+    command = mode == 0 ? 0 : 1;
+    return true;
+  }
+  if (!in.Bit(bit)) return false;
+  if (bit == 0) {
+    command = 2;
+    return true;
+  }
+  uint32_t two = 0;
+  if (!in.Bits(2, two)) return false;
+  command = 3 + static_cast<int>(two);
+  return true;
+}
+
+// Run lengths 1 to 17057: a prefix, then the distance from its base.
+bool ReadRunLength(CodeBits& in, uint32_t& length) {
+  struct Range {
+    uint32_t base;
+    int extra;
+  };
+  // The six-bit prefixes 111000 to 111111.
+  constexpr Range kLong[8] = {{26, 3}, {34, 3}, {42, 3}, {50, 4}, {66, 5}, {98, 6}, {162, 9}, {674, 14}};
+  uint32_t prefix = 0, bit = 0, extra = 0;
+  if (!in.Bits(2, prefix)) return false;
+  Range range{1, 0};
+  if (prefix == 1) {
+    if (!in.Bit(bit)) return false;
+    range = {2 + bit, 0};
+  } else if (prefix == 2) {
+    if (!in.Bit(bit)) return false;
+    range = bit == 0 ? Range{4, 1} : Range{6, 2};
+  } else if (prefix == 3) {
+    if (!in.Bit(bit)) return false;
+    if (bit == 0) {
+      range = {10, 4};
+    } else {
+      uint32_t index = 0;
+      if (!in.Bits(3, index)) return false;
+      range = kLong[index];
+    }
+  }
+  if (!in.Bits(range.extra, extra)) return false;
+  length = range.base + extra;
+  return true;
+}
+
+// A colour byte's difference from the pixel before, -128 to 143.
+bool ReadDifference(CodeBits& in, int& difference) {
+  struct Range {
+    int base;
+    int extra;
+  };
+  constexpr Range kSigned[5] = {{2, 1}, {4, 2}, {8, 3}, {16, 5}, {0, 0}};
+  uint32_t code = 0;
+  if (!in.Bits(3, code)) return false;
+  if (code <= 2) {
+    constexpr int kSmall[3] = {0, 1, -1};
+    difference = kSmall[code];
+    return true;
+  }
+  Range range = kSigned[code - 3];
+  if (code == 7) {
+    uint32_t bit = 0;
+    if (!in.Bit(bit)) return false;
+    range = bit == 0 ? Range{48, 5} : Range{80, 6};
+  }
+  uint32_t sign = 0, extra = 0;
+  if (!in.Bit(sign) || !in.Bits(range.extra, extra)) return false;
+  difference = range.base + static_cast<int>(extra);
+  if (sign) difference = -difference;
+  return true;
+}
+
+}  // namespace
+
+bool DecodeRunLength(std::span<const uint8_t> code, uint32_t width, uint32_t height, int bytesPerPixel,
+                     std::vector<uint8_t>& pixels, std::string& error) {
+  if (bytesPerPixel != 1 && bytesPerPixel != 3) {
+    error = "run-length code for " + std::to_string(bytesPerPixel * 8) + "-bit pixels";
+    return false;
+  }
+  const uint64_t total = uint64_t{width} * height;
+  if (total * bytesPerPixel > (uint64_t{1} << 30)) {
+    error = "run-length band beyond the reader's limit";
+    return false;
+  }
+  const size_t bpp = static_cast<size_t>(bytesPerPixel);
+  // Outside the band's lines every position reads as the fill pixel.
+  const uint8_t fill = bytesPerPixel == 1 ? 0x00 : 0xFF;
+  const std::array<uint8_t, 3> fillPixel{fill, fill, fill};
+  pixels.assign(static_cast<size_t>(total) * bpp, fill);
+  auto at = [&](int64_t line, int64_t x) -> const uint8_t* {
+    if (line < 0 || x < 0 || x >= int64_t{width}) return fillPixel.data();
+    return &pixels[(static_cast<size_t>(line) * width + static_cast<size_t>(x)) * bpp];
+  };
+  // The reference kinds: the pixel before, the line above at x - 1, x and
+  // x + 1, and x - 8 of this line (8-bit) or x + 2 of the line above.
+  auto reference = [&](int kind, int64_t line, int64_t x) -> const uint8_t* {
+    switch (kind) {
+      case 0: return at(line, x - 1);
+      case 1: return at(line - 1, x - 1);
+      case 2: return at(line - 1, x);
+      case 3: return at(line - 1, x + 1);
+      default: return bytesPerPixel == 1 ? at(line, x - 8) : at(line - 1, x + 2);
+    }
+  };
+  std::array<int, 5> order{0, 2, 1, 3, 4};
+  int mode = 0;
+  int continuation = 0;
+  uint64_t done = 0;
+  CodeBits in(code);
+  for (;;) {
+    int command = 0;
+    if (!ReadCommand(in, mode, command)) {
+      error = "run-length code ends before its band's end code";
+      return false;
+    }
+    if (command == kEscapeCommand) {
+      uint32_t bit = 0, rest = 0;
+      if (!in.Bit(bit)) {
+        error = "run-length code ends in an escape";
+        return false;
+      }
+      if (bit == 0) {
+        mode ^= 1;
+        continue;
+      }
+      if (!in.Bits(2, rest) || rest != 3) {
+        error = "run-length code holds an unknown escape";
+        return false;
+      }
+      if (done != total) {
+        error = "run-length band ends after " + std::to_string(done) + " of its " + std::to_string(total) + " pixels";
+        return false;
+      }
+      return true;
+    }
+    if (command == 0) {
+      if (done >= total) {
+        error = "run-length code holds pixels beyond its band";
+        return false;
+      }
+      const int64_t line = static_cast<int64_t>(done / width), x = static_cast<int64_t>(done % width);
+      const uint8_t* before = at(line, x - 1);
+      uint8_t* pixel = &pixels[static_cast<size_t>(done) * bpp];
+      for (size_t i = 0; i < bpp; ++i) {
+        int difference = 0;
+        if (!ReadDifference(in, difference)) {
+          error = "run-length code ends in a literal pixel";
+          return false;
+        }
+        pixel[i] = static_cast<uint8_t>(before[i] + difference);
+      }
+      continuation = 0;
+      ++done;
+      continue;
+    }
+    const int number = command + continuation;
+    uint32_t length = 0;
+    if (number > 5) {
+      error = "run-length code names reference " + std::to_string(number);
+      return false;
+    }
+    if (!ReadRunLength(in, length)) {
+      error = "run-length code ends in a run";
+      return false;
+    }
+    if (done + length > total) {
+      error = "run-length code runs beyond its band";
+      return false;
+    }
+    const int kind = order[static_cast<size_t>(number - 1)];
+    for (uint32_t i = 0; i < length; ++i, ++done) {
+      const int64_t line = static_cast<int64_t>(done / width), x = static_cast<int64_t>(done % width);
+      std::memcpy(&pixels[static_cast<size_t>(done) * bpp], reference(kind, line, x), bpp);
+    }
+    // The reference used moves to the front.
+    for (int k = number - 1; k > 0; --k) order[static_cast<size_t>(k)] = order[static_cast<size_t>(k - 1)];
+    order[0] = kind;
+    continuation = length % kLongestPiece != 0 ? 1 : 0;
+  }
+}
+
+bool IsPngData(std::span<const uint8_t> data) {
+  constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  return data.size() >= 8 && std::memcmp(data.data(), kSignature, 8) == 0;
+}
+
+bool DecodePng(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) {
+    error = std::string("PNG data: ") + image.message;
+    return false;
+  }
+  if (uint64_t{image.width} * image.height > maxPixels) {
+    png_image_free(&image);
+    error = "PNG image beyond the reader's limit";
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  out.width = image.width;
+  out.height = image.height;
+  out.components = 3;
+  out.pixels.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
+    error = std::string("PNG data: ") + image.message;
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// libjpeg expects its error exit not to return: it jumps back to the call.
+struct JpegTrap {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JpegErrorExit(j_common_ptr info) {
+  JpegTrap* trap = reinterpret_cast<JpegTrap*>(info->err);
+  (*info->err->format_message)(info, trap->message);
+  std::longjmp(trap->jump, 1);
+}
+
+void JpegQuiet(j_common_ptr) {}
+
+// Kept apart from the C++ objects of the caller, which the jump must not skip.
+bool JpegRun(jpeg_decompress_struct& info, JpegTrap& trap, std::span<const uint8_t> data, uint64_t maxPixels,
+             uint8_t* (*grow)(void* context, uint32_t width, uint32_t height, int components), void* context) {
+  if (setjmp(trap.jump) != 0) return false;
+  jpeg_mem_src(&info, const_cast<unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&info, TRUE);
+  if (info.num_components != 1 && info.num_components != 3) {
+    std::snprintf(trap.message, sizeof trap.message, "%d components", info.num_components);
+    return false;
+  }
+  info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  if (uint64_t{info.image_width} * info.image_height > maxPixels) {
+    std::snprintf(trap.message, sizeof trap.message, "image beyond the reader's limit");
+    return false;
+  }
+  jpeg_start_decompress(&info);
+  uint8_t* pixels = grow(context, info.output_width, info.output_height, info.output_components);
+  if (pixels == nullptr) {
+    std::snprintf(trap.message, sizeof trap.message, "no memory for the image");
+    return false;
+  }
+  const size_t row = size_t{info.output_width} * static_cast<size_t>(info.output_components);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW line = pixels + size_t{info.output_scanline} * row;
+    if (jpeg_read_scanlines(&info, &line, 1) != 1) break;
+  }
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error) {
+  jpeg_decompress_struct info;
+  JpegTrap trap{};
+  info.err = jpeg_std_error(&trap.manager);
+  trap.manager.error_exit = JpegErrorExit;
+  trap.manager.output_message = JpegQuiet;
+  jpeg_create_decompress(&info);
+  auto grow = [](void* context, uint32_t width, uint32_t height, int components) -> uint8_t* {
+    DecodedPicture& picture = *static_cast<DecodedPicture*>(context);
+    picture.width = width;
+    picture.height = height;
+    picture.components = components;
+    picture.pixels.assign(size_t{width} * height * static_cast<size_t>(components), 0);
+    return picture.pixels.data();
+  };
+  const bool ok = JpegRun(info, trap, data, maxPixels, grow, &out);
+  jpeg_destroy_decompress(&info);
+  if (!ok) error = std::string("JPEG data: ") + trap.message;
+  return ok;
+}
+
+}  // namespace otrzl

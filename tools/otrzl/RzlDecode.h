@@ -1,0 +1,35 @@
+#pragma once
+// The compressed image data the device decodes: the run-length band code
+// (method 8), its PNG reading for direct images, and baseline JPEG
+// (method 4). Written from the format alone.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace otrzl {
+
+// A band of `height` lines of `width` pixels, `bytesPerPixel` 1 or 3, from
+// its run-length code; the pixels come as the band held them (colour bytes
+// in their stream order). False with the reason for data that does not
+// decode to exactly that band.
+bool DecodeRunLength(std::span<const uint8_t> code, uint32_t width, uint32_t height, int bytesPerPixel,
+                     std::vector<uint8_t>& pixels, std::string& error);
+
+// Whether the data starts as a PNG file does.
+bool IsPngData(std::span<const uint8_t> data);
+
+// A picture decoded into 8-bit components, rows top to bottom.
+struct DecodedPicture {
+  uint32_t width = 0, height = 0;
+  int components = 0;  // 1 gray, 3 colour
+  std::vector<uint8_t> pixels;
+};
+
+// PNG data as 8-bit RGB; at most `maxPixels` pixels.
+bool DecodePng(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error);
+// Baseline JPEG data, gray or three components as coded; at most `maxPixels`.
+bool DecodeJpeg(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error);
+
+}  // namespace otrzl
