@@ -196,6 +196,26 @@ BOOL ParseDmeNumber(LPCWSTR text, DWORD* value) {
   return TRUE;
 }
 
+const WCHAR* FindFileByExtension(LPCWSTR files, LPCWSTR extension) {
+  if (files == nullptr || extension == nullptr) return nullptr;
+  for (const WCHAR* file = files; *file != 0; file += Length(file) + 1) {
+    const WCHAR* dot = nullptr;
+    for (const WCHAR* c = file; *c != 0; ++c)
+      if (*c == u'.') dot = c;
+    if (dot != nullptr && Length(dot) == Length(extension) && StartsWithNoCase(dot, extension)) return file;
+  }
+  return nullptr;
+}
+
+WCHAR* UtilFindDependentFile(HANDLE printer, LPCWSTR extension) {
+  BYTE* info = PrnGetDriverInfo(printer, 3);
+  if (info == nullptr) return nullptr;
+  const WCHAR* found = FindFileByExtension(reinterpret_cast<const DRIVER_INFO_3W*>(info)->pDependentFiles, extension);
+  WCHAR* copy = found != nullptr ? CopyText(found, Length(found)) : nullptr;
+  GlobalFree(info);
+  return copy;
+}
+
 WCHAR* UtilDirectoryBeforeDll(LPCWSTR path) {
   if (path == nullptr) return nullptr;
   const size_t length = Length(path);

@@ -58,6 +58,14 @@ int FindMultiSzEntryByPrefix(int start, BOOL last, LPCWSTR list, LPCWSTR key, WC
 // Decimal digits, or "0x"/"0X" and hexadecimal digits; nothing else.
 BOOL ParseDmeNumber(LPCWSTR text, DWORD* value);
 
+// The first entry of a double-zero-terminated list of paths whose
+// extension (from its last ".") is `extension` (".cfg"), without regard to
+// case; null when none is.
+const WCHAR* FindFileByExtension(LPCWSTR files, LPCWSTR extension);
+// The same over the dependent files of the printer's driver: a new copy of
+// the path, or null.
+WCHAR* UtilFindDependentFile(HANDLE printer, LPCWSTR extension);
+
 // The folder of the driver file with its trailing backslash; null when the
 // driver path has no ".DLL".
 WCHAR* UtilGetDriverDirectory(HANDLE printer);

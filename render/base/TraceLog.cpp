@@ -9,7 +9,6 @@
 #include "pf/common/TextHelpers.h"
 #include "render/base/DriverFiles.h"
 #include "render/base/EnginePdev.h"
-#include "render/base/PrinterReaders.h"
 #include "render/base/PropertyStore.h"
 
 namespace Otrender {
@@ -186,20 +185,11 @@ int TraceInitFromConfig(HANDLE printer) {
   TraceState& state = State();
   Guard guard(state.lock);
   if (printer != nullptr) {
-    BYTE* info = PrnGetDriverInfo(printer, 3);
-    if (info != nullptr) {
-      const WCHAR* files = reinterpret_cast<const DRIVER_INFO_3W*>(info)->pDependentFiles;
-      for (const WCHAR* file = files; file != nullptr && *file != 0; file += std::char_traits<WCHAR>::length(file) + 1) {
-        const size_t length = std::char_traits<WCHAR>::length(file);
-        const WCHAR* dot = nullptr;
-        for (const WCHAR* c = file; *c != 0; ++c)
-          if (*c == u'.') dot = c;
-        if (dot == nullptr || lstrcmpiW(dot, W(".cfg")) != 0) continue;
-        if (length <= MAX_PATH - 1) std::memcpy(state.configPath, file, (length + 1) * sizeof(WCHAR));
-        break;
-      }
-      GlobalFree(info);
-    }
+    WCHAR* path = UtilFindDependentFile(printer, W(".cfg"));
+    // A path that does not fit is not used.
+    if (path != nullptr && std::char_traits<WCHAR>::length(path) <= MAX_PATH - 1)
+      std::memcpy(state.configPath, path, (std::char_traits<WCHAR>::length(path) + 1) * sizeof(WCHAR));
+    if (path != nullptr) GlobalFree(path);
   }
   TraceReadSettings();
   return 1;
