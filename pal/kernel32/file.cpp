@@ -6,13 +6,13 @@
 // modes of every handle to the file in every process of the machine root.
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <map>
@@ -534,7 +534,7 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* l
 }
 
 // A mapping keeps its own descriptor of the file, so the file handle may be
-// closed at once; a view keeps the pages, so the mapping may be closed too.
+// closed at once; a view holds the bytes, so the mapping may be closed too.
 namespace {
 
 class MappingObject : public KernelObject {
@@ -581,8 +581,20 @@ LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwF
   if (dwDesiredAccess != FILE_MAP_READ || dwFileOffsetHigh != 0 || dwFileOffsetLow != 0 ||
       (dwNumberOfBytesToMap != 0 && dwNumberOfBytesToMap != mapping->size))
     return Fail(ERROR_INVALID_PARAMETER), nullptr;
-  void* view = ::mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE, mapping->fd, 0);
-  if (view == MAP_FAILED) return Fail(pal::detail::Win32ErrorFromErrno(errno)), nullptr;
+  // The view is the file's bytes read into memory of its own: unmapping
+  // pages would cost every thread of the process a TLB flush, and the
+  // users copy or read a view at once.
+  void* view = std::malloc(mapping->size);
+  if (view == nullptr) return Fail(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+  for (size_t done = 0; done < mapping->size;) {
+    const ssize_t got = ::pread(mapping->fd, static_cast<char*>(view) + done, mapping->size - done, static_cast<off_t>(done));
+    if (got <= 0) {
+      const DWORD error = got == 0 ? ERROR_HANDLE_EOF : pal::detail::Win32ErrorFromErrno(errno);
+      std::free(view);
+      return Fail(error), nullptr;
+    }
+    done += static_cast<size_t>(got);
+  }
   std::lock_guard guard(g_viewLock);
   Views()[view] = mapping->size;
   return view;
@@ -592,7 +604,7 @@ BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
   std::lock_guard guard(g_viewLock);
   const auto view = Views().find(lpBaseAddress);
   if (view == Views().end()) return Fail(ERROR_INVALID_ADDRESS);
-  ::munmap(const_cast<void*>(view->first), view->second);
+  std::free(const_cast<void*>(view->first));
   Views().erase(view);
   return TRUE;
 }

@@ -10,7 +10,9 @@
 #include "pal/base/machine.h"
 #include "pal/base/utf.h"
 #include "pal/winspool/spoolerinstall.h"
+#include "render/base/KeywordReaders.h"
 #include "render/base/PrinterReaders.h"
+#include "tests/support/EngineModelDouble.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
 
@@ -158,6 +160,28 @@ TEST_F(DriverFilesTest, TemporaryNamesAreNewFiles) {
   EXPECT_TRUE(std::filesystem::exists(host));
   EXPECT_EQ(host.filename().string().substr(0, 3), "OTP");
   EXPECT_FALSE(FileMakeTempName(nullptr));
+}
+
+TEST_F(DriverFilesTest, WithoutTheTemporaryFolderTheWindowsFolderGivesTheName) {
+  WCHAR temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  std::filesystem::remove_all(pal::MapPath(temp));
+  WCHAR name[MAX_PATH] = {};
+  ASSERT_TRUE(FileMakeTempName(name));
+  WCHAR windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  EXPECT_EQ(WString(name).rfind(WString(windows) + u'\\', 0), 0u) << pal::utf::ToUtf8(name);
+  EXPECT_TRUE(std::filesystem::exists(pal::MapPath(name)));
+}
+
+TEST_F(DriverFilesTest, ModulePathsAreInTheDriverFolder) {
+  ottest::EngineOverDouble engine;
+  engine.model->keywords["*RMZieDLL:"] = "otzie.dll";
+  engine.model->keywords["*RMMMRDLL:"] = "..\\elsewhere\\otmmr.dll";
+  const WString folder = TakeDriverFilesText(UtilGetDriverDirectory(printer));
+  EXPECT_EQ(TakeDriverFilesText(UtilGetRmModulePath(&engine.context, printer, kRmModuleZie)), folder + W("otzie.dll"));
+  EXPECT_EQ(UtilGetRmModulePath(&engine.context, printer, kRmModuleMmr), nullptr);  // not a bare name
+  EXPECT_EQ(UtilGetRmModulePath(&engine.context, printer, kRmModuleZieIf), nullptr);  // no keyword
 }
 
 TEST_F(DriverFilesTest, FileWrappers) {

@@ -64,6 +64,12 @@ TEST_F(DddStoreTest, OpensOnlyADddPathWithItsOverlay) {
     EXPECT_EQ(pair.ddd.open != 0, c.result == kDddOk);
     EXPECT_EQ(pair.cdd.open != 0, c.result == kDddOk);
   }
+  // A good pair under the name model.ddx is refused by its name alone.
+  writer.WriteFiles(Stem(), ".ddx");
+  {
+    StoreDddPair refused;
+    EXPECT_EQ(refused.Open(W("C:\\Drivers\\model.ddx")), kDddBad);
+  }
   StoreDddPair pair;
   ASSERT_EQ(pair.Open(), kDddOk);
   EXPECT_EQ(pair.ddd.version, 0x01020159u);
