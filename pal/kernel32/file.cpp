@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <deque>
 #include <memory>
+#include <map>
 #include <mutex>
 
 #include "pal/base/errnomap.h"
@@ -25,6 +27,7 @@
 #include "pal/base/pathmap.h"
 #include "pal/kernel32/sharelock.h"
 #include <winbase.h>
+#include <memoryapi.h>
 
 namespace {
 
@@ -527,5 +530,81 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* l
         error != ERROR_SUCCESS)
       return Fail(error);
   }
+  return TRUE;
+}
+
+// A mapping keeps its own descriptor of the file, so the file handle may be
+// closed at once; a view holds the bytes, so the mapping may be closed too.
+namespace {
+
+class MappingObject : public KernelObject {
+ public:
+  MappingObject() : KernelObject(Type::Other) {}
+  ~MappingObject() override {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd = -1;
+  size_t size = 0;
+};
+
+std::mutex g_viewLock;
+std::map<const void*, size_t>& Views() {
+  static std::map<const void*, size_t> views;
+  return views;
+}
+
+}  // namespace
+
+HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect, DWORD dwMaximumSizeHigh,
+                          DWORD dwMaximumSizeLow, LPCWSTR lpName) {
+  if (flProtect != PAGE_READONLY || dwMaximumSizeHigh != 0 || dwMaximumSizeLow != 0 || lpName != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const auto file = LookupFile(hFile);
+  if (!file) return nullptr;
+  if (!(file->access & FILE_READ_DATA) || file->directory) return Fail(ERROR_ACCESS_DENIED), nullptr;
+  struct stat st{};
+  if (::fstat(file->fd, &st) != 0) return Fail(pal::detail::Win32ErrorFromErrno(errno)), nullptr;
+  if (st.st_size == 0) return Fail(ERROR_FILE_INVALID), nullptr;
+  auto mapping = std::make_shared<MappingObject>();
+  mapping->fd = ::fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
+  if (mapping->fd < 0) return Fail(pal::detail::Win32ErrorFromErrno(errno)), nullptr;
+  mapping->size = static_cast<size_t>(st.st_size);
+  return pal::detail::InsertHandle(mapping);
+}
+
+LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
+                     SIZE_T dwNumberOfBytesToMap) {
+  const auto mapping = std::dynamic_pointer_cast<MappingObject>(pal::detail::LookupHandle(hFileMappingObject));
+  if (!mapping) return Fail(ERROR_INVALID_HANDLE), nullptr;
+  if (dwDesiredAccess != FILE_MAP_READ || dwFileOffsetHigh != 0 || dwFileOffsetLow != 0 ||
+      (dwNumberOfBytesToMap != 0 && dwNumberOfBytesToMap != mapping->size))
+    return Fail(ERROR_INVALID_PARAMETER), nullptr;
+  // The view is the file's bytes read into memory of its own: unmapping
+  // pages would cost every thread of the process a TLB flush, and the
+  // users copy or read a view at once.
+  void* view = std::malloc(mapping->size);
+  if (view == nullptr) return Fail(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+  for (size_t done = 0; done < mapping->size;) {
+    const ssize_t got = ::pread(mapping->fd, static_cast<char*>(view) + done, mapping->size - done, static_cast<off_t>(done));
+    if (got <= 0) {
+      const DWORD error = got == 0 ? ERROR_HANDLE_EOF : pal::detail::Win32ErrorFromErrno(errno);
+      std::free(view);
+      return Fail(error), nullptr;
+    }
+    done += static_cast<size_t>(got);
+  }
+  std::lock_guard guard(g_viewLock);
+  Views()[view] = mapping->size;
+  return view;
+}
+
+BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
+  std::lock_guard guard(g_viewLock);
+  const auto view = Views().find(lpBaseAddress);
+  if (view == Views().end()) return Fail(ERROR_INVALID_ADDRESS);
+  std::free(const_cast<void*>(view->first));
+  Views().erase(view);
   return TRUE;
 }

@@ -7,6 +7,7 @@
 
 #include "pal/base/machine.h"
 #include "pal/kernel32/filefaults.h"
+#include <memoryapi.h>
 #include <windows.h>
 #include "tests/support/MachineRoot.h"
 
@@ -427,6 +428,43 @@ TEST_F(FileTest, OpeningTheReparsePointNeverFollowsALink) {
   h = Open(u"C:\\Users\\planted.txt", GENERIC_READ, OPEN_EXISTING);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
+}
+
+}  // namespace
+
+namespace {
+
+// A read-only view of the whole file outlives both handles; what the
+// mapping does not offer fails as documented.
+TEST_F(FileTest, ReadOnlyMappingOfTheWholeFile) {
+  Put(kFile, "mapped bytes");
+  HANDLE file = Open(kFile, GENERIC_READ, OPEN_EXISTING, FILE_SHARE_READ);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileMappingW(file, nullptr, 0x04u, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(mapping, nullptr);
+  EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 4, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(CloseHandle(mapping));
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_EQ(std::string(static_cast<const char*>(view), 12), "mapped bytes");
+  EXPECT_TRUE(UnmapViewOfFile(view));
+  EXPECT_FALSE(UnmapViewOfFile(view));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_ADDRESS);
+
+  Put(kFile, "");
+  file = Open(kFile, GENERIC_READ, OPEN_EXISTING, FILE_SHARE_READ);
+  EXPECT_EQ(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_INVALID);
+  CloseHandle(file);
+  HANDLE writer = Open(kFile, GENERIC_WRITE, OPEN_EXISTING);
+  Put(kFile, "x");
+  EXPECT_EQ(CreateFileMappingW(writer, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(writer);
 }
 
 }  // namespace

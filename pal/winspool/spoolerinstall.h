@@ -78,8 +78,9 @@ std::string SpoolFolderPath();
 std::string JobFilePath(DWORD jobId);
 
 // A test setting of the machine root: the next call of the kind
-// ("WritePrinter", "EndPagePrinter" or "EndDocPrinter") on the printer fails
-// with the Win32 error, as a full disk (ERROR_DISK_FULL) or a job deleted
+// ("StartDocPrinter", "StartPagePrinter", "WritePrinter", "EndPagePrinter" or
+// "EndDocPrinter") on the printer fails with the Win32 error, as a full disk
+// (ERROR_DISK_FULL) or a job deleted
 // meanwhile (ERROR_PRINT_CANCELLED) makes it; the job stays as it was.
 // Settings add up; each fires once.
 BOOL SetSpoolerFault(LPCWSTR printerName, const char* call, DWORD error);

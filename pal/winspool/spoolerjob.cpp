@@ -472,6 +472,10 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
       SetLastError(ERROR_INVALID_PRINTER_STATE);
       return 0;
     }
+    if (DWORD fault = 0; TakeSpoolerFault(handle->printerName, "StartDocPrinter", fault)) {
+      SetLastError(fault);
+      return 0;
+    }
     const std::string folder = SpoolFolder();
     if (folder.empty()) {
       SetLastError(ERROR_PATH_NOT_FOUND);
@@ -552,6 +556,10 @@ BOOL StartPagePrinter(HANDLE hPrinter) {
   return Guarded([&]() -> BOOL {
     DocumentAccess doc;
     if (!OpenDocument(hPrinter, doc)) return FALSE;
+    if (DWORD fault = 0; TakeSpoolerFault(doc.handle->printerName, "StartPagePrinter", fault)) {
+      SetLastError(fault);
+      return FALSE;
+    }
     doc.handle->inPage = true;
     ++doc.handle->pages;
     return UpdateProgress(*doc.handle) ? TRUE : FALSE;

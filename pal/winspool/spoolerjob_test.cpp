@@ -328,6 +328,22 @@ TEST_F(SpoolerJobTest, ASetFaultFailsTheNextCallOfItsKindOnItsPrinterOnce) {
   EXPECT_NE(ReadJobFile(m_root.Path() + "/spoolerfaults.txt").find("Other Printer"), std::string::npos);
 }
 
+TEST_F(SpoolerJobTest, StartingADocumentOrAPageFailsOnceWhenSet) {
+  ASSERT_TRUE(pal::SetSpoolerFault(kJobPrinter, "StartDocPrinter", ERROR_DISK_FULL));
+  ASSERT_TRUE(pal::SetSpoolerFault(kJobPrinter, "StartPagePrinter", ERROR_PRINT_CANCELLED));
+  SetLastError(0);
+  EXPECT_EQ(StartDoc(m_printer, W("refused")), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  const DWORD job = StartDoc(m_printer, W("second"));
+  ASSERT_NE(job, 0u);
+  SetLastError(0);
+  EXPECT_FALSE(StartPagePrinter(m_printer));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+  EXPECT_TRUE(StartPagePrinter(m_printer));
+  EXPECT_TRUE(EndPagePrinter(m_printer));
+  EXPECT_TRUE(EndDocPrinter(m_printer));
+}
+
 TEST_F(SpoolerJobTest, AShortWriteTakesTheHeadOfTheBytesOnceAndSucceeds) {
   const DWORD job = StartDoc(m_printer, W("short"));
   ASSERT_NE(job, 0u);

@@ -89,9 +89,4 @@ ULONG CEscapeBase::Dispatch(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
 
 ULONG EscDispatch(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return NoContext<ULONG>(0); }
 
-void TraceInitFromConfig(HANDLE) {}
-void TraceIn(const char*) {}
-void TraceOut(const char*, LONG_PTR) {}
-void TraceTime(const char*) {}
-
 }  // namespace Otrender

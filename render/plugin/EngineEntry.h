@@ -10,6 +10,7 @@
 #include <prcomoem.h>
 #include <winddi.h>
 #include <windows.h>
+#include "render/base/TraceLog.h"
 
 namespace Otrender {
 
@@ -86,10 +87,7 @@ bool UtilIsSplwow64();
 void UtilLoadResourceModule(EnginePdev* context);
 void UtilFreeResourceModule(EnginePdev* context);
 
-// The trace log: three lines per traced call.
-void TraceInitFromConfig(HANDLE printer);
-void TraceIn(const char* name);
-void TraceOut(const char* format, LONG_PTR result);
-void TraceTime(const char* name);
+// The trace log (TraceIn, TraceOut, TraceTime, TraceInitFromConfig):
+// render/base/TraceLog.h, included above.
 
 }  // namespace Otrender

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/HostRoot.h"
 #include "tools/common/OutputFile.h"
 #include <windows.h>
 #include "pf/common/OtFile.h"
@@ -33,40 +34,7 @@ constexpr char kUsage[] =
     "usage: otdxd compile SOURCE... -o IMAGE\n"
     "       otdxd dump FILE...\n";
 
-// A machine root for this run only, with drive Z: linked to the host's "/".
-class PrivateRoot {
- public:
-  PrivateRoot() {
-    std::string pattern = (fs::temp_directory_path() / "otdxd-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a working folder");
-    m_path = pattern;
-    m_link = m_path / "z";
-    fs::create_directory_symlink("/", m_link);
-    setenv("OT_SYSROOT", m_path.c_str(), 1);
-  }
-  ~PrivateRoot() {
-    std::error_code ec;
-    // The drive link first, so that removing the folder cannot reach
-    // through it.
-    fs::remove(m_link, ec);
-    fs::remove_all(m_path, ec);
-  }
-  PrivateRoot(const PrivateRoot&) = delete;
-  PrivateRoot& operator=(const PrivateRoot&) = delete;
-
- private:
-  fs::path m_path;
-  fs::path m_link;
-};
-
-// "/home/x/a.dxd" -> "Z:\home\x\a.dxd".
-WString WindowsPathOf(const std::string& hostPath) {
-  std::string absolute = fs::absolute(fs::path(hostPath)).lexically_normal().string();
-  for (char& ch : absolute) {
-    if (ch == '/') ch = '\\';
-  }
-  return W("Z:") + Otpf::Utf8ToWide(absolute);
-}
+using ottools::WindowsPathOf;
 
 // Messages name Windows paths; show them as the host paths the user gave.
 std::string HostMessage(std::string message) {
@@ -135,7 +103,7 @@ int Run(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  PrivateRoot root;
+  ottools::HostRoot root("otdxd");
   return command == "compile" ? Compile(files, output) : Dump(files);
 }
 

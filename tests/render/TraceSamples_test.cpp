@@ -1,0 +1,63 @@
+// The trace log as the field switches it on: "Log" set in a test copy of
+// the sample driver's ".cfg" file, device contexts opened and closed on the
+// sample printer write their IN, OUT and time lines to the user's trace
+// log, from inside the rendering plug-in module.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "pal/base/machine.h"
+#include "pf/common/Log.h"
+#include "render/base/DriverFiles.h"
+#include "render/base/TraceLog.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
+#include <windows.h>
+#include <winspool.h>
+
+namespace {
+
+class TraceSamples : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ottest::InstallSamplePrinter(W("Traced")), ERROR_SUCCESS);
+    ottest::ScopedPrinter printer(W("Traced"), PRINTER_ACCESS_USE);
+    WCHAR* cfg = Otrender::UtilFindDependentFile(printer.Get(), W(".cfg"));
+    ASSERT_NE(cfg, nullptr);
+    m_cfg = pal::MapPath(cfg);
+    GlobalFree(cfg);
+  }
+  // The sample file's [Log] section holds "Log=0"; the test copy gets the
+  // value in its place.
+  void SetLogValue(const std::string& value) {
+    std::ifstream in(m_cfg, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    const size_t at = text.find("\nLog=0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 7, "\nLog=" + value);
+    std::ofstream(m_cfg, std::ios::binary | std::ios::trunc) << text;
+  }
+  static std::string TraceText() {
+    const WString folder = Otpf::CLog::GetDebugLogPath(Otrender::kTraceLogName);
+    std::ifstream in(pal::MapPath((folder + Otrender::kTraceLogName).c_str()), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string m_cfg;
+};
+
+TEST_F(TraceSamples, ContextsOpenedAndClosedWriteTheirCallLines) {
+  SetLogValue("0x3");
+  HDC first = CreateDCW(nullptr, W("Traced"), nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  DeleteDC(first);
+  const std::string text = TraceText();
+  EXPECT_NE(text.find("IN <<DrvEnablePDEV\nOUT>>DrvEnablePDEV RetValue = 0x"), std::string::npos) << text;
+  EXPECT_NE(text.find("OUT>>DrvEnablePDEV -> Calling Time is "), std::string::npos) << text;
+  EXPECT_NE(text.find("IN <<DrvDisablePDEV\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("OUT>>DrvDisablePDEV -> Calling Time is "), std::string::npos) << text;
+}
+
+}  // namespace

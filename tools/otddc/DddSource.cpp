@@ -1,0 +1,327 @@
+#include "tools/otddc/DddSource.h"
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace ottools {
+namespace {
+
+using ottest::DddBytes;
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+std::vector<Token> SplitLine(const std::string& line) {
+  std::vector<Token> tokens;
+  size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '#') {
+      break;
+    } else if (c == '"') {
+      Token token{"", true};
+      ++i;
+      for (;;) {
+        if (i >= line.size()) throw std::runtime_error("a text without its closing quote");
+        if (line[i] == '"') break;
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        token.text.push_back(line[i++]);
+      }
+      ++i;
+      tokens.push_back(token);
+    } else {
+      Token token;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') token.text.push_back(line[i++]);
+      tokens.push_back(token);
+    }
+  }
+  return tokens;
+}
+
+// The tokens of one statement, read from the left.
+class Cursor {
+ public:
+  explicit Cursor(std::vector<Token> tokens) : m_tokens(std::move(tokens)) {}
+  bool AtEnd() const { return m_next >= m_tokens.size(); }
+  bool Peek(const char* word) const {
+    return !AtEnd() && !m_tokens[m_next].quoted && m_tokens[m_next].text == word;
+  }
+  std::string Word() {
+    if (AtEnd() || m_tokens[m_next].quoted) throw std::runtime_error("a word is missing");
+    return m_tokens[m_next++].text;
+  }
+  std::string Text() {
+    if (AtEnd() || !m_tokens[m_next].quoted) throw std::runtime_error("a quoted text is missing");
+    return m_tokens[m_next++].text;
+  }
+  uint32_t Number(uint32_t limit) {
+    const std::string word = Word();
+    size_t used = 0;
+    unsigned long long value = 0;
+    try {
+      value = std::stoull(word, &used, 0);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used != word.size() || word.empty() || word[0] == '-') throw std::runtime_error("\"" + word + "\" is no number");
+    if (value > limit) throw std::runtime_error(word + " is too large");
+    return static_cast<uint32_t>(value);
+  }
+  void Done() const {
+    if (!AtEnd()) throw std::runtime_error("\"" + m_tokens[m_next].text + "\" is not expected here");
+  }
+
+ private:
+  std::vector<Token> m_tokens;
+  size_t m_next = 0;
+};
+
+std::vector<uint8_t> Hex(const std::string& text) {
+  if (text.size() % 2 != 0) throw std::runtime_error("hexadecimal bytes come in pairs of digits");
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const std::string pair = text.substr(i, 2);
+    size_t used = 0;
+    unsigned long value = 0;
+    try {
+      value = std::stoul(pair, &used, 16);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used != 2) throw std::runtime_error("\"" + pair + "\" is no hexadecimal byte");
+    bytes.push_back(static_cast<uint8_t>(value));
+  }
+  return bytes;
+}
+
+// A name or text field: "TEXT", ref M S "FILLER", or - (no text).
+void TextField(Cursor& cursor, DddBytes& out) {
+  if (cursor.Peek("-")) {
+    cursor.Word();
+    out.U16(0);
+  } else if (cursor.Peek("ref")) {
+    cursor.Word();
+    const uint16_t module = static_cast<uint16_t>(cursor.Number(0xFFFF));
+    const uint16_t id = static_cast<uint16_t>(cursor.Number(0xFFFF));
+    if (module == 0 || id == 0) throw std::runtime_error("a reference names a module and a string from 1");
+    out.Reference(module, id, cursor.Text());
+  } else {
+    const std::string text = cursor.Text();
+    if (text.size() > 60000) throw std::runtime_error("the text is too long");
+    out.Text(text);
+  }
+}
+
+// A typed value; false when the word is none.
+bool ValueField(const std::string& word, Cursor& cursor, DddBytes& out) {
+  if (word == "bool") {
+    out.BoolValue(cursor.Number(1) != 0);
+  } else if (word == "number") {
+    out.NumberValue(cursor.Number(0xFFFFFFFF));
+  } else if (word == "string") {
+    out.TextValue(cursor.Text());
+  } else if (word == "word") {
+    const uint32_t value = cursor.Number(0xFFFF);
+    out.RawValue(3, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
+  } else if (word == "byte") {
+    out.RawValue(8, {static_cast<uint8_t>(cursor.Number(0xFF))});
+  } else if (word == "novalue") {
+    out.NoValue(static_cast<uint8_t>(cursor.Number(0xFF)));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Field(const std::string& word, Cursor& cursor, DddBytes& out) {
+  if (word == "u8") {
+    out.U8(cursor.Number(0xFF));
+  } else if (word == "u16") {
+    out.U16(cursor.Number(0xFFFF));
+  } else if (word == "u32") {
+    out.U32(cursor.Number(0xFFFFFFFF));
+  } else if (word == "text") {
+    TextField(cursor, out);
+  } else if (word == "block") {
+    const std::vector<uint8_t> bytes = Hex(cursor.Word());
+    if (bytes.size() > 0xFFFF) throw std::runtime_error("the block is too long");
+    out.Block(bytes);
+  } else if (word == "data") {
+    const std::vector<uint8_t> bytes = Hex(cursor.Word());
+    out.U32(static_cast<uint32_t>(bytes.size())).Raw(bytes);
+  } else if (word == "texts") {
+    std::vector<std::vector<uint8_t>> texts;
+    while (!cursor.AtEnd()) texts.push_back(DddBytes::Stored(cursor.Text()));
+    out.U16(static_cast<uint32_t>(texts.size()));
+    for (const auto& text : texts) out.U16(static_cast<uint32_t>(text.size()));
+    for (const auto& text : texts) out.Raw(text);
+  } else if (word == "skip") {
+    out.U16(0);
+  } else if (word == "list515") {
+    std::vector<uint16_t> values;
+    while (!cursor.AtEnd()) values.push_back(static_cast<uint16_t>(cursor.Number(0xFFFF)));
+    out.List515(values);
+  } else if (word == "list") {
+    out.List({});
+  } else if (!ValueField(word, cursor, out)) {
+    throw std::runtime_error("\"" + word + "\" is no field");
+  }
+}
+
+bool TakeOverlayWord(Cursor& cursor) {
+  if (!cursor.Peek("cdd")) return false;
+  cursor.Word();
+  return true;
+}
+
+class SourceParser {
+ public:
+  explicit SourceParser(ottest::DddWriter& writer) : m_writer(writer) { m_writer.StringModules({}); }
+
+  void Line(const std::string& line) {
+    Cursor cursor(SplitLine(line));
+    if (cursor.AtEnd()) return;
+    const std::string word = cursor.Word();
+    if (m_record != nullptr) {
+      if (word == "end") {
+        cursor.Done();
+        m_writer.Add(m_recordType, m_recordId, *m_record, m_recordOverlay);
+        m_record.reset();
+      } else {
+        Field(word, cursor, *m_record);
+        cursor.Done();
+      }
+      return;
+    }
+    if (word == "title") {
+      m_writer.title = Fixed(cursor.Text());
+    } else if (word == "version") {
+      m_writer.version = cursor.Text();
+      if (m_writer.version.size() > 24) throw std::runtime_error("the version text is longer than 24 bytes");
+    } else if (word == "level") {
+      if (m_sawRecord) throw std::runtime_error("the level comes before the records");
+      m_writer.level = cursor.Number(0xFFFFFFFF);
+    } else if (word == "device") {
+      m_writer.device = Fixed(cursor.Text());
+    } else if (word == "module") {
+      m_writer.items[35].push_back(DddBytes::Stored(cursor.Text()));
+    } else if (word == "record") {
+      const uint16_t type = static_cast<uint16_t>(cursor.Number(25));
+      const uint16_t id = static_cast<uint16_t>(cursor.Number(0xFFFF));
+      m_recordOverlay = TakeOverlayWord(cursor);
+      Begin(type, id);
+    } else {
+      Shortcut(word, cursor);
+    }
+    cursor.Done();
+  }
+
+  void Finish() const {
+    if (m_record != nullptr) throw std::runtime_error("a record without its end");
+  }
+
+ private:
+  static std::string Fixed(const std::string& text) {
+    if (text.size() > 63) throw std::runtime_error("the text is longer than 63 bytes");
+    return text;
+  }
+
+  void Begin(uint16_t type, uint16_t id) {
+    if (type < 3 || type > 25) throw std::runtime_error("record types run from 3 to 25");
+    m_sawRecord = true;
+    m_recordType = type;
+    m_recordId = id;
+    m_record = std::make_unique<DddBytes>();
+  }
+
+  void Shortcut(const std::string& word, Cursor& cursor) {
+    DddBytes body;
+    uint16_t type = 0;
+    uint16_t id = 0;
+    const uint32_t level = m_writer.level;
+    if (word == "sizes") {
+      type = 17;
+      id = static_cast<uint16_t>(cursor.Number(0xFFFF));
+      for (int i = 0; i < 4; ++i) body.U16(cursor.Number(0xFFFF));
+    } else if (word == "paper") {
+      type = 10;
+      id = static_cast<uint16_t>(cursor.Number(0xFFFF));
+      TextField(cursor, body);
+      const uint32_t a = cursor.Number(0xFFFF), c = cursor.Number(0xFFFF), b = cursor.Number(0xFFFF);
+      uint32_t d = 0;
+      if (!cursor.AtEnd() && !cursor.Peek("cdd")) d = cursor.Number(0xFFFF);
+      body.U8(0).U16(a).U16(c).U16(b).U16(0).U16(0);
+      if (level >= 512) body.U8(0).U16(d);
+      if (level >= 1280) body.U16(0);
+    } else if (word == "feature") {
+      type = static_cast<uint16_t>(cursor.Number(0xFFFF));
+      if (type != 3 && type != 4) throw std::runtime_error("features are of type 3 or 4");
+      id = static_cast<uint16_t>(cursor.Number(0xFFFF));
+      TextField(cursor, body);
+      std::vector<uint16_t> options;
+      while (!cursor.AtEnd() && !cursor.Peek("cdd")) options.push_back(static_cast<uint16_t>(cursor.Number(0xFFFF)));
+      body.U8(0).U16(0).U16(0).List515(options).List515({}).List515({}).U16(0);
+      if (level >= 1024) body.U16(0);
+    } else if (word == "option") {
+      type = static_cast<uint16_t>(cursor.Number(0xFFFF));
+      if (type != 13 && type != 14) throw std::runtime_error("options are of type 13 or 14");
+      id = static_cast<uint16_t>(cursor.Number(0xFFFF));
+      TextField(cursor, body);
+      body.U16(0).U16(0).U16(0).List515({}).List515({});
+      if (!ValueField(cursor.Word(), cursor, body)) throw std::runtime_error("an option needs a value");
+      body.U16(0);
+    } else if (word == "font") {
+      type = 11;
+      id = static_cast<uint16_t>(cursor.Number(0xFFFF));
+      TextField(cursor, body);
+      TextField(cursor, body);
+      body.U16(0).U16(0).U16(0);
+      std::vector<uint8_t> data;
+      if (cursor.Peek("data")) {
+        cursor.Word();
+        data = Hex(cursor.Word());
+      }
+      body.U32(static_cast<uint32_t>(data.size())).Raw(data).U16(0);
+      if (level >= 1024) body.U16(0);
+    } else {
+      throw std::runtime_error("\"" + word + "\" is no statement");
+    }
+    m_sawRecord = true;
+    m_writer.Add(type, id, body, TakeOverlayWord(cursor));
+  }
+
+  ottest::DddWriter& m_writer;
+  std::unique_ptr<DddBytes> m_record;
+  uint16_t m_recordType = 0;
+  uint16_t m_recordId = 0;
+  bool m_recordOverlay = false;
+  bool m_sawRecord = false;
+};
+
+}  // namespace
+
+bool ParseDddSource(std::istream& in, ottest::DddWriter& writer, std::string& error) {
+  SourceParser parser(writer);
+  std::string line;
+  int number = 0;
+  try {
+    while (std::getline(in, line)) {
+      ++number;
+      parser.Line(line);
+    }
+    parser.Finish();
+  } catch (const std::exception& failure) {
+    error = std::to_string(number) + ": " + failure.what();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ottools

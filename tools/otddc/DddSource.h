@@ -1,0 +1,35 @@
+#pragma once
+// The text form of a device-data file, as otddc compiles it. One statement
+// a line; "#" starts a comment; texts are in double quotes ("\"" and "\\"
+// inside).
+//
+//   title "TEXT"        version "Ver:1.0.1"      level 1280
+//   device "TEXT"       module "otstr.dll"       (item 35, one line each)
+//
+// Records, in the order given. The level must come before them.
+//
+//   sizes ID W1 H1 W2 H2                      type 17: the two size pairs
+//   paper ID "NAME" A C B [D]                 type 10 over type-17 ids
+//   feature TYPE ID "NAME" OPTION...          type 3 or 4; options by index
+//   option TYPE ID "NAME" VALUE               type 13 or 14
+//   font ID "FACE" "FAMILY" [data HEX]        type 11
+//   record TYPE ID [cdd]  FIELD...  end       any type, field by field
+//
+// A name may be written ref M S "FILLER": string S of string module M.
+// VALUE is one of: bool 0|1, number N, string "TEXT", word N, byte N,
+// novalue TYPE. FIELD lines of a record: u8 N, u16 N, u32 N, text "TEXT",
+// text ref M S "FILLER", text -, block HEX, data HEX, texts "A" "B"...,
+// skip, list515 N..., list, and the VALUE forms. The "cdd" word or a
+// trailing "cdd" on a shortcut line puts the record in the overlay.
+
+#include <istream>
+#include <string>
+
+#include "tests/support/DddWriter.h"
+
+namespace ottools {
+
+// Reads the source into the writer; false with "LINE: reason" in error.
+bool ParseDddSource(std::istream& in, ottest::DddWriter& writer, std::string& error);
+
+}  // namespace ottools
