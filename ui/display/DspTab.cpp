@@ -123,8 +123,16 @@ INT_PTR CDspTab::OnApply() {
   SetWindowLongPtrW(m_window, DWLP_MSGRESULT, PSNRET_INVALID);
   if (!Validate()) return 2;
   // The page applied: the core's sheet passes the result to the sheet object.
-  if (m_info != nullptr && m_info->hasBlock && m_info->sheetFunction != nullptr)
+  if (m_info != nullptr && m_info->hasBlock && m_info->sheetFunction != nullptr) {
+    m_info->lastResult = 0;
     m_info->sheetFunction(m_info->comPropSheet, CPSFUNC_SET_RESULT, reinterpret_cast<LPARAM>(m_page), CPSUI_OK);
+    // The sheet refused the settings (the output bin cannot be settled):
+    // the user's changes stay on the page rather than vanish.
+    if (m_info->lastResult < 0) {
+      SetWindowLongPtrW(m_window, DWLP_MSGRESULT, PSNRET_INVALID_NOCHANGEPAGE);
+      return 1;
+    }
+  }
   SetWindowLongPtrW(m_window, DWLP_MSGRESULT, PSNRET_NOERROR);
   return 0;
 }

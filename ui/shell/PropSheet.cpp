@@ -105,7 +105,12 @@ void CPropSheet::RefreshCapabilities(int mode) {
   handler->RefreshCaps(kIndexes, static_cast<DWORD>(std::size(kIndexes)), target, false);
 }
 
-LONG CPropSheet::SetResult(PROPSHEETUI_INFO*, SETRESULT_INFO*) {
+LONG CPropSheet::SetResult(PROPSHEETUI_INFO* info, SETRESULT_INFO* result) {
+  m_context.lastResult = Settle(info, result);
+  return m_context.lastResult;
+}
+
+LONG CPropSheet::Settle(PROPSHEETUI_INFO*, SETRESULT_INFO*) {
   // Settings are never saved for "not yet computed": a sheet confirmed
   // before any page opened computes its mode now.
   const int mode = m_context.GetUIMode(m_context.window, nullptr);

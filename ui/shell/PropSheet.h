@@ -56,6 +56,7 @@ class CPropSheet {
   // The recorded hand-off file when it is one of this user's; else a new one.
   void SettleHandOffFile();
   void RefreshCapabilities(int mode);
+  LONG Settle(PROPSHEETUI_INFO* info, SETRESULT_INFO* result);
 };
 
 class CDocumentPropSheet : public CPropSheet {

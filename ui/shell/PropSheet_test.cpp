@@ -17,6 +17,8 @@
 #include "ui/shell/BidiExe.h"
 #include "ui/shell/OemUITestSupport.h"
 #include "ui/shell/PropSheet.h"
+#include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/ddm/DeviceSettingServices.h"
 #include <winspool.h>
 
 namespace {
@@ -75,6 +77,16 @@ TEST_F(PropSheetTest, DocumentSheetShowsTheDocPropTabsAndCountsItself) {
   EXPECT_EQ(seen.caption, W("Office Printing Preferences"));
   EXPECT_EQ(seen.tabs,
             (std::vector<WString>{W("Basic"), W("Paper/Output"), W("Finishing"), W("Graphics"), W("Header/Footer")}));
+  EXPECT_EQ(SheetCount(printer), before);
+
+  // OK after visiting every tab: the pages apply and the sheet confirms.
+  PropSheetSeen again;
+  m_user.OnDialog(WString(), PropSheetLookThenPress(again, true));
+  EXPECT_EQ(pal::printcore::ShowDocumentSheet(nullptr, printer, pal::printcore::DocumentSheetCaller::UserPreferences,
+                                              nullptr, &out),
+            CPSUI_OK);
+  EXPECT_EQ(again.tabs.size(), 5u);
+  EXPECT_FALSE(out.empty());
   EXPECT_EQ(SheetCount(printer), before);
 }
 
@@ -248,6 +260,102 @@ TEST_F(PropSheetTest, PreferencesOkMarksThePreferenceAndSaves) {
   EXPECT_EQ(object->Sheet()->Context().uiMode, 2);
   EXPECT_EQ(PropSheetOption(object.get(), "PrinterPreference"), "True");
   core.Send(object.get(), PROPSHEETUI_REASON_DESTROY);
+}
+
+}  // namespace
+
+namespace {
+
+// A document sheet whose output-bin override proposes the pairs given.
+class PropSheetWithBins : public Otui::CDocumentPropSheet {
+ public:
+  PropSheetWithBins(PropSheetCoreDouble& core, Otpf::IDataMgr* dataMgr,
+                    std::vector<std::pair<std::string, std::string>> pairs)
+      : CDocumentPropSheet(core.info.hComPropSheet, &core.block, core.info.pfnComPropSheet, dataMgr, false),
+        m_pairs(std::move(pairs)) {}
+
+ protected:
+  void FindOutputBinSolutions(Otpf::CFinalSolutionsInfo& solutions) override {
+    for (const auto& [feature, option] : m_pairs) solutions.SetSolution(feature, option);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> m_pairs;
+};
+
+TEST_F(PropSheetTest, OutputBinSolutionsDecideWhetherTheSheetSaves) {
+  HANDLE printer = Install(W("Office"), ottest::kSampleDriver);
+  PropSheetCoreDouble core(printer, W("Office"), 0);
+  ottest::OemUIRef object;
+  ASSERT_EQ(core.Send(object.get(), PROPSHEETUI_REASON_INIT), S_OK);
+  Otpf::IDataMgr* dataMgr = &object->DataMgr();
+  ASSERT_EQ(dataMgr->SetOptionString("PrinterPreference", "False"), S_OK);
+  SETRESULT_INFO ok{sizeof(SETRESULT_INFO), 0, nullptr, CPSUI_OK};
+
+  PropSheetWithBins two(core, dataMgr, {{"PrinterPreference", "True"}, {"Copies", "2"}});
+  EXPECT_EQ(two.SetResult(&core.info, &ok), E_FAIL);
+  EXPECT_LT(two.Context().lastResult, 0);
+  EXPECT_EQ(PropSheetOption(object.get(), "PrinterPreference"), "False");
+
+  PropSheetWithBins one(core, dataMgr, {{"PrinterPreference", "True"}});
+  EXPECT_EQ(one.SetResult(&core.info, &ok), 0);
+  EXPECT_EQ(PropSheetOption(object.get(), "PrinterPreference"), "True");
+  // An application's sheet: UI mode 3.
+  EXPECT_EQ(one.Context().uiMode, 3);
+  core.Send(object.get(), PROPSHEETUI_REASON_DESTROY);
+}
+
+// Hand-off files: the double registers what it makes.
+struct PropSheetHandOffFiles {
+  std::vector<WString> made;
+  std::set<WString> registered;
+  Otpf::DeviceSettingServices Services() {
+    Otpf::DeviceSettingServices services;
+    services.createDocPropFile = [this](HANDLE, HWND, WString& path) {
+      WCHAR folder[MAX_PATH] = {};
+      GetTempPathW(MAX_PATH, folder);
+      path = WString(folder) + W("otdp") + pal::utf::ToUtf16(std::to_string(made.size())) + W(".tmp");
+      HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return false;
+      CloseHandle(file);
+      made.push_back(path);
+      registered.insert(path);
+      return true;
+    };
+    services.isRegisteredDocPropFile = [this](HANDLE, const WString& path) { return registered.count(path) != 0; };
+    return services;
+  }
+};
+
+TEST_F(PropSheetTest, ApplicationSheetKeepsOnlyItsOwnRegisteredHandOffFile) {
+  HANDLE printer = Install(W("Office"), ottest::kSampleDriver);
+  PropSheetHandOffFiles files;
+  Otpf::SetDeviceSettingServices(files.Services());
+  PropSheetCoreDouble core(printer, W("Office"), 0);
+  ottest::OemUIRef object;
+  ASSERT_EQ(core.Send(object.get(), PROPSHEETUI_REASON_INIT), S_OK);
+  SETRESULT_INFO ok{sizeof(SETRESULT_INFO), 0, nullptr, CPSUI_OK};
+  const auto confirm = [&] { return core.Send(object.get(), PROPSHEETUI_REASON_SET_RESULT, reinterpret_cast<LPARAM>(&ok)); };
+
+  // None recorded: a new file.
+  EXPECT_EQ(confirm(), S_OK);
+  ASSERT_EQ(files.made.size(), 1u);
+  EXPECT_EQ(PropSheetOption(object.get(), "DocPropFileName"), pal::utf::ToUtf8(files.made[0]));
+  // Recorded, existing and registered: kept.
+  EXPECT_EQ(confirm(), S_OK);
+  EXPECT_EQ(files.made.size(), 1u);
+  // A file that exists but is not this user's hand-off file (the name came
+  // with an application's devmode): a new one replaces it.
+  files.registered.clear();
+  EXPECT_EQ(confirm(), S_OK);
+  ASSERT_EQ(files.made.size(), 2u);
+  EXPECT_EQ(PropSheetOption(object.get(), "DocPropFileName"), pal::utf::ToUtf8(files.made[1]));
+  // Deleted: a new one.
+  DeleteFileW(files.made[1].c_str());
+  EXPECT_EQ(confirm(), S_OK);
+  EXPECT_EQ(files.made.size(), 3u);
+  core.Send(object.get(), PROPSHEETUI_REASON_DESTROY);
+  Otpf::SetDeviceSettingServices({});
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ class CSystemUIInfo {
   OEMUIPSPARAM* block = nullptr;
   PFNCOMPROPSHEET sheetFunction = nullptr;
   bool hasBlock = false;
+  // The sheet's answer to the last confirmation (SetResult): a page that
+  // applied stays open when the sheet could not take its settings.
+  LONG lastResult = 0;
 };
 
 // Print-time user interface: no block, so UI mode 4.
