@@ -1,24 +1,14 @@
 // ShellExecuteW starts nothing in the stand-in: the call is recorded and
 // answered as Windows answers for the file named.
 
-#include <mutex>
-
-#include "pal/base/immortal.h"
+#include "pal/base/callrecorder.h"
 #include "pal/shell32/shellrecorder.h"
 #include <shellapi.h>
 #include <winbase.h>
 
 namespace {
 
-struct ShellCalls {
-  std::mutex lock;
-  std::vector<pal::ShellExecuteCall> calls;
-};
-
-ShellCalls& Calls() {
-  static pal::detail::Immortal<ShellCalls> calls;
-  return calls.Get();
-}
+using ShellCalls = pal::detail::CallRecorder<pal::ShellExecuteCall>;
 
 WString Text(LPCWSTR text) { return text != nullptr ? WString(text) : WString(); }
 
@@ -36,26 +26,13 @@ HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR 
     call.answer = 42;
   }
   const INT_PTR answer = call.answer;
-  {
-    ShellCalls& calls = Calls();
-    std::lock_guard guard(calls.lock);
-    calls.calls.push_back(std::move(call));
-  }
+  ShellCalls::Get().Add(std::move(call));
   return reinterpret_cast<HINSTANCE>(answer);
 }
 
 namespace pal {
 
-std::vector<ShellExecuteCall> RecordedShellExecutes() {
-  ShellCalls& calls = Calls();
-  std::lock_guard guard(calls.lock);
-  return calls.calls;
-}
-
-void ClearRecordedShellExecutes() {
-  ShellCalls& calls = Calls();
-  std::lock_guard guard(calls.lock);
-  calls.calls.clear();
-}
+std::vector<ShellExecuteCall> RecordedShellExecutes() { return ShellCalls::Get().Calls(); }
+void ClearRecordedShellExecutes() { ShellCalls::Get().Clear(); }
 
 }  // namespace pal

@@ -11,7 +11,7 @@
 #include "pal/shell32/shellrecorder.h"
 #include "pf/devmode/PrinterUserKey.h"
 #include "ui/shell/BidiExe.h"
-#include "pal/printcore/printcore.h"
+#include "ui/shell/OemUISheetTestSupport.h"
 #include "ui/shell/OemUITestSupport.h"
 #include "ui/shell/PropSheet.h"
 #include <winspool.h>
@@ -32,7 +32,7 @@ class BidiExeTest : public ottest::OemUIPrinterTest {
   }
   void TearDown() override {
     if (m_object != nullptr) {
-      SendReason(PROPSHEETUI_REASON_DESTROY);
+      m_core->Send(m_object, PROPSHEETUI_REASON_DESTROY);
       m_object->Release();
     }
     pal::ClearRecordedShellExecutes();
@@ -42,51 +42,18 @@ class BidiExeTest : public ottest::OemUIPrinterTest {
               ERROR_SUCCESS);
     m_printers.push_back(std::make_unique<ottest::ScopedPrinter>(name));
     HANDLE printer = m_printers.back()->Get();
-    m_name = name;
-    const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
-    m_devmode.assign(static_cast<size_t>(size > 0 ? size : 0), 0);
-    DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(m_devmode.data()), nullptr,
-                        DM_OUT_BUFFER);
-    m_block = OEMUIPSPARAM{sizeof(OEMUIPSPARAM), &m_uiObject, printer, m_name.data(), nullptr, nullptr,
-                           reinterpret_cast<DEVMODEW*>(m_devmode.data()), PlugInPart(), nullptr, 0, nullptr};
+    m_core = std::make_unique<ottest::OemUISheetDouble>(printer, name, 0);
     m_object = ottest::MakeOemUI();
-    void* helper = nullptr;
-    pal::printcore::CreateRequestCoreHelper(printer, m_block.pPublicDM, m_devmode.size(), IID_IUnknown, &helper,
-                                            nullptr);
-    if (helper != nullptr) {
-      m_object->PublishDriverInterface(static_cast<IUnknown*>(helper));
-      static_cast<IUnknown*>(helper)->Release();
-    }
-    EXPECT_EQ(SendReason(PROPSHEETUI_REASON_INIT), S_OK);
+    EXPECT_EQ(m_core->Send(m_object, PROPSHEETUI_REASON_INIT), S_OK);
     return printer;
   }
-  BYTE* PlugInPart() {
-    const auto* dm = reinterpret_cast<const DEVMODEW*>(m_devmode.data());
-    const size_t end = static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra;
-    for (size_t at = dm->dmSize; at + 8 <= end; at += 2) {
-      DWORD size = 0;
-      std::memcpy(&size, m_devmode.data() + at, 4);
-      if (size == end - at) return m_devmode.data() + at;
-    }
-    return nullptr;
-  }
-  HRESULT SendReason(WORD reason) {
-    PROPSHEETUI_INFO info{sizeof(PROPSHEETUI_INFO), PROPSHEETUI_INFO_VERSION, PSUIINFO_UNICODE, reason,
-                          reinterpret_cast<HANDLE>(0x2000), &BidiExeTest::NoPages,
-                          reinterpret_cast<LPARAM>(&m_block), 0, 0};
-    return m_object->DocumentPropertySheets(&info, 0);
-  }
-  static LONG_PTR CALLBACK NoPages(HANDLE, UINT, LPARAM, LPARAM) { return 1; }
   static WString UserString(HANDLE printer, const WCHAR* value) {
     WString text;
     return Otpf::ReadPrinterUserString(printer, Otui::kBidiSubKey, value, text) ? text : WString(W("<none>"));
   }
 
   std::string m_folder;
-  WString m_name;
-  std::vector<BYTE> m_devmode;
-  OEMUIOBJ m_uiObject{sizeof(OEMUIOBJ), nullptr};
-  OEMUIPSPARAM m_block{};
+  std::unique_ptr<ottest::OemUISheetDouble> m_core;
   Otui::IOemUI* m_object = nullptr;
 };
 

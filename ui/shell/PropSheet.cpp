@@ -8,6 +8,7 @@
 #include "pf/constraint/CstHandler_OutputBin.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/ddm/DeviceSettingServices.h"
+#include "pf/devmode/DocPropFile.h"
 #include "pf/devmode/ModifyDevmode.h"
 #include "pf/devmode/SwbInfo.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -76,7 +77,7 @@ void CPropSheet::SettleHandOffFile() {
   // The name comes with a devmode an application supplies: only a file this
   // user registered is taken over.
   const WString path = pal::utf::ToUtf16(recorded);
-  if (FileExists(path) && services.isRegisteredDocPropFile &&
+  if (FileExists(path) && Otpf::IsUsableDocPropFilePath(path) && services.isRegisteredDocPropFile &&
       services.isRegisteredDocPropFile(m_context.printer, path))
     return;
   WString made;

@@ -15,6 +15,7 @@
 #include "pf/devmode/PrinterUserKey.h"
 #include "ui/display/DspTab.h"
 #include "ui/shell/BidiExe.h"
+#include "ui/shell/OemUISheetTestSupport.h"
 #include "ui/shell/OemUITestSupport.h"
 #include "ui/shell/PropSheet.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
@@ -94,77 +95,6 @@ TEST_F(PropSheetTest, DocumentSheetShowsTheDocPropTabsAndCountsItself) {
 
 namespace {
 
-// A sheet the test drives itself, as the core would: the block over a
-// devmode of the printer, a sheet function that takes the pages.
-struct PropSheetCoreDouble {
-  std::vector<BYTE> devmode;
-  OEMUIPSPARAM block{};
-  OEMUIOBJ uiObject{sizeof(OEMUIOBJ), nullptr};
-  PROPSHEETUI_INFO info{};
-  WString name;
-  IUnknown* helper = nullptr;
-  std::set<Otui::IOemUI*> published;
-  static inline std::vector<WString> s_pageTitles;
-
-  static LONG_PTR CALLBACK Function(HANDLE, UINT function, LPARAM lParam1, LPARAM) {
-    if (function == CPSFUNC_ADD_PROPSHEETPAGEW) {
-      const auto* page = reinterpret_cast<const PROPSHEETPAGEW*>(lParam1);
-      s_pageTitles.push_back(page->pszTitle != nullptr ? WString(page->pszTitle) : WString());
-      return static_cast<LONG_PTR>(s_pageTitles.size());
-    }
-    return 0;
-  }
-
-  PropSheetCoreDouble(HANDLE printer, const WString& printerName, DWORD flags) : name(printerName) {
-    s_pageTitles.clear();
-    const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
-    devmode.assign(static_cast<size_t>(size > 0 ? size : 0), 0);
-    DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
-                        DM_OUT_BUFFER);
-    block.cbSize = sizeof block;
-    block.poemuiobj = &uiObject;
-    block.hPrinter = printer;
-    block.pPrinterName = name.data();
-    block.pPublicDM = reinterpret_cast<DEVMODEW*>(devmode.data());
-    block.pOEMDM = PlugInPart();
-    block.dwFlags = flags;
-    info.cbSize = sizeof info;
-    info.Version = PROPSHEETUI_INFO_VERSION;
-    info.Flags = PSUIINFO_UNICODE;
-    info.hComPropSheet = reinterpret_cast<HANDLE>(0x1000);
-    info.pfnComPropSheet = &Function;
-    info.lParamInit = reinterpret_cast<LPARAM>(&block);
-  }
-  // The plug-in's part closes the driver extra, starting with its own size.
-  BYTE* PlugInPart() {
-    const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
-    const size_t end = static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra;
-    for (size_t at = dm->dmSize; at + 8 <= end; at += 2) {
-      DWORD size = 0;
-      std::memcpy(&size, devmode.data() + at, 4);
-      if (size == end - at) return devmode.data() + at;
-    }
-    return nullptr;
-  }
-  ~PropSheetCoreDouble() {
-    if (helper != nullptr) helper->Release();
-  }
-  HRESULT Send(Otui::IOemUI* object, WORD reason, LPARAM lParam = 0, bool device = false) {
-    // The core publishes its helper, over the sheet's devmode, first.
-    if (published.insert(object).second) {
-      if (helper == nullptr) {
-        void* made = nullptr;
-        pal::printcore::CreateRequestCoreHelper(block.hPrinter, block.pPublicDM, devmode.size(), IID_IUnknown, &made,
-                                                nullptr);
-        helper = static_cast<IUnknown*>(made);
-      }
-      if (helper != nullptr) object->PublishDriverInterface(helper);
-    }
-    info.Reason = reason;
-    return device ? object->DevicePropertySheets(&info, lParam) : object->DocumentPropertySheets(&info, lParam);
-  }
-};
-
 std::string PropSheetOption(Otui::IOemUI* object, const char* feature) {
   std::string option;
   return SUCCEEDED(object->DataMgr().GetOptionString(feature, option)) ? option : "(failed)";
@@ -182,7 +112,7 @@ TEST_F(PropSheetTest, CallbackRefusesABadBlockAndNamesTheSheet) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
   HANDLE printer = Install(W("Office"), ottest::kSampleDriver);
-  PropSheetCoreDouble core(printer, W("Office"), DM_USER_DEFAULT);
+  ottest::OemUISheetDouble core(printer, W("Office"), DM_USER_DEFAULT);
   ottest::OemUIRef object;
   ASSERT_EQ(core.Send(object.get(), PROPSHEETUI_REASON_INIT), S_OK);
   PROPSHEETUI_INFO_HEADER header{};
@@ -196,13 +126,13 @@ TEST_F(PropSheetTest, CallbackRefusesABadBlockAndNamesTheSheet) {
 TEST_F(PropSheetTest, DocumentAndDeviceSheetsBuildTheirOwnTabs) {
   HANDLE printer = Install(W("Office"), ottest::kSampleDriver);
   {
-    PropSheetCoreDouble core(printer, W("Office"), DM_USER_DEFAULT);
+    ottest::OemUISheetDouble core(printer, W("Office"), DM_USER_DEFAULT);
     ottest::OemUIRef object;
     ASSERT_EQ(core.Send(object.get(), PROPSHEETUI_REASON_INIT), S_OK);
     ASSERT_NE(object->Sheet(), nullptr);
-    EXPECT_EQ(PropSheetCoreDouble::s_pageTitles,
+    EXPECT_EQ(ottest::OemUISheetDouble::s_pageTitles,
               (std::vector<WString>{W("Basic"), W("Paper/Output"), W("Finishing"), W("Graphics"), W("Header/Footer")}));
-    EXPECT_EQ(object->Sheet()->TabCount(), PropSheetCoreDouble::s_pageTitles.size());
+    EXPECT_EQ(object->Sheet()->TabCount(), ottest::OemUISheetDouble::s_pageTitles.size());
     EXPECT_TRUE(object->Sheet()->Context().permission);
     EXPECT_EQ(object->Sheet()->Context().printerName, W("Office"));
     // The callback reuses the sheet; DESTROY deletes the tabs, INIT builds them again.
@@ -214,22 +144,22 @@ TEST_F(PropSheetTest, DocumentAndDeviceSheetsBuildTheirOwnTabs) {
     EXPECT_EQ(first->TabCount(), 5u);
     core.Send(object.get(), PROPSHEETUI_REASON_DESTROY);
   }
-  PropSheetCoreDouble device(printer, W("Office"), DPS_NOPERMISSION);
+  ottest::OemUISheetDouble device(printer, W("Office"), DPS_NOPERMISSION);
   ottest::OemUIRef object;
   ASSERT_EQ(device.Send(object.get(), PROPSHEETUI_REASON_INIT, 0, true), S_OK);
   ASSERT_NE(object->Sheet(), nullptr);
   EXPECT_FALSE(object->Sheet()->Context().permission);
   EXPECT_EQ(object->Sheet()->Context().sheetKind, Otui::kSheetKindDevice);
-  EXPECT_FALSE(PropSheetCoreDouble::s_pageTitles.empty());
-  EXPECT_NE(PropSheetCoreDouble::s_pageTitles.front(), W("Basic"));
+  EXPECT_FALSE(ottest::OemUISheetDouble::s_pageTitles.empty());
+  EXPECT_NE(ottest::OemUISheetDouble::s_pageTitles.front(), W("Basic"));
   device.Send(object.get(), PROPSHEETUI_REASON_DESTROY, 0, true);
 }
 
 TEST_F(PropSheetTest, TwoDocumentSheetsLeaveTheSheetCountWhereItWas) {
   HANDLE printer = Install(W("Office"), ottest::kSampleDriver);
   const DWORD before = SheetCount(printer);
-  PropSheetCoreDouble first(printer, W("Office"), DM_USER_DEFAULT);
-  PropSheetCoreDouble second(printer, W("Office"), 0);
+  ottest::OemUISheetDouble first(printer, W("Office"), DM_USER_DEFAULT);
+  ottest::OemUISheetDouble second(printer, W("Office"), 0);
   ottest::OemUIRef one;
   {
     ottest::OemUIRef two;
@@ -251,7 +181,7 @@ TEST_F(PropSheetTest, TwoDocumentSheetsLeaveTheSheetCountWhereItWas) {
 
 TEST_F(PropSheetTest, PreferencesOkMarksThePreferenceAndSaves) {
   HANDLE printer = Install(W("Office"), ottest::kSampleDriver);
-  PropSheetCoreDouble core(printer, W("Office"), DM_USER_DEFAULT);
+  ottest::OemUISheetDouble core(printer, W("Office"), DM_USER_DEFAULT);
   ottest::OemUIRef object;
   ASSERT_EQ(core.Send(object.get(), PROPSHEETUI_REASON_INIT), S_OK);
   SETRESULT_INFO result{sizeof(SETRESULT_INFO), 0, nullptr, CPSUI_OK};
@@ -269,7 +199,7 @@ namespace {
 // A document sheet whose output-bin override proposes the pairs given.
 class PropSheetWithBins : public Otui::CDocumentPropSheet {
  public:
-  PropSheetWithBins(PropSheetCoreDouble& core, Otpf::IDataMgr* dataMgr,
+  PropSheetWithBins(ottest::OemUISheetDouble& core, Otpf::IDataMgr* dataMgr,
                     std::vector<std::pair<std::string, std::string>> pairs)
       : CDocumentPropSheet(core.info.hComPropSheet, &core.block, core.info.pfnComPropSheet, dataMgr, false),
         m_pairs(std::move(pairs)) {}
@@ -285,7 +215,7 @@ class PropSheetWithBins : public Otui::CDocumentPropSheet {
 
 TEST_F(PropSheetTest, OutputBinSolutionsDecideWhetherTheSheetSaves) {
   HANDLE printer = Install(W("Office"), ottest::kSampleDriver);
-  PropSheetCoreDouble core(printer, W("Office"), 0);
+  ottest::OemUISheetDouble core(printer, W("Office"), 0);
   ottest::OemUIRef object;
   ASSERT_EQ(core.Send(object.get(), PROPSHEETUI_REASON_INIT), S_OK);
   Otpf::IDataMgr* dataMgr = &object->DataMgr();
@@ -331,7 +261,7 @@ TEST_F(PropSheetTest, ApplicationSheetKeepsOnlyItsOwnRegisteredHandOffFile) {
   HANDLE printer = Install(W("Office"), ottest::kSampleDriver);
   PropSheetHandOffFiles files;
   Otpf::SetDeviceSettingServices(files.Services());
-  PropSheetCoreDouble core(printer, W("Office"), 0);
+  ottest::OemUISheetDouble core(printer, W("Office"), 0);
   ottest::OemUIRef object;
   ASSERT_EQ(core.Send(object.get(), PROPSHEETUI_REASON_INIT), S_OK);
   SETRESULT_INFO ok{sizeof(SETRESULT_INFO), 0, nullptr, CPSUI_OK};
@@ -356,6 +286,58 @@ TEST_F(PropSheetTest, ApplicationSheetKeepsOnlyItsOwnRegisteredHandOffFile) {
   EXPECT_EQ(files.made.size(), 3u);
   core.Send(object.get(), PROPSHEETUI_REASON_DESTROY);
   Otpf::SetDeviceSettingServices({});
+}
+
+}  // namespace
+
+namespace {
+
+// A page of a sheet owned by the printers folder, the sheet's caption given.
+struct PropSheetWindows {
+  HWND owner = nullptr;
+  HWND sheet = nullptr;
+  HWND page = nullptr;
+  explicit PropSheetWindows(const WCHAR* caption) {
+    owner = CreateWindowExW(0, W("Static"), W("Printers"), WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                            nullptr);
+    sheet = CreateWindowExW(0, W("Static"), caption, WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+    page = CreateWindowExW(0, W("Static"), W(""), WS_CHILD, 0, 0, 10, 10, sheet, nullptr, nullptr, nullptr);
+  }
+  ~PropSheetWindows() { DestroyWindow(owner); }
+};
+
+TEST_F(PropSheetTest, UIModeComesFromTheSheetKindTheFlagsAndTheCaptionOnce) {
+  HANDLE printer = Install(W("Office"), ottest::kSampleDriver);
+  WString name = W("Office");
+  struct Case {
+    int kind;
+    DWORD flags;
+    const WCHAR* caption;
+    int mode;
+  };
+  for (const Case& c : {Case{Otui::kSheetKindDevice, 0, W("Office Properties"), 0},
+                        Case{Otui::kSheetKindDocument, DM_USER_DEFAULT, W("Office Printing Defaults"), 1},
+                        Case{Otui::kSheetKindDocument, DM_USER_DEFAULT, W("Office Printing Preferences"), 2},
+                        Case{Otui::kSheetKindDocument, 0, W("Office Printing Defaults"), 3}}) {
+    SCOPED_TRACE(c.mode);
+    OEMUIPSPARAM block{};
+    block.cbSize = sizeof block;
+    block.hPrinter = printer;
+    block.pPrinterName = name.data();
+    block.dwFlags = c.flags;
+    Otui::CSystemUIInfo info(nullptr, &block, nullptr, c.kind);
+    EXPECT_EQ(info.uiMode, Otui::kUIModeNotComputed);
+    PropSheetWindows windows(c.caption);
+    int match = -1;
+    EXPECT_EQ(info.GetUIMode(windows.page, &match), c.mode);
+    // Kept: another window does not change it.
+    PropSheetWindows other(W("Office Printing Preferences"));
+    EXPECT_EQ(info.GetUIMode(other.page, nullptr), c.mode);
+  }
+  Otui::CPrintingUIInfo printing(printer);
+  EXPECT_EQ(printing.printerName, W("Office"));
+  EXPECT_TRUE(printing.permission);
+  EXPECT_EQ(printing.GetUIMode(nullptr, nullptr), 4);
 }
 
 }  // namespace
