@@ -1,8 +1,11 @@
 // Whole `otprint describe` processes of the sample printer, as a user runs
 // them: from a warm cache and from the text sources, each beside the
 // process start-up floor (`otprint --help`, which loads the same libraries
-// and reads nothing), with their ratios; and the growth of describe's CPU
-// time with the number of features, over generated descriptions.
+// and reads nothing), with their ratios; the growth of describe's CPU
+// time with the number of features, over generated descriptions; and
+// `otprint properties --json` (the printing preferences opened, every tab
+// visited, cancelled) beside `otprint describe --json`, which it should
+// stay within three times of.
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +81,7 @@ class Machine {
     return Run({m_otprint, "describe", "--root", m_root + "/root"}, cpuSeconds);
   }
   bool Help() const { return Run({m_otprint, "--help"}); }
+  bool Json(const char* command) const { return Run({m_otprint, command, "--json", "--root", m_root + "/root"}); }
   void RemoveCaches() const {
     std::error_code ec;
     for (const auto& entry : fs::recursive_directory_iterator(m_root + "/root", ec))
@@ -167,5 +171,25 @@ void BM_DescribeFeatureGrowth(benchmark::State& state) {
   state.counters["growth"] = small > 0 ? large / small : 0;
 }
 BENCHMARK(BM_DescribeFeatureGrowth)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PropertiesBesideDescribe(benchmark::State& state) {
+  const Machine& machine = Shared();
+  if (!machine.Json("describe") || !machine.Json("properties")) state.SkipWithError("otprint failed");
+  double properties = 0;
+  double describe = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (!machine.Json("properties")) state.SkipWithError("otprint properties failed");
+    properties += Seconds(start);
+    start = std::chrono::steady_clock::now();
+    if (!machine.Json("describe")) state.SkipWithError("otprint describe failed");
+    describe += Seconds(start);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["properties_ms"] = properties / n * 1e3;
+  state.counters["describe_ms"] = describe / n * 1e3;
+  state.counters["ratio"] = describe > 0 ? properties / describe : 0;
+}
+BENCHMARK(BM_PropertiesBesideDescribe)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

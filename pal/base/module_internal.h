@@ -22,5 +22,6 @@ std::vector<ModuleExport> Kernel32Exports();
 std::vector<ModuleExport> IphlpapiExports();
 std::vector<ModuleExport> Inetmib1Exports();
 std::vector<ModuleExport> ShlwapiExports();
+std::vector<ModuleExport> HhctrlExports();
 
 }  // namespace pal::detail

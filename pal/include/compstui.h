@@ -24,7 +24,7 @@ constexpr WORD PROPSHEETUI_REASON_BEFORE_INIT = 5;
 
 using PFNCOMPROPSHEET = LONG_PTR(CALLBACK*)(HANDLE hComPropSheet, UINT Function, LPARAM lParam1, LPARAM lParam2);
 
-struct PROPSHEETUI_INFO {
+struct _PROPSHEETUI_INFO {
   WORD cbSize;
   WORD Version;
   WORD Flags;
@@ -35,6 +35,7 @@ struct PROPSHEETUI_INFO {
   ULONG_PTR UserData;
   ULONG_PTR Result;
 };
+using PROPSHEETUI_INFO = _PROPSHEETUI_INFO;
 using PPROPSHEETUI_INFO = PROPSHEETUI_INFO*;
 static_assert(sizeof(PROPSHEETUI_INFO) == 48);
 

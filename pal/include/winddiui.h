@@ -67,6 +67,13 @@ using PFN_DrvDocumentEvent = int (*)(HANDLE hPrinter, HDC hdc, int iEsc, ULONG c
                                      PVOID pvOut);
 }
 
+// Flags of the document and device sheets a driver's user interface gets
+// (DOCUMENTPROPERTYHEADER fMode, DEVICEPROPERTYHEADER Flags).
+constexpr DWORD DM_ADVANCED = 0x10;
+constexpr DWORD DM_NOPERMISSION = 0x20;
+constexpr DWORD DM_USER_DEFAULT = 0x40;
+constexpr DWORD DPS_NOPERMISSION = 0x1;
+
 // The spooler's printer events for the driver's user interface.
 constexpr int PRINTER_EVENT_CONFIGURATION_CHANGE = 0;
 constexpr int PRINTER_EVENT_ADD_CONNECTION = 1;

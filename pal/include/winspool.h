@@ -344,9 +344,14 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 // The printer driver's devmode: its size for fMode 0; with DM_OUT_BUFFER
 // IDOK and the devmode in pDevModeOutput, merged with pDevModeInput under
 // DM_IN_BUFFER (without it, with the printer's default devmode). No dialog is
-// shown (DM_IN_PROMPT is ignored). A negative value on failure.
+// shown without DM_IN_PROMPT. A negative value on failure.
+// DM_IN_PROMPT runs the driver's document sheet (its user-interface
+// plug-in's pages) and answers IDOK or IDCANCEL.
 LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                          PDEVMODEW pDevModeInput, DWORD fMode);
+// The printer's properties: the driver's device sheet. TRUE when the user
+// confirmed it.
+BOOL PrinterProperties(HWND hWnd, HANDLE hPrinter);
 // Removes the printer with its printer data, its users' own defaults and its
 // jobs; every handle of it then fails with ERROR_INVALID_HANDLE (ClosePrinter
 // still closes them). Needs DELETE access (PRINTER_ALL_ACCESS holds it).

@@ -41,6 +41,7 @@ const pal::detail::BuiltInModule kBuiltInModules[] = {
     {"iphlpapi.dll", &pal::detail::IphlpapiExports, false},
     {"inetmib1.dll", &pal::detail::Inetmib1Exports, false},
     {"shlwapi.dll", &pal::detail::ShlwapiExports, false},
+    {"hhctrl.ocx", &pal::detail::HhctrlExports, false},
 };
 
 constexpr DWORD kDataFlags =

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <prcomoem.h>
 #include <winddiui.h>
@@ -57,6 +58,23 @@ std::shared_ptr<CUiPlugIn> OpenUiSession(HANDLE printer, const DEVMODEW* devmode
 // it does not answer.
 int SendUiDocumentEvent(CUiPlugIn& session, HDC hdc, int event, ULONG inputSize, PVOID input, ULONG outputSize,
                         PVOID output);
+
+// The driver's property sheets as the core shows them: the user-interface
+// plug-in's pages under the common property-sheet user interface, run
+// modally on the calling thread (headless: the thread's scripted user acts).
+// Who opens the document sheet decides its flags and caption: an
+// application (DocumentPropertiesW with DM_IN_PROMPT), the printers folder's
+// printing preferences (DM_USER_DEFAULT; on OK the devmode becomes the
+// user's own default) or the printer's Printing Defaults (DM_USER_DEFAULT,
+// DM_NOPERMISSION without the right to administer the printer; on OK the
+// printer's default for everyone). The device sheet is the printer's
+// properties (DPS_NOPERMISSION without that right). Both answer
+// CommonPropertySheetUIW's result; on OK `output` holds the devmode the
+// sheet confirmed.
+enum class DocumentSheetCaller { Application, UserPreferences, PrintingDefaults };
+LONG ShowDocumentSheet(HWND owner, HANDLE printer, DocumentSheetCaller caller, const DEVMODEW* input,
+                       std::vector<BYTE>* output);
+LONG ShowDeviceSheet(HWND owner, HANDLE printer);
 
 // Makes the core helper of a printer bound to a devmode, as the core hands it
 // to PublishDriverInterface: IPrintCoreHelperUni for a driver whose core

@@ -14,6 +14,9 @@
 #include "pal/base/utf.h"
 #include "pal/printcore/core_internal.h"
 #include "pal/printcore/printcore.h"
+#include "pal/user32/scripteduser.h"
+#include "testdata/dialogs/dialogtestids.h"
+#include <compstui.h>
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PalPeer.h"
 #include "tests/support/SamplePrinter.h"
@@ -86,6 +89,10 @@ using TestPlugInFactory = std::function<DevModeMethod()>;
 TestPlugInFactory g_testPlugIn;
 // Capabilities the test plug-in answers itself (index -> answer).
 std::map<WORD, DWORD> g_testCapabilities;
+// The test plug-in's document (false) and device (true) sheet functions;
+// none: E_NOTIMPL.
+using TestSheetFunction = std::function<HRESULT(bool device, PROPSHEETUI_INFO* info, LPARAM lParam)>;
+TestSheetFunction g_testSheets;
 
 void RegisterDevModePlugIn(const WString&, TestPlugInFactory plugIn) { g_testPlugIn = std::move(plugIn); }
 void RegisterDevModeMethod(const WString& driver, DevModeMethod method) {
@@ -120,8 +127,12 @@ class PrintCoreTestUiObject final : public IPrintOemUI2 {
   }
   HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown*) override { return E_FAIL; }
   HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD, POEMCUIPPARAM) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DocumentPropertySheets(_PROPSHEETUI_INFO*, LPARAM) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DevicePropertySheets(_PROPSHEETUI_INFO*, LPARAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DocumentPropertySheets(_PROPSHEETUI_INFO* info, LPARAM lParam) override {
+    return g_testSheets ? g_testSheets(false, info, lParam) : E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DevicePropertySheets(_PROPSHEETUI_INFO* info, LPARAM lParam) override {
+    return g_testSheets ? g_testSheets(true, info, lParam) : E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE DevQueryPrintEx(POEMUIOBJ, _DEVQUERYPRINT_INFO*, PDEVMODEW, PVOID) override {
     return E_NOTIMPL;
   }
@@ -202,6 +213,8 @@ class PrintCoreTest : public ottest::MachineRootTest {
     m_printer.reset();
     g_testPlugIn = {};
     g_testCapabilities.clear();
+    g_testSheets = {};
+    pal::SetScriptedUser(nullptr);
     pal::UnregisterInProcessModule("otui.dll");
   }
 
@@ -1085,6 +1098,178 @@ TEST_F(PrintCoreTest, DeviceCapabilitiesAskThePlugInThenTheCoreDescription) {
   }
   EXPECT_EQ(DeviceCapabilitiesW(W("No such printer"), nullptr, DC_PAPERS, nullptr, nullptr), -1);
   EXPECT_EQ(DeviceCapabilitiesW(nullptr, nullptr, DC_PAPERS, nullptr, nullptr), -1);
+}
+
+}  // namespace
+}  // namespace pal::printcore
+
+namespace pal::printcore {
+namespace {
+
+// What the test plug-in's sheet saw: the reasons in order and the core's
+// block, and the page whose OK writes a value into the plug-in part.
+struct CoreSheetRecord {
+  std::vector<std::string> reasons;
+  bool device = false;
+  DWORD flags = 0xFFFFFFFF;
+  HANDLE printer = nullptr;
+  WString printerName;
+  bool hadPublicDevmode = false;
+  PVOID oemPart = nullptr;
+  DWORD applyValue = 42;
+};
+
+INT_PTR CALLBACK CoreSheetPageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<PROPSHEETPAGEW*>(lParam)->lParam);
+    return TRUE;
+  }
+  if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == PSN_APPLY) {
+    auto* record = reinterpret_cast<CoreSheetRecord*>(GetWindowLongPtrW(page, DWLP_USER));
+    if (record->oemPart != nullptr) {
+      TestOemPart part{};
+      std::memcpy(&part, record->oemPart, sizeof part);
+      part.value = record->applyValue;
+      std::memcpy(record->oemPart, &part, sizeof part);
+    }
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+class PrintCoreSheetTest : public PrintCoreTest {
+ protected:
+  void SetUp() override {
+    PrintCoreTest::SetUp();
+    m_dialogs = LoadLibraryExW(W("otdlgtest.dll"), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m_dialogs, nullptr);
+    RegisterDevModeMethod(ottest::kSampleDriver, TestDevMode);
+    g_testSheets = [this](bool device, PROPSHEETUI_INFO* info, LPARAM) {
+      static const char* const kNames[] = {"INIT", "GET_INFO_HEADER", "DESTROY", "SET_RESULT"};
+      m_record.reasons.push_back(info->Reason < 4 ? kNames[info->Reason] : "?");
+      if (info->Reason == PROPSHEETUI_REASON_INIT) {
+        m_record.device = device;
+        const auto* block = reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
+        m_record.flags = block->dwFlags;
+        m_record.printer = block->hPrinter;
+        m_record.printerName = block->pPrinterName != nullptr ? WString(block->pPrinterName) : WString();
+        m_record.hadPublicDevmode = block->pPublicDM != nullptr;
+        m_record.oemPart = block->pOEMDM;
+        PROPSHEETPAGEW page{};
+        page.dwSize = sizeof page;
+        page.hInstance = m_dialogs;
+        page.pszTemplate = MAKEINTRESOURCEW(IDD_LAYOUT_PAGE);
+        page.pfnDlgProc = CoreSheetPageProc;
+        page.lParam = reinterpret_cast<LPARAM>(&m_record);
+        if (info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&page),
+                                  0) == 0)
+          return E_FAIL;
+      }
+      info->Result = 1;
+      return S_OK;
+    };
+  }
+  void TearDown() override {
+    PrintCoreTest::TearDown();
+    FreeLibrary(m_dialogs);
+  }
+  // The user presses OK (or Cancel) on the sheet whose caption is given.
+  void Answer(const WString& caption, bool ok) {
+    m_user.OnDialog(caption, [ok](pal::ScriptedUser& user, HWND root) {
+      if (ok)
+        user.PressOk(root);
+      else
+        user.PressCancel(root);
+    });
+    pal::SetScriptedUser(&m_user);
+  }
+  static DWORD PlugInValue(const std::vector<BYTE>& devmode) {
+    const auto* head = reinterpret_cast<const DEVMODEW*>(devmode.data());
+    TestOemPart part{};
+    std::memcpy(&part, devmode.data() + devmode.size() - sizeof part, sizeof part);
+    EXPECT_EQ(static_cast<size_t>(head->dmSize) + head->dmDriverExtra, devmode.size());
+    return part.value;
+  }
+
+  HMODULE m_dialogs = nullptr;
+  CoreSheetRecord m_record;
+  pal::ScriptedUser m_user;
+};
+
+TEST_F(PrintCoreSheetTest, DocumentPropertiesPromptRunsThePlugInsSheetAndReturnsWhatItConfirmed) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  std::vector<BYTE> out = MakeDevmode();
+  Answer(W("Uni Document Properties"), true);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, Printer(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                DM_IN_PROMPT | DM_OUT_BUFFER),
+            IDOK);
+  EXPECT_EQ(m_record.reasons, (std::vector<std::string>{"INIT", "DESTROY"}));
+  EXPECT_FALSE(m_record.device);
+  EXPECT_EQ(m_record.flags, 0u);  // an application's sheet: no DM_USER_DEFAULT
+  EXPECT_EQ(m_record.printer, Printer());
+  EXPECT_EQ(m_record.printerName, W("Uni"));
+  EXPECT_TRUE(m_record.hadPublicDevmode);
+  ASSERT_NE(m_record.oemPart, nullptr);
+  EXPECT_EQ(PlugInValue(out), 42u);
+  EXPECT_EQ(m_user.PendingScenes(), 0u);
+
+  // Cancel: the devmode as the input and the defaults make it.
+  m_record = {};
+  Answer(W("Uni Document Properties"), false);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, Printer(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                DM_IN_PROMPT | DM_OUT_BUFFER),
+            IDCANCEL);
+  EXPECT_EQ(PlugInValue(out), 7u);
+  EXPECT_EQ(m_record.reasons, (std::vector<std::string>{"INIT", "DESTROY"}));
+}
+
+TEST_F(PrintCoreSheetTest, PreferencesAndDefaultsCarryTheirFlagsAndKeepTheConfirmedDevmode) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  Answer(W("Uni Printing Preferences"), true);
+  std::vector<BYTE> made;
+  EXPECT_EQ(ShowDocumentSheet(nullptr, Printer(), DocumentSheetCaller::UserPreferences, nullptr, &made), CPSUI_OK);
+  EXPECT_EQ(m_record.flags, DM_USER_DEFAULT);
+  // The user's own default is what the sheet confirmed.
+  EXPECT_EQ(PlugInValue(MakeDevmode()), 42u);
+
+  // Printing Defaults over a handle that may only print: no permission, and
+  // OK keeps nothing for everyone.
+  ottest::ScopedPrinter user(W("Uni"), PRINTER_ACCESS_USE);
+  m_record = {};
+  m_record.applyValue = 9;
+  Answer(W("Uni Printing Defaults"), true);
+  EXPECT_EQ(ShowDocumentSheet(nullptr, user.Get(), DocumentSheetCaller::PrintingDefaults, nullptr, &made), CPSUI_OK);
+  EXPECT_EQ(m_record.flags, DM_USER_DEFAULT | DM_NOPERMISSION);
+  EXPECT_EQ(PlugInValue(made), 9u);
+  DWORD needed = 0;
+  GetPrinterW(Printer(), 8, nullptr, 0, &needed);
+  std::vector<BYTE> global(needed);
+  ASSERT_TRUE(GetPrinterW(Printer(), 8, global.data(), needed, &needed));
+  const DEVMODEW* stored = reinterpret_cast<PRINTER_INFO_8W*>(global.data())->pDevMode;
+  if (stored != nullptr) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(stored);
+    EXPECT_NE(PlugInValue(std::vector<BYTE>(bytes, bytes + stored->dmSize + stored->dmDriverExtra)), 9u);
+  }
+}
+
+TEST_F(PrintCoreSheetTest, PrinterPropertiesRunsTheDeviceSheetWithThePermissionOfTheHandle) {
+  Install(W("Uni"), ottest::kSampleDriver);
+  Answer(W("Uni Properties"), true);
+  EXPECT_TRUE(PrinterProperties(nullptr, Printer()));
+  EXPECT_TRUE(m_record.device);
+  EXPECT_EQ(m_record.flags, 0u);
+
+  ottest::ScopedPrinter user(W("Uni"), PRINTER_ACCESS_USE);
+  m_record = {};
+  Answer(W("Uni Properties"), false);
+  EXPECT_FALSE(PrinterProperties(nullptr, user.Get()));
+  EXPECT_EQ(m_record.flags, DPS_NOPERMISSION);
+  EXPECT_EQ(m_record.reasons, (std::vector<std::string>{"INIT", "DESTROY"}));
+
+  // A plug-in without sheets shows nothing.
+  g_testSheets = {};
+  EXPECT_FALSE(PrinterProperties(nullptr, Printer()));
 }
 
 }  // namespace

@@ -105,6 +105,12 @@ struct DeviceSettingServices {
   // True when a capability-changed flag is on or the forms changed since the
   // cache was written.
   std::function<bool(HANDLE printer, IDeviceModelMgr& manager)> isDevCapsRefreshNeeded;
+  // The hand-off files of an application's document sheet (the user's
+  // "TempFile" key of the description): makes and registers a new file for
+  // the owner window, answering its full path; and tells whether a path is
+  // one this user registered, in the temporary folder, of the file name form.
+  std::function<bool(HANDLE printer, HWND owner, WString& path)> createDocPropFile;
+  std::function<bool(HANDLE printer, const WString& path)> isRegisteredDocPropFile;
   // The document-event result for the core (core kind 1 PostScript, 3
   // Unidrv); `coreHelper` is the plug-in's kept helper, not owned.
   std::function<int(HANDLE printer, HDC hdc, int escape, ULONG inputSize, PVOID input, ULONG outputSize,

@@ -40,6 +40,7 @@
 #include "tools/otprint/Caps.h"
 #include "tools/otprint/Header.h"
 #include "tools/otprint/Package.h"
+#include "tools/otprint/Properties.h"
 #include "tools/otprint/Settings.h"
 
 namespace {
@@ -57,6 +58,7 @@ constexpr char kUsage[] =
     "                   FEATURE=OPTION...\n"
     "       otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]\n"
     "       otprint caps [--printer PRINTER] [--root DIR] [CAPABILITY...]\n"
+    "       otprint properties [--printer PRINTER] [--scope user|defaults|printer] [--json] [--root DIR]\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -87,6 +89,12 @@ constexpr char kUsage[] =
     "caps      shows what an application gets from DeviceCapabilitiesW for the printer:\n"
     "          each capability named (DC_PAPERS, PAPERS, ...; default: all), its answer\n"
     "          with its entries, and who answered: the driver's plug-in or the core.\n"
+    "properties opens the printer's property sheet as the printers folder does: your\n"
+    "          printing preferences (--scope user, the default), the printer's Printing\n"
+    "          Defaults (--scope defaults, which needs the right to administer the\n"
+    "          printer) or the printer properties (--scope printer); visits every tab and\n"
+    "          lists its controls with their type, id, caption, value, and whether they\n"
+    "          are enabled and shown; then cancels, so nothing is saved.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -131,6 +139,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"set", {{"--printer", "--scope", "--answer", "--root"}, {}}},
       {"header", {{"--printer", "--scope", "--root", "-o"}, {}}},
       {"caps", {{"--printer", "--root"}, {}}},
+      {"properties", {{"--printer", "--scope", "--root"}, {"--json"}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -694,6 +703,31 @@ int Caps(const Arguments& args) {
   return kExitOk;
 }
 
+int Properties(const Arguments& args) {
+  otprint::PropertiesScope scope = otprint::PropertiesScope::User;
+  const std::string scopeText = Value(args, "--scope");
+  if (!scopeText.empty() && !otprint::ParsePropertiesScope(scopeText, scope)) {
+    std::cerr << "otprint: --scope is user, defaults or printer\n";
+    return kExitUsage;
+  }
+  if (!UseRoot(args, false) || !CheckWritableRoot(false)) return kExitFailed;
+  Otpf::COwnedPrinter printer;
+  WString printerName;
+  const DWORD access = scope == otprint::PropertiesScope::Defaults ? PRINTER_ACCESS_ADMINISTER : 0;
+  if (!OpenChosenPrinter(args, access, printer, printerName)) return kExitFailed;
+  otprint::SheetView view;
+  std::string error;
+  if (!otprint::ShowProperties(printer.Get(), scope, view, error)) {
+    std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
+    return kExitFailed;
+  }
+  if (args.json)
+    otprint::WriteSheetJson(std::cout, view);
+  else
+    otprint::WriteSheetText(std::cout, view);
+  return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -715,6 +749,8 @@ int main(int argc, char** argv) {
       result = Header(args);
     } else if (args.command == "caps") {
       result = Caps(args);
+    } else if (args.command == "properties") {
+      result = Properties(args);
     } else {
       result = args.command == "set" ? Set(args) : Describe(args);
     }

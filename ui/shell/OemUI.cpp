@@ -12,6 +12,7 @@
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
 #include "ui/shell/ModuleState.h"
+#include "ui/shell/PropSheet.h"
 
 namespace Otui {
 namespace {
@@ -43,6 +44,7 @@ Otpf::IDeviceModelMgr* IOemUI::Model() {
 IOemUI::~IOemUI() {
   ReleaseInto(m_coreHelper);
   ReleaseInto(m_coreUI);
+  m_sheet.reset();
   {
     // Handlers are made and used under the DevMode lock.
     std::lock_guard lock(DevModeLock());
@@ -159,10 +161,46 @@ HRESULT IOemUI::CommonUIProp(DWORD dwMode, POEMCUIPPARAM pOemCUIPParam) {
   return S_OK;
 }
 
-// The property sheets come with the sheet framework; until then the core
-// shows no plug-in pages.
-HRESULT IOemUI::DocumentPropertySheets(_PROPSHEETUI_INFO*, LPARAM) { return S_OK; }
-HRESULT IOemUI::DevicePropertySheets(_PROPSHEETUI_INFO*, LPARAM) { return S_OK; }
+bool IOemUI::MakeSheet(_PROPSHEETUI_INFO* info, bool device) {
+  if (m_sheet) return true;
+  if (info == nullptr) return false;
+  auto* block = reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit);
+  if (block == nullptr) return false;
+  try {
+    LearnCoreKind(block->hPrinter);
+    AttachDescription(block->hPrinter);
+    if (Model() == nullptr) return false;
+    if (device) {
+      if (m_coreUI != nullptr) m_dataMgr.SetCoreUI(m_coreUI, block->poemuiobj);
+    } else {
+      m_manager->SetPublicDevmode(block->pPublicDM);
+    }
+    m_manager->SetPrinter(block->hPrinter);
+    if (FAILED(InitDeviceModel(static_cast<BYTE*>(block->pOEMDM))) || !SetUpDataMgr()) return false;
+    m_sheetBlock = block;
+    if (device)
+      m_sheet = std::make_unique<CDevicePropSheet>(info->hComPropSheet, block, info->pfnComPropSheet, &m_dataMgr,
+                                                   m_postScript);
+    else
+      m_sheet = std::make_unique<CDocumentPropSheet>(info->hComPropSheet, block, info->pfnComPropSheet, &m_dataMgr,
+                                                     m_postScript);
+  } catch (const std::exception& error) {
+    OutputDebugStringA((std::string("otui: property sheet: ") + error.what() + "\n").c_str());
+    return false;
+  }
+  return true;
+}
+
+// Without a model the core shows no plug-in pages: S_OK and nothing made.
+HRESULT IOemUI::DocumentPropertySheets(_PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam) {
+  if (!MakeSheet(pPSUIInfo, false)) return S_OK;
+  return PropSheetPageCallback(m_sheet.get(), pPSUIInfo, lParam) < 0 ? E_FAIL : S_OK;
+}
+
+HRESULT IOemUI::DevicePropertySheets(_PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam) {
+  if (!MakeSheet(pPSUIInfo, true)) return S_OK;
+  return PropSheetPageCallback(m_sheet.get(), pPSUIInfo, lParam) < 0 ? E_FAIL : S_OK;
+}
 
 namespace {
 

@@ -32,6 +32,8 @@ class CResourceHandler;
 
 namespace Otui {
 
+class CPropSheet;
+
 // GetInfo's answers.
 inline constexpr DWORD kOemSignature = 0x4F545046;  // "OTPF"
 inline constexpr char kOemVersionText[] = "6.9.4.1";
@@ -87,6 +89,8 @@ class IOemUI final : public IPrintOemUI2 {
   // can be made).
   Otpf::IDeviceModelMgr* Model();
   Otpf::CDataMgr& DataMgr() { return m_dataMgr; }
+  // The sheet made by the first sheet call; null before.
+  CPropSheet* Sheet() const { return m_sheet.get(); }
   // Why the last PrinterEvent failed; empty when it did not.
   const std::string& LastError() const { return m_lastError; }
 
@@ -138,6 +142,12 @@ class IOemUI final : public IPrintOemUI2 {
   // the model keeps pointing into it.
   std::vector<BYTE> m_modelDevmode;
   std::string m_lastError;
+  std::unique_ptr<CPropSheet> m_sheet;
+  // The sheet's devmodes as the core gave them, which the model points into.
+  OEMUIPSPARAM* m_sheetBlock = nullptr;
+  // Makes the sheet on the first sheet call; false when the model cannot
+  // be opened over the core's block.
+  bool MakeSheet(_PROPSHEETUI_INFO* info, bool device);
 };
 
 }  // namespace Otui

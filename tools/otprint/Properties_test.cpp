@@ -1,0 +1,95 @@
+// `otprint properties` on the sample printers: the real sheets, opened
+// headless, list the tabs the description lays out with their controls.
+
+#include "tools/otprint/Properties.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pf/description/DXDSingleton.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
+#include "tools/otprint/DescribeLayout.h"
+#include <winspool.h>
+
+namespace {
+
+class PropertiesTest : public ottest::MachineRootTest {};
+
+std::vector<std::string> PropertiesTitles(const otprint::SheetView& view) {
+  std::vector<std::string> titles;
+  for (const otprint::TabView& tab : view.tabs) titles.push_back(tab.title);
+  return titles;
+}
+
+// The tabs `describe` lists for the sheet, in layout order.
+std::vector<std::string> PropertiesDescribedTabs(HANDLE printer, const std::string& sheet) {
+  std::vector<std::string> titles;
+  std::vector<std::string> problems;
+  Otpf::CDeviceDescription_PlugIn* description = Otpf::CDXDSingleton::GetInstance()->GetDescription(printer);
+  for (const otprint::LayoutSheet& layout : otprint::CollectLayout(description, problems))
+    if (layout.name == sheet)
+      for (const otprint::LayoutNode& tab : layout.tabs) titles.push_back(tab.text);
+  return titles;
+}
+
+TEST_F(PropertiesTest, EverySamplePrinterShowsItsDescribedTabsWithTheirControls) {
+  for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver,
+                              ottest::kSamplePsDriver, ottest::kSampleSiteDriver}) {
+    const WString name = driver;
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    ASSERT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
+    ottest::ScopedPrinter printer(name, PRINTER_ALL_ACCESS);
+    struct Case {
+      otprint::PropertiesScope scope;
+      const char* sheet;
+      const char* caption;
+    };
+    for (const Case& c : {Case{otprint::PropertiesScope::User, "DOCPROP", " Printing Preferences"},
+                          Case{otprint::PropertiesScope::Defaults, "DOCPROP", " Printing Defaults"},
+                          Case{otprint::PropertiesScope::Printer, "DEVPROP", " Properties"}}) {
+      otprint::SheetView view;
+      std::string error;
+      ASSERT_TRUE(otprint::ShowProperties(printer.Get(), c.scope, view, error)) << error;
+      EXPECT_EQ(view.name, c.sheet);
+      EXPECT_EQ(view.caption, std::string(name.begin(), name.end()) + c.caption);
+      EXPECT_EQ(PropertiesTitles(view), PropertiesDescribedTabs(printer.Get(), c.sheet));
+      ASSERT_FALSE(view.tabs.empty());
+      for (const otprint::TabView& tab : view.tabs) EXPECT_FALSE(tab.controls.empty()) << tab.title;
+    }
+  }
+}
+
+TEST_F(PropertiesTest, TextAndJsonListTheSameControls) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Office"), ottest::kSampleDriver), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("Office"), PRINTER_ACCESS_USE);
+  otprint::SheetView view;
+  std::string error;
+  ASSERT_TRUE(otprint::ShowProperties(printer.Get(), otprint::PropertiesScope::User, view, error)) << error;
+  std::ostringstream text;
+  std::ostringstream json;
+  otprint::WriteSheetText(text, view);
+  otprint::WriteSheetJson(json, view);
+  EXPECT_NE(text.str().find("DOCPROP: Office Printing Preferences\n  Tab \"Basic\"\n"), std::string::npos);
+  EXPECT_NE(text.str().find("check box 2010 \"Collate\" = "), std::string::npos);
+  EXPECT_NE(json.str().find("{\"type\": \"check box\", \"id\": 2010, \"caption\": \"Collate\", \"value\": "),
+            std::string::npos);
+  size_t textControls = 0;
+  size_t jsonControls = 0;
+  for (const otprint::TabView& tab : view.tabs) textControls += tab.controls.size();
+  for (size_t at = json.str().find("{\"type\""); at != std::string::npos; at = json.str().find("{\"type\"", at + 1))
+    ++jsonControls;
+  EXPECT_EQ(jsonControls, textControls);
+
+  // Cancel: nothing saved, the user has no settings of their own yet.
+  DWORD needed = 0;
+  GetPrinterW(printer.Get(), 9, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(printer.Get(), 9, info.data(), needed, &needed));
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_9W*>(info.data())->pDevMode, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "tools/otprint/SheetView.h"
+
+#include <commctrl.h>
+#include "pal/base/utf.h"
+#include "pal/user32/scripteduser.h"
+#include "tools/otprint/DescribeLayout.h"
+
+namespace otprint {
+namespace {
+
+std::string Narrow(const WCHAR* text) { return pal::utf::ToUtf8(text); }
+
+std::string WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  WString text(static_cast<size_t>(length) + 1, 0);
+  GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<size_t>(length));
+  return pal::utf::ToUtf8(WStringView(text));
+}
+
+std::string ClassOf(HWND window) {
+  WCHAR name[64] = {};
+  GetClassNameW(window, name, 64);
+  return Narrow(name);
+}
+
+bool SameClass(const std::string& a, const char* b) {
+  if (a.size() != std::char_traits<char>::length(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::string ButtonType(LONG_PTR style) {
+  switch (style & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE: return "check box";
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: return "radio button";
+    case BS_GROUPBOX: return "group box";
+    default: return "push button";
+  }
+}
+
+std::string CheckValue(HWND window) {
+  switch (SendMessageW(window, BM_GETCHECK, 0, 0)) {
+    case BST_CHECKED: return "checked";
+    case BST_INDETERMINATE: return "indeterminate";
+    default: return "unchecked";
+  }
+}
+
+std::string ListText(HWND window, UINT lengthMessage, UINT textMessage, LRESULT index) {
+  if (index < 0) return std::string();
+  const LRESULT length = SendMessageW(window, lengthMessage, static_cast<WPARAM>(index), 0);
+  if (length < 0) return std::string();
+  WString text(static_cast<size_t>(length) + 1, 0);
+  SendMessageW(window, textMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(length));
+  return pal::utf::ToUtf8(WStringView(text));
+}
+
+ControlView Describe(HWND window) {
+  ControlView control;
+  control.id = GetDlgCtrlID(window);
+  control.enabled = IsWindowEnabled(window) != FALSE;
+  control.shown = IsWindowVisible(window) != FALSE;
+  const std::string kind = ClassOf(window);
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  if (SameClass(kind, "Button")) {
+    control.type = ButtonType(style);
+    control.caption = WindowText(window);
+    if (control.type == "check box" || control.type == "radio button") control.value = CheckValue(window);
+  } else if (SameClass(kind, "Static")) {
+    control.type = "static";
+    control.caption = WindowText(window);
+  } else if (SameClass(kind, "Edit")) {
+    control.type = "edit";
+    control.value = WindowText(window);
+  } else if (SameClass(kind, "ComboBox")) {
+    control.type = "combo box";
+    control.value = ListText(window, CB_GETLBTEXTLEN, CB_GETLBTEXT, SendMessageW(window, CB_GETCURSEL, 0, 0));
+    if (control.value.empty()) control.value = WindowText(window);
+  } else if (SameClass(kind, "ListBox")) {
+    control.type = "list box";
+    control.value = ListText(window, LB_GETTEXTLEN, LB_GETTEXT, SendMessageW(window, LB_GETCURSEL, 0, 0));
+  } else if (SameClass(kind, "ScrollBar")) {
+    control.type = "scroll bar";
+    control.value = std::to_string(GetScrollPos(window, SB_CTL));
+  } else if (SameClass(kind, "msctls_trackbar32")) {
+    control.type = "trackbar";
+    control.value = std::to_string(SendMessageW(window, TBM_GETPOS, 0, 0));
+  } else if (SameClass(kind, "msctls_updown32")) {
+    control.type = "up-down";
+    control.value = std::to_string(SendMessageW(window, UDM_GETPOS32, 0, 0));
+  } else if (SameClass(kind, "SysListView32")) {
+    control.type = "list view";
+    control.value = std::to_string(SendMessageW(window, LVM_GETITEMCOUNT, 0, 0)) + " items";
+  } else if (SameClass(kind, "SysTreeView32")) {
+    control.type = "tree view";
+  } else if (SameClass(kind, "SysTabControl32")) {
+    control.type = "tab";
+  } else {
+    control.type = kind;
+    control.caption = WindowText(window);
+  }
+  return control;
+}
+
+}  // namespace
+
+std::vector<ControlView> ListControls(HWND page) {
+  std::vector<ControlView> controls;
+  for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    controls.push_back(Describe(child));
+  return controls;
+}
+
+void ReadSheet(HWND sheet, SheetView& view) {
+  view.caption = WindowText(sheet);
+  HWND tab = PropSheet_GetTabControl(sheet);
+  const int count = tab != nullptr ? static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) : 0;
+  pal::ScriptedUser* user = pal::GetScriptedUser();
+  for (int i = 0; i < count; ++i) {
+    TabView page;
+    WCHAR title[260] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = title;
+    item.cchTextMax = 260;
+    SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    page.title = Narrow(title);
+    if (user == nullptr || user->SelectTab(sheet, i)) page.controls = ListControls(PropSheet_GetCurrentPageHwnd(sheet));
+    view.tabs.push_back(std::move(page));
+  }
+}
+
+void WriteSheetText(std::ostream& out, const SheetView& view) {
+  out << view.name << ": " << view.caption << "\n";
+  for (const TabView& page : view.tabs) {
+    out << "  Tab \"" << page.title << "\"\n";
+    for (const ControlView& control : page.controls) {
+      out << "    " << control.type << " " << control.id;
+      if (!control.caption.empty()) out << " \"" << control.caption << "\"";
+      if (!control.value.empty()) out << " = " << control.value;
+      if (!control.enabled) out << " (disabled)";
+      if (!control.shown) out << " (hidden)";
+      out << "\n";
+    }
+  }
+}
+
+void WriteSheetJson(std::ostream& out, const SheetView& view) {
+  out << "{\n  \"sheet\": " << JsonString(view.name) << ",\n  \"caption\": " << JsonString(view.caption)
+      << ",\n  \"tabs\": [";
+  for (size_t t = 0; t < view.tabs.size(); ++t) {
+    const TabView& page = view.tabs[t];
+    out << (t == 0 ? "\n" : ",\n") << "    {\"title\": " << JsonString(page.title) << ", \"controls\": [";
+    for (size_t c = 0; c < page.controls.size(); ++c) {
+      const ControlView& control = page.controls[c];
+      out << (c == 0 ? "\n" : ",\n") << "      {\"type\": " << JsonString(control.type) << ", \"id\": " << control.id
+          << ", \"caption\": " << JsonString(control.caption) << ", \"value\": " << JsonString(control.value)
+          << ", \"enabled\": " << (control.enabled ? "true" : "false")
+          << ", \"shown\": " << (control.shown ? "true" : "false") << "}";
+    }
+    out << (page.controls.empty() ? "]}" : "\n    ]}");
+  }
+  out << (view.tabs.empty() ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+}  // namespace otprint

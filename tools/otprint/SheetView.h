@@ -1,0 +1,44 @@
+#pragma once
+// What a person sees of a property sheet, read from its windows with Win32
+// calls only: each tab's title and the controls of its page, each with its
+// kind, id, caption, the value the window holds, and whether it is enabled
+// and shown.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace otprint {
+
+struct ControlView {
+  std::string type;  // "push button", "check box", "combo box", ...
+  int id = 0;
+  std::string caption;
+  std::string value;  // empty for a control that holds none
+  bool enabled = true;
+  bool shown = true;
+};
+
+struct TabView {
+  std::string title;
+  std::vector<ControlView> controls;
+};
+
+struct SheetView {
+  std::string name;     // "DOCPROP" or "DEVPROP"
+  std::string caption;  // the sheet window's
+  std::vector<TabView> tabs;
+};
+
+// The controls of a page, in the order of its windows.
+std::vector<ControlView> ListControls(HWND page);
+// Selects each tab of the sheet window in turn, as the user does, and
+// reads its page.
+void ReadSheet(HWND sheet, SheetView& view);
+
+void WriteSheetText(std::ostream& out, const SheetView& view);
+void WriteSheetJson(std::ostream& out, const SheetView& view);
+
+}  // namespace otprint

@@ -1,0 +1,126 @@
+// The status program: its command line through the shell recorder, its
+// settings under "Printer Bidi", and a description that names none.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pal/shell32/shellrecorder.h"
+#include "pf/devmode/PrinterUserKey.h"
+#include "ui/shell/BidiExe.h"
+#include "ui/shell/OemUISheetTestSupport.h"
+#include "ui/shell/OemUITestSupport.h"
+#include "ui/shell/PropSheet.h"
+#include <winspool.h>
+
+namespace {
+
+// The MultiOffice 4500 of a family copy whose description names a status
+// program; its model opened by a plug-in object's document sheet.
+class BidiExeTest : public ottest::OemUIPrinterTest {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    m_folder = m_root.Path() + "/bidi-family";
+    fs::copy(ottest::SampleFamilyFolder(), m_folder, fs::copy_options::recursive);
+    std::ofstream(m_folder + "/otmf4500.dxd", std::ios::app)
+        << "\n*BidiEXE: \"otstatus.exe\"\n*BidiDAT: \"otstatus.dat\"\n*DeviceDLL: \"otdevice.dll\"\n";
+    pal::ClearRecordedShellExecutes();
+  }
+  void TearDown() override {
+    if (m_object != nullptr) {
+      m_core->Send(m_object, PROPSHEETUI_REASON_DESTROY);
+      m_object->Release();
+    }
+    pal::ClearRecordedShellExecutes();
+  }
+  HANDLE Open(const WString& name, bool namesProgram) {
+    EXPECT_EQ(ottest::InstallSamplePrinter(name, ottest::kSampleDriver, namesProgram ? m_folder : std::string()),
+              ERROR_SUCCESS);
+    m_printers.push_back(std::make_unique<ottest::ScopedPrinter>(name));
+    HANDLE printer = m_printers.back()->Get();
+    m_core = std::make_unique<ottest::OemUISheetDouble>(printer, name, 0);
+    m_object = ottest::MakeOemUI();
+    EXPECT_EQ(m_core->Send(m_object, PROPSHEETUI_REASON_INIT), S_OK);
+    return printer;
+  }
+  static WString UserString(HANDLE printer, const WCHAR* value) {
+    WString text;
+    return Otpf::ReadPrinterUserString(printer, Otui::kBidiSubKey, value, text) ? text : WString(W("<none>"));
+  }
+
+  std::string m_folder;
+  std::unique_ptr<ottest::OemUISheetDouble> m_core;
+  Otui::IOemUI* m_object = nullptr;
+};
+
+TEST_F(BidiExeTest, RunStartsTheProgramWithTheQuotedPrinterName) {
+  Open(W("Office 1"), true);
+  Otui::CBidiExe bidi;
+  ASSERT_TRUE(bidi.Prepare(m_object->DataMgr()));
+  EXPECT_EQ(bidi.PrinterName(), W("Office 1"));
+  ASSERT_GE(bidi.ProgramPath().size(), 12u);
+  EXPECT_EQ(bidi.ProgramPath().substr(bidi.ProgramPath().size() - 12), W("otstatus.exe"));
+  // The program is not there: the start fails, as ShellExecuteW says.
+  EXPECT_FALSE(bidi.Run(false));
+  HANDLE file = CreateFileW(bidi.ProgramPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_TRUE(bidi.Run(false));
+  EXPECT_TRUE(bidi.Run(true));
+  const std::vector<pal::ShellExecuteCall> calls = pal::RecordedShellExecutes();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1].owner, nullptr);
+  EXPECT_EQ(calls[1].verb, WString());
+  EXPECT_EQ(calls[1].file, bidi.ProgramPath());
+  EXPECT_EQ(calls[1].parameters, W("\"Office 1\""));
+  EXPECT_EQ(calls[1].directory, WString());
+  EXPECT_EQ(calls[1].show, SW_SHOW);
+  EXPECT_EQ(calls[2].parameters, W("\"Office 1\" -u"));
+}
+
+TEST_F(BidiExeTest, WithoutAProgramNothingStarts) {
+  Open(W("Plain"), false);
+  Otui::CBidiExe bidi;
+  EXPECT_FALSE(bidi.Prepare(m_object->DataMgr()));
+  EXPECT_FALSE(bidi.Run(true));
+  EXPECT_TRUE(pal::RecordedShellExecutes().empty());
+}
+
+TEST_F(BidiExeTest, APrinterNameHoldingAQuoteIsRefused) {
+  Open(W("Office \" -x \""), true);
+  Otui::CBidiExe bidi;
+  ASSERT_TRUE(bidi.Prepare(m_object->DataMgr()));
+  HANDLE file = CreateFileW(bidi.ProgramPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_FALSE(bidi.Run(false));
+  EXPECT_TRUE(pal::RecordedShellExecutes().empty());
+}
+
+TEST_F(BidiExeTest, SettingsStopAtTheMissingHelpFile) {
+  HANDLE printer = Open(W("Office"), true);
+  ASSERT_EQ(m_object->DataMgr().SetOptionString("NetworkAddress", "192.0.2.7"), S_OK);
+  const Otui::BidiSettingsKey key{printer};
+  // The sample driver has no ".chm": four values, then false.
+  EXPECT_FALSE(Otui::CBidiExe::WriteSettings(key, m_object->DataMgr()));
+  EXPECT_EQ(UserString(printer, W("DeviceAddress")), W("192.0.2.7"));
+  EXPECT_NE(UserString(printer, W("SNMPCNString")), W("<none>"));
+  EXPECT_EQ(UserString(printer, W("DataFileName")), W("otstatus.dat"));
+  EXPECT_EQ(UserString(printer, W("PellinFileName")), W("otdevice.dll"));
+  EXPECT_EQ(UserString(printer, W("HelpFileID")), W("<none>"));
+  DWORD polling = 0;
+  EXPECT_FALSE(Otpf::ReadPrinterUserDword(printer, Otui::kBidiSubKey, W("PollingInterval"), polling));
+  // A missing count is raised to 1.
+  EXPECT_TRUE(Otui::CBidiExe::IncrementSheetCount(Otui::BidiSettingsKey{printer, W("Printer Bidi Other")}));
+  DWORD count = 0;
+  EXPECT_TRUE(Otpf::ReadPrinterUserDword(printer, W("Printer Bidi Other"), Otui::kSheetCountValue, count));
+  EXPECT_EQ(count, 1u);
+}
+
+}  // namespace

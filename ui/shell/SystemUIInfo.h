@@ -1,0 +1,50 @@
+#pragma once
+// The sheet context: what every display of one property sheet reaches of
+// the sheet (printer, windows, permission, UI mode, the core's block and
+// sheet function). One per sheet; print-time dialogs use CPrintingUIInfo.
+
+#include <compstui.h>
+#include <printoem.h>
+#include <windows.h>
+
+namespace Otui {
+
+inline constexpr int kSheetKindDocument = 1;
+inline constexpr int kSheetKindDevice = 2;
+inline constexpr int kUIModeNotComputed = 10;
+
+class CSystemUIInfo {
+ public:
+  CSystemUIInfo(HANDLE comPropSheet, OEMUIPSPARAM* block, PFNCOMPROPSHEET sheetFunction, int sheetKind);
+  virtual ~CSystemUIInfo() = default;
+
+  // The driver's first ".chm" dependent file; false when there is none.
+  virtual bool GetHelpFileName(WString& path);
+  // Computed once, from the sheet kind, the block and the window's top
+  // level; later calls answer the kept values.
+  int GetUIMode(HWND window, int* captionMatch);
+
+  // The display framework reads these and writes `window`.
+  HANDLE printer = nullptr;
+  HWND window = nullptr;
+  WString printerName;
+  bool permission = false;
+  int uiMode = kUIModeNotComputed;
+  int captionMatch = 0;
+  int sheetKind = kSheetKindDocument;
+  HANDLE comPropSheet = nullptr;
+  OEMUIPSPARAM* block = nullptr;
+  PFNCOMPROPSHEET sheetFunction = nullptr;
+  bool hasBlock = false;
+  // The sheet's answer to the last confirmation (SetResult): a page that
+  // applied stays open when the sheet could not take its settings.
+  LONG lastResult = 0;
+};
+
+// Print-time user interface: no block, so UI mode 4.
+class CPrintingUIInfo : public CSystemUIInfo {
+ public:
+  explicit CPrintingUIInfo(HANDLE printer);
+};
+
+}  // namespace Otui
