@@ -131,7 +131,8 @@ std::string ModuleHostPath(HMODULE hModule);
 WString ModuleWindowsPath(HMODULE hModule);
 
 // The file bytes of a module loaded as a data file (or a resource-only module
-// loaded with DONT_RESOLVE_DLL_REFERENCES); empty for code modules. The
+// loaded with DONT_RESOLVE_DLL_REFERENCES); empty for code modules and for a
+// shared library read as data, of which only the resource note is kept. The
 // resource functions read resources from these bytes.
 std::span<const BYTE> ModuleDataImage(HMODULE hModule);
 

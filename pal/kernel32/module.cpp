@@ -231,7 +231,8 @@ struct Module {
   const link_map* map = nullptr;
   std::shared_ptr<Registration> registration;
   std::vector<ModuleExport> builtInExports;
-  std::vector<BYTE> image;
+  std::vector<BYTE> image;  // a data file's bytes; of a shared library read as data, its resources only
+  bool imageIsResources = false;
   // The resources in image, once read (resourcesRead); empty when it holds none.
   std::optional<pal::res::ResFileView> resources;
   bool resourcesRead = false;
@@ -483,7 +484,12 @@ HMODULE LoadDataModule(const std::string& path, const ModuleName& name, const st
     return HandleOf(*loaded);
   }
   auto created = std::make_unique<Module>();
-  if (!pal::ReadHostFile(real, created->image)) {
+  // A shared library keeps only its resources: the note is read, never the
+  // whole library.
+  if (pal::res::IsElfFile(real)) {
+    if (auto resources = pal::res::ElfFileResources(real)) created->image = std::move(*resources);
+    created->imageIsResources = true;
+  } else if (!pal::ReadHostFile(real, created->image)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
@@ -842,7 +848,7 @@ WString ModuleWindowsPath(HMODULE hModule) {
 std::span<const BYTE> ModuleDataImage(HMODULE hModule) {
   std::lock_guard guard(State().lock);
   const Module* module = FindModule(hModule);
-  if (!module || module->kind != Kind::DataFile) return {};
+  if (!module || module->kind != Kind::DataFile || module->imageIsResources) return {};
   return module->image;
 }
 
@@ -866,7 +872,7 @@ const ResFileView* ModuleResources(HMODULE hModule) {
       if (module->kind == Kind::Library)
         bytes = LoadedModuleResources(module->map);
       else
-        bytes = IsElfImage(module->image) ? ElfImageResources(module->image) : std::span<const BYTE>(module->image);
+        bytes = std::span<const BYTE>(module->image);
       if (bytes) module->resources = ResFileView::Open(*bytes);
       module->resourcesRead = true;
     }

@@ -1,9 +1,14 @@
 #include "pal/kernel32/moduleimage.h"
 
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -51,32 +56,78 @@ int VisitLoaded(dl_phdr_info* info, size_t, void* data) {
   return 1;
 }
 
+// The resource note of an ELF file of this machine's class, its bytes got
+// through `read` (offset, size), which refuses what lies outside the file.
+template <typename Read>
+std::optional<std::span<const BYTE>> WalkElfNotes(Read&& read) {
+  const auto head = read(0, sizeof(Elf64_Ehdr));
+  if (!head || std::memcmp(head->data(), ELFMAG, SELFMAG) != 0 || (*head)[EI_CLASS] != ELFCLASS64 ||
+      (*head)[EI_DATA] != ELFDATA2LSB)
+    return std::nullopt;
+  Elf64_Ehdr file;
+  std::memcpy(&file, head->data(), sizeof file);
+  if (file.e_phentsize != sizeof(Elf64_Phdr)) return std::nullopt;
+  const auto table = read(file.e_phoff, uint64_t{file.e_phnum} * sizeof(Elf64_Phdr));
+  if (!table) return std::nullopt;
+  for (size_t i = 0; i < file.e_phnum; ++i) {
+    Elf64_Phdr header;
+    std::memcpy(&header, table->data() + i * sizeof header, sizeof header);
+    if (header.p_type != PT_NOTE) continue;
+    const auto notes = read(header.p_offset, header.p_filesz);
+    if (!notes) continue;
+    if (auto found = FindNote(*notes)) return found;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 namespace pal::res {
 
-bool IsElfImage(std::span<const BYTE> image) {
-  return image.size() >= SELFMAG && std::memcmp(image.data(), ELFMAG, SELFMAG) == 0;
+bool IsElfFile(const std::string& hostPath) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char magic[SELFMAG] = {};
+  const bool elf = ::pread(fd, magic, SELFMAG, 0) == SELFMAG && std::memcmp(magic, ELFMAG, SELFMAG) == 0;
+  ::close(fd);
+  return elf;
 }
 
 std::optional<std::span<const BYTE>> ElfImageResources(std::span<const BYTE> image) {
-  if (!IsElfImage(image) || image.size() < sizeof(Elf64_Ehdr) || image[EI_CLASS] != ELFCLASS64 ||
-      image[EI_DATA] != ELFDATA2LSB)
+  const auto read = [&](uint64_t offset, uint64_t size) -> std::optional<std::span<const BYTE>> {
+    if (offset > image.size() || size > image.size() - offset) return std::nullopt;
+    return image.subspan(offset, size);
+  };
+  return WalkElfNotes(read);
+}
+
+std::optional<std::vector<BYTE>> ElfFileResources(const std::string& hostPath) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
     return std::nullopt;
-  Elf64_Ehdr file;
-  std::memcpy(&file, image.data(), sizeof file);
-  if (file.e_phentsize != sizeof(Elf64_Phdr) || file.e_phoff > image.size() ||
-      size_t{file.e_phnum} * sizeof(Elf64_Phdr) > image.size() - file.e_phoff)
-    return std::nullopt;
-  for (size_t i = 0; i < file.e_phnum; ++i) {
-    Elf64_Phdr header;
-    std::memcpy(&header, image.data() + file.e_phoff + i * sizeof header, sizeof header);
-    if (header.p_type != PT_NOTE || header.p_offset > image.size() ||
-        header.p_filesz > image.size() - header.p_offset)
-      continue;
-    if (auto found = FindNote(image.subspan(header.p_offset, header.p_filesz))) return found;
   }
-  return std::nullopt;
+  const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+  // Each piece read is kept until the walk ends: the note it finds lies in one.
+  std::vector<std::vector<BYTE>> pieces;
+  const auto read = [&](uint64_t offset, uint64_t size) -> std::optional<std::span<const BYTE>> {
+    if (offset > fileSize || size > fileSize - offset) return std::nullopt;
+    std::vector<BYTE> piece(size);
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t got = ::pread(fd, piece.data() + done, size - done, static_cast<off_t>(offset + done));
+      if (got <= 0) return std::nullopt;
+      done += static_cast<size_t>(got);
+    }
+    pieces.push_back(std::move(piece));
+    return std::span<const BYTE>(pieces.back());
+  };
+  std::optional<std::vector<BYTE>> result;
+  if (const auto found = WalkElfNotes(read)) result.emplace(found->begin(), found->end());
+  ::close(fd);
+  return result;
 }
 
 std::optional<std::span<const BYTE>> LoadedModuleResources(const link_map* map) {

@@ -9,6 +9,8 @@
 
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include <wintypes.h>
 
@@ -18,10 +20,14 @@ namespace pal::res {
 // file of this machine's class or carry no resource note.
 std::optional<std::span<const BYTE>> ElfImageResources(std::span<const BYTE> image);
 
+// The same, read from a file: only its headers and notes are read, never
+// the whole library.
+std::optional<std::vector<BYTE>> ElfFileResources(const std::string& hostPath);
+
 // The resource bytes of a loaded shared library, in its memory.
 std::optional<std::span<const BYTE>> LoadedModuleResources(const link_map* map);
 
-// True when the bytes start as an ELF file.
-bool IsElfImage(std::span<const BYTE> image);
+// True when the file starts as an ELF file.
+bool IsElfFile(const std::string& hostPath);
 
 }  // namespace pal::res
