@@ -1,6 +1,8 @@
+#include <objbase.h>
 #include <objidl.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -100,3 +102,7 @@ HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL, LPSTREAM* ppstm) {
   *ppstm = stream;
   return S_OK;
 }
+
+LPVOID CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb != 0 ? cb : 1); }
+
+void CoTaskMemFree(LPVOID pv) { std::free(pv); }

@@ -35,8 +35,9 @@ class COemUICF final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
-  // Makes a plug-in object for IUnknown, IPrintOemUI and IPrintOemUI2;
-  // E_NOINTERFACE for any other interface.
+  // Makes a plug-in object for IUnknown, IPrintOemUI and IPrintOemUI2, and
+  // a print-ticket provider for its interface unless the process serves
+  // the PostScript core; E_NOINTERFACE for any other interface.
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override;
   HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override;
 
