@@ -376,6 +376,9 @@ constexpr HRESULT S_PT_NO_CONFLICT = static_cast<HRESULT>(0x00040001);
 constexpr HRESULT S_PT_CONFLICT_RESOLVED = static_cast<HRESULT>(0x00040002);
 constexpr HRESULT E_PRINTTICKET_FORMAT = static_cast<HRESULT>(0x80040003u);
 
+// {91723892-45D2-48E2-9EC9-562379DAF992}: the class of a plug-in's
+// print-ticket provider.
+DEFINE_GUID(CLSID_OEMPTPROVIDER, 0x91723892, 0x45d2, 0x48e2, 0x9e, 0xc9, 0x56, 0x23, 0x79, 0xda, 0xf9, 0x92);
 // {BCF5E011-F60A-49FF-AB2F-E06F4ABDF281}
 DEFINE_GUID(IID_IPrintOemPrintTicketProvider, 0xbcf5e011, 0xf60a, 0x49ff, 0xab, 0x2f, 0xe0, 0x6f, 0x4a, 0xbd, 0xf2,
             0x81);

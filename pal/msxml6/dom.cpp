@@ -901,6 +901,25 @@ std::string FromBstr(BSTR text) {
   return pal::utf::ToUtf8(static_cast<LPCWSTR>(text));
 }
 
+HRESULT AdoptDocument(_xmlDoc* doc, IXMLDOMDocument2** document) {
+  if (document == nullptr) {
+    xmlFreeDoc(doc);
+    return E_POINTER;
+  }
+  *document = nullptr;
+  if (doc == nullptr) return E_INVALIDARG;
+  auto state = std::make_shared<DocState>();
+  xmlFreeDoc(state->doc);
+  state->doc = doc;
+  return Answer(new CDomNode(std::move(state), nullptr), IID_IXMLDOMDocument2, reinterpret_cast<void**>(document));
+}
+
+_xmlDoc* DocumentTree(IXMLDOMDocument2* document) {
+  std::shared_ptr<DocState> state;
+  if (NodeOf(document, &state) == nullptr || !state) return nullptr;
+  return state->doc;
+}
+
 HRESULT CreateObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;

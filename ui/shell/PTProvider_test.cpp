@@ -151,7 +151,7 @@ TEST(PTProviderTest, TheFactoryMakesAProviderUnlessThePostScriptCoreIsServed) {
   for (DWORD kind : {Otpf::kCoreKindUnknown, Otpf::kCoreKindUnidrv, Otpf::kCoreKindPostScript}) {
     Otpf::SetCoreKind(kind);
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(Otui::DllGetClassObject(Otui::CLSID_OEMPTPROVIDER, IID_IClassFactory,
+    ASSERT_EQ(Otui::DllGetClassObject(CLSID_OEMPTPROVIDER, IID_IClassFactory,
                                       reinterpret_cast<void**>(factory.GetAddressOf())),
               S_OK);
     ComPtr<IPrintOemPrintTicketProvider> provider;
