@@ -175,40 +175,32 @@ HRESULT Answer(T* object, REFIID riid, void** ppv) {
   return hr;
 }
 
+// A list's answers over the nodes it took when it was made.
+HRESULT ItemAt(const std::shared_ptr<DocState>& state, const std::vector<xmlNodePtr>& nodes, LONG index,
+               IXMLDOMNode** item) {
+  if (item == nullptr) return E_INVALIDARG;
+  *item = nullptr;
+  if (index < 0 || static_cast<size_t>(index) >= nodes.size()) return S_FALSE;
+  return WrapNode(state, nodes[static_cast<size_t>(index)], IID_IXMLDOMNode, reinterpret_cast<void**>(item));
+}
+
+HRESULT LengthOf(const std::vector<xmlNodePtr>& nodes, LONG* length) {
+  if (length == nullptr) return E_INVALIDARG;
+  *length = static_cast<LONG>(nodes.size());
+  return S_OK;
+}
+
 // ---------------------------------------------------------------------------
 
-class CNodeList final : public IXMLDOMNodeList {
+class CNodeList final : public CUnknownOf<IXMLDOMNodeList, IID_IXMLDOMNodeList> {
  public:
   CNodeList(std::shared_ptr<DocState> state, std::vector<xmlNodePtr> nodes)
       : m_state(std::move(state)), m_nodes(std::move(nodes)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IXMLDOMNodeList) {
-      *ppv = static_cast<IXMLDOMNodeList*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG refs = --m_refs;
-    if (refs == 0) delete this;
-    return refs;
-  }
   HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** listItem) override {
-    if (listItem == nullptr) return E_INVALIDARG;
-    *listItem = nullptr;
-    if (index < 0 || static_cast<size_t>(index) >= m_nodes.size()) return S_FALSE;
-    return WrapNode(m_state, m_nodes[static_cast<size_t>(index)], IID_IXMLDOMNode, reinterpret_cast<void**>(listItem));
+    return ItemAt(m_state, m_nodes, index, listItem);
   }
-  HRESULT STDMETHODCALLTYPE get_length(LONG* listLength) override {
-    if (listLength == nullptr) return E_INVALIDARG;
-    *listLength = static_cast<LONG>(m_nodes.size());
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_length(LONG* listLength) override { return LengthOf(m_nodes, listLength); }
   HRESULT STDMETHODCALLTYPE nextNode(IXMLDOMNode** nextItem) override {
     if (nextItem == nullptr) return E_INVALIDARG;
     *nextItem = nullptr;
@@ -221,36 +213,19 @@ class CNodeList final : public IXMLDOMNodeList {
   }
 
  private:
-  ~CNodeList() = default;
-  std::atomic<ULONG> m_refs{1};
+  ~CNodeList() override = default;
   std::shared_ptr<DocState> m_state;
   std::vector<xmlNodePtr> m_nodes;
   size_t m_next = 0;
 };
 
-class CAttributeMap final : public IXMLDOMNamedNodeMap {
+class CAttributeMap final : public CUnknownOf<IXMLDOMNamedNodeMap, IID_IXMLDOMNamedNodeMap> {
  public:
   CAttributeMap(std::shared_ptr<DocState> state, xmlNodePtr element) : m_state(std::move(state)) {
     for (xmlAttrPtr attr = element->properties; attr != nullptr; attr = attr->next)
       m_nodes.push_back(reinterpret_cast<xmlNodePtr>(attr));
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IXMLDOMNamedNodeMap) {
-      *ppv = static_cast<IXMLDOMNamedNodeMap*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG refs = --m_refs;
-    if (refs == 0) delete this;
-    return refs;
-  }
   HRESULT STDMETHODCALLTYPE getNamedItem(BSTR name, IXMLDOMNode** namedItem) override {
     if (namedItem == nullptr || name == nullptr) return E_INVALIDARG;
     *namedItem = nullptr;
@@ -261,44 +236,20 @@ class CAttributeMap final : public IXMLDOMNamedNodeMap {
     return S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** listItem) override {
-    if (listItem == nullptr) return E_INVALIDARG;
-    *listItem = nullptr;
-    if (index < 0 || static_cast<size_t>(index) >= m_nodes.size()) return S_FALSE;
-    return WrapNode(m_state, m_nodes[static_cast<size_t>(index)], IID_IXMLDOMNode, reinterpret_cast<void**>(listItem));
+    return ItemAt(m_state, m_nodes, index, listItem);
   }
-  HRESULT STDMETHODCALLTYPE get_length(LONG* listLength) override {
-    if (listLength == nullptr) return E_INVALIDARG;
-    *listLength = static_cast<LONG>(m_nodes.size());
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_length(LONG* listLength) override { return LengthOf(m_nodes, listLength); }
 
  private:
-  ~CAttributeMap() = default;
-  std::atomic<ULONG> m_refs{1};
+  ~CAttributeMap() override = default;
   std::shared_ptr<DocState> m_state;
   std::vector<xmlNodePtr> m_nodes;
 };
 
-class CParseError final : public IXMLDOMParseError {
+class CParseError final : public CUnknownOf<IXMLDOMParseError, IID_IXMLDOMParseError> {
  public:
   explicit CParseError(ParseErrorInfo info) : m_info(std::move(info)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IXMLDOMParseError) {
-      *ppv = static_cast<IXMLDOMParseError*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG refs = --m_refs;
-    if (refs == 0) delete this;
-    return refs;
-  }
   HRESULT STDMETHODCALLTYPE get_errorCode(LONG* errorCode) override {
     if (errorCode == nullptr) return E_INVALIDARG;
     *errorCode = m_info.code;
@@ -320,8 +271,7 @@ class CParseError final : public IXMLDOMParseError {
   }
 
  private:
-  ~CParseError() = default;
-  std::atomic<ULONG> m_refs{1};
+  ~CParseError() override = default;
   ParseErrorInfo m_info;
 };
 

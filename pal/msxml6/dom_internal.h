@@ -2,6 +2,7 @@
 // The document object model's shared pieces: the state of one document
 // and the way from an interface back to the node behind it.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,5 +59,34 @@ HRESULT ToBstr(const std::string& utf8, BSTR* out);
 std::string FromBstr(BSTR text);
 
 HRESULT CreateNamespaceManager(REFIID riid, void** ppv);
+
+// IUnknown of the model's small objects: one interface and a counted life.
+template <typename Interface, const IID& kInterfaceId>
+class CUnknownOf : public Interface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == kInterfaceId) {
+      *ppv = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0) delete this;
+    return refs;
+  }
+
+ protected:
+  CUnknownOf() = default;
+  virtual ~CUnknownOf() = default;
+
+ private:
+  std::atomic<ULONG> m_refs{1};
+};
 
 }  // namespace pal::msxml6

@@ -28,26 +28,10 @@ HRESULT CopyOut(const WString& text, WCHAR* buffer, int* count) {
   return S_OK;
 }
 
-class CNamespaceManager final : public IMXNamespaceManager {
+class CNamespaceManager final : public CUnknownOf<IMXNamespaceManager, IID_IMXNamespaceManager> {
  public:
   CNamespaceManager() { reset(); }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMXNamespaceManager) {
-      *ppv = static_cast<IMXNamespaceManager*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG refs = --m_refs;
-    if (refs == 0) delete this;
-    return refs;
-  }
 
   HRESULT STDMETHODCALLTYPE putAllowOverride(VARIANT_BOOL fOverride) override {
     m_allowOverride = fOverride != VARIANT_FALSE;
@@ -158,8 +142,7 @@ class CNamespaceManager final : public IMXNamespaceManager {
     WString uri;
   };
 
-  ~CNamespaceManager() = default;
-  std::atomic<ULONG> m_refs{1};
+  ~CNamespaceManager() override = default;
   std::vector<std::vector<Binding>> m_contexts;
   bool m_allowOverride = true;
 };

@@ -9,7 +9,7 @@
 namespace {
 
 using Microsoft::WRL::ComPtr;
-using Otui::testing::CFakeTicketCoreHelper;
+using Otui::testing::MakeTicketCore;
 using Otui::testing::LoadTicketDocument;
 using Otui::testing::TicketDocumentXml;
 
@@ -71,7 +71,8 @@ TEST(PTProviderTest, AnswersVersionOneAndBindsOnlyThatVersion) {
 
 TEST(PTProviderTest, UnidrvTicketsAndCapabilitiesLoseTheTwoFeaturesAndKeepTheRestInOrder) {
   for (bool capabilities : {false, true}) {
-    CFakeTicketCoreHelper core(false);
+    ottest::CoreHelperDouble core;
+    MakeTicketCore(core, false);
     ComPtr<IPrintOemPrintTicketProvider> provider = MakeProvider();
     ASSERT_EQ(provider->PublishPrintTicketHelper(static_cast<IPrintCoreHelperUni*>(&core)), S_OK);
     ComPtr<IXMLDOMDocument2> ticket = LoadTicketDocument(ProviderTicket().c_str());
@@ -98,7 +99,8 @@ TEST(PTProviderTest, UnidrvTicketsAndCapabilitiesLoseTheTwoFeaturesAndKeepTheRes
 }
 
 TEST(PTProviderTest, PostScriptTicketsStayAsTheyAre) {
-  CFakeTicketCoreHelper core(true);
+  ottest::CoreHelperDouble core;
+  MakeTicketCore(core, true);
   ComPtr<IPrintOemPrintTicketProvider> provider = MakeProvider();
   ASSERT_EQ(provider->PublishPrintTicketHelper(static_cast<IPrintCoreHelperPS*>(&core)), S_OK);
   ComPtr<IXMLDOMDocument2> ticket = LoadTicketDocument(ProviderTicket().c_str());
@@ -112,8 +114,10 @@ TEST(PTProviderTest, PostScriptTicketsStayAsTheyAre) {
 }
 
 TEST(PTProviderTest, MarksADevmodeMadeFromATicketAndKeepsTheFirstHelper) {
-  CFakeTicketCoreHelper unidrv(false);
-  CFakeTicketCoreHelper postScript(true);
+  ottest::CoreHelperDouble unidrv;
+  MakeTicketCore(unidrv, false);
+  ottest::CoreHelperDouble postScript;
+  MakeTicketCore(postScript, true);
   {
     ComPtr<IPrintOemPrintTicketProvider> provider = MakeProvider();
     ASSERT_EQ(provider->PublishPrintTicketHelper(static_cast<IPrintCoreHelperUni*>(&unidrv)), S_OK);
@@ -132,13 +136,14 @@ TEST(PTProviderTest, MarksADevmodeMadeFromATicketAndKeepsTheFirstHelper) {
     EXPECT_EQ(provider->ValidatePrintTicket(nullptr), E_INVALIDARG);
     EXPECT_EQ(provider->ExpandIntentOptions(ticket.Get()), S_OK);
   }
-  ASSERT_EQ(unidrv.pairsSet.size(), 1u);
-  EXPECT_EQ(unidrv.pairsSet[0].first, "IsSetByPrintTicket");
-  EXPECT_EQ(unidrv.pairsSet[0].second, "True");
-  EXPECT_TRUE(postScript.pairsSet.empty());
+  ASSERT_EQ(unidrv.lastPairs.size(), 1u);
+  EXPECT_EQ(unidrv.lastPairs[0].first, "IsSetByPrintTicket");
+  EXPECT_EQ(unidrv.lastPairs[0].second, "True");
+  EXPECT_TRUE(unidrv.lastResolve);
+  EXPECT_TRUE(postScript.lastPairs.empty());
   // The provider released what it kept.
-  EXPECT_EQ(unidrv.Refs(), 1u);
-  EXPECT_EQ(postScript.Refs(), 1u);
+  EXPECT_EQ(unidrv.references, 1u);
+  EXPECT_EQ(postScript.references, 1u);
 
   ComPtr<IPrintOemPrintTicketProvider> provider = MakeProvider();
   ComPtr<IUnknown> neither;

@@ -8,7 +8,7 @@
 namespace {
 
 using Microsoft::WRL::ComPtr;
-using Otui::testing::CFakeTicketCoreHelper;
+using Otui::testing::MakeTicketCore;
 using Otui::testing::LoadTicketDocument;
 using Otui::testing::TicketDocumentXml;
 
@@ -40,7 +40,8 @@ TEST(SchemaHelperTest, QualifiesNamesWithTheDocumentsOwnPrefixes) {
   for (const Case& c : cases) {
     ComPtr<IXMLDOMDocument2> doc = LoadTicketDocument(SchemaTicket(c.prefix, W("")).c_str());
     ASSERT_TRUE(doc);
-    CFakeTicketCoreHelper core(false);
+    ottest::CoreHelperDouble core;
+    MakeTicketCore(core, false);
     Otui::CPrintSchemaDomHelper helper;
     ASSERT_EQ(helper.Init(doc.Get(), core.Helper()), S_OK);
     Otui::CBstr name;
@@ -49,7 +50,8 @@ TEST(SchemaHelperTest, QualifiesNamesWithTheDocumentsOwnPrefixes) {
   }
   // A namespace the document does not declare has no qualified name.
   ComPtr<IXMLDOMDocument2> doc = LoadTicketDocument(SchemaTicket(W("psk"), W("")).c_str());
-  CFakeTicketCoreHelper core(false);
+  ottest::CoreHelperDouble core;
+    MakeTicketCore(core, false);
   Otui::CPrintSchemaDomHelper helper;
   ASSERT_EQ(helper.Init(doc.Get(), core.Helper()), S_OK);
   Otui::CBstr name;
@@ -65,7 +67,8 @@ TEST(SchemaHelperTest, FindsFeaturesByTheExactNameAndPassesOverUnnamedOnes) {
                                "<psf:Feature name=\"psk:PageOrientation\"/>"))
           .c_str());
   ASSERT_TRUE(doc);
-  CFakeTicketCoreHelper core(false);
+  ottest::CoreHelperDouble core;
+    MakeTicketCore(core, false);
   auto document = Otui::CSchemaDocument::Create(doc.Get(), core.Helper());
   ASSERT_TRUE(document);
   EXPECT_TRUE(document->FindFeature(Otui::kPskNamespace, W("PageOrientation")));
@@ -75,7 +78,8 @@ TEST(SchemaHelperTest, FindsFeaturesByTheExactNameAndPassesOverUnnamedOnes) {
 
 TEST(SchemaHelperTest, AnswersTextIntoACallersBufferOrTheSizeItNeeds) {
   ComPtr<IXMLDOMDocument2> doc = LoadTicketDocument(SchemaTicket(W("psk"), W("")).c_str());
-  CFakeTicketCoreHelper core(false);
+  ottest::CoreHelperDouble core;
+    MakeTicketCore(core, false);
   auto document = Otui::CSchemaDocument::Create(doc.Get(), core.Helper());
   ASSERT_TRUE(document);
   const DWORD needed = sizeof("psk:PageOrientation");
@@ -93,7 +97,8 @@ TEST(SchemaHelperTest, RemovesOnlyFeaturesDirectlyBelowTheDocumentElement) {
                          "<psf:Feature name=\"psk:PageOrientation\"/></psf:Feature>"
                          "<psf:Feature name=\"psk:PageMediaSize\"/>");
   ComPtr<IXMLDOMDocument2> doc = LoadTicketDocument(SchemaTicket(W("psk"), body).c_str());
-  CFakeTicketCoreHelper core(false);
+  ottest::CoreHelperDouble core;
+    MakeTicketCore(core, false);
   auto document = Otui::CSchemaDocument::Create(doc.Get(), core.Helper());
   ASSERT_TRUE(document);
   const std::string before = TicketDocumentXml(doc.Get());
@@ -107,7 +112,8 @@ TEST(SchemaHelperTest, RemovesOnlyFeaturesDirectlyBelowTheDocumentElement) {
 
 TEST(SchemaHelperTest, BuildsFeaturesOptionsAndValuesThatCanBeFoundAgain) {
   ComPtr<IXMLDOMDocument2> doc = LoadTicketDocument(SchemaTicket(W("psk"), W("")).c_str());
-  CFakeTicketCoreHelper core(false);
+  ottest::CoreHelperDouble core;
+    MakeTicketCore(core, false);
   auto document = Otui::CSchemaDocument::Create(doc.Get(), core.Helper());
   ASSERT_TRUE(document);
   auto feature = document->AddFeature(Otui::kPskNamespace, W("JobCopiesAllDocuments"));
@@ -141,7 +147,8 @@ TEST(SchemaHelperTest, BuildsFeaturesOptionsAndValuesThatCanBeFoundAgain) {
 
 TEST(SchemaHelperTest, SetsUpNothingWithoutANamespaceManagerOrDocumentElement) {
   ComPtr<IXMLDOMDocument2> doc = LoadTicketDocument(SchemaTicket(W("psk"), W("")).c_str());
-  CFakeTicketCoreHelper noManagers(false, false);
+  ottest::CoreHelperDouble noManagers;
+  MakeTicketCore(noManagers, false, false);
   EXPECT_FALSE(Otui::CSchemaDocument::Create(doc.Get(), noManagers.Helper()));
   EXPECT_FALSE(Otui::CSchemaDocument::Create(doc.Get(), nullptr));
   // Nothing of the document stays referenced by a failed set-up.

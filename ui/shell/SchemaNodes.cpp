@@ -38,6 +38,33 @@ bool RemoveFound(CPrintSchemaDomHelper* helper, IXMLDOMElement* parent, Find fin
   return SUCCEEDED(helper->RemoveChild(parent, found.Get()));
 }
 
+// What the document and its features both do with features below them.
+std::unique_ptr<CSchemaFeature> AddFeatureBelow(CPrintSchemaDomHelper* helper, IXMLDOMElement* node,
+                                                LPCWSTR namespaceUri, LPCWSTR name) {
+  ComPtr<IXMLDOMElement> made;
+  const HRESULT hr = helper->AddFeature(node, namespaceUri, name, made.GetAddressOf());
+  return Wrapped<CSchemaFeature>(helper, hr, made);
+}
+
+std::unique_ptr<CSchemaFeature> FindFeatureBelow(CPrintSchemaDomHelper* helper, IXMLDOMElement* node,
+                                                 LPCWSTR namespaceUri, LPCWSTR name) {
+  ComPtr<IXMLDOMElement> found;
+  const HRESULT hr = helper->FindFeature(node, namespaceUri, name, found.GetAddressOf());
+  return Wrapped<CSchemaFeature>(helper, hr, found);
+}
+
+bool RemoveFeatureBelow(CPrintSchemaDomHelper* helper, IXMLDOMElement* node, LPCWSTR namespaceUri, LPCWSTR name) {
+  if (namespaceUri == nullptr || name == nullptr) return false;
+  return RemoveFound(helper, node, [&](IXMLDOMElement** found) {
+    return helper->FindFeature(node, namespaceUri, name, found);
+  });
+}
+
+bool AppendBelow(IXMLDOMElement* node, CSchemaNode* other) {
+  if (node == nullptr || other == nullptr || other->GetNode() == nullptr) return false;
+  return SUCCEEDED(node->appendChild(other->GetNode(), nullptr));
+}
+
 }  // namespace
 
 bool CSchemaNode::GetQualifiedName(LPCWSTR namespaceUri, LPCWSTR localName, LPWSTR buffer, DWORD* size) {
@@ -82,28 +109,18 @@ std::unique_ptr<CSchemaProviderDocument> CSchemaProviderDocument::Create(IXMLDOM
 }
 
 std::unique_ptr<CSchemaFeature> CSchemaDocument::AddFeature(LPCWSTR namespaceUri, LPCWSTR name) {
-  ComPtr<IXMLDOMElement> made;
-  const HRESULT hr = m_helper->AddFeature(m_node.Get(), namespaceUri, name, made.GetAddressOf());
-  return Wrapped<CSchemaFeature>(m_helper, hr, made);
+  return AddFeatureBelow(m_helper, m_node.Get(), namespaceUri, name);
 }
 
 std::unique_ptr<CSchemaFeature> CSchemaDocument::FindFeature(LPCWSTR namespaceUri, LPCWSTR name) {
-  ComPtr<IXMLDOMElement> found;
-  const HRESULT hr = m_helper->FindFeature(m_node.Get(), namespaceUri, name, found.GetAddressOf());
-  return Wrapped<CSchemaFeature>(m_helper, hr, found);
+  return FindFeatureBelow(m_helper, m_node.Get(), namespaceUri, name);
 }
 
 bool CSchemaDocument::RemoveFeature(LPCWSTR namespaceUri, LPCWSTR name) {
-  if (namespaceUri == nullptr || name == nullptr) return false;
-  return RemoveFound(m_helper, m_node.Get(), [&](IXMLDOMElement** found) {
-    return m_helper->FindFeature(m_node.Get(), namespaceUri, name, found);
-  });
+  return RemoveFeatureBelow(m_helper, m_node.Get(), namespaceUri, name);
 }
 
-bool CSchemaDocument::AppendNode(CSchemaNode* other) {
-  if (other == nullptr || other->GetNode() == nullptr) return false;
-  return SUCCEEDED(m_node->appendChild(other->GetNode(), nullptr));
-}
+bool CSchemaDocument::AppendNode(CSchemaNode* other) { return AppendBelow(m_node.Get(), other); }
 
 // ---------------------------------------------------------------------------
 
@@ -117,28 +134,18 @@ bool CSchemaFeature::SetName(LPCWSTR namespaceUri, LPCWSTR name) {
 }
 
 std::unique_ptr<CSchemaFeature> CSchemaFeature::AddFeature(LPCWSTR namespaceUri, LPCWSTR name) {
-  ComPtr<IXMLDOMElement> made;
-  const HRESULT hr = m_helper->AddFeature(m_node.Get(), namespaceUri, name, made.GetAddressOf());
-  return Wrapped<CSchemaFeature>(m_helper, hr, made);
+  return AddFeatureBelow(m_helper, m_node.Get(), namespaceUri, name);
 }
 
 std::unique_ptr<CSchemaFeature> CSchemaFeature::FindFeature(LPCWSTR namespaceUri, LPCWSTR name) {
-  ComPtr<IXMLDOMElement> found;
-  const HRESULT hr = m_helper->FindFeature(m_node.Get(), namespaceUri, name, found.GetAddressOf());
-  return Wrapped<CSchemaFeature>(m_helper, hr, found);
+  return FindFeatureBelow(m_helper, m_node.Get(), namespaceUri, name);
 }
 
 bool CSchemaFeature::RemoveFeature(LPCWSTR namespaceUri, LPCWSTR name) {
-  if (namespaceUri == nullptr || name == nullptr) return false;
-  return RemoveFound(m_helper, m_node.Get(), [&](IXMLDOMElement** found) {
-    return m_helper->FindFeature(m_node.Get(), namespaceUri, name, found);
-  });
+  return RemoveFeatureBelow(m_helper, m_node.Get(), namespaceUri, name);
 }
 
-bool CSchemaFeature::AppendNode(CSchemaNode* other) {
-  if (other == nullptr || other->GetNode() == nullptr) return false;
-  return SUCCEEDED(m_node->appendChild(other->GetNode(), nullptr));
-}
+bool CSchemaFeature::AppendNode(CSchemaNode* other) { return AppendBelow(m_node.Get(), other); }
 
 std::unique_ptr<CSchemaProperty> CSchemaFeature::AddProperty(LPCWSTR namespaceUri, LPCWSTR name) {
   ComPtr<IXMLDOMElement> made;
