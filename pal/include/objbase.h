@@ -54,3 +54,8 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}": the characters written with the
 // terminator, 0 when the buffer holds fewer than 39.
 int StringFromGUID2(REFGUID rguid, LPWSTR lpsz, int cchMax);
+
+// The task allocator: blocks handed across an interface and freed by the
+// receiver. A null block may be freed.
+LPVOID CoTaskMemAlloc(SIZE_T cb);
+void CoTaskMemFree(LPVOID pv);

@@ -13,6 +13,7 @@
 // ones; the others are the stand-in's own: nothing here talks to a binary
 // built against the platform's headers.
 
+#include <oleauto.h>
 #include <printoem.h>
 #include <unknwn.h>
 #include <winddi.h>
@@ -357,4 +358,48 @@ struct IPrintOemUI2 : IPrintOemUI {
 
  protected:
   ~IPrintOemUI2() = default;
+};
+
+// The core's print-ticket provider of a plug-in ------------------------------
+
+struct IXMLDOMDocument2;
+
+// BindPrinter's options.
+enum OEMPTOPTS : INT {
+  OEMPT_DEFAULT = 0,
+  OEMPT_NOSNAPSHOT = 1,
+};
+using POEMPTOPTS = OEMPTOPTS*;
+
+constexpr HRESULT E_VERSION_NOT_SUPPORTED = static_cast<HRESULT>(0x80040001u);
+constexpr HRESULT S_PT_NO_CONFLICT = static_cast<HRESULT>(0x00040001);
+constexpr HRESULT S_PT_CONFLICT_RESOLVED = static_cast<HRESULT>(0x00040002);
+constexpr HRESULT E_PRINTTICKET_FORMAT = static_cast<HRESULT>(0x80040003u);
+
+// {91723892-45D2-48E2-9EC9-562379DAF992}: the class of a plug-in's
+// print-ticket provider.
+DEFINE_GUID(CLSID_OEMPTPROVIDER, 0x91723892, 0x45d2, 0x48e2, 0x9e, 0xc9, 0x56, 0x23, 0x79, 0xda, 0xf9, 0x92);
+// {BCF5E011-F60A-49FF-AB2F-E06F4ABDF281}
+DEFINE_GUID(IID_IPrintOemPrintTicketProvider, 0xbcf5e011, 0xf60a, 0x49ff, 0xab, 0x2f, 0xe0, 0x6f, 0x4a, 0xbd, 0xf2,
+            0x81);
+
+struct IPrintOemPrintTicketProvider : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetSupportedVersions(HANDLE hPrinter, INT* ppVersions[], INT* cVersions) = 0;
+  virtual HRESULT STDMETHODCALLTYPE BindPrinter(HANDLE hPrinter, INT version, POEMPTOPTS pOptions,
+                                                INT* pDevModeFlags, INT* cNamespaces, BSTR** ppNamespaces) = 0;
+  virtual HRESULT STDMETHODCALLTYPE PublishPrintTicketHelper(IUnknown* pHelper) = 0;
+  virtual HRESULT STDMETHODCALLTYPE QueryDeviceDefaultNamespace(BSTR* pbstrNamespaceUri) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ConvertPrintTicketToDevMode(IXMLDOMDocument2* pPrintTicket, ULONG cbDevmode,
+                                                                PDEVMODEW pDevmode, ULONG cbDrvPrivateSize,
+                                                                PVOID pPrivateDevmode) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ConvertDevModeToPrintTicket(ULONG cbDevmode, PDEVMODEW pDevmode,
+                                                                ULONG cbDrvPrivateSize, PVOID pPrivateDevmode,
+                                                                IXMLDOMDocument2* pPrintTicket) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CompletePrintCapabilities(IXMLDOMDocument2* pPrintTicket,
+                                                              IXMLDOMDocument2* pCapabilities) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ExpandIntentOptions(IXMLDOMDocument2* pPrintTicket) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ValidatePrintTicket(IXMLDOMDocument2* pBaseTicket) = 0;
+
+ protected:
+  ~IPrintOemPrintTicketProvider() = default;
 };

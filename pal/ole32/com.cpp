@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "pal/msxml6/msxml6.h"
 #include "pal/ole32/unused.h"
 
 namespace {
@@ -115,8 +116,14 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (t_com.initCount == 0) return CO_E_NOTINITIALIZED;
+  if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+  // MSXML comes with the system: its classes need no registration here.
+  if (rclsid == CLSID_DOMDocument60 || rclsid == CLSID_MXNamespaceManager60) {
+    if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
+    return pal::msxml6::CreateObject(rclsid, riid, ppv);
+  }
   WString path;
-  if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0 || !ReadInprocServer(rclsid, path)) return REGDB_E_CLASSNOTREG;
+  if (!ReadInprocServer(rclsid, path)) return REGDB_E_CLASSNOTREG;
   HMODULE module = LoadLibraryW(path.c_str());
   if (module == nullptr) return CO_E_DLLNOTFOUND;
   auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module, "DllGetClassObject"));

@@ -195,4 +195,23 @@ class CUiPlugIn {
 // driver has none (with the reason when its module does not serve).
 std::shared_ptr<CUiPlugIn> LoadUiPlugIn(HANDLE printer, std::string* error);
 
+// The print-ticket provider of a printer's user-interface plug-in; it keeps
+// the module loaded while it lives.
+class CUiTicketProvider {
+ public:
+  CUiTicketProvider(std::shared_ptr<CUiModule> module, IPrintOemPrintTicketProvider* provider);
+  ~CUiTicketProvider();
+  CUiTicketProvider(const CUiTicketProvider&) = delete;
+  CUiTicketProvider& operator=(const CUiTicketProvider&) = delete;
+
+  IPrintOemPrintTicketProvider* Provider() const { return m_provider; }
+
+ private:
+  std::shared_ptr<CUiModule> m_module;
+  IPrintOemPrintTicketProvider* m_provider;
+};
+
+// Null when the driver's plug-in serves no provider.
+std::shared_ptr<CUiTicketProvider> LoadUiTicketProvider(HANDLE printer);
+
 }  // namespace pal::printcore

@@ -7,6 +7,9 @@
 #include <deque>
 #include <list>
 
+#include <objbase.h>
+
+#include "pal/msxml6/msxml6.h"
 #include "pal/base/utf.h"
 #include "pal/printcore/core_internal.h"
 
@@ -180,9 +183,15 @@ class CCoreHelperT : public Helper, public IPrintCoreUI2, public IOtCoreHelperSt
       m_core->FontSubstitutions()[pszTrueTypeFontName] = pszDevFontName;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE CreateInstanceOfMSXMLObject(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID* ppv) override {
-    if (ppv != nullptr) *ppv = nullptr;
-    return E_NOTIMPL;
+  // The core makes MSXML's objects for its plug-in, whether or not the
+  // plug-in's thread initialised COM.
+  HRESULT STDMETHODCALLTYPE CreateInstanceOfMSXMLObject(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext,
+                                                        REFIID riid, LPVOID* ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
+    if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+    return pal::msxml6::CreateObject(rclsid, riid, ppv);
   }
 
   // IPrintOemDriverUI

@@ -99,6 +99,17 @@ class CUiModule {
 
   HMODULE Module() const { return m_module; }
 
+  // The module's print-ticket provider; null when it serves none.
+  IPrintOemPrintTicketProvider* MakeTicketProvider() {
+    void* out = nullptr;
+    if (FAILED(m_getClassObject(CLSID_OEMPTPROVIDER, IID_IClassFactory, &out)) || out == nullptr) return nullptr;
+    auto* factory = static_cast<IClassFactory*>(out);
+    out = nullptr;
+    const HRESULT made = factory->CreateInstance(nullptr, IID_IPrintOemPrintTicketProvider, &out);
+    factory->Release();
+    return SUCCEEDED(made) ? static_cast<IPrintOemPrintTicketProvider*>(out) : nullptr;
+  }
+
  private:
   HMODULE m_module = nullptr;
   LPFNGETCLASSOBJECT m_getClassObject = nullptr;
@@ -194,6 +205,24 @@ std::shared_ptr<CUiPlugIn> LoadUiPlugIn(HANDLE printer, std::string* error) {
     return nullptr;
   }
   return std::make_shared<CUiPlugIn>(std::move(module), object, second, printer);
+}
+
+CUiTicketProvider::CUiTicketProvider(std::shared_ptr<CUiModule> module, IPrintOemPrintTicketProvider* provider)
+    : m_module(std::move(module)), m_provider(provider) {}
+
+CUiTicketProvider::~CUiTicketProvider() { m_provider->Release(); }
+
+std::shared_ptr<CUiTicketProvider> LoadUiTicketProvider(HANDLE printer) {
+  std::vector<BYTE> buffer;
+  if (!ReadDriverRecord(printer, buffer)) return nullptr;
+  const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+  if (driver->pConfigFile == nullptr || *driver->pConfigFile == 0) return nullptr;
+  std::string why;
+  std::shared_ptr<CUiModule> module = AcquireUiModule(driver->pConfigFile, why);
+  if (!module) return nullptr;
+  IPrintOemPrintTicketProvider* provider = module->MakeTicketProvider();
+  if (provider == nullptr) return nullptr;
+  return std::make_shared<CUiTicketProvider>(std::move(module), provider);
 }
 
 HRESULT SendPrinterEvent(LPCWSTR printerName, int event, std::string* error) {

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include <objbase.h>
 #include <prcomoem.h>
 #include <windows.h>
 
@@ -41,6 +42,11 @@ class CoreHelperDouble : public IPrintCoreHelperUni, public IPrintCoreHelperPS {
   BOOL lastResolve = FALSE;
   std::vector<std::pair<std::string, std::string>> lastPairs;
   ULONG references = 1;
+  // Which helper interfaces the double answers (IUnknown gives the first),
+  // and whether it makes MSXML objects as the core does.
+  bool unidrv = true;
+  bool postScript = true;
+  bool makesMsxml = false;
 
   void AddFeature(const std::string& feature, std::vector<std::string> optionNames) {
     if (!optionNames.empty()) options[feature] = optionNames.front();
@@ -51,9 +57,9 @@ class CoreHelperDouble : public IPrintCoreHelperUni, public IPrintCoreHelperPS {
   // for the test to check, never freed.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     *object = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IPrintCoreHelper || riid == IID_IPrintCoreHelperUni)
+    if ((riid == IID_IUnknown || riid == IID_IPrintCoreHelper || riid == IID_IPrintCoreHelperUni) && unidrv)
       *object = static_cast<IPrintCoreHelperUni*>(this);
-    else if (riid == IID_IPrintCoreHelperPS)
+    else if ((riid == IID_IUnknown || riid == IID_IPrintCoreHelper || riid == IID_IPrintCoreHelperPS) && postScript)
       *object = static_cast<IPrintCoreHelperPS*>(this);
     else
       return E_NOINTERFACE;
@@ -131,8 +137,18 @@ class CoreHelperDouble : public IPrintCoreHelperUni, public IPrintCoreHelperPS {
     fonts[trueType] = deviceFont;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE CreateInstanceOfMSXMLObject(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE CreateInstanceOfMSXMLObject(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID riid,
+                                                        LPVOID* object) override {
+    if (!makesMsxml) return E_NOTIMPL;
+    CoInitialize(nullptr);
+    const HRESULT hr = CoCreateInstance(clsid, outer, context, riid, object);
+    CoUninitialize();
+    return hr;
+  }
+  // The helper as the interface of its first kind.
+  IPrintCoreHelper* Helper() {
+    return unidrv ? static_cast<IPrintCoreHelper*>(static_cast<IPrintCoreHelperUni*>(this))
+                  : static_cast<IPrintCoreHelper*>(static_cast<IPrintCoreHelperPS*>(this));
   }
   HRESULT STDMETHODCALLTYPE CreateGDLSnapshot(PDEVMODEW, DWORD, DWORD, IStream**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CreateDefaultGDLSnapshot(DWORD, IStream**) override { return E_NOTIMPL; }

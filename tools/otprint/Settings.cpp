@@ -424,6 +424,41 @@ bool CSettingsSession::Save(bool printerProperties, std::string& error) {
   return true;
 }
 
+bool CSettingsSession::WriteGivenDevmode(const std::vector<BYTE>& devmode, std::string& error) {
+  if (devmode.size() < sizeof(DEVMODEW)) {
+    error = "the print core made no devmode of the ticket";
+    return false;
+  }
+  const LONG size = DocumentPropertiesW(nullptr, m_printer, nullptr, nullptr, nullptr, 0);
+  if (size <= static_cast<LONG>(sizeof(DEVMODEW))) {
+    error = "the print core gives no devmode for the printer";
+    return false;
+  }
+  std::vector<BYTE> input = devmode;
+  std::vector<BYTE> merged(static_cast<size_t>(size), 0);
+  if (DocumentPropertiesW(nullptr, m_printer, nullptr, reinterpret_cast<DEVMODEW*>(merged.data()),
+                          reinterpret_cast<DEVMODEW*>(input.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
+    error = "the print core cannot merge the ticket's devmode";
+    return false;
+  }
+  auto* written = reinterpret_cast<DEVMODEW*>(merged.data());
+  BOOL stored = FALSE;
+  if (m_scope == SettingsScope::User) {
+    PRINTER_INFO_9W info{written};
+    stored = SetPrinterW(m_printer, 9, reinterpret_cast<LPBYTE>(&info), 0);
+  } else {
+    PRINTER_INFO_8W info{written};
+    stored = SetPrinterW(m_printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
+  }
+  if (!stored) {
+    error = GetLastError() == ERROR_ACCESS_DENIED
+                ? "changing the printer's default devmode needs the right to administer the printer"
+                : "the settings cannot be written: " + ottools::StoreErrorText(GetLastError());
+    return false;
+  }
+  return true;
+}
+
 bool CSettingsSession::WriteDevmode(std::string& error) {
   // The core keeps its options in the helper's own devmode: its part goes
   // into ours, between the public part and the private devmode.

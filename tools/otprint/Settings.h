@@ -112,6 +112,12 @@ class CSettingsSession {
 
   const std::vector<BYTE>& Devmode() const { return m_devmode; }
 
+  // Writes a devmode made elsewhere (from a print ticket) as the scope's
+  // settings, merged through the print core and the driver as a sheet's
+  // devmode is. The session's model is not changed: open another to read
+  // the result.
+  bool WriteGivenDevmode(const std::vector<BYTE>& devmode, std::string& error);
+
  private:
   bool ReadDevmode(std::string& error);
   bool WriteDevmode(std::string& error);

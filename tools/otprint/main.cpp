@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -42,6 +44,7 @@
 #include "tools/otprint/Package.h"
 #include "tools/otprint/Properties.h"
 #include "tools/otprint/Settings.h"
+#include "tools/otprint/Ticket.h"
 
 namespace {
 
@@ -59,6 +62,7 @@ constexpr char kUsage[] =
     "       otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]\n"
     "       otprint caps [--printer PRINTER] [--root DIR] [CAPABILITY...]\n"
     "       otprint properties [--printer PRINTER] [--scope user|defaults|printer] [--json] [--root DIR]\n"
+    "       otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -95,6 +99,11 @@ constexpr char kUsage[] =
     "          printer) or the printer properties (--scope printer); visits every tab and\n"
     "          lists its controls with their type, id, caption, value, and whether they\n"
     "          are enabled and shown; then cancels, so nothing is saved.\n"
+    "ticket    prints the print ticket of your settings (--scope user, the default) or of\n"
+    "          the printer's default settings, indented; with --apply FILE, merges the\n"
+    "          ticket in FILE into them and saves them as the property sheet's OK does,\n"
+    "          listing each setting that changed. A file that is no valid ticket of the\n"
+    "          printer is refused with its line and the reason; nothing is saved.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -140,6 +149,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"header", {{"--printer", "--scope", "--root", "-o"}, {}}},
       {"caps", {{"--printer", "--root"}, {}}},
       {"properties", {{"--printer", "--scope", "--root"}, {"--json"}}},
+      {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -728,6 +738,78 @@ int Properties(const Arguments& args) {
   return kExitOk;
 }
 
+// A ticket file is a small text; a larger one is refused unread.
+constexpr std::uintmax_t kTicketFileLimit = 4u << 20;
+
+int Ticket(const Arguments& args) {
+  otprint::SettingsScope scope = otprint::SettingsScope::User;
+  if (!ChosenScope(args, scope)) return kExitUsage;
+  const bool printerScope = scope == otprint::SettingsScope::Printer;
+  const auto apply = args.values.find("--apply");
+  std::string ticketText;
+  if (apply != args.values.end()) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(apply->second, ec);
+    if (ec || size > kTicketFileLimit) {
+      std::cerr << "otprint: the ticket file " << apply->second
+                << (ec ? " cannot be read: " + ec.message() : std::string(" is larger than 4 MiB")) << "\n";
+      return kExitUsage;
+    }
+    std::ifstream in(apply->second, std::ios::binary);
+    ticketText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+      std::cerr << "otprint: the ticket file " << apply->second << " cannot be read\n";
+      return kExitUsage;
+    }
+  }
+  if (!UseRoot(args, false) || !CheckWritableRoot(apply != args.values.end())) return kExitFailed;
+  Otpf::COwnedPrinter printer;
+  WString printerName;
+  const DWORD access = apply == args.values.end() ? 0 : printerScope ? PRINTER_ACCESS_ADMINISTER : PRINTER_ACCESS_USE;
+  if (!OpenChosenPrinter(args, access, printer, printerName)) return kExitFailed;
+  if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
+  otprint::CSettingsSession session(printer.Get(), scope);
+  std::string error;
+  if (apply == args.values.end()) {
+    std::string ticket;
+    if (!session.Open(error) || !otprint::TicketOfDevmode(printerName, session.Devmode(), printerScope, ticket, error)) {
+      std::cerr << "otprint: " << error << "\n";
+      return kExitFailed;
+    }
+    std::cout << ticket;
+    return kExitOk;
+  }
+  const auto fail = [](const std::string& why) {
+    std::cerr << "otprint: " << why << "\notprint: nothing was changed\n";
+    return kExitFailed;
+  };
+  if (!session.Lock(error) || !session.Open(error)) return fail(error);
+  std::vector<BYTE> devmode;
+  if (!otprint::DevmodeOfTicket(printerName, ticketText, printerScope, devmode, error))
+    return fail("the ticket " + apply->second + " is refused: " + error);
+  const std::vector<otprint::Assignment> before = session.CurrentOptions();
+  if (!session.WriteGivenDevmode(devmode, error)) return fail(error);
+  otprint::CSettingsSession saved(printer.Get(), scope);
+  if (!saved.Open(error)) {
+    std::cerr << "otprint: the saved settings cannot be read back: " << error << "\n";
+    return kExitFailed;
+  }
+  const std::vector<otprint::Assignment> after = saved.CurrentOptions();
+  const char* whose = printerScope ? "the printer's default settings" : "your settings";
+  std::cout << "Printer \"" << Narrow(printerName) << "\", " << whose << ":\n";
+  Otpf::IDeviceModelMgr& manager = saved.Manager();
+  bool changed = false;
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    if (before[i].first != after[i].first || before[i].second == after[i].second) continue;
+    changed = true;
+    std::cout << "  " << after[i].first << ": "
+              << otprint::VisibleText(otprint::ShownValue(manager, before[i].first, before[i].second)) << " -> "
+              << otprint::VisibleText(otprint::ShownValue(manager, after[i].first, after[i].second)) << "\n";
+  }
+  if (!changed) std::cout << "  nothing changed\n";
+  return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -751,6 +833,8 @@ int main(int argc, char** argv) {
       result = Caps(args);
     } else if (args.command == "properties") {
       result = Properties(args);
+    } else if (args.command == "ticket") {
+      result = Ticket(args);
     } else {
       result = args.command == "set" ? Set(args) : Describe(args);
     }

@@ -3,8 +3,10 @@
 #include <new>
 
 #include <prcomoem.h>
+#include "pf/common/CoreKind.h"
 #include "ui/shell/ModuleState.h"
 #include "ui/shell/OemUI.h"
+#include "ui/shell/PTProvider.h"
 
 namespace Otui {
 
@@ -127,9 +129,12 @@ HRESULT COemUICF::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) {
   if (object == nullptr) return E_OUTOFMEMORY;
   const HRESULT result = object->QueryInterface(riid, ppv);
   object->Release();
-  // The print-ticket provider is not served by this module yet: its
-  // interface gets the plug-in object's E_NOINTERFACE.
-  return result;
+  if (SUCCEEDED(result) || Otpf::GetCoreKind() == Otpf::kCoreKindPostScript) return result;
+  auto* provider = new (std::nothrow) COemPTProvider();
+  if (provider == nullptr) return E_OUTOFMEMORY;
+  const HRESULT answered = provider->QueryInterface(riid, ppv);
+  provider->Release();
+  return answered;
 }
 
 HRESULT COemUICF::LockServer(BOOL fLock) {

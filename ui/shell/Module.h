@@ -4,6 +4,7 @@
 // bodies live here so that tests can call them in-process.
 
 #include <objbase.h>
+#include <prcomoem.h>
 #include <windows.h>
 
 namespace Otui {
@@ -22,9 +23,6 @@ HRESULT DllCanUnloadNow();
 // that DllCanUnloadNow took, without returning into the module.
 DWORD SelfUnloadThreadProc(LPVOID);
 
-// {91723892-45D2-48E2-9EC9-562379DAF992}: the core driver's print-ticket
-// provider, served by the same factory.
-DEFINE_GUID(CLSID_OEMPTPROVIDER, 0x91723892, 0x45d2, 0x48e2, 0x9e, 0xc9, 0x56, 0x23, 0x79, 0xda, 0xf9, 0x92);
 
 class COemUICF final : public IClassFactory {
  public:
@@ -35,8 +33,9 @@ class COemUICF final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
-  // Makes a plug-in object for IUnknown, IPrintOemUI and IPrintOemUI2;
-  // E_NOINTERFACE for any other interface.
+  // Makes a plug-in object for IUnknown, IPrintOemUI and IPrintOemUI2, and
+  // a print-ticket provider for its interface unless the process serves
+  // the PostScript core; E_NOINTERFACE for any other interface.
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override;
   HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override;
 

@@ -1,0 +1,109 @@
+// otprint ticket run as a user runs it: the ticket of the settings, and a
+// ticket applied to them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/MachineRoot.h"
+#include "tests/support/Program.h"
+#include "tools/otprint/Ticket.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TicketCommandTest : public ottest::MachineRootTest {
+ protected:
+  TicketCommandTest() : m_files(fs::path(m_root.Path()) / "host") { fs::create_directories(m_files); }
+
+  ottest::ProgramResult RunTicketTool(const std::string& args) const {
+    return ottest::RunProgram(ottest::BinaryDir() + "/bin/otprint " + args + " --root " +
+                                  ottest::ShellQuote(m_root.Path()),
+                              (m_files / "stderr.txt").string());
+  }
+
+  std::string TicketFile(const std::string& name, const std::string& text) const {
+    const fs::path path = m_files / name;
+    std::ofstream(path) << text;
+    return ottest::ShellQuote(path.string());
+  }
+
+  // The line of describe's output for one feature.
+  static std::string DescribedLine(const std::string& out, const std::string& feature) {
+    const size_t at = out.find("\n  " + feature + " ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at + 1) - at);
+  }
+
+  fs::path m_files;
+};
+
+constexpr char kTicketDelta[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"\n"
+    "  xmlns:psk=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemakeywords\" version=\"1\">\n"
+    "  <psf:Feature name=\"psk:JobDuplexAllDocumentsContiguously\"><psf:Option name=\"psk:OneSided\"/></psf:Feature>\n"
+    "  <psf:Feature name=\"psk:PageMediaSize\"><psf:Option name=\"psk:ISOA5\"/></psf:Feature>\n"
+    "</psf:PrintTicket>\n";
+
+TEST_F(TicketCommandTest, PrintsTheTicketOfTheSettingsAsEachCoreAdjustsIt) {
+  ASSERT_EQ(RunTicketTool("install").status, 0);
+  ASSERT_EQ(RunTicketTool("install --model 'OT LaserOffice 3200 PS' --name PS").status, 0);
+  const auto unidrv = RunTicketTool("ticket");
+  ASSERT_EQ(unidrv.status, 0) << unidrv.err;
+  EXPECT_EQ(unidrv.out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<psf:PrintTicket ", 0), 0u);
+  EXPECT_NE(unidrv.out.find("\n  <psf:Feature name=\"psk:PageMediaSize\">\n    <psf:Option "), std::string::npos);
+  EXPECT_EQ(unidrv.out.find("JobNUpAllDocumentsContiguously"), std::string::npos);
+  EXPECT_EQ(unidrv.out.find("JobIsSetByPrintTicket"), std::string::npos);
+  const auto postScript = RunTicketTool("ticket --printer PS --scope printer");
+  ASSERT_EQ(postScript.status, 0) << postScript.err;
+  EXPECT_NE(postScript.out.find("psk:JobNUpAllDocumentsContiguously"), std::string::npos);
+  EXPECT_NE(RunTicketTool("ticket --scope everyone").status, 0);
+}
+
+TEST_F(TicketCommandTest, AppliesATicketAsSetDoesAndItsOwnTicketChangesNothing) {
+  ASSERT_EQ(RunTicketTool("install --name Applied").status, 0);
+  ASSERT_EQ(RunTicketTool("install --name Set").status, 0);
+  const auto applied = RunTicketTool("ticket --printer Applied --apply " + TicketFile("delta.xml", kTicketDelta));
+  ASSERT_EQ(applied.status, 0) << applied.err;
+  EXPECT_NE(applied.out.find("  PaperSize: "), std::string::npos) << applied.out;
+  EXPECT_NE(applied.out.find("  IsSetByPrintTicket: False -> True"), std::string::npos) << applied.out;
+  ASSERT_EQ(RunTicketTool("set --printer Set Duplex=None PaperSize=A5").status, 0);
+  const std::string appliedShown = RunTicketTool("describe --printer Applied").out;
+  const std::string setShown = RunTicketTool("describe --printer Set").out;
+  for (const char* feature : {"Duplex", "PaperSize"}) {
+    EXPECT_FALSE(DescribedLine(appliedShown, feature).empty());
+    EXPECT_EQ(DescribedLine(appliedShown, feature), DescribedLine(setShown, feature)) << feature;
+  }
+
+  const std::string own = RunTicketTool("ticket --printer Applied").out;
+  const auto again = RunTicketTool("ticket --printer Applied --apply " + TicketFile("own.xml", own));
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("  nothing changed\n"), std::string::npos) << again.out;
+  EXPECT_EQ(RunTicketTool("ticket --printer Applied").out, own);
+}
+
+TEST_F(TicketCommandTest, RefusesAFileThatIsNoValidTicketAndSavesNothing) {
+  ASSERT_EQ(RunTicketTool("install").status, 0);
+  const std::string before = RunTicketTool("ticket").out;
+  const auto broken = RunTicketTool(
+      "ticket --apply " +
+      TicketFile("broken.xml",
+                 "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/"
+                 "printschemaframework\">\n<psf:Feature>\n"));
+  EXPECT_NE(broken.status, 0);
+  EXPECT_NE(broken.err.find("is refused: line 3: "), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("nothing was changed"), std::string::npos);
+  const auto missing = RunTicketTool("ticket --apply " + ottest::ShellQuote((m_files / "none.xml").string()));
+  EXPECT_NE(missing.status, 0);
+  EXPECT_EQ(RunTicketTool("ticket").out, before);
+}
+
+TEST(TicketIndentTest, IndentsXmlAndLeavesOtherTextAlone) {
+  EXPECT_EQ(otprint::IndentTicket("<a><b/></a>"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n  <b/>\n</a>\n");
+  EXPECT_EQ(otprint::IndentTicket("not xml"), "not xml");
+}
+
+}  // namespace
