@@ -136,23 +136,6 @@ std::string Number(T value) {
 
 std::string DevmodeText(const WCHAR* text, size_t size) { return WideToUtf8(WString(text, WcsNLen(text, size))); }
 
-struct FieldBit {
-  DWORD bit;
-  const char* label;
-};
-// The dmFields rows as the dump labels them; bit 0x8000000 has no row.
-constexpr std::array<FieldBit, 29> kFieldBits = {{
-    {0x1, "dmOrientation"},       {0x2, "dmPaperSize"},       {0x4, "dmPaperLength"},
-    {0x8, "dmPaperWidth"},        {0x10, "dmScale"},          {0x20, "dmPosition"},
-    {0x40, "dmNup"},              {0x80, "dmDisplayOrientation"}, {0x100, "dmCopies"},
-    {0x200, "dmDefaultSource"},   {0x400, "dmPrintQuality"},  {0x800, "dmColor"},
-    {0x1000, "dmDuplex"},         {0x2000, "dmYResolution"},  {0x4000, "dmTTOption"},
-    {0x8000, "dmCollate"},        {0x10000, "dmFormName"},    {0x20000, "dmLogPixels"},
-    {0x40000, "dmBitsPerPel"},    {0x80000, "dmPelsWidth"},   {0x100000, "dmPelsheight"},
-    {0x200000, "dmDisplayFlags"}, {0x400000, "dmDisplayFrequen"}, {0x800000, "dmICMMetHod"},
-    {0x1000000, "dmICMintent"},   {0x2000000, "dmMediaType"}, {0x4000000, "dmDitherType"},
-    {0x10000000, "dmPanningHeight"}, {0x20000000, "dmDisplayFixedOutPut"},
-}};
 
 constexpr std::array<const char*, 4> kPrivateFeatures = {"OutputBin", "OutputMethod", "OutputColor",
                                                          "BypassPaperType"};
@@ -310,7 +293,7 @@ void CLog::WritePublicDevmode(std::ostream& log, const DEVMODEW* dm) {
 void CLog::WriteDevmodeFields(std::ostream& log, const DEVMODEW* dm) {
   if (!dm) return;
   log << "<dmFields>" << std::endl;
-  for (const FieldBit& row : kFieldBits) ValueLine(log, row.label, (dm->dmFields & row.bit) ? "ON" : "OFF");
+  for (const DevmodeFieldLabel& row : kDevmodeFieldLabels) ValueLine(log, row.label, (dm->dmFields & row.bit) ? "ON" : "OFF");
 }
 
 void CLog::WritePrivateDevmode(std::ostream& log, const FeatureQuery& defaultOption,

@@ -1,4 +1,5 @@
 #pragma once
+
 // The optional debug log: a narrow text stream into one log file of the
 // process, silent unless the "Log" value of the "Log" section of the
 // driver's ".cfg" file switches a level on. "DEBUG_LOG.txt" lives in
@@ -12,6 +13,7 @@
 // complete on disk after each traced call. The process-wide state is guarded
 // by a critical section, so logs may be made on any thread.
 
+#include <array>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -21,6 +23,26 @@
 #include <windows.h>
 
 namespace Otpf {
+
+// The public devmode's dmFields bits as the settings dumps label them, in
+// bit order; bit 0x8000000 has no row.
+struct DevmodeFieldLabel {
+  DWORD bit;
+  const char* label;
+};
+inline constexpr std::array<DevmodeFieldLabel, 29> kDevmodeFieldLabels = {{
+    {0x1, "dmOrientation"},       {0x2, "dmPaperSize"},       {0x4, "dmPaperLength"},
+    {0x8, "dmPaperWidth"},        {0x10, "dmScale"},          {0x20, "dmPosition"},
+    {0x40, "dmNup"},              {0x80, "dmDisplayOrientation"}, {0x100, "dmCopies"},
+    {0x200, "dmDefaultSource"},   {0x400, "dmPrintQuality"},  {0x800, "dmColor"},
+    {0x1000, "dmDuplex"},         {0x2000, "dmYResolution"},  {0x4000, "dmTTOption"},
+    {0x8000, "dmCollate"},        {0x10000, "dmFormName"},    {0x20000, "dmLogPixels"},
+    {0x40000, "dmBitsPerPel"},    {0x80000, "dmPelsWidth"},   {0x100000, "dmPelsheight"},
+    {0x200000, "dmDisplayFlags"}, {0x400000, "dmDisplayFrequen"}, {0x800000, "dmICMMetHod"},
+    {0x1000000, "dmICMintent"},   {0x2000000, "dmMediaType"}, {0x4000000, "dmDitherType"},
+    {0x10000000, "dmPanningHeight"}, {0x20000000, "dmDisplayFixedOutPut"},
+}};
+
 
 // Level bits that the user-interface plug-in tests.
 constexpr DWORD LOG_PUBLIC_DEVMODE = 0x1;
