@@ -38,4 +38,20 @@ ScopedPrinter::~ScopedPrinter() {
   if (m_handle != nullptr) ClosePrinter(m_handle);
 }
 
+std::vector<BYTE> PrinterDevmode(const WString& printerName) {
+  HANDLE printer = nullptr;
+  WString name = printerName;
+  if (!OpenPrinterW(name.data(), &printer, nullptr)) return {};
+  std::vector<BYTE> devmode;
+  const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+  if (size > 0) {
+    devmode.assign(static_cast<size_t>(size), 0);
+    if (DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
+                            DM_OUT_BUFFER) != IDOK)
+      devmode.clear();
+  }
+  ClosePrinter(printer);
+  return devmode;
+}
+
 }  // namespace ottest

@@ -3,6 +3,7 @@
 // root, as the front end's install command installs it.
 
 #include <string>
+#include <vector>
 
 #include <windows.h>
 #include <winspool.h>
@@ -27,6 +28,11 @@ std::string SampleFamilyFolder();
 // event, unless `initialize` asks for the event as an install sends it.
 DWORD InstallSamplePrinter(const WString& printerName, const WString& driverName = kSampleDriver,
                            const std::string& folder = {}, bool initialize = false);
+
+// The printer's default devmode as an application gets it through
+// DocumentPropertiesW (public part and driver extra); empty when the printer
+// cannot be opened or the core answers no devmode.
+std::vector<BYTE> PrinterDevmode(const WString& printerName);
 
 // A printer of the machine root, opened for administration (so that its
 // printer data can be written) unless another access is asked (a handle

@@ -52,22 +52,6 @@ struct TicketProvider {
   HPTPROVIDER handle = nullptr;
 };
 
-std::vector<BYTE> TicketPrinterDevmode(const WString& printerName) {
-  HANDLE printer = nullptr;
-  WString name = printerName;
-  if (!OpenPrinterW(name.data(), &printer, nullptr)) return {};
-  std::vector<BYTE> devmode;
-  const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
-  if (size > 0) {
-    devmode.assign(static_cast<size_t>(size), 0);
-    if (DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
-                            DM_OUT_BUFFER) != IDOK)
-      devmode.clear();
-  }
-  ClosePrinter(printer);
-  return devmode;
-}
-
 std::string TicketOf(const TicketProvider& provider, std::vector<BYTE>& devmode) {
   TicketStream ticket;
   EXPECT_EQ(PTConvertDevModeToPrintTicket(provider.handle, static_cast<ULONG>(devmode.size()),
@@ -102,7 +86,7 @@ TEST_F(PrintTicketHostTest, EverySamplePrinterGivesAWellFormedTicketAdjustedByIt
     const WString name = driver;
     SCOPED_TRACE(std::string(name.begin(), name.end()));
     ASSERT_EQ(ottest::InstallSamplePrinter(name, driver, {}, true), ERROR_SUCCESS);
-    std::vector<BYTE> devmode = TicketPrinterDevmode(name);
+    std::vector<BYTE> devmode = ottest::PrinterDevmode(name);
     ASSERT_FALSE(devmode.empty());
     TicketProvider provider(name);
     const std::string ticket = TicketOf(provider, devmode);

@@ -24,22 +24,6 @@ constexpr DWORD kUiHostPlugInSignature = 0x4F545046;  // "OTPF", the plug-in par
 
 HMODULE UiHostLoadedModule() { return GetModuleHandleW(W("otui.dll")); }
 
-std::vector<BYTE> UiHostDevmode(const WString& printerName) {
-  HANDLE printer = nullptr;
-  WString name = printerName;
-  if (!OpenPrinterW(name.data(), &printer, nullptr)) return {};
-  std::vector<BYTE> devmode;
-  const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
-  if (size > 0) {
-    devmode.assign(static_cast<size_t>(size), 0);
-    if (DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
-                            DM_OUT_BUFFER) != IDOK)
-      devmode.clear();
-  }
-  ClosePrinter(printer);
-  return devmode;
-}
-
 // The plug-in's part closes the driver extra: a block that starts with its
 // own size and the plug-in's signature.
 bool UiHostHasPlugInPart(const std::vector<BYTE>& devmode) {
@@ -68,7 +52,7 @@ TEST_F(UiHostTest, EverySampleDriverLoadsThePlugInWhileItsObjectsLive) {
     const HMODULE loaded = UiHostLoadedModule();
     EXPECT_NE(loaded, nullptr) << "the install's objects are gone, the module stays";
 
-    const std::vector<BYTE> devmode = UiHostDevmode(name);
+    const std::vector<BYTE> devmode = ottest::PrinterDevmode(name);
     ASSERT_FALSE(devmode.empty());
     EXPECT_TRUE(UiHostHasPlugInPart(devmode));
     EXPECT_EQ(UiHostLoadedModule(), loaded);
