@@ -153,6 +153,29 @@ function(ot_add_fuzzers)
   endforeach()
 endfunction()
 
+# Adds the command that compiles a resource script with otrc into <file>,
+# tracking the headers and files the script names. Folders are taken from
+# the calling folder.
+function(ot_otrc_command)
+  cmake_parse_arguments(ARG "" "OUTPUT;SCRIPT;COMMENT" "INCLUDES" ${ARGN})
+  get_filename_component(script ${ARG_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(dir ${ARG_OUTPUT} DIRECTORY)
+  get_filename_component(name ${ARG_OUTPUT} NAME)
+  set(depfile ${CMAKE_CURRENT_BINARY_DIR}/${name}.d)
+  set(includes)
+  foreach(inc ${ARG_INCLUDES})
+    get_filename_component(inc ${inc} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND includes -I ${inc})
+  endforeach()
+  add_custom_command(OUTPUT ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND otrc ${includes} --depfile ${depfile} -o ${ARG_OUTPUT} ${script}
+    DEPENDS otrc ${script}
+    DEPFILE ${depfile}
+    COMMENT "${ARG_COMMENT}"
+    VERBATIM)
+endfunction()
+
 # ot_add_resource_module(<target> SCRIPT <file.rc> MODULE <name.dll>
 #                        [INCLUDES <folder>...] [OUTPUT_DIRECTORY <folder>])
 # Compiles a resource script with otrc into the resource module <name.dll>.
@@ -165,25 +188,13 @@ function(ot_add_resource_module target)
   if(NOT ARG_SCRIPT OR NOT ARG_MODULE)
     message(FATAL_ERROR "ot_add_resource_module(${target}) needs SCRIPT and MODULE")
   endif()
-  get_filename_component(script ${ARG_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(dir ${PROJECT_BINARY_DIR}/lib)
   if(ARG_OUTPUT_DIRECTORY)
     set(dir ${ARG_OUTPUT_DIRECTORY})
   endif()
   set(out ${dir}/${ARG_MODULE})
-  set(depfile ${CMAKE_CURRENT_BINARY_DIR}/${ARG_MODULE}.d)
-  set(includes)
-  foreach(inc ${ARG_INCLUDES})
-    get_filename_component(inc ${inc} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    list(APPEND includes -I ${inc})
-  endforeach()
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND otrc ${includes} --depfile ${depfile} -o ${out} ${script}
-    DEPENDS otrc ${script}
-    DEPFILE ${depfile}
-    COMMENT "Compiling resource module ${ARG_MODULE}"
-    VERBATIM)
+  ot_otrc_command(OUTPUT ${out} SCRIPT ${ARG_SCRIPT} INCLUDES ${ARG_INCLUDES}
+                  COMMENT "Compiling resource module ${ARG_MODULE}")
   add_custom_target(${target} ALL DEPENDS ${out})
   set_target_properties(${target} PROPERTIES OT_MODULE_FILE ${out})
 endfunction()
@@ -199,20 +210,9 @@ function(ot_add_module_resources target)
   if(NOT ARG_SCRIPT)
     message(FATAL_ERROR "ot_add_module_resources(${target}) needs SCRIPT")
   endif()
-  get_filename_component(script ${ARG_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(res ${CMAKE_CURRENT_BINARY_DIR}/${target}.res)
-  set(depfile ${res}.d)
-  set(includes)
-  foreach(inc ${ARG_INCLUDES})
-    get_filename_component(inc ${inc} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    list(APPEND includes -I ${inc})
-  endforeach()
-  add_custom_command(OUTPUT ${res}
-    COMMAND otrc ${includes} --depfile ${depfile} -o ${res} ${script}
-    DEPENDS otrc ${script}
-    DEPFILE ${depfile}
-    COMMENT "Compiling the resources of ${target}"
-    VERBATIM)
+  ot_otrc_command(OUTPUT ${res} SCRIPT ${ARG_SCRIPT} INCLUDES ${ARG_INCLUDES}
+                  COMMENT "Compiling the resources of ${target}")
   set(note ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.c)
   file(GENERATE OUTPUT ${note} CONTENT
 "/* The resources of ${target}, compiled from ${ARG_SCRIPT}. */
