@@ -149,7 +149,13 @@ TEST(Clocks, SleepAdvancesTheCounters) {
   // Sleep waits at least as long as asked.
   EXPECT_GE(end.QuadPart - start.QuadPart, 30 * frequency.QuadPart / 1000);
   EXPECT_GE(GetTickCount64() - ticksBefore, 29u);
-  EXPECT_EQ(static_cast<DWORD>(GetTickCount64()) - GetTickCount(), 0u);
+  // The 32-bit count is the low half of the 64-bit one: read between two
+  // 64-bit reads, it lies between them even when a millisecond passes.
+  const ULONGLONG low = GetTickCount64();
+  const DWORD ticks = GetTickCount();
+  const ULONGLONG high = GetTickCount64();
+  EXPECT_LE(static_cast<DWORD>(ticks - static_cast<DWORD>(low)), high - low);
+  EXPECT_LE(static_cast<DWORD>(static_cast<DWORD>(high) - ticks), high - low);
   Sleep(0);  // yields and returns
   EXPECT_FALSE(QueryPerformanceCounter(nullptr));
 }
