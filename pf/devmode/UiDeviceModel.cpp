@@ -53,10 +53,14 @@ struct CUiDeviceModel::Helpers {
 
 CUiDeviceModel::CUiDeviceModel(DeviceModelMgrFactory factory) : m_factory(std::move(factory)) {}
 
-CUiDeviceModel::~CUiDeviceModel() {
+CUiDeviceModel::~CUiDeviceModel() { Close(); }
+
+void CUiDeviceModel::Close() {
   // The manager borrows the helpers: it goes first.
   m_manager.reset();
   if (m_helpers != nullptr && m_helpers->state != nullptr) m_helpers->state->Release();
+  m_helpers.reset();
+  m_coreKind = 0;
 }
 
 HRESULT CUiDeviceModel::Open(HANDLE printer, const DEVMODEW* devmode, DEVMODEW* publicDevmode, BYTE* privatePart,
@@ -65,6 +69,7 @@ HRESULT CUiDeviceModel::Open(HANDLE printer, const DEVMODEW* devmode, DEVMODEW* 
     if (error != nullptr) *error = why;
     return E_FAIL;
   };
+  Close();
   m_manager = m_factory ? m_factory() : MakeUiDeviceModelMgr();
   if (!m_manager) return fail("no device model manager is available");
   if (description == nullptr) description = CDXDSingleton::GetInstance()->GetDescription(printer);

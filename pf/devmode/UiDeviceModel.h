@@ -42,7 +42,8 @@ class CUiDeviceModel {
   // (null: none, as on the device sheet); `privatePart`: the private devmode
   // the description model keeps its values in. E_FAIL without a manager,
   // description or helper; else the result of Open. The description is the
-  // process's for the printer unless one is given.
+  // process's for the printer unless one is given. Opening again lets go of
+  // what the last Open made first.
   HRESULT Open(HANDLE printer, const DEVMODEW* devmode, DEVMODEW* publicDevmode, BYTE* privatePart,
                std::string* error = nullptr, CDeviceDescription_PlugIn* description = nullptr);
   IDeviceModelMgr* Manager() const { return m_manager.get(); }
@@ -53,6 +54,8 @@ class CUiDeviceModel {
   DWORD CoreKind() const { return m_coreKind; }
 
  private:
+  void Close();
+
   struct Helpers;
   std::unique_ptr<Helpers> m_helpers;
   DeviceModelMgrFactory m_factory;

@@ -234,7 +234,52 @@ bool CSettingsSession::ReadDevmode(std::string& error) {
 }
 
 bool CSettingsSession::Open(std::string& error) {
-  if (!ReadDevmode(error)) return false;
+  return ReadDevmode(error) && OpenModel(true, error);
+}
+
+bool CSettingsSession::MergeDevmode(const std::vector<BYTE>& devmode, std::string& error) {
+  if (devmode.size() < sizeof(DEVMODEW)) {
+    error = "the print core made no devmode of the ticket";
+    return false;
+  }
+  const LONG size = DocumentPropertiesW(nullptr, m_printer, nullptr, nullptr, nullptr, 0);
+  if (size <= static_cast<LONG>(sizeof(DEVMODEW))) {
+    error = "the print core gives no devmode for the printer";
+    return false;
+  }
+  std::vector<BYTE> input = devmode;
+  m_devmode.assign(static_cast<size_t>(size), 0);
+  if (DocumentPropertiesW(nullptr, m_printer, nullptr, reinterpret_cast<DEVMODEW*>(m_devmode.data()),
+                          reinterpret_cast<DEVMODEW*>(input.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
+    error = "the print core cannot merge the ticket's devmode";
+    return false;
+  }
+  return true;
+}
+
+bool CSettingsSession::OpenGivenDevmode(const std::vector<BYTE>& devmode, std::string& error) {
+  // What the given devmode changed is what it says otherwise than the
+  // scope's stored devmode, which the print core made it from, each read
+  // without the stores.
+  if (!ReadDevmode(error) || !OpenModel(false, error)) return false;
+  const std::vector<Assignment> before = CurrentOptions();
+  if (!MergeDevmode(devmode, error) || !OpenModel(false, error)) return false;
+  const std::vector<Assignment> given = CurrentOptions();
+  // The stores give the rest, as when a sheet opens on the devmode; they
+  // must not undo a change of a value they also keep.
+  if (!MergeDevmode(devmode, error) || !OpenModel(true, error)) return false;
+  for (size_t i = 0; i < before.size() && i < given.size(); ++i) {
+    const auto& [feature, option] = given[i];
+    if (before[i].first != feature || before[i].second == option) continue;
+    if (FAILED(m_facade.SetOptionString(feature, option))) {
+      error = "the driver refuses " + feature + "=" + option;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CSettingsSession::OpenModel(bool loadPreserved, std::string& error) {
   auto* devmode = reinterpret_cast<DEVMODEW*>(m_devmode.data());
   BYTE* privatePart = Otpf::FindOemPrivateDevmode(devmode, m_devmode.size(), Otpf::GetPrinterCoreKind(m_printer));
   if (privatePart == nullptr) {
@@ -247,6 +292,7 @@ bool CSettingsSession::Open(std::string& error) {
     return false;
   }
   m_facade.SetDeviceModelMgr(m_model.Manager());
+  if (!loadPreserved) return true;
   if (m_scope == SettingsScope::User) {
     m_facade.LoadPreservedValues(m_printer, kEventPrintingPreferences, false, 0);
   } else {
@@ -419,41 +465,6 @@ bool CSettingsSession::Save(bool printerProperties, std::string& error) {
   }
   if (FAILED(saved)) {
     error = "the settings cannot be stored";
-    return false;
-  }
-  return true;
-}
-
-bool CSettingsSession::WriteGivenDevmode(const std::vector<BYTE>& devmode, std::string& error) {
-  if (devmode.size() < sizeof(DEVMODEW)) {
-    error = "the print core made no devmode of the ticket";
-    return false;
-  }
-  const LONG size = DocumentPropertiesW(nullptr, m_printer, nullptr, nullptr, nullptr, 0);
-  if (size <= static_cast<LONG>(sizeof(DEVMODEW))) {
-    error = "the print core gives no devmode for the printer";
-    return false;
-  }
-  std::vector<BYTE> input = devmode;
-  std::vector<BYTE> merged(static_cast<size_t>(size), 0);
-  if (DocumentPropertiesW(nullptr, m_printer, nullptr, reinterpret_cast<DEVMODEW*>(merged.data()),
-                          reinterpret_cast<DEVMODEW*>(input.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
-    error = "the print core cannot merge the ticket's devmode";
-    return false;
-  }
-  auto* written = reinterpret_cast<DEVMODEW*>(merged.data());
-  BOOL stored = FALSE;
-  if (m_scope == SettingsScope::User) {
-    PRINTER_INFO_9W info{written};
-    stored = SetPrinterW(m_printer, 9, reinterpret_cast<LPBYTE>(&info), 0);
-  } else {
-    PRINTER_INFO_8W info{written};
-    stored = SetPrinterW(m_printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
-  }
-  if (!stored) {
-    error = GetLastError() == ERROR_ACCESS_DENIED
-                ? "changing the printer's default devmode needs the right to administer the printer"
-                : "the settings cannot be written: " + ottools::StoreErrorText(GetLastError());
     return false;
   }
   return true;

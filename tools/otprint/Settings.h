@@ -112,14 +112,18 @@ class CSettingsSession {
 
   const std::vector<BYTE>& Devmode() const { return m_devmode; }
 
-  // Writes a devmode made elsewhere (from a print ticket) as the scope's
-  // settings, merged through the print core and the driver as a sheet's
-  // devmode is. The session's model is not changed: open another to read
-  // the result.
-  bool WriteGivenDevmode(const std::vector<BYTE>& devmode, std::string& error);
+  // Instead of Open: takes a devmode made elsewhere from the scope's stored
+  // devmode (a print ticket merged into it), merged through the print core
+  // and the driver as a sheet's devmode is, as the scope's settings. The
+  // stores' values are loaded as Open loads them, except where the devmode
+  // changed a value of the stored devmode: then as a user's choice on a sheet. Save
+  // then stores it as the sheet's OK does.
+  bool OpenGivenDevmode(const std::vector<BYTE>& devmode, std::string& error);
 
  private:
   bool ReadDevmode(std::string& error);
+  bool MergeDevmode(const std::vector<BYTE>& devmode, std::string& error);
+  bool OpenModel(bool loadPreserved, std::string& error);
   bool WriteDevmode(std::string& error);
 
   HANDLE m_printer;

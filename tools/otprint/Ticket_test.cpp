@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,6 +78,21 @@ TEST_F(TicketCommandTest, AppliesATicketAsSetDoesAndItsOwnTicketChangesNothing) 
     EXPECT_FALSE(DescribedLine(appliedShown, feature).empty());
     EXPECT_EQ(DescribedLine(appliedShown, feature), DescribedLine(setShown, feature)) << feature;
   }
+  // Saved as the sheet saves, so as set saves: the user now has preferences
+  // of their own, and the values kept outside the devmode are all still
+  // there. Only the name and the ticket's own mark differ.
+  const auto withoutOwnLines = [](const std::string& out) {
+    std::string kept;
+    size_t at = 0;
+    while (at < out.size()) {
+      const size_t end = std::min(out.find('\n', at), out.size());
+      const std::string line = out.substr(at, end - at);
+      if (line.rfind("Printer ", 0) != 0 && line.find("IsSetByPrintTicket") == std::string::npos) kept += line + "\n";
+      at = end + 1;
+    }
+    return kept;
+  };
+  EXPECT_EQ(withoutOwnLines(appliedShown), withoutOwnLines(setShown));
 
   const std::string own = RunTicketTool("ticket --printer Applied").out;
   const auto again = RunTicketTool("ticket --printer Applied --apply " + TicketFile("own.xml", own));

@@ -788,7 +788,17 @@ int Ticket(const Arguments& args) {
   if (!otprint::DevmodeOfTicket(printerName, ticketText, printerScope, devmode, error))
     return fail("the ticket " + apply->second + " is refused: " + error);
   const std::vector<otprint::Assignment> before = session.CurrentOptions();
-  if (!session.WriteGivenDevmode(devmode, error)) return fail(error);
+  // Saved as the sheet's OK saves: the devmode, and the values kept outside
+  // it in the stores the scope's events name.
+  otprint::CSettingsSession given(printer.Get(), scope);
+  if (!given.OpenGivenDevmode(devmode, error)) return fail(error);
+  const std::vector<otprint::Assignment> merged = given.CurrentOptions();
+  bool printerProperties = false;
+  for (size_t i = 0; i < before.size() && i < merged.size(); ++i) {
+    if (before[i].first == merged[i].first && before[i].second != merged[i].second)
+      printerProperties = printerProperties || given.NeedsPrinterProperties(merged[i].first);
+  }
+  if (!given.Save(printerProperties, error)) return fail(error);
   otprint::CSettingsSession saved(printer.Get(), scope);
   if (!saved.Open(error)) {
     std::cerr << "otprint: the saved settings cannot be read back: " << error << "\n";
