@@ -375,7 +375,13 @@ bool CoreSelection(IPrintCoreHelper* helper, const Session& session, const Schem
   if (coreFeature.empty()) return true;
   PCSTR* options = nullptr;
   DWORD optionCount = 0;
-  if (FAILED(helper->EnumOptions(coreFeature.c_str(), &options, &optionCount))) return false;
+  // A feature without a list of options (the PostScript core's own numbers,
+  // such as "%PSMemory") is not set through one: the ticket's option for it
+  // is passed over.
+  if (FAILED(helper->EnumOptions(coreFeature.c_str(), &options, &optionCount))) {
+    coreFeature.clear();
+    return true;
+  }
   const char* schemaFeature = SchemaFeatureOf(coreFeature);
   for (DWORD i = 0; i < optionCount; ++i) {
     bool match = !session.privateNamespace.empty() && option.uri == session.privateNamespace &&

@@ -118,6 +118,25 @@ TEST_F(PrintTicketHostTest, EverySamplePrinterGivesAWellFormedTicketAdjustedByIt
   }
 }
 
+// One process serving both cores: a PostScript printer's settings read
+// last leave a Unidrv printer its provider, and each core its own ticket.
+TEST_F(PrintTicketHostTest, EachPrinterOfAProcessServingBothCoresKeepsItsProvider) {
+  const WString unidrvName = W("Ticket Unidrv");
+  const WString postScriptName = W("Ticket PostScript");
+  ASSERT_EQ(ottest::InstallSamplePrinter(unidrvName, ottest::kSampleDriver, {}, true), ERROR_SUCCESS);
+  ASSERT_EQ(ottest::InstallSamplePrinter(postScriptName, ottest::kSamplePsDriver, {}, true), ERROR_SUCCESS);
+  std::vector<BYTE> unidrvDevmode = ottest::PrinterDevmode(unidrvName);
+  std::vector<BYTE> postScriptDevmode = ottest::PrinterDevmode(postScriptName);
+  ASSERT_FALSE(unidrvDevmode.empty());
+  ASSERT_FALSE(postScriptDevmode.empty());
+  TicketProvider unidrv(unidrvName);
+  const std::string unidrvTicket = TicketOf(unidrv, unidrvDevmode);
+  EXPECT_NE(unidrvTicket.find("psk:PageMediaSize"), std::string::npos);
+  EXPECT_EQ(unidrvTicket.find("JobNUpAllDocumentsContiguously"), std::string::npos);
+  TicketProvider postScript(postScriptName);
+  EXPECT_NE(TicketOf(postScript, postScriptDevmode).find("psk:JobNUpAllDocumentsContiguously"), std::string::npos);
+}
+
 TEST_F(PrintTicketHostTest, ATicketChangesDuplexAndPaperAndMarksTheDevmode) {
   const WString name = W("Ticket printer");
   ASSERT_EQ(ottest::InstallSamplePrinter(name, ottest::kSampleDriver, {}, true), ERROR_SUCCESS);

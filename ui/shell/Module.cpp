@@ -3,7 +3,6 @@
 #include <new>
 
 #include <prcomoem.h>
-#include "pf/common/CoreKind.h"
 #include "ui/shell/ModuleState.h"
 #include "ui/shell/OemUI.h"
 #include "ui/shell/PTProvider.h"
@@ -129,7 +128,9 @@ HRESULT COemUICF::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) {
   if (object == nullptr) return E_OUTOFMEMORY;
   const HRESULT result = object->QueryInterface(riid, ppv);
   object->Release();
-  if (SUCCEEDED(result) || Otpf::GetCoreKind() == Otpf::kCoreKindPostScript) return result;
+  if (SUCCEEDED(result)) return result;
+  // Made for either core: the provider learns its printer's core from the
+  // helper the core publishes, as one process may serve printers of both.
   auto* provider = new (std::nothrow) COemPTProvider();
   if (provider == nullptr) return E_OUTOFMEMORY;
   const HRESULT answered = provider->QueryInterface(riid, ppv);

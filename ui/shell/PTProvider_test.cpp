@@ -151,7 +151,10 @@ TEST(PTProviderTest, MarksADevmodeMadeFromATicketAndKeepsTheFirstHelper) {
   EXPECT_EQ(provider->PublishPrintTicketHelper(neither.Get()), E_FAIL);
 }
 
-TEST(PTProviderTest, TheFactoryMakesAProviderUnlessThePostScriptCoreIsServed) {
+// A process may serve printers of both cores: what the process served
+// before never keeps a printer from its provider. The provider itself
+// leaves a PostScript core's tickets alone (above).
+TEST(PTProviderTest, TheFactoryMakesAProviderWhicheverCoreTheProcessServedBefore) {
   const DWORD kept = Otpf::GetCoreKind();
   for (DWORD kind : {Otpf::kCoreKindUnknown, Otpf::kCoreKindUnidrv, Otpf::kCoreKindPostScript}) {
     Otpf::SetCoreKind(kind);
@@ -160,10 +163,11 @@ TEST(PTProviderTest, TheFactoryMakesAProviderUnlessThePostScriptCoreIsServed) {
                                       reinterpret_cast<void**>(factory.GetAddressOf())),
               S_OK);
     ComPtr<IPrintOemPrintTicketProvider> provider;
-    const HRESULT hr = factory->CreateInstance(nullptr, IID_IPrintOemPrintTicketProvider,
-                                               reinterpret_cast<void**>(provider.GetAddressOf()));
-    EXPECT_EQ(hr, kind == Otpf::kCoreKindPostScript ? E_NOINTERFACE : S_OK);
-    EXPECT_EQ(static_cast<bool>(provider), kind != Otpf::kCoreKindPostScript);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemPrintTicketProvider,
+                                      reinterpret_cast<void**>(provider.GetAddressOf())),
+              S_OK)
+        << kind;
+    EXPECT_TRUE(provider) << kind;
   }
   Otpf::SetCoreKind(kept);
 }
