@@ -6,27 +6,26 @@
 // RGB.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <zlib.h>
-
-// libjpeg's header wants the standard types declared first.
-#include <cstdio>
-
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSamplePrinter.h"
 #include "render/output/raster/RasterCoder.h"
 #include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/WorkFile.h"
 #include <windows.h>
+
+// libjpeg's header wants the standard types, and Windows' INT32, first.
+#include <cstdio>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -122,26 +121,8 @@ void BM_DeflateLevel1PhotoBand(benchmark::State& state) {
 }
 BENCHMARK(BM_DeflateLevel1PhotoBand);
 
-// A machine root of the run's own for the image work file.
-class BenchRoot {
- public:
-  BenchRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "otbench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a machine root");
-    m_root = pattern;
-    setenv("OT_SYSROOT", m_root.c_str(), 1);
-  }
-  ~BenchRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_root, ec);
-  }
-
- private:
-  std::string m_root;
-};
-
 void BM_JpegBandThroughWorkFile(benchmark::State& state) {
-  BenchRoot root;
+  otbench::BenchMachineRoot root;
   const std::vector<uint8_t> photo = PhotoBand();
   Otrender::WorkFile work;
   WCHAR folder[MAX_PATH];

@@ -1,17 +1,21 @@
 #include "render/output/raster/RasterCoder.h"
 
 #include <algorithm>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <new>
 #include <utility>
 
 namespace Otrender {
 namespace {
 
-// Slots of fill value before and after each line: the farthest reference
-// looks 8 pixels back (the current line's kind 4 of an 8-bit band) and 3
-// ahead of the last pixel a run compares.
+// Pixels of fill value before and after each line: the farthest reference
+// looks 8 pixels back (the current line's kind 4 of an 8-bit band) and 2
+// past the last pixel a run compares (kind 4 of a 24-bit band).
 constexpr int32_t kLead = 8;
-constexpr int32_t kTrail = 4;
+constexpr int32_t kTrail = 2;
 // The device's line buffers hold at most this many bytes with their margins.
 constexpr int64_t kMaxLineBuffer = 65535;
 
@@ -54,7 +58,32 @@ constexpr DeltaCode kDeltas[] = {
 
 constexpr int kEscape = 6;
 
-uint32_t PixelAt(const std::vector<uint32_t>& line, int32_t x) { return line[static_cast<size_t>(x + kLead)]; }
+const uint8_t* PixelAt(const RcmpCoder& coder, const std::vector<uint8_t>& line, int32_t x) {
+  return line.data() + static_cast<ptrdiff_t>(x + kLead) * coder.bytesPerPixel;
+}
+
+// The first byte at which the two ranges differ, or `n`. Runs of a band are
+// long, so sixteen bytes are compared at a time where the processor can.
+size_t Mismatch(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+    if (equal != 0xFFFFu) return i + static_cast<size_t>(__builtin_ctz(~equal));
+  }
+#endif
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return i + static_cast<size_t>(__builtin_ctzll(x ^ y)) / 8;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
 
 void PushCode(RcmpBitStream& stream, const Code& code) { RcmpBitPush(stream, code.bits, code.count); }
 
@@ -77,12 +106,10 @@ void WriteRun(RcmpCoder& coder, int32_t reference, uint32_t length, int& balance
 
 void WriteLiteral(RcmpCoder& coder, int32_t x) {
   RcmpPutCommand(coder.stream, 0);
-  const uint32_t pixel = PixelAt(coder.current, x);
-  const uint32_t before = PixelAt(coder.current, x - 1);
-  for (int32_t byte = 0; byte < coder.bytesPerPixel; ++byte) {
-    const int shift = 8 * byte;
-    RcmpPutDelta(coder.stream, static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((before >> shift) & 0xFF));
-  }
+  const uint8_t* pixel = PixelAt(coder, coder.current, x);
+  const uint8_t* before = PixelAt(coder, coder.current, x - 1);
+  for (int32_t byte = 0; byte < coder.bytesPerPixel; ++byte)
+    RcmpPutDelta(coder.stream, static_cast<int>(pixel[byte]) - static_cast<int>(before[byte]));
   coder.continuation = 0;
 }
 
@@ -109,7 +136,10 @@ int32_t CodeLine(RcmpCoder& coder) {
   while (!lineDone && x < coder.width) {
     uint32_t best = 0;
     int32_t bestReference = 0;
-    for (int32_t reference = 1; reference <= 5; ++reference) {
+    const auto room = static_cast<uint32_t>(coder.width - x);
+    for (int32_t reference = 1; reference <= 5 && best < room; ++reference) {
+      // A run to the line end cannot be beaten: equal lengths go to the
+      // lower number.
       const uint32_t length = RcmpCoderMatchLength(coder, x, reference);
       if (length > best) {
         best = length;
@@ -160,10 +190,10 @@ std::unique_ptr<RcmpCoder> RcmpCoderCreate(int32_t width, int32_t lineLimit, int
   coder->width = width;
   coder->bytesPerPixel = bitsPerPixel == 24 ? 3 : 1;
   coder->fill = bitsPerPixel == 24 ? 0xFF : 0x00;
-  const uint32_t fillSlot = bitsPerPixel == 24 ? 0xFFFFFFFFu : 0u;
+  const size_t bytes = static_cast<size_t>(width + kLead + kTrail) * coder->bytesPerPixel;
   try {
-    coder->previous.assign(static_cast<size_t>(width + kLead + kTrail), fillSlot);
-    coder->current.assign(static_cast<size_t>(width + kLead + kTrail), fillSlot);
+    coder->previous.assign(bytes, coder->fill);
+    coder->current.assign(bytes, coder->fill);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -173,13 +203,8 @@ std::unique_ptr<RcmpCoder> RcmpCoderCreate(int32_t width, int32_t lineLimit, int
 int32_t RcmpCoderEncodeLine(RcmpCoder& coder, const uint8_t* line, uint8_t* output, int32_t capacity) {
   if (line == nullptr) return -1;
   ResetOutput(coder.stream, output, capacity);
-  uint32_t* slots = coder.current.data() + kLead;
-  if (coder.bytesPerPixel == 1) {
-    for (int32_t x = 0; x < coder.width; ++x) slots[x] = line[x];
-  } else {
-    for (int32_t x = 0; x < coder.width; ++x, line += 3)
-      slots[x] = line[0] | (uint32_t{line[1]} << 8) | (uint32_t{line[2]} << 16) | 0xFF000000u;
-  }
+  std::memcpy(coder.current.data() + static_cast<size_t>(kLead) * coder.bytesPerPixel, line,
+              static_cast<size_t>(coder.width) * coder.bytesPerPixel);
   return CodeLine(coder);
 }
 
@@ -199,31 +224,32 @@ int32_t RcmpCoderFinish(std::unique_ptr<RcmpCoder> coder, uint8_t* output, int32
 }
 
 uint32_t RcmpCoderMatchLength(const RcmpCoder& coder, int32_t position, int32_t reference) {
-  const int32_t width = coder.width;
-  const uint32_t* here = coder.current.data() + kLead + position;
-  const int32_t room = width - position;  // runs end at the line end
-  int32_t length = 0;
+  const int32_t bpp = coder.bytesPerPixel;
+  const uint8_t* here = PixelAt(coder, coder.current, position);
+  int32_t source = 0;  // the reference's pixel on its line
+  const std::vector<uint8_t>* line = &coder.previous;
   switch (coder.order[reference - 1]) {
-    case 0: {  // the pixel before the run, repeated
-      const uint32_t pixel = here[-1];
-      while (length < room && here[length] == pixel) ++length;
-      return static_cast<uint32_t>(length);
-    }
-    case 1:
+    case 0:  // the pixel before the run, repeated: each pixel equals the one before it
+      line = &coder.current;
+      source = position - 1;
+      break;
+    case 1:  // the line above, one before, at and one after the pixel
     case 2:
-    case 3: {  // the line above, one before, at and one after the pixel
-      const int32_t offset = coder.order[reference - 1] - 2;
-      const uint32_t* above = coder.previous.data() + kLead + position + offset;
-      while (length < room && here[length] == above[length]) ++length;
-      return static_cast<uint32_t>(length);
-    }
-    default: {  // 8 back on this line (8 bits), or two after on the line above (24 bits)
-      const uint32_t* source = coder.bytesPerPixel == 1 ? here - 8 : coder.previous.data() + kLead + position + 2;
-      // The line above reads as fill past its end; slots there hold it.
-      while (length < room && here[length] == source[length]) ++length;
-      return static_cast<uint32_t>(length);
-    }
+    case 3:
+      source = position + coder.order[reference - 1] - 2;
+      break;
+    default:  // 8 back on this line (8 bits), or two after on the line above (24 bits)
+      if (bpp == 1) {
+        line = &coder.current;
+        source = position - 8;
+      } else {
+        source = position + 2;
+      }
+      break;
   }
+  // Runs end at the line end; outside the line both lines read as fill.
+  const auto room = static_cast<size_t>(coder.width - position) * bpp;
+  return static_cast<uint32_t>(Mismatch(here, PixelAt(coder, *line, source), room) / bpp);
 }
 
 void RcmpBitPush(RcmpBitStream& stream, uint32_t bits, int count) {

@@ -36,9 +36,9 @@ struct RcmpCoder {
   int32_t width = 0;
   int32_t bytesPerPixel = 1;
   uint8_t fill = 0;  // what every position outside the line reads as
-  // The line above and the current line, one pixel a slot (a 24-bit pixel's
-  // three bytes in a 32-bit slot); swapped, never copied.
-  std::vector<uint32_t> previous, current;
+  // The line above and the current line as they came, with a margin of
+  // fill bytes on either side; swapped, never copied.
+  std::vector<uint8_t> previous, current;
   RcmpBitStream stream;
   uint32_t pendingLength = 0;  // a run reaching the line end goes on in the next line
   int32_t pendingReference = 0;
