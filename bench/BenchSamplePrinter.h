@@ -16,13 +16,31 @@
 
 namespace otbench {
 
-class BenchSamplePrinter {
+// A machine root of the run's own, removed at the end.
+class BenchMachineRoot {
  public:
-  BenchSamplePrinter() {
+  BenchMachineRoot() {
     std::string pattern = (std::filesystem::temp_directory_path() / "otbench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a machine root");
     m_root = pattern;
     setenv("OT_SYSROOT", m_root.c_str(), 1);
+  }
+  ~BenchMachineRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_root, ec);
+  }
+  BenchMachineRoot(const BenchMachineRoot&) = delete;
+  BenchMachineRoot& operator=(const BenchMachineRoot&) = delete;
+
+  const std::string& Path() const { return m_root; }
+
+ private:
+  std::string m_root;
+};
+
+class BenchSamplePrinter {
+ public:
+  BenchSamplePrinter() {
     otprint::Package package;
     std::string error;
     if (!otprint::ReadPackage(otprint::SampleFamilyFolder(), package, error)) throw std::runtime_error(error);
@@ -33,19 +51,15 @@ class BenchSamplePrinter {
     WString name = W("Bench");
     if (!OpenPrinterW(name.data(), &m_printer, nullptr)) throw std::runtime_error("cannot open the printer");
   }
-  ~BenchSamplePrinter() {
-    ClosePrinter(m_printer);
-    std::error_code ec;
-    std::filesystem::remove_all(m_root, ec);
-  }
+  ~BenchSamplePrinter() { ClosePrinter(m_printer); }
   BenchSamplePrinter(const BenchSamplePrinter&) = delete;
   BenchSamplePrinter& operator=(const BenchSamplePrinter&) = delete;
 
   HANDLE Get() const { return m_printer; }
-  const std::string& Root() const { return m_root; }
+  const std::string& Root() const { return m_root.Path(); }
 
  private:
-  std::string m_root;
+  BenchMachineRoot m_root;
   HANDLE m_printer = nullptr;
 };
 

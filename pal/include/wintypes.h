@@ -57,6 +57,11 @@ using UINT64 = uint64_t;
 using INT64 = int64_t;
 using UINT32 = uint32_t;
 using INT32 = int32_t;
+// The fixed-size types are Windows' basetsd.h; libraries that define INT32
+// themselves (libjpeg) look for its guard name to leave it alone.
+#ifndef _BASETSD_H_
+#define _BASETSD_H_
+#endif
 using UINT16 = uint16_t;
 using INT16 = int16_t;
 using UINT8 = uint8_t;

@@ -18,6 +18,7 @@
 
 #include "pal/winspool/spoolerinstall.h"
 #include "pf/ddm/JobInfoRecord.h"
+#include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
@@ -397,7 +398,12 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   bool PhysicalPaper(Otrender::SeqForm& form) override {
     form = physicalPaper;
     return true;
+  }  Otrender::CompressorSlots& Compressors() override { return compressors; }
+  bool CompressorModulePath(WString& path) override {
+    path = compressorPath;
+    return !compressorPath.empty();
   }
+
 
   std::map<uint16_t, uint32_t> properties;
   std::vector<DWORD> spoolWrites;  // the size of every SpoolWrite
@@ -456,6 +462,10 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   // A4 portrait, 1/6 inch margins, in 1/18432 inch.
   Otrender::SeqForm logicalForm{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
   Otrender::SeqForm physicalPaper{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
+
+  // The raster path's compressor binding and the module the description names.
+  Otrender::CompressorSlots compressors;
+  WString compressorPath;
 
  private:
   std::vector<HANDLE> m_open;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
@@ -90,8 +91,10 @@ class RoundTripEngine : public OutputEngine {
   bool FeatureRange(const char*, int32_t&, int32_t&) override { return false; }
   bool LogicalForm(SeqForm&) override { return false; }
   bool PhysicalPaper(SeqForm&) override { return false; }
-
+  CompressorSlots& Compressors() override { return compressors; }
+  bool CompressorModulePath(WString&) override { return false; }
   std::unique_ptr<OutStream> stream;
+  CompressorSlots compressors;
   ColorCensus census;
   JobSettings settings;
   PageLayout layout;

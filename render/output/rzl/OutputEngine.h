@@ -21,6 +21,7 @@ struct RzlWriter;
 struct JobSettings;
 struct PageLayout;
 struct PageState;
+struct CompressorSlots;
 
 // The job-level fields of the engine context that job sequencing keeps.
 struct SeqJobFields {
@@ -216,6 +217,12 @@ class OutputEngine {
   virtual bool SpecifiedMargins(int16_t margins[4]) = 0;
   virtual bool LogicalForm(SeqForm& form) = 0;   // the device context's form
   virtual bool PhysicalPaper(SeqForm& form) = 0;  // the device's paper
+
+  // The raster path: the job's binding of the outside compression module,
+  // and the module the device description names ("*RMMMRDLL:" in the
+  // driver's folder); false when it names none.
+  virtual CompressorSlots& Compressors() = 0;
+  virtual bool CompressorModulePath(WString& path) = 0;
 };
 
 }  // namespace Otrender

@@ -148,6 +148,7 @@ struct JobSettings {
   int32_t noMargins = 0;
   int32_t transposeImages = 0;
   uint16_t feedWord[2] = {};
+  int32_t addInRenderer = 0;  // property 1343: the job's pages go to an add-in renderer
 };
 
 }  // namespace Otrender

@@ -1,0 +1,185 @@
+// The raster path's compressors beside what they are measured against:
+// the band coder on a flat band beside memcpy of it, on a photographic band
+// beside zlib's deflate at level 1, and the JPEG route (through the image
+// work file) beside libjpeg-turbo compressing the same band into memory with
+// the same settings. One band is 600 dpi A4 wide (4,960 pixels), 64 rows,
+// RGB.
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSamplePrinter.h"
+#include "render/output/raster/RasterCoder.h"
+#include "render/output/raster/RasterCompress.h"
+#include "render/output/rzl/WorkFile.h"
+#include <windows.h>
+
+// libjpeg's header wants the standard types, and Windows' INT32, first.
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace {
+
+constexpr uint16_t kWidth = 4960;
+constexpr uint16_t kRows = 64;
+constexpr size_t kBandBytes = size_t{kWidth} * 3 * kRows;
+
+// White with solid areas, as a page of text and boxes scans.
+std::vector<uint8_t> FlatBand() {
+  std::vector<uint8_t> band(kBandBytes, 0xFF);
+  for (uint16_t y = 0; y < kRows; ++y)
+    for (uint16_t x = 0; x < kWidth; ++x) {
+      uint8_t* p = &band[(size_t{y} * kWidth + x) * 3];
+      if ((x / 400) % 3 == 1 && y % 32 < 20) p[0] = p[1] = p[2] = 0x00;
+      if ((x / 700) % 4 == 2) {
+        p[0] = 0x20;
+        p[1] = 0x60;
+        p[2] = 0xC0;
+      }
+    }
+  return band;
+}
+
+// Smooth colour with sensor noise, as a photograph.
+std::vector<uint8_t> PhotoBand() {
+  std::vector<uint8_t> band(kBandBytes);
+  std::mt19937 random(17);
+  for (uint16_t y = 0; y < kRows; ++y)
+    for (uint16_t x = 0; x < kWidth; ++x) {
+      uint8_t* p = &band[(size_t{y} * kWidth + x) * 3];
+      const int noise = static_cast<int>(random() % 9) - 4;
+      p[0] = static_cast<uint8_t>(std::clamp(128 + 100 * std::sin(x / 300.0) + noise, 0.0, 255.0));
+      p[1] = static_cast<uint8_t>(std::clamp(x / 20 + y + noise, 0, 255));
+      p[2] = static_cast<uint8_t>(std::clamp(200 - y * 2 + noise, 0, 255));
+    }
+  return band;
+}
+
+size_t CodeBand(const std::vector<uint8_t>& band, std::vector<uint8_t>& out) {
+  auto coder = Otrender::RcmpCoderCreate(kWidth, kRows, 24);
+  int64_t used = 0;
+  for (uint16_t y = 0; y < kRows; ++y) {
+    const int32_t n = Otrender::RcmpCoderEncodeLine(*coder, band.data() + size_t{y} * kWidth * 3, out.data() + used,
+                                                    static_cast<int32_t>(out.size() - used));
+    if (n < 0) throw std::runtime_error("the band does not code");
+    used += n;
+  }
+  used += Otrender::RcmpCoderFinish(std::move(coder), out.data() + used, static_cast<int32_t>(out.size() - used));
+  return static_cast<size_t>(used);
+}
+
+void BM_CoderFlatBand(benchmark::State& state) {
+  const std::vector<uint8_t> band = FlatBand();
+  std::vector<uint8_t> out(kBandBytes);
+  size_t size = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(size = CodeBand(band, out));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBandBytes));
+  state.counters["ratio"] = static_cast<double>(kBandBytes) / static_cast<double>(size);
+}
+BENCHMARK(BM_CoderFlatBand);
+
+void BM_MemcpyFlatBand(benchmark::State& state) {
+  const std::vector<uint8_t> band = FlatBand();
+  std::vector<uint8_t> out(kBandBytes);
+  for (auto _ : state) {
+    std::memcpy(out.data(), band.data(), kBandBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBandBytes));
+}
+BENCHMARK(BM_MemcpyFlatBand);
+
+void BM_CoderPhotoBand(benchmark::State& state) {
+  const std::vector<uint8_t> band = PhotoBand();
+  std::vector<uint8_t> out(kBandBytes * 2);
+  size_t size = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(size = CodeBand(band, out));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBandBytes));
+  state.counters["ratio"] = static_cast<double>(kBandBytes) / static_cast<double>(size);
+}
+BENCHMARK(BM_CoderPhotoBand);
+
+void BM_DeflateLevel1PhotoBand(benchmark::State& state) {
+  const std::vector<uint8_t> band = PhotoBand();
+  std::vector<uint8_t> out(compressBound(kBandBytes));
+  uLongf size = 0;
+  for (auto _ : state) {
+    size = static_cast<uLongf>(out.size());
+    if (compress2(out.data(), &size, band.data(), kBandBytes, 1) != Z_OK) state.SkipWithError("deflate failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBandBytes));
+  state.counters["ratio"] = static_cast<double>(kBandBytes) / static_cast<double>(size);
+}
+BENCHMARK(BM_DeflateLevel1PhotoBand);
+
+void BM_JpegBandThroughWorkFile(benchmark::State& state) {
+  otbench::BenchMachineRoot root;
+  const std::vector<uint8_t> photo = PhotoBand();
+  Otrender::WorkFile work;
+  WCHAR folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  CreateDirectoryW(folder, nullptr);
+  GetTempFileNameW(folder, W("OTP"), 0, work.fileName);
+  work.file = CreateFileW(work.fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  work.open = 1;
+  std::vector<uint8_t> band;
+  uint32_t size = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    band = photo;
+    state.ResumeTiming();
+    uint8_t colorSpace = Otrender::kColorSpaceRgb;
+    uint8_t method = 1;
+    size = kBandBytes;
+    if (Otrender::RcmpJpeg(&work, colorSpace, kWidth, kRows, method, size, band.data()) != 0)
+      state.SkipWithError("the band was not compressed");
+  }
+  CloseHandle(work.file);
+  DeleteFileW(work.fileName);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBandBytes));
+  state.counters["ratio"] = static_cast<double>(kBandBytes) / size;
+}
+BENCHMARK(BM_JpegBandThroughWorkFile);
+
+void BM_LibjpegToMemory(benchmark::State& state) {
+  const std::vector<uint8_t> band = PhotoBand();
+  unsigned long size = 0;
+  for (auto _ : state) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = kWidth;
+    info.image_height = kRows;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    info.optimize_coding = TRUE;
+    jpeg_set_quality(&info, 83, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    for (uint16_t y = 0; y < kRows; ++y) {
+      JSAMPROW row = const_cast<uint8_t*>(band.data()) + size_t{y} * kWidth * 3;
+      jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    free(out);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBandBytes));
+  state.counters["ratio"] = static_cast<double>(kBandBytes) / static_cast<double>(size);
+}
+BENCHMARK(BM_LibjpegToMemory);
+
+}  // namespace
