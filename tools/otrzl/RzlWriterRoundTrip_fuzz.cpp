@@ -73,8 +73,6 @@ class RoundTripEngine : public OutputEngine {
   int PageSetPageMatrix(const float[6]) override { return -1; }
   int PageEndLogicalPage() override { return -1; }
   int PageEndPhysicalPage() override { return -1; }
-  bool PageStoreActive() override { return false; }
-  int PageStoreEndPage() override { return -1; }
   int PageSelectSheetSide(uint16_t, int32_t) override { return -1; }
   int PageReplayRecords(uint16_t, uint32_t) override { return -1; }
   bool OutputFileByEscape() override { return false; }
@@ -90,6 +88,8 @@ class RoundTripEngine : public OutputEngine {
   bool FeatureRange(const char*, int32_t&, int32_t&) override { return false; }
   bool LogicalForm(SeqForm&) override { return false; }
   bool PhysicalPaper(SeqForm&) override { return false; }
+  int PageReplaySheet(uint16_t, uint32_t, const ReplayMatrices*, int32_t, int32_t, int32_t) override { return -1; }
+  int PageFlushStoredSheet() override { return -1; }
 
   std::unique_ptr<OutStream> stream;
   ColorCensus census;

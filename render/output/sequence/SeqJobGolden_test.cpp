@@ -7,7 +7,6 @@
 //   property ID VALUE      a 32-bit property (decimal or 0x hex)
 //   string ID TEXT         a string property
 //   setting NAME VALUE...  a job setting as the print modes give it
-//   page-store             the page store records the job's pages
 //   os-version-fails       the operating system's version cannot be read
 //   device-data PATH VERSION OVERLAY
 //   tray TRAY MEDIA        a tray record of the device data
@@ -119,8 +118,6 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
     } else if (verb == "setting") {
       words >> a;
       if (!SetJobSetting(engine.settings, a, words)) ok = false;
-    } else if (verb == "page-store") {
-      engine.pageStoreActive = true;
     } else if (verb == "os-version-fails") {
       engine.osVersionKnown = false;
     } else if (verb == "device-data") {
