@@ -1,5 +1,7 @@
 #include "render/output/store/Poster.h"
 
+#include <algorithm>
+
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/store/PageStore.h"
@@ -152,13 +154,7 @@ int SeqDrawMarkLine(OutputEngine& engine, int32_t x1, int32_t y1, int32_t x2, in
   return rc | stroke;
 }
 
-int SeqDrawPosterMarks(OutputEngine& engine) {
-  RzlWriter* writer = engine.Writer();
-  if (!writer || !writer->state) return -1;
-  const PageLayout& layout = engine.Layout();
-  const int32_t valid = writer->state->valid;
-  writer->state->valid = 0;
-  int rc = RzlWriteOperator(writer, RzlOp('A', 'R'));
+int SeqPosterMarkLines(const PageLayout& layout, PosterMarks& marks) {
   const int32_t resX = layout.resolutionX ? layout.resolutionX : 600;
   const int32_t resY = layout.resolutionY ? layout.resolutionY : 600;
   int32_t W = layout.physical.printableWidth * resX / 254;
@@ -166,11 +162,11 @@ int SeqDrawPosterMarks(OutputEngine& engine) {
   if (layout.pageOrientation == 1) std::swap(W, H);
   const int32_t g = kMarkLength * resX / 254;
   const int32_t h = kMarkLength * resY / 254;
-  const float t = static_cast<float>(resX) * 0.25f / 72;
-  const float u = static_cast<float>(resY) * 0.25f / 72;
-  rc |= SeqSetMarkLineStyle(engine, t, u);
-  const int32_t v = static_cast<int32_t>((t + 1.999f) * 0.5f);
-  const int32_t w = static_cast<int32_t>((u + 1.999f) * 0.5f);
+  marks.widthX = static_cast<float>(resX) * 0.25f / 72;
+  marks.widthY = static_cast<float>(resY) * 0.25f / 72;
+  // Each line lies inside the sheet by half its width.
+  const int32_t v = static_cast<int32_t>((marks.widthX + 1.999f) * 0.5f);
+  const int32_t w = static_cast<int32_t>((marks.widthY + 1.999f) * 0.5f);
   const int32_t left = v, right = W - v, top = w, bottom = H - w;
   const int32_t lines[12][4] = {
       {left, top, left + g, top},          {left, top, left, top + h},
@@ -180,7 +176,20 @@ int SeqDrawPosterMarks(OutputEngine& engine) {
       {W / 2 - g / 2, bottom, W / 2 + g / 2, bottom}, {W / 2 - g / 2, top, W / 2 + g / 2, top},
       {left, H / 2 - h / 2, left, H / 2 + h / 2},     {right, H / 2 - h / 2, right, H / 2 + h / 2},
   };
-  for (const auto& line : lines) rc |= SeqDrawMarkLine(engine, line[0], line[1], line[2], line[3]);
+  std::copy(&lines[0][0], &lines[0][0] + 48, &marks.lines[0][0]);
+  return 0;
+}
+
+int SeqDrawPosterMarks(OutputEngine& engine) {
+  RzlWriter* writer = engine.Writer();
+  if (!writer || !writer->state) return -1;
+  const int32_t valid = writer->state->valid;
+  writer->state->valid = 0;
+  int rc = RzlWriteOperator(writer, RzlOp('A', 'R'));
+  PosterMarks marks;
+  SeqPosterMarkLines(engine.Layout(), marks);
+  rc |= SeqSetMarkLineStyle(engine, marks.widthX, marks.widthY);
+  for (const auto& line : marks.lines) rc |= SeqDrawMarkLine(engine, line[0], line[1], line[2], line[3]);
   int tail = RzlSetMatrix(writer, kIdentity);
   writer->state->valid = valid;
   tail |= RzlResetState(writer);

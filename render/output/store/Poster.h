@@ -32,7 +32,14 @@ int SeqPosterTileMatrix(const PosterGrid& grid, int tile, ImpMatrix& out);
 int SeqReplayPosterTiles(OutputEngine& engine, uint16_t page);
 int SeqReplayPosterTile(OutputEngine& engine, const PosterGrid& grid, uint16_t page, int tile);
 
-// Tile marks, drawn into the page before it ends.
+// Tile marks, drawn into the page before it ends: twelve lines in dots, a
+// horizontal and a vertical one at each corner and one centred on each
+// edge, and the line widths in dots.
+struct PosterMarks {
+  int32_t lines[12][4] = {};  // x1, y1, x2, y2
+  float widthX = 0, widthY = 0;
+};
+int SeqPosterMarkLines(const PageLayout& layout, PosterMarks& marks);
 int SeqWritePosterMarks(OutputEngine& engine);
 int SeqDrawPosterMarks(OutputEngine& engine);
 int SeqSetMarkLineStyle(OutputEngine& engine, float widthX, float widthY);
