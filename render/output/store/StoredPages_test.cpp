@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -55,6 +56,7 @@ class StoredPagesEngine : public ottest::OutputEngineDouble {
       }
     }
     replays.push_back(r);
+    if (page == failPage) return -1;
     return OutputEngineDouble::PageReplaySheet(page, flags, matrices, otherPage, colorMode, mediaCode);
   }
   int PageBeginLogicalPage(uint8_t colorKind, uint8_t media, uint8_t paperCode, float width, float height,
@@ -65,6 +67,7 @@ class StoredPagesEngine : public ottest::OutputEngineDouble {
 
   std::vector<Replay> replays;
   bool atJobEnd = false;
+  int failPage = -1;  // its replay fails
 };
 
 constexpr const WCHAR* kStoredPagesCapture = W("C:\\stored-pages.bin");
@@ -213,6 +216,30 @@ TEST_F(StoredPagesTest, FixedSizeSignaturesPrintAsTheyComplete) {
   std::sort(late.begin(), late.end());
   EXPECT_EQ(early, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(late, (std::vector<int>{8, 9, 10}));
+}
+
+// Fixed-size signatures of a recorded document: with a separate first
+// sheet the first signature ends two pages early and the last runs to the
+// document's last page; a failed signature is passed on and the others
+// still print.
+TEST_F(StoredPagesTest, WholeDocumentSignaturesEachPrintTheirPages) {
+  m_engine->settings.bookletMode = 1;
+  m_engine->settings.bookletKind = 2;
+  m_engine->settings.sheetsPerSignature = 2;
+  m_engine->settings.storeWholeDocument = 1;
+  m_engine->settings.separateFirstSheet = 1;
+  for (int i = 0; i < 11; ++i) ASSERT_EQ(DrawPage(static_cast<BYTE>(i + 1)), 0);
+  EXPECT_TRUE(m_engine->replays.empty()) << "nothing before the document's end";
+  m_engine->failPage = 3;
+  EXPECT_EQ(SeqFlushBooklet(*m_engine), -1);
+  std::vector<int> first, second;
+  for (const auto& r : m_engine->replays)
+    if (r.page >= 0) (r.page <= 5 ? first : second).push_back(r.page);
+  std::sort(first.begin(), first.end());
+  std::sort(second.begin(), second.end());
+  EXPECT_EQ(first, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(second, (std::vector<int>{6, 7, 8, 9, 10}));
+  m_engine->failPage = -1;
 }
 
 TEST_F(StoredPagesTest, ASignatureSizeOfZeroCountsAsOne) {
