@@ -70,6 +70,13 @@ class StoredPagesEngine : public ottest::OutputEngineDouble {
   int failPage = -1;  // its replay fails
 };
 
+// How often `what` stands in `bytes`.
+size_t StoredPagesCount(const std::string& bytes, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
+  return n;
+}
+
 constexpr const WCHAR* kStoredPagesCapture = W("C:\\stored-pages.bin");
 
 class StoredPagesTest : public ::testing::Test {
@@ -199,6 +206,32 @@ TEST_F(StoredPagesTest, BookletSidesComeInTheirOrder) {
   }
 }
 
+// The blank page of an empty booklet side comes from the tray of the
+// job's pages, or from the cover tray on the printed cover's sheet.
+TEST_F(StoredPagesTest, AnEmptyBookletSideTakesItsTray) {
+  for (int32_t cover : {0, 1}) {
+    SCOPED_TRACE(cover);
+    Fresh();
+    m_engine->settings.bookletMode = 1;
+    m_engine->capabilities.insert(kCapBookletOrderFaceUp);  // order flag 0: empty sides print blank
+    m_engine->settings.frontCoverMode = cover;
+    m_engine->settings.coverTray = 5;
+    for (uint16_t tray : {uint16_t{1}, uint16_t{5}}) {
+      SeqTrayRecord record;
+      record.isTray = true;
+      record.media = static_cast<uint8_t>(0x10 * tray);
+      m_engine->trays[tray] = record;
+    }
+    m_engine->properties[457] = 2;  // the job's pages from the driver's tray 1
+    m_engine->properties[265] = 1;
+    ASSERT_EQ(DrawPage(1), 0);
+    m_engine->pageBegins.clear();
+    EndJob();
+    ASSERT_FALSE(m_engine->pageBegins.empty());
+    EXPECT_EQ(m_engine->pageBegins[0].media, cover ? 0x50 : 0x10);
+  }
+}
+
 TEST_F(StoredPagesTest, FixedSizeSignaturesPrintAsTheyComplete) {
   m_engine->settings.bookletMode = 1;
   m_engine->settings.bookletKind = 2;
@@ -281,11 +314,7 @@ TEST_F(StoredPagesTest, CollatedCopiesAndReverseOrder) {
     for (const auto& r : m_engine->replays) EXPECT_EQ(r.flags, kReplayPageBegin);
     // Each page ends with the recorded trace of its physical end; the
     // next page's begin follows, between the copies after a sheet break.
-    const auto count = [&](const std::string& what) {
-      size_t n = 0;
-      for (size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
-      return n;
-    };
+    const auto count = [&](const std::string& what) { return StoredPagesCount(bytes, what); };
     EXPECT_EQ(count("EndPage of Physical\"FCEc"), c.sheetBreak ? 1u : 0u);
     EXPECT_EQ(count("EndPage of Physical\"Ec"), c.sheetBreak ? 2u : 3u);
   }
@@ -351,11 +380,7 @@ TEST_F(StoredPagesTest, AFullDiskWhileRecording) {
       EXPECT_EQ(sent, 0);
       bytes = RunJob(0);
     }
-    const auto count = [&](const std::string& what) {
-      size_t n = 0;
-      for (size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
-      return n;
-    };
+    const auto count = [&](const std::string& what) { return StoredPagesCount(bytes, what); };
     EXPECT_EQ(count(std::string("AM\x02\x04\x00\x00\x11", 7)), 1u);
     EXPECT_EQ(count(std::string("AM\x02\x04\x00\x00\x22", 7)), answer == IDOK ? 1u : 0u);
     EXPECT_EQ(count("StartPage"), answer == IDOK ? 2u : 1u);
