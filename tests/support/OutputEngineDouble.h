@@ -25,7 +25,10 @@
 #include "render/output/sequence/JobSequence.h"
 #include "render/output/sequence/PageSequence.h"
 #include "render/output/sequence/SeqRecords.h"
+#include "render/output/store/PageStore.h"
+#include "render/output/store/StoredPages.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/PageReplayDouble.h"
 #include <windows.h>
 #include <winspool.h>
 
@@ -232,6 +235,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     state.flags |= kSeqJobBegun;
     int rc = SeqBeginJob(*this);
     if (rc == 0) rc = SeqResetWriterState(*this, true);
+    if (settings.saveMode) settings.storeWholeDocument = 1;
     if (rc == 0 && !settings.saveMode) {
       if (!settings.headerDeferred) rc = SeqWriteJobHeader(*this);
       if (rc == 0 && settings.frontCoverMode == 2 && !settings.storeWholeDocument) {
@@ -255,10 +259,15 @@ class OutputEngineDouble : public Otrender::OutputEngine {
       rc |= SeqEndPhysicalPage(*this);
     }
     if (SeqNeedsBlankBackFace(*this, kBackFaceJobEnd)) rc |= SeqWriteBlankPage(*this, layout.tray);
-    if (state.printedPages > 0 && PageStoreActive()) {
-      // Of the stored document's ends only the one of a job stored on the
-      // device is built.
-      rc |= settings.saveMode ? SeqEndStoredDocument(*this) : SeqWriteJobEnd(*this);
+    if (state.printedPages > 0 && PageStoreIsOpen(*this)) {
+      if (settings.saveMode) {
+        rc |= SeqEndStoredDocument(*this);
+      } else {
+        if (settings.headerDeferred) rc |= SeqWriteJobHeader(*this);
+        if (settings.storeWholeDocument) rc |= SeqFlushSheets(*this);
+        else if (settings.bookletMode) rc |= SeqFlushBooklet(*this);
+        rc |= SeqWriteJobEnd(*this);
+      }
     } else if (state.printedPages > 0) {
       if (settings.backCover) {
         rc |= SeqResetWriterState(*this, false);
@@ -267,6 +276,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
       }
       rc |= SeqWriteJobEnd(*this);
     }
+    rc |= PageStoreEndJob(*this);
     rc |= Otrender::OutFlush(stream.get());
     if (rc == 0) rc = SeqRunDocMonitor(*this);
     rc |= SeqFreeJobResources(*this);
@@ -279,7 +289,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     using namespace Otrender;
     int rc = 0;
     if (!(state.flags & kSeqJobBegun) && JobBeginJob() != 0) return -1;
-    rc |= StartPageRecording();
     if (!(state.flags & kSeqPageOpen)) rc |= SeqStartLogicalPage(*this);
     state.flags |= kSeqPageStarted;
     rc |= SeqTrace(*this, "StartPage", kTraceElapsed);
@@ -289,59 +298,135 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     return rc;
   }
   // The engine's page code as far as sequencing sees it: Ec and, from
-  // version 2.0.6, AA at the page begin; Aa for the matrix; FB and ED.
+  // version 2.0.6, AA at the page begin; Aa for the matrix; FB and ED; each
+  // a record instead while the page store records that item.
   int PageBeginLogicalPage(uint8_t colorKind, uint8_t media, uint8_t paperCode, float width, float height,
                            int32_t orientation) override {
+    using namespace Otrender;
     pageBegins.push_back({colorKind, media, paperCode});
+    state.pageTray = static_cast<int16_t>(layout.tray);
+    if (PageStoreRecordsItem(*this, kStorePageBeginItem))
+      return PageStoreAppendPageBegin(*this, colorKind, media, paperCode, width, height);
+    return PageBeginDirect(colorKind, media, paperCode, width, height, orientation);
+  }
+  int PageBeginDirect(uint8_t colorKind, uint8_t media, uint8_t paperCode, float width, float height,
+                      int32_t orientation) {
     int rc = Otrender::RzlBeginPage(writer.get(), colorKind, media, paperCode, width, height);
     if (settings.pdlVersion >= 0x01020006 && orientation >= 1 && orientation <= 4)
       rc |= Otrender::RzlSetOrientation(writer.get(), orientation);
     return rc;
   }
-  int PageSetPageMatrix(const float matrix[6]) override { return Otrender::RzlSetMatrix(writer.get(), matrix); }
-  int PageEndLogicalPage() override { return Otrender::RzlWriteOperator(writer.get(), Otrender::RzlOp('F', 'B')); }
-  // A page store as far as the stored document's end sees it: its calls in
-  // order and each stored page's bytes.
-  bool PageStoreActive() override { return pageStoreActive; }
-  // With a stream, the store records the job's pages from the first page
-  // start into the stream's work file, as the stream's page-store mode
-  // does, and the end of the page being recorded keeps them as the first
-  // stored page.
-  int PageStoreEndPage() override {
-    storeCalls.push_back("end page");
-    if (!m_recording) return 0;
-    m_recording = false;
+  int PageSetPageMatrix(const float matrix[6]) override {
     using namespace Otrender;
-    int rc = OutSetMode(stream.get(), m_sinkBeforeStore);
-    std::string bytes(static_cast<size_t>(std::max<int64_t>(WorkFileSize(stream->workFile), 0)), '\0');
-    if (WorkFileSeek(stream->workFile, 0) < 0 ||
-        WorkFileRead(stream->workFile, bytes.data(), static_cast<uint32_t>(bytes.size())) !=
-            static_cast<int64_t>(bytes.size()))
-      rc = -1;
-    storedPageBytes[state.firstStoredPage] = bytes;
-    rc |= WorkFileDelete(stream->workFile);
-    return rc;
+    if (PageStoreRecordsItem(*this, kStoreMatrixItem)) {
+      if (writer && writer->state) std::copy(matrix, matrix + 6, writer->state->pageMatrix);
+      return PageStoreAppendMatrix(*this, matrix);
+    }
+    return RzlSetMatrix(writer.get(), matrix);
   }
-  int StartPageRecording() {
+  int PageEndLogicalPage() override {
     using namespace Otrender;
-    if (!pageStoreActive || !stream || m_recording) return 0;
-    if (WorkFileInit(stream->workFile, 0, nullptr, this) != 0 || WorkFileCreate(stream->workFile) != 0) return -1;
-    m_sinkBeforeStore = stream->sinkMode;
-    m_recording = true;
-    state.firstStoredPage = state.printedPages;
-    return OutSetMode(stream.get(), kSinkPageStore);
+    if (PageStoreRecordsItem(*this, kStoreLogicalEndItem))
+      return PageStoreAppendRecord(stream.get(), kRecordLogicalEnd, 0, nullptr);
+    return RzlWriteOperator(writer.get(), RzlOp('F', 'B'));
   }
+  int PageEndPhysicalPage() override {
+    using namespace Otrender;
+    if (failPhysicalEnd) return -1;
+    if (PageStoreRecordsItem(*this, kStorePhysicalEndItem))
+      return PageStoreAppendRecord(stream.get(), kRecordPhysicalEnd, 0, nullptr);
+    return RzlWriteOperator(writer.get(), RzlOp('E', 'D'));
+  }
+  // The side's colour: the job's fixed mode, or colour when the page or
+  // the side's other page was found in colour.
   int PageSelectSheetSide(uint16_t page, int32_t colorMode) override {
+    using namespace Otrender;
     storeCalls.push_back("side " + std::to_string(page) + " mode " + std::to_string(colorMode));
+    if (colorMode == 1 || colorMode == 2) {
+      state.pageSheetKind = static_cast<int16_t>(colorMode);
+      return 0;
+    }
+    PageStoreInfo info;
+    if (PageStoreGetInfo(stream.get(), page, info) != 0) return -1;
+    bool colour = info.pageColorMode == 2;
+    if (m_otherPage >= 0 && PageStoreGetInfo(stream.get(), static_cast<uint16_t>(m_otherPage), info) == 0)
+      colour = colour || info.pageColorMode == 2;
+    state.pageSheetKind = colour ? 2 : 1;
     return 0;
   }
+  // The replay as the engine control describes it; the writer's cached
+  // state does not hold while recorded bytes go out.
   int PageReplayRecords(uint16_t page, uint32_t flags) override {
+    using namespace Otrender;
     storeCalls.push_back("replay " + std::to_string(page) + " flags " + std::to_string(flags));
-    const std::string& bytes = storedPageBytes[page];
-    return Otrender::OutWrite(stream.get(), static_cast<uint32_t>(bytes.size()), bytes.data()) ==
-                   static_cast<int64_t>(bytes.size())
-               ? 0
-               : -1;
+    RzlGraphicsState* cache = writer && writer->state ? writer->state.get() : nullptr;
+    const int32_t valid = cache ? cache->valid : 0;
+    if (cache) cache->valid = 0;
+    const int rc = ottest::ReplayStoredPage(
+        stream.get(), page, flags,
+        [&](const BYTE* bytes, uint32_t n) { return OutWrite(stream.get(), n, bytes) == n ? 0 : -1; },
+        [&](const PageStoreRecordHeader& header, const BYTE* payload) { return ReplayRecord(header, payload); });
+    if (cache) cache->valid = valid;
+    return rc;
+  }
+  int ReplayRecord(const Otrender::PageStoreRecordHeader& header, const BYTE* payload) {
+    using namespace Otrender;
+    switch (header.kind) {
+      case kRecordPageBegin: {
+        const PageBeginRecord begin = PageStoreDecodePageBegin(payload);
+        state.pageTray = begin.pageTray;
+        state.pageBeginKind = begin.pageBeginKind;
+        state.orientationCode = begin.orientationCode;
+        state.duplexState = begin.duplexState;
+        const uint8_t side = state.pageSheetKind == 1 || state.pageSheetKind == 2
+                                 ? static_cast<uint8_t>(state.pageSheetKind)
+                                 : begin.side;
+        const uint8_t media = m_mediaCode >= 0 ? static_cast<uint8_t>(m_mediaCode) : begin.media;
+        return PageBeginDirect(side, media, begin.paperCode, begin.width, begin.height, begin.orientationCode);
+      }
+      case kRecordLogicalEnd:
+        return RzlWriteOperator(writer.get(), RzlOp('F', 'B'));
+      case kRecordPhysicalEnd:
+        return RzlWriteOperator(writer.get(), RzlOp('E', 'D'));
+      case kRecordMatrix: {
+        const PageMatrixRecord recorded = PageStoreDecodeMatrix(payload);
+        const float* matrix = recorded.matrix;
+        if (m_matrices && m_matrices->count == 1) {
+          matrix = m_matrices->m[0];
+        } else if (m_matrices && m_matrices->count == 3) {
+          for (int i = 2; i >= 0; --i)
+            if (recorded.flags[i]) matrix = m_matrices->m[i];
+        }
+        return RzlSetMatrix(writer.get(), matrix);
+      }
+      default:
+        return RzlWriteOperator(writer.get(), RzlOp('A', 'R'));
+    }
+  }
+  int PageReplaySheet(uint16_t page, uint32_t flags, const Otrender::ReplayMatrices* matrices, int32_t otherPage,
+                      int32_t colorMode, int32_t mediaCode) override {
+    using namespace Otrender;
+    if (!(state.flags & kSeqJobBegun) || page == otherPage) return -1;
+    if (!PageStoreIsOpen(*this)) return 0;
+    m_otherPage = otherPage;
+    m_matrices = matrices;
+    m_mediaCode = mediaCode;
+    int rc = PageSelectSheetSide(page, colorMode);
+    rc |= PageReplayRecords(page, flags);
+    m_otherPage = -100;
+    m_matrices = nullptr;
+    m_mediaCode = -1;
+    state.pageSheetKind = 0;
+    return rc;
+  }
+  int PageFlushStoredSheet() override {
+    using namespace Otrender;
+    if (state.storedPages != 0) return -1;
+    const uint16_t page = state.firstStoredPage;
+    int rc = PageStoreEndPage(*this, page);
+    rc |= PageReplaySheet(page, 0x01, nullptr, -100, settings.colorMode, -1);
+    rc |= PageStoreEndJob(*this);
+    return rc;
   }
   bool OutputFileByEscape() override { return outputFile.empty(); }
   // The stored document goes into the file alone: the double has no printer
@@ -350,9 +435,6 @@ class OutputEngineDouble : public Otrender::OutputEngine {
     storeCalls.push_back("make file");
     if (Otrender::OutOpenFile(stream.get(), outputFile.c_str()) != 0) return -1;
     return Otrender::OutSetMode(stream.get(), Otrender::kSinkFile);
-  }
-  int PageEndPhysicalPage() override {
-    return failPhysicalEnd ? -1 : Otrender::RzlWriteOperator(writer.get(), Otrender::RzlOp('E', 'D'));
   }
 
   bool OsVersion(Otrender::SeqOsVersion& version) override {
@@ -429,9 +511,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   std::unique_ptr<Otrender::RzlWriter> writer;
   std::vector<PageBegin> pageBegins;
   bool failJobControl = false;
-  bool pageStoreActive = false;
   std::vector<std::string> storeCalls;
-  std::map<uint16_t, std::string> storedPageBytes;
   WString outputFile;  // the stored document's own file; empty when an escape named one
   std::unique_ptr<Otpf::CJobInfoRecord> jobRecord = std::make_unique<Otpf::CJobInfoRecord>();
   uint32_t jobDataValues[2] = {};
@@ -469,8 +549,10 @@ class OutputEngineDouble : public Otrender::OutputEngine {
 
  private:
   std::vector<HANDLE> m_open;
-  bool m_recording = false;
-  int16_t m_sinkBeforeStore = 0;
+  // The sheet side being replayed.
+  int32_t m_otherPage = -100;
+  const Otrender::ReplayMatrices* m_matrices = nullptr;
+  int32_t m_mediaCode = -1;
 };
 
 }  // namespace ottest

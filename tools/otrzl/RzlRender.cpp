@@ -177,6 +177,17 @@ bool Renderer::BeginPage(const Item& item, std::string& error) {
   m_path.clear();
   m_closed.clear();
   m_pathPoints = 0;
+  // Every page starts from the device's page-start line and paint state:
+  // the writer's cache restarts there, so a page replayed after another
+  // (a poster tile after one with its marks) carries none of it.
+  m_lineWidth = 1;
+  m_cap = 1;
+  m_join = 1;
+  m_miterLimit = 10;
+  m_dash.clear();
+  m_dashOffset = 0;
+  m_paintMode = 0;
+  m_fillRule = 2;
   return true;
 }
 

@@ -319,3 +319,37 @@ TEST(RzlRender, PageFileNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The eight-page booklet golden: four sides, each with the page of the
+// unfolded left half on the sheet's top and the other below it: 7,0 / 1,6
+// / 5,2 / 3,4.
+TEST(RzlRender, BookletSidesCarryTheirTwoPages) {
+  const RenderedJob job = RenderJobBytes(RenderGolden("booklet-eight-pages.bin"), 30);
+  ASSERT_TRUE(job.ok) << job.error;
+  ASSERT_EQ(job.pages.size(), 4u);
+  const char* const halves[4][2] = {{"64,64,64", "255,0,0"},
+                                    {"0,160,0", "0,160,160"},
+                                    {"160,0,160", "0,0,255"},
+                                    {"128,128,128", "255,160,0"}};
+  for (size_t side = 0; side < 4; ++side) {
+    SCOPED_TRACE(side);
+    EXPECT_EQ(RenderProbe(job.pages[side], 0.3, 0.3), halves[side][0]);
+    EXPECT_EQ(RenderProbe(job.pages[side], 0.3, 0.85), halves[side][1]);
+  }
+}
+
+// The 2 x 2 poster golden: the page twice its size over four sheet sides;
+// the first tile's part runs on over its right edge, the last tile's ends
+// before it.
+TEST(RzlRender, PosterTilesShowTheirPartOfThePage) {
+  const RenderedJob job = RenderJobBytes(RenderGolden("poster-two-by-two.bin"), 30);
+  ASSERT_TRUE(job.ok) << job.error;
+  ASSERT_EQ(job.pages.size(), 4u);
+  for (const Page& tile : job.pages) EXPECT_EQ(RenderProbe(tile, 0.5, 0.5), "255,0,0");
+  EXPECT_EQ(RenderProbe(job.pages[0], 0.95, 0.5), "255,0,0");
+  EXPECT_EQ(RenderProbe(job.pages[3], 0.95, 0.5), "255,255,255");
+}
+
+}  // namespace

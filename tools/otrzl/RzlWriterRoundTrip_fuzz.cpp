@@ -74,8 +74,6 @@ class RoundTripEngine : public OutputEngine {
   int PageSetPageMatrix(const float[6]) override { return -1; }
   int PageEndLogicalPage() override { return -1; }
   int PageEndPhysicalPage() override { return -1; }
-  bool PageStoreActive() override { return false; }
-  int PageStoreEndPage() override { return -1; }
   int PageSelectSheetSide(uint16_t, int32_t) override { return -1; }
   int PageReplayRecords(uint16_t, uint32_t) override { return -1; }
   bool OutputFileByEscape() override { return false; }
@@ -91,6 +89,8 @@ class RoundTripEngine : public OutputEngine {
   bool FeatureRange(const char*, int32_t&, int32_t&) override { return false; }
   bool LogicalForm(SeqForm&) override { return false; }
   bool PhysicalPaper(SeqForm&) override { return false; }
+  int PageReplaySheet(uint16_t, uint32_t, const ReplayMatrices*, int32_t, int32_t, int32_t) override { return -1; }
+  int PageFlushStoredSheet() override { return -1; }
   CompressorSlots& Compressors() override { return compressors; }
   bool CompressorModulePath(WString&) override { return false; }
   std::unique_ptr<OutStream> stream;

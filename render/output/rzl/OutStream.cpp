@@ -262,6 +262,8 @@ int OutCloseSideJob(OutputEngine& engine) {
 
 int OutWriteToWorkFile(OutStream* stream, uint32_t n, const void* bytes) {
   if (!stream || WorkFileSeekEnd(stream->workFile) < 0) return -1;
+  // Offsets into the work file are 32-bit: a page must not wrap them.
+  if (uint64_t{stream->workFile.size} + n > 0xFFFFFFFFull) return -1;
   return WorkFileWrite(stream->workFile, bytes, n) == static_cast<int64_t>(n) ? 0 : -1;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "render/output/rzl/WorkFile.h"
+#include "render/output/store/GrowArray.h"
 
 namespace Otrender {
 
@@ -57,6 +58,13 @@ struct OutStream {
   uint32_t readPosition = 0;
   AddinSlots addin;
   OutputEngine* engine = nullptr;  // the spooler services
+
+  // The page store: its page-information and index arrays, the sink a
+  // stored page returns the stream to, and where the replayed page starts.
+  GrowArray storeInfo;
+  GrowArray storeIndex;
+  int16_t sinkBeforeStore = kSinkNone;
+  uint32_t replayStart = 0;
 };
 
 // A stream in sink mode 0 for the engine's document, or null.

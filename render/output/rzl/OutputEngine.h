@@ -96,6 +96,15 @@ struct ColorCensus {
   void Reset();
 };
 
+// The placement matrices a replayed page may take (2 x 3 each). One matrix
+// replaces every recorded one. Three (a booklet imposed while drawn) are
+// picked by the recorded matrix's flags, the first flag set choosing m[0],
+// m[1] or m[2]; a matrix recorded without a flag keeps its own placement.
+struct ReplayMatrices {
+  float m[3][6] = {};
+  int count = 0;
+};
+
 class OutputEngine {
  public:
   virtual ~OutputEngine() = default;
@@ -188,12 +197,9 @@ class OutputEngine {
   virtual int PageSetPageMatrix(const float matrix[6]) = 0;
   virtual int PageEndLogicalPage() = 0;
   virtual int PageEndPhysicalPage() = 0;
-  // The page store: whether it records this job, the end of the page being
-  // recorded (0 when none), the sheet side of a stored page by the job's
-  // colour mode, and a stored page replayed under the record flags
-  // (0x01 re-emits its page begin).
-  virtual bool PageStoreActive() = 0;
-  virtual int PageStoreEndPage() = 0;
+  // The engine's replay of a stored page: the sheet side of a stored page
+  // by the job's colour mode, and a stored page replayed under the record
+  // flags (0x01 re-emits its page begin).
   virtual int PageSelectSheetSide(uint16_t page, int32_t colorMode) = 0;
   virtual int PageReplayRecords(uint16_t page, uint32_t flags) = 0;
   // Whether an escape named the output file of a stored document, and the
@@ -217,6 +223,21 @@ class OutputEngine {
   virtual bool SpecifiedMargins(int16_t margins[4]) = 0;
   virtual bool LogicalForm(SeqForm& form) = 0;   // the device context's form
   virtual bool PhysicalPaper(SeqForm& form) = 0;  // the device's paper
+
+  // Pages kept aside. One stored page replayed as (part of) a sheet side:
+  // the records its flags name are re-emitted (0x01 page begin, 0x02 FB,
+  // 0x04 ED, 0x08 page matrix, 0x10 AR); a re-emitted matrix is one of
+  // `matrices` (null keeps the recorded one), chosen by the recorded
+  // matrix's flags; the side's colour comes from the page and the side's
+  // other page (-100 or -1 for none) with the job's colour mode; the page
+  // begin takes `mediaCode` (-1 keeps the recorded one). 0 without an open
+  // store; -1 before the job begins or when the page is the other page.
+  virtual int PageReplaySheet(uint16_t page, uint32_t flags, const ReplayMatrices* matrices, int32_t otherPage,
+                              int32_t colorMode, int32_t mediaCode) = 0;
+  // The page recorded for its colour decision: ended, replayed at once with
+  // its page begin in the colour found, and the store released; -1 when
+  // pages are already counted as stored.
+  virtual int PageFlushStoredSheet() = 0;
 
   // The raster path: the job's binding of the outside compression module,
   // and the module the device description names ("*RMMMRDLL:" in the

@@ -135,7 +135,8 @@ int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSet
     layout.binding = 0;
   }
   if (SeqReadCreepSettings(layout, engine, booklet) != 0) rc = -1;
-  layout.posterColumns = layout.posterRows = 1;
+  layout.posterColumns = poster ? settings.posterColumns : 1;
+  layout.posterRows = poster ? settings.posterRows : 1;
   const int32_t alignment = PropInt(engine, 382);
   layout.cellAlignment = !poster && alignment >= 1 && alignment <= 4 ? alignment : 0;
   layout.imageableOverride = PropInt(engine, 387) == 1 ? 1 : 0;

@@ -15,6 +15,8 @@
 #include "render/output/sequence/PaperTray.h"
 #include "render/output/sequence/SeqRecords.h"
 #include "render/output/sequence/SeqTables.h"
+#include "render/output/store/PageStore.h"
+#include "render/output/store/StoredPages.h"
 
 namespace Otrender {
 
@@ -279,15 +281,15 @@ int SeqWriteJobEnd(OutputEngine& engine) {
 }
 
 int SeqEndStoredDocument(OutputEngine& engine) {
-  constexpr uint32_t kReplayPageBegin = 0x01;
-  int rc = engine.PageStoreEndPage();
+  PageState& state = engine.State();
+  int rc = PageStoreEndPage(engine, static_cast<uint16_t>(state.firstStoredPage + state.storedPages));
   const bool ownFile = !engine.OutputFileByEscape();
   if (ownFile) rc |= engine.JobMakeOutputFileName();
   // The header is written once per output; a failed one shows in the job's
   // end, which still closes the file.
   SeqWriteJobHeader(engine);
-  if (engine.JobBegun() && engine.PageStoreActive()) {
-    const uint16_t first = engine.State().firstStoredPage;
+  if (engine.JobBegun() && PageStoreIsOpen(engine)) {
+    const uint16_t first = state.firstStoredPage;
     rc |= engine.PageSelectSheetSide(first, engine.Settings().colorMode);
     rc |= engine.PageReplayRecords(first, kReplayPageBegin);
   }

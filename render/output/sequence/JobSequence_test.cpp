@@ -13,6 +13,7 @@
 #include "pf/jcl/JclEmitter.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
+#include "render/output/store/PageStore.h"
 #include "tests/support/FixedClock.h"
 #include "testdata/docmon/DocMonFake.h"
 #include "tests/support/OutputEngineDouble.h"
@@ -228,13 +229,17 @@ TEST(JobSequence, StoredDocumentEndsIntoItsFile) {
     engine.settings.saveMode = 1;
     engine.settings.colorMode = 2;
     engine.strings[338] = W("FORM");
-    engine.pageStoreActive = true;
-    engine.state.firstStoredPage = 3;
-    engine.storedPageBytes[3] = "<page three>";
+    // The page is still being recorded when the document ends.
+    engine.state.flags |= kSeqJobBegun;
+    WorkFileInit(engine.stream->workFile, 0, nullptr, &engine);
+    ASSERT_EQ(PageStoreBeginJob(engine, 3, 4), 0);
+    ASSERT_EQ(PageStoreBeginPage(engine, 3, 2, kStoreKept | kStorePageBeginItem, 0, 0, 0), 0);
+    ASSERT_EQ(OutWrite(engine.stream.get(), 12, "<page three>"), 12);
     if (ownFile) engine.outputFile = W("C:\\stored.rzl");
     EXPECT_EQ(SeqEndStoredDocument(engine), 0) << ownFile;
-    std::vector<std::string> calls = {"end page", "side 3 mode 2", "replay 3 flags 1"};
-    if (ownFile) calls.insert(calls.begin() + 1, "make file");
+    EXPECT_EQ(engine.state.storedPages, 1);
+    std::vector<std::string> calls = {"side 3 mode 2", "replay 3 flags 1"};
+    if (ownFile) calls.insert(calls.begin(), "make file");
     EXPECT_EQ(engine.storeCalls, calls);
     std::string bytes(reinterpret_cast<const char*>(engine.stream->buffer), engine.stream->fill);
     if (ownFile) {

@@ -7,6 +7,9 @@
 #include "render/output/sequence/PaperTray.h"
 #include "render/output/sequence/SeqRecords.h"
 #include "render/output/sequence/SeqTables.h"
+#include "render/output/store/PageStore.h"
+#include "render/output/store/Poster.h"
+#include "render/output/store/StoredPages.h"
 
 namespace Otrender {
 
@@ -159,8 +162,16 @@ int SeqSkipDuplexBackFace(OutputEngine& engine, bool forceBlank) {
   PageState& state = engine.State();
   if (state.sideOfSheet != 1) return 0;
   int rc = 0;
+  // A whole document keeps the skipped face as a stored side of its own,
+  // so that the stored sides stay in step with the side counter.
+  if (settings.storeWholeDocument) {
+    if (!PageStoreIsOpen(engine)) return -1;
+    rc |= SeqStoreBeginWhole(engine);
+  }
   if (forceBlank || settings.reverseOrder) rc |= SeqWriteBlankPage(engine, engine.Layout().tray);
   rc |= SeqTrace(engine, "skip backface of duplex", kTraceElapsed);
+  if (settings.storeWholeDocument)
+    rc |= PageStoreEndPage(engine, static_cast<uint16_t>(state.firstStoredPage + state.storedPages));
   CountSide(state);
   return rc;
 }
@@ -169,9 +180,15 @@ int SeqInsertScheduledBlanks(OutputEngine& engine, bool& mayStartRecording) {
   JobSettings& settings = engine.Settings();
   PageState& state = engine.State();
   int rc = 0;
-  (void)mayStartRecording;  // recording in the page store begins with its own issue
   for (uint16_t& entry : settings.insertAt) {
     if (entry == 0 || entry != state.sheetNumber + 1) continue;
+    // The page that follows the inserted sheet is recorded from here, so
+    // that the sheet is kept with it.
+    if (mayStartRecording) {
+      if (settings.colorMode == 0) rc |= SeqStoreBeginColour(engine);
+      else if (settings.storeWholeDocument) rc |= SeqStoreBeginWhole(engine);
+      mayStartRecording = false;
+    }
     const bool sheetBreak = settings.pdlVersion > kPdlSheetBreak;
     if (sheetBreak) rc |= SeqWriteSheetBreak(engine);
     rc |= SeqResetWriterState(engine, false);
@@ -210,6 +227,9 @@ int SeqWritePageSetup(OutputEngine& engine) {
 }
 
 int SeqWritePageMatrix(OutputEngine& engine) {
+  // A recorded matrix is placed when the page is replayed.
+  if (PageStoreRecordsItem(engine, kStoreMatrixItem) && !engine.Layout().bookletImposition)
+    return engine.PageSetPageMatrix(kIdentity);
   ImpMatrix m;
   if (ImpCurrentPageMatrix(engine, m) != 0) return -1;
   return engine.PageSetPageMatrix(m.m);
@@ -270,7 +290,13 @@ int SeqStartLogicalPage(OutputEngine& engine) {
     }
   }
   bool mayRecord = true;
-  rc |= SeqInsertScheduledBlanks(engine, mayRecord);
+  if (settings.insertTableOn && settings.reverseOrder) {
+    rc |= SeqStoreBeginWhole(engine);
+    mayRecord = false;
+  } else {
+    rc |= SeqInsertScheduledBlanks(engine, mayRecord);
+  }
+  if (!(engine.State().storeFlags & kStoreRecording)) rc |= SeqStartPageRecording(engine, mayRecord);
   if (settings.perPageDuplex && !settings.storeWholeDocument && ((bypass && layout.tray == kBypassTray) || duplexChanged)) {
     if (state.sideCounter != 0 || state.sheetNumber != 0) rc |= SeqWriteSheetBreak(engine);
     if (duplexChanged) rc |= WriteDuplex(engine, state.duplexState);
@@ -284,6 +310,7 @@ int SeqEndPhysicalPage(OutputEngine& engine) {
   PageState& state = engine.State();
   if (state.flags & kSeqPageStarted) return -1;
   int rc = 0;
+  if (settings.posterMode && settings.posterMarks) rc |= SeqWritePosterMarks(engine);
   if (!settings.saveMode) rc |= engine.PageEndLogicalPage();
   rc |= engine.PageEndPhysicalPage();
   rc |= SeqTrace(engine, "EndPage of Physical", kTraceElapsed);
@@ -291,6 +318,7 @@ int SeqEndPhysicalPage(OutputEngine& engine) {
     bool mayRecord = false;
     rc |= SeqInsertScheduledBlanks(engine, mayRecord);
   }
+  rc |= SeqEndPageRecording(engine);
   CountSide(state);
   ++state.physicalPage;
   state.flags &= ~(kSeqPageOpen | kSeqHasContent);

@@ -7,7 +7,6 @@
 //   property ID VALUE      a 32-bit property (decimal or 0x hex)
 //   string ID TEXT         a string property
 //   setting NAME VALUE...  a job setting as the print modes give it
-//   page-store             the page store records the job's pages
 //   os-version-fails       the operating system's version cannot be read
 //   device-data PATH VERSION OVERLAY
 //   tray TRAY MEDIA        a tray record of the device data
@@ -59,6 +58,9 @@ bool SetJobSetting(JobSettings& s, const std::string& name, std::istringstream& 
       {"recallMode", &s.recallMode},       {"frontCoverMode", &s.frontCoverMode}, {"reverseOrder", &s.reverseOrder},
       {"renderOption0", &s.renderOption[0]}, {"renderOption1", &s.renderOption[1]}, {"backCover", &s.backCover},
       {"bookletMode", &s.bookletMode},     {"printMode", &s.printMode},
+      {"storeWholeDocument", &s.storeWholeDocument}, {"driverCollation", &s.driverCollation},
+      {"posterMode", &s.posterMode},       {"posterMarks", &s.posterMarks},       {"bookletKind", &s.bookletKind},
+      {"bookletFaceUp", &s.bookletFaceUp}, {"separateFirstSheet", &s.separateFirstSheet},
   };
   if (auto found = ints.find(name); found != ints.end()) {
     *found->second = v;
@@ -68,6 +70,10 @@ bool SetJobSetting(JobSettings& s, const std::string& name, std::istringstream& 
   else if (name == "coverTray") s.coverTray = static_cast<uint16_t>(v);
   else if (name == "backCoverTray") s.backCoverTray = static_cast<uint16_t>(v);
   else if (name == "insertTray") s.insertTray = static_cast<uint16_t>(v);
+  else if (name == "copies") s.copies = static_cast<uint16_t>(v);
+  else if (name == "sheetsPerSignature") s.sheetsPerSignature = static_cast<uint16_t>(v);
+  else if (name == "posterColumns") s.posterColumns = static_cast<uint16_t>(v);
+  else if (name == "posterRows") s.posterRows = static_cast<uint16_t>(v);
   else if (name == "insertAt") {
     size_t i = 0;
     for (std::string more = word; !more.empty() && i < 20; more.clear(), in >> more)
@@ -119,8 +125,6 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
     } else if (verb == "setting") {
       words >> a;
       if (!SetJobSetting(engine.settings, a, words)) ok = false;
-    } else if (verb == "page-store") {
-      engine.pageStoreActive = true;
     } else if (verb == "os-version-fails") {
       engine.osVersionKnown = false;
     } else if (verb == "device-data") {
@@ -146,6 +150,9 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
           const BYTE colour[3] = {static_cast<BYTE>(JobNumber(r)), static_cast<BYTE>(JobNumber(g)),
                                   static_cast<BYTE>(JobNumber(b))};
           EXPECT_EQ(RzlSetColor(engine.writer.get(), 2, 4, colour), 0);
+          // What the colour test will decide: a page drawn in colour, in
+          // automatic colour mode, prints in colour.
+          if (engine.settings.colorMode == 0 && !(b == g && g == r)) engine.state.pageColorMode = 2;
         }
         EXPECT_EQ(RzlRectangle(engine.writer.get(), RECTL{300, 300, 4500, 6500}), 0);
       } else if (a != "empty") {

@@ -148,7 +148,20 @@ struct JobSettings {
   int32_t noMargins = 0;
   int32_t transposeImages = 0;
   uint16_t feedWord[2] = {};
-  int32_t addInRenderer = 0;  // property 1343: the job's pages go to an add-in renderer
+
+  // Pages kept aside: the booklet kind (0 one booklet, 1 balanced
+  // signatures, 2 signatures of a fixed size) and its sheets per signature,
+  // the copies the driver makes, the add-in value (property 1343) and the
+  // colour detection a recorded page starts with (flag, limit, mode).
+  int32_t bookletKind = 0;
+  uint16_t sheetsPerSignature = 0;
+  uint16_t copies = 1;
+  uint32_t addinValue = 0;
+  int32_t colorDetect = 0;
+  uint8_t colorDetectLimit = 0;
+  uint8_t colorDetectMode = 0;
+  uint16_t posterColumns = 1;  // the poster grid of property 296
+  uint16_t posterRows = 1;
 };
 
 }  // namespace Otrender
