@@ -151,3 +151,33 @@ TEST_F(PropertiesTest, OkInThePreferencesSavesAndCancelSavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PropertiesTest, SamplePrintOfOneCopyIsPointedOutOnceThePageIsShown) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Office"), ottest::kSampleDriver), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("Office"), PRINTER_ACCESS_USE);
+  std::string error;
+  {
+    otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+    ASSERT_TRUE(session.Lock(error)) << error;
+    ASSERT_TRUE(session.Open(error)) << error;
+    ASSERT_TRUE(session.Apply({{"JobType", "SamplePrint"}, {"Copies", "1"}}, error)) << error;
+  }
+  // Two pages visited: the open sequence ran once, so the message shows once.
+  otprint::PropertiesOutcome outcome;
+  ASSERT_TRUE(otprint::RunProperties(printer.Get(), otprint::PropertiesScope::User,
+                                     {"tab:Paper/Output", "tab:Basic", "cancel"}, outcome, error))
+      << error;
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].rfind("Settings changed: The following settings have been changed:", 0), 0u)
+      << outcome.messages[0];
+  // The message changes nothing itself, and Cancel saved nothing.
+  otprint::CSettingsSession after(printer.Get(), otprint::SettingsScope::User);
+  ASSERT_TRUE(after.Open(error)) << error;
+  std::string job;
+  after.Facade().GetOptionString("JobType", job);
+  EXPECT_EQ(job, "SamplePrint");
+}
+
+}  // namespace
