@@ -16,6 +16,8 @@
 namespace Otpf {
 
 class CMsgInfo;
+class CWaterMarkPreDef;
+class CWaterMarkUserDef;
 
 // A control wrapper of a display: it owns its value holder and answers the
 // messages that concern its window. Results are the window procedure's.
@@ -75,6 +77,16 @@ struct DisplayServices {
   // Collects the poster-related settings for the change and raises the
   // poster message when they conflict.
   std::function<void(IDataMgr& dataMgr, const std::string& feature, const std::string& option)> checkPoster;
+  // The special-pages tab: on activation its dialogs' option lists are
+  // recomputed and the job's special-pages list is read again from the
+  // model; on leaving, the special-pages conflict flags are recomputed.
+  std::function<void(IDataMgr& dataMgr, Otui::CSystemUIInfo* info)> refreshSpecialPages;
+  std::function<void(IDataMgr& dataMgr)> evaluateSpecialPages;
+  // The two parts of a sheet's watermark list, by feature name.
+  std::function<std::unique_ptr<CWaterMarkPreDef>(IDataMgr& dataMgr, const std::string& feature)>
+      createWaterMarkPreDef;
+  std::function<std::unique_ptr<CWaterMarkUserDef>(IDataMgr& dataMgr, const std::string& feature)>
+      createWaterMarkUserDef;
 };
 
 // Process-wide because the plug-in module that provides them is.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pf/devmode/Form.h"
+#include "ui/display/WaterMarkList.h"
 
 namespace Otpf {
 namespace {
@@ -138,6 +139,18 @@ std::unique_ptr<CDspPropPage> CDspCreator::CreateChildPage(Otui::CSystemUIInfo* 
   return Make<CDspPropPage, CDspPropPage>(info, dataMgr, permission, name);
 }
 
+INT_PTR CTabSepcialPage::OnSetActive(CMsgInfo* msg) {
+  if (const DisplayServices services = GetDisplayServices(); services.refreshSpecialPages)
+    services.refreshSpecialPages(*m_dataMgr, m_info);
+  return CDspTab::OnSetActive(msg);
+}
+
+INT_PTR CTabSepcialPage::OnKillActive(CMsgInfo* msg) {
+  if (const DisplayServices services = GetDisplayServices(); services.evaluateSpecialPages)
+    services.evaluateSpecialPages(*m_dataMgr);
+  return CDspTab::OnKillActive(msg);
+}
+
 INT_PTR CTabFax::OnSetActive(CMsgInfo* msg) {
   m_dataMgr->SetOptionString("IsOpenFaxTab", "True");
   return CDspTab::OnSetActive(msg);
@@ -156,7 +169,7 @@ CDlgCustomForm::CDlgCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std
 
 CDlgEditWatermark::CDlgEditWatermark(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name,
                                      bool permission)
-    : CDspDlg(info, dataMgr, std::move(name), permission) {
+    : CDspDlg(info, dataMgr, std::move(name), permission), m_waterMarks(CWaterMarkList::GetInstance(info, dataMgr)) {
   WString current;
   m_dataMgr->GetOptionWide("wmName", current);
   m_dataMgr->SetOptionWide("wmOldName", current);

@@ -13,6 +13,7 @@
 namespace Otpf {
 
 class CForm;
+class CWaterMarkList;
 
 // Layout type codes of the data manager.
 inline constexpr INT32 kLayoutTypeTab = 1;
@@ -59,9 +60,13 @@ class CTabBasic : public CDspTab, public CBidiADCInitializer {
   CTabBasic(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
       : CDspTab(info, dataMgr, std::move(name), permission), CBidiADCInitializer(dataMgr) {}
 };
+// The special-pages tab brings its lists up to date when shown and checks
+// the special pages when left.
 class CTabSepcialPage : public CDspTab {
  public:
   using CDspTab::CDspTab;
+  INT_PTR OnSetActive(CMsgInfo* msg) override;
+  INT_PTR OnKillActive(CMsgInfo* msg) override;
 };
 class CTabLayoutWatermark : public CDspTab {
  public:
@@ -189,6 +194,10 @@ class CDlgCustomForm : public CDspDlg {
 class CDlgEditWatermark : public CDspDlg {
  public:
   CDlgEditWatermark(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission);
+  CWaterMarkList* GetWaterMarks() const { return m_waterMarks; }
+
+ private:
+  CWaterMarkList* m_waterMarks = nullptr;
 };
 
 }  // namespace Otpf
