@@ -29,26 +29,20 @@ class OpenSeqManager : public ottest::FakeDeviceModelMgr {
 
 // The facade double: options live in the manager; constraint answers come
 // from the tables of the base; strings are "S<id>".
-class OpenSeqDataMgr : public ottest::FakeDataMgr {
+class OpenSeqDataMgr : public ottest::WritableDataMgr {
  public:
-  explicit OpenSeqDataMgr(OpenSeqManager* manager) : FakeDataMgr(manager), m_manager(manager) {}
+  explicit OpenSeqDataMgr(OpenSeqManager* manager) : WritableDataMgr(manager) {}
 
   HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
     sets.push_back(feature + "=" + option);
-    m_manager->options[feature] = option;
-    return S_OK;
+    return WritableDataMgr::SetOptionString(feature, option);
   }
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    return m_manager->GetOptionWide(feature, option);
-  }
-  HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
-    m_manager->wideOptions[feature] = option;
-    sets.push_back(feature + "=" + pal::utf::ToUtf8(WStringView(option)));
-    return S_OK;
-  }
-  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
-                                    std::vector<std::string>& values) override {
-    return m_manager->GetFeatureAttributeValues(feature, attribute, values);
+  // A search that finds nothing reports that there is no solution.
+  bool SearchFinalSolutions(ULONG_PTR value, DWORD code, const std::string& feature, const std::string& option,
+                            Otpf::CFinalSolutionsInfo& out) override {
+    const bool found = WritableDataMgr::SearchFinalSolutions(value, code, feature, option, out);
+    if (!found) out.SetNoSolution(true);
+    return found;
   }
   bool CheckSelectionWithSwitchMap(ULONG_PTR, DWORD, const std::string& feature, const std::string& option,
                                    Otpf::CWhyCstInfo& why) override {
@@ -82,9 +76,6 @@ class OpenSeqDataMgr : public ottest::FakeDataMgr {
   bool saveFlag = false;
   std::map<std::string, std::vector<std::string>> switchChecks;
   std::map<std::string, std::vector<std::string>> macros;
-
- private:
-  OpenSeqManager* m_manager;
 };
 
 class DspBaseOpenTest : public ottest::MachineRootTest {
@@ -327,22 +318,9 @@ TEST_F(DspBaseOpenTest, LockedDocPropActionOnAPrinterPropertyShowsMessage114Once
   m_manager.options["SecurePrintUserID"] = "me";
   m_manager.options["MinDigitPasscode"] = "4";
   m_dataMgr.switchChecks["Finisher.F1"] = {"Device"};
-  // The record reports no solution only when the search says so.
-  struct NoSolution : OpenSeqDataMgr {
-    using OpenSeqDataMgr::OpenSeqDataMgr;
-    bool SearchFinalSolutions(ULONG_PTR a, DWORD b, const std::string& f, const std::string& o,
-                              Otpf::CFinalSolutionsInfo& out) override {
-      const bool found = OpenSeqDataMgr::SearchFinalSolutions(a, b, f, o, out);
-      if (!found) out.SetNoSolution(true);
-      return found;
-    }
-  };
-  NoSolution dataMgr(&m_manager);
-  dataMgr.solutions = m_dataMgr.solutions;
-  dataMgr.switchChecks = m_dataMgr.switchChecks;
   Otui::CSystemUIInfo info(nullptr, nullptr, nullptr, Otui::kSheetKindDocument);
   info.permission = true;
-  Otpf::CDspBase display(&info, &dataMgr, "TAB_T013_Basic", true);
+  Otpf::CDspBase display(&info, &m_dataMgr, "TAB_T013_Basic", true);
   display.RunOpenActions();
   EXPECT_EQ(BoxCaptions(), (std::vector<WString>{W("S4164")}));
   EXPECT_FALSE(info.permission);
@@ -369,20 +347,7 @@ TEST_F(DspBaseOpenTest, ApplicationValuesThatConflictFallBackToTheirDefaults) {
   m_dataMgr.checks["Duplex.Off"] = {2, {}};
   m_dataMgr.solutions["PaperSize.Letter"] = {false, {}};
   m_dataMgr.solutions["Duplex.Off"] = {false, {}};
-  struct NoSolution : OpenSeqDataMgr {
-    using OpenSeqDataMgr::OpenSeqDataMgr;
-    bool SearchFinalSolutions(ULONG_PTR a, DWORD b, const std::string& f, const std::string& o,
-                              Otpf::CFinalSolutionsInfo& out) override {
-      const bool found = OpenSeqDataMgr::SearchFinalSolutions(a, b, f, o, out);
-      if (!found) out.SetNoSolution(true);
-      return found;
-    }
-  };
-  NoSolution dataMgr(&m_manager);
-  dataMgr.checks = m_dataMgr.checks;
-  dataMgr.solutions = m_dataMgr.solutions;
-  Otpf::CDspBase other(m_info.get(), &dataMgr, "TAB_T013_Basic", true);
-  other.ApplyStringFeatures();
+  display->ApplyStringFeatures();
   EXPECT_EQ(Option("PaperSize"), "A4");
   EXPECT_EQ(Option("Duplex"), "On");
   EXPECT_EQ(BoxCaptions(), (std::vector<WString>{W("S4158")}));

@@ -8,7 +8,14 @@
 
 namespace Otpf {
 
-INT_PTR DispatchToDisplay(CDspBasic* display, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR DispatchToDisplay(CDspBasic* initial, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  CDspBasic* display = initial;
+  if (message == WM_INITDIALOG) {
+    if (display == nullptr) return 0;
+    display->AttachWnd(window);
+  } else {
+    display = reinterpret_cast<CDspBasic*>(GetWindowLongPtrW(window, DWLP_USER));
+  }
   if (display == nullptr) return 0;
   CMsgInfo msg(message, wParam, lParam, window);
   try {

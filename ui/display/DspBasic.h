@@ -124,9 +124,12 @@ class CDspBasic : public CDspBase {
   std::string m_initialFocus;
 };
 
-// One message to the display through a record on the stack; 0 without a
-// display. A failure of the description's layout (a name it does not know)
-// ends at the window procedure: the message is answered with 0.
-INT_PTR DispatchToDisplay(CDspBasic* display, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The body of the displays' dialog procedures: at WM_INITDIALOG the
+// display is `initial` (null: answered 0), which then binds the window;
+// later the window's DWLP_USER slot names it. The message goes to it
+// through a record on the stack; 0 without a display. A failure of the
+// description's layout (a name it does not know) ends here: the message is
+// answered with 0.
+INT_PTR DispatchToDisplay(CDspBasic* initial, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace Otpf

@@ -67,13 +67,9 @@ class RoutedCtrl : public Otpf::CCtrlBase {
   std::vector<std::string>* m_log;
 };
 
-class RoutingDataMgr : public ottest::FakeDataMgr {
+class RoutingDataMgr : public ottest::WritableDataMgr {
  public:
-  explicit RoutingDataMgr(ottest::FakeDeviceModelMgr* manager) : FakeDataMgr(manager), m_manager(manager) {}
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    m_manager->options[feature] = option;
-    return S_OK;
-  }
+  using WritableDataMgr::WritableDataMgr;
   bool EnumLayout(const std::string& name, std::list<std::string>& names, bool) override {
     const auto it = layouts.find(name);
     if (it == layouts.end()) return false;
@@ -93,9 +89,6 @@ class RoutingDataMgr : public ottest::FakeDataMgr {
   std::map<std::string, std::list<std::string>> layouts;
   std::map<std::string, UINT32> resources;
   int stateUpdates = 0;
-
- private:
-  ottest::FakeDeviceModelMgr* m_manager;
 };
 
 class DspBasicRoutingTest : public ottest::MachineRootTest {

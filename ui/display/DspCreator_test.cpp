@@ -16,29 +16,6 @@
 
 namespace {
 
-class CreatorDataMgr : public ottest::FakeDataMgr {
- public:
-  explicit CreatorDataMgr(ottest::FakeDeviceModelMgr* manager) : FakeDataMgr(manager), m_manager(manager) {}
-  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    m_manager->options[feature] = option;
-    return S_OK;
-  }
-  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
-    return m_manager->GetOptionWide(feature, option);
-  }
-  HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
-    m_manager->wideOptions[feature] = option;
-    return S_OK;
-  }
-  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names, DWORD s) override {
-    return m_manager->GetOptionNameVector(feature, names, s);
-  }
-  bool UpdateFeatureStates() override { return true; }
-
- private:
-  ottest::FakeDeviceModelMgr* m_manager;
-};
-
 class CreatorSetUpTest : public ottest::MachineRootTest {
  protected:
   void TearDown() override {
@@ -58,7 +35,7 @@ class CreatorSetUpTest : public ottest::MachineRootTest {
   }
 
   ottest::FakeDeviceModelMgr m_manager;
-  CreatorDataMgr m_dataMgr{&m_manager};
+  ottest::WritableDataMgr m_dataMgr{&m_manager};
   Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr, Otui::kSheetKindDocument};
   HWND m_page = nullptr;
 };

@@ -135,15 +135,8 @@ INT_PTR CDspPropSheet::Open() {
 }
 
 INT_PTR CALLBACK DspDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  CDspBasic* display = nullptr;
-  if (message == WM_INITDIALOG) {
-    display = reinterpret_cast<CDspBasic*>(lParam);
-    if (display == nullptr) return 0;
-    display->AttachWnd(window);
-  } else {
-    display = reinterpret_cast<CDspBasic*>(GetWindowLongPtrW(window, DWLP_USER));
-  }
-  return DispatchToDisplay(display, window, message, wParam, lParam);
+  return DispatchToDisplay(message == WM_INITDIALOG ? reinterpret_cast<CDspBasic*>(lParam) : nullptr, window, message,
+                           wParam, lParam);
 }
 
 }  // namespace Otpf

@@ -183,24 +183,16 @@ TEST_F(DspDlgTest, NestedSheetShowsTheChildPagesItKnows) {
   EXPECT_EQ(sheet->GetStartPage(), 0);
   sheet->SetStartPage("CTAB_Second");
 
-  std::vector<WString> tabs;
+  int tabs = 0;
   int current = -1;
   m_user.OnDialog(WString(), [&](pal::ScriptedUser& user, HWND root) {
     HWND tab = PropSheet_GetTabControl(root);
     current = tab != nullptr ? TabCtrl_GetCurSel(tab) : -1;
-    for (int i = 0; tab != nullptr && i < TabCtrl_GetItemCount(tab); ++i) {
-      WCHAR text[64] = {};
-      TCITEMW item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = text;
-      item.cchTextMax = 64;
-      SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-      tabs.push_back(text);
-    }
+    tabs = tab != nullptr ? TabCtrl_GetItemCount(tab) : 0;
     user.PressOk(root);
   });
   EXPECT_EQ(sheet->Open(), IDOK);
-  EXPECT_EQ(tabs.size(), 2u);
+  EXPECT_EQ(tabs, 2);
   EXPECT_EQ(current, 1);
 
   m_user.OnDialog(WString(), [](pal::ScriptedUser& user, HWND root) { user.PressCancel(root); });

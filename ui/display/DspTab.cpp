@@ -153,16 +153,12 @@ INT_PTR CDspTab::OnDeferredInit(CMsgInfo* msg) {
 }
 
 INT_PTR CALLBACK PropPageDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  CDspBasic* display = nullptr;
+  CDspBasic* initial = nullptr;
   if (message == WM_INITDIALOG) {
     const auto* page = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-    display = page != nullptr ? reinterpret_cast<CDspBasic*>(page->lParam) : nullptr;
-    if (display == nullptr) return 0;
-    display->AttachWnd(window);
-  } else {
-    display = reinterpret_cast<CDspBasic*>(GetWindowLongPtrW(window, DWLP_USER));
+    initial = page != nullptr ? reinterpret_cast<CDspBasic*>(page->lParam) : nullptr;
   }
-  return DispatchToDisplay(display, window, message, wParam, lParam);
+  return DispatchToDisplay(initial, window, message, wParam, lParam);
 }
 
 }  // namespace Otpf
