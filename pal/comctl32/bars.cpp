@@ -478,13 +478,14 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   auto* state = StateFor<TooltipState>(hwnd, msg);
   if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
   auto info = reinterpret_cast<TTTOOLINFOW*>(lParam);
-  const bool validInfo = info && info->cbSize >= kToolInfoMinimum;
+  // Only the tool messages carry a TTTOOLINFOW; the others' lParam is a value.
+  const auto validInfo = [info] { return info && info->cbSize >= kToolInfoMinimum; };
   switch (msg) {
     case WM_NCDESTROY:
       DropState<TooltipState>(hwnd);
       return 0;
     case TTM_ADDTOOLW: {
-      if (!validInfo) return FALSE;
+      if (!validInfo()) return FALSE;
       Tool tool;
       tool.flags = info->uFlags;
       tool.hwnd = info->hwnd;
@@ -500,13 +501,13 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return TRUE;
     }
     case TTM_DELTOOLW:
-      if (validInfo)
+      if (validInfo())
         std::erase_if(state->tools, [&](const Tool& tool) { return tool.hwnd == info->hwnd && tool.id == info->uId; });
       return 0;
     case TTM_GETTOOLCOUNT:
       return static_cast<LRESULT>(state->tools.size());
     case TTM_GETTOOLINFOW: {
-      Tool* tool = validInfo ? state->Find(*info) : nullptr;
+      Tool* tool = validInfo() ? state->Find(*info) : nullptr;
       if (!tool) return FALSE;
       info->uFlags = tool->flags;
       info->rect = tool->rect;
@@ -518,7 +519,7 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case TTM_SETTOOLINFOW:
     case TTM_UPDATETIPTEXTW:
     case TTM_NEWTOOLRECTW: {
-      Tool* tool = validInfo ? state->Find(*info) : nullptr;
+      Tool* tool = validInfo() ? state->Find(*info) : nullptr;
       if (!tool) return 0;
       if (msg == TTM_NEWTOOLRECTW) {
         tool->rect = info->rect;
@@ -532,7 +533,7 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case TTM_GETTEXTW: {
-      Tool* tool = validInfo ? state->Find(*info) : nullptr;
+      Tool* tool = validInfo() ? state->Find(*info) : nullptr;
       if (!tool || !info->lpszText) return 0;
       WString text = tool->text;
       if (tool->callback) {

@@ -231,6 +231,9 @@ TEST_F(CommonControlsTest, TooltipsAndImageLists) {
   EXPECT_EQ(WString(text), W("plain"));
   SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  // A width is a value, not a tool block.
+  SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 256);
+  EXPECT_EQ(SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0), 256);
   DestroyWindow(tip);
 
   HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 2);

@@ -28,3 +28,15 @@ TEST(HtmlHelpRecorderTest, TheBuiltInModuleRecordsEachCallAndShowsNothing) {
 }
 
 }  // namespace
+
+TEST(HtmlHelpRecorderTest, AnOpenHelpWindowIsFoundByItsFileUntilAllAreClosed) {
+  pal::ClearRecordedHtmlHelp();
+  HWND caller = reinterpret_cast<HWND>(0x44);
+  EXPECT_EQ(HtmlHelpW(nullptr, W("C:\\help\\ot.chm>main"), HH_GET_WIN_HANDLE, 0), nullptr);
+  HtmlHelpW(caller, W("C:\\help\\OT.CHM::/basic.htm"), HH_DISPLAY_TOPIC, 0);
+  EXPECT_EQ(HtmlHelpW(nullptr, W("c:\\help\\ot.chm>main"), HH_GET_WIN_HANDLE, 0), caller);
+  EXPECT_EQ(HtmlHelpW(nullptr, W("c:\\help\\other.chm>main"), HH_GET_WIN_HANDLE, 0), nullptr);
+  HtmlHelpW(nullptr, nullptr, HH_CLOSE_ALL, 0);
+  EXPECT_EQ(HtmlHelpW(nullptr, W("c:\\help\\ot.chm>main"), HH_GET_WIN_HANDLE, 0), nullptr);
+  pal::ClearRecordedHtmlHelp();
+}

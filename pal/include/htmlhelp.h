@@ -14,5 +14,7 @@ constexpr UINT HH_HELP_CONTEXT = 0x000F;
 constexpr UINT HH_TP_HELP_CONTEXTMENU = 0x0010;
 constexpr UINT HH_TP_HELP_WM_HELP = 0x0011;
 constexpr UINT HH_CLOSE_ALL = 0x0012;
+// The help window of "file.chm>type" when one is open, else null.
+constexpr UINT HH_GET_WIN_HANDLE = 0x0020;
 
 HWND HtmlHelpW(HWND hwndCaller, LPCWSTR pszFile, UINT uCommand, DWORD_PTR dwData);

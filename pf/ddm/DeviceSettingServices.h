@@ -89,6 +89,9 @@ class CADCInfomationControl {
   // A quick query at the given address with the given SNMP community
   // (ANSI); the answers are applied to the data manager's model.
   virtual LONG QueryForAddress(const std::string& address, const std::string& community) = 0;
+  // A query in the mode (3: by the printer's address), the result text
+  // kept; 1 when it cannot run.
+  virtual LONG Execute(DWORD /*mode*/, std::string& /*result*/) { return 1; }
 };
 
 struct DeviceSettingServices {
@@ -111,6 +114,9 @@ struct DeviceSettingServices {
   // one this user registered, in the temporary folder, of the file name form.
   std::function<bool(HANDLE printer, HWND owner, WString& path)> createDocPropFile;
   std::function<bool(HANDLE printer, const WString& path)> isRegisteredDocPropFile;
+  // Deletes the registered hand-off files whose owner window is gone and
+  // that are old enough, with their registrations.
+  std::function<void(HANDLE printer)> removeStaleDocPropFiles;
   // The document-event result for the core (core kind 1 PostScript, 3
   // Unidrv); `coreHelper` is the plug-in's kept helper, not owned.
   std::function<int(HANDLE printer, HDC hdc, int escape, ULONG inputSize, PVOID input, ULONG outputSize,

@@ -438,6 +438,36 @@ class FakeDataMgr : public DataMgrDouble {
   FakeDeviceModelMgr* m_manager;
 };
 
+// A facade whose writes, wide texts, option lists and attribute reads reach
+// the fake manager too.
+class WritableDataMgr : public FakeDataMgr {
+ public:
+  explicit WritableDataMgr(FakeDeviceModelMgr* manager) : FakeDataMgr(manager), m_writable(manager) {}
+  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+    m_writable->options[feature] = option;
+    return S_OK;
+  }
+  HRESULT GetOptionWide(const std::string& feature, WString& option) override {
+    return m_writable->GetOptionWide(feature, option);
+  }
+  HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
+    m_writable->wideOptions[feature] = option;
+    return S_OK;
+  }
+  HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
+                              DWORD selection) override {
+    return m_writable->GetOptionNameVector(feature, names, selection);
+  }
+  HRESULT GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
+                                    std::vector<std::string>& values) override {
+    return m_writable->GetFeatureAttributeValues(feature, attribute, values);
+  }
+  bool UpdateFeatureStates() override { return m_writable->UpdateFeatureStates(); }
+
+ protected:
+  FakeDeviceModelMgr* m_writable;
+};
+
 // Answers constraint macros from a table while it lives: (expression,
 // feature context) -> options; an expression not in the table does not
 // resolve. Records every expression asked.

@@ -3,6 +3,10 @@
 #include <compstui.h>
 #include "pal/printcore/printcore.h"
 #include "pal/user32/scripteduser.h"
+#include "pal/base/utf.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace otprint {
 namespace {
@@ -53,18 +57,12 @@ bool ParsePropertiesScope(const std::string& text, PropertiesScope& scope) {
   return true;
 }
 
-bool ShowProperties(HANDLE printer, PropertiesScope scope, SheetView& view, std::string& error) {
-  view = SheetView{};
-  view.name = scope == PropertiesScope::Printer ? "DEVPROP" : "DOCPROP";
-  ScopedUser user;
-  bool seen = false;
-  user.User().OnDialog(WString(), [&view, &seen](pal::ScriptedUser& person, HWND root) {
-    seen = true;
-    ReadSheet(root, view);
-    person.PressCancel(root);
-  });
+namespace {
+
+// The sheet of the scope, shown with the user's scenes queued; `seen` tells
+// afterwards whether the user saw it.
+bool OpenSheet(HANDLE printer, PropertiesScope scope, const bool& seen, LONG& answer, std::string& error) {
   OwnerWindow owner;
-  LONG answer = 0;
   switch (scope) {
     case PropertiesScope::User:
       answer = pal::printcore::ShowDocumentSheet(owner.Get(), printer,
@@ -86,6 +84,100 @@ bool ShowProperties(HANDLE printer, PropertiesScope scope, SheetView& view, std:
     error = "the property sheet could not be shown";
     return false;
   }
+  return true;
+}
+
+// The message boxes shown while it lives, each answered with its default.
+class MessageCatcher {
+ public:
+  explicit MessageCatcher(std::vector<std::string>& messages)
+      : m_previous(pal::SetMessageBoxPresenter([&messages](const pal::MessageBoxRecord& box, bool&) {
+          messages.push_back(pal::utf::ToUtf8(WStringView(box.caption)) + ": " +
+                             pal::utf::ToUtf8(WStringView(box.text)));
+          return 0;
+        })) {}
+  ~MessageCatcher() { pal::SetMessageBoxPresenter(std::move(m_previous)); }
+  MessageCatcher(const MessageCatcher&) = delete;
+  MessageCatcher& operator=(const MessageCatcher&) = delete;
+
+ private:
+  pal::MessageBoxPresenter m_previous;
+};
+
+}  // namespace
+
+bool ShowProperties(HANDLE printer, PropertiesScope scope, SheetView& view, std::string& error) {
+  view = SheetView{};
+  view.name = scope == PropertiesScope::Printer ? "DEVPROP" : "DOCPROP";
+  ScopedUser user;
+  bool seen = false;
+  user.User().OnDialog(WString(), [&view, &seen](pal::ScriptedUser& person, HWND root) {
+    seen = true;
+    ReadSheet(root, view);
+    person.PressCancel(root);
+  });
+  LONG answer = 0;
+  return OpenSheet(printer, scope, seen, answer, error);
+}
+
+bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& actions, std::string& error) {
+  actions.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(';', start), text.size());
+    const std::string action = text.substr(start, end - start);
+    start = end + 1;
+    if (action.empty()) continue;
+    if (action != "ok" && action != "cancel" && (action.rfind("tab:", 0) != 0 || action.size() == 4)) {
+      error = "unknown action \"" + action + "\" (tab:TITLE, ok, cancel)";
+      return false;
+    }
+    actions.push_back(action);
+  }
+  return true;
+}
+
+bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std::string>& actions,
+                   PropertiesOutcome& outcome, std::string& error) {
+  outcome = PropertiesOutcome{};
+  ScopedUser user;
+  MessageCatcher catcher(outcome.messages);
+  bool seen = false;
+  bool pressedOk = false;
+  bool stayedOpen = false;
+  std::string failed;
+  user.User().OnDialog(WString(), [&](pal::ScriptedUser& person, HWND root) {
+    seen = true;
+    for (const std::string& action : actions) {
+      if (action.rfind("tab:", 0) == 0) {
+        if (const pal::UserOutcome done = person.SelectTab(root, pal::utf::ToUtf16(action.substr(4))); !done) {
+          failed = "cannot select the tab \"" + action.substr(4) + "\": " + done.reason;
+          break;
+        }
+        continue;
+      }
+      pressedOk = action == "ok";
+      if (pressedOk)
+        person.PressOk(root);
+      else
+        person.PressCancel(root);
+      return;
+    }
+    person.PressCancel(root);
+  });
+  // Plays only when OK left the sheet open.
+  user.User().OnDialog(WString(), [&stayedOpen](pal::ScriptedUser& person, HWND root) {
+    stayedOpen = true;
+    person.PressCancel(root);
+  });
+  LONG answer = 0;
+  if (!OpenSheet(printer, scope, seen, answer, error)) return false;
+  if (!failed.empty()) {
+    error = failed;
+    return false;
+  }
+  outcome.pressedOk = pressedOk;
+  outcome.confirmed = pressedOk && !stayedOpen && answer == CPSUI_OK;
   return true;
 }
 

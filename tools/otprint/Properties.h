@@ -4,6 +4,7 @@
 // what each page shows, and cancels: nothing is saved.
 
 #include <string>
+#include <vector>
 
 #include <windows.h>
 #include "tools/otprint/SheetView.h"
@@ -22,5 +23,25 @@ bool ParsePropertiesScope(const std::string& text, PropertiesScope& scope);
 // The sheet of the scope for an open printer, every tab read. False with the
 // reason when no sheet could be shown.
 bool ShowProperties(HANDLE printer, PropertiesScope scope, SheetView& view, std::string& error);
+
+// What became of a scripted run of the sheet.
+struct PropertiesOutcome {
+  bool pressedOk = false;             // the actions ended with OK
+  bool confirmed = false;             // OK closed the sheet: the settings were taken
+  std::vector<std::string> messages;  // the message boxes the sheet showed, caption and text
+};
+
+// Splits "--do" text into its actions: "tab:TITLE" selects a tab, "ok" and
+// "cancel" press the sheet's buttons; separated by ";". False with the
+// reason for an action it does not know.
+bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& actions, std::string& error);
+
+// Opens the sheet of the scope, plays the actions as the user would and
+// ends with OK or Cancel (Cancel when the actions name neither). OK that
+// leaves the sheet open (it refused the settings and said why) is cancelled
+// afterwards: nothing is saved then. False with the reason when no sheet
+// could be shown or an action could not be done.
+bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std::string>& actions,
+                   PropertiesOutcome& outcome, std::string& error);
 
 }  // namespace otprint

@@ -13,6 +13,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
 #include "tools/otprint/DescribeLayout.h"
+#include "tools/otprint/Settings.h"
 #include <winspool.h>
 
 namespace {
@@ -90,6 +91,93 @@ TEST_F(PropertiesTest, TextAndJsonListTheSameControls) {
   std::vector<BYTE> info(needed);
   ASSERT_TRUE(GetPrinterW(printer.Get(), 9, info.data(), needed, &needed));
   EXPECT_EQ(reinterpret_cast<PRINTER_INFO_9W*>(info.data())->pDevMode, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The user's own devmode (level 9): null until the user saved settings.
+bool PropertiesUserHasSettings(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 9, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed == 0 || !GetPrinterW(printer, 9, info.data(), needed, &needed)) return false;
+  return reinterpret_cast<PRINTER_INFO_9W*>(info.data())->pDevMode != nullptr;
+}
+
+TEST_F(PropertiesTest, ScriptedActionsParseOrSayWhy) {
+  std::vector<std::string> actions;
+  std::string error;
+  ASSERT_TRUE(otprint::ParsePropertiesActions("tab:Paper/Output;;ok", actions, error));
+  EXPECT_EQ(actions, (std::vector<std::string>{"tab:Paper/Output", "ok"}));
+  for (const char* bad : {"apply", "tab:", "OK", "tab:Basic;press"}) {
+    EXPECT_FALSE(otprint::ParsePropertiesActions(bad, actions, error)) << bad;
+    EXPECT_NE(error.find("unknown action"), std::string::npos);
+  }
+}
+
+TEST_F(PropertiesTest, OkInThePreferencesSavesAndCancelSavesNothing) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Office"), ottest::kSampleDriver), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("Office"), PRINTER_ACCESS_USE);
+  otprint::PropertiesOutcome outcome;
+  std::string error;
+  ASSERT_TRUE(otprint::RunProperties(printer.Get(), otprint::PropertiesScope::User, {"tab:Finishing", "cancel"},
+                                     outcome, error))
+      << error;
+  EXPECT_FALSE(outcome.pressedOk);
+  EXPECT_FALSE(outcome.confirmed);
+  EXPECT_FALSE(PropertiesUserHasSettings(printer.Get()));
+
+  // A tab that is not there: the reason, nothing saved.
+  EXPECT_FALSE(otprint::RunProperties(printer.Get(), otprint::PropertiesScope::User, {"tab:Nowhere", "ok"}, outcome,
+                                      error));
+  EXPECT_NE(error.find("Nowhere"), std::string::npos);
+  EXPECT_FALSE(PropertiesUserHasSettings(printer.Get()));
+
+  ASSERT_TRUE(otprint::RunProperties(printer.Get(), otprint::PropertiesScope::User, {"tab:Paper/Output", "ok"},
+                                     outcome, error))
+      << error;
+  EXPECT_TRUE(outcome.pressedOk);
+  EXPECT_TRUE(outcome.confirmed);
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_TRUE(PropertiesUserHasSettings(printer.Get()));
+  // The preferences mark themselves in the user's store.
+  otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+  ASSERT_TRUE(session.Open(error)) << error;
+  std::string preference;
+  EXPECT_EQ(session.Facade().GetOptionString("PrinterPreference", preference), S_OK);
+  EXPECT_EQ(preference, "True");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PropertiesTest, SamplePrintOfOneCopyIsPointedOutOnceThePageIsShown) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Office"), ottest::kSampleDriver), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("Office"), PRINTER_ACCESS_USE);
+  std::string error;
+  {
+    otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+    ASSERT_TRUE(session.Lock(error)) << error;
+    ASSERT_TRUE(session.Open(error)) << error;
+    ASSERT_TRUE(session.Apply({{"JobType", "SamplePrint"}, {"Copies", "1"}}, error)) << error;
+  }
+  // Two pages visited: the open sequence ran once, so the message shows once.
+  otprint::PropertiesOutcome outcome;
+  ASSERT_TRUE(otprint::RunProperties(printer.Get(), otprint::PropertiesScope::User,
+                                     {"tab:Paper/Output", "tab:Basic", "cancel"}, outcome, error))
+      << error;
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].rfind("Settings changed: The following settings have been changed:", 0), 0u)
+      << outcome.messages[0];
+  // The message changes nothing itself, and Cancel saved nothing.
+  otprint::CSettingsSession after(printer.Get(), otprint::SettingsScope::User);
+  ASSERT_TRUE(after.Open(error)) << error;
+  std::string job;
+  after.Facade().GetOptionString("JobType", job);
+  EXPECT_EQ(job, "SamplePrint");
 }
 
 }  // namespace

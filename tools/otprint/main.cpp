@@ -61,7 +61,8 @@ constexpr char kUsage[] =
     "                   FEATURE=OPTION...\n"
     "       otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]\n"
     "       otprint caps [--printer PRINTER] [--root DIR] [CAPABILITY...]\n"
-    "       otprint properties [--printer PRINTER] [--scope user|defaults|printer] [--json] [--root DIR]\n"
+    "       otprint properties [--printer PRINTER] [--scope user|defaults|printer] [--json]\n"
+    "                          [--do ACTIONS] [--root DIR]\n"
     "       otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
@@ -98,7 +99,10 @@ constexpr char kUsage[] =
     "          Defaults (--scope defaults, which needs the right to administer the\n"
     "          printer) or the printer properties (--scope printer); visits every tab and\n"
     "          lists its controls with their type, id, caption, value, and whether they\n"
-    "          are enabled and shown; then cancels, so nothing is saved.\n"
+    "          are enabled and shown; then cancels, so nothing is saved. With --do, plays\n"
+    "          the actions instead (\"tab:TITLE\" selects a tab, \"ok\" and \"cancel\" press\n"
+    "          the buttons, separated by \";\") and tells whether the settings were saved;\n"
+    "          when OK leaves the sheet open it prints why and exits 1, nothing saved.\n"
     "ticket    prints the print ticket of your settings (--scope user, the default) or of\n"
     "          the printer's default settings, indented; with --apply FILE, merges the\n"
     "          ticket in FILE into them and saves them as the property sheet's OK does,\n"
@@ -148,7 +152,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"set", {{"--printer", "--scope", "--answer", "--root"}, {}}},
       {"header", {{"--printer", "--scope", "--root", "-o"}, {}}},
       {"caps", {{"--printer", "--root"}, {}}},
-      {"properties", {{"--printer", "--scope", "--root"}, {"--json"}}},
+      {"properties", {{"--printer", "--scope", "--do", "--root"}, {"--json"}}},
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
   };
   const auto known = commands.find(args.command);
@@ -725,8 +729,27 @@ int Properties(const Arguments& args) {
   WString printerName;
   const DWORD access = scope == otprint::PropertiesScope::Defaults ? PRINTER_ACCESS_ADMINISTER : 0;
   if (!OpenChosenPrinter(args, access, printer, printerName)) return kExitFailed;
-  otprint::SheetView view;
   std::string error;
+  if (args.values.count("--do") != 0) {
+    std::vector<std::string> actions;
+    if (!otprint::ParsePropertiesActions(Value(args, "--do"), actions, error)) {
+      std::cerr << "otprint: --do: " << error << "\n";
+      return kExitUsage;
+    }
+    otprint::PropertiesOutcome outcome;
+    if (!otprint::RunProperties(printer.Get(), scope, actions, outcome, error)) {
+      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
+      return kExitFailed;
+    }
+    for (const std::string& message : outcome.messages) std::cout << message << "\n";
+    if (outcome.confirmed) {
+      std::cout << "The settings were saved.\n";
+      return kExitOk;
+    }
+    std::cout << "Nothing was saved.\n";
+    return outcome.pressedOk ? kExitFailed : kExitOk;
+  }
+  otprint::SheetView view;
   if (!otprint::ShowProperties(printer.Get(), scope, view, error)) {
     std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
     return kExitFailed;

@@ -1,62 +1,179 @@
 #include "ui/display/DspCreator.h"
 
-#include <functional>
 #include <new>
+#include <stdexcept>
 #include <utility>
+
+#include "pf/devmode/Form.h"
+#include "ui/display/WaterMarkList.h"
 
 namespace Otpf {
 namespace {
 
-template <class T>
-std::unique_ptr<CDspTab> MakeTab(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission,
-                                 const std::string& name) {
-  return std::unique_ptr<CDspTab>(new (std::nothrow) T(info, dataMgr, name, permission));
+template <class Display>
+struct DisplayEntry {
+  const char* name;
+  std::unique_ptr<Display> (*make)(Otui::CSystemUIInfo*, IDataMgr*, bool, const std::string&);
+};
+
+template <class Display, class T>
+std::unique_ptr<Display> Make(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission, const std::string& name) {
+  return std::unique_ptr<Display>(new (std::nothrow) T(info, dataMgr, name, permission));
 }
 
-using TabMaker = std::unique_ptr<CDspTab> (*)(Otui::CSystemUIInfo*, IDataMgr*, bool, const std::string&);
-
-struct TabEntry {
-  const char* name;
-  TabMaker make;
-};
+template <class T>
+constexpr auto Tab = &Make<CDspTab, T>;
+template <class T>
+constexpr auto Dlg = &Make<CDspDlg, T>;
+template <class T>
+constexpr auto Page = &Make<CDspPropPage, T>;
 
 // Tested in order; the first equal name wins. The two tree tabs
 // ("TAB_T007_Advanced", "TAB_T008_AdvancedConfiguration") come with the
 // tree-tab framework.
-constexpr TabEntry kTabTable[] = {
-    {"TAB_T003_PaperOutput", &MakeTab<CTabPaperOutput>},
-    {"TAB_T010_SpecialPages", &MakeTab<CTabSepcialPage>},
-    {"TAB_T006_LayoutWatermark", &MakeTab<CTabLayoutWatermark>},
-    {"TAB_T013_Basic", &MakeTab<CTabBasic>},
-    {"TAB_T013_Basic_Tamsel", &MakeTab<CTabBasic>},
-    {"TAB_T014_WatermarkForm", &MakeTab<CTabWatermarkForm>},
-    {"TAB_T012_Fax", &MakeTab<CTabFax>},
-    {"TAB_T001_Configuration", &MakeTab<CTabConfiguration>},
-    {"TAB_T016_TrayOutput", &MakeTab<CTabTrayOutput>},
-    {"TAB_T016_TrayOutput_Tamsel", &MakeTab<CTabTrayOutput>},
-    {"TAB_T018_PerfectBinding", &MakeTab<CTabPerfectBinding>},
+constexpr DisplayEntry<CDspTab> kTabTable[] = {
+    {"TAB_T003_PaperOutput", Tab<CTabPaperOutput>},
+    {"TAB_T010_SpecialPages", Tab<CTabSepcialPage>},
+    {"TAB_T006_LayoutWatermark", Tab<CTabLayoutWatermark>},
+    {"TAB_T013_Basic", Tab<CTabBasic>},
+    {"TAB_T013_Basic_Tamsel", Tab<CTabBasic>},
+    {"TAB_T014_WatermarkForm", Tab<CTabWatermarkForm>},
+    {"TAB_T012_Fax", Tab<CTabFax>},
+    {"TAB_T001_Configuration", Tab<CTabConfiguration>},
+    {"TAB_T016_TrayOutput", Tab<CTabTrayOutput>},
+    {"TAB_T016_TrayOutput_Tamsel", Tab<CTabTrayOutput>},
+    {"TAB_T018_PerfectBinding", Tab<CTabPerfectBinding>},
 };
+
+constexpr DisplayEntry<CDspDlg> kDialogTable[] = {
+    {"DLG_D066_AdvancedTraySelection", Dlg<CDlgAdvancedTraySelection>},
+    {"DLG_D008_SeparatorsCovers", Dlg<CDlgSeparatorsCovers>},
+    {"DLG_D009_TransparencySeparators", Dlg<CDlgTransparencySeparators>},
+    {"DLG_D060_TransparencySeparators", Dlg<CDlgTransparencySeparators>},
+    {"DLG_D018_SaveSetting", Dlg<CDlgSaveSetting>},
+    {"DLG_D019_LoadSetting", Dlg<CDlgLoadSetting>},
+    {"DLG_D026_EditWatermark", Dlg<CDlgEditWatermark>},
+    {"DLG_D029_About", Dlg<CDlgAbout>},
+    {"DLG_D030_EnterUserDetails", Dlg<CDlgEnterUserDetails>},
+    {"DLG_D035_AddCovers", Dlg<CDlgAddCovers>},
+    {"DLG_D036_AddInserts", Dlg<CDlgAddInserts>},
+    {"DLG_D037_AddExceptions", Dlg<CDlgAddExceptions>},
+    {"DLG_D034_SpecifyPaperSize", Dlg<CDlgSpecifyPaperSize>},
+    {"DLG_D010_MixedSizeSettings", Dlg<CDlgMixedSizeSettings>},
+    {"DLG_D010_MixedSizeSettings_Second", Dlg<CDlgMixedSizeSettings>},
+    {"D032_InstallableOptions", Dlg<CDlgSpecifyPaperSize>},
+    {"DLG_D045_SpecialPages", Dlg<CDlgSepcialPage>},
+    {"DLG_D040_SPSpecifyPaperSize", Dlg<CDlgSPSpecifyPaperSize>},
+    {"DLG_D040_SPSpecifyPaperSize2nd", Dlg<CDlgSPSpecifyPaperSize2nd>},
+    {"DLG_D052_CustomForm", Dlg<CDlgCustomForm>},
+    {"DLG_D016_BookletCreation", Dlg<CDlgBookletCreation>},
+    {"DLG_D025_BookletFinishing", Dlg<CDlgBookletCreation>},
+    {"DLG_D048_EditSetting", Dlg<CDlgEditSetting>},
+    {"DLG_D058_SaveSetting", Dlg<CDlgFavoriteSaveSetting>},
+    {"DLG_D059_TrimmerSquareFold", Dlg<CDlgTrimmerSquareFold>},
+    {"DLG_D014_Folding", Dlg<CDlgFolding>},
+    {"DLG_D014_FoldingWithTrimmer", Dlg<CDlgFolding>},
+    {"DLG_D061_PosterBooklet", Dlg<CDlgPosterBooklet>},
+    {"DLG_D061_PosterBookletWithTrimmer", Dlg<CDlgPosterBooklet>},
+    {"DLG_D061_PosterBooklet_Creep", Dlg<CDlgPosterBooklet>},
+    {"DLG_D061_PosterBookletWithTrimmer_Creep", Dlg<CDlgPosterBooklet>},
+    {"DLG_D001_Accounting", Dlg<CDlgAccounting>},
+    {"DLG_D002_SecurePrint", Dlg<CDlgSecurePrint>},
+    {"DLG_D003_SamplePrint", Dlg<CDlgSamplePrint>},
+};
+
+constexpr DisplayEntry<CDspPropPage> kChildPageTable[] = {
+    {"CTAB_C002_ProFileSettings", Page<CDlgProFileSettings>},
+    {"CTAB_C004_EdgeErase", Page<CPropPageEdgeErase>},
+    {"CTAB_C008_BodyFinishingSettings", Page<CDlgBodyFinishingSettings>},
+};
+
+template <class Display, size_t N>
+const DisplayEntry<Display>* FindEntry(const DisplayEntry<Display> (&table)[N], const std::string& name) {
+  for (const DisplayEntry<Display>& entry : table)
+    if (name == entry.name) return &entry;
+  return nullptr;
+}
+
+// 0 for a name the description's layout does not know.
+INT32 LayoutTypeOf(IDataMgr* dataMgr, const std::string& name) {
+  try {
+    return dataMgr->GetLayoutTypeID(name);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
 
 }  // namespace
 
 std::unique_ptr<CDspTab> CDspCreator::CreateTab(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission,
                                                 const std::string& name) {
   if (dataMgr == nullptr) return nullptr;
-  for (const TabEntry& entry : kTabTable)
-    if (name == entry.name) return entry.make(info, dataMgr, permission, name);
-  if (dataMgr->GetLayoutTypeID(name) != kLayoutTypeTab) return nullptr;
-  return MakeTab<CDspTab>(info, dataMgr, permission, name);
+  if (const auto* entry = FindEntry(kTabTable, name)) return entry->make(info, dataMgr, permission, name);
+  if (LayoutTypeOf(dataMgr, name) != kLayoutTypeTab) return nullptr;
+  return Make<CDspTab, CDspTab>(info, dataMgr, permission, name);
 }
 
-INT_PTR CTabFax::OnSetActive() {
+std::unique_ptr<CDspDlg> CDspCreator::CreateDialog(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission,
+                                                   const std::string& name) {
+  if (dataMgr == nullptr) return nullptr;
+  if (const auto* entry = FindEntry(kDialogTable, name)) return entry->make(info, dataMgr, permission, name);
+  switch (LayoutTypeOf(dataMgr, name)) {
+    case kLayoutTypeSheet: {
+      std::unique_ptr<CDspPropSheet> sheet(new (std::nothrow) CDspPropSheet(info, dataMgr, name, permission));
+      if (sheet) sheet->CreatePages();
+      return sheet;
+    }
+    case kLayoutTypeDialog:
+      return Make<CDspDlg, CDspDlg>(info, dataMgr, permission, name);
+    default:
+      return nullptr;
+  }
+}
+
+std::unique_ptr<CDspPropPage> CDspCreator::CreateChildPage(Otui::CSystemUIInfo* info, IDataMgr* dataMgr,
+                                                           bool permission, const std::string& name) {
+  if (dataMgr == nullptr) return nullptr;
+  if (const auto* entry = FindEntry(kChildPageTable, name)) return entry->make(info, dataMgr, permission, name);
+  if (LayoutTypeOf(dataMgr, name) != kLayoutTypeChildPage) return nullptr;
+  return Make<CDspPropPage, CDspPropPage>(info, dataMgr, permission, name);
+}
+
+INT_PTR CTabSepcialPage::OnSetActive(CMsgInfo* msg) {
+  if (const DisplayServices services = GetDisplayServices(); services.refreshSpecialPages)
+    services.refreshSpecialPages(*m_dataMgr, m_info);
+  return CDspTab::OnSetActive(msg);
+}
+
+INT_PTR CTabSepcialPage::OnKillActive(CMsgInfo* msg) {
+  if (const DisplayServices services = GetDisplayServices(); services.evaluateSpecialPages)
+    services.evaluateSpecialPages(*m_dataMgr);
+  return CDspTab::OnKillActive(msg);
+}
+
+INT_PTR CTabFax::OnSetActive(CMsgInfo* msg) {
   m_dataMgr->SetOptionString("IsOpenFaxTab", "True");
-  return CDspTab::OnSetActive();
+  return CDspTab::OnSetActive(msg);
 }
 
-INT_PTR CTabFax::OnKillActive() {
-  const INT_PTR result = CDspTab::OnKillActive();
+INT_PTR CTabFax::OnKillActive(CMsgInfo* msg) {
+  const INT_PTR result = CDspTab::OnKillActive(msg);
   if (result == 0) m_dataMgr->SetOptionString("IsOpenFaxTab", "False");
   return result;
+}
+
+CDlgCustomForm::CDlgCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
+    : CDspDlg(info, dataMgr, std::move(name), permission) {
+  if (IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr()) m_forms = CForm::GetInstance(manager);
+}
+
+CDlgEditWatermark::CDlgEditWatermark(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name,
+                                     bool permission)
+    : CDspDlg(info, dataMgr, std::move(name), permission), m_waterMarks(CWaterMarkList::GetInstance(info, dataMgr)) {
+  WString current;
+  m_dataMgr->GetOptionWide("wmName", current);
+  m_dataMgr->SetOptionWide("wmOldName", current);
+  m_dataMgr->SetOptionString("IsOpenWatermarkDialog", "True");
 }
 
 }  // namespace Otpf

@@ -1,15 +1,19 @@
 #pragma once
-// The page factory: turns a layout name of the device description into the
-// display that shows it. Tabs with behaviour of their own have a class;
-// any other tab layout gets the plain tab. The caller owns what it gets.
+// The page and dialog factory: turns a layout name of the device
+// description into the display that shows it. Names with behaviour of their
+// own have a class; any other layout gets the plain display of its layout
+// type, or nothing. The caller owns what it gets.
 
 #include <map>
 #include <memory>
 #include <string>
 
-#include "ui/display/DspTab.h"
+#include "ui/display/DspDlg.h"
 
 namespace Otpf {
+
+class CForm;
+class CWaterMarkList;
 
 // Layout type codes of the data manager.
 inline constexpr INT32 kLayoutTypeTab = 1;
@@ -24,6 +28,12 @@ class CDspCreator {
   // Null for a name that is no tab.
   virtual std::unique_ptr<CDspTab> CreateTab(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission,
                                              const std::string& name);
+  // A dialog or a nested sheet (its pages made already); null for a name
+  // that is neither.
+  virtual std::unique_ptr<CDspDlg> CreateDialog(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission,
+                                                const std::string& name);
+  virtual std::unique_ptr<CDspPropPage> CreateChildPage(Otui::CSystemUIInfo* info, IDataMgr* dataMgr,
+                                                        bool permission, const std::string& name);
 };
 
 // The second base of the basic and paper/output tabs: their device-query
@@ -38,8 +48,8 @@ class CBidiADCInitializer {
   std::map<std::string, std::string> m_values;
 };
 
-// The tab classes the factory names. Until their own behaviour is built
-// they show their layout's page as the plain tab does.
+// The tab, dialog and page classes the factory names. Until their own
+// behaviour is built they show their layout as the plain display does.
 class CTabPaperOutput : public CDspTab, public CBidiADCInitializer {
  public:
   CTabPaperOutput(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
@@ -50,13 +60,20 @@ class CTabBasic : public CDspTab, public CBidiADCInitializer {
   CTabBasic(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
       : CDspTab(info, dataMgr, std::move(name), permission), CBidiADCInitializer(dataMgr) {}
 };
+// The special-pages tab brings its lists up to date when shown and checks
+// the special pages when left.
 class CTabSepcialPage : public CDspTab {
+ public:
   using CDspTab::CDspTab;
+  INT_PTR OnSetActive(CMsgInfo* msg) override;
+  INT_PTR OnKillActive(CMsgInfo* msg) override;
 };
 class CTabLayoutWatermark : public CDspTab {
+ public:
   using CDspTab::CDspTab;
 };
 class CTabWatermarkForm : public CDspTab {
+ public:
   using CDspTab::CDspTab;
 };
 class CTabConfiguration : public CDspTab {
@@ -68,6 +85,7 @@ class CTabConfiguration : public CDspTab {
   std::string m_second;
 };
 class CTabTrayOutput : public CDspTab {
+ public:
   using CDspTab::CDspTab;
 };
 class CTabPerfectBinding : public CDspTab {
@@ -81,10 +99,105 @@ class CTabPerfectBinding : public CDspTab {
 class CTabFax : public CDspTab {
  public:
   using CDspTab::CDspTab;
+  INT_PTR OnSetActive(CMsgInfo* msg) override;
+  INT_PTR OnKillActive(CMsgInfo* msg) override;
+};
 
- protected:
-  INT_PTR OnSetActive() override;
-  INT_PTR OnKillActive() override;
+// A dialog whose "IsOpen..." flag goes back to "False" when the dialog
+// object goes, opened or not.
+class CDspDlgWithOpenFlag : public CDspDlg {
+ public:
+  CDspDlgWithOpenFlag(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission,
+                      const char* flag)
+      : CDspDlg(info, dataMgr, std::move(name), permission), m_flag(flag) {}
+  ~CDspDlgWithOpenFlag() override { m_dataMgr->SetOptionString(m_flag, "False"); }
+
+ private:
+  const char* m_flag;
+};
+
+#define OTPF_DIALOG_WITH_FLAG(Class, Flag)                                                              \
+  class Class : public CDspDlgWithOpenFlag {                                                            \
+   public:                                                                                              \
+    Class(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)              \
+        : CDspDlgWithOpenFlag(info, dataMgr, std::move(name), permission, Flag) {}                      \
+  };
+OTPF_DIALOG_WITH_FLAG(CDlgBookletCreation, "IsOpenBookletCreationDialog")
+OTPF_DIALOG_WITH_FLAG(CDlgSeparatorsCovers, "IsOpenSeparatorsCoversDialog")
+OTPF_DIALOG_WITH_FLAG(CDlgTransparencySeparators, "IsOpenTransparencySeparatorsDialog")
+OTPF_DIALOG_WITH_FLAG(CDlgFolding, "IsOpenFoldingDialog")
+OTPF_DIALOG_WITH_FLAG(CDlgTrimmerSquareFold, "IsOpenTrimmerSquareFoldDialog")
+OTPF_DIALOG_WITH_FLAG(CDlgPosterBooklet, "IsOpenPosterBookletDialog")
+OTPF_DIALOG_WITH_FLAG(CDlgAdvancedTraySelection, "IsOpenAdvancedTraySelection")
+#undef OTPF_DIALOG_WITH_FLAG
+
+#define OTPF_PLAIN_DISPLAY(Class, Base) \
+  class Class : public Base {           \
+   public:                              \
+    using Base::Base;                   \
+  };
+OTPF_PLAIN_DISPLAY(CDlgSaveSetting, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgLoadSetting, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgAbout, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgEnterUserDetails, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgAddCovers, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgAddInserts, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgAddExceptions, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgSpecifyPaperSize, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgMixedSizeSettings, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgSepcialPage, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgSPSpecifyPaperSize, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgSPSpecifyPaperSize2nd, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgFavoriteSaveSetting, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgAccounting, CDspDlg)
+OTPF_PLAIN_DISPLAY(CDlgProFileSettings, CDspPropPage)
+OTPF_PLAIN_DISPLAY(CPropPageEdgeErase, CDspPropPage)
+OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)
+#undef OTPF_PLAIN_DISPLAY
+
+// The secure-print and sample-print dialogs keep a text of their own.
+class CDlgSecurePrint : public CDspDlg {
+ public:
+  using CDspDlg::CDspDlg;
+
+ private:
+  WString m_text;
+};
+class CDlgSamplePrint : public CDspDlg {
+ public:
+  using CDspDlg::CDspDlg;
+
+ private:
+  WString m_text;
+};
+
+class CDlgEditSetting : public CDspDlg {
+ public:
+  using CDspDlg::CDspDlg;
+
+ private:
+  bool m_flag = false;
+};
+
+// Custom forms: the process-wide forms front of the sheet's model.
+class CDlgCustomForm : public CDspDlg {
+ public:
+  CDlgCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission);
+  CForm* GetForms() const { return m_forms; }
+
+ private:
+  CForm* m_forms = nullptr;
+};
+
+// The watermark editor remembers the name it was opened on ("wmOldName")
+// and tells the model it is open.
+class CDlgEditWatermark : public CDspDlg {
+ public:
+  CDlgEditWatermark(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission);
+  CWaterMarkList* GetWaterMarks() const { return m_waterMarks; }
+
+ private:
+  CWaterMarkList* m_waterMarks = nullptr;
 };
 
 }  // namespace Otpf

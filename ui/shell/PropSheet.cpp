@@ -6,6 +6,7 @@
 #include "pal/base/utf.h"
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/constraint/CstHandler_OutputBin.h"
+#include "pf/constraint/CstMessage.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/devmode/DocPropFile.h"
@@ -85,6 +86,13 @@ void CPropSheet::SettleHandOffFile() {
     m_dataMgr->SetOptionString("DocPropFileName", pal::utf::ToUtf8(made));
 }
 
+void CPropSheet::ShowOutputBinConflict() {
+  WString modules;
+  m_dataMgr->GetResourceDlls("String", modules);
+  Otpf::CCstMessage_113 message(m_dataMgr, modules, m_context.window);
+  message.Show();
+}
+
 void CPropSheet::RefreshCapabilities(int mode) {
   const Otpf::DeviceSettingServices services = Otpf::GetDeviceSettingServices();
   Otpf::IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
@@ -121,7 +129,11 @@ LONG CPropSheet::Settle(PROPSHEETUI_INFO*, SETRESULT_INFO*) {
   Otpf::CFinalSolutionsInfo solutions;
   FindOutputBinSolutions(solutions);
   const auto& pairs = solutions.GetList();
-  if (pairs.size() > 1) return E_FAIL;
+  if (pairs.size() > 1) {
+    // Nothing is saved then; the user learns why and keeps the sheet.
+    ShowOutputBinConflict();
+    return E_FAIL;
+  }
   if (pairs.size() == 1) m_dataMgr->SetOptionString(pairs.front().feature, pairs.front().option);
 
   Otpf::IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();

@@ -56,6 +56,8 @@ class CPropSheet {
   // The recorded hand-off file when it is one of this user's; else a new one.
   void SettleHandOffFile();
   void RefreshCapabilities(int mode);
+  // The output bin cannot be settled: two bins would do.
+  void ShowOutputBinConflict();
   LONG Settle(PROPSHEETUI_INFO* info, SETRESULT_INFO* result);
 };
 

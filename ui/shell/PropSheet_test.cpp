@@ -341,3 +341,68 @@ TEST_F(PropSheetTest, UIModeComesFromTheSheetKindTheFlagsAndTheCaptionOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real sheet window over the pages a sheet object adds, as the core shows
+// it: SET_RESULT from a page reaches the sheet object.
+struct BinsSheetHost {
+  static inline std::vector<PROPSHEETPAGEW> s_pages;
+  static inline Otui::CPropSheet* s_sheet = nullptr;
+  static inline PROPSHEETUI_INFO s_info{};
+  static LONG_PTR CALLBACK Function(HANDLE, UINT function, LPARAM lParam1, LPARAM) {
+    if (function == CPSFUNC_ADD_PROPSHEETPAGEW) {
+      s_pages.push_back(*reinterpret_cast<const PROPSHEETPAGEW*>(lParam1));
+      return static_cast<LONG_PTR>(s_pages.size());
+    }
+    if (function == CPSFUNC_SET_RESULT && s_sheet != nullptr) {
+      SETRESULT_INFO result{sizeof(SETRESULT_INFO), 0, reinterpret_cast<HANDLE>(lParam1), CPSUI_OK};
+      return s_sheet->SetResult(&s_info, &result);
+    }
+    return 0;
+  }
+};
+
+TEST_F(PropSheetTest, OkWithTwoOutputBinsSaysWhyAndKeepsTheSheetOpen) {
+  HANDLE printer = Install(W("Office"), ottest::kSampleDriver);
+  ottest::OemUISheetDouble core(printer, W("Office"), DM_USER_DEFAULT);
+  ottest::OemUIRef object;
+  ASSERT_EQ(core.Send(object.get(), PROPSHEETUI_REASON_INIT), S_OK);
+  BinsSheetHost::s_pages.clear();
+  core.info.pfnComPropSheet = &BinsSheetHost::Function;
+  PropSheetWithBins sheet(core, &object->DataMgr(), {{"OutputBin", "Tray1"}, {"OutputBin2", "Tray2"}});
+  BinsSheetHost::s_sheet = &sheet;
+  ASSERT_EQ(sheet.Init(), 0);
+  ASSERT_FALSE(BinsSheetHost::s_pages.empty());
+
+  pal::ClearMessageBoxLog();
+  bool stayedOpen = false;
+  m_user.OnDialog(WString(), [](pal::ScriptedUser& user, HWND root) { user.PressOk(root); });
+  m_user.OnDialog(WString(), [&stayedOpen](pal::ScriptedUser& user, HWND root) {
+    stayedOpen = true;
+    user.PressCancel(root);
+  });
+  pal::SetScriptedUser(&m_user);
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.pszCaption = W("Office Printing Preferences");
+  header.nPages = static_cast<UINT>(BinsSheetHost::s_pages.size());
+  header.ppsp = BinsSheetHost::s_pages.data();
+  EXPECT_EQ(PropertySheetW(&header), 0);
+  EXPECT_TRUE(stayedOpen);
+  // The user was told why, once; nothing was saved for the user.
+  const std::vector<pal::MessageBoxRecord> boxes = pal::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, W("Settings conflict"));
+  DWORD needed = 0;
+  GetPrinterW(printer, 9, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(printer, 9, info.data(), needed, &needed));
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_9W*>(info.data())->pDevMode, nullptr);
+  sheet.Destroy();
+  BinsSheetHost::s_sheet = nullptr;
+  core.Send(object.get(), PROPSHEETUI_REASON_DESTROY);
+}
+
+}  // namespace

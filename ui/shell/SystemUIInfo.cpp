@@ -6,6 +6,7 @@
 #include <winspool.h>
 #include "pf/common/DriverInfo.h"
 #include "pf/common/ProcessEnvironment.h"
+#include "ui/display/WaterMarkList.h"
 
 namespace Otui {
 
@@ -19,6 +20,8 @@ CSystemUIInfo::CSystemUIInfo(HANDLE comPropSheet_, OEMUIPSPARAM* block_, PFNCOMP
   const DWORD denied = sheetKind == kSheetKindDocument ? DM_NOPERMISSION : DPS_NOPERMISSION;
   permission = (block->dwFlags & denied) == 0;
 }
+
+CSystemUIInfo::~CSystemUIInfo() = default;
 
 bool CSystemUIInfo::GetHelpFileName(WString& path) {
   path = Otpf::FindDependentFile(printer, W(".chm"));

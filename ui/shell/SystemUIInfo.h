@@ -7,6 +7,12 @@
 #include <printoem.h>
 #include <windows.h>
 
+#include <memory>
+
+namespace Otpf {
+class CWaterMarkList;
+}
+
 namespace Otui {
 
 inline constexpr int kSheetKindDocument = 1;
@@ -16,7 +22,7 @@ inline constexpr int kUIModeNotComputed = 10;
 class CSystemUIInfo {
  public:
   CSystemUIInfo(HANDLE comPropSheet, OEMUIPSPARAM* block, PFNCOMPROPSHEET sheetFunction, int sheetKind);
-  virtual ~CSystemUIInfo() = default;
+  virtual ~CSystemUIInfo();
 
   // The driver's first ".chm" dependent file; false when there is none.
   virtual bool GetHelpFileName(WString& path);
@@ -39,6 +45,8 @@ class CSystemUIInfo {
   // The sheet's answer to the last confirmation (SetResult): a page that
   // applied stays open when the sheet could not take its settings.
   LONG lastResult = 0;
+  // The watermarks the sheet's dialogs work on; made on first use.
+  std::unique_ptr<Otpf::CWaterMarkList> waterMarks;
 };
 
 // Print-time user interface: no block, so UI mode 4.
