@@ -70,6 +70,22 @@ struct EscapeState {
   DWORD layoutApplied;
 };
 
+// What page output tells the job summary of the page that begins and of the
+// job at its end (its page state; page output keeps it).
+struct JobSummaryFacts {
+  int32_t pagePrintState;  // 0 side left blank, 1 sent as a blank page, 2 printed
+  int32_t pageColorFound;  // 1 black only, 2 colour
+  int32_t pageColorCount;
+  uint16_t pagePaperSource;
+  int32_t pageDuplexSide;  // the device's duplex side code, 2 or 3
+  uint32_t sheetsPerCopy;
+  uint32_t bookletPages;
+  uint32_t logicalPages;
+  int32_t logicalPagesValid;
+};
+
+struct JobInfoList;
+
 // The work buffer handed to page output.
 inline constexpr SIZE_T kEngineWorkBufferSize = 6148;
 
@@ -104,6 +120,8 @@ struct EnginePdev {
   RzlWriter* writer = nullptr;
   void* colorSetup = nullptr;
   JobSettings snapshot;  // taken when the job begins
+  JobInfoList* jobInfo = nullptr;  // the job summary; outlives a reset
+  JobSummaryFacts summaryFacts{};
   COemPDEVUni* pdev = nullptr;
   PropCacheRow propCache[kPropCacheRows] = {};
   // Chooses the built-in default images: kColorDeviceBW takes the

@@ -16,6 +16,7 @@
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/ddd/DddRecord.h"
 #include "render/ddd/DrvFiles.h"
+#include "render/engine/JobInfo.h"
 #include "render/output/sequence/SeqTables.h"
 #include "render/plugin/ModuleState.h"
 #include "render/plugin/OemPDEV.h"
@@ -230,6 +231,7 @@ void PdevFreeContext(EnginePdev* context) {
   context->ddd = context->cdd = nullptr;
   FreePaper(context->outputPaper);
   FreePaper(context->inputPaper);
+  JobInfoRelease(context);
   context->signature = context->signatureCopy = 0;
   HANDLE heap = context->heap;
   context->~EnginePdev();
@@ -308,6 +310,9 @@ BOOL DrvResetPDEV(EnginePdev* oldContext, EnginePdev* newContext) {
     oldContext->writer = nullptr;
     newContext->colorSetup = oldContext->colorSetup;
     oldContext->colorSetup = nullptr;
+    newContext->jobInfo = oldContext->jobInfo;
+    oldContext->jobInfo = nullptr;
+    newContext->summaryFacts = oldContext->summaryFacts;
     if ((newContext->pageState.flags & (kSeqOutputOpen | kSeqJobBegun)) == (kSeqOutputOpen | kSeqJobBegun) &&
         oldContext->pageState.storeFlags == 0) {
       FreePaper(newContext->outputPaper);
