@@ -10,6 +10,7 @@
 #include <winspool.h>
 #include "render/ddd/DddRecord.h"
 #include "render/base/EngineUtil.h"
+#include "render/bridge/DeviceModelBridge.h"
 #include "render/engine/EngineContext.h"
 #include "render/plugin/OemPDEV.h"
 #include "tests/support/MachineRoot.h"
@@ -125,6 +126,41 @@ TEST_F(EngineContextTest, SamplePapersGiveTheirGeometry) {
     ottest::ScopedPrinter admin(W("E1"), PRINTER_ALL_ACCESS);
     ASSERT_TRUE(DeletePrinter(admin.Get()));
   }
+}
+
+TEST_F(EngineContextTest, APaperNoRecordTakesFallsBackToTheDefaultPaper) {
+  Install(ottest::kSampleDriver);
+  GDIINFO gdi{};
+  DEVINFO dev{};
+  EnginePdev* context = Enable(gdi, dev);
+  ASSERT_NE(context, nullptr);
+  // A custom size beyond the user-size record's range (90.0 to 297.0 mm
+  // wide): neither its own record nor the user-size record takes it.
+  PaperInfo input{};
+  input.width = PaperTenthsToUnits(4000);
+  input.length = PaperTenthsToUnits(5000);
+  PaperInfo output{};
+  ASSERT_EQ(PaperSetupOutput(context, &input, &output), 1);
+  EXPECT_EQ(output.fallback, 1u);
+  ASSERT_NE(output.record, nullptr);
+  char name[32] = {};
+  const WORD defaultId = DmGetDefaultPaperSize(m_pdev.get(), name, sizeof name);
+  EXPECT_EQ(output.record->id, defaultId);
+  EXPECT_STREQ(output.paperSizeName, name);
+  EXPECT_LT(output.width, input.width);
+  DddFreeRecord(&output.record, 10);
+  // A size within the range keeps the input paper with the user-size record.
+  input.width = PaperTenthsToUnits(1005);
+  input.length = PaperTenthsToUnits(1480);
+  output = PaperInfo{};
+  ASSERT_EQ(PaperSetupOutput(context, &input, &output), 1);
+  EXPECT_EQ(output.fallback, 0u);
+  ASSERT_NE(output.record, nullptr);
+  EXPECT_EQ(output.record->id, 262);
+  EXPECT_EQ(output.width, input.width);
+  DddFreeRecord(&output.record, 10);
+  EXPECT_TRUE(EngDeletePalette(PdevPalette(context)));
+  PdevFreeContext(context);
 }
 
 TEST_F(EngineContextTest, EnableRefusesMissingHandlesAndGetSurfaceSizeItsArguments) {

@@ -167,9 +167,12 @@ void CopyName(char (&to)[32], const char* from) {
 
 }  // namespace
 
-SHORT PropGetShort(EnginePdev* context, WORD id) {
-  SHORT value = 0;
-  WORD type = kPropShort;
+namespace {
+
+// A property read at the width of `Value`'s type; 0 when it fails.
+template <class Value>
+Value PropRead(EnginePdev* context, WORD id, WORD type) {
+  Value value = 0;
   DWORD length = sizeof value;
   BYTE out[8] = {};
   if (PropGetValue(id, context, &type, &length, out) != kPropOk) return 0;
@@ -177,25 +180,11 @@ SHORT PropGetShort(EnginePdev* context, WORD id) {
   return value;
 }
 
-WORD PropGetUShort(EnginePdev* context, WORD id) {
-  WORD value = 0;
-  WORD type = kPropWord;
-  DWORD length = sizeof value;
-  BYTE out[8] = {};
-  if (PropGetValue(id, context, &type, &length, out) != kPropOk) return 0;
-  std::memcpy(&value, out, sizeof value);
-  return value;
-}
+}  // namespace
 
-DWORD PropGetDmFields(EnginePdev* context) {
-  DWORD value = 0;
-  WORD type = kPropDword;
-  DWORD length = sizeof value;
-  BYTE out[8] = {};
-  if (PropGetValue(6, context, &type, &length, out) != kPropOk) return 0;
-  std::memcpy(&value, out, sizeof value);
-  return value;
-}
+SHORT PropGetShort(EnginePdev* context, WORD id) { return PropRead<SHORT>(context, id, kPropShort); }
+WORD PropGetUShort(EnginePdev* context, WORD id) { return PropRead<WORD>(context, id, kPropWord); }
+DWORD PropGetDmFields(EnginePdev* context) { return PropRead<DWORD>(context, 6, kPropDword); }
 
 WORD PaperFindRecord(EnginePdev* context, WORD id, DddRecord** record) {
   *record = nullptr;
