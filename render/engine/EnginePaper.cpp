@@ -162,7 +162,7 @@ int PaperSetCustomSize(EnginePdev* context, PaperInfo* paper, LONG width, LONG l
 
 void CopyName(char (&to)[32], const char* from) {
   std::memset(to, 0, sizeof to);
-  std::strncpy(to, from, sizeof to - 1);
+  std::memcpy(to, from, strnlen(from, sizeof to - 1));
 }
 
 }  // namespace
