@@ -100,9 +100,37 @@ BOOL DeleteDC(HDC hdc) {
   return FALSE;
 }
 
+namespace {
+
+// A printer's capabilities as its rendering plug-in gave them to GDI.
+int PrinterDeviceCaps(HDC hdc, int index) {
+  pal::printcore::CoreDeviceInfo device;
+  if (!pal::gdi::GetPrinterDcDevice(hdc, device)) return 0;
+  const GDIINFO& gdi = device.gdi;
+  switch (index) {
+    case TECHNOLOGY: return static_cast<int>(gdi.ulTechnology);
+    case HORZSIZE: return static_cast<int>(gdi.ulHorzSize);
+    case VERTSIZE: return static_cast<int>(gdi.ulVertSize);
+    case HORZRES: return static_cast<int>(gdi.ulHorzRes);
+    case VERTRES: return static_cast<int>(gdi.ulVertRes);
+    case BITSPIXEL: return static_cast<int>(gdi.cBitsPixel);
+    case PLANES: return static_cast<int>(gdi.cPlanes);
+    case NUMCOLORS: return static_cast<int>(gdi.ulNumColors);
+    case LOGPIXELSX: return static_cast<int>(gdi.ulLogPixelsX);
+    case LOGPIXELSY: return static_cast<int>(gdi.ulLogPixelsY);
+    case PHYSICALWIDTH: return gdi.szlPhysSize.cx;
+    case PHYSICALHEIGHT: return gdi.szlPhysSize.cy;
+    case PHYSICALOFFSETX: return gdi.ptlPhysOffset.x;
+    case PHYSICALOFFSETY: return gdi.ptlPhysOffset.y;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 int GetDeviceCaps(HDC hdc, int index) {
-  // A printer's capabilities come from its rendering side, not built yet.
-  if (!IsLive(hdc) || IsKind(hdc, DcKind::printer)) return 0;
+  if (!IsLive(hdc)) return 0;
+  if (IsKind(hdc, DcKind::printer)) return PrinterDeviceCaps(hdc, index);
   const int dpiX = g_dpiX.load();
   const int dpiY = g_dpiY.load();
   switch (index) {

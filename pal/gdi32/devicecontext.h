@@ -1,19 +1,26 @@
 #pragma once
 // Device contexts, as far as the framework asks them about the device: a
 // display context per window (GetDC) or a memory context, each answering
-// GetDeviceCaps from the machine root's display settings. Drawing comes
-// with the GDI recorder.
+// GetDeviceCaps from the machine root's display settings; a printer context
+// answers from the GDIINFO its driver's rendering plug-in filled (0 for a
+// driver without one). Drawing comes with the GDI recorder.
 
 #include <wintypes.h>
 
+constexpr int TECHNOLOGY = 2;
 constexpr int HORZSIZE = 4;
 constexpr int VERTSIZE = 6;
 constexpr int HORZRES = 8;
 constexpr int VERTRES = 10;
 constexpr int BITSPIXEL = 12;
 constexpr int PLANES = 14;
+constexpr int NUMCOLORS = 24;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
+constexpr int PHYSICALWIDTH = 110;
+constexpr int PHYSICALHEIGHT = 111;
+constexpr int PHYSICALOFFSETX = 112;
+constexpr int PHYSICALOFFSETY = 113;
 
 HDC GetDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hDC);

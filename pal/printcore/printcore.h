@@ -134,6 +134,7 @@ struct CoreDeviceInfo {
   const DEVMODEW* devmode = nullptr;   // the context's devmode, public part and driver extra
   size_t devmodeSize = 0;
   HMODULE module = nullptr;
+  GDIINFO gdi{};  // what the plug-in told GDI of the device, as the core adjusted it
 };
 
 // The device of a context on `printer` (a handle the context keeps open)

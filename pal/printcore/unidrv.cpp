@@ -465,6 +465,7 @@ CoreDeviceInfo DescribeCoreDevice(const CCoreDevice& device) {
   info.devmode = reinterpret_cast<const DEVMODEW*>(device.state->devmode.data());
   info.devmodeSize = device.state->devmode.size();
   info.module = device.driver->Module();
+  info.gdi = device.state->gdi;
   return info;
 }
 

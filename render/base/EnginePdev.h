@@ -1,16 +1,26 @@
 #pragma once
-// The engine context of one device context, as far as the engine's
-// foundation uses it: its state flags, the colour kind of the device, the
-// PDEV object it reads through, its property cache and the resource-string
-// module it holds. The engine context's own stages add their fields here.
+// The engine context of one device context: everything the engine keeps for
+// it, allocated in the context's private heap (render/engine makes and frees
+// it). The foundation reads its state flags, the colour kind of the device,
+// the PDEV object, the property cache and the resource-string module; the
+// job's records are the ones page output reads (SeqRecords.h).
 
 #include <windows.h>
 
+#include <type_traits>
+
+#include "render/bridge/PaperUtility.h"
+#include "render/output/sequence/SeqRecords.h"
 #include "render/plugin/EngineEntry.h"
 
 namespace Otrender {
 
 class COemPDEVUni;
+struct DrvFiles;
+struct DddStore;
+struct DddRecord;
+struct OutStream;
+struct RzlWriter;
 
 // One row of the property cache: an often-read property kept as a 32-bit
 // value while the row is valid.
@@ -22,25 +32,106 @@ struct PropCacheRow {
 };
 inline constexpr size_t kPropCacheRows = 13;  // the last row has id 0 and ends the list
 
-// State flag: the property cache holds the current settings.
+// State flags.
+inline constexpr DWORD kStateDocumentStarted = 0x4;
+inline constexpr DWORD kStateStartFailed = 0x8;
 inline constexpr DWORD kStatePropCacheValid = 0x1000;
+inline constexpr DWORD kStateJobBegun = 0x4000;
+inline constexpr DWORD kStatePagePending = 0x8000;
+inline constexpr DWORD kStateTakenOver = 0x100000;
+inline constexpr DWORD kStateOutputClosed = 0x80000000;
 
 // Colour-device kinds of the description ("*RMColorDevice:").
 inline constexpr BYTE kColorDeviceBW = 1;
 inline constexpr BYTE kColorDeviceColor = 2;
 inline constexpr BYTE kColorDeviceColorOnly = 18;
 
+// A paper as the engine holds it: lengths in 1/18432 inch.
+struct PaperInfo {
+  WCHAR formName[32];
+  char paperSizeName[32];
+  LONG left, top, right, bottom;  // the printable box
+  LONG width, length;
+  DWORD rotated;   // turned for landscape
+  DWORD fallback;  // the default paper's record taken in place of the asked one
+  DddRecord* record;  // the device-data paper record (type 10), owned
+};
+
+// The private-escape state: the gate, the layout requests and page colour
+// of the application, the job owner's information.
+struct EscapeState {
+  DWORD gateOpen;
+  DWORD pdlVersion;  // the private-gate version of the job
+  DWORD duplexOption;  // property 4103
+  DWORD colorDevice;
+  LONG layoutRequests[6];  // -1 unset
+  LONG pageColor;          // -1 unset
+  DWORD pageColorControl;
+  DWORD layoutApplied;
+};
+
+// What page output tells the job summary of the page that begins and of the
+// job at its end (its page state; page output keeps it).
+struct JobSummaryFacts {
+  int32_t pagePrintState;  // 0 side left blank, 1 sent as a blank page, 2 printed
+  int32_t pageColorFound;  // 1 black only, 2 colour
+  int32_t pageColorCount;
+  uint16_t pagePaperSource;
+  int32_t pageDuplexSide;  // the device's duplex side code, 2 or 3
+  uint32_t sheetsPerCopy;
+  uint32_t bookletPages;
+  uint32_t logicalPages;
+  int32_t logicalPagesValid;
+};
+
+struct JobInfoList;
+
+// The work buffer handed to page output.
+inline constexpr SIZE_T kEngineWorkBufferSize = 6148;
+
 struct EnginePdev {
   DWORD signature = 0;
-  DWORD signatureCopy = 0;
+  DWORD jobId = 0;
+  JobSettings* settingsImage = nullptr;  // the settings the job steps hand to page output
+  BYTE* workBuffer = nullptr;
+  HANDLE heap = nullptr;
+  HANDLE printer = nullptr;
+  DWORD constant256 = 0;
+  DWORD resolution = 0;  // dmPrintQuality times the scale / 100
+  WORD copies = 0;
+  HANDLE engine = nullptr;
+  HPALETTE palette = nullptr;
   DWORD stateFlags = 0;
+  PaperInfo inputPaper{};
+  PaperInfo outputPaper{};
+  DrvFiles* driverFiles = nullptr;
+  DddStore* ddd = nullptr;
+  DddStore* cdd = nullptr;
+  HGLOBAL fontSubTable = nullptr;
+  OutStream* stream = nullptr;
+  JobSettings settings;
+  PageLayout layout;
+  PageState pageState;
+  PaperMargins margins{};
+  DWORD hasMargins = 0;  // the margins were read
+  DWORD outputColorOffered = 0;
+  DWORD directFax = 0;  // the device-kind flag
+  EscapeState escape{};
+  RzlWriter* writer = nullptr;
+  void* colorSetup = nullptr;
+  JobSettings snapshot;  // taken when the job begins
+  JobInfoList* jobInfo = nullptr;  // the job summary; outlives a reset
+  JobSummaryFacts summaryFacts{};
+  COemPDEVUni* pdev = nullptr;
+  PropCacheRow propCache[kPropCacheRows] = {};
   // Chooses the built-in default images: kColorDeviceBW takes the
   // monochrome ones, every other kind the colour ones.
   BYTE colorDeviceKind = kColorDeviceColor;
-  COemPDEVUni* pdev = nullptr;
-  PropCacheRow propCache[kPropCacheRows] = {};
   // The string module of this context's printer while the context holds it.
   HMODULE resourceModule = nullptr;
+  DWORD signatureCopy = 0;
 };
+// The private heap goes whole: nothing in the context needs a destructor.
+static_assert(std::is_trivially_destructible_v<EnginePdev>);
 
 }  // namespace Otrender

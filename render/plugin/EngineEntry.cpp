@@ -1,5 +1,6 @@
-// The engine's entry points until the engine stages land: each answers as
-// its body does for a device context without a valid engine context.
+// The engine's entry points whose stages have not landed: each answers as
+// its body does for a device context without a valid engine context. The
+// context's life is render/engine's.
 
 #include "render/plugin/EngineEntry.h"
 
@@ -16,33 +17,11 @@ Result NoContext(Result answer) {
 
 }  // namespace
 
-bool PdevIsValid(const EnginePdev*) {
-  // No context is made before the engine is: none can carry the signatures.
-  return false;
-}
-
 EnginePdev* EngineOfDevice(const DEVOBJ* device) {
   if (device == nullptr || device->pdevOEM == nullptr) return nullptr;
   return static_cast<const COemPDEVBase*>(device->pdevOEM)->Engine();
 }
 
-EnginePdev* DrvEnablePDEV(DEVMODEW*, PWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULONG, DEVINFO*, HANDLE, PWSTR, HANDLE,
-                          COemPDEVUni*) {
-  // The device-data files that a context is made from come with the engine.
-  return nullptr;
-}
-
-BOOL DrvResetPDEV(EnginePdev* oldContext, EnginePdev* newContext) {
-  if (!PdevIsValid(oldContext) || !PdevIsValid(newContext)) return NoContext<BOOL>(0);
-  return 1;
-}
-
-int GetSurfaceSize(HANDLE, HANDLE, COemPDEVUni*, LONG*, LONG*, SIZEL*) { return 0; }
-
-void PdevFreeContext(EnginePdev*) {}
-bool PdevOutputClosed(const EnginePdev*) { return true; }
-HPALETTE PdevPalette(const EnginePdev*) { return nullptr; }
-void PdevResetPropertyCache(EnginePdev*) {}
 void JobCloseOutput(EnginePdev*) {}
 
 BOOL TxtDrawText(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {

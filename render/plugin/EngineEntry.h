@@ -1,11 +1,10 @@
 #pragma once
 // The render engine as the entry stage calls it: the engine context's
-// lifecycle, the bodies behind the hooked calls, the process tests, the
-// resource-string module and the trace log. Until the engine stages exist
-// the bodies here answer as they do for a device context without a valid
-// engine context, which is the only state the entry stage can reach: no
-// context is ever made and tracing is off. The process tests and the
-// resource-string module are the engine foundation's (render/base).
+// lifecycle (render/engine), the bodies behind the hooked calls, the process
+// tests, the resource-string module and the trace log. The bodies of stages
+// that have not landed answer as they do for a device context without a
+// valid engine context. The process tests and the resource-string module
+// are the engine foundation's (render/base).
 
 #include <prcomoem.h>
 #include <winddi.h>
@@ -16,8 +15,8 @@ namespace Otrender {
 
 class COemPDEVUni;
 
-// The engine context of one device context (its layout comes with the
-// engine). Valid when both its signature words are kEngineSignature.
+// The engine context of one device context (render/base/EnginePdev.h).
+// Valid when both its signature words are kEngineSignature.
 struct EnginePdev;
 inline constexpr DWORD kEngineSignature = 0x525A4C44;  // "DLZR"
 bool PdevIsValid(const EnginePdev* context);

@@ -208,20 +208,21 @@ TEST_F(RenderHost, HookedCallsFindNoEngineContext) {
   EXPECT_TRUE(DeleteDC(hdc));
 }
 
-TEST_F(RenderHost, ResetWithoutEngineKeepsTheContextAsItWas) {
+TEST_F(RenderHost, ResetMakesANewEngineContextForTheNewDevmode) {
   HDC hdc = CreateDCW(nullptr, kColour, nullptr, nullptr);
   ASSERT_NE(hdc, nullptr);
   const pal::printcore::CoreDeviceInfo before = DeviceOf(hdc);
   std::vector<BYTE> devmode(reinterpret_cast<const BYTE*>(before.devmode),
                             reinterpret_cast<const BYTE*>(before.devmode) + before.devmodeSize);
+  const SHORT orientation = before.devmode->dmOrientation;
+  ASSERT_NE(orientation, DMORIENT_LANDSCAPE);
   auto* landscape = reinterpret_cast<DEVMODEW*>(devmode.data());
   landscape->dmOrientation = DMORIENT_LANDSCAPE;
-  // The engine refuses to move a job between contexts it never made: the
-  // core's reset fails and the context keeps its device.
-  EXPECT_EQ(ResetDCW(hdc, landscape), nullptr);
+  // No job has started: the engine takes the new context as it is, and the
+  // device is the new devmode's.
+  EXPECT_EQ(ResetDCW(hdc, landscape), hdc);
   const pal::printcore::CoreDeviceInfo after = DeviceOf(hdc);
-  EXPECT_EQ(after.device, before.device);
-  EXPECT_EQ(after.devmode->dmOrientation, before.devmode->dmOrientation);
+  EXPECT_EQ(after.devmode->dmOrientation, DMORIENT_LANDSCAPE);
   EXPECT_EQ(ResetDCW(hdc, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(DeleteDC(hdc));

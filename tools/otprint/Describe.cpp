@@ -6,7 +6,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <winspool.h>
 #include "pal/base/utf.h"
+#include "pal/gdi32/devicecontext.h"
 #include "pal/printcore/printcore.h"
 #include "pf/devmode/CustomizeInfo.h"
 
@@ -406,6 +408,47 @@ void AddRenderPlugIn(HANDLE printer, DescriptionInfo& info) {
   shown.devmodeSize = plugIn.devmodeSize;
 }
 
+void AddPageGeometry(HANDLE printer, const WString& printerName, DescriptionInfo& info) {
+  info.page = PageShown{};
+  WString name = printerName;
+  const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+  if (size < static_cast<LONG>(sizeof(DEVMODEW))) return;
+  std::vector<BYTE> devmode(static_cast<size_t>(size));
+  auto* settings = reinterpret_cast<DEVMODEW*>(devmode.data());
+  if (DocumentPropertiesW(nullptr, printer, name.data(), settings, nullptr, DM_OUT_BUFFER) != IDOK) return;
+  HDC dc = CreateDCW(nullptr, printerName.c_str(), nullptr, settings);
+  if (dc == nullptr) return;
+  PageShown& page = info.page;
+  page.dpiX = GetDeviceCaps(dc, LOGPIXELSX);
+  page.dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+  page.paperPixels[0] = GetDeviceCaps(dc, PHYSICALWIDTH);
+  page.paperPixels[1] = GetDeviceCaps(dc, PHYSICALHEIGHT);
+  page.printablePixels[0] = GetDeviceCaps(dc, HORZRES);
+  page.printablePixels[1] = GetDeviceCaps(dc, VERTRES);
+  page.offsetPixels[0] = GetDeviceCaps(dc, PHYSICALOFFSETX);
+  page.offsetPixels[1] = GetDeviceCaps(dc, PHYSICALOFFSETY);
+  page.bitsPerPixel = GetDeviceCaps(dc, BITSPIXEL);
+  DeleteDC(dc);
+  // A driver without a rendering plug-in tells GDI nothing.
+  page.present = page.dpiX > 0 && page.dpiY > 0 && page.paperPixels[0] > 0;
+  // A custom size keeps the form name it had before.
+  if ((settings->dmFields & DM_PAPERSIZE) != 0 && settings->dmPaperSize == DMPAPER_USER)
+    page.paper = "custom size";
+  else if ((settings->dmFields & DM_FORMNAME) != 0)
+    page.paper = Narrow(WString(settings->dmFormName, WcsNLen(settings->dmFormName, CCHFORMNAME)));
+}
+
+namespace {
+
+// Pixels at a resolution in millimetres, one decimal.
+std::string Millimetres(int pixels, int dpi) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", dpi > 0 ? pixels * 25.4 / dpi : 0.0);
+  return text;
+}
+
+}  // namespace
+
 void WriteText(std::ostream& out, const DescriptionInfo& info) {
   out << "Printer      " << info.printer << "\n";
   out << "Driver       " << info.driver << "\n";
@@ -420,6 +463,19 @@ void WriteText(std::ostream& out, const DescriptionInfo& info) {
         << ", devmode part " << plugIn.devmodeSize << " bytes)\n";
   else if (plugIn.present)
     out << "Rendering    " << plugIn.module << ": " << plugIn.error << "\n";
+  const PageShown& page = info.page;
+  if (page.present) {
+    out << "Page         " << (page.paper.empty() ? "" : page.paper + ", ")
+        << Millimetres(page.paperPixels[0], page.dpiX) << " x " << Millimetres(page.paperPixels[1], page.dpiY)
+        << " mm, " << page.paperPixels[0] << " x " << page.paperPixels[1] << " pixels at " << page.dpiX << " x "
+        << page.dpiY << " dpi, " << page.bitsPerPixel << (page.bitsPerPixel == 1 ? " bit" : " bits")
+        << " per pixel\n";
+    out << "Printable    " << Millimetres(page.printablePixels[0], page.dpiX) << " x "
+        << Millimetres(page.printablePixels[1], page.dpiY) << " mm, " << page.printablePixels[0] << " x "
+        << page.printablePixels[1] << " pixels, offset " << page.offsetPixels[0] << ", " << page.offsetPixels[1]
+        << " pixels (" << Millimetres(page.offsetPixels[0], page.dpiX) << ", "
+        << Millimetres(page.offsetPixels[1], page.dpiY) << " mm)\n";
+  }
   out << "\n";
   // The columns are as wide as their longest entry, counted in display
   // columns, so names in any script line up. Each cell is measured once.
@@ -551,6 +607,16 @@ void WriteJson(std::ostream& out, const DescriptionInfo& info) {
     else
       out << ", \"error\": " << JsonString(plugIn.error);
     out << "},\n";
+  }
+  if (info.page.present) {
+    const PageShown& page = info.page;
+    out << "  \"page\": {\"paper\": " << JsonString(page.paper) << ", \"dpi\": [" << page.dpiX << ", " << page.dpiY
+        << "], \"paperMm\": [" << Millimetres(page.paperPixels[0], page.dpiX) << ", "
+        << Millimetres(page.paperPixels[1], page.dpiY) << "], \"paperPixels\": [" << page.paperPixels[0] << ", "
+        << page.paperPixels[1] << "], \"printableMm\": [" << Millimetres(page.printablePixels[0], page.dpiX) << ", "
+        << Millimetres(page.printablePixels[1], page.dpiY) << "], \"printablePixels\": [" << page.printablePixels[0]
+        << ", " << page.printablePixels[1] << "], \"offsetPixels\": [" << page.offsetPixels[0] << ", "
+        << page.offsetPixels[1] << "], \"bitsPerPixel\": " << page.bitsPerPixel << "},\n";
   }
   WriteFeatureListJson(out, "features", info.features);
   out << ",\n";

@@ -52,6 +52,18 @@ struct RenderPlugInShown {
   std::string error;      // why it did not answer; empty when it did
 };
 
+// The page as a printer device context on the user's settings gives it
+// (GetDeviceCaps of the context).
+struct PageShown {
+  bool present = false;  // the context answered
+  std::string paper;     // the devmode's form name
+  int dpiX = 0, dpiY = 0;
+  int paperPixels[2] = {};      // width, length
+  int printablePixels[2] = {};  // width, length
+  int offsetPixels[2] = {};     // left, top
+  int bitsPerPixel = 0;
+};
+
 struct DescriptionInfo {
   std::string printer;
   std::string driver;
@@ -67,11 +79,15 @@ struct DescriptionInfo {
   std::vector<FeatureInfo> coreFeatures;      // the core driver's own features, as the device model lists them
   bool constraintsShown = false;              // the constraint marks are filled in
   RenderPlugInShown renderPlugIn;
+  PageShown page;
 };
 
 // Asks the print core for the printer's rendering plug-in (it loads the
 // module as it would for a device context).
 void AddRenderPlugIn(HANDLE printer, DescriptionInfo& info);
+// Opens a printer device context on the user's settings of the printer and
+// keeps the page it gives.
+void AddPageGeometry(HANDLE printer, const WString& printerName, DescriptionInfo& info);
 
 // The display name of a feature or option node: the string its "*rcNameID:"
 // names in the string modules, else its "*Name:". A reference whose modules

@@ -73,7 +73,8 @@ constexpr char kUsage[] =
     "describe  loads the printer's device description and lists its features with their\n"
     "          options, defaults and locks, and the tabs, dialogs and controls of its two\n"
     "          property sheets (default: the default printer), and each feature's current\n"
-    "          option in the printer's default settings and in yours; with --items, the\n"
+    "          option in the printer's default settings and in yours, and the page a\n"
+    "          device context on your settings prints on; with --items, the\n"
     "          device-data items the driver serves instead, with their current values\n"
     "set       changes options as the printing preferences do: in your own settings\n"
     "          (--scope user, the default), or in the printer's default settings and\n"
@@ -463,6 +464,7 @@ int Describe(const Arguments& args) {
   info.hostDirectory = pal::MapPath(description->GetDirectory().c_str());
   info.stamp = description->GetStamp();
   otprint::AddRenderPlugIn(printer.Get(), info);
+  otprint::AddPageGeometry(printer.Get(), printerName, info);
   std::vector<std::string> problems;
   otprint::CollectFeatures(description, info, problems);
   // The current settings as the two sheets would show them, one session at

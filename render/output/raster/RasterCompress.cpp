@@ -377,7 +377,7 @@ std::unique_ptr<CompressorApi> RcmpLoadCompressor(LPCWSTR path) {
 void RcmpBindCompressor(OutputEngine& engine) {
   CompressorSlots& slots = engine.Compressors();
   RcmpReleaseCompressor(slots);
-  if (engine.Settings().addinValue != 0) return;
+  if (engine.Settings().addinSwitch != 0) return;
   const uint32_t version = engine.JobPdlVersion();
   if (version < kPdlCompressGlyphs) return;
   WString path;

@@ -379,7 +379,7 @@ TEST_F(RasterCompressTest, TheJobBindsTheModuleByItsPdlVersion) {
                         {0x01010901, 0, true, true},   {0x01020018, 0, true, true},  {0x01020018, 1, false, false}};
   for (const Case& c : cases) {
     m_engine.pdlVersion = c.version;
-    m_engine.settings.addinValue = c.addIn;
+    m_engine.settings.addinSwitch = c.addIn;
     RcmpBindCompressor(m_engine);
     EXPECT_EQ(m_engine.compressors.glyphs != nullptr, c.glyphs) << std::hex << c.version;
     EXPECT_EQ(m_engine.compressors.images != nullptr, c.images) << std::hex << c.version;

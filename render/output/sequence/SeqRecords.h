@@ -151,17 +151,73 @@ struct JobSettings {
 
   // Pages kept aside: the booklet kind (0 one booklet, 1 balanced
   // signatures, 2 signatures of a fixed size) and its sheets per signature,
-  // the copies the driver makes, the add-in value (property 1343) and the
-  // colour detection a recorded page starts with (flag, limit, mode).
+  // and the colour detection a recorded page starts with (flag, limit,
+  // mode). The copies and the add-in switch are below.
   int32_t bookletKind = 0;
   uint16_t sheetsPerSignature = 0;
-  uint16_t copies = 1;
-  uint32_t addinValue = 0;
   int32_t colorDetect = 0;
   uint8_t colorDetectLimit = 0;
   uint8_t colorDetectMode = 0;
-  uint16_t posterColumns = 1;  // the poster grid of property 296
-  uint16_t posterRows = 1;
+  uint16_t posterColumns = 1;  // the poster grid
+  uint16_t posterRows = 1;  // tile counts A and B of property 296
+
+  // The rest of what the job options condense at every start of document
+  // (the fields above that they fill: the PDL version, colour mode, sides,
+  // pages per side, poster and booklet modes, print mode, the render
+  // options, no margins, transposition, collation by the driver, reverse
+  // order). Codes as the job summary and the job header read them.
+  uint16_t osMajor = 0;
+  uint16_t osMinor = 0;
+  int32_t nearGray = 0;  // property 1289 set
+  int32_t colorLock = 0;
+  uint16_t colorLockValue = 0;
+  int32_t colorLockKind = 0;
+  uint16_t finishingFlag = 0;  // combined booklet finishing, property 336 or the watermark option
+  int32_t option1334 = 0;
+  int32_t bookletFinishing = 0;  // 0, 1 or 2
+  uint16_t bookletFinishingValue = 0;
+  int32_t bookletCombinedFinishing = 0;
+  int32_t pageTexts[2] = {};  // texts 297 and 299 with and without property 1288
+  int32_t pageTextOptions[2] = {};  // properties 1286 and 1287
+  int32_t outputPaperIsInput = 0;  // property 262 is 267
+  int32_t outputPaperFlag = 0;
+  int32_t option1350 = 0;
+  int32_t option336 = 0;
+  int32_t text340 = 0;
+  int32_t bannerMode = 0;
+  int32_t pageItemsOn = 0;
+  int32_t bookletPageItems = 0;
+  int16_t pageItems[6] = {-1, -1, -1, -1, -1, -1};
+  uint16_t prop326 = 0;
+  uint16_t prop344 = 0;
+  int32_t specifiedMargins = 0;  // property 387 is 1
+  uint16_t copies = 1;
+  int32_t copyHandling = 0;  // collation by the driver, reverse order, watermark or add-in
+  int32_t watermarkOption = 0;  // property 1339 with the job flag
+  uint16_t bannerTray = 0;
+  int32_t summarySwitch = 1;  // the job summary closes the job
+  int32_t collate = 0;
+  int32_t tonerSave = 0;  // property 1320 set
+  int32_t slipSheetMode = 0;  // 0 none, 1 empty, 2 copy
+  int32_t jobFlag = 0;  // set by the job's start, read by the options
+  int32_t interposer[2] = {};
+  uint16_t interposerTray[2] = {};
+  uint16_t interposerPages[20] = {};
+  int32_t addinSwitch = 0;  // property 1343
+  int32_t emphasisPrint = 0;
+  int32_t cropToClip = 0;  // property 29253 set
+  int32_t dualColor = 0;
+  int32_t dualColorSaturation = 0;
+  int32_t dualColorExtended = 0;
+  uint16_t transparencyMethod = 0;
+  int32_t stapleInMenu = 0;
+  int32_t punchInMenu = 0;
+  int32_t biFoldAndStaple = 0;
+  uint16_t stapleCode = 0;  // the comment's orientation and staple code
+  uint8_t punchKind = 0;  // property 445
+  uint16_t punchCode = 0;  // the mixed-size and punch position code
+  int32_t mixedSizeType = 0;
+  int32_t commentExtension = 0;
 };
 
 }  // namespace Otrender
