@@ -17,6 +17,7 @@
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/sequence/SeqRecords.h"
+#include "render/output/vector/PathOutput.h"
 #include "tools/otrzl/RzlRead.h"
 
 namespace {
@@ -90,6 +91,14 @@ class RoundTripEngine : public OutputEngine {
   bool FeatureRange(const char*, int32_t&, int32_t&) override { return false; }
   bool LogicalForm(SeqForm&) override { return false; }
   bool PhysicalPaper(SeqForm&) override { return false; }
+  ClipCache& Clip() override { return clip; }
+  bool EngineFailed() override { return true; }
+  bool JobIsStampDrawing() override { return false; }
+  StampWords Stamp() override { return {}; }
+  int RasFlushPendingImages(int) override { return -1; }
+  int RasCheckColorContent(const BYTE*, uint32_t) override { return -1; }
+  int ClrConvertPixels(int, const BYTE*, uint32_t, BYTE*) override { return -1; }
+  int JobOptSetRotation(float[6], int, float, float) override { return -1; }
 
   std::unique_ptr<OutStream> stream;
   ColorCensus census;
@@ -97,6 +106,7 @@ class RoundTripEngine : public OutputEngine {
   PageLayout layout;
   PageState state;
   SeqJobFields job;
+  ClipCache clip;
 };
 
 class Input {
