@@ -38,8 +38,9 @@ constexpr uint32_t kBrushDirect = 5;  // three bytes a pixel
 constexpr uint32_t kBrushTopDown = 0x1;
 constexpr uint32_t kBrushKindSolid = 6;
 
-// The tables, as data.
-extern const uint8_t kMixToTernary[16];  // index: mix & 0xF (0 stands for R2_WHITE)
+// The ternary code of each binary mix, by mix & 0xF (0 stands for R2_WHITE).
+inline constexpr uint8_t kMixToTernary[16] = {0xFF, 0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A,
+                                              0x5F, 0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA};
 
 // 1 selected, 0 failed. `rop` null: no raster operation is written.
 int BrushSelect(OutputEngine& engine, uint8_t target, const POINTL* origin, BRUSHOBJ* brush, const uint16_t* rop);
