@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "pal/base/machine.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/vector/EmbeddedImage.h"
 #include "render/output/vector/PathOutput.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/DirectImageBlock.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/OutputEngineDouble.h"
@@ -37,24 +37,17 @@ class RenderedPageEngine : public ottest::OutputEngineDouble {
 class VectorRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateDirectoryW(W("C:\\"), nullptr);
-    engine.properties = {{1343, 0}, {8205, 0x01020018}, {20, 600}};
-    engine.stream = OutCreateStream(engine);
-    OutOpenFile(engine.stream.get(), kRenderCapture);
-    engine.writer = RzlCreateWriter(engine, 4096);
+    engine.properties[20] = 600;
     engine.layout.logical.printableWidth = 2540;
     engine.layout.logical.printableHeight = 2540;
     ASSERT_EQ(RzlBeginPage(engine.writer.get(), 1, 0, 0x09, 210, 297), 0);  // A4
     const float unit[6] = {0.72f, 0, 0, 0.72f, 0, 0};                        // a pixel at 100 dpi
     ASSERT_EQ(RzlSetMatrix(engine.writer.get(), unit), 0);
   }
-  void TearDown() override { OutClose(engine.stream.get()); }
-
   otrzl::Page Render() {
     EXPECT_EQ(RzlWriteOperator(engine.writer.get(), RzlOp('E', 'D')), 0);
-    OutFlush(engine.stream.get());
-    std::ifstream in(pal::MapPath(kRenderCapture), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string written = output.Bytes();
+    const std::vector<uint8_t> bytes(written.begin(), written.end());
     otrzl::RenderOptions options;
     options.dpi = 100;
     otrzl::Page page;
@@ -82,6 +75,7 @@ class VectorRenderTest : public ::testing::Test {
 
   ottest::ScopedMachineRoot root;
   RenderedPageEngine engine;
+  ottest::CapturedOutput output{engine, kRenderCapture};
 };
 
 TEST_F(VectorRenderTest, ADashedStrokeUnderAClipPathShowsItsDashesInsideTheClipOnly) {

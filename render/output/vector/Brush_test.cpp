@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "pal/base/machine.h"
-#include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/OutputEngineDouble.h"
 #include "tests/support/VectorDrawing.h"
@@ -22,23 +19,11 @@ constexpr const WCHAR* kBrushCapture = W("C:\\brush.bin");
 
 class BrushTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CreateDirectoryW(W("C:\\"), nullptr);
-    engine.properties = {{1343, 0}, {8205, 0x01020018}};
-    engine.stream = OutCreateStream(engine);
-    OutOpenFile(engine.stream.get(), kBrushCapture);
-    engine.writer = RzlCreateWriter(engine, 4096);
-  }
-  void TearDown() override { OutClose(engine.stream.get()); }
-
-  std::string Written() {
-    OutFlush(engine.stream.get());
-    std::ifstream in(pal::MapPath(kBrushCapture), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Written() { return output.Bytes(); }
 
   ottest::ScopedMachineRoot root;
   ottest::OutputEngineDouble engine;
+  ottest::CapturedOutput output{engine, kBrushCapture};
   ottest::BrushDevice device;
 };
 

@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "pal/base/machine.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/vector/PathOutput.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/DirectImageBlock.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/OutputEngineDouble.h"
@@ -26,28 +24,19 @@ constexpr const WCHAR* kDirectCapture = W("C:\\direct.bin");
 class EmbeddedImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateDirectoryW(W("C:\\"), nullptr);
-    engine.properties = {{1343, 0}, {8205, 0x01020018}};
-    engine.stream = OutCreateStream(engine);
-    OutOpenFile(engine.stream.get(), kDirectCapture);
-    engine.writer = RzlCreateWriter(engine, 4096);
     engine.clipCache.state = kClipNone;
     // A printable area of 10 x 5 inches at the page's corner, at 600 dpi.
     engine.layout.logical.printableWidth = 2540;
     engine.layout.logical.printableHeight = 1270;
   }
-  void TearDown() override { OutClose(engine.stream.get()); }
 
-  std::string Written() {
-    OutFlush(engine.stream.get());
-    std::ifstream in(pal::MapPath(kDirectCapture), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Written() { return output.Bytes(); }
   int Send(DirectImageBlock& block) { return RasWriteEmbeddedImage(engine, block.bytes.data(), block.Size()); }
   static std::vector<uint8_t> DirectPiece(size_t n, uint8_t value) { return std::vector<uint8_t>(n, value); }
 
   ottest::ScopedMachineRoot root;
   ottest::OutputEngineDouble engine;
+  ottest::CapturedOutput output{engine, kDirectCapture};
 };
 
 TEST_F(EmbeddedImageTest, AJpegDrawnLargerHandsTheScalesToTheRotation) {

@@ -59,6 +59,20 @@ bool IsIdentity(XFORMOBJ* xform) {
   return XFORMOBJ_iGetXform(xform, &matrix) == GX_IDENTITY;
 }
 
+// Hands each record of a GDI path that holds points to `visit`, in
+// enumeration order, until it answers false; false then.
+template <class Visit>
+bool EachRecord(PATHOBJ* path, Visit visit) {
+  PATHOBJ_vEnumStart(path);
+  PATHDATA record{};
+  BOOL more = TRUE;
+  while (more) {
+    more = PATHOBJ_bEnum(path, &record);
+    if (record.count != 0 && !visit(record)) return false;
+  }
+  return true;
+}
+
 // The clip reset; a state that knows no clip follows whether or not it went
 // out, since the callers that do not check it go on regardless.
 bool ResetClip(ClipCache& cache, RzlWriter* writer) {
@@ -343,15 +357,11 @@ int32_t PathCountPoints(PATHOBJ* path, int32_t& count) {
   if (!path) return 0;
   int64_t records = 0;
   int64_t points = 0;
-  PATHOBJ_vEnumStart(path);
-  PATHDATA record{};
-  BOOL more = TRUE;
-  while (more) {
-    more = PATHOBJ_bEnum(path, &record);
-    if (record.count == 0) continue;
+  EachRecord(path, [&](const PATHDATA& record) {
     ++records;
     points += record.count;
-  }
+    return true;
+  });
   const int64_t size = records * int64_t{sizeof(PATHDATA)} + points * int64_t{sizeof(POINTFIX)};
   if (records == 0 || size > INT32_MAX) return 0;
   count = static_cast<int32_t>(records);
@@ -364,19 +374,15 @@ int PathCollect(BYTE* destination, PATHOBJ* path, int32_t size, int32_t count) {
   BYTE* points = destination + size_t(count) * sizeof(PATHDATA);
   BYTE* const end = destination + size;
   int32_t n = 0;
-  PATHOBJ_vEnumStart(path);
-  PATHDATA record{};
-  BOOL more = TRUE;
-  while (more) {
-    more = PATHOBJ_bEnum(path, &record);
-    if (record.count == 0) continue;
+  const bool whole = EachRecord(path, [&](const PATHDATA& record) {
     const size_t bytes = size_t{record.count} * sizeof(POINTFIX);
-    if (n == count || !record.pptfx || bytes > size_t(end - points)) return 0;  // the path changed since it was counted
+    if (n == count || !record.pptfx || bytes > size_t(end - points)) return false;  // the path changed since it was counted
     std::memcpy(points, record.pptfx, bytes);
     records[n++] = PATHDATA{record.flags, record.count, reinterpret_cast<POINTFIX*>(points)};
     points += bytes;
-  }
-  return n == count ? 1 : 0;
+    return true;
+  });
+  return whole && n == count ? 1 : 0;
 }
 
 void PathCopyRecords(BYTE* destination, const PATHDATA* source, int32_t count, int32_t size) {
@@ -452,14 +458,7 @@ int PathWrite(RzlWriter* writer, PATHOBJ* path, const PATHDATA* records, int32_t
       if (!WriteRecord(writer, records[i])) return 0;
     return 1;
   }
-  PATHOBJ_vEnumStart(path);
-  PATHDATA record{};
-  BOOL more = TRUE;
-  while (more) {
-    more = PATHOBJ_bEnum(path, &record);
-    if (!WriteRecord(writer, record)) return 0;
-  }
-  return 1;
+  return EachRecord(path, [writer](const PATHDATA& record) { return WriteRecord(writer, record) != 0; }) ? 1 : 0;
 }
 
 int PathStrokeFill(OutputEngine* engine, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* strokeBrush,

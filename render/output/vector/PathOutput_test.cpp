@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "pal/base/machine.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/OutputEngineDouble.h"
 #include "tests/support/VectorDrawing.h"
@@ -34,20 +32,11 @@ class PathTestEngine : public ottest::OutputEngineDouble {
 class PathOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateDirectoryW(W("C:\\"), nullptr);
-    engine.properties = {{1343, 0}, {8205, 0x01020018}, {20, 600}};
-    engine.stream = OutCreateStream(engine);
-    OutOpenFile(engine.stream.get(), kPathCapture);
-    engine.writer = RzlCreateWriter(engine, 4096);
+    engine.properties[20] = 600;
     engine.clipCache.state = kClipNone;
   }
-  void TearDown() override { OutClose(engine.stream.get()); }
 
-  std::string Written() {
-    OutFlush(engine.stream.get());
-    std::ifstream in(pal::MapPath(kPathCapture), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Written() { return output.Bytes(); }
   static uint16_t WordAt(const std::string& bytes, size_t at) {
     return static_cast<uint16_t>((static_cast<uint8_t>(bytes.at(at)) << 8) | static_cast<uint8_t>(bytes.at(at + 1)));
   }
@@ -61,6 +50,7 @@ class PathOutputTest : public ::testing::Test {
 
   ottest::ScopedMachineRoot root;
   PathTestEngine engine;
+  ottest::CapturedOutput output{engine, kPathCapture};
 };
 
 // 69,999 Bezier points after the start point: a move, 21,845 segments and

@@ -28,17 +28,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "pal/base/machine.h"
-#include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/vector/Brush.h"
 #include "render/output/vector/PathOutput.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/GoldenFiles.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/OutputEngineDouble.h"
@@ -74,14 +72,8 @@ std::vector<double> VectorNumbers(std::istringstream& in) {
 
 class VectorScript {
  public:
-  VectorScript() {
-    m_engine.properties = {{1343, 0}, {8205, 0x01020018}, {20, 600}};
-    m_engine.stream = OutCreateStream(m_engine);
-    OutOpenFile(m_engine.stream.get(), kVectorCapture);
-    m_engine.writer = RzlCreateWriter(m_engine, 4096);
-  }
+  VectorScript() { m_engine.properties[20] = 600; }
   ~VectorScript() {
-    OutClose(m_engine.stream.get());
     if (m_xform) pal::DeleteXformObj(m_xform);
   }
 
@@ -216,11 +208,7 @@ class VectorScript {
     return true;
   }
 
-  std::string Bytes() {
-    OutFlush(m_engine.stream.get());
-    std::ifstream in(pal::MapPath(kVectorCapture), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Bytes() { return m_output.Bytes(); }
 
  private:
   static bool Fail(std::string& error, const std::string& why) {
@@ -229,6 +217,7 @@ class VectorScript {
   }
 
   VectorEngine m_engine;
+  ottest::CapturedOutput m_output{m_engine, kVectorCapture};
   ottest::BrushDevice m_device;
   std::unique_ptr<ottest::PathBuilder> m_path;
   std::unique_ptr<ottest::ComplexClip> m_complex;
@@ -259,7 +248,6 @@ TEST(VectorGoldens, EveryCaseGivesItsBytes) {
       folder, ".bin",
       [](const fs::path& file, std::string& bytes) {
         ottest::ScopedMachineRoot root;
-        CreateDirectoryW(W("C:\\"), nullptr);
         VectorScript script;
         std::ifstream in(file);
         int number = 0;
