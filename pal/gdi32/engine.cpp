@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct EngineState {
   std::map<ULONG_PTR, std::unique_ptr<Palette>> palettes;
   ULONG_PTR next = 0x1000;  // never reused, so a stale handle stays invalid
   std::map<std::string, DWORD> faults;
+  std::set<const void*> brushes;
 };
 
 EngineState& State() {
@@ -91,14 +93,21 @@ Surface* Find(const SURFOBJ* pso) {
   return it != state.surfaces.end() && &it->second->obj == pso ? it->second.get() : nullptr;
 }
 
+// A device function of the surface's driver, hooked or not.
+PFN DeviceFunction(const SURFOBJ* pso, ULONG index) {
+  const Surface* surface = Find(pso);
+  if (surface == nullptr || surface->functions == nullptr) return nullptr;
+  for (ULONG i = 0; i < surface->functions->c; ++i)
+    if (surface->functions->pdrvfn[i].iFunc == index) return surface->functions->pdrvfn[i].pfn;
+  return nullptr;
+}
+
 // The device's function for a hooked call; null when the surface does not
 // hook it.
 PFN HookedFunction(const SURFOBJ* pso, FLONG hook, ULONG index) {
   const Surface* surface = Find(pso);
-  if (surface == nullptr || (surface->hooks & hook) == 0 || surface->functions == nullptr) return nullptr;
-  for (ULONG i = 0; i < surface->functions->c; ++i)
-    if (surface->functions->pdrvfn[i].iFunc == index) return surface->functions->pdrvfn[i].pfn;
-  return nullptr;
+  if (surface == nullptr || (surface->hooks & hook) == 0) return nullptr;
+  return DeviceFunction(pso, index);
 }
 
 bool IsBitmap(const SURFOBJ* pso) { return pso != nullptr && pso->iType == STYPE_BITMAP && pso->pvScan0 != nullptr; }
@@ -126,12 +135,23 @@ void PutPixel(SURFOBJ* pso, LONG x, LONG y, ULONG color) {
   }
 }
 
-// A two-point path, as GDI hands a line to a device that strokes paths.
-struct LinePath {
-  PATHOBJ obj{0, 1};
-  POINTFIX points[2]{};
-  bool done = false;
+// A pattern brush and the device surface it is realised for.
+struct EngineBrush {
+  BRUSHOBJ obj{};
+  SURFOBJ* target = nullptr;
+  SURFOBJ* pattern = nullptr;
+  XLATEOBJ* xlate = nullptr;
+  ULONG hatch = HS_DDI_MAX;
+  std::vector<BYTE> realization;
 };
+
+EngineBrush* AsBrush(BRUSHOBJ* pbo) {
+  if (pbo == nullptr) return nullptr;
+  EngineState& state = State();
+  std::lock_guard guard(state.lock);
+  return state.brushes.count(pbo) != 0 ? reinterpret_cast<EngineBrush*>(pbo) : nullptr;
+}
+
 
 }  // namespace
 
@@ -266,20 +286,6 @@ HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG fl
 
 BOOL EngDeletePalette(HPALETTE hpal) { return Forget(&EngineState::palettes, reinterpret_cast<ULONG_PTR>(hpal)); }
 
-VOID PATHOBJ_vEnumStart(PATHOBJ* ppo) {
-  if (ppo != nullptr) reinterpret_cast<LinePath*>(ppo)->done = false;
-}
-
-BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
-  if (ppo == nullptr || ppd == nullptr) return FALSE;
-  auto* path = reinterpret_cast<LinePath*>(ppo);
-  ppd->flags = PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_RESETSTYLE;
-  ppd->count = 2;
-  ppd->pptfx = path->points;
-  path->done = true;
-  return FALSE;  // the only subpath
-}
-
 BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL* prclBounds,
                MIX mix) {
   (void)prclBounds;
@@ -289,13 +295,20 @@ BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG
     return FALSE;
   }
   if (PFN stroke = HookedFunction(pso, HOOK_STROKEPATH, INDEX_DrvStrokePath)) {
-    LinePath path;
-    path.points[0] = {x1 * 16, y1 * 16};
-    path.points[1] = {x2 * 16, y2 * 16};
+    // A two-point path, as GDI hands a line to a device that strokes paths.
+    PATHOBJ* path = EngCreatePath();
+    POINTFIX end{x2 * 16, y2 * 16};
+    if (!PATHOBJ_bMoveTo(path, POINTFIX{x1 * 16, y1 * 16}) || !PATHOBJ_bPolyLineTo(path, &end, 1)) {
+      EngDeletePath(path);
+      return FALSE;
+    }
     LINEATTRS cosmetic{};
     cosmetic.elWidth.l = 1;
     POINTL origin{0, 0};
-    return reinterpret_cast<PFN_DrvStrokePath>(stroke)(pso, &path.obj, pco, nullptr, pbo, &origin, &cosmetic, mix);
+    const BOOL drawn =
+        reinterpret_cast<PFN_DrvStrokePath>(stroke)(pso, path, pco, nullptr, pbo, &origin, &cosmetic, mix);
+    EngDeletePath(path);
+    return drawn;
   }
   if (!IsBitmap(pso)) return TRUE;  // a device that does not stroke draws no lines
   // Bresenham over the bitmap, in the brush's solid colour.
@@ -424,7 +437,53 @@ BOOL EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* 
   return result;
 }
 
+PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
+  EngineBrush* brush = AsBrush(pbo);
+  if (brush == nullptr || cj == 0) return nullptr;
+  brush->realization.assign(cj, 0);
+  pbo->pvRbrush = brush->realization.data();
+  return pbo->pvRbrush;
+}
+
+PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
+  if (pbo == nullptr) return nullptr;
+  if (pbo->pvRbrush != nullptr) return pbo->pvRbrush;
+  EngineBrush* brush = AsBrush(pbo);
+  if (brush == nullptr) return nullptr;
+  PFN realize = DeviceFunction(brush->target, INDEX_DrvRealizeBrush);
+  if (realize == nullptr) return nullptr;
+  if (!reinterpret_cast<PFN_DrvRealizeBrush>(realize)(pbo, brush->target, brush->pattern, nullptr, brush->xlate,
+                                                      brush->hatch)) {
+    pbo->pvRbrush = nullptr;
+    brush->realization.clear();
+  }
+  return pbo->pvRbrush;
+}
+
 namespace pal {
+
+BRUSHOBJ* CreatePatternBrushObj(SURFOBJ* target, SURFOBJ* pattern, XLATEOBJ* pxlo, ULONG iHatch) {
+  auto* brush = new EngineBrush;
+  brush->obj.iSolidColor = 0xFFFFFFFF;
+  brush->target = target;
+  brush->pattern = pattern;
+  brush->xlate = pxlo;
+  brush->hatch = iHatch;
+  EngineState& state = State();
+  std::lock_guard guard(state.lock);
+  state.brushes.insert(brush);
+  return &brush->obj;
+}
+
+VOID DeleteBrushObj(BRUSHOBJ* pbo) {
+  if (AsBrush(pbo) == nullptr) return;
+  {
+    EngineState& state = State();
+    std::lock_guard guard(state.lock);
+    state.brushes.erase(pbo);
+  }
+  delete reinterpret_cast<EngineBrush*>(pbo);
+}
 
 void SetEngineFault(const char* call, DWORD error) {
   if (call == nullptr) return;

@@ -648,3 +648,84 @@ namespace pal {
 // GDI runs out of memory for its work bitmap. Each setting fires once.
 void SetEngineFault(const char* call, DWORD error);
 }  // namespace pal
+
+// Paths, clips, transforms and brushes ---------------------------------------
+// A PATHOBJ's fl.
+constexpr FLONG PO_BEZIERS = 0x00000001;
+constexpr FLONG PO_ELLIPSE = 0x00000002;
+constexpr FLONG PO_ALL_INTEGERS = 0x00000004;
+constexpr FLONG PO_ENUM_AS_INTEGERS = 0x00000008;
+
+// A path the engine makes; the driver builds it figure by figure. Each
+// PATHOBJ_b* call answers FALSE for a path the engine did not make, and the
+// Bezier call for a point count that is not a multiple of three.
+PATHOBJ* EngCreatePath();
+VOID EngDeletePath(PATHOBJ* ppo);
+BOOL PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx);
+BOOL PATHOBJ_bPolyLineTo(PATHOBJ* ppo, POINTFIX* pptfx, ULONG cptfx);
+BOOL PATHOBJ_bPolyBezierTo(PATHOBJ* ppo, POINTFIX* pptfx, ULONG cptfx);
+BOOL PATHOBJ_bCloseFigure(PATHOBJ* ppo);
+// The bounds of every point, in 28.4.
+VOID PATHOBJ_vGetBounds(PATHOBJ* ppo, RECTFX* prectfx);
+
+// A clip object; a complex clip hands out its region as a new path on
+// every CLIPOBJ_ppoGetPath, which the caller frees with EngDeletePath.
+CLIPOBJ* EngCreateClip();
+VOID EngDeleteClip(CLIPOBJ* pco);
+PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco);
+
+// The world-to-device transform of a geometric line.
+struct XFORML {
+  FLOATL eM11;
+  FLOATL eM12;
+  FLOATL eM21;
+  FLOATL eM22;
+  FLOATL eDx;
+  FLOATL eDy;
+};
+static_assert(sizeof(XFORML) == 24);
+constexpr ULONG GX_IDENTITY = 0;
+constexpr ULONG GX_OFFSET = 1;
+constexpr ULONG GX_SCALE = 2;
+constexpr ULONG GX_GENERAL = 3;
+constexpr ULONG DDI_ERROR = 0xFFFFFFFF;
+// The transform's kind, and the transform itself; DDI_ERROR for a null
+// object or output.
+ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
+
+// A brush's realisation: the engine asks the device's DrvRealizeBrush once,
+// which takes its memory from BRUSHOBJ_pvAllocRbrush; null when the device
+// realises none or the brush is solid.
+PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+
+// Line joins and end caps of geometric lines; fill modes.
+constexpr ULONG JOIN_ROUND = 0;
+constexpr ULONG JOIN_BEVEL = 1;
+constexpr ULONG JOIN_MITER = 2;
+constexpr ULONG ENDCAP_ROUND = 0;
+constexpr ULONG ENDCAP_SQUARE = 1;
+constexpr ULONG ENDCAP_BUTT = 2;
+constexpr FLONG FP_ALTERNATEMODE = 1;
+constexpr FLONG FP_WINDINGMODE = 2;
+// The hatch index DrvRealizeBrush gets for a brush that is no hatch.
+constexpr ULONG HS_DDI_MAX = 6;
+
+// Constant-alpha blending (BLENDFUNCTION).
+constexpr BYTE AC_SRC_OVER = 0x00;
+constexpr BYTE AC_SRC_ALPHA = 0x01;
+
+namespace pal {
+// Test settings of the engine's objects, where GDI would make them from a
+// device context's state: a complex clip whose region is the path's figures
+// (its bounds those of the path, in whole pixels); the count of paths the
+// engine made that are not yet deleted; a transform; a pattern brush of the
+// device surface `target` with its pattern (and hatch index 0..5 for a
+// hatch brush, else HS_DDI_MAX), realised on first use.
+BOOL SetClipPath(CLIPOBJ* pco, PATHOBJ* ppo);
+size_t LivePathCount();
+XFORMOBJ* CreateXformObj(const XFORML& xform);
+VOID DeleteXformObj(XFORMOBJ* pxo);
+BRUSHOBJ* CreatePatternBrushObj(SURFOBJ* target, SURFOBJ* pattern, XLATEOBJ* pxlo, ULONG iHatch);
+VOID DeleteBrushObj(BRUSHOBJ* pbo);
+}  // namespace pal

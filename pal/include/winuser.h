@@ -425,6 +425,9 @@ int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
 BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
 BOOL OffsetRect(LPRECT lprc, int dx, int dy);
 BOOL PtInRect(const RECT* lprc, POINT pt);
+// The overlap of two rectangles; FALSE with an empty (all-zero) result when
+// they do not overlap or either is empty.
+BOOL IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
 
 // Dialogs -----------------------------------------------------------------------------
 using DLGPROC = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);

@@ -601,3 +601,15 @@ BOOL PtInRect(const RECT* lprc, POINT pt) {
   return lprc && pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top && pt.y < lprc->bottom ? TRUE
                                                                                                       : FALSE;
 }
+
+BOOL IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2) {
+  if (!lprcDst || !lprcSrc1 || !lprcSrc2) return FALSE;
+  const RECT overlap{std::max(lprcSrc1->left, lprcSrc2->left), std::max(lprcSrc1->top, lprcSrc2->top),
+                     std::min(lprcSrc1->right, lprcSrc2->right), std::min(lprcSrc1->bottom, lprcSrc2->bottom)};
+  if (overlap.left >= overlap.right || overlap.top >= overlap.bottom) {
+    *lprcDst = RECT{0, 0, 0, 0};
+    return FALSE;
+  }
+  *lprcDst = overlap;
+  return TRUE;
+}

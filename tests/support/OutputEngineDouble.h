@@ -27,6 +27,7 @@
 #include "render/output/sequence/SeqRecords.h"
 #include "render/output/store/PageStore.h"
 #include "render/output/store/StoredPages.h"
+#include "render/output/vector/PathOutput.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PageReplayDouble.h"
 #include <windows.h>
@@ -542,6 +543,57 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   // A4 portrait, 1/6 inch margins, in 1/18432 inch.
   Otrender::SeqForm logicalForm{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
   Otrender::SeqForm physicalPaper{9, 152409, 215550, 3072, 3072, 149337, 212478, false, false};
+
+  // Vector output: the clip cache, the failure flag and the stamp words as
+  // fields; the deferred images' flush counted; colours kept as they are
+  // (or as ink-counting gray, or refused); the rotation as the job options
+  // make it over the page extents below.
+  Otrender::ClipCache& Clip() override { return clipCache; }
+  bool EngineFailed() override { return engineFailed; }
+  bool JobIsStampDrawing() override { return stampDrawing; }
+  Otrender::StampWords Stamp() override { return stampWords; }
+  int RasFlushPendingImages(int) override {
+    ++pendingFlushes;
+    return failFlush ? -1 : 0;
+  }
+  int RasCheckColorContent(const BYTE*, uint32_t count) override {
+    colorsChecked += count;
+    return failColorCheck ? -1 : 0;
+  }
+  int ClrConvertPixels(int, const BYTE* pixels, uint32_t count, BYTE* out) override {
+    if (colorConversion == -1) return -1;
+    for (uint32_t i = 0; i < count; ++i) {
+      const BYTE* p = pixels + size_t{i} * 3;
+      if (colorConversion == 2) out[i] = static_cast<BYTE>(255 - (p[0] + p[1] + p[2]) / 3);
+      else std::copy(p, p + 3, out + size_t{i} * 3);
+    }
+    return colorConversion;
+  }
+  int JobOptSetRotation(float matrix[6], int degrees, float width, float height) override {
+    rotations.push_back({degrees, width, height});
+    const float x = pageExtents[0], y = pageExtents[1];
+    const float w = width, h = height;
+    const float turned[4][6] = {{w, 0, 0, h, 0, 0}, {0, -h, w, 0, 0, y}, {-w, 0, 0, -h, x, y}, {0, h, -w, 0, x, 0}};
+    const int which = degrees == 90 ? 1 : degrees == 180 ? 2 : degrees == 270 ? 3 : 0;
+    std::copy(turned[which], turned[which] + 6, matrix);
+    return 0;
+  }
+
+  Otrender::ClipCache clipCache;
+  bool engineFailed = false;
+  bool stampDrawing = false;
+  Otrender::StampWords stampWords;
+  int pendingFlushes = 0;
+  bool failFlush = false;
+  bool failColorCheck = false;
+  uint32_t colorsChecked = 0;
+  int colorConversion = 1;  // 1 kept, 2 gray, -1 refused
+  struct Rotation {
+    int degrees;
+    float width, height;
+  };
+  std::vector<Rotation> rotations;
+  float pageExtents[2] = {4960, 7015};
 
   // The raster path's compressor binding and the module the description names.
   Otrender::CompressorSlots compressors;

@@ -69,10 +69,11 @@ using Polygon = std::vector<Point>;
 // one-bit pattern whose clear bits take its colour; hatch and pattern put
 // their background (AQ) under the rest unless it is transparent.
 struct Paint {
-  enum class Kind { Solid, Hatch, Pattern } kind = Kind::Solid;
+  enum class Kind { Solid, Hatch, Pattern, Bitmap } kind = Kind::Solid;
   Rgb colour{0, 0, 0};
   int hatch = 0;
-  std::vector<uint8_t> bits;
+  std::vector<uint8_t> bits;  // pattern rows, or bitmap pixels (gray ink or blue first)
+  bool grayBitmap = false;
   uint32_t width = 0, height = 0;
   double originX = 0, originY = 0;
   bool opaque = false;
@@ -135,6 +136,10 @@ class Renderer {
   int m_paintMode = 0;
   int m_fillRule = 2;
   std::vector<uint8_t> m_clip;  // empty: no clip
+  int m_ropKind = 0;            // AL: 1 binary, 2 ternary
+  uint32_t m_rop = 0;
+  Paint m_ropPattern;           // target 3, which ternary operations combine
+  bool m_inRopPattern = false;
   std::vector<Polygon> m_path;
   std::vector<bool> m_closed;
   size_t m_pathPoints = 0;
@@ -227,11 +232,51 @@ Rgb Renderer::Colour(uint8_t space, const std::vector<double>& bytes) const {
   return {byte(2), byte(1), byte(0)};
 }
 
+// The binary raster operations (kind 1, the GDI mixes 1..16) as the
+// ternary codes of the pen P over the destination D.
+constexpr uint8_t kMixTernary[17] = {0xF0, 0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A, 0x5F,
+                                     0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA, 0xFF};
+
+// A ternary raster operation, bit by bit: bit (P S D) of the code.
+uint8_t Ternary(uint8_t code, uint8_t p, uint8_t s, uint8_t d) {
+  uint8_t out = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    const int index = ((p >> bit) & 1) << 2 | ((s >> bit) & 1) << 1 | ((d >> bit) & 1);
+    out = static_cast<uint8_t>(out | ((code >> index) & 1) << bit);
+  }
+  return out;
+}
+
 void Renderer::Plot(int x, int y, const Rgb& colour) {
   if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= m_page.width || static_cast<uint32_t>(y) >= m_page.height) return;
   const size_t at = size_t{static_cast<uint32_t>(y)} * m_page.width + static_cast<uint32_t>(x);
   if (!m_clip.empty() && !m_clip[at]) return;
-  std::memcpy(&m_page.rgb[at * 3], colour.data(), 3);
+  uint8_t* d = &m_page.rgb[at * 3];
+  if (m_ropKind == 1 && m_rop >= 1 && m_rop <= 16 && m_rop != 13) {
+    // The colour painted is the pen.
+    for (int c = 0; c < 3; ++c) d[c] = Ternary(kMixTernary[m_rop], colour[c], colour[c], d[c]);
+    return;
+  }
+  if (m_ropKind == 2 && m_rop <= 0xFF && m_rop != 0xCC && m_rop != 0xF0) {
+    // The colour painted is the source; the pattern of target 3 is P.
+    Rgb p{255, 255, 255};
+    if (!m_inRopPattern) {
+      m_inRopPattern = true;
+      const Rgb saved{d[0], d[1], d[2]};
+      const int ropKind = m_ropKind;
+      m_ropKind = 0;
+      Affine back;
+      if (!DeviceMatrix().Invert(back)) back = Affine{};
+      PlotPaint(x, y, m_ropPattern, back);
+      p = Rgb{d[0], d[1], d[2]};
+      std::memcpy(d, saved.data(), 3);
+      m_ropKind = ropKind;
+      m_inRopPattern = false;
+    }
+    for (int c = 0; c < 3; ++c) d[c] = Ternary(static_cast<uint8_t>(m_rop), p[c], colour[c], d[c]);
+    return;
+  }
+  std::memcpy(d, colour.data(), 3);
 }
 
 // Scanline fill at pixel centres; `into` collects a mask instead of painting.
@@ -256,7 +301,8 @@ void Renderer::FillPolygons(const std::vector<Polygon>& polys, bool evenOdd, con
   }
   if (edges.empty()) return;
   Affine back;
-  if (paint.kind == Paint::Kind::Pattern && !into && !DeviceMatrix().Invert(back)) return;
+  const bool tiled = paint.kind == Paint::Kind::Pattern || paint.kind == Paint::Kind::Bitmap;
+  if (tiled && !into && !DeviceMatrix().Invert(back)) return;
   const int yStart = std::max(0, PixelIndex(std::floor(top)));
   const int yEnd = std::min(static_cast<int>(m_page.height) - 1, PixelIndex(std::ceil(bottom)));
   std::vector<std::pair<double, int>> cross;
@@ -299,13 +345,23 @@ void Renderer::PlotPaint(int x, int y, const Paint& paint, const Affine& back) {
     };
     ink = paint.hatch == 6 ? on(2) || on(3) : paint.hatch == 7 ? on(4) || on(5) : on(paint.hatch);
   } else {
-    // The pattern lies in drawing units from its origin, repeated.
+    // Patterns and bitmap brushes lie in drawing units from their origin,
+    // repeated.
     if (paint.width == 0 || paint.height == 0) return;
     const Point at = back.Apply(x + 0.5, y + 0.5);
     const double u = std::floor(at.x - paint.originX), v = std::floor(at.y - paint.originY);
     if (!std::isfinite(u) || !std::isfinite(v)) return;
     const auto col = static_cast<uint32_t>(std::fmod(std::fmod(u, paint.width) + paint.width, paint.width));
     const auto row = static_cast<uint32_t>(std::fmod(std::fmod(v, paint.height) + paint.height, paint.height));
+    if (paint.kind == Paint::Kind::Bitmap) {
+      const size_t bytes = paint.grayBitmap ? 1 : 3;
+      const size_t i = (size_t{row} * paint.width + col) * bytes;
+      if (i + bytes > paint.bits.size()) return;
+      const uint8_t* p = &paint.bits[i];
+      const uint8_t g = static_cast<uint8_t>(255 - p[0]);
+      Plot(x, y, paint.grayBitmap ? Rgb{g, g, g} : Rgb{p[2], p[1], p[0]});
+      return;
+    }
     const size_t rowBytes = (size_t{paint.width} + 7) / 8;
     const size_t i = size_t{row} * rowBytes + col / 8;
     ink = i < paint.bits.size() && !(paint.bits[i] & (0x80 >> (col % 8)));
@@ -543,17 +599,18 @@ bool Renderer::DrawImage(const Item& item, std::string& error) {
       bits = 8;
     } else {
       DecodedPicture picture;
-      const bool ok = method == 8 ? DecodePng(item.data, kMaxImagePixels, picture, why)
+      bool ok = method == 8 ? DecodePng(item.data, kMaxImagePixels, picture, why)
                                   : DecodeJpeg(item.data, kMaxImagePixels, picture, why);
-      if (!ok) {
-        error = AtOffset(item.offset) + why;
-        return false;
+      // Data the device cannot decode leaves the image's box empty: its
+      // frame is drawn and the reason reported.
+      if (ok && (picture.width != width || picture.height != height)) {
+        ok = false;
+        why = "compressed image of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+              " pixels in a header of " + std::to_string(width) + " x " + std::to_string(height);
       }
-      if (picture.width != width || picture.height != height) {
-        error = AtOffset(item.offset) + "compressed image of " + std::to_string(picture.width) + " x " +
-                std::to_string(picture.height) + " pixels in a header of " + std::to_string(width) + " x " +
-                std::to_string(height);
-        return false;
+      if (!ok) {
+        Warn(AtOffset(item.offset) + why);
+        return DrawFrame(toDrawing, width, height, error);
       }
       decoded = std::move(picture.pixels);
       if (picture.components == 1) {
@@ -801,6 +858,10 @@ bool Renderer::Apply(const Item& item, bool& pageDone, std::string& error) {
       // The pattern's background: which-colour 1 paints it, 2 leaves it clear.
       paint.opaque = V(item, 1) == 1;
       paint.background = colour;
+      if (target == 3) {
+        m_ropPattern.opaque = paint.opaque;
+        m_ropPattern.background = colour;
+      }
       return true;
     }
     // The background the last AQ set stays for the target's next brush.
@@ -823,6 +884,30 @@ bool Renderer::Apply(const Item& item, bool& pageDone, std::string& error) {
       paint.originX = V(item, 0);
       paint.originY = V(item, 1);
     }
+    if (target == 3) m_ropPattern = paint;
+    return true;
+  }
+  if (code == "AP") {
+    // x, y, target, space, 8 bits, width, height, 1, length; the pixels.
+    Paint& paint = Target(static_cast<uint8_t>(V(item, 2)));
+    const bool opaque = paint.opaque;
+    const Rgb back = paint.background;
+    paint = Paint{};
+    paint.kind = Paint::Kind::Bitmap;
+    paint.grayBitmap = V(item, 3) == 3;
+    paint.width = static_cast<uint32_t>(V(item, 5));
+    paint.height = static_cast<uint32_t>(V(item, 6));
+    paint.bits = item.data;
+    paint.originX = V(item, 0);
+    paint.originY = V(item, 1);
+    paint.opaque = opaque;
+    paint.background = back;
+    if (static_cast<uint8_t>(V(item, 2)) == 3) m_ropPattern = paint;
+    return true;
+  }
+  if (code == "AL") {
+    m_ropKind = static_cast<int>(V(item, 0));
+    m_rop = static_cast<uint32_t>(V(item, 1));
     return true;
   }
   if (code == "AE" || code == "AF") {

@@ -352,4 +352,42 @@ TEST(RzlRender, PosterTilesShowTheirPartOfThePage) {
   EXPECT_EQ(RenderProbe(job.pages[3], 0.95, 0.5), "255,255,255");
 }
 
+// A bitmap brush tiles its pixels; a binary raster operation combines the
+// pen with the page; a ternary one shows the source where the pattern of
+// target 3 is clear and keeps the page where it is inked; compressed data
+// that does not decode leaves its box with a warning.
+TEST(RzlRender, BitmapBrushesRasterOperationsAndUndecodableImages) {
+  RenderStream s;
+  s.Page(72 * 25.4f / 72, 72 * 25.4f / 72);  // 50 x 50 pixels
+  s.Op("Aa").F(18).F(0).F(0).F(18).F(0).F(0);  // a unit is 12.5 pixels
+  // A 2 x 1 brush, red then green (blue first), over the top half.
+  s.Op("AP").W(0).W(0).B({2, 4, 8}).W(2).W(1).B({1}).D(6).B({0, 0, 255, 0, 255, 0});
+  s.Op("CG").W(0).W(0).W(4).W(2);
+  // R2_NOT over the top right quarter: the destination inverted.
+  s.Op("AL").B({1}).D(6).Op("CG").W(2).W(0).W(4).W(2);
+  // 0xCA: the source where the pattern is clear (odd columns), the page
+  // (white) where it is inked, over the bottom half.
+  s.Op("AL").B({2}).D(0xCA);
+  s.Op("AQ").B({3, 1, 4, 255, 255, 255});
+  s.Op("AO").W(0).W(0).B({3, 4, 0, 0, 0, 1}).W(8).W(8).B({0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55});
+  s.Op("Cq").F(0).F(2).F(4).F(0).F(0).F(2).F(0).F(0).W(1).W(1).B({1, 2, 4, 1, 8, 1}).D(3).B({255, 0, 0});
+  s.Op("AL").B({1}).D(13);
+  // JPEG data that is no JPEG: its frame, and a warning.
+  s.Op("AM").B({2, 3, 255});
+  s.Op("Cq").F(0).F(0).F(4).F(0).F(0).F(4).F(0).F(0).W(1).W(1).B({1, 2, 5, 1, 8, 4}).D(4).B({1, 2, 3, 4});
+  s.Op("ED");
+  const RenderedJob job = RenderJobBytes(s.bytes);
+  ASSERT_TRUE(job.ok) << job.error;
+  ASSERT_EQ(job.pages.size(), 1u);
+  const Page& p = job.pages[0];
+  EXPECT_EQ(RenderProbe(p, 0.1, 0.2), "255,0,0");    // brush pixel 0
+  EXPECT_EQ(RenderProbe(p, 0.35, 0.2), "0,255,0");   // brush pixel 1
+  EXPECT_EQ(RenderProbe(p, 0.6, 0.2), "0,255,255");  // red inverted
+  EXPECT_EQ(RenderProbe(p, 0.85, 0.2), "255,0,255"); // green inverted
+  EXPECT_EQ(RenderProbe(p, 0.1, 0.75), "255,255,255");  // inked column: the page
+  EXPECT_EQ(RenderProbe(p, 0.35, 0.75), "0,0,255");     // clear column: the blue source
+  ASSERT_EQ(job.warnings.size(), 1u);
+  EXPECT_EQ(job.warnings[0].rfind("at offset", 0), 0u) << job.warnings[0];
+}
+
 }  // namespace

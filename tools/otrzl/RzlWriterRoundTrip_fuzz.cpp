@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/sequence/SeqRecords.h"
+#include "tests/support/FuzzOutputEngine.h"
 #include "tools/otrzl/RzlRead.h"
 
 namespace {
@@ -29,78 +29,7 @@ void Require(bool condition) {
 }
 
 // The engine context as the writer sees it: properties and the stream.
-class RoundTripEngine : public OutputEngine {
- public:
-  uint32_t PropGet(uint16_t id, uint32_t, uint32_t) override { return id == 8205 ? 0x01020018 : 0; }
-  const WCHAR* PropGetString(uint16_t) override { return nullptr; }
-  BOOL SpoolWrite(HANDLE, const BYTE*, DWORD, DWORD*) override { return FALSE; }
-  HANDLE SpoolOpenRawJob(HANDLE, LPCWSTR) override { return nullptr; }
-  BOOL FileMakeTempName(WCHAR[MAX_PATH]) override { return FALSE; }
-  int UtilGetRegistryBaseKey(WString&) override { return -1; }
-  HMODULE UtilGetResourceModule() override { return nullptr; }
-  OutStream* Stream() override { return stream.get(); }
-  HANDLE OwnPrinter() override { return nullptr; }
-  LPCWSTR DocumentName() override { return W(""); }
-  bool JobBegun() override { return true; }
-  void ClearPageStoreState() override {}
-  ColorCensus& Census() override { return census; }
-  uint32_t JobPdlVersion() override { return 0x01020018; }
-  uint16_t DefaultScreen() override { return 200; }
-  JobSettings& Settings() override { return settings; }
-  PageLayout& Layout() override { return layout; }
-  PageState& State() override { return state; }
-  SeqJobFields& Job() override { return job; }
-  RzlWriter* Writer() override { return nullptr; }
-  int BuildJobControl(bool, int, std::string&) override { return -1; }
-  int JobSummaryComment(std::string&) override { return -1; }
-  Otpf::CJobInfoRecord* JobInfoRecord() override { return nullptr; }
-  Otpf::IDeviceModelMgr* DeviceModelMgr() override { return nullptr; }
-  void JobDataValues(uint32_t values[2]) override { values[0] = values[1] = 0; }
-  int PropSet(uint16_t, uint32_t) override { return -1; }
-  int JobOptReadPrintModes(uint32_t) override { return -1; }
-  int JobApplyLayoutRecord() override { return -1; }
-  int ClrSetupJob() override { return -1; }
-  int ClrRelease() override { return -1; }
-  void RasFreeWorkBlock(int) override {}
-  void RasFreeImageWorkFile() override {}
-  void RasFreePendingImages() override {}
-  int RasFreeTransposeBuffer() override { return 0; }
-  void FreeWriter() override {}
-  void CmpReleaseBinding() override {}
-  void FreeHeaderFooterBlocks() override {}
-  void JobInfoFreeList() override {}
-  int JobEnsurePageStarted() override { return -1; }
-  int PageBeginLogicalPage(uint8_t, uint8_t, uint8_t, float, float, int32_t) override { return -1; }
-  int PageSetPageMatrix(const float[6]) override { return -1; }
-  int PageEndLogicalPage() override { return -1; }
-  int PageEndPhysicalPage() override { return -1; }
-  int PageSelectSheetSide(uint16_t, int32_t) override { return -1; }
-  int PageReplayRecords(uint16_t, uint32_t) override { return -1; }
-  bool OutputFileByEscape() override { return false; }
-  int JobMakeOutputFileName() override { return -1; }
-  bool SpecifiedMargins(int16_t[4]) override { return false; }
-  bool OsVersion(SeqOsVersion&) override { return false; }
-  bool DeviceDataFile(SeqDeviceDataFile&) override { return false; }
-  LPCWSTR PortName() override { return nullptr; }
-  bool TrayRecord(uint16_t, SeqTrayRecord&) override { return false; }
-  bool PaperRecord(SeqPaperRecord&) override { return false; }
-  bool CheckBypassPaperType(uint16_t) override { return false; }
-  bool QueryCapSupport(uint32_t) override { return false; }
-  bool FeatureRange(const char*, int32_t&, int32_t&) override { return false; }
-  bool LogicalForm(SeqForm&) override { return false; }
-  bool PhysicalPaper(SeqForm&) override { return false; }
-  int PageReplaySheet(uint16_t, uint32_t, const ReplayMatrices*, int32_t, int32_t, int32_t) override { return -1; }
-  int PageFlushStoredSheet() override { return -1; }
-  CompressorSlots& Compressors() override { return compressors; }
-  bool CompressorModulePath(WString&) override { return false; }
-  std::unique_ptr<OutStream> stream;
-  CompressorSlots compressors;
-  ColorCensus census;
-  JobSettings settings;
-  PageLayout layout;
-  PageState state;
-  SeqJobFields job;
-};
+using RoundTripEngine = ottest::FuzzOutputEngine;
 
 class Input {
  public:

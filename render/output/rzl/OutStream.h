@@ -65,6 +65,13 @@ struct OutStream {
   GrowArray storeIndex;
   int16_t sinkBeforeStore = kSinkNone;
   uint32_t replayStart = 0;
+
+  // A direct image's bytes that its header announced and no piece has
+  // brought yet. Anything else written while some are owed first has
+  // `settleImage` send them (as zeros), so the device's count holds.
+  uint32_t owedImageBytes = 0;
+  bool settlingImage = false;
+  int (*settleImage)(OutStream& stream) = nullptr;
 };
 
 // A stream in sink mode 0 for the engine's document, or null.

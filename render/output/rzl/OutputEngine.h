@@ -22,6 +22,8 @@ struct JobSettings;
 struct PageLayout;
 struct PageState;
 struct CompressorSlots;
+struct ClipCache;
+struct StampWords;
 
 // The job-level fields of the engine context that job sequencing keeps.
 struct SeqJobFields {
@@ -244,6 +246,20 @@ class OutputEngine {
   // driver's folder); false when it names none.
   virtual CompressorSlots& Compressors() = 0;
   virtual bool CompressorModulePath(WString& path) = 0;
+
+  // Vector output: the page's clip cache (vector/PathOutput.h), the
+  // engine's failure flag, the stamp layer's words, the deferred images'
+  // flush, the colour steps of a brush colour (the content test; the
+  // conversion of `count` three-byte pixels: 1 RGB out, 2 gray, -1 failed),
+  // and the placement of a turned and scaled image (0, or -1).
+  virtual ClipCache& Clip() = 0;
+  virtual bool EngineFailed() = 0;
+  virtual bool JobIsStampDrawing() = 0;
+  virtual StampWords Stamp() = 0;
+  virtual int RasFlushPendingImages(int flag) = 0;
+  virtual int RasCheckColorContent(const BYTE* pixels, uint32_t count) = 0;
+  virtual int ClrConvertPixels(int objectKind, const BYTE* pixels, uint32_t count, BYTE* out) = 0;
+  virtual int JobOptSetRotation(float matrix[6], int degrees, float width, float height) = 0;
 };
 
 }  // namespace Otrender

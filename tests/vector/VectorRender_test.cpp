@@ -1,0 +1,174 @@
+// What vector output writes, rendered as the printer would draw it: a
+// dashed stroke under a clip path, and a JPEG and a PNG handed over
+// through the direct-image escape, probed pixel by pixel.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "render/output/rzl/OutStream.h"
+#include "render/output/rzl/RzlWriter.h"
+#include "render/output/vector/EmbeddedImage.h"
+#include "render/output/vector/PathOutput.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/DirectImageBlock.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/OutputEngineDouble.h"
+#include "tests/support/VectorDrawing.h"
+#include "tools/otrzl/RzlRender.h"
+
+namespace {
+
+using namespace Otrender;
+
+constexpr const WCHAR* kRenderCapture = W("C:\\vector-page.bin");
+
+// The page is started by the test: one drawing unit is one rendered pixel.
+class RenderedPageEngine : public ottest::OutputEngineDouble {
+ public:
+  int JobEnsurePageStarted() override { return 0; }
+};
+
+class VectorRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.properties[20] = 600;
+    engine.layout.logical.printableWidth = 2540;
+    engine.layout.logical.printableHeight = 2540;
+    ASSERT_EQ(RzlBeginPage(engine.writer.get(), 1, 0, 0x09, 210, 297), 0);  // A4
+    const float unit[6] = {0.72f, 0, 0, 0.72f, 0, 0};                        // a pixel at 100 dpi
+    ASSERT_EQ(RzlSetMatrix(engine.writer.get(), unit), 0);
+  }
+  otrzl::Page Render() {
+    EXPECT_EQ(RzlWriteOperator(engine.writer.get(), RzlOp('E', 'D')), 0);
+    const std::string written = output.Bytes();
+    const std::vector<uint8_t> bytes(written.begin(), written.end());
+    otrzl::RenderOptions options;
+    options.dpi = 100;
+    otrzl::Page page;
+    std::string error;
+    std::vector<std::string> warnings;
+    const bool ok = otrzl::Render(
+        bytes, options,
+        [&](const otrzl::Page& p, int, std::string&) {
+          page = p;
+          return true;
+        },
+        error, warnings);
+    EXPECT_TRUE(ok) << error;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    return page;
+  }
+  static bool Ink(const otrzl::Page& page, uint32_t x, uint32_t y) {
+    return page.At(x, y, 0) < 128 && page.At(x, y, 1) < 128 && page.At(x, y, 2) < 128;
+  }
+  static std::vector<uint8_t> FixtureBytes(const char* name) {
+    std::ifstream in(std::filesystem::path(ottest::SourceDir()) / "testdata" / "rzl" / "images" / name,
+                     std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  ottest::ScopedMachineRoot root;
+  RenderedPageEngine engine;
+  ottest::CapturedOutput output{engine, kRenderCapture};
+};
+
+TEST_F(VectorRenderTest, ADashedStrokeUnderAClipPathShowsItsDashesInsideTheClipOnly) {
+  engine.clipCache.state = kClipUnknown;
+  ottest::ComplexClip clip(100, 100, 400, 400);
+  ottest::PathBuilder line;
+  line.Move(0, 200).Lines({600, 200});
+  // A cosmetic pen 3 units wide, dashed 2 on, 1 off: 48 and 24 at 600 dpi.
+  LINEATTRS pen{};
+  pen.elWidth.l = 3;
+  FLOAT_LONG style[2] = {};
+  style[0].l = 2;
+  style[1].l = 1;
+  pen.cstyle = 2;
+  pen.pstyle = style;
+  BRUSHOBJ black{0, nullptr, 0};
+  POINTL origin{0, 0};
+  ASSERT_EQ(PathStrokeFill(&engine, line.get(), clip.get(), nullptr, &black, &pen, nullptr, &origin, 0x0D0D, 0,
+                           kPaintStroke),
+            1);
+  const otrzl::Page page = Render();
+  ASSERT_GT(page.width, 600u);
+  const uint32_t row = 200;
+  // Nothing outside the clip, though the line runs there.
+  for (uint32_t x : {10u, 50u, 90u, 420u, 500u, 590u}) EXPECT_FALSE(Ink(page, x, row)) << x;
+  EXPECT_FALSE(Ink(page, 300, 90)) << "above the clip";
+  // Inside it, runs of 48 on and 24 off from the line's start at 0: whole
+  // periods of 72 from 144 to 360.
+  std::vector<int> runs;
+  bool inked = Ink(page, 144, row);
+  int length = 0;
+  for (uint32_t x = 144; x < 360; ++x) {
+    if (Ink(page, x, row) == inked) {
+      ++length;
+      continue;
+    }
+    runs.push_back(inked ? length : -length);
+    inked = !inked;
+    length = 1;
+  }
+  ASSERT_GE(runs.size(), 4u);
+  for (int run : runs) EXPECT_NEAR(std::abs(run), run > 0 ? 48 : 24, 1) << (run > 0 ? "dash" : "gap");
+}
+
+TEST_F(VectorRenderTest, AJpegAndAPngSentDirectlyShowAtTheirPlace) {
+  ottest::DirectImageRequest jpeg;
+  jpeg.x = 500;
+  jpeg.y = 100;
+  jpeg.destWidth = 8;
+  jpeg.destHeight = 4;
+  const std::vector<uint8_t> jpegBytes = FixtureBytes("direct-8x4.jpg");
+  ASSERT_FALSE(jpegBytes.empty());
+  jpeg.totalLength = static_cast<uint32_t>(jpegBytes.size());
+  ottest::DirectImageBlock jpegBlock(jpeg, jpegBytes);
+  ASSERT_EQ(RasWriteEmbeddedImage(engine, jpegBlock.bytes.data(), jpegBlock.Size()), 0);
+
+  ottest::DirectImageRequest png;
+  png.x = 500;
+  png.y = 200;
+  png.compression = BI_PNG;
+  png.bitCount = 8;
+  png.colorsUsed = 4;
+  png.colors = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  const std::vector<uint8_t> pngBytes = FixtureBytes("direct-8x4.png");
+  png.totalLength = static_cast<uint32_t>(pngBytes.size());
+  // In three pieces.
+  const size_t third = pngBytes.size() / 3;
+  for (int i = 0; i < 3; ++i) {
+    png.continuation = i;
+    const auto from = pngBytes.begin() + i * third;
+    const auto to = i == 2 ? pngBytes.end() : from + third;
+    ottest::DirectImageBlock block(png, std::vector<uint8_t>(from, to));
+    ASSERT_EQ(RasWriteEmbeddedImage(engine, block.bytes.data(), block.Size()), 0) << "piece " << i;
+  }
+  const otrzl::Page page = Render();
+  // The JPEG, coded as (200, 30, 30), within its 8 x 4 pixels. The reader
+  // takes JPEG components in the raster path's byte order (blue first), so
+  // only the one strong component is probed, not which one it is.
+  for (uint32_t x : {500u, 503u, 507u}) {
+    std::vector<int> components = {page.At(x, 101, 0), page.At(x, 101, 1), page.At(x, 101, 2)};
+    std::sort(components.begin(), components.end());
+    EXPECT_NEAR(components[2], 200, 12) << x;
+    EXPECT_NEAR(components[1], 30, 12) << x;
+    EXPECT_NEAR(components[0], 30, 12) << x;
+  }
+  EXPECT_EQ(page.At(509, 101, 1), 255) << "right of the JPEG";
+  EXPECT_EQ(page.At(503, 99, 1), 255) << "above the JPEG";
+  // The PNG: its palette by columns of two, blue, green, red, white.
+  const uint8_t expected[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}};
+  for (uint32_t column = 0; column < 4; ++column)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(page.At(500 + column * 2, 201, c), expected[column][c]) << column;
+  EXPECT_EQ(page.At(500, 205, 0), 255) << "below the PNG";
+  EXPECT_EQ(page.At(499, 201, 2), 255) << "left of the PNG";
+}
+
+}  // namespace
