@@ -442,7 +442,7 @@ int PageStoreBeginPage(OutputEngine& engine, uint16_t page, int32_t pageColorMod
   PageState& state = engine.State();
   if (state.storeFlags != kStoreOpen || (kindBits & ~kStoreKindBits) != 0 || (kindBits & kStoreKindBits) == 0)
     return -1;
-  if (engine.Settings().addinValue != 0) kindBits |= kStoreAddinBits;
+  if (engine.Settings().addinSwitch != 0) kindBits |= kStoreAddinBits;
   state.pageColorMode = pageColorMode;
   state.storeFlags = kindBits | kStoreOpen | kStoreRecording;
   int rc = 0;

@@ -171,7 +171,7 @@ TEST_F(PageStoreTest, StartingAPageChecksTheStateAndTheKindBits) {
   EXPECT_EQ(PageStoreBeginPage(m_engine, 0, 1, 0x40, 0, 0, 0), -1);
   // The add-in adds the ends and the matrix as records; a census limit
   // above 15 fails the call but opens the page.
-  m_engine.settings.addinValue = 1;
+  m_engine.settings.addinSwitch = 1;
   EXPECT_EQ(PageStoreBeginPage(m_engine, 0, 2, kStorePageBeginItem, 1, 16, 0), -1);
   EXPECT_EQ(m_engine.state.storeFlags, kStoreOpen | kStoreRecording | 0x36u);
   EXPECT_EQ(Stream()->storeState, kRecorderRecording);
