@@ -77,9 +77,7 @@ std::string OptionOfContext(const EnginePdev& engine, const char* feature) {
 class PropertyStoreSamples : public ottest::MachineRootTest {
  protected:
   std::string Otprint(const std::string& args) {
-    const ottest::ProgramResult result = ottest::RunProgram(
-        ottest::BinaryDir() + "/bin/otprint " + args + " --root " + ottest::ShellQuote(m_root.Path()),
-        m_root.Path() + "/stderr.txt");
+    const ottest::ProgramResult result = ottest::RunOtprint(args, m_root.Path(), m_root.Path() + "/stderr.txt");
     EXPECT_EQ(result.status, 0) << args << "\n" << result.err;
     return result.out;
   }

@@ -1,5 +1,7 @@
 #include "tests/support/Program.h"
 
+#include "tests/support/MachineRoot.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -97,6 +99,10 @@ std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+ProgramResult RunOtprint(const std::string& args, const std::string& root, const std::string& errFile) {
+  return RunProgram(BinaryDir() + "/bin/otprint " + args + " --root " + ShellQuote(root), errFile);
 }
 
 }  // namespace ottest

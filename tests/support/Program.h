@@ -18,6 +18,9 @@ struct ProgramResult {
 // Runs the shell command line; its standard error goes through the file
 // `errFile` (a host path the caller owns).
 ProgramResult RunProgram(const std::string& commandLine, const std::string& errFile);
+// The build's otprint with the arguments (already quoted for the shell) on
+// the machine root `root`.
+ProgramResult RunOtprint(const std::string& args, const std::string& root, const std::string& errFile);
 
 // A program started without waiting for it (no shell between), its
 // standard output and error in the files `outputBase`.out and .err; `env`

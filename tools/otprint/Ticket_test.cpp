@@ -21,9 +21,7 @@ class TicketCommandTest : public ottest::MachineRootTest {
   TicketCommandTest() : m_files(fs::path(m_root.Path()) / "host") { fs::create_directories(m_files); }
 
   ottest::ProgramResult RunTicketTool(const std::string& args) const {
-    return ottest::RunProgram(ottest::BinaryDir() + "/bin/otprint " + args + " --root " +
-                                  ottest::ShellQuote(m_root.Path()),
-                              (m_files / "stderr.txt").string());
+    return ottest::RunOtprint(args, m_root.Path(), (m_files / "stderr.txt").string());
   }
 
   std::string TicketFile(const std::string& name, const std::string& text) const {

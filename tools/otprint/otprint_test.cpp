@@ -35,9 +35,7 @@ class OtprintTest : public ottest::MachineRootTest {
 
   // Runs otprint with the arguments (already quoted) on the test's root.
   ottest::ProgramResult Run(const std::string& args) const {
-    return ottest::RunProgram(ottest::BinaryDir() + "/bin/otprint " + args + " --root " +
-                                  ottest::ShellQuote(m_root.Path()),
-                              (m_host / "stderr.txt").string());
+    return ottest::RunOtprint(args, m_root.Path(), (m_host / "stderr.txt").string());
   }
 
   // A copy of the sample family's package that the test may change.
