@@ -77,14 +77,16 @@ size_t CodeBand(const std::vector<uint8_t>& band, std::vector<uint8_t>& out) {
   return static_cast<size_t>(used);
 }
 
-void BM_CoderFlatBand(benchmark::State& state) {
-  const std::vector<uint8_t> band = FlatBand();
-  std::vector<uint8_t> out(kBandBytes);
+// The band coder over one band, with the ratio it reached.
+void CoderBench(benchmark::State& state, const std::vector<uint8_t>& band) {
+  std::vector<uint8_t> out(kBandBytes * 2);
   size_t size = 0;
   for (auto _ : state) benchmark::DoNotOptimize(size = CodeBand(band, out));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBandBytes));
   state.counters["ratio"] = static_cast<double>(kBandBytes) / static_cast<double>(size);
 }
+
+void BM_CoderFlatBand(benchmark::State& state) { CoderBench(state, FlatBand()); }
 BENCHMARK(BM_CoderFlatBand);
 
 void BM_MemcpyFlatBand(benchmark::State& state) {
@@ -98,14 +100,7 @@ void BM_MemcpyFlatBand(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFlatBand);
 
-void BM_CoderPhotoBand(benchmark::State& state) {
-  const std::vector<uint8_t> band = PhotoBand();
-  std::vector<uint8_t> out(kBandBytes * 2);
-  size_t size = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(size = CodeBand(band, out));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBandBytes));
-  state.counters["ratio"] = static_cast<double>(kBandBytes) / static_cast<double>(size);
-}
+void BM_CoderPhotoBand(benchmark::State& state) { CoderBench(state, PhotoBand()); }
 BENCHMARK(BM_CoderPhotoBand);
 
 void BM_DeflateLevel1PhotoBand(benchmark::State& state) {

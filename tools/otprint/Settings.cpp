@@ -263,11 +263,16 @@ bool CSettingsSession::OpenGivenDevmode(const std::vector<BYTE>& devmode, std::s
   // without the stores.
   if (!ReadDevmode(error) || !OpenModel(false, error)) return false;
   const std::vector<Assignment> before = CurrentOptions();
-  if (!MergeDevmode(devmode, error) || !OpenModel(false, error)) return false;
+  if (!MergeDevmode(devmode, error)) return false;
+  // The model may write into the devmode it opens on: the second open starts
+  // from the merged bytes again, without asking the core a second time.
+  const std::vector<BYTE> merged = m_devmode;
+  if (!OpenModel(false, error)) return false;
   const std::vector<Assignment> given = CurrentOptions();
   // The stores give the rest, as when a sheet opens on the devmode; they
   // must not undo a change of a value they also keep.
-  if (!MergeDevmode(devmode, error) || !OpenModel(true, error)) return false;
+  m_devmode = merged;
+  if (!OpenModel(true, error)) return false;
   for (size_t i = 0; i < before.size() && i < given.size(); ++i) {
     const auto& [feature, option] = given[i];
     if (before[i].first != feature || before[i].second == option) continue;
