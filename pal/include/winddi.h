@@ -133,6 +133,29 @@ struct XFORMOBJ {
   ULONG ulReserved;
 };
 
+// A translation object's flXlate.
+constexpr FLONG XO_TRIVIAL = 0x00000001;
+constexpr FLONG XO_TABLE = 0x00000002;
+constexpr FLONG XO_TO_MONO = 0x00000004;
+constexpr FLONG XO_FROM_CMYK = 0x00000008;
+constexpr FLONG XO_DEVICE = 0x00000010;
+constexpr FLONG XO_HOST_TO_DEVICE = 0x00000020;
+// XLATEOBJ_cGetPalette's palette.
+constexpr ULONG XO_SRCPALETTE = 1;
+constexpr ULONG XO_DESTPALETTE = 2;
+constexpr ULONG XO_DESTDCPALETTE = 3;
+constexpr ULONG XO_SRCBITFIELDS = 4;
+constexpr ULONG XO_DESTBITFIELDS = 5;
+
+// A source colour's index or value in the destination's palette; 0xFFFFFFFF
+// for an index past the table or an object the engine did not make.
+ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
+// The table of an XO_TABLE object; null otherwise.
+ULONG* XLATEOBJ_piVector(XLATEOBJ* pxlo);
+// Copies up to cPal entries of the named palette; answers the count copied,
+// or with a null buffer the palette's size; 0 when there is none.
+ULONG XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal);
+
 struct FONTOBJ {
   ULONG iUniq;
   ULONG iFace;
@@ -728,4 +751,19 @@ XFORMOBJ* CreateXformObj(const XFORML& xform);
 VOID DeleteXformObj(XFORMOBJ* pxo);
 BRUSHOBJ* CreatePatternBrushObj(SURFOBJ* target, SURFOBJ* pattern, XLATEOBJ* pxlo, ULONG iHatch);
 VOID DeleteBrushObj(BRUSHOBJ* pbo);
+
+// Translation objects as GDI makes them between a source's and the
+// device's palette. A table object translates indexes through its entries
+// (which it copies); a callback object asks the function for each colour,
+// as GDI computes a translation that is no table; a trivial one answers
+// the colour itself. Both palettes are kept for XLATEOBJ_cGetPalette.
+using XlateFunction = ULONG (*)(ULONG iColor, void* context);
+XLATEOBJ* CreateXlateObj(FLONG flXlate, const ULONG* pulTable, ULONG cEntries);
+XLATEOBJ* CreateXlateObjFn(FLONG flXlate, XlateFunction fn, void* context);
+VOID SetXlatePalettes(XLATEOBJ* pxlo, USHORT iSrcType, const ULONG* pSrc, ULONG cSrc, USHORT iDstType,
+                      const ULONG* pDst, ULONG cDst);
+// How often XLATEOBJ_iXlate ran on the object: a test's view of the
+// per-pixel work a translation costs.
+ULONG XlateCallCount(XLATEOBJ* pxlo);
+VOID DeleteXlateObj(XLATEOBJ* pxlo);
 }  // namespace pal
