@@ -65,6 +65,19 @@ const PaperNumber* FindPaperNumber(const std::string& keyword) {
   return nullptr;
 }
 
+// Whether the paper option stands for the public paper: by paper number
+// when the devmode names one, else by form name. The number goes first
+// because applications change it and leave the form name they were given.
+bool PaperMatches(const std::string& keyword, const DEVMODEW& devmode, DWORD named) {
+  const PaperNumber* entry = FindPaperNumber(keyword);
+  if (entry == nullptr) return false;
+  if ((named & DM_PAPERSIZE) != 0 && devmode.dmPaperSize > 0) return devmode.dmPaperSize == entry->number;
+  if ((named & DM_FORMNAME) == 0 || devmode.dmFormName[0] == 0) return false;
+  const std::u16string_view form(devmode.dmFormName,
+                                 std::find(std::begin(devmode.dmFormName), std::end(devmode.dmFormName), u'\0'));
+  return form == entry->form;
+}
+
 // The public fields a Unidrv core keeps in step with its standard features,
 // both ways. Orientation, duplex and collation go by the standard option
 // names; colour by the option's "*Color?:", resolution by its "*DPI:".
@@ -123,6 +136,18 @@ bool PublicValueOf(const PublicBinding& binding, const CoreOption& option, SHORT
       return true;
   }
   return false;
+}
+
+// Whether the option stands for the devmode's public value of the binding.
+bool PublicValueMatches(const PublicBinding& binding, const CoreOption& option, const DEVMODEW& devmode,
+                        DWORD named) {
+  SHORT value = 0;
+  SHORT second = 0;
+  if (!PublicValueOf(binding, option, value, second)) return false;
+  SHORT wanted = 0;
+  std::memcpy(&wanted, reinterpret_cast<const BYTE*>(&devmode) + binding.offset, sizeof wanted);
+  if (value != wanted) return false;
+  return binding.kind != PublicKind::Resolution || (named & DM_YRESOLUTION) == 0 || devmode.dmYResolution == second;
 }
 
 // The GPD files read, by host path, with the text each was read from:
@@ -217,6 +242,39 @@ bool CPrintCore::WritePublicField(DEVMODEW* devmode, size_t size, const CoreStat
     devmode->dmFields |= DM_YRESOLUTION;
   }
   return true;
+}
+
+bool CPrintCore::ReadPublicFields(const DEVMODEW& devmode, DWORD named, CoreState& state) const {
+  const std::vector<CoreFeature>& features = Features();
+  bool paperTaken = false;
+  const long paper = PaperFeature();
+  for (size_t i = 0; i < features.size() && i < state.selection.size(); ++i) {
+    const CoreFeature& feature = features[i];
+    if (feature.value != FeatureValue::Option) continue;
+    const bool isPaper = static_cast<long>(i) == paper;
+    const PublicBinding* binding = isPaper ? nullptr : FindBinding(m_kind, feature.keyword);
+    if (isPaper) {
+      // A size of the caller's own has no option.
+      if ((named & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH)) continue;
+    } else if (binding == nullptr || (named & binding->bit) == 0) {
+      continue;
+    }
+    auto matches = [&](const CoreOption& option) {
+      return isPaper ? PaperMatches(option.keyword, devmode, named)
+                     : PublicValueMatches(*binding, option, devmode, named);
+    };
+    if (matches(feature.options[state.selection[i]])) {
+      paperTaken |= isPaper;
+      continue;
+    }
+    for (size_t option = 0; option < feature.options.size(); ++option) {
+      if (!matches(feature.options[option])) continue;
+      state.selection[i] = option;
+      paperTaken |= isPaper;
+      break;
+    }
+  }
+  return paperTaken;
 }
 
 const DevModeMethod& CPrintCore::PlugIn() const {
@@ -625,6 +683,7 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
   const bool merge = (mode & DM_IN_BUFFER) != 0 && input != nullptr && input->dmSize >= offsetof(DEVMODEW, dmFields) &&
                      input->dmSize <= sizeof(DEVMODEW);
   const size_t inputSize = merge ? static_cast<size_t>(input->dmSize) + input->dmDriverExtra : 0;
+  DWORD taken = 0;
   if (merge) {
     DEVMODEW in{};
     std::memcpy(&in, input, input->dmSize);
@@ -649,7 +708,6 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
     };
     auto* target = reinterpret_cast<BYTE*>(&publicPart);
     const auto* source = reinterpret_cast<const BYTE*>(&in);
-    DWORD taken = 0;
     for (const Field& field : kFields) {
       if ((fields & field.bit) == 0 || field.offset + field.size > in.dmSize) continue;
       std::memcpy(target + field.offset, source + field.offset, field.size);
@@ -675,12 +733,27 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
   WriteAt<WORD>(core, oemAt, static_cast<WORD>(oemSize != 0 ? coreSize : 0));
   auto* out = reinterpret_cast<DEVMODEW*>(buffer.data());
   CoreState state = defaults;
+  bool coreRead = false;
   if (merge) {
     std::string why;
-    if (!ReadState(input, inputSize, state, &why))
+    coreRead = ReadState(input, inputSize, state, &why);
+    if (!coreRead)
       OutputDebugStringA(("print core: the input devmode's core part is not used: " + why + "\n").c_str());
   }
+  // An input without a core part of this core (an application's public
+  // devmode, or another driver's) brings its settings in the public fields
+  // alone: those the core owns select their options.
+  bool paperTaken = false;
+  if (merge && !coreRead) paperTaken = ReadPublicFields(publicPart, taken, state);
   WriteState(out, buffer.size(), state);
+  if (merge && !coreRead) {
+    const bool callersPaper =
+        (taken & (DM_PAPERSIZE | DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH)) != 0 && !paperTaken;
+    for (size_t feature = 0; feature < Features().size(); ++feature) {
+      if (callersPaper && static_cast<long>(feature) == PaperFeature()) continue;
+      WritePublicField(out, buffer.size(), state, feature);
+    }
+  }
 
   if (oemSize != 0) {
     const CServing serving(this);

@@ -141,6 +141,11 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
   // empty and kept there for the caller's next call.
   LONG Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode, std::optional<DWORD>& askedSize);
   bool WritePublicPaper(DEVMODEW* devmode, const CoreState& state) const;
+  // The other way, as a merge takes an application's devmode: each public
+  // field `named` that stands for a feature selects the option with its
+  // value (the selected one when it already has it). A value no option has
+  // leaves the option. Answers whether the paper was taken.
+  bool ReadPublicFields(const DEVMODEW& devmode, DWORD named, CoreState& state) const;
   bool ParseValue(size_t feature, const std::string& text, CoreState& state) const;
   size_t ReplacementOption(const CoreState& state, size_t feature) const;
 

@@ -907,6 +907,58 @@ TEST_F(PrintCoreTest, StandardOptionsTheCoreSetsShowInThePublicFields) {
   EXPECT_EQ(dm->dmCollate, DMCOLLATE_FALSE);
 }
 
+// An application's devmode of public fields alone (or another driver's, whose
+// core part this core cannot read): merged, each field the core owns that
+// the devmode names selects its option, and the output's fields show the
+// options chosen. A field not named leaves the default; a value no option
+// has (a paper of the caller's own) keeps the caller's field.
+TEST_F(PrintCoreTest, APublicDevmodesFieldsSelectTheCoresOptions) {
+  Install(W("Uni"), ottest::kSampleDriver, FamilyWithColourMode(m_root.Path()));
+  Ref<IPrintCoreHelper> helper;
+  ASSERT_EQ(CreateCoreHelper(Printer(), nullptr, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+  DEVMODEW in{};
+  in.dmSize = sizeof in;
+  in.dmSpecVersion = DM_SPECVERSION;
+  in.dmOrientation = DMORIENT_LANDSCAPE;
+  in.dmDuplex = DMDUP_HORIZONTAL;
+  in.dmPrintQuality = 1200;
+  in.dmYResolution = 1200;
+  in.dmColor = DMCOLOR_MONOCHROME;
+  in.dmPaperSize = DMPAPER_LETTER;
+  in.dmCollate = DMCOLLATE_FALSE;  // not named below
+  in.dmFields = DM_ORIENTATION | DM_DUPLEX | DM_PRINTQUALITY | DM_YRESOLUTION | DM_COLOR | DM_PAPERSIZE;
+  std::vector<BYTE> merged = MakeDevmode(&in);
+  const auto* out = reinterpret_cast<const DEVMODEW*>(merged.data());
+  EXPECT_EQ(Option(helper.get(), "Orientation", &merged), "LANDSCAPE_CC90");
+  EXPECT_EQ(Option(helper.get(), "Duplex", &merged), "HORIZONTAL");
+  EXPECT_EQ(Option(helper.get(), "Resolution", &merged), "1200dpi");
+  EXPECT_EQ(Option(helper.get(), "ColorMode", &merged), "Mono");
+  EXPECT_EQ(Option(helper.get(), "PaperSize", &merged), "LETTER");
+  EXPECT_EQ(out->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(WString(out->dmFormName), W("Letter"));
+  // Collation was not named: the default option, and its field.
+  EXPECT_EQ(Option(helper.get(), "Collate", &merged), "ON");
+  EXPECT_EQ(out->dmCollate, DMCOLLATE_TRUE);
+
+  // A form name alone selects the paper by name.
+  in.dmFields = DM_FORMNAME;
+  std::u16string_view legal = u"Legal";
+  std::copy(legal.begin(), legal.end(), in.dmFormName);
+  std::vector<BYTE> byName = MakeDevmode(&in);
+  EXPECT_EQ(Option(helper.get(), "PaperSize", &byName), "LEGAL");
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(byName.data())->dmPaperSize, DMPAPER_LEGAL);
+
+  // The caller's own paper: no option has it, so the default option stays
+  // and the field keeps the caller's value.
+  in.dmFields = 0;
+  const std::vector<BYTE> defaults = MakeDevmode(&in);
+  in.dmFields = DM_PAPERSIZE;
+  in.dmPaperSize = 300;
+  std::vector<BYTE> own = MakeDevmode(&in);
+  EXPECT_EQ(Option(helper.get(), "PaperSize", &own), Option(helper.get(), "PaperSize", &defaults));
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(own.data())->dmPaperSize, 300);
+}
+
 // The Unidrv core's GDIINFO takes the page from the description: the paper
 // option's size and printable area, turned to the orientation, at the
 // resolution; for every paper of the sample descriptions.

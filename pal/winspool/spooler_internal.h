@@ -135,6 +135,7 @@ struct PrinterHandle {
   bool inPage = false;
   DWORD pages = 0;
   uint64_t written = 0;
+  DWORD writes = 0;  // WritePrinter calls taken, for tests
   std::string filePath;
   WString outputFile;
 };

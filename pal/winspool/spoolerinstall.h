@@ -90,4 +90,8 @@ BOOL SetSpoolerFault(LPCWSTR printerName, const char* call, DWORD error);
 // succeeds. Settings add up; each fires once.
 BOOL SetSpoolerShortWrite(LPCWSTR printerName, DWORD bytes);
 
+// The WritePrinter calls that reached the document open on the handle (or
+// its last one): how a caller cut its bytes into pieces.
+DWORD SpoolerWriteCount(HANDLE printer);
+
 }  // namespace pal

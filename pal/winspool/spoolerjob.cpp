@@ -545,6 +545,7 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
       return 0;
     }
     handle->jobId = jobId;
+    handle->writes = 0;
     handle->fd = fd;
     handle->filePath = path;
     handle->outputFile = doc->pOutputFile ? WString(doc->pOutputFile) : WString();
@@ -586,6 +587,7 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
     size_t written = 0;
     const DWORD rc = WriteAll(doc.handle->fd, static_cast<const BYTE*>(pBuf), cbBuf, written);
     doc.handle->written += written;
+    ++doc.handle->writes;
     *pcWritten = static_cast<DWORD>(written);
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
@@ -636,3 +638,14 @@ BOOL AbortPrinter(HANDLE hPrinter) {
     return TRUE;
   });
 }
+
+namespace pal {
+
+DWORD SpoolerWriteCount(HANDLE printer) {
+  const auto handle = spl::FindHandle(printer);
+  if (!handle) return 0;
+  std::lock_guard guard(handle->docLock);
+  return handle->writes;
+}
+
+}  // namespace pal

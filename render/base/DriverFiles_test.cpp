@@ -111,6 +111,7 @@ TEST_F(DriverFilesTest, SideJobsWriteInPiecesOfAMillionBytes) {
   DWORD written = 0;
   ASSERT_TRUE(SpoolWrite(side, data.data(), 2500000, &written));
   EXPECT_EQ(written, 2500000u);
+  EXPECT_EQ(pal::SpoolerWriteCount(side), 3u);  // a million, a million, half a million
   EXPECT_TRUE(SpoolWrite(side, data.data(), 0, &written));
   EXPECT_EQ(written, 0u);
   EXPECT_TRUE(EndPagePrinter(side));

@@ -1,7 +1,8 @@
 // The trace log as the field switches it on: "Log" set in a test copy of
 // the sample driver's ".cfg" file, device contexts opened and closed on the
 // sample printer write their IN, OUT and time lines to the user's trace
-// log, from inside the rendering plug-in module.
+// log, from inside the rendering plug-in module; a settings dump lists the
+// properties of each context's devmode.
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,22 @@ TEST_F(TraceSamples, ContextsOpenedAndClosedWriteTheirCallLines) {
   EXPECT_NE(text.find("OUT>>DrvEnablePDEV -> Calling Time is "), std::string::npos) << text;
   EXPECT_NE(text.find("IN <<DrvDisablePDEV\n"), std::string::npos) << text;
   EXPECT_NE(text.find("OUT>>DrvDisablePDEV -> Calling Time is "), std::string::npos) << text;
+}
+
+TEST_F(TraceSamples, ASettingsDumpListsTheContextsDevmodeProperties) {
+  SetLogValue("0x5");
+  HDC dc = CreateDCW(nullptr, W("Traced"), nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DeleteDC(dc);
+  const std::string text = TraceText();
+  // Every public property and every private one, from the context's own
+  // devmode: the printer's name, portrait, the form, the model's name.
+  const size_t dump = text.find("<OUTPUT DEVMODE>\n---");
+  ASSERT_NE(dump, std::string::npos) << text;
+  for (const char* line : {"[0x0001] = [Traced]\n", "[0x0007] = [1]\n", "[0x0013] = [A4]\n",
+                           "[0x0103] = [OT MultiOffice 4500]\n", "[0x01e3] = ["})
+    EXPECT_NE(text.find(line, dump), std::string::npos) << line << "\n" << text.substr(0, 2000);
+  EXPECT_EQ(text.find("[0x001a]"), std::string::npos);  // ids 26 to 256 are none
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tools/otddc/DddSource.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -181,6 +183,174 @@ bool TakeOverlayWord(Cursor& cursor) {
   return true;
 }
 
+// The font data of a resident font as the engine's font table reads it:
+// fixed fields at their offsets, then the face name, the 52-byte metrics
+// block, the widths, the kerning pairs and the id text, each located by an
+// offset counted from byte 6 of the data.
+struct FontLayout {
+  std::string fontId;
+  uint32_t aspectY = 0, aspectX = 0;
+  uint32_t ascender = 0, valueB = 0, valueC = 0;
+  uint32_t attribute = 0, underline = 0, strikeOut = 0;
+  uint32_t weight = 0, charset = 0, pitchFamily = 0;
+  uint32_t averageWidth = 0, maximumWidth = 0;
+  uint32_t first = 0, last = 0, defaultChar = 0, breakChar = 0;
+  std::map<std::string, int32_t> metrics;
+  std::vector<uint16_t> widths;
+  struct Kern {
+    uint8_t first, second;
+    int16_t amount;
+  };
+  std::vector<Kern> kerning;
+};
+
+// The 2-byte values of the metrics block, by name.
+constexpr std::pair<const char*, size_t> kFontMetricOffsets[] = {
+    {"lowest", 8},        {"capheight", 14},   {"xheight", 16},    {"strikebase", 18},
+    {"italic", 22},       {"superoffset", 24}, {"suboffset", 26},  {"supersize", 28},
+    {"subsize", 30},      {"underlinesize", 34}, {"strikesize", 46},
+};
+constexpr size_t kFontHeaderSize = 87;
+constexpr size_t kFontMetricsSize = 52;
+constexpr size_t kFontOffsetBase = 6;
+
+int32_t SignedNumber(Cursor& cursor, int32_t low, int32_t high) {
+  const std::string word = cursor.Word();
+  size_t used = 0;
+  long long value = 0;
+  try {
+    value = std::stoll(word, &used, 0);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != word.size() || word.empty()) throw std::runtime_error("\"" + word + "\" is no number");
+  if (value < low || value > high) throw std::runtime_error(word + " is out of range");
+  return static_cast<int32_t>(value);
+}
+
+void FontLayoutLine(const std::string& word, Cursor& cursor, FontLayout& font) {
+  if (word == "id") {
+    font.fontId = cursor.Text();
+    if (font.fontId.empty() || font.fontId.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      throw std::runtime_error("a font id is hexadecimal digits");
+  } else if (word == "aspect") {
+    font.aspectY = cursor.Number(0xFFFF);
+    font.aspectX = cursor.Number(0xFFFF);
+  } else if (word == "heights") {
+    font.ascender = cursor.Number(0xFFFF);
+    font.valueB = cursor.Number(0xFFFF);
+    font.valueC = cursor.Number(0xFFFF);
+  } else if (word == "style") {
+    font.attribute = cursor.Number(0xFF);
+    font.underline = cursor.Number(1);
+    font.strikeOut = cursor.Number(1);
+  } else if (word == "weight") {
+    // weight N charset N pitchfamily N, on one line.
+    font.weight = cursor.Number(1000);
+    while (!cursor.AtEnd()) {
+      const std::string name = cursor.Word();
+      if (name == "charset") font.charset = cursor.Number(0xFF);
+      else if (name == "pitchfamily") font.pitchFamily = cursor.Number(0xFF);
+      else throw std::runtime_error("\"" + name + "\" is no font attribute");
+    }
+  } else if (word == "avgwidth") {
+    font.averageWidth = cursor.Number(0xFFFF);
+    if (cursor.Word() != "maxwidth") throw std::runtime_error("maxwidth follows avgwidth");
+    font.maximumWidth = cursor.Number(0xFFFF);
+  } else if (word == "codes") {
+    font.first = cursor.Number(0xFF);
+    font.last = cursor.Number(0xFF);
+    if (font.last < font.first) throw std::runtime_error("the last code comes before the first");
+    if (cursor.Word() != "default") throw std::runtime_error("default follows the codes");
+    font.defaultChar = cursor.Number(font.last - font.first);
+    if (cursor.Word() != "break") throw std::runtime_error("break follows the default character");
+    font.breakChar = cursor.Number(font.last - font.first);
+  } else if (word == "metric") {
+    while (!cursor.AtEnd()) {
+      const std::string name = cursor.Word();
+      const bool known = std::any_of(std::begin(kFontMetricOffsets), std::end(kFontMetricOffsets),
+                                     [&](const auto& entry) { return name == entry.first; });
+      if (!known) throw std::runtime_error("\"" + name + "\" is no font metric");
+      font.metrics[name] = SignedNumber(cursor, -32768, 32767);
+    }
+  } else if (word == "widths") {
+    while (!cursor.AtEnd()) font.widths.push_back(static_cast<uint16_t>(cursor.Number(0xFFFF)));
+  } else if (word == "kern") {
+    const auto first = static_cast<uint8_t>(cursor.Number(0xFF));
+    const auto second = static_cast<uint8_t>(cursor.Number(0xFF));
+    font.kerning.push_back({first, second, static_cast<int16_t>(SignedNumber(cursor, -32768, 32767))});
+  } else {
+    throw std::runtime_error("\"" + word + "\" is no font statement");
+  }
+}
+
+std::vector<uint8_t> FontDataBytes(const std::string& face, const FontLayout& font) {
+  if (font.fontId.empty()) throw std::runtime_error("the font has no id");
+  if (!font.widths.empty() && font.widths.size() != font.last - font.first + 1)
+    throw std::runtime_error("the font has " + std::to_string(font.widths.size()) + " widths for " +
+                             std::to_string(font.last - font.first + 1) + " codes");
+  std::vector<uint8_t> data(kFontHeaderSize, 0);
+  auto put16 = [&data](size_t at, uint32_t value) {
+    data[at] = static_cast<uint8_t>(value);
+    data[at + 1] = static_cast<uint8_t>(value >> 8);
+  };
+  auto put32 = [&](size_t at, uint32_t value) {
+    put16(at, value & 0xFFFF);
+    put16(at + 2, value >> 16);
+  };
+  // Appends bytes and points the header's offset field at them.
+  auto place = [&](size_t field, const std::vector<uint8_t>& bytes) {
+    put32(field, static_cast<uint32_t>(data.size() - kFontOffsetBase));
+    data.insert(data.end(), bytes.begin(), bytes.end());
+  };
+  put16(10, font.aspectY);
+  put16(12, font.aspectX);
+  put16(14, font.ascender);
+  put16(16, font.valueB);
+  put16(18, font.valueC);
+  data[20] = static_cast<uint8_t>(font.attribute);
+  data[21] = static_cast<uint8_t>(font.underline);
+  data[22] = static_cast<uint8_t>(font.strikeOut);
+  put16(23, font.weight);
+  data[25] = static_cast<uint8_t>(font.charset);
+  data[30] = static_cast<uint8_t>(font.pitchFamily);
+  put16(31, font.averageWidth);
+  put16(33, font.maximumWidth);
+  data[35] = static_cast<uint8_t>(font.first);
+  data[36] = static_cast<uint8_t>(font.last);
+  data[37] = static_cast<uint8_t>(font.defaultChar);
+  data[38] = static_cast<uint8_t>(font.breakChar);
+
+  std::vector<uint8_t> name(face.begin(), face.end());
+  name.push_back(0);
+  place(45, name);
+  std::vector<uint8_t> metrics(kFontMetricsSize, 0);
+  for (const auto& [metric, at] : kFontMetricOffsets) {
+    const auto it = font.metrics.find(metric);
+    if (it == font.metrics.end()) continue;
+    metrics[at] = static_cast<uint8_t>(it->second);
+    metrics[at + 1] = static_cast<uint8_t>(static_cast<uint32_t>(it->second) >> 8);
+  }
+  place(59, metrics);
+  if (!font.widths.empty()) {
+    std::vector<uint8_t> widths;
+    for (uint16_t width : font.widths) widths.insert(widths.end(), {uint8_t(width), uint8_t(width >> 8)});
+    place(63, widths);
+  }
+  if (!font.kerning.empty()) {
+    std::vector<uint8_t> kerning{uint8_t(font.kerning.size()), uint8_t(font.kerning.size() >> 8)};
+    for (const FontLayout::Kern& pair : font.kerning) {
+      const auto amount = static_cast<uint16_t>(pair.amount);
+      kerning.insert(kerning.end(), {pair.first, pair.second, uint8_t(amount), uint8_t(amount >> 8)});
+    }
+    place(71, kerning);
+  }
+  std::vector<uint8_t> id(font.fontId.begin(), font.fontId.end());
+  id.push_back(0);
+  place(79, id);
+  return data;
+}
+
 class SourceParser {
  public:
   explicit SourceParser(ottest::DddWriter& writer) : m_writer(writer) { m_writer.StringModules({}); }
@@ -189,6 +359,16 @@ class SourceParser {
     Cursor cursor(SplitLine(line));
     if (cursor.AtEnd()) return;
     const std::string word = cursor.Word();
+    if (m_font != nullptr) {
+      if (word == "end") {
+        cursor.Done();
+        EndFont();
+      } else {
+        FontLayoutLine(word, cursor, *m_font);
+        cursor.Done();
+      }
+      return;
+    }
     if (m_record != nullptr) {
       if (word == "end") {
         cursor.Done();
@@ -224,7 +404,7 @@ class SourceParser {
   }
 
   void Finish() const {
-    if (m_record != nullptr) throw std::runtime_error("a record without its end");
+    if (m_record != nullptr || m_font != nullptr) throw std::runtime_error("a record without its end");
   }
 
  private:
@@ -280,16 +460,24 @@ class SourceParser {
     } else if (word == "font") {
       type = 11;
       id = static_cast<uint16_t>(cursor.Number(0xFFFF));
-      TextField(cursor, body);
-      TextField(cursor, body);
-      body.U16(0).U16(0).U16(0);
+      const std::string face = cursor.Text();
+      const std::string family = cursor.Text();
+      if (cursor.Peek("layout")) {
+        cursor.Word();
+        m_sawRecord = true;
+        m_font = std::make_unique<FontLayout>();
+        m_fontId = id;
+        m_fontFace = face;
+        m_fontFamily = family;
+        m_fontOverlay = TakeOverlayWord(cursor);
+        return;
+      }
       std::vector<uint8_t> data;
       if (cursor.Peek("data")) {
         cursor.Word();
         data = Hex(cursor.Word());
       }
-      body.U32(static_cast<uint32_t>(data.size())).Raw(data).U16(0);
-      if (level >= 1024) body.U16(0);
+      body = FontRecord(face, family, data);
     } else {
       throw std::runtime_error("\"" + word + "\" is no statement");
     }
@@ -297,7 +485,26 @@ class SourceParser {
     m_writer.Add(type, id, body, TakeOverlayWord(cursor));
   }
 
+  DddBytes FontRecord(const std::string& face, const std::string& family, const std::vector<uint8_t>& data) const {
+    DddBytes body;
+    body.Text(face).Text(family).U16(0).U16(0).U16(0);
+    body.U32(static_cast<uint32_t>(data.size())).Raw(data).U16(0);
+    if (m_writer.level >= 1024) body.U16(0);
+    return body;
+  }
+
+  void EndFont() {
+    const DddBytes body = FontRecord(m_fontFace, m_fontFamily, FontDataBytes(m_fontFace, *m_font));
+    m_writer.Add(11, m_fontId, body, m_fontOverlay);
+    m_font.reset();
+  }
+
   ottest::DddWriter& m_writer;
+  std::unique_ptr<FontLayout> m_font;
+  uint16_t m_fontId = 0;
+  std::string m_fontFace;
+  std::string m_fontFamily;
+  bool m_fontOverlay = false;
   std::unique_ptr<DddBytes> m_record;
   uint16_t m_recordType = 0;
   uint16_t m_recordId = 0;

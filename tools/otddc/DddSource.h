@@ -13,6 +13,9 @@
 //   feature TYPE ID "NAME" OPTION...          type 3 or 4; options by index
 //   option TYPE ID "NAME" VALUE               type 13 or 14
 //   font ID "FACE" "FAMILY" [data HEX]        type 11
+//   font ID "FACE" "FAMILY" layout  LINE...  end
+//                                             type 11, its font data laid out
+//                                             from the lines below
 //   record TYPE ID [cdd]  FIELD...  end       any type, field by field
 //
 // A name may be written ref M S "FILLER": string S of string module M.
@@ -21,6 +24,14 @@
 // text ref M S "FILLER", text -, block HEX, data HEX, texts "A" "B"...,
 // skip, list515 N..., list, and the VALUE forms. The "cdd" word or a
 // trailing "cdd" on a shortcut line puts the record in the overlay.
+//
+// LINE of a font layout: id "HEX", aspect Y X, heights A B C (the
+// descender is B - A + 1000, the line gap C - B), style ATTRIBUTE
+// UNDERLINE STRIKEOUT, weight N [charset N] [pitchfamily N], avgwidth N
+// maxwidth N, codes FIRST LAST default N break N (counted from FIRST),
+// metric NAME N... (lowest capheight xheight strikebase italic superoffset
+// suboffset supersize subsize underlinesize strikesize), widths N... (one
+// per code from FIRST; none: a fixed pitch), kern CODE CODE AMOUNT.
 
 #include <istream>
 #include <string>

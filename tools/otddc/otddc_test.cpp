@@ -45,6 +45,12 @@ TEST(OtddcSourceTest, MistakesAreNamedWithTheirLine) {
       {"text ref 0 5 \"x\"\n", "1: \"text\" is no statement"},
       {"paper 9 ref 0 5 \"x\" 1 1 1\n", "1: a reference names a module and a string from 1"},
       {"version \"Ver:1.2.3 and a great deal more\"\n", "1: the version text is longer than 24 bytes"},
+      {"font 1 \"A\" \"B\" layout\ncodes 32 33 default 0 break 0\nwidths 1\nid \"1\"\nend\n",
+       "5: the font has 1 widths for 2 codes"},
+      {"font 1 \"A\" \"B\" layout\nmetric tall 3\nend\n", "2: \"tall\" is no font metric"},
+      {"font 1 \"A\" \"B\" layout\nid \"12g\"\nend\n", "2: a font id is hexadecimal digits"},
+      {"font 1 \"A\" \"B\" layout\nend\n", "2: the font has no id"},
+      {"font 1 \"A\" \"B\" layout\nid \"1\"\n", "2: a record without its end"},
   };
   for (const Case& c : cases) {
     std::istringstream in(c.source);
@@ -94,6 +100,66 @@ TEST_F(OtddcTest, CompiledSourcesReadBack) {
   DddCloseStore(&ddd);
 }
 
+// The sample models' resident fonts: each type-11 record's font data is laid
+// out as the engine's font table reads it, the fixed fields at their
+// offsets and the texts and tables through offsets counted from byte 6.
+TEST_F(OtddcTest, SampleFontDataIsLaidOutForTheFontTable) {
+  std::ifstream source(fs::path(ottest::SourceDir()) / "samples" / "ddd" / "otmf4500.ddds");
+  ottest::DddWriter writer;
+  std::string error;
+  ASSERT_TRUE(ottools::ParseDddSource(source, writer, error)) << error;
+  fs::create_directories(pal::MapPath(W("C:\\Fonts")));
+  writer.WriteFiles(pal::MapPath(W("C:\\Fonts")) + "/m");
+  DddStore ddd{}, cdd{};
+  ASSERT_EQ(DddOpenDeviceData(W("C:\\Fonts\\m.ddd"), &ddd, &cdd), kDddOk);
+  struct Expected {
+    WORD id;
+    const char* face;
+    const char* fontId;
+    WORD widthOfA;  // 0: a fixed pitch without a width table
+    WORD maximum;
+  };
+  for (const Expected& e : {Expected{1, "Courier", "0001", 0, 600}, Expected{2, "Arial", "0002", 667, 1015},
+                            Expected{3, "Times New Roman", "0003", 722, 1000}}) {
+    SCOPED_TRACE(e.face);
+    DddRecord* font = nullptr;
+    ASSERT_EQ(DddFindRecord(TRUE, &ddd, &cdd, 11, e.id, &font), kDddOk);
+    const DddField& field = font->fields[kDddFontData];
+    const std::vector<uint8_t> data(field.data, field.data + field.dataSize);
+    DddFreeRecord(&font, -1);
+    ASSERT_GE(data.size(), 87u);
+    auto u16 = [&data](size_t at) { return static_cast<WORD>(data[at] | data[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return static_cast<DWORD>(u16(at) | u16(at + 2) << 16); };
+    auto text = [&](size_t field) {
+      const size_t at = u32(field) + 6;
+      EXPECT_LT(at, data.size());
+      return std::string(reinterpret_cast<const char*>(data.data() + at));
+    };
+    EXPECT_EQ(text(45), e.face);
+    EXPECT_EQ(text(79), e.fontId);
+    EXPECT_EQ(u16(23), 400);     // weight
+    EXPECT_EQ(data[25], 0);      // ANSI
+    EXPECT_EQ(data[35], 32);     // first code
+    EXPECT_EQ(data[36], 255);    // last code
+    EXPECT_EQ(u16(33), e.maximum);
+    // The descender (B - A + 1000) and the line gap (C - B) are a font's.
+    EXPECT_GT(u16(16) + 1000, u16(14));
+    EXPECT_GE(u16(18), u16(16));
+    const size_t metrics = u32(59) + 6;
+    ASSERT_LE(metrics + 52, data.size());
+    EXPECT_GT(data[metrics + 14] | data[metrics + 15] << 8, 0);  // capital height
+    if (e.widthOfA == 0) {
+      EXPECT_EQ(u32(63), 0u);
+    } else {
+      const size_t widths = u32(63) + 6;
+      ASSERT_LE(widths + 2 * 224, data.size());
+      EXPECT_EQ(u16(widths + 2 * ('A' - 32)), e.widthOfA);
+    }
+  }
+  DddCloseStore(&cdd);
+  DddCloseStore(&ddd);
+}
+
 // The installed sample printer's device data, dumped as a new user would:
 // papers, fonts and options with their texts from the string module.
 TEST_F(OtddcTest, TheInstalledSampleDumpsWithItsTexts) {
@@ -123,7 +189,7 @@ TEST_F(OtddcTest, TheInstalledSampleDumpsWithItsTexts) {
   for (const char* expected :
        {"device \"OT MultiOffice 4500\"", "module 1 \"otstr.dll\"", "paper 10 9: \"A4 (210 x 297 mm)\"",
         "sizes 2100x2970/2016x2886", "paper 10 262: \"Custom size\"", "font 11 1: \"Courier\"",
-        "font 11 3 cdd: \"Times\"", "option 14 4: \"Bypass tray\"", "feature 4 263: \"Tray selection\"",
+        "font 11 3 cdd: \"Times New Roman\"", "option 14 4: \"Bypass tray\"", "feature 4 263: \"Tray selection\"",
         "option 13 3: \"A4\"", "string \"A4\"", "bool 1"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
