@@ -733,20 +733,19 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
   WriteAt<WORD>(core, oemAt, static_cast<WORD>(oemSize != 0 ? coreSize : 0));
   auto* out = reinterpret_cast<DEVMODEW*>(buffer.data());
   CoreState state = defaults;
-  bool coreRead = false;
   if (merge) {
     std::string why;
-    coreRead = ReadState(input, inputSize, state, &why);
-    if (!coreRead)
+    if (!ReadState(input, inputSize, state, &why))
       OutputDebugStringA(("print core: the input devmode's core part is not used: " + why + "\n").c_str());
   }
-  // An input without a core part of this core (an application's public
-  // devmode, or another driver's) brings its settings in the public fields
-  // alone: those the core owns select their options.
-  bool paperTaken = false;
-  if (merge && !coreRead) paperTaken = ReadPublicFields(publicPart, taken, state);
+  // The public fields the input names win over its core part, as an
+  // application changes a devmode through them (its core part, if any, was
+  // made with them in step); then every field the core owns shows the
+  // option chosen. A paper the core has no option for (the caller's own
+  // size or form) stays as the caller gave it.
+  const bool paperTaken = merge && ReadPublicFields(publicPart, taken, state);
   WriteState(out, buffer.size(), state);
-  if (merge && !coreRead) {
+  if (merge) {
     const bool callersPaper =
         (taken & (DM_PAPERSIZE | DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH)) != 0 && !paperTaken;
     for (size_t feature = 0; feature < Features().size(); ++feature) {

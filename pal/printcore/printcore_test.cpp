@@ -907,11 +907,12 @@ TEST_F(PrintCoreTest, StandardOptionsTheCoreSetsShowInThePublicFields) {
   EXPECT_EQ(dm->dmCollate, DMCOLLATE_FALSE);
 }
 
-// An application's devmode of public fields alone (or another driver's, whose
-// core part this core cannot read): merged, each field the core owns that
-// the devmode names selects its option, and the output's fields show the
-// options chosen. A field not named leaves the default; a value no option
-// has (a paper of the caller's own) keeps the caller's field.
+// An application changes a devmode through its public fields: merged, each
+// field the core owns that the devmode names selects its option, over the
+// devmode's core part if it has one, and the output's fields show the
+// options chosen. A field not named leaves the option (the default for a
+// devmode of public fields alone); a value no option has (a paper of the
+// caller's own) keeps the caller's field.
 TEST_F(PrintCoreTest, APublicDevmodesFieldsSelectTheCoresOptions) {
   Install(W("Uni"), ottest::kSampleDriver, FamilyWithColourMode(m_root.Path()));
   Ref<IPrintCoreHelper> helper;
@@ -947,6 +948,20 @@ TEST_F(PrintCoreTest, APublicDevmodesFieldsSelectTheCoresOptions) {
   std::vector<BYTE> byName = MakeDevmode(&in);
   EXPECT_EQ(Option(helper.get(), "PaperSize", &byName), "LEGAL");
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(byName.data())->dmPaperSize, DMPAPER_LEGAL);
+
+  // A whole devmode, core part and all, turned to landscape through its
+  // field; the duplex, not named, keeps its option and shows it.
+  std::vector<BYTE> whole = MakeDevmode();
+  auto* turned = reinterpret_cast<DEVMODEW*>(whole.data());
+  ASSERT_EQ(Option(helper.get(), "Orientation", &whole), "PORTRAIT");
+  EXPECT_EQ(Set(helper.get(), {{"Duplex", "VERTICAL"}}, TRUE, &whole), SETOPTIONS_RESULT_NO_CONFLICT);
+  turned->dmOrientation = DMORIENT_LANDSCAPE;
+  turned->dmDuplex = DMDUP_SIMPLEX;
+  turned->dmFields &= ~DM_DUPLEX;
+  std::vector<BYTE> landscape = MakeDevmode(turned);
+  EXPECT_EQ(Option(helper.get(), "Orientation", &landscape), "LANDSCAPE_CC90");
+  EXPECT_EQ(Option(helper.get(), "Duplex", &landscape), "VERTICAL");
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(landscape.data())->dmDuplex, DMDUP_VERTICAL);
 
   // The caller's own paper: no option has it, so the default option stays
   // and the field keeps the caller's value.

@@ -286,6 +286,7 @@ bool CSettingsSession::OpenGivenDevmode(const std::vector<BYTE>& devmode, std::s
 
 bool CSettingsSession::OpenModel(bool loadPreserved, std::string& error) {
   auto* devmode = reinterpret_cast<DEVMODEW*>(m_devmode.data());
+  m_openedPublic.assign(m_devmode.begin(), m_devmode.begin() + std::min<size_t>(sizeof(DEVMODEW), m_devmode.size()));
   BYTE* privatePart = Otpf::FindOemPrivateDevmode(devmode, m_devmode.size(), Otpf::GetPrinterCoreKind(m_printer));
   if (privatePart == nullptr) {
     error = "the printer's devmode holds no settings of the driver";
@@ -475,6 +476,54 @@ bool CSettingsSession::Save(bool printerProperties, std::string& error) {
   return true;
 }
 
+namespace {
+
+// The public fields the print core keeps in step with its options, each
+// group with its field bits; the paper's fields go together.
+struct FieldRange {
+  size_t offset;
+  size_t size;
+};
+struct CoreOwnedFields {
+  FieldRange ranges[4];  // unused ones have size 0
+  DWORD bits;
+};
+constexpr CoreOwnedFields kCoreOwnedFields[] = {
+    {{{offsetof(DEVMODEW, dmOrientation), sizeof(SHORT)}}, DM_ORIENTATION},
+    {{{offsetof(DEVMODEW, dmPaperSize), sizeof(SHORT)},
+      {offsetof(DEVMODEW, dmPaperLength), sizeof(SHORT)},
+      {offsetof(DEVMODEW, dmPaperWidth), sizeof(SHORT)},
+      {offsetof(DEVMODEW, dmFormName), sizeof(DEVMODEW::dmFormName)}},
+     DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME},
+    {{{offsetof(DEVMODEW, dmDuplex), sizeof(SHORT)}}, DM_DUPLEX},
+    {{{offsetof(DEVMODEW, dmCollate), sizeof(SHORT)}}, DM_COLLATE},
+    {{{offsetof(DEVMODEW, dmColor), sizeof(SHORT)}}, DM_COLOR},
+    {{{offsetof(DEVMODEW, dmPrintQuality), sizeof(SHORT)}, {offsetof(DEVMODEW, dmYResolution), sizeof(SHORT)}},
+     DM_PRINTQUALITY | DM_YRESOLUTION},
+};
+
+}  // namespace
+
+void CSettingsSession::TakeCorePublicFields(const DEVMODEW& core) {
+  // On a sheet the core and the driver share one devmode. Here the core
+  // keeps its own: each field it owns comes from there, unless the driver's
+  // own settings changed it in ours since the model was opened.
+  if (m_openedPublic.size() < sizeof(DEVMODEW) || m_devmode.size() < sizeof(DEVMODEW)) return;
+  BYTE* ours = m_devmode.data();
+  const BYTE* opened = m_openedPublic.data();
+  const auto* theirs = reinterpret_cast<const BYTE*>(&core);
+  auto* devmode = reinterpret_cast<DEVMODEW*>(ours);
+  const DWORD openedFields = reinterpret_cast<const DEVMODEW*>(opened)->dmFields;
+  for (const CoreOwnedFields& group : kCoreOwnedFields) {
+    bool changedHere = ((devmode->dmFields ^ openedFields) & group.bits) != 0;
+    for (const FieldRange& range : group.ranges)
+      changedHere = changedHere || std::memcmp(ours + range.offset, opened + range.offset, range.size) != 0;
+    if (changedHere) continue;
+    for (const FieldRange& range : group.ranges) std::memcpy(ours + range.offset, theirs + range.offset, range.size);
+    devmode->dmFields = (devmode->dmFields & ~group.bits) | (core.dmFields & group.bits);
+  }
+}
+
 bool CSettingsSession::WriteDevmode(std::string& error) {
   // The core keeps its options in the helper's own devmode: its part goes
   // into ours, between the public part and the private devmode.
@@ -490,6 +539,7 @@ bool CSettingsSession::WriteDevmode(std::string& error) {
   const size_t from = devmode->dmSize;
   const auto to = static_cast<size_t>(privatePart - m_devmode.data());
   std::memcpy(m_devmode.data() + from, reinterpret_cast<const BYTE*>(core) + from, to - from);
+  TakeCorePublicFields(*core);
   BOOL written = FALSE;
   if (m_scope == SettingsScope::User) {
     PRINTER_INFO_9W info{devmode};

@@ -125,12 +125,14 @@ class CSettingsSession {
   bool MergeDevmode(const std::vector<BYTE>& devmode, std::string& error);
   bool OpenModel(bool loadPreserved, std::string& error);
   bool WriteDevmode(std::string& error);
+  void TakeCorePublicFields(const DEVMODEW& core);
 
   HANDLE m_printer;
   SettingsScope m_scope;
   // Released last, after everything the session wrote.
   Otpf::CSettingsLock m_lock;
   std::vector<BYTE> m_devmode;  // public part, the core's part, the private devmode
+  std::vector<BYTE> m_openedPublic;  // the public part as the model was opened on it
   Otpf::CUiDeviceModel m_model;
   Otpf::CDataMgr m_facade;
   Otpf::CLayoutHandler m_layout;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pal/printcore/printcore.h"
+#include "pf/devmode/UiDeviceModel.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SamplePrinter.h"
@@ -227,6 +228,33 @@ TEST_F(SettingsTest, TheUsersChangeIsSavedForItsEventAndWrittenAsTheUsersDevmode
                                                        "set PrinterPreference=True", "save 2"}));
   EXPECT_EQ(Stored(9), session.Devmode());
   EXPECT_EQ(Stored(8), printerDefault);
+}
+
+// The print core keeps its own devmode beside the driver's: a setting the
+// core owns a public field of (the orientation) is written back with that
+// field in step, so an application reading the devmode sees landscape.
+class SettingsOfTheRealModel : public ottest::MachineRootTest {};
+
+TEST_F(SettingsOfTheRealModel, TheCoresPublicFieldsAreWrittenWithItsOptions) {
+  if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Turned")), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("Turned"));
+  CSettingsSession session(printer.Get(), SettingsScope::User);
+  std::string error;
+  ASSERT_TRUE(session.Open(error)) << error;
+  const SHORT duplex = reinterpret_cast<const DEVMODEW*>(session.Devmode().data())->dmDuplex;
+  ASSERT_TRUE(session.Apply({{"Orientation", "Landscape"}}, error)) << error;
+  const auto* saved = reinterpret_cast<const DEVMODEW*>(session.Devmode().data());
+  EXPECT_EQ(saved->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_NE(saved->dmFields & DM_ORIENTATION, 0u);
+  EXPECT_EQ(saved->dmDuplex, duplex);
+
+  WString name = W("Turned");
+  std::vector<BYTE> out(static_cast<size_t>(DocumentPropertiesW(nullptr, printer.Get(), name.data(), nullptr, nullptr, 0)));
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer.Get(), name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                DM_OUT_BUFFER),
+            IDOK);
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmOrientation, DMORIENT_LANDSCAPE);
 }
 
 TEST_F(SettingsTest, ThePrintersChangeSavesPropertiesOnlyWhenOneIsSet) {
