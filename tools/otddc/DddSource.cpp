@@ -65,22 +65,36 @@ class Cursor {
   }
   uint32_t Number(uint32_t limit) {
     const std::string word = Word();
-    size_t used = 0;
-    unsigned long long value = 0;
-    try {
-      value = std::stoull(word, &used, 0);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used != word.size() || word.empty() || word[0] == '-') throw std::runtime_error("\"" + word + "\" is no number");
-    if (value > limit) throw std::runtime_error(word + " is too large");
+    if (!word.empty() && word[0] == '-') throw std::runtime_error("\"" + word + "\" is no number");
+    const long long value = Parse(word);
+    if (value > static_cast<long long>(limit)) throw std::runtime_error(word + " is too large");
     return static_cast<uint32_t>(value);
+  }
+  int32_t Signed(int32_t low, int32_t high) {
+    const std::string word = Word();
+    const long long value = Parse(word);
+    if (value < low || value > high) throw std::runtime_error(word + " is out of range");
+    return static_cast<int32_t>(value);
   }
   void Done() const {
     if (!AtEnd()) throw std::runtime_error("\"" + m_tokens[m_next].text + "\" is not expected here");
   }
 
  private:
+  // A whole word as a number in C's notation, within 32 bits either way.
+  static long long Parse(const std::string& word) {
+    size_t used = 0;
+    long long value = 0;
+    try {
+      value = std::stoll(word, &used, 0);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used != word.size() || word.empty()) throw std::runtime_error("\"" + word + "\" is no number");
+    if (value > 0xFFFFFFFFLL || value < -0x80000000LL) throw std::runtime_error(word + " is too large");
+    return value;
+  }
+
   std::vector<Token> m_tokens;
   size_t m_next = 0;
 };
@@ -214,20 +228,6 @@ constexpr size_t kFontHeaderSize = 87;
 constexpr size_t kFontMetricsSize = 52;
 constexpr size_t kFontOffsetBase = 6;
 
-int32_t SignedNumber(Cursor& cursor, int32_t low, int32_t high) {
-  const std::string word = cursor.Word();
-  size_t used = 0;
-  long long value = 0;
-  try {
-    value = std::stoll(word, &used, 0);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != word.size() || word.empty()) throw std::runtime_error("\"" + word + "\" is no number");
-  if (value < low || value > high) throw std::runtime_error(word + " is out of range");
-  return static_cast<int32_t>(value);
-}
-
 void FontLayoutLine(const std::string& word, Cursor& cursor, FontLayout& font) {
   if (word == "id") {
     font.fontId = cursor.Text();
@@ -271,14 +271,14 @@ void FontLayoutLine(const std::string& word, Cursor& cursor, FontLayout& font) {
       const bool known = std::any_of(std::begin(kFontMetricOffsets), std::end(kFontMetricOffsets),
                                      [&](const auto& entry) { return name == entry.first; });
       if (!known) throw std::runtime_error("\"" + name + "\" is no font metric");
-      font.metrics[name] = SignedNumber(cursor, -32768, 32767);
+      font.metrics[name] = cursor.Signed(-32768, 32767);
     }
   } else if (word == "widths") {
     while (!cursor.AtEnd()) font.widths.push_back(static_cast<uint16_t>(cursor.Number(0xFFFF)));
   } else if (word == "kern") {
     const auto first = static_cast<uint8_t>(cursor.Number(0xFF));
     const auto second = static_cast<uint8_t>(cursor.Number(0xFF));
-    font.kerning.push_back({first, second, static_cast<int16_t>(SignedNumber(cursor, -32768, 32767))});
+    font.kerning.push_back({first, second, static_cast<int16_t>(cursor.Signed(-32768, 32767))});
   } else {
     throw std::runtime_error("\"" + word + "\" is no font statement");
   }
