@@ -194,12 +194,14 @@ BYTE* RasTranslateBand(const SURFOBJ* source, SIZEL size, POINTL sourcePoint, XL
   uint64_t bandBytes = expand ? uint64_t{width} * height + 1 : rowBytes * height;
   if (reduce) bandBytes = uint64_t(reduction->outputWidth) * 3 * uint32_t(reduction->outputHeight);
 
+  // A 24-bit source the device takes as it is needs no row of its own.
+  const bool untranslated = bits == 24 && (kind & ~kXlateShift) == 0;
   GlobalBlock band;
   if (!band.Allocate(bandBytes)) return nullptr;
   std::unique_ptr<BYTE[]> shifted, translated;
   if (kind & kXlateShift) shifted.reset(new (std::nothrow) BYTE[sourceRowBytes]);
-  if (mode == kBandDevice && bits > 8) translated.reset(new (std::nothrow) BYTE[size_t(width) * 3]);
-  if (((kind & kXlateShift) && !shifted) || (mode == kBandDevice && bits > 8 && !translated)) {
+  if (mode == kBandDevice && bits > 8 && !untranslated) translated.reset(new (std::nothrow) BYTE[size_t(width) * 3]);
+  if (((kind & kXlateShift) && !shifted) || (mode == kBandDevice && bits > 8 && !untranslated && !translated)) {
     band.Free();
     return nullptr;
   }
@@ -219,7 +221,7 @@ BYTE* RasTranslateBand(const SURFOBJ* source, SIZEL size, POINTL sourcePoint, XL
       out += rowBytes;
       continue;
     }
-    if (bits > 8) {
+    if (bits > 8 && !untranslated) {
       RasTranslateRow(row, translated.get(), xlate, kind, bits, width);
       row = translated.get();
     }
