@@ -276,4 +276,9 @@ BENCHMARK(BM_A4PageOwnCoder)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_A4PageJpeg(benchmark::State& state) { PageBench(state, 2); }
 BENCHMARK(BM_A4PageJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Beside them, the page sent uncompressed: what reading, translating and
+// writing it cost without a coder.
+void BM_A4PageUncompressed(benchmark::State& state) { PageBench(state, 0); }
+BENCHMARK(BM_A4PageUncompressed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

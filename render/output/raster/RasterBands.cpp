@@ -306,6 +306,10 @@ BandConversion RasConvertBand(BYTE** band, const SURFOBJ* source, SIZEL size, PO
   return result;
 }
 
+bool RasDefersImage(OutputEngine& engine, uint32_t sourceBits, bool masked, int ropKind, uint32_t rop) {
+  return sourceBits > 8 && !masked && ropKind == kRopKindRop3 && rop == kRopSourceCopy && engine.ClrImageBatch() == 1;
+}
+
 void RasTurnPlacement(RzlImageHeader& header, float targetBottom) {
   std::swap(header.width, header.height);
   header.y = targetBottom;
@@ -404,7 +408,10 @@ int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* ma
 
   if (source) {
     // Conversion, with the colour-content test on the page's census.
-    const int batch = engine.ClrImageBatch();
+    const int batch = RasDefersImage(engine, RasBitsPerPixel(source->iBitmapFormat), mask != nullptr,
+                                     CurrentRopKind(writer), CurrentRopValue(writer))
+                          ? 1
+                          : 0;
     ColorCensus& census = engine.Census();
     BandConversion converted;
     HGLOBAL handle = nullptr;

@@ -84,6 +84,11 @@ int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* ma
 int RasWriteMaskBands(OutputEngine& engine, const SURFOBJ* source, SIZEL size, POINTL sourcePoint,
                       const RECTL& target, XLATEOBJ* xlate, const float matrix[6], uint32_t rop3);
 
+// Whether an image waits for the page's batch conversion: only copies
+// (ROP3 0xCC) of 16, 24 and 32-bit sources without a mask do, while the
+// colour set-up converts in batches.
+bool RasDefersImage(OutputEngine& engine, uint32_t sourceBits, bool masked, int ropKind, uint32_t rop);
+
 // The header's position and matrix for a band turned a quarter: the band's
 // top left moves to the target's bottom left.
 void RasTurnPlacement(RzlImageHeader& header, float targetBottom);

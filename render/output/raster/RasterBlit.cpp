@@ -213,9 +213,7 @@ int RasDrawImage(OutputEngine& engine, CLIPOBJ* clip, const SURFOBJ* source, con
     }
   }
   // A deferred image takes its clip along instead.
-  const bool deferrable =
-      engine.ClrImageBatch() == 1 && bits > 8 && !mask && ropKind == kRopKindRop3 && rop == kRopSourceCopy;
-  if (!deferrable && PathApplyClip(engine, clip, &normalized, nullptr) != 1) return 0;
+  if (!RasDefersImage(engine, bits, mask != nullptr, ropKind, rop) && PathApplyClip(engine, clip, &normalized, nullptr) != 1) return 0;
 
   ReductionRecord reduction;
   if (ropKind == kRopKindRop3 &&
@@ -427,7 +425,8 @@ int RasWritePendingImages(OutputEngine& engine) {
     if (RzlSetRop(writer, kRopKindRop3, kRopSourceCopy) != 0) return 0;
     const PendingClip& clip = node->clip;
     const StoredClipPath stored{clip.path.Records(), clip.path.size, clip.path.count};
-    if (PathApplyClip(engine, &clip.header, &clip.target, clip.path.bytes ? &stored : nullptr) != 1) return 0;
+    const RECTL bounds = Normalized(clip.target);
+    if (PathApplyClip(engine, &clip.header, &bounds, clip.path.bytes ? &stored : nullptr) != 1) return 0;
     RzlImageHeader& h = node->header;
     bool lost = false;
     if (!compressionFailed) {

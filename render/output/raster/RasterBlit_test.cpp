@@ -253,6 +253,14 @@ TEST_F(RasterBlitTest, DeferredImagesWaitForTheFlushWithTheirClips) {
   EXPECT_EQ(list.last->previous, list.first);
   EXPECT_GT(list.first->clip.path.count, 0);
   EXPECT_EQ(list.first->locked, nullptr);
+  // Indexed images and other raster operations never wait.
+  BlitBitmap indexed(8, 2, BMF_8BPP);
+  const ULONG grays[2] = {0x000000, 0x808080};
+  BlitXlate xlate(pal::CreateXlateObj(XO_TABLE, grays, 2));
+  ASSERT_TRUE(Blit(indexed.get(), RECTL{0, 10, 8, 12}, POINTL{0, 0}, 0xCCCC, xlate.xlate, &rect));
+  ASSERT_TRUE(Blit(colour.get(), RECTL{0, 10, 8, 12}, POINTL{0, 0}, 0x8888, nullptr, &rect));
+  EXPECT_EQ(list.count, 2);
+  EXPECT_EQ(Images().size(), 2u);
 
   // A rectangle lands above them: the images go first, in order.
   ASSERT_TRUE(Blit(nullptr, RECTL{0, 0, 5, 5}, POINTL{0, 0}, 0x0000));
@@ -263,10 +271,10 @@ TEST_F(RasterBlitTest, DeferredImagesWaitForTheFlushWithTheirClips) {
   std::vector<std::string> drawing;
   for (const std::string& code : codes)
     if (code == "Cq" || code == "CG" || code == "AB" || code == "AC" || code == "AR") drawing.push_back(code);
-  EXPECT_EQ(drawing, (std::vector<std::string>{"AC", "Cq", "AR", "AB", "Cq", "AR", "CG"}));
+  EXPECT_EQ(drawing, (std::vector<std::string>{"AB", "Cq", "Cq", "AR", "AC", "Cq", "AR", "AB", "Cq", "AR", "CG"}));
   const std::vector<BlitImage> images = Images();
-  ASSERT_EQ(images.size(), 2u);
-  EXPECT_EQ(images[1].x, 20);
+  ASSERT_EQ(images.size(), 4u);
+  EXPECT_EQ(images[3].x, 20);
 }
 
 TEST_F(RasterBlitTest, AFailedFlushEmptiesTheList) {
