@@ -23,9 +23,7 @@ using ottest::BlitXlate;
 
 constexpr const WCHAR* kBandsCapture = W("C:\\bands.bin");
 
-ULONG SwapRedBlueForBands(ULONG color, void*) {
-  return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
-}
+ULONG SwapRedBlueForBands(ULONG color, void*) { return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF); }
 ULONG DropTopByteForBands(ULONG color, void*) { return color & 0xFFFFFF; }
 ULONG ScrambleForBands(ULONG color, void*) { return color ^ 0x0F0F0F; }
 
@@ -39,6 +37,10 @@ struct TranslatedBand {
     GlobalFree(handle);
   }
   std::vector<BYTE> Bytes() const { return std::vector<BYTE>(bytes, bytes + GlobalSize(handle)); }
+  BYTE* Translate(const SURFOBJ* source, SIZEL size, POINTL at, XLATEOBJ* xlate, int mode, uint8_t method) {
+    bytes = RasTranslateBand(source, size, at, xlate, mode, &handle, nullptr, method);
+    return bytes;
+  }
 };
 
 TEST(RasterBandsTranslationTest, KindsFollowTheProbesAndOnlyPerPixelKindsCallPerPixel) {
@@ -68,9 +70,8 @@ TEST(RasterBandsTranslationTest, KindsFollowTheProbesAndOnlyPerPixelKindsCallPer
     EXPECT_EQ(RasGetXlateKind(xlate.xlate, bits), c.kind);
     const ULONG probes = pal::XlateCallCount(xlate.xlate);
     TranslatedBand band;
-    band.bytes = RasTranslateBand(source.get(), SIZEL{3, 2}, POINTL{0, 0}, xlate.xlate, kBandDevice, &band.handle,
-                                  nullptr, kRasterMethodNone);
-    ASSERT_NE(band.bytes, nullptr);
+    ASSERT_NE(band.Translate(source.get(), SIZEL{3, 2}, POINTL{0, 0}, xlate.xlate, kBandDevice, kRasterMethodNone),
+              nullptr);
     EXPECT_EQ(pal::XlateCallCount(xlate.xlate) - probes, c.callsForTheBand);
     if (bits < 24) continue;
     // Every route gives the same colours: the translation's, low byte first.
@@ -95,18 +96,16 @@ TEST(RasterBandsTranslationTest, IndexedRowsAreShiftedOrExpanded) {
   BlitXlate xlate(pal::CreateXlateObj(XO_TABLE, palette, 16));
   {
     TranslatedBand band;
-    band.bytes = RasTranslateBand(nibbles.get(), SIZEL{7, 2}, POINTL{1, 0}, xlate.xlate, kBandDevice, &band.handle,
-                                  nullptr, kRasterMethodOwn);
-    ASSERT_NE(band.bytes, nullptr);
+    ASSERT_NE(band.Translate(nibbles.get(), SIZEL{7, 2}, POINTL{1, 0}, xlate.xlate, kBandDevice, kRasterMethodOwn),
+              nullptr);
     ASSERT_EQ(GlobalSize(band.handle), 7u * 2 + 1);  // the spare byte of the odd width
     for (LONG y = 0; y < 2; ++y)
       for (LONG x = 0; x < 7; ++x) EXPECT_EQ(band.bytes[y * 7 + x], nibble(x + 1, y)) << x << "," << y;
   }
   {
     TranslatedBand band;
-    band.bytes = RasTranslateBand(nibbles.get(), SIZEL{7, 2}, POINTL{1, 0}, xlate.xlate, kBandDevice, &band.handle,
-                                  nullptr, kRasterMethodNone);
-    ASSERT_NE(band.bytes, nullptr);
+    ASSERT_NE(band.Translate(nibbles.get(), SIZEL{7, 2}, POINTL{1, 0}, xlate.xlate, kBandDevice, kRasterMethodNone),
+              nullptr);
     ASSERT_EQ(GlobalSize(band.handle), 4u * 2);  // packed, two pixels a byte
     EXPECT_EQ(band.bytes[0], nibble(1, 0) << 4 | nibble(2, 0));
     EXPECT_EQ(band.bytes[4], nibble(1, 1) << 4 | nibble(2, 1));
@@ -119,9 +118,7 @@ TEST(RasterBandsTranslationTest, IndexedRowsAreShiftedOrExpanded) {
   const ULONG twoColours[2] = {0, 0xFFFFFF};
   BlitXlate mono(pal::CreateXlateObj(XO_TABLE, twoColours, 2));
   TranslatedBand band;
-  band.bytes = RasTranslateBand(bits.get(), SIZEL{16, 1}, POINTL{3, 0}, mono.xlate, kBandDevice, &band.handle,
-                                nullptr, kRasterMethodOwn);
-  ASSERT_NE(band.bytes, nullptr);
+  ASSERT_NE(band.Translate(bits.get(), SIZEL{16, 1}, POINTL{3, 0}, mono.xlate, kBandDevice, kRasterMethodOwn), nullptr);
   EXPECT_EQ(band.Bytes(), (std::vector<BYTE>{0b10110111, 0b00001100}));
 }
 
@@ -132,9 +129,8 @@ TEST(RasterBandsTranslationTest, BitsAreSetForWhiteAndIndicesPastTheTableAreNot)
   const ULONG palette[3] = {0, 0xFFFFFF, 0xFEFFFF};
   BlitXlate xlate(pal::CreateXlateObj(XO_TABLE, palette, 3));
   TranslatedBand band;
-  band.bytes = RasTranslateBand(indexed.get(), SIZEL{9, 1}, POINTL{0, 0}, xlate.xlate, kBandBits, &band.handle,
-                                nullptr, kRasterMethodNone);
-  ASSERT_NE(band.bytes, nullptr);
+  ASSERT_NE(band.Translate(indexed.get(), SIZEL{9, 1}, POINTL{0, 0}, xlate.xlate, kBandBits, kRasterMethodNone),
+            nullptr);
   EXPECT_EQ(band.Bytes(), (std::vector<BYTE>{0b01010101, 0b00000000}));
 
   BlitBitmap mask(16, 2, BMF_1BPP);
@@ -251,8 +247,9 @@ TEST_F(RasterBandsTest, TheJobsMethodAndTheRopChooseTheCompression) {
     BlitBitmap& bitmap = c.source == photo.get() ? photo : nibbles;
     for (LONG y : {0L, 17L, image.height - 1L})
       for (LONG x : {0L, 5L, image.width - 1L}) {
-        const BYTE expected = bytesPerPixel == 3 ? bitmap.Row(y)[x * 3 + 1]
-                                                 : BYTE((x % 2) ? bitmap.Row(y)[x / 2] & 0x0F : bitmap.Row(y)[x / 2] >> 4);
+        const BYTE expected = bytesPerPixel == 3
+                                  ? bitmap.Row(y)[x * 3 + 1]
+                                  : BYTE((x % 2) ? bitmap.Row(y)[x / 2] & 0x0F : bitmap.Row(y)[x / 2] >> 4);
         EXPECT_EQ(decoded.at(size_t(y * image.width + x) * bytesPerPixel + (bytesPerPixel == 3 ? 1 : 0)), expected)
             << x << "," << y;
       }

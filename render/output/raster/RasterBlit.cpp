@@ -198,8 +198,8 @@ int RasDrawImage(OutputEngine& engine, CLIPOBJ* clip, const SURFOBJ* source, con
   const SIZEL size{static_cast<LONG>(width), static_cast<LONG>(height)};
   const POINTL from{static_cast<LONG>(x), static_cast<LONG>(y)};
 
-  const bool maskBlit =
-      ropKind == kRopKindRop3 && RasIsBlackWhiteMask(source, from, xlate, brush, rop, uint32_t(width), uint32_t(height));
+  const bool maskBlit = ropKind == kRopKindRop3 &&
+                        RasIsBlackWhiteMask(source, from, xlate, brush, rop, uint32_t(width), uint32_t(height));
   if (maskBlit ? RzlSetRop(writer, kRopKindRop2, kRop2CopyPen) != 0
                : RzlSetRop(writer, static_cast<uint8_t>(ropKind), rop) != 0)
     return 0;
@@ -213,7 +213,9 @@ int RasDrawImage(OutputEngine& engine, CLIPOBJ* clip, const SURFOBJ* source, con
     }
   }
   // A deferred image takes its clip along instead.
-  if (!RasDefersImage(engine, bits, mask != nullptr, ropKind, rop) && PathApplyClip(engine, clip, &normalized, nullptr) != 1) return 0;
+  if (!RasDefersImage(engine, bits, mask != nullptr, ropKind, rop) &&
+      PathApplyClip(engine, clip, &normalized, nullptr) != 1)
+    return 0;
 
   ReductionRecord reduction;
   if (ropKind == kRopKindRop3 &&
