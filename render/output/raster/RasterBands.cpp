@@ -405,6 +405,15 @@ int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* ma
   if (!FillBandHeader(engine, source, mask, size, target, xlate, matrix, outWidth, outHeight, method, setup)) return 0;
   RzlImageHeader& h = setup.header;
   OwnedBand band;
+  // The mask is read first: a header written without the bytes it announces
+  // would leave the device reading image data as operators.
+  OwnedBand maskBand;
+  if (mask) {
+    HGLOBAL maskHandle = nullptr;
+    BYTE* maskBytes = RasTranslateMask(mask, size, maskPoint, &maskHandle);
+    maskBand.Take(maskHandle, maskBytes);
+    if (!maskBytes) return 0;
+  }
 
   if (source) {
     // Conversion, with the colour-content test on the page's census.
@@ -489,13 +498,7 @@ int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* ma
   }
 
   if (RzlWriteImage(writer, h) != 0) return 0;
-  if (mask) {
-    HGLOBAL maskHandle = nullptr;
-    OwnedBand maskBand;
-    BYTE* maskBytes = RasTranslateMask(mask, size, maskPoint, &maskHandle);
-    maskBand.Take(maskHandle, maskBytes);
-    if (!maskBytes || OutWrite(engine.Stream(), h.maskBytes, maskBytes) < 0) return 0;
-  }
+  if (mask && OutWrite(engine.Stream(), h.maskBytes, maskBand.bytes) < 0) return 0;
   if (source && OutWrite(engine.Stream(), h.dataBytes, band.bytes) < 0) return 0;
   return 1;
 }

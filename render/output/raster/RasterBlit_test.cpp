@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/OutputEngineDouble.h"
 #include "tests/support/RasterDrawing.h"
+#include "tests/support/StressRounds.h"
 #include "tests/support/VectorDrawing.h"
 #include "tools/otrzl/RzlRead.h"
 
@@ -384,6 +386,43 @@ TEST_F(RasterBlitTest, AFailedJobOrMissingContextDrawsNothing) {
   engine.engineFailed = true;
   EXPECT_FALSE(Blit(colour.get(), target, from, 0xCCCC));
   EXPECT_TRUE(output.Bytes().empty());
+}
+
+// Whatever rectangles, points, formats and raster operations a blit brings,
+// it answers without reading outside its bitmaps, and what it wrote reads
+// back as whole operators.
+TEST_F(RasterBlitTest, ArbitraryBlitsStayInsideTheirBitmapsAndWriteWholeOperators) {
+  std::mt19937 random(65);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const ROP4 rops[] = {0xCCCC, 0xAACC, 0xB8B8, 0xE2E2, 0x8888, 0x6666, 0xF0F0, 0x0000, 0xAAAA, 0xCCAA};
+  const ULONG table[16] = {0, 0xFFFFFF, 0x123456, 0xFFFFFF, 0, 0x808080, 0xFF, 0xFF00, 0xFF0000};
+  BRUSHOBJ solid{0x00FF00, nullptr, 0};
+  engine.OpenRaster(1, true);
+  const int rounds = ottest::StressRounds(200);
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    const ULONG format = ULONG(pick(BMF_1BPP, BMF_32BPP));
+    const LONG width = pick(1, 70), height = pick(1, 70);
+    BlitBitmap source(width, height, format, pick(0, 1) == 1);
+    source.Fill([&](LONG, LONG) { return BYTE(pick(0, 3) == 0 ? pick(0, 255) : 0xFF); });
+    BlitBitmap mask(width, height, BMF_1BPP);
+    mask.Fill([&](LONG, LONG) { return BYTE(pick(0, 255)); });
+    BlitXlate xlate(pick(0, 3) == 0 ? nullptr : pal::CreateXlateObj(XO_TABLE, table, ULONG(pick(1, 16))));
+    engine.state.imageTransposition = pick(0, 1);
+    engine.settings.cropToClip = pick(0, 1);
+    CLIPOBJ clip{1, RECTL{pick(-10, 40), pick(-10, 40), pick(0, 120), pick(0, 120)}, DC_RECT, 0, 0, 0};
+    RECTL target{pick(-20, 100), pick(-20, 100), pick(-20, 100), pick(-20, 100)};
+    RECTL sourceRect{0, 0, pick(-5, 90), pick(-5, 90)};
+    POINTL from{pick(-80, 80), pick(-80, 80)}, maskPoint{pick(-10, 80), pick(-10, 80)};
+    const ROP4 rop4 = rops[pick(0, int(std::size(rops)) - 1)];
+    engine.clipCache.state = kClipNone;
+    RasBitBlt(&engine, &device, source.get(), pick(0, 1) ? mask.get() : nullptr, pick(0, 1) ? &clip : nullptr,
+              xlate.xlate, &target, &sourceRect, &from, &maskPoint, pick(0, 1) ? &solid : nullptr, nullptr, rop4);
+  }
+  // Enough of them drew something for the rounds to mean anything.
+  size_t drawn = 0;
+  for (const otrzl::Item& item : Items()) drawn += std::string(item.code) == "Cq" || std::string(item.code) == "Cp";
+  EXPECT_GE(drawn, size_t(rounds) / 20);
 }
 
 }  // namespace
