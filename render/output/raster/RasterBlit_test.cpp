@@ -410,6 +410,7 @@ TEST_F(RasterBlitTest, ArbitraryBlitsStayInsideTheirBitmapsAndWriteWholeOperator
     BlitXlate xlate(pick(0, 3) == 0 ? nullptr : pal::CreateXlateObj(XO_TABLE, table, ULONG(pick(1, 16))));
     engine.state.imageTransposition = pick(0, 1);
     engine.settings.cropToClip = pick(0, 1);
+    engine.deferImages = pick(0, 1) == 1;
     CLIPOBJ clip{1, RECTL{pick(-10, 40), pick(-10, 40), pick(0, 120), pick(0, 120)}, DC_RECT, 0, 0, 0};
     RECTL target{pick(-20, 100), pick(-20, 100), pick(-20, 100), pick(-20, 100)};
     RECTL sourceRect{0, 0, pick(-5, 90), pick(-5, 90)};
@@ -419,6 +420,7 @@ TEST_F(RasterBlitTest, ArbitraryBlitsStayInsideTheirBitmapsAndWriteWholeOperator
     RasBitBlt(&engine, &device, source.get(), pick(0, 1) ? mask.get() : nullptr, pick(0, 1) ? &clip : nullptr,
               xlate.xlate, &target, &sourceRect, &from, &maskPoint, pick(0, 1) ? &solid : nullptr, nullptr, rop4);
   }
+  EXPECT_EQ(RasFlushPendingImages(engine, 0), 0);
   // Enough of them drew something for the rounds to mean anything.
   size_t drawn = 0;
   for (const otrzl::Item& item : Items()) drawn += std::string(item.code) == "Cq" || std::string(item.code) == "Cp";
