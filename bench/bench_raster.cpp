@@ -3,7 +3,9 @@
 // beside zlib's deflate at level 1, and the JPEG route (through the image
 // work file) beside libjpeg-turbo compressing the same band into memory with
 // the same settings. One band is 600 dpi A4 wide (4,960 pixels), 64 rows,
-// RGB.
+// RGB. Last, a whole 600 dpi A4 colour page drawn as one bit-block transfer
+// through page output with each of the two compressing methods, in pages per
+// second.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -17,9 +19,14 @@
 #include <vector>
 
 #include "bench/BenchSamplePrinter.h"
+#include "render/output/raster/RasterBlit.h"
 #include "render/output/raster/RasterCoder.h"
 #include "render/output/raster/RasterCompress.h"
+#include "render/output/rzl/OutStream.h"
+#include "render/output/rzl/RzlWriter.h"
 #include "render/output/rzl/WorkFile.h"
+#include "tests/support/FuzzOutputEngine.h"
+#include <winddi.h>
 #include <windows.h>
 
 // libjpeg's header wants the standard types, and Windows' INT32, first.
@@ -176,5 +183,102 @@ void BM_LibjpegToMemory(benchmark::State& state) {
   state.counters["ratio"] = static_cast<double>(kBandBytes) / static_cast<double>(size);
 }
 BENCHMARK(BM_LibjpegToMemory);
+
+// The engine context of one page's drawing: the page started, the colours
+// kept as they are, no reduction, the stream into a file of the run's root.
+class PageBenchEngine : public ottest::FuzzOutputEngine {
+ public:
+  int JobEnsurePageStarted() override { return 0; }
+  int ClrConvertPixels(int, const BYTE* pixels, uint32_t count, BYTE* out) override {
+    std::memcpy(out, pixels, size_t{count} * 3);
+    return 1;
+  }
+  Otrender::RasterJob* Raster() override { return &raster; }
+  Otrender::RasterJob raster;
+};
+
+// The work file of the image path, opened as the job's would be.
+bool OpenImageWorkFile(Otrender::WorkFile& work) {
+  WCHAR folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  CreateDirectoryW(folder, nullptr);
+  if (!GetTempFileNameW(folder, W("OTP"), 0, work.fileName)) return false;
+  work.file = CreateFileW(work.fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  work.open = work.file != INVALID_HANDLE_VALUE ? 1 : 0;
+  return work.open != 0;
+}
+
+void PageBench(benchmark::State& state, uint16_t methodCode) {
+  otbench::BenchMachineRoot root;
+  constexpr LONG kPageWidth = 4960, kPageHeight = 7016;
+  HBITMAP bitmap = EngCreateBitmap(SIZEL{kPageWidth, kPageHeight}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* page = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  if (!page) {
+    state.SkipWithError("no page bitmap");
+    return;
+  }
+  // A photograph with a white margin and a block of text-like bars.
+  std::mt19937 random(23);
+  for (LONG y = 0; y < kPageHeight; ++y) {
+    uint8_t* row = static_cast<uint8_t*>(page->pvScan0) + int64_t{y} * page->lDelta;
+    for (LONG x = 0; x < kPageWidth; ++x) {
+      uint8_t* p = row + x * 3;
+      const bool margin = x < 300 || x >= kPageWidth - 300 || y < 300 || y >= kPageHeight - 300;
+      const bool text = y > 5000 && (y / 40) % 2 == 0 && (x / 25) % 7 != 0;
+      if (margin || text) {
+        p[0] = p[1] = p[2] = text && !margin ? 0x10 : 0xFF;
+        continue;
+      }
+      const int noise = static_cast<int>(random() % 7) - 3;
+      p[0] = static_cast<uint8_t>(std::clamp(128 + 100 * std::sin(x / 300.0) + noise, 0.0, 255.0));
+      p[1] = static_cast<uint8_t>(std::clamp(x / 20 + y / 28 + noise, 0, 255));
+      p[2] = static_cast<uint8_t>(std::clamp(200 - y / 36 + noise, 0, 255));
+    }
+  }
+  PageBenchEngine engine;
+  if (Otrender::RasInitJob(engine.raster.imageWorkFile, engine, engine.raster.pending, methodCode, nullptr) != 0 ||
+      !OpenImageWorkFile(*engine.raster.imageWorkFile)) {
+    state.SkipWithError("no image work file");
+    return;
+  }
+  engine.clip.state = Otrender::kClipNone;
+  engine.stream = Otrender::OutCreateStream(engine);
+  std::unique_ptr<Otrender::RzlWriter> writer = Otrender::RzlCreateWriter(engine, 0);
+  engine.writer = writer.get();
+  CreateDirectoryW(W("C:\\"), nullptr);
+  const WString path = W("C:\\page.rzl");
+  SURFOBJ device{};
+  RECTL target{0, 0, kPageWidth, kPageHeight};
+  POINTL from{0, 0};
+  for (auto _ : state) {
+    state.PauseTiming();
+    Otrender::OutClose(engine.stream.get());
+    if (Otrender::OutOpenFile(engine.stream.get(), path.c_str()) != 0) state.SkipWithError("no output file");
+    state.ResumeTiming();
+    if (!Otrender::RasBitBlt(&engine, &device, page, nullptr, nullptr, nullptr, &target, &target, &from, nullptr,
+                             nullptr, nullptr, 0xCCCC))
+      state.SkipWithError("the page was not drawn");
+    Otrender::OutFlush(engine.stream.get());
+  }
+  Otrender::OutClose(engine.stream.get());
+  CloseHandle(engine.raster.imageWorkFile->file);
+  DeleteFileW(engine.raster.imageWorkFile->fileName);
+  engine.raster.imageWorkFile.reset();
+  EngUnlockSurface(page);
+  EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_A4PageOwnCoder(benchmark::State& state) { PageBench(state, 1); }
+BENCHMARK(BM_A4PageOwnCoder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_A4PageJpeg(benchmark::State& state) { PageBench(state, 2); }
+BENCHMARK(BM_A4PageJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Beside them, the page sent uncompressed: what reading, translating and
+// writing it cost without a coder.
+void BM_A4PageUncompressed(benchmark::State& state) { PageBench(state, 0); }
+BENCHMARK(BM_A4PageUncompressed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

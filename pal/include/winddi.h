@@ -7,6 +7,7 @@
 // printer drivers. Layouts are those of 64-bit Windows.
 
 #include <cstddef>
+#include <vector>
 
 #include <wingdi.h>
 #include <wintypes.h>
@@ -766,4 +767,32 @@ VOID SetXlatePalettes(XLATEOBJ* pxlo, USHORT iSrcType, const ULONG* pSrc, ULONG 
 // per-pixel work a translation costs.
 ULONG XlateCallCount(XLATEOBJ* pxlo);
 VOID DeleteXlateObj(XLATEOBJ* pxlo);
+}  // namespace pal
+
+// Bit-block transfers GDI performs for a driver that hands one back --------
+// On an engine bitmap GDI copies a source of the same format without
+// translation (ROP4 0xCCCC) and fills with black (0x0000) or white (0xFFFF),
+// clipped to the clip's bounds; other calls it would carry out through its
+// own rasteriser, which the stand-in has not: those answer the test's
+// setting (TRUE unless set). Every call is recorded.
+BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+
+namespace pal {
+struct EngBitBltCall {
+  SURFOBJ* target;
+  SURFOBJ* source;
+  SURFOBJ* mask;
+  CLIPOBJ* clip;
+  XLATEOBJ* xlate;
+  RECTL targetRect;
+  POINTL sourcePoint;  // (0, 0) when none was given
+  POINTL maskPoint;
+  BRUSHOBJ* brush;
+  ROP4 rop4;
+};
+// The calls so far (of every thread), and a fresh start with the answer of
+// calls the stand-in cannot draw.
+std::vector<EngBitBltCall> EngBitBltCalls();
+VOID ResetEngBitBlt(BOOL answer);
 }  // namespace pal

@@ -18,6 +18,7 @@
 
 #include "pal/winspool/spoolerinstall.h"
 #include "pf/ddm/JobInfoRecord.h"
+#include "render/output/raster/RasterBlit.h"
 #include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
@@ -552,9 +553,10 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   bool EngineFailed() override { return engineFailed; }
   bool JobIsStampDrawing() override { return stampDrawing; }
   Otrender::StampWords Stamp() override { return stampWords; }
-  int RasFlushPendingImages(int) override {
+  int RasFlushPendingImages(int flag) override {
     ++pendingFlushes;
-    return failFlush ? -1 : 0;
+    if (failFlush) return -1;
+    return rasterJob ? Otrender::RasFlushPendingImages(*this, flag) : 0;
   }
   int RasCheckColorContent(const BYTE*, uint32_t count) override {
     colorsChecked += count;
@@ -598,6 +600,48 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   // The raster path's compressor binding and the module the description names.
   Otrender::CompressorSlots compressors;
   WString compressorPath;
+
+  // The raster path: its job state once a test opens it (OpenRaster), the
+  // images deferred while `deferImages` is set, their batch conversion
+  // counted (and refused with `failBatchConversion`), bands converted as
+  // `colorConversion` says (1 kept, 2 ink-counting gray, -1 refused).
+  void OpenRaster(uint16_t methodCode, bool transpose = false) {
+    rasterJob = std::make_unique<Otrender::RasterJob>();
+    ASSERT_EQ(Otrender::RasInitJob(rasterJob->imageWorkFile, *this, rasterJob->pending, methodCode, nullptr), 0);
+    if (transpose) rasterJob->transpose = std::make_unique<Otrender::TransposeBuffer>();
+  }
+  Otrender::RasterJob* Raster() override { return rasterJob.get(); }
+  int ClrImageBatch() override { return deferImages ? 1 : 0; }
+  void ClrPrepareImage(const void*, uint32_t, uint32_t, uint32_t, int ropKind, uint32_t rop) override {
+    preparedImages.push_back({ropKind, rop});
+  }
+  int ClrConvertBand(BYTE* band, uint32_t width, uint32_t height, BYTE* palette, uint32_t paletteCount,
+                     uint8_t colorSpace, uint32_t, int) override {
+    if (colorConversion != 2) return colorConversion;
+    const bool indexed = colorSpace == 11;
+    BYTE* bytes = indexed ? palette : band;
+    const size_t count = indexed ? paletteCount : size_t{width} * height;
+    for (size_t i = 0; i < count; ++i)
+      bytes[i] = static_cast<BYTE>(255 - (bytes[i * 3] + bytes[i * 3 + 1] + bytes[i * 3 + 2]) / 3);
+    return 2;
+  }
+  int ClrConvertPendingImages(Otrender::PendingImageList& list, int batch) override {
+    batchConversions.push_back({list.count, batch});
+    return failBatchConversion ? -1 : 0;
+  }
+  struct PreparedImage {
+    int ropKind;
+    uint32_t rop;
+  };
+  struct BatchConversion {
+    int32_t images;
+    int batch;
+  };
+  std::unique_ptr<Otrender::RasterJob> rasterJob;
+  bool deferImages = false;
+  bool failBatchConversion = false;
+  std::vector<PreparedImage> preparedImages;
+  std::vector<BatchConversion> batchConversions;
 
  private:
   std::vector<HANDLE> m_open;

@@ -1,6 +1,7 @@
 // What vector output writes, rendered as the printer would draw it: a
-// dashed stroke under a clip path, and a JPEG and a PNG handed over
-// through the direct-image escape, probed pixel by pixel.
+// dashed stroke under a clip path, a JPEG and a PNG handed over through the
+// direct-image escape, and bit-block transfers (a coded indexed image, a
+// masked one, a two-colour mask on a brush), probed pixel by pixel.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "render/output/raster/RasterBlit.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/vector/EmbeddedImage.h"
@@ -19,6 +21,7 @@
 #include "tests/support/DirectImageBlock.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/OutputEngineDouble.h"
+#include "tests/support/RasterDrawing.h"
 #include "tests/support/VectorDrawing.h"
 #include "tools/otrzl/RzlRender.h"
 
@@ -169,6 +172,59 @@ TEST_F(VectorRenderTest, AJpegAndAPngSentDirectlyShowAtTheirPlace) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(page.At(500 + column * 2, 201, c), expected[column][c]) << column;
   EXPECT_EQ(page.At(500, 205, 0), 255) << "below the PNG";
   EXPECT_EQ(page.At(499, 201, 2), 255) << "left of the PNG";
+}
+
+TEST_F(VectorRenderTest, BitBlockTransfersShowTheirPaletteTheirMaskAndTheBrushOfATwoColourMask) {
+  using ottest::BlitBitmap;
+  using ottest::BlitXlate;
+  engine.clipCache.state = kClipNone;
+  engine.OpenRaster(1);  // the band coder
+  SURFOBJ device{};
+  POINTL from{0, 0};
+  // Red on the left, blue on the right, through the band coder.
+  BlitBitmap indexed(40, 40, BMF_8BPP);
+  indexed.Fill([](LONG x, LONG) { return BYTE(x < 20 ? 0 : 1); });
+  const ULONG redBlue[2] = {0xFF0000, 0x0000FF};
+  BlitXlate palette(pal::CreateXlateObj(XO_TABLE, redBlue, 2));
+  RECTL first{100, 100, 140, 140};
+  ASSERT_TRUE(RasBitBlt(&engine, &device, indexed.get(), nullptr, nullptr, palette.xlate, &first, &first, &from,
+                        nullptr, nullptr, nullptr, 0xCCCC));
+  // Green kept only where the mask's top half lets it through.
+  BlitBitmap green(20, 20, BMF_24BPP, true);
+  green.Fill([](LONG x, LONG) { return BYTE(x % 3 == 1 ? 0xFF : 0x00); });
+  BlitBitmap mask(20, 20, BMF_1BPP, true);
+  mask.Fill([](LONG, LONG y) { return BYTE(y < 10 ? 0xFF : 0x00); });
+  POINTL maskPoint{0, 0};
+  RECTL second{200, 100, 220, 120};
+  ASSERT_TRUE(RasBitBlt(&engine, &device, green.get(), mask.get(), nullptr, nullptr, &second, &second, &from,
+                        &maskPoint, nullptr, nullptr, 0xAACC));
+  // Black on the left, white on the right, under ROP 0xB8 with a magenta
+  // brush: the brush lands on the black pixels only.
+  BlitBitmap bits(16, 16, BMF_1BPP, true);
+  bits.Fill([](LONG x, LONG) { return BYTE(x == 0 ? 0x00 : 0xFF); });
+  const ULONG blackWhite[2] = {0x000000, 0xFFFFFF};
+  BlitXlate mono(pal::CreateXlateObj(XO_TABLE, blackWhite, 2));
+  BRUSHOBJ magenta{0xFF00FF, nullptr, 0};
+  RECTL third{300, 100, 316, 116};
+  ASSERT_TRUE(RasBitBlt(&engine, &device, bits.get(), nullptr, nullptr, mono.xlate, &third, &third, &from, nullptr,
+                        &magenta, nullptr, 0xB8B8));
+
+  const otrzl::Page page = Render();
+  struct Probe {
+    const char* name;
+    uint32_t x, y;
+    uint8_t r, g, b;
+  } const probes[] = {
+      {"red half", 110, 120, 255, 0, 0},      {"blue half", 130, 120, 0, 0, 255},
+      {"masked in", 210, 105, 0, 255, 0},     {"masked out", 210, 115, 255, 255, 255},
+      {"brush on black", 303, 108, 255, 0, 255}, {"white kept", 312, 108, 255, 255, 255},
+      {"outside", 150, 150, 255, 255, 255},
+  };
+  for (const Probe& p : probes) {
+    EXPECT_NEAR(page.At(p.x, p.y, 0), p.r, 8) << p.name;
+    EXPECT_NEAR(page.At(p.x, p.y, 1), p.g, 8) << p.name;
+    EXPECT_NEAR(page.At(p.x, p.y, 2), p.b, 8) << p.name;
+  }
 }
 
 }  // namespace

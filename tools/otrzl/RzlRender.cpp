@@ -707,9 +707,12 @@ bool Renderer::DrawMask(const Item& item, std::string& error) {
   return DrawRaster(
       toDrawing, width, height,
       [&](uint32_t u, uint32_t v, Rgb& out) {
+        // Polarity 1 paints where the bit is clear: the black pixels of a
+        // black-on-white source under ROP 0xB8 (source white keeps the
+        // destination, black takes the brush); polarity 0 where it is set.
         const bool set = (item.data[v * row + u / 8] & (0x80 >> (u % 8))) != 0;
         out = m_brush.colour;
-        return set == polarity;
+        return set != polarity;
       },
       error);
 }

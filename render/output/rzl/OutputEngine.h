@@ -24,6 +24,8 @@ struct PageState;
 struct CompressorSlots;
 struct ClipCache;
 struct StampWords;
+struct RasterJob;
+struct PendingImageList;
 
 // The job-level fields of the engine context that job sequencing keeps.
 struct SeqJobFields {
@@ -260,6 +262,35 @@ class OutputEngine {
   virtual int RasCheckColorContent(const BYTE* pixels, uint32_t count) = 0;
   virtual int ClrConvertPixels(int objectKind, const BYTE* pixels, uint32_t count, BYTE* out) = 0;
   virtual int JobOptSetRotation(float matrix[6], int degrees, float width, float height) = 0;
+
+  // The raster path's job state (raster/RasterBlit.h: the image work file,
+  // the page's deferred images, the transposition buffer); null until the
+  // job's output opens it. Then the colour steps of an image; until the
+  // colour set-up performs them, they convert nothing and defer nothing.
+  virtual RasterJob* Raster() { return nullptr; }
+  // 1 while the page's images are converted as one batch, and so deferred.
+  virtual int ClrImageBatch() { return 0; }
+  // Told of each image before it is drawn (ROP kind 2 a ROP3, 3 a ROP4).
+  virtual void ClrPrepareImage(const void* /*bits*/, uint32_t /*width*/, uint32_t /*height*/,
+                               uint32_t /*bitsPerPixel*/, int /*ropKind*/, uint32_t /*rop*/) {}
+  // Converts a band in place: 1 the band (or the palette of an indexed one)
+  // holds the converted colours, 2 gray: the first width x height bytes
+  // (or the first palette-count bytes of the palette) hold gray counting
+  // ink; any other answer fails.
+  virtual int ClrConvertBand(BYTE* /*band*/, uint32_t /*width*/, uint32_t /*height*/, BYTE* /*palette*/,
+                             uint32_t /*paletteCount*/, uint8_t /*colorSpace*/, uint32_t /*bitsPerPixel*/,
+                             int /*blackWhitePalette*/) {
+    return 1;
+  }
+  // Converts every deferred image of the page in one batch; 0 on success.
+  // With batch 1 the colour engine's batch goes on, with 0 it ends.
+  virtual int ClrConvertPendingImages(PendingImageList& /*list*/, int /*batch*/) { return 0; }
+  // The colour-content test of a translated band against the census; non-zero fails the band.
+  virtual int RasCheckBandColors(const BYTE* /*band*/, uint32_t /*width*/, uint32_t /*height*/,
+                                 const BYTE* /*palette*/, uint32_t /*paletteCount*/, uint8_t /*colorSpace*/,
+                                 uint32_t /*bitsPerPixel*/, ColorCensus& /*census*/) {
+    return 0;
+  }
 };
 
 }  // namespace Otrender
