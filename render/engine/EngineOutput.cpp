@@ -201,6 +201,13 @@ void EngineOutput::JobInfoFreeList() { JobInfoRelease(&m_context); }
 
 int EngineOutput::JobSummaryComment(std::string& comment) {
   if (m_context.jobInfo == nullptr) return -1;
+  // The job's counts as page sequencing leaves them at the job's end.
+  const PageState& state = m_context.pageState;
+  JobSummaryFacts& facts = m_context.summaryFacts;
+  facts.sheetsPerCopy = state.sideCounter != 0 ? static_cast<uint32_t>(state.sheetNumber) + 1 : 0;
+  facts.logicalPages = state.printedPages;
+  facts.logicalPagesValid = state.printedPages != 0xFFFF ? 1 : 0;
+  facts.bookletPages = state.printedPages;
   JobInfoFillSummary(&m_context);
   comment.clear();
   char piece[kSummaryPiece];

@@ -57,27 +57,13 @@ class JobHooksRun : public ottest::MachineRootTest {
     ASSERT_EQ(out->PropNumber(kPropPagesPerSheet, 1), 1u);
   }
   void TearDown() override {
-    for (auto* pdev : {m_other.get(), m_pdev.get()}) {
-      if (pdev == nullptr) continue;
-      PdevFreeContext(pdev->Engine());
-      pdev->SetEngine(nullptr);
-    }
+    ottest::SamplePdev::ReleaseEngine(m_other.get());
+    ottest::SamplePdev::ReleaseEngine(m_pdev.get());
     m_other.reset();
     m_pdev.reset();
     m_printer.reset();
   }
-  // A PDEV object with the engine context the core's enable gives it.
-  std::unique_ptr<COemPDEVUni> EnableWithEngine() {
-    std::unique_ptr<COemPDEVUni> pdev = m_enabler.Enable(m_printer->Get());
-    if (!pdev) return nullptr;
-    GDIINFO gdi{};
-    DEVINFO dev{};
-    EnginePdev* context = DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof gdi, &gdi, sizeof dev, &dev,
-                                        m_printer->Get(), nullptr, m_printer->Get(), pdev.get());
-    EXPECT_NE(context, nullptr);
-    pdev->SetEngine(context);
-    return pdev;
-  }
+  std::unique_ptr<COemPDEVUni> EnableWithEngine() { return m_enabler.EnableWithEngine(m_printer->Get()); }
   void Bind(COemPDEVUni* pdev) {
     m_devobj.pdevOEM = pdev;
     m_devobj.hPrinter = m_printer->Get();
