@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "pf/common/Log.h"
 #include "render/base/DriverFiles.h"
 #include "render/base/EngineUtil.h"
 #include "render/base/KeywordReaders.h"
@@ -166,10 +167,24 @@ int EngineOutput::PropSet(uint16_t id, uint32_t value) {
   return Otrender::PropSetValue(id, &m_context, &number) == kPropOk ? 0 : -1;
 }
 
+void JobOptClearAddinSwitch(JobSettings& settings) {
+  if (settings.addinSwitch == 0) return;
+  // No add-in renderer exists to take the stored pages: the job is
+  // rendered as with the switch clear, rather than lost at its end.
+  Otpf::CLog log;
+  log << "JobOptReadPrintModes: add-in switch " << settings.addinSwitch << " read as clear (no add-in renderer)\n";
+  settings.addinSwitch = 0;
+  settings.transposeImages = 1;
+  settings.copyHandling = settings.driverCollation || settings.reverseOrder || settings.watermarkOption ? 1 : 0;
+}
+
 int EngineOutput::JobOptReadPrintModes(uint32_t pdlVersion) {
-  m_context.settings = JobSettings{};
-  return Otrender::JobOptReadPrintModes(&m_context.settings, &m_context, pdlVersion, &m_context.layout,
-                                        &m_context.pageState, nullptr);
+  JobSettings& settings = m_context.settings;
+  settings = JobSettings{};
+  const int rc = Otrender::JobOptReadPrintModes(&settings, &m_context, pdlVersion, &m_context.layout,
+                                                &m_context.pageState, nullptr);
+  JobOptClearAddinSwitch(settings);
+  return rc;
 }
 
 // The escapes' layout record comes with the engine escapes: nothing stored.

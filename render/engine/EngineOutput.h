@@ -15,6 +15,10 @@
 
 namespace Otrender {
 
+// The add-in switch of the job settings read as clear, with a debug line:
+// no add-in renderer exists to take a job's stored pages.
+void JobOptClearAddinSwitch(JobSettings& settings);
+
 class EngineOutput : public OutputFoundation {
  public:
   explicit EngineOutput(EnginePdev& context) : OutputFoundation(context) {}

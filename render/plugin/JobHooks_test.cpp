@@ -13,6 +13,7 @@
 #include <string>
 
 #include <winspool.h>
+#include "pal/base/machine.h"
 #include "pal/winspool/spoolerinstall.h"
 #include "pf/common/LocaleHelpers.h"
 #include "render/engine/EngineContext.h"
@@ -47,7 +48,7 @@ class JobHooksRun : public ottest::MachineRootTest {
     DOC_INFO_1W doc{const_cast<LPWSTR>(W("job hooks")), nullptr, const_cast<LPWSTR>(W("RAW"))};
     m_jobId = StartDocPrinterW(m_printer->Get(), 1, reinterpret_cast<LPBYTE>(&doc));
     ASSERT_NE(m_jobId, 0u);
-    m_pdev = EnableWithEngine();
+    m_pdev = EnableWithEngine(m_enabler);
     ASSERT_NE(m_pdev, nullptr);
     ASSERT_TRUE(PdevIsValid(m_pdev->Engine()));
     Bind(m_pdev.get());
@@ -63,7 +64,10 @@ class JobHooksRun : public ottest::MachineRootTest {
     m_pdev.reset();
     m_printer.reset();
   }
-  std::unique_ptr<COemPDEVUni> EnableWithEngine() { return m_enabler.EnableWithEngine(m_printer->Get()); }
+  // A PDEV object with its engine context; one core helper each.
+  std::unique_ptr<COemPDEVUni> EnableWithEngine(ottest::SamplePdev& enabler) {
+    return enabler.EnableWithEngine(m_printer->Get());
+  }
   void Bind(COemPDEVUni* pdev) {
     m_devobj.pdevOEM = pdev;
     m_devobj.hPrinter = m_printer->Get();
@@ -90,6 +94,7 @@ class JobHooksRun : public ottest::MachineRootTest {
   std::unique_ptr<ottest::ScopedPrinter> m_printer;
   DWORD m_jobId = 0;
   ottest::SamplePdev m_enabler;
+  ottest::SamplePdev m_otherEnabler;
   std::unique_ptr<COemPDEVUni> m_pdev;
   std::unique_ptr<COemPDEVUni> m_other;
   DEVOBJ m_devobj{};
@@ -183,7 +188,7 @@ TEST_F(JobHooksRun, StampModeNeedsAStartedPage) {
 TEST_F(JobHooksRun, AResetBetweenPagesCarriesTheJobOn) {
   ASSERT_TRUE(StartDoc());
   PrintPage();
-  m_other = EnableWithEngine();
+  m_other = EnableWithEngine(m_otherEnabler);
   ASSERT_NE(m_other, nullptr);
   EnginePdev* old = Context();
   ASSERT_TRUE(DrvResetPDEV(old, m_other->Engine()));
@@ -369,6 +374,42 @@ TEST_F(JobHooksRun, TheStoredDocumentFileIsAPlainNameInALocalFolder) {
   EXPECT_TRUE(DrvEndDoc(&m_surface, ED_ABORTDOC));
 }
 
+TEST_F(JobHooksRun, EachJobKeepsItsOwnRegistryBaseKey) {
+  m_other = EnableWithEngine(m_otherEnabler);
+  ASSERT_NE(m_other, nullptr);
+  EngineOutput* first = EngineOutput::Of(Context());
+  EngineOutput* second = EngineOutput::Of(m_other->Engine());
+  ASSERT_TRUE(StartDoc());
+  WString printerKey;
+  ASSERT_EQ(first->UtilGetRegistryBaseKey(printerKey), 0);
+  EXPECT_FALSE(printerKey.empty());
+  second->KeepRegistryBaseKey(W("Software\\Other\\"));
+  WString key;
+  ASSERT_EQ(first->UtilGetRegistryBaseKey(key), 0);
+  EXPECT_EQ(key, printerKey);
+  ASSERT_EQ(second->UtilGetRegistryBaseKey(key), 0);
+  EXPECT_EQ(key, W("Software\\Other\\"));
+  EXPECT_TRUE(DrvEndDoc(&m_surface, ED_ABORTDOC));
+}
+
+TEST(JobRoutines, TheAddinSwitchIsReadAsClear) {
+  struct AddinCase {
+    int32_t reverseOrder;
+    int32_t copyHandling;
+  };
+  for (const AddinCase c : {AddinCase{0, 0}, AddinCase{1, 1}}) {
+    JobSettings settings;
+    settings.addinSwitch = 2;
+    settings.transposeImages = 0;
+    settings.copyHandling = 1;
+    settings.reverseOrder = c.reverseOrder;
+    JobOptClearAddinSwitch(settings);
+    EXPECT_EQ(settings.addinSwitch, 0);
+    EXPECT_EQ(settings.transposeImages, 1);
+    EXPECT_EQ(settings.copyHandling, c.copyHandling);
+  }
+}
+
 TEST_F(JobHooksRun, OnlyARegularFileInTheOwnersTemporaryFolderIsDeleted) {
   WString temp;
   ASSERT_TRUE(Otpf::HasUserEnvironment(temp));
@@ -384,6 +425,11 @@ TEST_F(JobHooksRun, OnlyARegularFileInTheOwnersTemporaryFolderIsDeleted) {
   EXPECT_NE(GetFileAttributesW(outside.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(JobDeleteTemporaryFile((temp + W("sub\\x.tmp")).c_str()), -1);
   EXPECT_EQ(JobDeleteTemporaryFile((temp + W("..\\kept.tmp")).c_str()), -1);
+  // A link in the folder is not followed, nor deleted.
+  const WString link = temp + W("OTFAX2.tmp");
+  std::filesystem::create_symlink(pal::MapPath(outside.c_str()), pal::MapPath(link.c_str()));
+  EXPECT_EQ(JobDeleteTemporaryFile(link.c_str()), -1);
+  EXPECT_NE(GetFileAttributesW(outside.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(JobDeleteTemporaryFile(inside.c_str()), 0);
   EXPECT_EQ(GetFileAttributesW(inside.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(JobDeleteTemporaryFile(inside.c_str()), 0) << "nothing left to delete";

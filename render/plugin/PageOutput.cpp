@@ -23,8 +23,11 @@ BOOL VectorStrokeFill(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* 
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return PathStrokeFill(out, path, clip, transform, stroke, line, fill, brushOrigin, mix, fillOptions,
-                        static_cast<uint8_t>(mode)) == 1;
+  const int drawn = PathStrokeFill(out, path, clip, transform, stroke, line, fill, brushOrigin, mix, fillOptions,
+                                   static_cast<uint8_t>(mode));
+  // -1: no page to draw on (outside a document, or after a failure).
+  if (drawn < 0) SetLastError(ERROR_INVALID_PARAMETER);
+  return drawn == 1;
 }
 
 constexpr PageOutputCalls kDefaults{NoContextBitBlt, VectorStrokeFill};
