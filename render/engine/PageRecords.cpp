@@ -94,9 +94,32 @@ void CensusAddColor(ColorCensus& census, uint32_t color) {
   census.count = static_cast<uint16_t>(count + (count < std::size(census.colors) ? 1 : 0));
 }
 
+// The duplex operands of a recorded duplex value: 1 simplex, 2 long edge,
+// 3 short edge.
+constexpr uint8_t kDuplexOperands[4][2] = {{0, 2}, {0, 2}, {1, 2}, {1, 1}};
+
+// A replayed page that sets up another sheet than the one being written
+// breaks the sheet first; a changed duplex value is sent again.
+int ReplaySheetSetup(EnginePdev& context, EngineOutput& out, const PageBeginRecord& begin) {
+  EngineOutput::ReplaySheet& sheet = out.Sheet();
+  int rc = 0;
+  if (!sheet.started || std::memcmp(&sheet.setup, &begin.physical, sizeof sheet.setup) != 0) {
+    if (sheet.started) rc = RzlWriteOperator(context.writer, RzlOp('F', 'C'));
+    sheet.setup = begin.physical;
+    sheet.started = true;
+  }
+  if (rc == 0 && begin.duplexState != sheet.duplex && begin.duplexState >= 1 && begin.duplexState <= 3) {
+    const uint8_t* operands = kDuplexOperands[begin.duplexState];
+    rc = RzlSetDuplex(context.writer, operands[0], operands[1]);
+    sheet.duplex = begin.duplexState;
+  }
+  return rc;
+}
+
 int ReplayBegin(EnginePdev& context, EngineOutput& out, const BYTE* payload, bool applied) {
   if (!applied) return 0;
   const PageBeginRecord begin = PageStoreDecodePageBegin(payload);
+  if (context.settings.perPageDuplex && ReplaySheetSetup(context, out, begin) != 0) return -1;
   context.layout.physical = begin.physical;
   context.pageState.pageTray = begin.pageTray;
   context.pageState.pageBeginKind = begin.pageBeginKind;

@@ -295,6 +295,16 @@ TEST_F(JobPageRecords, ACustomPageBeginReplaysItsSizeAndTheSheetTakesTheColourOf
   EXPECT_EQ(m_out->PageReplaySheet(1, 0x1F, nullptr, 1, 0, -1), -1) << "a page is not its own other page";
 }
 
+TEST_F(JobPageRecords, WithPerSheetSetUpAReplayedPageOfAnotherSheetBreaksTheSheet) {
+  Context()->settings.perPageDuplex = 1;
+  RecordPage(0, 'A', 1);
+  Context()->layout.physical.width = static_cast<int16_t>(Context()->layout.physical.width + 100);
+  RecordPage(1, 'A', 1);
+  EXPECT_EQ(CountOf(Replayed(0, 0x1F, -1), "FC"), 0u) << "the first sheet has nothing to break";
+  EXPECT_EQ(CountOf(Replayed(0, 0x1F, -1), "FC"), 0u) << "the same set-up stays on its sheet";
+  EXPECT_EQ(CountOf(Replayed(1, 0x1F, -1), "FC"), 1u);
+}
+
 TEST_F(JobPageRecords, ARecordOfAnUnknownKindStopsTheReplay) {
   ASSERT_EQ(PageStoreBeginPage(*m_out, 0, 0, 0x3E, 0, 0, 0), 0);
   ASSERT_EQ(m_out->PageEndLogicalPage(), 0);
