@@ -302,6 +302,8 @@ constexpr ULONG INDEX_DrvLineTo = 31;
 constexpr ULONG INDEX_DrvSendPage = 32;
 constexpr ULONG INDEX_DrvStartPage = 33;
 constexpr ULONG INDEX_DrvEndDoc = 34;
+// DrvEndDoc's flag: the application aborted the document.
+constexpr FLONG ED_ABORTDOC = 0x00000001;
 constexpr ULONG INDEX_DrvStartDoc = 35;
 constexpr ULONG INDEX_DrvGetGlyphMode = 37;
 constexpr ULONG INDEX_DrvQueryAdvanceWidths = 53;
@@ -628,6 +630,10 @@ BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG
                MIX mix);
 BOOL EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex, ULONG nVertex, PVOID pMesh,
                      ULONG nMesh, RECTL* prclExtents, POINTL* pptlDitherOrg, ULONG ulMode);
+BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, RECTL* prclSrc,
+                   BLENDOBJ* pBlendObj);
+BOOL EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst,
+                       RECTL* prclSrc, ULONG iTransColor, ULONG ulReserved);
 
 // Paths handed to the hooked calls: the driver walks a PATHOBJ's subpaths.
 constexpr FLONG PD_BEGINSUBPATH = 0x00000001;

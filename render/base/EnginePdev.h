@@ -85,6 +85,7 @@ struct JobSummaryFacts {
 };
 
 struct JobInfoList;
+class EngineOutput;
 
 // The work buffer handed to page output.
 inline constexpr SIZE_T kEngineWorkBufferSize = 6148;
@@ -129,6 +130,9 @@ struct EnginePdev {
   BYTE colorDeviceKind = kColorDeviceColor;
   // The string module of this context's printer while the context holds it.
   HMODULE resourceModule = nullptr;
+  // Page output's view of this context (render/engine/EngineOutput.h),
+  // made and freed with the context.
+  EngineOutput* output = nullptr;
   DWORD signatureCopy = 0;
 };
 // The private heap goes whole: nothing in the context needs a destructor.

@@ -16,6 +16,7 @@
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/ddd/DddRecord.h"
 #include "render/ddd/DrvFiles.h"
+#include "render/engine/EngineOutput.h"
 #include "render/engine/JobInfo.h"
 #include "render/output/sequence/SeqTables.h"
 #include "render/plugin/ModuleState.h"
@@ -91,6 +92,11 @@ EnginePdev* MakeContext(HANDLE engine, HANDLE printer, COemPDEVUni* pdev) {
   context->engine = engine;
   context->printer = printer;
   context->pdev = pdev;
+  if (!EngineOutput::Attach(context)) {
+    context->~EnginePdev();
+    HeapDestroy(heap);
+    return nullptr;
+  }
   return context;
 }
 
@@ -224,6 +230,9 @@ int PdevInitDevInfo(EnginePdev* context, ULONG size, DEVINFO* devInfo) {
 
 void PdevFreeContext(EnginePdev* context) {
   if (context == nullptr) return;
+  // A job the core never ended gives back its stream and writer here.
+  if (PdevIsValid(context)) JobCloseOutput(context);
+  EngineOutput::Detach(context);
   if (context->fontSubTable != nullptr) GlobalFree(context->fontSubTable);
   context->fontSubTable = nullptr;
   if (context->driverFiles != nullptr) DrvFilesClose(context->driverFiles);
@@ -313,6 +322,8 @@ BOOL DrvResetPDEV(EnginePdev* oldContext, EnginePdev* newContext) {
     newContext->jobInfo = oldContext->jobInfo;
     oldContext->jobInfo = nullptr;
     newContext->summaryFacts = oldContext->summaryFacts;
+    if (newContext->output != nullptr && oldContext->output != nullptr)
+      newContext->output->TakeJobFrom(*oldContext->output);
     if ((newContext->pageState.flags & (kSeqOutputOpen | kSeqJobBegun)) == (kSeqOutputOpen | kSeqJobBegun) &&
         oldContext->pageState.storeFlags == 0) {
       FreePaper(newContext->outputPaper);

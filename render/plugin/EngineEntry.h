@@ -68,6 +68,8 @@ BOOL OEMStartPage(SURFOBJ* pso);
 BOOL OEMSendPage(SURFOBJ* pso);
 }  // namespace UNI
 BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl);
+BOOL DrvStartPage(SURFOBJ* pso);
+BOOL DrvSendPage(SURFOBJ* pso);
 
 // Escapes: the private escapes of the user-interface plug-in first, then the
 // engine's; each answers 0 for a code it does not handle.

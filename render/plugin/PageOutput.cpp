@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#include "render/engine/EngineOutput.h"
+#include "render/output/vector/PathOutput.h"
+#include "render/plugin/EngineEntry.h"
+
 namespace Otrender {
 namespace {
 
@@ -11,13 +15,22 @@ BOOL NoContextBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, 
   return FALSE;
 }
 
-BOOL NoContextPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, BRUSHOBJ*, MIX, FLONG,
-                   ULONG) {
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return FALSE;
+// Vector output over the engine context of the surface's device.
+BOOL VectorStrokeFill(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* stroke,
+                      POINTL* brushOrigin, LINEATTRS* line, BRUSHOBJ* fill, MIX mix, FLONG fillOptions, ULONG mode) {
+  EngineOutput* out = EngineOutput::Of(EngineOfSurface(surface));
+  if (out == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const int drawn = PathStrokeFill(out, path, clip, transform, stroke, line, fill, brushOrigin, mix, fillOptions,
+                                   static_cast<uint8_t>(mode));
+  // -1: no page to draw on (outside a document, or after a failure).
+  if (drawn < 0) SetLastError(ERROR_INVALID_PARAMETER);
+  return drawn == 1;
 }
 
-constexpr PageOutputCalls kDefaults{NoContextBitBlt, NoContextPath};
+constexpr PageOutputCalls kDefaults{NoContextBitBlt, VectorStrokeFill};
 std::atomic<const PageOutputCalls*> g_calls{&kDefaults};
 
 }  // namespace

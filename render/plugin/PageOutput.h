@@ -3,8 +3,9 @@
 // bit-block transfer and the path stroke and fill. Page output lives in a
 // later stage; until it is linked in, the hooks reach it through this table,
 // whose default entries answer as page output does for a surface without a
-// valid engine context (ERROR_INVALID_PARAMETER, FALSE). Tests put a
-// recording double in its place.
+// valid engine context (ERROR_INVALID_PARAMETER, FALSE), except the path
+// stroke and fill, which is vector output's own. Tests put a recording
+// double in its place.
 
 #include <winddi.h>
 #include <windows.h>
@@ -16,6 +17,8 @@ inline constexpr ULONG kBltCopy = 0;
 inline constexpr ULONG kBltStretch = 1;
 inline constexpr ULONG kBltBlit = 2;
 inline constexpr ULONG kBltStretchRop = 3;
+// A source copied through a one-bit mask (raster operation 0xAACC).
+inline constexpr ULONG kBltMasked = 4;
 
 // PathStrokeFill's modes.
 inline constexpr ULONG kPathStroke = 1;

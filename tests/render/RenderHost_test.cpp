@@ -3,7 +3,7 @@
 // otrender: the module is loaded once per driver and unloaded with its last
 // context, each context's devmode carries the plug-in's part, each PDEV
 // object's device model reads what `otprint describe` shows, and every
-// hooked drawing call finds no engine context yet.
+// hooked drawing call fails outside a document.
 
 #include <gtest/gtest.h>
 
@@ -167,7 +167,7 @@ TEST_F(RenderHost, PdevModelReadsWhatDescribeShows) {
   EXPECT_TRUE(DeleteDC(hdc));
 }
 
-TEST_F(RenderHost, HookedCallsFindNoEngineContext) {
+TEST_F(RenderHost, HookedCallsFailOutsideADocument) {
   HDC hdc = CreateDCW(nullptr, kMono, nullptr, nullptr);
   ASSERT_NE(hdc, nullptr);
   const pal::printcore::CoreDeviceInfo info = DeviceOf(hdc);

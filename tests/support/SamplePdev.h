@@ -51,6 +51,24 @@ class SamplePdev {
     EXPECT_NE(pdev, nullptr);
     return pdev;
   }
+  // The same with the engine context the core's enable gives it (the
+  // printer handle stands for the engine's); ReleaseEngine frees it.
+  std::unique_ptr<Otrender::COemPDEVUni> EnableWithEngine(HANDLE printer) {
+    std::unique_ptr<Otrender::COemPDEVUni> pdev = Enable(printer);
+    if (!pdev) return nullptr;
+    GDIINFO gdi{};
+    DEVINFO dev{};
+    Otrender::EnginePdev* context = Otrender::DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof gdi, &gdi,
+                                                            sizeof dev, &dev, printer, nullptr, printer, pdev.get());
+    EXPECT_NE(context, nullptr);
+    pdev->SetEngine(context);
+    return pdev;
+  }
+  static void ReleaseEngine(Otrender::COemPDEVUni* pdev) {
+    if (pdev == nullptr) return;
+    Otrender::PdevFreeContext(pdev->Engine());
+    pdev->SetEngine(nullptr);
+  }
   // The helper outlives the PDEV objects made with it: release it after them.
   ~SamplePdev() { Release(); }
 

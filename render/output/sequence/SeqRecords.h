@@ -218,6 +218,15 @@ struct JobSettings {
   uint16_t punchCode = 0;  // the mixed-size and punch position code
   int32_t mixedSizeType = 0;
   int32_t commentExtension = 0;
+
+  // The stamp layer: header and footer content of stamp mode A and B.
+  int32_t stampModeA = 0;
+  int32_t stampModeB = 0;
+  // The application's page colour (escapes): its kind 0 to 6, whether the
+  // page begin carries it as an operator, and its colour flag.
+  int32_t pageColorKind = 0;
+  int32_t pageColorOperator = 0;
+  int32_t pageColorFlag = 0;
 };
 
 }  // namespace Otrender

@@ -1,0 +1,357 @@
+// Page output's view of the engine context, answered from the context, the
+// foundation, the device model bridge and the device data. The page code
+// (page begins, matrices, replay) is in PageRecords.cpp, the job steps in
+// JobControl.cpp.
+
+#include "render/engine/EngineOutput.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "pf/common/Log.h"
+#include "render/base/DriverFiles.h"
+#include "render/base/EngineUtil.h"
+#include "render/base/KeywordReaders.h"
+#include "render/base/PrinterReaders.h"
+#include "render/base/PropertyStore.h"
+#include "render/bridge/DeviceModelBridge.h"
+#include "render/ddd/DddRecord.h"
+#include "render/ddd/DrvFiles.h"
+#include "render/engine/EngineContext.h"
+#include "render/engine/JobControl.h"
+#include "render/engine/JobInfo.h"
+#include "render/engine/JobOptions.h"
+#include "render/output/rzl/OutStream.h"
+#include "render/output/rzl/RzlWriter.h"
+#include "render/output/sequence/PaperTray.h"
+#include "render/plugin/OemPDEV.h"
+
+namespace Otrender {
+namespace {
+
+constexpr size_t kDocumentNameMax = 260;
+constexpr int kSummaryPiece = 513;
+
+SeqForm FormOf(const PaperInfo& paper) {
+  SeqForm form;
+  form.paperId = paper.record != nullptr ? paper.record->id : 256;
+  // A turned record is swapped back by the reader: it describes the sheet.
+  form.width = paper.width;
+  form.height = paper.length;
+  form.imageLeft = paper.left;
+  form.imageTop = paper.top;
+  form.imageRight = paper.right;
+  form.imageBottom = paper.bottom;
+  form.turned = paper.rotated != 0;
+  form.customMarker = paper.record == nullptr;
+  return form;
+}
+
+}  // namespace
+
+EngineOutput* EngineOutput::Of(EnginePdev* context) { return PdevIsValid(context) ? context->output : nullptr; }
+
+bool EngineOutput::Attach(EnginePdev* context) {
+  if (context == nullptr) return false;
+  context->output = new (std::nothrow) EngineOutput(*context);
+  return context->output != nullptr;
+}
+
+void EngineOutput::Detach(EnginePdev* context) {
+  if (context == nullptr) return;
+  delete context->output;
+  context->output = nullptr;
+}
+
+void EngineOutput::TakeJobFrom(EngineOutput& old) {
+  std::swap(m_census, old.m_census);
+  std::swap(m_job, old.m_job);
+  std::swap(m_clip, old.m_clip);
+  std::swap(m_compressors, old.m_compressors);
+  std::swap(m_documentName, old.m_documentName);
+  std::swap(m_baseKey, old.m_baseKey);
+  std::swap(m_sheet, old.m_sheet);
+  // The stream and its work file name their temporary files through the
+  // context that owns them.
+  if (OutStream* stream = m_context.stream) {
+    stream->engine = this;
+    stream->workFile.engine = this;
+  }
+}
+
+void EngineOutput::ClearJob() {
+  m_census.Reset();
+  ClipCacheReset(m_clip);
+  m_sheet = ReplaySheet{};
+  m_replay = ReplaySide{};
+  sheetColorState = 0;
+  sheetCensusValue = 0;
+}
+
+void EngineOutput::SetDocumentName(LPCWSTR name) {
+  m_documentName.clear();
+  if (name == nullptr) return;
+  size_t length = 0;
+  while (length < kDocumentNameMax && name[length] != 0) ++length;
+  m_documentName.assign(name, length);
+}
+
+int EngineOutput::UtilGetRegistryBaseKey(WString& key) {
+  // The job's own copy: two jobs of one process never read each other's.
+  if (!m_baseKey.empty()) {
+    key = m_baseKey;
+    return 0;
+  }
+  return OutputFoundation::UtilGetRegistryBaseKey(key);
+}
+
+BOOL EngineOutput::SpoolWrite(HANDLE printer, const BYTE* bytes, DWORD n, DWORD* written) {
+  return Otrender::SpoolWrite(printer, bytes, n, written);
+}
+
+HANDLE EngineOutput::SpoolOpenRawJob(HANDLE printer, LPCWSTR documentName) {
+  return Otrender::SpoolOpenRawJob(printer, 0, documentName, 0);
+}
+
+BOOL EngineOutput::FileMakeTempName(WCHAR name[MAX_PATH]) { return Otrender::FileMakeTempName(name); }
+
+OutStream* EngineOutput::Stream() { return m_context.stream; }
+HANDLE EngineOutput::OwnPrinter() { return m_context.printer; }
+bool EngineOutput::JobBegun() { return (m_context.pageState.flags & kSeqJobBegun) != 0; }
+
+void EngineOutput::ClearPageStoreState() {
+  m_context.pageState.storeFlags = 0;
+  m_context.pageState.firstStoredPage = 0;
+  m_context.pageState.storedPages = 0;
+}
+
+uint32_t EngineOutput::JobPdlVersion() { return m_context.settings.pdlVersion; }
+uint16_t EngineOutput::DefaultScreen() { return SeqGetDefaultScreen(this); }
+JobSettings& EngineOutput::Settings() { return m_context.settings; }
+PageLayout& EngineOutput::Layout() { return m_context.layout; }
+PageState& EngineOutput::State() { return m_context.pageState; }
+RzlWriter* EngineOutput::Writer() { return m_context.writer; }
+
+int EngineOutput::BuildJobControl(bool header, int sheetCount, std::string& bytes) {
+  BYTE* buffer = nullptr;
+  DWORD length = 0;
+  int subsets = sheetCount;
+  const int built = DmBuildJobControl(m_context.pdev, &buffer, &length, header ? 1 : 0, &subsets);
+  int result = 0;
+  try {
+    bytes.assign(reinterpret_cast<const char*>(buffer), buffer != nullptr ? length : 0);
+  } catch (const std::bad_alloc&) {
+    result = -1;
+  }
+  std::free(buffer);
+  // Nothing produced is a header without job-control lines, not a failure.
+  (void)built;
+  return result;
+}
+
+Otpf::CJobInfoRecord* EngineOutput::JobInfoRecord() {
+  if (m_context.pdev == nullptr || m_context.pdev->GetDocumentInfo() == nullptr) return nullptr;
+  return &m_context.pdev->GetDocumentInfo()->m_jobRecord;
+}
+
+Otpf::IDeviceModelMgr* EngineOutput::DeviceModelMgr() {
+  return m_context.pdev != nullptr ? m_context.pdev->GetDeviceModelMgr() : nullptr;
+}
+
+// The job data's values come with the private escapes; none without them.
+void EngineOutput::JobDataValues(uint32_t values[2]) { values[0] = values[1] = 0; }
+
+int EngineOutput::PropSet(uint16_t id, uint32_t value) {
+  const DWORD number = value;
+  return Otrender::PropSetValue(id, &m_context, &number) == kPropOk ? 0 : -1;
+}
+
+void JobOptClearAddinSwitch(JobSettings& settings) {
+  if (settings.addinSwitch == 0) return;
+  // No add-in renderer exists to take the stored pages: the job is
+  // rendered as with the switch clear, rather than lost at its end.
+  Otpf::CLog log;
+  log << "JobOptReadPrintModes: add-in switch " << settings.addinSwitch << " read as clear (no add-in renderer)\n";
+  settings.addinSwitch = 0;
+  settings.transposeImages = 1;
+  settings.copyHandling = settings.driverCollation || settings.reverseOrder || settings.watermarkOption ? 1 : 0;
+}
+
+int EngineOutput::JobOptReadPrintModes(uint32_t pdlVersion) {
+  JobSettings& settings = m_context.settings;
+  settings = JobSettings{};
+  const int rc = Otrender::JobOptReadPrintModes(&settings, &m_context, pdlVersion, &m_context.layout,
+                                                &m_context.pageState, nullptr);
+  JobOptClearAddinSwitch(settings);
+  return rc;
+}
+
+// The escapes' layout record comes with the engine escapes: nothing stored.
+int EngineOutput::JobApplyLayoutRecord() { return 0; }
+
+// The colour engine is not part of this engine yet: a job has no colour
+// set-up to make or release.
+int EngineOutput::ClrSetupJob() { return 0; }
+int EngineOutput::ClrRelease() { return 0; }
+
+// The raster path keeps no job blocks in the context yet.
+void EngineOutput::RasFreeWorkBlock(int) {}
+void EngineOutput::RasFreeImageWorkFile() {}
+void EngineOutput::RasFreePendingImages() {}
+int EngineOutput::RasFreeTransposeBuffer() { return 0; }
+
+void EngineOutput::FreeWriter() {
+  std::unique_ptr<RzlWriter> writer(m_context.writer);
+  m_context.writer = nullptr;
+  RzlReleaseWriter(writer);
+}
+
+void EngineOutput::CmpReleaseBinding() { m_compressors = CompressorSlots{}; }
+
+// The header and footer blocks come with the private escapes.
+void EngineOutput::FreeHeaderFooterBlocks() {}
+
+void EngineOutput::JobInfoFreeList() { JobInfoRelease(&m_context); }
+
+int EngineOutput::JobSummaryComment(std::string& comment) {
+  if (m_context.jobInfo == nullptr) return -1;
+  // The job's counts as page sequencing leaves them at the job's end.
+  const PageState& state = m_context.pageState;
+  JobSummaryFacts& facts = m_context.summaryFacts;
+  facts.sheetsPerCopy = state.sideCounter != 0 ? static_cast<uint32_t>(state.sheetNumber) + 1 : 0;
+  facts.logicalPages = state.printedPages;
+  facts.logicalPagesValid = state.printedPages != 0xFFFF ? 1 : 0;
+  facts.bookletPages = state.printedPages;
+  JobInfoFillSummary(&m_context);
+  comment.clear();
+  char piece[kSummaryPiece];
+  int more = 1;
+  while (more) {
+    const int n = JobInfoWriteComment(m_context.jobInfo, piece, kSummaryPiece, &more);
+    if (n < 0) return -1;
+    comment.append(piece, static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+int EngineOutput::JobEnsurePageStarted() { return Otrender::JobEnsurePageStarted(&m_context); }
+
+int EngineOutput::JobMakeOutputFileName() { return Otrender::JobMakeOutputFileName(&m_context); }
+
+// The operating system's version is not known to the stand-in: the
+// environment trace leaves it out.
+bool EngineOutput::OsVersion(SeqOsVersion&) { return false; }
+
+bool EngineOutput::DeviceDataFile(SeqDeviceDataFile& file) {
+  WCHAR* path = DrvFilesFindDeviceData(m_context.printer);
+  if (path == nullptr) return false;
+  char* narrow = UtilWideToAnsiCopy(path);
+  GlobalFree(path);
+  if (narrow == nullptr) return false;
+  file.path = narrow;
+  GlobalFree(narrow);
+  file.version = m_context.ddd != nullptr ? m_context.ddd->version : 0;
+  file.overlayVersion = m_context.cdd != nullptr ? m_context.cdd->version : 0;
+  return true;
+}
+
+LPCWSTR EngineOutput::PortName() {
+  PRINTER_INFO_5W* info = PrnGetPrinterInfo5(m_context.printer);
+  if (info == nullptr) return nullptr;
+  m_port = info->pPortName != nullptr ? info->pPortName : W("");
+  GlobalFree(info);
+  return m_port.c_str();
+}
+
+// Tray and paper-type records of the device data are read by the tray
+// look-ups of the job options; sequencing without them takes media code 0.
+bool EngineOutput::TrayRecord(uint16_t, SeqTrayRecord&) { return false; }
+bool EngineOutput::PaperRecord(SeqPaperRecord&) { return false; }
+
+bool EngineOutput::CheckBypassPaperType(uint16_t tray) {
+  return JobOptCheckBypassPaperType(&m_context, &m_context.layout.physical, tray) != 0;
+}
+
+bool EngineOutput::QueryCapSupport(uint32_t bit) { return UtilQueryCapSupport(&m_context, bit) != 0; }
+
+bool EngineOutput::FeatureRange(const char* feature, int32_t& minimum, int32_t& maximum) {
+  LONG low = 0, high = 0;
+  if (UtilGetFeatureRange(m_context.pdev, feature, &low, &high) == 0) return false;
+  minimum = low;
+  maximum = high;
+  return true;
+}
+
+bool EngineOutput::SpecifiedMargins(int16_t margins[4]) {
+  if (!m_context.hasMargins) return false;
+  margins[0] = static_cast<int16_t>(m_context.margins.left);
+  margins[1] = static_cast<int16_t>(m_context.margins.right);
+  margins[2] = static_cast<int16_t>(m_context.margins.top);
+  margins[3] = static_cast<int16_t>(m_context.margins.bottom);
+  return true;
+}
+
+bool EngineOutput::LogicalForm(SeqForm& form) {
+  form = FormOf(m_context.inputPaper);
+  return m_context.inputPaper.width > 0 && m_context.inputPaper.length > 0;
+}
+
+bool EngineOutput::PhysicalPaper(SeqForm& form) {
+  form = FormOf(m_context.outputPaper);
+  return m_context.outputPaper.width > 0 && m_context.outputPaper.length > 0;
+}
+
+bool EngineOutput::CompressorModulePath(WString& path) {
+  WCHAR* name = UtilGetRmModulePath(&m_context, m_context.printer, kRmModuleMmr);
+  if (name == nullptr) return false;
+  path = name;
+  GlobalFree(name);
+  return !path.empty();
+}
+
+bool EngineOutput::EngineFailed() { return (m_context.stateFlags & kStateStartFailed) != 0; }
+
+bool EngineOutput::JobIsStampDrawing() { return Otrender::JobIsStampDrawing(&m_context) != 0; }
+
+StampWords EngineOutput::Stamp() {
+  StampWords words;
+  words.headerDrawing = m_context.pageState.stampModeFlag != 0;
+  words.drawing = m_context.pageState.stampFlag != 0;
+  return words;
+}
+
+// Deferred images and the colour census belong to the raster path and the
+// colour engine; without them an image goes out when it is drawn and a
+// colour is kept as it is.
+int EngineOutput::RasFlushPendingImages(int) { return 0; }
+int EngineOutput::RasCheckColorContent(const BYTE* pixels, uint32_t count) {
+  if (!m_census.active) return 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const BYTE* p = pixels + size_t{i} * 3;
+    if (p[0] != p[1] || p[1] != p[2]) {
+      m_census.mode = 2;
+      break;
+    }
+  }
+  return 0;
+}
+
+int EngineOutput::ClrConvertPixels(int, const BYTE* pixels, uint32_t count, BYTE* out) {
+  if (pixels == nullptr || out == nullptr) return -1;
+  std::copy(pixels, pixels + size_t{count} * 3, out);
+  return 1;
+}
+
+int EngineOutput::JobOptSetRotation(float matrix[6], int degrees, float width, float height) {
+  JobTransform transform{};
+  transform.extentX = static_cast<int16_t>(std::clamp<float>(width, -32768.0f, 32767.0f));
+  transform.extentY = static_cast<int16_t>(std::clamp<float>(height, -32768.0f, 32767.0f));
+  if (Otrender::JobOptSetRotation(&transform, degrees, width, height) != 0) return -1;
+  std::copy(transform.matrix, transform.matrix + 4, matrix);
+  matrix[4] = transform.translation[0];
+  matrix[5] = transform.translation[1];
+  return 0;
+}
+
+}  // namespace Otrender

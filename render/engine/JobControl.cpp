@@ -1,0 +1,372 @@
+// Job and page control over the engine context and page output.
+
+#include "render/engine/JobControl.h"
+
+#include <memory>
+
+#include "pf/common/LocaleHelpers.h"
+#include "render/base/EngineUtil.h"
+#include "render/base/KeywordReaders.h"
+#include "render/base/PropertyStore.h"
+#include "render/base/TraceLog.h"
+#include "render/engine/EngineContext.h"
+#include "render/engine/EngineOutput.h"
+#include "render/engine/JobInfo.h"
+#include "render/output/raster/RasterCompress.h"
+#include "render/output/rzl/OutStream.h"
+#include "render/output/rzl/RzlWriter.h"
+#include "render/output/sequence/JobSequence.h"
+#include "render/output/sequence/PageSequence.h"
+#include "render/output/sequence/PaperTray.h"
+#include "render/output/store/PageStore.h"
+#include "render/output/store/StoredPages.h"
+#include "render/output/vector/PathOutput.h"
+#include "render/plugin/ModuleState.h"
+
+namespace Otrender {
+namespace {
+
+constexpr uint32_t kPageStoreKept = 0x8001;
+constexpr uint32_t kStartedPage = kSeqOutputOpen | kSeqJobBegun | kSeqPageOpen | kSeqPageStarted;
+constexpr WORD kPropNoFontStream = 336;
+constexpr WORD kPropTemporaryFile = 375;
+
+bool Aborted(const EnginePdev* context) { return (context->pageState.flags & kSeqAborted) != 0; }
+bool OutputOpen(const EnginePdev* context) { return (context->pageState.flags & kSeqOutputOpen) != 0; }
+
+uint64_t PropNumber(EnginePdev* context, WORD id) {
+  const uint64_t value = PropGet(context, id, kPropNumber, PropTypeWidth(kPropNumber));
+  return value == 0xFFFFFFFFu ? 0 : value;
+}
+
+// The stream's arrays and work file go with it.
+void FreeStream(EnginePdev* context) {
+  std::unique_ptr<OutStream> stream(context->stream);
+  context->stream = nullptr;
+  if (!stream) return;
+  if (stream->sinkMode != kSinkNone) OutClose(stream.get());
+  stream->firstStoredPage = stream->storedPageCount = 0;
+  GrowArrayFree(stream->storeInfo);
+  GrowArrayFree(stream->storeIndex);
+  WorkFileDelete(stream->workFile);
+}
+
+// The last pending sheet side of a job written straight out.
+int FlushLastSheetSide(EngineOutput& out) {
+  JobSettings& settings = out.Settings();
+  PageLayout& layout = out.Layout();
+  if (!settings.backCover) return 0;
+  int rc = SeqResetWriterState(out, false);
+  if (settings.backCoverTray == layout.tray) rc |= SeqEndSheetSide(out, settings.backCoverTray, kBackFaceCoverTray);
+  rc |= SeqWriteBlankPage(out, settings.backCoverTray);
+  return rc;
+}
+
+// Windows compares names without case.
+bool SameFolderPrefix(const WString& name, const WString& folder) {
+  const auto fold = [](WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c; };
+  for (size_t i = 0; i < folder.size(); ++i)
+    if (fold(name[i]) != fold(folder[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+int JobStartDoc(EnginePdev* context, HANDLE printer) {
+  EngineOutput* out = EngineOutput::Of(context);
+  if (out == nullptr) return -1;
+  const uint32_t keptMarker = context->pageState.storeFlags & kStoreOpen;
+  context->layout = PageLayout{};
+  context->pageState = PageState{};
+  if (out->JobOptReadPrintModes(SeqGetPdlVersion(out)) != 0) return -1;
+  context->pageState.storeFlags = keptMarker;
+  context->printer = printer;
+  FontSubSelectTable(out);
+  out->ClearJob();
+  FreeStream(context);
+  std::unique_ptr<OutStream> stream = OutCreateStream(*out);
+  if (!stream) return -1;
+  context->stream = stream.release();
+  return OutResetStore(*context->stream);
+}
+
+int JobOpenOutput(EnginePdev* context, LPCWSTR documentName) {
+  EngineOutput* out = EngineOutput::Of(context);
+  if (out == nullptr || context->stream == nullptr) return -1;
+  context->pageState.flags &= ~kSeqAborted;
+  LONG fontStream = 0;
+  if (PropNumber(context, kPropNoFontStream) != 1 && UtilGetFontStream(context, &fontStream) != 0) fontStream = 0;
+  std::unique_ptr<RzlWriter> writer = RzlCreateWriter(*out, static_cast<uint32_t>(fontStream));
+  int rc = writer ? 0 : -1;
+  context->writer = writer.release();
+  // The registry base key stays with this job's context: another job of
+  // the process keeps its own.
+  WString key;
+  if (out->OutputFoundation::UtilGetRegistryBaseKey(key) == 0) out->KeepRegistryBaseKey(key);
+  if (rc == 0) rc = SeqTrace(*out, nullptr, kTraceRestartClock);
+  if (rc == 0) RcmpBindCompressor(*out);
+  context->pageState.flags = kSeqOutputOpen;
+  context->pageState.storeFlags = 0;
+  out->SetDocumentName(documentName);
+  if (JobInfoCreate(context) != 0) rc = -1;
+  if (rc != 0) return -1;
+  return OutAttachPrinter(*out, context->printer);
+}
+
+int JobBeginJob(EnginePdev* context) {
+  EngineOutput* out = EngineOutput::Of(context);
+  if (out == nullptr || Aborted(context) || !OutputOpen(context) ||
+      (context->pageState.storeFlags & kPageStoreKept) == kPageStoreKept)
+    return -1;
+  context->pageState.flags |= kSeqJobBegun;
+  int rc = SeqBeginJob(*out);
+  context->snapshot = context->settings;
+  if (rc == 0) rc = SeqResetWriterState(*out, true);
+  JobSettings& settings = context->settings;
+  if (settings.saveMode) settings.storeWholeDocument = 1;
+  if (rc == 0 && !settings.saveMode) {
+    if (!settings.headerDeferred) rc = SeqWriteJobHeader(*out);
+    if (rc == 0 && settings.frontCoverMode == 2 && !settings.storeWholeDocument) {
+      rc |= SeqWriteBlankPage(*out, settings.coverTray);
+      rc |= SeqEndSheetSide(*out, settings.coverTray, kBackFaceCoverTray);
+    }
+  }
+  if (rc != 0) {
+    JobAbortDoc(context);
+    return -1;
+  }
+  return 0;
+}
+
+int JobStartPage(EnginePdev* context) {
+  EngineOutput* out = EngineOutput::Of(context);
+  if (out == nullptr || Aborted(context) || context->writer == nullptr || !OutputOpen(context) ||
+      (context->pageState.flags & kSeqPageStarted) != 0)
+    return -1;
+  if ((context->stateFlags & kStatePropCacheValid) == 0) {
+    PropLoadCache(context, TRUE);
+    context->stateFlags |= kStatePropCacheValid;
+  }
+  int rc = 0;
+  if ((context->pageState.flags & kSeqJobBegun) == 0) {
+    rc = JobBeginJob(context);
+    if (rc != 0 || Aborted(context)) return -1;
+  }
+  if ((context->pageState.flags & kSeqPageStarted) != 0) return -1;
+  if ((context->pageState.flags & kSeqPaperChanged) != 0) {
+    rc |= SeqGetLogicalPaper(*out, context->layout.logical, context->layout.pageOrientation,
+                             context->pageState.customPaper);
+    if (context->settings.perPagePaper) rc |= SeqGetPhysicalPaper(*out, context->layout.physical);
+    context->pageState.flags &= ~kSeqPaperChanged;
+  }
+  if ((context->pageState.flags & kSeqPageOpen) == 0) rc |= SeqStartLogicalPage(*out);
+  context->pageState.flags |= kSeqPageStarted;
+  ClipCacheReset(out->Clip());
+  rc |= SeqTrace(*out, "StartPage", kTraceElapsed);
+  if (context->settings.recallMode) rc |= SeqWriteRecallName(*out);
+  rc |= SeqWritePageMatrix(*out);
+  rc |= SeqWriteRenderFlags(*out);
+  if (context->settings.transposeImages) SeqDecideImageRotation(*out);
+  if (rc != 0) {
+    JobAbortDoc(context);
+    return -1;
+  }
+  return 0;
+}
+
+int JobEnsurePageStarted(EnginePdev* context) {
+  if (context == nullptr || Aborted(context)) return -1;
+  if (!OutputOpen(context)) return -1;
+  PageState& state = context->pageState;
+  state.flags |= kSeqHasContent;
+  if (JobIsStampDrawing(context)) return 0;
+  int rc = 0;
+  if ((state.flags & kSeqPageStarted) == 0 && JobStartPage(context) != 0) rc = -1;
+  if (rc == 0 && (state.flags & kSeqPageStarted) == 0) rc = -1;
+  // Page output flushes a sheet recorded for its colour when its physical
+  // page ends, so a started page needs nothing more here.
+  if (rc == 0 && (state.flags & kStartedPage) != kStartedPage) rc = -1;
+  if (rc != 0) context->stateFlags |= kStateStartFailed;
+  return rc;
+}
+
+int JobEndDoc(EnginePdev* context) {
+  EngineOutput* out = EngineOutput::Of(context);
+  if (out == nullptr || Aborted(context) || !OutputOpen(context)) return -1;
+  PageState& state = context->pageState;
+  JobSettings& settings = context->settings;
+  int rc = 0;
+  if (state.flags & kSeqPageStarted) {
+    rc |= SeqTrace(*out, "EndJob without EndPage", kTraceElapsed);
+    rc |= SeqEndLogicalPage(*out);
+    if (state.flags & kSeqPageStarted) rc = -1;
+  }
+  if (state.flags & kSeqPageOpen) {
+    rc |= SeqTrace(*out, "EndJob with left Nup", kTraceElapsed);
+    rc |= SeqEndPhysicalPage(*out);
+    if (state.flags & kSeqPageOpen) rc = -1;
+  }
+  if (rc == 0 && SeqNeedsBlankBackFace(*out, kBackFaceJobEnd)) rc |= SeqSkipDuplexBackFace(*out, true);
+  if ((state.flags & kSeqJobBegun) != 0) {
+    if (PageStoreIsOpen(*out)) {
+      if (settings.saveMode) {
+        rc |= SeqEndStoredDocument(*out);
+      } else {
+        if (settings.headerDeferred) rc |= SeqWriteJobHeader(*out);
+        if (settings.storeWholeDocument) rc |= SeqFlushSheets(*out);
+        else if (settings.bookletMode) rc |= SeqFlushBooklet(*out);
+        rc |= SeqWriteJobEnd(*out);
+      }
+      rc |= PageStoreEndJob(*out);
+    } else {
+      rc |= FlushLastSheetSide(*out);
+      rc |= SeqWriteJobEnd(*out);
+    }
+    if (context->directFax) {
+      const WCHAR* path = out->PropGetString(kPropTemporaryFile);
+      if (path != nullptr && path[0] != 0 && JobDeleteTemporaryFile(path) != 0) rc = -1;
+    }
+    rc |= OutClose(context->stream);
+    if (rc == 0) rc = SeqRunDocMonitor(*out);
+  } else {
+    rc |= OutClose(context->stream);
+  }
+  rc |= SeqFreeJobResources(*out);
+  context->escape.layoutApplied = 0;
+  state.flags &= ~(kSeqOutputOpen | kSeqJobBegun);
+  return rc != 0 ? -1 : 0;
+}
+
+int JobAbortDoc(EnginePdev* context) {
+  EngineOutput* out = EngineOutput::Of(context);
+  if (out == nullptr || Aborted(context) || !OutputOpen(context)) return -1;
+  context->pageState.flags |= kSeqAborted;
+  int rc = context->stream != nullptr ? OutClose(context->stream) : -1;
+  rc |= SeqFreeJobResources(*out);
+  context->pageState.flags &= ~(kSeqOutputOpen | kSeqJobBegun);
+  return rc != 0 ? -1 : 0;
+}
+
+void JobCloseOutput(EnginePdev* context) {
+  EngineOutput* out = EngineOutput::Of(context);
+  if (out == nullptr) return;
+  context->pageState.flags = 0;
+  context->pageState.storeFlags = 0;
+  FreeStream(context);
+  SeqFreeJobResources(*out);
+  out->ClearJob();
+}
+
+int JobIsStampDrawing(EnginePdev* context) {
+  if (context == nullptr) return 0;
+  const PageState& state = context->pageState;
+  if (state.stampModeFlag) return context->settings.stampModeA || context->settings.stampModeB ? 1 : 0;
+  return state.stampFlag ? 1 : 0;
+}
+
+int JobSetStampMode(EnginePdev* context, int on, int target) {
+  if (context == nullptr) return -1;
+  PageState& state = context->pageState;
+  constexpr uint32_t kNeeded = kSeqOutputOpen | kSeqJobBegun | kSeqPageOpen;
+  if ((state.flags & kNeeded) != kNeeded) return -1;
+  const JobSettings& settings = context->settings;
+  if (on) {
+    if (!state.stampModeFlag) {
+      state.stampModeFlag = 1;
+      if (!settings.stampModeA && !settings.stampModeB && !settings.pageItemsOn) return -1;
+    }
+  } else {
+    state.stampModeFlag = 0;
+  }
+  state.stampFlag = target ? 1 : 0;
+  return 0;
+}
+
+BOOL JobDocumentStarted(EnginePdev* context, LPCWSTR documentName, DWORD jobId) {
+  if (!PdevIsValid(context)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  context->stateFlags |= kStateDocumentStarted;
+  if (jobId != 0) context->jobId = jobId;
+  BOOL result = TRUE;
+  if ((context->stateFlags & kStateTakenOver) == 0) {
+    int rc = JobStartDoc(context, context->printer);
+    if (rc == 0) rc = JobOpenOutput(context, documentName);
+    context->stateFlags &= ~(kStateJobBegun | kStatePagePending);
+    if (rc != 0) {
+      context->stateFlags |= kStateStartFailed;
+      result = FALSE;
+    }
+  }
+  return result;
+}
+
+BOOL JobPageStartRequested(EnginePdev* context) {
+  if (!PdevIsValid(context)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (context->stateFlags & kStateStartFailed) return FALSE;
+  if (context->stateFlags & kStatePagePending) return TRUE;
+  if ((context->pageState.flags & (kSeqOutputOpen | kSeqJobBegun)) != (kSeqOutputOpen | kSeqJobBegun))
+    context->stateFlags |= kStateJobBegun;
+  if (EngineOutput* out = EngineOutput::Of(context)) ClipCacheReset(out->Clip());
+  context->stateFlags |= kStatePagePending;
+  context->stateFlags &= ~kStateTakenOver;
+  return TRUE;
+}
+
+BOOL JobPageSent(EnginePdev* context) {
+  EngineOutput* out = EngineOutput::Of(context);
+  if (out == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  PageState& state = context->pageState;
+  BOOL first = TRUE;
+  if (!Aborted(context) && (state.flags & kSeqJobBegun) != 0) first = out->RasFlushPendingImages(0) == 0;
+  BOOL sequenced = FALSE;
+  if (!Aborted(context) && context->writer != nullptr) {
+    if (SeqEndLogicalPage(*out) == 0) sequenced = TRUE;
+    else JobAbortDoc(context);
+  }
+  context->stateFlags &= ~kStatePagePending;
+  return first && sequenced;
+}
+
+BOOL JobDocumentEnded(EnginePdev* context, FLONG flags) {
+  if (!PdevIsValid(context)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int rc = 0;
+  if (flags == ED_ABORTDOC) {
+    // A job that never opened its output has nothing to abort.
+    if (OutputOpen(context) && !Aborted(context)) rc = JobAbortDoc(context);
+  } else if (context->stateFlags & kStateJobBegun) {
+    rc = JobEndDoc(context);
+  }
+  JobCloseOutput(context);
+  context->stateFlags &= ~(kStateDocumentStarted | kStatePropCacheValid | kStateJobBegun | kStateTakenOver);
+  if (rc != 0) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int JobDeleteTemporaryFile(LPCWSTR path) {
+  WString folder;
+  if (path == nullptr || !Otpf::HasUserEnvironment(folder) || folder.empty()) return -1;
+  WString name(path);
+  if (name.size() <= folder.size() || !SameFolderPrefix(name, folder)) return -1;
+  const WString rest = name.substr(folder.size());
+  if (rest.find_first_of(W("\\/:")) != WString::npos || rest == W(".") || rest == W("..")) return -1;
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return -1;
+  return DeleteFileW(path) ? 0 : -1;
+}
+
+}  // namespace Otrender
