@@ -197,9 +197,28 @@ int EngineOutput::ClrRelease() { return 0; }
 
 // The raster path keeps no job blocks in the context yet.
 void EngineOutput::RasFreeWorkBlock(int) {}
-void EngineOutput::RasFreeImageWorkFile() {}
-void EngineOutput::RasFreePendingImages() {}
-int EngineOutput::RasFreeTransposeBuffer() { return 0; }
+void EngineOutput::RasFreeImageWorkFile() {
+  if (m_raster) m_raster->imageWorkFile.reset();
+}
+void EngineOutput::RasFreePendingImages() {
+  if (m_raster && m_raster->pending) RasDropAllPendingImages(*m_raster->pending);
+}
+int EngineOutput::RasFreeTransposeBuffer() {
+  if (m_raster) m_raster->transpose.reset();
+  return 0;
+}
+
+int EngineOutput::OpenRasterJob(uint16_t methodCode, HMODULE module) {
+  auto job = std::make_unique<RasterJob>();
+  const int rc = RasInitJob(job->imageWorkFile, *this, job->pending, methodCode, module);
+  if (rc != 0) {
+    m_raster.reset();
+    return rc;
+  }
+  job->transpose = std::make_unique<TransposeBuffer>();
+  m_raster = std::move(job);
+  return 0;
+}
 
 void EngineOutput::FreeWriter() {
   std::unique_ptr<RzlWriter> writer(m_context.writer);
@@ -324,7 +343,9 @@ StampWords EngineOutput::Stamp() {
 // Deferred images and the colour census belong to the raster path and the
 // colour engine; without them an image goes out when it is drawn and a
 // colour is kept as it is.
-int EngineOutput::RasFlushPendingImages(int) { return 0; }
+int EngineOutput::RasFlushPendingImages(int flag) {
+  return m_raster ? Otrender::RasFlushPendingImages(*this, flag) : 0;
+}
 int EngineOutput::RasCheckColorContent(const BYTE* pixels, uint32_t count) {
   if (!m_census.active) return 0;
   for (uint32_t i = 0; i < count; ++i) {

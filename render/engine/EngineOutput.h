@@ -10,6 +10,7 @@
 #include <string>
 
 #include "render/base/OutputFoundation.h"
+#include "render/output/raster/RasterBlit.h"
 #include "render/output/raster/RasterCompress.h"
 #include "render/output/vector/PathOutput.h"
 
@@ -111,6 +112,11 @@ class EngineOutput : public OutputFoundation {
   bool JobIsStampDrawing() override;
   StampWords Stamp() override;
   int RasFlushPendingImages(int flag) override;
+  RasterJob* Raster() override { return m_raster.get(); }
+  // The raster path's job state: the image work file by the job's method
+  // (property 330), the page's deferred images, the buffer for turned
+  // bands. 0, or the code RasInitJob answered; nothing is kept on failure.
+  int OpenRasterJob(uint16_t methodCode, HMODULE module);
   int RasCheckColorContent(const BYTE* pixels, uint32_t count) override;
   int ClrConvertPixels(int objectKind, const BYTE* pixels, uint32_t count, BYTE* out) override;
   int JobOptSetRotation(float matrix[6], int degrees, float width, float height) override;
@@ -148,6 +154,7 @@ class EngineOutput : public OutputFoundation {
   WString m_port;
   ReplaySide m_replay;
   ReplaySheet m_sheet;
+  std::unique_ptr<RasterJob> m_raster;
 };
 
 }  // namespace Otrender

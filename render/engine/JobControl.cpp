@@ -29,6 +29,7 @@ namespace {
 constexpr uint32_t kPageStoreKept = 0x8001;
 constexpr uint32_t kStartedPage = kSeqOutputOpen | kSeqJobBegun | kSeqPageOpen | kSeqPageStarted;
 constexpr WORD kPropNoFontStream = 336;
+constexpr WORD kPropRasterMethod = 330;
 constexpr WORD kPropTemporaryFile = 375;
 
 bool Aborted(const EnginePdev* context) { return (context->pageState.flags & kSeqAborted) != 0; }
@@ -99,6 +100,8 @@ int JobOpenOutput(EnginePdev* context, LPCWSTR documentName) {
   std::unique_ptr<RzlWriter> writer = RzlCreateWriter(*out, static_cast<uint32_t>(fontStream));
   int rc = writer ? 0 : -1;
   context->writer = writer.release();
+  if (rc == 0)
+    rc = out->OpenRasterJob(static_cast<uint16_t>(PropNumber(context, kPropRasterMethod)), context->resourceModule);
   // The registry base key stays with this job's context: another job of
   // the process keeps its own.
   WString key;

@@ -3,16 +3,31 @@
 #include <atomic>
 
 #include "render/engine/EngineOutput.h"
+#include "render/output/raster/RasterBlit.h"
 #include "render/output/vector/PathOutput.h"
 #include "render/plugin/EngineEntry.h"
 
 namespace Otrender {
 namespace {
 
-BOOL NoContextBitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, RECTL*, POINTL*, BRUSHOBJ*,
-                     POINTL*, ROP4, ULONG, COLORADJUSTMENT*, ULONG) {
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return FALSE;
+// The raster path over the engine context of the target's device. A
+// stretching call names its source by a rectangle, whose corner is then
+// where the source starts.
+BOOL RasterBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
+                  POINTL* sourcePoint, RECTL* sourceRect, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,
+                  ROP4 rop4, ULONG, COLORADJUSTMENT*, ULONG) {
+  EngineOutput* out = EngineOutput::Of(EngineOfSurface(target));
+  if (out == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  POINTL corner{};
+  if (sourcePoint == nullptr && sourceRect != nullptr) {
+    corner = {sourceRect->left, sourceRect->top};
+    sourcePoint = &corner;
+  }
+  return RasBitBlt(out, target, source, mask, clip, xlate, targetRect, sourceRect, sourcePoint, maskPoint, brush,
+                   brushOrigin, rop4);
 }
 
 // Vector output over the engine context of the surface's device.
@@ -30,7 +45,7 @@ BOOL VectorStrokeFill(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* 
   return drawn == 1;
 }
 
-constexpr PageOutputCalls kDefaults{NoContextBitBlt, VectorStrokeFill};
+constexpr PageOutputCalls kDefaults{RasterBitBlt, VectorStrokeFill};
 std::atomic<const PageOutputCalls*> g_calls{&kDefaults};
 
 }  // namespace

@@ -1,11 +1,9 @@
 #pragma once
 // The two page-output calls the drawing hooks hand their work to: the
-// bit-block transfer and the path stroke and fill. Page output lives in a
-// later stage; until it is linked in, the hooks reach it through this table,
-// whose default entries answer as page output does for a surface without a
-// valid engine context (ERROR_INVALID_PARAMETER, FALSE), except the path
-// stroke and fill, which is vector output's own. Tests put a recording
-// double in its place.
+// bit-block transfer and the path stroke and fill. By default they are page
+// output's own, over the engine context of the surface's device (without
+// one: ERROR_INVALID_PARAMETER, FALSE); tests put a recording double in
+// their place.
 
 #include <winddi.h>
 #include <windows.h>
