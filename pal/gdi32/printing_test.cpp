@@ -18,6 +18,7 @@
 #include <winddi.h>
 #include <winspool.h>
 #include "tests/support/MachineRoot.h"
+#include "tests/support/PlainPrinter.h"
 
 namespace {
 
@@ -225,17 +226,8 @@ class PrintingTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
     g_printing = &m_device;
-    const std::string package = m_root.Path() + "/package";
-    fs::create_directories(package);
-    for (const char* name : {"drv.dll", "ui.dll", "data.dxd"}) std::ofstream(package + "/" + name) << name;
-    pal::PrinterSetup setup;
-    setup.name = kPrintingPrinter;
-    setup.driver.name = W("Printing Driver");
-    setup.driver.sourceFolder = package;
-    setup.driver.driverFile = W("drv.dll");
-    setup.driver.configFile = W("ui.dll");
-    setup.driver.dataFile = W("data.dxd");
-    ASSERT_EQ(pal::InstallPrinter(setup), ERROR_SUCCESS);
+    ASSERT_EQ(ottest::InstallPlainPrinter(m_root.Path() + "/package", kPrintingPrinter, W("Printing Driver")),
+              ERROR_SUCCESS);
   }
 
   void TearDown() override {

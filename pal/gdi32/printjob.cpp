@@ -26,6 +26,18 @@ bool OpenJobContext(HDC hdc, std::shared_ptr<DcState>& state, HANDLE& printer) {
   return true;
 }
 
+// The same for a context that runs a document (and, as asked, a page or none).
+enum class PageWanted { Any, Open, Closed };
+bool OpenRunningJob(HDC hdc, std::shared_ptr<DcState>& state, HANDLE& printer, PageWanted page) {
+  if (!OpenJobContext(hdc, state, printer)) return false;
+  if (state->jobId == 0 || (page == PageWanted::Open && !state->inPage) ||
+      (page == PageWanted::Closed && state->inPage)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
 // Calls a document function of the driver; TRUE when the context draws on
 // no device. A failure without an error of the driver's says so.
 template <class Fn, class... Args>
@@ -88,11 +100,7 @@ int StartDocW(HDC hdc, const DOCINFOW* lpdi) {
 int StartPage(HDC hdc) {
   std::shared_ptr<DcState> state;
   HANDLE printer = nullptr;
-  if (!OpenJobContext(hdc, state, printer)) return SP_ERROR;
-  if (state->jobId == 0 || state->inPage) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return SP_ERROR;
-  }
+  if (!OpenRunningJob(hdc, state, printer, PageWanted::Closed)) return SP_ERROR;
   Event(hdc, DOCUMENTEVENT_STARTPAGE);
   if (!StartPagePrinter(printer) || !CallDriver<PFN_DrvStartPage>(hdc, INDEX_DrvStartPage)) return SP_ERROR;
   state->inPage = true;
@@ -102,11 +110,7 @@ int StartPage(HDC hdc) {
 int EndPage(HDC hdc) {
   std::shared_ptr<DcState> state;
   HANDLE printer = nullptr;
-  if (!OpenJobContext(hdc, state, printer)) return SP_ERROR;
-  if (state->jobId == 0 || !state->inPage) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return SP_ERROR;
-  }
+  if (!OpenRunningJob(hdc, state, printer, PageWanted::Open)) return SP_ERROR;
   state->inPage = false;
   const BOOL sent = CallDriver<PFN_DrvSendPage>(hdc, INDEX_DrvSendPage);
   Event(hdc, DOCUMENTEVENT_ENDPAGE);
@@ -117,11 +121,7 @@ int EndPage(HDC hdc) {
 int EndDoc(HDC hdc) {
   std::shared_ptr<DcState> state;
   HANDLE printer = nullptr;
-  if (!OpenJobContext(hdc, state, printer)) return SP_ERROR;
-  if (state->jobId == 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return SP_ERROR;
-  }
+  if (!OpenRunningJob(hdc, state, printer, PageWanted::Any)) return SP_ERROR;
   Event(hdc, DOCUMENTEVENT_ENDDOC);
   // A document the driver could not finish is no printed job.
   if (!CallDriver<PFN_DrvEndDoc>(hdc, INDEX_DrvEndDoc, FLONG{0})) {
@@ -139,11 +139,7 @@ int EndDoc(HDC hdc) {
 int AbortDoc(HDC hdc) {
   std::shared_ptr<DcState> state;
   HANDLE printer = nullptr;
-  if (!OpenJobContext(hdc, state, printer)) return SP_ERROR;
-  if (state->jobId == 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return SP_ERROR;
-  }
+  if (!OpenRunningJob(hdc, state, printer, PageWanted::Any)) return SP_ERROR;
   Event(hdc, DOCUMENTEVENT_ABORTDOC);
   CallDriver<PFN_DrvEndDoc>(hdc, INDEX_DrvEndDoc, ED_ABORTDOC);
   DropJob(*state, printer);
