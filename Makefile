@@ -48,21 +48,27 @@ bench: build
 
 # The main job: install the sample printer into a fresh machine root, set
 # one of your options as the printing preferences would, show the features
-# of its device description with their current options, and the job header
-# the printer would get with them.
+# of its device description with their current options, print a sample
+# page (a PNG with a transparent background, drawn by a script) as an
+# application would, show the job file's size and the job header the
+# printer gets with those settings, and draw the printed page as the
+# printer would into build/demo/page-1.png.
 DEMO_ROOT ?= $(BUILD_DIR)/demo-root
 DEMO_SET ?= TonerSave=On
+DEMO_DIR := $(BUILD_DIR)/demo
 demo: deps
 	cmake -S . -B $(BUILD_DIR)/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target otprint ot_sample_package
-	rm -rf $(DEMO_ROOT)
+	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target otprint ot_sample_package otrzl
+	rm -rf $(DEMO_ROOT) $(DEMO_DIR)
+	mkdir -p $(DEMO_DIR)
 	$(BUILD_DIR)/release/bin/otprint install --root $(DEMO_ROOT)
 	$(BUILD_DIR)/release/bin/otprint set --root $(DEMO_ROOT) --scope user $(DEMO_SET)
 	$(BUILD_DIR)/release/bin/otprint describe --root $(DEMO_ROOT)
+	python3 samples/pages/make-sample-page.py --transparent $(DEMO_DIR)/sample-page.png
+	$(BUILD_DIR)/release/bin/otprint print --root $(DEMO_ROOT) $(DEMO_DIR)/sample-page.png -o $(DEMO_DIR)/job.prn
+	@echo "The job file $(DEMO_DIR)/job.prn: $$(wc -c < $(DEMO_DIR)/job.prn) bytes; its job header:"
 	$(BUILD_DIR)/release/bin/otprint header --root $(DEMO_ROOT)
-	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target otrzl
-	mkdir -p $(BUILD_DIR)/demo
-	$(BUILD_DIR)/release/bin/otrzl render testdata/rzl/jobs/plain.bin -o $(BUILD_DIR)/demo/page-%d.png
+	$(BUILD_DIR)/release/bin/otrzl render $(DEMO_DIR)/job.prn -o $(DEMO_DIR)/page-%d.png
 
 clean:
 	rm -rf $(BUILD_DIR)

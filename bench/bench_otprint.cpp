@@ -5,7 +5,8 @@
 // time with the number of features, over generated descriptions; and
 // `otprint properties --json` (the printing preferences opened, every tab
 // visited, cancelled) beside `otprint describe --json`, which it should
-// stay within three times of.
+// stay within three times of; and `otprint print` of a one-page picture,
+// in pages per second, beside the same floor.
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,7 @@ class Machine {
     return Run({m_otprint, "describe", "--root", m_root + "/root"}, cpuSeconds);
   }
   bool Help() const { return Run({m_otprint, "--help"}); }
+  bool Print(const std::string& file) const { return Run({m_otprint, "print", "--root", m_root + "/root", file}); }
   bool Json(const char* command) const { return Run({m_otprint, command, "--json", "--root", m_root + "/root"}); }
   void RemoveCaches() const {
     std::error_code ec;
@@ -191,5 +193,28 @@ void BM_PropertiesBesideDescribe(benchmark::State& state) {
   state.counters["ratio"] = describe > 0 ? properties / describe : 0;
 }
 BENCHMARK(BM_PropertiesBesideDescribe)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Each iteration prints one page (a JPEG picture stretched over the
+// printable area, as a whole job) and runs the start-up floor once.
+void BM_PrintOnePage(benchmark::State& state) {
+  const Machine& machine = Shared();
+  const std::string picture = std::string(OT_SOURCE_DIR) + "/testdata/rzl/images/direct-8x4.jpg";
+  if (!machine.Print(picture)) state.SkipWithError("otprint print failed");
+  double print = 0;
+  double floor = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (!machine.Print(picture)) state.SkipWithError("otprint print failed");
+    print += Seconds(start);
+    start = std::chrono::steady_clock::now();
+    if (!machine.Help()) state.SkipWithError("otprint --help failed");
+    floor += Seconds(start);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["print_ms"] = print / n * 1e3;
+  state.counters["pages_per_s"] = print > 0 ? n / print : 0;
+  state.counters["startup_ms"] = floor / n * 1e3;
+}
+BENCHMARK(BM_PrintOnePage)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pal/gdi32/devicecontext.h"
 
 #include "pal/gdi32/devicecontext_internal.h"
+#include "pal/gdi32/drawing_internal.h"
 #include "pal/gdi32/printerdc.h"
 
 #include <atomic>
@@ -65,6 +66,8 @@ bool IsKind(HDC hdc, DcKind kind) {
 
 namespace pal::gdi {
 
+bool IsLiveDc(HDC hdc) { return IsLive(hdc); }
+
 HDC NewPrinterDcHandle() { return Make(DcKind::printer); }
 
 bool ReleasePrinterDcHandle(HDC hdc) { return Release(hdc, DcKind::printer); }
@@ -94,8 +97,14 @@ HDC CreateCompatibleDC(HDC hdc) {
 }
 
 BOOL DeleteDC(HDC hdc) {
-  if (Release(hdc, DcKind::memory)) return TRUE;
-  if (pal::gdi::DeletePrinterDc(hdc)) return TRUE;
+  if (Release(hdc, DcKind::memory)) {
+    pal::gdi::ForgetState(hdc);
+    return TRUE;
+  }
+  if (pal::gdi::DeletePrinterDc(hdc)) {
+    pal::gdi::ForgetState(hdc);
+    return TRUE;
+  }
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
 }

@@ -17,6 +17,7 @@
 
 #include <winddi.h>
 #include <windows.h>
+#include "pal/gdi32/drawing_internal.h"
 
 namespace {
 
@@ -49,17 +50,7 @@ EngineState& State() {
 // The largest bitmap the engine makes: 256 MB of bits.
 constexpr size_t kMostBits = size_t{256} << 20;
 
-ULONG BitsPerPixel(ULONG format) {
-  switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
-  }
-}
+using pal::gdi::BitsPerPixel;
 
 // Drops a surface or palette; FALSE with ERROR_INVALID_HANDLE when the
 // handle names none.
@@ -112,8 +103,65 @@ PFN HookedFunction(const SURFOBJ* pso, FLONG hook, ULONG index) {
 
 bool IsBitmap(const SURFOBJ* pso) { return pso != nullptr && pso->iType == STYPE_BITMAP && pso->pvScan0 != nullptr; }
 
-void PutPixel(SURFOBJ* pso, LONG x, LONG y, ULONG color) {
-  if (x < 0 || y < 0 || x >= pso->sizlBitmap.cx || y >= pso->sizlBitmap.cy) return;
+// A pattern brush and the device surface it is realised for.
+struct EngineBrush {
+  BRUSHOBJ obj{};
+  SURFOBJ* target = nullptr;
+  SURFOBJ* pattern = nullptr;
+  XLATEOBJ* xlate = nullptr;
+  ULONG hatch = HS_DDI_MAX;
+  std::vector<BYTE> realization;
+};
+
+EngineBrush* AsBrush(BRUSHOBJ* pbo) {
+  if (pbo == nullptr) return nullptr;
+  EngineState& state = State();
+  std::lock_guard guard(state.lock);
+  return state.brushes.count(pbo) != 0 ? reinterpret_cast<EngineBrush*>(pbo) : nullptr;
+}
+
+
+}  // namespace
+
+namespace pal::gdi {
+
+bool SurfaceFunctions(const SURFOBJ* surface, FLONG& hooks, const DRVENABLEDATA*& functions) {
+  const Surface* record = Find(surface);
+  if (record == nullptr || record->functions == nullptr) return false;
+  hooks = record->hooks;
+  functions = record->functions;
+  return true;
+}
+
+ULONG BitsPerPixel(ULONG format) {
+  switch (format) {
+    case BMF_1BPP: return 1;
+    case BMF_4BPP: return 4;
+    case BMF_8BPP: return 8;
+    case BMF_16BPP: return 16;
+    case BMF_24BPP: return 24;
+    case BMF_32BPP: return 32;
+    default: return 0;
+  }
+}
+
+ULONG ReadPixel(const SURFOBJ* pso, LONG x, LONG y) {
+  if (x < 0 || y < 0 || x >= pso->sizlBitmap.cx || y >= pso->sizlBitmap.cy || pso->pvScan0 == nullptr) return 0;
+  const BYTE* row = static_cast<const BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta;
+  ULONG value = 0;
+  switch (pso->iBitmapFormat) {
+    case BMF_1BPP: return (row[x / 8] >> (7 - x % 8)) & 1;
+    case BMF_4BPP: return (x % 2) == 0 ? row[x / 2] >> 4 : row[x / 2] & 0xF;
+    case BMF_8BPP: return row[x];
+    case BMF_16BPP: std::memcpy(&value, row + 2 * x, 2); return value;
+    case BMF_24BPP: std::memcpy(&value, row + 3 * x, 3); return value;
+    case BMF_32BPP: std::memcpy(&value, row + 4 * x, 4); return value;
+    default: return 0;
+  }
+}
+
+void WritePixel(SURFOBJ* pso, LONG x, LONG y, ULONG color) {
+  if (pso->pvScan0 == nullptr || x < 0 || y < 0 || x >= pso->sizlBitmap.cx || y >= pso->sizlBitmap.cy) return;
   BYTE* row = static_cast<BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta;
   switch (pso->iBitmapFormat) {
     case BMF_1BPP: {
@@ -135,25 +183,7 @@ void PutPixel(SURFOBJ* pso, LONG x, LONG y, ULONG color) {
   }
 }
 
-// A pattern brush and the device surface it is realised for.
-struct EngineBrush {
-  BRUSHOBJ obj{};
-  SURFOBJ* target = nullptr;
-  SURFOBJ* pattern = nullptr;
-  XLATEOBJ* xlate = nullptr;
-  ULONG hatch = HS_DDI_MAX;
-  std::vector<BYTE> realization;
-};
-
-EngineBrush* AsBrush(BRUSHOBJ* pbo) {
-  if (pbo == nullptr) return nullptr;
-  EngineState& state = State();
-  std::lock_guard guard(state.lock);
-  return state.brushes.count(pbo) != 0 ? reinterpret_cast<EngineBrush*>(pbo) : nullptr;
-}
-
-
-}  // namespace
+}  // namespace pal::gdi
 
 HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
   const ULONG bpp = BitsPerPixel(iFormat);
@@ -247,7 +277,7 @@ BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
   const LONG right = std::min<LONG>(prcl->right, pso->sizlBitmap.cx);
   const LONG bottom = std::min<LONG>(prcl->bottom, pso->sizlBitmap.cy);
   for (LONG y = top; y < bottom; ++y)
-    for (LONG x = left; x < right; ++x) PutPixel(pso, x, y, iColor);
+    for (LONG x = left; x < right; ++x) pal::gdi::WritePixel(pso, x, y, iColor);
   return TRUE;
 }
 
@@ -320,7 +350,7 @@ BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG
   LONG x = x1;
   LONG y = y1;
   while (x != x2 || y != y2) {
-    PutPixel(pso, x, y, pbo->iSolidColor);
+    pal::gdi::WritePixel(pso, x, y, pbo->iSolidColor);
     const LONG twice = 2 * error;
     if (twice >= dy) {
       error += dy;

@@ -20,6 +20,7 @@
 #include "pal/base/ansidevmode.h"
 #include "pal/base/ansitext.h"
 #include "pal/gdi32/devicecontext_internal.h"
+#include "pal/gdi32/drawing_internal.h"
 #include "pal/gdi32/printerdc.h"
 #include "pal/printcore/printcore.h"
 
@@ -44,6 +45,10 @@ struct PrinterDc {
   // The rendering side: the core's device of the driver's rendering
   // plug-in; null for a driver without one.
   pal::printcore::CoreDevicePtr core;
+  // A test's device for a driver without a plug-in, and the device object
+  // its surface names.
+  SURFOBJ* testSurface = nullptr;
+  DEVOBJ testDevice{};
 
   bool Wants(int number) const {
     if (event == nullptr) return ui != nullptr;
@@ -235,8 +240,14 @@ bool DeletePrinterDc(HDC hdc) {
     std::lock_guard guard(table.lock);
     const auto it = table.live.find(reinterpret_cast<ULONG_PTR>(hdc));
     if (it == table.live.end()) return false;
-    dc = std::move(it->second);
-    table.live.erase(it);
+    dc = it->second;
+  }
+  // A job still running ends with the context, as an aborted one.
+  AbortOpenJob(hdc);
+  {
+    PrinterDcTable& table = Table();
+    std::lock_guard guard(table.lock);
+    table.live.erase(reinterpret_cast<ULONG_PTR>(hdc));
   }
   dc->Send(hdc, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
   ReleasePrinterDcHandle(hdc);
@@ -265,6 +276,39 @@ bool PrinterDcEscape(HDC hdc, int escape, int inputSize, LPCSTR input, int outpu
     answer = static_cast<int>(rendered);
   else
     answer = 0;
+  return true;
+}
+
+bool PrinterDcTarget(HDC hdc, DeviceTarget& target) {
+  const std::shared_ptr<PrinterDc> dc = Find(hdc);
+  if (!dc) return false;
+  SURFOBJ* surface = dc->testSurface;
+  if (surface == nullptr && dc->core) surface = pal::printcore::DescribeCoreDevice(*dc->core).surface;
+  if (surface == nullptr || !SurfaceFunctions(surface, target.hooks, target.functions)) return false;
+  target.surface = surface;
+  target.printer = dc->printer;
+  target.keep = dc;
+  return true;
+}
+
+int PrinterDcEvent(HDC hdc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
+  const std::shared_ptr<PrinterDc> dc = Find(hdc);
+  return dc ? dc->Send(hdc, event, inSize, in, outSize, out) : DOCUMENTEVENT_UNSUPPORTED;
+}
+
+HANDLE PrinterDcPrinter(HDC hdc) {
+  const std::shared_ptr<PrinterDc> dc = Find(hdc);
+  return dc ? dc->printer : nullptr;
+}
+
+bool AttachTestDevice(HDC hdc, HSURF surface) {
+  const std::shared_ptr<PrinterDc> dc = Find(hdc);
+  SURFOBJ* object = EngLockSurface(surface);
+  if (!dc || dc->core || object == nullptr) return false;
+  dc->testDevice.dwSize = sizeof(DEVOBJ);
+  dc->testDevice.hPrinter = dc->printer;
+  object->dhpdev = reinterpret_cast<DHPDEV>(&dc->testDevice);
+  dc->testSurface = object;
   return true;
 }
 

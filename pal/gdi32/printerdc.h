@@ -26,4 +26,11 @@ namespace pal::gdi {
 // its driver has no rendering plug-in.
 bool GetPrinterDcDevice(HDC hdc, pal::printcore::CoreDeviceInfo& info);
 
+// For tests (stand-in only): a printer context whose driver has no
+// rendering plug-in draws on `surface`, a device surface associated with a
+// driver's table (EngAssociateSurface), which the test keeps until the
+// context is deleted; the surface's device object carries the context's
+// printer handle, as the core's does. False for a context with a plug-in.
+bool AttachTestDevice(HDC hdc, HSURF surface);
+
 }  // namespace pal::gdi

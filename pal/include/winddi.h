@@ -22,7 +22,6 @@ using ROP4 = ULONG;
 using FWORD = SHORT;
 using PTRDIFF = LONG_PTR;
 using HGLYPH = ULONG_PTR;
-using COLOR16 = USHORT;
 using PFN = LONG_PTR (*)();
 
 DECLARE_HANDLE(HSURF);
@@ -202,12 +201,6 @@ struct LINEATTRS {
 };
 static_assert(sizeof(LINEATTRS) == 40 && offsetof(LINEATTRS, pstyle) == 24 && offsetof(LINEATTRS, elStyleState) == 32);
 
-struct BLENDFUNCTION {
-  BYTE BlendOp;
-  BYTE BlendFlags;
-  BYTE SourceConstantAlpha;
-  BYTE AlphaFormat;
-};
 struct BLENDOBJ {
   BLENDFUNCTION BlendFunction;
 };
@@ -228,16 +221,6 @@ struct COLORADJUSTMENT {
   SHORT caRedGreenTint;
 };
 static_assert(sizeof(COLORADJUSTMENT) == 24);
-
-struct TRIVERTEX {
-  LONG x;
-  LONG y;
-  COLOR16 Red;
-  COLOR16 Green;
-  COLOR16 Blue;
-  COLOR16 Alpha;
-};
-static_assert(sizeof(TRIVERTEX) == 16);
 
 union GLYPHDEF {
   GLYPHBITS* pgb;
@@ -630,10 +613,6 @@ BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG
                MIX mix);
 BOOL EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex, ULONG nVertex, PVOID pMesh,
                      ULONG nMesh, RECTL* prclExtents, POINTL* pptlDitherOrg, ULONG ulMode);
-BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, RECTL* prclSrc,
-                   BLENDOBJ* pBlendObj);
-BOOL EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst,
-                       RECTL* prclSrc, ULONG iTransColor, ULONG ulReserved);
 
 // Paths handed to the hooked calls: the driver walks a PATHOBJ's subpaths.
 constexpr FLONG PD_BEGINSUBPATH = 0x00000001;
@@ -651,19 +630,6 @@ VOID PATHOBJ_vEnumStart(PATHOBJ* ppo);
 // The next subpath; FALSE when it was the last one.
 BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
 
-// Gradient-fill modes.
-constexpr ULONG GRADIENT_FILL_RECT_H = 0x00000000;
-constexpr ULONG GRADIENT_FILL_RECT_V = 0x00000001;
-constexpr ULONG GRADIENT_FILL_TRIANGLE = 0x00000002;
-struct GRADIENT_RECT {
-  ULONG UpperLeft;
-  ULONG LowerRight;
-};
-struct GRADIENT_TRIANGLE {
-  ULONG Vertex1;
-  ULONG Vertex2;
-  ULONG Vertex3;
-};
 
 // The device surface of a driver's device: the engine hands the drawing
 // calls that flHooks names to the device's functions. In the stand-in an
@@ -671,6 +637,17 @@ struct GRADIENT_TRIANGLE {
 // answered, which must outlive the surface.
 HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat);
 BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks);
+
+// What GDI does with a transparent or alpha blit that a device does not
+// take (or hands back): on an engine bitmap it draws into the bits; on a
+// device surface, which keeps no bits, it renders the blit over white
+// paper into a work bitmap in the device's colours and hands that to the
+// device's hooked blits (DrvBitBlt, else DrvCopyBits, else DrvStretchBlt).
+BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, RECTL* prclSrc,
+                   BLENDOBJ* pBlendObj);
+BOOL EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst, RECTL* prclSrc,
+                       ULONG iTransColor, ULONG bCalledFromBitBlt);
+
 
 namespace pal {
 // A test setting: the next call of the named engine service ("EngPlgBlt",
@@ -741,9 +718,6 @@ constexpr FLONG FP_WINDINGMODE = 2;
 // The hatch index DrvRealizeBrush gets for a brush that is no hatch.
 constexpr ULONG HS_DDI_MAX = 6;
 
-// Constant-alpha blending (BLENDFUNCTION).
-constexpr BYTE AC_SRC_OVER = 0x00;
-constexpr BYTE AC_SRC_ALPHA = 0x01;
 
 namespace pal {
 // Test settings of the engine's objects, where GDI would make them from a

@@ -531,3 +531,171 @@ struct RGBQUAD {
   BYTE rgbReserved;
 };
 static_assert(sizeof(RGBQUAD) == 4);
+
+// Blending and gradients (also handed to drivers through <winddi.h>).
+using COLOR16 = USHORT;
+struct BLENDFUNCTION {
+  BYTE BlendOp;
+  BYTE BlendFlags;
+  BYTE SourceConstantAlpha;
+  BYTE AlphaFormat;
+};
+static_assert(sizeof(BLENDFUNCTION) == 4);
+constexpr BYTE AC_SRC_OVER = 0x00;
+constexpr BYTE AC_SRC_ALPHA = 0x01;
+struct TRIVERTEX {
+  LONG x;
+  LONG y;
+  COLOR16 Red;
+  COLOR16 Green;
+  COLOR16 Blue;
+  COLOR16 Alpha;
+};
+using PTRIVERTEX = TRIVERTEX*;
+static_assert(sizeof(TRIVERTEX) == 16);
+constexpr ULONG GRADIENT_FILL_RECT_H = 0x00000000;
+constexpr ULONG GRADIENT_FILL_RECT_V = 0x00000001;
+constexpr ULONG GRADIENT_FILL_TRIANGLE = 0x00000002;
+struct GRADIENT_RECT {
+  ULONG UpperLeft;
+  ULONG LowerRight;
+};
+struct GRADIENT_TRIANGLE {
+  ULONG Vertex1;
+  ULONG Vertex2;
+  ULONG Vertex3;
+};
+
+// Printing on a device context ----------------------------------------------
+struct DOCINFOW {
+  int cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD fwType;
+};
+static_assert(sizeof(DOCINFOW) == 40 && offsetof(DOCINFOW, lpszDocName) == 8 && offsetof(DOCINFOW, fwType) == 32);
+constexpr int SP_ERROR = -1;
+// StartDocW answers the spooler's job id (SP_ERROR on failure); the others
+// a positive number, or SP_ERROR (StartPage, EndPage, EndDoc, AbortDoc) with
+// the last error set.
+int StartDocW(HDC hdc, const DOCINFOW* lpdi);
+int StartPage(HDC hdc);
+int EndPage(HDC hdc);
+int EndDoc(HDC hdc);
+int AbortDoc(HDC hdc);
+
+// GDI objects ------------------------------------------------------------------
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+  return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
+}
+constexpr BYTE GetRValue(COLORREF rgb) { return static_cast<BYTE>(rgb); }
+constexpr BYTE GetGValue(COLORREF rgb) { return static_cast<BYTE>(rgb >> 8); }
+constexpr BYTE GetBValue(COLORREF rgb) { return static_cast<BYTE>(rgb >> 16); }
+
+constexpr int PS_SOLID = 0;
+constexpr int PS_DASH = 1;
+constexpr int PS_DOT = 2;
+constexpr int PS_DASHDOT = 3;
+constexpr int PS_DASHDOTDOT = 4;
+constexpr int PS_NULL = 5;
+constexpr int PS_INSIDEFRAME = 6;
+
+constexpr UINT BS_SOLID = 0;
+constexpr UINT BS_NULL = 1;
+constexpr UINT BS_HOLLOW = BS_NULL;
+constexpr UINT BS_HATCHED = 2;
+constexpr UINT BS_PATTERN = 3;
+constexpr UINT BS_DIBPATTERNPT = 6;
+
+constexpr int WHITE_BRUSH = 0;
+constexpr int LTGRAY_BRUSH = 1;
+constexpr int GRAY_BRUSH = 2;
+constexpr int DKGRAY_BRUSH = 3;
+constexpr int BLACK_BRUSH = 4;
+constexpr int NULL_BRUSH = 5;
+constexpr int HOLLOW_BRUSH = NULL_BRUSH;
+constexpr int WHITE_PEN = 6;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr UINT DIB_PAL_COLORS = 1;
+
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+static_assert(sizeof(BITMAPINFO) == 44);
+
+HGDIOBJ GetStockObject(int i);
+HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
+HBRUSH CreateSolidBrush(COLORREF color);
+HBRUSH CreateHatchBrush(int iHatch, COLORREF color);
+// A brush of a packed DIB (the header, its colour table and the bits).
+HBRUSH CreateDIBPatternBrushPt(const VOID* lpPackedDIB, UINT iUsage);
+// A brush of a DIB section's bitmap, copied when made.
+HBRUSH CreatePatternBrush(HBITMAP hbm);
+// A bitmap of the DIB's format whose bits the caller writes; 1, 4, 8, 16,
+// 24 and 32 bits per pixel, BI_RGB (or BI_BITFIELDS for 16 and 32 bits).
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppvBits, HANDLE hSection,
+                         DWORD offset);
+// Puts the object into the context and answers the one it replaces (for a
+// region: the region kind); null when either handle is not valid.
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
+// FALSE for a stock object, an object selected into a context, or an
+// unknown handle.
+BOOL DeleteObject(HGDIOBJ ho);
+
+constexpr int RGN_ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+HRGN CreateRectRgn(int x1, int y1, int x2, int y2);
+// The context's clip becomes a copy of the region; null removes it.
+int SelectClipRgn(HDC hdc, HRGN hrgn);
+
+// Drawing, in device units ------------------------------------------------------
+constexpr int ALTERNATE = 1;
+constexpr int WINDING = 2;
+int SetPolyFillMode(HDC hdc, int mode);
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);
+BOOL LineTo(HDC hdc, int x, int y);
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+BOOL Polygon(HDC hdc, const POINT* apt, int cpt);
+BOOL Polyline(HDC hdc, const POINT* apt, int cpt);
+// A path bracket: the figures drawn between BeginPath and EndPath are kept
+// instead of drawn, then stroked with the pen, filled with the brush, or
+// both; each of these ends the path.
+BOOL BeginPath(HDC hdc);
+BOOL EndPath(HDC hdc);
+BOOL CloseFigure(HDC hdc);
+BOOL StrokePath(HDC hdc);
+BOOL FillPath(HDC hdc);
+BOOL StrokeAndFillPath(HDC hdc);
+
+// Raster operations of the blits.
+constexpr DWORD SRCPAINT = 0x00EE0086;
+constexpr DWORD SRCAND = 0x008800C6;
+constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD PATCOPY = 0x00F00021;
+constexpr DWORD PATINVERT = 0x005A0049;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
+constexpr int GDI_ERROR = -1;
+
+// The blits answer the scan lines drawn (StretchDIBits: the source's
+// height), 0 on failure.
+int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
+                  int SrcHeight, const VOID* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop);
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
+                      UINT cLines, const VOID* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse);
+// The source is a memory context with a DIB section selected.
+BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
+BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
+BOOL GdiAlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc, int xoriginSrc,
+                   int yoriginSrc, int wSrc, int hSrc, BLENDFUNCTION ftn);
+BOOL GdiTransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc,
+                       int xoriginSrc, int yoriginSrc, int wSrc, int hSrc, UINT crTransparent);
+BOOL GdiGradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, PVOID pMesh, ULONG nCount, ULONG ulMode);

@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <winspool.h>
 #include "tests/support/MachineRoot.h"
+#include "tests/support/PlainPrinter.h"
 
 namespace {
 
@@ -26,17 +27,7 @@ std::string ReadJobFile(const std::string& path) {
 class SpoolerJobTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
-    const std::string package = m_root.Path() + "/package";
-    fs::create_directories(package);
-    for (const char* name : {"drv.dll", "ui.dll", "data.dxd"}) std::ofstream(package + "/" + name) << name;
-    pal::PrinterSetup setup;
-    setup.name = kJobPrinter;
-    setup.driver.name = W("Job Driver");
-    setup.driver.sourceFolder = package;
-    setup.driver.driverFile = W("drv.dll");
-    setup.driver.configFile = W("ui.dll");
-    setup.driver.dataFile = W("data.dxd");
-    ASSERT_EQ(pal::InstallPrinter(setup), ERROR_SUCCESS);
+    ASSERT_EQ(ottest::InstallPlainPrinter(m_root.Path() + "/package", kJobPrinter, W("Job Driver")), ERROR_SUCCESS);
     m_printer = Open(PRINTER_ACCESS_USE);
   }
 

@@ -4,6 +4,7 @@
 //   otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]
 //   otprint set [--printer PRINTER] [--scope printer|user] [--answer yes|no] [--root DIR] FEATURE=OPTION...
 //   otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]
+//   otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--root DIR] FILE...
 //   otprint help | --help | COMMAND --help
 //
 // The machine root is --root DIR, else OT_SYSROOT, else the user's own
@@ -42,6 +43,7 @@
 #include "tools/otprint/Caps.h"
 #include "tools/otprint/Header.h"
 #include "tools/otprint/Package.h"
+#include "tools/otprint/Print.h"
 #include "tools/otprint/Properties.h"
 #include "tools/otprint/Settings.h"
 #include "tools/otprint/Ticket.h"
@@ -64,6 +66,7 @@ constexpr char kUsage[] =
     "       otprint properties [--printer PRINTER] [--scope user|defaults|printer] [--json]\n"
     "                          [--do ACTIONS] [--root DIR]\n"
     "       otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]\n"
+    "       otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--root DIR] FILE...\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -109,6 +112,12 @@ constexpr char kUsage[] =
     "          ticket in FILE into them and saves them as the property sheet's OK does,\n"
     "          listing each setting that changed. A file that is no valid ticket of the\n"
     "          printer is refused with its line and the reason; nothing is saved.\n"
+    "print     prints the PNG and JPEG files as one job (named after the first file) with\n"
+    "          your settings (--scope user, the default) or the printer's default settings,\n"
+    "          as an application does: each file a page, scaled to the printable area and\n"
+    "          centred, transparent pixels left out. With -o JOBFILE, the spooler's job file\n"
+    "          is copied to JOBFILE (a new file or one of yours, replaced whole), readable by\n"
+    "          you only. A file that cannot be read or decoded is named, and the job aborted.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -155,6 +164,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"caps", {{"--printer", "--root"}, {}}},
       {"properties", {{"--printer", "--scope", "--do", "--root"}, {"--json"}}},
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
+      {"print", {{"--printer", "--scope", "--root", "-o"}, {}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -171,7 +181,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       (arg == "--json" ? args.json : arg == "--items" ? args.items : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
-    } else if ((args.command == "set" || args.command == "caps") && arg.rfind("--", 0) != 0) {
+    } else if ((args.command == "set" || args.command == "caps" || args.command == "print") &&
+               arg.rfind("--", 0) != 0 && (args.command != "print" || arg != "-o")) {
       args.words.push_back(arg);
     } else {
       return false;
@@ -845,6 +856,66 @@ int Ticket(const Arguments& args) {
   return kExitOk;
 }
 
+int Print(const Arguments& args) {
+  otprint::SettingsScope scope = otprint::SettingsScope::User;
+  if (!ChosenScope(args, scope)) return kExitUsage;
+  if (args.words.empty()) {
+    std::cerr << "otprint: print needs a file to print\n" << kUsage;
+    return kExitUsage;
+  }
+  const auto output = args.values.find("-o");
+  if (output != args.values.end()) {
+    const std::string refusal = output->second.empty() || output->second == "-"
+                                    ? std::string("-o needs a file name")
+                                    : ottools::OutputRefusal(output->second);
+    if (!refusal.empty()) {
+      std::cerr << "otprint: " << refusal << "\n";
+      return kExitUsage;
+    }
+  }
+  if (!UseRoot(args, false) || !CheckWritableRoot(true)) return kExitFailed;
+  Otpf::COwnedPrinter printer;
+  WString printerName;
+  if (!OpenChosenPrinter(args, 0, printer, printerName)) return kExitFailed;
+  if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
+  std::vector<BYTE> devmode;
+  std::string error;
+  {
+    otprint::CSettingsSession session(printer.Get(), scope);
+    if (!session.Open(error)) {
+      std::cerr << "otprint: the settings of \"" << Narrow(printerName) << "\" cannot be read: " << error << "\n";
+      return kExitFailed;
+    }
+    devmode = session.Devmode();
+  }
+  if (ReportDamage()) return kExitFailed;
+  otprint::PrintOutcome outcome;
+  if (!otprint::PrintFiles(printerName, devmode, args.words, outcome, error)) {
+    std::cerr << "otprint: " << error << "\n";
+    return kExitFailed;
+  }
+  std::uintmax_t size = 0;
+  std::string job;
+  if (!outcome.jobFile.empty()) {
+    std::ifstream in(outcome.jobFile, std::ios::binary);
+    job.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    size = job.size();
+  }
+  std::cout << "Printed " << outcome.pages << (outcome.pages == 1 ? " page" : " pages") << " on \""
+            << Narrow(printerName) << "\" as job " << outcome.jobId << " (" << size << " bytes)\n";
+  if (output != args.values.end()) {
+    if (outcome.jobFile.empty()) {
+      std::cerr << "otprint: the spooler kept no file of job " << outcome.jobId << "\n";
+      return kExitFailed;
+    }
+    if (!ottools::WriteOutputFile(output->second, job.data(), job.size(), true, error)) {
+      std::cerr << "otprint: " << error << "\n";
+      return kExitFailed;
+    }
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -870,6 +941,8 @@ int main(int argc, char** argv) {
       result = Properties(args);
     } else if (args.command == "ticket") {
       result = Ticket(args);
+    } else if (args.command == "print") {
+      result = Print(args);
     } else {
       result = args.command == "set" ? Set(args) : Describe(args);
     }

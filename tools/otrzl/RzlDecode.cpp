@@ -241,7 +241,8 @@ bool IsPngData(std::span<const uint8_t> data) {
   return data.size() >= 8 && std::memcmp(data.data(), kSignature, 8) == 0;
 }
 
-bool DecodePng(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error) {
+bool DecodePng(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error,
+               bool alpha) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -254,10 +255,10 @@ bool DecodePng(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture
     error = "PNG image beyond the reader's limit";
     return false;
   }
-  image.format = PNG_FORMAT_RGB;
+  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   out.width = image.width;
   out.height = image.height;
-  out.components = 3;
+  out.components = alpha ? 4 : 3;
   out.pixels.assign(PNG_IMAGE_SIZE(image), 0);
   if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
     error = std::string("PNG data: ") + image.message;
@@ -315,7 +316,8 @@ bool JpegRun(jpeg_decompress_struct& info, JpegTrap& trap, std::span<const uint8
 
 }  // namespace
 
-bool DecodeJpeg(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error) {
+bool DecodeJpeg(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error,
+                bool strict) {
   jpeg_decompress_struct info;
   JpegTrap trap{};
   info.err = jpeg_std_error(&trap.manager);
@@ -330,7 +332,11 @@ bool DecodeJpeg(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPictur
     picture.pixels.assign(size_t{width} * height * static_cast<size_t>(components), 0);
     return picture.pixels.data();
   };
-  const bool ok = JpegRun(info, trap, data, maxPixels, grow, &out);
+  bool ok = JpegRun(info, trap, data, maxPixels, grow, &out);
+  if (ok && strict && trap.manager.num_warnings > 0) {
+    (*trap.manager.format_message)(reinterpret_cast<j_common_ptr>(&info), trap.message);
+    ok = false;
+  }
   jpeg_destroy_decompress(&info);
   if (!ok) error = std::string("JPEG data: ") + trap.message;
   return ok;

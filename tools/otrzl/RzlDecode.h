@@ -23,13 +23,18 @@ bool IsPngData(std::span<const uint8_t> data);
 // A picture decoded into 8-bit components, rows top to bottom.
 struct DecodedPicture {
   uint32_t width = 0, height = 0;
-  int components = 0;  // 1 gray, 3 colour
+  int components = 0;  // 1 gray, 3 colour, 4 colour and alpha
   std::vector<uint8_t> pixels;
 };
 
-// PNG data as 8-bit RGB; at most `maxPixels` pixels.
-bool DecodePng(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error);
+// PNG data as 8-bit RGB (with `alpha`, RGBA: 4 components, not
+// premultiplied); at most `maxPixels` pixels.
+bool DecodePng(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error,
+               bool alpha = false);
 // Baseline JPEG data, gray or three components as coded; at most `maxPixels`.
-bool DecodeJpeg(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error);
+// With `strict`, data that the decoder only warns about (cut short, damaged
+// entropy code) fails too, with the warning as the reason.
+bool DecodeJpeg(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error,
+                bool strict = false);
 
 }  // namespace otrzl

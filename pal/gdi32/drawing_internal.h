@@ -1,0 +1,162 @@
+#pragma once
+// Internal to the gdi32 folder: what the drawing calls of a device context
+// share. A context's drawing state (selected objects, clip, pen position,
+// path bracket, the print job it runs) lives in one table by handle, made
+// on first use and dropped by DeleteDC; the device a printer context draws
+// on is its core's surface, reached as a DeviceTarget.
+
+#include <memory>
+#include <vector>
+
+#include <winddi.h>
+#include <windows.h>
+
+namespace pal::gdi {
+
+// The device of a printer context: its surface, the calls it hooks and its
+// driver's function table; `keep` holds the context alive for the call.
+struct DeviceTarget {
+  SURFOBJ* surface = nullptr;
+  FLONG hooks = 0;
+  const DRVENABLEDATA* functions = nullptr;
+  HANDLE printer = nullptr;  // the context's own printer handle
+  std::shared_ptr<void> keep;
+
+  // Any function of the driver's table; null when it has none.
+  PFN Function(ULONG index) const;
+  // The function of a drawing call, only when the surface hooks it.
+  PFN Hooked(FLONG hook, ULONG index) const;
+};
+
+// False when the handle names no printer context or its driver draws on
+// no device.
+bool PrinterDcTarget(HDC hdc, DeviceTarget& target);
+// The printer handle of a printer context (with or without a device);
+// null when the handle names none.
+HANDLE PrinterDcPrinter(HDC hdc);
+// Sends a document event to the context's configuration module; its answer.
+int PrinterDcEvent(HDC hdc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
+// Ends the print job that a context being deleted still runs.
+void AbortOpenJob(HDC hdc);
+
+// One figure of a path bracket or shape, in device pixels.
+struct Figure {
+  std::vector<POINT> points;
+  std::vector<bool> bezier;  // per point after the first: part of a Bezier
+  bool closed = false;
+};
+
+struct DcState {
+  HGDIOBJ pen = nullptr;     // null: the stock black pen
+  HGDIOBJ brush = nullptr;   // null: the stock white brush
+  HGDIOBJ bitmap = nullptr;  // a memory context's selected DIB section
+  bool clipped = false;
+  RECTL clip{};
+  int fillMode = ALTERNATE;
+  POINT position{0, 0};
+  enum class PathState { None, Open, Closed } path = PathState::None;
+  std::vector<Figure> figures;
+  // The print job.
+  DWORD jobId = 0;
+  bool inPage = false;
+  bool started = false;    // DrvStartDoc answered
+};
+
+bool IsLiveDc(HDC hdc);
+// The state of a live context; null for a handle that names none.
+std::shared_ptr<DcState> StateOf(HDC hdc);
+void ForgetState(HDC hdc);
+
+// GDI objects as drawing reads them.
+struct PenInfo {
+  bool null = false;
+  int width = 0;
+  COLORREF color = 0;
+};
+struct BrushInfo {
+  bool null = false;
+  UINT style = BS_SOLID;
+  COLORREF color = 0;
+  int hatch = 0;
+  // A pattern: a top-down DIB of the pattern in 1, 4 or 8 bits with its
+  // colours, or 24 bits in the device's colour order.
+  std::vector<BYTE> patternBits;
+  LONG patternWidth = 0;
+  LONG patternHeight = 0;
+  ULONG patternFormat = 0;  // BMF_*
+  std::vector<ULONG> patternColors;  // device colours of a palette pattern
+};
+bool ReadPen(HGDIOBJ pen, PenInfo& info);
+bool ReadBrush(HGDIOBJ brush, BrushInfo& info);
+bool IsRegion(HGDIOBJ object, RECTL* rect);
+// The engine surface and colour translation of a DIB section, and whether
+// the handle is one.
+struct BitmapSource {
+  SURFOBJ* surface = nullptr;
+  std::vector<RGBQUAD> colors;  // palette formats
+  WORD bitCount = 0;
+  DWORD redMask = 0, greenMask = 0, blueMask = 0;  // 16 and 32 bits
+  std::shared_ptr<void> keep;
+};
+bool ReadBitmap(HGDIOBJ bitmap, BitmapSource& source);
+
+// The device's colour of a COLORREF and of a DIB colour: red in the low
+// byte, as the device's palette keeps it.
+inline ULONG DeviceColor(COLORREF color) { return color & 0x00FFFFFF; }
+inline ULONG DeviceColor(const RGBQUAD& quad) {
+  return quad.rgbRed | (static_cast<ULONG>(quad.rgbGreen) << 8) | (static_cast<ULONG>(quad.rgbBlue) << 16);
+}
+
+// A DIB's format and colours as a blit source: an engine bitmap over the
+// caller's bits and the translation of its colours to the device's.
+struct DibSource {
+  HBITMAP bitmap = nullptr;
+  SURFOBJ* surface = nullptr;
+  XLATEOBJ* xlate = nullptr;
+  DibSource() = default;
+  DibSource(const DibSource&) = delete;
+  DibSource& operator=(const DibSource&) = delete;
+  ~DibSource();
+};
+// False, with ERROR_INVALID_PARAMETER, for a header this stand-in does not
+// draw (compressed, a bit count it does not know, an empty or huge size).
+// `bits` must hold the whole image and outlive the source.
+bool MakeDibSource(const BITMAPINFO* info, UINT usage, const VOID* bits, DibSource& source);
+// The size of a DIB's header with its masks and colour table; 0 for one
+// that is not drawn.
+size_t DibHeaderSize(const BITMAPINFO* info, UINT usage);
+// The translation of direct colours under the red, green and blue masks to
+// the device's.
+XLATEOBJ* CreateMaskXlate(const DWORD masks[3]);
+// The same for a DIB section.
+bool MakeBitmapSource(const BitmapSource& bitmap, DibSource& source);
+
+// A clip object for the context's clip and the target rectangle: trivial
+// when the rectangle lies inside it, else its rectangle. Null `clip` with
+// `empty` set when nothing of the rectangle is left.
+struct ClipFor {
+  CLIPOBJ* clip = nullptr;
+  bool empty = false;
+  ClipFor(const DcState& state, const RECTL& target);
+  ~ClipFor();
+  ClipFor(const ClipFor&) = delete;
+  ClipFor& operator=(const ClipFor&) = delete;
+};
+
+// Hands a bitmap to the device as GDI hands a copy: DrvBitBlt with the
+// operation, else (a plain copy) DrvCopyBits, else DrvStretchBlt; a
+// stretch to DrvStretchBlt (a plain copy) or DrvStretchBltROP, else
+// stretched here and handed on as a copy. FALSE with ERROR_NOT_SUPPORTED
+// when the device takes none of them.
+BOOL BlitToDevice(const DeviceTarget& target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL dest,
+                  RECTL src, BRUSHOBJ* brush, ROP4 rop4);
+
+// The hooks and function table of a device surface the engine made.
+bool SurfaceFunctions(const SURFOBJ* surface, FLONG& hooks, const DRVENABLEDATA*& functions);
+
+// Reads and writes one pixel's raw value of an engine bitmap.
+ULONG ReadPixel(const SURFOBJ* pso, LONG x, LONG y);
+void WritePixel(SURFOBJ* pso, LONG x, LONG y, ULONG color);
+ULONG BitsPerPixel(ULONG format);
+
+}  // namespace pal::gdi

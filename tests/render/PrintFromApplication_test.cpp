@@ -1,0 +1,217 @@
+// `otprint print` tried as a new user tries it: after `otprint install`,
+// pictures print as one job through the rendering plug-in into the
+// spooler's job file, which -o copies; `otrzl` draws the pages back; a
+// transparent background is left out whether the plug-in masks it or GDI
+// blends it; a picture cut short names itself and leaves no job.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "pal/winspool/spoolerinstall.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/Program.h"
+#include "tests/support/SamplePrinter.h"
+#include "tools/otrzl/RzlRender.h"
+#include <windows.h>
+#include <winspool.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadPrintAppFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A 64x48 photo: a dark red left half and a blue right half.
+std::string WritePrintAppPhoto(const std::string& path) {
+  constexpr int kWidth = 64, kHeight = 48;
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = kWidth;
+  info.image_height = kHeight;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(kWidth * 3);
+  for (int x = 0; x < kWidth; ++x) {
+    const bool left = x < kWidth / 2;
+    row[x * 3] = left ? 160 : 0;
+    row[x * 3 + 1] = 0;
+    row[x * 3 + 2] = left ? 0 : 200;
+  }
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(buffer), static_cast<long>(size));
+  jpeg_destroy_compress(&info);
+  free(buffer);
+  return path;
+}
+
+std::vector<otrzl::Page> RenderPrintAppJob(const std::string& job) {
+  std::vector<otrzl::Page> pages;
+  std::string error;
+  std::vector<std::string> warnings;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(job.data());
+  otrzl::RenderOptions options;
+  options.dpi = 50;
+  EXPECT_TRUE(otrzl::Render(std::span<const uint8_t>(bytes, job.size()), options,
+                            [&pages](const otrzl::Page& page, int, std::string&) {
+                              pages.push_back(page);
+                              return true;
+                            },
+                            error, warnings))
+      << error;
+  return pages;
+}
+
+size_t CountPrintApp(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+bool IsWhiteAt(const otrzl::Page& page, double fx, double fy) {
+  const uint32_t x = static_cast<uint32_t>(fx * page.width), y = static_cast<uint32_t>(fy * page.height);
+  return page.At(x, y, 0) > 240 && page.At(x, y, 1) > 240 && page.At(x, y, 2) > 240;
+}
+
+class PrintFromApplication : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override { Otprint("install"); }
+
+  ottest::ProgramResult Run(const std::string& args) {
+    return ottest::RunOtprint(args, m_root.Path(), m_root.Path() + "/stderr.txt");
+  }
+  std::string Otprint(const std::string& args) {
+    const ottest::ProgramResult result = Run(args);
+    EXPECT_EQ(result.status, 0) << args << "\n" << result.err;
+    return result.out;
+  }
+  std::string Host(const std::string& name) const { return m_root.Path() + "/" + name; }
+  static std::string Quote(const std::string& path) { return ottest::ShellQuote(path); }
+
+  // The spooler's file of the job otprint reported.
+  static std::string JobFileOf(const std::string& out) {
+    unsigned job = 0;
+    const size_t at = out.find("as job ");
+    if (at == std::string::npos || std::sscanf(out.c_str() + at, "as job %u", &job) != 1) return {};
+    return pal::JobFilePath(job);
+  }
+};
+
+TEST_F(PrintFromApplication, PhotosPrintAsOneJobThatTheJobFileHolds) {
+  const std::string photo = WritePrintAppPhoto(Host("photo.jpg"));
+  const std::string out = Otprint("print " + Quote(photo) + " -o " + Quote(Host("job.prn")));
+  const std::string job = ReadPrintAppFile(Host("job.prn"));
+  const std::string spooled = JobFileOf(out);
+  ASSERT_FALSE(spooled.empty()) << out;
+  EXPECT_EQ(job, ReadPrintAppFile(spooled));
+  struct stat info {};
+  ASSERT_EQ(stat(Host("job.prn").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // The PJL header, the page, the exit sequence, the job summary, the end.
+  EXPECT_EQ(job.rfind("\x1B%-12345X@PJL", 0), 0u);
+  const size_t summary = job.find("@PJL COMMENT OTJOBINFO");
+  ASSERT_NE(summary, std::string::npos);
+  EXPECT_NE(job.rfind("\x1B%-12345X", summary), 0u);
+  EXPECT_EQ(CountPrintApp(job.substr(summary), "PAGEINFO"), 1u);
+  EXPECT_NE(job.find("@PJL EOJ", summary), std::string::npos);
+
+  // The photo fills the printable width, centred: paper above and below it.
+  const std::vector<otrzl::Page> pages = RenderPrintAppJob(job);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(IsWhiteAt(pages[0], 0.5, 0.1));
+  EXPECT_FALSE(IsWhiteAt(pages[0], 0.3, 0.5));
+  EXPECT_FALSE(IsWhiteAt(pages[0], 0.7, 0.5));
+  EXPECT_TRUE(IsWhiteAt(pages[0], 0.5, 0.9));
+
+  // Two pictures: two pages, two page lines in the summary.
+  const std::string png = ottest::SourceDir() + "/testdata/rzl/images/direct-8x4.png";
+  Otprint("print " + Quote(photo) + " " + Quote(png) + " -o " + Quote(Host("two.prn")));
+  const std::string two = ReadPrintAppFile(Host("two.prn"));
+  const size_t twoSummary = two.find("@PJL COMMENT OTJOBINFO");
+  ASSERT_NE(twoSummary, std::string::npos);
+  EXPECT_EQ(CountPrintApp(two.substr(twoSummary), "PAGEINFO"), 2u);
+  EXPECT_EQ(RenderPrintAppJob(two).size(), 2u);
+}
+
+// A copy of the sample package whose descriptions offer the transparency
+// methods, installed as a printer of its own.
+void AddTransparencyFeature(const fs::path& package) {
+  for (const auto& entry : fs::directory_iterator(package)) {
+    if (entry.path().extension() != ".dxd") continue;
+    std::ofstream out(entry.path(), std::ios::app);
+    out << "\n*Feature: TransparentProcessMethod\n{\n    *Name: \"Transparency\"\n    *InputType: PickOne\n"
+        << "    *Featuretype: DOC_PROPERTY\n    *OEMDataType: OEMDM_MUST\n    *DataType: BYTE\n    *DMOrder: 990\n"
+        << "    *DefaultOption: Type4\n";
+    for (const char* option : {"Type1", "Type2", "Type3", "Type4"})
+      out << "    *Option: " << option << "\n    {\n        *Name: \"" << option << "\"\n    }\n";
+    out << "}\n";
+  }
+}
+
+TEST_F(PrintFromApplication, ATransparentBackgroundIsLeftOutByThePlugInOrByGdi) {
+  const fs::path package = Host("package");
+  fs::copy(ottest::BinaryDir() + "/sample-package", package);
+  AddTransparencyFeature(package);
+  Otprint("install --driver " + Quote(package.string()) + " --name Transparency --default");
+  const std::string picture = ottest::SourceDir() + "/testdata/otprint/transparent-16x16.png";
+  for (const char* method : {"Type4", "Type2"}) {
+    SCOPED_TRACE(method);
+    Otprint(std::string("set TransparentProcessMethod=") + method);
+    const std::string file = Host(std::string("transparent-") + method + ".prn");
+    Otprint("print " + Quote(picture) + " -o " + Quote(file));
+    const std::vector<otrzl::Page> pages = RenderPrintAppJob(ReadPrintAppFile(file));
+    ASSERT_EQ(pages.size(), 1u);
+    // The picture is square on a portrait page: its frame is black, its
+    // transparent background paper-white.
+    // (Points are taken inside the picture's pixels, clear of their edges,
+    // so the page's margins do not move them onto another pixel.)
+    const otrzl::Page& page = pages[0];
+    const double side = static_cast<double>(page.width) / page.height;  // the picture's height on the page
+    const double top = 0.5 - side / 2;
+    EXPECT_LT(page.At(page.width / 2, static_cast<uint32_t>((top + side * 1.6 / 16) * page.height), 0), 64);
+    EXPECT_TRUE(IsWhiteAt(page, 5.5 / 16, top + side * 4.5 / 16));
+  }
+}
+
+TEST_F(PrintFromApplication, APictureCutShortIsNamedAndLeavesNoJob) {
+  const std::string photo = ReadPrintAppFile(WritePrintAppPhoto(Host("photo.jpg")));
+  const std::string cut = Host("cut.jpg");
+  std::ofstream(cut, std::ios::binary) << photo.substr(0, photo.size() / 2);
+  const ottest::ProgramResult result = Run("print " + Quote(Host("photo.jpg")) + " " + Quote(cut) + " -o " +
+                                           Quote(Host("cut.prn")));
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.err.find(cut), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(Host("cut.prn")));
+  ottest::ScopedPrinter printer(ottest::kSampleDriver, PRINTER_ACCESS_USE);
+  DWORD needed = 0, returned = 0;
+  std::vector<BYTE> jobs(4096);
+  ASSERT_TRUE(EnumJobsW(printer.Get(), 0, 16, 1, jobs.data(), static_cast<DWORD>(jobs.size()), &needed, &returned));
+  EXPECT_EQ(returned, 0u);
+}
+
+}  // namespace

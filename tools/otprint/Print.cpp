@@ -1,0 +1,205 @@
+#include "tools/otprint/Print.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <wingdi.h>
+#include "pal/base/utf.h"
+#include "pal/winspool/spoolerinstall.h"
+#include "tools/common/ErrorText.h"
+#include "tools/otrzl/RzlDecode.h"
+
+namespace otprint {
+
+namespace {
+
+// A picture larger than this is refused before it is decoded: its 32-bit
+// copy alone would take 160 MiB.
+constexpr uint64_t kMostPixels = uint64_t{40} << 20;
+constexpr std::uintmax_t kMostFileBytes = std::uintmax_t{256} << 20;
+
+std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+bool IsJpegData(const std::vector<uint8_t>& data) {
+  return data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+// The device context and its job; an open job is aborted and the context
+// deleted when it goes.
+class CPrintJob {
+ public:
+  ~CPrintJob() {
+    if (m_started) AbortDoc(m_hdc);
+    if (m_hdc != nullptr) DeleteDC(m_hdc);
+  }
+  bool Open(const WString& printerName, const std::vector<BYTE>& devmode, std::string& error) {
+    m_hdc = CreateDCW(nullptr, printerName.c_str(), nullptr,
+                      devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    if (m_hdc == nullptr) {
+      error = "no device context on the printer: " + ottools::Win32ErrorText(GetLastError());
+      return false;
+    }
+    return true;
+  }
+  bool Start(const std::string& documentName, DWORD& jobId, std::string& error) {
+    const WString name = pal::utf::ToUtf16(std::string_view(documentName));
+    DOCINFOW info{sizeof(DOCINFOW), name.c_str(), nullptr, nullptr, 0};
+    const int job = StartDocW(m_hdc, &info);
+    if (job <= 0) {
+      error = "the job cannot be started: " + ottools::Win32ErrorText(GetLastError());
+      return false;
+    }
+    m_started = true;
+    jobId = static_cast<DWORD>(job);
+    return true;
+  }
+  bool End(std::string& error) {
+    m_started = false;
+    if (EndDoc(m_hdc) <= 0) {
+      error = "the printer's driver could not finish the job: " + ottools::Win32ErrorText(GetLastError());
+      return false;
+    }
+    return true;
+  }
+  HDC Hdc() const { return m_hdc; }
+
+ private:
+  HDC m_hdc = nullptr;
+  bool m_started = false;
+};
+
+// Draws the picture into the rectangle: with its transparency blended over
+// what the page holds, else copied.
+bool DrawPicture(HDC hdc, const PrintPicture& picture, const RECT& place) {
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(picture.width),
+                                    -static_cast<LONG>(picture.height), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  const int width = place.right - place.left;
+  const int height = place.bottom - place.top;
+  if (!picture.transparent)
+    return StretchDIBits(hdc, place.left, place.top, width, height, 0, 0, static_cast<int>(picture.width),
+                         static_cast<int>(picture.height), picture.pixels.data(), &info, DIB_RGB_COLORS,
+                         SRCCOPY) != 0;
+  HDC memory = CreateCompatibleDC(hdc);
+  VOID* bits = nullptr;
+  HBITMAP section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool drawn = false;
+  if (section != nullptr) {
+    std::copy(picture.pixels.begin(), picture.pixels.end(), static_cast<BYTE*>(bits));
+    HGDIOBJ previous = SelectObject(memory, section);
+    drawn = GdiAlphaBlend(hdc, place.left, place.top, width, height, memory, 0, 0, static_cast<int>(picture.width),
+                          static_cast<int>(picture.height), BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}) != FALSE;
+    SelectObject(memory, previous);
+  }
+  DeleteDC(memory);
+  if (section != nullptr) DeleteObject(section);
+  return drawn;
+}
+
+}  // namespace
+
+bool LoadPrintPicture(const std::string& path, PrintPicture& picture, std::string& error) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    error = "cannot be read: " + ec.message();
+    return false;
+  }
+  if (size > kMostFileBytes) {
+    error = "is larger than 256 MiB";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    error = "cannot be read";
+    return false;
+  }
+  otrzl::DecodedPicture decoded;
+  std::string why;
+  bool ok = false;
+  if (otrzl::IsPngData(data)) {
+    ok = otrzl::DecodePng(data, kMostPixels, decoded, why, true);
+  } else if (IsJpegData(data)) {
+    ok = otrzl::DecodeJpeg(data, kMostPixels, decoded, why, true);
+  } else {
+    error = "is neither a PNG nor a JPEG image";
+    return false;
+  }
+  if (!ok || decoded.width == 0 || decoded.height == 0) {
+    error = "cannot be decoded: " + (why.empty() ? std::string("an empty picture") : why);
+    return false;
+  }
+  picture.width = decoded.width;
+  picture.height = decoded.height;
+  picture.transparent = false;
+  const size_t count = size_t{decoded.width} * decoded.height;
+  picture.pixels.assign(count * 4, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* from = decoded.pixels.data() + i * static_cast<size_t>(decoded.components);
+    const bool gray = decoded.components == 1;
+    const uint32_t alpha = decoded.components == 4 ? from[3] : 255;
+    const uint8_t rgb[3] = {from[0], gray ? from[0] : from[1], gray ? from[0] : from[2]};
+    BYTE* to = picture.pixels.data() + i * 4;
+    // Premultiplied, as GdiAlphaBlend takes it.
+    to[0] = static_cast<BYTE>((rgb[2] * alpha + 127) / 255);
+    to[1] = static_cast<BYTE>((rgb[1] * alpha + 127) / 255);
+    to[2] = static_cast<BYTE>((rgb[0] * alpha + 127) / 255);
+    to[3] = static_cast<BYTE>(alpha);
+    picture.transparent = picture.transparent || alpha != 255;
+  }
+  return true;
+}
+
+RECT FitPicture(uint32_t width, uint32_t height, int areaWidth, int areaHeight) {
+  // The larger scale that keeps the whole picture inside the area.
+  const bool byWidth = uint64_t{width} * static_cast<uint64_t>(areaHeight) >=
+                       uint64_t{height} * static_cast<uint64_t>(areaWidth);
+  const int w = byWidth ? areaWidth
+                        : std::max(1, static_cast<int>(uint64_t{width} * static_cast<uint64_t>(areaHeight) / height));
+  const int h = byWidth ? std::max(1, static_cast<int>(uint64_t{height} * static_cast<uint64_t>(areaWidth) / width))
+                        : areaHeight;
+  const int left = (areaWidth - w) / 2;
+  const int top = (areaHeight - h) / 2;
+  return RECT{left, top, left + w, top + h};
+}
+
+bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, const std::vector<std::string>& files,
+                PrintOutcome& outcome, std::string& error) {
+  outcome = PrintOutcome{};
+  if (files.empty()) {
+    error = "no file to print";
+    return false;
+  }
+  CPrintJob job;
+  if (!job.Open(printerName, devmode, error)) return false;
+  const int areaWidth = GetDeviceCaps(job.Hdc(), HORZRES);
+  const int areaHeight = GetDeviceCaps(job.Hdc(), VERTRES);
+  if (areaWidth <= 0 || areaHeight <= 0) {
+    error = "the printer's driver reports no printable area";
+    return false;
+  }
+  if (!job.Start(BaseName(files.front()), outcome.jobId, error)) return false;
+  for (const std::string& file : files) {
+    PrintPicture picture;
+    std::string why;
+    if (!LoadPrintPicture(file, picture, why)) {
+      error = file + " " + why + "; the job was aborted";
+      return false;
+    }
+    if (StartPage(job.Hdc()) <= 0 ||
+        !DrawPicture(job.Hdc(), picture, FitPicture(picture.width, picture.height, areaWidth, areaHeight)) ||
+        EndPage(job.Hdc()) <= 0) {
+      error = file + " cannot be printed: " + ottools::Win32ErrorText(GetLastError()) + "; the job was aborted";
+      return false;
+    }
+    ++outcome.pages;
+  }
+  if (!job.End(error)) return false;
+  outcome.jobFile = pal::JobFilePath(outcome.jobId);
+  return true;
+}
+
+}  // namespace otprint

@@ -1,0 +1,43 @@
+#pragma once
+// `otprint print`: prints image files as one job on a printer device
+// context, as an application does: each PNG or JPEG a page, scaled to the
+// printable area and centred, a picture with transparent pixels drawn with
+// GdiAlphaBlend (premultiplied), any other with StretchDIBits.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace otprint {
+
+// A picture ready to draw: top-down rows of 32-bit pixels (B, G, R, A),
+// premultiplied; `transparent` when any pixel is not opaque.
+struct PrintPicture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool transparent = false;
+  std::vector<BYTE> pixels;
+};
+
+// Reads and decodes a PNG or JPEG file; false with the reason (which does
+// not name the file): unreadable, neither format, damaged or cut short.
+bool LoadPrintPicture(const std::string& path, PrintPicture& picture, std::string& error);
+
+struct PrintOutcome {
+  DWORD jobId = 0;
+  int pages = 0;
+  std::string jobFile;  // the spooler's file of the finished job
+};
+
+// Prints the files as one job named after the first on a device context
+// of the printer with the devmode (public part and driver extra). A file
+// that cannot be printed aborts the job: false with a reason naming it.
+bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, const std::vector<std::string>& files,
+                PrintOutcome& outcome, std::string& error);
+
+// Where the picture lands in a printable area: scaled to fit, centred.
+RECT FitPicture(uint32_t width, uint32_t height, int areaWidth, int areaHeight);
+
+}  // namespace otprint

@@ -1,0 +1,100 @@
+// The pictures `otprint print` reads and where it puts them on the page.
+
+#include "tools/otprint/Print.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/MachineRoot.h"
+
+namespace {
+
+std::string PrintFixture(const std::string& name) { return ottest::SourceDir() + "/testdata/" + name; }
+
+// The first `bytes` of a fixture, written to a file of the test's own.
+std::string CutPrintFixture(const std::string& name, size_t bytes, const std::string& folder) {
+  std::ifstream in(PrintFixture(name), std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string path = folder + "/cut-" + std::filesystem::path(name).filename().string();
+  std::ofstream(path, std::ios::binary) << data.substr(0, std::min(bytes, data.size()));
+  return path;
+}
+
+TEST(PrintPicture, ReadsPngAndJpegAndNamesWhatCannotBePrinted) {
+  ottest::ScopedMachineRoot root;
+  const std::string text = root.Path() + "/notes.txt";
+  std::ofstream(text) << "not a picture";
+  struct Case {
+    std::string path;
+    bool ok;
+    uint32_t width, height;
+    bool transparent;
+    const char* error;  // part of the reason
+  };
+  const std::string jpeg = PrintFixture("rzl/images/direct-8x4.jpg");
+  const size_t jpegSize = std::filesystem::file_size(jpeg);
+  const Case cases[] = {
+      {PrintFixture("rzl/images/direct-8x4.png"), true, 8, 4, false, ""},
+      {jpeg, true, 8, 4, false, ""},
+      {PrintFixture("otprint/transparent-16x16.png"), true, 16, 16, true, ""},
+      {CutPrintFixture("rzl/images/direct-8x4.jpg", jpegSize - 40, root.Path()), false, 0, 0, false,
+       "cannot be decoded: JPEG data"},
+      {CutPrintFixture("rzl/images/direct-8x4.png", 60, root.Path()), false, 0, 0, false, "cannot be decoded: PNG"},
+      {text, false, 0, 0, false, "is neither a PNG nor a JPEG image"},
+      {root.Path() + "/missing.png", false, 0, 0, false, "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    otprint::PrintPicture picture;
+    std::string error;
+    ASSERT_EQ(otprint::LoadPrintPicture(c.path, picture, error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(picture.width, c.width);
+    EXPECT_EQ(picture.height, c.height);
+    EXPECT_EQ(picture.transparent, c.transparent);
+    EXPECT_EQ(picture.pixels.size(), size_t{c.width} * c.height * 4);
+  }
+}
+
+TEST(PrintPicture, TransparentPixelsArePremultiplied) {
+  otprint::PrintPicture picture;
+  std::string error;
+  ASSERT_TRUE(otprint::LoadPrintPicture(PrintFixture("otprint/transparent-16x16.png"), picture, error)) << error;
+  auto pixel = [&picture](int x, int y) {
+    const BYTE* p = picture.pixels.data() + (static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 4;
+    return std::vector<int>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(pixel(0, 0), (std::vector<int>{0, 0, 0, 255}));      // the black frame
+  EXPECT_EQ(pixel(6, 5), (std::vector<int>{0, 0, 0, 0}));        // the background: nothing
+  EXPECT_EQ(pixel(10, 8), (std::vector<int>{100, 30, 15, 128}));  // the half-transparent disc, B G R
+}
+
+TEST(PrintPicture, FitsThePrintableAreaCentred) {
+  struct Case {
+    uint32_t width, height;
+    int areaWidth, areaHeight;
+    RECT expected;
+  };
+  const Case cases[] = {
+      {100, 50, 200, 200, {0, 50, 200, 150}},
+      {50, 100, 200, 200, {50, 0, 150, 200}},
+      {300, 300, 200, 100, {50, 0, 150, 100}},
+      {1, 100000, 100, 100, {49, 0, 50, 100}},  // never narrower than a pixel
+  };
+  for (const Case& c : cases) {
+    const RECT r = otprint::FitPicture(c.width, c.height, c.areaWidth, c.areaHeight);
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.right, c.expected.right);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
+  }
+}
+
+}  // namespace
