@@ -194,7 +194,7 @@ struct ContextBlit {
       SetLastError(ERROR_INVALID_PARAMETER);
       return false;
     }
-    pal::gdi::MakeBitmapSource(bitmap, source);
+    pal::gdi::MakeBitmapSource(bitmap, source, pal::DeviceIsBgr(target.surface));
     return true;
   }
   ~ContextBlit() { source.surface = nullptr; }  // the section's own
@@ -282,7 +282,7 @@ BOOL GdiGradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, PVOID pMesh, UL
   }
   // The engine draws the gradient with red in the high byte.
   constexpr DWORD kHighRed[3] = {0xFF0000, 0x00FF00, 0x0000FF};
-  XLATEOBJ* xlate = pal::gdi::CreateMaskXlate(kHighRed);
+  XLATEOBJ* xlate = pal::gdi::CreateMaskXlate(kHighRed, pal::DeviceIsBgr(target.surface));
   const BOOL drawn =
       EngGradientFill(target.surface, clip.clip, xlate, pVertex, nVertex, pMesh, nCount, &extents, &dither, ulMode);
   pal::DeleteXlateObj(xlate);

@@ -155,9 +155,21 @@ bool UsesSource(DWORD rop) {
 class DeviceBrush {
  public:
   DeviceBrush(const BrushInfo& info, SURFOBJ* target) : m_info(info) {
+    const bool bgr = pal::DeviceIsBgr(target);
     if (info.style == BS_SOLID) {
-      m_solid.iSolidColor = pal::gdi::DeviceColor(info.color);
+      m_solid.iSolidColor = pal::gdi::DeviceColor(info.color, bgr);
       return;
+    }
+    // Patterns are kept red first; a device that keeps blue first gets
+    // its colours and direct pixels turned round.
+    if (bgr) {
+      for (ULONG& color : m_info.patternColors) color = pal::gdi::SwapRedBlue(color);
+      if (m_info.patternColors.empty() && m_info.patternFormat == BMF_24BPP && m_info.patternHeight > 0) {
+        const size_t stride = m_info.patternBits.size() / static_cast<size_t>(m_info.patternHeight);
+        for (size_t row = 0; row + stride <= m_info.patternBits.size(); row += stride)
+          for (size_t x = 0; x < static_cast<size_t>(m_info.patternWidth) && 3 * x + 2 < stride; ++x)
+            std::swap(m_info.patternBits[row + 3 * x], m_info.patternBits[row + 3 * x + 2]);
+      }
     }
     const LONG stride = static_cast<LONG>(m_info.patternBits.size() / static_cast<size_t>(m_info.patternHeight));
     m_pattern = EngCreateBitmap(SIZEL{m_info.patternWidth, m_info.patternHeight}, stride, m_info.patternFormat,
@@ -486,7 +498,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
     return 0;
   }
   pal::gdi::DibSource source;
-  if (!pal::gdi::MakeDibSource(lpbmi, iUsage, lpBits, source)) return 0;
+  if (!pal::gdi::MakeDibSource(lpbmi, iUsage, lpBits, source, pal::gdi::DcDeviceIsBgr(hdc))) return 0;
   // A bottom-up DIB counts its rows from the bottom.
   const LONG rows = source.surface->sizlBitmap.cy;
   const LONG top = lpbmi->bmiHeader.biHeight > 0 ? rows - (ySrc + SrcHeight) : ySrc;
@@ -517,7 +529,7 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
   const bool bottomUp = lpbmi->bmiHeader.biHeight > 0;
   bandInfo->bmiHeader.biHeight = bottomUp ? static_cast<LONG>(cLines) : -static_cast<LONG>(cLines);
   pal::gdi::DibSource source;
-  if (!pal::gdi::MakeDibSource(bandInfo, ColorUse, lpvBits, source)) return 0;
+  if (!pal::gdi::MakeDibSource(bandInfo, ColorUse, lpvBits, source, pal::gdi::DcDeviceIsBgr(hdc))) return 0;
   // The rows asked for and the rows the band has, in the DIB's own count
   // (from the bottom for a bottom-up DIB).
   const LONG lo = std::max<LONG>(ySrc, static_cast<LONG>(StartScan));
@@ -570,7 +582,7 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
     return FALSE;
   }
   pal::gdi::DibSource source;
-  pal::gdi::MakeBitmapSource(bitmap, source);
+  pal::gdi::MakeBitmapSource(bitmap, source, pal::gdi::DcDeviceIsBgr(hdc));
   const BOOL drawn = BlitSource(hdc, source.surface, source.xlate, RECTL{x, y, x + cx, y + cy}, src, rop);
   source.surface = nullptr;
   return drawn;

@@ -31,6 +31,9 @@ struct DeviceTarget {
 // False when the handle names no printer context or its driver draws on
 // no device.
 bool PrinterDcTarget(HDC hdc, DeviceTarget& target);
+// Whether the context's device keeps its colours blue first (a PAL_BGR
+// default palette); false for any other context.
+bool DcDeviceIsBgr(HDC hdc);
 // The printer handle of a printer context (with or without a device);
 // null when the handle names none.
 HANDLE PrinterDcPrinter(HDC hdc);
@@ -100,11 +103,17 @@ struct BitmapSource {
 };
 bool ReadBitmap(HGDIOBJ bitmap, BitmapSource& source);
 
-// The device's colour of a COLORREF and of a DIB colour: red in the low
-// byte, as the device's palette keeps it.
-inline ULONG DeviceColor(COLORREF color) { return color & 0x00FFFFFF; }
-inline ULONG DeviceColor(const RGBQUAD& quad) {
-  return quad.rgbRed | (static_cast<ULONG>(quad.rgbGreen) << 8) | (static_cast<ULONG>(quad.rgbBlue) << 16);
+// The device's colour of a COLORREF and of a DIB colour, in the order of
+// the device's palette: red in the low byte, or blue for a device whose
+// palette is PAL_BGR (`bgr`).
+inline ULONG SwapRedBlue(ULONG color) {
+  return (color & 0x00FF00) | ((color & 0xFF) << 16) | ((color >> 16) & 0xFF);
+}
+inline ULONG DeviceColor(COLORREF color, bool bgr = false) {
+  return bgr ? SwapRedBlue(color & 0x00FFFFFF) : color & 0x00FFFFFF;
+}
+inline ULONG DeviceColor(const RGBQUAD& quad, bool bgr = false) {
+  return DeviceColor(RGB(quad.rgbRed, quad.rgbGreen, quad.rgbBlue), bgr);
 }
 
 // A DIB's format and colours as a blit source: an engine bitmap over the
@@ -121,15 +130,15 @@ struct DibSource {
 // False, with ERROR_INVALID_PARAMETER, for a header this stand-in does not
 // draw (compressed, a bit count it does not know, an empty or huge size).
 // `bits` must hold the whole image and outlive the source.
-bool MakeDibSource(const BITMAPINFO* info, UINT usage, const VOID* bits, DibSource& source);
+bool MakeDibSource(const BITMAPINFO* info, UINT usage, const VOID* bits, DibSource& source, bool bgr = false);
 // The size of a DIB's header with its masks and colour table; 0 for one
 // that is not drawn.
 size_t DibHeaderSize(const BITMAPINFO* info, UINT usage);
 // The translation of direct colours under the red, green and blue masks to
-// the device's.
-XLATEOBJ* CreateMaskXlate(const DWORD masks[3]);
+// the device's (in its order, see DeviceColor).
+XLATEOBJ* CreateMaskXlate(const DWORD masks[3], bool bgr = false);
 // The same for a DIB section.
-bool MakeBitmapSource(const BitmapSource& bitmap, DibSource& source);
+bool MakeBitmapSource(const BitmapSource& bitmap, DibSource& source, bool bgr = false);
 
 // A clip object for the context's clip and the target rectangle: trivial
 // when the rectangle lies inside it, else its rectangle. Null `clip` with

@@ -26,6 +26,7 @@ struct Surface {
   std::vector<BYTE> bits;  // the engine's memory of a bitmap it allocated
   FLONG hooks = 0;
   const DRVENABLEDATA* functions = nullptr;
+  ULONG paletteMode = PAL_RGB;  // of the device's default palette
 };
 
 struct Palette {
@@ -520,6 +521,25 @@ void SetEngineFault(const char* call, DWORD error) {
   EngineState& state = State();
   std::lock_guard guard(state.lock);
   state.faults[call] = error;
+}
+
+BOOL SetDevicePalette(HSURF hsurf, HPALETTE hpal) {
+  EngineState& state = State();
+  std::lock_guard guard(state.lock);
+  const auto surface = state.surfaces.find(reinterpret_cast<ULONG_PTR>(hsurf));
+  const auto palette = state.palettes.find(reinterpret_cast<ULONG_PTR>(hpal));
+  if (surface == state.surfaces.end() || palette == state.palettes.end()) return FALSE;
+  surface->second->paletteMode = palette->second->mode;
+  return TRUE;
+}
+
+bool DeviceIsBgr(const SURFOBJ* pso) {
+  if (pso == nullptr) return false;
+  EngineState& state = State();
+  std::lock_guard guard(state.lock);
+  for (const auto& [handle, surface] : state.surfaces)
+    if (&surface->obj == pso) return surface->paletteMode == PAL_BGR;
+  return false;
 }
 
 }  // namespace pal

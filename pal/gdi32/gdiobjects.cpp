@@ -183,26 +183,28 @@ BYTE Channel(ULONG value, DWORD mask) {
 
 struct MaskContext {
   DWORD masks[3];
+  bool bgr;
 };
 
 ULONG TranslateByMasks(ULONG color, void* context) {
   const auto* m = static_cast<const MaskContext*>(context);
-  return RGB(Channel(color, m->masks[0]), Channel(color, m->masks[1]), Channel(color, m->masks[2]));
+  return pal::gdi::DeviceColor(RGB(Channel(color, m->masks[0]), Channel(color, m->masks[1]), Channel(color, m->masks[2])),
+                               m->bgr);
 }
 
 // The masks of the translation objects live as long as the program: there
 // are few distinct ones (the defaults and what BI_BITFIELDS headers name).
-const MaskContext* InternMasks(const DWORD masks[3]) {
+const MaskContext* InternMasks(const DWORD masks[3], bool bgr) {
   static std::mutex lock;
   static auto* known = new std::vector<std::unique_ptr<MaskContext>>;
   std::lock_guard guard(lock);
   for (const auto& entry : *known)
-    if (std::equal(masks, masks + 3, entry->masks)) return entry.get();
-  known->push_back(std::make_unique<MaskContext>(MaskContext{{masks[0], masks[1], masks[2]}}));
+    if (std::equal(masks, masks + 3, entry->masks) && entry->bgr == bgr) return entry.get();
+  known->push_back(std::make_unique<MaskContext>(MaskContext{{masks[0], masks[1], masks[2]}, bgr}));
   return known->back().get();
 }
 
-bool MakeSource(const DibLayout& layout, const VOID* bits, pal::gdi::DibSource& source) {
+bool MakeSource(const DibLayout& layout, const VOID* bits, pal::gdi::DibSource& source, bool bgr) {
   const ULONG format = layout.bitCount == 1    ? BMF_1BPP
                        : layout.bitCount == 4  ? BMF_4BPP
                        : layout.bitCount == 8  ? BMF_8BPP
@@ -215,14 +217,14 @@ bool MakeSource(const DibLayout& layout, const VOID* bits, pal::gdi::DibSource& 
   source.surface = EngLockSurface(reinterpret_cast<HSURF>(source.bitmap));
   if (layout.bitCount <= 8) {
     std::vector<ULONG> table;
-    for (const RGBQUAD& quad : layout.colors) table.push_back(pal::gdi::DeviceColor(quad));
+    for (const RGBQUAD& quad : layout.colors) table.push_back(pal::gdi::DeviceColor(quad, bgr));
     source.xlate = pal::CreateXlateObj(XO_TABLE, table.data(), static_cast<ULONG>(table.size()));
-    pal::SetXlatePalettes(source.xlate, PAL_INDEXED, table.data(), static_cast<ULONG>(table.size()), PAL_RGB,
-                          nullptr, 0);
+    pal::SetXlatePalettes(source.xlate, PAL_INDEXED, table.data(), static_cast<ULONG>(table.size()),
+                          bgr ? PAL_BGR : PAL_RGB, nullptr, 0);
   } else {
-    source.xlate = pal::gdi::CreateMaskXlate(layout.masks);
+    source.xlate = pal::gdi::CreateMaskXlate(layout.masks, bgr);
     const USHORT type = layout.bitCount == 24 ? PAL_BGR : PAL_BITFIELDS;
-    pal::SetXlatePalettes(source.xlate, type, layout.masks, 3, PAL_RGB, nullptr, 0);
+    pal::SetXlatePalettes(source.xlate, type, layout.masks, 3, bgr ? PAL_BGR : PAL_RGB, nullptr, 0);
   }
   return true;
 }
@@ -253,7 +255,7 @@ void PatternOf(const DibLayout& layout, const BYTE* bits, BrushInfo& brush) {
     for (LONG x = 0; x < layout.width; ++x) {
       ULONG value = 0;
       std::memcpy(&value, in + static_cast<size_t>(x) * (layout.bitCount / 8), layout.bitCount / 8);
-      const ULONG color = TranslateByMasks(value, const_cast<MaskContext*>(InternMasks(layout.masks)));
+      const ULONG color = TranslateByMasks(value, const_cast<MaskContext*>(InternMasks(layout.masks, false)));
       std::memcpy(out + static_cast<size_t>(x) * 3, &color, 3);
     }
   }
@@ -358,7 +360,7 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppv
   std::copy(layout.masks, layout.masks + 3, bitmap->masks);
   bitmap->bits.assign(layout.stride * static_cast<size_t>(layout.height), 0);
   pal::gdi::DibSource made;
-  if (!MakeSource(layout, bitmap->bits.data(), made)) {
+  if (!MakeSource(layout, bitmap->bits.data(), made, false)) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -396,17 +398,20 @@ DibSource::~DibSource() {
   if (bitmap != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
 }
 
-bool MakeDibSource(const BITMAPINFO* info, UINT usage, const VOID* bits, DibSource& source) {
+bool MakeDibSource(const BITMAPINFO* info, UINT usage, const VOID* bits, DibSource& source, bool bgr) {
   DibLayout layout;
-  if (bits == nullptr || !ReadDibLayout(info, usage, layout) || !MakeSource(layout, bits, source)) {
+  if (bits == nullptr || !ReadDibLayout(info, usage, layout) || !MakeSource(layout, bits, source, bgr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
   return true;
 }
 
-XLATEOBJ* CreateMaskXlate(const DWORD masks[3]) {
-  return pal::CreateXlateObjFn(0, TranslateByMasks, const_cast<MaskContext*>(InternMasks(masks)));
+XLATEOBJ* CreateMaskXlate(const DWORD masks[3], bool bgr) {
+  // Blue in the low byte under a device that keeps it there: nothing to do.
+  if (bgr && masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF)
+    return pal::CreateXlateObj(XO_TRIVIAL, nullptr, 0);
+  return pal::CreateXlateObjFn(0, TranslateByMasks, const_cast<MaskContext*>(InternMasks(masks, bgr)));
 }
 
 size_t DibHeaderSize(const BITMAPINFO* info, UINT usage) {
@@ -414,14 +419,14 @@ size_t DibHeaderSize(const BITMAPINFO* info, UINT usage) {
   return ReadDibLayout(info, usage, layout) ? layout.headerBytes : 0;
 }
 
-bool MakeBitmapSource(const BitmapSource& bitmap, DibSource& source) {
+bool MakeBitmapSource(const BitmapSource& bitmap, DibSource& source, bool bgr) {
   if (bitmap.bitCount <= 8) {
     std::vector<ULONG> table;
-    for (const RGBQUAD& quad : bitmap.colors) table.push_back(DeviceColor(quad));
+    for (const RGBQUAD& quad : bitmap.colors) table.push_back(DeviceColor(quad, bgr));
     source.xlate = pal::CreateXlateObj(XO_TABLE, table.data(), static_cast<ULONG>(table.size()));
   } else {
     const DWORD masks[3] = {bitmap.redMask, bitmap.greenMask, bitmap.blueMask};
-    source.xlate = CreateMaskXlate(masks);
+    source.xlate = CreateMaskXlate(masks, bgr);
   }
   source.surface = bitmap.surface;  // the section's own; not deleted with the source
   return true;

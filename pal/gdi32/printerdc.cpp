@@ -291,6 +291,11 @@ bool PrinterDcTarget(HDC hdc, DeviceTarget& target) {
   return true;
 }
 
+bool DcDeviceIsBgr(HDC hdc) {
+  DeviceTarget target;
+  return PrinterDcTarget(hdc, target) && pal::DeviceIsBgr(target.surface);
+}
+
 int PrinterDcEvent(HDC hdc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   const std::shared_ptr<PrinterDc> dc = Find(hdc);
   return dc ? dc->Send(hdc, event, inSize, in, outSize, out) : DOCUMENTEVENT_UNSUPPORTED;

@@ -650,6 +650,12 @@ BOOL EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*
 
 
 namespace pal {
+// The device's default palette (DEVINFO's hpalDefault) for its surface, as
+// GDI keeps it with the PDEV: the colours GDI hands the device's calls are
+// in its order. Whether a surface's device keeps blue in the low byte.
+BOOL SetDevicePalette(HSURF hsurf, HPALETTE hpal);
+bool DeviceIsBgr(const SURFOBJ* pso);
+
 // A test setting: the next call of the named engine service ("EngPlgBlt",
 // "EngLineTo" or "EngGradientFill") fails with the Win32 error, as when
 // GDI runs out of memory for its work bitmap. Each setting fires once.

@@ -423,6 +423,7 @@ std::unique_ptr<DeviceState> EnableState(CCoreDevice& device, const DEVMODEW* in
     error = "the device surface cannot be made";
     return nullptr;
   }
+  if (state->devinfo.hpalDefault != nullptr) pal::SetDevicePalette(state->surface, state->devinfo.hpalDefault);
   state->surfaceObject = EngLockSurface(state->surface);
   state->surfaceObject->dhpdev = reinterpret_cast<DHPDEV>(&devobj);
   return state;

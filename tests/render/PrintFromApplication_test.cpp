@@ -137,7 +137,7 @@ TEST_F(PrintFromApplication, PhotosPrintAsOneJobThatTheJobFileHolds) {
   const size_t summary = job.find("@PJL COMMENT OTJOBINFO");
   ASSERT_NE(summary, std::string::npos);
   EXPECT_NE(job.rfind("\x1B%-12345X", summary), 0u);
-  EXPECT_EQ(CountPrintApp(job.substr(summary), "PAGEINFO"), 1u);
+  EXPECT_EQ(CountPrintApp(job.substr(summary), "PAGEINFO="), 1u);
   EXPECT_NE(job.find("@PJL EOJ", summary), std::string::npos);
 
   // The photo fills the printable width, centred: paper above and below it.
@@ -154,7 +154,7 @@ TEST_F(PrintFromApplication, PhotosPrintAsOneJobThatTheJobFileHolds) {
   const std::string two = ReadPrintAppFile(Host("two.prn"));
   const size_t twoSummary = two.find("@PJL COMMENT OTJOBINFO");
   ASSERT_NE(twoSummary, std::string::npos);
-  EXPECT_EQ(CountPrintApp(two.substr(twoSummary), "PAGEINFO"), 2u);
+  EXPECT_EQ(CountPrintApp(two.substr(twoSummary), "PAGEINFO="), 2u);
   EXPECT_EQ(RenderPrintAppJob(two).size(), 2u);
 }
 

@@ -529,6 +529,19 @@ void Renderer::AddPoint(double x, double y, bool move) {
   ++m_pathPoints;
 }
 
+// Where an image's pixels lie: its matrix carries image pixels per drawing
+// unit (2 for an image drawn at half its size), so a pixel (u, v) lies at
+// the header's position plus the matrix's inverse applied to (u, v), moved
+// by the matrix's own offset. A matrix without an inverse places nothing.
+Affine RasterPlacement(double x, double y, const Affine& scale) {
+  const Affine linear{scale.a, scale.b, scale.c, scale.d, 0, 0};
+  Affine back;
+  if (!linear.Invert(back)) return Affine{0, 0, 0, 0, x + scale.tx, y + scale.ty};
+  back.tx = x + scale.tx;
+  back.ty = y + scale.ty;
+  return back;
+}
+
 // Destination pixels in the raster's box, mapped back to source pixels.
 bool Renderer::DrawRaster(const Affine& toDrawing, uint32_t width, uint32_t height,
                           const std::function<bool(uint32_t, uint32_t, Rgb&)>& sample, std::string& error) {
@@ -578,7 +591,7 @@ bool Renderer::DrawImage(const Item& item, std::string& error) {
   ++i;  // the byte 1
   int bits = static_cast<int>(V(item, i++));
   const int method = static_cast<int>(V(item, i++));
-  Affine toDrawing{V(item, 2), V(item, 3), V(item, 4), V(item, 5), V(item, 0) + V(item, 6), V(item, 1) + V(item, 7)};
+  const Affine toDrawing = RasterPlacement(V(item, 0), V(item, 1), {V(item, 2), V(item, 3), V(item, 4), V(item, 5), V(item, 6), V(item, 7)});
   // Compressed data is decoded into the rows an uncompressed image would
   // carry: colour bytes blue first, gray counting ink.
   std::vector<uint8_t> decoded;
@@ -703,7 +716,7 @@ bool Renderer::DrawMask(const Item& item, std::string& error) {
     error = AtOffset(item.offset) + "mask data shorter than its size";
     return false;
   }
-  Affine toDrawing{V(item, 5), V(item, 6), V(item, 7), V(item, 8), V(item, 0) + V(item, 9), V(item, 1) + V(item, 10)};
+  const Affine toDrawing = RasterPlacement(V(item, 0), V(item, 1), {V(item, 5), V(item, 6), V(item, 7), V(item, 8), V(item, 9), V(item, 10)});
   return DrawRaster(
       toDrawing, width, height,
       [&](uint32_t u, uint32_t v, Rgb& out) {
