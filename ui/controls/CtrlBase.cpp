@@ -233,6 +233,8 @@ WString CCtrlBase::MakeDisplayText() {
 }
 
 void CCtrlBase::SetText() {
+  // Without a title there is no item to write: id 0 could name another.
+  if (m_titleWnd == nullptr) return;
   SetDlgItemTextW(m_dialog, m_titleId, MakeDisplayText().c_str());
   SetTitleFont();
 }

@@ -1,5 +1,6 @@
 #include "ui/display/DspBasic.h"
 
+#include <algorithm>
 #include <list>
 #include <stdexcept>
 #include <utility>
@@ -133,6 +134,20 @@ void CDspBasic::CreateControls() {
     m_dataMgr->EnumLayout(m_name, names, false);
   } catch (const std::exception&) {
     return;
+  }
+  // The layout lists a page's direct items; the controls that a group
+  // holds are items of the group, and they are on the page too. Groups nest
+  // only as deep as the description writes them; the walk stops at a bound.
+  constexpr size_t kMaxControls = 4096;
+  for (auto it = names.begin(); it != names.end() && names.size() < kMaxControls; ++it) {
+    std::list<std::string> children;
+    try {
+      if (!m_dataMgr->EnumLayout(*it, children, false)) continue;
+    } catch (const std::exception&) {
+      continue;
+    }
+    for (const std::string& child : children)
+      if (std::find(names.begin(), names.end(), child) == names.end()) names.push_back(child);
   }
   if (const DisplayServices services = GetDisplayServices(); services.createControl) {
     for (const std::string& name : names)
