@@ -33,32 +33,32 @@ std::unique_ptr<CCtrlBase> Text(Info* i, IDataMgr* d, HWND p, const std::string&
 }
 
 constexpr KindRow kKindTable[] = {
-    {kLayoutStaticText, Text<CStaticText, 0>},
-    {kLayoutStaticTextWithGroup, Text<CStaticTextWithGroup, 0>},
-    {kLayoutStaticTextTitle, Text<CStaticTextTitle, 3>},
-    {kLayoutStaticTextDescription, Text<CStaticTextDescription, 0>},
-    {kLayoutComboBox, Plain<CComboBox>},
-    {kLayoutIconicComboBox, Plain<CIconicComboBox>},
-    {kLayoutListBox, Plain<CListBox>},
-    {kLayoutEditComboBox, Plain<CEditComboBox>},
-    {kLayoutPushButton,
+    {LayoutType_StaticText, Text<CStaticText, 0>},
+    {LayoutType_StaticTextWithGroup, Text<CStaticTextWithGroup, 0>},
+    {LayoutType_StaticTextTitle, Text<CStaticTextTitle, 3>},
+    {LayoutType_StaticTextDescription, Text<CStaticTextDescription, 0>},
+    {LayoutType_ComboBox, Plain<CComboBox>},
+    {LayoutType_IconicComboBox, Plain<CIconicComboBox>},
+    {LayoutType_ListBox, Plain<CListBox>},
+    {LayoutType_EditComboBox, Plain<CEditComboBox>},
+    {LayoutType_PushButton,
      [](Info* i, IDataMgr* d, HWND p, const std::string& n, const std::string& display) -> std::unique_ptr<CCtrlBase> {
        return std::make_unique<CButton>(i, d, p, n, 0, display);
      }},
-    {kLayoutRadioButtons, Styled<CRadioButtons, 3>},
-    {kLayoutRadioButtonsWithGroup, Styled<CRadioButtons_withGroupBox, 0>},
-    {kLayoutCheckBox, Styled<CCheckBox, 0>},
-    {kLayoutSpinEditBox, Plain<CSpinEditBox>},
-    {kLayoutBitmap, Plain<CBitmapCtrl>},
-    {kLayoutIcon, Plain<CIconCtrl>},
-    {kLayoutClickIcon,
+    {LayoutType_RadioButtons, Styled<CRadioButtons, 3>},
+    {LayoutType_RadioButtonsWithGroup, Styled<CRadioButtons_withGroupBox, 0>},
+    {LayoutType_CheckBox, Styled<CCheckBox, 0>},
+    {LayoutType_SpinEditBox, Plain<CSpinEditBox>},
+    {LayoutType_Bitmap, Plain<CBitmapCtrl>},
+    {LayoutType_Icon, Plain<CIconCtrl>},
+    {LayoutType_ClickIcon,
      [](Info* i, IDataMgr* d, HWND p, const std::string& n, const std::string&) -> std::unique_ptr<CCtrlBase> {
        return std::make_unique<CClickIconCtrl>(i, d, p, n, 8, 8);
      }},
-    {kLayoutDateTime, Styled<CTimeCtrl, 3>},
-    {kLayoutSlider, Styled<CSliderCtrl, 3>},
-    {kLayoutTree, Styled<CTreeView, 3>},
-    {kLayoutStaticControl, Styled<CStaticControl, 3>},
+    {LayoutType_DateTime, Styled<CTimeCtrl, 3>},
+    {LayoutType_Slider, Styled<CSliderCtrl, 3>},
+    {LayoutType_Tree, Styled<CTreeView, 3>},
+    {LayoutType_StaticControl, Styled<CStaticControl, 3>},
 };
 
 // Menus and menu items made by name.
@@ -145,7 +145,7 @@ bool CCtrCreator::AttributeValues(const std::string& feature, const char* attrib
 }
 
 bool CCtrCreator::IsFeatureHidden(const std::string& name) {
-  return m_dataMgr->GetFeatureState(FeatureOf(name)) == kActionHide;
+  return m_dataMgr->GetFeatureState(FeatureOf(name)) == CST_HIDE;
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateCtrl(const std::string& name, HWND parent, const std::string& display,
@@ -165,8 +165,8 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateCtrlByName(const std::string& name
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateCtrlByKind(const std::string& name, HWND parent,
                                                          const std::string& display, void*, int) {
   const INT32 kind = LayoutType(name);
-  if (kind == kLayoutEditBox) return CreateEditBox(name, parent);
-  if (kind == kLayoutClickBitmap) {
+  if (kind == LayoutType_EditBox) return CreateEditBox(name, parent);
+  if (kind == LayoutType_ClickBitmap) {
     const std::string feature = FeatureOf(name);
     std::vector<std::string> actions;
     if (AttributeValues(feature, "*Action:", actions) && actions.size() == 2)
@@ -201,23 +201,23 @@ std::unique_ptr<CMenuEntry> CCtrCreator::CreateMenuEntry(HWND parent, INT32 kind
 
 std::unique_ptr<CMenuEntry> CCtrCreator::CreateMenuEntryByName(HWND parent, INT32 kind, const std::string& name,
                                                                WORD firstCommandId) {
-  if (kind == kLayoutMenu) return FromNames(kMenuNames, m_info, m_dataMgr, parent, name, firstCommandId);
-  if (kind != kLayoutMenuItem || IsFeatureHidden(name)) return nullptr;
+  if (kind == LayoutType_Menu) return FromNames(kMenuNames, m_info, m_dataMgr, parent, name, firstCommandId);
+  if (kind != LayoutType_MenuItem || IsFeatureHidden(name)) return nullptr;
   return FromNames(kMenuItemNames, m_info, m_dataMgr, parent, name, firstCommandId);
 }
 
 std::unique_ptr<CMenuEntry> CCtrCreator::CreateMenuEntryByKind(HWND parent, INT32 kind, const std::string& name,
                                                                WORD firstCommandId) {
   switch (kind) {
-    case kLayoutMenu: return std::make_unique<CMenu>(m_info, m_dataMgr, parent, name, firstCommandId);
-    case kLayoutMenuItem: {
+    case LayoutType_Menu: return std::make_unique<CMenu>(m_info, m_dataMgr, parent, name, firstCommandId);
+    case LayoutType_MenuItem: {
       if (IsFeatureHidden(name)) return nullptr;
       std::vector<std::string> actions;
       if (AttributeValues(FeatureOf(name), "*Action:", actions))
         return std::make_unique<CMenuAction>(m_info, m_dataMgr, parent, name, firstCommandId);
       return std::make_unique<CMenuItems>(m_info, m_dataMgr, parent, name, firstCommandId);
     }
-    case kLayoutMenuSeparator: return std::make_unique<CMenuSeparator>(m_info, m_dataMgr, parent, name, firstCommandId);
+    case LayoutType_MenuSeparator: return std::make_unique<CMenuSeparator>(m_info, m_dataMgr, parent, name, firstCommandId);
     default: return nullptr;
   }
 }

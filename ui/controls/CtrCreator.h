@@ -8,44 +8,13 @@
 #include <string>
 
 #include <windows.h>
+#include "pf/layout/DXDLayoutAccess.h"
 #include "pf/model/DataMgr.h"
 #include "ui/controls/CtrlBase.h"
 #include "ui/controls/MenuEntry.h"
 #include "ui/shell/SystemUIInfo.h"
 
 namespace Otpf {
-
-// Layout type ids of the items that the creator tells apart.
-enum LayoutTypeId : INT32 {
-  kLayoutStaticText = 5,
-  kLayoutStaticTextWithGroup = 6,
-  kLayoutStaticTextTitle = 7,
-  kLayoutStaticTextDescription = 8,
-  kLayoutComboBox = 9,
-  kLayoutIconicComboBox = 10,
-  kLayoutListBox = 11,
-  kLayoutEditBox = 12,
-  kLayoutEditComboBox = 13,
-  kLayoutPushButton = 14,
-  kLayoutRadioButtons = 15,
-  kLayoutRadioButtonsWithGroup = 16,
-  kLayoutRadioButton = 17,
-  kLayoutCheckBox = 18,
-  kLayoutSpinEditBox = 19,
-  kLayoutBitmap = 20,
-  kLayoutClickBitmap = 21,
-  kLayoutIcon = 22,
-  kLayoutClickIcon = 23,
-  kLayoutDateTime = 24,
-  kLayoutSlider = 25,
-  kLayoutMenu = 26,
-  kLayoutMenuItem = 27,
-  kLayoutMenuSeparator = 28,
-  kLayoutTree = 29,
-  kLayoutNode = 30,
-  kLayoutSubNode = 31,
-  kLayoutStaticControl = 32,
-};
 
 class CCtrCreator {
  public:

@@ -73,19 +73,15 @@ const std::vector<ToolTipRule>& ToolTipRules() {
   return rules;
 }
 
-// Where a context menu opens: at the cursor, or at the control's upper
-// left corner when the keyboard asked for it (no cursor position).
-POINT ContextMenuPoint(LPARAM lParam, HWND window) {
+}  // namespace
+
+POINT CtrlContextMenuPoint(LPARAM lParam, HWND window) {
   POINT point{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
   if (lParam != -1 || window == nullptr) return point;
   RECT rect{};
   GetWindowRect(window, &rect);
   return POINT{rect.left, rect.top};
 }
-
-}  // namespace
-
-POINT CtrlContextMenuPoint(LPARAM lParam, HWND window) { return ContextMenuPoint(lParam, window); }
 
 CCtrlBase::CCtrlBase(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND dialog, std::string name, int style)
     : m_uiInfo(info), m_dataMgr(dataMgr), m_dialog(dialog), m_name(std::move(name)), m_style(style) {
@@ -330,7 +326,7 @@ LRESULT CCtrlBase::OnContextMenu(CMsgInfo* msg) {
   if (topic.empty()) return 0;
   CContextMenu menu(m_uiInfo, m_dataMgr, m_dialog, "MN_ContextMenu", 1, topic);
   menu.CreateItems();
-  return menu.Track(ContextMenuPoint(msg->GetLParam(), m_window)) ? 1 : 0;
+  return menu.Track(CtrlContextMenuPoint(msg->GetLParam(), m_window)) ? 1 : 0;
 }
 
 std::string CCtrlBase::GetHotKeyText() {

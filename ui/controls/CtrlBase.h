@@ -147,6 +147,11 @@ class CSubClassBase {
 
 LRESULT CALLBACK SubClassWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Where a control's context menu opens: at the cursor of WM_CONTEXTMENU's
+// lParam, or at the control's upper left corner when the keyboard asked
+// (lParam -1, no cursor position).
+POINT CtrlContextMenuPoint(LPARAM lParam, HWND window);
+
 // The text that "<feature>_CustomName" holds; false, and `text` untouched,
 // when it cannot be read or is empty.
 bool GetCustomOptionName(IDataMgr* dataMgr, const std::string& feature, WString& text);

@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <htmlhelp.h>
 #include "pal/base/utf.h"
 #include "pal/hhctrl/helprecorder.h"
+#include "tests/support/StressRounds.h"
 #include "ui/controls/Controls.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/display/DspBasic.h"
-
-namespace Otpf {
-POINT CtrlContextMenuPoint(LPARAM lParam, HWND window);
-}
 
 namespace {
 
@@ -214,6 +214,44 @@ TEST_F(CtrlBaseTest, TheBoldTitleFontIsSharedAndGoesWithTheLastControl) {
   EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(Item(kCtrlBaseComboTitle), WM_GETFONT, 0, 0)), font);
   combo.reset();
   DeleteObject(font);
+}
+
+// Sheets on two threads: while a wrapper lives, the bold font its title
+// got stays a live font, whatever the other thread's wrappers do.
+TEST_F(CtrlBaseTest, TheBoldTitleFontOutlivesEveryWrapperThatUsesItAcrossThreads) {
+  std::atomic<int> staleFonts{0};
+  const auto sheet = [&] {
+    // Each sheet has its own model, as two sheets of two printers have.
+    ottest::FakeDeviceModelMgr manager;
+    ottest::ControlsDataMgr dataMgr{&manager};
+    dataMgr.layout["CMB_T003_OutputColor"] = {9, "OutputColor", kCtrlBaseCombo, kCtrlBaseComboTitle, ""};
+    dataMgr.displayNames["OutputColor"] = W("Colour");
+    HWND dialog = CreateWindowExW(0, W("Static"), W("page"), WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                  nullptr);
+    CreateWindowExW(0, W("ComboBox"), W(""), WS_CHILD, 0, 0, 50, 12, dialog,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCtrlBaseCombo)), nullptr, nullptr);
+    HWND title = CreateWindowExW(0, W("Static"), W(""), WS_CHILD, 0, 20, 50, 12, dialog,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCtrlBaseComboTitle)), nullptr, nullptr);
+    LOGFONTW normal{};
+    normal.lfWeight = FW_NORMAL;
+    HFONT font = CreateFontIndirectW(&normal);
+    for (int round = 0; round < ottest::StressRounds(20); ++round) {
+      SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+      Otpf::CComboBox control(&m_info, &dataMgr, dialog, "CMB_T003_OutputColor");
+      control.SetText();
+      std::this_thread::yield();
+      const auto used = reinterpret_cast<HFONT>(SendMessageW(title, WM_GETFONT, 0, 0));
+      LOGFONTW read{};
+      if (GetObjectW(used, sizeof(read), &read) == 0) ++staleFonts;
+    }
+    DeleteObject(font);
+    DestroyWindow(dialog);
+  };
+  std::thread first(sheet);
+  std::thread second(sheet);
+  first.join();
+  second.join();
+  EXPECT_EQ(staleFonts.load(), 0);
 }
 
 TEST_F(CtrlBaseTest, ToolTipTextsFollowTheLayoutKind) {

@@ -31,11 +31,11 @@ bool HasAttributeValue(IDataMgr* dataMgr, const std::string& feature, const char
 
 int FeatureStateForAction(DWORD code, int state) {
   switch (code) {
-    case kActionNone:
-    case kActionShow: return kCtrlStateNormal;
-    case kActionChecked: return kCtrlStateChecked;
-    case kActionDimOut: return kCtrlStateDisabled;
-    case kActionHide: return kCtrlStateHidden;
+    case CST_NORMAL:
+    case CST_SHOW: return kCtrlStateNormal;
+    case CST_CHECKED: return kCtrlStateChecked;
+    case CST_DIMOUT: return kCtrlStateDisabled;
+    case CST_HIDE: return kCtrlStateHidden;
     default: return state;
   }
 }
@@ -43,17 +43,17 @@ int FeatureStateForAction(DWORD code, int state) {
 int OptionStateForAction(bool listed, DWORD code, int state, bool warnings, bool locked) {
   if (!listed) return kCtrlStateNormal;
   switch (code) {
-    case kActionSilentChange: return kCtrlStateSilentChange;
-    case kActionChange: return warnings ? kCtrlStateChange : kCtrlStateSilentChange;
-    case kActionSelectionChange: return warnings ? kCtrlStateSelection : kCtrlStateSilentChange;
-    case kActionSelection: return kCtrlStateSelection;
-    case kActionMarked: return kCtrlStateMarked;
-    case kActionNotAllow: return kCtrlStateNotAllowed;
-    case kActionShow: return kCtrlStateNormal;
-    case kActionDimOut: return kCtrlStateDisabled;
+    case CST_SILENTCHANGE: return kCtrlStateSilentChange;
+    case CST_CHANGE: return warnings ? kCtrlStateChange : kCtrlStateSilentChange;
+    case CST_SELECTIONCHANGE: return warnings ? kCtrlStateSelection : kCtrlStateSilentChange;
+    case CST_SELECTION: return kCtrlStateSelection;
+    case CST_MARKED: return kCtrlStateMarked;
+    case CST_NOTALLOW: return kCtrlStateNotAllowed;
+    case CST_SHOW: return kCtrlStateNormal;
+    case CST_DIMOUT: return kCtrlStateDisabled;
     // The administrator's locked choice stays on the list even when a rule
     // hides it.
-    case kActionHide: return locked ? state : kCtrlStateHidden;
+    case CST_HIDE: return locked ? state : kCtrlStateHidden;
     default: return state;
   }
 }
@@ -99,6 +99,13 @@ bool CDspInfo::ReadIntAttribute(const char* attribute, int& value, int* length) 
   value = ReadDecimal(values.front());
   if (length != nullptr) *length = static_cast<int>(values.front().size());
   return true;
+}
+
+void CDspInfo::ReadLengthLimits(int& maxLength, int& minLength) {
+  maxLength = 0;
+  minLength = 0;
+  ReadIntAttribute("*MaxLength:", maxLength);
+  ReadIntAttribute("*MinLength:", minLength);
 }
 
 // Selection ---------------------------------------------------------------------------------------
@@ -151,8 +158,8 @@ bool CDspInfo_Select::UpdateOptionStates() {
     const auto& list = states.GetList();
     const auto entry = std::find_if(list.begin(), list.end(), [&](const CstOptionEntry& e) { return e.option == option.key; });
     const bool listed = entry != list.end();
-    const DWORD code = listed ? entry->code : kActionNone;
-    const bool locked = listed && code == kActionHide && customize.IsLockedTo(m_feature, option.key);
+    const DWORD code = listed ? entry->code : CST_NORMAL;
+    const bool locked = listed && code == CST_HIDE && customize.IsLockedTo(m_feature, option.key);
     const int state = OptionStateForAction(listed, code, option.state, warnings, locked);
     if (state != option.state) changed = true;
     option.state = state;
@@ -247,10 +254,7 @@ void CDspInfo_Select::ClearOptions() {
 bool CDspInfo_Text::SetFeature(const std::string& feature) {
   if (!CDspInfo::SetFeature(feature)) return false;
   m_text.clear();
-  m_maxLength = 0;
-  m_minLength = 0;
-  ReadIntAttribute("*MaxLength:", m_maxLength);
-  ReadIntAttribute("*MinLength:", m_minLength);
+  ReadLengthLimits(m_maxLength, m_minLength);
   return true;
 }
 
@@ -305,10 +309,7 @@ bool CDspInfo_Value::SetNumber(CCstMessageCreator* creator, int number) {
 bool CDspInfo_SelectText::SetFeature(const std::string& feature) {
   if (!CDspInfo_Select::SetFeature(feature)) return false;
   m_text.clear();
-  m_maxLength = 0;
-  m_minLength = 0;
-  ReadIntAttribute("*MaxLength:", m_maxLength);
-  ReadIntAttribute("*MinLength:", m_minLength);
+  ReadLengthLimits(m_maxLength, m_minLength);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/constraint/CstActionCode.h"
 #include "pf/model/DataMgr.h"
 
 namespace Otpf {
@@ -29,21 +30,6 @@ enum CtrlState : int {
   kCtrlStateChecked = 6,
   kCtrlStateDisabled = 7,
   kCtrlStateHidden = 8,
-};
-
-// The constraint engine's action codes as the holders read them.
-enum CstActionCode : DWORD {
-  kActionNone = 0,
-  kActionSilentChange = 1,
-  kActionChange = 2,
-  kActionSelectionChange = 3,
-  kActionSelection = 4,
-  kActionMarked = 5,
-  kActionNotAllow = 6,
-  kActionShow = 7,
-  kActionChecked = 8,
-  kActionDimOut = 9,
-  kActionHide = 10,
 };
 
 // The control state of a whole feature for its action code; `state` when
@@ -103,6 +89,8 @@ class CDspInfo {
   // it is no number); false when the attribute has no value. `length` gets
   // the value's length in characters.
   bool ReadIntAttribute(const char* attribute, int& value, int* length = nullptr);
+  // The length limits of a text: "*MaxLength:", and "*MinLength:" when given.
+  void ReadLengthLimits(int& maxLength, int& minLength);
 
   IDataMgr* m_dataMgr;
   ICstHandler* m_model;
