@@ -28,8 +28,12 @@ class CreatorLayoutDataMgr : public ottest::ControlsDataMgr {
     return ControlsDataMgr::GetFeature(name, feature);
   }
   bool EnumLayout(const std::string& name, std::list<std::string>& names, bool) override {
+    if (name == "GRP_T003_Copies") {
+      names = {"CMB_T003_Inner", "CMB_T003_OutputColor"};
+      return true;
+    }
     if (name != "TAB_T003_Basic") return false;
-    names = {"CMB_T003_OutputColor", "CHK_T003_Collate", "RBN_T003_Single", "NOT_IN_LAYOUT"};
+    names = {"CMB_T003_OutputColor", "CHK_T003_Collate", "RBN_T003_Single", "GRP_T003_Copies", "NOT_IN_LAYOUT"};
     return true;
   }
 };
@@ -208,18 +212,27 @@ TEST_F(CtrCreatorTest, ADisplayMakesRealWrappersForItsLayout) {
   m_dataMgr.layout["CMB_T003_OutputColor"] = {9, "OutputColor", 301, 0, ""};
   m_dataMgr.layout["CHK_T003_Collate"] = {18, "Collate", 0, 0, ""};  // not in the model
   m_dataMgr.layout["RBN_T003_Single"] = {17, "OutputColor", 0, 0, ""};
+  // A group without a feature of its own, and a control inside it.
+  m_dataMgr.layout["GRP_T003_Copies"] = {6, "", 0, 0, ""};
+  m_manager.AddFeature("Inner", {"One"});
+  m_dataMgr.layout["CMB_T003_Inner"] = {9, "Inner", 302, 0, ""};
+  CreateWindowExW(0, W("ComboBox"), W(""), WS_CHILD | WS_VISIBLE, 0, 20, 50, 12, page,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(302)), nullptr, nullptr);
   m_dataMgr.handlerTable.featureCodes["OutputColor"] = 9;
   {
     Otpf::CDspBasic display(&m_info, &m_dataMgr, "TAB_T003_Basic", true);
     display.AttachWnd(page);
     EXPECT_NO_THROW(display.CreateControls());
-    ASSERT_EQ(display.Controls().size(), 1u);
+    // Each control once, the one inside the group too; the group without a
+    // feature, the single radio button and the unknown name make none.
+    ASSERT_EQ(display.Controls().size(), 2u);
     EXPECT_EQ(typeid(*display.Controls()[0]), typeid(Otpf::CComboBox));
+    EXPECT_EQ(display.Controls()[1]->GetName(), "CMB_T003_Inner");
     Otpf::CMsgInfo init(WM_INITDIALOG, 0, 0, page);
     display.InitControls(&init);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 301)));
     // The control's tool is registered with the display's tool tip.
-    EXPECT_EQ(SendMessageW(display.GetToolTipWnd(), TTM_GETTOOLCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(display.GetToolTipWnd(), TTM_GETTOOLCOUNT, 0, 0), 2);
   }
   DestroyWindow(page);
 }
