@@ -38,7 +38,10 @@ constexpr char kStyle[] =
     ".page{position:relative;border:1px solid #888;background:#f0f0f0}"
     ".ctl{position:absolute;box-sizing:border-box;overflow:hidden;white-space:nowrap}"
     ".ctl.disabled{color:#999}"
-    ".ctl select,.ctl input[type=text],.ctl button{width:100%;height:100%;box-sizing:border-box;font:inherit}"
+    ".ctl input[type=text],.ctl button{width:100%;height:100%;box-sizing:border-box;font:inherit}"
+    // A combo box's rectangle holds its drop-down list too; the field is
+    // drawn at its own height on top.
+    ".ctl select{width:100%;box-sizing:border-box;font:inherit}"
     ".ctl.group{border:1px solid #aaa}";
 
 // The element that shows one control, by its kind.
