@@ -385,6 +385,23 @@ TEST_F(CtrlBaseTest, ManyChangesInOneMessagePostOneUpdate) {
   EXPECT_FALSE(detached.IsUpdatePosted());
 }
 
+TEST_F(CtrlBaseTest, OffsettingMovesAWindowUpByEighthsOfALineAndKeepsItsSize) {
+  auto combo = Combo();
+  RECT line{0, 0, 0, 8};
+  MapDialogRect(m_dialog, &line);
+  const LONG unit = line.bottom / 8;
+  ASSERT_GT(unit, 0);
+  RECT before{};
+  GetWindowRect(Item(kCtrlBaseCheck), &before);
+  combo->OffsetWindow(POINT{0, 3}, Item(kCtrlBaseCheck));
+  RECT after{};
+  GetWindowRect(Item(kCtrlBaseCheck), &after);
+  EXPECT_EQ(after.top, before.top - 3 * unit);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+}
+
 TEST_F(CtrlBaseTest, ACustomNameIsTheNonEmptyTextOfItsPseudoFeature) {
   m_manager.wideOptions["PaperSize_CustomName"] = W("Postcard");
   m_manager.wideOptions["MediaType_CustomName"] = W("");
