@@ -251,25 +251,12 @@ void CDspInfo_Select::ClearOptions() {
 
 // Text ---------------------------------------------------------------------------------------------
 
-bool CDspInfo_Text::SetFeature(const std::string& feature) {
-  if (!CDspInfo::SetFeature(feature)) return false;
-  m_text.clear();
-  ReadLengthLimits(m_maxLength, m_minLength);
-  return true;
-}
-
 bool CDspInfo_Text::ReadValue() {
   WString text;
   if (FAILED(m_dataMgr->GetOptionWide(m_feature, text))) return false;
   if (text == m_text) return false;
   m_text = std::move(text);
   return true;
-}
-
-bool CDspInfo_Text::WriteValue() {
-  WString current;
-  if (SUCCEEDED(m_dataMgr->GetOptionWide(m_feature, current)) && current == m_text) return false;
-  return SUCCEEDED(m_dataMgr->SetOptionWide(m_feature, m_text));
 }
 
 // Number -------------------------------------------------------------------------------------------
@@ -306,13 +293,6 @@ bool CDspInfo_Value::SetNumber(CCstMessageCreator* creator, int number) {
 
 // Editable list -------------------------------------------------------------------------------------
 
-bool CDspInfo_SelectText::SetFeature(const std::string& feature) {
-  if (!CDspInfo_Select::SetFeature(feature)) return false;
-  m_text.clear();
-  ReadLengthLimits(m_maxLength, m_minLength);
-  return true;
-}
-
 bool CDspInfo_SelectText::ReadValue() {
   m_selIndex = GetOptionCount();
   WString text;
@@ -326,12 +306,6 @@ bool CDspInfo_SelectText::ReadValue() {
       break;
     }
   return true;
-}
-
-bool CDspInfo_SelectText::WriteValue() {
-  WString current;
-  if (SUCCEEDED(m_dataMgr->GetOptionWide(m_feature, current)) && current == m_text) return false;
-  return SUCCEEDED(m_dataMgr->SetOptionWide(m_feature, m_text));
 }
 
 }  // namespace Otpf

@@ -137,13 +137,26 @@ class CDspInfo_Select : public CDspInfo {
   UINT m_selIndex = 0;
 };
 
-class CDspInfo_Text : public CDspInfo {
+// A free text with its length limits, over a kind without a text of its
+// own (a plain holder, or a selection for an editable list). A feature
+// change empties the text and reads the limits again; writes go to the
+// model only when the text differs from its value there.
+template <class Base>
+class CDspTextPart : public Base {
  public:
-  using CDspInfo::CDspInfo;
+  using Base::Base;
 
-  bool SetFeature(const std::string& feature) override;
-  bool ReadValue() override;
-  bool WriteValue() override;
+  bool SetFeature(const std::string& feature) override {
+    if (!Base::SetFeature(feature)) return false;
+    m_text.clear();
+    this->ReadLengthLimits(m_maxLength, m_minLength);
+    return true;
+  }
+  bool WriteValue() override {
+    WString current;
+    if (SUCCEEDED(this->m_dataMgr->GetOptionWide(this->m_feature, current)) && current == m_text) return false;
+    return SUCCEEDED(this->m_dataMgr->SetOptionWide(this->m_feature, m_text));
+  }
   int GetMaxLength() const override { return m_maxLength; }
   int GetMinLength() const override { return m_minLength; }
   const WString& GetText() const override { return m_text; }
@@ -153,6 +166,12 @@ class CDspInfo_Text : public CDspInfo {
   int m_maxLength = 0;
   int m_minLength = 0;
   WString m_text;
+};
+
+class CDspInfo_Text : public CDspTextPart<CDspInfo> {
+ public:
+  using CDspTextPart<CDspInfo>::CDspTextPart;
+  bool ReadValue() override;
 };
 
 class CDspInfo_Value : public CDspInfo {
@@ -178,22 +197,10 @@ class CDspInfo_Value : public CDspInfo {
   int m_number = 0;
 };
 
-class CDspInfo_SelectText : public CDspInfo_Select {
+class CDspInfo_SelectText : public CDspTextPart<CDspInfo_Select> {
  public:
-  using CDspInfo_Select::CDspInfo_Select;
-
-  bool SetFeature(const std::string& feature) override;
+  using CDspTextPart<CDspInfo_Select>::CDspTextPart;
   bool ReadValue() override;
-  bool WriteValue() override;
-  int GetMaxLength() const override { return m_maxLength; }
-  int GetMinLength() const override { return m_minLength; }
-  const WString& GetText() const override { return m_text; }
-  void SetText(const WString& text) override { m_text = text; }
-
- protected:
-  int m_maxLength = 0;
-  int m_minLength = 0;
-  WString m_text;
 };
 
 // The kinds of single tabs and dialogs. Their own behaviour lands with the
