@@ -553,6 +553,9 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case TTM_ACTIVATE:
       state->active = wParam != 0;
       return 0;
+    case TTM_UPDATE:
+      // Nothing is drawn: a tip shown now would take its tool's text again.
+      return 0;
     case TTM_SETMAXTIPWIDTH:
       return std::exchange(state->maxWidth, static_cast<int>(lParam));
     case TTM_GETMAXTIPWIDTH:

@@ -424,6 +424,14 @@ static_assert(offsetof(LOGFONTW, lfWeight) == 16 && offsetof(LOGFONTW, lfItalic)
 static_assert(offsetof(LOGFONTW, lfPitchAndFamily) == 27 && offsetof(LOGFONTW, lfFaceName) == 28);
 static_assert(offsetof(LOGFONTA, lfPitchAndFamily) == 27 && offsetof(LOGFONTA, lfFaceName) == 28);
 
+constexpr LONG FW_NORMAL = 400;
+constexpr LONG FW_BOLD = 700;
+// Logical fonts: kept as their LOGFONTW until DeleteObject (which answers
+// FALSE for a handle that is no live object).
+HFONT CreateFontIndirectW(const LOGFONTW* lplf);
+int GetObjectW(HANDLE h, int c, LPVOID pv);
+BOOL DeleteObject(HGDIOBJ ho);
+
 // Device contexts on a printer (the printer's name as the device; the driver
 // and port names are ignored) and their escapes.
 HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);

@@ -421,6 +421,13 @@ BOOL UpdateWindow(HWND hWnd);
 // client area is its whole rectangle.
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint);
+constexpr UINT CWP_ALL = 0x0000;
+constexpr UINT CWP_SKIPINVISIBLE = 0x0001;
+constexpr UINT CWP_SKIPDISABLED = 0x0002;
+constexpr UINT CWP_SKIPTRANSPARENT = 0x0004;
+// The child under a point of the parent's client area; the parent when none
+// is there, null when the point is outside it.
+HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
 BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
 BOOL OffsetRect(LPRECT lprc, int dx, int dy);

@@ -716,6 +716,27 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
   return TRUE;
 }
 
+HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags) {
+  auto& table = WindowTable::Get();
+  std::lock_guard lock(table.Lock());
+  auto parent = FindWindowOrFail(hwnd);
+  if (!parent) return nullptr;
+  const LONG width = parent->rect.right - parent->rect.left;
+  const LONG height = parent->rect.bottom - parent->rect.top;
+  if (pt.x < 0 || pt.y < 0 || pt.x >= width || pt.y >= height) return nullptr;
+  // Children are kept top first, so the first one that holds the point is
+  // the one the user sees there.
+  for (HWND child : parent->children) {
+    auto window = table.Find(child);
+    if (!window) continue;
+    if ((flags & CWP_SKIPINVISIBLE) && !(window->style & WS_VISIBLE)) continue;
+    if ((flags & CWP_SKIPDISABLED) && (window->style & WS_DISABLED)) continue;
+    const RECT& r = window->rect;
+    if (pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom) return child;
+  }
+  return hwnd;
+}
+
 BOOL IsWindowVisible(HWND hWnd) {
   auto& table = WindowTable::Get();
   std::lock_guard lock(table.Lock());

@@ -176,3 +176,40 @@ TEST_F(WindowTest, TheActiveWindowIsTheThreadsAndEndsWithTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChildWindowFromPointTest, FindsTheTopmostShownChildUnderAClientPoint) {
+  HWND parent = CreateWindowExW(0, W("Static"), W("p"), WS_POPUP, 50, 50, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  const auto child = [parent](int x, int y, DWORD style) {
+    return CreateWindowExW(0, W("Static"), W(""), WS_CHILD | style, x, y, 40, 20, parent, nullptr, nullptr, nullptr);
+  };
+  // A new child goes below its older siblings, as in a dialog's z-order.
+  HWND top = child(10, 10, WS_VISIBLE);
+  HWND below = child(20, 15, WS_VISIBLE);
+  HWND hidden = child(100, 10, 0);
+  HWND disabled = child(100, 50, WS_VISIBLE | WS_DISABLED);
+  struct Case {
+    POINT point;
+    UINT flags;
+    HWND found;
+  };
+  const Case cases[] = {
+      {{12, 12}, CWP_ALL, top},
+      {{25, 20}, CWP_ALL, top},
+      {{55, 32}, CWP_ALL, below},
+      {{105, 15}, CWP_ALL, hidden},
+      {{105, 15}, CWP_SKIPINVISIBLE, parent},
+      {{105, 55}, CWP_SKIPDISABLED, parent},
+      {{105, 55}, CWP_SKIPINVISIBLE, disabled},
+      {{150, 90}, CWP_ALL, parent},
+      {{-1, 5}, CWP_ALL, nullptr},
+      {{200, 5}, CWP_ALL, nullptr},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChildWindowFromPointEx(parent, c.point, c.flags), c.found) << c.point.x << "," << c.point.y;
+  EXPECT_EQ(ChildWindowFromPointEx(nullptr, POINT{1, 1}, CWP_ALL), nullptr);
+  DestroyWindow(parent);
+}
+
+}  // namespace

@@ -62,9 +62,25 @@ std::string ListText(HWND window, UINT lengthMessage, UINT textMessage, LRESULT 
   return pal::utf::ToUtf8(WStringView(text));
 }
 
-ControlView Describe(HWND window) {
+// The page's tool-tip text for a control: asked of the page as its tool tip
+// asks when it is about to show.
+std::string ToolTipText(HWND page, HWND window) {
+  NMTTDISPINFOW info{};
+  info.hdr.hwndFrom = nullptr;
+  info.hdr.idFrom = reinterpret_cast<UINT_PTR>(window);
+  info.hdr.code = TTN_GETDISPINFOW;
+  info.uFlags = TTF_IDISHWND;
+  SendMessageW(page, WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+  if (info.lpszText == nullptr || info.lpszText == LPSTR_TEXTCALLBACKW) return Narrow(info.szText);
+  return Narrow(info.lpszText);
+}
+
+ControlView Describe(HWND page, HWND window) {
   ControlView control;
   control.id = GetDlgCtrlID(window);
+  GetWindowRect(window, &control.rect);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&control.rect), 2);
+  control.tip = ToolTipText(page, window);
   control.enabled = IsWindowEnabled(window) != FALSE;
   control.shown = IsWindowVisible(window) != FALSE;
   const std::string kind = ClassOf(window);
@@ -114,7 +130,7 @@ ControlView Describe(HWND window) {
 std::vector<ControlView> ListControls(HWND page) {
   std::vector<ControlView> controls;
   for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-    controls.push_back(Describe(child));
+    controls.push_back(Describe(page, child));
   return controls;
 }
 
@@ -137,6 +153,11 @@ void ReadSheet(HWND sheet, SheetView& view) {
   }
 }
 
+const char* ControlState(const ControlView& control) {
+  if (!control.shown) return "hidden";
+  return control.enabled ? "normal" : "disabled";
+}
+
 void WriteSheetText(std::ostream& out, const SheetView& view) {
   out << view.name << ": " << view.caption << "\n";
   for (const TabView& page : view.tabs) {
@@ -147,6 +168,7 @@ void WriteSheetText(std::ostream& out, const SheetView& view) {
       if (!control.value.empty()) out << " = " << control.value;
       if (!control.enabled) out << " (disabled)";
       if (!control.shown) out << " (hidden)";
+      if (!control.tip.empty()) out << " [tip: " << control.tip << "]";
       out << "\n";
     }
   }
@@ -163,7 +185,10 @@ void WriteSheetJson(std::ostream& out, const SheetView& view) {
       out << (c == 0 ? "\n" : ",\n") << "      {\"type\": " << JsonString(control.type) << ", \"id\": " << control.id
           << ", \"caption\": " << JsonString(control.caption) << ", \"value\": " << JsonString(control.value)
           << ", \"enabled\": " << (control.enabled ? "true" : "false")
-          << ", \"shown\": " << (control.shown ? "true" : "false") << "}";
+          << ", \"shown\": " << (control.shown ? "true" : "false")
+          << ", \"state\": " << JsonString(ControlState(control)) << ", \"tip\": " << JsonString(control.tip)
+          << ", \"rect\": [" << control.rect.left << ", " << control.rect.top << ", " << control.rect.right << ", "
+          << control.rect.bottom << "]}";
     }
     out << (page.controls.empty() ? "]}" : "\n    ]}");
   }

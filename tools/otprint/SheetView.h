@@ -1,8 +1,8 @@
 #pragma once
 // What a person sees of a property sheet, read from its windows with Win32
 // calls only: each tab's title and the controls of its page, each with its
-// kind, id, caption, the value the window holds, and whether it is enabled
-// and shown.
+// kind, id, caption, the value the window holds, whether it is enabled and
+// shown, where it sits on the page and the tool tip the page gives it.
 
 #include <ostream>
 #include <string>
@@ -19,7 +19,12 @@ struct ControlView {
   std::string value;  // empty for a control that holds none
   bool enabled = true;
   bool shown = true;
+  RECT rect{};      // in pixels, in the page's client area
+  std::string tip;  // the tool-tip text; empty when the page gives none
 };
+
+// "normal", "disabled" or "hidden", as the control's wrapper left it.
+const char* ControlState(const ControlView& control);
 
 struct TabView {
   std::string title;

@@ -45,6 +45,7 @@
 #include "tools/otprint/Package.h"
 #include "tools/otprint/Print.h"
 #include "tools/otprint/Properties.h"
+#include "tools/otprint/PropertiesHtml.h"
 #include "tools/otprint/Settings.h"
 #include "tools/otprint/Ticket.h"
 
@@ -64,7 +65,7 @@ constexpr char kUsage[] =
     "       otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]\n"
     "       otprint caps [--printer PRINTER] [--root DIR] [CAPABILITY...]\n"
     "       otprint properties [--printer PRINTER] [--scope user|defaults|printer] [--json]\n"
-    "                          [--do ACTIONS] [--root DIR]\n"
+    "                          [--do ACTIONS] [--html DIR] [--root DIR]\n"
     "       otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]\n"
     "       otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--root DIR] FILE...\n"
     "       otprint help | --help | COMMAND --help\n"
@@ -102,8 +103,10 @@ constexpr char kUsage[] =
     "          printing preferences (--scope user, the default), the printer's Printing\n"
     "          Defaults (--scope defaults, which needs the right to administer the\n"
     "          printer) or the printer properties (--scope printer); visits every tab and\n"
-    "          lists its controls with their type, id, caption, value, and whether they\n"
-    "          are enabled and shown; then cancels, so nothing is saved. With --do, plays\n"
+    "          lists its controls with their type, id, caption, value, whether they are\n"
+    "          enabled and shown, and their tool tips; then cancels, so nothing is saved.\n"
+    "          With --html DIR it also writes each tab as a web page into DIR (made when\n"
+    "          missing), index.html linking them. With --do, plays\n"
     "          the actions instead (\"tab:TITLE\" selects a tab, \"ok\" and \"cancel\" press\n"
     "          the buttons, separated by \";\") and tells whether the settings were saved;\n"
     "          when OK leaves the sheet open it prints why and exits 1, nothing saved.\n"
@@ -162,7 +165,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"set", {{"--printer", "--scope", "--answer", "--root"}, {}}},
       {"header", {{"--printer", "--scope", "--root", "-o"}, {}}},
       {"caps", {{"--printer", "--root"}, {}}},
-      {"properties", {{"--printer", "--scope", "--do", "--root"}, {"--json"}}},
+      {"properties", {{"--printer", "--scope", "--do", "--html", "--root"}, {"--json"}}},
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
       {"print", {{"--printer", "--scope", "--root", "-o"}, {}}},
   };
@@ -766,6 +769,15 @@ int Properties(const Arguments& args) {
   if (!otprint::ShowProperties(printer.Get(), scope, view, error)) {
     std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
     return kExitFailed;
+  }
+  if (args.values.count("--html") != 0) {
+    const std::string folder = Value(args, "--html");
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (folder.empty() || made || !otprint::WriteSheetHtml(folder, view, error)) {
+      std::cerr << "otprint: --html: " << (made ? folder + ": " + made.message() : error) << "\n";
+      return kExitFailed;
+    }
   }
   if (args.json)
     otprint::WriteSheetJson(std::cout, view);

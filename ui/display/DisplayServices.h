@@ -11,6 +11,7 @@
 
 #include <windows.h>
 #include "pf/model/DataMgr.h"
+#include "ui/controls/CtrlBase.h"
 #include "ui/shell/SystemUIInfo.h"
 
 namespace Otpf {
@@ -18,41 +19,6 @@ namespace Otpf {
 class CMsgInfo;
 class CWaterMarkPreDef;
 class CWaterMarkUserDef;
-
-// A control wrapper of a display: it owns its value holder and answers the
-// messages that concern its window. Results are the window procedure's.
-class CCtrlBase {
- public:
-  virtual ~CCtrlBase() = default;
-  // With the display's tool tip window, or null; false when the control
-  // cannot be made (the display then drops it).
-  virtual bool Create(HWND toolTip) = 0;
-  virtual bool IsCtrlId(UINT id) { return id != 0 && id == GetCtrlId(); }
-  virtual bool IsCtrlWnd(HWND window) { return window != nullptr && window == GetWnd(); }
-  virtual bool IsTitleWnd(HWND) { return false; }
-  virtual bool DefersValidation() { return false; }
-  virtual bool Validate(CMsgInfo*) { return true; }
-  virtual LRESULT Cancel(CMsgInfo*) { return 0; }
-  virtual LRESULT Init(CMsgInfo*) { return 0; }
-  virtual LRESULT Update(CMsgInfo*) { return 0; }
-  virtual LRESULT OnCommand(CMsgInfo*) { return 0; }
-  virtual LRESULT OnHScroll(CMsgInfo*) { return 0; }
-  virtual LRESULT GetToolTipText(CMsgInfo*) { return 0; }
-  virtual LRESULT OnDateTimeChange(CMsgInfo*) { return 0; }
-  virtual LRESULT OnDeltaPos(CMsgInfo*) { return 0; }
-  virtual LRESULT OnDrawItem(DRAWITEMSTRUCT*) { return 0; }
-  virtual LRESULT OnCtlColorStatic(CMsgInfo*) { return 0; }
-  virtual LRESULT OnClick(CMsgInfo*) { return 0; }
-  virtual LRESULT OnDblClick(CMsgInfo*) { return 0; }
-  virtual LRESULT OnItemChanged(CMsgInfo*) { return 0; }
-  virtual LRESULT OnKeyDown(CMsgInfo*) { return 0; }
-  virtual LRESULT OnContextMenu(CMsgInfo*) { return 0; }
-  virtual LRESULT OnHelp(CMsgInfo*) { return 0; }
-  virtual bool UseToolTip() { return true; }
-  virtual void GetHotKeyText(std::string& text) { text.clear(); }
-  virtual UINT GetCtrlId() { return 0; }
-  virtual HWND GetWnd() { return nullptr; }
-};
 
 // The print-margins entries 1 to 6.
 class CMargins {

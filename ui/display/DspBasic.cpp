@@ -1,10 +1,12 @@
 #include "ui/display/DspBasic.h"
 
+#include <algorithm>
 #include <list>
 #include <stdexcept>
 #include <utility>
 
 #include <htmlhelp.h>
+#include "ui/controls/CtrCreator.h"
 
 namespace Otpf {
 
@@ -42,10 +44,16 @@ HWND CMsgInfo::GetTargetWnd() const {
       const auto* help = reinterpret_cast<const HELPINFO*>(m_lParam);
       return help != nullptr ? reinterpret_cast<HWND>(help->hItemHandle) : nullptr;
     }
-    case WM_CONTEXTMENU:
-      // The window the user right-clicked, a child of the dialog when the
-      // cursor was over one.
-      return reinterpret_cast<HWND>(m_wParam);
+    case WM_CONTEXTMENU: {
+      // The window the user right-clicked; on the dialog itself, the shown
+      // child under the cursor.
+      const auto window = reinterpret_cast<HWND>(m_wParam);
+      if (window != m_window || m_window == nullptr) return window;
+      POINT point{static_cast<SHORT>(LOWORD(m_lParam)), static_cast<SHORT>(HIWORD(m_lParam))};
+      ScreenToClient(m_window, &point);
+      const HWND child = ChildWindowFromPointEx(m_window, point, CWP_SKIPINVISIBLE);
+      return child != nullptr ? child : m_window;
+    }
     case WM_COMMAND:
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -109,17 +117,15 @@ const std::string& CDspBasic::SetInitialFocusName(const std::string& name) {
 
 void CDspBasic::AddCtrl(std::unique_ptr<CCtrlBase> control) {
   if (!control) return;
-  const bool tip = control->UseToolTip();
-  if (!control->Create(tip ? m_toolTip : nullptr)) return;
+  const bool tip = control->UseToolTip() && m_toolTip.GetWnd() != nullptr;
+  if (!control->Create(tip ? &m_toolTip : nullptr)) return;
   m_controls.push_back(std::move(control));
 }
 
 void CDspBasic::AttachWnd(HWND window) {
   m_window = window;
   SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(this));
-  m_toolTip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, nullptr, nullptr);
-  if (m_toolTip != nullptr) SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, 256);
+  m_toolTip.Create(window, 256);
 }
 
 void CDspBasic::CreateControls() {
@@ -129,10 +135,27 @@ void CDspBasic::CreateControls() {
   } catch (const std::exception&) {
     return;
   }
-  const DisplayServices services = GetDisplayServices();
-  if (!services.createControl) return;
-  for (const std::string& name : names)
-    AddCtrl(services.createControl(m_info, m_dataMgr, name, m_window, m_name, m_userData));
+  // The layout lists a page's direct items; the controls that a group
+  // holds are items of the group, and they are on the page too. Groups nest
+  // only as deep as the description writes them; the walk stops at a bound.
+  constexpr size_t kMaxControls = 4096;
+  for (auto it = names.begin(); it != names.end() && names.size() < kMaxControls; ++it) {
+    std::list<std::string> children;
+    try {
+      if (!m_dataMgr->EnumLayout(*it, children, false)) continue;
+    } catch (const std::exception&) {
+      continue;
+    }
+    for (const std::string& child : children)
+      if (std::find(names.begin(), names.end(), child) == names.end()) names.push_back(child);
+  }
+  if (const DisplayServices services = GetDisplayServices(); services.createControl) {
+    for (const std::string& name : names)
+      AddCtrl(services.createControl(m_info, m_dataMgr, name, m_window, m_name, m_userData));
+    return;
+  }
+  CCtrCreator creator(m_info, m_dataMgr);
+  for (const std::string& name : names) AddCtrl(creator.CreateCtrl(name, m_window, m_name, m_userData));
 }
 
 INT_PTR CDspBasic::OnMessage(CMsgInfo* msg) {
@@ -168,25 +191,23 @@ INT_PTR CDspBasic::OnNotify(CMsgInfo* msg) {
   }
 }
 
-INT_PTR CDspBasic::OnUpdate(CMsgInfo* msg) {
+INT_PTR CDspBasic::OnUpdate(CMsgInfo*) {
   m_dataMgr->UpdateFeatureStates();
   INT_PTR bits = 0;
-  for (const auto& control : m_controls) bits |= static_cast<INT_PTR>(control->Update(msg));
+  for (const auto& control : m_controls) bits |= static_cast<INT_PTR>(control->Update());
   return bits;
 }
 
 void CDspBasic::SaveHotKeyTable() {
   std::string table;
   for (const auto& control : m_controls) {
-    std::string text;
-    control->GetHotKeyText(text);
-    table += text;
+    table += control->GetHotKeyText();
   }
   m_dataMgr->SetOptionString("HotKeyTable", table);
 }
 
 INT_PTR CDspBasic::OnDrawItem(CMsgInfo* msg) {
-  return Forward(msg, [msg](CCtrlBase& c) { return c.OnDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(msg->GetLParam())); });
+  return Forward(msg, [msg](CCtrlBase& c) { return c.OnDrawItem(msg); });
 }
 INT_PTR CDspBasic::OnCommand(CMsgInfo* msg) { return Forward(msg, [msg](CCtrlBase& c) { return c.OnCommand(msg); }); }
 INT_PTR CDspBasic::OnHScroll(CMsgInfo* msg) { return Forward(msg, [msg](CCtrlBase& c) { return c.OnHScroll(msg); }); }
@@ -207,8 +228,8 @@ INT_PTR CDspBasic::OnCtlColorStatic(CMsgInfo* msg) {
   return Forward(msg, [msg](CCtrlBase& c) { return c.OnCtlColorStatic(msg); });
 }
 
-INT_PTR CDspBasic::InitControls(CMsgInfo* msg) {
-  for (const auto& control : m_controls) control->Init(msg);
+INT_PTR CDspBasic::InitControls(CMsgInfo*) {
+  for (const auto& control : m_controls) control->Init();
   if (m_initialFocus.empty()) return 1;
   WString modules;
   UINT32 id = 0;
@@ -238,17 +259,17 @@ INT_PTR CDspBasic::OnHelp(CMsgInfo* msg) {
   return control != nullptr ? static_cast<INT_PTR>(control->OnHelp(msg)) : 0;
 }
 
-bool CDspBasic::IsInputValid(CMsgInfo* msg) {
+bool CDspBasic::IsInputValid(CMsgInfo*) {
   std::string current;
   m_dataMgr->GetOptionString("CurrentDisplay", current);
   const bool isCurrent = current == m_name;
   for (const auto& control : m_controls)
-    if ((isCurrent || !control->DefersValidation()) && !control->Validate(msg)) return false;
+    if ((isCurrent || !control->DefersValidation()) && !control->Validate()) return false;
   return true;
 }
 
-bool CDspBasic::Cancel(CMsgInfo* msg) {
-  for (const auto& control : m_controls) control->Cancel(msg);
+bool CDspBasic::Cancel(CMsgInfo*) {
+  for (const auto& control : m_controls) control->Cancel();
   return true;
 }
 
@@ -256,7 +277,8 @@ CCtrlBase* CDspBasic::FindCtrl(CMsgInfo* msg) {
   const UINT id = msg->GetCtrlId();
   const HWND window = msg->GetTargetWnd();
   for (const auto& control : m_controls)
-    if ((window != nullptr && control->IsCtrlWnd(window)) || (id != 0 && control->IsCtrlId(id))) return control.get();
+    if ((window != nullptr && control->IsCtrlWnd(window)) || (id != 0 && control->IsCtrlId(static_cast<int>(id))))
+      return control.get();
   return nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 #include <commctrl.h>
 #include <windows.h>
+#include "ui/controls/ToolTip.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspBase.h"
 
@@ -103,7 +104,7 @@ class CDspBasic : public CDspBase {
   // for a name the description's layout does not know.
   bool GetLayoutResource(const std::string& name, const char* kind, WString& modules, UINT32& id);
   const std::vector<std::unique_ptr<CCtrlBase>>& Controls() const { return m_controls; }
-  HWND GetToolTipWnd() const { return m_toolTip; }
+  HWND GetToolTipWnd() const { return m_toolTip.GetWnd(); }
 
  protected:
   // Forwards to the found control; 0 without one.
@@ -118,7 +119,7 @@ class CDspBasic : public CDspBase {
   std::string m_helpTopic;
   WString m_title;
   // The dialog owns the tool tip window; it goes with the dialog.
-  HWND m_toolTip = nullptr;
+  CToolTip m_toolTip;
   std::vector<std::unique_ptr<CCtrlBase>> m_controls;
   void* m_userData = nullptr;
   std::string m_initialFocus;

@@ -20,20 +20,21 @@ namespace {
 class RoutedCtrl : public Otpf::CCtrlBase {
  public:
   RoutedCtrl(std::string name, HWND window, HWND title, std::vector<std::string>* log)
-      : m_name(std::move(name)), m_window(window), m_title(title), m_log(log) {}
-  bool Create(HWND toolTip) override {
+      : Otpf::CCtrlBase(nullptr, nullptr, nullptr, name, 0), m_name(std::move(name)), m_window(window), m_title(title),
+        m_log(log) {}
+  bool Create(Otpf::CToolTip* toolTip) override {
     m_log->push_back(m_name + (toolTip != nullptr ? ".create+tip" : ".create"));
     return !failCreate;
   }
   bool IsTitleWnd(HWND window) override { return window != nullptr && window == m_title; }
   bool DefersValidation() override { return defers; }
-  bool Validate(Otpf::CMsgInfo*) override {
+  bool Validate() override {
     m_log->push_back(m_name + ".validate");
     return valid;
   }
-  LRESULT Cancel(Otpf::CMsgInfo*) override { return Note("cancel", 0); }
-  LRESULT Init(Otpf::CMsgInfo*) override { return Note("init", 0); }
-  LRESULT Update(Otpf::CMsgInfo*) override { return Note("update", updateBits); }
+  LRESULT Cancel() override { return Note("cancel", 0); }
+  LRESULT Init() override { return Note("init", 0); }
+  LRESULT Update() override { return Note("update", updateBits); }
   LRESULT OnCommand(Otpf::CMsgInfo* msg) override {
     // A change: asks for the refresh twice, as two settings would.
     msg->PostUpdate();
@@ -43,11 +44,12 @@ class RoutedCtrl : public Otpf::CCtrlBase {
   LRESULT OnClick(Otpf::CMsgInfo*) override { return Note("click", 5); }
   LRESULT OnContextMenu(Otpf::CMsgInfo*) override { return Note("contextmenu", 1); }
   LRESULT OnHelp(Otpf::CMsgInfo*) override { return Note("help", 1); }
-  LRESULT OnDrawItem(DRAWITEMSTRUCT* item) override { return Note("draw", item != nullptr ? 3 : 0); }
+  LRESULT OnDrawItem(Otpf::CMsgInfo* msg) override { return Note("draw", msg->GetLParam() != 0 ? 3 : 0); }
   bool UseToolTip() override { return tip; }
-  void GetHotKeyText(std::string& text) override { text = hotKeys; }
-  UINT GetCtrlId() override { return static_cast<UINT>(GetDlgCtrlID(m_window)); }
-  HWND GetWnd() override { return m_window; }
+  std::string GetHotKeyText() override { return hotKeys; }
+  bool IsCtrlId(int id) override { return id != 0 && id == GetDlgCtrlID(m_window); }
+  bool IsCtrlWnd(HWND window) override { return window != nullptr && window == m_window; }
+  HWND GetWnd() const override { return m_window; }
 
   bool failCreate = false;
   bool defers = false;
@@ -186,7 +188,9 @@ TEST_F(DspBasicRoutingTest, EachMessageReachesTheControlItConcerns) {
            Case{WM_HELP, 0, reinterpret_cast<LPARAM>(&help), 1, "edit.help"},
            // Over the edit's caption: the edit answers through its title.
            Case{WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_editTitle), 0, 1, "edit.contextmenu"},
-           Case{WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_dialog), 0, 0, ""},
+           // On the dialog itself: the child under the cursor, none here.
+           Case{WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_dialog), MAKELPARAM(150, 150), 0, ""},
+           Case{WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_dialog), MAKELPARAM(5, 5), 1, "edit.contextmenu"},
            Case{WM_TIMER, 0, 0, 0, ""},
        }) {
     SCOPED_TRACE(c.message);

@@ -43,9 +43,9 @@ class CreatorSetUpTest : public ottest::MachineRootTest {
 // A control that refuses its input while `valid` is false.
 class CreatorCheckedCtrl : public Otpf::CCtrlBase {
  public:
-  explicit CreatorCheckedCtrl(bool* valid) : m_valid(valid) {}
-  bool Create(HWND) override { return true; }
-  bool Validate(Otpf::CMsgInfo*) override { return *m_valid; }
+  explicit CreatorCheckedCtrl(bool* valid) : Otpf::CCtrlBase(nullptr, nullptr, nullptr, "", 0), m_valid(valid) {}
+  bool Create(Otpf::CToolTip*) override { return true; }
+  bool Validate() override { return *m_valid; }
 
  private:
   bool* m_valid;

@@ -1,0 +1,125 @@
+#include "tools/otprint/PropertiesHtml.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace otprint {
+namespace {
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Drops the accelerator marks of a caption ("&&" keeps one "&").
+std::string Shown(const std::string& caption) {
+  std::string out;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    out += caption[i];
+  }
+  return out;
+}
+
+constexpr char kStyle[] =
+    "body{font:12px sans-serif;margin:16px}"
+    ".page{position:relative;border:1px solid #888;background:#f0f0f0}"
+    ".ctl{position:absolute;box-sizing:border-box;overflow:hidden;white-space:nowrap}"
+    ".ctl.disabled{color:#999}"
+    ".ctl input[type=text],.ctl button{width:100%;height:100%;box-sizing:border-box;font:inherit}"
+    // A combo box's rectangle holds its drop-down list too; the field is
+    // drawn at its own height on top.
+    ".ctl select{width:100%;box-sizing:border-box;font:inherit}"
+    ".ctl.group{border:1px solid #aaa}";
+
+// The element that shows one control, by its kind.
+std::string Inner(const ControlView& c) {
+  const std::string disabled = c.enabled ? "" : " disabled";
+  const std::string caption = Escape(Shown(c.caption));
+  const std::string value = Escape(c.value);
+  if (c.type == "push button") return "<button type=\"button\"" + disabled + ">" + caption + "</button>";
+  if (c.type == "check box" || c.type == "radio button") {
+    const std::string input = c.type == "check box" ? "checkbox" : "radio";
+    return "<label><input type=\"" + input + "\"" + (c.value == "checked" ? " checked" : "") + disabled + ">" +
+           caption + "</label>";
+  }
+  if (c.type == "combo box" || c.type == "list box")
+    return "<select" + disabled + "><option selected>" + value + "</option></select>";
+  if (c.type == "edit") return "<input type=\"text\" value=\"" + value + "\"" + disabled + ">";
+  if (c.type == "group box") return "<span class=\"caption\">" + caption + "</span>";
+  std::string text = caption;
+  if (!value.empty()) text += (text.empty() ? "" : " ") + value;
+  return "<span>" + text + "</span>";
+}
+
+std::string ClassName(const std::string& type) {
+  std::string out;
+  for (const char c : type) out += c == ' ' ? '-' : c;
+  return out;
+}
+
+std::string TabFile(size_t tab) { return "tab-" + std::to_string(tab + 1) + ".html"; }
+
+bool WriteFile(const std::string& path, const std::string& text, std::string& error) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TabPageHtml(const SheetView& view, size_t tab) {
+  const TabView& page = view.tabs.at(tab);
+  LONG width = 0;
+  LONG height = 0;
+  for (const ControlView& c : page.controls) {
+    width = std::max(width, c.rect.right);
+    height = std::max(height, c.rect.bottom);
+  }
+  std::ostringstream out;
+  out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" << Escape(page.title) << " - "
+      << Escape(view.caption) << "</title><style>" << kStyle << "</style></head>\n<body>\n<h1>" << Escape(page.title)
+      << "</h1>\n<p><a href=\"index.html\">" << Escape(view.caption) << "</a></p>\n<div class=\"page\" style=\"width:"
+      << width + 8 << "px;height:" << height + 8 << "px\">\n";
+  for (const ControlView& c : page.controls) {
+    if (!c.shown) continue;
+    out << "<div class=\"ctl " << ClassName(c.type) << (c.enabled ? "" : " disabled") << (c.type == "group box" ? " group" : "")
+        << "\" data-id=\"" << c.id << "\" data-state=\"" << ControlState(c) << "\"";
+    if (!c.tip.empty()) out << " title=\"" << Escape(c.tip) << "\"";
+    out << " style=\"left:" << c.rect.left << "px;top:" << c.rect.top << "px;width:" << (c.rect.right - c.rect.left)
+        << "px;height:" << (c.rect.bottom - c.rect.top) << "px\">" << Inner(c) << "</div>\n";
+  }
+  out << "</div>\n</body></html>\n";
+  return out.str();
+}
+
+bool WriteSheetHtml(const std::string& folder, const SheetView& view, std::string& error) {
+  std::ostringstream index;
+  index << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" << Escape(view.caption)
+        << "</title></head>\n<body>\n<h1>" << Escape(view.caption) << "</h1>\n<ol class=\"tabs\">\n";
+  for (size_t t = 0; t < view.tabs.size(); ++t) {
+    index << "<li><a href=\"" << TabFile(t) << "\">" << Escape(view.tabs[t].title) << "</a></li>\n";
+    if (!WriteFile(folder + "/" + TabFile(t), TabPageHtml(view, t), error)) return false;
+  }
+  index << "</ol>\n</body></html>\n";
+  return WriteFile(folder + "/index.html", index.str(), error);
+}
+
+}  // namespace otprint

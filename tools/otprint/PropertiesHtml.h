@@ -1,0 +1,21 @@
+#pragma once
+// `otprint properties --html DIR`: each tab of a sheet as a static page a
+// person can open in a browser, every shown control placed from its pixel
+// rectangle with its caption and value, the disabled ones greyed, and an
+// index page that links the tabs.
+
+#include <string>
+
+#include "tools/otprint/SheetView.h"
+
+namespace otprint {
+
+// Writes "index.html" and "tab-N.html" (N from 1, in tab order) into the
+// folder, which must exist. False with the reason when a file cannot be
+// written.
+bool WriteSheetHtml(const std::string& folder, const SheetView& view, std::string& error);
+
+// The page of one tab, as WriteSheetHtml writes it.
+std::string TabPageHtml(const SheetView& view, size_t tab);
+
+}  // namespace otprint

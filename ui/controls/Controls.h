@@ -1,0 +1,121 @@
+#pragma once
+// The generic control classes that the creator makes by layout kind, with
+// the construction arguments of their families. Their own behaviour (lists,
+// edits, pictures, trees) lands class by class; until then each behaves as
+// its base: it shows the feature's name in its title and the feature's
+// state on the control and title, refreshed when the page shows and on every
+// posted update.
+
+#include <string>
+
+#include "ui/controls/CtrlBase.h"
+
+namespace Otpf {
+
+// The families' common base: refreshes when the page initialises it.
+class CCtrlFamily : public CCtrlBase {
+ public:
+  using CCtrlBase::CCtrlBase;
+  LRESULT Init() override { return Update(); }
+};
+
+// Families whose construction takes no more than the common four.
+#define OTPF_PLAIN_CONTROL(Class, Base)                                            \
+  class Class : public Base {                                                      \
+   public:                                                                         \
+    Class(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name) \
+        : Base(info, dataMgr, parent, std::move(name), 0) {}                       \
+  };
+
+// Families that take a style.
+class CStyledControl : public CCtrlFamily {
+ public:
+  CStyledControl(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int style)
+      : CCtrlFamily(info, dataMgr, parent, std::move(name), style) {}
+};
+
+// A class with the construction of its base.
+#define OTPF_DERIVED_CONTROL(Class, Base) \
+  class Class : public Base {             \
+   public:                                \
+    using Base::Base;                     \
+  };
+
+OTPF_PLAIN_CONTROL(CComboBox, CCtrlFamily)
+OTPF_DERIVED_CONTROL(CIconicComboBox, CComboBox)
+OTPF_DERIVED_CONTROL(CEditComboBox, CComboBox)
+OTPF_PLAIN_CONTROL(CListBox, CCtrlFamily)
+OTPF_PLAIN_CONTROL(CIconCtrl, CCtrlFamily)
+OTPF_PLAIN_CONTROL(CBitmapCtrl, CCtrlFamily)
+OTPF_DERIVED_CONTROL(CClickBitmap, CBitmapCtrl)
+OTPF_DERIVED_CONTROL(CSelectOptionBitmap, CClickBitmap)
+OTPF_DERIVED_CONTROL(CActionBitmap, CClickBitmap)
+OTPF_PLAIN_CONTROL(CEditBox, CCtrlFamily)
+
+// A number box; the model value is the shown value times the scale.
+class CEditBox_Value : public CEditBox {
+ public:
+  CEditBox_Value(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int scale)
+      : CEditBox(info, dataMgr, parent, std::move(name)), m_scale(scale) {}
+  int GetScale() const { return m_scale; }
+
+ private:
+  int m_scale;
+};
+
+class CSpinEditBox : public CEditBox_Value {
+ public:
+  CSpinEditBox(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name)
+      : CEditBox_Value(info, dataMgr, parent, std::move(name), 1) {}
+};
+
+class CClickIconCtrl : public CIconCtrl {
+ public:
+  CClickIconCtrl(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int iconX, int iconY)
+      : CIconCtrl(info, dataMgr, parent, std::move(name)), m_iconX(iconX), m_iconY(iconY) {}
+  int GetIconX() const { return m_iconX; }
+  int GetIconY() const { return m_iconY; }
+
+ private:
+  int m_iconX;
+  int m_iconY;
+};
+
+// A text whose owner is the display that holds it.
+class CStaticText : public CCtrlFamily {
+ public:
+  CStaticText(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, std::string owner,
+              int style)
+      : CCtrlFamily(info, dataMgr, parent, std::move(name), style), m_owner(std::move(owner)) {}
+  const std::string& GetOwnerName() const { return m_owner; }
+
+ private:
+  std::string m_owner;
+};
+OTPF_DERIVED_CONTROL(CStaticTextWithGroup, CStaticText)
+OTPF_DERIVED_CONTROL(CStaticTextTitle, CStaticText)
+OTPF_DERIVED_CONTROL(CStaticTextDescription, CStaticText)
+
+class CButton : public CCtrlFamily {
+ public:
+  CButton(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int style, std::string owner)
+      : CCtrlFamily(info, dataMgr, parent, std::move(name), style), m_owner(std::move(owner)) {}
+  const std::string& GetOwnerName() const { return m_owner; }
+
+ private:
+  std::string m_owner;
+};
+
+OTPF_DERIVED_CONTROL(CRadioButtons, CStyledControl)
+OTPF_DERIVED_CONTROL(CRadioButtons_withGroupBox, CRadioButtons)
+OTPF_DERIVED_CONTROL(CCheckBox, CStyledControl)
+OTPF_DERIVED_CONTROL(CTimeCtrl, CStyledControl)
+OTPF_DERIVED_CONTROL(CSliderCtrl, CStyledControl)
+OTPF_DERIVED_CONTROL(CStaticControl, CStyledControl)
+OTPF_DERIVED_CONTROL(CNodeItem, CStyledControl)
+OTPF_DERIVED_CONTROL(CTreeView, CNodeItem)
+
+#undef OTPF_PLAIN_CONTROL
+#undef OTPF_DERIVED_CONTROL
+
+}  // namespace Otpf

@@ -1,0 +1,177 @@
+#pragma once
+// Doubles for the control tests: a data manager whose layout, features and
+// constraint answers come from tables, a constraint handler over the same
+// tables, and a fixture that checks that no wrapper and no bold title font
+// outlive a test.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include "pf/constraint/CstHandler.h"
+#include "pf/constraint/CstStateInfo.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/ModelDoubles.h"
+#include "ui/controls/CtrlBase.h"
+
+namespace ottest {
+
+// Feature and option action codes from tables.
+class TableCstHandler : public Otpf::ICstHandler {
+ public:
+  bool CollectFeatureStates(ULONG_PTR, DWORD, Otpf::CCstFeaturesInfo&) override { return true; }
+  bool GetHiddenFeatures(Otpf::CCstFeaturesInfo*&) override { return false; }
+  bool CollectOptionStates(ULONG_PTR, DWORD, const std::string& feature, Otpf::CCstOptionsInfo& states) override {
+    const auto it = optionCodes.find(feature);
+    if (it != optionCodes.end())
+      for (const auto& [option, code] : it->second) states.AddOption(option, code, {});
+    return true;
+  }
+  bool CheckSelection(ULONG_PTR, DWORD, const std::string&, const std::string&, Otpf::CWhyCstInfo&, bool) override {
+    return true;
+  }
+  bool CheckSelectionWithSwitchMap(ULONG_PTR, DWORD, const std::string&, const std::string&,
+                                   Otpf::CWhyCstInfo&) override {
+    return true;
+  }
+  bool FindSolutions(ULONG_PTR, DWORD, const std::string&, const std::string&, Otpf::CFinalSolutionsInfo&) override {
+    return true;
+  }
+  bool UpdateFeatureStates() override { return true; }
+  DWORD GetFeatureState(const std::string& feature) override {
+    const auto it = featureCodes.find(feature);
+    return it != featureCodes.end() ? it->second : 0;
+  }
+  bool EvaluateMacro(const std::string&, const std::string&, std::vector<std::string>&) override { return false; }
+  Otpf::CConstraintAction* CreateAction(const std::string&, const std::string&, Otpf::CWhyCstInfo&) override {
+    return nullptr;
+  }
+  Otpf::CCstDMM* GetDeviceModelView() override { return nullptr; }
+  bool IsSelectableAction(DWORD code) override { return code != 6 && code != 9 && code != 10; }
+
+  std::map<std::string, DWORD> featureCodes;
+  std::map<std::string, std::vector<std::pair<std::string, DWORD>>> optionCodes;
+};
+
+// Layout items by name: kind, feature, resource and title ids, help topic.
+struct LayoutItem {
+  INT32 kind = 0;
+  std::string feature;
+  UINT32 resource = 0;  // 0: none
+  UINT32 title = 0;     // 0: none
+  std::string helpTopic;
+};
+
+class ControlsDataMgr : public WritableDataMgr {
+ public:
+  explicit ControlsDataMgr(FakeDeviceModelMgr* manager) : WritableDataMgr(manager) {}
+
+  bool GetResource(const std::string& name, const std::string& kind, WString&, UINT32& id) override {
+    const LayoutItem& item = Item(name);
+    const UINT32 value = kind == "Resource" ? item.resource : kind == "Title" ? item.title : 0;
+    if (value == 0) return false;
+    id = value;
+    return true;
+  }
+  bool GetFeature(const std::string& name, std::string& feature) override {
+    feature = Item(name).feature;
+    return !feature.empty();
+  }
+  INT32 GetLayoutTypeID(const std::string& name) override { return Item(name).kind; }
+  std::string GetLayoutAttrID(const std::string& keyword, const std::string& name) override {
+    return keyword == "*HelpTopic:" ? Item(name).helpTopic : std::string();
+  }
+  HRESULT GetFeatureNameVector(std::vector<std::string>& names) override {
+    names = m_writable->features;
+    return S_OK;
+  }
+  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
+    return m_writable->GetOptionNameList(feature, names, selection);
+  }
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option, const std::string& attribute,
+                                   std::vector<std::string>& values) override {
+    return m_writable->GetOptionAttributeValues(feature, option, attribute, values);
+  }
+  HRESULT GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type, const BYTE** data,
+                              DWORD* size) override {
+    return m_writable->GetFeatureAttribute(feature, attribute, type, data, size);
+  }
+  bool GetFeatureDisplayNameString(const std::string& feature, WString& name) override {
+    const auto it = displayNames.find(feature);
+    if (it == displayNames.end()) return false;
+    name = it->second;
+    return true;
+  }
+  bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& name) override {
+    const auto it = displayNames.find(feature + "." + option);
+    if (it == displayNames.end()) return false;
+    name = it->second;
+    return true;
+  }
+  HRESULT GetOptionInt(const std::string& feature, LONG& value) override {
+    const auto it = numbers.find(feature);
+    if (it == numbers.end()) return E_FAIL;
+    value = it->second;
+    return S_OK;
+  }
+  HRESULT SetOptionInt(const std::string& feature, LONG value) override {
+    numbers[feature] = value;
+    writes.push_back(feature + "=" + std::to_string(value));
+    return S_OK;
+  }
+  HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
+    writes.push_back(feature + "=" + option);
+    return WritableDataMgr::SetOptionString(feature, option);
+  }
+  bool ExecuteConstraintAction(const std::string& feature, const std::string& option, Otpf::ICstHandler* handler,
+                               Otpf::CCstMessageCreator*) override {
+    resolved.push_back(feature + "=" + option + (handler == &handlerTable ? "" : " (other handler)"));
+    m_writable->options[feature] = option;
+    return true;
+  }
+  bool ExecuteConstraintActionInt(const std::string& feature, INT32 value, Otpf::ICstHandler*,
+                                  Otpf::CCstMessageCreator*) override {
+    resolved.push_back(feature + "=" + std::to_string(value));
+    numbers[feature] = value;
+    return true;
+  }
+  DWORD GetFeatureState(const std::string& feature) override { return handlerTable.GetFeatureState(feature); }
+  bool LoadDescriptionString(UINT id, WString& text) override {
+    const auto it = descriptionStrings.find(id);
+    if (it == descriptionStrings.end()) return false;
+    text = it->second;
+    return true;
+  }
+  Otpf::ICstHandler* GetConstraintHandler() override { return &handlerTable; }
+
+  std::map<std::string, LayoutItem> layout;
+  std::map<std::string, WString> displayNames;  // "feature" or "feature.option"
+  std::map<std::string, LONG> numbers;
+  std::map<UINT, WString> descriptionStrings;
+  std::vector<std::string> writes;
+  std::vector<std::string> resolved;
+  TableCstHandler handlerTable;
+
+ private:
+  const LayoutItem& Item(const std::string& name) const {
+    static const LayoutItem kNone;
+    const auto it = layout.find(name);
+    return it != layout.end() ? it->second : kNone;
+  }
+};
+
+// Checks after every test that each wrapper was destroyed and the shared
+// bold title font went with the last one.
+class ControlsTest : public MachineRootTest {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(Otpf::CCtrlBase::LiveCount(), 0) << "a control wrapper outlived its test";
+    EXPECT_EQ(Otpf::CCtrlBase::SharedTitleFont(), nullptr) << "the bold title font outlived the wrappers";
+    MachineRootTest::TearDown();
+  }
+};
+
+}  // namespace ottest

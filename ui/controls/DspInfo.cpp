@@ -1,0 +1,311 @@
+#include "ui/controls/DspInfo.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <list>
+#include <utility>
+
+#include "pf/constraint/CstHandler.h"
+#include "pf/constraint/CstStateInfo.h"
+#include "pf/description/FinishingDecisions.h"
+#include "pf/devmode/CustomizeInfo.h"
+
+namespace Otpf {
+namespace {
+
+// Decimal reading as the description's integer attributes need it: a
+// leading sign, then digits up to the first other character; no number
+// reads as 0.
+int ReadDecimal(const std::string& text) {
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+bool HasAttributeValue(IDataMgr* dataMgr, const std::string& feature, const char* attribute) {
+  std::vector<std::string> values;
+  return SUCCEEDED(dataMgr->GetFeatureAttributeValues(feature, attribute, values)) && !values.empty();
+}
+
+}  // namespace
+
+int FeatureStateForAction(DWORD code, int state) {
+  switch (code) {
+    case CST_NORMAL:
+    case CST_SHOW: return kCtrlStateNormal;
+    case CST_CHECKED: return kCtrlStateChecked;
+    case CST_DIMOUT: return kCtrlStateDisabled;
+    case CST_HIDE: return kCtrlStateHidden;
+    default: return state;
+  }
+}
+
+int OptionStateForAction(bool listed, DWORD code, int state, bool warnings, bool locked) {
+  if (!listed) return kCtrlStateNormal;
+  switch (code) {
+    case CST_SILENTCHANGE: return kCtrlStateSilentChange;
+    case CST_CHANGE: return warnings ? kCtrlStateChange : kCtrlStateSilentChange;
+    case CST_SELECTIONCHANGE: return warnings ? kCtrlStateSelection : kCtrlStateSilentChange;
+    case CST_SELECTION: return kCtrlStateSelection;
+    case CST_MARKED: return kCtrlStateMarked;
+    case CST_NOTALLOW: return kCtrlStateNotAllowed;
+    case CST_SHOW: return kCtrlStateNormal;
+    case CST_DIMOUT: return kCtrlStateDisabled;
+    // The administrator's locked choice stays on the list even when a rule
+    // hides it.
+    case CST_HIDE: return locked ? state : kCtrlStateHidden;
+    default: return state;
+  }
+}
+
+std::unique_ptr<CDspInfo> CDspInfo::Create(IDataMgr* dataMgr, const std::string& feature, ICstHandler* model) {
+  std::list<std::string> options;
+  if (SUCCEEDED(dataMgr->GetOptionNameList(feature, options, 0)) && !options.empty()) {
+    if (HasAttributeValue(dataMgr, feature, "*MaxLength:")) return std::make_unique<CDspInfo_SelectText>(dataMgr, model);
+    return std::make_unique<CDspInfo_Select>(dataMgr, model);
+  }
+  if (HasAttributeValue(dataMgr, feature, "*MaxValue:")) return std::make_unique<CDspInfo_Value>(dataMgr, model);
+  if (HasAttributeValue(dataMgr, feature, "*MaxLength:")) return std::make_unique<CDspInfo_Text>(dataMgr, model);
+  return std::make_unique<CDspInfo>(dataMgr, model);
+}
+
+ICstHandler* CDspInfo::GetModel() const { return m_model != nullptr ? m_model : m_dataMgr->GetConstraintHandler(); }
+
+bool CDspInfo::SetFeature(const std::string& feature) {
+  if (feature == m_feature) return false;
+  m_feature = feature;
+  if (!m_dataMgr->GetFeatureDisplayNameString(feature, m_valueText)) m_valueText.clear();
+  m_state = kCtrlStateNormal;
+  return true;
+}
+
+bool CDspInfo::UpdateState() {
+  ICstHandler* model = GetModel();
+  if (model == nullptr) return false;
+  const int state = FeatureStateForAction(model->GetFeatureState(m_feature), m_state);
+  return std::exchange(m_state, state) != state;
+}
+
+bool CDspInfo::UpdateAll(const std::string& feature) {
+  const bool featureChanged = SetFeature(feature);
+  const bool stateChanged = UpdateState();
+  const bool optionsChanged = UpdateOptionStates();
+  return featureChanged || stateChanged || optionsChanged;
+}
+
+bool CDspInfo::ReadIntAttribute(const char* attribute, int& value, int* length) {
+  std::vector<std::string> values;
+  if (FAILED(m_dataMgr->GetFeatureAttributeValues(m_feature, attribute, values)) || values.empty()) return false;
+  value = ReadDecimal(values.front());
+  if (length != nullptr) *length = static_cast<int>(values.front().size());
+  return true;
+}
+
+void CDspInfo::ReadLengthLimits(int& maxLength, int& minLength) {
+  maxLength = 0;
+  minLength = 0;
+  ReadIntAttribute("*MaxLength:", maxLength);
+  ReadIntAttribute("*MinLength:", minLength);
+}
+
+// Selection ---------------------------------------------------------------------------------------
+
+bool CDspInfo_Select::SetFeature(const std::string& feature) {
+  const bool changed = CDspInfo::SetFeature(feature);
+  if (!changed) {
+    DWORD type = 0;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+    if (SUCCEEDED(m_dataMgr->GetFeatureAttribute(m_feature.c_str(), "NeedOptionUpdate", &type, &data, &size)) &&
+        data != nullptr && size >= 1 && data[0] == 0)
+      return false;
+  }
+  const bool reloaded = ReloadOptions();
+  return changed || reloaded;
+}
+
+bool CDspInfo_Select::BuildOptionList(std::vector<CDspOption>& options) {
+  std::list<std::string> names;
+  if (FAILED(m_dataMgr->GetOptionNameList(m_feature, names, 0))) return false;
+  for (const std::string& name : names) {
+    CDspOption option{name, {}, kCtrlStateNormal};
+    if (!m_dataMgr->GetOptionDisplayNameString(m_feature, name, option.text)) option.text.clear();
+    options.push_back(std::move(option));
+  }
+  return true;
+}
+
+bool CDspInfo_Select::ReloadOptions() {
+  std::vector<CDspOption> fresh;
+  if (!BuildOptionList(fresh)) return false;
+  const bool same = std::equal(fresh.begin(), fresh.end(), m_options.begin(), m_options.end(),
+                               [](const CDspOption& a, const CDspOption& b) { return a.key == b.key && a.text == b.text; });
+  if (same) return false;
+  m_options = std::move(fresh);
+  return true;
+}
+
+bool CDspInfo_Select::UpdateOptionStates() {
+  ICstHandler* model = GetModel();
+  if (model == nullptr) return false;
+  CCstOptionsInfo states;
+  model->CollectOptionStates(0, 0, m_feature, states);
+  IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
+  const bool warnings = IsWarningDisplayShown(manager);
+  CCustomizeInfo customize(manager);
+  bool changed = false;
+  for (CDspOption& option : m_options) {
+    const auto& list = states.GetList();
+    const auto entry = std::find_if(list.begin(), list.end(), [&](const CstOptionEntry& e) { return e.option == option.key; });
+    const bool listed = entry != list.end();
+    const DWORD code = listed ? entry->code : CST_NORMAL;
+    const bool locked = listed && code == CST_HIDE && customize.IsLockedTo(m_feature, option.key);
+    const int state = OptionStateForAction(listed, code, option.state, warnings, locked);
+    if (state != option.state) changed = true;
+    option.state = state;
+  }
+  return changed;
+}
+
+bool CDspInfo_Select::ReadValue() {
+  std::string current;
+  if (FAILED(m_dataMgr->GetOptionString(m_feature, current))) current.clear();
+  UINT index = 0;
+  for (UINT i = 0; i < m_options.size(); ++i)
+    if (m_options[i].key == current) {
+      index = i;
+      break;
+    }
+  return std::exchange(m_selIndex, index) != index;
+}
+
+bool CDspInfo_Select::WriteValue() {
+  if (m_selIndex >= m_options.size()) return false;
+  std::string current;
+  if (FAILED(m_dataMgr->GetOptionString(m_feature, current))) current.clear();
+  const std::string& key = m_options[m_selIndex].key;
+  if (key == current) return false;
+  return SUCCEEDED(m_dataMgr->SetOptionString(m_feature, key));
+}
+
+bool CDspInfo_Select::SelectByCtrlIndex(CCstMessageCreator* creator, int visibleIndex) {
+  const UINT index = VisibleToIndex(visibleIndex);
+  // A position that names no shown option (none chosen, or past the list)
+  // changes nothing rather than choosing the first option.
+  if (index >= m_options.size() || index == m_selIndex) return false;
+  m_selIndex = index;
+  return m_dataMgr->ExecuteConstraintAction(m_feature, m_options[index].key, GetModel(), creator);
+}
+
+const std::string& CDspInfo_Select::GetOptionKey(UINT index) const {
+  return index < m_options.size() ? m_options[index].key : m_emptyKey;
+}
+const WString& CDspInfo_Select::GetOptionText(UINT index) const {
+  return index < m_options.size() ? m_options[index].text : m_emptyText;
+}
+int CDspInfo_Select::GetOptionState(UINT index) const {
+  return index < m_options.size() ? m_options[index].state : kCtrlStateNormal;
+}
+
+UINT CDspInfo_Select::CountVisibleOptions(UINT count) const {
+  const auto end = m_options.begin() + std::min<size_t>(count, m_options.size());
+  return static_cast<UINT>(
+      std::count_if(m_options.begin(), end, [](const CDspOption& o) { return o.state != kCtrlStateHidden; }));
+}
+
+UINT CDspInfo_Select::VisibleToIndex(int visibleIndex) const {
+  const UINT none = static_cast<UINT>(m_options.size());
+  if (visibleIndex < 0) return none;
+  int seen = 0;
+  for (UINT i = 0; i < m_options.size(); ++i) {
+    if (m_options[i].state == kCtrlStateHidden) continue;
+    if (seen++ == visibleIndex) return i;
+  }
+  return none;
+}
+
+UINT CDspInfo_Select::FindOptionByText(const WString& text) const {
+  for (UINT i = 0; i < m_options.size(); ++i)
+    if (m_options[i].text == text) return i;
+  return 0;
+}
+
+UINT CDspInfo_Select::NextSelectableOption() const {
+  const size_t count = m_options.size();
+  for (size_t step = 1; step < count; ++step) {
+    const size_t i = (m_selIndex + step) % count;
+    if (m_options[i].state >= kCtrlStateNormal && m_options[i].state <= kCtrlStateSelection) return static_cast<UINT>(i);
+  }
+  return m_selIndex;
+}
+
+void CDspInfo_Select::AddOption(const std::string& key, const WString& text, int state) {
+  m_options.push_back({key, text, state});
+}
+
+void CDspInfo_Select::ClearOptions() {
+  if (m_options.empty()) return;
+  m_options.clear();
+  m_selIndex = 0;
+}
+
+// Text ---------------------------------------------------------------------------------------------
+
+bool CDspInfo_Text::ReadValue() {
+  WString text;
+  if (FAILED(m_dataMgr->GetOptionWide(m_feature, text))) return false;
+  if (text == m_text) return false;
+  m_text = std::move(text);
+  return true;
+}
+
+// Number -------------------------------------------------------------------------------------------
+
+bool CDspInfo_Value::SetFeature(const std::string& feature) {
+  if (!CDspInfo::SetFeature(feature)) return false;
+  m_maxValue = 0;
+  m_minValue = 0;
+  m_minLength = 1;
+  m_maxLength = 1;
+  ReadIntAttribute("*MaxValue:", m_maxValue, &m_maxLength);
+  int minLength = 0;
+  if (ReadIntAttribute("*MinValue:", m_minValue, &minLength)) m_maxLength = std::max(m_maxLength, minLength);
+  return true;
+}
+
+bool CDspInfo_Value::ReadValue() {
+  LONG number = 0;
+  if (FAILED(m_dataMgr->GetOptionInt(m_feature, number))) return false;
+  return std::exchange(m_number, static_cast<int>(number)) != number;
+}
+
+bool CDspInfo_Value::WriteValue() {
+  LONG current = 0;
+  if (SUCCEEDED(m_dataMgr->GetOptionInt(m_feature, current)) && current == m_number) return false;
+  return SUCCEEDED(m_dataMgr->SetOptionInt(m_feature, m_number));
+}
+
+bool CDspInfo_Value::SetNumber(CCstMessageCreator* creator, int number) {
+  if (number == m_number) return false;
+  m_number = number;
+  return m_dataMgr->ExecuteConstraintActionInt(m_feature, number, GetModel(), creator);
+}
+
+// Editable list -------------------------------------------------------------------------------------
+
+bool CDspInfo_SelectText::ReadValue() {
+  m_selIndex = GetOptionCount();
+  WString text;
+  if (FAILED(m_dataMgr->GetOptionWide(m_feature, text))) return false;
+  if (text == m_text) return false;
+  m_text = std::move(text);
+  m_selIndex = GetOptionCount();
+  for (UINT i = 0; i < m_options.size(); ++i)
+    if (m_options[i].text == m_text) {
+      m_selIndex = i;
+      break;
+    }
+  return true;
+}
+
+}  // namespace Otpf

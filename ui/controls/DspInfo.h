@@ -1,0 +1,231 @@
+#pragma once
+// Value holders: what stands between one control wrapper and one feature of
+// the device model. A holder keeps the feature's name and display name, the
+// control state that the constraint engine gives it and, by kind, the
+// options with their states, a text with length limits or a number with
+// value limits. Every step reports whether anything changed, which drives
+// the control's refresh.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include "pf/constraint/CstActionCode.h"
+#include "pf/model/DataMgr.h"
+
+namespace Otpf {
+
+class CCstMessageCreator;
+class ICstHandler;
+
+// Control states shared by controls, value holders and option records.
+enum CtrlState : int {
+  kCtrlStateNormal = 0,
+  kCtrlStateSilentChange = 1,
+  kCtrlStateChange = 2,
+  kCtrlStateSelection = 3,
+  kCtrlStateMarked = 4,
+  kCtrlStateNotAllowed = 5,
+  kCtrlStateChecked = 6,
+  kCtrlStateDisabled = 7,
+  kCtrlStateHidden = 8,
+};
+
+// The control state of a whole feature for its action code; `state` when
+// the code does not set one.
+int FeatureStateForAction(DWORD code, int state);
+// The state of one option for its action code (`listed` false: the option
+// has no entry); `locked` is the administrator's lock to this option.
+int OptionStateForAction(bool listed, DWORD code, int state, bool warnings, bool locked);
+
+class CDspInfo {
+ public:
+  // The holder of the kind the feature's description asks for; owned by the
+  // caller.
+  static std::unique_ptr<CDspInfo> Create(IDataMgr* dataMgr, const std::string& feature, ICstHandler* model);
+
+  CDspInfo(IDataMgr* dataMgr, ICstHandler* model) : m_dataMgr(dataMgr), m_model(model) {}
+  virtual ~CDspInfo() = default;
+  CDspInfo(const CDspInfo&) = delete;
+  CDspInfo& operator=(const CDspInfo&) = delete;
+
+  virtual bool SetFeature(const std::string& feature);
+  virtual bool UpdateState();
+  virtual bool UpdateOptionStates() { return false; }
+  virtual bool UpdateAll(const std::string& feature);
+  virtual bool ReadValue() { return false; }
+  virtual bool WriteValue() { return false; }
+  virtual bool SetNumber(CCstMessageCreator*, int) { return false; }
+  virtual bool SelectByCtrlIndex(CCstMessageCreator*, int) { return false; }
+  virtual const std::string& GetFeatureName() const { return m_feature; }
+  virtual const WString& GetValueText() const { return m_valueText; }
+  virtual int GetState() const { return m_state; }
+  virtual UINT GetOptionCount() const { return 0; }
+  virtual const std::string& GetOptionKey(UINT) const { return m_emptyKey; }
+  virtual const WString& GetOptionText(UINT) const { return m_emptyText; }
+  virtual int GetOptionState(UINT) const { return 0; }
+  virtual UINT GetSelIndex() const { return 0; }
+  virtual void SetSelIndex(UINT) {}
+  virtual UINT CountVisibleOptions(UINT) const { return 0; }
+  // The option of a list position; the option count for a position that
+  // names none (negative, or past the last shown option).
+  virtual UINT VisibleToIndex(int) const { return 0; }
+  virtual UINT FindOptionByText(const WString&) const { return 0; }
+  virtual UINT NextSelectableOption() const { return 0; }
+  virtual int GetMaxLength() const { return 0; }
+  virtual int GetMinLength() const { return 0; }
+  virtual const WString& GetText() const { return m_emptyText; }
+  virtual void SetText(const WString&) {}
+  virtual int GetMaxValue() const { return 0; }
+  virtual int GetMinValue() const { return 0; }
+  virtual int GetNumber() const { return 0; }
+  virtual void SetNumberRaw(int) {}
+  virtual IDataMgr* GetDataMgr() const { return m_dataMgr; }
+  virtual ICstHandler* GetModel() const;
+
+ protected:
+  // The first value of a feature attribute read as a decimal integer (0 when
+  // it is no number); false when the attribute has no value. `length` gets
+  // the value's length in characters.
+  bool ReadIntAttribute(const char* attribute, int& value, int* length = nullptr);
+  // The length limits of a text: "*MaxLength:", and "*MinLength:" when given.
+  void ReadLengthLimits(int& maxLength, int& minLength);
+
+  IDataMgr* m_dataMgr;
+  ICstHandler* m_model;
+  std::string m_feature;
+  WString m_valueText;
+  int m_state = kCtrlStateNormal;
+  std::string m_emptyKey;
+  WString m_emptyText;
+};
+
+struct CDspOption {
+  std::string key;
+  WString text;
+  int state = 0;
+};
+
+class CDspInfo_Select : public CDspInfo {
+ public:
+  using CDspInfo::CDspInfo;
+
+  bool SetFeature(const std::string& feature) override;
+  bool UpdateOptionStates() override;
+  bool ReadValue() override;
+  bool WriteValue() override;
+  bool SelectByCtrlIndex(CCstMessageCreator* creator, int visibleIndex) override;
+  UINT GetOptionCount() const override { return static_cast<UINT>(m_options.size()); }
+  const std::string& GetOptionKey(UINT index) const override;
+  const WString& GetOptionText(UINT index) const override;
+  int GetOptionState(UINT index) const override;
+  UINT GetSelIndex() const override { return m_selIndex; }
+  void SetSelIndex(UINT index) override { m_selIndex = index; }
+  UINT CountVisibleOptions(UINT count) const override;
+  UINT VisibleToIndex(int visibleIndex) const override;
+  UINT FindOptionByText(const WString& text) const override;
+  UINT NextSelectableOption() const override;
+
+  virtual void AddOption(const std::string& key, const WString& text, int state);
+  virtual void ClearOptions();
+  virtual bool ReloadOptions();
+  virtual bool BuildOptionList(std::vector<CDspOption>& options);
+
+ protected:
+  std::vector<CDspOption> m_options;
+  UINT m_selIndex = 0;
+};
+
+// A free text with its length limits, over a kind without a text of its
+// own (a plain holder, or a selection for an editable list). A feature
+// change empties the text and reads the limits again; writes go to the
+// model only when the text differs from its value there.
+template <class Base>
+class CDspTextPart : public Base {
+ public:
+  using Base::Base;
+
+  bool SetFeature(const std::string& feature) override {
+    if (!Base::SetFeature(feature)) return false;
+    m_text.clear();
+    this->ReadLengthLimits(m_maxLength, m_minLength);
+    return true;
+  }
+  bool WriteValue() override {
+    WString current;
+    if (SUCCEEDED(this->m_dataMgr->GetOptionWide(this->m_feature, current)) && current == m_text) return false;
+    return SUCCEEDED(this->m_dataMgr->SetOptionWide(this->m_feature, m_text));
+  }
+  int GetMaxLength() const override { return m_maxLength; }
+  int GetMinLength() const override { return m_minLength; }
+  const WString& GetText() const override { return m_text; }
+  void SetText(const WString& text) override { m_text = text; }
+
+ protected:
+  int m_maxLength = 0;
+  int m_minLength = 0;
+  WString m_text;
+};
+
+class CDspInfo_Text : public CDspTextPart<CDspInfo> {
+ public:
+  using CDspTextPart<CDspInfo>::CDspTextPart;
+  bool ReadValue() override;
+};
+
+class CDspInfo_Value : public CDspInfo {
+ public:
+  using CDspInfo::CDspInfo;
+
+  bool SetFeature(const std::string& feature) override;
+  bool ReadValue() override;
+  bool WriteValue() override;
+  bool SetNumber(CCstMessageCreator* creator, int number) override;
+  int GetMaxLength() const override { return m_maxLength; }
+  int GetMinLength() const override { return m_minLength; }
+  int GetMaxValue() const override { return m_maxValue; }
+  int GetMinValue() const override { return m_minValue; }
+  int GetNumber() const override { return m_number; }
+  void SetNumberRaw(int number) override { m_number = number; }
+
+ protected:
+  int m_maxLength = 0;
+  int m_minLength = 0;
+  int m_maxValue = 0;
+  int m_minValue = 0;
+  int m_number = 0;
+};
+
+class CDspInfo_SelectText : public CDspTextPart<CDspInfo_Select> {
+ public:
+  using CDspTextPart<CDspInfo_Select>::CDspTextPart;
+  bool ReadValue() override;
+};
+
+// The kinds of single tabs and dialogs. Their own behaviour lands with the
+// controls that use them; until then each is its base kind.
+#define OTPF_SPECIAL_DSPINFO(Class, Base) \
+  class Class : public Base {             \
+   public:                                \
+    using Base::Base;                     \
+  };
+OTPF_SPECIAL_DSPINFO(CDspInfo_SelectFavoriteName, CDspInfo_Select)
+OTPF_SPECIAL_DSPINFO(CDspInfo_SelectFavoriteList, CDspInfo_Select)
+OTPF_SPECIAL_DSPINFO(CDspInfo_NoChange, CDspInfo_Select)
+OTPF_SPECIAL_DSPINFO(CDspInfo_WaterMarkList, CDspInfo_Select)
+OTPF_SPECIAL_DSPINFO(CDspInfo_HFFont, CDspInfo_Select)
+OTPF_SPECIAL_DSPINFO(CDspInfo_PageLayout, CDspInfo_Select)
+OTPF_SPECIAL_DSPINFO(CDspInfo_SPPaper, CDspInfo_Select)
+OTPF_SPECIAL_DSPINFO(CDspInfo_ImageOrder, CDspInfo_Select)
+OTPF_SPECIAL_DSPINFO(CDspInfo_PaperSize, CDspInfo_Select)
+OTPF_SPECIAL_DSPINFO(CDspInfo_SaveSettings_EditComboBox, CDspInfo_SelectText)
+OTPF_SPECIAL_DSPINFO(CDspInfo_Pages, CDspInfo_Text)
+OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteNameEdit, CDspInfo_Text)
+OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteCommentEdit, CDspInfo_Text)
+OTPF_SPECIAL_DSPINFO(CDspInfo_SeparatorLocations, CDspInfo_Text)
+OTPF_SPECIAL_DSPINFO(CDspInfo_TrimWidth, CDspInfo_Value)
+OTPF_SPECIAL_DSPINFO(CDspInfo_Margins, CDspInfo_Value)
+#undef OTPF_SPECIAL_DSPINFO
+
+}  // namespace Otpf
