@@ -53,6 +53,7 @@ struct DcState {
   HGDIOBJ pen = nullptr;     // null: the stock black pen
   HGDIOBJ brush = nullptr;   // null: the stock white brush
   HGDIOBJ bitmap = nullptr;  // a memory context's selected DIB section
+  HGDIOBJ font = nullptr;    // the logical font selected; nothing is drawn with it
   bool clipped = false;
   RECTL clip{};
   int fillMode = ALTERNATE;

@@ -37,7 +37,7 @@ struct BitmapObject {
 };
 
 struct GdiObject {
-  std::variant<PenInfo, BrushInfo, RegionObject, std::shared_ptr<BitmapObject>> value;
+  std::variant<PenInfo, BrushInfo, RegionObject, std::shared_ptr<BitmapObject>, LOGFONTW> value;
   bool stock = false;
   int selected = 0;  // contexts it is selected into
 };
@@ -389,6 +389,27 @@ BOOL DeleteObject(HGDIOBJ ho) {
   return TRUE;
 }
 
+// Logical fonts: kept as their LOGFONTW until DeleteObject. Nothing is
+// rasterised from them; controls pass them around (WM_SETFONT) and read
+// them back.
+HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
+  if (lplf == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return static_cast<HFONT>(Add(GdiObject{*lplf}));
+}
+
+int GetObjectW(HANDLE h, int c, LPVOID pv) {
+  LOGFONTW font;
+  if (!Read(h, font)) return 0;
+  if (pv == nullptr) return sizeof(LOGFONTW);
+  const int size = std::min(c, static_cast<int>(sizeof(LOGFONTW)));
+  if (size <= 0) return 0;
+  std::memcpy(pv, &font, static_cast<size_t>(size));
+  return size;
+}
+
 // Contexts ---------------------------------------------------------------------
 
 namespace pal::gdi {
@@ -503,6 +524,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   } else if (std::holds_alternative<BrushInfo>(it->second.value)) {
     slot = &state->brush;
     fallback = reinterpret_cast<HGDIOBJ>(table.stock[WHITE_BRUSH]);
+  } else if (std::holds_alternative<LOGFONTW>(it->second.value)) {
+    slot = &state->font;
   } else {
     slot = &state->bitmap;  // a memory context's bitmap; a printer's has none
   }
