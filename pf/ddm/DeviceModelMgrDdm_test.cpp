@@ -301,11 +301,11 @@ TEST_F(DeviceModelMgrDdmTest, TheA3ModelsFinishingAndQualityItems) {
   EXPECT_EQ(Option("GradationCorrection"), "Off");
   EXPECT_EQ(value, 1);
 
-  // The binding margin through the description's orientation, duplex and
-  // margin items.
+  // The binding margin through the description's orientation, pages per
+  // sheet (two up turns the pages) and margin items.
   ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x145, 3), S_OK);
   EXPECT_EQ(Option("BindingMarginCode"), "Code1");
-  ASSERT_EQ(manager->SetOptionString("Duplex", "DuplexShortEdge"), S_OK);
+  ASSERT_EQ(manager->SetOptionString("MultipleUp", "2Up"), S_OK);
   ASSERT_EQ(manager->SetDdmValue(nullptr, 0, 0x145, 3), S_OK);
   EXPECT_EQ(Option("BindingMarginCode"), "Code3");
   ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x145, &value), S_OK);

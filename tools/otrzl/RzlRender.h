@@ -23,7 +23,9 @@ struct RenderOptions {
 
 // Limits that keep a hostile stream from taking the machine.
 constexpr uint64_t kMaxPagePixels = 40'000'000;
-constexpr uint64_t kMaxImagePixels = 16'000'000;
+// An image may cover a whole A3 page at 600 dpi (7016 x 9921 pixels), as
+// GDI's own blends over paper do.
+constexpr uint64_t kMaxImagePixels = 72'000'000;
 constexpr uint64_t kMaxGlyphMemory = 64u << 20;
 constexpr size_t kMaxPathPoints = 4'000'000;
 

@@ -101,8 +101,9 @@ TEST(RzlRender, ColoursImagesAndGlyphs) {
   s.Page(72 * 25.4f / 72, 72 * 25.4f / 72);  // one inch square: 50 x 50 pixels
   s.Op("AM").B({2, 3, 255}).Op("CG").W(0).W(0).W(36).W(36);       // black, top left quarter
   s.Op("AM").B({2, 4, 0, 0, 255}).Op("CG").W(36).W(0).W(72).W(36);  // red (blue first)
-  // A 2 x 1 RGB image, each pixel 18 points wide, over the bottom left.
-  s.Op("Cq").F(0).F(36).F(18).F(0).F(0).F(36).F(0).F(0).W(2).W(1).B({1, 2, 4, 1, 8, 1}).D(6);
+  // A 2 x 1 RGB image, each pixel 18 points wide (1/18 of a pixel a
+  // point), over the bottom left.
+  s.Op("Cq").F(0).F(36).F(1.0f / 18).F(0).F(0).F(1.0f / 36).F(0).F(0).W(2).W(1).B({1, 2, 4, 1, 8, 1}).D(6);
   s.B({255, 0, 0, 0, 255, 0});  // blue, then green
   // A bitmap glyph 8 x 1, all set, placed in the bottom right.
   s.Op("AM").B({2, 4, 0, 0, 0});
@@ -142,7 +143,7 @@ TEST(RzlRender, BoundsAndPaperChoices) {
   EXPECT_FALSE(job.ok);
   EXPECT_NE(job.error.find("beyond the reader's limit"), std::string::npos) << job.error;
   RenderStream image;
-  image.Page(10, 10).Op("Cq").F(0).F(0).F(1).F(0).F(0).F(1).F(0).F(0).W(8000).W(8000).B({1, 2, 3, 1, 8, 1}).D(0);
+  image.Page(10, 10).Op("Cq").F(0).F(0).F(1).F(0).F(0).F(1).F(0).F(0).W(9000).W(9000).B({1, 2, 3, 1, 8, 1}).D(0);
   job = RenderJobBytes(image.bytes);
   EXPECT_FALSE(job.ok);
   // An unknown paper code is A4 with a warning; a sample-family code has its size.
@@ -194,19 +195,19 @@ TEST(RzlRender, CompressedImages) {
   s.Page(72 * 25.4f / 72, 72 * 25.4f / 72);  // one inch square: 50 x 50 pixels
   // A 2 x 1 gray band: ink 255 (black) then 0 (white), across the top half.
   const std::vector<uint8_t> gray{0b10010100, 0b01111111, 0b11111111};  // 10 010 10 001 11111 111 (1s)
-  s.Op("Cq").F(0).F(0).F(36).F(0).F(0).F(36).F(0).F(0).W(2).W(1).B({1, 2, 3, 1, 8, 8}).D(3);
+  s.Op("Cq").F(0).F(0).F(1.0f / 36).F(0).F(0).F(1.0f / 36).F(0).F(0).W(2).W(1).B({1, 2, 3, 1, 8, 8}).D(3);
   s.B({gray[0], gray[1], gray[2]});
   // A 1 x 1 RGB band, red (blue first), at the bottom left.
   const std::vector<uint8_t> red{0b10001001, 0b00011111, 0b11111111};  // 10 001 001 000 11111 111
-  s.Op("Cq").F(0).F(36).F(36).F(0).F(0).F(36).F(0).F(0).W(1).W(1).B({1, 2, 4, 1, 8, 8}).D(3);
+  s.Op("Cq").F(0).F(36).F(1.0f / 36).F(0).F(0).F(1.0f / 36).F(0).F(0).W(1).W(1).B({1, 2, 4, 1, 8, 8}).D(3);
   s.B({red[0], red[1], red[2]});
   // JPEG: a 16 x 16 green block (blue first) at the bottom right, and a
   // gray one of ink 200 below the black pixel.
   const std::vector<uint8_t> green = RenderJpegOf(16, 16, {0, 255, 0});
-  s.Op("Cq").F(36).F(36).F(36.0f / 16).F(0).F(0).F(36.0f / 16).F(0).F(0).W(16).W(16).B({1, 2, 5, 1, 8, 4});
+  s.Op("Cq").F(36).F(36).F(16 / 36.0f).F(0).F(0).F(16 / 36.0f).F(0).F(0).W(16).W(16).B({1, 2, 5, 1, 8, 4});
   s.D(static_cast<uint32_t>(green.size())).bytes.insert(s.bytes.end(), green.begin(), green.end());
   const std::vector<uint8_t> ink = RenderJpegOf(16, 16, {55});  // the coder inverts gray
-  s.Op("Cq").F(0).F(18).F(18.0f / 16).F(0).F(0).F(18.0f / 16).F(0).F(0).W(16).W(16).B({1, 2, 5, 1, 8, 4});
+  s.Op("Cq").F(0).F(18).F(16 / 18.0f).F(0).F(0).F(16 / 18.0f).F(0).F(0).W(16).W(16).B({1, 2, 5, 1, 8, 4});
   s.D(static_cast<uint32_t>(ink.size())).bytes.insert(s.bytes.end(), ink.begin(), ink.end());
   s.Op("ED");
   const RenderedJob job = RenderJobBytes(s.bytes);
@@ -235,7 +236,7 @@ TEST(RzlRender, CompressedImages) {
   // Method 7: the frame of the image with a warning.
   RenderStream outside;
   outside.Page(72 * 25.4f / 72, 72 * 25.4f / 72).Op("AM").B({2, 3, 255});
-  outside.Op("Cq").F(18).F(18).F(36).F(0).F(0).F(36).F(0).F(0).W(1).W(1).B({1, 2, 3, 1, 1, 7}).D(1).B({0});
+  outside.Op("Cq").F(18).F(18).F(1.0f / 36).F(0).F(0).F(1.0f / 36).F(0).F(0).W(1).W(1).B({1, 2, 3, 1, 1, 7}).D(1).B({0});
   outside.Op("ED");
   failed = RenderJobBytes(outside.bytes);
   ASSERT_TRUE(failed.ok) << failed.error;
@@ -370,11 +371,11 @@ TEST(RzlRender, BitmapBrushesRasterOperationsAndUndecodableImages) {
   s.Op("AL").B({2}).D(0xCA);
   s.Op("AQ").B({3, 1, 4, 255, 255, 255});
   s.Op("AO").W(0).W(0).B({3, 4, 0, 0, 0, 1}).W(8).W(8).B({0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55});
-  s.Op("Cq").F(0).F(2).F(4).F(0).F(0).F(2).F(0).F(0).W(1).W(1).B({1, 2, 4, 1, 8, 1}).D(3).B({255, 0, 0});
+  s.Op("Cq").F(0).F(2).F(0.25f).F(0).F(0).F(0.5f).F(0).F(0).W(1).W(1).B({1, 2, 4, 1, 8, 1}).D(3).B({255, 0, 0});
   s.Op("AL").B({1}).D(13);
   // JPEG data that is no JPEG: its frame, and a warning.
   s.Op("AM").B({2, 3, 255});
-  s.Op("Cq").F(0).F(0).F(4).F(0).F(0).F(4).F(0).F(0).W(1).W(1).B({1, 2, 5, 1, 8, 4}).D(4).B({1, 2, 3, 4});
+  s.Op("Cq").F(0).F(0).F(0.25f).F(0).F(0).F(0.25f).F(0).F(0).W(1).W(1).B({1, 2, 5, 1, 8, 4}).D(4).B({1, 2, 3, 4});
   s.Op("ED");
   const RenderedJob job = RenderJobBytes(s.bytes);
   ASSERT_TRUE(job.ok) << job.error;
