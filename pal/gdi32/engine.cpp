@@ -534,12 +534,8 @@ BOOL SetDevicePalette(HSURF hsurf, HPALETTE hpal) {
 }
 
 bool DeviceIsBgr(const SURFOBJ* pso) {
-  if (pso == nullptr) return false;
-  EngineState& state = State();
-  std::lock_guard guard(state.lock);
-  for (const auto& [handle, surface] : state.surfaces)
-    if (&surface->obj == pso) return surface->paletteMode == PAL_BGR;
-  return false;
+  const Surface* surface = Find(pso);
+  return surface != nullptr && surface->paletteMode == PAL_BGR;
 }
 
 }  // namespace pal

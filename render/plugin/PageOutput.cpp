@@ -21,11 +21,6 @@ BOOL RasterBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  // No page to draw on: outside a document, or after a failure.
-  if (out->EngineFailed() || out->JobEnsurePageStarted() < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   POINTL corner{};
   if (sourcePoint == nullptr && sourceRect != nullptr) {
     corner = {sourceRect->left, sourceRect->top};

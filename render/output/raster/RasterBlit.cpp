@@ -110,7 +110,11 @@ BOOL RasBitBlt(OutputEngine* engine, SURFOBJ* target, SURFOBJ* source, SURFOBJ* 
     return FALSE;
   }
   const RECTL normalized = Normalized(*targetRect);
-  if (engine->EngineFailed() || engine->JobEnsurePageStarted() < 0) return FALSE;
+  // No page to draw on: outside a document, or after a failure.
+  if (engine->EngineFailed() || engine->JobEnsurePageStarted() < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   const bool halvesDiffer = ((rop4 >> 8) & 0xFF) != (rop4 & 0xFF);
   if (engine->Settings().addinSwitch != 0 && halvesDiffer) {
     if (engine->RasFlushPendingImages(1) != 0) return FALSE;

@@ -69,7 +69,8 @@ enum class BlitAction : uint8_t { Image, Black, White, Brush, FlushOnly };
 BlitAction RasBlitAction(ROP4 rop4);
 
 // The bit-block transfer of page output. The source rectangle serves only
-// for its size. Without an engine context: ERROR_INVALID_PARAMETER, FALSE.
+// for its size. Without an engine context or a page to draw on (outside a
+// document, after a failure): ERROR_INVALID_PARAMETER, FALSE.
 BOOL RasBitBlt(OutputEngine* engine, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
                XLATEOBJ* xlate, RECTL* targetRect, RECTL* sourceRect, POINTL* sourcePoint, POINTL* maskPoint,
                BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4);
