@@ -39,6 +39,9 @@ bool DcDeviceIsBgr(HDC hdc);
 HANDLE PrinterDcPrinter(HDC hdc);
 // Sends a document event to the context's configuration module; its answer.
 int PrinterDcEvent(HDC hdc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
+// Asks the core how the spooler is to lay out the job starting on the
+// context (at level 4), and keeps the answer with the context.
+void AskJobAttributes(HDC hdc);
 // Ends the print job that a context being deleted still runs.
 void AbortOpenJob(HDC hdc);
 

@@ -49,6 +49,9 @@ struct PrinterDc {
   // its surface names.
   SURFOBJ* testSurface = nullptr;
   DEVOBJ testDevice{};
+  // The layout the spooler asked for when the context's last job started.
+  bool jobAttributesAsked = false;
+  ATTRIBUTE_INFO_4 jobAttributes{};
 
   bool Wants(int number) const {
     if (event == nullptr) return ui != nullptr;
@@ -299,6 +302,24 @@ bool DcDeviceIsBgr(HDC hdc) {
 int PrinterDcEvent(HDC hdc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   const std::shared_ptr<PrinterDc> dc = Find(hdc);
   return dc ? dc->Send(hdc, event, inSize, in, outSize, out) : DOCUMENTEVENT_UNSUPPORTED;
+}
+
+void AskJobAttributes(HDC hdc) {
+  const std::shared_ptr<PrinterDc> dc = Find(hdc);
+  if (!dc) return;
+  dc->jobAttributes = ATTRIBUTE_INFO_4{};
+  // A plug-in that fails leaves the core's layout, as the spooler prints on.
+  pal::printcore::QueryUiJobAttributes(
+      dc->ui.get(), dc->printer, dc->devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dc->devmode.data()),
+      4, &dc->jobAttributes);
+  dc->jobAttributesAsked = true;
+}
+
+bool GetPrinterDcJobAttributes(HDC hdc, ATTRIBUTE_INFO_4& info) {
+  const std::shared_ptr<PrinterDc> dc = Find(hdc);
+  if (!dc || !dc->jobAttributesAsked) return false;
+  info = dc->jobAttributes;
+  return true;
 }
 
 HANDLE PrinterDcPrinter(HDC hdc) {

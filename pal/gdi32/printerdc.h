@@ -33,4 +33,9 @@ bool GetPrinterDcDevice(HDC hdc, pal::printcore::CoreDeviceInfo& info);
 // printer handle, as the core's does. False for a context with a plug-in.
 bool AttachTestDevice(HDC hdc, HSURF surface);
 
+// The job layout the spooler asked of the core and the driver's
+// user-interface plug-in when the context's last job started (stand-in only:
+// the spooler keeps it to itself); false before the context's first job.
+bool GetPrinterDcJobAttributes(HDC hdc, ATTRIBUTE_INFO_4& info);
+
 }  // namespace pal::gdi

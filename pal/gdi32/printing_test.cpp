@@ -277,9 +277,18 @@ PrintingDib MakePrintingDib(LONG height, WORD bitCount) {
 
 TEST_F(PrintingTest, AJobGoesToTheSpoolerAndTheDriverInOrder) {
   HDC hdc = Open(kPrintingAllHooks);
+  ATTRIBUTE_INFO_4 layout{};
+  EXPECT_FALSE(pal::gdi::GetPrinterDcJobAttributes(hdc, layout));
   const DWORD job = StartJob(hdc);
   ASSERT_GT(job, 0u);
   EXPECT_EQ(m_device.jobId, job);
+  // Without a user-interface plug-in the core's own layout stands.
+  ASSERT_TRUE(pal::gdi::GetPrinterDcJobAttributes(hdc, layout));
+  EXPECT_EQ(layout.dwJobNumberOfCopies, 1u);
+  EXPECT_EQ(layout.dwDrvNumberOfCopies, 1u);
+  EXPECT_EQ(layout.dwDrvNumberOfPagesPerSide, 1u);
+  EXPECT_EQ(layout.dwDuplexFlags, 0u);
+  EXPECT_EQ(layout.dwScalingPercentX, 100u);
   for (int page = 0; page < 2; ++page) {
     EXPECT_GT(StartPage(hdc), 0);
     EXPECT_EQ(StartPage(hdc), SP_ERROR);  // a page is open already

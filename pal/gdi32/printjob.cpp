@@ -3,8 +3,9 @@
 // WritePrinter calls land in its file) and gives the driver its id in
 // DrvStartDoc; pages run DrvStartPage .. DrvSendPage; EndDoc ends the
 // driver's document and the spooler's job, AbortDoc (or a failed end)
-// drops the job. The configuration module sees the document events around
-// each step, as the core sends them.
+// drops the job. The spooler asks the job's layout of the core (and the
+// driver's user-interface plug-in) as the job starts. The configuration
+// module sees the document events around each step, as the core sends them.
 
 #include <winddiui.h>
 #include <winspool.h>
@@ -87,6 +88,7 @@ int StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   const DWORD jobId = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
   if (jobId == 0) return SP_ERROR;  // the spooler's error
   state->jobId = jobId;
+  pal::gdi::AskJobAttributes(hdc);
   if (!CallDriver<PFN_DrvStartDoc>(hdc, INDEX_DrvStartDoc, name.data(), jobId)) {
     DropJob(*state, printer);
     return SP_ERROR;

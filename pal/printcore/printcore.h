@@ -58,6 +58,16 @@ std::shared_ptr<CUiPlugIn> OpenUiSession(HANDLE printer, const DEVMODEW* devmode
 // it does not answer.
 int SendUiDocumentEvent(CUiPlugIn& session, HDC hdc, int event, ULONG inputSize, PVOID input, ULONG outputSize,
                         PVOID output);
+// How the spooler is to lay out a job, as it asks when the job starts: the
+// core fills the block of `level` (1 to 4; each level's block is the start
+// of ATTRIBUTE_INFO_4) from the job's devmode: one page per side, the
+// devmode's copies made by the device, its resolution, no duplex or booklet
+// flags, 100 percent. Then the plug-in (null: none) may change it through
+// QueryJobAttributes; its E_NOTIMPL leaves the core's block. FALSE with
+// ERROR_INVALID_PARAMETER for another level or no block, and with the
+// plug-in's failure (the block as the core filled it) when it fails.
+BOOL QueryUiJobAttributes(CUiPlugIn* session, HANDLE printer, const DEVMODEW* devmode, DWORD level,
+                          ATTRIBUTE_INFO_4* info);
 
 // The driver's property sheets as the core shows them: the user-interface
 // plug-in's pages under the common property-sheet user interface, run

@@ -7,6 +7,7 @@
 // events of one device context. Before anything but a devmode request the
 // object is published the printer's core helper when it asks for one.
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -283,6 +284,52 @@ int SendUiDocumentEvent(CUiPlugIn& session, HDC hdc, int event, ULONG inputSize,
   const HRESULT answered = session.Second()->DocumentEvent(session.Printer(), hdc, event, inputSize, input,
                                                            outputSize, output, &result);
   return SUCCEEDED(answered) ? result : DOCUMENTEVENT_UNSUPPORTED;
+}
+
+BOOL QueryUiJobAttributes(CUiPlugIn* session, HANDLE printer, const DEVMODEW* devmode, DWORD level,
+                          ATTRIBUTE_INFO_4* info) {
+  if (info == nullptr || level < 1 || level > 4) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Only the level's own part of the block is the caller's to write.
+  ATTRIBUTE_INFO_4 block{};
+  const auto has = [&](DWORD field) { return devmode != nullptr && (devmode->dmFields & field) != 0; };
+  const DWORD copies = has(DM_COPIES) && devmode->dmCopies > 0 ? static_cast<DWORD>(devmode->dmCopies) : 1;
+  block.dwJobNumberOfPagesPerSide = 1;
+  block.dwDrvNumberOfPagesPerSide = 1;
+  block.dwJobNumberOfCopies = copies;
+  block.dwDrvNumberOfCopies = copies;
+  if (has(DM_PRINTQUALITY)) block.dmPrintQuality = devmode->dmPrintQuality;
+  if (has(DM_YRESOLUTION)) block.dmYResolution = devmode->dmYResolution;
+  block.dwScalingPercentX = 100;
+  block.dwScalingPercentY = 100;
+  static constexpr size_t kLevelSize[] = {offsetof(ATTRIBUTE_INFO_4, dwColorOptimization),
+                                          offsetof(ATTRIBUTE_INFO_4, dmPrintQuality),
+                                          offsetof(ATTRIBUTE_INFO_4, dwDuplexFlags), sizeof(ATTRIBUTE_INFO_4)};
+  const size_t size = kLevelSize[level - 1];
+  std::memcpy(info, &block, size);
+  // Only a plug-in of the second version is asked.
+  if (session == nullptr || session->Second() == nullptr) return TRUE;
+
+  // The plug-in writes into a whole block of its own (it may take any level
+  // for the last); the caller gets its level's part.
+  std::vector<BYTE> copy;
+  if (devmode != nullptr) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+    copy.assign(bytes, bytes + devmode->dmSize + devmode->dmDriverExtra);
+  }
+  const HRESULT answer = session->Second()->QueryJobAttributes(
+      printer, copy.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(copy.data()), level,
+      reinterpret_cast<LPBYTE>(&block));
+  if (answer == E_NOTIMPL) return TRUE;
+  if (FAILED(answer)) {
+    OutputDebugStringA(("print core: QueryJobAttributes failed (" + HexCode(answer) + ")\n").c_str());
+    SetLastError(static_cast<DWORD>(answer));
+    return FALSE;
+  }
+  std::memcpy(info, &block, size);
+  return TRUE;
 }
 
 }  // namespace pal::printcore

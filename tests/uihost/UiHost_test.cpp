@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/gdi32/printerdc.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
 #include <objbase.h>
@@ -75,6 +76,33 @@ TEST_F(UiHostTest, EverySampleDriverLoadsThePlugInWhileItsObjectsLive) {
     EXPECT_TRUE(DeleteDC(second));
     CoFreeUnusedLibraries();
     EXPECT_EQ(UiHostLoadedModule(), nullptr);
+  }
+}
+
+// When a job starts on a printer context, the spooler asks how to lay it
+// out: the core answers from the job's devmode and the plug-in adds what it
+// knows (the device makes no blank back pages; copies by the device).
+TEST_F(UiHostTest, AJobStartAsksThePlugInForItsLayout) {
+  for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSamplePsDriver}) {
+    const WString name = driver;
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    ASSERT_EQ(ottest::InstallSamplePrinter(name, driver, {}, true), ERROR_SUCCESS);
+    std::vector<BYTE> devmode = ottest::PrinterDevmode(name);
+    ASSERT_FALSE(devmode.empty());
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmFields |= DM_COPIES;
+    dm->dmCopies = 3;
+    HDC hdc = CreateDCW(nullptr, name.c_str(), nullptr, dm);
+    ASSERT_NE(hdc, nullptr);
+    DOCINFOW info{sizeof(DOCINFOW), W("Layout"), nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc, &info), 0);
+    ATTRIBUTE_INFO_4 layout{};
+    ASSERT_TRUE(pal::gdi::GetPrinterDcJobAttributes(hdc, layout));
+    EXPECT_EQ(layout.dwDuplexFlags, DONT_SEND_EXTRA_PAGES_FOR_DUPLEX);
+    EXPECT_EQ(layout.dwJobNumberOfCopies, 3u);
+    EXPECT_EQ(layout.dwDrvNumberOfCopies, 3u);
+    EXPECT_GT(AbortDoc(hdc), 0);
+    EXPECT_TRUE(DeleteDC(hdc));
   }
 }
 
