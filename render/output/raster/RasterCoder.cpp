@@ -85,7 +85,105 @@ size_t Mismatch(const uint8_t* a, const uint8_t* b, size_t n) {
   return i;
 }
 
-void PushCode(RcmpBitStream& stream, const Code& code) { RcmpBitPush(stream, code.bits, code.count); }
+// Appends `count` (at most 56) bits; whole bytes go out as they fill.
+inline void PushBits(RcmpBitStream& stream, uint64_t bits, int count) {
+  uint64_t accumulator = (uint64_t{stream.accumulator} << count) | (bits & ((uint64_t{1} << count) - 1));
+  int pending = stream.pendingBits + count;
+  while (pending >= 8) {
+    pending -= 8;
+    const auto byte = static_cast<uint8_t>(accumulator >> pending);
+    if (stream.written < stream.capacity)
+      stream.output[stream.written++] = byte;
+    else
+      stream.overflow = true;
+  }
+  stream.pendingBits = pending;
+  stream.accumulator = static_cast<uint32_t>(accumulator & ((uint64_t{1} << pending) - 1));
+}
+
+inline void PushCode(RcmpBitStream& stream, const Code& code) { PushBits(stream, code.bits, code.count); }
+
+// The whole code of each difference from -255 to 255 (index difference +
+// 255): the class prefix, sign and offset in one piece of at most 11 bits.
+struct DeltaTable {
+  Code codes[511];
+};
+
+constexpr DeltaTable MakeDeltaTable() {
+  DeltaTable table{};
+  for (int difference = -255; difference <= 255; ++difference) {
+    bool negative = difference < 0;
+    int magnitude = negative ? -difference : difference;
+    // Differences wrap at 256: the shorter way round is coded.
+    if (magnitude > 128) {
+      magnitude = 256 - magnitude;
+      negative = !negative;
+    }
+    Code& code = table.codes[difference + 255];
+    if (magnitude == 0) {
+      code = {0b000, 3};
+    } else if (magnitude == 1) {
+      code = {static_cast<uint16_t>(negative ? 0b010 : 0b001), 3};
+    } else {
+      const DeltaCode* entry = &kDeltas[0];
+      for (const DeltaCode& candidate : kDeltas)
+        if (candidate.base <= static_cast<uint32_t>(magnitude)) entry = &candidate;
+      uint32_t bits = entry->prefix.bits;
+      bits = (bits << 1) | (negative ? 1u : 0u);
+      bits = (bits << entry->extra) | (static_cast<uint32_t>(magnitude) - entry->base);
+      code = {static_cast<uint16_t>(bits), static_cast<uint8_t>(entry->prefix.count + 1 + entry->extra)};
+    }
+  }
+  return table;
+}
+
+constexpr DeltaTable kDeltaTable = MakeDeltaTable();
+
+inline void PutDelta(RcmpBitStream& stream, int difference) { PushCode(stream, kDeltaTable.codes[difference + 255]); }
+
+inline void PutCommand(RcmpBitStream& stream, int command) { PushCode(stream, kCommands[stream.mode][command]); }
+
+// How many pixels from `position` on equal those of reference `reference`.
+inline uint32_t MatchLength(const RcmpCoder& coder, int32_t position, int32_t reference) {
+  const int32_t bpp = coder.bytesPerPixel;
+  const uint8_t* here = PixelAt(coder, coder.current, position);
+  int32_t source = 0;  // the reference's pixel on its line
+  const std::vector<uint8_t>* line = &coder.previous;
+  switch (coder.order[reference - 1]) {
+    case 0:  // the pixel before the run, repeated: each pixel equals the one before it
+      line = &coder.current;
+      source = position - 1;
+      break;
+    case 1:  // the line above, one before, at and one after the pixel
+    case 2:
+    case 3:
+      source = position + coder.order[reference - 1] - 2;
+      break;
+    default:  // 8 back on this line (8 bits), or two after on the line above (24 bits)
+      if (bpp == 1) {
+        line = &coder.current;
+        source = position - 8;
+      } else {
+        source = position + 2;
+      }
+      break;
+  }
+  // Runs end at the line end; outside the line both lines read as fill.
+  const uint8_t* there = PixelAt(coder, *line, source);
+  // In a photograph most references miss at once: the first pixel is
+  // compared before any wide comparison starts.
+  if (bpp == 3) {
+    uint32_t a = 0;
+    uint32_t b = 0;
+    std::memcpy(&a, here, 4);  // the lines carry a spare byte for this
+    std::memcpy(&b, there, 4);
+    if (((a ^ b) & 0xFFFFFFu) != 0) return 0;
+  } else if (*here != *there) {
+    return 0;
+  }
+  const auto room = static_cast<size_t>(coder.width - position) * bpp;
+  return static_cast<uint32_t>(Mismatch(here, there, room) / bpp);
+}
 
 // Reference number `reference` moves to the front, the ones before it one back.
 void MoveToFront(RcmpCoder& coder, int32_t reference) {
@@ -105,11 +203,19 @@ void WriteRun(RcmpCoder& coder, int32_t reference, uint32_t length, int& balance
 }
 
 void WriteLiteral(RcmpCoder& coder, int32_t x) {
-  RcmpPutCommand(coder.stream, 0);
+  // The command and the pixel's differences go out as one piece (at most
+  // 5 + 3 x 11 bits).
+  const Code& command = kCommands[coder.stream.mode][0];
+  uint64_t bits = command.bits;
+  int count = command.count;
   const uint8_t* pixel = PixelAt(coder, coder.current, x);
   const uint8_t* before = PixelAt(coder, coder.current, x - 1);
-  for (int32_t byte = 0; byte < coder.bytesPerPixel; ++byte)
-    RcmpPutDelta(coder.stream, static_cast<int>(pixel[byte]) - static_cast<int>(before[byte]));
+  for (int32_t byte = 0; byte < coder.bytesPerPixel; ++byte) {
+    const Code& delta = kDeltaTable.codes[static_cast<int>(pixel[byte]) - static_cast<int>(before[byte]) + 255];
+    bits = (bits << delta.count) | delta.bits;
+    count += delta.count;
+  }
+  PushBits(coder.stream, bits, count);
   coder.continuation = 0;
 }
 
@@ -123,7 +229,7 @@ int32_t CodeLine(RcmpCoder& coder) {
   int32_t x = 0;
   bool lineDone = false;
   if (coder.pendingLength != 0) {
-    const uint32_t more = RcmpCoderMatchLength(coder, 0, coder.pendingReference);
+    const uint32_t more = MatchLength(coder, 0, coder.pendingReference);
     if (static_cast<int32_t>(more) == coder.width) {
       coder.pendingLength += more;
       lineDone = true;
@@ -140,7 +246,7 @@ int32_t CodeLine(RcmpCoder& coder) {
     for (int32_t reference = 1; reference <= 5 && best < room; ++reference) {
       // A run to the line end cannot be beaten: equal lengths go to the
       // lower number.
-      const uint32_t length = RcmpCoderMatchLength(coder, x, reference);
+      const uint32_t length = MatchLength(coder, x, reference);
       if (length > best) {
         best = length;
         bestReference = reference;
@@ -190,7 +296,8 @@ std::unique_ptr<RcmpCoder> RcmpCoderCreate(int32_t width, int32_t lineLimit, int
   coder->width = width;
   coder->bytesPerPixel = bitsPerPixel == 24 ? 3 : 1;
   coder->fill = bitsPerPixel == 24 ? 0xFF : 0x00;
-  const size_t bytes = static_cast<size_t>(width + kLead + kTrail) * coder->bytesPerPixel;
+  // One spare byte: a pixel is read as four bytes.
+  const size_t bytes = static_cast<size_t>(width + kLead + kTrail) * coder->bytesPerPixel + 1;
   try {
     coder->previous.assign(bytes, coder->fill);
     coder->current.assign(bytes, coder->fill);
@@ -224,49 +331,12 @@ int32_t RcmpCoderFinish(std::unique_ptr<RcmpCoder> coder, uint8_t* output, int32
 }
 
 uint32_t RcmpCoderMatchLength(const RcmpCoder& coder, int32_t position, int32_t reference) {
-  const int32_t bpp = coder.bytesPerPixel;
-  const uint8_t* here = PixelAt(coder, coder.current, position);
-  int32_t source = 0;  // the reference's pixel on its line
-  const std::vector<uint8_t>* line = &coder.previous;
-  switch (coder.order[reference - 1]) {
-    case 0:  // the pixel before the run, repeated: each pixel equals the one before it
-      line = &coder.current;
-      source = position - 1;
-      break;
-    case 1:  // the line above, one before, at and one after the pixel
-    case 2:
-    case 3:
-      source = position + coder.order[reference - 1] - 2;
-      break;
-    default:  // 8 back on this line (8 bits), or two after on the line above (24 bits)
-      if (bpp == 1) {
-        line = &coder.current;
-        source = position - 8;
-      } else {
-        source = position + 2;
-      }
-      break;
-  }
-  // Runs end at the line end; outside the line both lines read as fill.
-  const auto room = static_cast<size_t>(coder.width - position) * bpp;
-  return static_cast<uint32_t>(Mismatch(here, PixelAt(coder, *line, source), room) / bpp);
+  return MatchLength(coder, position, reference);
 }
 
-void RcmpBitPush(RcmpBitStream& stream, uint32_t bits, int count) {
-  stream.accumulator = (stream.accumulator << count) | (bits & ((1u << count) - 1));
-  stream.pendingBits += count;
-  while (stream.pendingBits >= 8) {
-    stream.pendingBits -= 8;
-    const auto byte = static_cast<uint8_t>(stream.accumulator >> stream.pendingBits);
-    if (stream.written < stream.capacity)
-      stream.output[stream.written++] = byte;
-    else
-      stream.overflow = true;
-  }
-  stream.accumulator &= (1u << stream.pendingBits) - 1;
-}
+void RcmpBitPush(RcmpBitStream& stream, uint32_t bits, int count) { PushBits(stream, bits, count); }
 
-void RcmpPutCommand(RcmpBitStream& stream, int command) { PushCode(stream, kCommands[stream.mode][command]); }
+void RcmpPutCommand(RcmpBitStream& stream, int command) { PutCommand(stream, command); }
 
 void RcmpPutRunLength(RcmpBitStream& stream, int command, uint32_t length) {
   bool first = true;
@@ -279,33 +349,15 @@ void RcmpPutRunLength(RcmpBitStream& stream, int command, uint32_t length) {
     for (const LengthCode& entry : kLengths)
       if (entry.base <= piece) code = &entry;
     PushCode(stream, code->prefix);
-    if (code->extra != 0) RcmpBitPush(stream, piece - code->base, code->extra);
+    if (code->extra != 0) PushBits(stream, piece - code->base, code->extra);
     length -= piece;
   }
 }
 
 void RcmpPutDelta(RcmpBitStream& stream, int difference) {
-  bool negative = difference < 0;
-  int magnitude = negative ? -difference : difference;
-  // Differences wrap at 256: the shorter way round is coded.
-  if (magnitude > 128) {
-    magnitude = 256 - magnitude;
-    negative = !negative;
-  }
-  if (magnitude == 0) {
-    RcmpBitPush(stream, 0b000, 3);
-    return;
-  }
-  if (magnitude == 1) {
-    RcmpBitPush(stream, negative ? 0b010 : 0b001, 3);
-    return;
-  }
-  const DeltaCode* code = &kDeltas[0];
-  for (const DeltaCode& entry : kDeltas)
-    if (entry.base <= static_cast<uint32_t>(magnitude)) code = &entry;
-  PushCode(stream, code->prefix);
-  RcmpBitPush(stream, negative ? 1 : 0, 1);
-  RcmpBitPush(stream, static_cast<uint32_t>(magnitude) - code->base, code->extra);
+  // Only differences of two bytes have codes; others count modulo 256.
+  if (difference < -255 || difference > 255) difference %= 256;
+  PutDelta(stream, difference);
 }
 
 void RcmpToggleMode(RcmpBitStream& stream) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -243,25 +244,27 @@ int RcmpOwnCoder(WorkFile* workFile, uint8_t colorSpace, uint16_t width, uint16_
   if (data == nullptr || width == 0 || height == 0 || uint64_t{rowBytes} * height > dataBytes) return kRcmpBadArguments;
   std::unique_ptr<RcmpCoder> coder = RcmpCoderCreate(width, height, colorSpace == kColorSpaceRgb ? 24 : 8);
   if (!coder) return kRcmpFailed;
-  std::vector<uint8_t> codes;
-  try {
-    codes.assign(dataBytes, 0);
-  } catch (const std::bad_alloc&) {
+  // The codes may fill the band's size; only what the coder writes is ever
+  // read, so the buffer is not cleared first (a page-sized band's clearing
+  // cost as much as coding it).
+  std::unique_ptr<uint8_t[]> codeBuffer(new (std::nothrow) uint8_t[dataBytes]);
+  if (!codeBuffer) {
     coder.reset();
     return RcmpOwnCoderThroughWorkFile(workFile, colorSpace, width, height, method, dataBytes, data);
   }
+  uint8_t* const codes = codeBuffer.get();
   int64_t used = 0;
   for (uint32_t y = 0; y < height; ++y) {
-    const int32_t n = RcmpCoderEncodeLine(*coder, data + size_t{y} * rowBytes, codes.data() + used,
+    const int32_t n = RcmpCoderEncodeLine(*coder, data + size_t{y} * rowBytes, codes + used,
                                           static_cast<int32_t>(std::min<int64_t>(dataBytes - used, INT32_MAX)));
     if (n < 0) return kRcmpNotSmaller;
     used += n;
   }
-  const int32_t end = RcmpCoderFinish(std::move(coder), codes.data() + used,
+  const int32_t end = RcmpCoderFinish(std::move(coder), codes + used,
                                       static_cast<int32_t>(std::min<int64_t>(dataBytes - used, INT32_MAX)));
   if (end < 0) return kRcmpNotSmaller;
   used += end;
-  std::memcpy(data, codes.data(), static_cast<size_t>(used));
+  std::memcpy(data, codes, static_cast<size_t>(used));
   dataBytes = static_cast<uint32_t>(used);
   method = kRasterMethodOwn;
   return kRcmpDone;
