@@ -46,6 +46,21 @@ set(OT_TEST_PCH <gtest/gtest.h> <algorithm> <cstring> <filesystem> <fstream> <ma
 set(OT_PRODUCT_PCH <algorithm> <array> <atomic> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <list>
     <map> <memory> <mutex> <new> <optional> <string> <string_view> <unordered_map> <vector>)
 
+# The product's libraries are compiled in batches too: their files share
+# large headers (the stand-in's, the framework's) and the inline code behind
+# them, and a batch of eight compiled about three times as fast as its files
+# one by one. The same rules hold as for test files: file-local names differ
+# across a library's files, and every file includes what it uses (a batch
+# size of 1 compiles each file alone, which shows a missing include).
+set(OT_PRODUCT_BATCH 8 CACHE STRING "Product files compiled together as one unit (1: each alone)")
+
+# ot_compile_product_in_batches(<target>...)
+function(ot_compile_product_in_batches)
+  foreach(target ${ARGN})
+    ot_compile_in_batches(${target} ${OT_PRODUCT_BATCH})
+  endforeach()
+endfunction()
+
 # ot_precompile_std_headers(<target>...)
 function(ot_precompile_std_headers)
   foreach(target ${ARGN})
@@ -71,6 +86,18 @@ function(ot_compile_in_batches target batch)
   endif()
 endfunction()
 
+# The options of every test program's own files. The code under test is built
+# as the build type says, in its libraries; the test program itself only
+# drives it, and optimising its many template instantiations would double the
+# Release build's compile time for nothing. In the sanitised build the test
+# files keep AddressSanitizer but leave out UndefinedBehaviorSanitizer: its
+# checks on every assertion macro's expansion doubled their compile time,
+# while the product's own files, where the checks matter, keep both.
+set(OT_TEST_PROGRAM_OPTIONS -Og)
+if(OT_SANITIZE)
+  list(APPEND OT_TEST_PROGRAM_OPTIONS -fno-sanitize=undefined)
+endif()
+
 # Every test program is compiled with the same options, so one precompiled
 # header serves them all: ot_test_pch, a program that only owns it, compiled
 # as the test programs are. (A program whose options differ would be told so
@@ -84,7 +111,7 @@ function(ot_add_test_pch_owner)
   add_executable(ot_test_pch ${source})
   target_link_libraries(ot_test_pch PRIVATE GTest::gtest GTest::gmock)
   ot_compile_in_batches(ot_test_pch ${OT_TEST_BATCH} ${OT_TEST_PCH})
-  target_compile_options(ot_test_pch PRIVATE -Og)
+  target_compile_options(ot_test_pch PRIVATE ${OT_TEST_PROGRAM_OPTIONS})
 endfunction()
 
 # ot_add_unit_tests(<test-program> [ONE_PROCESS] LIBS <libraries>... [DIRS <folder>...])
@@ -112,10 +139,7 @@ function(ot_add_unit_tests exe)
   else()
     ot_compile_in_batches(${exe} ${OT_TEST_BATCH})
   endif()
-  # The code under test is built as the build type says, in its libraries;
-  # the test program itself only drives it, and optimising its many template
-  # instantiations would double the Release build's compile time for nothing.
-  target_compile_options(${exe} PRIVATE -Og)
+  target_compile_options(${exe} PRIVATE ${OT_TEST_PROGRAM_OPTIONS})
   set(environment "OT_SOURCE_DIR=${PROJECT_SOURCE_DIR};OT_BINARY_DIR=${PROJECT_BINARY_DIR}")
   # The suites are listed when ctest starts, from the program as built.
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites_include.cmake)

@@ -4,12 +4,30 @@
 // parsing and small cleanups of user-interface texts. None keeps state or
 // throws; failures show in the result.
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include <windows.h>
 
 namespace Otpf {
+
+// Whether two texts, either of which may be null, are the same.
+inline bool Is(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
+
+// Whether a text is one of a list of names.
+template <class Names>
+bool IsOneOf(const std::string& text, const Names& names) {
+  for (const char* name : names)
+    if (text == name) return true;
+  return false;
+}
+
+// A 32-bit number stored least significant byte first.
+inline DWORD Le32(const BYTE* p) {
+  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
+         static_cast<DWORD>(p[3]) << 24;
+}
 
 // Conversions ----------------------------------------------------------------------
 // Each stops at the first zero character of its input and gives an empty

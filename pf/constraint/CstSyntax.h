@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/common/FeatureNames.h"
 #include "pf/constraint/CstActionCode.h"
 
 namespace Otpf {
@@ -47,9 +48,6 @@ DWORD GetActionCode(std::string_view keyword, bool notAllowPolicy);
 bool IsDimoutNotAllowPolicy(CCstDMM& view);
 
 // Features, options and attributes that the constraint language names.
-inline constexpr char kPaperSize[] = "PaperSize";
-inline constexpr char kOutputPaperSize[] = "OutputPaperSize";
-inline constexpr char kSameAsPaperSize[] = "SameAsPaperSize";
 inline constexpr char kFactoryDefault[] = "*FactoryDefault:";
 
 // The first value of the feature's "*FactoryDefault:"; false when it cannot

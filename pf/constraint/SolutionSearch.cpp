@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pf/common/FeatureNames.h"
 #include "pf/constraint/CstDMM.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
@@ -12,8 +13,6 @@
 namespace Otpf {
 
 namespace {
-
-constexpr char kPaperSize[] = "PaperSize";
 
 IDeviceModelMgr* ManagerOf(ICstHandler* handler) {
   CCstDMM* view = handler != nullptr ? handler->GetDeviceModelView() : nullptr;

@@ -5,6 +5,7 @@
 // it was made for. The operations keep their order; subclasses override
 // what they offer, the rest answers E_FAIL (or false).
 
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -115,5 +116,10 @@ class CDdmSingleItemAdapter : public CDdmAdapter {
  private:
   WORD m_id;
 };
+
+// Adds values to the end of a value list.
+inline void Append(std::vector<LONG>& values, std::initializer_list<LONG> list) {
+  values.insert(values.end(), list.begin(), list.end());
+}
 
 }  // namespace Otpf

@@ -30,7 +30,7 @@ constexpr WORD kPrintQuality = 0x14;
 constexpr WORD kYResolution = 0x15;
 constexpr WORD kDriverVersion = 0x102;
 constexpr WORD kModelName = 0x103;
-constexpr WORD kOutputPaperSize = 0x106;
+constexpr WORD kOutputPaperSizeItem = 0x106;
 constexpr WORD kPaperSize = 0x8;
 constexpr WORD kStructVersions[] = {0x101, 0x200C, 0x701};
 
@@ -284,7 +284,7 @@ HRESULT CDdmAdpt_ModelName::GetStringValueW(const DEVMODEW*, DWORD, WORD id, WSt
 HRESULT CDdmAdpt_ModelName::SetStringValueW(DEVMODEW*, DWORD, WORD, const WString&) { return S_OK; }
 
 CDdmAdpt_OutputPaperSize::CDdmAdpt_OutputPaperSize(IDeviceModelMgr* manager)
-    : CDdmSingleItemAdapter(manager, kDdmPickOne, 4, kOutputPaperSize) {}
+    : CDdmSingleItemAdapter(manager, kDdmPickOne, 4, kOutputPaperSizeItem) {}
 
 HRESULT CDdmAdpt_OutputPaperSize::GetValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {
   if (id != Id() || value == nullptr) return E_FAIL;

@@ -81,10 +81,6 @@ constexpr AdjustGroup kAllObjectsGroup{7, {0x112, 0x116, 0x11A}};
 
 bool IsJobTypeId(WORD id) { return id == kJobType || id == kFormJob; }
 
-void Append(std::vector<LONG>& values, std::initializer_list<LONG> list) {
-  values.insert(values.end(), list.begin(), list.end());
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -13,10 +13,9 @@ namespace Otpf {
 
 namespace {
 
-constexpr WORD kOutputPaperSize = 0x106;
+constexpr WORD kOutputPaperSizeItem = 0x106;
 constexpr WORD kTrayModule = 0x1105;
 constexpr WORD kMemory = 0x1103;
-constexpr WORD kModelIdItem = 0x1411;
 constexpr WORD kFirstFormWidth = 0x1701;
 constexpr WORD kFirstFormLength = 0x1715;
 constexpr WORD kFirstFormName = 0x1729;
@@ -84,7 +83,7 @@ std::vector<PaperFormRecord> CustomForms(IDeviceModelMgr* manager) {
 // CDdmAdpt_OutputPaperSize_PS ------------------------------------------------------------
 
 CDdmAdpt_OutputPaperSize_PS::CDdmAdpt_OutputPaperSize_PS(IDeviceModelMgr* manager)
-    : CDdmSingleItemAdapter(manager, kDdmPickOne, 4, kOutputPaperSize) {}
+    : CDdmSingleItemAdapter(manager, kDdmPickOne, 4, kOutputPaperSizeItem) {}
 
 HRESULT CDdmAdpt_OutputPaperSize_PS::GetValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {
   if (id != Id() || value == nullptr) return E_FAIL;

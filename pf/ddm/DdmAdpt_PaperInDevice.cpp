@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 
+#include "pf/common/FeatureNames.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/devmode/Form.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -88,8 +89,6 @@ constexpr char kTrayComposition[] = "TrayComposition";
 constexpr char kFourTrayHC[] = "4TrayHC";
 constexpr char kFeederFeature[] = "HCFTray";
 constexpr char kFeedDirection[] = "pfsst_FeedDirection";
-constexpr char kOutputPaperSize[] = "OutputPaperSize";
-constexpr char kSameAsPaperSize[] = "SameAsPaperSize";
 constexpr char kPaperType[] = "PaperType";
 constexpr char kBypassPaperType[] = "BypassPaperType";
 constexpr char kPaperColor[] = "PaperColor";

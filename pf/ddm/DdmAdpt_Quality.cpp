@@ -19,7 +19,6 @@ constexpr WORD kNegativeImage = 0x721F;
 constexpr WORD kIcmMode = 0x125;
 constexpr WORD kStampScale = 0x740;
 constexpr WORD kGradationEnhance = 0x556;
-constexpr WORD kModelIdItem = 0x1411;
 
 constexpr char kTonerFeature[] = "TonerSave";
 
@@ -61,10 +60,6 @@ static_assert(DensityIdsConsecutive());
 const DensityItem* FindDensity(WORD id) {
   const auto it = std::find_if(std::begin(kDensities), std::end(kDensities), [&](const DensityItem& d) { return d.id == id; });
   return it != std::end(kDensities) ? &*it : nullptr;
-}
-
-void Append(std::vector<LONG>& values, std::initializer_list<LONG> list) {
-  values.insert(values.end(), list.begin(), list.end());
 }
 
 void AppendTable(std::vector<LONG>& values, std::span<const DdmOptionValue> table) {

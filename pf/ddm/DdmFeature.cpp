@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <list>
 
+#include "pf/common/FeatureNames.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/description/DeviceDescription.h"
@@ -14,7 +15,6 @@ namespace Otpf {
 namespace {
 
 constexpr char kDdmMap[] = "*DdmMap:";
-constexpr char kPaperSize[] = "PaperSize";
 constexpr char kFormId[] = "FormID";
 
 // Items that the PostScript core serves itself.

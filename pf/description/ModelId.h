@@ -12,6 +12,9 @@ class CDeviceDescription_PlugIn;
 
 WORD GetModelId(CDeviceDescription_PlugIn* description);
 
+// The devmode item that carries the model id.
+inline constexpr WORD kModelIdItem = 0x1411;
+
 // The group of a model id: its low four bits cleared.
 inline WORD ModelGroupOf(UINT32 modelId) { return static_cast<WORD>(modelId & 0xFFF0); }
 

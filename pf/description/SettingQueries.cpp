@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pf/common/FeatureNames.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
@@ -16,7 +17,6 @@ namespace Otpf {
 
 namespace {
 
-constexpr char kPaperSize[] = "PaperSize";
 constexpr char kNotDefined[] = "NotDefined";
 constexpr char kDdmMap[] = "*DdmMap:";
 constexpr char kFeatureSet[] = "pfsst_FeatureSet";

@@ -56,11 +56,6 @@ std::vector<BYTE> ReadRootBinary(HANDLE printer, LPCWSTR name) {
   return data != nullptr ? std::vector<BYTE>(data.get(), data.get() + size) : std::vector<BYTE>();
 }
 
-DWORD Le32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-         static_cast<DWORD>(p[3]) << 24;
-}
-
 // Secrets kept as string values beside a package in printer data.
 std::function<bool(const std::string&, WString&)> PrinterDataSecrets(HANDLE printer, LPCWSTR subKey) {
   return [printer, subKey](const std::string& name, WString& scrambled) {

@@ -60,11 +60,6 @@ const CacheName* FindCacheName(const char* keyword, const char* featureType, con
 // Fixed mask of the masked binary values; the same for writer and reader.
 constexpr BYTE kBinaryMask = 0xA5;
 
-DWORD Le32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-         static_cast<DWORD>(p[3]) << 24;
-}
-
 // Whether a feature with these cached attributes belongs to the scope. The
 // core driver holds the features mapped onto its own, except for the
 // temporary scope.

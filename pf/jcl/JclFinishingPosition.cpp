@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "pf/common/TextHelpers.h"
 #include "pf/jcl/JclEmitter.h"
 #include "pf/model/DeviceModelMgr.h"
 
@@ -28,13 +29,6 @@ constexpr std::array<JclOptionWord, 4> kStaple1Words{{
 constexpr const char* kLargeMixSizes[] = {"A3", "B4", "Tabloid", "8KAI", "8KAI_GCO"};
 // N-up layouts that turn the sheet against the page.
 constexpr const char* kTurningNup[] = {"2Up", "6Up", "8Up", "32Up"};
-
-template <size_t N>
-bool IsOneOf(const std::string& option, const char* const (&names)[N]) {
-  for (const char* name : names)
-    if (option == name) return true;
-  return false;
-}
 
 template <size_t N>
 void SetWord(std::string& out, const std::array<JclOptionWord, N>& table, const std::string& option) {

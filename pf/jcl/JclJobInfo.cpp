@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "pf/common/TextHelpers.h"
 #include "pf/jcl/JclFinishingPosition.h"
 
 namespace Otpf {
@@ -37,13 +38,6 @@ constexpr std::array<JclOptionWord, 9> kBindMarginWords = {{{"NoShift", "OFF"},
                                                             {"Portrait_Top", "TOP"},
                                                             {"Landscape_Left", "BOTTOM"},
                                                             {"Portrait_Bottom", "BOTTOM"}}};
-
-template <size_t N>
-bool IsOneOf(const std::string& option, const char* const (&names)[N]) {
-  for (const char* name : names)
-    if (option == name) return true;
-  return false;
-}
 
 // The value turned by a quarter: an image rotated with the page.
 std::string Rotated(const std::string& word) {

@@ -70,10 +70,6 @@ constexpr ScopeRule kScopeRules[] = {
     {"EXTERNAL_PRINTERDATA", true, true},
 };
 
-bool IsOneOf(const std::string& text, const auto& table) {
-  return std::any_of(std::begin(table), std::end(table), [&text](const char* item) { return text == item; });
-}
-
 WORD ReadWord(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
 DWORD ReadDword(const BYTE* at) {
   return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |

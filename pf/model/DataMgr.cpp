@@ -30,12 +30,6 @@ static_assert(kPSMemoryValueAt + kPSMemoryValueLimit + 2 == kPSMemoryBufferSize)
 constexpr const char* kFeatureBitmapAttributes[] = {"*Bitmap:", "*Bitmap2:"};
 constexpr const char* kOptionBitmapAttributes[] = {"*Bitmap:", "*Bitmap2:", "*Icon:"};
 
-bool IsOneOf(const std::string& text, const auto& table) {
-  for (const char* item : table)
-    if (text == item) return true;
-  return false;
-}
-
 // Calls the collaborator, or answers the failure when none is stored.
 template <class Target, class Result, class Call>
 Result Forward(Target* target, Result failure, Call call) {

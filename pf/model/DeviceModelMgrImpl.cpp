@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "pf/common/DriverInfo.h"
+#include "pf/common/FeatureNames.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstHandler.h"
@@ -30,7 +31,6 @@
 namespace Otpf {
 namespace {
 
-constexpr char kDisplayName[] = "DisplayName";
 constexpr char kDefaultOption[] = "DefaultOption";
 
 // Reset after a load of kinds 1 to 3 (or when asked), in this order.

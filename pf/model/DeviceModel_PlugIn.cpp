@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pf/common/FeatureNames.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DDAttribute.h"
 #include "pf/description/DXDAccess.h"
@@ -17,7 +18,6 @@ constexpr char kFeatureKeyword[] = "*Feature:";
 constexpr char kOptionKeyword[] = "*Option:";
 constexpr char kDeviceFontKeyword[] = "*DeviceFont:";
 constexpr char kStringReference[] = "RESDLL.StringRes.";
-constexpr char kDisplayName[] = "DisplayName";
 constexpr char kPageSize[] = "PageSize";
 constexpr char kWatermarkList[] = "WaterMarkDefaultList";
 
@@ -34,8 +34,6 @@ constexpr DWORD kMaxMediaHeight[] = {1116000};
 constexpr DWORD kMaxMediaWidth[] = {840000};
 
 const BYTE* AsBytes(const void* data) { return static_cast<const BYTE*>(data); }
-
-bool Is(const char* text, const char* expected) { return text != nullptr && std::strcmp(text, expected) == 0; }
 
 void AnswerUnknown(DWORD* type, const BYTE** data, DWORD* size) {
   if (type != nullptr) *type = kADT_UNICODE;

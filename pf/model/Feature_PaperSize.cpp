@@ -19,8 +19,6 @@
 namespace Otpf {
 namespace {
 
-bool Is(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
-
 // The spooler's predefined forms come first in its list.
 constexpr DWORD kPredefinedFormCount = 118;
 

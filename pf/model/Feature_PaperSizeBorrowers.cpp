@@ -5,6 +5,7 @@
 #include <cstring>
 #include <list>
 
+#include "pf/common/FeatureNames.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/model/ConstraintMacroEntry.h"
@@ -18,14 +19,11 @@ namespace {
 constexpr UINT IDS_SAME_AS_PAPER_SIZE = 23052;
 constexpr UINT IDS_MARGINS_NOT_DEFINED = 35409;
 
-constexpr char kSameAsPaperSize[] = "SameAsPaperSize";
 constexpr char kNotDefined[] = "NotDefined";
 constexpr char kLocalFormPrefix[] = "OTL_";
 // Custom forms of a margins entry are numbered from here, above every
 // device code.
 constexpr DWORD kFirstCustomFormNumber = 20000;
-
-bool Is(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
 
 bool IsLocalFormKey(const char* option) {
   return option != nullptr && std::strncmp(option, kLocalFormPrefix, std::size(kLocalFormPrefix) - 1) == 0;

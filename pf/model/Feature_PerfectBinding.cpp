@@ -17,8 +17,6 @@ namespace Otpf {
 
 namespace {
 
-bool Is(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
-
 // The offered papers: fixed forms, the custom size, common and local forms.
 constexpr DWORD kPerfectBindingPapers = kPaperFixedForms | kPaperCustomSize | kPaperCommonForms | kPaperLocalForms;
 // "*MMDimensions:" are tenths of a millimetre.

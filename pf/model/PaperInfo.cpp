@@ -4,15 +4,13 @@
 #include <new>
 #include <vector>
 
+#include "pf/common/FeatureNames.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Feature_PaperSizeCores.h"
 
 namespace Otpf {
 
 namespace {
-
-constexpr char kPaperSize[] = "PaperSize";
-constexpr char kSameAsPaperSize[] = "SameAsPaperSize";
 
 // "SameAsPaperSize" as the current paper size (left as it is when that
 // cannot be read).

@@ -263,6 +263,11 @@ uint64_t PropGet(EnginePdev* context, WORD id, WORD type, DWORD size) {
   }
 }
 
+uint64_t PropNumber(EnginePdev* context, WORD id, WORD type) {
+  const uint64_t value = PropGet(context, id, type, PropTypeWidth(type));
+  return value == 0xFFFFFFFFu ? 0 : value;
+}
+
 uint64_t PropGetTyped(EnginePdev* context, WORD id, WORD type) {
   DWORD width = 0;
   switch (type) {

@@ -29,6 +29,8 @@ uint64_t PropGet(EnginePdev* context, WORD id, WORD type, DWORD size);
 // Reads at the width of the type; 0 when the read fails or for types 7, 9,
 // 10 and above, which are refused without a read.
 uint64_t PropGetTyped(EnginePdev* context, WORD id, WORD type);
+// The general reader at the type's width; 0 when the read fails.
+uint64_t PropNumber(EnginePdev* context, WORD id, WORD type = kPropNumber);
 // Writes the number through the device model; the cache is not updated.
 int PropSetValue(WORD id, EnginePdev* context, const DWORD* value);
 // Resets the cache to its initial image; with `load`, fills every row.

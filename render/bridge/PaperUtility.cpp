@@ -11,7 +11,6 @@ namespace {
 
 constexpr char kPaperSize[] = "PaperSize";
 constexpr char kOutputPaperSize[] = "OutputPaperSize";
-constexpr char kSpecifySize[] = "SpecifySize";
 constexpr char kDdmMap[] = "*DdmMap:";
 constexpr char kNotDefined[] = "NotDefined";
 constexpr LONG kSizeTolerance = 1000;  // micrometres

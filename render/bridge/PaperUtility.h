@@ -19,6 +19,8 @@ namespace Otrender {
 inline constexpr WORD kPaperCodeNone = 0;
 inline constexpr WORD kPaperCodeCustom = 256;        // custom size, or no mapping
 inline constexpr WORD kPaperCodeSameAsPaper = 267;   // the output paper is the selected one
+// The paper option of a size the user gives.
+inline constexpr char kSpecifySize[] = "SpecifySize";
 
 // The margins of a job: the paper index ("dmPaperSize"), the paper code
 // they were read for and the four edges.

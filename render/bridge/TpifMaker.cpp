@@ -6,6 +6,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Feature_PaperSizeCores.h"
+#include "render/bridge/PaperUtility.h"
 
 namespace Otrender {
 namespace {
@@ -13,7 +14,6 @@ namespace {
 constexpr char kValueKeyword[] = "*Value:";
 constexpr char kSyntaxKeyword[] = "*TPIFSyntax:";
 constexpr char kTicketValueKeyword[] = "*TPIFValue:";
-constexpr char kSpecifySize[] = "SpecifySize";
 // Page ranges carry this inserter code: no inserter.
 constexpr WORD kNoInserter = 256;
 

@@ -33,11 +33,6 @@ constexpr DWORD kEscapeDefaultVersion = 0x01010101;
 constexpr FLONG kGraphicsCaps = 0x211F;
 constexpr FLONG kGraphicsCapsNoHalftoneText = 0x11F;
 
-uint64_t PropNumber(EnginePdev* context, WORD id, WORD type) {
-  const uint64_t value = PropGet(context, id, type, PropTypeWidth(type));
-  return value == 0xFFFFFFFFu ? 0 : value;
-}
-
 // Pixels of a length in tenths of a millimetre, or millimetres times 100
 // over the scale, both with the engine's rounding.
 ULONG DivideRounded(int64_t numerator, int64_t divisor) {

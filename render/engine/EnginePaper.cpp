@@ -38,11 +38,6 @@ Otpf::IDeviceModelMgr* ManagerOf(EnginePdev* context) {
   return context->pdev != nullptr ? context->pdev->GetDeviceModelMgr() : nullptr;
 }
 
-uint64_t PropNumber(EnginePdev* context, WORD id, WORD type) {
-  const uint64_t value = PropGet(context, id, type, PropTypeWidth(type));
-  return value == 0xFFFFFFFFu ? 0 : value;
-}
-
 void FreeRecord(DddRecord*& record) {
   if (record != nullptr) DddFreeRecord(&record, 10);
   record = nullptr;

@@ -35,11 +35,6 @@ constexpr WORD kPropTemporaryFile = 375;
 bool Aborted(const EnginePdev* context) { return (context->pageState.flags & kSeqAborted) != 0; }
 bool OutputOpen(const EnginePdev* context) { return (context->pageState.flags & kSeqOutputOpen) != 0; }
 
-uint64_t PropNumber(EnginePdev* context, WORD id) {
-  const uint64_t value = PropGet(context, id, kPropNumber, PropTypeWidth(kPropNumber));
-  return value == 0xFFFFFFFFu ? 0 : value;
-}
-
 // The stream's arrays and work file go with it.
 void FreeStream(EnginePdev* context) {
   std::unique_ptr<OutStream> stream(context->stream);

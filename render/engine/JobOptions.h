@@ -29,13 +29,6 @@ extern const PrivateGateRow kPrivateGateTable[kPrivateGateRows];
 inline constexpr uint32_t kGateLowestVersion = 0x01010501;
 inline constexpr uint32_t kGateHighestVersion = 0x01020018;
 
-// Print modes by the job type of the document information.
-inline constexpr int32_t kPrintModeNormal = 0;
-inline constexpr int32_t kPrintModeSecure = 1;
-inline constexpr int32_t kPrintModeSample = 2;
-inline constexpr int32_t kPrintModeMailbox = 3;
-inline constexpr int32_t kPrintModeDelayed = 5;
-
 // Fills the settings; the two blocks are those of the engine context that
 // the callers pass (collation by the driver is formed only with both). A
 // duplex setting other than 1, 2 or 3 counts as simplex. 0, or -1 without

@@ -8,7 +8,7 @@
 namespace Otrender {
 namespace {
 
-constexpr ROP4 kRopSourceCopy = 0xCCCC;
+constexpr ROP4 kRop4SourceCopy = 0xCCCC;
 constexpr ULONG kEraseToWhite = 0xFFFFFFFF;
 
 // The tables are constant data in the module's image: a cast between
@@ -117,7 +117,7 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
     if (psoSrc->iType != STYPE_BITMAP) return EngEraseSurface(psoDest, prclDest, kEraseToWhite);
     if (psoDest->iType != STYPE_DEVICE) return Fail();
     return PageOutput().RasBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr,
-                                  nullptr, kRopSourceCopy, kBltCopy, nullptr, 0);
+                                  nullptr, kRop4SourceCopy, kBltCopy, nullptr, 0);
   });
 }
 
@@ -127,7 +127,7 @@ BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
   return Traced("DrvStretchBlt", "DrvStretchBlt RetValue = %d", [&]() -> BOOL {
     if (psoDest == nullptr || prclSrc == nullptr) return Fail();
     return PageOutput().RasBitBlt(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, nullptr, prclSrc, pptlMask, nullptr,
-                                  pptlHTOrg, kRopSourceCopy, kBltStretch, pca, iMode);
+                                  pptlHTOrg, kRop4SourceCopy, kBltStretch, pca, iMode);
   });
 }
 

@@ -14,9 +14,9 @@
 
 namespace otprint {
 
-namespace {
-
 std::string Narrow(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
+
+namespace {
 
 std::string KeywordValue(Otpf::CDXDAccess& access, const Otpf::DxdNodeRef* node, const char* keyword) {
   std::string value;

@@ -120,6 +120,9 @@ void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionIn
 // Encrypt", a passcode) only as whether it is set.
 inline constexpr char kSecretShown[] = "(set, not shown)";
 bool IsSecretFeature(Otpf::IDeviceModelMgr& manager, const std::string& feature);
+
+// Wide text as UTF-8.
+std::string Narrow(const WString& text);
 std::string ShownValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, std::string value);
 
 // Fills in the current options of every feature that the managers serve

@@ -24,8 +24,6 @@ struct SheetName {
 };
 constexpr SheetName kSheets[] = {{"DOCPROP", 1, "document properties"}, {"DEVPROP", 2, "printer properties"}};
 
-std::string Narrow(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
-
 // A fresh printer shows each feature's default: switches are read there.
 class DefaultOptions : public Otpf::CNullDeviceModelMgr {
  public:

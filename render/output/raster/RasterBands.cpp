@@ -17,7 +17,6 @@ namespace {
 
 constexpr ULONG kWhite = 0xFFFFFF;
 constexpr uint8_t kPaletteEntrySize = 8;  // the entry-size byte the device expects
-constexpr uint32_t kRopSourceCopy = 0xCC;
 constexpr uint32_t kRopMaskOnBrush = 0xB8;
 
 // The translation kinds of 24 and 32-bit sources, by what the four probes

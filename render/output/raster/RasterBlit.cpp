@@ -27,7 +27,6 @@ constexpr RopAction kRopActions[] = {
     {0xAAA0, BlitAction::Brush}, {0xAAF0, BlitAction::Brush},     {0xAAAA, BlitAction::FlushOnly},
 };
 
-constexpr uint32_t kRopSourceCopy = 0xCC;
 constexpr uint8_t kRop2CopyPen = 13;
 constexpr uint8_t kFillRuleOne = 1;
 constexpr int kClrObjectBrush = 2;  // the colour steps' object kind of a paint colour

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "render/output/raster/RasterBands.h"
+#include "render/output/raster/RasterCompress.h"
 #include "render/output/raster/RasterReduce.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/rzl/WorkFile.h"
@@ -58,11 +59,6 @@ struct RasterJob {
   std::unique_ptr<TransposeBuffer> transpose;  // only when the job sends images transposed
   ~RasterJob();
 };
-
-// ROP kinds of an image.
-constexpr int kRopKindRop2 = 1;
-constexpr int kRopKindRop3 = 2;
-constexpr int kRopKindRop4 = 3;
 
 // What a ROP4 asks for.
 enum class BlitAction : uint8_t { Image, Black, White, Brush, FlushOnly };

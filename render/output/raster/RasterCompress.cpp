@@ -25,8 +25,6 @@ constexpr uint32_t kPdlCompressGlyphs = 0x01010801;
 constexpr uint32_t kPdlCompressImages = 0x01010901;
 constexpr uint32_t kJpegBlock = 4096;
 constexpr int kJpegQuality = 83;
-constexpr uint8_t kRopKindRop3 = 2;
-constexpr int32_t kRopSourceCopy = 0xCC;
 
 // Whether (colour space, depth) is one the band coder takes.
 bool OwnCoderTakes(uint8_t colorSpace, uint8_t bits) {
@@ -42,7 +40,7 @@ bool JpegTakes(const RasterBand& band, uint8_t colorSpace) {
   const bool kind = (colorSpace == kColorSpaceRgb && band.bitsPerPixel == 24) ||
                     (colorSpace == kColorSpaceGray && band.bitsPerPixel == 8) ||
                     (colorSpace == kColorSpaceGrayPalette && band.bitsPerPixel == 8);
-  return kind && band.ropKind == kRopKindRop3 && band.ropValue == kRopSourceCopy;
+  return kind && band.ropKind == kRopKindRop3 && band.ropValue == static_cast<int32_t>(kRopSourceCopy);
 }
 
 // The work file the band goes through, created when the job has none yet.

@@ -71,6 +71,12 @@ constexpr int kRcmpFatal = 0x1000;
 // Bands smaller than this are sent as they are.
 constexpr uint32_t kRcmpSmallestBand = 1024;
 
+// ROP kinds of an image, and the ROP3 that copies the source.
+inline constexpr int kRopKindRop2 = 1;
+inline constexpr int kRopKindRop3 = 2;
+inline constexpr int kRopKindRop4 = 3;
+inline constexpr uint32_t kRopSourceCopy = 0xCC;
+
 // One band offered for compression. The header is the band's image header:
 // its method, colour space, byte count and palette change with the band.
 struct RasterBand {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/OutputEngine.h"
 
 namespace Otrender {
@@ -14,7 +15,6 @@ constexpr uint16_t kPropDeviceResolutionX = 20;
 constexpr uint16_t kPropDeviceResolutionY = 21;
 constexpr uint16_t kPropImageResolution = 350;
 constexpr uint16_t kPropReduceImages = 1302;
-constexpr uint32_t kRopSourceCopy = 0xCC;
 
 // A property read as a number; one the store cannot give counts as 0.
 uint32_t Number(OutputEngine& engine, uint16_t id, uint32_t width) {

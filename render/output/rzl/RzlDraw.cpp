@@ -19,8 +19,6 @@ namespace {
 constexpr uint32_t kMaxShortAddress = 0x3FFFC0;
 constexpr uint32_t kPaletteInOwnOperator = 0x0101FFFF;
 
-bool Fits16(int64_t v) { return v >= -32768 && v <= 32767; }
-
 int Word(OutStream* out, uint16_t v) { return OutWriteWord(out, v); }
 int Int16(OutStream* out, int32_t v) { return OutWriteWord(out, static_cast<uint16_t>(v)); }
 

@@ -23,7 +23,6 @@ constexpr uint32_t kPdlVersionMin = 0x01010501;
 constexpr uint32_t kPdlVersionMax = 0x01020018;
 
 bool Cached(const RzlWriter* w) { return w->state && w->state->valid; }
-bool Fits16(int64_t v) { return v >= -32768 && v <= 32767; }
 bool ValidSpace(uint8_t space) { return space == kRzlGray || space == kRzlRgb; }
 size_t ColorBytes(uint8_t space) { return space == kRzlGray ? 1 : 3; }
 

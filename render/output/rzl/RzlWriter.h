@@ -23,6 +23,10 @@ struct OutStream;
 
 constexpr uint32_t kUnset32 = 0xFFFFFFFFu;
 constexpr uint32_t kPaletteBytesMax = 768;
+inline constexpr float kIdentityMatrix[6] = {1, 0, 0, 1, 0, 0};
+
+// Whether a coordinate fits the operators' 16-bit forms.
+constexpr bool Fits16(int64_t v) { return v >= -32768 && v <= 32767; }
 
 // The operator word of a two-letter code.
 constexpr uint16_t RzlOp(char first, char second) {

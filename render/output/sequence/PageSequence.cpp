@@ -15,8 +15,6 @@ namespace Otrender {
 
 namespace {
 
-constexpr float kIdentity[6] = {1, 0, 0, 1, 0, 0};
-
 bool SamePaper(const PaperGeometry& a, const PaperGeometry& b) {
   return a.paperId == b.paperId && a.width == b.width && a.height == b.height;
 }
@@ -102,7 +100,7 @@ int SeqWriteBlankPage(OutputEngine& engine, uint16_t tray) {
   } else {
     rc = -1;
   }
-  rc |= engine.PageSetPageMatrix(kIdentity);
+  rc |= engine.PageSetPageMatrix(kIdentityMatrix);
   if (settings.pdlVersion >= kPdlBlankMark) rc |= RzlWritePageAttribute(engine.Writer(), kBlankPageAttribute);
   else rc |= engine.PageEndLogicalPage();
   rc |= engine.PageEndPhysicalPage();
@@ -229,7 +227,7 @@ int SeqWritePageSetup(OutputEngine& engine) {
 int SeqWritePageMatrix(OutputEngine& engine) {
   // A recorded matrix is placed when the page is replayed.
   if (PageStoreRecordsItem(engine, kStoreMatrixItem) && !engine.Layout().bookletImposition)
-    return engine.PageSetPageMatrix(kIdentity);
+    return engine.PageSetPageMatrix(kIdentityMatrix);
   ImpMatrix m;
   if (ImpCurrentPageMatrix(engine, m) != 0) return -1;
   return engine.PageSetPageMatrix(m.m);
@@ -251,7 +249,7 @@ int SeqWriteRecallName(OutputEngine& engine) {
   while (length < 9 && name[length] != 0) ++length;
   RzlStringRecord record;
   record.length = length;
-  for (int i = 0; i < 6; ++i) record.matrix[i] = kIdentity[i];
+  for (int i = 0; i < 6; ++i) record.matrix[i] = kIdentityMatrix[i];
   return RzlWriteString(engine.Writer(), record, name);
 }
 

@@ -111,6 +111,13 @@ struct PageLayout {
   int32_t quarterTurn = 0;  // booklet halves: 1 turns 90 degrees, 2 turns 270
 };
 
+// Print modes by the job type of the document information.
+inline constexpr int32_t kPrintModeNormal = 0;
+inline constexpr int32_t kPrintModeSecure = 1;
+inline constexpr int32_t kPrintModeSample = 2;
+inline constexpr int32_t kPrintModeMailbox = 3;
+inline constexpr int32_t kPrintModeDelayed = 5;
+
 // The job settings that sequencing reads.
 struct JobSettings {
   uint32_t pdlVersion = 0x01010501;

@@ -76,7 +76,6 @@ constexpr const char* kCreepMarginFeature = "CreepMarginSize";
 
 // A mailbox job on a device that prints mailboxes as boxes has no binding.
 constexpr uint32_t kCapBoxPrint = 0xFFFF002A;
-constexpr int32_t kPrintModeMailbox = 3;
 
 // Orientation codes by orientation 0 and 1.
 constexpr int32_t kOrientationCode[2] = {1, 3};

@@ -11,7 +11,6 @@ namespace Otrender {
 
 namespace {
 
-constexpr float kIdentity[6] = {1, 0, 0, 1, 0, 0};
 constexpr int32_t kMarkLength = 100;  // 1/254 inch: 10 mm
 constexpr int32_t kFixedOne = 16;     // 28.4 fixed point
 
@@ -190,7 +189,7 @@ int SeqDrawPosterMarks(OutputEngine& engine) {
   SeqPosterMarkLines(engine.Layout(), marks);
   rc |= SeqSetMarkLineStyle(engine, marks.widthX, marks.widthY);
   for (const auto& line : marks.lines) rc |= SeqDrawMarkLine(engine, line[0], line[1], line[2], line[3]);
-  int tail = RzlSetMatrix(writer, kIdentity);
+  int tail = RzlSetMatrix(writer, kIdentityMatrix);
   writer->state->valid = valid;
   tail |= RzlResetState(writer);
   return tail != 0 ? -1 : rc;

@@ -42,8 +42,6 @@ uint8_t BinaryOf(uint8_t ternary) {
   return kUnknownTernary;
 }
 
-bool Fits16(int64_t v) { return v >= -32768 && v <= 32767; }
-
 // A device colour (blue in the low byte) as the three bytes of a buffer.
 void ColorBytes(uint32_t color, BYTE out[3]) {
   out[0] = static_cast<BYTE>(color);
