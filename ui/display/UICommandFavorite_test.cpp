@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <optional>
@@ -378,6 +379,24 @@ TEST_F(UICommandFavoriteTest, HeaderAndFooterStayAsTheUserSetThemWhileChangeable
   list.AddHeaderFooterSolutions(reader, none, changed, hasChanged);
   EXPECT_FALSE(hasChanged);
   EXPECT_TRUE(none.GetList().empty());
+}
+
+TEST_F(UICommandFavoriteTest, EachModelKeepsItsOwnSavedFeatures) {
+  const std::vector<std::string> office = Otpf::CUICmd_Favorite(m_data.get()).GetSavedFeatureList();
+  // A black-and-white model without finishers, in the same process.
+  HANDLE mono = Install(W("Mono"), ottest::kSampleMonoDriver);
+  ottest::OemUIRef monoObject;
+  ottest::OemUISheetDouble monoCore(mono, W("Mono"), DM_USER_DEFAULT);
+  ASSERT_EQ(monoCore.Send(monoObject.get(), PROPSHEETUI_REASON_INIT), S_OK);
+  std::vector<std::string> monoFeatures;
+  {
+    FavoriteListDataMgr monoData(monoObject->DataMgr());
+    monoFeatures = Otpf::CUICmd_Favorite(&monoData).GetSavedFeatureList();
+  }
+  monoCore.Send(monoObject.get(), PROPSHEETUI_REASON_DESTROY);
+  EXPECT_NE(std::find(office.begin(), office.end(), "OutputBin"), office.end());
+  EXPECT_EQ(std::find(monoFeatures.begin(), monoFeatures.end(), "OutputBin"), monoFeatures.end());
+  EXPECT_EQ(Otpf::CUICmd_Favorite(m_data.get()).GetSavedFeatureList(), office);
 }
 
 class UICommandFavoriteSiteTest : public UICommandFavoriteTest {
