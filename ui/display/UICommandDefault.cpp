@@ -216,21 +216,23 @@ void CUICmd_Default::GetSheetTabs(FeatureList& tabs) {
   });
 }
 
+void CUICmd_Default::AppendLayoutsBelow(const std::string& layout, LayoutList& layouts) {
+  LayoutList below;
+  try {
+    m_dataMgr->FindLayouts(layout, below, false);
+  } catch (const std::exception&) {
+    return;
+  }
+  layouts.insert(layouts.end(), below.begin(), below.end());
+}
+
 void CUICmd_Default::CollectDisplayLayouts(const std::string& displayName, LayoutList& layouts) {
   layouts.push_back(displayName);
   std::string pdl;
   if (SUCCEEDED(m_dataMgr->GetOptionString("PDLKind", pdl)) && pdl == "RZL") return;
   FeatureList tabs;
   GetSheetTabs(tabs);
-  if (std::find(tabs.begin(), tabs.end(), displayName) != tabs.end()) {
-    LayoutList below;
-    try {
-      m_dataMgr->FindLayouts(displayName, below, false);
-    } catch (const std::exception&) {
-      below.clear();
-    }
-    layouts.insert(layouts.end(), below.begin(), below.end());
-  }
+  if (std::find(tabs.begin(), tabs.end(), displayName) != tabs.end()) AppendLayoutsBelow(displayName, layouts);
   if (displayName == "DLG_D036_AddInserts") {
     layouts.insert(layouts.end(), {"DLG_D039_SPAdvancedPaperSelection", "MN_InsertSelectPaper"});
   } else if (displayName == "DLG_D037_AddExceptions") {
@@ -328,13 +330,7 @@ void CUICmd_Default_FuncID1646::BuildResetList(FeatureList& features) {
 
 void CUICmd_Default_T014::CollectDisplayLayouts(const std::string& displayName, LayoutList& layouts) {
   layouts.push_back(displayName);
-  LayoutList below;
-  try {
-    m_dataMgr->FindLayouts(displayName, below, false);
-  } catch (const std::exception&) {
-    below.clear();
-  }
-  layouts.insert(layouts.end(), below.begin(), below.end());
+  AppendLayoutsBelow(displayName, layouts);
 }
 
 INT64 CUICmd_Default_SP::Execute() {

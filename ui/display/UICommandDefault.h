@@ -90,6 +90,8 @@ class CUICmd_Default : public CUICmd_DefaultBase {
   void ResetInTwoPasses(const FeatureList& features);
   // The tab names of both sheets, kept with the description.
   void GetSheetTabs(FeatureList& tabs);
+  // Every layout below `layout` in the hierarchy, unsorted.
+  void AppendLayoutsBelow(const std::string& layout, LayoutList& layouts);
 
   const std::string& m_displayName;
 

@@ -16,9 +16,7 @@
 #include "tests/support/ModelDoubles.h"
 #include "ui/controls/Controls.h"
 #include "ui/display/DisplayServices.h"
-#include "ui/shell/OemUISheetTestSupport.h"
-#include "ui/shell/OemUITestSupport.h"
-#include "ui/shell/PropSheet.h"
+#include "ui/display/DisplayTestSupport.h"
 
 namespace {
 
@@ -40,20 +38,17 @@ class DefaultsPdlDataMgr : public Otpf::CDataMgr {
   std::string pdl;
 };
 
-class UICommandDefaultSampleTest : public ottest::OemUIPrinterTest {
+class UICommandDefaultSampleTest : public ottest::SampleSheetTest {
  protected:
   void SetUp() override {
-    ottest::OemUIPrinterTest::SetUp();
-    m_printer = Install(W("Office"), ottest::kSampleDriver);
-    m_core = std::make_unique<ottest::OemUISheetDouble>(m_printer, W("Office"), DM_USER_DEFAULT);
-    ASSERT_EQ(m_core->Send(m_object.get(), PROPSHEETUI_REASON_INIT), S_OK);
+    ottest::SampleSheetTest::SetUp();
+    OpenSampleSheet();
     m_data = std::make_unique<DefaultsPdlDataMgr>(m_object->DataMgr());
   }
   void TearDown() override {
     m_data.reset();
-    m_core->Send(m_object.get(), PROPSHEETUI_REASON_DESTROY);
-    m_core.reset();
-    ottest::OemUIPrinterTest::TearDown();
+    CloseSampleSheet();
+    ottest::SampleSheetTest::TearDown();
   }
   std::string Option(const char* feature) {
     std::string option;
@@ -72,9 +67,6 @@ class UICommandDefaultSampleTest : public ottest::OemUIPrinterTest {
     m_data->SetOptionString("Orientation", "Landscape");
   }
 
-  HANDLE m_printer = nullptr;
-  ottest::OemUIRef m_object;
-  std::unique_ptr<ottest::OemUISheetDouble> m_core;
   std::unique_ptr<DefaultsPdlDataMgr> m_data;
 };
 
@@ -143,7 +135,7 @@ TEST_F(UICommandDefaultSampleTest, DefaultAllResetsTheDocumentButNotTheDriversSw
 
 TEST_F(UICommandDefaultSampleTest, AButtonResetsItsDisplayOrTheWholeSheet) {
   ChangeBasicAndDialog();
-  Otpf::CButton button(&m_object->Sheet()->Context(), m_data.get(), nullptr, "BTN_T013_JobTypeSetup", 0,
+  Otpf::CButton button(SheetInfo(), m_data.get(), nullptr, "BTN_T013_JobTypeSetup", 0,
                        "TAB_T013_Basic");
   EXPECT_EQ(button.RunDefault(), 1);
   EXPECT_EQ(Option("Copies"), "1");

@@ -18,9 +18,7 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/PaperInfo.h"
-#include "ui/shell/OemUISheetTestSupport.h"
-#include "ui/shell/OemUITestSupport.h"
-#include "ui/shell/PropSheet.h"
+#include "ui/display/DisplayTestSupport.h"
 
 namespace {
 
@@ -85,26 +83,20 @@ class FavoriteListDataMgr : public Otpf::CDataMgr {
   Otpf::IDataMgr& m_real;
 };
 
-class UICommandFavoriteTest : public ottest::OemUIPrinterTest {
+class UICommandFavoriteTest : public ottest::SampleSheetTest {
  protected:
   void SetUp() override {
-    ottest::OemUIPrinterTest::SetUp();
+    ottest::SampleSheetTest::SetUp();
     Open(ottest::kSampleDriver);
   }
   void TearDown() override {
-    Close();
-    ottest::OemUIPrinterTest::TearDown();
+    m_data.reset();
+    CloseSampleSheet();
+    ottest::SampleSheetTest::TearDown();
   }
   void Open(const WCHAR* driver) {
-    m_printer = Install(W("Office"), driver);
-    m_core = std::make_unique<ottest::OemUISheetDouble>(m_printer, W("Office"), DM_USER_DEFAULT);
-    ASSERT_EQ(m_core->Send(m_object.get(), PROPSHEETUI_REASON_INIT), S_OK);
+    OpenSampleSheet(driver);
     m_data = std::make_unique<FavoriteListDataMgr>(m_object->DataMgr());
-  }
-  void Close() {
-    m_data.reset();
-    if (m_core) m_core->Send(m_object.get(), PROPSHEETUI_REASON_DESTROY);
-    m_core.reset();
   }
 
   // The list key, as the registry holds it.
@@ -147,9 +139,6 @@ class UICommandFavoriteTest : public ottest::OemUIPrinterTest {
   }
   static WString Hex(const WCHAR* name) { return Otpf::WideToHex(name); }
 
-  HANDLE m_printer = nullptr;
-  ottest::OemUIRef m_object;
-  std::unique_ptr<ottest::OemUISheetDouble> m_core;
   std::unique_ptr<FavoriteListDataMgr> m_data;
 };
 
@@ -402,7 +391,7 @@ TEST_F(UICommandFavoriteTest, EachModelKeepsItsOwnSavedFeatures) {
 class UICommandFavoriteSiteTest : public UICommandFavoriteTest {
  protected:
   void SetUp() override {
-    ottest::OemUIPrinterTest::SetUp();
+    ottest::SampleSheetTest::SetUp();
     Open(ottest::kSampleSiteDriver);
   }
 };

@@ -19,10 +19,8 @@
 #include "pf/common/TextHelpers.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/display/DisplayServices.h"
+#include "ui/display/DisplayTestSupport.h"
 #include "ui/display/DspCreator.h"
-#include "ui/shell/OemUISheetTestSupport.h"
-#include "ui/shell/OemUITestSupport.h"
-#include "ui/shell/PropSheet.h"
 
 namespace {
 
@@ -35,22 +33,19 @@ class UICmdRefusingCtrl : public Otpf::CCtrlBase {
   bool Validate() override { return false; }
 };
 
-class UICommandSampleTest : public ottest::OemUIPrinterTest {
+class UICommandSampleTest : public ottest::SampleSheetTest {
  protected:
   void SetUp() override {
-    ottest::OemUIPrinterTest::SetUp();
-    m_printer = Install(W("Office"), ottest::kSampleDriver);
-    m_core = std::make_unique<ottest::OemUISheetDouble>(m_printer, W("Office"), DM_USER_DEFAULT);
-    ASSERT_EQ(m_core->Send(m_object.get(), PROPSHEETUI_REASON_INIT), S_OK);
-    m_info = &m_object->Sheet()->Context();
+    ottest::SampleSheetTest::SetUp();
+    OpenSampleSheet();
+    m_info = SheetInfo();
     pal::SetScriptedUser(&m_user);
   }
   void TearDown() override {
     Otpf::SetDisplayServices({});
     pal::SetScriptedUser(nullptr);
-    m_core->Send(m_object.get(), PROPSHEETUI_REASON_DESTROY);
-    m_core.reset();
-    ottest::OemUIPrinterTest::TearDown();
+    CloseSampleSheet();
+    ottest::SampleSheetTest::TearDown();
   }
   Otpf::IDataMgr& Data() { return m_object->DataMgr(); }
   std::string Option(const char* feature) {
@@ -82,9 +77,6 @@ class UICommandSampleTest : public ottest::OemUIPrinterTest {
     return changed;
   }
 
-  HANDLE m_printer = nullptr;
-  ottest::OemUIRef m_object;
-  std::unique_ptr<ottest::OemUISheetDouble> m_core;
   Otui::CSystemUIInfo* m_info = nullptr;
   pal::ScriptedUser m_user;
 };
