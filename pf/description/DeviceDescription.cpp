@@ -29,6 +29,19 @@ bool IsTrimmed(char c) { return c == ' ' || c == '\n'; }
 // Whatever the attribute cache kept points into this description.
 CDeviceDescription_PlugIn::~CDeviceDescription_PlugIn() { CAttributeCache_Singleton::ForgetDescription(this); }
 
+bool CDeviceDescription_PlugIn::GetDerivedNames(const std::string& key, std::vector<std::string>& names) {
+  CCriticalSection2::CScope hold(m_derivedLock);
+  const auto it = m_derivedNames.find(key);
+  if (it == m_derivedNames.end()) return false;
+  names = it->second;
+  return true;
+}
+
+void CDeviceDescription_PlugIn::SetDerivedNames(const std::string& key, const std::vector<std::string>& names) {
+  CCriticalSection2::CScope hold(m_derivedLock);
+  m_derivedNames[key] = names;
+}
+
 HRESULT CDeviceDescription_PlugIn::FindNodes(const DxdNodeRef*, const char*, std::vector<DxdNodeRef>&) { return 0; }
 
 DWORD CDeviceDescription_PlugIn::GetFirstChildIndex(const DxdNodeRef*) { return 0; }

@@ -71,10 +71,19 @@ class CDeviceDescription_PlugIn {
   // changed only under the resource modules' lock (ResourceLock).
   std::map<std::string, WString>& DefaultResourceLists() { return m_defaultResourceLists; }
 
+  // Name lists that the user interface derives once from this description
+  // (the tab names of both sheets, the features a saved setting keeps), by
+  // key. They belong to the description, so two printers or models in one
+  // process keep their own. False, `names` untouched, when the key has none.
+  bool GetDerivedNames(const std::string& key, std::vector<std::string>& names);
+  void SetDerivedNames(const std::string& key, const std::vector<std::string>& names);
+
  private:
   WString m_directory;
   DWORD m_stamp = 0;
   std::map<std::string, WString> m_defaultResourceLists;
+  CCriticalSection2 m_derivedLock;
+  std::map<std::string, std::vector<std::string>> m_derivedNames;
 };
 
 class CDeviceDescription_PlugIn_bin : public CDeviceDescription_PlugIn {

@@ -15,6 +15,7 @@
 #include "ui/display/DspBasic.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/DspDlg.h"
+#include "ui/display/UICommand.h"
 
 namespace Otpf {
 namespace {
@@ -383,11 +384,7 @@ LRESULT CCtrlBase::OpenDialog(const std::string& name) {
   }
   if (!dialog) return 0;
   dialog->SetParentWnd(m_dialog);
-  // What the dialog changed goes back when it ends with Cancel.
-  const std::unique_ptr<OptionSnapshot> backup = m_dataMgr->CreateOptionSnapshot();
-  const INT_PTR result = dialog->Open();
-  if (result == IDCANCEL && backup) m_dataMgr->RestoreOptionSnapshot(*backup);
-  return static_cast<LRESULT>(result);
+  return static_cast<LRESULT>(RunControlDialogCommand(dialog.get(), m_dataMgr, name, m_window));
 }
 
 void CCtrlBase::OffsetWindow(POINT counts, HWND window) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pal/base/utf.h"
 #include "ui/controls/ControlsTestSupport.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 #include "pf/model/DataMgr.h"
@@ -53,6 +54,14 @@ struct DisplayServices {
       createWaterMarkPreDef;
   std::function<std::unique_ptr<CWaterMarkUserDef>(IDataMgr& dataMgr, const std::string& feature)>
       createWaterMarkUserDef;
+  // The reset of the job's special pages (list 0 of the special-pages
+  // store): loads the list from the settings when it is not loaded and
+  // empties it; true, with the list's record in reset mode, when it held
+  // entries.
+  std::function<bool(IDataMgr& dataMgr, std::vector<BYTE>& record)> resetJobSpecialPages;
+  // Removes from a reset list of the special-pages dialogs the features
+  // whose values follow from the special-pages list.
+  std::function<void(IDataMgr& dataMgr, std::vector<std::string>& features)> excludeSpecialPagesFeatures;
 };
 
 // Process-wide because the plug-in module that provides them is.
