@@ -61,6 +61,7 @@ int BuildJobInfoRecord(OutputEngine& engine) {
   Otpf::IDeviceModelMgr* manager = engine.DeviceModelMgr();
   record->SetDeviceModelMgr(manager);
   record->SetUtf8(Otpf::IsPjlUtf8OfModel(manager));
+  if (engine.JobRecordLoaded()) return 0;
   return record->Build(engine.OwnPrinter()) ? 0 : -1;
 }
 
