@@ -15,7 +15,10 @@
 
 #include <winspool.h>
 #include "pal/base/machine.h"
+#include "pal/winspool/spoolerinstall.h"
+#include "render/base/PropertyStore.h"
 #include "render/base/TraceLog.h"
+#include "render/engine/JobControl.h"
 #include "render/engine/Escapes.h"
 #include "render/plugin/DocumentInfo.h"
 #include "render/plugin/EngineEntry.h"
@@ -416,6 +419,64 @@ TEST(EscapeNames, NameTableHasThirtyKnownRows) {
   EXPECT_EQ(EscFindName(0x5044)->code, 0x5044u);
   EXPECT_EQ(WString(EscFindName(0x5001)->name), WString(W("RZLESC_GETPAGEINFO")));
   EXPECT_EQ(EscFindName(0x5002), nullptr);
+}
+
+}  // namespace
+}  // namespace Otrender
+
+namespace Otrender {
+namespace {
+
+// The PJL lines of a job that name the text.
+std::vector<std::string> EscapeJobLinesWith(const std::string& job, const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < job.size()) {
+    size_t end = job.find('\n', at);
+    if (end == std::string::npos) end = job.size();
+    const std::string line = job.substr(at, end - at);
+    if (line.find(text) != std::string::npos && line.find("@PJL") != std::string::npos) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+TEST_F(EscapeRun, JobDataByFileAndByEscapePrintTheSameHeader) {
+  Open(ottest::kSampleDriver);
+  const auto printJob = [&](bool byFile) {
+    const std::vector<BYTE> block = EscapeTestJobBlock(m_printer->Get(), m_jobId, "same-user");
+    if (byFile) {
+      EXPECT_TRUE(ottest::WriteJobInfoFile(m_printer->Get(), m_jobId, block));
+    } else {
+      EXPECT_EQ(ottest::SendDocStart(Sender()), 1);
+    }
+    EXPECT_TRUE(StartDoc());
+    if (!byFile) {
+      EXPECT_EQ(ottest::SendJobData(Sender(), block), 1);
+    }
+    const DWORD onePage = 1;
+    EXPECT_EQ(PropSetValue(295, Context(), &onePage), 0);
+    EXPECT_TRUE(UNI::OEMStartPage(&m_surface));
+    EXPECT_EQ(JobEnsurePageStarted(Context()), 0);
+    EXPECT_TRUE(UNI::OEMSendPage(&m_surface));
+    EXPECT_TRUE(DrvEndDoc(&m_surface, 0));
+    EXPECT_TRUE(EndDocPrinter(m_printer->Get()));
+    std::ifstream in(pal::JobFilePath(m_jobId), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string byFile = printJob(true);
+  WString path;
+  ASSERT_TRUE(ottest::SenderJobInfoFilePath(m_printer->Get(), m_jobId, path));
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  DOC_INFO_1W doc{const_cast<LPWSTR>(W("escapes")), nullptr, const_cast<LPWSTR>(W("RAW"))};
+  m_jobId = StartDocPrinterW(m_printer->Get(), 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(m_jobId, 0u);
+  const std::string byEscape = printJob(false);
+  const std::vector<std::string> fileLines = EscapeJobLinesWith(byFile, "same-user");
+  ASSERT_FALSE(fileLines.empty()) << byFile.substr(0, 2000);
+  EXPECT_EQ(fileLines, EscapeJobLinesWith(byEscape, "same-user"));
+  EXPECT_EQ(EscapeJobLinesWith(byFile, "PAGEINFO=").size(), 1u);
+  EXPECT_EQ(EscapeJobLinesWith(byEscape, "PAGEINFO=").size(), 1u);
 }
 
 }  // namespace
