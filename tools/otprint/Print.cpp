@@ -106,16 +106,7 @@ bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeig
 }  // namespace
 
 bool LoadPrintPicture(const std::string& path, PrintPicture& picture, std::string& error) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = "cannot be read: " + ec.message();
-    return false;
-  }
-  if (size > kMostFileBytes) {
-    error = "is larger than 256 MiB";
-    return false;
-  }
+  if (!CheckPrintFileSize(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) {
@@ -241,5 +232,19 @@ bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeig
 }
 
 }  // namespace
+
+bool CheckPrintFileSize(const std::string& path, std::string& error) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    error = "cannot be read: " + ec.message();
+    return false;
+  }
+  if (size > kMostFileBytes) {
+    error = "is larger than 256 MiB";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace otprint

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include <poppler-document.h>
@@ -16,7 +15,6 @@ namespace {
 
 // The same bound as a picture file's: 40 Mi pixels, 160 MiB at 32 bits.
 constexpr double kMostPixels = double(uint64_t{40} << 20);
-constexpr std::uintmax_t kMostFileBytes = std::uintmax_t{256} << 20;
 
 // Poppler reports what it repairs on standard error; the command answers
 // for the document itself.
@@ -38,16 +36,7 @@ bool IsPdfFile(const std::string& path) {
 }
 
 bool PdfDocument::Open(const std::string& path, std::string& error) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = "cannot be read: " + ec.message();
-    return false;
-  }
-  if (size > kMostFileBytes) {
-    error = "is larger than 256 MiB";
-    return false;
-  }
+  if (!CheckPrintFileSize(path, error)) return false;
   poppler::set_debug_error_function(QuietPoppler, nullptr);
   m_impl->document.reset(poppler::document::load_from_file(path));
   if (!m_impl->document) {
