@@ -133,7 +133,12 @@ int DocumentInfoBase::ParseJobData(Otpf::IDeviceModelMgr* manager, DWORD length,
       failed = true;
       break;
     }
-    if (!ApplyRecord(manager, kind, dataLength, bytes + at + 8, surface)) failed = true;
+    // No exception leaves the escape: a record without memory fails.
+    try {
+      if (!ApplyRecord(manager, kind, dataLength, bytes + at + 8, surface)) failed = true;
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
     at += 8 + padded;
   }
   return failed ? -1 : static_cast<int>(length);

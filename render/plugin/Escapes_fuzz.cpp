@@ -20,6 +20,8 @@
 #include "pal/printcore/printcore.h"
 #include "pf/common/CoreKind.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "pf/devmode/UiDeviceModel.h"
+#include "render/engine/EngineContext.h"
 #include "render/engine/Escapes.h"
 #include "render/plugin/EngineEntry.h"
 #include "render/plugin/Hooks.h"

@@ -104,8 +104,13 @@ ULONG CEscapeBase::QueryEscSupport(ULONG cjIn, const void* in) {
 ULONG CEscapeBase::OnSettingsEscape(SURFOBJ* pso, ULONG cjIn, const void* in) {
   COemPDEVUni* pdev = PdevOf(pso);
   if (pdev == nullptr || in == nullptr || cjIn < 4 || ReadU32(in) != kEscSettingsTag) return 1;
-  if (DocumentInfoBase* info = pdev->GetDocumentInfo())
-    if (info->m_jobRecord.ReadSerialized(static_cast<const BYTE*>(in) + 4, cjIn - 4)) info->m_flags[1] = 1;
+  if (DocumentInfoBase* info = pdev->GetDocumentInfo()) {
+    try {
+      if (info->m_jobRecord.ReadSerialized(static_cast<const BYTE*>(in) + 4, cjIn - 4)) info->m_flags[1] = 1;
+    } catch (const std::bad_alloc&) {
+      // The record stays as it was.
+    }
+  }
   return 1;
 }
 
