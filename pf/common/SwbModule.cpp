@@ -257,4 +257,16 @@ void ShowSwbWarning(HWND parent) {
   MessageBoxW(parent, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
 }
 
+int SwbCallSetJobInfo(SwbHandle handle, const void* record) {
+  using SetJobInfoFn = int (*)(SwbHandle, const void*);
+  auto set = As<SetJobInfoFn>(EntryOf(handle, "OTSWB_SetJobInfo"));
+  return set ? set(handle, record) : 0;
+}
+
+int SwbCallAddSW(SwbHandle handle, const char* jobFile, const char* outputFile, const char* facts, int number) {
+  using AddSWFn = int (*)(SwbHandle, const char*, const char*, const char*, int);
+  auto add = As<AddSWFn>(EntryOf(handle, "OTSWB_AddSW"));
+  return add ? add(handle, jobFile, outputFile, facts, number) : 0;
+}
+
 }  // namespace Otpf

@@ -51,6 +51,11 @@ int SwbGetNumOfIDs(SwbHandle handle);
 int SwbGetIDList(SwbHandle handle, SwbDriverSetting* ids);
 int SwbSetDriverSettings(SwbHandle handle, SwbDriverSetting* ids);
 int SwbGetNumOfOutputs(SwbHandle handle);
+// The marking of a finished job: the job-information record (808 bytes),
+// then one marked output file per output n (1 up to the module's count),
+// with the output's facts text or null. 0 when the entry point is missing.
+int SwbCallSetJobInfo(SwbHandle handle, const void* record);
+int SwbCallAddSW(SwbHandle handle, const char* jobFile, const char* outputFile, const char* facts, int number);
 
 bool ResolveKernelLoader();
 bool FileExistsA(const char* path);

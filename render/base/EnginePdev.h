@@ -58,16 +58,34 @@ struct PaperInfo {
 };
 
 // The private-escape state: the gate, the layout requests and page colour
-// of the application, the job owner's information.
+// of the application, the direct image transfer, the job owner's
+// information. Plain bytes: the context's heap frees it whole.
+inline constexpr size_t kJobOwnerInfoSize = 850;
+inline constexpr size_t kEscapeSavedLayoutValues = 7;
 struct EscapeState {
   DWORD gateOpen;
   DWORD pdlVersion;  // the private-gate version of the job
   DWORD duplexOption;  // property 4103
   DWORD colorDevice;
+  WORD imageSequence;  // the last transfer id handed out
+  WORD transferId;  // 0 none
+  DWORD transferTotal;
+  DWORD transferReceived;
+  // N-up count, N-up order, two companions, a fourth value, duplex.
   LONG layoutRequests[6];  // -1 unset
   LONG pageColor;          // -1 unset
   DWORD pageColorControl;
   DWORD layoutApplied;
+  LONG savedLayout[kEscapeSavedLayoutValues];
+  BYTE jobOwner[kJobOwnerInfoSize];
+  // The job's accounting flags (0x10 locks the accounting texts), the
+  // form-file switch and the call-start-page value the escapes keep.
+  DWORD accountingFlags;
+  DWORD formFileSwitch;
+  DWORD callStartPage;
+  // The page and sheet counts the page-information escape keeps.
+  DWORD pageInfoPages;
+  DWORD pageInfoSheets;
 };
 
 // What page output tells the job summary of the page that begins and of the

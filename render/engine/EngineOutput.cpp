@@ -19,6 +19,7 @@
 #include "render/ddd/DddRecord.h"
 #include "render/ddd/DrvFiles.h"
 #include "render/engine/EngineContext.h"
+#include "render/engine/Escapes.h"
 #include "render/engine/JobControl.h"
 #include "render/engine/JobInfo.h"
 #include "render/engine/JobOptions.h"
@@ -72,6 +73,7 @@ void EngineOutput::TakeJobFrom(EngineOutput& old) {
   std::swap(m_documentName, old.m_documentName);
   std::swap(m_baseKey, old.m_baseKey);
   std::swap(m_sheet, old.m_sheet);
+  std::swap(m_escapeBlocks, old.m_escapeBlocks);
   // The stream and its work file name their temporary files through the
   // context that owns them.
   if (OutStream* stream = m_context.stream) {
@@ -159,8 +161,19 @@ Otpf::IDeviceModelMgr* EngineOutput::DeviceModelMgr() {
   return m_context.pdev != nullptr ? m_context.pdev->GetDeviceModelMgr() : nullptr;
 }
 
-// The job data's values come with the private escapes; none without them.
-void EngineOutput::JobDataValues(uint32_t values[2]) { values[0] = values[1] = 0; }
+// The two values of the job data's record 0x2007; none without them.
+void EngineOutput::JobDataValues(uint32_t values[2]) {
+  values[0] = values[1] = 0;
+  if (m_context.pdev == nullptr || m_context.pdev->GetDocumentInfo() == nullptr) return;
+  const DocumentInfoBase& info = *m_context.pdev->GetDocumentInfo();
+  values[0] = info.m_jobValues[0];
+  values[1] = info.m_jobValues[1];
+}
+
+bool EngineOutput::JobRecordLoaded() {
+  return m_context.pdev != nullptr && m_context.pdev->GetDocumentInfo() != nullptr &&
+         m_context.pdev->GetDocumentInfo()->JobRecordLoaded();
+}
 
 int EngineOutput::PropSet(uint16_t id, uint32_t value) {
   const DWORD number = value;
@@ -187,8 +200,7 @@ int EngineOutput::JobOptReadPrintModes(uint32_t pdlVersion) {
   return rc;
 }
 
-// The escapes' layout record comes with the engine escapes: nothing stored.
-int EngineOutput::JobApplyLayoutRecord() { return 0; }
+int EngineOutput::JobApplyLayoutRecord() { return Otrender::JobApplyLayoutRecord(&m_context); }
 
 // The colour engine is not part of this engine yet: a job has no colour
 // set-up to make or release.
@@ -228,8 +240,11 @@ void EngineOutput::FreeWriter() {
 
 void EngineOutput::CmpReleaseBinding() { m_compressors = CompressorSlots{}; }
 
-// The header and footer blocks come with the private escapes.
-void EngineOutput::FreeHeaderFooterBlocks() {}
+void EngineOutput::FreeHeaderFooterBlocks() {
+  HeaderFooterStore& store = m_escapeBlocks.headerFooter;
+  for (WipedBytes& item : store.items) item.Clear();
+  store.made = false;
+}
 
 void EngineOutput::JobInfoFreeList() { JobInfoRelease(&m_context); }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "render/base/OutputFoundation.h"
+#include "render/engine/EscapeBlocks.h"
 #include "render/output/raster/RasterBlit.h"
 #include "render/output/raster/RasterCompress.h"
 #include "render/output/vector/PathOutput.h"
@@ -155,6 +156,15 @@ class EngineOutput : public OutputFoundation {
   ReplaySide m_replay;
   ReplaySheet m_sheet;
   std::unique_ptr<RasterJob> m_raster;
+
+  // The engine escapes' blocks (header and footer texts, security-marking
+  // data) and whether the job's record came from the job data.
+ public:
+  EscapeBlocks& EscBlocks() { return m_escapeBlocks; }
+  bool JobRecordLoaded() override;
+
+ private:
+  EscapeBlocks m_escapeBlocks;
 };
 
 }  // namespace Otrender

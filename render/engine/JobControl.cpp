@@ -12,6 +12,7 @@
 #include "render/engine/EngineContext.h"
 #include "render/engine/EngineOutput.h"
 #include "render/engine/JobInfo.h"
+#include "render/engine/SwbMark.h"
 #include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
@@ -122,6 +123,7 @@ int JobBeginJob(EnginePdev* context) {
   if (rc == 0) rc = SeqResetWriterState(*out, true);
   JobSettings& settings = context->settings;
   if (settings.saveMode) settings.storeWholeDocument = 1;
+  if (rc == 0) rc = JobOpenMarkingFile(context);
   if (rc == 0 && !settings.saveMode) {
     if (!settings.headerDeferred) rc = SeqWriteJobHeader(*out);
     if (rc == 0 && settings.frontCoverMode == 2 && !settings.storeWholeDocument) {
@@ -220,6 +222,7 @@ int JobEndDoc(EnginePdev* context) {
       rc |= FlushLastSheetSide(*out);
       rc |= SeqWriteJobEnd(*out);
     }
+    rc |= JobMarkDocument(context);
     if (context->directFax) {
       const WCHAR* path = out->PropGetString(kPropTemporaryFile);
       if (path != nullptr && path[0] != 0 && JobDeleteTemporaryFile(path) != 0) rc = -1;
@@ -233,6 +236,25 @@ int JobEndDoc(EnginePdev* context) {
   context->escape.layoutApplied = 0;
   state.flags &= ~(kSeqOutputOpen | kSeqJobBegun);
   return rc != 0 ? -1 : 0;
+}
+
+// A marked job is written whole into a work file, from its header on,
+// which the marking module reads at the end.
+int JobOpenMarkingFile(EnginePdev* context) {
+  EngineOutput* out = EngineOutput::Of(context);
+  if (out == nullptr || !SwbJobIsMarked(context)) return 0;
+  WCHAR path[MAX_PATH] = {};
+  if (!out->FileMakeTempName(path)) return -1;
+  out->Job().securityFile = path;
+  return OutOpenFile(context->stream, path);
+}
+
+int JobMarkDocument(EnginePdev* context) {
+  EngineOutput* out = EngineOutput::Of(context);
+  if (out == nullptr || out->Job().securityFile.empty()) return 0;
+  // A job the module could not mark must not pass for printed.
+  if (OutCloseFile(context->stream) != 0) return -1;
+  return SwbMarkJob(context, out->Job().securityFile) == 0 ? 0 : -1;
 }
 
 int JobAbortDoc(EnginePdev* context) {

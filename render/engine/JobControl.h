@@ -18,6 +18,11 @@ int JobStartPage(EnginePdev* context);
 int JobEnsurePageStarted(EnginePdev* context);
 int JobEndDoc(EnginePdev* context);
 int JobAbortDoc(EnginePdev* context);
+// A marked job's work file, opened as the stream's sink when the job begins
+// (0 for a job that is not marked), and its hand-over to the marking module
+// once the job is written (0 for no work file).
+int JobOpenMarkingFile(EnginePdev* context);
+int JobMarkDocument(EnginePdev* context);
 // 0 or 1.
 int JobIsStampDrawing(EnginePdev* context);
 int JobSetStampMode(EnginePdev* context, int on, int target);

@@ -12,6 +12,7 @@
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/engine/JobControl.h"
 #include "render/plugin/OemPDEV.h"
+#include "render/plugin/PrivateEscapes.h"
 
 namespace Otrender {
 namespace {
@@ -71,9 +72,18 @@ BOOL OEMStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
         pdev->SetNoOutputJob(1);
       Otpf::CJobInfoRecord& record = pdev->GetDocumentInfo()->m_jobRecord;
       if (record.GetItemSize(1) == sizeof(DWORD)) record.SetItemBytes(1, &dwJobId, sizeof dwJobId);
-      // The job-information file is read with the private escapes; a
-      // start without one finds nothing to read, which is no error.
-      pdev->SetDocumentStartState(pdev->DocumentStartState() == 1 ? 2 : 3);
+      // Job data announced by escape come that way; otherwise the
+      // user-interface plug-in left them in the job-information file (a
+      // start without one finds nothing to read, which is no error).
+      if (pdev->DocumentStartState() == 1) {
+        pdev->SetDocumentStartState(2);
+      } else {
+        pdev->SetDocumentStartState(3);
+        if (!pdev->NoOutputJob()) {
+          CEscapeStreamData reader;
+          reader.ProcessJobInfoFile(reinterpret_cast<DEVOBJ*>(pso->dhpdev), dwJobId, pso);
+        }
+      }
     }
   }
   TraceIn("DrvStartDoc");
@@ -129,11 +139,5 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   return result;
 }
 
-ULONG CEscapeBase::Dispatch(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  // The private escapes come with their receiver; none is handled here.
-  return 0;
-}
-
-ULONG EscDispatch(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return NoContext<ULONG>(0); }
 
 }  // namespace Otrender

@@ -71,12 +71,9 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl);
 BOOL DrvStartPage(SURFOBJ* pso);
 BOOL DrvSendPage(SURFOBJ* pso);
 
-// Escapes: the private escapes of the user-interface plug-in first, then the
-// engine's; each answers 0 for a code it does not handle.
-class CEscapeBase {
- public:
-  static ULONG Dispatch(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
-};
+// Escapes: the private escapes of the user-interface plug-in first
+// (render/plugin/PrivateEscapes.h), then the engine's (render/engine/
+// Escapes.h); each answers 0 for a code it does not handle.
 ULONG EscDispatch(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
 
 // Process tests: the host is the spooler's 64-bit print host, or the

@@ -4,6 +4,7 @@
 
 #include "render/plugin/EngineEntry.h"
 #include "render/plugin/PageOutput.h"
+#include "render/plugin/PrivateEscapes.h"
 
 namespace Otrender {
 namespace {
@@ -196,7 +197,8 @@ BOOL DrvTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*
 }
 
 ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
-  const ULONG answer = CEscapeBase::Dispatch(pso, iEsc, cjIn, pvIn, cjOut, pvOut);
+  CEscapeBase privateEscapes;
+  const ULONG answer = privateEscapes.Dispatch(pso, iEsc, cjIn, pvIn, cjOut, pvOut);
   if (answer != 0) return answer;
   return Traced("DrvEscape", "DrvEscape RetValue = %ld",
                 [&] { return EscDispatch(pso, iEsc, cjIn, pvIn, cjOut, pvOut); });

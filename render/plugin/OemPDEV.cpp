@@ -95,7 +95,12 @@ void CorrectForSplwow64(COemPDEVUni& pdev) {
 
 }  // namespace
 
-COemPDEVBase::~COemPDEVBase() = default;
+COemPDEVBase::~COemPDEVBase() { SetJobInfoStream(nullptr); }
+
+void COemPDEVBase::SetJobInfoStream(HANDLE file) {
+  if (m_jobInfoStream != nullptr && m_jobInfoStream != file) CloseHandle(m_jobInfoStream);
+  m_jobInfoStream = file;
+}
 
 DWORD COemPDEVBase::PrivateDevmodeSize() const {
   if (m_privateSize == 0) {

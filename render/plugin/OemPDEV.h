@@ -66,6 +66,10 @@ class COemPDEVBase {
   void SetDocumentStartState(DWORD state) { m_documentStartState = state; }
   DWORD NoOutputJob() const { return m_noOutputJob; }
   void SetNoOutputJob(DWORD flag) { m_noOutputJob = flag; }
+  // The job-information file a no-output job writes its job data into,
+  // open from its file escape to its job-data escape; closing it releases it.
+  HANDLE JobInfoStream() const { return m_jobInfoStream; }
+  void SetJobInfoStream(HANDLE file);
 
  protected:
   std::unique_ptr<DocumentInfoBase> m_documentInfo;
@@ -76,6 +80,7 @@ class COemPDEVBase {
   Otpf::CDeviceDescription_PlugIn* m_description = nullptr;
   EnginePdev* m_engine = nullptr;
   mutable DWORD m_privateSize = 0;  // the printer's, read once
+  HANDLE m_jobInfoStream = nullptr;
 };
 
 class COemPDEVUni : public COemPDEVBase {

@@ -19,10 +19,21 @@
 //   OT_FAKE_SWB_UI_ENABLED        the dialog's enabled flag (default 1)
 //   OT_FAKE_SWB_CONFLICT          OTSWB_CheckConflict answers this number
 //   OT_FAKE_SWB_OUTPUTS_FAILS     OTSWB_GetNumOfOutputs answers -1
+//   OT_FAKE_SWB_OUTPUTS           OTSWB_GetNumOfOutputs answers this number
+//   OT_FAKE_SWB_JOBINFO_FAILS     OTSWB_SetJobInfo answers 0
+//   OT_FAKE_SWB_ADDSW_FAILS       OTSWB_AddSW answers 0 for output n (1
+//                                 based) and later ones, writing nothing
+// OTSWB_AddSW writes output n as the line "OTSWB-OUTPUT n" followed by the
+// job file's bytes. Built a second time without OTSWB_SetJobInfo and
+// OTSWB_AddSW (OT_FAKE_SWB_NO_MARKING), as a module of another kind.
 // Its settings block is 16 bytes; the dialog fills it with 'S' and turns
 // marking on; the number of outputs is 1 plus the count of given blocks.
 // Records are logged as "id=value" in decimal.
 
+#include <dirent.h>
+#include <strings.h>
+
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +85,41 @@ void CountLoad(int change) {
 }
 
 const char* Switch(const char* name) { return std::getenv(name); }
+
+#ifndef OT_FAKE_SWB_NO_MARKING
+// A Windows path ("C:\\dir\\file") of the machine root as a host path: the
+// drive becomes its lower-case folder, each component is matched without
+// regard to case as the platform stand-in does; a new last component keeps
+// its spelling.
+std::string HostPath(const char* windowsPath) {
+  const char* root = std::getenv("OT_SYSROOT");
+  if (!root || !windowsPath || !std::isalpha(static_cast<unsigned char>(windowsPath[0])) || windowsPath[1] != ':')
+    return {};
+  std::string host = std::string(root) + "/" + static_cast<char>(std::tolower(windowsPath[0]));
+  std::string rest = windowsPath + 2;
+  size_t at = 0;
+  while (at < rest.size()) {
+    while (at < rest.size() && rest[at] == '\\') ++at;
+    const size_t end = rest.find('\\', at);
+    const std::string part = rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? rest.size() : end;
+    if (part.empty()) continue;
+    if (part == "." || part == "..") return {};
+    std::string found = part;
+    if (DIR* dir = opendir(host.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, part.c_str()) == 0) {
+          found = entry->d_name;
+          break;
+        }
+      }
+      closedir(dir);
+    }
+    host += "/" + found;
+  }
+  return host;
+}
+#endif
 
 int NumberSwitch(const char* name, int fallback) {
   const char* value = Switch(name);
@@ -188,5 +234,42 @@ SWB_EXPORT int OTSWB_GetNumOfOutputs(void* handle) {
   Record("GetNumOfOutputs");
   auto* session = static_cast<Session*>(handle);
   if (!session || Switch("OT_FAKE_SWB_OUTPUTS_FAILS")) return -1;
-  return 1 + session->blocks;
+  return NumberSwitch("OT_FAKE_SWB_OUTPUTS", 1 + session->blocks);
 }
+
+#ifndef OT_FAKE_SWB_NO_MARKING
+// The driver's job-information record (808 bytes): size, time, then the
+// host address, user, host and document texts.
+SWB_EXPORT int OTSWB_SetJobInfo(void* handle, const unsigned char* record) {
+  if (!record) {
+    Record("SetJobInfo none");
+    return 0;
+  }
+  uint32_t size = 0;
+  std::memcpy(&size, record, 4);
+  const auto text = [&](size_t at, size_t n) { return std::string(reinterpret_cast<const char*>(record + at), strnlen(reinterpret_cast<const char*>(record + at), n)); };
+  Record("SetJobInfo " + std::to_string(size) + " " + text(32, 256) + "|" + text(288, 260) + "|" + text(548, 260) +
+         "|" + std::to_string(text(32, 256).size()));
+  if (!handle || Switch("OT_FAKE_SWB_JOBINFO_FAILS")) return 0;
+  return 1;
+}
+
+SWB_EXPORT int OTSWB_AddSW(void* handle, const char* jobFile, const char* outputFile, const char* facts, int number) {
+  Record("AddSW " + std::to_string(number) + " " + (facts ? facts : "none"));
+  const int failAt = NumberSwitch("OT_FAKE_SWB_ADDSW_FAILS", 0);
+  if (!handle || !jobFile || !outputFile || (failAt > 0 && number >= failAt)) return 0;
+  FILE* in = std::fopen(HostPath(jobFile).c_str(), "rb");
+  if (!in) return 0;
+  FILE* out = std::fopen(HostPath(outputFile).c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    return 0;
+  }
+  std::fprintf(out, "OTSWB-OUTPUT %d\n", number);
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) std::fwrite(buffer, 1, n, out);
+  std::fclose(in);
+  std::fclose(out);
+  return 1;
+}
+#endif

@@ -19,13 +19,15 @@ namespace ottest {
 
 constexpr char kSwbModule[] = "C:\\Program Files\\Orvane Tesselin\\Sealwright Basic\\OtSwbDrvIF.dll";
 
-// Registers the module path; copies the library unless `copyFile` is false.
-inline bool InstallSwbFake(bool copyFile = true) {
+// Registers the module path; copies the library (the full fake, or
+// "libOtSwbDrvIFNoMarking.so" without the marking entry points) unless
+// `copyFile` is false.
+inline bool InstallSwbFake(bool copyFile = true, const char* library = "libOtSwbDrvIF.so") {
   namespace fs = std::filesystem;
   SHCreateDirectoryExW(nullptr, W("C:\\Program Files\\Orvane Tesselin\\Sealwright Basic"), nullptr);
   if (copyFile) {
     std::error_code ec;
-    fs::copy_file(BinaryDir() + "/testdata/modules/libOtSwbDrvIF.so",
+    fs::copy_file(BinaryDir() + "/testdata/modules/" + library,
                   pal::MapPath("C:\\Program Files\\Orvane Tesselin\\Sealwright Basic") + "/libOtSwbDrvIF.so",
                   fs::copy_options::overwrite_existing, ec);
     if (ec) return false;

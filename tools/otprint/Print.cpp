@@ -9,6 +9,7 @@
 #include "pal/base/utf.h"
 #include "pal/winspool/spoolerinstall.h"
 #include "tools/common/ErrorText.h"
+#include "tools/otprint/PrintPdf.h"
 #include "tools/otrzl/RzlDecode.h"
 
 namespace otprint {
@@ -98,19 +99,14 @@ bool DrawPicture(HDC hdc, const PrintPicture& picture, const RECT& place) {
   return drawn;
 }
 
+// A PDF document's pages, each a picture at the printer's resolution.
+bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeight, PrintOutcome& outcome,
+                   std::string& error);
+
 }  // namespace
 
 bool LoadPrintPicture(const std::string& path, PrintPicture& picture, std::string& error) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = "cannot be read: " + ec.message();
-    return false;
-  }
-  if (size > kMostFileBytes) {
-    error = "is larger than 256 MiB";
-    return false;
-  }
+  if (!CheckPrintFileSize(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) {
@@ -183,6 +179,10 @@ bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, co
   }
   if (!job.Start(BaseName(files.front()), outcome.jobId, error)) return false;
   for (const std::string& file : files) {
+    if (IsPdfFile(file)) {
+      if (!PrintPdfPages(job.Hdc(), file, areaWidth, areaHeight, outcome, error)) return false;
+      continue;
+    }
     PrintPicture picture;
     std::string why;
     if (!LoadPrintPicture(file, picture, why)) {
@@ -199,6 +199,51 @@ bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, co
   }
   if (!job.End(error)) return false;
   outcome.jobFile = pal::JobFilePath(outcome.jobId);
+  return true;
+}
+
+namespace {
+
+bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeight, PrintOutcome& outcome,
+                   std::string& error) {
+  PdfDocument document;
+  std::string why;
+  if (!document.Open(file, why)) {
+    error = file + " " + why + "; the job was aborted";
+    return false;
+  }
+  const int dpi = std::max(GetDeviceCaps(hdc, LOGPIXELSX), GetDeviceCaps(hdc, LOGPIXELSY));
+  for (int page = 0; page < document.Pages(); ++page) {
+    PrintPicture picture;
+    if (!document.Render(page, dpi, picture, why)) {
+      error = file + " " + why + "; the job was aborted";
+      return false;
+    }
+    if (StartPage(hdc) <= 0 ||
+        !DrawPicture(hdc, picture, FitPicture(picture.width, picture.height, areaWidth, areaHeight)) ||
+        EndPage(hdc) <= 0) {
+      error = file + " page " + std::to_string(page + 1) + " cannot be printed: " +
+              ottools::Win32ErrorText(GetLastError()) + "; the job was aborted";
+      return false;
+    }
+    ++outcome.pages;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckPrintFileSize(const std::string& path, std::string& error) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    error = "cannot be read: " + ec.message();
+    return false;
+  }
+  if (size > kMostFileBytes) {
+    error = "is larger than 256 MiB";
+    return false;
+  }
   return true;
 }
 

@@ -40,4 +40,7 @@ bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, co
 // Where the picture lands in a printable area: scaled to fit, centred.
 RECT FitPicture(uint32_t width, uint32_t height, int areaWidth, int areaHeight);
 
+// A file to print exists and is at most 256 MiB; false with the reason.
+bool CheckPrintFileSize(const std::string& path, std::string& error);
+
 }  // namespace otprint

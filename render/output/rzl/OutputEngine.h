@@ -164,6 +164,9 @@ class OutputEngine {
   // The job-information record the device-model bridge keeps, where the
   // job header builder reads it; null without a bridge.
   virtual Otpf::CJobInfoRecord* JobInfoRecord() = 0;
+  // True when the record came whole with the job's data: the job begin
+  // then keeps it as it is instead of building it again.
+  virtual bool JobRecordLoaded() { return false; }
   virtual Otpf::IDeviceModelMgr* DeviceModelMgr() = 0;
   // The two values the job data hands over with the security-marking blocks.
   virtual void JobDataValues(uint32_t values[2]) = 0;

@@ -61,6 +61,7 @@ int BuildJobInfoRecord(OutputEngine& engine) {
   Otpf::IDeviceModelMgr* manager = engine.DeviceModelMgr();
   record->SetDeviceModelMgr(manager);
   record->SetUtf8(Otpf::IsPjlUtf8OfModel(manager));
+  if (engine.JobRecordLoaded()) return 0;
   return record->Build(engine.OwnPrinter()) ? 0 : -1;
 }
 
@@ -120,9 +121,10 @@ int SeqBeginJob(OutputEngine& engine) {
   CopySecurityBlocks(engine);
   // The print modes are read with the security-marking modes on when the
   // job carries the second block; the property keeps its own value after.
-  if (!job.securityBlocks[1].empty()) {
-    const uint32_t saved = engine.PropNumber(kPropSecurityModes, 4);
-    rc |= engine.PropSet(kPropSecurityModes, 1);
+  // A device model that does not keep the property reads them as they are:
+  // the job is not lost for a switch it cannot hold.
+  const uint32_t saved = engine.PropNumber(kPropSecurityModes, 4);
+  if (!job.securityBlocks[1].empty() && engine.PropSet(kPropSecurityModes, 1) == 0) {
     rc |= engine.JobOptReadPrintModes(pdlVersion);
     rc |= engine.PropSet(kPropSecurityModes, saved);
   } else {
