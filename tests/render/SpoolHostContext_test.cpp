@@ -99,7 +99,7 @@ class SpoolHostContext : public ottest::MachineRootTest {
     std::vector<std::string> values;
     pal::printcore::CoreDeviceInfo info;
     if (pal::gdi::GetPrinterDcDevice(hdc, info) && info.device != nullptr && info.device->pdevOEM != nullptr) {
-      auto* pdev = static_cast<COemPDEVUni*>(info.device->pdevOEM);
+      auto* pdev = static_cast<Otrender::COemPDEVUni*>(info.device->pdevOEM);
       for (const char* feature : features) {
         std::string value;
         values.push_back(SUCCEEDED(pdev->GetDeviceModelMgr()->GetOptionString(feature, value)) ? value

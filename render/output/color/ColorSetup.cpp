@@ -151,8 +151,9 @@ void ImageStepsAfter(const ColorSetup& setup, uint16_t mask, BYTE* pixels, size_
   if (mask & kImageMatrix) ClrApplyLinearTone(setup.matrix[2], pixels, pixels, count);
 }
 
-// Counts the inserts a message format names: the warning has one.
-bool FormatNamesOnlyFirstInsert(const WCHAR* format) {
+}  // namespace
+
+bool ClrWarnFormatUsable(const WCHAR* format) {
   for (const WCHAR* p = format; *p; ++p) {
     if (*p != u'%') continue;
     const WCHAR next = p[1];
@@ -164,8 +165,6 @@ bool FormatNamesOnlyFirstInsert(const WCHAR* format) {
   }
   return true;
 }
-
-}  // namespace
 
 bool ClrProfilePathAnsi(const WCHAR* path, std::string& ansi) {
   ansi.clear();
@@ -540,33 +539,27 @@ int ClrConvertPendingImages(ColorSetup* setup, PendingImageList* list, OutputEng
   if (setup->imageMask == 0) return finish(0);
   bool engineBatch = engineOnEntry;
 
-  struct Locked {
-    PendingImage* node;
-    BYTE* data = nullptr;
-    HGLOBAL handle = nullptr;
-  };
-  auto lock = [](PendingImage* node, Locked& l) {
-    l.node = node;
-    return RasLockPendingData(*node, &l.data, &l.handle) == 0;
-  };
-  // Only whole three-byte pixels are converted.
-  auto usable = [](const PendingImage* node) {
-    const RzlImageHeader& h = node->header;
-    return h.colorSpace == kContentSpaceRgb && uint64_t{h.width} * h.height * 3 <= h.dataBytes;
+  // Each image of the list locked in turn, handed to `step` when its data
+  // holds whole three-byte pixels, and unlocked; the first failure ends it.
+  auto eachImage = [&](auto&& step) {
+    for (PendingImage* node = list->first; node; node = node->next) {
+      BYTE* data = nullptr;
+      HGLOBAL handle = nullptr;
+      if (RasLockPendingData(*node, &data, &handle) != 0) return -1;
+      const RzlImageHeader& h = node->header;
+      const bool usable = h.colorSpace == kContentSpaceRgb && uint64_t{h.width} * h.height * 3 <= h.dataBytes;
+      const int rc = usable ? step(data, h.width, h.height) : 0;
+      if (RasUnlockPendingData(*node, data, handle) != 0) return -1;
+      if (rc != 0) return rc;
+    }
+    return 0;
   };
 
-  for (PendingImage* node = list->first; node; node = node->next) {
-    Locked l;
-    if (!lock(node, l)) return finish(-1);
-    const uint16_t w = node->header.width, h = node->header.height;
-    int rc = 0;
-    if (usable(node)) {
-      ImageStepsBefore(engine, *setup, contentState, setup->imageMask, l.data, w, h);
-      if (engineBatch && setup->createParam(setup->engine, l.data, w, h) != 0) rc = kClrEngineFailed;
-    }
-    if (RasUnlockPendingData(*node, l.data, l.handle) != 0) return finish(-1);
-    if (rc != 0) return finish(rc);
-  }
+  int rc = eachImage([&](BYTE* data, uint16_t w, uint16_t h) {
+    ImageStepsBefore(engine, *setup, contentState, setup->imageMask, data, w, h);
+    return engineBatch && setup->createParam(setup->engine, data, w, h) != 0 ? kClrEngineFailed : 0;
+  });
+  if (rc != 0) return finish(rc);
   if (engineBatch) {
     const uint16_t end = setup->createParamEnd(setup->engine);
     if (end == 1) {
@@ -577,28 +570,21 @@ int ClrConvertPendingImages(ColorSetup* setup, PendingImageList* list, OutputEng
     }
   }
   std::vector<BYTE> converted;
-  for (PendingImage* node = list->first; node; node = node->next) {
-    Locked l;
-    if (!lock(node, l)) return finish(-1);
-    const uint16_t w = node->header.width, h = node->header.height;
-    int rc = 0;
-    if (usable(node)) {
+  rc = eachImage([&](BYTE* data, uint16_t w, uint16_t h) {
+    if (engineBatch) {
       const size_t bytes = PixelBytes(w, h);
-      if (engineBatch) {
-        try {
-          converted.resize(bytes);
-        } catch (const std::bad_alloc&) {
-          rc = kClrNoMemory;
-        }
-        if (rc == 0 && setup->colorConvert(setup->engine, l.data, converted.data(), w, h) != 0) rc = kClrEngineFailed;
-        if (rc == 0) std::memcpy(l.data, converted.data(), bytes);
+      try {
+        converted.resize(bytes);
+      } catch (const std::bad_alloc&) {
+        return kClrNoMemory;
       }
-      if (rc == 0) ImageStepsAfter(*setup, setup->imageMask, l.data, size_t{w} * h);
+      if (setup->colorConvert(setup->engine, data, converted.data(), w, h) != 0) return kClrEngineFailed;
+      std::memcpy(data, converted.data(), bytes);
     }
-    if (RasUnlockPendingData(*node, l.data, l.handle) != 0) return finish(-1);
-    if (rc != 0) return finish(rc);
-  }
-  return finish(0);
+    ImageStepsAfter(*setup, setup->imageMask, data, size_t{w} * h);
+    return 0;
+  });
+  return finish(rc);
 }
 
 int ClrCheckIccProfile(OutputEngine& engine) {
@@ -624,7 +610,7 @@ int ClrWarnIccUnusable(HMODULE resources, const ColorSettings& settings, int err
     haveCaption = LoadStringW(resources, kWarnCaptionString, caption, kWarnStringMost + 1) > 0;
   }
   WString text = kWarnBuiltIn;
-  if (!path.empty() && haveCaption && haveFormat && FormatNamesOnlyFirstInsert(format)) {
+  if (!path.empty() && haveCaption && haveFormat && ClrWarnFormatUsable(format)) {
     const size_t slash = path.find_last_of(u'\\');
     const WString name = slash == WString::npos ? path : path.substr(slash + 1);
     const DWORD_PTR arguments[1] = {reinterpret_cast<DWORD_PTR>(name.c_str())};

@@ -163,6 +163,8 @@ int ClrConvertPendingImages(ColorSetup* setup, PendingImageList* list, OutputEng
                             int32_t* contentState, int batch);
 int ClrCheckIccProfile(OutputEngine& engine);
 int ClrWarnIccUnusable(HMODULE resources, const ColorSettings& settings, int error);
+// Whether a warning format names no insert but the file name (%1).
+bool ClrWarnFormatUsable(const WCHAR* format);
 
 // A profile path in the ANSI code page, the one conversion both the check
 // and the load use; false when it does not convert exactly or is too long.

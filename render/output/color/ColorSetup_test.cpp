@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <vector>
 
 #include "render/output/color/ColorDetect.h"
@@ -272,6 +273,31 @@ TEST_F(ColorProfileWarning, PathThatDoesNotConvertIsUnusable) {
   EXPECT_TRUE(ClrProfilePathAnsi(W("C:\\profiles\\good.icc"), ansi));
   EXPECT_EQ(ansi, "C:\\profiles\\good.icc");
   EXPECT_FALSE(ClrProfilePathAnsi(WString(300, u'a').c_str(), ansi));
+}
+
+TEST_F(ColorProfileWarning, WarningTextFromTheStringModuleNamesTheFile) {
+  std::filesystem::create_directories(m_root.Path() + "/c/res");
+  std::filesystem::copy_file(ottest::BinaryDir() + "/sample-package/otstr.dll", m_root.Path() + "/c/res/otstr.dll");
+  HMODULE strings = LoadLibraryExW(W("C:\\res\\otstr.dll"), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(strings, nullptr);
+  ColorSettings settings;
+  settings.path[0] = W("C:\\profiles\\absent.icc");
+  settings.path[1] = W("second.icc");
+  pal::ScriptMessageBoxAnswer(IDOK);
+  EXPECT_EQ(ClrWarnIccUnusable(strings, settings, kClrProfile1Unusable), 0);
+  pal::ScriptMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(ClrWarnIccUnusable(strings, settings, kClrProfile2Unusable), kClrProfile2Unusable);
+  const auto boxes = pal::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, W("Colour profile"));
+  EXPECT_EQ(boxes[0].text, W("The ICC profile absent.icc cannot be used.\nPrinting continues without colour correction."));
+  EXPECT_NE(boxes[1].text.find(W("second.icc")), WString::npos);
+  FreeLibrary(strings);
+  // A format that asks for more than the file name is not trusted with one argument.
+  EXPECT_TRUE(ClrWarnFormatUsable(W("The profile %1 (100%%) %n")));
+  EXPECT_TRUE(ClrWarnFormatUsable(W("%1!s! is unusable")));
+  EXPECT_FALSE(ClrWarnFormatUsable(W("%1 and %2")));
+  EXPECT_FALSE(ClrWarnFormatUsable(W("%10")));
 }
 
 }  // namespace
