@@ -588,8 +588,12 @@ int ClrConvertPendingImages(ColorSetup* setup, PendingImageList* list, OutputEng
 }
 
 int ClrCheckIccProfile(OutputEngine& engine) {
-  if (engine.PropNumber(1304, 4) != 1) return 0;
-  const bool first = engine.PropNumber(1305, 4) == 1 && engine.PropNumber(1303, 4) == 1;
+  auto isSet = [&](uint16_t id) {
+    const uint32_t v = engine.PropNumber(id, 4);
+    return v != 0 && v != kUnreadable;
+  };
+  if (!isSet(1304)) return 0;
+  const bool first = isSet(1305) && isSet(1303);
   const WCHAR* path = engine.PropGetString(first ? 1832 : 1833);
   std::string ansi;
   if (!ClrProfilePathAnsi(path, ansi)) return 0;
