@@ -116,6 +116,8 @@ uint64_t GridCells(uint32_t grid) { return uint64_t{grid} * grid * grid; }
 
 // 1 usable, 0 not a lut type we read, -1 malformed.
 int CheckLut(const std::vector<BYTE>& tag, bool& lut16) {
+  // A tag too short for its type signature is no lut we read.
+  if (tag.size() < 4) return 0;
   if (tag.size() < 48) return SigIs(tag.data(), "mft1") || SigIs(tag.data(), "mft2") ? -1 : 0;
   const bool is8 = SigIs(tag.data(), "mft1");
   if (!is8 && !SigIs(tag.data(), "mft2")) return 0;

@@ -228,6 +228,8 @@ TEST_F(IccProfileFiles, LutCountsAndGridsMustFitTheirTag) {
          return t;
        }(), -7},
       {"a grid the tag holds", lut(true, 3, 2), 0},
+      {"empty tag: no lut, no white to fall back on", {}, -7},
+      {"three bytes", {'m', 'f', 't'}, -7},
   };
   for (const Case& c : cases) {
     IccProfileWriter w = IccProfileWriter::LutProfile(true, 3);
