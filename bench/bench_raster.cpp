@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/BenchSamplePrinter.h"
+#include "render/output/color/IccModel.h"
 #include "render/output/raster/RasterBlit.h"
 #include "render/output/raster/RasterCoder.h"
 #include "render/output/raster/RasterCompress.h"
@@ -26,6 +27,7 @@
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/rzl/WorkFile.h"
 #include "tests/support/FuzzOutputEngine.h"
+#include "tests/support/IccProfileWriter.h"
 #include <winddi.h>
 #include <windows.h>
 
@@ -33,6 +35,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <lcms2.h>
 
 namespace {
 
@@ -184,6 +187,13 @@ void BM_LibjpegToMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_LibjpegToMemory);
 
+// A scanner profile with a 17-point lut over Lab, as a table model.
+bool LoadTableProfile(Otrender::IccProfileModel& model) {
+  CreateDirectoryW(W("C:\\profiles"), nullptr);
+  return ottest::IccProfileWriter::LutProfile(true, 17).WriteTo(W("C:\\profiles\\bench.icc")) &&
+         Otrender::IccLoadProfile(&model, "C:\\profiles\\bench.icc") == 0;
+}
+
 // The engine context of one page's drawing: the page started, the colours
 // kept as they are, no reduction, the stream into a file of the run's root.
 class PageBenchEngine : public ottest::FuzzOutputEngine {
@@ -195,6 +205,13 @@ class PageBenchEngine : public ottest::FuzzOutputEngine {
   }
   Otrender::RasterJob* Raster() override { return &raster; }
   Otrender::RasterJob raster;
+  // The page's bands through an ICC model when one is given.
+  const Otrender::IccProfileModel* model = nullptr;
+  int ClrConvertBand(BYTE* band, uint32_t width, uint32_t height, BYTE*, uint32_t, uint8_t colorSpace, uint32_t,
+                     int) override {
+    if (model && colorSpace == 4) Otrender::IccConvertPixels(model, band, band, size_t{width} * height);
+    return 1;
+  }
 };
 
 // The work file of the image path, opened as the job's would be.
@@ -209,7 +226,7 @@ bool OpenImageWorkFile(Otrender::WorkFile& work) {
   return work.open != 0;
 }
 
-void PageBench(benchmark::State& state, uint16_t methodCode) {
+void PageBench(benchmark::State& state, uint16_t methodCode, bool iccTable = false) {
   otbench::BenchMachineRoot root;
   constexpr LONG kPageWidth = 4960, kPageHeight = 7016;
   HBITMAP bitmap = EngCreateBitmap(SIZEL{kPageWidth, kPageHeight}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
@@ -237,6 +254,14 @@ void PageBench(benchmark::State& state, uint16_t methodCode) {
     }
   }
   PageBenchEngine engine;
+  Otrender::IccProfileModel model;
+  if (iccTable) {
+    if (!LoadTableProfile(model)) {
+      state.SkipWithError("no ICC table model");
+      return;
+    }
+    engine.model = &model;
+  }
   if (Otrender::RasInitJob(engine.raster.imageWorkFile, engine, engine.raster.pending, methodCode, nullptr) != 0 ||
       !OpenImageWorkFile(*engine.raster.imageWorkFile)) {
     state.SkipWithError("no image work file");
@@ -267,6 +292,7 @@ void PageBench(benchmark::State& state, uint16_t methodCode) {
   engine.raster.imageWorkFile.reset();
   EngUnlockSurface(page);
   EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+  Otrender::IccFreeModel(&model);
   state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -280,5 +306,53 @@ BENCHMARK(BM_A4PageJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 // writing it cost without a coder.
 void BM_A4PageUncompressed(benchmark::State& state) { PageBench(state, 0); }
 BENCHMARK(BM_A4PageUncompressed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The page through an ICC table model before the band coder.
+void BM_A4PageOwnCoderIccTable(benchmark::State& state) { PageBench(state, 1, true); }
+BENCHMARK(BM_A4PageOwnCoderIccTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One A4-wide photographic band through our table model, beside lcms2's
+// transform of the same pixels from the same profile bytes to its sRGB
+// (relative colorimetric). The goal: ours within 1.5 times lcms2's time.
+void BM_IccConvertBand(benchmark::State& state) {
+  otbench::BenchMachineRoot root;
+  Otrender::IccProfileModel model;
+  if (!LoadTableProfile(model)) {
+    state.SkipWithError("no ICC table model");
+    return;
+  }
+  const std::vector<uint8_t> band = PhotoBand();
+  std::vector<uint8_t> out(band.size());
+  for (auto _ : state) {
+    Otrender::IccConvertPixels(&model, band.data(), out.data(), size_t{kWidth} * kRows);
+    benchmark::DoNotOptimize(out.data());
+  }
+  Otrender::IccFreeModel(&model);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBandBytes));
+}
+BENCHMARK(BM_IccConvertBand);
+
+void BM_Lcms2TransformBand(benchmark::State& state) {
+  const ottest::IccProfileWriter::Bytes bytes = ottest::IccProfileWriter::LutProfile(true, 17).Build();
+  cmsHPROFILE source = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM transform =
+      source ? cmsCreateTransform(source, TYPE_BGR_8, srgb, TYPE_BGR_8, INTENT_RELATIVE_COLORIMETRIC, 0) : nullptr;
+  if (!transform) {
+    state.SkipWithError("lcms2 refused the profile");
+  } else {
+    const std::vector<uint8_t> band = PhotoBand();
+    std::vector<uint8_t> out(band.size());
+    for (auto _ : state) {
+      cmsDoTransform(transform, band.data(), out.data(), static_cast<cmsUInt32Number>(size_t{kWidth} * kRows));
+      benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBandBytes));
+    cmsDeleteTransform(transform);
+  }
+  if (source) cmsCloseProfile(source);
+  cmsCloseProfile(srgb);
+}
+BENCHMARK(BM_Lcms2TransformBand);
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "render/engine/JobControl.h"
 #include "render/engine/JobInfo.h"
 #include "render/engine/JobOptions.h"
+#include "render/output/color/ColorDetect.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/sequence/PaperTray.h"
@@ -61,6 +62,10 @@ bool EngineOutput::Attach(EnginePdev* context) {
 
 void EngineOutput::Detach(EnginePdev* context) {
   if (context == nullptr) return;
+  // A job that never reached its end still holds its colour set-up.
+  ColorSetup* setup = static_cast<ColorSetup*>(context->colorSetup);
+  Otrender::ClrRelease(&setup);
+  context->colorSetup = nullptr;
   delete context->output;
   context->output = nullptr;
 }
@@ -74,6 +79,7 @@ void EngineOutput::TakeJobFrom(EngineOutput& old) {
   std::swap(m_baseKey, old.m_baseKey);
   std::swap(m_sheet, old.m_sheet);
   std::swap(m_escapeBlocks, old.m_escapeBlocks);
+  std::swap(m_colorContent, old.m_colorContent);
   // The stream and its work file name their temporary files through the
   // context that owns them.
   if (OutStream* stream = m_context.stream) {
@@ -202,10 +208,22 @@ int EngineOutput::JobOptReadPrintModes(uint32_t pdlVersion) {
 
 int EngineOutput::JobApplyLayoutRecord() { return Otrender::JobApplyLayoutRecord(&m_context); }
 
-// The colour engine is not part of this engine yet: a job has no colour
-// set-up to make or release.
-int EngineOutput::ClrSetupJob() { return 0; }
-int EngineOutput::ClrRelease() { return 0; }
+int EngineOutput::ClrSetupJob() {
+  ColorSetup* setup = Color();
+  Otrender::ClrRelease(&setup);
+  m_context.colorSetup = nullptr;
+  m_colorContent = kContentUntested;
+  const int rc = Otrender::ClrSetupJob(&setup, *this, UtilGetResourceModule());
+  m_context.colorSetup = setup;
+  return rc;
+}
+
+int EngineOutput::ClrRelease() {
+  ColorSetup* setup = Color();
+  const int rc = Otrender::ClrRelease(&setup);
+  m_context.colorSetup = setup;
+  return rc;
+}
 
 // The raster path keeps no job blocks in the context yet.
 void EngineOutput::RasFreeWorkBlock(int) {}
@@ -355,28 +373,65 @@ StampWords EngineOutput::Stamp() {
   return words;
 }
 
-// Deferred images and the colour census belong to the raster path and the
-// colour engine; without them an image goes out when it is drawn and a
-// colour is kept as it is.
 int EngineOutput::RasFlushPendingImages(int flag) {
   return m_raster ? Otrender::RasFlushPendingImages(*this, flag) : 0;
 }
+
+// A brush or text colour: a one-pixel-high image of `count` pixels.
 int EngineOutput::RasCheckColorContent(const BYTE* pixels, uint32_t count) {
-  if (!m_census.active) return 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const BYTE* p = pixels + size_t{i} * 3;
-    if (p[0] != p[1] || p[1] != p[2]) {
-      m_census.mode = 2;
-      break;
-    }
-  }
-  return 0;
+  return Otrender::RasCheckColorContent(&m_colorContent, &m_census, this, pixels, count, 1, nullptr, 0,
+                                        kContentSpaceRgb, 24);
 }
 
-int EngineOutput::ClrConvertPixels(int, const BYTE* pixels, uint32_t count, BYTE* out) {
+// Without a set-up (no job begun) a colour goes out as it is. Every drawing
+// colour is object kind 2, tested just before: its answer is trusted.
+int EngineOutput::ClrConvertPixels(int objectKind, const BYTE* pixels, uint32_t count, BYTE* out) {
   if (pixels == nullptr || out == nullptr) return -1;
-  std::copy(pixels, pixels + size_t{count} * 3, out);
-  return 1;
+  ColorSetup* setup = Color();
+  if (setup == nullptr) {
+    std::copy(pixels, pixels + size_t{count} * 3, out);
+    return 1;
+  }
+  return Otrender::ClrConvertPixels(setup, &m_colorContent, *this, pixels, out, count, 1, objectKind == 1 ? 0 : 1, 1);
+}
+
+int EngineOutput::ClrImageBatch() {
+  const ColorSetup* setup = Color();
+  return setup != nullptr && (setup->imageMask & kImageEngineBatch) != 0 ? 1 : 0;
+}
+
+void EngineOutput::ClrPrepareImage(const void*, uint32_t width, uint32_t height, uint32_t bitsPerPixel, int ropKind,
+                                   uint32_t rop) {
+  ImageBatchState& batch = m_raster && m_raster->pending ? m_raster->pending->batch : m_batchOutsideRaster;
+  // A failed flush has dropped the deferred images already; the image itself still goes out.
+  if (ColorSetup* setup = Color()) Otrender::ClrPrepareImage(setup, &batch, *this, width, height, bitsPerPixel, ropKind, rop);
+}
+
+int EngineOutput::ClrConvertBand(BYTE* band, uint32_t width, uint32_t height, BYTE* palette, uint32_t paletteCount,
+                                 uint8_t colorSpace, uint32_t bitsPerPixel, int blackWhitePalette) {
+  ColorSetup* setup = Color();
+  if (setup == nullptr) return 1;
+  return Otrender::ClrConvertBand(*this, setup, &m_colorContent, band, band, width, height, palette, palette,
+                                  paletteCount, colorSpace, bitsPerPixel, blackWhitePalette);
+}
+
+int EngineOutput::ClrConvertPendingImages(PendingImageList& list, int batch) {
+  return Otrender::ClrConvertPendingImages(Color(), &list, *this, &m_colorContent, batch);
+}
+
+int EngineOutput::RasCheckBandColors(const BYTE* band, uint32_t width, uint32_t height, const BYTE* palette,
+                                     uint32_t paletteCount, uint8_t colorSpace, uint32_t bitsPerPixel,
+                                     ColorCensus& census) {
+  return Otrender::RasCheckColorContent(&m_colorContent, &census, this, band, width, height, palette, paletteCount,
+                                        colorSpace, bitsPerPixel);
+}
+
+bool EngineOutput::ColorModulePath(int kind, WString& path) {
+  WCHAR* name = UtilGetRmModulePath(&m_context, m_context.printer, kind);
+  if (name == nullptr) return false;
+  path = name;
+  GlobalFree(name);
+  return !path.empty();
 }
 
 int EngineOutput::JobOptSetRotation(float matrix[6], int degrees, float width, float height) {

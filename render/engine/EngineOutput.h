@@ -11,6 +11,7 @@
 
 #include "render/base/OutputFoundation.h"
 #include "render/engine/EscapeBlocks.h"
+#include "render/output/color/ColorSetup.h"
 #include "render/output/raster/RasterBlit.h"
 #include "render/output/raster/RasterCompress.h"
 #include "render/output/vector/PathOutput.h"
@@ -122,6 +123,21 @@ class EngineOutput : public OutputFoundation {
   int ClrConvertPixels(int objectKind, const BYTE* pixels, uint32_t count, BYTE* out) override;
   int JobOptSetRotation(float matrix[6], int degrees, float width, float height) override;
 
+  // The job's colour conversion (its set-up kept in the context, carried
+  // by a reset) and the colour-content test of what the page draws.
+  int ClrImageBatch() override;
+  void ClrPrepareImage(const void* bits, uint32_t width, uint32_t height, uint32_t bitsPerPixel, int ropKind,
+                       uint32_t rop) override;
+  int ClrConvertBand(BYTE* band, uint32_t width, uint32_t height, BYTE* palette, uint32_t paletteCount,
+                     uint8_t colorSpace, uint32_t bitsPerPixel, int blackWhitePalette) override;
+  int ClrConvertPendingImages(PendingImageList& list, int batch) override;
+  int RasCheckBandColors(const BYTE* band, uint32_t width, uint32_t height, const BYTE* palette,
+                         uint32_t paletteCount, uint8_t colorSpace, uint32_t bitsPerPixel,
+                         ColorCensus& census) override;
+  bool ColorModulePath(int kind, WString& path) override;
+  ColorSetup* Color() { return static_cast<ColorSetup*>(m_context.colorSetup); }
+  int32_t ColorContentState() const { return m_colorContent; }
+
   EnginePdev& Context() { return m_context; }
 
   // The replay in progress: what PageReplayRecords re-emits with the page
@@ -156,6 +172,8 @@ class EngineOutput : public OutputFoundation {
   ReplaySide m_replay;
   ReplaySheet m_sheet;
   std::unique_ptr<RasterJob> m_raster;
+  int32_t m_colorContent = 4;  // the answer of the last colour test, 4 untested
+  ImageBatchState m_batchOutsideRaster;  // while the job has no raster state
 
   // The engine escapes' blocks (header and footer texts, security-marking
   // data) and whether the job's record came from the job data.

@@ -235,6 +235,8 @@ class JobPageRecords : public JobHooksRun {
  protected:
   void SetUp() override {
     JobHooksRun::SetUp();
+    // A colour job: an automatic one keeps the store for its own pages.
+    ASSERT_EQ(EngineOutput::Of(Context())->PropSet(270, 2), 0);
     ASSERT_TRUE(StartDoc());
     ASSERT_TRUE(UNI::OEMStartPage(&m_surface));
     ASSERT_EQ(Draw(), 0);

@@ -165,6 +165,9 @@ TEST_F(PropertyStoreSamples, EveryModelAnswerReadsThroughTheStoreAsDescribeShows
       // Which public fields a devmode carries is the application's devmode's
       // own (the emulation of the A3 model adds one), not a setting.
       if (id == 6) continue;
+      // The A3 model's emulation also takes the output colour (id 270) from
+      // the public devmode's colour field ("color.mode=1").
+      if (id == 270 && WString(sample.driver) == ottest::kSampleA3Driver) continue;
       PropBuiltin entry;
       const bool listed = PropFindBuiltin(&engine, id, &entry);
       if (listed && (entry.type == kPropRecord || entry.type == kPropField)) continue;

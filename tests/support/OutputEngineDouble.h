@@ -643,6 +643,16 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   std::vector<PreparedImage> preparedImages;
   std::vector<BatchConversion> batchConversions;
 
+  // The colour engine's modules by kind (1 the engine, 4 its interface
+  // module), as Windows paths.
+  bool ColorModulePath(int kind, WString& path) override {
+    const auto found = colorModulePaths.find(kind);
+    if (found == colorModulePaths.end()) return false;
+    path = found->second;
+    return true;
+  }
+  std::map<int, WString> colorModulePaths;
+
  private:
   std::vector<HANDLE> m_open;
   // The sheet side being replayed.

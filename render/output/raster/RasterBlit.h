@@ -39,10 +39,13 @@ struct PendingImage {
   PendingImage* previous = nullptr;
 };
 
-// The batch state belongs to the colour set-up; this part never reads it.
+// The colour engine's batch of the page's images; the colour set-up keeps
+// it, this part never reads it.
 struct ImageBatchState {
-  int32_t batch = 0;
-  void* owner = nullptr;
+  uint16_t state = 0;  // 3 while a batch is open
+  uint16_t bitsPerPixel = 0;
+  int32_t width = 0, height = 0;  // the batch's current size; 0 once forgotten
+  int32_t firstWidth = 0, firstHeight = 0;
 };
 
 struct PendingImageList {

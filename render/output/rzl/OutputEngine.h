@@ -294,6 +294,11 @@ class OutputEngine {
                                  uint32_t /*bitsPerPixel*/, ColorCensus& /*census*/) {
     return 0;
   }
+
+  // The colour engine's modules as the device description names them in
+  // the driver's folder: 1 the engine ("*RMZieDLL:"), 4 its interface
+  // module ("*RMZieIFDLL:"); false when it names none.
+  virtual bool ColorModulePath(int /*kind*/, WString& /*path*/) { return false; }
 };
 
 }  // namespace Otrender
