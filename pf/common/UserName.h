@@ -5,6 +5,9 @@
 
 namespace Otpf {
 
+// The name a job carries when its user cannot be found out.
+inline constexpr char kUnknownUser[] = "UnknownUser";
+
 // True with the user name; false leaves `name` unchanged.
 bool GetCurrentUserName(WString& name);
 

@@ -117,6 +117,9 @@ class CDdmSingleItemAdapter : public CDdmAdapter {
   WORD m_id;
 };
 
+// The devmode item of the output paper size.
+inline constexpr WORD kOutputPaperSizeItem = 0x106;
+
 // Adds values to the end of a value list.
 inline void Append(std::vector<LONG>& values, std::initializer_list<LONG> list) {
   values.insert(values.end(), list.begin(), list.end());

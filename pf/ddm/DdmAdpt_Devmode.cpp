@@ -8,6 +8,7 @@
 
 #include <winspool.h>
 
+#include "pf/common/FeatureNames.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmCodeTable.h"
@@ -30,14 +31,9 @@ constexpr WORD kPrintQuality = 0x14;
 constexpr WORD kYResolution = 0x15;
 constexpr WORD kDriverVersion = 0x102;
 constexpr WORD kModelName = 0x103;
-constexpr WORD kOutputPaperSizeItem = 0x106;
-constexpr WORD kPaperSize = 0x8;
+constexpr WORD kPaperSizeItem = 0x8;
 constexpr WORD kStructVersions[] = {0x101, 0x200C, 0x701};
 
-constexpr char kPaperFeature[] = "PaperSize";
-constexpr char kOutputFeature[] = "OutputPaperSize";
-constexpr char kFitFeature[] = "FitToNewPage";
-constexpr char kSameAsPaper[] = "SameAsPaperSize";
 
 // The fields these items read and write, where the platform puts them.
 static_assert(offsetof(DEVMODEW, dmDeviceName) == 0 && offsetof(DEVMODEW, dmSpecVersion) == 64);
@@ -70,7 +66,7 @@ LONG PaperNumber(IDeviceModelMgr* manager, const std::string& option) {
 // The first "*DdmMap:" of a "PaperSize" option ("0x" hexadecimal, else
 // decimal); false when it has none or it is no number.
 bool PaperDdmMap(IDeviceModelMgr* manager, const std::string& option, LONG* number) {
-  return SUCCEEDED(GetOptionDdmMap(manager, kPaperFeature, option, number));
+  return SUCCEEDED(GetOptionDdmMap(manager, kPaperSize, option, number));
 }
 
 }  // namespace
@@ -291,13 +287,13 @@ HRESULT CDdmAdpt_OutputPaperSize::GetValue(const DEVMODEW* devmode, DWORD size, 
   std::string kind;
   std::string fit;
   if (SUCCEEDED(ReadOption(devmode, size, "PDLKind", kind)) && kind != "RZL" &&
-      SUCCEEDED(ReadOption(devmode, size, kFitFeature, fit)) && fit == "Off") {
+      SUCCEEDED(ReadOption(devmode, size, kFitToNewPage, fit)) && fit == "Off") {
     *value = kOutputSameAsPaper;
     return S_OK;
   }
   std::string output;
-  if (FAILED(ReadOption(devmode, size, kOutputFeature, output))) return E_FAIL;
-  *value = output == kSameAsPaper ? kOutputSameAsPaper : PaperNumber(Manager(), output);
+  if (FAILED(ReadOption(devmode, size, kOutputPaperSize, output))) return E_FAIL;
+  *value = output == kSameAsPaperSize ? kOutputSameAsPaper : PaperNumber(Manager(), output);
   return S_OK;
 }
 
@@ -306,22 +302,22 @@ HRESULT CDdmAdpt_OutputPaperSize::SetValue(DEVMODEW* devmode, DWORD size, WORD i
   if (value == kOutputSameAsPaper) {
     std::string kind;
     if (FAILED(ReadOption(devmode, size, "PDLKind", kind))) return E_FAIL;
-    return kind != "RZL" ? WriteOption(devmode, size, kFitFeature, "Off")
-                         : WriteOption(devmode, size, kOutputFeature, kSameAsPaper);
+    return kind != "RZL" ? WriteOption(devmode, size, kFitToNewPage, "Off")
+                         : WriteOption(devmode, size, kOutputPaperSize, kSameAsPaperSize);
   }
   HRESULT result = S_OK;
   std::list<std::string> papers;
-  if (SUCCEEDED(Manager()->GetOptionNameList(kPaperFeature, papers, 0))) {
+  if (SUCCEEDED(Manager()->GetOptionNameList(kPaperSize, papers, 0))) {
     const auto paper = std::find_if(papers.begin(), papers.end(),
                                     [&](const std::string& option) { return PaperNumber(Manager(), option) == value; });
     if (paper != papers.end()) {
-      WriteOption(devmode, size, kFitFeature, "On");
-      result = WriteOption(devmode, size, kOutputFeature, paper->c_str());
+      WriteOption(devmode, size, kFitToNewPage, "On");
+      result = WriteOption(devmode, size, kOutputPaperSize, paper->c_str());
     }
   }
   if (const DdmOptionValue* longSize = FindDdmValue(kLongOutputSizes, value)) {
-    WriteOption(devmode, size, kFitFeature, "On");
-    result = WriteOption(devmode, size, kOutputFeature, longSize->option);
+    WriteOption(devmode, size, kFitToNewPage, "On");
+    result = WriteOption(devmode, size, kOutputPaperSize, longSize->option);
   }
   return result;
 }
@@ -330,10 +326,10 @@ bool CDdmAdpt_OutputPaperSize::GetValueList(WORD id, std::vector<LONG>& values) 
   if (id != Id() || Manager() == nullptr) return false;
   values.push_back(kOutputSameAsPaper);
   std::list<std::string> outputs;
-  if (FAILED(Manager()->GetOptionNameList(kOutputFeature, outputs, 0))) return true;
+  if (FAILED(Manager()->GetOptionNameList(kOutputPaperSize, outputs, 0))) return true;
   for (const std::string& output : outputs) {
     LONG number = 0;
-    if (output != kSameAsPaper && PaperDdmMap(Manager(), output, &number)) values.push_back(number);
+    if (output != kSameAsPaperSize && PaperDdmMap(Manager(), output, &number)) values.push_back(number);
   }
   return true;
 }
@@ -349,15 +345,15 @@ HRESULT CDdmAdpt_OutputPaperSizeForSWB::SetValue(DEVMODEW*, DWORD, WORD, LONG) {
 bool CDdmAdpt_OutputPaperSizeForSWB::GetValueList(WORD, std::vector<LONG>&) { return false; }
 
 CDdmAdpt_PaperSizeForSWB::CDdmAdpt_PaperSizeForSWB(IDeviceModelMgr* manager)
-    : CDdmSingleItemAdapter(manager, kDdmPickOne, 4, kPaperSize) {}
+    : CDdmSingleItemAdapter(manager, kDdmPickOne, 4, kPaperSizeItem) {}
 
 HRESULT CDdmAdpt_PaperSizeForSWB::GetValue(const DEVMODEW* devmode, DWORD size, WORD id, LONG* value) {
   if (id != Id() || value == nullptr || Manager() == nullptr) return E_FAIL;
   *value = static_cast<LONG>(kUnmappedPaperNumber);
   std::string paper;
   std::vector<std::string> maps;
-  if (FAILED(ReadOption(devmode, size, kPaperFeature, paper)) || paper == "SpecifySize" ||
-      FAILED(Manager()->GetOptionAttributeValues(kPaperFeature, paper, "*DdmMap:", maps)) || maps.empty()) {
+  if (FAILED(ReadOption(devmode, size, kPaperSize, paper)) || paper == "SpecifySize" ||
+      FAILED(Manager()->GetOptionAttributeValues(kPaperSize, paper, "*DdmMap:", maps)) || maps.empty()) {
     return S_OK;
   }
   const std::string& map = maps.front();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <list>
 
+#include "pf/common/FeatureNames.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmCodeTable.h"
 #include "pf/description/ModelId.h"
@@ -13,7 +14,6 @@ namespace Otpf {
 
 namespace {
 
-constexpr WORD kOutputPaperSizeItem = 0x106;
 constexpr WORD kTrayModule = 0x1105;
 constexpr WORD kMemory = 0x1103;
 constexpr WORD kFirstFormWidth = 0x1701;
@@ -32,12 +32,8 @@ static_assert(kFirstFormLength + kCustomFormCount == kFirstFormName);
 constexpr LONG kSameAsPaperCode = 267;
 constexpr LONG kUnmappedOutputCode = 256;
 
-constexpr char kPaperFeature[] = "PaperSize";
-constexpr char kOutputFeature[] = "OutputPaperSize";
-constexpr char kFitFeature[] = "FitToNewPage";
 constexpr char kBookletOutputFeature[] = "BookletOutputPaperSize";
 constexpr char kBookletFitFeature[] = "BookletFitToNewPage";
-constexpr char kSameAsPaper[] = "SameAsPaperSize";
 
 constexpr DdmOptionValue kPlainPasswords[] = {
     {"MailboxPassword", 0x7201},
@@ -94,9 +90,9 @@ HRESULT CDdmAdpt_OutputPaperSize_PS::GetValue(const DEVMODEW* devmode, DWORD siz
       SUCCEEDED(GetOptionDdmMap(Manager(), kBookletOutputFeature, option, value))) {
     return S_OK;
   }
-  if (SUCCEEDED(ReadOption(devmode, size, kFitFeature, option)) && option == "On" &&
-      SUCCEEDED(ReadOption(devmode, size, kOutputFeature, option)) &&
-      FAILED(GetOptionDdmMap(Manager(), kPaperFeature, option, value))) {
+  if (SUCCEEDED(ReadOption(devmode, size, kFitToNewPage, option)) && option == "On" &&
+      SUCCEEDED(ReadOption(devmode, size, kOutputPaperSize, option)) &&
+      FAILED(GetOptionDdmMap(Manager(), kPaperSize, option, value))) {
     *value = kUnmappedOutputCode;
   }
   return S_OK;
@@ -109,9 +105,9 @@ HRESULT CDdmAdpt_OutputPaperSize_PS::SetValue(DEVMODEW* devmode, DWORD size, WOR
   if (FAILED(hr)) return hr;
   const bool bookletFitting = booklet != "Off";
   if (value == kSameAsPaperCode) {
-    return WriteOption(devmode, size, bookletFitting ? kBookletFitFeature : kFitFeature, "Off");
+    return WriteOption(devmode, size, bookletFitting ? kBookletFitFeature : kFitToNewPage, "Off");
   }
-  const char* feature = bookletFitting ? kBookletOutputFeature : kOutputFeature;
+  const char* feature = bookletFitting ? kBookletOutputFeature : kOutputPaperSize;
   std::list<std::string> options;
   hr = Manager()->GetOptionNameList(feature, options, 0);
   if (FAILED(hr)) return hr;
@@ -119,7 +115,7 @@ HRESULT CDdmAdpt_OutputPaperSize_PS::SetValue(DEVMODEW* devmode, DWORD size, WOR
     LONG number = 0;
     hr = GetOptionDdmMap(Manager(), feature, option, &number);
     if (FAILED(hr) || number != value) continue;
-    if (!bookletFitting) WriteOption(devmode, size, kFitFeature, "On");
+    if (!bookletFitting) WriteOption(devmode, size, kFitToNewPage, "On");
     return WriteOption(devmode, size, feature, option.c_str());
   }
   return hr;
@@ -128,10 +124,10 @@ HRESULT CDdmAdpt_OutputPaperSize_PS::SetValue(DEVMODEW* devmode, DWORD size, WOR
 bool CDdmAdpt_OutputPaperSize_PS::GetValueList(WORD id, std::vector<LONG>& values) {
   if (id != Id() || Manager() == nullptr) return false;
   std::list<std::string> outputs;
-  if (FAILED(Manager()->GetOptionNameList(kOutputFeature, outputs, 0))) return true;
+  if (FAILED(Manager()->GetOptionNameList(kOutputPaperSize, outputs, 0))) return true;
   for (const std::string& output : outputs) {
     LONG number = 0;
-    if (output != kSameAsPaper && SUCCEEDED(GetOptionDdmMap(Manager(), kPaperFeature, output, &number))) {
+    if (output != kSameAsPaperSize && SUCCEEDED(GetOptionDdmMap(Manager(), kPaperSize, output, &number))) {
       values.push_back(number);
     }
   }

@@ -21,7 +21,6 @@ namespace Otpf {
 
 namespace {
 
-constexpr char kUnknownUser[] = "UnknownUser";
 constexpr char kUnknownHost[] = "UnknownHost";
 constexpr char kNormalPrint[] = "NormalPrint";
 constexpr DWORD kUserNameChars = 257;

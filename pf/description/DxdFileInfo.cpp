@@ -22,7 +22,7 @@ constexpr LPCWSTR kWrittenByDriver[] = {W(".dxdc"), W(".dxdm")};
 
 constexpr DWORD kTempPathBuffer = 8192;
 
-WString FileNameOf(const WString& path) {
+WString LastPathPart(const WString& path) {
   const size_t slash = path.find_last_of(u'\\');
   return slash == WString::npos ? path : path.substr(slash + 1);
 }
@@ -83,7 +83,7 @@ std::vector<WString> CDxdFileInfo::GetOtherFiles() const {
 WString CDxdFileInfo::GetCacheFileName() const {
   try {
     for (const WString& file : m_dependentFiles) {
-      if (HasFileExtension(file, W(".dxdc")) && file.find(u'\\') != WString::npos) return FileNameOf(file);
+      if (HasFileExtension(file, W(".dxdc")) && file.find(u'\\') != WString::npos) return LastPathPart(file);
     }
     return m_driverName + W(".dxdc");
   } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #include "pf/jcl/JclAccount.h"
 
 
+#include "pf/common/UserName.h"
 #include "pf/ddm/CheckStringCode.h"
 #include "pf/model/DeviceModelMgr.h"
 
@@ -8,7 +9,6 @@ namespace Otpf {
 
 namespace {
 
-constexpr char kUnknownUser[] = "UnknownUser";
 // Explicit account items fit 64 characters and the terminator.
 constexpr DWORD kExplicitItemBytes = 130;
 // The Windows user name fits 256 characters and the terminator.

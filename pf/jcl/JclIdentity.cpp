@@ -1,6 +1,7 @@
 #include "pf/jcl/JclIdentity.h"
 
 #include "pf/common/LocaleHelpers.h"
+#include "pf/common/UserName.h"
 #include "pf/ddm/CheckStringCode.h"
 #include "pf/ddm/JobInfoRecord.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -10,7 +11,6 @@ namespace Otpf {
 
 namespace {
 
-constexpr char kUnknownUser[] = "UnknownUser";
 constexpr char kUnknownHost[] = "UnknownHost";
 
 // Wide buffers of the record's texts, in bytes: the names of the account

@@ -18,7 +18,6 @@ namespace {
 
 // A picture larger than this is refused before it is decoded: its 32-bit
 // copy alone would take 160 MiB.
-constexpr uint64_t kMostPixels = uint64_t{40} << 20;
 constexpr std::uintmax_t kMostFileBytes = std::uintmax_t{256} << 20;
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }

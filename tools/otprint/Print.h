@@ -12,6 +12,9 @@
 
 namespace otprint {
 
+// The most pixels a picture or a rendered page may have.
+inline constexpr uint64_t kMostPixels = uint64_t{40} << 20;
+
 // A picture ready to draw: top-down rows of 32-bit pixels (B, G, R, A),
 // premultiplied; `transparent` when any pixel is not opaque.
 struct PrintPicture {

@@ -14,7 +14,6 @@ namespace otprint {
 namespace {
 
 // The same bound as a picture file's: 40 Mi pixels, 160 MiB at 32 bits.
-constexpr double kMostPixels = double(uint64_t{40} << 20);
 
 // Poppler reports what it repairs on standard error; the command answers
 // for the document itself.
@@ -72,7 +71,8 @@ bool PdfDocument::Render(int index, int dpi, PrintPicture& picture, std::string&
   const poppler::rectf box = page->page_rect(poppler::media_box);
   const double area = std::max(box.width(), 1.0) * std::max(box.height(), 1.0) / (72.0 * 72.0);
   double resolution = dpi;
-  if (area * resolution * resolution > kMostPixels) resolution = std::floor(std::sqrt(kMostPixels / area));
+  if (area * resolution * resolution > static_cast<double>(kMostPixels))
+    resolution = std::floor(std::sqrt(static_cast<double>(kMostPixels) / area));
   if (resolution < 1) {
     error = "has a page too large to print";
     return false;
