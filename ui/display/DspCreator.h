@@ -91,9 +91,6 @@ class CTabTrayOutput : public CDspTab {
 class CTabPerfectBinding : public CDspTab {
  public:
   using CDspTab::CDspTab;
-
- private:
-  bool m_flag = false;
 };
 // The fax tab tells the model while it is the page shown.
 class CTabFax : public CDspTab {
@@ -174,9 +171,6 @@ class CDlgSamplePrint : public CDspDlg {
 class CDlgEditSetting : public CDspDlg {
  public:
   using CDspDlg::CDspDlg;
-
- private:
-  bool m_flag = false;
 };
 
 // Custom forms: the process-wide forms front of the sheet's model.

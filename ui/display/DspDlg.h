@@ -32,6 +32,7 @@ class CDspDlg : public CDspBasic {
   INT_PTR OnCommand(CMsgInfo* msg) override;
   // The modal loop: IDOK, IDCANCEL, or the platform's error value.
   virtual INT_PTR Open();
+  using CDspBasic::Open;
   virtual INT_PTR OnOK(CMsgInfo* msg);
   virtual INT_PTR OnCancel(CMsgInfo* msg);
 
@@ -47,6 +48,7 @@ class CDspPropSheet : public CDspDlg {
   // IDOK, or IDCANCEL when the user cancelled or the sheet could not run
   // (the opener then restores its settings backup).
   INT_PTR Open() override;
+  using CDspDlg::Open;
   // The page of that layout name shows first; the first page when no page
   // made has the name.
   virtual void SetStartPage(const std::string& name);
