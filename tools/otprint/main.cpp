@@ -4,7 +4,8 @@
 //   otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]
 //   otprint set [--printer PRINTER] [--scope printer|user] [--answer yes|no] [--root DIR] FEATURE=OPTION...
 //   otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]
-//   otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--root DIR] FILE...
+//   otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]
+//                 [--root DIR] FILE...
 //   otprint help | --help | COMMAND --help
 //
 // The machine root is --root DIR, else OT_SYSROOT, else the user's own
@@ -67,7 +68,8 @@ constexpr char kUsage[] =
     "       otprint properties [--printer PRINTER] [--scope user|defaults|printer] [--json]\n"
     "                          [--do ACTIONS] [--html DIR] [--root DIR]\n"
     "       otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]\n"
-    "       otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--root DIR] FILE...\n"
+    "       otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]\n"
+    "                     [--root DIR] FILE...\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -167,7 +169,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"caps", {{"--printer", "--root"}, {}}},
       {"properties", {{"--printer", "--scope", "--do", "--html", "--root"}, {"--json"}}},
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
-      {"print", {{"--printer", "--scope", "--root", "-o"}, {}}},
+      {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size"}, {}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -901,8 +903,19 @@ int Print(const Arguments& args) {
     devmode = session.Devmode();
   }
   if (ReportDamage()) return kExitFailed;
+  otprint::TextOptions text;
+  text.face = pal::utf::ToUtf16(std::string_view(Value(args, "--font")));
+  if (const std::string size = Value(args, "--size"); !size.empty()) {
+    char* end = nullptr;
+    const long points = std::strtol(size.c_str(), &end, 10);
+    if (end == size.c_str() || *end != 0 || points < 1 || points > 999) {
+      std::cerr << "otprint: --size takes a whole number of points from 1 to 999\n";
+      return kExitUsage;
+    }
+    text.points = static_cast<int>(points);
+  }
   otprint::PrintOutcome outcome;
-  if (!otprint::PrintFiles(printerName, devmode, args.words, outcome, error)) {
+  if (!otprint::PrintFiles(printerName, devmode, args.words, outcome, error, text)) {
     std::cerr << "otprint: " << error << "\n";
     return kExitFailed;
   }
