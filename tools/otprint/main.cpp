@@ -1,7 +1,7 @@
 // otprint: the command-line front end of the driver package.
 //
 //   otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]
-//   otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]
+//   otprint describe [--printer PRINTER] [--json] [--items] [--fonts] [--root DIR]
 //   otprint set [--printer PRINTER] [--scope printer|user] [--answer yes|no] [--root DIR] FEATURE=OPTION...
 //   otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]
 //   otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]
@@ -20,6 +20,7 @@
 #include <iterator>
 #include <iostream>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -60,7 +61,7 @@ constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "usage: otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]\n"
-    "       otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]\n"
+    "       otprint describe [--printer PRINTER] [--json] [--items] [--fonts] [--root DIR]\n"
     "       otprint set [--printer PRINTER] [--scope printer|user] [--answer yes|no] [--root DIR]\n"
     "                   FEATURE=OPTION...\n"
     "       otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]\n"
@@ -134,6 +135,7 @@ struct Arguments {
   bool json = false;
   bool items = false;
   bool makeDefault = false;
+  bool fonts = false;
   bool help = false;
   std::vector<std::string> words;  // set: FEATURE=OPTION; caps: CAPABILITY
 };
@@ -163,7 +165,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
   };
   const std::map<std::string, Command> commands = {
       {"install", {{"--driver", "--model", "--name", "--root"}, {"--default"}}},
-      {"describe", {{"--printer", "--root"}, {"--json", "--items"}}},
+      {"describe", {{"--printer", "--root"}, {"--json", "--items", "--fonts"}}},
       {"set", {{"--printer", "--scope", "--answer", "--root"}, {}}},
       {"header", {{"--printer", "--scope", "--root", "-o"}, {}}},
       {"caps", {{"--printer", "--root"}, {}}},
@@ -183,7 +185,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
     if (arg == "--help" || arg == "-h") {
       args.help = true;
     } else if (has(known->second.flags, arg)) {
-      (arg == "--json" ? args.json : arg == "--items" ? args.items : args.makeDefault) = true;
+      (arg == "--json"    ? args.json
+       : arg == "--items" ? args.items
+       : arg == "--fonts" ? args.fonts
+                          : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
     } else if ((args.command == "set" || args.command == "caps" || args.command == "print") &&
@@ -459,6 +464,28 @@ Otpf::CDeviceDescription_PlugIn* LoadDescription(HANDLE printer, const WString& 
   }
 }
 
+int ListFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM param) {
+  auto* lines = reinterpret_cast<std::set<std::string>*>(param);
+  const WString face(font->lfFaceName);
+  lines->insert(std::string(type == DEVICE_FONTTYPE ? "0device font: " : "1TrueType face: ") + Narrow(face));
+  return 1;
+}
+
+// The printer's resident fonts and the installed TrueType faces, one a line.
+int DescribeFonts(const WString& printerName) {
+  HDC hdc = CreateDCW(nullptr, printerName.c_str(), nullptr, nullptr);
+  if (hdc == nullptr) {
+    std::cerr << "otprint: no device context on \"" << Narrow(printerName) << "\"\n";
+    return kExitFailed;
+  }
+  LOGFONTW all{};
+  std::set<std::string> lines;
+  EnumFontFamiliesExW(hdc, &all, &ListFontFamily, reinterpret_cast<LPARAM>(&lines), 0);
+  DeleteDC(hdc);
+  for (const std::string& line : lines) std::cout << line.substr(1) << "\n";
+  return kExitOk;
+}
+
 int Describe(const Arguments& args) {
   if (!UseRoot(args, false) || !CheckWritableRoot(false)) return kExitFailed;
   Otpf::COwnedPrinter printer;
@@ -469,6 +496,7 @@ int Describe(const Arguments& args) {
   if (description == nullptr) return kExitFailed;
 
   if (args.items) return DescribeItems(args, printer.Get(), printerName);
+  if (args.fonts) return DescribeFonts(printerName);
 
   otprint::DescriptionInfo info;
   info.printer = Narrow(printerName);
