@@ -212,6 +212,40 @@ TEST_F(TextOutputTest, GlyphsAreDownloadedOnceAndPlacedByAddress) {
   EXPECT_EQ(Count("DA"), 0u);
 }
 
+// A fresh glyph memory gives the first glyph its top 64 bytes. Short
+// addresses reach 0x3FFFC0 (sent as FFFF); a glyph that would land above it
+// is not downloaded and the call fails, where 32-bit addresses send it (DH).
+TEST_F(TextOutputTest, GlyphMemoryAtTheEndOfShortAddresses) {
+  struct Case {
+    const char* what;
+    uint32_t poolSize;
+    uint32_t pdlVersion;
+    int drawn;
+    std::string download;  // the download operator with its address
+  };
+  const Case cases[] = {
+      {"short, at the limit", 0x400000, 0x01020018, 1, std::string("DL\xFF\xFF", 4)},
+      {"short, above it", 0x400040, 0x01020018, 0, ""},
+      {"32-bit, above it", 0x400040, 0x01010800, 1, std::string("DH\x00\x40\x00\x00", 6)},
+  };
+  const TextTrueTypeIfi serif(u"Liberation Serif");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = output.Bytes();
+    engine.pdlVersion = c.pdlVersion;
+    engine.writer = RzlCreateWriter(engine, c.poolSize);
+    ASSERT_NE(engine.writer, nullptr);
+    EXPECT_EQ(Draw(String(u"a"), TrueTypeFont(serif, 50)), c.drawn);
+    const std::string written = output.Bytes().substr(before.size());
+    if (c.drawn == 1) {
+      EXPECT_NE(written.find(c.download), std::string::npos);
+    } else {
+      EXPECT_EQ(written.find("DL"), std::string::npos);
+      EXPECT_EQ(written.find("DM"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(TextOutputTest, SubstitutionSendsTheResidentFace) {
   engine.properties[17] = DMTT_SUBDEV;
   engine.properties[292] = 0;
