@@ -359,14 +359,22 @@ TEST_F(TextOutputTest, RedTextIsRecognisedByHueSaturationAndLightness) {
   for (const Case& c : cases) EXPECT_EQ(TxtIsRedText(c.color, String(c.text)), c.red) << c.name;
 }
 
+// Emphasised red text is shaded with the light pattern over its background
+// rectangle; with property 270 at 1 the text itself prints black.
 TEST_F(TextOutputTest, RedTextPrintsBlackAndShadedWithEmphasis) {
+  const std::string redFill("AM\x02\x04\x08\x10\xF8", 7);  // blue first
   engine.settings.emphasisPrint = 1;
-  engine.properties[270] = 1;
-  ASSERT_EQ(Draw(String(u"Red"), DeviceFont(1, 50), 0xF81008), 1);
-  const std::string bytes = output.Bytes();
-  // The light pattern over the background rectangle.
-  EXPECT_NE(bytes.find(std::string("\x77\xFF\xDD\xFF\x77\xFF\xDD\xFF", 8)), std::string::npos);
-  EXPECT_EQ(engine.colorsChecked, 2u);  // the text colour and the mark's
+  for (const uint32_t property270 : {0u, 1u}) {
+    SCOPED_TRACE(property270);
+    const size_t before = output.Bytes().size();
+    engine.colorsChecked = 0;
+    engine.properties[270] = property270;
+    ASSERT_EQ(Draw(String(u"Red"), DeviceFont(1, 50), 0xF81008), 1);
+    const std::string bytes = output.Bytes().substr(before);
+    EXPECT_EQ(bytes.find(redFill) != std::string::npos, property270 != 1);
+    EXPECT_NE(bytes.find(std::string("\x77\xFF\xDD\xFF\x77\xFF\xDD\xFF", 8)), std::string::npos);
+    EXPECT_EQ(engine.colorsChecked, 2u);  // the text colour and the mark's
+  }
 }
 
 TEST_F(TextOutputTest, FailuresEndTheCall) {
