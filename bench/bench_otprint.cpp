@@ -83,6 +83,10 @@ class Machine {
   }
   bool Help() const { return Run({m_otprint, "--help"}); }
   bool Print(const std::string& file) const { return Run({m_otprint, "print", "--root", m_root + "/root", file}); }
+  bool PrintText(const std::string& file, const std::string& face) const {
+    return Run({m_otprint, "print", "--root", m_root + "/root", "--font", face, "--size", "10", file});
+  }
+  const std::string& Folder() const { return m_root; }
   bool Json(const char* command) const { return Run({m_otprint, command, "--json", "--root", m_root + "/root"}); }
   void RemoveCaches() const {
     std::error_code ec;
@@ -216,5 +220,33 @@ void BM_PrintOnePage(benchmark::State& state) {
   state.counters["startup_ms"] = floor / n * 1e3;
 }
 BENCHMARK(BM_PrintOnePage)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A ten-page text document (form feeds between the pages), printed in a
+// TrueType face (its glyphs downloaded once) and in a resident font.
+void PrintTenPagesOfText(benchmark::State& state, const std::string& face) {
+  const Machine& machine = Shared();
+  const std::string file = machine.Folder() + "/ten-pages.txt";
+  {
+    std::ofstream out(file);
+    for (int page = 0; page < 10; ++page) {
+      for (int line = 0; line < 50; ++line)
+        out << "Page " << page + 1 << ", line " << line + 1
+            << ": the quick brown fox jumps over the lazy dog, 0123456789.\n";
+      if (page < 9) out << "\f";
+    }
+  }
+  if (!machine.PrintText(file, face)) state.SkipWithError("otprint print of text failed");
+  double print = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!machine.PrintText(file, face)) state.SkipWithError("otprint print of text failed");
+    print += Seconds(start);
+  }
+  state.counters["pages_per_s"] = print > 0 ? 10.0 * static_cast<double>(state.iterations()) / print : 0;
+}
+void BM_PrintTextTrueType(benchmark::State& state) { PrintTenPagesOfText(state, "Liberation Sans"); }
+void BM_PrintTextDeviceFont(benchmark::State& state) { PrintTenPagesOfText(state, "Courier"); }
+BENCHMARK(BM_PrintTextTrueType)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintTextDeviceFont)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

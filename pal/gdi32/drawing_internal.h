@@ -67,6 +67,7 @@ struct DcState {
   DWORD jobId = 0;
   bool inPage = false;
   bool started = false;    // DrvStartDoc answered
+  COLORREF textColor = 0;  // SetTextColor's
 };
 
 bool IsLiveDc(HDC hdc);

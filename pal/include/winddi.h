@@ -782,3 +782,149 @@ struct EngBitBltCall {
 std::vector<EngBitBltCall> EngBitBltCalls();
 VOID ResetEngBitBlt(BOOL answer);
 }  // namespace pal
+
+// Fonts and text of a device's font queries and text output ----------------
+// FONTOBJ flFontType: the font's kind and the engine's simulations.
+constexpr FLONG FO_TYPE_RASTER = 0x00000001;
+constexpr FLONG FO_TYPE_DEVICE = 0x00000002;
+constexpr FLONG FO_TYPE_TRUETYPE = 0x00000004;
+constexpr FLONG FO_SIM_BOLD = 0x00002000;
+constexpr FLONG FO_SIM_ITALIC = 0x00004000;
+// STROBJ flAccel.
+constexpr FLONG SO_HORIZONTAL = 0x00000002;
+constexpr FLONG SO_VERTICAL = 0x00000004;
+constexpr FLONG SO_REVERSED = 0x00000008;
+constexpr FLONG SO_GLYPHINDEX_TEXT = 0x00000100;
+// DrvQueryFontTree's modes and DrvQueryFontData's.
+constexpr ULONG QFT_LIGATURES = 1;
+constexpr ULONG QFT_KERNPAIRS = 2;
+constexpr ULONG QFT_GLYPHSET = 3;
+constexpr ULONG QFD_GLYPHANDBITMAP = 1;
+constexpr ULONG QFD_GLYPHANDOUTLINE = 2;
+constexpr ULONG QFD_MAXEXTENTS = 3;
+constexpr LONG FD_ERROR = -1;
+// DrvGetGlyphMode's answers; FONTOBJ_cGetGlyphs's kinds.
+constexpr ULONG FO_HGLYPHS = 0;
+constexpr ULONG FO_GLYPHBITS = 1;
+constexpr ULONG FO_PATHOBJ = 2;
+// IFIMETRICS flInfo and fsSelection bits.
+constexpr FLONG FM_INFO_TECH_TRUETYPE = 0x00000004;
+constexpr FLONG FM_INFO_1BPP = 0x00000010;
+constexpr FLONG FM_INFO_RETURNS_BITMAPS = 0x00002000;
+constexpr FLONG FM_INFO_INTEGER_WIDTH = 0x00000001;
+constexpr FLONG FM_INFO_CONSTANT_WIDTH = 0x00001000;
+constexpr FLONG FM_INFO_OPTICALLY_FIXED_PITCH = 0x00400000;
+constexpr FLONG FM_INFO_DBCS_FIXED_PITCH = 0x10000000;
+constexpr USHORT FM_SEL_ITALIC = 0x0001;
+constexpr USHORT FM_SEL_UNDERSCORE = 0x0002;
+constexpr USHORT FM_SEL_STRIKEOUT = 0x0010;
+constexpr USHORT FM_SEL_BOLD = 0x0020;
+constexpr USHORT FM_SEL_REGULAR = 0x0040;
+// XFORMOBJ_bApplyXform's mode: points (POINTL) through the transform.
+constexpr ULONG XF_LTOL = 0;
+constexpr ULONG XF_INV_LTOL = 1;
+constexpr ULONG XF_LTOFX = 2;
+constexpr ULONG XF_INV_FXTOL = 3;
+
+// The simulations of a font: offsets from the FONTSIM to its FONTDIFFs.
+struct FONTDIFF {
+  BYTE jReserved1;
+  BYTE jReserved2;
+  BYTE jReserved3;
+  BYTE bWeight;
+  USHORT usWinWeight;
+  USHORT fsSelection;
+  FWORD fwdAveCharWidth;
+  FWORD fwdMaxCharInc;
+  POINTL ptlCaret;
+};
+struct FONTSIM {
+  PTRDIFF dpBold;
+  PTRDIFF dpItalic;
+  PTRDIFF dpBoldItalic;
+};
+static_assert(sizeof(FONTDIFF) == 20 && sizeof(FONTSIM) == 24);
+
+struct FD_KERNINGPAIR {
+  WCHAR wcFirst;
+  WCHAR wcSecond;
+  FWORD fwdKern;
+};
+static_assert(sizeof(FD_KERNINGPAIR) == 6);
+
+// A glyph set: runs of consecutive UTF-16 characters with their glyph handles.
+struct WCRUN {
+  WCHAR wcLow;
+  USHORT cGlyphs;
+  HGLYPH* phg;
+};
+struct FD_GLYPHSET {
+  ULONG cjThis;
+  FLONG flAccel;
+  ULONG cGlyphsSupported;
+  ULONG cRuns;
+  WCRUN awcrun[1];
+};
+static_assert(sizeof(WCRUN) == 16 && offsetof(FD_GLYPHSET, awcrun) == 16);
+constexpr FLONG GS_UNICODE_HANDLES = 0x00000001;
+constexpr FLONG GS_8BIT_HANDLES = 0x00000002;
+constexpr FLONG GS_16BIT_HANDLES = 0x00000004;
+
+struct GLYPHBITS {
+  POINTL ptlOrigin;
+  SIZEL sizlBitmap;
+  BYTE aj[1];
+};
+struct GLYPHPOS {
+  HGLYPH hg;
+  GLYPHDEF* pgdf;
+  POINTL ptl;
+};
+static_assert(offsetof(GLYPHBITS, aj) == 16 && sizeof(GLYPHPOS) == 24);
+
+// The font's transform from notional units to device pixels.
+XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo);
+// Points through the transform; FALSE for a null object or points.
+BOOL XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut);
+// The font's IFIMETRICS, or null.
+IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo);
+// The glyphs of the handles as bitmaps (FO_GLYPHBITS) or paths (FO_PATHOBJ,
+// quadratic pieces as cubic Béziers); one glyph at a time: answers 1 with
+// *ppgd pointing at data valid until the next call on the font, 0 on failure.
+ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
+// The string's glyphs in batches with their positions in device pixels.
+VOID STROBJ_vEnumStart(STROBJ* pstro);
+BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos);
+// The glyph set of cChars single-byte codes from cFirst in the code page
+// (0: the ANSI code page), its handles the codes; freed with EngFreeMem.
+FD_GLYPHSET* EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars);
+// A resource of a module loaded by the engine, and its size; null when missing.
+PVOID EngFindResource(HANDLE h, int iName, int iType, PULONG pulSize);
+// The engine's memory for a driver: zero-filled with FL_ZERO_MEMORY.
+constexpr ULONG FL_ZERO_MEMORY = 0x00000001;
+PVOID EngAllocMem(ULONG fl, ULONG cj, ULONG tag);
+VOID EngFreeMem(PVOID pv);
+
+namespace pal {
+// What draws the glyphs of a font object the stand-in realises: bitmaps of
+// one bit per pixel, rows padded to whole bytes, and outlines built into the
+// engine's path with the PATHOBJ_b* calls, in 28.4 device coordinates.
+class GlyphSource {
+ public:
+  virtual ~GlyphSource() = default;
+  virtual bool Bits(HGLYPH glyph, POINTL& origin, SIZEL& size, std::vector<BYTE>& rows) = 0;
+  virtual bool Outline(HGLYPH glyph, PATHOBJ* path) = 0;
+};
+// A font object as GDI realises one for a device context: the fields of
+// `fields`, a copy of the IFIMETRICS (null: none), the notional-to-device
+// transform and the glyph source (may be null: no glyphs).
+FONTOBJ* CreateFontObj(const FONTOBJ& fields, const IFIMETRICS* ifi, ULONG ifiSize, const XFORML& xform,
+                       GlyphSource* source);
+VOID DeleteFontObj(FONTOBJ* pfo);
+// A string object over the glyphs (handles and positions in device pixels)
+// and the characters; with `positionsKnown` its pgp points at them, else the
+// positions come only through STROBJ_bEnum, in batches of at most `batch`.
+STROBJ* CreateStrObj(const std::vector<GLYPHPOS>& glyphs, const std::vector<WCHAR>& text, FLONG flAccel,
+                     ULONG ulCharInc, const RECTL& background, bool positionsKnown, ULONG batch);
+VOID DeleteStrObj(STROBJ* pstro);
+}  // namespace pal

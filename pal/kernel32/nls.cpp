@@ -298,6 +298,19 @@ void BuildSingleByteTable(CodePageInfo& cp, const std::array<char16_t, 128>& hig
     cp.toWide[0x80 + b] = high[b] == pal::nls::kNoCharacter ? -1 : static_cast<int32_t>(high[b]);
 }
 
+// The symbol code page: control bytes as themselves, every other byte as
+// the private-use character U+F000 plus the byte, where symbol fonts keep
+// their glyphs. Text in the Latin range (U+0020-U+00FF) converts to the same
+// byte as well, as applications hand symbol fonts plain characters.
+void BuildSymbolTable(CodePageInfo& cp) {
+  cp.singleByte = true;
+  for (int b = 0; b < 256; ++b) cp.toWide[static_cast<size_t>(b)] = b < 0x20 ? b : 0xF000 + b;
+  FinishSingleByteTable(cp);
+  for (int b = 0x20; b < 256; ++b) cp.fromWide.push_back({static_cast<WCHAR>(b), static_cast<BYTE>(b)});
+  std::sort(cp.fromWide.begin(), cp.fromWide.end(),
+            [](const WideToByte& a, const WideToByte& b) { return a.wide < b.wide; });
+}
+
 std::unique_ptr<CodePageInfo> MakeCodePage(UINT id) {
   if (id <= CP_THREAD_ACP || id == CP_UTF8 || Contains(kWideOnlyCodePages, id)) return nullptr;
   auto cp = std::make_unique<CodePageInfo>();
@@ -307,6 +320,10 @@ std::unique_ptr<CodePageInfo> MakeCodePage(UINT id) {
   cp->shiftOutKana = Contains(kShiftOutKanaCodePages, id);
   for (const UnicodeDefault& d : kUnicodeDefaults)
     if (d.codePage == id) cp->unicodeDefault = d.ch;
+  if (id == CP_SYMBOL) {
+    BuildSymbolTable(*cp);
+    return cp;
+  }
   if (const auto* high = pal::nls::BuiltInHighHalf(id)) {
     BuildSingleByteTable(*cp, *high);
     FinishSingleByteTable(*cp);

@@ -166,6 +166,24 @@ TEST_F(Nls, BadArgumentsFailWithTheirCodes) {
   }
 }
 
+// The symbol code page: bytes from 0x20 up are the private-use characters
+// U+F020-U+F0FF; those and the Latin range convert back to the byte; it
+// takes no flags.
+TEST_F(Nls, CodePage42MapsSymbolFontBytes) {
+  EXPECT_TRUE(IsValidCodePage(CP_SYMBOL));
+  EXPECT_EQ(ToWide(CP_SYMBOL, "\x09\x20\x41\xFF"), u"\u0009\uF020\uF041\uF0FF");
+  BOOL used = TRUE;
+  EXPECT_EQ(ToBytes(CP_SYMBOL, u"\uF041\u0041\u00E9\u0009\uF0FF", 0, nullptr, &used), "\x41\x41\xE9\x09\xFF");
+  EXPECT_FALSE(used);
+  EXPECT_EQ(ToBytes(CP_SYMBOL, u"\u0100\uF100", 0, nullptr, &used), "??");
+  EXPECT_TRUE(used);
+  DWORD err = 0;
+  EXPECT_EQ(ToBytes(CP_SYMBOL, u"a", WC_NO_BEST_FIT_CHARS, nullptr, nullptr, &err), "");
+  EXPECT_EQ(err, static_cast<DWORD>(ERROR_INVALID_FLAGS));
+  EXPECT_EQ(ToWide(CP_SYMBOL, "a", MB_PRECOMPOSED, &err), u"");
+  EXPECT_EQ(err, static_cast<DWORD>(ERROR_INVALID_FLAGS));
+}
+
 TEST_F(Nls, Windows1252KeepsItsC1BytesAndMarksDefaults) {
   EXPECT_EQ(ToWide(1252, "\x80\xE9\x81\x9D\xFF"), u"\u20AC\u00E9\u0081\u009D\u00FF");
   EXPECT_EQ(ToWide(1252, "\x81", MB_ERR_INVALID_CHARS), u"\u0081");

@@ -104,6 +104,7 @@ struct JobSummaryFacts {
 
 struct JobInfoList;
 class EngineOutput;
+struct DeviceFontTable;
 
 // The work buffer handed to page output.
 inline constexpr SIZE_T kEngineWorkBufferSize = 6148;
@@ -152,6 +153,8 @@ struct EnginePdev {
   // made and freed with the context.
   EngineOutput* output = nullptr;
   DWORD signatureCopy = 0;
+  // The device's resident fonts (render/engine/DeviceFonts.h), in the heap.
+  DeviceFontTable* fonts = nullptr;
 };
 // The private heap goes whole: nothing in the context needs a destructor.
 static_assert(std::is_trivially_destructible_v<EnginePdev>);

@@ -16,6 +16,7 @@
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/ddd/DddRecord.h"
 #include "render/ddd/DrvFiles.h"
+#include "render/engine/DeviceFonts.h"
 #include "render/engine/EngineOutput.h"
 #include "render/engine/JobInfo.h"
 #include "render/output/sequence/SeqTables.h"
@@ -210,8 +211,10 @@ int PaperFillGdiInfo(EnginePdev* context, const PaperMargins* margins, ULONG siz
 int PdevInitDevInfo(EnginePdev* context, ULONG size, DEVINFO* devInfo) {
   DEVINFO info{};
   info.flGraphicsCaps = PropNumber(context, 1333, kPropNumber) != 0 ? kGraphicsCapsNoHalftoneText : kGraphicsCaps;
-  // Without device fonts the default fonts stay empty and the count is 0.
-  info.cFonts = 0;
+  // The resident fonts; without any the default fonts stay empty and the
+  // count is 0. The default font is property 384's, else the first.
+  info.cFonts = FontLoadDeviceFonts(context) ? context->fonts->count : 0;
+  if (info.cFonts != 0) FontFillDefaultLogFont(context, &info);
   info.iDitherFormat = BMF_24BPP;
   info.cxDither = 0;
   info.cyDither = 0;
@@ -236,6 +239,7 @@ void PdevFreeContext(EnginePdev* context) {
   FreePaper(context->outputPaper);
   FreePaper(context->inputPaper);
   JobInfoRelease(context);
+  FontFreeDeviceFonts(context);
   context->signature = context->signatureCopy = 0;
   HANDLE heap = context->heap;
   context->~EnginePdev();

@@ -10,7 +10,11 @@
 
 #include "render/base/PropertyStore.h"
 #include "render/bridge/DeviceModelBridge.h"
+#include "render/engine/DeviceFonts.h"
+#include "render/engine/EngineOutput.h"
 #include "render/engine/JobControl.h"
+#include "render/engine/TextOutput.h"
+#include "render/plugin/ModuleState.h"
 #include "render/plugin/OemPDEV.h"
 #include "render/plugin/PrivateEscapes.h"
 
@@ -36,24 +40,98 @@ EnginePdev* EngineOfDevice(const DEVOBJ* device) {
   return static_cast<const COemPDEVBase*>(device->pdevOEM)->Engine();
 }
 
-BOOL TxtDrawText(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
-  return NoContext<BOOL>(FALSE);
+BOOL TxtDrawText(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                 BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+  EnginePdev* context = EngineOfSurface(pso);
+  EngineOutput* out = EngineOutput::Of(context);
+  if (out == nullptr || (context->stateFlags & kStateStartFailed) != 0) return NoContext<BOOL>(FALSE);
+  // The substitution table is read once, on the context's first text.
+  if (context->fontSubTable == nullptr) context->fontSubTable = FontSubLoadTable(context);
+  TextFonts fonts;
+  fonts.table = context->fonts;
+  fonts.subTable = static_cast<const WCHAR*>(context->fontSubTable);
+  fonts.faceRules = out->Job().fontSubTable == 1 ? kFaceRules7 : kFaceRules15;
+  const int drawn = Otrender::TxtDrawText(*out, fonts, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque,
+                                          pptlOrg, mix);
+  // -1: no page to draw on (outside a document, or after a failure).
+  if (drawn < 0) SetLastError(ERROR_INVALID_PARAMETER);
+  return drawn == 1;
 }
 
-IFIMETRICS* DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR* pid) {
+namespace {
+
+EnginePdev* EngineOfHandle(DHPDEV dhpdev) {
+  EnginePdev* context = EngineOfDevice(reinterpret_cast<const DEVOBJ*>(dhpdev));
+  return PdevIsValid(context) ? context : nullptr;
+}
+
+}  // namespace
+
+IFIMETRICS* DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG_PTR* pid) {
+  TraceIn("DrvQueryFont");
+  TraceIn(W("Font Face = %ld"), static_cast<long>(iFace));
   if (pid != nullptr) *pid = 0;
-  return NoContext<IFIMETRICS*>(nullptr);
+  FontEntry* entry = FontGetEntry(EngineOfHandle(dhpdev), iFace);
+  IFIMETRICS* ifi = entry != nullptr ? FontEntryIfi(entry) : NoContext<IFIMETRICS*>(nullptr);
+  TraceOut("DrvQueryFont RetValue = %p", reinterpret_cast<LONG_PTR>(ifi));
+  TraceTime("DrvQueryFont");
+  return ifi;
 }
 
-PVOID DrvQueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) { return NoContext<PVOID>(nullptr); }
-
-LONG DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
-  return NoContext<LONG>(-1);  // FD_ERROR
+PVOID DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG iMode, ULONG_PTR* pid) {
+  TraceIn("DrvQueryFontTree");
+  TraceIn(W("Font Face = %ld"), static_cast<long>(iFace));
+  if (pid != nullptr) *pid = 0;
+  EnginePdev* context = EngineOfHandle(dhpdev);
+  FontEntry* entry = FontGetEntry(context, iFace);
+  PVOID answer = nullptr;
+  if (entry == nullptr) {
+    answer = NoContext<PVOID>(nullptr);
+  } else if (iMode == QFT_KERNPAIRS) {
+    TraceIn(W("Mode = QFT_KERNPAIRS"));
+    if (entry->kernOffset != 0) answer = reinterpret_cast<BYTE*>(entry) + entry->kernOffset;
+  } else if (iMode == QFT_GLYPHSET) {
+    TraceIn(W("Mode = QFT_GLYPHSET"));
+    GlyphSetLockEnter();
+    answer = FontGetGlyphSet(context, iFace);
+    GlyphSetLockLeave();
+  } else {
+    TraceIn(W("Invalid iMode: %d"), static_cast<int>(iMode));
+    answer = NoContext<PVOID>(nullptr);
+  }
+  TraceOut("DrvQueryFontTree RetValue = %p", reinterpret_cast<LONG_PTR>(answer));
+  TraceTime("DrvQueryFontTree");
+  return answer;
 }
 
-BOOL DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return NoContext<BOOL>(FALSE); }
+LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cjSize) {
+  TraceIn("DrvQueryFontData");
+  EnginePdev* context = EngineOfHandle(dhpdev);
+  const LONG answer = context != nullptr ? FontQueryFontData(context, pfo, iMode, hg, pgd, pv, cjSize)
+                                         : NoContext<LONG>(FD_ERROR);
+  TraceOut("DrvQueryFontData RetValue = %ld", answer);
+  TraceTime("DrvQueryFontData");
+  return answer;
+}
 
-ULONG DrvGetGlyphMode(DHPDEV, FONTOBJ*) { return NoContext<ULONG>(0); }
+BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs) {
+  TraceIn("DrvQueryAdvanceWidths");
+  EnginePdev* context = EngineOfHandle(dhpdev);
+  const BOOL answer = context != nullptr
+                          ? FontQueryAdvanceWidths(context, pfo, iMode, phg, pvWidths, cGlyphs)
+                          : NoContext<BOOL>(FALSE);
+  TraceOut("DrvQueryAdvanceWidths RetValue = %d", answer);
+  TraceTime("DrvQueryAdvanceWidths");
+  return answer;
+}
+
+ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
+  TraceIn("DrvGetGlyphMode");
+  const ULONG answer = EngineOfHandle(dhpdev) != nullptr ? FO_GLYPHBITS : NoContext<ULONG>(0);
+  TraceOut("DrvGetGlyphMode RetValue = %d", answer);
+  TraceTime("DrvGetGlyphMode");
+  return answer;
+}
 
 namespace UNI {
 

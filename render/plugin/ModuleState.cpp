@@ -1,6 +1,7 @@
 #include "render/plugin/ModuleState.h"
 
 #include "pf/common/ProcessState.h"
+#include "render/engine/DeviceFonts.h"
 
 namespace Otrender {
 namespace {
@@ -43,6 +44,7 @@ void DetachModule() {
   if (g_glyphSetLockCreated) EnterCriticalSection(&g_glyphSetLock);
   if (g_glyphSetBlock != nullptr) GlobalFree(g_glyphSetBlock);
   g_glyphSetBlock = nullptr;
+  FontFreeGlyphSets();
   if (g_glyphSetLockCreated) LeaveCriticalSection(&g_glyphSetLock);
   for (LockSlot& slot : g_slots) {
     if (!slot.created) continue;
@@ -95,6 +97,14 @@ void ServerLock(bool lock) {
 
 bool CanUnload() {
   return InterlockedCompareExchange(&g_objects, 0, 0) == 0 && InterlockedCompareExchange(&g_serverLocks, 0, 0) == 0;
+}
+
+void GlyphSetLockEnter() {
+  if (g_glyphSetLockCreated) EnterCriticalSection(&g_glyphSetLock);
+}
+
+void GlyphSetLockLeave() {
+  if (g_glyphSetLockCreated) LeaveCriticalSection(&g_glyphSetLock);
 }
 
 }  // namespace Otrender

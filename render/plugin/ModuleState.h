@@ -49,4 +49,8 @@ void ObjectDestroyed();
 void ServerLock(bool lock);
 bool CanUnload();
 
+// The glyph-set lock around the device fonts' process-wide glyph sets.
+void GlyphSetLockEnter();
+void GlyphSetLockLeave();
+
 }  // namespace Otrender

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
+#include "tools/otrzl/RzlRead.h"
 #include "tools/otrzl/RzlRender.h"
 #include <windows.h>
 #include <winspool.h>
@@ -196,6 +198,118 @@ TEST_F(PrintFromApplication, ATransparentBackgroundIsLeftOutByThePlugInOrByGdi) 
     EXPECT_LT(page.At(page.width / 2, static_cast<uint32_t>((top + side * 1.6 / 16) * page.height), 0), 64);
     EXPECT_TRUE(IsWhiteAt(page, 5.5 / 16, top + side * 4.5 / 16));
   }
+}
+
+// The text operators of a job file, page by page: their codes and first values.
+struct PrintAppTextOp {
+  std::string code;
+  std::vector<double> values;
+};
+std::vector<std::vector<PrintAppTextOp>> PrintAppTextOps(const std::string& job) {
+  std::vector<otrzl::Item> items;
+  std::string error;
+  EXPECT_TRUE(otrzl::ReadAll(std::vector<uint8_t>(job.begin(), job.end()), items, error)) << error;
+  std::vector<std::vector<PrintAppTextOp>> pages;
+  for (const otrzl::Item& item : items) {
+    if (item.kind != otrzl::Item::Kind::Operator) continue;
+    const std::string code(item.code, 2);
+    if (code == "Ec") pages.emplace_back();
+    if (code[0] != 'D' || pages.empty()) continue;
+    PrintAppTextOp op{code, {}};
+    for (const auto& value : item.values) op.values.push_back(value.number);
+    pages.back().push_back(op);
+  }
+  return pages;
+}
+
+// A text file of two pages printed as a new user would: in a resident font
+// by name, in a TrueType face that a resident face stands for, and in one
+// that none does. The package's model keeps a megabyte of glyph memory, so
+// glyphs are downloaded once and placed by address on every later page.
+TEST_F(PrintFromApplication, TextPrintsInResidentFontsOrAsGlyphsDownloadedOnce) {
+  const fs::path package = Host("package");
+  fs::copy(ottest::BinaryDir() + "/sample-package", package);
+  std::ofstream(package / "otmf4500.dxd", std::ios::app) << "\n*RMFontStream: 1048576\n";
+  Otprint("install --driver " + Quote(package.string()) + " --name Text --default");
+  std::ofstream(Host("notes.txt"), std::ios::binary) << "Hello world\nSecond line\fPage two: Hello\n";
+
+  enum class Expect { Resident, Substituted, Downloaded };
+  struct Case {
+    const char* face;
+    Expect expect;
+    double fontWord;  // DA's value; 0 where no resident font is used
+  };
+  // Courier is the resident font of record 1; Liberation Serif stands for
+  // Times New Roman, record 3, in the font records; DejaVu Sans Mono for none.
+  const Case cases[] = {{"Courier", Expect::Resident, 1},
+                        {"Liberation Serif", Expect::Substituted, 3},
+                        {"DejaVu Sans Mono", Expect::Downloaded, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    const std::string file = Host(std::string(c.face) + ".prn");
+    Otprint("print " + Quote(Host("notes.txt")) + " --font " + Quote(c.face) + " -o " + Quote(file));
+    const auto pages = PrintAppTextOps(ReadPrintAppFile(file));
+    ASSERT_EQ(pages.size(), 2u);
+    std::vector<std::string> runs, glyphOps;
+    std::vector<double> words;
+    std::vector<double> downloaded;  // addresses / 64
+    for (size_t page = 0; page < pages.size(); ++page)
+      for (const PrintAppTextOp& op : pages[page]) {
+        if (op.code == "DA") words.push_back(op.values.at(0));
+        if (op.code == "DC" || op.code == "DD") runs.push_back(op.code);
+        if (op.code == "DL" || op.code == "DH" || op.code == "DE") glyphOps.push_back(op.code);
+        if (op.code == "DL") {
+          EXPECT_EQ(std::count(downloaded.begin(), downloaded.end(), op.values.at(0)), 0)
+              << "address " << op.values.at(0) << " downloaded twice";
+          downloaded.push_back(op.values.at(0));
+        }
+        if (op.code == "DM") {
+          EXPECT_NE(std::find(downloaded.begin(), downloaded.end(), op.values.at(2)), downloaded.end())
+              << "placed from " << op.values.at(2) << " before any download there";
+        }
+      }
+    if (c.expect == Expect::Downloaded) {
+      EXPECT_TRUE(words.empty() && runs.empty());
+      ASSERT_FALSE(downloaded.empty());
+      EXPECT_EQ(std::count(glyphOps.begin(), glyphOps.end(), "DL"), static_cast<long>(glyphOps.size()));
+      // "Hello" of the second page is placed from the first page's downloads.
+      size_t placedFromPageOne = 0;
+      for (const PrintAppTextOp& op : pages[1])
+        if (op.code == "DM" && std::find(downloaded.begin(), downloaded.end(), op.values.at(2)) != downloaded.end())
+          ++placedFromPageOne;
+      EXPECT_GE(placedFromPageOne, 5u);
+    } else {
+      ASSERT_FALSE(words.empty());
+      EXPECT_EQ(words.front(), c.fontWord);
+      EXPECT_EQ(runs.size(), 3u);  // one run a line
+      EXPECT_TRUE(glyphOps.empty());
+      EXPECT_EQ(std::count(runs.begin(), runs.end(), c.expect == Expect::Resident ? "DC" : "DD"), 3);
+    }
+  }
+
+  // The glyphs drawn back from the job show where the text was laid out: ink
+  // at the top left, where the first line starts, paper below the second.
+  const std::vector<otrzl::Page> drawn = RenderPrintAppJob(ReadPrintAppFile(Host("DejaVu Sans Mono.prn")));
+  ASSERT_EQ(drawn.size(), 2u);
+  bool ink = false;
+  for (uint32_t y = 0; y < drawn[0].height / 20 && !ink; ++y)
+    for (uint32_t x = 0; x < drawn[0].width / 4 && !ink; ++x) ink = drawn[0].At(x, y, 0) < 128;
+  EXPECT_TRUE(ink);
+  EXPECT_TRUE(IsWhiteAt(drawn[0], 0.1, 0.5));
+
+  // A Latin-1 file is refused with its name and the offset of its first
+  // foreign byte, and leaves no job file.
+  std::ofstream(Host("latin1.txt"), std::ios::binary) << "caf\xE9 au lait\n";
+  const ottest::ProgramResult latin = Run("print " + Quote(Host("latin1.txt")) + " -o " + Quote(Host("latin1.prn")));
+  EXPECT_NE(latin.status, 0);
+  EXPECT_NE(latin.err.find(Host("latin1.txt") + " is not UTF-8 text: byte offset 3"), std::string::npos) << latin.err;
+  EXPECT_FALSE(fs::exists(Host("latin1.prn")));
+
+  // describe --fonts names the resident fonts and the installed faces.
+  const std::string fonts = Otprint("describe --fonts");
+  for (const char* line : {"device font: Courier\n", "device font: Times New Roman\n",
+                           "TrueType face: Liberation Serif\n", "TrueType face: DejaVu Sans Mono\n"})
+    EXPECT_NE(fonts.find(line), std::string::npos) << line << fonts;
 }
 
 TEST_F(PrintFromApplication, APictureCutShortIsNamedAndLeavesNoJob) {

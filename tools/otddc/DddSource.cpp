@@ -216,6 +216,7 @@ struct FontLayout {
     int16_t amount;
   };
   std::vector<Kern> kerning;
+  std::vector<std::string> trueTypeFaces;  // the TrueType faces it stands for
 };
 
 // The 2-byte values of the metrics block, by name.
@@ -279,6 +280,8 @@ void FontLayoutLine(const std::string& word, Cursor& cursor, FontLayout& font) {
     const auto first = static_cast<uint8_t>(cursor.Number(0xFF));
     const auto second = static_cast<uint8_t>(cursor.Number(0xFF));
     font.kerning.push_back({first, second, static_cast<int16_t>(cursor.Signed(-32768, 32767))});
+  } else if (word == "truetype") {
+    while (!cursor.AtEnd()) font.trueTypeFaces.push_back(cursor.Text());
   } else {
     throw std::runtime_error("\"" + word + "\" is no font statement");
   }
@@ -485,16 +488,23 @@ class SourceParser {
     m_writer.Add(type, id, body, TakeOverlayWord(cursor));
   }
 
-  DddBytes FontRecord(const std::string& face, const std::string& family, const std::vector<uint8_t>& data) const {
+  DddBytes FontRecord(const std::string& face, const std::string& family, const std::vector<uint8_t>& data,
+                      const std::vector<std::string>& trueTypeFaces = {}) const {
     DddBytes body;
-    body.Text(face).Text(family).U16(0).U16(0).U16(0);
+    body.Text(face).Text(family);
+    // The TrueType faces: their count, their lengths, then the texts.
+    body.U16(static_cast<uint32_t>(trueTypeFaces.size()));
+    for (const std::string& name : trueTypeFaces) body.U16(static_cast<uint32_t>(name.size() + 1));
+    for (const std::string& name : trueTypeFaces) body.Raw(DddBytes::Stored(name));
+    body.U16(0).U16(0);
     body.U32(static_cast<uint32_t>(data.size())).Raw(data).U16(0);
     if (m_writer.level >= 1024) body.U16(0);
     return body;
   }
 
   void EndFont() {
-    const DddBytes body = FontRecord(m_fontFace, m_fontFamily, FontDataBytes(m_fontFace, *m_font));
+    const DddBytes body =
+        FontRecord(m_fontFace, m_fontFamily, FontDataBytes(m_fontFace, *m_font), m_font->trueTypeFaces);
     m_writer.Add(11, m_fontId, body, m_fontOverlay);
     m_font.reset();
   }

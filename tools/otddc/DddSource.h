@@ -31,7 +31,8 @@
 // maxwidth N, codes FIRST LAST default N break N (counted from FIRST),
 // metric NAME N... (lowest capheight xheight strikebase italic superoffset
 // suboffset supersize subsize underlinesize strikesize), widths N... (one
-// per code from FIRST; none: a fixed pitch), kern CODE CODE AMOUNT.
+// per code from FIRST; none: a fixed pitch), kern CODE CODE AMOUNT,
+// truetype "FACE"... (the TrueType faces the font stands for).
 
 #include <istream>
 #include <string>

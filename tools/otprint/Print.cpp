@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <wingdi.h>
 #include "pal/base/utf.h"
@@ -161,13 +162,162 @@ RECT FitPicture(uint32_t width, uint32_t height, int areaWidth, int areaHeight) 
   return RECT{left, top, left + w, top + h};
 }
 
+bool DecodeUtf8Text(const std::string& bytes, std::u16string& text, size_t& badOffset) {
+  text.clear();
+  for (size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<uint8_t>(bytes[i]);
+    const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    uint32_t code = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+    bool ok = extra >= 0 && i + static_cast<size_t>(extra) < bytes.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+      const auto next = static_cast<uint8_t>(bytes[i + static_cast<size_t>(k)]);
+      ok = (next & 0xC0) == 0x80;
+      code = code << 6 | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are no UTF-8.
+    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    ok = ok && code >= kLeast[extra] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    if (!ok) {
+      badOffset = i;
+      return false;
+    }
+    if (code >= 0x10000) {
+      text.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      text.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      text.push_back(static_cast<char16_t>(code));
+    }
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
+std::vector<std::vector<std::u16string>> LayoutText(const std::u16string& text, int linesPerPage,
+                                                    const std::function<bool(const std::u16string&)>& fits) {
+  std::vector<std::vector<std::u16string>> pages(1);
+  auto emit = [&](const std::u16string& line) {
+    if (static_cast<int>(pages.back().size()) >= std::max(linesPerPage, 1)) pages.emplace_back();
+    pages.back().push_back(line);
+  };
+  // A paragraph wrapped greedily at spaces; a word longer than a line is
+  // broken between characters.
+  auto wrap = [&](const std::u16string& paragraph) {
+    std::u16string line;
+    size_t at = 0;
+    if (paragraph.empty()) emit(line);
+    while (at < paragraph.size()) {
+      size_t end = paragraph.find(u' ', at);
+      end = end == std::u16string::npos ? paragraph.size() : end + 1;
+      const std::u16string word = paragraph.substr(at, end - at);
+      if (fits(line + word)) {
+        line += word;
+        at = end;
+        continue;
+      }
+      if (!line.empty()) {
+        emit(line);
+        line.clear();
+        continue;
+      }
+      // The word alone is too wide: as many characters as fit, at least one.
+      size_t n = 1;
+      while (n < word.size() && fits(word.substr(0, n + 1))) ++n;
+      emit(word.substr(0, n));
+      at += n;
+    }
+    if (!line.empty()) emit(line);
+  };
+  std::u16string paragraph;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char16_t c = i < text.size() ? text[i] : u'\n';
+    if (c == u'\r') continue;
+    if (c == u'\t') {
+      paragraph.append(8 - paragraph.size() % 8, u' ');
+    } else if (c == u'\n' || c == u'\f') {
+      if ((c == u'\n' && i < text.size()) || !paragraph.empty()) wrap(paragraph);
+      paragraph.clear();
+      if (c == u'\f' && i + 1 < text.size()) pages.emplace_back();
+    } else {
+      paragraph.push_back(c);
+    }
+  }
+  return pages;
+}
+
+namespace {
+
+bool IsTextFile(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".txt" || ext == ".text";
+}
+
+bool ReadTextFile(const std::string& path, std::u16string& text, std::string& error) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  std::ifstream in(path, std::ios::binary);
+  if (ec || !in) {
+    error = path + " cannot be read";
+    return false;
+  }
+  if (size > kMostFileBytes) {
+    error = path + " is too large to print";
+    return false;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t bad = 0;
+  if (!DecodeUtf8Text(bytes, text, bad)) {
+    error = path + " is not UTF-8 text: byte offset " + std::to_string(bad) + " starts no UTF-8 character";
+    return false;
+  }
+  return true;
+}
+
+// Prints one text as pages in the selected font.
+bool PrintText(HDC hdc, const std::u16string& text, int areaWidth, int areaHeight, int& pages, std::string& why) {
+  TEXTMETRICW metrics{};
+  if (!GetTextMetricsW(hdc, &metrics)) {
+    why = "no font: " + ottools::Win32ErrorText(GetLastError());
+    return false;
+  }
+  const int lineHeight = std::max<LONG>(1, metrics.tmHeight + metrics.tmExternalLeading);
+  auto fits = [&](const std::u16string& line) {
+    SIZE size{};
+    const auto* chars = reinterpret_cast<LPCWSTR>(line.c_str());
+    return GetTextExtentPoint32W(hdc, chars, static_cast<int>(line.size()), &size) && size.cx <= areaWidth;
+  };
+  for (const auto& page : LayoutText(text, areaHeight / lineHeight, fits)) {
+    if (StartPage(hdc) <= 0) return false;
+    int y = 0;
+    for (const std::u16string& line : page) {
+      // Trailing spaces draw nothing.
+      size_t n = line.find_last_not_of(u' ');
+      n = n == std::u16string::npos ? 0 : n + 1;
+      if (n != 0 && !ExtTextOutW(hdc, 0, y, 0, nullptr, reinterpret_cast<LPCWSTR>(line.c_str()),
+                                 static_cast<UINT>(n), nullptr))
+        return false;
+      y += lineHeight;
+    }
+    if (EndPage(hdc) <= 0) return false;
+    ++pages;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, const std::vector<std::string>& files,
-                PrintOutcome& outcome, std::string& error) {
+                PrintOutcome& outcome, std::string& error, const TextOptions& textOptions) {
   outcome = PrintOutcome{};
   if (files.empty()) {
     error = "no file to print";
     return false;
   }
+  // Text is read and checked before the job starts: a file that is not
+  // UTF-8 leaves no job behind.
+  std::vector<std::u16string> texts(files.size());
+  for (size_t i = 0; i < files.size(); ++i)
+    if (IsTextFile(files[i]) && !ReadTextFile(files[i], texts[i], error)) return false;
   CPrintJob job;
   if (!job.Open(printerName, devmode, error)) return false;
   const int areaWidth = GetDeviceCaps(job.Hdc(), HORZRES);
@@ -177,9 +327,32 @@ bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, co
     return false;
   }
   if (!job.Start(BaseName(files.front()), outcome.jobId, error)) return false;
-  for (const std::string& file : files) {
+  HFONT font = nullptr;
+  const std::unique_ptr<void, void (*)(void*)> fontOwner(&font, [](void* slot) {
+    if (HFONT f = *static_cast<HFONT*>(slot)) DeleteObject(f);
+  });
+  for (size_t index = 0; index < files.size(); ++index) {
+    const std::string& file = files[index];
     if (IsPdfFile(file)) {
       if (!PrintPdfPages(job.Hdc(), file, areaWidth, areaHeight, outcome, error)) return false;
+      continue;
+    }
+    if (IsTextFile(file)) {
+      if (font == nullptr) {
+        LOGFONTW logical{};
+        const size_t n = std::min<size_t>(textOptions.face.size(), 31);
+        std::copy(textOptions.face.begin(), textOptions.face.begin() + static_cast<ptrdiff_t>(n), logical.lfFaceName);
+        logical.lfHeight = textOptions.points > 0 ? -MulDiv(textOptions.points, GetDeviceCaps(job.Hdc(), LOGPIXELSY), 72) : 0;
+        logical.lfWeight = FW_NORMAL;
+        font = CreateFontIndirectW(&logical);
+        SelectObject(job.Hdc(), font);
+      }
+      std::string why;
+      if (!PrintText(job.Hdc(), texts[index], areaWidth, areaHeight, outcome.pages, why)) {
+        error = file + " cannot be printed: " + (why.empty() ? ottools::Win32ErrorText(GetLastError()) : why) +
+                "; the job was aborted";
+        return false;
+      }
       continue;
     }
     PrintPicture picture;

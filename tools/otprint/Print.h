@@ -5,6 +5,7 @@
 // GdiAlphaBlend (premultiplied), any other with StretchDIBits.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,31 @@ struct PrintOutcome {
   std::string jobFile;  // the spooler's file of the finished job
 };
 
+// How text files print: the face (empty: the device's default font) and
+// the size in points (0: the font's own).
+struct TextOptions {
+  WString face;
+  int points = 0;
+};
+
 // Prints the files as one job named after the first on a device context
-// of the printer with the devmode (public part and driver extra). A file
-// that cannot be printed aborts the job: false with a reason naming it.
+// of the printer with the devmode (public part and driver extra): a ".txt"
+// file as UTF-8 text (lines wrapped at the printable width, tabs every
+// eight columns, a form feed starts a page), any other as a picture. A file
+// that cannot be printed aborts the job: false with a reason naming it;
+// text that is not UTF-8 is refused before the job starts.
 bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, const std::vector<std::string>& files,
-                PrintOutcome& outcome, std::string& error);
+                PrintOutcome& outcome, std::string& error, const TextOptions& text = {});
+
+// The UTF-8 text of a file as UTF-16; false with the byte offset of the
+// first byte that is no part of a UTF-8 character.
+bool DecodeUtf8Text(const std::string& bytes, std::u16string& text, size_t& badOffset);
+
+// The lines of a page of text: each paragraph wrapped where `fits` says
+// the next word (or, for a word wider than a line, the next character) no
+// longer fits; tabs expanded to eight columns. A form feed ends a page.
+std::vector<std::vector<std::u16string>> LayoutText(const std::u16string& text, int linesPerPage,
+                                                    const std::function<bool(const std::u16string&)>& fits);
 
 // Where the picture lands in a printable area: scaled to fit, centred.
 RECT FitPicture(uint32_t width, uint32_t height, int areaWidth, int areaHeight);

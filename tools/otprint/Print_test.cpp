@@ -98,3 +98,57 @@ TEST(PrintPicture, FitsThePrintableAreaCentred) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrintTextTest, Utf8IsDecodedAndOtherBytesAreRefusedWithTheirOffset) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool ok;
+    size_t offset;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"ASCII", "ab\n", true, 0, u"ab\n"},
+      {"two to four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true, 0, u"\u00E9\u20AC\U0001F600"},
+      {"Latin-1", "caf\xE9 au lait", false, 3, u""},
+      {"cut short", "ab\xE2\x82", false, 2, u""},
+      {"overlong", "a\xC0\xAF", false, 1, u""},
+      {"surrogate", "\xED\xA0\x80", false, 0, u""},
+      {"past U+10FFFF", "xy\xF4\x90\x80\x80", false, 2, u""},
+  };
+  for (const Case& c : cases) {
+    std::u16string text;
+    size_t offset = 99;
+    EXPECT_EQ(otprint::DecodeUtf8Text(c.bytes, text, offset), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(text, c.text) << c.name;
+    } else {
+      EXPECT_EQ(offset, c.offset) << c.name;
+    }
+  }
+}
+
+TEST(PrintTextTest, TextIsWrappedTabbedAndPaged) {
+  // Ten characters fit a line.
+  auto fits = [](const std::u16string& line) { return line.size() <= 10; };
+  struct Case {
+    const char* name;
+    std::u16string text;
+    int linesPerPage;
+    std::vector<std::vector<std::u16string>> pages;
+  };
+  const Case cases[] = {
+      {"words wrap at spaces", u"one two three four", 5, {{u"one two ", u"three four"}}},
+      {"a long word breaks", u"abcdefghijklmn", 5, {{u"abcdefghij", u"klmn"}}},
+      {"tabs reach the next eighth column", u"a\tb", 5, {{u"a       b"}}},
+      {"empty lines stay", u"a\n\nb\n", 5, {{u"a", u"", u"b"}}},
+      {"a form feed starts a page", u"a\fb", 5, {{u"a"}, {u"b"}}},
+      {"a full page continues on the next", u"1\n2\n3", 2, {{u"1", u"2"}, {u"3"}}},
+      {"carriage returns are dropped", u"a\r\nb", 5, {{u"a", u"b"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(otprint::LayoutText(c.text, c.linesPerPage, fits), c.pages) << c.name;
+}
+
+}  // namespace

@@ -1,10 +1,11 @@
 // otprint: the command-line front end of the driver package.
 //
 //   otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]
-//   otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]
+//   otprint describe [--printer PRINTER] [--json] [--items] [--fonts] [--root DIR]
 //   otprint set [--printer PRINTER] [--scope printer|user] [--answer yes|no] [--root DIR] FEATURE=OPTION...
 //   otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]
-//   otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--root DIR] FILE...
+//   otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]
+//                 [--root DIR] FILE...
 //   otprint help | --help | COMMAND --help
 //
 // The machine root is --root DIR, else OT_SYSROOT, else the user's own
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <iostream>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -59,7 +61,7 @@ constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "usage: otprint install [--driver DIR] [--model DRIVER] [--name PRINTER] [--default] [--root DIR]\n"
-    "       otprint describe [--printer PRINTER] [--json] [--items] [--root DIR]\n"
+    "       otprint describe [--printer PRINTER] [--json] [--items] [--fonts] [--root DIR]\n"
     "       otprint set [--printer PRINTER] [--scope printer|user] [--answer yes|no] [--root DIR]\n"
     "                   FEATURE=OPTION...\n"
     "       otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]\n"
@@ -67,7 +69,8 @@ constexpr char kUsage[] =
     "       otprint properties [--printer PRINTER] [--scope user|defaults|printer] [--json]\n"
     "                          [--do ACTIONS] [--html DIR] [--root DIR]\n"
     "       otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]\n"
-    "       otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--root DIR] FILE...\n"
+    "       otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]\n"
+    "                     [--root DIR] FILE...\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -134,6 +137,7 @@ struct Arguments {
   bool json = false;
   bool items = false;
   bool makeDefault = false;
+  bool fonts = false;
   bool help = false;
   std::vector<std::string> words;  // set: FEATURE=OPTION; caps: CAPABILITY
 };
@@ -163,13 +167,13 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
   };
   const std::map<std::string, Command> commands = {
       {"install", {{"--driver", "--model", "--name", "--root"}, {"--default"}}},
-      {"describe", {{"--printer", "--root"}, {"--json", "--items"}}},
+      {"describe", {{"--printer", "--root"}, {"--json", "--items", "--fonts"}}},
       {"set", {{"--printer", "--scope", "--answer", "--root"}, {}}},
       {"header", {{"--printer", "--scope", "--root", "-o"}, {}}},
       {"caps", {{"--printer", "--root"}, {}}},
       {"properties", {{"--printer", "--scope", "--do", "--html", "--root"}, {"--json"}}},
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
-      {"print", {{"--printer", "--scope", "--root", "-o"}, {}}},
+      {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size"}, {}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -183,7 +187,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
     if (arg == "--help" || arg == "-h") {
       args.help = true;
     } else if (has(known->second.flags, arg)) {
-      (arg == "--json" ? args.json : arg == "--items" ? args.items : args.makeDefault) = true;
+      (arg == "--json"    ? args.json
+       : arg == "--items" ? args.items
+       : arg == "--fonts" ? args.fonts
+                          : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
     } else if ((args.command == "set" || args.command == "caps" || args.command == "print") &&
@@ -459,6 +466,28 @@ Otpf::CDeviceDescription_PlugIn* LoadDescription(HANDLE printer, const WString& 
   }
 }
 
+int ListFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM param) {
+  auto* lines = reinterpret_cast<std::set<std::string>*>(param);
+  const WString face(font->lfFaceName);
+  lines->insert(std::string(type == DEVICE_FONTTYPE ? "0device font: " : "1TrueType face: ") + Narrow(face));
+  return 1;
+}
+
+// The printer's resident fonts and the installed TrueType faces, one a line.
+int DescribeFonts(const WString& printerName) {
+  HDC hdc = CreateDCW(nullptr, printerName.c_str(), nullptr, nullptr);
+  if (hdc == nullptr) {
+    std::cerr << "otprint: no device context on \"" << Narrow(printerName) << "\"\n";
+    return kExitFailed;
+  }
+  LOGFONTW all{};
+  std::set<std::string> lines;
+  EnumFontFamiliesExW(hdc, &all, &ListFontFamily, reinterpret_cast<LPARAM>(&lines), 0);
+  DeleteDC(hdc);
+  for (const std::string& line : lines) std::cout << line.substr(1) << "\n";
+  return kExitOk;
+}
+
 int Describe(const Arguments& args) {
   if (!UseRoot(args, false) || !CheckWritableRoot(false)) return kExitFailed;
   Otpf::COwnedPrinter printer;
@@ -469,6 +498,7 @@ int Describe(const Arguments& args) {
   if (description == nullptr) return kExitFailed;
 
   if (args.items) return DescribeItems(args, printer.Get(), printerName);
+  if (args.fonts) return DescribeFonts(printerName);
 
   otprint::DescriptionInfo info;
   info.printer = Narrow(printerName);
@@ -903,8 +933,19 @@ int Print(const Arguments& args) {
     devmode = session.Devmode();
   }
   if (ReportDamage()) return kExitFailed;
+  otprint::TextOptions text;
+  text.face = pal::utf::ToUtf16(std::string_view(Value(args, "--font")));
+  if (const std::string size = Value(args, "--size"); !size.empty()) {
+    char* end = nullptr;
+    const long points = std::strtol(size.c_str(), &end, 10);
+    if (end == size.c_str() || *end != 0 || points < 1 || points > 999) {
+      std::cerr << "otprint: --size takes a whole number of points from 1 to 999\n";
+      return kExitUsage;
+    }
+    text.points = static_cast<int>(points);
+  }
   otprint::PrintOutcome outcome;
-  if (!otprint::PrintFiles(printerName, devmode, args.words, outcome, error)) {
+  if (!otprint::PrintFiles(printerName, devmode, args.words, outcome, error, text)) {
     std::cerr << "otprint: " << error << "\n";
     return kExitFailed;
   }

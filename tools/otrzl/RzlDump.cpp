@@ -70,7 +70,7 @@ std::string DumpLine(const Item& item) {
   if (!item.palette.empty()) line += Bytes("palette", item.palette.size());
   if (!item.mask.empty()) line += Bytes("mask", item.mask.size());
   if (!item.data.empty()) line += Bytes("data", item.data.size());
-  if (code == "DH" || code == "DL") line += Glyph(item.glyph);
+  if (code == "DH" || code == "DL" || code == "DE") line += Glyph(item.glyph);
   return line;
 }
 

@@ -451,6 +451,12 @@ bool RzlReader::ReadOperator(Item& item) {
       if (ok && (flags & 1)) ok = PutI16(item);
       if (ok && (flags & 2)) ok = PutI16(item);
       ok = ok && PutU16(item);
+      // The text engine follows the position with the glyph to draw there,
+      // defined as a download's is. Its header word's first byte holds only
+      // flag bits, below every operator letter, so a byte there that could
+      // start an operator or the trailer means no glyph follows.
+      if (ok && m_at < m_bytes.size() && m_bytes[m_at] < 0x40 && m_bytes[m_at] != kEscape)
+        ok = ReadGlyph(item, m_opStart);
       break;
     }
     case 'D' << 8 | 'F': {

@@ -19,7 +19,7 @@ struct Value {
   bool real = false;
 };
 
-// A glyph definition of DH or DL, read into its parts.
+// A glyph definition of DH, DL or DE, read into its parts.
 struct GlyphDefinition {
   uint32_t header = 0;  // the header word as sent
   uint32_t length = 0;  // total length in bytes, the header word included
@@ -49,7 +49,7 @@ struct Item {
   std::vector<uint8_t> mask;     // Cq's mask bytes
   std::vector<uint8_t> palette;  // AV's and Cq's palette bytes
   std::string text;           // a text line, or the bytes of EP, EE, EH and Eg
-  GlyphDefinition glyph;      // DH and DL
+  GlyphDefinition glyph;      // DH, DL and DE
 };
 
 // Reads one item after another. An unknown or truncated operator stops the

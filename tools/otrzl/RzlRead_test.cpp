@@ -84,6 +84,9 @@ TEST(RzlReader, OperandsAsTheyTravel) {
        "00000000  AP 1 2 2 4 8 1 1 1 3 [data 3 bytes]"},
       {"glyph positions, both", ReaderBytes({'D', 'F', 0, 1, 0, 2, 2, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 1}),
        "00000000  DF 1 2 2 3 4 5 6 7 8 1"},
+      {"a glyph position with its glyph inline",
+       ReaderBytes({'D', 'E', 0, 1, 0, 2, 0, 0, 1, 0, 0x40, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 8, 1, 1, 0xFF, 0x11}),
+       "00000000  DE 1 2 0 1 def 0x00400014 bitmap 8x1 origin 0,0 rows of 1, 1 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,6 +138,8 @@ TEST(RzlReader, BadInputNamesItsOffset) {
       {"colour space 5 in AM", ReaderBytes({'A', 'M', 2, 5, 1}), 0, "at offset 0x0: colour space 5 in AM"},
       {"glyph shorter than its header", ReaderBytes({'D', 'L', 0, 1, 0, 0, 0, 4}), 0,
        "at offset 0x0: glyph definition of 4 bytes"},
+      {"inline glyph cut short", ReaderBytes({'D', 'E', 0, 1, 0, 2, 0, 0, 1, 0, 0x40, 0, 20, 0, 0}), 0,
+       "at offset 0x0: truncated DE"},
       {"outline length beside its counts", ReaderBytes({'D', 'L', 0, 1, 0, 0, 0, 12, 0, 1, 0, 1, 0, 0, 0, 0}), 0,
        "at offset 0x0: outline glyph length does not match its point and type counts"},
       {"PJL header without a language", ReaderText("@PJL JOB\n"), 1,

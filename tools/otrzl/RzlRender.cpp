@@ -115,6 +115,7 @@ class Renderer {
   bool DrawFrame(const Affine& toDrawing, double width, double height, std::string& error);
   bool DrawMask(const Item& item, std::string& error);
   bool DrawGlyph(double x, double y, uint32_t address, std::string& error);
+  bool DrawGlyphDefinition(double x, double y, const GlyphDefinition& g, std::string& error);
   void DrawTextBoxes(const Item& item);
   void AddPoint(double x, double y, bool move);
 
@@ -736,7 +737,10 @@ bool Renderer::DrawGlyph(double x, double y, uint32_t address, std::string& erro
     Warn("a glyph placed at an address that holds none is not drawn");
     return true;
   }
-  const GlyphDefinition& g = found->second;
+  return DrawGlyphDefinition(x, y, found->second, error);
+}
+
+bool Renderer::DrawGlyphDefinition(double x, double y, const GlyphDefinition& g, std::string& error) {
   if (g.bitmap) {
     const Affine at{1, 0, 0, 1, x + g.originX, y + g.originY};
     if (g.compressed) {
@@ -832,7 +836,8 @@ bool Renderer::Apply(const Item& item, bool& pageDone, std::string& error) {
     return true;
   }
   if (!m_inPage) {
-    static const char* const kDrawing[] = {"BD", "CG", "Cg", "Cc", "Cq", "Cp", "DI", "Di", "DM", "Dm", "DC", "Dc", "DD", "Dd"};
+    static const char* const kDrawing[] = {"BD", "CG", "Cg", "Cc", "Cq", "Cp", "DI", "Di", "DM",
+                                          "Dm", "DC", "Dc", "DD", "Dd", "DE"};
     for (const char* d : kDrawing)
       if (code == d) Warn("drawing outside a page is not shown");
     return true;
@@ -1026,6 +1031,8 @@ bool Renderer::Apply(const Item& item, bool& pageDone, std::string& error) {
     return DrawGlyph(V(item, 0), V(item, 1), static_cast<uint32_t>(V(item, 2)), error);
   } else if (code == "DM" || code == "Dm") {
     return DrawGlyph(V(item, 0), V(item, 1), static_cast<uint32_t>(V(item, 2)) * 64, error);
+  } else if (code == "DE") {
+    return DrawGlyphDefinition(V(item, 0), V(item, 1), item.glyph, error);
   } else if (code == "DC" || code == "Dc" || code == "DD" || code == "Dd") {
     DrawTextBoxes(item);
   } else if (code == "ED") {

@@ -125,6 +125,26 @@ TEST(RzlRender, ColoursImagesAndGlyphs) {
   EXPECT_EQ(RenderProbe(p, 0.6, 0.9), "255,255,255");
 }
 
+// A glyph written inline after its position is drawn there, as a placed
+// download would be, and takes no glyph memory.
+TEST(RzlRender, AnInlineGlyphIsDrawnAtItsPosition) {
+  RenderStream s;
+  s.Page(72 * 25.4f / 72, 72 * 25.4f / 72);
+  s.Op("AM").B({2, 4, 0, 0, 0});
+  s.Op("Aa").F(4).F(0).F(0).F(4).F(0).F(0);  // the glyph's pixels four points each
+  s.Op("DE").W(10).W(12).B({0}).W(1).D(0x00400000 | 20).F(0).F(0).W(1).W(8).B({1, 1, 0xFF, 0x11});
+  s.Op("DI").W(0).W(0).D(0x40);  // nothing downloaded: a warning, no glyph
+  s.Op("ED");
+  const RenderedJob job = RenderJobBytes(s.bytes);
+  ASSERT_TRUE(job.ok) << job.error;
+  ASSERT_EQ(job.pages.size(), 1u);
+  const Page& p = job.pages[0];
+  EXPECT_EQ(RenderProbe(p, 0.6, 0.7), "0,0,0");
+  EXPECT_EQ(RenderProbe(p, 0.6, 0.9), "255,255,255");
+  EXPECT_EQ(RenderProbe(p, 0.3, 0.7), "255,255,255");
+  EXPECT_EQ(RenderProbe(p, 0.02, 0.02), "255,255,255");
+}
+
 // An unknown operator stops the reader at its offset; the pages before it
 // are already out.
 TEST(RzlRender, AnErrorKeepsTheEarlierPages) {

@@ -1,0 +1,592 @@
+// Text on a device context: the selected logical font realised as a device
+// font of the printer's driver or as a TrueType face of the machine root's
+// Fonts folder (FreeType), its metrics and extents, and ExtTextOutW handing
+// the string to the device's DrvTextOut with the font and string objects a
+// driver reads.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <winddi.h>
+#include <windows.h>
+
+#include "pal/base/machine.h"
+#include "pal/gdi32/drawing_internal.h"
+
+namespace {
+
+using pal::gdi::DcState;
+using pal::gdi::DeviceTarget;
+
+constexpr MIX kTextMix = (R2_COPYPEN << 8) | R2_COPYPEN;
+constexpr ULONG kMaxDeviceFonts = 1024;
+
+std::u16string Fold(std::u16string text) {
+  for (char16_t& c : text)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
+  return text;
+}
+
+std::u16string Narrow16(const char* text) {
+  std::u16string out;
+  for (const char* c = text; c != nullptr && *c != 0; ++c) out.push_back(static_cast<unsigned char>(*c));
+  return out;
+}
+
+// FreeType's library, one for the process; faces are used under its lock.
+struct FreeType {
+  std::mutex lock;
+  FT_Library library = nullptr;
+};
+FreeType& Ft() {
+  static auto* ft = [] {
+    auto* state = new FreeType;
+    if (FT_Init_FreeType(&state->library) != 0) state->library = nullptr;
+    return state;
+  }();
+  return *ft;
+}
+
+// A TrueType face file of the Fonts folder.
+struct FaceFile {
+  std::string path;
+  std::u16string family, style, full;
+  bool bold = false, italic = false;
+};
+
+// The host's fonts a machine root's Fonts folder starts with.
+constexpr const char* kHostFontFolders[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2"};
+
+std::vector<FaceFile> Catalogue() {
+  namespace fs = std::filesystem;
+  const std::string folder = pal::MapPath(W("C:\\Windows\\Fonts"));
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  auto isFont = [](const fs::path& p) {
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    return ext == ".ttf" || ext == ".otf";
+  };
+  bool any = false;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) any = any || isFont(entry.path());
+  if (!any) {
+    for (const char* host : kHostFontFolders)
+      for (const auto& entry : fs::directory_iterator(host, ec))
+        if (isFont(entry.path())) fs::create_symlink(entry.path(), fs::path(folder) / entry.path().filename(), ec);
+  }
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (isFont(entry.path())) paths.push_back(entry.path().string());
+  std::sort(paths.begin(), paths.end());
+  std::vector<FaceFile> faces;
+  FreeType& ft = Ft();
+  std::lock_guard guard(ft.lock);
+  for (const std::string& path : paths) {
+    FT_Face face = nullptr;
+    if (ft.library == nullptr || FT_New_Face(ft.library, path.c_str(), 0, &face) != 0) continue;
+    if (FT_IS_SCALABLE(face) && face->family_name != nullptr) {
+      FaceFile file;
+      file.path = path;
+      file.family = Narrow16(face->family_name);
+      file.style = Narrow16(face->style_name);
+      file.full = file.family;
+      if (!file.style.empty() && file.style != u"Regular" && file.style != u"Book") file.full += u" " + file.style;
+      file.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+      file.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+      faces.push_back(std::move(file));
+    }
+    FT_Done_Face(face);
+  }
+  return faces;
+}
+
+// Glyphs of a FreeType face at a pixel size, for the driver's FONTOBJ.
+class FreeTypeGlyphs : public pal::GlyphSource {
+ public:
+  explicit FreeTypeGlyphs(FT_Face face) : m_face(face) {}
+  bool Bits(HGLYPH glyph, POINTL& origin, SIZEL& size, std::vector<BYTE>& rows) override {
+    std::lock_guard guard(Ft().lock);
+    if (FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
+    const FT_Bitmap& bitmap = m_face->glyph->bitmap;
+    origin = POINTL{m_face->glyph->bitmap_left, -m_face->glyph->bitmap_top};
+    size = SIZEL{static_cast<LONG>(bitmap.width), static_cast<LONG>(bitmap.rows)};
+    const size_t rowBytes = (bitmap.width + 7) / 8;
+    rows.assign(rowBytes * bitmap.rows, 0);
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+      const unsigned char* from = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+      if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+        std::memcpy(rows.data() + row * rowBytes, from, rowBytes);
+      } else {
+        for (unsigned x = 0; x < bitmap.width; ++x)
+          if (from[x] >= 128) rows[row * rowBytes + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+      }
+    }
+    return true;
+  }
+  bool Outline(HGLYPH glyph, PATHOBJ* path) override {
+    std::lock_guard guard(Ft().lock);
+    if (FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_BITMAP) != 0 ||
+        m_face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+      return false;
+    Walk walk{path};
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = [](const FT_Vector* to, void* user) { return static_cast<Walk*>(user)->Move(*to) ? 0 : 1; };
+    funcs.line_to = [](const FT_Vector* to, void* user) { return static_cast<Walk*>(user)->Line(*to) ? 0 : 1; };
+    funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+      return static_cast<Walk*>(user)->Conic(*c, *to) ? 0 : 1;
+    };
+    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+      return static_cast<Walk*>(user)->Cubic(*c1, *c2, *to) ? 0 : 1;
+    };
+    if (FT_Outline_Decompose(&m_face->glyph->outline, &funcs, &walk) != 0) return false;
+    return !walk.open || PATHOBJ_bCloseFigure(path);
+  }
+
+ private:
+  // FreeType's 26.6 points, y up, as 28.4 device points, y down.
+  struct Walk {
+    PATHOBJ* path;
+    bool open = false;
+    FT_Vector last{};
+    static POINTFIX Fix(double x, double y) {
+      return POINTFIX{static_cast<FIX>(std::lround(x / 4)), static_cast<FIX>(std::lround(-y / 4))};
+    }
+    bool Move(const FT_Vector& to) {
+      if (open && !PATHOBJ_bCloseFigure(path)) return false;
+      open = true;
+      last = to;
+      return PATHOBJ_bMoveTo(path, Fix(to.x, to.y));
+    }
+    bool Line(const FT_Vector& to) {
+      POINTFIX p = Fix(to.x, to.y);
+      last = to;
+      return PATHOBJ_bPolyLineTo(path, &p, 1);
+    }
+    bool Conic(const FT_Vector& c, const FT_Vector& to) {
+      // A quadratic piece as the cubic Bézier it equals.
+      const double c1x = last.x + 2.0 / 3 * (c.x - last.x), c1y = last.y + 2.0 / 3 * (c.y - last.y);
+      const double c2x = to.x + 2.0 / 3 * (c.x - to.x), c2y = to.y + 2.0 / 3 * (c.y - to.y);
+      POINTFIX points[3] = {Fix(c1x, c1y), Fix(c2x, c2y), Fix(to.x, to.y)};
+      last = to;
+      return PATHOBJ_bPolyBezierTo(path, points, 3);
+    }
+    bool Cubic(const FT_Vector& c1, const FT_Vector& c2, const FT_Vector& to) {
+      POINTFIX points[3] = {Fix(c1.x, c1.y), Fix(c2.x, c2.y), Fix(to.x, to.y)};
+      last = to;
+      return PATHOBJ_bPolyBezierTo(path, points, 3);
+    }
+  };
+  FT_Face m_face;
+};
+
+// The logical font realised for one call.
+struct Realized {
+  bool device = false;
+  ULONG face = 0;
+  const IFIMETRICS* deviceIfi = nullptr;
+  const FD_GLYPHSET* glyphSet = nullptr;
+  FT_Face ft = nullptr;
+  std::vector<BYTE> ifi;  // a TrueType face's own IFIMETRICS and names
+  std::unique_ptr<FreeTypeGlyphs> glyphs;
+  LONG em = 0;  // pixels per em
+  LONG ascent = 0, descent = 0;
+  LONG avgWidth = 0, maxWidth = 0;
+  LOGFONTW logFont{};
+  FONTOBJ* object = nullptr;
+  DeviceTarget target;
+  bool hasTarget = false;
+
+  Realized() = default;
+  Realized(const Realized&) = delete;
+  Realized& operator=(const Realized&) = delete;
+  ~Realized() {
+    if (object != nullptr) pal::DeleteFontObj(object);
+    if (ft != nullptr) {
+      std::lock_guard guard(Ft().lock);
+      FT_Done_Face(ft);
+    }
+  }
+  const IFIMETRICS* Ifi() const {
+    return device ? deviceIfi : reinterpret_cast<const IFIMETRICS*>(ifi.data());
+  }
+};
+
+std::u16string IfiText(const IFIMETRICS* ifi, PTRDIFF offset) {
+  if (ifi == nullptr || offset == 0) return {};
+  return std::u16string(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + offset));
+}
+
+// The device fonts of a printer context's driver, numbered from 1.
+std::vector<const IFIMETRICS*> DeviceFonts(const DeviceTarget& target) {
+  std::vector<const IFIMETRICS*> fonts;
+  auto query = reinterpret_cast<PFN_DrvQueryFont>(target.Function(INDEX_DrvQueryFont));
+  if (query == nullptr || target.surface == nullptr) return fonts;
+  for (ULONG i = 1; i <= kMaxDeviceFonts; ++i) {
+    ULONG_PTR id = 0;
+    const IFIMETRICS* ifi = query(target.surface->dhpdev, 0, i, &id);
+    if (ifi == nullptr) break;
+    fonts.push_back(ifi);
+  }
+  return fonts;
+}
+
+int DeviceLogPixelsY(HDC hdc) {
+  const int dpi = GetDeviceCaps(hdc, LOGPIXELSY);
+  return dpi > 0 ? dpi : 96;
+}
+
+// A TrueType face's IFIMETRICS with its names, as GDI describes a face.
+std::vector<BYTE> TrueTypeIfi(FT_Face face, const FaceFile& file) {
+  const size_t names = sizeof(IFIMETRICS);
+  const size_t nameBytes = (file.family.size() + 1 + file.full.size() + 1) * sizeof(char16_t);
+  std::vector<BYTE> bytes(names + nameBytes, 0);
+  auto& ifi = *reinterpret_cast<IFIMETRICS*>(bytes.data());
+  ifi.cjThis = static_cast<ULONG>(bytes.size());
+  ifi.dpwszFamilyName = static_cast<PTRDIFF>(names);
+  std::memcpy(bytes.data() + names, file.family.c_str(), (file.family.size() + 1) * sizeof(char16_t));
+  ifi.dpwszFaceName = static_cast<PTRDIFF>(names + (file.family.size() + 1) * sizeof(char16_t));
+  std::memcpy(bytes.data() + ifi.dpwszFaceName, file.full.c_str(), (file.full.size() + 1) * sizeof(char16_t));
+  ifi.dpwszStyleName = ifi.dpwszUniqueName = ifi.dpwszFaceName;
+  ifi.jWinCharSet = ANSI_CHARSET;
+  const bool fixed = FT_IS_FIXED_WIDTH(face);
+  ifi.jWinPitchAndFamily = static_cast<BYTE>((fixed ? FF_MODERN : FF_ROMAN) | (fixed ? FIXED_PITCH : VARIABLE_PITCH));
+  ifi.usWinWeight = file.bold ? 700 : 400;
+  ifi.flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_1BPP | FM_INFO_RETURNS_BITMAPS;
+  ifi.fsSelection = static_cast<USHORT>((file.bold ? FM_SEL_BOLD : 0) | (file.italic ? FM_SEL_ITALIC : 0));
+  ifi.fwdUnitsPerEm = static_cast<FWORD>(face->units_per_EM);
+  ifi.fwdWinAscender = ifi.fwdMacAscender = ifi.fwdTypoAscender = static_cast<FWORD>(face->ascender);
+  ifi.fwdWinDescender = static_cast<FWORD>(-face->descender);
+  ifi.fwdMacDescender = ifi.fwdTypoDescender = static_cast<FWORD>(face->descender);
+  ifi.fwdMaxCharInc = static_cast<FWORD>(face->max_advance_width);
+  ifi.fwdUnderscoreSize = static_cast<FWORD>(face->underline_thickness);
+  ifi.fwdUnderscorePosition = static_cast<FWORD>(face->underline_position);
+  ifi.wcFirstChar = 0x20;
+  ifi.wcLastChar = 0xFFFF;
+  ifi.wcDefaultChar = u'?';
+  ifi.wcBreakChar = u' ';
+  ifi.rclFontBox = RECTL{static_cast<LONG>(face->bbox.xMin), static_cast<LONG>(face->bbox.yMax),
+                         static_cast<LONG>(face->bbox.xMax), static_cast<LONG>(face->bbox.yMin)};
+  return bytes;
+}
+
+LONG HeightToEm(LONG height, LONG cellUnits, LONG unitsPerEm) {
+  if (height < 0) return -height;
+  if (cellUnits <= 0) return height;
+  return std::max<LONG>(1, static_cast<LONG>(std::lround(double(height) * unitsPerEm / cellUnits)));
+}
+
+bool RealizeFont(HDC hdc, const DcState& state, Realized& out) {
+  if (state.font == nullptr ||
+      GetObjectW(state.font, sizeof out.logFont, &out.logFont) != static_cast<int>(sizeof out.logFont))
+    out.logFont = LOGFONTW{};
+  out.hasTarget = pal::gdi::PrinterDcTarget(hdc, out.target);
+  const std::u16string wanted = Fold(reinterpret_cast<const char16_t*>(out.logFont.lfFaceName));
+  const int dpi = DeviceLogPixelsY(hdc);
+  const LONG defaultHeight = -MulDiv(12, dpi, 72);
+  const LONG height = out.logFont.lfHeight != 0 ? out.logFont.lfHeight : defaultHeight;
+  std::vector<const IFIMETRICS*> deviceFonts;
+  if (out.hasTarget) deviceFonts = DeviceFonts(out.target);
+  // A device font named by the logical font, or the first one when none is named.
+  for (size_t i = 0; i < deviceFonts.size(); ++i) {
+    const std::u16string face = Fold(IfiText(deviceFonts[i], deviceFonts[i]->dpwszFaceName));
+    if (face == wanted || (wanted.empty() && i == 0)) {
+      const IFIMETRICS* ifi = deviceFonts[i];
+      out.device = true;
+      out.face = static_cast<ULONG>(i + 1);
+      out.deviceIfi = ifi;
+      const LONG cell = ifi->fwdWinAscender + ifi->fwdWinDescender;
+      out.em = HeightToEm(height, cell, ifi->fwdUnitsPerEm);
+      const double scale = double(out.em) / ifi->fwdUnitsPerEm;
+      out.ascent = static_cast<LONG>(std::lround(ifi->fwdWinAscender * scale));
+      out.descent = static_cast<LONG>(std::lround(ifi->fwdWinDescender * scale));
+      out.avgWidth = static_cast<LONG>(std::lround(ifi->fwdAveCharWidth * scale));
+      out.maxWidth = static_cast<LONG>(std::lround(ifi->fwdMaxCharInc * scale));
+      auto tree = reinterpret_cast<PFN_DrvQueryFontTree>(out.target.Function(INDEX_DrvQueryFontTree));
+      ULONG_PTR id = 0;
+      if (tree != nullptr)
+        out.glyphSet = static_cast<const FD_GLYPHSET*>(tree(out.target.surface->dhpdev, 0, out.face, QFT_GLYPHSET, &id));
+      FONTOBJ fields{};
+      fields.iFace = out.face;
+      fields.iUniq = 0x1000 + out.face;
+      fields.flFontType = FO_TYPE_DEVICE;
+      fields.cxMax = static_cast<ULONG>(out.maxWidth);
+      fields.sizLogResPpi = SIZE{dpi, dpi};
+      const auto s = static_cast<FLOATL>(scale);
+      out.object = pal::CreateFontObj(fields, ifi, ifi->cjThis, XFORML{s, 0, 0, s, 0, 0}, nullptr);
+      return out.object != nullptr;
+    }
+  }
+  // A TrueType face: the named one (its full or family name), the style the
+  // logical font asks for preferred; else a sans-serif face.
+  const std::vector<FaceFile> faces = Catalogue();
+  const bool bold = out.logFont.lfWeight >= 600, italic = out.logFont.lfItalic != 0;
+  const FaceFile* chosen = nullptr;
+  int best = -1;
+  for (const char16_t* fallback : {u"", u"LIBERATION SANS", u"DEJAVU SANS"}) {
+    const std::u16string name = *fallback == 0 ? wanted : std::u16string(fallback);
+    for (const FaceFile& file : faces) {
+      // The style asked for counts above the name's form.
+      const int style = (file.bold == bold ? 4 : 0) + (file.italic == italic ? 2 : 0);
+      int score = -1;
+      if (Fold(file.full) == name) score = 6 + style;
+      else if (Fold(file.family) == name) score = 4 + style;
+      if (score > best) best = score, chosen = &file;
+    }
+    if (chosen != nullptr) break;
+  }
+  if (chosen == nullptr && !faces.empty()) chosen = &faces.front();
+  if (chosen == nullptr) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  {
+    std::lock_guard guard(Ft().lock);
+    if (Ft().library == nullptr || FT_New_Face(Ft().library, chosen->path.c_str(), 0, &out.ft) != 0) {
+      out.ft = nullptr;
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+  }
+  FT_Face face = out.ft;
+  out.ifi = TrueTypeIfi(face, *chosen);
+  out.em = HeightToEm(height, face->ascender - face->descender, face->units_per_EM);
+  {
+    std::lock_guard guard(Ft().lock);
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(out.em));
+  }
+  const double scale = double(out.em) / face->units_per_EM;
+  out.ascent = static_cast<LONG>(std::lround(face->ascender * scale));
+  out.descent = static_cast<LONG>(std::lround(-face->descender * scale));
+  out.maxWidth = static_cast<LONG>(std::lround(face->max_advance_width * scale));
+  out.glyphs = std::make_unique<FreeTypeGlyphs>(face);
+  FONTOBJ fields{};
+  // One realisation of a face at a size is one font to the glyph cache.
+  fields.iUniq = static_cast<ULONG>(std::hash<std::string>{}(chosen->path + "@" + std::to_string(out.em)) % 0x7FFF) + 1;
+  fields.flFontType = FO_TYPE_TRUETYPE;
+  fields.cxMax = static_cast<ULONG>(out.maxWidth);
+  fields.sizLogResPpi = SIZE{dpi, dpi};
+  const auto s = static_cast<FLOATL>(scale);
+  out.object = pal::CreateFontObj(fields, reinterpret_cast<const IFIMETRICS*>(out.ifi.data()),
+                                  static_cast<ULONG>(out.ifi.size()), XFORML{s, 0, 0, s, 0, 0}, out.glyphs.get());
+  return out.object != nullptr;
+}
+
+// The glyph handle of a character: the device glyph set's, or the face's index.
+HGLYPH GlyphOf(const Realized& font, WCHAR c) {
+  if (!font.device) {
+    std::lock_guard guard(Ft().lock);
+    return FT_Get_Char_Index(font.ft, c);
+  }
+  if (font.glyphSet == nullptr) return c;
+  for (ULONG i = 0; i < font.glyphSet->cRuns; ++i) {
+    const WCRUN& run = font.glyphSet->awcrun[i];
+    if (c >= run.wcLow && c < run.wcLow + run.cGlyphs) return run.phg != nullptr ? run.phg[c - run.wcLow] : c;
+  }
+  return font.glyphSet->cRuns != 0 && font.glyphSet->awcrun[0].phg != nullptr ? font.glyphSet->awcrun[0].phg[0] : 0;
+}
+
+// The advances of the characters in whole pixels.
+bool Advances(const Realized& font, const WCHAR* text, UINT count, std::vector<LONG>& advances) {
+  advances.assign(count, 0);
+  if (count == 0) return true;
+  std::vector<HGLYPH> handles(count);
+  for (UINT i = 0; i < count; ++i) handles[i] = GlyphOf(font, text[i]);
+  if (font.device) {
+    auto widths = reinterpret_cast<PFN_DrvQueryAdvanceWidths>(font.target.Function(INDEX_DrvQueryAdvanceWidths));
+    std::vector<USHORT> fix(count, 0);
+    if (widths != nullptr &&
+        widths(font.target.surface->dhpdev, font.object, 0, handles.data(), fix.data(), count) != FALSE) {
+      for (UINT i = 0; i < count; ++i) advances[i] = (fix[i] + 8) >> 4;
+      return true;
+    }
+    for (UINT i = 0; i < count; ++i) advances[i] = font.avgWidth;
+    return true;
+  }
+  std::lock_guard guard(Ft().lock);
+  for (UINT i = 0; i < count; ++i) {
+    if (FT_Load_Glyph(font.ft, static_cast<FT_UInt>(handles[i]), FT_LOAD_DEFAULT) != 0) return false;
+    advances[i] = static_cast<LONG>((font.ft->glyph->advance.x + 32) >> 6);
+  }
+  return true;
+}
+
+}  // namespace
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
+  if (!state) return CLR_INVALID;
+  const COLORREF old = state->textColor;
+  state->textColor = color;
+  return old;
+}
+
+BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
+  std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
+  if (!state || lptm == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Realized font;
+  if (!RealizeFont(hdc, *state, font)) return FALSE;
+  const IFIMETRICS* ifi = font.Ifi();
+  TEXTMETRICW tm{};
+  tm.tmAscent = font.ascent;
+  tm.tmDescent = font.descent;
+  tm.tmHeight = font.ascent + font.descent;
+  tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - font.em);
+  tm.tmExternalLeading = std::max<LONG>(0, static_cast<LONG>(std::lround(
+                                               double(ifi->fwdMacLineGap) * font.em / ifi->fwdUnitsPerEm)));
+  if (!font.device) {
+    std::vector<LONG> x;
+    const WCHAR sample = u'x';
+    Advances(font, &sample, 1, x);
+    tm.tmAveCharWidth = x[0];
+  } else {
+    tm.tmAveCharWidth = font.avgWidth;
+  }
+  tm.tmMaxCharWidth = font.maxWidth;
+  tm.tmWeight = ifi->usWinWeight;
+  tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = DeviceLogPixelsY(hdc);
+  tm.tmFirstChar = ifi->wcFirstChar;
+  tm.tmLastChar = ifi->wcLastChar;
+  tm.tmDefaultChar = ifi->wcDefaultChar;
+  tm.tmBreakChar = ifi->wcBreakChar;
+  tm.tmItalic = (ifi->fsSelection & FM_SEL_ITALIC) != 0 ? 1 : 0;
+  tm.tmUnderlined = font.logFont.lfUnderline;
+  tm.tmStruckOut = font.logFont.lfStrikeOut;
+  // TEXTMETRIC's pitch bit is set for a variable pitch; the device bit for
+  // a device font, the TrueType bit for a TrueType one.
+  const bool variable = (ifi->jWinPitchAndFamily & 3) == VARIABLE_PITCH;
+  tm.tmPitchAndFamily = static_cast<BYTE>((ifi->jWinPitchAndFamily & 0xF0) | (variable ? 0x01 : 0) |
+                                          (font.device ? 0x08 : 0x04 | 0x02));
+  tm.tmCharSet = ifi->jWinCharSet;
+  *lptm = tm;
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
+  std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
+  if (!state || psizl == nullptr || c < 0 || (c > 0 && lpString == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Realized font;
+  if (!RealizeFont(hdc, *state, font)) return FALSE;
+  std::vector<LONG> advances;
+  if (!Advances(font, lpString, static_cast<UINT>(c), advances)) return FALSE;
+  LONG width = 0;
+  for (LONG a : advances) width += a;
+  *psizl = SIZE{width, font.ascent + font.descent};
+  return TRUE;
+}
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c, const INT* lpDx) {
+  std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
+  if (!state || (c > 0 && lpString == nullptr) || c > 0x7FFF) {
+    SetLastError(state ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  Realized font;
+  if (!RealizeFont(hdc, *state, font)) return FALSE;
+  if (!font.hasTarget) {
+    SetLastError(ERROR_NOT_SUPPORTED);  // display and memory contexts draw nothing in the stand-in
+    return FALSE;
+  }
+  if (c == 0) return TRUE;
+  std::vector<LONG> advances;
+  if (lpDx != nullptr) advances.assign(lpDx, lpDx + c);
+  else if (!Advances(font, lpString, c, advances)) return FALSE;
+  std::vector<GLYPHPOS> glyphs(c);
+  LONG pen = x;
+  const LONG baseline = y + font.ascent;
+  for (UINT i = 0; i < c; ++i) {
+    glyphs[i] = GLYPHPOS{GlyphOf(font, lpString[i]), nullptr, POINTL{pen, baseline}};
+    pen += advances[i];
+  }
+  const RECTL background{x, y, pen, y + font.ascent + font.descent};
+  STROBJ* string = pal::CreateStrObj(glyphs, std::vector<WCHAR>(lpString, lpString + c), SO_HORIZONTAL, 0, background,
+                                     true, c);
+  RECTL area = background;
+  if (lprect != nullptr && (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0)
+    area = RECTL{std::min(area.left, lprect->left), std::min(area.top, lprect->top),
+                 std::max(area.right, lprect->right), std::max(area.bottom, lprect->bottom)};
+  pal::gdi::ClipFor clip(*state, area);
+  BOOL drawn = TRUE;
+  if (!clip.empty) {
+    BRUSHOBJ foreground{};
+    foreground.iSolidColor = pal::gdi::DeviceColor(state->textColor, pal::gdi::DcDeviceIsBgr(hdc));
+    BRUSHOBJ white{};
+    white.iSolidColor = 0x00FFFFFF;
+    RECTL opaque{};
+    if (lprect != nullptr && (options & ETO_OPAQUE) != 0)
+      opaque = RECTL{lprect->left, lprect->top, lprect->right, lprect->bottom};
+    POINTL origin{0, 0};
+    PFN fn = font.target.Hooked(HOOK_TEXTOUT, INDEX_DrvTextOut);
+    if (fn == nullptr) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      drawn = FALSE;
+    } else {
+      drawn = reinterpret_cast<PFN_DrvTextOut>(fn)(font.target.surface, string, font.object, clip.clip, nullptr,
+                                                   (options & ETO_OPAQUE) != 0 && lprect != nullptr ? &opaque : nullptr,
+                                                   &foreground, &white, &origin, kTextMix);
+    }
+  }
+  pal::DeleteStrObj(string);
+  return drawn;
+}
+
+int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD) {
+  std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
+  if (!state || lpLogfont == nullptr || lpProc == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::u16string wanted = Fold(reinterpret_cast<const char16_t*>(lpLogfont->lfFaceName));
+  int answer = 1;
+  auto report = [&](const std::u16string& family, const std::u16string& full, const std::u16string& style,
+                    BYTE charSet, BYTE pitchFamily, LONG weight, bool italic, DWORD type) {
+    if (!wanted.empty() && Fold(family) != wanted) return true;
+    ENUMLOGFONTEXW font{};
+    std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(font.elfLogFont.lfFaceName), family.c_str(),
+                                     std::min<size_t>(family.size(), 31));
+    std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(font.elfFullName), full.c_str(),
+                                     std::min<size_t>(full.size(), 63));
+    std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(font.elfStyle), style.c_str(),
+                                     std::min<size_t>(style.size(), 31));
+    font.elfLogFont.lfCharSet = charSet;
+    font.elfLogFont.lfPitchAndFamily = pitchFamily;
+    font.elfLogFont.lfWeight = weight;
+    font.elfLogFont.lfItalic = italic ? 1 : 0;
+    TEXTMETRICW metrics{};
+    metrics.tmWeight = weight;
+    metrics.tmCharSet = charSet;
+    metrics.tmPitchAndFamily = pitchFamily;
+    answer = lpProc(&font.elfLogFont, &metrics, type, lParam);
+    return answer != 0;
+  };
+  DeviceTarget target;
+  if (pal::gdi::PrinterDcTarget(hdc, target)) {
+    for (const IFIMETRICS* ifi : DeviceFonts(target)) {
+      const std::u16string face = IfiText(ifi, ifi->dpwszFaceName);
+      if (!report(face, face, u"", ifi->jWinCharSet, ifi->jWinPitchAndFamily, ifi->usWinWeight,
+                  (ifi->fsSelection & FM_SEL_ITALIC) != 0, DEVICE_FONTTYPE))
+        return answer;
+    }
+  }
+  for (const FaceFile& file : Catalogue())
+    if (!report(file.family, file.full, file.style, ANSI_CHARSET, FF_DONTCARE | VARIABLE_PITCH,
+                file.bold ? FW_BOLD : FW_NORMAL, file.italic, TRUETYPE_FONTTYPE))
+      return answer;
+  return answer;
+}
