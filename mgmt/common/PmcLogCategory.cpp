@@ -9,8 +9,6 @@
 
 namespace {
 
-bool same_iid(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
 // Level words, each with its own trailing separator.
 struct LevelWord {
   int level;
@@ -48,11 +46,11 @@ CPmcLogSession::~CPmcLogSession() = default;
 
 int CPmcLogSession::query_interface(const char* iid, void** out) {
   if (iid == nullptr || out == nullptr) return -2;
-  if (same_iid(iid, PMC_IID_LOG_OBJECT) || same_iid(iid, PMC_IID_LOG_CATEGORY)) {
+  if (pmc_same_iid(iid, PMC_IID_LOG_OBJECT) || pmc_same_iid(iid, PMC_IID_LOG_CATEGORY)) {
     *out = static_cast<IPmcLogCategory*>(this);
     return 0;
   }
-  if (same_iid(iid, PMC_IID_LOG_SESSION)) {
+  if (pmc_same_iid(iid, PMC_IID_LOG_SESSION)) {
     *out = this;
     return 0;
   }
@@ -201,7 +199,7 @@ CPmcLogCategory::CPmcLogCategory() : CPmcLogSession("All") {}
 
 int CPmcLogCategory::query_interface(const char* iid, void** out) {
   if (iid == nullptr || out == nullptr) return -2;
-  if (same_iid(iid, PMC_IID_LOG_CATEGORY_GROUP) || same_iid(iid, PMC_IID_LOG_ROOT_CATEGORY)) {
+  if (pmc_same_iid(iid, PMC_IID_LOG_CATEGORY_GROUP) || pmc_same_iid(iid, PMC_IID_LOG_ROOT_CATEGORY)) {
     *out = static_cast<IPmcLogCategoryGroup*>(this);
     return 0;
   }
@@ -295,11 +293,11 @@ void CPmcLogCategory::reset_root() {
 
 int CPmcNullLogCategory::query_interface(const char* iid, void** out) {
   if (iid == nullptr || out == nullptr) return -2;
-  if (same_iid(iid, PMC_IID_LOG_OBJECT) || same_iid(iid, PMC_IID_LOG_CATEGORY)) {
+  if (pmc_same_iid(iid, PMC_IID_LOG_OBJECT) || pmc_same_iid(iid, PMC_IID_LOG_CATEGORY)) {
     *out = static_cast<IPmcLogCategory*>(this);
     return 0;
   }
-  if (same_iid(iid, PMC_IID_LOG_CATEGORY_GROUP)) {
+  if (pmc_same_iid(iid, PMC_IID_LOG_CATEGORY_GROUP)) {
     *out = static_cast<IPmcLogCategoryGroup*>(this);
     return 0;
   }

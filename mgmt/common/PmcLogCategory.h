@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "mgmt/common/PmcCriticalSection.h"
@@ -21,6 +22,8 @@ inline constexpr char PMC_IID_LOG_ROOT_CATEGORY[] = "34430190-6b77-11d5-82ea-00e
 inline constexpr char PMC_IID_LOG_SESSION[] = "d638c730-6b6f-11d5-82ea-00e02941dfe1";
 inline constexpr char PMC_IID_LOG_SINK[] = "13102460-7602-11d5-82f1-00e02941dfe1";
 inline constexpr char PMC_IID_LOG_FILE_SINK[] = "2fb9f6c0-7602-11d5-82f1-00e02941dfe1";
+
+inline bool pmc_same_iid(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // Levels (single bits) and format flags.
 enum : int32_t {

@@ -8,8 +8,6 @@
 
 namespace {
 
-bool same_iid(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
 CPmcNullStandardLogSink g_nullStandardSink;
 CPmcNullFileLogSink g_nullFileSink;
 
@@ -47,7 +45,7 @@ CPmcNullFileLogSink* pmc_null_file_log_sink() { return &g_nullFileSink; }
 
 int CPmcNullStandardLogSink::query_interface(const char* iid, void** out) {
   if (iid == nullptr || out == nullptr) return -2;
-  if (same_iid(iid, PMC_IID_LOG_OBJECT) || same_iid(iid, PMC_IID_LOG_SINK)) {
+  if (pmc_same_iid(iid, PMC_IID_LOG_OBJECT) || pmc_same_iid(iid, PMC_IID_LOG_SINK)) {
     *out = static_cast<IPmcLogSink*>(this);
     return 0;
   }
@@ -57,11 +55,11 @@ int CPmcNullStandardLogSink::query_interface(const char* iid, void** out) {
 
 int CPmcNullFileLogSink::query_interface(const char* iid, void** out) {
   if (iid == nullptr || out == nullptr) return -2;
-  if (same_iid(iid, PMC_IID_LOG_OBJECT) || same_iid(iid, PMC_IID_LOG_SINK)) {
+  if (pmc_same_iid(iid, PMC_IID_LOG_OBJECT) || pmc_same_iid(iid, PMC_IID_LOG_SINK)) {
     *out = static_cast<IPmcLogSink*>(this);
     return 0;
   }
-  if (same_iid(iid, PMC_IID_LOG_FILE_SINK)) {
+  if (pmc_same_iid(iid, PMC_IID_LOG_FILE_SINK)) {
     *out = static_cast<IPmcFileLogSink*>(this);
     return 0;
   }
@@ -78,7 +76,7 @@ int CPmcStdoutLogSink::set_name(const char* name) {
 
 int CPmcStdoutLogSink::query_interface(const char* iid, void** out) {
   if (iid == nullptr || out == nullptr) return -2;
-  if (same_iid(iid, PMC_IID_LOG_OBJECT) || same_iid(iid, PMC_IID_LOG_SINK)) {
+  if (pmc_same_iid(iid, PMC_IID_LOG_OBJECT) || pmc_same_iid(iid, PMC_IID_LOG_SINK)) {
     *out = static_cast<IPmcLogSink*>(this);
     return 0;
   }
@@ -106,11 +104,11 @@ int CPmcFileLogSink::set_name(const char* name) {
 
 int CPmcFileLogSink::query_interface(const char* iid, void** out) {
   if (iid == nullptr || out == nullptr) return -2;
-  if (same_iid(iid, PMC_IID_LOG_OBJECT) || same_iid(iid, PMC_IID_LOG_SINK)) {
+  if (pmc_same_iid(iid, PMC_IID_LOG_OBJECT) || pmc_same_iid(iid, PMC_IID_LOG_SINK)) {
     *out = static_cast<IPmcLogSink*>(this);
     return 0;
   }
-  if (same_iid(iid, PMC_IID_LOG_FILE_SINK)) {
+  if (pmc_same_iid(iid, PMC_IID_LOG_FILE_SINK)) {
     *out = static_cast<IPmcFileLogSink*>(this);
     return 0;
   }

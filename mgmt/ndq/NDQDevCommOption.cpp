@@ -8,6 +8,7 @@
 #include "mgmt/ndq/NDQSupportedModel.h"
 #include "mgmt/ndq/PmcGetData.h"
 #include "mgmt/common/PmcLogManager.h"
+#include "mgmt/ndq/NDQLog.h"
 #include "mgmt/snmp/PmcWalkRow.h"
 #include "mgmt/snmp/PmsPdu.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-void log_failure(const char* call) { pmc_log_printf("NDQ", 1, "%s", call); }
 
 struct MediumSize {
   int32_t shortSide;
@@ -53,14 +53,14 @@ constexpr int32_t kNoSizeCode = 10000;
 constexpr char kRomVersionFormat[] = "Printer Controller v%d.%d.%d - Processor";
 constexpr char kBookletFormat[] = "Max Impression = %d";
 
-constexpr const char* kDeviceColumns[] = {"1.3.6.1.2.1.25.3.2.1.1", "1.3.6.1.2.1.25.3.2.1.3",
+constexpr const char* kOptionDeviceColumns[] = {"1.3.6.1.2.1.25.3.2.1.1", "1.3.6.1.2.1.25.3.2.1.3",
                                           "1.3.6.1.2.1.25.3.2.1.5"};
-constexpr const char* kInputColumns[] = {"1.3.6.1.2.1.43.8.2.1.2",  "1.3.6.1.2.1.43.8.2.1.3",
+constexpr const char* kOptionInputColumns[] = {"1.3.6.1.2.1.43.8.2.1.2",  "1.3.6.1.2.1.43.8.2.1.3",
                                          "1.3.6.1.2.1.43.8.2.1.6",  "1.3.6.1.2.1.43.8.2.1.7",
                                          "1.3.6.1.2.1.43.8.2.1.8",  "1.3.6.1.2.1.43.8.2.1.9",
                                          "1.3.6.1.2.1.43.8.2.1.10", "1.3.6.1.2.1.43.8.2.1.13",
                                          "1.3.6.1.2.1.43.8.2.1.18", "1.3.6.1.2.1.43.8.2.1.21"};
-constexpr const char* kOutputColumns[] = {"1.3.6.1.2.1.43.9.2.1.2", "1.3.6.1.2.1.43.9.2.1.7",
+constexpr const char* kOptionOutputColumns[] = {"1.3.6.1.2.1.43.9.2.1.2", "1.3.6.1.2.1.43.9.2.1.7",
                                           "1.3.6.1.2.1.43.9.2.1.24"};
 constexpr const char* kMediaPathColumns[] = {"1.3.6.1.2.1.43.13.4.1.9"};
 constexpr char kSysName[] = "1.3.6.1.2.1.1.5";
@@ -141,13 +141,13 @@ LONG CNDQDevCommOption::Init(IPmcNetworkAddress::EProtocol protocol, const char*
 IPmcGetData* CNDQDevCommOption::prepare_request(int* err) const {
   IPmcGetData* request = pmc_create_get_data(err);
   if (request == nullptr) {
-    log_failure("pmc_create_get_data()");
+    ndq_log_failure("pmc_create_get_data()");
     return nullptr;
   }
   if (m_communitySet) request->set_community(m_community);
   *err = m_agent.init_request(request);
   if (*err != 0) {
-    log_failure("pGetData->init()");
+    ndq_log_failure("pGetData->init()");
     request->release();
     return nullptr;
   }
@@ -162,7 +162,7 @@ LONG CNDQDevCommOption::walk(const char* const* columns, size_t count, IPmsPduLi
   for (size_t i = 0; i < count; ++i) {
     err = request->add_oid_string(columns[i], false);
     if (err != 0) {
-      log_failure("pGetData->add_oid_string()");
+      ndq_log_failure("pGetData->add_oid_string()");
       return err;
     }
   }
@@ -171,7 +171,7 @@ LONG CNDQDevCommOption::walk(const char* const* columns, size_t count, IPmsPduLi
   err = request->get_data(list, columns[0]);
   if (err != 0) {
     list->release();
-    log_failure("pGetData->get_data()");
+    ndq_log_failure("pGetData->get_data()");
     return err;
   }
   *rows = list;
@@ -185,11 +185,11 @@ LONG CNDQDevCommOption::get_scalar_string(const char* oid, bool instance, char* 
   if (request == nullptr) return err;
   err = request->add_oid_string(oid, instance);
   if (err != 0) {
-    log_failure("pGetData->add_oid_string()");
+    ndq_log_failure("pGetData->add_oid_string()");
     return err;
   }
   err = request->get_string(out, width);
-  if (err != 0 && logGetFailure) log_failure("pGetData->get_data()");
+  if (err != 0 && logGetFailure) ndq_log_failure("pGetData->get_data()");
   return err;
 }
 
@@ -200,12 +200,12 @@ LONG CNDQDevCommOption::get_scalar_integers(const char* const* oids, size_t coun
   for (size_t i = 0; i < count; ++i) {
     err = request->add_oid_string(oids[i], false);
     if (err != 0) {
-      log_failure("pGetData->add_oid_string()");
+      ndq_log_failure("pGetData->add_oid_string()");
       return err;
     }
   }
   err = request->get_integers(out, count);
-  if (err != 0) log_failure("pGetData->get_data()");
+  if (err != 0) ndq_log_failure("pGetData->get_data()");
   return err;
 }
 
@@ -235,9 +235,9 @@ LONG CNDQDevCommOption::refresh_system_attributes() {
 
 LONG CNDQDevCommOption::refresh_hrdevice_table() {
   PmsListHolder<IPmsPdu> rows;
-  LONG rc = walk(kDeviceColumns, std::size(kDeviceColumns), &rows.list);
+  LONG rc = walk(kOptionDeviceColumns, std::size(kOptionDeviceColumns), &rows.list);
   if (rc != 0) return rc;
-  static const CPmcColumns columns(kDeviceColumns);
+  static const CPmcColumns columns(kOptionDeviceColumns);
   for (IPmsPdu* pdu : pms_elements_of(rows.list)) {
     CPmcWalkRow row;
     if (row.init(pdu, columns[0]) != 0) continue;
@@ -287,9 +287,9 @@ void CNDQDevCommOption::ConvertMediumLevel(LONG unit, LONG maximum, LONG level, 
 
 LONG CNDQDevCommOption::refresh_input_tray_table() {
   PmsListHolder<IPmsPdu> rows;
-  const LONG rc = walk(kInputColumns, std::size(kInputColumns), &rows.list);
+  const LONG rc = walk(kOptionInputColumns, std::size(kOptionInputColumns), &rows.list);
   if (rc != 0) return rc;
-  static const CPmcColumns columns(kInputColumns);
+  static const CPmcColumns columns(kOptionInputColumns);
   int32_t rowNumber = 0;
   for (IPmsPdu* pdu : pms_elements_of(rows.list)) {
     CPmcWalkRow row;
@@ -328,9 +328,9 @@ LONG CNDQDevCommOption::refresh_input_tray_table() {
 
 LONG CNDQDevCommOption::refresh_output_tray_table() {
   PmsListHolder<IPmsPdu> rows;
-  const LONG rc = walk(kOutputColumns, std::size(kOutputColumns), &rows.list);
+  const LONG rc = walk(kOptionOutputColumns, std::size(kOptionOutputColumns), &rows.list);
   if (rc != 0) return rc;
-  static const CPmcColumns columns(kOutputColumns);
+  static const CPmcColumns columns(kOptionOutputColumns);
   int32_t rowNumber = 0;
   for (IPmsPdu* pdu : pms_elements_of(rows.list)) {
     CPmcWalkRow row;
@@ -354,11 +354,11 @@ LONG CNDQDevCommOption::refresh_memory_size() {
   if (request == nullptr) return err;
   err = request->add_oid_string(kMemorySize, true);
   if (err != 0) {
-    log_failure("pGetData->add_oid_string()");
+    ndq_log_failure("pGetData->add_oid_string()");
     return err;
   }
   err = request->get_integer(&m_memorySize);
-  if (err != 0) log_failure("pGetData->get_data()");
+  if (err != 0) ndq_log_failure("pGetData->get_data()");
   return err;
 }
 
@@ -645,7 +645,7 @@ LONG CNDQVorkan3Option::is_supported_device() {
   int err = 0;
   PmcGetDataPtr request(pmc_create_get_data(&err));
   if (request == nullptr) {
-    log_failure("pmc_create_get_data()");
+    ndq_log_failure("pmc_create_get_data()");
     return err;
   }
   IPmcNetworkAddress::EProtocol protocol = IPmcNetworkAddress::PROTOCOL_UNKNOWN;
@@ -655,12 +655,12 @@ LONG CNDQVorkan3Option::is_supported_device() {
   if (m_communitySet) request->set_community(m_community);
   err = m_agent.init_request(request.get());
   if (err != 0) {
-    log_failure("pGetData->init()");
+    ndq_log_failure("pGetData->init()");
     return err;
   }
   err = request->add_oid_string(kSysObjectID, true);
   if (err != 0) {
-    log_failure("pGetData->add_oid_string()");
+    ndq_log_failure("pGetData->add_oid_string()");
     return err;
   }
   char answer[256] = {};

@@ -6,6 +6,7 @@
 #include "mgmt/ndq/NDQSettings.h"
 #include "mgmt/ndq/NDQSupportedModel.h"
 #include "mgmt/common/PmcLogManager.h"
+#include "mgmt/ndq/NDQLog.h"
 #include "mgmt/snmp/PmsObjectId.h"
 #include "mgmt/snmp/PmsPdu.h"
 #include "mgmt/snmp/PmsSnmpValue.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-void log_failure(const char* call) { pmc_log_printf("NDQ", 1, "%s", call); }
 
 // Code tables: a value that is exactly prefix.N with N in [low, high] gives N.
 struct CodeRange {
@@ -55,16 +55,16 @@ int32_t lookup_code(const IPmsSnmpValue* value, const CodeRange (&table)[N]) {
 // The columns of each walk, in request order; the first is the guide.
 constexpr const char* kStorageColumns[] = {"1.3.6.1.2.1.25.2.3.1.2", "1.3.6.1.2.1.25.2.3.1.4",
                                            "1.3.6.1.2.1.25.2.3.1.5", "1.3.6.1.2.1.25.2.3.1.3"};
-constexpr const char* kDeviceColumns[] = {"1.3.6.1.2.1.25.3.2.1.2", "1.3.6.1.2.1.25.3.2.1.5",
+constexpr const char* kStatusDeviceColumns[] = {"1.3.6.1.2.1.25.3.2.1.2", "1.3.6.1.2.1.25.3.2.1.5",
                                           "1.3.6.1.2.1.25.3.2.1.3"};
 constexpr const char* kPrinterColumns[] = {"1.3.6.1.2.1.25.3.5.1.1", "1.3.6.1.2.1.25.3.5.1.2"};
-constexpr const char* kInputColumns[] = {
+constexpr const char* kStatusInputColumns[] = {
     "1.3.6.1.2.1.43.8.2.1.2",  "1.3.6.1.2.1.43.8.2.1.3",  "1.3.6.1.2.1.43.8.2.1.4",  "1.3.6.1.2.1.43.8.2.1.5",
     "1.3.6.1.2.1.43.8.2.1.6",  "1.3.6.1.2.1.43.8.2.1.7",  "1.3.6.1.2.1.43.8.2.1.8",  "1.3.6.1.2.1.43.8.2.1.9",
     "1.3.6.1.2.1.43.8.2.1.10", "1.3.6.1.2.1.43.8.2.1.11", "1.3.6.1.2.1.43.8.2.1.12", "1.3.6.1.2.1.43.8.2.1.13",
     "1.3.6.1.2.1.43.8.2.1.18", "1.3.6.1.2.1.43.8.2.1.21", "1.3.6.1.2.1.43.8.2.1.22"};
 constexpr const char* kInputPrivateColumns[] = {NDQ_MAKER_PRIVATE_ARC ".2.9999.43.8.2.1.2"};
-constexpr const char* kOutputColumns[] = {"1.3.6.1.2.1.43.9.2.1.2", "1.3.6.1.2.1.43.9.2.1.6",
+constexpr const char* kStatusOutputColumns[] = {"1.3.6.1.2.1.43.9.2.1.2", "1.3.6.1.2.1.43.9.2.1.6",
                                           "1.3.6.1.2.1.43.9.2.1.7", "1.3.6.1.2.1.43.9.2.1.12"};
 constexpr const char* kTonerColumns[] = {"1.3.6.1.2.1.43.11.1.1.5", "1.3.6.1.2.1.43.11.1.1.7",
                                          "1.3.6.1.2.1.43.11.1.1.8", "1.3.6.1.2.1.43.11.1.1.9",
@@ -128,7 +128,7 @@ bool ndq_decode_storage_row(const IPmsPdu* pdu, NDQStorageInfo* out) {
 
 bool ndq_decode_device_row(const IPmsPdu* pdu, NDQDeviceInfo* out) {
   *out = NDQDeviceInfo();
-  RowValues v(pdu, parsed_columns<kDeviceColumns>());
+  RowValues v(pdu, parsed_columns<kStatusDeviceColumns>());
   if (!v.ok) return false;
   out->type = lookup_code(v[0], kDeviceTypes);
   out->status = v.integer(1);
@@ -149,7 +149,7 @@ bool ndq_decode_printer_row(const IPmsPdu* pdu, NDQPrinterInfo* out) {
 
 bool ndq_decode_input_tray_row(const IPmsPdu* pdu, NDQInputTrayInfo* out) {
   *out = NDQInputTrayInfo();
-  RowValues v(pdu, parsed_columns<kInputColumns>());
+  RowValues v(pdu, parsed_columns<kStatusInputColumns>());
   if (!v.ok) return false;
   int32_t* integers[] = {&out->type,
                          &out->dimUnit,
@@ -172,7 +172,7 @@ bool ndq_decode_input_tray_row(const IPmsPdu* pdu, NDQInputTrayInfo* out) {
 
 bool ndq_decode_output_tray_row(const IPmsPdu* pdu, NDQOutputTrayInfo* out) {
   *out = NDQOutputTrayInfo();
-  RowValues v(pdu, parsed_columns<kOutputColumns>());
+  RowValues v(pdu, parsed_columns<kStatusOutputColumns>());
   if (!v.ok) return false;
   out->type = v.integer(0);
   out->status = v.integer(1);
@@ -247,7 +247,7 @@ void CNDQDeviceStatus::set_write_community(const char* community) {
 IPmcGetData* CNDQDeviceStatus::prepare_request(int* err, const char* community) {
   IPmcGetData* request = pmc_create_get_data(err);
   if (request == nullptr) {
-    log_failure("pmc_create_get_data()");
+    ndq_log_failure("pmc_create_get_data()");
     return nullptr;
   }
   if (community != nullptr)
@@ -256,7 +256,7 @@ IPmcGetData* CNDQDeviceStatus::prepare_request(int* err, const char* community) 
     request->set_community(m_readCommunity);
   *err = m_agent.init_request(request);
   if (*err != 0) {
-    log_failure("pGetData->init()");
+    ndq_log_failure("pGetData->init()");
     request->release();
     return nullptr;
   }
@@ -271,7 +271,7 @@ int CNDQDeviceStatus::walk(const char* const* columns, size_t count, IPmsPduList
   for (size_t i = 0; i < count; ++i) {
     err = request->add_oid_string(columns[i], false);
     if (err != 0) {
-      log_failure("pGetData->add_oid_string()");
+      ndq_log_failure("pGetData->add_oid_string()");
       return err;
     }
   }
@@ -280,7 +280,7 @@ int CNDQDeviceStatus::walk(const char* const* columns, size_t count, IPmsPduList
   err = request->get_data(list, columns[0]);
   if (err != 0) {
     list->release();
-    log_failure("pGetData->get_data()");
+    ndq_log_failure("pGetData->get_data()");
     return err;
   }
   *rows = list;
@@ -311,15 +311,15 @@ int CNDQDeviceStatus::refresh_storage_table() {
 }
 
 int CNDQDeviceStatus::refresh_device_table() {
-  return refresh_table(this, &CNDQDeviceStatus::walk, kDeviceColumns, ndq_decode_device_row, &m_devices);
+  return refresh_table(this, &CNDQDeviceStatus::walk, kStatusDeviceColumns, ndq_decode_device_row, &m_devices);
 }
 
 int CNDQDeviceStatus::refresh_input_tray_table() {
-  return refresh_table(this, &CNDQDeviceStatus::walk, kInputColumns, ndq_decode_input_tray_row, &m_inputTrays);
+  return refresh_table(this, &CNDQDeviceStatus::walk, kStatusInputColumns, ndq_decode_input_tray_row, &m_inputTrays);
 }
 
 int CNDQDeviceStatus::refresh_output_tray_table() {
-  return refresh_table(this, &CNDQDeviceStatus::walk, kOutputColumns, ndq_decode_output_tray_row, &m_outputTrays);
+  return refresh_table(this, &CNDQDeviceStatus::walk, kStatusOutputColumns, ndq_decode_output_tray_row, &m_outputTrays);
 }
 
 int CNDQDeviceStatus::refresh_toner_table() {
@@ -346,13 +346,13 @@ int CNDQDeviceStatus::refresh_input_tray_table_ex() {
   std::vector<PmcSubids> indexes;
   {
     PmsListHolder<IPmsPdu> rows;
-    const int err = walk(kInputColumns, std::size(kInputColumns), &rows.list);
+    const int err = walk(kStatusInputColumns, std::size(kStatusInputColumns), &rows.list);
     if (err != 0) return err;
     for (IPmsPdu* pdu : pms_elements_of(rows.list)) {
       NDQInputTrayInfoEx record = {};
       if (!ndq_decode_input_tray_row(pdu, &record.tray)) continue;
       CPmcWalkRow row;
-      row.init(pdu, parsed_columns<kInputColumns>()[0]);
+      row.init(pdu, parsed_columns<kStatusInputColumns>()[0]);
       indexes.push_back(row.index());
       record.privateType = -1;
       m_inputTraysEx.push_back(record);
@@ -385,11 +385,11 @@ int CNDQDeviceStatus::get_indexed_integer(const char* column, uint32_t first, in
   if (request == nullptr) return err;
   err = request->add_oid_string(text, false);
   if (err != 0) {
-    log_failure("pGetData->add_oid_string()");
+    ndq_log_failure("pGetData->add_oid_string()");
     return err;
   }
   err = request->get_integer(out);
-  if (err != 0) log_failure("pGetData->get_data()");
+  if (err != 0) ndq_log_failure("pGetData->get_data()");
   return err;
 }
 
@@ -436,11 +436,11 @@ int CNDQDeviceStatus::get_localized_text(uint32_t row, int32_t textIndex, char* 
   if (request == nullptr) return err;
   err = request->add_oid_string(text, false);
   if (err != 0) {
-    log_failure("pGetData->add_oid_string()");
+    ndq_log_failure("pGetData->add_oid_string()");
     return err;
   }
   err = request->get_string(out, width);
-  if (err != 0) log_failure("pGetData->get_data()");
+  if (err != 0) ndq_log_failure("pGetData->get_data()");
   return err;
 }
 
@@ -529,10 +529,10 @@ int CNDQDeviceStatus::cancel_job(const char* jobId) {
   if (request == nullptr) return err;
   err = request->add_oid_integer(kCancelColumn, index.c_str(), kCancelValue);
   if (err != 0) {
-    log_failure("pGetData->add_oid_string()");
+    ndq_log_failure("pGetData->add_oid_string()");
     return err;
   }
   err = request->set_data();
-  if (err != 0) log_failure("pGetData->set_data()");
+  if (err != 0) ndq_log_failure("pGetData->set_data()");
   return err;
 }

@@ -6,6 +6,7 @@
 #include "mgmt/ndq/NDQSettings.h"
 #include "mgmt/ndq/PmcFindDeviceSnmp.h"
 #include "mgmt/common/PmcLogManager.h"
+#include "mgmt/ndq/NDQLog.h"
 #include "mgmt/snmp/PmcWalkRow.h"
 #include "mgmt/snmp/PmsPdu.h"
 #include "mgmt/snmp/PmsSnmpPacket.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-void log_failure(const char* call) { pmc_log_printf("NDQ", 1, "%s", call); }
 
 constexpr char kSysObjectIDColumn[] = "1.3.6.1.2.1.1.2";
 
@@ -72,7 +72,7 @@ int CNDQFindDevice::init_request(IPmcNetworkAddress::EProtocol protocol, const c
   int err = 0;
   m_pFindDeviceSnmp = pmc_create_find_device_snmp(&err);
   if (m_pFindDeviceSnmp == nullptr) {
-    log_failure("pmc_create_find_device_snmp()");
+    ndq_log_failure("pmc_create_find_device_snmp()");
     return err != 0 ? err : -3;
   }
   IPmcNetworkAddress::EProtocol textProtocol = IPmcNetworkAddress::PROTOCOL_UNKNOWN;
@@ -89,7 +89,7 @@ int CNDQFindDevice::init_request(IPmcNetworkAddress::EProtocol protocol, const c
   err = m_pFindDeviceSnmp->init(destination, protocol, port, values.securityModel, values.values(), timeout, retries,
                                 maxMessageSize);
   if (err != 0) {
-    log_failure("m_pFindDeviceSnmp->init()");
+    ndq_log_failure("m_pFindDeviceSnmp->init()");
     return err;
   }
   m_hasFoundList = true;
@@ -111,13 +111,13 @@ int CNDQFindDevice::find_devices(const NDQSupportedModel* modelTable, int32_t* c
   if (m_pFindDeviceSnmp == nullptr || !m_hasFoundList) return -8;
   int err = m_pFindDeviceSnmp->add_oid_string(kSysObjectIDColumn);
   if (err != 0) {
-    log_failure("m_pFindDeviceSnmp->add_oid_string()");
+    ndq_log_failure("m_pFindDeviceSnmp->add_oid_string()");
     return err;
   }
   IPmsSnmpPacketList* packets = nullptr;
   err = m_pFindDeviceSnmp->send_broad_cast(&packets);
   if (err != 0) {
-    log_failure("m_pFindDeviceSnmp->send_broad_cast()");
+    ndq_log_failure("m_pFindDeviceSnmp->send_broad_cast()");
     return err;
   }
   CPmsListPosition* position = packets->create_position(&err);

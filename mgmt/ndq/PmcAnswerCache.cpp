@@ -22,7 +22,7 @@ constexpr const char* kInputTrayColumns[] = {
 constexpr const char* kOutputTrayColumns[] = {"1.3.6.1.2.1.43.9.2.1.2", "1.3.6.1.2.1.43.9.2.1.6",
                                               "1.3.6.1.2.1.43.9.2.1.7", "1.3.6.1.2.1.43.9.2.1.12",
                                               "1.3.6.1.2.1.43.9.2.1.24"};
-constexpr const char* kDeviceColumns[] = {"1.3.6.1.2.1.25.3.2.1.1", "1.3.6.1.2.1.25.3.2.1.2",
+constexpr const char* kCachedDeviceColumns[] = {"1.3.6.1.2.1.25.3.2.1.1", "1.3.6.1.2.1.25.3.2.1.2",
                                           "1.3.6.1.2.1.25.3.2.1.3", "1.3.6.1.2.1.25.3.2.1.5"};
 
 struct ColumnList {
@@ -32,7 +32,7 @@ struct ColumnList {
 constexpr ColumnList kSharedTables[] = {
     {kInputTrayColumns, std::size(kInputTrayColumns)},
     {kOutputTrayColumns, std::size(kOutputTrayColumns)},
-    {kDeviceColumns, std::size(kDeviceColumns)},
+    {kCachedDeviceColumns, std::size(kCachedDeviceColumns)},
 };
 
 thread_local CPmcAnswerCache* t_current = nullptr;

@@ -2,17 +2,13 @@
 
 #include <cstring>
 
+#include "mgmt/common/PmcErrorOut.h"
 #include "mgmt/common/PmcByteString.h"
 #include "mgmt/common/PmcMemory.h"
 
 namespace {
 
 constexpr uint32_t kAllOnes32 = 0xFFFFFFFFu;
-
-int set_err(int* err, int code) {
-  if (err != nullptr) *err = code;
-  return code;
-}
 
 // Decimal digits of v, written backwards from `end`; returns the start.
 char* format_decimal(uint32_t v, char* end) {
@@ -53,7 +49,7 @@ bool pms_oid_text_is_valid(const char* text, size_t length) {
 
 IPmsObjectId* pms_create_oid(int* err) {
   CPmsObjectId* oid = pmc_new<CPmsObjectId>();
-  set_err(err, oid != nullptr ? 0 : -3);
+  pmc_set_err(err, oid != nullptr ? 0 : -3);
   return oid;
 }
 
@@ -145,11 +141,11 @@ bool CPmsObjectId::ensure_text() const {
 
 const uint32_t* CPmsObjectId::get_subids(size_t* count, int* err) const {
   if (!ensure_ids()) {
-    set_err(err, -3);
+    pmc_set_err(err, -3);
     return nullptr;
   }
   if (count != nullptr) *count = m_idCount;
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return m_ids;
 }
 
@@ -242,8 +238,8 @@ bool CPmsObjectId::is_valid() const {
 }
 
 uint32_t CPmsObjectId::get_uint32(int* err) const {
-  set_err(err, 0);
-  if (!ensure_ids()) return set_err(err, -3), kAllOnes32;
+  pmc_set_err(err, 0);
+  if (!ensure_ids()) return pmc_set_err(err, -3), kAllOnes32;
   return m_idCount != 0 ? m_ids[0] : 0;
 }
 
@@ -257,15 +253,15 @@ int CPmsObjectId::get_text(CPmcByteString* out) const {
 
 const uint8_t* CPmsObjectId::get_data(size_t* length, int* err) const {
   if (length == nullptr) {
-    set_err(err, -2);
+    pmc_set_err(err, -2);
     return nullptr;
   }
   if (!ensure_text()) {
-    set_err(err, -3);
+    pmc_set_err(err, -3);
     return nullptr;
   }
   *length = m_text.length();
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return reinterpret_cast<const uint8_t*>(m_text.c_str());
 }
 
@@ -298,18 +294,18 @@ size_t CPmsObjectId::get_length(int implied) const { return implied == 1 ? get_s
 uint32_t CPmsObjectId::get_element(size_t index, int* err) const {
   const size_t size = get_size();
   if (size == 0) {
-    set_err(err, -8);
+    pmc_set_err(err, -8);
     return kAllOnes32;
   }
   if (index >= size) {
-    set_err(err, -7);
+    pmc_set_err(err, -7);
     return kAllOnes32;
   }
   if (!ensure_ids()) {
-    set_err(err, -3);
+    pmc_set_err(err, -3);
     return kAllOnes32;
   }
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return m_ids[index];
 }
 
@@ -395,20 +391,20 @@ int CPmsObjectId::compare_with(const char* other, size_t otherLength) const {
 }
 
 int CPmsObjectId::compare_text(const char* text, int* err) const {
-  if (text == nullptr) return set_err(err, -2), static_cast<int>(kAllOnes32);
-  if (!ensure_text()) return set_err(err, -3), static_cast<int>(kAllOnes32);
-  set_err(err, 0);
+  if (text == nullptr) return pmc_set_err(err, -2), static_cast<int>(kAllOnes32);
+  if (!ensure_text()) return pmc_set_err(err, -3), static_cast<int>(kAllOnes32);
+  pmc_set_err(err, 0);
   return compare_with(text, std::strlen(text));
 }
 
 int CPmsObjectId::compare(const IPmsObjectId* other, int* err) const {
-  if (other == nullptr) return set_err(err, -2), static_cast<int>(kAllOnes32);
+  if (other == nullptr) return pmc_set_err(err, -2), static_cast<int>(kAllOnes32);
   size_t length = 0;
   int rc = 0;
   const uint8_t* text = other->get_data(&length, &rc);
-  if (rc != 0) return set_err(err, rc), static_cast<int>(kAllOnes32);
-  if (!ensure_text()) return set_err(err, -3), static_cast<int>(kAllOnes32);
-  set_err(err, 0);
+  if (rc != 0) return pmc_set_err(err, rc), static_cast<int>(kAllOnes32);
+  if (!ensure_text()) return pmc_set_err(err, -3), static_cast<int>(kAllOnes32);
+  pmc_set_err(err, 0);
   // `text` may be our own text when other == this; it is still current.
   return compare_with(reinterpret_cast<const char*>(text), length);
 }
@@ -575,19 +571,19 @@ IPmsObjectId* CPmsObjectId::take_prefix(size_t count, int* err) {
   int rc = take_prefix_into(out, count);
   if (rc != 0) {
     out->release();
-    set_err(err, rc);
+    pmc_set_err(err, rc);
     return nullptr;
   }
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return out;
 }
 
 uint32_t CPmsObjectId::take_first(int* err) {
   int rc = 0;
   const uint32_t first = get_element(0, &rc);
-  if (rc != 0) return set_err(err, rc), kAllOnes32;
+  if (rc != 0) return pmc_set_err(err, rc), kAllOnes32;
   erase(0, 1);
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return first;
 }
 
@@ -605,10 +601,10 @@ int CPmsObjectId::take_prefix_text_into(CPmcByteString* out, size_t count) {
 CPmcByteString* CPmsObjectId::take_prefix_text(size_t count, int* err) {
   CPmcByteString* out = pmc_create_byte_string();
   if (out == nullptr) {
-    set_err(err, -3);
+    pmc_set_err(err, -3);
     return nullptr;
   }
-  set_err(err, take_prefix_text_into(out, count));
+  pmc_set_err(err, take_prefix_text_into(out, count));
   return out;
 }
 
@@ -645,7 +641,7 @@ IPmsSnmpValue* CPmsObjectId::get_index_value(int type, int* err, int implied) co
       value = nullptr;
     }
   }
-  set_err(err, rc);
+  pmc_set_err(err, rc);
   return value;
 }
 
@@ -667,7 +663,7 @@ IPmsSnmpValue* CPmsObjectId::take_index_value(int type, int* err, int implied, u
       value = nullptr;
     }
   }
-  set_err(err, rc);
+  pmc_set_err(err, rc);
   return value;
 }
 

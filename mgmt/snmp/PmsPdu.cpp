@@ -1,22 +1,14 @@
 #include "mgmt/snmp/PmsPdu.h"
 
+#include "mgmt/common/PmcErrorOut.h"
 #include "mgmt/common/PmcMemory.h"
 #include "mgmt/snmp/PmsObjectId.h"
 #include "mgmt/snmp/PmsSnmpValue.h"
 #include "mgmt/snmp/PmsVarBind.h"
 
-namespace {
-
-int set_err(int* err, int code) {
-  if (err != nullptr) *err = code;
-  return code;
-}
-
-}  // namespace
-
 IPmsPdu* pms_create_pdu(int* err) {
   CPmsPdu* pdu = pmc_new<CPmsPdu>();
-  set_err(err, pdu != nullptr ? 0 : -3);
+  pmc_set_err(err, pdu != nullptr ? 0 : -3);
   return pdu;
 }
 

@@ -2,15 +2,11 @@
 
 #include <cstring>
 
+#include "mgmt/common/PmcErrorOut.h"
 #include "mgmt/common/PmcMemory.h"
 #include "mgmt/common/PmcNetworkAddress.h"
 
 namespace {
-
-int set_err(int* err, int code) {
-  if (err != nullptr) *err = code;
-  return code;
-}
 
 // Stores a text in a CPmcString; -3 when the copy could not be made.
 int store_text(CPmcString& field, const char* text) {
@@ -30,7 +26,7 @@ void* kind_of(const IPmsSnmpTarget* other, int kindId) {
 template <class T>
 T* make_target(int* err) {
   T* target = pmc_new<T>();
-  set_err(err, target != nullptr ? 0 : -3);
+  pmc_set_err(err, target != nullptr ? 0 : -3);
   return target;
 }
 
@@ -38,7 +34,7 @@ T* make_target(int* err) {
 
 IPmsSnmpTarget* pms_create_target(int kind, int* err) {
   if (kind != PMS_TARGET_COMMUNITY) {
-    set_err(err, -2);
+    pmc_set_err(err, -2);
     return nullptr;
   }
   return make_target<CPmsCommunityTarget>(err);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mgmt/common/PmcErrorOut.h"
 #include "mgmt/common/PmcByteString.h"
 #include "mgmt/common/PmcMemory.h"
 #include "mgmt/snmp/PmsObjectId.h"
@@ -11,11 +12,6 @@
 namespace {
 
 constexpr uint32_t kAllOnes32 = 0xFFFFFFFFu;
-
-int set_err(int* err, int code) {
-  if (err != nullptr) *err = code;
-  return code;
-}
 
 // Makes a fresh value of the same class as `self`, runs init and copies.
 template <class T, class... Args>
@@ -124,39 +120,39 @@ void CPmsSnmpValue::query_interface(int id, void** out) {
 void* CPmsSnmpValue::cast_to(int) { return nullptr; }
 
 int32_t CPmsSnmpValue::get_int32(int* err) const {
-  set_err(err, -5);
+  pmc_set_err(err, -5);
   return static_cast<int32_t>(kAllOnes32);
 }
 
 uint32_t CPmsSnmpValue::get_uint32(int* err) const {
-  set_err(err, -5);
+  pmc_set_err(err, -5);
   return kAllOnes32;
 }
 
 CPmcByteString* CPmsSnmpValue::to_string(int* err) const {
   CPmcByteString* text = pmc_create_byte_string();
   if (text == nullptr) {
-    set_err(err, -3);
+    pmc_set_err(err, -3);
     return nullptr;
   }
-  set_err(err, get_text(text));
+  pmc_set_err(err, get_text(text));
   return text;
 }
 
 int CPmsSnmpValue::get_text(CPmcByteString*) const { return -5; }
 
 const uint8_t* CPmsSnmpValue::get_data(size_t*, int* err) const {
-  set_err(err, -5);
+  pmc_set_err(err, -5);
   return nullptr;
 }
 
 CPmcByteString* CPmsSnmpValue::to_raw_string(int* err) const {
   CPmcByteString* bytes = pmc_create_byte_string();
   if (bytes == nullptr) {
-    set_err(err, -3);
+    pmc_set_err(err, -3);
     return nullptr;
   }
-  set_err(err, get_bytes(bytes));
+  pmc_set_err(err, get_bytes(bytes));
   return bytes;
 }
 
@@ -170,17 +166,17 @@ int CPmsSnmpValue::get_bytes(CPmcByteString* out) const {
 }
 
 uint16_t CPmsSnmpValue::get_port(int* err) const {
-  set_err(err, -5);
+  pmc_set_err(err, -5);
   return 0xFFFF;
 }
 
 uint32_t CPmsSnmpValue::get_high32(int* err) const {
-  set_err(err, -5);
+  pmc_set_err(err, -5);
   return kAllOnes32;
 }
 
 uint32_t CPmsSnmpValue::get_low32(int* err) const {
-  set_err(err, -5);
+  pmc_set_err(err, -5);
   return kAllOnes32;
 }
 
@@ -205,7 +201,7 @@ int CPmsSnmpValue::set_high32(uint32_t) { return -5; }
 int CPmsSnmpValue::set_low32(uint32_t) { return -5; }
 
 uint32_t CPmsSnmpValue::get_element(size_t, int* err) const {
-  set_err(err, -5);
+  pmc_set_err(err, -5);
   return kAllOnes32;
 }
 
@@ -232,7 +228,7 @@ bool CPmsInteger::equals(const IPmsSnmpValue* other) const {
 }
 
 int32_t CPmsInteger::get_int32(int* err) const {
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return m_value;
 }
 
@@ -295,7 +291,7 @@ bool CPmsGauge32::equals(const IPmsSnmpValue* other) const {
 }
 
 uint32_t CPmsGauge32::get_uint32(int* err) const {
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return m_value;
 }
 
@@ -354,17 +350,17 @@ bool CPmsCounter64::equals(const IPmsSnmpValue* other) const {
 }
 
 uint32_t CPmsCounter64::get_uint32(int* err) const {
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return m_low;
 }
 
 uint32_t CPmsCounter64::get_high32(int* err) const {
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return m_high;
 }
 
 uint32_t CPmsCounter64::get_low32(int* err) const {
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return m_low;
 }
 
@@ -488,11 +484,11 @@ int CPmsOctetString::get_text(CPmcByteString* out) const {
 
 const uint8_t* CPmsOctetString::get_data(size_t* length, int* err) const {
   if (length == nullptr) {
-    set_err(err, -2);
+    pmc_set_err(err, -2);
     return nullptr;
   }
   *length = m_length;
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return m_buffer;
 }
 
@@ -520,10 +516,10 @@ size_t CPmsOctetString::get_length(int implied) const { return implied == 1 ? ge
 
 uint32_t CPmsOctetString::get_element(size_t index, int* err) const {
   if (index >= m_length) {
-    set_err(err, -2);
+    pmc_set_err(err, -2);
     return kAllOnes32;
   }
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return m_buffer[index];
 }
 
@@ -598,7 +594,7 @@ IPmsSnmpValue* CPmsIpAddress::clone(int* err) const { return clone_value(this, e
 void* CPmsIpAddress::cast_to(int id) { return id == PMS_CID_IP_ADDRESS ? this : CPmsOctetString::cast_to(id); }
 
 uint32_t CPmsIpAddress::get_uint32(int* err) const {
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return (static_cast<uint32_t>(m_buffer[0]) << 24) | (static_cast<uint32_t>(m_buffer[1]) << 16) |
          (static_cast<uint32_t>(m_buffer[2]) << 8) | m_buffer[3];
 }
@@ -697,7 +693,7 @@ IPmsSnmpValue* CPmsUdpAddress::clone(int* err) const { return clone_value(this, 
 void* CPmsUdpAddress::cast_to(int id) { return id == PMS_CID_UDP_ADDRESS ? this : CPmsOctetString::cast_to(id); }
 
 uint16_t CPmsUdpAddress::get_port(int* err) const {
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return static_cast<uint16_t>((m_buffer[4] << 8) | m_buffer[5]);
 }
 
@@ -763,7 +759,7 @@ IPmsSnmpValue* CPmsIpxAddress::clone(int* err) const { return clone_value(this, 
 void* CPmsIpxAddress::cast_to(int id) { return id == PMS_CID_IPX_ADDRESS ? this : CPmsOctetString::cast_to(id); }
 
 uint16_t CPmsIpxAddress::get_port(int* err) const {
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return static_cast<uint16_t>((m_buffer[10] << 8) | m_buffer[11]);
 }
 
@@ -895,19 +891,19 @@ IPmsSnmpValue* pms_create_value(int type, int* err) {
     if (maker.type != type) continue;
     CPmsSnmpValue* value = maker.make(type);
     if (value == nullptr) {
-      set_err(err, -3);
+      pmc_set_err(err, -3);
       return nullptr;
     }
     int rc = value->init();
     if (rc != 0) {
       value->release();
-      set_err(err, rc);
+      pmc_set_err(err, rc);
       return nullptr;
     }
-    set_err(err, 0);
+    pmc_set_err(err, 0);
     return value;
   }
-  set_err(err, -2);
+  pmc_set_err(err, -2);
   return nullptr;
 }
 
@@ -917,7 +913,7 @@ IPmsSnmpValue* pms_create_value_int(int value, int type, int* err) {
   int rc = created->set_int32(value);
   if (rc != 0) {
     created->release();
-    set_err(err, rc);
+    pmc_set_err(err, rc);
     return nullptr;
   }
   return created;
@@ -925,7 +921,7 @@ IPmsSnmpValue* pms_create_value_int(int value, int type, int* err) {
 
 IPmsSnmpValue* pms_create_value_from_text(const char* text, int type, int* err) {
   if (text == nullptr) {
-    set_err(err, -2);
+    pmc_set_err(err, -2);
     return nullptr;
   }
   IPmsSnmpValue* created = pms_create_value(type, err);
@@ -934,7 +930,7 @@ IPmsSnmpValue* pms_create_value_from_text(const char* text, int type, int* err) 
   if (rc == 0 && !created->is_valid()) rc = -2;
   if (rc != 0) {
     created->release();
-    set_err(err, rc);
+    pmc_set_err(err, rc);
     return nullptr;
   }
   return created;

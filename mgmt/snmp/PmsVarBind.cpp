@@ -2,16 +2,12 @@
 
 #include <new>
 
+#include "mgmt/common/PmcErrorOut.h"
 #include "mgmt/common/PmcMemory.h"
 #include "mgmt/snmp/PmsObjectId.h"
 #include "mgmt/snmp/PmsSnmpValue.h"
 
 namespace {
-
-int set_err(int* err, int code) {
-  if (err != nullptr) *err = code;
-  return code;
-}
 
 constexpr size_t kInitialCapacity = 16;
 
@@ -23,13 +19,13 @@ void release_value(IPmsSnmpValue* value) {
 
 IPmsVarBind* pms_create_varbind(int* err) {
   CPmsVarBind* binding = pmc_new<CPmsVarBind>();
-  set_err(err, binding != nullptr ? 0 : -3);
+  pmc_set_err(err, binding != nullptr ? 0 : -3);
   return binding;
 }
 
 IPmsVarBindList* pms_create_varbind_list(int* err) {
   CPmsVarBindList* list = pmc_new<CPmsVarBindList>();
-  set_err(err, list != nullptr ? 0 : -3);
+  pmc_set_err(err, list != nullptr ? 0 : -3);
   return list;
 }
 
@@ -200,12 +196,12 @@ IPmsVarBind* CPmsVarBindList::get(size_t index) const {
 
 IPmsVarBindList* CPmsVarBindList::clone_range(size_t start, size_t count, int* err) const {
   if (start >= m_bindings.size()) {
-    set_err(err, -2);
+    pmc_set_err(err, -2);
     return nullptr;
   }
   CPmsVarBindList* copy = pmc_new<CPmsVarBindList>();
   if (copy == nullptr) {
-    set_err(err, -3);
+    pmc_set_err(err, -3);
     return nullptr;
   }
   const size_t end = count > m_bindings.size() - start ? m_bindings.size() : start + count;
@@ -221,17 +217,17 @@ IPmsVarBindList* CPmsVarBindList::clone_range(size_t start, size_t count, int* e
   }
   if (rc != 0) {
     copy->release();
-    set_err(err, rc);
+    pmc_set_err(err, rc);
     return nullptr;
   }
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return copy;
 }
 
 IPmsVarBindList* CPmsVarBindList::split_front(size_t count, int* err) {
   CPmsVarBindList* front = pmc_new<CPmsVarBindList>();
   if (front == nullptr) {
-    set_err(err, -3);
+    pmc_set_err(err, -3);
     return nullptr;
   }
   const size_t moved = count < m_bindings.size() ? count : m_bindings.size();
@@ -239,11 +235,11 @@ IPmsVarBindList* CPmsVarBindList::split_front(size_t count, int* err) {
     front->m_bindings.assign(m_bindings.begin(), m_bindings.begin() + static_cast<std::ptrdiff_t>(moved));
   } catch (const std::bad_alloc&) {
     front->release();
-    set_err(err, -3);
+    pmc_set_err(err, -3);
     return nullptr;
   }
   m_bindings.erase(m_bindings.begin(), m_bindings.begin() + static_cast<std::ptrdiff_t>(moved));
-  set_err(err, 0);
+  pmc_set_err(err, 0);
   return front;
 }
 

@@ -52,4 +52,9 @@ DWORD Win32ErrorFromErrno(int err) {
 
 void SetLastErrorFromErrno() { SetLastError(Win32ErrorFromErrno(errno)); }
 
+bool FailWith(DWORD error) {
+  SetLastError(error);
+  return false;
+}
+
 }  // namespace pal::detail

@@ -9,5 +9,7 @@ namespace pal::detail {
 DWORD Win32ErrorFromErrno(int err);
 // Sets the thread's last error from errno.
 void SetLastErrorFromErrno();
+// Sets the thread's last error and answers false, for BOOL calls that fail.
+bool FailWith(DWORD error);
 
 }  // namespace pal::detail

@@ -31,6 +31,7 @@
 
 namespace {
 
+using pal::detail::FailWith;
 using pal::detail::FileIdentity;
 using pal::detail::FileRef;
 using pal::detail::KernelObject;
@@ -82,11 +83,6 @@ std::shared_ptr<FileObject> LookupFile(HANDLE handle) {
   auto file = pal::detail::LookupHandleAs<FileObject>(handle, KernelObject::Type::File);
   if (!file) SetLastError(ERROR_INVALID_HANDLE);
   return file;
-}
-
-bool Fail(DWORD error) {
-  SetLastError(error);
-  return false;
 }
 
 int HostOpenFlags(DWORD access) {
@@ -252,9 +248,9 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
   const auto file = LookupFile(hFile);
   if (!file) return FALSE;
-  if (!(file->access & FILE_READ_DATA)) return Fail(ERROR_ACCESS_DENIED);
-  if (file->directory) return Fail(ERROR_INVALID_FUNCTION);
-  if (!lpBuffer && nNumberOfBytesToRead) return Fail(ERROR_NOACCESS);
+  if (!(file->access & FILE_READ_DATA)) return FailWith(ERROR_ACCESS_DENIED);
+  if (file->directory) return FailWith(ERROR_INVALID_FUNCTION);
+  if (!lpBuffer && nNumberOfBytesToRead) return FailWith(ERROR_NOACCESS);
   auto* out = static_cast<char*>(lpBuffer);
   off_t offset = lpOverlapped ? static_cast<off_t>((static_cast<ULONGLONG>(lpOverlapped->OffsetHigh) << 32) |
                                                    lpOverlapped->Offset)
@@ -266,7 +262,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
                                      : ::read(file->fd, out + done, want);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return Fail(pal::detail::Win32ErrorFromErrno(errno));
+      return FailWith(pal::detail::Win32ErrorFromErrno(errno));
     }
     if (got == 0) break;  // end of file
     done += static_cast<DWORD>(got);
@@ -277,7 +273,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
     lpOverlapped->Internal = 0;
     lpOverlapped->InternalHigh = done;
     // A read at a given offset that finds the end reports it.
-    if (done == 0 && nNumberOfBytesToRead > 0) return Fail(ERROR_HANDLE_EOF);
+    if (done == 0 && nNumberOfBytesToRead > 0) return FailWith(ERROR_HANDLE_EOF);
   }
   return TRUE;
 }
@@ -327,9 +323,9 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
   const auto file = LookupFile(hFile);
   if (!file) return FALSE;
-  if (!(file->access & kDataWrite)) return Fail(ERROR_ACCESS_DENIED);
-  if (file->directory) return Fail(ERROR_INVALID_FUNCTION);
-  if (!lpBuffer && nNumberOfBytesToWrite) return Fail(ERROR_NOACCESS);
+  if (!(file->access & kDataWrite)) return FailWith(ERROR_ACCESS_DENIED);
+  if (file->directory) return FailWith(ERROR_INVALID_FUNCTION);
+  if (!lpBuffer && nNumberOfBytesToWrite) return FailWith(ERROR_NOACCESS);
   const auto* in = static_cast<const char*>(lpBuffer);
   const bool appendOnly = !(file->access & FILE_WRITE_DATA);
   const bool positioned = lpOverlapped && !appendOnly;
@@ -347,14 +343,14 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     if (put < 0) {
       if (errno == EINTR) continue;
       if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
-      return Fail(pal::detail::Win32ErrorFromErrno(errno));
+      return FailWith(pal::detail::Win32ErrorFromErrno(errno));
     }
     done += static_cast<DWORD>(put);
   }
   if (faulted) {
     if (positioned) ::lseek(file->fd, offset + done, SEEK_SET);
     if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
-    return Fail(fault.error);
+    return FailWith(fault.error);
   }
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
   if (positioned) ::lseek(file->fd, offset + done, SEEK_SET);
@@ -448,7 +444,7 @@ BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEG
   LONGLONG position = 0;
   if (const DWORD error = MovePointer(*file, liDistanceToMove.QuadPart, dwMoveMethod, position);
       error != ERROR_SUCCESS)
-    return Fail(error);
+    return FailWith(error);
   if (lpNewFilePointer) lpNewFilePointer->QuadPart = position;
   return TRUE;
 }
@@ -456,9 +452,9 @@ BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEG
 BOOL SetEndOfFile(HANDLE hFile) {
   const auto file = LookupFile(hFile);
   if (!file) return FALSE;
-  if (!(file->access & FILE_WRITE_DATA) || file->directory) return Fail(ERROR_ACCESS_DENIED);
+  if (!(file->access & FILE_WRITE_DATA) || file->directory) return FailWith(ERROR_ACCESS_DENIED);
   const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
-  if (position < 0 || ::ftruncate(file->fd, position) != 0) return Fail(pal::detail::Win32ErrorFromErrno(errno));
+  if (position < 0 || ::ftruncate(file->fd, position) != 0) return FailWith(pal::detail::Win32ErrorFromErrno(errno));
   return TRUE;
 }
 
@@ -481,9 +477,9 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
   const auto file = LookupFile(hFile);
   if (!file) return FALSE;
-  if (!lpFileSize) return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpFileSize) return FailWith(ERROR_INVALID_PARAMETER);
   struct stat st{};
-  if (::fstat(file->fd, &st) != 0) return Fail(pal::detail::Win32ErrorFromErrno(errno));
+  if (::fstat(file->fd, &st) != 0) return FailWith(pal::detail::Win32ErrorFromErrno(errno));
   lpFileSize->QuadPart = st.st_size;
   return TRUE;
 }
@@ -491,8 +487,8 @@ BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
 BOOL FlushFileBuffers(HANDLE hFile) {
   const auto file = LookupFile(hFile);
   if (!file) return FALSE;
-  if (!(file->access & kDataWrite)) return Fail(ERROR_ACCESS_DENIED);
-  if (::fsync(file->fd) != 0) return Fail(pal::detail::Win32ErrorFromErrno(errno));
+  if (!(file->access & kDataWrite)) return FailWith(ERROR_ACCESS_DENIED);
+  if (::fsync(file->fd) != 0) return FailWith(pal::detail::Win32ErrorFromErrno(errno));
   return TRUE;
 }
 
@@ -500,9 +496,9 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
                  LPFILETIME lpLastWriteTime) {
   const auto file = LookupFile(hFile);
   if (!file) return FALSE;
-  if (!(file->access & FILE_READ_ATTRIBUTES)) return Fail(ERROR_ACCESS_DENIED);
+  if (!(file->access & FILE_READ_ATTRIBUTES)) return FailWith(ERROR_ACCESS_DENIED);
   struct stat st{};
-  if (::fstat(file->fd, &st) != 0) return Fail(pal::detail::Win32ErrorFromErrno(errno));
+  if (::fstat(file->fd, &st) != 0) return FailWith(pal::detail::Win32ErrorFromErrno(errno));
   if (lpCreationTime)
     *lpCreationTime = pal::detail::ToFileTime(pal::detail::QueryCreationTime(FileRef{file->fd, {}}, st));
   if (lpLastAccessTime) *lpLastAccessTime = pal::detail::ToFileTime(pal::detail::TicksFromTimespec(st.st_atim));
@@ -514,7 +510,7 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* l
                  const FILETIME* lpLastWriteTime) {
   const auto file = LookupFile(hFile);
   if (!file) return FALSE;
-  if (!(file->access & FILE_WRITE_ATTRIBUTES)) return Fail(ERROR_ACCESS_DENIED);
+  if (!(file->access & FILE_WRITE_ATTRIBUTES)) return FailWith(ERROR_ACCESS_DENIED);
   // A null pointer, a zero time and the all-ones time leave a time as it is.
   const auto given = [](const FILETIME* time) {
     return time && pal::detail::ToU64(*time) != 0 && pal::detail::ToU64(*time) != ~ULONGLONG{0};
@@ -524,11 +520,11 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* l
                                      : timespec{0, UTIME_OMIT};
   times[1] = given(lpLastWriteTime) ? pal::detail::TimespecFromTicks(pal::detail::ToU64(*lpLastWriteTime))
                                     : timespec{0, UTIME_OMIT};
-  if (::futimens(file->fd, times) != 0) return Fail(pal::detail::Win32ErrorFromErrno(errno));
+  if (::futimens(file->fd, times) != 0) return FailWith(pal::detail::Win32ErrorFromErrno(errno));
   if (given(lpCreationTime)) {
     if (const DWORD error = pal::detail::StoreCreationTime(FileRef{file->fd, {}}, pal::detail::ToU64(*lpCreationTime));
         error != ERROR_SUCCESS)
-      return Fail(error);
+      return FailWith(error);
   }
   return TRUE;
 }
@@ -563,13 +559,13 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect, 
   }
   const auto file = LookupFile(hFile);
   if (!file) return nullptr;
-  if (!(file->access & FILE_READ_DATA) || file->directory) return Fail(ERROR_ACCESS_DENIED), nullptr;
+  if (!(file->access & FILE_READ_DATA) || file->directory) return FailWith(ERROR_ACCESS_DENIED), nullptr;
   struct stat st{};
-  if (::fstat(file->fd, &st) != 0) return Fail(pal::detail::Win32ErrorFromErrno(errno)), nullptr;
-  if (st.st_size == 0) return Fail(ERROR_FILE_INVALID), nullptr;
+  if (::fstat(file->fd, &st) != 0) return FailWith(pal::detail::Win32ErrorFromErrno(errno)), nullptr;
+  if (st.st_size == 0) return FailWith(ERROR_FILE_INVALID), nullptr;
   auto mapping = std::make_shared<MappingObject>();
   mapping->fd = ::fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
-  if (mapping->fd < 0) return Fail(pal::detail::Win32ErrorFromErrno(errno)), nullptr;
+  if (mapping->fd < 0) return FailWith(pal::detail::Win32ErrorFromErrno(errno)), nullptr;
   mapping->size = static_cast<size_t>(st.st_size);
   return pal::detail::InsertHandle(mapping);
 }
@@ -577,21 +573,21 @@ HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect, 
 LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
                      SIZE_T dwNumberOfBytesToMap) {
   const auto mapping = std::dynamic_pointer_cast<MappingObject>(pal::detail::LookupHandle(hFileMappingObject));
-  if (!mapping) return Fail(ERROR_INVALID_HANDLE), nullptr;
+  if (!mapping) return FailWith(ERROR_INVALID_HANDLE), nullptr;
   if (dwDesiredAccess != FILE_MAP_READ || dwFileOffsetHigh != 0 || dwFileOffsetLow != 0 ||
       (dwNumberOfBytesToMap != 0 && dwNumberOfBytesToMap != mapping->size))
-    return Fail(ERROR_INVALID_PARAMETER), nullptr;
+    return FailWith(ERROR_INVALID_PARAMETER), nullptr;
   // The view is the file's bytes read into memory of its own: unmapping
   // pages would cost every thread of the process a TLB flush, and the
   // users copy or read a view at once.
   void* view = std::malloc(mapping->size);
-  if (view == nullptr) return Fail(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+  if (view == nullptr) return FailWith(ERROR_NOT_ENOUGH_MEMORY), nullptr;
   for (size_t done = 0; done < mapping->size;) {
     const ssize_t got = ::pread(mapping->fd, static_cast<char*>(view) + done, mapping->size - done, static_cast<off_t>(done));
     if (got <= 0) {
       const DWORD error = got == 0 ? ERROR_HANDLE_EOF : pal::detail::Win32ErrorFromErrno(errno);
       std::free(view);
-      return Fail(error), nullptr;
+      return FailWith(error), nullptr;
     }
     done += static_cast<size_t>(got);
   }
@@ -603,7 +599,7 @@ LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwF
 BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
   std::lock_guard guard(g_viewLock);
   const auto view = Views().find(lpBaseAddress);
-  if (view == Views().end()) return Fail(ERROR_INVALID_ADDRESS);
+  if (view == Views().end()) return FailWith(ERROR_INVALID_ADDRESS);
   std::free(const_cast<void*>(view->first));
   Views().erase(view);
   return TRUE;

@@ -16,17 +16,13 @@
 
 namespace {
 
+using pal::detail::FailWith;
 using pal::detail::FileRef;
 using pal::detail::HostPath;
 
 constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_DELAY_UNTIL_REBOOT |
                              MOVEFILE_WRITE_THROUGH | MOVEFILE_CREATE_HARDLINK | MOVEFILE_FAIL_IF_NOT_TRACKABLE;
 constexpr size_t kCopyChunk = 64 * 1024;
-
-bool Fail(DWORD error) {
-  SetLastError(error);
-  return false;
-}
 
 UINT FailCount(DWORD error) {
   SetLastError(error);
@@ -36,13 +32,13 @@ UINT FailCount(DWORD error) {
 // Resolves a path that must name an existing file or folder; on failure the
 // last error is set and false returned.
 bool ResolveExisting(LPCWSTR name, HostPath& out, struct stat& st) {
-  if (!name) return Fail(ERROR_INVALID_PARAMETER);
+  if (!name) return FailWith(ERROR_INVALID_PARAMETER);
   out = pal::detail::ResolveHostPath(name);
-  if (out.error) return Fail(out.error);
-  if (!out.exists) return Fail(pal::detail::MissingError(out));
-  if (!pal::detail::StatFollowing(out, st)) return Fail(ERROR_FILE_NOT_FOUND);
+  if (out.error) return FailWith(out.error);
+  if (!out.exists) return FailWith(pal::detail::MissingError(out));
+  if (!pal::detail::StatFollowing(out, st)) return FailWith(ERROR_FILE_NOT_FOUND);
   // "file\" names a folder that is not there.
-  if (out.full.trailingSeparator && !S_ISDIR(st.st_mode)) return Fail(ERROR_INVALID_NAME);
+  if (out.full.trailingSeparator && !S_ISDIR(st.st_mode)) return FailWith(ERROR_INVALID_NAME);
   return true;
 }
 
@@ -93,58 +89,58 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
   HostPath target;
   struct stat st{};
   if (!ResolveExisting(lpFileName, target, st)) return FALSE;
-  if (S_ISDIR(st.st_mode) || IsReadOnly(target, st)) return Fail(ERROR_ACCESS_DENIED);
+  if (S_ISDIR(st.st_mode) || IsReadOnly(target, st)) return FailWith(ERROR_ACCESS_DENIED);
   pal::detail::ShareRecord record;
   if (const DWORD error = pal::detail::CheckNamedAccess(target.host, DELETE, record); error != ERROR_SUCCESS)
-    return Fail(error);
+    return FailWith(error);
   // The name goes at once; handles that shared delete keep reading the file
   // (the POSIX delete semantics of current Windows).
-  if (::unlink(target.host.c_str()) != 0) return Fail(pal::detail::Win32ErrorFromErrno(errno));
+  if (::unlink(target.host.c_str()) != 0) return FailWith(pal::detail::Win32ErrorFromErrno(errno));
   return TRUE;
 }
 
 BOOL DeleteFileA(LPCSTR lpFileName) {
-  if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpFileName) return FailWith(ERROR_INVALID_PARAMETER);
   const WString wide = pal::detail::AnsiToWide(lpFileName);
   return DeleteFileW(wide.c_str());
 }
 
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
-  if ((dwFlags & ~kMoveFlags) != 0) return Fail(ERROR_INVALID_PARAMETER);
+  if ((dwFlags & ~kMoveFlags) != 0) return FailWith(ERROR_INVALID_PARAMETER);
   // Moves at the next restart belong to a machine that restarts.
-  if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT) return Fail(ERROR_NOT_SUPPORTED);
-  if (!lpNewFileName) return Fail(ERROR_INVALID_PARAMETER);
+  if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT) return FailWith(ERROR_NOT_SUPPORTED);
+  if (!lpNewFileName) return FailWith(ERROR_INVALID_PARAMETER);
   HostPath source;
   struct stat sourceStat{};
   if (!ResolveExisting(lpExistingFileName, source, sourceStat)) return FALSE;
-  if (source.isRoot) return Fail(ERROR_ACCESS_DENIED);
+  if (source.isRoot) return FailWith(ERROR_ACCESS_DENIED);
   const HostPath target = pal::detail::ResolveHostPath(lpNewFileName);
-  if (target.error) return Fail(target.error);
-  if (!target.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
-  if (target.isRoot) return Fail(ERROR_ACCESS_DENIED);
+  if (target.error) return FailWith(target.error);
+  if (!target.parentExists) return FailWith(ERROR_PATH_NOT_FOUND);
+  if (target.isRoot) return FailWith(ERROR_ACCESS_DENIED);
   const bool sourceIsFolder = S_ISDIR(sourceStat.st_mode);
   if (target.full.drive != source.full.drive && (sourceIsFolder || !(dwFlags & MOVEFILE_COPY_ALLOWED)))
-    return Fail(ERROR_NOT_SAME_DEVICE);
+    return FailWith(ERROR_NOT_SAME_DEVICE);
 
   struct stat targetStat{};
   const bool targetExists = target.exists && pal::detail::StatFollowing(target, targetStat);
   const bool sameFile = targetExists && SameFile(sourceStat, targetStat);
   if (targetExists && !sameFile) {
-    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return FailWith(ERROR_ALREADY_EXISTS);
     if (sourceIsFolder || S_ISDIR(targetStat.st_mode) || IsReadOnly(target, targetStat))
-      return Fail(ERROR_ACCESS_DENIED);
+      return FailWith(ERROR_ACCESS_DENIED);
     // A file in use cannot be replaced.
     pal::detail::ShareRecord targetRecord;
     if (pal::detail::CheckNamedAccess(target.host, DELETE, targetRecord) != ERROR_SUCCESS)
-      return Fail(ERROR_ACCESS_DENIED);
+      return FailWith(ERROR_ACCESS_DENIED);
   }
   pal::detail::ShareRecord record;
   if (const DWORD error = pal::detail::CheckNamedAccess(source.host, DELETE, record); error != ERROR_SUCCESS)
-    return Fail(error);
+    return FailWith(error);
   // The new name is spelt as the caller spelt it, even when it only changes
   // the case of the old one or replaces a file spelt otherwise.
   const std::string newHost = target.parentHost + "/" + pal::utf::ToUtf8(WStringView(target.name));
-  if (::rename(source.host.c_str(), newHost.c_str()) != 0) return Fail(pal::detail::Win32ErrorFromErrno(errno));
+  if (::rename(source.host.c_str(), newHost.c_str()) != 0) return FailWith(pal::detail::Win32ErrorFromErrno(errno));
   if (targetExists && !sameFile && target.host != newHost) ::unlink(target.host.c_str());
   return TRUE;
 }
@@ -154,7 +150,7 @@ BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
 }
 
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
-  if (!lpExistingFileName || !lpNewFileName) return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpExistingFileName || !lpNewFileName) return FailWith(ERROR_INVALID_PARAMETER);
   HandleCloser source(CreateFileW(lpExistingFileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
   if (source.Get() == INVALID_HANDLE_VALUE) return FALSE;
@@ -170,21 +166,21 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
     const DWORD error = GetLastError();
     target.Close();
     DiscardCopy(lpNewFileName);
-    return Fail(error);
+    return FailWith(error);
   }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/) {
-  if (!lpPathName) return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpPathName) return FailWith(ERROR_INVALID_PARAMETER);
   const HostPath target = pal::detail::ResolveHostPath(lpPathName);
-  if (target.error) return Fail(target.error);
-  if (target.isRoot) return Fail(target.exists ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
-  if (!target.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
-  if (target.exists) return Fail(ERROR_ALREADY_EXISTS);
+  if (target.error) return FailWith(target.error);
+  if (target.isRoot) return FailWith(target.exists ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+  if (!target.parentExists) return FailWith(ERROR_PATH_NOT_FOUND);
+  if (target.exists) return FailWith(ERROR_ALREADY_EXISTS);
   if (::mkdir(target.host.c_str(), 0777) != 0)
-    return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : pal::detail::Win32ErrorFromErrno(errno));
+    return FailWith(errno == EEXIST ? ERROR_ALREADY_EXISTS : pal::detail::Win32ErrorFromErrno(errno));
   return TRUE;
 }
 
@@ -192,18 +188,18 @@ BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
   HostPath target;
   struct stat st{};
   if (!ResolveExisting(lpPathName, target, st)) return FALSE;
-  if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
-  if (target.isRoot || IsReadOnly(target, st)) return Fail(ERROR_ACCESS_DENIED);
+  if (!S_ISDIR(st.st_mode)) return FailWith(ERROR_DIRECTORY);
+  if (target.isRoot || IsReadOnly(target, st)) return FailWith(ERROR_ACCESS_DENIED);
   // The process holds its current directory open.
   pal::path::FullPath folder = target.full;
   folder.trailingSeparator = false;
   if (pal::path::EqualNoCase(pal::path::Format(folder), pal::detail::CurrentDirectory()))
-    return Fail(ERROR_SHARING_VIOLATION);
+    return FailWith(ERROR_SHARING_VIOLATION);
   pal::detail::ShareRecord record;
   if (const DWORD error = pal::detail::CheckNamedAccess(target.host, DELETE, record); error != ERROR_SUCCESS)
-    return Fail(error);
+    return FailWith(error);
   if (::rmdir(target.host.c_str()) != 0)
-    return Fail(errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : pal::detail::Win32ErrorFromErrno(errno));
+    return FailWith(errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : pal::detail::Win32ErrorFromErrno(errno));
   return TRUE;
 }
 
@@ -226,7 +222,7 @@ BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   if (!ResolveExisting(lpFileName, target, st)) return FALSE;
   if (const DWORD error = pal::detail::StoreAttributes(FileRef{-1, target.host}, st, dwFileAttributes);
       error != ERROR_SUCCESS)
-    return Fail(error);
+    return FailWith(error);
   return TRUE;
 }
 

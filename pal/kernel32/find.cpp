@@ -130,7 +130,7 @@ std::vector<size_t> ListingOrder(const std::vector<FoundEntry>& entries) {
   return order;
 }
 
-HANDLE Fail(DWORD error) {
+HANDLE FailFind(DWORD error) {
   SetLastError(error);
   return INVALID_HANDLE_VALUE;
 }
@@ -138,16 +138,16 @@ HANDLE Fail(DWORD error) {
 }  // namespace
 
 HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
-  if (!lpFileName || !lpFindFileData) return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpFileName || !lpFindFileData) return FailFind(ERROR_INVALID_PARAMETER);
   const pal::detail::HostPath target = pal::detail::ResolveHostPath(lpFileName, pal::detail::kAllowWildcards);
-  if (target.error) return Fail(target.error);
+  if (target.error) return FailFind(target.error);
   // A search names what to look for: a folder's own name ends the path.
-  if (target.full.trailingSeparator || target.isRoot) return Fail(ERROR_FILE_NOT_FOUND);
-  if (!target.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
+  if (target.full.trailingSeparator || target.isRoot) return FailFind(ERROR_FILE_NOT_FOUND);
+  if (!target.parentExists) return FailFind(ERROR_PATH_NOT_FOUND);
 
   auto search = std::make_shared<FindObject>();
   if (!pal::path::HasWildcard(target.name)) {
-    if (!target.exists) return Fail(ERROR_FILE_NOT_FOUND);
+    if (!target.exists) return FailFind(ERROR_FILE_NOT_FOUND);
     FoundEntry entry;
     entry.name = pal::utf::ToUtf16(std::string_view(target.host).substr(target.parentHost.size() + 1));
     struct stat link{};
@@ -159,7 +159,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
   } else {
     const bool driveRoot = target.full.parts.size() == 1;
     FolderReader folder(target.parentHost);
-    if (!folder.IsOpen()) return Fail(ERROR_PATH_NOT_FOUND);
+    if (!folder.IsOpen()) return FailFind(ERROR_PATH_NOT_FOUND);
     std::string hostPath = target.parentHost + "/";
     const size_t folderLength = hostPath.size();
     unsigned char type = DT_UNKNOWN;
@@ -182,7 +182,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
       if (Fill(entry, folder.Fd(), hostName, hostPath, isLink)) search->entries.push_back(std::move(entry));
     }
   }
-  if (search->entries.empty()) return Fail(ERROR_FILE_NOT_FOUND);
+  if (search->entries.empty()) return FailFind(ERROR_FILE_NOT_FOUND);
   search->order = search->entries.size() == 1 ? std::vector<size_t>{0} : ListingOrder(search->entries);
   *lpFindFileData = search->entries[search->order[0]].data;
   search->next = 1;

@@ -14,6 +14,7 @@
 using pal::detail::ControlState;
 using pal::detail::LockedFind;
 using pal::detail::NotifyParent;
+using pal::detail::StyleOf;
 
 namespace {
 
@@ -25,7 +26,6 @@ State* StateOf(HWND hwnd) {
   return dynamic_cast<State*>(window->control.get());
 }
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
 
 WString TextOf(HWND hwnd) {
   auto window = LockedFind(hwnd);

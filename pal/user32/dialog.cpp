@@ -15,6 +15,7 @@
 
 using pal::detail::DialogState;
 using pal::detail::LockedFind;
+using pal::detail::StyleOf;
 
 namespace {
 
@@ -187,7 +188,6 @@ bool IsSpecialDialogResult(UINT msg) {
   }
 }
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
 DWORD ExStyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)); }
 
 // The dialog manager looks at the control's own styles, so a dialog that is

@@ -141,4 +141,7 @@ std::optional<MenuChoice> FindMenuItem(HMENU menu, UINT id, WStringView text);
 // What the thread's scripted user chooses from a pop-up menu: 0 for none.
 UINT ChooseFromPopupMenu(HMENU menu);
 
+// The window's style bits (GWL_STYLE).
+inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+
 }  // namespace pal::detail
