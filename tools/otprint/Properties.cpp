@@ -128,8 +128,9 @@ bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& a
     const std::string action = text.substr(start, end - start);
     start = end + 1;
     if (action.empty()) continue;
-    if (action != "ok" && action != "cancel" && (action.rfind("tab:", 0) != 0 || action.size() == 4)) {
-      error = "unknown action \"" + action + "\" (tab:TITLE, ok, cancel)";
+    if (action != "ok" && action != "cancel" && (action.rfind("tab:", 0) != 0 || action.size() == 4) &&
+        !IsTreeAction(action)) {
+      error = "unknown action \"" + action + "\" (tab:TITLE, TAB/ITEM=VALUE, ok, cancel)";
       return false;
     }
     actions.push_back(action);
@@ -154,6 +155,12 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
           failed = "cannot select the tab \"" + action.substr(4) + "\": " + done.reason;
           break;
         }
+        continue;
+      }
+      if (IsTreeAction(action)) {
+        std::string line;
+        if (!PlayTreeAction(person, root, action, line, failed)) break;
+        if (!line.empty()) outcome.messages.push_back(line);
         continue;
       }
       pressedOk = action == "ok";
