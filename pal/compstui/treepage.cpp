@@ -256,10 +256,9 @@ void TreePage::Act(LONG action) {
   // Whatever the answer, the tree shows the items as they are now; a
   // change of what is hidden rebuilds it.
   bool rebuild = false;
-  for (WORD i = 0; i < m_sheet.cOptItem && i < m_nodes.size(); ++i) {
-    const bool hidden = (m_sheet.pOptItem[i].Flags & OPTIF_HIDE) != 0;
-    if (hidden != (m_nodes[i] == nullptr)) rebuild = true;
-  }
+  const std::vector<bool> shown = ShownItems();
+  for (WORD i = 0; i < m_sheet.cOptItem && i < m_nodes.size(); ++i)
+    if (shown[i] != (m_nodes[i] != nullptr)) rebuild = true;
   if (action == CPSUICB_ACTION_REINIT_ITEMS || rebuild)
     BuildTree();
   else
@@ -284,19 +283,13 @@ void TreePage::BuildTree() {
   insert.item.state = TVIS_EXPANDED;
   insert.item.stateMask = TVIS_EXPANDED;
   HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(m_tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
-  // Each item nests under the nearest item before it with a lower level;
-  // a hidden item takes the items below it along.
+  // Each item nests under the nearest item before it with a lower level.
   std::vector<std::pair<int, HTREEITEM>> parents;
-  int hiddenLevel = -1;
+  const std::vector<bool> shown = ShownItems();
   for (WORD i = 0; i < m_sheet.cOptItem; ++i) {
     const OPTITEM& item = m_sheet.pOptItem[i];
-    if (hiddenLevel >= 0 && item.Level > hiddenLevel) continue;
-    hiddenLevel = -1;
+    if (!shown[i]) continue;
     while (!parents.empty() && parents.back().first >= item.Level) parents.pop_back();
-    if (item.Flags & OPTIF_HIDE) {
-      hiddenLevel = item.Level;
-      continue;
-    }
     const WString text = ItemText(item);
     insert.hParent = parents.empty() ? root : parents.back().second;
     insert.item.pszText = const_cast<LPWSTR>(text.c_str());
@@ -310,6 +303,25 @@ void TreePage::BuildTree() {
   HTREEITEM keep = selected >= 0 && m_nodes[static_cast<size_t>(selected)] ? m_nodes[static_cast<size_t>(selected)] : root;
   SendMessageW(m_tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(keep));
   m_showing = false;
+}
+
+std::vector<bool> TreePage::ShownItems() const {
+  // A hidden item takes the items below it along.
+  std::vector<bool> shown(m_sheet.cOptItem, true);
+  int hiddenLevel = -1;
+  for (WORD i = 0; i < m_sheet.cOptItem; ++i) {
+    const OPTITEM& item = m_sheet.pOptItem[i];
+    if (hiddenLevel >= 0 && item.Level > hiddenLevel) {
+      shown[i] = false;
+      continue;
+    }
+    hiddenLevel = -1;
+    if (item.Flags & OPTIF_HIDE) {
+      shown[i] = false;
+      hiddenLevel = item.Level;
+    }
+  }
+  return shown;
 }
 
 void TreePage::ShowItemTexts() {

@@ -55,6 +55,7 @@ class TreePage {
   void Act(LONG action);
   void BuildTree();
   void ShowItemTexts();
+  std::vector<bool> ShownItems() const;
   void ShowControls();
   void Commit();
   void SetNumber(const WString& text);

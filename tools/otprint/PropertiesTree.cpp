@@ -192,7 +192,7 @@ void WriteTreeJson(std::ostream& out, const std::vector<TreeItemView>& items) {
         << ", \"enabled\": " << (item.enabled ? "true" : "false")
         << ", \"warning\": " << (item.warning ? "true" : "false");
     if (!item.extension.empty())
-      out << ", \"extension\": {\"type\": " << JsonString(item.extension)
+      out << ", \"extension\": {\"kind\": " << JsonString(item.extension)
           << ", \"caption\": " << JsonString(item.extensionCaption)
           << ", \"checked\": " << (item.extensionChecked ? "true" : "false")
           << ", \"enabled\": " << (item.extensionEnabled ? "true" : "false") << "}";

@@ -21,6 +21,7 @@
 #include "pf/constraint/CstStateInfo.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
+#include "ui/controls/MenuEntry.h"
 
 namespace {
 
