@@ -86,7 +86,7 @@ TEST_F(TreeTabProgramTest, ATreeChoiceEndsWhereSetEnds) {
   EXPECT_NE(tree.out.find(std::string(kDocumentOptions) + "Resolution = 1200 dpi\n"), std::string::npos) << tree.out;
   EXPECT_NE(tree.out.find("The settings were saved."), std::string::npos) << tree.out;
   const auto set =
-      Run("set --printer Set TonerSave=On Resolution=1200 Copies=12 UseTrueTypeFontReplaceBitmapFont=On");
+      Run("set --printer Set TonerSave=On Resolution=DPI1200 Copies=12 UseTrueTypeFontReplaceBitmapFont=On");
   ASSERT_EQ(set.status, 0) << set.err << set.out;
   const auto treeValues = Run("describe --json --printer Tree");
   const auto setValues = Run("describe --json --printer Set");
@@ -96,17 +96,18 @@ TEST_F(TreeTabProgramTest, ATreeChoiceEndsWhereSetEnds) {
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line, TreeFeatureLine(setValues.out, feature));
   }
-  // The tree shows what was saved, with the warning of the finest
-  // resolution under toner saving.
+  // The tree shows what was saved: the finest resolution took toner
+  // saving off again, in both.
   const auto shown = Run("properties --printer Tree");
-  EXPECT_NE(shown.out.find("          Copies = 12\n          Resolution = 1200 dpi (warning)\n          Toner saving = "
-                           "On [check box \"Replace bitmap fonts\": on]\n"),
+  EXPECT_NE(shown.out.find("          Copies = 12\n          Resolution = 1200 dpi\n          Toner saving = "
+                           "Off [check box \"Replace bitmap fonts\": on]\n"),
             std::string::npos)
       << shown.out;
 }
 
 TEST_F(TreeTabProgramTest, ARefusedChoiceShowsTheItemBackWithTheMessageOfSet) {
-  ASSERT_EQ(Run("install --name Tree").status, 0);
+  // Without a hard disk, no secure print.
+  ASSERT_EQ(Run("install --model \"OT LaserOffice 3200\" --name Tree").status, 0);
   const auto tree = Run(std::string("properties --printer Tree --do \"") + kDocumentOptions +
                         "Job type=Secure print;ok\"");
   ASSERT_EQ(tree.status, 0) << tree.err << tree.out;
