@@ -34,7 +34,7 @@ struct TreePageRun {
 };
 TreePageRun* g_treeRun = nullptr;
 
-const char* const kReasonNames[] = {"SEL_CHANGED", "PUSHBUTTON", "ECB_CHANGED", "DLGPROC",  "UNDO",     "EXTPUSH",
+const char* const kTreePageReasonNames[] = {"SEL_CHANGED", "PUSHBUTTON", "ECB_CHANGED", "DLGPROC",  "UNDO",     "EXTPUSH",
                                     "APPLYNOW",    "SETFOCUS",   "REVERTED",    "ABOUT",    "SETACTIVE", "KILLACTIVE"};
 
 std::string TreeItemName(const OPTITEM* item) {
@@ -43,7 +43,7 @@ std::string TreeItemName(const OPTITEM* item) {
 
 LONG CALLBACK TreePageCallback(PCPSUICBPARAM block) {
   TreePageRun& run = *g_treeRun;
-  std::string line = kReasonNames[block->Reason];
+  std::string line = kTreePageReasonNames[block->Reason];
   line += " " + TreeItemName(block->pCurItem);
   if (block->Reason == CPSUICB_REASON_SEL_CHANGED)
     line += " " + std::to_string(block->OldSel) + "->" + std::to_string(block->pCurItem->Sel);

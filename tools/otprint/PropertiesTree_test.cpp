@@ -31,7 +31,7 @@ class TreeTabProgramTest : public ottest::MachineRootTest {
   std::filesystem::path m_host = std::filesystem::path(m_root.Path()) / "host";
 };
 
-constexpr char kDocumentOptions[] = "Advanced/Advanced Document Settings/Document Options/";
+constexpr char kTreeDocumentOptions[] = "Advanced/Advanced Document Settings/Document Options/";
 
 TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
   struct Model {
@@ -79,11 +79,11 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
 TEST_F(TreeTabProgramTest, ATreeChoiceEndsWhereSetEnds) {
   ASSERT_EQ(Run("install --name Tree").status, 0);
   ASSERT_EQ(Run("install --name Set").status, 0);
-  const auto tree = Run(std::string("properties --printer Tree --do \"") + kDocumentOptions +
-                        "Toner saving=On;" + kDocumentOptions + "Resolution=1200 dpi;" + kDocumentOptions +
-                        "Copies=12;" + kDocumentOptions + "Toner saving+=on;ok\"");
+  const auto tree = Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions +
+                        "Toner saving=On;" + kTreeDocumentOptions + "Resolution=1200 dpi;" + kTreeDocumentOptions +
+                        "Copies=12;" + kTreeDocumentOptions + "Toner saving+=on;ok\"");
   ASSERT_EQ(tree.status, 0) << tree.err << tree.out;
-  EXPECT_NE(tree.out.find(std::string(kDocumentOptions) + "Resolution = 1200 dpi\n"), std::string::npos) << tree.out;
+  EXPECT_NE(tree.out.find(std::string(kTreeDocumentOptions) + "Resolution = 1200 dpi\n"), std::string::npos) << tree.out;
   EXPECT_NE(tree.out.find("The settings were saved."), std::string::npos) << tree.out;
   const auto set =
       Run("set --printer Set TonerSave=On Resolution=DPI1200 Copies=12 UseTrueTypeFontReplaceBitmapFont=On");
@@ -108,10 +108,10 @@ TEST_F(TreeTabProgramTest, ATreeChoiceEndsWhereSetEnds) {
 TEST_F(TreeTabProgramTest, ARefusedChoiceShowsTheItemBackWithTheMessageOfSet) {
   // Without a hard disk, no secure print.
   ASSERT_EQ(Run("install --model \"OT LaserOffice 3200\" --name Tree").status, 0);
-  const auto tree = Run(std::string("properties --printer Tree --do \"") + kDocumentOptions +
+  const auto tree = Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions +
                         "Job type=Secure print;ok\"");
   ASSERT_EQ(tree.status, 0) << tree.err << tree.out;
-  EXPECT_NE(tree.out.find(std::string(kDocumentOptions) + "Job type = Secure print: not taken, it reads Normal print\n"),
+  EXPECT_NE(tree.out.find(std::string(kTreeDocumentOptions) + "Job type = Secure print: not taken, it reads Normal print\n"),
             std::string::npos)
       << tree.out;
   const auto set = Run("set --printer Tree JobType=SecurePrint");
@@ -122,10 +122,10 @@ TEST_F(TreeTabProgramTest, ARefusedChoiceShowsTheItemBackWithTheMessageOfSet) {
   EXPECT_NE(set.out.find(message), std::string::npos) << set.out;
 
   // An item or value that is not there is refused with the reason.
-  const auto missing = Run(std::string("properties --printer Tree --do \"") + kDocumentOptions + "Nothing=1\"");
+  const auto missing = Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions + "Nothing=1\"");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("no item \"Nothing\""), std::string::npos) << missing.err;
-  const auto disabled = Run(std::string("properties --printer Tree --do \"") + kDocumentOptions + "Toner density=2\"");
+  const auto disabled = Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions + "Toner density=2\"");
   EXPECT_EQ(disabled.status, 1);
   EXPECT_NE(disabled.err.find("disabled"), std::string::npos) << disabled.err;
 }

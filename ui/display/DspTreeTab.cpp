@@ -67,14 +67,14 @@ constexpr BYTE kTreeLowParamFlags = OPTPF_HIDE | OPTPF_DISABLED | OPTPF_ICONID_A
 
 // The caption's extent in the dialog font: the average character of the
 // system's dialog base units, two more for the button's margins.
-void MeasureCaption(HWND, const WString& caption, SIZE& size) {
+void TreeMeasureCaption(HWND, const WString& caption, SIZE& size) {
   const LONG units = GetDialogBaseUnits();
   size.cx = static_cast<LONG>(caption.size() + 2) * LOWORD(units);
   size.cy = HIWORD(units);
 }
 
 // The first child of the window of the class, or null.
-HWND FindChildOfClass(HWND parent, const WCHAR* className) {
+HWND TreeFindChildOfClass(HWND parent, const WCHAR* className) {
   for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     WCHAR name[64] = {};
     if (GetClassNameW(child, name, 64) > 0 && WString(name) == className) return child;
@@ -82,9 +82,9 @@ HWND FindChildOfClass(HWND parent, const WCHAR* className) {
   return nullptr;
 }
 
-bool IsOnValue(const std::string& value) { return value == "On" || value == "True"; }
+bool TreeIsOnValue(const std::string& value) { return value == "On" || value == "True"; }
 
-std::vector<std::string> ToVector(const std::list<std::string>& list) { return {list.begin(), list.end()}; }
+std::vector<std::string> TreeToVector(const std::list<std::string>& list) { return {list.begin(), list.end()}; }
 
 }  // namespace
 
@@ -111,7 +111,7 @@ LRESULT CButtonSubClass::WindowProc(HWND window, UINT message, WPARAM wParam, LP
       auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
       if (position == nullptr || (position->flags & SWP_SHOWWINDOW) == 0 || m_text.empty()) break;
       SIZE text{};
-      MeasureCaption(window, m_text, text);
+      TreeMeasureCaption(window, m_text, text);
       RECT own{};
       GetWindowRect(window, &own);
       POINT topLeft{own.left, own.top};
@@ -316,7 +316,7 @@ TreeItemData* CDspTreeTab::CreateItemData(const std::string& name) {
     data->displayName = SelectKeyedText(name, RemoveMnemonics(display));
     std::list<std::string> options;
     m_dataMgr->GetOptionNameList(feature, options, 0);
-    data->optionKeys = ToVector(options);
+    data->optionKeys = TreeToVector(options);
     std::list<std::string> children;
     m_dataMgr->EnumLayout(name, children, false);
     std::string checkBox;
@@ -464,7 +464,7 @@ bool CDspTreeTab::AddFeatureItems(const std::vector<std::string>& features) {
     m_dataMgr->GetFeatureDisplayNameString(feature, data->displayName);
     std::list<std::string> options;
     m_dataMgr->GetOptionNameList(feature, options, 0);
-    data->optionKeys = ToVector(options);
+    data->optionKeys = TreeToVector(options);
     OPTITEM item{};
     item.cbSize = sizeof(OPTITEM);
     item.Level = static_cast<BYTE>(std::max(0, level));
@@ -537,10 +537,10 @@ bool CDspTreeTab::RefreshItems() {
       std::string value;
       m_dataMgr->GetOptionString(data->checkBoxFeatureName, value);
       const bool checked = (item.Flags & OPTIF_ECB_CHECKED) != 0;
-      if (IsOnValue(value) && !checked) {
+      if (TreeIsOnValue(value) && !checked) {
         item.Flags |= OPTIF_ECB_CHECKED | OPTIF_CHANGED;
         changed = true;
-      } else if (!IsOnValue(value) && checked) {
+      } else if (!TreeIsOnValue(value) && checked) {
         item.Flags = (item.Flags & ~OPTIF_ECB_CHECKED) | OPTIF_CHANGED;
         changed = true;
       }
@@ -609,7 +609,6 @@ DWORD CDspTreeTab::GetNoPermissionFlags(const std::string& feature, DWORD state,
   if (type == TVOT_PUSHBUTTON) {
     if (feature == "Help") return 0;
     std::vector<std::string> action;
-    std::string dialog;
     m_dataMgr->GetFeatureAttributeValues(feature, "*Action:", action);
     if (!action.empty() && action.front() == "OpenDialog") return 0;
   }
@@ -729,7 +728,7 @@ LONG CDspTreeTab::OnCallback(PCPSUICBPARAM block) {
     case CPSUICB_REASON_OPTITEM_SETFOCUS:
       return OnItemFocus(block);
     case CPSUICB_REASON_SETACTIVE:
-      Open(true, FindChildOfClass(block->hDlg, WC_TREEVIEWW));
+      Open(true, TreeFindChildOfClass(block->hDlg, WC_TREEVIEWW));
       return OnInitTreeView(block);
     default:
       return CPSUICB_ACTION_NONE;
@@ -843,7 +842,7 @@ LONG CDspTreeTab::OnItemFocus(PCPSUICBPARAM block) {
 
 LONG CDspTreeTab::OnInitTreeView(PCPSUICBPARAM block) {
   if (!m_tabSubClass) CreateTabSubClass(block->hDlg);
-  HWND tree = FindChildOfClass(block->hDlg, WC_TREEVIEWW);
+  HWND tree = TreeFindChildOfClass(block->hDlg, WC_TREEVIEWW);
   if (tree != nullptr) {
     SubclassTreeView(tree);
     // Equal margins all round the page.

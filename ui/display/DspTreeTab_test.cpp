@@ -382,31 +382,31 @@ TEST_F(TreeTabTest, WhenTheModelListsNoFeaturesEveryNodeStays) {
   EXPECT_NE(Find(*tab, "F:Missing"), nullptr);
 }
 
-LONG_PTR CALLBACK RecordingSheetFunction(HANDLE, UINT function, LPARAM lParam1, LPARAM lParam2);
-struct SheetCalls {
+LONG_PTR CALLBACK TreeRecordingSheetFunction(HANDLE, UINT function, LPARAM lParam1, LPARAM lParam2);
+struct TreeSheetCalls {
   std::vector<UINT> functions;
   const COMPROPSHEETUI* sheet = nullptr;
   LPARAM result = 0;
   LONG_PTR answer = 0x5000;
-} g_sheetCalls;
+} g_treeSheetCalls;
 
-LONG_PTR CALLBACK RecordingSheetFunction(HANDLE, UINT function, LPARAM lParam1, LPARAM lParam2) {
-  g_sheetCalls.functions.push_back(function);
-  if (function == CPSFUNC_ADD_PCOMPROPSHEETUIW) g_sheetCalls.sheet = reinterpret_cast<const COMPROPSHEETUI*>(lParam1);
-  if (function == CPSFUNC_SET_RESULT) g_sheetCalls.result = lParam2;
-  return g_sheetCalls.answer;
+LONG_PTR CALLBACK TreeRecordingSheetFunction(HANDLE, UINT function, LPARAM lParam1, LPARAM lParam2) {
+  g_treeSheetCalls.functions.push_back(function);
+  if (function == CPSFUNC_ADD_PCOMPROPSHEETUIW) g_treeSheetCalls.sheet = reinterpret_cast<const COMPROPSHEETUI*>(lParam1);
+  if (function == CPSFUNC_SET_RESULT) g_treeSheetCalls.result = lParam2;
+  return g_treeSheetCalls.answer;
 }
 
 TEST_F(TreeTabTest, CreateRegistersTheStandardTreeViewPage) {
-  g_sheetCalls = SheetCalls{};
+  g_treeSheetCalls = TreeSheetCalls{};
   auto tab = MakeTab();
   EXPECT_EQ(tab->Create(), E_FAIL);  // no parameter block: nothing to register with
   m_info.hasBlock = true;
-  m_info.sheetFunction = RecordingSheetFunction;
+  m_info.sheetFunction = TreeRecordingSheetFunction;
   EXPECT_EQ(tab->Create(), 0);
   EXPECT_EQ(tab->GetPageHandle(), reinterpret_cast<HPROPSHEETPAGE>(0x5000));
-  ASSERT_NE(g_sheetCalls.sheet, nullptr);
-  const COMPROPSHEETUI& sheet = *g_sheetCalls.sheet;
+  ASSERT_NE(g_treeSheetCalls.sheet, nullptr);
+  const COMPROPSHEETUI& sheet = *g_treeSheetCalls.sheet;
   EXPECT_EQ(sheet.Flags, CPSUIF_UPDATE_PERMISSION | CPSUIF_ABOUT_CALLBACK);
   EXPECT_EQ(sheet.UserData, reinterpret_cast<ULONG_PTR>(tab.get()));
   EXPECT_EQ(sheet.pOptItem, tab->GetOptItems().data());
@@ -419,16 +419,16 @@ TEST_F(TreeTabTest, CreateRegistersTheStandardTreeViewPage) {
 
   // Apply tells the sheet through CPSFUNC_SET_RESULT; a sheet that answers
   // -1 keeps the page open, and without permission nothing is applied.
-  g_sheetCalls.functions.clear();
+  g_treeSheetCalls.functions.clear();
   EXPECT_EQ(Call(*tab, CPSUICB_REASON_APPLYNOW, nullptr), CPSUICB_ACTION_ITEMS_APPLIED);
-  EXPECT_EQ(g_sheetCalls.functions, std::vector<UINT>{CPSFUNC_SET_RESULT});
-  EXPECT_EQ(g_sheetCalls.result, CPSUI_OK);
-  g_sheetCalls.answer = -1;
+  EXPECT_EQ(g_treeSheetCalls.functions, std::vector<UINT>{CPSFUNC_SET_RESULT});
+  EXPECT_EQ(g_treeSheetCalls.result, CPSUI_OK);
+  g_treeSheetCalls.answer = -1;
   EXPECT_EQ(Call(*tab, CPSUICB_REASON_APPLYNOW, nullptr), CPSUICB_ACTION_NO_APPLY_EXIT);
   m_info.permission = false;
-  g_sheetCalls.functions.clear();
+  g_treeSheetCalls.functions.clear();
   EXPECT_EQ(Call(*tab, CPSUICB_REASON_APPLYNOW, nullptr), CPSUICB_ACTION_NONE);
-  EXPECT_TRUE(g_sheetCalls.functions.empty());
+  EXPECT_TRUE(g_treeSheetCalls.functions.empty());
 }
 
 TEST_F(TreeTabTest, ItemStatesFollowTheFeatureStates) {
