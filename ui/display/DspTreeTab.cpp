@@ -63,6 +63,9 @@ constexpr UINT kTreeIconWarningBeforeVista = 7019;
 // The description string appended to a push button's caption on focus.
 constexpr UINT kTreeCaptionSuffix = 4;
 
+// Deeper than any dialog layout goes; an item's level is a byte.
+constexpr int kTreeMaxDepth = 64;
+
 constexpr BYTE kTreeLowParamFlags = OPTPF_HIDE | OPTPF_DISABLED | OPTPF_ICONID_AS_HICON | OPTPF_OVERLAY_WARNING_ICON;
 
 // The caption's extent in the dialog font: the average character of the
@@ -267,6 +270,14 @@ bool CDspTreeTab::BuildTree() {
 
 bool CDspTreeTab::AddNode(const std::string& name, bool forced) {
   if (!forced && m_dataMgr->GetLayoutTypeID(name) != kTreeLayoutNode) return false;
+  // The tree nests as deep as its description does: a bound keeps a
+  // runaway layout from exhausting the stack (items below it are left out).
+  if (m_addDepth >= kTreeMaxDepth) return false;
+  struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+  } guard(m_addDepth);
   OPTITEM item{};
   item.cbSize = sizeof(OPTITEM);
   item.Level = static_cast<BYTE>(std::max(0, m_dataMgr->GetLayoutLevel(name) - 2));

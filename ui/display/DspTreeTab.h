@@ -162,6 +162,7 @@ class CDspTreeTab : public CDspBase {
   void FreeItem(OPTITEM& item);
   COMPROPSHEETUI m_sheet{};
   DLGPAGE m_dlgPage{};
+  int m_addDepth = 0;  // nodes being added, one inside the other
 };
 
 // The tree tab of a layout that has no tab class of its own yet: the tree

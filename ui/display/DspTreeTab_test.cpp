@@ -376,6 +376,16 @@ TEST_F(TreeTabTest, WithoutATreeChildNoItemsAndNoPage) {
   EXPECT_EQ(tab->GetPageHandle(), nullptr);
 }
 
+TEST_F(TreeTabTest, ANestingDeeperThanAnyLayoutIsCutOff) {
+  // A chain of 200 headings, each inside the one before.
+  Layout("TAB_Deep", 1, 1, "", {"TR_Deep"});
+  Layout("TR_Deep", 29, 2, "", {"ND_Deep0"});
+  for (int i = 0; i < 200; ++i)
+    Layout("ND_Deep" + std::to_string(i), 30, 3 + i, "", {i + 1 < 200 ? "ND_Deep" + std::to_string(i + 1) : ""});
+  auto tab = MakeTab("TAB_Deep");
+  EXPECT_EQ(tab->GetOptItems().size(), 64u);
+}
+
 TEST_F(TreeTabTest, WhenTheModelListsNoFeaturesEveryNodeStays) {
   m_model.features.clear();
   auto tab = MakeTab();
