@@ -146,9 +146,11 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
   bool seen = false;
   bool pressedOk = false;
   bool stayedOpen = false;
+  HWND sheetWindow = nullptr;
   std::string failed;
   user.User().OnDialog(WString(), [&](pal::ScriptedUser& person, HWND root) {
     seen = true;
+    sheetWindow = root;
     for (const std::string& action : actions) {
       if (action.rfind("tab:", 0) == 0) {
         if (const pal::UserOutcome done = person.SelectTab(root, pal::utf::ToUtf16(action.substr(4))); !done) {
@@ -172,9 +174,10 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
     }
     person.PressCancel(root);
   });
-  // Plays only when OK left the sheet open.
-  user.User().OnDialog(WString(), [&stayedOpen](pal::ScriptedUser& person, HWND root) {
-    stayedOpen = true;
+  // Plays when OK left the sheet open, or on a dialog that an action opened
+  // (which gets Cancel): only the sheet itself counts.
+  user.User().OnDialog(WString(), [&stayedOpen, &sheetWindow](pal::ScriptedUser& person, HWND root) {
+    stayedOpen = root == sheetWindow;
     person.PressCancel(root);
   });
   LONG answer = 0;

@@ -121,6 +121,14 @@ TEST_F(TreeTabProgramTest, ARefusedChoiceShowsTheItemBackWithTheMessageOfSet) {
   EXPECT_NE(tree.out.find(message), std::string::npos) << tree.out;
   EXPECT_NE(set.out.find(message), std::string::npos) << set.out;
 
+  // The extended push button opens the job-type dialog, which a person
+  // cancels here: the sheet's OK still saves.
+  const auto pushed = Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions + "Job type+;ok\"");
+  EXPECT_EQ(pushed.status, 0) << pushed.err << pushed.out;
+  EXPECT_NE(pushed.out.find(std::string(kTreeDocumentOptions) + "Job type+: pushed\nThe settings were saved.\n"),
+            std::string::npos)
+      << pushed.out;
+
   // An item or value that is not there is refused with the reason.
   const auto missing = Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions + "Nothing=1\"");
   EXPECT_EQ(missing.status, 1);
