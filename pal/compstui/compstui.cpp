@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pal/base/immortal.h"
+#include "pal/compstui/treepage.h"
 #include "pal/compstui/treepages.h"
 #include <winbase.h>
 
@@ -31,6 +32,7 @@ struct Session {
   std::vector<std::pair<HPROPSHEETPAGE, Caller*>> pages;  // in the order added
   std::vector<std::pair<HANDLE, Caller*>> treePages;
   std::vector<pal::TreePageRecord> records;
+  std::vector<std::unique_ptr<pal::cpsui::TreePage>> treeViews;  // alive while the sheet runs
   HPROPSHEETPAGE startPage = nullptr;
   ULONG_PTR nextTreeHandle = 1;
 };
@@ -150,6 +152,21 @@ pal::TreePageRecord Record(const COMPROPSHEETUI& sheet) {
   return record;
 }
 
+// The standard tree-view pages of the description join the sheet; a page
+// of another kind is the caller's own dialog, which the stand-in does not run.
+void AddTreeViewPages(Session& session, Caller& caller, const COMPROPSHEETUI& sheet, HANDLE handle) {
+  if (sheet.pOptItem == nullptr || sheet.cOptItem == 0) return;
+  for (WORD i = 0; sheet.pDlgPage && i < sheet.cDlgPage; ++i) {
+    const DLGPAGE& page = sheet.pDlgPage[i];
+    if ((page.Flags & DPF_USE_HDLGTEMPLATE) || page.DlgTemplateID != DP_STD_TREEVIEWPAGE) continue;
+    auto view = std::make_unique<pal::cpsui::TreePage>(sheet, i, handle);
+    if (HPROPSHEETPAGE made = view->CreatePage()) {
+      session.pages.emplace_back(made, &caller);
+      session.treeViews.push_back(std::move(view));
+    }
+  }
+}
+
 LONG_PTR CALLBACK SheetFunction(HANDLE hComPropSheet, UINT Function, LPARAM lParam1, LPARAM lParam2) {
   Caller* caller = CallerRegistry::Get().Find(hComPropSheet);
   if (!caller) {
@@ -180,6 +197,7 @@ LONG_PTR CALLBACK SheetFunction(HANDLE hComPropSheet, UINT Function, LPARAM lPar
       // A handle of its own, apart from every caller and page.
       HANDLE handle = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(0x70000000u) + 16 * session.nextTreeHandle++);
       session.treePages.emplace_back(handle, caller);
+      AddTreeViewPages(session, *caller, *sheet, handle);
       return reinterpret_cast<LONG_PTR>(handle);
     }
     case CPSFUNC_ADD_PFNPROPSHEETUIW: {

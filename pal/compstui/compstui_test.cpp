@@ -122,7 +122,8 @@ LONG CALLBACK RootCaller(PPROPSHEETUI_INFO info, LPARAM lParam) {
       tree.cDlgPage = 1;
       run.treeHandle = reinterpret_cast<HANDLE>(
           info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&tree), 0));
-      EXPECT_EQ(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_GET_PAGECOUNT, 0, 0), 2);
+      // The tree-view page is a page of the sheet as well.
+      EXPECT_EQ(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_GET_PAGECOUNT, 0, 0), 3);
       return 1;
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER: {

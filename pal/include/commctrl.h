@@ -391,7 +391,9 @@ constexpr UINT TVIF_CHILDREN = 0x0040;
 constexpr UINT TVIS_SELECTED = 0x0002;
 constexpr UINT TVIS_BOLD = 0x0010;
 constexpr UINT TVIS_EXPANDED = 0x0020;
+constexpr UINT TVIS_OVERLAYMASK = 0x0F00;
 constexpr UINT TVIS_STATEIMAGEMASK = 0xF000;
+#define INDEXTOOVERLAYMASK(i) (static_cast<UINT>(i) << 8)
 constexpr int TVSIL_NORMAL = 0;
 constexpr int TVSIL_STATE = 2;
 constexpr UINT TVC_UNKNOWN = 0x0000;

@@ -5,8 +5,9 @@
 // (a PFNPROPSHEETUI) what happens by PROPSHEETUI_INFO reasons.
 //
 // In the stand-in, pages added as property-sheet pages run on the modal
-// sheet of <prsht.h>; a COMPROPSHEETUI (the option-item tree page) is
-// recorded and answered with a handle, and its page is not shown.
+// sheet of <prsht.h>; a COMPROPSHEETUI with the standard tree-view page
+// (DP_STD_TREEVIEWPAGE) is recorded, answered with a handle of its own, and
+// its page joins the sheet (pal/compstui/treepage.h tells what it shows).
 
 #include <prsht.h>
 #include <winuser.h>
@@ -108,6 +109,17 @@ struct OPTPARAM {
   ULONG_PTR dwReserved[2];
 };
 using POPTPARAM = OPTPARAM*;
+constexpr BYTE OPTPF_HIDE = 0x01;
+constexpr BYTE OPTPF_DISABLED = 0x02;
+constexpr BYTE OPTPF_ICONID_AS_HICON = 0x04;
+constexpr BYTE OPTPF_OVERLAY_WARNING_ICON = 0x08;
+constexpr BYTE OPTPF_OVERLAY_STOP_ICON = 0x10;
+constexpr BYTE OPTPF_OVERLAY_NO_ICON = 0x20;
+// OPTPARAM Style of a TVOT_PUSHBUTTON.
+constexpr BYTE PUSHBUTTON_TYPE_DLGPROC = 0;
+constexpr BYTE PUSHBUTTON_TYPE_CALLBACK = 1;
+constexpr BYTE PUSHBUTTON_TYPE_HTCLRADJ = 2;
+constexpr BYTE PUSHBUTTON_TYPE_HTSETUP = 3;
 
 struct OPTTYPE {
   WORD cbSize;

@@ -157,6 +157,18 @@ HWND GetAncestor(HWND hwnd, UINT gaFlags);
 HWND GetWindow(HWND hWnd, UINT uCmd);
 BOOL IsChild(HWND hWndParent, HWND hWnd);
 HWND GetDesktopWindow();
+
+// Images of a module's resources. The stand-in loads icons only (an
+// RT_GROUP_ICON directory): the handle stands for the icon, nothing is drawn.
+// LR_SHARED gives the same handle for the same module and name each time.
+constexpr UINT IMAGE_BITMAP = 0;
+constexpr UINT IMAGE_ICON = 1;
+constexpr UINT IMAGE_CURSOR = 2;
+constexpr UINT LR_DEFAULTCOLOR = 0x00000000;
+constexpr UINT LR_DEFAULTSIZE = 0x00000040;
+constexpr UINT LR_SHARED = 0x00008000;
+HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
+BOOL DestroyIcon(HICON hIcon);
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
@@ -412,6 +424,19 @@ constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT SWP_FRAMECHANGED = 0x0020;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
+
+// What SetWindowPos hands WM_WINDOWPOSCHANGING (which may change it) and
+// WM_WINDOWPOSCHANGED.
+struct WINDOWPOS {
+  HWND hwnd;
+  HWND hwndInsertAfter;
+  int x;
+  int y;
+  int cx;
+  int cy;
+  UINT flags;
+};
+using LPWINDOWPOS = WINDOWPOS*;
 #define HWND_TOP (static_cast<HWND>(nullptr))
 BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);

@@ -500,25 +500,47 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
 }
 
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
-  (void)hWndInsertAfter;
   RECT before{};
-  RECT after{};
   {
     auto& table = WindowTable::Get();
     std::lock_guard lock(table.Lock());
     auto window = pal::detail::FindWindowOrFail(hWnd);
     if (!window) return FALSE;
     before = window->rect;
-    after = before;
-    if (!(uFlags & SWP_NOMOVE)) OffsetRect(&after, X - before.left, Y - before.top);
+  }
+  // The window may change the position it is given before it takes it.
+  WINDOWPOS position{hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags};
+  if (uFlags & SWP_NOMOVE) {
+    position.x = before.left;
+    position.y = before.top;
+  }
+  if (uFlags & SWP_NOSIZE) {
+    position.cx = before.right - before.left;
+    position.cy = before.bottom - before.top;
+  }
+  SendMessageW(hWnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
+  uFlags = position.flags;
+  RECT after{};
+  {
+    auto& table = WindowTable::Get();
+    std::lock_guard lock(table.Lock());
+    auto window = pal::detail::FindWindowOrFail(hWnd);
+    if (!window) return FALSE;
+    after = window->rect;
+    if (!(uFlags & SWP_NOMOVE)) OffsetRect(&after, position.x - after.left, position.y - after.top);
     if (!(uFlags & SWP_NOSIZE)) {
-      after.right = after.left + std::max(cx, 0);
-      after.bottom = after.top + std::max(cy, 0);
+      after.right = after.left + std::max(position.cx, 0);
+      after.bottom = after.top + std::max(position.cy, 0);
     }
     window->rect = after;
   }
   if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, SW_SHOWNA);
   if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
+  position.x = after.left;
+  position.y = after.top;
+  position.cx = after.right - after.left;
+  position.cy = after.bottom - after.top;
+  SendMessageW(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
   if (after.left != before.left || after.top != before.top)
     SendMessageW(hWnd, WM_MOVE, 0, MAKELPARAM(after.left, after.top));
   const int width = after.right - after.left;

@@ -286,6 +286,61 @@ UserOutcome ScriptedUser::SelectTab(HWND sheetOrTab, WStringView text) {
   return Refuse("SelectTab \"" + utf::ToUtf8(text) + "\"", "no such tab");
 }
 
+namespace {
+
+WString TreeItemText(HWND tree, HTREEITEM item) {
+  WCHAR buffer[512] = {};
+  TVITEMW query{};
+  query.mask = TVIF_HANDLE | TVIF_TEXT;
+  query.hItem = item;
+  query.pszText = buffer;
+  query.cchTextMax = 512;
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+  return buffer;
+}
+
+bool NamesItem(const WString& text, WStringView name) {
+  if (text == name) return true;
+  return text.size() > name.size() + 1 && text.compare(0, name.size(), name) == 0 &&
+         text.compare(name.size(), 2, u": ") == 0;
+}
+
+}  // namespace
+
+UserOutcome ScriptedUser::SelectTreeItem(HWND page, WStringView path) {
+  const std::string action = "SelectTreeItem \"" + utf::ToUtf8(path) + "\"";
+  HWND tree = IsWindow(page) ? FindBy(page, [](HWND hwnd) { return ClassIs(hwnd, WC_TREEVIEWW); }) : nullptr;
+  UserOutcome refusal;
+  if (!Usable(tree, action, refusal)) return refusal;
+  HTREEITEM found = nullptr;
+  HTREEITEM level = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find(u'/', start), path.size());
+    const WStringView name = path.substr(start, end - start);
+    start = end + 1;
+    found = nullptr;
+    for (HTREEITEM item = level; item;
+         item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+      if (NamesItem(TreeItemText(tree, item), name)) {
+        found = item;
+        break;
+      }
+    }
+    if (!found) return Refuse(action, "no item \"" + utf::ToUtf8(name) + "\"");
+    level = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(found)));
+  }
+  SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(found));
+  RECT rect{};
+  *reinterpret_cast<HTREEITEM*>(&rect) = found;
+  if (!SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect)))
+    return Refuse(action, "the item has no place");
+  MouseClick(tree, POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+  if (!IsWindow(tree) || reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)) != found)
+    return Refuse(action, "the tree kept its selection");
+  return Done(action);
+}
+
 UserOutcome ScriptedUser::Choose(HMENU menu, UINT id, WStringView text) {
   const std::string action =
       "ChooseMenuItem " + (text.empty() ? std::to_string(id) : "\"" + utf::ToUtf8(text) + "\"");

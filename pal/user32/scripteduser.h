@@ -58,6 +58,10 @@ class ScriptedUser {
   // Clicks a tab of a tab control, or of the property sheet given.
   UserOutcome SelectTab(HWND sheetOrTab, int index);
   UserOutcome SelectTab(HWND sheetOrTab, WStringView text);
+  // Clicks an item of the tree view on `page`: `path` names it by the
+  // items' texts from the top, separated by "/"; an item whose text is
+  // "Name: value" is named by "Name". Items on the way are expanded first.
+  UserOutcome SelectTreeItem(HWND page, WStringView path);
   // Within a menu scene: chooses an item of the pop-up menu.
   UserOutcome ChooseMenuItem(HMENU menu, UINT id);
   UserOutcome ChooseMenuItem(HMENU menu, WStringView text);

@@ -95,6 +95,43 @@ class SampleLayoutTest : public ottest::MachineRootTest, public ::testing::WithP
     }
   }
 
+  // A tree tab has no template of its own: the common UI draws its items.
+  bool IsTreeTab(const std::string& item) {
+    Strings children;
+    m_layout.EnumLayout(item, children, false);
+    return !children.empty() && m_layout.GetLayoutTypeID(children.front()) == Otpf::LayoutType_Tree;
+  }
+
+  // Every item of a tree tab is a Tree, Node or SubNode; a node names a
+  // feature of the description or has a text of its own.
+  void CheckTree(const std::string& item, std::set<std::string>& seen) {
+    Strings work{item};
+    while (!work.empty()) {
+      const std::string current = work.front();
+      work.pop_front();
+      Strings children;
+      m_layout.EnumLayout(current, children, true);
+      for (const std::string& child : children) {
+        seen.insert(child);
+        const INT32 type = m_layout.GetLayoutTypeID(child);
+        EXPECT_TRUE(type == Otpf::LayoutType_Tree || type == Otpf::LayoutType_Node || type == Otpf::LayoutType_SubNode)
+            << child;
+        std::string feature;
+        WString modules;
+        UINT32 id = 0;
+        if (m_layout.GetFeature(child, feature)) {
+          Otpf::DxdNodeRef node;
+          EXPECT_TRUE(Otpf::CDXDAccess(m_description).FindNodeByValue(nullptr, "*Feature:", feature, &node))
+              << child << " shows the unknown feature " << feature;
+        } else {
+          ASSERT_TRUE(m_layout.GetResource(child, "Name", modules, id)) << child << " has neither feature nor text";
+          EXPECT_FALSE(String(modules, id).empty()) << child << " names string " << id;
+        }
+        work.push_back(child);
+      }
+    }
+  }
+
   Otpf::CDXDSingleton m_singleton;
   std::unique_ptr<ottest::ScopedPrinter> m_printer;
   Otpf::CDeviceDescription_PlugIn* m_description = nullptr;
@@ -124,6 +161,10 @@ TEST_P(SampleLayoutTest, SheetsListTheirTabsAndEveryItemHasItsTemplateAndTexts) 
     ASSERT_TRUE(m_layout.GetResource(item, "Title", modules, id)) << item;
     const WString title = String(modules, id);
     EXPECT_FALSE(title.empty()) << item;
+    if (IsTreeTab(item)) {
+      CheckTree(item, controls);
+      continue;
+    }
     const pal::dlg::DialogTemplate dialog = Template(item);
     EXPECT_EQ(dialog.title, title) << item << ": the template's caption is the tab's title";
     CheckControls(item, dialog, controls);
@@ -286,14 +327,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Sheets{ottest::kSampleDriver,
                {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T021_Finishing", "TAB_T005_Graphics",
-                "TAB_T022_HeaderFooter"},
+                "TAB_T022_HeaderFooter", "TAB_T007_Advanced"},
                {"TAB_T024_InstallableOptions", "TAB_T026_FinisherOptions", "TAB_T025_Administration"}},
         Sheets{ottest::kSampleMonoDriver,
-               {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T005_Graphics", "TAB_T022_HeaderFooter"},
+               {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T005_Graphics", "TAB_T022_HeaderFooter",
+                "TAB_T007_Advanced"},
                {"TAB_T024_InstallableOptions", "TAB_T025_Administration"}},
         Sheets{ottest::kSampleA3Driver,
                {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T021_Finishing", "TAB_T018_PerfectBinding",
-                "TAB_T005_Graphics", "TAB_T022_HeaderFooter"},
+                "TAB_T005_Graphics", "TAB_T022_HeaderFooter", "TAB_T007_Advanced"},
                {"TAB_T024_InstallableOptions", "TAB_T026_FinisherOptions", "TAB_T025_Administration"}}),
     [](const auto& info) { return std::string("Model") + std::to_string(info.index); });
 

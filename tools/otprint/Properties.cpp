@@ -128,8 +128,9 @@ bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& a
     const std::string action = text.substr(start, end - start);
     start = end + 1;
     if (action.empty()) continue;
-    if (action != "ok" && action != "cancel" && (action.rfind("tab:", 0) != 0 || action.size() == 4)) {
-      error = "unknown action \"" + action + "\" (tab:TITLE, ok, cancel)";
+    if (action != "ok" && action != "cancel" && (action.rfind("tab:", 0) != 0 || action.size() == 4) &&
+        !IsTreeAction(action)) {
+      error = "unknown action \"" + action + "\" (tab:TITLE, TAB/ITEM=VALUE, ok, cancel)";
       return false;
     }
     actions.push_back(action);
@@ -145,15 +146,23 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
   bool seen = false;
   bool pressedOk = false;
   bool stayedOpen = false;
+  HWND sheetWindow = nullptr;
   std::string failed;
   user.User().OnDialog(WString(), [&](pal::ScriptedUser& person, HWND root) {
     seen = true;
+    sheetWindow = root;
     for (const std::string& action : actions) {
       if (action.rfind("tab:", 0) == 0) {
         if (const pal::UserOutcome done = person.SelectTab(root, pal::utf::ToUtf16(action.substr(4))); !done) {
           failed = "cannot select the tab \"" + action.substr(4) + "\": " + done.reason;
           break;
         }
+        continue;
+      }
+      if (IsTreeAction(action)) {
+        std::string line;
+        if (!PlayTreeAction(person, root, action, line, failed)) break;
+        if (!line.empty()) outcome.messages.push_back(line);
         continue;
       }
       pressedOk = action == "ok";
@@ -165,9 +174,10 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
     }
     person.PressCancel(root);
   });
-  // Plays only when OK left the sheet open.
-  user.User().OnDialog(WString(), [&stayedOpen](pal::ScriptedUser& person, HWND root) {
-    stayedOpen = true;
+  // Plays when OK left the sheet open, or on a dialog that an action opened
+  // (which gets Cancel): only the sheet itself counts.
+  user.User().OnDialog(WString(), [&stayedOpen, &sheetWindow](pal::ScriptedUser& person, HWND root) {
+    stayedOpen = root == sheetWindow;
     person.PressCancel(root);
   });
   LONG answer = 0;

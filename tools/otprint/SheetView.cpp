@@ -148,7 +148,10 @@ void ReadSheet(HWND sheet, SheetView& view) {
     item.cchTextMax = 260;
     SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
     page.title = Narrow(title);
-    if (user == nullptr || user->SelectTab(sheet, i)) page.controls = ListControls(PropSheet_GetCurrentPageHwnd(sheet));
+    if (user == nullptr || user->SelectTab(sheet, i)) {
+      page.controls = ListControls(PropSheet_GetCurrentPageHwnd(sheet));
+      ReadTreeItems(PropSheet_GetCurrentPageHwnd(sheet), page.tree);
+    }
     view.tabs.push_back(std::move(page));
   }
 }
@@ -171,6 +174,10 @@ void WriteSheetText(std::ostream& out, const SheetView& view) {
       if (!control.tip.empty()) out << " [tip: " << control.tip << "]";
       out << "\n";
     }
+    if (!page.tree.empty()) {
+      out << "    items:\n";
+      WriteTreeText(out, page.tree, 6);
+    }
   }
 }
 
@@ -190,7 +197,12 @@ void WriteSheetJson(std::ostream& out, const SheetView& view) {
           << ", \"rect\": [" << control.rect.left << ", " << control.rect.top << ", " << control.rect.right << ", "
           << control.rect.bottom << "]}";
     }
-    out << (page.controls.empty() ? "]}" : "\n    ]}");
+    out << (page.controls.empty() ? "]" : "\n    ]");
+    if (!page.tree.empty()) {
+      out << ", \"tree\": ";
+      WriteTreeJson(out, page.tree);
+    }
+    out << "}";
   }
   out << (view.tabs.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "tools/otprint/PropertiesTree.h"
 
 namespace otprint {
 
@@ -29,6 +30,7 @@ const char* ControlState(const ControlView& control);
 struct TabView {
   std::string title;
   std::vector<ControlView> controls;
+  std::vector<TreeItemView> tree;  // the option items of a tree tab
 };
 
 struct SheetView {

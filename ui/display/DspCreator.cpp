@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pf/devmode/Form.h"
+#include "ui/display/DspTreeTab.h"
 #include "ui/display/WaterMarkList.h"
 
 namespace Otpf {
@@ -22,16 +23,26 @@ std::unique_ptr<Display> Make(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool
 }
 
 template <class T>
-constexpr auto Tab = &Make<CDspTab, T>;
+constexpr auto Tab = &Make<CDspBase, T>;
+
+// A tree tab builds its items at once.
+template <class T>
+std::unique_ptr<CDspBase> MakeTreeTab(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission,
+                                      const std::string& name) {
+  std::unique_ptr<T> tab(new (std::nothrow) T(info, dataMgr, name, permission));
+  if (tab) tab->Init();
+  return tab;
+}
 template <class T>
 constexpr auto Dlg = &Make<CDspDlg, T>;
 template <class T>
 constexpr auto Page = &Make<CDspPropPage, T>;
 
-// Tested in order; the first equal name wins. The two tree tabs
-// ("TAB_T007_Advanced", "TAB_T008_AdvancedConfiguration") come with the
-// tree-tab framework.
-constexpr DisplayEntry<CDspTab> kTabTable[] = {
+// Tested in order; the first equal name wins. The two tree tabs show the
+// plain tree of their layout until their own classes come.
+constexpr DisplayEntry<CDspBase> kTabTable[] = {
+    {"TAB_T007_Advanced", &MakeTreeTab<CDspPlainTreeTab>},
+    {"TAB_T008_AdvancedConfiguration", &MakeTreeTab<CDspPlainTreeTab>},
     {"TAB_T003_PaperOutput", Tab<CTabPaperOutput>},
     {"TAB_T010_SpecialPages", Tab<CTabSepcialPage>},
     {"TAB_T006_LayoutWatermark", Tab<CTabLayoutWatermark>},
@@ -106,12 +117,12 @@ INT32 LayoutTypeOf(IDataMgr* dataMgr, const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<CDspTab> CDspCreator::CreateTab(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission,
+std::unique_ptr<CDspBase> CDspCreator::CreateTab(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission,
                                                 const std::string& name) {
   if (dataMgr == nullptr) return nullptr;
   if (const auto* entry = FindEntry(kTabTable, name)) return entry->make(info, dataMgr, permission, name);
   if (LayoutTypeOf(dataMgr, name) != kLayoutTypeTab) return nullptr;
-  return Make<CDspTab, CDspTab>(info, dataMgr, permission, name);
+  return Make<CDspBase, CDspTab>(info, dataMgr, permission, name);
 }
 
 std::unique_ptr<CDspDlg> CDspCreator::CreateDialog(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission,

@@ -25,8 +25,9 @@ class CDspCreator {
  public:
   CDspCreator() = default;
   virtual ~CDspCreator() = default;
-  // Null for a name that is no tab.
-  virtual std::unique_ptr<CDspTab> CreateTab(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission,
+  // Null for a name that is no tab. A tree tab is a display of its own kind
+  // (no dialog page of the plug-in), built already.
+  virtual std::unique_ptr<CDspBase> CreateTab(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission,
                                              const std::string& name);
   // A dialog or a nested sheet (its pages made already); null for a name
   // that is neither.

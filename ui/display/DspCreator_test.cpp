@@ -53,8 +53,9 @@ class CreatorCheckedCtrl : public Otpf::CCtrlBase {
 
 TEST_F(CreatorSetUpTest, TheFaxTabStaysOpenWhileItsInputIsInvalid) {
   Otpf::CDspCreator creator;
-  std::unique_ptr<Otpf::CDspTab> fax = creator.CreateTab(&m_info, &m_dataMgr, true, "TAB_T012_Fax");
-  ASSERT_NE(dynamic_cast<Otpf::CTabFax*>(fax.get()), nullptr);
+  std::unique_ptr<Otpf::CDspBase> made = creator.CreateTab(&m_info, &m_dataMgr, true, "TAB_T012_Fax");
+  auto* fax = dynamic_cast<Otpf::CTabFax*>(made.get());
+  ASSERT_NE(fax, nullptr);
   fax->AttachWnd(Page());
   bool valid = false;
   fax->AddCtrl(std::make_unique<CreatorCheckedCtrl>(&valid));
@@ -77,8 +78,9 @@ TEST_F(CreatorSetUpTest, TheSpecialPagesTabRefreshesWhenShownAndChecksWhenLeft) 
   services.evaluateSpecialPages = [&](Otpf::IDataMgr&) { calls.push_back("evaluate"); };
   Otpf::SetDisplayServices(services);
   Otpf::CDspCreator creator;
-  std::unique_ptr<Otpf::CDspTab> tab = creator.CreateTab(&m_info, &m_dataMgr, true, "TAB_T010_SpecialPages");
-  ASSERT_NE(dynamic_cast<Otpf::CTabSepcialPage*>(tab.get()), nullptr);
+  std::unique_ptr<Otpf::CDspBase> made = creator.CreateTab(&m_info, &m_dataMgr, true, "TAB_T010_SpecialPages");
+  auto* tab = dynamic_cast<Otpf::CTabSepcialPage*>(made.get());
+  ASSERT_NE(tab, nullptr);
   tab->AttachWnd(Page());
   Notify(*tab, PSN_SETACTIVE);
   EXPECT_EQ(Notify(*tab, PSN_KILLACTIVE), 0);

@@ -34,6 +34,14 @@ struct OemUISheetDouble {
       s_pageTitles.push_back(page->pszTitle != nullptr ? WString(page->pszTitle) : WString());
       return static_cast<LONG_PTR>(s_pageTitles.size());
     }
+    if (function == CPSFUNC_ADD_PCOMPROPSHEETUIW) {
+      // A tree tab's page: the common UI's tree-view page with its tab name.
+      const auto* sheet = reinterpret_cast<const COMPROPSHEETUI*>(lParam1);
+      s_pageTitles.push_back(sheet->pDlgPage != nullptr && sheet->pDlgPage->pTabName != nullptr
+                                 ? WString(sheet->pDlgPage->pTabName)
+                                 : WString());
+      return static_cast<LONG_PTR>(s_pageTitles.size());
+    }
     return 0;
   }
 

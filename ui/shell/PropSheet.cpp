@@ -46,7 +46,7 @@ LONG CPropSheet::BuildTabs() {
   m_dataMgr->EnumTabs(m_context.sheetKind == kSheetKindDocument ? "DOCPROP" : "DEVPROP", names);
   Otpf::CDspCreator creator;
   for (const std::string& name : names) {
-    std::unique_ptr<Otpf::CDspTab> tab = creator.CreateTab(&m_context, m_dataMgr, m_context.permission, name);
+    std::unique_ptr<Otpf::CDspBase> tab = creator.CreateTab(&m_context, m_dataMgr, m_context.permission, name);
     if (!tab) continue;
     tab->Create();
     m_tabs.push_back(std::move(tab));

@@ -17,7 +17,7 @@
 #include "ui/shell/SystemUIInfo.h"
 
 namespace Otpf {
-class CDspTab;
+class CDspBase;
 class CFinalSolutionsInfo;
 }  // namespace Otpf
 
@@ -40,7 +40,7 @@ class CPropSheet {
 
   CSystemUIInfo& Context() { return m_context; }
   size_t TabCount() const { return m_tabs.size(); }
-  const Otpf::CDspTab* Tab(size_t index) const { return m_tabs[index].get(); }
+  const Otpf::CDspBase* Tab(size_t index) const { return m_tabs[index].get(); }
 
  protected:
   // The output-bin override's final solutions for the current settings.
@@ -49,7 +49,7 @@ class CPropSheet {
   CSystemUIInfo m_context;
   Otpf::IDataMgr* m_dataMgr;
   bool m_postScript;
-  std::vector<std::unique_ptr<Otpf::CDspTab>> m_tabs;
+  std::vector<std::unique_ptr<Otpf::CDspBase>> m_tabs;
   bool m_comInitialised = false;
 
  private:

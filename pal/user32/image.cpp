@@ -1,0 +1,69 @@
+// Images of module resources: icons as handles that stand for them.
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "pal/base/immortal.h"
+#include <resourceapi.h>
+#include <winbase.h>
+#include <winuser.h>
+
+namespace {
+
+// The icon handles given out; shared ones by module and resource name.
+class IconTable {
+ public:
+  static IconTable& Get() {
+    static pal::detail::Immortal<IconTable> table;
+    return table.Get();
+  }
+  HICON Make(HRSRC resource, bool shared) {
+    std::lock_guard guard(m_lock);
+    if (shared) {
+      if (auto found = m_shared.find(resource); found != m_shared.end()) return found->second;
+    }
+    HICON icon = reinterpret_cast<HICON>(static_cast<ULONG_PTR>(0x7C000000u) + 8 * m_next++);
+    m_live.insert(icon);
+    if (shared) m_shared.emplace(resource, icon);
+    else m_own.insert(icon);
+    return icon;
+  }
+  bool Destroy(HICON icon) {
+    std::lock_guard guard(m_lock);
+    if (!m_live.count(icon)) return false;
+    // A shared icon lives as long as its module; destroying it is a no-op.
+    if (m_own.erase(icon)) m_live.erase(icon);
+    return true;
+  }
+
+ private:
+  friend class pal::detail::Immortal<IconTable>;
+  IconTable() = default;
+  std::mutex m_lock;
+  std::map<HRSRC, HICON> m_shared;
+  std::set<HICON> m_live;
+  std::set<HICON> m_own;
+  ULONG_PTR m_next = 1;
+};
+
+}  // namespace
+
+HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int, int, UINT fuLoad) {
+  if (type != IMAGE_ICON || name == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HRSRC resource = FindResourceW(hInst, name, RT_GROUP_ICON);
+  if (resource == nullptr) return nullptr;  // FindResourceW set the error
+  return IconTable::Get().Make(resource, (fuLoad & LR_SHARED) != 0);
+}
+
+BOOL DestroyIcon(HICON hIcon) {
+  if (!IconTable::Get().Destroy(hIcon)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
