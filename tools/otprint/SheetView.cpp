@@ -148,7 +148,11 @@ void ReadSheet(HWND sheet, SheetView& view) {
     item.cchTextMax = 260;
     SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
     page.title = Narrow(title);
-    if (user == nullptr || user->SelectTab(sheet, i)) page.controls = ListControls(PropSheet_GetCurrentPageHwnd(sheet));
+    if (user == nullptr || user->SelectTab(sheet, i)) {
+      HWND current = PropSheet_GetCurrentPageHwnd(sheet);
+      page.controls = ListControls(current);
+      ReadButtonMenus(current, page.controls);
+    }
     view.tabs.push_back(std::move(page));
   }
 }
@@ -170,6 +174,7 @@ void WriteSheetText(std::ostream& out, const SheetView& view) {
       if (!control.shown) out << " (hidden)";
       if (!control.tip.empty()) out << " [tip: " << control.tip << "]";
       out << "\n";
+      if (control.opensMenu) WriteMenuText(out, control.menu, "      ");
     }
   }
 }
@@ -188,7 +193,12 @@ void WriteSheetJson(std::ostream& out, const SheetView& view) {
           << ", \"shown\": " << (control.shown ? "true" : "false")
           << ", \"state\": " << JsonString(ControlState(control)) << ", \"tip\": " << JsonString(control.tip)
           << ", \"rect\": [" << control.rect.left << ", " << control.rect.top << ", " << control.rect.right << ", "
-          << control.rect.bottom << "]}";
+          << control.rect.bottom << "]";
+      if (control.opensMenu) {
+        out << ", \"menu\": ";
+        WriteMenuJson(out, control.menu);
+      }
+      out << "}";
     }
     out << (page.controls.empty() ? "]}" : "\n    ]}");
   }
