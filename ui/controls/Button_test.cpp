@@ -205,6 +205,35 @@ TEST_F(ButtonTest, AMenuButtonDropsItsMenuAndTheChoiceIsMade) {
   EXPECT_EQ(button->OpenMenu("MN_Missing"), 0);
 }
 
+TEST_F(ButtonTest, ASummaryButtonDropsItsMenuBelowItsCompanion) {
+  Bind("PaperMenu", {"OpenMenu", "MN_T013_Paper"});
+  m_data.Item("MN_T013_Paper", Otpf::LayoutType_Menu);
+  m_data.Item("MI_T013_Orientation", Otpf::LayoutType_MenuItem, "Orientation", {"Portrait", "Landscape"});
+  m_data.displayNames["Orientation.Portrait"] = W("Portrait");
+  m_data.children["MN_T013_Paper"] = {"MI_T013_Orientation"};
+  CreateWindowExW(0, W("ComboBox"), W(""), WS_CHILD | WS_VISIBLE, 10, 40, 320, 24, m_page,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(1202)), nullptr, nullptr);
+  struct Case {
+    UINT32 companionId;  // 0: the companion has no resource
+    size_t padding;      // the menu is as wide as what it drops below
+  };
+  // Menu font 12 pixels: 6 per character, less five check marks of 15.
+  for (const Case& c : {Case{1202, (320 - 75 - 8 * 6) / 6}, Case{0, (200 - 75 - 8 * 6) / 6}}) {
+    m_data.layout["CMB_T013_Companion"] = ottest::LayoutItem{Otpf::LayoutType_ComboBox, "", c.companionId, 0, {}};
+    Otpf::CButtonSummary button(&m_info, &m_data, m_page, "BTN_T013_Go", "TAB_T013_Basic", "CMB_T013_Companion");
+    button.Create(nullptr);
+    button.Init();
+    std::string first;
+    m_user.OnMenu([&](pal::ScriptedUser&, HMENU menu) {
+      WCHAR text[128] = {};
+      GetMenuStringW(menu, 0, text, 128, MF_BYPOSITION);
+      first = pal::utf::ToUtf8(text);
+    });
+    EXPECT_EQ(button.OpenMenu("MN_T013_Paper"), 0);  // dismissed
+    EXPECT_EQ(first, "Portrait" + std::string(c.padding, ' ')) << c.companionId;
+  }
+}
+
 TEST_F(ButtonTest, AnAbandonedCancelGivesTheEditBoxItsCheckOnce) {
   struct Case {
     const char* feature;
