@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/controls/CtrCreator.h"
+#include "ui/display/DisplayTestSupport.h"
 #include "ui/display/MenuTestSupport.h"
 
 namespace {
@@ -172,6 +174,69 @@ TEST(RemoveBracketedPart, TakesTheLastPairOfMarks) {
   for (const Case& c : cases)
     EXPECT_EQ(Otpf::RemoveBracketedPart(c.text, u"()"), WString(c.expected)) << pal::utf::ToUtf8(c.text);
   EXPECT_EQ(Otpf::RemoveBracketedPart(u"A4 (x)", u"("), WString(u"A4 (x)"));
+}
+
+}  // namespace
+
+namespace {
+
+// The sample's paper menu over a real sheet's data manager, with the
+// device link on and two trays reported.
+class PaperInDeviceSampleTest : public ottest::SampleSheetTest {
+ protected:
+  void SetUp() override {
+    ottest::SampleSheetTest::SetUp();
+    OpenSampleSheet();
+  }
+  void TearDown() override {
+    CloseSampleSheet();
+    ottest::SampleSheetTest::TearDown();
+  }
+};
+
+TEST_F(PaperInDeviceSampleTest, TheSampleMenuListsTheTraysBetweenItsGroups) {
+  Otpf::IDataMgr* data = &m_object->DataMgr();
+  const std::pair<const char*, const char*> reported[] = {
+      {"GetTrayInfomation", "On"},          {"PaperSize_Tray1", "A4"},          {"PaperType_Tray1", "Plain"},
+      {"PaperColor_Tray1", "White"},        {"PaperSize_Tray2", "*Size:215900,279400"},
+      {"PaperType_Tray2", "Plain"},         {"PaperColor_Tray2", "White"},
+  };
+  for (const auto& [feature, option] : reported) ASSERT_EQ(data->SetOptionString(feature, option), S_OK) << feature;
+  std::vector<std::string> units;
+  ASSERT_EQ(data->GetFeatureAttributeValues("Units", "DefaultOption", units), S_OK);
+  ASSERT_FALSE(units.empty());
+  const std::string custom = units.front() == "Inches" ? "8.5x11.0\"" : "215x279mm";
+
+  std::unique_ptr<Otpf::CMenuEntry> entry =
+      Otpf::CCtrCreator(SheetInfo(), data).CreateMenuEntry(nullptr, Otpf::LayoutType_Menu, "MN_T016_Paper", 1);
+  auto* menu = dynamic_cast<Otpf::CMenu*>(entry.get());
+  ASSERT_NE(menu, nullptr);
+  Otpf::CMenuItems_PaperInDevice* trays = nullptr;
+  UINT expectedFirst = 2;  // after the title
+  for (const auto& child : menu->GetEntryList()) {
+    EXPECT_EQ(child->GetFirstCommandId(), expectedFirst) << child->GetName();
+    expectedFirst = child->GetNextCommandId();
+    if (auto* found = dynamic_cast<Otpf::CMenuItems_PaperInDevice*>(child.get())) trays = found;
+  }
+  EXPECT_EQ(menu->GetNextCommandId(), expectedFirst);
+  ASSERT_NE(trays, nullptr);
+  ASSERT_EQ(trays->GetItemRecords().size(), 2u);
+  EXPECT_EQ(pal::utf::ToUtf8(trays->GetItemRecords()[0].text).rfind("A4", 0), 0u);
+  EXPECT_EQ(pal::utf::ToUtf8(trays->GetItemRecords()[1].text).rfind(custom + ", ", 0), 0u)
+      << pal::utf::ToUtf8(trays->GetItemRecords()[1].text);
+
+  // Choosing the custom tray sets the custom size to the tenth of a
+  // millimetre.
+  EXPECT_TRUE(menu->OnCommand(trays->GetFirstCommandId() + 1));
+  std::string size;
+  data->GetOptionString("PaperSize", size);
+  EXPECT_EQ(size, "SpecifySize");
+  LONG width = 0;
+  LONG length = 0;
+  data->GetOptionInt("CustomPageWidth", width);
+  data->GetOptionInt("CustomPageLength", length);
+  EXPECT_EQ(width, 2159);
+  EXPECT_EQ(length, 2794);
 }
 
 }  // namespace
