@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <winerror.h>
+#include <wingdi.h>
 #include <wintypes.h>
 
 using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
@@ -819,6 +820,61 @@ HMENU GetMenu(HWND hWnd);
 // owner gets WM_COMMAND and the answer is TRUE when an item was chosen.
 BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect);
 BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPVOID lptpm);
+
+// System metrics and text measuring ----------------------------------------------------
+// The stand-in's screen is fixed at 96 dpi with one set of fonts and sizes,
+// so every measure is the same on every machine.
+constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXMENUCHECK = 71;
+constexpr int SM_CYMENUCHECK = 72;
+
+struct NONCLIENTMETRICSW {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONTW lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONTW lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONTW lfMenuFont;
+  LOGFONTW lfStatusFont;
+  LOGFONTW lfMessageFont;
+  int iPaddedBorderWidth;
+};
+using LPNONCLIENTMETRICSW = NONCLIENTMETRICSW*;
+static_assert(sizeof(NONCLIENTMETRICSW) == 504 && offsetof(NONCLIENTMETRICSW, lfMenuFont) == 224);
+
+// Only SPI_GETNONCLIENTMETRICS is answered (cbSize and uiParam must both be
+// the structure's size, with or without iPaddedBorderWidth); anything else
+// fails with ERROR_INVALID_PARAMETER.
+BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
+// 0 for an index the stand-in does not know, as Windows answers.
+int GetSystemMetrics(int nIndex);
+
+constexpr UINT DT_TOP = 0x00000000;
+constexpr UINT DT_LEFT = 0x00000000;
+constexpr UINT DT_CENTER = 0x00000001;
+constexpr UINT DT_RIGHT = 0x00000002;
+constexpr UINT DT_VCENTER = 0x00000004;
+constexpr UINT DT_BOTTOM = 0x00000008;
+constexpr UINT DT_WORDBREAK = 0x00000010;
+constexpr UINT DT_SINGLELINE = 0x00000020;
+constexpr UINT DT_EXPANDTABS = 0x00000040;
+constexpr UINT DT_NOCLIP = 0x00000100;
+constexpr UINT DT_CALCRECT = 0x00000400;
+constexpr UINT DT_NOPREFIX = 0x00000800;
+// Measures with a fixed advance per character of the selected font's
+// height (half the character height, at least 1 pixel) and a line height
+// of four thirds of it; without DT_CALCRECT nothing is drawn. Answers the
+// text's height, 0 on failure (an unknown device context).
+int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
 
 // Message boxes ---------------------------------------------------------------------------
 constexpr UINT MB_OK = 0x00000000;

@@ -38,6 +38,9 @@ class ScriptedUser {
   void OnDialog(WString caption, Scene scene);
   // Queues a scene for the next pop-up menu.
   void OnMenu(MenuScene scene);
+  // Forgets the menu scenes not played yet (the click meant to open a menu
+  // opened none).
+  void DropMenuScenes() { m_menuScenes.clear(); }
 
   // A control below `root` by id or by caption (the '&' marks of a caption
   // may be left out); a visible one before a hidden one. Null when none.

@@ -149,8 +149,10 @@ void ReadSheet(HWND sheet, SheetView& view) {
     SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
     page.title = Narrow(title);
     if (user == nullptr || user->SelectTab(sheet, i)) {
-      page.controls = ListControls(PropSheet_GetCurrentPageHwnd(sheet));
-      ReadTreeItems(PropSheet_GetCurrentPageHwnd(sheet), page.tree);
+      HWND current = PropSheet_GetCurrentPageHwnd(sheet);
+      page.controls = ListControls(current);
+      ReadButtonMenus(current, page.controls);
+      ReadTreeItems(current, page.tree);
     }
     view.tabs.push_back(std::move(page));
   }
@@ -173,6 +175,7 @@ void WriteSheetText(std::ostream& out, const SheetView& view) {
       if (!control.shown) out << " (hidden)";
       if (!control.tip.empty()) out << " [tip: " << control.tip << "]";
       out << "\n";
+      if (control.opensMenu) WriteMenuText(out, control.menu, "      ");
     }
     if (!page.tree.empty()) {
       out << "    items:\n";
@@ -195,7 +198,12 @@ void WriteSheetJson(std::ostream& out, const SheetView& view) {
           << ", \"shown\": " << (control.shown ? "true" : "false")
           << ", \"state\": " << JsonString(ControlState(control)) << ", \"tip\": " << JsonString(control.tip)
           << ", \"rect\": [" << control.rect.left << ", " << control.rect.top << ", " << control.rect.right << ", "
-          << control.rect.bottom << "]}";
+          << control.rect.bottom << "]";
+      if (control.opensMenu) {
+        out << ", \"menu\": ";
+        WriteMenuJson(out, control.menu);
+      }
+      out << "}";
     }
     out << (page.controls.empty() ? "]" : "\n    ]");
     if (!page.tree.empty()) {

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 #include "tools/otprint/PropertiesTree.h"
+#include "tools/otprint/SheetMenus.h"
 
 namespace otprint {
 
@@ -22,6 +23,8 @@ struct ControlView {
   bool shown = true;
   RECT rect{};      // in pixels, in the page's client area
   std::string tip;  // the tool-tip text; empty when the page gives none
+  bool opensMenu = false;          // a button that drops down a menu
+  std::vector<MenuItemView> menu;  // its items as the menu showed them
 };
 
 // "normal", "disabled" or "hidden", as the control's wrapper left it.

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ui/controls/Button.h"
 #include "ui/controls/CtrlBase.h"
 
 namespace Otpf {
@@ -95,24 +96,6 @@ class CStaticText : public CCtrlFamily {
 OTPF_DERIVED_CONTROL(CStaticTextWithGroup, CStaticText)
 OTPF_DERIVED_CONTROL(CStaticTextTitle, CStaticText)
 OTPF_DERIVED_CONTROL(CStaticTextDescription, CStaticText)
-
-class CButton : public CCtrlFamily {
- public:
-  CButton(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int style, std::string owner)
-      : CCtrlFamily(info, dataMgr, parent, std::move(name), style), m_owner(std::move(owner)) {}
-  const std::string& GetOwnerName() const { return m_owner; }
-  // A nested sheet when the button's "*Action:" names a start page (three
-  // values), else a dialog; nothing without an action.
-  LRESULT OpenDialog(const std::string& name) override;
-  // "Defaults" of the button's display, with and without its external
-  // data, and "DefaultAll" of the sheet; the commands' results.
-  virtual INT64 RunDefault();
-  virtual INT64 RunDefaultFuncID1646();
-  virtual INT64 RunDefaultAll();
-
- private:
-  std::string m_owner;
-};
 
 OTPF_DERIVED_CONTROL(CRadioButtons, CStyledControl)
 OTPF_DERIVED_CONTROL(CRadioButtons_withGroupBox, CRadioButtons)

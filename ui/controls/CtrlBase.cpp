@@ -231,8 +231,9 @@ WString CCtrlBase::MakeDisplayText() {
 
 void CCtrlBase::SetText() {
   // Without a title there is no item to write: id 0 could name another.
-  if (m_titleWnd == nullptr) return;
-  SetDlgItemTextW(m_dialog, m_titleId, MakeDisplayText().c_str());
+  const int titleId = GetTitleId();
+  if (titleId == 0 || GetDlgItem(m_dialog, titleId) == nullptr) return;
+  SetDlgItemTextW(m_dialog, titleId, MakeDisplayText().c_str());
   SetTitleFont();
 }
 
@@ -313,13 +314,16 @@ LRESULT CCtrlBase::OnHelp(CMsgInfo*) {
     SetFocus(m_window);
     return 0;
   }
+  OpenHelpTopic(m_uiInfo, GetHelpTopic());
+  return 0;
+}
+
+void OpenHelpTopic(Otui::CSystemUIInfo* info, const std::string& topic) {
+  if (topic.empty()) return;
   WString file;
-  if (m_uiInfo != nullptr && !m_uiInfo->GetHelpFileName(file)) file.clear();
-  const std::string topic = GetHelpTopic();
-  if (topic.empty()) return 0;
+  if (info != nullptr && !info->GetHelpFileName(file)) file.clear();
   const WString path = file + W("::") + pal::utf::ToUtf16(topic);
   HtmlHelpW(GetDesktopWindow(), path.c_str(), HH_DISPLAY_TOPIC, 0);
-  return 0;
 }
 
 LRESULT CCtrlBase::OnContextMenu(CMsgInfo* msg) {
@@ -327,7 +331,7 @@ LRESULT CCtrlBase::OnContextMenu(CMsgInfo* msg) {
   if (topic.empty()) return 0;
   CContextMenu menu(m_uiInfo, m_dataMgr, m_dialog, "MN_ContextMenu", 1, topic);
   menu.CreateItems();
-  return menu.Track(CtrlContextMenuPoint(msg->GetLParam(), m_window)) ? 1 : 0;
+  return menu.TrackPopup(CtrlContextMenuPoint(msg->GetLParam(), m_window)) ? 1 : 0;
 }
 
 std::string CCtrlBase::GetHotKeyText() {

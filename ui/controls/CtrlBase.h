@@ -156,4 +156,8 @@ POINT CtrlContextMenuPoint(LPARAM lParam, HWND window);
 // when it cannot be read or is empty.
 bool GetCustomOptionName(IDataMgr* dataMgr, const std::string& feature, WString& text);
 
+// Opens a topic of the sheet's help file in the HTML Help viewer; nothing
+// for an empty topic.
+void OpenHelpTopic(Otui::CSystemUIInfo* info, const std::string& topic);
+
 }  // namespace Otpf

@@ -21,6 +21,7 @@ namespace Otpf {
 // The framework's private messages.
 inline constexpr UINT kMsgUpdate = WM_APP + 1;        // refresh every control from the model
 inline constexpr UINT kMsgDeferredInit = WM_APP + 2;  // a document sheet's first page is on the screen
+inline constexpr UINT kMsgPendingCheck = WM_APP + 3;  // an edit box hands its input check to a button
 inline constexpr UINT kMsgHotKeys = WM_APP + 4;       // rebuild "HotKeyTable"
 
 // One window message on its way from a dialog procedure to a control. Lives
