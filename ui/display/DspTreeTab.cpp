@@ -153,7 +153,7 @@ LRESULT CTreeViewSubClass::WindowProc(HWND window, UINT message, WPARAM wParam, 
       if (!m_helpPath.empty()) HtmlHelpW(GetDesktopWindow(), m_helpPath.c_str(), HH_DISPLAY_TOPIC, 0);
       return 0;
     case WM_CONTEXTMENU:
-      if (m_menu) m_menu->Track(POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
+      if (m_menu) m_menu->TrackPopup(POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
       return 0;
     case WM_RBUTTONDOWN:
       return 0;
