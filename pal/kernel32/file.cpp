@@ -25,7 +25,9 @@
 #include "pal/base/handle.h"
 #include "pal/base/machine.h"
 #include "pal/base/pathmap.h"
+#include "pal/base/securitydescriptor.h"
 #include "pal/kernel32/sharelock.h"
+#include <sddl.h>
 #include <winbase.h>
 #include <memoryapi.h>
 
@@ -95,8 +97,12 @@ int HostOpenFlags(DWORD access) {
   return flags;
 }
 
+// A new file without a descriptor: the host's umask decides.
+constexpr mode_t kNewFileMode = 0666;
+
 // One attempt at CreateFileW; `retry` is set when the name changed under it.
-HANDLE TryCreateFile(WStringView name, DWORD access, DWORD share, DWORD disposition, DWORD flags, bool& retry) {
+HANDLE TryCreateFile(WStringView name, DWORD access, DWORD share, DWORD disposition, DWORD flags, mode_t newMode,
+                     bool& retry) {
   retry = false;
   const pal::detail::HostPath target = pal::detail::ResolveHostPath(name);
   if (target.error) return SetLastError(target.error), INVALID_HANDLE_VALUE;
@@ -149,7 +155,7 @@ HANDLE TryCreateFile(WStringView name, DWORD access, DWORD share, DWORD disposit
   } else {
     if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)
       return SetLastError(ERROR_FILE_NOT_FOUND), INVALID_HANDLE_VALUE;
-    file->fd = ::open(target.host.c_str(), HostOpenFlags(access) | O_CREAT | O_EXCL, 0666);
+    file->fd = ::open(target.host.c_str(), HostOpenFlags(access) | O_CREAT | O_EXCL, newMode);
     if (file->fd < 0 && errno == EEXIST) {
       retry = true;
       return INVALID_HANDLE_VALUE;
@@ -207,7 +213,7 @@ HANDLE TryCreateFile(WStringView name, DWORD access, DWORD share, DWORD disposit
 }  // namespace
 
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                   LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE /*hTemplateFile*/) {
   if (!lpFileName || dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING ||
       (dwShareMode & ~kShareModes) != 0) {
@@ -222,9 +228,21 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   }
   // Deleting on close is deleting: later opens must share delete with it.
   if (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) access |= DELETE;
+  // A new file takes the access its descriptor allows; an existing one
+  // keeps its own.
+  mode_t newMode = kNewFileMode;
+  if (lpSecurityAttributes != nullptr && lpSecurityAttributes->lpSecurityDescriptor != nullptr) {
+    const DWORD error =
+        pal::detail::FileModeFromDescriptor(lpSecurityAttributes->lpSecurityDescriptor, kNewFileMode, newMode);
+    if (error != ERROR_SUCCESS) {
+      SetLastError(error);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     bool retry = false;
-    HANDLE handle = TryCreateFile(lpFileName, access, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes, retry);
+    HANDLE handle =
+        TryCreateFile(lpFileName, access, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes, newMode, retry);
     if (!retry) return handle;
   }
   SetLastError(ERROR_SHARING_VIOLATION);

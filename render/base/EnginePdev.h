@@ -86,6 +86,10 @@ struct EscapeState {
   // The page and sheet counts the page-information escape keeps.
   DWORD pageInfoPages;
   DWORD pageInfoSheets;
+  // The writer's page matrix in force when the stamp took the whole page,
+  // put back when the header mode ends it.
+  DWORD stampMatrixSaved;
+  float stampMatrix[6];
 };
 
 // What page output tells the job summary of the page that begins and of the

@@ -263,7 +263,12 @@ ULONG EscGetSetStampMode(EnginePdev* context, ULONG cjIn, const void* in, ULONG 
   LONG width = layout.logical.width * layout.resolutionX / 254;
   LONG height = layout.logical.height * layout.resolutionY / 254;
   if (layout.pageOrientation) std::swap(width, height);
-  if (context->writer == nullptr || context->stream == nullptr) return kEscFailed;
+  if (context->writer == nullptr || context->writer->state == nullptr || context->stream == nullptr)
+    return kEscFailed;
+  EscapeState& escape = context->escape;
+  std::copy(std::begin(context->writer->state->pageMatrix), std::end(context->writer->state->pageMatrix),
+            escape.stampMatrix);
+  escape.stampMatrixSaved = 1;
   if (OutWriteWord(context->stream, kClipResetOperator) != 0) return kEscFailed;
   if (RzlSetClipRect(context->writer, 0, 0, width, height) != 0) return kEscFailed;
   return JobSetStampMode(context, 1, 0) != 0 ? kEscFailed : 1;
@@ -274,10 +279,13 @@ ULONG EscGetSetHeaderMode(EnginePdev* context, ULONG cjIn, const void* in, ULONG
   if (in == nullptr || cjIn < 4) return 1;
   if (ReadU32(in) != 1) return JobSetStampMode(context, 0, 0) != 0 ? kEscFailed : 1;
   int rc = 0;
-  if (context->settings.bookletPageItems && context->settings.stampModeA) {
+  EscapeState& escape = context->escape;
+  // The page matrix the stamp mode saved goes back; without one nothing
+  // was changed.
+  if (context->settings.bookletPageItems && context->settings.stampModeA && escape.stampMatrixSaved) {
     EngineOutput* engine = EngineOutput::Of(context);
-    ImpMatrix matrix;
-    rc |= engine == nullptr || ImpCurrentPageMatrix(*engine, matrix) != 0 ? -1 : engine->PageSetPageMatrix(matrix.m);
+    rc |= engine == nullptr ? -1 : engine->PageSetPageMatrix(escape.stampMatrix);
+    escape.stampMatrixSaved = 0;
   }
   rc |= JobSetStampMode(context, 0, 1);
   return rc != 0 ? kEscFailed : 1;

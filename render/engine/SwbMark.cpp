@@ -10,14 +10,18 @@
 #include <new>
 
 #include "pf/ddm/SwbHandler.h"
+#include "pf/jcl/JclEmitter.h"
+#include "pf/model/DeviceModelMgr.h"
 #include "render/base/DriverFiles.h"
 #include "render/base/EngineUtil.h"
+#include "render/base/PrinterReaders.h"
 #include "render/base/PropertyStore.h"
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/engine/EngineOutput.h"
 #include "render/engine/Escapes.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/plugin/ModuleState.h"
+#include "render/plugin/OemPDEV.h"
 
 namespace Otrender {
 namespace {
@@ -26,6 +30,40 @@ constexpr char kPdlName[] = "QUILX";  // the PDL table's row with id 0
 constexpr WORD kPropModelName = 259;
 constexpr int kTimeLock = 5;
 constexpr DWORD kCopyBlock = 32768;
+
+// The properties the facts of an output are made from.
+constexpr WORD kSwbPropDocMonJob = 8201;       // the job is followed by the document monitor
+constexpr WORD kSwbPropDocMonPrinter = 1321;   // the printer reports marked outputs
+constexpr WORD kSwbPropFaxFacts = 381;         // a direct-fax device makes facts too
+constexpr WORD kSwbPropStoreInPrinter = 336;
+constexpr WORD kSwbPropSaveName = 338;
+constexpr WORD kSwbPropJobKind = 334;
+constexpr WORD kSwbPropMailbox = 435;
+constexpr WORD kSwbPropDelayHour = 451;
+constexpr WORD kSwbPropDelayMinute = 452;
+constexpr WORD kSwbPropFactsFlag = 326;
+constexpr WORD kSwbPropUserSource = 5127;
+constexpr WORD kSwbPropUserName = 5121;
+constexpr WORD kSwbPropLoginName = 5150;
+// Joins the mailbox's display name and its number.
+constexpr UINT kSwbMailboxJoinString = 26100;
+constexpr char kSwbUnknownUser[] = "UnknownUser";
+constexpr DWORD kSwbUserChars = 257;
+
+// The record's kind and the values the client reads beside it.
+constexpr UINT32 kSwbRecordKind = 3;
+constexpr UINT32 kSwbRecordValue = 11;
+constexpr UINT32 kSwbDestinations = 1;
+
+// The job kinds of the record by property 334 (stored jobs are kind 8).
+struct SwbJobKindRow {
+  DWORD jobType;
+  UINT32 kind;
+};
+constexpr SwbJobKindRow kSwbJobKinds[] = {{1, 3}, {2, 4}, {3, 9}, {4, 5}};
+constexpr UINT32 kSwbKindStored = 8;
+constexpr UINT32 kSwbKindMailbox = 9;
+constexpr UINT32 kSwbKindDelayed = 5;
 
 std::string Ansi(const WCHAR* text) {
   std::string out;
@@ -38,13 +76,115 @@ std::string Ansi(const WCHAR* text) {
   return out;
 }
 
-// The process-wide clock reading of the records, taken under its lock.
+// The process-wide clock reading of the records, taken under its lock;
+// the job header's clock, so that both tell the same time.
 int64_t RecordTime() {
   LockEnter(kTimeLock);
-  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const int64_t now = static_cast<int64_t>(Otpf::GetJclTime());
   LockLeave(kTimeLock);
   return now;
 }
+
+// A wide text as ANSI into a field, cut whole.
+void SwbCopyText(const WString& text, char* field, size_t size) { SwbCopyAnsiField(text.c_str(), field, size); }
+
+WString SwbPropText(EnginePdev* context, WORD id) {
+  const WCHAR* text = nullptr;
+  WORD type = kPropText;
+  DWORD length = 0;
+  if (PropGetValue(id, context, &type, &length, &text) != kPropOk || type != kPropText || text == nullptr) return {};
+  return text;
+}
+
+// The printer's name and port from the spooler; both empty when it
+// cannot be read.
+void SwbGetPrinterAndPort(HANDLE printer, SwbJobFacts& job) {
+  PRINTER_INFO_5W* info = PrnGetPrinterInfo5(printer);
+  if (info == nullptr) return;
+  SwbCopyAnsiField(info->pPrinterName, job.printer, sizeof job.printer);
+  SwbCopyAnsiField(info->pPortName, job.port, sizeof job.port);
+  GlobalFree(info);
+}
+
+// The user the monitor names: the job's account or login user when the
+// job says so, else the job's user or the one who prints.
+void SwbGetFactsUserName(EnginePdev* context, const SwbFactsRequest& request, SwbJobFacts& job) {
+  const DWORD source = static_cast<DWORD>(PropNumber(context, kSwbPropUserSource, kPropWord));
+  WString user;
+  if (source == 1 || source == 4) {
+    user = SwbPropText(context, kSwbPropUserName);
+  } else if (source == 5 || source == 6) {
+    user = SwbPropText(context, kSwbPropLoginName);
+  } else if (request.user != nullptr && request.user[0] != 0) {
+    user = request.user;
+  } else {
+    WCHAR buffer[kSwbUserChars] = {};
+    DWORD length = kSwbUserChars;
+    if (const WCHAR* name = UtilGetUserName(request.printer, context->jobId, buffer, &length)) user = name;
+  }
+  SwbCopyText(user, job.user, sizeof job.user);
+  if (job.user[0] == 0) std::memcpy(job.user, kSwbUnknownUser, sizeof kSwbUnknownUser);
+}
+
+// The display name of the current output bin up to its first line end.
+bool SwbGetOutputBinText(EnginePdev* context, SwbJobFacts& job) {
+  Otpf::IDeviceModelMgr* manager = context->pdev != nullptr ? context->pdev->GetDeviceModelMgr() : nullptr;
+  if (manager == nullptr) return false;
+  std::string option;
+  WString name;
+  if (FAILED(manager->GetOptionString("OutputBin", option)) ||
+      !manager->GetOptionDisplayNameString("OutputBin", option, name))
+    return false;
+  const size_t end = name.find(u'\r');
+  if (end != WString::npos) name.resize(end);
+  SwbCopyText(name, job.text, sizeof job.text);
+  return true;
+}
+
+// The mailbox's display name, the joining string when the printer's string
+// module has it, and the mailbox number.
+bool SwbGetMailboxText(EnginePdev* context, HMODULE strings, SwbJobFacts& job) {
+  auto display = std::make_unique<WCHAR[]>(kDmMailboxNameChars);
+  if (DmGetMailboxNumber(context->pdev, display.get()) == 0) return false;
+  WString text = display.get();
+  WCHAR join[64] = {};
+  if (strings != nullptr && LoadStringW(strings, kSwbMailboxJoinString, join, 64) > 0) text += join;
+  text += SwbPropText(context, kSwbPropMailbox);
+  SwbCopyText(text, job.text, sizeof job.text);
+  return true;
+}
+
+// The job's kind and text; false when the text cannot be made.
+bool SwbGetJobKind(EnginePdev* context, HMODULE strings, SwbJobFacts& job) {
+  if (PropNumber(context, kSwbPropStoreInPrinter, kPropByte) == 1) {
+    job.kind = kSwbKindStored;
+    SwbCopyText(SwbPropText(context, kSwbPropSaveName), job.text, sizeof job.text);
+    return true;
+  }
+  const DWORD jobType = static_cast<DWORD>(PropNumber(context, kSwbPropJobKind, kPropByte));
+  job.kind = 0;
+  for (const SwbJobKindRow& row : kSwbJobKinds)
+    if (row.jobType == jobType) job.kind = row.kind;
+  if (job.kind == kSwbKindMailbox) return SwbGetMailboxText(context, strings, job);
+  if (job.kind == kSwbKindDelayed) {
+    job.delayHour = static_cast<int>(PropNumber(context, kSwbPropDelayHour, kPropByte));
+    job.delayMinute = static_cast<int>(PropNumber(context, kSwbPropDelayMinute, kPropByte));
+  }
+  return SwbGetOutputBinText(context, job);
+}
+
+// Seconds from `now` to the next time the clock shows the delayed hour and
+// minute: an earlier time of day is tomorrow's, by the calendar, the same
+// minute today's. 0 for a time that is no time of day.
+INT32 SwbDelaySeconds(int hour, int minute, int64_t now) {
+  struct tm when {};
+  if (!Otpf::GetNextLocalTimeAt(hour, minute, when)) return 0;
+  const time_t at = mktime(&when);
+  if (at == static_cast<time_t>(-1)) return 0;
+  return static_cast<INT32>(static_cast<int64_t>(at) - now);
+}
+
+bool SwbTextBelow(const char* text, size_t size, size_t limit) { return strnlen(text, size) < limit; }
 
 // The temporary output file, deleted whatever happens.
 struct TemporaryOutput {
@@ -72,6 +212,21 @@ int CopyOutput(EngineOutput& out, const WCHAR* path) {
     if (read < kCopyBlock) break;
   }
   CloseHandle(file);
+  return rc;
+}
+
+// Has the module make output `index` (0-based) and sends it: into the
+// job's own stream for a single output, else as a raw side job of its own.
+int SwbCallOutput(EngineOutput& out, Otpf::SwbHandle handle, const std::string& job, const std::string& target,
+                  const char* facts, int index, int outputs, const WCHAR* path) {
+  if (Otpf::SwbCallAddSW(handle, job.c_str(), target.c_str(), facts, index + 1) == 0) return -1;
+  if (outputs > 1 && OutOpenSideJob(out, out.OwnPrinter()) != 0) return -1;
+  int rc = CopyOutput(out, path);
+  if (outputs > 1) {
+    if (OutCloseSideJob(out) != 0) rc = -1;
+  } else if (OutFlush(out.Stream()) != 0) {
+    rc = -1;
+  }
   return rc;
 }
 
@@ -185,7 +340,96 @@ int SwbPassSettings(Otpf::SwbHandle handle, EnginePdev* context, const SwbJobDat
   return Otpf::SwbCallSetJobInfo(handle, &record) != 0 ? 0 : -1;
 }
 
-int SwbInsertMarkingData(Otpf::SwbHandle handle, int outputs, const WString& jobFile, EnginePdev* context) {
+int SwbFormatJobFacts(Otpf::DocMonHandle* client, char* facts, const SwbJobFacts* job) {
+  if (client == nullptr || facts == nullptr || job == nullptr) return kSwbFactsMissing;
+  *client = nullptr;
+  if (!SwbTextBelow(job->port, sizeof job->port, 260) || !SwbTextBelow(job->document, sizeof job->document, 260) ||
+      !SwbTextBelow(job->printer, sizeof job->printer, 256) || !SwbTextBelow(job->user, sizeof job->user, 64) ||
+      !SwbTextBelow(job->text, sizeof job->text, 80))
+    return kSwbFactsTooLong;
+  Otpf::DocMonHandle monitor = Otpf::DocMonInitializeSimple(0);
+  if (monitor == nullptr) return kSwbFactsClientFailed;
+  char clientId[64] = {};
+  char jobId[64] = {};
+  if (Otpf::DocMonCreateClientId(monitor, clientId) == 0 || Otpf::DocMonCreateJobId(monitor, jobId) == 0) {
+    Otpf::DocMonUninitialize(monitor);
+    return kSwbFactsClientFailed;
+  }
+  const std::string text = std::string(clientId) + "." + jobId;
+  if (text.size() + 1 > kSwbFactsTextLimit) {
+    Otpf::DocMonUninitialize(monitor);
+    return kSwbFactsTooLong;
+  }
+  const int64_t now = RecordTime();
+  auto destination = std::make_unique<Otpf::DocMonDestinationEntry>();
+  std::memset(destination.get(), 0, sizeof *destination);
+  destination->size = sizeof *destination;
+  destination->type = job->kind;
+  destination->value = static_cast<UINT32>(now);
+  std::memcpy(destination->textC, job->port, sizeof job->port);
+  std::memcpy(destination->textD, jobId, sizeof jobId);
+  std::memcpy(destination->textE, job->document, sizeof job->document);
+  destination->staple = job->flag;
+  std::memcpy(destination->document, job->text, sizeof job->text);
+  if (job->kind == kSwbKindDelayed) destination->delay = SwbDelaySeconds(job->delayHour, job->delayMinute, now);
+  auto head = std::make_unique<Otpf::DocMonRecordHead>();
+  std::memset(head.get(), 0, sizeof *head);
+  head->size = sizeof *head;
+  head->count = kSwbDestinations;
+  head->kind = kSwbRecordKind;
+  head->value = kSwbRecordValue;
+  std::memcpy(head->textA, job->port, sizeof head->textA);
+  std::memcpy(head->textB, job->printer, sizeof job->printer);
+  std::memcpy(head->user, job->user, sizeof job->user);
+  head->destinations = destination.get();
+  if (Otpf::DocMonSetData(monitor, head.get()) == 0) {
+    Otpf::DocMonUninitialize(monitor);
+    return kSwbFactsClientFailed;
+  }
+  std::memset(facts, 0, kSwbFactsSize);
+  std::memcpy(facts, text.c_str(), text.size() + 1);
+  *client = monitor;
+  return 1;
+}
+
+Otpf::DocMonHandle SwbFillJobFacts(const SwbFactsRequest& request, EnginePdev* context, char* facts) {
+  if (context == nullptr || facts == nullptr) return nullptr;
+  auto job = std::make_unique<SwbJobFacts>();
+  std::memset(job.get(), 0, sizeof *job);
+  SwbGetPrinterAndPort(request.printer, *job);
+  SwbGetFactsUserName(context, request, *job);
+  if (request.document != nullptr) SwbCopyAnsiField(request.document, job->document, sizeof job->document);
+  // A direct-fax device reports its outputs only when it says so.
+  if (request.directFax != 0 && PropNumber(context, kSwbPropFaxFacts, kPropByte) != 1) return nullptr;
+  if (!SwbGetJobKind(context, request.strings, *job)) return nullptr;
+  job->flag = job->kind != kSwbKindStored && PropNumber(context, kSwbPropFactsFlag, kPropWord) != 0 ? 1 : 0;
+  Otpf::DocMonHandle client = nullptr;
+  return SwbFormatJobFacts(&client, facts, job.get()) == 1 ? client : nullptr;
+}
+
+std::unique_ptr<char[]> SwbBuildOutputRecord(EnginePdev* context, int index, const SwbJobStrings* strings,
+                                             Otpf::DocMonHandle* client) {
+  if (client != nullptr) *client = nullptr;
+  if (context == nullptr || client == nullptr || index == 0) return nullptr;
+  if (PropNumber(context, kSwbPropDocMonJob) == 0 || PropNumber(context, kSwbPropDocMonPrinter) == 0) return nullptr;
+  // The client must be there to take the record at all.
+  Otpf::DocMonHandle probe = Otpf::DocMonInitializeSimple(0);
+  if (probe == nullptr || Otpf::DocMonUninitialize(probe) == 0) return nullptr;
+  std::unique_ptr<char[]> facts(new (std::nothrow) char[kSwbFactsSize]());
+  if (!facts) return nullptr;
+  SwbFactsRequest request;
+  request.printer = context->printer;
+  request.directFax = context->directFax;
+  request.strings = context->resourceModule;
+  request.document = strings != nullptr ? strings->document : nullptr;
+  request.user = strings != nullptr ? strings->user : nullptr;
+  *client = SwbFillJobFacts(request, context, facts.get());
+  if (*client == nullptr) facts.reset();
+  return facts;
+}
+
+int SwbInsertMarkingData(Otpf::SwbHandle handle, int outputs, const WString& jobFile, EnginePdev* context,
+                         const SwbJobStrings* strings) {
   EngineOutput* out = EngineOutput::Of(context);
   if (out == nullptr || handle == nullptr || jobFile.empty() || outputs <= 0) return -1;
   TemporaryOutput output;
@@ -196,21 +440,13 @@ int SwbInsertMarkingData(Otpf::SwbHandle handle, int outputs, const WString& job
   OutStream* stream = context->stream;
   int rc = 0;
   for (int i = 0; i < outputs && rc == 0; ++i) {
-    // The module's facts of an output come with the document monitor,
-    // which this device does not run for side jobs: none.
-    if (Otpf::SwbCallAddSW(handle, job.c_str(), target.c_str(), nullptr, i + 1) == 0) {
-      rc = -1;
-      break;
-    }
-    if (outputs > 1 && OutOpenSideJob(*out, context->printer) != 0) {
-      rc = -1;
-      break;
-    }
-    rc = CopyOutput(*out, output.path);
-    if (outputs > 1) {
-      if (OutCloseSideJob(*out) != 0) rc = -1;
-    } else if (OutFlush(stream) != 0) {
-      rc = -1;
+    Otpf::DocMonHandle monitor = nullptr;
+    const std::unique_ptr<char[]> facts = SwbBuildOutputRecord(context, i, strings, &monitor);
+    rc = SwbCallOutput(*out, handle, job, target, facts.get(), i, outputs, output.path);
+    if (monitor != nullptr) {
+      // The monitor follows an output only once it went to the printer.
+      if (rc == 0) Otpf::DocMonExec(monitor);
+      Otpf::DocMonUninitialize(monitor);
     }
   }
   // The job's own stream goes on to its printer for the end of the job.
@@ -234,7 +470,7 @@ int SwbMarkJob(EnginePdev* context, const WString& jobFile) {
   Otpf::SwbHandle handle = nullptr;
   if (SwbOpenForPdl(context, printer.c_str(), model.c_str(), &handle) != 1) return -1;
   int rc = SwbPassSettings(handle, context, data, *strings);
-  if (rc == 0) rc = SwbInsertMarkingData(handle, static_cast<int>(data.outputs), jobFile, context);
+  if (rc == 0) rc = SwbInsertMarkingData(handle, static_cast<int>(data.outputs), jobFile, context, strings.get());
   if (Otpf::SwbReleaseHandle(handle) == 0) rc = -1;
   return rc;
 }

@@ -9,8 +9,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "pf/common/DocMon.h"
 #include "pf/common/SwbModule.h"
 #include "render/base/EnginePdev.h"
 #include "render/bridge/DeviceModelBridge.h"
@@ -61,7 +63,54 @@ int SwbFillSettingValues(EnginePdev* context, std::vector<Otpf::SwbDriverSetting
 // Copies an ANSI text into a field of `size` bytes, cut so that no
 // double-byte character is split.
 void SwbCopyAnsiField(const WCHAR* text, char* field, size_t size);
-// 0, or -1.
-int SwbInsertMarkingData(Otpf::SwbHandle handle, int outputs, const WString& jobFile, EnginePdev* context);
+// The facts of an output ("client.job", ANSI) handed to "OTSWB_AddSW".
+inline constexpr size_t kSwbFactsSize = 64;
+// The facts text must stay below this many bytes with its terminator.
+inline constexpr size_t kSwbFactsTextLimit = 48;
+
+// What the facts of an output are made from.
+struct SwbFactsRequest {
+  HANDLE printer = nullptr;
+  DWORD directFax = 0;  // the context's device-kind flag
+  HMODULE strings = nullptr;  // the printer's string module
+  const WCHAR* document = nullptr;  // job strings item 2
+  const WCHAR* user = nullptr;  // job strings item 3
+};
+
+// The job as the document monitor is told of it, in ANSI texts.
+struct SwbJobFacts {
+  char printer[256];
+  char port[260];
+  char user[64];
+  char document[260];
+  char text[80];  // the job's text by its kind: save name, mailbox or output bin
+  UINT32 kind;
+  UINT32 flag;
+  int delayHour;  // a delayed job's print time
+  int delayMinute;
+};
+
+// SwbFormatJobFacts results besides 1.
+inline constexpr int kSwbFactsClientFailed = 3;
+inline constexpr int kSwbFactsTooLong = 5;
+inline constexpr int kSwbFactsMissing = 6;
+
+// The facts of output `index` (0-based) in a new kSwbFactsSize buffer, the
+// client that holds the job's record in `client`; null (and no client) for
+// the first output, without monitoring or when no facts can be made.
+std::unique_ptr<char[]> SwbBuildOutputRecord(EnginePdev* context, int index, const SwbJobStrings* strings,
+                                             Otpf::DocMonHandle* client);
+// Fills the facts buffer and hands the job's record to the client; the
+// client, or null when no facts are made.
+Otpf::DocMonHandle SwbFillJobFacts(const SwbFactsRequest& request, EnginePdev* context, char* facts);
+// Builds the two blocks of the record, hands them to a new client and
+// writes "client.job" into the facts buffer: 1 and the client, or
+// kSwbFactsClientFailed, kSwbFactsTooLong, kSwbFactsMissing.
+int SwbFormatJobFacts(Otpf::DocMonHandle* client, char* facts, const SwbJobFacts* job);
+
+// Has the module make each output and sends it; the job strings name the
+// document and user of the outputs' facts. 0, or -1.
+int SwbInsertMarkingData(Otpf::SwbHandle handle, int outputs, const WString& jobFile, EnginePdev* context,
+                         const SwbJobStrings* strings);
 
 }  // namespace Otrender

@@ -4,6 +4,7 @@
 // with the job data they carry, by escape and by job-information file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -18,8 +19,10 @@
 #include "pal/winspool/spoolerinstall.h"
 #include "render/base/PropertyStore.h"
 #include "render/base/TraceLog.h"
+#include "render/engine/EngineOutput.h"
 #include "render/engine/JobControl.h"
 #include "render/engine/Escapes.h"
+#include "render/output/rzl/RzlWriter.h"
 #include "render/plugin/DocumentInfo.h"
 #include "render/plugin/EngineEntry.h"
 #include "render/plugin/Hooks.h"
@@ -394,6 +397,63 @@ TEST_F(EscapeRun, JobInfoFileIsReadAndDeletedAtTheStartOfTheDocument) {
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->JobRecordLoaded());
   EXPECT_STREQ(info->m_jobRecord.GetItemString(Otpf::kJobItemUser), "file-user");
+}
+
+TEST_F(EscapeRun, AJobInfoFileWrittenByEscapeIsItsOwnersAlone) {
+  Open(ottest::kSampleDriver);
+  m_pdev->SetNoOutputJob(1);
+  WString path;
+  ASSERT_TRUE(ottest::SenderJobInfoFilePath(m_printer->Get(), m_jobId, path));
+  WString name = path.substr(path.rfind(u'\\') + 1);
+  name.push_back(0);
+  const std::vector<BYTE> block = EscapeTestJobBlock(m_printer->Get(), m_jobId, "private-user");
+  // A host that would let everyone read what is made.
+  const mode_t mask = ::umask(0);
+  const LONG opened = Escape(QMFESC_JOBINFOFILE, static_cast<ULONG>(name.size() * sizeof(WCHAR)), name.data(), 0, nullptr);
+  const LONG written = Escape(QMFESC_JOBDATA, static_cast<ULONG>(block.size()), block.data(), 0, nullptr);
+  ::umask(mask);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(written, 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(pal::MapPath(path.c_str()).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), block.size());
+  // The file is made new: a second file escape for the same job neither
+  // opens nor empties it.
+  EXPECT_EQ(Escape(QMFESC_JOBINFOFILE, static_cast<ULONG>(name.size() * sizeof(WCHAR)), name.data(), 0, nullptr), 1);
+  EXPECT_EQ(m_pdev->JobInfoStream(), nullptr);
+  ASSERT_EQ(::stat(pal::MapPath(path.c_str()).c_str(), &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), block.size());
+}
+
+TEST_F(EscapeRun, TheHeaderModePutsBackThePageMatrixTheStampModeFound) {
+  Open(ottest::kSampleDriver);
+  ASSERT_TRUE(StartDoc());
+  const DWORD onePage = 1;
+  ASSERT_EQ(PropSetValue(295, Context(), &onePage), 0);
+  ASSERT_TRUE(UNI::OEMStartPage(&m_surface));
+  ASSERT_EQ(JobEnsurePageStarted(Context()), 0);
+  // A booklet's page items drawn by stamp mode A: the stamp takes the page.
+  Context()->settings.stampModeA = 1;
+  Context()->settings.bookletPageItems = 1;
+  RzlWriter* writer = Context()->writer;
+  ASSERT_NE(writer, nullptr);
+  const float page[6] = {0.5f, 0, 0, 0.5f, 120, 240};
+  EngineOutput* engine = EngineOutput::Of(Context());
+  ASSERT_EQ(engine->PageSetPageMatrix(page), 0);
+  const DWORD on = 1;
+  DWORD drawing = 7;
+  EXPECT_EQ(Escape(RZLESC_GETSETSTAMPMODE, sizeof on, &on, sizeof drawing, &drawing), 1);
+  EXPECT_EQ(drawing, 0u);
+  // What the stamp draws places its own matrix.
+  const float stamp[6] = {1, 0, 0, 1, 0, 0};
+  ASSERT_EQ(engine->PageSetPageMatrix(stamp), 0);
+  EXPECT_EQ(Escape(RZLESC_GETSETHEADERMODE, sizeof on, &on, 0, nullptr), 1);
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(writer->state->pageMatrix[i], page[i]) << i;
+  // Nothing saved: the header mode leaves the matrix in force.
+  ASSERT_EQ(engine->PageSetPageMatrix(stamp), 0);
+  EXPECT_EQ(Escape(RZLESC_GETSETHEADERMODE, sizeof on, &on, 0, nullptr), 1);
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(writer->state->pageMatrix[i], stamp[i]) << i;
 }
 
 TEST(EscapeNames, JobInfoFileNamesAreTheJobsForm) {

@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+#include <sddl.h>
+
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/OtFile.h"
 #include "pf/ddm/JobInfoFileName.h"
@@ -29,6 +31,9 @@ constexpr ULONG kQueryStarted = 6;
 // A job-information file holds one job-data block of a few kilobytes; a
 // larger one is no such file.
 constexpr DWORD kJobInfoFileMax = 16u << 20;
+// The job-information file holds the user's job data: its owner alone
+// (and the system, which prints for the user) may open it.
+constexpr WCHAR kJobInfoFileAccess[] = W("D:P(A;;FA;;;OW)(A;;FA;;;SY)");
 
 const ULONG kPrivateCodes[] = {kEscSettings, QMFESC_JOBDATA, QMFESC_QUERY, QMFESC_DOCSTART, QMFESC_JOBINFOFILE, 0};
 
@@ -194,8 +199,13 @@ ULONG CEscapeBase::OnFileEscape(SURFOBJ* pso, ULONG cjIn, const void* in) {
   const WString path = folder + name;
   // Made new, never through a link or over another file; the job's owner
   // alone reads it.
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  PSECURITY_DESCRIPTOR ownerOnly = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kJobInfoFileAccess, SDDL_REVISION_1, &ownerOnly, nullptr))
+    return 1;
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, ownerOnly, FALSE};
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  LocalFree(ownerOnly);
   if (file != INVALID_HANDLE_VALUE) pdev->SetJobInfoStream(file);
   return 1;
 }

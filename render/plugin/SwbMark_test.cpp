@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -22,7 +24,10 @@
 #include "render/plugin/EngineEntry.h"
 #include "render/plugin/Hooks.h"
 #include "render/plugin/OemPDEV.h"
+#include "pf/jcl/JclEmitter.h"
+#include "testdata/docmon/DocMonFake.h"
 #include "testdata/sealwright/SwbFake.h"
+#include "tests/support/EngineModelDouble.h"
 #include "tests/support/JobDataSender.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePdev.h"
@@ -167,6 +172,41 @@ TEST_F(SwbMarkRun, SeveralOutputsGoOutAsRawSideJobs) {
   EXPECT_EQ(jobs[1].rfind("OTSWB-OUTPUT 2\n", 0), 0u);
 }
 
+// The record the fake client was last given: its head, then block B.
+struct SwbMarkMonitored {
+  Otpf::DocMonRecordHead head;
+  Otpf::DocMonDestinationEntry entry;
+};
+
+bool SwbMarkReadRecord(SwbMarkMonitored& record) {
+  const std::string bytes = ottest::ReadRootFile("tdmapi-dataex.bin");
+  if (bytes.size() != sizeof record.head + sizeof record.entry) return false;
+  std::memcpy(&record.head, bytes.data(), sizeof record.head);
+  std::memcpy(&record.entry, bytes.data() + sizeof record.head, sizeof record.entry);
+  return true;
+}
+
+bool SwbMarkCalled(const std::vector<std::string>& calls, const std::string& prefix) {
+  for (const std::string& line : calls)
+    if (line.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+TEST_F(SwbMarkRun, WithoutMonitoringTheOutputsCarryNoFacts) {
+  // The client is installed, but the sample printer does not report
+  // marked outputs (property 1321).
+  Open();
+  ASSERT_TRUE(ottest::InstallDocMonFake());
+  SwbMarkSwitch outputs("OT_FAKE_SWB_OUTPUTS", "2");
+  SwbMarkSwitch clientId("OT_FAKE_TDM_CLIENT_ID", "CL7");
+  ASSERT_TRUE(PrintMarkedJob(2));
+  EXPECT_EQ(SpoolerJobs().size(), 2u);
+  const std::vector<std::string> calls = ottest::SwbFakeCalls();
+  EXPECT_TRUE(SwbMarkCalled(calls, "AddSW 1 none"));
+  EXPECT_TRUE(SwbMarkCalled(calls, "AddSW 2 none"));
+  EXPECT_FALSE(SwbMarkCalled(ottest::DocMonFakeCalls(), "TdmSetTdmDataEx"));
+}
+
 TEST_F(SwbMarkRun, AFailedMarkingFailsTheEndOfTheDocument) {
   struct Case {
     const char* what;
@@ -199,6 +239,246 @@ TEST_F(SwbMarkRun, AFailedMarkingFailsTheEndOfTheDocument) {
     EXPECT_EQ(ottest::SwbFakeLoads(), 0);
     EndDocPrinter(m_printer->Get());
   }
+}
+
+// The facts of a delayed job against a fixed clock at 10:30 UTC.
+class SwbMarkFacts : public ottest::MachineRootTest {
+ protected:
+  static time_t FixedClock() { return 1700000000 - 1700000000 % 86400 + 10 * 3600 + 30 * 60; }
+  void SetUp() override {
+    ottest::MachineRootTest::SetUp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    Otpf::SetJclClock(&FixedClock);
+    ASSERT_TRUE(ottest::InstallDocMonFake());
+    setenv("OT_FAKE_TDM_CLIENT_ID", "CL7", 1);
+  }
+  void TearDown() override {
+    unsetenv("OT_FAKE_TDM_CLIENT_ID");
+    Otpf::SetJclClock(nullptr);
+    unsetenv("TZ");
+    tzset();
+    ottest::MachineRootTest::TearDown();
+  }
+  static SwbJobFacts Job(UINT32 kind, int hour, int minute) {
+    SwbJobFacts job{};
+    std::strcpy(job.printer, "P1");
+    std::strcpy(job.port, "IP_10.0.0.5");
+    std::strcpy(job.user, "ann");
+    std::strcpy(job.document, "report");
+    std::strcpy(job.text, "Main tray");
+    job.kind = kind;
+    job.flag = 1;
+    job.delayHour = hour;
+    job.delayMinute = minute;
+    return job;
+  }
+};
+
+TEST_F(SwbMarkFacts, ADelayedTimeEarlierTodayCountsForTomorrow) {
+  struct Case {
+    const char* what;
+    int hour;
+    int minute;
+    INT32 delay;
+  };
+  const Case cases[] = {
+      {"earlier today", 9, 15, 86400 - 75 * 60},
+      {"this very minute", 10, 30, 0},
+      {"later today", 11, 0, 30 * 60},
+      {"just after midnight", 0, 0, 13 * 3600 + 30 * 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char facts[kSwbFactsSize];
+    Otpf::DocMonHandle client = nullptr;
+    const SwbJobFacts job = Job(5, c.hour, c.minute);
+    ASSERT_EQ(SwbFormatJobFacts(&client, facts, &job), 1);
+    ASSERT_NE(client, nullptr);
+    EXPECT_STREQ(facts, "CL7.JOB-0017");
+    SwbMarkMonitored record{};
+    ASSERT_TRUE(SwbMarkReadRecord(record));
+    EXPECT_EQ(record.entry.type, 5u);
+    EXPECT_EQ(record.entry.value, static_cast<UINT32>(FixedClock()));
+    EXPECT_EQ(record.entry.delay, c.delay);
+    EXPECT_EQ(record.entry.staple, 1u);
+    EXPECT_STREQ(record.entry.textC, "IP_10.0.0.5");
+    EXPECT_STREQ(record.entry.textE, "report");
+    EXPECT_STREQ(record.entry.document, "Main tray");
+    EXPECT_STREQ(record.head.textA, "IP_10.0.0.5");
+    EXPECT_STREQ(record.head.textB, "P1");
+    EXPECT_STREQ(record.head.user, "ann");
+    Otpf::DocMonUninitialize(client);
+  }
+  // Other kinds carry no delay.
+  char facts[kSwbFactsSize];
+  Otpf::DocMonHandle client = nullptr;
+  const SwbJobFacts job = Job(3, 9, 15);
+  ASSERT_EQ(SwbFormatJobFacts(&client, facts, &job), 1);
+  SwbMarkMonitored record{};
+  ASSERT_TRUE(SwbMarkReadRecord(record));
+  EXPECT_EQ(record.entry.delay, 0);
+  Otpf::DocMonUninitialize(client);
+  EXPECT_EQ(Otpf::DocMonUseCount(), 0);
+}
+
+TEST_F(SwbMarkFacts, FactsThatCannotBeMadeLeaveNoClient) {
+  struct Case {
+    const char* what;
+    const char* variable;
+    const char* value;
+    int result;
+  };
+  const Case cases[] = {
+      {"a facts text of 48 bytes", "OT_FAKE_TDM_CLIENT_ID", "C234567890123456789012345678901234567890", 5},
+      {"no identifiers", "OT_FAKE_TDM_ID_FAILS", "1", 3},
+      {"the record refused", "OT_FAKE_TDM_SETDATA_FAILS", "1", 3},
+      {"no client", "OT_FAKE_TDM_INIT_FAILS", "1", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv(c.variable, c.value, 1);
+    char facts[kSwbFactsSize] = "untouched";
+    Otpf::DocMonHandle client = nullptr;
+    const SwbJobFacts job = Job(0, 0, 0);
+    EXPECT_EQ(SwbFormatJobFacts(&client, facts, &job), c.result);
+    EXPECT_EQ(client, nullptr);
+    EXPECT_STREQ(facts, "untouched");
+    EXPECT_EQ(Otpf::DocMonUseCount(), 0);
+    if (std::strcmp(c.variable, "OT_FAKE_TDM_CLIENT_ID") == 0)
+      setenv(c.variable, "CL7", 1);
+    else
+      unsetenv(c.variable);
+  }
+  // A job text of 80 bytes does not fit its field.
+  SwbJobFacts job = Job(0, 0, 0);
+  std::memset(job.text, 'x', sizeof job.text);
+  char facts[kSwbFactsSize];
+  Otpf::DocMonHandle client = nullptr;
+  EXPECT_EQ(SwbFormatJobFacts(&client, facts, &job), 5);
+  EXPECT_EQ(SwbFormatJobFacts(&client, facts, nullptr), 6);
+  EXPECT_EQ(Otpf::DocMonUseCount(), 0);
+}
+
+// The facts of an output from the settings of an engine over a model
+// double: the monitor on (8201) and the printer reporting (1321).
+struct SwbMarkEngine {
+  ottest::EngineOverDouble engine;
+  SwbJobStrings strings{};
+  SwbMarkEngine() {
+    engine.model->numbers[8201] = 1;
+    engine.model->numbers[1321] = 1;
+    engine.model->numbers[326] = 1;
+    engine.model->options["OutputBin"] = "Main";
+    engine.model->optionNames[{"OutputBin", "Main"}] = u"Main tray\rface down";
+    std::u16string_view document = u"report";
+    std::u16string_view user = u"ann";
+    std::copy(document.begin(), document.end(), strings.document);
+    std::copy(user.begin(), user.end(), strings.user);
+  }
+  // The facts of output 2 (index 1); the client is let go at once.
+  std::string Facts(bool* recorded = nullptr) {
+    std::remove((pal::MachineRoot() + "/tdmapi-calls.log").c_str());
+    Otpf::DocMonHandle client = nullptr;
+    const std::unique_ptr<char[]> facts = SwbBuildOutputRecord(&engine.context, 1, &strings, &client);
+    EXPECT_EQ(facts != nullptr, client != nullptr);
+    if (client != nullptr) Otpf::DocMonUninitialize(client);
+    EXPECT_EQ(Otpf::DocMonUseCount(), 0);
+    if (recorded != nullptr) *recorded = SwbMarkCalled(ottest::DocMonFakeCalls(), "TdmSetTdmDataEx");
+    return facts ? std::string(facts.get()) : std::string("none");
+  }
+};
+
+TEST_F(SwbMarkFacts, OutputsAfterTheFirstCarryTheJobsFacts) {
+  SwbMarkEngine m;
+  Otpf::DocMonHandle client = nullptr;
+  EXPECT_EQ(SwbBuildOutputRecord(&m.engine.context, 0, &m.strings, &client), nullptr);
+  EXPECT_EQ(client, nullptr);
+  bool recorded = false;
+  EXPECT_EQ(m.Facts(&recorded), "CL7.JOB-0017");
+  EXPECT_TRUE(recorded);
+  SwbMarkMonitored record{};
+  ASSERT_TRUE(SwbMarkReadRecord(record));
+  EXPECT_EQ(record.entry.type, 0u);
+  EXPECT_STREQ(record.entry.document, "Main tray");
+  EXPECT_STREQ(record.entry.textE, "report");
+  EXPECT_STREQ(record.entry.textD, "JOB-0017");
+  EXPECT_EQ(record.entry.staple, 1u);
+  EXPECT_STREQ(record.head.user, "ann");
+  // A job stored in the printer is told by its save name, without the flag.
+  m.engine.model->numbers[336] = 1;
+  m.engine.model->texts[338] = u"Saved";
+  EXPECT_EQ(m.Facts(), "CL7.JOB-0017");
+  ASSERT_TRUE(SwbMarkReadRecord(record));
+  EXPECT_EQ(record.entry.type, 8u);
+  EXPECT_STREQ(record.entry.document, "Saved");
+  EXPECT_EQ(record.entry.staple, 0u);
+}
+
+TEST_F(SwbMarkFacts, ADelayedJobsFactsCountTheSecondsToItsTime) {
+  SwbMarkEngine m;
+  m.engine.model->numbers[334] = 4;
+  m.engine.model->numbers[451] = 9;  // 09:15, earlier than the clock's 10:30
+  m.engine.model->numbers[452] = 15;
+  EXPECT_EQ(m.Facts(), "CL7.JOB-0017");
+  SwbMarkMonitored record{};
+  ASSERT_TRUE(SwbMarkReadRecord(record));
+  EXPECT_EQ(record.entry.type, 5u);
+  EXPECT_EQ(record.entry.delay, 86400 - 75 * 60);
+  EXPECT_STREQ(record.entry.document, "Main tray");
+}
+
+TEST_F(SwbMarkFacts, ADirectFaxDeviceMakesFactsOnlyWhenItSaysSo) {
+  struct Case {
+    const char* what;
+    DWORD directFax;
+    LONG faxFacts;  // property 381
+    bool facts;
+  };
+  const Case cases[] = {
+      {"a printer", 0, 0, true},
+      {"direct fax without the switch", 1, 0, false},
+      {"direct fax with another value", 1, 2, false},
+      {"direct fax with the switch", 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SwbMarkEngine m;
+    m.engine.context.directFax = c.directFax;
+    m.engine.model->numbers[381] = c.faxFacts;
+    bool recorded = false;
+    EXPECT_EQ(m.Facts(&recorded), c.facts ? "CL7.JOB-0017" : "none");
+    EXPECT_EQ(recorded, c.facts);
+  }
+}
+
+TEST_F(SwbMarkFacts, NoFactsWithoutMonitoringOrAJobText) {
+  struct Case {
+    const char* what;
+    WORD property;
+    LONG value;
+  };
+  const Case cases[] = {
+      {"the monitor off", 8201, 0},
+      {"the printer not reporting", 1321, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SwbMarkEngine m;
+    m.engine.model->numbers[c.property] = c.value;
+    bool recorded = true;
+    EXPECT_EQ(m.Facts(&recorded), "none");
+    EXPECT_FALSE(recorded);
+  }
+  // The output bin's name is the job's text: without it, no facts.
+  SwbMarkEngine m;
+  m.engine.model->optionNames.clear();
+  EXPECT_EQ(m.Facts(), "none");
+  // A client that does not start makes none either.
+  SwbMarkEngine again;
+  setenv("OT_FAKE_TDM_INIT_FAILS", "1", 1);
+  EXPECT_EQ(again.Facts(), "none");
+  unsetenv("OT_FAKE_TDM_INIT_FAILS");
 }
 
 TEST(SwbMarkFields, AnsiFieldsAreCutWhole) {

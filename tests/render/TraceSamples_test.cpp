@@ -13,6 +13,8 @@
 #include "pf/common/Log.h"
 #include "render/base/DriverFiles.h"
 #include "render/base/TraceLog.h"
+#include "render/engine/Escapes.h"
+#include "render/plugin/PrivateEscapes.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
 #include <windows.h>
@@ -75,6 +77,33 @@ TEST_F(TraceSamples, ASettingsDumpListsTheContextsDevmodeProperties) {
                            "[0x0103] = [OT MultiOffice 4500]\n", "[0x01e3] = ["})
     EXPECT_NE(text.find(line, dump), std::string::npos) << line << "\n" << text.substr(0, 2000);
   EXPECT_EQ(text.find("[0x001a]"), std::string::npos);  // ids 26 to 256 are none
+}
+
+TEST_F(TraceSamples, APrivateEscapeLeavesNoDrvEscapeLines) {
+  SetLogValue("0x3");
+  HDC dc = CreateDCW(nullptr, W("Traced"), nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  // The user-interface plug-in's escapes: the document start and a query.
+  const DWORD start[2] = {1, 0};
+  EXPECT_EQ(ExtEscape(dc, static_cast<int>(Otrender::QMFESC_DOCSTART), sizeof start,
+                      reinterpret_cast<LPCSTR>(start), 0, nullptr),
+            1);
+  const DWORD jobData = Otrender::QMFESC_JOBDATA;
+  EXPECT_EQ(ExtEscape(dc, static_cast<int>(Otrender::kEscQueryEscSupport), sizeof jobData,
+                      reinterpret_cast<LPCSTR>(&jobData), 0, nullptr),
+            1);
+  const std::string privateOnly = TraceText();
+  EXPECT_NE(privateOnly.find("IN <<DrvEnablePDEV"), std::string::npos) << privateOnly;
+  EXPECT_EQ(privateOnly.find("DrvEscape"), std::string::npos) << privateOnly;
+  // The engine's escapes are traced.
+  const WORD technology = static_cast<WORD>(Otrender::kEscGetTechnology);
+  EXPECT_EQ(ExtEscape(dc, static_cast<int>(Otrender::kEscQueryEscSupport), sizeof technology,
+                      reinterpret_cast<LPCSTR>(&technology), 0, nullptr),
+            4209);
+  DeleteDC(dc);
+  const std::string text = TraceText();
+  EXPECT_NE(text.find("IN <<DrvEscape\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("OUT>>DrvEscape RetValue = 4209"), std::string::npos) << text;
 }
 
 }  // namespace

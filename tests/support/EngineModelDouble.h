@@ -21,6 +21,8 @@ class EngineModelDouble : public Otpf::CDeviceModelMgrDdm {
   std::map<std::pair<std::string, std::string>, std::string> featureKeys;  // (feature, keyword) -> value
   std::map<WORD, LONG> numbers;
   std::map<WORD, WString> texts;
+  std::map<std::string, std::string> options;                            // feature -> current option
+  std::map<std::pair<std::string, std::string>, WString> optionNames;     // (feature, option) -> display name
   bool refuseWrites = false;
   int itemReads = 0;
   int keywordReads = 0;
@@ -53,6 +55,18 @@ class EngineModelDouble : public Otpf::CDeviceModelMgrDdm {
     if (found == texts.end()) return E_FAIL;
     *text = found->second.c_str();
     return S_OK;
+  }
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override {
+    const auto found = options.find(feature);
+    if (found == options.end()) return E_FAIL;
+    option = found->second;
+    return S_OK;
+  }
+  bool GetOptionDisplayNameString(const std::string& feature, const std::string& option, WString& name) override {
+    const auto found = optionNames.find({feature, option});
+    if (found == optionNames.end()) return false;
+    name = found->second;
+    return true;
   }
   HRESULT SetDdmValue(DEVMODEW*, DWORD, WORD id, LONG value) override {
     if (refuseWrites) return E_FAIL;
