@@ -6,6 +6,7 @@
 #include <atomic>
 #include <deque>
 #include <list>
+#include <mutex>
 
 #include <objbase.h>
 
@@ -111,10 +112,7 @@ class CCoreHelperT : public Helper, public IPrintCoreUI2, public IOtCoreHelperSt
     }
     DEVMODEW* target = pDevmode;
     size_t size = cbSize;
-    if (target == nullptr) {
-      target = reinterpret_cast<DEVMODEW*>(m_devmode.data());
-      size = m_devmode.size();
-    }
+    if (target == nullptr) target = Current(size);
     CoreState state;
     if (!ReadState(target, size, state)) return E_INVALIDARG;  // nowhere to keep the options
     DWORD result = SETOPTIONS_RESULT_NO_CONFLICT;
@@ -257,8 +255,15 @@ class CCoreHelperT : public Helper, public IPrintCoreUI2, public IOtCoreHelperSt
 
   // IOtCoreHelperState
   const DEVMODEW* CurrentDevmode(DWORD* size) override {
-    if (size != nullptr) *size = static_cast<DWORD>(m_devmode.size());
-    return reinterpret_cast<const DEVMODEW*>(m_devmode.data());
+    size_t bytes = 0;
+    const DEVMODEW* current = Current(bytes);
+    if (size != nullptr) *size = static_cast<DWORD>(bytes);
+    return current;
+  }
+  void FollowDevmode(DEVMODEW* devmode, size_t size) override {
+    std::lock_guard guard(m_followLock);
+    m_followed = devmode;
+    m_followedSize = devmode != nullptr ? size : 0;
   }
   std::string LoadError() override { return m_core->LoadError(); }
   std::string DevmodeError() override { return m_devmodeError; }
@@ -274,10 +279,7 @@ class CCoreHelperT : public Helper, public IPrintCoreUI2, public IOtCoreHelperSt
   // The settings of the devmode given, else of the helper's own; a devmode
   // whose core part cannot be used answers the defaults.
   bool ReadState(const DEVMODEW* devmode, size_t size, CoreState& state) {
-    if (devmode == nullptr) {
-      devmode = reinterpret_cast<const DEVMODEW*>(m_devmode.data());
-      size = m_devmode.size();
-    }
+    if (devmode == nullptr) devmode = Current(size);
     const bool read = m_core->ReadState(devmode, size, state, &m_devmodeError);
     if (!read) OutputDebugStringA(("print core: defaults answered: " + m_devmodeError + "\n").c_str());
     return read;
@@ -292,9 +294,23 @@ class CCoreHelperT : public Helper, public IPrintCoreUI2, public IOtCoreHelperSt
     return blocks.back().data();
   }
 
+  // The devmode "the current setting" is read from and written to.
+  DEVMODEW* Current(size_t& size) {
+    std::lock_guard guard(m_followLock);
+    if (m_followed != nullptr) {
+      size = m_followedSize;
+      return m_followed;
+    }
+    size = m_devmode.size();
+    return reinterpret_cast<DEVMODEW*>(m_devmode.data());
+  }
+
   std::shared_ptr<CPrintCore> m_core;
   std::vector<BYTE> m_devmode;
   std::string m_devmodeError;
+  std::mutex m_followLock;
+  DEVMODEW* m_followed = nullptr;
+  size_t m_followedSize = 0;
 
  private:
   std::atomic<ULONG> m_references{1};

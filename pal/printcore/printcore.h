@@ -116,6 +116,10 @@ struct IOtCoreHelperState : IUnknown {
   // Why the core part of the last devmode read was not used (missing or
   // damaged, so the defaults were answered); empty when it was used.
   virtual std::string DevmodeError() = 0;
+  // The rendering core's helper answers "the current setting" from the
+  // devmode of the device the core enabled last, while that device lives;
+  // null goes back to the helper's own devmode. The devmode is not copied.
+  virtual void FollowDevmode(DEVMODEW* devmode, size_t size) = 0;
 
  protected:
   ~IOtCoreHelperState() = default;

@@ -109,6 +109,15 @@ class CCoreServices final : public IPrintOemDriverUni {
   }
   HRESULT STDMETHODCALLTYPE DrvWriteAbortBuf(PDEVOBJ, PVOID, DWORD, DWORD) override { return E_NOTIMPL; }
 
+  // The helper's current setting is the devmode of the device enabled last.
+  void Follow(DEVMODEW* devmode, size_t size) {
+    void* state = nullptr;
+    if (m_helper == nullptr || FAILED(m_helper->QueryInterface(IID_IOtCoreHelperState, &state)) || state == nullptr)
+      return;
+    static_cast<IOtCoreHelperState*>(state)->FollowDevmode(devmode, size);
+    static_cast<IOtCoreHelperState*>(state)->Release();
+  }
+
  private:
   ~CCoreServices() {
     if (m_helper != nullptr) m_helper->Release();
@@ -190,6 +199,19 @@ class CUnidrvDriver {
 
   IPrintOemUni* PlugIn() const { return m_plugIn; }
   int Level() const { return m_level; }
+  // The plug-in's core helper answers from this device's devmode (as the
+  // core's current setting) until another device is enabled or it goes.
+  void FollowDevmode(std::vector<BYTE>& devmode) {
+    std::lock_guard guard(m_followLock);
+    m_followed = devmode.data();
+    if (m_services != nullptr) m_services->Follow(reinterpret_cast<DEVMODEW*>(devmode.data()), devmode.size());
+  }
+  void ForgetDevmode(const std::vector<BYTE>& devmode) {
+    std::lock_guard guard(m_followLock);
+    if (m_followed != devmode.data()) return;
+    m_followed = nullptr;
+    if (m_services != nullptr) m_services->Follow(nullptr, 0);
+  }
   const DRVENABLEDATA& Table() const { return m_table; }
   HMODULE Module() const { return m_module; }
 
@@ -200,6 +222,8 @@ class CUnidrvDriver {
   CCoreServices* m_services = nullptr;
   DRVENABLEDATA m_table{};
   bool m_enabled = false;
+  std::mutex m_followLock;
+  const BYTE* m_followed = nullptr;
 };
 
 // The drivers with live device contexts, by folded driver name. Process-wide
@@ -359,6 +383,7 @@ void DisableState(CUnidrvDriver& driver, std::unique_ptr<DeviceState> state) {
   if (!state) return;
   if (state->devobj.pdevOEM != nullptr) driver.PlugIn()->DisablePDEV(&state->devobj);
   if (state->surface != nullptr) EngDeleteSurface(state->surface);
+  driver.ForgetDevmode(state->devmode);
 }
 
 // Makes the devmode and enables a device for it; null with the reason.
@@ -385,11 +410,13 @@ std::unique_ptr<DeviceState> EnableState(CCoreDevice& device, const DEVMODEW* in
   devobj.pPublicDM = devmode;
   devobj.pOEMDM = oemOffset != 0 && oemOffset < devmode->dmDriverExtra ? corePart + oemOffset : nullptr;
   FillCoreInfo(*core, *devmode, state->devmode.size(), state->gdi, state->devinfo);
+  device.driver->FollowDevmode(state->devmode);
   DRVENABLEDATA table = device.driver->Table();
   PDEVOEM pdev = nullptr;
   const HRESULT enabled = plugIn->EnablePDEV(&devobj, device.printerName.data(), 0, nullptr, sizeof state->gdi,
                                              &state->gdi, sizeof state->devinfo, &state->devinfo, &table, &pdev);
   if (FAILED(enabled) || pdev == nullptr) {
+    device.driver->ForgetDevmode(state->devmode);
     error = "the rendering plug-in refused the device (EnablePDEV)";
     return nullptr;
   }
@@ -479,6 +506,7 @@ bool ResetCoreDevice(CCoreDevice& device, const DEVMODEW* devmode, std::string* 
   }
   if (FAILED(device.driver->PlugIn()->ResetPDEV(&device.state->devobj, &fresh->devobj))) {
     DisableState(*device.driver, std::move(fresh));
+    device.driver->FollowDevmode(device.state->devmode);
     if (error != nullptr) *error = "the rendering plug-in refused the reset (ResetPDEV)";
     return false;
   }

@@ -78,6 +78,11 @@ bool DescriptionResourceDll(COemPDEVUni* pdev, WString& name) {
   if (description == nullptr || !Otpf::GetDefaultResourceDllOf(description, "String", list)) return false;
   const size_t comma = list.rfind(u',');
   name = comma == WString::npos ? list : list.substr(comma + 1);
+  // A list is written with blanks after its commas ("a.dll, b.dll"); the
+  // module's file name has none.
+  const size_t first = name.find_first_not_of(u" \t");
+  const size_t last = name.find_last_not_of(u" \t");
+  name = first == WString::npos ? WString() : name.substr(first, last - first + 1);
   return true;
 }
 

@@ -423,6 +423,19 @@ TEST_F(ResourceDllBridgeTest, DescriptionNameIsStoredAndAnsweredFromPrinterData)
   EXPECT_EQ(Ask(), W("other.dll"));
 }
 
+// The black-and-white model lists its own module before the family's
+// ("otlpstr.dll, otstr.dll"): the last one is taken without its blank.
+TEST_F(ResourceDllBridgeTest, TheLastModuleOfAListIsNamedWithoutBlanks) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("R2"), ottest::kSampleMonoDriver), ERROR_SUCCESS);
+  ottest::ScopedPrinter mono(W("R2"), PRINTER_ACCESS_USE);
+  COemPDEVUni monoPdev(mono.Get());
+  monoPdev.SetDescription(singleton->GetDescription(mono.Get()));
+  ASSERT_NE(monoPdev.Description(), nullptr);
+  WCHAR name[kDmResourceDllChars] = {};
+  ASSERT_EQ(DmGetResourceDllName(&monoPdev, name), 1);
+  EXPECT_EQ(WString(name), W("otstr.dll"));
+}
+
 TEST_F(ResourceDllBridgeTest, StoredNamesThatLeaveThePlugInFolderAreIgnored) {
   for (const WString& bad : {WString(W("..\\evil.dll")), WString(W("C:\\x.dll")), WString(W("sub/x.dll")),
                              WString(W("a\\b.dll")), WString(W("")), WString(300, u'x')}) {

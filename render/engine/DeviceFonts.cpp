@@ -9,6 +9,7 @@
 #include "render/base/PropertyStore.h"
 #include "render/ddd/DddRecord.h"
 #include "render/engine/EngineContext.h"
+#include "render/engine/FontSubstitution.h"
 #include "render/plugin/ModuleState.h"
 
 namespace Otrender {
@@ -193,6 +194,30 @@ WORD FontGetCharWidth(const FontGlyphReader* reader, DWORD code) {
     if (code >= Read16(data, at) && code <= Read16(data, at + 2)) return Read16(data, at + 4);
   }
   return 0xFFFF;
+}
+
+WORD FontReadWord(FontTableReader* reader, DWORD offset) {
+  if (reader == nullptr || reader->data == nullptr) return 0;
+  const uint64_t at = uint64_t{reader->base} + offset;
+  if (at + 2 > reader->length) {
+    reader->valid = 0;
+    return 0;
+  }
+  return Read16(reader->data, static_cast<DWORD>(at));
+}
+
+LONG FontFindWidthEntry(FontTableReader* reader, DWORD code) {
+  if (reader == nullptr || reader->data == nullptr) return -1;
+  for (uint64_t at = reader->base; at + 8 <= reader->length; at += 8) {
+    const auto entry = static_cast<DWORD>(at);
+    const WORD first = Read16(reader->data, entry), last = Read16(reader->data, entry + 2);
+    const DWORD widths = Read32(reader->data, entry + 4);
+    if (first == 0 && last == 0 && widths == 0) break;
+    if (code < first || code > last) continue;
+    reader->base = widths;
+    return FontReadWord(reader, (code - first) * 2);
+  }
+  return -1;
 }
 
 IFIMETRICS* FontEntryIfi(FontEntry* entry) {
@@ -441,6 +466,7 @@ int FontListDeviceFontIds(EnginePdev* context, WORD** notInstalled, DWORD* notIn
   std::vector<WORD> missing, every;
   WString previous;
   bool havePrevious = false;
+  HGLOBAL installed = FontSubEnumInstalledFonts();
   for (WORD index = 1; index != 0; ++index) {
     DddRecord* record = nullptr;
     if (DddReadRecordByIndex(FALSE, context->ddd, context->cdd, 11, index, &record) != kDddOk || record == nullptr)
@@ -450,11 +476,13 @@ int FontListDeviceFontIds(EnginePdev* context, WORD** notInstalled, DWORD* notIn
     const WORD id = record->id;
     DddFreeRecord(&record, 11);
     every.push_back(id);
-    if (havePrevious && name == previous) continue;
-    missing.push_back(id);
+    const bool repeated = havePrevious && name == previous;
     previous = name;
     havePrevious = true;
+    if (repeated || FontSubIsInstalledFace(static_cast<const WCHAR*>(installed), name.c_str())) continue;
+    missing.push_back(id);
   }
+  if (installed != nullptr) GlobalFree(installed);
   *notInstalled = HeapIds(context->heap, missing);
   *all = HeapIds(context->heap, every);
   *notInstalledCount = static_cast<DWORD>(missing.size());

@@ -84,6 +84,22 @@ int FontInitGlyphReader(const BYTE* data, FontGlyphReader* reader, DWORD length)
 // The width of a code, or 0xFFFF when no table holds it.
 WORD FontGetCharWidth(const FontGlyphReader* reader, DWORD code);
 
+// A bounded view of a font record's tables: a read past the record's end
+// answers 0 and marks the view invalid.
+struct FontTableReader {
+  const BYTE* data = nullptr;
+  DWORD length = 0;
+  DWORD base = 0;  // where reads count from, in the data
+  DWORD valid = 1;
+};
+WORD FontReadWord(FontTableReader* reader, DWORD offset);
+// The width of `code` in a width table at the reader's base: 8-byte ranges
+// {first code, last code, 32-bit position of the range's widths in the
+// data}, ended by an empty range or the data's end. Moves the base to the
+// range's widths (a width past the data's end reads 0 and marks the view
+// invalid); -1 when no range holds the code.
+LONG FontFindWidthEntry(FontTableReader* reader, DWORD code);
+
 // The device-font ids: those whose face is not installed on the system and
 // all of them, each zero-ended, in `heap`; a record named as its
 // predecessor only joins the second list.

@@ -30,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FontGlyphReader reader;
     if (FontInitGlyphReader(bytes.data(), &reader, static_cast<DWORD>(bytes.size())) == 0)
       for (DWORD code = 0; code < 0x10000; code += 257) FontGetCharWidth(&reader, code);
+    // The record's bytes as a table of width ranges, from its start.
+    for (DWORD code : {0u, 65u, 0x8140u}) {
+      FontTableReader ranges{bytes.data(), static_cast<DWORD>(bytes.size()), 0, 1};
+      FontFindWidthEntry(&ranges, code);
+    }
     HeapDestroy(heap);
   } else if (mode == 1) {
     // The value as read: two zero characters after the data.

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include <winspool.h>
+#include "render/base/EngineUtil.h"
 #include "render/engine/DeviceFonts.h"
 #include "render/engine/EngineContext.h"
+#include "render/plugin/ModuleState.h"
 #include "render/plugin/OemPDEV.h"
 #include "tests/support/DeviceFontData.h"
 #include "tests/support/MachineRoot.h"
@@ -181,6 +183,55 @@ TEST_F(DeviceFontEntryTest, GlyphReaderFindsWidthsInEveryTable) {
   EXPECT_EQ(FontGetCharWidth(&reader, 0x9000), 0xFFFF);
 }
 
+// A width table of two ranges at offset 4, their widths after it: codes
+// 0x20-0x22 at 24 and 0x8140-0x8141 at 30; the data ends at 34.
+std::vector<BYTE> RangeWidthTable() {
+  std::vector<BYTE> data(34, 0);
+  auto put16 = [&data](size_t at, unsigned v) {
+    data[at] = static_cast<BYTE>(v);
+    data[at + 1] = static_cast<BYTE>(v >> 8);
+  };
+  put16(4, 0x20), put16(6, 0x22), put16(8, 24);
+  put16(12, 0x8140), put16(14, 0x8141), put16(16, 30);
+  put16(24, 500), put16(26, 510), put16(28, 520), put16(30, 900), put16(32, 910);
+  return data;
+}
+
+TEST(DeviceFontTableReaderTest, WidthEntriesAreFoundInTheirRange) {
+  const std::vector<BYTE> data = RangeWidthTable();
+  struct Case {
+    DWORD code;
+    LONG width;
+    DWORD base;  // where the reader stands afterwards
+  };
+  const Case cases[] = {{0x20, 500, 24}, {0x22, 520, 24}, {0x8141, 910, 30}, {0x23, -1, 4}, {0x10, -1, 4}};
+  for (const Case& c : cases) {
+    FontTableReader reader{data.data(), static_cast<DWORD>(data.size()), 4, 1};
+    EXPECT_EQ(FontFindWidthEntry(&reader, c.code), c.width) << std::hex << c.code;
+    EXPECT_EQ(reader.base, c.base);
+    EXPECT_EQ(reader.valid, 1u);
+  }
+  // An empty table holds nothing, nor does one that ends at once.
+  const std::vector<BYTE> none(8, 0);
+  FontTableReader empty{none.data(), static_cast<DWORD>(none.size()), 0, 1};
+  EXPECT_EQ(FontFindWidthEntry(&empty, 0), -1);
+  FontTableReader cut{data.data(), 10, 4, 1};
+  EXPECT_EQ(FontFindWidthEntry(&cut, 0x20), -1);
+
+  // Reads stay inside the data: past its end a word is 0 and the reader
+  // says so, as it does for a range whose widths lie outside.
+  FontTableReader reader{data.data(), static_cast<DWORD>(data.size()), 24, 1};
+  EXPECT_EQ(FontReadWord(&reader, 8), 910);
+  EXPECT_EQ(reader.valid, 1u);
+  EXPECT_EQ(FontReadWord(&reader, 9), 0);
+  EXPECT_EQ(reader.valid, 0u);
+  std::vector<BYTE> outside = data;
+  outside[16] = 0xF0;  // the second range's widths at 0xF0
+  FontTableReader far{outside.data(), static_cast<DWORD>(outside.size()), 4, 1};
+  EXPECT_EQ(FontFindWidthEntry(&far, 0x8140), 0);
+  EXPECT_EQ(far.valid, 0u);
+}
+
 TEST(DeviceFontHypotTest, LengthsRoundUpAndHoldLargeFonts) {
   struct Case {
     int64_t x, y;
@@ -277,6 +328,52 @@ TEST_F(DeviceFontTableTest, SampleFontsReachDevInfoAndTheQueries) {
   EXPECT_EQ(FontGetEntry(m_context, 0), nullptr);
   EXPECT_EQ(FontGetEntry(m_context, 4), nullptr);
   EXPECT_NE(FontGetGlyphSet(m_context, 2), nullptr);
+}
+
+// The handle a glyph set gives a character; 0 when no run holds it.
+HGLYPH HandleOf(const FD_GLYPHSET* set, WCHAR c) {
+  for (ULONG i = 0; i < set->cRuns; ++i) {
+    const WCRUN& run = set->awcrun[i];
+    if (c >= run.wcLow && c < run.wcLow + run.cGlyphs) return run.phg[c - run.wcLow];
+  }
+  return 0;
+}
+
+TEST_F(DeviceFontTableTest, ShiftJisFontsTakeTheGlyphSetOfTheStringModule) {
+  // The context reads the string module from the plug-in's folder, the
+  // driver folder the core loads the plug-in from.
+  DWORD needed = 0;
+  GetPrinterDriverW(m_printer->Get(), nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> driver(needed);
+  ASSERT_TRUE(GetPrinterDriverW(m_printer->Get(), nullptr, 2, driver.data(), needed, &needed));
+  HMODULE plugin = LoadLibraryW(reinterpret_cast<const DRIVER_INFO_2W*>(driver.data())->pDriverPath);
+  ASSERT_NE(plugin, nullptr);
+  AttachModule(plugin);
+  UtilLoadResourceModule(m_context);
+  AttachModule(nullptr);
+  FreeLibrary(plugin);
+  ASSERT_NE(UtilGetResourceModule(m_context), nullptr);
+  // The sample fonts are single-byte; a Shift-JIS face is one whose
+  // character set says so.
+  IFIMETRICS* ifi = FontEntryIfi(FontGetEntry(m_context, 3));
+  ASSERT_NE(ifi, nullptr);
+  ifi->jWinCharSet = SHIFTJIS_CHARSET;
+  const FD_GLYPHSET* set = FontGetGlyphSet(m_context, 3);
+  ASSERT_NE(set, nullptr);
+  EXPECT_NE(set, FontComputeGlyphSet());
+  EXPECT_GT(set->cGlyphsSupported, 7000u);
+  struct Case {
+    WCHAR character;
+    HGLYPH code;
+  };
+  // The yen sign is the printer's code of the backslash, as the JIS Roman
+  // half of its fonts has it.
+  const Case cases[] = {{u'A', 0x41}, {u'\u00A5', 0x5C}, {u'\uFF65', 0xA5}, {u'\u3042', 0x82A0},
+                        {u'\u6F22', 0x8ABF}, {u'\u00E9', 0}};
+  for (const Case& c : cases) EXPECT_EQ(HandleOf(set, c.character), c.code) << static_cast<int>(c.character);
+  // Every font of that character set shares the one copy.
+  FontEntryIfi(FontGetEntry(m_context, 2))->jWinCharSet = SHIFTJIS_CHARSET;
+  EXPECT_EQ(FontGetGlyphSet(m_context, 2), set);
 }
 
 TEST_F(DeviceFontTableTest, AdvanceWidthsScaleTheRecordWidths) {

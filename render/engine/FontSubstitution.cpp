@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "render/ddd/DddRecord.h"
 
@@ -187,6 +189,81 @@ HGLOBAL FontSubLoadTable(EnginePdev* context) {
     if (block != nullptr) GlobalFree(block);
   }
   return FontSubBuildDefaultTable(context);
+}
+
+namespace {
+
+// The walk over the installed faces: the full names so far, each once. A
+// failed allocation stops it.
+struct InstalledFaceWalk {
+  HDC hdc = nullptr;
+  std::vector<std::u16string> families;
+  std::vector<std::u16string> names;
+  size_t bytes = 0;
+  bool failed = false;
+};
+
+int CollectInstalledFaceName(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM param) {
+  auto& walk = *reinterpret_cast<InstalledFaceWalk*>(param);
+  if ((type & TRUETYPE_FONTTYPE) == 0) return 1;
+  const std::u16string_view name = View(reinterpret_cast<const ENUMLOGFONTEXW*>(font)->elfFullName);
+  if (name.empty() || std::find(walk.names.begin(), walk.names.end(), name) != walk.names.end()) return 1;
+  try {
+    walk.names.emplace_back(name);
+  } catch (const std::bad_alloc&) {
+    walk.failed = true;
+    return 0;
+  }
+  walk.bytes += (name.size() + 1) * sizeof(WCHAR);
+  return 1;
+}
+
+int CollectInstalledFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM param) {
+  auto& walk = *reinterpret_cast<InstalledFaceWalk*>(param);
+  if ((type & TRUETYPE_FONTTYPE) == 0) return 1;
+  // The enumeration of all families names a family once for each face.
+  const std::u16string_view family = View(font->lfFaceName);
+  if (std::find(walk.families.begin(), walk.families.end(), family) != walk.families.end()) return 1;
+  try {
+    walk.families.emplace_back(family);
+  } catch (const std::bad_alloc&) {
+    walk.failed = true;
+    return 0;
+  }
+  LOGFONTW faces{};
+  std::memcpy(faces.lfFaceName, font->lfFaceName, sizeof faces.lfFaceName);
+  faces.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(walk.hdc, &faces, &CollectInstalledFaceName, param, 0);
+  return walk.failed ? 0 : 1;
+}
+
+}  // namespace
+
+HGLOBAL FontSubEnumInstalledFonts() {
+  InstalledFaceWalk walk;
+  HWND desktop = GetDesktopWindow();
+  walk.hdc = GetDC(desktop);
+  if (walk.hdc == nullptr) return nullptr;
+  LOGFONTW all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(walk.hdc, &all, &CollectInstalledFamily, reinterpret_cast<LPARAM>(&walk), 0);
+  ReleaseDC(desktop, walk.hdc);
+  if (walk.failed) return nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, walk.bytes + 2);
+  if (block == nullptr) return nullptr;
+  auto* out = static_cast<WCHAR*>(block);
+  for (const std::u16string& name : walk.names) {
+    std::memcpy(out, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+    out += name.size() + 1;
+  }
+  return block;
+}
+
+bool FontSubIsInstalledFace(const WCHAR* installed, const WCHAR* face) {
+  if (installed == nullptr || face == nullptr || *face == 0) return false;
+  for (const WCHAR* name = installed; *name != 0; name += View(name).size() + 1)
+    if (View(name) == View(face)) return true;
+  return false;
 }
 
 int FontSubFindDeviceFont(const WCHAR* table, const FontSubQuery& query, DWORD count,

@@ -43,6 +43,13 @@ HGLOBAL FontSubBuildDefaultTable(EnginePdev* context);
 // The device face paired with a TrueType face, or null.
 const WCHAR* FontSubLookup(const WCHAR* table, const WCHAR* ttFace);
 
+// The full names of the installed TrueType faces, each once, as a
+// double-zero-ended list in global memory (the caller frees it); null when
+// memory runs out.
+HGLOBAL FontSubEnumInstalledFonts();
+// Whether `face` is one of the names of such a list.
+bool FontSubIsInstalledFace(const WCHAR* installed, const WCHAR* face);
+
 // The TrueType font as the substitution reads it.
 struct FontSubQuery {
   const WCHAR* face = nullptr;    // the face asked for

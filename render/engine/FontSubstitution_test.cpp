@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "render/engine/FontSubstitution.h"
+#include "tests/support/MachineRoot.h"
 
 namespace {
 
@@ -157,6 +159,26 @@ TEST(FontSubstitutionTest, SelectionScoresFacesPitchAndStyle) {
   EXPECT_EQ(FontSubSelectDeviceFont(empty.data(), kFaceRules15, verdana.Query(u"Verdana"), 1,
                                     unnamed.pointers.data(), &index),
             kFontSubFailed);
+}
+
+class InstalledFacesTest : public ottest::MachineRootTest {};
+
+TEST_F(InstalledFacesTest, EveryTrueTypeFaceIsListedOnceByItsFullName) {
+  HGLOBAL block = FontSubEnumInstalledFonts();
+  ASSERT_NE(block, nullptr);
+  const auto* list = static_cast<const WCHAR*>(block);
+  std::vector<std::u16string> names;
+  for (const WCHAR* name = list; *name != 0; name += names.back().size() + 1)
+    names.emplace_back(reinterpret_cast<const char16_t*>(name));
+  GlobalFree(block);
+  for (const char16_t* face : {u"Liberation Serif", u"Liberation Serif Bold Italic", u"DejaVu Sans Mono"})
+    EXPECT_EQ(std::count(names.begin(), names.end(), face), 1) << std::string(face, face + 4);
+
+  const std::vector<WCHAR> installed = SubstTable({u"Liberation Serif", u"DejaVu Sans"});
+  EXPECT_TRUE(FontSubIsInstalledFace(installed.data(), reinterpret_cast<const WCHAR*>(u"DejaVu Sans")));
+  EXPECT_FALSE(FontSubIsInstalledFace(installed.data(), reinterpret_cast<const WCHAR*>(u"DejaVu")));
+  EXPECT_FALSE(FontSubIsInstalledFace(installed.data(), reinterpret_cast<const WCHAR*>(u"")));
+  EXPECT_FALSE(FontSubIsInstalledFace(nullptr, reinterpret_cast<const WCHAR*>(u"Courier")));
 }
 
 TEST(FontSubstitutionTest, SevenGroupTableKeepsTheEvenJapaneseGroups) {

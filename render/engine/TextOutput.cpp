@@ -17,10 +17,6 @@ namespace {
 constexpr uint32_t kPropMissing = 0xFFFFFFFF;
 constexpr uint32_t kOutlineGrayMark = 0x01000000;
 constexpr uint32_t kShortAddressLimit = 0x3FFFC0;
-// The gray mark's limits: outline height in pixels, point sizes between.
-constexpr int kGraySegment = 50;
-constexpr int kGrayPointMin = 7;
-constexpr int kGrayPointMax = 16;
 constexpr BYTE kShadeLight[8] = {0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF};
 constexpr BYTE kShadeDark[8] = {0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF};
 
@@ -491,7 +487,8 @@ int TextDrawer::IsGrayText(int outlineHeight) {
   if ((m_ifi != nullptr && (m_ifi->fsSelection & FM_SEL_BOLD) != 0) || (m_font->flFontType & FO_SIM_BOLD) != 0)
     return 0;
   const int points = TxtGetPointSize(m_out, m_font);
-  return outlineHeight >= kGraySegment && points > kGrayPointMin && points < kGrayPointMax ? 1 : 0;
+  const bool tall = outlineHeight >= m_fonts.graySegment;
+  return tall && points > m_fonts.grayPointMin && points < m_fonts.grayPointMax ? 1 : 0;
 }
 
 }  // namespace
@@ -555,6 +552,18 @@ int TxtUseOutlineGlyphs(OutputEngine& out, FONTOBJ* font) {
   return limit != kPropMissing && points > static_cast<int>(limit) ? 1 : 0;
 }
 
+int TxtClipApplies(OutputEngine& out) {
+  const JobSettings& settings = out.Settings();
+  const bool stampDrawing = out.JobIsStampDrawing();
+  // Drawing into the stamp layer without stamp content of either mode.
+  if (stampDrawing && settings.stampModeA == 0 && settings.stampModeB == 0) return 1;
+  // Header and footer text keeps the page's clip only when the stamp is
+  // placed by an offset of its own.
+  const StampWords stamp = out.Stamp();
+  if (stamp.headerDrawing) return stamp.offset != 0 ? 1 : 0;
+  return stampDrawing && settings.stampModeA != 0 ? 0 : 1;
+}
+
 int TxtIsRedText(uint32_t color, const STROBJ* string) {
   const WCHAR* chars = string->pwszOrg;
   bool allSpaces = chars != nullptr && string->cGlyphs != 0;
@@ -577,7 +586,7 @@ int TxtDrawText(OutputEngine& out, const TextFonts& fonts, STROBJ* string, FONTO
   // The text lands above the page's deferred images.
   if (out.RasFlushPendingImages(1) != 0) return -1;
   if (out.Writer() == nullptr) return 0;
-  if (!out.JobIsStampDrawing() && !PathApplyClip(out, clip, &string->rclBkGround, nullptr)) return 0;
+  if (TxtClipApplies(out) && !PathApplyClip(out, clip, &string->rclBkGround, nullptr)) return 0;
   if (opaque != nullptr && !FillRects(out, opaque, 1, opaqueBrush, origin, mix, true)) return 0;
   uint32_t color = foreground->iSolidColor;
   const int emphasis = out.Settings().emphasisPrint;

@@ -23,6 +23,11 @@ struct TextFonts {
   const DeviceFontTable* table = nullptr;  // the resident fonts, or null
   const WCHAR* subTable = nullptr;         // the substitution table, or null
   int faceRules = kFaceRules15;            // the job's face-rule table
+  // The gray mark of black outline text: the outline's least height in
+  // pixels, and the point sizes it lies strictly between.
+  int graySegment = 50;
+  int grayPointMin = 7;
+  int grayPointMax = 16;
 };
 
 // Glyph kinds of the glyph cache and the measuring calls.
@@ -42,6 +47,9 @@ int TxtGetPointSize(OutputEngine& out, FONTOBJ* font);
 // 0 none, 1 horizontal, 2 vertical.
 int TxtGetBaselineKind(const STROBJ* string, ULONG count, const GLYPHPOS* positions);
 int TxtIsRedText(uint32_t color, const STROBJ* string);
+// 1 when the string is drawn inside the call's clip; the stamp layer's
+// switches decide whether its text keeps the page's clip.
+int TxtClipApplies(OutputEngine& out);
 // The selection word of a resident font with its style bits.
 uint16_t TxtStyleWord(uint16_t word, int weightClassAdd, bool italic);
 

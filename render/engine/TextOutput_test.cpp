@@ -311,6 +311,39 @@ TEST_F(TextOutputTest, OutlinesAboveTheSizeLimitOrOnAScaledPage) {
   EXPECT_EQ(TxtUseOutlineGlyphs(engine, TrueTypeFont(serif, 100)), 0);
 }
 
+// Black outline text between the device's point sizes, with an outline at
+// least as tall as its segment, carries the gray mark; the description's
+// keywords move the limits.
+TEST_F(TextOutputTest, GrayMarkFollowsTheDescriptionsLimits) {
+  engine.properties[1307] = 1;
+  struct Case {
+    const char* name;
+    int segment, pointMin, pointMax;
+    char flags;  // the outline header's first byte
+  };
+  // 100 pixels are 12 points at 600 dpi; the test outline is 10 pixels tall.
+  const Case cases[] = {
+      {"the defaults: the outline is too short", 50, 7, 16, 0x00},
+      {"a segment of 10 pixels", 10, 7, 16, 0x01},
+      {"12 points is not below 12", 10, 7, 12, 0x00},
+      {"12 points is not above 12", 10, 12, 16, 0x00},
+  };
+  const TextTrueTypeIfi serif(u"Liberation Serif");
+  ULONG uniq = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fonts.graySegment = c.segment;
+    fonts.grayPointMin = c.pointMin;
+    fonts.grayPointMax = c.pointMax;
+    const size_t before = output.Bytes().size();
+    ASSERT_EQ(Draw(String(u"o"), TrueTypeFont(serif, 100, ++uniq)), 1);
+    const std::string bytes = output.Bytes().substr(before);
+    const size_t at = bytes.find("DL");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.at(at + 4), c.flags);
+  }
+}
+
 TEST_F(TextOutputTest, SmallOutlinePointsFollowTheResolution) {
   struct Case {
     int dpi;
@@ -342,6 +375,33 @@ TEST_F(TextOutputTest, ShiftJisResidentFontSendsTheBackslashForTheYen) {
   const size_t run = bytes.find("DC");
   ASSERT_NE(run, std::string::npos);
   EXPECT_EQ(bytes.substr(run + 9, 4), std::string("\x00\x02\x00\x5C", 4));
+}
+
+TEST_F(TextOutputTest, StampSwitchesDecideWhetherTextKeepsTheClip) {
+  struct Case {
+    const char* name;
+    bool stampDrawing, headerDrawing;
+    uint32_t offset;
+    int32_t modeA, modeB;
+    int clipped;
+  };
+  const Case cases[] = {
+      {"page text", false, false, 0, 0, 0, 1},
+      {"page text of a job with stamps", false, false, 0, 1, 1, 1},
+      {"stamp layer without stamp content", true, false, 0, 0, 0, 1},
+      {"header text placed with the page", true, true, 0, 1, 0, 0},
+      {"header text at an offset of its own", true, true, 16, 1, 0, 1},
+      {"stamp of mode A", true, false, 0, 1, 0, 0},
+      {"stamp of mode B", true, false, 0, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    engine.stampDrawing = c.stampDrawing;
+    engine.stampWords.headerDrawing = c.headerDrawing;
+    engine.stampWords.offset = c.offset;
+    engine.settings.stampModeA = c.modeA;
+    engine.settings.stampModeB = c.modeB;
+    EXPECT_EQ(TxtClipApplies(engine), c.clipped) << c.name;
+  }
 }
 
 TEST_F(TextOutputTest, RedTextIsRecognisedByHueSaturationAndLightness) {

@@ -5,6 +5,7 @@
 
 #include "render/plugin/EngineEntry.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -33,6 +34,16 @@ COemPDEVBase* PdevOfSurface(const SURFOBJ* surface) {
   return device != nullptr ? static_cast<COemPDEVBase*>(device->pdevOEM) : nullptr;
 }
 
+// A number the device description gives for the text's gray mark; the
+// default when it gives none.
+int TextGrayKeyword(EnginePdev* context, const char* keyword, int fallback) {
+  char value[32] = {};
+  if (context->pdev == nullptr || !DmGetKeyword(context->pdev, keyword, sizeof value, value)) return fallback;
+  char* end = nullptr;
+  const long number = std::strtol(value, &end, 10);
+  return end != value && number >= 0 && number <= 0xFFFF ? static_cast<int>(number) : fallback;
+}
+
 }  // namespace
 
 EnginePdev* EngineOfDevice(const DEVOBJ* device) {
@@ -51,6 +62,9 @@ BOOL TxtDrawText(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL*
   fonts.table = context->fonts;
   fonts.subTable = static_cast<const WCHAR*>(context->fontSubTable);
   fonts.faceRules = out->Job().fontSubTable == 1 ? kFaceRules7 : kFaceRules15;
+  fonts.graySegment = TextGrayKeyword(context, "*RMTextgraySegment:", fonts.graySegment);
+  fonts.grayPointMin = TextGrayKeyword(context, "*RMTextgrayPointMin:", fonts.grayPointMin);
+  fonts.grayPointMax = TextGrayKeyword(context, "*RMTextgrayPointMax:", fonts.grayPointMax);
   const int drawn = Otrender::TxtDrawText(*out, fonts, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque,
                                           pptlOrg, mix);
   // -1: no page to draw on (outside a document, or after a failure).

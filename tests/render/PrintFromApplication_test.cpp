@@ -312,6 +312,51 @@ TEST_F(PrintFromApplication, TextPrintsInResidentFontsOrAsGlyphsDownloadedOnce) 
     EXPECT_NE(fonts.find(line), std::string::npos) << line << fonts;
 }
 
+// The user's TrueType handling reaches the printer: with substitution the
+// face prints in the resident font that stands for it; with any of the
+// download choices each glyph goes to the printer as itself.
+TEST_F(PrintFromApplication, TheUsersTrueTypeHandlingDecidesBetweenResidentFontsAndGlyphs) {
+  const fs::path package = Host("package");
+  fs::copy(ottest::BinaryDir() + "/sample-package", package);
+  std::ofstream(package / "otmf4500.dxd", std::ios::app) << "\n*RMFontStream: 1048576\n";
+  Otprint("install --driver " + Quote(package.string()) + " --name Text --default");
+  std::ofstream(Host("serif.txt"), std::ios::binary) << "Hello world\n";
+
+  struct Case {
+    const char* handling;
+    bool substituted;
+  };
+  const Case cases[] = {{"Download", false}, {"SubDev", true}, {"DownloadOutline", false}, {"Bitmap", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handling);
+    const std::string chosen = Otprint(std::string("set TTOption=") + c.handling);
+    // The other half of the handling follows the choice, and says so.
+    if (c.substituted) {
+      EXPECT_NE(chosen.find("TrueTypeFont: UseTrueTypeFont -> UseTrueTypeFontReplacePrinterFont"), std::string::npos)
+          << chosen;
+    } else if (std::string(c.handling) == "Download") {
+      EXPECT_NE(chosen.find("TrueTypeFont: UseTrueTypeFontReplacePrinterFont -> UseTrueTypeFont"), std::string::npos)
+          << chosen;
+    }
+    const std::string file = Host(std::string(c.handling) + ".prn");
+    Otprint("print " + Quote(Host("serif.txt")) + " --font \"Liberation Serif\" -o " + Quote(file));
+    const auto pages = PrintAppTextOps(ReadPrintAppFile(file));
+    ASSERT_EQ(pages.size(), 1u);
+    size_t residentRuns = 0, glyphs = 0;
+    for (const PrintAppTextOp& op : pages[0]) {
+      if (op.code == "DA" || op.code == "DD" || op.code == "DC") ++residentRuns;
+      if (op.code == "DL" || op.code == "DH" || op.code == "DE") ++glyphs;
+    }
+    if (c.substituted) {
+      EXPECT_GT(residentRuns, 0u);
+      EXPECT_EQ(glyphs, 0u);
+    } else {
+      EXPECT_EQ(residentRuns, 0u);
+      EXPECT_GE(glyphs, 7u);  // "Hello world" has seven letters of its own
+    }
+  }
+}
+
 TEST_F(PrintFromApplication, APictureCutShortIsNamedAndLeavesNoJob) {
   const std::string photo = ReadPrintAppFile(WritePrintAppPhoto(Host("photo.jpg")));
   const std::string cut = Host("cut.jpg");

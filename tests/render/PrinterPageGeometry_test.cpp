@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "pal/gdi32/devicecontext.h"
+#include "pal/winspool/spoolerinstall.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
+#include "tools/otrzl/RzlRender.h"
 #include <windows.h>
 #include <winspool.h>
 
@@ -19,8 +24,8 @@ namespace {
 class PrinterPageGeometry : public ottest::MachineRootTest {
  protected:
   // A device context as an application makes it from the user's settings,
-  // with the paper changed.
-  static HDC OpenPageContext(const WString& printerName, SHORT paper) {
+  // with the paper (and the orientation) changed.
+  static HDC OpenPageContext(const WString& printerName, SHORT paper, SHORT orientation = 0) {
     ottest::ScopedPrinter printer(printerName, PRINTER_ACCESS_USE);
     WString name = printerName;
     const LONG size = DocumentPropertiesW(nullptr, printer.Get(), name.data(), nullptr, nullptr, 0);
@@ -32,6 +37,10 @@ class PrinterPageGeometry : public ottest::MachineRootTest {
       return nullptr;
     settings->dmPaperSize = paper;
     settings->dmFields |= DM_PAPERSIZE;
+    if (orientation != 0) {
+      settings->dmOrientation = orientation;
+      settings->dmFields |= DM_ORIENTATION;
+    }
     auto* result = reinterpret_cast<DEVMODEW*>(merged.data());
     if (DocumentPropertiesW(nullptr, printer.Get(), name.data(), result, settings, DM_IN_BUFFER | DM_OUT_BUFFER) !=
         IDOK)
@@ -85,6 +94,55 @@ TEST_F(PrinterPageGeometry, DeviceCapsAnswerTheEnginesPage) {
     EXPECT_TRUE(DeleteDC(dc));
     EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 0);
   }
+}
+
+// An application that asks for landscape in its devmode gets a landscape
+// page: the engine's page, what GDI answers, and the page in the job.
+TEST_F(PrinterPageGeometry, AnApplicationsLandscapeReachesThePage) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("L"), ottest::kSampleMonoDriver), ERROR_SUCCESS);
+  HDC dc = OpenPageContext(W("L"), DMPAPER_A4, DMORIENT_LANDSCAPE);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 7016);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), 4961);
+  DOCINFOW info{sizeof(DOCINFOW), W("landscape"), nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &info);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc), 0);
+  // A bar along the top of the page.
+  HGDIOBJ previous = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  EXPECT_TRUE(PatBlt(dc, 0, 0, GetDeviceCaps(dc, HORZRES), 200, PATCOPY));
+  SelectObject(dc, previous);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+
+  std::ifstream in(pal::JobFilePath(static_cast<DWORD>(job)), std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<otrzl::Page> pages;
+  std::string error;
+  std::vector<std::string> warnings;
+  otrzl::RenderOptions options;
+  options.dpi = 30;
+  ASSERT_TRUE(otrzl::Render(std::span<const uint8_t>(bytes.data(), bytes.size()), options,
+                            [&pages](const otrzl::Page& page, int, std::string&) {
+                              pages.push_back(page);
+                              return true;
+                            },
+                            error, warnings))
+      << error;
+  ASSERT_EQ(pages.size(), 1u);
+  // The sheet is A4 as it goes through the printer; the page is turned on
+  // it: the bar along the top of the landscape page runs down a long edge
+  // of the sheet, from end to end.
+  const otrzl::Page& page = pages[0];
+  EXPECT_LT(page.width, page.height);
+  auto inkAt = [&page](double fx, double fy) {
+    return page.At(static_cast<uint32_t>(fx * page.width), static_cast<uint32_t>(fy * page.height), 0) < 128;
+  };
+  const bool alongLeft = inkAt(0.04, 0.1) && inkAt(0.04, 0.5) && inkAt(0.04, 0.9);
+  const bool alongRight = inkAt(0.96, 0.1) && inkAt(0.96, 0.5) && inkAt(0.96, 0.9);
+  EXPECT_TRUE(alongLeft || alongRight);
+  EXPECT_FALSE(inkAt(0.5, 0.04));
 }
 
 TEST_F(PrinterPageGeometry, DescribeShowsThePageOfYourSettings) {
