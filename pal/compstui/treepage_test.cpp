@@ -10,6 +10,7 @@
 #include <compstui.h>
 #include "pal/base/utf.h"
 #include "pal/compstui/treepage.h"
+#include "pal/compstui/treepages.h"
 #include "pal/user32/scripteduser.h"
 #include <windows.h>
 
