@@ -1,6 +1,7 @@
 #include "pal/user32/scripteduser.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pal/base/utf.h"
 #include <commctrl.h>
@@ -332,7 +333,8 @@ UserOutcome ScriptedUser::SelectTreeItem(HWND page, WStringView path) {
   }
   SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(found));
   RECT rect{};
-  *reinterpret_cast<HTREEITEM*>(&rect) = found;
+  // TVM_GETITEMRECT takes the item in the rectangle's first bytes.
+  std::memcpy(&rect, &found, sizeof found);
   if (!SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect)))
     return Refuse(action, "the item has no place");
   MouseClick(tree, POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
