@@ -68,26 +68,19 @@ struct FaceFile {
 // The host's fonts a machine root's Fonts folder starts with.
 constexpr const char* kHostFontFolders[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2"};
 
-std::vector<FaceFile> Catalogue() {
+bool IsFontFile(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+  return ext == ".ttf" || ext == ".otf";
+}
+
+// Every face of the folder, each file opened once through FreeType.
+std::vector<FaceFile> ReadFaces(const std::string& folder) {
   namespace fs = std::filesystem;
-  const std::string folder = pal::MapPath(W("C:\\Windows\\Fonts"));
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  auto isFont = [](const fs::path& p) {
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    return ext == ".ttf" || ext == ".otf";
-  };
-  bool any = false;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) any = any || isFont(entry.path());
-  if (!any) {
-    for (const char* host : kHostFontFolders)
-      for (const auto& entry : fs::directory_iterator(host, ec))
-        if (isFont(entry.path())) fs::create_symlink(entry.path(), fs::path(folder) / entry.path().filename(), ec);
-  }
   std::vector<std::string> paths;
   for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (isFont(entry.path())) paths.push_back(entry.path().string());
+    if (IsFontFile(entry.path())) paths.push_back(entry.path().string());
   std::sort(paths.begin(), paths.end());
   std::vector<FaceFile> faces;
   FreeType& ft = Ft();
@@ -107,6 +100,46 @@ std::vector<FaceFile> Catalogue() {
       faces.push_back(std::move(file));
     }
     FT_Done_Face(face);
+  }
+  return faces;
+}
+
+// The faces of the machine root's Fonts folder. Text calls realise fonts all
+// the time, and opening every file of the folder for each of them cost most
+// of a page of TrueType text; so the list is read again only when the folder
+// is another one or has changed (a font added, removed or renamed).
+std::vector<FaceFile> Catalogue() {
+  namespace fs = std::filesystem;
+  struct Listing {
+    std::mutex lock;
+    std::string folder;
+    fs::file_time_type stamp;
+    std::vector<FaceFile> faces;
+  };
+  static auto* listing = new Listing;
+  const std::string folder = pal::MapPath(W("C:\\Windows\\Fonts"));
+  std::error_code ec;
+  fs::file_time_type stamp = fs::last_write_time(folder, ec);
+  if (!ec) {
+    std::lock_guard guard(listing->lock);
+    if (listing->folder == folder && listing->stamp == stamp) return listing->faces;
+  }
+  fs::create_directories(folder, ec);
+  bool any = false;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) any = any || IsFontFile(entry.path());
+  if (!any) {
+    for (const char* host : kHostFontFolders)
+      for (const auto& entry : fs::directory_iterator(host, ec))
+        if (IsFontFile(entry.path())) fs::create_symlink(entry.path(), fs::path(folder) / entry.path().filename(), ec);
+  }
+  stamp = fs::last_write_time(folder, ec);
+  const bool known = !ec;
+  std::vector<FaceFile> faces = ReadFaces(folder);
+  if (known) {
+    std::lock_guard guard(listing->lock);
+    listing->folder = folder;
+    listing->stamp = stamp;
+    listing->faces = faces;
   }
   return faces;
 }

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "pal/base/machine.h"
 #include "tests/support/MachineRoot.h"
 #include <windows.h>
 
@@ -86,6 +89,33 @@ TEST_F(TextMetricsTest, FamiliesOfTheFontsFolderAreEnumerated) {
   EnumFontFamiliesExW(m_hdc, &serif, &CountTextFamilies, reinterpret_cast<LPARAM>(&names), 0);
   ASSERT_FALSE(names.empty());
   for (const std::u16string& name : names) EXPECT_EQ(name, u"Liberation Serif");
+}
+
+std::vector<std::u16string> TrueTypeFamilies(HDC hdc) {
+  LOGFONTW all{};
+  std::vector<std::u16string> names;
+  EnumFontFamiliesExW(hdc, &all, &CountTextFamilies, reinterpret_cast<LPARAM>(&names), 0);
+  return names;
+}
+
+// The faces are read once and kept while the folder stays as it is; a font
+// taken out of the folder, or put back, shows at the next call.
+TEST_F(TextMetricsTest, TheFontsFolderIsReadAgainWhenItChanges) {
+  namespace fs = std::filesystem;
+  auto has = [](const std::vector<std::u16string>& names, const char16_t* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  ASSERT_TRUE(has(TrueTypeFamilies(m_hdc), u"Liberation Serif"));
+  const fs::path folder = pal::MapPath(W("C:\\Windows\\Fonts"));
+  const fs::path aside = folder.parent_path() / "FontsAside";
+  fs::create_directories(aside);
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("LiberationSerif", 0) == 0)
+      fs::rename(entry.path(), aside / entry.path().filename());
+  EXPECT_FALSE(has(TrueTypeFamilies(m_hdc), u"Liberation Serif"));
+  EXPECT_TRUE(has(TrueTypeFamilies(m_hdc), u"Liberation Sans"));
+  for (const auto& entry : fs::directory_iterator(aside)) fs::rename(entry.path(), folder / entry.path().filename());
+  EXPECT_TRUE(has(TrueTypeFamilies(m_hdc), u"Liberation Serif"));
 }
 
 }  // namespace
