@@ -372,7 +372,8 @@ class DataMgrDouble : public Otpf::IDataMgr {
   bool UpdateFeatureStates() override { return false; }
   DWORD GetFeatureState(const std::string&) override { return 0; }
   bool EvaluateMacro(const std::string&, const std::string&, std::vector<std::string>&) override { return false; }
-  HMODULE FindModule(const WString&, UINT, LPCWSTR) override { return nullptr; }
+  HMODULE FindModule(const WString&, UINT, LPCWSTR) override { return resourceModule; }
+  HMODULE resourceModule = nullptr;  // what FindModule answers
   void SetDirectory(const WString&) override {}
   bool LoadDescriptionString(UINT, WString&) override { return false; }
   bool LoadString(Otpf::CDeviceDescription_PlugIn*, UINT, WString&) override { return false; }

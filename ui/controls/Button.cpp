@@ -173,7 +173,11 @@ LRESULT CALLBACK ButtonSubclassProc(HWND window, UINT message, WPARAM wParam, LP
 
 // Summary buttons -----------------------------------------------------------------------------------
 
-LRESULT CButtonSummary::Init() { return Update(); }
+LRESULT CButtonSummary::Init() {
+  if (HANDLE icon = LoadLayoutIcon(m_dataMgr, kSummaryIconId))
+    SendMessageW(m_window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+  return Update();
+}
 
 LRESULT CButtonSummary::OpenMenu(const std::string& menu) {
   HWND below = m_window;

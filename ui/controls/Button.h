@@ -69,6 +69,7 @@ class CButtonSummary : public CButton {
   const std::string& GetCompanionName() const { return m_companion; }
 
  private:
+  static constexpr UINT kSummaryIconId = 3045;
   std::string m_companion;
 };
 

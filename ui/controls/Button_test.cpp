@@ -234,6 +234,23 @@ TEST_F(ButtonTest, ASummaryButtonDropsItsMenuBelowItsCompanion) {
   }
 }
 
+TEST_F(ButtonTest, ASummaryButtonShowsTheLayoutsIcon) {
+  Bind("PaperMenu", {"OpenMenu", "MN_T013_Paper"});
+  HMODULE module = LoadLibraryExW(W("otdlgtest.dll"), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  for (HMODULE found : {module, static_cast<HMODULE>(nullptr)}) {
+    m_data.resourceModule = found;
+    SendMessageW(m_window, BM_SETIMAGE, IMAGE_ICON, 0);
+    Otpf::CButtonSummary button(&m_info, &m_data, m_page, "BTN_T013_Go", "TAB_T013_Basic", "CMB_T013_Companion");
+    button.Create(nullptr);
+    button.Init();
+    const LRESULT icon = SendMessageW(m_window, BM_GETIMAGE, IMAGE_ICON, 0);
+    EXPECT_EQ(icon != 0, found != nullptr);
+  }
+  m_data.resourceModule = nullptr;
+  FreeLibrary(module);
+}
+
 TEST_F(ButtonTest, AnAbandonedCancelGivesTheEditBoxItsCheckOnce) {
   struct Case {
     const char* feature;

@@ -76,6 +76,14 @@ const std::vector<ToolTipRule>& ToolTipRules() {
 
 }  // namespace
 
+HANDLE LoadLayoutIcon(IDataMgr* dataMgr, UINT id) {
+  WString modules;
+  if (dataMgr == nullptr || !dataMgr->GetResourceDlls("Layout", modules)) return nullptr;
+  HMODULE module = dataMgr->FindModule(modules, id, RT_GROUP_ICON);
+  if (module == nullptr) return nullptr;
+  return LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED);
+}
+
 POINT CtrlContextMenuPoint(LPARAM lParam, HWND window) {
   POINT point{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
   if (lParam != -1 || window == nullptr) return point;

@@ -152,6 +152,10 @@ LRESULT CALLBACK SubClassWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 // (lParam -1, no cursor position).
 POINT CtrlContextMenuPoint(LPARAM lParam, HWND window);
 
+// An icon of the layout's resource modules, shared and of the default size;
+// null when no module has it.
+HANDLE LoadLayoutIcon(IDataMgr* dataMgr, UINT id);
+
 // The text that "<feature>_CustomName" holds; false, and `text` untouched,
 // when it cannot be read or is empty.
 bool GetCustomOptionName(IDataMgr* dataMgr, const std::string& feature, WString& text);

@@ -702,13 +702,7 @@ void CDspTreeTab::SetWarningIcon(OPTPARAM& param) {
       reinterpret_cast<ULONG_PTR>(LoadLayoutIcon(IsVistaOrGreater() ? kTreeIconWarning : kTreeIconWarningBeforeVista));
 }
 
-HANDLE CDspTreeTab::LoadLayoutIcon(UINT id) {
-  WString modules;
-  if (!m_dataMgr->GetResourceDlls("Layout", modules)) return nullptr;
-  HMODULE module = m_dataMgr->FindModule(modules, id, RT_GROUP_ICON);
-  if (module == nullptr) return nullptr;
-  return LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED);
-}
+HANDLE CDspTreeTab::LoadLayoutIcon(UINT id) { return Otpf::LoadLayoutIcon(m_dataMgr, id); }
 
 bool CDspTreeTab::ResetToDefaults() {
   for (const OPTITEM& item : m_items) {
