@@ -70,10 +70,19 @@ constexpr BYTE kTreeLowParamFlags = OPTPF_HIDE | OPTPF_DISABLED | OPTPF_ICONID_A
 
 // The caption's extent in the dialog font: the average character of the
 // system's dialog base units, two more for the button's margins.
-void TreeMeasureCaption(HWND, const WString& caption, SIZE& size) {
-  const LONG units = GetDialogBaseUnits();
-  size.cx = static_cast<LONG>(caption.size() + 2) * LOWORD(units);
-  size.cy = HIWORD(units);
+// The caption's size in the button's own font; zero when it cannot be
+// measured, which leaves the button as it is.
+void TreeMeasureCaption(HWND button, const WString& caption, SIZE& size) {
+  size = SIZE{0, 0};
+  HDC dc = GetDC(button);
+  if (dc == nullptr) return;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0));
+  HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
+  RECT rect{};
+  if (DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &rect, DT_CALCRECT) != 0)
+    size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
+  if (previous != nullptr) SelectObject(dc, previous);
+  ReleaseDC(button, dc);
 }
 
 // The first child of the window of the class, or null.

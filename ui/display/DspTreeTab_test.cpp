@@ -699,10 +699,17 @@ TEST_F(TreeTabTest, AButtonKeepsTheTabsCaptionAndGrowsToFitIt) {
   GetWindowTextW(button, text, 64);
   EXPECT_EQ(WString(text), W("Printer settings..."));
   SetWindowPos(button, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+  // As wide as the caption measures in the button's font, and five pixels
+  // higher.
+  HDC dc = GetDC(button);
+  RECT measured{};
+  DrawTextW(dc, W("Printer settings..."), -1, &measured, DT_CALCRECT);
+  ReleaseDC(button, dc);
+  ASSERT_GT(measured.right, 10);
   RECT rect{};
   GetWindowRect(button, &rect);
-  EXPECT_GT(rect.right - rect.left, 10);
-  EXPECT_GT(rect.bottom - rect.top, 10);
+  EXPECT_EQ(rect.right - rect.left, measured.right);
+  EXPECT_EQ(rect.bottom - rect.top, std::max<LONG>(10, measured.bottom + 5));
   DestroyWindow(page);
   EXPECT_TRUE(tab->GetButtonSubClass()->GetText().empty());
 }
