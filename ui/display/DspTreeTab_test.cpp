@@ -17,8 +17,10 @@
 #include "pal/base/utf.h"
 #include <htmlhelp.h>
 #include "pal/hhctrl/helprecorder.h"
+#include "pal/user32/scripteduser.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
+#include "pf/layout/DXDLayoutAccess.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/controls/MenuEntry.h"
@@ -673,6 +675,17 @@ TEST_F(TreeTabTest, TheTreeViewSubclassGivesHelpAndItsMenuAndLetsTheTreeCleanUp)
   EXPECT_EQ(calls[0].command, HH_DISPLAY_TOPIC);
   EXPECT_EQ(SendMessageW(tree, WM_RBUTTONDOWN, 0, 0), 0);
   EXPECT_EQ(SendMessageW(tree, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree), MAKELPARAM(5, 5)), 0);
+  // The context menu, with its help item, pops up at the click.
+  Layout("MN_AdvancedContextMenu", Otpf::LayoutType_Menu, 0, "", {"MI_Help"});
+  Layout("MI_Help", Otpf::LayoutType_MenuItem, 0, "Help", {});
+  tab->SubclassTreeView(tree);
+  pal::ScriptedUser user;
+  pal::ScriptedUser* previous = pal::SetScriptedUser(&user);
+  int shown = 0;
+  user.OnMenu([&](pal::ScriptedUser&, HMENU menu) { shown += GetMenuItemCount(menu); });
+  EXPECT_EQ(SendMessageW(tree, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree), MAKELPARAM(5, 5)), 0);
+  pal::SetScriptedUser(previous);
+  EXPECT_EQ(shown, 1);
 
   // A second activation replaces the menu; the window keeps one subclass.
   Call(*tab, CPSUICB_REASON_SETACTIVE, nullptr, 0, page);
