@@ -785,7 +785,7 @@ LONG CDspTreeTab::OnCheckChanged(PCPSUICBPARAM block) {
   const bool checked = (item->Flags & OPTIF_ECB_CHECKED) != 0;
   std::string value;
   for (const std::string& option : options)
-    if (checked ? (option == "On" || option == "True") : (option == "Off" || option == "False")) value = option;
+    if (checked ? TreeIsOnValue(option) : (option == "Off" || option == "False")) value = option;
   if (FAILED(m_dataMgr->SetOptionString(data->checkBoxFeatureName, value))) return CPSUICB_ACTION_NONE;
   RefreshItems();
   return CPSUICB_ACTION_OPTIF_CHANGED;
