@@ -50,8 +50,9 @@ uint32_t IndexAt(const BYTE* row, uint32_t bitsPerPixel, uint32_t x) {
 struct GlobalBlock {
   HGLOBAL handle = nullptr;
   BYTE* bytes = nullptr;
-  bool Allocate(uint64_t size) {
+  bool Allocate(uint64_t size, BandBlocks* blocks = nullptr) {
     if (size == 0 || size > UINT32_MAX) return false;
+    if (blocks && (bytes = blocks->Take(size, &handle)) != nullptr) return true;
     handle = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size));
     if (!handle) return false;
     bytes = static_cast<BYTE*>(GlobalLock(handle));
@@ -73,6 +74,35 @@ void FreeBand(HGLOBAL& handle) {
   GlobalFree(handle);
   handle = nullptr;
 }
+
+}  // namespace
+
+BandBlocks::~BandBlocks() {
+  if (spare) GlobalFree(spare);
+}
+
+BYTE* BandBlocks::Take(uint64_t size, HGLOBAL* handle) {
+  if (!spare || GlobalSize(spare) < size) return nullptr;
+  BYTE* bytes = static_cast<BYTE*>(GlobalLock(spare));
+  if (!bytes) return nullptr;
+  *handle = spare;
+  spare = nullptr;
+  return bytes;
+}
+
+void BandBlocks::Keep(HGLOBAL* handle) {
+  if (!*handle) return;
+  GlobalUnlock(*handle);
+  if (spare && GlobalSize(spare) >= GlobalSize(*handle)) {
+    GlobalFree(*handle);
+  } else {
+    if (spare) GlobalFree(spare);
+    spare = *handle;
+  }
+  *handle = nullptr;
+}
+
+namespace {
 
 // Whether the source rectangle lies inside the bitmap.
 bool InsideBitmap(const SURFOBJ* surface, SIZEL size, POINTL point) {
@@ -174,7 +204,8 @@ void RasTranslateRowToBits(const BYTE* row, BYTE* out, XLATEOBJ* xlate, uint32_t
 }
 
 BYTE* RasTranslateBand(const SURFOBJ* source, SIZEL size, POINTL sourcePoint, XLATEOBJ* xlate, int mode,
-                       HGLOBAL* handle, ReductionRecord* reduction, uint8_t rasterMethod, bool* reductionLost) {
+                       HGLOBAL* handle, ReductionRecord* reduction, uint8_t rasterMethod, bool* reductionLost,
+                       BandBlocks* blocks) {
   if (reductionLost) *reductionLost = false;
   if (!handle) return nullptr;
   *handle = nullptr;
@@ -196,7 +227,7 @@ BYTE* RasTranslateBand(const SURFOBJ* source, SIZEL size, POINTL sourcePoint, XL
   // A 24-bit source the device takes as it is needs no row of its own.
   const bool untranslated = bits == 24 && (kind & ~kXlateShift) == 0;
   GlobalBlock band;
-  if (!band.Allocate(bandBytes)) return nullptr;
+  if (!band.Allocate(bandBytes, blocks)) return nullptr;
   std::unique_ptr<BYTE[]> shifted, translated;
   if (kind & kXlateShift) shifted.reset(new (std::nothrow) BYTE[sourceRowBytes]);
   if (mode == kBandDevice && bits > 8 && !untranslated) translated.reset(new (std::nothrow) BYTE[size_t(width) * 3]);
@@ -280,15 +311,16 @@ BandConversion RasConvertBand(BYTE** band, const SURFOBJ* source, SIZEL size, PO
                               uint32_t bitsPerPixel, ColorCensus& census, int test, int reducedSize,
                               const RzlImageHeader& header) {
   BandConversion result;
+  BandBlocks* blocks = engine.Raster() ? &engine.Raster()->bands : nullptr;
   *band = RasTranslateBand(source, size, sourcePoint, xlate, kBandDevice, handle, reduction, rasterMethod,
-                           &result.reductionLost);
+                           &result.reductionLost, blocks);
   if (*band) {
     result.converted = 1;
     result.deferred = batch == 1 ? 1 : 0;
   } else if (batch == 1 && !result.reductionLost && RasFlushPendingImages(engine, 0) == 0) {
     // Short of memory: the deferred images go out first, this one at once.
     *band = RasTranslateBand(source, size, sourcePoint, xlate, kBandDevice, handle, reduction, rasterMethod,
-                             &result.reductionLost);
+                             &result.reductionLost, blocks);
     result.converted = *band ? 1 : 0;
   }
   if (result.converted && test == 1) {
@@ -375,11 +407,16 @@ bool FillBandHeader(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* 
   return true;
 }
 
-// A translated band with its block, freed with it.
+// A translated band with its block, freed with it or handed back to the
+// job's spare.
 struct OwnedBand {
   HGLOBAL handle = nullptr;
   BYTE* bytes = nullptr;
-  ~OwnedBand() { FreeBand(handle); }
+  BandBlocks* blocks = nullptr;
+  ~OwnedBand() {
+    if (blocks) blocks->Keep(&handle);
+    FreeBand(handle);
+  }
   void Take(HGLOBAL h, BYTE* b) {
     FreeBand(handle);
     handle = h;
@@ -404,6 +441,7 @@ int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* ma
   if (!FillBandHeader(engine, source, mask, size, target, xlate, matrix, outWidth, outHeight, method, setup)) return 0;
   RzlImageHeader& h = setup.header;
   OwnedBand band;
+  band.blocks = &job->bands;
   // The mask is read first: a header written without the bytes it announces
   // would leave the device reading image data as operators.
   OwnedBand maskBand;
@@ -493,6 +531,7 @@ int RasWriteBands(OutputEngine& engine, const SURFOBJ* source, const SURFOBJ* ma
     compress.ropKind = CurrentRopKind(writer);
     compress.ropValue = static_cast<int32_t>(CurrentRopValue(writer));
     compress.binding = engine.Compressors().images;
+    compress.codes = &job->codes;
     if (RcmpCompressBand(compress, band.bytes) == kRcmpFatal) return 0;
   }
 

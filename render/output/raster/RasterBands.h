@@ -52,13 +52,31 @@ void RasTranslateRowToBits(const BYTE* row, BYTE* out, XLATEOBJ* xlate, uint32_t
 // table is neither.
 bool RasPaletteEntry(const XLATEOBJ* xlate, uint32_t index, ULONG& entry);
 
+// The job's spare band block. A band written at once hands its block back
+// here, and the next band it can hold takes it instead of fresh memory: a
+// page of images would otherwise pay for first touches of memory band after
+// band. Only the largest block is kept, until the job ends.
+struct BandBlocks {
+  HGLOBAL spare = nullptr;
+  BandBlocks() = default;
+  BandBlocks(const BandBlocks&) = delete;
+  BandBlocks& operator=(const BandBlocks&) = delete;
+  ~BandBlocks();
+  // The spare block, locked, when it holds `size` bytes; else null.
+  BYTE* Take(uint64_t size, HGLOBAL* handle);
+  // Unlocks the band's block and keeps it when it is the larger; frees the
+  // other. `*handle` is null after.
+  void Keep(HGLOBAL* handle);
+};
+
 // The translated band in a movable global block, locked (the caller unlocks
-// and frees `*handle`), or null. With reduction active the band holds the
-// reduced rows; `*reductionLost` tells a band whose reduction gave fewer
-// rows than it announced (the band is then null).
+// and frees `*handle`, or hands it to `blocks`), or null. With reduction
+// active the band holds the reduced rows; `*reductionLost` tells a band
+// whose reduction gave fewer rows than it announced (the band is then null).
+// With `blocks` the band takes the job's spare block when it fits.
 BYTE* RasTranslateBand(const SURFOBJ* source, SIZEL size, POINTL sourcePoint, XLATEOBJ* xlate, int mode,
                        HGLOBAL* handle, ReductionRecord* reduction, uint8_t rasterMethod,
-                       bool* reductionLost = nullptr);
+                       bool* reductionLost = nullptr, BandBlocks* blocks = nullptr);
 // The mask's rows of (width + 7) / 8 bytes from the mask point, or null.
 BYTE* RasTranslateMask(const SURFOBJ* mask, SIZEL size, POINTL maskPoint, HGLOBAL* handle);
 

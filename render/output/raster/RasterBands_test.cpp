@@ -256,6 +256,66 @@ TEST_F(RasterBandsTest, TheJobsMethodAndTheRopChooseTheCompression) {
   }
 }
 
+TEST_F(RasterBandsTest, ImagesOfAJobReuseOneBlockAndEachDecodesToItsOwnPixels) {
+  engine.OpenRaster(1);
+  // Large, smaller (takes the kept block), larger again (a fresh one), each
+  // with pixels of its own, so that a stale byte of an earlier band would show.
+  struct Case {
+    LONG width, height;
+    int seed;
+  } const cases[] = {{60, 40, 1}, {40, 20, 2}, {80, 50, 3}};
+  HGLOBAL keptAfterFirst = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    BlitBitmap photo(c.width, c.height, BMF_24BPP);
+    photo.Fill([&](LONG x, LONG y) { return BYTE((x / 6) * 40 + (y / 4) * 30 * c.seed); });
+    ASSERT_TRUE(Copy(photo.get(), RECTL{0, 0, c.width, c.height}));
+    const BlitImage image = Images().back();
+    ASSERT_EQ(image.compression, kRasterMethodOwn);
+    std::vector<uint8_t> decoded;
+    std::string error;
+    ASSERT_TRUE(otrzl::DecodeRunLength(image.data, image.width, image.height, 3, decoded, error)) << error;
+    std::vector<uint8_t> expected;
+    for (LONG y = 0; y < c.height; ++y) expected.insert(expected.end(), photo.Row(y), photo.Row(y) + c.width * 3);
+    EXPECT_EQ(decoded, expected);
+    const HGLOBAL spare = engine.Raster()->bands.spare;
+    ASSERT_NE(spare, nullptr);
+    if (c.seed == 1) keptAfterFirst = spare;
+    if (c.seed == 2) {
+      EXPECT_EQ(spare, keptAfterFirst);
+    }
+    if (c.seed == 3) {
+      // The larger block is kept, the smaller freed.
+      EXPECT_NE(spare, keptAfterFirst);
+      EXPECT_EQ(GlobalSize(keptAfterFirst), 0u);
+      EXPECT_EQ(GlobalSize(spare), 80u * 50 * 3);
+    }
+  }
+}
+
+TEST(RasterBandBlocksTest, TheSpareServesBandsItCanHold) {
+  BandBlocks blocks;
+  HGLOBAL handle = nullptr;
+  EXPECT_EQ(blocks.Take(10, &handle), nullptr);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 100);
+  ASSERT_NE(GlobalLock(block), nullptr);
+  HGLOBAL given = block;
+  blocks.Keep(&given);
+  EXPECT_EQ(given, nullptr);
+  EXPECT_EQ(blocks.Take(101, &handle), nullptr);
+  ASSERT_NE(blocks.Take(100, &handle), nullptr);
+  EXPECT_EQ(handle, block);
+  EXPECT_EQ(blocks.spare, nullptr);
+  blocks.Keep(&handle);
+  // A smaller block handed back is freed; the spare stays.
+  HGLOBAL small = GlobalAlloc(GMEM_MOVEABLE, 10);
+  ASSERT_NE(GlobalLock(small), nullptr);
+  HGLOBAL smallGiven = small;
+  blocks.Keep(&smallGiven);
+  EXPECT_EQ(blocks.spare, block);
+  EXPECT_EQ(GlobalSize(small), 0u);
+}
+
 TEST_F(RasterBandsTest, ReducedImagesGoOutSmallerAndALostRowRedoesThemWhole) {
   engine.OpenRaster(0);
   engine.properties[21] = 600;

@@ -456,6 +456,7 @@ int RasWritePendingImages(OutputEngine& engine) {
       band.ropKind = static_cast<uint8_t>(writer->state ? writer->state->ropKind : 0);
       band.ropValue = static_cast<int32_t>(writer->state ? writer->state->ropValue : 0);
       band.binding = engine.Compressors().images;
+      band.codes = &job->codes;
       if (RcmpCompressBand(band, data) == kRcmpFatal) {
         // The band itself is gone: it is not sent, the later ones go uncompressed.
         compressionFailed = true;

@@ -60,6 +60,8 @@ struct RasterJob {
   std::unique_ptr<WorkFile> imageWorkFile;  // its rasterMethod: 8, 4 or 1
   std::unique_ptr<PendingImageList> pending;
   std::unique_ptr<TransposeBuffer> transpose;  // only when the job sends images transposed
+  BandBlocks bands;
+  CodeBuffer codes;
   ~RasterJob();
 };
 

@@ -89,13 +89,20 @@ size_t Mismatch(const uint8_t* a, const uint8_t* b, size_t n) {
 inline void PushBits(RcmpBitStream& stream, uint64_t bits, int count) {
   uint64_t accumulator = (uint64_t{stream.accumulator} << count) | (bits & ((uint64_t{1} << count) - 1));
   int pending = stream.pendingBits + count;
-  while (pending >= 8) {
-    pending -= 8;
-    const auto byte = static_cast<uint8_t>(accumulator >> pending);
-    if (stream.written < stream.capacity)
-      stream.output[stream.written++] = byte;
-    else
-      stream.overflow = true;
+  if (pending >= 8) {
+    // Kept in locals: a byte stored through the output pointer could alias
+    // the stream's own fields, which would then be read again for each byte.
+    uint8_t* const output = stream.output;
+    const int32_t capacity = stream.capacity;
+    int32_t written = stream.written;
+    do {
+      pending -= 8;
+      if (written < capacity)
+        output[written++] = static_cast<uint8_t>(accumulator >> pending);
+      else
+        stream.overflow = true;
+    } while (pending >= 8);
+    stream.written = written;
   }
   stream.pendingBits = pending;
   stream.accumulator = static_cast<uint32_t>(accumulator & ((uint64_t{1} << pending) - 1));
@@ -143,33 +150,30 @@ inline void PutDelta(RcmpBitStream& stream, int difference) { PushCode(stream, k
 
 inline void PutCommand(RcmpBitStream& stream, int command) { PushCode(stream, kCommands[stream.mode][command]); }
 
+// Where each kind of reference reads: the byte its pixel 0 stands at.
+// Within a line these are fixed, so a run's search looks each one up
+// instead of working it out again for every pixel.
+struct ReferenceReach {
+  const uint8_t* origin[5];
+};
+
+ReferenceReach ReachOf(const RcmpCoder& coder) {
+  ReferenceReach reach{};
+  reach.origin[0] = PixelAt(coder, coder.current, -1);  // the pixel before the run, repeated
+  // The line above, one before, at and one after the pixel.
+  for (int kind = 1; kind <= 3; ++kind) reach.origin[kind] = PixelAt(coder, coder.previous, kind - 2);
+  // 8 back on this line (8 bits), or two after on the line above (24 bits).
+  reach.origin[4] = coder.bytesPerPixel == 1 ? PixelAt(coder, coder.current, -8) : PixelAt(coder, coder.previous, 2);
+  return reach;
+}
+
 // How many pixels from `position` on equal those of reference `reference`.
-inline uint32_t MatchLength(const RcmpCoder& coder, int32_t position, int32_t reference) {
+inline uint32_t MatchLength(const RcmpCoder& coder, const ReferenceReach& reach, int32_t position,
+                            int32_t reference) {
   const int32_t bpp = coder.bytesPerPixel;
   const uint8_t* here = PixelAt(coder, coder.current, position);
-  int32_t source = 0;  // the reference's pixel on its line
-  const std::vector<uint8_t>* line = &coder.previous;
-  switch (coder.order[reference - 1]) {
-    case 0:  // the pixel before the run, repeated: each pixel equals the one before it
-      line = &coder.current;
-      source = position - 1;
-      break;
-    case 1:  // the line above, one before, at and one after the pixel
-    case 2:
-    case 3:
-      source = position + coder.order[reference - 1] - 2;
-      break;
-    default:  // 8 back on this line (8 bits), or two after on the line above (24 bits)
-      if (bpp == 1) {
-        line = &coder.current;
-        source = position - 8;
-      } else {
-        source = position + 2;
-      }
-      break;
-  }
   // Runs end at the line end; outside the line both lines read as fill.
-  const uint8_t* there = PixelAt(coder, *line, source);
+  const uint8_t* there = reach.origin[coder.order[reference - 1]] + static_cast<ptrdiff_t>(position) * bpp;
   // In a photograph most references miss at once: the first pixel is
   // compared before any wide comparison starts.
   if (bpp == 3) {
@@ -228,8 +232,9 @@ int32_t CodeLine(RcmpCoder& coder) {
   int balance = 0;
   int32_t x = 0;
   bool lineDone = false;
+  const ReferenceReach reach = ReachOf(coder);
   if (coder.pendingLength != 0) {
-    const uint32_t more = MatchLength(coder, 0, coder.pendingReference);
+    const uint32_t more = MatchLength(coder, reach, 0, coder.pendingReference);
     if (static_cast<int32_t>(more) == coder.width) {
       coder.pendingLength += more;
       lineDone = true;
@@ -246,7 +251,7 @@ int32_t CodeLine(RcmpCoder& coder) {
     for (int32_t reference = 1; reference <= 5 && best < room; ++reference) {
       // A run to the line end cannot be beaten: equal lengths go to the
       // lower number.
-      const uint32_t length = MatchLength(coder, x, reference);
+      const uint32_t length = MatchLength(coder, reach, x, reference);
       if (length > best) {
         best = length;
         bestReference = reference;
@@ -331,7 +336,7 @@ int32_t RcmpCoderFinish(std::unique_ptr<RcmpCoder> coder, uint8_t* output, int32
 }
 
 uint32_t RcmpCoderMatchLength(const RcmpCoder& coder, int32_t position, int32_t reference) {
-  return MatchLength(coder, position, reference);
+  return MatchLength(coder, ReachOf(coder), position, reference);
 }
 
 void RcmpBitPush(RcmpBitStream& stream, uint32_t bits, int count) { PushBits(stream, bits, count); }

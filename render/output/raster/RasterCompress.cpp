@@ -195,7 +195,7 @@ int RcmpRunMethod(RasterBand& band, uint8_t* data, uint8_t method) {
   switch (method) {
     case kRasterMethodOwn: {
       const int result = RcmpOwnCoder(band.workFile, header.colorSpace, band.width, band.height, header.compression,
-                                      header.dataBytes, data);
+                                      header.dataBytes, data, band.codes);
       if (result == kRcmpDone) return 0;
       return (result & kRcmpFatal) != 0 ? kRcmpFatal : 1;
     }
@@ -236,8 +236,19 @@ int RcmpRunMethod(RasterBand& band, uint8_t* data, uint8_t method) {
   }
 }
 
+uint8_t* CodeBuffer::Reserve(uint32_t size) {
+  if (capacity < size || !bytes) {
+    bytes.reset();
+    capacity = 0;
+    bytes.reset(new (std::nothrow) uint8_t[std::max<uint32_t>(size, 1)]);
+    if (!bytes) return nullptr;
+    capacity = size;
+  }
+  return bytes.get();
+}
+
 int RcmpOwnCoder(WorkFile* workFile, uint8_t colorSpace, uint16_t width, uint16_t height, uint8_t& method,
-                 uint32_t& dataBytes, uint8_t* data) {
+                 uint32_t& dataBytes, uint8_t* data, CodeBuffer* kept) {
   const uint32_t rowBytes = RowBytesOf(colorSpace, width);
   if (data == nullptr || width == 0 || height == 0 || uint64_t{rowBytes} * height > dataBytes) return kRcmpBadArguments;
   std::unique_ptr<RcmpCoder> coder = RcmpCoderCreate(width, height, colorSpace == kColorSpaceRgb ? 24 : 8);
@@ -245,12 +256,12 @@ int RcmpOwnCoder(WorkFile* workFile, uint8_t colorSpace, uint16_t width, uint16_
   // The codes may fill the band's size; only what the coder writes is ever
   // read, so the buffer is not cleared first (a page-sized band's clearing
   // cost as much as coding it).
-  std::unique_ptr<uint8_t[]> codeBuffer(new (std::nothrow) uint8_t[dataBytes]);
-  if (!codeBuffer) {
+  CodeBuffer own;
+  uint8_t* const codes = (kept != nullptr ? kept : &own)->Reserve(dataBytes);
+  if (codes == nullptr) {
     coder.reset();
     return RcmpOwnCoderThroughWorkFile(workFile, colorSpace, width, height, method, dataBytes, data);
   }
-  uint8_t* const codes = codeBuffer.get();
   int64_t used = 0;
   for (uint32_t y = 0; y < height; ++y) {
     const int32_t n = RcmpCoderEncodeLine(*coder, data + size_t{y} * rowBytes, codes + used,

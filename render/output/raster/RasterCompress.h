@@ -79,6 +79,16 @@ inline constexpr uint32_t kRopSourceCopy = 0xCC;
 
 // One band offered for compression. The header is the band's image header:
 // its method, colour space, byte count and palette change with the band.
+// The job's buffer for the own coder's output; it only grows. A page-sized
+// image would otherwise take fresh memory for every band, and the first
+// touch of fresh memory costs about as much as coding into it.
+struct CodeBuffer {
+  uint32_t capacity = 0;
+  std::unique_ptr<uint8_t[]> bytes;
+  // At least `size` bytes (not cleared), or null without memory.
+  uint8_t* Reserve(uint32_t size);
+};
+
 struct RasterBand {
   int32_t sourcePresent = 0;
   uint8_t bitsPerPixel = 0;  // 1, 4, 8 or 24
@@ -89,6 +99,7 @@ struct RasterBand {
   uint8_t ropKind = 0;  // 2 a ROP3
   int32_t ropValue = 0;
   CompressorApi* binding = nullptr;  // the engine context's image slot
+  CodeBuffer* codes = nullptr;       // the job's; without it the coder takes memory of its own
 };
 
 // 1 not compressed, 0 compressed (in place), 0x1000 fatal: the band is lost.
@@ -99,7 +110,7 @@ int RcmpRunMethod(RasterBand& band, uint8_t* data, uint8_t method);
 
 // The runners; each answers one of the results above.
 int RcmpOwnCoder(WorkFile* workFile, uint8_t colorSpace, uint16_t width, uint16_t height, uint8_t& method,
-                 uint32_t& dataBytes, uint8_t* data);
+                 uint32_t& dataBytes, uint8_t* data, CodeBuffer* codes = nullptr);
 // The route through the work file, in pieces of two rows, that the coder
 // takes when no band-sized buffer can be had.
 int RcmpOwnCoderThroughWorkFile(WorkFile* workFile, uint8_t colorSpace, uint16_t width, uint16_t height,
