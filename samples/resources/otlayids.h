@@ -87,6 +87,11 @@
 #define IDC_CMB_T025_UNITS                       2068
 #define IDC_CHK_T025_DISPLAYOVERSIZEDPAPER       2069
 #define IDC_EDT_T025_COMMUNITYNAME               2070
+#define IDC_RB_T016_PAGELAYOUTNONE               2071
+#define IDC_RB_T016_PAGELAYOUTBOOKLET            2072
+#define IDC_RB_T016_PAGELAYOUTPOSTER             2073
+#define IDC_RB_T025_ACCOUNTMODEADMIN             2074
+#define IDC_RB_T025_ACCOUNTMODEUSER              2075
 #define IDC_GRP_T021_OUTPUT                      2501
 #define IDC_CMB_T021_OUTPUTBIN                   2502
 #define IDC_CMB_T021_OUTPUTMETHOD                2503

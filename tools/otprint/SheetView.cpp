@@ -153,6 +153,7 @@ void ReadSheet(HWND sheet, SheetView& view) {
       page.controls = ListControls(current);
       ReadButtonMenus(current, page.controls);
       ReadTreeItems(current, page.tree);
+      page.choices = ReadChoices(current);
     }
     view.tabs.push_back(std::move(page));
   }
@@ -176,6 +177,10 @@ void WriteSheetText(std::ostream& out, const SheetView& view) {
       if (!control.tip.empty()) out << " [tip: " << control.tip << "]";
       out << "\n";
       if (control.opensMenu) WriteMenuText(out, control.menu, "      ");
+    }
+    if (!page.choices.empty()) {
+      out << "    choices:\n";
+      WriteChoicesText(out, page.choices, "      ");
     }
     if (!page.tree.empty()) {
       out << "    items:\n";
@@ -206,6 +211,10 @@ void WriteSheetJson(std::ostream& out, const SheetView& view) {
       out << "}";
     }
     out << (page.controls.empty() ? "]" : "\n    ]");
+    if (!page.choices.empty()) {
+      out << ", \"choices\": ";
+      WriteChoicesJson(out, page.choices);
+    }
     if (!page.tree.empty()) {
       out << ", \"tree\": ";
       WriteTreeJson(out, page.tree);

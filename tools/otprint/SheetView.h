@@ -10,6 +10,7 @@
 
 #include <windows.h>
 #include "tools/otprint/PropertiesTree.h"
+#include "tools/otprint/SheetChoices.h"
 #include "tools/otprint/SheetMenus.h"
 
 namespace otprint {
@@ -34,6 +35,7 @@ struct TabView {
   std::string title;
   std::vector<ControlView> controls;
   std::vector<TreeItemView> tree;  // the option items of a tree tab
+  std::vector<ChoiceView> choices;  // its radio groups and check boxes
 };
 
 struct SheetView {

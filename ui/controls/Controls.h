@@ -9,7 +9,10 @@
 #include <string>
 
 #include "ui/controls/Button.h"
+#include "ui/controls/CheckBox.h"
 #include "ui/controls/CtrlBase.h"
+#include "ui/controls/RadioButtons.h"
+#include "ui/controls/StaticText.h"
 
 namespace Otpf {
 
@@ -82,27 +85,8 @@ class CClickIconCtrl : public CIconCtrl {
   int m_iconY;
 };
 
-// A text whose owner is the display that holds it.
-class CStaticText : public CCtrlFamily {
- public:
-  CStaticText(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, std::string owner,
-              int style)
-      : CCtrlFamily(info, dataMgr, parent, std::move(name), style), m_owner(std::move(owner)) {}
-  const std::string& GetOwnerName() const { return m_owner; }
-
- private:
-  std::string m_owner;
-};
-OTPF_DERIVED_CONTROL(CStaticTextWithGroup, CStaticText)
-OTPF_DERIVED_CONTROL(CStaticTextTitle, CStaticText)
-OTPF_DERIVED_CONTROL(CStaticTextDescription, CStaticText)
-
-OTPF_DERIVED_CONTROL(CRadioButtons, CStyledControl)
-OTPF_DERIVED_CONTROL(CRadioButtons_withGroupBox, CRadioButtons)
-OTPF_DERIVED_CONTROL(CCheckBox, CStyledControl)
 OTPF_DERIVED_CONTROL(CTimeCtrl, CStyledControl)
 OTPF_DERIVED_CONTROL(CSliderCtrl, CStyledControl)
-OTPF_DERIVED_CONTROL(CStaticControl, CStyledControl)
 OTPF_DERIVED_CONTROL(CNodeItem, CStyledControl)
 OTPF_DERIVED_CONTROL(CTreeView, CNodeItem)
 

@@ -27,16 +27,16 @@ template <class T, int Style>
 std::unique_ptr<CCtrlBase> Styled(Info* i, IDataMgr* d, HWND p, const std::string& n, const std::string&) {
   return std::make_unique<T>(i, d, p, n, Style);
 }
-template <class T, int Style>
+template <class T>
 std::unique_ptr<CCtrlBase> Text(Info* i, IDataMgr* d, HWND p, const std::string& n, const std::string& display) {
-  return std::make_unique<T>(i, d, p, n, display, Style);
+  return std::make_unique<T>(i, d, p, n, display);
 }
 
 constexpr KindRow kKindTable[] = {
-    {LayoutType_StaticText, Text<CStaticText, 0>},
-    {LayoutType_StaticTextWithGroup, Text<CStaticTextWithGroup, 0>},
-    {LayoutType_StaticTextTitle, Text<CStaticTextTitle, 3>},
-    {LayoutType_StaticTextDescription, Text<CStaticTextDescription, 0>},
+    {LayoutType_StaticText, Text<CStaticText>},
+    {LayoutType_StaticTextWithGroup, Text<CStaticTextWithGroup>},
+    {LayoutType_StaticTextTitle, Text<CStaticTextTitle>},
+    {LayoutType_StaticTextDescription, Text<CStaticTextDescription>},
     {LayoutType_ComboBox, Plain<CComboBox>},
     {LayoutType_IconicComboBox, Plain<CIconicComboBox>},
     {LayoutType_ListBox, Plain<CListBox>},
@@ -45,9 +45,9 @@ constexpr KindRow kKindTable[] = {
      [](Info* i, IDataMgr* d, HWND p, const std::string& n, const std::string& display) -> std::unique_ptr<CCtrlBase> {
        return std::make_unique<CButton>(i, d, p, n, 0, display);
      }},
-    {LayoutType_RadioButtons, Styled<CRadioButtons, 3>},
-    {LayoutType_RadioButtonsWithGroup, Styled<CRadioButtons_withGroupBox, 0>},
-    {LayoutType_CheckBox, Styled<CCheckBox, 0>},
+    {LayoutType_RadioButtons, Plain<CRadioButtons>},
+    {LayoutType_RadioButtonsWithGroup, Plain<CRadioButtons_withGroupBox>},
+    {LayoutType_CheckBox, Plain<CCheckBox>},
     {LayoutType_SpinEditBox, Plain<CSpinEditBox>},
     {LayoutType_Bitmap, Plain<CBitmapCtrl>},
     {LayoutType_Icon, Plain<CIconCtrl>},
@@ -58,7 +58,7 @@ constexpr KindRow kKindTable[] = {
     {LayoutType_DateTime, Styled<CTimeCtrl, 3>},
     {LayoutType_Slider, Styled<CSliderCtrl, 3>},
     {LayoutType_Tree, Styled<CTreeView, 3>},
-    {LayoutType_StaticControl, Styled<CStaticControl, 3>},
+    {LayoutType_StaticControl, Plain<CStaticControl>},
 };
 
 // Menus and menu items made by name.

@@ -257,7 +257,7 @@ void CCtrlBase::SetTitleFont() {
     SharedTitleState& shared = SharedTitleState::Get();
     std::lock_guard guard(shared.lock);
     if (shared.boldFont == nullptr) {
-      auto current = reinterpret_cast<HFONT>(SendDlgItemMessageW(m_dialog, m_titleId, WM_GETFONT, 0, 0));
+      auto current = reinterpret_cast<HFONT>(SendDlgItemMessageW(m_dialog, GetTitleId(), WM_GETFONT, 0, 0));
       LOGFONTW logFont{};
       if (current == nullptr || GetObjectW(current, sizeof(logFont), &logFont) == 0) return;
       logFont.lfWeight = FW_BOLD;
@@ -265,7 +265,7 @@ void CCtrlBase::SetTitleFont() {
     }
     font = shared.boldFont;
   }
-  if (font != nullptr) SendDlgItemMessageW(m_dialog, m_titleId, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (font != nullptr) SendDlgItemMessageW(m_dialog, GetTitleId(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
 bool CCtrlBase::IsTextFitting(HWND window) {

@@ -157,7 +157,7 @@ TEST_F(CtrlBaseTest, TheRefreshShowsTheModelsStateAndTitle) {
   m_dataMgr.handlerTable.featureCodes["OutputColor"] = 9;
   m_dataMgr.handlerTable.featureCodes["Collate"] = 10;
   auto combo = Combo();
-  auto check = std::make_unique<Otpf::CCheckBox>(&m_info, &m_dataMgr, m_dialog, "CHK_T003_Collate", 0);
+  auto check = std::make_unique<Otpf::CCtrlFamily>(&m_info, &m_dataMgr, m_dialog, "CHK_T003_Collate", 0);
   ASSERT_TRUE(check->Create(nullptr));
   combo->Init();
   check->Init();
@@ -191,7 +191,7 @@ TEST_F(CtrlBaseTest, TheBoldTitleFontIsSharedAndGoesWithTheLastControl) {
   SendMessageW(Item(kCtrlBaseCheckTitle), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   {
     auto combo = Combo();
-    auto check = std::make_unique<Otpf::CCheckBox>(&m_info, &m_dataMgr, m_dialog, "CHK_T003_Collate", 0);
+    auto check = std::make_unique<Otpf::CCtrlFamily>(&m_info, &m_dataMgr, m_dialog, "CHK_T003_Collate", 0);
     check->Create(nullptr);
     combo->SetText();
     check->SetText();
@@ -367,7 +367,7 @@ TEST_F(CtrlBaseTest, TheMessagesTargetWindow) {
 
 TEST_F(CtrlBaseTest, ManyChangesInOneMessagePostOneUpdate) {
   auto combo = Combo();
-  auto check = std::make_unique<Otpf::CCheckBox>(&m_info, &m_dataMgr, m_dialog, "CHK_T003_Collate", 0);
+  auto check = std::make_unique<Otpf::CCtrlFamily>(&m_info, &m_dataMgr, m_dialog, "CHK_T003_Collate", 0);
   check->Create(nullptr);
   Otpf::CMsgInfo msg(WM_COMMAND, 0, 0, m_dialog);
   combo->GetInfo()->SetFeature("OutputColor");
