@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ui/controls/Button.h"
+#include "ui/controls/ComboBox.h"
 #include "ui/controls/CtrlBase.h"
 
 namespace Otpf {
@@ -42,8 +43,6 @@ class CStyledControl : public CCtrlFamily {
     using Base::Base;                     \
   };
 
-OTPF_PLAIN_CONTROL(CComboBox, CCtrlFamily)
-OTPF_DERIVED_CONTROL(CIconicComboBox, CComboBox)
 OTPF_DERIVED_CONTROL(CEditComboBox, CComboBox)
 OTPF_PLAIN_CONTROL(CListBox, CCtrlFamily)
 OTPF_PLAIN_CONTROL(CIconCtrl, CCtrlFamily)
