@@ -22,13 +22,11 @@ WString DoWindowText(HWND window) {
 bool DoClassIs(HWND window, const char16_t* name) {
   WCHAR own[64] = {};
   GetClassNameW(window, own, 64);
-  WString a(own);
-  WString b(name);
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(a[i] < 128 ? a[i] : 0) != std::tolower(b[i] < 128 ? b[i] : 0) || (a[i] >= 128 && a[i] != b[i]))
-      return false;
-  return true;
+  const WStringView a(own);
+  const WStringView b(name);
+  const auto lower = [](WCHAR c) { return c < 128 ? static_cast<WCHAR>(std::tolower(c)) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&lower](WCHAR x, WCHAR y) { return lower(x) == lower(y); });
 }
 
 // A caption as a person reads it: without '&' marks ("&&" is one '&'),
@@ -37,8 +35,7 @@ WString ReadableCaption(WStringView text) {
   WString plain;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u'&') {
-      if (i + 1 < text.size() && text[i + 1] == u'&') plain.push_back(u'&');
-      if (i + 1 < text.size() && text[i + 1] == u'&') ++i;
+      if (i + 1 < text.size() && text[i + 1] == u'&') plain.push_back(text[++i]);
       continue;
     }
     plain.push_back(text[i]);

@@ -254,10 +254,7 @@ void CComboBox::FillItemBackground(const DRAWITEMSTRUCT& item, COLORREF& previou
 
 void CComboBox::DrawItemImage(DRAWITEMSTRUCT& item) { DrawStateIcon(item); }
 
-HICON CComboBox::StateIcon(int state) {
-  int width = GetSystemMetrics(SM_CXSMICON);
-  int height = GetSystemMetrics(SM_CYSMICON);
-  ClampIconSize(width, height);
+HICON CComboBox::StateIcon(int state, int width, int height) {
   switch (state) {
     case kCtrlStateChange:
     case kCtrlStateSelection:
@@ -278,13 +275,14 @@ void CComboBox::DrawStateIcon(const DRAWITEMSTRUCT& item) {
   AdjustStateIconRect(copy);
   const int state = m_info->GetOptionState(OptionOfItem(copy));
   const bool wanted = state == kCtrlStateChange || state == kCtrlStateSelection || state == kCtrlStateMarked ||
-                     state == kCtrlStateNotAllowed;
+                      state == kCtrlStateNotAllowed;
   if (!wanted) return;
-  HICON icon = StateIcon(state);
-  if (icon == nullptr) return;
   int width = GetSystemMetrics(SM_CXSMICON);
   int height = GetSystemMetrics(SM_CYSMICON);
   ClampIconSize(width, height);
+  // An icon that cannot be loaded is left out; the next item tries again.
+  HICON icon = StateIcon(state, width, height);
+  if (icon == nullptr) return;
   DrawIconEx(copy.hDC, copy.rcItem.left + 1, copy.rcItem.top, icon, width, height, 0, nullptr, DI_NORMAL);
 }
 

@@ -68,7 +68,8 @@ class CComboBox : public CCtrlBase {
 
  private:
   bool SwitchIsOn(const char* feature);
-  HICON StateIcon(int state);
+  // The cached icon of an option state, made on first use at the size.
+  HICON StateIcon(int state, int width, int height);
 
   int m_droppedWidth = 0;
   bool m_widestClipped = false;
