@@ -68,7 +68,7 @@ std::vector<GdiCall> LastPaint(HWND window) {
 namespace {
 
 template <class Field>
-Field Exchange(HDC hdc, Field pal::gdi::DcState::*field, Field value, Field failed, const char* name) {
+Field DcExchange(HDC hdc, Field pal::gdi::DcState::*field, Field value, Field failed, const char* name) {
   const std::shared_ptr<pal::gdi::DcState> state = pal::gdi::StateOf(hdc);
   if (!state) return failed;
   const Field old = std::exchange((*state).*field, value);
@@ -77,7 +77,7 @@ Field Exchange(HDC hdc, Field pal::gdi::DcState::*field, Field value, Field fail
 }
 
 template <class Field>
-Field Read(HDC hdc, Field pal::gdi::DcState::*field, Field failed) {
+Field DcRead(HDC hdc, Field pal::gdi::DcState::*field, Field failed) {
   const std::shared_ptr<pal::gdi::DcState> state = pal::gdi::StateOf(hdc);
   return state ? (*state).*field : failed;
 }
@@ -89,18 +89,18 @@ int SetBkMode(HDC hdc, int mode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return Exchange(hdc, &pal::gdi::DcState::bkMode, mode, 0, "SetBkMode");
+  return DcExchange(hdc, &pal::gdi::DcState::bkMode, mode, 0, "SetBkMode");
 }
 
-int GetBkMode(HDC hdc) { return Read(hdc, &pal::gdi::DcState::bkMode, 0); }
+int GetBkMode(HDC hdc) { return DcRead(hdc, &pal::gdi::DcState::bkMode, 0); }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  return Exchange(hdc, &pal::gdi::DcState::bkColor, color, CLR_INVALID, "SetBkColor");
+  return DcExchange(hdc, &pal::gdi::DcState::bkColor, color, CLR_INVALID, "SetBkColor");
 }
 
-COLORREF GetBkColor(HDC hdc) { return Read(hdc, &pal::gdi::DcState::bkColor, CLR_INVALID); }
+COLORREF GetBkColor(HDC hdc) { return DcRead(hdc, &pal::gdi::DcState::bkColor, CLR_INVALID); }
 
-COLORREF GetTextColor(HDC hdc) { return Read(hdc, &pal::gdi::DcState::textColor, CLR_INVALID); }
+COLORREF GetTextColor(HDC hdc) { return DcRead(hdc, &pal::gdi::DcState::textColor, CLR_INVALID); }
 
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   if (lprc == nullptr || !pal::gdi::IsLiveDc(hDC)) {
