@@ -68,6 +68,8 @@ namespace pal::gdi {
 
 bool IsLiveDc(HDC hdc) { return IsLive(hdc); }
 
+bool RecordsDrawing(HDC hdc) { return IsKind(hdc, DcKind::display) || IsKind(hdc, DcKind::memory); }
+
 HDC NewPrinterDcHandle() { return Make(DcKind::printer); }
 
 bool ReleasePrinterDcHandle(HDC hdc) { return Release(hdc, DcKind::printer); }
@@ -86,7 +88,11 @@ int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, 
 
 HDC GetDC(HWND) { return Make(DcKind::display); }
 
-int ReleaseDC(HWND, HDC hDC) { return Release(hDC, DcKind::display) ? 1 : 0; }
+int ReleaseDC(HWND, HDC hDC) {
+  if (!Release(hDC, DcKind::display)) return 0;
+  pal::gdi::ForgetState(hDC);
+  return 1;
+}
 
 HDC CreateCompatibleDC(HDC hdc) {
   if (hdc && !IsLive(hdc)) {

@@ -10,6 +10,7 @@
 
 #include <winddi.h>
 #include <windows.h>
+#include "pal/gdi32/recorder.h"
 
 namespace pal::gdi {
 
@@ -68,6 +69,10 @@ struct DcState {
   bool inPage = false;
   bool started = false;    // DrvStartDoc answered
   COLORREF textColor = 0;  // SetTextColor's
+  COLORREF bkColor = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
+  // What a display or memory context drew (guarded by the recorder).
+  std::vector<pal::GdiCall> calls;
 };
 
 bool IsLiveDc(HDC hdc);

@@ -49,6 +49,8 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
   if (format & DT_CALCRECT) {
     lprc->right = lprc->left + widest * advance;
     lprc->bottom = lprc->top + lines * lineHeight;
+  } else {
+    pal::gdi::Record(hdc, pal::GdiCall{"DrawTextW", {static_cast<LONG_PTR>(format)}, *lprc, WString(lpchText, count)});
   }
   return lines * lineHeight;
 }

@@ -461,6 +461,7 @@ COLORREF SetTextColor(HDC hdc, COLORREF color) {
   if (!state) return CLR_INVALID;
   const COLORREF old = state->textColor;
   state->textColor = color;
+  pal::gdi::Record(hdc, pal::GdiCall{"SetTextColor", {static_cast<LONG_PTR>(color)}, {}, {}});
   return old;
 }
 

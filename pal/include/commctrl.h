@@ -27,6 +27,10 @@ constexpr DWORD ICC_LINK_CLASS = 0x00008000;
 void InitCommonControls();
 // FALSE with ERROR_INVALID_PARAMETER for a null block or a wrong dwSize.
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
+// An icon of the module (a system icon for a null instance) at the size
+// asked; E_INVALIDARG without an out pointer, the loader's error for a
+// missing icon.
+HRESULT LoadIconWithScaleDown(HINSTANCE hinst, LPCWSTR pszName, int cx, int cy, HICON* phico);
 
 // Common notification codes.
 constexpr UINT NM_FIRST = 0u;

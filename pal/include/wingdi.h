@@ -776,6 +776,14 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c, const INT* lpDx);
 COLORREF SetTextColor(HDC hdc, COLORREF color);
+COLORREF GetTextColor(HDC hdc);
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+// The background behind text; the mode before, 0 for an unknown context.
+int SetBkMode(HDC hdc, int mode);
+int GetBkMode(HDC hdc);
+COLORREF SetBkColor(HDC hdc, COLORREF color);
+COLORREF GetBkColor(HDC hdc);
 // Calls the procedure with each font family (an ENUMLOGFONTEXW, its metrics
 // and its kind: DEVICE_FONTTYPE or TRUETYPE_FONTTYPE) whose face matches the
 // logical font's (all for an empty face); the last answer of the procedure.

@@ -168,8 +168,21 @@ constexpr UINT IMAGE_CURSOR = 2;
 constexpr UINT LR_DEFAULTCOLOR = 0x00000000;
 constexpr UINT LR_DEFAULTSIZE = 0x00000040;
 constexpr UINT LR_SHARED = 0x00008000;
+// A null instance names the system's icons (the IDI_ and OIC_ ids); they
+// are shared whatever the flags say.
 HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
 BOOL DestroyIcon(HICON hIcon);
+#define IDI_APPLICATION MAKEINTRESOURCEW(32512)
+#define IDI_ERROR MAKEINTRESOURCEW(32513)
+#define IDI_HAND IDI_ERROR
+#define IDI_QUESTION MAKEINTRESOURCEW(32514)
+#define IDI_WARNING MAKEINTRESOURCEW(32515)
+#define IDI_EXCLAMATION IDI_WARNING
+#define IDI_INFORMATION MAKEINTRESOURCEW(32516)
+#define IDI_ASTERISK IDI_INFORMATION
+// An icon of the module at the system's icon size (SM_CXICON); a system
+// icon for a null instance. Shared: never destroyed.
+HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
@@ -671,8 +684,16 @@ constexpr UINT CB_SETCURSEL = 0x014E;
 constexpr UINT CB_SHOWDROPDOWN = 0x014F;
 constexpr UINT CB_GETITEMDATA = 0x0150;
 constexpr UINT CB_SETITEMDATA = 0x0151;
+constexpr UINT CB_SETITEMHEIGHT = 0x0153;
+constexpr UINT CB_GETITEMHEIGHT = 0x0154;
 constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+constexpr UINT CB_GETDROPPEDWIDTH = 0x015F;
+constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
+constexpr UINT CB_SETMINVISIBLE = 0x1701;
+constexpr UINT CB_GETMINVISIBLE = 0x1702;
+constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
+constexpr DWORD CBS_OWNERDRAWVARIABLE = 0x0020;
 constexpr int CB_OKAY = 0;
 constexpr int CB_ERR = -1;
 constexpr WORD CBN_SELCHANGE = 1;
@@ -685,6 +706,25 @@ constexpr WORD CBN_DROPDOWN = 7;
 constexpr WORD CBN_CLOSEUP = 8;
 constexpr WORD CBN_SELENDOK = 9;
 constexpr WORD CBN_SELENDCANCEL = 10;
+
+// What GetComboBoxInfo answers: the selection field's and the button's
+// rectangles in the combo box's client area, and its windows.
+constexpr DWORD STATE_SYSTEM_INVISIBLE = 0x00008000;
+constexpr DWORD STATE_SYSTEM_PRESSED = 0x00000008;
+struct COMBOBOXINFO {
+  DWORD cbSize;
+  RECT rcItem;
+  RECT rcButton;
+  DWORD stateButton;
+  HWND hwndCombo;
+  HWND hwndItem;
+  HWND hwndList;
+};
+using PCOMBOBOXINFO = COMBOBOXINFO*;
+static_assert(sizeof(COMBOBOXINFO) == 64 && offsetof(COMBOBOXINFO, hwndCombo) == 40);
+// FALSE with ERROR_INVALID_PARAMETER for a size that is not the
+// structure's, or a window that is not a combo box.
+BOOL GetComboBoxInfo(HWND hwndCombo, PCOMBOBOXINFO pcbi);
 
 // Scroll bars.
 constexpr DWORD SBS_HORZ = 0x0000;
@@ -827,6 +867,12 @@ BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPVOID 
 constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
+constexpr int SM_CXSMICON = 49;
+constexpr int SM_CYSMICON = 50;
 constexpr int SM_CXMENUCHECK = 71;
 constexpr int SM_CYMENUCHECK = 72;
 
@@ -872,9 +918,94 @@ constexpr UINT DT_CALCRECT = 0x00000400;
 constexpr UINT DT_NOPREFIX = 0x00000800;
 // Measures with a fixed advance per character of the selected font's
 // height (half the character height, at least 1 pixel) and a line height
-// of four thirds of it; without DT_CALCRECT nothing is drawn. Answers the
+// of four thirds of it; without DT_CALCRECT the text is recorded, not drawn
+// (pal/gdi32/recorder.h). Answers the
 // text's height, 0 on failure (an unknown device context).
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
+
+// Painting ---------------------------------------------------------------------------------
+// A window is painted when UpdateWindow (or RedrawWindow with
+// RDW_UPDATENOW) finds it invalid: it gets WM_PAINT and draws between
+// BeginPaint and EndPaint on a display context that records its calls (see
+// pal/gdi32/recorder.h). Nothing paints on its own.
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+};
+using LPPAINTSTRUCT = PAINTSTRUCT*;
+static_assert(sizeof(PAINTSTRUCT) == 72);
+HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
+// Whether the window waits to be painted; the rectangle is its client area.
+BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_INTERNALPAINT = 0x0002;
+constexpr UINT RDW_ERASE = 0x0004;
+constexpr UINT RDW_VALIDATE = 0x0008;
+constexpr UINT RDW_NOINTERNALPAINT = 0x0010;
+constexpr UINT RDW_NOERASE = 0x0020;
+constexpr UINT RDW_NOCHILDREN = 0x0040;
+constexpr UINT RDW_ALLCHILDREN = 0x0080;
+constexpr UINT RDW_UPDATENOW = 0x0100;
+constexpr UINT RDW_ERASENOW = 0x0200;
+constexpr UINT RDW_FRAME = 0x0400;
+constexpr UINT RDW_NOFRAME = 0x0800;
+// Regions are not kept: a window is invalid as a whole.
+BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
+
+// System colours of the stand-in's one classic scheme.
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+// 0 for an index the scheme does not hold.
+DWORD GetSysColor(int nIndex);
+// A stock brush of the colour (never deleted); null for an unknown index.
+HBRUSH GetSysColorBrush(int nIndex);
+int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+constexpr UINT DI_MASK = 0x0001;
+constexpr UINT DI_IMAGE = 0x0002;
+constexpr UINT DI_NORMAL = 0x0003;
+constexpr UINT DI_COMPAT = 0x0004;
+constexpr UINT DI_DEFAULTSIZE = 0x0008;
+// Icons are drawn as recorded calls; FALSE with ERROR_INVALID_HANDLE for a
+// context or icon that is not live.
+BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
+                HBRUSH hbrFlickerFreeDraw, UINT diFlags);
+BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
+
+// Owner-drawn controls.
+constexpr UINT ODT_MENU = 1;
+constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_COMBOBOX = 3;
+constexpr UINT ODT_BUTTON = 4;
+constexpr UINT ODT_STATIC = 5;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
+constexpr UINT ODA_SELECT = 0x0002;
+constexpr UINT ODA_FOCUS = 0x0004;
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_GRAYED = 0x0002;
+constexpr UINT ODS_DISABLED = 0x0004;
+constexpr UINT ODS_CHECKED = 0x0008;
+constexpr UINT ODS_FOCUS = 0x0010;
+constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
+// WM_MEASUREITEM's block (lParam).
+struct MEASUREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemWidth;
+  UINT itemHeight;
+  ULONG_PTR itemData;
+};
+static_assert(sizeof(MEASUREITEMSTRUCT) == 32);
 
 // Message boxes ---------------------------------------------------------------------------
 constexpr UINT MB_OK = 0x00000000;

@@ -595,6 +595,10 @@ namespace {
 
 constexpr DWORD kComboTypeMask = 0x0003;
 
+// The frame around the selection field and the drop-down button's width.
+constexpr int kComboBorder = 3;
+constexpr int kComboButtonWidth = 17;
+
 struct ComboState : ControlState {
   ItemList list;
   bool dropped = false;
@@ -602,23 +606,77 @@ struct ComboState : ControlState {
   // The edit part's selection is either a caret at the end of its text or
   // the whole text, which the next character replaces.
   bool allSelected = false;
+  HWND listWindow = nullptr;  // the drop-down list, a pop-up shown while dropped
+  int fieldHeight = 18;       // the selection field's item height
+  int itemHeight = 16;        // the list's item height
+  int droppedWidth = 0;       // the list's least width; 0: the control's
+  int minVisible = 30;        // rows the opened list shows at least
+};
+
+// The drop-down list's own window knows its combo box.
+struct ComboListState : ControlState {
+  HWND combo = nullptr;
 };
 
 bool HasEdit(DWORD style) { return (style & kComboTypeMask) != CBS_DROPDOWNLIST; }
+bool IsOwnerDrawn(DWORD style) { return (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
+
+RECT ComboButtonRect(HWND hwnd) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  if ((StyleOf(hwnd) & kComboTypeMask) == CBS_SIMPLE) return RECT{};
+  return RECT{std::max<LONG>(0, client.right - 1 - kComboButtonWidth), 1, std::max<LONG>(0, client.right - 1),
+              std::max<LONG>(1, client.bottom - 1)};
+}
+
+RECT ComboFieldRect(HWND hwnd) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const RECT button = ComboButtonRect(hwnd);
+  const LONG right = (StyleOf(hwnd) & kComboTypeMask) == CBS_SIMPLE ? client.right - kComboBorder : button.left - 1;
+  return RECT{kComboBorder, kComboBorder, std::max<LONG>(kComboBorder, right),
+              std::max<LONG>(kComboBorder, client.bottom - kComboBorder)};
+}
 
 void ComboSelect(HWND hwnd, ComboState& state, int index) {
   state.list.current = index;
   StoreText(hwnd, index >= 0 ? state.list.items[static_cast<size_t>(index)].text : WString());
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// Places the list below the control, as wide as the control or the
+// dropped width, as tall as its rows (at most the least visible count).
+void PlaceComboList(HWND hwnd, const ComboState& state) {
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  const int width = std::max<int>(state.droppedWidth, rect.right - rect.left);
+  const int rows = std::max(1, std::min(static_cast<int>(state.list.items.size()), state.minVisible));
+  SetWindowPos(state.listWindow, nullptr, rect.left, rect.bottom, width, rows * state.itemHeight + 2,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ComboDrop(HWND hwnd, ComboState& state, bool drop) {
   if (state.dropped == drop || (StyleOf(hwnd) & kComboTypeMask) == CBS_SIMPLE) return;
   state.dropped = drop;
-  NotifyParent(hwnd, drop ? CBN_DROPDOWN : CBN_CLOSEUP);
+  if (drop) NotifyParent(hwnd, CBN_DROPDOWN);
+  // The owner may have widened the list on CBN_DROPDOWN; a person sees it
+  // open with its items drawn.
+  if (state.listWindow != nullptr && IsWindow(state.listWindow)) {
+    if (drop) {
+      PlaceComboList(hwnd, state);
+      ShowWindow(state.listWindow, SW_SHOWNA);
+      InvalidateRect(state.listWindow, nullptr, TRUE);
+      UpdateWindow(state.listWindow);
+    } else {
+      ShowWindow(state.listWindow, SW_HIDE);
+    }
+  }
+  if (!drop) NotifyParent(hwnd, CBN_CLOSEUP);
 }
 
-// A person's pick of a list item: a drop-down list opens, takes the choice
-// and closes (CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP, then CBN_SELCHANGE).
+// A person's pick of a list item: a drop-down list opens and takes the
+// choice (CBN_DROPDOWN, then CBN_SELCHANGE when the item is another, then
+// CBN_SELENDOK), then closes (CBN_CLOSEUP).
 void ComboPick(HWND hwnd, ComboState& state, int index) {
   if (!state.list.Valid(static_cast<WPARAM>(index))) return;
   const bool simple = (StyleOf(hwnd) & kComboTypeMask) == CBS_SIMPLE;
@@ -631,12 +689,100 @@ void ComboPick(HWND hwnd, ComboState& state, int index) {
   ComboDrop(hwnd, state, true);
   const bool changed = state.list.current != index;
   ComboSelect(hwnd, state, index);
+  if (changed) NotifyParent(hwnd, CBN_SELCHANGE);
   NotifyParent(hwnd, CBN_SELENDOK);
   ComboDrop(hwnd, state, false);
-  if (changed) NotifyParent(hwnd, CBN_SELCHANGE);
+}
+
+// Sends the owner WM_DRAWITEM for one item of an owner-drawn combo box.
+void DrawComboItem(HWND combo, HDC hdc, int index, const RECT& rect, UINT itemState, ULONG_PTR data) {
+  DRAWITEMSTRUCT draw{};
+  draw.CtlType = ODT_COMBOBOX;
+  draw.CtlID = static_cast<UINT>(GetDlgCtrlID(combo));
+  draw.itemID = static_cast<UINT>(index);
+  draw.itemAction = ODA_DRAWENTIRE;
+  draw.itemState = itemState | (IsWindowEnabled(combo) ? 0 : ODS_DISABLED);
+  draw.hwndItem = combo;
+  draw.hDC = hdc;
+  draw.rcItem = rect;
+  draw.itemData = data;
+  SendMessageW(GetParent(combo), WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
+}
+
+// The selection field of an owner-drawn combo box: its owner draws the
+// current item (index -1 for none).
+void PaintComboField(HWND hwnd, ComboState& state) {
+  PAINTSTRUCT paint{};
+  HDC hdc = BeginPaint(hwnd, &paint);
+  if (hdc == nullptr) return;
+  const int current = state.list.current;
+  const ULONG_PTR data = current >= 0 ? static_cast<ULONG_PTR>(state.list.items[static_cast<size_t>(current)].data) : 0;
+  const UINT focus = GetFocus() == hwnd && !state.dropped ? ODS_SELECTED | ODS_FOCUS : 0;
+  DrawComboItem(hwnd, hdc, current, ComboFieldRect(hwnd), ODS_COMBOBOXEDIT | focus, data);
+  EndPaint(hwnd, &paint);
+}
+
+void MeasureComboItems(HWND hwnd, ComboState& state) {
+  for (int index : {-1, 0}) {
+    MEASUREITEMSTRUCT measure{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), static_cast<UINT>(index), 0,
+                              static_cast<UINT>(index < 0 ? state.fieldHeight : state.itemHeight), 0};
+    SendMessageW(GetParent(hwnd), WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
+    if (measure.itemHeight > 0 && measure.itemHeight < 256)
+      (index < 0 ? state.fieldHeight : state.itemHeight) = static_cast<int>(measure.itemHeight);
+  }
 }
 
 }  // namespace
+
+namespace pal::detail {
+
+// The drop-down list of a combo box: its rows are the combo box's items,
+// drawn by the combo box's owner when the combo box is owner-drawn.
+LRESULT CALLBACK ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* list = StateOf<ComboListState>(hwnd);
+  if (!list || msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  PAINTSTRUCT paint{};
+  HDC hdc = BeginPaint(hwnd, &paint);
+  if (hdc == nullptr) return 0;
+  HWND combo = list->combo;
+  auto* state = IsWindow(combo) ? StateOf<ComboState>(combo) : nullptr;
+  if (state != nullptr && IsOwnerDrawn(StyleOf(combo))) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    for (size_t i = 0; i < state->list.items.size(); ++i) {
+      const LONG top = 1 + static_cast<LONG>(i) * state->itemHeight;
+      const RECT row{1, top, client.right - 1, top + state->itemHeight};
+      const UINT selected = static_cast<int>(i) == state->list.current ? ODS_SELECTED : 0;
+      DrawComboItem(combo, hdc, static_cast<int>(i), row, selected,
+                    static_cast<ULONG_PTR>(state->list.items[i].data));
+    }
+  }
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+}  // namespace pal::detail
+
+BOOL GetComboBoxInfo(HWND hwndCombo, PCOMBOBOXINFO pcbi) {
+  WCHAR name[16] = {};
+  if (pcbi == nullptr || pcbi->cbSize != sizeof(COMBOBOXINFO) || !IsWindow(hwndCombo) ||
+      GetClassNameW(hwndCombo, name, 16) == 0 || !EqualNoCase(name, u"ComboBox")) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto* state = StateOf<ComboState>(hwndCombo);
+  if (!state) return FALSE;
+  pcbi->rcItem = ComboFieldRect(hwndCombo);
+  pcbi->rcButton = ComboButtonRect(hwndCombo);
+  pcbi->stateButton = (StyleOf(hwndCombo) & kComboTypeMask) == CBS_SIMPLE ? STATE_SYSTEM_INVISIBLE
+                      : state->dropped                                    ? STATE_SYSTEM_PRESSED
+                                                                          : 0;
+  pcbi->hwndCombo = hwndCombo;
+  // The stand-in's editable combo boxes keep their text themselves.
+  pcbi->hwndItem = HasEdit(StyleOf(hwndCombo)) ? hwndCombo : nullptr;
+  pcbi->hwndList = state->listWindow;
+  return TRUE;
+}
 
 namespace pal::detail {
 
@@ -650,6 +796,54 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       DefWindowProcW(hwnd, msg, wParam, lParam);
       if (!HasEdit(style)) StoreText(hwnd, {});
       return TRUE;
+    case WM_CREATE: {
+      if ((style & kComboTypeMask) != CBS_SIMPLE) {
+        state->listWindow = CreateWindowExW(WS_EX_TOOLWINDOW, u"ComboLBox", nullptr, WS_POPUP | WS_BORDER, 0, 0, 0,
+                                            0, hwnd, nullptr, nullptr, nullptr);
+        if (auto* list = state->listWindow ? StateOf<ComboListState>(state->listWindow) : nullptr) list->combo = hwnd;
+      }
+      if (IsOwnerDrawn(style)) MeasureComboItems(hwnd, *state);
+      return 0;
+    }
+    case WM_DESTROY:
+      if (state->listWindow != nullptr && IsWindow(state->listWindow)) DestroyWindow(state->listWindow);
+      state->listWindow = nullptr;
+      return 0;
+    case WM_PAINT:
+      if (IsOwnerDrawn(style)) {
+        PaintComboField(hwnd, *state);
+        return 0;
+      }
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case CB_SETITEMHEIGHT: {
+      const int index = static_cast<int>(wParam);
+      if (lParam <= 0 || lParam >= 256 || (index != -1 && index != 0 && !list.Valid(wParam))) return CB_ERR;
+      (index == -1 ? state->fieldHeight : state->itemHeight) = static_cast<int>(lParam);
+      return 0;
+    }
+    case CB_GETITEMHEIGHT: {
+      const int index = static_cast<int>(wParam);
+      if (index != -1 && index != 0 && !list.Valid(wParam)) return CB_ERR;
+      return index == -1 ? state->fieldHeight : state->itemHeight;
+    }
+    case CB_SETDROPPEDWIDTH: {
+      if (static_cast<int>(wParam) < 0) return CB_ERR;
+      state->droppedWidth = static_cast<int>(wParam);
+      RECT rect{};
+      GetWindowRect(hwnd, &rect);
+      return std::max<LRESULT>(state->droppedWidth, rect.right - rect.left);
+    }
+    case CB_GETDROPPEDWIDTH: {
+      RECT rect{};
+      GetWindowRect(hwnd, &rect);
+      return std::max<LRESULT>(state->droppedWidth, rect.right - rect.left);
+    }
+    case CB_SETMINVISIBLE:
+      if (static_cast<int>(wParam) <= 0) return FALSE;
+      state->minVisible = static_cast<int>(wParam);
+      return TRUE;
+    case CB_GETMINVISIBLE:
+      return state->minVisible;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS | (HasEdit(style) ? DLGC_HASSETSEL : 0);
     case WM_SETTEXT: {
@@ -767,10 +961,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       NotifyParent(hwnd, CBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
-      if (state->dropped) {
-        state->dropped = false;
-        NotifyParent(hwnd, CBN_CLOSEUP);
-      }
+      ComboDrop(hwnd, *state, false);
       NotifyParent(hwnd, CBN_KILLFOCUS);
       return 0;
     default:

@@ -107,10 +107,11 @@ TEST_F(DialogBoxTest, TheScriptedUserChecksSelectsTypesAndPressesOk) {
   EXPECT_EQ(run.bin, 1);
   EXPECT_EQ(user.PendingScenes(), 0u);
 
-  // Windows's orders: a drop-down list opens, confirms, closes, then reports
-  // the change; an edit reports each key as an update and a change.
-  EXPECT_EQ(CodesOf(run, IDC_PAPER), (std::vector<int>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP,
-                                                         CBN_SELCHANGE, CBN_KILLFOCUS}));
+  // Windows's orders: a drop-down list opens, reports the change as the
+  // pick lands, confirms it, then closes; an edit reports each key as an
+  // update and a change.
+  EXPECT_EQ(CodesOf(run, IDC_PAPER), (std::vector<int>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK,
+                                                         CBN_CLOSEUP, CBN_KILLFOCUS}));
   EXPECT_EQ(CodesOf(run, IDC_COPIES), (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_SETFOCUS, EN_UPDATE, EN_CHANGE,
                                                           EN_UPDATE, EN_CHANGE, EN_KILLFOCUS}));
   EXPECT_EQ(CodesOf(run, IDC_BINS), (std::vector<int>{LBN_SETFOCUS, LBN_SELCHANGE, LBN_KILLFOCUS}));

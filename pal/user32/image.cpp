@@ -19,7 +19,8 @@ class IconTable {
     static pal::detail::Immortal<IconTable> table;
     return table.Get();
   }
-  HICON Make(HRSRC resource, bool shared) {
+  // `resource` names a module's icon, or a system icon by its id.
+  HICON Make(const void* resource, bool shared) {
     std::lock_guard guard(m_lock);
     if (shared) {
       if (auto found = m_shared.find(resource); found != m_shared.end()) return found->second;
@@ -29,6 +30,10 @@ class IconTable {
     if (shared) m_shared.emplace(resource, icon);
     else m_own.insert(icon);
     return icon;
+  }
+  bool IsLive(HICON icon) {
+    std::lock_guard guard(m_lock);
+    return m_live.count(icon) != 0;
   }
   bool Destroy(HICON icon) {
     std::lock_guard guard(m_lock);
@@ -42,18 +47,44 @@ class IconTable {
   friend class pal::detail::Immortal<IconTable>;
   IconTable() = default;
   std::mutex m_lock;
-  std::map<HRSRC, HICON> m_shared;
+  std::map<const void*, HICON> m_shared;
   std::set<HICON> m_live;
   std::set<HICON> m_own;
   ULONG_PTR m_next = 1;
 };
 
+// The system's icons by id; each stands for itself in the table, out of
+// the range of any resource handle.
+constexpr WORD kSystemIcons[] = {32512, 32513, 32514, 32515, 32516, 32517, 32518};
+
+const void* SystemIconKey(LPCWSTR name) {
+  if (!IS_INTRESOURCE(name)) return nullptr;
+  const WORD id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+  for (const WORD& known : kSystemIcons)
+    if (known == id) return &known;
+  return nullptr;
+}
+
 }  // namespace
+
+namespace pal::detail {
+
+bool IsLiveIcon(HICON icon) { return icon != nullptr && IconTable::Get().IsLive(icon); }
+
+}  // namespace pal::detail
 
 HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int, int, UINT fuLoad) {
   if (type != IMAGE_ICON || name == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  if (hInst == nullptr) {
+    const void* key = SystemIconKey(name);
+    if (key == nullptr) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return nullptr;
+    }
+    return IconTable::Get().Make(key, (fuLoad & LR_SHARED) != 0);
   }
   HRSRC resource = FindResourceW(hInst, name, RT_GROUP_ICON);
   if (resource == nullptr) return nullptr;  // FindResourceW set the error
@@ -66,4 +97,8 @@ BOOL DestroyIcon(HICON hIcon) {
     return FALSE;
   }
   return TRUE;
+}
+
+HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
+  return static_cast<HICON>(LoadImageW(hInstance, lpIconName, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
 }

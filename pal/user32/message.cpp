@@ -558,15 +558,17 @@ BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
   (void)lpRect;
   (void)bErase;
-  // Nothing is painted; a null window stands for every window, as on Windows.
-  if (hWnd && !IsWindow(hWnd)) {
+  // A null window stands for every window, as on Windows; none of them is
+  // painted before UpdateWindow asks.
+  if (!hWnd) return TRUE;
+  auto window = pal::detail::LockedFind(hWnd);
+  if (!window) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  window->invalid = true;
   return TRUE;
 }
-
-BOOL UpdateWindow(HWND hWnd) { return InvalidateRect(hWnd, nullptr, FALSE); }
 
 // Coordinates ------------------------------------------------------------------------------
 

@@ -62,6 +62,12 @@ int GetSystemMetrics(int nIndex) {
     case SM_CYSCREEN: return 1080;
     case SM_CXMENUCHECK:
     case SM_CYMENUCHECK: return 15;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return 17;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
     default: return 0;
   }
 }

@@ -21,7 +21,8 @@ WNDPROC SystemClassProc(WStringView name) {
   if (name == u"Button") return ButtonProc;
   if (name == u"Edit") return EditProc;
   if (name == u"Static") return StaticProc;
-  if (name == u"ListBox" || name == u"ComboLBox") return ListBoxProc;
+  if (name == u"ListBox") return ListBoxProc;
+  if (name == u"ComboLBox") return ComboListProc;
   if (name == u"ComboBox") return ComboBoxProc;
   if (name == u"ScrollBar") return ScrollBarProc;
   if (name == u"#32770") return DefDlgProcW;

@@ -68,6 +68,7 @@ struct Window {
   std::unique_ptr<DialogState> dialog;
   HFONT font = nullptr;
   HMENU menu = nullptr;
+  bool invalid = false;  // waits for WM_PAINT
 };
 
 // The window table. Its lock is re-entrant so that code holding it may call
@@ -113,6 +114,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Sends WM_COMMAND with the control's id and the code to its parent.
@@ -122,6 +124,9 @@ void ForgetFocusIn(HWND hwnd);
 // Makes the calling thread's message queue, as making a window does on Windows,
 // so messages other threads send to that window wait for it.
 void EnsureThreadQueue();
+
+// Whether the handle is an icon that LoadImageW gave and that lives.
+bool IsLiveIcon(HICON icon);
 
 // Messages private to the stand-in, below WM_USER in the range Windows
 // keeps for itself: what a person's pick in a list or combo box does

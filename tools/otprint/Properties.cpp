@@ -4,6 +4,7 @@
 #include "pal/printcore/printcore.h"
 #include "pal/user32/scripteduser.h"
 #include "pal/base/utf.h"
+#include "tools/otprint/PropertiesDo.h"
 
 #include <algorithm>
 #include <utility>
@@ -87,14 +88,16 @@ bool OpenSheet(HANDLE printer, PropertiesScope scope, const bool& seen, LONG& an
   return true;
 }
 
-// The message boxes shown while it lives, each answered with its default.
+// The message boxes shown while it lives: each kept as "caption: text" and
+// as `otprint set` prints it, questions answered yes or no, the others
+// with their default button.
 class MessageCatcher {
  public:
-  explicit MessageCatcher(std::vector<std::string>& messages)
-      : m_previous(pal::SetMessageBoxPresenter([&messages](const pal::MessageBoxRecord& box, bool&) {
+  MessageCatcher(std::vector<std::string>& messages, std::vector<std::string>& lines, bool yes)
+      : m_previous(pal::SetMessageBoxPresenter([&messages, &lines, yes](const pal::MessageBoxRecord& box, bool&) {
           messages.push_back(pal::utf::ToUtf8(WStringView(box.caption)) + ": " +
                              pal::utf::ToUtf8(WStringView(box.text)));
-          return 0;
+          return AnswerMessageBox(box, yes, lines);
         })) {}
   ~MessageCatcher() { pal::SetMessageBoxPresenter(std::move(m_previous)); }
   MessageCatcher(const MessageCatcher&) = delete;
@@ -129,8 +132,8 @@ bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& a
     start = end + 1;
     if (action.empty()) continue;
     if (action != "ok" && action != "cancel" && (action.rfind("tab:", 0) != 0 || action.size() == 4) &&
-        !IsTreeAction(action)) {
-      error = "unknown action \"" + action + "\" (tab:TITLE, TAB/ITEM=VALUE, ok, cancel)";
+        !IsTreeAction(action) && !IsControlAction(action)) {
+      error = "unknown action \"" + action + "\" (tab:TITLE, CONTROL=VALUE, TAB/ITEM=VALUE, ok, cancel)";
       return false;
     }
     actions.push_back(action);
@@ -139,10 +142,19 @@ bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& a
 }
 
 bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std::string>& actions,
-                   PropertiesOutcome& outcome, std::string& error) {
+                   PropertiesOutcome& outcome, std::string& error, bool answerYes) {
   outcome = PropertiesOutcome{};
   ScopedUser user;
-  MessageCatcher catcher(outcome.messages);
+  std::vector<std::string> shown;
+  MessageCatcher catcher(outcome.messages, shown, answerYes);
+  // The boxes of one action print below its line.
+  const auto takeShown = [&outcome, &shown](const char* indent) {
+    for (const std::string& line : shown) outcome.lines.push_back(indent + line);
+    shown.clear();
+  };
+  const bool chooses = std::any_of(actions.begin(), actions.end(), [](const std::string& action) {
+    return IsControlAction(action) || IsTreeAction(action);
+  });
   bool seen = false;
   bool pressedOk = false;
   bool stayedOpen = false;
@@ -151,7 +163,17 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
   user.User().OnDialog(WString(), [&](pal::ScriptedUser& person, HWND root) {
     seen = true;
     sheetWindow = root;
+    takeShown("  ");
     for (const std::string& action : actions) {
+      if (IsControlAction(action)) {
+        ControlChoice choice;
+        if (!PlayControlAction(person, root, action, choice, failed)) break;
+        outcome.lines.push_back("  " + choice.line);
+        // A tree item that kept its value reads so, as it always did.
+        outcome.refused = outcome.refused || (!choice.taken && !choice.tree);
+        takeShown("    ");
+        continue;
+      }
       if (action.rfind("tab:", 0) == 0) {
         if (const pal::UserOutcome done = person.SelectTab(root, pal::utf::ToUtf16(action.substr(4))); !done) {
           failed = "cannot select the tab \"" + action.substr(4) + "\": " + done.reason;
@@ -162,7 +184,8 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
       if (IsTreeAction(action)) {
         std::string line;
         if (!PlayTreeAction(person, root, action, line, failed)) break;
-        if (!line.empty()) outcome.messages.push_back(line);
+        if (!line.empty()) outcome.lines.push_back("  " + line);
+        takeShown("    ");
         continue;
       }
       pressedOk = action == "ok";
@@ -170,9 +193,16 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
         person.PressOk(root);
       else
         person.PressCancel(root);
+      takeShown("  ");
       return;
     }
-    person.PressCancel(root);
+    // Choices end with OK unless one could not be made.
+    pressedOk = chooses && failed.empty();
+    if (pressedOk)
+      person.PressOk(root);
+    else
+      person.PressCancel(root);
+    takeShown("  ");
   });
   // Plays when OK left the sheet open, or on a dialog that an action opened
   // (which gets Cancel): only the sheet itself counts.

@@ -28,20 +28,29 @@ bool ShowProperties(HANDLE printer, PropertiesScope scope, SheetView& view, std:
 struct PropertiesOutcome {
   bool pressedOk = false;             // the actions ended with OK
   bool confirmed = false;             // OK closed the sheet: the settings were taken
+  bool refused = false;               // a choice was not taken (the sheet kept another value)
   std::vector<std::string> messages;  // the message boxes the sheet showed, caption and text
+  // What a person saw, as `otprint set` prints it: each choice ("  Paper
+  // size = A4") followed by the message boxes it showed, indented, each
+  // with its answer.
+  std::vector<std::string> lines;
 };
 
-// Splits "--do" text into its actions: "tab:TITLE" selects a tab, "ok" and
-// "cancel" press the sheet's buttons; separated by ";". False with the
-// reason for an action it does not know.
+// Splits "--do" text into its actions: "tab:TITLE" selects a tab,
+// "CONTROL=VALUE" chooses in a control (see PropertiesDo.h), the tree tab's
+// actions (PropertiesTree.h), "ok" and "cancel" press the sheet's buttons;
+// separated by ";". False with the reason for an action it does not know.
 bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& actions, std::string& error);
 
 // Opens the sheet of the scope, plays the actions as the user would and
-// ends with OK or Cancel (Cancel when the actions name neither). OK that
-// leaves the sheet open (it refused the settings and said why) is cancelled
-// afterwards: nothing is saved then. False with the reason when no sheet
-// could be shown or an action could not be done.
+// ends with OK or Cancel (when the actions name neither: OK after a choice,
+// Cancel after tabs only). OK that leaves the sheet open (it refused the
+// settings and said why) is cancelled afterwards: nothing is saved then.
+// Questions get Yes when `answerYes`, else No; other messages their
+// default button. False with the reason when no sheet could be shown or an
+// action could not be done (a control missing, disabled or hidden, a value
+// not offered): nothing is saved then.
 bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std::string>& actions,
-                   PropertiesOutcome& outcome, std::string& error);
+                   PropertiesOutcome& outcome, std::string& error, bool answerYes = false);
 
 }  // namespace otprint

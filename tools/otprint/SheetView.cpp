@@ -97,8 +97,11 @@ ControlView Describe(HWND page, HWND window) {
     control.value = WindowText(window);
   } else if (SameClass(kind, "ComboBox")) {
     control.type = "combo box";
-    control.value = ListText(window, CB_GETLBTEXTLEN, CB_GETLBTEXT, SendMessageW(window, CB_GETCURSEL, 0, 0));
+    control.current = static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0));
+    control.value = ListText(window, CB_GETLBTEXTLEN, CB_GETLBTEXT, control.current);
     if (control.value.empty()) control.value = WindowText(window);
+    const LRESULT count = SendMessageW(window, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) control.items.push_back(ListText(window, CB_GETLBTEXTLEN, CB_GETLBTEXT, i));
   } else if (SameClass(kind, "ListBox")) {
     control.type = "list box";
     control.value = ListText(window, LB_GETTEXTLEN, LB_GETTEXT, SendMessageW(window, LB_GETCURSEL, 0, 0));
@@ -176,6 +179,8 @@ void WriteSheetText(std::ostream& out, const SheetView& view) {
       if (!control.shown) out << " (hidden)";
       if (!control.tip.empty()) out << " [tip: " << control.tip << "]";
       out << "\n";
+      for (size_t i = 0; i < control.items.size(); ++i)
+        out << "      " << (static_cast<int>(i) == control.current ? "* " : "- ") << control.items[i] << "\n";
       if (control.opensMenu) WriteMenuText(out, control.menu, "      ");
     }
     if (!page.choices.empty()) {
@@ -204,6 +209,13 @@ void WriteSheetJson(std::ostream& out, const SheetView& view) {
           << ", \"state\": " << JsonString(ControlState(control)) << ", \"tip\": " << JsonString(control.tip)
           << ", \"rect\": [" << control.rect.left << ", " << control.rect.top << ", " << control.rect.right << ", "
           << control.rect.bottom << "]";
+      if (control.type == "combo box") {
+        out << ", \"items\": [";
+        for (size_t i = 0; i < control.items.size(); ++i)
+          out << (i == 0 ? "" : ", ") << "{\"text\": " << JsonString(control.items[i])
+              << ", \"current\": " << (static_cast<int>(i) == control.current ? "true" : "false") << "}";
+        out << "]";
+      }
       if (control.opensMenu) {
         out << ", \"menu\": ";
         WriteMenuJson(out, control.menu);

@@ -24,6 +24,10 @@ struct ControlView {
   bool shown = true;
   RECT rect{};      // in pixels, in the page's client area
   std::string tip;  // the tool-tip text; empty when the page gives none
+  // A combo box's list as it offers it, and the position of the current
+  // item (-1: none shown).
+  std::vector<std::string> items;
+  int current = -1;
   bool opensMenu = false;          // a button that drops down a menu
   std::vector<MenuItemView> menu;  // its items as the menu showed them
 };

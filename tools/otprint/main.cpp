@@ -47,6 +47,7 @@
 #include "tools/otprint/Package.h"
 #include "tools/otprint/Print.h"
 #include "tools/otprint/Properties.h"
+#include "tools/otprint/PropertiesDo.h"
 #include "tools/otprint/PropertiesHtml.h"
 #include "tools/otprint/Settings.h"
 #include "tools/otprint/Ticket.h"
@@ -67,7 +68,7 @@ constexpr char kUsage[] =
     "       otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]\n"
     "       otprint caps [--printer PRINTER] [--root DIR] [CAPABILITY...]\n"
     "       otprint properties [--printer PRINTER] [--scope user|defaults|printer] [--json]\n"
-    "                          [--do ACTIONS] [--html DIR] [--root DIR]\n"
+    "                          [--do ACTIONS]... [--answer yes|no] [--html DIR] [--root DIR]\n"
     "       otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]\n"
     "       otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]\n"
     "                     [--root DIR] FILE...\n"
@@ -111,12 +112,20 @@ constexpr char kUsage[] =
     "          nested, with their values and marks; then cancels, so nothing is saved.\n"
     "          With --html DIR it also writes each tab as a web page into DIR (made when\n"
     "          missing), index.html linking them. With --do, plays\n"
-    "          the actions instead (\"tab:TITLE\" selects a tab; in a tree tab's items as\n"
+    "          the actions instead (\"tab:TITLE\" selects a tab; \"CONTROL=VALUE\" chooses in the\n"
+    "          control whose caption, or whose label's, is CONTROL (\"&\" and a closing \":\"\n"
+    "          left out; or its id; \"TAB/CONTROL\" on that tab): an item of its list, on or\n"
+    "          off for a check box or radio button, click for a button; in a tree tab's items as\n"
     "          listed, \"TAB/PATH/ITEM=VALUE\" chooses or types the item's value,\n"
     "          \"TAB/PATH/ITEM+=on|off\" sets its check box, \"TAB/PATH/ITEM\" pushes its\n"
     "          button and \"TAB/PATH/ITEM+\" its extended button; \"ok\" and \"cancel\" press\n"
-    "          the buttons, separated by \";\") and tells whether the settings were saved;\n"
-    "          when OK leaves the sheet open it prints why and exits 1, nothing saved.\n"
+    "          the buttons, separated by \";\"; --do may be given again) and tells whether\n"
+    "          the settings were saved. Choices end with OK unless the actions say\n"
+    "          otherwise. Each message is printed as set prints it, questions answered with\n"
+    "          --answer (default: no). A control that is missing, disabled or hidden, or a\n"
+    "          value it does not offer, is named and nothing is saved; a choice the sheet did\n"
+    "          not take reads \"not taken\" and the exit status is 1; when OK leaves the\n"
+    "          sheet open it prints why and exits 1, nothing saved.\n"
     "ticket    prints the print ticket of your settings (--scope user, the default) or of\n"
     "          the printer's default settings, indented; with --apply FILE, merges the\n"
     "          ticket in FILE into them and saves them as the property sheet's OK does,\n"
@@ -144,6 +153,7 @@ struct Arguments {
   bool fonts = false;
   bool help = false;
   std::vector<std::string> words;  // set: FEATURE=OPTION; caps: CAPABILITY
+  std::vector<std::string> doActions;  // properties: each --do in order
 };
 
 // A name from the command line; false when it is not UTF-8 (it would name
@@ -175,7 +185,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"set", {{"--printer", "--scope", "--answer", "--root"}, {}}},
       {"header", {{"--printer", "--scope", "--root", "-o"}, {}}},
       {"caps", {{"--printer", "--root"}, {}}},
-      {"properties", {{"--printer", "--scope", "--do", "--html", "--root"}, {"--json"}}},
+      {"properties", {{"--printer", "--scope", "--do", "--answer", "--html", "--root"}, {"--json"}}},
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
       {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size"}, {}}},
   };
@@ -197,6 +207,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
                           : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
+      if (arg == "--do") args.doActions.push_back(args.values[arg]);
     } else if ((args.command == "set" || args.command == "caps" || args.command == "print") &&
                arg.rfind("--", 0) != 0 && (args.command != "print" || arg != "-o")) {
       args.words.push_back(arg);
@@ -587,28 +598,7 @@ class CBoxPresenter {
  public:
   explicit CBoxPresenter(bool yes) {
     m_previous = pal::SetMessageBoxPresenter([this, yes](const pal::MessageBoxRecord& box, bool&) {
-      m_lines.push_back("[" + Narrow(box.caption) + "]");
-      std::istringstream lines(Narrow(box.text));
-      for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) m_lines.push_back("  " + line);
-      }
-      int answer = 0;
-      const char* said = nullptr;
-      switch (box.type & MB_TYPEMASK) {
-        case MB_YESNO:
-        case MB_YESNOCANCEL:
-          answer = yes ? IDYES : IDNO;
-          said = yes ? "Yes" : "No";
-          break;
-        case MB_OKCANCEL:
-          answer = yes ? IDOK : IDCANCEL;
-          said = yes ? "OK" : "Cancel";
-          break;
-        default: break;  // the default button answers
-      }
-      if (said != nullptr) m_lines.push_back(std::string("  answered: ") + said);
-      return answer;
+      return otprint::AnswerMessageBox(box, yes, m_lines);
     });
   }
   ~CBoxPresenter() { pal::SetMessageBoxPresenter(std::move(m_previous)); }
@@ -784,22 +774,35 @@ int Properties(const Arguments& args) {
   std::string error;
   if (args.values.count("--do") != 0) {
     std::vector<std::string> actions;
-    if (!otprint::ParsePropertiesActions(Value(args, "--do"), actions, error)) {
-      std::cerr << "otprint: --do: " << error << "\n";
+    for (const std::string& text : args.doActions) {
+      std::vector<std::string> some;
+      if (!otprint::ParsePropertiesActions(text, some, error)) {
+        std::cerr << "otprint: --do: " << error << "\n";
+        return kExitUsage;
+      }
+      actions.insert(actions.end(), some.begin(), some.end());
+    }
+    const std::string answer = Value(args, "--answer");
+    if (!answer.empty() && answer != "yes" && answer != "no") {
+      std::cerr << "otprint: the answer \"" << answer << "\" is neither \"yes\" nor \"no\"\n";
       return kExitUsage;
     }
     otprint::PropertiesOutcome outcome;
-    if (!otprint::RunProperties(printer.Get(), scope, actions, outcome, error)) {
+    const bool played = otprint::RunProperties(printer.Get(), scope, actions, outcome, error, answer == "yes");
+    std::cout << "Printer \"" << Narrow(printerName) << "\":\n";
+    for (const std::string& line : outcome.lines) std::cout << line << "\n";
+    if (!played) {
       std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
+      std::cerr << "otprint: nothing was saved\n";
       return kExitFailed;
     }
-    for (const std::string& message : outcome.messages) std::cout << message << "\n";
     if (outcome.confirmed) {
       std::cout << "The settings were saved.\n";
-      return kExitOk;
+      if (outcome.refused) std::cerr << "otprint: a choice was refused; what was accepted is saved\n";
+      return outcome.refused ? kExitFailed : kExitOk;
     }
     std::cout << "Nothing was saved.\n";
-    return outcome.pressedOk ? kExitFailed : kExitOk;
+    return outcome.pressedOk || outcome.refused ? kExitFailed : kExitOk;
   }
   otprint::SheetView view;
   if (!otprint::ShowProperties(printer.Get(), scope, view, error)) {

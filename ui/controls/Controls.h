@@ -10,6 +10,7 @@
 
 #include "ui/controls/Button.h"
 #include "ui/controls/CheckBox.h"
+#include "ui/controls/ComboBox.h"
 #include "ui/controls/CtrlBase.h"
 #include "ui/controls/RadioButtons.h"
 #include "ui/controls/StaticText.h"
@@ -45,8 +46,6 @@ class CStyledControl : public CCtrlFamily {
     using Base::Base;                     \
   };
 
-OTPF_PLAIN_CONTROL(CComboBox, CCtrlFamily)
-OTPF_DERIVED_CONTROL(CIconicComboBox, CComboBox)
 OTPF_DERIVED_CONTROL(CEditComboBox, CComboBox)
 OTPF_PLAIN_CONTROL(CListBox, CCtrlFamily)
 OTPF_PLAIN_CONTROL(CIconCtrl, CCtrlFamily)

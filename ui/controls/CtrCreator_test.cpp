@@ -62,8 +62,9 @@ TEST_F(CtrCreatorTest, EachLayoutKindMakesItsClass) {
   const Case cases[] = {
       {5, &typeid(Otpf::CStaticText), 0},          {6, &typeid(Otpf::CStaticTextWithGroup), 0},
       {7, &typeid(Otpf::CStaticTextTitle), 3},     {8, &typeid(Otpf::CStaticTextDescription), 0},
-      {9, &typeid(Otpf::CComboBox), 0},            {10, &typeid(Otpf::CIconicComboBox), 0},
-      {11, &typeid(Otpf::CListBox), 0},            {13, &typeid(Otpf::CEditComboBox), 0},
+      // Combo boxes carry the style of their family.
+      {9, &typeid(Otpf::CComboBox), 3},            {10, &typeid(Otpf::CIconicComboBox), 3},
+      {11, &typeid(Otpf::CListBox), 0},            {13, &typeid(Otpf::CEditComboBox), 3},
       {14, &typeid(Otpf::CButton), 0},             {15, &typeid(Otpf::CRadioButtons), 3},
       {16, &typeid(Otpf::CRadioButtons_withGroupBox), 0}, {18, &typeid(Otpf::CCheckBox), 0},
       {19, &typeid(Otpf::CSpinEditBox), 0},        {20, &typeid(Otpf::CBitmapCtrl), 0},
@@ -219,6 +220,8 @@ TEST_F(CtrCreatorTest, ADisplayMakesRealWrappersForItsLayout) {
   CreateWindowExW(0, W("ComboBox"), W(""), WS_CHILD | WS_VISIBLE, 0, 20, 50, 12, page,
                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(302)), nullptr, nullptr);
   m_dataMgr.handlerTable.featureCodes["OutputColor"] = 9;
+  // Combo boxes take a tool tip when the description's switch asks for one.
+  m_manager.options["pfsst_UseToolTip"] = "On";
   {
     Otpf::CDspBasic display(&m_info, &m_dataMgr, "TAB_T003_Basic", true);
     display.AttachWnd(page);

@@ -1,0 +1,299 @@
+#include "tools/otprint/PropertiesDo.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include <commctrl.h>
+#include <prsht.h>
+#include "pal/base/utf.h"
+#include "pal/user32/scripteduser.h"
+#include "tools/otprint/PropertiesTree.h"
+
+namespace otprint {
+namespace {
+
+WString DoWindowText(HWND window) {
+  WString text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+bool DoClassIs(HWND window, const char16_t* name) {
+  WCHAR own[64] = {};
+  GetClassNameW(window, own, 64);
+  const WStringView a(own);
+  const WStringView b(name);
+  const auto lower = [](WCHAR c) { return c < 128 ? static_cast<WCHAR>(std::tolower(c)) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&lower](WCHAR x, WCHAR y) { return lower(x) == lower(y); });
+}
+
+// A caption as a person reads it: without '&' marks ("&&" is one '&'),
+// blanks around it, and a closing ':'.
+WString ReadableCaption(WStringView text) {
+  WString plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (i + 1 < text.size() && text[i + 1] == u'&') plain.push_back(text[++i]);
+      continue;
+    }
+    plain.push_back(text[i]);
+  }
+  const auto blank = [](WCHAR c) { return c == u' ' || c == u'\t'; };
+  while (!plain.empty() && blank(plain.back())) plain.pop_back();
+  if (!plain.empty() && (plain.back() == u':' || plain.back() == u'\uFF1A')) plain.pop_back();
+  while (!plain.empty() && blank(plain.back())) plain.pop_back();
+  size_t first = 0;
+  while (first < plain.size() && blank(plain[first])) ++first;
+  return plain.substr(first);
+}
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.size() < 9 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsButtonKind(HWND window, DWORD kind) {
+  return DoClassIs(window, u"Button") && (GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK) == kind;
+}
+
+// A label names the control after it: a static or group box before any
+// other kind of window.
+bool IsLabel(HWND window) { return DoClassIs(window, u"Static") || IsButtonKind(window, BS_GROUPBOX); }
+
+// The control of the page the name stands for; a shown one before a hidden
+// one. Null when none.
+HWND FindNamedControl(HWND page, const std::string& name) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    children.push_back(child);
+  const WString wanted = ReadableCaption(pal::utf::ToUtf16(name));
+  HWND hidden = nullptr;
+  for (size_t i = 0; i < children.size(); ++i) {
+    HWND found = nullptr;
+    if (IsNumber(name)) {
+      if (GetDlgCtrlID(children[i]) == std::stoi(name)) found = children[i];
+    } else if (!wanted.empty() && ReadableCaption(DoWindowText(children[i])) == wanted) {
+      found = children[i];
+      if (IsLabel(found)) {
+        found = nullptr;
+        for (size_t next = i + 1; next < children.size() && found == nullptr; ++next)
+          if (!IsLabel(children[next])) found = children[next];
+      }
+    }
+    if (found == nullptr) continue;
+    if (IsWindowVisible(found)) return found;
+    if (hidden == nullptr) hidden = found;
+  }
+  return hidden;
+}
+
+std::vector<WString> TabTitles(HWND sheet) {
+  std::vector<WString> titles;
+  HWND tab = PropSheet_GetTabControl(sheet);
+  const int count = tab != nullptr ? static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) : 0;
+  for (int i = 0; i < count; ++i) {
+    WCHAR title[260] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = title;
+    item.cchTextMax = 260;
+    SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    titles.push_back(title);
+  }
+  return titles;
+}
+
+int CurrentTab(HWND sheet) {
+  HWND tab = PropSheet_GetTabControl(sheet);
+  return tab != nullptr ? static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0)) : -1;
+}
+
+bool PageHasTree(HWND page) {
+  for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    if (DoClassIs(child, WC_TREEVIEWW)) return true;
+  return false;
+}
+
+std::string ComboSelectionText(HWND combo) {
+  const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  if (index < 0) return std::string();
+  const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  WString text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, u'\0');
+  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+  return pal::utf::ToUtf8(WStringView(text));
+}
+
+std::string OfferedItems(HWND combo) {
+  const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  std::string list;
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    WString text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, u'\0');
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+    list += (i == 0 ? "\"" : ", \"") + pal::utf::ToUtf8(WStringView(text)) + "\"";
+  }
+  return list.empty() ? "none" : list;
+}
+
+// Chooses the value in the control found; false with the reason when the
+// control does not offer it or the person could not act.
+bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
+              ControlChoice& choice, std::string& error) {
+  pal::UserOutcome done;
+  if (DoClassIs(control, u"ComboBox")) {
+    const WString wide = pal::utf::ToUtf16(value);
+    const LRESULT index =
+        SendMessageW(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
+    if (index < 0) {
+      error = "\"" + name + "\" does not offer \"" + value + "\" (it offers " + OfferedItems(control) + ")";
+      return false;
+    }
+    done = person.Select(control, static_cast<int>(index));
+    if (!done) {
+      error = "\"" + name + "\": " + done.reason;
+      return false;
+    }
+    // The item as the list spells it.
+    WString listed(static_cast<size_t>(SendMessageW(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0)) + 1, u'\0');
+    SendMessageW(control, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(listed.data()));
+    listed.resize(listed.size() - 1);
+    const std::string wanted = pal::utf::ToUtf8(WStringView(listed));
+    const std::string now = IsWindow(control) ? ComboSelectionText(control) : std::string();
+    choice.taken = now == wanted;
+    choice.line = name + " = " + wanted + (choice.taken ? "" : ": not taken, it reads " + now);
+    return true;
+  }
+  if (value == "click") {
+    if (!DoClassIs(control, u"Button") && !DoClassIs(control, u"Static")) {
+      error = "\"" + name + "\" is no button to click";
+      return false;
+    }
+    done = person.Click(control);
+    if (!done) {
+      error = "\"" + name + "\": " + done.reason;
+      return false;
+    }
+    choice.taken = true;
+    choice.line = name + ": clicked";
+    return true;
+  }
+  if (value == "on" || value == "off") {
+    if (!DoClassIs(control, u"Button") || IsButtonKind(control, BS_GROUPBOX) || IsButtonKind(control, BS_PUSHBUTTON) ||
+        IsButtonKind(control, BS_DEFPUSHBUTTON)) {
+      error = "\"" + name + "\" is no check box or radio button to set \"" + value + "\"";
+      return false;
+    }
+    const bool on = value == "on";
+    // A button that its page does not let take the state is a refused
+    // choice, not a wrong one.
+    person.Check(control, on);
+    const bool reads = IsWindow(control) && (SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED) == on;
+    choice.taken = reads;
+    choice.line = name + " = " + value + (reads ? "" : ": not taken, it reads " + std::string(on ? "off" : "on"));
+    return true;
+  }
+  error = "\"" + name + "\" takes no value \"" + value + "\" (an item of its list, on, off or click)";
+  return false;
+}
+
+}  // namespace
+
+bool IsControlAction(const std::string& action) {
+  const size_t equals = action.find('=');
+  return equals != std::string::npos && equals > 0 && action.rfind("tab:", 0) != 0;
+}
+
+bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string& action, ControlChoice& choice,
+                       std::string& error) {
+  choice = ControlChoice{};
+  const size_t equals = action.find('=');
+  std::string target = action.substr(0, equals);
+  const std::string value = action.substr(equals + 1);
+  // "TAB/..." when the text before a '/' is a tab's title (the longest
+  // that is); a tree tab's items go the tree's way.
+  const std::vector<WString> titles = TabTitles(sheet);
+  int tab = -1;
+  size_t prefix = 0;
+  const WString wideTarget = pal::utf::ToUtf16(target);
+  for (size_t i = 0; i < titles.size(); ++i) {
+    const WString title = ReadableCaption(titles[i]);
+    if (title.empty() || wideTarget.size() <= title.size() + 1 || wideTarget[title.size()] != u'/' ||
+        ReadableCaption(wideTarget.substr(0, title.size())) != title || title.size() < prefix)
+      continue;
+    tab = static_cast<int>(i);
+    prefix = title.size();
+  }
+  if (tab >= 0) {
+    if (const pal::UserOutcome done = person.SelectTab(sheet, tab); !done) {
+      error = "cannot select the tab \"" + pal::utf::ToUtf8(WStringView(titles[static_cast<size_t>(tab)])) +
+              "\": " + done.reason;
+      return false;
+    }
+    if (PageHasTree(PropSheet_GetCurrentPageHwnd(sheet))) {
+      std::string line;
+      if (!PlayTreeAction(person, sheet, action, line, error)) return false;
+      choice.line = line;
+      choice.taken = line.find(": not taken") == std::string::npos;
+      choice.tree = true;
+      return true;
+    }
+    target = pal::utf::ToUtf8(WStringView(wideTarget).substr(prefix + 1));
+  }
+  HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+  HWND control = page != nullptr ? FindNamedControl(page, target) : nullptr;
+  // Without a tab, the person looks on the other pages in turn.
+  if (control == nullptr && tab < 0) {
+    const int start = CurrentTab(sheet);
+    for (int i = 0; i < static_cast<int>(titles.size()) && control == nullptr; ++i) {
+      if (i == start || !person.SelectTab(sheet, i)) continue;
+      page = PropSheet_GetCurrentPageHwnd(sheet);
+      if (page != nullptr && !PageHasTree(page)) control = FindNamedControl(page, target);
+    }
+  }
+  if (control == nullptr) {
+    error = "no control \"" + target + "\"" +
+            (tab >= 0 ? " on the tab \"" + pal::utf::ToUtf8(WStringView(titles[static_cast<size_t>(tab)])) + "\""
+                      : std::string(" on any tab"));
+    return false;
+  }
+  if (!IsWindowVisible(control)) {
+    error = "\"" + target + "\" is hidden";
+    return false;
+  }
+  if (!IsWindowEnabled(control)) {
+    error = "\"" + target + "\" is disabled";
+    return false;
+  }
+  return ChooseIn(person, control, target, value, choice, error);
+}
+
+int AnswerMessageBox(const pal::MessageBoxRecord& box, bool yes, std::vector<std::string>& lines) {
+  lines.push_back("[" + pal::utf::ToUtf8(WStringView(box.caption)) + "]");
+  std::istringstream text(pal::utf::ToUtf8(WStringView(box.text)));
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back("  " + line);
+  }
+  int answer = 0;
+  const char* said = nullptr;
+  switch (box.type & MB_TYPEMASK) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+      answer = yes ? IDYES : IDNO;
+      said = yes ? "Yes" : "No";
+      break;
+    case MB_OKCANCEL:
+      answer = yes ? IDOK : IDCANCEL;
+      said = yes ? "OK" : "Cancel";
+      break;
+    default: break;  // the default button answers
+  }
+  if (said != nullptr) lines.push_back(std::string("  answered: ") + said);
+  return answer;
+}
+
+}  // namespace otprint

@@ -1,0 +1,43 @@
+#pragma once
+// `otprint properties --do`: a person's choices on the sheet's controls,
+// named as a person reads them. "CONTROL=VALUE" chooses VALUE in the
+// control: an item's text in a list, "on" or "off" for a check box or radio
+// button, "click" for any button. CONTROL is the caption of the control or
+// of the label before it ('&' marks and a closing ':' left out), or its id,
+// optionally after its tab's title and "/". Without a tab the current page
+// is searched first, then the others in order.
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace pal {
+class ScriptedUser;
+struct MessageBoxRecord;
+}  // namespace pal
+
+namespace otprint {
+
+// Whether the action names a control (has "=" and is no tab, ok or cancel).
+bool IsControlAction(const std::string& action);
+
+// What became of one choice.
+struct ControlChoice {
+  std::string line;     // "Paper size = A4", with ": not taken, it reads Letter" when the sheet kept another
+  bool taken = false;   // the control reads the value afterwards
+  bool tree = false;    // it was a tree tab's item
+};
+
+// Plays a control action (or a tree tab's, when the tab it names shows a
+// tree) on the sheet. False with the reason when the control is missing,
+// disabled or hidden, or does not offer the value: nothing was done then.
+bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string& action, ControlChoice& choice,
+                       std::string& error);
+
+// A message box as `otprint set` prints and answers it: "[caption]", each
+// line of its text indented, and "answered: ..." for a question, which gets
+// Yes (OK) when `yes`, else No (Cancel); any other box its default button.
+int AnswerMessageBox(const pal::MessageBoxRecord& box, bool yes, std::vector<std::string>& lines);
+
+}  // namespace otprint

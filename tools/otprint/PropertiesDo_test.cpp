@@ -1,0 +1,167 @@
+// `otprint properties --do` run as a user runs it: choices made on the
+// sheet's controls as a person makes them end where `otprint set` ends, with
+// the same messages; a control or value that cannot be used changes nothing
+// and says why. The sheet lists each combo box's items.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pf/devmode/UiDeviceModel.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/Program.h"
+
+namespace {
+
+class PropertiesDoProgramTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+    std::filesystem::create_directories(m_host);
+  }
+  // Each run in a machine root of its own under the test's root.
+  ottest::ProgramResult Run(const std::string& root, const std::string& args) const {
+    const std::string path = (std::filesystem::path(m_root.Path()) / root).string();
+    std::filesystem::create_directories(path);
+    return ottest::RunOtprint(args, path, (m_host / "stderr.txt").string());
+  }
+  // The describe --json line of a feature.
+  static std::string FeatureLine(const std::string& json, const std::string& feature) {
+    const size_t at = json.find("{\"name\": \"" + feature + "\"");
+    return at == std::string::npos ? std::string() : json.substr(at, json.find('\n', at) - at);
+  }
+  // The message boxes printed: each "[caption]" line with the deeper lines
+  // below it.
+  static std::vector<std::string> Messages(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream text(out);
+    bool inBox = false;
+    for (std::string line; std::getline(text, line);) {
+      if (line.rfind("    [", 0) == 0)
+        inBox = true;
+      else if (line.rfind("      ", 0) != 0)
+        inBox = false;
+      if (inBox) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  std::filesystem::path m_host = std::filesystem::path(m_root.Path()) / "host";
+};
+
+constexpr const char* kComparedFeatures[] = {"PaperSize", "Duplex", "JobType", "PaperType", "InputBin", "PageLayout"};
+
+TEST_F(PropertiesDoProgramTest, ChoicesOnTheSheetEndWhereSetEnds) {
+  struct Row {
+    const char* name;
+    const char* model;
+    std::vector<std::string> set;  // FEATURE=OPTION
+    std::vector<std::string> on;   // CONTROL=VALUE
+    const char* answer;
+    int status;
+    const char* message;  // a text the messages hold; empty: none shown
+  };
+  const Row rows[] = {
+      {"a paper size", "OT MultiOffice 4500", {"PaperSize=A5"}, {"Paper size=A5 (148 x 210 mm)"}, "no", 0, ""},
+      {"duplex", "OT MultiOffice 4500", {"Duplex=None"}, {"2-sided printing=1-sided"}, "no", 0, ""},
+      {"a choice a constraint refuses", "OT LaserOffice 3200", {"JobType=SecurePrint"}, {"Job type=Secure print"},
+       "no", 1, "Job type: Secure print cannot be used with the current settings"},
+      {"a choice that asks first, answered no", "OT MultiOffice 4500", {"PaperSize=Env10"},
+       {"Paper size=Envelope #10"}, "no", 1, "answered: No"},
+      {"a choice that asks first, answered yes", "OT MultiOffice 4500", {"PaperSize=Env10"},
+       {"Basic/Paper size=Envelope #10"}, "yes", 0, "answered: Yes"},
+      {"several in order, on two tabs", "OT MultiOffice 4500",
+       {"Duplex=None", "InputBin=Tray2", "PaperSize=A4"},
+       {"2-sided printing=1-sided", "Paper/Output/Paper source=Tray 2", "Paper size=A4 (210 x 297 mm)"}, "no", 0, ""},
+  };
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string setRoot = "set" + std::to_string(round);
+    const std::string doRoot = "do" + std::to_string(round++);
+    const std::string install = std::string("install --model \"") + row.model + "\"";
+    ASSERT_EQ(Run(setRoot, install).status, 0);
+    ASSERT_EQ(Run(doRoot, install).status, 0);
+    std::string setArgs = std::string("set --scope user --answer ") + row.answer;
+    for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
+    std::string doArgs = std::string("properties --scope user --answer ") + row.answer;
+    for (const std::string& action : row.on) doArgs += " --do \"" + action + "\"";
+    const auto set = Run(setRoot, setArgs);
+    const auto done = Run(doRoot, doArgs);
+    EXPECT_EQ(set.status, row.status) << set.out << set.err;
+    EXPECT_EQ(done.status, row.status) << done.out << done.err;
+    EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+    EXPECT_EQ(Messages(done.out), Messages(set.out)) << done.out << "\n---\n" << set.out;
+    if (*row.message != '\0') {
+      EXPECT_NE(done.out.find(row.message), std::string::npos) << done.out;
+    } else {
+      EXPECT_TRUE(Messages(done.out).empty()) << done.out;
+    }
+    const auto setValues = Run(setRoot, "describe --json");
+    const auto doValues = Run(doRoot, "describe --json");
+    for (const char* feature : kComparedFeatures) {
+      SCOPED_TRACE(feature);
+      const std::string line = FeatureLine(doValues.out, feature);
+      ASSERT_FALSE(line.empty());
+      EXPECT_EQ(line, FeatureLine(setValues.out, feature));
+    }
+  }
+}
+
+TEST_F(PropertiesDoProgramTest, AControlOrValueThatCannotBeUsedChangesNothing) {
+  ASSERT_EQ(Run("root", "install").status, 0);
+  const auto before = Run("root", "describe --json");
+  struct Row {
+    std::string action;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"Booklet paper=A4 (210 x 297 mm)", "\"Booklet paper\" is disabled"},
+      {"Paper size=A9", "\"Paper size\" does not offer \"A9\" (it offers \"A3 (297 x 420 mm)\""},
+      {"Finishing/Paper size=A4 (210 x 297 mm)", "no control \"Paper size\" on the tab \"Finishing\""},
+      {"Nothing here=on", "no control \"Nothing here\" on any tab"},
+      {"Paper size=on", "does not offer \"on\""},
+      {"2-sided printing=click", "does not offer \"click\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.action);
+    // A good choice first: it is not saved either.
+    const auto done = Run("root", "properties --do \"Paper size=A5 (148 x 210 mm)\" --do \"" + row.action + "\"");
+    EXPECT_EQ(done.status, 1);
+    EXPECT_NE(done.err.find(row.said), std::string::npos) << done.err;
+    EXPECT_NE(done.err.find("nothing was saved"), std::string::npos) << done.err;
+    EXPECT_EQ(done.out.find("The settings were saved."), std::string::npos) << done.out;
+    EXPECT_EQ(Run("root", "describe --json").out, before.out);
+  }
+}
+
+TEST_F(PropertiesDoProgramTest, TheSheetListsEachComboBoxsItemsWithTheCurrentOneMarked) {
+  ASSERT_EQ(Run("root", "install").status, 0);
+  ASSERT_EQ(Run("root", "set Duplex=None").status, 0);
+  const auto text = Run("root", "properties");
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("combo box 2011 = 1-sided [tip: 2-sided printing]\n"
+                          "      * 1-sided\n"
+                          "      - 2-sided, flip on long edge\n"
+                          "      - 2-sided, flip on short edge\n"),
+            std::string::npos)
+      << text.out;
+  const auto json = Run("root", "properties --json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"items\": [{\"text\": \"1-sided\", \"current\": true}, "
+                          "{\"text\": \"2-sided, flip on long edge\", \"current\": false}, "
+                          "{\"text\": \"2-sided, flip on short edge\", \"current\": false}]"),
+            std::string::npos)
+      << json.out;
+  // The id names the control as well as its label does.
+  const auto byId = Run("root", "properties --do \"2011=2-sided, flip on short edge\"");
+  ASSERT_EQ(byId.status, 0) << byId.err << byId.out;
+  EXPECT_NE(byId.out.find("  2011 = 2-sided, flip on short edge\n"), std::string::npos) << byId.out;
+  EXPECT_NE(FeatureLine(Run("root", "describe --json").out, "Duplex").find("\"user\": \"DuplexShortEdge\""),
+            std::string::npos);
+}
+
+}  // namespace
