@@ -33,7 +33,7 @@ using ottest::TreeDataMgr;
 using ottest::TreeLayoutItem;
 
 template <class Tab>
-class RecordingTab : public Tab {
+class AdvRecordingTab : public Tab {
  public:
   using Tab::Tab;
   std::vector<std::string> dialogs;
@@ -43,8 +43,8 @@ class RecordingTab : public Tab {
     return dialogAnswer;
   }
 };
-using TestAdvanced = RecordingTab<Otpf::CDspAdvanced>;
-using TestAdvancedConfiguration = RecordingTab<Otpf::CDspAdvancedConfiguration>;
+using TestAdvanced = AdvRecordingTab<Otpf::CDspAdvanced>;
+using TestAdvancedConfiguration = AdvRecordingTab<Otpf::CDspAdvancedConfiguration>;
 
 // Notifications that reached a test page's dialog procedure.
 std::vector<UINT> g_advPageNotifications;
@@ -107,7 +107,7 @@ bool AdvOverlap(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-class TabsTestBase : public ottest::MachineRootTest {
+class AdvTabsTestBase : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
     ottest::MachineRootTest::SetUp();
@@ -162,10 +162,10 @@ class TabsTestBase : public ottest::MachineRootTest {
 // ---------------------------------------------------------------------------------------------
 // The Advanced tab
 
-class AdvancedTabTest : public TabsTestBase, protected ottest::SampleManager {
+class AdvancedTabTest : public AdvTabsTestBase, protected ottest::SampleManager {
  protected:
   void SetUp() override {
-    TabsTestBase::SetUp();
+    AdvTabsTestBase::SetUp();
     Layout("TAB_T007_Advanced", 1, 1, "", {"TR_T007_Advanced"});
     Layout("TR_T007_Advanced", 29, 2, "", {"ND_T007_DocumentOption", "ND_T007_Detail"});
     // The heading names a feature of its own, which it does not show.
@@ -270,6 +270,13 @@ TEST_F(AdvancedTabTest, TheTreeHasItsHeadingCopiesUnitHiddenFeaturesAndUnplacedF
   EXPECT_EQ(Name(*(detail + 1)), "F:Unplaced");
   EXPECT_EQ((detail + 1)->Level, detail->Level + 1);
   EXPECT_EQ(Find(*tab, "F:PrinterThing"), nullptr);
+
+  // On the device sheet the printer properties that no layout of it shows.
+  m_info.sheetKind = Otui::kSheetKindDevice;
+  m_dataMgr.topLevels["DEVPROP"] = {"TAB_T007_Advanced"};
+  auto device = MakeTab();
+  EXPECT_NE(Find(*device, "F:PrinterThing"), nullptr);
+  EXPECT_EQ(Find(*device, "F:Unplaced"), nullptr);
 }
 
 TEST_F(AdvancedTabTest, OffsetStackingOpensItsDialogAndCancelPutsTheOldChoiceBack) {
@@ -513,7 +520,7 @@ TEST_F(AdvancedTabTest, SetupButtonsAreCaptionedWithTheSetupText) {
 
 // The font substitution table until the real one is there: TrueType font
 // to device font, with its saves counted.
-class FakeFontTable : public Otpf::CFontSubstitute {
+class AdvFakeFontTable : public Otpf::CFontSubstitute {
  public:
   HRESULT GetDeviceFontChoices(std::list<WString>& names) override {
     names = {W("No substitution"), W("Courier"), W("Arial Device")};
@@ -555,10 +562,10 @@ class FakeFontTable : public Otpf::CFontSubstitute {
   bool failFonts = false;
 };
 
-class AdvancedConfigurationTabTest : public TabsTestBase, protected ottest::SampleManager {
+class AdvancedConfigurationTabTest : public AdvTabsTestBase, protected ottest::SampleManager {
  protected:
   void SetUp() override {
-    TabsTestBase::SetUp();
+    AdvTabsTestBase::SetUp();
     m_info.sheetKind = Otui::kSheetKindDevice;
     Layout("TAB_T008_AdvancedConfiguration", 1, 1, "", {"TR_T008"});
     Layout("TR_T008", 29, 2, "", {"ND_Memory", "ND_Timeout", "ND_Account", "ND_Custom", "ND_T008_TrueTypeFontTable"});
@@ -578,7 +585,7 @@ class AdvancedConfigurationTabTest : public TabsTestBase, protected ottest::Samp
     List("DevmodeEmulationDisplaySwitch", {"True", "False"}, 2);
     Otpf::DeviceSettingServices services;
     services.createFontSubstitute = [this](Otpf::IDataMgr&, HANDLE) -> std::unique_ptr<Otpf::CFontSubstitute> {
-      auto table = std::make_unique<FakeFontTable>();
+      auto table = std::make_unique<AdvFakeFontTable>();
       table->failFonts = m_failFonts;
       m_table = table.get();
       return table;
@@ -587,7 +594,7 @@ class AdvancedConfigurationTabTest : public TabsTestBase, protected ottest::Samp
   }
   void TearDown() override {
     Otpf::SetDeviceSettingServices({});
-    TabsTestBase::TearDown();
+    AdvTabsTestBase::TearDown();
   }
   std::unique_ptr<TestAdvancedConfiguration> MakeTab() {
     auto tab = std::make_unique<TestAdvancedConfiguration>(&m_info, &m_dataMgr, "TAB_T008_AdvancedConfiguration", true);
@@ -595,7 +602,7 @@ class AdvancedConfigurationTabTest : public TabsTestBase, protected ottest::Samp
     return tab;
   }
 
-  FakeFontTable* m_table = nullptr;
+  AdvFakeFontTable* m_table = nullptr;
   bool m_failFonts = false;
 };
 
