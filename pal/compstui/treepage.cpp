@@ -197,6 +197,7 @@ void TreePage::OnCommand(int id, WORD code) {
       if (chosen == item->Sel) return;
       const LONG old = item->Sel;
       item->Sel = chosen;
+      item->Flags |= OPTIF_CHANGEONCE;
       SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(m_page), 0);
       Act(Callback(CPSUICB_REASON_SEL_CHANGED, item, old));
       return;
@@ -211,6 +212,7 @@ void TreePage::OnCommand(int id, WORD code) {
     case kExtCheckId: {
       if (code != BN_CLICKED) return;
       const bool checked = SendMessageW(GetDlgItem(m_page, kExtCheckId), BM_GETCHECK, 0, 0) == BST_CHECKED;
+      item->Flags |= OPTIF_CHANGEONCE;
       if (checked)
         item->Flags |= OPTIF_ECB_CHECKED;
       else
@@ -294,7 +296,9 @@ void TreePage::BuildTree() {
     insert.hParent = parents.empty() ? root : parents.back().second;
     insert.item.pszText = const_cast<LPWSTR>(text.c_str());
     insert.item.lParam = i;
-    insert.item.state = TVIS_EXPANDED | INDEXTOOVERLAYMASK(HasWarning(item) ? kWarningOverlay : 0);
+    // A collapsed item shows its children once the user opens it.
+    const UINT expanded = (item.Flags & OPTIF_COLLAPSE) != 0 ? 0 : TVIS_EXPANDED;
+    insert.item.state = expanded | INDEXTOOVERLAYMASK(HasWarning(item) ? kWarningOverlay : 0);
     insert.item.stateMask = TVIS_EXPANDED | TVIS_OVERLAYMASK;
     HTREEITEM node = reinterpret_cast<HTREEITEM>(SendMessageW(m_tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     m_nodes[i] = node;
@@ -430,6 +434,7 @@ void TreePage::SetNumber(const WString& text) {
   }
   const LONG old = item->Sel;
   item->Sel = static_cast<LONG>(value);
+  item->Flags |= OPTIF_CHANGEONCE;
   SendMessageW(GetParent(m_page), PSM_CHANGED, reinterpret_cast<WPARAM>(m_page), 0);
   Act(Callback(CPSUICB_REASON_SEL_CHANGED, item, old));
 }

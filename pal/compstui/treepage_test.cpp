@@ -203,6 +203,9 @@ TEST_F(TreePageTest, TheUserWorksTheItemsAndTheCallerHearsEachReasonInOrder) {
                                              "2:Toner: On (!)", "2:Hidden", "3:UnderHidden"}));
   EXPECT_EQ(m_run.items[1].Sel, 1);
   EXPECT_EQ(m_run.items[2].Sel, 9);
+  // What the user changed is marked for the caller's Apply.
+  for (int i : {1, 2, 4}) EXPECT_NE(m_run.items[i].Flags & OPTIF_CHANGEONCE, 0u) << i;
+  for (int i : {0, 3, 5}) EXPECT_EQ(m_run.items[i].Flags & OPTIF_CHANGEONCE, 0u) << i;
   EXPECT_EQ(m_run.reasons, (std::vector<std::string>{"SETACTIVE -", "SETFOCUS Size", "SEL_CHANGED Size 0->1",
                                                      "SETFOCUS Copies", "SEL_CHANGED Copies 2->9", "SETFOCUS Toner",
                                                      "ECB_CHANGED Toner checked", "SETFOCUS Go", "PUSHBUTTON Go",
@@ -210,6 +213,30 @@ TEST_F(TreePageTest, TheUserWorksTheItemsAndTheCallerHearsEachReasonInOrder) {
   const auto records = pal::RecordedTreePages();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].templateIds, std::vector<WORD>{DP_STD_TREEVIEWPAGE});
+}
+
+TEST_F(TreePageTest, ACollapsedItemShowsClosedAndItsChildrenCanStillBeReached) {
+  m_run.items[0].Flags |= OPTIF_COLLAPSE;
+  UINT groupState = 0;
+  bool reached = false;
+  m_user.OnDialog(WString(), [&](pal::ScriptedUser& person, HWND sheet) {
+    ASSERT_TRUE(person.SelectTab(sheet, u"Tree tab"));
+    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    HWND tree = GetDlgItem(page, pal::cpsui::kTreeId);
+    HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    TVITEMW query{};
+    query.mask = TVIF_HANDLE | TVIF_STATE;
+    query.stateMask = TVIS_EXPANDED;
+    query.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+    groupState = query.state;
+    reached = static_cast<bool>(person.SelectTreeItem(page, u"Options/Group/Size"));
+    person.PressCancel(sheet);
+  });
+  DWORD result = 0;
+  CommonPropertySheetUIW(nullptr, TreePageCaller, 0, &result);
+  EXPECT_EQ(groupState & TVIS_EXPANDED, 0u);
+  EXPECT_TRUE(reached);
 }
 
 TEST_F(TreePageTest, NoApplyExitKeepsTheSheetOpenAndADisabledItemRefusesTheUser) {

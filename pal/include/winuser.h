@@ -156,6 +156,11 @@ HWND GetParent(HWND hWnd);
 HWND SetParent(HWND hWndChild, HWND hWndNewParent);
 HWND GetAncestor(HWND hwnd, UINT gaFlags);
 HWND GetWindow(HWND hWnd, UINT uCmd);
+using WNDENUMPROC = BOOL(CALLBACK*)(HWND, LPARAM);
+// Every descendant of the parent, each before its own children, until the
+// procedure answers FALSE; windows made or destroyed meanwhile are not
+// visited.
+BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 BOOL IsChild(HWND hWndParent, HWND hWnd);
 HWND GetDesktopWindow();
 

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <mutex>
 #include <span>
+#include <tuple>
 
 #include "pal/base/path.h"
 #include <libloaderapi.h>
@@ -43,6 +46,36 @@ constexpr std::array<TypefaceMetrics, 7> kTypefaces = {{
 constexpr int kSystemBaseX = 8;
 constexpr int kSystemBaseY = 16;
 
+int DisplayDpiY() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+// The template font of a DS_SETFONT dialog, which the dialog manager gives
+// the dialog and each of its controls (WM_SETFONT). One font per face, size,
+// style and display resolution serves every dialog of the process: a
+// program shows a handful of them, and none is freed under a live window.
+HFONT TemplateFont(const pal::dlg::DialogTemplate& dialog) {
+  static std::mutex lock;
+  static std::map<std::tuple<WString, WORD, WORD, BYTE, int>, HFONT> fonts;
+  const int dpi = DisplayDpiY();
+  std::lock_guard guard(lock);
+  HFONT& font = fonts[{dialog.typeface, dialog.pointSize, dialog.weight, dialog.italic, dpi}];
+  if (font == nullptr) {
+    LOGFONTW description{};
+    description.lfHeight = -MulDiv(dialog.pointSize, dpi, 72);
+    description.lfWeight = dialog.weight;
+    description.lfItalic = dialog.italic;
+    description.lfCharSet = dialog.charset;
+    const size_t length = std::min<size_t>(dialog.typeface.size(), LF_FACESIZE - 1);
+    std::copy_n(dialog.typeface.begin(), length, description.lfFaceName);
+    font = CreateFontIndirectW(&description);
+  }
+  return font;
+}
+
 void BaseUnitsOf(const pal::dlg::DialogTemplate& dialog, int& baseX, int& baseY) {
   baseX = kSystemBaseX;
   baseY = kSystemBaseY;
@@ -50,9 +83,9 @@ void BaseUnitsOf(const pal::dlg::DialogTemplate& dialog, int& baseX, int& baseY)
   const TypefaceMetrics* metrics = &kTypefaces[0];
   for (const auto& entry : kTypefaces)
     if (pal::path::EqualNoCase(entry.face, dialog.typeface)) metrics = &entry;
-  // The font's em in pixels at 96 dots per inch, as CreateFont makes it from
-  // lfHeight = -MulDiv(points, 96, 72).
-  const int em = MulDiv(dialog.pointSize, 96, 72);
+  // The font's em in pixels at the display's dots per inch, as CreateFont
+  // makes it from lfHeight = -MulDiv(points, dpi, 72).
+  const int em = MulDiv(dialog.pointSize, DisplayDpiY(), 72);
   baseY = MulDiv(em, metrics->cellPermille, 1000);
   const int letters = MulDiv(em, metrics->lettersPermille, 1000);
   baseX = (letters / 26 + 1) / 2;
@@ -108,6 +141,10 @@ HWND CreateFromTemplate(HINSTANCE instance, const pal::dlg::DialogTemplate& dial
   state->typeface = dialog.typeface;
   state->pointSize = dialog.pointSize;
   SetWindowLongPtrW(hwnd, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+  HFONT font = (dialog.style & DS_SETFONT) && dialog.pointSize != 0 ? TemplateFont(dialog) : nullptr;
+  if (font != nullptr) {
+    if (auto window = LockedFind(hwnd)) window->font = font;
+  }
 
   for (const auto& item : dialog.items) {
     const RECT itemRect = DialogUnitsToPixels(item.x, item.y, item.cx, item.cy, baseX, baseY);
@@ -117,6 +154,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const pal::dlg::DialogTemplate& dial
                                    item.style | WS_CHILD, itemRect.left, itemRect.top, itemRect.right - itemRect.left,
                                    itemRect.bottom - itemRect.top, hwnd,
                                    reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(item.id)), instance, data);
+    if (control && font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (!control && !(dialog.style & 0x0010)) {  // DS_NOFAILCREATE
       DWORD error = GetLastError();
       DestroyWindow(hwnd);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "pal/gdi32/devicecontext.h"
 #include "pal/user32/scripteduser.h"
 #include <windows.h>
 #include "testdata/dialogs/dialogtestids.h"
@@ -231,6 +233,68 @@ TEST_F(DialogBoxTest, RectanglesFollowTheTemplateFont) {
   EXPECT_EQ(GetDlgCtrlID(GetNextDlgTabItem(dlg, focus, FALSE)), IDC_PORTRAIT);
   EXPECT_EQ(GetDlgCtrlID(GetNextDlgTabItem(dlg, focus, TRUE)), IDCANCEL);
   EXPECT_EQ(GetDlgCtrlID(GetNextDlgGroupItem(dlg, GetDlgItem(dlg, IDC_PORTRAIT), FALSE)), IDC_LANDSCAPE);
+  DestroyWindow(dlg);
+}
+
+TEST_F(DialogBoxTest, TheTemplateFontFollowsTheDisplayResolutionAndReachesEveryControl) {
+  struct Case {
+    int dpi;
+    int baseX;
+    int baseY;
+    LONG fontHeight;
+  };
+  // "MS Shell Dlg" at 8 points: an em of 11 pixels at 96 dpi, 16 at 144.
+  for (const Case& c : {Case{96, 6, 13, -11}, Case{144, 9, 19, -16}}) {
+    SCOPED_TRACE(c.dpi);
+    pal::SetDisplayDpi(c.dpi, c.dpi);
+    HWND dlg = CreateDialogParamW(m_module, MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, SettingsDlgProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    RECT units{0, 0, 4, 8};
+    ASSERT_TRUE(MapDialogRect(dlg, &units));
+    EXPECT_EQ(units.right, c.baseX);
+    EXPECT_EQ(units.bottom, c.baseY);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(dlg, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTW described{};
+    ASSERT_EQ(GetObjectW(font, sizeof(described), &described), static_cast<int>(sizeof(described)));
+    EXPECT_EQ(described.lfHeight, c.fontHeight);
+    EXPECT_EQ(WString(described.lfFaceName), W("MS Shell Dlg"));
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(dlg, IDOK), WM_GETFONT, 0, 0)), font);
+    DestroyWindow(dlg);
+  }
+  pal::SetDisplayDpi(96, 96);
+}
+
+TEST_F(DialogBoxTest, EnumChildWindowsVisitsEveryDescendantUntilTold) {
+  HWND dlg = CreateDialogParamW(m_module, MAKEINTRESOURCEW(IDD_SETTINGS), nullptr, SettingsDlgProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND inner = CreateWindowExW(0, W("Static"), W("inner"), WS_CHILD, 0, 0, 10, 10, GetDlgItem(dlg, IDOK), nullptr,
+                               nullptr, nullptr);
+  struct Walk {
+    std::vector<HWND> seen;
+    size_t stopAfter;
+  };
+  const auto record = [](HWND window, LPARAM walk) -> BOOL {
+    auto* state = reinterpret_cast<Walk*>(walk);
+    state->seen.push_back(window);
+    return state->seen.size() < state->stopAfter ? TRUE : FALSE;
+  };
+  Walk all{{}, 1000};
+  EXPECT_TRUE(EnumChildWindows(dlg, record, reinterpret_cast<LPARAM>(&all)));
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(dlg, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    children.push_back(child);
+  ASSERT_EQ(all.seen.size(), children.size() + 1);
+  // The child of OK comes right after OK.
+  const auto ok = std::find(all.seen.begin(), all.seen.end(), GetDlgItem(dlg, IDOK));
+  ASSERT_NE(ok, all.seen.end());
+  EXPECT_EQ(*(ok + 1), inner);
+  Walk two{{}, 2};
+  EnumChildWindows(dlg, record, reinterpret_cast<LPARAM>(&two));
+  EXPECT_EQ(two.seen.size(), 2u);
+  Walk none{{}, 1000};
+  EXPECT_FALSE(EnumChildWindows(reinterpret_cast<HWND>(0x4321), record, reinterpret_cast<LPARAM>(&none)));
+  EXPECT_TRUE(none.seen.empty());
   DestroyWindow(dlg);
 }
 

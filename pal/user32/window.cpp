@@ -481,6 +481,32 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
   }
 }
 
+BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam) {
+  if (lpEnumFunc == nullptr) return FALSE;
+  std::vector<HWND> order;
+  {
+    auto& table = WindowTable::Get();
+    std::lock_guard lock(table.Lock());
+    auto parent = table.Find(hWndParent);
+    if (!parent) return FALSE;
+    // Depth first with an explicit stack: a window tree nests as deep as its
+    // program makes it.
+    std::vector<HWND> stack(parent->children.rbegin(), parent->children.rend());
+    while (!stack.empty()) {
+      HWND current = stack.back();
+      stack.pop_back();
+      order.push_back(current);
+      if (auto window = table.Find(current))
+        stack.insert(stack.end(), window->children.rbegin(), window->children.rend());
+    }
+  }
+  for (HWND child : order) {
+    if (!IsWindow(child)) continue;
+    if (!lpEnumFunc(child, lParam)) break;
+  }
+  return TRUE;
+}
+
 BOOL IsChild(HWND hWndParent, HWND hWnd) {
   auto& table = WindowTable::Get();
   std::lock_guard lock(table.Lock());

@@ -102,8 +102,10 @@ class SampleLayoutTest : public ottest::MachineRootTest, public ::testing::WithP
     return !children.empty() && m_layout.GetLayoutTypeID(children.front()) == Otpf::LayoutType_Tree;
   }
 
-  // Every item of a tree tab is a Tree, Node or SubNode; a node names a
-  // feature of the description or has a text of its own.
+  // Every item of a tree tab is a Tree, Node or SubNode, apart from push
+  // buttons of the tab's own (below the tree, made by the tab, so without a
+  // template); a node or button names a feature of the description, a node
+  // without one has a text of its own.
   void CheckTree(const std::string& item, std::set<std::string>& seen) {
     Strings work{item};
     while (!work.empty()) {
@@ -114,7 +116,9 @@ class SampleLayoutTest : public ottest::MachineRootTest, public ::testing::WithP
       for (const std::string& child : children) {
         seen.insert(child);
         const INT32 type = m_layout.GetLayoutTypeID(child);
-        EXPECT_TRUE(type == Otpf::LayoutType_Tree || type == Otpf::LayoutType_Node || type == Otpf::LayoutType_SubNode)
+        const bool ownButton = current == item && type == Otpf::LayoutType_PushButton;
+        EXPECT_TRUE(type == Otpf::LayoutType_Tree || type == Otpf::LayoutType_Node ||
+                    type == Otpf::LayoutType_SubNode || ownButton)
             << child;
         std::string feature;
         WString modules;
@@ -328,15 +332,15 @@ INSTANTIATE_TEST_SUITE_P(
         Sheets{ottest::kSampleDriver,
                {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T021_Finishing", "TAB_T005_Graphics",
                 "TAB_T022_HeaderFooter", "TAB_T007_Advanced"},
-               {"TAB_T024_InstallableOptions", "TAB_T026_FinisherOptions", "TAB_T025_Administration"}},
+               {"TAB_T024_InstallableOptions", "TAB_T026_FinisherOptions", "TAB_T025_Administration", "TAB_T008_AdvancedConfiguration"}},
         Sheets{ottest::kSampleMonoDriver,
                {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T005_Graphics", "TAB_T022_HeaderFooter",
                 "TAB_T007_Advanced"},
-               {"TAB_T024_InstallableOptions", "TAB_T025_Administration"}},
+               {"TAB_T024_InstallableOptions", "TAB_T025_Administration", "TAB_T008_AdvancedConfiguration"}},
         Sheets{ottest::kSampleA3Driver,
                {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T021_Finishing", "TAB_T018_PerfectBinding",
                 "TAB_T005_Graphics", "TAB_T022_HeaderFooter", "TAB_T007_Advanced"},
-               {"TAB_T024_InstallableOptions", "TAB_T026_FinisherOptions", "TAB_T025_Administration"}}),
+               {"TAB_T024_InstallableOptions", "TAB_T026_FinisherOptions", "TAB_T025_Administration", "TAB_T008_AdvancedConfiguration"}}),
     [](const auto& info) { return std::string("Model") + std::to_string(info.index); });
 
 }  // namespace

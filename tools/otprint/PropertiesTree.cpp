@@ -122,6 +122,17 @@ void ReadSelected(HWND page, const WString& text, TreeItemView& view) {
 
 WString TreeWide(const std::string& text) { return pal::utf::ToUtf16(text); }
 
+// A visible push button of the page itself (not one that the tree's item
+// shows) with the caption.
+HWND FindPageButton(HWND page, const WString& caption) {
+  for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const int id = GetDlgCtrlID(child);
+    if (id == pal::cpsui::kPushId || id == pal::cpsui::kExtPushId || id == pal::cpsui::kExtCheckId) continue;
+    if (TreeClassIs(child, u"Button") && IsWindowVisible(child) && TreeWindowText(child) == caption) return child;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void ReadTreeItems(HWND page, std::vector<TreeItemView>& items) {
@@ -226,8 +237,18 @@ bool PlayTreeAction(pal::ScriptedUser& person, HWND sheet, const std::string& ac
   }
   HWND page = PropSheet_GetCurrentPageHwnd(sheet);
   if (const pal::UserOutcome done = person.SelectTreeItem(page, TreeWide(path)); !done) {
-    error = done.reason;
-    return false;
+    // A push button of the page's own, below the tree, by its caption.
+    HWND own = !hasValue && !extension ? FindPageButton(page, TreeWide(path)) : nullptr;
+    if (own == nullptr) {
+      error = done.reason;
+      return false;
+    }
+    if (const pal::UserOutcome clicked = person.Click(own); !clicked) {
+      error = clicked.reason;
+      return false;
+    }
+    line = tab + "/" + path + ": pushed";
+    return true;
   }
   const TreeShownControls shown = FindTreeShown(page);
   pal::UserOutcome done;

@@ -40,7 +40,8 @@ void WriteTreeJson(std::ostream& out, const std::vector<TreeItemView>& items);
 
 // "TAB/PATH/ITEM=VALUE" (choose VALUE in the item's list or type it into
 // its number), "TAB/PATH/ITEM+=on|off" (its check box), "TAB/PATH/ITEM"
-// (push its button, or its extended push button with a trailing "+").
+// (push its button, or its extended push button with a trailing "+"),
+// "TAB/CAPTION" (push a button of the page's own, below the tree).
 bool IsTreeAction(const std::string& action);
 // Plays one tree action on the sheet. False with the reason when a step
 // was refused; `line` tells what the item reads afterwards.

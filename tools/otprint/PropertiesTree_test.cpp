@@ -139,3 +139,54 @@ TEST_F(TreeTabProgramTest, ARefusedChoiceShowsTheItemBackWithTheMessageOfSet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeTabProgramTest, TheAdvancedTabsOwnButtonsAreListedAndDefaultsResetsTheTree) {
+  for (const char* driver : {"OT MultiOffice 4500", "OT LaserOffice 3200", "OT MultiOffice 6500",
+                             "OT LaserOffice 3200 PS", "OT LaserOffice 3200 Site"}) {
+    SCOPED_TRACE(driver);
+    const std::string name = std::string("\"") + driver + "\"";
+    ASSERT_EQ(Run("install --model " + name + " --name " + name).status, 0);
+    const auto shown = Run("properties --printer " + name);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    // Numbered after the common UI's own controls of the page, below its tree.
+    EXPECT_NE(shown.out.find("    push button 1006 (hidden)\n    push button 1007 \"Versions\"\n"
+                             "    push button 1008 \"Defaults\"\n    push button 1009 \"Help\"\n    items:\n"),
+              std::string::npos)
+        << shown.out;
+  }
+  ASSERT_EQ(Run("install --name Reset").status, 0);
+  const auto reset = Run(std::string("properties --printer Reset --do \"") + kTreeDocumentOptions +
+                         "Copies=5;Advanced/Defaults;ok\"");
+  ASSERT_EQ(reset.status, 0) << reset.err << reset.out;
+  EXPECT_NE(reset.out.find("Advanced/Defaults: pushed\nThe settings were saved.\n"), std::string::npos) << reset.out;
+  const auto values = Run("describe --json --printer Reset");
+  EXPECT_NE(TreeFeatureLine(values.out, "Copies").find("\"user\": \"1\"}"), std::string::npos)
+      << TreeFeatureLine(values.out, "Copies");
+  // A caption that no button of the page has is refused.
+  const auto missing = Run("properties --printer Reset --do \"Advanced/Nothing\"");
+  EXPECT_EQ(missing.status, 1);
+}
+
+TEST_F(TreeTabProgramTest, TheAdvancedConfigurationTabSwitchesDevmodeEmulation) {
+  ASSERT_EQ(Run("install --name Config").status, 0);
+  const auto shown = Run("properties --scope printer --printer Config");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("  Tab \"Advanced Configuration\"\n"), std::string::npos) << shown.out;
+  // The tree's name carries the printer's name.
+  EXPECT_NE(shown.out.find("    items:\n      Config Advanced Configuration\n        Printer Settings\n"
+                           "          Devmode emulation = Off\n"),
+            std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("        Font Substitution Table\n"), std::string::npos);
+  const auto changed = Run("properties --scope printer --printer Config --do \"Advanced Configuration/"
+                           "Config Advanced Configuration/Printer Settings/Devmode emulation=On;ok\"");
+  ASSERT_EQ(changed.status, 0) << changed.err << changed.out;
+  EXPECT_NE(changed.out.find("The settings were saved."), std::string::npos) << changed.out;
+  const auto values = Run("describe --json --printer Config");
+  EXPECT_NE(TreeFeatureLine(values.out, "DevmodeEmulation").find("\"printerDefault\": \"On\""), std::string::npos)
+      << TreeFeatureLine(values.out, "DevmodeEmulation");
+}
+
+}  // namespace

@@ -771,6 +771,13 @@ int Properties(const Arguments& args) {
   WString printerName;
   const DWORD access = scope == otprint::PropertiesScope::Defaults ? PRINTER_ACCESS_ADMINISTER : 0;
   if (!OpenChosenPrinter(args, access, printer, printerName)) return kExitFailed;
+  // The printers folder opens the printer properties with the right to
+  // change them when the user has it, and to look at them otherwise.
+  if (scope == otprint::PropertiesScope::Printer) {
+    PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+    Otpf::COwnedPrinter full;
+    if (OpenPrinterW(printerName.data(), full.Address(), &administer)) printer = std::move(full);
+  }
   std::string error;
   if (args.values.count("--do") != 0) {
     std::vector<std::string> actions;

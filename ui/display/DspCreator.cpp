@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "pf/devmode/Form.h"
+#include "ui/display/DspAdvanced.h"
+#include "ui/display/DspAdvancedConfiguration.h"
 #include "ui/display/DspTreeTab.h"
 #include "ui/display/WaterMarkList.h"
 
@@ -38,11 +40,10 @@ constexpr auto Dlg = &Make<CDspDlg, T>;
 template <class T>
 constexpr auto Page = &Make<CDspPropPage, T>;
 
-// Tested in order; the first equal name wins. The two tree tabs show the
-// plain tree of their layout until their own classes come.
+// Tested in order; the first equal name wins.
 constexpr DisplayEntry<CDspBase> kTabTable[] = {
-    {"TAB_T007_Advanced", &MakeTreeTab<CDspPlainTreeTab>},
-    {"TAB_T008_AdvancedConfiguration", &MakeTreeTab<CDspPlainTreeTab>},
+    {"TAB_T007_Advanced", &MakeTreeTab<CDspAdvanced>},
+    {"TAB_T008_AdvancedConfiguration", &MakeTreeTab<CDspAdvancedConfiguration>},
     {"TAB_T003_PaperOutput", Tab<CTabPaperOutput>},
     {"TAB_T010_SpecialPages", Tab<CTabSepcialPage>},
     {"TAB_T006_LayoutWatermark", Tab<CTabLayoutWatermark>},
