@@ -156,6 +156,10 @@ HWND GetParent(HWND hWnd);
 HWND SetParent(HWND hWndChild, HWND hWndNewParent);
 HWND GetAncestor(HWND hwnd, UINT gaFlags);
 HWND GetWindow(HWND hWnd, UINT uCmd);
+using WNDENUMPROC = BOOL(CALLBACK*)(HWND, LPARAM);
+// Every descendant of the parent, each child before its own children, in
+// z-order; stops when the callback answers FALSE.
+BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 BOOL IsChild(HWND hWndParent, HWND hWnd);
 HWND GetDesktopWindow();
 
@@ -600,6 +604,8 @@ constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 constexpr UINT EM_CANUNDO = 0x00C6;
+constexpr UINT EM_UNDO = 0x00C7;
+constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
 constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 constexpr UINT EM_SETREADONLY = 0x00CF;
 constexpr UINT EM_GETLIMITTEXT = 0x00D5;

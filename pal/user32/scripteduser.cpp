@@ -83,6 +83,19 @@ void MouseClick(HWND control, POINT at) {
   Input(control, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
 }
 
+// The key a character is typed with on a US keyboard; 0 for one that only
+// an input method gives (it comes as a character alone).
+UINT VirtualKeyOf(WCHAR c) {
+  if (c >= u'a' && c <= u'z') return static_cast<UINT>(c - u'a' + u'A');
+  if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') return c;
+  switch (c) {
+    case u'.': return 0xBE;  // VK_OEM_PERIOD
+    case u',': return 0xBC;  // VK_OEM_COMMA
+    case u'-': return 0xBD;  // VK_OEM_MINUS
+    default: return 0;
+  }
+}
+
 POINT Centre(HWND control) {
   RECT rect{};
   GetClientRect(control, &rect);
@@ -223,10 +236,39 @@ UserOutcome ScriptedUser::Type(HWND control, WStringView text) {
   // A click into the control, everything selected, then the keys.
   MouseClick(control, Centre(control));
   Input(control, combo ? CB_SETEDITSEL : EM_SETSEL, 0, combo ? MAKELPARAM(0, -1) : -1);
+  HWND target = control;
   for (WCHAR c : text) {
-    if (!IsWindow(control)) return Refuse(action, "the control went away");
-    Input(control, WM_CHAR, c, 1);
+    if (!IsWindow(target)) return Refuse(action, "the control went away");
+    const UINT key = VirtualKeyOf(c);
+    if (key != 0) Input(target, WM_KEYDOWN, key, 1);
+    Input(target, WM_CHAR, c, 1);
+    if (key != 0) Input(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
   }
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::PressTab(HWND control) {
+  const std::string action = "PressTab in " + Describe(control);
+  if (!IsWindow(control)) return Refuse(action, "no such control");
+  if (GetFocus() != control) SetFocus(control);
+  Key(control, VK_TAB);
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::SetTime(HWND control, int hour, int minute) {
+  const std::string action = "SetTime " + std::to_string(hour) + ":" + std::to_string(minute) + " in " + Describe(control);
+  UserOutcome refusal;
+  if (!Usable(control, action, refusal)) return refusal;
+  if (!ClassIs(control, DATETIMEPICK_CLASSW)) return Refuse(action, "not a date and time picker");
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return Refuse(action, "no such time");
+  SYSTEMTIME time{};
+  if (SendMessageW(control, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) != GDT_VALID) GetLocalTime(&time);
+  time.wHour = static_cast<WORD>(hour);
+  time.wMinute = static_cast<WORD>(minute);
+  time.wSecond = 0;
+  time.wMilliseconds = 0;
+  MouseClick(control, Centre(control));
+  Input(control, pal::detail::kUserSetTime, 0, reinterpret_cast<LPARAM>(&time));
   return Done(action);
 }
 

@@ -455,6 +455,26 @@ HWND GetAncestor(HWND hwnd, UINT gaFlags) {
   }
 }
 
+BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam) {
+  if (lpEnumFunc == nullptr) return FALSE;
+  // Taken first, so a callback that destroys windows never walks freed ones.
+  std::vector<HWND> order;
+  std::vector<HWND> stack;
+  for (HWND child = GetWindow(hWndParent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) stack.push_back(child);
+  std::reverse(stack.begin(), stack.end());
+  while (!stack.empty()) {
+    HWND hwnd = stack.back();
+    stack.pop_back();
+    order.push_back(hwnd);
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
+    stack.insert(stack.end(), children.rbegin(), children.rend());
+  }
+  for (HWND hwnd : order)
+    if (IsWindow(hwnd) && !lpEnumFunc(hwnd, lParam)) break;
+  return !order.empty();
+}
+
 HWND GetWindow(HWND hWnd, UINT uCmd) {
   auto& table = WindowTable::Get();
   std::lock_guard lock(table.Lock());

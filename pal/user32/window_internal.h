@@ -127,6 +127,9 @@ void EnsureThreadQueue();
 // keeps for itself: what a person's pick in a list or combo box does
 // (wParam the index), so a scripted user can make it.
 constexpr UINT kUserPickItem = 0x03E0;
+// A person's new time in a date and time picker (lParam a SYSTEMTIME that
+// lives until the message is handled).
+constexpr UINT kUserSetTime = 0x03E1;
 
 // A menu item that a scripted user named: the menu holding it, its id and
 // whether it can be chosen (enabled, no separator or submenu).

@@ -10,6 +10,9 @@
 
 #include "ui/controls/Button.h"
 #include "ui/controls/CtrlBase.h"
+#include "ui/controls/EditBox.h"
+#include "ui/controls/SliderCtrl.h"
+#include "ui/controls/TimeCtrl.h"
 
 namespace Otpf {
 
@@ -51,24 +54,6 @@ OTPF_PLAIN_CONTROL(CBitmapCtrl, CCtrlFamily)
 OTPF_DERIVED_CONTROL(CClickBitmap, CBitmapCtrl)
 OTPF_DERIVED_CONTROL(CSelectOptionBitmap, CClickBitmap)
 OTPF_DERIVED_CONTROL(CActionBitmap, CClickBitmap)
-OTPF_PLAIN_CONTROL(CEditBox, CCtrlFamily)
-
-// A number box; the model value is the shown value times the scale.
-class CEditBox_Value : public CEditBox {
- public:
-  CEditBox_Value(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int scale)
-      : CEditBox(info, dataMgr, parent, std::move(name)), m_scale(scale) {}
-  int GetScale() const { return m_scale; }
-
- private:
-  int m_scale;
-};
-
-class CSpinEditBox : public CEditBox_Value {
- public:
-  CSpinEditBox(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name)
-      : CEditBox_Value(info, dataMgr, parent, std::move(name), 1) {}
-};
 
 class CClickIconCtrl : public CIconCtrl {
  public:
@@ -100,8 +85,6 @@ OTPF_DERIVED_CONTROL(CStaticTextDescription, CStaticText)
 OTPF_DERIVED_CONTROL(CRadioButtons, CStyledControl)
 OTPF_DERIVED_CONTROL(CRadioButtons_withGroupBox, CRadioButtons)
 OTPF_DERIVED_CONTROL(CCheckBox, CStyledControl)
-OTPF_DERIVED_CONTROL(CTimeCtrl, CStyledControl)
-OTPF_DERIVED_CONTROL(CSliderCtrl, CStyledControl)
 OTPF_DERIVED_CONTROL(CStaticControl, CStyledControl)
 OTPF_DERIVED_CONTROL(CNodeItem, CStyledControl)
 OTPF_DERIVED_CONTROL(CTreeView, CNodeItem)

@@ -66,7 +66,7 @@ TEST_F(CtrCreatorTest, EachLayoutKindMakesItsClass) {
       {11, &typeid(Otpf::CListBox), 0},            {13, &typeid(Otpf::CEditComboBox), 0},
       {14, &typeid(Otpf::CButton), 0},             {15, &typeid(Otpf::CRadioButtons), 3},
       {16, &typeid(Otpf::CRadioButtons_withGroupBox), 0}, {18, &typeid(Otpf::CCheckBox), 0},
-      {19, &typeid(Otpf::CSpinEditBox), 0},        {20, &typeid(Otpf::CBitmapCtrl), 0},
+      {19, &typeid(Otpf::CSpinEditBox), 3},        {20, &typeid(Otpf::CBitmapCtrl), 0},
       {22, &typeid(Otpf::CIconCtrl), 0},           {23, &typeid(Otpf::CClickIconCtrl), 0},
       {24, &typeid(Otpf::CTimeCtrl), 3},           {25, &typeid(Otpf::CSliderCtrl), 3},
       {29, &typeid(Otpf::CTreeView), 3},           {32, &typeid(Otpf::CStaticControl), 3},
