@@ -132,6 +132,92 @@ TEST_F(StandardControlsTest, EditsLimitFilterAndReportTyping) {
   EXPECT_EQ(GetWindowTextLengthW(edit), 0);
 }
 
+TEST_F(StandardControlsTest, EditsUndoTheLastChangeUntilTheBufferIsEmptied) {
+  HWND edit = Make(W("Edit"), 0, 21, W("12"));
+  const auto text = [edit] {
+    WCHAR buffer[16] = {};
+    GetWindowTextW(edit, buffer, 16);
+    return WString(buffer);
+  };
+  EXPECT_FALSE(SendMessageW(edit, EM_CANUNDO, 0, 0)) << "text set by the program cannot be undone";
+  SendMessageW(edit, EM_SETSEL, 2, 2);
+  SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(W("345")));
+  EXPECT_EQ(text(), W("12345"));
+  ASSERT_TRUE(SendMessageW(edit, EM_CANUNDO, 0, 0));
+  ControlNotes().clear();
+  EXPECT_TRUE(SendMessageW(edit, EM_UNDO, 0, 0));
+  EXPECT_EQ(text(), W("12"));
+  EXPECT_EQ(ControlNotes(), (std::vector<std::pair<int, int>>{{21, EN_UPDATE}, {21, EN_CHANGE}}));
+  // An undo is undone by the next one.
+  EXPECT_TRUE(SendMessageW(edit, WM_UNDO, 0, 0));
+  EXPECT_EQ(text(), W("12345"));
+  SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+  EXPECT_FALSE(SendMessageW(edit, EM_UNDO, 0, 0));
+  EXPECT_EQ(text(), W("12345"));
+  SendMessageW(edit, WM_CHAR, u'6', 0);
+  SetWindowTextW(edit, W("0"));
+  EXPECT_FALSE(SendMessageW(edit, EM_UNDO, 0, 0));
+}
+
+TEST_F(StandardControlsTest, EnumChildWindowsWalksEveryDescendantInOrder) {
+  HWND first = Make(W("Static"), 0, 1);
+  HWND second = Make(W("Static"), 0, 2);
+  HWND grandchild = CreateWindowExW(0, W("Static"), W(""), WS_CHILD, 0, 0, 5, 5, first,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(3)), nullptr, nullptr);
+  std::vector<HWND> seen;
+  const auto collect = [](HWND hwnd, LPARAM list) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return TRUE;
+  };
+  EnumChildWindows(m_parent, collect, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_EQ(seen, (std::vector<HWND>{first, grandchild, second}));
+  seen.clear();
+  const auto stopAtFirst = [](HWND hwnd, LPARAM list) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return FALSE;
+  };
+  EnumChildWindows(m_parent, stopAtFirst, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_EQ(seen, (std::vector<HWND>{first}));
+  seen.clear();
+  EnumChildWindows(second, collect, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_TRUE(seen.empty());
+}
+
+INT_PTR CALLBACK NotingDialogProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COMMAND) ControlNotes().emplace_back(LOWORD(wParam), HIWORD(wParam));
+  return FALSE;
+}
+
+TEST_F(StandardControlsTest, TheScriptedUserTypesKeyByKeyAndTabsOn) {
+  // An empty extended dialog template (no items, no font, WS_POPUP |
+  // WS_VISIBLE); the edits are added to the dialog.
+  alignas(4) WORD layout[16] = {1, 0xFFFF, 0, 0, 0, 0, 0, 0x9000, 0, 0, 0, 100, 50, 0, 0, 0};
+  HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(layout), nullptr,
+                                           NotingDialogProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  HWND edit = CreateWindowExW(0, W("Edit"), W("old"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 80, 20, dialog,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(30)), nullptr, nullptr);
+  HWND next = CreateWindowExW(0, W("Edit"), W(""), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 30, 80, 20, dialog,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(31)), nullptr, nullptr);
+  SetFocus(next);
+  ControlNotes().clear();
+  pal::ScriptedUser user;
+  ASSERT_TRUE(user.Type(edit, W("8.5")));
+  WCHAR text[16] = {};
+  GetWindowTextW(edit, text, 16);
+  EXPECT_EQ(WString(text), W("8.5")) << "the full stop is typed, not taken as the Delete key";
+  EXPECT_EQ(GetFocus(), edit);
+  ASSERT_FALSE(ControlNotes().empty());
+  EXPECT_EQ(ControlNotes().front(), std::make_pair(31, static_cast<int>(EN_KILLFOCUS)))
+      << "the click into the box takes the focus from where it was";
+  ControlNotes().clear();
+  ASSERT_TRUE(user.PressTab(edit));
+  EXPECT_EQ(GetFocus(), next);
+  ASSERT_FALSE(ControlNotes().empty());
+  EXPECT_EQ(ControlNotes().front(), std::make_pair(30, static_cast<int>(EN_KILLFOCUS)));
+  DestroyWindow(dialog);
+}
+
 TEST_F(StandardControlsTest, ScrollBarsClampToRangeAndPage) {
   HWND bar = Make(W("ScrollBar"), SBS_HORZ, 30);
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 500, 0};
