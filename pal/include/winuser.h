@@ -157,8 +157,9 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent);
 HWND GetAncestor(HWND hwnd, UINT gaFlags);
 HWND GetWindow(HWND hWnd, UINT uCmd);
 using WNDENUMPROC = BOOL(CALLBACK*)(HWND, LPARAM);
-// Every descendant of the parent, each child before its own children, in
-// z-order; stops when the callback answers FALSE.
+// Every descendant of the parent, each before its own children, until the
+// procedure answers FALSE; windows made or destroyed meanwhile are not
+// visited.
 BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 BOOL IsChild(HWND hWndParent, HWND hWnd);
 HWND GetDesktopWindow();

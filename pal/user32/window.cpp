@@ -455,26 +455,6 @@ HWND GetAncestor(HWND hwnd, UINT gaFlags) {
   }
 }
 
-BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam) {
-  if (lpEnumFunc == nullptr) return FALSE;
-  // Taken first, so a callback that destroys windows never walks freed ones.
-  std::vector<HWND> order;
-  std::vector<HWND> stack;
-  for (HWND child = GetWindow(hWndParent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) stack.push_back(child);
-  std::reverse(stack.begin(), stack.end());
-  while (!stack.empty()) {
-    HWND hwnd = stack.back();
-    stack.pop_back();
-    order.push_back(hwnd);
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
-    stack.insert(stack.end(), children.rbegin(), children.rend());
-  }
-  for (HWND hwnd : order)
-    if (IsWindow(hwnd) && !lpEnumFunc(hwnd, lParam)) break;
-  return !order.empty();
-}
-
 HWND GetWindow(HWND hWnd, UINT uCmd) {
   auto& table = WindowTable::Get();
   std::lock_guard lock(table.Lock());
@@ -498,6 +478,32 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
     case GW_HWNDPREV: return (it == list.begin() || it == list.end()) ? nullptr : *(it - 1);
     default: return nullptr;
   }
+}
+
+BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam) {
+  if (lpEnumFunc == nullptr) return FALSE;
+  std::vector<HWND> order;
+  {
+    auto& table = WindowTable::Get();
+    std::lock_guard lock(table.Lock());
+    auto parent = table.Find(hWndParent);
+    if (!parent) return FALSE;
+    // Depth first with an explicit stack: a window tree nests as deep as its
+    // program makes it.
+    std::vector<HWND> stack(parent->children.rbegin(), parent->children.rend());
+    while (!stack.empty()) {
+      HWND current = stack.back();
+      stack.pop_back();
+      order.push_back(current);
+      if (auto window = table.Find(current))
+        stack.insert(stack.end(), window->children.rbegin(), window->children.rend());
+    }
+  }
+  for (HWND child : order) {
+    if (!IsWindow(child)) continue;
+    if (!lpEnumFunc(child, lParam)) break;
+  }
+  return TRUE;
 }
 
 BOOL IsChild(HWND hWndParent, HWND hWnd) {
