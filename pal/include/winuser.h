@@ -448,6 +448,33 @@ BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL UpdateWindow(HWND hWnd);
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_INTERNALPAINT = 0x0002;
+constexpr UINT RDW_ERASE = 0x0004;
+constexpr UINT RDW_ALLCHILDREN = 0x0080;
+constexpr UINT RDW_UPDATENOW = 0x0100;
+constexpr UINT RDW_FRAME = 0x0400;
+// Nothing is painted until asked: RDW_UPDATENOW with RDW_INVALIDATE sends
+// WM_PAINT at once (to the children too with RDW_ALLCHILDREN).
+BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+};
+using LPPAINTSTRUCT = PAINTSTRUCT*;
+// A display context of the window's client area at the display's dots per inch.
+HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
+constexpr UINT DI_MASK = 0x0001;
+constexpr UINT DI_IMAGE = 0x0002;
+constexpr UINT DI_NORMAL = 0x0003;
+constexpr UINT DI_DEFAULTSIZE = 0x0008;
+BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
+                HBRUSH hbrFlickerFreeDraw, UINT diFlags);
 // Window coordinates: the headless screen has no frames, so a window's
 // client area is its whole rectangle.
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
@@ -621,6 +648,7 @@ constexpr WORD EN_MAXTEXT = 0x0501;
 constexpr DWORD LBS_NOTIFY = 0x0001;
 constexpr DWORD LBS_SORT = 0x0002;
 constexpr DWORD LBS_MULTIPLESEL = 0x0008;
+constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
 constexpr DWORD LBS_HASSTRINGS = 0x0040;
 constexpr DWORD LBS_EXTENDEDSEL = 0x0800;
 constexpr DWORD LBS_NOSEL = 0x4000;
@@ -645,6 +673,8 @@ constexpr UINT LB_GETITEMDATA = 0x0199;
 constexpr UINT LB_SETITEMDATA = 0x019A;
 constexpr UINT LB_SETCARETINDEX = 0x019E;
 constexpr UINT LB_GETCARETINDEX = 0x019F;
+constexpr UINT LB_SETITEMHEIGHT = 0x01A0;
+constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
 constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
 constexpr int LB_OKAY = 0;
 constexpr int LB_ERR = -1;
@@ -864,6 +894,45 @@ static_assert(sizeof(NONCLIENTMETRICSW) == 504 && offsetof(NONCLIENTMETRICSW, lf
 BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
 // 0 for an index the stand-in does not know, as Windows answers.
 int GetSystemMetrics(int nIndex);
+constexpr int SM_CXSMICON = 49;
+constexpr int SM_CYSMICON = 50;
+
+// The mouse ------------------------------------------------------------------------------------
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
+constexpr DWORD TME_HOVER = 0x00000001;
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_QUERY = 0x40000000;
+constexpr DWORD TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+};
+using LPTRACKMOUSEEVENT = TRACKMOUSEEVENT*;
+// TME_LEAVE: WM_MOUSELEAVE is posted once when the mouse leaves the window
+// (at once when it is not over the window now). The headless stand-in's
+// mouse is where the scripted user last put it.
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
+
+#define IDC_ARROW MAKEINTRESOURCEW(32512)
+#define IDC_IBEAM MAKEINTRESOURCEW(32513)
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
+#define IDC_HAND MAKEINTRESOURCEW(32649)
+// The system cursors (hInstance null); shared, never destroyed.
+HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+HCURSOR SetCursor(HCURSOR hCursor);
+HCURSOR GetCursor();
+
+// Class longs ----------------------------------------------------------------------------------
+constexpr int GCLP_HBRBACKGROUND = -10;
+constexpr int GCL_CBWNDEXTRA = -18;
+constexpr int GCL_CBCLSEXTRA = -20;
+constexpr int GCLP_WNDPROC = -24;
+constexpr int GCL_STYLE = -26;
+// A change reaches every window of the class, in the whole process.
+ULONG_PTR GetClassLongPtrW(HWND hWnd, int nIndex);
+ULONG_PTR SetClassLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 
 constexpr UINT DT_TOP = 0x00000000;
 constexpr UINT DT_LEFT = 0x00000000;
@@ -957,5 +1026,19 @@ MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 // The boxes shown in this process, oldest first.
 std::vector<MessageBoxRecord> MessageBoxLog();
 void ClearMessageBoxLog();
+
+// The icons DrawIconEx drew in this process, oldest first: where, how large,
+// on which context and at which dots per inch it was made.
+struct IconDrawing {
+  HDC dc = nullptr;
+  HICON icon = nullptr;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  UINT flags = 0;
+};
+std::vector<IconDrawing> IconDrawLog();
+void ClearIconDrawLog();
+// The scripted user moves the thread's mouse over a window (null: off every
+// window); a window that asked for the leave notice gets WM_MOUSELEAVE.
+void MoveMouseTo(HWND window);
 
 }  // namespace pal

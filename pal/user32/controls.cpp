@@ -481,6 +481,7 @@ struct ListBoxState : ControlState {
   ItemList list;
   int top = 0;
   int caret = 0;
+  int itemHeight = 16;  // pixels; one height for all items (no LBS_OWNERDRAWVARIABLE here)
 };
 
 bool MultiSelect(DWORD style) { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
@@ -522,6 +523,12 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case LB_GETCOUNT:
       return static_cast<LRESULT>(list.items.size());
+    case LB_SETITEMHEIGHT:
+      if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
+      state->itemHeight = LOWORD(lParam);
+      return 0;
+    case LB_GETITEMHEIGHT:
+      return state->itemHeight;
     case LB_GETCURSEL:
       return MultiSelect(style) ? (list.items.empty() ? LB_ERR : state->caret) : list.current;
     case LB_SETCURSEL:

@@ -79,6 +79,7 @@ void Key(HWND control, UINT key) {
 }
 
 void MouseClick(HWND control, POINT at) {
+  pal::detail::MouseMovedTo(control);
   Input(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
   Input(control, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
 }
@@ -244,6 +245,36 @@ UserOutcome ScriptedUser::Type(HWND control, WStringView text) {
     Input(target, WM_CHAR, c, 1);
     if (key != 0) Input(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
   }
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::MoveMouse(HWND control) {
+  const std::string action = control ? "MoveMouse to " + Describe(control) : std::string("MoveMouse away");
+  if (control == nullptr) {
+    pal::detail::MouseMovedTo(nullptr);
+    Pump(nullptr);
+    return Done(action);
+  }
+  if (!IsWindow(control)) return Refuse(action, "no such control");
+  pal::detail::MouseMovedTo(control);
+  const POINT at = Centre(control);
+  SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(1, WM_MOUSEMOVE));  // HTCLIENT
+  Input(control, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::PressAndDragOff(HWND control) {
+  const std::string action = "PressAndDragOff " + Describe(control);
+  UserOutcome refusal;
+  if (!Usable(control, action, refusal)) return refusal;
+  pal::detail::MouseMovedTo(control);
+  const POINT at = Centre(control);
+  Input(control, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));  // the hand comes onto the control first
+  Input(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  // The button goes up off every window: the control, which did not capture
+  // the mouse, hears only that the mouse left.
+  pal::detail::MouseMovedTo(nullptr);
+  Pump(RootOf(control));
   return Done(action);
 }
 

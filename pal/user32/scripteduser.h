@@ -49,6 +49,12 @@ class ScriptedUser {
 
   // Presses and releases the mouse on a button or static.
   UserOutcome Click(HWND control);
+  // Moves the mouse onto a control (the control sets its cursor and hears
+  // the move), or off every window with null; a window that asked to hear
+  // of it gets WM_MOUSELEAVE.
+  UserOutcome MoveMouse(HWND control);
+  // Presses the mouse on a control, moves off it and lets go there: no click.
+  UserOutcome PressAndDragOff(HWND control);
   // Clicks a check box or radio button until it shows the state asked.
   UserOutcome Check(HWND control, bool checked = true);
   // Picks an item of a list box or combo box, by index or by its text.

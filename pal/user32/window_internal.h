@@ -144,6 +144,11 @@ std::optional<MenuChoice> FindMenuItem(HMENU menu, UINT id, WStringView text);
 // What the thread's scripted user chooses from a pop-up menu: 0 for none.
 UINT ChooseFromPopupMenu(HMENU menu);
 
+// The thread's mouse moved over the window (null: off every window); posts
+// WM_MOUSELEAVE to a window that asked for it and is left now.
+void MouseMovedTo(HWND window);
+HWND MouseWindow();
+
 // The window's style bits (GWL_STYLE).
 inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
 

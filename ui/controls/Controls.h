@@ -11,6 +11,8 @@
 #include "ui/controls/Button.h"
 #include "ui/controls/CtrlBase.h"
 #include "ui/controls/EditBox.h"
+#include "ui/controls/IconCtrl.h"
+#include "ui/controls/ListBox.h"
 #include "ui/controls/SliderCtrl.h"
 #include "ui/controls/TimeCtrl.h"
 
@@ -48,24 +50,10 @@ class CStyledControl : public CCtrlFamily {
 OTPF_PLAIN_CONTROL(CComboBox, CCtrlFamily)
 OTPF_DERIVED_CONTROL(CIconicComboBox, CComboBox)
 OTPF_DERIVED_CONTROL(CEditComboBox, CComboBox)
-OTPF_PLAIN_CONTROL(CListBox, CCtrlFamily)
-OTPF_PLAIN_CONTROL(CIconCtrl, CCtrlFamily)
 OTPF_PLAIN_CONTROL(CBitmapCtrl, CCtrlFamily)
 OTPF_DERIVED_CONTROL(CClickBitmap, CBitmapCtrl)
 OTPF_DERIVED_CONTROL(CSelectOptionBitmap, CClickBitmap)
 OTPF_DERIVED_CONTROL(CActionBitmap, CClickBitmap)
-
-class CClickIconCtrl : public CIconCtrl {
- public:
-  CClickIconCtrl(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int iconX, int iconY)
-      : CIconCtrl(info, dataMgr, parent, std::move(name)), m_iconX(iconX), m_iconY(iconY) {}
-  int GetIconX() const { return m_iconX; }
-  int GetIconY() const { return m_iconY; }
-
- private:
-  int m_iconX;
-  int m_iconY;
-};
 
 // A text whose owner is the display that holds it.
 class CStaticText : public CCtrlFamily {
