@@ -218,6 +218,57 @@ TEST_F(StandardControlsTest, TheScriptedUserTypesKeyByKeyAndTabsOn) {
   DestroyWindow(dialog);
 }
 
+// Counts the WM_PAINT each window gets.
+std::vector<HWND>& PaintedWindows() {
+  static std::vector<HWND> painted;
+  return painted;
+}
+
+LRESULT CALLBACK PaintCountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PaintedWindows().push_back(hwnd);
+    PAINTSTRUCT paint{};
+    EXPECT_NE(BeginPaint(hwnd, &paint), nullptr);
+    EXPECT_EQ(paint.rcPaint.right, 80);
+    EXPECT_TRUE(EndPaint(hwnd, &paint));
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(StandardControlsTest, CursorsPaintingAndIconsOfTheHeadlessScreen) {
+  HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(LoadCursorW(nullptr, IDC_HAND), hand) << "system cursors are shared";
+  EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), hand);
+  EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+  SetCursor(nullptr);
+  EXPECT_EQ(SetCursor(hand), nullptr);
+  EXPECT_EQ(GetCursor(), hand);
+
+  WNDCLASSW wc{};
+  wc.lpszClassName = W("PaintCounting");
+  wc.lpfnWndProc = PaintCountingProc;
+  RegisterClassW(&wc);
+  HWND window = Make(W("PaintCounting"), 0, 40);
+  HWND child = CreateWindowExW(0, W("PaintCounting"), W(""), WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, window, nullptr,
+                               nullptr, nullptr);
+  PaintedWindows().clear();
+  EXPECT_TRUE(RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE));
+  EXPECT_TRUE(PaintedWindows().empty()) << "only RDW_UPDATENOW paints at once";
+  EXPECT_TRUE(RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN));
+  EXPECT_EQ(PaintedWindows(), (std::vector<HWND>{window, child}));
+  EXPECT_FALSE(RedrawWindow(reinterpret_cast<HWND>(0x7FFF0001), nullptr, nullptr, RDW_INVALIDATE));
+
+  pal::ClearIconDrawLog();
+  HDC dc = GetDC(window);
+  EXPECT_FALSE(DrawIconEx(dc, 0, 0, nullptr, 16, 16, 0, nullptr, DI_NORMAL));
+  EXPECT_TRUE(pal::IconDrawLog().empty());
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+  UnregisterClassW(W("PaintCounting"), nullptr);
+}
+
 TEST_F(StandardControlsTest, ScrollBarsClampToRangeAndPage) {
   HWND bar = Make(W("ScrollBar"), SBS_HORZ, 30);
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 500, 0};
