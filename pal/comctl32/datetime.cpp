@@ -27,7 +27,7 @@ bool IsValidTime(const SYSTEMTIME& t) {
          t.wSecond < 60 && t.wMilliseconds < 1000;
 }
 
-WString Digits(int value, size_t width) {
+WString TimeDigits(int value, size_t width) {
   const std::string narrow = std::to_string(value);
   WString text(narrow.begin(), narrow.end());
   if (text.size() < width) text.insert(0, width - text.size(), u'0');
@@ -51,14 +51,14 @@ WString FormatTime(const WString& format, const SYSTEMTIME& t) {
     while (i + run < pattern.size() && pattern[i + run] == c) ++run;
     const size_t width = run >= 2 ? 2 : 1;
     switch (c) {
-      case u'H': out += Digits(t.wHour, width); break;
-      case u'h': out += Digits(t.wHour % 12 == 0 ? 12 : t.wHour % 12, width); break;
-      case u'm': out += Digits(t.wMinute, width); break;
-      case u's': out += Digits(t.wSecond, width); break;
+      case u'H': out += TimeDigits(t.wHour, width); break;
+      case u'h': out += TimeDigits(t.wHour % 12 == 0 ? 12 : t.wHour % 12, width); break;
+      case u'm': out += TimeDigits(t.wMinute, width); break;
+      case u's': out += TimeDigits(t.wSecond, width); break;
       case u't': out += t.wHour < 12 ? (run >= 2 ? u"AM" : u"A") : (run >= 2 ? u"PM" : u"P"); break;
-      case u'd': out += Digits(t.wDay, width); break;
-      case u'M': out += Digits(t.wMonth, width); break;
-      case u'y': out += Digits(t.wYear, run >= 4 ? 4 : 2); break;
+      case u'd': out += TimeDigits(t.wDay, width); break;
+      case u'M': out += TimeDigits(t.wMonth, width); break;
+      case u'y': out += TimeDigits(t.wYear, run >= 4 ? 4 : 2); break;
       default: out.append(run, c); break;
     }
     i += run;
