@@ -571,6 +571,7 @@ namespace pal::comctl {
 
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 void RegisterAllClasses() {
   static std::once_flag once;
@@ -581,6 +582,7 @@ void RegisterAllClasses() {
     RegisterControlClass(TOOLTIPS_CLASSW, TooltipProc);
     RegisterControlClass(WC_LISTVIEWW, ListViewProc);
     RegisterControlClass(WC_TREEVIEWW, TreeViewProc);
+    RegisterControlClass(DATETIMEPICK_CLASSW, DateTimeProc);
   });
 }
 

@@ -34,6 +34,10 @@ LRESULT CALLBACK CommonParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       note = CommonNote{header->code, list->iItem, list->uOldState, list->uNewState};
     }
     if (header->code == UDN_DELTAPOS) note.item = reinterpret_cast<NMUPDOWN*>(lParam)->iPos;
+    if (header->code == DTN_DATETIMECHANGE) {
+      const auto* change = reinterpret_cast<NMDATETIMECHANGE*>(lParam);
+      note.item = change->st.wHour * 100 + change->st.wMinute;
+    }
     if (header->code == TTN_GETDISPINFOW) {
       auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
       info->lpszText = const_cast<LPWSTR>(W("asked"));
@@ -207,6 +211,41 @@ TEST_F(CommonControlsTest, TrackbarKeysReportTheirScrollCodes) {
   EXPECT_TRUE(user.SetTrackbar(bar, 6).done);
   EXPECT_FALSE(user.SetTrackbar(bar, 7).done);
   EXPECT_FALSE(user.SetTrackbar(bar, 11).done);
+}
+
+TEST_F(CommonControlsTest, DateTimePickersHoldShowAndReportTheirTime) {
+  HWND picker = Make(DATETIMEPICK_CLASSW, DTS_TIMEFORMAT, 9);
+  HWND spin = GetWindow(picker, GW_CHILD);
+  EXPECT_NE(spin, nullptr) << "the picker has its spin part as a child";
+  SYSTEMTIME time{};
+  ASSERT_EQ(SendMessageW(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)), GDT_VALID);
+  time.wHour = 15;
+  time.wMinute = 10;
+  ASSERT_TRUE(SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time)));
+  ASSERT_TRUE(SendMessageW(picker, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(W("' 'HH' : 'mm"))));
+  WCHAR text[32] = {};
+  GetWindowTextW(picker, text, 32);
+  EXPECT_EQ(WString(text), W(" 15 : 10"));
+  SendMessageW(picker, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(W("h:mm tt")));
+  GetWindowTextW(picker, text, 32);
+  EXPECT_EQ(WString(text), W("3:10 PM"));
+  EXPECT_TRUE(Codes().empty()) << "a time the program sets is not reported";
+
+  SYSTEMTIME bad = time;
+  bad.wHour = 24;
+  EXPECT_FALSE(SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&bad)));
+  EXPECT_FALSE(SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_NONE, 0)) << "only DTS_SHOWNONE has no time";
+  EXPECT_EQ(SendMessageW(picker, DTM_GETSYSTEMTIME, 0, 0), static_cast<LRESULT>(GDT_ERROR));
+
+  pal::ScriptedUser user;
+  ASSERT_TRUE(user.SetTime(picker, 7, 5));
+  ASSERT_EQ(Codes(), std::vector<UINT>{DTN_DATETIMECHANGE});
+  EXPECT_EQ(CommonNotes().front().item, 705);
+  SendMessageW(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
+  EXPECT_EQ(time.wHour, 7);
+  EXPECT_EQ(time.wMinute, 5);
+  EXPECT_FALSE(user.SetTime(picker, 25, 0));
+  EXPECT_FALSE(user.SetTime(m_parent, 1, 0));
 }
 
 TEST_F(CommonControlsTest, TooltipsAndImageLists) {

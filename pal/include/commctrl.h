@@ -174,6 +174,25 @@ constexpr UINT UDM_SETPOS32 = WM_USER + 113;
 constexpr UINT UDM_GETPOS32 = WM_USER + 114;
 constexpr UINT DTN_FIRST = 0u - 740u;
 constexpr UINT DTN_DATETIMECHANGE = DTN_FIRST - 19;
+
+// Date and time pickers ---------------------------------------------------------------------------
+#define DATETIMEPICK_CLASSW u"SysDateTimePick32"
+constexpr DWORD DTS_UPDOWN = 0x0001;
+constexpr DWORD DTS_SHOWNONE = 0x0002;
+constexpr DWORD DTS_TIMEFORMAT = 0x0009;
+constexpr UINT DTM_FIRST = 0x1000;
+constexpr UINT DTM_GETSYSTEMTIME = DTM_FIRST + 1;
+constexpr UINT DTM_SETSYSTEMTIME = DTM_FIRST + 2;
+constexpr UINT DTM_SETFORMATW = DTM_FIRST + 50;
+constexpr DWORD GDT_ERROR = static_cast<DWORD>(-1);
+constexpr DWORD GDT_VALID = 0;
+constexpr DWORD GDT_NONE = 1;
+struct NMDATETIMECHANGE {
+  NMHDR nmhdr;
+  DWORD dwFlags;
+  SYSTEMTIME st;
+};
+using LPNMDATETIMECHANGE = NMDATETIMECHANGE*;
 constexpr UINT UDN_FIRST = 0u - 721u;
 constexpr UINT UDN_DELTAPOS = UDN_FIRST - 1;
 struct NMUPDOWN {

@@ -618,6 +618,8 @@ constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 constexpr UINT EM_CANUNDO = 0x00C6;
+constexpr UINT EM_UNDO = 0x00C7;
+constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
 constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 constexpr UINT EM_SETREADONLY = 0x00CF;
 constexpr UINT EM_GETLIMITTEXT = 0x00D5;
@@ -632,6 +634,7 @@ constexpr WORD EN_MAXTEXT = 0x0501;
 constexpr DWORD LBS_NOTIFY = 0x0001;
 constexpr DWORD LBS_SORT = 0x0002;
 constexpr DWORD LBS_MULTIPLESEL = 0x0008;
+constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
 constexpr DWORD LBS_HASSTRINGS = 0x0040;
 constexpr DWORD LBS_EXTENDEDSEL = 0x0800;
 constexpr DWORD LBS_NOSEL = 0x4000;
@@ -656,6 +659,8 @@ constexpr UINT LB_GETITEMDATA = 0x0199;
 constexpr UINT LB_SETITEMDATA = 0x019A;
 constexpr UINT LB_SETCARETINDEX = 0x019E;
 constexpr UINT LB_GETCARETINDEX = 0x019F;
+constexpr UINT LB_SETITEMHEIGHT = 0x01A0;
+constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
 constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
 constexpr int LB_OKAY = 0;
 constexpr int LB_ERR = -1;
@@ -909,6 +914,43 @@ BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWin
 // 0 for an index the stand-in does not know, as Windows answers.
 int GetSystemMetrics(int nIndex);
 
+// The mouse ------------------------------------------------------------------------------------
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
+constexpr DWORD TME_HOVER = 0x00000001;
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_QUERY = 0x40000000;
+constexpr DWORD TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+};
+using LPTRACKMOUSEEVENT = TRACKMOUSEEVENT*;
+// TME_LEAVE: WM_MOUSELEAVE is posted once when the mouse leaves the window
+// (at once when it is not over the window now). The headless stand-in's
+// mouse is where the scripted user last put it.
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
+
+#define IDC_ARROW MAKEINTRESOURCEW(32512)
+#define IDC_IBEAM MAKEINTRESOURCEW(32513)
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
+#define IDC_HAND MAKEINTRESOURCEW(32649)
+// The system cursors (hInstance null); shared, never destroyed.
+HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+HCURSOR SetCursor(HCURSOR hCursor);
+HCURSOR GetCursor();
+
+// Class longs ----------------------------------------------------------------------------------
+constexpr int GCLP_HBRBACKGROUND = -10;
+constexpr int GCL_CBWNDEXTRA = -18;
+constexpr int GCL_CBCLSEXTRA = -20;
+constexpr int GCLP_WNDPROC = -24;
+constexpr int GCL_STYLE = -26;
+// A change reaches every window of the class, in the whole process.
+ULONG_PTR GetClassLongPtrW(HWND hWnd, int nIndex);
+ULONG_PTR SetClassLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+
 constexpr UINT DT_TOP = 0x00000000;
 constexpr UINT DT_LEFT = 0x00000000;
 constexpr UINT DT_CENTER = 0x00000001;
@@ -1086,5 +1128,9 @@ MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 // The boxes shown in this process, oldest first.
 std::vector<MessageBoxRecord> MessageBoxLog();
 void ClearMessageBoxLog();
+
+// The scripted user moves the thread's mouse over a window (null: off every
+// window); a window that asked for the leave notice gets WM_MOUSELEAVE.
+void MoveMouseTo(HWND window);
 
 }  // namespace pal

@@ -237,6 +237,10 @@ struct EditState : ControlState {
   size_t limit = kDefaultEditLimit;
   bool modified = false;
   WCHAR passwordChar = 0;
+  // The text and caret before the last change, while it can be undone.
+  bool canUndo = false;
+  WString undoText;
+  size_t undoCaret = 0;
 };
 
 // Replaces the selection by `insert` as typing does: refused past the limit
@@ -249,6 +253,9 @@ bool ReplaceSelection(HWND hwnd, EditState& state, WStringView insert, bool noti
     if (notify) NotifyParent(hwnd, EN_MAXTEXT);
     return false;
   }
+  state.undoText = text;
+  state.undoCaret = end;
+  state.canUndo = true;
   text.replace(start, end - start, insert);
   StoreText(hwnd, text);
   state.selStart = state.selEnd = start + insert.size();
@@ -281,6 +288,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       DefWindowProcW(hwnd, msg, wParam, lParam);
       state->selStart = state->selEnd = 0;
       state->modified = false;
+      state->canUndo = false;  // text set by the program empties the undo buffer
       // A multi-line edit does not report text set by the program.
       if (!(style & ES_MULTILINE)) {
         NotifyParent(hwnd, EN_UPDATE);
@@ -338,7 +346,25 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1 + std::count(text.begin(), text.end(), u'\n');
     }
     case EM_CANUNDO:
-      return FALSE;
+      return state->canUndo ? TRUE : FALSE;
+    case EM_EMPTYUNDOBUFFER:
+      state->canUndo = false;
+      return 0;
+    case EM_UNDO:
+    case WM_UNDO: {
+      if (!state->canUndo) return FALSE;
+      // An undo can itself be undone: the texts swap.
+      WString current = TextOf(hwnd);
+      const size_t caret = state->selEnd;
+      DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(state->undoText.c_str()));
+      state->selStart = state->selEnd = std::min(state->undoCaret, state->undoText.size());
+      state->undoText = std::move(current);
+      state->undoCaret = caret;
+      state->modified = true;
+      NotifyParent(hwnd, EN_UPDATE);
+      NotifyParent(hwnd, EN_CHANGE);
+      return TRUE;
+    }
     case WM_CHAR: {
       if (style & ES_READONLY) return 0;
       WCHAR c = static_cast<WCHAR>(wParam);
@@ -455,6 +481,7 @@ struct ListBoxState : ControlState {
   ItemList list;
   int top = 0;
   int caret = 0;
+  int itemHeight = 16;  // pixels; one height for all items (no LBS_OWNERDRAWVARIABLE here)
 };
 
 bool MultiSelect(DWORD style) { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
@@ -496,6 +523,12 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case LB_GETCOUNT:
       return static_cast<LRESULT>(list.items.size());
+    case LB_SETITEMHEIGHT:
+      if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
+      state->itemHeight = LOWORD(lParam);
+      return 0;
+    case LB_GETITEMHEIGHT:
+      return state->itemHeight;
     case LB_GETCURSEL:
       return MultiSelect(style) ? (list.items.empty() ? LB_ERR : state->caret) : list.current;
     case LB_SETCURSEL:

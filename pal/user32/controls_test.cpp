@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "pal/gdi32/recorder.h"
 #include "pal/user32/scripteduser.h"
 #include <windows.h>
 
@@ -130,6 +131,142 @@ TEST_F(StandardControlsTest, EditsLimitFilterAndReportTyping) {
   SendMessageW(edit, EM_SETREADONLY, TRUE, 0);
   SendMessageW(edit, WM_CHAR, u'x', 0);
   EXPECT_EQ(GetWindowTextLengthW(edit), 0);
+}
+
+TEST_F(StandardControlsTest, EditsUndoTheLastChangeUntilTheBufferIsEmptied) {
+  HWND edit = Make(W("Edit"), 0, 21, W("12"));
+  const auto text = [edit] {
+    WCHAR buffer[16] = {};
+    GetWindowTextW(edit, buffer, 16);
+    return WString(buffer);
+  };
+  EXPECT_FALSE(SendMessageW(edit, EM_CANUNDO, 0, 0)) << "text set by the program cannot be undone";
+  SendMessageW(edit, EM_SETSEL, 2, 2);
+  SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(W("345")));
+  EXPECT_EQ(text(), W("12345"));
+  ASSERT_TRUE(SendMessageW(edit, EM_CANUNDO, 0, 0));
+  ControlNotes().clear();
+  EXPECT_TRUE(SendMessageW(edit, EM_UNDO, 0, 0));
+  EXPECT_EQ(text(), W("12"));
+  EXPECT_EQ(ControlNotes(), (std::vector<std::pair<int, int>>{{21, EN_UPDATE}, {21, EN_CHANGE}}));
+  // An undo is undone by the next one.
+  EXPECT_TRUE(SendMessageW(edit, WM_UNDO, 0, 0));
+  EXPECT_EQ(text(), W("12345"));
+  SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+  EXPECT_FALSE(SendMessageW(edit, EM_UNDO, 0, 0));
+  EXPECT_EQ(text(), W("12345"));
+  SendMessageW(edit, WM_CHAR, u'6', 0);
+  SetWindowTextW(edit, W("0"));
+  EXPECT_FALSE(SendMessageW(edit, EM_UNDO, 0, 0));
+}
+
+TEST_F(StandardControlsTest, EnumChildWindowsWalksEveryDescendantInOrder) {
+  HWND first = Make(W("Static"), 0, 1);
+  HWND second = Make(W("Static"), 0, 2);
+  HWND grandchild = CreateWindowExW(0, W("Static"), W(""), WS_CHILD, 0, 0, 5, 5, first,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(3)), nullptr, nullptr);
+  std::vector<HWND> seen;
+  const auto collect = [](HWND hwnd, LPARAM list) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return TRUE;
+  };
+  EnumChildWindows(m_parent, collect, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_EQ(seen, (std::vector<HWND>{first, grandchild, second}));
+  seen.clear();
+  const auto stopAtFirst = [](HWND hwnd, LPARAM list) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return FALSE;
+  };
+  EnumChildWindows(m_parent, stopAtFirst, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_EQ(seen, (std::vector<HWND>{first}));
+  seen.clear();
+  EnumChildWindows(second, collect, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_TRUE(seen.empty());
+}
+
+INT_PTR CALLBACK NotingDialogProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COMMAND) ControlNotes().emplace_back(LOWORD(wParam), HIWORD(wParam));
+  return FALSE;
+}
+
+TEST_F(StandardControlsTest, TheScriptedUserTypesKeyByKeyAndTabsOn) {
+  // An empty extended dialog template (no items, no font, WS_POPUP |
+  // WS_VISIBLE); the edits are added to the dialog.
+  alignas(4) WORD layout[16] = {1, 0xFFFF, 0, 0, 0, 0, 0, 0x9000, 0, 0, 0, 100, 50, 0, 0, 0};
+  HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(layout), nullptr,
+                                           NotingDialogProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  HWND edit = CreateWindowExW(0, W("Edit"), W("old"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 80, 20, dialog,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(30)), nullptr, nullptr);
+  HWND next = CreateWindowExW(0, W("Edit"), W(""), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 30, 80, 20, dialog,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(31)), nullptr, nullptr);
+  SetFocus(next);
+  ControlNotes().clear();
+  pal::ScriptedUser user;
+  ASSERT_TRUE(user.Type(edit, W("8.5")));
+  WCHAR text[16] = {};
+  GetWindowTextW(edit, text, 16);
+  EXPECT_EQ(WString(text), W("8.5")) << "the full stop is typed, not taken as the Delete key";
+  EXPECT_EQ(GetFocus(), edit);
+  ASSERT_FALSE(ControlNotes().empty());
+  EXPECT_EQ(ControlNotes().front(), std::make_pair(31, static_cast<int>(EN_KILLFOCUS)))
+      << "the click into the box takes the focus from where it was";
+  ControlNotes().clear();
+  ASSERT_TRUE(user.PressTab(edit));
+  EXPECT_EQ(GetFocus(), next);
+  ASSERT_FALSE(ControlNotes().empty());
+  EXPECT_EQ(ControlNotes().front(), std::make_pair(30, static_cast<int>(EN_KILLFOCUS)));
+  DestroyWindow(dialog);
+}
+
+// Counts the WM_PAINT each window gets.
+std::vector<HWND>& PaintedWindows() {
+  static std::vector<HWND> painted;
+  return painted;
+}
+
+LRESULT CALLBACK PaintCountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PaintedWindows().push_back(hwnd);
+    PAINTSTRUCT paint{};
+    EXPECT_NE(BeginPaint(hwnd, &paint), nullptr);
+    EXPECT_EQ(paint.rcPaint.right, 80);
+    EXPECT_TRUE(EndPaint(hwnd, &paint));
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(StandardControlsTest, CursorsPaintingAndIconsOfTheHeadlessScreen) {
+  HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(LoadCursorW(nullptr, IDC_HAND), hand) << "system cursors are shared";
+  EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), hand);
+  EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+  SetCursor(nullptr);
+  EXPECT_EQ(SetCursor(hand), nullptr);
+  EXPECT_EQ(GetCursor(), hand);
+
+  WNDCLASSW wc{};
+  wc.lpszClassName = W("PaintCounting");
+  wc.lpfnWndProc = PaintCountingProc;
+  RegisterClassW(&wc);
+  HWND window = Make(W("PaintCounting"), 0, 40);
+  HWND child = CreateWindowExW(0, W("PaintCounting"), W(""), WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, window, nullptr,
+                               nullptr, nullptr);
+  PaintedWindows().clear();
+  EXPECT_TRUE(RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE));
+  EXPECT_TRUE(PaintedWindows().empty()) << "only RDW_UPDATENOW paints at once";
+  EXPECT_TRUE(RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN));
+  EXPECT_EQ(PaintedWindows(), (std::vector<HWND>{window, child}));
+  EXPECT_FALSE(RedrawWindow(reinterpret_cast<HWND>(0x7FFF0001), nullptr, nullptr, RDW_INVALIDATE));
+
+  HDC dc = GetDC(window);
+  EXPECT_FALSE(DrawIconEx(dc, 0, 0, nullptr, 16, 16, 0, nullptr, DI_NORMAL));
+  EXPECT_TRUE(pal::RecordedCalls(dc).empty());
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+  UnregisterClassW(W("PaintCounting"), nullptr);
 }
 
 TEST_F(StandardControlsTest, ScrollBarsClampToRangeAndPage) {

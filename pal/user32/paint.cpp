@@ -182,3 +182,9 @@ BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags
   if (flags & RDW_UPDATENOW) PaintNow(hWnd, children);
   return TRUE;
 }
+
+namespace pal {
+
+void MoveMouseTo(HWND window) { pal::detail::MouseMovedTo(window); }
+
+}  // namespace pal

@@ -79,8 +79,22 @@ void Key(HWND control, UINT key) {
 }
 
 void MouseClick(HWND control, POINT at) {
+  pal::detail::MouseMovedTo(control);
   Input(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
   Input(control, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
+// The key a character is typed with on a US keyboard; 0 for one that only
+// an input method gives (it comes as a character alone).
+UINT VirtualKeyOf(WCHAR c) {
+  if (c >= u'a' && c <= u'z') return static_cast<UINT>(c - u'a' + u'A');
+  if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') return c;
+  switch (c) {
+    case u'.': return 0xBE;  // VK_OEM_PERIOD
+    case u',': return 0xBC;  // VK_OEM_COMMA
+    case u'-': return 0xBD;  // VK_OEM_MINUS
+    default: return 0;
+  }
 }
 
 POINT Centre(HWND control) {
@@ -223,10 +237,69 @@ UserOutcome ScriptedUser::Type(HWND control, WStringView text) {
   // A click into the control, everything selected, then the keys.
   MouseClick(control, Centre(control));
   Input(control, combo ? CB_SETEDITSEL : EM_SETSEL, 0, combo ? MAKELPARAM(0, -1) : -1);
+  HWND target = control;
   for (WCHAR c : text) {
-    if (!IsWindow(control)) return Refuse(action, "the control went away");
-    Input(control, WM_CHAR, c, 1);
+    if (!IsWindow(target)) return Refuse(action, "the control went away");
+    const UINT key = VirtualKeyOf(c);
+    if (key != 0) Input(target, WM_KEYDOWN, key, 1);
+    Input(target, WM_CHAR, c, 1);
+    if (key != 0) Input(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
   }
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::MoveMouse(HWND control) {
+  const std::string action = control ? "MoveMouse to " + Describe(control) : std::string("MoveMouse away");
+  if (control == nullptr) {
+    pal::detail::MouseMovedTo(nullptr);
+    Pump(nullptr);
+    return Done(action);
+  }
+  if (!IsWindow(control)) return Refuse(action, "no such control");
+  pal::detail::MouseMovedTo(control);
+  const POINT at = Centre(control);
+  SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(1, WM_MOUSEMOVE));  // HTCLIENT
+  Input(control, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::PressAndDragOff(HWND control) {
+  const std::string action = "PressAndDragOff " + Describe(control);
+  UserOutcome refusal;
+  if (!Usable(control, action, refusal)) return refusal;
+  pal::detail::MouseMovedTo(control);
+  const POINT at = Centre(control);
+  Input(control, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));  // the hand comes onto the control first
+  Input(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  // The button goes up off every window: the control, which did not capture
+  // the mouse, hears only that the mouse left.
+  pal::detail::MouseMovedTo(nullptr);
+  Pump(RootOf(control));
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::PressTab(HWND control) {
+  const std::string action = "PressTab in " + Describe(control);
+  if (!IsWindow(control)) return Refuse(action, "no such control");
+  if (GetFocus() != control) SetFocus(control);
+  Key(control, VK_TAB);
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::SetTime(HWND control, int hour, int minute) {
+  const std::string action = "SetTime " + std::to_string(hour) + ":" + std::to_string(minute) + " in " + Describe(control);
+  UserOutcome refusal;
+  if (!Usable(control, action, refusal)) return refusal;
+  if (!ClassIs(control, DATETIMEPICK_CLASSW)) return Refuse(action, "not a date and time picker");
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return Refuse(action, "no such time");
+  SYSTEMTIME time{};
+  if (SendMessageW(control, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) != GDT_VALID) GetLocalTime(&time);
+  time.wHour = static_cast<WORD>(hour);
+  time.wMinute = static_cast<WORD>(minute);
+  time.wSecond = 0;
+  time.wMilliseconds = 0;
+  MouseClick(control, Centre(control));
+  Input(control, pal::detail::kUserSetTime, 0, reinterpret_cast<LPARAM>(&time));
   return Done(action);
 }
 

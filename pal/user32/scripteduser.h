@@ -49,13 +49,27 @@ class ScriptedUser {
 
   // Presses and releases the mouse on a button or static.
   UserOutcome Click(HWND control);
+  // Moves the mouse onto a control (the control sets its cursor and hears
+  // the move), or off every window with null; a window that asked to hear
+  // of it gets WM_MOUSELEAVE.
+  UserOutcome MoveMouse(HWND control);
+  // Presses the mouse on a control, moves off it and lets go there: no click.
+  UserOutcome PressAndDragOff(HWND control);
   // Clicks a check box or radio button until it shows the state asked.
   UserOutcome Check(HWND control, bool checked = true);
   // Picks an item of a list box or combo box, by index or by its text.
   UserOutcome Select(HWND control, int index);
   UserOutcome Select(HWND control, WStringView text);
-  // Selects the whole text of an edit (or combo box) and types over it.
+  // Clicks into an edit (or combo box), which takes the focus from where it
+  // was, selects the whole text and types over it key by key (key down,
+  // character, key up).
   UserOutcome Type(HWND control, WStringView text);
+  // Leaves the control with the focus as the Tab key does: the focus moves
+  // to the next tab stop of its dialog.
+  UserOutcome PressTab(HWND control);
+  // Sets the hour and minute of a date and time picker as a person's keys
+  // do: the picker tells its parent (DTN_DATETIMECHANGE).
+  UserOutcome SetTime(HWND control, int hour, int minute);
   // Moves a trackbar's thumb with the keyboard to the position.
   UserOutcome SetTrackbar(HWND control, int position);
   // Clicks a tab of a tab control, or of the property sheet given.

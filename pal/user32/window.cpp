@@ -42,7 +42,11 @@ WindowTable::WindowTable() {
     windowClass->name = name;
     windowClass->proc = SystemClassProc(name);
     windowClass->system = true;
-    windowClass->style = CS_GLOBALCLASS;
+    // The standard controls tell double clicks from two clicks.
+    const WStringView plain(name);
+    const bool doubleClicks = plain == u"Button" || plain == u"Edit" || plain == u"Static" || plain == u"ListBox" ||
+                              plain == u"ComboBox" || plain == u"ComboLBox";
+    windowClass->style = CS_GLOBALCLASS | (doubleClicks ? CS_DBLCLKS : 0);
     windowClass->windowExtra = WStringView(name) == u"#32770" ? 3 * static_cast<int>(sizeof(LONG_PTR)) : 0;
     // The dialog class answers to its documented atom too (WC_DIALOG).
     windowClass->atom = WStringView(name) == u"#32770" ? ATOM{0x8002} : m_nextAtom++;

@@ -132,6 +132,9 @@ bool IsLiveIcon(HICON icon);
 // keeps for itself: what a person's pick in a list or combo box does
 // (wParam the index), so a scripted user can make it.
 constexpr UINT kUserPickItem = 0x03E0;
+// A person's new time in a date and time picker (lParam a SYSTEMTIME that
+// lives until the message is handled).
+constexpr UINT kUserSetTime = 0x03E1;
 
 // A menu item that a scripted user named: the menu holding it, its id and
 // whether it can be chosen (enabled, no separator or submenu).
@@ -145,6 +148,11 @@ struct MenuChoice {
 std::optional<MenuChoice> FindMenuItem(HMENU menu, UINT id, WStringView text);
 // What the thread's scripted user chooses from a pop-up menu: 0 for none.
 UINT ChooseFromPopupMenu(HMENU menu);
+
+// The thread's mouse moved over the window (null: off every window); posts
+// WM_MOUSELEAVE to a window that asked for it and is left now.
+void MouseMovedTo(HWND window);
+HWND MouseWindow();
 
 // The window's style bits (GWL_STYLE).
 inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }

@@ -4,6 +4,7 @@
 #include "pal/base/utf.h"
 #include "pal/user32/scripteduser.h"
 #include "tools/otprint/DescribeLayout.h"
+#include "tools/otprint/SheetInputs.h"
 
 namespace otprint {
 namespace {
@@ -85,6 +86,7 @@ ControlView Describe(HWND page, HWND window) {
   control.shown = IsWindowVisible(window) != FALSE;
   const std::string kind = ClassOf(window);
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  if (DescribeInput(window, kind, control)) return control;
   if (SameClass(kind, "Button")) {
     control.type = ButtonType(style);
     control.caption = WindowText(window);
@@ -92,9 +94,6 @@ ControlView Describe(HWND page, HWND window) {
   } else if (SameClass(kind, "Static")) {
     control.type = "static";
     control.caption = WindowText(window);
-  } else if (SameClass(kind, "Edit")) {
-    control.type = "edit";
-    control.value = WindowText(window);
   } else if (SameClass(kind, "ComboBox")) {
     control.type = "combo box";
     control.current = static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0));

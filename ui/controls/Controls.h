@@ -14,6 +14,11 @@
 #include "ui/controls/CtrlBase.h"
 #include "ui/controls/RadioButtons.h"
 #include "ui/controls/StaticText.h"
+#include "ui/controls/EditBox.h"
+#include "ui/controls/IconCtrl.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/SliderCtrl.h"
+#include "ui/controls/TimeCtrl.h"
 
 namespace Otpf {
 
@@ -47,45 +52,11 @@ class CStyledControl : public CCtrlFamily {
   };
 
 OTPF_DERIVED_CONTROL(CEditComboBox, CComboBox)
-OTPF_PLAIN_CONTROL(CListBox, CCtrlFamily)
-OTPF_PLAIN_CONTROL(CIconCtrl, CCtrlFamily)
 OTPF_PLAIN_CONTROL(CBitmapCtrl, CCtrlFamily)
 OTPF_DERIVED_CONTROL(CClickBitmap, CBitmapCtrl)
 OTPF_DERIVED_CONTROL(CSelectOptionBitmap, CClickBitmap)
 OTPF_DERIVED_CONTROL(CActionBitmap, CClickBitmap)
-OTPF_PLAIN_CONTROL(CEditBox, CCtrlFamily)
 
-// A number box; the model value is the shown value times the scale.
-class CEditBox_Value : public CEditBox {
- public:
-  CEditBox_Value(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int scale)
-      : CEditBox(info, dataMgr, parent, std::move(name)), m_scale(scale) {}
-  int GetScale() const { return m_scale; }
-
- private:
-  int m_scale;
-};
-
-class CSpinEditBox : public CEditBox_Value {
- public:
-  CSpinEditBox(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name)
-      : CEditBox_Value(info, dataMgr, parent, std::move(name), 1) {}
-};
-
-class CClickIconCtrl : public CIconCtrl {
- public:
-  CClickIconCtrl(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int iconX, int iconY)
-      : CIconCtrl(info, dataMgr, parent, std::move(name)), m_iconX(iconX), m_iconY(iconY) {}
-  int GetIconX() const { return m_iconX; }
-  int GetIconY() const { return m_iconY; }
-
- private:
-  int m_iconX;
-  int m_iconY;
-};
-
-OTPF_DERIVED_CONTROL(CTimeCtrl, CStyledControl)
-OTPF_DERIVED_CONTROL(CSliderCtrl, CStyledControl)
 OTPF_DERIVED_CONTROL(CNodeItem, CStyledControl)
 OTPF_DERIVED_CONTROL(CTreeView, CNodeItem)
 

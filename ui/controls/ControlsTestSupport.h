@@ -63,6 +63,7 @@ struct LayoutItem {
   UINT32 resource = 0;  // 0: none
   UINT32 title = 0;     // 0: none
   std::string helpTopic;
+  UINT32 subResource = 0;  // 0: none
 };
 
 class ControlsDataMgr : public WritableDataMgr {
@@ -71,7 +72,10 @@ class ControlsDataMgr : public WritableDataMgr {
 
   bool GetResource(const std::string& name, const std::string& kind, WString&, UINT32& id) override {
     const LayoutItem& item = Item(name);
-    const UINT32 value = kind == "Resource" ? item.resource : kind == "Title" ? item.title : 0;
+    const UINT32 value = kind == "Resource"      ? item.resource
+                         : kind == "Title"       ? item.title
+                         : kind == "SubResource" ? item.subResource
+                                                 : 0;
     if (value == 0) return false;
     id = value;
     return true;

@@ -429,6 +429,18 @@ void CSubClassBase::Attach(HWND window) {
       SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubClassWndProc)));
 }
 
+void CSubClassBase::Detach() {
+  if (m_window == nullptr || !IsWindow(m_window)) return;
+  if (GetPropW(m_window, kSubClassProperty) == this) {
+    if (m_previous != nullptr &&
+        reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_window, GWLP_WNDPROC)) == &SubClassWndProc)
+      SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+    RemovePropW(m_window, kSubClassProperty);
+  }
+  m_window = nullptr;
+  m_previous = nullptr;
+}
+
 LRESULT CSubClassBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_previous != nullptr) return CallWindowProcW(m_previous, window, message, wParam, lParam);
   return DefWindowProcW(window, message, wParam, lParam);

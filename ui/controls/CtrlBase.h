@@ -136,6 +136,8 @@ class CSubClassBase {
   CSubClassBase& operator=(const CSubClassBase&) = delete;
 
   void Attach(HWND window);
+  // Puts the window's procedure from before Attach back, when it is still ours.
+  void Detach();
   virtual LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   HWND GetWnd() const { return m_window; }
   WNDPROC GetPreviousProc() const { return m_previous; }

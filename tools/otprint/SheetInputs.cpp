@@ -1,0 +1,120 @@
+#include "tools/otprint/SheetInputs.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+#include <commctrl.h>
+#include "pal/base/utf.h"
+
+namespace otprint {
+namespace {
+
+bool IsClass(const std::string& kind, const char* name) {
+  if (kind.size() != std::char_traits<char>::length(name)) return false;
+  for (size_t i = 0; i < kind.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(kind[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+}
+
+std::string ShownText(HWND window) {
+  WCHAR text[1025] = {};
+  GetWindowTextW(window, text, 1025);
+  std::string shown = pal::utf::ToUtf8(WStringView(text));
+  const size_t first = shown.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return shown.substr(first, shown.find_last_not_of(' ') - first + 1);
+}
+
+std::string ClassName(HWND window) {
+  WCHAR name[64] = {};
+  GetClassNameW(window, name, 64);
+  return pal::utf::ToUtf8(WStringView(name));
+}
+
+// The up-down control whose buddy the edit is, among its siblings.
+bool HasSpin(HWND edit) {
+  HWND parent = GetParent(edit);
+  if (parent == nullptr) return false;
+  for (HWND sibling = GetWindow(parent, GW_CHILD); sibling != nullptr; sibling = GetWindow(sibling, GW_HWNDNEXT))
+    if (IsClass(ClassName(sibling), "msctls_updown32") &&
+        reinterpret_cast<HWND>(SendMessageW(sibling, UDM_GETBUDDY, 0, 0)) == edit)
+      return true;
+  return false;
+}
+
+bool ParseWhole(const std::string& text, int& value) {
+  if (text.empty() || text.size() > 10) return false;
+  char* end = nullptr;
+  const long parsed = std::strtol(text.c_str(), &end, 10);
+  if (end == nullptr || *end != '\0' || parsed < INT_MIN || parsed > INT_MAX) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+}  // namespace
+
+bool ParseTimeOfDay(const std::string& text, int& hour, int& minute) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() - colon - 1 != 2) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (i != colon && !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  hour = std::atoi(text.substr(0, colon).c_str());
+  minute = std::atoi(text.substr(colon + 1).c_str());
+  return hour <= 23 && minute <= 59;
+}
+
+bool DescribeInput(HWND window, const std::string& kind, ControlView& control) {
+  if (IsClass(kind, "Edit")) {
+    control.type = HasSpin(window) ? "spin box" : "edit";
+    control.value = ShownText(window);
+    return true;
+  }
+  if (IsClass(kind, "SysDateTimePick32")) {
+    control.type = "time picker";
+    control.value = ShownText(window);
+    return true;
+  }
+  return false;
+}
+
+bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& value, std::string& error) {
+  const std::string kind = ClassName(control);
+  pal::UserOutcome done;
+  if (IsClass(kind, "Edit")) {
+    done = person.Type(control, pal::utf::ToUtf16(value));
+    // Leaving the box is what makes it check and keep the value; a box that
+    // refused the value showed why and took the focus back.
+    if (done) done = person.PressTab(control);
+    if (done && GetFocus() == control) {
+      error = "the box refused \"" + value + "\"";
+      return false;
+    }
+  } else if (IsClass(kind, "msctls_trackbar32")) {
+    int position = 0;
+    if (!ParseWhole(value, position)) {
+      error = "\"" + value + "\" is no slider position";
+      return false;
+    }
+    done = person.SetTrackbar(control, position);
+  } else if (IsClass(kind, "SysDateTimePick32")) {
+    int hour = 0;
+    int minute = 0;
+    if (!ParseTimeOfDay(value, hour, minute)) {
+      error = "\"" + value + "\" is no time of day (HH:MM)";
+      return false;
+    }
+    done = person.SetTime(control, hour, minute);
+  } else {
+    error = "a " + kind + " takes no typed value";
+    return false;
+  }
+  if (!done) {
+    error = done.reason;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace otprint

@@ -1,0 +1,31 @@
+#pragma once
+// The input controls of a sheet as a person meets them: an edit shows its
+// text as the box formats it (units and decimal separator included), an
+// edit with an up-down beside it is a spin box, a date and time picker shows
+// its time. And the other way round, a value set as a person sets it:
+// typed into a box that is then left with Tab (so the box checks it), the
+// thumb of a trackbar moved, the hour and minute of a picker chosen.
+
+#include <string>
+
+#include <windows.h>
+#include "pal/user32/scripteduser.h"
+#include "tools/otprint/SheetView.h"
+
+namespace otprint {
+
+// Fills the type and value of an edit, spin box or time picker; false for
+// any other window (`kind` is its class name).
+bool DescribeInput(HWND window, const std::string& kind, ControlView& control);
+
+// Sets the value of an edit or spin box (typed text), a trackbar (a
+// position) or a time picker ("HH:MM", 24-hour). False with the reason when
+// the control is of another kind, the value has the wrong form, the
+// person's action was refused, or the box refused the value (it showed its
+// message and kept the focus); the caller then cancels rather than saves.
+bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& value, std::string& error);
+
+// "HH:MM" with hour 0 to 23 and minute 0 to 59.
+bool ParseTimeOfDay(const std::string& text, int& hour, int& minute);
+
+}  // namespace otprint
