@@ -9,6 +9,7 @@
 #include "pal/base/utf.h"
 #include "pal/user32/scripteduser.h"
 #include "tools/otprint/PropertiesTree.h"
+#include "tools/otprint/SheetInputs.h"
 
 namespace otprint {
 namespace {
@@ -167,6 +168,19 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     choice.line = name + " = " + wanted + (choice.taken ? "" : ": not taken, it reads " + now);
     return true;
   }
+  if (DoClassIs(control, u"Edit") || DoClassIs(control, u"msctls_trackbar32") ||
+      DoClassIs(control, u"SysDateTimePick32")) {
+    // Typed, moved or set as a person does; a box that refuses the value
+    // has shown why, and nothing is saved.
+    std::string refused;
+    if (!SetInputValue(person, control, value, refused)) {
+      error = "\"" + name + "\": " + refused;
+      return false;
+    }
+    choice.taken = true;
+    choice.line = name + " = " + value;
+    return true;
+  }
   if (value == "click") {
     if (!DoClassIs(control, u"Button") && !DoClassIs(control, u"Static")) {
       error = "\"" + name + "\" is no button to click";
@@ -196,7 +210,7 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     choice.line = name + " = " + value + (reads ? "" : ": not taken, it reads " + std::string(on ? "off" : "on"));
     return true;
   }
-  error = "\"" + name + "\" takes no value \"" + value + "\" (an item of its list, on, off or click)";
+  error = "\"" + name + "\" takes no value \"" + value + "\" (an item of its list, on, off, click or a typed value)";
   return false;
 }
 

@@ -52,7 +52,8 @@ class PropertiesDoProgramTest : public ottest::MachineRootTest {
   std::filesystem::path m_host = std::filesystem::path(m_root.Path()) / "host";
 };
 
-constexpr const char* kComparedFeatures[] = {"PaperSize", "Duplex", "JobType", "PaperType", "InputBin", "PageLayout"};
+constexpr const char* kComparedFeatures[] = {"PaperSize", "Duplex",    "JobType", "PaperType",      "InputBin",
+                                             "PageLayout", "TonerSave", "Copies",  "ApplicationZoom"};
 
 TEST_F(PropertiesDoProgramTest, ChoicesOnTheSheetEndWhereSetEnds) {
   struct Row {
@@ -76,6 +77,11 @@ TEST_F(PropertiesDoProgramTest, ChoicesOnTheSheetEndWhereSetEnds) {
       {"several in order, on two tabs", "OT MultiOffice 4500",
        {"Duplex=None", "InputBin=Tray2", "PaperSize=A4"},
        {"2-sided printing=1-sided", "Paper/Output/Paper source=Tray 2", "Paper size=A4 (210 x 297 mm)"}, "no", 0, ""},
+      {"a check box", "OT MultiOffice 4500", {"TonerSave=On"}, {"Toner saving=on"}, "no", 0, ""},
+      {"a check box turned off", "OT MultiOffice 4500", {"ApplicationZoom=Off"}, {"Use the application's zoom=off"},
+       "no", 0, ""},
+      {"a radio group", "OT MultiOffice 4500", {"PageLayout=Booklet"}, {"Booklet=on"}, "no", 0, ""},
+      {"a typed number", "OT MultiOffice 4500", {"Copies=3"}, {"Copies=3"}, "no", 0, ""},
   };
   int round = 0;
   for (const Row& row : rows) {
@@ -125,6 +131,7 @@ TEST_F(PropertiesDoProgramTest, AControlOrValueThatCannotBeUsedChangesNothing) {
       {"Nothing here=on", "no control \"Nothing here\" on any tab"},
       {"Paper size=on", "does not offer \"on\""},
       {"2-sided printing=click", "does not offer \"click\""},
+      {"Copies=0", "\"Copies\": the box refused \"0\""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.action);
