@@ -169,8 +169,7 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
         ControlChoice choice;
         if (!PlayControlAction(person, root, action, choice, failed)) break;
         outcome.lines.push_back("  " + choice.line);
-        // A tree item that kept its value reads so, as it always did.
-        outcome.refused = outcome.refused || (!choice.taken && !choice.tree);
+        outcome.refused = outcome.refused || !choice.taken;
         takeShown("    ");
         continue;
       }
@@ -185,6 +184,7 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
         std::string line;
         if (!PlayTreeAction(person, root, action, line, failed)) break;
         if (!line.empty()) outcome.lines.push_back("  " + line);
+        outcome.refused = outcome.refused || line.find(": not taken") != std::string::npos;
         takeShown("    ");
         continue;
       }

@@ -252,7 +252,6 @@ bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string&
       if (!PlayTreeAction(person, sheet, action, line, error)) return false;
       choice.line = line;
       choice.taken = line.find(": not taken") == std::string::npos;
-      choice.tree = true;
       return true;
     }
     target = pal::utf::ToUtf8(WStringView(wideTarget).substr(prefix + 1));

@@ -26,7 +26,6 @@ bool IsControlAction(const std::string& action);
 struct ControlChoice {
   std::string line;     // "Paper size = A4", with ": not taken, it reads Letter" when the sheet kept another
   bool taken = false;   // the control reads the value afterwards
-  bool tree = false;    // it was a tree tab's item
 };
 
 // Plays a control action (or a tree tab's, when the tab it names shows a

@@ -110,7 +110,8 @@ TEST_F(TreeTabProgramTest, ARefusedChoiceShowsTheItemBackWithTheMessageOfSet) {
   ASSERT_EQ(Run("install --model \"OT LaserOffice 3200\" --name Tree").status, 0);
   const auto tree = Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions +
                         "Job type=Secure print;ok\"");
-  ASSERT_EQ(tree.status, 0) << tree.err << tree.out;
+  // Refused, as by set.
+  EXPECT_EQ(tree.status, 1) << tree.err << tree.out;
   EXPECT_NE(tree.out.find(std::string(kTreeDocumentOptions) + "Job type = Secure print: not taken, it reads Normal print\n"),
             std::string::npos)
       << tree.out;
