@@ -50,10 +50,22 @@ LRESULT CEditComboBox::Update() {
   return result;
 }
 
+HWND CEditComboBox::FindEditField() const {
+  HWND edit = nullptr;
+  if (m_window != nullptr) EnumChildWindows(m_window, RememberLastEditComboChild, reinterpret_cast<LPARAM>(&edit));
+  return edit;
+}
+
+HWND CEditComboBox::TextWindow() const {
+  if (m_editWindow != nullptr) return m_editWindow;
+  // The value shows before the first Update has subclassed the field.
+  HWND edit = FindEditField();
+  return edit != nullptr ? edit : m_window;
+}
+
 void CEditComboBox::SubclassEdit() {
   if (m_previousEditProc != nullptr || m_window == nullptr) return;
-  HWND edit = nullptr;
-  EnumChildWindows(m_window, RememberLastEditComboChild, reinterpret_cast<LPARAM>(&edit));
+  HWND edit = FindEditField();
   if (edit == nullptr) return;
   m_editWindow = edit;
   SetWindowLongPtrW(edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -122,8 +134,8 @@ void CEditComboBox::SetEditText(const WString& text) {
   if (window == nullptr) return;
   SetWindowTextW(window, text.c_str());
   const auto end = static_cast<WORD>(std::min<size_t>(text.size(), 0xFFFF));
-  if (m_editWindow != nullptr)
-    SendMessageW(m_editWindow, EM_SETSEL, end, end);
+  if (window != m_window)
+    SendMessageW(window, EM_SETSEL, end, end);
   else
     SendMessageW(m_window, CB_SETEDITSEL, 0, MAKELPARAM(end, end));
 }
@@ -164,7 +176,7 @@ LRESULT CEditComboBox_Favorite::OnCommand(CMsgInfo* msg) {
       m_selectionMade = false;
       return result;
     case CBN_SELENDOK:
-      result = CComboBox::OnSelChange(msg);
+      result = OnSelChange(msg);
       m_selectionMade = true;
       return result;
     case CBN_SELENDCANCEL:

@@ -47,7 +47,9 @@ class CEditComboBox : public CComboBox {
   void SetFlag(BYTE bit, bool on) { m_flags = on ? static_cast<BYTE>(m_flags | bit) : static_cast<BYTE>(m_flags & ~bit); }
   // The window that holds the field's text: the edit field, or the combo
   // box itself when it has no separate one.
-  HWND TextWindow() const { return m_editWindow != nullptr ? m_editWindow : m_window; }
+  HWND TextWindow() const;
+  // The combo box's edit field (its last child window); null when none.
+  HWND FindEditField() const;
 
   BYTE m_flags = 0;
   WNDPROC m_previousEditProc = nullptr;
