@@ -15,7 +15,7 @@ UINT HotKeyCharToKey(char c) {
 }
 
 namespace {
-bool IsAcceleratorKey(UINT key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'); }
+bool IsHotKeyEventAltKey(UINT key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'); }
 }  // namespace
 
 bool CHotKeyEvent::IsSystemKeyDown(UINT key) const {
@@ -73,7 +73,7 @@ LRESULT CHotKeyEvent::Handle() {
       }
       return 1;
     case WM_SYSKEYDOWN:
-      return IsAcceleratorKey(key) ? HandleAltKey(key) : 0;
+      return IsHotKeyEventAltKey(key) ? HandleAltKey(key) : 0;
     case WM_SYSKEYUP:
       if (key != 'D') return 0;
       SetOption("IsDefultCancelBtnDown", "False");
