@@ -15,6 +15,7 @@
 #include "ui/controls/RadioButtons.h"
 #include "ui/controls/StaticText.h"
 #include "ui/controls/EditBox.h"
+#include "ui/controls/EditComboBox.h"
 #include "ui/controls/IconCtrl.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/SliderCtrl.h"
@@ -51,7 +52,6 @@ class CStyledControl : public CCtrlFamily {
     using Base::Base;                     \
   };
 
-OTPF_DERIVED_CONTROL(CEditComboBox, CComboBox)
 OTPF_PLAIN_CONTROL(CBitmapCtrl, CCtrlFamily)
 OTPF_DERIVED_CONTROL(CClickBitmap, CBitmapCtrl)
 OTPF_DERIVED_CONTROL(CSelectOptionBitmap, CClickBitmap)

@@ -12,6 +12,7 @@
 #include "pf/description/SettingQueries.h"
 #include "pf/model/ModelQueries.h"
 #include "ui/controls/CtrCreator.h"
+#include "ui/controls/HotKeyEvent.h"
 #include "ui/controls/MenuEntry.h"
 #include "ui/display/DspBasic.h"
 
@@ -201,8 +202,10 @@ bool CEditBox::IsCancelPending() {
 }
 
 LRESULT CEditBox::HandleHotKey(CMsgInfo* msg) {
-  // The page's hot keys go through the edit combo box's key event, which a
-  // box of its own kind installs; every other key is the edit's own.
+  // The help key and the page's accelerators cannot take the focus from an
+  // invalid value; every other key is the edit's own.
+  CHotKeyEvent event(msg, m_dataMgr, this, m_window, m_dialog);
+  if (const LRESULT handled = event.Handle(); handled != 0) return handled;
   if (m_previousProc == nullptr) return E_FAIL;
   return CallWindowProcW(m_previousProc, msg->GetWnd(), msg->GetMessage(), msg->GetWParam(), msg->GetLParam());
 }

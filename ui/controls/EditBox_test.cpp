@@ -222,6 +222,36 @@ TEST_F(EditBoxTest, ValidateChecksOnlyABoxThePersonCanReach) {
   EXPECT_EQ(m_data.numbers["Copies"], 42);
 }
 
+TEST_F(EditBoxTest, ThePagesAcceleratorsCannotLeaveAnInvalidNumber) {
+  struct Case {
+    const char* typed;
+    WPARAM key;  // with Alt
+    LRESULT result;
+    size_t boxes;
+    bool focusKept;
+    LONG stored;
+  };
+  const Case cases[] = {
+      {"1000", 'B', 1, 1, true, 5},  // the number is refused and keeps the focus
+      {"42", 'B', 0, 0, false, 42},  // the page's accelerator acts on a good number
+      {"1000", 'Q', 0, 0, false, 5},  // not an accelerator of the page
+  };
+  for (const Case& c : cases) {
+    NumberFeature("Copies", "1", "999", 5);
+    m_manager.options["HotKeyTable"] = "bc";
+    Bind("EDT_T001_Copies", Otpf::LayoutType_EditBox, "Copies");
+    auto box = Make<Otpf::CEditBox_Value>("EDT_T001_Copies");
+    SetEditText(c.typed);
+    SetFocus(m_other);
+    pal::ClearMessageBoxLog();
+    EXPECT_EQ(SendMessageW(m_edit, WM_SYSKEYDOWN, c.key, 0), c.result) << c.typed;
+    Pump();
+    EXPECT_EQ(Boxes().size(), c.boxes) << c.typed;
+    EXPECT_EQ(GetFocus(), c.focusKept ? m_edit : m_other) << c.typed;
+    EXPECT_EQ(m_data.numbers["Copies"], c.stored) << c.typed;
+  }
+}
+
 TEST_F(EditBoxTest, CancelShowsTheStoredNumberAndStopsTheCheck) {
   NumberFeature("Copies", "1", "999", 5);
   Bind("EDT_T001_Copies", Otpf::LayoutType_EditBox, "Copies");
