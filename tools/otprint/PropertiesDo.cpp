@@ -10,25 +10,10 @@
 #include "pal/user32/scripteduser.h"
 #include "tools/otprint/PropertiesTree.h"
 #include "tools/otprint/SheetInputs.h"
+#include "tools/otprint/SheetWindows.h"
 
 namespace otprint {
 namespace {
-
-WString DoWindowText(HWND window) {
-  WString text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-bool DoClassIs(HWND window, const char16_t* name) {
-  WCHAR own[64] = {};
-  GetClassNameW(window, own, 64);
-  const WStringView a(own);
-  const WStringView b(name);
-  const auto lower = [](WCHAR c) { return c < 128 ? static_cast<WCHAR>(std::tolower(c)) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&lower](WCHAR x, WCHAR y) { return lower(x) == lower(y); });
-}
 
 // A caption as a person reads it: without '&' marks ("&&" is one '&'),
 // blanks around it, and a closing ':'.
@@ -56,12 +41,12 @@ bool IsNumber(const std::string& text) {
 }
 
 bool IsButtonKind(HWND window, DWORD kind) {
-  return DoClassIs(window, u"Button") && (GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK) == kind;
+  return HasClass(window, "Button") && (GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK) == kind;
 }
 
 // A label names the control after it: a static or group box before any
 // other kind of window.
-bool IsLabel(HWND window) { return DoClassIs(window, u"Static") || IsButtonKind(window, BS_GROUPBOX); }
+bool IsLabel(HWND window) { return HasClass(window, "Static") || IsButtonKind(window, BS_GROUPBOX); }
 
 // The control of the page the name stands for; a shown one before a hidden
 // one. Null when none.
@@ -75,7 +60,7 @@ HWND FindNamedControl(HWND page, const std::string& name) {
     HWND found = nullptr;
     if (IsNumber(name)) {
       if (GetDlgCtrlID(children[i]) == std::stoi(name)) found = children[i];
-    } else if (!wanted.empty() && ReadableCaption(DoWindowText(children[i])) == wanted) {
+    } else if (!wanted.empty() && ReadableCaption(WindowTextOf(children[i])) == wanted) {
       found = children[i];
       if (IsLabel(found)) {
         found = nullptr;
@@ -113,7 +98,7 @@ int CurrentTab(HWND sheet) {
 
 bool PageHasTree(HWND page) {
   for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-    if (DoClassIs(child, WC_TREEVIEWW)) return true;
+    if (HasClass(child, "SysTreeView32")) return true;
   return false;
 }
 
@@ -145,7 +130,7 @@ std::string OfferedItems(HWND combo) {
 bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
               ControlChoice& choice, std::string& error) {
   pal::UserOutcome done;
-  if (DoClassIs(control, u"ComboBox")) {
+  if (HasClass(control, "ComboBox")) {
     const WString wide = pal::utf::ToUtf16(value);
     const LRESULT index =
         SendMessageW(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
@@ -168,8 +153,8 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     choice.line = name + " = " + wanted + (choice.taken ? "" : ": not taken, it reads " + now);
     return true;
   }
-  if (DoClassIs(control, u"Edit") || DoClassIs(control, u"msctls_trackbar32") ||
-      DoClassIs(control, u"SysDateTimePick32")) {
+  if (HasClass(control, "Edit") || HasClass(control, "msctls_trackbar32") ||
+      HasClass(control, "SysDateTimePick32")) {
     // Typed, moved or set as a person does; a box that refuses the value
     // has shown why, and nothing is saved.
     std::string refused;
@@ -182,7 +167,7 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     return true;
   }
   if (value == "click") {
-    if (!DoClassIs(control, u"Button") && !DoClassIs(control, u"Static")) {
+    if (!HasClass(control, "Button") && !HasClass(control, "Static")) {
       error = "\"" + name + "\" is no button to click";
       return false;
     }
@@ -196,7 +181,7 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     return true;
   }
   if (value == "on" || value == "off") {
-    if (!DoClassIs(control, u"Button") || IsButtonKind(control, BS_GROUPBOX) || IsButtonKind(control, BS_PUSHBUTTON) ||
+    if (!HasClass(control, "Button") || IsButtonKind(control, BS_GROUPBOX) || IsButtonKind(control, BS_PUSHBUTTON) ||
         IsButtonKind(control, BS_DEFPUSHBUTTON)) {
       error = "\"" + name + "\" is no check box or radio button to set \"" + value + "\"";
       return false;

@@ -8,27 +8,17 @@
 #include "pal/compstui/treepage.h"
 #include "pal/user32/scripteduser.h"
 #include "tools/otprint/DescribeLayout.h"
+#include "tools/otprint/SheetWindows.h"
 
 namespace otprint {
 namespace {
 
 std::string TreeUtf8(WStringView text) { return pal::utf::ToUtf8(text); }
 
-WString TreeWindowText(HWND window) {
-  WString text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-bool TreeClassIs(HWND window, const char16_t* name) {
-  WCHAR own[64] = {};
-  GetClassNameW(window, own, 64);
-  return WString(own) == name;
-}
 
 HWND FindTreeView(HWND page) {
   for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-    if (TreeClassIs(child, WC_TREEVIEWW)) return child;
+    if (HasClass(child, "SysTreeView32")) return child;
   return nullptr;
 }
 
@@ -78,7 +68,7 @@ void ReadSelected(HWND page, const WString& text, TreeItemView& view) {
   WString value;
   if (shown.combo != nullptr) {
     view.kind = "list";
-    value = TreeWindowText(shown.combo);
+    value = WindowTextOf(shown.combo);
     const LRESULT selected = SendMessageW(shown.combo, CB_GETCURSEL, 0, 0);
     if (selected >= 0) {
       const LRESULT length = SendMessageW(shown.combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
@@ -90,7 +80,7 @@ void ReadSelected(HWND page, const WString& text, TreeItemView& view) {
     view.enabled = IsWindowEnabled(shown.combo) != FALSE;
   } else if (shown.edit != nullptr) {
     view.kind = "number";
-    value = TreeWindowText(shown.edit);
+    value = WindowTextOf(shown.edit);
     view.enabled = IsWindowEnabled(shown.edit) != FALSE;
   }
   HWND push = shown.push;
@@ -110,12 +100,12 @@ void ReadSelected(HWND page, const WString& text, TreeItemView& view) {
   view.name = TreeUtf8(name);
   if (shown.checkBox != nullptr) {
     view.extension = "check box";
-    view.extensionCaption = TreeUtf8(TreeWindowText(shown.checkBox));
+    view.extensionCaption = TreeUtf8(WindowTextOf(shown.checkBox));
     view.extensionChecked = SendMessageW(shown.checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
     view.extensionEnabled = IsWindowEnabled(shown.checkBox) != FALSE;
   } else if (extPush != nullptr) {
     view.extension = "push button";
-    view.extensionCaption = TreeUtf8(TreeWindowText(extPush));
+    view.extensionCaption = TreeUtf8(WindowTextOf(extPush));
     view.extensionEnabled = IsWindowEnabled(extPush) != FALSE;
   }
 }
@@ -128,7 +118,7 @@ HWND FindPageButton(HWND page, const WString& caption) {
   for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     const int id = GetDlgCtrlID(child);
     if (id == pal::cpsui::kPushId || id == pal::cpsui::kExtPushId || id == pal::cpsui::kExtCheckId) continue;
-    if (TreeClassIs(child, u"Button") && IsWindowVisible(child) && TreeWindowText(child) == caption) return child;
+    if (HasClass(child, "Button") && IsWindowVisible(child) && WindowTextOf(child) == caption) return child;
   }
   return nullptr;
 }

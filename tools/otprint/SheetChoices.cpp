@@ -5,36 +5,17 @@
 
 #include "pal/base/utf.h"
 #include "tools/otprint/DescribeLayout.h"
+#include "tools/otprint/SheetWindows.h"
 
 namespace otprint {
 namespace {
 
-std::string ChoiceWindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  WString text(static_cast<size_t>(length) + 1, 0);
-  GetWindowTextW(window, text.data(), length + 1);
-  text.resize(static_cast<size_t>(length));
-  return pal::utf::ToUtf8(WStringView(text));
-}
-
 enum class ChoiceKind { Other, Label, Radio, CheckBox };
 
-// Window class names compare without case, as Windows compares them.
-bool IsChoiceClass(const std::string& name, const char* expected) {
-  if (name.size() != std::char_traits<char>::length(expected)) return false;
-  for (size_t i = 0; i < name.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(expected[i])))
-      return false;
-  return true;
-}
-
 ChoiceKind KindOfChoiceWindow(HWND window) {
-  WCHAR name[32] = {};
-  GetClassNameW(window, name, 32);
-  const std::string windowClass = pal::utf::ToUtf8(name);
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-  if (IsChoiceClass(windowClass, "Static")) return ChoiceKind::Label;
-  if (!IsChoiceClass(windowClass, "Button")) return ChoiceKind::Other;
+  if (HasClass(window, "Static")) return ChoiceKind::Label;
+  if (!HasClass(window, "Button")) return ChoiceKind::Other;
   switch (style & BS_TYPEMASK) {
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: return ChoiceKind::Radio;
@@ -77,14 +58,14 @@ std::vector<ChoiceView> ReadChoices(HWND page) {
     const bool shown = IsWindowVisible(child) != FALSE;
     if (kind != ChoiceKind::Radio) inGroup = false;
     if (kind == ChoiceKind::Label) {
-      if (const std::string text = LabelText(ChoiceWindowText(child)); !text.empty()) lastLabel = text;
+      if (const std::string text = LabelText(WindowTextUtf8(child)); !text.empty()) lastLabel = text;
       continue;
     }
     if (kind == ChoiceKind::CheckBox) {
       ChoiceView box;
       box.type = "check box";
       box.id = GetDlgCtrlID(child);
-      box.label = ChoiceWindowText(child);
+      box.label = WindowTextUtf8(child);
       switch (SendMessageW(child, BM_GETCHECK, 0, 0)) {
         case BST_CHECKED: box.state = "checked"; break;
         case BST_INDETERMINATE: box.state = "indeterminate"; break;
@@ -106,7 +87,7 @@ std::vector<ChoiceView> ReadChoices(HWND page) {
     }
     ChoiceButtonView button;
     button.id = GetDlgCtrlID(child);
-    button.caption = ChoiceWindowText(child);
+    button.caption = WindowTextUtf8(child);
     button.checked = SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
     button.enabled = enabled;
     button.shown = shown;

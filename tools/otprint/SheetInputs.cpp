@@ -6,17 +6,10 @@
 
 #include <commctrl.h>
 #include "pal/base/utf.h"
+#include "tools/otprint/SheetWindows.h"
 
 namespace otprint {
 namespace {
-
-bool IsClass(const std::string& kind, const char* name) {
-  if (kind.size() != std::char_traits<char>::length(name)) return false;
-  for (size_t i = 0; i < kind.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(kind[i])) != std::tolower(static_cast<unsigned char>(name[i])))
-      return false;
-  return true;
-}
 
 std::string ShownText(HWND window) {
   WCHAR text[1025] = {};
@@ -27,18 +20,12 @@ std::string ShownText(HWND window) {
   return shown.substr(first, shown.find_last_not_of(' ') - first + 1);
 }
 
-std::string ClassName(HWND window) {
-  WCHAR name[64] = {};
-  GetClassNameW(window, name, 64);
-  return pal::utf::ToUtf8(WStringView(name));
-}
-
 // The up-down control whose buddy the edit is, among its siblings.
 bool HasSpin(HWND edit) {
   HWND parent = GetParent(edit);
   if (parent == nullptr) return false;
   for (HWND sibling = GetWindow(parent, GW_CHILD); sibling != nullptr; sibling = GetWindow(sibling, GW_HWNDNEXT))
-    if (IsClass(ClassName(sibling), "msctls_updown32") &&
+    if (ClassNameIs(ClassNameOf(sibling), "msctls_updown32") &&
         reinterpret_cast<HWND>(SendMessageW(sibling, UDM_GETBUDDY, 0, 0)) == edit)
       return true;
   return false;
@@ -66,12 +53,12 @@ bool ParseTimeOfDay(const std::string& text, int& hour, int& minute) {
 }
 
 bool DescribeInput(HWND window, const std::string& kind, ControlView& control) {
-  if (IsClass(kind, "Edit")) {
+  if (ClassNameIs(kind, "Edit")) {
     control.type = HasSpin(window) ? "spin box" : "edit";
     control.value = ShownText(window);
     return true;
   }
-  if (IsClass(kind, "SysDateTimePick32")) {
+  if (ClassNameIs(kind, "SysDateTimePick32")) {
     control.type = "time picker";
     control.value = ShownText(window);
     return true;
@@ -80,9 +67,9 @@ bool DescribeInput(HWND window, const std::string& kind, ControlView& control) {
 }
 
 bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& value, std::string& error) {
-  const std::string kind = ClassName(control);
+  const std::string kind = ClassNameOf(control);
   pal::UserOutcome done;
-  if (IsClass(kind, "Edit")) {
+  if (ClassNameIs(kind, "Edit")) {
     done = person.Type(control, pal::utf::ToUtf16(value));
     // Leaving the box is what makes it check and keep the value; a box that
     // refused the value showed why and took the focus back.
@@ -91,14 +78,14 @@ bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& v
       error = "the box refused \"" + value + "\"";
       return false;
     }
-  } else if (IsClass(kind, "msctls_trackbar32")) {
+  } else if (ClassNameIs(kind, "msctls_trackbar32")) {
     int position = 0;
     if (!ParseWhole(value, position)) {
       error = "\"" + value + "\" is no slider position";
       return false;
     }
     done = person.SetTrackbar(control, position);
-  } else if (IsClass(kind, "SysDateTimePick32")) {
+  } else if (ClassNameIs(kind, "SysDateTimePick32")) {
     int hour = 0;
     int minute = 0;
     if (!ParseTimeOfDay(value, hour, minute)) {

@@ -5,32 +5,12 @@
 #include "pal/user32/scripteduser.h"
 #include "tools/otprint/DescribeLayout.h"
 #include "tools/otprint/SheetInputs.h"
+#include "tools/otprint/SheetWindows.h"
 
 namespace otprint {
 namespace {
 
 std::string Narrow(const WCHAR* text) { return pal::utf::ToUtf8(text); }
-
-std::string WindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  WString text(static_cast<size_t>(length) + 1, 0);
-  GetWindowTextW(window, text.data(), length + 1);
-  text.resize(static_cast<size_t>(length));
-  return pal::utf::ToUtf8(WStringView(text));
-}
-
-std::string ClassOf(HWND window) {
-  WCHAR name[64] = {};
-  GetClassNameW(window, name, 64);
-  return Narrow(name);
-}
-
-bool SameClass(const std::string& a, const char* b) {
-  if (a.size() != std::char_traits<char>::length(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 std::string ButtonType(LONG_PTR style) {
   switch (style & BS_TYPEMASK) {
@@ -84,45 +64,45 @@ ControlView Describe(HWND page, HWND window) {
   control.tip = ToolTipText(page, window);
   control.enabled = IsWindowEnabled(window) != FALSE;
   control.shown = IsWindowVisible(window) != FALSE;
-  const std::string kind = ClassOf(window);
+  const std::string kind = ClassNameOf(window);
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
   if (DescribeInput(window, kind, control)) return control;
-  if (SameClass(kind, "Button")) {
+  if (ClassNameIs(kind, "Button")) {
     control.type = ButtonType(style);
-    control.caption = WindowText(window);
+    control.caption = WindowTextUtf8(window);
     if (control.type == "check box" || control.type == "radio button") control.value = CheckValue(window);
-  } else if (SameClass(kind, "Static")) {
+  } else if (ClassNameIs(kind, "Static")) {
     control.type = "static";
-    control.caption = WindowText(window);
-  } else if (SameClass(kind, "ComboBox")) {
+    control.caption = WindowTextUtf8(window);
+  } else if (ClassNameIs(kind, "ComboBox")) {
     control.type = "combo box";
     control.current = static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0));
     control.value = ListText(window, CB_GETLBTEXTLEN, CB_GETLBTEXT, control.current);
-    if (control.value.empty()) control.value = WindowText(window);
+    if (control.value.empty()) control.value = WindowTextUtf8(window);
     const LRESULT count = SendMessageW(window, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) control.items.push_back(ListText(window, CB_GETLBTEXTLEN, CB_GETLBTEXT, i));
-  } else if (SameClass(kind, "ListBox")) {
+  } else if (ClassNameIs(kind, "ListBox")) {
     control.type = "list box";
     control.value = ListText(window, LB_GETTEXTLEN, LB_GETTEXT, SendMessageW(window, LB_GETCURSEL, 0, 0));
-  } else if (SameClass(kind, "ScrollBar")) {
+  } else if (ClassNameIs(kind, "ScrollBar")) {
     control.type = "scroll bar";
     control.value = std::to_string(GetScrollPos(window, SB_CTL));
-  } else if (SameClass(kind, "msctls_trackbar32")) {
+  } else if (ClassNameIs(kind, "msctls_trackbar32")) {
     control.type = "trackbar";
     control.value = std::to_string(SendMessageW(window, TBM_GETPOS, 0, 0));
-  } else if (SameClass(kind, "msctls_updown32")) {
+  } else if (ClassNameIs(kind, "msctls_updown32")) {
     control.type = "up-down";
     control.value = std::to_string(SendMessageW(window, UDM_GETPOS32, 0, 0));
-  } else if (SameClass(kind, "SysListView32")) {
+  } else if (ClassNameIs(kind, "SysListView32")) {
     control.type = "list view";
     control.value = std::to_string(SendMessageW(window, LVM_GETITEMCOUNT, 0, 0)) + " items";
-  } else if (SameClass(kind, "SysTreeView32")) {
+  } else if (ClassNameIs(kind, "SysTreeView32")) {
     control.type = "tree view";
-  } else if (SameClass(kind, "SysTabControl32")) {
+  } else if (ClassNameIs(kind, "SysTabControl32")) {
     control.type = "tab";
   } else {
     control.type = kind;
-    control.caption = WindowText(window);
+    control.caption = WindowTextUtf8(window);
   }
   return control;
 }
@@ -137,7 +117,7 @@ std::vector<ControlView> ListControls(HWND page) {
 }
 
 void ReadSheet(HWND sheet, SheetView& view) {
-  view.caption = WindowText(sheet);
+  view.caption = WindowTextUtf8(sheet);
   HWND tab = PropSheet_GetTabControl(sheet);
   const int count = tab != nullptr ? static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) : 0;
   pal::ScriptedUser* user = pal::GetScriptedUser();
