@@ -10,29 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "pf/devmode/UiDeviceModel.h"
-#include "tests/support/MachineRoot.h"
-#include "tests/support/Program.h"
+#include "tools/otprint/OtprintProgramTest.h"
 
 namespace {
 
-class PropertiesDoProgramTest : public ottest::MachineRootTest {
+// Each run in a machine root of its own under the test's root.
+class PropertiesDoProgramTest : public ottest::OtprintProgramTest {
  protected:
-  void SetUp() override {
-    if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
-    std::filesystem::create_directories(m_host);
-  }
-  // Each run in a machine root of its own under the test's root.
-  ottest::ProgramResult Run(const std::string& root, const std::string& args) const {
-    const std::string path = (std::filesystem::path(m_root.Path()) / root).string();
-    std::filesystem::create_directories(path);
-    return ottest::RunOtprint(args, path, (m_host / "stderr.txt").string());
-  }
-  // The describe --json line of a feature.
-  static std::string FeatureLine(const std::string& json, const std::string& feature) {
-    const size_t at = json.find("{\"name\": \"" + feature + "\"");
-    return at == std::string::npos ? std::string() : json.substr(at, json.find('\n', at) - at);
-  }
   // The message boxes printed: each "[caption]" line with the deeper lines
   // below it.
   static std::vector<std::string> Messages(const std::string& out) {
@@ -48,8 +32,6 @@ class PropertiesDoProgramTest : public ottest::MachineRootTest {
     }
     return lines;
   }
-
-  std::filesystem::path m_host = std::filesystem::path(m_root.Path()) / "host";
 };
 
 constexpr const char* kComparedFeatures[] = {"PaperSize", "Duplex",    "JobType", "PaperType",      "InputBin",

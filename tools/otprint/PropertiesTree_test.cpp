@@ -7,29 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "pf/devmode/UiDeviceModel.h"
-#include "tests/support/MachineRoot.h"
-#include "tests/support/Program.h"
+#include "tools/otprint/OtprintProgramTest.h"
 
 namespace {
 
-class TreeTabProgramTest : public ottest::MachineRootTest {
- protected:
-  void SetUp() override {
-    if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
-    std::filesystem::create_directories(m_host);
-  }
-  ottest::ProgramResult Run(const std::string& args) const {
-    return ottest::RunOtprint(args, m_root.Path(), (m_host / "stderr.txt").string());
-  }
-  // The describe --json line of a feature.
-  static std::string TreeFeatureLine(const std::string& json, const std::string& feature) {
-    const size_t at = json.find("{\"name\": \"" + feature + "\"");
-    return at == std::string::npos ? std::string() : json.substr(at, json.find('\n', at) - at);
-  }
-
-  std::filesystem::path m_host = std::filesystem::path(m_root.Path()) / "host";
-};
+class TreeTabProgramTest : public ottest::OtprintProgramTest {};
 
 constexpr char kTreeDocumentOptions[] = "Advanced/Advanced Document Settings/Document Options/";
 
@@ -92,9 +74,9 @@ TEST_F(TreeTabProgramTest, ATreeChoiceEndsWhereSetEnds) {
   const auto setValues = Run("describe --json --printer Set");
   for (const char* feature : {"TonerSave", "Resolution", "Copies", "UseTrueTypeFontReplaceBitmapFont", "Duplex"}) {
     SCOPED_TRACE(feature);
-    const std::string line = TreeFeatureLine(treeValues.out, feature);
+    const std::string line = FeatureLine(treeValues.out, feature);
     ASSERT_FALSE(line.empty());
-    EXPECT_EQ(line, TreeFeatureLine(setValues.out, feature));
+    EXPECT_EQ(line, FeatureLine(setValues.out, feature));
   }
   // The tree shows what was saved: the finest resolution took toner
   // saving off again, in both.
@@ -163,8 +145,8 @@ TEST_F(TreeTabProgramTest, TheAdvancedTabsOwnButtonsAreListedAndDefaultsResetsTh
   ASSERT_EQ(reset.status, 0) << reset.err << reset.out;
   EXPECT_NE(reset.out.find("Advanced/Defaults: pushed\nThe settings were saved.\n"), std::string::npos) << reset.out;
   const auto values = Run("describe --json --printer Reset");
-  EXPECT_NE(TreeFeatureLine(values.out, "Copies").find("\"user\": \"1\"}"), std::string::npos)
-      << TreeFeatureLine(values.out, "Copies");
+  EXPECT_NE(FeatureLine(values.out, "Copies").find("\"user\": \"1\"}"), std::string::npos)
+      << FeatureLine(values.out, "Copies");
   // A caption that no button of the page has is refused.
   const auto missing = Run("properties --printer Reset --do \"Advanced/Nothing\"");
   EXPECT_EQ(missing.status, 1);
@@ -186,8 +168,8 @@ TEST_F(TreeTabProgramTest, TheAdvancedConfigurationTabSwitchesDevmodeEmulation) 
   ASSERT_EQ(changed.status, 0) << changed.err << changed.out;
   EXPECT_NE(changed.out.find("The settings were saved."), std::string::npos) << changed.out;
   const auto values = Run("describe --json --printer Config");
-  EXPECT_NE(TreeFeatureLine(values.out, "DevmodeEmulation").find("\"printerDefault\": \"On\""), std::string::npos)
-      << TreeFeatureLine(values.out, "DevmodeEmulation");
+  EXPECT_NE(FeatureLine(values.out, "DevmodeEmulation").find("\"printerDefault\": \"On\""), std::string::npos)
+      << FeatureLine(values.out, "DevmodeEmulation");
 }
 
 }  // namespace

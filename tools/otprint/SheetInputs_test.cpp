@@ -16,9 +16,7 @@
 #include <winspool.h>
 #include "pal/base/utf.h"
 #include "pal/printcore/printcore.h"
-#include "pf/devmode/UiDeviceModel.h"
-#include "tests/support/MachineRoot.h"
-#include "tests/support/Program.h"
+#include "tools/otprint/OtprintProgramTest.h"
 
 namespace sheetinputs {
 
@@ -29,19 +27,8 @@ struct Typed {
   const char* text;
 };
 
-class SheetInputsTest : public ottest::MachineRootTest {
+class SheetInputsTest : public ottest::OtprintProgramTest {
  protected:
-  void SetUp() override {
-    if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
-    std::filesystem::create_directories(m_host);
-  }
-  ottest::ProgramResult Run(const std::string& args) const {
-    return ottest::RunOtprint(args, m_root.Path(), (m_host / "stderr.txt").string());
-  }
-  static std::string FeatureLine(const std::string& json, const std::string& feature) {
-    const size_t at = json.find("{\"name\": \"" + feature + "\"");
-    return at == std::string::npos ? std::string() : json.substr(at, json.find('\n', at) - at);
-  }
 
   // Opens the printer's preferences, types the values, presses OK; answers
   // whether the sheet closed. The message boxes shown go to `messages`.
@@ -93,8 +80,6 @@ class SheetInputsTest : public ottest::MachineRootTest {
     ClosePrinter(printer);
     return !stayedOpen;
   }
-
-  std::filesystem::path m_host = std::filesystem::path(m_root.Path()) / "host";
 };
 
 TEST_F(SheetInputsTest, TypedValuesEndWhereSetEnds) {

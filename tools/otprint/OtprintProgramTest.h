@@ -1,0 +1,40 @@
+#pragma once
+// Tests that run the build's otprint as a user runs it, on the test's own
+// machine root.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pf/devmode/UiDeviceModel.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/Program.h"
+
+namespace ottest {
+
+class OtprintProgramTest : public MachineRootTest {
+ protected:
+  void SetUp() override {
+    if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+    std::filesystem::create_directories(m_host);
+  }
+  ProgramResult Run(const std::string& args) const {
+    return RunOtprint(args, m_root.Path(), (m_host / "stderr.txt").string());
+  }
+  // Runs in a machine root of its own under the test's root.
+  ProgramResult Run(const std::string& root, const std::string& args) const {
+    const std::string path = (std::filesystem::path(m_root.Path()) / root).string();
+    std::filesystem::create_directories(path);
+    return RunOtprint(args, path, (m_host / "stderr.txt").string());
+  }
+  // The describe --json line of a feature.
+  static std::string FeatureLine(const std::string& json, const std::string& feature) {
+    const size_t at = json.find("{\"name\": \"" + feature + "\"");
+    return at == std::string::npos ? std::string() : json.substr(at, json.find('\n', at) - at);
+  }
+
+  std::filesystem::path m_host = std::filesystem::path(m_root.Path()) / "host";
+};
+
+}  // namespace ottest
