@@ -267,6 +267,30 @@ bool ReplaceSelection(HWND hwnd, EditState& state, WStringView insert, bool noti
   return true;
 }
 
+// The parent chooses the colours: a read-only or disabled edit asks as a
+// static text does, where the default is the dialog's face.
+void PaintEdit(HWND hwnd, const EditState& state) {
+  PAINTSTRUCT paint{};
+  HDC hdc = BeginPaint(hwnd, &paint);
+  if (hdc == nullptr) return;
+  const DWORD style = StyleOf(hwnd);
+  const bool asStatic = (style & ES_READONLY) || !IsWindowEnabled(hwnd);
+  SetTextColor(hdc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  SetBkColor(hdc, GetSysColor(asStatic ? COLOR_BTNFACE : COLOR_WINDOW));
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(hwnd), asStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
+                                                     reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)));
+  if (brush == nullptr) brush = GetSysColorBrush(asStatic ? COLOR_BTNFACE : COLOR_WINDOW);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  FillRect(hdc, &client, brush);
+  WString text = TextOf(hwnd);
+  if (state.passwordChar != 0) text.assign(text.size(), state.passwordChar);
+  SetBkMode(hdc, TRANSPARENT);
+  DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &client,
+            (style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
+  EndPaint(hwnd, &paint);
+}
+
 }  // namespace
 
 namespace pal::detail {
@@ -279,6 +303,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE:
       if (style & ES_PASSWORD) state->passwordChar = u'*';
       return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_PAINT:
+      PaintEdit(hwnd, *state);
+      return 0;
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
       if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
@@ -496,7 +523,40 @@ void ListPick(HWND hwnd, ListBoxState& state, int index) {
     state.list.current = index;
   }
   state.caret = index;
+  InvalidateRect(hwnd, nullptr, TRUE);
   if (style & LBS_NOTIFY) NotifyParent(hwnd, LBN_SELCHANGE);
+}
+
+// An owner-drawn list's owner draws the rows that show, from the top one
+// down, each as tall as the item height.
+void PaintListBox(HWND hwnd, const ListBoxState& state) {
+  PAINTSTRUCT paint{};
+  HDC hdc = BeginPaint(hwnd, &paint);
+  if (hdc == nullptr) return;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+  const bool focused = GetFocus() == hwnd;
+  const bool multiple = MultiSelect(StyleOf(hwnd));
+  for (int i = std::max(0, state.top); i < static_cast<int>(state.list.items.size()); ++i) {
+    const LONG top = static_cast<LONG>(i - state.top) * state.itemHeight;
+    if (top >= client.bottom) break;
+    const auto& item = state.list.items[static_cast<size_t>(i)];
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_LISTBOX;
+    draw.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+    draw.itemID = static_cast<UINT>(i);
+    draw.itemAction = ODA_DRAWENTIRE;
+    const bool selected = multiple ? item.selected : i == state.list.current;
+    draw.itemState = (selected ? ODS_SELECTED : 0) | (focused && i == state.caret ? ODS_FOCUS : 0) |
+                     (enabled ? 0 : ODS_DISABLED);
+    draw.hwndItem = hwnd;
+    draw.hDC = hdc;
+    draw.rcItem = RECT{0, top, client.right, top + state.itemHeight};
+    draw.itemData = static_cast<ULONG_PTR>(item.data);
+    SendMessageW(GetParent(hwnd), WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
+  }
+  EndPaint(hwnd, &paint);
 }
 
 }  // namespace
@@ -511,6 +571,12 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   switch (msg) {
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_PAINT:
+      if (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) {
+        PaintListBox(hwnd, *state);
+        return 0;
+      }
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
     case LB_ADDSTRING:
       return list.Insert(-1, reinterpret_cast<LPCWSTR>(lParam), (style & LBS_SORT) != 0);
     case LB_INSERTSTRING:
@@ -520,6 +586,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case LB_RESETCONTENT:
       list = ItemList{};
       state->top = state->caret = 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case LB_GETCOUNT:
       return static_cast<LRESULT>(list.items.size());
@@ -540,6 +607,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (!list.Valid(wParam)) return LB_ERR;
       list.current = static_cast<int>(wParam);
       state->caret = list.current;
+      InvalidateRect(hwnd, nullptr, TRUE);
       return list.current;
     case LB_GETTEXT:
       return list.Valid(wParam) ? CopyOut(list.items[wParam].text, lParam) : LB_ERR;

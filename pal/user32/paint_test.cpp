@@ -239,3 +239,44 @@ TEST_F(PaintTest, SystemIconsColoursAndRecordedCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintTest, AnOwnerDrawnListBoxHasItsOwnerDrawTheRowsThatShow) {
+  HWND list = CreateWindowExW(0, W("ListBox"), W(""), WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 10,
+                              40, 120, 50, m_owner, reinterpret_cast<HMENU>(static_cast<INT_PTR>(41)), nullptr, nullptr);
+  for (const auto* text : {W("a"), W("b"), W("c"), W("d"), W("e")})
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  SendMessageW(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(20, 0));
+  SendMessageW(list, LB_SETTOPINDEX, 1, 0);
+  SendMessageW(list, LB_SETCURSEL, 2, 0);
+  EXPECT_TRUE(GetUpdateRect(list, nullptr, FALSE)) << "a new selection waits to be drawn";
+  UpdateWindow(list);
+  // 50 pixels show rows 1, 2 and the top of 3; row 2 is the selected one.
+  ASSERT_EQ(Drawn().size(), 3u);
+  for (size_t i = 0; i < Drawn().size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Drawn()[i].itemID, i + 1);
+    EXPECT_EQ(Drawn()[i].hwndItem, list);
+    EXPECT_EQ(Drawn()[i].rect.top, static_cast<LONG>(20 * i));
+    EXPECT_EQ(Drawn()[i].rect.bottom - Drawn()[i].rect.top, 20);
+    EXPECT_EQ((Drawn()[i].itemState & ODS_SELECTED) != 0, i == 1);
+  }
+  EXPECT_EQ(Names(pal::LastPaint(list)).size(), 6u);  // the owner's fill and text for each row
+
+  // Disabled, every row is drawn disabled; a list that is not owner-drawn
+  // asks no one.
+  Drawn().clear();
+  EnableWindow(list, FALSE);
+  RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_FALSE(Drawn().empty());
+  for (const DrawnItem& item : Drawn()) EXPECT_TRUE(item.itemState & ODS_DISABLED);
+  Drawn().clear();
+  HWND plain = CreateWindowExW(0, W("ListBox"), W(""), WS_CHILD | WS_VISIBLE, 10, 100, 120, 50, m_owner, nullptr,
+                               nullptr, nullptr);
+  SendMessageW(plain, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W("a")));
+  RedrawWindow(plain, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_TRUE(Drawn().empty());
+}
+
+}  // namespace

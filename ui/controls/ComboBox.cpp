@@ -14,7 +14,6 @@
 namespace Otpf {
 namespace {
 
-constexpr UINT kLayoutStateIconId = 28709;
 constexpr int kMinVisibleRows = 10;
 
 // A device context of a window for the length of a measure.
@@ -235,21 +234,11 @@ LRESULT CComboBox::OnDrawItem(CMsgInfo* msg) {
 }
 
 void CComboBox::SetItemTextColor(const DRAWITEMSTRUCT& item, COLORREF& previous) {
-  previous = GetTextColor(item.hDC);
-  if (item.itemState & ODS_DISABLED)
-    SetTextColor(item.hDC, GetSysColor(COLOR_GRAYTEXT));
-  else if (item.itemState & ODS_SELECTED)
-    SetTextColor(item.hDC, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  SetOwnerDrawnTextColor(item, previous);
 }
 
 void CComboBox::FillItemBackground(const DRAWITEMSTRUCT& item, COLORREF& previous) {
-  previous = GetBkColor(item.hDC);
-  COLORREF fill = previous;
-  if (item.itemState & ODS_SELECTED) fill = GetSysColor((item.itemState & ODS_DISABLED) ? COLOR_BTNFACE : COLOR_HIGHLIGHT);
-  HBRUSH brush = CreateSolidBrush(fill);
-  if (brush == nullptr) return;
-  FillRect(item.hDC, &item.rcItem, brush);
-  DeleteObject(brush);
+  FillOwnerDrawnBackground(item, previous);
 }
 
 void CComboBox::DrawItemImage(DRAWITEMSTRUCT& item) { DrawStateIcon(item); }
@@ -303,11 +292,7 @@ HICON CComboBox::LoadSystemIcon(LPCWSTR id, int width, int height) {
 }
 
 HICON CComboBox::LoadLayoutGroupIcon(UINT id, int width, int height, bool shared) {
-  WString modules;
-  if (m_dataMgr == nullptr || !m_dataMgr->GetResourceDlls("Layout", modules)) return nullptr;
-  HMODULE module = m_dataMgr->FindModule(modules, id, RT_GROUP_ICON);
-  if (module == nullptr) return nullptr;
-  return static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, shared ? LR_SHARED : 0));
+  return static_cast<HICON>(LoadLayoutIcon(m_dataMgr, id, width, height, shared ? LR_SHARED : 0));
 }
 
 // Tool tips ---------------------------------------------------------------------------------------

@@ -76,12 +76,30 @@ const std::vector<ToolTipRule>& ToolTipRules() {
 
 }  // namespace
 
-HANDLE LoadLayoutIcon(IDataMgr* dataMgr, UINT id) {
+HANDLE LoadLayoutIcon(IDataMgr* dataMgr, UINT id, int width, int height, UINT flags) {
   WString modules;
   if (dataMgr == nullptr || !dataMgr->GetResourceDlls("Layout", modules)) return nullptr;
   HMODULE module = dataMgr->FindModule(modules, id, RT_GROUP_ICON);
   if (module == nullptr) return nullptr;
-  return LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED);
+  return LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, flags);
+}
+
+void SetOwnerDrawnTextColor(const DRAWITEMSTRUCT& item, COLORREF& previous) {
+  previous = GetTextColor(item.hDC);
+  if (item.itemState & ODS_DISABLED)
+    SetTextColor(item.hDC, GetSysColor(COLOR_GRAYTEXT));
+  else if (item.itemState & ODS_SELECTED)
+    SetTextColor(item.hDC, GetSysColor(COLOR_HIGHLIGHTTEXT));
+}
+
+void FillOwnerDrawnBackground(const DRAWITEMSTRUCT& item, COLORREF& previous) {
+  previous = GetBkColor(item.hDC);
+  COLORREF fill = previous;
+  if (item.itemState & ODS_SELECTED) fill = GetSysColor((item.itemState & ODS_DISABLED) ? COLOR_BTNFACE : COLOR_HIGHLIGHT);
+  HBRUSH brush = CreateSolidBrush(fill);
+  if (brush == nullptr) return;
+  FillRect(item.hDC, &item.rcItem, brush);
+  DeleteObject(brush);
 }
 
 POINT CtrlContextMenuPoint(LPARAM lParam, HWND window) {

@@ -154,9 +154,20 @@ LRESULT CALLBACK SubClassWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 // (lParam -1, no cursor position).
 POINT CtrlContextMenuPoint(LPARAM lParam, HWND window);
 
-// An icon of the layout's resource modules, shared and of the default size;
-// null when no module has it.
-HANDLE LoadLayoutIcon(IDataMgr* dataMgr, UINT id);
+// The layout's icon of an option the constraint engine marks.
+inline constexpr UINT kLayoutStateIconId = 28709;
+
+// An icon (RT_GROUP_ICON) of the first of the layout's resource modules that
+// holds it, loaded as LoadImageW would (by default shared and of the default
+// size); null when no module has it.
+HANDLE LoadLayoutIcon(IDataMgr* dataMgr, UINT id, int width = 0, int height = 0,
+                      UINT flags = LR_DEFAULTSIZE | LR_SHARED);
+
+// The colours of a row of an owner-drawn list, the same in every list:
+// grey text for a disabled row, the highlight colours for the selected one.
+// Each gives the context's colour before it in `previous`.
+void SetOwnerDrawnTextColor(const DRAWITEMSTRUCT& item, COLORREF& previous);
+void FillOwnerDrawnBackground(const DRAWITEMSTRUCT& item, COLORREF& previous);
 
 // The text that "<feature>_CustomName" holds; false, and `text` untouched,
 // when it cannot be read or is empty.

@@ -731,6 +731,14 @@ LRESULT CEditBox_Summary::OnCommand(CMsgInfo* msg) {
   return 1;
 }
 
+LRESULT CEditBox_Summary::OnCtlColorStatic(CMsgInfo* msg) {
+  if (msg == nullptr) return 0;
+  auto dc = reinterpret_cast<HDC>(msg->GetWParam());
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+}
+
 bool CEditBox_Summary::OpenSummaryMenu(const std::string& name) {
   if (name.empty()) return false;
   std::unique_ptr<CMenuEntry> entry = CCtrCreator(m_uiInfo, m_dataMgr).CreateMenuEntry(m_dialog, LayoutType_Menu, name, 1);

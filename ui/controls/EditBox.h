@@ -238,6 +238,8 @@ class CEditBox_Summary : public CEditBox {
 
   LRESULT Init() override;
   LRESULT OnCommand(CMsgInfo* msg) override;
+  // Read-only, yet drawn as a normal edit field.
+  LRESULT OnCtlColorStatic(CMsgInfo* msg) override;
 
   virtual bool OpenSummaryMenu(const std::string& name);
   // The summary classes of the tabs name their menu; none here.

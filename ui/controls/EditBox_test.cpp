@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <winnls.h>
 #include "pal/base/utf.h"
+#include "pal/gdi32/recorder.h"
 #include "pf/layout/DXDLayoutAccess.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/ControlsTestSupport.h"
@@ -60,6 +61,9 @@ LRESULT CALLBACK PageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (header->code == UDN_DELTAPOS) return g_routed->OnDeltaPos(&msg);
         return 0;
       }
+      case WM_CTLCOLORSTATIC:
+        if (const LRESULT brush = g_routed->OnCtlColorStatic(&msg)) return brush;
+        break;
       default: break;
     }
   }
@@ -574,10 +578,23 @@ TEST_F(EditBoxTest, ASummaryBoxPassesTheFocusOnAndHasNoContextMenu) {
     EXPECT_EQ(SendMessageW(m_edit, message, 0, 0), 1) << message;
   // Other messages still reach the edit.
   EXPECT_EQ(SendMessageW(m_edit, EM_GETLIMITTEXT, 0, 0), 200);
+  // Read-only, it is painted in the colours of a normal edit field.
+  SendMessageW(m_edit, EM_SETREADONLY, TRUE, 0);
+  const auto painted = [this](const char* name) {
+    InvalidateRect(m_edit, nullptr, TRUE);
+    UpdateWindow(m_edit);
+    for (const pal::GdiCall& call : pal::LastPaint(m_edit))
+      if (call.name == name) return static_cast<COLORREF>(call.args[1]);
+    return COLORREF(CLR_INVALID);
+  };
+  EXPECT_EQ(painted("FillRect"), GetSysColor(COLOR_WINDOW));
   box.reset();
-  // With the wrapper gone the edit is an edit again.
+  // With the wrapper gone the edit is an edit again, read-only in the
+  // dialog's face.
   EXPECT_EQ(SendMessageW(m_edit, WM_CONTEXTMENU, 0, 0), 0);
   EXPECT_EQ(Text(m_edit), "A4");
+  g_routed = nullptr;
+  EXPECT_EQ(painted("FillRect"), GetSysColor(COLOR_BTNFACE));
 }
 
 }  // namespace edittest

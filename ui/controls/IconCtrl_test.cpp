@@ -1,7 +1,7 @@
 // Icon controls and list boxes: the click icon's hover and press states as
 // a person's mouse makes them, where the icons are drawn at 144 dpi, the
-// tool tip, the window class left alone; the list box's listed options and
-// the choice by list position.
+// tool tip, the window class left alone; the list box's listed options, the
+// choice by list position and the rows it draws, plain and iconic.
 
 #include "ui/controls/IconCtrl.h"
 
@@ -47,6 +47,10 @@ LRESULT CALLBACK IconPageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   if (g_iconRouted != nullptr && message == WM_COMMAND && g_iconRouted->IsCtrlId(LOWORD(wParam))) {
     Otpf::CMsgInfo msg(message, wParam, lParam, hwnd);
     return g_iconRouted->OnCommand(&msg);
+  }
+  if (g_iconRouted != nullptr && message == WM_DRAWITEM && g_iconRouted->IsCtrlId(static_cast<int>(wParam))) {
+    Otpf::CMsgInfo msg(message, wParam, lParam, hwnd);
+    return g_iconRouted->OnDrawItem(&msg);
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -297,6 +301,123 @@ TEST_F(IconCtrlTest, AListBoxListsTheShownOptionsAndChoosesByPosition) {
   box.Update();
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
   g_iconRouted = nullptr;
+}
+
+// What the list's last paint drew in each row: its text and where, the
+// icons and the fill.
+struct ListRow {
+  std::string text;
+  LONG textLeft = 0;
+  std::vector<std::vector<int>> icons;  // x, y, width, height
+  COLORREF fill = CLR_INVALID;
+};
+std::vector<ListRow> PaintedRows(HWND list) {
+  RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  std::vector<ListRow> rows(1);
+  for (const pal::GdiCall& call : pal::LastPaint(list)) {
+    if (call.name == "FillRect") rows.back().fill = static_cast<COLORREF>(call.args[1]);
+    if (call.name == "DrawIconEx")
+      rows.back().icons.push_back({int(call.args[0]), int(call.args[1]), int(call.args[3]), int(call.args[4])});
+    if (call.name == "DrawTextW") {
+      rows.back().text = pal::utf::ToUtf8(call.text);
+      rows.back().textLeft = call.rect.left;
+      rows.emplace_back();
+    }
+  }
+  rows.pop_back();
+  return rows;
+}
+
+TEST_F(IconCtrlTest, AListBoxDrawsEachListedOptionWithItsStateIcon) {
+  ASSERT_NE(m_module, nullptr);
+  HWND list = CreateWindowExW(0, W("ListBox"), W(""),
+                              WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 100, 20, 120,
+                              120, m_page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), nullptr, nullptr);
+  m_data.layout["LST_T003_Staple"] = ottest::LayoutItem{Otpf::LayoutType_ListBox, "Staple", kListId, 0, {}};
+  // Left is refused, Saddle marked, Dual hidden; None is current.
+  m_data.handlerTable.optionCodes["Staple"] = {
+      {"Dual", Otpf::CST_HIDE}, {"Left", Otpf::CST_NOTALLOW}, {"Saddle", Otpf::CST_MARKED}};
+  m_manager.options["WarningDisplaying"] = "Show";
+  Otpf::CListBox box(&m_info, &m_data, m_page, "LST_T003_Staple");
+  g_iconRouted = &box;
+  box.Create(nullptr);
+  box.Init();
+  const int small = GetSystemMetrics(SM_CXSMICON);
+  const std::vector<ListRow> rows = PaintedRows(list);
+  ASSERT_EQ(rows.size(), 3u);
+  const int height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  struct Expected {
+    const char* text;
+    bool icon;
+    COLORREF fill;
+  };
+  const Expected expected[] = {{"None", false, GetSysColor(COLOR_HIGHLIGHT)},
+                               {"Left", true, RGB(255, 255, 255)},
+                               {"Saddle", true, RGB(255, 255, 255)}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(expected[i].text);
+    EXPECT_EQ(rows[i].text, expected[i].text) << "the row's option counts the listed ones only";
+    EXPECT_EQ(rows[i].textLeft, small + 1);
+    EXPECT_EQ(rows[i].fill, expected[i].fill);
+    ASSERT_EQ(rows[i].icons.size(), expected[i].icon ? 1u : 0u);
+    if (expected[i].icon) {
+      EXPECT_EQ(rows[i].icons[0], (std::vector<int>{1, height * static_cast<int>(i), small, small}));
+    }
+  }
+  // A dimmed option is drawn as any other: the list draws no grey rows.
+  m_data.handlerTable.optionCodes["Staple"] = {{"Dual", Otpf::CST_HIDE}, {"Left", Otpf::CST_DIMOUT}};
+  box.Update();
+  HDC dc = GetDC(list);
+  DRAWITEMSTRUCT item{ODT_LISTBOX, kListId, 1, ODA_DRAWENTIRE, 0, list, dc, RECT{0, 0, 120, 16}, 0};
+  EXPECT_EQ(SendMessageW(m_page, WM_DRAWITEM, kListId, reinterpret_cast<LPARAM>(&item)), 1);
+  for (const pal::GdiCall& call : pal::RecordedCalls(dc)) {
+    if (call.name == "SetTextColor") {
+      EXPECT_NE(call.args[0], static_cast<LONG_PTR>(GetSysColor(COLOR_GRAYTEXT)));
+    }
+  }
+  // Focus changes and rows past the list are not drawn.
+  for (const auto& [action, id] : {std::pair<UINT, UINT>{ODA_FOCUS, 0}, {ODA_DRAWENTIRE, static_cast<UINT>(-1)}}) {
+    DRAWITEMSTRUCT other{ODT_LISTBOX, kListId, id, action, 0, list, dc, RECT{0, 0, 120, 16}, 0};
+    EXPECT_EQ(SendMessageW(m_page, WM_DRAWITEM, kListId, reinterpret_cast<LPARAM>(&other)), 0);
+  }
+  ReleaseDC(list, dc);
+}
+
+TEST_F(IconCtrlTest, AnIconicListShowsEachOptionsIconAtTheScreensDpi) {
+  ASSERT_NE(m_module, nullptr);
+  HWND list = CreateWindowExW(0, W("ListBox"), W(""),
+                              WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 100, 20, 160,
+                              200, m_page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), nullptr, nullptr);
+  m_data.layout["LST_T017_Staple"] = ottest::LayoutItem{Otpf::LayoutType_ListBox, "Staple", kListId, 0, {}};
+  m_data.handlerTable.optionCodes["Staple"] = {{"Dual", Otpf::CST_HIDE}, {"Left", Otpf::CST_NOTALLOW}};
+  pal::SetDisplayDpi(144, 144);
+  // Rows take the option's icon, or the list's own (7018) when the option
+  // names none; the refused option shows no warning.
+  Otpf::CIconicListBox box(&m_info, &m_data, m_page, "LST_T017_Staple", {7018, 36, 38, 57, 18});
+  g_iconRouted = &box;
+  box.Create(nullptr);
+  box.Init();
+  EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), 57);
+  const std::vector<ListRow> rows = PaintedRows(list);
+  ASSERT_EQ(rows.size(), 3u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].text);
+    EXPECT_EQ(rows[i].textLeft, 86);  // 57 at 144 dpi, rounded
+    ASSERT_EQ(rows[i].icons.size(), 1u);
+    EXPECT_EQ(rows[i].icons[0], (std::vector<int>{27, 57 * static_cast<int>(i), 54, 54}));
+  }
+  EXPECT_EQ(rows[0].text, "None");
+  EXPECT_EQ(rows[2].text, "Saddle");
+  // An icon no module holds draws no icon, the text still.
+  Otpf::CListBox_ImageType imageType(&m_info, &m_data, m_page, "LST_T017_Staple");
+  g_iconRouted = &imageType;
+  imageType.Create(nullptr);
+  imageType.Init();
+  const std::vector<ListRow> missing = PaintedRows(list);
+  ASSERT_EQ(missing.size(), 3u);
+  EXPECT_TRUE(missing[0].icons.empty()) << "no module holds the image-type list's default icon";
+  EXPECT_EQ(missing[1].icons.size(), 1u) << "Left names its own icon";
+  EXPECT_EQ(missing[0].text, "None");
 }
 
 }  // namespace icontest

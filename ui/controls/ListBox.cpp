@@ -1,9 +1,17 @@
 #include "ui/controls/ListBox.h"
 
+#include <cstdlib>
+#include <vector>
+
 #include "pf/constraint/CstMessageCreator.h"
 #include "ui/display/DspBasic.h"
 
 namespace Otpf {
+
+CListBox::~CListBox() {
+  for (HICON icon : {m_warningIcon, m_layoutStateIcon})
+    if (icon != nullptr) DestroyIcon(icon);
+}
 
 LRESULT CListBox::OnCommand(CMsgInfo* msg) {
   if (msg == nullptr || msg->GetMessage() != WM_COMMAND || HIWORD(msg->GetWParam()) != LBN_SELCHANGE) return 0;
@@ -48,12 +56,109 @@ void CListBox::Refresh(int flags, bool forced) {
   if (flags != 0 || forced) UpdateStateDisplay();
 }
 
+void CListBox::SetRowHeight(int height) {
+  SendMessageW(m_window, LB_SETITEMHEIGHT, static_cast<WPARAM>(-1), MAKELPARAM(height, 0));
+  SendMessageW(m_window, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
+}
+
 void CListBox::SetItemHeight(HDC dc) {
   TEXTMETRICW metrics{};
   if (dc == nullptr || !GetTextMetricsW(dc, &metrics)) return;
-  const int height = MulDiv(metrics.tmHeight - 3, GetDeviceCaps(dc, LOGPIXELSY), 96);
-  SendMessageW(m_window, LB_SETITEMHEIGHT, static_cast<WPARAM>(-1), MAKELPARAM(height, 0));
-  SendMessageW(m_window, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
+  SetRowHeight(MulDiv(metrics.tmHeight - 3, GetDeviceCaps(dc, LOGPIXELSY), 96));
+}
+
+// Drawing -----------------------------------------------------------------------------------------
+
+UINT CListBox::OptionOfItem(const DRAWITEMSTRUCT& item) const {
+  return m_info->VisibleToIndex(static_cast<int>(item.itemID));
+}
+
+LRESULT CListBox::OnDrawItem(CMsgInfo* msg) {
+  const auto* item = msg != nullptr ? reinterpret_cast<const DRAWITEMSTRUCT*>(msg->GetLParam()) : nullptr;
+  if (item == nullptr || !m_info || item->hDC == nullptr) return 0;
+  if (!(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) || static_cast<int>(item->itemID) < 0) return 0;
+  COLORREF text = 0;
+  COLORREF background = 0;
+  SetItemTextColor(*item, text);
+  FillItemBackground(*item, background);
+  DrawStateIcon(*item);
+  DrawItemText(*item);
+  SetTextColor(item->hDC, text);
+  SetBkColor(item->hDC, background);
+  return 1;
+}
+
+void CListBox::SetItemTextColor(const DRAWITEMSTRUCT& item, COLORREF& previous) {
+  SetOwnerDrawnTextColor(item, previous);
+}
+
+void CListBox::FillItemBackground(const DRAWITEMSTRUCT& item, COLORREF& previous) {
+  FillOwnerDrawnBackground(item, previous);
+}
+
+void CListBox::DrawStateIcon(const DRAWITEMSTRUCT& item) {
+  const int width = GetSystemMetrics(SM_CXSMICON);
+  const int height = GetSystemMetrics(SM_CYSMICON);
+  HICON icon = nullptr;
+  switch (m_info->GetOptionState(OptionOfItem(item))) {
+    case kCtrlStateNotAllowed:
+      if (m_warningIcon == nullptr)
+        m_warningIcon = static_cast<HICON>(LoadImageW(nullptr, IDI_WARNING, IMAGE_ICON, width, height, LR_SHARED));
+      icon = m_warningIcon;
+      break;
+    case kCtrlStateMarked:
+      if (m_layoutStateIcon == nullptr)
+        m_layoutStateIcon = static_cast<HICON>(LoadLayoutIcon(m_dataMgr, kLayoutStateIconId, width, height, LR_SHARED));
+      icon = m_layoutStateIcon;
+      break;
+    default:
+      // A list shows no information icon.
+      return;
+  }
+  if (icon == nullptr) return;
+  DrawIconEx(item.hDC, item.rcItem.left + 1, item.rcItem.top, icon, width, height, 0, nullptr, DI_NORMAL);
+}
+
+void CListBox::DrawItemText(const DRAWITEMSTRUCT& item) {
+  SetBkMode(item.hDC, TRANSPARENT);
+  const WString text = m_info->GetOptionText(OptionOfItem(item));
+  RECT rect = item.rcItem;
+  rect.left = GetSystemMetrics(SM_CXSMICON) + 1;
+  DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &rect, DT_VCENTER | DT_SINGLELINE);
+}
+
+// Iconic list boxes -------------------------------------------------------------------------------
+
+void CIconicListBox::SetItemHeight(HDC dc) {
+  const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+  SetRowHeight(MulDiv(m_metrics.rowHeight, dpi, 96));
+}
+
+UINT CIconicListBox::IconOfOption(UINT option) {
+  if (m_info->GetOptionCount() == 0) return m_metrics.defaultIcon;
+  std::vector<std::string> values;
+  if (FAILED(m_dataMgr->GetOptionAttributeValues(GetFeatureName(), m_info->GetOptionKey(option), "*Icon:", values)) ||
+      values.size() < 2)
+    return m_metrics.defaultIcon;
+  return static_cast<UINT>(std::strtoul(values[1].c_str(), nullptr, 10));
+}
+
+void CIconicListBox::DrawItemIcon(const DRAWITEMSTRUCT& item) {
+  HICON icon = static_cast<HICON>(LoadLayoutIcon(m_dataMgr, IconOfOption(OptionOfItem(item)), 0, 0, 0));
+  if (icon == nullptr) return;
+  const int x = MulDiv(m_metrics.iconLeft, GetDeviceCaps(item.hDC, LOGPIXELSX), 96);
+  const int width = MulDiv(m_metrics.iconSize, GetDeviceCaps(item.hDC, LOGPIXELSX), 96);
+  const int height = MulDiv(m_metrics.iconSize, GetDeviceCaps(item.hDC, LOGPIXELSY), 96);
+  DrawIconEx(item.hDC, x, item.rcItem.top, icon, width, height, 0, nullptr, DI_NORMAL);
+  DestroyIcon(icon);
+}
+
+void CIconicListBox::DrawItemText(const DRAWITEMSTRUCT& item) {
+  SetBkMode(item.hDC, TRANSPARENT);
+  const WString text = m_info->GetOptionText(OptionOfItem(item));
+  RECT rect = item.rcItem;
+  rect.left = MulDiv(m_metrics.textLeft, GetDeviceCaps(item.hDC, LOGPIXELSX), 96);
+  DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &rect, DT_VCENTER | DT_SINGLELINE);
 }
 
 }  // namespace Otpf
