@@ -267,6 +267,16 @@ bool ReplaceSelection(HWND hwnd, EditState& state, WStringView insert, bool noti
   return true;
 }
 
+constexpr int kComboFieldId = 1001;
+
+// Whether the edit is the field a drop-down combo box made for itself.
+bool IsComboField(HWND edit) {
+  HWND parent = GetParent(edit);
+  WCHAR name[16] = {};
+  return parent != nullptr && GetDlgCtrlID(edit) == kComboFieldId && GetClassNameW(parent, name, 16) != 0 &&
+         EqualNoCase(name, u"ComboBox");
+}
+
 // The parent chooses the colours: a read-only or disabled edit asks as a
 // static text does, where the default is the dialog's face.
 void PaintEdit(HWND hwnd, const EditState& state) {
@@ -413,6 +423,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_KEYDOWN: {
+      // The field of a combo box leaves moving through the list to it.
+      if ((wParam == VK_UP || wParam == VK_DOWN) && IsComboField(hwnd))
+        return SendMessageW(GetParent(hwnd), msg, wParam, lParam);
       const size_t length = TextOf(hwnd).size();
       switch (wParam) {
         case VK_DELETE:
@@ -703,11 +716,9 @@ constexpr int kComboButtonWidth = 17;
 struct ComboState : ControlState {
   ItemList list;
   bool dropped = false;
-  size_t limit = kLargestEditLimit;
-  // The edit part's selection is either a caret at the end of its text or
-  // the whole text, which the next character replaces.
-  bool allSelected = false;
   HWND listWindow = nullptr;  // the drop-down list, a pop-up shown while dropped
+  HWND field = nullptr;       // the edit field of a combo box with one
+  bool settingField = false;  // the combo box itself is writing the field
   int fieldHeight = 18;       // the selection field's item height
   int itemHeight = 16;        // the list's item height
   int droppedWidth = 0;       // the list's least width; 0: the control's
@@ -739,11 +750,22 @@ RECT ComboFieldRect(HWND hwnd) {
               std::max<LONG>(kComboBorder, client.bottom - kComboBorder)};
 }
 
+// The combo box's text, kept in its edit field too when it has one; the
+// owner hears nothing of text the combo box writes itself.
+void SetComboText(HWND hwnd, ComboState& state, const WString& text) {
+  StoreText(hwnd, text);
+  if (state.field == nullptr || !IsWindow(state.field)) return;
+  state.settingField = true;
+  SendMessageW(state.field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  state.settingField = false;
+}
+
 void ComboSelect(HWND hwnd, ComboState& state, int index) {
   state.list.current = index;
-  StoreText(hwnd, index >= 0 ? state.list.items[static_cast<size_t>(index)].text : WString());
+  SetComboText(hwnd, state, index >= 0 ? state.list.items[static_cast<size_t>(index)].text : WString());
   InvalidateRect(hwnd, nullptr, TRUE);
 }
+
 
 // Places the list below the control, as wide as the control or the
 // dropped width, as tall as its rows (at most the least visible count).
@@ -773,6 +795,30 @@ void ComboDrop(HWND hwnd, ComboState& state, bool drop) {
     }
   }
   if (!drop) NotifyParent(hwnd, CBN_CLOSEUP);
+}
+
+// What the field tells its combo box, told on to the owner as the combo
+// box's own notifications.
+LRESULT OnFieldCommand(HWND hwnd, ComboState& state, WORD code) {
+  switch (code) {
+    case EN_UPDATE:
+    case EN_CHANGE:
+      if (state.settingField) return 0;
+      StoreText(hwnd, TextOf(state.field));
+      NotifyParent(hwnd, code == EN_UPDATE ? CBN_EDITUPDATE : CBN_EDITCHANGE);
+      return 0;
+    case EN_SETFOCUS:
+      NotifyParent(hwnd, CBN_SETFOCUS);
+      return 0;
+    case EN_KILLFOCUS:
+      if (GetFocus() != hwnd) {
+        ComboDrop(hwnd, state, false);
+        NotifyParent(hwnd, CBN_KILLFOCUS);
+      }
+      return 0;
+    default:
+      return 0;
+  }
 }
 
 // A person's pick of a list item: a drop-down list opens and takes the
@@ -879,8 +925,7 @@ BOOL GetComboBoxInfo(HWND hwndCombo, PCOMBOBOXINFO pcbi) {
                       : state->dropped                                    ? STATE_SYSTEM_PRESSED
                                                                           : 0;
   pcbi->hwndCombo = hwndCombo;
-  // The stand-in's editable combo boxes keep their text themselves.
-  pcbi->hwndItem = HasEdit(StyleOf(hwndCombo)) ? hwndCombo : nullptr;
+  pcbi->hwndItem = state->field;
   pcbi->hwndList = state->listWindow;
   return TRUE;
 }
@@ -904,8 +949,19 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (auto* list = state->listWindow ? StateOf<ComboListState>(state->listWindow) : nullptr) list->combo = hwnd;
       }
       if (IsOwnerDrawn(style)) MeasureComboItems(hwnd, *state);
+      if (HasEdit(style)) {
+        const RECT field = ComboFieldRect(hwnd);
+        const DWORD fieldStyle = WS_CHILD | WS_VISIBLE | ((style & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
+        state->field = CreateWindowExW(0, u"Edit", nullptr, fieldStyle, field.left, field.top, field.right - field.left,
+                                       field.bottom - field.top, hwnd,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kComboFieldId)), nullptr, nullptr);
+      }
       return 0;
     }
+    case WM_COMMAND:
+      if (state->field != nullptr && reinterpret_cast<HWND>(lParam) == state->field)
+        return OnFieldCommand(hwnd, *state, HIWORD(wParam));
+      return 0;
     case WM_DESTROY:
       if (state->listWindow != nullptr && IsWindow(state->listWindow)) DestroyWindow(state->listWindow);
       state->listWindow = nullptr;
@@ -948,7 +1004,11 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS | (HasEdit(style) ? DLGC_HASSETSEL : 0);
     case WM_SETTEXT: {
-      if (HasEdit(style)) return DefWindowProcW(hwnd, msg, wParam, lParam);
+      if (HasEdit(style)) {
+        const auto* text = reinterpret_cast<LPCWSTR>(lParam);
+        SetComboText(hwnd, *state, text != nullptr ? WString(text) : WString());
+        return TRUE;
+      }
       // A drop-down list shows only its items: the text selects one.
       int index = list.Find(-1, reinterpret_cast<LPCWSTR>(lParam), true);
       if (index == CB_ERR) return CB_ERR;
@@ -967,7 +1027,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case CB_RESETCONTENT:
       list = ItemList{};
-      StoreText(hwnd, {});
+      SetComboText(hwnd, *state, {});
       return CB_OKAY;
     case CB_GETCOUNT:
       return static_cast<LRESULT>(list.items.size());
@@ -1006,7 +1066,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return state->dropped ? TRUE : FALSE;
     case CB_LIMITTEXT:
       if (!HasEdit(style)) return CB_ERR;
-      state->limit = wParam ? static_cast<size_t>(wParam) : kLargestEditLimit;
+      if (state->field != nullptr) SendMessageW(state->field, EM_LIMITTEXT, wParam, 0);
       return TRUE;
     case kUserPickItem:
       ComboPick(hwnd, *state, static_cast<int>(wParam));
@@ -1023,27 +1083,14 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
       }
-      WString text = TextOf(hwnd);
-      if (state->allSelected && (c == VK_BACK || c >= 0x20)) text.clear();
-      if (c == VK_BACK) {
-        if (!state->allSelected && !text.empty()) text.pop_back();
-      } else if (c >= 0x20) {
-        if (text.size() + 1 > state->limit) return 0;
-        text.push_back(c);
-      } else {
-        return 0;
-      }
-      state->allSelected = false;
-      StoreText(hwnd, text);
-      NotifyParent(hwnd, CBN_EDITUPDATE);
-      NotifyParent(hwnd, CBN_EDITCHANGE);
-      return 0;
+      // Typing goes to the field.
+      return state->field != nullptr ? SendMessageW(state->field, msg, wParam, lParam) : 0;
     }
     case CB_SETEDITSEL: {
       if (!HasEdit(style)) return CB_ERR;
       const auto start = static_cast<SHORT>(LOWORD(lParam));
       const auto end = static_cast<SHORT>(HIWORD(lParam));
-      state->allSelected = start == 0 && (end == -1 || end >= static_cast<SHORT>(TextOf(hwnd).size()));
+      if (state->field != nullptr) SendMessageW(state->field, EM_SETSEL, static_cast<WPARAM>(start), end);
       return TRUE;
     }
     case WM_KEYDOWN: {
@@ -1059,9 +1106,15 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_SETFOCUS:
+      // The field takes the focus; it tells the owner.
+      if (state->field != nullptr && IsWindow(state->field)) {
+        SetFocus(state->field);
+        return 0;
+      }
       NotifyParent(hwnd, CBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      if (state->field != nullptr && reinterpret_cast<HWND>(wParam) == state->field) return 0;
       ComboDrop(hwnd, *state, false);
       NotifyParent(hwnd, CBN_KILLFOCUS);
       return 0;

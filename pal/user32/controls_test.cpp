@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pal/gdi32/recorder.h"
@@ -217,6 +218,61 @@ TEST_F(StandardControlsTest, TheScriptedUserTypesKeyByKeyAndTabsOn) {
   ASSERT_FALSE(ControlNotes().empty());
   EXPECT_EQ(ControlNotes().front(), std::make_pair(30, static_cast<int>(EN_KILLFOCUS)));
   DestroyWindow(dialog);
+}
+
+TEST_F(StandardControlsTest, ADropDownComboBoxTypesInItsOwnField) {
+  HWND other = Make(W("Edit"), WS_TABSTOP, 20);
+  HWND combo = Make(W("ComboBox"), CBS_DROPDOWN | CBS_AUTOHSCROLL, 21);
+  for (const auto* item : {W("Draft"), W("Final")})
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+  HWND field = info.hwndItem;
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(GetParent(field), combo);
+  EXPECT_EQ(GetDlgCtrlID(field), 1001);
+  const auto text = [](HWND window) {
+    WCHAR buffer[32] = {};
+    GetWindowTextW(window, buffer, 32);
+    return WString(buffer);
+  };
+  // The program's choice shows in the field without an edit notification.
+  SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  EXPECT_EQ(text(field), W("Final"));
+  EXPECT_EQ(text(combo), W("Final"));
+  EXPECT_TRUE(ControlNotes().empty());
+
+  // A person's typing: the field takes the focus and the keys, the owner
+  // hears the combo box's own notifications, the limit holds.
+  SendMessageW(combo, CB_LIMITTEXT, 4, 0);
+  SetFocus(other);
+  ControlNotes().clear();
+  pal::ScriptedUser user;
+  ASSERT_TRUE(user.Type(combo, W("Proof")));
+  EXPECT_EQ(GetFocus(), field);
+  EXPECT_EQ(text(field), W("Proo"));
+  EXPECT_EQ(text(combo), W("Proo"));
+  std::vector<int> codes;
+  for (const auto& [id, code] : ControlNotes())
+    if (id == 21) codes.push_back(code);
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), CBN_SETFOCUS);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITUPDATE), 4);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITCHANGE), 4);
+  // The arrow keys in the field move through the list; leaving the field
+  // leaves the combo box.
+  ControlNotes().clear();
+  SendMessageW(field, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(text(field), W("Draft"));
+  SetFocus(other);
+  EXPECT_NE(std::find(ControlNotes().begin(), ControlNotes().end(), std::make_pair(21, static_cast<int>(CBN_KILLFOCUS))),
+            ControlNotes().end());
+  // A drop-down list has no field.
+  HWND list = Make(W("ComboBox"), CBS_DROPDOWNLIST, 22);
+  ASSERT_TRUE(GetComboBoxInfo(list, &info));
+  EXPECT_EQ(info.hwndItem, nullptr);
 }
 
 // Counts the WM_PAINT each window gets.

@@ -234,10 +234,20 @@ UserOutcome ScriptedUser::Type(HWND control, WStringView text) {
   const bool combo = ClassIs(control, u"ComboBox");
   if (!combo && !ClassIs(control, u"Edit")) return Refuse(action, "not an edit or combo box");
   if (!combo && (GetWindowLongPtrW(control, GWL_STYLE) & ES_READONLY)) return Refuse(action, "the edit is read-only");
+  // A combo box with a field takes the keys there.
+  HWND target = control;
+  if (combo) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetComboBoxInfo(control, &info) && info.hwndItem != nullptr) target = info.hwndItem;
+  }
   // A click into the control, everything selected, then the keys.
   MouseClick(control, Centre(control));
-  Input(control, combo ? CB_SETEDITSEL : EM_SETSEL, 0, combo ? MAKELPARAM(0, -1) : -1);
-  HWND target = control;
+  if (target != control && GetFocus() != target) SetFocus(target);
+  if (target == control && combo)
+    Input(control, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+  else
+    Input(target, EM_SETSEL, 0, -1);
   for (WCHAR c : text) {
     if (!IsWindow(target)) return Refuse(action, "the control went away");
     const UINT key = VirtualKeyOf(c);

@@ -18,7 +18,6 @@
 namespace editcombotest {
 
 constexpr int kComboId = 1401;
-constexpr int kFieldId = 1001;  // the edit field inside the combo box
 constexpr int kOtherId = 1500;
 
 std::string Narrow(const WString& text) { return pal::utf::ToUtf8(text); }
@@ -120,14 +119,15 @@ class EditComboBoxTest : public ottest::ControlsTest {
     return CreateWindowExW(0, kind, W(""), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, y, 120, 24, m_page,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
   }
-  // A drop-down combo box; `withField` gives it the edit field that the
-  // system's combo box makes.
+  // A drop-down combo box with the edit field it makes itself, or a
+  // drop-down list, which has none.
   void MakeWindow(bool withField = true) {
-    m_combo = CreateWindowExW(0, W("ComboBox"), W(""), WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 10, 30, 140, 24, m_page,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kComboId)), nullptr, nullptr);
-    m_field = withField ? CreateWindowExW(0, W("Edit"), W(""), WS_CHILD | WS_VISIBLE, 2, 2, 110, 20, m_combo,
-                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFieldId)), nullptr, nullptr)
-                        : nullptr;
+    m_combo = CreateWindowExW(0, W("ComboBox"), W(""), WS_CHILD | WS_VISIBLE | (withField ? CBS_DROPDOWN : CBS_DROPDOWNLIST),
+                              10, 30, 140, 24, m_page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kComboId)), nullptr,
+                              nullptr);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    m_field = GetComboBoxInfo(m_combo, &info) ? info.hwndItem : nullptr;
   }
   template <class T = EditCombo>
   std::unique_ptr<T> Make(const std::string& name = "CMB_D054_FontSize", bool withField = true) {
@@ -201,6 +201,7 @@ TEST_F(EditComboBoxTest, TheListSkipsHiddenOptionsAndTheFieldShowsTheValue) {
     EXPECT_EQ(start, Wide(c.field).size()) << c.value;
     EXPECT_EQ(end, Wide(c.field).size()) << c.value;
     combo.reset();
+    g_routedCombo = nullptr;
     DestroyWindow(m_combo);
   }
 }
@@ -216,6 +217,7 @@ TEST_F(EditComboBoxTest, TheFieldIsSubclassedOnceAndGivenBackWithTheControl) {
   SendMessageW(m_field, WM_CHAR, 'x', 1);
   EXPECT_EQ(Text(m_field), "11x");
   combo.reset();
+  g_routedCombo = nullptr;
   EXPECT_EQ(GetWindowLongPtrW(m_field, GWLP_WNDPROC), original);
   EXPECT_EQ(GetWindowLongPtrW(m_field, GWLP_USERDATA), 0);
   SendMessageW(m_field, WM_SYSKEYDOWN, 'B', 0);  // no wrapper is reached any more
@@ -285,6 +287,7 @@ TEST_F(EditComboBoxTest, LeavingForCancelOrDefaultsOrAfterCancelDoesNotCheck) {
     Otpf::CMsgInfo msg = KillFocus();
     EXPECT_EQ(combo->ShouldValidate(&msg), c.check) << c.focusId << " " << c.cancelled << " " << c.restoring;
     combo.reset();
+    g_routedCombo = nullptr;
     DestroyWindow(m_combo);
   }
   auto combo = Make();
@@ -308,22 +311,24 @@ TEST_F(EditComboBoxTest, NotificationsReachTheirHandlers) {
       {{CBN_KILLFOCUS}, {"KillFocus"}},
       {{CBN_EDITUPDATE}, {"EditChange"}},
       {{CBN_EDITCHANGE}, {}},
-      {{CBN_CLOSEUP}, {"Update"}},
+      // Showing the value writes the field, which reports it as an edit.
+      {{CBN_CLOSEUP}, {"Update", "EditChange"}},
   };
   for (const Case& c : plain) {
     auto combo = Make();
     for (WORD code : c.codes) Notify(code);
     EXPECT_EQ(combo->calls, c.calls) << c.codes[0];
     combo.reset();
+    g_routedCombo = nullptr;
     DestroyWindow(m_combo);
   }
   // A saved-setting name: a closed list that ended with a choice shows it,
   // one without a choice takes the typed name.
   const Case favorite[] = {
-      {{CBN_SELENDOK, CBN_CLOSEUP}, {"SelChange", "Update"}},
+      {{CBN_SELENDOK, CBN_CLOSEUP}, {"SelChange", "Update", "EditChange"}},
       {{CBN_SELENDCANCEL, CBN_CLOSEUP}, {"EditChange"}},
       {{CBN_SELENDOK, CBN_EDITUPDATE, CBN_CLOSEUP}, {"SelChange", "EditChange", "EditChange"}},
-      {{CBN_SELENDOK, CBN_CLOSEUP, CBN_CLOSEUP}, {"SelChange", "Update", "EditChange"}},
+      {{CBN_SELENDOK, CBN_CLOSEUP, CBN_CLOSEUP}, {"SelChange", "Update", "EditChange", "EditChange"}},
       {{CBN_KILLFOCUS}, {"KillFocus"}},
   };
   for (const Case& c : favorite) {
@@ -331,6 +336,7 @@ TEST_F(EditComboBoxTest, NotificationsReachTheirHandlers) {
     for (WORD code : c.codes) Notify(code);
     EXPECT_EQ(combo->calls, c.calls) << c.codes[0] << " " << c.codes.size();
     combo.reset();
+    g_routedCombo = nullptr;
     DestroyWindow(m_combo);
   }
 }
@@ -368,6 +374,7 @@ TEST_F(EditComboBoxTest, SavedSettingNamesKeepTheirLimitsInDeviceBytes) {
     EXPECT_EQ(combo->IsNameAcceptable(Wide(c.name), c.refuseDigits), c.accepted)
         << c.codePage << " " << c.utf8 << " " << c.name;
     combo.reset();
+    g_routedCombo = nullptr;
     DestroyWindow(m_combo);
   }
 }
@@ -397,6 +404,7 @@ TEST_F(EditComboBoxTest, ALongNameIsCutAtWholeCharacters) {
     combo->TruncateName(name);
     EXPECT_EQ(Narrow(name), c.cut) << c.codePage << " " << c.name;
     combo.reset();
+    g_routedCombo = nullptr;
     DestroyWindow(m_combo);
   }
 }
