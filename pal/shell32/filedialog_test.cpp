@@ -14,7 +14,7 @@
 #include <windows.h>
 #include "tests/support/MachineRoot.h"
 
-namespace {
+namespace filedialogtest {
 
 void MakeFile(const WString& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -295,4 +295,4 @@ TEST_F(ClassicDialogTest, ASaveDialogProposesTheNameAndAddsTheExtension) {
   EXPECT_EQ(shown[0].fileName, W("settings.fav"));
 }
 
-}  // namespace
+}  // namespace filedialogtest

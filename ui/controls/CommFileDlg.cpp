@@ -51,6 +51,7 @@ bool IsSlash(WCHAR c) { return c == u'\\' || c == u'/'; }
 // Makes each missing folder of the path, parents first; false at the first
 // that cannot be made.
 bool MakeFolders(const WString& path) {
+  if (path.empty()) return false;  // no folder can have that name
   for (size_t at = 0; at <= path.size(); ++at) {
     if (at < path.size() && !IsSlash(path[at])) continue;
     const WString prefix = path.substr(0, at);

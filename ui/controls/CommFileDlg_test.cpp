@@ -16,7 +16,7 @@
 #include "pf/model/SharedFolders.h"
 #include "tests/support/MachineRoot.h"
 
-namespace {
+namespace commfiledlgtests {
 namespace commfiletest {
 
 enum class Path { Item, Classic };
@@ -211,9 +211,26 @@ TEST_F(CommFileDlgTest, TheSaveDialogAlwaysMakesItsFolder) {
   EXPECT_TRUE(dialog.PrepareFolder(path));
   EXPECT_EQ(path, W("C:\\Export\\Settings"));
   EXPECT_TRUE(commfiletest::IsDirectory(W("C:\\Export\\Settings")));
-  path = W("C:\\Data\\Forms\\a4.frm\\Sub");
-  EXPECT_TRUE(dialog.PrepareFolder(path));
-  EXPECT_EQ(path, documents);
+  for (const char16_t* unusable : {u"C:\\Data\\Forms\\a4.frm\\Sub", u""}) {
+    path = unusable;
+    EXPECT_TRUE(dialog.PrepareFolder(path));
+    EXPECT_EQ(path, documents);
+  }
+}
+
+TEST_F(CommFileDlgTest, ASaveDialogWithoutAFolderOpensInTheDocumentsFolder) {
+  WString documents;
+  Otpf::GetMyDocumentsFolder(documents);
+  for (commfiletest::Path path : {commfiletest::Path::Item, commfiletest::Path::Classic}) {
+    Use(path);
+    Otpf::CCommSaveFileDlg dialog(nullptr, nullptr);
+    m_user.ChooseFile(W("C:\\Data\\Forms\\export.fav"));
+    WString folder;
+    WString name;
+    ASSERT_TRUE(dialog.Show(folder, name));
+    EXPECT_EQ(LastShown().folder, documents);
+    EXPECT_EQ(name, W("export.fav"));
+  }
 }
 
 TEST_F(CommFileDlgTest, ARelativeStartFolderOpensBelowTheCurrentDirectory) {
@@ -259,4 +276,4 @@ TEST_F(CommFileDlgTest, TheClassicFilterListHoldsEveryFilter) {
   EXPECT_EQ(shown.options & OFN_NOCHANGEDIR, OFN_NOCHANGEDIR);
 }
 
-}  // namespace
+}  // namespace commfiledlgtests

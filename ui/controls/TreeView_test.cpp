@@ -16,10 +16,10 @@
 #include "ui/controls/ListView.h"
 #include "ui/controls/ToolTip.h"
 
-namespace {
+namespace treeviewtest {
 
-constexpr int kTreeId = 1501;
-constexpr int kListId = 1502;
+constexpr int kTreeViewCtrlId = 1501;
+constexpr int kListViewCtrlId = 1502;
 
 // Adds the layout's children and the "Name" strings of the headings.
 class TreeDataMgr : public ottest::ControlsDataMgr {
@@ -70,7 +70,7 @@ class TreeViewTest : public ottest::ControlsTest {
     m_page = CreateWindowExW(0, W("Static"), W("Page"), WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                              nullptr, nullptr);
     m_tree = CreateWindowExW(0, WC_TREEVIEWW, W(""), WS_CHILD | WS_VISIBLE, 10, 10, 200, 200, m_page,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), nullptr, nullptr);
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeViewCtrlId)), nullptr, nullptr);
     for (const char* feature : {"PaperSize", "Duplex", "Orientation", "Staple"}) m_manager.AddFeature(feature, {"A"});
     m_data.displayNames = {{"PaperSize", W("Paper &size")},
                            {"Duplex", W("&&Duplex (&D)")},
@@ -78,7 +78,7 @@ class TreeViewTest : public ottest::ControlsTest {
                            {"Staple", W("Staple")},
                            {"Fold", W("&Fold")}};
     m_data.strings = {{700, W("&Paper")}, {701, W("Finishing")}};
-    m_data.layout["TV_D030_Summary"] = {Otpf::LayoutType_Tree, "", kTreeId, 0, {}};
+    m_data.layout["TV_D030_Summary"] = {Otpf::LayoutType_Tree, "", kTreeViewCtrlId, 0, {}};
     Heading("NODE_Paper", 700, {"NODE_PaperSize", "NODE_Punch", "NODE_Duplex", "TXT_D030_Note", "NODE_Orientation"});
     Heading("NODE_Finishing", 701, {"NODE_Fold", "NODE_Trim"});
     Node("NODE_PaperSize", "PaperSize");
@@ -258,12 +258,12 @@ TEST_F(TreeViewTest, TheCreatorMakesATreeForTheTreeKind) {
 // A list view's variants fill it; the base only consumes its clicks.
 TEST_F(TreeViewTest, AListViewConsumesItsClicksAndReportsValueAndState) {
   CreateWindowExW(0, WC_LISTVIEWW, W(""), WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 220, 200, 60, m_page,
-                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), nullptr, nullptr);
-  m_data.layout["LST_D052_FormList"] = {Otpf::LayoutType_ListBox, "PaperSize", kListId, 0, {}};
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListViewCtrlId)), nullptr, nullptr);
+  m_data.layout["LST_D052_FormList"] = {Otpf::LayoutType_ListBox, "PaperSize", kListViewCtrlId, 0, {}};
   Otpf::CListView list(&m_info, &m_data, m_page, "LST_D052_FormList", 0);
   ASSERT_TRUE(list.Create(nullptr));
   list.Init();
-  Otpf::CMsgInfo msg(WM_NOTIFY, kListId, 0, m_page);
+  Otpf::CMsgInfo msg(WM_NOTIFY, kListViewCtrlId, 0, m_page);
   EXPECT_EQ(list.OnClick(&msg), 1);
   EXPECT_EQ(list.OnDblClick(&msg), 1);
   EXPECT_EQ(list.OnItemChanged(&msg), 1);
@@ -279,4 +279,4 @@ TEST_F(TreeViewTest, AListViewConsumesItsClicksAndReportsValueAndState) {
   EXPECT_EQ(list.CheckChanges() & 4, 0);
 }
 
-}  // namespace
+}  // namespace treeviewtest
