@@ -23,5 +23,7 @@ std::vector<ModuleExport> IphlpapiExports();
 std::vector<ModuleExport> Inetmib1Exports();
 std::vector<ModuleExport> ShlwapiExports();
 std::vector<ModuleExport> HhctrlExports();
+std::vector<ModuleExport> Shell32Exports();
+std::vector<ModuleExport> Comdlg32Exports();
 
 }  // namespace pal::detail

@@ -42,6 +42,8 @@ const pal::detail::BuiltInModule kBuiltInModules[] = {
     {"inetmib1.dll", &pal::detail::Inetmib1Exports, false},
     {"shlwapi.dll", &pal::detail::ShlwapiExports, false},
     {"hhctrl.ocx", &pal::detail::HhctrlExports, false},
+    {"shell32.dll", &pal::detail::Shell32Exports, false},
+    {"comdlg32.dll", &pal::detail::Comdlg32Exports, false},
 };
 
 constexpr DWORD kDataFlags =

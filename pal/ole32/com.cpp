@@ -8,6 +8,8 @@
 #include <windows.h>
 #include "pal/msxml6/msxml6.h"
 #include "pal/ole32/unused.h"
+#include "pal/shell32/filedialogs.h"
+#include <shobjidl.h>
 
 namespace {
 
@@ -121,6 +123,10 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
   if (rclsid == CLSID_DOMDocument60 || rclsid == CLSID_MXNamespaceManager60) {
     if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
     return pal::msxml6::CreateObject(rclsid, riid, ppv);
+  }
+  if (rclsid == CLSID_FileOpenDialog || rclsid == CLSID_FileSaveDialog) {
+    if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
+    return pal::detail::CreateFileDialog(rclsid, riid, ppv);
   }
   WString path;
   if (!ReadInprocServer(rclsid, path)) return REGDB_E_CLASSNOTREG;

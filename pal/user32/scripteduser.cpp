@@ -143,6 +143,19 @@ void ScriptedUser::OnDialog(WString caption, Scene scene) {
 
 void ScriptedUser::OnMenu(MenuScene scene) { m_menuScenes.push_back(std::move(scene)); }
 
+void ScriptedUser::ChooseFile(WString path) { m_fileChoices.push_back(std::move(path)); }
+
+bool ScriptedUser::TakeFileChoice(WString& path) {
+  if (m_fileChoices.empty()) {
+    m_log.push_back("file dialog: cancel");
+    return false;
+  }
+  path = std::move(m_fileChoices.front());
+  m_fileChoices.pop_front();
+  m_log.push_back("file dialog: choose " + pal::utf::ToUtf8(path));
+  return true;
+}
+
 HWND ScriptedUser::Find(HWND root, int id) const {
   return FindBy(root, [id](HWND hwnd) { return GetDlgCtrlID(hwnd) == id; });
 }

@@ -90,9 +90,18 @@ class ScriptedUser {
   UserOutcome PressApply(HWND root);
   UserOutcome PressCancel(HWND root);
 
+  // Queues the file the person picks in the next file dialog of this
+  // thread, open or save, item-based or classic: a full path, a name
+  // relative to the folder the dialog shows, or a shell-namespace name
+  // ("::{...}"). A dialog refuses a pick that its options forbid and takes
+  // the next; with none left the person cancels.
+  void ChooseFile(WString path);
+  // For the file dialogs: the next queued pick; false when none is left.
+  bool TakeFileChoice(WString& path);
+
   // What the user did, in order: each action, refusal and scene.
   const std::vector<std::string>& Log() const { return m_log; }
-  size_t PendingScenes() const { return m_scenes.size() + m_menuScenes.size(); }
+  size_t PendingScenes() const { return m_scenes.size() + m_menuScenes.size() + m_fileChoices.size(); }
 
   // For the modal loops: plays the next scene for `root`, or presses
   // Cancel; answers false when it pressed Cancel.
@@ -113,6 +122,7 @@ class ScriptedUser {
 
   std::deque<DialogScene> m_scenes;
   std::deque<MenuScene> m_menuScenes;
+  std::deque<WString> m_fileChoices;
   std::vector<std::string> m_log;
   UINT m_menuChoice = 0;
   HMENU m_openMenu = nullptr;

@@ -96,8 +96,10 @@ ControlView Describe(HWND page, HWND window) {
   } else if (ClassNameIs(kind, "SysListView32")) {
     control.type = "list view";
     control.value = std::to_string(SendMessageW(window, LVM_GETITEMCOUNT, 0, 0)) + " items";
+    control.viewItems = ReadViewItems(window);
   } else if (ClassNameIs(kind, "SysTreeView32")) {
     control.type = "tree view";
+    control.viewItems = ReadViewItems(window);
   } else if (ClassNameIs(kind, "SysTabControl32")) {
     control.type = "tab";
   } else {
@@ -135,6 +137,10 @@ void ReadSheet(HWND sheet, SheetView& view) {
       page.controls = ListControls(current);
       ReadButtonMenus(current, page.controls);
       ReadTreeItems(current, page.tree);
+      // A tree tab's items are read in full above.
+      if (!page.tree.empty())
+        for (ControlView& control : page.controls)
+          if (control.type == "tree view") control.viewItems.clear();
       page.choices = ReadChoices(current);
     }
     view.tabs.push_back(std::move(page));
@@ -161,6 +167,7 @@ void WriteSheetText(std::ostream& out, const SheetView& view) {
       for (size_t i = 0; i < control.items.size(); ++i)
         out << "      " << (static_cast<int>(i) == control.current ? "* " : "- ") << control.items[i] << "\n";
       if (control.opensMenu) WriteMenuText(out, control.menu, "      ");
+      WriteViewItemsText(out, control.viewItems, "      ");
     }
     if (!page.choices.empty()) {
       out << "    choices:\n";
@@ -194,6 +201,10 @@ void WriteSheetJson(std::ostream& out, const SheetView& view) {
           out << (i == 0 ? "" : ", ") << "{\"text\": " << JsonString(control.items[i])
               << ", \"current\": " << (static_cast<int>(i) == control.current ? "true" : "false") << "}";
         out << "]";
+      }
+      if (!control.viewItems.empty()) {
+        out << ", \"viewItems\": ";
+        WriteViewItemsJson(out, control.viewItems);
       }
       if (control.opensMenu) {
         out << ", \"menu\": ";

@@ -12,6 +12,7 @@
 #include "tools/otprint/PropertiesTree.h"
 #include "tools/otprint/SheetChoices.h"
 #include "tools/otprint/SheetMenus.h"
+#include "tools/otprint/SheetViewItems.h"
 
 namespace otprint {
 
@@ -30,6 +31,7 @@ struct ControlView {
   int current = -1;
   bool opensMenu = false;          // a button that drops down a menu
   std::vector<MenuItemView> menu;  // its items as the menu showed them
+  std::vector<ViewItemView> viewItems;  // a list view's rows, a tree view's items
 };
 
 // "normal", "disabled" or "hidden", as the control's wrapper left it.

@@ -18,8 +18,10 @@
 #include "ui/controls/EditComboBox.h"
 #include "ui/controls/IconCtrl.h"
 #include "ui/controls/ListBox.h"
+#include "ui/controls/ListView.h"
 #include "ui/controls/SliderCtrl.h"
 #include "ui/controls/TimeCtrl.h"
+#include "ui/controls/TreeView.h"
 
 namespace Otpf {
 
@@ -56,9 +58,6 @@ OTPF_PLAIN_CONTROL(CBitmapCtrl, CCtrlFamily)
 OTPF_DERIVED_CONTROL(CClickBitmap, CBitmapCtrl)
 OTPF_DERIVED_CONTROL(CSelectOptionBitmap, CClickBitmap)
 OTPF_DERIVED_CONTROL(CActionBitmap, CClickBitmap)
-
-OTPF_DERIVED_CONTROL(CNodeItem, CStyledControl)
-OTPF_DERIVED_CONTROL(CTreeView, CNodeItem)
 
 #undef OTPF_PLAIN_CONTROL
 #undef OTPF_DERIVED_CONTROL

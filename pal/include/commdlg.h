@@ -1,0 +1,79 @@
+#pragma once
+// The classic common file dialogs. The person at the dialog is the thread's
+// scripted user (pal/user32/scripteduser.h), who picks a queued file or
+// cancels; the stand-in checks the choice as the dialog's flags ask.
+
+#include <wintypes.h>
+
+using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct OPENFILENAMEW {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HINSTANCE hInstance;
+  LPCWSTR lpstrFilter;  // pairs of description and pattern, each ending in a null, then a null
+  LPWSTR lpstrCustomFilter;
+  DWORD nMaxCustFilter;
+  DWORD nFilterIndex;
+  LPWSTR lpstrFile;  // in: the proposed name; out: the full path
+  DWORD nMaxFile;
+  LPWSTR lpstrFileTitle;  // out: the name with its extension
+  DWORD nMaxFileTitle;
+  LPCWSTR lpstrInitialDir;
+  LPCWSTR lpstrTitle;
+  DWORD Flags;
+  WORD nFileOffset;
+  WORD nFileExtension;
+  LPCWSTR lpstrDefExt;
+  LPARAM lCustData;
+  LPOFNHOOKPROC lpfnHook;
+  LPCWSTR lpTemplateName;
+  void* pvReserved;
+  DWORD dwReserved;
+  DWORD FlagsEx;
+};
+using LPOPENFILENAMEW = OPENFILENAMEW*;
+static_assert(sizeof(OPENFILENAMEW) == 152);
+static_assert(offsetof(OPENFILENAMEW, Flags) == 96);
+static_assert(offsetof(OPENFILENAMEW, lpstrDefExt) == 104);
+
+constexpr DWORD OFN_READONLY = 0x1;
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x2;
+constexpr DWORD OFN_HIDEREADONLY = 0x4;
+constexpr DWORD OFN_NOCHANGEDIR = 0x8;
+constexpr DWORD OFN_SHOWHELP = 0x10;
+constexpr DWORD OFN_ENABLEHOOK = 0x20;
+constexpr DWORD OFN_NOVALIDATE = 0x100;
+constexpr DWORD OFN_ALLOWMULTISELECT = 0x200;
+constexpr DWORD OFN_EXTENSIONDIFFERENT = 0x400;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x800;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x1000;
+constexpr DWORD OFN_CREATEPROMPT = 0x2000;
+constexpr DWORD OFN_SHAREAWARE = 0x4000;
+constexpr DWORD OFN_NOREADONLYRETURN = 0x8000;
+constexpr DWORD OFN_NOTESTFILECREATE = 0x10000;
+constexpr DWORD OFN_NONETWORKBUTTON = 0x20000;
+constexpr DWORD OFN_EXPLORER = 0x80000;
+constexpr DWORD OFN_NODEREFERENCELINKS = 0x100000;
+constexpr DWORD OFN_LONGNAMES = 0x200000;
+constexpr DWORD OFN_ENABLESIZING = 0x800000;
+constexpr DWORD OFN_DONTADDTORECENT = 0x2000000;
+constexpr DWORD OFN_FORCESHOWHIDDEN = 0x10000000;
+
+// Extended errors (CommDlgExtendedError).
+constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
+constexpr DWORD CDERR_INITIALIZATION = 0x0002;
+constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
+constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
+
+// TRUE with the chosen path in lpstrFile (and its name in lpstrFileTitle).
+// FALSE when the person cancelled (extended error 0) or the block is wrong:
+// CDERR_STRUCTSIZE for a size other than 152, CDERR_INITIALIZATION without
+// a file buffer, FNERR_BUFFERTOOSMALL when the path does not fit (the first
+// two bytes of lpstrFile then hold the characters needed). Without
+// OFN_NOCHANGEDIR the current directory becomes the chosen file's folder.
+BOOL GetOpenFileNameW(LPOPENFILENAMEW lpofn);
+BOOL GetSaveFileNameW(LPOPENFILENAMEW lpofn);
+// The calling thread's error of its last classic dialog; 0 after a success
+// or a cancel.
+DWORD CommDlgExtendedError();
