@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ui/controls/BitmapCtrl.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/CheckBox.h"
 #include "ui/controls/ComboBox.h"
@@ -51,11 +52,6 @@ class CStyledControl : public CCtrlFamily {
    public:                                \
     using Base::Base;                     \
   };
-
-OTPF_PLAIN_CONTROL(CBitmapCtrl, CCtrlFamily)
-OTPF_DERIVED_CONTROL(CClickBitmap, CBitmapCtrl)
-OTPF_DERIVED_CONTROL(CSelectOptionBitmap, CClickBitmap)
-OTPF_DERIVED_CONTROL(CActionBitmap, CClickBitmap)
 
 OTPF_DERIVED_CONTROL(CNodeItem, CStyledControl)
 OTPF_DERIVED_CONTROL(CTreeView, CNodeItem)
