@@ -164,9 +164,14 @@ COLORREF BrushColorOf(const DcState& state) {
   return brush.null ? kRasterBlack : brush.color & 0x00FFFFFF;
 }
 
+// The window this thread paints and the bitmaps it loaded meanwhile.
+thread_local HWND t_paintingWindow = nullptr;
+thread_local std::vector<UINT> t_paintBitmaps;
+
 struct PaintRasters {
   std::mutex lock;
   std::map<HWND, pal::Raster> last;
+  std::map<HWND, std::vector<UINT>> bitmaps;
   static PaintRasters& Get() {
     static pal::detail::Immortal<PaintRasters> store;
     return store.Get();
@@ -228,9 +233,26 @@ bool LastPaintRaster(HWND window, Raster& raster) {
   return true;
 }
 
+std::vector<UINT> LastPaintBitmaps(HWND window) {
+  PaintRasters& store = PaintRasters::Get();
+  std::lock_guard guard(store.lock);
+  const auto it = store.bitmaps.find(window);
+  return it != store.bitmaps.end() ? it->second : std::vector<UINT>{};
+}
+
 }  // namespace pal
 
 namespace pal::gdi {
+
+void StartPaintNotes(HWND window) {
+  t_paintingWindow = window;
+  t_paintBitmaps.clear();
+}
+
+void NoteBitmapLoaded(UINT id) {
+  if (t_paintingWindow == nullptr) return;
+  if (std::find(t_paintBitmaps.begin(), t_paintBitmaps.end(), id) == t_paintBitmaps.end()) t_paintBitmaps.push_back(id);
+}
 
 void KeepPaintRaster(HWND window, HDC hdc) {
   const std::shared_ptr<DcState> state = StateOf(hdc);
@@ -238,6 +260,13 @@ void KeepPaintRaster(HWND window, HDC hdc) {
   std::lock_guard guard(store.lock);
   if (state && state->screen) store.last[window] = *state->screen;
   else store.last.erase(window);
+  if (t_paintingWindow == window) {
+    store.bitmaps[window] = std::move(t_paintBitmaps);
+    t_paintBitmaps.clear();
+    t_paintingWindow = nullptr;
+  } else {
+    store.bitmaps.erase(window);
+  }
 }
 
 BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop) {

@@ -24,6 +24,9 @@ bool BitmapRaster(HBITMAP bitmap, Raster& raster);
 // The pixels a window's last paint left; false when it never painted or
 // drew nothing.
 bool LastPaintRaster(HWND window, Raster& raster);
+// The ids of the module bitmaps loaded while the window last painted, each
+// once, in the order first loaded: the pictures it showed.
+std::vector<UINT> LastPaintBitmaps(HWND window);
 
 }  // namespace pal
 
@@ -38,7 +41,10 @@ BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop);
 // Fills a rectangle of a recording context with a colour by the pattern
 // operation (PATCOPY, PATINVERT, BLACKNESS, ...).
 BOOL RasterPatBlt(HDC dest, RECT rect, COLORREF brush, DWORD rop);
-// The window's display-context pixels are kept as its last paint.
+// The window's display-context pixels are kept as its last paint, with
+// the bitmaps loaded on the thread since its paint began.
+void StartPaintNotes(HWND window);
+void NoteBitmapLoaded(UINT id);
 void KeepPaintRaster(HWND window, HDC hdc);
 
 }  // namespace pal::gdi

@@ -134,6 +134,7 @@ TEST_F(BitmapCtrlTest, OnePictureIsStretchedToTheDpiAndGrowsItsWindow) {
   EXPECT_EQ(WindowSize().cx, 125);
   EXPECT_EQ(WindowSize().cy, 63);
   Paint();  // the grown window shows the whole picture
+  EXPECT_EQ(pal::LastPaintBitmaps(m_window), std::vector<UINT>{3101});
   const pal::Raster raster = Painted();
   ASSERT_EQ(raster.width, 125);
   EXPECT_EQ(raster.At(10, 60), kBlue);
@@ -188,6 +189,7 @@ TEST_F(MixedBitmapTest, LayersShowWhatLiesBelowThroughTheirMagentaAndAreClipped)
   auto control = Make<Otpf::CBitmapCtrl>();
   Paint();
   ASSERT_EQ(control->GetLayers().size(), 2u);
+  EXPECT_EQ(pal::LastPaintBitmaps(m_window), (std::vector<UINT>{3101, 3102}));
   EXPECT_EQ(WindowSize().cx, 100);
   EXPECT_EQ(WindowSize().cy, 60);
   const pal::Raster raster = Painted();
