@@ -70,6 +70,8 @@ bool IsLiveDc(HDC hdc) { return IsLive(hdc); }
 
 bool RecordsDrawing(HDC hdc) { return IsKind(hdc, DcKind::display) || IsKind(hdc, DcKind::memory); }
 
+bool IsDisplayDc(HDC hdc) { return IsKind(hdc, DcKind::display); }
+
 HDC NewPrinterDcHandle() { return Make(DcKind::printer); }
 
 bool ReleasePrinterDcHandle(HDC hdc) { return Release(hdc, DcKind::printer); }
@@ -86,7 +88,13 @@ int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, 
   return 0;  // display and memory contexts implement no escape
 }
 
-HDC GetDC(HWND) { return Make(DcKind::display); }
+HDC GetDC(HWND hWnd) {
+  HDC hdc = Make(DcKind::display);
+  if (hWnd != nullptr) {
+    if (const std::shared_ptr<pal::gdi::DcState> state = pal::gdi::StateOf(hdc)) state->window = hWnd;
+  }
+  return hdc;
+}
 
 int ReleaseDC(HWND, HDC hDC) {
   if (!Release(hDC, DcKind::display)) return 0;

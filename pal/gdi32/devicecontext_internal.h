@@ -10,6 +10,8 @@ namespace pal::gdi {
 // Whether the context keeps its drawing as calls (display and memory
 // contexts).
 bool RecordsDrawing(HDC hdc);
+// Whether the handle names a live display context (GetDC).
+bool IsDisplayDc(HDC hdc);
 // A new printer context's handle; it stays live until released.
 HDC NewPrinterDcHandle();
 // Releases a printer context's handle; false when it names none.

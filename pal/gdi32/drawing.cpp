@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "pal/gdi32/devicecontext_internal.h"
 #include "pal/gdi32/drawing_internal.h"
 
 namespace pal::gdi {
@@ -561,11 +562,26 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (pal::gdi::RecordsDrawing(hdc)) {
+    const std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
+    BrushInfo brush;
+    pal::gdi::ReadBrush(state ? state->brush : nullptr, brush);
+    pal::gdi::Record(hdc, pal::GdiCall{"PatBlt", {x, y, w, h, static_cast<LONG_PTR>(rop)}, {}, {}});
+    return pal::gdi::RasterPatBlt(hdc, RECT{dest.left, dest.top, dest.right, dest.bottom}, brush.color, rop);
+  }
   return BlitSource(hdc, nullptr, nullptr, dest, dest, rop);
 }
 
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
   if (!UsesSource(rop)) return PatBlt(hdc, x, y, cx, cy, rop);
+  if (pal::gdi::RecordsDrawing(hdc)) {
+    pal::gdi::Record(hdc, pal::GdiCall{"BitBlt",
+                                       {x, y, cx, cy, reinterpret_cast<LONG_PTR>(hdcSrc), x1, y1,
+                                        static_cast<LONG_PTR>(rop)},
+                                       {},
+                                       {}});
+    return pal::gdi::RasterBlit(hdc, RECT{x, y, x + cx, y + cy}, hdcSrc, RECT{x1, y1, x1 + cx, y1 + cy}, rop);
+  }
   const std::shared_ptr<DcState> sourceState = pal::gdi::StateOf(hdcSrc);
   pal::gdi::BitmapSource bitmap;
   if (!sourceState || !pal::gdi::ReadBitmap(sourceState->bitmap, bitmap)) {

@@ -10,6 +10,7 @@
 
 #include <winddi.h>
 #include <windows.h>
+#include "pal/gdi32/raster.h"
 #include "pal/gdi32/recorder.h"
 
 namespace pal::gdi {
@@ -73,6 +74,9 @@ struct DcState {
   int bkMode = OPAQUE;
   // What a display or memory context drew (guarded by the recorder).
   std::vector<pal::GdiCall> calls;
+  // A display context's window and its pixels, made on the first drawing.
+  HWND window = nullptr;
+  std::shared_ptr<pal::Raster> screen;
 };
 
 bool IsLiveDc(HDC hdc);

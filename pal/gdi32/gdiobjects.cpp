@@ -401,6 +401,20 @@ HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
 }
 
 int GetObjectW(HANDLE h, int c, LPVOID pv) {
+  std::shared_ptr<BitmapObject> bitmap;
+  if (Read(h, bitmap)) {
+    if (pv == nullptr) return sizeof(BITMAP);
+    if (c < static_cast<int>(sizeof(BITMAP))) return 0;
+    BITMAP answer{};
+    answer.bmWidth = bitmap->header.biWidth;
+    answer.bmHeight = bitmap->header.biHeight < 0 ? -bitmap->header.biHeight : bitmap->header.biHeight;
+    answer.bmWidthBytes = static_cast<LONG>(((answer.bmWidth * bitmap->header.biBitCount + 31) / 32) * 4);
+    answer.bmPlanes = 1;
+    answer.bmBitsPixel = bitmap->header.biBitCount;
+    answer.bmBits = bitmap->bits.data();
+    std::memcpy(pv, &answer, sizeof answer);
+    return sizeof(BITMAP);
+  }
   LOGFONTW font;
   if (!Read(h, font)) return 0;
   if (pv == nullptr) return sizeof(LOGFONTW);

@@ -37,6 +37,7 @@ void Record(HDC hdc, GdiCall call) {
 }
 
 void KeepPaint(HWND window, HDC hdc) {
+  KeepPaintRaster(window, hdc);
   std::vector<GdiCall> calls = RecordedCalls(hdc);
   PaintStore& store = PaintStore::Get();
   std::lock_guard guard(store.lock);
@@ -119,5 +120,6 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
                                      {reinterpret_cast<LONG_PTR>(hbr), static_cast<LONG_PTR>(brush.color)},
                                      *lprc,
                                      {}});
+  if (pal::gdi::RecordsDrawing(hDC)) pal::gdi::RasterPatBlt(hDC, *lprc, brush.color, PATCOPY);
   return 1;
 }

@@ -427,7 +427,8 @@ static_assert(offsetof(LOGFONTA, lfPitchAndFamily) == 27 && offsetof(LOGFONTA, l
 constexpr LONG FW_NORMAL = 400;
 constexpr LONG FW_BOLD = 700;
 // Logical fonts: kept as their LOGFONTW until DeleteObject (which answers
-// FALSE for a handle that is no live object).
+// FALSE for a handle that is no live object). GetObjectW also answers a
+// bitmap's BITMAP.
 HFONT CreateFontIndirectW(const LOGFONTW* lplf);
 int GetObjectW(HANDLE h, int c, LPVOID pv);
 BOOL DeleteObject(HGDIOBJ ho);
@@ -648,6 +649,26 @@ HBRUSH CreatePatternBrush(HBITMAP hbm);
 // 24 and 32 bits per pixel, BI_RGB (or BI_BITFIELDS for 16 and 32 bits).
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppvBits, HANDLE hSection,
                          DWORD offset);
+// Display and memory contexts draw into pixels (pal/gdi32/raster.h): a
+// bitmap compatible with a display context has 32 bits, one compatible with
+// a memory context the format of the bitmap selected into it (1 bit until
+// one is). CreateBitmap makes empty 1- and 32-bit bitmaps only.
+HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const VOID* lpBits);
+HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+// Nearest-neighbour stretching between display and memory contexts; a
+// mirrored blit is refused.
+BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+                int hSrc, DWORD rop);
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+};
+static_assert(sizeof(BITMAP) == 32 && offsetof(BITMAP, bmBits) == 24);
 // Puts the object into the context and answers the one it replaces (for a
 // region: the region kind); null when either handle is not valid.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
@@ -684,6 +705,8 @@ BOOL StrokeAndFillPath(HDC hdc);
 
 // Raster operations of the blits.
 constexpr DWORD SRCPAINT = 0x00EE0086;
+constexpr DWORD NOTSRCCOPY = 0x00330008;
+constexpr DWORD MERGEPAINT = 0x00BB0226;
 constexpr DWORD SRCAND = 0x008800C6;
 constexpr DWORD SRCINVERT = 0x00660046;
 constexpr DWORD PATCOPY = 0x00F00021;

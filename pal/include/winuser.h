@@ -164,8 +164,9 @@ BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 BOOL IsChild(HWND hWndParent, HWND hWnd);
 HWND GetDesktopWindow();
 
-// Images of a module's resources. The stand-in loads icons only (an
-// RT_GROUP_ICON directory): the handle stands for the icon, nothing is drawn.
+// Images of a module's resources. An icon (an RT_GROUP_ICON directory) is a
+// handle that stands for it, nothing is drawn; a bitmap (RT_BITMAP) becomes
+// a 32-bit bitmap of the display at its own size, freed with DeleteObject.
 // LR_SHARED gives the same handle for the same module and name each time.
 constexpr UINT IMAGE_BITMAP = 0;
 constexpr UINT IMAGE_ICON = 1;

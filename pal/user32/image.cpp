@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pal/base/immortal.h"
+#include "pal/gdi32/raster.h"
 #include <resourceapi.h>
 #include <winbase.h>
 #include <winuser.h>
@@ -73,7 +74,27 @@ bool IsLiveIcon(HICON icon) { return icon != nullptr && IconTable::Get().IsLive(
 
 }  // namespace pal::detail
 
+namespace {
+
+HANDLE LoadModuleBitmap(HINSTANCE module, LPCWSTR name) {
+  HRSRC resource = module != nullptr ? FindResourceW(module, name, RT_BITMAP) : nullptr;
+  if (resource == nullptr) {
+    if (module == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;  // else FindResourceW set the error
+  }
+  HGLOBAL data = LoadResource(module, resource);
+  const DWORD size = SizeofResource(module, resource);
+  const auto* bytes = static_cast<const BYTE*>(LockResource(data));
+  HBITMAP bitmap = pal::gdi::BitmapFromPackedDib(bytes, size);
+  if (bitmap == nullptr) SetLastError(ERROR_INVALID_DATA);
+  else if (IS_INTRESOURCE(name)) pal::gdi::NoteBitmapLoaded(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)));
+  return bitmap;
+}
+
+}  // namespace
+
 HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int, int, UINT fuLoad) {
+  if (type == IMAGE_BITMAP && name != nullptr) return LoadModuleBitmap(hInst, name);
   if (type != IMAGE_ICON || name == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -38,6 +38,9 @@ TEST_F(LoadImageTest, AMissingIconOrAnotherKindOfImageGivesNone) {
   EXPECT_NE(GetLastError(), 0u);
   SetLastError(0);
   EXPECT_EQ(LoadImageW(m_module, MAKEINTRESOURCEW(7018), IMAGE_BITMAP, 0, 0, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+  SetLastError(0);
+  EXPECT_EQ(LoadImageW(m_module, MAKEINTRESOURCEW(7018), IMAGE_CURSOR, 0, 0, 0), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pal/base/immortal.h"
+#include "pal/gdi32/raster.h"
 #include "pal/gdi32/recorder.h"
 #include <winbase.h>
 #include "pal/user32/window_internal.h"
@@ -105,6 +106,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   window->invalid = false;
   GetClientRect(hWnd, &lpPaint->rcPaint);
   lpPaint->hdc = GetDC(hWnd);
+  pal::gdi::StartPaintNotes(hWnd);
   return lpPaint->hdc;
 }
 

@@ -59,6 +59,11 @@ std::string Inner(const ControlView& c) {
     return "<select" + disabled + "><option selected>" + value + "</option></select>";
   if (c.type == "edit") return "<input type=\"text\" value=\"" + value + "\"" + disabled + ">";
   if (c.type == "group box") return "<span class=\"caption\">" + caption + "</span>";
+  if (!c.picture.empty()) {
+    std::string ids;
+    for (const UINT id : c.bitmaps) ids += (ids.empty() ? "" : " ") + std::to_string(id);
+    return "<img class=\"picture\" alt=\"bitmaps " + ids + "\" data-bitmaps=\"" + ids + "\" src=\"" + c.picture + "\">";
+  }
   std::string text = caption;
   if (!value.empty()) text += (text.empty() ? "" : " ") + value;
   return "<span>" + text + "</span>";

@@ -5,6 +5,7 @@
 #include "pal/user32/scripteduser.h"
 #include "tools/otprint/DescribeLayout.h"
 #include "tools/otprint/SheetInputs.h"
+#include "tools/otprint/SheetPictures.h"
 #include "tools/otprint/SheetWindows.h"
 
 namespace otprint {
@@ -74,6 +75,7 @@ ControlView Describe(HWND page, HWND window) {
   } else if (ClassNameIs(kind, "Static")) {
     control.type = "static";
     control.caption = WindowTextUtf8(window);
+    ReadPicture(window, control);
   } else if (ClassNameIs(kind, "ComboBox")) {
     control.type = "combo box";
     control.current = static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0));
@@ -163,6 +165,8 @@ void WriteSheetText(std::ostream& out, const SheetView& view) {
       if (!control.enabled) out << " (disabled)";
       if (!control.shown) out << " (hidden)";
       if (!control.tip.empty()) out << " [tip: " << control.tip << "]";
+      for (size_t i = 0; i < control.bitmaps.size(); ++i)
+        out << (i == 0 ? " [bitmaps: " : ", ") << control.bitmaps[i] << (i + 1 == control.bitmaps.size() ? "]" : "");
       out << "\n";
       for (size_t i = 0; i < control.items.size(); ++i)
         out << "      " << (static_cast<int>(i) == control.current ? "* " : "- ") << control.items[i] << "\n";
@@ -205,6 +209,11 @@ void WriteSheetJson(std::ostream& out, const SheetView& view) {
       if (!control.viewItems.empty()) {
         out << ", \"viewItems\": ";
         WriteViewItemsJson(out, control.viewItems);
+      }
+      if (!control.bitmaps.empty()) {
+        out << ", \"bitmaps\": [";
+        for (size_t i = 0; i < control.bitmaps.size(); ++i) out << (i == 0 ? "" : ", ") << control.bitmaps[i];
+        out << "]";
       }
       if (control.opensMenu) {
         out << ", \"menu\": ";

@@ -29,6 +29,10 @@ struct ControlView {
   // item (-1: none shown).
   std::vector<std::string> items;
   int current = -1;
+  // A picture's module bitmaps as its last paint loaded them, and what it
+  // showed as a "data:" URL of a PNG image.
+  std::vector<UINT> bitmaps;
+  std::string picture;
   bool opensMenu = false;          // a button that drops down a menu
   std::vector<MenuItemView> menu;  // its items as the menu showed them
   std::vector<ViewItemView> viewItems;  // a list view's rows, a tree view's items

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/controls/Controls.h"
+#include "ui/controls/NupBookletBitmap.h"
 
 namespace Otpf {
 namespace {
@@ -117,7 +118,7 @@ std::unique_ptr<CMenuEntry> FromNames(const MenuNameRow (&rows)[N], Info* i, IDa
 }  // namespace
 
 const std::vector<CtrlNameGroup>& CtrlNameGroups() {
-  static const std::vector<CtrlNameGroup> groups;
+  static const std::vector<CtrlNameGroup> groups{&CreateNupBookletByName};
   return groups;
 }
 

@@ -67,7 +67,7 @@ TEST_F(CtrCreatorTest, EachLayoutKindMakesItsClass) {
       {11, &typeid(Otpf::CListBox), 3},            {13, &typeid(Otpf::CEditComboBox), 3},
       {14, &typeid(Otpf::CButton), 0},             {15, &typeid(Otpf::CRadioButtons), 3},
       {16, &typeid(Otpf::CRadioButtons_withGroupBox), 0}, {18, &typeid(Otpf::CCheckBox), 0},
-      {19, &typeid(Otpf::CSpinEditBox), 3},        {20, &typeid(Otpf::CBitmapCtrl), 0},
+      {19, &typeid(Otpf::CSpinEditBox), 3},        {20, &typeid(Otpf::CBitmapCtrl), 3},
       {22, &typeid(Otpf::CIconCtrl), 3},           {23, &typeid(Otpf::CClickIconCtrl), 3},
       {24, &typeid(Otpf::CTimeCtrl), 3},           {25, &typeid(Otpf::CSliderCtrl), 3},
       {29, &typeid(Otpf::CTreeView), 3},           {32, &typeid(Otpf::CStaticControl), 3},

@@ -46,4 +46,27 @@ bool IsBidiCommunicationEnabled(IDataMgr& dataMgr) {
   return false;
 }
 
+bool IsFeatureOptionEqual(IDataMgr& dataMgr, const std::string& feature, const std::string& option) {
+  std::string current;
+  return SUCCEEDED(dataMgr.GetOptionString(feature, current)) && current == option;
+}
+
+bool GetPaperOutputLayoutOffset(IDataMgr& dataMgr, POINT& offset) {
+  offset = POINT{0, 0};
+  if (IsFeatureOptionEqual(dataMgr, "PDLKind", "RZL")) return false;
+  if (!IsFeatureOptionEqual(dataMgr, "Finisher", "None") || IsFeatureOptionEqual(dataMgr, "pfsst_FeatureSet", "OT") ||
+      IsFeatureOptionEqual(dataMgr, "CoilPunch", "True"))
+    return false;
+  WString text;
+  LONG value = 0;
+  if (dataMgr.LoadDescriptionString(352501, text)) {
+    for (WCHAR c : text) {
+      if (c < u'0' || c > u'9' || value > 100000000) break;
+      value = value * 10 + (c - u'0');
+    }
+  }
+  offset.y = value;
+  return true;
+}
+
 }  // namespace Otpf

@@ -75,5 +75,13 @@ int GetMinPasscodeDigits(IDataMgr& dataMgr);
 // bidirectional link ("GetTrayInfomation" or "BiDirectionalCommunication")
 // "On".
 bool IsBidiCommunicationEnabled(IDataMgr& dataMgr);
+// True only when the feature's current option can be read and is the
+// option, letter for letter.
+bool IsFeatureOptionEqual(IDataMgr& dataMgr, const std::string& feature, const std::string& option);
+// True, with the vertical offset of description string 352501, when the
+// controls below the finisher area of the Paper/Output tab move up (no
+// finisher, no coil punch, a feature set other than "OT", and not the
+// "RZL" language); the offset is (0, 0) otherwise.
+bool GetPaperOutputLayoutOffset(IDataMgr& dataMgr, POINT& offset);
 
 }  // namespace Otpf

@@ -1,0 +1,399 @@
+// The pixels of display and memory contexts: blits with the ternary raster
+// operations over 1- and 32-bit bitmaps, nearest-neighbour stretching, the
+// display's bitmaps and module bitmaps made into them.
+
+#include "pal/gdi32/raster.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "pal/base/immortal.h"
+#include "pal/gdi32/devicecontext_internal.h"
+#include "pal/gdi32/drawing_internal.h"
+
+namespace {
+
+using pal::gdi::DcState;
+
+constexpr COLORREF kRasterWhite = RGB(255, 255, 255);
+constexpr COLORREF kRasterBlack = RGB(0, 0, 0);
+// A bitmap of more pixels than this is refused as the display would refuse it.
+constexpr int64_t kMostRasterPixels = int64_t{1} << 26;
+
+COLORREF QuadColor(const RGBQUAD& quad) { return RGB(quad.rgbRed, quad.rgbGreen, quad.rgbBlue); }
+
+// One channel under a mask, scaled to eight bits, and back.
+BYTE RasterChannel(ULONG raw, DWORD mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const int width = std::popcount(mask);
+  const ULONG value = (raw & mask) >> shift;
+  if (width >= 8) return static_cast<BYTE>(value >> (width - 8));
+  const ULONG most = (1u << width) - 1;
+  return static_cast<BYTE>((value * 255 + most / 2) / most);
+}
+
+ULONG RasterChannelRaw(BYTE value, DWORD mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const int width = std::popcount(mask);
+  const ULONG scaled = width >= 8 ? ULONG{value} << (width - 8) : (ULONG{value} * ((1u << width) - 1) + 127) / 255;
+  return (scaled << shift) & mask;
+}
+
+int ColorDistance(COLORREF a, COLORREF b) {
+  const int r = GetRValue(a) - GetRValue(b);
+  const int g = GetGValue(a) - GetGValue(b);
+  const int bl = GetBValue(a) - GetBValue(b);
+  return r * r + g * g + bl * bl;
+}
+
+// The pixels one context draws on: its selected bitmap (memory) or its
+// window's screen (display).
+class RasterPlane {
+ public:
+  bool Open(HDC hdc) {
+    m_state = pal::gdi::StateOf(hdc);
+    if (!m_state || !pal::gdi::RecordsDrawing(hdc)) return false;
+    if (m_state->bitmap != nullptr) {
+      if (!pal::gdi::ReadBitmap(m_state->bitmap, m_bitmap)) return false;
+      width = m_bitmap.surface->sizlBitmap.cx;
+      height = m_bitmap.surface->sizlBitmap.cy;
+      mono = m_bitmap.bitCount == 1;
+      if (m_bitmap.bitCount > 8 && m_bitmap.redMask == 0) {
+        m_bitmap.redMask = 0xFF0000;
+        m_bitmap.greenMask = 0x00FF00;
+        m_bitmap.blueMask = 0x0000FF;
+      }
+      return true;
+    }
+    if (!pal::gdi::IsDisplayDc(hdc)) return true;  // a memory context's default 1 x 1 bitmap: nothing shows
+    if (!m_state->screen) {
+      // Without a screen, what lies under a window is the dialog face.
+      RECT client{};
+      if (m_state->window != nullptr) GetClientRect(m_state->window, &client);
+      auto screen = std::make_shared<pal::Raster>();
+      screen->width = std::max<LONG>(client.right - client.left, 0);
+      screen->height = std::max<LONG>(client.bottom - client.top, 0);
+      if (int64_t{screen->width} * screen->height > kMostRasterPixels) return false;
+      screen->pixels.assign(static_cast<size_t>(screen->width) * static_cast<size_t>(screen->height),
+                            GetSysColor(COLOR_BTNFACE));
+      m_state->screen = std::move(screen);
+    }
+    m_screen = m_state->screen;
+    width = m_screen->width;
+    height = m_screen->height;
+    return true;
+  }
+
+  COLORREF Get(LONG x, LONG y) const {
+    if (m_screen) return m_screen->At(x, y);
+    const ULONG raw = pal::gdi::ReadPixel(m_bitmap.surface, x, y);
+    if (m_bitmap.bitCount <= 8) return raw < m_bitmap.colors.size() ? QuadColor(m_bitmap.colors[raw]) : kRasterBlack;
+    return RGB(RasterChannel(raw, m_bitmap.redMask), RasterChannel(raw, m_bitmap.greenMask),
+               RasterChannel(raw, m_bitmap.blueMask));
+  }
+
+  void Set(LONG x, LONG y, COLORREF color) {
+    if (m_screen) {
+      m_screen->pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] = color;
+      return;
+    }
+    ULONG raw = 0;
+    if (m_bitmap.bitCount <= 8) {
+      int best = -1;
+      for (size_t i = 0; i < m_bitmap.colors.size(); ++i) {
+        const int distance = ColorDistance(color, QuadColor(m_bitmap.colors[i]));
+        if (best < 0 || distance < best) {
+          best = distance;
+          raw = static_cast<ULONG>(i);
+        }
+      }
+    } else {
+      raw = RasterChannelRaw(GetRValue(color), m_bitmap.redMask) |
+            RasterChannelRaw(GetGValue(color), m_bitmap.greenMask) |
+            RasterChannelRaw(GetBValue(color), m_bitmap.blueMask);
+    }
+    pal::gdi::WritePixel(m_bitmap.surface, x, y, raw);
+  }
+
+  const DcState& State() const { return *m_state; }
+
+  LONG width = 0;
+  LONG height = 0;
+  bool mono = false;
+
+ private:
+  std::shared_ptr<DcState> m_state;
+  pal::gdi::BitmapSource m_bitmap;
+  std::shared_ptr<pal::Raster> m_screen;
+};
+
+// A ternary raster operation on 24-bit colours: the sum of the minterms of
+// pattern, source and destination that the operation's code selects.
+COLORREF ApplyRop3(BYTE rop3, COLORREF pattern, COLORREF source, COLORREF dest) {
+  ULONG out = 0;
+  for (int term = 0; term < 8; ++term) {
+    if (((rop3 >> term) & 1) == 0) continue;
+    out |= ((term & 4) ? pattern : ~pattern) & ((term & 2) ? source : ~source) & ((term & 1) ? dest : ~dest);
+  }
+  return out & 0x00FFFFFF;
+}
+
+bool UsesSourceBits(BYTE rop3) { return (((rop3 >> 2) ^ rop3) & 0x33) != 0; }
+
+// The part of the target that the context lets be drawn on.
+RECT DrawableArea(const RasterPlane& plane) {
+  RECT area{0, 0, plane.width, plane.height};
+  const DcState& state = plane.State();
+  if (state.clipped) {
+    area.left = std::max<LONG>(area.left, state.clip.left);
+    area.top = std::max<LONG>(area.top, state.clip.top);
+    area.right = std::min<LONG>(area.right, state.clip.right);
+    area.bottom = std::min<LONG>(area.bottom, state.clip.bottom);
+  }
+  return area;
+}
+
+COLORREF BrushColorOf(const DcState& state) {
+  pal::gdi::BrushInfo brush;
+  if (!pal::gdi::ReadBrush(state.brush, brush)) return kRasterWhite;
+  return brush.null ? kRasterBlack : brush.color & 0x00FFFFFF;
+}
+
+// The window this thread paints and the bitmaps it loaded meanwhile.
+thread_local HWND t_paintingWindow = nullptr;
+thread_local std::vector<UINT> t_paintBitmaps;
+
+struct PaintRasters {
+  std::mutex lock;
+  std::map<HWND, pal::Raster> last;
+  std::map<HWND, std::vector<UINT>> bitmaps;
+  static PaintRasters& Get() {
+    static pal::detail::Immortal<PaintRasters> store;
+    return store.Get();
+  }
+};
+
+struct MonoInfo {
+  BITMAPINFOHEADER header;
+  RGBQUAD colors[2];
+};
+
+HBITMAP MakeSection(LONG width, LONG height, WORD bitCount, void** bits) {
+  if (width <= 0 || height <= 0 || int64_t{width} * height > kMostRasterPixels) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  MonoInfo info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = width;
+  info.header.biHeight = -height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = bitCount;
+  info.header.biCompression = BI_RGB;
+  info.colors[1] = RGBQUAD{255, 255, 255, 0};
+  return CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+}  // namespace
+
+namespace pal {
+
+bool BitmapRaster(HBITMAP bitmap, Raster& raster) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return false;
+  bool read = false;
+  SelectObject(dc, bitmap);
+  {
+    RasterPlane plane;
+    if (plane.Open(dc) && plane.width > 0) {
+      raster.width = plane.width;
+      raster.height = plane.height;
+      raster.pixels.resize(static_cast<size_t>(plane.width) * static_cast<size_t>(plane.height));
+      for (LONG y = 0; y < plane.height; ++y)
+        for (LONG x = 0; x < plane.width; ++x)
+          raster.pixels[static_cast<size_t>(y) * static_cast<size_t>(plane.width) + x] = plane.Get(x, y);
+      read = true;
+    }
+  }
+  DeleteDC(dc);
+  return read;
+}
+
+bool LastPaintRaster(HWND window, Raster& raster) {
+  PaintRasters& store = PaintRasters::Get();
+  std::lock_guard guard(store.lock);
+  const auto it = store.last.find(window);
+  if (it == store.last.end()) return false;
+  raster = it->second;
+  return true;
+}
+
+std::vector<UINT> LastPaintBitmaps(HWND window) {
+  PaintRasters& store = PaintRasters::Get();
+  std::lock_guard guard(store.lock);
+  const auto it = store.bitmaps.find(window);
+  return it != store.bitmaps.end() ? it->second : std::vector<UINT>{};
+}
+
+}  // namespace pal
+
+namespace pal::gdi {
+
+void StartPaintNotes(HWND window) {
+  t_paintingWindow = window;
+  t_paintBitmaps.clear();
+}
+
+void NoteBitmapLoaded(UINT id) {
+  if (t_paintingWindow == nullptr) return;
+  if (std::find(t_paintBitmaps.begin(), t_paintBitmaps.end(), id) == t_paintBitmaps.end()) t_paintBitmaps.push_back(id);
+}
+
+void KeepPaintRaster(HWND window, HDC hdc) {
+  const std::shared_ptr<DcState> state = StateOf(hdc);
+  PaintRasters& store = PaintRasters::Get();
+  std::lock_guard guard(store.lock);
+  if (state && state->screen) store.last[window] = *state->screen;
+  else store.last.erase(window);
+  if (t_paintingWindow == window) {
+    store.bitmaps[window] = std::move(t_paintBitmaps);
+    t_paintBitmaps.clear();
+    t_paintingWindow = nullptr;
+  } else {
+    store.bitmaps.erase(window);
+  }
+}
+
+BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop) {
+  const auto rop3 = static_cast<BYTE>((rop >> 16) & 0xFF);
+  RasterPlane target;
+  RasterPlane source;
+  const bool usesSource = UsesSourceBits(rop3);
+  if (!target.Open(dest) || (usesSource && !source.Open(src))) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const int64_t destWidth = int64_t{destRect.right} - destRect.left;
+  const int64_t destHeight = int64_t{destRect.bottom} - destRect.top;
+  const int64_t srcWidth = int64_t{srcRect.right} - srcRect.left;
+  const int64_t srcHeight = int64_t{srcRect.bottom} - srcRect.top;
+  if (destWidth <= 0 || destHeight <= 0 || (usesSource && (srcWidth <= 0 || srcHeight <= 0))) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // mirrored blits are not drawn
+    return FALSE;
+  }
+  const DcState& to = target.State();
+  const COLORREF pattern = BrushColorOf(to);
+  const COLORREF sourceBk = usesSource ? source.State().bkColor & 0x00FFFFFF : 0;
+  const RECT area = DrawableArea(target);
+  const LONG top = static_cast<LONG>(std::max<int64_t>(destRect.top, area.top));
+  const LONG bottom = static_cast<LONG>(std::min<int64_t>(destRect.bottom, area.bottom));
+  const LONG left = static_cast<LONG>(std::max<int64_t>(destRect.left, area.left));
+  const LONG right = static_cast<LONG>(std::min<int64_t>(destRect.right, area.right));
+  for (LONG y = top; y < bottom; ++y) {
+    const int64_t sy = srcRect.top + (int64_t{y} - destRect.top) * srcHeight / destHeight;
+    for (LONG x = left; x < right; ++x) {
+      COLORREF s = 0;
+      if (usesSource) {
+        const int64_t sx = srcRect.left + (int64_t{x} - destRect.left) * srcWidth / destWidth;
+        if (sx < 0 || sy < 0 || sx >= source.width || sy >= source.height) continue;
+        s = source.Get(static_cast<LONG>(sx), static_cast<LONG>(sy));
+        // Between colour and monochrome: the source's background colour is
+        // white, all else black; white becomes the target's background
+        // colour and black its text colour.
+        if (target.mono && !source.mono) s = s == sourceBk ? kRasterWhite : kRasterBlack;
+        else if (source.mono && !target.mono)
+          s = s == kRasterWhite ? to.bkColor & 0x00FFFFFF : to.textColor & 0x00FFFFFF;
+      }
+      target.Set(x, y, ApplyRop3(rop3, pattern, s, target.Get(x, y)));
+    }
+  }
+  return TRUE;
+}
+
+BOOL RasterPatBlt(HDC dest, RECT rect, COLORREF brush, DWORD rop) {
+  RasterPlane target;
+  if (!target.Open(dest)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const auto rop3 = static_cast<BYTE>((rop >> 16) & 0xFF);
+  const RECT area = DrawableArea(target);
+  for (LONG y = std::max(rect.top, area.top); y < std::min(rect.bottom, area.bottom); ++y)
+    for (LONG x = std::max(rect.left, area.left); x < std::min(rect.right, area.right); ++x)
+      target.Set(x, y, ApplyRop3(rop3, brush & 0x00FFFFFF, 0, target.Get(x, y)));
+  return TRUE;
+}
+
+HBITMAP BitmapFromPackedDib(const BYTE* data, size_t size) {
+  if (data == nullptr || size < sizeof(BITMAPINFOHEADER)) return nullptr;
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(data);
+  const size_t headerSize = DibHeaderSize(info, DIB_RGB_COLORS);
+  if (headerSize == 0 || headerSize > size) return nullptr;
+  const BITMAPINFOHEADER& header = info->bmiHeader;
+  const LONG width = header.biWidth;
+  const LONG height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  const size_t stride = ((static_cast<size_t>(width) * header.biBitCount + 31) / 32) * 4;
+  if (stride * static_cast<size_t>(height) > size - headerSize) return nullptr;
+  DibSource source;
+  if (!MakeDibSource(info, DIB_RGB_COLORS, data + headerSize, source, false)) return nullptr;
+  void* bits = nullptr;
+  HBITMAP bitmap = MakeSection(width, height, 32, &bits);
+  if (bitmap == nullptr) return nullptr;
+  auto* out = static_cast<BYTE*>(bits);
+  for (LONG y = 0; y < height; ++y) {
+    for (LONG x = 0; x < width; ++x) {
+      const COLORREF color = XLATEOBJ_iXlate(source.xlate, ReadPixel(source.surface, x, y));
+      const ULONG raw = SwapRedBlue(color & 0x00FFFFFF);  // a DIB keeps blue in the low byte
+      std::memcpy(out + static_cast<size_t>(y) * static_cast<size_t>(width) * 4 + static_cast<size_t>(x) * 4, &raw, 4);
+    }
+  }
+  return bitmap;
+}
+
+}  // namespace pal::gdi
+
+HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const VOID* lpBits) {
+  if (nPlanes != 1 || (nBitCount != 1 && nBitCount != 32) || lpBits != nullptr) {
+    // Only empty bitmaps of the two formats the display knows are made here.
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return MakeSection(nWidth, nHeight, static_cast<WORD>(nBitCount), nullptr);
+}
+
+HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
+  const std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
+  if (!state) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  // A memory context makes bitmaps of its selected bitmap's format; until
+  // one is selected that is its default monochrome one.
+  bool mono = false;
+  if (!pal::gdi::IsDisplayDc(hdc) && pal::gdi::RecordsDrawing(hdc)) {
+    pal::gdi::BitmapSource selected;
+    mono = state->bitmap == nullptr || !pal::gdi::ReadBitmap(state->bitmap, selected) || selected.bitCount == 1;
+  }
+  if (cx == 0 || cy == 0) return MakeSection(1, 1, 1, nullptr);
+  return MakeSection(cx, cy, mono ? 1 : 32, nullptr);
+}
+
+BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+                int hSrc, DWORD rop) {
+  pal::gdi::Record(hdcDest, pal::GdiCall{"StretchBlt",
+                                         {xDest, yDest, wDest, hDest, reinterpret_cast<LONG_PTR>(hdcSrc), xSrc, ySrc,
+                                          wSrc, hSrc, static_cast<LONG_PTR>(rop)},
+                                         {},
+                                         {}});
+  if (!pal::gdi::RecordsDrawing(hdcDest)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  return pal::gdi::RasterBlit(hdcDest, RECT{xDest, yDest, xDest + wDest, yDest + hDest}, hdcSrc,
+                              RECT{xSrc, ySrc, xSrc + wSrc, ySrc + hSrc}, rop);
+}

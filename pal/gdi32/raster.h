@@ -1,0 +1,50 @@
+#pragma once
+// Stand-in only: the pixels of display and memory contexts. A memory
+// context draws into the bitmap selected into it (a DIB section of 1 or 32
+// bits); a window's display context starts as the dialog face under the
+// window's client area and what its last paint drew stays with the window.
+// The calls made stay recorded as well (recorder.h).
+
+#include <vector>
+
+#include <windows.h>
+
+namespace pal {
+
+// Colours as COLORREF values (red in the low byte), row by row from the top.
+struct Raster {
+  LONG width = 0;
+  LONG height = 0;
+  std::vector<COLORREF> pixels;
+  COLORREF At(LONG x, LONG y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+};
+
+// The pixels of the bitmap; false when the handle names no bitmap.
+bool BitmapRaster(HBITMAP bitmap, Raster& raster);
+// The pixels a window's last paint left; false when it never painted or
+// drew nothing.
+bool LastPaintRaster(HWND window, Raster& raster);
+// The ids of the module bitmaps loaded while the window last painted, each
+// once, in the order first loaded: the pictures it showed.
+std::vector<UINT> LastPaintBitmaps(HWND window);
+
+}  // namespace pal
+
+namespace pal::gdi {
+
+// A bitmap of the display's format (32 bits) made from a packed DIB as a
+// module's RT_BITMAP resource holds it; null when the data is no DIB the
+// stand-in reads or is shorter than its header says.
+HBITMAP BitmapFromPackedDib(const BYTE* data, size_t size);
+// Blits between recording contexts (display or memory) over their pixels.
+BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop);
+// Fills a rectangle of a recording context with a colour by the pattern
+// operation (PATCOPY, PATINVERT, BLACKNESS, ...).
+BOOL RasterPatBlt(HDC dest, RECT rect, COLORREF brush, DWORD rop);
+// The window's display-context pixels are kept as its last paint, with
+// the bitmaps loaded on the thread since its paint began.
+void StartPaintNotes(HWND window);
+void NoteBitmapLoaded(UINT id);
+void KeepPaintRaster(HWND window, HDC hdc);
+
+}  // namespace pal::gdi

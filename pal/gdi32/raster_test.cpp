@@ -1,0 +1,207 @@
+// The pixels of memory and display contexts: module bitmaps, the blits by
+// raster operation between colour and monochrome bitmaps, the magenta mask
+// a picture is drawn through, nearest-neighbour stretching, and a window's
+// painted pixels.
+
+#include "pal/gdi32/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include "pal/gdi32/devicecontext.h"
+#include "pal/gdi32/recorder.h"
+
+namespace {
+
+constexpr COLORREF kMagenta = RGB(255, 0, 255);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kGreen = RGB(0, 160, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+// A memory context with a new bitmap of the size, filled with a colour.
+struct Canvas {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  Canvas(HDC like, int width, int height, COLORREF fill) {
+    dc = CreateCompatibleDC(like);
+    bitmap = CreateCompatibleBitmap(like, width, height);
+    old = SelectObject(dc, bitmap);
+    HBRUSH brush = CreateSolidBrush(fill);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  pal::Raster Pixels() const {
+    pal::Raster raster;
+    pal::BitmapRaster(bitmap, raster);
+    return raster;
+  }
+};
+
+class RasterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_module = LoadLibraryExW(W("otdlgtest.dll"), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m_module, nullptr);
+    m_screen = GetDC(nullptr);
+  }
+  void TearDown() override {
+    ReleaseDC(nullptr, m_screen);
+    FreeLibrary(m_module);
+  }
+  HBITMAP Load(int id) {
+    return static_cast<HBITMAP>(LoadImageW(m_module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+  }
+  HMODULE m_module = nullptr;
+  HDC m_screen = nullptr;
+};
+
+TEST_F(RasterTest, ModuleBitmapsLoadAtTheirSizeInTheDisplaysFormat) {
+  struct Row {
+    int id;
+    LONG width, height;
+    POINT magentaAt, colourAt;
+    COLORREF colour;
+  };
+  const Row rows[] = {
+      {3101, 100, 50, {75, 10}, {10, 40}, kBlue},  // 24 bits, bottom-up
+      {3102, 40, 30, {5, 2}, {5, 20}, kGreen},     // 8 bits with a palette
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    HBITMAP bitmap = Load(row.id);
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP info{};
+    ASSERT_EQ(GetObjectW(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, row.width);
+    EXPECT_EQ(info.bmHeight, row.height);
+    EXPECT_EQ(info.bmBitsPixel, 32);
+    pal::Raster raster;
+    ASSERT_TRUE(pal::BitmapRaster(bitmap, raster));
+    EXPECT_EQ(raster.At(row.magentaAt.x, row.magentaAt.y), kMagenta);
+    EXPECT_EQ(raster.At(row.colourAt.x, row.colourAt.y), row.colour);
+    EXPECT_TRUE(DeleteObject(bitmap));
+  }
+  SetLastError(0);
+  EXPECT_EQ(Load(3199), nullptr);
+  EXPECT_NE(GetLastError(), 0u);
+}
+
+TEST_F(RasterTest, AMagentaMaskLetsWhatLiesBelowShowThrough) {
+  HBITMAP picture = Load(3102);  // green, magenta top half
+  ASSERT_NE(picture, nullptr);
+  HDC image = CreateCompatibleDC(m_screen);
+  HGDIOBJ oldImage = SelectObject(image, picture);
+  // The mask: white where the picture is magenta.
+  HDC monoDc = CreateCompatibleDC(image);
+  HBITMAP mono = CreateBitmap(40, 30, 1, 1, nullptr);
+  HGDIOBJ oldMono = SelectObject(monoDc, mono);
+  SetBkColor(image, kMagenta);
+  ASSERT_TRUE(BitBlt(monoDc, 0, 0, 40, 30, image, 0, 0, SRCCOPY));
+  pal::Raster maskPixels;
+  ASSERT_TRUE(pal::BitmapRaster(mono, maskPixels));
+  EXPECT_EQ(maskPixels.At(3, 3), kWhite);
+  EXPECT_EQ(maskPixels.At(3, 25), kBlack);
+  // The inverse mask in colour, merged into the picture: magenta turns white.
+  Canvas inverse(image, 40, 30, kBlue);
+  ASSERT_TRUE(BitBlt(inverse.dc, 0, 0, 40, 30, monoDc, 0, 0, NOTSRCCOPY));
+  EXPECT_EQ(inverse.Pixels().At(3, 3), kBlack);
+  EXPECT_EQ(inverse.Pixels().At(3, 25), kWhite);
+  ASSERT_TRUE(BitBlt(image, 0, 0, 40, 30, inverse.dc, 0, 0, MERGEPAINT));
+  // Onto a red canvas at an offset that reaches past its edge.
+  Canvas canvas(m_screen, 50, 40, RGB(255, 0, 0));
+  ASSERT_TRUE(BitBlt(canvas.dc, 20, 20, 40, 30, inverse.dc, 0, 0, SRCPAINT));
+  ASSERT_TRUE(BitBlt(canvas.dc, 20, 20, 40, 30, image, 0, 0, SRCAND));
+  const pal::Raster out = canvas.Pixels();
+  EXPECT_EQ(out.At(25, 25), RGB(255, 0, 0));  // magenta part: the canvas shows
+  EXPECT_EQ(out.At(25, 38), kGreen);          // the picture's own colour
+  EXPECT_EQ(out.At(10, 10), RGB(255, 0, 0));  // outside the picture
+  EXPECT_EQ(out.At(49, 39), kGreen);          // clipped at the canvas edge, no fault
+  SelectObject(monoDc, oldMono);
+  DeleteObject(mono);
+  DeleteDC(monoDc);
+  SelectObject(image, oldImage);
+  DeleteObject(picture);
+  DeleteDC(image);
+}
+
+TEST_F(RasterTest, StretchBltTakesTheNearestPixel) {
+  HBITMAP picture = Load(3101);  // 100 x 50, right half magenta
+  ASSERT_NE(picture, nullptr);
+  HDC image = CreateCompatibleDC(m_screen);
+  HGDIOBJ old = SelectObject(image, picture);
+  Canvas canvas(m_screen, 125, 63, kWhite);
+  ASSERT_TRUE(StretchBlt(canvas.dc, 0, 0, 125, 63, image, 0, 0, 100, 50, SRCCOPY));
+  const pal::Raster out = canvas.Pixels();
+  EXPECT_EQ(out.At(62, 62), kBlue);    // 62 * 100 / 125 = 49
+  EXPECT_EQ(out.At(63, 0), kMagenta);  // 63 * 100 / 125 = 50
+  EXPECT_EQ(out.At(124, 62), kMagenta);
+  EXPECT_FALSE(StretchBlt(canvas.dc, 0, 0, -125, 63, image, 0, 0, 100, 50, SRCCOPY));
+  SelectObject(image, old);
+  DeleteObject(picture);
+  DeleteDC(image);
+}
+
+TEST_F(RasterTest, CompatibleBitmapsFollowTheContextsFormat) {
+  struct Row {
+    bool memory;
+    bool selectColour;
+    WORD bits;
+  };
+  for (const Row& row : {Row{false, false, 32}, Row{true, false, 1}, Row{true, true, 32}}) {
+    HDC memory = CreateCompatibleDC(m_screen);
+    HBITMAP colour = CreateCompatibleBitmap(m_screen, 4, 4);
+    if (row.selectColour) SelectObject(memory, colour);
+    HBITMAP made = CreateCompatibleBitmap(row.memory ? memory : m_screen, 8, 8);
+    BITMAP info{};
+    ASSERT_EQ(GetObjectW(made, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmBitsPixel, row.bits);
+    DeleteObject(made);
+    DeleteDC(memory);
+    DeleteObject(colour);
+  }
+}
+
+LRESULT CALLBACK FillingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(hwnd, &paint);
+  HBRUSH brush = CreateSolidBrush(kBlue);
+  RECT part{2, 2, 6, 6};
+  FillRect(dc, &part, brush);
+  DeleteObject(brush);
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+TEST_F(RasterTest, AWindowsPaintKeepsItsPixelsOverTheDialogFace) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = FillingProc;
+  wc.lpszClassName = W("RasterFilling");
+  RegisterClassExW(&wc);
+  HWND window = CreateWindowExW(0, W("RasterFilling"), W(""), WS_POPUP | WS_VISIBLE, 0, 0, 10, 8, nullptr, nullptr,
+                                nullptr, nullptr);
+  pal::Raster raster;
+  EXPECT_FALSE(pal::LastPaintRaster(window, raster));
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_TRUE(pal::LastPaintRaster(window, raster));
+  EXPECT_EQ(raster.width, 10);
+  EXPECT_EQ(raster.height, 8);
+  EXPECT_EQ(raster.At(3, 3), kBlue);
+  EXPECT_EQ(raster.At(8, 7), GetSysColor(COLOR_BTNFACE));
+  // The calls stay recorded.
+  const std::vector<pal::GdiCall> calls = pal::LastPaint(window);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].name, "FillRect");
+  DestroyWindow(window);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// The pictures of a page: a static control that shows module bitmaps is
+// painted as the screen would paint it, and keeps the bitmap ids it drew
+// and its composed pixels as a PNG image in a data: URL.
+
+#include <string>
+
+#include <windows.h>
+#include "pal/gdi32/raster.h"
+#include "tools/otprint/SheetView.h"
+
+namespace otprint {
+
+// Paints the control's window now; when it drew module bitmaps, notes
+// their ids and its picture.
+void ReadPicture(HWND window, ControlView& control);
+// "data:image/png;base64,..." of the pixels; empty when they cannot be encoded.
+std::string PngDataUrl(const pal::Raster& raster);
+
+}  // namespace otprint
