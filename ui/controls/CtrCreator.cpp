@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ui/controls/ComboBox_InputBinAndPaperInfo.h"
 #include "ui/controls/Controls.h"
 
 namespace Otpf {
@@ -117,7 +118,7 @@ std::unique_ptr<CMenuEntry> FromNames(const MenuNameRow (&rows)[N], Info* i, IDa
 }  // namespace
 
 const std::vector<CtrlNameGroup>& CtrlNameGroups() {
-  static const std::vector<CtrlNameGroup> groups;
+  static const std::vector<CtrlNameGroup> groups{CreateTrayPaperInfoCombo};
   return groups;
 }
 
