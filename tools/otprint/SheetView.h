@@ -28,6 +28,9 @@ struct ControlView {
   // item (-1: none shown).
   std::vector<std::string> items;
   int current = -1;
+  // The columns an owner-drawn list draws beside each item's name (the
+  // tray combo's paper), one entry per item.
+  std::vector<std::vector<std::string>> columns;
   bool opensMenu = false;          // a button that drops down a menu
   std::vector<MenuItemView> menu;  // its items as the menu showed them
 };
