@@ -25,7 +25,7 @@ bool ReadPaperValue(IDataMgr* dataMgr, const std::string& feature, std::string& 
   return dataMgr != nullptr && SUCCEEDED(dataMgr->GetOptionString(feature, value)) && !value.empty();
 }
 
-bool NamesPaperWeight(const WString& text) {
+bool ContainsTrayPaperWeightUnit(const WString& text) {
   for (const WCHAR* unit : {W("gsm"), W("g/m2"), W("g/\u33A1")})
     if (text.find(unit) != WString::npos) return true;
   return false;
@@ -134,7 +134,7 @@ void RemoveBracketedPart(WString& text, UINT number, IDataMgr* dataMgr, int mode
   const size_t open = text.rfind(brackets[0]);
   const size_t close = text.rfind(brackets[1]);
   if (open == WString::npos || close == WString::npos || open >= close) return;
-  if (mode == 1 && !NamesPaperWeight(text.substr(open + 1, close - open - 1))) return;
+  if (mode == 1 && !ContainsTrayPaperWeightUnit(text.substr(open + 1, close - open - 1))) return;
   WString before = text.substr(0, open);
   if (!before.empty() && before.back() == u' ') before.pop_back();
   text = before + text.substr(close + 1);
