@@ -966,6 +966,7 @@ constexpr UINT DT_EXPANDTABS = 0x00000040;
 constexpr UINT DT_NOCLIP = 0x00000100;
 constexpr UINT DT_CALCRECT = 0x00000400;
 constexpr UINT DT_NOPREFIX = 0x00000800;
+constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
 // Measures with a fixed advance per character of the selected font's
 // height (half the character height, at least 1 pixel) and a line height
 // of four thirds of it; without DT_CALCRECT the text is recorded, not drawn

@@ -4,6 +4,7 @@
 #include "pal/base/utf.h"
 #include "pal/user32/scripteduser.h"
 #include "tools/otprint/DescribeLayout.h"
+#include "tools/otprint/SheetComboRows.h"
 #include "tools/otprint/SheetInputs.h"
 #include "tools/otprint/SheetPictures.h"
 #include "tools/otprint/SheetWindows.h"
@@ -83,6 +84,7 @@ ControlView Describe(HWND page, HWND window) {
     if (control.value.empty()) control.value = WindowTextUtf8(window);
     const LRESULT count = SendMessageW(window, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) control.items.push_back(ListText(window, CB_GETLBTEXTLEN, CB_GETLBTEXT, i));
+    control.columns = ReadComboRowColumns(page, window);
   } else if (ClassNameIs(kind, "ListBox")) {
     control.type = "list box";
     control.value = ListText(window, LB_GETTEXTLEN, LB_GETTEXT, SendMessageW(window, LB_GETCURSEL, 0, 0));
@@ -168,8 +170,12 @@ void WriteSheetText(std::ostream& out, const SheetView& view) {
       for (size_t i = 0; i < control.bitmaps.size(); ++i)
         out << (i == 0 ? " [bitmaps: " : ", ") << control.bitmaps[i] << (i + 1 == control.bitmaps.size() ? "]" : "");
       out << "\n";
-      for (size_t i = 0; i < control.items.size(); ++i)
-        out << "      " << (static_cast<int>(i) == control.current ? "* " : "- ") << control.items[i] << "\n";
+      for (size_t i = 0; i < control.items.size(); ++i) {
+        out << "      " << (static_cast<int>(i) == control.current ? "* " : "- ") << control.items[i];
+        if (i < control.columns.size())
+          for (const std::string& column : control.columns[i]) out << " | " << column;
+        out << "\n";
+      }
       if (control.opensMenu) WriteMenuText(out, control.menu, "      ");
       WriteViewItemsText(out, control.viewItems, "      ");
     }
@@ -202,8 +208,17 @@ void WriteSheetJson(std::ostream& out, const SheetView& view) {
       if (control.type == "combo box") {
         out << ", \"items\": [";
         for (size_t i = 0; i < control.items.size(); ++i)
+        {
           out << (i == 0 ? "" : ", ") << "{\"text\": " << JsonString(control.items[i])
-              << ", \"current\": " << (static_cast<int>(i) == control.current ? "true" : "false") << "}";
+              << ", \"current\": " << (static_cast<int>(i) == control.current ? "true" : "false");
+          if (i < control.columns.size() && !control.columns[i].empty()) {
+            out << ", \"columns\": [";
+            for (size_t k = 0; k < control.columns[i].size(); ++k)
+              out << (k == 0 ? "" : ", ") << JsonString(control.columns[i][k]);
+            out << "]";
+          }
+          out << "}";
+        }
         out << "]";
       }
       if (!control.viewItems.empty()) {

@@ -33,6 +33,9 @@ struct ControlView {
   // showed as a "data:" URL of a PNG image.
   std::vector<UINT> bitmaps;
   std::string picture;
+  // The columns an owner-drawn list draws beside each item's name (the
+  // tray combo's paper), one entry per item.
+  std::vector<std::vector<std::string>> columns;
   bool opensMenu = false;          // a button that drops down a menu
   std::vector<MenuItemView> menu;  // its items as the menu showed them
   std::vector<ViewItemView> viewItems;  // a list view's rows, a tree view's items

@@ -65,9 +65,15 @@ class CComboBox : public CCtrlBase {
   // A layout icon (RT_GROUP_ICON) at the size asked; null when no "Layout"
   // module holds it. `shared` as LoadImageW's LR_SHARED.
   HICON LoadLayoutGroupIcon(UINT id, int width, int height, bool shared);
+  // True when the switch feature reads "On".
+  bool SwitchIsOn(const char* feature);
+  // For a list that measures its rows itself.
+  void SetDroppedWidth(int width, bool widestClipped) {
+    m_droppedWidth = width;
+    m_widestClipped = widestClipped;
+  }
 
  private:
-  bool SwitchIsOn(const char* feature);
   // The cached icon of an option state, made on first use at the size.
   HICON StateIcon(int state, int width, int height);
 

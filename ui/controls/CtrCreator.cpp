@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ui/controls/ComboBox_InputBinAndPaperInfo.h"
 #include "ui/controls/Controls.h"
 #include "ui/controls/NupBookletBitmap.h"
 
@@ -118,7 +119,7 @@ std::unique_ptr<CMenuEntry> FromNames(const MenuNameRow (&rows)[N], Info* i, IDa
 }  // namespace
 
 const std::vector<CtrlNameGroup>& CtrlNameGroups() {
-  static const std::vector<CtrlNameGroup> groups{&CreateNupBookletByName};
+  static const std::vector<CtrlNameGroup> groups{&CreateNupBookletByName, &CreateTrayPaperInfoCombo};
   return groups;
 }
 
