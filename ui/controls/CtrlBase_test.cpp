@@ -29,7 +29,7 @@ class CtrlBaseTest : public ottest::ControlsTest {
   void SetUp() override {
     m_dialog = CreateWindowExW(0, W("Static"), W("page"), WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
                                nullptr, nullptr);
-    Child(kCtrlBaseCombo, W("ComboBox"), 10, 40);
+    Child(kCtrlBaseCombo, W("ComboBox"), 10, 40, CBS_DROPDOWNLIST);
     Child(kCtrlBaseComboTitle, W("Static"), 10, 20);
     Child(kCtrlBaseCheck, W("Button"), 10, 100);
     Child(kCtrlBaseCheckTitle, W("Static"), 10, 80);
@@ -45,8 +45,8 @@ class CtrlBaseTest : public ottest::ControlsTest {
     DestroyWindow(m_dialog);
     ControlsTest::TearDown();
   }
-  HWND Child(int id, const WCHAR* cls, int x, int y) {
-    return CreateWindowExW(0, cls, W(""), WS_CHILD | WS_VISIBLE, x, y, 120, 16, m_dialog,
+  HWND Child(int id, const WCHAR* cls, int x, int y, DWORD style = 0) {
+    return CreateWindowExW(0, cls, W(""), WS_CHILD | WS_VISIBLE | style, x, y, 120, 16, m_dialog,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
   }
   HWND Item(int id) { return GetDlgItem(m_dialog, id); }

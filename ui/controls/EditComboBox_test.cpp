@@ -12,6 +12,7 @@
 #include <winnls.h>
 #include "pal/base/utf.h"
 #include "pf/constraint/CstActionCode.h"
+#include "pf/layout/DXDLayoutAccess.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/display/DspBasic.h"
 

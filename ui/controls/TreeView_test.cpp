@@ -15,6 +15,7 @@
 #include "ui/controls/CtrCreator.h"
 #include "ui/controls/ListView.h"
 #include "ui/controls/ToolTip.h"
+#include "ui/display/DspBasic.h"
 
 namespace treeviewtest {
 
