@@ -229,7 +229,8 @@ TEST_F(PlugInModelSampleTest, BitmapReferencesAreModulesAndName) {
   EXPECT_EQ(icon.type, static_cast<DWORD>(kADT_ASCII));
   EXPECT_EQ(icon.Narrow(), WithZero("otbmp.dll=24011"));
   EXPECT_EQ(Option("Orientation", "Landscape", "*Icon:").data, icon.data);
-  EXPECT_EQ(Option("Orientation", "Landscape", "*Bitmap:").hr, E_INVALIDARG);
+  EXPECT_EQ(Option("Orientation", "Landscape", "*Bitmap:").Narrow(), WithZero("otbmp.dll=24011"));
+  EXPECT_EQ(Option("Orientation", "Landscape", "*XOffset:").hr, E_INVALIDARG);
 }
 
 TEST_F(PlugInModelSampleTest, WatermarkOptions) {

@@ -24,6 +24,7 @@
 #define IDC_CMB_T013_OUTPUTPAPERSIZE             2005
 #define IDC_TXT_T013_PAPERSIZEZOOMINFO           2006
 #define IDC_CMB_T013_ORIENTATION                 2007
+#define IDC_BMP_T013_ORIENTATION                 2076
 #define IDC_GRP_T013_COPIES                      2008
 #define IDC_SPN_T013_COPIES                      2009
 #define IDC_CHK_T013_COLLATE                     2010

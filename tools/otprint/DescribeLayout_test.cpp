@@ -59,7 +59,7 @@ TEST_F(DescribeLayoutTest, TheSampleSheetsAsATreeWithFeaturesAndTexts) {
   const LayoutNode* group = Find(sheets[0].tabs, "GRP_T013_Paper");
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->text, "Paper");
-  EXPECT_EQ(group->children.size(), 6u);
+  EXPECT_EQ(group->children.size(), 7u);  // the orientation's picture last
   const LayoutNode* staple = Find(sheets[0].tabs, "CMB_T021_StaplePosition");
   ASSERT_NE(staple, nullptr);
   EXPECT_EQ(staple->feature, "1Staple") << "read at the defaults";

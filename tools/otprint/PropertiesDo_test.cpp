@@ -1,11 +1,14 @@
 // `otprint properties --do` run as a user runs it: choices made on the
 // sheet's controls as a person makes them end where `otprint set` ends, with
 // the same messages; a control or value that cannot be used changes nothing
-// and says why. The sheet lists each combo box's items.
+// and says why. The sheet lists each combo box's items and the bitmaps each
+// picture shows.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +154,24 @@ TEST_F(PropertiesDoProgramTest, TheSheetListsEachComboBoxsItemsWithTheCurrentOne
   EXPECT_NE(byId.out.find("  2011 = 2-sided, flip on short edge\n"), std::string::npos) << byId.out;
   EXPECT_NE(FeatureLine(Run("root", "describe --json").out, "Duplex").find("\"user\": \"DuplexShortEdge\""),
             std::string::npos);
+}
+
+// The orientation's picture shows the bitmap of the current option, in the
+// listing and as the image of the HTML page.
+TEST_F(PropertiesDoProgramTest, ThePictureFollowsTheChoiceItShows) {
+  ASSERT_EQ(Run("root", "install").status, 0);
+  const auto before = Run("root", "properties");
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_NE(before.out.find("static 2076 [tip: Orientation] [bitmaps: 24010]\n"), std::string::npos) << before.out;
+  const auto turned = Run("root", "properties --do \"Orientation=Landscape\"");
+  ASSERT_EQ(turned.status, 0) << turned.err << turned.out;
+  const auto after = Run("root", "properties");
+  EXPECT_NE(after.out.find("static 2076 [tip: Orientation] [bitmaps: 24011]\n"), std::string::npos) << after.out;
+  const std::filesystem::path pages = m_host / "pages";
+  ASSERT_EQ(Run("root", "properties --html " + pages.string()).status, 0);
+  std::ifstream page(pages / "tab-1.html");
+  const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  EXPECT_NE(html.find("data-bitmaps=\"24011\" src=\"data:image/png;base64,"), std::string::npos) << html;
 }
 
 }  // namespace
