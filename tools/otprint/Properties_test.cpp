@@ -18,7 +18,24 @@
 
 namespace {
 
-class PropertiesTest : public ottest::MachineRootTest {};
+class PropertiesTest : public ottest::MachineRootTest {
+ protected:
+  // The printing preferences of a sample printer installed as `name`, as
+  // text and as JSON.
+  void UserSheet(const WString& name, std::string& text, std::string& json) {
+    ASSERT_EQ(ottest::InstallSamplePrinter(name, ottest::kSampleDriver), ERROR_SUCCESS);
+    ottest::ScopedPrinter printer(name, PRINTER_ACCESS_USE);
+    otprint::SheetView view;
+    std::string error;
+    ASSERT_TRUE(otprint::ShowProperties(printer.Get(), otprint::PropertiesScope::User, view, error)) << error;
+    std::ostringstream textOut;
+    std::ostringstream jsonOut;
+    otprint::WriteSheetText(textOut, view);
+    otprint::WriteSheetJson(jsonOut, view);
+    text = textOut.str();
+    json = jsonOut.str();
+  }
+};
 
 std::vector<std::string> PropertiesTitles(const otprint::SheetView& view) {
   std::vector<std::string> titles;
@@ -180,38 +197,28 @@ TEST_F(PropertiesTest, SamplePrintOfOneCopyIsPointedOutOnceThePageIsShown) {
   EXPECT_EQ(job, "SamplePrint");
 }
 
-}  // namespace
-
-namespace {
-
 // The tray combo lists each tray with the paper its row shows beside the
 // name: the bypass tray's paper type, in text and in JSON.
 TEST_F(PropertiesTest, TheTrayComboListsItsRowsWithTheirColumns) {
-  ASSERT_EQ(ottest::InstallSamplePrinter(W("Trays"), ottest::kSampleDriver), ERROR_SUCCESS);
-  ottest::ScopedPrinter printer(W("Trays"), PRINTER_ACCESS_USE);
-  otprint::SheetView view;
-  std::string error;
-  ASSERT_TRUE(otprint::ShowProperties(printer.Get(), otprint::PropertiesScope::User, view, error)) << error;
-  std::ostringstream text;
-  std::ostringstream json;
-  otprint::WriteSheetText(text, view);
-  otprint::WriteSheetJson(json, view);
+  std::string text;
+  std::string json;
+  ASSERT_NO_FATAL_FAILURE(UserSheet(W("Trays"), text, json));
   // The trays report no paper yet: only "Auto" (the paper of automatic
   // selection) and the bypass tray (its paper type) have columns.
-  EXPECT_NE(text.str().find("    combo box 2022 = Auto select [tip: Paper source]\n"
+  EXPECT_NE(text.find("    combo box 2022 = Auto select [tip: Paper source]\n"
                             "      * Auto select | Plain | Auto\n"
                             "      - Tray 1\n"
                             "      - Tray 2\n"
                             "      - Bypass tray | Plain\n"),
             std::string::npos)
-      << text.str();
-  EXPECT_NE(json.str().find("{\"text\": \"Tray 1\", \"current\": false}, "
+      << text;
+  EXPECT_NE(json.find("{\"text\": \"Tray 1\", \"current\": false}, "
                             "{\"text\": \"Tray 2\", \"current\": false}, "
                             "{\"text\": \"Bypass tray\", \"current\": false, \"columns\": [\"Plain\"]}"),
             std::string::npos)
-      << json.str();
+      << json;
   // Other combo boxes draw no columns.
-  EXPECT_NE(text.str().find("      * Plain\n"), std::string::npos);
+  EXPECT_NE(text.find("      * Plain\n"), std::string::npos);
 }
 
 }  // namespace

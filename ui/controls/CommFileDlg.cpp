@@ -214,24 +214,28 @@ bool CCommOpenFileDlg::PrepareFolder(WString& path) {
   return false;
 }
 
-void CCommOpenFileDlg::FillOpenFileName(OpenFileNameBuffers& buffers) {
-  OPENFILENAMEW& ofn = buffers.ofn;
+void OpenFileNameBuffers::Fill(HWND owner, DWORD flags, const WString& titleText, const WString& startFolder,
+                               const FileFilters& filters) {
   ofn.lStructSize = sizeof(OPENFILENAMEW);
-  ofn.hwndOwner = m_owner;
-  ofn.lpstrFile = buffers.file;
-  ofn.nMaxFile = OpenFileNameBuffers::kChars;
-  ofn.lpstrFileTitle = buffers.fileTitle;
-  ofn.nMaxFileTitle = OpenFileNameBuffers::kChars;
-  ofn.Flags = m_flags | OFN_NOCHANGEDIR;
-  commfile::CopyText(m_title, buffers.title, OpenFileNameBuffers::kChars);
-  ofn.lpstrTitle = buffers.title;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = kChars;
+  ofn.lpstrFileTitle = fileTitle;
+  ofn.nMaxFileTitle = kChars;
+  ofn.Flags = flags | OFN_NOCHANGEDIR;
+  commfile::CopyText(titleText, title, kChars);
+  ofn.lpstrTitle = title;
+  commfile::CopyText(startFolder, folder, kChars);
+  ofn.lpstrInitialDir = folder;
+  filter = commfile::FilterText(filters);
+  ofn.lpstrFilter = filter.data();
+  ofn.nFilterIndex = 1;
+}
+
+void CCommOpenFileDlg::FillOpenFileName(OpenFileNameBuffers& buffers) {
   WString folder = m_folder;
   PrepareFolder(folder);
-  commfile::CopyText(folder, buffers.folder, OpenFileNameBuffers::kChars);
-  ofn.lpstrInitialDir = buffers.folder;
-  buffers.filter = commfile::FilterText(m_filters);
-  ofn.lpstrFilter = buffers.filter.data();
-  ofn.nFilterIndex = 1;
+  buffers.Fill(m_owner, m_flags, m_title, folder, m_filters);
 }
 
 bool CCommOpenFileDlg::ShowClassic(WString& folder, WString& fileName) {
@@ -299,24 +303,11 @@ bool CCommSaveFileDlg::PrepareFolder(WString& path) {
 
 bool CCommSaveFileDlg::ShowClassic(WString& folder, WString& fileName) {
   OpenFileNameBuffers buffers;
-  OPENFILENAMEW& ofn = buffers.ofn;
-  ofn.lStructSize = sizeof(OPENFILENAMEW);
-  ofn.hwndOwner = m_owner;
-  commfile::CopyText(m_fileName, buffers.file, OpenFileNameBuffers::kChars);
-  ofn.lpstrFile = buffers.file;
-  ofn.nMaxFile = OpenFileNameBuffers::kChars;
-  ofn.lpstrFileTitle = buffers.fileTitle;
-  ofn.nMaxFileTitle = OpenFileNameBuffers::kChars;
-  ofn.Flags = m_flags | OFN_NOCHANGEDIR;
-  commfile::CopyText(m_title, buffers.title, OpenFileNameBuffers::kChars);
-  ofn.lpstrTitle = buffers.title;
   WString start = m_folder;
   PrepareFolder(start);
-  commfile::CopyText(start, buffers.folder, OpenFileNameBuffers::kChars);
-  ofn.lpstrInitialDir = buffers.folder;
-  buffers.filter = commfile::FilterText(m_filters);
-  ofn.lpstrFilter = buffers.filter.data();
-  ofn.nFilterIndex = 1;
+  buffers.Fill(m_owner, m_flags, m_title, start, m_filters);
+  commfile::CopyText(m_fileName, buffers.file, OpenFileNameBuffers::kChars);
+  OPENFILENAMEW& ofn = buffers.ofn;
   if (!m_defaultExtension.empty()) ofn.lpstrDefExt = m_defaultExtension.c_str();
   if (!commfile::RunClassic("GetSaveFileNameW", ofn, true)) return false;
   const WString path(buffers.file);

@@ -30,6 +30,10 @@ struct OpenFileNameBuffers {
   // Sized from the filters: every description and pattern with its null,
   // and the final null.
   std::vector<WCHAR> filter;
+
+  // What both classic dialogs are given: the owner, flags (the process's
+  // current folder never moves), title, start folder and filters.
+  void Fill(HWND owner, DWORD flags, const WString& titleText, const WString& startFolder, const FileFilters& filters);
 };
 
 class CCommOpenFileDlg {
