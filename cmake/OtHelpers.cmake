@@ -133,9 +133,19 @@ endfunction()
 # files keep AddressSanitizer but leave out UndefinedBehaviorSanitizer: its
 # checks on every assertion macro's expansion doubled their compile time,
 # while the product's own files, where the checks matter, keep both.
+#
+# Nor do the test files carry debug information unless asked: describing
+# every line and local of optimised code was two fifths of a test file's
+# compile time. A failed assertion still names its file and line, and a
+# sanitiser's report still names the test's functions and the product's
+# lines; OT_TEST_DEBUG_INFO=ON brings it back for stepping through a test.
 set(OT_TEST_PROGRAM_OPTIONS -Og)
 if(OT_SANITIZE)
   list(APPEND OT_TEST_PROGRAM_OPTIONS -fno-sanitize=undefined)
+endif()
+option(OT_TEST_DEBUG_INFO "Debug information in the test programs' own files" OFF)
+if(NOT OT_TEST_DEBUG_INFO)
+  list(APPEND OT_TEST_PROGRAM_OPTIONS -g0)
 endif()
 
 # Every test program is compiled with the same options, so one precompiled
