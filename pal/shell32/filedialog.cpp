@@ -171,9 +171,9 @@ class ItemDialog : public Interface {
     if (rgFilterSpec == nullptr || cFileTypes == 0) return E_INVALIDARG;
     if (!m_shown.filters.empty()) return E_UNEXPECTED;  // once only
     for (UINT i = 0; i < cFileTypes; ++i) {
-      const COMDLG_FILTERSPEC& spec = rgFilterSpec[i];
-      if (spec.pszName == nullptr || spec.pszSpec == nullptr) return E_INVALIDARG;
-      m_shown.filters.emplace_back(spec.pszName, spec.pszSpec);
+      const COMDLG_FILTERSPEC& filter = rgFilterSpec[i];
+      if (filter.pszName == nullptr || filter.pszSpec == nullptr) return E_INVALIDARG;
+      m_shown.filters.emplace_back(filter.pszName, filter.pszSpec);
     }
     return S_OK;
   }

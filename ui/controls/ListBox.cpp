@@ -119,13 +119,15 @@ void CListBox::DrawStateIcon(const DRAWITEMSTRUCT& item) {
   DrawIconEx(item.hDC, item.rcItem.left + 1, item.rcItem.top, icon, width, height, 0, nullptr, DI_NORMAL);
 }
 
-void CListBox::DrawItemText(const DRAWITEMSTRUCT& item) {
+void CListBox::DrawOptionText(const DRAWITEMSTRUCT& item, LONG left) {
   SetBkMode(item.hDC, TRANSPARENT);
   const WString text = m_info->GetOptionText(OptionOfItem(item));
   RECT rect = item.rcItem;
-  rect.left = GetSystemMetrics(SM_CXSMICON) + 1;
+  rect.left = left;
   DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &rect, DT_VCENTER | DT_SINGLELINE);
 }
+
+void CListBox::DrawItemText(const DRAWITEMSTRUCT& item) { DrawOptionText(item, GetSystemMetrics(SM_CXSMICON) + 1); }
 
 // Iconic list boxes -------------------------------------------------------------------------------
 
@@ -154,11 +156,7 @@ void CIconicListBox::DrawItemIcon(const DRAWITEMSTRUCT& item) {
 }
 
 void CIconicListBox::DrawItemText(const DRAWITEMSTRUCT& item) {
-  SetBkMode(item.hDC, TRANSPARENT);
-  const WString text = m_info->GetOptionText(OptionOfItem(item));
-  RECT rect = item.rcItem;
-  rect.left = MulDiv(m_metrics.textLeft, GetDeviceCaps(item.hDC, LOGPIXELSX), 96);
-  DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &rect, DT_VCENTER | DT_SINGLELINE);
+  DrawOptionText(item, MulDiv(m_metrics.textLeft, GetDeviceCaps(item.hDC, LOGPIXELSX), 96));
 }
 
 }  // namespace Otpf

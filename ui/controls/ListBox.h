@@ -38,6 +38,8 @@ class CListBox : public CCtrlBase {
   UINT OptionOfItem(const DRAWITEMSTRUCT& item) const;
   // Sets the height of the list's rows (index -1 and 0).
   void SetRowHeight(int height);
+  // The row's option text, on a transparent background, from `left`.
+  void DrawOptionText(const DRAWITEMSTRUCT& item, LONG left);
 
  private:
   HICON m_warningIcon = nullptr;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "pf/common/ProcessEnvironment.h"
+#include "pf/description/SettingQueries.h"
 
 namespace Otpf {
 namespace {
@@ -47,8 +48,7 @@ bool IsBidiCommunicationEnabled(IDataMgr& dataMgr) {
 }
 
 bool IsFeatureOptionEqual(IDataMgr& dataMgr, const std::string& feature, const std::string& option) {
-  std::string current;
-  return SUCCEEDED(dataMgr.GetOptionString(feature, current)) && current == option;
+  return IsCurrentOption(&dataMgr, feature, option);
 }
 
 bool GetPaperOutputLayoutOffset(IDataMgr& dataMgr, POINT& offset) {
