@@ -9,7 +9,6 @@
 #include "pf/description/FinishingDecisions.h"
 #include "pf/description/SettingQueries.h"
 #include "pf/model/DataMgr.h"
-#include "ui/controls/CtrCreator.h"
 #include "ui/controls/DspInfo.h"
 #include "ui/controls/PaperDisplayText.h"
 
@@ -26,18 +25,6 @@ constexpr int kFixedTypeColumnUnits = 123;
 constexpr int kFixedColorColumnUnits = 164;
 constexpr int kColumnGapPixels = 14;
 constexpr int kLargestTrayNumber = 99;
-
-// The layout names of the tray combos, and whether the "Auto" row shows the
-// paper of automatic selection.
-struct TrayComboName {
-  const char* name;
-  bool showAutoPaper;
-};
-constexpr TrayComboName kTrayComboNames[] = {
-    {"CMB_T016_InputBin", true},       {"CMB_D066_InputBin", true},      {"CMB_D008_FrontCoverTray", true},
-    {"CMB_D008_BackCoverTray", true},  {"CMB_D008_SeparatorTray", true}, {"CMB_D060_OHPPaperTray", false},
-    {"CMB_D009_OHPPaperTray", false},
-};
 
 bool IsAutoTray(const std::string& key) { return key == "Auto" || key == "Auto_Type_Color"; }
 
@@ -58,15 +45,6 @@ class TrayComboDc {
 };
 
 }  // namespace
-
-std::unique_ptr<CCtrlBase> CreateTrayPaperInfoCombo(CCtrCreator& creator, const std::string& name, HWND parent,
-                                                    const std::string&, void*) {
-  for (const TrayComboName& row : kTrayComboNames)
-    if (name == row.name)
-      return std::make_unique<CComboBox_InputBinAndPaperInfo>(creator.GetSystemUIInfo(), creator.GetDataMgr(), parent,
-                                                              name, row.showAutoPaper);
-  return nullptr;
-}
 
 CComboBox_InputBinAndPaperInfo::~CComboBox_InputBinAndPaperInfo() = default;
 

@@ -50,6 +50,7 @@ class CComboBox_InputBinAndPaperInfo : public CComboBox {
   // The row texts of an option key; null when the row has none.
   const CTrayInfo* FindTrayInfo(const std::string& key) const;
   int GetNameColumnWidth() const { return m_nameWidth; }
+  bool ShowsAutoPaper() const { return m_showAutoPaper; }
   int GetSizeColumnWidth() const { return m_sizeWidth; }
   int GetTypeColumnWidth() const { return m_typeWidth; }
   int GetColorColumnWidth() const { return m_colorWidth; }
@@ -90,11 +91,5 @@ class CComboBox_InputBinAndPaperInfo : public CComboBox {
   CToolTip m_ownToolTip;
   WString m_sharedNames;
 };
-
-class CCtrCreator;
-
-// The tray combos of the layout by name; null for any other name.
-std::unique_ptr<CCtrlBase> CreateTrayPaperInfoCombo(CCtrCreator& creator, const std::string& name, HWND parent,
-                                                    const std::string& display, void* userData);
 
 }  // namespace Otpf

@@ -4,9 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ui/controls/ComboBox_InputBinAndPaperInfo.h"
 #include "ui/controls/Controls.h"
-#include "ui/controls/NupBookletBitmap.h"
+#include "ui/controls/CtrlNameTable.h"
 
 namespace Otpf {
 namespace {
@@ -118,11 +117,6 @@ std::unique_ptr<CMenuEntry> FromNames(const MenuNameRow (&rows)[N], Info* i, IDa
 
 }  // namespace
 
-const std::vector<CtrlNameGroup>& CtrlNameGroups() {
-  static const std::vector<CtrlNameGroup> groups{&CreateNupBookletByName, &CreateTrayPaperInfoCombo};
-  return groups;
-}
-
 INT32 CCtrCreator::LayoutType(const std::string& name) {
   try {
     return m_dataMgr->GetLayoutTypeID(name);
@@ -152,16 +146,20 @@ bool CCtrCreator::IsFeatureHidden(const std::string& name) {
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateCtrl(const std::string& name, HWND parent, const std::string& display,
                                                    void* userData) {
-  std::unique_ptr<CCtrlBase> control = CreateCtrlByName(name, parent, display, userData);
-  if (!control) control = CreateCtrlByKind(name, parent, display, nullptr, 0);
-  return control;
+  try {
+    std::unique_ptr<CCtrlBase> control = CreateCtrlByName(name, parent, display, userData);
+    if (!control) control = CreateCtrlByKind(name, parent, display, nullptr, 0);
+    return control;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateCtrlByName(const std::string& name, HWND parent,
                                                          const std::string& display, void* userData) {
-  for (CtrlNameGroup group : CtrlNameGroups())
-    if (std::unique_ptr<CCtrlBase> control = group(*this, name, parent, display, userData)) return control;
-  return nullptr;
+  const CtrlNameRow* row = FindCtrlNameRow(name, m_dataMgr, userData != nullptr);
+  if (row == nullptr || row->make == nullptr) return nullptr;
+  return row->make({m_info, m_dataMgr, parent, name, display}, row->args);
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateCtrlByKind(const std::string& name, HWND parent,

@@ -22,7 +22,8 @@ class CCtrCreator {
   virtual ~CCtrCreator() = default;
 
   // Null when neither the name nor the layout kind gives a class (also for
-  // a name the layout does not hold).
+  // a name the layout does not hold), and when the class cannot be made:
+  // nothing throws out of the creator, the page goes on without the control.
   virtual std::unique_ptr<CCtrlBase> CreateCtrl(const std::string& name, HWND parent, const std::string& display,
                                                 void* userData);
   // Built already; null when none.
@@ -35,7 +36,8 @@ class CCtrCreator {
   virtual std::unique_ptr<CCtrlBase> CreateCtrlByKind(const std::string& name, HWND parent,
                                                       const std::string& display, void* userData, int reserved);
 
-  // The name tables of the tabs and dialogs; null for a name none holds.
+  // The name tables of the tabs and dialogs; null for a name none holds and
+  // for a row whose class is pending.
   std::unique_ptr<CCtrlBase> CreateCtrlByName(const std::string& name, HWND parent, const std::string& display,
                                               void* userData);
   // "*InputType:" "Text" or "Integer"; null for anything else.
@@ -55,13 +57,5 @@ class CCtrCreator {
   Otui::CSystemUIInfo* m_info;
   IDataMgr* m_dataMgr;
 };
-
-// One group of the name tables: the wrapper for a name the group holds,
-// else null.
-using CtrlNameGroup = std::unique_ptr<CCtrlBase> (*)(CCtrCreator& creator, const std::string& name, HWND parent,
-                                                    const std::string& display, void* userData);
-// The groups in their order; the tables that fill it land with the tabs
-// and dialogs whose classes they name.
-const std::vector<CtrlNameGroup>& CtrlNameGroups();
 
 }  // namespace Otpf

@@ -11,6 +11,7 @@
 
 #include "ui/controls/Controls.h"
 #include "ui/controls/ControlsTestSupport.h"
+#include "ui/controls/CtrlNameRuleClasses.h"
 #include "ui/display/DspBasic.h"
 
 namespace {
@@ -229,7 +230,8 @@ TEST_F(CtrCreatorTest, ADisplayMakesRealWrappersForItsLayout) {
     // Each control once, the one inside the group too; the group without a
     // feature, the single radio button and the unknown name make none.
     ASSERT_EQ(display.Controls().size(), 2u);
-    EXPECT_EQ(typeid(*display.Controls()[0]), typeid(Otpf::CComboBox));
+    // The name tables give the output colour its own combo box class.
+    EXPECT_EQ(typeid(*display.Controls()[0]), typeid(Otpf::CComboBox_OutputColor));
     EXPECT_EQ(display.Controls()[1]->GetName(), "CMB_T003_Inner");
     Otpf::CMsgInfo init(WM_INITDIALOG, 0, 0, page);
     display.InitControls(&init);

@@ -409,7 +409,7 @@ TEST_F(IconCtrlTest, AnIconicListShowsEachOptionsIconAtTheScreensDpi) {
   EXPECT_EQ(rows[0].text, "None");
   EXPECT_EQ(rows[2].text, "Saddle");
   // An icon no module holds draws no icon, the text still.
-  Otpf::CListBox_ImageType imageType(&m_info, &m_data, m_page, "LST_T017_Staple");
+  Otpf::CListBox_ImageType imageType(&m_info, &m_data, m_page, "LST_T017_Staple", {22142, 36, 38, 57, 18});
   g_iconRouted = &imageType;
   imageType.Create(nullptr);
   imageType.Init();

@@ -76,17 +76,16 @@ class CIconicListBox : public CListBox {
   Metrics m_metrics;
 };
 
-// The two-colour hue and the image type of the image settings.
+// The two-colour hue and the image type of the image settings; the name
+// tables give their icons and row metrics.
 class CListBox_DualColorHue : public CIconicListBox {
  public:
-  CListBox_DualColorHue(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name)
-      : CIconicListBox(info, dataMgr, parent, std::move(name), {28242, 32, 34, 53, 12}) {}
+  using CIconicListBox::CIconicListBox;
 };
 
 class CListBox_ImageType : public CIconicListBox {
  public:
-  CListBox_ImageType(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name)
-      : CIconicListBox(info, dataMgr, parent, std::move(name), {22142, 36, 38, 57, 18}) {}
+  using CIconicListBox::CIconicListBox;
 };
 
 }  // namespace Otpf

@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "ui/controls/CtrCreator.h"
 #include "ui/display/DisplayServices.h"
 
 namespace Otpf {
@@ -198,15 +197,6 @@ UINT CBitmapCtrl_NupBooklet::GetBitmapId() {
     return static_cast<UINT>(m_layoutPictures[MakeBookletCode()]);
   }
   return static_cast<UINT>(m_posterPictures[MakePosterCode()]);
-}
-
-std::unique_ptr<CCtrlBase> CreateNupBookletByName(CCtrCreator& creator, const std::string& name, HWND parent,
-                                                  const std::string&, void*) {
-  for (const char* known :
-       {"BMP_T006_BookletFinishingBitmap", "BMP_D016_BookletFinishingBitmap", "BMP_D025_BookletFinishingBitmap"})
-    if (name == known)
-      return std::make_unique<CBitmapCtrl_NupBooklet>(creator.GetSystemUIInfo(), creator.GetDataMgr(), parent, name);
-  return nullptr;
 }
 
 }  // namespace Otpf

@@ -40,12 +40,4 @@ class CBitmapCtrl_NupBooklet : public CBitmapCtrl {
   std::map<std::string, INT32> m_posterPictures;
 };
 
-class CCtrCreator;
-
-// The name-table group of the layout preview: "BMP_T006_BookletFinishingBitmap"
-// and the booklet dialogs' "BMP_D016_BookletFinishingBitmap" and
-// "BMP_D025_BookletFinishingBitmap"; null for any other name.
-std::unique_ptr<CCtrlBase> CreateNupBookletByName(CCtrCreator& creator, const std::string& name, HWND parent,
-                                                  const std::string& display, void* userData);
-
 }  // namespace Otpf

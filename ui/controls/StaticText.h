@@ -15,6 +15,9 @@ class CStaticText : public CCtrlBase {
   // `owner`: the tab or dialog whose layout lists the text.
   CStaticText(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND dialog, std::string name, std::string owner)
       : CStaticText(info, dataMgr, dialog, std::move(name), std::move(owner), 0) {}
+  // `style`: the description string appended to the display text, or 0.
+  CStaticText(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND dialog, std::string name, std::string owner, int style)
+      : CCtrlBase(info, dataMgr, dialog, std::move(name), style), m_owner(std::move(owner)) {}
   ~CStaticText() override = default;
 
   LRESULT Init() override { return Update(); }
@@ -26,10 +29,6 @@ class CStaticText : public CCtrlBase {
 
   virtual HWND GetTextWnd() const { return m_window; }
   const std::string& GetOwnerName() const { return m_owner; }
-
- protected:
-  CStaticText(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND dialog, std::string name, std::string owner, int style)
-      : CCtrlBase(info, dataMgr, dialog, std::move(name), style), m_owner(std::move(owner)) {}
 
  private:
   std::string m_owner;

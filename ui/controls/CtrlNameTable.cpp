@@ -1,0 +1,131 @@
+#include "ui/controls/CtrlNameTable.h"
+
+#include <cstring>
+#include <exception>
+#include <type_traits>
+
+#include "ui/controls/ComboBox_InputBinAndPaperInfo.h"
+#include "ui/controls/Controls.h"
+#include "ui/controls/CtrlNameRuleClasses.h"
+#include "ui/controls/NupBookletBitmap.h"
+
+namespace Otpf {
+namespace {
+
+int FamilyStyle(const CtrlArgs& args, int family) {
+  return args.style == CtrlArgs::kFamilyStyle ? family : args.style;
+}
+
+// The families differ in what they take after the common four; a class
+// takes what its family takes.
+template <class T>
+std::unique_ptr<CCtrlBase> MakeCtrl(const CtrlMaking& m, const CtrlArgs& a) {
+  const std::string display = a.display != nullptr ? std::string(a.display) : m.display;
+  if constexpr (std::is_base_of_v<CButtonSummary, T>) {
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, display,
+                               a.summaryBox != nullptr ? a.summaryBox : "");
+  } else if constexpr (std::is_base_of_v<CButton, T>) {
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, FamilyStyle(a, 0), display);
+  } else if constexpr (std::is_base_of_v<CStaticText, T>) {
+    // A title's style is its own.
+    if constexpr (std::is_constructible_v<T, Otui::CSystemUIInfo*, IDataMgr*, HWND, std::string, std::string, int>)
+      return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, display, FamilyStyle(a, 0));
+    else
+      return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, display);
+  } else if constexpr (std::is_base_of_v<CEditBox_Decimal, T>) {
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.places, a.scale, a.convertUnits);
+  } else if constexpr (std::is_base_of_v<CComboBox_InputBinAndPaperInfo, T>) {
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.autoPaper);
+  } else if constexpr (std::is_base_of_v<CClickIconCtrl, T>) {
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.iconX, a.iconY);
+  } else if constexpr (std::is_base_of_v<CIconicListBox, T>) {
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.iconList);
+  } else if constexpr (std::is_constructible_v<T, Otui::CSystemUIInfo*, IDataMgr*, HWND, std::string, int>) {
+    // The styled families: radio-button groups, sliders, time pickers,
+    // static controls and views take style 3, check boxes 0.
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name,
+                               FamilyStyle(a, std::is_base_of_v<CCheckBox, T> ? 0 : 3));
+  } else {
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name);
+  }
+}
+
+// A live row's class must stand under the base the row names.
+template <class T, class Base>
+std::unique_ptr<CCtrlBase> LiveMaker(const CtrlMaking& m, const CtrlArgs& a) {
+  static_assert(std::is_base_of_v<Base, T>, "a row's class derives from the base it names");
+  return MakeCtrl<T>(m, a);
+}
+
+#define OT_CTRL_GROUP(number, needsUserData)
+#define OT_CTRL_LIVE(group, name, cls, base, ...) \
+  {group, name, #cls, #base, nullptr, nullptr, CtrlArgs{__VA_ARGS__}, &LiveMaker<cls, base>},
+#define OT_CTRL_LIVE_WHEN(group, name, feature, option, cls, base, ...) \
+  {group, name, #cls, #base, feature, option, CtrlArgs{__VA_ARGS__}, &LiveMaker<cls, base>},
+#define OT_CTRL_PENDING(group, name, cls, base, ...) \
+  {group, name, #cls, #base, nullptr, nullptr, CtrlArgs{__VA_ARGS__}, nullptr},
+#define OT_CTRL_PENDING_WHEN(group, name, feature, option, cls, base, ...) \
+  {group, name, #cls, #base, feature, option, CtrlArgs{__VA_ARGS__}, nullptr},
+#define OT_CTRL_RULE(group, name, base, rest) \
+  {group, name, #base "_" #rest, #base, nullptr, nullptr, CtrlArgs{}, &LiveMaker<base##_##rest, base>},
+
+constexpr CtrlNameRow kRows[] = {
+#include "ui/controls/CtrlNameTable.def"
+};
+
+#undef OT_CTRL_GROUP
+#undef OT_CTRL_LIVE
+#undef OT_CTRL_LIVE_WHEN
+#undef OT_CTRL_PENDING
+#undef OT_CTRL_PENDING_WHEN
+#undef OT_CTRL_RULE
+
+#define OT_CTRL_GROUP(number, needsUserData) {number, needsUserData},
+#define OT_CTRL_LIVE(...)
+#define OT_CTRL_LIVE_WHEN(...)
+#define OT_CTRL_PENDING(...)
+#define OT_CTRL_PENDING_WHEN(...)
+#define OT_CTRL_RULE(...)
+
+constexpr CtrlNameGroup kGroups[] = {
+#include "ui/controls/CtrlNameTable.def"
+};
+
+#undef OT_CTRL_GROUP
+#undef OT_CTRL_LIVE
+#undef OT_CTRL_LIVE_WHEN
+#undef OT_CTRL_PENDING
+#undef OT_CTRL_PENDING_WHEN
+#undef OT_CTRL_RULE
+
+bool GroupNeedsUserData(int number) {
+  for (const CtrlNameGroup& group : kGroups)
+    if (group.number == number) return group.needsUserData;
+  return false;
+}
+
+bool OptionIs(IDataMgr* dataMgr, const char* feature, const char* option) {
+  std::string current;
+  try {
+    return SUCCEEDED(dataMgr->GetOptionString(feature, current)) && current == option;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::span<const CtrlNameRow> CtrlNameRows() { return kRows; }
+
+std::span<const CtrlNameGroup> CtrlNameGroups() { return kGroups; }
+
+const CtrlNameRow* FindCtrlNameRow(const std::string& name, IDataMgr* dataMgr, bool haveUserData) {
+  for (const CtrlNameRow& row : kRows) {
+    if (name != row.name) continue;
+    if (!haveUserData && GroupNeedsUserData(row.group)) return nullptr;
+    if (row.whenFeature == nullptr || OptionIs(dataMgr, row.whenFeature, row.whenOption)) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace Otpf
