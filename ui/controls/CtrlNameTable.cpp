@@ -73,13 +73,6 @@ constexpr CtrlNameRow kRows[] = {
 #include "ui/controls/CtrlNameTable.def"
 };
 
-#undef OT_CTRL_GROUP
-#undef OT_CTRL_LIVE
-#undef OT_CTRL_LIVE_WHEN
-#undef OT_CTRL_PENDING
-#undef OT_CTRL_PENDING_WHEN
-#undef OT_CTRL_RULE
-
 #define OT_CTRL_GROUP(number, needsUserData) {number, needsUserData},
 #define OT_CTRL_LIVE(...)
 #define OT_CTRL_LIVE_WHEN(...)
@@ -90,13 +83,6 @@ constexpr CtrlNameRow kRows[] = {
 constexpr CtrlNameGroup kGroups[] = {
 #include "ui/controls/CtrlNameTable.def"
 };
-
-#undef OT_CTRL_GROUP
-#undef OT_CTRL_LIVE
-#undef OT_CTRL_LIVE_WHEN
-#undef OT_CTRL_PENDING
-#undef OT_CTRL_PENDING_WHEN
-#undef OT_CTRL_RULE
 
 bool GroupNeedsUserData(int number) {
   for (const CtrlNameGroup& group : kGroups)
