@@ -139,9 +139,16 @@ endfunction()
 # compile time. A failed assertion still names its file and line, and a
 # sanitiser's report still names the test's functions and the product's
 # lines; OT_TEST_DEBUG_INFO=ON brings it back for stepping through a test.
+#
+# The test files' own loads and stores are not checked either: the product
+# code they call checks every access it makes, and the test files' stack
+# frames and globals keep their red zones, so a product function that writes
+# past a buffer a test hands it is still caught. Checking each access the
+# assertion macros expand to was a fifth of a test file's compile time.
 set(OT_TEST_PROGRAM_OPTIONS -Og)
 if(OT_SANITIZE)
-  list(APPEND OT_TEST_PROGRAM_OPTIONS -fno-sanitize=undefined)
+  list(APPEND OT_TEST_PROGRAM_OPTIONS -fno-sanitize=undefined --param=asan-instrument-reads=0
+       --param=asan-instrument-writes=0 --param=asan-memintrin=0)
 endif()
 option(OT_TEST_DEBUG_INFO "Debug information in the test programs' own files" OFF)
 if(NOT OT_TEST_DEBUG_INFO)
