@@ -7,6 +7,22 @@
 
 namespace {
 
+TEST(FontObjectTest, MadeObjectsAreCountedUntilDeletedAndStockOnesNever) {
+  const size_t before = pal::LiveGdiObjectCount();
+  LOGFONTW asked{};
+  asked.lfHeight = -13;
+  HFONT font = CreateFontIndirectW(&asked);
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(brush, nullptr);
+  EXPECT_EQ(pal::LiveGdiObjectCount(), before + 2);
+  EXPECT_NE(GetStockObject(WHITE_BRUSH), nullptr);
+  EXPECT_EQ(pal::LiveGdiObjectCount(), before + 2);
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_EQ(pal::LiveGdiObjectCount(), before);
+}
+
 TEST(FontObjectTest, AFontKeepsItsLogicalFontUntilDeleted) {
   LOGFONTW asked{};
   asked.lfHeight = -13;

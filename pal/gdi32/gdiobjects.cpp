@@ -12,6 +12,7 @@
 #include <utility>
 #include <variant>
 
+#include "pal/gdi32/devicecontext.h"
 #include "pal/gdi32/drawing_internal.h"
 
 namespace {
@@ -374,6 +375,19 @@ HRGN CreateRectRgn(int x1, int y1, int x2, int y2) {
   RegionObject region{RECTL{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}};
   return static_cast<HRGN>(Add(GdiObject{region}));
 }
+
+namespace pal {
+
+size_t LiveGdiObjectCount() {
+  ObjectTable& table = Objects();
+  std::lock_guard guard(table.lock);
+  size_t count = 0;
+  for (const auto& [handle, object] : table.objects)
+    if (!object.stock) ++count;
+  return count;
+}
+
+}  // namespace pal
 
 BOOL DeleteObject(HGDIOBJ ho) {
   std::shared_ptr<BitmapObject> released;  // freed outside the lock
