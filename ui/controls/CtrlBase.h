@@ -131,7 +131,8 @@ class CCtrlBase {
 class CSubClassBase {
  public:
   CSubClassBase() = default;
-  virtual ~CSubClassBase() = default;
+  // The window goes back to the procedure it had, when the object goes first.
+  virtual ~CSubClassBase() { Detach(); }
   CSubClassBase(const CSubClassBase&) = delete;
   CSubClassBase& operator=(const CSubClassBase&) = delete;
 
