@@ -209,8 +209,8 @@ SubclassedAtDestroyLog& SubclassedAtDestroy() {
 void NoteDestroyedSubclassed(const Window& window) {
   SubclassedAtDestroyLog& log = SubclassedAtDestroy();
   std::lock_guard guard(log.lock);
-  log.records.push_back(pal::SubclassedWindowRecord{window.handle, window.windowClass ? window.windowClass->name : WString(),
-                                                    window.id});
+  const WString className = window.windowClass ? window.windowClass->name : WString();
+  log.records.push_back(pal::SubclassedWindowRecord{window.handle, className, window.id});
 }
 
 }  // namespace
