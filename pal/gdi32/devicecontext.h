@@ -33,4 +33,8 @@ namespace pal {
 // The display's logical pixels per inch on each axis (96 unless set).
 void SetDisplayDpi(int dpiX, int dpiY);
 
+// The GDI objects alive that are no stock objects: pens, brushes, fonts,
+// regions and bitmaps that someone made and has not deleted yet.
+size_t LiveGdiObjectCount();
+
 }  // namespace pal

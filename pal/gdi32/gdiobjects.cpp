@@ -12,6 +12,7 @@
 #include <utility>
 #include <variant>
 
+#include "pal/gdi32/devicecontext.h"
 #include "pal/gdi32/drawing_internal.h"
 
 namespace {
@@ -47,7 +48,8 @@ struct ObjectTable {
   std::map<ULONG_PTR, GdiObject> objects;
   std::map<ULONG_PTR, std::shared_ptr<pal::gdi::DcState>> states;
   ULONG_PTR next = 0x20000;  // never reused, so a stale handle stays invalid
-  ULONG_PTR stock[NULL_PEN + 1]{};
+  ULONG_PTR stock[SYSTEM_FONT + 1]{};  // 0 for the stock objects not made
+  ULONG_PTR defaultBitmap = 0;  // the 1 x 1 monochrome bitmap a memory context starts with
 };
 
 GdiObject MakeStockBrush(COLORREF color, bool null) {
@@ -78,6 +80,25 @@ ObjectTable& Objects() {
       made->stock[i] = made->next++;
       made->objects.emplace(made->stock[i], stock[i]);
     }
+    // The font every context starts with; selecting it back leaves the
+    // context as it started.
+    LOGFONTW system{};
+    system.lfHeight = 16;
+    system.lfWeight = FW_BOLD;
+    const char16_t face[] = u"System";
+    std::copy(std::begin(face), std::end(face), system.lfFaceName);
+    made->stock[SYSTEM_FONT] = made->next++;
+    made->objects.emplace(made->stock[SYSTEM_FONT], GdiObject{system, true, 0});
+    auto bitmap = std::make_shared<BitmapObject>();
+    bitmap->header.biSize = sizeof(BITMAPINFOHEADER);
+    bitmap->header.biWidth = 1;
+    bitmap->header.biHeight = 1;
+    bitmap->header.biPlanes = 1;
+    bitmap->header.biBitCount = 1;
+    bitmap->colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+    bitmap->bits.assign(4, 0);
+    made->defaultBitmap = made->next++;
+    made->objects.emplace(made->defaultBitmap, GdiObject{bitmap, true, 0});
     return made;
   }();
   return *table;
@@ -266,7 +287,7 @@ void PatternOf(const DibLayout& layout, const BYTE* bits, BrushInfo& brush) {
 // Objects ----------------------------------------------------------------------
 
 HGDIOBJ GetStockObject(int i) {
-  if (i < 0 || i > NULL_PEN) return nullptr;
+  if (i < 0 || i > SYSTEM_FONT) return nullptr;
   return Stock(i);
 }
 
@@ -374,6 +395,19 @@ HRGN CreateRectRgn(int x1, int y1, int x2, int y2) {
   RegionObject region{RECTL{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}};
   return static_cast<HRGN>(Add(GdiObject{region}));
 }
+
+namespace pal {
+
+size_t LiveGdiObjectCount() {
+  ObjectTable& table = Objects();
+  std::lock_guard guard(table.lock);
+  size_t count = 0;
+  for (const auto& [handle, object] : table.objects)
+    if (!object.stock) ++count;
+  return count;
+}
+
+}  // namespace pal
 
 BOOL DeleteObject(HGDIOBJ ho) {
   std::shared_ptr<BitmapObject> released;  // freed outside the lock
@@ -540,16 +574,22 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     fallback = reinterpret_cast<HGDIOBJ>(table.stock[WHITE_BRUSH]);
   } else if (std::holds_alternative<LOGFONTW>(it->second.value)) {
     slot = &state->font;
+    fallback = reinterpret_cast<HGDIOBJ>(table.stock[SYSTEM_FONT]);
   } else {
     slot = &state->bitmap;  // a memory context's bitmap; a printer's has none
+    fallback = reinterpret_cast<HGDIOBJ>(table.defaultBitmap);
   }
   HGDIOBJ previous = *slot;
   if (previous != nullptr) {
     const auto old = table.objects.find(reinterpret_cast<ULONG_PTR>(previous));
     if (old != table.objects.end() && old->second.selected > 0) --old->second.selected;
   }
-  ++it->second.selected;
-  *slot = h;
+  // A context without a font or bitmap of its own has the system font and
+  // the default bitmap, as one that never had another.
+  const bool startingObject = reinterpret_cast<ULONG_PTR>(h) == table.stock[SYSTEM_FONT] ||
+                              reinterpret_cast<ULONG_PTR>(h) == table.defaultBitmap;
+  if (!startingObject) ++it->second.selected;
+  *slot = startingObject ? nullptr : h;
   return previous != nullptr ? previous : fallback;
 }
 

@@ -1137,4 +1137,19 @@ void ClearMessageBoxLog();
 // window); a window that asked for the leave notice gets WM_MOUSELEAVE.
 void MoveMouseTo(HWND window);
 
+// A window destroyed while a procedure other than its class's still ran it:
+// a subclass that was never taken back.
+struct SubclassedWindowRecord {
+  HWND window = nullptr;
+  WString className;
+  LONG_PTR id = 0;  // its control id
+};
+// Every such window of this process, oldest first; and forgetting them.
+std::vector<SubclassedWindowRecord> WindowsDestroyedWhileSubclassed();
+void ClearWindowsDestroyedWhileSubclassed();
+
+// The icons made by LoadImageW and not shared that are alive: each has to
+// be destroyed by its maker.
+size_t LiveOwnIconCount();
+
 }  // namespace pal

@@ -36,6 +36,10 @@ class IconTable {
     std::lock_guard guard(m_lock);
     return m_live.count(icon) != 0;
   }
+  size_t OwnCount() {
+    std::lock_guard guard(m_lock);
+    return m_own.size();
+  }
   bool Destroy(HICON icon) {
     std::lock_guard guard(m_lock);
     if (!m_live.count(icon)) return false;
@@ -73,6 +77,12 @@ namespace pal::detail {
 bool IsLiveIcon(HICON icon) { return icon != nullptr && IconTable::Get().IsLive(icon); }
 
 }  // namespace pal::detail
+
+namespace pal {
+
+size_t LiveOwnIconCount() { return IconTable::Get().OwnCount(); }
+
+}  // namespace pal
 
 namespace {
 

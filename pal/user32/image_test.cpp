@@ -32,6 +32,18 @@ TEST_F(LoadImageTest, SharedIconsKeepTheirHandleAndOwnOnesAreDestroyed) {
   EXPECT_EQ(LoadImageW(m_module, MAKEINTRESOURCEW(7018), IMAGE_ICON, 0, 0, LR_SHARED), shared);
 }
 
+TEST_F(LoadImageTest, OwnIconsAreCountedUntilDestroyed) {
+  const size_t before = pal::LiveOwnIconCount();
+  HANDLE shared = LoadImageW(m_module, MAKEINTRESOURCEW(7018), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(pal::LiveOwnIconCount(), before);
+  HANDLE own = LoadImageW(m_module, MAKEINTRESOURCEW(7018), IMAGE_ICON, 16, 16, 0);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(pal::LiveOwnIconCount(), before + 1);
+  EXPECT_TRUE(DestroyIcon(static_cast<HICON>(own)));
+  EXPECT_EQ(pal::LiveOwnIconCount(), before);
+}
+
 TEST_F(LoadImageTest, AMissingIconOrAnotherKindOfImageGivesNone) {
   SetLastError(0);
   EXPECT_EQ(LoadImageW(m_module, MAKEINTRESOURCEW(7019), IMAGE_ICON, 0, 0, LR_SHARED), nullptr);

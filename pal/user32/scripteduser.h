@@ -41,6 +41,9 @@ class ScriptedUser {
   // Forgets the menu scenes not played yet (the click meant to open a menu
   // opened none).
   void DropMenuScenes() { m_menuScenes.clear(); }
+  // Forgets the dialog scenes not played yet (the action meant to open a
+  // dialog opened none).
+  void DropDialogScenes() { m_scenes.clear(); }
 
   // A control below `root` by id or by caption (the '&' marks of a caption
   // may be left out); a visible one before a hidden one. Null when none.

@@ -194,6 +194,25 @@ LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return SendMessageW(hwnd, msg, wParam, lParam);
 }
 
+// The windows that went while a procedure they were not made with still
+// ran them: a subclass nobody took back. Kept for the tests' checks.
+struct SubclassedAtDestroyLog {
+  std::mutex lock;
+  std::vector<pal::SubclassedWindowRecord> records;
+};
+
+SubclassedAtDestroyLog& SubclassedAtDestroy() {
+  static pal::detail::Immortal<SubclassedAtDestroyLog> log;
+  return log.Get();
+}
+
+void NoteDestroyedSubclassed(const Window& window) {
+  SubclassedAtDestroyLog& log = SubclassedAtDestroy();
+  std::lock_guard guard(log.lock);
+  const WString className = window.windowClass ? window.windowClass->name : WString();
+  log.records.push_back(pal::SubclassedWindowRecord{window.handle, className, window.id});
+}
+
 }  // namespace
 
 ATOM RegisterClassExW(const WNDCLASSEXW* lpWndClass) {
@@ -296,6 +315,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
   window->exStyle = dwExStyle;
   window->instance = hInstance;
   window->proc = windowClass->proc;
+  window->createdProc = windowClass->proc;
   window->text = lpWindowName ? WString(lpWindowName) : WString();
   window->extra.assign(static_cast<size_t>(windowClass->windowExtra), 0);
   int x = X == CW_USEDEFAULT ? 0 : X;
@@ -390,6 +410,7 @@ BOOL DestroyWindow(HWND hWnd) {
     Deliver(*it, WM_NCDESTROY, 0, 0);
     lock.lock();
     if (auto member = table.Find(*it)) {
+      if (member->proc != member->createdProc) NoteDestroyedSubclassed(*member);
       Unlink(table, *member);
       table.Erase(*it);
     }
@@ -784,3 +805,19 @@ BOOL IsWindowEnabled(HWND hWnd) {
   auto window = table.Find(hWnd);
   return window && !(window->style & WS_DISABLED) ? TRUE : FALSE;
 }
+
+namespace pal {
+
+std::vector<SubclassedWindowRecord> WindowsDestroyedWhileSubclassed() {
+  auto& log = SubclassedAtDestroy();
+  std::lock_guard guard(log.lock);
+  return log.records;
+}
+
+void ClearWindowsDestroyedWhileSubclassed() {
+  auto& log = SubclassedAtDestroy();
+  std::lock_guard guard(log.lock);
+  log.records.clear();
+}
+
+}  // namespace pal

@@ -58,6 +58,7 @@ struct Window {
   LONG_PTR id = 0;
   LONG_PTR userData = 0;
   WNDPROC proc = nullptr;
+  WNDPROC createdProc = nullptr;  // the class's, when the window was made
   RECT rect{};  // in the parent's client coordinates (screen for top-level)
   std::vector<BYTE> extra;
   DWORD threadId = 0;

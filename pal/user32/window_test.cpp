@@ -147,6 +147,32 @@ TEST_F(WindowTest, WindowLongs) {
   EXPECT_TRUE(UnregisterClassW(W("OtTestWindow"), FakeInstance(0x400000)));
 }
 
+LRESULT CALLBACK WindowTestSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A subclass left on a window when it goes is noted; one taken back is not.
+TEST_F(WindowTest, AWindowDestroyedWhileSubclassedIsNoted) {
+  pal::ClearWindowsDestroyedWhileSubclassed();
+  HWND page = Make(W("#32770"), W("Page"), WS_POPUP, nullptr);
+  HWND left = Make(W("Button"), W("Left"), WS_CHILD, page, 41);
+  HWND restored = Make(W("Button"), W("Restored"), WS_CHILD, page, 42);
+  HWND plain = Make(W("Edit"), W(""), WS_CHILD, page, 43);
+  ASSERT_NE(plain, nullptr);
+  SetWindowLongPtrW(left, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowTestSubclassProc));
+  const LONG_PTR previous =
+      SetWindowLongPtrW(restored, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowTestSubclassProc));
+  SetWindowLongPtrW(restored, GWLP_WNDPROC, previous);
+  DestroyWindow(page);
+  const auto records = pal::WindowsDestroyedWhileSubclassed();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].window, left);
+  EXPECT_EQ(records[0].className, WString(W("Button")));
+  EXPECT_EQ(records[0].id, 41);
+  pal::ClearWindowsDestroyedWhileSubclassed();
+  EXPECT_TRUE(pal::WindowsDestroyedWhileSubclassed().empty());
+}
+
 TEST_F(WindowTest, UnknownClassFails) {
   SetLastError(0);
   EXPECT_EQ(Make(W("NoSuchClass"), W(""), WS_POPUP, nullptr), nullptr);

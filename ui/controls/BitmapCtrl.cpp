@@ -63,11 +63,7 @@ CBitmapCtrl::CBitmapCtrl(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND pare
       m_scaleY(ScreenScale(LOGPIXELSY)) {}
 
 CBitmapCtrl::~CBitmapCtrl() {
-  if (m_previousProc != nullptr && m_window != nullptr && IsWindow(m_window) &&
-      reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_window, GWLP_WNDPROC)) == &BitmapSubclassProc) {
-    SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc));
-    SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
-  }
+  ReleaseBitmapSubclass();
   DropBackground();
   ClearLayers();
 }
@@ -181,6 +177,10 @@ void CBitmapCtrl::FreeLayerBitmap(LayerPicture& picture) {
   }
   if (picture.image != nullptr) DeleteObject(picture.image);
   picture = LayerPicture{};
+}
+
+void CBitmapCtrl::ReleaseBitmapSubclass() {
+  ReleaseCtrlSubclass(m_window, this, &BitmapSubclassProc, m_previousProc);
 }
 
 void CBitmapCtrl::SubclassWindow() {
@@ -410,11 +410,14 @@ LRESULT CALLBACK BitmapSubclassProc(HWND window, UINT message, WPARAM wParam, LP
   auto* control = reinterpret_cast<CBitmapCtrl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (control == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   CMsgInfo msg(message, wParam, lParam, control->GetParentWnd());
+  LRESULT result = 0;
   try {
-    return control->OnMouseMessage(&msg);
+    result = control->OnMouseMessage(&msg);
   } catch (const std::exception&) {
-    return 0;
+    result = 0;
   }
+  if (message == WM_NCDESTROY) control->ReleaseBitmapSubclass();
+  return result;
 }
 
 // Clickable pictures --------------------------------------------------------------------------

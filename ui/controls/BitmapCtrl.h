@@ -54,6 +54,8 @@ class CBitmapCtrl : public CCtrlBase {
   virtual bool LoadLayerBitmap(HMODULE module, UINT id, LayerPicture& picture);
   virtual void FreeLayerBitmap(LayerPicture& picture);
   virtual void SubclassWindow();
+  // Puts the picture's procedure from before SubclassWindow back.
+  void ReleaseBitmapSubclass();
   virtual LRESULT CallPreviousProc(CMsgInfo* msg);
   virtual void PaintLayers(const std::list<std::unique_ptr<Layer>>& layers);
   virtual void AddLayer(UINT id, int x, int y);

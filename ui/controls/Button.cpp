@@ -24,13 +24,9 @@ bool TakesPendingCheck(const std::string& feature) {
 constexpr char kButtonDownFlag[] = "IsDefultCancelBtnDown";
 }  // namespace
 
-CButton::~CButton() {
-  if (m_previousProc != nullptr && m_window != nullptr &&
-      reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_window, GWLP_WNDPROC)) == &ButtonSubclassProc) {
-    SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc));
-    SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
-  }
-}
+CButton::~CButton() { ReleaseButtonSubclass(); }
+
+void CButton::ReleaseButtonSubclass() { ReleaseCtrlSubclass(m_window, this, &ButtonSubclassProc, m_previousProc); }
 
 LRESULT CButton::OnCommand(CMsgInfo* msg) {
   const std::string feature = GetFeatureName();
@@ -164,11 +160,14 @@ LRESULT CALLBACK ButtonSubclassProc(HWND window, UINT message, WPARAM wParam, LP
   auto* button = reinterpret_cast<CButton*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (button == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   CMsgInfo msg(message, wParam, lParam, window);
+  LRESULT result = 0;
   try {
-    return button->ButtonWndProc(&msg);
+    result = button->ButtonWndProc(&msg);
   } catch (const std::exception&) {
-    return 0;
+    result = 0;
   }
+  if (message == WM_NCDESTROY) button->ReleaseButtonSubclass();
+  return result;
 }
 
 // Summary buttons -----------------------------------------------------------------------------------

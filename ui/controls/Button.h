@@ -43,6 +43,8 @@ class CButton : public CCtrlBase {
   virtual LRESULT ShowHelp();
   virtual HWND GetTextWnd() const { return m_window; }
   virtual void SubclassButton();
+  // Puts the button's procedure from before SubclassButton back.
+  void ReleaseButtonSubclass();
   virtual LRESULT ButtonWndProc(CMsgInfo* msg);
 
   INT32 GetPendingCommandId() const { return m_pendingCommandId; }

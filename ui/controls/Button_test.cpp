@@ -288,4 +288,17 @@ TEST_F(ButtonTest, AnAbandonedCancelGivesTheEditBoxItsCheckOnce) {
   EXPECT_NE(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_window, GWLP_WNDPROC)), &Otpf::ButtonSubclassProc);
 }
 
+// A page closed before its wrappers are deleted: the button leaves on its
+// own procedure, and the wrapper deleted afterwards touches no window.
+TEST_F(ButtonTest, AButtonWhoseWindowGoesFirstLeavesOnItsOwnProcedure) {
+  Bind("OK", {});
+  auto button = Make();
+  ASSERT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_window, GWLP_WNDPROC)), &Otpf::ButtonSubclassProc);
+  pal::ClearWindowsDestroyedWhileSubclassed();
+  DestroyWindow(m_page);
+  m_page = nullptr;
+  EXPECT_TRUE(pal::WindowsDestroyedWhileSubclassed().empty());
+  button.reset();
+}
+
 }  // namespace

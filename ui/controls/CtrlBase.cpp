@@ -448,20 +448,33 @@ void CSubClassBase::Attach(HWND window) {
 }
 
 void CSubClassBase::Detach() {
-  if (m_window == nullptr || !IsWindow(m_window)) return;
-  if (GetPropW(m_window, kSubClassProperty) == this) {
-    if (m_previous != nullptr &&
-        reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_window, GWLP_WNDPROC)) == &SubClassWndProc)
-      SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
-    RemovePropW(m_window, kSubClassProperty);
-  }
+  DetachFrom(m_window);
   m_window = nullptr;
   m_previous = nullptr;
+}
+
+void CSubClassBase::DetachFrom(HWND window) {
+  if (window == nullptr || !IsWindow(window) || GetPropW(window, kSubClassProperty) != this) return;
+  if (m_previous != nullptr && reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == &SubClassWndProc)
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+  RemovePropW(window, kSubClassProperty);
 }
 
 LRESULT CSubClassBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_previous != nullptr) return CallWindowProcW(m_previous, window, message, wParam, lParam);
   return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void ReleaseCtrlSubclass(HWND window, const void* wrapper, WNDPROC ours, WNDPROC& previous) {
+  if (previous != nullptr && window != nullptr && IsWindow(window)) {
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == ours)
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    // Someone who subclassed the window after us keeps our procedure in
+    // the chain; it must find no wrapper there.
+    if (reinterpret_cast<const void*>(GetWindowLongPtrW(window, GWLP_USERDATA)) == wrapper)
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  }
+  previous = nullptr;
 }
 
 LRESULT CALLBACK SubClassWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

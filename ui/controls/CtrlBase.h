@@ -131,13 +131,16 @@ class CCtrlBase {
 class CSubClassBase {
  public:
   CSubClassBase() = default;
-  virtual ~CSubClassBase() = default;
+  // The window goes back to the procedure it had, when the object goes first.
+  virtual ~CSubClassBase() { Detach(); }
   CSubClassBase(const CSubClassBase&) = delete;
   CSubClassBase& operator=(const CSubClassBase&) = delete;
 
   void Attach(HWND window);
   // Puts the window's procedure from before Attach back, when it is still ours.
   void Detach();
+  // The same for one of several windows that the object subclassed.
+  void DetachFrom(HWND window);
   virtual LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   HWND GetWnd() const { return m_window; }
   WNDPROC GetPreviousProc() const { return m_previous; }
@@ -148,6 +151,15 @@ class CSubClassBase {
 };
 
 LRESULT CALLBACK SubClassWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Takes back a wrapper's own subclass of a window (the wrapper in
+// GWLP_USERDATA, `ours` in GWLP_WNDPROC): the procedure from before goes
+// back while ours is still the window's, the window stops naming the
+// wrapper, and `previous` is reset. The wrapper's destructor calls it, and
+// so does its procedure at WM_NCDESTROY when the window goes first: no
+// window is destroyed subclassed, and no destructor touches a window that
+// is gone.
+void ReleaseCtrlSubclass(HWND window, const void* wrapper, WNDPROC ours, WNDPROC& previous);
 
 // Where a control's context menu opens: at the cursor of WM_CONTEXTMENU's
 // lParam, or at the control's upper left corner when the keyboard asked

@@ -441,4 +441,20 @@ TEST_F(CtrlBaseTest, SubclassingRoutesAWindowsMessagesUntilItIsDestroyed) {
   EXPECT_EQ(subclass.GetWnd(), window);
 }
 
+TEST_F(CtrlBaseTest, ASubclassThatGoesFirstGivesTheWindowItsProcedureBack) {
+  HWND window = Child(401, W("Static"), 0, 0);
+  const LONG_PTR original = GetWindowLongPtrW(window, GWLP_WNDPROC);
+  {
+    CountingSubClass subclass;
+    subclass.Attach(window);
+    EXPECT_EQ(SendMessageW(window, WM_USER + 7, 0, 0), 1);
+  }
+  EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC), original);
+  EXPECT_EQ(GetPropW(window, W("OtpfSubClassInfo")), nullptr);
+  EXPECT_EQ(SendMessageW(window, WM_USER + 7, 0, 0), 0);
+  pal::ClearWindowsDestroyedWhileSubclassed();
+  DestroyWindow(window);
+  EXPECT_TRUE(pal::WindowsDestroyedWhileSubclassed().empty());
+}
+
 }  // namespace

@@ -63,14 +63,7 @@ CEditBox::CEditBox(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, st
 
 CEditBox::~CEditBox() { ReleaseEditSubclass(); }
 
-void CEditBox::ReleaseEditSubclass() {
-  if (m_previousProc != nullptr && m_window != nullptr && IsWindow(m_window) &&
-      reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_window, GWLP_WNDPROC)) == &EditSubclassProc) {
-    SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc));
-    SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
-  }
-  m_previousProc = nullptr;
-}
+void CEditBox::ReleaseEditSubclass() { ReleaseCtrlSubclass(m_window, this, &EditSubclassProc, m_previousProc); }
 
 LRESULT CEditBox::Cancel() {
   m_cancelled = true;
@@ -251,6 +244,7 @@ LRESULT CALLBACK EditSubclassProc(HWND window, UINT message, WPARAM wParam, LPAR
   // The wrapper may be gone after the message (a closing sheet).
   if (message == WM_KILLFOCUS && reinterpret_cast<CEditBox*>(GetWindowLongPtrW(window, GWLP_USERDATA)) == box)
     box->SetFocusTarget(nullptr);
+  if (message == WM_NCDESTROY) box->ReleaseEditSubclass();
   return result;
 }
 

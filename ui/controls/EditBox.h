@@ -51,12 +51,12 @@ class CEditBox : public CCtrlBase {
   // WM_KILLFOCUS): the check looks at where the focus goes, not where it was.
   void SetFocusTarget(HWND window) { m_focusTarget = window; }
   bool IsCancelled() const { return m_cancelled; }
+  // Puts the edit's procedure from before SubclassEdit back.
+  void ReleaseEditSubclass();
 
  protected:
   // The "String" resource modules that the numbered messages read.
   WString StringModules();
-  // Puts the edit's procedure from before SubclassEdit back.
-  void ReleaseEditSubclass();
   // Whether the box can take the focus back: a hidden or disabled box never
   // holds the sheet up.
   bool CanHoldFocus();

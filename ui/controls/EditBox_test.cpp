@@ -479,6 +479,21 @@ TEST_F(EditBoxTest, LeavingTowardsAPressedCancelDefersTheCheckToTheButton) {
   box.reset();
 }
 
+// A page closed before its wrappers are deleted: the edit leaves on its own
+// procedure, and the wrapper deleted afterwards touches no window.
+TEST_F(EditBoxTest, AnEditWhoseWindowGoesFirstLeavesOnItsOwnProcedure) {
+  TextFeature("JobName", "1", "8", "Report");
+  Bind("EDT_T001_JobName", Otpf::LayoutType_EditBox, "JobName");
+  auto box = Make<Otpf::CEditBox>("EDT_T001_JobName");
+  ASSERT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_edit, GWLP_WNDPROC)), &Otpf::EditSubclassProc);
+  pal::ClearWindowsDestroyedWhileSubclassed();
+  DestroyWindow(m_page);
+  m_page = nullptr;
+  EXPECT_TRUE(pal::WindowsDestroyedWhileSubclassed().empty());
+  g_routed = nullptr;
+  box.reset();
+}
+
 TEST_F(EditBoxTest, ATextBoxCommitsWithinItsLengthAndUndoesBeyond) {
   TextFeature("JobName", "1", "8", "Report");
   Bind("EDT_T001_JobName", Otpf::LayoutType_EditBox, "JobName");

@@ -24,14 +24,10 @@ BOOL CALLBACK RememberLastEditComboChild(HWND child, LPARAM lParam) {
 
 }  // namespace
 
-CEditComboBox::~CEditComboBox() {
-  if (m_previousEditProc == nullptr || m_editWindow == nullptr || !IsWindow(m_editWindow)) return;
-  const auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_editWindow, GWLP_WNDPROC));
-  // Someone who subclassed the field after us keeps our procedure in the
-  // chain; the wrapper it reaches is gone, so the user data goes too.
-  if (current == &EditComboSubclassProc)
-    SetWindowLongPtrW(m_editWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousEditProc));
-  SetWindowLongPtrW(m_editWindow, GWLP_USERDATA, 0);
+CEditComboBox::~CEditComboBox() { ReleaseEditFieldSubclass(); }
+
+void CEditComboBox::ReleaseEditFieldSubclass() {
+  ReleaseCtrlSubclass(m_editWindow, this, &EditComboSubclassProc, m_previousEditProc);
 }
 
 LRESULT CEditComboBox::Cancel() {
@@ -154,11 +150,14 @@ LRESULT CALLBACK EditComboSubclassProc(HWND window, UINT message, WPARAM wParam,
   auto* control = reinterpret_cast<CEditComboBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (control == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   CMsgInfo msg(message, wParam, lParam, control->GetWnd());
+  LRESULT result = 0;
   try {
-    return control->HandleEditMessage(&msg);
+    result = control->HandleEditMessage(&msg);
   } catch (const std::exception&) {
-    return 0;
+    result = 0;
   }
+  if (message == WM_NCDESTROY) control->ReleaseEditFieldSubclass();
+  return result;
 }
 
 // Saved-setting names ------------------------------------------------------------------------------

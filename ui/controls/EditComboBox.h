@@ -35,6 +35,8 @@ class CEditComboBox : public CComboBox {
   virtual LRESULT OnKillFocus(CMsgInfo*) { return 1; }
   virtual bool ShouldValidate(CMsgInfo* msg);
   virtual void SubclassEdit();
+  // Puts the edit field's procedure from before SubclassEdit back.
+  void ReleaseEditFieldSubclass();
   virtual LRESULT HandleEditMessage(CMsgInfo* msg);
 
   // Writes the text into the field with the caret at its end, nothing

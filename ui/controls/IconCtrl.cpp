@@ -19,13 +19,9 @@ constexpr UINT kFaceHot = 28302;
 
 }  // namespace
 
-CIconCtrl::~CIconCtrl() {
-  if (m_previousProc != nullptr && m_window != nullptr && IsWindow(m_window) &&
-      reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_window, GWLP_WNDPROC)) == &IconCtrlWndProc) {
-    SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc));
-    SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
-  }
-}
+CIconCtrl::~CIconCtrl() { ReleaseIconSubclass(); }
+
+void CIconCtrl::ReleaseIconSubclass() { ReleaseCtrlSubclass(m_window, this, &IconCtrlWndProc, m_previousProc); }
 
 bool CIconCtrl::Create(CToolTip* toolTip) {
   SetToolTip(toolTip);
@@ -131,11 +127,14 @@ LRESULT CALLBACK IconCtrlWndProc(HWND window, UINT message, WPARAM wParam, LPARA
   auto* control = reinterpret_cast<CIconCtrl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (control == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   CMsgInfo msg(message, wParam, lParam, window);
+  LRESULT result = 0;
   try {
-    return control->OnMouseMessage(&msg);
+    result = control->OnMouseMessage(&msg);
   } catch (const std::exception&) {
-    return 0;
+    result = 0;
   }
+  if (message == WM_NCDESTROY) control->ReleaseIconSubclass();
+  return result;
 }
 
 // Click icons ------------------------------------------------------------------------------------

@@ -42,6 +42,8 @@ class CIconCtrl : public CCtrlBase {
   virtual bool NeedsRedraw() { return true; }
   virtual LRESULT CallPreviousProc(CMsgInfo* msg);
   virtual void SubclassWindow();
+  // Puts the icon's procedure from before SubclassWindow back.
+  void ReleaseIconSubclass();
   // The owner of a plain icon control sets its ids itself.
   virtual void UpdateIcon() {}
 

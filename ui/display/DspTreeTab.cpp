@@ -146,6 +146,18 @@ LRESULT CButtonSubClass::WindowProc(HWND window, UINT message, WPARAM wParam, LP
   return CSubClassBase::WindowProc(window, message, wParam, lParam);
 }
 
+void CButtonSubClass::AttachButton(HWND window) {
+  if (window == nullptr) return;
+  Attach(window);
+  m_buttons.push_back(window);
+}
+
+void CButtonSubClass::DetachAll() {
+  for (HWND button : m_buttons) DetachFrom(button);
+  m_buttons.clear();
+  Detach();
+}
+
 CTreeViewSubClass::CTreeViewSubClass() = default;
 CTreeViewSubClass::~CTreeViewSubClass() = default;
 
@@ -177,7 +189,7 @@ BOOL CALLBACK AttachButtonSubClassProc(HWND window, LPARAM tab) {
   WCHAR name[16] = {};
   if (owner == nullptr || GetClassNameW(window, name, 16) <= 0 || WString(name) != W("Button")) return TRUE;
   CTreeTabSubClass* subClass = owner->GetTabSubClass();
-  if (subClass == nullptr || !subClass->IsPushButtonItem(window)) owner->GetButtonSubClass()->Attach(window);
+  if (subClass == nullptr || !subClass->IsPushButtonItem(window)) owner->GetButtonSubClass()->AttachButton(window);
   return TRUE;
 }
 
@@ -188,14 +200,14 @@ CDspTreeTab::CDspTreeTab(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::stri
     : CDspBase(info, dataMgr, std::move(name), permission), m_cstHandler(dataMgr->GetConstraintHandler()) {}
 
 CDspTreeTab::~CDspTreeTab() {
+  // Every window the tab subclassed names one of its members: each is
+  // taken back before the members go, whichever of page and tab goes first.
   if (m_tabSubClass) {
-    if (HWND page = m_tabSubClass->GetWnd(); page != nullptr && IsWindow(page)) {
-      if (m_tabSubClass->GetPreviousProc() != nullptr)
-        SetWindowLongPtrW(page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_tabSubClass->GetPreviousProc()));
-      RemovePropW(page, W("OtpfSubClassInfo"));
-    }
+    m_tabSubClass->Detach();
     m_tabSubClass.reset();
   }
+  m_treeViewSubClass.Detach();
+  m_buttonSubClass.DetachAll();
   for (OPTITEM& item : m_items) FreeItem(item);
   m_items.clear();
 }

@@ -38,9 +38,13 @@ class CButtonSubClass : public CSubClassBase {
   LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   const WString& GetText() const { return m_text; }
   void SetText(WString text) { m_text = std::move(text); }
+  // Subclasses one more button; DetachAll takes every one back.
+  void AttachButton(HWND window);
+  void DetachAll();
 
  private:
   WString m_text;
+  std::vector<HWND> m_buttons;
 };
 
 // The tree view's help (F1) and context menu.

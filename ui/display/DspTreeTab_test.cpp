@@ -554,4 +554,33 @@ TEST_F(TreeTabTest, AButtonKeepsTheTabsCaptionAndGrowsToFitIt) {
   EXPECT_TRUE(tab->GetButtonSubClass()->GetText().empty());
 }
 
+// A tab deleted while its page lives: every window it subclassed (the
+// buttons, the tree view) is back on its own procedure and names no part of
+// the tab, and the page then closes without one subclassed window.
+TEST_F(TreeTabTest, ATabDeletedBeforeItsPageTakesEverySubclassBack) {
+  auto tab = MakeTab();
+  HWND page = CreateWindowExW(0, W("Static"), W("page"), WS_OVERLAPPED, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                              nullptr);
+  HWND first = CreateWindowExW(0, W("Button"), W("x"), WS_CHILD, 5, 5, 10, 10, page, nullptr, nullptr, nullptr);
+  HWND second = CreateWindowExW(0, W("Button"), W("y"), WS_CHILD, 5, 30, 10, 10, page, nullptr, nullptr, nullptr);
+  HWND tree = CreateWindowExW(0, WC_TREEVIEWW, W(""), WS_CHILD, 5, 60, 100, 100, page, nullptr, nullptr, nullptr);
+  const LONG_PTR buttonProc = GetWindowLongPtrW(first, GWLP_WNDPROC);
+  const LONG_PTR treeProc = GetWindowLongPtrW(tree, GWLP_WNDPROC);
+  Otpf::AttachButtonSubClassProc(first, reinterpret_cast<LPARAM>(tab.get()));
+  Otpf::AttachButtonSubClassProc(second, reinterpret_cast<LPARAM>(tab.get()));
+  tab->GetTreeViewSubClass()->Attach(tree);
+  ASSERT_EQ(GetWindowLongPtrW(second, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&Otpf::SubClassWndProc));
+  tab.reset();
+  for (HWND window : {first, second}) {
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC), buttonProc);
+    EXPECT_EQ(GetPropW(window, W("OtpfSubClassInfo")), nullptr);
+  }
+  EXPECT_EQ(GetWindowLongPtrW(tree, GWLP_WNDPROC), treeProc);
+  EXPECT_EQ(GetPropW(tree, W("OtpfSubClassInfo")), nullptr);
+  pal::ClearWindowsDestroyedWhileSubclassed();
+  SetWindowTextW(first, W("still answers"));
+  DestroyWindow(page);
+  EXPECT_TRUE(pal::WindowsDestroyedWhileSubclassed().empty());
+}
+
 }  // namespace

@@ -1,0 +1,94 @@
+// What `otprint properties` lists of the sample printers' sheets, kept as a
+// golden listing per printer and scope in testdata/otprint/properties: each
+// tab's controls with their kind, id, caption, value, state and a combo
+// box's items. Tool tips, pictures, positions, menus and tree items are left
+// out, so that a change of the sheets' looks does not touch it; a change of
+// what a control shows does.
+//
+// To regenerate after a change meant to show: run this program with
+// OT_GOLDEN_REWRITE=1 (for example
+// `OT_GOLDEN_REWRITE=1 build/asan/tools/otprint/otprint_test --gtest_filter='PropertiesGoldenTest.*'`)
+// and review the diff of the folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <winspool.h>
+#include "pal/base/utf.h"
+#include "tests/support/GoldenFiles.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
+#include "tools/otprint/Properties.h"
+#include "tools/otprint/SheetView.h"
+
+namespace {
+
+class PropertiesGoldenTest : public ottest::MachineRootTest {};
+
+// "key=value" lines.
+std::map<std::string, std::string> ReadGoldenCase(const std::filesystem::path& path) {
+  std::map<std::string, std::string> fields;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return fields;
+}
+
+void WriteGoldenListing(std::ostream& out, const otprint::SheetView& view) {
+  out << view.name << "\n";
+  for (const otprint::TabView& tab : view.tabs) {
+    out << "Tab \"" << tab.title << "\"\n";
+    for (const otprint::ControlView& control : tab.controls) {
+      out << "  " << control.type << " " << control.id;
+      if (!control.caption.empty()) out << " \"" << control.caption << "\"";
+      if (!control.value.empty()) out << " = " << control.value;
+      out << " (" << otprint::ControlState(control) << ")\n";
+      for (size_t i = 0; i < control.items.size(); ++i)
+        out << "    " << (static_cast<int>(i) == control.current ? "* " : "- ") << control.items[i] << "\n";
+    }
+  }
+}
+
+TEST_F(PropertiesGoldenTest, EachSamplePrinterListsWhatItsGoldenListingHolds) {
+  int printers = 0;
+  ottest::CheckGoldenFiles(
+      ottest::SourceDir() + "/testdata/otprint/properties", ".txt",
+      [&printers](const std::filesystem::path& casePath, std::string& actual) {
+        const auto fields = ReadGoldenCase(casePath);
+        const auto driver = fields.find("driver");
+        const auto scopeText = fields.find("scope");
+        otprint::PropertiesScope scope;
+        if (driver == fields.end() || scopeText == fields.end() ||
+            !otprint::ParsePropertiesScope(scopeText->second, scope)) {
+          ADD_FAILURE() << "a case names a driver and a scope";
+          return false;
+        }
+        // Each case on a printer of its own, named after the case.
+        const WString name = pal::utf::ToUtf16("Golden " + std::to_string(++printers));
+        if (ottest::InstallSamplePrinter(name, pal::utf::ToUtf16(driver->second)) != ERROR_SUCCESS) {
+          ADD_FAILURE() << "cannot install " << driver->second;
+          return false;
+        }
+        ottest::ScopedPrinter printer(name, PRINTER_ALL_ACCESS);
+        otprint::SheetView view;
+        std::string error;
+        if (!otprint::ShowProperties(printer.Get(), scope, view, error)) {
+          ADD_FAILURE() << error;
+          return false;
+        }
+        std::ostringstream out;
+        WriteGoldenListing(out, view);
+        actual = out.str();
+        return true;
+      },
+      [](const std::string& bytes) { return bytes; });
+}
+
+}  // namespace

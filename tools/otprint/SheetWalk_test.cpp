@@ -1,0 +1,307 @@
+// Every tab of the sample printers' sheets, and every dialog and nested
+// sheet that a person reaches from their buttons, menus and tree items,
+// opened under the scripted user and closed once with OK and once with
+// Cancel. What is reachable is found by walking the sheets as `otprint
+// properties` lists them. Afterwards nothing of the plug-in is left: no
+// window went while a wrapper still subclassed it, no wrapper lives, the
+// shared title font is gone, and every GDI object and icon made meanwhile
+// is destroyed. (Leaks of memory show at the program's exit under the
+// sanitisers.)
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <commctrl.h>
+#include <compstui.h>
+#include <prsht.h>
+#include <winspool.h>
+#include "pal/base/utf.h"
+#include "pal/printcore/printcore.h"
+#include "pal/user32/scripteduser.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
+#include "tools/otprint/PropertiesTree.h"
+#include "tools/otprint/SheetMenus.h"
+#include "tools/otprint/SheetView.h"
+#include "tools/otprint/SheetWindows.h"
+#include "ui/controls/CtrlBase.h"
+#include "ui/shell/OemUITestSupport.h"
+
+namespace {
+
+// Dialogs open dialogs; a walk goes no deeper than this below the sheet.
+constexpr int kWalkMaxDepth = 3;
+
+enum class WalkClose { Ok, Cancel };
+
+const char* WalkCloseName(WalkClose close) { return close == WalkClose::Ok ? "OK" : "Cancel"; }
+
+// A caption that promises a dialog or a menu.
+bool WalkPromisesWindow(const std::string& caption) {
+  return caption.size() > 3 && caption.compare(caption.size() - 3, 3, "...") == 0;
+}
+
+// What the walk saw: each window opened with the way to it, and what went
+// wrong.
+struct WalkLog {
+  std::vector<std::string> opened;
+  std::vector<std::string> failures;
+};
+
+class SheetWalker {
+ public:
+  SheetWalker(pal::ScriptedUser& user, WalkLog& log) : m_user(user), m_log(log) {}
+
+  // A sheet: each of its tabs in turn; any other window: its own controls.
+  void WalkRoot(HWND root, const std::string& path, int depth) {
+    HWND tabs = PropSheet_GetTabControl(root);
+    if (tabs == nullptr) {
+      WalkPage(root, root, std::string(), path, depth);
+      return;
+    }
+    const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    if (count <= 0) m_log.failures.push_back(path + ": a sheet without tabs");
+    for (int i = 0; i < count; ++i) {
+      WCHAR title[260] = {};
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = title;
+      item.cchTextMax = 260;
+      SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      const std::string tabTitle = pal::utf::ToUtf8(title);
+      const std::string tabPath = path + " > tab \"" + tabTitle + "\"";
+      if (const pal::UserOutcome done = m_user.SelectTab(root, i); !done) {
+        m_log.failures.push_back(tabPath + ": cannot be opened: " + done.reason);
+        continue;
+      }
+      HWND page = PropSheet_GetCurrentPageHwnd(root);
+      if (page == nullptr) {
+        m_log.failures.push_back(tabPath + ": shows no page");
+        continue;
+      }
+      m_log.opened.push_back(tabPath);
+      WalkPage(root, page, tabTitle, tabPath, depth);
+    }
+  }
+
+ private:
+  void WalkPage(HWND root, HWND page, const std::string& tabTitle, const std::string& path, int depth) {
+    std::vector<otprint::ControlView> controls = otprint::ListControls(page);
+    otprint::ReadButtonMenus(page, controls);
+    std::vector<HWND> windows;
+    for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+      windows.push_back(child);
+    for (size_t i = 0; i < controls.size() && i < windows.size(); ++i) {
+      const otprint::ControlView& control = controls[i];
+      if (control.type != "push button" || !control.enabled || !control.shown) continue;
+      if (control.id == IDOK || control.id == IDCANCEL) continue;
+      HWND button = windows[i];
+      const std::string buttonPath = path + " > button \"" + control.caption + "\"";
+      if (control.opensMenu) {
+        WalkMenu(button, control.menu, buttonPath, depth);
+        continue;
+      }
+      const bool opened =
+          OpenTwice(buttonPath, depth, [this, button](std::string& error) { return Act(m_user.Click(button), error); });
+      if (!opened && WalkPromisesWindow(control.caption))
+        m_log.failures.push_back(buttonPath + ": opens neither a menu nor a dialog");
+    }
+    if (tabTitle.empty()) return;
+    std::vector<otprint::TreeItemView> items;
+    otprint::ReadTreeItems(page, items);
+    WalkTree(root, items, tabTitle, path, depth);
+  }
+
+  void WalkMenu(HWND button, const std::vector<otprint::MenuItemView>& menu, const std::string& path, int depth) {
+    for (const otprint::MenuItemView& item : menu) {
+      if (item.separator || item.submenu || !item.enabled) continue;
+      const UINT id = item.id;
+      const std::string itemPath = path + " > menu item \"" + item.text + "\"";
+      const bool opened = OpenTwice(itemPath, depth, [this, button, id](std::string& error) {
+        bool chosen = false;
+        m_user.OnMenu([&chosen, id](pal::ScriptedUser& person, HMENU open) {
+          chosen = person.ChooseMenuItem(open, id).done;
+        });
+        if (!Act(m_user.Click(button), error)) return false;
+        if (!chosen) {
+          m_user.DropMenuScenes();
+          error = "the menu did not drop down again";
+          return false;
+        }
+        return true;
+      });
+      if (!opened && WalkPromisesWindow(item.text))
+        m_log.failures.push_back(itemPath + ": opens no dialog");
+    }
+  }
+
+  // Every push button of the tree, and every push button below an item.
+  void WalkTree(HWND root, const std::vector<otprint::TreeItemView>& items, const std::string& tabTitle,
+                const std::string& path, int depth) {
+    struct Pending {
+      const otprint::TreeItemView* item;
+      std::string itemPath;  // the names from the top, separated by "/"
+    };
+    std::vector<Pending> stack;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) stack.push_back({&*it, it->name});
+    while (!stack.empty()) {
+      const Pending next = stack.back();
+      stack.pop_back();
+      const otprint::TreeItemView& item = *next.item;
+      for (auto it = item.children.rbegin(); it != item.children.rend(); ++it)
+        stack.push_back({&*it, next.itemPath + "/" + it->name});
+      if (!item.enabled) continue;
+      const bool push = item.kind == "push button";
+      const bool extensionPush = item.extension == "push button" && item.extensionEnabled;
+      if (!push && !extensionPush) continue;
+      const std::string action = tabTitle + "/" + next.itemPath + (push ? "" : "+");
+      const std::string itemPath = path + " > tree item \"" + next.itemPath + "\"" + (push ? "" : " (its button)");
+      const bool opened = OpenTwice(itemPath, depth, [this, root, action](std::string& error) {
+        std::string line;
+        return otprint::PlayTreeAction(m_user, root, action, line, error);
+      });
+      if (!opened) m_log.failures.push_back(itemPath + ": opens no dialog");
+    }
+  }
+
+  static bool Act(const pal::UserOutcome& outcome, std::string& error) {
+    if (!outcome) error = outcome.reason;
+    return outcome.done;
+  }
+
+  // Opens a window the way `open` does, walks it (once) and closes it with
+  // OK; then opens it again and closes it with Cancel. False when the first
+  // try opened nothing.
+  bool OpenTwice(const std::string& path, int depth, const std::function<bool(std::string&)>& open) {
+    for (const WalkClose close : {WalkClose::Ok, WalkClose::Cancel}) {
+      bool played = false;
+      m_user.OnDialog(WString(), [this, &played, &path, depth, close](pal::ScriptedUser& person, HWND dialog) {
+        played = true;
+        const std::string dialogPath = path + " > \"" + otprint::WindowTextUtf8(dialog) + "\"";
+        m_log.opened.push_back(dialogPath + " closed with " + WalkCloseName(close));
+        if (close == WalkClose::Ok && depth < kWalkMaxDepth) WalkRoot(dialog, dialogPath, depth + 1);
+        if (close == WalkClose::Ok)
+          person.PressOk(dialog);
+        else
+          person.PressCancel(dialog);
+      });
+      std::string error;
+      const bool acted = open(error);
+      if (!played) m_user.DropDialogScenes();
+      if (!acted) {
+        m_log.failures.push_back(path + ": " + error);
+        return false;
+      }
+      if (!played) {
+        if (close == WalkClose::Ok) return false;
+        m_log.failures.push_back(path + ": opened once, but not again for " + WalkCloseName(close));
+      }
+    }
+    return true;
+  }
+
+  pal::ScriptedUser& m_user;
+  WalkLog& m_log;
+};
+
+class SheetWalkTest : public ottest::MachineRootTest, public ::testing::WithParamInterface<const WCHAR*> {
+ protected:
+  enum class Scope { Preferences, Properties };
+
+  // The sheet of the scope walked whole, then closed as asked.
+  WalkLog Walk(HANDLE printer, Scope scope, WalkClose close) {
+    WalkLog log;
+    pal::ScriptedUser user;
+    pal::ScriptedUser* previous = pal::SetScriptedUser(&user);
+    std::vector<std::string> boxes;
+    pal::MessageBoxPresenter presenter = pal::SetMessageBoxPresenter([&boxes](const pal::MessageBoxRecord& box, bool&) {
+      boxes.push_back(pal::utf::ToUtf8(WStringView(box.text)));
+      return 0;
+    });
+    bool seen = false;
+    SheetWalker walker(user, log);
+    user.OnDialog(WString(), [&](pal::ScriptedUser& person, HWND root) {
+      seen = true;
+      walker.WalkRoot(root, "sheet \"" + otprint::WindowTextUtf8(root) + "\"", 0);
+      if (close == WalkClose::Ok)
+        person.PressOk(root);
+      else
+        person.PressCancel(root);
+    });
+    HWND owner = CreateWindowExW(0, W("Static"), W("Printers"), WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    const LONG answer =
+        scope == Scope::Preferences
+            ? pal::printcore::ShowDocumentSheet(owner, printer, pal::printcore::DocumentSheetCaller::UserPreferences,
+                                                nullptr, nullptr)
+            : pal::printcore::ShowDeviceSheet(owner, printer);
+    DestroyWindow(owner);
+    pal::SetMessageBoxPresenter(std::move(presenter));
+    pal::SetScriptedUser(previous);
+    if (!seen || answer < CPSUI_CANCEL) log.failures.push_back("the sheet could not be shown");
+    return log;
+  }
+  void WalkAll(HANDLE printer);
+
+  ottest::OemUIModuleScope m_module;
+};
+
+std::string WalkLines(const std::vector<std::string>& lines) {
+  std::ostringstream out;
+  for (const std::string& line : lines) out << "  " << line << "\n";
+  return out.str();
+}
+
+// Both sheets, each walked and closed with OK, then walked and cancelled.
+void SheetWalkTest::WalkAll(HANDLE printer) {
+  for (const Scope scope : {Scope::Preferences, Scope::Properties}) {
+    for (const WalkClose close : {WalkClose::Ok, WalkClose::Cancel}) {
+      SCOPED_TRACE(std::string(scope == Scope::Preferences ? "preferences" : "properties") + ", sheet closed with " +
+                   WalkCloseName(close));
+      const WalkLog log = Walk(printer, scope, close);
+      EXPECT_TRUE(log.failures.empty()) << WalkLines(log.failures) << "opened:\n" << WalkLines(log.opened);
+      // Every tab, and each dialog twice.
+      size_t tabs = 0;
+      size_t dialogs = 0;
+      for (const std::string& line : log.opened) (line.find(" closed with ") == std::string::npos ? tabs : dialogs)++;
+      EXPECT_GT(tabs, 0u);
+      EXPECT_EQ(dialogs % 2, 0u) << WalkLines(log.opened);
+      if (scope == Scope::Preferences) {
+        EXPECT_GT(dialogs, 0u) << WalkLines(log.opened);
+      }
+    }
+  }
+}
+
+TEST_P(SheetWalkTest, EveryTabAndDialogOpensAndClosesLeavingNothingBehind) {
+  const WString name = GetParam();
+  ASSERT_EQ(ottest::InstallSamplePrinter(name, GetParam()), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(name, PRINTER_ALL_ACCESS);
+  ASSERT_EQ(Otpf::CCtrlBase::LiveCount(), 0);
+  pal::ClearWindowsDestroyedWhileSubclassed();
+  // The first walk fills what the process keeps for good (the dialog
+  // manager's template fonts); a second one adds to nothing.
+  WalkAll(printer.Get());
+  const size_t gdiBefore = pal::LiveGdiObjectCount();
+  const size_t iconsBefore = pal::LiveOwnIconCount();
+  WalkAll(printer.Get());
+
+  std::string subclassed;
+  for (const pal::SubclassedWindowRecord& record : pal::WindowsDestroyedWhileSubclassed())
+    subclassed += "  " + pal::utf::ToUtf8(WStringView(record.className)) + " " + std::to_string(record.id) + "\n";
+  EXPECT_TRUE(subclassed.empty()) << "destroyed while subclassed:\n" << subclassed;
+  EXPECT_EQ(Otpf::CCtrlBase::LiveCount(), 0);
+  EXPECT_EQ(Otpf::CCtrlBase::SharedTitleFont(), nullptr);
+  EXPECT_EQ(pal::LiveGdiObjectCount(), gdiBefore);
+  EXPECT_EQ(pal::LiveOwnIconCount(), iconsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(SamplePrinters, SheetWalkTest,
+                         ::testing::Values(ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver,
+                                           ottest::kSamplePsDriver, ottest::kSampleSiteDriver));
+
+}  // namespace
