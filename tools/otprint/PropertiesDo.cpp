@@ -75,22 +75,6 @@ HWND FindNamedControl(HWND page, const std::string& name) {
   return hidden;
 }
 
-std::vector<WString> TabTitles(HWND sheet) {
-  std::vector<WString> titles;
-  HWND tab = PropSheet_GetTabControl(sheet);
-  const int count = tab != nullptr ? static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) : 0;
-  for (int i = 0; i < count; ++i) {
-    WCHAR title[260] = {};
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = title;
-    item.cchTextMax = 260;
-    SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    titles.push_back(title);
-  }
-  return titles;
-}
-
 int CurrentTab(HWND sheet) {
   HWND tab = PropSheet_GetTabControl(sheet);
   return tab != nullptr ? static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0)) : -1;

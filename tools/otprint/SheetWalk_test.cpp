@@ -63,16 +63,10 @@ class SheetWalker {
       WalkPage(root, root, std::string(), path, depth);
       return;
     }
-    const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
-    if (count <= 0) m_log.failures.push_back(path + ": a sheet without tabs");
-    for (int i = 0; i < count; ++i) {
-      WCHAR title[260] = {};
-      TCITEMW item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = title;
-      item.cchTextMax = 260;
-      SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-      const std::string tabTitle = pal::utf::ToUtf8(title);
+    const std::vector<WString> titles = otprint::TabTitles(root);
+    if (titles.empty()) m_log.failures.push_back(path + ": a sheet without tabs");
+    for (int i = 0; i < static_cast<int>(titles.size()); ++i) {
+      const std::string tabTitle = pal::utf::ToUtf8(titles[i]);
       const std::string tabPath = path + " > tab \"" + tabTitle + "\"";
       if (const pal::UserOutcome done = m_user.SelectTab(root, i); !done) {
         m_log.failures.push_back(tabPath + ": cannot be opened: " + done.reason);

@@ -1,12 +1,15 @@
 #pragma once
 // What otprint reads of a sheet's windows, as a person sees them: a
-// window's text, and its class, which compares without case as Windows
-// compares class names.
+// window's text, its class, which compares without case as Windows
+// compares class names, and a sheet's tab titles.
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
 #include "pal/base/utf.h"
 
 namespace otprint {
@@ -34,5 +37,22 @@ inline bool ClassNameIs(const std::string& name, const char* expected) {
 }
 
 inline bool HasClass(HWND window, const char* expected) { return ClassNameIs(ClassNameOf(window), expected); }
+
+// In the tabs' order; none for a window that is not a sheet.
+inline std::vector<WString> TabTitles(HWND sheet) {
+  std::vector<WString> titles;
+  HWND tab = PropSheet_GetTabControl(sheet);
+  const int count = tab != nullptr ? static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) : 0;
+  for (int i = 0; i < count; ++i) {
+    WCHAR title[260] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = title;
+    item.cchTextMax = 260;
+    SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    titles.push_back(title);
+  }
+  return titles;
+}
 
 }  // namespace otprint
