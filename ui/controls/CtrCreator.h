@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 #include "pf/layout/DXDLayoutAccess.h"

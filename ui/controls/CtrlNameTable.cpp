@@ -1,6 +1,5 @@
 #include "ui/controls/CtrlNameTable.h"
 
-#include <cstring>
 #include <exception>
 #include <type_traits>
 
