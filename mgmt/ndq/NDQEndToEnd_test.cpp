@@ -476,18 +476,122 @@ TEST(EndToEndCharSetTest, JsonCarriesTheDevicesTexts) {
   replace(R"(@PARTNER.8.51.5.1.1.4.1.5.3 string "bob")", "@PARTNER.8.51.5.1.1.4.1.5.106 octet 62 FF 62");
   replace(R"(@PARTNER.8.59.6.1.1.3.1.1.80.67.45.65.76.73.67.69 string "1001")",
           "@PARTNER.8.59.6.1.1.3.1.1.80.67.45.65.76.73.67.69 octet 31 30 30 C3 A9");
+  replace(R"(@PARTNER.8.59.6.1.1.3.1.2.80.67.45.66.79.66.66.89 string "1002")",
+          "@PARTNER.8.59.6.1.1.3.1.2.80.67.45.66.79.66.66.89 octet 31 30 30 FF");
   data += "@PARTNER.8.76.3.2.1.1.101.5.49.48.48.195.169 integer:w 0\n";
+  data += "@PARTNER.8.76.3.2.1.1.101.4.49.48.48.255 integer:w 0\n";
 
   SnmpdAgent agent;
   if (!agent.Start(DeviceOptionsOver(root.Path(), data, "utf8_device.snmpdata"))) GTEST_SKIP() << agent.Error();
   NdqRun shown = RunNdq("--json show " + agent.Address() + " jobs");
   ASSERT_EQ(shown.status, 0) << shown.out;
   for (const char* part : {"\"jobId\":\"100\xC3\xA9\",\"name\":\"B\xC3\xBCro\",\"owner\":\"alice\"",
+                           R"("jobId":"100\u00ff","jobIdOctets":"313030ff")",
                            R"("owner":"b\u00ffb","ownerOctets":"62ff62")"})
     EXPECT_NE(shown.out.find(part), std::string::npos) << part << "\n" << shown.out;
   NdqRun cancelled = RunNdq("cancel " + agent.Address() + " 100\xC3\xA9");
   ASSERT_EQ(cancelled.status, 0) << cancelled.out;
   EXPECT_NE(agent.SetLog().find(".101.5.49.48.48.195.169 1414"), std::string::npos) << agent.SetLog();
+  // The identifier whose octets the listing kept is cancelled by them.
+  cancelled = RunNdq("--hex cancel " + agent.Address() + " 313030ff");
+  ASSERT_EQ(cancelled.status, 0) << cancelled.out;
+  EXPECT_NE(agent.SetLog().find(".101.4.49.48.48.255 1414"), std::string::npos) << agent.SetLog();
+  for (const char* bad : {"31303", "3130zz", "310030"}) {
+    NdqRun refused = RunNdq("--json --hex cancel " + agent.Address() + " " + bad);
+    EXPECT_EQ(refused.status, 2) << bad << "\n" << refused.out;
+    EXPECT_NE(refused.out.find(R"({"error":{"operation":"cancel","code":-2,"text":"bad job identifier )"),
+              std::string::npos)
+        << refused.out;
+  }
+}
+
+// The value of the first JSON string member `name` in `json` (one without
+// escapes).
+std::string JsonMember(const std::string& json, const std::string& name) {
+  const std::string key = "\"" + name + "\":\"";
+  const size_t at = json.find(key);
+  if (at == std::string::npos) return std::string();
+  const size_t start = at + key.size();
+  return json.substr(start, json.find('"', start) - start);
+}
+
+// Devices that name themselves beyond ASCII: sysName carries no character
+// set of its own and reads in the device's standard one.
+TEST(EndToEndCharSetTest, SysNameReadsInTheStandardCharacterSet) {
+  struct Case {
+    const char* standardSet;
+    const char* sysName;  // as snmpd.conf gives it to the device
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"106", "Hidden-B\xC3\xBCro-Drucker-3F", "\"SysName\":\"Hidden-B\xC3\xBCro-Drucker-3F\""},
+      {"4", "Hidden-B\xFCro-Drucker-3F", "\"SysName\":\"Hidden-B\xC3\xBCro-Drucker-3F\""},
+      {"17", "\x8C\x6F\x97\x9D\x95\x94-\x83\x76\x83\x8A\x83\x93\x83\x5E",
+       "\"SysName\":\"\xE7\xB5\x8C\xE7\x90\x86\xE9\x83\xA8-\xE3\x83\x97\xE3\x83\xAA\xE3\x83\xB3\xE3\x82\xBF\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.standardSet);
+    ottest::ScopedMachineRoot root;
+    std::string data = TestDeviceData();
+    ReplaceLine(data, ".1.3.6.1.2.1.43.7.1.1.4.1.1 integer 106",
+                std::string(".1.3.6.1.2.1.43.7.1.1.4.1.1 integer ") + c.standardSet);
+    snmptest::SnmpdOptions options = DeviceOptionsOver(root.Path(), data, "named_device.snmpdata");
+    for (std::string& line : options.extraConfig)
+      if (line.rfind("sysName ", 0) == 0) line = std::string("sysName ") + c.sysName;
+    SnmpdAgent agent;
+    if (!agent.Start(options)) GTEST_SKIP() << agent.Error();
+    NdqRun shown = RunNdq("--json show " + agent.Address() + " options");
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find(c.shown), std::string::npos) << c.shown << "\n" << shown.out;
+  }
+}
+
+// A Japanese device: both its character sets Shift_JIS, its job names,
+// owners and one job's id in Japanese. The id that --json shows cancels
+// its job: the SET carries the device's own octets.
+TEST(EndToEndCharSetTest, AShiftJisJobIdShownCancelsItsJob) {
+  ottest::ScopedMachineRoot root;
+  std::string data = TestDeviceData();
+  auto replace = [&data](const std::string& from, const std::string& to) { ReplaceLine(data, from, to); };
+  replace(".1.3.6.1.2.1.43.7.1.1.4.1.1 integer 106", ".1.3.6.1.2.1.43.7.1.1.4.1.1 integer 17");
+  replace("@PARTNER.8.51.4.1.1.7.1.1 integer 3", "@PARTNER.8.51.4.1.1.7.1.1 integer 17");
+  // Estimate.pdf by Yamada, and Tanaka's job, whose id is "print-7".
+  replace(R"(@PARTNER.8.51.5.1.1.4.1.1.3 string "Quarterly report.pdf")",
+          "@PARTNER.8.51.5.1.1.4.1.1.17 octet 8C A9 90 CF 8F 91 2E 70 64 66");
+  replace(R"(@PARTNER.8.51.5.1.1.4.1.2.3 string "alice")", "@PARTNER.8.51.5.1.1.4.1.2.17 octet 8E 52 93 63");
+  replace(R"(@PARTNER.8.51.5.1.1.4.1.3.3 string "Print")", R"(@PARTNER.8.51.5.1.1.4.1.3.17 string "Print")");
+  replace(R"(@PARTNER.8.51.5.1.1.4.1.4.3 string "Invoice 77")", R"(@PARTNER.8.51.5.1.1.4.1.4.17 string "Invoice 77")");
+  replace(R"(@PARTNER.8.51.5.1.1.4.1.5.3 string "bob")", "@PARTNER.8.51.5.1.1.4.1.5.17 octet 93 63 92 86");
+  replace(R"(@PARTNER.8.51.5.1.1.4.1.6.3 string "Copy")", R"(@PARTNER.8.51.5.1.1.4.1.6.17 string "Copy")");
+  replace(R"(@PARTNER.8.59.6.1.1.3.1.2.80.67.45.66.79.66.66.89 string "1002")",
+          "@PARTNER.8.59.6.1.1.3.1.2.80.67.45.66.79.66.66.89 octet 88 F3 8D FC 2D 37");
+  data += "@PARTNER.8.76.3.2.1.1.101.6.136.243.141.252.45.55 integer:w 0\n";
+
+  SnmpdAgent agent;
+  if (!agent.Start(DeviceOptionsOver(root.Path(), data, "sjis_device.snmpdata"))) GTEST_SKIP() << agent.Error();
+  NdqRun shown = RunNdq("--json show " + agent.Address() + " jobs charSets");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  for (const char* part :
+       {"{\"jobId\":\"1001\",\"name\":\"\xE8\xA6\x8B\xE7\xA9\x8D\xE6\x9B\xB8.pdf\",\"owner\":\"\xE5\xB1\xB1\xE7\x94\xB0\"",
+        "{\"jobId\":\"\xE5\x8D\xB0\xE5\x88\xB7-7\",\"name\":\"Invoice 77\",\"owner\":\"\xE7\x94\xB0\xE4\xB8\xAD\"",
+        R"("charSets":{"standard":17,"private":17})"})
+    EXPECT_NE(shown.out.find(part), std::string::npos) << part << "\n" << shown.out;
+  EXPECT_EQ(shown.out.find("Octets"), std::string::npos) << shown.out;
+
+  const size_t second = shown.out.find("},{");
+  ASSERT_NE(second, std::string::npos) << shown.out;
+  const std::string jobId = JsonMember(shown.out.substr(second), "jobId");
+  ASSERT_FALSE(jobId.empty()) << shown.out;
+  NdqRun cancelled = RunNdq("--json cancel " + agent.Address() + " " + jobId);
+  ASSERT_EQ(cancelled.status, 0) << cancelled.out;
+  EXPECT_EQ(cancelled.out, "{\"cancelled\":{\"jobId\":\"" + jobId + "\"}}\n");
+  EXPECT_NE(agent.SetLog().find(".101.6.136.243.141.252.45.55 1414"), std::string::npos) << agent.SetLog();
+  // A character Shift_JIS cannot write is refused before anything is sent.
+  const std::string before = agent.SetLog();
+  NdqRun refused = RunNdq("cancel " + agent.Address() + " " + jobId + "\xC3\xBC");
+  EXPECT_EQ(refused.status, 2) << refused.out;
+  EXPECT_NE(refused.out.find("cannot write; give its octets with --hex"), std::string::npos) << refused.out;
+  EXPECT_EQ(agent.SetLog(), before);
 }
 
 // Devices whose private character set is Shift_JIS, and one iconv has no

@@ -1,5 +1,7 @@
 #include "tools/ndq/CharSets.h"
 
+#include <cerrno>
+
 namespace {
 
 struct CharSet {
@@ -29,10 +31,66 @@ constexpr CharSet kCharSets[] = {
     {2257, "windows-1257"},    {2258, "windows-1258"},    {2259, "TIS-620"},
 };
 
+constexpr int32_t kUtf8 = 106;
+
 }  // namespace
 
 const char* iana_char_set_name(int32_t mibEnum) {
   for (const CharSet& set : kCharSets)
     if (set.mibEnum == mibEnum) return set.name;
   return nullptr;
+}
+
+CharSetConverter::CharSetConverter(const char* to, const char* from)
+    : m_cd(to != nullptr && from != nullptr ? iconv_open(to, from) : kNone) {}
+
+CharSetConverter::~CharSetConverter() {
+  if (valid()) iconv_close(m_cd);
+}
+
+size_t CharSetConverter::convert(std::string_view in, std::string& out) {
+  if (!valid()) return 0;
+  char* inp = const_cast<char*>(in.data());
+  size_t inLeft = in.size();
+  char buffer[256];
+  for (;;) {
+    char* outp = buffer;
+    size_t outLeft = sizeof(buffer);
+    // With nothing left to read, the call writes the shift back to the
+    // initial state.
+    const size_t result = inLeft > 0 ? iconv(m_cd, &inp, &inLeft, &outp, &outLeft)
+                                     : iconv(m_cd, nullptr, nullptr, &outp, &outLeft);
+    const int error = errno;
+    out.append(buffer, static_cast<size_t>(outp - buffer));
+    if (result != static_cast<size_t>(-1)) {
+      if (inLeft == 0 && outp == buffer) break;
+      continue;
+    }
+    if (error != E2BIG) break;
+  }
+  return in.size() - inLeft;
+}
+
+bool is_utf8(std::string_view text) {
+  CharSetConverter check("UTF-8", "UTF-8");
+  std::string ignored;
+  return check.convert(text, ignored) == text.size();
+}
+
+int32_t untagged_char_set(int32_t standardSet) {
+  return CharSetConverter("UTF-8", iana_char_set_name(standardSet)).valid() ? standardSet : 0;
+}
+
+bool device_octets(const std::string& shown, int32_t charSet, std::string* octets, std::string* why) {
+  const char* name = iana_char_set_name(charSet);
+  CharSetConverter encoder(name, "UTF-8");
+  if (!encoder.valid() || charSet == kUtf8 || !is_utf8(shown)) {
+    *octets = shown;
+    return true;
+  }
+  octets->clear();
+  const size_t taken = encoder.convert(shown, *octets);
+  if (taken == shown.size()) return true;
+  *why = std::string("it has a character that the device's character set ") + name + " cannot write";
+  return false;
 }

@@ -1,8 +1,5 @@
 #include "tools/ndq/Output.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -50,30 +47,14 @@ void append_json_ascii(std::string& out, char c) {
   out.append(quoted, 1, quoted.size() - 2);
 }
 
-class IconvDecoder {
- public:
-  explicit IconvDecoder(const char* from) : m_cd(from ? iconv_open("UTF-8", from) : kNone) {}
-  ~IconvDecoder() {
-    if (valid()) iconv_close(m_cd);
-  }
-  IconvDecoder(const IconvDecoder&) = delete;
-  IconvDecoder& operator=(const IconvDecoder&) = delete;
-  bool valid() const { return m_cd != kNone; }
-  iconv_t get() const { return m_cd; }
-
- private:
-  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
-  iconv_t m_cd;
-};
-
 // Appends decoded UTF-8 as JSON: multi-byte characters as they are, ASCII
 // by the quoting rules.
-void append_json_utf8(std::string& out, const char* utf8, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (static_cast<unsigned char>(utf8[i]) < 0x80)
-      append_json_ascii(out, utf8[i]);
+void append_json_utf8(std::string& out, std::string_view utf8) {
+  for (const char c : utf8) {
+    if (static_cast<unsigned char>(c) < 0x80)
+      append_json_ascii(out, c);
     else
-      out += utf8[i];
+      out += c;
   }
 }
 
@@ -91,7 +72,7 @@ std::string json_device_string(const char* text, int32_t charSet, bool* lossy) {
   *lossy = false;
   std::string out = "\"";
   const std::string_view input(text != nullptr ? text : "");
-  const IconvDecoder decoder(iana_char_set_name(charSet));
+  CharSetConverter decoder("UTF-8", iana_char_set_name(charSet));
   if (!decoder.valid()) {
     for (const char c : input) {
       if (static_cast<unsigned char>(c) < 0x80) {
@@ -103,29 +84,19 @@ std::string json_device_string(const char* text, int32_t charSet, bool* lossy) {
     }
     return out + "\"";
   }
-  char* in = const_cast<char*>(input.data());
-  size_t inLeft = input.size();
-  char buffer[256];
-  auto drain = [&](bool flush) {
-    char* outp = buffer;
-    size_t outLeft = sizeof(buffer);
-    const size_t result = flush ? iconv(decoder.get(), nullptr, nullptr, &outp, &outLeft)
-                                : iconv(decoder.get(), &in, &inLeft, &outp, &outLeft);
-    const int error = errno;
-    append_json_utf8(out, buffer, static_cast<size_t>(outp - buffer));
-    return result != static_cast<size_t>(-1) ? 0 : error;
-  };
-  while (inLeft > 0) {
-    const int error = drain(false);
-    if (error == 0 || error == E2BIG) continue;
+  size_t at = 0;
+  std::string decoded;
+  for (;;) {
+    decoded.clear();
+    at += decoder.convert(input.substr(at), decoded);
+    append_json_utf8(out, decoded);
+    if (at >= input.size()) break;
     // An octet that does not decode (or ends the text half-way through a
     // character) is kept; decoding goes on after it.
-    append_octet_escape(out, static_cast<unsigned char>(*in));
+    append_octet_escape(out, static_cast<unsigned char>(input[at]));
     *lossy = true;
-    ++in;
-    --inLeft;
+    ++at;
   }
-  drain(true);
   return out + "\"";
 }
 
@@ -240,6 +211,13 @@ void Output::device_text(const char* name, const char* value, int32_t charSet) {
     key((std::string(name) + "Octets").c_str());
     m_out += json_quote(hex.c_str());
   }
+}
+
+void Output::untagged_text(const char* name, const char* value, int32_t standardSet) {
+  constexpr int32_t kUtf8 = 106;
+  int32_t charSet = untagged_char_set(standardSet);
+  if (charSet == 0 && is_utf8(value != nullptr ? value : "")) charSet = kUtf8;
+  device_text(name, value, charSet);
 }
 
 void Output::number(const char* name, int64_t value) {

@@ -23,6 +23,11 @@ class Output {
   // has no decoder here) are kept as \u00XX, and a sibling member
   // "<key>Octets" then holds the raw octets in hex, so nothing is lost.
   void device_text(const char* key, const char* value, int32_t charSet);
+  // A device text that carries no character set of its own (sysName, a
+  // job's id): decoded in the device's standard set; where that is unknown
+  // here (0, or a set without a decoder), as UTF-8 when it is valid UTF-8,
+  // else with its octets kept as above.
+  void untagged_text(const char* key, const char* value, int32_t standardSet);
   void number(const char* key, int64_t value);
   void boolean(const char* key, bool value);
 

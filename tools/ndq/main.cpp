@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "mgmt/ndq/NDQ.h"
+#include "tools/ndq/CharSets.h"
 #include "tools/ndq/Output.h"
 
 namespace {
@@ -42,6 +43,8 @@ constexpr char kUsage[] =
     "  --find-community TEXT      community of discovery\n"
     "  --filter PREFIX            keep only devices whose sysObjectID begins so (repeatable)\n"
     "  --jobs all|active|done     which jobs to list (default all)\n"
+    "  --hex                      cancel: JOBID is given as the hex of its octets (--json's\n"
+    "                             \"jobIdOctets\"); otherwise as --json shows it\n"
     "  -v 1|2c|3                  SNMP version (default 1; 2c is sent as SNMPv1)\n"
     "  -u USER -l LEVEL -a MD5|SHA -x DES|AES -n CONTEXT\n"
     "                             SNMPv3 user, level (noAuthNoPriv, authNoPriv, authPriv),\n"
@@ -113,6 +116,7 @@ struct Options {
   std::string community, writeCommunity, findCommunity;
   std::vector<std::string> filters;
   uint32_t jobKind = 0;
+  bool hexJobId = false;
   int32_t securityModel = 0;
   NDQUsmParameters usm = {};
   std::vector<std::string> arguments;
@@ -181,6 +185,8 @@ bool parse(int argc, char** argv, Options* options) {
     };
     if (arg == "--json") {
       options->json = true;
+    } else if (arg == "--hex") {
+      options->hexJobId = true;
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -468,8 +474,9 @@ class Show {
     m_refreshed = true;
     m_out.begin_object("options");
     char text[256];
+    // These texts carry no character set of their own.
     for (const char* key : kScalarTextKeys)
-      if (NDQGetOptionValueString(m_context, key, 0, text) == 0) m_out.text(key, text);
+      if (NDQGetOptionValueString(m_context, key, 0, text) == 0) m_out.untagged_text(key, text, char_set(0));
     int32_t number = 0;
     for (const char* key : kScalarIntegerKeys)
       if (NDQGetOptionValueInteger(m_context, key, 0, &number) == 0) m_out.number(key, number);
@@ -669,11 +676,13 @@ class Show {
       NDQJobInfo job;
       if (NDQGetJobInfo(m_context, static_cast<uint32_t>(i), &job) != 0) continue;
       m_out.begin_record();
-      m_out.device_text("jobId", job.jobId, char_set(1));
+      // The id and the source's id (from the row's index) carry no
+      // character set of their own; the other texts are in the private one.
+      m_out.untagged_text("jobId", job.jobId, char_set(0));
       m_out.device_text("name", job.jobName, char_set(1));
       m_out.device_text("owner", job.owner, char_set(1));
       m_out.device_text("source", job.source, char_set(1));
-      m_out.device_text("sourceId", job.sourceId, char_set(1));
+      m_out.untagged_text("sourceId", job.sourceId, char_set(0));
       m_out.number("type", job.type);
       m_out.number("state", job.state);
       m_out.number("stateReasons", job.stateReasons);
@@ -753,28 +762,32 @@ int run_show(const Options& options) {
 
 // cancel -------------------------------------------------------------------------------------
 
-// A job identifier as the device wrote it. The JSON listing decodes the
-// device's octets; a device that writes ISO-8859-1 gets back the octets of
-// an identifier given in UTF-8 (ASCII and UTF-8 devices take it as it is).
-std::string device_job_id(NDQHANDLE context, const std::string& given) {
-  constexpr int32_t kLatin1 = 4;
-  const bool ascii = std::all_of(given.begin(), given.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  int32_t charSet = 0;
-  if (ascii || NDQGetCharSet(context, 1, &charSet) != 0 || charSet != kLatin1) return given;
-  std::string octets;
-  for (size_t i = 0; i < given.size(); ++i) {
-    const auto c = static_cast<unsigned char>(given[i]);
-    if (c < 0x80) {
-      octets += static_cast<char>(c);
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < given.size() &&
-               (static_cast<unsigned char>(given[i + 1]) & 0xC0) == 0x80) {
-      octets += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(given[i + 1]) & 0x3F));
-      ++i;
-    } else {
-      return given;  // not a text of that character set: the octets as given
-    }
+// A job identifier that cannot be sent: said as a failure of the cancel
+// (a bad argument), before or instead of the request.
+int report_bad_job_id(const Options& options, const std::string& why) {
+  const std::string text = "bad job identifier " + options.arguments[2] + ": " + why;
+  std::fprintf(stderr, "ndq: %s\n", text.c_str());
+  if (options.json) {
+    Output out(true);
+    out.error("cancel", NDQ_ERROR_ARGUMENT, text.c_str());
+    std::fputs(out.finish().c_str(), stdout);
   }
-  return octets;
+  return 2;
+}
+
+// The octets of a job identifier given with --hex (the "jobIdOctets" of
+// --json); false for a text that is not pairs of hex digits, or holds 00.
+bool hex_octets(const std::string& hex, std::string* octets) {
+  octets->clear();
+  if (hex.size() % 2 != 0) return false;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
+      return false;
+    const auto octet = static_cast<char>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16));
+    if (octet == '\0') return false;
+    octets->push_back(octet);
+  }
+  return true;
 }
 
 int run_cancel(const Options& options) {
@@ -784,15 +797,29 @@ int run_cancel(const Options& options) {
   }
   Address address;
   if (!address_argument(options, 1, &address)) return 2;
+  const std::string& given = options.arguments[2];
+  std::string jobId;
+  if (options.hexJobId && !hex_octets(given, &jobId))
+    return report_bad_job_id(options, "--hex takes pairs of hex digits, none of them 00");
   Session session(options);
   if (session.init_status() != 0) return report_failure(options, "NDQInit", session.init_status());
   int32_t rc = session.bind(address);
   if (rc != 0) return report_failure(options, "binding", rc);
-  rc = NDQCancelJob(session.context(), device_job_id(session.context(), options.arguments[2]).c_str());
+  if (!options.hexJobId) {
+    // The identifier as --json shows it: a text without a character set of
+    // its own, decoded in the device's standard set, so encoded back into it.
+    int32_t standardSet = 0;
+    rc = NDQGetCharSet(session.context(), 0, &standardSet);
+    if (rc != 0) return report_failure(options, "NDQGetCharSet", rc);
+    std::string why;
+    if (!device_octets(given, untagged_char_set(standardSet), &jobId, &why))
+      return report_bad_job_id(options, why + "; give its octets with --hex");
+  }
+  rc = NDQCancelJob(session.context(), jobId.c_str());
   if (rc != 0) return report_failure(options, "cancel", rc);
   Output out(options.json);
   out.begin_object("cancelled");
-  out.text("jobId", options.arguments[2].c_str());
+  out.untagged_text("jobId", given.c_str(), 0);
   out.end_object();
   std::fputs(out.finish().c_str(), stdout);
   return 0;
