@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,7 @@ constexpr int kSchemaVersion = 2;
 constexpr const char* kDatabaseFolder = ".pal";
 constexpr const char* kDatabaseFile = "system.db";
 constexpr const char* kChangesFile = "changes";
+constexpr const char* kCheckedFile = "checked";
 
 // Schema version 1. The registry: keys (a tree under two hive roots, 1 the
 // machine and 2 the current user) and their values, in the order they were
@@ -306,6 +308,7 @@ void SysDb::Initialize() {
   Exec("PRAGMA journal_mode=WAL");
   Exec("PRAGMA synchronous=NORMAL");
   Exec("PRAGMA foreign_keys=ON");
+  CheckPages();
   // A database made before needs no write lock: a reader then never waits
   // for a long write of another process just to open it.
   if (SchemaVersion() != kSchemaVersion) {
@@ -332,6 +335,73 @@ void SysDb::Initialize() {
 }
 
 SysDb::~SysDb() { Close(); }
+
+namespace {
+
+// What changes whenever anyone writes the database file: its identity,
+// size, and modification and status-change times (the latter no process
+// can set back). Empty when it cannot be read, and when the file was
+// written too recently to tell it from a write still to come: the file
+// system keeps times in coarse steps, so a write in the same step as the
+// last one would leave them as they are.
+std::string DatabaseFileIdentity(const std::string& path) {
+  constexpr int64_t kSettledNs = 200'000'000;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const auto ns = [](const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  if (ns(now) - std::max(ns(st.st_mtim), ns(st.st_ctim)) < kSettledNs) return {};
+  return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+         std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec) + "\n";
+}
+
+std::string ReadStamp(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return {};
+  char buffer[256];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+}
+
+// Replaced whole, so that a reader finds the old stamp or the new one; a
+// root that cannot be written keeps none (and every process checks).
+void WriteStamp(const std::string& path, const std::string& stamp) {
+  const std::string staged = path + "." + std::to_string(::getpid());
+  const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return;
+  const bool written = ::write(fd, stamp.data(), stamp.size()) == static_cast<ssize_t>(stamp.size());
+  ::close(fd);
+  if (!written || ::rename(staged.c_str(), path.c_str()) != 0) ::unlink(staged.c_str());
+}
+
+}  // namespace
+
+void SysDb::CheckPages() {
+  // SQLite notices a damaged page only when a statement happens to need what
+  // the damage broke, and not always then: a value whose overflow page was
+  // overwritten reads as other bytes, which the reader takes for a value of
+  // its own, or for none. So the structure of every page (headers, cells,
+  // overflow chains, the free list, each page used once) is checked when a
+  // process first opens the database. Its cost grows with the file (the
+  // store-check benchmark measures it), so a file found whole is stamped,
+  // and a process that finds the file as stamped (written by nobody since)
+  // need not read it all again. The file's identity is taken before the
+  // check: a write during the check leaves a stamp that no longer fits.
+  const std::string stampPath = m_root + "/" + kDatabaseFolder + "/" + kCheckedFile;
+  const std::string identity = DatabaseFileIdentity(m_path);
+  if (!identity.empty() && ReadStamp(stampPath) == identity) return;
+  {
+    DbTxn txn(*this, DbTxn::Read);
+    DbStmt check(*this, "PRAGMA quick_check(1)");
+    if (!check.Step()) return;
+    const std::string verdict = check.Text(0);
+    if (verdict != "ok") ThrowFor(m_path, SQLITE_CORRUPT, "database disk image is malformed (" + verdict + ")");
+  }
+  if (!identity.empty()) WriteStamp(stampPath, identity);
+}
 
 int SysDb::SchemaVersion() {
   DbTxn txn(*this, DbTxn::Read);

@@ -189,6 +189,8 @@ class SysDb {
   friend class DbTxn;
 
   void Initialize();
+  // Throws DbError (SQLITE_CORRUPT) when a page of the database is damaged.
+  void CheckPages();
   int SchemaVersion();
   // SQLite's busy handler: waits a bounded time for another process's lock.
   static int Wait(void* self, int count);

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "pal/base/machine.h"
 #include "pal/winspool/spoolerinstall.h"
@@ -241,6 +242,50 @@ TEST(SystemDatabase, ACorruptDatabaseFailsCallsCleanlyAndIsNoted) {
   EXPECT_EQ(pal::InstallPrinter(setup), ERROR_REGISTRY_CORRUPT);
   // Whatever the callers made of the failures, the front ends learn of it.
   EXPECT_EQ(pal::DamagedDatabasePath(), root.Path() + "/.pal/system.db");
+}
+
+// A value's overflow page overwritten in place reads as other bytes without
+// an error: the first open of a process finds the damage. A database found
+// whole is not read through again while nobody writes it, and is once
+// anybody has.
+TEST(SystemDatabase, APageDamagedInPlaceIsFoundAtTheNextOpen) {
+  ottest::ScopedMachineRoot root;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\X"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const std::vector<BYTE> big(20000, 0x5A);
+  ASSERT_EQ(RegSetValueExW(key, W("Big"), 0, REG_BINARY, big.data(), static_cast<DWORD>(big.size())), ERROR_SUCCESS);
+  RegCloseKey(key);
+  pal::SysDb::Current()->Checkpoint();
+  const std::string database = root.Path() + "/.pal/system.db";
+  const std::string stamp = root.Path() + "/.pal/checked";
+  fs::remove(stamp);
+  // A file written this very moment is not stamped: a write in the same
+  // step of the file system's clock would not show.
+  { pal::SysDb justWritten(root.Path()); }
+  EXPECT_FALSE(fs::exists(stamp));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  { pal::SysDb checked(root.Path()); }
+  ASSERT_TRUE(fs::exists(stamp));
+  { pal::SysDb again(root.Path()); }
+
+  // The value was written last: the file's last page is its last overflow
+  // page.
+  const auto size = static_cast<std::streamoff>(fs::file_size(database));
+  {
+    std::fstream file(database, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(size - 4096);
+    const std::string noise(4096, '\x7f');
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  }
+  try {
+    pal::SysDb damaged(root.Path());
+    ADD_FAILURE() << "the damaged page was not found";
+  } catch (const pal::DbError& e) {
+    EXPECT_EQ(e.SqliteCode() & 0xff, SQLITE_CORRUPT) << e.what();
+    EXPECT_EQ(e.Win32Code(), static_cast<DWORD>(ERROR_REGISTRY_CORRUPT));
+  }
 }
 
 std::atomic<int> g_notices{0};

@@ -341,6 +341,29 @@ TEST_F(DamagedStoreTest, EveryVerbAnswersRightOrReportsTheDamage) {
   }
 }
 
+// Bytes of no meaning over each page of the database in turn (a damaged
+// overflow page, for one, reads as a value of other bytes without an
+// error): describe either shows the values stored, the user's TonerSave
+// among them, or fails and names the damaged store.
+TEST_F(DamagedStoreTest, EachPageDamagedInTurnIsFoundOrLeavesTheValues) {
+  ASSERT_NE(m_described.find("TonerSave"), std::string::npos);
+  const std::string whole = CopyRoot("whole", false);
+  int64_t pageSize = 0;
+  int64_t pages = 0;
+  Sql(whole, "PRAGMA page_size", &pageSize);
+  Sql(whole, "PRAGMA page_count", &pages);
+  ASSERT_GT(pages, 10);
+  for (int64_t page = 1; page <= pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string root = m_work + "/page" + std::to_string(page);
+    fs::copy(whole, root, fs::copy_options::recursive);
+    Damage(root, (page - 1) * pageSize, static_cast<size_t>(pageSize));
+    const int described = Otprint({"describe", "--root", root, "--printer", "Kept"});
+    ExpectRightOrDamageReported(described, root + "/.pal/system.db", m_described, "describe");
+    fs::remove_all(root);
+  }
+}
+
 // A root that the user cannot write: every verb names it; describe and
 // header still answer from what they read, set and install change nothing.
 // Its description's cache may be stale: the description is then read from
