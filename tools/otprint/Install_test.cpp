@@ -425,6 +425,50 @@ TEST_F(InstallTest, ARootThatCannotBeWrittenIsNamedByEveryVerb) {
   }
 }
 
+// A driver without its plug-in modules installs, and install says what the
+// printer lacks; the PostScript core renders its own jobs, so its driver
+// needs no DriverPath.
+TEST_F(InstallTest, AnInstallSaysWhatPlugInsThePrinterLacks) {
+  const std::string settings = "no settings of the driver and no property pages";
+  const std::string rendering = "no rendering plug-in";
+  struct Case {
+    const char* model;
+    std::vector<std::string> dropped;  // keys taken out of the model's section
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"OT MultiOffice 4500", {}, {}},
+      {"OT MultiOffice 4500", {"ConfigFile"}, {settings}},
+      {"OT MultiOffice 4500", {"DriverPath"}, {rendering}},
+      {"OT MultiOffice 4500", {"DriverPath", "ConfigFile"}, {settings, rendering}},
+      {"OT LaserOffice 3200 PS", {}, {}},
+      {"OT LaserOffice 3200 PS", {"ConfigFile"}, {settings}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "Case" + std::to_string(&c - cases);
+    SCOPED_TRACE(name);
+    const std::string package = m_work + "/" + name;
+    fs::copy(Package("A"), package, fs::copy_options::recursive);
+    std::ifstream in(package + "/package.ini");
+    std::string ini, line, section;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '[') section = line;
+      bool drop = false;
+      for (const std::string& key : c.dropped)
+        drop |= section == "[" + std::string(c.model) + "]" && line.rfind(key + "=", 0) == 0;
+      if (!drop) ini += line + "\n";
+    }
+    in.close();
+    std::ofstream(package + "/package.ini", std::ios::trunc) << ini;
+    ASSERT_EQ(Otprint({"install", "--driver", package, "--model", c.model, "--name", name}), 0) << m_lastErr;
+    for (const std::string& lack : {settings, rendering}) {
+      const bool expected = std::find(c.said.begin(), c.said.end(), lack) != c.said.end();
+      EXPECT_EQ(m_lastErr.find("warning: \"" + name + "\" has " + lack) != std::string::npos, expected)
+          << lack << "\n" << m_lastErr;
+    }
+  }
+}
+
 TEST_F(InstallTest, NamesThatAreNotUtf8AreRefused) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"describe", "--printer", "Kept\xff"},

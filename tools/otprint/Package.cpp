@@ -138,4 +138,27 @@ pal::PrinterSetup MakePrinterSetup(const Package& package, const PackageDriver& 
 
 std::string SampleFamilyFolder() { return OT_SAMPLES_DIR; }
 
+std::vector<std::string> MissingPlugIns(const PackageDriver& driver) {
+  const auto endsWith = [](const WString& name, const char* suffix) {
+    const std::string lower = Lower(pal::utf::ToUtf8(WStringView(name)));
+    const std::string end = suffix;
+    return lower.size() >= end.size() && lower.compare(lower.size() - end.size(), end.size(), end) == 0;
+  };
+  bool unidrv = false;
+  for (const WString& file : driver.dependentFiles) {
+    if (endsWith(file, ".gpd") || endsWith(file, ".ppd")) {
+      unidrv = endsWith(file, ".gpd");
+      break;
+    }
+  }
+  std::vector<std::string> missing;
+  if (driver.configFile.empty())
+    missing.push_back("no settings of the driver and no property pages of its own (the driver names no ConfigFile, "
+                      "the user-interface plug-in)");
+  if (driver.driverPath.empty() && unidrv)
+    missing.push_back("no rendering plug-in (the driver names no DriverPath, and the Unidrv core does not render "
+                      "the device's page language itself)");
+  return missing;
+}
+
 }  // namespace otprint

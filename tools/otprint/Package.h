@@ -43,4 +43,11 @@ pal::PrinterSetup MakePrinterSetup(const Package& package, const PackageDriver& 
 // The sample family's folder in the source tree.
 std::string SampleFamilyFolder();
 
+// What a printer on the driver lacks for want of a plug-in module that the
+// driver does not name, one phrase each: without ConfigFile the settings of
+// the driver and its property pages; without DriverPath, on the Unidrv core
+// (a .gpd first among its core descriptions), the rendering plug-in. The
+// PostScript core renders its jobs itself: its drivers need no DriverPath.
+std::vector<std::string> MissingPlugIns(const PackageDriver& driver);
+
 }  // namespace otprint

@@ -402,6 +402,8 @@ int Install(const Arguments& args) {
   }
   std::cout << "Installed printer \"" << Narrow(printerName) << "\" on driver \"" << Narrow(driver->name)
             << "\" in " << pal::MachineRoot() << (makeDefault ? " (the default printer)" : "") << "\n";
+  for (const std::string& lack : otprint::MissingPlugIns(*driver))
+    std::cerr << "otprint: warning: \"" << Narrow(printerName) << "\" has " << lack << "\n";
   return kExitOk;
 }
 
