@@ -499,7 +499,7 @@ TEST(EndToEndCharSetTest, JsonCarriesTheDevicesTexts) {
   for (const char* bad : {"31303", "3130zz", "310030"}) {
     NdqRun refused = RunNdq("--json --hex cancel " + agent.Address() + " " + bad);
     EXPECT_EQ(refused.status, 2) << bad << "\n" << refused.out;
-    EXPECT_NE(refused.out.find(R"({"error":{"operation":"cancel","code":-2,"text":"bad job identifier )"),
+    EXPECT_NE(refused.out.find(R"({"error":{"operation":"cancel","code":-2,"text":"bad job identifier: --hex takes)"),
               std::string::npos)
         << refused.out;
   }

@@ -369,7 +369,7 @@ std::string ReadStamp(const std::string& path) {
 // Replaced whole, so that a reader finds the old stamp or the new one; a
 // root that cannot be written keeps none (and every process checks).
 void WriteStamp(const std::string& path, const std::string& stamp) {
-  const std::string staged = path + "." + std::to_string(::getpid());
+  const std::string staged = path + "." + std::to_string(::gettid());
   const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return;
   const bool written = ::write(fd, stamp.data(), stamp.size()) == static_cast<ssize_t>(stamp.size());

@@ -765,11 +765,10 @@ int run_show(const Options& options) {
 // A job identifier that cannot be sent: said as a failure of the cancel
 // (a bad argument), before or instead of the request.
 int report_bad_job_id(const Options& options, const std::string& why) {
-  const std::string text = "bad job identifier " + options.arguments[2] + ": " + why;
-  std::fprintf(stderr, "ndq: %s\n", text.c_str());
+  std::fprintf(stderr, "ndq: bad job identifier %s: %s\n", options.arguments[2].c_str(), why.c_str());
   if (options.json) {
     Output out(true);
-    out.error("cancel", NDQ_ERROR_ARGUMENT, text.c_str());
+    out.error("cancel", NDQ_ERROR_ARGUMENT, ("bad job identifier: " + why).c_str());
     std::fputs(out.finish().c_str(), stdout);
   }
   return 2;
