@@ -91,18 +91,18 @@ TEST(JobOptionsTest, SettingsFollowTheirPropertiesAndFeatures) {
        0x01010501,
        [](const JobSettings& s) {
          EXPECT_EQ(s.bookletMode, 0);
-         EXPECT_EQ(s.bannerMode, 0);
-         EXPECT_EQ(s.interposer[0], 0);
-         EXPECT_EQ(s.interposer[1], 0);
+         EXPECT_EQ(s.frontCoverMode, 0);
+         EXPECT_EQ(s.backCover, 0);
+         EXPECT_EQ(s.insertedSheets, 0);
        }},
       {"the same job elsewhere keeps them", {{321, 2}, {332, 1}, {404, 1}, {405, 1}, {406, 1}, {407, 264}}, {},
        {"*CapSupport_INTERPOSER_BY_PDL:"}, "SaveToMailBox", 0x01010501,
        [](const JobSettings& s) {
          EXPECT_EQ(s.bookletMode, 1);
-         EXPECT_EQ(s.bannerMode, 2);
-         EXPECT_EQ(s.bannerTray, 264);
-         EXPECT_EQ(s.interposer[0], 1);
-         EXPECT_EQ(s.interposer[1], 1);
+         EXPECT_EQ(s.frontCoverMode, 2);
+         EXPECT_EQ(s.coverTray, 264);
+         EXPECT_EQ(s.backCover, 1);
+         EXPECT_EQ(s.insertedSheets, 1);
        }},
       {"326 = 774 landscape 2-up", {{326, 774}},
        {{"pfsst_PJLJobInfoCommentExtention", "On"}, {"Orientation", "Landscape"}, {"MultipleUp", "2Up"}}, {}, nullptr,
@@ -126,11 +126,11 @@ TEST(JobOptionsTest, SettingsFollowTheirPropertiesAndFeatures) {
       {"N-up 9 and 3", {{295, 9}}, {}, {}, nullptr, 0x01010501,
        [](const JobSettings& s) {
          EXPECT_EQ(s.pagesPerSide, 9);
-         EXPECT_EQ(s.outputPaperFlag, 0);
+         EXPECT_EQ(s.perPageTray, 0);
        }},
       {"N-up 3 is 1", {{295, 3}}, {}, {}, nullptr, 0x01010501, [](const JobSettings& s) {
          EXPECT_EQ(s.pagesPerSide, 1);
-         EXPECT_EQ(s.outputPaperFlag, 1);
+         EXPECT_EQ(s.perPageTray, 1);
        }},
       {"render options below 1.1.7.1", {{1293, 1}, {1294, 1}}, {}, {}, nullptr, 0x01010601,
        [](const JobSettings& s) {
@@ -198,7 +198,7 @@ TEST(JobOptionsTest, CollationByTheDriverNeedsBothBlocks) {
   JobSettings settings;
   ASSERT_EQ(JobOptReadPrintModes(&settings, &j.context, 0x01010501, &blocks[0], &blocks[1], nullptr), 0);
   EXPECT_EQ(settings.driverCollation, 1);
-  EXPECT_EQ(settings.copyHandling, 1);
+  EXPECT_EQ(settings.storeWholeDocument, 1);
   EXPECT_EQ(settings.copies, 3);
   ASSERT_EQ(JobOptReadPrintModes(&settings, &j.context, 0x01010501, &blocks[0], nullptr, nullptr), 0);
   EXPECT_EQ(settings.driverCollation, 0);
