@@ -14,6 +14,7 @@
 //   os-version-fails       the operating system's version cannot be read
 //   device-data PATH VERSION OVERLAY
 //   tray TRAY MEDIA        a tray record of the device data
+//   two-sided-paper        the device's paper record lets the paper print on both sides
 //   one-sided TRAY         the tray's paper cannot be printed on both sides
 //   page draw [R G B]|empty  a page with a rectangle drawn (in a colour), or with nothing
 //   trace TEXT / trace-repeat N CHAR   a trace comment with the elapsed time
@@ -175,6 +176,9 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
       record.isTray = true;
       record.media = static_cast<uint8_t>(JobNumber(b));
       engine.trays[static_cast<uint16_t>(JobNumber(a))] = record;
+    } else if (verb == "two-sided-paper") {
+      engine.havePaperRecord = true;
+      engine.paperRecord.duplex = 1;
     } else if (verb == "one-sided") {
       words >> a;
       engine.oneSidedTrays.insert(static_cast<uint16_t>(JobNumber(a)));
