@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +31,11 @@ namespace fs = std::filesystem;
 struct Side {
   bool blank = false;
   double inkCentre = -1;
+  // The ink's bounds in pixels and the side's size.
+  uint32_t inkLeft = 0, inkRight = 0, inkTop = 0, inkBottom = 0;
+  uint32_t width = 0, height = 0;
+  // The ink in the upper and the lower half of the side.
+  size_t inkUpper = 0, inkLower = 0;
 };
 
 struct PrintedJob {
@@ -101,6 +107,11 @@ PrintedJob ReadPrintedJob(const std::string& bytes) {
   EXPECT_EQ(pages.size(), job.sides.size());
   for (size_t i = 0; i < pages.size() && i < job.sides.size(); ++i) {
     const otrzl::Page& page = pages[i];
+    Side& side = job.sides[i];
+    side.width = page.width;
+    side.height = page.height;
+    side.inkLeft = page.width;
+    side.inkTop = page.height;
     double sum = 0;
     size_t count = 0;
     for (uint32_t y = 0; y < page.height; ++y)
@@ -108,8 +119,13 @@ PrintedJob ReadPrintedJob(const std::string& bytes) {
         if (page.At(x, y, 0) < 128) {
           sum += x;
           ++count;
+          side.inkLeft = std::min(side.inkLeft, x);
+          side.inkRight = std::max(side.inkRight, x + 1);
+          side.inkTop = std::min(side.inkTop, y);
+          side.inkBottom = std::max(side.inkBottom, y + 1);
+          (y < page.height / 2 ? side.inkUpper : side.inkLower) += 1;
         }
-    if (count != 0) job.sides[i].inkCentre = sum / static_cast<double>(count) / page.width;
+    if (count != 0) side.inkCentre = sum / static_cast<double>(count) / page.width;
   }
   return job;
 }
@@ -159,6 +175,9 @@ class UserChoicesJob : public ottest::MachineRootTest {
     std::ofstream(file, std::ios::binary) << text;
     return package.string();
   }
+  // A square picture with a black frame; otprint centres it in the
+  // printable area.
+  std::string SquarePicture() const { return ottest::SourceDir() + "/testdata/otprint/transparent-16x16.png"; }
   std::string ThreePages() const { return ottest::SourceDir() + "/testdata/otprint/three-pages.pdf"; }
   // A text document whose second page has nothing on it.
   std::string EmptySecondPage() {
@@ -172,7 +191,7 @@ struct ChoiceRow {
   const char* name;
   std::vector<std::string> printerOptions;
   std::vector<std::string> options;
-  int documents;  // copies of the three-page document; 0: the text with an empty page
+  int documents;  // copies of the three-page document; 0: the text with an empty page; -N: N square pictures
   std::function<void(const PrintedJob&)> check;
   bool deviceCollates = true;
 };
@@ -267,12 +286,52 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
          EXPECT_TRUE(HasLine(job.summary, "ESTIMATEDSHEETS=4"));
        },
        false},
+      // The page where the application drew it: the picture centred in the
+      // printable area is centred on the sheet, whose printable area is.
+      {"a 1-up page", {}, {"Duplex=None"}, -1,
+       [](const PrintedJob& job) {
+         ASSERT_EQ(job.sides.size(), 1u);
+         const Side& s = job.sides[0];
+         EXPECT_LT(s.width, s.height) << "a portrait sheet";
+         EXPECT_NEAR(static_cast<int>(s.inkLeft), static_cast<int>(s.width - s.inkRight), 2);
+         EXPECT_NEAR(static_cast<int>(s.inkTop), static_cast<int>(s.height - s.inkBottom), 2);
+       }},
+      {"a landscape page", {}, {"Duplex=None", "Orientation=Landscape"}, -1,
+       [](const PrintedJob& job) {
+         ASSERT_EQ(job.sides.size(), 1u);
+         const Side& s = job.sides[0];
+         EXPECT_LT(s.width, s.height) << "the sheet of the paper's size, as it is fed";
+         EXPECT_NEAR(static_cast<int>(s.inkLeft), static_cast<int>(s.width - s.inkRight), 2);
+         EXPECT_NEAR(static_cast<int>(s.inkTop), static_cast<int>(s.height - s.inkBottom), 2);
+       }},
+      // Two pictures on one side: one in each half, both on the paper.
+      {"2-up", {}, {"Duplex=None", "MultipleUp=2Up"}, -2,
+       [](const PrintedJob& job) {
+         ASSERT_EQ(job.sides.size(), 1u);
+         const Side& s = job.sides[0];
+         EXPECT_LT(s.width, s.height);
+         EXPECT_GT(s.inkUpper, 0u);
+         EXPECT_GT(s.inkLower, 0u);
+         EXPECT_GT(s.inkTop, 0u);
+         EXPECT_LT(s.inkBottom, s.height);
+       }},
+      // A booklet side carries two pages, one in each half of the sheet.
+      {"booklet halves on the sheet", {}, {"PageLayout=Booklet"}, -4,
+       [](const PrintedJob& job) {
+         ASSERT_EQ(job.sides.size(), 2u);
+         for (const Side& s : job.sides) {
+           EXPECT_LT(s.width, s.height);
+           EXPECT_GT(s.inkUpper, 0u);
+           EXPECT_GT(s.inkLower, 0u);
+         }
+       }},
   };
   for (const ChoiceRow& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<std::string> documents;
     for (int i = 0; i < row.documents; ++i) documents.push_back(ThreePages());
     if (row.documents == 0) documents.push_back(EmptySecondPage());
+    for (int i = 0; i > row.documents; --i) documents.push_back(SquarePicture());
     std::string folder = row.name;
     for (char& c : folder)
       if (c == ' ') c = '-';
