@@ -110,6 +110,40 @@ TEST(JobOptionsTest, SettingsFollowTheirPropertiesAndFeatures) {
       {"326 = 774 landscape 1-up", {{326, 774}},
        {{"pfsst_PJLJobInfoCommentExtention", "On"}, {"Orientation", "Landscape"}, {"MultipleUp", "1Up"}}, {}, nullptr,
        0x01010501, [](const JobSettings& s) { EXPECT_EQ(s.stapleCode, 515); }},
+      // The fields page output reads, from their properties.
+      {"reverse order stores the whole document", {{1312, 1}}, {}, {}, nullptr, 0x01010501,
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.reverseOrder, 1);
+         EXPECT_EQ(s.storeWholeDocument, 1);
+       }},
+      {"skip empty pages", {{1334, 1}}, {}, {}, nullptr, 0x01010501,
+       [](const JobSettings& s) { EXPECT_EQ(s.skipEmptyPages, 1); }},
+      {"save mode defers the header", {{336, 1}}, {}, {}, nullptr, 0x01010501,
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.saveMode, 1);
+         EXPECT_EQ(s.headerDeferred, 1);
+       }},
+      {"blank front cover from its tray", {{332, 2}, {333, 0x102}}, {}, {}, nullptr, 0x01020000,
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.frontCoverMode, 2);
+         EXPECT_EQ(s.coverTray, 0x102);
+       }},
+      {"booklet in subsets of a fixed size", {{321, 2}, {446, 2}, {323, 5}}, {}, {}, nullptr, 0x01010501,
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.bookletMode, 1);
+         EXPECT_EQ(s.bookletKind, 2);
+         EXPECT_EQ(s.sheetsPerSignature, 5);
+       }},
+      {"separators on: their tray and pages", {{406, 1}, {409, 3}, {1834, 3}, {1835, 7}}, {},
+       {"*CapSupport_INTERPOSER_BY_PDL:"}, nullptr, 0x01010501,
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.insertedSheets, 1);
+         EXPECT_EQ(s.insertTray, 3);
+         EXPECT_EQ(s.insertAt[0], 3);
+         EXPECT_EQ(s.insertAt[1], 7);
+       }},
+      {"separators off leave the page table empty", {{406, 0}, {1834, 3}}, {}, {"*CapSupport_INTERPOSER_BY_PDL:"},
+       nullptr, 0x01010501, [](const JobSettings& s) { EXPECT_EQ(s.insertAt[0], 0); }},
       {"326 without the extension stays unread", {{326, 774}}, {{"Orientation", "Landscape"}}, {}, nullptr,
        0x01010501, [](const JobSettings& s) { EXPECT_EQ(s.stapleCode, 0); }},
       {"duplex 0 prints one-sided", {{16, 0}}, {}, {}, nullptr, 0x01010501,
