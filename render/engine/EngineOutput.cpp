@@ -194,7 +194,7 @@ void JobOptClearAddinSwitch(JobSettings& settings) {
   log << "JobOptReadPrintModes: add-in switch " << settings.addinSwitch << " read as clear (no add-in renderer)\n";
   settings.addinSwitch = 0;
   settings.transposeImages = 1;
-  settings.copyHandling = settings.driverCollation || settings.reverseOrder || settings.watermarkOption ? 1 : 0;
+  settings.storeWholeDocument = settings.driverCollation || settings.reverseOrder || settings.watermarkOption ? 1 : 0;
 }
 
 int EngineOutput::JobOptReadPrintModes(uint32_t pdlVersion) {

@@ -376,7 +376,7 @@ int JobInfoAddPage(EnginePdev* context, int customSize) {
   } else {
     page->mode = facts.pagePrintState == 1 ? kModeMonochrome : facts.pageColorFound == 2 ? kModeColor : kModeMonochrome;
   }
-  page->colors = settings.colorLock && page->mode == kModeColor ? facts.pageColorCount : 0;
+  page->colors = settings.colorDetect && page->mode == kModeColor ? facts.pageColorCount : 0;
   list->pageItemPresent[kJiMode] = list->pageItemPresent[kJiColors] = 1;
 
   page->inputTray = JobInfoTrayOfSource(facts.pagePaperSource);
@@ -384,7 +384,7 @@ int JobInfoAddPage(EnginePdev* context, int customSize) {
 
   if (settings.bookletMode) {
     page->duplex = 2;
-  } else if (settings.option1350) {
+  } else if (settings.perPageDuplex) {
     page->duplex = facts.pageDuplexSide == 2 ? 1 : facts.pageDuplexSide == 3 ? 2 : 0;
   } else {
     page->duplex = context->layout.duplexKind == 1 ? 2 : context->layout.duplexKind == 2 ? 1 : 0;
@@ -438,12 +438,12 @@ void JobInfoFillSummary(EnginePdev* context) {
   if (!s.bookletMode) {
     list->bookletType = 0;
     list->bookletThreshold = 1;
-  } else if (s.bookletFinishing == 0) {
+  } else if (s.bookletKind == 0) {
     list->bookletType = 1;
     list->bookletThreshold = 1;
   } else {
-    list->bookletType = s.bookletFinishing == 1 ? 2 : 3;
-    list->bookletThreshold = s.bookletFinishingValue;
+    list->bookletType = s.bookletKind == 1 ? 2 : 3;
+    list->bookletThreshold = s.sheetsPerSignature;
   }
   Flag(list, kJiBookletType);
   list->pageOrder = s.reverseOrder ? 1 : 0;

@@ -48,11 +48,11 @@ void JobInfoApplyJob(JobInfoContext& c, std::map<std::string, long> v) {
   s.copies = static_cast<uint16_t>(v["copies"]);
   s.collate = v["collate"];
   s.colorMode = v.count("colorMode") ? v["colorMode"] : 1;
-  s.colorLock = v["colorLock"];
+  s.colorDetect = v["colorLock"];
   s.printMode = v["printMode"];
   s.bookletMode = v["booklet"];
-  s.bookletFinishing = v["bookletFinishing"];
-  s.bookletFinishingValue = static_cast<uint16_t>(v["bookletValue"]);
+  s.bookletKind = v["bookletFinishing"];
+  s.sheetsPerSignature = static_cast<uint16_t>(v["bookletValue"]);
   s.posterMode = v["poster"];
   s.posterColumns = static_cast<uint16_t>(v["tilesA"]);
   s.posterRows = static_cast<uint16_t>(v["tilesB"]);
@@ -69,7 +69,7 @@ void JobInfoApplyJob(JobInfoContext& c, std::map<std::string, long> v) {
   s.mixedSizeType = v["mixed"];
   s.emphasisPrint = v["emphasis"];
   s.dualColor = v["dualColor"];
-  s.option1350 = v["option1350"];
+  s.perPageDuplex = v["option1350"];
   s.biFoldAndStaple = v["saddle"];
   s.driverCollation = v["driverCollation"];
   PageLayout& layout = c.context.layout;

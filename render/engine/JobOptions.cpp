@@ -183,17 +183,17 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
     case 3: s.colorMode = s.nearGray ? 0 : 2; break;
     default: s.colorMode = 0; break;
   }
-  s.colorLock = read.Set(4129) && read.Byte(5153) == 1 && s.colorMode == 0 ? 1 : 0;
-  s.colorLockValue = 0;
-  s.colorLockKind = 0;
-  if (s.colorLock) {
+  s.colorDetect = read.Set(4129) && read.Byte(5153) == 1 && s.colorMode == 0 ? 1 : 0;
+  s.colorDetectLimit = 0;
+  s.colorDetectMode = 0;
+  if (s.colorDetect) {
     const uint32_t lock = read.Value(5126);
-    s.colorLockValue = static_cast<uint16_t>(lock & 0xFF);
+    s.colorDetectLimit = static_cast<uint8_t>(lock & 0xFF);
     const uint32_t kind = (lock >> 8) & 0xF;
     if (kind <= 2)
-      s.colorLockKind = static_cast<int32_t>(kind);
+      s.colorDetectMode = static_cast<uint8_t>(kind);
     else
-      s.colorLock = 0;
+      s.colorDetect = 0;
   }
 
   // A devmode's duplex value outside 1 to 3 (0 is common from applications)
@@ -204,7 +204,7 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   s.pagesPerSide = 1;
   for (uint16_t value : kNupValues)
     if (nup == value) s.pagesPerSide = value;
-  s.option1334 = read.Set(1334) ? 1 : 0;
+  s.skipEmptyPages = read.Set(1334) ? 1 : 0;
   s.printMode = ReadPrintMode(context);
   const bool boxPrint = read.Capability("*CapSupport_CONST_BOXPRINT:");
   const bool mailbox = boxPrint && s.printMode == kPrintModeMailbox;
@@ -223,19 +223,19 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   if (!posterCode) s.posterMode = 0;
   s.posterMarks = s.posterMode && read.Set(1285) ? 1 : 0;
   s.bookletMode = layout == 2 && !mailbox ? 1 : 0;
-  s.bookletFinishing = 0;
-  s.bookletFinishingValue = 0;
-  s.bookletCombinedFinishing = 0;
+  s.bookletKind = 0;
+  s.sheetsPerSignature = 0;
+  s.bookletFoldStaple = 0;
   if (s.bookletMode) {
     const uint32_t finishing = read.Byte(446);
-    s.bookletFinishing = finishing <= 2 ? static_cast<int32_t>(finishing) : 0;
-    if (s.bookletFinishing == 1) s.bookletFinishingValue = static_cast<uint16_t>(read.Value(4364));
-    if (s.bookletFinishing == 2) s.bookletFinishingValue = static_cast<uint16_t>(read.Value(323));
-    if (s.bookletFinishing == 1 && read.Capability("*CapSupport_TJCL_BKTP:")) {
+    s.bookletKind = finishing <= 2 ? static_cast<int32_t>(finishing) : 0;
+    if (s.bookletKind == 1) s.sheetsPerSignature = static_cast<uint16_t>(read.Value(4364));
+    if (s.bookletKind == 2) s.sheetsPerSignature = static_cast<uint16_t>(read.Value(323));
+    if (s.bookletKind == 1 && read.Capability("*CapSupport_TJCL_BKTP:")) {
       if (read.Capability("*CapSupport_COMBO_BKLT_FINISHING:"))
-        s.bookletCombinedFinishing = read.Byte(465) == 2 ? 1 : 0;
+        s.bookletFoldStaple = read.Byte(465) == 2 ? 1 : 0;
       else
-        s.bookletCombinedFinishing = read.Typed(1328, kPropNumber) == 1 ? 1 : 0;
+        s.bookletFoldStaple = read.Typed(1328, kPropNumber) == 1 ? 1 : 0;
     }
   }
 
@@ -249,37 +249,40 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
     s.pageTextOptions[1] = static_cast<int32_t>(read.Value(1287));
   }
   const bool grouped = s.pagesPerSide > 1 || s.bookletMode;
-  s.outputPaperIsInput = read.Is(262, 267) && !grouped ? 1 : 0;
-  s.outputPaperFlag = grouped ? 0 : 1;
-  s.option336 = read.Is(336, 1) ? 1 : 0;
+  s.perPagePaper = read.Is(262, 267) && !grouped ? 1 : 0;
+  s.perPageTray = grouped ? 0 : 1;
+  s.saveMode = read.Is(336, 1) ? 1 : 0;
   s.slipSheetMode = !read.Set(1313) ? 0 : (read.Byte(441) != 0 ? 2 : 1);
-  s.option1350 = read.Set(1350) && read.Set(4103) && pdlVersion > 0x01020007 && !grouped &&
-                         s.printMode != kPrintModeMailbox && !s.posterMode && !s.option336 && s.slipSheetMode == 0
+  s.perPageDuplex = read.Set(1350) && read.Set(4103) && pdlVersion > 0x01020007 && !grouped &&
+                         s.printMode != kPrintModeMailbox && !s.posterMode && !s.saveMode && s.slipSheetMode == 0
                      ? 1
                      : 0;
   s.renderOption[0] = pdlVersion < 0x01010701 ? -1 : (read.Set(1293) ? 1 : 0);
   s.renderOption[1] = pdlVersion < 0x01010701 ? -1 : (read.Set(1294) ? 1 : 0);
-  s.text340 = read.Is(339, 1) && read.HasText(340) ? 1 : 0;
+  s.recallMode = read.Is(339, 1) && read.HasText(340) ? 1 : 0;
 
   // Banner and interposer sheets.
   const bool interposeByPdl = read.Capability("*CapSupport_INTERPOSER_BY_PDL:");
   if (interposeByPdl && read.Is(404, 1)) {
-    s.bannerTray = static_cast<uint16_t>(read.Value(407));
-    s.bannerMode = read.Set(1340) && s.bannerTray != 264 ? 1 : 2;
+    s.coverTray = static_cast<uint16_t>(read.Value(407));
+    s.frontCoverMode = read.Set(1340) && s.coverTray != 264 ? 1 : 2;
   } else {
     const uint32_t banner = read.Value(332);
-    s.bannerMode = banner == 1 ? 1 : banner == 2 && pdlVersion > 0x0101FFFF ? 2 : 0;
-    s.bannerTray = static_cast<uint16_t>(read.Value(333));
+    s.frontCoverMode = banner == 1 ? 1 : banner == 2 && pdlVersion > 0x0101FFFF ? 2 : 0;
+    s.coverTray = static_cast<uint16_t>(read.Value(333));
   }
-  s.interposer[0] = s.interposer[1] = 0;
+  s.backCover = s.insertedSheets = 0;
   if (interposeByPdl) {
-    s.interposer[0] = read.Is(405, 1) ? 1 : 0;
-    s.interposer[1] = read.Is(406, 1) ? 1 : 0;
-    s.interposerTray[0] = static_cast<uint16_t>(read.Value(408));
-    s.interposerTray[1] = static_cast<uint16_t>(read.Value(409));
-    for (WORD k = 0; k < 20; ++k) s.interposerPages[k] = static_cast<uint16_t>(read.Value(static_cast<WORD>(1834 + k)));
+    s.backCover = read.Is(405, 1) ? 1 : 0;
+    s.insertedSheets = read.Is(406, 1) ? 1 : 0;
+    s.backCoverTray = static_cast<uint16_t>(read.Value(408));
+    s.insertTray = static_cast<uint16_t>(read.Value(409));
   }
-  if (mailbox) s.bannerMode = s.interposer[0] = s.interposer[1] = 0;
+  if (mailbox) s.frontCoverMode = s.backCover = s.insertedSheets = 0;
+  // The inserted-sheet table counts only with inserted sheets on: page
+  // output walks its entries whatever the switch says.
+  for (WORD k = 0; k < 20; ++k)
+    s.insertAt[k] = s.insertedSheets ? static_cast<uint16_t>(read.Value(static_cast<WORD>(1834 + k))) : 0;
 
   // Page items.
   s.pageItemsOn = 0;
@@ -308,10 +311,10 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
                           : 0;
   s.reverseOrder = read.Set(1312) ? 1 : 0;
   s.watermarkOption = read.Value(1339) != 0 && s.jobFlag != 0 ? 1 : 0;
-  s.copyHandling = s.driverCollation || s.reverseOrder || s.watermarkOption || s.addinSwitch != 0 ? 1 : 0;
+  s.storeWholeDocument = s.driverCollation || s.reverseOrder || s.watermarkOption || s.addinSwitch != 0 ? 1 : 0;
   s.summarySwitch = 1;
   s.tonerSave = read.Set(1320) ? 1 : 0;
-  if (s.bookletCombinedFinishing || s.option336 || s.watermarkOption) s.finishingFlag = 1;
+  if (s.bookletFoldStaple || s.saveMode || s.watermarkOption) s.headerDeferred = 1;
 
   // Device features.
   s.emphasisPrint = read.FeatureCode("UniversalEmphasisPrint", kEmphasisPrints, 0);

@@ -91,18 +91,18 @@ TEST(JobOptionsTest, SettingsFollowTheirPropertiesAndFeatures) {
        0x01010501,
        [](const JobSettings& s) {
          EXPECT_EQ(s.bookletMode, 0);
-         EXPECT_EQ(s.bannerMode, 0);
-         EXPECT_EQ(s.interposer[0], 0);
-         EXPECT_EQ(s.interposer[1], 0);
+         EXPECT_EQ(s.frontCoverMode, 0);
+         EXPECT_EQ(s.backCover, 0);
+         EXPECT_EQ(s.insertedSheets, 0);
        }},
       {"the same job elsewhere keeps them", {{321, 2}, {332, 1}, {404, 1}, {405, 1}, {406, 1}, {407, 264}}, {},
        {"*CapSupport_INTERPOSER_BY_PDL:"}, "SaveToMailBox", 0x01010501,
        [](const JobSettings& s) {
          EXPECT_EQ(s.bookletMode, 1);
-         EXPECT_EQ(s.bannerMode, 2);
-         EXPECT_EQ(s.bannerTray, 264);
-         EXPECT_EQ(s.interposer[0], 1);
-         EXPECT_EQ(s.interposer[1], 1);
+         EXPECT_EQ(s.frontCoverMode, 2);
+         EXPECT_EQ(s.coverTray, 264);
+         EXPECT_EQ(s.backCover, 1);
+         EXPECT_EQ(s.insertedSheets, 1);
        }},
       {"326 = 774 landscape 2-up", {{326, 774}},
        {{"pfsst_PJLJobInfoCommentExtention", "On"}, {"Orientation", "Landscape"}, {"MultipleUp", "2Up"}}, {}, nullptr,
@@ -110,6 +110,40 @@ TEST(JobOptionsTest, SettingsFollowTheirPropertiesAndFeatures) {
       {"326 = 774 landscape 1-up", {{326, 774}},
        {{"pfsst_PJLJobInfoCommentExtention", "On"}, {"Orientation", "Landscape"}, {"MultipleUp", "1Up"}}, {}, nullptr,
        0x01010501, [](const JobSettings& s) { EXPECT_EQ(s.stapleCode, 515); }},
+      // The fields page output reads, from their properties.
+      {"reverse order stores the whole document", {{1312, 1}}, {}, {}, nullptr, 0x01010501,
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.reverseOrder, 1);
+         EXPECT_EQ(s.storeWholeDocument, 1);
+       }},
+      {"skip empty pages", {{1334, 1}}, {}, {}, nullptr, 0x01010501,
+       [](const JobSettings& s) { EXPECT_EQ(s.skipEmptyPages, 1); }},
+      {"save mode defers the header", {{336, 1}}, {}, {}, nullptr, 0x01010501,
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.saveMode, 1);
+         EXPECT_EQ(s.headerDeferred, 1);
+       }},
+      {"blank front cover from its tray", {{332, 2}, {333, 0x102}}, {}, {}, nullptr, 0x01020000,
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.frontCoverMode, 2);
+         EXPECT_EQ(s.coverTray, 0x102);
+       }},
+      {"booklet in subsets of a fixed size", {{321, 2}, {446, 2}, {323, 5}}, {}, {}, nullptr, 0x01010501,
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.bookletMode, 1);
+         EXPECT_EQ(s.bookletKind, 2);
+         EXPECT_EQ(s.sheetsPerSignature, 5);
+       }},
+      {"separators on: their tray and pages", {{406, 1}, {409, 3}, {1834, 3}, {1835, 7}}, {},
+       {"*CapSupport_INTERPOSER_BY_PDL:"}, nullptr, 0x01010501,
+       [](const JobSettings& s) {
+         EXPECT_EQ(s.insertedSheets, 1);
+         EXPECT_EQ(s.insertTray, 3);
+         EXPECT_EQ(s.insertAt[0], 3);
+         EXPECT_EQ(s.insertAt[1], 7);
+       }},
+      {"separators off leave the page table empty", {{406, 0}, {1834, 3}}, {}, {"*CapSupport_INTERPOSER_BY_PDL:"},
+       nullptr, 0x01010501, [](const JobSettings& s) { EXPECT_EQ(s.insertAt[0], 0); }},
       {"326 without the extension stays unread", {{326, 774}}, {{"Orientation", "Landscape"}}, {}, nullptr,
        0x01010501, [](const JobSettings& s) { EXPECT_EQ(s.stapleCode, 0); }},
       {"duplex 0 prints one-sided", {{16, 0}}, {}, {}, nullptr, 0x01010501,
@@ -126,11 +160,11 @@ TEST(JobOptionsTest, SettingsFollowTheirPropertiesAndFeatures) {
       {"N-up 9 and 3", {{295, 9}}, {}, {}, nullptr, 0x01010501,
        [](const JobSettings& s) {
          EXPECT_EQ(s.pagesPerSide, 9);
-         EXPECT_EQ(s.outputPaperFlag, 0);
+         EXPECT_EQ(s.perPageTray, 0);
        }},
       {"N-up 3 is 1", {{295, 3}}, {}, {}, nullptr, 0x01010501, [](const JobSettings& s) {
          EXPECT_EQ(s.pagesPerSide, 1);
-         EXPECT_EQ(s.outputPaperFlag, 1);
+         EXPECT_EQ(s.perPageTray, 1);
        }},
       {"render options below 1.1.7.1", {{1293, 1}, {1294, 1}}, {}, {}, nullptr, 0x01010601,
        [](const JobSettings& s) {
@@ -198,7 +232,7 @@ TEST(JobOptionsTest, CollationByTheDriverNeedsBothBlocks) {
   JobSettings settings;
   ASSERT_EQ(JobOptReadPrintModes(&settings, &j.context, 0x01010501, &blocks[0], &blocks[1], nullptr), 0);
   EXPECT_EQ(settings.driverCollation, 1);
-  EXPECT_EQ(settings.copyHandling, 1);
+  EXPECT_EQ(settings.storeWholeDocument, 1);
   EXPECT_EQ(settings.copies, 3);
   ASSERT_EQ(JobOptReadPrintModes(&settings, &j.context, 0x01010501, &blocks[0], nullptr, nullptr), 0);
   EXPECT_EQ(settings.driverCollation, 0);

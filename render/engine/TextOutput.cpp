@@ -292,7 +292,7 @@ int TextDrawer::FindSubstitute(uint16_t* word, bool idOnly, const FontEntry** en
 
 int TextDrawer::DrawDeviceRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars) {
   if (count == 0) return 1;
-  const bool storeInPrinter = m_out.Settings().option336 != 0;
+  const bool storeInPrinter = m_out.Settings().saveMode != 0;
   if (storeInPrinter || !IsDevice(m_font)) {
     uint16_t word = 0xFFFF;
     const FontEntry* entry = nullptr;

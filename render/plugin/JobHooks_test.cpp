@@ -407,18 +407,18 @@ TEST_F(JobHooksRun, EachJobKeepsItsOwnRegistryBaseKey) {
 TEST(JobRoutines, TheAddinSwitchIsReadAsClear) {
   struct AddinCase {
     int32_t reverseOrder;
-    int32_t copyHandling;
+    int32_t storeWholeDocument;
   };
   for (const AddinCase c : {AddinCase{0, 0}, AddinCase{1, 1}}) {
     JobSettings settings;
     settings.addinSwitch = 2;
     settings.transposeImages = 0;
-    settings.copyHandling = 1;
+    settings.storeWholeDocument = 1;
     settings.reverseOrder = c.reverseOrder;
     JobOptClearAddinSwitch(settings);
     EXPECT_EQ(settings.addinSwitch, 0);
     EXPECT_EQ(settings.transposeImages, 1);
-    EXPECT_EQ(settings.copyHandling, c.copyHandling);
+    EXPECT_EQ(settings.storeWholeDocument, c.storeWholeDocument);
   }
 }
 

@@ -260,7 +260,7 @@ class OutputEngineDouble : public Otrender::OutputEngine {
       rc |= SeqTrace(*this, "EndJob with left Nup", kTraceElapsed);
       rc |= SeqEndPhysicalPage(*this);
     }
-    if (SeqNeedsBlankBackFace(*this, kBackFaceJobEnd)) rc |= SeqWriteBlankPage(*this, layout.tray);
+    if (rc == 0 && SeqNeedsBlankBackFace(*this, kBackFaceJobEnd)) rc |= SeqSkipDuplexBackFace(*this, true);
     if (state.printedPages > 0 && PageStoreIsOpen(*this)) {
       if (settings.saveMode) {
         rc |= SeqEndStoredDocument(*this);

@@ -125,7 +125,6 @@ class Renderer {
   bool m_inPage = false;
   bool m_allocated = false;
   double m_paperW = 0, m_paperH = 0;  // points
-  bool m_landscape = false;
   Affine m_matrix;  // drawing units to points
   Paint m_pen, m_brush;
   double m_lineWidth = 1;
@@ -177,7 +176,6 @@ bool Renderer::BeginPage(const Item& item, std::string& error) {
   m_paperH = hmm * 72 / 25.4;
   m_inPage = true;
   m_allocated = false;
-  m_landscape = false;
   m_matrix = Affine{};
   m_clip.clear();
   m_path.clear();
@@ -201,7 +199,6 @@ bool Renderer::Canvas(std::string& error) {
   if (m_allocated) return true;
   const double scale = m_options.dpi / 72.0;
   double w = std::ceil(m_paperW * scale), h = std::ceil(m_paperH * scale);
-  if (m_landscape) std::swap(w, h);
   if (!(w >= 1 && h >= 1 && w * h <= static_cast<double>(kMaxPagePixels))) {
     error = "page of " + std::to_string(PixelIndex(w)) + " x " + std::to_string(PixelIndex(h)) +
             " pixels is beyond the reader's limit";
@@ -842,10 +839,9 @@ bool Renderer::Apply(const Item& item, bool& pageDone, std::string& error) {
       if (code == d) Warn("drawing outside a page is not shown");
     return true;
   }
-  if (code == "AA") {
-    m_landscape = V(item, 0) == 0;  // the exchanged axes turn the paper
-    return true;
-  }
+  // AA tells the device which way the placed pages read; the sheet stays
+  // as Ec feeds it and Aa alone places the drawing on it.
+  if (code == "AA") return true;
   if (code == "Aa") {
     m_matrix = {V(item, 0), V(item, 1), V(item, 2), V(item, 3), V(item, 4), V(item, 5)};
     return true;

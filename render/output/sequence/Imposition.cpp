@@ -282,7 +282,9 @@ int ImpBookletHalfMatrix(const PageLayout& layout, int half, int alignment, floa
   const float viewW = ImpUnitsToDots(layout, sheet.printableHeight, 1);
   if (!(pw > 0) || !(ph > 0) || !(halfW > 0) || !(halfH > 0)) return -1;
   const float q = std::min(halfW / pw, halfH / ph);
-  ImpMatrix m = ImpTranslate(-page.left, -page.top);
+  // The application draws from the page's printable corner (GDI's origin),
+  // so the printable rectangle already starts at the drawing origin.
+  ImpMatrix m;
   m = ImpMultiply(m, ImpScale(q, q));
   // Alignment in the half (the unfolded side is landscape), then towards
   // the fold by the creep.
@@ -396,9 +398,10 @@ int ImpBuildMatrix(const PageState& state, ImpMatrix& out, const PageLayout& lay
   const float cellH = (sb - st) / rows;
   if (!(pw > 0) || !(ph > 0) || !(cellW > 0) || !(cellH > 0)) return -1;
 
-  // The page's printable rectangle to the origin, turned a half turn where
-  // the 180-degree setting asks for it.
-  ImpMatrix m = ImpTranslate(-page.left, -page.top);
+  // The application draws from the page's printable corner (GDI's origin),
+  // so the printable rectangle already starts at the drawing origin; it is
+  // turned a half turn where the 180-degree setting asks for it.
+  ImpMatrix m;
   const bool half = layout.rotate180 == 3 || (layout.rotate180 == 1 && landscapePage) ||
                     (layout.rotate180 == 2 && !landscapePage);
   if (half) m = ImpMultiply(m, ImpMatrix{{-1, 0, 0, -1, pw, ph}});
@@ -501,6 +504,13 @@ int ImpPlaceLogicalPage(OutputEngine& engine, ImpMatrix& out, int32_t x, int32_t
   if (state.stampModeFlag && !state.paperOffsetFlag) placed.bookletImposition = 0;
   ImpMatrix m;
   if (ImpBuildMatrix(state, m, placed, 0, state.sideOfSheet) != 0) return -1;
+  // The application still draws from the page's own printable corner: the
+  // moved offsets shift the drawing by their difference from the page's.
+  PageLayout unmoved = placed;
+  unmoved.logical = job.logical;
+  const ImpLayoutParams from = ImpReadLayoutParams(unmoved);
+  const ImpLayoutParams to = ImpReadLayoutParams(placed);
+  m = ImpMultiply(ImpTranslate(from.left - to.left, from.top - to.top), m);
   // The half turns of the job's page, about the page in points.
   const bool booklet = settings.bookletMode != 0;
   const bool bookletTurn = booklet && orientation == 0 &&

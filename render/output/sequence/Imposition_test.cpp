@@ -208,7 +208,7 @@ TEST(Imposition, FrameAndEffectiveOrientation) {
   ImpMatrix frame;
   ASSERT_EQ(ImpFrameMatrix(engine, frame, 0), 0);
   EXPECT_NEAR(frame.m[0], 72.0f / 600, 1e-5);
-  EXPECT_NEAR(frame.m[4], 0.0f, 1e-4);
+  EXPECT_NEAR(frame.m[4], 43 * 72.0f / 254, 0.01);  // the drawing starts at the printable corner
   EXPECT_EQ(ImpEffectiveOrientation(nullptr), 1);
   engine.layout = ImpositionA4(1, 0);
   engine.layout.pageOrientation = 1;
@@ -258,6 +258,37 @@ struct ImpositionPoint {
 };
 ImpositionPoint ImpositionApply(const ImpMatrix& m, float x, float y) {
   return {m.m[0] * x + m.m[2] * y + m.m[4], m.m[1] * x + m.m[3] * y + m.m[5]};
+}
+
+// A 1-up page lands where the application drew it: its drawing origin (the
+// printable corner) on the sheet's printable corner, its printable
+// rectangle on the sheet's; a landscape page turned a quarter onto the
+// portrait sheet, every corner on the sheet's printable rectangle.
+TEST(Imposition, OnePageLandsOnTheSheetsPrintableArea) {
+  const float left = 43 * 72 / 254.0f, top = 43 * 72 / 254.0f;
+  const float right = left + 2015 * 72 / 254.0f, bottom = top + 2885 * 72 / 254.0f;
+  PageLayout layout = ImpositionA4(1, 0);
+  PageState state;
+  ImpMatrix m;
+  ASSERT_EQ(ImpBuildMatrix(state, m, layout, 0, 0), 0);
+  const ImpositionPoint origin = ImpositionApply(m, 0, 0);
+  EXPECT_NEAR(origin.x, left, 0.01);
+  EXPECT_NEAR(origin.y, top, 0.01);
+  const ImpositionPoint far = ImpositionApply(m, 2015 * 600 / 254.0f, 2885 * 600 / 254.0f);
+  EXPECT_NEAR(far.x, right, 0.01);
+  EXPECT_NEAR(far.y, bottom, 0.01);
+
+  layout.pageOrientation = 1;  // the page's width is the paper's height
+  ASSERT_EQ(ImpBuildMatrix(state, m, layout, 0, 0), 0);
+  const float w = 2885 * 600 / 254.0f, h = 2015 * 600 / 254.0f;
+  for (const ImpositionPoint corner : {ImpositionPoint{0, 0}, ImpositionPoint{w, 0}, ImpositionPoint{0, h},
+                                       ImpositionPoint{w, h}}) {
+    const ImpositionPoint p = ImpositionApply(m, corner.x, corner.y);
+    EXPECT_GE(p.x, left - 0.01) << corner.x << "," << corner.y;
+    EXPECT_LE(p.x, right + 0.01) << corner.x << "," << corner.y;
+    EXPECT_GE(p.y, top - 0.01) << corner.x << "," << corner.y;
+    EXPECT_LE(p.y, bottom + 0.01) << corner.x << "," << corner.y;
+  }
 }
 
 // A booklet of A4 pages on A4 sheets, two pages a side.
@@ -363,8 +394,9 @@ TEST(Imposition, BookletAlignmentRule) {
 // Pixel probes of the halves: the page's centre in points on the sheet.
 TEST(Imposition, BookletHalvesGutterAndCreep) {
   const float sheetH = 2970 * 72 / 254.0f;
-  const float pageCX = 2015 * 600 / 254.0f / 2 + 43 * 600 / 254.0f;
-  const float pageCY = 2885 * 600 / 254.0f / 2 + 43 * 600 / 254.0f;
+  // The page as the application draws it, from its printable corner.
+  const float pageCX = 2015 * 600 / 254.0f / 2;
+  const float pageCY = 2885 * 600 / 254.0f / 2;
   PageState state;
   for (int32_t binding : {1, 2}) {
     const PageLayout layout = ImpositionBooklet(binding);
@@ -386,8 +418,8 @@ TEST(Imposition, BookletHalvesGutterAndCreep) {
   ImpMatrix plain, guttered;
   ASSERT_EQ(ImpBookletCellMatrix(state, ImpositionBooklet(1), 0, 0, 0, plain), 0);
   ASSERT_EQ(ImpBookletCellMatrix(state, layout, 0, 0, 0, guttered), 0);
-  const float leftEdge = 43 * 600 / 254.0f;
-  const float rightEdge = (43 + 2015) * 600 / 254.0f;
+  const float leftEdge = 0;
+  const float rightEdge = 2015 * 600 / 254.0f;
   const float foldY = (43 + 2885 / 2.0f) * 72 / 254.0f;
   const float gutterPoints = 100 * 72 / 254.0f;
   ImpMatrix gutteredOther;

@@ -290,10 +290,15 @@ int SeqEndStoredDocument(OutputEngine& engine) {
   // The header is written once per output; a failed one shows in the job's
   // end, which still closes the file.
   SeqWriteJobHeader(engine);
+  // Every page of a save-mode job is a stored page of its own: all of them
+  // go out, in order, each with its page begin.
   if (engine.JobBegun() && PageStoreIsOpen(engine)) {
-    const uint16_t first = state.firstStoredPage;
-    rc |= engine.PageSelectSheetSide(first, engine.Settings().colorMode);
-    rc |= engine.PageReplayRecords(first, kReplayPageBegin);
+    const uint32_t first = state.firstStoredPage;
+    const uint32_t end = first + state.storedPages;
+    for (uint32_t page = first; page < end; ++page) {
+      rc |= engine.PageSelectSheetSide(static_cast<uint16_t>(page), engine.Settings().colorMode);
+      rc |= engine.PageReplayRecords(static_cast<uint16_t>(page), kReplayPageBegin);
+    }
   }
   RzlWriter* writer = engine.Writer();
   rc |= writer == nullptr ? -1 : RzlWriteOperator(writer, RzlOp('E', 'F'));

@@ -288,7 +288,7 @@ int SeqStartLogicalPage(OutputEngine& engine) {
     }
   }
   bool mayRecord = true;
-  if (settings.insertTableOn && settings.reverseOrder) {
+  if (settings.insertedSheets && settings.reverseOrder) {
     rc |= SeqStoreBeginWhole(engine);
     mayRecord = false;
   } else {

@@ -118,37 +118,38 @@ inline constexpr int32_t kPrintModeSample = 2;
 inline constexpr int32_t kPrintModeMailbox = 3;
 inline constexpr int32_t kPrintModeDelayed = 5;
 
-// The job settings that sequencing reads.
+// The job settings: filled at every start of document by the job options
+// from the device context's properties and features, and read by page output
+// and the job summary. Each role has one field; the comments name where the
+// options take it from.
 struct JobSettings {
   uint32_t pdlVersion = 0x01010501;
-  uint16_t headerDeferred = 0;
-  int32_t bookletFoldStaple = 0;
-  int32_t separateFirstSheet = 0;
-  int32_t saveMode = 0;
+  uint16_t headerDeferred = 0;  // fold-and-staple booklet, save mode or the security-marking route
+  int32_t bookletFoldStaple = 0;  // combined booklet finishing
+  int32_t separateFirstSheet = 0;  // set by the tray choice
+  int32_t saveMode = 0;  // property 336 is 1
   int32_t printMode = 0;  // 3 saves the job to a mailbox
-  int32_t recallMode = 0;
+  int32_t recallMode = 0;  // property 339 is 1 with a name in property 340
   int32_t frontCoverMode = 0;  // 0 none, 1 printed cover, 2 blank cover
   uint16_t coverTray = 0;
-  int32_t storeWholeDocument = 0;
-  int32_t securityRoute = 0;
+  int32_t storeWholeDocument = 0;  // collation by the driver, reverse order, security route or add-in; save mode
   int32_t colorMode = 1;  // 0 automatic per page, 1 monochrome, 2 colour
   uint16_t sides = 1;
   uint16_t pagesPerSide = 1;
-  int32_t skipEmptyPages = 0;
+  int32_t skipEmptyPages = 0;  // property 1334
   int32_t posterMode = 0;
   int32_t posterMarks = 0;
   int32_t bookletMode = 0;
-  int32_t bookletFaceUp = 0;
-  int32_t perPageTray = 0;
-  int32_t perPagePaper = 0;
+  int32_t bookletFaceUp = 0;  // set by page output at the first booklet page
+  int32_t perPageTray = 0;  // one page a side, no booklet
+  int32_t perPagePaper = 0;  // property 262 is 267
   int32_t perPageDuplex = 0;
-  uint16_t firstPageTray = 0;
-  int32_t backCover = 0;
+  uint16_t firstPageTray = 0;  // set by the tray choice
+  int32_t backCover = 0;  // interposer A
   uint16_t backCoverTray = 0;
-  int32_t insertedSheets = 0;
+  int32_t insertedSheets = 0;  // interposer B: its tray and 20 sheet numbers
   uint16_t insertTray = 0;
   uint16_t insertAt[20] = {};  // sheet numbers (1-based); 0 unused
-  int32_t insertTableOn = 0;
   int32_t reverseOrder = 0;
   int32_t driverCollation = 0;
   int32_t renderOption[2] = {-1, -1};
@@ -158,8 +159,8 @@ struct JobSettings {
 
   // Pages kept aside: the booklet kind (0 one booklet, 1 balanced
   // signatures, 2 signatures of a fixed size) and its sheets per signature,
-  // and the colour detection a recorded page starts with (flag, limit,
-  // mode). The copies and the add-in switch are below.
+  // and the colour detection a recorded page starts with (the colour lock:
+  // flag, limit, kind).
   int32_t bookletKind = 0;
   uint16_t sheetsPerSignature = 0;
   int32_t colorDetect = 0;
@@ -168,30 +169,13 @@ struct JobSettings {
   uint16_t posterColumns = 1;  // the poster grid
   uint16_t posterRows = 1;  // tile counts A and B of property 296
 
-  // The rest of what the job options condense at every start of document
-  // (the fields above that they fill: the PDL version, colour mode, sides,
-  // pages per side, poster and booklet modes, print mode, the render
-  // options, no margins, transposition, collation by the driver, reverse
-  // order). Codes as the job summary and the job header read them.
+  // The rest of what the job options condense, read by the job summary, the
+  // job header and the escapes.
   uint16_t osMajor = 0;
   uint16_t osMinor = 0;
   int32_t nearGray = 0;  // property 1289 set
-  int32_t colorLock = 0;
-  uint16_t colorLockValue = 0;
-  int32_t colorLockKind = 0;
-  uint16_t finishingFlag = 0;  // combined booklet finishing, property 336 or the watermark option
-  int32_t option1334 = 0;
-  int32_t bookletFinishing = 0;  // 0, 1 or 2
-  uint16_t bookletFinishingValue = 0;
-  int32_t bookletCombinedFinishing = 0;
   int32_t pageTexts[2] = {};  // texts 297 and 299 with and without property 1288
   int32_t pageTextOptions[2] = {};  // properties 1286 and 1287
-  int32_t outputPaperIsInput = 0;  // property 262 is 267
-  int32_t outputPaperFlag = 0;
-  int32_t option1350 = 0;
-  int32_t option336 = 0;
-  int32_t text340 = 0;
-  int32_t bannerMode = 0;
   int32_t pageItemsOn = 0;
   int32_t bookletPageItems = 0;
   int16_t pageItems[6] = {-1, -1, -1, -1, -1, -1};
@@ -199,17 +183,12 @@ struct JobSettings {
   uint16_t prop344 = 0;
   int32_t specifiedMargins = 0;  // property 387 is 1
   uint16_t copies = 1;
-  int32_t copyHandling = 0;  // collation by the driver, reverse order, watermark or add-in
   int32_t watermarkOption = 0;  // property 1339 with the job flag
-  uint16_t bannerTray = 0;
   int32_t summarySwitch = 1;  // the job summary closes the job
   int32_t collate = 0;
   int32_t tonerSave = 0;  // property 1320 set
   int32_t slipSheetMode = 0;  // 0 none, 1 empty, 2 copy
   int32_t jobFlag = 0;  // set by the job's start, read by the options
-  int32_t interposer[2] = {};
-  uint16_t interposerTray[2] = {};
-  uint16_t interposerPages[20] = {};
   int32_t addinSwitch = 0;  // property 1343
   int32_t emphasisPrint = 0;
   int32_t cropToClip = 0;  // property 29253 set

@@ -1,15 +1,20 @@
 // Whole jobs against their goldens: each case in testdata/rzl/jobs is a
-// settings file (properties, job settings, device data, clock, and the pages
-// with their drawing) beside the bytes the job must give (.bin). The engine
-// context and its job and page code are the test double's.
+// settings file (properties, device data, clock, and the pages with their
+// drawing) beside the bytes the job must give (.bin). The job settings come
+// from the case's properties through the job options' own reader, as at
+// every start of document; the engine context's job and page code around
+// them are the test double's.
 //
 // Case lines ("#" starts a comment):
 //   property ID VALUE      a 32-bit property (decimal or 0x hex)
 //   string ID TEXT         a string property
-//   setting NAME VALUE...  a job setting as the print modes give it
+//   setting NAME VALUE...  a job setting that no property feeds, set after
+//                          the options are read (the case says why)
+//   capability KEYWORD     a capability of the description that is "True"
 //   os-version-fails       the operating system's version cannot be read
 //   device-data PATH VERSION OVERLAY
 //   tray TRAY MEDIA        a tray record of the device data
+//   two-sided-paper        the device's paper record lets the paper print on both sides
 //   one-sided TRAY         the tray's paper cannot be printed on both sides
 //   page draw [R G B]|empty  a page with a rectangle drawn (in a colour), or with nothing
 //   trace TEXT / trace-repeat N CHAR   a trace comment with the elapsed time
@@ -23,16 +28,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "pal/base/machine.h"
+#include "render/engine/JobOptions.h"
 #include "pf/jcl/JclEmitter.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/sequence/JobSequence.h"
 #include "render/output/sequence/PaperTray.h"
+#include "tests/support/EngineModelDouble.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/GoldenFiles.h"
 #include "tests/support/MachineRoot.h"
@@ -84,6 +92,26 @@ bool SetJobSetting(JobSettings& s, const std::string& name, std::istringstream& 
   return true;
 }
 
+// The output double whose print modes are read by the job options from the
+// case's properties; the case's own settings follow.
+class ReaderEngine : public ottest::OutputEngineDouble {
+ public:
+  std::vector<std::function<void(JobSettings&)>> overrides;
+  std::vector<std::string> capabilities;
+
+  int JobOptReadPrintModes(uint32_t version) override {
+    ottest::EngineOverDouble model;
+    for (const auto& [id, value] : properties) model.model->numbers[id] = static_cast<LONG>(value);
+    for (const auto& [id, text] : strings) model.model->texts[id] = text;
+    for (const std::string& keyword : capabilities) model.model->keywords[keyword] = "True";
+    settings = JobSettings{};
+    const int rc =
+        Otrender::JobOptReadPrintModes(&settings, &model.context, version, &layout, &state, nullptr);
+    for (const auto& apply : overrides) apply(settings);
+    return rc;
+  }
+};
+
 // Runs a case; false (with a failure) for a line it does not know.
 bool RunJobCase(const fs::path& file, std::string& bytes) {
   ottest::ScopedMachineRoot root;
@@ -91,8 +119,9 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
   ottest::g_now = 1765000000;  // a fixed local time for the trace
   Otpf::SetJclClock(ottest::FixedClock);
   setenv("TZ", "UTC", 1);
-  ottest::OutputEngineDouble engine;
+  ReaderEngine engine;
   engine.UsePlainJobProperties();
+  engine.properties[270] = 1;  // monochrome unless the case says otherwise
   engine.deviceData = {"C:\\drivers\\OTDEV.DDD", 0x00010203, 0x00000004};
   engine.stream = OutCreateStream(engine);
   OutOpenFile(engine.stream.get(), kJobCapture);
@@ -124,7 +153,18 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
       engine.strings[static_cast<uint16_t>(JobNumber(a))] = WString(b.begin(), b.end());
     } else if (verb == "setting") {
       words >> a;
-      if (!SetJobSetting(engine.settings, a, words)) ok = false;
+      std::string rest;
+      std::getline(words, rest);
+      JobSettings probe;
+      std::istringstream check(rest);
+      if (!SetJobSetting(probe, a, check)) ok = false;
+      engine.overrides.push_back([a, rest](JobSettings& s) {
+        std::istringstream again(rest);
+        SetJobSetting(s, a, again);
+      });
+    } else if (verb == "capability") {
+      words >> a;
+      engine.capabilities.push_back(a);
     } else if (verb == "os-version-fails") {
       engine.osVersionKnown = false;
     } else if (verb == "device-data") {
@@ -136,6 +176,9 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
       record.isTray = true;
       record.media = static_cast<uint8_t>(JobNumber(b));
       engine.trays[static_cast<uint16_t>(JobNumber(a))] = record;
+    } else if (verb == "two-sided-paper") {
+      engine.havePaperRecord = true;
+      engine.paperRecord.duplex = 1;
     } else if (verb == "one-sided") {
       words >> a;
       engine.oneSidedTrays.insert(static_cast<uint16_t>(JobNumber(a)));
@@ -207,7 +250,7 @@ std::string JobHex(const std::string& bytes) {
   return out.str();
 }
 
-TEST(SeqJobGoldens, EveryJobGivesItsBytes) {
+TEST(JobGoldens, EveryJobGivesItsBytes) {
   ottest::CheckGoldenFiles(fs::path(ottest::SourceDir()) / "testdata" / "rzl" / "jobs", ".bin", RunJobCase, JobHex);
 }
 

@@ -1,0 +1,358 @@
+// The user's whole-job choices tried as a user tries them: on a fresh sample
+// printer, `otprint set` of the options, `otprint print` of a small
+// document, and the job read back as the device reads it (the operators,
+// the PJL header and the job summary, and each sheet side drawn by otrzl).
+// Each row says what the choice must change in the job.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tests/support/MachineRoot.h"
+#include "tests/support/Program.h"
+#include "tools/otrzl/RzlRead.h"
+#include "tools/otrzl/RzlRender.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One sheet side of the job: a blank page (FE 17) or a drawn one, with the
+// horizontal centre of its ink as a fraction of the side's width (-1
+// without ink). The three-page document draws one bar a page, further
+// right on each page, so the centre names the page.
+struct Side {
+  bool blank = false;
+  double inkCentre = -1;
+  // The ink's bounds in pixels and the side's size.
+  uint32_t inkLeft = 0, inkRight = 0, inkTop = 0, inkBottom = 0;
+  uint32_t width = 0, height = 0;
+  // The ink in the upper and the lower half of the side.
+  size_t inkUpper = 0, inkLower = 0;
+};
+
+struct PrintedJob {
+  std::vector<Side> sides;
+  std::vector<std::string> pjl;      // the header's lines
+  std::vector<std::string> summary;  // the job summary's lines, without their prefix
+  size_t sheetBreaks = 0;            // FC
+};
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& l : lines)
+    if (l == line) return true;
+  return false;
+}
+
+std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& l : lines)
+    if (l.rfind(prefix, 0) == 0) found.push_back(l);
+  return found;
+}
+
+// The pages in the order the job prints them: 1, 2 or 3 by the ink of the
+// three-page document, 0 for a blank side.
+std::vector<int> PageNumbers(const PrintedJob& job) {
+  std::vector<int> pages;
+  for (const Side& side : job.sides) {
+    if (side.blank || side.inkCentre < 0) {
+      pages.push_back(0);
+      continue;
+    }
+    // The bars of the three pages lie at 10, 50 and 90 of 200 points.
+    pages.push_back(side.inkCentre < 0.25 ? 1 : side.inkCentre < 0.45 ? 2 : 3);
+  }
+  return pages;
+}
+
+PrintedJob ReadPrintedJob(const std::string& bytes) {
+  PrintedJob job;
+  std::vector<otrzl::Item> items;
+  std::string error;
+  const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_TRUE(otrzl::ReadAll(data, items, error)) << error;
+  const std::string prefix = "@PJL COMMENT OTJOBINFO ";
+  for (const otrzl::Item& item : items) {
+    const std::string code = item.code;
+    if (item.kind == otrzl::Item::Kind::Pjl) job.pjl.push_back(item.text);
+    if (item.kind == otrzl::Item::Kind::Trailer) {
+      const size_t at = item.text.find(prefix);
+      if (at != std::string::npos) job.summary.push_back(item.text.substr(at + prefix.size()));
+    }
+    if (item.kind != otrzl::Item::Kind::Operator) continue;
+    if (code == "Ec") job.sides.push_back(Side{});
+    if (code == "FE" && !item.values.empty() && item.values[0].number == 17 && !job.sides.empty())
+      job.sides.back().blank = true;
+    if (code == "FC") ++job.sheetBreaks;
+  }
+  std::vector<otrzl::Page> pages;
+  std::vector<std::string> warnings;
+  otrzl::RenderOptions options;
+  options.dpi = 20;
+  EXPECT_TRUE(otrzl::Render(data, options,
+                            [&pages](const otrzl::Page& page, int, std::string&) {
+                              pages.push_back(page);
+                              return true;
+                            },
+                            error, warnings))
+      << error;
+  EXPECT_EQ(pages.size(), job.sides.size());
+  for (size_t i = 0; i < pages.size() && i < job.sides.size(); ++i) {
+    const otrzl::Page& page = pages[i];
+    Side& side = job.sides[i];
+    side.width = page.width;
+    side.height = page.height;
+    side.inkLeft = page.width;
+    side.inkTop = page.height;
+    double sum = 0;
+    size_t count = 0;
+    for (uint32_t y = 0; y < page.height; ++y)
+      for (uint32_t x = 0; x < page.width; ++x)
+        if (page.At(x, y, 0) < 128) {
+          sum += x;
+          ++count;
+          side.inkLeft = std::min(side.inkLeft, x);
+          side.inkRight = std::max(side.inkRight, x + 1);
+          side.inkTop = std::min(side.inkTop, y);
+          side.inkBottom = std::max(side.inkBottom, y + 1);
+          (y < page.height / 2 ? side.inkUpper : side.inkLower) += 1;
+        }
+    if (count != 0) side.inkCentre = sum / static_cast<double>(count) / page.width;
+  }
+  return job;
+}
+
+class UserChoicesJob : public ottest::MachineRootTest {
+ protected:
+  ottest::ProgramResult Run(const std::string& root, const std::string& args) {
+    return ottest::RunOtprint(args, root, m_root.Path() + "/stderr.txt");
+  }
+  // A sample printer of its own, the options set, the documents printed.
+  PrintedJob Print(const std::string& name, const std::vector<std::string>& printerOptions,
+                   const std::vector<std::string>& options, const std::vector<std::string>& documents,
+                   bool deviceCollates = true) {
+    const std::string root = m_root.Path() + "/" + name;
+    fs::create_directories(root);
+    EXPECT_EQ(Run(root, deviceCollates ? "install" : "install --driver " + ottest::ShellQuote(NonCollatingPackage()))
+                  .status,
+              0);
+    for (const std::string& option : printerOptions) {
+      const ottest::ProgramResult set = Run(root, "set --scope printer " + ottest::ShellQuote(option));
+      EXPECT_EQ(set.status, 0) << option << "\n" << set.out << set.err;
+    }
+    for (const std::string& option : options) {
+      const ottest::ProgramResult set = Run(root, "set " + ottest::ShellQuote(option));
+      EXPECT_EQ(set.status, 0) << option << "\n" << set.out << set.err;
+    }
+    std::string args = "print -o " + ottest::ShellQuote(root + "/job.prn");
+    for (const std::string& document : documents) args += " " + ottest::ShellQuote(document);
+    const ottest::ProgramResult printed = Run(root, args);
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    std::ifstream in(root + "/job.prn", std::ios::binary);
+    return ReadPrintedJob(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  // A copy of the sample package whose device does not collate, so that
+  // the driver makes collated copies itself.
+  std::string NonCollatingPackage() {
+    const fs::path package = fs::path(m_root.Path()) / "non-collating";
+    if (fs::exists(package)) return package.string();
+    fs::copy(ottest::BinaryDir() + "/sample-package", package);
+    const fs::path file = package / "otfinish.dxdi";
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t feature = text.find("*Feature: DeviceCollate\n");
+    const size_t option = text.find("*DefaultOption: True", feature);
+    EXPECT_NE(option, std::string::npos);
+    if (option != std::string::npos) text.replace(option, 20, "*DefaultOption: False");
+    std::ofstream(file, std::ios::binary) << text;
+    return package.string();
+  }
+  // A square picture with a black frame; otprint centres it in the
+  // printable area.
+  std::string SquarePicture() const { return ottest::SourceDir() + "/testdata/otprint/transparent-16x16.png"; }
+  std::string ThreePages() const { return ottest::SourceDir() + "/testdata/otprint/three-pages.pdf"; }
+  // A text document whose second page has nothing on it.
+  std::string EmptySecondPage() {
+    const std::string path = m_root.Path() + "/empty-second.txt";
+    std::ofstream(path) << "one\f\fthree\n";
+    return path;
+  }
+};
+
+struct ChoiceRow {
+  const char* name;
+  std::vector<std::string> printerOptions;
+  std::vector<std::string> options;
+  int documents;  // copies of the three-page document; 0: the text with an empty page; -N: N square pictures
+  std::function<void(const PrintedJob&)> check;
+  bool deviceCollates = true;
+};
+
+TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
+  const std::vector<ChoiceRow> rows = {
+      {"plain", {}, {"Duplex=None"}, 1,
+       [](const PrintedJob& job) {
+         EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3}));
+         EXPECT_TRUE(HasLine(job.summary, "PAGEORDER=1TON"));
+       }},
+      {"reverse order", {}, {"Duplex=None", "PageOrder=BackToFront"}, 1,
+       [](const PrintedJob& job) {
+         EXPECT_EQ(PageNumbers(job), (std::vector<int>{3, 2, 1}));
+         EXPECT_TRUE(HasLine(job.summary, "PAGEORDER=NTO1"));
+       }},
+      {"front and back covers from their trays", {},
+       {"Duplex=None", "CoverType=BlankCovers", "FrontCoverTray=Bypass", "AddBackCover=On", "BackCoverTray=Tray1"}, 1,
+       [](const PrintedJob& job) {
+         EXPECT_EQ(PageNumbers(job), (std::vector<int>{0, 1, 2, 3, 0}));
+         const std::vector<std::string> pages = WithPrefix(job.summary, "PAGEINFO=");
+         ASSERT_EQ(pages.size(), 5u);
+         // The bypass tray is tray 5 of the summary, tray 1 (code 0x101) is 4.
+         EXPECT_NE(pages[0].find("INTRAY[5]"), std::string::npos) << pages[0];
+         EXPECT_NE(pages[4].find("INTRAY[4]"), std::string::npos) << pages[4];
+       }},
+      {"a separator sheet after page 2", {},
+       {"Duplex=None", "InsertSeparators=True", "SeparatorTray=Tray1", "SeparatorLocation01=3"}, 1,
+       [](const PrintedJob& job) {
+         EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 0, 3}));
+         EXPECT_TRUE(job.sides[2].blank);
+       }},
+      {"separators switched off keep their pages", {},
+       {"Duplex=None", "InsertSeparators=False", "SeparatorLocation01=3"}, 1,
+       [](const PrintedJob& job) { EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3})); }},
+      {"skip blank pages", {}, {"Duplex=None", "SkipBlankPages=On"}, 0,
+       [](const PrintedJob& job) {
+         EXPECT_EQ(job.sides.size(), 2u);
+         EXPECT_TRUE(HasLine(job.summary, "PHYSICALPAGES=2"));
+       }},
+      {"blank pages kept", {}, {"Duplex=None", "SkipBlankPages=Off"}, 0,
+       [](const PrintedJob& job) { EXPECT_EQ(job.sides.size(), 3u); }},
+      {"output tray", {"Finisher=AFinisher"}, {"OutputBin=FinisherTray"}, 1,
+       [](const PrintedJob& job) { EXPECT_TRUE(HasLine(job.pjl, "@PJL SET OUTBIN=OUTBIN1")); }},
+      {"another output tray", {}, {"OutputBin=TopTray"}, 1,
+       [](const PrintedJob& job) { EXPECT_TRUE(HasLine(job.pjl, "@PJL SET OUTBIN=MAINTRAY2")); }},
+      // Six pages in signatures of one sheet: pages 1 to 4 on the first
+      // sheet's two sides, pages 5 and 6 alone on the second's.
+      {"booklet of two signatures", {}, {"PageLayout=Booklet", "Divide=CustomSubsets", "SheetsPerSubsets=1"}, 2,
+       [](const PrintedJob& job) {
+         EXPECT_EQ(job.sides.size(), 4u);
+         EXPECT_TRUE(HasLine(job.summary, "BOOKLETTYPE=TYPE[MANUALDIVIDE]:THRESHOLD[1]"));
+       }},
+      {"booklet of one signature", {}, {"PageLayout=Booklet", "Divide=NoSubsets"}, 2,
+       [](const PrintedJob& job) {
+         EXPECT_EQ(job.sides.size(), 4u);
+         EXPECT_TRUE(HasLine(job.summary, "BOOKLETTYPE=TYPE[NONEDIVIDE]"));
+       }},
+      // Copies the device makes, collated: the job once, the summary
+      // counting job copies; two-sided: three pages on two sheets a copy.
+      {"copies by the device, two-sided", {}, {"Copies=3", "Duplex=DuplexLongEdge"}, 1,
+       [](const PrintedJob& job) {
+         EXPECT_TRUE(HasLine(job.pjl, "@PJL SET QTY=3"));
+         EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3}));
+         EXPECT_TRUE(HasLine(job.summary, "JOBCOPIES=3"));
+         EXPECT_TRUE(HasLine(job.summary, "PAGECOPIES=1"));
+         EXPECT_TRUE(HasLine(job.summary, "DUPLEXTYPE=DUPLEX"));
+         for (const std::string& page : WithPrefix(job.summary, "PAGEINFO="))
+           EXPECT_NE(page.find("DUPLEX[DUPLEX]"), std::string::npos) << page;
+         EXPECT_TRUE(HasLine(job.summary, "ESTIMATEDSHEETS=6"));
+       }},
+      {"copies by the device, one-sided", {}, {"Copies=3", "Duplex=None"}, 1,
+       [](const PrintedJob& job) {
+         EXPECT_TRUE(HasLine(job.summary, "DUPLEXTYPE=SIMPLEX"));
+         EXPECT_TRUE(HasLine(job.summary, "ESTIMATEDSHEETS=9"));
+       }},
+      {"two copies of 2-up sheets", {}, {"Copies=2", "Duplex=None", "MultipleUp=2Up"}, 1,
+       [](const PrintedJob& job) {
+         EXPECT_EQ(job.sides.size(), 2u);
+         EXPECT_TRUE(HasLine(job.summary, "NUP=2"));
+         EXPECT_TRUE(HasLine(job.summary, "ESTIMATEDSHEETS=4"));
+       }},
+      // On a device that does not collate the driver makes the copies: the
+      // document twice, the second copy on a sheet of its own.
+      {"collated copies by the driver", {}, {"Copies=2", "Duplex=DuplexLongEdge"}, 1,
+       [](const PrintedJob& job) {
+         EXPECT_TRUE(HasLine(job.pjl, "@PJL SET QTY=1"));
+         EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3, 1, 2, 3}));
+         EXPECT_EQ(job.sheetBreaks, 1u);
+         EXPECT_TRUE(HasLine(job.summary, "JOBCOPIES=1"));
+         EXPECT_TRUE(HasLine(job.summary, "PAGECOPIES=1"));
+         EXPECT_TRUE(HasLine(job.summary, "ESTIMATEDSHEETS=4"));
+       },
+       false},
+      // The page where the application drew it: the picture centred in the
+      // printable area is centred on the sheet, whose printable area is.
+      {"a 1-up page", {}, {"Duplex=None"}, -1,
+       [](const PrintedJob& job) {
+         ASSERT_EQ(job.sides.size(), 1u);
+         const Side& s = job.sides[0];
+         EXPECT_LT(s.width, s.height) << "a portrait sheet";
+         EXPECT_NEAR(static_cast<int>(s.inkLeft), static_cast<int>(s.width - s.inkRight), 2);
+         EXPECT_NEAR(static_cast<int>(s.inkTop), static_cast<int>(s.height - s.inkBottom), 2);
+       }},
+      {"a landscape page", {}, {"Duplex=None", "Orientation=Landscape"}, -1,
+       [](const PrintedJob& job) {
+         ASSERT_EQ(job.sides.size(), 1u);
+         const Side& s = job.sides[0];
+         EXPECT_LT(s.width, s.height) << "the sheet of the paper's size, as it is fed";
+         EXPECT_NEAR(static_cast<int>(s.inkLeft), static_cast<int>(s.width - s.inkRight), 2);
+         EXPECT_NEAR(static_cast<int>(s.inkTop), static_cast<int>(s.height - s.inkBottom), 2);
+       }},
+      // Two pictures on one side: one in each half, both on the paper.
+      {"2-up", {}, {"Duplex=None", "MultipleUp=2Up"}, -2,
+       [](const PrintedJob& job) {
+         ASSERT_EQ(job.sides.size(), 1u);
+         const Side& s = job.sides[0];
+         EXPECT_LT(s.width, s.height);
+         EXPECT_GT(s.inkUpper, 0u);
+         EXPECT_GT(s.inkLower, 0u);
+         EXPECT_GT(s.inkTop, 0u);
+         EXPECT_LT(s.inkBottom, s.height);
+       }},
+      // A booklet side carries two pages, one in each half of the sheet.
+      {"booklet halves on the sheet", {}, {"PageLayout=Booklet"}, -4,
+       [](const PrintedJob& job) {
+         ASSERT_EQ(job.sides.size(), 2u);
+         for (const Side& s : job.sides) {
+           EXPECT_LT(s.width, s.height);
+           EXPECT_GT(s.inkUpper, 0u);
+           EXPECT_GT(s.inkLower, 0u);
+         }
+       }},
+  };
+  for (const ChoiceRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> documents;
+    for (int i = 0; i < row.documents; ++i) documents.push_back(ThreePages());
+    if (row.documents == 0) documents.push_back(EmptySecondPage());
+    for (int i = 0; i > row.documents; --i) documents.push_back(SquarePicture());
+    std::string folder = row.name;
+    for (char& c : folder)
+      if (c == ' ') c = '-';
+    row.check(Print(folder, row.printerOptions, row.options, documents, row.deviceCollates));
+  }
+}
+
+TEST_F(UserChoicesJob, EachPosterModePrintsItsGrid) {
+  struct PosterRow {
+    const char* option;
+    size_t tiles;
+  };
+  const PosterRow rows[] = {{"1x2", 2}, {"1x3", 3}, {"1x4", 4}, {"2x2", 4}, {"3x3", 9}, {"4x4", 16}};
+  for (const PosterRow& row : rows) {
+    SCOPED_TRACE(row.option);
+    const PrintedJob job =
+        Print(std::string("poster-") + row.option, {}, {"PageLayout=Poster", std::string("PosterMode=") + row.option},
+              {ThreePages()});
+    EXPECT_EQ(job.sides.size(), 3 * row.tiles);
+    EXPECT_TRUE(HasLine(job.summary, "POSTER=" + std::to_string(row.tiles)));
+  }
+}
+
+}  // namespace
