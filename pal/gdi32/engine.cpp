@@ -533,6 +533,10 @@ BOOL SetDevicePalette(HSURF hsurf, HPALETTE hpal) {
   return TRUE;
 }
 
+ULONG ReadSurfacePixel(const SURFOBJ* pso, LONG x, LONG y) {
+  return pso != nullptr ? pal::gdi::ReadPixel(pso, x, y) : 0;
+}
+
 bool DeviceIsBgr(const SURFOBJ* pso) {
   const Surface* surface = Find(pso);
   return surface != nullptr && surface->paletteMode == PAL_BGR;
