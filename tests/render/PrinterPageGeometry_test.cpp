@@ -96,6 +96,53 @@ TEST_F(PrinterPageGeometry, DeviceCapsAnswerTheEnginesPage) {
   }
 }
 
+// The LaserOffice 3200 PS's context on the PostScript core answers the
+// PPD's page: its paper and imageable area (12 points all round) at the
+// PPD's resolution, turned for landscape; `otprint describe` shows it.
+TEST_F(PrinterPageGeometry, APostScriptPrintersCapsAreThePpdsPage) {
+  struct Case {
+    const char* name;
+    SHORT paper;
+    SHORT orientation;
+    int physical[2];
+    int printable[2];
+    int sizeMm[2];
+  };
+  const Case cases[] = {
+      {"A4", DMPAPER_A4, DMORIENT_PORTRAIT, {4961, 7016}, {4761, 6816}, {202, 289}},
+      {"A4 landscape", DMPAPER_A4, DMORIENT_LANDSCAPE, {7016, 4961}, {6816, 4761}, {289, 202}},
+      {"Letter", DMPAPER_LETTER, DMORIENT_PORTRAIT, {5100, 6600}, {4900, 6400}, {207, 271}},
+      {"Letter landscape", DMPAPER_LETTER, DMORIENT_LANDSCAPE, {6600, 5100}, {6400, 4900}, {271, 207}},
+  };
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("PS"), ottest::kSamplePsDriver), ERROR_SUCCESS);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HDC dc = OpenPageContext(W("PS"), c.paper, c.orientation);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), 2);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), c.physical[0]);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), c.physical[1]);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), c.printable[0]);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), c.printable[1]);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), c.sizeMm[0]);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTSIZE), c.sizeMm[1]);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), 100);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETY), 100);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 600);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 1);  // "*ColorDevice: False"
+    EXPECT_EQ(GetDeviceCaps(dc, NUMCOLORS), 2);
+    EXPECT_TRUE(DeleteDC(dc));
+  }
+  Otprint("set --printer PS PaperSize=A4");
+  const std::string shown = Otprint("describe --printer PS");
+  EXPECT_NE(shown.find("Page         A4, 210.0 x 297.0 mm, 4961 x 7016 pixels at 600 x 600 dpi, 1 bit per pixel\n"),
+            std::string::npos)
+      << shown.substr(0, 800);
+  EXPECT_NE(shown.find("Printable    201.5 x 288.5 mm, 4761 x 6816 pixels, offset 100, 100 pixels (4.2, 4.2 mm)\n"),
+            std::string::npos);
+}
+
 // An application that asks for landscape in its devmode gets a landscape
 // page: the engine's page, what GDI answers, and the page in the job.
 TEST_F(PrinterPageGeometry, AnApplicationsLandscapeReachesThePage) {

@@ -14,10 +14,6 @@ struct RenderedPage {
   int height = 0;
   std::vector<uint8_t> rgb;
   const uint8_t* At(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
-  // The pixel at a fraction of the width and height.
-  const uint8_t* AtFraction(double fx, double fy) const {
-    return At(static_cast<int>(fx * (width - 1)), static_cast<int>(fy * (height - 1)));
-  }
   // The share of pixels in the rectangle (fractions of the page) darker
   // than mid grey.
   double InkShare(double left, double top, double right, double bottom) const;
