@@ -18,6 +18,7 @@
 #include <winddi.h>
 #include <windows.h>
 #include "pal/gdi32/drawing_internal.h"
+#include "pal/gdi32/surfacebits.h"
 
 namespace {
 

@@ -9,10 +9,9 @@
 // user-interface plug-in: the print core sends it every event
 // (IPrintOemUI2::DocumentEvent). A module that cannot be loaded, or that is
 // neither, gets no events; the context works without them. The context's rendering side is
-// the print core's device of the driver's rendering plug-in, or the
-// PostScript core's own device for a PPD driver (see
-// pal/printcore/printcore.h): escapes go on to its DrvEscape after the
-// events; a driver without a device answers 0 (not implemented).
+// the print core's device (its rendering plug-in's, or the PostScript core's
+// own; see pal/printcore/printcore.h): escapes go on to its DrvEscape after
+// the events; a driver without a device answers 0 (not implemented).
 //
 // Declared in <wingdi.h>, as on Windows.
 

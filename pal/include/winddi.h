@@ -655,9 +655,6 @@ namespace pal {
 // in its order. Whether a surface's device keeps blue in the low byte.
 BOOL SetDevicePalette(HSURF hsurf, HPALETTE hpal);
 bool DeviceIsBgr(const SURFOBJ* pso);
-// The raw value of one pixel of an engine bitmap in any of its formats, as
-// a driver reads its bits (0 outside the bitmap or for a device surface).
-ULONG ReadSurfacePixel(const SURFOBJ* pso, LONG x, LONG y);
 
 // A test setting: the next call of the named engine service ("EngPlgBlt",
 // "EngLineTo" or "EngGradientFill") fails with the Win32 error, as when

@@ -204,8 +204,14 @@ class CCoreDevice {
 // The Unidrv core's device of the rendering plug-in that a GPD driver's
 // DriverPath names; null with an empty error when the driver has none.
 CoreDevicePtr EnableUnidrvDevice(HANDLE printer, LPCWSTR printerName, const DEVMODEW* devmode, std::string& error);
-// The PostScript core's own device of a PPD driver; null with an empty
-// error for a driver of another core.
+// The PostScript core's own device of a PPD driver: the page is the PPD's
+// paper ("*PaperDimension:") with its imageable area at the resolution of
+// the devmode's "Resolution" (else "*DefaultResolution:"), turned for a
+// landscape devmode, in colour only on a "*ColorDevice:" with a colour
+// devmode; the job is a DSC-conforming PostScript document written into
+// the spooler's job. Its DrvEscape takes the blocks of injection texts
+// (QMFESC_HEADERFOOTER) and answers 0 to any other escape. Null with an
+// empty error for a driver of another core.
 CoreDevicePtr EnablePostScriptDevice(HANDLE printer, const DEVMODEW* devmode, std::string& error);
 
 // The DEVMODE paper number of a core paper keyword; 0 for a paper without one.

@@ -132,16 +132,7 @@ struct IOtCoreHelperState : IUnknown {
 // devmode (its DevMode), enables its device (EnablePDEV, DriverDMS,
 // GetPDEVAdjustment) and takes the hooked calls of its surface. The last
 // context of a driver disables it, releases the object and frees the
-// module when it may unload.
-//
-// For a driver whose core description is a PPD the PostScript core is the
-// device itself: the page is the PPD's paper ("*PaperDimension:") with its
-// imageable area at the resolution of the devmode's "Resolution" (else
-// "*DefaultResolution:"), turned for a landscape devmode, in colour only on
-// a "*ColorDevice:" with a colour devmode; the job is a DSC-conforming
-// PostScript document written into the spooler's job. Its DrvEscape takes
-// the blocks of injection texts (QMFESC_HEADERFOOTER) and answers 0 to any
-// other escape.
+// module when it may unload. A PPD driver's device is the PostScript core's.
 class CCoreDevice;
 // Disables the device; the driver goes with its last device.
 struct CoreDeviceDeleter {
@@ -162,9 +153,8 @@ struct CoreDeviceInfo {
 
 // The device of a context on `printer` (a handle the context keeps open)
 // with the application's devmode (null: the printer's default). Null with
-// no reason when the driver has no rendering plug-in and is no PostScript
-// driver (the context works without a device); null with the reason in
-// `error` when the plug-in refused or the PPD cannot be read.
+// no reason for a driver without a device (the context works without one);
+// null with the reason in `error` when the plug-in or the PPD failed.
 CoreDevicePtr EnableCoreDevice(HANDLE printer, LPCWSTR printerName, const DEVMODEW* devmode, std::string* error);
 CoreDeviceInfo DescribeCoreDevice(const CCoreDevice& device);
 // ResetDC: a device for the new devmode takes the old one's job over

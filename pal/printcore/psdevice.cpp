@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <winspool.h>
+#include "pal/gdi32/surfacebits.h"
 #include "pal/printcore/core_internal.h"
 #include "pal/printcore/pscript_internal.h"
 

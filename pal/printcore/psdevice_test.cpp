@@ -18,8 +18,10 @@
 #include <winddiui.h>
 #include <winspool.h>
 #include "pal/base/utf.h"
+#include "pal/gdi32/printerdc.h"
 #include "pal/printcore/pscript_internal.h"
 #include "pal/winspool/spoolerinstall.h"
+#include "tests/support/InjectionBlock.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PostScriptRender.h"
 #include "tests/support/SamplePrinter.h"
@@ -27,6 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ottest::InjectionBlock;
 
 constexpr char kPsModule[] = "psinject.dll";
 
@@ -50,18 +53,6 @@ size_t PsCount(const std::string& text, const std::string& what) {
   size_t count = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
   return count;
-}
-
-// An injection block as a user-interface plug-in sends it.
-std::vector<BYTE> PsBlock(WORD point, const std::string& text, int32_t continuation = 0, WORD counter = 0,
-                          DWORD version = pal::printcore::kInjectionVersion) {
-  std::vector<BYTE> block(pal::printcore::kInjectionBlockSize, 0);
-  std::memcpy(block.data(), &continuation, 4);
-  std::memcpy(block.data() + 4, &version, 4);
-  std::memcpy(block.data() + 8, &point, 2);
-  std::memcpy(block.data() + 10, &counter, 2);
-  std::memcpy(block.data() + 12, text.data(), std::min(text.size(), block.size() - 12));
-  return block;
 }
 
 int PsSend(HDC hdc, const std::vector<BYTE>& block, size_t size = pal::printcore::kInjectionBlockSize) {
@@ -149,21 +140,23 @@ TEST_F(PsDeviceTest, InjectedTextsLandAtTheirPointsOfThePageTheyWereSentFor) {
   std::function<void(HDC, int)> onStartPage = [&answers](HDC hdc, int page) {
     const std::string number = std::to_string(page);
     if (page == 1) {
-      answers.push_back(PsSend(hdc, PsBlock(17, "/OTtestSetup 17 def % setup text")));
+      answers.push_back(PsSend(hdc, InjectionBlock(17, "/OTtestSetup 17 def % setup text")));
       // The refused blocks: of another size or version, a text past the
       // block's end, an unknown point.
-      answers.push_back(PsSend(hdc, PsBlock(102, "% refused size"), pal::printcore::kInjectionBlockSize - 1));
-      answers.push_back(PsSend(hdc, PsBlock(102, "% refused version", 0, 0, 0x20000)));
-      answers.push_back(PsSend(hdc, PsBlock(102, std::string(65536, 'x'))));
-      answers.push_back(PsSend(hdc, PsBlock(104, "% refused point")));
+      answers.push_back(
+          PsSend(hdc, InjectionBlock(102, "% refused size"), pal::printcore::kInjectionBlockSize - 1));
+      answers.push_back(PsSend(hdc, InjectionBlock(102, "% refused version", 0, 0, 0x20000)));
+      answers.push_back(PsSend(hdc, InjectionBlock(102, std::string(65536, 'x'))));
+      answers.push_back(PsSend(hdc, InjectionBlock(104, "% refused point")));
     } else {
       // The document setup has gone to the job.
-      answers.push_back(PsSend(hdc, PsBlock(17, "% refused late setup")));
+      answers.push_back(PsSend(hdc, InjectionBlock(17, "% refused late setup")));
     }
     // In the device's pixels: a square at the printable area's corner.
-    answers.push_back(PsSend(hdc, PsBlock(102, "% page setup text " + number + "\n0 0 300 300 rectfill", 0, page)));
-    answers.push_back(PsSend(hdc, PsBlock(105, "% showpage text " + number + " first half ", 0, page)));
-    answers.push_back(PsSend(hdc, PsBlock(105, "second half", 1, page)));
+    answers.push_back(
+        PsSend(hdc, InjectionBlock(102, "% page setup text " + number + "\n0 0 300 300 rectfill", 0, page)));
+    answers.push_back(PsSend(hdc, InjectionBlock(105, "% showpage text " + number + " first half ", 0, page)));
+    answers.push_back(PsSend(hdc, InjectionBlock(105, "second half", 1, page)));
   };
   g_psOnStartPage = &onStartPage;
   HDC dc = OpenContext();
@@ -280,6 +273,75 @@ TEST_F(PsDeviceTest, PicturesAreGreyUnlessTheDeviceAndTheDevmodeAreColour) {
       EXPECT_EQ(pixel[1], pixel[2]);
     }
   }
+}
+
+// The resolution is the PPD's option the devmode asks for (an application
+// asks through dmPrintQuality), else the option the devmode's core part
+// holds, "*DefaultResolution:" in a new devmode; the job's setup selects it.
+TEST_F(PsDeviceTest, TheResolutionIsThePpdsOptionTheDevmodeAsksFor) {
+  InstallPsPrinter();
+  struct Case {
+    SHORT asked;  // 0: the devmode as made
+    int dpi;
+    int physicalWidth;
+  };
+  for (const Case& c : {Case{0, 600, 4961}, Case{1200, 1200, 9921}, Case{300, 600, 4961}}) {
+    SCOPED_TRACE(c.asked);
+    HDC dc = OpenContext([&c](DEVMODEW& dm) {
+      if (c.asked == 0) return;
+      dm.dmPrintQuality = dm.dmYResolution = c.asked;
+      dm.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+    });
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), c.dpi);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), c.dpi);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), c.physicalWidth);
+    DOCINFOW info{sizeof(DOCINFOW), W("resolution"), nullptr, nullptr, 0};
+    const int job = StartDocW(dc, &info);
+    ASSERT_GT(job, 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    EXPECT_TRUE(DeleteDC(dc));
+    const std::string ps = PsReadFile(pal::JobFilePath(static_cast<DWORD>(job)));
+    const std::string dpi = std::to_string(c.dpi);
+    EXPECT_NE(ps.find("%%BeginFeature: *Resolution " + dpi + "dpi\n<</HWResolution[" + dpi + " " + dpi +
+                      "]>>setpagedevice\n%%EndFeature\n"),
+              std::string::npos);
+    EXPECT_NE(ps.find("%%BeginFeature: *PageSize A4\n"), std::string::npos);
+  }
+}
+
+// ResetDC between pages: the next page is on the new paper, which its own
+// setup selects.
+TEST_F(PsDeviceTest, APaperChangedBetweenPagesIsSelectedByThePagesSetup) {
+  InstallPsPrinter();
+  HDC dc = OpenContext();
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info{sizeof(DOCINFOW), W("two papers"), nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &info);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  pal::printcore::CoreDeviceInfo device;
+  ASSERT_TRUE(pal::gdi::GetPrinterDcDevice(dc, device));
+  std::vector<BYTE> letter(reinterpret_cast<const BYTE*>(device.devmode),
+                           reinterpret_cast<const BYTE*>(device.devmode) + device.devmodeSize);
+  reinterpret_cast<DEVMODEW*>(letter.data())->dmPaperSize = DMPAPER_LETTER;
+  ASSERT_EQ(ResetDCW(dc, reinterpret_cast<DEVMODEW*>(letter.data())), dc);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 5100);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  const std::string jobFile = pal::JobFilePath(static_cast<DWORD>(job));
+  const std::string ps = PsReadFile(jobFile);
+  const size_t second = ps.find("%%Page: 2 2\n");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(ps.find("%%BeginFeature: *PageSize Letter\n", second), std::string::npos);
+  EXPECT_EQ(ps.find("%%BeginFeature: *PageSize Letter\n"), ps.find("%%BeginFeature: *PageSize Letter\n", second));
+  const std::vector<ottest::RenderedPage> pages = Render(jobFile, 72);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].height, 842);
+  EXPECT_EQ(pages[1].height, 792);
 }
 
 // What the device does not draw fails with ERROR_NOT_SUPPORTED and leaves

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "pal/printcore/pscript_internal.h"
+#include "tests/support/InjectionBlock.h"
 
 namespace {
 
@@ -23,15 +23,7 @@ struct InjectionBlock {
   std::string text;
   size_t size = pal::printcore::kInjectionBlockSize;
 
-  std::vector<BYTE> Bytes() const {
-    std::vector<BYTE> bytes(std::max<size_t>(size, pal::printcore::kInjectionHeadSize), 0);
-    std::memcpy(bytes.data(), &continuation, 4);
-    std::memcpy(bytes.data() + 4, &version, 4);
-    std::memcpy(bytes.data() + 8, &point, 2);
-    std::memcpy(bytes.data() + 10, &counter, 2);
-    std::memcpy(bytes.data() + 12, text.data(), std::min(text.size(), bytes.size() - 12));
-    return bytes;
-  }
+  std::vector<BYTE> Bytes() const { return ottest::InjectionBlock(point, text, continuation, counter, version, size); }
 };
 
 Refusal Send(CPsInjections& store, const InjectionBlock& block, bool setupWritten = false) {

@@ -87,7 +87,8 @@ std::pair<int, int> PsInkRows(const ottest::RenderedPage& page, int x) {
 TEST_F(PostScriptPrint, PhotoTextAndPdfPagesPrintAsTheInterpreterRendersThem) {
   const std::string photo = Photo("photo.png", 400, 300);
   const std::string notes = m_root.Path() + "/notes.txt";
-  std::ofstream(notes) << "The first line of the notes\nThe second line\nThe third line, a little longer than the rest\n";
+  std::ofstream(notes) << "The first line of the notes\nThe second line\n"
+                          "The third line, a little longer than the rest\n";
   const std::string pdf = ottest::SourceDir() + "/testdata/otprint/three-pages.pdf";
   const std::string job = m_root.Path() + "/job.ps";
   const std::vector<ottest::RenderedPage> pages = Printed(
