@@ -2,8 +2,8 @@
 // Device contexts, as far as the framework asks them about the device: a
 // display context per window (GetDC) or a memory context, each answering
 // GetDeviceCaps from the machine root's display settings; a printer context
-// answers from the GDIINFO of its device (0 for a driver without one).
-// Drawing comes with the GDI recorder.
+// answers from the GDIINFO its driver's rendering plug-in filled (0 for a
+// driver without one). Drawing comes with the GDI recorder.
 
 #include <wintypes.h>
 

@@ -9,9 +9,9 @@
 // user-interface plug-in: the print core sends it every event
 // (IPrintOemUI2::DocumentEvent). A module that cannot be loaded, or that is
 // neither, gets no events; the context works without them. The context's rendering side is
-// the print core's device (its rendering plug-in's, or the PostScript core's
-// own; see pal/printcore/printcore.h): escapes go on to its DrvEscape after
-// the events; a driver without a device answers 0 (not implemented).
+// the print core's device of the driver's rendering plug-in (see
+// pal/printcore/printcore.h): escapes go on to its DrvEscape after the
+// events; a driver without a plug-in answers 0 (not implemented).
 //
 // Declared in <wingdi.h>, as on Windows.
 
@@ -23,14 +23,14 @@ namespace pal::gdi {
 
 // The rendering side of a printer context (stand-in only: what a test or
 // the core's front end may look at); false when the handle names none or
-// its driver has no device.
+// its driver has no rendering plug-in.
 bool GetPrinterDcDevice(HDC hdc, pal::printcore::CoreDeviceInfo& info);
 
-// For tests (stand-in only): a printer context whose driver has no device
-// draws on `surface`, a device surface associated with a
+// For tests (stand-in only): a printer context whose driver has no
+// rendering plug-in draws on `surface`, a device surface associated with a
 // driver's table (EngAssociateSurface), which the test keeps until the
 // context is deleted; the surface's device object carries the context's
-// printer handle, as the core's does. False for a context with a device.
+// printer handle, as the core's does. False for a context with a plug-in.
 bool AttachTestDevice(HDC hdc, HSURF surface);
 
 // The job layout the spooler asked of the core and the driver's

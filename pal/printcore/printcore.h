@@ -132,7 +132,7 @@ struct IOtCoreHelperState : IUnknown {
 // devmode (its DevMode), enables its device (EnablePDEV, DriverDMS,
 // GetPDEVAdjustment) and takes the hooked calls of its surface. The last
 // context of a driver disables it, releases the object and frees the
-// module when it may unload. A PPD driver's device is the PostScript core's.
+// module when it may unload.
 class CCoreDevice;
 // Disables the device; the driver goes with its last device.
 struct CoreDeviceDeleter {
@@ -153,8 +153,8 @@ struct CoreDeviceInfo {
 
 // The device of a context on `printer` (a handle the context keeps open)
 // with the application's devmode (null: the printer's default). Null with
-// no reason for a driver without a device (the context works without one);
-// null with the reason in `error` when the plug-in or the PPD failed.
+// no reason when the driver has no rendering plug-in (the context works
+// without one); null with the reason in `error` when the plug-in refused.
 CoreDevicePtr EnableCoreDevice(HANDLE printer, LPCWSTR printerName, const DEVMODEW* devmode, std::string* error);
 CoreDeviceInfo DescribeCoreDevice(const CCoreDevice& device);
 // ResetDC: a device for the new devmode takes the old one's job over

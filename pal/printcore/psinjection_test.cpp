@@ -15,7 +15,7 @@ namespace {
 using pal::printcore::CPsInjections;
 using Refusal = CPsInjections::Refusal;
 
-struct InjectionBlock {
+struct PsBlockFields {
   int32_t continuation = 0;
   DWORD version = pal::printcore::kInjectionVersion;
   WORD point = pal::printcore::kInjectPageSetup;
@@ -26,7 +26,7 @@ struct InjectionBlock {
   std::vector<BYTE> Bytes() const { return ottest::InjectionBlock(point, text, continuation, counter, version, size); }
 };
 
-Refusal Send(CPsInjections& store, const InjectionBlock& block, bool setupWritten = false) {
+Refusal Send(CPsInjections& store, const PsBlockFields& block, bool setupWritten = false) {
   const std::vector<BYTE> bytes = block.Bytes();
   return store.Take(bytes.data(), block.size, setupWritten);
 }
@@ -36,7 +36,7 @@ TEST(PsInjections, ABlockIsTakenOnlyWhenItHoldsWithinItself) {
   const std::string unended(pal::printcore::kInjectionBlockSize - pal::printcore::kInjectionHeadSize, 'x');
   struct Case {
     const char* what;
-    InjectionBlock block;
+    PsBlockFields block;
     bool setupWritten;
     Refusal expected;
   };
