@@ -18,6 +18,7 @@
 #include <winddi.h>
 #include <windows.h>
 #include "pal/gdi32/drawing_internal.h"
+#include "pal/gdi32/surfacebits.h"
 
 namespace {
 
@@ -531,6 +532,10 @@ BOOL SetDevicePalette(HSURF hsurf, HPALETTE hpal) {
   if (surface == state.surfaces.end() || palette == state.palettes.end()) return FALSE;
   surface->second->paletteMode = palette->second->mode;
   return TRUE;
+}
+
+ULONG ReadSurfacePixel(const SURFOBJ* pso, LONG x, LONG y) {
+  return pso != nullptr ? pal::gdi::ReadPixel(pso, x, y) : 0;
 }
 
 bool DeviceIsBgr(const SURFOBJ* pso) {

@@ -107,9 +107,16 @@ constexpr PublicBinding kUnidrvBindings[] = {
     {"Resolution", PublicKind::Resolution, DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality), {}},
 };
 
+// The PostScript core keeps the public resolution in step with the PPD's
+// "Resolution"; its orientation, duplex and colour are the devmode's own.
+constexpr PublicBinding kPscriptBindings[] = {
+    {"Resolution", PublicKind::Resolution, DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality), {}},
+};
+
 const PublicBinding* FindBinding(CoreKind kind, const std::string& feature) {
-  if (kind != CoreKind::Unidrv) return nullptr;
-  for (const PublicBinding& binding : kUnidrvBindings)
+  const std::span<const PublicBinding> bindings =
+      kind == CoreKind::Unidrv ? std::span<const PublicBinding>(kUnidrvBindings) : kPscriptBindings;
+  for (const PublicBinding& binding : bindings)
     if (feature == binding.feature) return &binding;
   return nullptr;
 }

@@ -19,6 +19,13 @@
 
 namespace pal::printcore {
 
+// A module or driver name as Windows compares it: ASCII letters folded.
+inline WString Folded(WString text) {
+  for (WCHAR& c : text)
+    if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c - u'A' + u'a');
+  return text;
+}
+
 // The core's private part, Unidrv: a head, then one 16-bit option index per
 // feature. wOemOffset, at byte 8, is where the plug-in's private devmode
 // begins, counted from the end of the public part (0: there is none).
@@ -163,10 +170,49 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
   mutable std::shared_ptr<CUiPlugIn> m_uiPlugIn;
 };
 
+// The page a device context prints on, in micrometres: the paper of the
+// devmode's core part and its printable area (from the top left corner),
+// turned to the orientation.
+struct PageGeometry {
+  LONG width = 0;
+  LONG length = 0;
+  CoreRect area;
+  bool turned = false;  // landscape: the device's axes are swapped
+};
+PageGeometry PageOf(const CPrintCore& core, const DEVMODEW& devmode, size_t size);
+// What GDI learns of a device printing the page at the resolution (dots
+// per inch of the paper's width and length).
+void FillGdiInfo(const PageGeometry& page, LONG dpiX, LONG dpiY, bool color, GDIINFO& gdi, DEVINFO& devinfo);
+
 // The Unidrv core's capabilities of a device for one of its devmodes, before
 // the plug-in adjusts them: the page of the paper option (its printable area
 // from the description), turned to the orientation, at the resolution.
 void FillCoreInfo(const CPrintCore& core, const DEVMODEW& devmode, size_t size, GDIINFO& gdi, DEVINFO& devinfo);
+
+// A printer device context's device as one of the cores runs it.
+class CCoreDevice {
+ public:
+  virtual ~CCoreDevice() = default;
+  virtual CoreDeviceInfo Describe() const = 0;
+  // ResetDC: the device takes the new devmode and keeps its job; false, the
+  // old devmode kept, with the reason.
+  virtual bool Reset(const DEVMODEW* devmode, std::string& error) = 0;
+  // DrvEscape; false when the device has none.
+  virtual bool Escape(ULONG escape, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output, ULONG& answer) = 0;
+};
+
+// The Unidrv core's device of the rendering plug-in that a GPD driver's
+// DriverPath names; null with an empty error when the driver has none.
+CoreDevicePtr EnableUnidrvDevice(HANDLE printer, LPCWSTR printerName, const DEVMODEW* devmode, std::string& error);
+// The PostScript core's own device of a PPD driver: the page is the PPD's
+// paper ("*PaperDimension:") with its imageable area at the resolution of
+// the devmode's "Resolution" (else "*DefaultResolution:"), turned for a
+// landscape devmode, in colour only on a "*ColorDevice:" with a colour
+// devmode; the job is a DSC-conforming PostScript document written into
+// the spooler's job. Its DrvEscape takes the blocks of injection texts
+// (QMFESC_HEADERFOOTER) and answers 0 to any other escape. Null with an
+// empty error for a driver of another core.
+CoreDevicePtr EnablePostScriptDevice(HANDLE printer, const DEVMODEW* devmode, std::string& error);
 
 // The DEVMODE paper number of a core paper keyword; 0 for a paper without one.
 SHORT PublicPaperNumber(const std::string& keyword);

@@ -60,4 +60,27 @@ bool CCoreDescription::CustomPageGeometry(const CustomPageSize&, CoreOption&) co
 
 LONG PointsToMicrons(double points) { return static_cast<LONG>(std::lround(points * 25400.0 / 72.0)); }
 
+bool ParseResolution(std::string_view keyword, LONG& dpiX, LONG& dpiY) {
+  // A number, optionally "x" and a second one, then "dpi"; each from 1 to 9999.
+  auto number = [&keyword](LONG& value) {
+    size_t digits = 0;
+    value = 0;
+    while (digits < keyword.size() && digits < 5 && keyword[digits] >= '0' && keyword[digits] <= '9')
+      value = value * 10 + (keyword[digits++] - '0');
+    keyword.remove_prefix(digits);
+    return digits != 0 && digits < 5 && value > 0;
+  };
+  LONG x = 0, y = 0;
+  if (!number(x)) return false;
+  y = x;
+  if (keyword.starts_with('x')) {
+    keyword.remove_prefix(1);
+    if (!number(y)) return false;
+  }
+  if (keyword != "dpi") return false;
+  dpiX = x;
+  dpiY = y;
+  return true;
+}
+
 }  // namespace pal::printcore

@@ -38,6 +38,9 @@ struct CoreOption {
   LONG dpiX = 0;  // "*DPI:" of a resolution; 0 without
   LONG dpiY = 0;
   enum class Colour { Unsaid, Yes, No } color = Colour::Unsaid;  // "*Color?:" of a colour mode
+  // PostScript: the code that selects the option in a job, as the PPD
+  // gives it (the custom page size's expects its five parameters first).
+  std::string invocation = {};
 };
 
 // How a feature holds its current setting: one of its options, or a value
@@ -113,6 +116,11 @@ class CCoreDescription {
   DWORD defaultMemoryKilobytes = 0;
   CustomPageSize defaultCustomSize;
   DWORD languageLevel = 0;
+  // PostScript core: "*ColorDevice:", and "*DefaultResolution:" in dots per
+  // inch (0 when the PPD gives none).
+  bool colorDevice = false;
+  LONG defaultDpiX = 0;
+  LONG defaultDpiY = 0;
   // PostScript core: the page size the custom size asks, as the library
   // computes it ("PaperDimension" and "ImageableArea" of "CustomPageSize").
   virtual bool CustomPageGeometry(const CustomPageSize& size, CoreOption& out) const;
@@ -140,5 +148,9 @@ std::unique_ptr<CCoreDescription> ReadPpdFile(const std::string& hostPath, std::
 
 // Micrometres of a length in points (1/72 inch), rounded.
 LONG PointsToMicrons(double points);
+
+// The dots per inch of a PPD resolution keyword ("600dpi", "600x1200dpi");
+// false for another text.
+bool ParseResolution(std::string_view keyword, LONG& dpiX, LONG& dpiY);
 
 }  // namespace pal::printcore

@@ -33,6 +33,9 @@ class CPpdDescription : public CCoreDescription {
     ppd_file_t* ppd = m_ppd.get();
     ppdMarkDefaults(ppd);
     languageLevel = static_cast<DWORD>(ppd->language_level);
+    colorDevice = ppd->color_device != 0;
+    if (const ppd_attr_t* dpi = ppdFindAttr(ppd, "DefaultResolution", nullptr); dpi != nullptr && dpi->value != nullptr)
+      ParseResolution(dpi->value, defaultDpiX, defaultDpiY);
     // Groups hold the features; the library allows one level of subgroups.
     for (int g = 0; g < ppd->num_groups; ++g) {
       const ppd_group_t& group = ppd->groups[g];
@@ -104,15 +107,18 @@ class CPpdDescription : public CCoreDescription {
       // The core sets the page region with the page size; it is no feature of its own.
       if (feature.keyword == "PageRegion") continue;
       const bool pageSize = feature.keyword == "PageSize";
+      const bool resolution = feature.keyword == "Resolution";
       for (int c = 0; c < option->num_choices; ++c) {
         const ppd_choice_t& choice = option->choices[c];
         CoreOption entry;
         const bool custom = std::string(choice.choice) == kCupsCustomChoice;
         entry.keyword = custom ? kCustomPageSize : choice.choice;
         entry.displayName = choice.text[0] != '\0' ? choice.text : entry.keyword;
+        entry.invocation = choice.code != nullptr ? choice.code : "";
         if (pageSize && !custom) {
           if (const ppd_size_t* page = ppdPageSize(ppd, choice.choice)) SetGeometry(*page, entry);
         }
+        if (resolution) ParseResolution(entry.keyword, entry.dpiX, entry.dpiY);
         if (choice.marked) feature.defaultOption = feature.options.size();
         feature.options.push_back(std::move(entry));
       }

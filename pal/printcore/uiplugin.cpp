@@ -31,13 +31,6 @@ std::string HexCode(HRESULT value) {
   return text;
 }
 
-
-WString Folded(WString text) {
-  for (WCHAR& c : text)
-    if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c - u'A' + u'a');
-  return text;
-}
-
 }  // namespace
 
 // One loaded user-interface module, shared by its objects.

@@ -32,13 +32,7 @@ template <class T>
 using ComPtr = std::unique_ptr<T, Releaser<T>>;
 
 constexpr ULONG kDdiVersion = DDI_DRIVER_VERSION_NT5;
-constexpr ULONG kDefaultResolution = 600;
 
-WString Folded(WString text) {
-  for (WCHAR& c : text)
-    if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c - u'A' + u'a');
-  return text;
-}
 
 bool EndsWithNoCase(const WString& text, std::u16string_view suffix) {
   return text.size() >= suffix.size() && Folded(text.substr(text.size() - suffix.size())) == suffix;
@@ -262,100 +256,7 @@ std::shared_ptr<CUnidrvDriver> AcquireDriver(HANDLE printer, std::string& error)
   return loaded;
 }
 
-// The page a device context prints on, in micrometres: the paper and its
-// printable area as the core description gives them, turned to the
-// orientation.
-struct PageGeometry {
-  LONG width = 0;
-  LONG length = 0;
-  CoreRect area;
-  bool turned = false;  // landscape: the device's axes are swapped
-};
-
-PageGeometry PageOf(const CPrintCore& core, const DEVMODEW& devmode, size_t size) {
-  CoreState state;
-  core.ReadState(&devmode, size, state, nullptr);
-  const std::vector<CoreFeature>& features = core.Features();
-  // Without a paper of its own (a custom size), the one the devmode gives,
-  // else the description's default, else A4; all printable.
-  PageGeometry page{210000, 297000, {0, 0, 210000, 297000}};
-  auto take = [&page](const CoreOption& option) {
-    if (!option.hasDimension || option.width <= 0 || option.length <= 0) return false;
-    page.width = option.width;
-    page.length = option.length;
-    page.area = option.hasArea ? option.area : CoreRect{0, 0, option.width, option.length};
-    return true;
-  };
-  const long paper = core.PaperFeature();
-  if (paper >= 0) {
-    const CoreFeature& feature = features[static_cast<size_t>(paper)];
-    constexpr DWORD kOwnSize = DM_PAPERWIDTH | DM_PAPERLENGTH;
-    if (!take(feature.options[state.selection[static_cast<size_t>(paper)]])) {
-      if ((devmode.dmFields & kOwnSize) == kOwnSize && devmode.dmPaperWidth > 0 && devmode.dmPaperLength > 0) {
-        page.width = devmode.dmPaperWidth * 100;  // tenths of a millimetre
-        page.length = devmode.dmPaperLength * 100;
-        page.area = {0, 0, page.width, page.length};
-      } else {
-        take(feature.options[feature.defaultOption]);
-      }
-    }
-  }
-  // Landscape turns the page a quarter: counter-clockwise the paper's
-  // bottom edge becomes the left one, clockwise (LANDSCAPE_CC270) its top.
-  bool landscape = devmode.dmOrientation == DMORIENT_LANDSCAPE;
-  bool clockwise = false;
-  const long orientation = core.Description() != nullptr ? core.Description()->FindFeature("Orientation") : -1;
-  if (orientation >= 0) {
-    const std::string& option =
-        features[static_cast<size_t>(orientation)].options[state.selection[static_cast<size_t>(orientation)]].keyword;
-    landscape = option.starts_with("LANDSCAPE");
-    clockwise = option == "LANDSCAPE_CC270";
-  }
-  if (!landscape) return page;
-  const CoreRect a = page.area;
-  PageGeometry turned{page.length, page.width, {}, true};
-  turned.area = clockwise ? CoreRect{a.top, page.width - a.right, a.bottom, page.width - a.left}
-                          : CoreRect{page.length - a.bottom, a.left, page.length - a.top, a.right};
-  return turned;
-}
-
 }  // namespace
-
-// The core's own capabilities of the device before its plug-in adjusts
-// them: the page of the devmode's paper at its resolution.
-void FillCoreInfo(const CPrintCore& core, const DEVMODEW& devmode, size_t size, GDIINFO& gdi, DEVINFO& devinfo) {
-  const PageGeometry page = PageOf(core, devmode, size);
-  LONG dpiX = devmode.dmPrintQuality > 0 ? devmode.dmPrintQuality : static_cast<LONG>(kDefaultResolution);
-  LONG dpiY = devmode.dmYResolution > 0 ? devmode.dmYResolution : dpiX;
-  // The device's axes turn with the page.
-  if (page.turned) std::swap(dpiX, dpiY);
-  auto pixels = [](LONG microns, LONG dpi) {
-    // To the nearest dot: the description's lengths were rounded down to
-    // micrometres from its own units.
-    return static_cast<LONG>((static_cast<int64_t>(microns) * dpi + 12700) / 25400);
-  };
-  const LONG areaWidth = page.area.right - page.area.left;
-  const LONG areaLength = page.area.bottom - page.area.top;
-  gdi = GDIINFO{};
-  gdi.ulVersion = GDI_DRIVER_VERSION;
-  gdi.ulTechnology = DT_RASPRINTER;
-  gdi.ulHorzSize = static_cast<ULONG>((areaWidth + 500) / 1000);  // millimetres
-  gdi.ulVertSize = static_cast<ULONG>((areaLength + 500) / 1000);
-  gdi.ulHorzRes = static_cast<ULONG>(pixels(areaWidth, dpiX));
-  gdi.ulVertRes = static_cast<ULONG>(pixels(areaLength, dpiY));
-  gdi.cBitsPixel = devmode.dmColor == DMCOLOR_COLOR ? 24 : 1;
-  gdi.cPlanes = 1;
-  gdi.ulNumColors = devmode.dmColor == DMCOLOR_COLOR ? 0xFFFFFF : 2;
-  gdi.ulLogPixelsX = static_cast<ULONG>(dpiX);
-  gdi.ulLogPixelsY = static_cast<ULONG>(dpiY);
-  gdi.ulAspectX = static_cast<ULONG>(dpiY);
-  gdi.ulAspectY = static_cast<ULONG>(dpiX);
-  gdi.ulAspectXY = static_cast<ULONG>(std::lround(std::hypot(dpiX, dpiY)));
-  gdi.ptlPhysOffset = {pixels(page.area.left, dpiX), pixels(page.area.top, dpiY)};
-  gdi.szlPhysSize = {pixels(page.width, dpiX), pixels(page.length, dpiY)};
-  devinfo = DEVINFO{};
-  devinfo.iDitherFormat = BMF_24BPP;
-}
 
 // The per-context state that a reset replaces whole; its address is the
 // device object's, which the surface and the plug-in keep.
@@ -369,15 +270,20 @@ struct DeviceState {
   FLONG hooks = 0;
 };
 
-class CCoreDevice {
+namespace {
+
+class CUnidrvDevice final : public CCoreDevice {
  public:
+  ~CUnidrvDevice() override;
+  CoreDeviceInfo Describe() const override;
+  bool Reset(const DEVMODEW* devmode, std::string& error) override;
+  bool Escape(ULONG escape, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output, ULONG& answer) override;
+
   std::shared_ptr<CUnidrvDriver> driver;
   HANDLE printer = nullptr;
   WString printerName;
   std::unique_ptr<DeviceState> state;
 };
-
-namespace {
 
 void DisableState(CUnidrvDriver& driver, std::unique_ptr<DeviceState> state) {
   if (!state) return;
@@ -387,7 +293,7 @@ void DisableState(CUnidrvDriver& driver, std::unique_ptr<DeviceState> state) {
 }
 
 // Makes the devmode and enables a device for it; null with the reason.
-std::unique_ptr<DeviceState> EnableState(CCoreDevice& device, const DEVMODEW* input, std::string& error) {
+std::unique_ptr<DeviceState> EnableState(CUnidrvDevice& device, const DEVMODEW* input, std::string& error) {
   IPrintOemUni* plugIn = device.driver->PlugIn();
   std::shared_ptr<CPrintCore> core = CPrintCore::Open(device.printer, error);
   if (!core) return nullptr;
@@ -458,73 +364,60 @@ std::unique_ptr<DeviceState> EnableState(CCoreDevice& device, const DEVMODEW* in
 
 }  // namespace
 
-CoreDevicePtr EnableCoreDevice(HANDLE printer, LPCWSTR printerName, const DEVMODEW* devmode, std::string* error) {
-  std::string why;
-  CoreDevicePtr device(new CCoreDevice);
-  device->driver = AcquireDriver(printer, why);
-  if (!device->driver) {
-    if (error != nullptr) *error = why;
-    return nullptr;
-  }
-  device->printer = printer;
-  device->printerName = printerName != nullptr ? printerName : W("");
-  device->state = EnableState(*device, devmode, why);
-  if (!device->state) {
-    if (error != nullptr) *error = why;
-    return nullptr;
-  }
-  return device;
-}
-
-void CoreDeviceDeleter::operator()(CCoreDevice* device) const {
-  if (device == nullptr) return;
-  if (device->driver) DisableState(*device->driver, std::move(device->state));
+CUnidrvDevice::~CUnidrvDevice() {
   // The driver goes with the device when it was the last.
-  delete device;
+  if (driver) DisableState(*driver, std::move(state));
 }
 
-CoreDeviceInfo DescribeCoreDevice(const CCoreDevice& device) {
+CoreDeviceInfo CUnidrvDevice::Describe() const {
   CoreDeviceInfo info;
-  if (!device.state) return info;
-  info.surface = device.state->surfaceObject;
-  info.hooks = device.state->hooks;
-  info.functions = &device.driver->Table();
-  info.device = &device.state->devobj;
-  info.devmode = reinterpret_cast<const DEVMODEW*>(device.state->devmode.data());
-  info.devmodeSize = device.state->devmode.size();
-  info.module = device.driver->Module();
-  info.gdi = device.state->gdi;
+  if (!state) return info;
+  info.surface = state->surfaceObject;
+  info.hooks = state->hooks;
+  info.functions = &driver->Table();
+  info.device = &state->devobj;
+  info.devmode = reinterpret_cast<const DEVMODEW*>(state->devmode.data());
+  info.devmodeSize = state->devmode.size();
+  info.module = driver->Module();
+  info.gdi = state->gdi;
   return info;
 }
 
-bool ResetCoreDevice(CCoreDevice& device, const DEVMODEW* devmode, std::string* error) {
-  std::string why;
-  std::unique_ptr<DeviceState> fresh = EnableState(device, devmode, why);
-  if (!fresh) {
-    if (error != nullptr) *error = why;
+bool CUnidrvDevice::Reset(const DEVMODEW* devmode, std::string& error) {
+  std::unique_ptr<DeviceState> fresh = EnableState(*this, devmode, error);
+  if (!fresh) return false;
+  if (FAILED(driver->PlugIn()->ResetPDEV(&state->devobj, &fresh->devobj))) {
+    DisableState(*driver, std::move(fresh));
+    driver->FollowDevmode(state->devmode);
+    error = "the rendering plug-in refused the reset (ResetPDEV)";
     return false;
   }
-  if (FAILED(device.driver->PlugIn()->ResetPDEV(&device.state->devobj, &fresh->devobj))) {
-    DisableState(*device.driver, std::move(fresh));
-    device.driver->FollowDevmode(device.state->devmode);
-    if (error != nullptr) *error = "the rendering plug-in refused the reset (ResetPDEV)";
-    return false;
-  }
-  std::swap(device.state, fresh);
-  DisableState(*device.driver, std::move(fresh));
+  std::swap(state, fresh);
+  DisableState(*driver, std::move(fresh));
   return true;
 }
 
-bool CoreDeviceEscape(CCoreDevice& device, ULONG escape, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output,
-                      ULONG& answer) {
-  const DRVENABLEDATA& table = device.driver->Table();
+bool CUnidrvDevice::Escape(ULONG escape, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output,
+                           ULONG& answer) {
+  const DRVENABLEDATA& table = driver->Table();
   for (ULONG i = 0; i < table.c; ++i) {
     if (table.pdrvfn[i].iFunc != INDEX_DrvEscape) continue;
-    answer = reinterpret_cast<PFN_DrvEscape>(table.pdrvfn[i].pfn)(device.state->surfaceObject, escape, inputSize,
-                                                                   input, outputSize, output);
+    answer = reinterpret_cast<PFN_DrvEscape>(table.pdrvfn[i].pfn)(state->surfaceObject, escape, inputSize, input,
+                                                                   outputSize, output);
     return true;
   }
   return false;
+}
+
+CoreDevicePtr EnableUnidrvDevice(HANDLE printer, LPCWSTR printerName, const DEVMODEW* devmode, std::string& error) {
+  auto device = std::make_unique<CUnidrvDevice>();
+  device->driver = AcquireDriver(printer, error);
+  if (!device->driver) return nullptr;
+  device->printer = printer;
+  device->printerName = printerName != nullptr ? printerName : W("");
+  device->state = EnableState(*device, devmode, error);
+  if (!device->state) return nullptr;
+  return CoreDevicePtr(device.release());
 }
 
 bool DescribeRenderPlugIn(HANDLE printer, RenderPlugInInfo& info) {

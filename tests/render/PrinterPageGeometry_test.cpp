@@ -55,28 +55,47 @@ class PrinterPageGeometry : public ottest::MachineRootTest {
   }
 };
 
+// The engine's page on the Unidrv models; the PPD's page (its paper and
+// imageable area, 12 points all round, at its resolution, turned for
+// landscape) on the LaserOffice 3200 PS, whose context the PostScript core
+// serves.
 TEST_F(PrinterPageGeometry, DeviceCapsAnswerTheEnginesPage) {
   struct Case {
     const char* name;
     const WCHAR* driver;
     SHORT paper;
+    SHORT orientation;
     int physical[2];
     int printable[2];
     int sizeMm[2];
+    int offset;
     int bits;
     int colors;
   };
   const Case cases[] = {
-      {"A3", ottest::kSampleA3Driver, DMPAPER_A3, {7016, 9921}, {6817, 9723}, {289, 412}, 24, 16},
-      {"A4 black and white", ottest::kSampleMonoDriver, DMPAPER_A4, {4961, 7016}, {4762, 6817},
-       {202, 289}, 1, 2},
+      {"A3", ottest::kSampleA3Driver, DMPAPER_A3, 0, {7016, 9921}, {6817, 9723}, {289, 412}, 99, 24, 16},
+      {"A4 black and white", ottest::kSampleMonoDriver, DMPAPER_A4, 0, {4961, 7016}, {4762, 6817}, {202, 289}, 99, 1,
+       2},
+      {"PostScript A4", ottest::kSamplePsDriver, DMPAPER_A4, DMORIENT_PORTRAIT, {4961, 7016}, {4761, 6816},
+       {202, 289}, 100, 1, 2},
+      {"PostScript A4 landscape", ottest::kSamplePsDriver, DMPAPER_A4, DMORIENT_LANDSCAPE, {7016, 4961},
+       {6816, 4761}, {289, 202}, 100, 1, 2},
+      {"PostScript Letter", ottest::kSamplePsDriver, DMPAPER_LETTER, DMORIENT_PORTRAIT, {5100, 6600}, {4900, 6400},
+       {207, 271}, 100, 1, 2},
+      {"PostScript Letter landscape", ottest::kSamplePsDriver, DMPAPER_LETTER, DMORIENT_LANDSCAPE, {6600, 5100},
+       {6400, 4900}, {271, 207}, 100, 1, 2},
   };
   int printer = 0;
+  const WCHAR* installed = nullptr;
+  WString name;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const WString name = W("G") + WString(1, static_cast<WCHAR>(u'0' + printer++));
-    ASSERT_EQ(ottest::InstallSamplePrinter(name, c.driver), ERROR_SUCCESS);
-    HDC dc = OpenPageContext(name, c.paper);
+    if (c.driver != installed) {
+      name = W("G") + WString(1, static_cast<WCHAR>(u'0' + printer++));
+      ASSERT_EQ(ottest::InstallSamplePrinter(name, c.driver), ERROR_SUCCESS);
+      installed = c.driver;
+    }
+    HDC dc = OpenPageContext(name, c.paper, c.orientation);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), 2);  // raster printer
     EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), c.physical[0]);
@@ -85,8 +104,8 @@ TEST_F(PrinterPageGeometry, DeviceCapsAnswerTheEnginesPage) {
     EXPECT_EQ(GetDeviceCaps(dc, VERTRES), c.printable[1]);
     EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), c.sizeMm[0]);
     EXPECT_EQ(GetDeviceCaps(dc, VERTSIZE), c.sizeMm[1]);
-    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), 99);
-    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETY), 99);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), c.offset);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETY), c.offset);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 600);
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), c.bits);
@@ -143,6 +162,19 @@ TEST_F(PrinterPageGeometry, AnApplicationsLandscapeReachesThePage) {
   const bool alongRight = inkAt(0.96, 0.1) && inkAt(0.96, 0.5) && inkAt(0.96, 0.9);
   EXPECT_TRUE(alongLeft || alongRight);
   EXPECT_FALSE(inkAt(0.5, 0.04));
+}
+
+// `otprint describe` shows the LaserOffice 3200 PS's page as its context
+// answers it.
+TEST_F(PrinterPageGeometry, DescribeShowsAPostScriptPrintersPage) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("PS"), ottest::kSamplePsDriver), ERROR_SUCCESS);
+  Otprint("set --printer PS PaperSize=A4");
+  const std::string shown = Otprint("describe --printer PS");
+  EXPECT_NE(shown.find("Page         A4, 210.0 x 297.0 mm, 4961 x 7016 pixels at 600 x 600 dpi, 1 bit per pixel\n"),
+            std::string::npos)
+      << shown.substr(0, 800);
+  EXPECT_NE(shown.find("Printable    201.5 x 288.5 mm, 4761 x 6816 pixels, offset 100, 100 pixels (4.2, 4.2 mm)\n"),
+            std::string::npos);
 }
 
 TEST_F(PrinterPageGeometry, DescribeShowsThePageOfYourSettings) {

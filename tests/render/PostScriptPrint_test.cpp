@@ -1,0 +1,207 @@
+// The LaserOffice 3200 PS printed on as a new user does: `otprint print`
+// makes a PostScript job on the PostScript core, which the interpreter
+// renders page by page: a photo centred in the printable area, in grey on
+// this black-and-white device; text where its lines are; each page of a
+// PDF; an aborted job leaves none. An application's landscape page is
+// turned on the sheet.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pal/winspool/spoolerinstall.h"
+#include "tests/support/SamplePrinter.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/PostScriptRender.h"
+#include "tests/support/Program.h"
+#include "tools/otrzl/RzlRender.h"
+#include <windows.h>
+#include <winspool.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kPsPrinterArg[] = "--printer \"OT LaserOffice 3200 PS\"";
+constexpr int kPsDpi = 50;
+
+class PostScriptPrint : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Run("install --model \"OT LaserOffice 3200 PS\"").status, 0);
+    ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " PaperSize=A4").status, 0);
+  }
+
+  ottest::ProgramResult Run(const std::string& args) {
+    return ottest::RunOtprint(args, m_root.Path(), m_root.Path() + "/stderr.txt");
+  }
+
+  // A pure red picture, written as a PNG.
+  std::string Photo(const std::string& name, uint32_t width, uint32_t height) {
+    otrzl::Page picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.assign(size_t{width} * height * 3, 0);
+    for (size_t at = 0; at < picture.rgb.size(); at += 3) picture.rgb[at] = 255;
+    const std::string path = m_root.Path() + "/" + name;
+    std::string error;
+    EXPECT_TRUE(otrzl::WritePng(picture, path, error)) << error;
+    return path;
+  }
+
+  std::vector<ottest::RenderedPage> Printed(const std::string& files, const std::string& job) {
+    const ottest::ProgramResult printed =
+        Run(std::string("print ") + kPsPrinterArg + " " + files + " -o " + ottest::ShellQuote(job));
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    std::vector<ottest::RenderedPage> pages;
+    std::string error;
+    const std::string folder = m_root.Path() + "/rendered";
+    fs::create_directories(folder);
+    EXPECT_TRUE(ottest::RenderPostScript(job, kPsDpi, folder, pages, error)) << error;
+    return pages;
+  }
+
+  static size_t SpooledFiles() {
+    size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(pal::SpoolFolderPath(), ec)) count += entry.is_regular_file();
+    return count;
+  }
+};
+
+// The first and last rows of a column darker than mid grey; -1 without.
+std::pair<int, int> PsInkRows(const ottest::RenderedPage& page, int x) {
+  int first = -1, last = -1;
+  for (int y = 0; y < page.height; ++y)
+    if (page.At(x, y)[1] < 128) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  return {first, last};
+}
+
+TEST_F(PostScriptPrint, PhotoTextAndPdfPagesPrintAsTheInterpreterRendersThem) {
+  const std::string photo = Photo("photo.png", 400, 300);
+  const std::string notes = m_root.Path() + "/notes.txt";
+  std::ofstream(notes) << "The first line of the notes\nThe second line\n"
+                          "The third line, a little longer than the rest\n";
+  const std::string pdf = ottest::SourceDir() + "/testdata/otprint/three-pages.pdf";
+  const std::string job = m_root.Path() + "/job.ps";
+  const std::vector<ottest::RenderedPage> pages = Printed(
+      ottest::ShellQuote(photo) + " " + ottest::ShellQuote(notes) + " " + ottest::ShellQuote(pdf), job);
+  ASSERT_EQ(pages.size(), 5u);
+  for (const ottest::RenderedPage& page : pages) {
+    // A4 at 50 dpi.
+    EXPECT_EQ(page.width, 413);
+    EXPECT_EQ(page.height, 585);
+  }
+  // The photo: the printable area's width (12 points in on each side),
+  // 3570 of its 6816 rows at 600 dpi, centred: rows 1723 to 5293 of the
+  // sheet, 143.6 to 441.1 at 50 dpi. Pure red in grey: 30 percent.
+  const ottest::RenderedPage& photoPage = pages[0];
+  const auto [top, bottom] = PsInkRows(photoPage, photoPage.width / 2);
+  EXPECT_NEAR(top, 144, 2);
+  EXPECT_NEAR(bottom, 440, 2);
+  const uint8_t* middle = photoPage.At(photoPage.width / 2, photoPage.height / 2);
+  EXPECT_NEAR(middle[0], 77, 6);
+  EXPECT_EQ(middle[0], middle[1]);
+  EXPECT_EQ(middle[1], middle[2]);
+  EXPECT_GT(photoPage.At(4, photoPage.height / 2)[0], 250);   // the left margin
+  EXPECT_LT(photoPage.At(12, photoPage.height / 2)[0], 128);  // the photo's left edge
+  EXPECT_LT(photoPage.At(400, photoPage.height / 2)[0], 128); // its right edge
+  EXPECT_GT(photoPage.At(409, photoPage.height / 2)[0], 250);
+
+  // The text: ink along its three lines at the top of the printable area,
+  // none below them.
+  const ottest::RenderedPage& textPage = pages[1];
+  EXPECT_GT(textPage.InkShare(0.02, 0.015, 0.4, 0.1), 0.01);
+  EXPECT_EQ(textPage.InkShare(0.02, 0.2, 0.98, 0.98), 0.0);
+  EXPECT_EQ(textPage.InkShare(0.75, 0.0, 1.0, 0.2), 0.0);  // the third line ends before the right side
+
+  // Each PDF page a picture across the printable width: its bar moves 40
+  // of the page's 200 points to the right on each page.
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE("PDF page " + std::to_string(k + 1));
+    const ottest::RenderedPage& page = pages[2 + static_cast<size_t>(k)];
+    const double barCentre = (100 + (25 + 40 * k) / 200.0 * 4761) / 12.0;
+    EXPECT_LT(page.At(static_cast<int>(barCentre), page.height / 2)[0], 64);
+    EXPECT_GT(page.At(static_cast<int>(barCentre + 40 / 200.0 * 4761 / 12.0), page.height / 2)[0], 192);
+  }
+}
+
+// An application asks for landscape in its devmode: the page it draws on
+// is the sheet turned a quarter, its top along the sheet's left edge.
+TEST_F(PostScriptPrint, ALandscapePageIsTurnedOnTheSheet) {
+  WString name = W("OT LaserOffice 3200 PS");
+  std::vector<BYTE> devmode;
+  {
+    ottest::ScopedPrinter printer(name, PRINTER_ACCESS_USE);
+    const LONG size = DocumentPropertiesW(nullptr, printer.Get(), name.data(), nullptr, nullptr, 0);
+    ASSERT_GT(size, 0);
+    std::vector<BYTE> asked(static_cast<size_t>(size));
+    auto* dm = reinterpret_cast<DEVMODEW*>(asked.data());
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer.Get(), name.data(), dm, nullptr, DM_OUT_BUFFER), IDOK);
+    dm->dmPaperSize = DMPAPER_A4;
+    dm->dmOrientation = DMORIENT_LANDSCAPE;
+    dm->dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
+    devmode.resize(static_cast<size_t>(size));
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer.Get(), name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                  dm, DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+  }
+  HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  ASSERT_NE(dc, nullptr);
+  const int width = GetDeviceCaps(dc, HORZRES);
+  const int height = GetDeviceCaps(dc, VERTRES);
+  EXPECT_GT(width, height);
+  DOCINFOW info{sizeof(DOCINFOW), W("landscape"), nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &info);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc), 0);
+  // The printable area's top half black: a picture of one black and one
+  // white row.
+  const DWORD rows[2] = {0x00000000, 0x00FFFFFF};
+  BITMAPINFO bitmap{};
+  bitmap.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 1, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, width, height, 0, 0, 1, 2, rows, &bitmap, DIB_RGB_COLORS, SRCCOPY), 2);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  std::vector<ottest::RenderedPage> pages;
+  std::string error;
+  ASSERT_TRUE(ottest::RenderPostScript(pal::JobFilePath(static_cast<DWORD>(job)), kPsDpi, m_root.Path(), pages, error))
+      << error;
+  ASSERT_EQ(pages.size(), 1u);
+  const ottest::RenderedPage& page = pages[0];
+  EXPECT_LT(page.width, page.height);  // the sheet goes through the printer as it is
+  EXPECT_GT(page.InkShare(0.05, 0.05, 0.45, 0.95), 0.95);
+  EXPECT_EQ(page.InkShare(0.55, 0.0, 1.0, 1.0), 0.0);
+  // Within the printable area's margins of 12 points (8 pixels).
+  EXPECT_EQ(page.InkShare(0.0, 0.0, 0.015, 1.0), 0.0);
+  EXPECT_EQ(page.InkShare(0.0, 0.0, 1.0, 0.01), 0.0);
+  EXPECT_EQ(page.InkShare(0.0, 0.99, 1.0, 1.0), 0.0);
+}
+
+TEST_F(PostScriptPrint, AnAbortedJobLeavesNoJob) {
+  const std::string photo = Photo("photo.png", 40, 30);
+  const std::string broken = m_root.Path() + "/broken.png";
+  {
+    std::ifstream in(photo, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(broken, std::ios::binary) << bytes.substr(0, 60);
+  }
+  const size_t spooled = SpooledFiles();
+  const std::string job = m_root.Path() + "/aborted.ps";
+  const ottest::ProgramResult printed = Run(std::string("print ") + kPsPrinterArg + " " + ottest::ShellQuote(photo) +
+                                            " " + ottest::ShellQuote(broken) + " -o " + ottest::ShellQuote(job));
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_NE(printed.err.find("the job was aborted"), std::string::npos) << printed.err;
+  EXPECT_FALSE(fs::exists(job));
+  EXPECT_EQ(SpooledFiles(), spooled);
+}
+
+}  // namespace
