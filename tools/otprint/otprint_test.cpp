@@ -801,3 +801,45 @@ TEST_F(OtprintTest, HeaderOpensWithTheSpecialPagesTicketOfTheUsersSettings) {
   ASSERT_EQ(user.status, 0) << user.err;
   EXPECT_EQ(user.out, ticketed.out);
 }
+
+// The MultiOffice 6500's special-pages features as a new user meets them:
+// listed with their options, and the covers setting kept for the user.
+TEST_F(OtprintTest, TheSpecialPagesFeaturesOfTheA3Model) {
+  if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  ASSERT_EQ(Run("install --model \"OT MultiOffice 6500\" --name A3").status, 0);
+  const auto described = Run("describe --printer A3 --json");
+  ASSERT_EQ(described.status, 0) << described.err;
+  auto line = [&](const std::string& json, const std::string& feature) {
+    const size_t at = json.find("{\"name\": \"" + feature + "\"");
+    return at == std::string::npos ? std::string() : json.substr(at, json.find('\n', at) - at);
+  };
+  const std::pair<const char*, const char*> listed[] = {
+      {"CoverOptions", "\"allowed\": [\"None\", \"FrontOnly\", \"BackOnly\", \"Both\", \"BothDifferent\"]"},
+      {"CoverOptions", "{\"name\": \"Both\", \"displayName\": \"Front and back, same paper\"}"},
+      {"ExceptionDuplex", "\"allowed\": [\"None\", \"OneSided\", \"DuplexLongEdge\", \"DuplexShortEdge\"]"},
+      {"SPPaperType", "{\"name\": \"Tab2\", \"displayName\": \"Tab stock 2\"}"},
+      {"SPPaperType2nd", "{\"name\": \"Tab4\", \"displayName\": \"Tab stock 4\"}"},
+      {"SPPaperColor2nd", "\"allowed\": [\"Auto\", \"White\", \"Blue\", \"Yellow\", \"Green\", \"Pink\"]"},
+      {"SPTray8Inserter2nd", "\"allowed\": [\"Off\", \"On\"]"},
+      {"SPCustomPageWidth", "\"displayName\": \"Special pages custom width (0.1 mm)\""},
+      {"SPCustomPageLength2nd", "\"displayName\": \"Back cover custom length (0.1 mm)\""},
+      {"ExceptionDuplexNoChange", "\"allowed\": [\"Off\", \"On\"]"},
+      {"IsOpenAddCoversDialog", "\"allowed\": [\"False\", \"True\"]"},
+      {"IsOpenAddExceptionsDialog", "\"allowed\": [\"False\", \"True\"]"},
+      {"InsertOptions", "{\"name\": \"Before\", \"displayName\": \"Before\"}"},
+      {"Parentheses_Left", "\"displayName\": \"(\""},
+  };
+  for (const auto& [feature, text] : listed)
+    EXPECT_NE(line(described.out, feature).find(text), std::string::npos)
+        << feature << ": " << line(described.out, feature);
+
+  const auto set = Run("set --printer A3 CoverOptions=Both");
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_NE(set.out.find("  CoverOptions = Both\n"), std::string::npos) << set.out;
+  const auto after = Run("describe --printer A3 --json");
+  EXPECT_NE(line(after.out, "CoverOptions").find("\"current\": {\"printerDefault\": \"None\", \"user\": \"Both\"}"),
+            std::string::npos)
+      << line(after.out, "CoverOptions");
+  const auto wrong = Run("set --printer A3 CoverOptions=Sometimes");
+  EXPECT_EQ(wrong.status, 1);
+}

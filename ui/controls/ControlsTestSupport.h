@@ -143,6 +143,10 @@ class ControlsDataMgr : public WritableDataMgr {
     return true;
   }
   DWORD GetFeatureState(const std::string& feature) override { return handlerTable.GetFeatureState(feature); }
+  bool CollectOptionStates(ULONG_PTR value, DWORD code, const std::string& feature,
+                           Otpf::CCstOptionsInfo& states) override {
+    return handlerTable.CollectOptionStates(value, code, feature, states);
+  }
   bool LoadDescriptionString(UINT id, WString& text) override {
     const auto it = descriptionStrings.find(id);
     if (it == descriptionStrings.end()) return false;

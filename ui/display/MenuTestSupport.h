@@ -46,10 +46,6 @@ class MenuDataMgr : public ControlsDataMgr {
     list = W("otstr.dll");
     return true;
   }
-  bool CollectOptionStates(ULONG_PTR value, DWORD code, const std::string& feature,
-                           Otpf::CCstOptionsInfo& states) override {
-    return handlerTable.CollectOptionStates(value, code, feature, states);
-  }
   bool ApplyConstraintAction(const std::string& feature, const std::string& option, Otpf::ICstHandler*) override {
     resolved.push_back("apply " + feature + "=" + option);
     m_writable->options[feature] = option;

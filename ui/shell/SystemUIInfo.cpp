@@ -7,6 +7,7 @@
 #include "pf/common/DriverInfo.h"
 #include "pf/common/ProcessEnvironment.h"
 #include "ui/display/WaterMarkList.h"
+#include "ui/specialpages/SPConstraintMgr.h"
 
 namespace Otui {
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace Otpf {
+class CSPConstraintMgr;
 class CWaterMarkList;
 }
 
@@ -47,6 +48,9 @@ class CSystemUIInfo {
   LONG lastResult = 0;
   // The watermarks the sheet's dialogs work on; made on first use.
   std::unique_ptr<Otpf::CWaterMarkList> waterMarks;
+  // The options the sheet's constraints restrict for its special pages;
+  // made on first use.
+  std::unique_ptr<Otpf::CSPConstraintMgr> spConstraints;
 };
 
 // Print-time user interface: no block, so UI mode 4.
