@@ -580,71 +580,30 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
   return drawn;
 }
 
-int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD) {
-  std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
-  if (!state || lpLogfont == nullptr || lpProc == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const std::u16string wanted = Fold(reinterpret_cast<const char16_t*>(lpLogfont->lfFaceName));
-  int answer = 1;
-  auto report = [&](const std::u16string& family, const std::u16string& full, const std::u16string& style,
-                    BYTE charSet, BYTE pitchFamily, LONG weight, bool italic, DWORD type) {
-    if (!wanted.empty() && Fold(family) != wanted) return true;
-    ENUMLOGFONTEXW font{};
-    std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(font.elfLogFont.lfFaceName), family.c_str(),
-                                     std::min<size_t>(family.size(), 31));
-    std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(font.elfFullName), full.c_str(),
-                                     std::min<size_t>(full.size(), 63));
-    std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(font.elfStyle), style.c_str(),
-                                     std::min<size_t>(style.size(), 31));
-    font.elfLogFont.lfCharSet = charSet;
-    font.elfLogFont.lfPitchAndFamily = pitchFamily;
-    font.elfLogFont.lfWeight = weight;
-    font.elfLogFont.lfItalic = italic ? 1 : 0;
-    TEXTMETRICW metrics{};
-    metrics.tmWeight = weight;
-    metrics.tmCharSet = charSet;
-    metrics.tmPitchAndFamily = pitchFamily;
-    answer = lpProc(&font.elfLogFont, &metrics, type, lParam);
-    return answer != 0;
-  };
-  DeviceTarget target;
-  if (pal::gdi::PrinterDcTarget(hdc, target)) {
-    for (const IFIMETRICS* ifi : DeviceFonts(target)) {
-      const std::u16string face = IfiText(ifi, ifi->dpwszFaceName);
-      if (!report(face, face, u"", ifi->jWinCharSet, ifi->jWinPitchAndFamily, ifi->usWinWeight,
-                  (ifi->fsSelection & FM_SEL_ITALIC) != 0, DEVICE_FONTTYPE))
-        return answer;
-    }
-  }
-  for (const FaceFile& file : Catalogue())
-    if (!report(file.family, file.full, file.style, ANSI_CHARSET, FF_DONTCARE | VARIABLE_PITCH,
-                file.bold ? FW_BOLD : FW_NORMAL, file.italic, TRUETYPE_FONTTYPE))
-      return answer;
-  return answer;
-}
+namespace {
 
-int EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
+// The faces a context offers (the printer's device fonts first, then the
+// Fonts folder's), each handed to the procedure as an ENUMLOGFONTEXW (whose
+// start is an ENUMLOGFONTW) with a NEWTEXTMETRICW: every face whose family
+// is `wanted` (all for an empty one), or, with `familiesOnly`, the first
+// face of each family. The procedure's last answer; 0 for a bad context.
+int EnumerateFaces(HDC hdc, const std::u16string& wanted, bool familiesOnly, FONTENUMPROCW lpProc, LPARAM lParam) {
   std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
   if (!state || lpProc == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const std::u16string wanted = lpLogfont != nullptr ? Fold(reinterpret_cast<const char16_t*>(lpLogfont)) : u"";
   std::vector<std::u16string> familiesSeen;
   int answer = 1;
   auto report = [&](const std::u16string& family, const std::u16string& full, const std::u16string& style,
                     BYTE charSet, BYTE pitchFamily, LONG weight, bool italic, DWORD type) {
-    if (wanted.empty()) {
-      // One call per family.
-      const std::u16string folded = Fold(family);
+    const std::u16string folded = Fold(family);
+    if (!wanted.empty() && folded != wanted) return true;
+    if (familiesOnly) {
       if (std::find(familiesSeen.begin(), familiesSeen.end(), folded) != familiesSeen.end()) return true;
       familiesSeen.push_back(folded);
-    } else if (Fold(family) != wanted) {
-      return true;
     }
-    ENUMLOGFONTW font{};
+    ENUMLOGFONTEXW font{};
     std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(font.elfLogFont.lfFaceName), family.c_str(),
                                      std::min<size_t>(family.size(), 31));
     std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(font.elfFullName), full.c_str(),
@@ -678,4 +637,19 @@ int EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM l
                 file.bold ? FW_BOLD : FW_NORMAL, file.italic, TRUETYPE_FONTTYPE))
       return answer;
   return answer;
+}
+
+}  // namespace
+
+int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD) {
+  if (lpLogfont == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return EnumerateFaces(hdc, Fold(reinterpret_cast<const char16_t*>(lpLogfont->lfFaceName)), false, lpProc, lParam);
+}
+
+int EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
+  const std::u16string wanted = lpLogfont != nullptr ? Fold(reinterpret_cast<const char16_t*>(lpLogfont)) : u"";
+  return EnumerateFaces(hdc, wanted, wanted.empty(), lpProc, lParam);
 }

@@ -121,9 +121,10 @@ TEST_F(DevCapsHostTest, CountsAndDataOfEveryIndexAgree) {
       std::vector<WORD> papers(counts[0]);
       Ask(DC_PAPERS, papers.data());
       EXPECT_EQ(papers.back(), DMPAPER_USER) << "the custom size ends the list";
+    } else {
+      EXPECT_EQ(Ask(DC_TRUETYPE, nullptr), 7);
     }
-    if (!postScript) EXPECT_EQ(Ask(DC_TRUETYPE, nullptr), 7);
-    const ottest::ScopedPrinter printer(kCapsPrinter);
+    const ottest::ScopedPrinter printer(kCapsPrinter, PRINTER_ALL_ACCESS);
     ASSERT_TRUE(DeletePrinter(printer.Get()));
   }
 }

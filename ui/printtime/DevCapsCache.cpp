@@ -140,9 +140,11 @@ bool CDevCapsCache::IsValid(const WString& userKey, const WString& name, bool ch
   FILETIME printer{};
   const bool havePrinter = ReadPrinterExact(m_printer, GetPrinterEntryPath(name), kUpdateTime, &printer, sizeof printer);
   if (havePrinter) m_printerStamp = printer;
-  if (!haveUser || !havePrinter || !Same(user, printer)) return false;
-  if (!checkForms) return true;
+  if (!checkForms) return haveUser && havePrinter && Same(user, printer);
 
+  // The forms time is taken even when the stamps already say no: the copy
+  // that the model then computes carries it, so the next query can use it.
+  const bool stamped = haveUser && havePrinter && Same(user, printer);
   m_formsUncertain = true;
   m_formsTime = {};
   Otpf::CCurrentUserRegAccess capabilities(userKey + W("\\") + kCapabilitiesKey);
@@ -155,7 +157,7 @@ bool CDevCapsCache::IsValid(const WString& userKey, const WString& name, bool ch
   if (!FormsLastWrite(lastWrite)) return false;
   if (!IsInThePast(lastWrite)) return false;
   m_formsUncertain = false;
-  if (Same(userForms, lastWrite)) return true;
+  if (Same(userForms, lastWrite)) return stamped;
   m_formsTime = lastWrite;
   return false;
 }
