@@ -27,14 +27,15 @@ class DevCapsHostTest : public ottest::MachineRootTest {
  protected:
   void TearDown() override { pal::SetClockShift(0); }
 
-  void Install(const WCHAR* driver) {
-    ASSERT_EQ(ottest::InstallSamplePrinter(kCapsPrinter, driver, {}, true), ERROR_SUCCESS);
-    m_devmode = ottest::PrinterDevmode(kCapsPrinter);
+  void Install(const WCHAR* driver, const WString& name = kCapsPrinter) {
+    m_name = name;
+    ASSERT_EQ(ottest::InstallSamplePrinter(name, driver, {}, true), ERROR_SUCCESS);
+    m_devmode = ottest::PrinterDevmode(name);
     ASSERT_FALSE(m_devmode.empty());
   }
 
   int Ask(WORD index, void* output) {
-    return DeviceCapabilitiesW(kCapsPrinter, nullptr, index, static_cast<LPWSTR>(output),
+    return DeviceCapabilitiesW(m_name.c_str(), nullptr, index, static_cast<LPWSTR>(output),
                                reinterpret_cast<const DEVMODEW*>(m_devmode.data()));
   }
 
@@ -90,6 +91,7 @@ class DevCapsHostTest : public ottest::MachineRootTest {
   }
 
   std::vector<BYTE> m_devmode;
+  WString m_name;
 };
 
 struct ArrayIndex {
@@ -100,7 +102,7 @@ struct ArrayIndex {
 TEST_F(DevCapsHostTest, CountsAndDataOfEveryIndexAgree) {
   for (const WCHAR* driver : {ottest::kSampleMonoDriver, ottest::kSamplePsDriver}) {
     SCOPED_TRACE(std::string(driver, driver + std::char_traits<char16_t>::length(driver)));
-    Install(driver);
+    Install(driver, driver);
     const ArrayIndex arrays[] = {{DC_PAPERS, 2},  {DC_PAPERSIZE, 8}, {DC_PAPERNAMES, 128},
                                  {DC_BINS, 2},    {DC_BINNAMES, 48}, {DC_ENUMRESOLUTIONS, 8}};
     std::vector<int> counts;
@@ -124,8 +126,6 @@ TEST_F(DevCapsHostTest, CountsAndDataOfEveryIndexAgree) {
     } else {
       EXPECT_EQ(Ask(DC_TRUETYPE, nullptr), 7);
     }
-    const ottest::ScopedPrinter printer(kCapsPrinter, PRINTER_ALL_ACCESS);
-    ASSERT_TRUE(DeletePrinter(printer.Get()));
   }
 }
 
