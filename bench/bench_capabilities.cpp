@@ -142,7 +142,7 @@ void Query(benchmark::State& state, bool cached, Ask ask) {
       ForgetUserCopy();
       state.ResumeTiming();
     }
-    const auto result = ask(names);
+    const long long result = ask(names);
     if (result <= 0) {
       state.SkipWithError("the plug-in did not answer");
       break;
