@@ -75,7 +75,7 @@ TEST_F(CapsProgramTest, ASubstitutionChosenOnTheSheetIsStoredByTheRenderersFaceN
   const std::string row = "Advanced Configuration/LP Advanced Configuration/Font Substitution Table/Liberation Sans";
   ottest::ProgramResult chosen = Run("properties --printer LP --scope printer --do \"" + row + "=OT Sans;ok\"");
   ASSERT_EQ(chosen.status, 0) << chosen.out << chosen.err;
-  const std::vector<BYTE> table = TableOf(std::u16string(u"Liberation Sans\0Arial\0\0", 24));
+  const std::vector<BYTE> table = TableOf(std::u16string(u"Liberation Sans\0Arial\0\0", 23));
   EXPECT_EQ(PrinterValue(W("FontSubTable")), table);
   const std::vector<BYTE> size = PrinterValue(W("FontSubTableSize"));
   ASSERT_EQ(size.size(), 4u);
