@@ -1,82 +1,50 @@
-// A device capability answered by the user-interface plug-in from its
-// per-user cache beside one it computes from the device model: the first
-// query of a plug-in object without a cached answer opens the model over the
-// printer (description, stored settings) before it can answer; a cached
-// answer needs neither. The cached path is expected at least ten times
-// faster.
+// The paper names (DC_PAPERNAMES) that the user-interface plug-in answers
+// from its capability cache beside the same answer computed with the device
+// model loaded: the first query of a plug-in object without a valid cached
+// answer opens the model over the printer (description, stored settings)
+// before it can answer; a cached answer needs neither. The cached path is
+// expected at least ten times faster, and within three times of reading one
+// registry value of the answer's size (the floor: the cache reads that value
+// and a few small ones beside it).
 //
-// The capability handler here is the benchmark's own: its cache is a map,
-// and its answer from the model is the paper list the model holds.
+// Measured twice: on the plug-in object, as the core asks it, and through
+// DeviceCapabilitiesW, which adds the core's own work (its description and
+// the devmode it makes) to both paths alike.
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <objbase.h>
-#include <stdexcept>
+#include <winreg.h>
 
 #include "bench/BenchSamplePrinter.h"
 #include "pal/printcore/printcore.h"
 #include "pf/common/CoreKind.h"
+#include "pf/common/PrinterData.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/ddm/DeviceSettingServices.h"
-#include "pf/model/DeviceModelMgr.h"
+#include "ui/printtime/PrintTimeFactories.h"
 #include "ui/shell/Module.h"
 #include "ui/shell/OemUI.h"
 
 namespace {
 
-class BenchPaperCaps final : public Otpf::CDevCaps {
- public:
-  HRESULT GetResultCode() override { return Otpf::kDevCapsReplacesCoreAnswer; }
-};
-
-// One answer per index, shared by the handlers of the run as a per-user
-// cache is shared by the plug-in objects of a user.
-std::map<WORD, LONG>& BenchCache() {
-  static std::map<WORD, LONG> cache;
-  return cache;
+// The user's cached paper names of the printer.
+WString UserEntry(const WString& userKey) {
+  return userKey + W("\\DriverSettings\\Capabilities\\DC_PAPERNAMES_LONGTIME");
 }
-
-class BenchCapsHandler final : public Otpf::CDevCaps_Handler {
- public:
-  explicit BenchCapsHandler(Otpf::IDeviceModelMgr& manager) : m_manager(manager) {}
-  bool GetDeviceCaps(bool modelLoaded, WORD index, PVOID, LONG* result) override {
-    if (!modelLoaded) {
-      const auto it = BenchCache().find(index);
-      if (it == BenchCache().end()) return false;
-      *result = it->second;
-      return true;
-    }
-    std::vector<std::string> papers;
-    if (FAILED(m_manager.GetOptionNameVector("PaperSize", papers, 0))) return false;
-    *result = static_cast<LONG>(papers.size());
-    if (m_store) BenchCache()[index] = *result;
-    return true;
-  }
-  bool RefreshCaps(const WORD*, DWORD, DWORD, bool) override { return true; }
-  Otpf::CDevCaps* FindOrCreateCaps(WORD index) override { return index == DC_PAPERS ? &m_papers : nullptr; }
-  static inline bool m_store = true;
-
- private:
-  Otpf::IDeviceModelMgr& m_manager;
-  BenchPaperCaps m_papers;
-};
 
 // The printer with a devmode made by the core and the core helper it
 // publishes to the plug-in: what every query below is handed, as the core
-// hands it.
+// hands it. The printer's cache is written as its initialisation writes it,
+// and the user has a per-printer key, as after a first use of the printer.
 class BenchUi {
  public:
   BenchUi() {
-    Otpf::DeviceSettingServices services;
-    services.createDevCapsHandler = [](Otpf::IDeviceModelMgr& manager, bool, HANDLE) {
-      return std::unique_ptr<Otpf::CDevCaps_Handler>(std::make_unique<BenchCapsHandler>(manager));
-    };
-    Otpf::SetDeviceSettingServices(services);
+    Otui::RegisterPrintTimeServices();
     const LONG size = DocumentPropertiesW(nullptr, Printer(), nullptr, nullptr, nullptr, 0);
     if (size <= 0) throw std::runtime_error("the printer makes no devmode");
     m_devmode.assign(static_cast<size_t>(size), 0);
@@ -89,22 +57,49 @@ class BenchUi {
     if (FAILED(pal::printcore::CreateCoreHelper(Printer(), full, IID_IUnknown, &helper, nullptr)))
       throw std::runtime_error("the core gives no helper");
     m_helper = static_cast<IUnknown*>(helper);
+
+    Otui::IOemUI* object = NewObject();
+    WString name = W("Bench");
+    const HRESULT initialized = object->PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
+    object->Release();
+    if (FAILED(initialized)) throw std::runtime_error("the printer's initialisation failed");
+    if (!Otpf::ReadPrinterDataString(Printer(), nullptr, W("UserEntrySubPath"), m_userKey))
+      throw std::runtime_error("the printer names no user key");
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, m_userKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      throw std::runtime_error("the user key cannot be made");
+    RegCloseKey(key);
   }
   ~BenchUi() {
     if (m_helper != nullptr) m_helper->Release();
-    Otpf::SetDeviceSettingServices({});
+    Otui::UnregisterPrintTimeServices();
   }
 
   HANDLE Printer() const { return m_printer.Get(); }
   DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(m_devmode.data()); }
   BYTE* PrivatePart() const { return m_private; }
-  IUnknown* Helper() const { return m_helper; }
+  const WString& UserKey() const { return m_userKey; }
+
+  // A plug-in object published the core's helper, as the core makes one.
+  Otui::IOemUI* NewObject() const {
+    void* out = nullptr;
+    if (FAILED(Otui::DllGetClassObject(CLSID_OEMUI, IID_IClassFactory, &out))) return nullptr;
+    auto* factory = static_cast<IClassFactory*>(out);
+    out = nullptr;
+    factory->CreateInstance(nullptr, IID_IPrintOemUI2, &out);
+    factory->Release();
+    auto* object = static_cast<Otui::IOemUI*>(static_cast<IPrintOemUI2*>(out));
+    object->PublishDriverInterface(m_helper);
+    return object;
+  }
 
  private:
   otbench::BenchSamplePrinter m_printer;
   std::vector<BYTE> m_devmode;
   BYTE* m_private = nullptr;
   IUnknown* m_helper = nullptr;
+  WString m_userKey;
 };
 
 BenchUi& Ui() {
@@ -112,53 +107,83 @@ BenchUi& Ui() {
   return ui;
 }
 
-// A plug-in object published the core's helper, as the core makes one.
-Otui::IOemUI* NewObject() {
-  void* out = nullptr;
-  if (FAILED(Otui::DllGetClassObject(CLSID_OEMUI, IID_IClassFactory, &out))) return nullptr;
-  auto* factory = static_cast<IClassFactory*>(out);
-  out = nullptr;
-  factory->CreateInstance(nullptr, IID_IPrintOemUI2, &out);
-  factory->Release();
-  auto* object = static_cast<Otui::IOemUI*>(static_cast<IPrintOemUI2*>(out));
-  object->PublishDriverInterface(Ui().Helper());
-  return object;
-}
-
-HRESULT Ask(Otui::IOemUI* object, DWORD& result) {
+// The paper names on a new plug-in object; its answer count.
+DWORD AskPlugIn(std::vector<WCHAR>& names) {
   BenchUi& ui = Ui();
-  return object->DeviceCapabilities(nullptr, ui.Printer(), nullptr, DC_PAPERS, nullptr, ui.Devmode(), ui.PrivatePart(),
-                                    0, &result);
+  Otui::IOemUI* object = ui.NewObject();
+  DWORD result = 0;
+  const HRESULT answer = object->DeviceCapabilities(nullptr, ui.Printer(), nullptr, DC_PAPERNAMES, names.data(),
+                                                    ui.Devmode(), ui.PrivatePart(), 0, &result);
+  object->Release();
+  return answer == Otpf::kDevCapsReplacesCoreAnswer ? result : 0;
 }
 
-// Each query on a new plug-in object, as the core makes one per request.
-void Query(benchmark::State& state, bool cached) {
+int AskWin32(std::vector<WCHAR>& names) {
+  return DeviceCapabilitiesW(W("Bench"), nullptr, DC_PAPERNAMES, names.data(), Ui().Devmode());
+}
+
+// Drops the user's copy, so that the next query computes the answer.
+void ForgetUserCopy() { RegDeleteTreeW(HKEY_CURRENT_USER, UserEntry(Ui().UserKey()).c_str()); }
+
+// A few queries make the user's copy valid: the first copies the printer's
+// stamp, the next the forms database's time.
+void WarmUserCopy(std::vector<WCHAR>& names) {
+  for (int i = 0; i < 3; ++i) AskPlugIn(names);
+}
+
+template <class Ask>
+void Query(benchmark::State& state, bool cached, Ask ask) {
   Ui();
-  BenchCache().clear();
-  BenchCapsHandler::m_store = cached;
-  if (cached) {
-    Otui::IOemUI* warm = NewObject();
-    DWORD result = 0;
-    Ask(warm, result);
-    warm->Release();
-  }
+  std::vector<WCHAR> names(64 * 256);
+  WarmUserCopy(names);
   for (auto _ : state) {
-    Otui::IOemUI* object = NewObject();
-    DWORD result = 0;
-    const HRESULT answer = Ask(object, result);
-    object->Release();
-    if (answer != Otpf::kDevCapsReplacesCoreAnswer || result == 0) {
+    if (!cached) {
+      state.PauseTiming();
+      ForgetUserCopy();
+      state.ResumeTiming();
+    }
+    const long long result = ask(names);
+    if (result <= 0) {
       state.SkipWithError("the plug-in did not answer");
       break;
     }
-    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(names.data());
   }
 }
 
-void BM_CapabilityFromTheCache(benchmark::State& state) { Query(state, true); }
-void BM_CapabilityFromTheModel(benchmark::State& state) { Query(state, false); }
+void BM_PaperNamesFromTheCache(benchmark::State& state) { Query(state, true, AskPlugIn); }
+void BM_PaperNamesFromTheModel(benchmark::State& state) { Query(state, false, AskPlugIn); }
+void BM_DeviceCapabilitiesFromTheCache(benchmark::State& state) { Query(state, true, AskWin32); }
+void BM_DeviceCapabilitiesFromTheModel(benchmark::State& state) { Query(state, false, AskWin32); }
 
-BENCHMARK(BM_CapabilityFromTheCache)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CapabilityFromTheModel)->Unit(benchmark::kMicrosecond);
+// The floor: one registry value of the cached answer's size, read from an
+// open key.
+void BM_RegistryValueOfTheSameSize(benchmark::State& state) {
+  Ui();
+  std::vector<WCHAR> names(64 * 256);
+  WarmUserCopy(names);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, UserEntry(Ui().UserKey()).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    state.SkipWithError("no cached answer");
+    return;
+  }
+  for (auto _ : state) {
+    DWORD size = static_cast<DWORD>(names.size() * sizeof(WCHAR));
+    DWORD type = 0;
+    if (RegQueryValueExW(key, W("Data"), nullptr, &type, reinterpret_cast<BYTE*>(names.data()), &size) !=
+        ERROR_SUCCESS) {
+      state.SkipWithError("the value does not read");
+      break;
+    }
+    benchmark::DoNotOptimize(size);
+  }
+  RegCloseKey(key);
+}
+
+BENCHMARK(BM_PaperNamesFromTheCache)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaperNamesFromTheModel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeviceCapabilitiesFromTheCache)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeviceCapabilitiesFromTheModel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegistryValueOfTheSameSize)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

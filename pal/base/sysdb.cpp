@@ -1,5 +1,7 @@
 #include "pal/base/sysdb.h"
 
+#include "pal/base/clock.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -251,7 +253,7 @@ int64_t NowFileTime() {
   // 100 ns intervals between 1601-01-01 and 1970-01-01.
   constexpr int64_t kEpochDelta = 116444736000000000LL;
   const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
-  return kEpochDelta + std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100;
+  return kEpochDelta + std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count() / 100 + ClockShift();
 }
 
 // SysDb ------------------------------------------------------------------------
@@ -322,7 +324,10 @@ void SysDb::Initialize() {
                  "(2, NULL, ?3, ?4, ?5)");
     roots.Bind(1, WStringView(W("MACHINE"))).BindFold(2, W("MACHINE"));
     roots.Bind(3, WStringView(W("USER"))).BindFold(4, W("USER")).Bind(5, now).Run();
-    const reg::Path machineKeys[] = {{W("SOFTWARE"), W("Classes")}, {W("SOFTWARE"), W("WOW6432Node")}, {W("SYSTEM")}};
+    const reg::Path machineKeys[] = {{W("SOFTWARE"), W("Classes")},
+                                     {W("SOFTWARE"), W("WOW6432Node")},
+                                     {W("SYSTEM")},
+                                     {W("SYSTEM"), W("CurrentControlSet"), W("Control"), W("Print"), W("Forms")}};
     for (const reg::Path& path : machineKeys) reg::CreatePath(*this, reg::kMachineRoot, path, {}, nullptr);
     reg::CreatePath(*this, reg::kUserRoot, {W("Software")}, {}, nullptr);
     txn.Commit();

@@ -217,6 +217,12 @@ HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEV
   return hdc;
 }
 
+HDC CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
+  // The driver answers an information context as it answers a device
+  // context; only drawing on it would differ, and its callers do not draw.
+  return CreateDCW(pszDriver, pszDevice, pszPort, pdm);
+}
+
 HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const DEVMODEA* pdm) {
   std::vector<BYTE> devmode;
   if (pdm != nullptr) {

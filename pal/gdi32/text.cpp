@@ -580,17 +580,29 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
   return drawn;
 }
 
-int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD) {
+namespace {
+
+// The faces a context offers (the printer's device fonts first, then the
+// Fonts folder's), each handed to the procedure as an ENUMLOGFONTEXW (whose
+// start is an ENUMLOGFONTW) with a NEWTEXTMETRICW: every face whose family
+// is `wanted` (all for an empty one), or, with `familiesOnly`, the first
+// face of each family. The procedure's last answer; 0 for a bad context.
+int EnumerateFaces(HDC hdc, const std::u16string& wanted, bool familiesOnly, FONTENUMPROCW lpProc, LPARAM lParam) {
   std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
-  if (!state || lpLogfont == nullptr || lpProc == nullptr) {
+  if (!state || lpProc == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const std::u16string wanted = Fold(reinterpret_cast<const char16_t*>(lpLogfont->lfFaceName));
+  std::vector<std::u16string> familiesSeen;
   int answer = 1;
   auto report = [&](const std::u16string& family, const std::u16string& full, const std::u16string& style,
                     BYTE charSet, BYTE pitchFamily, LONG weight, bool italic, DWORD type) {
-    if (!wanted.empty() && Fold(family) != wanted) return true;
+    const std::u16string folded = Fold(family);
+    if (!wanted.empty() && folded != wanted) return true;
+    if (familiesOnly) {
+      if (std::find(familiesSeen.begin(), familiesSeen.end(), folded) != familiesSeen.end()) return true;
+      familiesSeen.push_back(folded);
+    }
     ENUMLOGFONTEXW font{};
     std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(font.elfLogFont.lfFaceName), family.c_str(),
                                      std::min<size_t>(family.size(), 31));
@@ -602,10 +614,12 @@ int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPA
     font.elfLogFont.lfPitchAndFamily = pitchFamily;
     font.elfLogFont.lfWeight = weight;
     font.elfLogFont.lfItalic = italic ? 1 : 0;
-    TEXTMETRICW metrics{};
+    NEWTEXTMETRICW metrics{};
     metrics.tmWeight = weight;
     metrics.tmCharSet = charSet;
     metrics.tmPitchAndFamily = pitchFamily;
+    metrics.tmItalic = italic ? 1 : 0;
+    metrics.ntmFlags = italic ? 0x1 : 0;  // NTM_ITALIC
     answer = lpProc(&font.elfLogFont, &metrics, type, lParam);
     return answer != 0;
   };
@@ -623,4 +637,19 @@ int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPA
                 file.bold ? FW_BOLD : FW_NORMAL, file.italic, TRUETYPE_FONTTYPE))
       return answer;
   return answer;
+}
+
+}  // namespace
+
+int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD) {
+  if (lpLogfont == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return EnumerateFaces(hdc, Fold(reinterpret_cast<const char16_t*>(lpLogfont->lfFaceName)), false, lpProc, lParam);
+}
+
+int EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
+  const std::u16string wanted = lpLogfont != nullptr ? Fold(reinterpret_cast<const char16_t*>(lpLogfont)) : u"";
+  return EnumerateFaces(hdc, wanted, wanted.empty(), lpProc, lParam);
 }

@@ -91,6 +91,24 @@ TEST_F(TextMetricsTest, FamiliesOfTheFontsFolderAreEnumerated) {
   for (const std::u16string& name : names) EXPECT_EQ(name, u"Liberation Serif");
 }
 
+int CollectFullNames(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM param) {
+  auto* names = reinterpret_cast<std::vector<std::u16string>*>(param);
+  const auto* full = reinterpret_cast<const ENUMLOGFONTW*>(font);
+  if (type == TRUETYPE_FONTTYPE) names->push_back(reinterpret_cast<const char16_t*>(full->elfFullName));
+  return 1;
+}
+
+TEST_F(TextMetricsTest, FamiliesAreEnumeratedOnceEachAndAFamilyByItsFaces) {
+  std::vector<std::u16string> families;
+  EXPECT_EQ(EnumFontFamiliesW(m_hdc, nullptr, &CountTextFamilies, reinterpret_cast<LPARAM>(&families)), 1);
+  EXPECT_EQ(std::count(families.begin(), families.end(), u"Liberation Sans"), 1);
+  std::vector<std::u16string> faces;
+  EnumFontFamiliesW(m_hdc, W("liberation sans"), &CollectFullNames, reinterpret_cast<LPARAM>(&faces));
+  EXPECT_NE(std::find(faces.begin(), faces.end(), u"Liberation Sans"), faces.end());
+  EXPECT_NE(std::find(faces.begin(), faces.end(), u"Liberation Sans Bold"), faces.end());
+  EXPECT_EQ(EnumFontFamiliesW(nullptr, nullptr, &CountTextFamilies, 0), 0);
+}
+
 std::vector<std::u16string> TrueTypeFamilies(HDC hdc) {
   LOGFONTW all{};
   std::vector<std::u16string> names;

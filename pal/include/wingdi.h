@@ -436,6 +436,9 @@ BOOL DeleteObject(HGDIOBJ ho);
 // Device contexts on a printer (the printer's name as the device; the driver
 // and port names are ignored) and their escapes.
 HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
+// An information context of a printer: what a device context of it answers
+// (capabilities, fonts), made the same way; it prints nothing.
+HDC CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
 HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const DEVMODEA* pdm);
 // A printer context's devmode replaced (the driver re-enables its device for
 // it); the context keeps its old one when the driver refuses. Null on failure.
@@ -476,6 +479,10 @@ constexpr WORD DC_STAPLE = 30;
 constexpr WORD DC_PRINTRATEPPM = 31;
 constexpr WORD DC_COLORDEVICE = 32;
 constexpr WORD DC_NUP = 33;
+// What DC_TRUETYPE answers: TrueType text as bitmaps, downloaded, or in device fonts.
+constexpr DWORD DCTT_BITMAP = 0x0001;
+constexpr DWORD DCTT_DOWNLOAD = 0x0002;
+constexpr DWORD DCTT_SUBDEV = 0x0004;
 constexpr WORD DC_MEDIATYPENAMES = 34;
 constexpr WORD DC_MEDIATYPES = 35;
 
@@ -813,3 +820,26 @@ COLORREF GetBkColor(HDC hdc);
 // logical font's (all for an empty face); the last answer of the procedure.
 using FONTENUMPROCW = int (*)(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM);
 int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD dwFlags);
+
+// What EnumFontFamiliesW hands its procedure: the family's logical font with
+// its full name and style, and its metrics with the NTM_ flags.
+struct tagENUMLOGFONTW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[64];
+  WCHAR elfStyle[32];
+};
+using ENUMLOGFONTW = tagENUMLOGFONTW;
+static_assert(sizeof(ENUMLOGFONTW) == 284);
+struct tagNEWTEXTMETRICW : tagTEXTMETRICW {
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+};
+using NEWTEXTMETRICW = tagNEWTEXTMETRICW;
+static_assert(sizeof(NEWTEXTMETRICW) == 76);
+constexpr DWORD NTM_PS_OPENTYPE = 0x00020000;
+// With no face (null or empty): one call per font family, its first face;
+// with a face: one call per face of that family. The printer's device fonts
+// come first on a printer context.
+int EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam);

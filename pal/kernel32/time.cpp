@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "pal/base/clock.h"
 #include "pal/kernel32/filetime.h"
 #include <winbase.h>
 
@@ -85,6 +86,12 @@ timespec Now(clockid_t clock) {
   return ts;
 }
 
+// The machine's time: the host's, moved by the clock's shift.
+ULONGLONG SystemTicks() {
+  return static_cast<ULONGLONG>(static_cast<long long>(pal::detail::TicksFromTimespec(Now(CLOCK_REALTIME))) +
+                                pal::ClockShift());
+}
+
 // The host's offset from UTC now, in seconds (east positive).
 long CurrentUtcOffset() {
   tzset();  // the time zone in force now, even if it changed since the last call
@@ -137,19 +144,17 @@ void Sleep(DWORD dwMilliseconds) {
 }
 
 void GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime) {
-  *lpSystemTimeAsFileTime = pal::detail::ToFileTime(pal::detail::TicksFromTimespec(Now(CLOCK_REALTIME)));
+  *lpSystemTimeAsFileTime = pal::detail::ToFileTime(SystemTicks());
 }
 
-void GetSystemTime(LPSYSTEMTIME lpSystemTime) {
-  *lpSystemTime = ToSystemTime(pal::detail::TicksFromTimespec(Now(CLOCK_REALTIME)));
-}
+void GetSystemTime(LPSYSTEMTIME lpSystemTime) { *lpSystemTime = ToSystemTime(SystemTicks()); }
 
 void GetLocalTime(LPSYSTEMTIME lpSystemTime) {
   const timespec ts = Now(CLOCK_REALTIME);
   tzset();
   tm local{};
   localtime_r(&ts.tv_sec, &local);
-  const long long ticks = static_cast<long long>(pal::detail::TicksFromTimespec(ts)) +
+  const long long ticks = static_cast<long long>(pal::detail::TicksFromTimespec(ts)) + pal::ClockShift() +
                           static_cast<long long>(local.tm_gmtoff) * static_cast<long long>(kTicksPerSecond);
   *lpSystemTime = ToSystemTime(static_cast<ULONGLONG>(ticks < 0 ? 0 : ticks));
 }

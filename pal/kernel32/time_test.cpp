@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include <windows.h>
+#include "pal/base/clock.h"
 
 namespace {
 
@@ -158,6 +159,33 @@ TEST(Clocks, SleepAdvancesTheCounters) {
   EXPECT_LE(static_cast<DWORD>(static_cast<DWORD>(high) - ticks), high - low);
   Sleep(0);  // yields and returns
   EXPECT_FALSE(QueryPerformanceCounter(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+int64_t Ticks(const FILETIME& time) {
+  return static_cast<int64_t>(static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+}
+
+TEST(FileTime, TheClockShiftMovesTheSystemTime) {
+  constexpr int64_t kHour = 36000000000LL;
+  FILETIME before{};
+  GetSystemTimeAsFileTime(&before);
+  pal::SetClockShift(kHour);
+  FILETIME moved{};
+  GetSystemTimeAsFileTime(&moved);
+  SYSTEMTIME system{};
+  GetSystemTime(&system);
+  pal::SetClockShift(0);
+  FILETIME after{};
+  GetSystemTimeAsFileTime(&after);
+  EXPECT_GE(Ticks(moved) - Ticks(before), kHour);
+  EXPECT_LE(Ticks(moved) - Ticks(after), kHour);
+  FILETIME fromSystem{};
+  ASSERT_TRUE(SystemTimeToFileTime(&system, &fromSystem));
+  EXPECT_GE(Ticks(fromSystem), Ticks(before) + kHour - 10000000);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pal/winspool/spooler_internal.h"
+#include "pal/base/regstore.h"
 #include "pal/base/wstring.h"
 
 namespace pal::spl {
@@ -253,6 +254,13 @@ DWORD CheckFlags(DWORD flags) {
   return flags == FORM_USER || flags == FORM_PRINTER ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
 }
 
+// The forms database's key: its last-write time tells readers (the
+// drivers' capability caches) that the forms changed.
+void TouchFormsKey(SysDb& db) {
+  static const pal::reg::Path kFormsKey = {W("SYSTEM"), W("CurrentControlSet"), W("Control"), W("Print"), W("Forms")};
+  pal::reg::Touch(db, pal::reg::CreatePath(db, pal::reg::kMachineRoot, kFormsKey, {}, nullptr));
+}
+
 bool Refuse(DWORD error) {
   SetLastError(error);
   return false;
@@ -301,6 +309,7 @@ BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
     st.Bind(4, form.Size.cx).Bind(5, form.Size.cy);
     st.Bind(6, form.ImageableArea.left).Bind(7, form.ImageableArea.top);
     st.Bind(8, form.ImageableArea.right).Bind(9, form.ImageableArea.bottom).Run();
+    TouchFormsKey(db);
     txn.Commit();
     return TRUE;
   });
@@ -327,6 +336,7 @@ BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
     st.BindFold(1, pFormName).Bind(2, form.Flags).Bind(3, form.Size.cx).Bind(4, form.Size.cy);
     st.Bind(5, form.ImageableArea.left).Bind(6, form.ImageableArea.top);
     st.Bind(7, form.ImageableArea.right).Bind(8, form.ImageableArea.bottom).Run();
+    TouchFormsKey(db);
     txn.Commit();
     return TRUE;
   });
@@ -344,6 +354,7 @@ BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
     DbStmt st(db, "DELETE FROM spl_form WHERE fold = ?1");
     st.BindFold(1, pFormName).Run();
     if (db.Changes() == 0) return Refuse(ERROR_INVALID_FORM_NAME);
+    TouchFormsKey(db);
     txn.Commit();
     return TRUE;
   });

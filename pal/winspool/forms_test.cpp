@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "pal/base/clock.h"
 #include "pal/winspool/spoolerinstall.h"
 #include "pal/kernel32/sysinfo.h"
 #include <windows.h>
@@ -256,6 +257,53 @@ TEST_F(FormsTest, DeletingAPrinterTakesItsDataAndStopsItsHandles) {
   EXPECT_TRUE(ClosePrinter(user));
   EXPECT_TRUE(ClosePrinter(admin));
   m_open.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The forms database's last-write time, as the drivers' caches read it.
+FILETIME FormsWritten() {
+  HKEY key = nullptr;
+  FILETIME written{};
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, W("SYSTEM\\CurrentControlSet\\Control\\Print\\Forms"), 0, KEY_READ,
+                          &key),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, &written),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  return written;
+}
+
+TEST_F(FormsTest, EveryChangeOfTheFormsMovesTheDatabaseLastWriteTime) {
+  HANDLE admin = Open(kPrinter, PRINTER_ALL_ACCESS);
+  ASSERT_NE(admin, nullptr);
+  WString name = W("Moved");
+  FORM_INFO_1W form{FORM_USER, name.data(), {100000, 150000}, {0, 0, 100000, 150000}};
+  FILETIME before = FormsWritten();
+  // Each change a second later on the machine's clock.
+  int64_t shift = 0;
+  auto step = [&](auto change) {
+    shift += 10000000;
+    pal::SetClockShift(shift);
+    ASSERT_TRUE(change());
+    const FILETIME after = FormsWritten();
+    EXPECT_GT(CompareFileTime(&after, &before), 0);
+    before = after;
+  };
+  step([&] { return AddFormW(admin, 1, reinterpret_cast<BYTE*>(&form)); });
+  form.Size.cx = 90000;
+  form.ImageableArea.right = 90000;
+  step([&] { return SetFormW(admin, name.data(), 1, reinterpret_cast<BYTE*>(&form)); });
+  step([&] { return DeleteFormW(admin, name.data()); });
+  // A refused change leaves it.
+  pal::SetClockShift(shift + 10000000);
+  EXPECT_FALSE(DeleteFormW(admin, name.data()));
+  const FILETIME unchanged = FormsWritten();
+  EXPECT_EQ(CompareFileTime(&unchanged, &before), 0);
+  pal::SetClockShift(0);
 }
 
 }  // namespace

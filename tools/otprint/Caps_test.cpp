@@ -1,5 +1,5 @@
 // `otprint caps` on the sample GPD and PPD printers: each capability with
-// its answer and who gave it.
+// its answer and who gave it, the plug-in or the core.
 
 #include "tools/otprint/Caps.h"
 
@@ -27,8 +27,10 @@ TEST_F(CapsTest, EachCapabilityOfTheSampleGpdAndPpdPrinters) {
     const char* paperNames;  // the first entries of DC_PAPERNAMES
     const char* duplex;
   };
-  for (const Case& c : {Case{ottest::kSampleDriver, ": \"A3\", \"A4\"", "1"},
-                        Case{ottest::kSamplePsDriver, ": \"", "1"}}) {
+  // The plug-in names Unidrv papers by their display names, the PostScript
+  // core's by their form names.
+  for (const Case& c : {Case{ottest::kSampleDriver, ": \"A3 (297 x 420 mm)\", \"A4 (210 x 297 mm)\"", "1"},
+                        Case{ottest::kSamplePsDriver, ": \"A3\", \"A4\"", "1"}}) {
     const WString name = c.driver;
     SCOPED_TRACE(std::string(name.begin(), name.end()));
     ASSERT_EQ(ottest::InstallSamplePrinter(name, c.driver), ERROR_SUCCESS);
@@ -39,18 +41,19 @@ TEST_F(CapsTest, EachCapabilityOfTheSampleGpdAndPpdPrinters) {
     const otprint::CapabilityLine* papers = FindCapsLine(lines, "DC_PAPERNAMES");
     ASSERT_NE(papers, nullptr);
     EXPECT_NE(papers->answer.find(c.paperNames), std::string::npos) << papers->answer;
-    EXPECT_EQ(papers->source, "core");
+    EXPECT_EQ(papers->source, "plug-in");
     const otprint::CapabilityLine* duplex = FindCapsLine(lines, "DC_DUPLEX");
     ASSERT_NE(duplex, nullptr);
     EXPECT_EQ(duplex->answer, c.duplex);
-    // Without the print-time services nobody answers stapling: shown, with -1.
+    // The plug-in answers stapling from its finisher, which the cores do not know.
     const otprint::CapabilityLine* staple = FindCapsLine(lines, "DC_STAPLE");
     ASSERT_NE(staple, nullptr);
-    EXPECT_EQ(staple->answer, "-1");
-    EXPECT_EQ(staple->source, "none");
+    EXPECT_TRUE(staple->answer == "0" || staple->answer == "1") << staple->answer;
+    EXPECT_EQ(staple->source, "plug-in");
     const std::string text = otprint::FormatCapabilities(lines);
     EXPECT_NE(text.find("DC_ENUMRESOLUTIONS = "), std::string::npos);
     EXPECT_NE(text.find("(core)\n"), std::string::npos);
+    EXPECT_NE(text.find("(plug-in)\n"), std::string::npos);
 
     // Capabilities by name, with or without "DC_", in any case; a name that
     // is none is refused with nothing answered.

@@ -32,9 +32,11 @@
 #include "pal/base/utf.h"
 #include <windows.h>
 #include <winspool.h>
+#include "pf/common/PrinterData.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/ddm/FontSubTable.h"
 #include "pf/jcl/JclEmitter.h"
 #include "pf/jcl/JclText.h"
 #include "tools/common/ErrorText.h"
@@ -485,25 +487,41 @@ Otpf::CDeviceDescription_PlugIn* LoadDescription(HANDLE printer, const WString& 
   }
 }
 
+struct FontListing {
+  std::set<std::string> lines;
+  // TrueType face -> the device face that prints it, from the printer's
+  // font substitution table.
+  std::map<WString, WString> substitutes;
+};
+
 int ListFontFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM param) {
-  auto* lines = reinterpret_cast<std::set<std::string>*>(param);
+  auto* listing = reinterpret_cast<FontListing*>(param);
   const WString face(font->lfFaceName);
-  lines->insert(std::string(type == DEVICE_FONTTYPE ? "0device font: " : "1TrueType face: ") + Narrow(face));
+  std::string line = std::string(type == DEVICE_FONTTYPE ? "0device font: " : "1TrueType face: ") + Narrow(face);
+  if (type != DEVICE_FONTTYPE) {
+    const auto it = listing->substitutes.find(face);
+    if (it != listing->substitutes.end()) line += " (printed as device font " + Narrow(it->second) + ")";
+  }
+  listing->lines.insert(line);
   return 1;
 }
 
-// The printer's resident fonts and the installed TrueType faces, one a line.
-int DescribeFonts(const WString& printerName) {
+// The printer's resident fonts and the installed TrueType faces, one a line,
+// each face with the device font that the substitution table prints it in.
+int DescribeFonts(HANDLE printer, const WString& printerName) {
   HDC hdc = CreateDCW(nullptr, printerName.c_str(), nullptr, nullptr);
   if (hdc == nullptr) {
     std::cerr << "otprint: no device context on \"" << Narrow(printerName) << "\"\n";
     return kExitFailed;
   }
+  FontListing listing;
+  std::vector<BYTE> table;
+  if (Otpf::ReadPrinterDataBinary(printer, nullptr, W("FontSubTable"), table))
+    for (auto& [trueType, device] : Otpf::ParseFontSubTable(table)) listing.substitutes.emplace(trueType, device);
   LOGFONTW all{};
-  std::set<std::string> lines;
-  EnumFontFamiliesExW(hdc, &all, &ListFontFamily, reinterpret_cast<LPARAM>(&lines), 0);
+  EnumFontFamiliesExW(hdc, &all, &ListFontFamily, reinterpret_cast<LPARAM>(&listing), 0);
   DeleteDC(hdc);
-  for (const std::string& line : lines) std::cout << line.substr(1) << "\n";
+  for (const std::string& line : listing.lines) std::cout << line.substr(1) << "\n";
   return kExitOk;
 }
 
@@ -517,7 +535,7 @@ int Describe(const Arguments& args) {
   if (description == nullptr) return kExitFailed;
 
   if (args.items) return DescribeItems(args, printer.Get(), printerName);
-  if (args.fonts) return DescribeFonts(printerName);
+  if (args.fonts) return DescribeFonts(printer.Get(), printerName);
 
   otprint::DescriptionInfo info;
   info.printer = Narrow(printerName);

@@ -132,8 +132,9 @@ void IOemUI::RefreshDeviceCapsCache(HANDLE printer) {
   }
   if (!m_capsHandler) return;
   m_manager->LoadPreservedValues(printer, kEventDefault, false, 0);
+  // Every answer is computed and stored again, whatever the change flags say.
   m_capsHandler->RefreshCaps(kRefreshedCaps, static_cast<DWORD>(std::size(kRefreshedCaps)),
-                             Otpf::CDevCaps_Handler::kTargetPrinterData, true);
+                             Otpf::CDevCaps_Handler::kTargetPrinterData, false);
 }
 
 HRESULT IOemUI::UpgradePrinter(DWORD dwLevel, PBYTE pDriverUpgradeInfo) {

@@ -111,7 +111,7 @@ void CPropSheet::RefreshCapabilities(int mode) {
   }
   if (!handler) return;
   static constexpr WORD kIndexes[] = {DC_PAPERS, DC_BINS, DC_MAXEXTENT, DC_COLLATE, DC_DUPLEX, DC_STAPLE};
-  handler->RefreshCaps(kIndexes, static_cast<DWORD>(std::size(kIndexes)), target, false);
+  handler->RefreshCaps(kIndexes, static_cast<DWORD>(std::size(kIndexes)), target, true);
 }
 
 LONG CPropSheet::SetResult(PROPSHEETUI_INFO* info, SETRESULT_INFO* result) {

@@ -1,0 +1,222 @@
+#include "ui/printtime/DevCapsCache.h"
+
+#include <cstring>
+#include <vector>
+
+#include <winreg.h>
+#include <winspool.h>
+#include "pf/common/PrinterData.h"
+#include "pf/devmode/CurrentUserRegAccess.h"
+#include "pf/devmode/PrinterUserKey.h"
+
+namespace Otui {
+namespace {
+
+constexpr WCHAR kData[] = W("Data");
+constexpr WCHAR kResult[] = W("Result");
+constexpr WCHAR kUpdateTime[] = W("UpdateTime");
+constexpr WCHAR kFormDBTime[] = W("FormDBTime");
+
+bool IsZero(const FILETIME& time) { return time.dwLowDateTime == 0 && time.dwHighDateTime == 0; }
+bool Same(const FILETIME& a, const FILETIME& b) { return CompareFileTime(&a, &b) == 0; }
+
+// A REG_BINARY user value of exactly `size` bytes.
+bool ReadUserExact(Otpf::CCurrentUserRegAccess& key, LPCWSTR value, void* buffer, DWORD size) {
+  DWORD stored = 0;
+  if (!key.GetBinary(value, nullptr, stored) || stored != size) return false;
+  std::vector<BYTE> bytes(size);
+  DWORD read = size;
+  if (size != 0 && (!key.GetBinary(value, bytes.data(), read) || read != size)) return false;
+  if (size != 0) std::memcpy(buffer, bytes.data(), size);
+  return true;
+}
+
+// A REG_BINARY printer-data value of exactly `size` bytes.
+bool ReadPrinterExact(HANDLE printer, const WString& subKey, LPCWSTR value, void* buffer, DWORD size) {
+  std::vector<BYTE> bytes;
+  if (!Otpf::ReadPrinterDataBinary(printer, subKey.c_str(), value, bytes) || bytes.size() != size) return false;
+  std::memcpy(buffer, bytes.data(), size);
+  return true;
+}
+
+// The forms database's last-write time.
+bool FormsLastWrite(FILETIME& time) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFormsDatabaseKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  const LSTATUS status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, &time);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+bool IsInThePast(const FILETIME& time) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return CompareFileTime(&now, &time) > 0;
+}
+
+}  // namespace
+
+CDevCapsCache::CDevCapsCache(HANDLE printer, bool stamping) : m_printer(printer), m_stamping(stamping) {
+  GetSystemTimeAsFileTime(&m_creationTime);
+}
+
+WString CDevCapsCache::GetUserEntryPath(const WString& userKey, const WString& name) {
+  return userKey + W("\\") + kCapabilitiesKey + W("\\") + name;
+}
+
+WString CDevCapsCache::GetPrinterEntryPath(const WString& name) { return WString(kCapabilitiesKey) + W("\\") + name; }
+
+bool CDevCapsCache::GetUserKeyPath(WString& path) {
+  if (m_printer == nullptr || !Otpf::GetPrinterUserKeyPath(m_printer, path)) return false;
+  return Otpf::CCurrentUserRegAccess(path).KeyExists();
+}
+
+bool CDevCapsCache::SaveToUser(const WString& name, const BYTE* data, DWORD size, LONG result, bool stamp) {
+  WString userKey;
+  if (!GetUserKeyPath(userKey)) return false;
+  Otpf::CCurrentUserRegAccess entry(GetUserEntryPath(userKey, name));
+  if (data != nullptr && !entry.SetBinary(kData, data, size)) return false;
+  if (!entry.SetDword(kResult, static_cast<DWORD>(result))) return false;
+  if (stamp) StampUserEntry(name);
+  return true;
+}
+
+bool CDevCapsCache::LoadFromUser(const WString& name, void* output, const CapsDataSize& sizeOf, LONG& result) {
+  WString userKey;
+  if (!GetUserKeyPath(userKey)) return false;
+  Otpf::CCurrentUserRegAccess entry(GetUserEntryPath(userKey, name));
+  DWORD stored = 0;
+  if (!entry.GetDword(kResult, stored)) return false;
+  // Count and data come from one entry, and the data must be exactly what
+  // that count takes: the caller sized its buffer from such a count.
+  if (output != nullptr) {
+    const DWORD size = sizeOf(stored);
+    if (size != 0 && !ReadUserExact(entry, kData, output, size)) return false;
+  }
+  result = static_cast<LONG>(stored);
+  return true;
+}
+
+bool CDevCapsCache::SaveToPrinterData(const WString& name, const BYTE* data, DWORD size, LONG result) {
+  const WString path = GetPrinterEntryPath(name);
+  if (data != nullptr && !Otpf::WritePrinterDataBinaryFrom(m_printer, path.c_str(), kData, data, size)) return false;
+  return Otpf::WritePrinterDataDword(m_printer, path.c_str(), kResult, static_cast<DWORD>(result));
+}
+
+bool CDevCapsCache::LoadFromPrinterData(const WString& name, void* output, const CapsDataSize& sizeOf, LONG& result) {
+  const WString path = GetPrinterEntryPath(name);
+  DWORD stored = 0;
+  if (!Otpf::ReadPrinterDataDword(m_printer, path.c_str(), kResult, stored)) return false;
+  if (output != nullptr) {
+    const DWORD size = sizeOf(stored);
+    if (size != 0 && !ReadPrinterExact(m_printer, path, kData, output, size)) return false;
+  }
+  result = static_cast<LONG>(stored);
+  return true;
+}
+
+bool CDevCapsCache::IsRecent(const WString& name) {
+  WString userKey;
+  if (!GetUserKeyPath(userKey)) return false;
+  Otpf::CCurrentUserRegAccess entry(GetUserEntryPath(userKey, name));
+  SYSTEMTIME stamp{};
+  if (!ReadUserExact(entry, kUpdateTime, &stamp, sizeof stamp)) return false;
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  if (stamp.wYear != now.wYear || stamp.wMonth != now.wMonth || stamp.wDay != now.wDay || stamp.wHour != now.wHour)
+    return false;
+  const DWORD nowSeconds = static_cast<DWORD>(now.wMinute) * 60 + now.wSecond;
+  const DWORD stampSeconds = static_cast<DWORD>(stamp.wMinute) * 60 + stamp.wSecond;
+  // Unsigned: a stamp from the future reads as long ago.
+  return nowSeconds - stampSeconds <= 10;
+}
+
+bool CDevCapsCache::IsValid(const WString& userKey, const WString& name, bool checkForms) {
+  m_printerStamp = {};
+  Otpf::CCurrentUserRegAccess entry(GetUserEntryPath(userKey, name));
+  FILETIME user{};
+  const bool haveUser = ReadUserExact(entry, kUpdateTime, &user, sizeof user);
+  FILETIME printer{};
+  const bool havePrinter = ReadPrinterExact(m_printer, GetPrinterEntryPath(name), kUpdateTime, &printer, sizeof printer);
+  if (havePrinter) m_printerStamp = printer;
+  if (!checkForms) return haveUser && havePrinter && Same(user, printer);
+
+  // The forms time is taken even when the stamps already say no: the copy
+  // that the model then computes carries it, so the next query can use it.
+  const bool stamped = haveUser && havePrinter && Same(user, printer);
+  m_formsUncertain = true;
+  m_formsTime = {};
+  Otpf::CCurrentUserRegAccess capabilities(userKey + W("\\") + kCapabilitiesKey);
+  FILETIME userForms{};
+  DWORD storedSize = 0;
+  if (capabilities.GetBinary(kFormDBTime, nullptr, storedSize) &&
+      !ReadUserExact(capabilities, kFormDBTime, &userForms, sizeof userForms))
+    return false;
+  FILETIME lastWrite{};
+  if (!FormsLastWrite(lastWrite)) return false;
+  if (!IsInThePast(lastWrite)) return false;
+  m_formsUncertain = false;
+  if (Same(userForms, lastWrite)) return stamped;
+  m_formsTime = lastWrite;
+  return false;
+}
+
+bool CDevCapsCache::IsFormDBUnchanged() {
+  FILETIME stored{};
+  if (!ReadPrinterExact(m_printer, kCapabilitiesKey, kFormDBTime, &stored, sizeof stored)) return false;
+  m_formsUncertain = true;
+  FILETIME lastWrite{};
+  if (!FormsLastWrite(lastWrite) || !IsInThePast(lastWrite)) return false;
+  m_formsUncertain = false;
+  return Same(stored, lastWrite);
+}
+
+bool CDevCapsCache::StampPrinterData(const WString& name) {
+  if (!m_stamping) return true;
+  return Otpf::WritePrinterDataBinaryFrom(m_printer, GetPrinterEntryPath(name).c_str(), kUpdateTime,
+                                          reinterpret_cast<const BYTE*>(&m_creationTime), sizeof m_creationTime);
+}
+
+void CDevCapsCache::CopyStampToUser(const WString& name) {
+  if (IsZero(m_printerStamp)) return;
+  WString userKey;
+  if (!GetUserKeyPath(userKey)) return;
+  Otpf::CCurrentUserRegAccess(GetUserEntryPath(userKey, name))
+      .SetBinary(kUpdateTime, reinterpret_cast<const BYTE*>(&m_printerStamp), sizeof m_printerStamp);
+}
+
+bool CDevCapsCache::WriteFormDBTimeToPrinterData() {
+  FILETIME lastWrite{};
+  if (!FormsLastWrite(lastWrite)) return false;
+  return Otpf::WritePrinterDataBinaryFrom(m_printer, kCapabilitiesKey, kFormDBTime,
+                                          reinterpret_cast<const BYTE*>(&lastWrite), sizeof lastWrite);
+}
+
+void CDevCapsCache::WriteFormDBTimeToUser() {
+  if (IsZero(m_formsTime)) return;
+  WString userKey;
+  if (!GetUserKeyPath(userKey)) return;
+  Otpf::CCurrentUserRegAccess(userKey + W("\\") + kCapabilitiesKey)
+      .SetBinary(kFormDBTime, reinterpret_cast<const BYTE*>(&m_formsTime), sizeof m_formsTime);
+}
+
+bool CDevCapsCache::IsLocalPrinter() {
+  DWORD needed = 0;
+  GetPrinterW(m_printer, 4, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_4W)) return false;
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(m_printer, 4, buffer.data(), needed, &needed)) return false;
+  return (reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data())->Attributes & PRINTER_ATTRIBUTE_LOCAL) != 0;
+}
+
+void CDevCapsCache::StampUserEntry(const WString& name) {
+  WString userKey;
+  if (!GetUserKeyPath(userKey)) return;
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  Otpf::CCurrentUserRegAccess(GetUserEntryPath(userKey, name))
+      .SetBinary(kUpdateTime, reinterpret_cast<const BYTE*>(&now), sizeof now);
+}
+
+}  // namespace Otui

@@ -1,0 +1,40 @@
+#include "ui/printtime/PrintTimeFactories.h"
+
+#include <memory>
+
+#include "pf/ddm/DeviceSettingServices.h"
+#include "ui/printtime/DevCapsHandler.h"
+#include "ui/printtime/FontSubstitute.h"
+
+namespace Otui {
+
+void RegisterPrintTimeServices() {
+  Otpf::DeviceSettingServices services = Otpf::GetDeviceSettingServices();
+  services.createFontSubstitute = [](Otpf::IDataMgr& dataMgr, HANDLE printer) {
+    return CFontSubstitute::Create(dataMgr, printer);
+  };
+  // The plug-in object's handler stamps what it writes to printer data.
+  services.createDevCapsHandler = [](Otpf::IDeviceModelMgr& manager, bool postScript, HANDLE printer) {
+    return std::unique_ptr<Otpf::CDevCaps_Handler>(
+        std::make_unique<CDevCaps_Handler>(&manager, postScript, printer, true));
+  };
+  services.createDevCapsHandlerForDevice = [](Otpf::IDeviceModelMgr& manager, bool postScript, HANDLE printer) {
+    return std::unique_ptr<Otpf::CDevCaps_Handler>(
+        std::make_unique<CDevCaps_HandlerForDevice>(&manager, postScript, printer));
+  };
+  services.isDevCapsRefreshNeeded = [](HANDLE printer, Otpf::IDeviceModelMgr& manager) {
+    return IsDevCapsRefreshNeeded(printer, &manager);
+  };
+  Otpf::SetDeviceSettingServices(services);
+}
+
+void UnregisterPrintTimeServices() {
+  Otpf::DeviceSettingServices services = Otpf::GetDeviceSettingServices();
+  services.createFontSubstitute = nullptr;
+  services.createDevCapsHandler = nullptr;
+  services.createDevCapsHandlerForDevice = nullptr;
+  services.isDevCapsRefreshNeeded = nullptr;
+  Otpf::SetDeviceSettingServices(services);
+}
+
+}  // namespace Otui
