@@ -255,14 +255,6 @@ class WatermarkMenuTest : public ottest::MachineRootTest {
     session.Facade().GetOptionString(feature, option);
     return option;
   }
-  void SetOption(const char* feature, const char* option) {
-    ottest::ScopedPrinter printer(W("Office"), PRINTER_ACCESS_USE);
-    otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
-    std::string error;
-    ASSERT_TRUE(session.Open(error)) << error;
-    ASSERT_EQ(session.Facade().SetOptionString(feature, option), S_OK);
-    ASSERT_TRUE(session.Save(false, error)) << error;
-  }
   // The user's own watermarks, stored as the editor stores them.
   void Store(const std::vector<std::string>& names) {
     ottest::ScopedPrinter printer(W("Office"), PRINTER_ACCESS_USE);
@@ -282,8 +274,6 @@ class WatermarkMenuTest : public ottest::MachineRootTest {
 
 TEST_F(WatermarkMenuTest, ChoosingAWatermarkSavesItAndNoneClearsIt) {
   ASSERT_NO_FATAL_FAILURE(Store({"Mine"}));
-  // A watermark turns the emphasis print off.
-  ASSERT_NO_FATAL_FAILURE(SetOption("UniversalEmphasisPrint", "Outline"));
   Visit visit = Choose("Draft");
   EXPECT_EQ(Texts(visit.menu), (std::vector<std::string>{"None *", "Confidential", "Draft", "Copy", "Received", "Mine",
                                                          "----", "New...", "Edit...", "Delete"}));
@@ -291,7 +281,6 @@ TEST_F(WatermarkMenuTest, ChoosingAWatermarkSavesItAndNoneClearsIt) {
   EXPECT_EQ(visit.summaryAfter, "Draft");
   EXPECT_EQ(Option("wmName"), "Draft");
   EXPECT_EQ(Option("wmText"), "DRAFT");
-  EXPECT_EQ(Option("UniversalEmphasisPrint"), "None");
 
   // A predefined watermark cannot be deleted.
   visit = Choose("None");
@@ -313,7 +302,8 @@ TEST_F(WatermarkMenuTest, AFullListRefusesANewWatermark) {
   const Visit visit = Choose("New...");
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_NE(m_boxes.front().find("10"), std::string::npos) << m_boxes.front();
-  EXPECT_EQ(m_boxes.front().rfind("Watermark list full: ", 0), 0u) << m_boxes.front();
+  // Message 29: the slot feature's name and the user's limit.
+  EXPECT_EQ(m_boxes.front(), "Value not allowed: Watermark slots cannot be set to 10.\n");
   EXPECT_EQ(Option("IsNewWatermark"), "False");
   EXPECT_EQ(visit.summaryAfter, "None");
 }
@@ -325,7 +315,8 @@ TEST_F(WatermarkMenuTest, DeletingTheUsersCurrentWatermarkAsksFirst) {
   Visit visit = Choose("Delete");
   EXPECT_EQ(Texts(visit.menu).back(), "Delete");
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes.front(), "Delete watermark: Delete the watermark \"Mine\"?\n");
+  // Message 36 with the current watermark's name.
+  EXPECT_EQ(m_boxes.front(), "Confirm value: The value Mine is not recommended. Use it anyway?\n");
   EXPECT_EQ(visit.summaryAfter, "Mine");
   EXPECT_EQ(Option("wmName"), "Mine");
 

@@ -82,6 +82,12 @@ TEST_F(WaterMarkListTest, SelectingLoadsADefinitionOrLeavesNoWatermark) {
   EXPECT_EQ(Wide("wmText"), W("DRAFT"));
   EXPECT_EQ(Current("wmAngle"), "45");
 
+  // What the painter gets of it.
+  Otpf::WatermarkRecord record{};
+  ASSERT_TRUE(Otpf::CWatermarkInfo(Mgr()).GetWatermark(record));
+  EXPECT_EQ(WString(record.text), W("DRAFT"));
+  EXPECT_EQ(record.angle, 45);
+
   ASSERT_EQ(list.Select(m_data, W("Received")), S_OK);
   EXPECT_EQ(Current("wmType"), "TimeStamp");
   EXPECT_EQ(Current("wmTimeFormat"), "WeekdayAndDate");
