@@ -101,7 +101,8 @@ TEST_F(EscapeStoreTest, LoadingTheListsReadsEveryWatermarkAndPutsTheCurrentOneBa
 
   CDdmEscapeStore& store = NewStore();
   ASSERT_TRUE(store.LoadWatermarkLists());
-  EXPECT_EQ(Names(store.DefaultWatermarks()), (std::vector<std::string>{"Confidential", "Copy", "Draft"}));
+  EXPECT_EQ(Names(store.DefaultWatermarks()),
+            (std::vector<std::string>{"Confidential", "Copy", "Draft", "Received"}));
   EXPECT_EQ(WString(store.DefaultWatermarks().at("Copy").text), W("COPY"));
   EXPECT_EQ(store.DefaultWatermarks().at("Copy").angle, 0);
   EXPECT_EQ(store.DefaultWatermarks().at("Draft").angle, 45);
@@ -186,7 +187,7 @@ TEST_F(EscapeStoreTest, NamesOfOneAnsiFormLoadAsTheFirstRead) {
   EXPECT_EQ(WString(store.UserWatermarks().at(ansi).text), W("FIRST"));
 }
 
-TEST_F(EscapeStoreTest, TheGapOfARepeatedOrderIsNoWatermark) {
+TEST_F(EscapeStoreTest, ARepeatedOrderLosesNoWatermark) {
   Otpf::CDataMgr data;
   data.SetDeviceModelMgr(&Mgr());
   SetWide("wmName", W("Before"));
@@ -195,16 +196,14 @@ TEST_F(EscapeStoreTest, TheGapOfARepeatedOrderIsNoWatermark) {
   WString key;
   Otpf::GetUserRegistryBaseKey(key, Printer());
   ASSERT_TRUE(Otpf::CCurrentUserRegAccess(key + W("\\WaterMark\\0062")).SetDword(W("Order"), 0));
-  ASSERT_EQ(StoredNames().size(), 2u);
-  ASSERT_TRUE(StoredNames()[1].empty());
+  ASSERT_EQ(StoredNames(), (std::vector<WString>{W("a"), W("b")}));
 
   CDdmEscapeStore& store = NewStore();
   ASSERT_TRUE(store.LoadWatermarkLists());
-  EXPECT_EQ(store.UserWatermarks().size(), 1u);
+  EXPECT_EQ(store.UserWatermarks().size(), 2u);
   EXPECT_EQ(store.UserWatermarks().count(""), 0u);
   EXPECT_EQ(Wide("wmName"), W("Before"));
 
-  // Saving walks the same list: the gap deletes nothing.
   ASSERT_TRUE(store.SaveUserWatermarks());
   EXPECT_EQ(UserStore().GetCount(), 2u);
   EXPECT_EQ(UserStore().Delete(W("")), E_FAIL);

@@ -123,8 +123,9 @@ CWaterMarkPreDef::CWaterMarkPreDef(IDataMgr& dataMgr) {
   if (FAILED(dataMgr.GetOptionNameList(kListFeature, options, 0))) return;
   for (const std::string& option : options) {
     WString name;
-    // An option without a readable name cannot be offered.
-    if (!ReadWideAttribute(dataMgr, option, "*Name:", name)) continue;
+    // An option without a readable name cannot be offered; the empty name
+    // means no watermark.
+    if (!ReadWideAttribute(dataMgr, option, "*Name:", name) || name.empty()) continue;
     if (m_options.emplace(name, option).second) m_names.push_back(name);
   }
 }
@@ -216,9 +217,11 @@ void CWaterMarkPreDef::ReadLogFont(IDataMgr& dataMgr, const std::string& option,
   font.lfQuality = static_cast<BYTE>(NameToValue(GetAttributeText(dataMgr, option, "*FontQuality:")));
   font.lfPitchAndFamily =
       static_cast<BYTE>(ParseFlagNames(GetAttributeText(dataMgr, option, "*FontPitchAndFamily:")));
-  // A longer face name is cut to what the member holds.
+  // A longer face name is cut to what the member holds, never between the
+  // two halves of a surrogate pair.
   const WString face = GetAttributeWide(dataMgr, option, "*FontFaceName:");
-  const size_t units = std::min<size_t>(face.size(), LF_FACESIZE - 1);
+  size_t units = std::min<size_t>(face.size(), LF_FACESIZE - 1);
+  if (units < face.size() && units > 0 && face[units - 1] >= 0xD800 && face[units - 1] <= 0xDBFF) --units;
   std::memcpy(font.lfFaceName, face.data(), units * sizeof(WCHAR));
 }
 

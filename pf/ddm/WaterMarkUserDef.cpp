@@ -1,7 +1,10 @@
 // The user's watermarks, kept per user in the registry.
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <stdexcept>
@@ -147,7 +150,12 @@ HRESULT CWaterMarkUserDef::GetNames(std::vector<WString>& names) {
     RegCloseKey(key);
     return E_FAIL;
   }
-  names.assign(count, WString());
+  struct Entry {
+    DWORD order;
+    WString name;
+  };
+  std::vector<Entry> placed;
+  std::vector<WString> unplaced;
   HRESULT result = S_OK;
   for (DWORD i = 0; i < count; ++i) {
     WCHAR subKey[kSubKeyBuffer] = {};
@@ -157,13 +165,38 @@ HRESULT CWaterMarkUserDef::GetNames(std::vector<WString>& names) {
       break;
     }
     const WString hex(subKey, length);
+    WString name = NameOfHex(hex);
+    // Not a watermark's key: listing it would offer "no watermark" by name.
+    if (name.empty()) continue;
     DWORD order = 0;
     if (!CCurrentUserRegAccess(m_keyPath + W("\\") + hex).GetDword(W("Order"), order)) order = 0;
-    // An order outside the list has no place in it.
-    if (order < count) names[order] = NameOfHex(hex);
+    // Two processes saving at once can repeat an order, and a key written
+    // by hand can have any: every entry keeps its place in the list, and
+    // the next save numbers them again.
+    if (order < count) {
+      placed.push_back({order, std::move(name)});
+    } else {
+      unplaced.push_back(std::move(name));
+    }
   }
   RegCloseKey(key);
-  return result;
+  if (FAILED(result)) return result;
+  std::stable_sort(placed.begin(), placed.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+  for (Entry& entry : placed) names.push_back(std::move(entry.name));
+  names.insert(names.end(), std::make_move_iterator(unplaced.begin()), std::make_move_iterator(unplaced.end()));
+  return S_OK;
+}
+
+std::unique_ptr<CCurrentUserRegAccess> CWaterMarkUserDef::EntryAccess(const WString& name) {
+  return std::make_unique<CCurrentUserRegAccess>(m_keyPath + W("\\") + HexName(name));
+}
+
+void CWaterMarkUserDef::WriteOrders(const std::vector<WString>& names) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::unique_ptr<CCurrentUserRegAccess> entry = EntryAccess(names[i]);
+    DWORD order = 0;
+    if (!entry->GetDword(W("Order"), order) || order != i) entry->SetDword(W("Order"), static_cast<DWORD>(i));
+  }
 }
 
 bool CWaterMarkUserDef::HasName(const WString& name) {
@@ -189,34 +222,55 @@ DWORD CWaterMarkUserDef::GetCount() {
 
 DWORD CWaterMarkUserDef::GetMaxCount(IDataMgr& dataMgr) {
   std::list<std::string> options;
-  dataMgr.GetOptionNameList("Watermark", options, 0);
-  return static_cast<DWORD>(options.size()) - 1;
+  if (FAILED(dataMgr.GetOptionNameList("Watermark", options, 0))) options.clear();
+  // One option stands for no watermark; a description without the feature
+  // offers the user none of his own.
+  const int64_t slots = static_cast<int64_t>(options.size()) - 1;
+  return static_cast<DWORD>(std::clamp<int64_t>(slots, 0, UINT32_MAX));
 }
+
+namespace {
+
+// Writes one value of the current features into the entry; false when the
+// write fails.
+bool WriteFeature(IDataMgr& dataMgr, CCurrentUserRegAccess& entry, const StoredValue& value) {
+  const FeatureValue current = ReadFeature(dataMgr, value);
+  const WString valueName = Wide(value.feature);
+  switch (value.kind) {
+    case ValueKind::kOption:
+    case ValueKind::kWide: return entry.SetString(valueName.c_str(), current.text);
+    case ValueKind::kBinary:
+      return entry.SetBinary(valueName.c_str(), current.bytes.data(), static_cast<DWORD>(current.bytes.size()));
+    case ValueKind::kNumber: return entry.SetDword(valueName.c_str(), current.number);
+  }
+  return false;
+}
+
+}  // namespace
 
 HRESULT CWaterMarkUserDef::Save(IDataMgr& dataMgr, const WString& name) {
   if (name.empty() || name.size() > kMaxNameUnits) return E_FAIL;
-  CCurrentUserRegAccess entry(m_keyPath + W("\\") + HexName(name));
-  if (!HasName(name)) {
-    const DWORD count = GetCount();
-    if (count >= GetMaxCount(dataMgr)) return E_FAIL;
-    if (!entry.SetDword(W("Order"), count)) return E_FAIL;
+  std::vector<WString> names;
+  if (FAILED(GetNames(names))) return E_FAIL;
+  const bool isNew = std::find(names.begin(), names.end(), name) == names.end();
+  const std::unique_ptr<CCurrentUserRegAccess> entry = EntryAccess(name);
+  bool written = true;
+  if (isNew) {
+    if (GetCount() >= GetMaxCount(dataMgr)) return E_FAIL;
+    written = entry->SetDword(W("Order"), static_cast<DWORD>(names.size()));
+    names.push_back(name);
   }
   for (const StoredValue& value : kStoredValues) {
-    const FeatureValue current = ReadFeature(dataMgr, value);
-    const WString valueName = Wide(value.feature);
-    switch (value.kind) {
-      case ValueKind::kOption:
-      case ValueKind::kWide:
-        entry.SetString(valueName.c_str(), current.text);
-        break;
-      case ValueKind::kBinary:
-        entry.SetBinary(valueName.c_str(), current.bytes.data(), static_cast<DWORD>(current.bytes.size()));
-        break;
-      case ValueKind::kNumber:
-        entry.SetDword(valueName.c_str(), current.number);
-        break;
-    }
+    if (!written) break;
+    written = WriteFeature(dataMgr, *entry, value);
   }
+  if (!written) {
+    // A new watermark is stored whole or not at all; an old one that could
+    // not be written over is answered as a failure.
+    if (isNew) DeleteKey(name);
+    return E_FAIL;
+  }
+  WriteOrders(names);
   return S_OK;
 }
 
@@ -225,7 +279,8 @@ HRESULT CWaterMarkUserDef::Load(IDataMgr& dataMgr, const WString& name) {
   std::string typeBefore;
   dataMgr.GetOptionString("wmType", typeBefore);
   dataMgr.SetOptionWide("wmName", name);
-  CCurrentUserRegAccess entry(m_keyPath + W("\\") + HexName(name));
+  const std::unique_ptr<CCurrentUserRegAccess> access = EntryAccess(name);
+  CCurrentUserRegAccess& entry = *access;
   // A value that is missing or of another type leaves its feature alone.
   for (const StoredValue& value : kStoredValues) {
     const WString valueName = Wide(value.feature);
@@ -241,6 +296,8 @@ HRESULT CWaterMarkUserDef::Load(IDataMgr& dataMgr, const WString& name) {
         break;
       }
       case ValueKind::kBinary: {
+        // A shorter font fills the record from its start; a longer one is
+        // not a font and is left out.
         std::array<BYTE, sizeof(LOGFONTW)> font{};
         DWORD size = static_cast<DWORD>(font.size());
         if (entry.GetBinary(valueName.c_str(), font.data(), size)) {
@@ -271,7 +328,8 @@ HRESULT CWaterMarkUserDef::Load(IDataMgr& dataMgr, const WString& name) {
 bool CWaterMarkUserDef::IsModified(IDataMgr& dataMgr) {
   WString name;
   dataMgr.GetOptionWide("wmName", name);
-  CCurrentUserRegAccess entry(m_keyPath + W("\\") + HexName(name));
+  const std::unique_ptr<CCurrentUserRegAccess> access = EntryAccess(name);
+  CCurrentUserRegAccess& entry = *access;
   for (const StoredValue& value : kStoredValues) {
     const FeatureValue current = ReadFeature(dataMgr, value);
     const WString valueName = Wide(value.feature);
@@ -284,10 +342,11 @@ bool CWaterMarkUserDef::IsModified(IDataMgr& dataMgr) {
         break;
       }
       case ValueKind::kBinary: {
+        // Compared as Load would apply it: a shorter font padded with zeros;
+        // a longer one, which Load leaves out, differs.
         std::vector<BYTE> stored(sizeof(LOGFONTW), 0);
         DWORD size = static_cast<DWORD>(stored.size());
-        if (!entry.GetBinary(valueName.c_str(), stored.data(), size)) size = 0;
-        stored.resize(size);
+        if (!entry.GetBinary(valueName.c_str(), stored.data(), size)) return true;
         if (stored != current.bytes) return true;
         break;
       }
@@ -311,15 +370,13 @@ HRESULT CWaterMarkUserDef::SaveOrRevert(IDataMgr& dataMgr, bool revert) {
 HRESULT CWaterMarkUserDef::Delete(const WString& name) {
   std::vector<WString> names;
   if (FAILED(GetNames(names))) return E_FAIL;
-  size_t index = 0;
-  while (index < names.size() && names[index] != name) ++index;
-  if (index == names.size()) return E_FAIL;
-  for (size_t later = index + 1; later < names.size(); ++later) {
-    CCurrentUserRegAccess entry(m_keyPath + W("\\") + HexName(names[later]));
-    DWORD order = 0;
-    if (entry.GetDword(W("Order"), order) && order > 0) entry.SetDword(W("Order"), order - 1);
-  }
-  return DeleteKey(name);
+  const auto found = std::find(names.begin(), names.end(), name);
+  if (found == names.end()) return E_FAIL;
+  // The key goes first: a delete that fails leaves every order as it was.
+  if (FAILED(DeleteKey(name))) return E_FAIL;
+  names.erase(found);
+  WriteOrders(names);
+  return S_OK;
 }
 
 HRESULT CWaterMarkUserDef::DeleteKey(const WString& name) {

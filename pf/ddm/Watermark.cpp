@@ -1,14 +1,18 @@
 #include "pf/ddm/Watermark.h"
 
+#include <algorithm>
 #include <array>
-#include <clocale>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cwchar>
+#include <exception>
+#include <iterator>
 #include <list>
+#include <locale>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string_view>
 
 #include <prcomoem.h>
@@ -89,19 +93,50 @@ WString FromRuntimeWide(const wchar_t* text) {
 
 // --- Record and features ----------------------------------------------------
 
+namespace {
+
+std::atomic<WatermarkClock> g_clock{nullptr};
+
+// The user's own locale as an object of its own; the classic one when the
+// user's cannot be made.
+std::locale UserLocale() {
+  try {
+    return std::locale("");
+  } catch (const std::exception&) {
+    return std::locale::classic();
+  }
+}
+
+}  // namespace
+
+void SetWatermarkClock(WatermarkClock clock) { g_clock.store(clock); }
+
 bool CWatermarkInfo::FormatTimeStamp() {
   std::string name;
   if (FAILED(m_manager.GetOptionString("wmTimeFormat", name))) return false;
   const int index = TimeFormatIndex(name);
   if (index < 0) return false;
-  const std::time_t now = std::time(nullptr);
+  const WatermarkClock clock = g_clock.load();
+  const std::time_t now = clock != nullptr ? clock() : std::time(nullptr);
   std::tm local{};
   if (localtime_r(&now, &local) == nullptr) return false;
-  // The user's own date and time forms, as the time stamp is shown to them.
-  std::setlocale(LC_ALL, "");
-  wchar_t buffer[65] = {};
-  const size_t written = std::wcsftime(buffer, 65, kTimeFormats[static_cast<size_t>(index)].format, &local);
-  CopyText(m_record.text, written == 0 ? WString() : FromRuntimeWide(buffer));
+  // The user's own date and time forms, as the time stamp is shown to them,
+  // from a locale object used for this text alone: setting the process's
+  // locale would change how the host application (and the PostScript
+  // numbers printed later) read and write numbers.
+  const std::locale locale = UserLocale();
+  const std::wstring_view format = kTimeFormats[static_cast<size_t>(index)].format;
+  std::wostringstream out;
+  out.imbue(locale);
+  try {
+    std::use_facet<std::time_put<wchar_t>>(locale).put(std::ostreambuf_iterator<wchar_t>(out), out, L' ', &local,
+                                                        format.data(), format.data() + format.size());
+  } catch (const std::exception&) {
+    out.str(std::wstring());
+  }
+  const WString text = FromRuntimeWide(out.str().c_str());
+  // A text that does not fit the field leaves it empty.
+  CopyText(m_record.text, text.size() < std::size(m_record.text) ? text : WString());
   return true;
 }
 
@@ -129,7 +164,8 @@ bool CWatermarkInfo::Load() {
   std::array<BYTE, sizeof(LOGFONTW)> font{};
   DWORD size = static_cast<DWORD>(font.size());
   if (FAILED(m_manager.GetBinaryValue("wmLogfont", font.data(), &size)) || size > font.size()) return false;
-  std::memcpy(&m_record.font, font.data(), size);
+  // A shorter value fills the font from its start; the rest is zero.
+  std::memcpy(&m_record.font, font.data(), font.size());
 
   LONG number = 0;
   if (FAILED(m_manager.GetOptionInt("wmColor", number))) return false;

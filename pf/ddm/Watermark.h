@@ -5,6 +5,7 @@
 // user's own, kept per user in the registry.
 
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,12 @@ namespace Otpf {
 
 class IDataMgr;
 class IDeviceModelMgr;
+class CCurrentUserRegAccess;
+
+// The clock a time stamp is formatted from; null: the system clock. Set
+// once by a test, before any time stamp is made.
+using WatermarkClock = time_t (*)();
+void SetWatermarkClock(WatermarkClock clock);
 
 // The plain record a watermark is drawn from; never leaves the process.
 struct WatermarkRecord {
@@ -47,7 +54,9 @@ class CWatermarkInfo {
   virtual ~CWatermarkInfo() = default;
 
   // Fills m_record from the features; false at the first item that fails
-  // (the items before it keep their new values).
+  // (the items before it keep their new values). A time stamp is formatted
+  // in the user's own forms with a locale of its own: the process's locale
+  // stays as the host set it.
   bool Load();
   // Load, then the record into `out`; `out` untouched on failure.
   bool GetWatermark(WatermarkRecord& out);
@@ -109,7 +118,12 @@ class CWaterMarkUserDef {
   virtual HRESULT Save(IDataMgr& dataMgr, const WString& name);
   virtual HRESULT Load(IDataMgr& dataMgr, const WString& name);
   virtual DWORD GetCount();
+  // The options of "Watermark" less the one that stands for none; 0 when it
+  // has none.
   virtual DWORD GetMaxCount(IDataMgr& dataMgr);
+  // In "Order" order; entries of one order in the order the key lists them,
+  // those whose order has no place in the list after them. A subkey whose
+  // name is no watermark's name is left out.
   virtual HRESULT GetNames(std::vector<WString>& names);
   virtual HRESULT DeleteKey(const WString& name);
 
@@ -118,8 +132,16 @@ class CWaterMarkUserDef {
   // list is.
   static std::shared_ptr<CWaterMarkUserDef> ForDescription(IDataMgr& dataMgr);
 
+  // Where the store's key lies below HKEY_CURRENT_USER.
+  const WString& GetKeyPath() const { return m_keyPath; }
+
  protected:
   CWaterMarkUserDef() = default;  // for doubles
+  // The values of one watermark's subkey (tests give one whose writes fail).
+  virtual std::unique_ptr<CCurrentUserRegAccess> EntryAccess(const WString& name);
+  // Writes the orders 0 to n-1 of the names, in their order, where they
+  // differ.
+  void WriteOrders(const std::vector<WString>& names);
 
  private:
   WString m_keyPath;  // below HKEY_CURRENT_USER

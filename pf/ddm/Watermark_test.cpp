@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +21,7 @@
 #include "pf/devmode/AttributeCache.h"
 #include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/model/DataMgr.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SampleManager.h"
@@ -184,6 +190,140 @@ TEST(WatermarkInfo, SaveWritesTheRecordAndGoesOnAfterAFailure) {
   EXPECT_FALSE(failing.Save());
 }
 
+TEST(WatermarkInfo, EveryFeatureGoesToItsFieldAndBack) {
+  // A time format is read for time stamps only; their text is the time.
+  struct Case {
+    const char* type;
+    const char* timeFormat;
+  };
+  for (const Case& c : {Case{"Bitmap", "DateAndTime"}, Case{"TimeStamp", "WeekdayAndDate"}}) {
+    WatermarkModel source;
+    source.options["wmType"] = c.type;
+    source.options["wmTimeFormat"] = c.timeFormat;
+    source.options["wmRepeatOnWholePage"] = "On";
+    source.binaries["wmLogfont"][0] = 48;   // lfHeight
+    source.binaries["wmLogfont"][28] = 'A';  // the face name's first unit
+    CWatermarkInfo reader(source);
+    ASSERT_TRUE(reader.Load()) << c.type;
+    WatermarkModel target;
+    target.options.clear();
+    target.wideOptions.clear();
+    target.binaries.clear();
+    CWatermarkInfo writer(target);
+    writer.m_record = reader.m_record;
+    ASSERT_TRUE(writer.Save());
+    for (const auto& [feature, option] : source.options) EXPECT_EQ(target.options[feature], option) << feature;
+    EXPECT_EQ(target.wideOptions["wmBitmap"], source.wideOptions["wmBitmap"]);
+    EXPECT_EQ(target.wideOptions["wmText"], std::string(c.type) == "Bitmap" ? W("SECRET") : WString(reader.m_record.text));
+    EXPECT_EQ(target.binaries["wmLogfont"], source.binaries["wmLogfont"]);
+  }
+}
+
+TEST(WatermarkInfo, AShortFontFillsTheRecordFromItsStart) {
+  WatermarkModel model;
+  model.binaries["wmLogfont"].assign(10, 0);
+  model.binaries["wmLogfont"][0] = 20;
+  CWatermarkInfo info(model);
+  info.m_record.font.lfWeight = 700;  // left from an earlier use
+  ASSERT_TRUE(info.Load());
+  EXPECT_EQ(info.m_record.font.lfHeight, 20);
+  EXPECT_EQ(info.m_record.font.lfWeight, 0);
+}
+
+// The clock, the time zone and the user's locale (as the environment gives
+// it) as a test sets them; each put back afterwards.
+class WatermarkTimeStamp : public ::testing::Test {
+ protected:
+  static constexpr time_t kTuesdayEvening = 1797370210;  // 2026-12-15 21:30:10 UTC
+
+  void SetUp() override {
+    for (const char* name : {"TZ", "LC_ALL", "LANG", "LOCPATH"}) {
+      const char* value = std::getenv(name);
+      m_environment.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // The named locale is compiled into the build tree.
+    setenv("LOCPATH", (ottest::BinaryDir() + "/locales").c_str(), 1);
+    unsetenv("LANG");
+    m_processLocale = std::setlocale(LC_ALL, nullptr);
+    ottest::g_now = kTuesdayEvening;
+    Otpf::SetWatermarkClock(&ottest::FixedClock);
+  }
+  void TearDown() override {
+    Otpf::SetWatermarkClock(nullptr);
+    for (const auto& [name, value] : m_environment) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    tzset();
+    std::setlocale(LC_ALL, m_processLocale.c_str());
+  }
+  static WString Stamp(const char* format) {
+    WatermarkModel model;
+    model.options["wmType"] = "TimeStamp";
+    model.options["wmTimeFormat"] = format;
+    CWatermarkInfo info(model);
+    if (!info.Load()) return W("(not loaded)");
+    EXPECT_EQ(info.m_record.type, 2);
+    return WString(info.m_record.text);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_environment;
+  std::string m_processLocale;
+};
+
+TEST_F(WatermarkTimeStamp, EachFormatInTheUsersLocale) {
+  struct Case {
+    const char* locale;
+    const char* format;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"C", "DateAndTime", "12/15/26 21:30:10"},
+      {"C", "Date", "12/15/26"},
+      {"C", "Time", "21:30:10"},
+      {"C", "WeekdayDateAndTime", "Tue 12/15/26 21:30:10"},
+      {"C", "WeekdayAndDate", "Tue 12/15/26"},
+      {"C", "WeekdayDateTimeAndTimeZone", "Tue 12/15/26 21:30:10 UTC"},
+      {"C", "DateTimeAndTimeZone", "12/15/26 21:30:10 UTC"},
+      {"C", "TimeAndTimeZone", "21:30:10 UTC"},
+      {"de_DE.UTF-8", "DateAndTime", "15.12.2026 21:30:10"},
+      {"de_DE.UTF-8", "Date", "15.12.2026"},
+      {"de_DE.UTF-8", "Time", "21:30:10"},
+      {"de_DE.UTF-8", "WeekdayDateAndTime", "Di 15.12.2026 21:30:10"},
+      {"de_DE.UTF-8", "WeekdayAndDate", "Di 15.12.2026"},
+      {"de_DE.UTF-8", "WeekdayDateTimeAndTimeZone", "Di 15.12.2026 21:30:10 UTC"},
+      {"de_DE.UTF-8", "DateTimeAndTimeZone", "15.12.2026 21:30:10 UTC"},
+      {"de_DE.UTF-8", "TimeAndTimeZone", "21:30:10 UTC"},
+  };
+  for (const Case& c : cases) {
+    setenv("LC_ALL", c.locale, 1);
+    EXPECT_EQ(Stamp(c.format), Otpf::Utf8ToWide(c.text)) << c.locale << " " << c.format;
+  }
+  // The text is the time of loading.
+  setenv("LC_ALL", "C", 1);
+  ottest::g_now = kTuesdayEvening + 60;
+  EXPECT_EQ(Stamp("Time"), W("21:31:10"));
+}
+
+TEST_F(WatermarkTimeStamp, LeavesTheProcesssLocaleAsTheHostSetIt) {
+  ASSERT_STREQ(std::setlocale(LC_ALL, "C"), "C");
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  ASSERT_EQ(Stamp("WeekdayAndDate"), W("Di 15.12.2026"));
+  EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+  char number[16] = {};
+  std::snprintf(number, sizeof(number), "%.1f", 0.5);
+  EXPECT_STREQ(number, "0.5");
+  // A user's locale the machine does not know gives the classic forms.
+  setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
+  EXPECT_EQ(Stamp("Date"), W("12/15/26"));
+}
+
 // --- Predefined watermarks --------------------------------------------------------
 
 // The list feature's options with their attributes, through a data manager.
@@ -293,6 +433,31 @@ TEST(WaterMarkPreDef, ConstantNamesAndFlags) {
   EXPECT_EQ(predefined.ParseFlagNames(""), 0u);
 }
 
+TEST(WaterMarkPreDef, FaceNamesAreCutWholeAndNamelessOptionsSkipped) {
+  struct Case {
+    std::string face;
+    WString expected;
+  };
+  const std::string thirty(30, 'f');
+  const Case cases[] = {
+      {std::string(31, 'f'), WString(31, u'f')},
+      {std::string(40, 'f'), WString(31, u'f')},
+      // U+1F600 as units 31 and 32: the pair goes whole.
+      {thirty + "\xF0\x9F\x98\x80", WString(30, u'f')},
+      {std::string(29, 'f') + "\xF0\x9F\x98\x80", WString(29, u'f') + W("\xD83D\xDE00")},
+  };
+  for (const Case& c : cases) {
+    PredefinedList list;
+    list.optionNames = {"A", "Nameless", "Empty"};
+    list.attributes = {{{"A", "*Name:"}, "Face"}, {{"A", "*FontFaceName:"}, c.face}, {{"Empty", "*Name:"}, ""}};
+    Otpf::CWaterMarkPreDef predefined(list);
+    EXPECT_EQ(predefined.GetNames(), std::vector<WString>{W("Face")});
+    LOGFONTW font{};
+    predefined.ReadLogFont(list, "A", font);
+    EXPECT_EQ(WString(font.lfFaceName), c.expected) << c.face.size();
+  }
+}
+
 // --- User watermarks ----------------------------------------------------------------
 
 class WaterMarkUserDefTest : public ottest::MachineRootTest, protected ottest::SampleManager {
@@ -311,6 +476,12 @@ class WaterMarkUserDefTest : public ottest::MachineRootTest, protected ottest::S
     WString key;
     Otpf::GetUserRegistryBaseKey(key, Printer());
     return key + W("\\WaterMark");
+  }
+  std::vector<BYTE> Font() {
+    std::vector<BYTE> font(sizeof(LOGFONTW), 0);
+    DWORD size = static_cast<DWORD>(font.size());
+    EXPECT_EQ(Mgr().GetBinaryValue("wmLogfont", font.data(), &size), S_OK);
+    return font;
   }
   DWORD Order(const WString& hexName) {
     DWORD order = 99;
@@ -384,6 +555,155 @@ TEST_F(WaterMarkUserDefTest, TheSlotsOfWatermarkBoundNewNames) {
   EXPECT_EQ(store.Save(m_data, WString(64, u'n')), E_FAIL);  // too long for its key
 }
 
+
+WString HexOf(const WString& name) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  WString hex;
+  for (const WCHAR unit : name)
+    for (int shift = 12; shift >= 0; shift -= 4) hex.push_back(static_cast<WCHAR>(kDigits[(unit >> shift) & 0xF]));
+  return hex;
+}
+
+TEST_F(WaterMarkUserDefTest, EveryStoredEntryIsListedOnceAndTheNextSaveNumbersThem) {
+  struct Stored {
+    const char* subKey;  // as the key holds it
+    std::optional<DWORD> order;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Stored> stored;
+    std::vector<WString> listed;
+  };
+  // The key lists its subkeys by name: 0061 "a" before 0062 "b" before 0063 "c".
+  const Case cases[] = {
+      {"a repeated order", {{"0061", 1}, {"0062", 0}, {"0063", 1}}, {W("b"), W("a"), W("c")}},
+      {"a missing order", {{"0061", std::nullopt}, {"0062", 0}}, {W("a"), W("b")}},
+      {"orders past the end", {{"0061", 7}, {"0062", 0}, {"0063", 0xFFFFFFFF}}, {W("b"), W("a"), W("c")}},
+      {"no watermark's key", {{"zz61", 0}, {"006", 1}, {"0061", 2}}, {W("a")}},
+  };
+  for (const Case& c : cases) {
+    Otpf::CWaterMarkUserDef store(m_data);
+    ASSERT_EQ(store.DeleteAll(), S_OK);
+    for (const Stored& entry : c.stored) {
+      Otpf::CCurrentUserRegAccess key(StoreKey() + W("\\") + Otpf::Utf8ToWide(entry.subKey));
+      ASSERT_TRUE(key.SetString(W("wmType"), W("Text")));
+      if (entry.order) {
+        ASSERT_TRUE(key.SetDword(W("Order"), *entry.order));
+      }
+    }
+    std::vector<WString> names;
+    ASSERT_EQ(store.GetNames(names), S_OK) << c.what;
+    EXPECT_EQ(names, c.listed) << c.what;
+    EXPECT_TRUE(store.HasName(c.listed.back())) << c.what;
+    EXPECT_FALSE(store.HasName(WString())) << c.what;
+    ASSERT_EQ(store.Save(m_data, c.listed.front()), S_OK) << c.what;
+    for (DWORD i = 0; i < c.listed.size(); ++i) EXPECT_EQ(Order(HexOf(c.listed[i])), i) << c.what;
+    ASSERT_EQ(store.GetNames(names), S_OK);
+    EXPECT_EQ(names, c.listed) << c.what;
+  }
+}
+
+TEST_F(WaterMarkUserDefTest, NamesFitTheirKey) {
+  Otpf::CWaterMarkUserDef store(m_data);
+  const WString longest(63, u'n');
+  ASSERT_EQ(store.Save(m_data, longest), S_OK);
+  EXPECT_EQ(store.Save(m_data, WString(64, u'n')), E_FAIL);
+  EXPECT_EQ(store.Save(m_data, WString()), E_FAIL);
+  std::vector<WString> names;
+  ASSERT_EQ(store.GetNames(names), S_OK);
+  EXPECT_EQ(names, std::vector<WString>{longest});
+  EXPECT_EQ(store.GetCount(), 1u);
+}
+
+TEST_F(WaterMarkUserDefTest, AStoredFontIsTakenUpToItsRecord) {
+  LOGFONTW stored{};
+  stored.lfHeight = 36;
+  stored.lfWeight = 700;
+  std::memcpy(stored.lfFaceName, W("Dx"), 3 * sizeof(WCHAR));
+  struct Case {
+    DWORD size;
+    bool taken;
+  };
+  for (const Case& c : {Case{91, true}, Case{92, true}, Case{100, false}}) {
+    Otpf::CWaterMarkUserDef store(m_data);
+    ASSERT_EQ(store.Save(m_data, W("Font")), S_OK);
+    std::vector<BYTE> bytes(c.size, 0);
+    std::memcpy(bytes.data(), &stored, std::min<size_t>(c.size, sizeof(stored)));
+    ASSERT_TRUE(Otpf::CCurrentUserRegAccess(StoreKey() + W("\\") + HexOf(W("Font")))
+                    .SetBinary(W("wmLogfont"), bytes.data(), c.size));
+    const std::vector<BYTE> before = Font();
+    ASSERT_EQ(store.Load(m_data, W("Font")), S_OK) << c.size;
+    const std::vector<BYTE> now = Font();
+    if (c.taken) {
+      EXPECT_EQ(std::memcmp(now.data(), &stored, sizeof(stored)), 0) << c.size;
+    } else {
+      EXPECT_EQ(now, before) << c.size;
+    }
+    // Right after a load the watermark reads as its stored copy, unless the
+    // copy's font could not be taken.
+    EXPECT_EQ(store.IsModified(m_data), !c.taken) << c.size;
+  }
+}
+
+// A user store whose value writes fail from the named value on.
+class FailingWrites : public Otpf::CWaterMarkUserDef {
+ public:
+  using Otpf::CWaterMarkUserDef::CWaterMarkUserDef;
+  std::unique_ptr<Otpf::CCurrentUserRegAccess> EntryAccess(const WString& name) override {
+    return std::make_unique<Entry>(GetKeyPath() + W("\\") + HexOf(name), failFrom);
+  }
+  WString failFrom;
+
+ private:
+  class Entry : public Otpf::CCurrentUserRegAccess {
+   public:
+    Entry(WString path, WString failFrom) : CCurrentUserRegAccess(std::move(path)), m_failFrom(std::move(failFrom)) {}
+    bool SetString(LPCWSTR value, const WString& text) override {
+      return Allowed(value) && CCurrentUserRegAccess::SetString(value, text);
+    }
+    bool SetDword(LPCWSTR value, DWORD number) override {
+      return Allowed(value) && CCurrentUserRegAccess::SetDword(value, number);
+    }
+
+   private:
+    bool Allowed(LPCWSTR value) {
+      m_failing = m_failing || (!m_failFrom.empty() && m_failFrom == value);
+      return !m_failing;
+    }
+    WString m_failFrom;
+    bool m_failing = false;
+  };
+};
+
+TEST_F(WaterMarkUserDefTest, ASaveThatCannotWriteIsAFailure) {
+  FailingWrites store(m_data);
+  ASSERT_EQ(store.Save(m_data, W("Kept")), S_OK);
+  store.failFrom = W("wmText");
+  // A new watermark is not left half written.
+  EXPECT_EQ(store.Save(m_data, W("New")), E_FAIL);
+  EXPECT_FALSE(Otpf::CCurrentUserRegAccess(StoreKey() + W("\\") + HexOf(W("New"))).KeyExists());
+  EXPECT_EQ(store.GetCount(), 1u);
+  EXPECT_EQ(store.Save(m_data, W("Kept")), E_FAIL);
+  store.failFrom = W("Order");
+  EXPECT_EQ(store.Save(m_data, W("New")), E_FAIL);
+  std::vector<WString> names;
+  ASSERT_EQ(store.GetNames(names), S_OK);
+  EXPECT_EQ(names, std::vector<WString>{W("Kept")});
+}
+
+TEST_F(WaterMarkUserDefTest, AFailedDeleteKeepsEveryOrder) {
+  Otpf::CWaterMarkUserDef store(m_data);
+  for (const WCHAR* name : {W("a"), W("b"), W("c")}) ASSERT_EQ(store.Save(m_data, name), S_OK);
+  // A key with a subkey of its own is not deleted.
+  ASSERT_TRUE(Otpf::CCurrentUserRegAccess(StoreKey() + W("\\") + HexOf(W("b")) + W("\\child")).SetDword(W("x"), 1));
+  EXPECT_EQ(store.Delete(W("b")), E_FAIL);
+  EXPECT_EQ(Order(HexOf(W("a"))), 0u);
+  EXPECT_EQ(Order(HexOf(W("b"))), 1u);
+  EXPECT_EQ(Order(HexOf(W("c"))), 2u);
+  ASSERT_EQ(store.Delete(W("a")), S_OK);
+  EXPECT_EQ(Order(HexOf(W("b"))), 0u);
+  EXPECT_EQ(Order(HexOf(W("c"))), 1u);
+}
 
 TEST_F(WaterMarkUserDefTest, ABitmapLoadedUnderPostScriptLeavesTheTransparentLayer) {
   ASSERT_NO_FATAL_FAILURE(OpenManager(ottest::kSamplePsDriver, true));
@@ -469,3 +789,40 @@ TEST(WatermarkStores, KeptPerDescriptionAndMadeOnceAcrossThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The slots of "Watermark" as a description declares them.
+class SlotList : public ottest::DataMgrDouble {
+ public:
+  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD) override {
+    if (feature != "Watermark" || !declared) return E_FAIL;
+    names.insert(names.end(), slots.begin(), slots.end());
+    return S_OK;
+  }
+  bool declared = true;
+  std::vector<std::string> slots;
+};
+
+class WatermarkSlots : public ottest::MachineRootTest {};
+
+TEST_F(WatermarkSlots, OneStandsForNoneAndNoneMeansNoUserWatermarks) {
+  struct Case {
+    bool declared;
+    size_t slots;
+    DWORD limit;
+  };
+  for (const Case& c : {Case{false, 0, 0}, Case{true, 0, 0}, Case{true, 1, 0}, Case{true, 11, 10}}) {
+    SlotList list;
+    list.declared = c.declared;
+    for (size_t i = 0; i < c.slots; ++i) list.slots.push_back("Slot" + std::to_string(i));
+    Otpf::CWaterMarkUserDef store(list);
+    EXPECT_EQ(store.GetMaxCount(list), c.limit) << c.slots;
+  }
+}
+
+}  // namespace
+
+// The C library keeps the search path of every locale it makes while
+// LOCPATH is set (only the tests set it): not a leak of the code under test.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }

@@ -140,3 +140,18 @@
 #define IDC_SPN_D018_FINISHINGSIZELENGTH         2545
 #define IDC_CMB_D018_PERFECTBINDINGUNITS         2546
 #define IDC_BTN_T016_PAPERMENU                   2600
+
+// TAB_T006_LayoutWatermark: template 1300, controls 7000-7099.
+#define IDD_TAB_T006_LAYOUTWATERMARK             1300
+#define IDC_GRP_T006_LAYOUT                      7000
+#define IDC_RBN_T006_PAGELAYOUT                  7001
+#define IDC_RB_T006_PAGELAYOUTNONE               7002
+#define IDC_RB_T006_PAGELAYOUTBOOKLET            7003
+#define IDC_RB_T006_PAGELAYOUTPOSTER             7004
+#define IDC_TXT_T006_IMAGEORDER                  7005
+#define IDC_CMB_T006_IMAGEORDER                  7006
+#define IDC_BMP_T006_BOOKLETFINISHINGBITMAP      7007
+#define IDC_TXT_T006_WATERMARK                   7008
+#define IDC_EDT_T006_WATERMARK                   7009
+#define IDC_BTN_T006_WATERMARK                   7010
+#define IDC_BTN_T006_DEFAULTS                    7011

@@ -117,13 +117,18 @@ class SheetWalker {
       const std::string itemPath = path + " > menu item \"" + item.text + "\"";
       const bool opened = OpenTwice(itemPath, depth, [this, button, id](std::string& error) {
         bool chosen = false;
-        m_user.OnMenu([&chosen, id](pal::ScriptedUser& person, HMENU open) {
-          chosen = person.ChooseMenuItem(open, id).done;
+        bool disabledNow = false;
+        m_user.OnMenu([&chosen, &disabledNow, id](pal::ScriptedUser& person, HMENU open) {
+          // An earlier choice may have disabled the item (a predefined
+          // watermark chosen cannot be deleted).
+          for (const otprint::MenuItemView& now : otprint::ReadMenuItems(open))
+            if (now.id == id && !now.enabled) disabledNow = true;
+          if (!disabledNow) chosen = person.ChooseMenuItem(open, id).done;
         });
         if (!Act(m_user.Click(button), error)) return false;
         if (!chosen) {
           m_user.DropMenuScenes();
-          error = "the menu did not drop down again";
+          if (!disabledNow) error = "the menu did not drop down again";
           return false;
         }
         return true;
@@ -187,7 +192,8 @@ class SheetWalker {
       const bool acted = open(error);
       if (!played) m_user.DropDialogScenes();
       if (!acted) {
-        m_log.failures.push_back(path + ": " + error);
+        // No error: nothing was there to open (a menu item disabled meanwhile).
+        if (!error.empty()) m_log.failures.push_back(path + ": " + error);
         return false;
       }
       if (!played) {

@@ -6,6 +6,8 @@
 //   otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]
 //   otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]
 //                 [--root DIR] FILE...
+//   otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME
+//                     | delete NAME | delete --all
 //   otprint help | --help | COMMAND --help
 //
 // The machine root is --root DIR, else OT_SYSROOT, else the user's own
@@ -53,6 +55,7 @@
 #include "tools/otprint/PropertiesHtml.h"
 #include "tools/otprint/Settings.h"
 #include "tools/otprint/Ticket.h"
+#include "tools/otprint/Watermarks.h"
 
 namespace {
 
@@ -74,6 +77,8 @@ constexpr char kUsage[] =
     "       otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]\n"
     "       otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]\n"
     "                     [--root DIR] FILE...\n"
+    "       otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME\n"
+    "                         | delete NAME | delete --all\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -143,6 +148,14 @@ constexpr char kUsage[] =
     "          document is named and refused. With -o JOBFILE, the spooler's job file\n"
     "          is copied to JOBFILE (a new file or one of yours, replaced whole), readable by\n"
     "          you only. A file that cannot be read or decoded is named, and the job aborted.\n"
+    "watermark lists the watermarks your settings can print, the driver's predefined ones\n"
+    "          first, then yours (kept for you, shared by every printer of the driver),\n"
+    "          the current one marked with \"*\"; save NAME stores your current watermark\n"
+    "          settings (as set left them) as your watermark NAME and makes it the current\n"
+    "          one; select NAME makes a watermark current (\"\" for none); delete NAME\n"
+    "          deletes one of yours, delete --all every one. A full list, a predefined or\n"
+    "          an unknown name where one of yours is needed is refused by name, and nothing\n"
+    "          changes. Your settings are saved as set saves them.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -156,7 +169,8 @@ struct Arguments {
   bool makeDefault = false;
   bool fonts = false;
   bool help = false;
-  std::vector<std::string> words;  // set: FEATURE=OPTION; caps: CAPABILITY
+  bool all = false;                // watermark delete --all
+  std::vector<std::string> words;  // set: FEATURE=OPTION; caps: CAPABILITY; watermark: VERB NAME
   std::vector<std::string> doActions;  // properties: each --do in order
 };
 
@@ -192,6 +206,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"properties", {{"--printer", "--scope", "--do", "--answer", "--html", "--root"}, {"--json"}}},
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
       {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size"}, {}}},
+      {"watermark", {{"--printer", "--root"}, {"--json", "--all"}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -208,11 +223,13 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       (arg == "--json"    ? args.json
        : arg == "--items" ? args.items
        : arg == "--fonts" ? args.fonts
+       : arg == "--all"   ? args.all
                           : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
       if (arg == "--do") args.doActions.push_back(args.values[arg]);
-    } else if ((args.command == "set" || args.command == "caps" || args.command == "print") &&
+    } else if ((args.command == "set" || args.command == "caps" || args.command == "print" ||
+                args.command == "watermark") &&
                arg.rfind("--", 0) != 0 && (args.command != "print" || arg != "-o")) {
       args.words.push_back(arg);
     } else {
@@ -1007,6 +1024,52 @@ int Print(const Arguments& args) {
   return kExitOk;
 }
 
+// The watermarks of your settings, and the changes to them; a change holds
+// the lock of your settings, as set does, and saves them as set does.
+int Watermark(const Arguments& args) {
+  otprint::WatermarkRequest request;
+  std::string error;
+  if (!otprint::ParseWatermarkWords(args.words, args.all, request, error)) {
+    std::cerr << "otprint: " << error << "\n" << kUsage;
+    return kExitUsage;
+  }
+  const bool change = request.verb != otprint::WatermarkVerb::List;
+  if (!UseRoot(args, false) || !CheckWritableRoot(change)) return kExitFailed;
+  Otpf::COwnedPrinter printer;
+  WString printerName;
+  if (!OpenChosenPrinter(args, PRINTER_ACCESS_USE, printer, printerName)) return kExitFailed;
+  if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
+  otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+  const auto fail = [](const std::string& why) {
+    std::cerr << "otprint: " << why << "\n";
+    std::cerr << "otprint: nothing was changed\n";
+    return kExitFailed;
+  };
+  const auto waiting = [&printerName] {
+    std::cerr << "otprint: waiting for another process that is changing the same settings of \""
+              << Narrow(printerName) << "\"\n";
+  };
+  if (change && !session.Lock(error, waiting)) return fail(error);
+  if (!session.Open(error) || !session.OpenConstraints(error)) return fail(error);
+  if (!change) {
+    if (ReportDamage()) return kExitFailed;
+    otprint::WriteWatermarkList(session.Facade(), Narrow(printerName), args.json, std::cout);
+    return kExitOk;
+  }
+  otprint::WatermarkOutcome outcome;
+  {
+    CBoxPresenter presenter(false);
+    if (!otprint::RunWatermarkRequest(session.Facade(), request, outcome, error)) return fail(error);
+  }
+  if (ReportDamage()) return fail("the machine root's database is damaged");
+  if (outcome.settingsChanged && !session.Save(false, error)) {
+    std::cerr << "otprint: " << error << "\n";
+    return kExitFailed;
+  }
+  std::cout << "Printer \"" << Narrow(printerName) << "\": " << outcome.said << "\n";
+  return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1034,6 +1097,8 @@ int main(int argc, char** argv) {
       result = Ticket(args);
     } else if (args.command == "print") {
       result = Print(args);
+    } else if (args.command == "watermark") {
+      result = Watermark(args);
     } else {
       result = args.command == "set" ? Set(args) : Describe(args);
     }

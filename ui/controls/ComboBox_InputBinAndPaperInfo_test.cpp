@@ -13,6 +13,7 @@
 #include "pal/gdi32/recorder.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/CtrCreator.h"
+#include "ui/display/DspBasic.h"
 #include "ui/display/MenuTestSupport.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "ui/controls/Controls.h"
 #include "ui/controls/CtrlNameRuleClasses.h"
 #include "ui/controls/NupBookletBitmap.h"
+#include "ui/settings/WatermarkSelection.h"
 
 namespace Otpf {
 namespace {

@@ -213,7 +213,6 @@ class CDspInfo_SelectText : public CDspTextPart<CDspInfo_Select> {
 OTPF_SPECIAL_DSPINFO(CDspInfo_SelectFavoriteName, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SelectFavoriteList, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_NoChange, CDspInfo_Select)
-OTPF_SPECIAL_DSPINFO(CDspInfo_WaterMarkList, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_HFFont, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_PageLayout, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SPPaper, CDspInfo_Select)

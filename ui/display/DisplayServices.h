@@ -18,8 +18,6 @@
 namespace Otpf {
 
 class CMsgInfo;
-class CWaterMarkPreDef;
-class CWaterMarkUserDef;
 
 // The print-margins entries 1 to 6.
 class CMargins {
@@ -49,11 +47,6 @@ struct DisplayServices {
   // model; on leaving, the special-pages conflict flags are recomputed.
   std::function<void(IDataMgr& dataMgr, Otui::CSystemUIInfo* info)> refreshSpecialPages;
   std::function<void(IDataMgr& dataMgr)> evaluateSpecialPages;
-  // The two parts of a sheet's watermark list, by feature name.
-  std::function<std::unique_ptr<CWaterMarkPreDef>(IDataMgr& dataMgr, const std::string& feature)>
-      createWaterMarkPreDef;
-  std::function<std::unique_ptr<CWaterMarkUserDef>(IDataMgr& dataMgr, const std::string& feature)>
-      createWaterMarkUserDef;
   // The reset of the job's special pages (list 0 of the special-pages
   // store): loads the list from the settings when it is not loaded and
   // empties it; true, with the list's record in reset mode, when it held

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,53 +88,39 @@ TEST_F(CreatorSetUpTest, TheSpecialPagesTabRefreshesWhenShownAndChecksWhenLeft) 
   EXPECT_EQ(calls, (std::vector<std::string>{"refresh", "evaluate"}));
 }
 
-class CreatorPreDef : public Otpf::CWaterMarkPreDef {
+// The sheet's data manager with the slot feature's options.
+class WatermarkSheetData : public ottest::WritableDataMgr {
  public:
-  bool Contains(const WString& name) override { return name == W("Draft") || name == W("Copy"); }
-  DWORD GetCount() override { return 2; }
-};
-class CreatorUserDef : public Otpf::CWaterMarkUserDef {
- public:
-  bool Contains(const WString& name) override { return name == W("Mine"); }
-  DWORD GetStoredCount() override { return 3; }
+  using ottest::WritableDataMgr::WritableDataMgr;
+  HRESULT GetOptionNameList(const std::string& feature, std::list<std::string>& names, DWORD selection) override {
+    return m_writable->GetOptionNameList(feature, names, selection);
+  }
 };
 
 TEST_F(CreatorSetUpTest, TheWatermarkEditorWorksOnItsOwnSheetsList) {
-  int made = 0;
-  Otpf::DisplayServices services;
-  services.createWaterMarkPreDef = [&made](Otpf::IDataMgr&, const std::string& feature) {
-    EXPECT_EQ(feature, "WaterMarkDefaultList");
-    ++made;
-    return std::make_unique<CreatorPreDef>();
-  };
-  services.createWaterMarkUserDef = [](Otpf::IDataMgr&, const std::string& feature) {
-    EXPECT_EQ(feature, "WaterMark");
-    return std::make_unique<CreatorUserDef>();
-  };
-  Otpf::SetDisplayServices(services);
-  m_manager.AddFeature("Watermark", {"None", "Mine", "Other"});
+  m_manager.AddFeature("Watermark", {"None", "Slot1", "Slot2"});
   m_manager.wideOptions["wmName"] = W("Mine");
+  WatermarkSheetData data(&m_manager);
   Otpf::CDspCreator creator;
-  std::unique_ptr<Otpf::CDspDlg> dialog = creator.CreateDialog(&m_info, &m_dataMgr, true, "DLG_D026_EditWatermark");
+  std::unique_ptr<Otpf::CDspDlg> dialog = creator.CreateDialog(&m_info, &data, true, "DLG_D026_EditWatermark");
   auto* editor = dynamic_cast<Otpf::CDlgEditWatermark*>(dialog.get());
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(m_manager.wideOptions["wmOldName"], W("Mine"));
   EXPECT_EQ(m_manager.options["IsOpenWatermarkDialog"], "True");
   Otpf::CWaterMarkList* list = editor->GetWaterMarks();
   ASSERT_NE(list, nullptr);
-  EXPECT_TRUE(list->Exists(W("Mine")));
-  EXPECT_TRUE(list->Exists(W("Draft")));
-  EXPECT_FALSE(list->IsUserDefined(W("Draft")));
-  EXPECT_FALSE(list->Exists(W("Nothing")));
-  EXPECT_EQ(list->GetUserDisplayCount(&m_dataMgr), 2u);
-  EXPECT_EQ(list->GetDisplayCount(&m_dataMgr), 4u);
-  EXPECT_EQ(list->GetStoredCount(), 5u);
+  // The list works on the user's store of the sheet's description.
+  EXPECT_FALSE(list->Exists(W("Mine")));
+  ASSERT_EQ(list->Save(data, W("Mine")), S_OK);
+  EXPECT_TRUE(list->IsUserDefined(W("Mine")));
+  EXPECT_FALSE(list->IsPredefined(W("Mine")));
+  EXPECT_EQ(list->GetMaxUserCount(data), 2u);
+  EXPECT_EQ(list->GetCount(), 1u);
   // A second dialog of the sheet gets the same list; another sheet its own.
-  std::unique_ptr<Otpf::CDspDlg> again = creator.CreateDialog(&m_info, &m_dataMgr, true, "DLG_D026_EditWatermark");
+  std::unique_ptr<Otpf::CDspDlg> again = creator.CreateDialog(&m_info, &data, true, "DLG_D026_EditWatermark");
   EXPECT_EQ(static_cast<Otpf::CDlgEditWatermark*>(again.get())->GetWaterMarks(), list);
   Otui::CSystemUIInfo other(nullptr, nullptr, nullptr, Otui::kSheetKindDocument);
-  EXPECT_NE(Otpf::CWaterMarkList::GetInstance(&other, &m_dataMgr), list);
-  EXPECT_EQ(made, 2);
+  EXPECT_NE(Otpf::CWaterMarkList::GetInstance(&other, &data), list);
 }
 
 }  // namespace
