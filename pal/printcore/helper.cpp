@@ -4,9 +4,11 @@
 // it and valid while it lives.
 
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <mutex>
+#include <string_view>
 
 #include <objbase.h>
 
@@ -241,9 +243,25 @@ class CCoreHelperT : public Helper, public IPrintCoreUI2, public IOtCoreHelperSt
   HRESULT STDMETHODCALLTYPE GetGlobalAttribute(POEMUIOBJ, DWORD, PCSTR, PDWORD, PBYTE, DWORD, PDWORD) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE GetFeatureAttribute(POEMUIOBJ, DWORD, PCSTR, PCSTR, PDWORD, PBYTE, DWORD,
-                                                PDWORD) override {
-    return E_NOTIMPL;
+  // "FeatureType" of a core feature: "PRINTER_PROPERTY" for an installable
+  // option, else "DOC_PROPERTY"; the caller's buffer takes the text with
+  // its terminator.
+  HRESULT STDMETHODCALLTYPE GetFeatureAttribute(POEMUIOBJ, DWORD dwFlags, PCSTR pszFeatureKeyword,
+                                                PCSTR pszAttribute, PDWORD pdwDataType, PBYTE pbData, DWORD cbSize,
+                                                PDWORD pcbNeeded) override {
+    if (dwFlags != 0 || pszFeatureKeyword == nullptr || pszAttribute == nullptr || pdwDataType == nullptr ||
+        pcbNeeded == nullptr)
+      return E_INVALIDARG;
+    const long index = FindFeature(pszFeatureKeyword);
+    if (index < 0 || std::string_view(pszAttribute) != "FeatureType") return E_INVALIDARG;
+    const bool installable = Features()[static_cast<size_t>(index)].groupName == "InstallableOptions";
+    const std::string_view text = installable ? "PRINTER_PROPERTY" : "DOC_PROPERTY";
+    *pdwDataType = kADT_ASCII;
+    *pcbNeeded = static_cast<DWORD>(text.size() + 1);
+    if (pbData == nullptr || cbSize < *pcbNeeded) return E_OUTOFMEMORY;
+    std::memcpy(pbData, text.data(), text.size());
+    pbData[text.size()] = 0;
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetOptionAttribute(POEMUIOBJ, DWORD, PCSTR, PCSTR, PCSTR, PDWORD, PBYTE, DWORD,
                                                PDWORD) override {

@@ -92,6 +92,22 @@ BYTE* PlugInPart(const CPrintCore& core, std::vector<BYTE>& devmode) {
   return devmode.data() + devmodeHead->dmSize + offset;
 }
 
+// The devmode the printer keeps at a level (8: the printer's default);
+// empty without one.
+std::vector<BYTE> StoredDevmode(HANDLE printer, DWORD level) {
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_8W)) return {};
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterW(printer, level, info.data(), needed, &needed)) return {};
+  const DEVMODEW* devmode = reinterpret_cast<const PRINTER_INFO_8W*>(info.data())->pDevMode;
+  if (devmode == nullptr || devmode->dmSize > sizeof(DEVMODEW)) return {};
+  const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+  const size_t size = static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra;
+  if (bytes < info.data() || bytes + size > info.data() + info.size()) return {};
+  return std::vector<BYTE>(bytes, bytes + size);
+}
+
 LONG RunSheet(HWND owner, HANDLE printer, bool device, DWORD flags, WString title, const DEVMODEW* input,
               std::vector<BYTE>* output) {
   std::string error;
@@ -183,6 +199,13 @@ LONG ShowDocumentSheet(HWND owner, HANDLE printer, DocumentSheetCaller caller, c
       if (!HandleAllows(printer, PRINTER_ACCESS_ADMINISTER)) flags |= DM_NOPERMISSION;
       title += u" Printing Defaults";
       break;
+  }
+  // The Printing Defaults work on the printer's default devmode, never on
+  // the user's own.
+  std::vector<BYTE> printerDefault;
+  if (caller == DocumentSheetCaller::PrintingDefaults && input == nullptr) {
+    printerDefault = StoredDevmode(printer, 8);
+    if (!printerDefault.empty()) input = reinterpret_cast<const DEVMODEW*>(printerDefault.data());
   }
   std::vector<BYTE> made;
   const LONG answer = RunSheet(owner, printer, false, flags, std::move(title), input, &made);

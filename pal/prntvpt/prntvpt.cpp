@@ -320,6 +320,18 @@ std::string ParseFailure(IXMLDOMDocument2* document) {
   return text;
 }
 
+// A name of the ticket as a message echoes it: a name of any length is
+// cut after 64 characters, never inside one.
+std::string NameInMessage(const std::string& name) {
+  constexpr size_t kShown = 64;
+  size_t characters = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == kShown) return name.substr(0, i) + "...";
+  }
+  return name;
+}
+
 std::string LineOf(xmlNodePtr node) { return "line " + std::to_string(xmlGetLineNo(node)) + ": "; }
 
 // The namespace and local name of a QName text in an element's context.
@@ -395,7 +407,7 @@ bool CoreSelection(IPrintCoreHelper* helper, const Session& session, const Schem
       return true;
     }
   }
-  why = "the printer has no option \"" + option.local + "\" of " + feature.local;
+  why = "the printer has no option \"" + NameInMessage(option.local) + "\" of " + NameInMessage(feature.local);
   return false;
 }
 

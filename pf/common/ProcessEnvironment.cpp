@@ -105,7 +105,7 @@ DWORD GetWindowsVersionClass() {
   return IsWindows10OrGreater() ? kWinVersion10 : kWinVersionUnknown;
 }
 
-int ComputeUIMode(HWND sheet, const WCHAR* driverName, int kind, int& matchCode) {
+int ComputeUIMode(HWND sheet, const WCHAR* driverName, int kind, int& matchCode, const WCHAR* printerName) {
   matchCode = kCaptionNotExamined;
   if (!IsXPOrGreater()) {
     if (!IsShellOwnedWindow(sheet))
@@ -115,7 +115,7 @@ int ComputeUIMode(HWND sheet, const WCHAR* driverName, int kind, int& matchCode)
   }
   switch (kind) {
     case 0: return 0;
-    case 1: return MatchDefaultsCaption(sheet, driverName, matchCode) ? 2 : 1;
+    case 1: return MatchDefaultsCaption(sheet, driverName, matchCode, printerName) ? 2 : 1;
     case 2: return 3;
     case 3: return 4;
     case 4: return 5;
@@ -134,7 +134,7 @@ bool IsShellOwnedWindow(HWND window) {
   return BaseName(WString(path, length)) == W("SHELL32");
 }
 
-bool MatchDefaultsCaption(HWND window, const WCHAR* driverName, int& matchCode) {
+bool MatchDefaultsCaption(HWND window, const WCHAR* driverName, int& matchCode, const WCHAR* printerName) {
   WCHAR buffer[kCaptionSize] = {};
   // The caption of the highest window of the chain that still has a parent.
   for (HWND current = window; current;) {
@@ -143,7 +143,13 @@ bool MatchDefaultsCaption(HWND window, const WCHAR* driverName, int& matchCode) 
     GetWindowTextW(current, buffer, static_cast<int>(kCaptionSize));
     current = parent;
   }
-  const WString caption = buffer;
+  WString caption = buffer;
+  // The sheet's title names the printer: a printer called "Printing
+  // Defaults Lab" must not make its preferences the printer's defaults.
+  if (printerName != nullptr && *printerName != 0) {
+    const WString name = printerName;
+    if (const size_t at = caption.find(name); at != WString::npos) caption.erase(at, name.size());
+  }
   WString system;
   if (LoadPrintUICaption(system) && CaptionMatches(caption, system, driverName)) {
     matchCode = kCaptionSystemMatch;

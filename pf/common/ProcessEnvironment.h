@@ -42,13 +42,14 @@ bool IsWindows10OrGreater();
 DWORD GetWindowsVersionClass();
 
 // The user-interface mode of a property sheet of the given kind; the match
-// code tells how the printing-defaults caption was decided.
-int ComputeUIMode(HWND sheet, const WCHAR* driverName, int kind, int& matchCode);
+// code tells how the printing-defaults caption was decided. The printer's
+// name, which a user chooses, is left out of the caption before the match.
+int ComputeUIMode(HWND sheet, const WCHAR* driverName, int kind, int& matchCode, const WCHAR* printerName = nullptr);
 // True when the top window of the parent chain was created by SHELL32.
 bool IsShellOwnedWindow(HWND window);
 // False when a printing-defaults caption matched (code 3 or 2), else true
 // (code 1).
-bool MatchDefaultsCaption(HWND window, const WCHAR* driverName, int& matchCode);
+bool MatchDefaultsCaption(HWND window, const WCHAR* driverName, int& matchCode, const WCHAR* printerName = nullptr);
 // Whether `matched`, found in the caption at `position`, counts: when the
 // driver name itself holds it, the caption must hold it again after that
 // first occurrence.

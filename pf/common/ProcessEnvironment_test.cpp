@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pal/base/utf.h"
+
 #include <map>
 
 #include "pal/base/machine.h"
@@ -178,6 +180,20 @@ TEST_F(ProcessEnvironmentTest, UIModes) {
   int match = -1;
   EXPECT_EQ(ComputeUIMode(twice, W("OT Printing Defaults Driver"), 1, match), 1);
   EXPECT_EQ(match, kCaptionBuiltInMatch);
+  // The printer's name is the user's text: it never decides the mode.
+  struct Named {
+    const WCHAR* caption;
+    int mode;
+  };
+  const Named named[] = {
+      {W("Printing Defaults Lab Printing Preferences"), 2},
+      {W("Printing Defaults Lab Printing Defaults"), 1},
+  };
+  for (const Named& row : named) {
+    match = -1;
+    EXPECT_EQ(ComputeUIMode(Sheet(row.caption), W("OT Driver"), 1, match, W("Printing Defaults Lab")), row.mode)
+        << pal::utf::ToUtf8(WStringView(row.caption));
+  }
 }
 
 TEST_F(ProcessEnvironmentTest, OldWindowsLooksAtTheHost) {

@@ -4,7 +4,9 @@
 #include <iterator>
 #include <vector>
 
+#include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/FinishingDecisions.h"
 #include "pf/model/DeviceModelMgr.h"
 
@@ -258,6 +260,47 @@ bool CCstHandler_OutputBin::FindSolutions(ULONG_PTR, DWORD, const std::string&, 
   if (m_manager == nullptr || m_manager->GetOptionString("OutputBin", current) != S_OK) current.clear();
   const std::string bin = SelectOutputBin(state);
   if (bin != current) solutions.SetSolution("OutputBin", bin);
+  return true;
+}
+
+}  // namespace Otpf
+
+namespace Otpf {
+
+bool CCstHandler_OutputBin::IsAllowedNow(const std::string& bin) {
+  CWhyCstInfo why;
+  CheckSelection(0, 0, "OutputBin", bin, why, true);
+  const DWORD code = why.GetActionCode();
+  return code != CST_NOTALLOW && code != CST_DIMOUT && code != CST_HIDE;
+}
+
+bool CCstHandler_OutputBin::RequiresOutputBin(const FinisherState& state, const std::string& bin) {
+  if (Read("JobType") == "SaveToMailBox") return true;
+  // The same device without stapling, punching, folding, offset, binding,
+  // interposer or output method.
+  FinisherState plain = state;
+  plain.outputMethod = 0;
+  plain.offsetStacking = false;
+  plain.stapleCode = 0;
+  plain.foldAndStaple = false;
+  plain.punchCode = 0;
+  plain.foldMode = 0;
+  plain.interposer = false;
+  plain.coilPunch = 0;
+  plain.perfectBinding = 0;
+  return SelectOutputBin(plain) != bin;
+}
+
+bool CCstHandler_OutputBin::FindRequiredSolutions(CFinalSolutionsInfo& solutions) {
+  FinisherState state;
+  ReadFinisherState(state);
+  // A device without an output-bin setting has nothing to settle.
+  const std::string current = Read("OutputBin");
+  if (current.empty()) return true;
+  const std::string bin = SelectOutputBin(state);
+  if (bin == current) return true;
+  if (IsAllowedNow(current) && !RequiresOutputBin(state, bin)) return true;
+  solutions.SetSolution("OutputBin", bin);
   return true;
 }
 

@@ -40,6 +40,13 @@ class CCstHandler_OutputBin : public CCstHandler_Override {
   bool FindSolutions(ULONG_PTR callerValue, DWORD callerCode, const std::string& feature, const std::string& option,
                      CFinalSolutionsInfo& solutions) override;
 
+  // A property sheet's OK: proposes the bin only where the current one
+  // cannot stay, because the constraints refuse it now or the finishing
+  // settings require another (they move the bin away from the one the
+  // same device takes without them); a bin the person chose otherwise
+  // stays. True.
+  bool FindRequiredSolutions(CFinalSolutionsInfo& solutions);
+
   virtual void ReadFinisherState(FinisherState& state);
   virtual std::string SelectOutputBin(const FinisherState& state);
 
@@ -51,6 +58,8 @@ class CCstHandler_OutputBin : public CCstHandler_Override {
   std::string Read(const char* feature);
   bool IsInterposerInUse();
   std::string SelectForAFinisher();
+  bool IsAllowedNow(const std::string& bin);
+  bool RequiresOutputBin(const FinisherState& state, const std::string& bin);
 
   IDeviceModelMgr* m_manager;
 };

@@ -1,7 +1,7 @@
 // The output-bin decorator: one table of finisher kinds and settings and the
 // bin each gives, the finisher state it reads, and the solution it proposes
-// (nothing when the bin is already chosen); the manager's final solutions
-// write that bin.
+// (nothing when the bin is already chosen); what a sheet's OK keeps of a
+// chosen bin; the manager's final solutions write that bin.
 
 #include "pf/constraint/CstHandler_OutputBin.h"
 
@@ -27,6 +27,11 @@ constexpr char kOutputBinDescription[] = R"(
 {
     *DefaultOption: Auto
     *Option: Auto
+}
+*ConstraintsArray: CA_FinisherTray_NeedsFinisher
+{
+    *Constraint: LIST(Finisher.None, NORMAL, NONE)
+    *Constraint: LIST(OutputBin.FinisherTray, HIDE, OutputBin.Auto)
 }
 *ConstraintMacro: CM_PaperSize_All_CanOutput_OutputBin_AFinisher
 {
@@ -213,6 +218,45 @@ TEST_F(OutputBinTest, TheStateReadFromTheSettings) {
   EXPECT_EQ(bare.pageLayout, 1);
   EXPECT_EQ(bare.stapleCode, 0);
   EXPECT_FALSE(bare.interposer);
+}
+
+// On a sheet's OK a chosen bin stays unless the finishing needs another or
+// the constraints refuse it now.
+TEST_F(OutputBinTest, ASheetKeepsTheChosenBinUnlessTheFinishingNeedsAnother) {
+  Otpf::CCstHandler_OutputBin decorator(m_handler.get(), &m_model);
+  struct Row {
+    const char* name;
+    BinSettings settings;
+    const char* bin;  // the solution; empty: none
+  };
+  const Row rows[] = {
+      {"a chosen tray, nothing finishes", {{"Finisher", "Light"}, {"OutputBin", "TopTray"}}, ""},
+      {"automatic, nothing finishes", {{"Finisher", "AFinisher"}}, ""},
+      {"a chosen tray, stapled", {{"Finisher", "Light"}, {"StapleInMenu", "Staple1"}, {"OutputBin", "TopTray"}},
+       "FinisherTray"},
+      {"automatic, face up", {{"OutputMethod", "FaceUp"}}, "SideTray"},
+      {"a chosen tray, a mail box job",
+       {{"Finisher", "C3Finisher"}, {"JobType", "SaveToMailBox"}, {"OutputBin", "TopTray"}},
+       "CenterTrayALT"},
+      {"the tray the finishing needs",
+       {{"Finisher", "Light"}, {"StapleInMenu", "Staple1"}, {"OutputBin", "FinisherTray"}},
+       ""},
+      {"a tray the constraints hide now", {{"OutputBin", "FinisherTray"}}, "CenterTray"},
+      {"a device without an output bin", {{"OutputBin", ""}, {"StapleInMenu", "Staple1"}}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Set(row.settings);
+    Otpf::CFinalSolutionsInfo solutions;
+    EXPECT_TRUE(decorator.FindRequiredSolutions(solutions));
+    if (*row.bin == '\0') {
+      EXPECT_TRUE(solutions.GetList().empty());
+      continue;
+    }
+    ASSERT_EQ(solutions.GetList().size(), 1u);
+    EXPECT_EQ(solutions.GetList().front().feature, "OutputBin");
+    EXPECT_EQ(solutions.GetList().front().option, row.bin);
+  }
 }
 
 TEST_F(OutputBinTest, AnUnchangedBinGivesAnEmptySolution) {

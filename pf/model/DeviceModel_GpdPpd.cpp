@@ -125,8 +125,31 @@ const WCHAR* CDeviceModel_GpdPpd::KeepWideText(const char* text) {
   return m_wideTexts.back().c_str();
 }
 
-HRESULT CDeviceModel_Gpd::GetFeatureAttribute(const char*, const char*, DWORD*, const BYTE**, DWORD*) {
-  return E_FAIL;
+HRESULT CDeviceModel_Gpd::GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type,
+                                              const BYTE** data, DWORD* size) {
+  // Unidrv answers no attributes through its helper; only whether a feature
+  // is one of the printer's installable options, which its UI helper tells
+  // by the feature's type. It is answered as the PostScript core groups
+  // them, so that both cores' printer properties read alike.
+  static constexpr char kInstallable[] = "InstallableOptions";
+  if (feature == nullptr || attribute == nullptr || type == nullptr || data == nullptr || size == nullptr ||
+      std::strcmp(attribute, "OpenGroupType") != 0 || Helper() == nullptr)
+    return E_FAIL;
+  IPrintCoreUI2* ui = nullptr;
+  if (FAILED(Helper()->QueryInterface(IID_IPrintCoreUI2, reinterpret_cast<void**>(&ui))) || ui == nullptr)
+    return E_FAIL;
+  char text[32] = {};
+  DWORD textType = 0;
+  DWORD needed = 0;
+  const HRESULT hr =
+      ui->GetFeatureAttribute(nullptr, 0, feature, "FeatureType", &textType, reinterpret_cast<PBYTE>(text),
+                              sizeof text - 1, &needed);
+  ui->Release();
+  if (FAILED(hr) || textType != kADT_ASCII || std::strcmp(text, "PRINTER_PROPERTY") != 0) return E_FAIL;
+  *type = kADT_ASCII;
+  *data = reinterpret_cast<const BYTE*>(kInstallable);
+  *size = sizeof kInstallable;
+  return S_OK;
 }
 HRESULT CDeviceModel_Gpd::GetGlobalAttribute(const char*, DWORD*, const BYTE**, DWORD*) { return E_FAIL; }
 HRESULT CDeviceModel_Gpd::GetOptionAttribute(const char*, const char*, const char*, DWORD*, const BYTE**, DWORD*) {

@@ -64,7 +64,8 @@ class CDeviceModel_GpdPpd : public CDeviceModel {
   std::list<WString> m_wideTexts;
 };
 
-// Over Unidrv's helper: the core answers no attributes through it.
+// Over Unidrv's helper: the core answers no attributes through it; the
+// installable options are told by its UI helper.
 class CDeviceModel_Gpd : public CDeviceModel_GpdPpd {
  public:
   explicit CDeviceModel_Gpd(IPrintCoreHelperUni* helper) : CDeviceModel_GpdPpd(helper) {}

@@ -235,7 +235,19 @@ TEST_F(CoreModelOnSamplePrinter, UnidrvModel) {
   ASSERT_TRUE(model.GetSavableFeatureNames(names));
   EXPECT_EQ(std::count(names.begin(), names.end(), "Orientation"), 0);
   EXPECT_EQ(std::count(names.begin(), names.end(), "InputBin"), 0);
-  EXPECT_EQ(std::count(names.begin(), names.end(), "DuplexUnit"), 1);  // no attributes on Unidrv
+  // Unidrv's installable options are told by its UI helper and read as the
+  // PostScript core groups them: they are the printer's, never saved with
+  // a user's setting.
+  EXPECT_EQ(std::count(names.begin(), names.end(), "DuplexUnit"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "MediaType"), 1);
+  DWORD type = 0;
+  const BYTE* data = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(model.GetFeatureAttribute("DuplexUnit", "OpenGroupType", &type, &data, &size), S_OK);
+  EXPECT_EQ(type, static_cast<DWORD>(kADT_ASCII));
+  EXPECT_STREQ(reinterpret_cast<const char*>(data), "InstallableOptions");
+  EXPECT_EQ(model.GetFeatureAttribute("MediaType", "OpenGroupType", &type, &data, &size), E_FAIL);
+  EXPECT_EQ(model.GetFeatureAttribute("DuplexUnit", "DisplayName", &type, &data, &size), E_FAIL);
 }
 
 TEST_F(CoreModelOnSamplePrinter, PostScriptModel) {

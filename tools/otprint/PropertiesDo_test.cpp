@@ -175,3 +175,112 @@ TEST_F(PropertiesDoProgramTest, ThePictureFollowsTheChoiceItShows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every feature's stored values, both scopes, as describe --json lists them:
+// one "NAME {printerDefault, user}" line each.
+std::vector<std::string> StoredValues(const std::string& json) {
+  std::vector<std::string> values;
+  std::istringstream lines(json);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t name = line.find("{\"name\": \"");
+    const size_t current = line.find("\"current\": {");
+    if (name == std::string::npos || current == std::string::npos) continue;
+    const size_t nameEnd = line.find('"', name + 10);
+    values.push_back(line.substr(name + 10, nameEnd - name - 10) + " " +
+                     line.substr(current + 11, line.find('}', current) - current - 10));
+  }
+  return values;
+}
+
+// The first lines that differ, for a failure's message.
+std::string FirstDifferences(const std::vector<std::string>& left, const std::vector<std::string>& right) {
+  std::string shown;
+  int listed = 0;
+  for (size_t i = 0; i < std::max(left.size(), right.size()) && listed < 8; ++i) {
+    const std::string a = i < left.size() ? left[i] : "(none)";
+    const std::string b = i < right.size() ? right[i] : "(none)";
+    if (a == b) continue;
+    shown += "  --do: " + a + "\n  set:  " + b + "\n";
+    ++listed;
+  }
+  return shown;
+}
+
+}  // namespace
+
+// A person's choice on the sheet and `otprint set` of the same choice, each
+// in a fresh root: the same stored settings (every feature, both scopes),
+// the same messages and exit status; where the sheet cannot offer the
+// choice, both refuse and nothing changes.
+TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
+  const std::string community(300, 'c');
+  struct Row {
+    const char* name;
+    std::vector<std::string> setup;  // run in both roots after the install
+    const char* install;             // the install's own arguments
+    const char* scope;               // the sheet's: user, defaults or printer
+    std::vector<std::string> on;     // CONTROL=VALUE
+    std::vector<std::string> set;    // FEATURE=OPTION
+    int status;
+    const char* doSays;   // in the sheet's output or errors; empty: nothing asked
+    const char* setSays;  // in set's
+  };
+  const std::string longCommunity = "Administration/SNMP community=" + community;
+  const Row rows[] = {
+      {"a tray the finishing allows", {}, "", "user", {"Finishing/Output tray=Top tray"}, {"OutputBin=TopTray"}, 0,
+       "The settings were saved.", ""},
+      {"the tray kept over a later choice", {"set OutputBin=Auto"}, "", "user", {"Copies=2"}, {"Copies=2"}, 0, "", ""},
+      {"a tray in the printer's defaults", {}, "", "defaults", {"Finishing/Output tray=Top tray"},
+       {"OutputBin=TopTray"}, 0, "", ""},
+      {"a value no store of the user keeps", {}, "", "user",
+       {"Advanced/Advanced Document Settings/Details/Ask for the account at every job=Off"},
+       {"AccountPopupAlways=Off"}, 1, "nothing was saved", "kept by no store of your settings"},
+      {"a printer named like the defaults", {}, "--name \"Printing Defaults Lab\"", "user",
+       {"Advanced/Advanced Document Settings/Details/Mail notification=On"}, {"MailNotify=On"}, 0, "", ""},
+      {"the defaults beside the user's own settings", {"set Copies=7 PaperSize=A5"}, "", "defaults",
+       {"Toner saving=on"}, {"TonerSave=On"}, 0, "", ""},
+      {"copies beyond the box's length", {}, "", "user", {"Copies=10000"}, {"Copies=10000"}, 1,
+       "typed \"10000\", the box holds \"1000\"", "takes a number up to"},
+      {"copies cut by the box", {}, "", "user", {"Copies=12345"}, {"Copies=12345"}, 1,
+       "typed \"12345\", the box holds \"1234\"", "takes a number up to"},
+      {"negative copies", {}, "", "user", {"Copies=-5"}, {"Copies=-5"}, 1, "typed \"-5\", the box holds \"5\"",
+       "takes a number from"},
+      {"copies that are no number", {}, "", "user", {"Copies=abc"}, {"Copies=abc"}, 1, "typed \"abc\"",
+       "takes a whole number"},
+      {"copies left empty", {}, "", "user", {"Copies="}, {"Copies="}, 1, "typed \"\", the box holds",
+       "takes a whole number"},
+      {"copies in full-width digits", {}, "", "user", {"Copies=\xef\xbc\x93"}, {"Copies=\xef\xbc\x93"}, 1,
+       "typed \"\xef\xbc\x93\"", "takes a whole number"},
+      {"a zoom the model computes while the application's zoom is off", {"set ApplicationZoom=Off"}, "", "user",
+       {"Zoom (%)=50"}, {"SpecifyZoomValue=50"}, 1, "the box holds", "not taken, it reads"},
+      {"a community longer than the box", {}, "", "printer", {longCommunity}, {"CommunityName=" + community}, 1,
+       "the box holds \"ccccc", "takes a text of at most"},
+  };
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string setRoot = "same-set" + std::to_string(round);
+    const std::string doRoot = "same-do" + std::to_string(round++);
+    for (const std::string& root : {setRoot, doRoot}) {
+      ASSERT_EQ(Run(root, std::string("install ") + row.install).status, 0);
+      for (const std::string& step : row.setup) ASSERT_EQ(Run(root, step).status, 0) << step;
+    }
+    std::string setArgs = std::string("set --scope ") + (std::string(row.scope) == "user" ? "user" : "printer");
+    for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
+    std::string doArgs = std::string("properties --scope ") + row.scope;
+    for (const std::string& action : row.on) doArgs += " --do \"" + action + "\"";
+    const auto set = Run(setRoot, setArgs);
+    const auto done = Run(doRoot, doArgs);
+    EXPECT_EQ(set.status, row.status) << set.out << set.err;
+    EXPECT_EQ(done.status, row.status) << done.out << done.err;
+    EXPECT_EQ(Messages(done.out), Messages(set.out)) << done.out << "\n---\n" << set.out;
+    EXPECT_NE((done.out + done.err).find(row.doSays), std::string::npos) << done.out << done.err;
+    EXPECT_NE((set.out + set.err).find(row.setSays), std::string::npos) << set.out << set.err;
+    const std::vector<std::string> setValues = StoredValues(Run(setRoot, "describe --json").out);
+    const std::vector<std::string> doValues = StoredValues(Run(doRoot, "describe --json").out);
+    ASSERT_FALSE(setValues.empty());
+    EXPECT_EQ(doValues, setValues) << FirstDifferences(doValues, setValues);
+  }
+}

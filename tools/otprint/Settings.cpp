@@ -12,6 +12,7 @@
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/devmode/FeatureOnDevmode.h"
+#include "pf/devmode/FeatureStore.h"
 #include "pf/devmode/ModifyDevmode.h"
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/model/FeatureClasses.h"
@@ -91,36 +92,6 @@ bool IsDescribedOption(Otpf::IDeviceModelMgr& manager, const std::string& featur
   return access.FindNodeByValue(nullptr, "*Feature:", feature, &node) &&
          access.GetValues(&node, "*Option:", options, false) &&
          std::find(options.begin(), options.end(), option) != options.end();
-}
-
-std::string FirstValue(Otpf::IDeviceModelMgr& manager, const std::string& feature, const char* attribute) {
-  std::vector<std::string> values;
-  if (manager.GetFeatureAttributeValues(feature, attribute, values) != S_OK || values.empty()) return {};
-  return values.front();
-}
-
-// The value store's scope that keeps the feature, by its "*OEMDataType:"
-// and filters; kScopeCount for one that no scope holds (the devmode's
-// public or core part keeps those).
-DWORD StoreScopeOf(Otpf::IDeviceModelMgr& manager, const std::string& feature, HANDLE printer) {
-  const bool uniCore = Otpf::ResolveCoreKind(Otpf::GetPrinterCoreKind(printer)) == Otpf::kCoreKindUnidrv;
-  if (!FirstValue(manager, feature, uniCore ? "*GPDKeywordMap:" : "*PPDKeywordMap:").empty()) return Otpf::kScopeCount;
-  const std::string keyword = FirstValue(manager, feature, "*OEMDataType:");
-  if (keyword.empty()) return Otpf::kScopeCount;
-  const std::string featureType = FirstValue(manager, feature, "*Featuretype:");
-  const std::string featureProperty = FirstValue(manager, feature, "*FeatureProperty:");
-  for (DWORD i = 0; i < Otpf::kScopeCount; ++i) {
-    const Otpf::PreservationScopeInfo& scope = Otpf::kPreservationScopes[i];
-    if (keyword == scope.keyword && (scope.featureType == nullptr || featureType == scope.featureType) &&
-        (scope.featureProperty == nullptr || featureProperty == scope.featureProperty))
-      return i;
-  }
-  return Otpf::kScopeCount;
-}
-
-// Whether saving for the event keeps the value store's scope.
-bool EventKeeps(DWORD event, DWORD scope) {
-  return scope < Otpf::kScopeCount && Otpf::SaveModesOf(event)[scope] != Otpf::kLoadModeNothing;
 }
 
 // The printer's devmode stored at a level (8: the printer's default, 9: the
@@ -336,14 +307,15 @@ std::string CSettingsSession::Check(const Assignment& pair) const {
   // Features with a class of their own compute their values or keep them
   // elsewhere (the conflict messages' switch in the user's registry).
   const DWORD store = Otpf::HasFeatureClass(feature.c_str()) ? Otpf::kScopeCount
-                                                             : StoreScopeOf(manager, feature, m_printer);
+                                                             : Otpf::StoreScopeOfFeature(manager, feature, m_printer);
   if (store < Otpf::kScopeCount && store != Otpf::kScopeDevmode) {
     const bool kept = m_scope == SettingsScope::User
-                          ? EventKeeps(kEventPrintingPreferences, store)
-                          : EventKeeps(kEventPrintingDefaults, store) || EventKeeps(kEventPrinterProperties, store);
+                          ? Otpf::SaveEventKeepsScope(kEventPrintingPreferences, store)
+                          : Otpf::SaveEventKeepsScope(kEventPrintingDefaults, store) ||
+                                Otpf::SaveEventKeepsScope(kEventPrinterProperties, store);
     if (!kept && store == Otpf::kScopeTemporary)
       return Quoted(feature) + " is a setting of one job only: no store keeps it, so it cannot be set here";
-    if (!kept && m_scope == SettingsScope::User && EventKeeps(kEventPrinterProperties, store))
+    if (!kept && m_scope == SettingsScope::User && Otpf::SaveEventKeepsScope(kEventPrinterProperties, store))
       return Quoted(feature) + " is kept with the printer's settings: only --scope printer changes it";
     if (!kept) return Quoted(feature) + " is kept by no store of " +
                       (m_scope == SettingsScope::User ? "your settings" : "the printer's default settings");
@@ -414,9 +386,9 @@ bool CSettingsSession::NeedsPrinterProperties(const std::string& feature) const 
   if (Manager().GetFeatureTypeString(feature) == kFeatureTypePrinterProperty) return true;
   // The printer's own data (a "PRINTERDATA" feature) is saved with the
   // printer's properties only.
-  const DWORD store = StoreScopeOf(Manager(), feature, m_printer);
-  return m_scope == SettingsScope::Printer && EventKeeps(kEventPrinterProperties, store) &&
-         !EventKeeps(kEventPrintingDefaults, store);
+  const DWORD store = Otpf::StoreScopeOfFeature(Manager(), feature, m_printer);
+  return m_scope == SettingsScope::Printer && Otpf::SaveEventKeepsScope(kEventPrinterProperties, store) &&
+         !Otpf::SaveEventKeepsScope(kEventPrintingDefaults, store);
 }
 
 bool CSettingsSession::OpenConstraints(std::string& error) {
@@ -472,6 +444,13 @@ bool CSettingsSession::Save(bool printerProperties, std::string& error) {
   // says the user has preferences of their own. (A description without the
   // switch never reads them back either way.)
   if (m_scope == SettingsScope::User) Manager().SetOptionString("PrinterPreference", "True");
+  // The public fields and the settings that follow them (the form the paper
+  // size names) are brought into line as the sheet's OK brings them.
+  {
+    Otpf::CModifyDevmode modify(&Manager(), nullptr,
+                                Otpf::ResolveCoreKind(Otpf::GetPrinterCoreKind(m_printer)));
+    modify.SyncPublicDevmodeFromFeatures();
+  }
   if (!WriteDevmode(error)) return false;
   HRESULT saved = S_OK;
   if (m_scope == SettingsScope::User) {

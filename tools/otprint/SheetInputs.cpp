@@ -31,6 +31,24 @@ bool HasSpin(HWND edit) {
   return false;
 }
 
+// The edit's text as it is, up to the most a box reads.
+std::string BoxText(HWND window) {
+  WCHAR text[1025] = {};
+  GetWindowTextW(window, text, 1025);
+  return pal::utf::ToUtf8(WStringView(text));
+}
+
+// A value as a message names it: quoted, and cut after 40 characters.
+std::string Shortened(const std::string& text) {
+  constexpr size_t kShown = 40;
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == kShown) return "\"" + text.substr(0, i) + "...\" (" + std::to_string(text.size()) + " bytes)";
+  }
+  return "\"" + text + "\"";
+}
+
 bool ParseWhole(const std::string& text, int& value) {
   if (text.empty() || text.size() > 10) return false;
   char* end = nullptr;
@@ -71,11 +89,27 @@ bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& v
   pal::UserOutcome done;
   if (ClassNameIs(kind, "Edit")) {
     done = person.Type(control, pal::utf::ToUtf16(value));
+    // A box takes what its limits let through (a length, digits only): what
+    // it holds is read back, and a value it did not take whole is no choice.
+    if (done && BoxText(control) != value) {
+      error = "typed " + Shortened(value) + ", the box holds " + Shortened(BoxText(control));
+      return false;
+    }
     // Leaving the box is what makes it check and keep the value; a box that
     // refused the value showed why and took the focus back.
     if (done) done = person.PressTab(control);
     if (done && GetFocus() == control) {
-      error = "the box refused \"" + value + "\"";
+      error = "the box refused " + Shortened(value);
+      return false;
+    }
+    // A number the box rewrote in its own form ("007" as "7") is the same
+    // value; any other text after leaving is one the box put back.
+    const std::string left = BoxText(control);
+    int typedNumber = 0;
+    int leftNumber = 0;
+    if (done && left != value &&
+        !(ParseWhole(value, typedNumber) && ParseWhole(left, leftNumber) && typedNumber == leftNumber)) {
+      error = "typed " + Shortened(value) + ", the box holds " + Shortened(left);
       return false;
     }
   } else if (ClassNameIs(kind, "msctls_trackbar32")) {

@@ -119,8 +119,9 @@ TEST_F(SheetInputsTest, AValueOutOfRangeShowsTheRangeAndSavesNothing) {
   EXPECT_TRUE(TypeOnSheet(W("Typed"), {{"Basic", 2009, "0"}}, messages, failed));
   EXPECT_EQ(failed, "the box refused \"0\"");
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages.front().find("Value out of range: Enter a value for "), std::string::npos) << messages.front();
-  EXPECT_NE(messages.front().find(" from 1 to 9999."), std::string::npos) << messages.front();
+  // The whole label, without its mnemonic and colon.
+  EXPECT_NE(messages.front().find("Value out of range: Enter a value for Copies from 1 to 9999."), std::string::npos)
+      << messages.front();
   HANDLE printer = nullptr;
   ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(W("Typed")), &printer, nullptr));
   DWORD needed = 0;

@@ -110,9 +110,48 @@ TEST_F(TicketCommandTest, RefusesAFileThatIsNoValidTicketAndSavesNothing) {
   EXPECT_NE(broken.status, 0);
   EXPECT_NE(broken.err.find("is refused: line 3: "), std::string::npos) << broken.err;
   EXPECT_NE(broken.err.find("nothing was changed"), std::string::npos);
+  // A refusal names what it refuses, never a whole input of any size.
+  const std::string longName(100000, 'x');
+  const auto unknown = RunTicketTool(
+      "ticket --apply " +
+      TicketFile("unknown.xml",
+                 "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/"
+                 "printschemaframework\"\n  xmlns:psk=\"http://schemas.microsoft.com/windows/2003/08/printing/"
+                 "printschemakeywords\" version=\"1\">\n"
+                 "  <psf:Feature name=\"psk:PageMediaSize\"><psf:Option name=\"psk:" +
+                     longName + "\"/></psf:Feature>\n</psf:PrintTicket>\n"));
+  EXPECT_NE(unknown.status, 0);
+  EXPECT_NE(unknown.err.find("is refused: "), std::string::npos) << unknown.err.substr(0, 400);
+  EXPECT_LT(unknown.err.size(), 1000u) << unknown.err.substr(0, 400);
   const auto missing = RunTicketTool("ticket --apply " + ottest::ShellQuote((m_files / "none.xml").string()));
   EXPECT_NE(missing.status, 0);
   EXPECT_EQ(RunTicketTool("ticket").out, before);
+}
+
+// An installable option is the printer's: your settings' ticket, like
+// `set` in your settings, is refused with the reason; the printer's
+// default settings take it.
+TEST_F(TicketCommandTest, AnInstallableOptionChangesOnlyWithThePrintersSettings) {
+  ASSERT_EQ(RunTicketTool("install").status, 0);
+  const std::string ticket = TicketFile(
+      "unit.xml",
+      "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\"\n"
+      "  xmlns:ns0000=\"http://schemas.otdriver.example.com/printing/2005/08/printticket\" version=\"1\">\n"
+      "  <psf:Feature name=\"ns0000:JobDuplexUnit\"><psf:Option name=\"ns0000:NotInstalled\"/></psf:Feature>\n"
+      "</psf:PrintTicket>\n");
+  const std::string before = RunTicketTool("describe --json").out;
+  const auto user = RunTicketTool("ticket --apply " + ticket);
+  EXPECT_EQ(user.status, 1) << user.out;
+  EXPECT_NE(user.err.find("\"DuplexUnit\" is a property of the printer: only --scope printer changes it"),
+            std::string::npos)
+      << user.err;
+  const auto set = RunTicketTool("set DuplexUnit=NotInstalled");
+  EXPECT_EQ(set.status, 1);
+  EXPECT_NE(set.err.find("\"DuplexUnit\" is a property of the printer"), std::string::npos) << set.err;
+  EXPECT_EQ(RunTicketTool("describe --json").out, before);
+  const auto printer = RunTicketTool("ticket --scope printer --apply " + ticket);
+  EXPECT_EQ(printer.status, 0) << printer.err;
+  EXPECT_NE(printer.out.find("DuplexUnit: Installed -> NotInstalled"), std::string::npos) << printer.out;
 }
 
 TEST(TicketIndentTest, IndentsXmlAndLeavesOtherTextAlone) {

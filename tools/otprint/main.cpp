@@ -14,6 +14,7 @@
 // (pal::DefaultMachineRootPath).
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -131,8 +132,9 @@ constexpr char kUsage[] =
     "          the buttons, separated by \";\"; --do may be given again) and tells whether\n"
     "          the settings were saved. Choices end with OK unless the actions say\n"
     "          otherwise. Each message is printed as set prints it, questions answered with\n"
-    "          --answer (default: no). A control that is missing, disabled or hidden, or a\n"
-    "          value it does not offer, is named and nothing is saved; a choice the sheet did\n"
+    "          --answer (default: no). A control that is missing, disabled or hidden, a\n"
+    "          value it does not offer, or a typed value the box does not hold as typed\n"
+    "          (with what it holds), is named and nothing is saved; a choice the sheet did\n"
     "          not take reads \"not taken\" and the exit status is 1; when OK leaves the\n"
     "          sheet open it prints why and exits 1, nothing saved.\n"
     "ticket    prints the print ticket of your settings (--scope user, the default) or of\n"
@@ -652,6 +654,16 @@ class CBoxPresenter {
   std::vector<std::string> m_lines;
 };
 
+// Two texts of the same whole number ("007" and "7").
+bool SameNumber(const std::string& left, const std::string& right) {
+  char* leftEnd = nullptr;
+  char* rightEnd = nullptr;
+  errno = 0;
+  const long long a = std::strtoll(left.c_str(), &leftEnd, 10);
+  const long long b = std::strtoll(right.c_str(), &rightEnd, 10);
+  return errno == 0 && !left.empty() && !right.empty() && *leftEnd == '\0' && *rightEnd == '\0' && a == b;
+}
+
 int Set(const Arguments& args) {
   std::vector<otprint::Assignment> pairs;
   std::string error;
@@ -713,7 +725,10 @@ int Set(const Arguments& args) {
       manager.GetOptionString(pair.first, now);
       // A choice is made only when the option reads back: an option the
       // model did not keep is not reported as taken.
-      const bool kept = now == pair.second || manager.GetInputTypeString(pair.first) != otprint::kInputTypePickOne;
+      const DWORD inputType = manager.GetInputTypeString(pair.first);
+      const bool kept = now == pair.second ||
+                        (inputType == otprint::kInputTypeInteger ? SameNumber(now, pair.second)
+                                                                 : inputType != otprint::kInputTypePickOne);
       if (made && kept) {
         std::cout << "  " << pair.first << " = " << shown(pair.first, now) << "\n";
       } else if (made) {
@@ -926,6 +941,18 @@ int Ticket(const Arguments& args) {
   otprint::CSettingsSession given(printer.Get(), scope);
   if (!given.OpenGivenDevmode(devmode, error)) return fail(error);
   const std::vector<otprint::Assignment> merged = given.CurrentOptions();
+  // The printer's installable options and properties are the printer's:
+  // your settings' ticket does not change them.
+  if (!printerScope) {
+    std::string problems;
+    for (size_t i = 0; i < before.size() && i < merged.size(); ++i)
+      if (before[i].first == merged[i].first && before[i].second != merged[i].second &&
+          given.Manager().GetFeatureTypeString(merged[i].first) == otprint::kFeatureTypePrinterProperty)
+        problems += (problems.empty() ? "" : "; ") + ("\"" + otprint::VisibleText(merged[i].first) +
+                                                      "\" is a property of the printer: only --scope printer "
+                                                      "changes it");
+    if (!problems.empty()) return fail("the ticket " + apply->second + " is refused: " + problems);
+  }
   bool printerProperties = false;
   for (size_t i = 0; i < before.size() && i < merged.size(); ++i) {
     if (before[i].first == merged[i].first && before[i].second != merged[i].second)

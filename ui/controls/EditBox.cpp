@@ -107,7 +107,13 @@ void CEditBox::UpdateStateDisplay() {
 
 LRESULT CEditBox::OnEditUpdate(CMsgInfo*) {
   if (!m_info) return 1;
-  const WString text = GetEditText();
+  WString text = GetEditText();
+  // The box's length limit counts UTF-16 units and may cut a character in
+  // two: half a surrogate pair is no text, so the box keeps whole ones.
+  if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+    text.pop_back();
+    SetTextCaretEnd(text);
+  }
   if (text != m_info->GetText()) m_info->SetText(text);
   return 1;
 }
@@ -354,10 +360,25 @@ void CEditBox_Value::Refresh(int, bool) {
   UpdateStateDisplay();
 }
 
+namespace {
+
+// The label as a range message names it: whole, without its mnemonic, the
+// range its title may show ("%s") and a closing colon.
+WString MessageLabel(const WString& title) {
+  WString label = RemoveMnemonics(title);
+  label = label.substr(0, label.find(u"%s"));
+  label = label.substr(0, label.find(u'\n'));
+  const auto trailing = [](WCHAR c) { return c == u' ' || c == u':' || c == u'\uFF1A' || c == u'(' || c == u'\t'; };
+  while (!label.empty() && trailing(label.back())) label.pop_back();
+  return label;
+}
+
+}  // namespace
+
 void CEditBox_Value::ShowValueError() {
   WString label;
   GetOptionText(label, GetValueText());
-  label = StripMessageTail(RemoveMnemonics(label));
+  label = MessageLabel(label);
   int maximum = 0;
   int minimum = 0;
   GetRange(maximum, minimum);

@@ -516,6 +516,19 @@ TEST_F(EditBoxTest, ATextBoxCommitsWithinItsLengthAndUndoesBeyond) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(EditBoxTest, TheLengthLimitNeverLeavesHalfACharacter) {
+  TextFeature("JobName", "1", "8", "Report2");
+  Bind("EDT_T001_JobName", Otpf::LayoutType_EditBox, "JobName");
+  auto box = Make<Otpf::CEditBox>("EDT_T001_JobName");
+  // One unit is left for a character of two: the box takes none of it.
+  SetFocus(m_edit);
+  SendMessageW(m_edit, EM_SETSEL, 7, 7);
+  SendMessageW(m_edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(W("\U0001F600")));
+  Leave();
+  EXPECT_EQ(Text(m_edit), "Report2");
+  EXPECT_EQ(m_manager.wideOptions["JobName"], WString(W("Report2")));
+}
+
 TEST_F(EditBoxTest, DeviceTextsKeepTheirLimitsInTheDeviceCodePage) {
   struct Case {
     const char* typed;

@@ -18,6 +18,8 @@
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/description/FinishingDecisions.h"
 #include "pf/devmode/CustomizeInfo.h"
+#include "pf/devmode/FeatureStore.h"
+#include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "ui/controls/MenuEntry.h"
 #include "ui/display/DspCreator.h"
@@ -470,6 +472,24 @@ bool CDspTreeTab::CollectLayoutFeatures(const std::string& name, std::vector<std
   return true;
 }
 
+bool CDspTreeTab::IsKeptBySheet(const std::string& feature) {
+  IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
+  if (manager == nullptr) return true;
+  // The plug-ins' own switches are no settings, and a value that no store
+  // of the sheet keeps would be lost on OK.
+  if (IsInternalFeature(*manager, feature)) return false;
+  const DWORD scope = StoreScopeOfFeature(*manager, feature, manager->GetPrinter());
+  if (scope >= kScopeCount || scope == kScopeDevmode) return true;
+  const bool device = m_info != nullptr && m_info->sheetKind == Otui::kSheetKindDevice;
+  // A document sheet is the printing defaults, the preferences or an
+  // application's document properties: one of their saves must keep it.
+  static constexpr DWORD kDocumentEvents[] = {1, 2, 3};
+  if (device) return SaveEventKeepsScope(0, scope);
+  for (const DWORD event : kDocumentEvents)
+    if (SaveEventKeepsScope(event, scope)) return true;
+  return false;
+}
+
 bool CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
   const int kind = m_info != nullptr ? m_info->sheetKind : Otui::kSheetKindDocument;
   std::list<std::string> topLevels;
@@ -484,7 +504,8 @@ bool CDspTreeTab::CollectUnplacedFeatures(std::vector<std::string>& features) {
   m_dataMgr->GetFeatureNameVector(all);
   const DWORD wanted = kind == Otui::kSheetKindDocument ? 1 : 2;
   for (const std::string& feature : all)
-    if (shown.count(feature) == 0 && m_dataMgr->GetFeatureTypeString(feature) == wanted) features.push_back(feature);
+    if (shown.count(feature) == 0 && m_dataMgr->GetFeatureTypeString(feature) == wanted && IsKeptBySheet(feature))
+      features.push_back(feature);
   return true;
 }
 
@@ -846,9 +867,12 @@ LONG CDspTreeTab::OnApplyNow(PCPSUICBPARAM) {
   if (m_info == nullptr || !m_info->permission) return CPSUICB_ACTION_NONE;
   if (m_info->hasBlock) {
     if (m_info->sheetFunction == nullptr) return CPSUICB_ACTION_NO_APPLY_EXIT;
+    // The sheet function answers how many callers it told; whether the
+    // sheet took the settings is the sheet's own result.
+    m_info->lastResult = 0;
     const LONG_PTR told = m_info->sheetFunction(m_info->comPropSheet, CPSFUNC_SET_RESULT,
                                                 reinterpret_cast<LPARAM>(GetPageHandle()), CPSUI_OK);
-    if (told == -1) return CPSUICB_ACTION_NO_APPLY_EXIT;
+    if (told <= 0 || m_info->lastResult < 0) return CPSUICB_ACTION_NO_APPLY_EXIT;
   }
   RefreshItems();
   return CPSUICB_ACTION_ITEMS_APPLIED;

@@ -110,6 +110,8 @@ class CDspTreeTab : public CDspBase {
   virtual bool FindTreeRoot();
   virtual bool AddNode(const std::string& name, bool forced);
   virtual bool CollectUnplacedFeatures(std::vector<std::string>& features);
+  // Whether the feature is a setting whose value the sheet's OK stores.
+  bool IsKeptBySheet(const std::string& feature);
   virtual bool CollectLayoutFeatures(const std::string& name, std::vector<std::string>& features);
   virtual bool AddFeatureItems(const std::vector<std::string>& features);
   virtual bool RefreshItems();

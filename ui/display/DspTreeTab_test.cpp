@@ -227,12 +227,18 @@ struct TreeSheetCalls {
   const COMPROPSHEETUI* sheet = nullptr;
   LPARAM result = 0;
   LONG_PTR answer = 0x5000;
+  // The sheet's own answer to a confirmation, as the plug-in's sheet keeps it.
+  Otui::CSystemUIInfo* info = nullptr;
+  LONG sheetResult = 0;
 } g_treeSheetCalls;
 
 LONG_PTR CALLBACK TreeRecordingSheetFunction(HANDLE, UINT function, LPARAM lParam1, LPARAM lParam2) {
   g_treeSheetCalls.functions.push_back(function);
   if (function == CPSFUNC_ADD_PCOMPROPSHEETUIW) g_treeSheetCalls.sheet = reinterpret_cast<const COMPROPSHEETUI*>(lParam1);
-  if (function == CPSFUNC_SET_RESULT) g_treeSheetCalls.result = lParam2;
+  if (function == CPSFUNC_SET_RESULT) {
+    g_treeSheetCalls.result = lParam2;
+    if (g_treeSheetCalls.info != nullptr) g_treeSheetCalls.info->lastResult = g_treeSheetCalls.sheetResult;
+  }
   return g_treeSheetCalls.answer;
 }
 
@@ -256,12 +262,21 @@ TEST_F(TreeTabTest, CreateRegistersTheStandardTreeViewPage) {
   EXPECT_EQ(WString(sheet.pOptItemName), W("S101"));
   EXPECT_EQ(sheet.IconID, 64062u);
 
-  // Apply tells the sheet through CPSFUNC_SET_RESULT; a sheet that answers
-  // -1 keeps the page open, and without permission nothing is applied.
+  // Apply tells the sheet through CPSFUNC_SET_RESULT, whose answer counts
+  // the callers told; a sheet that refused the settings (its own result
+  // below zero) or could not be told keeps the page open, and without
+  // permission nothing is applied.
   g_treeSheetCalls.functions.clear();
+  g_treeSheetCalls.answer = 1;
+  g_treeSheetCalls.info = &m_info;
   EXPECT_EQ(Call(*tab, CPSUICB_REASON_APPLYNOW, nullptr), CPSUICB_ACTION_ITEMS_APPLIED);
   EXPECT_EQ(g_treeSheetCalls.functions, std::vector<UINT>{CPSFUNC_SET_RESULT});
   EXPECT_EQ(g_treeSheetCalls.result, CPSUI_OK);
+  g_treeSheetCalls.sheetResult = E_FAIL;
+  EXPECT_EQ(Call(*tab, CPSUICB_REASON_APPLYNOW, nullptr), CPSUICB_ACTION_NO_APPLY_EXIT);
+  g_treeSheetCalls.sheetResult = 0;
+  EXPECT_EQ(Call(*tab, CPSUICB_REASON_APPLYNOW, nullptr), CPSUICB_ACTION_ITEMS_APPLIED);
+  g_treeSheetCalls.info = nullptr;
   g_treeSheetCalls.answer = -1;
   EXPECT_EQ(Call(*tab, CPSUICB_REASON_APPLYNOW, nullptr), CPSUICB_ACTION_NO_APPLY_EXIT);
   m_info.permission = false;

@@ -105,6 +105,34 @@ TEST_F(UICommandSampleTest, CancelRestoresEverySettingAlsoWhatTheConstraintsChan
   EXPECT_EQ(Option("JobType"), "SecurePrint");  // the user ID is there: the job type stays
 }
 
+// The special-pages dialogs change a byte-valued setting: Cancel gives it
+// back too.
+TEST_F(UICommandSampleTest, CancelRestoresAByteValuedSetting) {
+  const auto bytes = [this] {
+    DWORD size = 0;
+    Data().GetBinaryValue("SpecialPagesSummary", nullptr, &size);
+    std::vector<BYTE> value(size);
+    if (size != 0) Data().GetBinaryValue("SpecialPagesSummary", value.data(), &size);
+    return value;
+  };
+  std::vector<BYTE> before = bytes();
+  ASSERT_FALSE(before.empty());
+  before[0] = 3;
+  before[1] = 7;
+  ASSERT_EQ(Data().SetBinaryValue("SpecialPagesSummary", before.data(), static_cast<DWORD>(before.size())), S_OK);
+  ASSERT_EQ(bytes(), before);
+  const INT64 result = OpenSecurePrint([&](pal::ScriptedUser& user, HWND root) {
+    std::vector<BYTE> changed = before;
+    changed[0] = 9;
+    changed[2] = 1;
+    Data().SetBinaryValue("SpecialPagesSummary", changed.data(), static_cast<DWORD>(changed.size()));
+    EXPECT_EQ(bytes(), changed);
+    user.PressCancel(root);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(bytes(), before);
+}
+
 TEST_F(UICommandSampleTest, OkKeepsTheChangesAndACancelWithoutUserIdPrintsNormally) {
   Data().SetOptionString("JobType", "SecurePrint");
   EXPECT_EQ(OpenSecurePrint([&](pal::ScriptedUser& user, HWND root) {

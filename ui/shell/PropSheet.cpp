@@ -7,6 +7,7 @@
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/constraint/CstHandler_OutputBin.h"
 #include "pf/constraint/CstMessage.h"
+#include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/devmode/DocPropFile.h"
@@ -68,7 +69,7 @@ void CPropSheet::FindOutputBinSolutions(Otpf::CFinalSolutionsInfo& solutions) {
   Otpf::ICstHandler* constraints = m_dataMgr->GetConstraintHandler();
   if (manager == nullptr || constraints == nullptr) return;
   Otpf::CCstHandler_OutputBin outputBin(constraints, manager);
-  outputBin.FindSolutions(0, 0, std::string(), std::string(), solutions);
+  outputBin.FindRequiredSolutions(solutions);
 }
 
 void CPropSheet::SettleHandOffFile() {
@@ -90,6 +91,20 @@ void CPropSheet::ShowOutputBinConflict() {
   WString modules;
   m_dataMgr->GetResourceDlls("String", modules);
   Otpf::CCstMessage_113 message(m_dataMgr, modules, m_context.window);
+  message.Show();
+}
+
+void CPropSheet::ShowOutputBinChanged(const Otpf::CstPairList& pairs) {
+  WString modules;
+  m_dataMgr->GetResourceDlls("String", modules);
+  Otpf::CCstMessage_16 message(m_dataMgr, modules, m_context.window, pairs);
+  message.Show();
+}
+
+void CPropSheet::ShowNotSaved() {
+  WString modules;
+  m_dataMgr->GetResourceDlls("String", modules);
+  Otpf::CCstMessage_68 message(m_dataMgr, modules, m_context.window);
   message.Show();
 }
 
@@ -134,15 +149,29 @@ LONG CPropSheet::Settle(PROPSHEETUI_INFO*, SETRESULT_INFO*) {
     ShowOutputBinConflict();
     return E_FAIL;
   }
-  if (pairs.size() == 1) m_dataMgr->SetOptionString(pairs.front().feature, pairs.front().option);
+  if (pairs.size() == 1) {
+    // The finishing needs another tray than the one chosen: the person
+    // learns that it changed, as for any change a choice brings.
+    if (FAILED(m_dataMgr->SetOptionString(pairs.front().feature, pairs.front().option))) {
+      ShowNotSaved();
+      return E_FAIL;
+    }
+    ShowOutputBinChanged(pairs);
+  }
 
   Otpf::IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
   if (manager != nullptr) {
     Otpf::CModifyDevmode devmode(manager, nullptr, m_postScript ? 1 : 0);
     devmode.SyncPublicDevmodeFromFeatures();
   }
-  m_dataMgr->SavePreservedValues(m_context.printer, static_cast<DWORD>(mode));
-  if (manager != nullptr && manager->GetSwbInfo() != nullptr) manager->GetSwbInfo()->Save(m_context.printer, mode);
+  // A save that fails keeps the sheet open: "saved" must mean saved.
+  bool saved = SUCCEEDED(m_dataMgr->SavePreservedValues(m_context.printer, static_cast<DWORD>(mode)));
+  if (saved && manager != nullptr && manager->GetSwbInfo() != nullptr)
+    saved = manager->GetSwbInfo()->Save(m_context.printer, mode);
+  if (!saved) {
+    ShowNotSaved();
+    return E_FAIL;
+  }
   RefreshCapabilities(mode);
   return 0;
 }

@@ -12,13 +12,13 @@
 
 #include <compstui.h>
 #include <printoem.h>
+#include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/model/DataMgr.h"
 #include "ui/shell/BidiExe.h"
 #include "ui/shell/SystemUIInfo.h"
 
 namespace Otpf {
 class CDspBase;
-class CFinalSolutionsInfo;
 }  // namespace Otpf
 
 namespace Otui {
@@ -33,7 +33,7 @@ class CPropSheet {
 
   virtual LONG Init();
   // 0, or E_FAIL when the output bin cannot be settled (nothing is written
-  // or saved then).
+  // or saved then) or the settings cannot be stored.
   virtual LONG SetResult(PROPSHEETUI_INFO* info, SETRESULT_INFO* result);
   virtual LONG Destroy();
   virtual LONG BuildTabs();
@@ -58,6 +58,10 @@ class CPropSheet {
   void RefreshCapabilities(int mode);
   // The output bin cannot be settled: two bins would do.
   void ShowOutputBinConflict();
+  // The tray the finishing needs replaced the chosen one.
+  void ShowOutputBinChanged(const Otpf::CFinalSolutionsInfo::PairList& pairs);
+  // The settings could not be stored: the sheet stays open.
+  void ShowNotSaved();
   LONG Settle(PROPSHEETUI_INFO* info, SETRESULT_INFO* result);
 };
 

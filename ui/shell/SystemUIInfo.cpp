@@ -39,7 +39,7 @@ int CSystemUIInfo::GetUIMode(HWND window_, int* match) {
         kind = (block->dwFlags & DM_USER_DEFAULT) != 0 ? 1 : 2;
     }
     const WString driver = Otpf::GetPrinterDriverName(printer);
-    uiMode = Otpf::ComputeUIMode(window_, driver.c_str(), kind, captionMatch);
+    uiMode = Otpf::ComputeUIMode(window_, driver.c_str(), kind, captionMatch, printerName.c_str());
   }
   if (match != nullptr) *match = captionMatch;
   return uiMode;
