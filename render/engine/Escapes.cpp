@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "pf/ddm/DeviceModelMgrDdm.h"
@@ -712,7 +713,19 @@ ULONG InlineEscape(EnginePdev* context, ULONG code, ULONG cjIn, const void* in, 
                                               {J::kDocumentName, J::kDocumentNameSize}};
       for (const auto& field : kFields)
         if (!TerminatedIn(info + field[0], field[1])) return kEscFailed;
+      // A block read back gives its passwords zeroed: a zero password with
+      // its flag set, written back, keeps the one the job has.
+      BYTE kept[2][J::kPasswordSize];
+      for (size_t i = 0; i < std::size(kJobOwnerPasswords); ++i)
+        std::memcpy(kept[i], escape.jobOwner + kJobOwnerPasswords[i].offset, J::kPasswordSize);
+      const WORD flags = ReadU16(info + J::kFlags);
       std::memcpy(escape.jobOwner, info, kJobOwnerInfoSize);
+      for (size_t i = 0; i < std::size(kJobOwnerPasswords); ++i) {
+        BYTE* slot = escape.jobOwner + kJobOwnerPasswords[i].offset;
+        if ((flags & kJobOwnerPasswords[i].flag) && std::all_of(slot, slot + J::kPasswordSize, [](BYTE b) { return b == 0; }))
+          std::memcpy(slot, kept[i], J::kPasswordSize);
+      }
+      SecureZeroMemory(kept, sizeof kept);
       return 1;
     }
     case RZLESC_GET_JOBOWNERINFO: {
@@ -723,7 +736,11 @@ ULONG InlineEscape(EnginePdev* context, ULONG code, ULONG cjIn, const void* in, 
         return 1;
       }
       if (function == 1 && cjOut == kJobOwnerInfoSize) {
+        // The passwords are the job's, for the header alone: any
+        // application may ask, so it gets them zeroed (their flags stay).
         std::memcpy(out, escape.jobOwner, kJobOwnerInfoSize);
+        for (const JobOwnerPassword& password : kJobOwnerPasswords)
+          std::memset(static_cast<BYTE*>(out) + password.offset, 0, JobOwnerInfo::kPasswordSize);
         return 1;
       }
       return kEscFailed;

@@ -214,6 +214,24 @@ TEST_F(EscapeRun, JobOwnerBlockNeedsItsSizeAndTerminatedTexts) {
   EXPECT_EQ(Escape(RZLESC_GET_JOBOWNERINFO, sizeof copyQuery, &copyQuery, 849, back.data()), -1);
   EXPECT_EQ(Escape(RZLESC_GET_JOBOWNERINFO, sizeof copyQuery, &copyQuery, 850, back.data()), 1);
   EXPECT_EQ(back, block);
+
+  // The passwords are the job's: read back zeroed, with their flags; a zero
+  // password written back with its flag keeps the job's, without its flag
+  // clears it.
+  std::vector<BYTE> withPasswords = block;
+  withPasswords[0] = 0x1 | 0x2 | 0x8;
+  std::memcpy(withPasswords.data() + JobOwnerInfo::kOwnerPassword, "ENCODED1", 8);
+  std::memcpy(withPasswords.data() + JobOwnerInfo::kBillingPassword, "ENCODED2", 8);
+  ASSERT_EQ(Escape(RZLESC_SET_JOBOWNERINFO, 850, withPasswords.data(), 0, nullptr), 1);
+  ASSERT_EQ(Escape(RZLESC_GET_JOBOWNERINFO, sizeof copyQuery, &copyQuery, 850, back.data()), 1);
+  EXPECT_EQ(back[0], 0x1 | 0x2 | 0x8);
+  for (size_t at : {JobOwnerInfo::kOwnerPassword, JobOwnerInfo::kBillingPassword})
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.data() + at), JobOwnerInfo::kPasswordSize),
+              std::string(JobOwnerInfo::kPasswordSize, '\0'));
+  back[0] = 0x1 | 0x2;  // the billing password dropped
+  ASSERT_EQ(Escape(RZLESC_SET_JOBOWNERINFO, 850, back.data(), 0, nullptr), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(JobOwner() + JobOwnerInfo::kOwnerPassword), "ENCODED1");
+  EXPECT_EQ(JobOwner()[JobOwnerInfo::kBillingPassword], 0);
 }
 
 TEST_F(EscapeRun, SecurityMarkingDataAndStatusRoundTrip) {

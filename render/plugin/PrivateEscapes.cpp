@@ -12,9 +12,12 @@
 
 #include <sddl.h>
 
+#include "pf/common/CoreKind.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/OtFile.h"
 #include "pf/ddm/JobInfoFileName.h"
+#include "pf/devmode/PreservationStores.h"
+#include "pf/devmode/PrivateDevmode.h"
 #include "render/engine/Escapes.h"
 #include "render/plugin/DocumentInfo.h"
 #include "render/plugin/EngineEntry.h"
@@ -51,6 +54,29 @@ DEVOBJ* DeviceOf(SURFOBJ* pso) { return pso != nullptr ? reinterpret_cast<DEVOBJ
 COemPDEVUni* PdevOf(SURFOBJ* pso) {
   DEVOBJ* device = DeviceOf(pso);
   return device != nullptr ? static_cast<COemPDEVUni*>(device->pdevOEM) : nullptr;
+}
+
+// A devmode answer without the secrets: the first `publicSize` bytes of the
+// public devmode and the private devmode of `privateSize` bytes, each with
+// the secrets' slots zeroed (the public part's driver bytes carry a private
+// devmode of their own). False, with nothing written, when the layout that
+// places the secrets cannot be had.
+bool CopyWithoutSecrets(COemPDEVUni* pdev, const DEVMODEW* devmode, DWORD publicSize, const BYTE* privateDevmode,
+                        DWORD privateSize, BYTE* answer) {
+  Otpf::CPreservation_Devmode layout(Otpf::kCoreKindUnidrv);
+  if (pdev->Description() == nullptr ||
+      !layout.Open(pdev->Description(), pdev->Printer(), "OEMDM_MUST", nullptr, nullptr, false))
+    return false;
+  const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+  std::vector<BYTE> whole(bytes, bytes + devmode->dmSize + devmode->dmDriverExtra);
+  if (BYTE* carried = Otpf::FindOemPrivateDevmode(reinterpret_cast<DEVMODEW*>(whole.data()), whole.size(),
+                                                  Otpf::kCoreKindUnidrv))
+    layout.ZeroSecrets(carried, Otpf::ReadPrivateDevmodeHead(carried).Size);
+  std::memcpy(answer, whole.data(), publicSize);
+  SecureZeroMemory(whole.data(), whole.size());
+  std::memcpy(answer + publicSize, privateDevmode, privateSize);
+  layout.ZeroSecrets(answer + publicSize, privateSize);
+  return true;
 }
 
 // The user's temporary folder, ending in a backslash.
@@ -162,8 +188,10 @@ ULONG CEscapeBase::OnQueryEscape(SURFOBJ* pso, ULONG cjIn, const void* in, ULONG
       if (known == 0 || privateSize > known) return kEscFailed;
       const DWORD size = devmode->dmSize + more + privateSize;
       if (out != nullptr && cjOut >= size) {
-        std::memcpy(out, devmode, devmode->dmSize + more);
-        std::memcpy(static_cast<BYTE*>(out) + devmode->dmSize + more, privateDevmode, privateSize);
+        // Any application may ask: the secrets go to the job alone.
+        if (!CopyWithoutSecrets(pdev, devmode, devmode->dmSize + more, privateDevmode, privateSize,
+                                static_cast<BYTE*>(out)))
+          return kEscFailed;
       }
       return size;
     }
