@@ -19,6 +19,7 @@
 #include "pf/devmode/PreservationStores.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "render/engine/Escapes.h"
+#include "render/output/rzl/OutStream.h"
 #include "render/plugin/DocumentInfo.h"
 #include "render/plugin/EngineEntry.h"
 #include "render/plugin/OemPDEV.h"
@@ -34,9 +35,6 @@ constexpr ULONG kQueryStarted = 6;
 // A job-information file holds one job-data block of a few kilobytes; a
 // larger one is no such file.
 constexpr DWORD kJobInfoFileMax = 16u << 20;
-// The job-information file holds the user's job data: its owner alone
-// (and the system, which prints for the user) may open it.
-constexpr WCHAR kJobInfoFileAccess[] = W("D:P(A;;FA;;;OW)(A;;FA;;;SY)");
 
 const ULONG kPrivateCodes[] = {kEscSettings, QMFESC_JOBDATA, QMFESC_QUERY, QMFESC_DOCSTART, QMFESC_JOBINFOFILE, 0};
 
@@ -228,7 +226,9 @@ ULONG CEscapeBase::OnFileEscape(SURFOBJ* pso, ULONG cjIn, const void* in) {
   // Made new, never through a link or over another file; the job's owner
   // alone reads it.
   PSECURITY_DESCRIPTOR ownerOnly = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kJobInfoFileAccess, SDDL_REVISION_1, &ownerOnly, nullptr))
+  // The job-information file holds the user's job data: its owner alone
+  // (and the system, which prints for the user) may open it.
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnerOnlyFileAccess, SDDL_REVISION_1, &ownerOnly, nullptr))
     return 1;
   SECURITY_ATTRIBUTES attributes{sizeof attributes, ownerOnly, FALSE};
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
