@@ -77,7 +77,6 @@ constexpr WORD kPropLayoutKind = 321;
 constexpr WORD kPropCopyCountLocked = 1333;
 constexpr WORD kPropPassThrough = 1358;
 constexpr WORD kPropColorMode = 270;
-constexpr DWORD kAccountLock = 0x10;
 constexpr DWORD kPrivateGateSignature = 0x4F545045;
 constexpr WORD kGateOpen = 1, kGateClose = 2, kGateToken = 3, kGateSignature = 25989;
 constexpr uint16_t kTokenPageColor = 4355;
@@ -350,7 +349,6 @@ ULONG EscGetHeaderFooter(EnginePdev* context, ULONG, const void*, ULONG cjOut, v
 ULONG EscSetHeaderFooter(EnginePdev* context, ULONG cjIn, const void* in, ULONG, void*) {
   namespace H = HeaderFooterBlock;
   if (context == nullptr || in == nullptr) return kEscFailed;
-  if (context->escape.accountingFlags & kAccountLock) return 1;
   if (cjIn != H::kSize) return kEscFailed;
   EngineOutput* engine = EngineOutput::Of(context);
   if (engine == nullptr) return kEscFailed;
@@ -576,7 +574,6 @@ ULONG EscAccountingText(EnginePdev* context, ULONG code, ULONG cjIn, const void*
   if (!GateAllows(context, code)) return 0;
   if (query) return 1;
   if (in == nullptr || cjIn == 0) return kEscFailed;
-  if (context->escape.accountingFlags & kAccountLock) return kEscFailed;
   const char* text = static_cast<const char*>(in);
   if (std::memchr(text, 0, cjIn) == nullptr) return kEscFailed;
   const size_t length = std::strlen(text);
@@ -704,7 +701,7 @@ ULONG InlineEscape(EnginePdev* context, ULONG code, ULONG cjIn, const void* in, 
     }
     case RZLESC_SET_JOBOWNERINFO: {
       namespace J = JobOwnerInfo;
-      if (in == nullptr || cjIn != kJobOwnerInfoSize || (escape.accountingFlags & kAccountLock)) return kEscFailed;
+      if (in == nullptr || cjIn != kJobOwnerInfoSize) return kEscFailed;
       const BYTE* info = static_cast<const BYTE*>(in);
       // Every text must end inside its field, as the token writers read them.
       static constexpr size_t kFields[][2] = {{J::kOwner, J::kOwnerSize},         {J::kOwnerPassword, J::kPasswordSize},

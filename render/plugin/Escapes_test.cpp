@@ -189,10 +189,6 @@ TEST_F(EscapeRun, AccountingTextsAreCutToTheirFieldsOnAPrinter) {
   EXPECT_NE(JobOwner()[JobOwnerInfo::kOwnerPassword], 0);
   EXPECT_EQ(Text(PESC_BILLINGIDPASSWORD, std::string(13, 'p')), -1);
   EXPECT_EQ(JobOwner()[JobOwnerInfo::kBillingPassword], 0);
-  // The accounting lock refuses every text.
-  Context()->escape.accountingFlags = 0x10;
-  EXPECT_EQ(Text(PESC_LOGINNAME, "someone"), -1);
-  EXPECT_EQ(JobOwner()[JobOwnerInfo::kLoginName], 0);
 }
 
 TEST_F(EscapeRun, JobOwnerBlockNeedsItsSizeAndTerminatedTexts) {
