@@ -8,12 +8,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <debugapi.h>
 #include <winspool.h>
 #include "pal/base/machine.h"
 #include "pal/winspool/spoolerinstall.h"
@@ -411,6 +413,56 @@ TEST_F(EscapeRun, JobInfoFileIsReadAndDeletedAtTheStartOfTheDocument) {
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->JobRecordLoaded());
   EXPECT_STREQ(info->m_jobRecord.GetItemString(Otpf::kJobItemUser), "file-user");
+}
+
+// A job-information file that cannot be applied is deleted and the job
+// goes on, but not silently: the trace log and the job's document
+// information say it was refused and why.
+TEST_F(EscapeRun, ARefusedJobInfoFileIsToldInTheTraceAndTheJobsRecord) {
+  Open(ottest::kSampleDriver);
+  std::filesystem::create_directories(pal::MapPath(W("C:\\Drivers")));
+  std::ofstream(pal::MapPath(W("C:\\Drivers\\trace.cfg")), std::ios::trunc) << "[LOG]\nLog=0x80000003\n";
+  TraceResetForTesting(W("C:\\Drivers\\trace.cfg"));
+  WString path;
+  ASSERT_TRUE(ottest::SenderJobInfoFilePath(m_printer->Get(), m_jobId, path));
+  std::vector<BYTE> malformed = EscapeTestJobBlock(m_printer->Get(), m_jobId, "file-user");
+  malformed[0] = 0;  // no job-data signature
+  struct Case {
+    const char* why;
+    std::function<void()> plant;
+    const char16_t* reason;
+  };
+  const Case cases[] = {
+      {"malformed job data", [&] { ASSERT_TRUE(ottest::WriteJobInfoFile(m_printer->Get(), m_jobId, malformed)); },
+       u"its job data is malformed"},
+      {"a folder under its name", [&] { ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr)); }, u"not a plain file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    pal::ClearDebugOutput();
+    ASSERT_NO_FATAL_FAILURE(c.plant());
+    DocumentInfoUni info;
+    CEscapeStreamData reader;
+    reader.ReadJobInfoFile(m_pdev->GetDeviceModelMgr(), &info, path, &m_surface);
+    EXPECT_EQ(info.m_jobInfoFileRefusal, WString(c.reason));
+    EXPECT_FALSE(info.JobRecordLoaded());
+    bool traced = false;
+    for (const WString& line : pal::DebugOutput())
+      traced = traced || line.find(WString(u"Job information file refused: ") + c.reason) != WString::npos;
+    EXPECT_TRUE(traced);
+    RemoveDirectoryW(path.c_str());
+  }
+  // A file that applies says nothing.
+  ASSERT_TRUE(ottest::WriteJobInfoFile(m_printer->Get(), m_jobId,
+                                       EscapeTestJobBlock(m_printer->Get(), m_jobId, "file-user")));
+  pal::ClearDebugOutput();
+  ASSERT_TRUE(StartDoc());
+  DocumentInfoBase* info = m_pdev->GetDocumentInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->JobRecordLoaded());
+  EXPECT_TRUE(info->m_jobInfoFileRefusal.empty());
+  for (const WString& line : pal::DebugOutput()) EXPECT_EQ(line.find(u"refused"), WString::npos);
+  TraceResetForTesting(nullptr);
 }
 
 TEST_F(EscapeRun, AJobInfoFileWrittenByEscapeIsItsOwnersAlone) {

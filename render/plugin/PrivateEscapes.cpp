@@ -18,6 +18,7 @@
 #include "pf/ddm/JobInfoFileName.h"
 #include "pf/devmode/PreservationStores.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "render/base/TraceLog.h"
 #include "render/engine/Escapes.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/plugin/DocumentInfo.h"
@@ -280,30 +281,50 @@ bool CEscapeStreamData::GetJobInfoFileName(HANDLE printer, DWORD jobId, WString&
   return true;
 }
 
+namespace {
+
+// A job-information file that is not applied leaves the job going on
+// without its data: the trace log and the job's document information say
+// why.
+LONG RefuseJobInfoFile(DocumentInfoBase* info, const WCHAR* reason) {
+  if (info != nullptr) info->m_jobInfoFileRefusal = reason;
+  TraceWriteLine((WString(W("Job information file refused: ")) + reason).c_str());
+  return -1;
+}
+
+}  // namespace
+
 LONG CEscapeStreamData::ReadJobInfoFile(Otpf::IDeviceModelMgr* manager, DocumentInfoBase* info,
                                         const WString& name, SURFOBJ* surface) {
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
   // Only a plain file is the job's: a folder or a link left under its name
   // is not read, nor removed.
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return -1;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    return RefuseJobInfoFile(info, W("not a plain file"));
   Otpf::COtFile file;
-  if (!file.Open(name.c_str(), Otpf::COtFile::modeRead)) return -1;
+  if (!file.Open(name.c_str(), Otpf::COtFile::modeRead)) return RefuseJobInfoFile(info, W("it cannot be opened"));
   const DWORD size = file.GetSize();
   LONG result = static_cast<LONG>(size);
   if (size > kJobInfoFileMax) {
-    result = -1;
+    result = RefuseJobInfoFile(info, W("larger than any job data"));
   } else {
     std::vector<BYTE> bytes;
     try {
       bytes.resize(size);
     } catch (const std::bad_alloc&) {
-      result = -1;
+      result = RefuseJobInfoFile(info, W("no memory to read it"));
     }
     if (result >= 0) {
       const DWORD read = size != 0 ? file.Read(bytes.data(), size) : 0;
-      if (read != size) result = -1;
-      else if (info != nullptr) info->ParseJobData(manager, size, bytes.data(), surface);
+      if (read != size) {
+        result = RefuseJobInfoFile(info, W("it could not be read whole"));
+      } else if (info != nullptr &&
+                 info->ParseJobData(manager, size, bytes.data(), surface) != static_cast<int>(size)) {
+        // The answer stays the file's length: the records before a bad
+        // one stay applied.
+        RefuseJobInfoFile(info, W("its job data is malformed"));
+      }
       if (!bytes.empty()) SecureZeroMemory(bytes.data(), bytes.size());
     }
   }
