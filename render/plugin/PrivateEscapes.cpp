@@ -224,11 +224,10 @@ ULONG CEscapeBase::OnFileEscape(SURFOBJ* pso, ULONG cjIn, const void* in) {
   WString folder;
   if (!IsJobInfoFileName(name.data(), name.size()) || !TemporaryFolder(folder)) return 1;
   const WString path = folder + name;
-  // Made new, never through a link or over another file; the job's owner
-  // alone reads it.
+  // Made new, never through a link or over another file; it holds the
+  // user's job data, so its owner alone (and the system, which prints for
+  // the user) may open it.
   PSECURITY_DESCRIPTOR ownerOnly = nullptr;
-  // The job-information file holds the user's job data: its owner alone
-  // (and the system, which prints for the user) may open it.
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnerOnlyFileAccess, SDDL_REVISION_1, &ownerOnly, nullptr))
     return 1;
   SECURITY_ATTRIBUTES attributes{sizeof attributes, ownerOnly, FALSE};

@@ -15,45 +15,19 @@
 #include <vector>
 
 #include "pf/common/Scramble.h"
-#include "pf/common/TextHelpers.h"
 #include "render/engine/Escapes.h"
 #include "render/plugin/PrivateEscapes.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
+#include "tests/support/SecretSearch.h"
 #include "tools/otprint/Settings.h"
 #include <windows.h>
 #include <winspool.h>
 
 namespace {
 
-struct Secret {
-  std::string name;
-  std::string text;
-};
-
-struct Needle {
-  std::string what;
-  std::string bytes;
-};
-
-std::string WideBytes(const std::string& text) {
-  const WString wide = Otpf::Utf8ToWide(text);
-  return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(WCHAR));
-}
-
-// The secret in clear and scrambled, as 8-bit and as wide text.
-std::vector<Needle> NeedlesOf(const std::vector<Secret>& secrets, bool scrambledToo) {
-  std::vector<Needle> needles;
-  for (const Secret& secret : secrets) {
-    const std::string scrambled = Otpf::EncodeScrambledText(secret.text);
-    needles.push_back({secret.name + " in clear", secret.text});
-    needles.push_back({secret.name + " in clear, wide", WideBytes(secret.text)});
-    if (!scrambledToo) continue;
-    needles.push_back({secret.name + " scrambled", scrambled});
-    needles.push_back({secret.name + " scrambled, wide", WideBytes(scrambled)});
-  }
-  return needles;
-}
+using ottest::Secret;
+using ottest::SecretNeedle;
 
 class SecretsToApplications : public ottest::MachineRootTest {
  protected:
@@ -83,18 +57,17 @@ class SecretsToApplications : public ottest::MachineRootTest {
   }
 
   void Search(const std::string& place, const void* bytes, size_t size) { Search(place, bytes, size, m_needles); }
-  void Search(const std::string& place, const void* bytes, size_t size, const std::vector<Needle>& needles) {
-    const std::string haystack(static_cast<const char*>(bytes), size);
+  void Search(const std::string& place, const void* bytes, size_t size, const std::vector<SecretNeedle>& needles) {
     ++m_answers;
-    for (const Needle& needle : needles)
-      if (haystack.find(needle.bytes) != std::string::npos) m_found.push_back(needle.what + " in " + place);
+    for (std::string& hit : ottest::FoundSecrets(place, std::string(static_cast<const char*>(bytes), size), needles))
+      m_found.push_back(std::move(hit));
   }
 
   int Escape(HDC dc, ULONG code, int inSize, const void* in, int outSize, void* out) {
     return ExtEscape(dc, static_cast<int>(code), inSize, static_cast<LPCSTR>(in), outSize, static_cast<LPSTR>(out));
   }
 
-  std::vector<Needle> m_needles;
+  std::vector<SecretNeedle> m_needles;
   std::vector<std::string> m_found;
   int m_answers = 0;
 };
@@ -108,10 +81,10 @@ TEST_F(SecretsToApplications, NoAnswerCarriesASecret) {
   const Secret billingPassword{"the billing password", "b1llpw"};
   const std::vector<Secret> secrets = {userPasscode,   userMailbox,   printerPasscode,
                                        printerMailbox, ownerPassword, billingPassword};
-  m_needles = NeedlesOf(secrets, true);
+  m_needles = ottest::NeedlesOf(secrets, {true, true});
   // The stored devmodes keep the secrets scrambled: the spooler hands them
   // out as they are stored, so only the clear forms are looked for there.
-  const std::vector<Needle> inClear = NeedlesOf(secrets, false);
+  const std::vector<SecretNeedle> inClear = ottest::NeedlesOf(secrets, {false, false});
   ASSERT_NO_FATAL_FAILURE(Set(otprint::SettingsScope::Printer, {"HardDisk=True"}));
   ASSERT_NO_FATAL_FAILURE(Set(otprint::SettingsScope::Printer, {"SecurePrintPasscode=" + printerPasscode.text,
                                                                 "MailboxPassword=" + printerMailbox.text}));
