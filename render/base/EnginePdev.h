@@ -78,9 +78,9 @@ struct EscapeState {
   DWORD layoutApplied;
   LONG savedLayout[kEscapeSavedLayoutValues];
   BYTE jobOwner[kJobOwnerInfoSize];
-  // The job's accounting flags (0x10 locks the accounting texts), the
-  // form-file switch and the call-start-page value the escapes keep.
-  DWORD accountingFlags;
+  // The form-file switch and the call-start-page value the escapes keep.
+  // (No setting of the job locks the accounting texts, the job-owner block
+  // or the header and footer: an application may always give them.)
   DWORD formFileSwitch;
   DWORD callStartPage;
   // The page and sheet counts the page-information escape keeps.

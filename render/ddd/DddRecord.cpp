@@ -448,7 +448,10 @@ bool NumberFrom(const DddTypedValue& value, int width, DWORD* out) {
   return true;
 }
 
-bool ValueEquals(const DddTypedValue& value, const void* wanted) {
+// The stored value's type decides how the wanted value is read, and the
+// type comes from the file: the wanted value is read only inside its
+// `wantedSize` bytes, and a text only up to its end or theirs.
+bool ValueEquals(const DddTypedValue& value, const void* wanted, DWORD wantedSize) {
   DWORD number = 0;
   switch (value.type) {
     case 1:
@@ -456,22 +459,30 @@ bool ValueEquals(const DddTypedValue& value, const void* wanted) {
     case 5:
     case 10: {
       DWORD expected = 0;
+      if (wantedSize < sizeof(expected)) return false;
       std::memcpy(&expected, wanted, sizeof(expected));
       return NumberFrom(value, 4, &number) && number == expected;
     }
     case 2:
     case 3: {
       WORD expected = 0;
+      if (wantedSize < sizeof(expected)) return false;
       std::memcpy(&expected, wanted, sizeof(expected));
       return NumberFrom(value, 2, &number) && number == expected;
     }
     case 6: {
       if (value.text == nullptr) return false;
-      const auto* expected = static_cast<const WCHAR*>(wanted);
-      return std::char_traits<WCHAR>::compare(value.text, expected, std::char_traits<WCHAR>::length(expected) + 1) == 0;
+      const auto* expected = static_cast<const BYTE*>(wanted);
+      const DWORD characters = wantedSize / sizeof(WCHAR);
+      for (DWORD i = 0;; ++i) {
+        WCHAR c = 0;
+        if (i < characters) std::memcpy(&c, expected + i * sizeof(WCHAR), sizeof c);
+        if (value.text[i] != c) return false;
+        if (c == 0) return true;
+      }
     }
     case 7: {
-      if (value.size < 4 || value.raw == nullptr) return false;
+      if (value.size < 4 || value.raw == nullptr || wantedSize < sizeof(float)) return false;
       float stored = 0, expected = 0;
       std::memcpy(&stored, value.raw, sizeof(stored));
       std::memcpy(&expected, wanted, sizeof(expected));
@@ -479,6 +490,7 @@ bool ValueEquals(const DddTypedValue& value, const void* wanted) {
     }
     case 8: {
       BYTE expected = 0;
+      if (wantedSize < 1) return false;
       std::memcpy(&expected, wanted, 1);
       return NumberFrom(value, 1, &number) && number == expected;
     }
@@ -614,7 +626,7 @@ const DddTypedValue* DddOptionValue(const DddRecord* option) {
 }
 
 WORD DddFindOptionByValue(BOOL load, DddStore* ddd, DddStore* cdd, const DddRecord* feature, const void* value,
-                          WORD* type, DddRecord** option) {
+                          DWORD valueSize, WORD* type, DddRecord** option) {
   if (option == nullptr) return kDddBad;
   *option = nullptr;
   if (feature == nullptr || value == nullptr || (feature->type != 3 && feature->type != 4) ||
@@ -629,7 +641,7 @@ WORD DddFindOptionByValue(BOOL load, DddStore* ddd, DddStore* cdd, const DddReco
     if (result == kDddNoMemory) return result;
     if (result != kDddOk) continue;
     const DddTypedValue* stored = DddOptionValue(candidate);
-    if (stored != nullptr && ValueEquals(*stored, value)) {
+    if (stored != nullptr && ValueEquals(*stored, value, valueSize)) {
       if (type != nullptr) *type = optionType;
       *option = candidate;
       return kDddOk;
@@ -681,7 +693,7 @@ WORD DddGetValue(BOOL load, DddStore* ddd, DddStore* cdd, WORD id, const void* v
     WORD result = DddFindRecord(TRUE, ddd, cdd, recordType, recordId, &entry);
     if (result != kDddOk) return result;
     DddRecord* option = nullptr;
-    result = DddFindOptionByValue(load, ddd, cdd, entry, value, type, &option);
+    result = DddFindOptionByValue(load, ddd, cdd, entry, value, sizeof(DWORD), type, &option);
     DddFreeRecord(&entry, -1);
     *record = option;
     return result;

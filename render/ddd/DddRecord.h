@@ -96,14 +96,17 @@ WORD DddGetPaperRecords(const DddRecord* record, const WORD** first, const WORD*
 
 // The record behind a property id. For a record of type 1 *record is a new
 // wide text (the file's device name, freed with GlobalFree), else a
-// DddRecord. `value` is the number (a DWORD) for the 0x80xx ids and the
-// value to match for feature ids.
+// DddRecord. `value` is a DWORD: the number for the 0x80xx ids and the
+// value to match for feature ids (its 4 bytes as the option's type reads
+// them).
 WORD DddGetValue(BOOL load, DddStore* ddd, DddStore* cdd, WORD id, const void* value, WORD* type, void** record);
-// The option of a feature entry whose value equals `value` (a DWORD for
-// number types, a WORD for 2 and 3, a wide text for 6, a float for 7, a
-// byte for 8).
+// The option of a feature entry whose value equals `value` of `valueSize`
+// bytes (a DWORD for number types, a WORD for 2 and 3, a wide text for 6,
+// ending at a zero character or at the size, a float for 7, a byte for 8).
+// The option's type comes from the file: a value too short for it matches
+// nothing.
 WORD DddFindOptionByValue(BOOL load, DddStore* ddd, DddStore* cdd, const DddRecord* feature, const void* value,
-                          WORD* type, DddRecord** option);
+                          DWORD valueSize, WORD* type, DddRecord** option);
 
 // The typed value of an option entry (as read by load 0 or 1).
 const DddTypedValue* DddOptionValue(const DddRecord* option);

@@ -150,20 +150,34 @@ TEST_F(DddRecordTest, OptionsFoundByValue) {
   const DWORD six = 600, one = 1, missing = 5;
   const DWORD word = 0x1234;  // read as 16 bits; other options read 32
   const float real = 1.5f;
+  // A text's end may lie at its size, not at a zero character.
+  const WCHAR letterUnended[] = {u'L', u'e', u't', u't', u'e', u'r'};
+  const WCHAR* const letter = W("Letter");
+  const WCHAR* const longer = W("Letters");
+  const WCHAR* const shorter = W("Lett");
   struct Case {
     const void* value;
+    DWORD size;
     WORD result;
     const WCHAR* name;
   };
   const Case cases[] = {
-      {&one, kDddOk, W("On")},           {&six, kDddOk, W("Count")},
-      {W("Letter"), kDddOk, W("Name")},  {&word, kDddOk, W("Word")},
-      {&real, kDddOk, W("Real")},        {&missing, kDddNotFound, nullptr},
+      {&one, 4, kDddOk, W("On")},
+      {&six, 4, kDddOk, W("Count")},
+      {letter, 14, kDddOk, W("Name")},
+      {letterUnended, sizeof letterUnended, kDddOk, W("Name")},
+      {longer, 16, kDddNotFound, nullptr},
+      {shorter, 10, kDddNotFound, nullptr},
+      {letter, 8, kDddNotFound, nullptr},  // "Lett": the rest lies outside the value
+      {&word, 2, kDddOk, W("Word")},
+      {&real, 4, kDddOk, W("Real")},
+      {&missing, 4, kDddNotFound, nullptr},
+      {&six, 2, kDddNotFound, nullptr},  // too short for a number option
   };
   for (const Case& c : cases) {
     WORD type = 0;
     DddRecord* option = nullptr;
-    ASSERT_EQ(DddFindOptionByValue(TRUE, &ddd, &cdd, feature, c.value, &type, &option), c.result);
+    ASSERT_EQ(DddFindOptionByValue(TRUE, &ddd, &cdd, feature, c.value, c.size, &type, &option), c.result);
     if (c.result != kDddOk) continue;
     EXPECT_EQ(type, 13);
     EXPECT_EQ(WString(option->fields[kDddOptionName].text), c.name);
@@ -179,6 +193,10 @@ TEST_F(DddRecordTest, OptionsFoundByValue) {
   auto* option = static_cast<DddRecord*>(found);
   EXPECT_EQ(option->id, 2);
   DddFreeRecord(&option, -1);
+  // A number whose two halves read as a text without an end: the text
+  // option compares only its 4 bytes.
+  const DWORD ee = 0x00650065;
+  EXPECT_EQ(DddGetValue(TRUE, &ddd, &cdd, 4200, &ee, &type, &found), kDddNotFound);
   ASSERT_EQ(DddGetValue(TRUE, &ddd, &cdd, 276, nullptr, &type, &found), kDddOk);
   EXPECT_EQ(type, 4);
   auto* shared = static_cast<DddRecord*>(found);

@@ -55,11 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DddRecord* record = nullptr;
         if (DddReadRecordByIndex(load, &ddd, &cdd, type, index, &record) != kDddOk) continue;
         if (type == 3 || type == 4) {
-          const DWORD value = 1;
-          WORD found = 0;
-          DddRecord* option = nullptr;
-          if (DddFindOptionByValue(load, &ddd, &cdd, record, &value, &found, &option) == kDddOk)
-            DddFreeRecord(&option, -1);
+          // The second has both halves non-zero: as a text it has no end
+          // inside its bytes.
+          for (const DWORD value : {DWORD{1}, DWORD{0x00410041}}) {
+            WORD found = 0;
+            DddRecord* option = nullptr;
+            if (DddFindOptionByValue(load, &ddd, &cdd, record, &value, sizeof value, &found, &option) == kDddOk)
+              DddFreeRecord(&option, -1);
+          }
         }
         DddFreeRecord(&record, -1);
       }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "render/engine/DeviceFonts.h"
@@ -37,9 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     HeapDestroy(heap);
   } else if (mode == 1) {
-    // The value as read: two zero characters after the data.
-    bytes.resize((bytes.size() + 1) / 2 * 2 + 4, 0);
-    const auto* table = reinterpret_cast<const WCHAR*>(bytes.data());
+    // The value of any length, in a block of the size the loader gives it,
+    // laid out as the printer data reader leaves it.
+    const DWORD capacity = FontSubTableCapacity(static_cast<DWORD>(bytes.size()));
+    std::vector<BYTE> block(capacity, 0);
+    if (!bytes.empty()) std::memcpy(block.data(), bytes.data(), bytes.size());
+    const auto* table = reinterpret_cast<const WCHAR*>(block.data());
     FontSubLookup(table, W("Arial"));
     FontSubLookup(table, W(""));
     IFIMETRICS ifi{};

@@ -155,6 +155,40 @@ TEST(EngineGdiInfoTest, NoMarginsAndSpecifiedMarginsSetThePrintableArea) {
     EXPECT_EQ(geometry.offsetX, c.expected.offsetX);
     EXPECT_EQ(geometry.offsetY, c.expected.offsetY);
   }
+  // Margins beyond the paper (the settings allow 9999 tenths each) leave one
+  // pixel printable at the paper's far side, never a negative area.
+  struct BeyondCase {
+    const char* name;
+    PaperMargins margins;
+    LONG orientation;
+    PageGeometryTenths expected;
+  };
+  const BeyondCase beyond[] = {
+      {"all 9999, portrait", {9, 9, 9999, 9999, 9999, 9999}, 1, {2100, 2970, 1, 1, 2099, 2969}},
+      {"left alone too wide", {9, 9, 3000, 100, 0, 0}, 1, {2100, 2970, 1, 2970, 2099, 0}},
+      {"right eats the rest", {9, 9, 1000, 9999, 200, 300}, 1, {2100, 2970, 1, 2470, 1000, 200}},
+      {"all 9999, landscape", {9, 9, 9999, 9999, 9999, 9999}, 2, {2100, 2970, 1, 1, 2099, 2969}},
+  };
+  for (const BeyondCase& c : beyond) {
+    SCOPED_TRACE(c.name);
+    GdiContext g;
+    g.model->numbers[387] = 1;
+    g.model->numbers[7] = c.orientation;
+    PageGeometryTenths geometry;
+    ASSERT_EQ(PaperComputeGeometry(&g.context, &c.margins, &geometry), 1);
+    EXPECT_EQ(geometry.printableWidth, c.expected.printableWidth);
+    EXPECT_EQ(geometry.printableLength, c.expected.printableLength);
+    EXPECT_EQ(geometry.offsetX, c.expected.offsetX);
+    EXPECT_EQ(geometry.offsetY, c.expected.offsetY);
+    std::vector<BYTE> block(sizeof(GDIINFO), 0);
+    ASSERT_EQ(PaperFillGdiInfo(&g.context, &c.margins, sizeof(GDIINFO), reinterpret_cast<GDIINFO*>(block.data())), 1);
+    const auto* info = reinterpret_cast<const GDIINFO*>(block.data());
+    EXPECT_GE(info->ulHorzRes, 1u);
+    EXPECT_GE(info->ulVertRes, 1u);
+    EXPECT_LE(info->ptlPhysOffset.x + static_cast<LONG>(info->ulHorzRes), info->szlPhysSize.cx);
+    EXPECT_LE(info->ptlPhysOffset.y + static_cast<LONG>(info->ulVertRes), info->szlPhysSize.cy);
+  }
+
   // With 383 the physical offsets GDI gets are 0 and the area is the page.
   GdiContext g;
   g.model->numbers[383] = 1;

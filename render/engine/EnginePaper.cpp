@@ -402,6 +402,25 @@ int PdevInitPaper(EnginePdev* context) {
   return 1;
 }
 
+namespace {
+
+// The fewest tenths of a millimetre that make one pixel at `resolution`.
+LONG OnePixelInTenths(LONG resolution) {
+  LONG tenths = 1;
+  while (resolution > 0 && tenths < 254 && PaperTenthsToPixels(tenths, resolution) < 1) ++tenths;
+  return tenths;
+}
+
+// Two margins across an extent, cut so that `least` of it stays between
+// them: the first keeps what it can, the second takes what is left.
+void CutMarginPair(LONG extent, LONG least, LONG& first, LONG& second) {
+  const LONG room = std::max<LONG>(extent - least, 0);
+  first = std::min(first, room);
+  second = std::min(second, room - first);
+}
+
+}  // namespace
+
 int PaperComputeGeometry(EnginePdev* context, const PaperMargins* margins, PageGeometryTenths* geometry) {
   PageGeometryTenths g;
   const PaperInfo& input = context->inputPaper;
@@ -448,16 +467,24 @@ int PaperComputeGeometry(EnginePdev* context, const PaperMargins* margins, PageG
     g.offsetX = g.offsetY = 0;
   }
   if (PropNumber(context, kPropSpecifiedMargins, kPropWord) == 1 && margins != nullptr) {
+    // The settings allow margins of up to 9999 tenths, whatever the paper:
+    // each pair is cut to leave at least one device pixel printable.
+    const LONG pixel = OnePixelInTenths(PropGetShort(context, 20));
+    LONG left = margins->left, right = margins->right, top = margins->top, bottom = margins->bottom;
     if (PropGetShort(context, 7) == DMORIENT_PORTRAIT) {
-      g.offsetX = margins->left;
-      g.offsetY = margins->top;
-      g.printableWidth = g.paperWidth - margins->left - margins->right;
-      g.printableLength = g.paperLength - margins->top - margins->bottom;
+      CutMarginPair(g.paperWidth, pixel, left, right);
+      CutMarginPair(g.paperLength, pixel, top, bottom);
+      g.offsetX = left;
+      g.offsetY = top;
+      g.printableWidth = g.paperWidth - left - right;
+      g.printableLength = g.paperLength - top - bottom;
     } else {
-      g.offsetX = margins->bottom;
-      g.offsetY = margins->left;
-      g.printableWidth = g.paperWidth - margins->top - margins->bottom;
-      g.printableLength = g.paperLength - margins->left - margins->right;
+      CutMarginPair(g.paperWidth, pixel, bottom, top);
+      CutMarginPair(g.paperLength, pixel, left, right);
+      g.offsetX = bottom;
+      g.offsetY = left;
+      g.printableWidth = g.paperWidth - top - bottom;
+      g.printableLength = g.paperLength - left - right;
     }
   }
   *geometry = g;

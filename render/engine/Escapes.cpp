@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "pf/ddm/DeviceModelMgrDdm.h"
@@ -76,7 +77,6 @@ constexpr WORD kPropLayoutKind = 321;
 constexpr WORD kPropCopyCountLocked = 1333;
 constexpr WORD kPropPassThrough = 1358;
 constexpr WORD kPropColorMode = 270;
-constexpr DWORD kAccountLock = 0x10;
 constexpr DWORD kPrivateGateSignature = 0x4F545045;
 constexpr WORD kGateOpen = 1, kGateClose = 2, kGateToken = 3, kGateSignature = 25989;
 constexpr uint16_t kTokenPageColor = 4355;
@@ -349,7 +349,6 @@ ULONG EscGetHeaderFooter(EnginePdev* context, ULONG, const void*, ULONG cjOut, v
 ULONG EscSetHeaderFooter(EnginePdev* context, ULONG cjIn, const void* in, ULONG, void*) {
   namespace H = HeaderFooterBlock;
   if (context == nullptr || in == nullptr) return kEscFailed;
-  if (context->escape.accountingFlags & kAccountLock) return 1;
   if (cjIn != H::kSize) return kEscFailed;
   EngineOutput* engine = EngineOutput::Of(context);
   if (engine == nullptr) return kEscFailed;
@@ -575,7 +574,6 @@ ULONG EscAccountingText(EnginePdev* context, ULONG code, ULONG cjIn, const void*
   if (!GateAllows(context, code)) return 0;
   if (query) return 1;
   if (in == nullptr || cjIn == 0) return kEscFailed;
-  if (context->escape.accountingFlags & kAccountLock) return kEscFailed;
   const char* text = static_cast<const char*>(in);
   if (std::memchr(text, 0, cjIn) == nullptr) return kEscFailed;
   const size_t length = std::strlen(text);
@@ -703,7 +701,7 @@ ULONG InlineEscape(EnginePdev* context, ULONG code, ULONG cjIn, const void* in, 
     }
     case RZLESC_SET_JOBOWNERINFO: {
       namespace J = JobOwnerInfo;
-      if (in == nullptr || cjIn != kJobOwnerInfoSize || (escape.accountingFlags & kAccountLock)) return kEscFailed;
+      if (in == nullptr || cjIn != kJobOwnerInfoSize) return kEscFailed;
       const BYTE* info = static_cast<const BYTE*>(in);
       // Every text must end inside its field, as the token writers read them.
       static constexpr size_t kFields[][2] = {{J::kOwner, J::kOwnerSize},         {J::kOwnerPassword, J::kPasswordSize},
@@ -712,7 +710,19 @@ ULONG InlineEscape(EnginePdev* context, ULONG code, ULONG cjIn, const void* in, 
                                               {J::kDocumentName, J::kDocumentNameSize}};
       for (const auto& field : kFields)
         if (!TerminatedIn(info + field[0], field[1])) return kEscFailed;
+      // A block read back gives its passwords zeroed: a zero password with
+      // its flag set, written back, keeps the one the job has.
+      BYTE kept[2][J::kPasswordSize];
+      for (size_t i = 0; i < std::size(kJobOwnerPasswords); ++i)
+        std::memcpy(kept[i], escape.jobOwner + kJobOwnerPasswords[i].offset, J::kPasswordSize);
+      const WORD flags = ReadU16(info + J::kFlags);
       std::memcpy(escape.jobOwner, info, kJobOwnerInfoSize);
+      for (size_t i = 0; i < std::size(kJobOwnerPasswords); ++i) {
+        BYTE* slot = escape.jobOwner + kJobOwnerPasswords[i].offset;
+        if ((flags & kJobOwnerPasswords[i].flag) && std::all_of(slot, slot + J::kPasswordSize, [](BYTE b) { return b == 0; }))
+          std::memcpy(slot, kept[i], J::kPasswordSize);
+      }
+      SecureZeroMemory(kept, sizeof kept);
       return 1;
     }
     case RZLESC_GET_JOBOWNERINFO: {
@@ -723,7 +733,11 @@ ULONG InlineEscape(EnginePdev* context, ULONG code, ULONG cjIn, const void* in, 
         return 1;
       }
       if (function == 1 && cjOut == kJobOwnerInfoSize) {
+        // The passwords are the job's, for the header alone: any
+        // application may ask, so it gets them zeroed (their flags stay).
         std::memcpy(out, escape.jobOwner, kJobOwnerInfoSize);
+        for (const JobOwnerPassword& password : kJobOwnerPasswords)
+          std::memset(static_cast<BYTE*>(out) + password.offset, 0, JobOwnerInfo::kPasswordSize);
         return 1;
       }
       return kEscFailed;

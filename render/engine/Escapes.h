@@ -83,6 +83,14 @@ inline constexpr size_t kDocumentName = 588, kDocumentNameSize = 261;
 static_assert(kDocumentName + kDocumentNameSize + 1 == kJobOwnerInfoSize);
 }  // namespace JobOwnerInfo
 
+// The two encoded passwords of the block and their flags.
+struct JobOwnerPassword {
+  size_t offset;
+  WORD flag;
+};
+inline constexpr JobOwnerPassword kJobOwnerPasswords[] = {{JobOwnerInfo::kOwnerPassword, 0x2},
+                                                          {JobOwnerInfo::kBillingPassword, 0x8}};
+
 // The 768-byte header and footer block.
 namespace HeaderFooterBlock {
 inline constexpr size_t kSize = 768;

@@ -124,6 +124,10 @@ const WCHAR* FontSubLookup(const WCHAR* table, const WCHAR* ttFace) {
   return nullptr;
 }
 
+DWORD FontSubTableCapacity(DWORD size) {
+  return (size + sizeof(WCHAR) - 1) / sizeof(WCHAR) * sizeof(WCHAR) + 2 * sizeof(WCHAR);
+}
+
 int PrnGetFontSubTable(HANDLE printer, BYTE* buffer, DWORD* size) {
   if (size == nullptr) return 0;
   DWORD type = 0, needed = 0;
@@ -134,16 +138,18 @@ int PrnGetFontSubTable(HANDLE printer, BYTE* buffer, DWORD* size) {
     *size = status == ERROR_SUCCESS && needed == sizeof value ? value : 0;
     return *size != 0 ? 1 : 0;
   }
-  // Two zero characters stay after what is read, so a table without its
-  // end stops there.
+  // Two whole zero characters stay after what is read, so a table without
+  // its end stops there: the value is read into whole characters only (an
+  // odd last byte would leave a character straddling the end).
   const DWORD capacity = *size;
   if (capacity < 2 * sizeof(WCHAR)) {
     *size = 0;
     return 0;
   }
   std::memset(buffer, 0, capacity);
-  const DWORD status = GetPrinterDataW(printer, const_cast<LPWSTR>(W("FontSubTable")), &type, buffer,
-                                       capacity - 2 * sizeof(WCHAR), &needed);
+  const DWORD readable = (capacity - 2 * sizeof(WCHAR)) & ~DWORD{sizeof(WCHAR) - 1};
+  const DWORD status =
+      GetPrinterDataW(printer, const_cast<LPWSTR>(W("FontSubTable")), &type, buffer, readable, &needed);
   if (status != ERROR_SUCCESS || needed == 0) {
     *size = 0;
     return 0;
@@ -183,7 +189,7 @@ HGLOBAL FontSubBuildDefaultTable(EnginePdev* context) {
 HGLOBAL FontSubLoadTable(EnginePdev* context) {
   DWORD size = 0;
   if (PrnGetFontSubTable(context->printer, nullptr, &size) && size < 0x100000) {
-    DWORD capacity = size + 2 * sizeof(WCHAR);
+    DWORD capacity = FontSubTableCapacity(size);
     HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, capacity);
     if (block != nullptr && PrnGetFontSubTable(context->printer, static_cast<BYTE*>(block), &capacity)) return block;
     if (block != nullptr) GlobalFree(block);

@@ -31,9 +31,12 @@ size_t FontSubGroupCount(int table);
 const char16_t* FontSubGroupFace(int table, size_t group, size_t face);
 
 // The printer data's table: with no buffer the size from "FontSubTableSize"
-// (1 when it is not 0); with a buffer of at least that size "FontSubTable",
-// with two zero characters after what was read.
+// (1 when it is not 0); with a buffer "FontSubTable", read into whole
+// characters, with two zero characters after what was read.
 int PrnGetFontSubTable(HANDLE printer, BYTE* buffer, DWORD* size);
+// The buffer a value of `size` bytes needs: the value in whole characters
+// and the two zero characters after it.
+DWORD FontSubTableCapacity(DWORD size);
 // The context's table in global memory (the caller frees it): the printer
 // data's, else the one the device data's font records give; null without.
 HGLOBAL FontSubLoadTable(EnginePdev* context);

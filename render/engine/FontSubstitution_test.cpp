@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "render/engine/FontSubstitution.h"
+#include <winspool.h>
 #include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
 
 namespace {
 
@@ -162,6 +164,75 @@ TEST(FontSubstitutionTest, SelectionScoresFacesPitchAndStyle) {
 }
 
 class InstalledFacesTest : public ottest::MachineRootTest {};
+
+class PrinterTableTest : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ottest::InstallSamplePrinter(W("Fonts")), ERROR_SUCCESS);
+    PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<WCHAR*>(W("Fonts")), &m_context.printer, &administer));
+  }
+  void TearDown() override {
+    if (m_context.printer != nullptr) ClosePrinter(m_context.printer);
+  }
+  void SetTable(const std::vector<BYTE>& value, DWORD sizeValue) {
+    ASSERT_EQ(SetPrinterDataW(m_context.printer, const_cast<LPWSTR>(W("FontSubTable")), REG_BINARY,
+                              const_cast<BYTE*>(value.data()), static_cast<DWORD>(value.size())),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetPrinterDataW(m_context.printer, const_cast<LPWSTR>(W("FontSubTableSize")), REG_DWORD,
+                              reinterpret_cast<BYTE*>(&sizeValue), sizeof sizeValue),
+              ERROR_SUCCESS);
+  }
+  EnginePdev m_context{};
+};
+
+// The stored table's bytes come from the printer's settings: an odd length
+// (a last byte that is half a character) or a size value that disagrees
+// with the table must not let a lookup read past the block.
+TEST_F(PrinterTableTest, AnOddOrMisstatedLengthStaysInsideTheBlock) {
+  std::vector<BYTE> arialSwiss;
+  for (const char16_t* name : {u"Arial", u"Swiss"}) {
+    for (const char16_t* c = name; *c != 0; ++c) {
+      arialSwiss.push_back(static_cast<BYTE>(*c));
+      arialSwiss.push_back(static_cast<BYTE>(*c >> 8));
+    }
+    arialSwiss.insert(arialSwiss.end(), {0, 0});
+  }
+  arialSwiss.insert(arialSwiss.end(), {0, 0});
+  struct Case {
+    const char* why;
+    std::vector<BYTE> value;
+    DWORD sizeValue;
+    bool arialFound;
+  };
+  const Case cases[] = {
+      // "A" and half of "r": the first name runs to the end of the block.
+      {"9 bytes, a face without its device face", {'A', 0, 'r', 0, 'i', 0, 'a', 0, 'l'}, 9, false},
+      {"9 bytes, a whole first name", {'X', 0, 0, 0, 'Y', 0, 'Z', 0, 'W'}, 9, false},
+      {"a whole table", arialSwiss, static_cast<DWORD>(arialSwiss.size()), true},
+      {"a size value one byte short: still whole characters", arialSwiss, static_cast<DWORD>(arialSwiss.size() - 1),
+       true},
+      {"a size value a character short: not read", arialSwiss, static_cast<DWORD>(arialSwiss.size() - 2), false},
+      {"a size value larger than the table", arialSwiss, static_cast<DWORD>(arialSwiss.size() + 3), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_NO_FATAL_FAILURE(SetTable(c.value, c.sizeValue));
+    HGLOBAL block = FontSubLoadTable(&m_context);
+    if (block == nullptr) {
+      EXPECT_FALSE(c.arialFound);
+      continue;
+    }
+    const auto* table = static_cast<const WCHAR*>(block);
+    EXPECT_EQ(FontSubLookup(table, W("Courier")), nullptr);
+    const WCHAR* arial = FontSubLookup(table, W("Arial"));
+    EXPECT_EQ(arial != nullptr, c.arialFound);
+    if (arial != nullptr) {
+      EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(arial)), u"Swiss");
+    }
+    GlobalFree(block);
+  }
+}
 
 TEST_F(InstalledFacesTest, EveryTrueTypeFaceIsListedOnceByItsFullName) {
   HGLOBAL block = FontSubEnumInstalledFonts();

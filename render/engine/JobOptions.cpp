@@ -310,7 +310,9 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
                           ? 1
                           : 0;
   s.reverseOrder = read.Set(1312) ? 1 : 0;
-  s.watermarkOption = read.Value(1339) != 0 && s.jobFlag != 0 ? 1 : 0;
+  // Option 1339 marks a watermark job only together with the job flag, and
+  // no step of the job sets that flag: the option never marks the job.
+  s.watermarkOption = 0;
   s.storeWholeDocument = s.driverCollation || s.reverseOrder || s.watermarkOption || s.addinSwitch != 0 ? 1 : 0;
   s.summarySwitch = 1;
   s.tonerSave = read.Set(1320) ? 1 : 0;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include <shlobj.h>
+
 #include "render/base/EngineUtil.h"
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/engine/EngineContext.h"
@@ -82,6 +84,49 @@ bool IsLocalAbsoluteFolder(const WString& folder) {
     const size_t end = std::min(folder.find(u'\\', start), folder.size());
     if (folder.compare(start, end - start, W("..")) == 0) return false;
     start = end + 1;
+  }
+  return true;
+}
+
+bool IsSeparatorAt(const WString& text, size_t at) { return at < text.size() && text[at] == u'\\'; }
+
+// Whether `folder` is `root` or lies below it (names compare without regard
+// to case, as the file system does).
+bool LiesUnder(const WString& folder, WString root) {
+  while (!root.empty() && root.back() == u'\\') root.pop_back();
+  if (root.size() < 3 || folder.size() < root.size()) return false;
+  if (WcsNICmp(folder.c_str(), root.c_str(), root.size()) != 0) return false;
+  return folder.size() == root.size() || IsSeparatorAt(folder, root.size());
+}
+
+// The folders a stored document may go to, the user's own and the
+// spooler's: the user's profile and the rendering process's temporary
+// folder. The folder of the devmode must lie inside one of them.
+bool AllowedSaveRoot(const WString& folder, WString& root) {
+  WCHAR profile[MAX_PATH] = {};
+  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROFILE | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, profile)) &&
+      LiesUnder(folder, profile)) {
+    root = profile;
+    return true;
+  }
+  WCHAR temporary[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
+  if (length != 0 && length <= MAX_PATH && LiesUnder(folder, temporary)) {
+    root = temporary;
+    return true;
+  }
+  return false;
+}
+
+// No folder below the root on the way to `folder` is a link (a link would
+// take the file anywhere the link points); folders still missing are fine.
+bool NoLinkBelow(const WString& root, const WString& folder) {
+  size_t at = root.size();
+  while (at < folder.size()) {
+    const size_t end = std::min(folder.find(u'\\', at + 1), folder.size());
+    const DWORD attributes = GetFileAttributesW(folder.substr(0, end).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    at = end;
   }
   return true;
 }
@@ -356,12 +401,17 @@ int JobMakeOutputFile(EnginePdev* context, LPCWSTR folderText, LPCWSTR nameText)
   if (out == nullptr || context->stream == nullptr || folderText == nullptr || nameText == nullptr) return -1;
   WString folder(folderText);
   const WString name(nameText);
-  // Devmode text names the file: it stays a plain name in a local folder.
-  if (!IsPlainFileName(name) || !IsLocalAbsoluteFolder(folder)) return -1;
+  // Devmode text names the file: it stays a plain name in a local folder
+  // of the user's own or the spooler's, reached through no link.
+  WString root;
+  if (!IsPlainFileName(name) || !IsLocalAbsoluteFolder(folder) || !AllowedSaveRoot(folder, root) ||
+      !NoLinkBelow(root, folder))
+    return -1;
   const HMODULE module = out->UtilGetResourceModule();
   const int made = FileMakeDirectoryPath(module, folder.c_str());
   if (made == -2) return -1;
   if (made == -1) return 0;
+  if (!NoLinkBelow(root, folder)) return -1;
   WCHAR extension[8] = {};
   if (module != nullptr) LoadStringW(module, kExtensionString, extension, 8);
   extension[3] = 0;
@@ -371,7 +421,7 @@ int JobMakeOutputFile(EnginePdev* context, LPCWSTR folderText, LPCWSTR nameText)
   OutStream* stream = context->stream;
   stream->failureMessageId = kSavedFileFailureMessage;
   if (stream->sinkMode == kSinkPrinter) {
-    if (OutOpenFile(stream, path.c_str()) != 0) return -1;
+    if (OutOpenNewFile(stream, path.c_str()) != 0) return -1;
     if (OutSetMode(stream, kSinkPrinterAndFile) != 0) return -1;
   }
   return 0;

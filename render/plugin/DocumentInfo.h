@@ -74,6 +74,11 @@ class DocumentInfoBase {
   // The two values of record 0x2007.
   DWORD m_jobValues[2] = {};
 
+  // Why the job's job-information file was refused (the job went on
+  // without its data, or with the records before a bad one); empty when it
+  // was applied or there was none.
+  WString m_jobInfoFileRefusal;
+
  private:
   // One record; false fails the block.
   bool ApplyRecord(Otpf::IDeviceModelMgr* manager, DWORD kind, DWORD length, const BYTE* data, SURFOBJ* surface);

@@ -8,12 +8,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <debugapi.h>
 #include <winspool.h>
 #include "pal/base/machine.h"
 #include "pal/winspool/spoolerinstall.h"
@@ -189,10 +191,6 @@ TEST_F(EscapeRun, AccountingTextsAreCutToTheirFieldsOnAPrinter) {
   EXPECT_NE(JobOwner()[JobOwnerInfo::kOwnerPassword], 0);
   EXPECT_EQ(Text(PESC_BILLINGIDPASSWORD, std::string(13, 'p')), -1);
   EXPECT_EQ(JobOwner()[JobOwnerInfo::kBillingPassword], 0);
-  // The accounting lock refuses every text.
-  Context()->escape.accountingFlags = 0x10;
-  EXPECT_EQ(Text(PESC_LOGINNAME, "someone"), -1);
-  EXPECT_EQ(JobOwner()[JobOwnerInfo::kLoginName], 0);
 }
 
 TEST_F(EscapeRun, JobOwnerBlockNeedsItsSizeAndTerminatedTexts) {
@@ -214,6 +212,24 @@ TEST_F(EscapeRun, JobOwnerBlockNeedsItsSizeAndTerminatedTexts) {
   EXPECT_EQ(Escape(RZLESC_GET_JOBOWNERINFO, sizeof copyQuery, &copyQuery, 849, back.data()), -1);
   EXPECT_EQ(Escape(RZLESC_GET_JOBOWNERINFO, sizeof copyQuery, &copyQuery, 850, back.data()), 1);
   EXPECT_EQ(back, block);
+
+  // The passwords are the job's: read back zeroed, with their flags; a zero
+  // password written back with its flag keeps the job's, without its flag
+  // clears it.
+  std::vector<BYTE> withPasswords = block;
+  withPasswords[0] = 0x1 | 0x2 | 0x8;
+  std::memcpy(withPasswords.data() + JobOwnerInfo::kOwnerPassword, "ENCODED1", 8);
+  std::memcpy(withPasswords.data() + JobOwnerInfo::kBillingPassword, "ENCODED2", 8);
+  ASSERT_EQ(Escape(RZLESC_SET_JOBOWNERINFO, 850, withPasswords.data(), 0, nullptr), 1);
+  ASSERT_EQ(Escape(RZLESC_GET_JOBOWNERINFO, sizeof copyQuery, &copyQuery, 850, back.data()), 1);
+  EXPECT_EQ(back[0], 0x1 | 0x2 | 0x8);
+  for (size_t at : {JobOwnerInfo::kOwnerPassword, JobOwnerInfo::kBillingPassword})
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.data() + at), JobOwnerInfo::kPasswordSize),
+              std::string(JobOwnerInfo::kPasswordSize, '\0'));
+  back[0] = 0x1 | 0x2;  // the billing password dropped
+  ASSERT_EQ(Escape(RZLESC_SET_JOBOWNERINFO, 850, back.data(), 0, nullptr), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(JobOwner() + JobOwnerInfo::kOwnerPassword), "ENCODED1");
+  EXPECT_EQ(JobOwner()[JobOwnerInfo::kBillingPassword], 0);
 }
 
 TEST_F(EscapeRun, SecurityMarkingDataAndStatusRoundTrip) {
@@ -397,6 +413,56 @@ TEST_F(EscapeRun, JobInfoFileIsReadAndDeletedAtTheStartOfTheDocument) {
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->JobRecordLoaded());
   EXPECT_STREQ(info->m_jobRecord.GetItemString(Otpf::kJobItemUser), "file-user");
+}
+
+// A job-information file that cannot be applied is deleted and the job
+// goes on, but not silently: the trace log and the job's document
+// information say it was refused and why.
+TEST_F(EscapeRun, ARefusedJobInfoFileIsToldInTheTraceAndTheJobsRecord) {
+  Open(ottest::kSampleDriver);
+  std::filesystem::create_directories(pal::MapPath(W("C:\\Drivers")));
+  std::ofstream(pal::MapPath(W("C:\\Drivers\\trace.cfg")), std::ios::trunc) << "[LOG]\nLog=0x80000003\n";
+  TraceResetForTesting(W("C:\\Drivers\\trace.cfg"));
+  WString path;
+  ASSERT_TRUE(ottest::SenderJobInfoFilePath(m_printer->Get(), m_jobId, path));
+  std::vector<BYTE> malformed = EscapeTestJobBlock(m_printer->Get(), m_jobId, "file-user");
+  malformed[0] = 0;  // no job-data signature
+  struct Case {
+    const char* why;
+    std::function<void()> plant;
+    const char16_t* reason;
+  };
+  const Case cases[] = {
+      {"malformed job data", [&] { ASSERT_TRUE(ottest::WriteJobInfoFile(m_printer->Get(), m_jobId, malformed)); },
+       u"its job data is malformed"},
+      {"a folder under its name", [&] { ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr)); }, u"not a plain file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    pal::ClearDebugOutput();
+    ASSERT_NO_FATAL_FAILURE(c.plant());
+    DocumentInfoUni info;
+    CEscapeStreamData reader;
+    reader.ReadJobInfoFile(m_pdev->GetDeviceModelMgr(), &info, path, &m_surface);
+    EXPECT_EQ(info.m_jobInfoFileRefusal, WString(c.reason));
+    EXPECT_FALSE(info.JobRecordLoaded());
+    bool traced = false;
+    for (const WString& line : pal::DebugOutput())
+      traced = traced || line.find(WString(u"Job information file refused: ") + c.reason) != WString::npos;
+    EXPECT_TRUE(traced);
+    RemoveDirectoryW(path.c_str());
+  }
+  // A file that applies says nothing.
+  ASSERT_TRUE(ottest::WriteJobInfoFile(m_printer->Get(), m_jobId,
+                                       EscapeTestJobBlock(m_printer->Get(), m_jobId, "file-user")));
+  pal::ClearDebugOutput();
+  ASSERT_TRUE(StartDoc());
+  DocumentInfoBase* info = m_pdev->GetDocumentInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->JobRecordLoaded());
+  EXPECT_TRUE(info->m_jobInfoFileRefusal.empty());
+  for (const WString& line : pal::DebugOutput()) EXPECT_EQ(line.find(u"refused"), WString::npos);
+  TraceResetForTesting(nullptr);
 }
 
 TEST_F(EscapeRun, AJobInfoFileWrittenByEscapeIsItsOwnersAlone) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include <shlobj.h>
 #include <winspool.h>
 #include "pal/base/machine.h"
 #include "pal/winspool/spoolerinstall.h"
@@ -357,7 +358,9 @@ TEST_F(JobHooksRun, PageColourCodesAndTheClosedGate) {
 TEST_F(JobHooksRun, TheStoredDocumentFileIsAPlainNameInALocalFolder) {
   ASSERT_TRUE(StartDoc());
   EnginePdev* context = Context();
-  const WString folder = W("C:\\Saved\\Jobs");
+  WCHAR profile[MAX_PATH] = {};
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile), S_OK);
+  const WString folder = WString(profile) + W("\\Saved\\Jobs");
   // The extension is empty without the resource string: "\" + name + "."
   // fills the rest of 260 characters.
   const size_t room = 260 - folder.size() - 2;
@@ -372,7 +375,7 @@ TEST_F(JobHooksRun, TheStoredDocumentFileIsAPlainNameInALocalFolder) {
       {"a name with a drive", folder, W("D:evil"), -1},
       {"a control character", folder, WString(W("a")) + WCHAR(1), -1},
       {"a relative folder", W("Saved"), W("job"), -1},
-      {"a climbing folder", W("C:\\Saved\\..\\Windows"), W("job"), -1},
+      {"a climbing folder", folder + W("\\..\\..\\..\\Windows"), W("job"), -1},
       {"261 characters", folder, WString(room + 1, u'n'), -1},
       {"260 characters", folder, WString(room, u'n'), 0},
   };
@@ -383,6 +386,62 @@ TEST_F(JobHooksRun, TheStoredDocumentFileIsAPlainNameInALocalFolder) {
     EXPECT_EQ(context->stream->sinkMode, c.result == 0 ? kSinkPrinterAndFile : kSinkPrinter);
     if (c.result == 0) OutCloseFile(context->stream);
   }
+  EXPECT_TRUE(DrvEndDoc(&m_surface, ED_ABORTDOC));
+}
+
+// The devmode names the folder: the file goes only below the user's own
+// folders or the spooler's temporary one, made new (never over a file, nor
+// through a link) and for its owner alone.
+TEST_F(JobHooksRun, TheStoredDocumentFileGoesOnlyWhereItsUserMayWrite) {
+  ASSERT_TRUE(StartDoc());
+  EnginePdev* context = Context();
+  WCHAR profile[MAX_PATH] = {};
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile), S_OK);
+  WCHAR temporary[MAX_PATH + 1] = {};
+  ASSERT_NE(GetTempPathW(MAX_PATH + 1, temporary), 0u);
+  const WString documents = WString(profile) + W("\\Documents\\Saved");
+  ASSERT_TRUE(CreateDirectoryW((WString(profile) + W("\\Documents")).c_str(), nullptr) ||
+              GetLastError() == ERROR_ALREADY_EXISTS);
+  // A folder of the user's that is a link to a folder of the system's.
+  const WString linked = WString(profile) + W("\\Documents\\Linked");
+  const std::filesystem::path windows = pal::MapPath(W("C:\\Windows"));
+  std::filesystem::create_directories(windows);
+  std::filesystem::create_directory_symlink(windows, pal::MapPath(linked.c_str()));
+  // A file of the user's that is already there.
+  const WString there = documents + W("\\there.");
+  struct Case {
+    const char* why;
+    WString folder;
+    WString name;
+    int result;
+  };
+  const Case cases[] = {
+      {"the user's documents", documents, W("kept"), 0},
+      {"the spooler's temporary folder", WString(temporary) + W("Jobs"), W("kept"), 0},
+      {"a folder of the system's", W("C:\\Windows\\System32"), W("kept"), -1},
+      {"the root of the drive", W("C:\\"), W("kept"), -1},
+      {"a folder named like the profile", WString(profile) + W("Else"), W("kept"), -1},
+      {"through a link below the profile", linked, W("kept"), -1},
+      {"through a link, a folder still to make", linked + W("\\New"), W("kept"), -1},
+      {"over a file already there", documents, W("there"), -1},
+      {"the same name a second time", documents, W("kept"), -1},
+  };
+  ASSERT_EQ(JobMakeOutputFile(context, documents.c_str(), W("there")), 0);
+  OutCloseFile(context->stream);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    context->stream->sinkMode = kSinkPrinter;
+    EXPECT_EQ(JobMakeOutputFile(context, c.folder.c_str(), c.name.c_str()), c.result);
+    EXPECT_EQ(context->stream->sinkMode, c.result == 0 ? kSinkPrinterAndFile : kSinkPrinter);
+    if (c.result == 0) OutCloseFile(context->stream);
+  }
+  // Nothing reached the system's folders; the files made are their owner's.
+  EXPECT_FALSE(std::filesystem::exists(windows / "kept."));
+  EXPECT_FALSE(std::filesystem::exists(windows / "New"));
+  const std::filesystem::perms kept = std::filesystem::status(pal::MapPath((documents + W("\\kept.")).c_str())).permissions();
+  EXPECT_EQ(kept & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  EXPECT_TRUE(std::filesystem::exists(pal::MapPath(there.c_str())));
   EXPECT_TRUE(DrvEndDoc(&m_surface, ED_ABORTDOC));
 }
 

@@ -12,10 +12,15 @@
 
 #include <sddl.h>
 
+#include "pf/common/CoreKind.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/OtFile.h"
 #include "pf/ddm/JobInfoFileName.h"
+#include "pf/devmode/PreservationStores.h"
+#include "pf/devmode/PrivateDevmode.h"
+#include "render/base/TraceLog.h"
 #include "render/engine/Escapes.h"
+#include "render/output/rzl/OutStream.h"
 #include "render/plugin/DocumentInfo.h"
 #include "render/plugin/EngineEntry.h"
 #include "render/plugin/OemPDEV.h"
@@ -31,9 +36,6 @@ constexpr ULONG kQueryStarted = 6;
 // A job-information file holds one job-data block of a few kilobytes; a
 // larger one is no such file.
 constexpr DWORD kJobInfoFileMax = 16u << 20;
-// The job-information file holds the user's job data: its owner alone
-// (and the system, which prints for the user) may open it.
-constexpr WCHAR kJobInfoFileAccess[] = W("D:P(A;;FA;;;OW)(A;;FA;;;SY)");
 
 const ULONG kPrivateCodes[] = {kEscSettings, QMFESC_JOBDATA, QMFESC_QUERY, QMFESC_DOCSTART, QMFESC_JOBINFOFILE, 0};
 
@@ -51,6 +53,29 @@ DEVOBJ* DeviceOf(SURFOBJ* pso) { return pso != nullptr ? reinterpret_cast<DEVOBJ
 COemPDEVUni* PdevOf(SURFOBJ* pso) {
   DEVOBJ* device = DeviceOf(pso);
   return device != nullptr ? static_cast<COemPDEVUni*>(device->pdevOEM) : nullptr;
+}
+
+// A devmode answer without the secrets: the first `publicSize` bytes of the
+// public devmode and the private devmode of `privateSize` bytes, each with
+// the secrets' slots zeroed (the public part's driver bytes carry a private
+// devmode of their own). False, with nothing written, when the layout that
+// places the secrets cannot be had.
+bool CopyWithoutSecrets(COemPDEVUni* pdev, const DEVMODEW* devmode, DWORD publicSize, const BYTE* privateDevmode,
+                        DWORD privateSize, BYTE* answer) {
+  Otpf::CPreservation_Devmode layout(Otpf::kCoreKindUnidrv);
+  if (pdev->Description() == nullptr ||
+      !layout.Open(pdev->Description(), pdev->Printer(), "OEMDM_MUST", nullptr, nullptr, false))
+    return false;
+  const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+  std::vector<BYTE> whole(bytes, bytes + devmode->dmSize + devmode->dmDriverExtra);
+  if (BYTE* carried = Otpf::FindOemPrivateDevmode(reinterpret_cast<DEVMODEW*>(whole.data()), whole.size(),
+                                                  Otpf::kCoreKindUnidrv))
+    layout.ZeroSecrets(carried, Otpf::ReadPrivateDevmodeHead(carried).Size);
+  std::memcpy(answer, whole.data(), publicSize);
+  SecureZeroMemory(whole.data(), whole.size());
+  std::memcpy(answer + publicSize, privateDevmode, privateSize);
+  layout.ZeroSecrets(answer + publicSize, privateSize);
+  return true;
 }
 
 // The user's temporary folder, ending in a backslash.
@@ -162,8 +187,10 @@ ULONG CEscapeBase::OnQueryEscape(SURFOBJ* pso, ULONG cjIn, const void* in, ULONG
       if (known == 0 || privateSize > known) return kEscFailed;
       const DWORD size = devmode->dmSize + more + privateSize;
       if (out != nullptr && cjOut >= size) {
-        std::memcpy(out, devmode, devmode->dmSize + more);
-        std::memcpy(static_cast<BYTE*>(out) + devmode->dmSize + more, privateDevmode, privateSize);
+        // Any application may ask: the secrets go to the job alone.
+        if (!CopyWithoutSecrets(pdev, devmode, devmode->dmSize + more, privateDevmode, privateSize,
+                                static_cast<BYTE*>(out)))
+          return kEscFailed;
       }
       return size;
     }
@@ -197,10 +224,11 @@ ULONG CEscapeBase::OnFileEscape(SURFOBJ* pso, ULONG cjIn, const void* in) {
   WString folder;
   if (!IsJobInfoFileName(name.data(), name.size()) || !TemporaryFolder(folder)) return 1;
   const WString path = folder + name;
-  // Made new, never through a link or over another file; the job's owner
-  // alone reads it.
+  // Made new, never through a link or over another file; it holds the
+  // user's job data, so its owner alone (and the system, which prints for
+  // the user) may open it.
   PSECURITY_DESCRIPTOR ownerOnly = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kJobInfoFileAccess, SDDL_REVISION_1, &ownerOnly, nullptr))
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnerOnlyFileAccess, SDDL_REVISION_1, &ownerOnly, nullptr))
     return 1;
   SECURITY_ATTRIBUTES attributes{sizeof attributes, ownerOnly, FALSE};
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
@@ -252,30 +280,50 @@ bool CEscapeStreamData::GetJobInfoFileName(HANDLE printer, DWORD jobId, WString&
   return true;
 }
 
+namespace {
+
+// A job-information file that is not applied leaves the job going on
+// without its data: the trace log and the job's document information say
+// why.
+LONG RefuseJobInfoFile(DocumentInfoBase* info, const WCHAR* reason) {
+  if (info != nullptr) info->m_jobInfoFileRefusal = reason;
+  TraceWriteLine((WString(W("Job information file refused: ")) + reason).c_str());
+  return -1;
+}
+
+}  // namespace
+
 LONG CEscapeStreamData::ReadJobInfoFile(Otpf::IDeviceModelMgr* manager, DocumentInfoBase* info,
                                         const WString& name, SURFOBJ* surface) {
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
   // Only a plain file is the job's: a folder or a link left under its name
   // is not read, nor removed.
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return -1;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    return RefuseJobInfoFile(info, W("not a plain file"));
   Otpf::COtFile file;
-  if (!file.Open(name.c_str(), Otpf::COtFile::modeRead)) return -1;
+  if (!file.Open(name.c_str(), Otpf::COtFile::modeRead)) return RefuseJobInfoFile(info, W("it cannot be opened"));
   const DWORD size = file.GetSize();
   LONG result = static_cast<LONG>(size);
   if (size > kJobInfoFileMax) {
-    result = -1;
+    result = RefuseJobInfoFile(info, W("larger than any job data"));
   } else {
     std::vector<BYTE> bytes;
     try {
       bytes.resize(size);
     } catch (const std::bad_alloc&) {
-      result = -1;
+      result = RefuseJobInfoFile(info, W("no memory to read it"));
     }
     if (result >= 0) {
       const DWORD read = size != 0 ? file.Read(bytes.data(), size) : 0;
-      if (read != size) result = -1;
-      else if (info != nullptr) info->ParseJobData(manager, size, bytes.data(), surface);
+      if (read != size) {
+        result = RefuseJobInfoFile(info, W("it could not be read whole"));
+      } else if (info != nullptr &&
+                 info->ParseJobData(manager, size, bytes.data(), surface) != static_cast<int>(size)) {
+        // The answer stays the file's length: the records before a bad
+        // one stay applied.
+        RefuseJobInfoFile(info, W("its job data is malformed"));
+      }
       if (!bytes.empty()) SecureZeroMemory(bytes.data(), bytes.size());
     }
   }

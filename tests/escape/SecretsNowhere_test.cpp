@@ -29,6 +29,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
+#include "tests/support/SecretSearch.h"
 #include "tools/otprint/Package.h"
 
 namespace fs = std::filesystem;
@@ -48,35 +49,12 @@ struct Model {
 
 void PrintTo(const Model& model, std::ostream* out) { *out << model.printer; }
 
-// One secret and the forms it must not be found in.
-struct Secret {
-  std::string name;
-  std::string text;
-};
+using ottest::Secret;
+using Needle = ottest::SecretNeedle;
+using ottest::NeedlesOf;
 
-struct Needle {
-  std::string what;
-  std::string bytes;
-};
-
-std::vector<Needle> NeedlesOf(const std::vector<Secret>& secrets) {
-  std::vector<Needle> needles;
-  for (const Secret& secret : secrets) {
-    const WString wide = Otpf::Utf8ToWide(secret.text);
-    needles.push_back({secret.name + " in UTF-8", secret.text});
-    needles.push_back({secret.name + " in UTF-16",
-                       std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(WCHAR))});
-    needles.push_back({secret.name + " scrambled", Otpf::EncodeScrambledText(secret.text)});
-  }
-  return needles;
-}
-
-// Each needle found in the bytes, named with the place.
 std::vector<std::string> Found(const std::string& place, const std::string& bytes, const std::vector<Needle>& needles) {
-  std::vector<std::string> found;
-  for (const Needle& needle : needles)
-    if (bytes.find(needle.bytes) != std::string::npos) found.push_back(needle.what + " in " + place);
-  return found;
+  return ottest::FoundSecrets(place, bytes, needles);
 }
 
 std::string ReadWhole(const fs::path& path) {
@@ -202,12 +180,8 @@ TEST_P(SecretsNowhereTest, SecretsLieNowhereButScrambledInTheRawHeader) {
     ASSERT_EQ(copy.result, kDone);
     const std::string copyBytes(copy.data.begin(), copy.data.end());
     std::vector<Needle> evenScrambled = needles;
-    for (const Secret& secret : {escapePasscode, escapeMailbox}) {
-      const WString scrambled = Otpf::Utf8ToWide(Otpf::EncodeScrambledText(secret.text));
-      evenScrambled.push_back({secret.name + " scrambled in UTF-16",
-                               std::string(reinterpret_cast<const char*>(scrambled.data()),
-                                           scrambled.size() * sizeof(WCHAR))});
-    }
+    for (const Needle& wide : NeedlesOf({escapePasscode, escapeMailbox}, {true, true}))
+      evenScrambled.push_back(wide);
     for (std::string& hit : Found("the escape's devmode copy", copyBytes, evenScrambled)) found.push_back(hit);
     EXPECT_EQ(Send(dc, 3, 2, 0, copy.data).result, kDone);
     EXPECT_EQ(Send(dc, 0, 1002, 0).result, kDone);

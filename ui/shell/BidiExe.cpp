@@ -7,6 +7,8 @@
 #include <winspool.h>
 #include "pal/base/utf.h"
 #include "pf/common/DriverInfo.h"
+#include "pf/common/Scramble.h"
+#include "pf/common/Wipe.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/devmode/PrinterUserKey.h"
@@ -67,18 +69,26 @@ bool CBidiExe::WriteSettings(const BidiSettingsKey& key, Otpf::IDataMgr& dataMgr
     const WCHAR* value;
     const char* name;
     bool feature;  // an option, else a description-wide keyword
+    bool secret;   // a credential of the device: stored scrambled
   };
   static constexpr Source kSources[] = {
-      {W("DeviceAddress"), "NetworkAddress", true},
-      {W("SNMPCNString"), "CommunityName", true},
-      {W("DataFileName"), "*BidiDAT:", false},
-      {W("PellinFileName"), "*DeviceDLL:", false},
+      {W("DeviceAddress"), "NetworkAddress", true, false},
+      {W("SNMPCNString"), "CommunityName", true, true},
+      {W("DataFileName"), "*BidiDAT:", false, false},
+      {W("PellinFileName"), "*DeviceDLL:", false, false},
   };
   for (const Source& source : kSources) {
     std::string text;
+    const Otpf::CWipeOnExit wipe(text);
     const HRESULT read = source.feature ? dataMgr.GetOptionString(source.name, text)
                                         : dataMgr.GetGlobalAttributeString(source.name, text);
     if (FAILED(read)) return false;
+    if (source.secret) {
+      std::string scrambled = Otpf::EncodeScrambledText(text);
+      if (!text.empty() && scrambled.empty()) return false;
+      text.swap(scrambled);
+      Otpf::CWipeOnExit<std::string>::Wipe(scrambled);
+    }
     if (!Otpf::WritePrinterUserString(key.printer, key.subKey, source.value, pal::utf::ToUtf16(text))) return false;
   }
   const WString help = Otpf::FindDependentFile(key.printer, W(".chm"));

@@ -3,7 +3,10 @@
 // may name a program of the package ("*BidiEXE:") that shows the printer's
 // state; the user interface writes its settings and the count of this
 // user's open document sheets under the printer's "Printer Bidi" key, and
-// starts it with the printer's name.
+// starts it with the printer's name. The device's SNMP community name, a
+// credential, is written as the scrambler's text ("SNMPCNString"): the
+// status program unscrambles it with the machine's scramble key, as the
+// driver reads its other secrets.
 
 #include <windows.h>
 #include "pf/model/DataMgr.h"

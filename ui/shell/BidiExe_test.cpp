@@ -8,7 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "pal/base/utf.h"
 #include "pal/shell32/shellrecorder.h"
+#include "pf/common/Scramble.h"
 #include "pf/devmode/PrinterUserKey.h"
 #include "ui/shell/BidiExe.h"
 #include "ui/shell/OemUISheetTestSupport.h"
@@ -110,7 +112,14 @@ TEST_F(BidiExeTest, SettingsStopAtTheMissingHelpFile) {
   // The sample driver has no ".chm": four values, then false.
   EXPECT_FALSE(Otui::CBidiExe::WriteSettings(key, m_object->DataMgr()));
   EXPECT_EQ(UserString(printer, W("DeviceAddress")), W("192.0.2.7"));
-  EXPECT_NE(UserString(printer, W("SNMPCNString")), W("<none>"));
+  // The community name is a credential of the device: at rest it is the
+  // scrambler's text, which gives the option back.
+  std::string community;
+  ASSERT_EQ(m_object->DataMgr().GetOptionString("CommunityName", community), S_OK);
+  ASSERT_FALSE(community.empty());
+  const WString stored = UserString(printer, W("SNMPCNString"));
+  EXPECT_EQ(stored.find(pal::utf::ToUtf16(community)), WString::npos);
+  EXPECT_EQ(Otpf::DecodeScrambledText(pal::utf::ToUtf8(stored)), community);
   EXPECT_EQ(UserString(printer, W("DataFileName")), W("otstatus.dat"));
   EXPECT_EQ(UserString(printer, W("PellinFileName")), W("otdevice.dll"));
   EXPECT_EQ(UserString(printer, W("HelpFileID")), W("<none>"));

@@ -1,5 +1,6 @@
 #include "render/output/rzl/OutStream.h"
 
+#include <sddl.h>
 #include <winspool.h>
 
 #include <cstring>
@@ -196,11 +197,10 @@ int OutSetMode(OutStream* stream, int16_t mode) {
   return result;
 }
 
-int OutOpenFile(OutStream* stream, LPCWSTR path) {
-  if (!stream || !path) return -1;
-  int result = stream->sinkMode == kSinkNone ? 0 : OutFlush(stream);
-  const HANDLE file =
-      CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+namespace {
+
+// The file sink on `file` (INVALID_HANDLE_VALUE when it could not be made).
+int AttachFileSink(OutStream* stream, HANDLE file, int result) {
   stream->file = file;
   if (file == INVALID_HANDLE_VALUE) return -1;
   LARGE_INTEGER zero{};
@@ -211,6 +211,30 @@ int OutOpenFile(OutStream* stream, LPCWSTR path) {
   }
   stream->sinkMode = kSinkFile;
   return result;
+}
+
+}  // namespace
+
+int OutOpenFile(OutStream* stream, LPCWSTR path) {
+  if (!stream || !path) return -1;
+  const int result = stream->sinkMode == kSinkNone ? 0 : OutFlush(stream);
+  const HANDLE file =
+      CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return AttachFileSink(stream, file, result);
+}
+
+int OutOpenNewFile(OutStream* stream, LPCWSTR path) {
+  if (!stream || !path) return -1;
+  const int result = stream->sinkMode == kSinkNone ? 0 : OutFlush(stream);
+  PSECURITY_DESCRIPTOR ownerOnly = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnerOnlyFileAccess, SDDL_REVISION_1, &ownerOnly,
+                                                            nullptr))
+    return AttachFileSink(stream, INVALID_HANDLE_VALUE, result);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, ownerOnly, FALSE};
+  const HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, &attributes, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  LocalFree(ownerOnly);
+  return AttachFileSink(stream, file, result);
 }
 
 int OutCloseFile(OutStream* stream) {
