@@ -22,8 +22,9 @@
 namespace pal::gdi {
 
 // The rendering side of a printer context (stand-in only: what a test or
-// the core's front end may look at); false when the handle names none or
-// its driver has no rendering plug-in.
+// the core's front end may look at): the rendering plug-in's device, or the
+// PostScript core's own; false when the handle names none or its driver
+// gives no device.
 bool GetPrinterDcDevice(HDC hdc, pal::printcore::CoreDeviceInfo& info);
 
 // For tests (stand-in only): a printer context whose driver has no

@@ -230,6 +230,8 @@ TEST_F(RenderHost, ResetMakesANewEngineContextForTheNewDevmode) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
+// The PostScript core draws on a device of its own: no plug-in module is
+// loaded, and the plug-in's escapes go unanswered.
 TEST_F(RenderHost, PostScriptDriverHasNoRenderingPlugIn) {
   ASSERT_EQ(ottest::InstallSamplePrinter(W("Ps"), ottest::kSamplePsDriver), ERROR_SUCCESS);
   ottest::ScopedPrinter printer(W("Ps"), PRINTER_ACCESS_USE);
@@ -238,7 +240,9 @@ TEST_F(RenderHost, PostScriptDriverHasNoRenderingPlugIn) {
   HDC hdc = CreateDCW(nullptr, W("Ps"), nullptr, nullptr);
   ASSERT_NE(hdc, nullptr);
   pal::printcore::CoreDeviceInfo info;
-  EXPECT_FALSE(pal::gdi::GetPrinterDcDevice(hdc, info));
+  ASSERT_TRUE(pal::gdi::GetPrinterDcDevice(hdc, info));
+  EXPECT_EQ(info.module, nullptr);
+  EXPECT_GT(info.gdi.ulHorzRes, 0u);
   EXPECT_EQ(ExtEscape(hdc, 20, 0, nullptr, 0, nullptr), 0);
   EXPECT_TRUE(DeleteDC(hdc));
 }

@@ -163,7 +163,9 @@ class SheetWalker {
         std::string line;
         return otprint::PlayTreeAction(m_user, root, action, line, error);
       });
-      if (!opened) m_log.failures.push_back(itemPath + ": opens no dialog");
+      // As on a page: an item whose text promises no window may open none
+      // (an action feature whose menu lives on a tab this sheet lacks).
+      if (!opened && WalkPromisesWindow(item.name)) m_log.failures.push_back(itemPath + ": opens no dialog");
     }
   }
 
