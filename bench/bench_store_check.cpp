@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchProcess.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -28,28 +30,13 @@
 
 #include "pal/base/sysdb.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path BuildDir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
-
 void RunOtprint(std::vector<std::string> args) {
-  args.insert(args.begin(), (BuildDir() / "bin" / "otprint").string());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("otprint " + args[1] + " failed");
+  args.insert(args.begin(), (otbench::BuildDir() / "bin" / "otprint").string());
+  if (!otbench::Run(args)) throw std::runtime_error("otprint " + args[1] + " failed");
 }
 
 // A machine root with `printers` printers of the sample family, made by
