@@ -108,9 +108,14 @@ constexpr PublicBinding kUnidrvBindings[] = {
 };
 
 // The PostScript core keeps the public resolution in step with the PPD's
-// "Resolution"; its orientation, duplex and colour are the devmode's own.
+// "Resolution" and the orientation with its own "%Orientation"; its duplex
+// and colour are the devmode's own.
+constexpr PublicValue kPscriptOrientationValues[] = {{"Portrait", DMORIENT_PORTRAIT},
+                                                     {"Landscape", DMORIENT_LANDSCAPE}};
 constexpr PublicBinding kPscriptBindings[] = {
     {"Resolution", PublicKind::Resolution, DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality), {}},
+    {"%Orientation", PublicKind::ByName, DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation),
+     kPscriptOrientationValues},
 };
 
 const PublicBinding* FindBinding(CoreKind kind, const std::string& feature) {

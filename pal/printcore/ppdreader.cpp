@@ -217,6 +217,13 @@ class CPpdDescription : public CCoreDescription {
     for (const char* option : {"True", "False"}) spooling.options.push_back({option, option, {}, false, 0, 0, false, {}});
     m_features.push_back(std::move(spooling));
 
+    // "%Orientation": the page's orientation, which the core keeps in the
+    // public devmode's dmOrientation as well.
+    CoreFeature orientation{"%Orientation", "%Orientation", {}, {}, FeatureValue::Option, {}, 0};
+    for (const char* option : {"Portrait", "Landscape"})
+      orientation.options.push_back({option, option, {}, false, 0, 0, false, {}});
+    m_features.push_back(std::move(orientation));
+
     CoreFeature perSheet{"%PagePerSheet", "%PagePerSheet", {}, {}, FeatureValue::Option, {}, 0};
     for (const char* option : {"1", "2", "4", "6", "9", "16", "Booklet"})
       perSheet.options.push_back({option, option, {}, false, 0, 0, false, {}});

@@ -499,7 +499,7 @@ TEST_F(PrintCoreTest, PostScriptHelperAnswersThePpd) {
   std::vector<std::string> names(features, features + count);
   for (const char* expected : {"PageSize", "InputSlot", "MediaType", "Duplex", "Collate", "Resolution",
                                "PageProtect", "PrintDarkness", "DuplexUnit", "OptionalTray", "%PSMemory",
-                               "%CustomPageSize", "%MetafileSpooling", "%PagePerSheet"})
+                               "%CustomPageSize", "%MetafileSpooling", "%Orientation", "%PagePerSheet"})
     EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
   EXPECT_EQ(std::find(names.begin(), names.end(), "PageRegion"), names.end());
 
@@ -588,6 +588,24 @@ TEST_F(PrintCoreTest, PostScriptPseudoFeaturesAndConstraints) {
   EXPECT_EQ(dimension[1], PointsToMicrons(600));
   Set(ps.get(), {{"%CustomPageSize", "400 600 0 0 Sideways"}}, TRUE, nullptr, &hr);
   EXPECT_EQ(hr, E_INVALIDARG);
+
+  // The orientation is the public field's: set, it shows there; a public
+  // devmode naming its field selects the option when merged.
+  std::vector<BYTE> devmode = MakeDevmode();
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  EXPECT_EQ(Option(ps.get(), "%Orientation", &devmode), "Portrait");
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_PORTRAIT);
+  EXPECT_EQ(Set(ps.get(), {{"%Orientation", "Landscape"}}, TRUE, &devmode), SETOPTIONS_RESULT_NO_CONFLICT);
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_NE(dm->dmFields & DM_ORIENTATION, 0u);
+  DEVMODEW in{};
+  in.dmSize = sizeof in;
+  in.dmSpecVersion = DM_SPECVERSION;
+  in.dmOrientation = DMORIENT_LANDSCAPE;
+  in.dmFields = DM_ORIENTATION;
+  std::vector<BYTE> merged = MakeDevmode(&in);
+  EXPECT_EQ(Option(ps.get(), "%Orientation", &merged), "Landscape");
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(merged.data())->dmOrientation, DMORIENT_LANDSCAPE);
 
   // No duplex without the unit (a "*cupsUIConstraints" set): the CUPS
   // library finds the conflict, the core moves the option it was not asked

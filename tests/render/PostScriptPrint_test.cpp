@@ -2,11 +2,12 @@
 // makes a PostScript job on the PostScript core, which the interpreter
 // renders page by page: a photo centred in the printable area, in grey on
 // this black-and-white device; text where its lines are; each page of a
-// PDF; an aborted job leaves none. An application's landscape page is
-// turned on the sheet.
+// PDF; an aborted job leaves none. A landscape page, asked by an
+// application's devmode or by the user's setting, is turned on the sheet.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -184,6 +185,36 @@ TEST_F(PostScriptPrint, ALandscapePageIsTurnedOnTheSheet) {
   EXPECT_EQ(page.InkShare(0.0, 0.0, 0.015, 1.0), 0.0);
   EXPECT_EQ(page.InkShare(0.0, 0.0, 1.0, 0.01), 0.0);
   EXPECT_EQ(page.InkShare(0.0, 0.99, 1.0, 1.0), 0.0);
+}
+
+// The user turns the page with the driver's own setting: the photo, its
+// top half black, fills the landscape page's printable height and lies
+// across the sheet with its top along the sheet's left edge.
+TEST_F(PostScriptPrint, TheUsersLandscapeSettingTurnsThePage) {
+  const ottest::ProgramResult set = Run(std::string("set ") + kPsPrinterArg + " Orientation=Landscape");
+  ASSERT_EQ(set.status, 0) << set.err;
+  otrzl::Page picture;
+  picture.width = 400;
+  picture.height = 300;
+  picture.rgb.assign(size_t{400} * 300 * 3, 255);
+  std::fill(picture.rgb.begin(), picture.rgb.begin() + picture.rgb.size() / 2, 0);
+  const std::string photo = m_root.Path() + "/half.png";
+  std::string error;
+  ASSERT_TRUE(otrzl::WritePng(picture, photo, error)) << error;
+
+  const std::vector<ottest::RenderedPage> pages = Printed(ottest::ShellQuote(photo), m_root.Path() + "/turned.ps");
+  ASSERT_EQ(pages.size(), 1u);
+  const ottest::RenderedPage& page = pages[0];
+  EXPECT_EQ(page.width, 413);  // the A4 sheet goes through as it is
+  EXPECT_EQ(page.height, 585);
+  // The page's printable height (571 points) is the photo's: 761 points
+  // wide, centred along the sheet's 842, rows 28 to 557 at 50 dpi; portrait
+  // it would span rows 144 to 440 only.
+  const auto [top, bottom] = PsInkRows(page, page.width / 4);
+  EXPECT_NEAR(top, 28, 2);
+  EXPECT_NEAR(bottom, 557, 2);
+  EXPECT_GT(page.InkShare(0.03, 0.06, 0.47, 0.94), 0.95);
+  EXPECT_EQ(page.InkShare(0.52, 0.0, 1.0, 1.0), 0.0);
 }
 
 TEST_F(PostScriptPrint, AnAbortedJobLeavesNoJob) {
