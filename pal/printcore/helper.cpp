@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 
+#include <debugapi.h>
 #include <objbase.h>
 
 #include "pal/msxml6/msxml6.h"
@@ -144,6 +145,9 @@ class CCoreHelperT : public Helper, public IPrintCoreUI2, public IOtCoreHelperSt
   }
   HRESULT STDMETHODCALLTYPE EnumFeatures(PCSTR** pFeatureList, DWORD* pdwNumFeatures) override {
     if (pFeatureList == nullptr || pdwNumFeatures == nullptr) return E_INVALIDARG;
+    // A plug-in lists the core's features when it builds its device model:
+    // tests count these lines to tell a model built from a cached answer.
+    OutputDebugStringA("print core: the core's features listed\n");
     if (m_featureList.size() != Features().size())
       for (const CoreFeature& feature : Features()) m_featureList.push_back(feature.keyword.c_str());
     *pFeatureList = m_featureList.data();

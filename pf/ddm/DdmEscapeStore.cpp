@@ -286,7 +286,8 @@ std::string CDdmEscapeStore::GetTemporaryFilePath() {
 void CDdmEscapeStore::RefreshDeviceCapsFor(HANDLE printer, bool postScript, DWORD requestFlags) {
   const DeviceSettingServices services = Services();
   if (m_manager == nullptr || !services.createDevCapsHandler) return;
-  const std::unique_ptr<CDevCaps_Handler> handler = services.createDevCapsHandler(*m_manager, postScript, printer);
+  const std::unique_ptr<CDevCaps_Handler> handler =
+      services.createDevCapsHandler(*m_manager, postScript, printer, true);
   if (!handler) return;
   const DWORD target =
       (requestFlags & 1) != 0 ? CDevCaps_Handler::kTargetPrinterData : CDevCaps_Handler::kTargetUser;

@@ -98,7 +98,10 @@ struct DeviceSettingServices {
   // Made with `CFontSubstitute::Create`'s rules: the data manager's
   // "PluginType" chooses the kind; `Init` has run.
   std::function<std::unique_ptr<CFontSubstitute>(IDataMgr& dataMgr, HANDLE printer)> createFontSubstitute;
-  std::function<std::unique_ptr<CDevCaps_Handler>(IDeviceModelMgr& manager, bool postScript, HANDLE printer)>
+  // With `stamping` the handler's writes to printer data carry a new
+  // "UpdateTime", which makes every user's copy of them stale.
+  std::function<std::unique_ptr<CDevCaps_Handler>(IDeviceModelMgr& manager, bool postScript, HANDLE printer,
+                                                  bool stamping)>
       createDevCapsHandler;
   std::function<std::unique_ptr<CADCInfomationControl>(HWND parent, IDataMgr& dataMgr)> createConfigurationQuery;
   // The handler that rebuilds the printer's cache from its default devmode

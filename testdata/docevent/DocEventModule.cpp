@@ -172,7 +172,8 @@ void RegisterServices() {
     services.createFontSubstitute = [](Otpf::IDataMgr&, HANDLE printer) -> std::unique_ptr<Otpf::CFontSubstitute> {
       return std::make_unique<CPrinterDataFontTable>(printer);
     };
-    services.createDevCapsHandler = [](Otpf::IDeviceModelMgr&, bool, HANDLE) -> std::unique_ptr<Otpf::CDevCaps_Handler> {
+    services.createDevCapsHandler = [](Otpf::IDeviceModelMgr&, bool, HANDLE,
+                                       bool) -> std::unique_ptr<Otpf::CDevCaps_Handler> {
       return std::make_unique<CNoCapsRefresh>();
     };
     services.createConfigurationQuery = [](HWND, Otpf::IDataMgr&) -> std::unique_ptr<Otpf::CADCInfomationControl> {

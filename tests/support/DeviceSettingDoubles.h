@@ -173,7 +173,7 @@ struct DeviceSettingDoubles {
       if (fonts.refuse) return nullptr;
       return std::make_unique<FontSubstituteDouble>(fonts, printer);
     };
-    services.createDevCapsHandler = [this](Otpf::IDeviceModelMgr&, bool postScript, HANDLE printer) {
+    services.createDevCapsHandler = [this](Otpf::IDeviceModelMgr&, bool postScript, HANDLE printer, bool) {
       return std::unique_ptr<Otpf::CDevCaps_Handler>(
           std::make_unique<DevCapsHandlerDouble>(refreshes, printer, postScript, &caps));
     };

@@ -1,30 +1,35 @@
 // The plug-in's capability answers and font substitution table as a user
 // meets them through otprint: a tray installed on the printer shows in the
-// answers once the printer's properties are confirmed, and a substitution
-// chosen on the Advanced Configuration tab is stored where the renderer
-// reads it.
+// answers once the printer's properties are confirmed (the printing
+// defaults rebuild them without making the users' copies stale), a second
+// run answers from the cache, and a substitution chosen on the Advanced
+// Configuration tab is stored where the renderer reads it.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 #include <winspool.h>
+#include "tests/support/MachineRoot.h"
+#include "tests/support/Program.h"
 #include "tools/otprint/OtprintProgramTest.h"
 
 namespace {
 
 class CapsProgramTest : public ottest::OtprintProgramTest {
  protected:
-  std::vector<BYTE> PrinterValue(const WCHAR* name) const {
+  std::vector<BYTE> PrinterValue(const WCHAR* name, const WCHAR* key = W("PrinterDriverData")) const {
     WString printer = W("LP");
     HANDLE handle = nullptr;
     if (!OpenPrinterW(printer.data(), &handle, nullptr)) return {};
     std::vector<BYTE> data(4096);
     DWORD type = 0;
     DWORD needed = 0;
-    const DWORD status = GetPrinterDataExW(handle, W("PrinterDriverData"), name, &type, data.data(),
+    const DWORD status = GetPrinterDataExW(handle, key, name, &type, data.data(),
                                            static_cast<DWORD>(data.size()), &needed);
     ClosePrinter(handle);
     if (status != ERROR_SUCCESS) return {};
@@ -59,6 +64,84 @@ TEST_F(CapsProgramTest, ATrayInstalledShowsOnceThePrinterPropertiesAreConfirmed)
       << FeatureLine(json.out, "CapsInputBinsChanged");
   const ottest::ProgramResult after = Run("caps --printer LP BINNAMES");
   EXPECT_NE(after.out.find("\"Tray 2\""), std::string::npos) << after.out;
+}
+
+// The printer's bins rebuilt when a sheet is confirmed after the device
+// query found more trays: the printing defaults write the answers without a
+// new stamp, so the users' copies stay valid; the printer sheet's refresh
+// gives the entries a new stamp, which makes every user's copy stale.
+TEST_F(CapsProgramTest, OnlyThePrinterSheetsRefreshStampsThePrintersAnswers) {
+  ASSERT_EQ(Run("install --model \"OT LaserOffice 3200\" --name LP").status, 0);
+  const WCHAR* entry = W("PrinterDriverData\\DriverSettings\\Capabilities\\DC_BINNAMES_LONGTIME");
+  const std::vector<BYTE> installed = PrinterValue(W("UpdateTime"), entry);
+  ASSERT_EQ(installed.size(), 8u) << "the installation stamped the answers";
+  auto names = [this, entry] {
+    const std::vector<BYTE> data = PrinterValue(W("Data"), entry);
+    return std::u16string(reinterpret_cast<const char16_t*>(data.data()), data.size() / 2);
+  };
+  ASSERT_EQ(names().find(u"Tray 2"), std::u16string::npos);
+
+  struct Case {
+    const char* scope;
+    const char* trays;
+    bool secondTray;
+    bool stamped;
+  };
+  const Case cases[] = {{"defaults", "2Tray", true, false}, {"printer", "1Tray", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scope);
+    ASSERT_EQ(Run(std::string("set --printer LP --scope printer TrayComposition=") + c.trays +
+                  " CapsInputBinsChanged=On")
+                  .status,
+              0);
+    const ottest::ProgramResult ok = Run(std::string("properties --printer LP --scope ") + c.scope + " --do ok");
+    ASSERT_EQ(ok.status, 0) << ok.out << ok.err;
+    EXPECT_EQ(names().find(u"Tray 2") != std::u16string::npos, c.secondTray) << "the answers were rebuilt";
+    EXPECT_EQ(PrinterValue(W("UpdateTime"), entry) != installed, c.stamped);
+  }
+}
+
+// Each process asks as an application does: the user's settings saved once
+// (so the answers are kept as the user's copies), the first run computes
+// the answers with the device model, the next one, in a new process,
+// answers every cached index without building it. A plug-in builds its
+// model over the core's feature list; the stand-in core says so in its
+// debug output each time.
+TEST_F(CapsProgramTest, ASecondRunAnswersTheCachedIndexesWithoutTheDeviceModel) {
+  for (const char* model : {"OT LaserOffice 3200", "OT LaserOffice 3200 PS"}) {
+    SCOPED_TRACE(model);
+    const std::string root = std::string("root-") + model[std::strlen(model) - 1];
+    ASSERT_EQ(Run(root, std::string("install --name P --model \"") + model + "\"").status, 0);
+    ASSERT_EQ(Run(root, "set --printer P TonerSave=On").status, 0);
+    const bool postScript = std::string(model).ends_with("PS");
+    // The indexes the plug-in keeps for the core: collation under the
+    // PostScript core is never answered without the model, and a device
+    // without a finisher has no staple answer to keep.
+    const std::string indexes = postScript ? "PAPERS PAPERSIZE PAPERNAMES DUPLEX"
+                                           : "PAPERS PAPERSIZE PAPERNAMES BINS BINNAMES DUPLEX MINEXTENT "
+                                             "MAXEXTENT ENUMRESOLUTIONS COLORDEVICE";
+    auto caps = [&] {
+      const std::string path = (std::filesystem::path(m_root.Path()) / root).string();
+      return ottest::RunProgram("OT_DEBUG_OUTPUT=stderr " + ottest::BinaryDir() + "/bin/otprint caps --printer P " +
+                                    indexes + " --root " + ottest::ShellQuote(path),
+                                (m_host / "stderr.txt").string());
+    };
+    auto builds = [](const std::string& err) {
+      size_t count = 0;
+      for (size_t at = err.find("the core's features listed"); at != std::string::npos;
+           at = err.find("the core's features listed", at + 1))
+        ++count;
+      return count;
+    };
+    const ottest::ProgramResult first = caps();
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_GT(builds(first.err), 0u) << "the user has no copies yet";
+    const ottest::ProgramResult second = caps();
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(builds(second.err), 0u);
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(second.out.find("(core)"), std::string::npos) << second.out;
+  }
 }
 
 TEST_F(CapsProgramTest, ThePostScriptPrintersPapersEndWithTheCustomSize) {

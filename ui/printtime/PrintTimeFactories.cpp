@@ -13,10 +13,10 @@ void RegisterPrintTimeServices() {
   services.createFontSubstitute = [](Otpf::IDataMgr& dataMgr, HANDLE printer) {
     return CFontSubstitute::Create(dataMgr, printer);
   };
-  // The plug-in object's handler stamps what it writes to printer data.
-  services.createDevCapsHandler = [](Otpf::IDeviceModelMgr& manager, bool postScript, HANDLE printer) {
+  services.createDevCapsHandler = [](Otpf::IDeviceModelMgr& manager, bool postScript, HANDLE printer,
+                                     bool stamping) {
     return std::unique_ptr<Otpf::CDevCaps_Handler>(
-        std::make_unique<CDevCaps_Handler>(&manager, postScript, printer, true));
+        std::make_unique<CDevCaps_Handler>(&manager, postScript, printer, stamping));
   };
   services.createDevCapsHandlerForDevice = [](Otpf::IDeviceModelMgr& manager, bool postScript, HANDLE printer) {
     return std::unique_ptr<Otpf::CDevCaps_Handler>(

@@ -101,7 +101,7 @@ HRESULT IOemUI::QueryDeviceCapability(HANDLE printer, WORD index, PVOID output, 
   if (!m_capsHandler) {
     const Otpf::DeviceSettingServices services = Otpf::GetDeviceSettingServices();
     if (!services.createDevCapsHandler || Model() == nullptr) return E_NOTIMPL;
-    m_capsHandler = services.createDevCapsHandler(*m_manager, m_postScript, printer);
+    m_capsHandler = services.createDevCapsHandler(*m_manager, m_postScript, printer, true);
     if (!m_capsHandler) return E_NOTIMPL;
   }
   Otpf::CDevCaps* caps = m_capsHandler->FindOrCreateCaps(index);

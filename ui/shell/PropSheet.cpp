@@ -121,7 +121,12 @@ void CPropSheet::RefreshCapabilities(int mode) {
       target = Otpf::CDevCaps_Handler::kTargetPrinterData;
     }
   } else if (mode == 1 || mode == 2) {
-    if (services.createDevCapsHandler) handler = services.createDevCapsHandler(*manager, m_postScript, m_context.printer);
+    // The printing defaults write the printer's answers without a new stamp:
+    // the users' copies stay valid, as only a change of the device makes
+    // them stale. A user's preferences stamp only that user's own copy.
+    const bool stamping = mode == 2;
+    if (services.createDevCapsHandler)
+      handler = services.createDevCapsHandler(*manager, m_postScript, m_context.printer, stamping);
     target = mode == 1 ? Otpf::CDevCaps_Handler::kTargetPrinterData : Otpf::CDevCaps_Handler::kTargetUser;
   }
   if (!handler) return;
