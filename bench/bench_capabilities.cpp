@@ -9,7 +9,8 @@
 //
 // Measured twice: on the plug-in object, as the core asks it, and through
 // DeviceCapabilitiesW, which adds the core's own work (its description and
-// the devmode it makes) to both paths alike.
+// the devmode it makes) to both paths alike. The numbers of the last
+// measurement are in ui/printtime/README.md.
 
 #include <benchmark/benchmark.h>
 

@@ -20,16 +20,51 @@ constexpr WCHAR kFormDBTime[] = W("FormDBTime");
 bool IsZero(const FILETIME& time) { return time.dwLowDateTime == 0 && time.dwHighDateTime == 0; }
 bool Same(const FILETIME& a, const FILETIME& b) { return CompareFileTime(&a, &b) == 0; }
 
-// A REG_BINARY user value of exactly `size` bytes.
-bool ReadUserExact(Otpf::CCurrentUserRegAccess& key, LPCWSTR value, void* buffer, DWORD size) {
-  DWORD stored = 0;
-  if (!key.GetBinary(value, nullptr, stored) || stored != size) return false;
-  std::vector<BYTE> bytes(size);
-  DWORD read = size;
-  if (size != 0 && (!key.GetBinary(value, bytes.data(), read) || read != size)) return false;
-  if (size != 0) std::memcpy(buffer, bytes.data(), size);
-  return true;
-}
+// A user key opened for reading once, for the values read from it
+// together: every open looks the whole path up again.
+class CUserKeyReader {
+ public:
+  explicit CUserKeyReader(const WString& path) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &m_key) != ERROR_SUCCESS) m_key = nullptr;
+  }
+  ~CUserKeyReader() {
+    if (m_key != nullptr) RegCloseKey(m_key);
+  }
+  CUserKeyReader(const CUserKeyReader&) = delete;
+  CUserKeyReader& operator=(const CUserKeyReader&) = delete;
+
+  // A REG_BINARY value of exactly `size` bytes, read in one call: a longer
+  // one does not fit the buffer, a shorter one reads short.
+  bool ReadExact(LPCWSTR value, void* buffer, DWORD size) const {
+    if (m_key == nullptr) return false;
+    std::vector<BYTE> bytes(size);
+    DWORD type = REG_NONE;
+    DWORD read = size;
+    if (RegQueryValueExW(m_key, value, nullptr, &type, size != 0 ? bytes.data() : nullptr, &read) != ERROR_SUCCESS ||
+        type != REG_BINARY || read != size)
+      return false;
+    if (size != 0) std::memcpy(buffer, bytes.data(), size);
+    return true;
+  }
+  // Whether the value is there (of any type).
+  bool Has(LPCWSTR value) const {
+    return m_key != nullptr && RegQueryValueExW(m_key, value, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  }
+  bool ReadDword(LPCWSTR value, DWORD& out) const {
+    if (m_key == nullptr) return false;
+    DWORD type = REG_NONE;
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    if (RegQueryValueExW(m_key, value, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof data)
+      return false;
+    out = data;
+    return true;
+  }
+
+ private:
+  HKEY m_key = nullptr;
+};
 
 // A REG_BINARY printer-data value of exactly `size` bytes.
 bool ReadPrinterExact(HANDLE printer, const WString& subKey, LPCWSTR value, void* buffer, DWORD size) {
@@ -85,14 +120,14 @@ bool CDevCapsCache::SaveToUser(const WString& name, const BYTE* data, DWORD size
 bool CDevCapsCache::LoadFromUser(const WString& name, void* output, const CapsDataSize& sizeOf, LONG& result) {
   WString userKey;
   if (!GetUserKeyPath(userKey)) return false;
-  Otpf::CCurrentUserRegAccess entry(GetUserEntryPath(userKey, name));
+  const CUserKeyReader entry(GetUserEntryPath(userKey, name));
   DWORD stored = 0;
-  if (!entry.GetDword(kResult, stored)) return false;
+  if (!entry.ReadDword(kResult, stored)) return false;
   // Count and data come from one entry, and the data must be exactly what
   // that count takes: the caller sized its buffer from such a count.
   if (output != nullptr) {
     const DWORD size = sizeOf(stored);
-    if (size != 0 && !ReadUserExact(entry, kData, output, size)) return false;
+    if (size != 0 && !entry.ReadExact(kData, output, size)) return false;
   }
   result = static_cast<LONG>(stored);
   return true;
@@ -119,9 +154,8 @@ bool CDevCapsCache::LoadFromPrinterData(const WString& name, void* output, const
 bool CDevCapsCache::IsRecent(const WString& name) {
   WString userKey;
   if (!GetUserKeyPath(userKey)) return false;
-  Otpf::CCurrentUserRegAccess entry(GetUserEntryPath(userKey, name));
   SYSTEMTIME stamp{};
-  if (!ReadUserExact(entry, kUpdateTime, &stamp, sizeof stamp)) return false;
+  if (!CUserKeyReader(GetUserEntryPath(userKey, name)).ReadExact(kUpdateTime, &stamp, sizeof stamp)) return false;
   SYSTEMTIME now{};
   GetSystemTime(&now);
   if (stamp.wYear != now.wYear || stamp.wMonth != now.wMonth || stamp.wDay != now.wDay || stamp.wHour != now.wHour)
@@ -134,9 +168,8 @@ bool CDevCapsCache::IsRecent(const WString& name) {
 
 bool CDevCapsCache::IsValid(const WString& userKey, const WString& name, bool checkForms) {
   m_printerStamp = {};
-  Otpf::CCurrentUserRegAccess entry(GetUserEntryPath(userKey, name));
   FILETIME user{};
-  const bool haveUser = ReadUserExact(entry, kUpdateTime, &user, sizeof user);
+  const bool haveUser = CUserKeyReader(GetUserEntryPath(userKey, name)).ReadExact(kUpdateTime, &user, sizeof user);
   FILETIME printer{};
   const bool havePrinter = ReadPrinterExact(m_printer, GetPrinterEntryPath(name), kUpdateTime, &printer, sizeof printer);
   if (havePrinter) m_printerStamp = printer;
@@ -147,11 +180,9 @@ bool CDevCapsCache::IsValid(const WString& userKey, const WString& name, bool ch
   const bool stamped = haveUser && havePrinter && Same(user, printer);
   m_formsUncertain = true;
   m_formsTime = {};
-  Otpf::CCurrentUserRegAccess capabilities(userKey + W("\\") + kCapabilitiesKey);
+  const CUserKeyReader capabilities(userKey + W("\\") + kCapabilitiesKey);
   FILETIME userForms{};
-  DWORD storedSize = 0;
-  if (capabilities.GetBinary(kFormDBTime, nullptr, storedSize) &&
-      !ReadUserExact(capabilities, kFormDBTime, &userForms, sizeof userForms))
+  if (capabilities.Has(kFormDBTime) && !capabilities.ReadExact(kFormDBTime, &userForms, sizeof userForms))
     return false;
   FILETIME lastWrite{};
   if (!FormsLastWrite(lastWrite)) return false;
