@@ -357,6 +357,40 @@ TEST_F(PrintFromApplication, TheUsersTrueTypeHandlingDecidesBetweenResidentFonts
   }
 }
 
+// The administrator takes a face's substitute away on the Advanced
+// Configuration tab: the table the renderer reads loses the row, and the
+// face then prints as its own glyphs instead of runs of the resident font.
+TEST_F(PrintFromApplication, AFaceWithoutASubstituteOnTheSheetPrintsAsGlyphs) {
+  const fs::path package = Host("package");
+  fs::copy(ottest::BinaryDir() + "/sample-package", package);
+  std::ofstream(package / "otmf4500.dxd", std::ios::app) << "\n*RMFontStream: 1048576\n";
+  Otprint("install --driver " + Quote(package.string()) + " --name Text --default");
+  std::ofstream(Host("serif.txt"), std::ios::binary) << "Hello world\n";
+  auto printed = [this](const std::string& name) {
+    const std::string file = Host(name + ".prn");
+    Otprint("print " + Quote(Host("serif.txt")) + " --font \"Liberation Serif\" -o " + Quote(file));
+    const auto pages = PrintAppTextOps(ReadPrintAppFile(file));
+    EXPECT_EQ(pages.size(), 1u);
+    std::pair<size_t, size_t> counts;  // resident runs, glyph operators
+    for (const PrintAppTextOp& op : pages.empty() ? std::vector<PrintAppTextOp>() : pages[0]) {
+      if (op.code == "DC" || op.code == "DD") ++counts.first;
+      if (op.code == "DL" || op.code == "DH" || op.code == "DE") ++counts.second;
+    }
+    return counts;
+  };
+  const auto [runsBefore, glyphsBefore] = printed("substituted");
+  EXPECT_GT(runsBefore, 0u);
+  EXPECT_EQ(glyphsBefore, 0u);
+
+  const ottest::ProgramResult chosen =
+      Run("properties --scope printer --do \"Advanced Configuration/Text Advanced Configuration/"
+          "Font Substitution Table/Liberation Serif=Do not substitute;ok\"");
+  ASSERT_EQ(chosen.status, 0) << chosen.out << chosen.err;
+  const auto [runs, glyphs] = printed("own-glyphs");
+  EXPECT_EQ(runs, 0u);
+  EXPECT_GE(glyphs, 7u);  // "Hello world" has seven letters of its own
+}
+
 TEST_F(PrintFromApplication, APictureCutShortIsNamedAndLeavesNoJob) {
   const std::string photo = ReadPrintAppFile(WritePrintAppPhoto(Host("photo.jpg")));
   const std::string cut = Host("cut.jpg");
