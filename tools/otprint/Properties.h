@@ -36,6 +36,7 @@ struct PropertiesOutcome {
   // the choices made in it indented below, its controls as it closed and
   // how it closed.
   std::vector<std::string> lines;
+  std::string notPlayed;             // the actions left when the sheet's OK closed it, named
   std::string caption;               // the sheet's
   std::vector<DialogView> dialogs;   // each window the actions opened, as it closed
 };
@@ -54,8 +55,9 @@ bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& a
 // a dialog the sheet's own OK opens) takes the actions that follow, until
 // "ok" or "cancel" closes it; then the window below goes on. A window the
 // actions leave open is cancelled, and so is everything below it; so are
-// actions left when a window closed by itself: both are named as the
-// reason, and nothing is saved.
+// actions left when a dialog closed by itself: both are named as the
+// reason, and nothing is saved. Actions left when the sheet's own OK closed
+// it are named in `notPlayed`; what OK saved stays.
 // Questions get Yes when `answerYes`, else No; other messages their
 // default button. False with the reason when no sheet could be shown or an
 // action could not be done (a control missing, disabled or hidden, a value

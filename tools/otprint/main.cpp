@@ -890,10 +890,11 @@ int Properties(const Arguments& args) {
       std::cerr << "otprint: nothing was saved\n";
       return kExitFailed;
     }
+    if (!outcome.notPlayed.empty()) std::cerr << "otprint: " << outcome.notPlayed << "\n";
     if (outcome.confirmed) {
       if (!args.json) std::cout << "The settings were saved.\n";
       if (outcome.refused) std::cerr << "otprint: a choice was refused; what was accepted is saved\n";
-      return outcome.refused ? kExitFailed : kExitOk;
+      return outcome.refused || !outcome.notPlayed.empty() ? kExitFailed : kExitOk;
     }
     if (!args.json) std::cout << "Nothing was saved.\n";
     return outcome.pressedOk || outcome.refused ? kExitFailed : kExitOk;

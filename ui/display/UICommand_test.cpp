@@ -136,7 +136,8 @@ TEST_F(UICommandSampleTest, CancelRestoresAByteValuedSetting) {
 TEST_F(UICommandSampleTest, OkKeepsTheChangesAndACancelWithoutUserIdPrintsNormally) {
   Data().SetOptionString("JobType", "SecurePrint");
   EXPECT_EQ(OpenSecurePrint([&](pal::ScriptedUser& user, HWND root) {
-              Data().SetOptionWide("SecurePrintUserID", W("carol"));
+              // OK needs a user ID in its box.
+              user.Type(GetDlgItem(root, 2047), W("carol"));
               Data().SetOptionString("Copies", "4");
               user.PressOk(root);
             }),
@@ -146,7 +147,7 @@ TEST_F(UICommandSampleTest, OkKeepsTheChangesAndACancelWithoutUserIdPrintsNormal
   EXPECT_EQ(Option("JobType"), "SecurePrint");
 
   // The user ID goes empty before the dialog: Cancel falls back to normal
-  // printing, without a message.
+  // printing (and the dialog says so).
   Data().SetOptionWide("SecurePrintUserID", WString());
   EXPECT_EQ(OpenSecurePrint([&](pal::ScriptedUser& user, HWND root) {
               Data().SetOptionWide("SecurePrintUserID", W("dave"));
