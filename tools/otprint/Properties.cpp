@@ -156,6 +156,10 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
     error = player.Failed();
     return false;
   }
+  // The sheet's OK took the settings already: the actions after it are
+  // named, what was saved stays.
+  if (const std::string left = player.LeftActions(); !left.empty())
+    outcome.notPlayed = "the sheet closed; the actions " + left + " were not played";
   outcome.pressedOk = player.PressedOk();
   outcome.confirmed = player.PressedOk() && !player.StayedOpen() && answer == CPSUI_OK;
   return true;

@@ -142,46 +142,53 @@ TEST_F(PropertiesDoDialogTest, ADialogEndsWithItsOwnOkOrCancelOrNothingIsSaved) 
     const char* says;  // in the output or the errors
     bool saved;
     std::vector<std::string> set;  // what the saved settings equal, when saved
+    std::vector<std::string> setup = {"set JobType=SecurePrint SecurePrintUserID=bob SecurePrintPasscode=9876"};
   };
   const Row rows[] = {
       {"cancel in the dialog restores what it changed",
-       {"Job type=Secure print", "Details...=click", "User ID=alice", "cancel", "Copies=3"},
+       {"Details...=click", "User ID=alice", "cancel", "Copies=3"},
        0,
        "    Cancel\n  Copies = 3\nThe settings were saved.",
        true,
        {"Copies=3"}},
       {"a control the dialog lacks names the dialog",
-       {"Job type=Secure print", "Details...=click", "Tray=Tray 1", "ok"},
+       {"Details...=click", "Tray=Tray 1", "ok"},
        1,
        "no control \"Tray\" in the dialog \"Secure Print\"",
        false,
        {}},
       {"actions that leave the dialog open",
-       {"Job type=Secure print", "Details...=click", "User ID=alice"},
+       {"Details...=click", "User ID=alice"},
        1,
        "the actions left the dialog \"Secure Print\" open",
        false,
        {}},
       {"an OK the dialog refuses, then no more actions",
-       {"Job type=Secure print", "Details...=click", "ok"},
+       {"Details...=click", "ok"},
        1,
        "    OK: the dialog stays open",
        false,
-       {}},
+       {},
+       {"set JobType=SecurePrint"}},
       {"actions left when the sheet closed",
        {"Copies=3", "ok", "Copies=4"},
        1,
        "the actions \"Copies=4\" were not played",
        true,
-       {"Copies=3"}},
+       {"Copies=3"},
+       {}},
   };
   int round = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string doRoot = "do" + std::to_string(round);
     const std::string setRoot = "set" + std::to_string(round++);
-    Prepare(doRoot);
-    Prepare(setRoot);
+    // As a rule a secure job of bob's already: the dialog opens on his
+    // user ID.
+    for (const std::string& root : {doRoot, setRoot}) {
+      Prepare(root);
+      for (const std::string& step : row.setup) ASSERT_EQ(Run(root, step).status, 0) << step;
+    }
     const std::string before = Settings(doRoot);
     std::string doArgs = "properties";
     for (const std::string& action : row.on) doArgs += " --do \"" + action + "\"";

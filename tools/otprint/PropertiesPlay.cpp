@@ -38,7 +38,9 @@ void ActionPlayer::TakeShown(const std::string& indent) {
 }
 
 void ActionPlayer::Scene(pal::ScriptedUser& person, HWND root) {
-  QueueScene(person);
+  // Once the actions failed, a window that ignores its Cancel gets the
+  // modal loop's own Cancel, which gives up on it: no scene keeps it going.
+  if (m_failed.empty()) QueueScene(person);
   size_t depth = 0;
   while (depth < m_frames.size() && m_frames[depth].root != root) ++depth;
   if (depth == m_frames.size()) {
@@ -108,10 +110,6 @@ void ActionPlayer::Play(pal::ScriptedUser& person, size_t depth) {
       if (depth > 0 && !m_frames[depth].pressed && m_next < m_actions.size() && m_failed.empty())
         m_failed = "the dialog \"" + m_outcome.dialogs[m_frames[depth].dialog].caption +
                    "\" closed by itself; the actions " + LeftActions() + " were not played";
-      // The sheet's OK took the settings already: the actions after it
-      // are named, what was saved stays.
-      if (depth == 0 && m_next < m_actions.size() && m_failed.empty())
-        m_outcome.notPlayed = "the sheet closed; the actions " + LeftActions() + " were not played";
       return;
     }
     if (!m_failed.empty()) {

@@ -36,6 +36,9 @@ class ActionPlayer {
   // Why the actions stopped (a control missing, a window left open, actions
   // left when a dialog closed by itself); every window was cancelled then.
   const std::string& Failed() const { return m_failed; }
+  // The actions not played yet, quoted and separated by commas; empty when
+  // all were.
+  std::string LeftActions() const;
 
  private:
   struct Frame {
@@ -47,7 +50,6 @@ class ActionPlayer {
   void TakeShown(const std::string& indent);
   void Scene(pal::ScriptedUser& person, HWND root);
   void ListDialog(size_t depth);
-  std::string LeftActions() const;
   void Close(pal::ScriptedUser& person, size_t depth, bool ok);
   void Play(pal::ScriptedUser& person, size_t depth);
 

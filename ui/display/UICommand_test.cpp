@@ -136,8 +136,9 @@ TEST_F(UICommandSampleTest, CancelRestoresAByteValuedSetting) {
 TEST_F(UICommandSampleTest, OkKeepsTheChangesAndACancelWithoutUserIdPrintsNormally) {
   Data().SetOptionString("JobType", "SecurePrint");
   EXPECT_EQ(OpenSecurePrint([&](pal::ScriptedUser& user, HWND root) {
-              // OK needs a user ID in its box.
+              // OK needs a user ID in its box, and then a passcode.
               user.Type(GetDlgItem(root, 2047), W("carol"));
+              user.Type(GetDlgItem(root, 2049), W("1234"));
               Data().SetOptionString("Copies", "4");
               user.PressOk(root);
             }),
