@@ -94,6 +94,21 @@ TEST_F(PropertiesDoDialogTest, ValuesTypedInADialogAreSavedAsSetSavesThem) {
   }
 }
 
+// The Administration tab's accounting dialog saves for the printer what
+// `otprint set --scope printer` saves.
+TEST_F(PropertiesDoDialogTest, TheAccountingDialogSavesAsSetSavesForThePrinter) {
+  Prepare("do");
+  Prepare("set");
+  const auto done = Run("do",
+                        "properties --scope printer --do \"Accounting...=click\" --do \"Billing ID=b7\" "
+                        "--do \"Billing password=1234\" --do ok");
+  EXPECT_EQ(done.status, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("    Billing password = ****\n"), std::string::npos) << done.out;
+  EXPECT_EQ(done.out.find("1234"), std::string::npos) << done.out;
+  ASSERT_EQ(Run("set", "set --scope printer BillingID_User=b7 BillingIDPassword_User=1234").status, 0);
+  EXPECT_EQ(Settings("do"), Settings("set"));
+}
+
 // The dialog is listed below the click that opened it, with the choices
 // made in it and its controls as it closed; the passcode only by its mask,
 // here, in --json and in the --html page of the dialog.
