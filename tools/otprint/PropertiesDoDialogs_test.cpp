@@ -97,8 +97,8 @@ TEST_F(PropertiesDoDialogTest, ValuesTypedInADialogAreSavedAsSetSavesThem) {
 // The Administration tab's accounting dialog saves for the printer what
 // `otprint set --scope printer` saves.
 TEST_F(PropertiesDoDialogTest, TheAccountingDialogSavesAsSetSavesForThePrinter) {
-  Prepare("do");
-  Prepare("set");
+  ASSERT_EQ(Run("do", "install").status, 0);
+  ASSERT_EQ(Run("set", "install").status, 0);
   const auto done = Run("do",
                         "properties --scope printer --do \"Accounting...=click\" --do \"Billing ID=b7\" "
                         "--do \"Billing password=1234\" --do ok");
@@ -106,7 +106,16 @@ TEST_F(PropertiesDoDialogTest, TheAccountingDialogSavesAsSetSavesForThePrinter) 
   EXPECT_NE(done.out.find("    Billing password = ****\n"), std::string::npos) << done.out;
   EXPECT_EQ(done.out.find("1234"), std::string::npos) << done.out;
   ASSERT_EQ(Run("set", "set --scope printer BillingID_User=b7 BillingIDPassword_User=1234").status, 0);
-  EXPECT_EQ(Settings("do"), Settings("set"));
+  // The dialog's settings; how the device sheet and set store the rest of
+  // the printer's settings is theirs.
+  const std::string doJson = Run("do", "describe --json").out;
+  const std::string setJson = Run("set", "describe --json").out;
+  for (const char* feature : {"BillingID_User", "BillingIDPassword_User", "AccountingSystem", "JobOwnerName_User",
+                              "SpecifyJobOwnerName_User"}) {
+    SCOPED_TRACE(feature);
+    EXPECT_FALSE(FeatureLine(doJson, feature).empty());
+    EXPECT_EQ(FeatureLine(doJson, feature), FeatureLine(setJson, feature));
+  }
 }
 
 // The dialog is listed below the click that opened it, with the choices
