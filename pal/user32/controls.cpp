@@ -9,6 +9,7 @@
 
 #include <winbase.h>
 #include "pal/base/path.h"
+#include "pal/user32/editpassword.h"
 #include "pal/user32/window_internal.h"
 
 using pal::detail::ControlState;
@@ -376,8 +377,13 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY)));
       return TRUE;
     case EM_SETPASSWORDCHAR:
+      // The character decides the style: none takes ES_PASSWORD away.
       state->passwordChar = static_cast<WCHAR>(wParam);
+      SetWindowLongPtrW(hwnd, GWL_STYLE,
+                        static_cast<LONG_PTR>(wParam != 0 ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD)));
       return 0;
+    case EM_GETPASSWORDCHAR:
+      return state->passwordChar;
     case EM_GETLINECOUNT: {
       const WString text = TextOf(hwnd);
       return 1 + std::count(text.begin(), text.end(), u'\n');

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pal/gdi32/recorder.h"
+#include "pal/user32/editpassword.h"
 #include "pal/user32/scripteduser.h"
 #include <windows.h>
 
@@ -132,6 +133,24 @@ TEST_F(StandardControlsTest, EditsLimitFilterAndReportTyping) {
   SendMessageW(edit, EM_SETREADONLY, TRUE, 0);
   SendMessageW(edit, WM_CHAR, u'x', 0);
   EXPECT_EQ(GetWindowTextLengthW(edit), 0);
+}
+
+// The password character and the style go together, whichever is set.
+TEST_F(StandardControlsTest, APasswordEditAnswersItsCharacterAndKeepsItsText) {
+  HWND plain = CreateWindowExW(0, W("Edit"), W("1234"), WS_CHILD, 0, 0, 80, 20, m_parent, nullptr, nullptr, nullptr);
+  HWND secret = CreateWindowExW(0, W("Edit"), W("1234"), WS_CHILD | ES_PASSWORD, 0, 30, 80, 20, m_parent, nullptr,
+                                nullptr, nullptr);
+  EXPECT_EQ(SendMessageW(plain, EM_GETPASSWORDCHAR, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(secret, EM_GETPASSWORDCHAR, 0, 0), u'*');
+  SendMessageW(plain, EM_SETPASSWORDCHAR, u'#', 0);
+  EXPECT_EQ(SendMessageW(plain, EM_GETPASSWORDCHAR, 0, 0), u'#');
+  EXPECT_NE(GetWindowLongPtrW(plain, GWL_STYLE) & ES_PASSWORD, 0);
+  SendMessageW(secret, EM_SETPASSWORDCHAR, 0, 0);
+  EXPECT_EQ(SendMessageW(secret, EM_GETPASSWORDCHAR, 0, 0), 0);
+  EXPECT_EQ(GetWindowLongPtrW(secret, GWL_STYLE) & ES_PASSWORD, 0);
+  WCHAR text[8] = {};
+  GetWindowTextW(plain, text, 8);
+  EXPECT_EQ(WString(text), W("1234"));
 }
 
 TEST_F(StandardControlsTest, EditsUndoTheLastChangeUntilTheBufferIsEmptied) {

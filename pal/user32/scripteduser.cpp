@@ -523,7 +523,35 @@ UINT ScriptedUser::ChooseFrom(HMENU menu) {
   return std::exchange(m_menuChoice, 0);
 }
 
+namespace {
+
+// The modal loops running on this thread, innermost last: what each one
+// waits for.
+struct RunningLoop {
+  HWND root;
+  const std::function<bool()>* done;
+};
+thread_local std::vector<RunningLoop> t_runningLoops;
+
+class RunningLoopScope {
+ public:
+  RunningLoopScope(HWND root, const std::function<bool()>& done) { t_runningLoops.push_back({root, &done}); }
+  ~RunningLoopScope() { t_runningLoops.pop_back(); }
+  RunningLoopScope(const RunningLoopScope&) = delete;
+  RunningLoopScope& operator=(const RunningLoopScope&) = delete;
+};
+
+}  // namespace
+
+bool ScriptedUser::HasEnded(HWND root) const {
+  if (!IsWindow(root)) return true;
+  for (auto it = t_runningLoops.rbegin(); it != t_runningLoops.rend(); ++it)
+    if (it->root == root) return (*it->done)();
+  return false;
+}
+
 bool RunModalLoop(HWND root, const std::function<bool()>& done) {
+  const RunningLoopScope running(root, done);
   int unheededCancels = 0;
   while (!done() && IsWindow(root)) {
     MSG msg;

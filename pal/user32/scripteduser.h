@@ -102,6 +102,12 @@ class ScriptedUser {
   // For the file dialogs: the next queued pick; false when none is left.
   bool TakeFileChoice(WString& path);
 
+  // Whether a modal window has ended (its result is set and its loop ends
+  // when the scene returns) or is gone: a person sees it close. False for a
+  // window still open, and for a live window no modal loop of this thread
+  // runs.
+  bool HasEnded(HWND root) const;
+
   // What the user did, in order: each action, refusal and scene.
   const std::vector<std::string>& Log() const { return m_log; }
   size_t PendingScenes() const { return m_scenes.size() + m_menuScenes.size() + m_fileChoices.size(); }

@@ -5,6 +5,7 @@
 #include "pal/user32/scripteduser.h"
 #include "pal/base/utf.h"
 #include "tools/otprint/PropertiesDo.h"
+#include "tools/otprint/PropertiesPlay.h"
 
 #include <algorithm>
 #include <utility>
@@ -147,77 +148,20 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
   ScopedUser user;
   std::vector<std::string> shown;
   MessageCatcher catcher(outcome.messages, shown, answerYes);
-  // The boxes of one action print below its line.
-  const auto takeShown = [&outcome, &shown](const char* indent) {
-    for (const std::string& line : shown) outcome.lines.push_back(indent + line);
-    shown.clear();
-  };
-  const bool chooses = std::any_of(actions.begin(), actions.end(), [](const std::string& action) {
-    return IsControlAction(action) || IsTreeAction(action);
-  });
-  bool seen = false;
-  bool pressedOk = false;
-  bool stayedOpen = false;
-  HWND sheetWindow = nullptr;
-  std::string failed;
-  user.User().OnDialog(WString(), [&](pal::ScriptedUser& person, HWND root) {
-    seen = true;
-    sheetWindow = root;
-    takeShown("  ");
-    for (const std::string& action : actions) {
-      if (IsControlAction(action)) {
-        ControlChoice choice;
-        if (!PlayControlAction(person, root, action, choice, failed)) break;
-        outcome.lines.push_back("  " + choice.line);
-        outcome.refused = outcome.refused || !choice.taken;
-        takeShown("    ");
-        continue;
-      }
-      if (action.rfind("tab:", 0) == 0) {
-        if (const pal::UserOutcome done = person.SelectTab(root, pal::utf::ToUtf16(action.substr(4))); !done) {
-          failed = "cannot select the tab \"" + action.substr(4) + "\": " + done.reason;
-          break;
-        }
-        continue;
-      }
-      if (IsTreeAction(action)) {
-        std::string line;
-        if (!PlayTreeAction(person, root, action, line, failed)) break;
-        if (!line.empty()) outcome.lines.push_back("  " + line);
-        outcome.refused = outcome.refused || line.find(": not taken") != std::string::npos;
-        takeShown("    ");
-        continue;
-      }
-      pressedOk = action == "ok";
-      if (pressedOk)
-        person.PressOk(root);
-      else
-        person.PressCancel(root);
-      takeShown("  ");
-      return;
-    }
-    // Choices end with OK unless one could not be made.
-    pressedOk = chooses && failed.empty();
-    if (pressedOk)
-      person.PressOk(root);
-    else
-      person.PressCancel(root);
-    takeShown("  ");
-  });
-  // Plays when OK left the sheet open, or on a dialog that an action opened
-  // (which gets Cancel): only the sheet itself counts.
-  user.User().OnDialog(WString(), [&stayedOpen, &sheetWindow](pal::ScriptedUser& person, HWND root) {
-    stayedOpen = root == sheetWindow;
-    person.PressCancel(root);
-  });
+  ActionPlayer player(actions, outcome, shown);
+  player.QueueScene(user.User());
   LONG answer = 0;
-  if (!OpenSheet(printer, scope, seen, answer, error)) return false;
-  if (!failed.empty()) {
-    error = failed;
+  if (!OpenSheet(printer, scope, player.Seen(), answer, error)) return false;
+  if (!player.Failed().empty()) {
+    error = player.Failed();
     return false;
   }
-  outcome.pressedOk = pressedOk;
-  outcome.confirmed = pressedOk && !stayedOpen && answer == CPSUI_OK;
+  // The sheet's OK took the settings already: the actions after it are
+  // named, what was saved stays.
+  if (const std::string left = player.LeftActions(); !left.empty())
+    outcome.notPlayed = "the sheet closed; the actions " + left + " were not played";
+  outcome.pressedOk = player.PressedOk();
+  outcome.confirmed = player.PressedOk() && !player.StayedOpen() && answer == CPSUI_OK;
   return true;
 }
 

@@ -32,8 +32,13 @@ struct PropertiesOutcome {
   std::vector<std::string> messages;  // the message boxes the sheet showed, caption and text
   // What a person saw, as `otprint set` prints it: each choice ("  Paper
   // size = A4") followed by the message boxes it showed, indented, each
-  // with its answer.
+  // with its answer; a window an action opened as "Dialog "CAPTION":" with
+  // the choices made in it indented below, its controls as it closed and
+  // how it closed.
   std::vector<std::string> lines;
+  std::string notPlayed;             // the actions left when the sheet's OK closed it, named
+  std::string caption;               // the sheet's
+  std::vector<DialogView> dialogs;   // each window the actions opened, as it closed
 };
 
 // Splits "--do" text into its actions: "tab:TITLE" selects a tab,
@@ -46,6 +51,13 @@ bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& a
 // ends with OK or Cancel (when the actions name neither: OK after a choice,
 // Cancel after tabs only). OK that leaves the sheet open (it refused the
 // settings and said why) is cancelled afterwards: nothing is saved then.
+// A modal window that an action opens (a button's dialog, a nested sheet,
+// a dialog the sheet's own OK opens) takes the actions that follow, until
+// "ok" or "cancel" closes it; then the window below goes on. A window the
+// actions leave open is cancelled, and so is everything below it; so are
+// actions left when a dialog closed by itself: both are named as the
+// reason, and nothing is saved. Actions left when the sheet's own OK closed
+// it are named in `notPlayed`; what OK saved stays.
 // Questions get Yes when `answerYes`, else No; other messages their
 // default button. False with the reason when no sheet could be shown or an
 // action could not be done (a control missing, disabled or hidden, a value

@@ -147,7 +147,7 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
       return false;
     }
     choice.taken = true;
-    choice.line = name + " = " + value;
+    choice.line = name + " = " + (IsSecretEdit(control) ? MaskedText(control, value) : value);
     return true;
   }
   if (value == "click") {
@@ -225,7 +225,9 @@ bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string&
     }
     target = pal::utf::ToUtf8(WStringView(wideTarget).substr(prefix + 1));
   }
-  HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+  // A dialog is its own page; a sheet shows its current one.
+  const bool isSheet = PropSheet_GetTabControl(sheet) != nullptr;
+  HWND page = isSheet ? PropSheet_GetCurrentPageHwnd(sheet) : sheet;
   HWND control = page != nullptr ? FindNamedControl(page, target) : nullptr;
   // Without a tab, the person looks on the other pages in turn.
   if (control == nullptr && tab < 0) {
@@ -238,8 +240,9 @@ bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string&
   }
   if (control == nullptr) {
     error = "no control \"" + target + "\"" +
-            (tab >= 0 ? " on the tab \"" + pal::utf::ToUtf8(WStringView(titles[static_cast<size_t>(tab)])) + "\""
-                      : std::string(" on any tab"));
+            (tab >= 0    ? " on the tab \"" + pal::utf::ToUtf8(WStringView(titles[static_cast<size_t>(tab)])) + "\""
+             : isSheet ? std::string(" on any tab")
+                       : " in the dialog \"" + WindowTextUtf8(sheet) + "\"");
     return false;
   }
   if (!IsWindowVisible(control)) {

@@ -57,7 +57,10 @@ std::string Inner(const ControlView& c) {
   }
   if (c.type == "combo box" || c.type == "list box")
     return "<select" + disabled + "><option selected>" + value + "</option></select>";
-  if (c.type == "edit") return "<input type=\"text\" value=\"" + value + "\"" + disabled + ">";
+  // A secret edit's value is its mask already: the page never holds the text.
+  if (c.type == "edit")
+    return std::string("<input type=\"") + (c.secret ? "password" : "text") + "\" value=\"" + value + "\"" + disabled +
+           ">";
   if (c.type == "group box") return "<span class=\"caption\">" + caption + "</span>";
   if (!c.picture.empty()) {
     std::string ids;
@@ -77,6 +80,12 @@ std::string ClassName(const std::string& type) {
 
 std::string TabFile(size_t tab) { return "tab-" + std::to_string(tab + 1) + ".html"; }
 
+// "dialog-N.html", or "dialog-N-P.html" for the pages of a nested sheet.
+std::string DialogFile(size_t dialog, size_t page, size_t pages) {
+  return "dialog-" + std::to_string(dialog + 1) + (pages > 1 ? "-" + std::to_string(page + 1) : std::string()) +
+         ".html";
+}
+
 bool WriteFile(const std::string& path, const std::string& text, std::string& error) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
@@ -90,8 +99,9 @@ bool WriteFile(const std::string& path, const std::string& text, std::string& er
 
 }  // namespace
 
-std::string TabPageHtml(const SheetView& view, size_t tab) {
-  const TabView& page = view.tabs.at(tab);
+std::string TabPageHtml(const SheetView& view, size_t tab) { return PageHtml(view.caption, view.tabs.at(tab)); }
+
+std::string PageHtml(const std::string& owner, const TabView& page) {
   LONG width = 0;
   LONG height = 0;
   for (const ControlView& c : page.controls) {
@@ -100,8 +110,8 @@ std::string TabPageHtml(const SheetView& view, size_t tab) {
   }
   std::ostringstream out;
   out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" << Escape(page.title) << " - "
-      << Escape(view.caption) << "</title><style>" << kStyle << "</style></head>\n<body>\n<h1>" << Escape(page.title)
-      << "</h1>\n<p><a href=\"index.html\">" << Escape(view.caption) << "</a></p>\n<div class=\"page\" style=\"width:"
+      << Escape(owner) << "</title><style>" << kStyle << "</style></head>\n<body>\n<h1>" << Escape(page.title)
+      << "</h1>\n<p><a href=\"index.html\">" << Escape(owner) << "</a></p>\n<div class=\"page\" style=\"width:"
       << width + 8 << "px;height:" << height + 8 << "px\">\n";
   for (const ControlView& c : page.controls) {
     if (!c.shown) continue;
@@ -123,7 +133,19 @@ bool WriteSheetHtml(const std::string& folder, const SheetView& view, std::strin
     index << "<li><a href=\"" << TabFile(t) << "\">" << Escape(view.tabs[t].title) << "</a></li>\n";
     if (!WriteFile(folder + "/" + TabFile(t), TabPageHtml(view, t), error)) return false;
   }
-  index << "</ol>\n</body></html>\n";
+  index << "</ol>\n";
+  if (!view.dialogs.empty()) index << "<ol class=\"dialogs\">\n";
+  for (size_t d = 0; d < view.dialogs.size(); ++d) {
+    const DialogView& dialog = view.dialogs[d];
+    for (size_t p = 0; p < dialog.pages.size(); ++p) {
+      const std::string file = DialogFile(d, p, dialog.pages.size());
+      const std::string title = dialog.nestedSheet ? dialog.caption + " / " + dialog.pages[p].title : dialog.caption;
+      index << "<li><a href=\"" << file << "\">" << Escape(title) << "</a></li>\n";
+      if (!WriteFile(folder + "/" + file, PageHtml(view.caption, dialog.pages[p]), error)) return false;
+    }
+  }
+  if (!view.dialogs.empty()) index << "</ol>\n";
+  index << "</body></html>\n";
   return WriteFile(folder + "/index.html", index.str(), error);
 }
 

@@ -2,7 +2,7 @@
 // `otprint properties --html DIR`: each tab of a sheet as a static page a
 // person can open in a browser, every shown control placed from its pixel
 // rectangle with its caption and value, the disabled ones greyed, and an
-// index page that links the tabs.
+// index page that links the tabs (and the dialogs `--do` opened).
 
 #include <string>
 
@@ -10,12 +10,16 @@
 
 namespace otprint {
 
-// Writes "index.html" and "tab-N.html" (N from 1, in tab order) into the
-// folder, which must exist. False with the reason when a file cannot be
-// written.
+// Writes "index.html", "tab-N.html" (N from 1, in tab order) and, for each
+// dialog an action opened, "dialog-N.html" ("dialog-N-P.html" for the
+// pages of a nested sheet) into the folder, which must exist. A secret
+// edit shows its mask, never its text. False with the reason when a file
+// cannot be written.
 bool WriteSheetHtml(const std::string& folder, const SheetView& view, std::string& error);
 
 // The page of one tab, as WriteSheetHtml writes it.
 std::string TabPageHtml(const SheetView& view, size_t tab);
+// A page of the window `owner` names (the sheet's caption).
+std::string PageHtml(const std::string& owner, const TabView& page);
 
 }  // namespace otprint

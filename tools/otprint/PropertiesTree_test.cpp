@@ -106,11 +106,12 @@ TEST_F(TreeTabProgramTest, ARefusedChoiceShowsTheItemBackWithTheMessageOfSet) {
 
   // The extended push button opens the job-type dialog, which a person
   // cancels here: the sheet's OK still saves.
-  const auto pushed = Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions + "Job type+;ok\"");
+  const auto pushed =
+      Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions + "Job type+;cancel;ok\"");
   EXPECT_EQ(pushed.status, 0) << pushed.err << pushed.out;
-  EXPECT_NE(pushed.out.find(std::string(kTreeDocumentOptions) + "Job type+: pushed\nThe settings were saved.\n"),
-            std::string::npos)
+  EXPECT_NE(pushed.out.find(std::string(kTreeDocumentOptions) + "Job type+: pushed\n  Dialog \""), std::string::npos)
       << pushed.out;
+  EXPECT_NE(pushed.out.find("\n    Cancel\nThe settings were saved.\n"), std::string::npos) << pushed.out;
 
   // An item or value that is not there is refused with the reason.
   const auto missing = Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions + "Nothing=1\"");

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 #include "pal/base/utf.h"
+#include "pal/user32/editpassword.h"
 #include "tools/otprint/SheetWindows.h"
 
 namespace otprint {
@@ -49,6 +50,11 @@ std::string Shortened(const std::string& text) {
   return "\"" + text + "\"";
 }
 
+// A value the way the box shows it: masked in a secret edit.
+std::string Named(HWND window, const std::string& text) {
+  return IsSecretEdit(window) ? Shortened(MaskedText(window, text)) : Shortened(text);
+}
+
 bool ParseWhole(const std::string& text, int& value) {
   if (text.empty() || text.size() > 10) return false;
   char* end = nullptr;
@@ -70,10 +76,23 @@ bool ParseTimeOfDay(const std::string& text, int& hour, int& minute) {
   return hour <= 23 && minute <= 59;
 }
 
+bool IsSecretEdit(HWND window) {
+  return HasClass(window, "Edit") &&
+         ((GetWindowLongPtrW(window, GWL_STYLE) & ES_PASSWORD) != 0 || SendMessageW(window, EM_GETPASSWORDCHAR, 0, 0) != 0);
+}
+
+std::string MaskedText(HWND window, const std::string& text) {
+  WCHAR mask = static_cast<WCHAR>(SendMessageW(window, EM_GETPASSWORDCHAR, 0, 0));
+  if (mask == 0) mask = u'*';
+  const WString wide = pal::utf::ToUtf16(text);
+  return pal::utf::ToUtf8(WStringView(WString(wide.size(), mask)));
+}
+
 bool DescribeInput(HWND window, const std::string& kind, ControlView& control) {
   if (ClassNameIs(kind, "Edit")) {
     control.type = HasSpin(window) ? "spin box" : "edit";
-    control.value = ShownText(window);
+    control.secret = IsSecretEdit(window);
+    control.value = control.secret ? MaskedText(window, BoxText(window)) : ShownText(window);
     return true;
   }
   if (ClassNameIs(kind, "SysDateTimePick32")) {
@@ -92,14 +111,14 @@ bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& v
     // A box takes what its limits let through (a length, digits only): what
     // it holds is read back, and a value it did not take whole is no choice.
     if (done && BoxText(control) != value) {
-      error = "typed " + Shortened(value) + ", the box holds " + Shortened(BoxText(control));
+      error = "typed " + Named(control, value) + ", the box holds " + Named(control, BoxText(control));
       return false;
     }
     // Leaving the box is what makes it check and keep the value; a box that
     // refused the value showed why and took the focus back.
     if (done) done = person.PressTab(control);
     if (done && GetFocus() == control) {
-      error = "the box refused " + Shortened(value);
+      error = "the box refused " + Named(control, value);
       return false;
     }
     // A number the box rewrote in its own form ("007" as "7") is the same
@@ -109,7 +128,7 @@ bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& v
     int leftNumber = 0;
     if (done && left != value &&
         !(ParseWhole(value, typedNumber) && ParseWhole(left, leftNumber) && typedNumber == leftNumber)) {
-      error = "typed " + Shortened(value) + ", the box holds " + Shortened(left);
+      error = "typed " + Named(control, value) + ", the box holds " + Named(control, left);
       return false;
     }
   } else if (ClassNameIs(kind, "msctls_trackbar32")) {

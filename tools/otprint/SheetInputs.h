@@ -14,11 +14,19 @@
 
 namespace otprint {
 
+// An edit that shows its text as password characters (ES_PASSWORD or a
+// password character set): what a person sees of it, and all that otprint
+// ever writes of it, is one mask character per character of the text.
+bool IsSecretEdit(HWND window);
+// The mask of a text as the edit shows it.
+std::string MaskedText(HWND window, const std::string& text);
+
 // Fills the type and value of an edit, spin box or time picker; false for
 // any other window (`kind` is its class name).
 bool DescribeInput(HWND window, const std::string& kind, ControlView& control);
 
-// Sets the value of an edit or spin box (typed text), a trackbar (a
+// Sets the value of an edit or spin box (typed text; a secret edit's text
+// is named by its mask only, also in the reasons), a trackbar (a
 // position) or a time picker ("HH:MM", 24-hour). False with the reason when
 // the control is of another kind, the value has the wrong form, the
 // person's action was refused, or the box refused the value (it showed its

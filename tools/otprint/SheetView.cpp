@@ -156,12 +156,12 @@ const char* ControlState(const ControlView& control) {
   return control.enabled ? "normal" : "disabled";
 }
 
-void WriteSheetText(std::ostream& out, const SheetView& view) {
-  out << view.name << ": " << view.caption << "\n";
-  for (const TabView& page : view.tabs) {
-    out << "  Tab \"" << page.title << "\"\n";
+namespace {
+
+// A page's controls, choices and items, each line after `indent`.
+void WritePageText(std::ostream& out, const TabView& page, const std::string& indent) {
     for (const ControlView& control : page.controls) {
-      out << "    " << control.type << " " << control.id;
+      out << indent << control.type << " " << control.id;
       if (!control.caption.empty()) out << " \"" << control.caption << "\"";
       if (!control.value.empty()) out << " = " << control.value;
       if (!control.enabled) out << " (disabled)";
@@ -171,31 +171,70 @@ void WriteSheetText(std::ostream& out, const SheetView& view) {
         out << (i == 0 ? " [bitmaps: " : ", ") << control.bitmaps[i] << (i + 1 == control.bitmaps.size() ? "]" : "");
       out << "\n";
       for (size_t i = 0; i < control.items.size(); ++i) {
-        out << "      " << (static_cast<int>(i) == control.current ? "* " : "- ") << control.items[i];
+        out << indent << "  " << (static_cast<int>(i) == control.current ? "* " : "- ") << control.items[i];
         if (i < control.columns.size())
           for (const std::string& column : control.columns[i]) out << " | " << column;
         out << "\n";
       }
-      if (control.opensMenu) WriteMenuText(out, control.menu, "      ");
-      WriteViewItemsText(out, control.viewItems, "      ");
+      if (control.opensMenu) WriteMenuText(out, control.menu, indent + "  ");
+      WriteViewItemsText(out, control.viewItems, indent + "  ");
     }
     if (!page.choices.empty()) {
-      out << "    choices:\n";
-      WriteChoicesText(out, page.choices, "      ");
+      out << indent << "choices:\n";
+      WriteChoicesText(out, page.choices, indent + "  ");
     }
     if (!page.tree.empty()) {
-      out << "    items:\n";
-      WriteTreeText(out, page.tree, 6);
+      out << indent << "items:\n";
+      WriteTreeText(out, page.tree, static_cast<int>(indent.size()) + 2);
+    }
+}
+
+}  // namespace
+
+void WriteSheetText(std::ostream& out, const SheetView& view) {
+  out << view.name << ": " << view.caption << "\n";
+  for (const TabView& page : view.tabs) {
+    out << "  Tab \"" << page.title << "\"\n";
+    WritePageText(out, page, "    ");
+  }
+  for (const DialogView& dialog : view.dialogs) WriteDialogText(out, dialog, "  ");
+}
+
+void WriteDialogText(std::ostream& out, const DialogView& view, const std::string& indent, bool header) {
+  const std::string inner = header ? indent + "  " : indent;
+  if (header) out << indent << (view.nestedSheet ? "Sheet \"" : "Dialog \"") << view.caption << "\"\n";
+  for (const TabView& page : view.pages) {
+    if (view.nestedSheet) {
+      out << inner << "Tab \"" << page.title << "\"\n";
+      WritePageText(out, page, inner + "  ");
+    } else {
+      WritePageText(out, page, inner);
     }
   }
 }
 
-void WriteSheetJson(std::ostream& out, const SheetView& view) {
-  out << "{\n  \"sheet\": " << JsonString(view.name) << ",\n  \"caption\": " << JsonString(view.caption)
-      << ",\n  \"tabs\": [";
-  for (size_t t = 0; t < view.tabs.size(); ++t) {
-    const TabView& page = view.tabs[t];
-    out << (t == 0 ? "\n" : ",\n") << "    {\"title\": " << JsonString(page.title) << ", \"controls\": [";
+void ReadDialog(HWND root, DialogView& view) {
+  view.caption = WindowTextUtf8(root);
+  view.pages.clear();
+  view.nestedSheet = PropSheet_GetTabControl(root) != nullptr;
+  if (view.nestedSheet) {
+    SheetView sheet;
+    ReadSheet(root, sheet);
+    view.pages = std::move(sheet.tabs);
+    return;
+  }
+  TabView page;
+  page.title = view.caption;
+  page.controls = ListControls(root);
+  page.choices = ReadChoices(root);
+  view.pages.push_back(std::move(page));
+}
+
+namespace {
+
+// One page's object: its title, controls, choices and items.
+void WritePageJson(std::ostream& out, const TabView& page) {
+    out << "{\"title\": " << JsonString(page.title) << ", \"controls\": [";
     for (size_t c = 0; c < page.controls.size(); ++c) {
       const ControlView& control = page.controls[c];
       out << (c == 0 ? "\n" : ",\n") << "      {\"type\": " << JsonString(control.type) << ", \"id\": " << control.id
@@ -203,6 +242,7 @@ void WriteSheetJson(std::ostream& out, const SheetView& view) {
           << ", \"enabled\": " << (control.enabled ? "true" : "false")
           << ", \"shown\": " << (control.shown ? "true" : "false")
           << ", \"state\": " << JsonString(ControlState(control)) << ", \"tip\": " << JsonString(control.tip)
+          << (control.secret ? ", \"secret\": true" : "")
           << ", \"rect\": [" << control.rect.left << ", " << control.rect.top << ", " << control.rect.right << ", "
           << control.rect.bottom << "]";
       if (control.type == "combo box") {
@@ -246,8 +286,40 @@ void WriteSheetJson(std::ostream& out, const SheetView& view) {
       WriteTreeJson(out, page.tree);
     }
     out << "}";
+}
+
+}  // namespace
+
+void WriteSheetJson(std::ostream& out, const SheetView& view) {
+  out << "{\n  \"sheet\": " << JsonString(view.name) << ",\n  \"caption\": " << JsonString(view.caption)
+      << ",\n  \"tabs\": [";
+  for (size_t t = 0; t < view.tabs.size(); ++t) {
+    out << (t == 0 ? "\n    " : ",\n    ");
+    WritePageJson(out, view.tabs[t]);
   }
-  out << (view.tabs.empty() ? "]\n}\n" : "\n  ]\n}\n");
+  out << (view.tabs.empty() ? "]" : "\n  ]");
+  // Only a played sheet opens dialogs.
+  if (!view.dialogs.empty()) {
+    out << ",\n  \"dialogs\": ";
+    WriteDialogsJson(out, view.dialogs);
+  }
+  out << "\n}\n";
+}
+
+void WriteDialogsJson(std::ostream& out, const std::vector<DialogView>& dialogs) {
+  out << "[";
+  for (size_t d = 0; d < dialogs.size(); ++d) {
+    const DialogView& dialog = dialogs[d];
+    out << (d == 0 ? "\n    " : ",\n    ") << "{\"caption\": " << JsonString(dialog.caption)
+        << ", \"opener\": " << JsonString(dialog.opener)
+        << ", \"kind\": " << JsonString(dialog.nestedSheet ? "sheet" : "dialog") << ", \"pages\": [";
+    for (size_t p = 0; p < dialog.pages.size(); ++p) {
+      out << (p == 0 ? "\n      " : ",\n      ");
+      WritePageJson(out, dialog.pages[p]);
+    }
+    out << (dialog.pages.empty() ? "]}" : "\n    ]}");
+  }
+  out << (dialogs.empty() ? "]" : "\n  ]");
 }
 
 }  // namespace otprint

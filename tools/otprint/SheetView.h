@@ -20,7 +20,8 @@ struct ControlView {
   std::string type;  // "push button", "check box", "combo box", ...
   int id = 0;
   std::string caption;
-  std::string value;  // empty for a control that holds none
+  std::string value;  // empty for a control that holds none; a secret edit's mask
+  bool secret = false;  // an edit that shows password characters
   bool enabled = true;
   bool shown = true;
   RECT rect{};      // in pixels, in the page's client area
@@ -51,10 +52,20 @@ struct TabView {
   std::vector<ChoiceView> choices;  // its radio groups and check boxes
 };
 
+// A window that an action opened over the sheet (a dialog, or a nested
+// sheet with its pages), as it was just before it closed.
+struct DialogView {
+  std::string caption;
+  std::string opener;  // the action that opened it ("Details...=click")
+  bool nestedSheet = false;
+  std::vector<TabView> pages;  // a dialog's one page (titled by its caption), a nested sheet's tabs
+};
+
 struct SheetView {
   std::string name;     // "DOCPROP" or "DEVPROP"
   std::string caption;  // the sheet window's
   std::vector<TabView> tabs;
+  std::vector<DialogView> dialogs;  // in the order they opened (only `--do` opens any)
 };
 
 // The controls of a page, in the order of its windows.
@@ -63,7 +74,16 @@ std::vector<ControlView> ListControls(HWND page);
 // reads its page.
 void ReadSheet(HWND sheet, SheetView& view);
 
+// Reads a modal window an action opened: a dialog's controls, or each tab
+// of a nested sheet.
+void ReadDialog(HWND root, DialogView& view);
+
 void WriteSheetText(std::ostream& out, const SheetView& view);
 void WriteSheetJson(std::ostream& out, const SheetView& view);
+// A dialog as its lines ("Dialog "CAPTION"", unless `header` is false, and
+// its controls), each line after `indent`.
+void WriteDialogText(std::ostream& out, const DialogView& view, const std::string& indent, bool header = true);
+// The "dialogs" array's value.
+void WriteDialogsJson(std::ostream& out, const std::vector<DialogView>& dialogs);
 
 }  // namespace otprint

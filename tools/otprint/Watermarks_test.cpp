@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <compstui.h>
 #include <windows.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/devmode/CurrentUserRegAccess.h"

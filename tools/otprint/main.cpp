@@ -53,6 +53,7 @@
 #include "tools/otprint/Print.h"
 #include "tools/otprint/Properties.h"
 #include "tools/otprint/PropertiesDo.h"
+#include "tools/otprint/DescribeLayout.h"
 #include "tools/otprint/PropertiesHtml.h"
 #include "tools/otprint/Settings.h"
 #include "tools/otprint/Ticket.h"
@@ -131,7 +132,15 @@ constexpr char kUsage[] =
     "          button and \"TAB/PATH/ITEM+\" its extended button; \"ok\" and \"cancel\" press\n"
     "          the buttons, separated by \";\"; --do may be given again) and tells whether\n"
     "          the settings were saved. Choices end with OK unless the actions say\n"
-    "          otherwise. Each message is printed as set prints it, questions answered with\n"
+    "          otherwise. A dialog that an action opens (a button's click, the sheet's\n"
+    "          own OK) or a nested sheet takes the actions that follow until \"ok\" or\n"
+    "          \"cancel\" closes it, then the window below goes on; it is listed where it\n"
+    "          opened (\"Dialog \"CAPTION\":\", the choices made in it, its controls as it\n"
+    "          closed, how it closed). A window the actions leave open, or actions left\n"
+    "          when a window closes by itself, are named and nothing is saved. A password\n"
+    "          box shows one mark per character, never its text: here, in --json (with\n"
+    "          \"dialogs\") and in --html DIR (a page per dialog, linked from index.html).\n"
+    "          Each message is printed as set prints it, questions answered with\n"
     "          --answer (default: no). A control that is missing, disabled or hidden, a\n"
     "          value it does not offer, or a typed value the box does not hold as typed\n"
     "          (with what it holds), is named and nothing is saved; a choice the sheet did\n"
@@ -850,19 +859,44 @@ int Properties(const Arguments& args) {
     }
     otprint::PropertiesOutcome outcome;
     const bool played = otprint::RunProperties(printer.Get(), scope, actions, outcome, error, answer == "yes");
-    std::cout << "Printer \"" << Narrow(printerName) << "\":\n";
-    for (const std::string& line : outcome.lines) std::cout << line << "\n";
+    // The dialogs the actions opened, as they closed.
+    otprint::SheetView opened;
+    opened.name = scope == otprint::PropertiesScope::Printer ? "DEVPROP" : "DOCPROP";
+    opened.caption = outcome.caption;
+    opened.dialogs = outcome.dialogs;
+    if (args.values.count("--html") != 0) {
+      const std::string folder = Value(args, "--html");
+      std::error_code made;
+      std::filesystem::create_directories(folder, made);
+      std::string htmlError;
+      if (folder.empty() || made || !otprint::WriteSheetHtml(folder, opened, htmlError))
+        std::cerr << "otprint: --html: " << (made ? folder + ": " + made.message() : htmlError) << "\n";
+    }
+    const bool saved = played && outcome.confirmed;
+    if (args.json) {
+      std::cout << "{\n  \"printer\": " << otprint::JsonString(Narrow(printerName)) << ",\n  \"lines\": [";
+      for (size_t i = 0; i < outcome.lines.size(); ++i)
+        std::cout << (i == 0 ? "\n    " : ",\n    ") << otprint::JsonString(outcome.lines[i]);
+      std::cout << (outcome.lines.empty() ? "]" : "\n  ]") << ",\n  \"saved\": " << (saved ? "true" : "false")
+                << ",\n  \"dialogs\": ";
+      otprint::WriteDialogsJson(std::cout, outcome.dialogs);
+      std::cout << "\n}\n";
+    } else {
+      std::cout << "Printer \"" << Narrow(printerName) << "\":\n";
+      for (const std::string& line : outcome.lines) std::cout << line << "\n";
+    }
     if (!played) {
       std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
       std::cerr << "otprint: nothing was saved\n";
       return kExitFailed;
     }
+    if (!outcome.notPlayed.empty()) std::cerr << "otprint: " << outcome.notPlayed << "\n";
     if (outcome.confirmed) {
-      std::cout << "The settings were saved.\n";
+      if (!args.json) std::cout << "The settings were saved.\n";
       if (outcome.refused) std::cerr << "otprint: a choice was refused; what was accepted is saved\n";
-      return outcome.refused ? kExitFailed : kExitOk;
+      return outcome.refused || !outcome.notPlayed.empty() ? kExitFailed : kExitOk;
     }
-    std::cout << "Nothing was saved.\n";
+    if (!args.json) std::cout << "Nothing was saved.\n";
     return outcome.pressedOk || outcome.refused ? kExitFailed : kExitOk;
   }
   otprint::SheetView view;

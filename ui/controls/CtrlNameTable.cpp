@@ -8,6 +8,9 @@
 #include "ui/controls/CtrlNameRuleClasses.h"
 #include "ui/controls/NupBookletBitmap.h"
 #include "ui/settings/WatermarkSelection.h"
+#include "ui/tabs/Accounting.h"
+#include "ui/tabs/EnterUserDetails.h"
+#include "ui/tabs/SecurePrint.h"
 
 namespace Otpf {
 namespace {

@@ -32,10 +32,15 @@ DisplayServices GetDisplayServices() {
 
 int GetMinPasscodeDigits(IDataMgr& dataMgr) {
   std::string digits;
-  if (FAILED(dataMgr.GetOptionString("MinDigitPasscode", digits)) || digits.size() != 1 || digits[0] < '0' ||
-      digits[0] > '9')
+  if (FAILED(dataMgr.GetOptionString("MinDigitPasscode", digits)) || digits.empty() || digits.size() > 2 ||
+      (digits.size() == 2 && digits[0] == '0'))
     return 0;
-  return digits[0] - '0';
+  int value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value <= 12 ? value : 0;
 }
 
 bool IsBidiCommunicationEnabled(IDataMgr& dataMgr) {

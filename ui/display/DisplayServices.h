@@ -61,8 +61,9 @@ struct DisplayServices {
 void SetDisplayServices(const DisplayServices& services);
 DisplayServices GetDisplayServices();
 
-// The minimum number of passcode digits: "MinDigitPasscode", "0" to "9"
-// (0 when it holds anything else).
+// The minimum number of characters of a passcode: "MinDigitPasscode", "0"
+// to "12" (0 when it holds anything else or cannot be read). Every passcode
+// check counts characters against it.
 int GetMinPasscodeDigits(IDataMgr& dataMgr);
 // Outside a protected-mode browser process, with the feature set's
 // bidirectional link ("GetTrayInfomation" or "BiDirectionalCommunication")

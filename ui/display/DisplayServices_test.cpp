@@ -23,6 +23,20 @@ TEST_F(TabHelpersTest, AnOptionIsEqualOnlyWhenReadAndTheSameLetters) {
   EXPECT_FALSE(Otpf::IsFeatureOptionEqual(m_data, "Missing", ""));
 }
 
+// One minimum of passcode characters for every check: "0" to "12" and
+// nothing else.
+TEST_F(TabHelpersTest, ThePasscodeMinimumIsZeroToTwelve) {
+  const std::pair<const char*, int> rows[] = {{"0", 0},  {"4", 4},  {"9", 9},  {"10", 10}, {"12", 12},
+                                              {"13", 0}, {"04", 0}, {"-1", 0}, {"x", 0},   {"", 0}};
+  for (const auto& [text, digits] : rows) {
+    SCOPED_TRACE(text);
+    m_manager.options["MinDigitPasscode"] = text;
+    EXPECT_EQ(Otpf::GetMinPasscodeDigits(m_data), digits);
+  }
+  m_manager.options.erase("MinDigitPasscode");
+  EXPECT_EQ(Otpf::GetMinPasscodeDigits(m_data), 0);
+}
+
 TEST_F(TabHelpersTest, TheLayoutOffsetAppliesWithoutFinisherCoilPunchOrTheOtFeatureSet) {
   struct Row {
     const char* pdl;

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "ui/display/DspDlg.h"
+#include "ui/tabs/Accounting.h"
+#include "ui/tabs/EnterUserDetails.h"
+#include "ui/tabs/SecurePrint.h"
 
 namespace Otpf {
 
@@ -137,7 +140,6 @@ OTPF_DIALOG_WITH_FLAG(CDlgAdvancedTraySelection, "IsOpenAdvancedTraySelection")
 OTPF_PLAIN_DISPLAY(CDlgSaveSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgLoadSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAbout, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgEnterUserDetails, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAddCovers, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAddInserts, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAddExceptions, CDspDlg)
@@ -147,27 +149,10 @@ OTPF_PLAIN_DISPLAY(CDlgSepcialPage, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgSPSpecifyPaperSize, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgSPSpecifyPaperSize2nd, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgFavoriteSaveSetting, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgAccounting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgProFileSettings, CDspPropPage)
 OTPF_PLAIN_DISPLAY(CPropPageEdgeErase, CDspPropPage)
 OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)
 #undef OTPF_PLAIN_DISPLAY
-
-// The secure-print and sample-print dialogs keep a text of their own.
-class CDlgSecurePrint : public CDspDlg {
- public:
-  using CDspDlg::CDspDlg;
-
- private:
-  WString m_text;
-};
-class CDlgSamplePrint : public CDspDlg {
- public:
-  using CDspDlg::CDspDlg;
-
- private:
-  WString m_text;
-};
 
 class CDlgEditSetting : public CDspDlg {
  public:

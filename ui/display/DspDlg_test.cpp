@@ -93,6 +93,9 @@ class DspDlgTest : public ottest::OemUIPrinterTest {
 
 TEST_F(DspDlgTest, ADialogRunsModallyAndEndsWithTheUsersButton) {
   Otpf::CDspCreator creator;
+  // What the secure-print dialog's OK asks for.
+  m_object->DataMgr().SetOptionWide("SecurePrintUserID", W("dlg"));
+  m_object->DataMgr().SetOptionWide("SecurePrintPasscode", W("1234"));
   for (const bool ok : {true, false}) {
     std::unique_ptr<Otpf::CDspDlg> dialog =
         creator.CreateDialog(m_info, &m_object->DataMgr(), true, "DLG_D002_SecurePrint");

@@ -136,7 +136,9 @@ TEST_F(UICommandSampleTest, CancelRestoresAByteValuedSetting) {
 TEST_F(UICommandSampleTest, OkKeepsTheChangesAndACancelWithoutUserIdPrintsNormally) {
   Data().SetOptionString("JobType", "SecurePrint");
   EXPECT_EQ(OpenSecurePrint([&](pal::ScriptedUser& user, HWND root) {
-              Data().SetOptionWide("SecurePrintUserID", W("carol"));
+              // OK needs a user ID in its box, and then a passcode.
+              user.Type(GetDlgItem(root, 2047), W("carol"));
+              user.Type(GetDlgItem(root, 2049), W("1234"));
               Data().SetOptionString("Copies", "4");
               user.PressOk(root);
             }),
@@ -146,7 +148,7 @@ TEST_F(UICommandSampleTest, OkKeepsTheChangesAndACancelWithoutUserIdPrintsNormal
   EXPECT_EQ(Option("JobType"), "SecurePrint");
 
   // The user ID goes empty before the dialog: Cancel falls back to normal
-  // printing, without a message.
+  // printing (and the dialog says so).
   Data().SetOptionWide("SecurePrintUserID", WString());
   EXPECT_EQ(OpenSecurePrint([&](pal::ScriptedUser& user, HWND root) {
               Data().SetOptionWide("SecurePrintUserID", W("dave"));

@@ -1,0 +1,234 @@
+// `otprint properties --do` in the dialogs that a click opens: the actions
+// after the click play in the dialog until "ok" or "cancel" closes it, the
+// dialog is listed where it opened, and a password box is shown by its mask
+// only, in the listing, in --json and in --html. What the dialog saves is
+// what `otprint set` of the same values saves.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/otprint/OtprintProgramTest.h"
+
+namespace {
+
+class PropertiesDoDialogTest : public ottest::OtprintProgramTest {
+ protected:
+  // A root with the sample MultiOffice 4500 and its hard disk, which the
+  // held job types need.
+  void Prepare(const std::string& root) {
+    ASSERT_EQ(Run(root, "install").status, 0);
+    ASSERT_EQ(Run(root, "set --scope printer HardDisk=True").status, 0);
+  }
+  // describe --json without what differs between two roots of the same
+  // settings (the driver folder's path and the description's stamp).
+  std::string Settings(const std::string& root) const {
+    std::istringstream lines(Run(root, "describe --json").out);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("\"hostDirectory\"") == std::string::npos && line.find("\"stamp\"") == std::string::npos)
+        kept += line + "\n";
+    return kept;
+  }
+  // The job header's lines that hold a job and name its user.
+  std::vector<std::string> HoldLines(const std::string& root) const {
+    std::istringstream lines(Run(root, "header").out);
+    std::vector<std::string> kept;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("HOLD") != std::string::npos || line.find("USERNAME") != std::string::npos ||
+          line.find("QTY") != std::string::npos)
+        kept.push_back(line);
+    return kept;
+  }
+  static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+};
+
+// The values typed in a job type's dialog end where `otprint set` of the
+// same values ends: every stored setting, and the job header.
+TEST_F(PropertiesDoDialogTest, ValuesTypedInADialogAreSavedAsSetSavesThem) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> on;   // CONTROL=VALUE, clicks and ok
+    std::vector<std::string> set;  // FEATURE=OPTION
+    std::vector<std::string> header;
+  };
+  const Row rows[] = {
+      {"secure print",
+       {"Job type=Secure print", "Details...=click", "User ID=alice", "Passcode=1234", "ok"},
+       {"JobType=SecurePrint", "SecurePrintUserID=alice", "SecurePrintPasscode=1234"},
+       {"@PJL SET HOLD=STORE<LF>", "@PJL SET HOLDTYPE=PRIVATE<LF>", "@PJL SET HOLDENCRYPTKEY=\"********\"<LF>",
+        "@PJL SET USERNAME=\"alice\"<LF>"}},
+      {"sample print with copies",
+       {"Copies=2", "Job type=Sample print", "Details...=click", "User ID=bob", "ok"},
+       {"Copies=2", "JobType=SamplePrint", "SecurePrintUserID=bob"},
+       {"@PJL SET HOLD=PROOF<LF>", "@PJL SET USERNAME=\"bob\"<LF>", "@PJL SET QTY=2<LF>"}},
+  };
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string doRoot = "do" + std::to_string(round);
+    const std::string setRoot = "set" + std::to_string(round++);
+    Prepare(doRoot);
+    Prepare(setRoot);
+    std::string doArgs = "properties";
+    for (const std::string& action : row.on) doArgs += " --do \"" + action + "\"";
+    const auto done = Run(doRoot, doArgs);
+    EXPECT_EQ(done.status, 0) << done.out << done.err;
+    EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+    std::string setArgs = "set";
+    for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
+    ASSERT_EQ(Run(setRoot, setArgs).status, 0);
+    EXPECT_EQ(Settings(doRoot), Settings(setRoot));
+    const std::vector<std::string> held = HoldLines(doRoot);
+    EXPECT_EQ(held, HoldLines(setRoot));
+    for (const std::string& line : row.header)
+      EXPECT_NE(std::find(held.begin(), held.end(), line), held.end()) << line;
+  }
+}
+
+// The Administration tab's accounting dialog saves for the printer what
+// `otprint set --scope printer` saves.
+TEST_F(PropertiesDoDialogTest, TheAccountingDialogSavesAsSetSavesForThePrinter) {
+  ASSERT_EQ(Run("do", "install").status, 0);
+  ASSERT_EQ(Run("set", "install").status, 0);
+  const auto done = Run("do",
+                        "properties --scope printer --do \"Accounting...=click\" --do \"Billing ID=b7\" "
+                        "--do \"Billing password=1234\" --do ok");
+  EXPECT_EQ(done.status, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("    Billing password = ****\n"), std::string::npos) << done.out;
+  EXPECT_EQ(done.out.find("1234"), std::string::npos) << done.out;
+  ASSERT_EQ(Run("set", "set --scope printer BillingID_User=b7 BillingIDPassword_User=1234").status, 0);
+  // The dialog's settings; how the device sheet and set store the rest of
+  // the printer's settings is theirs.
+  const std::string doJson = Run("do", "describe --json").out;
+  const std::string setJson = Run("set", "describe --json").out;
+  for (const char* feature : {"BillingID_User", "BillingIDPassword_User", "AccountingSystem", "JobOwnerName_User",
+                              "SpecifyJobOwnerName_User"}) {
+    SCOPED_TRACE(feature);
+    EXPECT_FALSE(FeatureLine(doJson, feature).empty());
+    EXPECT_EQ(FeatureLine(doJson, feature), FeatureLine(setJson, feature));
+  }
+}
+
+// The dialog is listed below the click that opened it, with the choices
+// made in it and its controls as it closed; the passcode only by its mask,
+// here, in --json and in the --html page of the dialog.
+TEST_F(PropertiesDoDialogTest, TheDialogIsListedWhereItOpenedWithThePasscodeMasked) {
+  Prepare("root");
+  const std::string actions =
+      " --do \"Job type=Secure print\" --do \"Details...=click\" --do \"User ID=alice\" --do \"Passcode=1234\" --do ok";
+  const std::filesystem::path pages = m_host / "pages";
+  const auto done = Run("root", "properties" + actions + " --html " + pages.string());
+  ASSERT_EQ(done.status, 0) << done.err;
+  const size_t click = done.out.find("  Details...: clicked\n  Dialog \"Secure Print\":\n    User ID = alice\n"
+                                     "    Passcode = ****\n    controls:\n");
+  EXPECT_NE(click, std::string::npos) << done.out;
+  EXPECT_NE(done.out.find("      edit 2049 = ****"), std::string::npos) << done.out;
+  EXPECT_NE(done.out.find("    OK\nThe settings were saved.\n"), std::string::npos) << done.out;
+  EXPECT_EQ(done.out.find("1234"), std::string::npos) << done.out;
+
+  const std::string index = ReadFile(pages / "index.html");
+  EXPECT_NE(index.find("<a href=\"dialog-1.html\">Secure Print</a>"), std::string::npos) << index;
+  const std::string page = ReadFile(pages / "dialog-1.html");
+  EXPECT_NE(page.find("<input type=\"password\" value=\"****\""), std::string::npos) << page;
+  EXPECT_NE(page.find("value=\"alice\""), std::string::npos) << page;
+  EXPECT_EQ(page.find("1234"), std::string::npos) << page;
+
+  Prepare("json");
+  const auto json = Run("json", "properties --json" + actions);
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"saved\": true"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("{\"caption\": \"Secure Print\", \"opener\": \"Details...=click\", \"kind\": \"dialog\""),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"value\": \"****\", \"enabled\": true, \"shown\": true, \"state\": \"normal\", \"tip\": "
+                          "\"Passcode\", \"secret\": true"),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(json.out.find("1234"), std::string::npos) << json.out;
+}
+
+// What goes wrong in a dialog cancels it and the sheet, names the reason
+// and saves nothing; Cancel in the dialog gives back what it changed.
+TEST_F(PropertiesDoDialogTest, ADialogEndsWithItsOwnOkOrCancelOrNothingIsSaved) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> on;
+    int status;
+    const char* says;  // in the output or the errors
+    bool saved;
+    std::vector<std::string> set;  // what the saved settings equal, when saved
+    std::vector<std::string> setup = {"set JobType=SecurePrint SecurePrintUserID=bob SecurePrintPasscode=9876"};
+  };
+  const Row rows[] = {
+      {"cancel in the dialog restores what it changed",
+       {"Details...=click", "User ID=alice", "cancel", "Copies=3"},
+       0,
+       "    Cancel\n  Copies = 3\nThe settings were saved.",
+       true,
+       {"Copies=3"}},
+      {"a control the dialog lacks names the dialog",
+       {"Details...=click", "Tray=Tray 1", "ok"},
+       1,
+       "no control \"Tray\" in the dialog \"Secure Print\"",
+       false,
+       {}},
+      {"actions that leave the dialog open",
+       {"Details...=click", "User ID=alice"},
+       1,
+       "the actions left the dialog \"Secure Print\" open",
+       false,
+       {}},
+      {"an OK the dialog refuses, then no more actions",
+       {"Details...=click", "ok"},
+       1,
+       "    OK: the dialog stays open",
+       false,
+       {},
+       {"set JobType=SecurePrint"}},
+      {"actions left when the sheet closed",
+       {"Copies=3", "ok", "Copies=4"},
+       1,
+       "the actions \"Copies=4\" were not played",
+       true,
+       {"Copies=3"},
+       {}},
+  };
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string doRoot = "do" + std::to_string(round);
+    const std::string setRoot = "set" + std::to_string(round++);
+    // As a rule a secure job of bob's already: the dialog opens on his
+    // user ID.
+    for (const std::string& root : {doRoot, setRoot}) {
+      Prepare(root);
+      for (const std::string& step : row.setup) ASSERT_EQ(Run(root, step).status, 0) << step;
+    }
+    const std::string before = Settings(doRoot);
+    std::string doArgs = "properties";
+    for (const std::string& action : row.on) doArgs += " --do \"" + action + "\"";
+    const auto done = Run(doRoot, doArgs);
+    EXPECT_EQ(done.status, row.status) << done.out << done.err;
+    EXPECT_NE((done.out + done.err).find(row.says), std::string::npos) << done.out << done.err;
+    if (!row.saved) {
+      EXPECT_NE(done.err.find("nothing was saved"), std::string::npos) << done.err;
+      EXPECT_EQ(Settings(doRoot), before);
+      continue;
+    }
+    std::string setArgs = "set";
+    for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
+    ASSERT_EQ(Run(setRoot, setArgs).status, 0);
+    EXPECT_EQ(Settings(doRoot), Settings(setRoot));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "tools/otprint/PropertiesPlay.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <sstream>
+
+#include "pal/base/utf.h"
+#include "tools/otprint/PropertiesDo.h"
+#include "tools/otprint/PropertiesTree.h"
+#include "tools/otprint/SheetView.h"
+#include "tools/otprint/SheetWindows.h"
+
+namespace otprint {
+namespace {
+
+bool IsOkOrCancel(const std::string& action) { return action == "ok" || action == "cancel"; }
+
+// The lines of a window at depth d (the sheet is 0) and of its boxes.
+std::string Indent(size_t depth) { return std::string(2 * depth, ' '); }
+
+}  // namespace
+
+ActionPlayer::ActionPlayer(const std::vector<std::string>& actions, PropertiesOutcome& outcome,
+                           std::vector<std::string>& shown)
+    : m_actions(actions), m_outcome(outcome), m_shown(shown) {
+  m_chooses = std::any_of(actions.begin(), actions.end(), [](const std::string& action) {
+    return IsControlAction(action) || IsTreeAction(action);
+  });
+}
+
+void ActionPlayer::QueueScene(pal::ScriptedUser& person) {
+  person.OnDialog(WString(), [this](pal::ScriptedUser& user, HWND root) { Scene(user, root); });
+}
+
+void ActionPlayer::TakeShown(const std::string& indent) {
+  for (const std::string& line : m_shown) m_outcome.lines.push_back(indent + line);
+  m_shown.clear();
+}
+
+void ActionPlayer::Scene(pal::ScriptedUser& person, HWND root) {
+  // Once the actions failed, a window that ignores its Cancel gets the
+  // modal loop's own Cancel, which gives up on it: no scene keeps it going.
+  if (m_failed.empty()) QueueScene(person);
+  size_t depth = 0;
+  while (depth < m_frames.size() && m_frames[depth].root != root) ++depth;
+  if (depth == m_frames.size()) {
+    // Windows close in the reverse order they open: one that is not on
+    // the stack is new, over the top one.
+    while (!m_frames.empty() && person.HasEnded(m_frames.back().root)) m_frames.pop_back();
+    depth = m_frames.size();
+    Frame frame{root};
+    if (depth == 0) {
+      m_seen = true;
+      m_outcome.caption = WindowTextUtf8(root);
+    } else {
+      frame.dialog = m_outcome.dialogs.size();
+      DialogView opened;
+      opened.caption = WindowTextUtf8(root);
+      opened.opener = m_lastAction;
+      m_outcome.dialogs.push_back(std::move(opened));
+      m_outcome.lines.push_back(Indent(depth) + "Dialog \"" + WindowTextUtf8(root) + "\":");
+    }
+    m_frames.push_back(frame);
+  }
+  TakeShown(Indent(depth + 1));
+  Play(person, depth);
+}
+
+// Reads the window as it is before it closes, and lists it.
+void ActionPlayer::ListDialog(size_t depth) {
+  if (depth == 0) return;
+  DialogView& view = m_outcome.dialogs[m_frames[depth].dialog];
+  const std::string opener = view.opener;
+  ReadDialog(m_frames[depth].root, view);
+  view.opener = opener;
+  m_outcome.lines.push_back(Indent(depth + 1) + "controls:");
+  std::ostringstream text;
+  WriteDialogText(text, view, Indent(depth + 2), false);
+  std::istringstream lines(text.str());
+  for (std::string line; std::getline(lines, line);) m_outcome.lines.push_back(line);
+}
+
+std::string ActionPlayer::LeftActions() const {
+  std::string left;
+  for (size_t i = m_next; i < m_actions.size(); ++i) left += (left.empty() ? "\"" : ", \"") + m_actions[i] + "\"";
+  return left;
+}
+
+void ActionPlayer::Close(pal::ScriptedUser& person, size_t depth, bool ok) {
+  HWND root = m_frames[depth].root;
+  m_frames[depth].pressed = true;
+  if (depth == 0) m_pressedOk = ok;
+  if (ok)
+    person.PressOk(root);
+  else
+    person.PressCancel(root);
+  TakeShown(Indent(depth + 1));
+  if (depth > 0)
+    m_outcome.lines.push_back(Indent(depth + 1) + (ok ? "OK" : "Cancel") +
+                              (person.HasEnded(root) ? "" : ": the dialog stays open"));
+}
+
+void ActionPlayer::Play(pal::ScriptedUser& person, size_t depth) {
+  const std::string indent = Indent(depth + 1);
+  for (;;) {
+    HWND root = m_frames[depth].root;
+    if (person.HasEnded(root)) {
+      // Closed by something else than its "ok" or "cancel": the actions
+      // still waiting were meant for it.
+      if (depth > 0 && !m_frames[depth].pressed && m_next < m_actions.size() && m_failed.empty())
+        m_failed = "the dialog \"" + m_outcome.dialogs[m_frames[depth].dialog].caption +
+                   "\" closed by itself; the actions " + LeftActions() + " were not played";
+      return;
+    }
+    if (!m_failed.empty()) {
+      ListDialog(depth);
+      if (depth == 0) m_pressedOk = false;
+      person.PressCancel(root);
+      TakeShown(indent);
+      return;
+    }
+    if (m_next >= m_actions.size()) {
+      if (depth > 0) {
+        m_failed = "the actions left the dialog \"" + m_outcome.dialogs[m_frames[depth].dialog].caption +
+                   "\" open";
+        continue;
+      }
+      if (m_frames[0].pressed) {
+        // OK left the sheet open: it said why; nothing is saved.
+        m_stayedOpen = true;
+        person.PressCancel(root);
+        TakeShown(indent);
+        return;
+      }
+      // Choices end with OK.
+      Close(person, 0, m_chooses);
+      return;
+    }
+    const std::string action = m_actions[m_next++];
+    m_lastAction = action;
+    if (IsOkOrCancel(action)) {
+      ListDialog(depth);
+      Close(person, depth, action == "ok");
+      return;
+    }
+    // A choice's line goes before the lines of a window it opened.
+    const auto at = static_cast<std::ptrdiff_t>(m_outcome.lines.size());
+    if (IsControlAction(action)) {
+      ControlChoice choice;
+      if (!PlayControlAction(person, root, action, choice, m_failed)) continue;
+      m_outcome.lines.insert(m_outcome.lines.begin() + at, indent + choice.line);
+      m_outcome.refused = m_outcome.refused || !choice.taken;
+      TakeShown(indent + "  ");
+      continue;
+    }
+    if (action.rfind("tab:", 0) == 0) {
+      if (const pal::UserOutcome done = person.SelectTab(root, pal::utf::ToUtf16(action.substr(4))); !done)
+        m_failed = "cannot select the tab \"" + action.substr(4) + "\": " + done.reason;
+      continue;
+    }
+    std::string line;
+    if (!PlayTreeAction(person, root, action, line, m_failed)) continue;
+    if (!line.empty()) m_outcome.lines.insert(m_outcome.lines.begin() + at, indent + line);
+    m_outcome.refused = m_outcome.refused || line.find(": not taken") != std::string::npos;
+    TakeShown(indent + "  ");
+  }
+}
+
+}  // namespace otprint

@@ -1,0 +1,69 @@
+#pragma once
+// The actions of `otprint properties --do`, played in whichever modal
+// window is on top: the sheet first, then each window an action opens (a
+// button's dialog, a nested sheet, a dialog the sheet's own OK opens),
+// which takes the actions that follow until "ok" or "cancel" closes it;
+// then the window below goes on. A window that stays open after its OK
+// (it refused and said why) goes on with the actions left. Each window
+// opened is listed where it opened, and read as it was just before it
+// closed.
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include "pal/user32/scripteduser.h"
+#include "tools/otprint/Properties.h"
+
+namespace otprint {
+
+class ActionPlayer {
+ public:
+  // `shown` collects the message boxes shown meanwhile; the player moves
+  // them into the outcome's lines below the action that showed them.
+  ActionPlayer(const std::vector<std::string>& actions, PropertiesOutcome& outcome, std::vector<std::string>& shown);
+
+  // Queues the player for the next modal window of the person's thread;
+  // it keeps one scene queued from then on.
+  void QueueScene(pal::ScriptedUser& person);
+
+  // Set once the first window (the sheet) has been seen.
+  const bool& Seen() const { return m_seen; }
+  // The first window's last "ok" or "cancel" was OK.
+  bool PressedOk() const { return m_pressedOk; }
+  // The first window stayed open after its OK and was cancelled.
+  bool StayedOpen() const { return m_stayedOpen; }
+  // Why the actions stopped (a control missing, a window left open, actions
+  // left when a dialog closed by itself); every window was cancelled then.
+  const std::string& Failed() const { return m_failed; }
+  // The actions not played yet, quoted and separated by commas; empty when
+  // all were.
+  std::string LeftActions() const;
+
+ private:
+  struct Frame {
+    HWND root;
+    bool pressed = false;  // "ok" or "cancel" was pressed in it
+    size_t dialog = 0;     // its entry in the outcome's dialogs (not for the sheet)
+  };
+
+  void TakeShown(const std::string& indent);
+  void Scene(pal::ScriptedUser& person, HWND root);
+  void ListDialog(size_t depth);
+  void Close(pal::ScriptedUser& person, size_t depth, bool ok);
+  void Play(pal::ScriptedUser& person, size_t depth);
+
+  const std::vector<std::string>& m_actions;
+  PropertiesOutcome& m_outcome;
+  std::vector<std::string>& m_shown;
+  std::vector<Frame> m_frames;
+  size_t m_next = 0;
+  std::string m_lastAction;
+  std::string m_failed;
+  bool m_seen = false;
+  bool m_chooses = false;
+  bool m_pressedOk = false;
+  bool m_stayedOpen = false;
+};
+
+}  // namespace otprint
