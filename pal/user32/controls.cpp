@@ -9,7 +9,6 @@
 
 #include <winbase.h>
 #include "pal/base/path.h"
-#include "pal/user32/editpassword.h"
 #include "pal/user32/window_internal.h"
 
 using pal::detail::ControlState;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "pal/gdi32/recorder.h"
-#include "pal/user32/editpassword.h"
 #include "pal/user32/scripteduser.h"
 #include <windows.h>
 

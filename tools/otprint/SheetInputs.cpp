@@ -6,7 +6,6 @@
 
 #include <commctrl.h>
 #include "pal/base/utf.h"
-#include "pal/user32/editpassword.h"
 #include "tools/otprint/SheetWindows.h"
 
 namespace otprint {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "pal/user32/editpassword.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace enteruserdetailstest {
