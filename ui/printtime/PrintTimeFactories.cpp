@@ -4,6 +4,7 @@
 
 #include "pf/ddm/DeviceSettingServices.h"
 #include "ui/printtime/DevCapsHandler.h"
+#include "ui/printtime/DocEventDispatch.h"
 #include "ui/printtime/FontSubstitute.h"
 
 namespace Otui {
@@ -25,6 +26,7 @@ void RegisterPrintTimeServices() {
   services.isDevCapsRefreshNeeded = [](HANDLE printer, Otpf::IDeviceModelMgr& manager) {
     return IsDevCapsRefreshNeeded(printer, &manager);
   };
+  services.dispatchDocumentEvent = DispatchDocumentEvent;
   Otpf::SetDeviceSettingServices(services);
 }
 
@@ -34,6 +36,7 @@ void UnregisterPrintTimeServices() {
   services.createDevCapsHandler = nullptr;
   services.createDevCapsHandlerForDevice = nullptr;
   services.isDevCapsRefreshNeeded = nullptr;
+  services.dispatchDocumentEvent = nullptr;
   Otpf::SetDeviceSettingServices(services);
 }
 
