@@ -74,9 +74,10 @@ struct PrinterDc {
   }
 
   int Send(HDC hdc, int number, ULONG inSize, PVOID in, ULONG outSize, PVOID out) const {
-    if (observer) observer(hdc, number, Wants(number));
-    if (!Wants(number)) return DOCUMENTEVENT_UNSUPPORTED;
-    return Deliver(hdc, number, inSize, in, outSize, out);
+    const bool sent = Wants(number);
+    const int answer = sent ? Deliver(hdc, number, inSize, in, outSize, out) : DOCUMENTEVENT_UNSUPPORTED;
+    if (observer) observer(hdc, number, sent, answer);
+    return answer;
   }
 
   ~PrinterDc() {

@@ -42,10 +42,11 @@ bool AttachTestDevice(HDC hdc, HSURF surface);
 // the spooler keeps it to itself); false before the context's first job.
 bool GetPrinterDcJobAttributes(HDC hdc, ATTRIBUTE_INFO_4& info);
 
-// Sees each document event a printer context raises, in order, with whether
-// the module was sent it (stand-in only: a front end's trace of the events).
-// Contexts made after the call take the observer of that time.
-using DocumentEventObserver = std::function<void(HDC hdc, int event, bool sent)>;
+// Sees each document event a printer context raises, once it was handled,
+// with whether the module was sent it and its answer (stand-in only: a front
+// end's trace of the events). Contexts made after the call take the
+// observer of that time.
+using DocumentEventObserver = std::function<void(HDC hdc, int event, bool sent, int answer)>;
 void SetDocumentEventObserver(DocumentEventObserver observer);
 DocumentEventObserver CurrentDocumentEventObserver();
 

@@ -41,10 +41,6 @@ constexpr int kMostSettingsAnswer = 16 << 20;
 // The load kind of the preserved values at print time.
 constexpr DWORD kPrintTimeLoadKind = 4;
 
-constexpr const char* kEventNames[] = {"",         "CREATEDCPRE", "CREATEDCPOST", "RESETDCPRE",  "RESETDCPOST",
-                                       "STARTDOC", "STARTPAGE",   "ENDPAGE",      "ENDDOC",      "ABORTDOC",
-                                       "DELETEDC", "ESCAPE",      "ENDDOCPOST",   "STARTDOCPOST", "QUERYFILTER"};
-
 // The plug-in's block of a devmode copy for the core's layout.
 BYTE* FindPlugInBlock(std::vector<BYTE>& copy, DWORD layout) {
   if (copy.empty()) return nullptr;
@@ -57,10 +53,6 @@ DWORD OffsetWord(const DEVMODEW* devmode, const Otpf::CoreOffsetField& field) {
 }
 
 }  // namespace
-
-const char* DocumentEventName(int event) {
-  return event >= 1 && event < static_cast<int>(std::size(kEventNames)) ? kEventNames[event] : "";
-}
 
 CDocEvent::CDocEvent(HANDLE printer, LONG coreKind)
     : m_printer(printer), m_model(Otpf::MakeUiDeviceModelMgr()), m_coreKind(coreKind) {}
@@ -176,14 +168,32 @@ DWORD CDocEvent::TakeDevmode(const DEVMODEW* devmode, size_t available, bool kee
       std::memcpy(copy.data() + publicSize, m_devmode.data() + oldPublic, extra);
       keepPrivatePart = false;
     }
-    // The model may still read the old copy until it is set up again.
-    m_retiredDevmode = std::move(m_devmode);
   }
+  // The block is found in the new copy before it replaces the old one: a
+  // devmode that claims a plug-in part it does not hold is refused.
+  std::vector<BYTE> previous = std::move(m_devmode);
+  BYTE* previousBlock = m_privateBlock;
   m_devmode = std::move(copy);
-  m_privateBlock = nullptr;
-  if (keepPrivatePart) return static_cast<DWORD>(size);
-  if (extra > GetPrivateDevmodeOffset(reinterpret_cast<const DEVMODEW*>(m_devmode.data())))
-    m_privateBlock = LocatePrivateDevmode();
+  BYTE* block = nullptr;
+  const DWORD offset = GetPrivateDevmodeOffset(reinterpret_cast<const DEVMODEW*>(m_devmode.data()));
+  if (!keepPrivatePart && extra >= offset) {
+    // An offset at the end says the devmode has no plug-in part.
+    if (extra > offset) block = LocatePrivateDevmode();
+    if (extra > offset && block == nullptr) {
+      m_devmode = std::move(previous);  // the buffer moves back whole: the old block stays valid
+      m_privateBlock = previousBlock;
+      return 0;
+    }
+  } else if (!keepPrivatePart) {
+    // An offset past the driver's part points nowhere.
+    m_devmode = std::move(previous);
+    m_privateBlock = previousBlock;
+    return 0;
+  }
+  m_privateBlock = block;
+  // The model reads the copy it was last set up with until it is set up
+  // again: that one stays; a copy it never saw may go.
+  if (m_retiredDevmode.empty()) m_retiredDevmode = std::move(previous);
   return static_cast<DWORD>(size);
 }
 

@@ -202,8 +202,4 @@ class CDocEventPS : public CDocEvent {
   DWORD GetCoreKind() override { return 4; }
 };
 
-// The event names of the print core, for the trace ("STARTDOC"); empty for
-// an unknown number.
-const char* DocumentEventName(int event);
-
 }  // namespace Otui

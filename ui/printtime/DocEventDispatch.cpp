@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <synchapi.h>
@@ -159,8 +160,8 @@ int DispatchDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG inputSize, P
   try {
     return DispatchEvent(printer, hdc, event, inputSize, input, outputSize, output, coreHelper, coreKind);
   } catch (const std::exception& error) {
-    OutputDebugStringA((std::string("otui: document event ") + DocumentEventName(event) + ": " + error.what() + "\n")
-                           .c_str());
+    OutputDebugStringA(
+        (std::string("otui: document event ") + std::to_string(event) + ": " + error.what() + "\n").c_str());
   } catch (...) {
     OutputDebugStringA("otui: document event failed\n");
   }
