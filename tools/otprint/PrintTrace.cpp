@@ -50,8 +50,8 @@ void CDocumentEventTrace::OnEvent(HDC hdc, int event, bool sent, int answer) {
   m_out << (ours ? "" : "  auxiliary job: ") << "document event " << DocumentEventText(event);
   if (!sent)
     m_out << " (not asked for)";
-  else if (answer != DOCUMENTEVENT_SUCCESS)
-    m_out << " -> " << answer;
+  else if (answer == DOCUMENTEVENT_FAILURE)
+    m_out << " (failed)";
   m_out << "\n";
   const std::vector<WString> lines = pal::DebugOutput();
   for (size_t i = m_debugLines; i < lines.size(); ++i) {
