@@ -248,6 +248,9 @@ TEST_F(DocumentEvents, NoJobInformationFileOutlivesAnAbortedOrAbandonedDocument)
     EXPECT_EQ(JobInfoFiles().size(), 1u);
     if (abort) {
       EXPECT_GT(AbortDoc(hdc), 0);
+      // The next document of the context takes the place of the dropped one.
+      ASSERT_GT(StartDocW(hdc, &doc), 0);
+      EXPECT_EQ(JobInfoFiles().size(), 1u);
     }
     ASSERT_TRUE(DeleteDC(hdc));
     EXPECT_TRUE(JobInfoFiles().empty());

@@ -255,6 +255,9 @@ int CDocEvent::OnStartDocPre(ULONG, PVOID, ULONG, PVOID) {
   m_jobDataFetched = false;
   m_modelReady = true;
   m_refreshPending = false;
+  // A document that never ended left its job-information file unread.
+  if (!m_documentEnded) RemoveUnreadJobInfoFile();
+  m_writtenFile.clear();
   m_documentEnded = false;
   const Otpf::DeviceSettingServices services = Otpf::GetDeviceSettingServices();
   if (services.removeStaleDocPropFiles) services.removeStaleDocPropFiles(m_printer);
