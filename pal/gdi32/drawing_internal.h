@@ -46,6 +46,10 @@ int PrinterDcEvent(HDC hdc, int event, ULONG inSize, PVOID in, ULONG outSize, PV
 void AskJobAttributes(HDC hdc);
 // Ends the print job that a context being deleted still runs.
 void AbortOpenJob(HDC hdc);
+// The rendering side of a document spooled from the print host: a device of
+// its own, enabled afresh with the context's devmode, as the spooler
+// enables one to play the job back. False when the driver gives none.
+bool BeginSpooledRendering(HDC hdc);
 
 // One figure of a path bracket or shape, in device pixels.
 struct Figure {
@@ -69,6 +73,10 @@ struct DcState {
   DWORD jobId = 0;
   bool inPage = false;
   bool started = false;    // DrvStartDoc answered
+  // In the print host the document is rendered by the spooler's own device
+  // once it starts spooling pages: DrvStartDoc waits for the first page.
+  bool renderPending = false;
+  WString documentName;
   COLORREF textColor = 0;  // SetTextColor's
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = OPAQUE;

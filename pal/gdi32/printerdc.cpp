@@ -42,6 +42,7 @@ struct PrinterDc {
   bool filtered = false;  // false: the module answered no filter, so it gets every event
   std::vector<DWORD> wanted;
   std::vector<BYTE> devmode;  // the context's devmode (public part and driver extra); may be empty
+  WString device;              // the printer's name
   // The rendering side: the core's device of the driver's rendering
   // plug-in; null for a driver without one.
   pal::printcore::CoreDevicePtr core;
@@ -52,19 +53,31 @@ struct PrinterDc {
   // The layout the spooler asked for when the context's last job started.
   bool jobAttributesAsked = false;
   ATTRIBUTE_INFO_4 jobAttributes{};
+  // Sees every event the core raises, sent or not (the front end's trace).
+  pal::gdi::DocumentEventObserver observer;
 
   bool Wants(int number) const {
-    if (event == nullptr) return ui != nullptr;
+    if (event == nullptr && ui == nullptr) return false;
     if (!filtered) return true;
     for (DWORD entry : wanted)
       if (entry == static_cast<DWORD>(number)) return true;
     return false;
   }
 
-  int Send(HDC hdc, int number, ULONG inSize, PVOID in, ULONG outSize, PVOID out) const {
-    if (!Wants(number)) return DOCUMENTEVENT_UNSUPPORTED;
-    if (event == nullptr) return pal::printcore::SendUiDocumentEvent(*ui, hdc, number, inSize, in, outSize, out);
+  // The event as the module or the plug-in answers it, filter or not.
+  int Deliver(HDC hdc, int number, ULONG inSize, PVOID in, ULONG outSize, PVOID out) const {
+    if (event == nullptr) {
+      if (ui == nullptr) return DOCUMENTEVENT_UNSUPPORTED;
+      return pal::printcore::SendUiDocumentEvent(*ui, hdc, number, inSize, in, outSize, out);
+    }
     return event(printer, hdc, number, inSize, in, outSize, out);
+  }
+
+  int Send(HDC hdc, int number, ULONG inSize, PVOID in, ULONG outSize, PVOID out) const {
+    const bool sent = Wants(number);
+    const int answer = sent ? Deliver(hdc, number, inSize, in, outSize, out) : DOCUMENTEVENT_UNSUPPORTED;
+    if (observer) observer(hdc, number, sent, answer);
+    return answer;
   }
 
   ~PrinterDc() {
@@ -123,32 +136,39 @@ int QueryFilter(PrinterDc& dc, UINT room, std::vector<DWORD>& block) {
   filter->cElementsAllocated = room;
   filter->cElementsNeeded = kUnset;
   filter->cElementsReturned = kUnset;
-  return dc.event(dc.printer, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, filter->cbSize, filter);
+  return dc.Deliver(nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, filter->cbSize, filter);
 }
 
-// Asks the module which events it wants. Without an answer (the call
-// unsupported, failed, or no count returned) it gets every event.
+// Asks the module (or, for a driver whose configuration module is the
+// user-interface plug-in, the plug-in through the core) which events it
+// wants. Without an answer (the call unsupported, failed, or no count
+// returned) it gets every event. A module that needs more room than it had
+// says so in cElementsNeeded and is asked once more.
 void AskFilter(PrinterDc& dc) {
   std::vector<DWORD> block;
   UINT room = kFilterFirstRoom;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (QueryFilter(dc, room, block) != DOCUMENTEVENT_SUCCESS) return;
     const auto* filter = reinterpret_cast<const DOCEVENT_FILTER*>(block.data());
-    if (filter->cElementsReturned != kUnset && filter->cElementsReturned <= room) {
+    const UINT returned = filter->cElementsReturned;
+    const UINT needed = filter->cElementsNeeded;
+    const bool wantsMore = needed != kUnset && needed > room && (returned == kUnset || needed > returned);
+    if (!wantsMore && returned != kUnset && returned <= room) {
       dc.filtered = true;
-      dc.wanted.assign(filter->aDocEventCall, filter->aDocEventCall + filter->cElementsReturned);
+      dc.wanted.assign(filter->aDocEventCall, filter->aDocEventCall + returned);
       return;
     }
-    if (filter->cElementsNeeded == kUnset || filter->cElementsNeeded <= room ||
-        filter->cElementsNeeded > kFilterMostRoom)
-      return;
-    room = filter->cElementsNeeded;
+    if (!wantsMore || needed > kFilterMostRoom) return;
+    room = needed;
   }
 }
 
 }  // namespace
 
-HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
+namespace {
+
+HDC CreatePrinterContext(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm,
+                         bool informationContext) {
   (void)pwszDriver;  // the printer names its driver
   (void)pszPort;
   if (pwszDevice == nullptr || *pwszDevice == 0) {
@@ -164,6 +184,7 @@ HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEV
     }
   }
   WString device(pwszDevice);
+  dc->device = device;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterW(device.data(), &dc->printer, &defaults)) {
     dc->printer = nullptr;
@@ -176,14 +197,15 @@ HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEV
   if (!configFile.empty()) dc->module = LoadLibraryW(configFile.c_str());
   if (dc->module != nullptr)
     dc->event = pal::ProcCast<PFN_DrvDocumentEvent>(GetProcAddress(dc->module, "DrvDocumentEvent"));
-  if (dc->event != nullptr)
-    AskFilter(*dc);
-  else
+  if (dc->event == nullptr)
     dc->ui = pal::printcore::OpenUiSession(
         dc->printer, dc->devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dc->devmode.data()));
+  AskFilter(*dc);
+  dc->observer = pal::gdi::CurrentDocumentEventObserver();
 
   DOCEVENT_CREATEDCPRE pre{driver.data(), device.data(),
-                           dc->devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dc->devmode.data()), FALSE};
+                           dc->devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dc->devmode.data()),
+                           informationContext ? TRUE : FALSE};
   PDEVMODEW chosen = nullptr;
   if (dc->Send(nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof chosen, &chosen) ==
       DOCUMENTEVENT_FAILURE) {
@@ -217,10 +239,17 @@ HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEV
   return hdc;
 }
 
+}  // namespace
+
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
+  return CreatePrinterContext(pwszDriver, pwszDevice, pszPort, pdm, false);
+}
+
 HDC CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
   // The driver answers an information context as it answers a device
   // context; only drawing on it would differ, and its callers do not draw.
-  return CreateDCW(pszDriver, pszDevice, pszPort, pdm);
+  // Its document events say what it is.
+  return CreatePrinterContext(pszDriver, pszDevice, pszPort, pdm, true);
 }
 
 HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const DEVMODEA* pdm) {
@@ -288,6 +317,21 @@ bool PrinterDcEscape(HDC hdc, int escape, int inputSize, LPCSTR input, int outpu
   return true;
 }
 
+bool BeginSpooledRendering(HDC hdc) {
+  const std::shared_ptr<PrinterDc> dc = Find(hdc);
+  if (!dc || !dc->core) return dc != nullptr;
+  std::string why;
+  pal::printcore::CoreDevicePtr fresh = pal::printcore::EnableCoreDevice(
+      dc->printer, dc->device.c_str(),
+      dc->devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dc->devmode.data()), &why);
+  if (!fresh) {
+    OutputDebugStringA(("gdi32: the spooled document has no device: " + why + "\n").c_str());
+    return false;
+  }
+  dc->core = std::move(fresh);
+  return true;
+}
+
 bool PrinterDcTarget(HDC hdc, DeviceTarget& target) {
   const std::shared_ptr<PrinterDc> dc = Find(hdc);
   if (!dc) return false;
@@ -342,6 +386,32 @@ bool AttachTestDevice(HDC hdc, HSURF surface) {
   object->dhpdev = reinterpret_cast<DHPDEV>(&dc->testDevice);
   dc->testSurface = object;
   return true;
+}
+
+namespace {
+
+struct ObserverSlot {
+  std::mutex lock;
+  DocumentEventObserver observer;
+};
+
+ObserverSlot& Observer() {
+  static ObserverSlot* slot = new ObserverSlot;  // contexts may outlive static destructors
+  return *slot;
+}
+
+}  // namespace
+
+void SetDocumentEventObserver(DocumentEventObserver observer) {
+  ObserverSlot& slot = Observer();
+  std::lock_guard guard(slot.lock);
+  slot.observer = std::move(observer);
+}
+
+DocumentEventObserver CurrentDocumentEventObserver() {
+  ObserverSlot& slot = Observer();
+  std::lock_guard guard(slot.lock);
+  return slot.observer;
 }
 
 bool GetPrinterDcDevice(HDC hdc, pal::printcore::CoreDeviceInfo& info) {

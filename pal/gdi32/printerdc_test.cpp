@@ -32,6 +32,8 @@ struct EventLog {
   int filterResult = DOCUMENTEVENT_SUCCESS;
   std::vector<DWORD> filter{DOCUMENTEVENT_CREATEDCPRE, DOCUMENTEVENT_DELETEDC, DOCUMENTEVENT_ESCAPE};
   int createResult = DOCUMENTEVENT_SUCCESS;
+  int startDocPostResult = DOCUMENTEVENT_SUCCESS;
+  BOOL informationContext = FALSE;
   WString device;
   SHORT paper = 0;
   WString devmodeName;
@@ -68,7 +70,7 @@ int DocumentEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID in, ULON
       EXPECT_EQ(cbOut, sizeof(PDEVMODEW));
       const auto* pre = static_cast<const DOCEVENT_CREATEDCPRE*>(in);
       g_log->device = pre->pszDevice;
-      EXPECT_FALSE(pre->bIC);
+      g_log->informationContext = pre->bIC;
       if (pre->pdm) {
         g_log->paper = pre->pdm->dmPaperSize;
         g_log->devmodeName = pre->pdm->dmDeviceName;
@@ -85,6 +87,7 @@ int DocumentEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID in, ULON
       if (escape->cjInput >= 4) std::memcpy(escape->pvInData, "done", 4);
       return DOCUMENTEVENT_SUCCESS;
     }
+    case DOCUMENTEVENT_STARTDOCPOST: return g_log->startDocPostResult;
     default: return DOCUMENTEVENT_SUCCESS;
   }
 }
@@ -198,6 +201,41 @@ TEST_F(PrinterDcTest, TheFilterDecidesWhichEventsAreSent) {
     EXPECT_EQ(asked.size(), c.filter.size() > DOCUMENTEVENT_LAST ? 2u : 1u);
     EXPECT_EQ(events, c.expected);
   }
+}
+
+// A job raises its events as Windows does: ENDPAGE while the page is still
+// open (what the module draws then is on it), ENDDOC before the driver ends
+// the document and ENDDOCPOST after the job. A refused STARTDOCPOST aborts
+// the job it followed.
+TEST_F(PrinterDcTest, AJobRaisesItsEventsInWindowsOrder) {
+  m_log.filterResult = DOCUMENTEVENT_UNSUPPORTED;  // every event
+  HDC dc = CreateDCW(nullptr, kEventsPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_FALSE(m_log.informationContext);
+  DOCINFOW doc{sizeof doc, W("events"), nullptr, nullptr, 0};
+  m_log.calls.clear();
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_EQ(m_log.Events(), (std::vector<int>{DOCUMENTEVENT_STARTDOC, DOCUMENTEVENT_STARTDOCPOST,
+                                              DOCUMENTEVENT_STARTPAGE, DOCUMENTEVENT_ENDPAGE, DOCUMENTEVENT_ENDDOC,
+                                              DOCUMENTEVENT_ENDDOCPOST}));
+
+  m_log.calls.clear();
+  m_log.startDocPostResult = DOCUMENTEVENT_FAILURE;
+  EXPECT_EQ(StartDocW(dc, &doc), SP_ERROR);
+  EXPECT_EQ(GetLastError(), ERROR_PRINT_CANCELLED);
+  EXPECT_EQ(m_log.Events(),
+            (std::vector<int>{DOCUMENTEVENT_STARTDOC, DOCUMENTEVENT_STARTDOCPOST, DOCUMENTEVENT_ABORTDOC}));
+  EXPECT_EQ(StartPage(dc), SP_ERROR);  // no document runs
+  EXPECT_TRUE(DeleteDC(dc));
+
+  // An information context says so.
+  HDC ic = CreateICW(nullptr, kEventsPrinter, nullptr, nullptr);
+  ASSERT_NE(ic, nullptr);
+  EXPECT_TRUE(m_log.informationContext);
+  EXPECT_TRUE(DeleteDC(ic));
 }
 
 TEST_F(PrinterDcTest, ARefusedCreationMakesNoContext) {

@@ -5,9 +5,19 @@
 // driver's document and the spooler's job, AbortDoc (or a failed end)
 // drops the job. The spooler asks the job's layout of the core (and the
 // driver's user-interface plug-in) as the job starts. The configuration
-// module sees the document events around each step, as the core sends them.
+// module sees the document events around each step, as the core sends them:
+// STARTDOC before the job opens and STARTDOCPOST after the driver started
+// it (a failure there aborts it), STARTPAGE before the driver's page, ENDPAGE
+// before the driver sends it (what the module draws then is on the page),
+// ENDDOC before the driver's end and ENDDOCPOST after the job's.
+//
+// In the 32-bit print host the application's document is spooled and played
+// back on a device the spooler enables for it: here that device is enabled
+// afresh when the first page starts (or the document ends without one), and
+// only then does the driver start the document.
 
 #include <winddiui.h>
+#include <windows.h>
 #include <winspool.h>
 #include "pal/gdi32/drawing_internal.h"
 
@@ -55,6 +65,28 @@ BOOL CallDriver(HDC hdc, ULONG index, Args... args) {
 
 void Event(HDC hdc, int event) { pal::gdi::PrinterDcEvent(hdc, event, 0, nullptr, 0, nullptr); }
 
+// The process is the 32-bit print host: its program is "splwow64".
+bool IsPrintHost() {
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (args == nullptr) return false;
+  WString program = count > 0 ? WString(args[0]) : WString();
+  LocalFree(args);
+  const size_t slash = program.rfind(u'\\');
+  if (slash != WString::npos) program.erase(0, slash + 1);
+  for (WCHAR& c : program)
+    if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c - u'A' + u'a');
+  return program == W("splwow64") || program == W("splwow64.exe");
+}
+
+// The driver's start of a document spooled from the print host.
+bool StartSpooledRendering(HDC hdc, DcState& state) {
+  if (!state.renderPending) return true;
+  state.renderPending = false;
+  if (!pal::gdi::BeginSpooledRendering(hdc)) return false;
+  return CallDriver<PFN_DrvStartDoc>(hdc, INDEX_DrvStartDoc, state.documentName.data(), state.jobId) != FALSE;
+}
+
 // Drops the spooler's job and forgets the document.
 void DropJob(DcState& state, HANDLE printer) {
   const DWORD error = GetLastError();
@@ -89,13 +121,21 @@ int StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   if (jobId == 0) return SP_ERROR;  // the spooler's error
   state->jobId = jobId;
   pal::gdi::AskJobAttributes(hdc);
-  if (!CallDriver<PFN_DrvStartDoc>(hdc, INDEX_DrvStartDoc, name.data(), jobId)) {
+  state->documentName = name;
+  state->renderPending = IsPrintHost();
+  if (!state->renderPending && !CallDriver<PFN_DrvStartDoc>(hdc, INDEX_DrvStartDoc, name.data(), jobId)) {
     DropJob(*state, printer);
     return SP_ERROR;
   }
   state->started = true;
   LONG posted = static_cast<LONG>(jobId);
-  pal::gdi::PrinterDcEvent(hdc, DOCUMENTEVENT_STARTDOCPOST, sizeof posted, &posted, 0, nullptr);
+  if (pal::gdi::PrinterDcEvent(hdc, DOCUMENTEVENT_STARTDOCPOST, sizeof posted, &posted, 0, nullptr) ==
+      DOCUMENTEVENT_FAILURE) {
+    // The module refused the started document: it goes as an aborted one.
+    AbortDoc(hdc);
+    SetLastError(ERROR_PRINT_CANCELLED);
+    return SP_ERROR;
+  }
   return static_cast<int>(jobId);
 }
 
@@ -104,6 +144,10 @@ int StartPage(HDC hdc) {
   HANDLE printer = nullptr;
   if (!OpenRunningJob(hdc, state, printer, PageWanted::Closed)) return SP_ERROR;
   Event(hdc, DOCUMENTEVENT_STARTPAGE);
+  if (!StartSpooledRendering(hdc, *state)) {
+    DropJob(*state, printer);
+    return SP_ERROR;
+  }
   if (!StartPagePrinter(printer) || !CallDriver<PFN_DrvStartPage>(hdc, INDEX_DrvStartPage)) return SP_ERROR;
   state->inPage = true;
   return 1;
@@ -113,9 +157,9 @@ int EndPage(HDC hdc) {
   std::shared_ptr<DcState> state;
   HANDLE printer = nullptr;
   if (!OpenRunningJob(hdc, state, printer, PageWanted::Open)) return SP_ERROR;
+  Event(hdc, DOCUMENTEVENT_ENDPAGE);
   state->inPage = false;
   const BOOL sent = CallDriver<PFN_DrvSendPage>(hdc, INDEX_DrvSendPage);
-  Event(hdc, DOCUMENTEVENT_ENDPAGE);
   if (!sent) return SP_ERROR;
   return EndPagePrinter(printer) ? 1 : SP_ERROR;
 }
@@ -126,7 +170,7 @@ int EndDoc(HDC hdc) {
   if (!OpenRunningJob(hdc, state, printer, PageWanted::Any)) return SP_ERROR;
   Event(hdc, DOCUMENTEVENT_ENDDOC);
   // A document the driver could not finish is no printed job.
-  if (!CallDriver<PFN_DrvEndDoc>(hdc, INDEX_DrvEndDoc, FLONG{0})) {
+  if (!StartSpooledRendering(hdc, *state) || !CallDriver<PFN_DrvEndDoc>(hdc, INDEX_DrvEndDoc, FLONG{0})) {
     DropJob(*state, printer);
     return SP_ERROR;
   }
@@ -143,7 +187,9 @@ int AbortDoc(HDC hdc) {
   HANDLE printer = nullptr;
   if (!OpenRunningJob(hdc, state, printer, PageWanted::Any)) return SP_ERROR;
   Event(hdc, DOCUMENTEVENT_ABORTDOC);
-  CallDriver<PFN_DrvEndDoc>(hdc, INDEX_DrvEndDoc, ED_ABORTDOC);
+  // A spooled document the driver never started has nothing to end.
+  if (!state->renderPending) CallDriver<PFN_DrvEndDoc>(hdc, INDEX_DrvEndDoc, ED_ABORTDOC);
+  state->renderPending = false;
   DropJob(*state, printer);
   return 1;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Mutexes: CreateMutexW/A, OpenMutexW, WaitForSingleObject, ReleaseMutex. A
+// Mutexes: CreateMutexW/A, OpenMutexW/A, WaitForSingleObject, ReleaseMutex. A
 // named mutex is one object for every process of the machine root; a thread
 // that owns it may wait on it again (counted). Waits take mutex handles only;
 // a mutex whose owner died is handed on as WAIT_OBJECT_0. A name exists while
@@ -22,5 +22,7 @@ constexpr DWORD MUTEX_ALL_ACCESS = 0x001F0001u;
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
 HANDLE OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
+// The name in the machine's ANSI code page.
+HANDLE OpenMutexA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
 BOOL ReleaseMutex(HANDLE hMutex);
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);

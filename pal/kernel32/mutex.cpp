@@ -202,6 +202,12 @@ HANDLE OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
   return handle;
 }
 
+HANDLE OpenMutexA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName) {
+  if (lpName == nullptr) return OpenMutexW(dwDesiredAccess, bInheritHandle, nullptr);
+  const WString name = pal::ansi::ToWide(lpName);
+  return OpenMutexW(dwDesiredAccess, bInheritHandle, name.c_str());
+}
+
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   const auto mutex = pal::detail::LookupHandleAs<MutexObject>(hHandle, KernelObject::Type::Mutex);
   if (!mutex) {

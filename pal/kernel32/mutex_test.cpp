@@ -110,6 +110,16 @@ TEST_F(MutexTest, ANameLivesWhileAHandleOfItIsOpen) {
   EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
   CloseHandle(fresh);
 
+  // The narrow open finds the name the wide create made, and only while
+  // it lives.
+  HANDLE wide = CreateMutexW(nullptr, FALSE, W("Local\\Narrow"));
+  HANDLE narrow = OpenMutexA(SYNCHRONIZE, FALSE, "Local\\Narrow");
+  ASSERT_NE(narrow, nullptr);
+  EXPECT_TRUE(CloseHandle(narrow));
+  EXPECT_TRUE(CloseHandle(wide));
+  EXPECT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, "Local\\Narrow"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
   EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }

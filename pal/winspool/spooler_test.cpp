@@ -216,6 +216,18 @@ TEST_F(SpoolerTest, GetPrinterLevelsAndTheBufferProtocol) {
   ASSERT_NE(reinterpret_cast<const PRINTER_INFO_8W*>(l8.data())->pDevMode, nullptr);
 }
 
+TEST_F(SpoolerTest, ATestMarksAPrinterSharedOnTheNetworkForLevelsTwoAndFive) {
+  constexpr DWORD kShared = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
+  ASSERT_EQ(pal::SetPrinterAttributesForTest(W("brindle 5000 PCL"), kShared), static_cast<DWORD>(ERROR_SUCCESS));
+  HANDLE printer = Open(kBrindlePrinter, PRINTER_ACCESS_USE);
+  std::vector<BYTE> l2 = GetPrinter(printer, 2);
+  EXPECT_EQ(reinterpret_cast<const PRINTER_INFO_2W*>(l2.data())->Attributes, kShared);
+  std::vector<BYTE> l5 = GetPrinter(printer, 5);
+  EXPECT_EQ(reinterpret_cast<const PRINTER_INFO_5W*>(l5.data())->Attributes, kShared);
+  EXPECT_EQ(pal::SetPrinterAttributesForTest(W("No Such Printer"), kShared),
+            static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+}
+
 TEST_F(SpoolerTest, SetPrinterDevmodes) {
   HANDLE user = Open(kBrindlePrinter, PRINTER_ACCESS_USE);
   HANDLE admin = Open(kBrindlePrinter, PRINTER_ALL_ACCESS);

@@ -300,4 +300,19 @@ DWORD InstallRecords(const PrinterSetup& setup, bool& driverReplaced) {
 
 }  // namespace
 
+DWORD SetPrinterAttributesForTest(LPCWSTR printerName, DWORD attributes) {
+  if (printerName == nullptr) return ERROR_INVALID_PARAMETER;
+  try {
+    auto db = SysDb::Current();
+    DbTxn txn(*db, DbTxn::Write);
+    DbStmt st(*db, "UPDATE spl_printer SET attributes = ?2 WHERE fold = ?1");
+    st.BindFold(1, WStringView(printerName)).Bind(2, attributes).Run();
+    if (db->Changes() == 0) return ERROR_INVALID_PRINTER_NAME;
+    txn.Commit();
+    return ERROR_SUCCESS;
+  } catch (const DbError& e) {
+    return e.Win32Code();
+  }
+}
+
 }  // namespace pal

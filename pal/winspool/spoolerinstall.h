@@ -90,6 +90,13 @@ BOOL SetSpoolerFault(LPCWSTR printerName, const char* call, DWORD error);
 // succeeds. Settings add up; each fires once.
 BOOL SetSpoolerShortWrite(LPCWSTR printerName, DWORD bytes);
 
+// A test setting of the machine root: the printer's attributes as
+// GetPrinterW reports them at levels 2 and 5 (PRINTER_ATTRIBUTE_SHARED and
+// PRINTER_ATTRIBUTE_NETWORK for a shared printer on the network, which the
+// spooler cannot yet be told otherwise). ERROR_INVALID_PRINTER_NAME when
+// there is no such printer.
+DWORD SetPrinterAttributesForTest(LPCWSTR printerName, DWORD attributes);
+
 // The WritePrinter calls that reached the document open on the handle (or
 // its last one): how a caller cut its bytes into pieces.
 DWORD SpoolerWriteCount(HANDLE printer);

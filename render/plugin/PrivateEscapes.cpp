@@ -28,11 +28,11 @@
 namespace Otrender {
 namespace {
 
-constexpr ULONG kQueryDocStart = 2;
-constexpr ULONG kQueryDevmode = 3;
-constexpr ULONG kQueryDevmodeExtended = 4;
-constexpr ULONG kQuerySettings = 5;
-constexpr ULONG kQueryStarted = 6;
+using Otpf::kQueryDocStart;
+using Otpf::kQuerySettings;
+using Otpf::kQueryStarted;
+constexpr ULONG kQueryDevmode = Otpf::kQueryDevmodeUnidrv;
+constexpr ULONG kQueryDevmodeExtended = Otpf::kQueryDevmodePostScript;
 // A job-information file holds one job-data block of a few kilobytes; a
 // larger one is no such file.
 constexpr DWORD kJobInfoFileMax = 16u << 20;
@@ -228,7 +228,7 @@ ULONG CEscapeBase::OnFileEscape(SURFOBJ* pso, ULONG cjIn, const void* in) {
   // user's job data, so its owner alone (and the system, which prints for
   // the user) may open it.
   PSECURITY_DESCRIPTOR ownerOnly = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnerOnlyFileAccess, SDDL_REVISION_1, &ownerOnly, nullptr))
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Otpf::kJobInfoFileAccess, SDDL_REVISION_1, &ownerOnly, nullptr))
     return 1;
   SECURITY_ATTRIBUTES attributes{sizeof attributes, ownerOnly, FALSE};
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,

@@ -7,6 +7,7 @@
 #include <prcomoem.h>
 #include <winddi.h>
 #include <windows.h>
+#include "pf/ddm/JobDataEscapes.h"
 
 namespace Otpf {
 class IDeviceModelMgr;
@@ -18,11 +19,11 @@ class DocumentInfoBase;
 
 inline constexpr ULONG kEscSettings = 0x4F545056;       // "OTPV"
 inline constexpr ULONG kEscSettingsTag = 0x4F545053;    // "OTPS"
-inline constexpr ULONG QMFESC_JOBDATA = 0x464D516A;
-inline constexpr ULONG QMFESC_DOCSTART = 0x464D516C;
-inline constexpr ULONG QMFESC_QUERY = 0x464D516D;
-inline constexpr ULONG QMFESC_JOBINFOFILE = 0x464D516E;
-inline constexpr ULONG QMFESC_HEADERFOOTER = 0x464D516F;
+using Otpf::QMFESC_DOCSTART;
+using Otpf::QMFESC_HEADERFOOTER;
+using Otpf::QMFESC_JOBDATA;
+using Otpf::QMFESC_JOBINFOFILE;
+using Otpf::QMFESC_QUERY;
 
 // Made on the stack for each escape; it holds no data.
 class CEscapeBase {

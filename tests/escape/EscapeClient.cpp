@@ -10,7 +10,9 @@
 //                                             paper size, which the core
 //                                             driver keeps, and saves
 //   ot_escape_client PRINTER core-saved [ps]  sees them saved
-// ("ps": the printer is on the PostScript core, whose mutex the program makes)
+// ("ps": the printer is on the PostScript core, whose mutex the program makes;
+// "plugin": the printer's own plug-in answers, without the test module's
+// font table and device query, whose checks are left out)
 //
 // Each check that fails prints a line "FAIL: ..."; the exit status is the
 // number of failures (at most 100), 0 when all held, 101 when the program
@@ -60,6 +62,9 @@ constexpr WORD kItemPaperSize = 8;  // the paper's number (DMPAPER_A5 11)
 constexpr LONG kPaperA5 = 11;
 
 int g_failures = 0;
+// The printer is served by the plug-in alone: no font table or device query
+// of the test module's.
+bool g_pluginOnly = false;
 
 void Check(bool held, const std::string& what) {
   if (held) return;
@@ -400,9 +405,11 @@ void ChangeWatermarks(const Context& dc) {
 
 void ChangeFontsAndMarking(const Context& dc) {
   const std::vector<BYTE> pairs(kFonts, kFonts + sizeof kFonts);  // with the closing empty name
-  Check(dc.Send(3, 3, 0, pairs).result == kDone, "merging font pairs answers 1");
-  Check(dc.Send(3, 3, 0, Bytes(std::string("Symbol\0Dingbats\0", 16))).result == kFailure,
-        "font pairs without the closing empty name answer -10");
+  if (!g_pluginOnly) {
+    Check(dc.Send(3, 3, 0, pairs).result == kDone, "merging font pairs answers 1");
+    Check(dc.Send(3, 3, 0, Bytes(std::string("Symbol\0Dingbats\0", 16))).result == kFailure,
+          "font pairs without the closing empty name answer -10");
+  }
   Check(dc.Send(3, 4, 0, kSecurityMarking).result == kDone, "replacing the security-marking copy answers 1");
   Check(dc.Send(3, 4, 0, {}).result == kFailure, "an empty security-marking copy answers -10");
   Check(dc.Send(2, 4, 0, std::vector<BYTE>(kSecurityMarking.size() - 1, 0)).result == kBufferTooSmall,
@@ -428,7 +435,7 @@ void CheckSaved(const Context& dc, bool landscape, bool goneMarkPresent) {
       if (texts[i] == name) return texts[i + 1];
     return std::string();
   };
-  Check(pairOf("Arial") == "Courier" && pairOf("Times New Roman") == "Letter Gothic",
+  Check(g_pluginOnly || (pairOf("Arial") == "Courier" && pairOf("Times New Roman") == "Letter Gothic"),
         "the saved font pairs come back");
   Check(dc.Read(4).data == kSecurityMarking, "the saved security-marking copy comes back");
 }
@@ -484,7 +491,7 @@ int First(const WString& printer) {
   ChangeWatermarks(dc);
   ChangeFontsAndMarking(dc);
   CheckSmallRequests(dc);
-  CheckQueries(dc);
+  if (!g_pluginOnly) CheckQueries(dc);
   CheckStoresUnchanged(printer);
 
   // The document-property file lives with the object.
@@ -551,10 +558,12 @@ int Third(const WString& printer) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "ps")) {
-    std::fprintf(stderr, "usage: ot_escape_client PRINTER first|second|third|core|core-saved [ps]\n");
+  const std::string variant = argc == 4 ? argv[3] : "";
+  if (argc != 3 && !(argc == 4 && (variant == "ps" || variant == "plugin"))) {
+    std::fprintf(stderr, "usage: ot_escape_client PRINTER first|second|third|core|core-saved [ps|plugin]\n");
     return 101;
   }
+  g_pluginOnly = variant == "plugin";
   const int length = MultiByteToWideChar(CP_UTF8, 0, argv[1], -1, nullptr, 0);
   WString printer(length > 0 ? static_cast<size_t>(length) : 0, u'\0');
   if (length > 0) MultiByteToWideChar(CP_UTF8, 0, argv[1], -1, printer.data(), length);
@@ -567,7 +576,7 @@ int main(int argc, char** argv) {
           "without the mutex the escape is not answered");
   }
   // The driver answers the escape only while this mutex exists.
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, argc == 4 ? kPsMutexName : kMutexName);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, variant == "ps" ? kPsMutexName : kMutexName);
   if (mutex == nullptr) {
     std::printf("FAIL: the mutex cannot be made (%u)\n", static_cast<unsigned>(GetLastError()));
     return 101;

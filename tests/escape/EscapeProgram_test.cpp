@@ -62,8 +62,8 @@ class EscapeProgramTest : public ottest::MachineRootTest {
   }
 
   // The user's current option of a feature as the front end describes it.
-  std::string UserOption(const std::string& feature) const {
-    const ottest::ProgramResult described = Otprint("describe --json");
+  std::string UserOption(const std::string& feature, const std::string& printer = kPrinterName) const {
+    const ottest::ProgramResult described = Otprint("describe --json", printer);
     EXPECT_EQ(described.status, 0) << described.err;
     const std::string& json = described.out;
     const size_t at = json.find("{\"name\": \"" + feature + "\"");
@@ -93,6 +93,24 @@ TEST_F(EscapeProgramTest, SettingsChangedThroughTheEscapeAreSavedForLaterRunsAnd
   EXPECT_EQ(second.status, 0) << second.out << second.err;
   const ottest::ProgramResult third = Client("third");
   EXPECT_EQ(third.status, 0) << third.out << third.err;
+}
+
+// The same program on a printer of the sample family as it is installed:
+// the driver's own plug-in answers the escape through its document events,
+// with the answers of the test module. The font table and the device query
+// are the test module's doubles and are left out.
+TEST_F(EscapeProgramTest, ThePlugInOfASamplePrinterAnswersAsTheTestModuleDoes) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Escape Sample")), ERROR_SUCCESS);
+  for (const char* orientation : {"Landscape", "Portrait"}) {
+    const ottest::ProgramResult stored =
+        Otprint(std::string("set --scope printer Orientation=") + orientation, "Escape Sample");
+    ASSERT_EQ(stored.status, 0) << stored.out << stored.err;
+  }
+  for (const char* phase : {"first", "second", "third"}) {
+    const ottest::ProgramResult run = Client(std::string(phase) + " plugin", "Escape Sample");
+    EXPECT_EQ(run.status, 0) << phase << "\n" << run.out << run.err;
+  }
+  EXPECT_EQ(UserOption("Orientation", "Escape Sample"), "Landscape");
 }
 
 // An outside program's session and `otprint set` change the user's settings

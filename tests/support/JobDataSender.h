@@ -5,7 +5,8 @@
 // job-information file in the user's temporary folder under the job's name,
 // or the private escapes on the job's device context (the document-start
 // escape {1, 0} before the document starts, the job-data escape after).
-// Tests of both plug-ins and the front end share it.
+// Tests of both plug-ins and the front end share it; the user-interface
+// plug-in's tests check that it makes the plug-in's own bytes.
 
 #include <cstdint>
 #include <cstring>
@@ -44,6 +45,8 @@ inline std::vector<BYTE> BuildJobDataBlock(const std::vector<JobDataRecord>& rec
     body.insert(body.end(), record.data.begin(), record.data.end());
     while (body.size() % 4 != 0) body.push_back(0);
   }
+  // The record bytes count the records with their heads, not the end mark.
+  const DWORD recordBytes = static_cast<DWORD>(body.size());
   SenderPut32(body, 0xFFFFFFFF);
   SenderPut32(body, 0);
   std::vector<BYTE> block;
@@ -51,7 +54,7 @@ inline std::vector<BYTE> BuildJobDataBlock(const std::vector<JobDataRecord>& rec
   SenderPut32(block, 12);
   SenderPut32(block, version);
   SenderPut32(block, static_cast<DWORD>(records.size()));
-  SenderPut32(block, static_cast<DWORD>(body.size()));
+  SenderPut32(block, recordBytes);
   block.insert(block.end(), body.begin(), body.end());
   return block;
 }

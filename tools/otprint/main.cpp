@@ -5,7 +5,7 @@
 //   otprint set [--printer PRINTER] [--scope printer|user] [--answer yes|no] [--root DIR] FEATURE=OPTION...
 //   otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]
 //   otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]
-//                 [--root DIR] FILE...
+//                 [--verbose] [--root DIR] FILE...
 //   otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME
 //                     | delete NAME | delete --all
 //   otprint help | --help | COMMAND --help
@@ -51,6 +51,7 @@
 #include "tools/otprint/Header.h"
 #include "tools/otprint/Package.h"
 #include "tools/otprint/Print.h"
+#include "tools/otprint/PrintTrace.h"
 #include "tools/otprint/Properties.h"
 #include "tools/otprint/PropertiesDo.h"
 #include "tools/otprint/DescribeLayout.h"
@@ -78,7 +79,7 @@ constexpr char kUsage[] =
     "                          [--do ACTIONS]... [--answer yes|no] [--html DIR] [--root DIR]\n"
     "       otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]\n"
     "       otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]\n"
-    "                     [--root DIR] FILE...\n"
+    "                     [--verbose] [--root DIR] FILE...\n"
     "       otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME\n"
     "                         | delete NAME | delete --all\n"
     "       otprint help | --help | COMMAND --help\n"
@@ -159,6 +160,9 @@ constexpr char kUsage[] =
     "          document is named and refused. With -o JOBFILE, the spooler's job file\n"
     "          is copied to JOBFILE (a new file or one of yours, replaced whole), readable by\n"
     "          you only. A file that cannot be read or decoded is named, and the job aborted.\n"
+    "          With --verbose, lists the document events of the job's device context in\n"
+    "          order (those the driver did not ask for marked), and the job data the\n"
+    "          driver handed its renderer: each record's kind and size, and the route.\n"
     "watermark lists the watermarks your settings can print, the driver's predefined ones\n"
     "          first, then yours (kept for you, shared by every printer of the driver),\n"
     "          the current one marked with \"*\"; save NAME stores your current watermark\n"
@@ -181,6 +185,7 @@ struct Arguments {
   bool fonts = false;
   bool help = false;
   bool all = false;                // watermark delete --all
+  bool verbose = false;            // print --verbose
   std::vector<std::string> words;  // set: FEATURE=OPTION; caps: CAPABILITY; watermark: VERB NAME
   std::vector<std::string> doActions;  // properties: each --do in order
 };
@@ -216,7 +221,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"caps", {{"--printer", "--root"}, {}}},
       {"properties", {{"--printer", "--scope", "--do", "--answer", "--html", "--root"}, {"--json"}}},
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
-      {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size"}, {}}},
+      {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size"}, {"--verbose"}}},
       {"watermark", {{"--printer", "--root"}, {"--json", "--all"}}},
   };
   const auto known = commands.find(args.command);
@@ -234,8 +239,9 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       (arg == "--json"    ? args.json
        : arg == "--items" ? args.items
        : arg == "--fonts" ? args.fonts
-       : arg == "--all"   ? args.all
-                          : args.makeDefault) = true;
+       : arg == "--all"     ? args.all
+       : arg == "--verbose" ? args.verbose
+                            : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
       if (arg == "--do") args.doActions.push_back(args.values[arg]);
@@ -1059,7 +1065,11 @@ int Print(const Arguments& args) {
     text.points = static_cast<int>(points);
   }
   otprint::PrintOutcome outcome;
-  if (!otprint::PrintFiles(printerName, devmode, args.words, outcome, error, text)) {
+  std::unique_ptr<otprint::CDocumentEventTrace> trace;
+  if (args.verbose) trace = std::make_unique<otprint::CDocumentEventTrace>(std::cout);
+  const bool printed = otprint::PrintFiles(printerName, devmode, args.words, outcome, error, text);
+  trace.reset();
+  if (!printed) {
     std::cerr << "otprint: " << error << "\n";
     return kExitFailed;
   }

@@ -843,3 +843,35 @@ TEST_F(OtprintTest, TheSpecialPagesFeaturesOfTheA3Model) {
   const auto wrong = Run("set --printer A3 CoverOptions=Sometimes");
   EXPECT_EQ(wrong.status, 1);
 }
+
+namespace {
+
+// The front end's trace of a print: the document events of the job's
+// context in Windows' order, and the job data the plug-in sent at
+// STARTDOCPOST, by kind and size only.
+TEST_F(OtprintTest, PrintVerboseListsTheDocumentEventsAndTheJobDataSent) {
+  ASSERT_EQ(Run("install --model 'OT LaserOffice 3200'").status, 0);
+  const std::string photo = ottest::SourceDir() + "/testdata/rzl/images/direct-8x4.png";
+  const auto printed = Run("print --verbose " + ottest::ShellQuote(photo));
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  std::vector<std::string> events;
+  std::string records;
+  std::istringstream lines(printed.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("document event ", 0) == 0) events.push_back(line.substr(15));
+    if (line.rfind("  records ", 0) == 0) records = line;
+  }
+  const std::vector<std::string> expected = {
+      "CREATEDCPRE",       "CREATEDCPOST (not asked for)", "STARTDOC", "STARTDOCPOST",
+      "STARTPAGE (not asked for)", "ENDPAGE", "ENDDOC", "ENDDOCPOST (not asked for)", "DELETEDC"};
+  EXPECT_EQ(events, expected) << printed.out;
+  EXPECT_NE(records.find("0x1002 ("), std::string::npos) << printed.out;
+  EXPECT_NE(records.find("0x2001 ("), std::string::npos) << printed.out;
+  EXPECT_NE(records.find("sent by escape"), std::string::npos) << printed.out;
+  // The records line follows STARTDOCPOST.
+  EXPECT_LT(printed.out.find("document event STARTDOCPOST"), printed.out.find("  records "));
+  EXPECT_GT(printed.out.find("document event STARTPAGE"), printed.out.find("  records "));
+  EXPECT_NE(printed.out.find("Printed 1 page"), std::string::npos);
+}
+
+}  // namespace

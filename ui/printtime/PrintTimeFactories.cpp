@@ -4,6 +4,8 @@
 
 #include "pf/ddm/DeviceSettingServices.h"
 #include "ui/printtime/DevCapsHandler.h"
+#include "ui/printtime/DocEventDispatch.h"
+#include "ui/printtime/DocPropFile.h"
 #include "ui/printtime/FontSubstitute.h"
 
 namespace Otui {
@@ -25,6 +27,15 @@ void RegisterPrintTimeServices() {
   services.isDevCapsRefreshNeeded = [](HANDLE printer, Otpf::IDeviceModelMgr& manager) {
     return IsDevCapsRefreshNeeded(printer, &manager);
   };
+  services.dispatchDocumentEvent = DispatchDocumentEvent;
+  services.createDocPropFile = [](HANDLE printer, HWND owner, WString& path) {
+    path = CDocPropFile(printer).CreateTempFile(owner);
+    return !path.empty();
+  };
+  services.isRegisteredDocPropFile = [](HANDLE printer, const WString& path) {
+    return CDocPropFile(printer).IsRegistered(path);
+  };
+  services.removeStaleDocPropFiles = [](HANDLE printer) { CDocPropFile(printer).RemoveStaleFiles(); };
   Otpf::SetDeviceSettingServices(services);
 }
 
@@ -34,6 +45,10 @@ void UnregisterPrintTimeServices() {
   services.createDevCapsHandler = nullptr;
   services.createDevCapsHandlerForDevice = nullptr;
   services.isDevCapsRefreshNeeded = nullptr;
+  services.dispatchDocumentEvent = nullptr;
+  services.createDocPropFile = nullptr;
+  services.isRegisteredDocPropFile = nullptr;
+  services.removeStaleDocPropFiles = nullptr;
   Otpf::SetDeviceSettingServices(services);
 }
 

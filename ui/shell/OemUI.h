@@ -21,6 +21,7 @@
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "ui/printtime/DocEvent.h"
 
 namespace Otpf {
 class CDevmodeHandler;
@@ -37,10 +38,6 @@ class CPropSheet;
 // GetInfo's answers.
 inline constexpr DWORD kOemSignature = 0x4F545046;  // "OTPF"
 inline constexpr char kOemVersionText[] = "6.9.4.1";
-
-// The core kind codes of the document-event dispatcher.
-inline constexpr LONG kDocEventCorePostScript = 1;
-inline constexpr LONG kDocEventCoreUnidrv = 3;
 
 class IOemUI final : public IPrintOemUI2 {
  public:
