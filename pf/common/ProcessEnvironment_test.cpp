@@ -2,14 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pal/base/utf.h"
-
-#include <map>
-
 #include "pal/base/machine.h"
-#include <shlobj.h>
-#include <winreg.h>
-#include "pf/layout/LayoutTestSupport.h"
 #include "tests/support/MachineRoot.h"
 
 namespace Otpf {
@@ -20,7 +13,6 @@ class ProcessEnvironmentTest : public ottest::MachineRootTest {
   void SetUp() override { ResetVersionCache(); }
   void TearDown() override {
     ResetVersionCache();
-    SetModuleStringLoader(nullptr);
     pal::SetProcessIntegrityLevel(SECURITY_MANDATORY_MEDIUM_RID);
     RevertToSelf();
     pal::UnregisterAllInProcessModules();
@@ -149,51 +141,21 @@ TEST_F(ProcessEnvironmentTest, ProtectedMode) {
 
 TEST_F(ProcessEnvironmentTest, UIModes) {
   SetVersion(10, 0);
+  // Whatever the caption says: the caller decides.
   HWND defaults = Sheet(W("Printing Defaults"));
-  HWND other = Sheet(W("Printing Preferences"));
-  HWND japanese = Sheet(W("OT Printer 標準の設定"));
+  HWND other = Sheet(W("Printing Defaults Lab Printing Preferences"));
   struct Case {
     HWND window;
-    const WCHAR* driver;
     int kind;
+    bool printingDefaults;
     int mode;
-    int match;
   };
   const Case cases[] = {
-      {defaults, W("OT Driver"), 0, 0, kCaptionNotExamined},
-      {defaults, W("OT Driver"), 1, 1, kCaptionBuiltInMatch},
-      {japanese, nullptr, 1, 1, kCaptionBuiltInMatch},
-      {other, W("OT Driver"), 1, 2, kCaptionNoMatch},
-      {defaults, W("OT Printing Defaults Driver"), 1, 2, kCaptionNoMatch},
-      {defaults, W("OT Driver"), 2, 3, kCaptionNotExamined},
-      {defaults, W("OT Driver"), 3, 4, kCaptionNotExamined},
-      {defaults, W("OT Driver"), 4, 5, kCaptionNotExamined},
-      {defaults, W("OT Driver"), 7, 10, kCaptionNotExamined},
+      {defaults, 0, false, 0}, {other, 1, true, 1},      {defaults, 1, false, 2}, {other, 1, false, 2},
+      {defaults, 2, true, 3},  {defaults, 3, false, 4}, {defaults, 4, false, 5}, {defaults, 7, false, 10},
   };
-  for (const auto& c : cases) {
-    int match = -1;
-    EXPECT_EQ(ComputeUIMode(c.window, c.driver, c.kind, match), c.mode) << c.kind;
-    EXPECT_EQ(match, c.match) << c.kind;
-  }
-  // A driver name holding the phrase needs the phrase twice in the caption.
-  HWND twice = Sheet(W("OT Printing Defaults Driver Printing Defaults"));
-  int match = -1;
-  EXPECT_EQ(ComputeUIMode(twice, W("OT Printing Defaults Driver"), 1, match), 1);
-  EXPECT_EQ(match, kCaptionBuiltInMatch);
-  // The printer's name is the user's text: it never decides the mode.
-  struct Named {
-    const WCHAR* caption;
-    int mode;
-  };
-  const Named named[] = {
-      {W("Printing Defaults Lab Printing Preferences"), 2},
-      {W("Printing Defaults Lab Printing Defaults"), 1},
-  };
-  for (const Named& row : named) {
-    match = -1;
-    EXPECT_EQ(ComputeUIMode(Sheet(row.caption), W("OT Driver"), 1, match, W("Printing Defaults Lab")), row.mode)
-        << pal::utf::ToUtf8(WStringView(row.caption));
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(ComputeUIMode(c.window, c.kind, c.printingDefaults), c.mode) << c.kind << c.printingDefaults;
 }
 
 TEST_F(ProcessEnvironmentTest, OldWindowsLooksAtTheHost) {
@@ -206,84 +168,14 @@ TEST_F(ProcessEnvironmentTest, OldWindowsLooksAtTheHost) {
   EXPECT_TRUE(IsShellOwnedWindow(shellSheet));
   EXPECT_FALSE(IsShellOwnedWindow(appSheet));
   EXPECT_FALSE(IsShellOwnedWindow(nullptr));
-  int match = -1;
   // Another host makes every kind a kind 2.
-  EXPECT_EQ(ComputeUIMode(appSheet, W("OT"), 0, match), 3);
-  EXPECT_EQ(ComputeUIMode(appSheet, W("OT"), 1, match), 3);
+  EXPECT_EQ(ComputeUIMode(appSheet, 0, false), 3);
+  EXPECT_EQ(ComputeUIMode(appSheet, 1, true), 3);
   // In the shell a kind 2 becomes a kind 1.
-  EXPECT_EQ(ComputeUIMode(shellSheet, W("OT"), 2, match), 1);
-  EXPECT_EQ(match, kCaptionBuiltInMatch);
-  EXPECT_EQ(ComputeUIMode(shellSheet, W("OT"), 0, match), 0);
+  EXPECT_EQ(ComputeUIMode(shellSheet, 2, true), 1);
+  EXPECT_EQ(ComputeUIMode(shellSheet, 2, false), 2);
+  EXPECT_EQ(ComputeUIMode(shellSheet, 0, false), 0);
   FreeLibrary(shell);
-}
-
-// Strings of the print UI's language files, by the file's folder.
-std::map<UINT, WString> g_printUiStrings;
-int PrintUiStrings(HMODULE, UINT id, LPWSTR buffer, int size) {
-  auto it = g_printUiStrings.find(id);
-  if (it == g_printUiStrings.end() || size <= 0) return 0;
-  int count = std::min<int>(static_cast<int>(it->second.size()), size - 1);
-  std::copy_n(it->second.data(), count, buffer);
-  buffer[count] = 0;
-  return count;
-}
-
-void MakeFile(const WString& path) {
-  size_t cut = path.rfind(u'\\');
-  SHCreateDirectoryExW(nullptr, path.substr(0, cut).c_str(), nullptr);
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  WriteFile(file, "MUI", 3, &written, nullptr);
-  CloseHandle(file);
-}
-
-TEST_F(ProcessEnvironmentTest, SystemCaptionFromThePrintUiLanguageFile) {
-  SetVersion(10, 0);
-  WString caption;
-  SetModuleStringLoader(&PrintUiStrings);
-  g_printUiStrings = {{IDS_PRINTUI_DEFAULTS, W("%s Druckstandards")}, {IDS_PRINTUI_DEFAULTS_LEGACY, W("Legacy")}};
-  EXPECT_FALSE(LoadPrintUICaption(caption));  // no language file yet
-  ASSERT_TRUE(pal::SetPreferredUILanguages({W("de-DE")}));
-  MakeFile(pal::SystemDirectory() + W("\\de-DE\\printui.dll.mui"));
-  ASSERT_TRUE(LoadPrintUICaption(caption));
-  EXPECT_EQ(caption, W("Druckstandards"));
-
-  HWND sheet = Sheet(W("OT Druckstandards"));
-  int match = -1;
-  EXPECT_EQ(ComputeUIMode(sheet, W("OT"), 1, match), 1);
-  EXPECT_EQ(match, kCaptionSystemMatch);
-
-  // A multilingual installation names its fallback folder.
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Control Panel\\Desktop"), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                            &key, nullptr),
-            static_cast<LSTATUS>(ERROR_SUCCESS));
-  const WCHAR language[] = W("0411");
-  RegSetValueExW(key, W("MultiUILanguageID"), 0, REG_SZ, reinterpret_cast<const BYTE*>(language), sizeof(language));
-  RegCloseKey(key);
-  EXPECT_FALSE(LoadPrintUICaption(caption));
-  MakeFile(pal::WindowsDirectory() + W("\\MUI\\Fallback\\0411\\printui.dll.mui"));
-  ASSERT_TRUE(LoadPrintUICaption(caption));
-  EXPECT_EQ(caption, W("Legacy"));
-}
-
-// Without a reader of its own the product reads the language file with
-// LoadStringW, as a data file.
-TEST_F(ProcessEnvironmentTest, TheProductReadsTheLanguageFileItself) {
-  SetVersion(10, 0);
-  ASSERT_TRUE(pal::SetPreferredUILanguages({W("fr-FR")}));
-  WString caption;
-  EXPECT_FALSE(LoadPrintUICaption(caption));  // no language file
-  layouttest::WriteModule(pal::SystemDirectory() + W("\\fr-FR\\printui.dll.mui"),
-                          layouttest::StringModule({{IDS_PRINTUI_DEFAULTS, u"%s Options d'impression par d\u00e9faut"},
-                                                    {IDS_PRINTUI_DEFAULTS_LEGACY, u"Legacy"}}));
-  ASSERT_TRUE(LoadPrintUICaption(caption));
-  EXPECT_EQ(caption, W("Options d'impression par d\u00e9faut"));
-  HWND sheet = Sheet(W("OT Options d'impression par d\u00e9faut"));
-  int match = -1;
-  EXPECT_EQ(ComputeUIMode(sheet, W("OT"), 1, match), 1);
-  EXPECT_EQ(match, kCaptionSystemMatch);
 }
 
 }  // namespace

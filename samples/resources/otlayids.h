@@ -1,7 +1,8 @@
 // Ids of the layout module (otlay.dll): the dialog templates of the tabs
 // and dialogs (1001-1014) and their controls (2001-2599), as the
 // description names them with "RESDLL.LayoutRes.<id>". Each name is the
-// layout item's name.
+// layout item's name. A combo box's label is its title ("*Title:"): the
+// control's id + 10000, named IDC_TTL_ after the control.
 
 #pragma once
 
@@ -201,3 +202,53 @@
 #define IDC_TXT_D001_BILLINGIDPASSWORD           5437
 #define IDC_EDT_D001_BILLINGIDPASSWORD           5438
 #define IDC_BTN_D001_DEFAULTS                    5439
+
+// Titles of the combo boxes.
+#define IDC_TTL_T013_ORIENTATION                 12007
+#define IDC_TTL_T013_DUPLEX                      12011
+#define IDC_TTL_T013_MULTIPLEUP                  12012
+#define IDC_TTL_T013_OUTPUTCOLOR                 12013
+#define IDC_TTL_T013_JOBTYPE                     12015
+#define IDC_TTL_T016_BOOKLETOUTPUTPAPERSIZE      12030
+#define IDC_TTL_T005_RESOLUTION                  12032
+#define IDC_TTL_T005_TRUETYPEFONT                12035
+#define IDC_TTL_T005_TTOPTION                    12036
+#define IDC_TTL_T022_WATERMARK                   12045
+#define IDC_TTL_T024_TRAYCOMPOSITION             12053
+#define IDC_TTL_T024_HCFTRAY                     12054
+#define IDC_TTL_T024_DUPLEXOPTION                12055
+#define IDC_TTL_T024_HARDDISK                    12056
+#define IDC_TTL_T024_INSTALLEDMEMORY             12057
+#define IDC_TTL_T024_ENVELOPETRAYSETTING         12058
+#define IDC_TTL_T024_FAXKIT2                     12059
+#define IDC_TTL_T024_PAPERTRAYSELECTIONMETHOD    12060
+#define IDC_TTL_T024_REGIONALPAPERSETTING        12061
+#define IDC_TTL_T025_ACCOUNTINGSYSTEM            12063
+#define IDC_TTL_T025_WARNINGDISPLAYING           12067
+#define IDC_TTL_T025_UNITS                       12068
+#define IDC_TTL_T021_OUTPUTBIN                   12502
+#define IDC_TTL_T021_OUTPUTMETHOD                12503
+#define IDC_TTL_T021_OFFSETSTACKING              12504
+#define IDC_TTL_T021_STAPLEINMENU                12506
+#define IDC_TTL_T021_STAPLEPOSITION              12507
+#define IDC_TTL_T021_PUNCHHOLEINMENU             12508
+#define IDC_TTL_T021_FOLDINGTYPE                 12510
+#define IDC_TTL_D008_FRONTCOVERTRAY              12517
+#define IDC_TTL_D008_BACKCOVERTRAY               12520
+#define IDC_TTL_D008_SEPARATORTRAY               12523
+#define IDC_TTL_T026_FINISHER                    12525
+#define IDC_TTL_T026_HOLEPUNCHINGSETTINGS        12526
+#define IDC_TTL_T026_SIDEOUTPUTTRAY              12527
+#define IDC_TTL_T026_OFFSETCATCHTRAY             12528
+#define IDC_TTL_T026_MAILBOXTRAY                 12529
+#define IDC_TTL_T026_BOOKLETTRAY                 12530
+#define IDC_TTL_T026_TRIFOLDOUTPUTTRAY           12531
+#define IDC_TTL_T026_SEPARATORSCOVERSTRAY        12532
+#define IDC_TTL_T026_STACKER                     12533
+#define IDC_TTL_T026_SPECIFYMAILBOXBIN           12534
+#define IDC_TTL_T018_ENABLEPERFECTBINDING        12536
+#define IDC_TTL_D018_BODYPAPERSIZE               12539
+#define IDC_TTL_D018_COVERPAPERSIZE              12540
+#define IDC_TTL_D018_CUTMETHOD                   12542
+#define IDC_TTL_D018_FINISHINGSIZE               12543
+#define IDC_TTL_D018_PERFECTBINDINGUNITS         12546

@@ -63,7 +63,7 @@ TEST_F(PropertiesDoProgramTest, ChoicesOnTheSheetEndWhereSetEnds) {
        {"Duplex=None", "InputBin=Tray2", "PaperSize=A4"},
        {"2-sided printing=1-sided", "Paper/Output/Paper source=Tray 2", "Paper size=A4 (210 x 297 mm)"}, "no", 0, ""},
       {"a check box", "OT MultiOffice 4500", {"TonerSave=On"}, {"Toner saving=on"}, "no", 0, ""},
-      {"a check box turned off", "OT MultiOffice 4500", {"ApplicationZoom=Off"}, {"Use the application's zoom=off"},
+      {"a check box turned off", "OT MultiOffice 4500", {"ApplicationZoom=Off"}, {"Zoom the document=off"},
        "no", 0, ""},
       {"a radio group", "OT MultiOffice 4500", {"PageLayout=Booklet"}, {"Booklet=on"}, "no", 0, ""},
       {"a typed number", "OT MultiOffice 4500", {"Copies=3"}, {"Copies=3"}, "no", 0, ""},
@@ -228,6 +228,11 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
     const char* setSays;  // in set's
   };
   const std::string longCommunity = "Administration/SNMP community=" + community;
+  // Sixteen characters of two UTF-16 units each: the box's 31 units hold 15.
+  std::string emoji15;
+  for (int i = 0; i < 15; ++i) emoji15 += "\xf0\x9f\x98\x80";
+  const std::string emoji16 = emoji15 + "\xf0\x9f\x98\x80";
+  const std::string emojiHeld = "the box holds \"" + emoji15 + "\"";
   const Row rows[] = {
       {"a tray the finishing allows", {}, "", "user", {"Finishing/Output tray=Top tray"}, {"OutputBin=TopTray"}, 0,
        "The settings were saved.", ""},
@@ -253,10 +258,18 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
        "takes a whole number"},
       {"copies in full-width digits", {}, "", "user", {"Copies=\xef\xbc\x93"}, {"Copies=\xef\xbc\x93"}, 1,
        "typed \"\xef\xbc\x93\"", "takes a whole number"},
-      {"a zoom the model computes while the application's zoom is off", {"set ApplicationZoom=Off"}, "", "user",
-       {"Zoom (%)=50"}, {"SpecifyZoomValue=50"}, 1, "the box holds", "not taken, it reads"},
+      {"a zoom typed once the document is zoomed", {"set ApplicationZoom=Off"}, "", "user",
+       {"Zoom the document=on", "Zoom (%)=50"}, {"ApplicationZoom=On", "SpecifyZoomValue=50"}, 0,
+       "The settings were saved.", ""},
+      {"a zoom while it is the paper's fit", {"set ApplicationZoom=Off"}, "", "user", {"Zoom (%)=50"},
+       {"SpecifyZoomValue=50"}, 1, "\"Zoom (%)\" is disabled", "not taken, it reads"},
+      {"an installable option in the user's own settings", {}, "", "user",
+       {"Installable Options/Duplex unit=Not installed"}, {"DuplexUnit=NotInstalled"}, 1, "Installable Options",
+       "is a property of the printer"},
       {"a community longer than the box", {}, "", "printer", {longCommunity}, {"CommunityName=" + community}, 1,
        "the box holds \"ccccc", "takes a text of at most"},
+      {"a community cut at a whole character", {}, "", "printer", {"Administration/SNMP community=" + emoji16},
+       {"CommunityName=" + emoji16}, 1, emojiHeld.c_str(), "takes a text of at most 31"},
   };
   int round = 0;
   for (const Row& row : rows) {
@@ -283,4 +296,32 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
     ASSERT_FALSE(setValues.empty());
     EXPECT_EQ(doValues, setValues) << FirstDifferences(doValues, setValues);
   }
+}
+
+namespace {
+
+// The line of a listing that starts with `start` (after its indent); empty
+// when none.
+std::string ListingLine(const std::string& listing, const std::string& start) {
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t text = line.find_first_not_of(' ');
+    if (text != std::string::npos && line.compare(text, start.size(), start) == 0) return line;
+  }
+  return {};
+}
+
+}  // namespace
+
+// The tray list numbers the sample's trays in the device's order and shows
+// the paper the printer's properties give each tray.
+TEST_F(PropertiesDoProgramTest, TheTrayListShowsEachTraysPaper) {
+  ASSERT_EQ(Run("root", "install").status, 0);
+  ASSERT_EQ(Run("root", "set --scope printer PaperSize_Tray1=A4 PaperType_Tray1=Recycled").status, 0);
+  const auto listing = Run("root", "properties");
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  const std::string tray = ListingLine(listing.out, "- Tray 1 | ");
+  ASSERT_FALSE(tray.empty()) << listing.out;
+  EXPECT_NE(tray.find("A4"), std::string::npos) << tray;
+  EXPECT_NE(tray.find("Recycled"), std::string::npos) << tray;
 }

@@ -172,7 +172,7 @@ TEST_F(SheetChoicesTest, APersonsClicksOnTheSampleSheetAreSavedWithOk) {
     for (const otprint::ChoiceView& choice : otprint::ReadChoices(PropSheet_GetCurrentPageHwnd(root)))
       if (choice.label == "Page layout") shownAfterClick = CheckedCaption(choice);
     act(person.SelectTab(root, W("Basic")));
-    // Collate waits for a second copy; the application's zoom is free.
+    // Collate waits for a second copy; the zoom switch is free.
     act(person.Check(person.Find(root, 2018), false));
     person.PressOk(root);
   });

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <stdexcept>
 #include <typeinfo>
 
@@ -228,11 +231,13 @@ TEST_F(CtrCreatorTest, ADisplayMakesRealWrappersForItsLayout) {
     display.AttachWnd(page);
     EXPECT_NO_THROW(display.CreateControls());
     // Each control once, the one inside the group too; the group without a
-    // feature, the single radio button and the unknown name make none.
-    ASSERT_EQ(display.Controls().size(), 2u);
+    // feature is the page's own frame; the single radio button and the
+    // unknown name make none.
+    std::vector<std::string> names;
+    for (const auto& control : display.Controls()) names.push_back(control->GetName());
+    ASSERT_EQ(names, (std::vector<std::string>{"CMB_T003_OutputColor", "GRP_T003_Copies", "CMB_T003_Inner"}));
     // The name tables give the output colour its own combo box class.
     EXPECT_EQ(typeid(*display.Controls()[0]), typeid(Otpf::CComboBox_OutputColor));
-    EXPECT_EQ(display.Controls()[1]->GetName(), "CMB_T003_Inner");
     Otpf::CMsgInfo init(WM_INITDIALOG, 0, 0, page);
     display.InitControls(&init);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 301)));

@@ -56,20 +56,30 @@ INT32 LayoutTypeOf(IDataMgr* dataMgr, const std::string& name) {
   }
 }
 
-// The tool-tip source of each layout kind: which features show the value
-// holder's text (their feature name) instead of the control's text.
+// The tool-tip source of each layout kind: the control's text, or for the
+// listed features (the exceptions) the other source. A static text has a tip
+// only for its listed features; elsewhere the value holder's text (the
+// feature's name) is the other source.
+enum class TipSource { ValueText, DisplayText, None };
 struct ToolTipRule {
   std::vector<INT32> kinds;
-  bool displayTextByDefault;
+  TipSource byDefault;
+  TipSource listed;
   std::vector<const char*> features;  // the exceptions to the default
 };
 
 const std::vector<ToolTipRule>& ToolTipRules() {
   static const std::vector<ToolTipRule> rules = {
-      {{5}, false, {"BiFoldSingleTitle", "BiFoldMultipleTitle", "CTriFoldSingleTitle", "ZTriFoldSingleTitle",
-                    "2StapleTitle", "4StapleTitle", "PrintPositionTitle"}},
-      {{9, 10, 11, 12, 13, 15, 18, 19, 24, 25}, true, {"BookletFinishing", "BookletLayout", "BindEdge", "Divide", "Units"}},
-      {{14, 27}, true, {"OK", "Cancel", "Defaults", "DefaultAll", "Help"}},
+      {{5},
+       TipSource::None,
+       TipSource::DisplayText,
+       {"BiFoldSingleTitle", "BiFoldMultipleTitle", "CTriFoldSingleTitle", "ZTriFoldSingleTitle", "2StapleTitle",
+        "4StapleTitle", "PrintPositionTitle"}},
+      {{9, 10, 11, 12, 13, 15, 18, 19, 24, 25},
+       TipSource::DisplayText,
+       TipSource::ValueText,
+       {"BookletFinishing", "BookletLayout", "BindEdge", "Divide", "Units"}},
+      {{14, 27}, TipSource::DisplayText, TipSource::ValueText, {"OK", "Cancel", "Defaults", "DefaultAll", "Help"}},
   };
   return rules;
 }
@@ -308,7 +318,11 @@ LRESULT CCtrlBase::GetToolTipText(CMsgInfo* msg) {
     if (std::find(rule.kinds.begin(), rule.kinds.end(), kind) == rule.kinds.end()) continue;
     const bool listed = std::any_of(rule.features.begin(), rule.features.end(),
                                     [&](const char* name) { return feature == name; });
-    if (listed != rule.displayTextByDefault) source = MakeDisplayText();
+    switch (listed ? rule.listed : rule.byDefault) {
+      case TipSource::DisplayText: source = MakeDisplayText(); break;
+      case TipSource::None: source.clear(); break;
+      case TipSource::ValueText: break;
+    }
     break;
   }
   WString text;

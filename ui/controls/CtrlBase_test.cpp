@@ -262,7 +262,7 @@ TEST_F(CtrlBaseTest, ToolTipTextsFollowTheLayoutKind) {
     const WCHAR* tip;
   };
   const Case cases[] = {
-      {5, "PrintPositionTitle", W("Position:")}, {5, "Other", W("Other")},
+      {5, "PrintPositionTitle", W("Position:")}, {5, "Other", W("")},
       {9, "Other", W("Other:")},                 {9, "Units", W("Units")},
       {14, "Help", W("Help")},                   {27, "Other", W("Other:")},
       {20, "Other", W("Other")},

@@ -9,6 +9,7 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
+#include "pf/ddm/CheckStringCode.h"
 #include "pf/description/SettingQueries.h"
 #include "pf/model/ModelQueries.h"
 #include "ui/controls/CtrCreator.h"
@@ -109,9 +110,27 @@ LRESULT CEditBox::OnEditUpdate(CMsgInfo*) {
   if (!m_info) return 1;
   WString text = GetEditText();
   // The box's length limit counts UTF-16 units and may cut a character in
-  // two: half a surrogate pair is no text, so the box keeps whole ones.
-  if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
-    text.pop_back();
+  // two: half a surrogate pair is no text, so the box keeps whole ones. A
+  // character typed arrives one half at a time: a high half at the end waits
+  // for its low half, unless the box is full and the low half cannot come.
+  const auto isHigh = [](WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; };
+  const auto isLow = [](WCHAR c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  const size_t limit = static_cast<size_t>(std::max(m_info->GetMaxLength(), 0));
+  WString whole;
+  whole.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const WCHAR c = text[i];
+    if (isHigh(c) && i + 1 < text.size() && isLow(text[i + 1])) {
+      whole += c;
+      whole += text[++i];
+    } else if (isHigh(c) && i + 1 == text.size() && text.size() < limit) {
+      whole += c;
+    } else if (!isHigh(c) && !isLow(c)) {
+      whole += c;
+    }
+  }
+  if (whole != text) {
+    text = std::move(whole);
     SetTextCaretEnd(text);
   }
   if (text != m_info->GetText()) m_info->SetText(text);
@@ -694,6 +713,16 @@ void CEditBoxMBCS::ShowValueError() {
     CCstMessage_119(m_dataMgr, StringModules(), m_dialog, feature).Show();
   else
     CCstMessage_24(m_dataMgr, StringModules(), m_dialog, feature).Show();
+}
+
+bool CEditBoxMBCS::IsLengthValid(const WString& text) {
+  if (!m_info || IsPjlUtf8(m_dataMgr)) return CEditBox::IsLengthValid(text);
+  std::string bytes;
+  bool usedDefault = false;
+  if (!ToCodePage(text, GetDeviceCodePage(m_dataMgr->GetDeviceModelMgr()), bytes, usedDefault) || usedDefault)
+    return false;
+  const auto length = static_cast<long long>(bytes.size());
+  return length >= m_info->GetMinLength() && length <= m_info->GetMaxLength() && CheckCharacters(text);
 }
 
 bool CEditBoxMBCS::TruncateToLimit(WString& text) {

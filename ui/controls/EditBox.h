@@ -209,6 +209,9 @@ class CEditBoxMBCS : public CEditBoxDeviceText {
   using CEditBoxDeviceText::CEditBoxDeviceText;
 
   void ShowValueError() override;
+  // The limits count bytes of the device's code page, as the device takes
+  // the text (characters when the printer language takes UTF-8).
+  bool IsLengthValid(const WString& text) override;
   // Cuts the text to the holder's maximum length: whole characters of UTF-16
   // when the printer language takes UTF-8, else bytes of the device's code
   // page. True when anything was cut.

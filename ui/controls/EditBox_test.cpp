@@ -529,6 +529,20 @@ TEST_F(EditBoxTest, TheLengthLimitNeverLeavesHalfACharacter) {
   EXPECT_EQ(m_manager.wideOptions["JobName"], WString(W("Report2")));
 }
 
+// Typed, a character of two units arrives one half at a time: the box keeps
+// it whole, and one whose second half the limit refuses goes whole.
+TEST_F(EditBoxTest, ACharacterTypedInTwoHalvesIsKeptWholeOrNotAtAll) {
+  TextFeature("JobName", "1", "5", "ab");
+  Bind("EDT_T001_JobName", Otpf::LayoutType_EditBox, "JobName");
+  auto box = Make<Otpf::CEditBox>("EDT_T001_JobName");
+  SetFocus(m_edit);
+  SendMessageW(m_edit, EM_SETSEL, 0, -1);
+  for (WCHAR unit : WString(W("\U0001F600\U0001F601\U0001F602"))) SendMessageW(m_edit, WM_CHAR, unit, 1);
+  Leave();
+  EXPECT_EQ(m_manager.wideOptions["JobName"], WString(W("\U0001F600\U0001F601")));
+  EXPECT_EQ(Text(m_edit), "\xF0\x9F\x98\x80\xF0\x9F\x98\x81");
+}
+
 TEST_F(EditBoxTest, DeviceTextsKeepTheirLimitsInTheDeviceCodePage) {
   struct Case {
     const char* typed;
@@ -577,6 +591,34 @@ TEST_F(EditBoxTest, TheMultiByteBoxCutsAtWholeCharacters) {
     WString text = Wide(c.text);
     box->TruncateToLimit(text);
     EXPECT_EQ(Narrow(text), c.cut) << c.codePage << " " << c.text;
+  }
+}
+
+// The device takes the text in its code page: three kana are six bytes
+// there, one more than the limit, though three characters are fewer.
+TEST_F(EditBoxTest, TheMultiByteBoxCountsTheBytesOfTheDevicesCodePage) {
+  struct Case {
+    bool utf8;
+    const char* typed;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {false, "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86", "ab"},  // 6 bytes in 932
+      {false, "\xE3\x81\x82\xE3\x81\x84" "c", "\xE3\x81\x82\xE3\x81\x84" "c"},  // 5 bytes
+      {true, "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(pal::SetAnsiCodePage(932));
+    pal::ClearMessageBoxLog();
+    m_manager.options["pfsst_PJLUTF8"] = c.utf8 ? "On" : "Off";
+    TextFeature("UserName", "1", "5", "ab");
+    Bind("EDT_T001_User", Otpf::LayoutType_EditBox, "UserName");
+    auto box = Make<Otpf::CEditBoxMBCS>("EDT_T001_User");
+    SetEditText(c.typed);
+    Leave();
+    EXPECT_EQ(Narrow(m_manager.wideOptions["UserName"]), c.kept);
+    EXPECT_EQ(Boxes().size(), std::string(c.kept) == "ab" ? 1u : 0u);
   }
 }
 

@@ -300,6 +300,11 @@ TEST_F(IconCtrlTest, AListBoxListsTheShownOptionsAndChoosesByPosition) {
   Pump();
   box.Update();
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+  // A current option the list leaves out selects nothing, not "Saddle"
+  // beside it.
+  m_manager.options["Staple"] = "Dual";
+  box.Update();
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
   g_iconRouted = nullptr;
 }
 

@@ -32,8 +32,13 @@ LRESULT CListBox::OnSelChange(CMsgInfo* msg) {
 }
 
 void CListBox::UpdateStateDisplay() {
-  if (m_window != nullptr && m_info)
-    SendMessageW(m_window, LB_SETCURSEL, m_info->CountVisibleOptions(m_info->GetSelIndex()), 0);
+  if (m_window != nullptr && m_info) {
+    // A current option the list leaves out is no position in it: nothing is
+    // selected rather than its neighbour.
+    const UINT current = m_info->GetSelIndex();
+    const bool listed = current < m_info->GetOptionCount() && m_info->GetOptionState(current) != kCtrlStateHidden;
+    SendMessageW(m_window, LB_SETCURSEL, listed ? m_info->CountVisibleOptions(current) : static_cast<WPARAM>(-1), 0);
+  }
   ApplyState();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Texts of a page that follow a feature: its value, the description of its
-// current option, the name of the current unit or a title; each follows the
-// feature's state like every control. A static control only follows the
+// Texts of a page: labels and group boxes of the page itself, or texts that
+// follow a feature: its value, the description of its current option, the
+// name of the current unit or a title; each follows the feature's state like
+// every control. A static control only follows the
 // state and never gets a text.
 
 #include <string>
@@ -22,6 +23,9 @@ class CStaticText : public CCtrlBase {
 
   LRESULT Init() override { return Update(); }
   LRESULT Update() override;
+  // A text or group box that names no feature belongs to its page and is
+  // shown as the page is; one that names a feature follows it.
+  bool IsAvailable() override { return LayoutFeature().empty() || CCtrlBase::IsAvailable(); }
   // The display text goes into the text itself.
   int GetTitleId() const override { return m_ctrlId; }
   // A plain text keeps the dialog's font.

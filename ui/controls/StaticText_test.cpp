@@ -71,6 +71,30 @@ TEST_F(StaticTextTest, APlainTextShowsTheFeatureAndIsRewrittenOnlyOnAChange) {
   EXPECT_EQ(Text(kOtherId), "other");
 }
 
+// A label or group box of the page names no feature: it is shown with its
+// own text, greyed only when the page is; one naming a feature the printer
+// lacks is hidden.
+TEST_F(StaticTextTest, ATextWithoutAFeatureIsThePagesAndOneWithAMissingFeatureHides) {
+  Bind("TXT_T021_Label", "");
+  auto label = Open<Otpf::CStaticText>("TXT_T021_Label");
+  EXPECT_EQ(Text(), "keep");
+  EXPECT_EQ(Look(), "enabled");
+  m_data.layout["GRP_T021_Frame"] = {Otpf::LayoutType_StaticTextWithGroup, "", kOtherId, 0, ""};
+  auto frame = Open<Otpf::CStaticTextWithGroup>("GRP_T021_Frame");
+  EXPECT_TRUE(frame->IsAvailable());
+  EXPECT_EQ(Look(kOtherId), "enabled");
+  m_info.permission = false;
+  label->Update();
+  EXPECT_EQ(Look(), "disabled");
+  EXPECT_EQ(Text(), "keep");
+
+  m_info.permission = true;
+  Bind("TXT_T021_Missing", "NoSuchFeature");
+  auto missing = Open<Otpf::CStaticText>("TXT_T021_Missing");
+  EXPECT_FALSE(missing->IsAvailable());
+  EXPECT_EQ(Look(), "hidden");
+}
+
 TEST_F(StaticTextTest, ADescriptionFollowsTheCurrentOptionWithChangeBitsOnlyForANewText) {
   const char* const twoStaples = "Zwei Klammern, l\xC3\xA4ngs";  // UTF-8
   m_manager.optionAttributes[{"Staple", "Corner", "*Description:"}] = {"One staple in the corner"};

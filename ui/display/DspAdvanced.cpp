@@ -344,7 +344,7 @@ void CDspAdvanced::ApplyPaperSourceRule(HWND page) {
   if (SUCCEEDED(m_dataMgr->GetOptionString("PDLKind", language)) && language == "PS") return;
   if (m_info == nullptr) return;
   m_info->window = page;
-  if (m_info->GetUIMode(page, nullptr) != kAdvUIModeApplication) return;
+  if (m_info->GetUIMode(page) != kAdvUIModeApplication) return;
   std::string source;
   std::string method;
   if (FAILED(m_dataMgr->GetOptionString("DefaultSource", source)) || source != "FormSource") return;

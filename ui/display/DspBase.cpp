@@ -94,7 +94,7 @@ void CDspBase::Open(bool once, HWND window) {
   if (once && m_dataMgr->GetSaveFlag()) return;
   if (m_info == nullptr) return;
   m_info->window = window;
-  const int mode = m_info->GetUIMode(window, nullptr);
+  const int mode = m_info->GetUIMode(window);
   HANDLE printer = Printer();
   const DeviceSettingServices services = GetDeviceSettingServices();
   if (services.removeStaleDocPropFiles) services.removeStaleDocPropFiles(printer);

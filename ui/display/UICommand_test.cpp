@@ -117,14 +117,20 @@ TEST_F(UICommandSampleTest, CancelRestoresAByteValuedSetting) {
   };
   std::vector<BYTE> before = bytes();
   ASSERT_FALSE(before.empty());
+  ASSERT_GT(before.size(), 8u);
+  // Bytes past a zero count as much as the first ones.
   before[0] = 3;
   before[1] = 7;
+  before[6] = 5;
+  before.back() = 2;
   ASSERT_EQ(Data().SetBinaryValue("SpecialPagesSummary", before.data(), static_cast<DWORD>(before.size())), S_OK);
   ASSERT_EQ(bytes(), before);
   const INT64 result = OpenSecurePrint([&](pal::ScriptedUser& user, HWND root) {
     std::vector<BYTE> changed = before;
     changed[0] = 9;
     changed[2] = 1;
+    changed[6] = 8;
+    changed.back() = 0;
     Data().SetBinaryValue("SpecialPagesSummary", changed.data(), static_cast<DWORD>(changed.size()));
     EXPECT_EQ(bytes(), changed);
     user.PressCancel(root);

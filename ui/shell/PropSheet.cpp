@@ -142,7 +142,7 @@ LONG CPropSheet::SetResult(PROPSHEETUI_INFO* info, SETRESULT_INFO* result) {
 LONG CPropSheet::Settle(PROPSHEETUI_INFO*, SETRESULT_INFO*) {
   // Settings are never saved for "not yet computed": a sheet confirmed
   // before any page opened computes its mode now.
-  const int mode = m_context.GetUIMode(m_context.window, nullptr);
+  const int mode = m_context.GetUIMode(m_context.window);
   if (mode == 3) SettleHandOffFile();
   if (mode == 2) m_dataMgr->SetOptionString("PrinterPreference", "True");
 

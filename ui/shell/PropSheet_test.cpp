@@ -307,7 +307,7 @@ struct PropSheetWindows {
   ~PropSheetWindows() { DestroyWindow(owner); }
 };
 
-TEST_F(PropSheetTest, UIModeComesFromTheSheetKindTheFlagsAndTheCaptionOnce) {
+TEST_F(PropSheetTest, UIModeComesFromTheSheetKindAndTheCallersFlagsOnce) {
   HANDLE printer = Install(W("Office"), ottest::kSampleDriver);
   WString name = W("Office");
   struct Case {
@@ -317,8 +317,9 @@ TEST_F(PropSheetTest, UIModeComesFromTheSheetKindTheFlagsAndTheCaptionOnce) {
     int mode;
   };
   for (const Case& c : {Case{Otui::kSheetKindDevice, 0, W("Office Properties"), 0},
-                        Case{Otui::kSheetKindDocument, DM_USER_DEFAULT, W("Office Printing Defaults"), 1},
-                        Case{Otui::kSheetKindDocument, DM_USER_DEFAULT, W("Office Printing Preferences"), 2},
+                        Case{Otui::kSheetKindDocument, DM_USER_DEFAULT | DM_OT_PRINTING_DEFAULTS,
+                             W("Office Printing Preferences"), 1},
+                        Case{Otui::kSheetKindDocument, DM_USER_DEFAULT, W("Office Printing Defaults"), 2},
                         Case{Otui::kSheetKindDocument, 0, W("Office Printing Defaults"), 3}}) {
     SCOPED_TRACE(c.mode);
     OEMUIPSPARAM block{};
@@ -329,16 +330,15 @@ TEST_F(PropSheetTest, UIModeComesFromTheSheetKindTheFlagsAndTheCaptionOnce) {
     Otui::CSystemUIInfo info(nullptr, &block, nullptr, c.kind);
     EXPECT_EQ(info.uiMode, Otui::kUIModeNotComputed);
     PropSheetWindows windows(c.caption);
-    int match = -1;
-    EXPECT_EQ(info.GetUIMode(windows.page, &match), c.mode);
+    EXPECT_EQ(info.GetUIMode(windows.page), c.mode);
     // Kept: another window does not change it.
     PropSheetWindows other(W("Office Printing Preferences"));
-    EXPECT_EQ(info.GetUIMode(other.page, nullptr), c.mode);
+    EXPECT_EQ(info.GetUIMode(other.page), c.mode);
   }
   Otui::CPrintingUIInfo printing(printer);
   EXPECT_EQ(printing.printerName, W("Office"));
   EXPECT_TRUE(printing.permission);
-  EXPECT_EQ(printing.GetUIMode(nullptr, nullptr), 4);
+  EXPECT_EQ(printing.GetUIMode(nullptr), 4);
 }
 
 }  // namespace

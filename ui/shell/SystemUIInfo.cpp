@@ -29,19 +29,19 @@ bool CSystemUIInfo::GetHelpFileName(WString& path) {
   return !path.empty();
 }
 
-int CSystemUIInfo::GetUIMode(HWND window_, int* match) {
+int CSystemUIInfo::GetUIMode(HWND window_) {
   if (uiMode == kUIModeNotComputed) {
     int kind = 3;
+    bool printingDefaults = false;
     if (hasBlock) {
       if (sheetKind != kSheetKindDocument)
         kind = 0;
       else
         kind = (block->dwFlags & DM_USER_DEFAULT) != 0 ? 1 : 2;
+      printingDefaults = (block->dwFlags & DM_OT_PRINTING_DEFAULTS) != 0;
     }
-    const WString driver = Otpf::GetPrinterDriverName(printer);
-    uiMode = Otpf::ComputeUIMode(window_, driver.c_str(), kind, captionMatch, printerName.c_str());
+    uiMode = Otpf::ComputeUIMode(window_, kind, printingDefaults);
   }
-  if (match != nullptr) *match = captionMatch;
   return uiMode;
 }
 

@@ -27,9 +27,10 @@ class CSystemUIInfo {
 
   // The driver's first ".chm" dependent file; false when there is none.
   virtual bool GetHelpFileName(WString& path);
-  // Computed once, from the sheet kind, the block and the window's top
-  // level; later calls answer the kept values.
-  int GetUIMode(HWND window, int* captionMatch);
+  // Computed once, from the sheet kind and the block its caller handed
+  // (the window's top level counts only on the oldest systems); later calls
+  // answer the kept value.
+  int GetUIMode(HWND window);
 
   // The display framework reads these and writes `window`.
   HANDLE printer = nullptr;
@@ -37,7 +38,6 @@ class CSystemUIInfo {
   WString printerName;
   bool permission = false;
   int uiMode = kUIModeNotComputed;
-  int captionMatch = 0;
   int sheetKind = kSheetKindDocument;
   HANDLE comPropSheet = nullptr;
   OEMUIPSPARAM* block = nullptr;
