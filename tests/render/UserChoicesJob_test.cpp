@@ -44,6 +44,8 @@ struct PrintedJob {
   // image's width in device pixels (Cq).
   std::vector<double> pageScales;
   std::vector<double> imageWidths;
+  std::vector<std::string> saveNames;  // EE
+  size_t storedDocumentEnds = 0;       // EF
   std::vector<std::string> pjl;      // the header's lines
   std::vector<std::string> summary;  // the job summary's lines, without their prefix
   size_t sheetBreaks = 0;            // FC
@@ -107,6 +109,8 @@ PrintedJob ReadPrintedJob(const std::string& bytes) {
     if (code == "FE" && !item.values.empty() && item.values[0].number == 17 && !job.sides.empty())
       job.sides.back().blank = true;
     if (code == "FC") ++job.sheetBreaks;
+    if (code == "EE") job.saveNames.push_back(item.text);
+    if (code == "EF") ++job.storedDocumentEnds;
     if (code == "Aa" && !item.values.empty()) job.pageScales.push_back(item.values[0].number);
     // Cq: the place (two values) and the matrix (six), then the image's
     // width and height.
@@ -341,6 +345,14 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
          EXPECT_GT(s.inkLower, 0u);
          EXPECT_GT(s.inkTop, 0u);
          EXPECT_LT(s.inkBottom, s.height);
+       }},
+      // A form kept on the device: every page of it sent, in order, under
+      // the form's name.
+      {"save mode", {}, {"Duplex=None", "JobType=Form", "FormName=LETTERS"}, 1,
+       [](const PrintedJob& job) {
+         EXPECT_EQ(job.saveNames, (std::vector<std::string>{"LETTERS"}));
+         EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3}));
+         EXPECT_EQ(job.storedDocumentEnds, 1u);
        }},
       // A booklet side carries two pages, one in each half of the sheet.
       {"booklet halves on the sheet", {}, {"PageLayout=Booklet"}, -4,
