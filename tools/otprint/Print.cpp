@@ -10,6 +10,7 @@
 #include "pal/base/utf.h"
 #include "pal/winspool/spoolerinstall.h"
 #include "tools/common/ErrorText.h"
+#include "tools/common/OutputFile.h"
 #include "tools/otprint/PrintPdf.h"
 #include "tools/otrzl/RzlDecode.h"
 
@@ -273,11 +274,20 @@ bool ReadTextFile(const std::string& path, std::u16string& text, std::string& er
   return true;
 }
 
-// Prints one text as pages in the selected font.
-bool PrintText(HDC hdc, const std::u16string& text, int areaWidth, int areaHeight, int& pages, std::string& why) {
+// Why a drawing call failed: the words, and the system's error when the
+// call left one.
+std::string Because(const std::string& what) {
+  const DWORD error = GetLastError();
+  return error == ERROR_SUCCESS ? what : what + " (" + ottools::Win32ErrorText(error) + ")";
+}
+
+// Prints one text as pages in the selected font (`fontName` says which).
+bool PrintText(HDC hdc, const std::u16string& text, const std::string& fontName, int areaWidth, int areaHeight,
+               int& pages, std::string& why) {
   TEXTMETRICW metrics{};
+  SetLastError(ERROR_SUCCESS);
   if (!GetTextMetricsW(hdc, &metrics)) {
-    why = "no font: " + ottools::Win32ErrorText(GetLastError());
+    why = Because("has no font to print in: " + fontName + " cannot be used");
     return false;
   }
   const int lineHeight = std::max<LONG>(1, metrics.tmHeight + metrics.tmExternalLeading);
@@ -286,19 +296,36 @@ bool PrintText(HDC hdc, const std::u16string& text, int areaWidth, int areaHeigh
     const auto* chars = reinterpret_cast<LPCWSTR>(line.c_str());
     return GetTextExtentPoint32W(hdc, chars, static_cast<int>(line.size()), &size) && size.cx <= areaWidth;
   };
+  int pageNumber = 0;
   for (const auto& page : LayoutText(text, areaHeight / lineHeight, fits)) {
-    if (StartPage(hdc) <= 0) return false;
+    ++pageNumber;
+    const std::string where = "page " + std::to_string(pageNumber) + " of the text";
+    SetLastError(ERROR_SUCCESS);
+    if (StartPage(hdc) <= 0) {
+      why = Because("the printer's driver could not start " + where);
+      return false;
+    }
     int y = 0;
+    int lineNumber = 0;
     for (const std::u16string& line : page) {
+      ++lineNumber;
       // Trailing spaces draw nothing.
       size_t n = line.find_last_not_of(u' ');
       n = n == std::u16string::npos ? 0 : n + 1;
+      SetLastError(ERROR_SUCCESS);
       if (n != 0 && !ExtTextOutW(hdc, 0, y, 0, nullptr, reinterpret_cast<LPCWSTR>(line.c_str()),
-                                 static_cast<UINT>(n), nullptr))
+                                 static_cast<UINT>(n), nullptr)) {
+        why = Because("the printer's driver could not draw line " + std::to_string(lineNumber) + " of " + where +
+                      " in " + fontName);
         return false;
+      }
       y += lineHeight;
     }
-    if (EndPage(hdc) <= 0) return false;
+    SetLastError(ERROR_SUCCESS);
+    if (EndPage(hdc) <= 0) {
+      why = Because("the printer's driver could not finish " + where);
+      return false;
+    }
     ++pages;
   }
   return true;
@@ -313,8 +340,12 @@ bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, co
     error = "no file to print";
     return false;
   }
-  // Text is read and checked before the job starts: a file that is not
-  // UTF-8 leaves no job behind.
+  // Each file is a regular one, and text is read and checked, before the
+  // job starts: a FIFO or a file that is not UTF-8 leaves no job behind.
+  for (const std::string& file : files) {
+    error = ottools::InputRefusal(file);
+    if (!error.empty()) return false;
+  }
   std::vector<std::u16string> texts(files.size());
   for (size_t i = 0; i < files.size(); ++i)
     if (IsTextFile(files[i]) && !ReadTextFile(files[i], texts[i], error)) return false;
@@ -348,9 +379,11 @@ bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, co
         SelectObject(job.Hdc(), font);
       }
       std::string why;
-      if (!PrintText(job.Hdc(), texts[index], areaWidth, areaHeight, outcome.pages, why)) {
-        error = file + " cannot be printed: " + (why.empty() ? ottools::Win32ErrorText(GetLastError()) : why) +
-                "; the job was aborted";
+      const std::string fontName = textOptions.face.empty()
+                                       ? std::string("the printer's default font")
+                                       : "the font \"" + pal::utf::ToUtf8(WStringView(textOptions.face)) + "\"";
+      if (!PrintText(job.Hdc(), texts[index], fontName, areaWidth, areaHeight, outcome.pages, why)) {
+        error = file + " cannot be printed: " + why + "; the job was aborted";
         return false;
       }
       continue;
