@@ -36,13 +36,17 @@ HRESULT CDeviceModel_GpdPpd::GetFontSubstitution(const WCHAR* trueTypeFont, WStr
 }
 
 HRESULT CDeviceModel_GpdPpd::GetOption(const char* feature, const char** option) {
-  if (m_helper == nullptr) return E_FAIL;
-  return m_helper->GetOption(nullptr, 0, feature, option);
+  return GetOptionFromDevmode(nullptr, 0, feature, option);
 }
 
 HRESULT CDeviceModel_GpdPpd::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD devmodeSize, const char* feature,
                                                   const char** option) {
   if (m_helper == nullptr) return E_FAIL;
+  // No devmode given: the one the model reads from, else the core's current.
+  if (devmode == nullptr && m_devmode != nullptr) {
+    devmode = m_devmode;
+    devmodeSize = static_cast<DWORD>(m_devmode->dmSize) + m_devmode->dmDriverExtra;
+  }
   return m_helper->GetOption(devmode, devmodeSize, feature, option);
 }
 
