@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string_view>
 
 #include <wingdi.h>
 #include "pal/base/utf.h"
@@ -200,17 +201,26 @@ std::vector<std::vector<std::u16string>> LayoutText(const std::u16string& text, 
     if (static_cast<int>(pages.back().size()) >= std::max(linesPerPage, 1)) pages.emplace_back();
     pages.back().push_back(line);
   };
+  // Whether the line with the first `n` characters of `word` after it
+  // fits. A wider text never fits where a narrower one does not, so a long
+  // word is tried in growing pieces: what is measured stays within twice
+  // what the line can hold, however long the word.
+  auto fitsWith = [&](const std::u16string& line, std::u16string_view word, size_t n) {
+    for (size_t piece = 64; piece < n; piece *= 2)
+      if (!fits(line + std::u16string(word.substr(0, piece)))) return false;
+    return fits(line + std::u16string(word.substr(0, n)));
+  };
   // A paragraph wrapped greedily at spaces; a word longer than a line is
   // broken between characters.
-  auto wrap = [&](const std::u16string& paragraph) {
+  auto wrap = [&](std::u16string_view paragraph) {
     std::u16string line;
     size_t at = 0;
     if (paragraph.empty()) emit(line);
     while (at < paragraph.size()) {
       size_t end = paragraph.find(u' ', at);
-      end = end == std::u16string::npos ? paragraph.size() : end + 1;
-      const std::u16string word = paragraph.substr(at, end - at);
-      if (fits(line + word)) {
+      end = end == std::u16string_view::npos ? paragraph.size() : end + 1;
+      const std::u16string_view word = paragraph.substr(at, end - at);
+      if (fitsWith(line, word, word.size())) {
         line += word;
         at = end;
         continue;
@@ -220,11 +230,17 @@ std::vector<std::vector<std::u16string>> LayoutText(const std::u16string& text, 
         line.clear();
         continue;
       }
-      // The word alone is too wide: as many characters as fit, at least one.
-      size_t n = 1;
-      while (n < word.size() && fits(word.substr(0, n + 1))) ++n;
-      emit(word.substr(0, n));
-      at += n;
+      // The word alone is too wide: as many characters as fit, at least
+      // one, found by doubling and then halving.
+      size_t fitting = 1, tooMany = 2;
+      while (tooMany < word.size() && fitsWith(line, word, tooMany)) fitting = tooMany, tooMany *= 2;
+      tooMany = std::min(tooMany, word.size());
+      while (tooMany - fitting > 1) {
+        const size_t middle = fitting + (tooMany - fitting) / 2;
+        (fits(std::u16string(word.substr(0, middle))) ? fitting : tooMany) = middle;
+      }
+      emit(std::u16string(word.substr(0, fitting)));
+      at += fitting;
     }
     if (!line.empty()) emit(line);
   };
