@@ -58,7 +58,8 @@ HRESULT CDeviceModel_GpdPpd::SetFontSubstitution(const WCHAR* trueTypeFont, cons
 HRESULT CDeviceModel_GpdPpd::SetOption(const PRINT_FEATURE_OPTION* pair, DWORD* result) {
   if (m_helper == nullptr) return E_FAIL;
   DWORD written = 0;
-  return m_helper->SetOptions(nullptr, 0, TRUE, pair, 1, &written, result);
+  const DWORD size = m_devmode != nullptr ? static_cast<DWORD>(m_devmode->dmSize) + m_devmode->dmDriverExtra : 0;
+  return m_helper->SetOptions(m_devmode, size, TRUE, pair, 1, &written, result);
 }
 
 HRESULT CDeviceModel_GpdPpd::SetOptionsInDevmode(DEVMODEW* devmode, DWORD devmodeSize, BOOL resolveConflicts,

@@ -85,6 +85,7 @@ class TextDrawer {
   int DrawRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars);
   int DrawDeviceRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars);
   int DrawMissingDeviceRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars, const IFIMETRICS* ifi);
+  bool HasGlyphBits(HGLYPH glyph);
   int WriteDeviceText(uint16_t word, const FontEntry* entry, ULONG count, const GLYPHPOS* glyphs,
                       const WCHAR* chars);
   int FindSubstitute(uint16_t* word, bool idOnly, const FontEntry** entry = nullptr);
@@ -230,15 +231,16 @@ int TextDrawer::DrawRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars) {
   const BYTE charSet = widthsIfi->jWinCharSet;
   const UINT codePage = charSet == SYMBOL_CHARSET || charSet == OEM_CHARSET ? CP_SYMBOL : CP_ACP;
   // Consecutive characters of one path make one sub-run. A resident font
-  // has no glyphs to send: what it lacks prints as its own missing-glyph
-  // shape.
+  // whose glyphs the graphics engine cannot draw has none to send: what it
+  // lacks prints as its own missing-glyph shape, never failing the text.
   ULONG start = 0;
   int path = -1;  // 0 glyphs, 1 the resident font
   auto flush = [&](ULONG end) {
     if (end == start) return 1;
-    const int ok = path == 1    ? DrawDeviceRun(end - start, glyphs + start, chars + start)
-                   : deviceFont ? DrawMissingDeviceRun(end - start, glyphs + start, chars + start, widthsIfi)
-                                : DrawGlyphRun(end - start, glyphs + start, chars + start);
+    const bool noGlyphs = path == 0 && deviceFont && !HasGlyphBits(glyphs[start].hg);
+    const int ok = path == 1  ? DrawDeviceRun(end - start, glyphs + start, chars + start)
+                   : noGlyphs ? DrawMissingDeviceRun(end - start, glyphs + start, chars + start, widthsIfi)
+                              : DrawGlyphRun(end - start, glyphs + start, chars + start);
     start = end;
     return ok;
   };
@@ -262,6 +264,12 @@ int TextDrawer::DrawRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars) {
     path = next;
   }
   return flush(count);
+}
+
+bool TextDrawer::HasGlyphBits(HGLYPH glyph) {
+  GLYPHDATA* data = nullptr;
+  return FONTOBJ_cGetGlyphs(m_font, FO_GLYPHBITS, 1, &glyph, reinterpret_cast<PVOID*>(&data)) == 1 &&
+         data != nullptr && data->gdf.pgb != nullptr;
 }
 
 int TextDrawer::DrawMissingDeviceRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars, const IFIMETRICS* ifi) {
