@@ -211,7 +211,7 @@ TEST_F(SampleConstraintsTest, TriggersOfTheSampleMatchWhatTheySay) {
       {"JobType:Fax", "Fax", true, {}},
       {"JobType:Fax", "NormalPrint", false, {}},
       {"PageLayout&Booklet", "None", false, {}},
-      {"JobType.LIST(SecurePrint,SamplePrint,SaveToMailBox,DelayedPrint)", "DelayedPrint", true, {}},
+      {"JobType.LIST(SecurePrint,SamplePrint,SaveToMailBox,DelayedPrint,Form)", "DelayedPrint", true, {}},
       {"Finisher.!LIST(CFinisherBooklet,DFinisherFold,SBFinisher)", "Light", true, {}},
       {"Finisher.!LIST(CFinisherBooklet,DFinisherFold,SBFinisher)", "SBFinisher", false, {}},
   };

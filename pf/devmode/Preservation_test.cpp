@@ -434,9 +434,9 @@ TEST_F(SampleLayoutTest, TheSampleModelsScopesAreLaidOutFromTheirDescriptions) {
     }
     EXPECT_EQ(scope.GetDataSize(), total);
     auto has = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
-    EXPECT_EQ(has("Resolution"), core == kCoreKindUnidrv);  // PostScript-mapped
     EXPECT_FALSE(has("Orientation"));                            // mapped for both cores
-    EXPECT_FALSE(has("Collate"));
+    EXPECT_FALSE(has("Collate"));                                // mapped for both cores
+    EXPECT_FALSE(has("Resolution"));                             // mapped for both cores
     EXPECT_TRUE(has("JobType"));
     EXPECT_TRUE(has("DocPropFileName"));
     EXPECT_TRUE(has("PrinterPreference"));

@@ -36,13 +36,17 @@ HRESULT CDeviceModel_GpdPpd::GetFontSubstitution(const WCHAR* trueTypeFont, WStr
 }
 
 HRESULT CDeviceModel_GpdPpd::GetOption(const char* feature, const char** option) {
-  if (m_helper == nullptr) return E_FAIL;
-  return m_helper->GetOption(nullptr, 0, feature, option);
+  return GetOptionFromDevmode(nullptr, 0, feature, option);
 }
 
 HRESULT CDeviceModel_GpdPpd::GetOptionFromDevmode(const DEVMODEW* devmode, DWORD devmodeSize, const char* feature,
                                                   const char** option) {
   if (m_helper == nullptr) return E_FAIL;
+  // No devmode given: the one the model reads from, else the core's current.
+  if (devmode == nullptr && m_devmode != nullptr) {
+    devmode = m_devmode;
+    devmodeSize = static_cast<DWORD>(m_devmode->dmSize) + m_devmode->dmDriverExtra;
+  }
   return m_helper->GetOption(devmode, devmodeSize, feature, option);
 }
 
@@ -54,7 +58,8 @@ HRESULT CDeviceModel_GpdPpd::SetFontSubstitution(const WCHAR* trueTypeFont, cons
 HRESULT CDeviceModel_GpdPpd::SetOption(const PRINT_FEATURE_OPTION* pair, DWORD* result) {
   if (m_helper == nullptr) return E_FAIL;
   DWORD written = 0;
-  return m_helper->SetOptions(nullptr, 0, TRUE, pair, 1, &written, result);
+  const DWORD size = m_devmode != nullptr ? static_cast<DWORD>(m_devmode->dmSize) + m_devmode->dmDriverExtra : 0;
+  return m_helper->SetOptions(m_devmode, size, TRUE, pair, 1, &written, result);
 }
 
 HRESULT CDeviceModel_GpdPpd::SetOptionsInDevmode(DEVMODEW* devmode, DWORD devmodeSize, BOOL resolveConflicts,

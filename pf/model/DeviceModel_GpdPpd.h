@@ -25,8 +25,16 @@ class CDeviceModel_GpdPpd : public CDeviceModel {
   HRESULT EnumFeatures(DxdValueArray* names, DWORD* count) override;
   HRESULT EnumOptions(const char* feature, DxdValueArray* names, DWORD* count) override;
   HRESULT GetFontSubstitution(const WCHAR* trueTypeFont, WString& deviceFont) override;
-  // The core's current setting.
+  // The core's current setting, or the option in the devmode the model
+  // reads from (ReadFromDevmode); SetOption writes where GetOption reads.
   HRESULT GetOption(const char* feature, const char** option) override;
+  // A device context's model answers from the context's own devmode (its
+  // public part and the core's part after it), never from the core's
+  // current setting, which is the context enabled last: another context's
+  // orientation, paper or resolution would print this one's job. The
+  // devmode must outlive the model, or be replaced; null returns to the
+  // core's current setting.
+  void ReadFromDevmode(DEVMODEW* devmode) { m_devmode = devmode; }
   HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD devmodeSize, const char* feature,
                                const char** option) override;
   HRESULT SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) override;
@@ -61,6 +69,7 @@ class CDeviceModel_GpdPpd : public CDeviceModel {
 
  private:
   IPrintCoreHelper* m_helper;
+  DEVMODEW* m_devmode = nullptr;
   std::list<WString> m_wideTexts;
 };
 

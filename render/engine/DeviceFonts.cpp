@@ -84,8 +84,8 @@ FONTDIFF Simulated(const IFIMETRICS& ifi, bool bold, bool italic) {
   return diff;
 }
 
+// The single-byte set is the same for every printer: one for the process.
 FD_GLYPHSET* g_singleByteSet = nullptr;
-FD_GLYPHSET* g_shiftJisSet = nullptr;
 
 // The two lists of ids, in the context's heap.
 WORD* HeapIds(HANDLE heap, const std::vector<WORD>& ids) {
@@ -536,8 +536,12 @@ int FontLoadDeviceFonts(EnginePdev* context) {
 }
 
 void FontFreeDeviceFonts(EnginePdev* context) {
-  // The table lives in the context's heap, which goes whole.
-  if (context != nullptr) context->fonts = nullptr;
+  // The table lives in the context's heap, which goes whole; its glyph
+  // set does not.
+  if (context == nullptr || context->fonts == nullptr) return;
+  EngFreeMem(context->fonts->shiftJisSet);
+  context->fonts->shiftJisSet = nullptr;
+  context->fonts = nullptr;
 }
 
 FontEntry* FontGetEntry(EnginePdev* context, ULONG number) {
@@ -587,19 +591,19 @@ FD_GLYPHSET* FontGetGlyphSet(EnginePdev* context, ULONG number) {
   FontEntry* entry = FontGetEntry(context, number);
   if (entry == nullptr) return nullptr;
   if (FontEntryIfi(entry)->jWinCharSet != kShiftJis) return FontComputeGlyphSet();
-  if (g_shiftJisSet == nullptr) {
+  FD_GLYPHSET*& set = context->fonts->shiftJisSet;
+  if (set == nullptr) {
     HMODULE module = UtilGetResourceModule(context);
     ULONG size = 0;
     const auto* resource = static_cast<const BYTE*>(EngFindResource(module, 6, 260, &size));
-    g_shiftJisSet = FontCopyGlyphSetResource(resource, size);
+    set = FontCopyGlyphSetResource(resource, size);
   }
-  return g_shiftJisSet;
+  return set;
 }
 
 void FontFreeGlyphSets() {
   EngFreeMem(g_singleByteSet);
-  EngFreeMem(g_shiftJisSet);
-  g_singleByteSet = g_shiftJisSet = nullptr;
+  g_singleByteSet = nullptr;
 }
 
 namespace {

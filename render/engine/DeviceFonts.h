@@ -67,6 +67,10 @@ struct DeviceFontTable {
   FontNameRecord** names = nullptr;
   WORD* notInstalledIds = nullptr;  // zero-ended
   WORD* allIds = nullptr;           // zero-ended
+  // The Shift-JIS glyph set of this printer's fonts, from its own string
+  // module (another model's may differ); made on first use, freed with the
+  // table.
+  FD_GLYPHSET* shiftJisSet = nullptr;
 };
 
 // Builds and frees the context's table; 0 (no device fonts) is no error.

@@ -376,6 +376,45 @@ TEST_F(DeviceFontTableTest, ShiftJisFontsTakeTheGlyphSetOfTheStringModule) {
   EXPECT_EQ(FontGetGlyphSet(m_context, 2), set);
 }
 
+// Each printer's Shift-JIS fonts take the glyph set of their own string
+// module: a second printer's context (another model) has its own copy,
+// which outlives the first context.
+TEST_F(DeviceFontTableTest, EachPrintersShiftJisFontsHaveTheirOwnGlyphSet) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("F2"), ottest::kSampleDriver), ERROR_SUCCESS);
+  ottest::ScopedPrinter other(W("F2"), PRINTER_ACCESS_USE);
+  ottest::SamplePdev enabler;
+  std::unique_ptr<COemPDEVUni> pdev = enabler.Enable(other.Get());
+  ASSERT_NE(pdev, nullptr);
+  GDIINFO gdi{};
+  DEVINFO dev{};
+  EnginePdev* second = DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof gdi, &gdi, sizeof dev, &dev, other.Get(),
+                                     nullptr, other.Get(), pdev.get());
+  ASSERT_NE(second, nullptr);
+  DWORD needed = 0;
+  GetPrinterDriverW(m_printer->Get(), nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> driver(needed);
+  ASSERT_TRUE(GetPrinterDriverW(m_printer->Get(), nullptr, 2, driver.data(), needed, &needed));
+  HMODULE plugin = LoadLibraryW(reinterpret_cast<const DRIVER_INFO_2W*>(driver.data())->pDriverPath);
+  ASSERT_NE(plugin, nullptr);
+  AttachModule(plugin);
+  for (EnginePdev* context : {m_context, second}) {
+    UtilLoadResourceModule(context);
+    FontEntryIfi(FontGetEntry(context, 3))->jWinCharSet = SHIFTJIS_CHARSET;
+  }
+  AttachModule(nullptr);
+  FreeLibrary(plugin);
+  const FD_GLYPHSET* first = FontGetGlyphSet(m_context, 3);
+  const FD_GLYPHSET* own = FontGetGlyphSet(second, 3);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(first, own);
+  PdevFreeContext(m_context);
+  m_context = nullptr;
+  EXPECT_GT(own->cGlyphsSupported, 7000u);
+  EXPECT_EQ(HandleOf(own, u'\u3042'), 0x82A0u);
+  PdevFreeContext(second);
+}
+
 TEST_F(DeviceFontTableTest, AdvanceWidthsScaleTheRecordWidths) {
   // 1,000 units to 50 pixels: Arial's "A" (667) is 33.35 pixels, 533 in
   // 28.4, which rounds to the whole pixels 528.

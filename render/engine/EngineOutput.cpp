@@ -80,12 +80,17 @@ void EngineOutput::TakeJobFrom(EngineOutput& old) {
   std::swap(m_sheet, old.m_sheet);
   std::swap(m_escapeBlocks, old.m_escapeBlocks);
   std::swap(m_colorContent, old.m_colorContent);
-  // The stream and its work file name their temporary files through the
+  // The raster job too: its image work file, the images still pending and
+  // the transposition buffer belong to the job, not to the context.
+  std::swap(m_raster, old.m_raster);
+  std::swap(m_batchOutsideRaster, old.m_batchOutsideRaster);
+  // The stream and the work files name their temporary files through the
   // context that owns them.
   if (OutStream* stream = m_context.stream) {
     stream->engine = this;
     stream->workFile.engine = this;
   }
+  if (m_raster && m_raster->imageWorkFile) m_raster->imageWorkFile->engine = this;
 }
 
 void EngineOutput::ClearJob() {

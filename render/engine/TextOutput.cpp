@@ -84,6 +84,8 @@ class TextDrawer {
  private:
   int DrawRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars);
   int DrawDeviceRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars);
+  int DrawMissingDeviceRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars, const IFIMETRICS* ifi);
+  bool HasGlyphBits(HGLYPH glyph);
   int WriteDeviceText(uint16_t word, const FontEntry* entry, ULONG count, const GLYPHPOS* glyphs,
                       const WCHAR* chars);
   int FindSubstitute(uint16_t* word, bool idOnly, const FontEntry** entry = nullptr);
@@ -228,13 +230,17 @@ int TextDrawer::DrawRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars) {
       reinterpret_cast<const IFIMETRICS*>(reinterpret_cast<const BYTE*>(widths) + widths->ifiOffset);
   const BYTE charSet = widthsIfi->jWinCharSet;
   const UINT codePage = charSet == SYMBOL_CHARSET || charSet == OEM_CHARSET ? CP_SYMBOL : CP_ACP;
-  // Consecutive characters of one path make one sub-run.
+  // Consecutive characters of one path make one sub-run. A resident font
+  // whose glyphs the graphics engine cannot draw has none to send: what it
+  // lacks prints as its own missing-glyph shape, never failing the text.
   ULONG start = 0;
   int path = -1;  // 0 glyphs, 1 the resident font
   auto flush = [&](ULONG end) {
     if (end == start) return 1;
-    const int ok = path == 1 ? DrawDeviceRun(end - start, glyphs + start, chars + start)
-                             : DrawGlyphRun(end - start, glyphs + start, chars + start);
+    const bool noGlyphs = path == 0 && deviceFont && !HasGlyphBits(glyphs[start].hg);
+    const int ok = path == 1  ? DrawDeviceRun(end - start, glyphs + start, chars + start)
+                   : noGlyphs ? DrawMissingDeviceRun(end - start, glyphs + start, chars + start, widthsIfi)
+                              : DrawGlyphRun(end - start, glyphs + start, chars + start);
     start = end;
     return ok;
   };
@@ -258,6 +264,29 @@ int TextDrawer::DrawRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars) {
     path = next;
   }
   return flush(count);
+}
+
+bool TextDrawer::HasGlyphBits(HGLYPH glyph) {
+  GLYPHDATA* data = nullptr;
+  return FONTOBJ_cGetGlyphs(m_font, FO_GLYPHBITS, 1, &glyph, reinterpret_cast<PVOID*>(&data)) == 1 &&
+         data != nullptr && data->gdf.pgb != nullptr;
+}
+
+int TextDrawer::DrawMissingDeviceRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars, const IFIMETRICS* ifi) {
+  const WCHAR missing = ifi->wcDefaultChar != 0 ? ifi->wcDefaultChar : static_cast<WCHAR>(u'?');
+  std::vector<GLYPHPOS> places;
+  std::vector<WCHAR> shapes;
+  places.reserve(count);
+  shapes.reserve(count);
+  for (ULONG i = 0; i < count; ++i) {
+    // One shape a character: the second half of a surrogate pair has none.
+    const bool second = chars[i] >= 0xDC00 && chars[i] <= 0xDFFF && i > 0 && chars[i - 1] >= 0xD800 &&
+                        chars[i - 1] <= 0xDBFF;
+    if (second) continue;
+    places.push_back(glyphs[i]);
+    shapes.push_back(missing);
+  }
+  return DrawDeviceRun(static_cast<ULONG>(places.size()), places.data(), shapes.data());
 }
 
 int TextDrawer::FindSubstitute(uint16_t* word, bool idOnly, const FontEntry** entry) {

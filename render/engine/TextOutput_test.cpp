@@ -33,6 +33,7 @@ class TextGlyphSource : public pal::GlyphSource {
  public:
   bool Bits(HGLYPH, POINTL& origin, SIZEL& size, std::vector<BYTE>& rows) override {
     ++bitsAsked;
+    if (!hasBits) return false;
     origin = POINTL{0, -rows_};
     size = SIZEL{width, rows_};
     rows.assign(static_cast<size_t>((width + 7) / 8 * rows_), 0xA5);
@@ -46,6 +47,7 @@ class TextGlyphSource : public pal::GlyphSource {
   LONG width = 9;
   LONG rows_ = 3;
   int bitsAsked = 0;
+  bool hasBits = true;  // false: a font the graphics engine cannot draw
 };
 
 // A font's IFIMETRICS with its face and family names after it.
@@ -198,7 +200,15 @@ TEST_F(TextOutputTest, CharacterOutsideTheFontSplitsTheRunIntoAGlyph) {
   // two runs of the resident font.
   ASSERT_EQ(Draw(String(u"A\u4E00B"), DeviceFont(2, 50)), 1);
   EXPECT_EQ(Operators({"DC", "DL", "DM"}), "DC DL DM DC ");
-  EXPECT_EQ(glyphs.bitsAsked, 2);  // measured and downloaded
+  EXPECT_EQ(glyphs.bitsAsked, 3);  // asked whether it has any, measured and downloaded
+}
+
+// A resident font whose glyphs the graphics engine cannot draw: the
+// character it lacks prints as its missing-glyph shape, in the font itself.
+TEST_F(TextOutputTest, CharacterOutsideAFontWithoutGlyphsPrintsItsMissingGlyphShape) {
+  glyphs.hasBits = false;
+  ASSERT_EQ(Draw(String(u"A\u4E00B"), DeviceFont(2, 50)), 1);
+  EXPECT_EQ(Operators({"DC", "DL", "DM"}), "DC DC DC ");
 }
 
 TEST_F(TextOutputTest, GlyphsAreDownloadedOnceAndPlacedByAddress) {

@@ -17,6 +17,8 @@
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/devmode/ModifyDevmode.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "pf/model/DeviceModelContainer.h"
+#include "pf/model/DeviceModel_GpdPpd.h"
 #include "render/plugin/ModuleState.h"
 
 namespace Otrender {
@@ -62,6 +64,9 @@ std::unique_ptr<COemPDEVUni> MakeBoundPdev(PDEVOBJ pdevobj, IPrintCoreHelperUni*
     manager->SetUniCoreHelper(coreHelper);
     manager->SetPrinter(pdevobj->hPrinter);
     manager->Open(0);
+    // The context's core options are its own devmode's.
+    if (auto* core = dynamic_cast<Otpf::CDeviceModel_GpdPpd*>(manager->GetContainer().GetModel(Otpf::kModelKindCore)))
+      if (pdevobj->pPublicDM != nullptr) core->ReadFromDevmode(pdevobj->pPublicDM);
     manager->LoadPreservedValues(pdevobj->hPrinter, kEventEnablePdev, false, 0);
     pdev->SetDeviceModelMgr(std::move(manager));
     return pdev;

@@ -51,8 +51,9 @@ def main():
             widths.append(None)
         else:
             widths.append(scaled(advances[glyph][0], units))
-    default = 0  # the space, counted from the first code
-    widths = [w if w is not None else widths[default] for w in widths]
+    space = 0  # counted from the first code
+    default = ord("?") - FIRST  # the missing-glyph shape: one that shows
+    widths = [w if w is not None else widths[space] for w in widths]
 
     ascender = scaled(os2.usWinAscent, units)
     descender = scaled(os2.usWinDescent, units)
@@ -64,7 +65,7 @@ def main():
     print(f"  heights {ascender} {b} {c}")
     print(f"  weight {os2.usWeightClass} charset 0 pitchfamily 0x{args.pitchfamily:02X}")
     print(f"  avgwidth {scaled(os2.xAvgCharWidth, units)} maxwidth {max(widths)}")
-    print(f"  codes {FIRST} {LAST} default {default} break {default}")
+    print(f"  codes {FIRST} {LAST} default {default} break {space}")
     print(f"  metric capheight {scaled(getattr(os2, 'sCapHeight', 0), units)} "
           f"xheight {scaled(getattr(os2, 'sxHeight', 0), units)}")
     print(f"  metric strikebase {2 * scaled(os2.yStrikeoutPosition, units)} "

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -408,3 +409,42 @@ TEST_F(PrintFromApplication, APictureCutShortIsNamedAndLeavesNoJob) {
 }
 
 }  // namespace
+
+// Each way a print can fail tells the user the cause in words, names the
+// file, and leaves no job: a Win32 number alone says nothing. A FIFO is
+// refused before anything reads it, so the print never waits for a writer.
+TEST_F(PrintFromApplication, EachFailureNamesItsCause) {
+  struct Cause {
+    const char* name;
+    const char* file;
+    std::function<void(const std::string&)> make;
+    const char* words;
+  };
+  const Cause causes[] = {
+      {"a missing file", "missing.txt", [](const std::string&) {}, "cannot be read: No such file or directory"},
+      {"a FIFO", "pipe.txt", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "is a FIFO; only a regular file can be printed"},
+      {"a folder", "folder.png", [](const std::string& path) { fs::create_directory(path); },
+       "is a folder; only a regular file can be printed"},
+      {"text that is not UTF-8", "latin1.txt",
+       [](const std::string& path) { std::ofstream(path, std::ios::binary) << "caf\xE9\n"; },
+       "is not UTF-8 text: byte offset 3"},
+      {"a picture of another kind", "drawing.gif",
+       [](const std::string& path) { std::ofstream(path, std::ios::binary) << "GIF89a"; },
+       "is neither a PNG nor a JPEG image"},
+      {"a picture cut short", "cut.png",
+       [](const std::string& path) { std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n"; },
+       "cannot be decoded"},
+  };
+  for (const Cause& cause : causes) {
+    SCOPED_TRACE(cause.name);
+    const std::string path = Host(cause.file);
+    cause.make(path);
+    const std::string job = Host(std::string(cause.file) + ".prn");
+    const ottest::ProgramResult printed = Run("print " + Quote(path) + " -o " + Quote(job));
+    EXPECT_EQ(printed.status, 1);
+    EXPECT_NE(printed.err.find(path), std::string::npos) << printed.err;
+    EXPECT_NE(printed.err.find(cause.words), std::string::npos) << printed.err;
+    EXPECT_FALSE(fs::exists(job));
+  }
+}

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,8 @@
 #include "tests/support/ProcessMaps.h"
 #include "tests/support/SamplePrinter.h"
 #include "tools/otprint/Settings.h"
+#include "tools/otrzl/RzlRead.h"
+#include "pal/winspool/spoolerinstall.h"
 #include <objbase.h>
 #include <windows.h>
 #include <winspool.h>
@@ -228,6 +233,119 @@ TEST_F(RenderHost, ResetMakesANewEngineContextForTheNewDevmode) {
   EXPECT_TRUE(DeleteDC(hdc));
   EXPECT_EQ(ResetDCW(hdc, landscape), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// The operators of a printed job, in order, by their codes.
+std::vector<std::string> JobOperators(DWORD jobId) {
+  std::ifstream in(pal::JobFilePath(jobId), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<otrzl::Item> items;
+  std::string error;
+  EXPECT_TRUE(otrzl::ReadAll(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                             items, error))
+      << error;
+  std::vector<std::string> codes;
+  for (const otrzl::Item& item : items)
+    if (item.kind == otrzl::Item::Kind::Operator) codes.push_back(item.code);
+  return codes;
+}
+
+// An application that changes the page's settings between pages (ResetDC):
+// the job goes on in the new context, images and all.
+TEST_F(RenderHost, AResetBetweenPagesKeepsEveryPagesImage) {
+  HDC hdc = CreateDCW(nullptr, kColour, nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  const pal::printcore::CoreDeviceInfo before = DeviceOf(hdc);
+  std::vector<BYTE> devmode(reinterpret_cast<const BYTE*>(before.devmode),
+                            reinterpret_cast<const BYTE*>(before.devmode) + before.devmodeSize);
+  DOCINFOW info{sizeof(DOCINFOW), W("reset"), nullptr, nullptr, 0};
+  const int job = StartDocW(hdc, &info);
+  ASSERT_GT(job, 0);
+  // A red and blue picture of 8 x 8 pixels, stretched over an inch.
+  std::vector<DWORD> pixels(64);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i % 8) < 4 ? 0x00FF0000u : 0x000000FFu;
+  BITMAPINFO picture{};
+  picture.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    if (page != 0) {
+      // Turn the page each time, as a mixed document does.
+      reinterpret_cast<DEVMODEW*>(devmode.data())->dmOrientation =
+          page == 1 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+      ASSERT_EQ(ResetDCW(hdc, reinterpret_cast<const DEVMODEW*>(devmode.data())), hdc);
+    }
+    ASSERT_GT(StartPage(hdc), 0);
+    EXPECT_NE(StretchDIBits(hdc, 100, 100, 600, 600, 0, 0, 8, 8, pixels.data(), &picture, DIB_RGB_COLORS, SRCCOPY),
+              0);
+    ASSERT_GT(EndPage(hdc), 0);
+  }
+  ASSERT_GT(EndDoc(hdc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+  const std::vector<std::string> codes = JobOperators(static_cast<DWORD>(job));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "Ec"), 3);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "Cq"), 3);
+}
+
+// Two live contexts on one driver (a preview beside the printing, say): each
+// job prints with its own context's settings, not with those of the context
+// made last.
+TEST_F(RenderHost, EachContextsJobHasItsOwnOrientation) {
+  // A landscape devmode as an application makes one: the driver's, the
+  // orientation changed, merged by the driver.
+  ottest::ScopedPrinter printer(kColour, PRINTER_ACCESS_USE);
+  WString name = kColour;
+  const LONG size = DocumentPropertiesW(nullptr, printer.Get(), name.data(), nullptr, nullptr, 0);
+  ASSERT_GT(size, 0);
+  std::vector<BYTE> asked(static_cast<size_t>(size)), landscape(static_cast<size_t>(size));
+  auto* in = reinterpret_cast<DEVMODEW*>(asked.data());
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer.Get(), name.data(), in, nullptr, DM_OUT_BUFFER), IDOK);
+  in->dmOrientation = DMORIENT_LANDSCAPE;
+  in->dmFields |= DM_ORIENTATION;
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer.Get(), name.data(), reinterpret_cast<DEVMODEW*>(landscape.data()),
+                                in, DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
+  HDC a = CreateDCW(nullptr, kColour, nullptr, reinterpret_cast<const DEVMODEW*>(landscape.data()));
+  HDC b = CreateDCW(nullptr, kColour, nullptr, nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_GT(GetDeviceCaps(a, HORZRES), GetDeviceCaps(a, VERTRES));
+  ASSERT_LT(GetDeviceCaps(b, HORZRES), GetDeviceCaps(b, VERTRES));
+  // A's job, with B alive beside it; then B's.
+  std::vector<std::vector<float>> matrices;
+  for (HDC hdc : {a, b}) {
+    DOCINFOW doc{sizeof(DOCINFOW), W("two contexts"), nullptr, nullptr, 0};
+    const int job = StartDocW(hdc, &doc);
+    ASSERT_GT(job, 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    RECT box{100, 100, 200, 200};
+    EXPECT_NE(FillRect(hdc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 0);
+    ASSERT_GT(EndPage(hdc), 0);
+    ASSERT_GT(EndDoc(hdc), 0);
+    std::ifstream in(pal::JobFilePath(static_cast<DWORD>(job)), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<otrzl::Item> items;
+    std::string error;
+    ASSERT_TRUE(otrzl::ReadAll(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                               items, error))
+        << error;
+    for (const otrzl::Item& item : items)
+      if (item.kind == otrzl::Item::Kind::Operator && std::string(item.code) == "Aa") {
+        std::vector<float> matrix;
+        for (const otrzl::Value& value : item.values) matrix.push_back(static_cast<float>(value.number));
+        matrices.push_back(matrix);
+        break;
+      }
+  }
+  ASSERT_EQ(matrices.size(), 2u);
+  // A's landscape page is turned onto the sheet; B's portrait page is not.
+  ASSERT_EQ(matrices[0].size(), 6u);
+  EXPECT_EQ(matrices[0][0], 0.0f);
+  EXPECT_GT(matrices[0][1], 0.0f);
+  ASSERT_EQ(matrices[1].size(), 6u);
+  EXPECT_GT(matrices[1][0], 0.0f);
+  EXPECT_EQ(matrices[1][1], 0.0f);
+  EXPECT_TRUE(DeleteDC(a));
+  EXPECT_TRUE(DeleteDC(b));
 }
 
 // The PostScript core draws on a device of its own: no plug-in module is

@@ -40,6 +40,12 @@ struct Side {
 
 struct PrintedJob {
   std::vector<Side> sides;
+  // The scale of each page's drawing units to points (Aa), and each
+  // image's width in device pixels (Cq).
+  std::vector<double> pageScales;
+  std::vector<double> imageWidths;
+  std::vector<std::string> saveNames;  // EE
+  size_t storedDocumentEnds = 0;       // EF
   std::vector<std::string> pjl;      // the header's lines
   std::vector<std::string> summary;  // the job summary's lines, without their prefix
   size_t sheetBreaks = 0;            // FC
@@ -73,6 +79,17 @@ std::vector<int> PageNumbers(const PrintedJob& job) {
   return pages;
 }
 
+// The job is drawn at `dpi` throughout: the header says so, every page
+// maps its drawing units to points at that resolution, and each image of
+// the three-page document (200 points wide) carries that many pixels.
+void ExpectResolution(const PrintedJob& job, int dpi) {
+  EXPECT_TRUE(HasLine(job.pjl, "@PJL SET RESOLUTION=" + std::to_string(dpi)));
+  EXPECT_EQ(job.pageScales.size(), job.sides.size());
+  for (double scale : job.pageScales) EXPECT_NEAR(scale, 72.0 / dpi, 1e-5);
+  EXPECT_FALSE(job.imageWidths.empty());
+  for (double width : job.imageWidths) EXPECT_NEAR(width, 200.0 * dpi / 72, 1.0);
+}
+
 PrintedJob ReadPrintedJob(const std::string& bytes) {
   PrintedJob job;
   std::vector<otrzl::Item> items;
@@ -92,6 +109,12 @@ PrintedJob ReadPrintedJob(const std::string& bytes) {
     if (code == "FE" && !item.values.empty() && item.values[0].number == 17 && !job.sides.empty())
       job.sides.back().blank = true;
     if (code == "FC") ++job.sheetBreaks;
+    if (code == "EE") job.saveNames.push_back(item.text);
+    if (code == "EF") ++job.storedDocumentEnds;
+    if (code == "Aa" && !item.values.empty()) job.pageScales.push_back(item.values[0].number);
+    // Cq: the place (two values) and the matrix (six), then the image's
+    // width and height.
+    if (code == "Cq" && item.values.size() > 8) job.imageWidths.push_back(item.values[8].number);
   }
   std::vector<otrzl::Page> pages;
   std::vector<std::string> warnings;
@@ -202,6 +225,14 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
        [](const PrintedJob& job) {
          EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3}));
          EXPECT_TRUE(HasLine(job.summary, "PAGEORDER=1TON"));
+         ExpectResolution(job, 600);
+       }},
+      // The header, the pages' geometry and their raster name one
+      // resolution: the one the user chose.
+      {"resolution 1200", {}, {"Duplex=None", "Resolution=DPI1200"}, 1,
+       [](const PrintedJob& job) {
+         EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3}));
+         ExpectResolution(job, 1200);
        }},
       {"reverse order", {}, {"Duplex=None", "PageOrder=BackToFront"}, 1,
        [](const PrintedJob& job) {
@@ -314,6 +345,14 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
          EXPECT_GT(s.inkLower, 0u);
          EXPECT_GT(s.inkTop, 0u);
          EXPECT_LT(s.inkBottom, s.height);
+       }},
+      // A form kept on the device: every page of it sent, in order, under
+      // the form's name.
+      {"save mode", {}, {"Duplex=None", "JobType=Form", "FormName=LETTERS"}, 1,
+       [](const PrintedJob& job) {
+         EXPECT_EQ(job.saveNames, (std::vector<std::string>{"LETTERS"}));
+         EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3}));
+         EXPECT_EQ(job.storedDocumentEnds, 1u);
        }},
       // A booklet side carries two pages, one in each half of the sheet.
       {"booklet halves on the sheet", {}, {"PageLayout=Booklet"}, -4,

@@ -154,15 +154,11 @@ TEST_F(VectorRenderTest, AJpegAndAPngSentDirectlyShowAtTheirPlace) {
     ASSERT_EQ(RasWriteEmbeddedImage(engine, block.bytes.data(), block.Size()), 0) << "piece " << i;
   }
   const otrzl::Page page = Render();
-  // The JPEG, coded as (200, 30, 30), within its 8 x 4 pixels. The reader
-  // takes JPEG components in the raster path's byte order (blue first), so
-  // only the one strong component is probed, not which one it is.
+  // The JPEG, coded as red (200, 30, 30), within its 8 x 4 pixels, red.
   for (uint32_t x : {500u, 503u, 507u}) {
-    std::vector<int> components = {page.At(x, 101, 0), page.At(x, 101, 1), page.At(x, 101, 2)};
-    std::sort(components.begin(), components.end());
-    EXPECT_NEAR(components[2], 200, 12) << x;
-    EXPECT_NEAR(components[1], 30, 12) << x;
-    EXPECT_NEAR(components[0], 30, 12) << x;
+    EXPECT_NEAR(page.At(x, 101, 0), 200, 12) << x;
+    EXPECT_NEAR(page.At(x, 101, 1), 30, 12) << x;
+    EXPECT_NEAR(page.At(x, 101, 2), 30, 12) << x;
   }
   EXPECT_EQ(page.At(509, 101, 1), 255) << "right of the JPEG";
   EXPECT_EQ(page.At(503, 99, 1), 255) << "above the JPEG";
@@ -172,6 +168,32 @@ TEST_F(VectorRenderTest, AJpegAndAPngSentDirectlyShowAtTheirPlace) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(page.At(500 + column * 2, 201, c), expected[column][c]) << column;
   EXPECT_EQ(page.At(500, 205, 0), 255) << "below the PNG";
   EXPECT_EQ(page.At(499, 201, 2), 255) << "left of the PNG";
+}
+
+// The raster path's JPEG bands and an application's JPEG read alike: red
+// stays red and blue stays blue.
+TEST_F(VectorRenderTest, ARasterBandCodedAsJpegShowsItsColoursAsTheyWere) {
+  using ottest::BlitBitmap;
+  engine.clipCache.state = kClipNone;
+  engine.OpenRaster(2);  // JPEG
+  SURFOBJ device{};
+  POINTL from{0, 0};
+  // A photograph's band: red on the left, blue on the right.
+  BlitBitmap photo(64, 32, BMF_24BPP, true);
+  photo.Fill([](LONG at, LONG) {
+    // Blue first, as the surface holds it.
+    const bool left = at / 3 < 32;
+    const LONG channel = at % 3;
+    return BYTE(channel == 1 ? 30 : (channel == 0) == left ? 30 : 200);
+  });
+  RECTL place{100, 100, 164, 132};
+  ASSERT_TRUE(RasBitBlt(&engine, &device, photo.get(), nullptr, nullptr, nullptr, &place, &place, &from, nullptr, nullptr,
+                        nullptr, 0xCCCC));
+  const otrzl::Page page = Render();
+  EXPECT_NEAR(page.At(110, 116, 0), 200, 16);
+  EXPECT_NEAR(page.At(110, 116, 2), 30, 16);
+  EXPECT_NEAR(page.At(154, 116, 0), 30, 16);
+  EXPECT_NEAR(page.At(154, 116, 2), 200, 16);
 }
 
 TEST_F(VectorRenderTest, BitBlockTransfersShowTheirPaletteTheirMaskAndTheBrushOfATwoColourMask) {

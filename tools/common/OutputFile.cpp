@@ -12,27 +12,34 @@
 
 namespace ottools {
 
+namespace {
+
+// What a file that is not a regular one is; null for a regular file.
+const char* NotRegularText(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return nullptr;
+  if (S_ISDIR(st.st_mode)) return "is a folder";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device";
+  if (S_ISFIFO(st.st_mode)) return "is a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "is a socket";
+  if (S_ISLNK(st.st_mode)) return "is a link";
+  return "is not a regular file";
+}
+
+}  // namespace
+
+std::string InputRefusal(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return path + " cannot be read: " + std::strerror(errno);
+  const char* what = NotRegularText(st);
+  return what == nullptr ? std::string() : path + " " + what + "; only a regular file can be printed";
+}
+
 std::string OutputRefusal(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return {};  // a new file (or a folder that the write finds missing)
-  const char* what = nullptr;
-  if (S_ISDIR(st.st_mode)) {
-    what = "is a folder";
-  } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-    what = "is a device";
-  } else if (S_ISFIFO(st.st_mode)) {
-    what = "is a FIFO";
-  } else if (S_ISSOCK(st.st_mode)) {
-    what = "is a socket";
-  } else if (S_ISLNK(st.st_mode)) {
-    what = "is a link";
-  } else if (!S_ISREG(st.st_mode)) {
-    what = "is not a regular file";
-  } else if (st.st_uid != ::geteuid()) {
-    what = "belongs to another user";
-  } else {
-    return {};
-  }
+  const char* what = NotRegularText(st);
+  if (what == nullptr && st.st_uid != ::geteuid()) what = "belongs to another user";
+  if (what == nullptr) return {};
   return path + " " + what + "; give the name of a new file or of a file of yours to replace";
 }
 

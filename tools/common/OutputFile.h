@@ -14,6 +14,11 @@ namespace ottools {
 // "... is a device", and so on. Looks only; changes nothing.
 std::string OutputRefusal(const std::string& path);
 
+// Why the path cannot be read as a document ("" when it can): a file that
+// is missing, or is not a regular file (a FIFO would keep the reader
+// waiting for ever). Follows links; opens nothing.
+std::string InputRefusal(const std::string& path);
+
 // Writes the bytes to the path (or standard output for "-"); with
 // `ownerOnly` the file is readable and writable by its owner alone. False
 // with the reason, which names the path.

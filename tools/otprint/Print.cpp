@@ -5,11 +5,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string_view>
 
 #include <wingdi.h>
 #include "pal/base/utf.h"
 #include "pal/winspool/spoolerinstall.h"
 #include "tools/common/ErrorText.h"
+#include "tools/common/OutputFile.h"
 #include "tools/otprint/PrintPdf.h"
 #include "tools/otrzl/RzlDecode.h"
 
@@ -199,17 +201,26 @@ std::vector<std::vector<std::u16string>> LayoutText(const std::u16string& text, 
     if (static_cast<int>(pages.back().size()) >= std::max(linesPerPage, 1)) pages.emplace_back();
     pages.back().push_back(line);
   };
+  // Whether the line with the first `n` characters of `word` after it
+  // fits. A wider text never fits where a narrower one does not, so a long
+  // word is tried in growing pieces: what is measured stays within twice
+  // what the line can hold, however long the word.
+  auto fitsWith = [&](const std::u16string& line, std::u16string_view word, size_t n) {
+    for (size_t piece = 64; piece < n; piece *= 2)
+      if (!fits(line + std::u16string(word.substr(0, piece)))) return false;
+    return fits(line + std::u16string(word.substr(0, n)));
+  };
   // A paragraph wrapped greedily at spaces; a word longer than a line is
   // broken between characters.
-  auto wrap = [&](const std::u16string& paragraph) {
+  auto wrap = [&](std::u16string_view paragraph) {
     std::u16string line;
     size_t at = 0;
     if (paragraph.empty()) emit(line);
     while (at < paragraph.size()) {
       size_t end = paragraph.find(u' ', at);
-      end = end == std::u16string::npos ? paragraph.size() : end + 1;
-      const std::u16string word = paragraph.substr(at, end - at);
-      if (fits(line + word)) {
+      end = end == std::u16string_view::npos ? paragraph.size() : end + 1;
+      const std::u16string_view word = paragraph.substr(at, end - at);
+      if (fitsWith(line, word, word.size())) {
         line += word;
         at = end;
         continue;
@@ -219,11 +230,17 @@ std::vector<std::vector<std::u16string>> LayoutText(const std::u16string& text, 
         line.clear();
         continue;
       }
-      // The word alone is too wide: as many characters as fit, at least one.
-      size_t n = 1;
-      while (n < word.size() && fits(word.substr(0, n + 1))) ++n;
-      emit(word.substr(0, n));
-      at += n;
+      // The word alone is too wide: as many characters as fit, at least
+      // one, found by doubling and then halving.
+      size_t fitting = 1, tooMany = 2;
+      while (tooMany < word.size() && fitsWith(line, word, tooMany)) fitting = tooMany, tooMany *= 2;
+      tooMany = std::min(tooMany, word.size());
+      while (tooMany - fitting > 1) {
+        const size_t middle = fitting + (tooMany - fitting) / 2;
+        (fits(std::u16string(word.substr(0, middle))) ? fitting : tooMany) = middle;
+      }
+      emit(std::u16string(word.substr(0, fitting)));
+      at += fitting;
     }
     if (!line.empty()) emit(line);
   };
@@ -273,11 +290,20 @@ bool ReadTextFile(const std::string& path, std::u16string& text, std::string& er
   return true;
 }
 
-// Prints one text as pages in the selected font.
-bool PrintText(HDC hdc, const std::u16string& text, int areaWidth, int areaHeight, int& pages, std::string& why) {
+// Why a drawing call failed: the words, and the system's error when the
+// call left one.
+std::string Because(const std::string& what) {
+  const DWORD error = GetLastError();
+  return error == ERROR_SUCCESS ? what : what + " (" + ottools::Win32ErrorText(error) + ")";
+}
+
+// Prints one text as pages in the selected font (`fontName` says which).
+bool PrintText(HDC hdc, const std::u16string& text, const std::string& fontName, int areaWidth, int areaHeight,
+               int& pages, std::string& why) {
   TEXTMETRICW metrics{};
+  SetLastError(ERROR_SUCCESS);
   if (!GetTextMetricsW(hdc, &metrics)) {
-    why = "no font: " + ottools::Win32ErrorText(GetLastError());
+    why = Because("has no font to print in: " + fontName + " cannot be used");
     return false;
   }
   const int lineHeight = std::max<LONG>(1, metrics.tmHeight + metrics.tmExternalLeading);
@@ -286,19 +312,36 @@ bool PrintText(HDC hdc, const std::u16string& text, int areaWidth, int areaHeigh
     const auto* chars = reinterpret_cast<LPCWSTR>(line.c_str());
     return GetTextExtentPoint32W(hdc, chars, static_cast<int>(line.size()), &size) && size.cx <= areaWidth;
   };
+  int pageNumber = 0;
   for (const auto& page : LayoutText(text, areaHeight / lineHeight, fits)) {
-    if (StartPage(hdc) <= 0) return false;
+    ++pageNumber;
+    const std::string where = "page " + std::to_string(pageNumber) + " of the text";
+    SetLastError(ERROR_SUCCESS);
+    if (StartPage(hdc) <= 0) {
+      why = Because("the printer's driver could not start " + where);
+      return false;
+    }
     int y = 0;
+    int lineNumber = 0;
     for (const std::u16string& line : page) {
+      ++lineNumber;
       // Trailing spaces draw nothing.
       size_t n = line.find_last_not_of(u' ');
       n = n == std::u16string::npos ? 0 : n + 1;
+      SetLastError(ERROR_SUCCESS);
       if (n != 0 && !ExtTextOutW(hdc, 0, y, 0, nullptr, reinterpret_cast<LPCWSTR>(line.c_str()),
-                                 static_cast<UINT>(n), nullptr))
+                                 static_cast<UINT>(n), nullptr)) {
+        why = Because("the printer's driver could not draw line " + std::to_string(lineNumber) + " of " + where +
+                      " in " + fontName);
         return false;
+      }
       y += lineHeight;
     }
-    if (EndPage(hdc) <= 0) return false;
+    SetLastError(ERROR_SUCCESS);
+    if (EndPage(hdc) <= 0) {
+      why = Because("the printer's driver could not finish " + where);
+      return false;
+    }
     ++pages;
   }
   return true;
@@ -313,8 +356,12 @@ bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, co
     error = "no file to print";
     return false;
   }
-  // Text is read and checked before the job starts: a file that is not
-  // UTF-8 leaves no job behind.
+  // Each file is a regular one, and text is read and checked, before the
+  // job starts: a FIFO or a file that is not UTF-8 leaves no job behind.
+  for (const std::string& file : files) {
+    error = ottools::InputRefusal(file);
+    if (!error.empty()) return false;
+  }
   std::vector<std::u16string> texts(files.size());
   for (size_t i = 0; i < files.size(); ++i)
     if (IsTextFile(files[i]) && !ReadTextFile(files[i], texts[i], error)) return false;
@@ -348,9 +395,11 @@ bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, co
         SelectObject(job.Hdc(), font);
       }
       std::string why;
-      if (!PrintText(job.Hdc(), texts[index], areaWidth, areaHeight, outcome.pages, why)) {
-        error = file + " cannot be printed: " + (why.empty() ? ottools::Win32ErrorText(GetLastError()) : why) +
-                "; the job was aborted";
+      const std::string fontName = textOptions.face.empty()
+                                       ? std::string("the printer's default font")
+                                       : "the font \"" + pal::utf::ToUtf8(WStringView(textOptions.face)) + "\"";
+      if (!PrintText(job.Hdc(), texts[index], fontName, areaWidth, areaHeight, outcome.pages, why)) {
+        error = file + " cannot be printed: " + why + "; the job was aborted";
         return false;
       }
       continue;

@@ -151,4 +151,26 @@ TEST(PrintTextTest, TextIsWrappedTabbedAndPaged) {
   for (const Case& c : cases) EXPECT_EQ(otprint::LayoutText(c.text, c.linesPerPage, fits), c.pages) << c.name;
 }
 
+// A line without spaces costs what the same characters in words cost: the
+// characters measured grow with the text, not with its square.
+TEST(PrintTextTest, AnUnbrokenLineIsMeasuredInLinearTime) {
+  size_t measured = 0;
+  auto fits = [&measured](const std::u16string& line) {
+    measured += line.size();
+    return line.size() <= 10;
+  };
+  for (const bool words : {false, true}) {
+    SCOPED_TRACE(words ? "in words" : "unbroken");
+    std::u16string text;
+    for (size_t i = 0; text.size() < 20000; ++i) text.push_back(words && i % 8 == 7 ? u' ' : u'x');
+    measured = 0;
+    const auto pages = otprint::LayoutText(text, 60, fits);
+    size_t characters = 0;
+    for (const auto& page : pages)
+      for (const std::u16string& line : page) characters += line.size();
+    EXPECT_EQ(characters, text.size());
+    EXPECT_LE(measured, 20 * text.size());
+  }
+}
+
 }  // namespace

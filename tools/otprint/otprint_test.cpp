@@ -695,9 +695,10 @@ TEST_F(OtprintTest, HeaderShowsWhatThePrinterWouldGet) {
   EXPECT_EQ(shown.out.substr(shown.out.size() - end.size()), end) << shown.out;
   EXPECT_NE(shown.out.find("@PJL SET JOBATTR=\"@ACNA=otprint header\"<LF>\n"), std::string::npos) << shown.out;
   EXPECT_EQ(shown.out.find("HOLD"), std::string::npos) << shown.out;
-  // The model's marking engine ("KMVLED") chooses its resolution rules.
-  EXPECT_NE(shown.out.find("@PJL SET RESOLUTION=300<LF>\n@PJL SET BITSPERPIXEL=8<LF>\n@PJL SET IMAGEADAPT=ON<LF>\n"
-                           "@PJL SET JOBATTR=\"@DRDM=KMVFAST\"<LF>\n"),
+  // The model's marking engine ("Harrow") chooses its resolution rules:
+  // the resolution the pages are drawn at.
+  EXPECT_NE(shown.out.find("@PJL SET RESOLUTION=600<LF>\n@PJL SET BITSPERPIXEL=8<LF>\n@PJL SET IMAGEADAPT=ON<LF>\n"
+                           "@PJL SET JOBATTR=\"@DRDM=RASTER\"<LF>\n"),
             std::string::npos)
       << shown.out;
 

@@ -628,9 +628,8 @@ bool Renderer::DrawImage(const Item& item, std::string& error) {
         for (uint8_t& v : decoded) v = static_cast<uint8_t>(255 - v);
         space = 3;
       } else {
-        // A PNG holds red first; JPEG data keeps the band's byte order.
-        if (method == 8)
-          for (size_t k = 0; k + 2 < decoded.size(); k += 3) std::swap(decoded[k], decoded[k + 2]);
+        // PNG and JPEG data hold red first; the bitmap is blue first.
+        for (size_t k = 0; k + 2 < decoded.size(); k += 3) std::swap(decoded[k], decoded[k + 2]);
         space = 4;
       }
       bits = 8;

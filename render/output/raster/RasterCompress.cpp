@@ -136,7 +136,9 @@ bool CompressJpegBand(jpeg_compress_struct* info, JpegFailure* failure, WorkFile
   info->image_width = width;
   info->image_height = height;
   info->input_components = rgb ? 3 : 1;
-  info->in_color_space = rgb ? JCS_RGB : JCS_GRAYSCALE;
+  // The band holds device colours blue first; JPEG data goes out red first,
+  // as an application's own JPEG does.
+  info->in_color_space = rgb ? JCS_EXT_BGR : JCS_GRAYSCALE;
   jpeg_set_defaults(info);
   info->optimize_coding = TRUE;
   jpeg_set_quality(info, kJpegQuality, TRUE);

@@ -253,9 +253,10 @@ TEST_F(RasterCompressTest, PhotographicBandsGoOutAsBaselineJpeg) {
   EXPECT_EQ(decoded.components, 3);
   EXPECT_FALSE(decoded.progressive);
   EXPECT_EQ(std::vector<unsigned>(decoded.firstQuant, decoded.firstQuant + DCTSIZE2), Quality83Table());
+  // The band is blue first; the JPEG data red first, as a decoder gives it.
   int worst = 0;
   for (size_t i = 0; i < original.size(); ++i)
-    worst = std::max(worst, std::abs(int{decoded.pixels[i]} - int{original[i]}));
+    worst = std::max(worst, std::abs(int{decoded.pixels[i]} - int{original[i - i % 3 + 2 - i % 3]}));
   EXPECT_LE(worst, 24);
 
   // A gray-palette band goes as gray JPEG with the device's inverted ink.

@@ -98,16 +98,21 @@ int OutAttachPrinter(OutputEngine& engine, HANDLE printer) {
   return 0;
 }
 
+int OutSettleImage(OutStream* stream) {
+  if (!stream) return -1;
+  OutStream& s = *stream;
+  if (s.owedImageBytes == 0 || s.settlingImage || !s.settleImage) return 0;
+  s.settlingImage = true;
+  const int settled = s.settleImage(s);
+  s.settlingImage = false;
+  return settled;
+}
+
 int64_t OutWrite(OutStream* stream, uint32_t n, const void* bytes) {
   if (!Usable(stream) || (n && !bytes)) return -1;
   if (n == 0) return 0;
   OutStream& s = *stream;
-  if (s.owedImageBytes != 0 && !s.settlingImage && s.settleImage) {
-    s.settlingImage = true;
-    const int settled = s.settleImage(s);
-    s.settlingImage = false;
-    if (settled != 0) return -1;
-  }
+  if (OutSettleImage(stream) != 0) return -1;
   if (s.fill + n <= kOutBufferSize) {
     std::memcpy(s.buffer + s.fill, bytes, n);
     s.fill += n;

@@ -74,6 +74,12 @@ struct OutStream {
   int (*settleImage)(OutStream& stream) = nullptr;
 };
 
+// Sends the bytes a direct image still owes (`settleImage`), unless none
+// are owed or they are being sent; 0, or -1 when they cannot be. Writes
+// settle them first; so do the ends of a stored page and its records, so
+// that the zeros stay on the image's own page.
+int OutSettleImage(OutStream* stream);
+
 // A stream in sink mode 0 for the engine's document, or null.
 std::unique_ptr<OutStream> OutCreateStream(OutputEngine& engine);
 int OutResetStore(OutStream& stream);

@@ -285,8 +285,12 @@ int SeqWriteJobEnd(OutputEngine& engine) {
 int SeqEndStoredDocument(OutputEngine& engine) {
   PageState& state = engine.State();
   int rc = PageStoreEndPage(engine, static_cast<uint16_t>(state.firstStoredPage + state.storedPages));
-  const bool ownFile = !engine.OutputFileByEscape();
-  if (ownFile) rc |= engine.JobMakeOutputFileName();
+  // The file is the user's own copy of what the device keeps: a folder
+  // or name it may not use, or cannot make, leaves the job to the device
+  // alone.
+  if (!engine.OutputFileByEscape()) engine.JobMakeOutputFileName();
+  OutStream* stream = engine.Stream();
+  const bool ownFile = !engine.OutputFileByEscape() && stream != nullptr && stream->file != INVALID_HANDLE_VALUE;
   // The header is written once per output; a failed one shows in the job's
   // end, which still closes the file.
   SeqWriteJobHeader(engine);
@@ -304,7 +308,6 @@ int SeqEndStoredDocument(OutputEngine& engine) {
   rc |= writer == nullptr ? -1 : RzlWriteOperator(writer, RzlOp('E', 'F'));
   rc |= SeqWriteJobEnd(engine);
   if (ownFile) {
-    OutStream* stream = engine.Stream();
     rc |= OutFlush(stream);
     rc |= OutSetMode(stream, kSinkPrinter);
     rc |= OutCloseFile(stream);

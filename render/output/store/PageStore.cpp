@@ -318,14 +318,17 @@ int PageStoreWriteRecord(OutStream* stream, uint16_t kind, uint16_t length, cons
 int PageStoreAppendRecord(OutStream* stream, uint16_t kind, uint16_t length, const void* payload) {
   if (!stream || (length != 0 && !payload) || !WorkFileUsable(stream)) return -1;
   if (WorkFileSeekEnd(stream->workFile) < 0) return -1;
-  // The page's bytes so far go before the record.
-  if (OutFlush(stream) != 0) return -1;
+  // The page's bytes so far (an image's owed bytes among them) go before
+  // the record.
+  if (OutSettleImage(stream) != 0 || OutFlush(stream) != 0) return -1;
   return PageStoreWriteRecord(stream, kind, length, payload);
 }
 
 int PageStoreClosePage(OutStream* stream) {
   if (!stream) return -1;
-  int rc = OutFlush(stream);
+  // An image that stopped early ends on its own page, not the next one's.
+  int rc = OutSettleImage(stream);
+  rc |= OutFlush(stream);
   if (stream->sinkMode != kSinkPageStore) return -1;
   uint32_t firstRecord = kNoRecord;
   if (stream->storeState == kRecorderRecording) {

@@ -96,6 +96,34 @@ TEST_F(PageStoreTest, APageWithoutRecordsReplaysItsBytesOnceAndEndsAtOnce) {
   EXPECT_EQ(m_engine.state.storeFlags, 0u);
 }
 
+// A direct image whose pieces stop early owes the device its bytes: they go
+// out as zeros at the end of its own stored page, never at the start of the
+// next one.
+TEST_F(PageStoreTest, AnImageThatStopsEarlyIsSettledOnItsOwnPage) {
+  ASSERT_EQ(PageStoreBeginJob(m_engine, 0, 4), 0);
+  ASSERT_EQ(PageStoreBeginPage(m_engine, 0, 1, kStoreKept | kStorePageBeginItem, 0, 0, 0), 0);
+  ASSERT_GT(OutWrite(Stream(), 3, "img"), 0);
+  Stream()->owedImageBytes = 4;
+  Stream()->settleImage = [](OutStream& stream) {
+    const int64_t written = OutWrite(&stream, stream.owedImageBytes, "\0\0\0\0");
+    stream.owedImageBytes = 0;
+    return written == 4 ? 0 : -1;
+  };
+  ASSERT_EQ(PageStoreEndPage(m_engine, 0), 0);
+  ASSERT_EQ(StorePage(1, {"next"}, {}), 0);
+  for (uint16_t page : {0, 1}) {
+    SCOPED_TRACE(page);
+    std::string bytes;
+    std::vector<uint16_t> kinds;
+    ASSERT_EQ(Replay(page, bytes, kinds), 0);
+    EXPECT_EQ(bytes.substr(bytes.size() - (page == 0 ? 7 : 4)),
+              page == 0 ? std::string("img\0\0\0\0", 7) : std::string("next"));
+    if (page == 1) {
+      EXPECT_EQ(bytes.find('\0'), std::string::npos) << "no zeros on the next page";
+    }
+  }
+}
+
 TEST_F(PageStoreTest, ThreeRecordsLinkByTheirDistancesAndTheLastLinksNowhere) {
   ASSERT_EQ(PageStoreBeginJob(m_engine, 0, 4), 0);
   ASSERT_EQ(StorePage(0, {"abc", "de", "", "fgh"}, {kRecordPageBegin, kRecordLogicalEnd, kRecordMatrix}), 0);

@@ -271,7 +271,11 @@ int BltSetupAlphaRop(OutputEngine* engine, const BLENDOBJ* blend, uint16_t& rop)
     rop = f.SourceConstantAlpha == 255 ? 0xCCCC : 0xAAAA;  // copy the source, or keep the destination
     return RzlSetRop(writer, 2, rop >> 8) == 0 ? 1 : 0;
   }
-  const uint16_t screen = writer->state ? writer->state->screen : 0;
+  // The screen the writer held, or the job's own where it holds none (its
+  // cache was reset at a page start, or no screen was written yet): never
+  // an unset 0, which would screen the rest of the page with nothing.
+  const uint16_t held = writer->state ? writer->state->screen : 0;
+  const uint16_t screen = held != 0 ? held : engine->DefaultScreen();
   if (RzlSetRop(writer, 2, rop >> 8) != 0 || !BltAlphaPatternBrush(writer, f.SourceConstantAlpha)) return 0;
   return RzlSetScreen(writer, screen) == 0 ? 1 : 0;
 }

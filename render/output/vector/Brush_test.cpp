@@ -133,4 +133,20 @@ TEST_F(BrushTest, AlphaBlendingOnlyForConstantSourceOver) {
   EXPECT_EQ(rop, 0xCCCC);
 }
 
+// A blend after the writer's cache was reset (a page start of a recorded
+// job) holds no screen: the job's default screen comes back after the
+// blend's own, never 0.
+TEST_F(BrushTest, AConstantAlphaRestoresTheJobsScreenWhereTheWriterHeldNone) {
+  engine.defaultScreen = 175;
+  ASSERT_EQ(engine.writer->state->screen, 0);
+  uint16_t rop = 0xCACA;
+  const BLENDOBJ half{{AC_SRC_OVER, 0, 128, 0}};
+  ASSERT_EQ(BltSetupAlphaRop(&engine, &half, rop), 1);
+  const std::string written = Written();
+  const std::string restore = std::string("FA\x01", 3) + static_cast<char>(175 >> 8) + static_cast<char>(175 & 0xFF);
+  ASSERT_GE(written.size(), restore.size());
+  EXPECT_EQ(written.substr(written.size() - restore.size()), restore);
+  EXPECT_EQ(engine.writer->state->screen, 175);
+}
+
 }  // namespace

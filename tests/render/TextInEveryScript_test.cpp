@@ -1,0 +1,127 @@
+// A letter with lines in several scripts, printed as a new user prints it:
+// on each sample printer, in the printer's default font and in a TrueType
+// face, `otprint print` succeeds and every line leaves ink on the page. A
+// character the resident font lacks prints as the font's missing-glyph
+// shape; the job never fails for it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tests/support/MachineRoot.h"
+#include "tests/support/PostScriptRender.h"
+#include "tests/support/Program.h"
+#include "tools/otrzl/RzlRender.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One line a script, an empty line between them, so that each line's ink
+// stands apart from the next.
+constexpr char kLetter[] =
+    "Latin: Dear reader,\n\n"
+    "Greek: \xce\x91\xce\xb8\xce\xae\xce\xbd\xce\xb1\n\n"
+    "Cyrillic: \xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0\n\n"
+    "\xe6\x9d\xb1\xe4\xba\xac\n\n"
+    "\xf0\x9f\x98\x80\xf0\x9f\x8e\x89\n";
+constexpr size_t kLines = 5;
+
+// The bands of rows with ink, top to bottom, that blank rows separate.
+// `dark(x, y)` says whether a pixel is ink.
+template <typename Dark>
+size_t InkBands(int width, int height, Dark dark) {
+  size_t bands = 0;
+  bool inBand = false;
+  for (int y = 0; y < height; ++y) {
+    bool ink = false;
+    for (int x = 0; x < width && !ink; ++x) ink = dark(x, y);
+    if (ink && !inBand) ++bands;
+    inBand = ink;
+  }
+  return bands;
+}
+
+class TextInEveryScript : public ottest::MachineRootTest {
+ protected:
+  ottest::ProgramResult Run(const std::string& args) {
+    return ottest::RunOtprint(args, m_root.Path(), m_root.Path() + "/stderr.txt");
+  }
+  std::string Letter() {
+    const std::string path = m_root.Path() + "/letter.txt";
+    std::ofstream(path, std::ios::binary) << kLetter;
+    return path;
+  }
+};
+
+TEST_F(TextInEveryScript, EveryLinePrintsInTheDefaultFontAndInATrueTypeFace) {
+  const std::string letter = Letter();
+  const char* const rzlPrinters[] = {"OT MultiOffice 4500", "OT MultiOffice 6500", "OT LaserOffice 3200",
+                                     "OT LaserOffice 3200 Site"};
+  // Portrait pages, so that the lines run across the sheet (the site build
+  // prints landscape by default).
+  for (const char* printer : rzlPrinters) {
+    ASSERT_EQ(Run(std::string("install --model ") + ottest::ShellQuote(printer)).status, 0) << printer;
+    ASSERT_EQ(Run(std::string("set --printer ") + ottest::ShellQuote(printer) + " Orientation=Portrait").status, 0)
+        << printer;
+  }
+  for (const char* printer : rzlPrinters) {
+    for (const char* font : {"", "DejaVu Sans"}) {
+      SCOPED_TRACE(std::string(printer) + ", font \"" + font + "\"");
+      const std::string job = m_root.Path() + "/job.prn";
+      std::string args = "print --printer " + ottest::ShellQuote(printer) + " -o " + ottest::ShellQuote(job);
+      if (*font != 0) args += " --font " + ottest::ShellQuote(font);
+      const ottest::ProgramResult printed = Run(args + " " + ottest::ShellQuote(letter));
+      ASSERT_EQ(printed.status, 0) << printed.err;
+      std::ifstream in(job, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<otrzl::Page> pages;
+      std::vector<std::string> warnings;
+      std::string error;
+      otrzl::RenderOptions options;
+      options.dpi = 100;
+      ASSERT_TRUE(otrzl::Render(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                                options,
+                                [&pages](const otrzl::Page& page, int, std::string&) {
+                                  pages.push_back(page);
+                                  return true;
+                                },
+                                error, warnings))
+          << error;
+      ASSERT_EQ(pages.size(), 1u);
+      const otrzl::Page& page = pages[0];
+      EXPECT_EQ(InkBands(static_cast<int>(page.width), static_cast<int>(page.height),
+                         [&page](int x, int y) { return page.At(x, y, 0) < 128; }),
+                kLines);
+    }
+  }
+}
+
+TEST_F(TextInEveryScript, EveryLinePrintsOnThePostScriptPrinter) {
+  const std::string letter = Letter();
+  const std::string printer = "OT LaserOffice 3200 PS";
+  ASSERT_EQ(Run("install --model " + ottest::ShellQuote(printer)).status, 0);
+  for (const char* font : {"", "DejaVu Sans"}) {
+    SCOPED_TRACE(std::string("font \"") + font + "\"");
+    const std::string job = m_root.Path() + "/job.ps";
+    std::string args = "print --printer " + ottest::ShellQuote(printer) + " -o " + ottest::ShellQuote(job);
+    if (*font != 0) args += " --font " + ottest::ShellQuote(font);
+    const ottest::ProgramResult printed = Run(args + " " + ottest::ShellQuote(letter));
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const std::string folder = m_root.Path() + "/rendered-" + (*font != 0 ? "face" : "default");
+    fs::create_directories(folder);
+    std::vector<ottest::RenderedPage> pages;
+    std::string error;
+    ASSERT_TRUE(ottest::RenderPostScript(job, 100, folder, pages, error)) << error;
+    ASSERT_EQ(pages.size(), 1u);
+    const ottest::RenderedPage& page = pages[0];
+    EXPECT_EQ(InkBands(page.width, page.height, [&page](int x, int y) { return page.At(x, y)[1] < 128; }), kLines);
+  }
+}
+
+}  // namespace
