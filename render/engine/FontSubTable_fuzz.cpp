@@ -8,15 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <windows.h>
 #include <winspool.h>
-#include "pal/winspool/spoolerinstall.h"
 #include "render/base/EnginePdev.h"
 #include "render/engine/FontSubstitution.h"
+#include "tests/support/FontSubFuzzLookups.h"
 #include "tests/support/FuzzMachineRoot.h"
 
 namespace {
@@ -28,21 +26,7 @@ HANDLE g_printer = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::string root = ottest::UseFuzzMachineRoot("FontSubTable");
   // A printer of any driver: only its printer data is read.
-  const std::string package = root + "/package";
-  std::filesystem::create_directories(package);
-  for (const char* name : {"drv.dll", "ui.dll", "data.dxd"}) std::ofstream(package + "/" + name) << name;
-  pal::PrinterSetup setup;
-  setup.name = W("Fonts");
-  setup.sendPrinterEvents = false;
-  setup.driver.name = W("Any Driver");
-  setup.driver.sourceFolder = package;
-  setup.driver.driverFile = W("drv.dll");
-  setup.driver.configFile = W("ui.dll");
-  setup.driver.dataFile = W("data.dxd");
-  if (pal::InstallPrinter(setup) != ERROR_SUCCESS) std::abort();
-  WString name = W("Fonts");
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(name.data(), &g_printer, &defaults)) std::abort();
+  g_printer = ottest::InstallFuzzPrinter(root, W("Fonts"));
   return 0;
 }
 
@@ -61,16 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.printer = g_printer;
   HGLOBAL block = FontSubLoadTable(&context);
   if (block == nullptr) return 0;
-  const auto* table = static_cast<const WCHAR*>(block);
-  for (const WCHAR* face : {W("Arial"), W(""), W("Times New Roman"), W("A")}) FontSubLookup(table, face);
-  IFIMETRICS ifi{};
-  ifi.usWinWeight = 400;
-  FontNameRecord font{};
-  font.face[0] = u'A';
-  const FontNameRecord* fonts[] = {&font};
-  DWORD index = 0;
-  for (const int rules : {kFaceRules15, kFaceRules7})
-    FontSubSelectDeviceFont(table, rules, FontSubQuery{W("Arial"), &ifi, 0}, 1, fonts, &index);
+  ottest::FuzzFontSubLookups(static_cast<const WCHAR*>(block));
   GlobalFree(block);
   return 0;
 }
