@@ -48,7 +48,7 @@ void CountCommitForFaultHook() {
 }
 
 // The schema below; a database that carries it is only opened.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // In the root's bookkeeping folder, which no Windows path reaches.
 constexpr const char* kDatabaseFolder = ".pal";
@@ -133,7 +133,8 @@ CREATE TABLE IF NOT EXISTS spl_job(
   pages_printed INTEGER NOT NULL,
   size INTEGER NOT NULL,
   submitted INTEGER NOT NULL,
-  file TEXT NOT NULL);
+  file TEXT NOT NULL,
+  status_text BLOB NOT NULL DEFAULT x'');
 CREATE INDEX IF NOT EXISTS spl_job_printer ON spl_job(printer, queue_order);
 CREATE TABLE IF NOT EXISTS spl_form(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -146,7 +147,7 @@ CREATE TABLE IF NOT EXISTS spl_form(
   top_edge INTEGER NOT NULL,
   right_edge INTEGER NOT NULL,
   bottom_edge INTEGER NOT NULL);
-PRAGMA user_version=2;
+PRAGMA user_version=3;
 )SQL";
 
 const BYTE kEmpty[1] = {0};
@@ -315,6 +316,8 @@ void SysDb::Initialize() {
   // for a long write of another process just to open it.
   if (SchemaVersion() != kSchemaVersion) {
     DbTxn txn(*this, DbTxn::Write);
+    // A database of the second schema gains the jobs' status texts.
+    if (SchemaVersion() == 2) Exec("ALTER TABLE spl_job ADD COLUMN status_text BLOB NOT NULL DEFAULT x''");
     Exec(kSchema);
     // The two hive roots and the keys every Windows machine has (made once:
     // an existing key is only opened).

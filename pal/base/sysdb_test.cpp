@@ -154,6 +154,26 @@ TEST_F(SharedMachineTest, AnotherProcessSeesPrinterDataWrites) {
   EXPECT_EQ(WString(reinterpret_cast<const JOB_INFO_1W*>(info.data())->pDocument), W("peer job"));
 }
 
+TEST_F(SharedMachineTest, ADatabaseOfTheSecondSchemaGainsTheJobsStatusTexts) {
+  // The database as the second schema made it: jobs without status texts.
+  sqlite3* older = nullptr;
+  ASSERT_EQ(sqlite3_open(pal::MachineDatabasePath().c_str(), &older), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(older, "ALTER TABLE spl_job DROP COLUMN status_text; PRAGMA user_version=2;", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(older);
+  sqlite3_close(older);
+  // The next process to open it brings it up to date, and jobs read.
+  const std::string jobId = RunPeer({"job", "Shared Printer", "after the upgrade"});
+  ASSERT_FALSE(jobId.empty());
+  DWORD needed = 0;
+  std::vector<BYTE> info(512);
+  ASSERT_TRUE(GetJobW(m_printer, static_cast<DWORD>(std::stoul(jobId)), 1, info.data(),
+                      static_cast<DWORD>(info.size()), &needed))
+      << GetLastError();
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_1W*>(info.data())->pStatus, nullptr);
+}
+
 TEST_F(SharedMachineTest, AnotherProcessSeesTheFormsDatabase) {
   RunPeer({"form-add", "Shared Printer", "Peer Label", "90000", "40000"});
   WString name = W("PEER LABEL");

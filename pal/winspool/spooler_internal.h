@@ -86,6 +86,7 @@ struct JobRec {
   uint64_t size = 0;
   int64_t submitted = 0;  // FILETIME ticks, UTC
   std::string file;       // name in the spool folder
+  WString statusText;     // what the job's driver or monitor says of it; empty: none
 };
 
 // Records (inside the caller's DbTxn).

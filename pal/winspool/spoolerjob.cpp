@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kJobColumns =
     "j.id, j.printer, p.name, j.document, j.datatype, j.output_file, j.user_name, j.machine, j.notify, j.processor, "
     "j.parameters, j.driver, j.devmode, j.status, j.priority, j.start_time, j.until_time, j.total_pages, "
-    "j.pages_printed, j.size, j.submitted, j.file, "
+    "j.pages_printed, j.size, j.submitted, j.file, j.status_text, "
     "(SELECT count(*) FROM spl_job o WHERE o.printer = j.printer AND "
     "(o.queue_order < j.queue_order OR (o.queue_order = j.queue_order AND o.id < j.id))) + 1";
 
@@ -51,7 +51,8 @@ void ReadJob(const DbStmt& st, JobRec& out) {
   out.size = static_cast<uint64_t>(st.Int(19));
   out.submitted = st.Int(20);
   out.file = st.Text(21);
-  out.position = static_cast<DWORD>(st.Int(22));
+  out.statusText = st.WStr(22);
+  out.position = static_cast<DWORD>(st.Int(23));
 }
 
 // The job of the printer; false when the printer has no such job.
@@ -123,7 +124,7 @@ BOOL PackJobs(const std::vector<JobRec>& jobs, DWORD level, LPBYTE buffer, DWORD
           out.pUserName = p.String(j.userName);
           out.pDocument = p.String(j.document);
           out.pDatatype = p.String(j.datatype);
-          out.pStatus = nullptr;
+          out.pStatus = j.statusText.empty() ? nullptr : p.String(j.statusText);
           out.Status = j.status;
           out.Priority = j.priority;
           out.Position = j.position;
@@ -148,7 +149,7 @@ BOOL PackJobs(const std::vector<JobRec>& jobs, DWORD level, LPBYTE buffer, DWORD
         out.pPrintProcessor = p.String(j.printProcessor);
         out.pParameters = p.String(j.parameters);
         out.pDriverName = p.String(j.driverName);
-        out.pStatus = nullptr;
+        out.pStatus = j.statusText.empty() ? nullptr : p.String(j.statusText);
         out.pSecurityDescriptor = nullptr;
         out.Status = j.status;
         out.Priority = j.priority;
@@ -376,6 +377,7 @@ BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Comma
     LPWSTR notify = nullptr;
     LPWSTR processor = nullptr;
     LPWSTR parameters = nullptr;
+    LPWSTR status = nullptr;
     DWORD priority = 0;
     DWORD position = 0;
     bool times = false;
@@ -385,12 +387,14 @@ BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Comma
       const auto* info = reinterpret_cast<const JOB_INFO_1W*>(pJob);
       document = info->pDocument;
       datatype = info->pDatatype;
+      status = info->pStatus;
       priority = info->Priority;
       position = info->Position;
     } else if (Level == 2) {
       const auto* info = reinterpret_cast<const JOB_INFO_2W*>(pJob);
       document = info->pDocument;
       datatype = info->pDatatype;
+      status = info->pStatus;
       notify = info->pNotifyName;
       processor = info->pPrintProcessor;
       parameters = info->pParameters;
@@ -415,6 +419,7 @@ BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Comma
       setText("UPDATE spl_job SET notify = ?2 WHERE id = ?1", notify);
       setText("UPDATE spl_job SET processor = ?2 WHERE id = ?1", processor);
       setText("UPDATE spl_job SET parameters = ?2 WHERE id = ?1", parameters);
+      setText("UPDATE spl_job SET status_text = ?2 WHERE id = ?1", status);
       DbStmt st(db, "UPDATE spl_job SET priority = ?2 WHERE id = ?1");
       st.Bind(1, job.id).Bind(2, priority).Run();
       if (times) {

@@ -191,6 +191,25 @@ TEST_F(SpoolerJobTest, SetJobChangesPriorityPositionAndState) {
   EXPECT_EQ(j1->Priority, 99u);
   EXPECT_EQ(j1->Position, 2u);
   EXPECT_EQ(WString(j1->pDocument), W("second"));
+  EXPECT_EQ(j1->pStatus, nullptr);
+
+  // A status text, as a driver gives one, shows at both levels; a null one
+  // leaves it.
+  WString said = W("Job information file refused: not a plain file");
+  j1->pStatus = said.data();
+  ASSERT_TRUE(SetJobW(m_printer, second, 1, info.data(), 0));
+  info = GetJob(m_printer, second, 1);
+  j1 = reinterpret_cast<JOB_INFO_1W*>(info.data());
+  ASSERT_NE(j1->pStatus, nullptr);
+  EXPECT_EQ(WString(j1->pStatus), said);
+  j1->pStatus = nullptr;
+  ASSERT_TRUE(SetJobW(m_printer, second, 1, info.data(), 0));
+  const std::vector<BYTE> level2 = GetJob(m_printer, second, 2);
+  const auto* j2 = reinterpret_cast<const JOB_INFO_2W*>(level2.data());
+  ASSERT_NE(j2->pStatus, nullptr);
+  EXPECT_EQ(WString(j2->pStatus), said);
+  info = GetJob(m_printer, second, 1);
+  j1 = reinterpret_cast<JOB_INFO_1W*>(info.data());
 
   // Move it to the front of the queue.
   j1->Position = 1;

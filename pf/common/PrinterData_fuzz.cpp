@@ -42,20 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit([] {
     if (g_printer != nullptr) ClosePrinter(g_printer);
   });
-  const std::string package = root + "/package";
-  std::filesystem::create_directories(package);
-  for (const char* name : {"drv.dll", "ui.dll", "data.dxd"}) std::ofstream(package + "/" + name) << name;
-  pal::PrinterSetup setup;
-  setup.name = W("Fuzz Printer");
-  setup.driver.name = W("Fuzz Driver");
-  setup.driver.sourceFolder = package;
-  setup.driver.driverFile = W("drv.dll");
-  setup.driver.configFile = W("ui.dll");
-  setup.driver.dataFile = W("data.dxd");
-  if (pal::InstallPrinter(setup) != ERROR_SUCCESS) std::abort();
-  WString name = setup.name;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(name.data(), &g_printer, &defaults)) std::abort();
+  g_printer = ottest::InstallFuzzPrinter(root, W("Fuzz Printer"));
   return 0;
 }
 

@@ -273,10 +273,13 @@ struct CDdmEscapeInterface::Impl {
     } else if (scope == 1) {
       return kDdmEscFailure;
     }
-    if (!SaveDevmodeToPrinter(target)) return kDdmEscFailure;
+    // The stores first: the last save holds the secrets aside and takes
+    // them out of the devmode, which the spooler hands to any application.
     manager->SavePreservedValues(target, kEventDocument);
     manager->SavePreservedValues(target, kEventDriverSettings);
-    manager->SavePreservedValues(target, scope == 0 ? kEventUserDefaults : kEventPrinterDefaults);
+    if (FAILED(manager->SavePreservedValues(target, scope == 0 ? kEventUserDefaults : kEventPrinterDefaults)) ||
+        !SaveDevmodeToPrinter(target))
+      return kDdmEscFailure;
     if (stores != nullptr) {
       stores->SaveFontSubstitutionList(target);
       stores->SaveUserWatermarks();

@@ -83,6 +83,7 @@ HRESULT CPreservation_Devmode::GetFeatureText(BYTE* area, const char* name, std:
   if (hr != S_OK) return hr;
   const CFeatureOnDevmode* entry = FindEntry(name);
   if (entry != nullptr && entry->IsEncrypted()) {
+    if (stored.empty() && m_changedSecrets.count(name) == 0) ReadAside(name, stored);
     text = DecodeScrambledText(stored);
   } else {
     text.swap(stored);
@@ -98,6 +99,16 @@ HRESULT CPreservation_Devmode::WriteEntryText(BYTE* area, CFeatureOnDevmode* ent
   std::string scrambled = EncodeScrambledText(text);
   const CWipeOnExit wipeScrambled(scrambled);
   if (*text != '\0' && scrambled.empty()) return E_FAIL;
+  // A secret that differs from what it reads now (its slot, else the value
+  // held aside) is held aside anew at the next save, even when emptied.
+  std::string name;
+  for (const auto& [entryName, candidate] : GetEntries())
+    if (candidate.get() == entry) name = entryName;
+  std::string current;
+  const CWipeOnExit wipeCurrent(current);
+  entry->ReadValueText(target, current);
+  if (current.empty() && m_changedSecrets.count(name) == 0) ReadAside(name, current);
+  const bool changed = current != scrambled;
   // A slot cuts a text that is too long for it, and a cut scrambled text
   // is another value: the slot must give back exactly what was written.
   std::vector<BYTE> earlier(size);
@@ -110,7 +121,51 @@ HRESULT CPreservation_Devmode::WriteEntryText(BYTE* area, CFeatureOnDevmode* ent
     entry->WriteRaw(target, earlier.data(), size);
     return E_FAIL;
   }
+  if (changed && !name.empty()) m_changedSecrets.insert(name);
   return S_OK;
+}
+
+bool CPreservation_Devmode::ReadAside(const std::string& name, std::string& scrambled) {
+  if (GetPrinter() == nullptr || name.empty()) return false;
+  const WString key = Utf8ToWide(name);
+  WString wide;
+  const CWipeOnExit wipe(wide);
+  const bool found = (m_asideMode != kLoadModePrinterData && ReadUserKeyString(kUserInfo, key, wide)) ||
+                     Otpf::ReadPrinterDataString(GetPrinter(), kUserInfo, key.c_str(), wide);
+  if (!found) return false;
+  scrambled = WideToUtf8(wide);
+  return true;
+}
+
+bool CPreservation_Devmode::HoldSecretsAside(DWORD mode) {
+  if ((mode != kLoadModePrinterData && mode != kLoadModeUser) || m_area == nullptr || GetPrinter() == nullptr)
+    return true;
+  bool kept = true;
+  constexpr BYTE kZero = 0;
+  for (const auto& [name, entry] : GetEntries()) {
+    if (!entry->IsEncrypted() || entry->GetSize() == 0 ||
+        static_cast<UINT64>(entry->GetOffset()) + entry->GetSize() > m_areaSize)
+      continue;
+    std::string scrambled;
+    const CWipeOnExit wipe(scrambled);
+    if (!entry->ReadValueText(m_area, scrambled)) continue;
+    if (!scrambled.empty() || m_changedSecrets.count(name) != 0) {
+      const WString key = Utf8ToWide(name);
+      WString wide = Utf8ToWide(scrambled);
+      const CWipeOnExit wipeWide(wide);
+      const bool stored = mode == kLoadModeUser ? WriteUserString(kUserInfo, key, wide)
+                                                : WritePrinterDataString(kUserInfo, key, wide);
+      if (!stored) {
+        kept = false;
+        continue;
+      }
+      // Read back from here on in the mode it was kept in.
+      m_userKeyLooked = false;
+    }
+    entry->WriteRaw(m_area, &kZero, 1);
+    m_changedSecrets.erase(name);
+  }
+  return kept;
 }
 
 std::vector<CFeatureOnDevmode*> CPreservation_Devmode::SecretsInside(DWORD size) const {

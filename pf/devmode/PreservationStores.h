@@ -15,6 +15,7 @@
 // stores and fetches nothing.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,30 @@ class CPreservation_Devmode : public CPreservation {
   // The block is secured; then each secret whose slot is all zero takes the
   // slot of `earlier`, a secured block of the same layout and size.
   void KeepSecrets(BYTE* privateDevmode, const BYTE* earlier, DWORD size);
+
+  // The secrets are held aside from the devmode, which any application may
+  // be handed (the spooler's stored devmodes, DocumentPropertiesW): a save
+  // into printer data (mode 0) or the user's key (mode 1) keeps each secret
+  // given or changed since the last one there, scrambled, with the user
+  // information, and zeroes its slot in the attached area. A secret whose
+  // slot is empty and that was not emptied here reads the value held aside:
+  // in the user's key, else printer data (`SetAsideMode` 1, the default), or
+  // printer data alone (0). False when a secret could not be kept (its slot
+  // then stays as it was).
+  bool HoldSecretsAside(DWORD mode);
+  void SetAsideMode(DWORD mode) { m_asideMode = mode; }
   // By "*DMOrder:" text as unsigned bytes, stably; no entry sorts as "".
   void SortEntries(std::vector<FeatureSlotDescriptor>& descriptors) override;
 
  private:
   // The secrets' entries whose slots lie inside a block of `size` bytes.
   std::vector<CFeatureOnDevmode*> SecretsInside(DWORD size) const;
+  // The scrambled text held aside for a secret.
+  bool ReadAside(const std::string& name, std::string& scrambled);
+
+  DWORD m_asideMode = kLoadModeUser;
+  // Secrets written here since the last save that holds them aside.
+  std::set<std::string> m_changedSecrets;
 };
 
 class CPreservation_NonDev : public CPreservation {

@@ -219,12 +219,23 @@ bool CPrinterDriverSettings::SaveScopes(HANDLE printer, DWORD eventKind) {
     if (i >= kScopeDeviceOptions) m_scopes[i]->SetEventKind(eventKind);
     m_scopes[i]->SaveValues(printer, modes[i]);
   }
+  // The devmode's secrets go where the document's own values go.
+  if (auto* scope = dynamic_cast<CPreservation_Devmode*>(m_scopes[kScopeDevmode].get()))
+    return scope->HoldSecretsAside(modes[kScopeDocProperty]);
   return true;
 }
 
 bool CPrinterDriverSettings::LoadScopes(HANDLE printer, DWORD eventKind) {
   PassSituation(true);
   const ScopeModeRow& modes = LoadModesOf(eventKind);
+  // The secrets held aside are read from where a sheet's situation (kinds
+  // 0 to 3) loads the document's own values from; work without a sheet
+  // (a job's, the final solutions') keeps the situation it was opened in,
+  // the user's key first by default.
+  auto* devmode = dynamic_cast<CPreservation_Devmode*>(m_scopes[kScopeDevmode].get());
+  if (devmode != nullptr && eventKind <= 3 &&
+      (modes[kScopeDocProperty] == kLoadModePrinterData || modes[kScopeDocProperty] == kLoadModeUser))
+    devmode->SetAsideMode(modes[kScopeDocProperty]);
   for (DWORD i = 0; i < kScopeCount; ++i) {
     if (i >= kScopeDeviceOptions) m_scopes[i]->SetEventKind(eventKind);
     m_scopes[i]->LoadValues(printer, modes[i], eventKind);

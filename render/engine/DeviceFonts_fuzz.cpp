@@ -12,6 +12,7 @@
 
 #include "render/engine/DeviceFonts.h"
 #include "render/engine/FontSubstitution.h"
+#include "tests/support/FontSubFuzzLookups.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace Otrender;
@@ -43,16 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DWORD capacity = FontSubTableCapacity(static_cast<DWORD>(bytes.size()));
     std::vector<BYTE> block(capacity, 0);
     if (!bytes.empty()) std::memcpy(block.data(), bytes.data(), bytes.size());
-    const auto* table = reinterpret_cast<const WCHAR*>(block.data());
-    FontSubLookup(table, W("Arial"));
-    FontSubLookup(table, W(""));
-    IFIMETRICS ifi{};
-    ifi.usWinWeight = 400;
-    FontNameRecord font{};
-    font.face[0] = u'A';
-    const FontNameRecord* fonts[] = {&font};
-    DWORD index = 0;
-    FontSubSelectDeviceFont(table, kFaceRules15, FontSubQuery{W("Arial"), &ifi, 0}, 1, fonts, &index);
+    ottest::FuzzFontSubLookups(reinterpret_cast<const WCHAR*>(block.data()));
   } else {
     if (FD_GLYPHSET* set = FontCopyGlyphSetResource(bytes.data(), static_cast<ULONG>(bytes.size()))) {
       volatile HGLYPH sink = 0;

@@ -42,6 +42,16 @@ constexpr LONG kEscNo = 0;
 
 // One device context of a sample printer, its escapes sent through
 // DrvEscape as the core sends them.
+// The status text of the spooler's record of a job; empty without one.
+WString EscapeTestJobStatus(HANDLE printer, DWORD jobId) {
+  DWORD needed = 0;
+  GetJobW(printer, jobId, 1, nullptr, 0, &needed);
+  std::vector<BYTE> record(needed);
+  if (needed < sizeof(JOB_INFO_1W) || !GetJobW(printer, jobId, 1, record.data(), needed, &needed)) return W("?");
+  const auto* job = reinterpret_cast<const JOB_INFO_1W*>(record.data());
+  return job->pStatus != nullptr ? WString(job->pStatus) : WString();
+}
+
 class EscapeRun : public ottest::MachineRootTest {
  protected:
   void Open(const WString& driver) {
@@ -462,7 +472,22 @@ TEST_F(EscapeRun, ARefusedJobInfoFileIsToldInTheTraceAndTheJobsRecord) {
   EXPECT_TRUE(info->JobRecordLoaded());
   EXPECT_TRUE(info->m_jobInfoFileRefusal.empty());
   for (const WString& line : pal::DebugOutput()) EXPECT_EQ(line.find(u"refused"), WString::npos);
+  EXPECT_EQ(EscapeTestJobStatus(m_printer->Get(), m_jobId), WString());
   TraceResetForTesting(nullptr);
+}
+
+// The queue shows it too: the spooler's record of the job carries the
+// refusal as its status text, and the job goes on.
+TEST_F(EscapeRun, ARefusedJobInfoFileShowsInTheSpoolersRecordOfTheJob) {
+  Open(ottest::kSampleDriver);
+  WString path;
+  ASSERT_TRUE(ottest::SenderJobInfoFilePath(m_printer->Get(), m_jobId, path));
+  ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+  EXPECT_TRUE(StartDoc());
+  EXPECT_EQ(EscapeTestJobStatus(m_printer->Get(), m_jobId), WString(u"Job information file refused: not a plain file"));
+  // The folder is not the job's: it stays.
+  EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  RemoveDirectoryW(path.c_str());
 }
 
 TEST_F(EscapeRun, AJobInfoFileWrittenByEscapeIsItsOwnersAlone) {

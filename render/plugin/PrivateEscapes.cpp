@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sddl.h>
+#include <winspool.h>
 
 #include "pf/common/CoreKind.h"
 #include "pf/common/LocaleHelpers.h"
@@ -263,13 +264,39 @@ ULONG CEscapeBase::OnStreamEscape(SURFOBJ* pso, ULONG cjIn, const void* in, ULON
   return 1;
 }
 
+namespace {
+
+constexpr WCHAR kJobInfoFileRefused[] = W("Job information file refused: ");
+
+// The spooler's record of the job says why its job-information file was
+// refused, as a driver gives the queue a job's state: the status text of
+// JOB_INFO_1, everything else as it was.
+void ShowRefusalInJob(HANDLE printer, DWORD jobId, const WString& reason) {
+  DWORD needed = 0;
+  GetJobW(printer, jobId, 1, nullptr, 0, &needed);
+  if (needed < sizeof(JOB_INFO_1W)) return;
+  std::vector<BYTE> record(needed);
+  if (!GetJobW(printer, jobId, 1, record.data(), needed, &needed)) return;
+  auto* job = reinterpret_cast<JOB_INFO_1W*>(record.data());
+  WString status = kJobInfoFileRefused + reason;
+  job->pStatus = status.data();
+  job->Position = JOB_POSITION_UNSPECIFIED;
+  SetJobW(printer, jobId, 1, record.data(), 0);
+}
+
+}  // namespace
+
 bool CEscapeStreamData::ProcessJobInfoFile(DEVOBJ* device, DWORD jobId, SURFOBJ* surface) {
   if (device == nullptr || device->pdevOEM == nullptr) return false;
   auto* pdev = static_cast<COemPDEVUni*>(device->pdevOEM);
+  HANDLE printer = device->hPrinter != nullptr ? device->hPrinter : pdev->Printer();
   WString name;
-  if (!GetJobInfoFileName(device->hPrinter != nullptr ? device->hPrinter : pdev->Printer(), jobId, name))
-    return false;
-  return ReadJobInfoFile(pdev->GetDeviceModelMgr(), pdev->GetDocumentInfo(), name, surface) >= 0;
+  if (!GetJobInfoFileName(printer, jobId, name)) return false;
+  DocumentInfoBase* info = pdev->GetDocumentInfo();
+  const bool applied = ReadJobInfoFile(pdev->GetDeviceModelMgr(), info, name, surface) >= 0;
+  if (info != nullptr && !info->m_jobInfoFileRefusal.empty())
+    ShowRefusalInJob(printer, jobId, info->m_jobInfoFileRefusal);
+  return applied;
 }
 
 bool CEscapeStreamData::GetJobInfoFileName(HANDLE printer, DWORD jobId, WString& name) {
@@ -283,11 +310,11 @@ bool CEscapeStreamData::GetJobInfoFileName(HANDLE printer, DWORD jobId, WString&
 namespace {
 
 // A job-information file that is not applied leaves the job going on
-// without its data: the trace log and the job's document information say
-// why.
+// without its data: the trace log, the job's document information and (by
+// the caller) the spooler's record of the job say why.
 LONG RefuseJobInfoFile(DocumentInfoBase* info, const WCHAR* reason) {
   if (info != nullptr) info->m_jobInfoFileRefusal = reason;
-  TraceWriteLine((WString(W("Job information file refused: ")) + reason).c_str());
+  TraceWriteLine((WString(kJobInfoFileRefused) + reason).c_str());
   return -1;
 }
 

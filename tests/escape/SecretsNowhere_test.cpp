@@ -3,8 +3,9 @@
 // and as an outside program sets them (escape 4608), are found nowhere in
 // clear or as the scrambler's text: not in any file of the machine root
 // (the database, its log, the driver's files), not in the devmode copy the
-// escape hands out, not in what the front end shows. Only the raw job
-// header carries them, scrambled, as the printer needs them.
+// escape hands out, not in the devmodes the spooler keeps, not in what the
+// front end shows. Only the raw job header carries them, scrambled, as the
+// printer needs them.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,10 @@
 #include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DdmEscapeItems.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/description/DeviceDescription.h"
+#include "pf/devmode/FeatureOnDevmode.h"
+#include "pf/devmode/PreservationStores.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "tests/escape/DocEventPrinter.h"
 #include "tests/escape/RequestBytes.h"
@@ -249,33 +254,43 @@ std::string Wide(const WString& text) {
 
 using OlderDevmodeTest = SecretsNowhereTest;
 
-TEST_P(OlderDevmodeTest, APlainSecretOfAnOlderBuildGivesItsValueAndIsStoredScrambledAtTheNextSave) {
+TEST_P(OlderDevmodeTest, APlainSecretOfAnOlderBuildGivesItsValueAndIsHeldAsideAtTheNextSave) {
   const std::string passcode = "73195284";
   const std::string scrambled = Otpf::EncodeScrambledText(passcode);
   const WString printer = Otpf::Utf8ToWide(GetParam().printer);
-  ASSERT_NO_FATAL_FAILURE(Set("SecurePrintPasscode=" + passcode + " JobType=SecurePrint"));
+  ASSERT_NO_FATAL_FAILURE(Set("SecurePrintPasscode=11112222 JobType=SecurePrint"));
 
-  // The stored devmode as an older build wrote it: the slot plain, no mark.
+  // The stored devmode as an older build wrote it: the passcode plain in its
+  // slot, no mark.
   std::vector<BYTE> devmode = StoredUserDevmode(printer);
-  std::string bytes(devmode.begin(), devmode.end());
-  const size_t slot = bytes.find(Wide(Otpf::Utf8ToWide(scrambled)));
-  ASSERT_NE(slot, std::string::npos);
-  std::fill(devmode.begin() + static_cast<std::ptrdiff_t>(slot),
-            devmode.begin() + static_cast<std::ptrdiff_t>(slot + scrambled.size() * sizeof(WCHAR)), BYTE{0});
-  const std::string plain = Wide(Otpf::Utf8ToWide(passcode));
-  std::copy(plain.begin(), plain.end(), devmode.begin() + static_cast<std::ptrdiff_t>(slot));
   BYTE* block =
       Otpf::FindOemPrivateDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()), devmode.size(), Otpf::kCoreKindUnidrv);
   ASSERT_NE(block, nullptr);
+  {
+    HANDLE opened = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &opened, nullptr));
+    Otpf::CPreservation_Devmode layout(Otpf::kCoreKindUnidrv);
+    Otpf::CDeviceDescription_PlugIn* description = Otpf::CDXDSingleton::GetInstance()->GetDescription(opened);
+    ASSERT_NE(description, nullptr);
+    ASSERT_TRUE(layout.Open(description, opened, "OEMDM_MUST", nullptr, nullptr, false));
+    Otpf::CFeatureOnDevmode* slot = layout.FindEntry("SecurePrintPasscode");
+    ASSERT_NE(slot, nullptr);
+    ASSERT_TRUE(slot->SetValueText(block + Otpf::kPrivateDevmodeHeadSize, passcode.c_str()));
+    ClosePrinter(opened);
+  }
   block[Otpf::kSecretsScrambledOffset] = 0;
   ASSERT_TRUE(StoreUserDevmode(printer, devmode));
+  const std::string plain = Wide(Otpf::Utf8ToWide(passcode));
+  ASSERT_NE(std::string(devmode.begin(), devmode.end()).find(plain), std::string::npos);
 
+  // The slot's value wins over the one held aside.
   EXPECT_NE(RawHeader("user").find("HOLDENCRYPTKEY=\"" + scrambled + "\""), std::string::npos);
+  // The next save holds it aside and leaves it out of the devmode.
   ASSERT_NO_FATAL_FAILURE(Set("Orientation=Landscape"));
   devmode = StoredUserDevmode(printer);
-  bytes.assign(devmode.begin(), devmode.end());
+  const std::string bytes(devmode.begin(), devmode.end());
   EXPECT_EQ(bytes.find(plain), std::string::npos);
-  EXPECT_NE(bytes.find(Wide(Otpf::Utf8ToWide(scrambled))), std::string::npos);
+  EXPECT_EQ(bytes.find(Wide(Otpf::Utf8ToWide(scrambled))), std::string::npos);
   EXPECT_NE(RawHeader("user").find("HOLDENCRYPTKEY=\"" + scrambled + "\""), std::string::npos);
 }
 

@@ -3,17 +3,21 @@
 // and user scope) and the job-owner passwords as an application gives them
 // (the accounting escapes): the private queries for the devmodes, the
 // job-owner block, the settings escape's devmode copy, DocumentPropertiesW,
-// GetPrinterW and the device capabilities. None carries a secret in clear;
-// none but the stored devmodes the spooler hands out (which keep them
-// scrambled) carries the scrambler's form that decodes back to it.
+// GetPrinterW and the device capabilities. None carries a secret in clear
+// nor the scrambler's form that decodes back to it. The jobs still carry
+// them where the printer needs them: the printer's secret for a user
+// without one of their own, the user's own, none once the user emptied it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "pal/winspool/spoolerinstall.h"
 #include "pf/common/Scramble.h"
 #include "render/engine/Escapes.h"
 #include "render/plugin/PrivateEscapes.h"
@@ -82,9 +86,6 @@ TEST_F(SecretsToApplications, NoAnswerCarriesASecret) {
   const std::vector<Secret> secrets = {userPasscode,   userMailbox,   printerPasscode,
                                        printerMailbox, ownerPassword, billingPassword};
   m_needles = ottest::NeedlesOf(secrets, {true, true});
-  // The stored devmodes keep the secrets scrambled: the spooler hands them
-  // out as they are stored, so only the clear forms are looked for there.
-  const std::vector<SecretNeedle> inClear = ottest::NeedlesOf(secrets, {false, false});
   ASSERT_NO_FATAL_FAILURE(Set(otprint::SettingsScope::Printer, {"HardDisk=True"}));
   ASSERT_NO_FATAL_FAILURE(Set(otprint::SettingsScope::Printer, {"SecurePrintPasscode=" + printerPasscode.text,
                                                                 "MailboxPassword=" + printerMailbox.text}));
@@ -135,7 +136,7 @@ TEST_F(SecretsToApplications, NoAnswerCarriesASecret) {
   ASSERT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
                                 DM_OUT_BUFFER),
             IDOK);
-  Search("DocumentPropertiesW's devmode", devmode.data(), devmode.size(), inClear);
+  Search("DocumentPropertiesW's devmode", devmode.data(), devmode.size());
   for (const DWORD level : {2u, 8u, 9u}) {
     DWORD needed = 0;
     GetPrinterW(printer, level, nullptr, 0, &needed);
@@ -145,10 +146,10 @@ TEST_F(SecretsToApplications, NoAnswerCarriesASecret) {
     const DEVMODEW* held = level == 2   ? reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode
                            : level == 8 ? reinterpret_cast<PRINTER_INFO_8W*>(info.data())->pDevMode
                                         : reinterpret_cast<PRINTER_INFO_9W*>(info.data())->pDevMode;
-    Search("GetPrinterW level " + std::to_string(level), info.data(), info.size(), inClear);
+    Search("GetPrinterW level " + std::to_string(level), info.data(), info.size());
     if (held != nullptr)
       Search("GetPrinterW level " + std::to_string(level) + "'s devmode", held,
-             size_t{held->dmSize} + held->dmDriverExtra, inClear);
+             size_t{held->dmSize} + held->dmDriverExtra);
   }
   ClosePrinter(printer);
   for (const WORD capability : {DC_PAPERNAMES, DC_BINNAMES, DC_MEDIATYPENAMES, DC_PERSONALITY, DC_FILEDEPENDENCIES,
@@ -161,6 +162,73 @@ TEST_F(SecretsToApplications, NoAnswerCarriesASecret) {
   }
   EXPECT_GT(m_answers, 10);
   EXPECT_TRUE(m_found.empty()) << ::testing::PrintToString(m_found);
+}
+
+// The job an application prints on the printer: with the devmode it gives
+// (none: the printer's own), one page.
+std::string SecretOfficeJob(const DEVMODEW* devmode) {
+  HDC dc = CreateDCW(nullptr, W("Secret Office"), nullptr, devmode);
+  EXPECT_NE(dc, nullptr);
+  if (dc == nullptr) return {};
+  DOCINFOW info{sizeof(DOCINFOW), W("secrets"), nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &info);
+  EXPECT_GT(job, 0);
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_TRUE(PatBlt(dc, 100, 100, 400, 200, BLACKNESS));
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::ifstream in(pal::JobFilePath(static_cast<DWORD>(job)), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The user's devmode as an application gets it.
+std::vector<BYTE> SecretOfficeAppDevmode() {
+  HANDLE printer = nullptr;
+  EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(W("Secret Office")), &printer, nullptr));
+  const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
+  std::vector<BYTE> devmode(static_cast<size_t>(std::max(size, LONG{0})), 0);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
+                                DM_OUT_BUFFER),
+            IDOK);
+  ClosePrinter(printer);
+  return devmode;
+}
+
+std::string SecretBoxKeyLine(const std::string& password) {
+  return "@PJL SET BOXENCRYPTKEY=\"" + Otpf::EncodeScrambledText(password) + "\"";
+}
+
+TEST_F(SecretsToApplications, TheJobStillCarriesTheSecretItIsGiven) {
+  ASSERT_NO_FATAL_FAILURE(Set(otprint::SettingsScope::Printer, {"HardDisk=True"}));
+  ASSERT_NO_FATAL_FAILURE(Set(otprint::SettingsScope::Printer,
+                              {"JobType=SaveToMailBox", "MailboxNumber=5", "MailboxPassword=pr1nter9"}));
+  // A user without a password of their own: the printer's.
+  std::string job = SecretOfficeJob(nullptr);
+  EXPECT_NE(job.find(SecretBoxKeyLine("pr1nter9")), std::string::npos) << job.substr(0, 2000);
+
+  ASSERT_NO_FATAL_FAILURE(Set(otprint::SettingsScope::User, {"MailboxPassword=s3cret12"}));
+  // Whether the application gives no devmode or the one it was handed,
+  // whose slot is empty: the user's own.
+  const std::vector<BYTE> given = SecretOfficeAppDevmode();
+  ASSERT_GT(given.size(), sizeof(DEVMODEW));
+  EXPECT_TRUE(ottest::FoundSecrets("the application's devmode", std::string(given.begin(), given.end()),
+                                   ottest::NeedlesOf({{"the user's password", "s3cret12"}}, {true, true}))
+                  .empty());
+  for (const DEVMODEW* devmode : {static_cast<const DEVMODEW*>(nullptr), reinterpret_cast<const DEVMODEW*>(given.data())}) {
+    job = SecretOfficeJob(devmode);
+    EXPECT_NE(job.find(SecretBoxKeyLine("s3cret12")), std::string::npos) << job.substr(0, 2000);
+    EXPECT_EQ(job.find("s3cret12"), std::string::npos);
+  }
+  // Another setting saved leaves the password as it was.
+  ASSERT_NO_FATAL_FAILURE(Set(otprint::SettingsScope::User, {"MailboxNumber=7"}));
+  EXPECT_NE(SecretOfficeJob(nullptr).find(SecretBoxKeyLine("s3cret12")), std::string::npos);
+
+  // Emptied by the user: no password, not even the printer's.
+  ASSERT_NO_FATAL_FAILURE(Set(otprint::SettingsScope::User, {"MailboxPassword="}));
+  job = SecretOfficeJob(nullptr);
+  EXPECT_NE(job.find("BOXSTORE"), std::string::npos) << job.substr(0, 2000);
+  EXPECT_EQ(job.find("BOXENCRYPTKEY"), std::string::npos) << job.substr(0, 2000);
 }
 
 }  // namespace

@@ -451,7 +451,8 @@ bool CSettingsSession::Save(bool printerProperties, std::string& error) {
                                 Otpf::ResolveCoreKind(Otpf::GetPrinterCoreKind(m_printer)));
     modify.SyncPublicDevmodeFromFeatures();
   }
-  if (!WriteDevmode(error)) return false;
+  // The stores first: the save holds the secrets aside and takes them out
+  // of the devmode, which the spooler hands to any application.
   HRESULT saved = S_OK;
   if (m_scope == SettingsScope::User) {
     saved = m_facade.SavePreservedValues(m_printer, kEventPrintingPreferences);
@@ -464,7 +465,7 @@ bool CSettingsSession::Save(bool printerProperties, std::string& error) {
     error = "the settings cannot be stored";
     return false;
   }
-  return true;
+  return WriteDevmode(error);
 }
 
 namespace {

@@ -29,7 +29,7 @@ class CAdvancedConfigurationTabSubClass : public CTreeTabSubClass {
   LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  HWND m_page;
+  [[maybe_unused]] HWND m_page;
 };
 
 class CDspAdvancedConfiguration : public CDspTreeTab {

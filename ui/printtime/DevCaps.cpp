@@ -471,9 +471,10 @@ void CDevCap_InputBinCaps::AddBinOptions(const std::vector<std::string>& options
   for (const Bin& bin : plain)
     if (std::none_of(map.begin(), map.end(), [&](const auto& entry) { return entry.second == bin.number; }))
       bins.push_back(bin);
-  for (const auto& [device, emulated] : map) {
+  for (const auto& entry : map) {
+    const auto device = entry.first;
     const auto it = std::find_if(plain.begin(), plain.end(), [device](const Bin& bin) { return bin.number == device; });
-    if (it != plain.end()) bins.push_back({static_cast<WORD>(emulated), it->name});
+    if (it != plain.end()) bins.push_back({static_cast<WORD>(entry.second), it->name});
   }
 }
 
