@@ -843,6 +843,20 @@ TEST_F(OtprintTest, SpecialPagesBuiltByTheListReachTheJobTicket) {
   }
   const auto stored = Run("set --printer A3 --scope printer SpecialPagesSummary=" + hex);
   ASSERT_EQ(stored.status, 0) << stored.err;
+  {
+    // The user's sheet, starting from the printer's defaults, finds them.
+    ottest::ScopedPrinter printer(W("A3"));
+    otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+    std::string error;
+    ASSERT_TRUE(session.Open(error)) << error;
+    ASSERT_TRUE(session.OpenConstraints(error)) << error;
+    Otpf::CSP_ListViewDisplayInfo list;
+    ASSERT_TRUE(list.LoadFromSummary(&session.Facade()));
+    EXPECT_EQ(list.GetDecodedRecordCount(), 4);
+    ASSERT_EQ(list.GetElements().size(), 4u);
+    EXPECT_EQ(list.GetElements().front()->GetPaperSize(), "A3");
+    EXPECT_EQ(list.GetElements().back()->GetLastPage(), 9);
+  }
   const auto described = Run("describe --printer A3 --json");
   ASSERT_EQ(described.status, 0) << described.err;
   EXPECT_NE(described.out.find("\"printerDefault\": \"" + hex + "\""), std::string::npos);

@@ -189,35 +189,35 @@ bool CSP_ListViewDisplayInfo::RemoveCovers() {
   return true;
 }
 
-int CSP_ListViewDisplayInfo::ApplyFrontCover(IDataMgr* dataMgr) {
-  if (dataMgr == nullptr || ReadOption(dataMgr, kCoverOptionsFeature) != "FrontOnly") return kSPResultUnchanged;
-  EnsureValueMaps(dataMgr);
-  std::unique_ptr<CSPElement> cover = MakeCover(dataMgr, kSPFrontCover);
-  if (!IsWritable(*cover)) return kSPResultRefused;
-  const bool front = !m_elements.empty() && IsFrontCover(*m_elements.front());
-  const bool back = !m_elements.empty() && IsBackCover(*m_elements.back());
-  if (front && !back && !cover->IsDifferentFrom(m_elements.front().get())) return kSPResultUnchanged;
-  SaveUndoSnapshot();
-  if (front) m_elements.pop_front();
-  if (back) m_elements.pop_back();
-  if (!front && !back) RemoveLeadingBeforeInserts();
-  m_elements.push_front(std::move(cover));
-  m_changed = true;
-  return kSPResultChanged;
-}
+int CSP_ListViewDisplayInfo::ApplyFrontCover(IDataMgr* dataMgr) { return ApplyOneCover(dataMgr, kSPFrontCover); }
 
-int CSP_ListViewDisplayInfo::ApplyBackCover(IDataMgr* dataMgr) {
-  if (dataMgr == nullptr || ReadOption(dataMgr, kCoverOptionsFeature) != "BackOnly") return kSPResultUnchanged;
+int CSP_ListViewDisplayInfo::ApplyBackCover(IDataMgr* dataMgr) { return ApplyOneCover(dataMgr, kSPBackCover); }
+
+// One cover in place of whatever covers there are; the front cover also
+// takes the place of the inserts before the first page when it comes to a
+// list without covers.
+int CSP_ListViewDisplayInfo::ApplyOneCover(IDataMgr* dataMgr, int kind) {
+  const bool isFront = kind == kSPFrontCover;
+  if (dataMgr == nullptr || ReadOption(dataMgr, kCoverOptionsFeature) != (isFront ? "FrontOnly" : "BackOnly"))
+    return kSPResultUnchanged;
   EnsureValueMaps(dataMgr);
-  std::unique_ptr<CSPElement> cover = MakeCover(dataMgr, kSPBackCover);
+  std::unique_ptr<CSPElement> cover = MakeCover(dataMgr, kind);
   if (!IsWritable(*cover)) return kSPResultRefused;
   const bool front = !m_elements.empty() && IsFrontCover(*m_elements.front());
   const bool back = !m_elements.empty() && IsBackCover(*m_elements.back());
-  if (back && !front && !cover->IsDifferentFrom(m_elements.back().get())) return kSPResultUnchanged;
+  const CSPElement* own = nullptr;
+  if (isFront && front && !back) own = m_elements.front().get();
+  if (!isFront && back && !front) own = m_elements.back().get();
+  if (own != nullptr && !cover->IsDifferentFrom(own)) return kSPResultUnchanged;
   SaveUndoSnapshot();
   if (front) m_elements.pop_front();
   if (back) m_elements.pop_back();
-  m_elements.push_back(std::move(cover));
+  if (isFront) {
+    if (!front && !back) RemoveLeadingBeforeInserts();
+    m_elements.push_front(std::move(cover));
+  } else {
+    m_elements.push_back(std::move(cover));
+  }
   m_changed = true;
   return kSPResultChanged;
 }

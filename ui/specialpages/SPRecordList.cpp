@@ -247,19 +247,15 @@ bool CSP_ListViewDisplayInfo::LoadRecords(IDataMgr* dataMgr, const BYTE* buffer,
   m_decodedCount = 0;
   if (!oversize && taken > 4)
     m_decodedCount = static_cast<int>(DecodeSpecialPagesRecords(m_decoded, m_records.data(), taken));
-  if (m_decodedCount != 0) {
-    for (const SpecialPageEntry* next = nullptr;;) {
-      if (m_decoded.cursor >= m_decoded.entries.size()) break;
-      next = &m_decoded.entries[m_decoded.cursor];
-      bool read = false;
-      switch (next->type) {
-        case kSpecialPageFrontCover:
-        case kSpecialPageBackCover: read = ReadCoverRecord(); break;
-        case kSpecialPageInsert: read = ReadInsertRecord(); break;
-        case kSpecialPageException: read = ReadExceptionRecord(); break;
-        default: break;  // the end record
-      }
-      if (!read) break;
+  // Record by record up to the end record.
+  bool read = m_decodedCount != 0;
+  while (read && m_decoded.cursor < m_decoded.entries.size()) {
+    switch (m_decoded.entries[m_decoded.cursor].type) {
+      case kSpecialPageFrontCover:
+      case kSpecialPageBackCover: read = ReadCoverRecord(); break;
+      case kSpecialPageInsert: read = ReadInsertRecord(); break;
+      case kSpecialPageException: read = ReadExceptionRecord(); break;
+      default: read = false; break;
     }
   }
   return true;

@@ -237,6 +237,7 @@ class CSP_ListViewDisplayInfo {
   size_t CountOfKind(int kind) const;
   void EnsureValueMaps(IDataMgr* dataMgr);
   std::unique_ptr<CSPElement> MakeCover(IDataMgr* dataMgr, int kind);
+  int ApplyOneCover(IDataMgr* dataMgr, int kind);
   int AddInsertsChecked(IDataMgr* dataMgr);
   int AddExceptionsChecked(IDataMgr* dataMgr);
   void RestoreElements(ElementList& kept);
