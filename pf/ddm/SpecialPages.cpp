@@ -1,5 +1,6 @@
 #include "pf/ddm/SpecialPages.h"
 
+#include <algorithm>
 #include <new>
 
 namespace Otpf {
@@ -9,6 +10,11 @@ namespace {
 constexpr size_t kFirstRecord = 4;
 
 WORD ReadWord(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+
+void WriteWord(BYTE* p, WORD value) {
+  p[0] = static_cast<BYTE>(value & 0xFF);
+  p[1] = static_cast<BYTE>(value >> 8);
+}
 
 BYTE RecordSize(BYTE type) {
   switch (type) {
@@ -64,7 +70,75 @@ SpecialPageEntry DecodeRecord(const BYTE* r) {
   return e;
 }
 
+// Writes one record of the entry's type at `r` (RecordSize bytes).
+void EncodeRecord(const SpecialPageEntry& e, BYTE* r) {
+  r[0] = e.type;
+  r[1] = RecordSize(e.type);
+  switch (e.type) {
+    case kSpecialPageFrontCover:
+    case kSpecialPageBackCover:
+      r[2] = e.options;
+      WriteWord(r + 3, e.paperSize);
+      r[5] = e.paperColor;
+      r[6] = e.paperType;
+      r[7] = e.printingOptions;
+      r[8] = static_cast<BYTE>(e.tray);
+      r[9] = e.units;
+      WriteWord(r + 10, e.customLength);
+      WriteWord(r + 12, e.customWidth);
+      break;
+    case kSpecialPageInsert:
+      r[2] = e.options;
+      WriteWord(r + 3, e.paperSize);
+      r[5] = e.paperColor;
+      r[6] = e.paperType;
+      r[7] = static_cast<BYTE>(e.tray);
+      r[8] = e.units;
+      WriteWord(r + 9, e.value1);
+      WriteWord(r + 11, e.value2);
+      WriteWord(r + 13, e.customLength);
+      WriteWord(r + 15, e.customWidth);
+      break;
+    default:  // exception pages
+      WriteWord(r + 2, e.paperSize);
+      r[4] = e.paperColor;
+      r[5] = e.paperType;
+      r[6] = e.duplex;
+      r[7] = e.units;
+      WriteWord(r + 8, e.value1);
+      WriteWord(r + 10, e.value2);
+      WriteWord(r + 12, e.customLength);
+      WriteWord(r + 14, e.customWidth);
+      break;
+  }
+}
+
 }  // namespace
+
+size_t SpecialPagesRecordsSize(const std::vector<SpecialPageEntry>& entries) {
+  size_t needed = kFirstRecord + 1;
+  for (const SpecialPageEntry& e : entries) {
+    const BYTE size = RecordSize(e.type);
+    if (size == 0) return 0;
+    needed += size;
+  }
+  return needed;
+}
+
+bool EncodeSpecialPagesRecords(const std::vector<SpecialPageEntry>& entries, BYTE* value, size_t size) {
+  const size_t needed = SpecialPagesRecordsSize(entries);
+  if (value == nullptr || needed == 0 || needed > size) return false;
+  std::fill(value, value + size, BYTE{0});
+  const auto count = static_cast<DWORD>(entries.size());
+  for (size_t i = 0; i < kFirstRecord; ++i) value[i] = static_cast<BYTE>(count >> (8 * i));
+  size_t pos = kFirstRecord;
+  for (const SpecialPageEntry& e : entries) {
+    EncodeRecord(e, value + pos);
+    pos += RecordSize(e.type);
+  }
+  value[pos] = kSpecialPageEnd;
+  return true;
+}
 
 size_t DecodeSpecialPagesRecords(SpecialPageEntryList& list, const BYTE* value, size_t length) {
   list.entries.clear();

@@ -66,4 +66,16 @@ struct SpecialPageEntryList {
 // fields, no end marker) leaves the list empty and answers 0.
 size_t DecodeSpecialPagesRecords(SpecialPageEntryList& list, const BYTE* value, size_t length);
 
+// The bytes a list of records needs: the 4-byte word, each record at its
+// type's size, the end marker. 0 when an entry's type is not a record's.
+size_t SpecialPagesRecordsSize(const std::vector<SpecialPageEntry>& entries);
+
+// Writes the entries (end entries are not records and are refused) as a
+// whole value: zeros over all `size` bytes, the number of records in the
+// 4-byte word, the records in order, the end marker. The tray of an
+// exception page is not written. False, with nothing written, when the
+// records and the end marker do not fit in `size` bytes or an entry's type
+// is not a record's.
+bool EncodeSpecialPagesRecords(const std::vector<SpecialPageEntry>& entries, BYTE* value, size_t size);
+
 }  // namespace Otpf

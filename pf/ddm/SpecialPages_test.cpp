@@ -144,6 +144,59 @@ TEST(SpecialPagesTest, MalformedValuesLeaveTheListEmpty) {
   EXPECT_EQ(Otpf::DecodeSpecialPagesRecords(list, nullptr, 10), 0u);
 }
 
+// The product's writer against the test writer, an independent one: the
+// same bytes, then zeros up to the whole value.
+TEST(SpecialPagesTest, TheWriterWritesWhatTheTestWriterWrites) {
+  const std::vector<SpecialPageEntry> full = [] {
+    std::vector<SpecialPageEntry> entries{Cover(Otpf::kSpecialPageFrontCover)};
+    for (int i = 0; i < 250; ++i) entries.push_back(Insert());
+    for (int i = 0; i < 250; ++i) entries.push_back(Exception());
+    entries.push_back(Cover(Otpf::kSpecialPageBackCover));
+    return entries;
+  }();
+  struct Case {
+    const char* what;
+    std::vector<SpecialPageEntry> entries;
+  } cases[] = {
+      {"no records", {}},
+      {"one of each type",
+       {Cover(Otpf::kSpecialPageFrontCover), Insert(), Exception(), Cover(Otpf::kSpecialPageBackCover)}},
+      {"inserts only", {Insert(), Insert(), Insert()}},
+      {"two covers, 250 inserts and 250 exceptions", full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ottest::SpecialPagesEncoder oracle;
+    for (const SpecialPageEntry& e : c.entries) oracle.Add(e);
+    std::vector<BYTE> want = oracle.Value();
+    ASSERT_LE(want.size(), Otpf::kSpecialPagesValueSize);
+    EXPECT_EQ(Otpf::SpecialPagesRecordsSize(c.entries), want.size());
+    want.resize(Otpf::kSpecialPagesValueSize, 0);
+    std::vector<BYTE> got(Otpf::kSpecialPagesValueSize, 0xAA);
+    ASSERT_TRUE(Otpf::EncodeSpecialPagesRecords(c.entries, got.data(), got.size()));
+    EXPECT_EQ(got, want);
+  }
+  EXPECT_EQ(Otpf::SpecialPagesRecordsSize(full), Otpf::kSpecialPagesValueSize) << "the value's size is the limits'";
+}
+
+TEST(SpecialPagesTest, TheWriterRefusesWhatDoesNotFitOrIsNoRecord) {
+  std::vector<SpecialPageEntry> entries{Insert(), Insert()};
+  std::vector<BYTE> value(4 + 17 + 17, 0xAA);  // no room for the end marker
+  EXPECT_FALSE(Otpf::EncodeSpecialPagesRecords(entries, value.data(), value.size()));
+  EXPECT_EQ(value, std::vector<BYTE>(value.size(), 0xAA)) << "nothing is written";
+  value.push_back(0xAA);
+  EXPECT_TRUE(Otpf::EncodeSpecialPagesRecords(entries, value.data(), value.size()));
+  EXPECT_EQ(value.back(), 0);
+  for (const BYTE type : {BYTE{0}, BYTE{5}, BYTE{7}}) {
+    SpecialPageEntry odd;
+    odd.type = type;
+    std::vector<BYTE> whole(Otpf::kSpecialPagesValueSize, 0xAA);
+    EXPECT_FALSE(Otpf::EncodeSpecialPagesRecords({Insert(), odd}, whole.data(), whole.size())) << int{type};
+    EXPECT_EQ(Otpf::SpecialPagesRecordsSize({odd}), 0u);
+  }
+  EXPECT_FALSE(Otpf::EncodeSpecialPagesRecords({}, nullptr, 10));
+}
+
 TEST(SpecialPagesTest, ReleaseEmptiesTheList) {
   SpecialPageEntryList list;
   Decode(list, ottest::SpecialPagesEncoder().Add(Cover(1)).Value());

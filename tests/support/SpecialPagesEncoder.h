@@ -1,6 +1,8 @@
 #pragma once
 // Test support: writes special-pages values the way the special-pages list
-// writes them (a 4-byte word, the records, the end marker), from entries.
+// writes them (the number of records added in a 4-byte word, the records,
+// the end marker), from entries; raw bytes and padded records for
+// malformed ones.
 
 #include <vector>
 
@@ -37,6 +39,8 @@ class SpecialPagesEncoder {
     const size_t own = m_bytes.size() - start;
     while (m_bytes.size() - start < length) Byte(0xEE);
     m_bytes[start + 1] = static_cast<BYTE>(length != 0 ? length : own);
+    ++m_records;
+    for (size_t i = 0; i < 4; ++i) m_bytes[i] = static_cast<BYTE>(m_records >> (8 * i));
     return *this;
   }
   // Raw bytes, for malformed values.
@@ -61,6 +65,7 @@ class SpecialPagesEncoder {
   }
 
   std::vector<BYTE> m_bytes;
+  DWORD m_records = 0;
 };
 
 }  // namespace ottest

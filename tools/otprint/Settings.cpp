@@ -1,6 +1,7 @@
 #include "tools/otprint/Settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -73,6 +74,34 @@ TextLength SlotLength(Otpf::IDeviceModelMgr& manager, const std::string& feature
   }
   if (type == Otpf::kDataStr) counted.unit = "UTF-16 units";
   return counted;
+}
+
+// n for a feature of "*DataType:" BYTE(n) with n above 1: a binary value,
+// written and shown as hexadecimal; 0 for any other feature.
+DWORD ByteDataSize(Otpf::IDeviceModelMgr& manager, const std::string& feature) {
+  std::vector<std::string> values;
+  if (manager.GetFeatureAttributeValues(feature, "*DataType:", values) != S_OK || values.empty()) return 0;
+  const std::string& dataType = values.front();
+  const size_t open = dataType.find('(');
+  const Otpf::FeatureDataTypeInfo* info = Otpf::FindFeatureDataType(dataType.substr(0, open));
+  if (info == nullptr || info->code != Otpf::kDataByte || open == std::string::npos) return 0;
+  const size_t close = dataType.find(')', open);
+  UINT32 count = 0;
+  if (close == std::string::npos ||
+      !Otpf::ParseDecimalUInt(dataType.substr(open + 1, close - open - 1).c_str(), &count) || count < 2)
+    return 0;
+  return count;
+}
+
+// The bytes of a hexadecimal text, two digits a byte; false for anything
+// else.
+bool HexBytes(const std::string& text, std::vector<BYTE>& bytes) {
+  if (text.size() % 2 != 0) return false;
+  for (const char c : text)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  bytes.assign(text.size() / 2, 0);
+  DWORD count = static_cast<DWORD>(bytes.size());
+  return text.empty() || (Otpf::HexToBytes(text, bytes.data(), &count) == S_OK && count == bytes.size());
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -322,6 +351,15 @@ std::string CSettingsSession::Check(const Assignment& pair) const {
   }
   if (manager.GetFeatureTypeString(feature) == kFeatureTypePrinterProperty && m_scope != SettingsScope::Printer)
     return Quoted(feature) + " is a property of the printer: only --scope printer changes it";
+  if (const DWORD size = ByteDataSize(manager, feature); size != 0) {
+    std::vector<BYTE> bytes;
+    if (!HexBytes(option, bytes))
+      return Quoted(feature) + " takes bytes in hexadecimal, two digits each (as describe --json shows them)";
+    if (bytes.size() > size)
+      return Quoted(feature) + " takes at most " + std::to_string(size) + " bytes, not " +
+             std::to_string(bytes.size());
+    return {};
+  }
   switch (manager.GetInputTypeString(feature)) {
     case kInputTypePickOne: {
       std::vector<std::string> options;
@@ -417,8 +455,20 @@ std::string CSettingsSession::CheckChoice(const Assignment& pair) {
 bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>& changes) {
   changes.clear();
   const std::vector<Assignment> before = CurrentOptions();
-  const bool made = m_constraints != nullptr &&
-                    m_facade.ExecuteConstraintActionWithMessages(pair.first, pair.second, m_constraints.get(), nullptr);
+  bool made = false;
+  if (const DWORD size = ByteDataSize(Manager(), pair.first); size != 0) {
+    // A binary value has no options for the constraints to weigh: its
+    // bytes are stored as given, zeros behind them.
+    std::vector<BYTE> bytes;
+    made = HexBytes(pair.second, bytes) && bytes.size() <= size;
+    if (made) {
+      bytes.resize(size, 0);
+      made = SUCCEEDED(m_facade.SetBinaryValue(pair.first.c_str(), bytes.data(), size));
+    }
+  } else {
+    made = m_constraints != nullptr &&
+           m_facade.ExecuteConstraintActionWithMessages(pair.first, pair.second, m_constraints.get(), nullptr);
+  }
   if (made) KeepTrueTypeChoicesInStep(pair.first);
   const std::vector<Assignment> after = CurrentOptions();
   for (size_t i = 0; i < before.size() && i < after.size(); ++i) {

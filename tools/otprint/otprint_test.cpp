@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "tests/support/SamplePrinter.h"
 #include "tests/support/SpecialPagesEncoder.h"
 #include "tools/otprint/Settings.h"
+#include "ui/specialpages/SP_ListViewDisplayInfo.h"
 #include "pal/kernel32/locale.h"
 #include "pal/kernel32/sysinfo.h"
 #include "pf/devmode/UiDeviceModel.h"
@@ -801,6 +803,106 @@ TEST_F(OtprintTest, HeaderOpensWithTheSpecialPagesTicketOfTheUsersSettings) {
   const auto user = Run("header --printer A3");
   ASSERT_EQ(user.status, 0) << user.err;
   EXPECT_EQ(user.out, ticketed.out);
+}
+
+// A new user's special pages end to end: built with the special-pages
+// list's own operations over the printer's settings, as the add dialogs
+// leave them, stored with `set` from the list's record list in hex, and
+// read by the rendering plug-in's ticket.
+TEST_F(OtprintTest, SpecialPagesBuiltByTheListReachTheJobTicket) {
+  if (Otpf::MakeUiDeviceModelMgr() == nullptr) GTEST_SKIP() << "this build has no device model manager";
+  ASSERT_EQ(Run("install --model \"OT MultiOffice 6500\" --name A3").status, 0);
+  std::string hex;
+  {
+    ottest::ScopedPrinter printer(W("A3"));
+    otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::Printer);
+    std::string error;
+    ASSERT_TRUE(session.Open(error)) << error;
+    ASSERT_TRUE(session.OpenConstraints(error)) << error;
+    Otpf::IDataMgr& data = session.Facade();
+    Otpf::CSP_ListViewDisplayInfo list;
+    ASSERT_TRUE(list.LoadFromSummary(&data));
+    const auto set = [&data](const char* feature, const char* option) {
+      ASSERT_EQ(data.SetOptionString(feature, option), S_OK) << feature;
+    };
+    set("CoverOptions", "FrontOnly");
+    set("CoverPrintingOptions", "PrintBoth");
+    set("SPPaperSize", "A3");
+    EXPECT_EQ(list.ApplyCoverOptions(&data), Otpf::kSPResultChanged);
+    set("SPPaperSize", "A4");
+    set("InsertOptions", "After");
+    set("InsertPages", "3");
+    EXPECT_EQ(list.AddInserts(&data), Otpf::kSPResultChanged);
+    EXPECT_EQ(list.AddInserts(&data), Otpf::kSPResultChanged);
+    set("ExceptionPages", "5-9");
+    EXPECT_EQ(list.AddExceptions(&data), Otpf::kSPResultChanged);
+    ASSERT_EQ(list.GetElements().size(), 4u);
+    unsigned size = 0;
+    const BYTE* bytes = list.WriteRecords(&size);
+    ASSERT_NE(bytes, nullptr);
+    hex = Otpf::BytesToHex(bytes, size);
+  }
+  const auto stored = Run("set --printer A3 --scope printer SpecialPagesSummary=" + hex);
+  ASSERT_EQ(stored.status, 0) << stored.err;
+  {
+    // The user's sheet, starting from the printer's defaults, finds them.
+    ottest::ScopedPrinter printer(W("A3"));
+    otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+    std::string error;
+    ASSERT_TRUE(session.Open(error)) << error;
+    ASSERT_TRUE(session.OpenConstraints(error)) << error;
+    Otpf::CSP_ListViewDisplayInfo list;
+    ASSERT_TRUE(list.LoadFromSummary(&session.Facade()));
+    EXPECT_EQ(list.GetDecodedRecordCount(), 4);
+    ASSERT_EQ(list.GetElements().size(), 4u);
+    EXPECT_EQ(list.GetElements().front()->GetPaperSize(), "A3");
+    EXPECT_EQ(list.GetElements().back()->GetLastPage(), 9);
+  }
+  const auto described = Run("describe --printer A3 --json");
+  ASSERT_EQ(described.status, 0) << described.err;
+  EXPECT_NE(described.out.find("\"printerDefault\": \"" + hex + "\""), std::string::npos);
+
+  const auto header = Run("header --printer A3 --scope printer");
+  ASSERT_EQ(header.status, 0) << header.err;
+  const std::string& out = header.out;
+  EXPECT_EQ(out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << out;
+  const auto part = [&out](const std::string& tag) {
+    const size_t from = out.find("<" + tag + " ");
+    const size_t to = out.find("</" + tag + ">");
+    return from == std::string::npos || to == std::string::npos ? std::string() : out.substr(from, to - from);
+  };
+  const auto count = [](const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+  };
+  const std::string cover = part("cover-front");
+  EXPECT_NE(cover.find("<cover-type syntax=\"keyword\">print-both</cover-type>"), std::string::npos) << out;
+  EXPECT_NE(cover.find("<x-dimension syntax=\"integer\">29700</x-dimension>"), std::string::npos) << out;
+  EXPECT_NE(cover.find("<y-dimension syntax=\"integer\">42000</y-dimension>"), std::string::npos) << out;
+  EXPECT_EQ(count(out, "<insert-sheet "), 1u) << out;
+  const std::string inserts = part("insert-sheet");
+  EXPECT_EQ(count(inserts, "<value syntax=\"collection\">"), 2u) << out;
+  EXPECT_EQ(count(inserts, "<insert-after-page-number syntax=\"integer\">3</insert-after-page-number>"), 2u) << out;
+  const std::string overrides = part("page-overrides");
+  const std::string pages = overrides.substr(std::min(overrides.find("<pages "), overrides.size()));
+  EXPECT_NE(pages.find("<lower-bound syntax=\"integer\">5</lower-bound>"), std::string::npos) << out;
+  EXPECT_NE(pages.find("<upper-bound syntax=\"integer\">9</upper-bound>"), std::string::npos) << out;
+  EXPECT_NE(out.find("</tpif><ESC>%-12345X@PJL"), std::string::npos) << out;
+  // The user starts from the printer's defaults.
+  const auto user = Run("header --printer A3");
+  ASSERT_EQ(user.status, 0) << user.err;
+  EXPECT_EQ(user.out, out);
+
+  // Text that is not bytes in hex, or more bytes than the value holds, is
+  // refused and nothing is saved.
+  for (const std::string& bad : {std::string("0x04"), std::string("abc"), hex + "00"}) {
+    const auto refused = Run("set --printer A3 --scope printer SpecialPagesSummary=" + bad);
+    EXPECT_EQ(refused.status, 1) << bad.substr(0, 16);
+    EXPECT_NE(refused.err.find("\"SpecialPagesSummary\" takes "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("nothing was changed"), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(Run("describe --printer A3 --json").out, described.out);
 }
 
 // The MultiOffice 6500's special-pages features as a new user meets them:

@@ -79,13 +79,17 @@ LRESULT CButton::OpenDialog(const std::string& name) {
   return static_cast<LRESULT>(RunButtonDialogCommand(dialog.get(), m_dataMgr, GetFeatureName()));
 }
 
-INT64 CButton::RunDefault() { return CUICmd_Default(m_dataMgr, SheetKindOf(m_uiInfo), m_owner).Execute(); }
-
-INT64 CButton::RunDefaultFuncID1646() {
-  return CUICmd_Default_FuncID1646(m_dataMgr, SheetKindOf(m_uiInfo), m_owner).Execute();
+INT64 CButton::RunDefault() {
+  return CUICmd_Default(m_dataMgr, SheetKindOf(m_uiInfo), m_owner, m_uiInfo).Execute();
 }
 
-INT64 CButton::RunDefaultAll() { return CUICmd_DefaultAll(m_dataMgr, SheetKindOf(m_uiInfo)).Execute(); }
+INT64 CButton::RunDefaultFuncID1646() {
+  return CUICmd_Default_FuncID1646(m_dataMgr, SheetKindOf(m_uiInfo), m_owner, m_uiInfo).Execute();
+}
+
+INT64 CButton::RunDefaultAll() {
+  return CUICmd_DefaultAll(m_dataMgr, SheetKindOf(m_uiInfo), m_uiInfo).Execute();
+}
 
 LRESULT CButton::ShowHelp() {
   std::string hotKey;

@@ -47,14 +47,16 @@ struct DisplayServices {
   // model; on leaving, the special-pages conflict flags are recomputed.
   std::function<void(IDataMgr& dataMgr, Otui::CSystemUIInfo* info)> refreshSpecialPages;
   std::function<void(IDataMgr& dataMgr)> evaluateSpecialPages;
-  // The reset of the job's special pages (list 0 of the special-pages
-  // store): loads the list from the settings when it is not loaded and
-  // empties it; true, with the list's record in reset mode, when it held
-  // entries.
-  std::function<bool(IDataMgr& dataMgr, std::vector<BYTE>& record)> resetJobSpecialPages;
+  // The reset of the sheet's job special pages (list 0 of the sheet's
+  // special-pages store): loads the list from the settings when it is not
+  // loaded and empties it; true, with the list's record in reset mode, when
+  // it held entries. Without the sheet nothing is reset.
+  std::function<bool(IDataMgr& dataMgr, Otui::CSystemUIInfo* info, std::vector<BYTE>& record)>
+      resetJobSpecialPages;
   // Removes from a reset list of the special-pages dialogs the features
-  // whose values follow from the special-pages list.
-  std::function<void(IDataMgr& dataMgr, std::vector<std::string>& features)> excludeSpecialPagesFeatures;
+  // whose values follow from the sheet's special-pages list.
+  std::function<void(IDataMgr& dataMgr, Otui::CSystemUIInfo* info, std::vector<std::string>& features)>
+      excludeSpecialPagesFeatures;
 };
 
 // Process-wide because the plug-in module that provides them is.

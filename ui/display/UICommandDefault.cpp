@@ -190,7 +190,7 @@ void CUICmd_DefaultBase::ResetFeatures(const FeatureList& features, bool through
     if (feature == "SpecialPagesSummary") {
       const DisplayServices services = GetDisplayServices();
       std::vector<BYTE> record;
-      if (services.resetJobSpecialPages && services.resetJobSpecialPages(*m_dataMgr, record) && !record.empty())
+      if (services.resetJobSpecialPages && services.resetJobSpecialPages(*m_dataMgr, m_info, record) && !record.empty())
         m_dataMgr->SetBinaryValue("SpecialPagesSummary", record.data(), static_cast<DWORD>(record.size()));
     } else if (IsStringData(feature)) {
       ResetToDefault(feature);
@@ -345,7 +345,7 @@ INT64 CUICmd_Default_SP::Execute() {
   KeepResettable(features);
   RemoveNames(features, std::array<const char*, 2>{"OpenAdvancedPaperSelection", "OpenSPAdvancedPaperSelection"});
   if (const DisplayServices services = GetDisplayServices(); services.excludeSpecialPagesFeatures)
-    services.excludeSpecialPagesFeatures(*m_dataMgr, features);
+    services.excludeSpecialPagesFeatures(*m_dataMgr, m_info, features);
   ResetInTwoPasses(features);
   return 1;
 }

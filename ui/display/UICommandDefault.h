@@ -16,6 +16,10 @@
 #include "pf/common/UICommand.h"
 #include "pf/model/DataMgr.h"
 
+namespace Otui {
+class CSystemUIInfo;
+}
+
 namespace Otpf {
 
 class CUICmd_DefaultBase : public CUICommand {
@@ -23,8 +27,10 @@ class CUICmd_DefaultBase : public CUICommand {
   using FeatureList = std::vector<std::string>;
   using LayoutList = std::list<std::string>;
 
-  // `sheetKind`: 1 document sheet, 2 device sheet.
-  CUICmd_DefaultBase(IDataMgr* dataMgr, int sheetKind) : m_dataMgr(dataMgr), m_sheetKind(sheetKind) {}
+  // `sheetKind`: 1 document sheet, 2 device sheet; `info` the sheet whose
+  // special pages a reset empties (none without it).
+  CUICmd_DefaultBase(IDataMgr* dataMgr, int sheetKind, Otui::CSystemUIInfo* info = nullptr)
+      : m_dataMgr(dataMgr), m_sheetKind(sheetKind), m_info(info) {}
 
   virtual void ExcludeInvocationFeatures(FeatureList& features);
   virtual void KeepResettable(FeatureList& features);
@@ -63,14 +69,16 @@ class CUICmd_DefaultBase : public CUICommand {
 
   IDataMgr* m_dataMgr;
   int m_sheetKind;
+  Otui::CSystemUIInfo* m_info;
 };
 
 // "Defaults" of one display: its features reset in two passes at most, so
 // that what the first pass's constraints changed back can settle.
 class CUICmd_Default : public CUICmd_DefaultBase {
  public:
-  CUICmd_Default(IDataMgr* dataMgr, int sheetKind, const std::string& displayName)
-      : CUICmd_DefaultBase(dataMgr, sheetKind), m_displayName(displayName) {}
+  CUICmd_Default(IDataMgr* dataMgr, int sheetKind, const std::string& displayName,
+                 Otui::CSystemUIInfo* info = nullptr)
+      : CUICmd_DefaultBase(dataMgr, sheetKind, info), m_displayName(displayName) {}
   // 1.
   INT64 Execute() override;
 

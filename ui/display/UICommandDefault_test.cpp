@@ -436,7 +436,7 @@ TEST(UICommandDefaultTest, TheJobsSpecialPagesAreEmptiedOnlyWhenTheyHeldEntries)
     DefaultsDataMgr data;
     data.Feature("SpecialPagesSummary", "", "");
     Otpf::DisplayServices services;
-    services.resetJobSpecialPages = [held](Otpf::IDataMgr&, std::vector<BYTE>& record) {
+    services.resetJobSpecialPages = [held](Otpf::IDataMgr&, Otui::CSystemUIInfo*, std::vector<BYTE>& record) {
       if (held) record.assign(8283, 6);
       return held;
     };
@@ -459,7 +459,7 @@ TEST(UICommandDefaultTest, TheSpecialPagesDialogsLeaveTheirListsFeaturesAlone) {
                                 "SPExternal"};
   data.children["DLG_D036_AddInserts"] = {"GRP"};
   Otpf::DisplayServices services;
-  services.excludeSpecialPagesFeatures = [](Otpf::IDataMgr&, std::vector<std::string>& features) {
+  services.excludeSpecialPagesFeatures = [](Otpf::IDataMgr&, Otui::CSystemUIInfo*, std::vector<std::string>& features) {
     std::erase(features, "SPCount");
   };
   Otpf::SetDisplayServices(services);

@@ -13,6 +13,7 @@
 #include "pf/layout/ResourceHandler.h"
 #include "ui/shell/ModuleState.h"
 #include "ui/shell/PropSheet.h"
+#include "ui/shell/Services.h"
 
 namespace Otui {
 namespace {
@@ -25,7 +26,10 @@ void ReleaseInto(T*& pointer) {
 
 }  // namespace
 
-IOemUI::IOemUI() { ObjectCreated(); }
+IOemUI::IOemUI() {
+  ObjectCreated();
+  RegisterDisplayServices();
+}
 
 Otpf::IDeviceModelMgr* IOemUI::Model() {
   if (m_manager) return m_manager.get();

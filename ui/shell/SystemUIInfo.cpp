@@ -8,6 +8,7 @@
 #include "pf/common/ProcessEnvironment.h"
 #include "ui/display/WaterMarkList.h"
 #include "ui/specialpages/SPConstraintMgr.h"
+#include "ui/specialpages/SPStore.h"
 
 namespace Otui {
 

@@ -11,6 +11,7 @@
 
 namespace Otpf {
 class CSPConstraintMgr;
+class CSpecialPagesStore;
 class CWaterMarkList;
 }
 
@@ -51,6 +52,10 @@ class CSystemUIInfo {
   // The options the sheet's constraints restrict for its special pages;
   // made on first use.
   std::unique_ptr<Otpf::CSPConstraintMgr> spConstraints;
+  // The sheet's special-pages lists (the job's and the saved-settings
+  // view's); made on first use, after the constraint manager they use, and
+  // gone before it.
+  std::unique_ptr<Otpf::CSpecialPagesStore> spStore;
 };
 
 // Print-time user interface: no block, so UI mode 4.

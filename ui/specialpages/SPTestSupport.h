@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <windows.h>
 #include "ui/controls/ControlsTestSupport.h"
@@ -71,5 +73,68 @@ inline std::unique_ptr<Otpf::CSPElement> MakeException(int first, int last, cons
   element->SetLastPage(last);
   return element;
 }
+
+// A data manager that also keeps "SpecialPagesSummary" and answers the
+// "*Value:" numbers of the special-pages options as the sample
+// MultiOffice 6500 gives them.
+class SpecialPagesDataMgr : public ControlsDataMgr {
+ public:
+  explicit SpecialPagesDataMgr(FakeDeviceModelMgr* manager) : ControlsDataMgr(manager) {
+    AddSpecialPageTexts(*this);
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>> numbered = {
+        {"CoverOptions", {{"None", 0}, {"FrontOnly", 1}, {"BackOnly", 2}, {"Both", 3}, {"BothDifferent", 4}}},
+        {"SPPaperSize", {{"A3", 8}, {"A4", 9}, {"Letter", 1}}},
+        {"SPPaperSize2nd", {{"A3", 8}, {"A4", 9}, {"Letter", 1}}},
+        {"SPPaperColor", {{"Auto", 0}, {"White", 1}, {"Blue", 2}}},
+        {"SPPaperColor2nd", {{"Auto", 0}, {"White", 1}, {"Blue", 2}}},
+        {"SPPaperType", {{"Plain", 0}, {"Recycled", 1}, {"Thick1", 2}}},
+        {"SPPaperType2nd", {{"Plain", 0}, {"Recycled", 1}, {"Thick1", 2}}},
+        {"CoverPrintingOptions", {{"NoPrint", 0}, {"PrintOutside", 1}, {"PrintInside", 2}, {"PrintBoth", 3}}},
+        {"BackCoverPrintingOptions", {{"NoPrint", 0}, {"PrintOutside", 1}, {"PrintInside", 2}, {"PrintBoth", 3}}},
+        {"InsertOptions", {{"After", 0}, {"Before", 1}}},
+        {"ExceptionDuplex", {{"None", 255}, {"OneSided", 0}, {"DuplexLongEdge", 1}}},
+        {"SPTray8Inserter", {{"Off", 0}, {"On", 1}}},
+        {"SPTray8Inserter2nd", {{"Off", 0}, {"On", 1}}},
+        {"Units", {{"Millimeter", 1}, {"Inches", 2}}},
+    };
+    for (const auto& [feature, options] : numbered) {
+      std::vector<std::string> names;
+      for (const auto& [option, value] : options) {
+        names.push_back(option);
+        manager->optionAttributes[{feature, option, "*Value:"}] = {std::to_string(value)};
+      }
+      manager->AddFeature(feature, names);
+    }
+    // The first paper set: A4, white, plain, as most tests use it.
+    manager->options["SPPaperSize"] = "A4";
+    manager->options["SPPaperColor"] = "White";
+    displayNames["SPPaperColor.Blue"] = W("Blue");
+    displayNames["SPPaperType.Recycled"] = W("Recycled");
+    displayNames["SPPaperSize.Letter"] = W("Letter");
+    numbers["SPCustomPageLength"] = 2970;
+    numbers["SPCustomPageWidth"] = 2100;
+    numbers["SPCustomPageLength2nd"] = 2970;
+    numbers["SPCustomPageWidth2nd"] = 2100;
+    numbers["InsertQuantity"] = 1;
+  }
+
+  HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) override {
+    if (std::string(feature) != "SpecialPagesSummary" || size == nullptr) return E_FAIL;
+    if (buffer == nullptr || *size < summary.size()) {
+      *size = static_cast<DWORD>(summary.size());
+      return buffer == nullptr ? S_OK : HRESULT_FROM_WIN32(ERROR_MORE_DATA);
+    }
+    std::copy(summary.begin(), summary.end(), buffer);
+    *size = static_cast<DWORD>(summary.size());
+    return S_OK;
+  }
+  HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) override {
+    if (std::string(feature) != "SpecialPagesSummary") return E_FAIL;
+    summary.assign(data, data + size);
+    return S_OK;
+  }
+
+  std::vector<BYTE> summary;
+};
 
 }  // namespace ottest

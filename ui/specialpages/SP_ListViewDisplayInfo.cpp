@@ -1,5 +1,6 @@
 #include "ui/specialpages/SP_ListViewDisplayInfo.h"
 
+#include <algorithm>
 #include <climits>
 #include <iterator>
 #include <tuple>
@@ -36,7 +37,8 @@ std::tuple<int, int, int> SPOrderKey(const CSPElement& element) {
 
 }  // namespace
 
-CSP_ListViewDisplayInfo::CSP_ListViewDisplayInfo(CSPConstraintMgr* constraintMgr) : m_constraintMgr(constraintMgr) {}
+CSP_ListViewDisplayInfo::CSP_ListViewDisplayInfo(CSPConstraintMgr* constraintMgr)
+    : m_constraintMgr(constraintMgr), m_records(kSpecialPagesValueSize, 0) {}
 
 CSP_ListViewDisplayInfo::~CSP_ListViewDisplayInfo() = default;
 
@@ -118,7 +120,13 @@ void CSP_ListViewDisplayInfo::SaveUndoSnapshot() {
 void CSP_ListViewDisplayInfo::ClearUndoList() { m_undo.clear(); }
 void CSP_ListViewDisplayInfo::ClearElements() { m_elements.clear(); }
 
+// The value maps, the decoded records and the number in sequence stay; the
+// next load rebuilds whatever it reads.
 void CSP_ListViewDisplayInfo::Reset() {
+  std::fill(m_records.begin(), m_records.end(), BYTE{0});
+  m_recordsLoaded = false;
+  m_recordsOversize = false;
+  m_recordsLength = 0;
   m_elements.clear();
   m_undo.clear();
   m_lastOperation = kSPOperationNone;
@@ -172,6 +180,7 @@ bool CSP_ListViewDisplayInfo::RemoveSelectedElements() {
 }
 
 bool CSP_ListViewDisplayInfo::DeleteAll(IDataMgr* dataMgr) {
+  if (!m_recordsLoaded) LoadFromSummary(dataMgr);
   const bool removed = RemoveAllElements();
   SyncCoverOptions(dataMgr);
   return removed;

@@ -11,15 +11,37 @@
 // page keep the order they were added in until the user moves them.
 
 #include <list>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <windows.h>
+#include "pf/ddm/SpecialPages.h"
 #include "pf/model/DataMgr.h"
 #include "ui/specialpages/SPElement.h"
 
 namespace Otpf {
 
 class CSPConstraintMgr;
+
+// Option numbers ("*Value:") to option keywords, for the record list.
+using SPByteValueMap = std::map<BYTE, std::string>;
+using SPShortValueMap = std::map<WORD, std::string>;
+
+// One map per group of special-pages features; the second feature of a
+// group (the back cover's) adds to the first's map.
+struct SPValueMaps {
+  SPByteValueMap coverOptions;
+  SPShortValueMap paperSize;
+  SPByteValueMap paperColor;
+  SPByteValueMap paperType;
+  SPByteValueMap printingOptions;
+  SPByteValueMap insertOptions;
+  SPByteValueMap exceptionDuplex;
+  SPByteValueMap tray8Inserter;
+  SPByteValueMap units;
+};
 
 // Operation codes: the last completed and the pending user operation.
 inline constexpr int kSPOperationNone = 0;
@@ -39,6 +61,19 @@ inline constexpr int kSPSelectionMixed = 5;
 // The record list holds at most this many inserts and this many exceptions.
 inline constexpr size_t kSPMaxInserts = 250;
 inline constexpr size_t kSPMaxExceptions = 250;
+// A record holds pages, quantities and sizes in 16 bits.
+inline constexpr LONG kSPLargestRecordNumber = 65535;
+
+// Results of the add and edit operations.
+inline constexpr int kSPResultChanged = 0;
+inline constexpr int kSPResultRefused = 1;  // a page list, a limit or an unwritable value
+inline constexpr int kSPResultTooManyExceptions = 3;
+inline constexpr int kSPResultWrongSelection = 5;
+inline constexpr int kSPResultNoSelection = 6;
+inline constexpr int kSPResultUnchanged = 7;  // the covers asked for are there
+
+// True when a's first page is lower than b's: the order of exceptions.
+bool IsFirstPageLower(const CSPElement* a, const CSPElement* b);
 
 class CSP_ListViewDisplayInfo {
  public:
@@ -97,6 +132,84 @@ class CSP_ListViewDisplayInfo {
   // restrict.
   virtual bool IsUndoBlocked(IDataMgr* dataMgr);
 
+  // Adding and editing: each reads the dialog's features, keeps the order
+  // rules, saves the undo before it changes the list and sets the changed
+  // flag; the kSPResult codes. Storing the records is the caller's.
+  // The covers "CoverOptions" asks for (kSPResultRefused when a cover's
+  // paper cannot be written).
+  virtual int ApplyCoverOptions(IDataMgr* dataMgr);
+  // Takes a "FrontOnly" front cover away, without an undo.
+  virtual bool RemoveFrontOnlyCover();
+  virtual int AddInserts(IDataMgr* dataMgr);
+  virtual int EditInserts(IDataMgr* dataMgr);
+  virtual int AddExceptions(IDataMgr* dataMgr);
+  virtual int EditExceptions(IDataMgr* dataMgr);
+  // True unless "InsertPages" names exactly the insert's own page.
+  virtual bool InsertPagesDiffer(IDataMgr* dataMgr, const CSPElement* insert);
+  // "5" or "5-9" for an exception, empty for any other element.
+  virtual std::string GetExceptionPagesText(const CSPElement* element);
+
+  // The record list: the list's own 8,283 bytes, filled from the elements;
+  // null (and *size 0) when the elements cannot be written, which leaves
+  // the bytes as they were.
+  virtual const BYTE* WriteRecords(unsigned* size);
+  // Reads "SpecialPagesSummary" and loads it; true.
+  virtual bool LoadFromSummary(IDataMgr* dataMgr);
+  // Rebuilds the elements from a stored value when its bytes differ from the
+  // held ones (then true); the same bytes again keep elements, undo and
+  // selection. At most kSpecialPagesValueSize bytes are taken; a longer
+  // value, like any malformed one, loads as an empty list.
+  virtual bool LoadRecords(IDataMgr* dataMgr, const BYTE* buffer, size_t size);
+  // Each takes the next decoded record and appends its element; false when
+  // none is left or it is not of the operation's kind.
+  virtual bool ReadCoverRecord();
+  virtual bool ReadInsertRecord();
+  virtual bool ReadExceptionRecord();
+  // Each fills one record for an element; false when the element is not of
+  // the operation's kind.
+  virtual bool WriteCoverRecord(SpecialPageEntry* record, const CSPElement* element);
+  virtual bool WriteInsertRecord(SpecialPageEntry* record, const CSPElement* element);
+  virtual bool WriteExceptionRecord(SpecialPageEntry* record, const CSPElement* element);
+
+  // Value maps.
+  void LoadValueMaps(IDataMgr* dataMgr);
+  static void LoadByteValueMap(IDataMgr* dataMgr, const std::string& feature, SPByteValueMap& map);
+  static void LoadShortValueMap(IDataMgr* dataMgr, const std::string& feature, SPShortValueMap& map);
+  // The smallest number of the keyword; 0 (and *found false) when none.
+  static BYTE FindByteValue(const SPByteValueMap& map, const std::string& keyword, bool* found = nullptr);
+  static WORD FindShortValue(const SPShortValueMap& map, const std::string& keyword, bool* found = nullptr);
+  // The keyword of the number; empty when none.
+  static std::string GetByteValueOption(const SPByteValueMap& map, BYTE value);
+  static std::string GetShortValueOption(const SPShortValueMap& map, WORD value);
+  const SPValueMaps& GetValueMaps() const { return m_maps; }
+
+  // Whether the record list can say what the element says: every option
+  // keyword has its number and every number fits 16 bits.
+  bool IsWritable(const CSPElement& element) const;
+
+  // Cover operations behind ApplyCoverOptions.
+  bool RemoveCovers();
+  int ApplyFrontCover(IDataMgr* dataMgr);
+  int ApplyBackCover(IDataMgr* dataMgr);
+  int ApplyBothCovers(IDataMgr* dataMgr);
+  // Deletes the inserts before the first page that head the list.
+  void RemoveLeadingBeforeInserts();
+  void AddInsertAfter(LONG quantity, LONG page, const std::string& size, const std::string& color,
+                      const std::string& type, const std::string& tray8, const std::string& units, LONG length,
+                      LONG width);
+  void AddInsertBefore(LONG quantity, const std::string& size, const std::string& color, const std::string& type,
+                       const std::string& tray8, const std::string& units, LONG length, LONG width);
+  // Exceptions of one paper: sorted, overlapping and adjacent ranges
+  // joined; 2 (unchanged) when the list mixes kinds or papers, else 0.
+  int CoalesceExceptionRanges(IDataMgr* dataMgr, ElementList& list);
+  // Cuts the ranges of `other` around those of `ranges` and moves them all
+  // into `ranges`, in page order.
+  void SubtractExceptionRanges(ElementList& other, ElementList& ranges);
+  // Puts the exceptions (in page order) into the list at their places.
+  void PlaceExceptions(ElementList& exceptions);
+  bool HasRecordBuffer() const { return m_recordsLoaded; }
+  int GetDecodedRecordCount() const { return m_decodedCount; }
+
   // The state before the next change, kept for the undo.
   void SaveUndoSnapshot();
   void ClearUndoList();
@@ -122,6 +235,12 @@ class CSP_ListViewDisplayInfo {
 
  private:
   size_t CountOfKind(int kind) const;
+  void EnsureValueMaps(IDataMgr* dataMgr);
+  std::unique_ptr<CSPElement> MakeCover(IDataMgr* dataMgr, int kind);
+  int ApplyOneCover(IDataMgr* dataMgr, int kind);
+  int AddInsertsChecked(IDataMgr* dataMgr);
+  int AddExceptionsChecked(IDataMgr* dataMgr);
+  void RestoreElements(ElementList& kept);
   bool IsMoveRangeSamePage(IDataMgr* dataMgr, ElementList::iterator from, ElementList::iterator to,
                            const WString& pageText);
 
@@ -133,6 +252,15 @@ class CSP_ListViewDisplayInfo {
   LONG m_numberInSequence = 1;
   int m_focusedRow = -1;
   CSPConstraintMgr* m_constraintMgr;
+  // The record list last loaded or written, always whole.
+  std::vector<BYTE> m_records;
+  bool m_recordsLoaded = false;
+  bool m_recordsOversize = false;
+  size_t m_recordsLength = 0;  // the bytes of the value loaded or written
+  SpecialPageEntryList m_decoded;
+  int m_decodedCount = 0;
+  SPValueMaps m_maps;
+  bool m_mapsLoaded = false;
 };
 
 }  // namespace Otpf

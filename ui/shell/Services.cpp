@@ -1,0 +1,45 @@
+#include "ui/shell/Services.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ui/display/DisplayServices.h"
+#include "ui/specialpages/SPStore.h"
+
+namespace Otui {
+namespace {
+
+// The sheet's reset empties the sheet's job list, loading it first from the
+// settings; the record to store when it held entries.
+bool ResetJobSpecialPages(Otpf::IDataMgr& dataMgr, CSystemUIInfo* info, std::vector<BYTE>& record) {
+  Otpf::CSP_ListViewDisplayInfo* list = Otpf::GetJobSpecialPagesList(info);
+  if (list == nullptr || !list->DeleteAll(&dataMgr)) return false;
+  const int deleteAll = Otpf::kSPOperationDeleteAll;
+  list->SetLastOperation(&deleteAll);
+  unsigned size = 0;
+  const BYTE* bytes = list->WriteRecords(&size);
+  if (bytes == nullptr) return false;
+  record.assign(bytes, bytes + size);
+  return true;
+}
+
+// An edit of several inserts or exceptions keeps each one's pages: the
+// dialog's defaults leave the page lists alone.
+void ExcludeSpecialPagesFeatures(Otpf::IDataMgr&, CSystemUIInfo* info, std::vector<std::string>& features) {
+  Otpf::CSP_ListViewDisplayInfo* list = Otpf::GetJobSpecialPagesList(info);
+  if (list == nullptr || !list->IsEditingSeveral()) return;
+  std::erase(features, "InsertPages");
+  std::erase(features, "ExceptionPages");
+}
+
+}  // namespace
+
+void RegisterDisplayServices() {
+  Otpf::DisplayServices services = Otpf::GetDisplayServices();
+  services.resetJobSpecialPages = ResetJobSpecialPages;
+  services.excludeSpecialPagesFeatures = ExcludeSpecialPagesFeatures;
+  Otpf::SetDisplayServices(services);
+}
+
+}  // namespace Otui
