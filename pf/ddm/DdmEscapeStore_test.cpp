@@ -114,6 +114,21 @@ TEST_F(EscapeStoreTest, LoadingTheListsReadsEveryWatermarkAndPutsTheCurrentOneBa
   EXPECT_EQ(Current("wmAngle"), "10");
 }
 
+// The watermark's colour is a colour value of its own, beside the stamp
+// colour that the device-data item names.
+TEST_F(EscapeStoreTest, TheWatermarkColourIsAColourValue) {
+  ASSERT_EQ(Mgr().SetOptionInt("wmColor", 0xC08040), S_OK);
+  Otpf::CWatermarkInfo info(Mgr());
+  Otpf::WatermarkRecord record{};
+  ASSERT_TRUE(info.GetWatermark(record));
+  EXPECT_EQ(record.color, 0xC08040u);
+  record.color = 0x0000FF;
+  info.m_record = record;
+  ASSERT_TRUE(info.Save());
+  EXPECT_EQ(Current("wmColor"), "255");
+  EXPECT_EQ(Current("StampColor"), "Black");
+}
+
 TEST_F(EscapeStoreTest, ListRequestsChangeOnlyTheCopiesUntilSave) {
   CDdmEscapeStore& store = NewStore();
   ASSERT_TRUE(store.LoadWatermarkLists());

@@ -108,6 +108,29 @@ TEST_P(SampleFamilyTest, TheDescriptionLoadsAndWhatItNamesExists) {
     }
   }
 
+  // The watermark features take the values that the watermark record reads
+  // and writes: option names, numbers or texts.
+  const std::pair<const char*, const char*> kWatermarkInputs[] = {
+      {"wmType", "PickOne"},       {"wmTimeFormat", "PickOne"}, {"wmPosition", "PickOne"},
+      {"wmBorder", "PickOne"},     {"wmRepeatOnWholePage", "PickOne"}, {"wmColor", "Integer"},
+      {"wmAngle", "Integer"},      {"wmScale", "Integer"},      {"wmDensity", "Integer"},
+      {"wmHorizontal", "Integer"}, {"wmVertical", "Integer"},   {"wmText", "Text"},
+      {"wmBitmap", "Text"},        {"wmName", "Text"},
+  };
+  for (const auto& [feature, input] : kWatermarkInputs) {
+    DxdNodeRef node;
+    ASSERT_TRUE(m_access->FindNodeByValue(nullptr, "*Feature:", feature, &node)) << feature;
+    EXPECT_EQ(Values(&node, "*InputType:"), std::vector<std::string>{input}) << feature;
+  }
+  // The watermark a document starts with is one of the predefined ones.
+  DxdNodeRef predefined;
+  DxdNodeRef startIndex;
+  ASSERT_TRUE(m_access->FindNodeByValue(nullptr, "*Feature:", "WaterMarkDefaultList", &predefined));
+  ASSERT_TRUE(m_access->FindNodeByValue(nullptr, "*Feature:", "wmDefaultIndex", &startIndex));
+  EXPECT_EQ(Values(&startIndex, "*MinValue:"), std::vector<std::string>{"0"});
+  EXPECT_EQ(Values(&startIndex, "*MaxValue:"),
+            std::vector<std::string>{std::to_string(Values(&predefined, "*Option:").size() - 1)});
+
   // Both sheets list tabs that are defined.
   for (const char* sheet : {"DOCPROP", "DEVPROP"}) {
     DxdNodeRef hierarchy;

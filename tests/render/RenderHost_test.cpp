@@ -17,6 +17,8 @@
 
 #include "pal/gdi32/printerdc.h"
 #include "pal/printcore/printcore.h"
+#include "pf/common/CoreKind.h"
+#include "pf/common/TextHelpers.h"
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/devmode/UiDeviceModel.h"
@@ -346,6 +348,34 @@ TEST_F(RenderHost, EachContextsJobHasItsOwnOrientation) {
   EXPECT_EQ(matrices[1][1], 0.0f);
   EXPECT_TRUE(DeleteDC(a));
   EXPECT_TRUE(DeleteDC(b));
+}
+
+// Both plug-ins build the private devmode from the same description: the
+// size that the rendering plug-in asks for is the size of the part that the
+// user interface wrote into the application's devmode, on every sample
+// driver that names the rendering plug-in.
+TEST_F(RenderHost, BothPlugInsAgreeOnThePrivateDevmodeSize) {
+  for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver,
+                              ottest::kSampleSiteDriver}) {
+    SCOPED_TRACE(Otpf::WideToUtf8(driver));
+    const WString name = WString(W("Agree ")) + driver;
+    ASSERT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
+    std::vector<BYTE> devmode = ottest::PrinterDevmode(name);
+    ASSERT_FALSE(devmode.empty());
+    const BYTE* part =
+        Otpf::FindOemPrivateDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()), devmode.size(), Otpf::kCoreKindUnidrv);
+    ASSERT_NE(part, nullptr);
+    const DWORD uiSize = Otpf::ReadPrivateDevmodeHead(part).Size;
+
+    ottest::ScopedPrinter printer(name, PRINTER_ACCESS_USE);
+    pal::printcore::RenderPlugInInfo plugIn;
+    ASSERT_TRUE(pal::printcore::DescribeRenderPlugIn(printer.Get(), plugIn));
+    EXPECT_EQ(plugIn.error, "");
+    EXPECT_EQ(plugIn.devmodeSize, uiSize);
+    // Neither answers a stored size that the description's layout has left.
+    EXPECT_EQ(uiSize, Otpf::CDevmodeHandler(printer.Get(), Otpf::kPlugInKindRender, Otpf::kCoreKindUnidrv)
+                          .GetLayoutPrivateDevmodeSize());
+  }
 }
 
 // The PostScript core draws on a device of its own: no plug-in module is

@@ -44,6 +44,8 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
     EXPECT_NE(details.find("\n          Booklet printing = Off\n"), std::string::npos);
     EXPECT_EQ(details.find("\n          Copies = "), std::string::npos);
     EXPECT_EQ(details.find("Paper size"), std::string::npos);
+    // The emphasis print is a setting of the document, kept in its devmode.
+    EXPECT_NE(details.find("\n          Emphasis print = None\n"), std::string::npos);
 
     const auto json = Run("properties --json --printer " + name);
     ASSERT_EQ(json.status, 0) << json.err;

@@ -296,6 +296,25 @@ TEST_F(WatermarkMenuTest, ChoosingAWatermarkSavesItAndNoneClearsIt) {
   EXPECT_TRUE(m_boxes.empty());
 }
 
+// The emphasis print is a document setting: a watermark chosen over it
+// turns it off when the summary box shows the watermark, and the sheet's
+// OK saves both.
+TEST_F(WatermarkMenuTest, AWatermarkTurnsTheEmphasisPrintOff) {
+  {
+    ottest::ScopedPrinter printer(W("Office"), PRINTER_ACCESS_USE);
+    otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+    std::string error;
+    ASSERT_TRUE(session.Open(error)) << error;
+    ASSERT_TRUE(session.Apply({{"UniversalEmphasisPrint", "UnderlineRedText"}}, error)) << error;
+  }
+  ASSERT_EQ(Option("UniversalEmphasisPrint"), "UnderlineRedText");
+  Choose("");
+  EXPECT_EQ(Option("UniversalEmphasisPrint"), "UnderlineRedText");
+  EXPECT_EQ(Choose("Copy").summaryAfter, "Copy");
+  EXPECT_EQ(Option("wmName"), "Copy");
+  EXPECT_EQ(Option("UniversalEmphasisPrint"), "None");
+}
+
 TEST_F(WatermarkMenuTest, AFullListRefusesANewWatermark) {
   std::vector<std::string> names;
   for (int i = 1; i <= 10; ++i) names.push_back("w" + std::to_string(i));
@@ -304,7 +323,7 @@ TEST_F(WatermarkMenuTest, AFullListRefusesANewWatermark) {
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_NE(m_boxes.front().find("10"), std::string::npos) << m_boxes.front();
   // Message 29: the slot feature's name and the user's limit.
-  EXPECT_EQ(m_boxes.front(), "Value not allowed: Watermark slots cannot be set to 10.\n");
+  EXPECT_EQ(m_boxes.front(), "List full: Watermark slots: all 10 are in use. Delete one before adding another.\n");
   EXPECT_EQ(Option("IsNewWatermark"), "False");
   EXPECT_EQ(visit.summaryAfter, "None");
 }
@@ -317,7 +336,7 @@ TEST_F(WatermarkMenuTest, DeletingTheUsersCurrentWatermarkAsksFirst) {
   EXPECT_EQ(Texts(visit.menu).back(), "Delete");
   ASSERT_EQ(m_boxes.size(), 1u);
   // Message 36 with the current watermark's name.
-  EXPECT_EQ(m_boxes.front(), "Confirm value: The value Mine is not recommended. Use it anyway?\n");
+  EXPECT_EQ(m_boxes.front(), "Confirm delete: Delete Mine?\n");
   EXPECT_EQ(visit.summaryAfter, "Mine");
   EXPECT_EQ(Option("wmName"), "Mine");
 
