@@ -269,8 +269,10 @@ class OemUni3Printer : public ottest::MachineRootTest {
 TEST_F(OemUni3Printer, DevModeMakesOneHandlerPerPrinterUnderConcurrentCalls) {
   ComPtr<IPrintOemUni3> plugIn = MakePlugIn();
   const DWORD expected[2] = {
-      Otpf::CDevmodeHandler(ottest::ScopedPrinter(W("P1")).Get(), Otpf::kPlugInKindUi).GetPrivateDevmodeSize(),
-      Otpf::CDevmodeHandler(ottest::ScopedPrinter(W("P2")).Get(), Otpf::kPlugInKindUi).GetPrivateDevmodeSize()};
+      Otpf::CDevmodeHandler(ottest::ScopedPrinter(W("P1")).Get(), Otpf::kPlugInKindUi, Otpf::kCoreKindUnidrv)
+          .GetPrivateDevmodeSize(),
+      Otpf::CDevmodeHandler(ottest::ScopedPrinter(W("P2")).Get(), Otpf::kPlugInKindUi, Otpf::kCoreKindUnidrv)
+          .GetPrivateDevmodeSize()};
   ASSERT_NE(expected[0], 0u);
   std::vector<std::thread> threads;
   std::vector<DWORD> sizes(8, 0);
