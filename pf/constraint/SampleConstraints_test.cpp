@@ -278,6 +278,7 @@ TEST_F(SampleHandlerTest, FeatureStatesOfTheDefaultsAfterTheUpdate) {
   EXPECT_EQ(m_handler->GetFeatureState("Duplex"), 0u);
 
   m_model.options["JobType"] = "SecurePrint";
+  m_model.options["SecurePrintUserID"] = "alice";  // the passcode waits for a user ID
   m_model.options["Copies"] = "2";
   m_handler->UpdateFeatureStates();
   EXPECT_EQ(m_handler->GetFeatureState("SecurePrintPasscode"), 0u);
