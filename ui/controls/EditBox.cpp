@@ -694,6 +694,10 @@ LRESULT CEditBoxDeviceText::OnKillFocus(CMsgInfo* msg) {
 bool CEditBoxDeviceText::Validate() {
   if (!m_info || m_info->GetState() != kCtrlStateNormal || !CanHoldFocus()) return true;
   if (IsLengthValid(GetEditText())) return true;
+  return RefuseText();
+}
+
+bool CEditBoxDeviceText::RefuseText() {
   m_validating = true;
   ShowValueError();
   FocusBox();

@@ -191,6 +191,9 @@ class CEditBoxDeviceText : public CEditBox {
 
  protected:
   virtual bool SingleByteOnly() const = 0;
+  // Says why the text cannot be taken, gives the box the focus back with the
+  // last text it took, and answers false for Validate to return.
+  bool RefuseText();
 
   WString m_savedText;
 };

@@ -338,6 +338,20 @@ int CSP_ListViewDisplayInfo::AddInsertsChecked(IDataMgr* dataMgr) {
   return kSPResultChanged;
 }
 
+int CSP_ListViewDisplayInfo::AddAgainInPlaceOf(ElementList::iterator selected,
+                                               int (CSP_ListViewDisplayInfo::*add)(IDataMgr*), IDataMgr* dataMgr) {
+  ElementList kept = CloneAll(m_elements);
+  m_elements.erase(selected);
+  const int result = (this->*add)(dataMgr);
+  if (result != kSPResultChanged) {
+    RestoreElements(kept);
+    return result;
+  }
+  m_undo = std::move(kept);
+  m_changed = true;
+  return kSPResultChanged;
+}
+
 int CSP_ListViewDisplayInfo::EditInserts(IDataMgr* dataMgr) {
   if (dataMgr == nullptr) return kSPResultWrongSelection;
   EnsureValueMaps(dataMgr);
@@ -352,16 +366,7 @@ int CSP_ListViewDisplayInfo::EditInserts(IDataMgr* dataMgr) {
     while (selected != m_elements.end() && !(*selected)->IsSelected()) ++selected;
     if (selected == m_elements.end()) return kSPResultNoSelection;
     if (InsertPagesDiffer(dataMgr, selected->get())) {
-      ElementList kept = CloneAll(m_elements);
-      m_elements.erase(selected);
-      const int result = AddInsertsChecked(dataMgr);
-      if (result != kSPResultChanged) {
-        RestoreElements(kept);
-        return result;
-      }
-      m_undo = std::move(kept);
-      m_changed = true;
-      return kSPResultChanged;
+      return AddAgainInPlaceOf(selected, &CSP_ListViewDisplayInfo::AddInsertsChecked, dataMgr);
     }
   }
   // Several inserts, or one whose page stays: their paper and quantity
@@ -443,16 +448,7 @@ int CSP_ListViewDisplayInfo::EditExceptions(IDataMgr* dataMgr) {
     auto selected = m_elements.begin();
     while (selected != m_elements.end() && !(*selected)->IsSelected()) ++selected;
     if (selected == m_elements.end()) return kSPResultNoSelection;
-    ElementList kept = CloneAll(m_elements);
-    m_elements.erase(selected);
-    const int result = AddExceptionsChecked(dataMgr);
-    if (result != kSPResultChanged) {
-      RestoreElements(kept);
-      return result;
-    }
-    m_undo = std::move(kept);
-    m_changed = true;
-    return kSPResultChanged;
+    return AddAgainInPlaceOf(selected, &CSP_ListViewDisplayInfo::AddExceptionsChecked, dataMgr);
   }
 
   // Several: each keeps its pages and takes the paper; ranges of one paper

@@ -241,6 +241,10 @@ class CSP_ListViewDisplayInfo {
   int AddInsertsChecked(IDataMgr* dataMgr);
   int AddExceptionsChecked(IDataMgr* dataMgr);
   void RestoreElements(ElementList& kept);
+  // Takes the selected element out and adds it again from the dialog's
+  // values with `add`; a refusal puts the list back as it was.
+  int AddAgainInPlaceOf(ElementList::iterator selected, int (CSP_ListViewDisplayInfo::*add)(IDataMgr*),
+                        IDataMgr* dataMgr);
   bool IsMoveRangeSamePage(IDataMgr* dataMgr, ElementList::iterator from, ElementList::iterator to,
                            const WString& pageText);
 

@@ -91,12 +91,7 @@ bool CEditBox_PasscodeBase::Validate() {
   if (!m_info || m_info->GetState() != kCtrlStateNormal) return true;
   const WString text = GetEditText();
   if (IsLengthValid(text) && static_cast<int>(text.size()) >= GetMinPasscodeDigits(*m_dataMgr)) return true;
-  m_validating = true;
-  ShowValueError();
-  FocusBox();
-  SetTextCaretEnd(m_savedText);
-  m_validating = false;
-  return false;
+  return RefuseText();
 }
 
 void CEditBox_PasscodeBase::ShowValueError() {
