@@ -31,9 +31,6 @@ static_assert(sizeof(JobInfoFileIdentity) == 83);
 static_assert(offsetof(JobInfoFileIdentity, milliseconds) == 7 && offsetof(JobInfoFileIdentity, userName) == 9 &&
               offsetof(JobInfoFileIdentity, machineName) == 51);
 
-// Who may open a job-information file: its owner and the system, which
-// prints for the user. It holds the user's job data.
-inline constexpr WCHAR kJobInfoFileAccess[] = W("D:P(A;;FA;;;OW)(A;;FA;;;SY)");
 
 class CJobInfoFileName {
  public:

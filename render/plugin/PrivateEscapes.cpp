@@ -15,6 +15,7 @@
 
 #include "pf/common/CoreKind.h"
 #include "pf/common/LocaleHelpers.h"
+#include "pf/common/OwnerOnlyFile.h"
 #include "pf/common/OtFile.h"
 #include "pf/ddm/JobInfoFileName.h"
 #include "pf/devmode/PreservationStores.h"
@@ -228,13 +229,7 @@ ULONG CEscapeBase::OnFileEscape(SURFOBJ* pso, ULONG cjIn, const void* in) {
   // Made new, never through a link or over another file; it holds the
   // user's job data, so its owner alone (and the system, which prints for
   // the user) may open it.
-  PSECURITY_DESCRIPTOR ownerOnly = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Otpf::kJobInfoFileAccess, SDDL_REVISION_1, &ownerOnly, nullptr))
-    return 1;
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, ownerOnly, FALSE};
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  LocalFree(ownerOnly);
+  const HANDLE file = Otpf::CreateOwnerOnlyFile(path.c_str(), GENERIC_WRITE);
   if (file != INVALID_HANDLE_VALUE) pdev->SetJobInfoStream(file);
   return 1;
 }

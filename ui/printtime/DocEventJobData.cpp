@@ -10,6 +10,7 @@
 #include <sddl.h>
 #include <winspool.h>
 #include "pf/common/LocaleHelpers.h"
+#include "pf/common/OwnerOnlyFile.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/common/TextHelpers.h"
@@ -245,14 +246,7 @@ bool CDocEvent::WriteJobInfoFile(DWORD size, const BYTE* data) {
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     if (!DeleteFileW(path.c_str())) return false;
   }
-  PSECURITY_DESCRIPTOR ownerOnly = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Otpf::kJobInfoFileAccess, SDDL_REVISION_1, &ownerOnly,
-                                                            nullptr))
-    return false;
-  SECURITY_ATTRIBUTES security{sizeof security, ownerOnly, FALSE};
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  LocalFree(ownerOnly);
+  const HANDLE file = Otpf::CreateOwnerOnlyFile(path.c_str(), GENERIC_WRITE);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const bool whole = WriteFile(file, data, size, &written, nullptr) && written == size;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "pf/common/OwnerOnlyFile.h"
 #include "render/output/rzl/Messages.h"
 #include "render/output/rzl/OutputEngine.h"
 
@@ -231,15 +232,7 @@ int OutOpenFile(OutStream* stream, LPCWSTR path) {
 int OutOpenNewFile(OutStream* stream, LPCWSTR path) {
   if (!stream || !path) return -1;
   const int result = stream->sinkMode == kSinkNone ? 0 : OutFlush(stream);
-  PSECURITY_DESCRIPTOR ownerOnly = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnerOnlyFileAccess, SDDL_REVISION_1, &ownerOnly,
-                                                            nullptr))
-    return AttachFileSink(stream, INVALID_HANDLE_VALUE, result);
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, ownerOnly, FALSE};
-  const HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, &attributes, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  LocalFree(ownerOnly);
-  return AttachFileSink(stream, file, result);
+  return AttachFileSink(stream, Otpf::CreateOwnerOnlyFile(path, GENERIC_READ | GENERIC_WRITE), result);
 }
 
 int OutCloseFile(OutStream* stream) {

@@ -101,9 +101,6 @@ int OutOpenFile(OutStream* stream, LPCWSTR path);
 // The file sink on a file made new for the job: never one that exists, nor
 // through a link, and only its owner (and the system) may open it.
 int OutOpenNewFile(OutStream* stream, LPCWSTR path);
-// The access of the files the driver makes for one user: the owner's and
-// the system's alone.
-inline constexpr WCHAR kOwnerOnlyFileAccess[] = W("D:P(A;;FA;;;OW)(A;;FA;;;SY)");
 int OutCloseFile(OutStream* stream);
 int OutClose(OutStream* stream);
 int OutOpenSideJob(OutputEngine& engine, HANDLE printer);
