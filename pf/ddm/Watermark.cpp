@@ -95,7 +95,7 @@ WString FromRuntimeWide(const wchar_t* text) {
 
 namespace {
 
-std::atomic<WatermarkClock> g_clock{nullptr};
+std::atomic<WatermarkClock> g_watermarkClock{nullptr};
 
 // The user's own locale as an object of its own; the classic one when the
 // user's cannot be made.
@@ -109,14 +109,14 @@ std::locale UserLocale() {
 
 }  // namespace
 
-void SetWatermarkClock(WatermarkClock clock) { g_clock.store(clock); }
+void SetWatermarkClock(WatermarkClock clock) { g_watermarkClock.store(clock); }
 
 bool CWatermarkInfo::FormatTimeStamp() {
   std::string name;
   if (FAILED(m_manager.GetOptionString("wmTimeFormat", name))) return false;
   const int index = TimeFormatIndex(name);
   if (index < 0) return false;
-  const WatermarkClock clock = g_clock.load();
+  const WatermarkClock clock = g_watermarkClock.load();
   const std::time_t now = clock != nullptr ? clock() : std::time(nullptr);
   std::tm local{};
   if (localtime_r(&now, &local) == nullptr) return false;
