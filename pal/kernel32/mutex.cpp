@@ -1,13 +1,13 @@
 // Mutexes: CreateMutexW, ReleaseMutex and WaitForSingleObject on them.
 //
 // A mutex belongs to one thread at a time and counts that thread's
-// recursion. A named mutex is one object for every process on the machine
-// root: each handle opens the name's lock file in the root's bookkeeping
-// folder (".pal/mutexes/<hash of the name>") as a description of its own and
-// holds an open-file-description lock on it while its thread owns the
-// mutex, so two handles conflict whether they live in one process or two,
-// and the kernel frees the lock of a process that dies. Threads of one
-// process that share a handle wait for each other on the handle itself.
+// recursion, whichever of its handles the thread waits on. A named mutex is
+// one object for every process on the machine root: within a process every
+// handle of the name refers to one object, which opens the name's lock file
+// in the root's bookkeeping folder (".pal/mutexes/<hash of the name>") and
+// holds an open-file-description lock on it while one of the process's
+// threads owns the mutex; the kernel frees the lock of a process that dies.
+// Threads of one process wait for each other on the object itself.
 //
 // A name exists while a handle of it is open anywhere: every handle holds a
 // shared lock on the second byte of the lock file, so a create sees an
@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -131,10 +132,6 @@ enum class NameUse { create, open };
 // answers -1 when the file cannot be had, or (open) when the name is absent.
 int OpenName(const WString& name, NameUse use, bool& existed) {
   existed = false;
-  if (pal::MachineRoot().empty()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return -1;
-  }
   const std::string path = LockFileOf(name);
   const std::string folder = std::filesystem::path(path).parent_path().string();
   std::error_code ec;
@@ -159,17 +156,67 @@ int OpenName(const WString& name, NameUse use, bool& existed) {
   return fd;
 }
 
+// The objects of the names this process has handles of, by lock file (which
+// names the machine root too): a second handle of a name is the same mutex,
+// so the thread that owns it through one handle owns it through all.
+class NamedMutexes {
+ public:
+  // The live object of the lock file, or null.
+  std::shared_ptr<MutexObject> Find(const std::string& file) {
+    const auto found = m_objects.find(file);
+    if (found == m_objects.end()) return nullptr;
+    std::shared_ptr<MutexObject> object = found->second.lock();
+    if (!object) m_objects.erase(found);
+    return object;
+  }
+  void Add(const std::string& file, const std::shared_ptr<MutexObject>& object) { m_objects[file] = object; }
+  std::mutex& Lock() { return m_lock; }
+
+ private:
+  std::mutex m_lock;
+  std::map<std::string, std::weak_ptr<MutexObject>> m_objects;
+};
+
+NamedMutexes& Named() {
+  static NamedMutexes* named = new NamedMutexes;  // outlives every handle
+  return *named;
+}
+
+// A new handle of the named mutex: of this process's object of the name when
+// it has one (`existed` then true), else of a new object holding the name's
+// lock file. Null, with the last error set, when the name cannot be had.
+HANDLE OpenNamedMutex(const WString& name, NameUse use, bool& existed) {
+  existed = false;
+  if (pal::MachineRoot().empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return nullptr;
+  }
+  NamedMutexes& named = Named();
+  const std::string file = LockFileOf(name);
+  std::lock_guard guard(named.Lock());
+  if (std::shared_ptr<MutexObject> object = named.Find(file)) {
+    existed = true;
+    return pal::detail::InsertHandle(object);
+  }
+  auto object = std::make_shared<MutexObject>();
+  object->fd = OpenName(name, use, existed);
+  if (object->fd < 0) return nullptr;
+  named.Add(file, object);
+  return pal::detail::InsertHandle(object);
+}
+
 }  // namespace
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName) {
   (void)lpMutexAttributes;
-  auto mutex = std::make_shared<MutexObject>();
   bool existed = false;
+  HANDLE handle = nullptr;
   if (lpName != nullptr && *lpName != 0) {
-    mutex->fd = OpenName(lpName, NameUse::create, existed);
-    if (mutex->fd < 0) return nullptr;
+    handle = OpenNamedMutex(lpName, NameUse::create, existed);
+    if (handle == nullptr) return nullptr;
+  } else {
+    handle = pal::detail::InsertHandle(std::make_shared<MutexObject>());
   }
-  HANDLE handle = pal::detail::InsertHandle(mutex);
   // An existing mutex is opened, not taken: the initial-owner request
   // counts only for the one who made it.
   if (bInitialOwner && !existed && WaitForSingleObject(handle, INFINITE) != WAIT_OBJECT_0) {
@@ -193,11 +240,9 @@ HANDLE OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto mutex = std::make_shared<MutexObject>();
   bool existed = false;
-  mutex->fd = OpenName(lpName, NameUse::open, existed);
-  if (mutex->fd < 0) return nullptr;
-  HANDLE handle = pal::detail::InsertHandle(mutex);
+  HANDLE handle = OpenNamedMutex(lpName, NameUse::open, existed);
+  if (handle == nullptr) return nullptr;
   SetLastError(ERROR_SUCCESS);
   return handle;
 }
@@ -221,14 +266,14 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     ++mutex->recursion;
     return WAIT_OBJECT_0;
   }
-  // The threads that share this handle first.
+  // The threads of this process first.
   auto free = [&] { return mutex->owner == 0; };
   if (dwMilliseconds == INFINITE) {
     mutex->released.wait(guard, free);
   } else if (!mutex->released.wait_until(guard, deadline, free)) {
     return WAIT_TIMEOUT;
   }
-  // Then every other handle of the name, in this process or another.
+  // Then the other processes with handles of the name.
   if (mutex->fd >= 0 && !LockFile(mutex->fd, false)) {
     if (dwMilliseconds == INFINITE) {
       if (!LockFile(mutex->fd, true)) return WAIT_FAILED;

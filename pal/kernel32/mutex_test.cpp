@@ -71,9 +71,17 @@ TEST_F(MutexTest, HandlesOfOneNameExcludeEachOther) {
   });
   waiter.join();
   EXPECT_TRUE(ReleaseMutex(first));
-  // Closing a handle while its thread owns the mutex frees it for the others.
+  // Two handles of a name in one process are one mutex: its owner holds it
+  // through either, waits on neither, and releases through either; closing
+  // a handle releases nothing.
   ASSERT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(CloseHandle(first));
+  std::thread blocked([&] { EXPECT_EQ(WaitForSingleObject(second, 30), WAIT_TIMEOUT); });
+  blocked.join();
+  EXPECT_TRUE(ReleaseMutex(second));
+  EXPECT_TRUE(ReleaseMutex(second));
+  EXPECT_FALSE(ReleaseMutex(second));
   std::thread next([&] {
     EXPECT_EQ(WaitForSingleObject(second, 1000), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(second));

@@ -12,9 +12,7 @@
 namespace Otpf {
 
 // The handles of the names this process holds or waits for, each closed by
-// its last user. Process-wide because a mutex is recursive only through one
-// handle: two handles of one name in one process exclude each other as two
-// processes do, and a nested lock of the same thread would wait for itself.
+// its last user: one handle of a name serves every lock of this process.
 struct CSettingsLock::Shared {
   WString name;
   HANDLE mutex = nullptr;
