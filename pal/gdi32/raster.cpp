@@ -369,7 +369,7 @@ std::vector<std::pair<double, double>> FlattenFigure(const pal::gdi::Figure& fig
   return out;
 }
 
-// Fills the area the edges enclose, sampling each pixel at its centre.
+// Fills the area the edges enclose, a pixel when its own point lies inside.
 void FillByEdges(RasterPlane& plane, const std::vector<FillEdge>& edges, bool winding, COLORREF color) {
   if (edges.empty()) return;
   const RECT area = DrawableArea(plane);
@@ -379,7 +379,7 @@ void FillByEdges(RasterPlane& plane, const std::vector<FillEdge>& edges, bool wi
   const LONG lastRow = std::min<LONG>(area.bottom - 1, static_cast<LONG>(std::ceil(bottom)));
   std::vector<std::pair<double, int>> crossings;
   for (LONG y = firstRow; y <= lastRow; ++y) {
-    const double sy = y + 0.5;
+    const double sy = y;  // a point's coordinates name a pixel: sample at them
     crossings.clear();
     for (const FillEdge& e : edges)
       if (sy >= e.y0 && sy < e.y1) crossings.emplace_back(e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
@@ -391,7 +391,7 @@ void FillByEdges(RasterPlane& plane, const std::vector<FillEdge>& edges, bool wi
       if (!inside) continue;
       const double from = std::max<double>(crossings[i].first, area.left - 1);
       const double to = std::min<double>(crossings[i + 1].first, area.right + 1);
-      for (LONG x = static_cast<LONG>(std::ceil(from - 0.5)); x + 0.5 < to; ++x)
+      for (LONG x = static_cast<LONG>(std::ceil(from)); x < to; ++x)
         if (x >= area.left && x < area.right) plane.Set(x, y, color);
     }
   }
@@ -432,7 +432,6 @@ BOOL RasterDrawFigures(HDC hdc, const std::vector<Figure>& figures, bool stroke,
   if (stroke && !pen.null) {
     // Each line of the outline as a band of the pen's width.
     const double half = std::max(pen.width, 1) / 2.0;
-    std::vector<FillEdge> edges;
     for (size_t f = 0; f < outlines.size(); ++f) {
       const auto& outline = outlines[f];
       const size_t lines = figures[f].closed ? outline.size() : outline.size() - 1;
@@ -446,13 +445,12 @@ BOOL RasterDrawFigures(HDC hdc, const std::vector<Figure>& figures, bool stroke,
                                                    {b.first + ex + nx, b.second + ey + ny},
                                                    {b.first + ex - nx, b.second + ey - ny},
                                                    {a.first - ex - nx, a.second - ey - ny}};
+        std::vector<FillEdge> edges;
         for (int k = 0; k < 4; ++k)
           AddFillEdge(edges, quad[k].first, quad[k].second, quad[(k + 1) % 4].first, quad[(k + 1) % 4].second);
+        FillByEdges(plane, edges, true, pen.color & 0x00FFFFFF);
       }
     }
-    // Bands wound either way all count as ink.
-    for (FillEdge& e : edges) e.dir = 1;
-    FillByEdges(plane, edges, true, pen.color & 0x00FFFFFF);
   }
   return TRUE;
 }

@@ -259,9 +259,22 @@ double CWatermarkPainter::TileReduction(INT32 bw, INT32 bh, size_t tiles) const 
   return g0;
 }
 
+double CWatermarkPainter::TileScale(INT32 bw, INT32 bh, size_t tiles) const {
+  double factor = TileReduction(bw, bh, tiles);
+  if (!(factor > 0 && factor < 1)) return factor;
+  // The reduced sides are rounded half up: shrink the factor until the
+  // rounded image stays within the budget too.
+  const auto pixels = [&](double f) {
+    const double w = std::max(1.0, std::floor(bw * f + 0.5)), h = std::max(1.0, std::floor(bh * f + 0.5));
+    return w * h * static_cast<double>(tiles);
+  };
+  for (int i = 0; i < 64 && pixels(factor) > kTilePixelBudget; ++i) factor *= 0.998;
+  return factor;
+}
+
 bool CWatermarkPainter::DrawBitmapTiled(CBitmap& bitmap, INT32 w, INT32 h) {
   const std::vector<POINT> tiles = BuildTileGrid(w, h);
-  bitmap.Scale(TileReduction(bitmap.m_width, bitmap.m_height, tiles.size()));
+  bitmap.Scale(TileScale(bitmap.m_width, bitmap.m_height, tiles.size()));
   const INT32 W2 = (m_area.right - m_area.left) / 2, H2 = (m_area.bottom - m_area.top) / 2;
   bool drawn = true;
   for (const POINT& tile : tiles) {

@@ -64,6 +64,9 @@ class CWatermarkPainter {
   // The scale factor that keeps `tiles` copies of a bitmap of the given
   // pixels within the budget.
   double TileReduction(INT32 pixelWidth, INT32 pixelHeight, size_t tiles) const;
+  // The reduction as drawn: small enough that the rounded sides keep within
+  // the budget as well.
+  double TileScale(INT32 pixelWidth, INT32 pixelHeight, size_t tiles) const;
   std::vector<POINT> BuildTileGrid(INT32 w, INT32 h) const;
 
  private:
