@@ -369,7 +369,9 @@ std::vector<std::pair<double, double>> FlattenFigure(const pal::gdi::Figure& fig
   return out;
 }
 
-// Fills the area the edges enclose, a pixel when its own point lies inside.
+// Fills the area the edges enclose as a PostScript interpreter does: a
+// pixel, the square from its point to the next, is painted when the area
+// touches it (found on four lines across each row).
 void FillByEdges(RasterPlane& plane, const std::vector<FillEdge>& edges, bool winding, COLORREF color) {
   if (edges.empty()) return;
   const RECT area = DrawableArea(plane);
@@ -378,22 +380,28 @@ void FillByEdges(RasterPlane& plane, const std::vector<FillEdge>& edges, bool wi
   const LONG firstRow = std::max<LONG>(area.top, static_cast<LONG>(std::floor(top)));
   const LONG lastRow = std::min<LONG>(area.bottom - 1, static_cast<LONG>(std::ceil(bottom)));
   std::vector<std::pair<double, int>> crossings;
+  std::vector<bool> painted;
   for (LONG y = firstRow; y <= lastRow; ++y) {
-    const double sy = y;  // a point's coordinates name a pixel: sample at them
-    crossings.clear();
-    for (const FillEdge& e : edges)
-      if (sy >= e.y0 && sy < e.y1) crossings.emplace_back(e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
-    std::sort(crossings.begin(), crossings.end());
-    int count = 0;
-    for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-      count += winding ? crossings[i].second : 1;
-      const bool inside = winding ? count != 0 : (count & 1) != 0;
-      if (!inside) continue;
-      const double from = std::max<double>(crossings[i].first, area.left - 1);
-      const double to = std::min<double>(crossings[i + 1].first, area.right + 1);
-      for (LONG x = static_cast<LONG>(std::ceil(from)); x < to; ++x)
-        if (x >= area.left && x < area.right) plane.Set(x, y, color);
+    painted.assign(static_cast<size_t>(std::max<LONG>(area.right - area.left, 0)), false);
+    for (int line = 0; line < 4; ++line) {
+      const double sy = y + (line + 0.5) / 4;
+      crossings.clear();
+      for (const FillEdge& e : edges)
+        if (sy >= e.y0 && sy < e.y1) crossings.emplace_back(e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+      std::sort(crossings.begin(), crossings.end());
+      int count = 0;
+      for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+        count += winding ? crossings[i].second : 1;
+        const bool inside = winding ? count != 0 : (count & 1) != 0;
+        if (!inside) continue;
+        const double from = std::max<double>(crossings[i].first, area.left);
+        const double to = std::min<double>(crossings[i + 1].first, area.right);
+        for (LONG x = static_cast<LONG>(std::floor(from)); x < to; ++x)
+          if (x >= area.left && x < area.right) painted[static_cast<size_t>(x - area.left)] = true;
+      }
     }
+    for (size_t i = 0; i < painted.size(); ++i)
+      if (painted[i]) plane.Set(area.left + static_cast<LONG>(i), y, color);
   }
 }
 
