@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/base/machine.h"
 #include "tests/support/PclXlReader.h"
 #include "tests/support/PostScriptRender.h"
 #include "tools/otprint/OtprintProgramTest.h"
@@ -169,6 +170,42 @@ TEST_F(WatermarkShowTest, APredefinedWatermarkDrawnAsPostScriptAPictureAndPclXl)
   const auto format = Run("watermark show Confidential --format jpeg");
   EXPECT_EQ(format.status, 2);
   EXPECT_NE(format.err.find("--format is png, ps or pclxl"), std::string::npos);
+
+  // The user's own logo, tiled at half size and density 40: within the
+  // pixel budget, and lighter by the density.
+  const std::string logo = pal::MapPath("C:\\Logos\\wmlogo.bmp");
+  std::filesystem::create_directories(std::filesystem::path(logo).parent_path());
+  std::filesystem::copy_file(ottest::SourceDir() + "/samples/wmlogo.bmp", logo);
+  ASSERT_EQ(Run("set wmType=Bitmap " + ottest::ShellQuote("wmBitmap=C:\\Logos\\wmlogo.bmp") +
+                " wmScale=50 wmDensity=40 wmRepeatOnWholePage=On")
+                .status,
+            0);
+  ASSERT_EQ(Run("watermark save Logo").status, 0);
+  const auto tiled = Run("watermark show --format ps -o " + File("logo.ps"));
+  ASSERT_EQ(tiled.status, 0) << tiled.err;
+  const std::vector<uint8_t> logoPs = ReadBytes(File("logo.ps"));
+  const std::string text(logoPs.begin(), logoPs.end());
+  size_t images = 0, pixels = 0;
+  for (size_t at = text.find("/imageHeight "); at != std::string::npos; at = text.find("/imageHeight ", at + 1)) {
+    const size_t high = std::strtoul(text.c_str() + at + 13, nullptr, 10);
+    const size_t wide = std::strtoul(text.c_str() + text.find("/imageWidth ", at) + 12, nullptr, 10);
+    ++images;
+    pixels += high * wide;
+  }
+  EXPECT_GT(images, 20u);  // a 64-pixel logo at 72 dpi, half size, over a Letter page
+  EXPECT_LE(pixels, 13791008u);
+  pages.clear();
+  ASSERT_TRUE(ottest::RenderPostScript(File("logo.ps"), 96, folder, pages, error)) << error;
+  ASSERT_EQ(pages.size(), 1u);
+  // The logo's blue (40, 60, 160) moved 60 % towards white.
+  int darkest = 255 * 3, blue = 0;
+  for (size_t i = 0; i + 2 < pages[0].rgb.size(); i += 3) {
+    const uint8_t* p = pages[0].rgb.data() + i;
+    darkest = std::min(darkest, p[0] + p[1] + p[2]);
+    blue += std::abs(p[0] - 169) <= 2 && std::abs(p[1] - 177) <= 2 && std::abs(p[2] - 217) <= 2;
+  }
+  EXPECT_GE(darkest, 169 + 177 + 217 - 6);
+  EXPECT_GT(blue, 1000);
 }
 
 }  // namespace
