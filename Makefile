@@ -30,11 +30,11 @@ test-release: build
 
 # The tests that run threads (management library, stand-in locks, loader,
 # threads and sockets) under ThreadSanitizer, in a build of their own.
-TSAN_TESTS ?= ^(ModuleTest|PmcModuleTest|PmcMemoryTest|ThreadStaticsTest|PmcLogTest|RequestSessionTest|SnmpdSessionTest|V3SessionTest|EndToEndTest|NetworkHelperTest|SocketApiTest|DataGramSocketTest|LastError|Nls|RegistryTest|CriticalSection|CriticalSectionTest|Interlocked|ThreadLocalTest|Token|WindowTest|ProcessIdentity|LogTest|WatermarkStores|DxdFileInfoTest|CriticalSection2Test|ResourceHandlerTest|SettingsLockTest|DdmEscapeInterfaceTest)$
+TSAN_TESTS ?= ^(ModuleTest|PmcModuleTest|PmcMemoryTest|ThreadStaticsTest|PmcLogTest|RequestSessionTest|SnmpdSessionTest|V3SessionTest|EndToEndTest|NetworkHelperTest|SocketApiTest|DataGramSocketTest|LastError|Nls|RegistryTest|CriticalSection|CriticalSectionTest|Interlocked|ThreadLocalTest|Token|WindowTest|ProcessIdentity|LogTest|WatermarkStores|DxdFileInfoTest|CriticalSection2Test|ResourceHandlerTest|SettingsLockTest|DdmEscapeInterfaceTest|DrawingThreadsTest)$
 tsan: deps
 	cmake -S . -B $(BUILD_DIR)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOT_TSAN=ON
 	cmake --build $(BUILD_DIR)/tsan -j $(JOBS) --target otmgmt_test otpal_test otmgmt otmgmtload otmgmtprobe ndq \
-	  otpf_common_test otpf_ddm_test otpf_description_test otpf_devmode_test otpf_layout_test
+	  otpf_common_test otpf_ddm_test otpf_description_test otpf_devmode_test otpf_layout_test otui_test
 	cd $(BUILD_DIR)/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 

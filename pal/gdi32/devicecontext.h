@@ -33,6 +33,11 @@ namespace pal {
 // The display's logical pixels per inch on each axis (96 unless set).
 void SetDisplayDpi(int dpiX, int dpiY);
 
+// Text drawn inside a path bracket adds one box per character in DrawTextW's
+// fixed metrics instead of its glyphs' outlines, so that tests of what is
+// built from text do not depend on the fonts of the machine.
+void SetTextPathBoxes(bool boxes);
+
 // The GDI objects alive that are no stock objects: pens, brushes, fonts,
 // regions and bitmaps that someone made and has not deleted yet.
 size_t LiveGdiObjectCount();

@@ -47,6 +47,16 @@ ClipFor::~ClipFor() {
   if (clip != nullptr) EngDeleteClip(clip);
 }
 
+void AppendPathPoints(const Figure& figure, std::vector<POINT>& points, std::vector<BYTE>& types) {
+  // A lone move draws nothing and is not kept.
+  if (figure.points.size() < 2) return;
+  for (size_t i = 0; i < figure.points.size(); ++i) {
+    points.push_back(figure.points[i]);
+    types.push_back(i == 0 ? PT_MOVETO : figure.bezier[i] ? PT_BEZIERTO : PT_LINETO);
+  }
+  if (figure.closed && figure.points.size() > 1) types.back() |= PT_CLOSEFIGURE;
+}
+
 namespace {
 
 constexpr ROP4 kCopy = 0xCCCC;
@@ -242,6 +252,7 @@ RECTL BoundsOf(const std::vector<Figure>& figures, int penWidth) {
 
 // Strokes and fills the figures with the context's pen and brush.
 BOOL DrawFigures(HDC hdc, const std::vector<Figure>& figures, bool stroke, bool fill) {
+  if (pal::gdi::RecordsDrawing(hdc)) return pal::gdi::RasterDrawFigures(hdc, figures, stroke, fill);
   std::shared_ptr<DcState> state;
   DeviceTarget target;
   if (!OpenTarget(hdc, state, target)) return FALSE;
@@ -462,6 +473,57 @@ BOOL CloseFigure(HDC hdc) {
   return TRUE;
 }
 
+BOOL PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt) {
+  const std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
+  if (!state) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (apt == nullptr || cpt == 0 || cpt % 3 != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Figure run{{state->position}, {false}, false};
+  run.points.insert(run.points.end(), apt, apt + cpt);
+  run.bezier.resize(run.points.size(), true);
+  state->position = apt[cpt - 1];
+  if (state->path == DcState::PathState::Open) {
+    if (state->figures.empty() || state->figures.back().closed) {
+      state->figures.push_back(std::move(run));
+    } else {
+      Figure& figure = state->figures.back();
+      figure.points.insert(figure.points.end(), apt, apt + cpt);
+      figure.bezier.resize(figure.points.size(), true);
+    }
+    return TRUE;
+  }
+  return DrawFigures(hdc, {std::move(run)}, true, false);
+}
+
+int GetPath(HDC hdc, LPPOINT apt, LPBYTE aj, int cpt) {
+  const std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
+  if (!state) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  if (state->path != DcState::PathState::Closed) {
+    SetLastError(ERROR_CAN_NOT_COMPLETE);
+    return -1;
+  }
+  std::vector<POINT> points;
+  std::vector<BYTE> types;
+  for (const Figure& figure : state->figures) pal::gdi::AppendPathPoints(figure, points, types);
+  const int count = static_cast<int>(points.size());
+  if (cpt == 0) return count;
+  if (cpt < count || apt == nullptr || aj == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  std::copy(points.begin(), points.end(), apt);
+  std::copy(types.begin(), types.end(), aj);
+  return count;
+}
+
 BOOL StrokePath(HDC hdc) { return DrawPath(hdc, true, false); }
 BOOL FillPath(HDC hdc) { return DrawPath(hdc, false, true); }
 BOOL StrokeAndFillPath(HDC hdc) { return DrawPath(hdc, true, true); }
@@ -497,6 +559,20 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
   if (DestWidth <= 0 || DestHeight <= 0 || SrcWidth <= 0 || SrcHeight <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);  // mirrored blits are not drawn
     return 0;
+  }
+  if (pal::gdi::RecordsDrawing(hdc)) {
+    if (iUsage != DIB_RGB_COLORS) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    pal::gdi::Record(hdc, pal::GdiCall{"StretchDIBits",
+                                       {xDest, yDest, DestWidth, DestHeight, xSrc, ySrc, SrcWidth, SrcHeight,
+                                        static_cast<LONG_PTR>(rop)},
+                                       {},
+                                       {}});
+    const RECT dest{xDest, yDest, xDest + DestWidth, yDest + DestHeight};
+    const RECT src{xSrc, ySrc, xSrc + SrcWidth, ySrc + SrcHeight};
+    return pal::gdi::RasterStretchDib(hdc, dest, src, lpbmi, lpBits) ? SrcHeight : 0;
   }
   pal::gdi::DibSource source;
   if (!pal::gdi::MakeDibSource(lpbmi, iUsage, lpBits, source, pal::gdi::DcDeviceIsBgr(hdc))) return 0;

@@ -66,6 +66,9 @@ struct DcState {
   bool clipped = false;
   RECTL clip{};
   int fillMode = ALTERNATE;
+  int graphicsMode = GM_COMPATIBLE;
+  XFORM world{1, 0, 0, 1, 0, 0};
+  HPALETTE palette = nullptr;  // selected; colours are direct, so it changes nothing
   POINT position{0, 0};
   enum class PathState { None, Open, Closed } path = PathState::None;
   std::vector<Figure> figures;
@@ -86,6 +89,14 @@ struct DcState {
   HWND window = nullptr;
   std::shared_ptr<pal::Raster> screen;
 };
+
+// One figure's points and PT_ types as GetPath gives them.
+void AppendPathPoints(const Figure& figure, std::vector<POINT>& points, std::vector<BYTE>& types);
+// Fills (and, with a pen, strokes) figures on a display or memory
+// context's pixels with its pen, brush and fill mode.
+BOOL RasterDrawFigures(HDC hdc, const std::vector<Figure>& figures, bool stroke, bool fill);
+// A DIB stretched onto a display or memory context (nearest pixel).
+BOOL RasterStretchDib(HDC hdc, RECT dest, RECT src, const BITMAPINFO* info, const VOID* bits);
 
 bool IsLiveDc(HDC hdc);
 // The state of a live context; null for a handle that names none.

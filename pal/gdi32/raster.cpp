@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -329,11 +330,185 @@ BOOL RasterPatBlt(HDC dest, RECT rect, COLORREF brush, DWORD rop) {
   return TRUE;
 }
 
-HBITMAP BitmapFromPackedDib(const BYTE* data, size_t size) {
+namespace {
+
+// An edge of a flattened figure, top to bottom, with its winding direction.
+struct FillEdge {
+  double x0, y0, x1, y1;
+  int dir;
+};
+
+void AddFillEdge(std::vector<FillEdge>& edges, double x0, double y0, double x1, double y1) {
+  if (y0 == y1) return;
+  if (y0 < y1) edges.push_back(FillEdge{x0, y0, x1, y1, 1});
+  else edges.push_back(FillEdge{x1, y1, x0, y0, -1});
+}
+
+// The figure's outline as points, each Bezier cut into short lines.
+std::vector<std::pair<double, double>> FlattenFigure(const pal::gdi::Figure& figure) {
+  std::vector<std::pair<double, double>> out;
+  if (figure.points.empty()) return out;
+  out.emplace_back(figure.points[0].x, figure.points[0].y);
+  for (size_t i = 1; i < figure.points.size(); ++i) {
+    if (figure.bezier[i] && i + 2 < figure.points.size() && figure.bezier[i + 1] && figure.bezier[i + 2]) {
+      const auto [ax, ay] = out.back();
+      const POINT b = figure.points[i], c = figure.points[i + 1], d = figure.points[i + 2];
+      const double length = std::hypot(b.x - ax, b.y - ay) + std::hypot(c.x - b.x, c.y - b.y) +
+                            std::hypot(d.x - c.x, d.y - c.y);
+      const int steps = std::clamp(static_cast<int>(length / 2), 4, 256);
+      for (int k = 1; k <= steps; ++k) {
+        const double t = double(k) / steps, u = 1 - t;
+        out.emplace_back(u * u * u * ax + 3 * u * u * t * b.x + 3 * u * t * t * c.x + t * t * t * d.x,
+                         u * u * u * ay + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y);
+      }
+      i += 2;
+    } else {
+      out.emplace_back(figure.points[i].x, figure.points[i].y);
+    }
+  }
+  return out;
+}
+
+// Fills the area the edges enclose as a PostScript interpreter does: a
+// pixel, the square from its point to the next, is painted when the area
+// touches it (found on four lines across each row).
+void FillByEdges(RasterPlane& plane, const std::vector<FillEdge>& edges, bool winding, COLORREF color) {
+  if (edges.empty()) return;
+  const RECT area = DrawableArea(plane);
+  double top = edges[0].y0, bottom = edges[0].y1;
+  for (const FillEdge& e : edges) top = std::min(top, e.y0), bottom = std::max(bottom, e.y1);
+  const LONG firstRow = std::max<LONG>(area.top, static_cast<LONG>(std::floor(top)));
+  const LONG lastRow = std::min<LONG>(area.bottom - 1, static_cast<LONG>(std::ceil(bottom)));
+  std::vector<std::pair<double, int>> crossings;
+  std::vector<bool> painted;
+  for (LONG y = firstRow; y <= lastRow; ++y) {
+    painted.assign(static_cast<size_t>(std::max<LONG>(area.right - area.left, 0)), false);
+    for (int line = 0; line < 4; ++line) {
+      const double sy = y + (line + 0.5) / 4;
+      crossings.clear();
+      for (const FillEdge& e : edges)
+        if (sy >= e.y0 && sy < e.y1) crossings.emplace_back(e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+      std::sort(crossings.begin(), crossings.end());
+      int count = 0;
+      for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+        count += winding ? crossings[i].second : 1;
+        const bool inside = winding ? count != 0 : (count & 1) != 0;
+        if (!inside) continue;
+        const double from = std::max<double>(crossings[i].first, area.left);
+        const double to = std::min<double>(crossings[i + 1].first, area.right);
+        for (LONG x = static_cast<LONG>(std::floor(from)); x < to; ++x)
+          if (x >= area.left && x < area.right) painted[static_cast<size_t>(x - area.left)] = true;
+      }
+    }
+    for (size_t i = 0; i < painted.size(); ++i)
+      if (painted[i]) plane.Set(area.left + static_cast<LONG>(i), y, color);
+  }
+}
+
+}  // namespace
+
+BOOL RasterDrawFigures(HDC hdc, const std::vector<Figure>& figures, bool stroke, bool fill) {
+  RasterPlane plane;
+  if (!plane.Open(hdc)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const DcState& state = plane.State();
+  PenInfo pen;
+  BrushInfo brush;
+  if (!ReadPen(state.pen, pen) || !ReadBrush(state.brush, brush)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  Record(hdc, pal::GdiCall{stroke && fill ? "StrokeAndFillPath" : fill ? "FillPath" : "StrokePath",
+                      {static_cast<LONG_PTR>(figures.size())},
+                      {},
+                      {}});
+  if (plane.width == 0) return TRUE;
+  std::vector<std::vector<std::pair<double, double>>> outlines;
+  for (const Figure& figure : figures) outlines.push_back(FlattenFigure(figure));
+  if (fill && !brush.null) {
+    std::vector<FillEdge> edges;
+    for (const auto& outline : outlines)
+      for (size_t i = 0; i < outline.size(); ++i) {
+        const auto& a = outline[i];
+        const auto& b = outline[(i + 1) % outline.size()];
+        AddFillEdge(edges, a.first, a.second, b.first, b.second);
+      }
+    FillByEdges(plane, edges, state.fillMode == WINDING, brush.color & 0x00FFFFFF);
+  }
+  if (stroke && !pen.null) {
+    // Each line of the outline as a band of the pen's width.
+    const double half = std::max(pen.width, 1) / 2.0;
+    for (size_t f = 0; f < outlines.size(); ++f) {
+      const auto& outline = outlines[f];
+      const size_t lines = figures[f].closed ? outline.size() : outline.size() - 1;
+      for (size_t i = 0; i < lines && outline.size() > 1; ++i) {
+        const auto& a = outline[i];
+        const auto& b = outline[(i + 1) % outline.size()];
+        const double dx = b.first - a.first, dy = b.second - a.second, length = std::hypot(dx, dy);
+        const double nx = length == 0 ? half : -dy / length * half, ny = length == 0 ? 0 : dx / length * half;
+        const double ex = length == 0 ? 0 : dx / length * half, ey = length == 0 ? half : dy / length * half;
+        const std::pair<double, double> quad[4] = {{a.first - ex + nx, a.second - ey + ny},
+                                                   {b.first + ex + nx, b.second + ey + ny},
+                                                   {b.first + ex - nx, b.second + ey - ny},
+                                                   {a.first - ex - nx, a.second - ey - ny}};
+        std::vector<FillEdge> edges;
+        for (int k = 0; k < 4; ++k)
+          AddFillEdge(edges, quad[k].first, quad[k].second, quad[(k + 1) % 4].first, quad[(k + 1) % 4].second);
+        FillByEdges(plane, edges, true, pen.color & 0x00FFFFFF);
+      }
+    }
+  }
+  return TRUE;
+}
+
+BOOL RasterStretchDib(HDC hdc, RECT dest, RECT src, const BITMAPINFO* info, const VOID* bits) {
+  RasterPlane plane;
+  DibSource source;
+  if (!plane.Open(hdc)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (bits == nullptr || !MakeDibSource(info, DIB_RGB_COLORS, bits, source, false)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The engine bitmap keeps the top row first; a bottom-up DIB counts its
+  // source rows from the bottom.
+  const LONG rows = source.surface->sizlBitmap.cy;
+  const LONG columns = source.surface->sizlBitmap.cx;
+  const LONG srcHeight = src.bottom - src.top, srcWidth = src.right - src.left;
+  const LONG top = info->bmiHeader.biHeight > 0 ? rows - src.bottom : src.top;
+  if (src.left < 0 || top < 0 || src.right > columns || top + srcHeight > rows) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const int64_t destWidth = int64_t{dest.right} - dest.left, destHeight = int64_t{dest.bottom} - dest.top;
+  const RECT area = DrawableArea(plane);
+  for (LONG y = std::max(dest.top, area.top); y < std::min(dest.bottom, area.bottom); ++y) {
+    const auto sy = static_cast<LONG>(top + (int64_t{y} - dest.top) * srcHeight / destHeight);
+    for (LONG x = std::max(dest.left, area.left); x < std::min(dest.right, area.right); ++x) {
+      const auto sx = static_cast<LONG>(src.left + (int64_t{x} - dest.left) * srcWidth / destWidth);
+      plane.Set(x, y, XLATEOBJ_iXlate(source.xlate, ReadPixel(source.surface, sx, sy)) & 0x00FFFFFF);
+    }
+  }
+  return TRUE;
+}
+
+HBITMAP BitmapFromPackedDib(const BYTE* data, size_t size, size_t bitsAt) {
   if (data == nullptr || size < sizeof(BITMAPINFOHEADER)) return nullptr;
-  const auto* info = reinterpret_cast<const BITMAPINFO*>(data);
-  const size_t headerSize = DibHeaderSize(info, DIB_RGB_COLORS);
-  if (headerSize == 0 || headerSize > size) return nullptr;
+  // The header is read from a copy aligned for it.
+  // The header is read from a copy aligned for it, with room behind it for
+  // the largest colour table and masks a short header may claim.
+  const size_t headerBytes = std::min(size, bitsAt != 0 ? bitsAt : size);
+  std::vector<BYTE> headerCopy(data, data + headerBytes);
+  headerCopy.resize(headerBytes + 256 * sizeof(RGBQUAD) + 3 * sizeof(DWORD), 0);
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(headerCopy.data());
+  if (info->bmiHeader.biSize > headerBytes) return nullptr;
+  size_t headerSize = DibHeaderSize(info, DIB_RGB_COLORS);
+  if (headerSize == 0 || headerSize > headerBytes) return nullptr;
+  if (bitsAt != 0) headerSize = bitsAt;
   const BITMAPINFOHEADER& header = info->bmiHeader;
   const LONG width = header.biWidth;
   const LONG height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
@@ -396,4 +571,80 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
   }
   return pal::gdi::RasterBlit(hdcDest, RECT{xDest, yDest, xDest + wDest, yDest + hDest}, hdcSrc,
                               RECT{xSrc, ySrc, xSrc + wSrc, ySrc + hSrc}, rop);
+}
+
+int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BITMAPINFO* lpbmi, UINT usage) {
+  if (!pal::gdi::IsLiveDc(hdc)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  pal::Raster raster;
+  if (lpbmi == nullptr || usage != DIB_RGB_COLORS || !pal::BitmapRaster(hbm, raster)) {
+    SetLastError(lpbmi == nullptr || usage != DIB_RGB_COLORS ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  BITMAPINFOHEADER& header = lpbmi->bmiHeader;
+  const WORD bits = header.biBitCount;
+  if (header.biSize < sizeof(BITMAPINFOHEADER) || (bits != 24 && bits != 32) || header.biCompression != BI_RGB ||
+      header.biWidth != raster.width || (header.biHeight != raster.height && header.biHeight != -raster.height)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const size_t stride = ((static_cast<size_t>(raster.width) * bits + 31) / 32) * 4;
+  if (lpvBits == nullptr) {
+    header.biSizeImage = static_cast<DWORD>(stride * static_cast<size_t>(raster.height));
+    return raster.height;
+  }
+  const bool topDown = header.biHeight < 0;
+  const auto height = static_cast<UINT>(raster.height);
+  if (start >= height) return 0;
+  const UINT lines = std::min(cLines, height - start);
+  auto* out = static_cast<BYTE*>(lpvBits);
+  // Line i of the DIB (counted from its first stored row) is raster row
+  // height - 1 - i for a bottom-up DIB.
+  for (UINT i = 0; i < lines; ++i) {
+    const UINT dibRow = start + i;
+    const LONG y = static_cast<LONG>(topDown ? dibRow : height - 1 - dibRow);
+    BYTE* row = out + static_cast<size_t>(i) * stride;
+    std::memset(row, 0, stride);
+    for (LONG x = 0; x < raster.width; ++x) {
+      const COLORREF color = raster.At(x, y);
+      BYTE* pixel = row + static_cast<size_t>(x) * (bits / 8);
+      pixel[0] = GetBValue(color);
+      pixel[1] = GetGValue(color);
+      pixel[2] = GetRValue(color);
+    }
+  }
+  return static_cast<int>(lines);
+}
+
+// Palettes: kept as objects of their own only so that the calls answer as
+// Windows does; direct-colour contexts draw the same with or without one.
+HPALETTE CreatePalette(const LOGPALETTE* plpal) {
+  if (plpal == nullptr || plpal->palVersion != 0x300 || plpal->palNumEntries == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return reinterpret_cast<HPALETTE>(CreateSolidBrush(RGB(plpal->palPalEntry[0].peRed, plpal->palPalEntry[0].peGreen,
+                                                    plpal->palPalEntry[0].peBlue)));
+}
+
+HPALETTE SelectPalette(HDC hdc, HPALETTE hPal, BOOL) {
+  if (!pal::gdi::IsLiveDc(hdc) || hPal == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
+  HPALETTE before = state->palette;
+  state->palette = hPal;
+  // The default palette stands for itself.
+  return before != nullptr ? before : reinterpret_cast<HPALETTE>(static_cast<ULONG_PTR>(0x7D000000u));
+}
+
+UINT RealizePalette(HDC hdc) {
+  if (!pal::gdi::IsLiveDc(hdc)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return GDI_ERROR;
+  }
+  return 0;
 }

@@ -35,7 +35,10 @@ namespace pal::gdi {
 // A bitmap of the display's format (32 bits) made from a packed DIB as a
 // module's RT_BITMAP resource holds it; null when the data is no DIB the
 // stand-in reads or is shorter than its header says.
-HBITMAP BitmapFromPackedDib(const BYTE* data, size_t size);
+// `bitsAt`: where the bits start when they do not follow the colour table
+// at once (a bitmap file's bits offset less its file header); 0 for right
+// behind it.
+HBITMAP BitmapFromPackedDib(const BYTE* data, size_t size, size_t bitsAt = 0);
 // Blits between recording contexts (display or memory) over their pixels.
 BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop);
 // Fills a rectangle of a recording context with a colour by the pattern

@@ -9,6 +9,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -168,58 +169,115 @@ class FreeTypeGlyphs : public pal::GlyphSource {
     return true;
   }
   bool Outline(HGLYPH glyph, PATHOBJ* path) override {
+    // FreeType's 26.6 points, y up, as 28.4 device points, y down.
+    struct ToPath : Pieces {
+      PATHOBJ* path;
+      explicit ToPath(PATHOBJ* p) : path(p) {}
+      static POINTFIX Fix(double x, double y) {
+        return POINTFIX{static_cast<FIX>(std::lround(x / 4)), static_cast<FIX>(std::lround(-y / 4))};
+      }
+      bool Move(double x, double y) override { return PATHOBJ_bMoveTo(path, Fix(x, y)); }
+      bool Line(double x, double y) override {
+        POINTFIX p = Fix(x, y);
+        return PATHOBJ_bPolyLineTo(path, &p, 1);
+      }
+      bool Cubic(const double (&c)[6]) override {
+        POINTFIX points[3] = {Fix(c[0], c[1]), Fix(c[2], c[3]), Fix(c[4], c[5])};
+        return PATHOBJ_bPolyBezierTo(path, points, 3);
+      }
+      bool Close() override { return PATHOBJ_bCloseFigure(path); }
+    } pieces(path);
+    return Decompose(glyph, pieces);
+  }
+
+  // The glyph's outline as closed figures of device pixels, its origin on
+  // the baseline at (x, y).
+  bool Figures(HGLYPH glyph, LONG x, LONG y, std::vector<pal::gdi::Figure>& figures) {
+    struct ToFigures : Pieces {
+      std::vector<pal::gdi::Figure>& out;
+      double x, y;
+      ToFigures(std::vector<pal::gdi::Figure>& o, double ox, double oy) : out(o), x(ox), y(oy) {}
+      POINT At(double fx, double fy) const {
+        return POINT{static_cast<LONG>(std::lround(x + fx / 64)), static_cast<LONG>(std::lround(y - fy / 64))};
+      }
+      bool Move(double fx, double fy) override {
+        out.push_back(pal::gdi::Figure{{At(fx, fy)}, {false}, false});
+        return true;
+      }
+      bool Line(double fx, double fy) override {
+        out.back().points.push_back(At(fx, fy));
+        out.back().bezier.push_back(false);
+        return true;
+      }
+      bool Cubic(const double (&c)[6]) override {
+        for (int i = 0; i < 3; ++i) {
+          out.back().points.push_back(At(c[2 * i], c[2 * i + 1]));
+          out.back().bezier.push_back(true);
+        }
+        return true;
+      }
+      bool Close() override {
+        out.back().closed = true;
+        return true;
+      }
+    } pieces(figures, x, y);
+    return Decompose(glyph, pieces);
+  }
+
+ private:
+  // Where an outline's pieces go, in FreeType's units (26.6, y up).
+  struct Pieces {
+    virtual ~Pieces() = default;
+    virtual bool Move(double x, double y) = 0;
+    virtual bool Line(double x, double y) = 0;
+    virtual bool Cubic(const double (&c)[6]) = 0;
+    virtual bool Close() = 0;
+  };
+
+  // Walks the glyph's outline: each contour closed, quadratic pieces as the
+  // cubic Beziers they equal.
+  bool Decompose(HGLYPH glyph, Pieces& pieces) {
     std::lock_guard guard(Ft().lock);
     if (FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_BITMAP) != 0 ||
         m_face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
       return false;
-    Walk walk{path};
+    struct Walk {
+      Pieces& pieces;
+      bool open = false;
+      FT_Vector last{};
+    } walk{pieces};
     FT_Outline_Funcs funcs{};
-    funcs.move_to = [](const FT_Vector* to, void* user) { return static_cast<Walk*>(user)->Move(*to) ? 0 : 1; };
-    funcs.line_to = [](const FT_Vector* to, void* user) { return static_cast<Walk*>(user)->Line(*to) ? 0 : 1; };
+    funcs.move_to = [](const FT_Vector* to, void* user) {
+      auto* w = static_cast<Walk*>(user);
+      if (w->open && !w->pieces.Close()) return 1;
+      w->open = true;
+      w->last = *to;
+      return w->pieces.Move(to->x, to->y) ? 0 : 1;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* user) {
+      auto* w = static_cast<Walk*>(user);
+      w->last = *to;
+      return w->pieces.Line(to->x, to->y) ? 0 : 1;
+    };
     funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
-      return static_cast<Walk*>(user)->Conic(*c, *to) ? 0 : 1;
+      auto* w = static_cast<Walk*>(user);
+      const FT_Vector from = w->last;
+      const double cubic[6] = {from.x + 2.0 / 3 * (c->x - from.x), from.y + 2.0 / 3 * (c->y - from.y),
+                               to->x + 2.0 / 3 * (c->x - to->x),   to->y + 2.0 / 3 * (c->y - to->y),
+                               double(to->x),                      double(to->y)};
+      w->last = *to;
+      return w->pieces.Cubic(cubic) ? 0 : 1;
     };
     funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-      return static_cast<Walk*>(user)->Cubic(*c1, *c2, *to) ? 0 : 1;
+      auto* w = static_cast<Walk*>(user);
+      const double cubic[6] = {double(c1->x), double(c1->y), double(c2->x), double(c2->y), double(to->x), double(to->y)};
+      w->last = *to;
+      return w->pieces.Cubic(cubic) ? 0 : 1;
     };
     if (FT_Outline_Decompose(&m_face->glyph->outline, &funcs, &walk) != 0) return false;
-    return !walk.open || PATHOBJ_bCloseFigure(path);
+    return !walk.open || pieces.Close();
   }
 
- private:
-  // FreeType's 26.6 points, y up, as 28.4 device points, y down.
-  struct Walk {
-    PATHOBJ* path;
-    bool open = false;
-    FT_Vector last{};
-    static POINTFIX Fix(double x, double y) {
-      return POINTFIX{static_cast<FIX>(std::lround(x / 4)), static_cast<FIX>(std::lround(-y / 4))};
-    }
-    bool Move(const FT_Vector& to) {
-      if (open && !PATHOBJ_bCloseFigure(path)) return false;
-      open = true;
-      last = to;
-      return PATHOBJ_bMoveTo(path, Fix(to.x, to.y));
-    }
-    bool Line(const FT_Vector& to) {
-      POINTFIX p = Fix(to.x, to.y);
-      last = to;
-      return PATHOBJ_bPolyLineTo(path, &p, 1);
-    }
-    bool Conic(const FT_Vector& c, const FT_Vector& to) {
-      // A quadratic piece as the cubic Bézier it equals.
-      const double c1x = last.x + 2.0 / 3 * (c.x - last.x), c1y = last.y + 2.0 / 3 * (c.y - last.y);
-      const double c2x = to.x + 2.0 / 3 * (c.x - to.x), c2y = to.y + 2.0 / 3 * (c.y - to.y);
-      POINTFIX points[3] = {Fix(c1x, c1y), Fix(c2x, c2y), Fix(to.x, to.y)};
-      last = to;
-      return PATHOBJ_bPolyBezierTo(path, points, 3);
-    }
-    bool Cubic(const FT_Vector& c1, const FT_Vector& c2, const FT_Vector& to) {
-      POINTFIX points[3] = {Fix(c1.x, c1.y), Fix(c2.x, c2.y), Fix(to.x, to.y)};
-      last = to;
-      return PATHOBJ_bPolyBezierTo(path, points, 3);
-    }
-  };
   FT_Face m_face;
 };
 
@@ -525,12 +583,78 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
   return TRUE;
 }
 
+namespace {
+
+std::atomic<bool> g_textPathBoxes{false};
+
+// Text inside a path bracket adds the outlines of its glyphs; with the
+// test switch on, one box per character in the fixed metrics that DrawTextW
+// measures with (half the font's height wide, its height tall).
+BOOL TextIntoPath(HDC hdc, DcState& state, int x, int y, LPCWSTR text, UINT count, const INT* dx) {
+  std::vector<pal::gdi::Figure> figures;
+  if (g_textPathBoxes.load()) {
+    LOGFONTW logFont{};
+    if (state.font == nullptr || GetObjectW(state.font, sizeof logFont, &logFont) != sizeof logFont)
+      logFont.lfHeight = 12;
+    const LONG height = logFont.lfHeight != 0 ? std::labs(logFont.lfHeight) : 12;
+    const LONG advance = std::max<LONG>(1, height / 2);
+    LONG pen = x;
+    for (UINT i = 0; i < count; ++i) {
+      const LONG step = dx != nullptr ? dx[i] : advance;
+      const LONG right = pen + std::max<LONG>(step - 1, 1), bottom = y + height - 1;
+      pal::gdi::Figure box{{{pen, y}, {right, y}, {right, bottom}, {pen, bottom}}, {false, false, false, false}, true};
+      figures.push_back(std::move(box));
+      pen += step;
+    }
+  } else {
+    Realized font;
+    if (!RealizeFont(hdc, state, font)) return FALSE;
+    std::vector<LONG> advances;
+    if (dx != nullptr) advances.assign(dx, dx + count);
+    else if (!Advances(font, text, count, advances)) return FALSE;
+    LONG pen = x;
+    const LONG baseline = y + font.ascent;
+    for (UINT i = 0; i < count; ++i) {
+      // A device font's glyphs have no outline here: its cell stands for it.
+      if (font.device || font.glyphs == nullptr ||
+          !font.glyphs->Figures(GlyphOf(font, text[i]), pen, baseline, figures)) {
+        const LONG right = pen + std::max<LONG>(advances[i] - 1, 1), bottom = baseline + font.descent - 1;
+        const LONG top = baseline - font.ascent;
+        figures.push_back(pal::gdi::Figure{{{pen, top}, {right, top}, {right, bottom}, {pen, bottom}},
+                                           {false, false, false, false},
+                                           true});
+      }
+      pen += advances[i];
+    }
+    state.position = POINT{pen, y};
+  }
+  for (pal::gdi::Figure& figure : figures) state.figures.push_back(std::move(figure));
+  return TRUE;
+}
+
+}  // namespace
+
+namespace pal {
+
+void SetTextPathBoxes(bool boxes) { g_textPathBoxes.store(boxes); }
+
+}  // namespace pal
+
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
+  if (c < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return ExtTextOutW(hdc, x, y, 0, nullptr, lpString, static_cast<UINT>(c), nullptr);
+}
+
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c, const INT* lpDx) {
   std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
   if (!state || (c > 0 && lpString == nullptr) || c > 0x7FFF) {
     SetLastError(state ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (state->path == DcState::PathState::Open) return TextIntoPath(hdc, *state, x, y, lpString, c, lpDx);
   Realized font;
   if (!RealizeFont(hdc, *state, font)) return FALSE;
   if (!font.hasTarget) {

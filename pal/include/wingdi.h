@@ -711,6 +711,68 @@ BOOL StrokePath(HDC hdc);
 BOOL FillPath(HDC hdc);
 BOOL StrokeAndFillPath(HDC hdc);
 
+// A Bezier run from the current position: three points per curve.
+BOOL PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt);
+// The points of the path that EndPath closed, in logical units: with cpt 0
+// the number of points; else the points and their PT_ types when cpt holds
+// them all (-1 when it does not, or when no closed path is there). Text
+// (TextOutW, ExtTextOutW), ellipses and rectangles drawn inside the bracket
+// add their outlines.
+constexpr BYTE PT_CLOSEFIGURE = 0x01;
+constexpr BYTE PT_LINETO = 0x02;
+constexpr BYTE PT_BEZIERTO = 0x04;
+constexpr BYTE PT_MOVETO = 0x06;
+int GetPath(HDC hdc, LPPOINT apt, LPBYTE aj, int cpt);
+
+// World transforms. The mapping mode is MM_TEXT; the world transform maps
+// points through LPtoDP (drawing calls take their points in device units).
+struct XFORM {
+  FLOAT eM11;
+  FLOAT eM12;
+  FLOAT eM21;
+  FLOAT eM22;
+  FLOAT eDx;
+  FLOAT eDy;
+};
+using LPXFORM = XFORM*;
+static_assert(sizeof(XFORM) == 24);
+constexpr int GM_COMPATIBLE = 1;
+constexpr int GM_ADVANCED = 2;
+// The mode before; 0 for an unknown context or mode.
+int SetGraphicsMode(HDC hdc, int iMode);
+int GetGraphicsMode(HDC hdc);
+// Refused (FALSE) outside GM_ADVANCED, as Windows refuses it.
+BOOL SetWorldTransform(HDC hdc, const XFORM* lpxf);
+BOOL GetWorldTransform(HDC hdc, LPXFORM lpxf);
+// lpxfOut = lpxf1 followed by lpxf2 (a point is mapped by lpxf1 first);
+// lpxfOut may be one of the inputs.
+BOOL CombineTransform(LPXFORM lpxfOut, const XFORM* lpxf1, const XFORM* lpxf2);
+// Logical to device points, rounded to the nearest.
+BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c);
+
+// Palettes: accepted and kept, but the stand-in's contexts draw in direct
+// colour, so selecting and realising one changes nothing.
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+struct LOGPALETTE {
+  WORD palVersion;
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+};
+static_assert(sizeof(LOGPALETTE) == 8);
+HPALETTE CreatePalette(const LOGPALETTE* plpal);
+HPALETTE SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd);
+UINT RealizePalette(HDC hdc);
+
+// The rows of a bitmap as a DIB: 24 or 32 bits per pixel, BI_RGB, rows
+// bottom-up (top-down for a negative height). With no buffer the header's
+// biSizeImage is filled. Answers the rows copied, 0 on failure.
+int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BITMAPINFO* lpbmi, UINT usage);
+
 // Raster operations of the blits.
 constexpr DWORD SRCPAINT = 0x00EE0086;
 constexpr DWORD NOTSRCCOPY = 0x00330008;
@@ -812,6 +874,8 @@ constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
 // The background behind text; the mode before, 0 for an unknown context.
 int SetBkMode(HDC hdc, int mode);
+// Text at (x, y), as ExtTextOutW without options.
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
 int GetBkMode(HDC hdc);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
 COLORREF GetBkColor(HDC hdc);

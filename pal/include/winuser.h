@@ -174,6 +174,10 @@ constexpr UINT IMAGE_CURSOR = 2;
 constexpr UINT LR_DEFAULTCOLOR = 0x00000000;
 constexpr UINT LR_DEFAULTSIZE = 0x00000040;
 constexpr UINT LR_SHARED = 0x00008000;
+// A bitmap file's path as the name (BMP: 1, 4, 8, 24 or 32 bits, BI_RGB,
+// either row order); the bitmap made is a DIB section of 32 bits.
+constexpr UINT LR_LOADFROMFILE = 0x00000010;
+constexpr UINT LR_CREATEDIBSECTION = 0x00002000;
 // A null instance names the system's icons (the IDI_ and OIC_ ids); they
 // are shared whatever the flags say.
 HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "pal/base/immortal.h"
 #include "pal/gdi32/raster.h"
@@ -101,9 +102,51 @@ HANDLE LoadModuleBitmap(HINSTANCE module, LPCWSTR name) {
   return bitmap;
 }
 
+// A bitmap file: the file header, then a packed DIB whose bits start where
+// the file header says. Larger files than any bitmap the display takes are
+// refused before they are read.
+HANDLE LoadBitmapFile(LPCWSTR path) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;  // CreateFileW set the error
+  LARGE_INTEGER size{};
+  constexpr LONGLONG kMostFileBytes = LONGLONG{1} << 30;
+  std::vector<BYTE> data;
+  bool read = GetFileSizeEx(file, &size) && size.QuadPart >= 14 + 40 && size.QuadPart <= kMostFileBytes;
+  if (read) {
+    data.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    read = ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr) && got == data.size();
+  }
+  CloseHandle(file);
+  if (!read || data[0] != 'B' || data[1] != 'M') {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  const DWORD bitsAt = static_cast<DWORD>(data[10]) | static_cast<DWORD>(data[11]) << 8 |
+                       static_cast<DWORD>(data[12]) << 16 | static_cast<DWORD>(data[13]) << 24;
+  const DWORD infoSize = static_cast<DWORD>(data[14]) | static_cast<DWORD>(data[15]) << 8 |
+                         static_cast<DWORD>(data[16]) << 16 | static_cast<DWORD>(data[17]) << 24;
+  // The header with its colour table runs from byte 14 to the bits.
+  if (infoSize < 40 || bitsAt < 14 + infoSize || bitsAt >= data.size()) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  HBITMAP bitmap = pal::gdi::BitmapFromPackedDib(data.data() + 14, data.size() - 14, bitsAt - 14);
+  if (bitmap == nullptr) SetLastError(ERROR_INVALID_DATA);
+  return bitmap;
+}
+
 }  // namespace
 
 HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int, int, UINT fuLoad) {
+  if (type == IMAGE_BITMAP && name != nullptr && (fuLoad & LR_LOADFROMFILE) != 0) {
+    if (IS_INTRESOURCE(name)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    return LoadBitmapFile(name);
+  }
   if (type == IMAGE_BITMAP && name != nullptr) return LoadModuleBitmap(hInst, name);
   if (type != IMAGE_ICON || name == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -8,10 +8,10 @@
 
 namespace otprint {
 
-std::string PngDataUrl(const pal::Raster& raster) {
+std::vector<BYTE> PngBytes(const pal::Raster& raster) {
   if (raster.width <= 0 || raster.height <= 0 ||
       raster.pixels.size() != static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height))
-    return std::string();
+    return {};
   std::vector<png_byte> rgb;
   rgb.reserve(raster.pixels.size() * 3);
   for (const COLORREF pixel : raster.pixels) {
@@ -25,9 +25,17 @@ std::string PngDataUrl(const pal::Raster& raster) {
   image.height = static_cast<png_uint_32>(raster.height);
   image.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) || size == 0) return std::string();
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) || size == 0) return {};
   std::vector<BYTE> png(size);
-  if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) return std::string();
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) return {};
+  png.resize(size);
+  return png;
+}
+
+std::string PngDataUrl(const pal::Raster& raster) {
+  const std::vector<BYTE> png = PngBytes(raster);
+  if (png.empty()) return std::string();
+  const size_t size = png.size();
   const int capacity = static_cast<int>((size + 2) / 3 * 4);
   std::string text(static_cast<size_t>(capacity), '\0');
   int written = 0;

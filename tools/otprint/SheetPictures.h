@@ -4,6 +4,7 @@
 // and its composed pixels as a PNG image in a data: URL.
 
 #include <string>
+#include <vector>
 
 #include <windows.h>
 #include "pal/gdi32/raster.h"
@@ -16,5 +17,7 @@ namespace otprint {
 void ReadPicture(HWND window, ControlView& control);
 // "data:image/png;base64,..." of the pixels; empty when they cannot be encoded.
 std::string PngDataUrl(const pal::Raster& raster);
+// The pixels as a PNG file; empty when they cannot be encoded.
+std::vector<BYTE> PngBytes(const pal::Raster& raster);
 
 }  // namespace otprint

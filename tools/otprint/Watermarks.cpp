@@ -126,16 +126,17 @@ bool ParseWatermarkWords(const std::vector<std::string>& words, bool all, Waterm
   constexpr Verb kVerbs[] = {{"list", WatermarkVerb::List, 0},
                              {"save", WatermarkVerb::Save, 1},
                              {"select", WatermarkVerb::Select, 1},
-                             {"delete", WatermarkVerb::Delete, 1}};
+                             {"delete", WatermarkVerb::Delete, 1},
+                             {"show", WatermarkVerb::Show, 1}};
   if (words.empty()) {
-    error = "watermark needs list, save NAME, select NAME or delete NAME (or --all)";
+    error = "watermark needs list, save NAME, select NAME, delete NAME (or --all) or show [NAME]";
     return false;
   }
   const Verb* found = nullptr;
   for (const Verb& verb : kVerbs)
     if (words.front() == verb.word) found = &verb;
   if (found == nullptr) {
-    error = "watermark knows list, save, select and delete, not \"" + VisibleText(words.front()) + "\"";
+    error = "watermark knows list, save, select, delete and show, not \"" + VisibleText(words.front()) + "\"";
     return false;
   }
   request.verb = found->verb;
@@ -148,6 +149,8 @@ bool ParseWatermarkWords(const std::vector<std::string>& words, bool all, Waterm
     request.verb = WatermarkVerb::DeleteAll;
     names = 0;
   }
+  // show draws the current watermark without a name.
+  if (request.verb == WatermarkVerb::Show && words.size() == 1) return true;
   if (words.size() != names + 1) {
     error = std::string("watermark ") + found->word + (names == 0 ? " takes no name" : " takes one name");
     return false;
@@ -167,7 +170,8 @@ bool RunWatermarkRequest(Otpf::IDataMgr& dataMgr, const WatermarkRequest& reques
                          std::string& error) {
   Otpf::CWaterMarkList list(dataMgr);
   switch (request.verb) {
-    case WatermarkVerb::List: return true;
+    case WatermarkVerb::List:
+    case WatermarkVerb::Show: return true;
     case WatermarkVerb::Save: return Save(dataMgr, list, request.name, outcome, error);
     case WatermarkVerb::Select: return Select(dataMgr, list, request.name, outcome, error);
     case WatermarkVerb::Delete: return Delete(dataMgr, list, request.name, outcome, error);

@@ -13,11 +13,11 @@
 
 namespace otprint {
 
-enum class WatermarkVerb { List, Save, Select, Delete, DeleteAll };
+enum class WatermarkVerb { List, Save, Select, Delete, DeleteAll, Show };
 
 struct WatermarkRequest {
   WatermarkVerb verb = WatermarkVerb::List;
-  WString name;  // save, select, delete
+  WString name;  // save, select, delete, show (empty: the current watermark)
 };
 
 // "list", "save NAME", "select NAME", "delete NAME", "delete --all"; false
@@ -38,5 +38,16 @@ bool RunWatermarkRequest(Otpf::IDataMgr& dataMgr, const WatermarkRequest& reques
 
 // The list, the current watermark marked with "*", as text or JSON.
 void WriteWatermarkList(Otpf::IDataMgr& dataMgr, const std::string& printer, bool json, std::ostream& out);
+
+// How `watermark show` draws: the picture the preview shows (PNG at the
+// screen's resolution), a one-page PostScript document, or PCL XL bytes.
+enum class WatermarkFormat { Png, PostScript, PclXl };
+bool ParseWatermarkFormat(const std::string& word, WatermarkFormat& format);
+
+// Draws the watermark NAME (the current one when empty) with the painter on
+// the printer's current paper and imageable area, the way the driver will;
+// false with the reason (an unknown name named) when it cannot.
+bool DrawWatermark(Otpf::IDataMgr& dataMgr, const WString& name, WatermarkFormat format, std::vector<BYTE>& out,
+                   std::string& error);
 
 }  // namespace otprint

@@ -6,7 +6,7 @@
 //   otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]
 //   otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]
 //                 [--verbose] [--root DIR] FILE...
-//   otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME
+//   otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME | show [NAME]
 //                     | delete NAME | delete --all
 //   otprint help | --help | COMMAND --help
 //
@@ -82,6 +82,7 @@ constexpr char kUsage[] =
     "                     [--verbose] [--root DIR] FILE...\n"
     "       otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME\n"
     "                         | delete NAME | delete --all\n"
+    "                         | show [NAME] [--format png|ps|pclxl] [-o FILE]\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -173,7 +174,11 @@ constexpr char kUsage[] =
     "          one; select NAME makes a watermark current (\"\" for none); delete NAME\n"
     "          deletes one of yours, delete --all every one. A full list, a predefined or\n"
     "          an unknown name where one of yours is needed is refused by name, and nothing\n"
-    "          changes. Your settings are saved as set saves them.\n"
+    "          changes. Your settings are saved as set saves them. show [NAME] draws your\n"
+    "          current watermark, or NAME, on the printer's current paper as the driver\n"
+    "          will: png the picture the preview shows (96 dpi), ps a one-page PostScript\n"
+    "          document, pclxl the PCL XL bytes; to standard output unless -o FILE. It\n"
+    "          changes nothing; an unknown name is refused by name.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -225,7 +230,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"properties", {{"--printer", "--scope", "--do", "--answer", "--html", "--root"}, {"--json"}}},
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
       {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size"}, {"--verbose"}}},
-      {"watermark", {{"--printer", "--root"}, {"--json", "--all"}}},
+      {"watermark", {{"--printer", "--root", "--format", "-o"}, {"--json", "--all"}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -1107,7 +1112,22 @@ int Watermark(const Arguments& args) {
     std::cerr << "otprint: " << error << "\n" << kUsage;
     return kExitUsage;
   }
-  const bool change = request.verb != otprint::WatermarkVerb::List;
+  const bool show = request.verb == otprint::WatermarkVerb::Show;
+  otprint::WatermarkFormat format = otprint::WatermarkFormat::Png;
+  const auto output = args.values.find("-o");
+  if (show && args.values.count("--format") != 0 && !otprint::ParseWatermarkFormat(Value(args, "--format"), format)) {
+    std::cerr << "otprint: --format is png, ps or pclxl, not \"" << otprint::VisibleText(Value(args, "--format")) << "\"\n";
+    return kExitUsage;
+  }
+  if (!show && (output != args.values.end() || args.values.count("--format") != 0)) {
+    std::cerr << "otprint: --format and -o go with watermark show only\n" << kUsage;
+    return kExitUsage;
+  }
+  if (output != args.values.end() && output->second.empty()) {
+    std::cerr << "otprint: -o needs a file name\n";
+    return kExitUsage;
+  }
+  const bool change = request.verb != otprint::WatermarkVerb::List && !show;
   if (!UseRoot(args, false) || !CheckWritableRoot(change)) return kExitFailed;
   Otpf::COwnedPrinter printer;
   WString printerName;
@@ -1125,6 +1145,26 @@ int Watermark(const Arguments& args) {
   };
   if (change && !session.Lock(error, waiting)) return fail(error);
   if (!session.Open(error) || !session.OpenConstraints(error)) return fail(error);
+  if (show) {
+    std::vector<BYTE> drawing;
+    {
+      CBoxPresenter presenter(false);
+      if (!otprint::DrawWatermark(session.Facade(), request.name, format, drawing, error)) {
+        std::cerr << "otprint: " << error << "\n";
+        return kExitFailed;
+      }
+    }
+    if (ReportDamage()) return kExitFailed;
+    if (output != args.values.end()) {
+      if (!ottools::WriteOutputFile(output->second, drawing.data(), drawing.size(), true, error)) {
+        std::cerr << "otprint: " << error << "\n";
+        return kExitFailed;
+      }
+      return kExitOk;
+    }
+    std::cout.write(reinterpret_cast<const char*>(drawing.data()), static_cast<std::streamsize>(drawing.size()));
+    return std::cout.flush() ? kExitOk : kExitFailed;
+  }
   if (!change) {
     if (ReportDamage()) return kExitFailed;
     otprint::WriteWatermarkList(session.Facade(), Narrow(printerName), args.json, std::cout);
