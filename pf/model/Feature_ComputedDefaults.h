@@ -16,8 +16,8 @@ namespace Otpf {
 // True when the owner reads the feature and its option is exactly `option`.
 bool IsFeatureOptionEqual(IDeviceModelMgr* owner, const char* feature, const char* option);
 
-// Whether the outside credential component is installed: the in-process
-// server of either of its generations can be created on this thread.
+// Whether the outside credential component is installed: its in-process
+// server can be created on this thread.
 bool IsHelperComServerAvailable();
 
 // The accounting mode: "Standard" unless the feature set is "OT" and the
