@@ -55,6 +55,7 @@ bool CanCreate(REFCLSID classId, REFIID interfaceId) {
 
 }  // namespace
 
+// Either generation of the component counts as the component installed.
 bool IsHelperComServerAvailable() {
   if (FAILED(CoInitialize(nullptr))) return false;
   const bool made = CanCreate(kCredentialClassFirst, kCredentialInterfaceFirst) ||
