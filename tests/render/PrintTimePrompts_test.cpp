@@ -82,28 +82,30 @@ class PrintTimePrompts : public ottest::MachineRootTest {
 };
 
 TEST_F(PrintTimePrompts, ASecurePrintIsCheckedBeforeItStarts) {
-  Set(otprint::SettingsScope::Printer, {{"HardDisk", "True"}});
+  // The passcode feature takes 4 to 12 characters; the printer asks for 8.
+  Set(otprint::SettingsScope::Printer, {{"HardDisk", "True"}, {"MinDigitPasscode", "8"}});
   struct Case {
     const char* name;
-    const char* userId;
+    const char* userId;  // null: left as it is
     const char* passcode;
     int answer;  // scripted answer of a question, 0: none expected
     std::string jobType;  // empty: the document does not start
     std::vector<std::string> captions;
   };
   const Case cases[] = {
-      {"complete", "ann", "1234567", 0, "SecurePrint", {}},
-      // Shorter than "MinDigitPasscode" (4): the user may print it as a
-      // normal print, or not at all.
-      {"short passcode accepted", "ann", "12", IDOK, "NormalPrint", {"Passcode too short"}},
-      {"short passcode refused", "ann", "12", IDCANCEL, "", {"Passcode too short"}},
       // The user ID is checked first: the passcode is not looked at.
-      {"no user ID", "", "12", 0, "", {"User ID missing"}},
+      {"no user ID", nullptr, "12345", 0, "", {"User ID missing"}},
+      {"complete", "ann", "12345678", 0, "SecurePrint", {}},
+      // Shorter than "MinDigitPasscode": the user may print it as a normal
+      // print, or not at all.
+      {"short passcode accepted", "ann", "12345", IDOK, "NormalPrint", {"Passcode too short"}},
+      {"short passcode refused", "ann", "12345", IDCANCEL, "", {"Passcode too short"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Set(otprint::SettingsScope::User,
-        {{"JobType", "SecurePrint"}, {"SecurePrintUserID", c.userId}, {"SecurePrintPasscode", c.passcode}});
+    std::vector<otprint::Assignment> pairs = {{"JobType", "SecurePrint"}, {"SecurePrintPasscode", c.passcode}};
+    if (c.userId != nullptr) pairs.emplace_back("SecurePrintUserID", c.userId);
+    Set(otprint::SettingsScope::User, pairs);
     pal::ClearMessageBoxLog();
     if (c.answer != 0) pal::ScriptMessageBoxAnswer(c.answer);
     EXPECT_EQ(StartJob(), c.jobType);
@@ -114,7 +116,8 @@ TEST_F(PrintTimePrompts, ASecurePrintIsCheckedBeforeItStarts) {
 
 TEST_F(PrintTimePrompts, AJobTypeTheDeviceCannotTakePrintsAsANormalPrintWithoutAsking) {
   // No hard disk: a secure print without a user ID prints as a normal print.
-  Set(otprint::SettingsScope::User, {{"JobType", "SecurePrint"}, {"SecurePrintUserID", ""}});
+  Set(otprint::SettingsScope::Printer, {{"HardDisk", "False"}});
+  Set(otprint::SettingsScope::User, {{"JobType", "SecurePrint"}});
   EXPECT_EQ(StartJob(), "NormalPrint");
   EXPECT_TRUE(Captions().empty());
 }

@@ -539,7 +539,7 @@ TEST_F(OtprintSettingsTest, ChoicesGoThroughTheConstraints) {
   EXPECT_EQ(Run("describe --json").out, before.out);
   const auto yes = Run("set --answer yes PaperSize=Env10");
   ASSERT_EQ(yes.status, 0) << yes.err << yes.out;
-  EXPECT_NE(yes.out.find("answered: Yes"), std::string::npos) << yes.out;
+  EXPECT_NE(yes.out.find("answered: OK"), std::string::npos) << yes.out;
   EXPECT_NE(yes.out.find("    PaperType: "), std::string::npos) << yes.out;
   const auto after = Run("describe --json");
   EXPECT_NE(FeatureLine(after.out, "PaperSize").find("\"user\": \"Env10\""), std::string::npos)
@@ -982,7 +982,7 @@ TEST_F(OtprintTest, PrintVerboseListsTheDocumentEventsAndTheJobDataSent) {
 // from a file of the user's own.
 TEST_F(OtprintTest, PrintAnswersTheDriversPromptsFromTheCommandLine) {
   ASSERT_EQ(Run("install --model 'OT MultiOffice 4500'").status, 0);
-  ASSERT_EQ(Run("set --scope printer HardDisk=True").status, 0);
+  ASSERT_EQ(Run("set --scope printer HardDisk=True MinDigitPasscode=8").status, 0);
   const std::string photo = ottest::ShellQuote(ottest::SourceDir() + "/testdata/rzl/images/direct-8x4.png");
   const std::string job = (m_host / "job.bin").string();
   auto jobFile = [&] {
@@ -992,15 +992,15 @@ TEST_F(OtprintTest, PrintAnswersTheDriversPromptsFromTheCommandLine) {
 
   // A secure print; with a passcode shorter than the printer's minimum,
   // yes prints a normal print, no prints nothing.
-  ASSERT_EQ(Run("set JobType=SecurePrint SecurePrintUserID=ann SecurePrintPasscode=1234567").status, 0);
+  ASSERT_EQ(Run("set JobType=SecurePrint SecurePrintUserID=ann SecurePrintPasscode=12345678").status, 0);
   const auto secure = Run("print -o " + ottest::ShellQuote(job) + " " + photo);
   ASSERT_EQ(secure.status, 0) << secure.err;
   EXPECT_NE(jobFile().find("HOLD=STORE"), std::string::npos);
-  ASSERT_EQ(Run("set SecurePrintPasscode=12").status, 0);
+  ASSERT_EQ(Run("set SecurePrintPasscode=12345").status, 0);
   const auto yes = Run("print --answer yes --verbose -o " + ottest::ShellQuote(job) + " " + photo);
   ASSERT_EQ(yes.status, 0) << yes.err;
   EXPECT_NE(yes.out.find("[Passcode too short]"), std::string::npos) << yes.out;
-  EXPECT_NE(yes.out.find("answered: Yes"), std::string::npos) << yes.out;
+  EXPECT_NE(yes.out.find("answered: OK"), std::string::npos) << yes.out;
   EXPECT_EQ(jobFile().find("HOLD=STORE"), std::string::npos);
   const auto no = Run("print " + photo);
   EXPECT_EQ(no.status, 1);
