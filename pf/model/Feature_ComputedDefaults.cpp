@@ -35,22 +35,31 @@ bool ReadPreConfigured(IDeviceModelMgr* owner, const std::string& keyword, std::
   return info.GetDefaultValue(keyword, value) || info.GetEnforcedValue(keyword, value);
 }
 
-// The credential component's class and the interface its presence is
-// tested with.
-// {F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7}
+// The credential component's classes, each with its interface: either
+// generation counts as the component.
+// {8970D370-46AA-4BA5-807D-625599B5D5FF} / {5DC6B71B-245B-4CDE-B71C-FB79DC7AD14F}
+DEFINE_GUID(kCredentialClassFirst, 0x8970D370, 0x46AA, 0x4BA5, 0x80, 0x7D, 0x62, 0x55, 0x99, 0xB5, 0xD5, 0xFF);
+DEFINE_GUID(kCredentialInterfaceFirst, 0x5DC6B71B, 0x245B, 0x4CDE, 0xB7, 0x1C, 0xFB, 0x79, 0xDC, 0x7A, 0xD1, 0x4F);
+// {F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7} / {F8CEAD2F-BF3E-4DA0-A961-297414CFCA4C}
 DEFINE_GUID(kCredentialClass, 0xF2A5AEC9, 0x686E, 0x4C95, 0xBD, 0x6D, 0xDD, 0x58, 0xDD, 0x40, 0xE3, 0xA7);
-// {F8CEAD2F-BF3E-4DA0-A961-297414CFCA4C}
 DEFINE_GUID(kCredentialInterface, 0xF8CEAD2F, 0xBF3E, 0x4DA0, 0xA9, 0x61, 0x29, 0x74, 0x14, 0xCF, 0xCA, 0x4C);
+
+bool CanCreate(REFCLSID classId, REFIID interfaceId) {
+  IUnknown* object = nullptr;
+  const HRESULT hr =
+      CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, interfaceId, reinterpret_cast<void**>(&object));
+  const bool made = SUCCEEDED(hr) && object != nullptr;
+  if (object != nullptr) object->Release();
+  return made;
+}
 
 }  // namespace
 
+// Either generation of the component counts as the component installed.
 bool IsHelperComServerAvailable() {
   if (FAILED(CoInitialize(nullptr))) return false;
-  IUnknown* object = nullptr;
-  const HRESULT hr = CoCreateInstance(kCredentialClass, nullptr, CLSCTX_INPROC_SERVER, kCredentialInterface,
-                                      reinterpret_cast<void**>(&object));
-  const bool made = SUCCEEDED(hr) && object != nullptr;
-  if (object != nullptr) object->Release();
+  const bool made = CanCreate(kCredentialClassFirst, kCredentialInterfaceFirst) ||
+                    CanCreate(kCredentialClass, kCredentialInterface);
   CoUninitialize();
   return made;
 }

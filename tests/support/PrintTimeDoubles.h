@@ -8,6 +8,8 @@
 #include <string>
 
 #include <objbase.h>
+#include <vector>
+
 #include <windows.h>
 #include <winreg.h>
 #include "pf/common/Scramble.h"
@@ -79,20 +81,30 @@ class ScopedPrintTimeServices {
   Otpf::IPrintTimeServices* m_previous;
 };
 
-// Registers the fake credential component in the machine root and lets the
-// loader find the build's test modules; false when the registry refuses.
-inline bool RegisterCredentialComponentFake() {
+// The generations of the credential component a test registers.
+enum class CredentialGenerations { Second, First, Both };
+
+// Registers the fake credential component in the machine root (by default
+// its second generation only) and lets the loader find the build's test
+// modules; false when the registry refuses.
+inline bool RegisterCredentialComponentFake(CredentialGenerations generations = CredentialGenerations::Second) {
   setenv("OT_MODULE_PATH", (BinaryDir() + "/testdata/modules").c_str(), 1);
-  const WString key = W("CLSID\\{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7}\\InprocServer32");
+  std::vector<WString> classes;
+  if (generations != CredentialGenerations::Second) classes.push_back(W("{8970D370-46AA-4BA5-807D-625599B5D5FF}"));
+  if (generations != CredentialGenerations::First) classes.push_back(W("{F2A5AEC9-686E-4C95-BD6D-DD58DD40E3A7}"));
   const WString module = W("otcredfake.dll");
-  HKEY created = nullptr;
-  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr) !=
-      ERROR_SUCCESS)
-    return false;
-  const bool set = RegSetValueExW(created, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
-                                  static_cast<DWORD>((module.size() + 1) * sizeof(WCHAR))) == ERROR_SUCCESS;
-  RegCloseKey(created);
-  return set;
+  for (const WString& id : classes) {
+    const WString key = W("CLSID\\") + id + W("\\InprocServer32");
+    HKEY created = nullptr;
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr) !=
+        ERROR_SUCCESS)
+      return false;
+    const bool set = RegSetValueExW(created, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
+                                    static_cast<DWORD>((module.size() + 1) * sizeof(WCHAR))) == ERROR_SUCCESS;
+    RegCloseKey(created);
+    if (!set) return false;
+  }
+  return true;
 }
 
 }  // namespace ottest

@@ -8,6 +8,7 @@
 #include "tools/otprint/PropertiesPlay.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace otprint {
@@ -162,6 +163,30 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
     outcome.notPlayed = "the sheet closed; the actions " + left + " were not played";
   outcome.pressedOk = player.PressedOk();
   outcome.confirmed = player.PressedOk() && !player.StayedOpen() && answer == CPSUI_OK;
+  return true;
+}
+
+bool RunWithDialogActions(const std::vector<std::string>& actions, bool answerYes, PropertiesOutcome& outcome,
+                          const std::function<void()>& work, std::string& error) {
+  outcome = PropertiesOutcome{};
+  ScopedUser user;
+  std::vector<std::string> shown;
+  MessageCatcher catcher(outcome.messages, shown, answerYes);
+  ActionPlayer player(actions, outcome, shown);
+  player.QueueScene(user.User());
+  work();
+  // Messages shown outside any dialog.
+  for (std::string& line : shown) outcome.lines.push_back("  " + line);
+  if (!player.Failed().empty()) {
+    error = player.Failed();
+    return false;
+  }
+  if (const std::string left = player.LeftActions(); !left.empty()) {
+    error = player.Seen() ? "the actions " + left + " were not played" : "no dialog appeared for the actions " + left;
+    return false;
+  }
+  outcome.pressedOk = player.PressedOk();
+  outcome.confirmed = player.PressedOk();
   return true;
 }
 

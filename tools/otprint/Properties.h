@@ -3,6 +3,7 @@
 // as the printers folder does, lets a scripted user visit every tab, lists
 // what each page shows, and cancels: nothing is saved.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,5 +65,14 @@ bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& a
 // not offered): nothing is saved then.
 bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std::string>& actions,
                    PropertiesOutcome& outcome, std::string& error, bool answerYes = false);
+
+// Runs `work` (a print, whose document start may open dialogs) with the
+// actions played in the dialogs it opens, each as `RunProperties` plays them
+// in the sheet: the first modal window takes the actions until "ok" or
+// "cancel"; a window that no action addresses is cancelled. Message boxes
+// are answered as there and listed in the outcome. False with the reason
+// when an action could not be played or actions were left.
+bool RunWithDialogActions(const std::vector<std::string>& actions, bool answerYes, PropertiesOutcome& outcome,
+                          const std::function<void()>& work, std::string& error);
 
 }  // namespace otprint

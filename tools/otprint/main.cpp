@@ -5,7 +5,7 @@
 //   otprint set [--printer PRINTER] [--scope printer|user] [--answer yes|no] [--root DIR] FEATURE=OPTION...
 //   otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]
 //   otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]
-//                 [--verbose] [--root DIR] FILE...
+//                 [--do ACTIONS]... [--answer yes|no] [--verbose] [--root DIR] FILE...
 //   otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME | show [NAME]
 //                     | delete NAME | delete --all
 //   otprint help | --help | COMMAND --help
@@ -30,6 +30,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "pal/base/machine.h"
 #include "pal/base/utf.h"
@@ -79,7 +82,7 @@ constexpr char kUsage[] =
     "                          [--do ACTIONS]... [--answer yes|no] [--html DIR] [--root DIR]\n"
     "       otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]\n"
     "       otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]\n"
-    "                     [--verbose] [--root DIR] FILE...\n"
+    "                     [--do ACTIONS]... [--answer yes|no] [--verbose] [--root DIR] FILE...\n"
     "       otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME\n"
     "                         | delete NAME | delete --all\n"
     "                         | show [NAME] [--format png|ps|pclxl] [-o FILE]\n"
@@ -167,6 +170,15 @@ constexpr char kUsage[] =
     "          With --verbose, lists the document events of the job's device context in\n"
     "          order (those the driver did not ask for marked), and the job data the\n"
     "          driver handed its renderer: each record's kind and size, and the route.\n"
+    "          The driver's prompts at the start of the job (the user-details dialog, a\n"
+    "          fax or credential dialog) take the --do actions in the grammar of\n"
+    "          properties --do; a value written @FILE is read from the first line of\n"
+    "          FILE, which must be a file of yours that nobody else may read, so that a\n"
+    "          password never shows on a command line. A dialog that no action\n"
+    "          addresses is cancelled, and the job does not start. Questions are\n"
+    "          answered by --answer (default no). --verbose also lists the prompts and\n"
+    "          messages (a password box by its mask only); a job that does not start\n"
+    "          names the messages shown.\n"
     "watermark lists the watermarks your settings can print, the driver's predefined ones\n"
     "          first, then yours (kept for you, shared by every printer of the driver),\n"
     "          the current one marked with \"*\"; save NAME stores your current watermark\n"
@@ -229,7 +241,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"caps", {{"--printer", "--root"}, {}}},
       {"properties", {{"--printer", "--scope", "--do", "--answer", "--html", "--root"}, {"--json"}}},
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
-      {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size"}, {"--verbose"}}},
+      {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size", "--do", "--answer"}, {"--verbose"}}},
       {"watermark", {{"--printer", "--root", "--format", "-o"}, {"--json", "--all"}}},
   };
   const auto known = commands.find(args.command);
@@ -1028,6 +1040,38 @@ int Ticket(const Arguments& args) {
   return kExitOk;
 }
 
+void SecureWipe(std::string& text) {
+  if (!text.empty()) SecureZeroMemory(text.data(), text.size());
+  text.clear();
+}
+
+// A --do value written "@FILE" is the first line of FILE, which must be a
+// regular file of this user that nobody else may read or write: a password
+// then never shows on a command line or in a process list.
+bool ReadActionFiles(std::vector<std::string>& actions, std::string& error) {
+  for (std::string& action : actions) {
+    const size_t equals = action.find('=');
+    if (equals == std::string::npos || action.compare(equals + 1, 1, "@") != 0) continue;
+    const std::string path = action.substr(equals + 2);
+    struct stat info {};
+    if (path.empty() || lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      error = "the value file \"" + path + "\" is no regular file";
+      return false;
+    }
+    if (info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+      error = "the value file \"" + path + "\" must be yours alone (mode 600)";
+      return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) line.clear();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    action = action.substr(0, equals + 1) + line;
+    SecureWipe(line);
+  }
+  return true;
+}
+
 int Print(const Arguments& args) {
   otprint::SettingsScope scope = otprint::SettingsScope::User;
   if (!ChosenScope(args, scope)) return kExitUsage;
@@ -1072,13 +1116,40 @@ int Print(const Arguments& args) {
     }
     text.points = static_cast<int>(points);
   }
+  const std::string answer = Value(args, "--answer");
+  if (!answer.empty() && answer != "yes" && answer != "no") {
+    std::cerr << "otprint: the answer \"" << answer << "\" is neither \"yes\" nor \"no\"\n";
+    return kExitUsage;
+  }
+  std::vector<std::string> actions;
+  for (const std::string& text : args.doActions) {
+    std::vector<std::string> parsed;
+    if (!otprint::ParsePropertiesActions(text, parsed, error) || !ReadActionFiles(parsed, error)) {
+      std::cerr << "otprint: " << error << "\n";
+      return kExitUsage;
+    }
+    actions.insert(actions.end(), parsed.begin(), parsed.end());
+  }
   otprint::PrintOutcome outcome;
+  otprint::PropertiesOutcome prompts;
   std::unique_ptr<otprint::CDocumentEventTrace> trace;
   if (args.verbose) trace = std::make_unique<otprint::CDocumentEventTrace>(std::cout);
-  const bool printed = otprint::PrintFiles(printerName, devmode, args.words, outcome, error, text);
+  bool printed = false;
+  std::string playError;
+  const bool played = otprint::RunWithDialogActions(
+      actions, answer == "yes", prompts,
+      [&] { printed = otprint::PrintFiles(printerName, devmode, args.words, outcome, error, text); }, playError);
+  for (std::string& action : actions) SecureWipe(action);
   trace.reset();
-  if (!printed) {
-    std::cerr << "otprint: " << error << "\n";
+  if (args.verbose && (!prompts.caption.empty() || !prompts.lines.empty())) {
+    std::cout << "Prompts:\n";
+    if (!prompts.caption.empty()) std::cout << "  Dialog \"" << prompts.caption << "\":\n";
+    for (const std::string& line : prompts.lines) std::cout << "  " << line << "\n";
+  }
+  if (!printed || !played) {
+    if (!args.verbose)
+      for (const std::string& message : prompts.messages) std::cerr << "otprint: the driver said: " << message << "\n";
+    std::cerr << "otprint: " << (!played ? playError : error) << "\n";
     return kExitFailed;
   }
   std::uintmax_t size = 0;

@@ -539,7 +539,7 @@ TEST_F(OtprintSettingsTest, ChoicesGoThroughTheConstraints) {
   EXPECT_EQ(Run("describe --json").out, before.out);
   const auto yes = Run("set --answer yes PaperSize=Env10");
   ASSERT_EQ(yes.status, 0) << yes.err << yes.out;
-  EXPECT_NE(yes.out.find("answered: Yes"), std::string::npos) << yes.out;
+  EXPECT_NE(yes.out.find("answered: OK"), std::string::npos) << yes.out;
   EXPECT_NE(yes.out.find("    PaperType: "), std::string::npos) << yes.out;
   const auto after = Run("describe --json");
   EXPECT_NE(FeatureLine(after.out, "PaperSize").find("\"user\": \"Env10\""), std::string::npos)
@@ -975,6 +975,67 @@ TEST_F(OtprintTest, PrintVerboseListsTheDocumentEventsAndTheJobDataSent) {
   EXPECT_LT(printed.out.find("document event STARTDOCPOST"), printed.out.find("  records "));
   EXPECT_GT(printed.out.find("document event STARTPAGE"), printed.out.find("  records "));
   EXPECT_NE(printed.out.find("Printed 1 page"), std::string::npos);
+}
+
+// The driver's prompts at the start of a job, answered from the command
+// line: a question by --answer, the user-details dialog by --do, a password
+// from a file of the user's own.
+TEST_F(OtprintTest, PrintAnswersTheDriversPromptsFromTheCommandLine) {
+  ASSERT_EQ(Run("install --model 'OT MultiOffice 4500'").status, 0);
+  ASSERT_EQ(Run("set --scope printer HardDisk=True MinDigitPasscode=8").status, 0);
+  const std::string photo = ottest::ShellQuote(ottest::SourceDir() + "/testdata/rzl/images/direct-8x4.png");
+  const std::string job = (m_host / "job.bin").string();
+  auto jobFile = [&] {
+    std::ifstream in(job, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+
+  // A secure print; with a passcode shorter than the printer's minimum,
+  // yes prints a normal print, no prints nothing.
+  ASSERT_EQ(Run("set JobType=SecurePrint SecurePrintUserID=ann SecurePrintPasscode=12345678").status, 0);
+  const auto secure = Run("print -o " + ottest::ShellQuote(job) + " " + photo);
+  ASSERT_EQ(secure.status, 0) << secure.err;
+  EXPECT_NE(jobFile().find("HOLD=STORE"), std::string::npos);
+  ASSERT_EQ(Run("set SecurePrintPasscode=12345").status, 0);
+  const auto yes = Run("print --answer yes --verbose -o " + ottest::ShellQuote(job) + " " + photo);
+  ASSERT_EQ(yes.status, 0) << yes.err;
+  EXPECT_NE(yes.out.find("[Passcode too short]"), std::string::npos) << yes.out;
+  EXPECT_NE(yes.out.find("answered: OK"), std::string::npos) << yes.out;
+  EXPECT_EQ(jobFile().find("HOLD=STORE"), std::string::npos);
+  const auto no = Run("print " + photo);
+  EXPECT_EQ(no.status, 1);
+  EXPECT_NE(no.err.find("Passcode too short"), std::string::npos) << no.err;
+  EXPECT_EQ(no.out.find("Printed"), std::string::npos) << no.out;
+
+  // The account prompt: cancelled without actions, filled by them.
+  ASSERT_EQ(Run("set JobType=NormalPrint").status, 0);
+  ASSERT_EQ(Run("set --scope printer AccountPopup_User=On").status, 0);
+  const auto cancelled = Run("print " + photo);
+  EXPECT_EQ(cancelled.status, 1);
+  EXPECT_NE(cancelled.err.find("Job not started"), std::string::npos) << cancelled.err;
+  const std::string password = (m_host / "pw.txt").string();
+  std::ofstream(password) << "Pw-0417s\n";
+  std::filesystem::permissions(password, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const auto filled = Run("print --verbose -o " + ottest::ShellQuote(job) + " " + photo +
+                          " --do 'Job owner name=ann' --do 'Job owner password=@" + password + "' --do ok");
+  ASSERT_EQ(filled.status, 0) << filled.err << filled.out;
+  EXPECT_NE(filled.out.find("Dialog \"Enter User Details\""), std::string::npos) << filled.out;
+  EXPECT_EQ(filled.out.find("Pw-0417s"), std::string::npos) << filled.out;
+  EXPECT_EQ(filled.err.find("Pw-0417s"), std::string::npos) << filled.err;
+  EXPECT_EQ(jobFile().find("Pw-0417s"), std::string::npos);
+  // Nowhere in the machine root either, but in the user's own value file.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root.Path())) {
+    if (!entry.is_regular_file() || entry.path() == password) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("Pw-0417s"), std::string::npos) << entry.path();
+    EXPECT_EQ(bytes.find(std::string("P\0w\0-\0000\0004\0001\0007\0s", 16)), std::string::npos) << entry.path();
+  }
+  // A value file others may read is refused before anything prints.
+  std::filesystem::permissions(password, std::filesystem::perms::group_read, std::filesystem::perm_options::add);
+  const auto open = Run("print " + photo + " --do 'Job owner password=@" + password + "'");
+  EXPECT_EQ(open.status, 2);
+  EXPECT_NE(open.err.find("must be yours alone"), std::string::npos) << open.err;
 }
 
 }  // namespace

@@ -280,19 +280,6 @@ int CDocEvent::OnStartDocPre(ULONG, PVOID, ULONG, PVOID) {
   return result;
 }
 
-void CDocEvent::SetJobTypeItem() {
-  std::string jobType = ReadOption("JobType");
-  // A type the device cannot take prints as a normal job.
-  auto has = [this](const char* feature) { return ReadOption(feature) == "True"; };
-  if (jobType == "SaveToMailBox" && !has("HardDisk")) jobType.clear();
-  if ((jobType == "DelayedPrint" || jobType == "SamplePrint" || jobType == "SecurePrint") && !has("HardDisk") &&
-      !has("RamDisk"))
-    jobType.clear();
-  if (jobType == "Fax" && !has("FaxModule") && !has("FaxKit2")) jobType.clear();
-  if (jobType.empty()) jobType = "NormalPrint";
-  m_jobInfo.SetItemString(Otpf::kJobItemJobType, jobType.c_str());
-}
-
 int CDocEvent::OnStartDocPost(ULONG inSize, PVOID in, ULONG, PVOID) {
   const DWORD query[2] = {Otpf::kQueryDocStart, 0};
   DWORD answer[2] = {0, 0};
@@ -308,8 +295,11 @@ int CDocEvent::OnStartDocPost(ULONG inSize, PVOID in, ULONG, PVOID) {
     BuildJobInfo(m_jobId);
     StartDocumentMonitor();
     if (SendRenderData() == -1) return -1;
+    if (ReadOption("LaunchWebBrowser") == "On") OpenAccountingWebPage();
   }
   m_postDone = true;
+  if (ReadOption("pfsst_RQ4520") == "On" && (!CheckDeviceText("PLNKName") || !CheckDeviceText("VRTMName")))
+    return -1;
   return 1;
 }
 

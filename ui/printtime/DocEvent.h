@@ -18,6 +18,7 @@
 #include <unknwn.h>
 #include <windows.h>
 #include "pf/ddm/JobInfoRecord.h"
+#include "pf/jcl/PrintTimeServices.h"
 
 namespace Otpf {
 class CDdmEscapeInterface;
@@ -46,12 +47,9 @@ enum RendererPhase : BYTE {
 };
 
 // User ID, password, account ID and domain obtained for a job at print time.
-struct AccountCredentials {
-  WCHAR userId[33] = {};
-  WCHAR password[179] = {};
-  WCHAR accountId[33] = {};
-  WCHAR domain[65] = {};
-};
+using AccountCredentials = Otpf::AccountCredentials;
+
+class CPrintTimeData;
 
 // How the job's data went to the rendering plug-in, for the trace.
 enum class JobDataRoute { None, Escape, File, AuxiliaryJob, Failed };
@@ -97,14 +95,39 @@ class CDocEvent {
   // -1: no cover page is asked for.
   virtual int AddFaxCoverSheet(CRenderSendData& collector);
   virtual int SendJobData(CRenderSendData& collector);
-  // The print-time prompts and checks: "go on" (1, true) until they exist.
-  virtual int RunPrintTimePrompts() { return 1; }
-  virtual int ValidatePrintTimeSettings() { return 1; }
-  virtual bool CheckFormJob() { return true; }
-  virtual void StartDocumentMonitor() {}
-  virtual bool IsFormJobToSharedPrinter() { return false; }
+  // The prompts at document start: the fax destination, the secure-print
+  // input, the account details (the user-details dialog or the outside
+  // credential component). 1, or -1 when the job must not start (a cancel
+  // leaves ERROR_PRINT_CANCELLED as the thread's last error).
+  virtual int RunPrintTimePrompts();
+  // The settings a job type needs are complete: 1, else a message and -1.
+  virtual int ValidatePrintTimeSettings();
+  // After the job exists: a form job to a shared network printer is refused
+  // or has its form file disabled.
+  virtual bool CheckFormJob();
+  // Hands the job to the document monitor where the device and the
+  // settings ask for it.
+  virtual void StartDocumentMonitor();
+  virtual bool IsDocumentMonitorAllowed();
+  virtual bool IsFormJobToSharedPrinter();
+  // Opens the accounting web page for the job's user (an http or https
+  // address only); true when it was opened.
+  virtual bool OpenAccountingWebPage();
+  // The feature's text converts to the device's code page within its
+  // limits.
+  virtual bool CheckDeviceText(const char* feature);
   // Item 17: the job type the device can take, else "NormalPrint".
   virtual void SetJobTypeItem();
+  // The job type the pre-configuration enforces, the locked one, or the
+  // one chosen where the device can take it; false when it cannot be read.
+  bool DetermineJobType(std::string& jobType);
+  bool CheckSecurePrintInput(CPrintTimeData& data);
+  // Item 22 from the one-time fax file, which is deleted once read whole;
+  // false when there is no usable file.
+  bool ReadOneTimeFaxFile();
+  bool RunFaxDialog(CPrintTimeData& data, bool& cancelled);
+  bool JobTypeFixed() const { return m_jobTypeFixed; }
+  bool CredentialsObtained() const { return m_credentialsObtained; }
 
   // The escape on the job's device context (ExtEscape); a test or the
   // fuzz target answers in the renderer's place.
@@ -169,7 +192,7 @@ class CDocEvent {
   BYTE m_splwow64 = 0;  // 0 not known yet, 1 not the print host, 2 the print host
   LONG m_coreKind;
   Otpf::CJobInfoRecord m_jobInfo;
-  AccountCredentials m_credentials;
+  AccountCredentials m_credentials{};
   bool m_credentialsObtained = false;
   std::vector<BYTE> m_faxJob;
   DWORD m_faxJobValue = 0;

@@ -46,7 +46,8 @@ class CFuzzedDocEvent : public Otui::CDocEventPCLRZL {
     const int answer = static_cast<int>(m_input.Word() % 0x30000) - 0x100;
     if (out != nullptr && outSize > 0) {
       const std::vector<BYTE> bytes = m_input.Bytes(outSize);
-      std::memcpy(out, bytes.data(), bytes.size());
+      // The input may be used up: then nothing is copied.
+      if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
     }
     return answer;
   }

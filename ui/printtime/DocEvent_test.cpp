@@ -12,6 +12,7 @@
 #include <winddiui.h>
 #include "pf/ddm/JobDataEscapes.h"
 #include "tests/support/DevmodeBuilder.h"
+#include "tests/support/FuzzSeed.h"
 #include "ui/printtime/DocEventDispatch.h"
 #include "ui/printtime/RenderSendData.h"
 
@@ -189,6 +190,73 @@ TEST(DocEventEscapes, EventsWithoutWorkAnswerAsTheCoreExpects) {
                {DOCUMENTEVENT_ENDDOCPOST, 0},   {15, 0},                      {99, 0}};
   for (const auto& c : cases) EXPECT_EQ(object.Dispatch(c.event, nullptr, 0, nullptr, 0, nullptr, nullptr), c.answer);
   EXPECT_TRUE(object.sent.empty());
+}
+
+// The document-event fuzz target starts from a print as this object plays
+// it: each step as the target reads it (the event, the input block's length
+// and bytes), then each escape the object sends, in the order it sends
+// them, as the renderer answered (the answer plus 0x100 as a word, then the
+// bytes it gave back).
+TEST(DocEventEscapes, TheFuzzSeedIsAPrintAsTheObjectPlaysIt) {
+  class CTranscribed : public CScriptedDocEvent {
+   public:
+    using CScriptedDocEvent::CScriptedDocEvent;
+    int SendEscape(ULONG code, ULONG inSize, const void* in, ULONG outSize, void* out) override {
+      const int answer = CScriptedDocEvent::SendEscape(code, inSize, in, outSize, out);
+      Word(static_cast<DWORD>(answer + 0x100));
+      if (out != nullptr && outSize > 0) {
+        const auto* bytes = static_cast<const BYTE*>(out);
+        transcript.insert(transcript.end(), bytes, bytes + outSize);
+      }
+      return answer;
+    }
+    void Step(int event, const std::vector<BYTE>& block) {
+      transcript.push_back(static_cast<BYTE>(event));
+      transcript.push_back(static_cast<BYTE>(block.size()));
+      transcript.insert(transcript.end(), block.begin(), block.end());
+      Dispatch(event, nullptr, static_cast<ULONG>(block.size()), block.empty() ? nullptr : const_cast<BYTE*>(block.data()),
+               0, nullptr, nullptr);
+    }
+    void Word(DWORD value) {
+      for (int i = 0; i < 4; ++i) transcript.push_back(static_cast<BYTE>(value >> (8 * i)));
+    }
+    std::vector<BYTE> transcript;
+  };
+  CTranscribed object(nullptr);
+  const std::vector<BYTE> devmode = PlugInDevmode(0x5A);
+  const char pairs[] = "TonerSave\0On\0Duplex\0DuplexLongEdge\0";
+  object.renderer = [&](ULONG code, const std::vector<BYTE>& input, ULONG outSize, void* out) {
+    if (code != Otpf::QMFESC_QUERY) return 1;
+    const std::vector<BYTE>* answer = nullptr;
+    std::vector<BYTE> started(8, 0);
+    started[0] = 1;
+    std::vector<BYTE> settings(pairs, pairs + sizeof pairs);
+    switch (FirstWord(input)) {
+      case Otpf::kQueryDocStart: answer = &started; break;
+      case Otpf::kQueryDevmodeUnidrv: answer = &devmode; break;
+      case Otpf::kQuerySettings: answer = &settings; break;
+      default: return 0;
+    }
+    if (outSize == 0 && answer->size() != 8) return static_cast<int>(answer->size());
+    std::memcpy(out, answer->data(), std::min<size_t>(outSize, answer->size()));
+    return static_cast<int>(std::min<size_t>(outSize, answer->size()));
+  };
+  const std::vector<BYTE> none;
+  const std::vector<BYTE> job = {12, 0, 0, 0};
+  object.Step(DOCUMENTEVENT_CREATEDCPRE, none);
+  object.Step(DOCUMENTEVENT_CREATEDCPOST, none);
+  object.Step(DOCUMENTEVENT_STARTDOC, none);
+  object.Step(DOCUMENTEVENT_STARTDOCPOST, job);
+  for (int page = 0; page < 2; ++page) {
+    object.Step(DOCUMENTEVENT_STARTPAGE, none);
+    object.Step(DOCUMENTEVENT_ENDPAGE, none);
+  }
+  object.Step(DOCUMENTEVENT_ENDDOC, none);
+  object.Step(DOCUMENTEVENT_DELETEDC, none);
+  // The print went as a print goes: the devmode taken, the data sent.
+  EXPECT_EQ(object.DevmodeCopy(), devmode);
+  EXPECT_EQ(object.LastRoute(), Otui::JobDataRoute::Escape);
+  ottest::CheckFuzzSeed("DocEvent", "print-as-played", object.transcript);
 }
 
 // The dispatcher's table and filter.

@@ -7,8 +7,14 @@
 #include "ui/printtime/DocEventDispatch.h"
 #include "ui/printtime/DocPropFile.h"
 #include "ui/printtime/FontSubstitute.h"
+#include "ui/printtime/PlugInPrintTimeServices.h"
 
 namespace Otui {
+namespace {
+
+CPlugInPrintTimeServices g_printTimeServices;
+
+}  // namespace
 
 void RegisterPrintTimeServices() {
   Otpf::DeviceSettingServices services = Otpf::GetDeviceSettingServices();
@@ -37,9 +43,11 @@ void RegisterPrintTimeServices() {
   };
   services.removeStaleDocPropFiles = [](HANDLE printer) { CDocPropFile(printer).RemoveStaleFiles(); };
   Otpf::SetDeviceSettingServices(services);
+  Otpf::SetPrintTimeServices(&g_printTimeServices);
 }
 
 void UnregisterPrintTimeServices() {
+  Otpf::SetPrintTimeServices(nullptr);
   Otpf::DeviceSettingServices services = Otpf::GetDeviceSettingServices();
   services.createFontSubstitute = nullptr;
   services.createDevCapsHandler = nullptr;

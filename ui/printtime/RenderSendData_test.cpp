@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pf/ddm/JobInfoRecord.h"
+#include "tests/support/FuzzSeed.h"
 #include "tests/support/JobDataSender.h"
 
 namespace {
@@ -108,6 +110,34 @@ TEST(RenderSendData, TheTestsSenderMakesThePlugInsBytes) {
       collector.AddRecord(record.kind, static_cast<DWORD>(record.data.size()), record.data.data());
     EXPECT_EQ(ottest::BuildJobDataBlock(records), Image(collector));
   }
+}
+
+// The renderer's fuzz targets start from what this plug-in sends: a secure
+// print's job record as the record serialises itself and the settings pairs
+// with their closing zero, in the stream this collector makes. The same
+// bytes are the job-data escape's block and the job-information file.
+TEST(RenderSendData, TheRenderersFuzzSeedsAreThePlugInsOwnStream) {
+  Otpf::CJobInfoRecord record;
+  ASSERT_TRUE(record.IsUsable());
+  const DWORD jobId = 7;
+  record.SetItemBytes(Otpf::kJobItemJobId, &jobId, sizeof jobId);
+  const std::pair<DWORD, const char*> items[] = {
+      {Otpf::kJobItemDocument, "Quarterly report.docx"}, {Otpf::kJobItemUser, "ann"},
+      {Otpf::kJobItemPrinter, "MultiOffice 4500"},       {Otpf::kJobItemHost, "WS-ANN"},
+      {Otpf::kJobItemPort, "IP_127.0.0.1"},              {Otpf::kJobItemDestination, "Tray 1"},
+      {Otpf::kJobItemJobType, "SecurePrint"},            {Otpf::kJobItemSecureUserId, "ann"},
+      {Otpf::kJobItemSecurePasscode, "1234567"},
+  };
+  for (const auto& [id, text] : items) ASSERT_TRUE(record.SetItemString(id, text)) << id;
+  std::vector<BYTE> serialized(record.GetSerializedSize());
+  ASSERT_EQ(record.Serialize(serialized.data(), static_cast<DWORD>(serialized.size())), serialized.size());
+  const char pairs[] = "TonerSave\0On\0Duplex\0DuplexLongEdge\0OutputBin\0Tray1\0";
+  CRenderSendData collector;
+  collector.AddRecord(Otui::kJobDataJobInfo, static_cast<DWORD>(serialized.size()), serialized.data());
+  collector.AddRecord(Otui::kJobDataExternal, sizeof pairs, reinterpret_cast<const BYTE*>(pairs));
+  const std::vector<BYTE> stream = Image(collector);
+  ottest::CheckFuzzSeed("JobData", "plugin-secure-print", stream);
+  ottest::CheckFuzzSeed("JobInfoFile", "plugin-secure-print", stream);
 }
 
 }  // namespace

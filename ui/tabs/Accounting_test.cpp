@@ -100,7 +100,7 @@ TEST_F(AccountingDialogTest, TheBoxesAndOkCheckNamesAndPasswords) {
     EXPECT_TRUE(Captions().empty());
     user.PressOk(root);
     EXPECT_FALSE(user.HasEnded(root));
-    EXPECT_TRUE(Shown("Too many characters"));
+    EXPECT_TRUE(Shown("Too few characters"));
     ASSERT_TRUE(user.Type(password, W("123456789012")));
     user.PressOk(root);
   });

@@ -107,7 +107,7 @@ TEST_F(SecurePrintDialogTest, TheBoxesRefuseWhatTheDeviceCannotTake) {
                          // ... but not the six passcode digits OK asks for.
                          user.PressOk(root);
                          EXPECT_FALSE(user.HasEnded(root));
-                         EXPECT_TRUE(Shown("Too many characters"));
+                         EXPECT_TRUE(Shown("Too few characters"));
                          ASSERT_TRUE(user.Type(passcode, W("123456")));
                          user.PressOk(root);
                        }),
