@@ -75,17 +75,12 @@ BOOL QueryUiJobAttributes(CUiPlugIn* session, HANDLE printer, const DEVMODEW* de
 // Who opens the document sheet decides its flags and caption: an
 // application (DocumentPropertiesW with DM_IN_PROMPT), the printers folder's
 // printing preferences (DM_USER_DEFAULT; on OK the devmode becomes the
-// user's own default) or the printer's Printing Defaults (DM_USER_DEFAULT,
-// DM_NOPERMISSION without the right to administer the printer; on OK the
-// printer's default for everyone). The two printers-folder sheets differ
-// only in their titles: "<printer> Printing Preferences" and "<printer>
-// Printing Defaults", as the print UI titles them. The device sheet is the
-// printer's properties (DPS_NOPERMISSION without that right), opened on the
-// printer's default devmode; on OK with that right the printer keeps the
-// devmode the sheet confirmed when it changed (an installable option taken
-// away settles the document settings that needed it). Both answer
+// user's own default) or the printer's Printing Defaults (DM_USER_DEFAULT
+// with DM_OT_PRINTING_DEFAULTS, DM_NOPERMISSION without the right to administer the printer; on OK the
+// printer's default for everyone). The device sheet is the printer's
+// properties (DPS_NOPERMISSION without that right). Both answer
 // CommonPropertySheetUIW's result; on OK `output` holds the devmode the
-// document sheet confirmed.
+// sheet confirmed.
 enum class DocumentSheetCaller { Application, UserPreferences, PrintingDefaults };
 LONG ShowDocumentSheet(HWND owner, HANDLE printer, DocumentSheetCaller caller, const DEVMODEW* input,
                        std::vector<BYTE>* output);

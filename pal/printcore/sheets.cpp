@@ -195,7 +195,7 @@ LONG ShowDocumentSheet(HWND owner, HANDLE printer, DocumentSheetCaller caller, c
       title += u" Printing Preferences";
       break;
     case DocumentSheetCaller::PrintingDefaults:
-      flags |= DM_USER_DEFAULT;
+      flags |= DM_USER_DEFAULT | DM_OT_PRINTING_DEFAULTS;
       if (!HandleAllows(printer, PRINTER_ACCESS_ADMINISTER)) flags |= DM_NOPERMISSION;
       title += u" Printing Defaults";
       break;
@@ -225,20 +225,8 @@ LONG ShowDocumentSheet(HWND owner, HANDLE printer, DocumentSheetCaller caller, c
 }
 
 LONG ShowDeviceSheet(HWND owner, HANDLE printer) {
-  const bool mayChange = HandleAllows(printer, PRINTER_ACCESS_ADMINISTER);
-  const DWORD flags = mayChange ? 0 : DPS_NOPERMISSION;
-  // The printer's properties work on the printer's default devmode: an
-  // installable option taken away there takes the document settings that
-  // need it with it, and the printer's defaults keep what the sheet settled.
-  const std::vector<BYTE> printerDefault = StoredDevmode(printer, 8);
-  const auto* input = printerDefault.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(printerDefault.data());
-  std::vector<BYTE> made;
-  const LONG answer = RunSheet(owner, printer, true, flags, PrinterName(printer) + u" Properties", input, &made);
-  if (answer >= CPSUI_OK && mayChange && input != nullptr && !made.empty() && made != printerDefault) {
-    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(made.data())};
-    SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
-  }
-  return answer;
+  const DWORD flags = HandleAllows(printer, PRINTER_ACCESS_ADMINISTER) ? 0 : DPS_NOPERMISSION;
+  return RunSheet(owner, printer, true, flags, PrinterName(printer) + u" Properties", nullptr, nullptr);
 }
 
 }  // namespace pal::printcore
