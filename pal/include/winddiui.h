@@ -73,11 +73,6 @@ constexpr DWORD DM_ADVANCED = 0x10;
 constexpr DWORD DM_NOPERMISSION = 0x20;
 constexpr DWORD DM_USER_DEFAULT = 0x40;
 constexpr DWORD DPS_NOPERMISSION = 0x1;
-// The stand-in's printers folder marks the document sheet it opens for the
-// printer's Printing Defaults (beside DM_USER_DEFAULT), so that the sheet's
-// mode comes from its caller and never from its title, which holds the
-// printer's name.
-constexpr DWORD DM_OT_PRINTING_DEFAULTS = 0x00010000;
 
 // The spooler's printer events for the driver's user interface.
 constexpr int PRINTER_EVENT_CONFIGURATION_CHANGE = 0;

@@ -75,9 +75,11 @@ BOOL QueryUiJobAttributes(CUiPlugIn* session, HANDLE printer, const DEVMODEW* de
 // Who opens the document sheet decides its flags and caption: an
 // application (DocumentPropertiesW with DM_IN_PROMPT), the printers folder's
 // printing preferences (DM_USER_DEFAULT; on OK the devmode becomes the
-// user's own default) or the printer's Printing Defaults (DM_USER_DEFAULT
-// with DM_OT_PRINTING_DEFAULTS, DM_NOPERMISSION without the right to administer the printer; on OK the
-// printer's default for everyone). The device sheet is the printer's
+// user's own default) or the printer's Printing Defaults (DM_USER_DEFAULT,
+// DM_NOPERMISSION without the right to administer the printer; on OK the
+// printer's default for everyone). The two printers-folder sheets differ
+// only in their titles: "<printer> Printing Preferences" and "<printer>
+// Printing Defaults", as the print UI titles them. The device sheet is the printer's
 // properties (DPS_NOPERMISSION without that right). Both answer
 // CommonPropertySheetUIW's result; on OK `output` holds the devmode the
 // sheet confirmed.

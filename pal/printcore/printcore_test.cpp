@@ -1325,7 +1325,7 @@ TEST_F(PrintCoreSheetTest, PreferencesAndDefaultsCarryTheirFlagsAndKeepTheConfir
   m_record.applyValue = 9;
   Answer(W("Uni Printing Defaults"), true);
   EXPECT_EQ(ShowDocumentSheet(nullptr, user.Get(), DocumentSheetCaller::PrintingDefaults, nullptr, &made), CPSUI_OK);
-  EXPECT_EQ(m_record.flags, DM_USER_DEFAULT | DM_OT_PRINTING_DEFAULTS | DM_NOPERMISSION);
+  EXPECT_EQ(m_record.flags, DM_USER_DEFAULT | DM_NOPERMISSION);
   EXPECT_EQ(PlugInValue(made), 9u);
   DWORD needed = 0;
   GetPrinterW(Printer(), 8, nullptr, 0, &needed);

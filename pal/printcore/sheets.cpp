@@ -195,7 +195,7 @@ LONG ShowDocumentSheet(HWND owner, HANDLE printer, DocumentSheetCaller caller, c
       title += u" Printing Preferences";
       break;
     case DocumentSheetCaller::PrintingDefaults:
-      flags |= DM_USER_DEFAULT | DM_OT_PRINTING_DEFAULTS;
+      flags |= DM_USER_DEFAULT;
       if (!HandleAllows(printer, PRINTER_ACCESS_ADMINISTER)) flags |= DM_NOPERMISSION;
       title += u" Printing Defaults";
       break;

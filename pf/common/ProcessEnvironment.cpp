@@ -1,6 +1,8 @@
 #include "pf/common/ProcessEnvironment.h"
 
+#include <array>
 #include <atomic>
+#include <vector>
 
 #include <winreg.h>
 
@@ -11,6 +13,7 @@ namespace {
 std::atomic<int> g_isXP{-1};
 std::atomic<int> g_isVista{-1};
 std::atomic<int> g_is10{-1};
+std::atomic<ModuleStringLoader> g_stringLoader{nullptr};
 
 bool Cached(std::atomic<int>& cache, int major, int minor) {
   int value = cache.load();
@@ -21,6 +24,12 @@ bool Cached(std::atomic<int>& cache, int major, int minor) {
   return value == 1;
 }
 
+constexpr size_t kCaptionSize = 260;
+
+// The print UI's own words for its printing-defaults sheet, when its
+// language file cannot be read, in search order.
+constexpr std::array<const WCHAR*, 2> kDefaultsCaptions = {W("標準の設定"), W("Printing Defaults")};
+
 // The base name of a module file: no folder, no extension.
 WString BaseName(const WString& path) {
   size_t slash = path.find_last_of(u"\\/");
@@ -30,10 +39,28 @@ WString BaseName(const WString& path) {
   return name;
 }
 
+WString WindowsDirectoryPath() {
+  WCHAR buffer[MAX_PATH] = {};
+  UINT length = GetWindowsDirectoryW(buffer, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? WString(buffer, length) : WString();
+}
+
 WString SystemDirectoryPath() {
   WCHAR buffer[MAX_PATH] = {};
   UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
   return length > 0 && length < MAX_PATH ? WString(buffer, length) : WString();
+}
+
+
+// The first of the user's preferred UI languages, as a name ("ja-JP").
+bool FirstPreferredLanguage(WString& language) {
+  ULONG count = 0;
+  ULONG size = 0;
+  if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) || size == 0) return false;
+  std::vector<WCHAR> list(size + 1, 0);
+  if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, list.data(), &size) || count == 0) return false;
+  language = list.data();
+  return !language.empty();
 }
 
 }  // namespace
@@ -75,7 +102,7 @@ DWORD GetWindowsVersionClass() {
   return IsWindows10OrGreater() ? kWinVersion10 : kWinVersionUnknown;
 }
 
-int ComputeUIMode(HWND sheet, int kind, bool printingDefaults) {
+int ComputeUIMode(HWND sheet, int kind, const WCHAR* printerName) {
   if (!IsXPOrGreater()) {
     if (!IsShellOwnedWindow(sheet))
       kind = 2;
@@ -84,7 +111,7 @@ int ComputeUIMode(HWND sheet, int kind, bool printingDefaults) {
   }
   switch (kind) {
     case 0: return 0;
-    case 1: return printingDefaults ? 1 : 2;
+    case 1: return IsPrintingDefaultsSheet(sheet, printerName) ? 1 : 2;
     case 2: return 3;
     case 3: return 4;
     case 4: return 5;
@@ -101,6 +128,99 @@ bool IsShellOwnedWindow(HWND window) {
   DWORD length = GetModuleFileNameW(instance, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return false;
   return BaseName(WString(path, length)) == W("SHELL32");
+}
+
+bool IsPrintingDefaultsSheet(HWND window, const WCHAR* printerName) {
+  WCHAR buffer[kCaptionSize] = {};
+  // The caption of the highest window of the chain that still has a parent:
+  // the sheet's frame, titled by the program that opened the sheet.
+  for (HWND current = window; current;) {
+    HWND parent = GetParent(current);
+    if (!parent) break;
+    GetWindowTextW(current, buffer, static_cast<int>(kCaptionSize));
+    current = parent;
+  }
+  const WString title = buffer;
+  const WString name = printerName != nullptr ? WString(printerName) : WString();
+  WString system;
+  if (LoadPrintUICaption(system) && IsPrintingDefaultsTitle(title, name, system)) return true;
+  for (const WCHAR* builtIn : kDefaultsCaptions)
+    if (IsPrintingDefaultsTitle(title, name, builtIn)) return true;
+  return false;
+}
+
+bool IsPrintingDefaultsTitle(const WString& title, const WString& printerName, const WString& caption) {
+  if (caption.empty()) return false;
+  // The print UI titles the sheet with the printer's name, a blank and its
+  // own words; the whole title must be that, so that no part of a name a
+  // user chose can stand for the print UI's words.
+  if (printerName.empty()) return title == caption;
+  return title.size() == printerName.size() + 1 + caption.size() && title.compare(0, printerName.size(), printerName) == 0 &&
+         title[printerName.size()] == u' ' && title.compare(printerName.size() + 1, WString::npos, caption) == 0;
+}
+
+bool LoadPrintUICaption(WString& caption) {
+  caption.clear();
+  WString folder;
+  WString file;
+  UINT id = 0;
+
+  HKEY key = nullptr;
+  WString multiLanguage;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, W("Control Panel\\Desktop"), 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+    WCHAR value[32] = {};
+    DWORD type = 0;
+    DWORD size = sizeof(value) - sizeof(WCHAR);
+    if (RegQueryValueExW(key, W("MultiUILanguageID"), nullptr, &type, reinterpret_cast<LPBYTE>(value), &size) ==
+            ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ))
+      multiLanguage = value;
+    RegCloseKey(key);
+  }
+  if (!multiLanguage.empty()) {
+    ULONG language = WcsToUL(multiLanguage.c_str(), nullptr, 16);
+    folder = FormatW(W("%s\\MUI\\Fallback\\%04x\\"), WindowsDirectoryPath().c_str(), language);
+    file = FormatW(W("%s.mui"), W("printui.dll"));
+    id = IDS_PRINTUI_DEFAULTS_LEGACY;
+  } else {
+    switch (GetWindowsVersionClass()) {
+      case kWinVersion2000:
+      case kWinVersionXP:
+      case kWinVersion2003:
+        folder = SystemDirectoryPath() + W("\\");
+        file = W("printui.dll");
+        id = IDS_PRINTUI_DEFAULTS_LEGACY;
+        break;
+      case kWinVersionVista:
+      case kWinVersion10: {
+        WString language;
+        if (!FirstPreferredLanguage(language)) return false;
+        folder = FormatW(W("%s\\%s\\"), SystemDirectoryPath().c_str(), language.c_str());
+        file = FormatW(W("%s.mui"), W("printui.dll"));
+        id = IDS_PRINTUI_DEFAULTS;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  // The system's own reader unless another was installed.
+  ModuleStringLoader loader = g_stringLoader.load();
+  if (!loader) loader = &LoadStringW;
+  const WString path = FormatW(W("%s%s"), folder.c_str(), file.c_str());
+  // Only its strings are needed: the module is mapped as data, never run.
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return false;
+  WCHAR text[kCaptionSize] = {};
+  int length = loader(module, id, text, static_cast<int>(kCaptionSize));
+  FreeLibrary(module);
+  if (length <= 0) return false;
+  WString loaded(text, std::min<size_t>(static_cast<size_t>(length), kCaptionSize - 1));
+  // The newer string starts with its placeholder and a blank.
+  if (id == IDS_PRINTUI_DEFAULTS) loaded = loaded.size() > 3 ? loaded.substr(3) : WString();
+  if (loaded.empty()) return false;
+  caption = std::move(loaded);
+  return true;
 }
 
 bool IsIEProtectedModeProcess() {
@@ -146,5 +266,6 @@ int GetProcessIntegrityLevel() {
   return level;
 }
 
+void SetModuleStringLoader(ModuleStringLoader loader) { g_stringLoader = loader; }
 
 }  // namespace Otpf

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include <shlobj.h>
+#include <winreg.h>
 #include "pal/base/machine.h"
+#include "pal/base/utf.h"
+#include "pf/layout/LayoutTestSupport.h"
 #include "tests/support/MachineRoot.h"
 
 namespace Otpf {
@@ -13,6 +19,7 @@ class ProcessEnvironmentTest : public ottest::MachineRootTest {
   void SetUp() override { ResetVersionCache(); }
   void TearDown() override {
     ResetVersionCache();
+    SetModuleStringLoader(nullptr);
     pal::SetProcessIntegrityLevel(SECURITY_MANDATORY_MEDIUM_RID);
     RevertToSelf();
     pal::UnregisterAllInProcessModules();
@@ -141,23 +148,43 @@ TEST_F(ProcessEnvironmentTest, ProtectedMode) {
 
 TEST_F(ProcessEnvironmentTest, UIModes) {
   SetVersion(10, 0);
-  // Whatever the caption says: the caller decides.
-  HWND defaults = Sheet(W("Printing Defaults"));
-  HWND other = Sheet(W("Printing Defaults Lab Printing Preferences"));
+  HWND defaults = Sheet(W("OT Printing Defaults"));
   struct Case {
-    HWND window;
     int kind;
-    bool printingDefaults;
+    int mode;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 3}, Case{3, 4}, Case{4, 5}, Case{7, 10}})
+    EXPECT_EQ(ComputeUIMode(defaults, c.kind, W("OT")), c.mode) << c.kind;
+}
+
+// The printers folder opens its printing preferences and the Printing
+// Defaults alike; only the title it gives the sheet tells them apart, and
+// no printer name a user chooses can stand for its words.
+TEST_F(ProcessEnvironmentTest, PrintingDefaultsByTheWholeTitle) {
+  SetVersion(10, 0);
+  struct Case {
+    const WCHAR* title;
+    const WCHAR* printer;
     int mode;
   };
   const Case cases[] = {
-      {defaults, 0, false, 0}, {other, 1, true, 1},      {defaults, 1, false, 2}, {other, 1, false, 2},
-      {defaults, 2, true, 3},  {defaults, 3, false, 4}, {defaults, 4, false, 5}, {defaults, 7, false, 10},
+      {W("OT Printing Defaults"), W("OT"), 1},
+      {W("OT 標準の設定"), W("OT"), 1},
+      {W("OT Printing Preferences"), W("OT"), 2},
+      {W("Printing Defaults Lab Printing Preferences"), W("Printing Defaults Lab"), 2},
+      {W("Printing Defaults Lab Printing Defaults"), W("Printing Defaults Lab"), 1},
+      {W("Printing Defaults Printing Preferences"), W("Printing Defaults"), 2},
+      {W("Printing Printing Defaults"), W("Printing"), 1},
+      // Another printer's title, or the words without the name, are not this
+      // printer's Printing Defaults.
+      {W("Other Printing Defaults"), W("OT"), 2},
+      {W("Printing Defaults"), W("OT"), 2},
+      {W("OT Printing Defaults (copy)"), W("OT"), 2},
+      {W("Printing Defaults"), nullptr, 1},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(ComputeUIMode(c.window, c.kind, c.printingDefaults), c.mode) << c.kind << c.printingDefaults;
+  for (const Case& c : cases)
+    EXPECT_EQ(ComputeUIMode(Sheet(c.title), 1, c.printer), c.mode) << pal::utf::ToUtf8(WStringView(c.title));
 }
-
 TEST_F(ProcessEnvironmentTest, OldWindowsLooksAtTheHost) {
   SetVersion(5, 0);
   pal::RegisterInProcessModule("SHELL32.dll", {});
@@ -169,13 +196,77 @@ TEST_F(ProcessEnvironmentTest, OldWindowsLooksAtTheHost) {
   EXPECT_FALSE(IsShellOwnedWindow(appSheet));
   EXPECT_FALSE(IsShellOwnedWindow(nullptr));
   // Another host makes every kind a kind 2.
-  EXPECT_EQ(ComputeUIMode(appSheet, 0, false), 3);
-  EXPECT_EQ(ComputeUIMode(appSheet, 1, true), 3);
+  EXPECT_EQ(ComputeUIMode(appSheet, 0, nullptr), 3);
+  EXPECT_EQ(ComputeUIMode(appSheet, 1, nullptr), 3);
   // In the shell a kind 2 becomes a kind 1.
-  EXPECT_EQ(ComputeUIMode(shellSheet, 2, true), 1);
-  EXPECT_EQ(ComputeUIMode(shellSheet, 2, false), 2);
-  EXPECT_EQ(ComputeUIMode(shellSheet, 0, false), 0);
+  EXPECT_EQ(ComputeUIMode(shellSheet, 2, nullptr), 1);
+  EXPECT_EQ(ComputeUIMode(shellSheet, 2, W("OT")), 2);
+  EXPECT_EQ(ComputeUIMode(shellSheet, 0, nullptr), 0);
   FreeLibrary(shell);
+}
+
+// Strings of the print UI's language files, by the file's folder.
+std::map<UINT, WString> g_printUiStrings;
+int PrintUiStrings(HMODULE, UINT id, LPWSTR buffer, int size) {
+  auto it = g_printUiStrings.find(id);
+  if (it == g_printUiStrings.end() || size <= 0) return 0;
+  int count = std::min<int>(static_cast<int>(it->second.size()), size - 1);
+  std::copy_n(it->second.data(), count, buffer);
+  buffer[count] = 0;
+  return count;
+}
+
+void MakeFile(const WString& path) {
+  size_t cut = path.rfind(u'\\');
+  SHCreateDirectoryExW(nullptr, path.substr(0, cut).c_str(), nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(file, "MUI", 3, &written, nullptr);
+  CloseHandle(file);
+}
+
+TEST_F(ProcessEnvironmentTest, SystemCaptionFromThePrintUiLanguageFile) {
+  SetVersion(10, 0);
+  WString caption;
+  SetModuleStringLoader(&PrintUiStrings);
+  g_printUiStrings = {{IDS_PRINTUI_DEFAULTS, W("%s Druckstandards")}, {IDS_PRINTUI_DEFAULTS_LEGACY, W("Legacy")}};
+  EXPECT_FALSE(LoadPrintUICaption(caption));  // no language file yet
+  ASSERT_TRUE(pal::SetPreferredUILanguages({W("de-DE")}));
+  MakeFile(pal::SystemDirectory() + W("\\de-DE\\printui.dll.mui"));
+  ASSERT_TRUE(LoadPrintUICaption(caption));
+  EXPECT_EQ(caption, W("Druckstandards"));
+
+  EXPECT_EQ(ComputeUIMode(Sheet(W("OT Druckstandards")), 1, W("OT")), 1);
+  EXPECT_EQ(ComputeUIMode(Sheet(W("Druckstandards OT Druckeinstellungen")), 1, W("Druckstandards OT")), 2);
+
+  // A multilingual installation names its fallback folder.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Control Panel\\Desktop"), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            &key, nullptr),
+            static_cast<LSTATUS>(ERROR_SUCCESS));
+  const WCHAR language[] = W("0411");
+  RegSetValueExW(key, W("MultiUILanguageID"), 0, REG_SZ, reinterpret_cast<const BYTE*>(language), sizeof(language));
+  RegCloseKey(key);
+  EXPECT_FALSE(LoadPrintUICaption(caption));
+  MakeFile(pal::WindowsDirectory() + W("\\MUI\\Fallback\\0411\\printui.dll.mui"));
+  ASSERT_TRUE(LoadPrintUICaption(caption));
+  EXPECT_EQ(caption, W("Legacy"));
+}
+
+// Without a reader of its own the product reads the language file with
+// LoadStringW, as a data file.
+TEST_F(ProcessEnvironmentTest, TheProductReadsTheLanguageFileItself) {
+  SetVersion(10, 0);
+  ASSERT_TRUE(pal::SetPreferredUILanguages({W("fr-FR")}));
+  WString caption;
+  EXPECT_FALSE(LoadPrintUICaption(caption));  // no language file
+  layouttest::WriteModule(pal::SystemDirectory() + W("\\fr-FR\\printui.dll.mui"),
+                          layouttest::StringModule({{IDS_PRINTUI_DEFAULTS, u"%s Options d'impression par d\u00e9faut"},
+                                                    {IDS_PRINTUI_DEFAULTS_LEGACY, u"Legacy"}}));
+  ASSERT_TRUE(LoadPrintUICaption(caption));
+  EXPECT_EQ(caption, W("Options d'impression par d\u00e9faut"));
+  EXPECT_EQ(ComputeUIMode(Sheet(W("OT Options d'impression par d\u00e9faut")), 1, W("OT")), 1);
 }
 
 }  // namespace

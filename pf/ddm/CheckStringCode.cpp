@@ -50,6 +50,18 @@ bool IsUnicodeCodePage(UINT codePage) { return codePage == CP_UTF8 || codePage =
 
 }  // namespace
 
+bool DeviceTextLength(IDeviceModelMgr* manager, const WString& text, size_t& length) {
+  if (IsPjlUtf8OfModel(manager)) {
+    length = text.size();
+    return true;
+  }
+  std::string bytes;
+  bool usedDefault = false;
+  if (!ToCodePage(text, GetDeviceCodePage(manager), bytes, usedDefault) || usedDefault) return false;
+  length = bytes.size();
+  return true;
+}
+
 bool ToCodePage(const WString& text, UINT codePage, std::string& bytes, bool& usedDefault) {
   usedDefault = false;
   bytes.clear();

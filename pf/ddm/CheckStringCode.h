@@ -54,6 +54,12 @@ class CCheckStringCode {
 // a character had no form and became the default character.
 bool ToCodePage(const WString& text, UINT codePage, std::string& bytes, bool& usedDefault);
 
+// The length of a text as the device takes it: UTF-16 units when the printer
+// language takes UTF-8, else bytes in the device's code page. False when a
+// character has no form in that code page. The device-text boxes and the
+// settings front end measure against a feature's limits with it.
+bool DeviceTextLength(IDeviceModelMgr* manager, const WString& text, size_t& length);
+
 // The bytes of one limit value: a list of hexadecimal numbers separated by
 // commas, each contributing its low byte; appended to `bytes`.
 void ParseLimitBytes(const std::string& value, std::vector<BYTE>& bytes);

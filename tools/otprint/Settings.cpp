@@ -11,12 +11,14 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/ddm/CheckStringCode.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/devmode/FeatureOnDevmode.h"
 #include "pf/devmode/FeatureStore.h"
 #include "pf/devmode/ModifyDevmode.h"
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/model/FeatureClasses.h"
+#include "pf/model/ModelQueries.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "tools/common/ErrorText.h"
 
@@ -44,36 +46,21 @@ bool Bound(Otpf::IDeviceModelMgr& manager, const std::string& feature, const cha
          ParseNumber(values.front(), limit);
 }
 
-// A text's length in what its slot holds, as the value store encodes it:
-// UTF-16 units in a STR slot (a character beyond U+FFFF takes two), bytes
-// in a CHAR slot, characters where the description names neither. The text
-// is UTF-8.
+// A text's length as the device takes it, as the device-text boxes count
+// it: UTF-16 units when the printer language takes UTF-8, else bytes of the
+// device's code page. The text is UTF-8; false when a character has no form
+// in the code page.
 struct TextLength {
   long long length = 0;
-  const char* unit = "characters";
+  const char* unit = "UTF-16 units";
 };
 
-TextLength SlotLength(Otpf::IDeviceModelMgr& manager, const std::string& feature, const std::string& text) {
-  std::vector<std::string> values;
-  BYTE type = 0xFF;
-  if (manager.GetFeatureAttributeValues(feature, "*DataType:", values) == S_OK && !values.empty()) {
-    const std::string& dataType = values.front();
-    if (const Otpf::FeatureDataTypeInfo* info = Otpf::FindFeatureDataType(dataType.substr(0, dataType.find('('))))
-      type = info->code;
-  }
-  TextLength counted;
-  if (type == Otpf::kDataChar) {
-    counted.length = static_cast<long long>(text.size());
-    counted.unit = "bytes";
-    return counted;
-  }
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) == 0x80) continue;
-    counted.length += type == Otpf::kDataStr && byte >= 0xF0 ? 2 : 1;
-  }
-  if (type == Otpf::kDataStr) counted.unit = "UTF-16 units";
-  return counted;
+bool DeviceLength(Otpf::IDeviceModelMgr& manager, const std::string& text, TextLength& counted) {
+  size_t length = 0;
+  if (!Otpf::DeviceTextLength(&manager, Otpf::Utf8ToWide(text), length)) return false;
+  counted.length = static_cast<long long>(length);
+  if (!Otpf::IsPjlUtf8OfModel(&manager)) counted.unit = "bytes of the device's code page";
+  return true;
 }
 
 // n for a feature of "*DataType:" BYTE(n) with n above 1: a binary value,
@@ -385,7 +372,9 @@ std::string CSettingsSession::Check(const Assignment& pair) const {
     }
     case kInputTypeText: {
       if (option.find('\0') != std::string::npos) return Quoted(feature) + " takes no zero character";
-      const TextLength counted = SlotLength(manager, feature, option);
+      TextLength counted;
+      if (!DeviceLength(manager, option, counted))
+        return Quoted(feature) + " takes only characters the device's code page holds";
       long long limit = 0;
       if (Bound(manager, feature, "*MinLength:", limit) && counted.length < limit)
         return Quoted(feature) + " takes a text of at least " + std::to_string(limit) + " " + counted.unit;

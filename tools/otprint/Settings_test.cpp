@@ -54,6 +54,11 @@ class SettingsManager : public ottest::FakeDeviceModelMgr {
     features.push_back("Note");
     options["Note"] = "";
     attributes.features[{"Note", "*MaxLength:"}] = {"5"};
+    // The device takes its texts in UTF-8 unless a test says otherwise; its
+    // code page is then the feature set's.
+    options["pfsst_PJLUTF8"] = pjlUtf8 ? "On" : "Off";
+    options["pfsst_FeatureSet"] = "Set";
+    optionAttributes[{"pfsst_FeatureSet", "Set", "*CodePage:"}] = {codePage};
     features.push_back("Print");
     attributes.globals["*ModelID:"] = "0x4B1";
     // Kept in the printer's own data; kept by no store at all.
@@ -88,6 +93,8 @@ class SettingsManager : public ottest::FakeDeviceModelMgr {
     m_journal.lines.push_back("load " + std::to_string(kind));
   }
   static inline bool refuseTopRight = false;
+  static inline bool pjlUtf8 = true;
+  static inline std::string codePage = "1252";
 
  private:
   Journal& m_journal;
@@ -97,6 +104,8 @@ class SettingsTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
     SettingsManager::refuseTopRight = false;
+    SettingsManager::pjlUtf8 = true;
+    SettingsManager::codePage = "1252";
     m_previous = Otpf::SetUiDevModeManagerFactory([this] { return std::make_unique<SettingsManager>(m_journal); });
     ASSERT_EQ(ottest::InstallSamplePrinter(W("P")), ERROR_SUCCESS);
     m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
@@ -171,17 +180,15 @@ TEST_F(SettingsTest, EveryCheckNamesWhatIsWrong) {
       {{"Copies", "12x"}, "takes a whole number, not \"12x\"", "whole number"},
       {{"Copies", "99999999999999"}, "whole number", "whole number"},
       {{"Comment", "ab"}, "", ""},
-      // Lengths count what the slot holds: UTF-16 units in a STR slot,
-      // bytes in a CHAR slot, characters without a slot type.
+      // Lengths count as the device takes the text: in UTF-8 its UTF-16
+      // units, whatever the slot's type.
       {{"Comment", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F!"}, "", ""},  // five characters, ten bytes
       {{"Comment", "a"}, "takes a text of at least 2 UTF-16 units", "at least 2"},
       {{"Comment", "abcdef"}, "takes a text of at most 5 UTF-16 units, not 6", "at most 5"},
       {{"Comment", "abc\xF0\x9F\x98\x80"}, "", ""},  // three characters and a pair
       {{"Comment", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"}, "at most 5 UTF-16 units, not 6", "not 6"},
-      {{"Code", "abcde"}, "", ""},
-      {{"Code", "\xC3\xA4\xC3\xB6\xC3\xBC"}, "\"Code\" takes a text of at most 5 bytes, not 6", "not 6"},
-      {{"Note", "\xC3\xA4\xC3\xB6\xC3\xBC\xF0\x9F\x98\x80!"}, "", ""},
-      {{"Note", "abcdef"}, "takes a text of at most 5 characters, not 6", "at most 5 characters"},
+      {{"Code", "\xC3\xA4\xC3\xB6\xC3\xBC"}, "", ""},
+      {{"Note", "abcdef"}, "takes a text of at most 5 UTF-16 units, not 6", "at most 5 UTF-16 units"},
       {{"Print", "Now"}, "\"Print\" is not a setting that can be chosen", "not a setting"},
       {{"Banner", "StartPage"}, "\"Banner\" is kept with the printer's settings: only --scope printer changes it", ""},
       {{"Density", "5"}, "\"Density\" is a setting of one job only: no store keeps it", "no store keeps it"},
@@ -202,6 +209,38 @@ TEST_F(SettingsTest, EveryCheckNamesWhatIsWrong) {
   // The sheets' events were loaded: the user's preferences, the printer's
   // properties and defaults.
   EXPECT_EQ(m_journal.lines, (std::vector<std::string>{"load 2", "load 0", "load 1"}));
+}
+
+// Without UTF-8 the device takes a text in its code page: its limits count
+// the bytes there, as the device-text boxes count them, whatever the slot's
+// type; a character the code page lacks is refused.
+TEST_F(SettingsTest, TextsCountInTheDevicesCodePage) {
+  SettingsManager::pjlUtf8 = false;
+  const struct {
+    const char* codePage;
+    Assignment pair;
+    const char* says;  // empty: accepted
+  } kCases[] = {
+      {"1252", {"Comment", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9"}, ""},  // five bytes there, ten in UTF-8
+      {"1252", {"Comment", "abcdef"}, "takes a text of at most 5 bytes of the device's code page, not 6"},
+      {"1252", {"Comment", "\xE6\x97\xA5\xE6\x9C\xAC"}, "takes only characters the device's code page holds"},
+      {"1252", {"Comment", "ab\xF0\x9F\x98\x80"}, "only characters the device's code page holds"},
+      {"932", {"Comment", "a\xE6\x97\xA5\xE6\x9C\xAC"}, ""},  // five bytes there, seven in UTF-8
+      {"932", {"Note", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"}, "at most 5 bytes of the device's code page, not 6"},
+      {"932", {"Code", "\xE6\x97\xA5\xE6\x9C\xAC"}, ""},  // four bytes in a slot of bytes
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.codePage) + " " + c.pair.first + "=" + c.pair.second);
+    SettingsManager::codePage = c.codePage;
+    CSettingsSession user(m_printer->Get(), SettingsScope::User);
+    std::string error;
+    ASSERT_TRUE(user.Open(error)) << error;
+    const std::string says = user.Check(c.pair);
+    if (*c.says == 0)
+      EXPECT_EQ(says, "");
+    else
+      EXPECT_NE(says.find(c.says), std::string::npos) << says;
+  }
 }
 
 // What a user typed is echoed without the control characters that would

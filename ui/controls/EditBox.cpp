@@ -720,12 +720,10 @@ void CEditBoxMBCS::ShowValueError() {
 }
 
 bool CEditBoxMBCS::IsLengthValid(const WString& text) {
-  if (!m_info || IsPjlUtf8(m_dataMgr)) return CEditBox::IsLengthValid(text);
-  std::string bytes;
-  bool usedDefault = false;
-  if (!ToCodePage(text, GetDeviceCodePage(m_dataMgr->GetDeviceModelMgr()), bytes, usedDefault) || usedDefault)
-    return false;
-  const auto length = static_cast<long long>(bytes.size());
+  if (!m_info) return false;
+  size_t counted = 0;
+  if (!DeviceTextLength(m_dataMgr->GetDeviceModelMgr(), text, counted)) return false;
+  const auto length = static_cast<long long>(counted);
   return length >= m_info->GetMinLength() && length <= m_info->GetMaxLength() && CheckCharacters(text);
 }
 

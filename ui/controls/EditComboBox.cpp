@@ -196,14 +196,8 @@ void CEditComboBox_Favorite::SetupNameCheck(const std::string& feature) {
 
 bool CEditComboBox_Favorite::CheckNameLength(const WString& text) {
   if (m_nameCheck && !m_nameCheck->ToDeviceCodePage(text, false)) return false;
-  size_t length = text.size();
-  if (!IsPjlUtf8(m_dataMgr)) {
-    std::string bytes;
-    bool usedDefault = false;
-    if (!ToCodePage(text, GetDeviceCodePage(m_dataMgr->GetDeviceModelMgr()), bytes, usedDefault) || usedDefault)
-      return false;
-    length = bytes.size();
-  }
+  size_t length = 0;
+  if (!DeviceTextLength(m_dataMgr->GetDeviceModelMgr(), text, length)) return false;
   return static_cast<size_t>(std::max(GetMaxLength(), 0)) >= length;
 }
 

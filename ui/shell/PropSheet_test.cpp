@@ -307,7 +307,7 @@ struct PropSheetWindows {
   ~PropSheetWindows() { DestroyWindow(owner); }
 };
 
-TEST_F(PropSheetTest, UIModeComesFromTheSheetKindAndTheCallersFlagsOnce) {
+TEST_F(PropSheetTest, UIModeComesFromTheSheetKindTheCallersFlagsAndTitleOnce) {
   HANDLE printer = Install(W("Office"), ottest::kSampleDriver);
   WString name = W("Office");
   struct Case {
@@ -317,9 +317,8 @@ TEST_F(PropSheetTest, UIModeComesFromTheSheetKindAndTheCallersFlagsOnce) {
     int mode;
   };
   for (const Case& c : {Case{Otui::kSheetKindDevice, 0, W("Office Properties"), 0},
-                        Case{Otui::kSheetKindDocument, DM_USER_DEFAULT | DM_OT_PRINTING_DEFAULTS,
-                             W("Office Printing Preferences"), 1},
-                        Case{Otui::kSheetKindDocument, DM_USER_DEFAULT, W("Office Printing Defaults"), 2},
+                        Case{Otui::kSheetKindDocument, DM_USER_DEFAULT, W("Office Printing Defaults"), 1},
+                        Case{Otui::kSheetKindDocument, DM_USER_DEFAULT, W("Office Printing Preferences"), 2},
                         Case{Otui::kSheetKindDocument, 0, W("Office Printing Defaults"), 3}}) {
     SCOPED_TRACE(c.mode);
     OEMUIPSPARAM block{};

@@ -33,15 +33,13 @@ bool CSystemUIInfo::GetHelpFileName(WString& path) {
 int CSystemUIInfo::GetUIMode(HWND window_) {
   if (uiMode == kUIModeNotComputed) {
     int kind = 3;
-    bool printingDefaults = false;
     if (hasBlock) {
       if (sheetKind != kSheetKindDocument)
         kind = 0;
       else
         kind = (block->dwFlags & DM_USER_DEFAULT) != 0 ? 1 : 2;
-      printingDefaults = (block->dwFlags & DM_OT_PRINTING_DEFAULTS) != 0;
     }
-    uiMode = Otpf::ComputeUIMode(window_, kind, printingDefaults);
+    uiMode = Otpf::ComputeUIMode(window_, kind, printerName.c_str());
   }
   return uiMode;
 }

@@ -28,9 +28,10 @@ class CSystemUIInfo {
 
   // The driver's first ".chm" dependent file; false when there is none.
   virtual bool GetHelpFileName(WString& path);
-  // Computed once, from the sheet kind and the block its caller handed
-  // (the window's top level counts only on the oldest systems); later calls
-  // answer the kept value.
+  // Computed once, from the sheet kind, the block its caller handed and,
+  // for a sheet of the user's defaults, whether the printers folder titled
+  // it as this printer's Printing Defaults; later calls answer the kept
+  // value.
   int GetUIMode(HWND window);
 
   // The display framework reads these and writes `window`.
