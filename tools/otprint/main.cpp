@@ -1090,12 +1090,12 @@ int Print(const Arguments& args) {
     std::cerr << "otprint: " << error << "\n";
     return kExitFailed;
   }
+  // The job is copied as a stream: a job of many pages is never held whole.
   std::uintmax_t size = 0;
-  std::string job;
   if (!outcome.jobFile.empty()) {
-    std::ifstream in(outcome.jobFile, std::ios::binary);
-    job.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    size = job.size();
+    std::error_code ec;
+    size = std::filesystem::file_size(outcome.jobFile, ec);
+    if (ec) size = 0;
   }
   std::cout << "Printed " << outcome.pages << (outcome.pages == 1 ? " page" : " pages") << " on \""
             << Narrow(printerName) << "\" as job " << outcome.jobId << " (" << size << " bytes)\n";
@@ -1104,7 +1104,7 @@ int Print(const Arguments& args) {
       std::cerr << "otprint: the spooler kept no file of job " << outcome.jobId << "\n";
       return kExitFailed;
     }
-    if (!ottools::WriteOutputFile(output->second, job.data(), job.size(), true, error)) {
+    if (!ottools::CopyOutputFile(output->second, outcome.jobFile, true, error)) {
       std::cerr << "otprint: " << error << "\n";
       return kExitFailed;
     }
