@@ -171,19 +171,23 @@ void BM_PdfBesideGhostscript(benchmark::State& state) {
 }
 BENCHMARK(BM_PdfBesideGhostscript)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Peak memory and CPU per page of 2, 10 and 50 pages.
-void BM_PdfPages(benchmark::State& state) {
+// Peak memory and CPU a page of a job of state.range(0) pages.
+void Pages(benchmark::State& state, const std::vector<std::string>& files) {
   const Documents& d = Shared();
-  const std::string pdf = d.Path("doc" + std::to_string(state.range(0)) + ".pdf");
   std::vector<double> cpu, peak;
   for (auto _ : state) {
     Usage u;
-    if (!d.Print({pdf}, &u)) state.SkipWithError("otprint print failed");
+    if (!d.Print(files, &u)) state.SkipWithError("otprint print failed");
     cpu.push_back(u.cpuSeconds);
     peak.push_back(u.peakMiB);
   }
   state.counters["s_per_page"] = Median(cpu) / static_cast<double>(state.range(0));
   state.counters["peak_MiB"] = Median(peak);
+}
+
+// A PDF of 2, 10 and 50 pages.
+void BM_PdfPages(benchmark::State& state) {
+  Pages(state, {Shared().Path("doc" + std::to_string(state.range(0)) + ".pdf")});
 }
 BENCHMARK(BM_PdfPages)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -206,17 +210,7 @@ BENCHMARK(BM_PhotoBesideItsFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The photo printed 1, 10 and 50 times in one job: peak memory should not
 // grow with the pages.
 void BM_PhotoPages(benchmark::State& state) {
-  const Documents& d = Shared();
-  const std::vector<std::string> files(static_cast<size_t>(state.range(0)), d.Path("photo.jpg"));
-  std::vector<double> cpu, peak;
-  for (auto _ : state) {
-    Usage u;
-    if (!d.Print(files, &u)) state.SkipWithError("otprint print failed");
-    cpu.push_back(u.cpuSeconds);
-    peak.push_back(u.peakMiB);
-  }
-  state.counters["s_per_page"] = Median(cpu) / static_cast<double>(state.range(0));
-  state.counters["peak_MiB"] = Median(peak);
+  Pages(state, std::vector<std::string>(static_cast<size_t>(state.range(0)), Shared().Path("photo.jpg")));
 }
 BENCHMARK(BM_PhotoPages)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
