@@ -21,9 +21,16 @@ inline std::filesystem::path BuildDir() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
 }
 
+// What one child process took: CPU seconds (user and system) and its peak
+// resident memory in MiB.
+struct Usage {
+  double cpuSeconds = 0;
+  double peakMiB = 0;
+};
+
 // Runs the program with the arguments, its output thrown away; true when it
-// exits with 0. `cpuSeconds`, when given, receives the CPU time it took.
-inline bool Run(const std::vector<std::string>& args, double* cpuSeconds = nullptr) {
+// exits with 0. `usage`, when given, receives what it took.
+inline bool RunMeasured(const std::vector<std::string>& args, Usage* used) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -37,11 +44,20 @@ inline bool Run(const std::vector<std::string>& args, double* cpuSeconds = nullp
   int status = 0;
   struct rusage usage {};
   if (wait4(pid, &status, 0, &usage) != pid) return false;
-  if (cpuSeconds != nullptr) {
-    *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  if (used != nullptr) {
+    used->cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    used->peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The same with the CPU time alone, when given.
+inline bool Run(const std::vector<std::string>& args, double* cpuSeconds = nullptr) {
+  Usage usage;
+  const bool ran = RunMeasured(args, &usage);
+  if (cpuSeconds != nullptr) *cpuSeconds = usage.cpuSeconds;
+  return ran;
 }
 
 }  // namespace otbench

@@ -63,6 +63,8 @@ struct DcState {
   HGDIOBJ brush = nullptr;   // null: the stock white brush
   HGDIOBJ bitmap = nullptr;  // a memory context's selected DIB section
   HGDIOBJ font = nullptr;    // the logical font selected; nothing is drawn with it
+  // The font as last realised for the context's text (text.cpp's own type).
+  mutable std::shared_ptr<void> realizedFont;
   bool clipped = false;
   RECTL clip{};
   int fillMode = ALTERNATE;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <winddi.h>
@@ -290,6 +291,9 @@ struct Realized {
   FT_Face ft = nullptr;
   std::vector<BYTE> ifi;  // a TrueType face's own IFIMETRICS and names
   std::unique_ptr<FreeTypeGlyphs> glyphs;
+  // A TrueType face's advances in whole pixels by glyph, as loaded (under
+  // the FreeType lock).
+  mutable std::unordered_map<HGLYPH, LONG> advances;
   LONG em = 0;  // pixels per em
   LONG ascent = 0, descent = 0;
   LONG avgWidth = 0, maxWidth = 0;
@@ -297,6 +301,7 @@ struct Realized {
   FONTOBJ* object = nullptr;
   DeviceTarget target;
   bool hasTarget = false;
+  int dpi = 0;
 
   Realized() = default;
   Realized(const Realized&) = delete;
@@ -377,7 +382,7 @@ LONG HeightToEm(LONG height, LONG cellUnits, LONG unitsPerEm) {
   return std::max<LONG>(1, static_cast<LONG>(std::lround(double(height) * unitsPerEm / cellUnits)));
 }
 
-bool RealizeFont(HDC hdc, const DcState& state, Realized& out) {
+bool RealizeFontAfresh(HDC hdc, const DcState& state, Realized& out) {
   if (state.font == nullptr ||
       GetObjectW(state.font, sizeof out.logFont, &out.logFont) != static_cast<int>(sizeof out.logFont))
     out.logFont = LOGFONTW{};
@@ -473,6 +478,30 @@ bool RealizeFont(HDC hdc, const DcState& state, Realized& out) {
   return out.object != nullptr;
 }
 
+// The context's font, realised once for its logical font, resolution and
+// device and kept with the context: text that is measured word by word does
+// not open the face again for every word. A new font, resolution or device
+// (after a reset) realises it afresh.
+std::shared_ptr<Realized> RealizeFont(HDC hdc, const DcState& state) {
+  LOGFONTW logFont{};
+  if (state.font == nullptr || GetObjectW(state.font, sizeof logFont, &logFont) != static_cast<int>(sizeof logFont))
+    logFont = LOGFONTW{};
+  DeviceTarget target;
+  const bool hasTarget = pal::gdi::PrinterDcTarget(hdc, target);
+  const int dpi = DeviceLogPixelsY(hdc);
+  if (auto kept = std::static_pointer_cast<Realized>(state.realizedFont)) {
+    const bool sameDevice = kept->hasTarget == hasTarget &&
+                            (!hasTarget || (kept->target.surface == target.surface && kept->target.keep == target.keep &&
+                                            kept->target.functions == target.functions));
+    if (sameDevice && kept->dpi == dpi && std::memcmp(&kept->logFont, &logFont, sizeof logFont) == 0) return kept;
+  }
+  auto made = std::make_shared<Realized>();
+  if (!RealizeFontAfresh(hdc, state, *made)) return nullptr;
+  made->dpi = dpi;
+  state.realizedFont = made;
+  return made;
+}
+
 // The glyph handle of a character: the device glyph set's, or the face's index.
 HGLYPH GlyphOf(const Realized& font, WCHAR c) {
   if (!font.device) {
@@ -506,8 +535,15 @@ bool Advances(const Realized& font, const WCHAR* text, UINT count, std::vector<L
   }
   std::lock_guard guard(Ft().lock);
   for (UINT i = 0; i < count; ++i) {
+    // A glyph's advance is loaded (hinted) once per realised font.
+    const auto known = font.advances.find(handles[i]);
+    if (known != font.advances.end()) {
+      advances[i] = known->second;
+      continue;
+    }
     if (FT_Load_Glyph(font.ft, static_cast<FT_UInt>(handles[i]), FT_LOAD_DEFAULT) != 0) return false;
     advances[i] = static_cast<LONG>((font.ft->glyph->advance.x + 32) >> 6);
+    font.advances.emplace(handles[i], advances[i]);
   }
   return true;
 }
@@ -529,8 +565,9 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  Realized font;
-  if (!RealizeFont(hdc, *state, font)) return FALSE;
+  const std::shared_ptr<Realized> realized = RealizeFont(hdc, *state);
+  if (!realized) return FALSE;
+  const Realized& font = *realized;
   const IFIMETRICS* ifi = font.Ifi();
   TEXTMETRICW tm{};
   tm.tmAscent = font.ascent;
@@ -573,8 +610,9 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  Realized font;
-  if (!RealizeFont(hdc, *state, font)) return FALSE;
+  const std::shared_ptr<Realized> realized = RealizeFont(hdc, *state);
+  if (!realized) return FALSE;
+  const Realized& font = *realized;
   std::vector<LONG> advances;
   if (!Advances(font, lpString, static_cast<UINT>(c), advances)) return FALSE;
   LONG width = 0;
@@ -607,8 +645,9 @@ BOOL TextIntoPath(HDC hdc, DcState& state, int x, int y, LPCWSTR text, UINT coun
       pen += step;
     }
   } else {
-    Realized font;
-    if (!RealizeFont(hdc, state, font)) return FALSE;
+    const std::shared_ptr<Realized> realized = RealizeFont(hdc, state);
+    if (!realized) return FALSE;
+    const Realized& font = *realized;
     std::vector<LONG> advances;
     if (dx != nullptr) advances.assign(dx, dx + count);
     else if (!Advances(font, text, count, advances)) return FALSE;
@@ -655,8 +694,9 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
     return FALSE;
   }
   if (state->path == DcState::PathState::Open) return TextIntoPath(hdc, *state, x, y, lpString, c, lpDx);
-  Realized font;
-  if (!RealizeFont(hdc, *state, font)) return FALSE;
+  const std::shared_ptr<Realized> realized = RealizeFont(hdc, *state);
+  if (!realized) return FALSE;
+  const Realized& font = *realized;
   if (!font.hasTarget) {
     SetLastError(ERROR_NOT_SUPPORTED);  // display and memory contexts draw nothing in the stand-in
     return FALSE;

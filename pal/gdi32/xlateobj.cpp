@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -24,6 +25,8 @@ struct EngineXlate {
 struct XlateRegistry {
   std::mutex lock;
   std::set<const XLATEOBJ*> live;
+  // Moved (under the lock) whenever an object is made or deleted.
+  std::atomic<uint64_t> changes{0};
 };
 
 XlateRegistry& Registry() {
@@ -31,11 +34,21 @@ XlateRegistry& Registry() {
   return registry;
 }
 
+// A driver translates a band pixel by pixel through one object: the object
+// found live last by this thread is taken again without the lock while no
+// object was made or deleted since.
 EngineXlate* AsXlate(XLATEOBJ* pxlo) {
   if (pxlo == nullptr) return nullptr;
+  thread_local const XLATEOBJ* lastLive = nullptr;
+  thread_local uint64_t lastChanges = 0;
   XlateRegistry& registry = Registry();
+  if (pxlo == lastLive && registry.changes.load(std::memory_order_acquire) == lastChanges)
+    return reinterpret_cast<EngineXlate*>(pxlo);
   std::lock_guard guard(registry.lock);
-  return registry.live.count(pxlo) != 0 ? reinterpret_cast<EngineXlate*>(pxlo) : nullptr;
+  if (registry.live.count(pxlo) == 0) return nullptr;
+  lastLive = pxlo;
+  lastChanges = registry.changes.load(std::memory_order_relaxed);
+  return reinterpret_cast<EngineXlate*>(pxlo);
 }
 
 XLATEOBJ* Register(EngineXlate* xlate) {
@@ -44,6 +57,7 @@ XLATEOBJ* Register(EngineXlate* xlate) {
   XlateRegistry& registry = Registry();
   std::lock_guard guard(registry.lock);
   registry.live.insert(&xlate->obj);
+  registry.changes.fetch_add(1, std::memory_order_release);
   return &xlate->obj;
 }
 
@@ -117,6 +131,7 @@ VOID DeleteXlateObj(XLATEOBJ* pxlo) {
     XlateRegistry& registry = Registry();
     std::lock_guard guard(registry.lock);
     registry.live.erase(pxlo);
+    registry.changes.fetch_add(1, std::memory_order_release);
   }
   delete reinterpret_cast<EngineXlate*>(pxlo);
 }

@@ -137,6 +137,10 @@ struct PrinterHandle {
   DWORD pages = 0;
   uint64_t written = 0;
   DWORD writes = 0;  // WritePrinter calls taken, for tests
+  // Whether the test faults file was there when last looked for, and the
+  // process's fault count then (see WriteFaultsPossible).
+  bool faultFileSeen = true;
+  uint64_t faultGeneration = ~uint64_t{0};
   std::string filePath;
   WString outputFile;
 };
@@ -151,6 +155,10 @@ std::shared_ptr<PrinterHandle> PrinterOf(HANDLE handle);
 // Takes the pending test failure of the call on the printer, if one is set
 // (see SetSpoolerFault).
 bool TakeSpoolerFault(const WString& printerName, const char* call, DWORD& error);
+// Whether a test failure may be pending for the document's writes: the
+// faults file is looked for once per document and again after this process
+// sets a failure, not at every write.
+bool WriteFaultsPossible(PrinterHandle& handle);
 
 // Removes a job's file (its name in the spool folder) when there is one.
 void RemoveJobFile(const std::string& file);

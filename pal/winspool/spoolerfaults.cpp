@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -22,6 +23,8 @@ namespace pal::spl {
 namespace {
 
 std::mutex g_faultLock;
+// Failures set by this process so far.
+std::atomic<uint64_t> g_faultsSet{0};
 
 std::string FaultFile() {
   const std::string root = MachineRoot();
@@ -65,6 +68,17 @@ bool TakeSpoolerFault(const WString& printerName, const char* call, DWORD& error
   return true;
 }
 
+bool WriteFaultsPossible(PrinterHandle& handle) {
+  const uint64_t generation = g_faultsSet.load();
+  if (handle.faultGeneration != generation) {
+    handle.faultGeneration = generation;
+    const std::string path = FaultFile();
+    struct stat st {};
+    handle.faultFileSeen = !path.empty() && ::stat(path.c_str(), &st) == 0;
+  }
+  return handle.faultFileSeen;
+}
+
 }  // namespace pal::spl
 
 namespace pal {
@@ -75,6 +89,8 @@ BOOL SetSpoolerFault(LPCWSTR printerName, const char* call, DWORD error) {
   std::lock_guard<std::mutex> guard(spl::g_faultLock);
   std::ofstream out(path, std::ios::app);
   out << call << ' ' << error << ' ' << utf::ToUtf8(printerName) << '\n';
+  out.flush();
+  ++spl::g_faultsSet;
   return out ? TRUE : FALSE;
 }
 

@@ -177,9 +177,14 @@ std::vector<BYTE> MultiStringBytes(const std::vector<WString>& texts) {
 }  // namespace
 
 bool DriverFileExists(const std::string& sourceFolder, const WString& name) {
+  return !DriverFileHostPath(sourceFolder, name).empty();
+}
+
+std::string DriverFileHostPath(const std::string& sourceFolder, const WString& name) {
   std::error_code ec;
   const fs::path folder(sourceFolder);
-  return fs::is_regular_file(folder / HostFileName(folder, name), ec);
+  const fs::path path = folder / HostFileName(folder, name);
+  return fs::is_regular_file(path, ec) ? path.string() : std::string();
 }
 
 namespace {

@@ -69,6 +69,8 @@ DWORD InstallPrinter(const PrinterSetup& setup, std::string* initializationError
 // looks for it: under its own name, or for a module "x.dll" as the shared
 // library "libx.so" (names compared without regard to case).
 bool DriverFileExists(const std::string& sourceFolder, const WString& name);
+// The host path of that file as the install finds it; empty when missing.
+std::string DriverFileHostPath(const std::string& sourceFolder, const WString& name);
 
 // Host path of the spool folder (C:\Windows\System32\spool\PRINTERS).
 std::string SpoolFolderPath();

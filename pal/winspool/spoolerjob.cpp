@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "pal/base/machine.h"
 #include "pal/kernel32/sysinfo.h"
@@ -93,6 +95,63 @@ void DeleteJob(SysDb& db, const JobRec& job) {
   DbStmt st(db, "DELETE FROM spl_job WHERE id = ?1");
   st.Bind(1, job.id).Run();
   RemoveJobFile(job.file);
+}
+
+// A spooling job's writer holds a lock on the whole of its file (one of the
+// open file, so that a second handle of the same process sees it too) from
+// before the job is in the queue until the job no longer reads as spooling;
+// the lock goes with the process however it ends.
+bool LockJobFile(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Whether some process still writes the job's file: false when the file is
+// missing or nobody holds its lock.
+bool JobFileHasWriter(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+// As a spooler does when it starts: the jobs whose writer is gone without
+// ending the document (a killed program) are deleted with their files, so
+// that a half-written job neither waits in the queue for ever nor is sent.
+// Once per process and spool folder; a database that cannot be written now
+// is swept by a later process.
+void SweepAbandonedJobs(SysDb& db) {
+  static std::mutex sweptLock;
+  static std::set<std::string> swept;
+  const std::string folder = SpoolFolder();
+  if (folder.empty()) return;
+  {
+    std::lock_guard guard(sweptLock);
+    if (!swept.insert(folder).second) return;
+  }
+  try {
+    DbTxn txn(db, DbTxn::Write);
+    std::vector<std::pair<int64_t, std::string>> abandoned;
+    {
+      DbStmt st(db, "SELECT id, file FROM spl_job WHERE (status & ?1) != 0");
+      st.Bind(1, JOB_STATUS_SPOOLING);
+      while (st.Step())
+        if (!JobFileHasWriter(folder + "/" + st.Text(1))) abandoned.emplace_back(st.Int(0), st.Text(1));
+    }
+    for (const auto& [id, file] : abandoned) {
+      DbStmt st(db, "DELETE FROM spl_job WHERE id = ?1");
+      st.Bind(1, id).Run();
+    }
+    txn.Commit();
+    for (const auto& [id, file] : abandoned) RemoveJobFile(file);
+  } catch (const DbError&) {
+  }
 }
 
 void Reorder(SysDb& db, int64_t printerId, DWORD jobId, DWORD position) {
@@ -246,7 +305,9 @@ void RemoveJobFile(const std::string& file) {
 }
 
 BOOL FinishDocument(PrinterHandle& handle) {
-  CloseFile(handle);
+  // The file stays open, and so locked as written, until the job no longer
+  // reads as spooling: another process's sweep must not take a job that is
+  // just ending for an abandoned one.
   if (!UpdateProgress(handle)) return FALSE;
   DWORD status = JOB_STATUS_PRINTED;
   if (!handle.outputFile.empty() && !CopyToOutput(handle.filePath, handle.outputFile)) status |= JOB_STATUS_ERROR;
@@ -296,6 +357,7 @@ BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf
   return Guarded([&]() -> BOOL {
     auto handle = PrinterOf(hPrinter);
     if (!handle) return FALSE;
+    SweepAbandonedJobs(*handle->db);
     if (!pcbNeeded) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -321,6 +383,7 @@ BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYT
   return Guarded([&]() -> BOOL {
     auto handle = PrinterOf(hPrinter);
     if (!handle) return FALSE;
+    SweepAbandonedJobs(*handle->db);
     if (!pcbNeeded || !pcReturned) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -487,8 +550,11 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
       return 0;
     }
     SysDb& db = *handle->db;
+    SweepAbandonedJobs(db);
     DWORD jobId = 0;
     std::string file;
+    std::string path;
+    int fd = -1;
     {
       DbTxn txn(db, DbTxn::Write);
       PrinterRec printer;
@@ -537,20 +603,22 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
       file = name;
       DbStmt named(db, "UPDATE spl_job SET file = ?2 WHERE id = ?1");
       named.Bind(1, jobId).BindText(2, file).Run();
+      // The file is made and locked before the job is in the queue, so that
+      // no other process's sweep sees the job without its writer.
+      path = folder + "/" + file;
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0 || !LockJobFile(fd)) {
+        const DWORD error = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_CANNOT_MAKE;
+        if (fd >= 0) ::close(fd);
+        ::unlink(path.c_str());
+        SetLastError(error);
+        return 0;  // the transaction is rolled back
+      }
       txn.Commit();
-    }
-    const std::string path = folder + "/" + file;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      DbTxn txn(db, DbTxn::Write);
-      DbStmt st(db, "DELETE FROM spl_job WHERE id = ?1");
-      st.Bind(1, jobId).Run();
-      txn.Commit();
-      SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_CANNOT_MAKE);
-      return 0;
     }
     handle->jobId = jobId;
     handle->writes = 0;
+    handle->faultGeneration = ~uint64_t{0};  // looked for again for this document
     handle->fd = fd;
     handle->filePath = path;
     handle->outputFile = doc->pOutputFile ? WString(doc->pOutputFile) : WString();
@@ -581,14 +649,16 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    if (DWORD fault = 0; TakeSpoolerFault(doc.handle->printerName, "WritePrinter", fault)) {
-      SetLastError(fault);
-      return FALSE;
+    if (WriteFaultsPossible(*doc.handle)) {
+      if (DWORD fault = 0; TakeSpoolerFault(doc.handle->printerName, "WritePrinter", fault)) {
+        SetLastError(fault);
+        return FALSE;
+      }
+      // A short write set by a test: fewer bytes taken, and success all the
+      // same, as a port monitor may answer.
+      if (DWORD limit = 0; TakeSpoolerFault(doc.handle->printerName, "WritePrinterShort", limit))
+        cbBuf = std::min(cbBuf, limit);
     }
-    // A short write set by a test: fewer bytes taken, and success all the same,
-    // as a port monitor may answer.
-    if (DWORD limit = 0; TakeSpoolerFault(doc.handle->printerName, "WritePrinterShort", limit))
-      cbBuf = std::min(cbBuf, limit);
     size_t written = 0;
     const DWORD rc = WriteAll(doc.handle->fd, static_cast<const BYTE*>(pBuf), cbBuf, written);
     doc.handle->written += written;

@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <winspool.h>
 #include "tests/support/MachineRoot.h"
+#include "tests/support/PalPeer.h"
 #include "tests/support/PlainPrinter.h"
 
 namespace {
@@ -159,6 +160,36 @@ TEST_F(SpoolerJobTest, AbortRemovesTheJobAndItsFile) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   // The handle can start a new document.
   EXPECT_NE(StartDoc(m_printer, W("again")), 0u);
+}
+
+TEST_F(SpoolerJobTest, AJobWhoseWriterWasKilledIsDeletedAndALiveOneKept) {
+  // A program killed in the middle of its document.
+  std::string said;
+  ottest::PalPeer killed({"job-killed", "Job Printer", "half a job"});
+  EXPECT_EQ(killed.Wait(&said), -1) << said;
+  const DWORD dead = static_cast<DWORD>(std::stoul(said));
+  const std::string deadFile = pal::JobFilePath(dead);
+  ASSERT_FALSE(deadFile.empty());
+  EXPECT_EQ(ReadJobFile(deadFile), "half a job");
+
+  // The first job call of the next program takes it out with its file; the
+  // document this program starts is its own.
+  const DWORD live = StartDoc(m_printer, W("live"));
+  ASSERT_NE(live, 0u);
+  ASSERT_TRUE(Write(m_printer, "still writing"));
+  EXPECT_FALSE(fs::exists(deadFile));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(m_printer, dead, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  // Another program's sweep keeps the job that is still being written.
+  const std::string other = ottest::RunPalPeer({"job", "Job Printer", "done"});
+  std::vector<BYTE> info = GetJob(m_printer, live, 1);
+  EXPECT_TRUE(reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status & JOB_STATUS_SPOOLING);
+  ASSERT_TRUE(EndDocPrinter(m_printer));
+  EXPECT_EQ(ReadJobFile(pal::JobFilePath(live)), "still writing");
+  info = GetJob(m_printer, static_cast<DWORD>(std::stoul(other)), 1);
+  EXPECT_TRUE(reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status & JOB_STATUS_PRINTED);
 }
 
 TEST_F(SpoolerJobTest, ClosingTheHandleEndsTheDocument) {

@@ -249,15 +249,23 @@ WString WidenTraceText(const char* text) {
   return text != nullptr ? Otpf::AnsiToWide(text) : WString();
 }
 
-}  // namespace
-
-int TraceIn(const char* name) { return TraceIn(W("%s"), WidenTraceText(name).c_str()); }
-
-int TraceOut(const char* format, LONG_PTR result) {
-  return TraceOut(WidenTraceText(format).c_str(), static_cast<int>(result));
+// Whether call lines are written at all: the hooks ask before their names
+// are converted, so that a trace that is off costs them nothing more.
+bool CallsTraced() {
+  TraceState& state = State();
+  Guard guard(state.lock);
+  return state.callSwitch && TraceIsEnabled();
 }
 
-int TraceTime(const char* name) { return TraceTime(WidenTraceText(name).c_str()); }
+}  // namespace
+
+int TraceIn(const char* name) { return CallsTraced() ? TraceIn(W("%s"), WidenTraceText(name).c_str()) : 1; }
+
+int TraceOut(const char* format, LONG_PTR result) {
+  return CallsTraced() ? TraceOut(WidenTraceText(format).c_str(), static_cast<int>(result)) : 1;
+}
+
+int TraceTime(const char* name) { return CallsTraced() ? TraceTime(WidenTraceText(name).c_str()) : 1; }
 
 int TraceWriteLine(LPCWSTR text) {
   TraceState& state = State();

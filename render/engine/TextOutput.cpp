@@ -93,6 +93,7 @@ class TextDrawer {
   int DrawCachedGlyphs(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars);
   int DrawUncachedGlyphs(ULONG count, GLYPHPOS* glyphs);
   int DrawGlyphsAs(uint8_t kind, ULONG count, GLYPHPOS* glyphs);
+  int DrawGlyphAtMovedOrigin(uint8_t kind, const GLYPHPOS& glyph);
   int DownloadGlyph(uint32_t address, uint8_t kind, HGLYPH glyph);
   int WriteGlyphBody(uint8_t kind, HGLYPH glyph);
   int WriteBitmapGlyph(HGLYPH glyph);
@@ -443,13 +444,36 @@ int TextDrawer::DrawGlyphsAs(uint8_t kind, ULONG count, GLYPHPOS* glyphs) {
   for (ULONG i = 0; i < count; ++i) {
     const POINTL p = glyphs[i].ptl;
     const bool fits = p.x >= -32768 && p.x <= 32767 && p.y >= -32768 && p.y <= 32767;
-    if (!fits) return 0;  // the float form of the position has no settled reading
+    if (!fits) {
+      if (!DrawGlyphAtMovedOrigin(kind, glyphs[i])) return 0;
+      continue;
+    }
     if (RzlEncodeGlyphPositions(m_writer->stream, static_cast<int16_t>(p.x), static_cast<int16_t>(p.y), 0, 1,
                                 nullptr, nullptr, 1) != 0)
       return 0;
     if (!WriteGlyphBody(kind, glyphs[i].hg)) return 0;
   }
   return 1;
+}
+
+// The inline glyph's position has only a 16-bit form that a device reads
+// for certain (a float position under the same code could not be told from
+// it), so a glyph beyond that range, as on large paper at high resolution,
+// is drawn at position 0 under a page matrix whose origin is moved to the
+// glyph, and the page's matrix is sent again after it. A clip already sent
+// stays where it was set.
+int TextDrawer::DrawGlyphAtMovedOrigin(uint8_t kind, const GLYPHPOS& glyph) {
+  if (m_writer->state == nullptr) return 0;
+  float page[6];
+  std::memcpy(page, m_writer->state->pageMatrix, sizeof page);
+  if (page[0] == 0 && page[1] == 0 && page[2] == 0 && page[3] == 0) return 0;  // no matrix sent yet
+  const double x = glyph.ptl.x, y = glyph.ptl.y;
+  const float moved[6] = {page[0], page[1], page[2], page[3], static_cast<float>(page[4] + page[0] * x + page[2] * y),
+                          static_cast<float>(page[5] + page[1] * x + page[3] * y)};
+  if (RzlSetMatrix(m_writer, moved) != 0) return 0;
+  if (RzlEncodeGlyphPositions(m_writer->stream, 0, 0, 0, 1, nullptr, nullptr, 1) != 0) return 0;
+  if (!WriteGlyphBody(kind, glyph.hg)) return 0;
+  return RzlSetMatrix(m_writer, page) == 0 ? 1 : 0;
 }
 
 int TextDrawer::WriteBitmapGlyph(HGLYPH glyph) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -445,6 +447,53 @@ TEST_F(TextOutputTest, RedTextPrintsBlackAndShadedWithEmphasis) {
     EXPECT_NE(bytes.find(std::string("\x77\xFF\xDD\xFF\x77\xFF\xDD\xFF", 8)), std::string::npos);
     EXPECT_EQ(engine.colorsChecked, 2u);  // the text colour and the mark's
   }
+}
+
+// Inline glyphs (no glyph memory) have only a 16-bit position: a glyph
+// beyond it, as the lower part of A3 at 2400 dpi, is drawn at 0 under the
+// page matrix moved to it, and the page's matrix is sent again after it.
+TEST_F(TextOutputTest, InlineGlyphsBeyondSixteenBitsMoveThePageOrigin) {
+  engine.writer = RzlCreateWriter(engine, 0);
+  const float page[6] = {0.03f, 0, 0, 0.03f, 10, 20};  // 2400 dpi
+  ASSERT_EQ(RzlSetMatrix(engine.writer.get(), page), 0);
+  const size_t before = output.Bytes().size();
+  const std::vector<GLYPHPOS> positions = {
+      {u'a', nullptr, POINTL{100, 200}}, {u'b', nullptr, POINTL{100, 39685}}, {u'c', nullptr, POINTL{-40000, 70000}}};
+  m_strings.push_back(pal::CreateStrObj(positions, {u'a', u'b', u'c'}, 0, 0, RECTL{-40000, 100, 200, 70000}, true, 64));
+  const TextTrueTypeIfi serif(u"Liberation Serif");
+  ASSERT_EQ(Draw(m_strings.back(), TrueTypeFont(serif, 50)), 1);
+  const std::string bytes = output.Bytes().substr(before);
+  auto word = [&](size_t at) { return static_cast<int16_t>((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1])); };
+  auto real = [&](size_t at) {
+    uint32_t bits = 0;
+    for (size_t k = 0; k < 4; ++k) bits = bits << 8 | uint8_t(bytes[at + k]);
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  };
+  // Where each glyph lands on the page: its DE position through the matrix
+  // sent last before it.
+  std::vector<std::pair<double, double>> placed;
+  float m[6] = {page[0], page[1], page[2], page[3], page[4], page[5]};
+  for (size_t at = 0; at + 14 <= bytes.size(); ++at) {
+    if (bytes.compare(at, 2, "Aa") == 0) {
+      for (size_t k = 0; k < 6; ++k) m[k] = real(at + 2 + 4 * k);
+      at += 25;
+    } else if (bytes.compare(at, 2, "DE") == 0) {
+      const double x = word(at + 2), y = word(at + 4);
+      placed.emplace_back(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]);
+      at += 8;
+    }
+  }
+  ASSERT_EQ(placed.size(), 3u) << Operators({"Aa", "DE"});
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(placed[i].first, 10 + 0.03 * positions[i].ptl.x, 0.01) << i;
+    EXPECT_NEAR(placed[i].second, 20 + 0.03 * positions[i].ptl.y, 0.01) << i;
+  }
+  // (The page's own matrix may be sent first, as the page starts.)
+  EXPECT_TRUE(Operators({"Aa", "DE"}).ends_with("DE Aa DE Aa Aa DE Aa ")) << Operators({"Aa", "DE"});
+  // What follows is drawn in the page's own matrix.
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(m[k], page[k]) << k;
 }
 
 TEST_F(TextOutputTest, FailuresEndTheCall) {

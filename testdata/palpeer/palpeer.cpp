@@ -9,6 +9,8 @@
 //   pd-set   PRINTER KEY VALUE TEXT     writes REG_SZ (opens for PRINTER_ALL_ACCESS)
 //   pd-fill  PRINTER KEY PREFIX COUNT   writes COUNT REG_DWORD values PREFIX0.. one by one
 //   job      PRINTER TEXT               prints TEXT as a raw job; prints the job id
+//   job-killed PRINTER TEXT             starts a raw job, writes TEXT, prints the job id
+//                                       and is killed before the document ends
 //   form-add PRINTER NAME WIDTH LENGTH  adds a user form (micrometres; opens for PRINTER_ALL_ACCESS)
 //   form-get PRINTER NAME               prints "WIDTHxLENGTH FLAGS" of a form
 //   ini-fill FILE SECTION PREFIX COUNT  writes COUNT keys PREFIX0.. one by one, as
@@ -19,6 +21,7 @@
 //                                       user-interface plug-in is not loaded)
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +190,23 @@ int Job(char** argv) {
   return 0;
 }
 
+int JobKilled(char** argv) {
+  HANDLE printer = OpenFor(argv[0], PRINTER_ACCESS_USE);
+  if (!printer) return Fail(GetLastError());
+  WString document = W("killed job");
+  DOC_INFO_1W doc{document.data(), nullptr, nullptr};
+  const DWORD id = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+  DWORD written = 0;
+  const std::string text = argv[1];
+  if (!id || !StartPagePrinter(printer) ||
+      !WritePrinter(printer, const_cast<char*>(text.data()), static_cast<DWORD>(text.size()), &written))
+    return Fail(GetLastError());
+  std::printf("%u\n", static_cast<unsigned>(id));
+  std::fflush(stdout);
+  std::raise(SIGKILL);
+  return 1;
+}
+
 int FormAdd(char** argv) {
   HANDLE printer = OpenFor(argv[0], PRINTER_ALL_ACCESS);
   if (!printer) return Fail(GetLastError());
@@ -253,7 +273,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"reg-get", 3, RegGet}, {"reg-set", 4, RegSet}, {"pd-get", 3, PdGet},
-    {"pd-set", 4, PdSet},   {"pd-fill", 4, PdFill}, {"job", 2, Job},
+    {"pd-set", 4, PdSet},   {"pd-fill", 4, PdFill}, {"job", 2, Job}, {"job-killed", 2, JobKilled},
     {"form-add", 4, FormAdd}, {"form-get", 2, FormGet}, {"ini-fill", 4, IniFill},
     {"core-get", 2, CoreGet},
 };
@@ -266,6 +286,6 @@ int main(int argc, char** argv) {
       if (std::string(argv[1]) == command.name && argc == command.args + 2) return command.run(argv + 2);
     }
   }
-  std::fprintf(stderr, "usage: ot_palpeer reg-get|reg-set|pd-get|pd-set|pd-fill|job|form-add|form-get|ini-fill|core-get ARGS...\n");
+  std::fprintf(stderr, "usage: ot_palpeer reg-get|reg-set|pd-get|pd-set|pd-fill|job|job-killed|form-add|form-get|ini-fill|core-get ARGS...\n");
   return 2;
 }

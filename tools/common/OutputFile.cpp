@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "pal/base/stagedfile.h"
 #include "tools/common/ErrorText.h"
@@ -54,6 +55,35 @@ bool WriteOutputFile(const std::string& path, const void* data, size_t size, boo
   DWORD failure = 0;
   if (pal::ReplaceFileContents(path, data, size, failure, ownerOnly ? 0600 : 0644)) return true;
   error = "cannot write " + path + " (" + Win32ErrorText(failure) + ")";
+  return false;
+}
+
+bool CopyOutputFile(const std::string& path, const std::string& source, bool ownerOnly, std::string& error) {
+  if (path == "-") {
+    std::FILE* in = std::fopen(source.c_str(), "rb");
+    if (in == nullptr) {
+      error = "cannot read " + source + ": " + std::strerror(errno);
+      return false;
+    }
+    std::vector<char> buffer(1 << 16);
+    bool copied = true;
+    for (size_t n = 0; copied && (n = std::fread(buffer.data(), 1, buffer.size(), in)) != 0;)
+      copied = std::fwrite(buffer.data(), 1, n, stdout) == n;
+    const bool read = std::ferror(in) == 0;
+    std::fclose(in);
+    if (!read) {
+      error = "cannot read " + source;
+      return false;
+    }
+    if (copied && std::fflush(stdout) == 0) return true;
+    error = std::string("cannot write the standard output: ") + std::strerror(errno);
+    return false;
+  }
+  error = OutputRefusal(path);
+  if (!error.empty()) return false;
+  pal::StagedFile staged(path, ownerOnly ? 0600 : 0644);
+  if (staged.CopyFrom(source) && staged.Commit()) return true;
+  error = "cannot write " + path + " (" + Win32ErrorText(staged.Error()) + ")";
   return false;
 }
 

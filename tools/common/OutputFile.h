@@ -23,5 +23,7 @@ std::string InputRefusal(const std::string& path);
 // `ownerOnly` the file is readable and writable by its owner alone. False
 // with the reason, which names the path.
 bool WriteOutputFile(const std::string& path, const void* data, size_t size, bool ownerOnly, std::string& error);
+// The same with the bytes of another file, streamed (never held whole).
+bool CopyOutputFile(const std::string& path, const std::string& source, bool ownerOnly, std::string& error);
 
 }  // namespace ottools

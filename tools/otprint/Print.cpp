@@ -19,6 +19,9 @@ namespace otprint {
 
 namespace {
 
+// A PDF page is drawn and sent in bands of this many rows.
+constexpr uint32_t kPdfBandRows = 512;
+
 // A picture larger than this is refused before it is decoded: its 32-bit
 // copy alone would take 160 MiB.
 constexpr std::uintmax_t kMostFileBytes = std::uintmax_t{256} << 20;
@@ -27,6 +30,26 @@ std::string BaseName(const std::string& path) { return std::filesystem::path(pat
 
 bool IsJpegData(const std::vector<uint8_t>& data) {
   return data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+// Why the spooler or the printer's driver failed a step of the job: the
+// cause in words, then the system's error.
+std::string JobFailureText(DWORD error) {
+  const char* cause = nullptr;
+  switch (error) {
+    case ERROR_PRINT_CANCELLED: cause = "the printer's driver cancelled the job"; break;
+    case ERROR_ACCESS_DENIED: cause = "you have no right to print on this printer"; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: cause = "the disk of the spool folder is full"; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: cause = "there is not enough memory"; break;
+    case ERROR_INVALID_HANDLE: cause = "the printer's device context is gone"; break;
+    case ERROR_INVALID_PRINTER_STATE: cause = "the printer takes no jobs now"; break;
+    case ERROR_PRINTER_DELETED: cause = "the printer was deleted"; break;
+    case ERROR_SUCCESS: return "the printer's driver failed without saying why";
+    default: cause = "the printer's driver failed"; break;
+  }
+  return std::string(cause) + " (" + ottools::Win32ErrorText(error) + ")";
 }
 
 // The device context and its job; an open job is aborted and the context
@@ -41,7 +64,7 @@ class CPrintJob {
     m_hdc = CreateDCW(nullptr, printerName.c_str(), nullptr,
                       devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
     if (m_hdc == nullptr) {
-      error = "no device context on the printer: " + ottools::Win32ErrorText(GetLastError());
+      error = "no device context on the printer: " + JobFailureText(GetLastError());
       return false;
     }
     return true;
@@ -51,7 +74,7 @@ class CPrintJob {
     DOCINFOW info{sizeof(DOCINFOW), name.c_str(), nullptr, nullptr, 0};
     const int job = StartDocW(m_hdc, &info);
     if (job <= 0) {
-      error = "the job cannot be started: " + ottools::Win32ErrorText(GetLastError());
+      error = "the job cannot be started: " + JobFailureText(GetLastError());
       return false;
     }
     m_started = true;
@@ -61,7 +84,7 @@ class CPrintJob {
   bool End(std::string& error) {
     m_started = false;
     if (EndDoc(m_hdc) <= 0) {
-      error = "the printer's driver could not finish the job: " + ottools::Win32ErrorText(GetLastError());
+      error = "the job cannot be finished: " + JobFailureText(GetLastError()) + "; nothing was printed";
       return false;
     }
     return true;
@@ -410,10 +433,11 @@ bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, co
       error = file + " " + why + "; the job was aborted";
       return false;
     }
+    SetLastError(ERROR_SUCCESS);
     if (StartPage(job.Hdc()) <= 0 ||
         !DrawPicture(job.Hdc(), picture, FitPicture(picture.width, picture.height, areaWidth, areaHeight)) ||
         EndPage(job.Hdc()) <= 0) {
-      error = file + " cannot be printed: " + ottools::Win32ErrorText(GetLastError()) + "; the job was aborted";
+      error = file + " cannot be printed: " + JobFailureText(GetLastError()) + "; the job was aborted";
       return false;
     }
     ++outcome.pages;
@@ -435,16 +459,40 @@ bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeig
   }
   const int dpi = std::max(GetDeviceCaps(hdc, LOGPIXELSX), GetDeviceCaps(hdc, LOGPIXELSY));
   for (int page = 0; page < document.Pages(); ++page) {
-    PrintPicture picture;
-    if (!document.Render(page, dpi, picture, why)) {
+    const std::string cannot = file + " page " + std::to_string(page + 1) + " cannot be printed: ";
+    SetLastError(ERROR_SUCCESS);
+    if (StartPage(hdc) <= 0) {
+      error = cannot + JobFailureText(GetLastError()) + "; the job was aborted";
+      return false;
+    }
+    // Each band goes to its own rows of the page's place as it is drawn:
+    // no picture of the whole page is held.
+    bool drawn = true;
+    const bool rendered = document.RenderBands(
+        page, dpi, kPdfBandRows,
+        [&](const PdfDocument::Band& band) {
+          const RECT place = FitPicture(band.pageWidth, band.pageHeight, areaWidth, areaHeight);
+          const int64_t height = place.bottom - place.top;
+          const int top = place.top + static_cast<int>(int64_t{band.top} * height / band.pageHeight);
+          const int bottom = place.top + static_cast<int>(int64_t{band.top + band.rows} * height / band.pageHeight);
+          BITMAPINFO info{};
+          info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(band.stride / 4),
+                                            -static_cast<LONG>(band.rows), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+          SetLastError(ERROR_SUCCESS);
+          drawn = bottom <= top ||
+                  StretchDIBits(hdc, place.left, top, place.right - place.left, bottom - top, 0, 0,
+                                static_cast<int>(band.pageWidth), static_cast<int>(band.rows), band.pixels, &info,
+                                DIB_RGB_COLORS, SRCCOPY) != 0;
+          return drawn;
+        },
+        why);
+    if (!rendered && drawn) {
       error = file + " " + why + "; the job was aborted";
       return false;
     }
-    if (StartPage(hdc) <= 0 ||
-        !DrawPicture(hdc, picture, FitPicture(picture.width, picture.height, areaWidth, areaHeight)) ||
-        EndPage(hdc) <= 0) {
-      error = file + " page " + std::to_string(page + 1) + " cannot be printed: " +
-              ottools::Win32ErrorText(GetLastError()) + "; the job was aborted";
+    if (drawn) SetLastError(ERROR_SUCCESS);
+    if (!drawn || EndPage(hdc) <= 0) {
+      error = cannot + JobFailureText(GetLastError()) + "; the job was aborted";
       return false;
     }
     ++outcome.pages;

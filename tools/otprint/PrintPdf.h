@@ -4,6 +4,7 @@
 // large) and printed as a picture. Encrypted and damaged documents are
 // refused.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,8 @@
 namespace otprint {
 
 bool IsPdfFile(const std::string& path);
+
+struct PdfPageAt;
 
 class PdfDocument {
  public:
@@ -28,7 +31,26 @@ class PdfDocument {
   // pass the bound; false with the reason.
   bool Render(int page, int dpi, PrintPicture& picture, std::string& error) const;
 
+  // One band of a page: `rows` rows from row `top` of a page of
+  // `pageWidth` x `pageHeight` pixels, opaque 32-bit pixels (B, G, R, A in
+  // memory) `stride` bytes a row, valid during the call only.
+  struct Band {
+    uint32_t top = 0;
+    uint32_t rows = 0;
+    uint32_t pageWidth = 0;
+    uint32_t pageHeight = 0;
+    const BYTE* pixels = nullptr;
+    size_t stride = 0;
+  };
+  // The page at `dpi` (lowered as Render lowers it) drawn band by band, at
+  // most `bandRows` rows each, from the top: no picture of the whole page
+  // is made. False with the reason, or when `draw` answers false.
+  bool RenderBands(int page, int dpi, uint32_t bandRows, const std::function<bool(const Band&)>& draw,
+                   std::string& error) const;
+
  private:
+  bool OpenPage(int page, int dpi, PdfPageAt& at, std::string& error) const;
+
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/MachineRoot.h"
 
@@ -39,6 +41,54 @@ TEST(PrintPdf, PagesRenderAtTheResolutionAsked) {
   EXPECT_LE(uint64_t{picture.width} * picture.height, uint64_t{40} << 20);
   EXPECT_GT(picture.width, 400u);
   EXPECT_FALSE(document.Render(3, 144, picture, error));
+}
+
+// Drawn in bands, each page covers the same pixels as drawn whole: the
+// bands follow one another without gap or overlap, and only the rows beside
+// a seam may differ (where a drawn edge meets it).
+TEST(PrintPdf, BandsCoverThePageAsTheWholePicture) {
+  otprint::PdfDocument document;
+  std::string error;
+  ASSERT_TRUE(document.Open(PdfFixture("three-pages.pdf"), error)) << error;
+  constexpr uint32_t kRows = 37;
+  for (int page = 0; page < document.Pages(); ++page) {
+    otprint::PrintPicture whole;
+    ASSERT_TRUE(document.Render(page, 144, whole, error)) << error;
+    std::vector<BYTE> banded;
+    uint32_t next = 0, width = 0, height = 0;
+    ASSERT_TRUE(document.RenderBands(
+        page, 144, kRows,
+        [&](const otprint::PdfDocument::Band& band) {
+          EXPECT_EQ(band.top, next);
+          EXPECT_LE(band.rows, kRows);
+          width = band.pageWidth;
+          height = band.pageHeight;
+          banded.resize(size_t{width} * height * 4);
+          for (uint32_t y = 0; y < band.rows && band.top + y < height; ++y)
+            std::copy(band.pixels + y * band.stride, band.pixels + y * band.stride + size_t{width} * 4,
+                      banded.begin() + static_cast<ptrdiff_t>((band.top + y) * size_t{width} * 4));
+          next = band.top + band.rows;
+          return true;
+        },
+        error))
+        << error;
+    ASSERT_EQ(width, whole.width) << page;
+    ASSERT_EQ(height, whole.height) << page;
+    EXPECT_EQ(next, height);
+    size_t differing = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+      if (y % kRows == 0 || y % kRows == kRows - 1) continue;  // beside a seam
+      for (uint32_t x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c)
+          differing += banded[(size_t{y} * width + x) * 4 + c] != whole.pixels[(size_t{y} * width + x) * 4 + c];
+    }
+    EXPECT_EQ(differing, 0u) << page;
+  }
+  // A drawing step that fails ends the page.
+  int calls = 0;
+  EXPECT_FALSE(document.RenderBands(0, 144, kRows, [&](const otprint::PdfDocument::Band&) { return ++calls < 2; },
+                                    error));
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(PrintPdf, EncryptedDamagedAndOtherFilesAreRefused) {

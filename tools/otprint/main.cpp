@@ -48,6 +48,7 @@
 #include "tools/common/ErrorText.h"
 #include "tools/common/OutputFile.h"
 #include "tools/otprint/Describe.h"
+#include "tools/otprint/DeviceData.h"
 #include "tools/otprint/DescribeConstraints.h"
 #include "tools/otprint/DescribeItems.h"
 #include "tools/otprint/Caps.h"
@@ -437,6 +438,13 @@ int Install(const Arguments& args) {
   WString printerName = driver->name;
   if (!name.empty() && !WideName(name, "printer name", printerName)) return kExitFailed;
   if (!UseRoot(args, true) || !CheckWritableRoot(true)) return kExitFailed;
+  // Damaged device data would install and then fail every job without a
+  // cause: it is refused here by name.
+  if (const std::string damage = otprint::PackageDeviceDataDamage(package, *driver); !damage.empty()) {
+    std::cerr << "otprint: cannot install the driver \"" << Narrow(driver->name) << "\": " << damage
+              << "; nothing was installed\n";
+    return kExitFailed;
+  }
 
   // The spooler sends the driver's initialisation event, which gives the
   // printer's stored settings their first values for this user's country;
@@ -603,6 +611,8 @@ int Describe(const Arguments& args) {
   otprint::AddRenderPlugIn(printer.Get(), info);
   otprint::AddPageGeometry(printer.Get(), printerName, info);
   std::vector<std::string> problems;
+  if (const std::string damage = otprint::PrinterDeviceDataDamage(printer.Get()); !damage.empty())
+    problems.push_back(damage + ": the printer cannot print, and its page is the core's, not the driver's");
   otprint::CollectFeatures(description, info, problems);
   // The current settings as the two sheets would show them, one session at
   // a time: the printer's default settings are read whole and closed before
@@ -1094,6 +1104,10 @@ int Print(const Arguments& args) {
   WString printerName;
   if (!OpenChosenPrinter(args, 0, printer, printerName)) return kExitFailed;
   if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
+  if (const std::string damage = otprint::PrinterDeviceDataDamage(printer.Get()); !damage.empty()) {
+    std::cerr << "otprint: \"" << Narrow(printerName) << "\" cannot print: " << damage << "; nothing was printed\n";
+    return kExitFailed;
+  }
   std::vector<BYTE> devmode;
   std::string error;
   {
@@ -1152,12 +1166,12 @@ int Print(const Arguments& args) {
     std::cerr << "otprint: " << (!played ? playError : error) << "\n";
     return kExitFailed;
   }
+  // The job is copied as a stream: a job of many pages is never held whole.
   std::uintmax_t size = 0;
-  std::string job;
   if (!outcome.jobFile.empty()) {
-    std::ifstream in(outcome.jobFile, std::ios::binary);
-    job.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    size = job.size();
+    std::error_code ec;
+    size = std::filesystem::file_size(outcome.jobFile, ec);
+    if (ec) size = 0;
   }
   std::cout << "Printed " << outcome.pages << (outcome.pages == 1 ? " page" : " pages") << " on \""
             << Narrow(printerName) << "\" as job " << outcome.jobId << " (" << size << " bytes)\n";
@@ -1166,7 +1180,7 @@ int Print(const Arguments& args) {
       std::cerr << "otprint: the spooler kept no file of job " << outcome.jobId << "\n";
       return kExitFailed;
     }
-    if (!ottools::WriteOutputFile(output->second, job.data(), job.size(), true, error)) {
+    if (!ottools::CopyOutputFile(output->second, outcome.jobFile, true, error)) {
       std::cerr << "otprint: " << error << "\n";
       return kExitFailed;
     }

@@ -188,6 +188,64 @@ TEST_F(OtprintTest, BrokenSourcesAreNamed) {
   EXPECT_NE(binary.err.find("otfonts.dxds is not a valid description image"), std::string::npos) << binary.err;
 }
 
+// Damaged device data is refused at install by its path and damage, and a
+// printer whose installed copy was damaged afterwards says so when it is
+// asked to print (nothing is printed) and when it is described.
+TEST_F(OtprintTest, DamagedDeviceDataIsNamedAtInstallPrintAndDescribe) {
+  struct Case {
+    const char* what;
+    size_t (*length)(size_t size);  // the bytes kept, or the size for all
+    bool zeroed;
+    const char* damage;
+  };
+  const Case cases[] = {
+      {"cut in half", [](size_t size) { return size / 2; }, false, " has "},
+      {"zeroed", [](size_t size) { return size; }, true, " has no version in its header"},
+      {"only a header", [](size_t) { return size_t{224}; }, false, " has items that run past the end of the file"},
+  };
+  const fs::path package = CopyPackage();
+  std::ifstream in(package / "otmf4500.ddd", std::ios::binary);
+  const std::string sound((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto damaged = [&](const Case& c) {
+    std::string bytes = sound.substr(0, c.length(sound.size()));
+    if (c.zeroed) bytes.assign(bytes.size(), '\0');
+    return bytes;
+  };
+  const fs::path letter = m_host / "letter.txt";
+  std::ofstream(letter) << "A letter.\n";
+  for (const Case& c : cases) {
+    std::ofstream(package / "otmf4500.ddd", std::ios::binary | std::ios::trunc) << damaged(c);
+    const auto refused = Run("install --driver " + ottest::ShellQuote(package.string()) + " --name Damaged");
+    EXPECT_EQ(refused.status, 1) << c.what;
+    const std::string path = (package / "otmf4500.ddd").string();
+    EXPECT_NE(refused.err.find("cannot install the driver \"OT MultiOffice 4500\": the device data " + path + c.damage),
+              std::string::npos)
+        << c.what << ": " << refused.err;
+    EXPECT_NE(refused.err.find("; nothing was installed"), std::string::npos) << refused.err;
+  }
+  EXPECT_NE(Run("describe --printer Damaged").err.find("there is no printer \"Damaged\""), std::string::npos);
+
+  ASSERT_EQ(Run("install").status, 0);
+  const std::string installed = pal::MapPath((pal::DriverDirectory() + W("\\otmf4500.ddd")).c_str());
+  for (const Case& c : cases) {
+    std::ofstream(installed, std::ios::binary | std::ios::trunc) << damaged(c);
+    const auto printed = Run("print " + ottest::ShellQuote(letter.string()));
+    EXPECT_EQ(printed.status, 1) << c.what;
+    EXPECT_NE(printed.err.find("\"OT MultiOffice 4500\" cannot print: the device data " + installed + c.damage),
+              std::string::npos)
+        << c.what << ": " << printed.err;
+    EXPECT_NE(printed.err.find("; nothing was printed"), std::string::npos) << printed.err;
+    const auto described = Run("describe");
+    EXPECT_NE(described.err.find("otprint: warning: the device data " + installed + c.damage), std::string::npos)
+        << c.what << ": " << described.err;
+    EXPECT_NE(described.err.find("its page is the core's, not the driver's"), std::string::npos) << described.err;
+  }
+  // Mended, the printer prints again.
+  std::ofstream(installed, std::ios::binary | std::ios::trunc) << sound;
+  const auto printed = Run("print " + ottest::ShellQuote(letter.string()));
+  EXPECT_EQ(printed.status, 0) << printed.err;
+}
+
 // The settings as the printing preferences and defaults change them, each
 // step its own process. A build without a device model manager has no
 // settings to show.
