@@ -138,8 +138,9 @@ TEST_F(PropertiesHtmlTest, ListsToolTipsAndPlacesEachControl) {
 // under its page's own style, and a script that records where the browser
 // put each control relative to its page and what a person would see wrong:
 // a caption cut by its control's box, two controls drawn over each other.
-// A group box's frame and a control that draws nothing (an empty static)
-// hold no place of their own; a group box's caption does.
+// A control that draws nothing (an empty static) holds no place of its own;
+// a group box's caption does, and its frame holds the controls inside it
+// off its lines.
 std::string HtmlCombinedPage(const std::vector<std::string>& files) {
   std::ostringstream page;
   std::string style;
@@ -168,14 +169,16 @@ std::string HtmlCombinedPage(const std::vector<std::string>& files) {
           " Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 0.5;"
           "for (const page of document.querySelectorAll('.page')) {"
           " const p = page.getBoundingClientRect(); const x = p.left + page.clientLeft, y = p.top + page.clientTop;"
-          " const drawn = [];"
+          " const drawn = []; const frames = [];"
           " for (const c of page.querySelectorAll(':scope > .ctl')) {"
           "  const r = c.getBoundingClientRect();"
           "  c.dataset.box = [Math.round(r.left - x), Math.round(r.top - y),"
           "   Math.round(r.width), Math.round(r.height)].join(',');"
           "  const caption = c.querySelector('.caption');"
           "  if (caption && caption.textContent && !inside(caption.getBoundingClientRect(), r)) c.dataset.clipped = 'yes';"
-          "  if (c.classList.contains('group')) { if (caption) drawn.push([c, caption.getBoundingClientRect()]); }"
+          "  if (c.classList.contains('group')) {"
+          "   frames.push([c, c.querySelector('.frame').getBoundingClientRect()]);"
+          "   if (caption) drawn.push([c, caption.getBoundingClientRect()]); }"
           "  else if (c.querySelector('select:not([size])')) drawn.push([c, c.querySelector('select').getBoundingClientRect()]);"
           "  else if (c.childElementCount > 0 || c.textContent.trim() !== '') drawn.push([c, r]);"
           " }"
@@ -183,6 +186,11 @@ std::string HtmlCombinedPage(const std::vector<std::string>& files) {
           "  if (meet(drawn[i][1], drawn[j][1])) {"
           "   drawn[i][0].dataset.overlaps = (drawn[i][0].dataset.overlaps || '') + drawn[j][0].dataset.id + ' ';"
           "   drawn[j][0].dataset.overlaps = (drawn[j][0].dataset.overlaps || '') + drawn[i][0].dataset.id + ' '; }"
+          // A control within a group's frame stays off its lines.
+          " for (const [g, f] of frames) for (const [c, r] of drawn) {"
+          "  const within = {left: f.left + 1, right: f.right - 1, top: f.top + 1, bottom: f.bottom - 1};"
+          "  if (c !== g && meet(r, f) && !inside(r, within))"
+          "   c.dataset.overlaps = (c.dataset.overlaps || '') + g.dataset.id + ' '; }"
           "}"
           "document.body.dataset.ran = 'yes';"
           "</script></body></html>\n";
