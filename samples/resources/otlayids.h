@@ -2,7 +2,9 @@
 // and dialogs (1001-1014) and their controls (2001-2599), as the
 // description names them with "RESDLL.LayoutRes.<id>". Each name is the
 // layout item's name. A combo box's label is its title ("*Title:"): the
-// control's id + 10000, named IDC_TTL_ after the control.
+// control's id + 10000, named IDC_TTL_ after the control. A spin box's
+// up-down control is its second window ("*SubResource:"): the box's id +
+// 20000, named IDC_UDN_ after the box.
 
 #pragma once
 
@@ -28,6 +30,7 @@
 #define IDC_BMP_T013_ORIENTATION                 2076
 #define IDC_GRP_T013_COPIES                      2008
 #define IDC_SPN_T013_COPIES                      2009
+#define IDC_UDN_T013_COPIES              22009
 #define IDC_CHK_T013_COLLATE                     2010
 #define IDC_CMB_T013_DUPLEX                      2011
 #define IDC_CMB_T013_MULTIPLEUP                  2012
@@ -45,7 +48,9 @@
 #define IDC_CMB_T016_PAPERTYPE                   2024
 #define IDC_GRP_T016_CUSTOMSIZE                  2025
 #define IDC_SPN_T016_CUSTOMPAGEWIDTH             2026
+#define IDC_UDN_T016_CUSTOMPAGEWIDTH     22026
 #define IDC_SPN_T016_CUSTOMPAGELENGTH            2027
+#define IDC_UDN_T016_CUSTOMPAGELENGTH    22027
 #define IDC_GRP_T016_LAYOUT                      2028
 #define IDC_RBN_T016_PAGELAYOUT                  2029
 #define IDC_CMB_T016_BOOKLETOUTPUTPAPERSIZE      2030

@@ -1,8 +1,11 @@
 #pragma once
 // `otprint properties --html DIR`: each tab of a sheet as a static page a
 // person can open in a browser, every shown control placed from its pixel
-// rectangle with its caption and value, the disabled ones greyed, and an
-// index page that links the tabs (and the dialogs `--do` opened).
+// rectangle (at the display's dots per inch) in the page's own size and
+// font, drawn as its kind draws (a spin box's arrows, a tree's items by
+// level, a list's rows, a check box's state, a picture), with its caption
+// and value, the disabled ones greyed, and an index page that links the
+// tabs (and the dialogs `--do` opened).
 
 #include <string>
 

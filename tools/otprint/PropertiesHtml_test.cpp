@@ -134,57 +134,132 @@ TEST_F(PropertiesHtmlTest, ListsToolTipsAndPlacesEachControl) {
   EXPECT_NE(json.str().find("\"rect\": ["), std::string::npos);
 }
 
-// The page the browser loads: every tab page of the folder, each in a
-// section, and a script that records where the browser placed each control
-// relative to its page and marks the end of a run without errors.
-std::string HtmlCombinedPage(const std::string& folder, size_t tabs) {
+// The page the browser loads: the given tab pages, each in a section
+// under its page's own style, and a script that records where the browser
+// put each control relative to its page and what a person would see wrong:
+// a caption cut by its control's box, two controls drawn over each other.
+// A control that draws nothing (an empty static) holds no place of its own;
+// a group box's caption does, and its frame holds the controls inside it
+// off its lines.
+std::string HtmlCombinedPage(const std::vector<std::string>& files) {
   std::ostringstream page;
-  page << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
-          "body{margin:0}.page{position:relative}.ctl{position:absolute}</style></head><body>\n";
-  for (size_t t = 0; t < tabs; ++t) {
-    std::ifstream file(folder + "/tab-" + std::to_string(t + 1) + ".html");
+  std::string style;
+  std::ostringstream sections;
+  for (size_t t = 0; t < files.size(); ++t) {
+    std::ifstream file(files[t]);
     std::stringstream content;
     content << file.rdbuf();
     const std::string html = content.str();
+    const size_t styleStart = html.find("<style>");
+    const size_t styleEnd = html.find("</style>");
+    if (style.empty() && styleStart != std::string::npos && styleEnd != std::string::npos)
+      style = html.substr(styleStart, styleEnd + 8 - styleStart);
     const size_t start = html.find("<div class=\"page\"");
     const size_t end = html.rfind("</body>");
-    page << "<section data-tab=\"" << t + 1 << "\">"
-         << (start != std::string::npos && end != std::string::npos ? html.substr(start, end - start) : "")
-         << "</section>\n";
+    sections << "<section data-tab=\"" << t + 1 << "\">"
+             << (start != std::string::npos && end != std::string::npos ? html.substr(start, end - start) : "")
+             << "</section>\n";
   }
-  page << "<script>"
-          "for (const c of document.querySelectorAll('.ctl')) {"
-          " const p = c.parentElement.getBoundingClientRect(); const r = c.getBoundingClientRect();"
-          " c.dataset.box = [Math.round(r.left - p.left), Math.round(r.top - p.top),"
-          " Math.round(r.width), Math.round(r.height)].join(','); }"
+  page << "<!DOCTYPE html><html><head><meta charset=\"utf-8\">" << style << "</head><body>\n"
+       << sections.str()
+       << "<script>"
+          "const inside = (a, b) => a.left >= b.left - 0.5 && a.right <= b.right + 0.5 &&"
+          " a.top >= b.top - 0.5 && a.bottom <= b.bottom + 0.5;"
+          "const meet = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) > 0.5 &&"
+          " Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 0.5;"
+          "for (const page of document.querySelectorAll('.page')) {"
+          " const p = page.getBoundingClientRect(); const x = p.left + page.clientLeft, y = p.top + page.clientTop;"
+          " const drawn = []; const frames = [];"
+          " for (const c of page.querySelectorAll(':scope > .ctl')) {"
+          "  const r = c.getBoundingClientRect();"
+          "  c.dataset.box = [Math.round(r.left - x), Math.round(r.top - y),"
+          "   Math.round(r.width), Math.round(r.height)].join(',');"
+          "  const caption = c.querySelector('.caption');"
+          "  if (caption && caption.textContent && !inside(caption.getBoundingClientRect(), r)) c.dataset.clipped = 'yes';"
+          "  if (c.classList.contains('group')) {"
+          "   frames.push([c, c.querySelector('.frame').getBoundingClientRect()]);"
+          "   if (caption) drawn.push([c, caption.getBoundingClientRect()]); }"
+          "  else if (c.querySelector('select:not([size])')) drawn.push([c, c.querySelector('select').getBoundingClientRect()]);"
+          "  else if (c.childElementCount > 0 || c.textContent.trim() !== '') drawn.push([c, r]);"
+          " }"
+          " for (let i = 0; i < drawn.length; ++i) for (let j = i + 1; j < drawn.length; ++j)"
+          "  if (meet(drawn[i][1], drawn[j][1])) {"
+          "   drawn[i][0].dataset.overlaps = (drawn[i][0].dataset.overlaps || '') + drawn[j][0].dataset.id + ' ';"
+          "   drawn[j][0].dataset.overlaps = (drawn[j][0].dataset.overlaps || '') + drawn[i][0].dataset.id + ' '; }"
+          // A control within a group's frame stays off its lines.
+          " for (const [g, f] of frames) for (const [c, r] of drawn) {"
+          "  const within = {left: f.left + 1, right: f.right - 1, top: f.top + 1, bottom: f.bottom - 1};"
+          "  if (c !== g && meet(r, f) && !inside(r, within))"
+          "   c.dataset.overlaps = (c.dataset.overlaps || '') + g.dataset.id + ' '; }"
+          "}"
           "document.body.dataset.ran = 'yes';"
           "</script></body></html>\n";
   return page.str();
 }
 
-TEST_F(PropertiesHtmlTest, TheTabPagesOpenInABrowser) {
-  ASSERT_EQ(ottest::InstallSamplePrinter(W("Office"), ottest::kSampleDriver), ERROR_SUCCESS);
-  ottest::ScopedPrinter printer(W("Office"), PRINTER_ACCESS_USE);
-  otprint::SheetView view;
-  std::string error;
-  ASSERT_TRUE(otprint::ShowProperties(printer.Get(), otprint::PropertiesScope::User, view, error)) << error;
+// A caption as the browser writes the text back: the accelerator marks
+// dropped, the markup characters escaped.
+std::string HtmlShownCaption(const std::string& caption) {
+  std::string out;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    switch (caption[i]) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += caption[i];
+    }
+  }
+  return out;
+}
+
+size_t HtmlTreeItems(const std::vector<otprint::TreeItemView>& items) {
+  size_t count = items.size();
+  for (const otprint::TreeItemView& item : items) count += HtmlTreeItems(item.children);
+  return count;
+}
+
+// Every tab of each sample printer's document and device sheets, drawn by a
+// real browser in one run: each shown control is there, in order, where its
+// rectangle puts it, with its caption whole, and over no other control.
+TEST_F(PropertiesHtmlTest, EverySampleTabDrawsEachShownControlWhole) {
+  struct Page {
+    std::string label;
+    otprint::TabView tab;
+  };
+  std::vector<Page> pages;
+  std::vector<std::string> files;
   const std::string folder = m_root.Path() + "/html";
-  std::filesystem::create_directories(folder);
-  ASSERT_TRUE(otprint::WriteSheetHtml(folder, view, error)) << error;
-  std::ifstream index(folder + "/index.html");
-  std::stringstream indexText;
-  indexText << index.rdbuf();
-  for (size_t t = 0; t < view.tabs.size(); ++t) {
-    const std::string file = "tab-" + std::to_string(t + 1) + ".html";
-    EXPECT_TRUE(std::filesystem::exists(folder + "/" + file)) << file;
-    EXPECT_NE(indexText.str().find("href=\"" + file + "\""), std::string::npos) << file;
+  for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver,
+                              ottest::kSamplePsDriver, ottest::kSampleSiteDriver}) {
+    const WString name = driver;
+    ASSERT_EQ(ottest::InstallSamplePrinter(name, driver), ERROR_SUCCESS);
+    ottest::ScopedPrinter printer(name, PRINTER_ALL_ACCESS);
+    for (const otprint::PropertiesScope scope : {otprint::PropertiesScope::User, otprint::PropertiesScope::Printer}) {
+      otprint::SheetView view;
+      std::string error;
+      ASSERT_TRUE(otprint::ShowProperties(printer.Get(), scope, view, error)) << error;
+      const std::string sheetFolder = folder + "/" + std::to_string(files.size());
+      std::filesystem::create_directories(sheetFolder);
+      ASSERT_TRUE(otprint::WriteSheetHtml(sheetFolder, view, error)) << error;
+      std::ifstream index(sheetFolder + "/index.html");
+      std::stringstream indexText;
+      indexText << index.rdbuf();
+      for (size_t t = 0; t < view.tabs.size(); ++t) {
+        const std::string file = "tab-" + std::to_string(t + 1) + ".html";
+        EXPECT_NE(indexText.str().find("href=\"" + file + "\""), std::string::npos) << file;
+        files.push_back(sheetFolder + "/" + file);
+        pages.push_back({std::string(name.begin(), name.end()) + " " + view.name + " " + view.tabs[t].title,
+                         view.tabs[t]});
+      }
+    }
   }
 
   if (system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
   const std::string combined = folder + "/all.html";
-  std::ofstream(combined) << HtmlCombinedPage(folder, view.tabs.size());
-  // One browser run for the whole sheet, on a file only, with its profile
-  // in the test's root.
+  std::ofstream(combined) << HtmlCombinedPage(files);
+  // One browser run for every page, on a file only, with its profile in the
+  // test's root.
   const std::string command = "timeout 120 chromium --headless --disable-gpu --no-first-run --no-default-browser-check "
                               "--disable-extensions --disable-background-networking --no-proxy-server " +
                               std::string(geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" +
@@ -192,35 +267,66 @@ TEST_F(PropertiesHtmlTest, TheTabPagesOpenInABrowser) {
                               ottest::ShellQuote("file://" + combined);
   const ottest::ProgramResult dom = ottest::RunProgram(command, m_root.Path() + "/chromium.err");
   ASSERT_EQ(dom.status, 0) << dom.err;
-  EXPECT_NE(dom.out.find("data-ran=\"yes\""), std::string::npos) << "the page's script did not run to its end";
+  ASSERT_NE(dom.out.find("data-ran=\"yes\""), std::string::npos) << "the page's script did not run to its end";
 
-  // Per tab: the elements the browser built, in order, with where it put
-  // them.
-  const std::regex element("<section data-tab=\"(\\d+)\">|<div class=\"ctl ([^\"]*)\" data-id=\"(-?\\d+)\"[^>]*data-box=\"(-?\\d+),(-?\\d+),(\\d+),(\\d+)\"");
-  std::map<size_t, std::vector<std::smatch>> built;
+  // Per tab: the controls the browser built, in order, each with what its
+  // element holds up to the next control.
+  struct Built {
+    std::smatch tag;
+    std::string content;
+  };
+  const std::regex start("<section data-tab=\"(\\d+)\">|<div class=\"ctl ([^\"]*)\" data-id=\"(-?\\d+)\"[^>]*>");
+  const std::regex box("data-box=\"(-?\\d+),(-?\\d+),(\\d+),(\\d+)\"");
+  std::map<size_t, std::vector<Built>> built;
   size_t tab = 0;
-  for (auto it = std::sregex_iterator(dom.out.begin(), dom.out.end(), element); it != std::sregex_iterator(); ++it) {
-    if ((*it)[1].matched)
+  for (auto it = std::sregex_iterator(dom.out.begin(), dom.out.end(), start); it != std::sregex_iterator(); ++it) {
+    if ((*it)[1].matched) {
       tab = std::stoul((*it)[1].str());
-    else
-      built[tab].push_back(*it);
+      continue;
+    }
+    auto next = std::next(it);
+    const size_t from = static_cast<size_t>(it->position() + it->length());
+    const size_t to = next != std::sregex_iterator() ? static_cast<size_t>(next->position()) : dom.out.size();
+    built[tab].push_back({*it, dom.out.substr(from, to - from)});
   }
-  for (size_t t = 0; t < view.tabs.size(); ++t) {
-    SCOPED_TRACE(view.tabs[t].title);
+  ASSERT_EQ(built.size(), pages.size());
+  for (size_t t = 0; t < pages.size(); ++t) {
+    SCOPED_TRACE(pages[t].label);
     std::vector<const otprint::ControlView*> shown;
-    for (const otprint::ControlView& control : view.tabs[t].controls)
+    for (const otprint::ControlView& control : pages[t].tab.controls)
       if (control.shown) shown.push_back(&control);
-    const std::vector<std::smatch>& elements = built[t + 1];
+    const std::vector<Built>& elements = built[t + 1];
     ASSERT_EQ(elements.size(), shown.size());
     for (size_t i = 0; i < shown.size(); ++i) {
       const otprint::ControlView& control = *shown[i];
-      const std::smatch& e = elements[i];
-      EXPECT_EQ(std::stoi(e[3].str()), control.id);
-      EXPECT_EQ(std::stoi(e[4].str()), control.rect.left) << control.id;
-      EXPECT_EQ(std::stoi(e[5].str()), control.rect.top) << control.id;
-      EXPECT_EQ(std::stoi(e[6].str()), control.rect.right - control.rect.left) << control.id;
-      EXPECT_EQ(std::stoi(e[7].str()), control.rect.bottom - control.rect.top) << control.id;
-      EXPECT_EQ(e[2].str().find("disabled") != std::string::npos, !control.enabled) << control.id;
+      SCOPED_TRACE(control.type + " " + std::to_string(control.id) + " \"" + control.caption + "\"");
+      const std::string tag = elements[i].tag.str();
+      EXPECT_EQ(std::stoi(elements[i].tag[3].str()), control.id);
+      std::smatch at;
+      ASSERT_TRUE(std::regex_search(tag, at, box));
+      EXPECT_EQ(std::stoi(at[1].str()), control.rect.left);
+      EXPECT_EQ(std::stoi(at[2].str()), control.rect.top);
+      EXPECT_EQ(std::stoi(at[3].str()), control.rect.right - control.rect.left);
+      EXPECT_EQ(std::stoi(at[4].str()), control.rect.bottom - control.rect.top);
+      EXPECT_EQ(elements[i].tag[2].str().find("disabled") != std::string::npos, !control.enabled);
+      if (!control.caption.empty()) {
+        EXPECT_NE(elements[i].content.find("<span class=\"caption\">" + HtmlShownCaption(control.caption) + "</span>"),
+                  std::string::npos);
+      }
+      EXPECT_EQ(tag.find("data-clipped"), std::string::npos) << "caption cut";
+      const size_t overlaps = tag.find("data-overlaps=\"");
+      EXPECT_EQ(overlaps, std::string::npos) << "drawn over " << tag.substr(overlaps == std::string::npos ? 0 : overlaps);
+      // A tree view shows every item of the page's tree, by level.
+      if (control.type == "tree view") {
+        size_t items = 0;
+        for (size_t at = 0; (at = elements[i].content.find("data-level=\"", at)) != std::string::npos; ++at) ++items;
+        EXPECT_EQ(items, HtmlTreeItems(pages[t].tab.tree) + control.viewItems.size());
+        EXPECT_GT(items, 0u);
+      }
+      if (control.type == "combo box") {
+        for (const std::string& item : control.items)
+          EXPECT_NE(elements[i].content.find(">" + HtmlShownCaption(item)), std::string::npos) << item;
+      }
     }
   }
 }

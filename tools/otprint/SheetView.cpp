@@ -87,7 +87,10 @@ ControlView Describe(HWND page, HWND window) {
     control.columns = ReadComboRowColumns(page, window);
   } else if (ClassNameIs(kind, "ListBox")) {
     control.type = "list box";
-    control.value = ListText(window, LB_GETTEXTLEN, LB_GETTEXT, SendMessageW(window, LB_GETCURSEL, 0, 0));
+    control.current = static_cast<int>(SendMessageW(window, LB_GETCURSEL, 0, 0));
+    control.value = ListText(window, LB_GETTEXTLEN, LB_GETTEXT, control.current);
+    const LRESULT count = SendMessageW(window, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) control.items.push_back(ListText(window, LB_GETTEXTLEN, LB_GETTEXT, i));
   } else if (ClassNameIs(kind, "ScrollBar")) {
     control.type = "scroll bar";
     control.value = std::to_string(GetScrollPos(window, SB_CTL));
@@ -111,6 +114,24 @@ ControlView Describe(HWND page, HWND window) {
     control.caption = WindowTextUtf8(window);
   }
   return control;
+}
+
+// The page's size, font and resolution, which its controls' rectangles and
+// captions are measured in.
+void ReadPageMetrics(HWND window, TabView& page) {
+  RECT client{};
+  GetClientRect(window, &client);
+  page.size = {client.right - client.left, client.bottom - client.top};
+  LOGFONTW font{};
+  const auto handle = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+  if (handle != nullptr && GetObjectW(handle, sizeof font, &font) == sizeof font) {
+    page.fontFace = Narrow(font.lfFaceName);
+    page.fontPixels = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  if (dpi > 0) page.dpi = dpi;
 }
 
 }  // namespace
@@ -139,6 +160,7 @@ void ReadSheet(HWND sheet, SheetView& view) {
     if (user == nullptr || user->SelectTab(sheet, i)) {
       HWND current = PropSheet_GetCurrentPageHwnd(sheet);
       page.controls = ListControls(current);
+      ReadPageMetrics(current, page);
       ReadButtonMenus(current, page.controls);
       ReadTreeItems(current, page.tree);
       // A tree tab's items are read in full above.
@@ -226,6 +248,7 @@ void ReadDialog(HWND root, DialogView& view) {
   TabView page;
   page.title = view.caption;
   page.controls = ListControls(root);
+  ReadPageMetrics(root, page);
   page.choices = ReadChoices(root);
   view.pages.push_back(std::move(page));
 }

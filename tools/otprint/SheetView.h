@@ -26,8 +26,8 @@ struct ControlView {
   bool shown = true;
   RECT rect{};      // in pixels, in the page's client area
   std::string tip;  // the tool-tip text; empty when the page gives none
-  // A combo box's list as it offers it, and the position of the current
-  // item (-1: none shown).
+  // A combo box's or list box's list as it offers it, and the position of
+  // the current item (-1: none shown).
   std::vector<std::string> items;
   int current = -1;
   // A picture's module bitmaps as its last paint loaded them, and what it
@@ -48,6 +48,12 @@ const char* ControlState(const ControlView& control);
 struct TabView {
   std::string title;
   std::vector<ControlView> controls;
+  // The page's client size in pixels, and the font its controls draw text
+  // in (face and em height in pixels) at the display's dots per inch.
+  SIZE size{};
+  std::string fontFace;
+  int fontPixels = 0;
+  int dpi = 96;
   std::vector<TreeItemView> tree;  // the option items of a tree tab
   std::vector<ChoiceView> choices;  // its radio groups and check boxes
 };

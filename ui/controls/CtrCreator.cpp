@@ -158,8 +158,9 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateCtrl(const std::string& name, HWND
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateCtrlByName(const std::string& name, HWND parent,
                                                          const std::string& display, void* userData) {
   const CtrlNameRow* row = FindCtrlNameRow(name, m_dataMgr, userData != nullptr);
-  if (row == nullptr || row->make == nullptr) return nullptr;
-  return row->make({m_info, m_dataMgr, parent, name, display}, row->args);
+  const CtrlMaker make = row == nullptr ? nullptr : row->make != nullptr ? row->make : row->makeBase;
+  if (make == nullptr) return nullptr;
+  return make({m_info, m_dataMgr, parent, name, display}, row->args);
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateCtrlByKind(const std::string& name, HWND parent,

@@ -43,6 +43,11 @@ std::unique_ptr<CCtrlBase> MakeCtrl(const CtrlMaking& m, const CtrlArgs& a) {
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.iconX, a.iconY);
   } else if constexpr (std::is_base_of_v<CIconicListBox, T>) {
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.iconList);
+  } else if constexpr (std::is_base_of_v<CEditBox, T> &&
+                       std::is_constructible_v<T, Otui::CSystemUIInfo*, IDataMgr*, HWND, std::string>) {
+    // An edit box's further numbers (a value box's scale) keep their
+    // defaults: none of them is a style.
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name);
   } else if constexpr (std::is_constructible_v<T, Otui::CSystemUIInfo*, IDataMgr*, HWND, std::string, int>) {
     // The styled families: radio-button groups, sliders, time pickers,
     // static controls and views take style 3, check boxes 0.
@@ -60,17 +65,48 @@ std::unique_ptr<CCtrlBase> LiveMaker(const CtrlMaking& m, const CtrlArgs& a) {
   return MakeCtrl<T>(m, a);
 }
 
+}  // namespace
+
+// The bases of the pending rows, declared so that a row can name one that
+// is not built yet; a built one is declared again here, harmlessly.
+#define OT_CTRL_GROUP(number, needsUserData)
+#define OT_CTRL_LIVE(...)
+#define OT_CTRL_LIVE_WHEN(...)
+#define OT_CTRL_PENDING(group, name, cls, base, ...) class base;
+#define OT_CTRL_PENDING_WHEN(group, name, feature, option, cls, base, ...) class base;
+#define OT_CTRL_RULE(...)
+#include "ui/controls/CtrlNameTable.def"
+
+namespace {
+
+// A class is built when its definition is seen: the headers above hold
+// every built control class.
+template <class T, class = void>
+struct IsBuilt : std::false_type {};
+template <class T>
+struct IsBuilt<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+
+// What a pending row makes meanwhile: its base, when that is a built
+// control class that can stand alone.
+template <class Base>
+constexpr CtrlMaker PendingBaseMaker() {
+  if constexpr (IsBuilt<Base>::value) {
+    if constexpr (std::is_base_of_v<CCtrlBase, Base> && !std::is_abstract_v<Base>) return &MakeCtrl<Base>;
+  }
+  return nullptr;
+}
+
 #define OT_CTRL_GROUP(number, needsUserData)
 #define OT_CTRL_LIVE(group, name, cls, base, ...) \
-  {group, name, #cls, #base, nullptr, nullptr, CtrlArgs{__VA_ARGS__}, &LiveMaker<cls, base>},
+  {group, name, #cls, #base, nullptr, nullptr, CtrlArgs{__VA_ARGS__}, &LiveMaker<cls, base>, nullptr},
 #define OT_CTRL_LIVE_WHEN(group, name, feature, option, cls, base, ...) \
-  {group, name, #cls, #base, feature, option, CtrlArgs{__VA_ARGS__}, &LiveMaker<cls, base>},
+  {group, name, #cls, #base, feature, option, CtrlArgs{__VA_ARGS__}, &LiveMaker<cls, base>, nullptr},
 #define OT_CTRL_PENDING(group, name, cls, base, ...) \
-  {group, name, #cls, #base, nullptr, nullptr, CtrlArgs{__VA_ARGS__}, nullptr},
+  {group, name, #cls, #base, nullptr, nullptr, CtrlArgs{__VA_ARGS__}, nullptr, PendingBaseMaker<base>()},
 #define OT_CTRL_PENDING_WHEN(group, name, feature, option, cls, base, ...) \
-  {group, name, #cls, #base, feature, option, CtrlArgs{__VA_ARGS__}, nullptr},
+  {group, name, #cls, #base, feature, option, CtrlArgs{__VA_ARGS__}, nullptr, PendingBaseMaker<base>()},
 #define OT_CTRL_RULE(group, name, base, rest) \
-  {group, name, #base "_" #rest, #base, nullptr, nullptr, CtrlArgs{}, &LiveMaker<base##_##rest, base>},
+  {group, name, #base "_" #rest, #base, nullptr, nullptr, CtrlArgs{}, &LiveMaker<base##_##rest, base>, nullptr},
 
 constexpr CtrlNameRow kRows[] = {
 #include "ui/controls/CtrlNameTable.def"

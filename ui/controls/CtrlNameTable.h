@@ -6,8 +6,9 @@
 // order the creator consults them.
 //
 // A row is live when its class exists, pending while the tab or dialog that
-// gives the class its behaviour is not built yet: a pending name goes on to
-// the layout kind's generic class. The classes of names that no row gives a
+// gives the class its behaviour is not built yet: a pending name makes the
+// row's base class, with the row's arguments, when that base is built, and
+// goes on to the layout kind's generic class otherwise. The classes of names that no row gives a
 // class of its own (the base class of the name's prefix + "_" + the rest of
 // the name, e.g. "CMB_D001_AccountingSystem" gives CComboBox_AccountingSystem)
 // are generated from the rows at build time.
@@ -84,6 +85,9 @@ struct CtrlNameRow {
   const char* whenOption;
   CtrlArgs args;
   CtrlMaker make;  // null while the class is pending
+  // While the class is pending: the maker of its base when the base is
+  // built, null otherwise (and for a live row).
+  CtrlMaker makeBase;
 };
 
 struct CtrlNameGroup {
@@ -96,7 +100,8 @@ std::span<const CtrlNameGroup> CtrlNameGroups();
 
 // The row that decides a name's class with the model as it is, or null
 // when no group holds the name (or its group needs user data and there is
-// none). Pending rows are returned too: their make is null.
+// none). Pending rows are returned too: their make is null, their makeBase
+// makes the base they stand on until their own class is built.
 const CtrlNameRow* FindCtrlNameRow(const std::string& name, IDataMgr* dataMgr, bool haveUserData);
 
 }  // namespace Otpf

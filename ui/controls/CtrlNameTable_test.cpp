@@ -1,6 +1,7 @@
 // The control-name tables against testdata/controls/name-table.tsv, which
 // gives every name its group, class, base and construction: live rows make
-// their class with those arguments, pending rows go on to the layout kind,
+// their class with those arguments, pending rows make their base when it is
+// built (with the row's arguments) and go on to the layout kind otherwise,
 // names no row gives a class get the class named after their prefix's base.
 // Then the control names of the sample printers' layouts.
 
@@ -135,8 +136,10 @@ class CtrlNameTableTest : public ottest::ControlsTest {
   }
 
   // Checks the arguments the control was made with against the row's,
-  // taking each family's defaults for what the row does not state.
-  void CheckArguments(Otpf::CCtrlBase& control, std::map<std::string, std::string> args) {
+  // taking each family's defaults for what the row does not state. The base
+  // made for a pending row takes those its family reads; the rest are the
+  // pending class's own.
+  void CheckArguments(Otpf::CCtrlBase& control, std::map<std::string, std::string> args, bool pendingBase = false) {
     auto take = [&args](const char* key, const std::string& fallback) {
       const auto it = args.find(key);
       if (it == args.end()) return fallback;
@@ -177,12 +180,13 @@ class CtrlNameTableTest : public ottest::ControlsTest {
       EXPECT_EQ(shown.str(), take("iconList", ""));
     }
     if (dynamic_cast<Otpf::CRadioButtons*>(&control) || dynamic_cast<Otpf::CSliderCtrl*>(&control) ||
-        dynamic_cast<Otpf::CTreeView*>(&control)) {
+        dynamic_cast<Otpf::CTreeView*>(&control) || dynamic_cast<Otpf::CListView*>(&control)) {
       EXPECT_EQ(control.GetStyle(), takeInt("style", 3));
     }
     if (dynamic_cast<Otpf::CCheckBox*>(&control)) {
       EXPECT_EQ(control.GetStyle(), takeInt("style", 0));
     }
+    if (pendingBase) return;
     for (const auto& [key, value] : args)
       ADD_FAILURE() << "the test does not check \"" << key << "\" (" << value << ") of a live row: add its check";
   }
@@ -210,7 +214,13 @@ TEST_F(CtrlNameTableTest, EveryNameGetsItsRowsClassAndArguments) {
     ASSERT_NE(control, nullptr);
     if (row->make == nullptr) {
       pending.push_back(expected.name);
-      EXPECT_EQ(ClassOf(*control), KindClass(KindOfPrefix(expected.name))) << "a pending row goes to the kind stage";
+      if (row->makeBase == nullptr) {
+        EXPECT_EQ(ClassOf(*control), KindClass(KindOfPrefix(expected.name))) << "a pending row goes to the kind stage";
+        continue;
+      }
+      // Until its class is built, a row makes the built base it names.
+      EXPECT_EQ(ClassOf(*control), expected.baseName) << "a pending row makes its built base";
+      CheckArguments(*control, expected.args, true);
       continue;
     }
     EXPECT_EQ(ClassOf(*control), expected.className);
@@ -220,6 +230,30 @@ TEST_F(CtrlNameTableTest, EveryNameGetsItsRowsClassAndArguments) {
   for (const std::string& name : pending) list += name + " ";
   RecordProperty("pending", list);
   std::cout << pending.size() << " of " << m_expected.size() << " names pending: " << list << "\n";
+}
+
+// A pending row stands on its base while the base is built, whatever the
+// layout kind would make; a row whose base is pending too goes to the kind.
+TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
+  struct Case {
+    const char* name;
+    const char* made;
+  };
+  for (const Case& c : {Case{"EDT_D005_MailboxPassword", "CEditBoxSBCS"},
+                        Case{"EDT_D005_MailboxNumber", "CEditBox_Value"},
+                        Case{"EDT_T005_ImageShiftSummary", "CEditBox_Summary"},
+                        Case{"SPN_D052_CustomFormWidth", "CSpinEditBox_Decimal"},
+                        Case{"LST_D052_CustomFormListView", "CListView"},
+                        Case{"BTN_T013_JobTypeSetup", "CButton"}}) {
+    SCOPED_TRACE(c.name);
+    const Otpf::CtrlNameRow* row = Otpf::FindCtrlNameRow(c.name, &m_dataMgr, true);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->make, nullptr);
+    EXPECT_EQ(row->makeBase != nullptr, row->baseName == std::string(c.made));
+    std::unique_ptr<Otpf::CCtrlBase> control = Make(c.name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(ClassOf(*control), c.made);
+  }
 }
 
 TEST_F(CtrlNameTableTest, TheTableHoldsEachNameOnceInGroupOrder) {
@@ -291,7 +325,8 @@ TEST_F(CtrlNameTableTest, TheMixedSizePictureFollowsThePatternThenTheLanguage) {
 
 TEST_F(CtrlNameTableTest, AClassThatCannotBeMadeMakesNoControlAndThrowsNothing) {
   ExhaustedCreator creator(&m_info, &m_dataMgr);
-  for (const char* name : {"EDT_D005_MailboxNumber", "CMB_D999_Elsewhere"}) {
+  // A pending row whose base is not built yet, and a name of no row.
+  for (const char* name : {"BTN_T013_JobTypeSetup", "CMB_D999_Elsewhere"}) {
     SCOPED_TRACE(name);
     m_dataMgr.layout[name] = {KindOfPrefix(name), "Feature", 0, 0, ""};
     std::unique_ptr<Otpf::CCtrlBase> control;
@@ -363,6 +398,8 @@ TEST_P(SampleControlNamesTest, EachControlNameGetsItsRowsClassOrItsKinds) {
     const Otpf::CtrlNameRow* row = Otpf::FindCtrlNameRow(name, &dataMgr, false);
     if (row != nullptr && row->make != nullptr) {
       EXPECT_EQ(ClassOf(*control), row->className);
+    } else if (row != nullptr && row->makeBase != nullptr) {
+      EXPECT_EQ(ClassOf(*control), row->baseName) << "a pending row makes its built base";
     }
   }
   EXPECT_GT(controls, 0);
