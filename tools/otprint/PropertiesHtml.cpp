@@ -55,8 +55,16 @@ std::string Inner(const ControlView& c) {
     return "<label><input type=\"" + input + "\"" + (c.value == "checked" ? " checked" : "") + disabled + ">" +
            caption + "</label>";
   }
-  if (c.type == "combo box" || c.type == "list box")
-    return "<select" + disabled + "><option selected>" + value + "</option></select>";
+  if (c.type == "list box") {
+    // Every row shows, the current one selected.
+    std::string options;
+    for (size_t i = 0; i < c.items.size(); ++i)
+      options += std::string("<option") + (static_cast<int>(i) == c.current ? " selected" : "") + ">" +
+                 Escape(c.items[i]) + "</option>";
+    return "<select size=\"" + std::to_string(std::max<size_t>(c.items.size(), 2)) + "\"" + disabled + ">" + options +
+           "</select>";
+  }
+  if (c.type == "combo box") return "<select" + disabled + "><option selected>" + value + "</option></select>";
   // A secret edit's value is its mask already: the page never holds the text.
   if (c.type == "edit")
     return std::string("<input type=\"") + (c.secret ? "password" : "text") + "\" value=\"" + value + "\"" + disabled +

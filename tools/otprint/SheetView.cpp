@@ -87,7 +87,10 @@ ControlView Describe(HWND page, HWND window) {
     control.columns = ReadComboRowColumns(page, window);
   } else if (ClassNameIs(kind, "ListBox")) {
     control.type = "list box";
-    control.value = ListText(window, LB_GETTEXTLEN, LB_GETTEXT, SendMessageW(window, LB_GETCURSEL, 0, 0));
+    control.current = static_cast<int>(SendMessageW(window, LB_GETCURSEL, 0, 0));
+    control.value = ListText(window, LB_GETTEXTLEN, LB_GETTEXT, control.current);
+    const LRESULT count = SendMessageW(window, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) control.items.push_back(ListText(window, LB_GETTEXTLEN, LB_GETTEXT, i));
   } else if (ClassNameIs(kind, "ScrollBar")) {
     control.type = "scroll bar";
     control.value = std::to_string(GetScrollPos(window, SB_CTL));
@@ -245,7 +248,7 @@ void WritePageJson(std::ostream& out, const TabView& page) {
           << (control.secret ? ", \"secret\": true" : "")
           << ", \"rect\": [" << control.rect.left << ", " << control.rect.top << ", " << control.rect.right << ", "
           << control.rect.bottom << "]";
-      if (control.type == "combo box") {
+      if (control.type == "combo box" || control.type == "list box") {
         out << ", \"items\": [";
         for (size_t i = 0; i < control.items.size(); ++i)
         {

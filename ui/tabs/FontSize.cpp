@@ -40,9 +40,7 @@ CEditComboBox_FontSize::~CEditComboBox_FontSize() = default;
 
 bool CEditComboBox_FontSize::Create(CToolTip* toolTip) {
   if (HasInfo()) return true;
-  auto info = std::make_unique<CDspInfo_Text>(m_dataMgr, nullptr);
-  info->SetFeature(LayoutFeature());
-  SetInfo(std::move(info));
+  SetInfo(std::make_unique<CDspInfo_Text>(m_dataMgr, nullptr));
   if (!IsAvailable()) {
     SetState(kCtrlStateHidden, nullptr);
     return false;

@@ -55,9 +55,8 @@ CListBox_WaterMark::~CListBox_WaterMark() {
 
 bool CListBox_WaterMark::Create(CToolTip* toolTip) {
   if (HasInfo()) return true;
-  auto info = std::make_unique<CDspInfo_WaterMarkList>(m_dataMgr, nullptr, m_list);
-  info->SetFeature(LayoutFeature());
-  SetInfo(std::move(info));
+  // The feature is set at the first update, which fills the list.
+  SetInfo(std::make_unique<CDspInfo_WaterMarkList>(m_dataMgr, nullptr, m_list));
   if (toolTip != nullptr && m_window != nullptr) toolTip->AddToolWndCallback(m_window);
   if (m_window != nullptr) m_hook.Attach(m_window);
   if (!IsAvailable()) {
