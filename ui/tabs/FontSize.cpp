@@ -115,11 +115,19 @@ LRESULT CEditComboBox_FontSize::OnKillFocus(CMsgInfo* msg) {
     SetEditText(text);
     if (m_info->WriteValue() && msg != nullptr) msg->PostUpdate();
   } else if (ShouldValidate(msg) && !m_validating) {
+    // Taking the focus back leaves wherever it went: that kill focus is ours.
+    m_validating = true;
     ShowRangeMessage();
     SetEditText(m_info->GetText());
-    if (m_window != nullptr) SetFocus(m_window);
+    FocusField();
+    m_validating = false;
   }
   return 1;
+}
+
+void CEditComboBox_FontSize::FocusField() {
+  HWND field = GetEditWnd() != nullptr ? GetEditWnd() : m_window;
+  if (field != nullptr) SetFocus(field);
 }
 
 bool CEditComboBox_FontSize::Validate() {
@@ -129,7 +137,7 @@ bool CEditComboBox_FontSize::Validate() {
   m_validating = true;
   SetEditText(m_info->GetText());
   ShowRangeMessage();
-  if (m_window != nullptr) SetFocus(m_window);
+  FocusField();
   m_validating = false;
   return false;
 }

@@ -29,6 +29,7 @@ class CEditComboBox_FontSize : public CEditComboBox {
  private:
   const WString& Separator();
   void ShowRangeMessage();
+  void FocusField();
 
   WString m_separator;
   INT32 m_minSize = 0;
