@@ -220,3 +220,29 @@ TEST_F(PropertiesWatermarkFormTest, AWatermarkAndTheEmphasisAskWhichStays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The browse buttons of the form dialogs: the name before the last dot;
+// a name the form name cannot hold is refused with message 48 and the next
+// file is asked for. An empty form name is refused under the device's own
+// page language.
+TEST_F(PropertiesWatermarkFormTest, TheFormDialogsBrowseAndCheckTheirNames) {
+  const std::string root = CopyOfInstalled("browse");
+  for (const char* name : {"Invoice.2024.frm", "LONGNAME1.prn", "LOGO.prn"}) std::ofstream(m_host / name) << "x";
+  const auto file = [this](const char* name) { return " --do \"file:" + (m_host / name).string() + "\""; };
+  const auto overlay = Run(root, "properties" + file("Invoice.2024.frm") +
+                                     " --do \"Watermark/Form/Form overlay...=click\" --do \"Browse...=click\" --do ok");
+  EXPECT_EQ(overlay.status, 0) << overlay.out << overlay.err;
+  const auto form = Run(root, "properties" + file("LONGNAME1.prn") + file("LOGO.prn") +
+                                  " --do \"Watermark/Form/Background form...=click\" --do \"Browse...=click\" --do ok");
+  EXPECT_EQ(form.status, 0) << form.out << form.err;
+  EXPECT_NE(form.out.find("    Browse...: clicked\n      [Name too long]\n"), std::string::npos) << form.out;
+  EXPECT_EQ(Current(root, {"FormOverlayName", "FormName"}), (std::vector<std::string>{"Invoice.2024", "LOGO"}));
+  const auto empty =
+      Run(root, "properties --do \"Watermark/Form/Background form...=click\" --do \"Form name=\" --do ok");
+  EXPECT_EQ(empty.status, 1) << empty.out;
+  EXPECT_NE(empty.err.find("\"Form name\": typed \"\", the box holds \"LOGO\""), std::string::npos) << empty.err;
+}
+
+}  // namespace
