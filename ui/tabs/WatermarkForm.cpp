@@ -189,7 +189,9 @@ LRESULT CButton_DelWM::OnCommand(CMsgInfo* msg) {
 
 INT64 CButton_DefaultT014::RunDefault() {
   const INT64 result = CButton::RunDefault();
-  CUICmd_Default_T014 editor(m_dataMgr, 1, wmtab::kEditorDialog, m_uiInfo);
+  // The command keeps the name by reference: it outlives the command.
+  const std::string editorDialog = wmtab::kEditorDialog;
+  CUICmd_Default_T014 editor(m_dataMgr, 1, editorDialog, m_uiInfo);
   editor.Execute();
   return result;
 }
