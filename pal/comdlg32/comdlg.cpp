@@ -8,6 +8,7 @@
 #include "pal/base/module_internal.h"
 #include "pal/shell32/filedialogs.h"
 #include <commdlg.h>
+#include <winuser.h>
 #include <winbase.h>
 
 namespace {
@@ -39,6 +40,33 @@ bool Copy(const WString& text, LPWSTR buffer, DWORD size) {
   return true;
 }
 
+// An explorer dialog with a hook: the explorer window with its OK button,
+// the hook's child window below it, WM_INITDIALOG (lParam the block) and
+// CDN_INITDONE to the hook, as Windows sends them before the person acts.
+// The OK button's text as the hook left it is what the dialog showed.
+WString RunHook(LPOPENFILENAMEW ofn) {
+  HWND explorer = CreateWindowExW(0, u"#32770", ofn->lpstrTitle != nullptr ? ofn->lpstrTitle : u"Open", WS_POPUP,
+                                  0, 0, 400, 300, ofn->hwndOwner, nullptr, nullptr, nullptr);
+  if (explorer == nullptr) return {};
+  HWND ok = CreateWindowExW(0, u"Button", u"&Open", WS_CHILD | WS_VISIBLE, 300, 260, 80, 24, explorer,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
+  HWND child = CreateWindowExW(0, u"#32770", u"", WS_CHILD, 0, 0, 400, 40, explorer, nullptr, nullptr, nullptr);
+  WString label;
+  if (ok != nullptr && child != nullptr) {
+    ofn->lpfnHook(child, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ofn));
+    OFNOTIFYW notice{};
+    notice.hdr.hwndFrom = explorer;
+    notice.hdr.code = CDN_INITDONE;
+    notice.lpOFN = ofn;
+    ofn->lpfnHook(child, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+    WCHAR text[260] = {};
+    GetWindowTextW(ok, text, 260);
+    label = text;
+  }
+  DestroyWindow(explorer);
+  return label;
+}
+
 BOOL RunDialog(LPOPENFILENAMEW ofn, bool save) {
   t_lastError = 0;
   if (ofn == nullptr || ofn->lStructSize != sizeof(OPENFILENAMEW)) {
@@ -58,6 +86,11 @@ BOOL RunDialog(LPOPENFILENAMEW ofn, bool save) {
   shown.defaultExtension = Text(ofn->lpstrDefExt);
   shown.filters = ReadFilters(ofn->lpstrFilter);
   shown.options = ofn->Flags;
+  if ((ofn->Flags & (OFN_ENABLEHOOK | OFN_EXPLORER)) == (OFN_ENABLEHOOK | OFN_EXPLORER) && ofn->lpfnHook != nullptr) {
+    shown.okLabel = RunHook(ofn);
+    // The system's own text is no label the caller set.
+    if (shown.okLabel == u"&Open") shown.okLabel.clear();
+  }
   WString path;
   bool fileSystem = true;
   const bool picked = pal::detail::PickFile(shown.folder, shown.defaultExtension,

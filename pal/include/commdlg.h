@@ -4,6 +4,7 @@
 // cancels; the stand-in checks the choice as the dialog's flags ask.
 
 #include <wintypes.h>
+#include <winuser.h>
 
 using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -59,6 +60,18 @@ constexpr DWORD OFN_LONGNAMES = 0x200000;
 constexpr DWORD OFN_ENABLESIZING = 0x800000;
 constexpr DWORD OFN_DONTADDTORECENT = 0x2000000;
 constexpr DWORD OFN_FORCESHOWHIDDEN = 0x10000000;
+
+// The explorer dialog's notices to a hook (WM_NOTIFY): CDN_INITDONE once
+// the dialog is laid out. The hook's own window is a child of the explorer
+// dialog, whose OK button is IDOK.
+constexpr UINT CDN_FIRST = 0u - 601u;
+constexpr UINT CDN_INITDONE = CDN_FIRST - 0x0000;
+
+struct OFNOTIFYW {
+  NMHDR hdr;
+  LPOPENFILENAMEW lpOFN;
+  LPWSTR pszFile;
+};
 
 // Extended errors (CommDlgExtendedError).
 constexpr DWORD CDERR_STRUCTSIZE = 0x0001;

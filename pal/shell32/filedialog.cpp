@@ -225,7 +225,10 @@ class ItemDialog : public Interface {
     m_shown.title = pszTitle != nullptr ? WString(pszTitle) : WString();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetOkButtonLabel(LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetOkButtonLabel(LPCWSTR pszText) override {
+    m_shown.okLabel = pszText != nullptr ? WString(pszText) : WString();
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE SetFileNameLabel(LPCWSTR) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetResult(IShellItem** ppsi) override {
     if (ppsi == nullptr) return E_POINTER;

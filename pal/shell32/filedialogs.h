@@ -21,6 +21,7 @@ struct FileDialogShown {
   std::vector<std::pair<WString, WString>> filters;
   DWORD options = 0;  // FOS_* of an item dialog, OFN_* of a classic one
   WString chosen;     // the confirmed path; empty when cancelled
+  WString okLabel;    // the OK button's text as the caller set it; empty: the system's own
 };
 
 std::vector<FileDialogShown> RecordedFileDialogs();

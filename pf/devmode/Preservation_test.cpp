@@ -386,7 +386,8 @@ TEST_F(SampleLayoutTest, TheSampleModelsScopesAreLaidOutFromTheirDescriptions) {
     std::vector<Expected> slots;
   };
   const Case cases[] = {
-      {"OEMDM", nullptr, nullptr, {{"wmLogfont", 0, 92, 1, 0x07}, {"SpecialPagesSummary", 92, 8283, 1, 0x07}}},
+      {"OEMDM", nullptr, nullptr,
+       {{"wmLogfont", 0, 92, 1, 0x07}, {"SpecialPagesSummary", 92, 8283, 1, 0x07}, {"FormFolder", 8375, 260, 2, 0x0A}}},
       {"EXTERNAL", "DOC_PROPERTY", nullptr, {{"MailNotify", 0, 1, 1, 0x87}}},
       {"EXTERNAL", "POPUP", nullptr, {{"AccountPopupAlways", 0, 1, 1, 0x87}}},
       {"EXTERNAL", "PRINTER_PROPERTY", nullptr,

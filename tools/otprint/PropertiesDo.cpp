@@ -86,27 +86,31 @@ bool PageHasTree(HWND page) {
   return false;
 }
 
-std::string ComboSelectionText(HWND combo) {
-  const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+// The messages that read a list of items: a combo box's or a list box's.
+struct ListMessages {
+  UINT findExact;
+  UINT textLength;
+  UINT text;
+  UINT current;
+  UINT count;
+};
+constexpr ListMessages kComboMessages{CB_FINDSTRINGEXACT, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_GETCURSEL, CB_GETCOUNT};
+constexpr ListMessages kListMessages{LB_FINDSTRINGEXACT, LB_GETTEXTLEN, LB_GETTEXT, LB_GETCURSEL, LB_GETCOUNT};
+
+std::string ItemText(HWND list, const ListMessages& m, LRESULT index) {
   if (index < 0) return std::string();
-  const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  const LRESULT length = SendMessageW(list, m.textLength, static_cast<WPARAM>(index), 0);
   WString text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, u'\0');
-  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  SendMessageW(list, m.text, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
   return pal::utf::ToUtf8(WStringView(text));
 }
 
-std::string OfferedItems(HWND combo) {
-  const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-  std::string list;
-  for (LRESULT i = 0; i < count; ++i) {
-    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-    WString text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, u'\0');
-    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
-    list += (i == 0 ? "\"" : ", \"") + pal::utf::ToUtf8(WStringView(text)) + "\"";
-  }
-  return list.empty() ? "none" : list;
+std::string OfferedItems(HWND list, const ListMessages& m) {
+  const LRESULT count = SendMessageW(list, m.count, 0, 0);
+  std::string offered;
+  for (LRESULT i = 0; i < count; ++i) offered += (i == 0 ? "\"" : ", \"") + ItemText(list, m, i) + "\"";
+  return offered.empty() ? "none" : offered;
 }
 
 // Chooses the value in the control found; false with the reason when the
@@ -114,25 +118,23 @@ std::string OfferedItems(HWND combo) {
 bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
               ControlChoice& choice, std::string& error) {
   pal::UserOutcome done;
-  if (HasClass(control, "ComboBox")) {
+  const bool combo = HasClass(control, "ComboBox");
+  if (combo || HasClass(control, "ListBox")) {
+    const ListMessages& m = combo ? kComboMessages : kListMessages;
     const WString wide = pal::utf::ToUtf16(value);
-    const LRESULT index =
-        SendMessageW(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
+    const LRESULT index = SendMessageW(control, m.findExact, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
     if (index < 0) {
-      error = "\"" + name + "\" does not offer \"" + value + "\" (it offers " + OfferedItems(control) + ")";
+      error = "\"" + name + "\" does not offer \"" + value + "\" (it offers " + OfferedItems(control, m) + ")";
       return false;
     }
+    // The item as the list spells it.
+    const std::string wanted = ItemText(control, m, index);
     done = person.Select(control, static_cast<int>(index));
     if (!done) {
       error = "\"" + name + "\": " + done.reason;
       return false;
     }
-    // The item as the list spells it.
-    WString listed(static_cast<size_t>(SendMessageW(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0)) + 1, u'\0');
-    SendMessageW(control, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(listed.data()));
-    listed.resize(listed.size() - 1);
-    const std::string wanted = pal::utf::ToUtf8(WStringView(listed));
-    const std::string now = IsWindow(control) ? ComboSelectionText(control) : std::string();
+    const std::string now = IsWindow(control) ? ItemText(control, m, SendMessageW(control, m.current, 0, 0)) : std::string();
     choice.taken = now == wanted;
     choice.line = name + " = " + wanted + (choice.taken ? "" : ": not taken, it reads " + now);
     return true;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "pal/base/utf.h"
@@ -15,10 +18,47 @@ namespace {
 
 bool IsOkOrCancel(const std::string& action) { return action == "ok" || action == "cancel"; }
 
+constexpr const char* kFilePrefix = "file:";
+constexpr const WCHAR* kStagingFolder = u"otprint-files";
+
 // The lines of a window at depth d (the sheet is 0) and of its boxes.
 std::string Indent(size_t depth) { return std::string(2 * depth, ' '); }
 
 }  // namespace
+
+bool IsFileAction(const std::string& action) {
+  return action.rfind(kFilePrefix, 0) == 0 && action.size() > std::string(kFilePrefix).size();
+}
+
+bool StageChosenFile(const std::string& hostPath, WString& windowsPath, std::string& error) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) {
+    error = "cannot read the file \"" + hostPath + "\"";
+    return false;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string name = std::filesystem::path(hostPath).filename().string();
+  WCHAR temp[MAX_PATH] = {};
+  const DWORD length = GetTempPathW(MAX_PATH, temp);
+  if (name.empty() || length == 0 || length >= MAX_PATH) {
+    error = "no temporary folder for the file \"" + hostPath + "\"";
+    return false;
+  }
+  const WString folder = WString(temp) + kStagingFolder;
+  CreateDirectoryW(folder.c_str(), nullptr);
+  windowsPath = folder + u"\\" + pal::utf::ToUtf16(name);
+  HANDLE file = CreateFileW(windowsPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  const bool copied = file != INVALID_HANDLE_VALUE &&
+                      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                      written == bytes.size();
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!copied) {
+    error = "cannot copy the file \"" + hostPath + "\" into the machine root";
+    return false;
+  }
+  return true;
+}
 
 ActionPlayer::ActionPlayer(const std::vector<std::string>& actions, PropertiesOutcome& outcome,
                            std::vector<std::string>& shown)
@@ -142,6 +182,15 @@ void ActionPlayer::Play(pal::ScriptedUser& person, size_t depth) {
       ListDialog(depth);
       Close(person, depth, action == "ok");
       return;
+    }
+    if (IsFileAction(action)) {
+      const std::string path = action.substr(std::string(kFilePrefix).size());
+      WString staged;
+      if (StageChosenFile(path, staged, m_failed)) {
+        person.ChooseFile(staged);
+        m_outcome.lines.push_back(indent + "file \"" + path + "\" for the next file dialog");
+      }
+      continue;
     }
     // A choice's line goes before the lines of a window it opened.
     const auto at = static_cast<std::ptrdiff_t>(m_outcome.lines.size());

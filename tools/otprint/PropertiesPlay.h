@@ -17,6 +17,14 @@
 
 namespace otprint {
 
+// "file:PATH": the person picks that file (a path of this machine) in the
+// next file dialog a window shows.
+bool IsFileAction(const std::string& action);
+// Copies the file into the machine root's temporary folder, under its own
+// name, so that the dialog can reach it; the Windows path of the copy.
+// False, with the reason, when it cannot be read or copied.
+bool StageChosenFile(const std::string& hostPath, WString& windowsPath, std::string& error);
+
 class ActionPlayer {
  public:
   // `shown` collects the message boxes shown meanwhile; the player moves

@@ -268,7 +268,7 @@ void WritePageJson(std::ostream& out, const TabView& page) {
           << (control.secret ? ", \"secret\": true" : "")
           << ", \"rect\": [" << control.rect.left << ", " << control.rect.top << ", " << control.rect.right << ", "
           << control.rect.bottom << "]";
-      if (control.type == "combo box") {
+      if (control.type == "combo box" || control.type == "list box") {
         out << ", \"items\": [";
         for (size_t i = 0; i < control.items.size(); ++i)
         {

@@ -19,6 +19,7 @@
 #include <compstui.h>
 #include <prsht.h>
 #include <winspool.h>
+#include "pal/shell32/filedialogs.h"
 #include "pal/base/utf.h"
 #include "pal/printcore/printcore.h"
 #include "pal/user32/scripteduser.h"
@@ -99,9 +100,12 @@ class SheetWalker {
         WalkMenu(button, control.menu, buttonPath, depth);
         continue;
       }
+      const size_t fileDialogs = pal::RecordedFileDialogs().size();
       const bool opened =
           OpenTwice(buttonPath, depth, [this, button](std::string& error) { return Act(m_user.Click(button), error); });
-      if (!opened && WalkPromisesWindow(control.caption))
+      // A file dialog opens with no file queued: it is cancelled.
+      const bool fileDialog = pal::RecordedFileDialogs().size() > fileDialogs;
+      if (!opened && !fileDialog && WalkPromisesWindow(control.caption))
         m_log.failures.push_back(buttonPath + ": opens neither a menu nor a dialog");
     }
     if (tabTitle.empty()) return;

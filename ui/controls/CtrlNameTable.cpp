@@ -10,7 +10,11 @@
 #include "ui/settings/WatermarkSelection.h"
 #include "ui/tabs/Accounting.h"
 #include "ui/tabs/EnterUserDetails.h"
+#include "ui/tabs/FontSize.h"
+#include "ui/tabs/FormBrowse.h"
 #include "ui/tabs/SecurePrint.h"
+#include "ui/tabs/TabMarginShift.h"
+#include "ui/tabs/WatermarkForm.h"
 
 namespace Otpf {
 namespace {

@@ -29,6 +29,7 @@
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/CtrCreator.h"
 #include "ui/display/DisplayTestSupport.h"
+#include "ui/tabs/WatermarkForm.h"
 
 namespace {
 
@@ -187,6 +188,20 @@ class CtrlNameTableTest : public ottest::ControlsTest {
       EXPECT_EQ(control.GetStyle(), takeInt("style", 0));
     }
     if (pendingBase) return;
+    // The watermark buttons keep the sheet's list, their own without a sheet.
+    Otpf::CWaterMarkList* kept = nullptr;
+    if (auto* newButton = dynamic_cast<Otpf::CButton_NewWM*>(&control)) kept = &newButton->GetWaterMarkList();
+    if (auto* deleteButton = dynamic_cast<Otpf::CButton_DelWM*>(&control)) kept = &deleteButton->GetWaterMarkList();
+    if (kept != nullptr) {
+      EXPECT_EQ(take("keeps", ""), "kKeepsWatermarkList");
+      if (Otpf::CWaterMarkList* sheets = Otpf::CWaterMarkList::GetInstance(&m_info, &m_dataMgr)) {
+        EXPECT_EQ(kept, sheets);
+      }
+    }
+    if (auto* marking = dynamic_cast<Otpf::CButton_OpenSealwrightSettings*>(&control)) {
+      EXPECT_EQ(take("owns", ""), "kOwnsSecurityMarkingHandler");
+      EXPECT_NE(marking->GetSecurityMarkingHandler(), nullptr);
+    }
     for (const auto& [key, value] : args)
       ADD_FAILURE() << "the test does not check \"" << key << "\" (" << value << ") of a live row: add its check";
   }
