@@ -44,9 +44,10 @@ struct DisplayServices {
   std::function<void(IDataMgr& dataMgr, const std::string& feature, const std::string& option)> checkPoster;
   // The special-pages tab: on activation its dialogs' option lists are
   // recomputed and the job's special-pages list is read again from the
-  // model; on leaving, the special-pages conflict flags are recomputed.
+  // model; on leaving, the special-pages conflict flags are recomputed from
+  // the sheet's job list.
   std::function<void(IDataMgr& dataMgr, Otui::CSystemUIInfo* info)> refreshSpecialPages;
-  std::function<void(IDataMgr& dataMgr)> evaluateSpecialPages;
+  std::function<void(IDataMgr& dataMgr, Otui::CSystemUIInfo* info)> evaluateSpecialPages;
   // The reset of the sheet's job special pages (list 0 of the sheet's
   // special-pages store): loads the list from the settings when it is not
   // loaded and empties it; true, with the list's record in reset mode, when

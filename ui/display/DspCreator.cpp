@@ -159,7 +159,7 @@ INT_PTR CTabSepcialPage::OnSetActive(CMsgInfo* msg) {
 
 INT_PTR CTabSepcialPage::OnKillActive(CMsgInfo* msg) {
   if (const DisplayServices services = GetDisplayServices(); services.evaluateSpecialPages)
-    services.evaluateSpecialPages(*m_dataMgr);
+    services.evaluateSpecialPages(*m_dataMgr, m_info);
   return CDspTab::OnKillActive(msg);
 }
 

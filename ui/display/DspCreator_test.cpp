@@ -76,7 +76,9 @@ TEST_F(CreatorSetUpTest, TheSpecialPagesTabRefreshesWhenShownAndChecksWhenLeft) 
   services.refreshSpecialPages = [&](Otpf::IDataMgr&, Otui::CSystemUIInfo* info) {
     calls.push_back(info == &m_info ? "refresh" : "refresh of another sheet");
   };
-  services.evaluateSpecialPages = [&](Otpf::IDataMgr&) { calls.push_back("evaluate"); };
+  services.evaluateSpecialPages = [&](Otpf::IDataMgr&, Otui::CSystemUIInfo* info) {
+    calls.push_back(info == &m_info ? "evaluate" : "evaluate of another sheet");
+  };
   Otpf::SetDisplayServices(services);
   Otpf::CDspCreator creator;
   std::unique_ptr<Otpf::CDspBase> made = creator.CreateTab(&m_info, &m_dataMgr, true, "TAB_T010_SpecialPages");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/display/DisplayServices.h"
+#include "ui/specialpages/SPConstraintRules.h"
 #include "ui/specialpages/SPStore.h"
 
 namespace Otui {
@@ -33,12 +34,22 @@ void ExcludeSpecialPagesFeatures(Otpf::IDataMgr&, CSystemUIInfo* info, std::vect
   std::erase(features, "ExceptionPages");
 }
 
+// Leaving the special-pages tab recomputes the flags the description's
+// constraints act on from the sheet's job list.
+void EvaluateSpecialPages(Otpf::IDataMgr& dataMgr, CSystemUIInfo* info) {
+  Otpf::CSpecialPagesStore* store = Otpf::GetSpecialPagesStore(info);
+  if (store == nullptr) return;
+  Otpf::CSPConstraintRules rules(&dataMgr, store);
+  rules.Evaluate();
+}
+
 }  // namespace
 
 void RegisterDisplayServices() {
   Otpf::DisplayServices services = Otpf::GetDisplayServices();
   services.resetJobSpecialPages = ResetJobSpecialPages;
   services.excludeSpecialPagesFeatures = ExcludeSpecialPagesFeatures;
+  services.evaluateSpecialPages = EvaluateSpecialPages;
   Otpf::SetDisplayServices(services);
 }
 
