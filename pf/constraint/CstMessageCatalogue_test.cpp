@@ -156,7 +156,7 @@ std::vector<Row> Catalogue() {
        W("The selected watermark no longer exists; none is printed.\n"), 48},
       {"104", Fixed<CCstMessage_104>(), IDOK, IDOK, W("Printer not reachable"),
        W("The printer's settings could not be read from the device.\n"), 48},
-      {"106", Fixed<CCstMessage_106>(), IDOK, IDOK, W("Cannot add watermark"), W("No more watermarks can be added.\n"),
+      {"106", Fixed<CCstMessage_106>(), IDOK, IDOK, W("Sample print"), W("Sample print needs at least two copies: set the copies first.\n"),
        48},
       {"107", Fixed<CCstMessage_107>(), IDOK, IDOK, W("Invalid file name"),
        W("The file name contains characters that are not allowed.\n"), 48},

@@ -28,6 +28,7 @@
 #define IDC_BMP_T013_ORIENTATION                 2076
 #define IDC_GRP_T013_COPIES                      2008
 #define IDC_SPN_T013_COPIES                      2009
+#define IDC_UDN_T013_COPIES                      5500
 #define IDC_CHK_T013_COLLATE                     2010
 #define IDC_CMB_T013_DUPLEX                      2011
 #define IDC_CMB_T013_MULTIPLEUP                  2012
@@ -185,9 +186,7 @@
 #define IDC_EDT_D030_BILLINGID_POPUP             5420
 #define IDC_TXT_D030_BILLINGIDPASSWORD_POPUP     5421
 #define IDC_EDT_D030_BILLINGIDPASSWORD_POPUP     5422
-#define IDC_TXT_D001_ACCOUNTINGSYSTEM            5423
 #define IDC_CMB_D001_ACCOUNTINGSYSTEM            5424
-#define IDC_TXT_D001_SPECIFYJOBOWNERNAME         5425
 #define IDC_CMB_D001_SPECIFYJOBOWNERNAME         5426
 #define IDC_TXT_D001_JOBOWNERNAME                5427
 #define IDC_EDT_D001_JOBOWNERNAME                5428
@@ -252,3 +251,5 @@
 #define IDC_TTL_D018_CUTMETHOD                   12542
 #define IDC_TTL_D018_FINISHINGSIZE               12543
 #define IDC_TTL_D018_PERFECTBINDINGUNITS         12546
+#define IDC_TTL_D001_ACCOUNTINGSYSTEM            15424
+#define IDC_TTL_D001_SPECIFYJOBOWNERNAME         15426

@@ -9,8 +9,10 @@
 #include "ui/controls/NupBookletBitmap.h"
 #include "ui/settings/WatermarkSelection.h"
 #include "ui/tabs/Accounting.h"
+#include "ui/tabs/BasicControls.h"
 #include "ui/tabs/EnterUserDetails.h"
 #include "ui/tabs/SecurePrint.h"
+#include "ui/tabs/ZoomInfo.h"
 
 namespace Otpf {
 namespace {

@@ -291,7 +291,7 @@ TEST_F(CtrlNameTableTest, TheMixedSizePictureFollowsThePatternThenTheLanguage) {
 
 TEST_F(CtrlNameTableTest, AClassThatCannotBeMadeMakesNoControlAndThrowsNothing) {
   ExhaustedCreator creator(&m_info, &m_dataMgr);
-  for (const char* name : {"EDT_D005_MailboxNumber", "CMB_D999_Elsewhere"}) {
+  for (const char* name : {"EDT_D016_SheetsPerSubsets", "CMB_D999_Elsewhere"}) {
     SCOPED_TRACE(name);
     m_dataMgr.layout[name] = {KindOfPrefix(name), "Feature", 0, 0, ""};
     std::unique_ptr<Otpf::CCtrlBase> control;

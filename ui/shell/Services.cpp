@@ -6,6 +6,7 @@
 
 #include "ui/display/DisplayServices.h"
 #include "ui/specialpages/SPStore.h"
+#include "ui/tabs/JobTypeInput.h"
 
 namespace Otui {
 namespace {
@@ -39,6 +40,7 @@ void RegisterDisplayServices() {
   Otpf::DisplayServices services = Otpf::GetDisplayServices();
   services.resetJobSpecialPages = ResetJobSpecialPages;
   services.excludeSpecialPagesFeatures = ExcludeSpecialPagesFeatures;
+  services.checkJobTypeInput = Otpf::CheckJobTypeInput;
   Otpf::SetDisplayServices(services);
 }
 
