@@ -46,6 +46,9 @@ TEST_F(PropertiesDoBasicTabTest, TheJobTypesKeepTheirRules) {
     int status;
     std::vector<std::string> says;  // in the output or the errors, in order
     std::vector<std::string> set;   // what the saved settings equal; empty: nothing saved
+    // Where `set` changes nothing (it then saves nothing), the features
+    // compared; empty: every setting.
+    std::vector<std::string> compared = {};
   };
   const Row rows[] = {
       {"secure print without a user ID",
@@ -64,7 +67,8 @@ TEST_F(PropertiesDoBasicTabTest, TheJobTypesKeepTheirRules) {
        {"Job type=Sample print"},
        1,
        {"Job type = Sample print: not taken, it reads Normal print", "[Sample print]"},
-       {"JobType=NormalPrint"}},
+       {"JobType=NormalPrint"},
+       {"JobType", "Copies"}},
       {"sample print with two copies",
        {"Copies=2", "Job type=Sample print", "Details...=click", "User ID=bob", "ok"},
        0,
@@ -80,7 +84,8 @@ TEST_F(PropertiesDoBasicTabTest, TheJobTypesKeepTheirRules) {
        {"Zoom (%)=70", "Zoom the document=off", "Zoom the document=on", "ok"},
        0,
        {"Zoom the document = on", "The settings were saved."},
-       {"SpecifyZoomValue=100"}},
+       {"SpecifyZoomValue=100"},
+       {"SpecifyZoomValue", "ApplicationZoom"}},
       {"the mailbox number as typed",
        {"Job type=Store in mailbox", "Details...=click", "Mailbox number=007", "ok"},
        0,
@@ -111,7 +116,16 @@ TEST_F(PropertiesDoBasicTabTest, TheJobTypesKeepTheirRules) {
     std::string setArgs = "set";
     for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
     ASSERT_EQ(Run(setRoot, setArgs).status, 0);
-    EXPECT_EQ(Settings(doRoot), Settings(setRoot));
+    if (row.compared.empty()) {
+      EXPECT_EQ(Settings(doRoot), Settings(setRoot));
+      continue;
+    }
+    const std::string doJson = Settings(doRoot);
+    const std::string setJson = Settings(setRoot);
+    for (const std::string& feature : row.compared) {
+      EXPECT_FALSE(FeatureLine(doJson, feature).empty()) << feature;
+      EXPECT_EQ(FeatureLine(doJson, feature), FeatureLine(setJson, feature)) << feature;
+    }
   }
 }
 
