@@ -90,7 +90,9 @@ TEST_F(PropertiesDoBasicTabTest, TheJobTypesKeepTheirRules) {
        {"Job type=Store in mailbox", "Details...=click", "Mailbox number=007", "ok"},
        0,
        {"Dialog \"Store in Mailbox\"", "The settings were saved."},
-       {"JobType=SaveToMailBox", "MailboxNumber=7"}},
+       {"JobType=SaveToMailBox", "MailboxNumber=7"},
+       // The sheet's choice of the job type also moves the output tray.
+       {"JobType", "MailboxNumber"}},
   };
   int round = 0;
   for (const Row& row : rows) {
