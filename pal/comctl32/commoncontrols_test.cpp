@@ -111,6 +111,29 @@ TEST_F(CommonControlsTest, UpDownStepsThroughItsBuddyAndAsksFirst) {
   EXPECT_TRUE(failed);
 }
 
+// A person's click on an arrow: the focus goes into the buddy, the parent
+// is asked, and the step is taken unless the parent refuses it.
+TEST_F(CommonControlsTest, AClickOnAnArrowStepsAsThePersonMeantUnlessRefused) {
+  HWND edit = Make(W("Edit"), 0, 1);
+  HWND spin = Make(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT, 2);
+  SendMessageW(spin, UDM_SETRANGE32, 0, 10);
+  SendMessageW(spin, UDM_SETPOS32, 0, 5);
+  pal::ScriptedUser user;
+  CommonNotes().clear();
+  ASSERT_TRUE(user.ClickSpinArrow(spin, true));
+  EXPECT_EQ(GetFocus(), edit);
+  ASSERT_FALSE(CommonNotes().empty());
+  EXPECT_EQ(CommonNotes()[0].code, UDN_DELTAPOS);
+  EXPECT_EQ(CommonNotes()[0].item, 5);
+  EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, 0), 6);
+  ASSERT_TRUE(user.ClickSpinArrow(spin, false));
+  ASSERT_TRUE(user.ClickSpinArrow(spin, false));
+  EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, 0), 4);
+  g_refuseCode = static_cast<LRESULT>(UDN_DELTAPOS);
+  ASSERT_TRUE(user.ClickSpinArrow(spin, false));
+  EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, 0), 4);
+}
+
 TEST_F(CommonControlsTest, ListViewSelectionChangesAreAskedThenTold) {
   HWND list = Make(WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL, 3);
   for (int i = 0; i < 3; ++i) {

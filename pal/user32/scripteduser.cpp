@@ -201,6 +201,21 @@ UserOutcome ScriptedUser::Click(HWND control) {
   return Done(action);
 }
 
+UserOutcome ScriptedUser::ClickSpinArrow(HWND upDown, bool up) {
+  const std::string action = std::string("Click the ") + (up ? "up" : "down") + " arrow of " + Describe(upDown);
+  UserOutcome refusal;
+  if (!Usable(upDown, action, refusal)) return refusal;
+  HWND buddy = reinterpret_cast<HWND>(SendMessageW(upDown, UDM_GETBUDDY, 0, 0));
+  if (buddy != nullptr && IsWindowEnabled(buddy)) SetFocus(buddy);
+  RECT rect{};
+  GetClientRect(upDown, &rect);
+  const bool horizontal = (GetWindowLongPtrW(upDown, GWL_STYLE) & UDS_HORZ) != 0;
+  const POINT at = horizontal ? POINT{up ? rect.right * 3 / 4 : rect.right / 4, rect.bottom / 2}
+                              : POINT{rect.right / 2, up ? rect.bottom / 4 : rect.bottom * 3 / 4};
+  MouseClick(upDown, at);
+  return Done(action);
+}
+
 UserOutcome ScriptedUser::Check(HWND control, bool checked) {
   const std::string action = std::string(checked ? "Check " : "Uncheck ") + Describe(control);
   UserOutcome refusal;

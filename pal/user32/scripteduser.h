@@ -67,6 +67,10 @@ class ScriptedUser {
   // was, selects the whole text and types over it key by key (key down,
   // character, key up).
   UserOutcome Type(HWND control, WStringView text);
+  // Clicks the up or down arrow of an up-down control: the focus goes into
+  // its buddy edit first, where a person's click leaves it; the control
+  // asks its parent (UDN_DELTAPOS), which may refuse the step, then moves.
+  UserOutcome ClickSpinArrow(HWND upDown, bool up);
   // Leaves the control with the focus as the Tab key does: the focus moves
   // to the next tab stop of its dialog.
   UserOutcome PressTab(HWND control);

@@ -161,7 +161,7 @@ std::vector<Row> Catalogue() {
        W("The selected watermark no longer exists; none is printed.\n"), 48},
       {"104", Fixed<CCstMessage_104>(), IDOK, IDOK, W("Form job refused"),
        W("A form job cannot be sent to a shared network printer of this kind.\n"), 48},
-      {"106", Fixed<CCstMessage_106>(), IDOK, IDOK, W("Cannot add watermark"), W("No more watermarks can be added.\n"),
+      {"106", Fixed<CCstMessage_106>(), IDOK, IDOK, W("Sample print"), W("Sample print needs at least two copies: set the copies first.\n"),
        48},
       {"107", Fixed<CCstMessage_107>(), IDOK, IDOK, W("User ID missing"),
        W("A secure or sample print needs a user ID. Enter it in the job type's details.\n"), 48},

@@ -190,9 +190,7 @@
 #define IDC_EDT_D030_BILLINGID_POPUP             5420
 #define IDC_TXT_D030_BILLINGIDPASSWORD_POPUP     5421
 #define IDC_EDT_D030_BILLINGIDPASSWORD_POPUP     5422
-#define IDC_TXT_D001_ACCOUNTINGSYSTEM            5423
 #define IDC_CMB_D001_ACCOUNTINGSYSTEM            5424
-#define IDC_TXT_D001_SPECIFYJOBOWNERNAME         5425
 #define IDC_CMB_D001_SPECIFYJOBOWNERNAME         5426
 #define IDC_TXT_D001_JOBOWNERNAME                5427
 #define IDC_EDT_D001_JOBOWNERNAME                5428
@@ -257,6 +255,8 @@
 #define IDC_TTL_D018_CUTMETHOD                   12542
 #define IDC_TTL_D018_FINISHINGSIZE               12543
 #define IDC_TTL_D018_PERFECTBINDINGUNITS         12546
+#define IDC_TTL_D001_ACCOUNTINGSYSTEM            15424
+#define IDC_TTL_D001_SPECIFYJOBOWNERNAME         15426
 
 // The watermark and form page and its dialogs (templates 1240-1249,
 // controls 6400-6499; the titles of their combo boxes 16400-16499).

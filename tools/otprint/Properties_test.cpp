@@ -179,7 +179,9 @@ TEST_F(PropertiesTest, SamplePrintOfOneCopyIsPointedOutOnceThePageIsShown) {
     otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
     ASSERT_TRUE(session.Lock(error)) << error;
     ASSERT_TRUE(session.Open(error)) << error;
-    ASSERT_TRUE(session.Apply({{"JobType", "SamplePrint"}, {"Copies", "1"}}, error)) << error;
+    // With its user ID: the job type lacks only its second copy.
+    ASSERT_TRUE(session.Apply({{"JobType", "SamplePrint"}, {"Copies", "1"}, {"SecurePrintUserID", "bob"}}, error))
+        << error;
   }
   // Two pages visited: the open sequence ran once, so the message shows once.
   otprint::PropertiesOutcome outcome;

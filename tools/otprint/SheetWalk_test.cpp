@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@
 #include "tools/otprint/SheetView.h"
 #include "tools/otprint/SheetWindows.h"
 #include "ui/controls/CtrlBase.h"
+#include "ui/display/DisplayTestSupport.h"
+#include "ui/display/DspCreator.h"
+#include "ui/display/UICommand.h"
 #include "ui/shell/OemUITestSupport.h"
 
 namespace {
@@ -304,6 +308,60 @@ TEST_P(SheetWalkTest, EveryTabAndDialogOpensAndClosesLeavingNothingBehind) {
   EXPECT_EQ(Otpf::CCtrlBase::SharedTitleFont(), nullptr);
   EXPECT_EQ(pal::LiveGdiObjectCount(), gdiBefore);
   EXPECT_EQ(pal::LiveOwnIconCount(), iconsBefore);
+}
+
+// The dialogs that a sheet opens only for some settings (the sample-print
+// and store-in-mailbox dialogs for their job types) or that no sheet opens
+// (the pop-up that asks for the account details at print time), walked as
+// their commands open them over the preferences of the sample printer.
+class DialogWalkTest : public ottest::SampleSheetTest {};
+
+TEST_F(DialogWalkTest, TheDialogsOfJobTypesAndThePopUpOpenAndCloseLeavingNothingBehind) {
+  OpenSampleSheet();
+  Otpf::IDataMgr& data = m_object->DataMgr();
+  ASSERT_EQ(data.SetOptionString("HardDisk", "True"), S_OK);
+  pal::ClearWindowsDestroyedWhileSubclassed();
+  pal::ScriptedUser user;
+  pal::ScriptedUser* previous = pal::SetScriptedUser(&user);
+  pal::MessageBoxPresenter presenter = pal::SetMessageBoxPresenter([](const pal::MessageBoxRecord&, bool&) { return 0; });
+  struct Row {
+    const char* dialog;
+    const char* jobType;  // the job type the dialog belongs to, or null
+    const char* caption;
+  };
+  const Row rows[] = {{"DLG_D003_SamplePrint", "SamplePrint", "Sample Print"},
+                      {"DLG_D005_SaveToMailbox", "SaveToMailBox", "Store in Mailbox"},
+                      {"DLG_D030_EnterUserDetails", nullptr, "Enter User Details"}};
+  for (const Row& row : rows) {
+    if (row.jobType != nullptr) {
+      ASSERT_EQ(data.SetOptionString("Copies", "2"), S_OK);
+      ASSERT_EQ(data.SetOptionString("JobType", row.jobType), S_OK);
+    }
+    for (const WalkClose close : {WalkClose::Ok, WalkClose::Cancel}) {
+      SCOPED_TRACE(std::string(row.dialog) + " closed with " + WalkCloseName(close));
+      WalkLog log;
+      SheetWalker walker(user, log);
+      std::unique_ptr<Otpf::CDspDlg> dialog = Otpf::CDspCreator().CreateDialog(SheetInfo(), &data, true, row.dialog);
+      ASSERT_NE(dialog, nullptr);
+      std::string caption;
+      user.OnDialog(WString(), [&](pal::ScriptedUser& person, HWND root) {
+        caption = otprint::WindowTextUtf8(root);
+        walker.WalkRoot(root, "\"" + caption + "\"", 1);
+        // OK may refuse until the dialog has what it asks for.
+        if (close == WalkClose::Ok) person.PressOk(root);
+        if (!person.HasEnded(root)) person.PressCancel(root);
+      });
+      Otpf::RunControlDialogCommand(dialog.get(), &data, row.dialog, nullptr);
+      user.DropDialogScenes();
+      EXPECT_EQ(caption, row.caption);
+      EXPECT_TRUE(log.failures.empty()) << WalkLines(log.failures);
+    }
+  }
+  pal::SetMessageBoxPresenter(std::move(presenter));
+  pal::SetScriptedUser(previous);
+  CloseSampleSheet();
+  EXPECT_TRUE(pal::WindowsDestroyedWhileSubclassed().empty());
+  EXPECT_EQ(Otpf::CCtrlBase::LiveCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SamplePrinters, SheetWalkTest,

@@ -9,12 +9,14 @@
 #include "ui/controls/NupBookletBitmap.h"
 #include "ui/settings/WatermarkSelection.h"
 #include "ui/tabs/Accounting.h"
+#include "ui/tabs/BasicControls.h"
 #include "ui/tabs/EnterUserDetails.h"
 #include "ui/tabs/FontSize.h"
 #include "ui/tabs/FormBrowse.h"
 #include "ui/tabs/SecurePrint.h"
 #include "ui/tabs/TabMarginShift.h"
 #include "ui/tabs/WatermarkForm.h"
+#include "ui/tabs/ZoomInfo.h"
 
 namespace Otpf {
 namespace {

@@ -254,12 +254,12 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
     const char* name;
     const char* made;
   };
-  for (const Case& c : {Case{"EDT_D005_MailboxPassword", "CEditBoxSBCS"},
-                        Case{"EDT_D005_MailboxNumber", "CEditBox_Value"},
+  for (const Case& c : {Case{"EDT_D008_SeparatorLocations", "CEditBoxSBCS"},
+                        Case{"EDT_D016_SheetsPerSubsets", "CEditBox_Value"},
                         Case{"EDT_T005_ImageShiftSummary", "CEditBox_Summary"},
                         Case{"SPN_D052_CustomFormWidth", "CSpinEditBox_Decimal"},
                         Case{"LST_D052_CustomFormListView", "CListView"},
-                        Case{"BTN_T013_JobTypeSetup", "CButton"}}) {
+                        Case{"CMB_D019_LoadSettingName", "CComboBox"}}) {
     SCOPED_TRACE(c.name);
     const Otpf::CtrlNameRow* row = Otpf::FindCtrlNameRow(c.name, &m_dataMgr, true);
     ASSERT_NE(row, nullptr);
@@ -341,7 +341,7 @@ TEST_F(CtrlNameTableTest, TheMixedSizePictureFollowsThePatternThenTheLanguage) {
 TEST_F(CtrlNameTableTest, AClassThatCannotBeMadeMakesNoControlAndThrowsNothing) {
   ExhaustedCreator creator(&m_info, &m_dataMgr);
   // A pending row whose base is not built yet, and a name of no row.
-  for (const char* name : {"BTN_T013_JobTypeSetup", "CMB_D999_Elsewhere"}) {
+  for (const char* name : {"CMB_D019_LoadSettingName", "CMB_D999_Elsewhere"}) {
     SCOPED_TRACE(name);
     m_dataMgr.layout[name] = {KindOfPrefix(name), "Feature", 0, 0, ""};
     std::unique_ptr<Otpf::CCtrlBase> control;

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "pf/common/ProcessEnvironment.h"
 #include "pf/description/SettingQueries.h"
 
 namespace Otpf {
@@ -44,12 +43,11 @@ int GetMinPasscodeDigits(IDataMgr& dataMgr) {
 }
 
 bool IsBidiCommunicationEnabled(IDataMgr& dataMgr) {
-  if (IsIEProtectedModeProcess()) return false;
-  for (const char* feature : {"GetTrayInfomation", "BiDirectionalCommunication"}) {
-    std::string option;
-    if (SUCCEEDED(dataMgr.GetOptionString(feature, option))) return option == "On";
-  }
-  return false;
+  // The sheet records whether it runs in a protected browser process.
+  if (IsFeatureOptionEqual(dataMgr, "IsIEProtectedProcess", "True")) return false;
+  std::string feature;
+  if (FAILED(GetTrayInfoCommandName(&dataMgr, feature))) return false;
+  return IsFeatureOptionEqual(dataMgr, feature, "On");
 }
 
 bool IsFeatureOptionEqual(IDataMgr& dataMgr, const std::string& feature, const std::string& option) {

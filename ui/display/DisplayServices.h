@@ -68,9 +68,10 @@ DisplayServices GetDisplayServices();
 // to "12" (0 when it holds anything else or cannot be read). Every passcode
 // check counts characters against it.
 int GetMinPasscodeDigits(IDataMgr& dataMgr);
-// Outside a protected-mode browser process, with the feature set's
-// bidirectional link ("GetTrayInfomation" or "BiDirectionalCommunication")
-// "On".
+// Outside a protected browser process ("IsIEProtectedProcess" not "True"),
+// with the bidirectional switch of the current feature set ("GetTrayInfomation"
+// for "OT" and "VLD", "BiDirectionalCommunication" for "WZ") "On"; false for
+// a feature set without one.
 bool IsBidiCommunicationEnabled(IDataMgr& dataMgr);
 // True only when the feature's current option can be read and is the
 // option, letter for letter.

@@ -1,5 +1,5 @@
-// The shared tab helpers: the exact option test and the Paper/Output
-// tab's layout offset.
+// The shared tab helpers: the exact option test, the passcode minimum, the
+// bidirectional switch and the Paper/Output tab's layout offset.
 
 #include "ui/display/DisplayServices.h"
 
@@ -35,6 +35,30 @@ TEST_F(TabHelpersTest, ThePasscodeMinimumIsZeroToTwelve) {
   }
   m_manager.options.erase("MinDigitPasscode");
   EXPECT_EQ(Otpf::GetMinPasscodeDigits(m_data), 0);
+}
+
+// The switch of the feature set's own, outside a protected browser process;
+// a switch of another feature set does not count.
+TEST_F(TabHelpersTest, BidiCommunicationFollowsTheFeatureSetsSwitch) {
+  struct Row {
+    const char* featureSet;
+    const char* protectedProcess;
+    const char* trayInfo;  // "GetTrayInfomation"
+    const char* bidi;      // "BiDirectionalCommunication"
+    bool enabled;
+  };
+  const Row rows[] = {
+      {"OT", "False", "On", "Off", true},    {"VLD", "False", "On", "Off", true},
+      {"WZ", "False", "Off", "On", true},    {"WZ", "False", "On", "Off", false},
+      {"OT", "False", "Off", "On", false},   {"OT", "True", "On", "On", false},
+      {"XY", "False", "On", "On", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.featureSet) + " protected " + row.protectedProcess);
+    m_manager.options = {{"pfsst_FeatureSet", row.featureSet}, {"IsIEProtectedProcess", row.protectedProcess},
+                         {"GetTrayInfomation", row.trayInfo}, {"BiDirectionalCommunication", row.bidi}};
+    EXPECT_EQ(Otpf::IsBidiCommunicationEnabled(m_data), row.enabled);
+  }
 }
 
 TEST_F(TabHelpersTest, TheLayoutOffsetAppliesWithoutFinisherCoilPunchOrTheOtFeatureSet) {

@@ -17,6 +17,11 @@ class SampleSheetTest : public OemUIPrinterTest {
   // Installs "Office" on the driver and initialises the plug-in's sheet.
   void OpenSampleSheet(const WCHAR* driver = kSampleDriver) {
     m_printer = Install(W("Office"), driver);
+    OpenInstalledSheet();
+  }
+  // The sheet of the printer installed already (its installed files may
+  // have been changed meanwhile).
+  void OpenInstalledSheet() {
     m_core = std::make_unique<OemUISheetDouble>(m_printer, W("Office"), DM_USER_DEFAULT);
     ASSERT_EQ(m_core->Send(m_object.get(), PROPSHEETUI_REASON_INIT), S_OK);
   }

@@ -4,12 +4,12 @@
 // own have a class; any other layout gets the plain display of its layout
 // type, or nothing. The caller owns what it gets.
 
-#include <map>
 #include <memory>
 #include <string>
 
 #include "ui/display/DspDlg.h"
 #include "ui/tabs/Accounting.h"
+#include "ui/tabs/BasicTab.h"
 #include "ui/tabs/EnterUserDetails.h"
 #include "ui/tabs/SecurePrint.h"
 
@@ -40,30 +40,10 @@ class CDspCreator {
                                                         bool permission, const std::string& name);
 };
 
-// The second base of the basic and paper/output tabs: their device-query
-// state.
-class CBidiADCInitializer {
- public:
-  explicit CBidiADCInitializer(IDataMgr* dataMgr) : m_dataMgr(dataMgr) {}
-  virtual ~CBidiADCInitializer() = default;
+// The tab, dialog and page classes the factory names (the Basic and
+// Paper/Output tabs live with the tabs). Until their own behaviour is
+// built they show their layout as the plain display does.
 
- protected:
-  IDataMgr* m_dataMgr;
-  std::map<std::string, std::string> m_values;
-};
-
-// The tab, dialog and page classes the factory names. Until their own
-// behaviour is built they show their layout as the plain display does.
-class CTabPaperOutput : public CDspTab, public CBidiADCInitializer {
- public:
-  CTabPaperOutput(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
-      : CDspTab(info, dataMgr, std::move(name), permission), CBidiADCInitializer(dataMgr) {}
-};
-class CTabBasic : public CDspTab, public CBidiADCInitializer {
- public:
-  CTabBasic(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
-      : CDspTab(info, dataMgr, std::move(name), permission), CBidiADCInitializer(dataMgr) {}
-};
 // The special-pages tab brings its lists up to date when shown and checks
 // the special pages when left.
 class CTabSepcialPage : public CDspTab {
@@ -150,7 +130,6 @@ OTPF_PLAIN_DISPLAY(CDlgSPSpecifyPaperSize, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgSPSpecifyPaperSize2nd, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgFavoriteSaveSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgProFileSettings, CDspPropPage)
-OTPF_PLAIN_DISPLAY(CPropPageEdgeErase, CDspPropPage)
 OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)
 #undef OTPF_PLAIN_DISPLAY
 

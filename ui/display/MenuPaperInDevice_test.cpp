@@ -21,6 +21,8 @@ class PaperInDeviceTest : public ottest::ControlsTest {
     m_manager.AddFeature("PaperColor", {"White", "Yellow"});
     m_manager.AddFeature("InputBin", {"Auto", "Tray1", "Bypass", "Tray2", "Tray3", "Tray4", "Tray5", "Tray6", "Tray7",
                                       "Tray8", "Tray9", "Tray10", "Tray11"});
+    // The feature set whose device link is "GetTrayInfomation".
+    m_manager.options["pfsst_FeatureSet"] = "OT";
     m_manager.options["GetTrayInfomation"] = "On";
     m_manager.attributes.features[{"Units", "DefaultOption"}] = {"Inches"};
     m_data.descriptionStrings[35091] = W("()");

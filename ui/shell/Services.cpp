@@ -7,6 +7,7 @@
 #include "ui/display/DisplayServices.h"
 #include "ui/specialpages/SPConstraintRules.h"
 #include "ui/specialpages/SPStore.h"
+#include "ui/tabs/JobTypeInput.h"
 
 namespace Otui {
 namespace {
@@ -50,6 +51,7 @@ void RegisterDisplayServices() {
   services.resetJobSpecialPages = ResetJobSpecialPages;
   services.excludeSpecialPagesFeatures = ExcludeSpecialPagesFeatures;
   services.evaluateSpecialPages = EvaluateSpecialPages;
+  services.checkJobTypeInput = Otpf::CheckJobTypeInput;
   Otpf::SetDisplayServices(services);
 }
 

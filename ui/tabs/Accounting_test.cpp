@@ -8,12 +8,14 @@
 
 #include <algorithm>
 
+#include "pf/common/UserName.h"
 #include "tests/support/PrintTimeDoubles.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace accountingtest {
 
 constexpr int kSystemBox = 5424;
+constexpr int kOwnerChoiceBox = 5426;
 constexpr int kOwnerBox = 5428;
 constexpr int kBillingBox = 5436;
 constexpr int kBillingPasswordTitle = 5437;
@@ -107,6 +109,30 @@ TEST_F(AccountingDialogTest, TheBoxesAndOkCheckNamesAndPasswords) {
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(Wide("JobOwnerName_User"), W("ann lee"));
   EXPECT_EQ(Wide("BillingIDPassword_User"), W("123456789012"));
+}
+
+// While the job owner is the login name, the owner box shows that name and
+// cannot be typed in; choosing to enter a name makes it the box of the
+// account mode's own name.
+TEST_F(AccountingDialogTest, TheOwnerBoxShowsTheLoginNameUntilANameIsEntered) {
+  ASSERT_EQ(Data().SetOptionString("AccountMode", "User"), S_OK);
+  ASSERT_EQ(Option("SpecifyJobOwnerName_User"), "LoginName");
+  WString login;
+  ASSERT_TRUE(Otpf::GetCurrentUserName(login));
+  const INT64 result = OpenDialog("DLG_D001_Accounting", [&](pal::ScriptedUser& user, HWND root) {
+    HWND owner = GetDlgItem(root, kOwnerBox);
+    EXPECT_EQ(TextOf(owner), login);
+    EXPECT_NE(GetWindowLongPtrW(owner, GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_FALSE(user.Type(owner, W("x")));
+    ASSERT_TRUE(user.Select(GetDlgItem(root, kOwnerChoiceBox), W("Enter a name")));
+    EXPECT_EQ(GetWindowLongPtrW(owner, GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_EQ(TextOf(owner), WString());
+    ASSERT_TRUE(user.Type(owner, W("ann")));
+    user.PressOk(root);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(Option("SpecifyJobOwnerName_User"), "EnterName");
+  EXPECT_EQ(Wide("JobOwnerName_User"), W("ann"));
 }
 
 // In user mode without the administrator's right, Defaults stays usable

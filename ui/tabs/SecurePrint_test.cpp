@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+
+#include "pal/base/machine.h"
 
 #include "ui/tabs/TabsTestSupport.h"
 
@@ -143,6 +146,21 @@ TEST_F(SecurePrintDialogTest, CancelAnnouncesTheFallBackOnlyWhenItHappens) {
   EXPECT_EQ(OpenDialog("DLG_D002_SecurePrint", cancel), IDCANCEL);
   EXPECT_FALSE(Shown("Settings changed"));
   EXPECT_EQ(Option("JobType"), "SecurePrint");
+}
+
+// A site that locks the job type to secure print: Cancel without a user ID
+// tells of no fall-back to normal printing.
+TEST_F(SecurePrintDialogTest, CancelShowsNoMessageWhenTheCustomisationLocksTheJobType) {
+  m_printer = Install(W("Office"), ottest::kSampleDriver);
+  const std::string path = pal::MapPath((pal::DriverDirectory() + W("\\otmf4500.dxd")).c_str());
+  std::ofstream(path, std::ios::app) << "\n*CustomizedDriver: True\n*Feature: JobType\n{\n    *CustomizeFlag: NotChange\n"
+                                        "    *CustomizedDefault: SecurePrint\n}\n";
+  OpenInstalledSheet();
+  ASSERT_EQ(Option("JobType"), "SecurePrint");
+  ASSERT_EQ(Wide("SecurePrintUserID"), WString());
+  EXPECT_EQ(OpenDialog("DLG_D002_SecurePrint", [](pal::ScriptedUser& user, HWND root) { user.PressCancel(root); }),
+            IDCANCEL);
+  EXPECT_FALSE(Shown("Settings changed"));
 }
 
 // The sample-print dialog keeps no passcode either: emptying its user ID

@@ -1,0 +1,173 @@
+#include "ui/tabs/BasicControls.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <commctrl.h>
+#include "pf/constraint/CstMessage.h"
+#include "pf/constraint/CstMessageCatalogue.h"
+#include "ui/controls/DecimalText.h"
+#include "ui/controls/DspInfo.h"
+#include "ui/display/DisplayServices.h"
+#include "ui/display/DspCreator.h"
+#include "ui/display/UICommand.h"
+#include "ui/tabs/JobTypeInput.h"
+#include "ui/tabs/TabHelpers.h"
+
+namespace Otpf {
+
+// Buttons ----------------------------------------------------------------------------------------
+
+WString CButton_DOT::MakeDisplayText() {
+  SetStyle(4);
+  return CCtrlBase::MakeDisplayText();
+}
+
+LRESULT CButton_JobType::OpenDialog(const std::string& name) {
+  std::unique_ptr<CDspDlg> dialog;
+  try {
+    dialog = CDspCreator().CreateDialog(m_uiInfo, m_dataMgr, HasPermission(), name);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  if (!dialog) return 0;
+  dialog->SetParentWnd(m_dialog);
+  std::vector<std::string> action;
+  if (FAILED(m_dataMgr->GetFeatureAttributeValues(GetFeatureName(), "*Action:", action)) || action.size() < 2)
+    return 0;
+  const std::string& dialogName = action[1];
+  if (IsJobTypeFixedByDefault(*m_dataMgr))
+    return static_cast<LRESULT>(CUICmd_OpenDlg_JobType(dialog.get(), m_dataMgr, dialogName).Execute());
+  return static_cast<LRESULT>(CUICmd_OpenDlg(dialog.get(), m_dataMgr).Execute());
+}
+
+// Job type and copies ----------------------------------------------------------------------------
+
+LRESULT CComboBox_JobType::OnSelChange(CMsgInfo* msg) {
+  if (!m_info) return 0;
+  const auto position = static_cast<int>(SendDlgItemMessageW(m_dialog, m_ctrlId, CB_GETCURSEL, 0, 0));
+  const UINT chosen = m_info->VisibleToIndex(position);
+  if (position >= 0 && chosen < m_info->GetOptionCount() && m_info->GetOptionKey(chosen) == "SamplePrint" &&
+      IsFeatureOptionEqual(*m_dataMgr, "Copies", "1")) {
+    // The model keeps its job type; the update shows it again.
+    m_info->SetSelIndex(chosen);
+    CCstMessage_106(m_dataMgr, StringModulesOf(m_dataMgr), m_dialog).Show();
+    if (msg != nullptr) msg->PostUpdate();
+    return 1;
+  }
+  return CComboBox::OnSelChange(msg);
+}
+
+bool CSpinEditBox_Copies::IsSamplePrintWithOneCopy() {
+  return GetEditText() == W("1") && IsFeatureOptionEqual(*m_dataMgr, "JobType", "SamplePrint");
+}
+
+void CSpinEditBox_Copies::ShowSamplePrintRefusal() {
+  static const std::string copies = "Copies";
+  static const std::string one = "1";
+  static const std::string jobType = "JobType";
+  static const std::string samplePrint = "SamplePrint";
+  const CstSettingList causes{CstSetting{&jobType, &samplePrint}};
+  CCstMessage_07(m_dataMgr, StringModulesOf(m_dataMgr), m_dialog).ShowForSetting(copies, one, causes);
+}
+
+LRESULT CSpinEditBox_Copies::OnDeltaPos(CMsgInfo* msg) {
+  auto* change = msg != nullptr ? reinterpret_cast<NMUPDOWN*>(msg->GetLParam()) : nullptr;
+  if (change == nullptr || !m_info || !IsFeatureOptionEqual(*m_dataMgr, "JobType", "SamplePrint"))
+    return CSpinEditBox::OnDeltaPos(msg);
+  // The position the step starts from is the one the box shows: a valid
+  // typed number, else the model's.
+  int position = m_info->GetNumber();
+  WString text = GetEditText();
+  int typed = 0;
+  if (!CSpinEditBox::IsValueInvalid(text) && ParseIntegerText(text, typed)) position = ToModel(typed);
+  if (static_cast<long long>(position) + change->iDelta >= 2) return CSpinEditBox::OnDeltaPos(msg);
+  if (position < 2) SetValueText(ToDisplay(m_info->GetNumber()));
+  ShowSamplePrintRefusal();
+  msg->PostUpdate();
+  return 1;
+}
+
+bool CSpinEditBox_Copies::IsValueInvalid(WString& text) {
+  if (IsSamplePrintWithOneCopy()) return true;
+  return CSpinEditBox::IsValueInvalid(text);
+}
+
+void CSpinEditBox_Copies::ShowValueError() {
+  if (IsSamplePrintWithOneCopy())
+    ShowSamplePrintRefusal();
+  else
+    CSpinEditBox::ShowValueError();
+}
+
+// Zoom -------------------------------------------------------------------------------------------
+
+void CEditBox_ApplicationZoom::Refresh(int, bool) {
+  const bool zoomOff = IsFeatureOptionEqual(*m_dataMgr, "ApplicationZoom", "Off");
+  const bool poster = IsFeatureOptionEqual(*m_dataMgr, "PageLayout", "Poster");
+  const bool plainPage = IsFeatureOptionEqual(*m_dataMgr, "MultipleUp", "None") &&
+                         IsFeatureOptionEqual(*m_dataMgr, "PageLayout", "None");
+  if (m_window != nullptr) SendMessageW(m_window, EM_SETREADONLY, zoomOff && (poster || plainPage), 0);
+  UpdateValueDisplay();
+  UpdateStateDisplay();
+}
+
+bool CEditBox_ApplicationZoom::IsUncheckedText(const WString& text) {
+  WString copy = text;
+  return IsFeatureOptionEqual(*m_dataMgr, "ApplicationZoom", "Off") && CEditBox_Value::IsValueInvalid(copy);
+}
+
+bool CEditBox_ApplicationZoom::IsValueInvalid(WString& text) {
+  // While the application's zoom is off the box's text is not checked (see
+  // IsUncheckedText: such a text is also never written).
+  if (IsUncheckedText(text)) return false;
+  return CEditBox_Value::IsValueInvalid(text);
+}
+
+LRESULT CEditBox_ApplicationZoom::OnKillFocus(CMsgInfo* msg) {
+  if (m_info && IsUncheckedText(GetEditText())) {
+    SetValueText(ToDisplay(m_info->GetNumber()));
+    return 1;
+  }
+  return CEditBox_Value::OnKillFocus(msg);
+}
+
+bool CEditBox_ApplicationZoom::Validate() {
+  if (m_info && IsUncheckedText(GetEditText())) {
+    SetValueText(ToDisplay(m_info->GetNumber()));
+    return true;
+  }
+  return CEditBox_Value::Validate();
+}
+
+LRESULT CCheckBox_ApplicationZoom::OnCommand(CMsgInfo* msg) {
+  const LRESULT result = CCheckBox::OnCommand(msg);
+  if (IsDlgButtonChecked(m_dialog, m_ctrlId) != BST_CHECKED) return result;
+  if (HWND zoom = LayoutItemWindow(m_dataMgr, m_dialog, "EDT_T013_SpecifyZoomValue", "Resource")) SetFocus(zoom);
+  m_dataMgr->SetOptionString("SpecifyZoomValue", "100");
+  return result;
+}
+
+// Mailbox ----------------------------------------------------------------------------------------
+
+void CEditBox_MailBoxNumber::SetTextCaretEnd(const WString& text) {
+  CEditBox_Value::SetTextCaretEnd(text == W("0") ? WString() : text);
+}
+
+bool CEditBox_MailBoxNumber::IsValueInvalid(WString& text) {
+  if (text.empty()) {
+    text = W("0");
+    return false;
+  }
+  if (!std::all_of(text.begin(), text.end(), [](WCHAR c) { return c >= u'0' && c <= u'9'; })) return true;
+  // Leading zeros are taken as typed; the number is what is stored.
+  WString digits = text.substr(std::min(text.find_first_not_of(u'0'), text.size() - 1));
+  return CEditBox_Value::IsValueInvalid(digits);
+}
+
+void CEditBox_MailboxPassword::ShowValueError() {
+  const std::string feature = GetFeatureName();
+  CCstMessage_55(m_dataMgr, StringModules(), m_dialog).ShowWithArgs(feature, GetMinPasscodeDigits(*m_dataMgr));
+}
+
+}  // namespace Otpf

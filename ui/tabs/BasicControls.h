@@ -1,0 +1,101 @@
+#pragma once
+// The Basic tab's own controls: the job type that sample print refuses with
+// one copy, the Details button of the job type, the copies box that keeps
+// sample print at two copies or more, the zoom box and its check box; and
+// the mailbox boxes of the store-in-mailbox dialog.
+
+#include <string>
+
+#include "ui/controls/Button.h"
+#include "ui/controls/CheckBox.h"
+#include "ui/controls/ComboBox.h"
+#include "ui/controls/EditBox.h"
+
+namespace Otpf {
+
+// A button that always shows that it opens a window ("...").
+class CButton_DOT : public CButton {
+ public:
+  CButton_DOT(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int style,
+              std::string owner)
+      : CButton(info, dataMgr, parent, std::move(name), style, std::move(owner)) {}
+  WString MakeDisplayText() override;
+};
+
+// The Details button of the job type: the dialog of the current job type,
+// which falls back to normal printing when cancelled without its input
+// while the job type is a configured default.
+class CButton_JobType : public CButton_DOT {
+ public:
+  using CButton_DOT::CButton_DOT;
+  LRESULT OpenDialog(const std::string& name) override;
+};
+
+// Sample print needs two copies at least: chosen with one copy it is
+// refused with its own message.
+class CComboBox_JobType : public CComboBox {
+ public:
+  using CComboBox::CComboBox;
+  LRESULT OnSelChange(CMsgInfo* msg) override;
+};
+
+// The copies box: under sample print neither the spin nor a typed "1"
+// takes it below two.
+class CSpinEditBox_Copies : public CSpinEditBox {
+ public:
+  using CSpinEditBox::CSpinEditBox;
+  LRESULT OnDeltaPos(CMsgInfo* msg) override;
+  bool IsValueInvalid(WString& text) override;
+  void ShowValueError() override;
+
+  // The box holds exactly "1" while the job type is sample print.
+  bool IsSamplePrintWithOneCopy();
+
+ private:
+  void ShowSamplePrintRefusal();
+};
+
+// The zoom: typed only where the application's zoom is not used, and
+// checked only while "ApplicationZoom" is "On".
+class CEditBox_ApplicationZoom : public CEditBox_Value {
+ public:
+  CEditBox_ApplicationZoom(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name)
+      : CEditBox_Value(info, dataMgr, parent, std::move(name), 1) {}
+  void Refresh(int flags, bool forced) override;
+  LRESULT OnKillFocus(CMsgInfo* msg) override;
+  bool Validate() override;
+  bool IsValueInvalid(WString& text) override;
+
+ private:
+  // "ApplicationZoom" is "Off" and the text would not pass the check: the
+  // text is taken without a message but never written.
+  bool IsUncheckedText(const WString& text);
+};
+
+// Ticking "ApplicationZoom" starts the zoom again at 100 with the focus on
+// the zoom box.
+class CCheckBox_ApplicationZoom : public CCheckBox {
+ public:
+  using CCheckBox::CCheckBox;
+  LRESULT OnCommand(CMsgInfo* msg) override;
+};
+
+// The mailbox number: digits only, a stored 0 shown as an empty box.
+class CEditBox_MailBoxNumber : public CEditBox_Value {
+ public:
+  CEditBox_MailBoxNumber(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name)
+      : CEditBox_Value(info, dataMgr, parent, std::move(name), 1) {}
+  void SetTextCaretEnd(const WString& text) override;
+  bool IsValueInvalid(WString& text) override;
+};
+
+// The mailbox password: a refusal names the passcode minimum. A mailbox
+// without a password is the box left empty, which always passes.
+class CEditBox_MailboxPassword : public CEditBoxSBCS {
+ public:
+  using CEditBoxSBCS::CEditBoxSBCS;
+  bool IsLengthValid(const WString& text) override { return text.empty() || CEditBoxSBCS::IsLengthValid(text); }
+  void ShowValueError() override;
+};
+
+}  // namespace Otpf
