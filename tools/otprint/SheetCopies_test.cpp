@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kCopiesBox = 2009;
-constexpr int kCopiesArrows = IDC_UDN_T013_COPIES;
+constexpr int kCopiesArrows = 22009;  // the copies box (2009) + 20000, as every up-down of the samples
 constexpr int kJobTypeBox = 2015;
 
 class SheetCopiesTest : public ottest::MachineRootTest {
