@@ -184,9 +184,10 @@ TEST_F(PropertiesTest, SamplePrintOfOneCopyIsPointedOutOnceThePageIsShown) {
         << error;
   }
   // Two pages visited: the open sequence ran once, so the message shows once.
+  // The Basic tab is left only once sample print has its second copy.
   otprint::PropertiesOutcome outcome;
   ASSERT_TRUE(otprint::RunProperties(printer.Get(), otprint::PropertiesScope::User,
-                                     {"tab:Paper/Output", "tab:Basic", "cancel"}, outcome, error))
+                                     {"Copies=2", "tab:Paper/Output", "tab:Basic", "cancel"}, outcome, error))
       << error;
   ASSERT_EQ(outcome.messages.size(), 1u);
   EXPECT_EQ(outcome.messages[0].rfind("Settings changed: The following settings have been changed:", 0), 0u)

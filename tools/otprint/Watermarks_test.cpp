@@ -277,7 +277,7 @@ TEST_F(WatermarkMenuTest, ChoosingAWatermarkSavesItAndNoneClearsIt) {
   ASSERT_NO_FATAL_FAILURE(Store({"Mine"}));
   Visit visit = Choose("Draft");
   EXPECT_EQ(Texts(visit.menu), (std::vector<std::string>{"None *", "Confidential", "Draft", "Copy", "Received", "Mine",
-                                                         "----", "New", "Edit", "Delete"}));
+                                                         "----", "New...", "Edit...", "Delete"}));
   EXPECT_EQ(visit.summaryBefore, "None");
   EXPECT_EQ(visit.summaryAfter, "Draft");
   EXPECT_EQ(Option("wmName"), "Draft");
@@ -319,7 +319,7 @@ TEST_F(WatermarkMenuTest, AFullListRefusesANewWatermark) {
   std::vector<std::string> names;
   for (int i = 1; i <= 10; ++i) names.push_back("w" + std::to_string(i));
   ASSERT_NO_FATAL_FAILURE(Store(names));
-  const Visit visit = Choose("New");
+  const Visit visit = Choose("New...");
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_NE(m_boxes.front().find("10"), std::string::npos) << m_boxes.front();
   // Message 29: the slot feature's name and the user's limit.

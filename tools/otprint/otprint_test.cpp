@@ -597,7 +597,7 @@ TEST_F(OtprintSettingsTest, ChoicesGoThroughTheConstraints) {
   EXPECT_EQ(Run("describe --json").out, before.out);
   const auto yes = Run("set --answer yes PaperSize=Env10");
   ASSERT_EQ(yes.status, 0) << yes.err << yes.out;
-  EXPECT_NE(yes.out.find("answered: OK"), std::string::npos) << yes.out;
+  EXPECT_NE(yes.out.find("answered: Yes"), std::string::npos) << yes.out;
   EXPECT_NE(yes.out.find("    PaperType: "), std::string::npos) << yes.out;
   const auto after = Run("describe --json");
   EXPECT_NE(FeatureLine(after.out, "PaperSize").find("\"user\": \"Env10\""), std::string::npos)

@@ -63,7 +63,7 @@ TEST_F(JobTypeInputTest, AMissingInputShowsItsMessageAndOpensItsDialogAtTheEmpty
        {"SecurePrintPasscode", "1234"}}, true, nullptr, "", 0},
       {"a passcode one short",
        {{"JobType", "SecurePrint"}, {"SecurePrintUserID", "ann"}, {"SecurePrintPasscode", "123"}},
-       false, "Too many characters", "Secure Print", kPasscodeBox},
+       false, "Too few characters", "Secure Print", kPasscodeBox},
       {"no minimum takes an empty passcode",
        {{"MinDigitPasscode", "0"}, {"JobType", "SecurePrint"}, {"SecurePrintUserID", "ann"}},
        true, nullptr, "", 0},
@@ -131,7 +131,7 @@ TEST_F(JobTypeInputTest, TheMailboxBoxesTakeDigitsAndALongEnoughPassword) {
     pal::ClearMessageBoxLog();
     ASSERT_TRUE(user.Type(password, W("12")));
     ASSERT_TRUE(user.PressTab(password));
-    EXPECT_EQ(Captions(), std::vector<std::string>{"Too many characters"});
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Too few characters"});
     EXPECT_EQ(TextOf(password), W("5678"));
     EXPECT_EQ(Wide("MailboxPassword"), W("5678"));
     ASSERT_TRUE(user.Type(number, W("\b")));
