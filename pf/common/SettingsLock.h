@@ -7,13 +7,13 @@
 // dies; each write of the store is whole, so a holder killed mid-save leaves
 // the old or the new settings.
 //
-// Locks of one name in one process share one handle of the mutex, so a
-// thread that holds the lock may take it again (the printer's stored
-// default, written while a session of the printer's defaults holds it), and
-// the process's other threads wait for it as other processes do.
+// A thread that holds the lock may take it again through another lock of
+// the same name (the printer's stored default, written while a session of
+// the printer's defaults holds it): a mutex belongs to its owning thread
+// through every handle. The process's other threads wait for it as other
+// processes do.
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <windows.h>
@@ -50,13 +50,10 @@ class CSettingsLock {
   // name cannot be read).
   static WString NameOf(HANDLE printer, SettingsScope scope);
 
-  // The process's one handle of a name (see above).
-  struct Shared;
-
  private:
   HANDLE m_printer;
   SettingsScope m_scope;
-  std::shared_ptr<Shared> m_shared;
+  HANDLE m_mutex = nullptr;  // the name's mutex, while a lock is wanted
   bool m_held = false;
   DWORD m_error = ERROR_SUCCESS;
 };
