@@ -79,10 +79,13 @@ BOOL QueryUiJobAttributes(CUiPlugIn* session, HANDLE printer, const DEVMODEW* de
 // DM_NOPERMISSION without the right to administer the printer; on OK the
 // printer's default for everyone). The two printers-folder sheets differ
 // only in their titles: "<printer> Printing Preferences" and "<printer>
-// Printing Defaults", as the print UI titles them. The device sheet is the printer's
-// properties (DPS_NOPERMISSION without that right). Both answer
+// Printing Defaults", as the print UI titles them. The device sheet is the
+// printer's properties (DPS_NOPERMISSION without that right), opened on the
+// printer's default devmode; on OK with that right the printer keeps the
+// devmode the sheet confirmed when it changed (an installable option taken
+// away settles the document settings that needed it). Both answer
 // CommonPropertySheetUIW's result; on OK `output` holds the devmode the
-// sheet confirmed.
+// document sheet confirmed.
 enum class DocumentSheetCaller { Application, UserPreferences, PrintingDefaults };
 LONG ShowDocumentSheet(HWND owner, HANDLE printer, DocumentSheetCaller caller, const DEVMODEW* input,
                        std::vector<BYTE>* output);

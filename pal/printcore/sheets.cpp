@@ -225,8 +225,26 @@ LONG ShowDocumentSheet(HWND owner, HANDLE printer, DocumentSheetCaller caller, c
 }
 
 LONG ShowDeviceSheet(HWND owner, HANDLE printer) {
-  const DWORD flags = HandleAllows(printer, PRINTER_ACCESS_ADMINISTER) ? 0 : DPS_NOPERMISSION;
-  return RunSheet(owner, printer, true, flags, PrinterName(printer) + u" Properties", nullptr, nullptr);
+  const bool mayChange = HandleAllows(printer, PRINTER_ACCESS_ADMINISTER);
+  const DWORD flags = mayChange ? 0 : DPS_NOPERMISSION;
+  // The printer's properties work on the printer's default devmode: an
+  // installable option taken away there takes the document settings that
+  // need it with it, and the printer's defaults keep what the sheet settled.
+  // A printer that keeps no default devmode yet has the one the core makes.
+  std::vector<BYTE> printerDefault = StoredDevmode(printer, 8);
+  if (printerDefault.empty()) {
+    std::string error;
+    const std::shared_ptr<CPrintCore> core = CPrintCore::Open(printer, error);
+    if (core) core->MakeDevmode(nullptr, printerDefault);
+  }
+  const auto* input = printerDefault.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(printerDefault.data());
+  std::vector<BYTE> made;
+  const LONG answer = RunSheet(owner, printer, true, flags, PrinterName(printer) + u" Properties", input, &made);
+  if (answer >= CPSUI_OK && mayChange && !made.empty() && made != printerDefault) {
+    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(made.data())};
+    SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
+  }
+  return answer;
 }
 
 }  // namespace pal::printcore
