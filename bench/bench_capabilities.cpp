@@ -10,7 +10,7 @@
 // Measured twice: on the plug-in object, as the core asks it, and through
 // DeviceCapabilitiesW, which adds the core's own work (its description and
 // the devmode it makes) to both paths alike. The numbers of the last
-// measurement are in ui/printtime/README.md.
+// measurement are in bench/README.md.
 
 #include <benchmark/benchmark.h>
 

@@ -255,7 +255,7 @@ int QueryDeviceCapabilities(HANDLE printer, LPCWSTR device, WORD capability, LPW
   }
   auto* full = reinterpret_cast<DEVMODEW*>(made.data());
   if (std::shared_ptr<CUiPlugIn> plugIn = LoadUiPlugIn(printer, nullptr)) {
-    plugIn->Publish(full);
+    plugIn->PublishMade(full, made.size());
     // The plug-in's part lies after the core's, where the core's head says.
     PVOID oem = nullptr;
     const BYTE* corePart = made.data() + full->dmSize;

@@ -233,8 +233,13 @@ class CUiPlugIn {
   // Publishes the printer's core helper, bound to `devmode` (null: the
   // printer's default), when the object asks for one; once.
   void Publish(const DEVMODEW* devmode);
+  // The same, bound to a devmode of `size` bytes that the core has already
+  // made for the printer: it is taken as it is, not merged again.
+  void PublishMade(const DEVMODEW* devmode, size_t size);
 
  private:
+  void PublishHelper(const DEVMODEW* devmode, size_t madeSize);
+
   std::shared_ptr<CUiModule> m_module;
   IPrintOemUI* m_object;
   IPrintOemUI2* m_second;

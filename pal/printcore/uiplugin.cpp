@@ -158,7 +158,11 @@ CUiPlugIn::~CUiPlugIn() {
   m_object->Release();
 }
 
-void CUiPlugIn::Publish(const DEVMODEW* devmode) {
+void CUiPlugIn::Publish(const DEVMODEW* devmode) { PublishHelper(devmode, 0); }
+
+void CUiPlugIn::PublishMade(const DEVMODEW* devmode, size_t size) { PublishHelper(devmode, size); }
+
+void CUiPlugIn::PublishHelper(const DEVMODEW* devmode, size_t madeSize) {
   if (m_published) return;
   m_published = true;
   DWORD requested = 0;
@@ -168,7 +172,12 @@ void CUiPlugIn::Publish(const DEVMODEW* devmode) {
     return;
   void* helper = nullptr;
   std::string why;
-  if (FAILED(CreateCoreHelper(m_printer, devmode, IID_IUnknown, &helper, &why)) || helper == nullptr) {
+  // A devmode the core made is already merged: merging it again would ask
+  // the plug-in to check every setting a second time.
+  const HRESULT made = madeSize != 0
+                           ? CreateRequestCoreHelper(m_printer, devmode, madeSize, IID_IUnknown, &helper, &why)
+                           : CreateCoreHelper(m_printer, devmode, IID_IUnknown, &helper, &why);
+  if (FAILED(made) || helper == nullptr) {
     OutputDebugStringA(("print core: no helper for the user-interface plug-in: " + why + "\n").c_str());
     return;
   }

@@ -95,8 +95,7 @@ bool CDevCaps::LoadLongTerm(WORD index, void* output, LONG& result, bool modelLo
   name += kLongTermSuffix;
   WString userKey;
   if (m_cache->GetUserKeyPath(userKey))
-    return m_cache->IsValid(userKey, name, IsPaperIndex(index)) &&
-           m_cache->LoadFromUser(name, output, SizeOf(index), result);
+    return m_cache->LoadValidFromUser(userKey, name, IsPaperIndex(index), output, SizeOf(index), result);
   if (IsPaperIndex(index) && !m_cache->IsFormDBUnchanged()) return false;
   return m_cache->LoadFromPrinterData(name, output, SizeOf(index), result);
 }

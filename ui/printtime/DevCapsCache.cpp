@@ -66,6 +66,21 @@ class CUserKeyReader {
   HKEY m_key = nullptr;
 };
 
+// The entry's "Result", and with an output its "Data" of exactly
+// `sizeOf(result)` bytes: count and data from the one entry.
+bool ReadUserEntry(const CUserKeyReader& entry, void* output, const CapsDataSize& sizeOf, LONG& result) {
+  DWORD stored = 0;
+  if (!entry.ReadDword(kResult, stored)) return false;
+  // Count and data come from one entry, and the data must be exactly what
+  // that count takes: the caller sized its buffer from such a count.
+  if (output != nullptr) {
+    const DWORD size = sizeOf(stored);
+    if (size != 0 && !entry.ReadExact(kData, output, size)) return false;
+  }
+  result = static_cast<LONG>(stored);
+  return true;
+}
+
 // A REG_BINARY printer-data value of exactly `size` bytes.
 bool ReadPrinterExact(HANDLE printer, const WString& subKey, LPCWSTR value, void* buffer, DWORD size) {
   std::vector<BYTE> bytes;
@@ -119,18 +134,8 @@ bool CDevCapsCache::SaveToUser(const WString& name, const BYTE* data, DWORD size
 
 bool CDevCapsCache::LoadFromUser(const WString& name, void* output, const CapsDataSize& sizeOf, LONG& result) {
   WString userKey;
-  if (!GetUserKeyPath(userKey)) return false;
-  const CUserKeyReader entry(GetUserEntryPath(userKey, name));
-  DWORD stored = 0;
-  if (!entry.ReadDword(kResult, stored)) return false;
-  // Count and data come from one entry, and the data must be exactly what
-  // that count takes: the caller sized its buffer from such a count.
-  if (output != nullptr) {
-    const DWORD size = sizeOf(stored);
-    if (size != 0 && !entry.ReadExact(kData, output, size)) return false;
-  }
-  result = static_cast<LONG>(stored);
-  return true;
+  return GetUserKeyPath(userKey) && ReadUserEntry(CUserKeyReader(GetUserEntryPath(userKey, name)), output, sizeOf,
+                                                  result);
 }
 
 bool CDevCapsCache::SaveToPrinterData(const WString& name, const BYTE* data, DWORD size, LONG result) {
@@ -167,9 +172,26 @@ bool CDevCapsCache::IsRecent(const WString& name) {
 }
 
 bool CDevCapsCache::IsValid(const WString& userKey, const WString& name, bool checkForms) {
-  m_printerStamp = {};
   FILETIME user{};
   const bool haveUser = CUserKeyReader(GetUserEntryPath(userKey, name)).ReadExact(kUpdateTime, &user, sizeof user);
+  return IsValidStamp(haveUser ? &user : nullptr, userKey, name, checkForms);
+}
+
+bool CDevCapsCache::LoadValidFromUser(const WString& userKey, const WString& name, bool checkForms, void* output,
+                                      const CapsDataSize& sizeOf, LONG& result) {
+  // The entry's stamp, count and data are read through one open of it.
+  const CUserKeyReader entry(GetUserEntryPath(userKey, name));
+  FILETIME user{};
+  const bool haveUser = entry.ReadExact(kUpdateTime, &user, sizeof user);
+  return IsValidStamp(haveUser ? &user : nullptr, userKey, name, checkForms) &&
+         ReadUserEntry(entry, output, sizeOf, result);
+}
+
+bool CDevCapsCache::IsValidStamp(const FILETIME* userStamp, const WString& userKey, const WString& name,
+                                 bool checkForms) {
+  m_printerStamp = {};
+  const bool haveUser = userStamp != nullptr;
+  const FILETIME user = haveUser ? *userStamp : FILETIME{};
   FILETIME printer{};
   const bool havePrinter = ReadPrinterExact(m_printer, GetPrinterEntryPath(name), kUpdateTime, &printer, sizeof printer);
   if (havePrinter) m_printerStamp = printer;

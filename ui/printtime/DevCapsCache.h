@@ -50,6 +50,10 @@ class CDevCapsCache {
   // `checkForms`, the forms database's last-write time, which must lie in the
   // past).
   virtual bool IsValid(const WString& userKey, const WString& name, bool checkForms);
+  // LoadFromUser of the long-term entry below the user key the caller found,
+  // when IsValid holds for it; the entry is opened once for both.
+  virtual bool LoadValidFromUser(const WString& userKey, const WString& name, bool checkForms, void* output,
+                                 const CapsDataSize& sizeOf, LONG& result);
   // The printer data's "FormDBTime" equals the forms database's last-write
   // time, which lies in the past.
   virtual bool IsFormDBUnchanged();
@@ -68,6 +72,9 @@ class CDevCapsCache {
   HANDLE GetPrinter() const { return m_printer; }
 
  private:
+  // IsValid once the user's stamp is read (null: the entry has none).
+  bool IsValidStamp(const FILETIME* userStamp, const WString& userKey, const WString& name, bool checkForms);
+
   HANDLE m_printer;
   bool m_formsUncertain = false;
   bool m_stamping;

@@ -5,6 +5,7 @@
 #include <winspool.h>
 #include "pf/common/CoreKind.h"
 #include "pf/common/DeviceCapability.h"
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/devmode/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -76,6 +77,9 @@ CDevCaps* CDevCaps_Handler::FindOrCreateCaps(WORD index) {
 bool CDevCaps_Handler::GetDeviceCaps(bool modelLoaded, WORD index, PVOID output, LONG* result) {
   CDevCaps* caps = FindOrCreateCaps(index);
   if (caps == nullptr) return false;
+  // One answer reads several values below the user's key of the printer:
+  // its path is looked up once for all of them.
+  const Otpf::CPrinterUserKeySnapshot userKey(m_printer);
   LONG answer = result != nullptr ? *result : 0;
   if (!caps->GetCaps(index, modelLoaded, output, answer)) return false;
   if (result != nullptr) *result = answer;
