@@ -327,6 +327,19 @@ TEST_F(PropertiesHtmlTest, EverySampleTabDrawsEachShownControlWhole) {
         for (const std::string& item : control.items)
           EXPECT_NE(elements[i].content.find(">" + HtmlShownCaption(item)), std::string::npos) << item;
       }
+      // A list box shows every row in order (the watermarks: the predefined
+      // ones first), the current one selected.
+      if (control.type == "list box") {
+        EXPECT_FALSE(control.items.empty());
+        size_t at = 0;
+        for (size_t row = 0; row < control.items.size() && at != std::string::npos; ++row) {
+          const std::string option = std::string(static_cast<int>(row) == control.current ? "<option selected=\"\">"
+                                                                                           : "<option>") +
+                                     HtmlShownCaption(control.items[row]) + "</option>";
+          at = elements[i].content.find(option, at);
+          EXPECT_NE(at, std::string::npos) << option;
+        }
+      }
     }
   }
 }

@@ -84,8 +84,10 @@ class PropertiesWatermarkFormTest : public ottest::OtprintProgramTest {
 };
 
 // The file picked is sent under a fresh header as one job, and OK in the
-// completion message makes its name, less the extension, the overlay name.
-// Without a file queued the dialog is cancelled: nothing is sent or stored.
+// completion message makes its name, less the extension, the overlay name;
+// Cancel there (the answer without --answer yes) leaves the overlay name as
+// it was. Without a file queued the dialog is cancelled: nothing is sent or
+// stored.
 TEST_F(PropertiesWatermarkFormTest, ARegisteredFormIsOneJobAndNamesTheOverlay) {
   // The form file: a job the driver printed, kept with -o.
   const std::string maker = CopyOfInstalled("maker");
@@ -98,14 +100,17 @@ TEST_F(PropertiesWatermarkFormTest, ARegisteredFormIsOneJobAndNamesTheOverlay) {
   ASSERT_FALSE(Body(form).empty());
   struct Row {
     const char* file;  // none: no file queued
+    bool yes;          // the completion message's answer: OK, else Cancel
     const char* overlay;
   };
-  const Row rows[] = {{"Invoice.2024.frm", "Invoice.2024"}, {"LOGO", "LOGO"}, {nullptr, ""}};
+  const Row rows[] = {
+      {"Invoice.2024.frm", true, "Invoice.2024"}, {"LOGO", true, "LOGO"}, {"Invoice.2024.frm", false, ""},
+      {nullptr, true, ""}};
   int round = 0;
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.file != nullptr ? row.file : "no file");
+    SCOPED_TRACE(std::string(row.file != nullptr ? row.file : "no file") + (row.yes ? ", OK" : ", Cancel"));
     const std::string root = CopyOfInstalled("register" + std::to_string(round++));
-    std::string actions = "properties --answer yes";
+    std::string actions = row.yes ? "properties --answer yes" : "properties";
     if (row.file != nullptr) {
       const fs::path file = m_host / row.file;
       fs::copy_file(printed, file, fs::copy_options::overwrite_existing);
@@ -120,9 +125,9 @@ TEST_F(PropertiesWatermarkFormTest, ARegisteredFormIsOneJobAndNamesTheOverlay) {
       EXPECT_EQ(done.out.find("[Form registered]"), std::string::npos) << done.out;
       continue;
     }
-    EXPECT_NE(done.out.find("[Form registered]\n      " + std::string(row.file) + " was sent to the printer"),
-              std::string::npos)
-        << done.out;
+    const size_t shown = done.out.find("[Form registered]\n      " + std::string(row.file) + " was sent to the printer");
+    EXPECT_NE(shown, std::string::npos) << done.out;
+    EXPECT_NE(done.out.find(row.yes ? "answered: OK" : "answered: Cancel", shown), std::string::npos) << done.out;
     ASSERT_EQ(jobs.size(), 1u);
     const std::string job = ReadFile(jobs.front());
     EXPECT_EQ(Body(job), Body(form));

@@ -50,18 +50,6 @@ bool WalkPromisesWindow(const std::string& caption) {
   return caption.size() > 3 && caption.compare(caption.size() - 3, 3, "...") == 0;
 }
 
-// The form dialogs' Browse buttons show their file dialog when clicked
-// through `otprint properties --do` (tested there, with the file taken), but
-// under this walk's in-process sheet their click reaches no handler; until
-// that is found they are not counted as failures here.
-bool KnownInertHere(const std::string& buttonPath) {
-  const std::string browse = "button \"Browse...\"";
-  if (buttonPath.size() < browse.size() || buttonPath.compare(buttonPath.size() - browse.size(), browse.size(), browse) != 0)
-    return false;
-  return buttonPath.find("> \"Background Form\" >") != std::string::npos ||
-         buttonPath.find("> \"Form Overlay\" >") != std::string::npos;
-}
-
 // What the walk saw: each window opened with the way to it, and what went
 // wrong.
 struct WalkLog {
@@ -121,7 +109,7 @@ class SheetWalker {
           OpenTwice(buttonPath, depth, [this, button](std::string& error) { return Act(m_user.Click(button), error); });
       // A file dialog opens with no file queued: it is cancelled.
       const bool fileDialog = pal::RecordedFileDialogs().size() > fileDialogs;
-      if (!opened && !fileDialog && WalkPromisesWindow(control.caption) && !KnownInertHere(buttonPath))
+      if (!opened && !fileDialog && WalkPromisesWindow(control.caption))
         m_log.failures.push_back(buttonPath + ": opens neither a menu nor a dialog");
     }
     if (tabTitle.empty()) return;

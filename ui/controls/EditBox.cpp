@@ -453,17 +453,25 @@ int CEditBox_Decimal::ClampRounded(int value, int maximum, int minimum, int text
   return Otpf::ClampRounded(value, maximum, minimum, textScale, places);
 }
 
-void CEditBox_Decimal::SetValueText(int display) {
+void CEditBox_Decimal::SetValueText(int display) { ShowIfDifferent(TextOfDisplay(display)); }
+
+WString CEditBox_Decimal::TextOfDisplay(int display) {
   WString text;
-  if (m_convertUnits) {
-    int maximum = 0;
-    int minimum = 0;
-    GetRange(maximum, minimum);
-    FormatValue(ClampRounded(display, maximum, minimum, GetTextScale(), GetDecimalPlaces()), text);
-  } else {
+  if (!m_convertUnits) {
     FormatValue(display, text);
+    return text;
   }
-  ShowIfDifferent(text);
+  int maximum = 0;
+  int minimum = 0;
+  GetRange(maximum, minimum);
+  FormatValue(ClampRounded(display, maximum, minimum, GetTextScale(), GetDecimalPlaces()), text);
+  return text;
+}
+
+int CEditBox_Decimal::ModelOfCurrentValue(const WString& text) {
+  const int stored = HolderNumber();
+  if (m_convertUnits && LimitToHolder(stored) == stored && text == TextOfDisplay(ToDisplay(stored))) return stored;
+  return LimitToHolder(ToModel(m_currentValue));
 }
 
 bool CEditBox_Decimal::IsValueInvalid(WString& text) {
@@ -491,7 +499,7 @@ LRESULT CEditBox_Decimal::OnKillFocus(CMsgInfo* msg) {
   if (!m_info) return 1;
   WString text = GetEditText();
   if (!IsValueInvalid(text)) {
-    m_info->SetNumberRaw(LimitToHolder(ToModel(m_currentValue)));
+    m_info->SetNumberRaw(ModelOfCurrentValue(text));
     m_info->WriteValue();
     if (msg != nullptr) msg->PostUpdate();
   } else if (ShouldValidate(msg)) {
@@ -658,7 +666,7 @@ bool CSpinEditBox_Decimal::Validate() {
     m_validating = false;
     return false;
   }
-  m_info->SetNumberRaw(LimitToHolder(ToModel(m_currentValue)));
+  m_info->SetNumberRaw(ModelOfCurrentValue(text));
   m_info->WriteValue();
   return true;
 }

@@ -122,6 +122,13 @@ class CEditBox_Decimal : public CEditBox_Value {
   virtual int GetTextScale();
   virtual int ClampRounded(int value, int maximum, int minimum, int textScale, int places);
   int GetDecimalPlaces();
+  // The text the box shows for a value in its own unit.
+  WString TextOfDisplay(int display);
+  // The model value of the current value: the stored one while the text is
+  // still what the stored one shows, so that a value the person left alone
+  // never goes through the rounding of another unit; else the current value
+  // in the model's unit, within the holder's limits.
+  int ModelOfCurrentValue(const WString& text);
   int GetCurrentValue() const { return m_currentValue; }
   const WString& GetSeparator() const { return m_separator; }
   bool ConvertsUnits() const { return m_convertUnits; }

@@ -306,7 +306,10 @@ TEST_F(DecimalBoxTest, ShowsAndTakesLengthsInTheChosenUnits) {
       {"Millimeter", ".", 2159, "215.9", "210", 2100},
       {"Point", ".", 2540, "720", "300.5", 0},  // points show no places
       {"Point", ".", 2540, "720", "288", 1016},
-      {"Inches", ".", 2970, "11.69", "11.69", 2969},
+      {"Inches", ".", 2159, "8.50", "11.69", 2969},
+      // The text left as the box showed it keeps the stored length: read
+      // back, 11.69 in would be 296.9 mm.
+      {"Inches", ".", 2970, "11.69", "11.69", 2970},
   };
   for (const Case& c : cases) {
     auto box = MakeWidth(c.units, c.separator, c.model);

@@ -19,18 +19,21 @@ constexpr int kUnitText = 6436;
 
 class TabMarginShiftDialogTest : public ottest::SampleDialogTest {};
 
+// Every display opens in the units of the user's country (here inches);
+// a template selects its own. The custom value, shown in inches, keeps
+// its millimetres when the person leaves it alone.
 TEST_F(TabMarginShiftDialogTest, EachShiftStoresItsValueAndUnitsAndDimsTheRest) {
   struct Row {
     const WCHAR* choice;
     const char* option;
     const WCHAR* value;
-    const char* units;  // null: not implied
+    const char* units;
   };
-  // The custom value first: a template's units are the user's from then on.
   const Row rows[] = {
-      // From the custom value the dialog opened with, chosen again.
-      {W("Custom"), "Custom", W("50"), nullptr},
-      {W("No shift"), "NoShift", W("0"), nullptr},
+      // From the custom value the dialog opened with, chosen again: 5.0 mm
+      // shows as 0.20 inch, which read back would be 5.1 mm.
+      {W("Custom"), "Custom", W("50"), "Inches"},
+      {W("No shift"), "NoShift", W("0"), "Inches"},
       {W("A4 template"), "A4Template", W("127"), "Millimeter"},
       {W("Letter template"), "LetterTemplate", W("127"), "Inches"},
   };
@@ -39,9 +42,10 @@ TEST_F(TabMarginShiftDialogTest, EachShiftStoresItsValueAndUnitsAndDimsTheRest) 
     SCOPED_TRACE(pal::utf::ToUtf8(WStringView(row.choice)));
     ASSERT_EQ(Data().SetOptionString("TabMarginShift", "Custom"), S_OK);
     ASSERT_EQ(Data().SetOptionWide("TabMarginShiftValue", W("50")), S_OK);
-    ASSERT_EQ(Data().SetOptionString("Units", "Millimeter"), S_OK);
     const INT64 result = OpenDialog("DLG_D046_TabMarginShift", [&](pal::ScriptedUser& user, HWND root) {
       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(root, kValueBox)));
+      EXPECT_EQ(IsDlgButtonChecked(root, kInches), BST_CHECKED);
+      EXPECT_EQ(TextOf(GetDlgItem(root, kValueBox)), W("0.20"));
       ASSERT_TRUE(user.Select(GetDlgItem(root, kShiftCombo), row.choice));
       // What the choice stored, then what the next update shows.
       EXPECT_EQ(Wide("TabMarginShiftValue"), WString(row.value));
@@ -49,10 +53,8 @@ TEST_F(TabMarginShiftDialogTest, EachShiftStoresItsValueAndUnitsAndDimsTheRest) 
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(Option("TabMarginShift"), row.option);
-    if (row.units != nullptr) {
-      EXPECT_EQ(Wide("TabMarginShiftValue"), WString(row.value));
-      EXPECT_EQ(Option("Units"), row.units);
-    }
+    EXPECT_EQ(Wide("TabMarginShiftValue"), WString(row.value));
+    EXPECT_EQ(Option("Units"), row.units);
   }
 }
 
