@@ -238,6 +238,70 @@ TEST_F(StandardControlsTest, TheScriptedUserTypesKeyByKeyAndTabsOn) {
   DestroyWindow(dialog);
 }
 
+// Alt and a letter reach the control whose caption marks the letter: a
+// label moves the focus to the control after it, a check box or button
+// takes the focus and is clicked; the search starts after the focus, so a
+// letter two captions share goes to the next one each time.
+TEST_F(StandardControlsTest, AltAndACaptionsMarkedLetterReachItsControl) {
+  alignas(4) WORD layout[16] = {1, 0xFFFF, 0, 0, 0, 0, 0, 0x9000, 0, 0, 0, 200, 200, 0, 0, 0};
+  HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(layout), nullptr,
+                                           NotingDialogProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  int y = 0;
+  const auto add = [&](const WCHAR* kind, const WCHAR* text, DWORD style, int id) {
+    HWND made = CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, 0, y, 80, 12, dialog,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    y += 14;
+    return made;
+  };
+  add(W("Static"), W("&Name:"), 0, 40);
+  HWND name = add(W("Edit"), W(""), WS_TABSTOP, 30);
+  HWND keep = add(W("Button"), W("&Keep"), BS_AUTOCHECKBOX | WS_TABSTOP, 31);
+  add(W("Button"), W("&Frame"), BS_GROUPBOX, 41);
+  HWND inFrame = add(W("Edit"), W(""), WS_TABSTOP, 32);
+  add(W("Button"), W("&Go"), BS_PUSHBUTTON | WS_TABSTOP, 33);
+  add(W("Static"), W("&Off:"), 0, 42);
+  add(W("Edit"), W(""), WS_TABSTOP | WS_DISABLED, 34);
+  add(W("Static"), W("&Plain"), SS_NOPREFIX, 43);
+  add(W("Static"), W("Fish && &Chips"), 0, 44);
+  HWND chips = add(W("Edit"), W(""), WS_TABSTOP, 35);
+  add(W("Static"), W("&Nickname:"), 0, 45);
+  HWND nickname = add(W("Edit"), W(""), WS_TABSTOP, 36);
+  struct Row {
+    const char* name;
+    WCHAR key;
+    HWND focus;           // where the focus ends
+    UINT keepChecked;     // the check box's state after the key
+    bool goClicked;       // the push button reported a click
+  };
+  const Row rows[] = {
+      {"a label gives the focus to the control after it, the search starting after the focus", u'N', nickname,
+       BST_UNCHECKED, false},
+      {"the same letter again goes round to the other label that marks it", u'n', name, BST_UNCHECKED, false},
+      {"a check box takes the focus and is ticked", u'K', keep, BST_CHECKED, false},
+      {"a group box gives the focus to the control in it", u'F', inFrame, BST_CHECKED, false},
+      {"a push button is clicked", u'G', GetDlgItem(dialog, 33), BST_CHECKED, true},
+      {"a label before a disabled control moves nothing", u'O', GetDlgItem(dialog, 33), BST_CHECKED, false},
+      {"a caption without prefixes marks nothing", u'P', GetDlgItem(dialog, 33), BST_CHECKED, false},
+      {"a doubled ampersand is a character, the single one marks", u'C', chips, BST_CHECKED, false},
+      {"a letter no caption marks moves nothing", u'Z', chips, BST_CHECKED, false},
+  };
+  SetFocus(chips);
+  pal::ScriptedUser user;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ControlNotes().clear();
+    ASSERT_TRUE(user.PressAltKey(dialog, row.key));
+    EXPECT_EQ(GetFocus(), row.focus);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 31), row.keepChecked);
+    const bool clicked = std::find(ControlNotes().begin(), ControlNotes().end(),
+                                   std::make_pair(33, static_cast<int>(BN_CLICKED))) != ControlNotes().end();
+    EXPECT_EQ(clicked, row.goClicked);
+  }
+  EXPECT_FALSE(user.PressAltKey(dialog, u'-')) << "only letters and digits are pressed with Alt";
+  DestroyWindow(dialog);
+}
+
 TEST_F(StandardControlsTest, ADropDownComboBoxTypesInItsOwnField) {
   HWND other = Make(W("Edit"), WS_TABSTOP, 20);
   HWND combo = Make(W("ComboBox"), CBS_DROPDOWN | CBS_AUTOHSCROLL, 21);

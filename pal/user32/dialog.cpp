@@ -7,6 +7,7 @@
 #include <mutex>
 #include <span>
 #include <tuple>
+#include <vector>
 
 #include "pal/base/path.h"
 #include <libloaderapi.h>
@@ -362,6 +363,100 @@ LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+namespace {
+
+// The character after a caption's first single '&' ("&&" is a literal
+// ampersand), upper-cased for the Latin letters; 0 when it has none.
+WCHAR MnemonicOf(HWND control) {
+  WCHAR text[256] = {};
+  const int length = GetWindowTextW(control, text, 256);
+  for (int i = 0; i + 1 < length; ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    const WCHAR c = text[i + 1];
+    return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c;
+  }
+  return 0;
+}
+
+bool IsClass(HWND window, const char16_t* name) {
+  WCHAR own[32] = {};
+  GetClassNameW(window, own, 32);
+  for (size_t i = 0;; ++i) {
+    const auto lower = [](WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c - u'A' + u'a') : c; };
+    if (lower(own[i]) != lower(name[i])) return false;
+    if (own[i] == 0) return true;
+  }
+}
+
+// The controls of the dialog in the order the dialog manager walks them,
+// the controls of the pages and other dialogs inside it in their place;
+// hidden ones are left out.
+void DialogControls(HWND parent, std::vector<HWND>& out) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    const bool container = IsClass(child, u"#32770") || (GetWindowLongPtrW(child, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+    if (container)
+      DialogControls(child, out);
+    else
+      out.push_back(child);
+  }
+}
+
+// Whether the control's caption can mark a key: an enabled button or
+// static whose text is not shown as it stands (SS_NOPREFIX).
+bool CarriesMnemonic(HWND control) {
+  if (!IsWindowEnabled(control)) return false;
+  if (IsClass(control, u"Button")) return true;
+  return IsClass(control, u"Static") && !(StyleOf(control) & SS_NOPREFIX);
+}
+
+// A label's mnemonic goes to the control after it: the next sibling that
+// is not a label or group box, when that one can take the focus.
+HWND LabelledControl(HWND label) {
+  for (HWND next = GetWindow(label, GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT)) {
+    if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_STATIC) continue;
+    return IsWindowVisible(next) && IsWindowEnabled(next) ? next : nullptr;
+  }
+  return nullptr;
+}
+
+// Alt+key, or a plain key where the focus takes no characters: the first
+// control after the focus (round the dialog) whose caption marks that key.
+// A label moves the focus to the control it labels; a button gets the
+// focus and is clicked, as a press of its key would click it.
+bool RunMnemonic(HWND hDlg, WCHAR key) {
+  if (key >= u'a' && key <= u'z') key = static_cast<WCHAR>(key - u'a' + u'A');
+  if (key == 0 || key == u' ') return false;
+  std::vector<HWND> controls;
+  DialogControls(hDlg, controls);
+  HWND focus = GetFocus();
+  const auto at = std::find_if(controls.begin(), controls.end(), [&](HWND c) { return c == focus || IsChild(c, focus); });
+  const size_t start = at == controls.end() ? 0 : static_cast<size_t>(at - controls.begin()) + 1;
+  for (size_t n = 0; n < controls.size(); ++n) {
+    HWND control = controls[(start + n) % controls.size()];
+    if (!CarriesMnemonic(control) || MnemonicOf(control) != key) continue;
+    const UINT code = static_cast<UINT>(SendMessageW(control, WM_GETDLGCODE, 0, 0));
+    HWND owner = GetParent(control);
+    if (code & DLGC_STATIC) {
+      HWND target = LabelledControl(control);
+      if (target) SendMessageW(owner, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+      return true;
+    }
+    SendMessageW(owner, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    // The focus did not get there (the control it left kept it): nothing
+    // is pressed.
+    if (GetFocus() == control) SendMessageW(control, BM_CLICK, 0, 0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg) {
   if (!hDlg || !lpMsg) return FALSE;
   if (lpMsg->hwnd != hDlg && !IsChild(hDlg, lpMsg->hwnd)) return FALSE;
@@ -410,6 +505,10 @@ BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg) {
   if (lpMsg->message == WM_CHAR && !(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))) {
     // Tab, Enter and Escape characters were taken with their keys.
     if (lpMsg->wParam == u'\t' || lpMsg->wParam == u'\r' || lpMsg->wParam == 0x1B) return TRUE;
+    if (RunMnemonic(hDlg, static_cast<WCHAR>(lpMsg->wParam))) return TRUE;
+  }
+  if (lpMsg->message == WM_SYSCHAR && !(code & DLGC_WANTMESSAGE)) {
+    if (RunMnemonic(hDlg, static_cast<WCHAR>(lpMsg->wParam))) return TRUE;
   }
   DispatchMessageW(lpMsg);
   return TRUE;

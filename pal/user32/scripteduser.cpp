@@ -324,6 +324,26 @@ UserOutcome ScriptedUser::PressTab(HWND control) {
   return Done(action);
 }
 
+UserOutcome ScriptedUser::PressAltKey(HWND root, WCHAR key) {
+  const std::string action = "PressAltKey " + utf::ToUtf8(WString(1, key)) + " in " + Describe(root);
+  if (!IsWindow(root)) return Refuse(action, "no such window");
+  const UINT code = VirtualKeyOf(key);
+  if (!((code >= u'A' && code <= u'Z') || (code >= u'0' && code <= u'9'))) return Refuse(action, "not a letter or digit");
+  // Each message goes to the window with the focus when it comes: the
+  // character may have moved it.
+  const auto hearing = [root] {
+    HWND focus = GetFocus();
+    return focus && (focus == root || IsChild(root, focus)) ? focus : root;
+  };
+  constexpr LPARAM kAltHeld = 0x20000001;         // repeat 1, context code (Alt down)
+  constexpr LPARAM kAltReleased = 0xE0000001u;    // and the key was down, goes up
+  Input(hearing(), WM_SYSKEYDOWN, code, kAltHeld);
+  const WCHAR typed = key >= u'A' && key <= u'Z' ? static_cast<WCHAR>(key - u'A' + u'a') : key;
+  Input(hearing(), WM_SYSCHAR, typed, kAltHeld);
+  Input(hearing(), WM_SYSKEYUP, code, static_cast<LPARAM>(kAltReleased));
+  return Done(action);
+}
+
 UserOutcome ScriptedUser::SetTime(HWND control, int hour, int minute) {
   const std::string action = "SetTime " + std::to_string(hour) + ":" + std::to_string(minute) + " in " + Describe(control);
   UserOutcome refusal;

@@ -74,6 +74,12 @@ class ScriptedUser {
   // Leaves the control with the focus as the Tab key does: the focus moves
   // to the next tab stop of its dialog.
   UserOutcome PressTab(HWND control);
+  // Holds Alt and presses the key of a letter or digit in the window: the
+  // control with the focus (the window itself when the focus is outside it)
+  // hears the key go down, the character and the key come up, as Windows's
+  // keyboard translates them; the dialog manager takes the character to
+  // the control whose caption marks it.
+  UserOutcome PressAltKey(HWND root, WCHAR key);
   // Sets the hour and minute of a date and time picker as a person's keys
   // do: the picker tells its parent (DTN_DATETIMECHANGE).
   UserOutcome SetTime(HWND control, int hour, int minute);

@@ -130,8 +130,8 @@ TEST_F(PlugInModelSampleTest, DisplayNames) {
   const Answer orientation = Feature("Orientation", "DisplayName");
   ASSERT_EQ(orientation.hr, S_OK);
   EXPECT_EQ(orientation.type, static_cast<DWORD>(kADT_UNICODE));
-  EXPECT_EQ(orientation.Wide(), W("Orientation"));
-  EXPECT_EQ(orientation.size, 12u * sizeof(WCHAR));
+  EXPECT_EQ(orientation.Wide(), W("O&rientation"));
+  EXPECT_EQ(orientation.size, 13u * sizeof(WCHAR));
   EXPECT_EQ(Feature("Orientation", "DisplayName").data, orientation.data);
 
   EXPECT_EQ(Option("Orientation", "Landscape", "DisplayName").Wide(), W("Landscape"));
@@ -206,7 +206,7 @@ TEST_F(PlugInModelSampleTest, ResourceStringsResolveOncePerModel) {
   const Answer first = Feature("Duplex", "*rcNameID:");
   ASSERT_EQ(first.hr, S_OK);
   EXPECT_EQ(first.type, static_cast<DWORD>(kADT_ASCII));
-  EXPECT_EQ(first.Narrow(), WithZero("2-sided printing"));
+  EXPECT_EQ(first.Narrow(), WithZero("&2-sided printing"));
   EXPECT_EQ(Feature("Duplex", "*rcNameID:").data, first.data);
   // The same reference elsewhere is the same cache entry.
   const Answer again = Global("*DefaultStringDLL:");
@@ -214,7 +214,7 @@ TEST_F(PlugInModelSampleTest, ResourceStringsResolveOncePerModel) {
 
   // Plain values point into the description.
   const Answer plain = Feature("Duplex", "*Name:");
-  EXPECT_EQ(plain.Narrow(), WithZero("2-sided printing"));
+  EXPECT_EQ(plain.Narrow(), WithZero("&2-sided printing"));
   EXPECT_NE(plain.data, first.data);
 
   const Answer defaultOption = Feature("TonerDensity", "DefaultOption");

@@ -10,6 +10,7 @@
 #include "pal/base/utf.h"
 #include "pal/gdi32/devicecontext.h"
 #include "pal/printcore/printcore.h"
+#include "pf/common/TextHelpers.h"
 #include "pf/devmode/CustomizeInfo.h"
 
 namespace otprint {
@@ -179,9 +180,9 @@ std::string CDisplayNames::Of(const Otpf::DxdNodeRef& node) {
     std::string name;
     m_access.GetValue(&node, name);
     const WString text = String(modules, id, name);
-    if (!text.empty()) return Narrow(text);
+    if (!text.empty()) return Narrow(Otpf::RemoveMnemonics(text));
   }
-  return KeywordValue(m_access, &node, "*Name:");
+  return Narrow(Otpf::RemoveMnemonics(Otpf::Utf8ToWide(KeywordValue(m_access, &node, "*Name:"))));
 }
 
 void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionInfo& info,

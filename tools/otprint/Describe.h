@@ -89,9 +89,10 @@ void AddRenderPlugIn(HANDLE printer, DescriptionInfo& info);
 // keeps the page it gives.
 void AddPageGeometry(HANDLE printer, const WString& printerName, DescriptionInfo& info);
 
-// The display name of a feature or option node: the string its "*rcNameID:"
-// names in the string modules, else its "*Name:". A reference whose modules
-// are missing is reported once per module in `problems`.
+// The display name of a feature or option node as a person reads it: the
+// string its "*rcNameID:" names in the string modules, else its "*Name:",
+// without the accelerator marks a caption shows it with. A reference whose
+// modules are missing is reported once per module in `problems`.
 class CDisplayNames {
  public:
   CDisplayNames(Otpf::CDeviceDescription_PlugIn* description, std::vector<std::string>& problems);

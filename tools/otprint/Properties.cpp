@@ -134,8 +134,9 @@ bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& a
     start = end + 1;
     if (action.empty()) continue;
     if (action != "ok" && action != "cancel" && (action.rfind("tab:", 0) != 0 || action.size() == 4) &&
-        !IsFileAction(action) && !IsTreeAction(action) && !IsControlAction(action)) {
-      error = "unknown action \"" + action + "\" (tab:TITLE, CONTROL=VALUE, TAB/ITEM=VALUE, file:PATH, ok, cancel)";
+        !IsFileAction(action) && !IsAltKeyAction(action) && !IsTreeAction(action) && !IsControlAction(action)) {
+      error = "unknown action \"" + action +
+              "\" (tab:TITLE, CONTROL=VALUE, TAB/ITEM=VALUE, file:PATH, alt+KEY, ok, cancel)";
       return false;
     }
     actions.push_back(action);

@@ -116,7 +116,7 @@ std::string OfferedItems(HWND list, const ListMessages& m) {
 // Chooses the value in the control found; false with the reason when the
 // control does not offer it or the person could not act.
 bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
-              ControlChoice& choice, std::string& error) {
+              ControlChoice& choice, std::string& error, char leave) {
   pal::UserOutcome done;
   const bool combo = HasClass(control, "ComboBox");
   if (combo || HasClass(control, "ListBox")) {
@@ -144,10 +144,12 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     // Typed, moved or set as a person does; a box that refuses the value
     // has shown why, and nothing is saved.
     std::string refused;
-    if (!SetInputValue(person, control, value, refused)) {
+    const bool typed = HasClass(control, "Edit");
+    if (!SetInputValue(person, control, value, refused, typed ? leave : '\t')) {
       error = "\"" + name + "\": " + refused;
       return false;
     }
+    choice.leftByTab = !typed || leave == '\t';
     choice.taken = true;
     choice.line = name + " = " + (IsSecretEdit(control) ? MaskedText(control, value) : value);
     return true;
@@ -193,7 +195,7 @@ bool IsControlAction(const std::string& action) {
 }
 
 bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string& action, ControlChoice& choice,
-                       std::string& error) {
+                       std::string& error, char leave) {
   choice = ControlChoice{};
   const size_t equals = action.find('=');
   std::string target = action.substr(0, equals);
@@ -255,7 +257,7 @@ bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string&
     error = "\"" + target + "\" is disabled";
     return false;
   }
-  return ChooseIn(person, control, target, value, choice, error);
+  return ChooseIn(person, control, target, value, choice, error, leave);
 }
 
 int AnswerMessageBox(const pal::MessageBoxRecord& box, bool yes, std::vector<std::string>& lines) {

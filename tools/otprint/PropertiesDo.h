@@ -26,13 +26,16 @@ bool IsControlAction(const std::string& action);
 struct ControlChoice {
   std::string line;     // "Paper size = A4", with ": not taken, it reads Letter" when the sheet kept another
   bool taken = false;   // the control reads the value afterwards
+  bool leftByTab = true;  // an edit was left by Tab (else by the next action, as asked)
 };
 
 // Plays a control action (or a tree tab's, when the tab it names shows a
 // tree) on the sheet. False with the reason when the control is missing,
 // disabled or hidden, or does not offer the value: nothing was done then.
+// `leave`: how an edit or spin box is left after typing, as SetInputValue
+// takes it (the person's next action when it is not Tab).
 bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string& action, ControlChoice& choice,
-                       std::string& error);
+                       std::string& error, char leave = '\t');
 
 // A message box as `otprint set` prints and answers it: "[caption]", each
 // line of its text indented, and "answered: ..." for a question, which gets

@@ -167,6 +167,7 @@ TEST_F(PropertiesDoDialogTest, ADialogEndsWithItsOwnOkOrCancelOrNothingIsSaved) 
     bool saved;
     std::vector<std::string> set;  // what the saved settings equal, when saved
     std::vector<std::string> setup = {"set JobType=SecurePrint SecurePrintUserID=bob SecurePrintPasscode=9876"};
+    const char* neverSays = nullptr;  // not in the output
   };
   const Row rows[] = {
       {"cancel in the dialog restores what it changed",
@@ -175,6 +176,14 @@ TEST_F(PropertiesDoDialogTest, ADialogEndsWithItsOwnOkOrCancelOrNothingIsSaved) 
        "    Cancel\n  Copies = 3\nThe settings were saved.",
        true,
        {"Copies=3"}},
+      {"Cancel pressed over a box being typed in takes the box's check: a short passcode is not refused",
+       {"Details...=click", "Passcode=12", "cancel", "Copies=3"},
+       0,
+       "    Cancel\n  Copies = 3\nThe settings were saved.",
+       true,
+       {"Copies=3"},
+       {"set JobType=SecurePrint SecurePrintUserID=bob SecurePrintPasscode=9876"},
+       "Too few characters"},
       {"a control the dialog lacks names the dialog",
        {"Details...=click", "Tray=Tray 1", "ok"},
        1,
@@ -219,6 +228,9 @@ TEST_F(PropertiesDoDialogTest, ADialogEndsWithItsOwnOkOrCancelOrNothingIsSaved) 
     const auto done = Run(doRoot, doArgs);
     EXPECT_EQ(done.status, row.status) << done.out << done.err;
     EXPECT_NE((done.out + done.err).find(row.says), std::string::npos) << done.out << done.err;
+    if (row.neverSays != nullptr) {
+      EXPECT_EQ((done.out + done.err).find(row.neverSays), std::string::npos) << done.out << done.err;
+    }
     if (!row.saved) {
       EXPECT_NE(done.err.find("nothing was saved"), std::string::npos) << done.err;
       EXPECT_EQ(Settings(doRoot), before);

@@ -328,3 +328,66 @@ TEST_F(PropertiesDoProgramTest, TheTrayListShowsEachTraysPaper) {
   EXPECT_NE(tray.find("A4"), std::string::npos) << tray;
   EXPECT_NE(tray.find("Recycled"), std::string::npos) << tray;
 }
+
+// Alt and a caption's marked letter on the sample's Basic tab: a label's
+// key moves the focus to the list it labels, a check box's key ticks it.
+// While a typed value is invalid, no key of the page takes the focus from
+// its box or acts: the box says why and keeps the focus. The settings end
+// as `otprint set` of what was taken ends.
+TEST_F(PropertiesDoProgramTest, ThePagesAcceleratorsWaitForAValidValue) {
+  namespace fs = std::filesystem;
+  struct Row {
+    const char* name;
+    std::vector<std::string> on;     // --do actions
+    std::vector<std::string> lines;  // in the sheet's output, in order
+    std::vector<std::string> set;    // what the saved settings equal; none: the install's
+  };
+  const Row rows[] = {
+      {"a label's key moves the focus to its list",
+       {"alt+s", "cancel"},
+       {"Alt+S: the focus is on combo box 2003 = Letter (8.5 x 11 in)", "Nothing was saved."},
+       {}},
+      {"a valid value lets a check box's key tick the box",
+       {"Copies=2", "alt+z", "ok"},
+       {"Copies = 2", "Alt+Z: the focus is on check box 2018 \"&Zoom the document\" = unchecked"},
+       {"Copies=2", "ApplicationZoom=Off"}},
+      {"an invalid value keeps a check box's key from ticking it",
+       {"Copies=0", "alt+z", "Copies=3", "ok"},
+       {"Copies = 0", "Alt+Z: the focus is on spin box 2009", "Enter a value for Copies from 1 to 9999.",
+        "Copies = 3"},
+       {"Copies=3"}},
+      {"an invalid value keeps a label's key from moving the focus",
+       {"Copies=0", "alt+u", "cancel"},
+       {"Copies = 0", "Alt+U: the focus is on spin box 2009", "Enter a value for Copies from 1 to 9999."},
+       {}},
+  };
+  ASSERT_EQ(Run("installed", "install").status, 0);
+  const fs::path installed = fs::path(m_root.Path()) / "installed";
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string doRoot = "keys-do" + std::to_string(round);
+    const std::string setRoot = "keys-set" + std::to_string(round++);
+    for (const std::string& root : {doRoot, setRoot})
+      fs::copy(installed, fs::path(m_root.Path()) / root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    std::string doArgs = "properties";
+    for (const std::string& action : row.on) doArgs += " --do \"" + action + "\"";
+    const auto done = Run(doRoot, doArgs);
+    EXPECT_EQ(done.status, 0) << done.out << done.err;
+    size_t at = 0;
+    for (const std::string& line : row.lines) {
+      const size_t found = done.out.find(line, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << line << "\" in order in\n" << done.out;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    if (!row.set.empty()) {
+      std::string setArgs = "set";
+      for (const std::string& pair : row.set) setArgs += " \"" + pair + "\"";
+      ASSERT_EQ(Run(setRoot, setArgs).status, 0);
+    }
+    const std::vector<std::string> setValues = StoredValues(Run(setRoot, "describe --json").out);
+    const std::vector<std::string> doValues = StoredValues(Run(doRoot, "describe --json").out);
+    ASSERT_FALSE(setValues.empty());
+    EXPECT_EQ(doValues, setValues) << FirstDifferences(doValues, setValues);
+  }
+}

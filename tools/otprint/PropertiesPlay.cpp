@@ -24,7 +24,36 @@ constexpr const WCHAR* kStagingFolder = u"otprint-files";
 // The lines of a window at depth d (the sheet is 0) and of its boxes.
 std::string Indent(size_t depth) { return std::string(2 * depth, ' '); }
 
+constexpr const char* kAltPrefix = "alt+";
+
+// Where the focus is, as the listing names a control: its kind and id, and
+// its caption when it has one; a combo box's own field counts as the combo
+// box.
+std::string FocusLine(HWND root) {
+  HWND focus = GetFocus();
+  if (focus == nullptr || (focus != root && !IsChild(root, focus))) return "the focus is outside the window";
+  HWND parent = GetParent(focus);
+  if (parent != nullptr && ClassNameIs(ClassNameOf(parent), "ComboBox")) focus = parent;
+  const ControlView control = DescribeControl(GetParent(focus), focus);
+  std::string line = "the focus is on " + control.type + " " + std::to_string(control.id);
+  if (!control.caption.empty()) line += " \"" + control.caption + "\"";
+  if (!control.value.empty()) line += " = " + control.value;
+  return line;
+}
+
+// "Alt+S: the focus is on ...", after the key.
+std::string AltKeyLine(char key, HWND root) {
+  const char shown = key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
+  return "Alt+" + std::string(1, shown) + ": " + FocusLine(root);
+}
+
 }  // namespace
+
+bool IsAltKeyAction(const std::string& action) {
+  if (action.size() != std::string(kAltPrefix).size() + 1 || action.rfind(kAltPrefix, 0) != 0) return false;
+  const char key = action.back();
+  return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
+}
 
 bool IsFileAction(const std::string& action) {
   return action.rfind(kFilePrefix, 0) == 0 && action.size() > std::string(kFilePrefix).size();
@@ -64,7 +93,7 @@ ActionPlayer::ActionPlayer(const std::vector<std::string>& actions, PropertiesOu
                            std::vector<std::string>& shown)
     : m_actions(actions), m_outcome(outcome), m_shown(shown) {
   m_chooses = std::any_of(actions.begin(), actions.end(), [](const std::string& action) {
-    return IsControlAction(action) || IsTreeAction(action);
+    return IsControlAction(action) || IsTreeAction(action) || IsAltKeyAction(action);
   });
 }
 
@@ -195,10 +224,25 @@ void ActionPlayer::Play(pal::ScriptedUser& person, size_t depth) {
     // A choice's line goes before the lines of a window it opened.
     const auto at = static_cast<std::ptrdiff_t>(m_outcome.lines.size());
     if (IsControlAction(action)) {
+      // A typed value is left by the person's next press when that is Alt
+      // and a key or Cancel, not by Tab.
+      const std::string next = m_next < m_actions.size() ? m_actions[m_next] : std::string();
+      const char leave = IsAltKeyAction(next) ? next.back() : next == "cancel" ? '\0' : '\t';
       ControlChoice choice;
-      if (!PlayControlAction(person, root, action, choice, m_failed)) continue;
+      if (!PlayControlAction(person, root, action, choice, m_failed, leave)) continue;
       m_outcome.lines.insert(m_outcome.lines.begin() + at, indent + choice.line);
       m_outcome.refused = m_outcome.refused || !choice.taken;
+      if (!choice.leftByTab && leave != '\0') m_outcome.lines.push_back(indent + AltKeyLine(m_actions[m_next++].back(), root));
+      TakeShown(indent + "  ");
+      continue;
+    }
+    if (IsAltKeyAction(action)) {
+      const char key = action.back();
+      if (const pal::UserOutcome done = person.PressAltKey(root, static_cast<WCHAR>(key)); !done) {
+        m_failed = "cannot press Alt+" + std::string(1, key) + ": " + done.reason;
+        continue;
+      }
+      m_outcome.lines.insert(m_outcome.lines.begin() + at, indent + AltKeyLine(key, root));
       TakeShown(indent + "  ");
       continue;
     }

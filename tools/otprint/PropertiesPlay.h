@@ -25,6 +25,10 @@ bool IsFileAction(const std::string& action);
 // False, with the reason, when it cannot be read or copied.
 bool StageChosenFile(const std::string& hostPath, WString& windowsPath, std::string& error);
 
+// "alt+KEY": the person holds Alt and presses KEY (one letter or digit) in
+// the window on top, where the focus is.
+bool IsAltKeyAction(const std::string& action);
+
 class ActionPlayer {
  public:
   // `shown` collects the message boxes shown meanwhile; the player moves

@@ -92,8 +92,8 @@ TEST_F(PropertiesTest, TextAndJsonListTheSameControls) {
   otprint::WriteSheetText(text, view);
   otprint::WriteSheetJson(json, view);
   EXPECT_NE(text.str().find("DOCPROP: Office Printing Preferences\n  Tab \"Basic\"\n"), std::string::npos);
-  EXPECT_NE(text.str().find("check box 2010 \"Collate\" = "), std::string::npos);
-  EXPECT_NE(json.str().find("{\"type\": \"check box\", \"id\": 2010, \"caption\": \"Collate\", \"value\": "),
+  EXPECT_NE(text.str().find("check box 2010 \"Co&llate\" = "), std::string::npos);
+  EXPECT_NE(json.str().find("{\"type\": \"check box\", \"id\": 2010, \"caption\": \"Co&llate\", \"value\": "),
             std::string::npos);
   size_t textControls = 0;
   size_t jsonControls = 0;

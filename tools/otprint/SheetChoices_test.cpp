@@ -134,7 +134,7 @@ TEST_F(SheetChoicesTest, TheSampleSheetsListTheirRadioGroupsAndCheckBoxes) {
   EXPECT_EQ(CheckedCaption(*layout), "Normal");
   const otprint::TabView* basic = TabTitled(document, "Basic");
   ASSERT_NE(basic, nullptr);
-  const otprint::ChoiceView* collate = ChoiceLabelled(*basic, "Collate");
+  const otprint::ChoiceView* collate = ChoiceLabelled(*basic, "Co&llate");
   ASSERT_NE(collate, nullptr);
   EXPECT_EQ(collate->state, "checked") << "\"On\" is the default";
   std::ostringstream text;
@@ -143,7 +143,7 @@ TEST_F(SheetChoicesTest, TheSampleSheetsListTheirRadioGroupsAndCheckBoxes) {
   EXPECT_NE(text.str().find("radio group \"Page layout\"\n        (*) 2071 \"Normal\"\n"), std::string::npos);
   std::ostringstream json;
   otprint::WriteSheetJson(json, document);
-  EXPECT_NE(json.str().find("\"choices\": [{\"choice\": \"check box\", \"id\": 2010, \"label\": \"Collate\""),
+  EXPECT_NE(json.str().find("\"choices\": [{\"choice\": \"check box\", \"id\": 2010, \"label\": \"Co&llate\""),
             std::string::npos);
 
   otprint::SheetView device;

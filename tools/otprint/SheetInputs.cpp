@@ -102,7 +102,8 @@ bool DescribeInput(HWND window, const std::string& kind, ControlView& control) {
   return false;
 }
 
-bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& value, std::string& error) {
+bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& value, std::string& error,
+                   char leave) {
   const std::string kind = ClassNameOf(control);
   pal::UserOutcome done;
   if (ClassNameIs(kind, "Edit")) {
@@ -112,6 +113,13 @@ bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& v
     if (done && BoxText(control) != value) {
       error = "typed " + Named(control, value) + ", the box holds " + Named(control, BoxText(control));
       return false;
+    }
+    if (done && leave != '\t') {
+      if (leave == 0) return true;
+      HWND root = GetAncestor(control, GA_ROOT);
+      done = person.PressAltKey(root != nullptr ? root : control, static_cast<WCHAR>(leave));
+      if (!done) error = done.reason;
+      return static_cast<bool>(done);
     }
     // Leaving the box is what makes it check and keep the value; a box that
     // refused the value showed why and took the focus back.

@@ -31,7 +31,13 @@ bool DescribeInput(HWND window, const std::string& kind, ControlView& control);
 // the control is of another kind, the value has the wrong form, the
 // person's action was refused, or the box refused the value (it showed its
 // message and kept the focus); the caller then cancels rather than saves.
-bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& value, std::string& error);
+//
+// `leave` is how a person leaves an edit or spin box after typing: '\t' by
+// Tab; a letter or digit by Alt and that key; 0 not at all (the person's
+// next press, Cancel say, leaves it). Left by Alt or not at all, a box that
+// keeps the focus is no failure here: the caller says where the focus is.
+bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& value, std::string& error,
+                   char leave = '\t');
 
 // "HH:MM" with hour 0 to 23 and minute 0 to 59.
 bool ParseTimeOfDay(const std::string& text, int& hour, int& minute);

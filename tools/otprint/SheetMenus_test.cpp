@@ -64,7 +64,7 @@ TEST_F(SheetMenusTest, TheMenuButtonListsItsItems) {
   EXPECT_EQ(texts[1], "Landscape");
   EXPECT_FALSE(button->menu[1].checked);
   EXPECT_EQ(texts[texts.size() - 2], "----");
-  EXPECT_EQ(texts.back(), "Details...");
+  EXPECT_EQ(texts.back(), "De&tails...");  // the menu marks its key as the button does
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "----"), 1);
   for (size_t i = 0; i < button->menu.size(); ++i) EXPECT_EQ(button->menu[i].id, i + 2) << i;  // the title is 1
   // The buttons that open a dialog open no menu.

@@ -136,6 +136,8 @@ void ReadPageMetrics(HWND window, TabView& page) {
 
 }  // namespace
 
+ControlView DescribeControl(HWND page, HWND window) { return Describe(page, window); }
+
 std::vector<ControlView> ListControls(HWND page) {
   std::vector<ControlView> controls;
   for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))

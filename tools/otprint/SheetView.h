@@ -76,6 +76,8 @@ struct SheetView {
 
 // The controls of a page, in the order of its windows.
 std::vector<ControlView> ListControls(HWND page);
+// One control of a page (or dialog) as the listing shows it.
+ControlView DescribeControl(HWND page, HWND window);
 // Selects each tab of the sheet window in turn, as the user does, and
 // reads its page.
 void ReadSheet(HWND sheet, SheetView& view);

@@ -222,10 +222,15 @@ bool CEditBox::IsCancelPending() {
 LRESULT CEditBox::HandleHotKey(CMsgInfo* msg) {
   // The help key and the page's accelerators cannot take the focus from an
   // invalid value; every other key is the edit's own.
+  const UINT message = msg->GetMessage();
+  if (m_heldAltKey.Drops(message)) return 0;
   CHotKeyEvent event(msg, m_dataMgr, this, m_window, m_dialog);
-  if (const LRESULT handled = event.Handle(); handled != 0) return handled;
+  const LRESULT handled = event.Handle();
+  m_heldAltKey.Note(message, handled);
+  if (handled != 0) return handled;
   if (m_previousProc == nullptr) return E_FAIL;
-  return CallWindowProcW(m_previousProc, msg->GetWnd(), msg->GetMessage(), msg->GetWParam(), msg->GetLParam());
+  return m_heldAltKey.DialogCode(message, msg->GetLParam(),
+                                 CallWindowProcW(m_previousProc, msg->GetWnd(), message, msg->GetWParam(), msg->GetLParam()));
 }
 
 void CEditBox::SubclassEdit() {

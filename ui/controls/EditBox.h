@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pf/ddm/CheckStringCode.h"
+#include "ui/controls/HotKeyEvent.h"
 #include "ui/controls/CtrlBase.h"
 #include "ui/controls/DecimalText.h"
 
@@ -66,6 +67,7 @@ class CEditBox : public CCtrlBase {
   bool m_validating = false;
   bool m_cancelled = false;
   WNDPROC m_previousProc = nullptr;
+  CHeldAltKey m_heldAltKey;
   HWND m_focusTarget = nullptr;
 };
 

@@ -70,10 +70,16 @@ void CEditComboBox::SubclassEdit() {
 }
 
 LRESULT CEditComboBox::HandleEditMessage(CMsgInfo* msg) {
+  const UINT message = msg->GetMessage();
+  if (m_heldAltKey.Drops(message)) return 0;
   CHotKeyEvent event(msg, m_dataMgr, this, m_editWindow, m_dialog);
-  if (const LRESULT handled = event.Handle(); handled != 0) return handled;
-  if (m_previousEditProc == nullptr) return DefWindowProcW(m_editWindow, msg->GetMessage(), msg->GetWParam(), msg->GetLParam());
-  return CallWindowProcW(m_previousEditProc, m_editWindow, msg->GetMessage(), msg->GetWParam(), msg->GetLParam());
+  const LRESULT handled = event.Handle();
+  m_heldAltKey.Note(message, handled);
+  if (handled != 0) return handled;
+  const LRESULT own = m_previousEditProc == nullptr
+                          ? DefWindowProcW(m_editWindow, message, msg->GetWParam(), msg->GetLParam())
+                          : CallWindowProcW(m_previousEditProc, m_editWindow, message, msg->GetWParam(), msg->GetLParam());
+  return m_heldAltKey.DialogCode(message, msg->GetLParam(), own);
 }
 
 LRESULT CEditComboBox::OnCommand(CMsgInfo* msg) {

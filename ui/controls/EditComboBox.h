@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "pf/ddm/CheckStringCode.h"
+#include "ui/controls/HotKeyEvent.h"
 #include "ui/controls/ComboBox.h"
 
 namespace Otpf {
@@ -55,6 +56,7 @@ class CEditComboBox : public CComboBox {
 
   BYTE m_flags = 0;
   WNDPROC m_previousEditProc = nullptr;
+  CHeldAltKey m_heldAltKey;
   HWND m_editWindow = nullptr;
 };
 

@@ -61,4 +61,37 @@ class CHotKeyEvent_DeleteAction : public CHotKeyEvent {
   LRESULT Handle() override;
 };
 
+// What an edit field keeps between the messages of one key: Windows's
+// keyboard turns Alt and a key into the key's message and then its
+// character, and the dialog manager takes the character to the control
+// whose caption marks it. When the field held the key (its value is
+// invalid), it asks for that character too (DLGC_WANTMESSAGE) and drops
+// it, so the accelerator does not act.
+class CHeldAltKey {
+ public:
+  // After the hot-key handling of a message: a system key-down it consumed
+  // holds its character.
+  void Note(UINT message, LRESULT handled) {
+    if (message == WM_SYSKEYDOWN) m_held = handled != 0;
+  }
+  // The dialog code the field answers for `message` (WM_GETDLGCODE, whose
+  // lParam is the message the dialog manager is about to take), given the
+  // field's own answer.
+  LRESULT DialogCode(UINT message, LPARAM lParam, LRESULT own) const {
+    const auto* taken = reinterpret_cast<const MSG*>(lParam);
+    if (m_held && message == WM_GETDLGCODE && taken != nullptr && taken->message == WM_SYSCHAR)
+      return own | DLGC_WANTMESSAGE;
+    return own;
+  }
+  // Whether the message is the held character, which the field drops.
+  bool Drops(UINT message) {
+    if (message != WM_SYSCHAR || !m_held) return false;
+    m_held = false;
+    return true;
+  }
+
+ private:
+  bool m_held = false;
+};
+
 }  // namespace Otpf
