@@ -121,13 +121,13 @@ TEST_F(PosterTest, EachCaseShowsItsMessageWithTheOtherPosterSettings) {
   };
   const Row rows[] = {
       {"an overflow when the sheet opens", "400", "DocProp", "OPEN", "Poster too small",
-       {"Paper size", "Output paper size", "Zoom the document", "Zoom (%)", "Poster"}, {"Page layout"}},
+       {"Paper size", "Output paper size", "Zoom the document", "Zoom (%)", "Poster sheets"}, {"Page layout"}},
       {"spare sheets when the sheet opens", "100", "DocProp", "OPEN", "Poster sheets left empty",
-       {"Paper size", "Output paper size", "Zoom the document", "Zoom (%)", "Poster"}, {"Page layout"}},
+       {"Paper size", "Output paper size", "Zoom the document", "Zoom (%)", "Poster sheets"}, {"Page layout"}},
       {"an overflow by the poster's sheets", "300", "PosterMode", "2x2", "Poster too small",
-       {"Paper size", "Output paper size", "Zoom the document", "Zoom (%)"}, {"Page layout", "Poster"}},
+       {"Paper size", "Output paper size", "Zoom the document", "Zoom (%)"}, {"Page layout", "Poster sheets"}},
       {"spare sheets by the zoom", "200", "SpecifyZoomValue", "100", "Poster sheets left empty",
-       {"Paper size", "Output paper size", "Zoom the document", "Poster"}, {"Page layout", "Zoom (%)"}},
+       {"Paper size", "Output paper size", "Zoom the document", "Poster sheets"}, {"Page layout", "Zoom (%)"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
