@@ -24,14 +24,6 @@ class PropertiesDoPosterTest : public ottest::OtprintProgramTest {
     ASSERT_EQ(Run(root, "set PageLayout=Poster ApplicationZoom=On PosterMode=2x2 SpecifyZoomValue=" + zoom).status,
               0);
   }
-  std::string Settings(const std::string& root) const {
-    std::istringstream lines(Run(root, "describe --json").out);
-    std::string kept;
-    for (std::string line; std::getline(lines, line);)
-      if (line.find("\"hostDirectory\"") == std::string::npos && line.find("\"stamp\"") == std::string::npos)
-        kept += line + "\n";
-    return kept;
-  }
   static size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
