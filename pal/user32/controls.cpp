@@ -241,6 +241,9 @@ struct EditState : ControlState {
   bool canUndo = false;
   WString undoText;
   size_t undoCaret = 0;
+  // The formatting rectangle the program set; the client area while none is.
+  bool hasFormatRect = false;
+  RECT formatRect{};
 };
 
 // Replaces the selection by `insert` as typing does: refused past the limit
@@ -372,6 +375,24 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_SETMODIFY:
       state->modified = wParam != 0;
       return 0;
+    case EM_GETRECT: {
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      if (rect == nullptr) return 0;
+      if (state->hasFormatRect)
+        *rect = state->formatRect;
+      else
+        GetClientRect(hwnd, rect);
+      return 0;
+    }
+    case EM_SETRECT:
+    case EM_SETRECTNP: {
+      // A null rectangle puts the client area back (the two differ only in
+      // whether the control repaints, which no pixel here shows).
+      const auto* rect = reinterpret_cast<const RECT*>(lParam);
+      state->hasFormatRect = rect != nullptr;
+      if (rect != nullptr) state->formatRect = *rect;
+      return 0;
+    }
     case EM_SETREADONLY:
       SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY)));
       return TRUE;

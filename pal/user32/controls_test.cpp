@@ -134,6 +134,27 @@ TEST_F(StandardControlsTest, EditsLimitFilterAndReportTyping) {
   EXPECT_EQ(GetWindowTextLengthW(edit), 0);
 }
 
+// The formatting rectangle is the client area until the program sets one,
+// and again after it sets none.
+TEST_F(StandardControlsTest, AnEditKeepsTheFormattingRectangleItIsGiven) {
+  HWND edit = Make(W("Edit"), 0, 21, W("12"));
+  const auto same = [](const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  RECT client{};
+  GetClientRect(edit, &client);
+  RECT rect{};
+  SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+  EXPECT_TRUE(same(rect, client));
+  const RECT inset{client.left, client.top + 3, client.right, client.bottom - 3};
+  SendMessageW(edit, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&inset));
+  SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+  EXPECT_TRUE(same(rect, inset));
+  SendMessageW(edit, EM_SETRECT, 0, 0);
+  SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+  EXPECT_TRUE(same(rect, client));
+}
+
 // The password character and the style go together, whichever is set.
 TEST_F(StandardControlsTest, APasswordEditAnswersItsCharacterAndKeepsItsText) {
   HWND plain = CreateWindowExW(0, W("Edit"), W("1234"), WS_CHILD, 0, 0, 80, 20, m_parent, nullptr, nullptr, nullptr);

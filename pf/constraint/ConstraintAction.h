@@ -87,6 +87,10 @@ class CConstraintAction_SelectionChange : public CConstraintAction {
   CConstraintAction_SelectionChange() : CConstraintAction(3) {}
   bool Execute(const std::string& feature, const std::string& option, IDeviceModelMgr* manager, CWhyCstInfo& why,
                ICstHandler* handler, CCstMessageCreator* creator) override;
+
+ protected:
+  // For an action of this kind that carries another code.
+  explicit CConstraintAction_SelectionChange(DWORD code) : CConstraintAction(code) {}
 };
 
 // Code 4: the user must accept the solution, whatever the warning setting.

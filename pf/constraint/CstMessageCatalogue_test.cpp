@@ -278,8 +278,10 @@ std::vector<Row> Catalogue() {
        [](IDataMgr* d, const WString& m) {
          return CCstMessage_25(d, m, nullptr).ShowDefault("JobType", "SecurePrint", kChanges.pairs);
        },
-       IDOK, IDOK, W("Settings changed"),
-       W("Job type: Secure print has changed the following settings:\n    Job type: Secure print\n") + kChangeLines,
+       IDOK, IDOK, W("Poster too small"),
+       W("With Job type: Secure print the zoomed document is larger than the poster's sheets. The poster "
+         "settings:\n    Job type: Secure print\n") +
+           kChangeLines,
        48},
       {"25 ShowWithArgs",
        [](IDataMgr* d, const WString& m) {
@@ -291,18 +293,25 @@ std::vector<Row> Catalogue() {
        [](IDataMgr* d, const WString& m) {
          return CCstMessage_26(d, m, nullptr, {d, m, nullptr}).ShowWithArgs("JobType", "SecurePrint", kChanges.pairs);
        },
-       IDOK, IDOK, W("Settings changed"),
-       W("Job type: Secure print has been chosen; these settings change with it:\n    Job type: Secure print\n") +
+       IDOK, IDOK, W("Poster sheets left empty"),
+       W("With Job type: Secure print a whole row and column of the poster's sheets stay empty. The poster "
+         "settings:\n    Job type: Secure print\n") +
            kChangeLines,
        48},
       {"34",
        [](IDataMgr* d, const WString& m) { return CCstMessage_34(d, m, nullptr, {d, m, nullptr}).ShowWithArgs(kChanges.pairs); },
-       IDOK, IDOK, W("Settings changed"),
-       W("The finisher options have changed these settings:\n    Job type: Secure print\n") + kChangeLines, 48},
+       IDOK, IDOK, W("Poster too small"),
+       W("The zoomed document is larger than the poster's sheets. The poster settings:\n    Job type: Secure "
+         "print\n") +
+           kChangeLines,
+       48},
       {"35",
        [](IDataMgr* d, const WString& m) { return CCstMessage_35(d, m, nullptr, {d, m, nullptr}).ShowWithArgs(kChanges.pairs); },
-       IDOK, IDOK, W("Settings changed"),
-       W("The paper settings have changed these settings:\n    Job type: Secure print\n") + kChangeLines, 48},
+       IDOK, IDOK, W("Poster sheets left empty"),
+       W("A whole row and column of the poster's sheets stay empty. The poster settings:\n    Job type: Secure "
+         "print\n") +
+           kChangeLines,
+       48},
       {"118",
        [](IDataMgr* d, const WString& m) {
          return int{CCstMessage_118(d, m, nullptr, 68).ShowWithArgs("JobType", "SecurePrint", kCauses.list, kChanges.list)};

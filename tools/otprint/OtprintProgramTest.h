@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "pf/devmode/UiDeviceModel.h"
@@ -27,6 +28,17 @@ class OtprintProgramTest : public MachineRootTest {
     const std::string path = (std::filesystem::path(m_root.Path()) / root).string();
     std::filesystem::create_directories(path);
     return RunOtprint(args, path, (m_host / "stderr.txt").string());
+  }
+  // describe --json of a root without what differs between two roots of
+  // the same settings (the driver folder's path and the description's
+  // stamp).
+  std::string Settings(const std::string& root) const {
+    std::istringstream lines(Run(root, "describe --json").out);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("\"hostDirectory\"") == std::string::npos && line.find("\"stamp\"") == std::string::npos)
+        kept += line + "\n";
+    return kept;
   }
   // The describe --json line of a feature.
   static std::string FeatureLine(const std::string& json, const std::string& feature) {

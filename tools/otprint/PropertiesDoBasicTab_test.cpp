@@ -22,14 +22,6 @@ class PropertiesDoBasicTabTest : public ottest::OtprintProgramTest {
     ASSERT_EQ(Run(root, "install").status, 0);
     ASSERT_EQ(Run(root, "set --scope printer HardDisk=True").status, 0);
   }
-  std::string Settings(const std::string& root) const {
-    std::istringstream lines(Run(root, "describe --json").out);
-    std::string kept;
-    for (std::string line; std::getline(lines, line);)
-      if (line.find("\"hostDirectory\"") == std::string::npos && line.find("\"stamp\"") == std::string::npos)
-        kept += line + "\n";
-    return kept;
-  }
   static std::string Actions(const std::vector<std::string>& actions) {
     std::string args = "properties";
     for (const std::string& action : actions) args += " --do \"" + action + "\"";

@@ -25,16 +25,6 @@ class PropertiesDoDialogTest : public ottest::OtprintProgramTest {
     ASSERT_EQ(Run(root, "install").status, 0);
     ASSERT_EQ(Run(root, "set --scope printer HardDisk=True").status, 0);
   }
-  // describe --json without what differs between two roots of the same
-  // settings (the driver folder's path and the description's stamp).
-  std::string Settings(const std::string& root) const {
-    std::istringstream lines(Run(root, "describe --json").out);
-    std::string kept;
-    for (std::string line; std::getline(lines, line);)
-      if (line.find("\"hostDirectory\"") == std::string::npos && line.find("\"stamp\"") == std::string::npos)
-        kept += line + "\n";
-    return kept;
-  }
   // The job header's lines that hold a job and name its user.
   std::vector<std::string> HoldLines(const std::string& root) const {
     std::istringstream lines(Run(root, "header").out);

@@ -311,8 +311,9 @@ TEST_P(SheetWalkTest, EveryTabAndDialogOpensAndClosesLeavingNothingBehind) {
 }
 
 // The dialogs that a sheet opens only for some settings (the sample-print
-// and store-in-mailbox dialogs for their job types) or that no sheet opens
-// (the pop-up that asks for the account details at print time), walked as
+// and store-in-mailbox dialogs for their job types), only from a list's
+// choice (the custom paper size) or that no sheet opens (the pop-up that
+// asks for the account details at print time), walked as
 // their commands open them over the preferences of the sample printer.
 class DialogWalkTest : public ottest::SampleSheetTest {};
 
@@ -331,7 +332,8 @@ TEST_F(DialogWalkTest, TheDialogsOfJobTypesAndThePopUpOpenAndCloseLeavingNothing
   };
   const Row rows[] = {{"DLG_D003_SamplePrint", "SamplePrint", "Sample Print"},
                       {"DLG_D005_SaveToMailbox", "SaveToMailBox", "Store in Mailbox"},
-                      {"DLG_D030_EnterUserDetails", nullptr, "Enter User Details"}};
+                      {"DLG_D030_EnterUserDetails", nullptr, "Enter User Details"},
+                      {"DLG_D034_SpecifyPaperSize", nullptr, "Custom Paper Size"}};
   for (const Row& row : rows) {
     if (row.jobType != nullptr) {
       ASSERT_EQ(data.SetOptionString("Copies", "2"), S_OK);

@@ -6,10 +6,12 @@
 #include <list>
 #include <utility>
 
+#include "pal/base/utf.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/description/FinishingDecisions.h"
 #include "pf/devmode/CustomizeInfo.h"
+#include "ui/controls/DecimalText.h"
 
 namespace Otpf {
 namespace {
@@ -202,6 +204,28 @@ const std::string& CDspInfo_Select::GetOptionKey(UINT index) const {
 }
 const WString& CDspInfo_Select::GetOptionText(UINT index) const {
   return index < m_options.size() ? m_options[index].text : m_emptyText;
+}
+
+WString CustomSizeOptionText(IDataMgr& dataMgr, const std::string& option, const WString& displayText,
+                             const std::string& widthFeature, const std::string& lengthFeature) {
+  if (option != "SpecifySize") return displayText;
+  LONG width = 0;
+  LONG length = 0;
+  if (FAILED(dataMgr.GetOptionInt(widthFeature, width)) || FAILED(dataMgr.GetOptionInt(lengthFeature, length)))
+    return displayText;
+  // Tenths of a millimetre, shown in whole millimetres.
+  const std::vector<WString> sizes{pal::utf::ToUtf16(std::to_string(width / 10)),
+                                   pal::utf::ToUtf16(std::to_string(length / 10))};
+  WString text;
+  if (!SubstitutePlaceholders(displayText, sizes, 255, text)) return displayText;
+  return text;
+}
+
+const WString& CDspInfo_PaperSize::GetOptionText(UINT index) const {
+  if (GetOptionKey(index) != "SpecifySize") return CDspInfo_Select::GetOptionText(index);
+  m_customSizeText = CustomSizeOptionText(*m_dataMgr, GetOptionKey(index), CDspInfo_Select::GetOptionText(index),
+                                          "CustomPageWidth", "CustomPageLength");
+  return m_customSizeText;
 }
 int CDspInfo_Select::GetOptionState(UINT index) const {
   return index < m_options.size() ? m_options[index].state : kCtrlStateNormal;

@@ -217,7 +217,6 @@ OTPF_SPECIAL_DSPINFO(CDspInfo_HFFont, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_PageLayout, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SPPaper, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_ImageOrder, CDspInfo_Select)
-OTPF_SPECIAL_DSPINFO(CDspInfo_PaperSize, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SaveSettings_EditComboBox, CDspInfo_SelectText)
 OTPF_SPECIAL_DSPINFO(CDspInfo_Pages, CDspInfo_Text)
 OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteNameEdit, CDspInfo_Text)
@@ -226,5 +225,24 @@ OTPF_SPECIAL_DSPINFO(CDspInfo_SeparatorLocations, CDspInfo_Text)
 OTPF_SPECIAL_DSPINFO(CDspInfo_TrimWidth, CDspInfo_Value)
 OTPF_SPECIAL_DSPINFO(CDspInfo_Margins, CDspInfo_Value)
 #undef OTPF_SPECIAL_DSPINFO
+
+// The option text of a paper size: the custom size ("SpecifySize") shows
+// the width and length of the two features in whole millimetres in place
+// of the two "%s" of its display text. The text is a resource text, so
+// only those two placeholders are filled; a text without exactly two is
+// shown as it stands, as is the text when a size cannot be read.
+WString CustomSizeOptionText(IDataMgr& dataMgr, const std::string& option, const WString& displayText,
+                             const std::string& widthFeature, const std::string& lengthFeature);
+
+// The paper sizes with the custom size of "CustomPageWidth" and
+// "CustomPageLength".
+class CDspInfo_PaperSize : public CDspInfo_Select {
+ public:
+  using CDspInfo_Select::CDspInfo_Select;
+  const WString& GetOptionText(UINT index) const override;
+
+ private:
+  mutable WString m_customSizeText;
+};
 
 }  // namespace Otpf

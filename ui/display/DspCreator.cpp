@@ -151,6 +151,11 @@ std::unique_ptr<CDspPropPage> CDspCreator::CreateChildPage(Otui::CSystemUIInfo* 
   return Make<CDspPropPage, CDspPropPage>(info, dataMgr, permission, name);
 }
 
+INT_PTR CDlgPosterBooklet::OnInitDialog(CMsgInfo* msg) {
+  m_dataMgr->SetOptionString("IsOpenPosterBookletDialog", "True");
+  return CDspDlgWithOpenFlag::OnInitDialog(msg);
+}
+
 INT_PTR CTabSepcialPage::OnSetActive(CMsgInfo* msg) {
   if (const DisplayServices services = GetDisplayServices(); services.refreshSpecialPages)
     services.refreshSpecialPages(*m_dataMgr, m_info);

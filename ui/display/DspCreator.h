@@ -108,9 +108,19 @@ OTPF_DIALOG_WITH_FLAG(CDlgSeparatorsCovers, "IsOpenSeparatorsCoversDialog")
 OTPF_DIALOG_WITH_FLAG(CDlgTransparencySeparators, "IsOpenTransparencySeparatorsDialog")
 OTPF_DIALOG_WITH_FLAG(CDlgFolding, "IsOpenFoldingDialog")
 OTPF_DIALOG_WITH_FLAG(CDlgTrimmerSquareFold, "IsOpenTrimmerSquareFoldDialog")
-OTPF_DIALOG_WITH_FLAG(CDlgPosterBooklet, "IsOpenPosterBookletDialog")
 OTPF_DIALOG_WITH_FLAG(CDlgAdvancedTraySelection, "IsOpenAdvancedTraySelection")
 #undef OTPF_DIALOG_WITH_FLAG
+
+// The poster and booklet dialog: "IsOpenPosterBookletDialog" is "True"
+// from its opening until the object goes, so that the description's
+// constraints can tell the dialog's choices from the tabs'.
+class CDlgPosterBooklet : public CDspDlgWithOpenFlag {
+ public:
+  CDlgPosterBooklet(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
+      : CDspDlgWithOpenFlag(info, dataMgr, std::move(name), permission, "IsOpenPosterBookletDialog") {}
+  bool UseToolTip() override { return true; }
+  INT_PTR OnInitDialog(CMsgInfo* msg) override;
+};
 
 #define OTPF_PLAIN_DISPLAY(Class, Base) \
   class Class : public Base {           \

@@ -8,6 +8,7 @@
 #include "ui/specialpages/SPConstraintRules.h"
 #include "ui/specialpages/SPStore.h"
 #include "ui/tabs/JobTypeInput.h"
+#include "ui/tabs/Poster.h"
 
 namespace Otui {
 namespace {
@@ -52,6 +53,7 @@ void RegisterDisplayServices() {
   services.excludeSpecialPagesFeatures = ExcludeSpecialPagesFeatures;
   services.evaluateSpecialPages = EvaluateSpecialPages;
   services.checkJobTypeInput = Otpf::CheckJobTypeInput;
+  services.checkPoster = Otpf::CheckPosterSettings;
   Otpf::SetDisplayServices(services);
 }
 

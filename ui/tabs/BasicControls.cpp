@@ -6,12 +6,14 @@
 #include <commctrl.h>
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCatalogue.h"
+#include "pf/constraint/CstStateInfo.h"
 #include "ui/controls/DecimalText.h"
 #include "ui/controls/DspInfo.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/UICommand.h"
 #include "ui/tabs/JobTypeInput.h"
+#include "ui/tabs/Poster.h"
 #include "ui/tabs/TabHelpers.h"
 
 namespace Otpf {
@@ -100,6 +102,121 @@ void CSpinEditBox_Copies::ShowValueError() {
     CSpinEditBox::ShowValueError();
 }
 
+bool CSpinEditBox_Copies_Tamsel::Create(CToolTip* toolTip) {
+  // The box is taller than a line: its text is centred in it.
+  if (HWND box = GetDlgItem(m_dialog, m_ctrlId)) {
+    RECT rect{};
+    GetClientRect(box, &rect);
+    TEXTMETRICW metrics{};
+    HDC dc = GetDC(box);
+    if (dc != nullptr) {
+      GetTextMetricsW(dc, &metrics);
+      const int textHeight = MulDiv(metrics.tmHeight, GetDeviceCaps(dc, LOGPIXELSY), 96);
+      ReleaseDC(box, dc);
+      const int inset = static_cast<int>((rect.bottom - rect.top - textHeight) * 0.5 + 0.5);
+      rect.top += inset;
+      rect.bottom -= inset;
+      SendMessageW(box, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&rect));
+    }
+  }
+  return CSpinEditBox_Copies::Create(toolTip);
+}
+
+// Booklet ----------------------------------------------------------------------------------------
+
+namespace {
+namespace booklet {
+
+// Every option of the booklet, and the folded ones.
+constexpr const char* kAllBooklets[] = {"On", "OnFold", "OnFoldAndStaple"};
+constexpr const char* kFoldedBooklets[] = {"OnFold", "OnFoldAndStaple"};
+
+DWORD OptionCode(const CCstOptionsInfo& states, const std::string& option) {
+  for (const CstOptionEntry& entry : states.GetList())
+    if (entry.option == option) return entry.code;
+  return CST_NORMAL;
+}
+
+template <size_t N>
+void Hide(CCstOptionsInfo& states, const char* const (&options)[N]) {
+  for (const char* option : options) states.AddOption(option, CST_HIDE, std::string());
+}
+
+}  // namespace booklet
+}  // namespace
+
+bool CCstHandler_Booklet::CollectOptionStates(ULONG_PTR callerValue, DWORD callerCode, const std::string& feature,
+                                              CCstOptionsInfo& states) {
+  if (!CCstHandler_Override::CollectOptionStates(callerValue, callerCode, feature, states)) return false;
+  HideUnavailableOptions(states);
+  return true;
+}
+
+void CCstHandler_Booklet::HideUnavailableOptions(CCstOptionsInfo& states) {
+  ICstHandler* wrapped = GetWrappedHandler();
+  if (wrapped == nullptr) return;
+  std::string button;
+  bool named = false;
+  try {
+    named = m_dataMgr->GetFeature("BTN_T013_OpenPosterBooklet", button) && !button.empty();
+  } catch (const std::exception&) {
+    named = false;
+  }
+  if ((named && !IsSelectableAction(wrapped->GetFeatureState(button))) ||
+      !IsSelectableAction(wrapped->GetFeatureState("PageLayout"))) {
+    booklet::Hide(states, booklet::kAllBooklets);
+    return;
+  }
+  CCstOptionsInfo layouts;
+  wrapped->CollectOptionStates(0, 0, "PageLayout", layouts);
+  if (!IsSelectableAction(booklet::OptionCode(layouts, "Booklet"))) {
+    booklet::Hide(states, booklet::kAllBooklets);
+    return;
+  }
+  if (!IsSelectableAction(wrapped->GetFeatureState("BookletFinishing"))) {
+    booklet::Hide(states, booklet::kFoldedBooklets);
+    return;
+  }
+  CCstOptionsInfo finishings;
+  wrapped->CollectOptionStates(0, 0, "BookletFinishing", finishings);
+  if (!IsSelectableAction(booklet::OptionCode(finishings, "Fold"))) states.AddOption("OnFold", CST_HIDE, std::string());
+  if (!IsSelectableAction(booklet::OptionCode(finishings, "FoldAndStaple")))
+    states.AddOption("OnFoldAndStaple", CST_HIDE, std::string());
+}
+
+CComboBox_Booklet::~CComboBox_Booklet() { SetInfo(nullptr); }
+
+bool CComboBox_Booklet::Create(CToolTip* toolTip) {
+  const bool created = CIconicComboBox::Create(toolTip);
+  m_handler = std::make_unique<CCstHandler_Booklet>(m_dataMgr->GetConstraintHandler(), m_dataMgr);
+  SetInfo(CDspInfo::Create(m_dataMgr, "Booklet", m_handler.get()));
+  return created;
+}
+
+CClickIconCtrl_Booklet::~CClickIconCtrl_Booklet() { SetInfo(nullptr); }
+
+bool CClickIconCtrl_Booklet::Create(CToolTip* toolTip) {
+  const bool created = CClickIconCtrl::Create(toolTip);
+  m_handler = std::make_unique<CCstHandler_Booklet>(m_dataMgr->GetConstraintHandler(), m_dataMgr);
+  SetInfo(CDspInfo::Create(m_dataMgr, "Booklet", m_handler.get()));
+  return created;
+}
+
+// Colour hue -------------------------------------------------------------------------------------
+
+void CIconicComboBox_DualColorHue::AdvanceIconSpace(DRAWITEMSTRUCT& item) {
+  item.rcItem.left += static_cast<int>(GetDeviceCaps(item.hDC, LOGPIXELSX) / 96.0 * 13);
+  item.rcItem.top += static_cast<int>(GetDeviceCaps(item.hDC, LOGPIXELSY) / 96.0 * -3);
+}
+
+void CIconicComboBox_DualColorHue::DrawItemIcon(DRAWITEMSTRUCT& item) {
+  // The icon goes at this list's place, the text where the other iconic
+  // lists start theirs.
+  DRAWITEMSTRUCT icon = item;
+  CIconicComboBox::DrawItemIcon(icon);
+  CIconicComboBox::AdvanceIconSpace(item);
+}
+
 // Zoom -------------------------------------------------------------------------------------------
 
 void CEditBox_ApplicationZoom::Refresh(int, bool) {
@@ -129,7 +246,17 @@ LRESULT CEditBox_ApplicationZoom::OnKillFocus(CMsgInfo* msg) {
     SetValueText(ToDisplay(m_info->GetNumber()));
     return 1;
   }
-  return CEditBox_Value::OnKillFocus(msg);
+  const LRESULT result = CEditBox_Value::OnKillFocus(msg);
+  if (!ShouldValidate(msg) || (m_window != nullptr && GetFocus() == m_window)) return result;
+  std::string zoom;
+  if (FAILED(m_dataMgr->GetOptionString("SpecifyZoomValue", zoom))) zoom.clear();
+  CCstPosterChecker checker(m_dataMgr, m_window);
+  if (!checker.CollectValues("SpecifyZoomValue", zoom)) return result;
+  // The message box takes the focus from the box: that is no second leaving.
+  m_validating = true;
+  checker.ShowMessage("SpecifyZoomValue", zoom);
+  m_validating = false;
+  return result;
 }
 
 bool CEditBox_ApplicationZoom::Validate() {

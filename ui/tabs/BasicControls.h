@@ -4,12 +4,15 @@
 // sample print at two copies or more, the zoom box and its check box; and
 // the mailbox boxes of the store-in-mailbox dialog.
 
+#include <memory>
 #include <string>
 
+#include "pf/constraint/CstHandler.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/CheckBox.h"
 #include "ui/controls/ComboBox.h"
 #include "ui/controls/EditBox.h"
+#include "ui/controls/IconCtrl.h"
 
 namespace Otpf {
 
@@ -53,6 +56,60 @@ class CSpinEditBox_Copies : public CSpinEditBox {
 
  private:
   void ShowSamplePrintRefusal();
+};
+
+// The copies box of the Tamsel layout, whose text sits in the middle of a
+// taller box; the box's typed text is taken only when it is left.
+class CSpinEditBox_Copies_Tamsel : public CSpinEditBox_Copies {
+ public:
+  using CSpinEditBox_Copies::CSpinEditBox_Copies;
+  bool Create(CToolTip* toolTip) override;
+  LRESULT OnEditUpdate(CMsgInfo*) override { return 1; }
+};
+
+// The booklet choices that cannot be had are not offered: none while the
+// poster and booklet button, the page layout or its booklet option cannot
+// be chosen; the folded ones while booklet finishing or its fold cannot.
+class CCstHandler_Booklet : public CCstHandler_Override {
+ public:
+  CCstHandler_Booklet(ICstHandler* wrapped, IDataMgr* dataMgr) : CCstHandler_Override(wrapped), m_dataMgr(dataMgr) {}
+  bool CollectOptionStates(ULONG_PTR callerValue, DWORD callerCode, const std::string& feature,
+                           CCstOptionsInfo& states) override;
+  void HideUnavailableOptions(CCstOptionsInfo& states);
+
+ private:
+  IDataMgr* m_dataMgr;
+};
+
+// The booklet list and the booklet icon: the value holder of "Booklet"
+// asks its option states through a booklet handler.
+class CComboBox_Booklet : public CIconicComboBox {
+ public:
+  using CIconicComboBox::CIconicComboBox;
+  ~CComboBox_Booklet() override;
+  bool Create(CToolTip* toolTip) override;
+
+ private:
+  std::unique_ptr<CCstHandler_Booklet> m_handler;
+};
+
+class CClickIconCtrl_Booklet : public CClickIconCtrl {
+ public:
+  using CClickIconCtrl::CClickIconCtrl;
+  ~CClickIconCtrl_Booklet() override;
+  bool Create(CToolTip* toolTip) override;
+
+ private:
+  std::unique_ptr<CCstHandler_Booklet> m_handler;
+};
+
+// The colour hues: their icons sit 13 pixels in and 3 up (at 96 dpi), the
+// texts where the other iconic lists put theirs.
+class CIconicComboBox_DualColorHue : public CIconicComboBox {
+ public:
+  using CIconicComboBox::CIconicComboBox;
+  void DrawItemIcon(DRAWITEMSTRUCT& item) override;
+  void AdvanceIconSpace(DRAWITEMSTRUCT& item) override;
 };
 
 // The zoom: typed only where the application's zoom is not used, and
