@@ -214,6 +214,41 @@ TEST_F(PrintTimePrompts, AJobTypeTheDeviceCannotTakePrintsAsANormalPrintWithoutA
   EXPECT_TRUE(Captions().empty());
 }
 
+// The job type as the device's options let it stand, and the settings each
+// type needs checked before the job starts.
+TEST_F(PrintTimePrompts, AJobTypeStandsWhereTheDeviceCanTakeItAndHasWhatItNeeds) {
+  struct Case {
+    const char* name;
+    const char* hardDisk;
+    std::vector<otprint::Assignment> settings;
+    std::string jobType;  // empty: the document does not start
+    std::vector<std::string> captions;
+  };
+  const Case cases[] = {
+      {"mailbox, no disk", "False", {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "0"}}, "NormalPrint", {}},
+      {"delayed, no disk", "False", {{"JobType", "DelayedPrint"}}, "NormalPrint", {}},
+      // No user ID yet: a sample print without a disk does not ask for one.
+      {"sample, no disk", "False", {{"JobType", "SamplePrint"}}, "NormalPrint", {}},
+      {"mailbox", "True", {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}}, "SaveToMailBox", {}},
+      {"mailbox 0", "True", {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "0"}}, "", {"Mailbox number missing"}},
+      {"mailbox, no document name", "True",
+       {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12"}, {"RetrieveDocType", "Manual"}, {"RetrieveDocName", ""}},
+       "",
+       {"Document name missing"}},
+      {"delayed", "True", {{"JobType", "DelayedPrint"}}, "DelayedPrint", {}},
+      {"sample, no user ID", "True", {{"JobType", "SamplePrint"}}, "", {"User ID missing"}},
+      {"sample", "True", {{"JobType", "SamplePrint"}, {"SecurePrintUserID", "ann"}}, "SamplePrint", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set(otprint::SettingsScope::Printer, {{"HardDisk", c.hardDisk}});
+    Set(otprint::SettingsScope::User, c.settings);
+    pal::ClearMessageBoxLog();
+    EXPECT_EQ(StartJob(), c.jobType);
+    EXPECT_EQ(Captions(), c.captions);
+  }
+}
+
 TEST_F(PrintTimePrompts, TheAccountPromptCancelledStartsNoJob) {
   Set(otprint::SettingsScope::Printer, {{"AccountingSystem", "Standard"}, {"AccountPopup_User", "On"}});
   pal::ScriptedUser user;
@@ -371,6 +406,31 @@ class FamilyCopyPrompts : public PrintTimeJobTest {
     return WString(path, length);
   }
   static fs::path HostPath(const WString& windowsPath) { return pal::MapPath(windowsPath.c_str()); }
+
+  // An edit of a file of the family copy: the first `from` at or after
+  // `anchor` becomes `to`.
+  struct Edit {
+    std::string anchor;
+    std::string from;
+    std::string to;
+  };
+  // A LaserOffice 3200 printer on the changed copy.
+  static constexpr WCHAR kChanged[] = W("Changed Office");
+  // Edits a file of the family copy and installs the printer `kChanged` of
+  // the LaserOffice 3200 from it.
+  void ChangeLaserFamily(const std::string& file, const std::vector<Edit>& edits) {
+    std::string text = ReadFile(m_family / file);
+    for (const Edit& edit : edits) {
+      const size_t at = text.find(edit.anchor);
+      ASSERT_NE(at, std::string::npos) << edit.anchor;
+      const size_t found = text.find(edit.from, at);
+      ASSERT_NE(found, std::string::npos) << edit.from;
+      text.replace(found, edit.from.size(), edit.to);
+    }
+    std::ofstream(m_family / file, std::ios::trunc) << text;
+    ASSERT_EQ(ottest::InstallSamplePrinter(kChanged, ottest::kSampleMonoDriver, m_family.string()),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
 
   fs::path m_family;
   fs::path m_faxScript;
@@ -672,6 +732,70 @@ TEST_F(FamilyCopyPrompts, TheAccountChecksUseTheFeaturesOfTheAccountMode) {
     pal::SetScriptedUser(nullptr);
     EXPECT_FALSE(dialog);
     EXPECT_EQ(Captions(), c.captions);
+  }
+}
+
+// With the customer name tokens on, the device's two customer texts are
+// checked once the job exists: a text the device cannot print fails the
+// job, with a message that names the setting.
+TEST_F(FamilyCopyPrompts, ACustomerTextTheDeviceCannotPrintFailsTheJobAndSaysWhich) {
+  // The tokens on, and the texts limited to printable ASCII.
+  const std::string limits = "{\n    *MinMaxSb: 20,7E\n    *MinMaxUnicode: 00,20,00,7E\n";
+  ASSERT_NO_FATAL_FAILURE(ChangeLaserFamily(
+      "otbase.dxdi", {{"*Feature: pfsst_RQ4520\n", "*DefaultOption: Off", "*DefaultOption: On"},
+                      {"*Feature: PLNKName\n", "{\n", limits},
+                      {"*Feature: VRTMName\n", "{\n", limits}}));
+  struct Case {
+    const char* name;
+    const char* sheet;
+    const char* form;
+    bool started;
+    std::vector<std::string> captions;
+  };
+  const Case cases[] = {
+      {"both fit", "Sheet A", "Form B", true, {}},
+      {"the sheet name does not", "\xe4\xb8\xad\xe6\x96\x87", "Form B", false, {"Customer sheet name"}},
+      {"the form name does not", "Sheet A", "\xe4\xb8\xad\xe6\x96\x87", false, {"Customer form name"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set(otprint::SettingsScope::Printer, {{"PLNKName", c.sheet}, {"VRTMName", c.form}}, kChanged);
+    pal::ClearMessageBoxLog();
+    EXPECT_EQ(Start(kChanged).started, c.started);
+    EXPECT_EQ(Captions(), c.captions);
+  }
+}
+
+// A job type the pre-configuration file enforces stands even where the
+// device lacks its option, and is fixed: a short passcode is not offered a
+// normal print.
+TEST_F(FamilyCopyPrompts, AJobTypeThePreConfigurationEnforcesIsFixed) {
+  const std::string section = "[OT_LaserOffice_3200]\n";
+  ASSERT_NO_FATAL_FAILURE(ChangeLaserFamily("otfamily.cfg", {{section, section, section + "JobType.enforced=1\n"}}));
+  Set(otprint::SettingsScope::Printer, {{"HardDisk", "False"}, {"MinDigitPasscode", "8"}}, kChanged);
+  struct Case {
+    const char* name;
+    const char* passcode;
+    std::string jobType;
+    std::vector<std::string> captions;
+  };
+  const Case cases[] = {
+      {"complete", "12345678", "SecurePrint", {}},
+      // Message 79 has no choice to offer: the job does not start.
+      {"short passcode", "12345", "", {"Passcode too short"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set(otprint::SettingsScope::User, {{"SecurePrintUserID", "ann"}, {"SecurePrintPasscode", c.passcode}}, kChanged);
+    pal::ClearMessageBoxLog();
+    pal::ScriptMessageBoxAnswer(IDOK);
+    EXPECT_EQ(Start(kChanged).jobType, c.jobType);
+    pal::ClearMessageBoxScript();
+    EXPECT_EQ(Captions(), c.captions);
+    if (!c.captions.empty()) {
+      ASSERT_FALSE(pal::MessageBoxLog().empty());
+      EXPECT_EQ(pal::MessageBoxLog().front().type & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+    }
   }
 }
 
