@@ -138,7 +138,8 @@ std::vector<Row> Catalogue() {
       // Fixed texts.
       {"31", Fixed<CCstMessage_31>(), IDCANCEL, IDCANCEL, W("Delete form"),
        W("The selected form will be deleted. Continue?\n"), 65},
-      {"44", Fixed<CCstMessage_44>(), IDOK, IDOK, W("Discard changes"), W("Your changes will be lost. Continue?\n"), 65},
+      {"44", Fixed<CCstMessage_44>(), IDOK, IDOK, W("Form file not sent"),
+       W("This printer is shared on the network: the form job is printed without registering its form. Continue?\n"), 65},
       {"50", Fixed<CCstMessage_50>(), IDOK, IDOK, W("Cannot delete"), W("A predefined form cannot be deleted.\n"), 48},
       {"51", Fixed<CCstMessage_51>(), IDOK, IDOK, W("Cannot change"), W("A predefined form cannot be changed.\n"), 48},
       {"68", Fixed<CCstMessage_68>(), IDOK, IDOK, W("Cannot save"), W("The settings could not be saved.\n"), 48},
@@ -182,8 +183,8 @@ std::vector<Row> Catalogue() {
       // String ids chosen by the caller.
       {"32", ChosenIds<CCstMessage_32>(4107, 4108), IDOK, IDOK, W("Cannot delete"),
        W("A predefined form cannot be deleted.\n"), 48},
-      {"94", ChosenIds<CCstMessage_94>(4113, 4114), IDNO, IDNO, W("Discard changes"),
-       W("Your changes will be lost. Continue?\n"), 68},
+      {"94", ChosenIds<CCstMessage_94>(4113, 4114), IDNO, IDNO, W("Form file not sent"),
+       W("This printer is shared on the network: the form job is printed without registering its form. Continue?\n"), 68},
       {"102", ChosenIds<CCstMessage_102>(4061, 4062), IDOK, IDOK, W("Delete form"),
        W("The selected form will be deleted. Continue?\n"), 65},
       {"97",

@@ -2,10 +2,17 @@
 // was called with, and how often it freed a record, is read back through
 // otfax_TestCalls. It fills the 72-byte address record with strings of its
 // own heap, as the real module does, so that a record left unfreed shows.
+// A process that cannot call otfax_TestSet (a front end run by a test) is
+// scripted by files instead: the file "OTFAXFAKE_SCRIPT" names gives, on its
+// first line, the number both start calls answer (1 confirmed, 0 cancelled)
+// and in the rest the answer text as it stands; each start call is
+// appended as a line to the file "OTFAXFAKE_RECORD" names.
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -78,6 +85,24 @@ void FillRecord(FakeState& s, FaxRecord* record) {
   ++s.liveRecords;
 }
 
+// The script file's answer and text, when a file names them.
+void ReadScript(FakeState& s) {
+  const char* path = std::getenv("OTFAXFAKE_SCRIPT");
+  if (path == nullptr || *path == 0) return;
+  std::ifstream script(path, std::ios::binary);
+  std::string line;
+  if (!script || !std::getline(script, line)) return;
+  s.startResult = std::atoi(line.c_str());
+  s.answer.assign(std::istreambuf_iterator<char>(script), std::istreambuf_iterator<char>());
+  if (s.answer.size() >= 25712) s.answer.resize(25711);  // the caller's buffer holds its zero too
+}
+
+void RecordCall(const std::string& line) {
+  const char* path = std::getenv("OTFAXFAKE_RECORD");
+  if (path == nullptr || *path == 0) return;
+  std::ofstream(path, std::ios::app) << line << "\n";
+}
+
 void WriteAnswer(FakeState& s, void* buffer) {
   if (buffer == nullptr) return;
   if (s.floodBuffer) {
@@ -139,8 +164,12 @@ int uiPhonebook(void* owner, const Char16* key) {
 int StartDocFax(int zero, void* owner, void* buffer, uint32_t flags) {
   FakeState& s = State();
   std::lock_guard guard(s.lock);
-  s.calls += "StartDocFax " + std::to_string(zero) + " " + std::string(owner != nullptr ? "window" : "none") +
-             " key=" + Narrow(static_cast<const Char16*>(buffer)) + " flags=" + std::to_string(flags) + "\n";
+  const std::string call = "StartDocFax " + std::to_string(zero) + " " +
+                           std::string(owner != nullptr ? "window" : "none") +
+                           " key=" + Narrow(static_cast<const Char16*>(buffer)) + " flags=" + std::to_string(flags);
+  s.calls += call + "\n";
+  RecordCall(call);
+  ReadScript(s);
   if (s.startResult == 1) WriteAnswer(s, buffer);
   return s.startResult;
 }
@@ -148,9 +177,13 @@ int StartDocFax(int zero, void* owner, void* buffer, uint32_t flags) {
 int StartDocFaxEx(int zero, void* owner, void* buffer, uint32_t flags, void* printer, void* record) {
   FakeState& s = State();
   std::lock_guard guard(s.lock);
-  s.calls += "StartDocFaxEx " + std::to_string(zero) + " " + std::string(owner != nullptr ? "window" : "none") +
-             " key=" + Narrow(static_cast<const Char16*>(buffer)) + " flags=" + std::to_string(flags) +
-             " printer=" + std::string(printer != nullptr ? "set" : "null") + "\n";
+  const std::string call = "StartDocFaxEx " + std::to_string(zero) + " " +
+                           std::string(owner != nullptr ? "window" : "none") +
+                           " key=" + Narrow(static_cast<const Char16*>(buffer)) + " flags=" + std::to_string(flags) +
+                           " printer=" + std::string(printer != nullptr ? "set" : "null");
+  s.calls += call + "\n";
+  RecordCall(call);
+  ReadScript(s);
   // A record is filled even for a failure when told so: the caller must
   // free what the module put there whatever the answer.
   FillRecord(s, static_cast<FaxRecord*>(record));

@@ -5,7 +5,8 @@
 // (the database, its log, the driver's files), not in the devmode copy the
 // escape hands out, not in the devmodes the spooler keeps, not in what the
 // front end shows. Only the raw job header carries them, scrambled, as the
-// printer needs them.
+// printer needs them. So with the passwords typed while a job starts (the
+// user-details dialog, the outside credential component).
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include "tests/escape/DocEventPrinter.h"
 #include "tests/escape/RequestBytes.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/PrintTimeDoubles.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
 #include "tests/support/SecretSearch.h"
@@ -293,6 +295,85 @@ TEST_P(OlderDevmodeTest, APlainSecretOfAnOlderBuildGivesItsValueAndIsHeldAsideAt
   EXPECT_EQ(bytes.find(Wide(Otpf::Utf8ToWide(scrambled))), std::string::npos);
   EXPECT_NE(RawHeader("user").find("HOLDENCRYPTKEY=\"" + scrambled + "\""), std::string::npos);
 }
+
+using PromptSecretsTest = SecretsNowhereTest;
+
+// The passwords typed while a job starts: in the user-details dialog (from
+// a file of the user's own, as otprint takes it) and in the outside
+// credential component. Neither is found in clear anywhere but the user's
+// own files, nor in any output of the front end, its listing of the prompts
+// included; scrambled, only the printed jobs carry them, as the device
+// needs them.
+TEST_P(PromptSecretsTest, PasswordsTypedAtPrintingLieNowhereInClear) {
+  const Secret popupPassword{"the password typed in the user-details dialog", "Pw-0417s"};
+  const Secret componentPassword{"the password the credential component answered", "Cm-5926q"};
+  const std::vector<Needle> clear = NeedlesOf({popupPassword, componentPassword}, {false, false});
+  const std::vector<Needle> scrambled = NeedlesOf({popupPassword, componentPassword}, {true, true});
+  const std::string photo = ottest::ShellQuote(ottest::SourceDir() + "/testdata/rzl/images/direct-8x4.png");
+  const fs::path valueFile = m_raw / "pw.txt";
+  std::ofstream(valueFile) << popupPassword.text << "\n";
+  fs::permissions(valueFile, fs::perms::owner_read | fs::perms::owner_write);
+  // The prompts are the user-interface plug-in's: a printer of the sample
+  // family, not of the document-event module's package.
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Prompt Plain")), static_cast<DWORD>(ERROR_SUCCESS));
+  const auto run = [&](const std::string& arguments) {
+    const ottest::ProgramResult result = ottest::RunProgram(
+        ottest::BinaryDir() + "/bin/otprint " + arguments + " --printer 'Prompt Plain' --root " +
+            ottest::ShellQuote(m_root.Path()),
+        m_root.Path() + "/host/otprint-stderr.txt");
+    m_shown += result.out + result.err;
+    return result;
+  };
+
+  EXPECT_EQ(run("set --scope printer AccountPopup_User=On").status, 0);
+  const ottest::ProgramResult typed =
+      run("print --verbose -o " + ottest::ShellQuote((m_raw / "popup.job").string()) + " " + photo +
+              " --do 'Job owner name=ann' --do 'Job owner password=@" + valueFile.string() + "' --do ok");
+  EXPECT_EQ(typed.status, 0) << typed.out << typed.err;
+  // The next job starts from the preserved details.
+  const ottest::ProgramResult again =
+      run("print --verbose -o " + ottest::ShellQuote((m_raw / "again.job").string()) + " " + photo +
+              " --do ok");
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+
+  EXPECT_EQ(run("set --scope printer AccountPopup_User=Off AccountingSystem=UseTool").status, 0);
+  ASSERT_TRUE(ottest::RegisterCredentialComponentFake());
+  std::ofstream(m_raw / "component-script") << "0\nUserID=ann\nPassword=" << componentPassword.text << "\n";
+  setenv("OTCREDFAKE_SCRIPT", (m_raw / "component-script").c_str(), 1);
+  setenv("OTCREDFAKE_RECORD", (m_raw / "component-record").c_str(), 1);
+  const ottest::ProgramResult answered =
+      run("print --verbose -o " + ottest::ShellQuote((m_raw / "component.job").string()) + " " + photo);
+  unsetenv("OTCREDFAKE_SCRIPT");
+  unsetenv("OTCREDFAKE_RECORD");
+  EXPECT_EQ(answered.status, 0) << answered.out << answered.err;
+  // Actions that meet no dialog: the refusal names them, the password
+  // masked.
+  const ottest::ProgramResult missed =
+      run("print " + photo + " --do 'Job owner password=@" + valueFile.string() + "'");
+  EXPECT_EQ(missed.status, 1) << missed.out << missed.err;
+  EXPECT_NE(missed.err.find("Job owner password=********"), std::string::npos) << missed.err;
+  // Each password reached its job, scrambled.
+  EXPECT_NE(ReadWhole(m_raw / "popup.job").find(Otpf::EncodeScrambledText(popupPassword.text)), std::string::npos);
+  EXPECT_NE(ReadWhole(m_raw / "component.job").find(Otpf::EncodeScrambledText(componentPassword.text)),
+            std::string::npos);
+
+  std::vector<std::string> found = Found("what the front end printed", m_shown, scrambled);
+  size_t files = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_root.Path())) {
+    if (!entry.is_regular_file() || entry.path().parent_path() == m_raw) continue;
+    ++files;
+    // The spooler's copies of the jobs are the printed jobs.
+    const bool job = entry.path().extension() == ".SPL";
+    for (std::string& hit : Found(entry.path().string(), ReadWhole(entry.path()), job ? clear : scrambled))
+      found.push_back(hit);
+  }
+  EXPECT_GT(files, 0u);
+  EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleModel, PromptSecretsTest,
+                         ::testing::Values(Model{ottest::kSampleDriver, "Prompt Office"}),
+                         [](const ::testing::TestParamInfo<Model>&) { return std::string("MultiOffice4500"); });
 
 // The Unidrv model: where the core keeps the private devmode is all the
 // PostScript model would change.

@@ -12,6 +12,9 @@ namespace otprint {
 namespace {
 
 constexpr char kReportPrefix[] = "otui: job data";
+// The plug-in's other lines say why it left something out (a component
+// missing, a setting not used); they carry no setting's value.
+constexpr char kNotePrefix[] = "otui: ";
 
 }  // namespace
 
@@ -56,9 +59,11 @@ void CDocumentEventTrace::OnEvent(HDC hdc, int event, bool sent, int answer) {
   const std::vector<WString> lines = pal::DebugOutput();
   for (size_t i = m_debugLines; i < lines.size(); ++i) {
     std::string text = pal::utf::ToUtf8(WStringView(lines[i]));
-    if (text.rfind(kReportPrefix, 0) != 0) continue;
     while (!text.empty() && text.back() == '\n') text.pop_back();
-    m_out << (ours ? "  " : "    ") << "records" << text.substr(sizeof kReportPrefix - 1) << "\n";
+    if (text.rfind(kReportPrefix, 0) == 0)
+      m_out << (ours ? "  " : "    ") << "records" << text.substr(sizeof kReportPrefix - 1) << "\n";
+    else if (text.rfind(kNotePrefix, 0) == 0)
+      m_out << (ours ? "  " : "    ") << "driver: " << text.substr(sizeof kNotePrefix - 1) << "\n";
   }
   m_debugLines = lines.size();
 }

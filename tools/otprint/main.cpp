@@ -176,7 +176,9 @@ constexpr char kUsage[] =
     "          you only. A file that cannot be read or decoded is named, and the job aborted.\n"
     "          With --verbose, lists the document events of the job's device context in\n"
     "          order (those the driver did not ask for marked), and the job data the\n"
-    "          driver handed its renderer: each record's kind and size, and the route.\n"
+    "          driver handed its renderer: each record's kind and size, and the route,\n"
+    "          and what the driver left out and why (\"driver:\" lines, such as an outside\n"
+    "          component that is not installed).\n"
     "          The driver's prompts at the start of the job (the user-details dialog, a\n"
     "          fax or credential dialog) take the --do actions in the grammar of\n"
     "          properties --do; a value written @FILE is read from the first line of\n"
@@ -1063,8 +1065,9 @@ void SecureWipe(std::string& text) {
 
 // A --do value written "@FILE" is the first line of FILE, which must be a
 // regular file of this user that nobody else may read or write: a password
-// then never shows on a command line or in a process list.
-bool ReadActionFiles(std::vector<std::string>& actions, std::string& error) {
+// then never shows on a command line or in a process list. The values read
+// are added to `secrets`, which no output shows.
+bool ReadActionFiles(std::vector<std::string>& actions, std::vector<std::string>& secrets, std::string& error) {
   for (std::string& action : actions) {
     const size_t equals = action.find('=');
     if (equals == std::string::npos || action.compare(equals + 1, 1, "@") != 0) continue;
@@ -1083,9 +1086,19 @@ bool ReadActionFiles(std::vector<std::string>& actions, std::string& error) {
     if (!in || !std::getline(in, line)) line.clear();
     if (!line.empty() && line.back() == '\r') line.pop_back();
     action = action.substr(0, equals + 1) + line;
+    if (!line.empty()) secrets.push_back(line);
     SecureWipe(line);
   }
   return true;
+}
+
+// The text with every value read from a value file masked: a message that
+// quotes an action (one not played, a value refused) shows no password.
+std::string Masked(std::string text, const std::vector<std::string>& secrets) {
+  for (const std::string& secret : secrets)
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 8))
+      text.replace(at, secret.size(), "********");
+  return text;
 }
 
 int Print(const Arguments& args) {
@@ -1142,9 +1155,11 @@ int Print(const Arguments& args) {
     return kExitUsage;
   }
   std::vector<std::string> actions;
+  std::vector<std::string> secrets;
   for (const std::string& text : args.doActions) {
     std::vector<std::string> parsed;
-    if (!otprint::ParsePropertiesActions(text, parsed, error) || !ReadActionFiles(parsed, error)) {
+    if (!otprint::ParsePropertiesActions(text, parsed, error) || !ReadActionFiles(parsed, secrets, error)) {
+      for (std::string& secret : secrets) SecureWipe(secret);
       std::cerr << "otprint: " << error << "\n";
       return kExitUsage;
     }
@@ -1164,14 +1179,19 @@ int Print(const Arguments& args) {
   if (args.verbose && (!prompts.caption.empty() || !prompts.lines.empty())) {
     std::cout << "Prompts:\n";
     if (!prompts.caption.empty()) std::cout << "  Dialog \"" << prompts.caption << "\":\n";
-    for (const std::string& line : prompts.lines) std::cout << "  " << line << "\n";
+    for (const std::string& line : prompts.lines) std::cout << "  " << Masked(line, secrets) << "\n";
   }
   if (!printed || !played) {
     if (!args.verbose)
-      for (const std::string& message : prompts.messages) std::cerr << "otprint: the driver said: " << message << "\n";
-    std::cerr << "otprint: " << (!played ? playError : error) << "\n";
+      for (const std::string& message : prompts.messages)
+        std::cerr << "otprint: the driver said: " << Masked(message, secrets) << "\n";
+    std::cerr << "otprint: " << Masked(!played ? playError : error, secrets) << "\n";
+    SecureWipe(playError);
+    for (std::string& secret : secrets) SecureWipe(secret);
     return kExitFailed;
   }
+  SecureWipe(playError);
+  for (std::string& secret : secrets) SecureWipe(secret);
   // The job is copied as a stream: a job of many pages is never held whole.
   std::uintmax_t size = 0;
   if (!outcome.jobFile.empty()) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "pal/base/machine.h"
+#include "pal/base/utf.h"
 #include "pf/description/DxdTestSupport.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
@@ -23,6 +24,7 @@
 #include "pal/kernel32/locale.h"
 #include "pal/kernel32/sysinfo.h"
 #include "pf/devmode/UiDeviceModel.h"
+#include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/devmode/Form.h"
 #include <winspool.h>
@@ -1081,6 +1083,10 @@ TEST_F(OtprintTest, PrintAnswersTheDriversPromptsFromTheCommandLine) {
   EXPECT_EQ(filled.out.find("Pw-0417s"), std::string::npos) << filled.out;
   EXPECT_EQ(filled.err.find("Pw-0417s"), std::string::npos) << filled.err;
   EXPECT_EQ(jobFile().find("Pw-0417s"), std::string::npos);
+  // The job header carries the details: the password as the header
+  // scrambles it.
+  EXPECT_NE(jobFile().find("@JOAU=ann\""), std::string::npos);
+  EXPECT_NE(jobFile().find("@JOEP=" + Otpf::EncodeScrambledText("Pw-0417s") + "\""), std::string::npos);
   // Nowhere in the machine root either, but in the user's own value file.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root.Path())) {
     if (!entry.is_regular_file() || entry.path() == password) continue;
@@ -1089,11 +1095,85 @@ TEST_F(OtprintTest, PrintAnswersTheDriversPromptsFromTheCommandLine) {
     EXPECT_EQ(bytes.find("Pw-0417s"), std::string::npos) << entry.path();
     EXPECT_EQ(bytes.find(std::string("P\0w\0-\0000\0004\0001\0007\0s", 16)), std::string::npos) << entry.path();
   }
+  // An outside accounting tool whose credential component is not
+  // installed: the job goes on, and the listing says why nothing was asked.
+  ASSERT_EQ(Run("set --scope printer AccountingSystem=UseTool").status, 0);
+  const auto noComponent = Run("print --verbose " + photo);
+  EXPECT_EQ(noComponent.status, 0) << noComponent.err;
+  EXPECT_NE(noComponent.out.find("driver: no credential component is installed"), std::string::npos)
+      << noComponent.out;
   // A value file others may read is refused before anything prints.
   std::filesystem::permissions(password, std::filesystem::perms::group_read, std::filesystem::perm_options::add);
   const auto open = Run("print " + photo + " --do 'Job owner password=@" + password + "'");
   EXPECT_EQ(open.status, 2);
   EXPECT_NE(open.err.find("must be yours alone"), std::string::npos) << open.err;
+}
+
+// A fax job through otprint on a copy of the family whose MultiOffice 4500
+// names the fake fax module, scripted by its files: the module's answer
+// becomes the header's fax lines, a cancel prints nothing, and a one-time fax file in the user's
+// temporary folder serves one job without the dialog.
+TEST_F(OtprintTest, PrintAFaxJobTakesItsDestinationFromTheFaxModule) {
+  const fs::path package = CopyPackage();
+  std::ofstream(package / "otmf4500.dxd", std::ios::app) << "\n*DFaxDLL: \"OtFax.dll\"\n";
+  fs::copy_file(ottest::BinaryDir() + "/testdata/modules/libOtFaxFake.so", package / "libOtFax.so");
+  std::ofstream(package / "otfax.chm") << "help";
+  std::ifstream in(package / "package.ini");
+  std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = ini.find("otmf4500.cdd,otmf4500.gpd");
+  ASSERT_NE(at, std::string::npos);
+  ini.insert(at + 13, "OtFax.dll,otfax.chm,");
+  std::ofstream(package / "package.ini", std::ios::trunc) << ini;
+  ASSERT_EQ(Run("install --model 'OT MultiOffice 4500' --driver " + ottest::ShellQuote(package.string())).status, 0);
+  ASSERT_EQ(Run("set --scope printer FaxKit2=True").status, 0);
+  ASSERT_EQ(Run("set JobType=Fax").status, 0);
+  const fs::path script = m_host / "fax-script";
+  const fs::path record = m_host / "fax-record";
+  setenv("OTFAXFAKE_SCRIPT", script.c_str(), 1);
+  setenv("OTFAXFAKE_RECORD", record.c_str(), 1);
+  const std::string photo = ottest::ShellQuote(ottest::SourceDir() + "/testdata/rzl/images/direct-8x4.png");
+  const std::string job = (m_host / "job.bin").string();
+  auto jobFile = [&] {
+    std::ifstream file(job, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  auto dialogs = [&] {
+    std::ifstream file(record);
+    size_t count = 0;
+    for (std::string line; std::getline(file, line);) ++count;
+    return count;
+  };
+
+  std::ofstream(script) << "1\nJohn\nACME\n@PJL SET FAXNUMBER=\"0311112222\"\n";
+  const auto sent = Run("print -o " + ottest::ShellQuote(job) + " " + photo);
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(dialogs(), 1u);
+  EXPECT_NE(jobFile().find("@PJL SET FAXNUMBER=\"0311112222\""), std::string::npos);
+
+  fs::remove(record);
+  fs::remove(job);
+  std::ofstream(script, std::ios::trunc) << "0\n";
+  const auto cancelled = Run("print -o " + ottest::ShellQuote(job) + " " + photo);
+  EXPECT_EQ(cancelled.status, 1);
+  EXPECT_EQ(dialogs(), 1u);
+  EXPECT_EQ(cancelled.out.find("Printed"), std::string::npos) << cancelled.out;
+  EXPECT_FALSE(fs::exists(job));
+
+  // The one-time file of the user's temporary folder: no dialog, the file
+  // gone after its job.
+  fs::remove(record);
+  const fs::path temp = pal::MapPath(pal::TempDirectory().c_str());
+  fs::create_directories(temp);
+  std::ofstream(temp / "fax.txt") << "@PJL SET FAXNUMBER=\"0399998888\"\n";
+  const std::string windowsPath = pal::utf::ToUtf8(pal::TempDirectory()) + "\\fax.txt";
+  ASSERT_EQ(Run("set FileNameOneTime=" + ottest::ShellQuote(windowsPath)).status, 0);
+  const auto once = Run("print -o " + ottest::ShellQuote(job) + " " + photo);
+  ASSERT_EQ(once.status, 0) << once.err;
+  EXPECT_EQ(dialogs(), 0u);
+  EXPECT_NE(jobFile().find("@PJL SET FAXNUMBER=\"0399998888\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(temp / "fax.txt"));
+  unsetenv("OTFAXFAKE_SCRIPT");
+  unsetenv("OTFAXFAKE_RECORD");
 }
 
 }  // namespace

@@ -78,7 +78,12 @@ bool CDocEvent::CheckDeviceText(const char* feature) {
   const std::string line = std::string("otui: the text of \"") + feature + "\" does not fit the device\n";
   OutputDebugStringA(line.c_str());
   CPrintTimeData data(m_model.get(), m_description);
-  const WString name = Otpf::Utf8ToWide(feature);
+  // The setting as the sheets show it; its own name when it has none.
+  WString name;
+  if (m_model->GetFeatureDisplayNameString(feature, name) && !name.empty())
+    name = Otpf::RemoveMnemonics(name);
+  else
+    name = Otpf::Utf8ToWide(feature);
   MessageBoxW(data.Owner(), (W("The text of the setting \"") + name + W("\" cannot be printed by this device.")).c_str(),
               name.c_str(), MB_OK | MB_ICONEXCLAMATION);
   return false;
