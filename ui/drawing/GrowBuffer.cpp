@@ -35,12 +35,15 @@ bool GrowBuffer_Append(GrowBuffer*& buffer, const void* bytes, size_t count) {
     const uint64_t grown =
         uint64_t{buffer->capacity} + (count / kGrowBufferStep) * uint64_t{kGrowBufferStep} + kGrowBufferStep;
     if (grown > std::numeric_limits<UINT32>::max() - 12u) return false;
-    GrowBuffer* larger = MakeGrowBuffer(static_cast<UINT32>(grown));
+    // Reallocated in place where the allocator can (a large block is moved
+    // by its pages, not copied), so that a buffer grown piece by piece does
+    // not copy everything it holds at every piece; the new part is zeroed.
+    const size_t oldBlock = GrowBufferBlockSize(*buffer), newBlock = static_cast<size_t>(grown) + 12;
+    void* larger = std::realloc(buffer, newBlock);
     if (larger == nullptr) return false;
-    larger->length = buffer->length;
-    std::memcpy(larger->data, buffer->data, buffer->length);
-    std::free(buffer);
-    buffer = larger;
+    buffer = static_cast<GrowBuffer*>(larger);
+    std::memset(reinterpret_cast<BYTE*>(larger) + oldBlock, 0, newBlock - oldBlock);
+    buffer->capacity = static_cast<UINT32>(grown);
   }
   std::memcpy(buffer->data + buffer->length, bytes, count);
   buffer->length += static_cast<UINT32>(count);
