@@ -30,7 +30,7 @@ test-release: build
 
 # The tests that run threads (management library, stand-in locks, loader,
 # threads and sockets) under ThreadSanitizer, in a build of their own.
-TSAN_TESTS ?= ^(ModuleTest|PmcModuleTest|PmcMemoryTest|ThreadStaticsTest|PmcLogTest|RequestSessionTest|SnmpdSessionTest|V3SessionTest|EndToEndTest|NetworkHelperTest|SocketApiTest|DataGramSocketTest|LastError|Nls|RegistryTest|CriticalSection|CriticalSectionTest|Interlocked|ThreadLocalTest|Token|WindowTest|ProcessIdentity|LogTest|WatermarkStores|DxdFileInfoTest|CriticalSection2Test|ResourceHandlerTest|SettingsLockTest|DdmEscapeInterfaceTest|DrawingThreadsTest)$
+TSAN_TESTS ?= ^(ModuleTest|PmcModuleTest|PmcMemoryTest|ThreadStaticsTest|PmcLogTest|RequestSessionTest|SnmpdSessionTest|V3SessionTest|EndToEndTest|NetworkHelperTest|SocketApiTest|DataGramSocketTest|LastError|Nls|RegistryTest|CriticalSection|CriticalSectionTest|Interlocked|ThreadLocalTest|Token|WindowTest|ProcessIdentity|LogTest|WatermarkStores|DxdFileInfoTest|CriticalSection2Test|ResourceHandlerTest|SettingsLockTest|DdmEscapeInterfaceTest|DrawingThreadsTest|DocEventDispatch)$
 tsan: deps
 	cmake -S . -B $(BUILD_DIR)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOT_TSAN=ON
 	cmake --build $(BUILD_DIR)/tsan -j $(JOBS) --target otmgmt_test otpal_test otmgmt otmgmtload otmgmtprobe ndq \

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "pal/base/immortal.h"
 #include "pal/base/pathmap.h"
@@ -254,7 +255,17 @@ WString UnmapPath(const std::string& hostPath) {
 
 WString UserName() {
   std::string name;
-  if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name) name = entry->pw_name;
+  // The reentrant form: callers ask from any thread, and getpwuid answers
+  // in one static record for the process.
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 1024);
+  passwd record{};
+  passwd* entry = nullptr;
+  int failed = 0;
+  while ((failed = ::getpwuid_r(::geteuid(), &record, buffer.data(), buffer.size(), &entry)) == ERANGE &&
+         buffer.size() < (size_t{1} << 20))
+    buffer.resize(buffer.size() * 2);
+  if (failed == 0 && entry != nullptr && entry->pw_name != nullptr) name = entry->pw_name;
   WString wide = utf::ToUtf16(std::string_view(name));
   // A host name with characters that a Windows folder name cannot hold.
   for (WCHAR& c : wide)

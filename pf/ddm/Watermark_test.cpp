@@ -729,6 +729,25 @@ TEST_F(WaterMarkUserDefTest, ABitmapLoadedUnderPostScriptLeavesTheTransparentLay
     EXPECT_EQ(Current("WatermarkOptions"), c.layer) << c.typeBefore;
   }
 }
+
+// The sample description's own watermarks give their fonts a size.
+using WaterMarkPreDefSample = WaterMarkUserDefTest;
+
+TEST_F(WaterMarkPreDefSample, TheSampleWatermarksHaveTheirFontsSize) {
+  struct Case {
+    const char* option;
+    LONG height;
+    LONG weight;
+  };
+  Otpf::CWaterMarkPreDef predefined(m_data);
+  for (const Case& c : {Case{"Confidential", 72, 0}, Case{"Draft", 96, 0}, Case{"Copy", 120, 0},
+                        Case{"Received", 24, 700}}) {
+    LOGFONTW font{};
+    predefined.ReadLogFont(m_data, c.option, font);
+    EXPECT_EQ(font.lfHeight, c.height) << c.option;
+    EXPECT_EQ(font.lfWeight, c.weight) << c.option;
+  }
+}
 }  // namespace
 
 namespace {

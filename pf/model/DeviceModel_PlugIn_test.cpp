@@ -244,7 +244,7 @@ TEST_F(PlugInModelSampleTest, WatermarkOptions) {
   EXPECT_EQ(Option("WaterMarkDefaultList", "Copy", "*Text:").Wide(), W("COPY"));
   EXPECT_EQ(Option("WaterMarkDefaultList", "Copy", "*FontFaceName:").Wide(), W("Courier New"));
 
-  const Answer size = Option("WaterMarkDefaultList", "Draft", "*FontSize:");
+  const Answer size = Option("WaterMarkDefaultList", "Draft", "*FontHeight:");
   EXPECT_EQ(size.type, static_cast<DWORD>(kADT_ASCII));
   EXPECT_EQ(size.Narrow(), WithZero("96"));
   // Every attribute of the list goes to its options, "DisplayName" too.
@@ -261,7 +261,7 @@ TEST_F(PlugInModelSampleTest, AttributeObjects) {
   EXPECT_EQ(values, std::vector<WString>{W("Courier New")});
 
   CDDAttribute option;
-  ASSERT_EQ(m_model->GetOptionAttributeObject("WaterMarkDefaultList", "Copy", "*FontSize:", option), S_OK);
+  ASSERT_EQ(m_model->GetOptionAttributeObject("WaterMarkDefaultList", "Copy", "*FontHeight:", option), S_OK);
   CDDAttribute feature;
   EXPECT_EQ(m_model->GetFeatureAttributeObject("Orientation", "*Option:", feature), S_OK);
   EXPECT_EQ(m_model->GetFeatureAttributeObject("NoSuchFeature", "*Option:", feature), E_FAIL);

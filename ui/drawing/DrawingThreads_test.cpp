@@ -20,7 +20,7 @@ class DrawingThreadsTest : public ottest::MachineRootTest {
 };
 
 // A framed, turned, tiled text watermark as PostScript.
-std::string Draw(const char* pdl) {
+std::string DrawWatermarkOn(const char* pdl) {
   ottest::FakeDeviceModelMgr manager;
   manager.options["PDLKind"] = pdl;
   DEVMODEW devmode{};
@@ -47,12 +47,12 @@ std::string Draw(const char* pdl) {
 }
 
 TEST_F(DrawingThreadsTest, TwoThreadsDrawTheSameBytesAsOneAfterTheOther) {
-  const std::string ps = Draw("PS"), pcl = Draw("PCL");
+  const std::string ps = DrawWatermarkOn("PS"), pcl = DrawWatermarkOn("PCL");
   ASSERT_GT(ps.size(), 1000u);
   ASSERT_GT(pcl.size(), 1000u);
   std::string first, second;
-  std::thread a([&] { first = Draw("PS"); });
-  std::thread b([&] { second = Draw("PCL"); });
+  std::thread a([&] { first = DrawWatermarkOn("PS"); });
+  std::thread b([&] { second = DrawWatermarkOn("PCL"); });
   a.join();
   b.join();
   EXPECT_EQ(first, ps);

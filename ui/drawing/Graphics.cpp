@@ -11,17 +11,17 @@ namespace Otpf {
 
 namespace {
 
-UINT32 ReadLe32(const BYTE* p) {
+UINT32 ReadBitmapLe32(const BYTE* p) {
   return static_cast<UINT32>(p[0]) | static_cast<UINT32>(p[1]) << 8 | static_cast<UINT32>(p[2]) << 16 |
          static_cast<UINT32>(p[3]) << 24;
 }
 
-constexpr size_t kImageHeaderBytes = 44;  // BITMAPINFOHEADER and 4 reserved bytes
+constexpr size_t kBitmapImageHeaderBytes = 44;  // BITMAPINFOHEADER and 4 reserved bytes
 
-size_t RowBytes(INT32 width) { return (3 * static_cast<size_t>(width) + 3) / 4 * 4; }
+size_t BitmapRowBytes(INT32 width) { return (3 * static_cast<size_t>(width) + 3) / 4 * 4; }
 
 // Reads exactly `count` bytes.
-bool ReadExactly(HANDLE file, void* buffer, DWORD count) {
+bool ReadBitmapBytes(HANDLE file, void* buffer, DWORD count) {
   DWORD got = 0;
   return ReadFile(file, buffer, count, &got, nullptr) && got == count;
 }
@@ -129,14 +129,15 @@ bool CBitmap::ReadFileHeader() {
   if (file == INVALID_HANDLE_VALUE) return false;
   BYTE fileHeader[14];
   BYTE info[124];
-  bool ok = ReadExactly(file, fileHeader, sizeof fileHeader) && fileHeader[0] == 'B' && fileHeader[1] == 'M' &&
-            ReadExactly(file, info, 40);
-  const UINT32 infoSize = ok ? ReadLe32(info) : 0;
+  bool ok = ReadBitmapBytes(file, fileHeader, sizeof fileHeader) && fileHeader[0] == 'B' && fileHeader[1] == 'M' &&
+            ReadBitmapBytes(file, info, 40);
+  const UINT32 infoSize = ok ? ReadBitmapLe32(info) : 0;
   // The header kinds of the bitmap files we draw; the rest of a longer one
   // is read and dropped.
   ok = ok && (infoSize == 40 || infoSize == 108 || infoSize == 124);
-  if (ok && infoSize > 40) ok = ReadExactly(file, info + 40, infoSize - 40);
-  const auto width = static_cast<INT32>(ReadLe32(info + 4)), height = static_cast<INT32>(ReadLe32(info + 8));
+  if (ok && infoSize > 40) ok = ReadBitmapBytes(file, info + 40, infoSize - 40);
+  const auto width = static_cast<INT32>(ReadBitmapLe32(info + 4)),
+             height = static_cast<INT32>(ReadBitmapLe32(info + 8));
   const UINT16 bits = static_cast<UINT16>(info[14] | info[15] << 8);
   // Sizes in 64 bits: a top-down file gives a negative height.
   const uint64_t rows = height < 0 ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(height))
@@ -147,16 +148,17 @@ bool CBitmap::ReadFileHeader() {
   if (ok) {
     m_width = width;
     m_height = static_cast<INT32>(rows);
-    const auto xRes = static_cast<INT32>(ReadLe32(info + 24)), yRes = static_cast<INT32>(ReadLe32(info + 28));
+    const auto xRes = static_cast<INT32>(ReadBitmapLe32(info + 24)),
+               yRes = static_cast<INT32>(ReadBitmapLe32(info + 28));
     m_xPixelsPerMetre = xRes > 0 ? xRes : 3780;
     m_yPixelsPerMetre = yRes > 0 ? yRes : 3780;
     m_colors.clear();
     m_colorCount = 0;
     if (bits <= 8) {
-      const UINT32 most = 1u << bits, used = ReadLe32(info + 32);
+      const UINT32 most = 1u << bits, used = ReadBitmapLe32(info + 32);
       m_colorCount = static_cast<UINT16>(used == 0 || used > most ? most : used);
       m_colors.resize(m_colorCount);
-      ok = ReadExactly(file, m_colors.data(), static_cast<DWORD>(m_colorCount * sizeof(RGBQUAD)));
+      ok = ReadBitmapBytes(file, m_colors.data(), static_cast<DWORD>(m_colorCount * sizeof(RGBQUAD)));
     }
   }
   CloseHandle(file);
@@ -186,11 +188,11 @@ bool CBitmap::MakeImageBlock(HDC dc, HBITMAP bitmap) {
   header.biBitCount = 24;
   bool made = GetDIBits(dc, bitmap, 0, static_cast<UINT>(m_height), nullptr, reinterpret_cast<BITMAPINFO*>(&header),
                         DIB_RGB_COLORS) != 0;
-  if (made && header.biSizeImage == 0) header.biSizeImage = static_cast<DWORD>(RowBytes(m_width) * m_height);
+  if (made && header.biSizeImage == 0) header.biSizeImage = static_cast<DWORD>(BitmapRowBytes(m_width) * m_height);
   if (made) {
-    m_block.assign(kImageHeaderBytes + header.biSizeImage, 0);
+    m_block.assign(kBitmapImageHeaderBytes + header.biSizeImage, 0);
     std::memcpy(m_block.data(), &header, sizeof header);
-    made = GetDIBits(dc, bitmap, 0, static_cast<UINT>(m_height), m_block.data() + kImageHeaderBytes,
+    made = GetDIBits(dc, bitmap, 0, static_cast<UINT>(m_height), m_block.data() + kBitmapImageHeaderBytes,
                      reinterpret_cast<BITMAPINFO*>(m_block.data()), DIB_RGB_COLORS) == m_height;
     if (!made) m_block.clear();
   }
@@ -221,7 +223,7 @@ bool CBitmap::ApplyDensity(INT32 density) {
   BYTE* pixels = Pixels();
   if (pixels == nullptr) return false;
   const INT32 d = std::clamp<INT32>(density, 0, 100);
-  const size_t stride = RowBytes(m_width), rowBytes = 3 * static_cast<size_t>(m_width);
+  const size_t stride = BitmapRowBytes(m_width), rowBytes = 3 * static_cast<size_t>(m_width);
   for (INT32 y = 0; y < m_height; ++y) {
     BYTE* row = pixels + static_cast<size_t>(y) * stride;
     for (size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<BYTE>(row[i] + (255 - row[i]) * (100 - d) / 100);
@@ -232,7 +234,7 @@ bool CBitmap::ApplyDensity(INT32 density) {
 bool CBitmap::ConvertToGray() {
   BYTE* pixels = Pixels();
   if (pixels == nullptr) return false;
-  const size_t stride = RowBytes(m_width);
+  const size_t stride = BitmapRowBytes(m_width);
   for (INT32 y = 0; y < m_height; ++y) {
     BYTE* p = pixels + static_cast<size_t>(y) * stride;
     for (INT32 x = 0; x < m_width; ++x, p += 3) {
@@ -249,11 +251,11 @@ bool CBitmap::Scale(double factor) {
   if (!(factor > 0 && factor <= 1)) factor = 1;
   const auto newHeight = std::max<INT32>(1, static_cast<INT32>(std::floor(m_height * factor + 0.5)));
   const auto newWidth = std::max<INT32>(1, static_cast<INT32>(std::floor(m_width * factor + 0.5)));
-  const size_t oldStride = RowBytes(m_width), newStride = RowBytes(newWidth);
-  std::vector<BYTE> block(kImageHeaderBytes + newStride * static_cast<size_t>(newHeight), 0);
-  std::memcpy(block.data(), m_block.data(), kImageHeaderBytes);
-  const BYTE* from = m_block.data() + kImageHeaderBytes;
-  BYTE* to = block.data() + kImageHeaderBytes;
+  const size_t oldStride = BitmapRowBytes(m_width), newStride = BitmapRowBytes(newWidth);
+  std::vector<BYTE> block(kBitmapImageHeaderBytes + newStride * static_cast<size_t>(newHeight), 0);
+  std::memcpy(block.data(), m_block.data(), kBitmapImageHeaderBytes);
+  const BYTE* from = m_block.data() + kBitmapImageHeaderBytes;
+  BYTE* to = block.data() + kBitmapImageHeaderBytes;
   for (INT32 i = 0; i < newHeight; ++i) {
     const auto sy = static_cast<INT64>(std::floor(i / factor + 0.5));
     if (sy >= m_height) break;

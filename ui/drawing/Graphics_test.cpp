@@ -21,15 +21,15 @@ namespace {
 using Otpf::PathPoint;
 
 // A memory context with a white 32-bit page selected.
-class MemoryPage {
+class GraphicsMemoryPage {
  public:
-  MemoryPage(int width, int height) {
+  GraphicsMemoryPage(int width, int height) {
     m_dc = CreateCompatibleDC(nullptr);
     m_bitmap = CreateBitmap(width, height, 1, 32, nullptr);
     m_old = SelectObject(m_dc, m_bitmap);
     PatBlt(m_dc, 0, 0, width, height, WHITENESS);
   }
-  ~MemoryPage() {
+  ~GraphicsMemoryPage() {
     SelectObject(m_dc, m_old);
     DeleteObject(m_bitmap);
     DeleteDC(m_dc);
@@ -59,7 +59,7 @@ class GraphicsTest : public ottest::MachineRootTest {
     return Otpf::Utf8ToWide(windows);
   }
 
-  MemoryPage m_page{64, 48};
+  GraphicsMemoryPage m_page{64, 48};
   Otpf::CPaintDC m_paint{m_page.Dc(), nullptr};
 };
 
@@ -192,9 +192,9 @@ TEST_F(GraphicsTest, APrinterContextChoosesItsBackEndByTheDescriptionsLanguage) 
   }
 }
 
-uint32_t Checker(int32_t x, int32_t y) { return static_cast<uint32_t>((x + y) % 2); }
-uint32_t RedGreen(int32_t x, int32_t y) { return y == 0 ? (x == 0 ? 0xFF0000u : 0x00FF00u) : 0x0000FFu; }
-uint32_t Index(int32_t x, int32_t) { return static_cast<uint32_t>(x); }
+uint32_t CheckerPixel(int32_t x, int32_t y) { return static_cast<uint32_t>((x + y) % 2); }
+uint32_t RedGreenPixel(int32_t x, int32_t y) { return y == 0 ? (x == 0 ? 0xFF0000u : 0x00FF00u) : 0x0000FFu; }
+uint32_t IndexPixel(int32_t x, int32_t) { return static_cast<uint32_t>(x); }
 
 TEST_F(GraphicsTest, BitmapFilesOfEachKindLoadAsTopRowsLast) {
   const std::vector<RGBQUAD> twoColours = {{0, 0, 255, 0}, {255, 0, 0, 0}};  // red, blue
@@ -208,13 +208,21 @@ TEST_F(GraphicsTest, BitmapFilesOfEachKindLoadAsTopRowsLast) {
     COLORREF topLeft;   // when it loads
     INT32 xPerMetre;
   } rows[] = {
-      {"1 bit", {2, 2, 1, 40, 3780, 3780, 0, twoColours, Checker}, true, RGB(255, 0, 0), 3780},
-      {"4 bits, used colours 3", {3, 1, 4, 40, 0, 0, 3, {sixteen.begin(), sixteen.begin() + 3}, Index}, true, 0, 3780},
-      {"8 bits, a 124-byte header", {2, 1, 8, 124, 11811, 11811, 2, twoColours, Index}, true, RGB(255, 0, 0), 11811},
-      {"24 bits bottom-up", {2, 2, 24, 40, 3780, 3780, 0, {}, RedGreen}, true, RGB(255, 0, 0), 3780},
-      {"24 bits top-down", {2, -2, 24, 40, 3780, 3780, 0, {}, RedGreen}, true, RGB(255, 0, 0), 3780},
-      {"32 bits, a 108-byte header", {2, 2, 32, 108, 2000, 2000, 0, {}, RedGreen}, true, RGB(255, 0, 0), 2000},
-      {"a 12-byte header", {2, 2, 24, 12, 3780, 3780, 0, {}, RedGreen}, false, 0, 0},
+      {"1 bit", {2, 2, 1, 40, 3780, 3780, 0, twoColours, CheckerPixel}, true, RGB(255, 0, 0), 3780},
+      {"4 bits, used colours 3",
+       {3, 1, 4, 40, 0, 0, 3, {sixteen.begin(), sixteen.begin() + 3}, IndexPixel},
+       true,
+       0,
+       3780},
+      {"8 bits, a 124-byte header",
+       {2, 1, 8, 124, 11811, 11811, 2, twoColours, IndexPixel},
+       true,
+       RGB(255, 0, 0),
+       11811},
+      {"24 bits bottom-up", {2, 2, 24, 40, 3780, 3780, 0, {}, RedGreenPixel}, true, RGB(255, 0, 0), 3780},
+      {"24 bits top-down", {2, -2, 24, 40, 3780, 3780, 0, {}, RedGreenPixel}, true, RGB(255, 0, 0), 3780},
+      {"32 bits, a 108-byte header", {2, 2, 32, 108, 2000, 2000, 0, {}, RedGreenPixel}, true, RGB(255, 0, 0), 2000},
+      {"a 12-byte header", {2, 2, 24, 12, 3780, 3780, 0, {}, RedGreenPixel}, false, 0, 0},
       {"bit count 0", {2, 2, 0, 40, 3780, 3780, 0, {}, nullptr}, false, 0, 0},
   };
   Otpf::CGraphics graphics(m_paint);
@@ -239,7 +247,7 @@ TEST_F(GraphicsTest, BitmapFilesOfEachKindLoadAsTopRowsLast) {
 }
 
 TEST_F(GraphicsTest, DamagedBitmapFilesStayUnloaded) {
-  std::vector<uint8_t> good = ottest::MakeBmp(ottest::BmpSpec{4, 4, 24, 40, 3780, 3780, 0, {}, RedGreen});
+  std::vector<uint8_t> good = ottest::MakeBmp(ottest::BmpSpec{4, 4, 24, 40, 3780, 3780, 0, {}, RedGreenPixel});
   auto patched = [&](size_t at, uint32_t value) {
     std::vector<uint8_t> bytes = good;
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -268,7 +276,7 @@ TEST_F(GraphicsTest, DamagedBitmapFilesStayUnloaded) {
 
 TEST_F(GraphicsTest, DensityGreyAndScaleOfTheImage) {
   Otpf::CGraphics graphics(m_paint);
-  Otpf::CBitmap bitmap(PutBmp(ottest::MakeBmp(ottest::BmpSpec{3, 3, 24, 40, 3780, 3780, 0, {}, RedGreen})));
+  Otpf::CBitmap bitmap(PutBmp(ottest::MakeBmp(ottest::BmpSpec{3, 3, 24, 40, 3780, 3780, 0, {}, RedGreenPixel})));
   ASSERT_TRUE(bitmap.Load(graphics));
   auto topLeft = [&] {
     const BYTE* p = bitmap.Pixels() + (3 * static_cast<size_t>(bitmap.m_width) + 3) / 4 * 4 * (bitmap.m_height - 1);
@@ -300,7 +308,7 @@ TEST_F(GraphicsTest, DensityGreyAndScaleOfTheImage) {
 
 TEST_F(GraphicsTest, TheScreenDrawsABitmapStretched) {
   Otpf::CGraphics graphics(m_paint);
-  Otpf::CBitmap bitmap(PutBmp(ottest::MakeBmp(ottest::BmpSpec{2, 2, 24, 40, 3780, 3780, 0, {}, RedGreen})));
+  Otpf::CBitmap bitmap(PutBmp(ottest::MakeBmp(ottest::BmpSpec{2, 2, 24, 40, 3780, 3780, 0, {}, RedGreenPixel})));
   ASSERT_TRUE(bitmap.Load(graphics));
   graphics.m_transform = XFORM{1, 0, 0, 1, 10, 10};
   ASSERT_TRUE(graphics.DrawBitmap(bitmap, RECT{0, 0, 8, 8}));

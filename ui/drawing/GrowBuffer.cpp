@@ -8,11 +8,11 @@ namespace Otpf {
 
 namespace {
 
-constexpr UINT32 kGrowStep = 1024;
+constexpr UINT32 kGrowBufferStep = 1024;
 
 // A zero-filled block: the bytes behind the text travel with the block, so
 // none of them may be left over from the process's memory.
-GrowBuffer* MakeBlock(UINT32 capacity) {
+GrowBuffer* MakeGrowBuffer(UINT32 capacity) {
   void* block = std::calloc(1, size_t{capacity} + 12);
   if (block == nullptr) return nullptr;
   auto* buffer = static_cast<GrowBuffer*>(block);
@@ -24,7 +24,7 @@ GrowBuffer* MakeBlock(UINT32 capacity) {
 
 bool GrowBuffer_Create(GrowBuffer*& buffer) {
   if (buffer != nullptr) return true;
-  buffer = MakeBlock(kGrowStep);
+  buffer = MakeGrowBuffer(kGrowBufferStep);
   return buffer != nullptr;
 }
 
@@ -32,14 +32,18 @@ bool GrowBuffer_Append(GrowBuffer*& buffer, const void* bytes, size_t count) {
   if (count == 0) return true;
   if (buffer == nullptr || bytes == nullptr) return false;
   if (count >= size_t{buffer->capacity} - buffer->length) {
-    const uint64_t grown = uint64_t{buffer->capacity} + (count / kGrowStep) * uint64_t{kGrowStep} + kGrowStep;
+    const uint64_t grown =
+        uint64_t{buffer->capacity} + (count / kGrowBufferStep) * uint64_t{kGrowBufferStep} + kGrowBufferStep;
     if (grown > std::numeric_limits<UINT32>::max() - 12u) return false;
-    GrowBuffer* larger = MakeBlock(static_cast<UINT32>(grown));
+    // Reallocated in place where the allocator can (a large block is moved
+    // by its pages, not copied), so that a buffer grown piece by piece does
+    // not copy everything it holds at every piece; the new part is zeroed.
+    const size_t oldBlock = GrowBufferBlockSize(*buffer), newBlock = static_cast<size_t>(grown) + 12;
+    void* larger = std::realloc(buffer, newBlock);
     if (larger == nullptr) return false;
-    larger->length = buffer->length;
-    std::memcpy(larger->data, buffer->data, buffer->length);
-    std::free(buffer);
-    buffer = larger;
+    buffer = static_cast<GrowBuffer*>(larger);
+    std::memset(reinterpret_cast<BYTE*>(larger) + oldBlock, 0, newBlock - oldBlock);
+    buffer->capacity = static_cast<UINT32>(grown);
   }
   std::memcpy(buffer->data + buffer->length, bytes, count);
   buffer->length += static_cast<UINT32>(count);

@@ -63,6 +63,9 @@ TEST(GrowBufferTest, AttachingASinkEmptiesIt) {
   EXPECT_EQ(sink.GetBuffer()->data[0], 0);
   ASSERT_TRUE(driver.AppendString("new"));
   EXPECT_STREQ(reinterpret_cast<const char*>(sink.GetBuffer()->data), "new");
+  // Nothing of the old text is left behind the new.
+  const GrowBuffer& buffer = *sink.GetBuffer();
+  for (size_t i = buffer.length; i < buffer.capacity + 4; ++i) ASSERT_EQ(buffer.data[i], 0) << i;
 }
 
 }  // namespace

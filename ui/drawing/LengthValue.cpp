@@ -6,7 +6,7 @@ namespace Otpf {
 
 namespace {
 
-constexpr UINT32 kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000};
+constexpr UINT32 kLengthPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000};
 
 }  // namespace
 
@@ -20,7 +20,7 @@ bool CLengthValue::GetInUnit(int decimals, int unit, UINT32& value) const {
     default: return false;
   }
   if (round && unit != kRaw && hidden >= 1 && hidden <= 5)
-    value += 5 * kPowersOfTen[hidden - 1];  // half a unit of the last decimal shown
+    value += 5 * kLengthPowersOfTen[hidden - 1];  // half a unit of the last decimal shown
   return true;
 }
 
@@ -33,8 +33,8 @@ bool CLengthValue::Format(char (&out)[64], int decimals, int unit) const {
     std::snprintf(out, sizeof out, "%u", whole);
   } else {
     UINT32 fraction = 0;
-    if (unit == kMillimetres) fraction = (value % 1000) / kPowersOfTen[decimals < 3 ? 3 - decimals : 0];
-    else if (unit != kRaw) fraction = (value % 100000) / kPowersOfTen[5 - decimals];
+    if (unit == kMillimetres) fraction = (value % 1000) / kLengthPowersOfTen[decimals < 3 ? 3 - decimals : 0];
+    else if (unit != kRaw) fraction = (value % 100000) / kLengthPowersOfTen[5 - decimals];
     std::snprintf(out, sizeof out, "%u%c%0*u", whole, separator, decimals, fraction);
   }
   out[63] = 0;

@@ -8,7 +8,7 @@ namespace {
 
 using Otpf::CLengthValue;
 
-CLengthValue Length(UINT32 micrometres, bool round) {
+CLengthValue LengthOf(UINT32 micrometres, bool round) {
   CLengthValue v;
   v.micrometres = micrometres;
   v.inchValue = static_cast<UINT32>(uint64_t{micrometres} * 1000000 / 254000);
@@ -32,14 +32,14 @@ TEST(LengthValueTest, FormatsEveryUnitAndDecimalCount) {
   };
   for (const Row& row : rows) {
     char out[64];
-    CLengthValue v = Length(row.micrometres, row.round);
+    CLengthValue v = LengthOf(row.micrometres, row.round);
     ASSERT_TRUE(v.Format(out, row.decimals, row.unit)) << row.text;
     EXPECT_EQ(std::string(out), row.text) << row.micrometres << " unit " << row.unit << " decimals " << row.decimals;
   }
 }
 
 TEST(LengthValueTest, AnUnknownUnitOrDecimalCountIsAnErrorNotAThrow) {
-  CLengthValue v = Length(1000, true);
+  CLengthValue v = LengthOf(1000, true);
   UINT32 value = 7;
   EXPECT_FALSE(v.GetInUnit(1, 4, value));
   char out[64] = "x";
@@ -49,7 +49,7 @@ TEST(LengthValueTest, AnUnknownUnitOrDecimalCountIsAnErrorNotAThrow) {
 }
 
 TEST(LengthValueTest, TheSeparatorIsTheRecordsOwn) {
-  CLengthValue v = Length(1500, false);
+  CLengthValue v = LengthOf(1500, false);
   v.separator = ',';
   char out[64];
   ASSERT_TRUE(v.Format(out, 1, 1));

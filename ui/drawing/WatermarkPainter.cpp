@@ -13,9 +13,9 @@ constexpr float kPainterPi = 3.1415925f;
 constexpr float kMillimetreTenthsToInches = 0.03937008f;
 constexpr INT32 kHatchOfTransparency = 1;
 
-INT32 Trunc(double v) { return static_cast<INT32>(v); }
+INT32 TruncToInt32(double v) { return static_cast<INT32>(v); }
 
-bool IsText(INT32 type) { return type == 0 || type == 2; }
+bool IsTextWatermark(INT32 type) { return type == 0 || type == 2; }
 
 }  // namespace
 
@@ -39,8 +39,8 @@ CWatermarkPainter::~CWatermarkPainter() = default;
 
 LOGFONTW CWatermarkPainter::GetDeviceLogFont() const {
   LOGFONTW font = m_record.font;
-  font.lfWidth = -MulDiv(Trunc(font.lfWidth * m_fontScale + 0.5f), m_layout->m_dpiX, 72);
-  font.lfHeight = -MulDiv(Trunc(font.lfHeight * m_fontScale + 0.5f), m_layout->m_dpiY, 72);
+  font.lfWidth = -MulDiv(TruncToInt32(font.lfWidth * m_fontScale + 0.5f), m_layout->m_dpiX, 72);
+  font.lfHeight = -MulDiv(TruncToInt32(font.lfHeight * m_fontScale + 0.5f), m_layout->m_dpiY, 72);
   return font;
 }
 
@@ -53,12 +53,12 @@ SIZE CWatermarkPainter::MeasureText() const {
   if (old != nullptr) SelectObject(m_measuringDc, old);
   if (font != nullptr) DeleteObject(font);
   SIZE size{r.right - r.left, r.bottom - r.top};
-  if (logFont.lfItalic == 1) size.cx += Trunc(size.cy * 0.2679492);  // tan 15 degrees
+  if (logFont.lfItalic == 1) size.cx += TruncToInt32(size.cy * 0.2679492);  // tan 15 degrees
   return size;
 }
 
 float CWatermarkPainter::GetBorderWidth() const {
-  if (!IsText(m_record.type)) return 0;
+  if (!IsTextWatermark(m_record.type)) return 0;
   const LOGFONTW font = GetDeviceLogFont();
   return static_cast<float>(font.lfHeight) * (font.lfWeight == 700 ? -0.07f : -0.06f) * m_zoom;
 }
@@ -67,9 +67,9 @@ SIZE CWatermarkPainter::MeasureBox() const {
   const SIZE text = MeasureText();
   const float e = GetBorderWidth();
   if (m_record.border == 0) return text;
-  if (m_record.border == 2) return SIZE{Trunc(text.cx * 1.2f + e), Trunc(text.cy * 1.2f + e)};
+  if (m_record.border == 2) return SIZE{TruncToInt32(text.cx * 1.2f + e), TruncToInt32(text.cy * 1.2f + e)};
   const INT32 squares = text.cx * text.cx + text.cy * text.cy;
-  const INT32 side = Trunc(e + std::sqrt(static_cast<double>(squares)));
+  const INT32 side = TruncToInt32(e + std::sqrt(static_cast<double>(squares)));
   return SIZE{side, side};
 }
 
@@ -81,7 +81,7 @@ SIZE CWatermarkPainter::GetRotatedBounds(INT32 w, INT32 h) const {
   else if (angle > 90) a = 180 - angle;
   const float r = static_cast<float>(a) / 180 * kPainterPi;
   const float c = std::cos(r), s = std::sin(r);
-  return SIZE{Trunc(w * c + h * s), Trunc(w * s + h * c)};
+  return SIZE{TruncToInt32(w * c + h * s), TruncToInt32(w * s + h * c)};
 }
 
 CWatermarkPainter::Anchor CWatermarkPainter::ComputeAnchor(INT32 w, INT32 h) const {
@@ -147,8 +147,10 @@ bool CWatermarkPainter::BuildTextBox(INT32 W, INT32 H, bool tiled, TextBox& box)
   const CFont font(GetDeviceLogFont());
   const float e = GetBorderWidth(), f = e / 2;
   const SIZE text = MeasureText();
-  const RECT inner{Trunc(f + 0.5f), Trunc(f + 0.5f), Trunc(W - f + 0.5f), Trunc(H - f + 0.5f)};
-  const RECT outer{Trunc(0.5f - f), Trunc(0.5f - f), Trunc(W + f + 0.5f), Trunc(H + f + 0.5f)};
+  const RECT inner{TruncToInt32(f + 0.5f), TruncToInt32(f + 0.5f), TruncToInt32(W - f + 0.5f),
+                   TruncToInt32(H - f + 0.5f)};
+  const RECT outer{TruncToInt32(0.5f - f), TruncToInt32(0.5f - f), TruncToInt32(W + f + 0.5f),
+                   TruncToInt32(H + f + 0.5f)};
   const float tenth = (1.2f - 1) / 2;
   POINT origin{0, 0};
   if (m_record.border == 2 || m_record.border == 1) {
@@ -160,8 +162,8 @@ bool CWatermarkPainter::BuildTextBox(INT32 W, INT32 H, bool tiled, TextBox& box)
     box.frame.Reverse();
     square ? box.frame.AddRectangle(second) : box.frame.AddEllipse(second);
     const float half = tiled ? 0 : 0.5f;
-    if (square) origin = POINT{Trunc(tenth * text.cx + e + half), Trunc(tenth * text.cy + e + half)};
-    else origin = POINT{Trunc((W - text.cx) / 2 + f + 0.5f), Trunc((H - text.cy) / 2 + f + 0.5f)};
+    if (square) origin = POINT{TruncToInt32(tenth * text.cx + e + half), TruncToInt32(tenth * text.cy + e + half)};
+    else origin = POINT{TruncToInt32((W - text.cx) / 2 + f + 0.5f), TruncToInt32((H - text.cy) / 2 + f + 0.5f)};
   }
   box.text.AddText(WString(m_record.text), font, origin);
   return true;
@@ -204,7 +206,7 @@ std::vector<POINT> CWatermarkPainter::BuildTileGrid(INT32 w, INT32 h) const {
 bool CWatermarkPainter::DrawTextTiled(INT32 W, INT32 H) {
   const SIZE anchorBox = AnchorBox(SIZE{W, H});
   const float f = GetBorderWidth() / 2;
-  const INT32 v = Trunc(f + 0.5f);
+  const INT32 v = TruncToInt32(f + 0.5f);
   TextBox box(m_graphics);
   BuildTextBox(W, H, true, box);
   const std::unique_ptr<CBrush> brush = MakeBrush();
@@ -222,7 +224,7 @@ SIZE CWatermarkPainter::GetBitmapSize(const CBitmap& bitmap) const {
   constexpr double kMetresToInches = 0.03937007859349251;
   const double scale = m_record.scale;
   const auto side = [scale](INT32 pixels, INT32 perMetre, INT32 dpi) {
-    return Trunc(static_cast<double>(pixels) / perMetre * 1000 * kMetresToInches * dpi * scale / 100 + 0.5);
+    return TruncToInt32(static_cast<double>(pixels) / perMetre * 1000 * kMetresToInches * dpi * scale / 100 + 0.5);
   };
   return SIZE{side(bitmap.m_width, bitmap.m_xPixelsPerMetre, m_layout->m_dpiX),
               side(bitmap.m_height, bitmap.m_yPixelsPerMetre, m_layout->m_dpiY)};
@@ -288,7 +290,7 @@ bool CWatermarkPainter::DrawBitmapTiled(CBitmap& bitmap, INT32 w, INT32 h) {
 bool CWatermarkPainter::GetWatermarkExtent(RECT* out) {
   if (out == nullptr) return false;
   *out = RECT{0, 0, 0, 0};
-  if (IsText(m_record.type)) {
+  if (IsTextWatermark(m_record.type)) {
     const SIZE box = AnchorBox(MeasureBox());
     *out = RECT{0, 0, box.cx, box.cy};
     return true;
@@ -304,7 +306,7 @@ bool CWatermarkPainter::GetPlacedRect(RECT* out) {
   if (out == nullptr || m_record.repeatOnWholePage || (m_record.horizontal == 0 && m_record.vertical == 0))
     return false;
   SIZE box{};
-  if (IsText(m_record.type)) {
+  if (IsTextWatermark(m_record.type)) {
     box = AnchorBox(MeasureBox());
   } else {
     CBitmap bitmap{WString(m_record.bitmapFile)};
@@ -314,8 +316,9 @@ bool CWatermarkPainter::GetPlacedRect(RECT* out) {
   const Anchor at = ComputeAnchor(box.cx, box.cy);
   const float top = static_cast<float>(m_pageHeight / 2) - at.y - static_cast<float>(box.cy / 2);
   const float left = static_cast<float>(m_pageWidth / 2) + at.x - static_cast<float>(box.cx / 2);
-  const INT32 m = Trunc(GetBorderWidth() * 0.5f + 0.5f);
-  *out = RECT{Trunc(left - m), Trunc(top - m), Trunc(box.cx + left + m), Trunc(box.cy + top + m)};
+  const INT32 m = TruncToInt32(GetBorderWidth() * 0.5f + 0.5f);
+  *out = RECT{TruncToInt32(left - m), TruncToInt32(top - m), TruncToInt32(box.cx + left + m),
+              TruncToInt32(box.cy + top + m)};
   return true;
 }
 
@@ -324,7 +327,7 @@ bool CWatermarkPainter::DrawOutlinedTextBox(INT32 W, INT32 H) {
   const float e = GetBorderWidth();
   const SIZE text = MeasureText();
   CPen pen;
-  pen.m_width = Trunc(static_cast<float>(m_graphics.m_resY) * e / static_cast<float>(m_layout->m_dpiY) + 0.5f);
+  pen.m_width = TruncToInt32(static_cast<float>(m_graphics.m_resY) * e / static_cast<float>(m_layout->m_dpiY) + 0.5f);
   BrushRecord record{};
   brush->GetLogBrush(record);
   pen.m_kind = brush->GetBrushType() == 1 ? 1 : 0;
@@ -336,11 +339,12 @@ bool CWatermarkPainter::DrawOutlinedTextBox(INT32 W, INT32 H) {
   if (m_record.border == 2) {
     frame.AddRectangle(RECT{0, 0, W, H});
     drawn = m_graphics.StrokePath(pen, frame);
-    origin = POINT{Trunc((1.2f - 1) / 2 * text.cx + e + 0.5f), Trunc((1.2f - 1) / 2 * text.cy + e + 0.5f)};
+    origin =
+        POINT{TruncToInt32((1.2f - 1) / 2 * text.cx + e + 0.5f), TruncToInt32((1.2f - 1) / 2 * text.cy + e + 0.5f)};
   } else if (m_record.border == 1) {
     frame.AddEllipse(RECT{0, 0, W, H});
     drawn = m_graphics.StrokePath(pen, frame);
-    origin = POINT{Trunc((W - text.cx) / 2 + e / 2 + 0.5f), Trunc((H - text.cy) / 2 + e / 2 + 0.5f)};
+    origin = POINT{TruncToInt32((W - text.cx) / 2 + e / 2 + 0.5f), TruncToInt32((H - text.cy) / 2 + e / 2 + 0.5f)};
   }
   textPath.AddText(WString(m_record.text), CFont(GetDeviceLogFont()), origin);
   if (!textPath.Points().empty()) drawn = m_graphics.FillPath(*brush, textPath) && drawn;
@@ -349,7 +353,7 @@ bool CWatermarkPainter::DrawOutlinedTextBox(INT32 W, INT32 H) {
 
 bool CWatermarkPainter::DrawDragImage() {
   if (m_zoom == 1.0f || !m_graphics.HasDriver()) return false;
-  if (!IsText(m_record.type)) {
+  if (!IsTextWatermark(m_record.type)) {
     if (m_record.bitmapFile[0] == 0) return true;
     CBitmap bitmap{WString(m_record.bitmapFile)};
     if (!bitmap.Load(m_graphics)) return false;

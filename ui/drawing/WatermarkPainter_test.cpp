@@ -21,10 +21,10 @@ namespace {
 
 using Otpf::CWatermarkPainter;
 
-constexpr int kPageWidth = 400;
-constexpr int kPageHeight = 300;
+constexpr int kPainterPageWidth = 400;
+constexpr int kPainterPageHeight = 300;
 
-void SetText(Otpf::WatermarkRecord& record, const char16_t* text) {
+void SetRecordText(Otpf::WatermarkRecord& record, const char16_t* text) {
   std::fill(std::begin(record.text), std::end(record.text), 0);
   std::copy(text, text + std::char_traits<char16_t>::length(text), record.text);
 }
@@ -34,9 +34,9 @@ class WatermarkPainterTest : public ottest::MachineRootTest {
   void SetUp() override {
     pal::SetTextPathBoxes(true);
     m_dc = CreateCompatibleDC(nullptr);
-    m_bitmap = CreateBitmap(kPageWidth, kPageHeight, 1, 32, nullptr);
+    m_bitmap = CreateBitmap(kPainterPageWidth, kPainterPageHeight, 1, 32, nullptr);
     m_old = SelectObject(m_dc, m_bitmap);
-    PatBlt(m_dc, 0, 0, kPageWidth, kPageHeight, WHITENESS);
+    PatBlt(m_dc, 0, 0, kPainterPageWidth, kPainterPageHeight, WHITENESS);
     m_paint = std::make_unique<Otpf::CPaintDC>(m_dc, nullptr);
     m_graphics = std::make_unique<Otpf::CGraphics>(*m_paint);
   }
@@ -49,11 +49,11 @@ class WatermarkPainterTest : public ottest::MachineRootTest {
   }
 
   std::unique_ptr<CWatermarkPainter> Painter(RECT insets = RECT{0, 0, 0, 0}) {
-    auto painter = std::make_unique<CWatermarkPainter>(*m_graphics, m_dc, kPageWidth, kPageHeight,
-                                                       RECT{0, 0, kPageWidth, kPageHeight}, insets);
+    auto painter = std::make_unique<CWatermarkPainter>(*m_graphics, m_dc, kPainterPageWidth, kPainterPageHeight,
+                                                       RECT{0, 0, kPainterPageWidth, kPainterPageHeight}, insets);
     Otpf::WatermarkRecord& r = painter->m_record;
     r.type = 0;
-    SetText(r, u"ABCD");
+    SetRecordText(r, u"ABCD");
     r.font.lfHeight = 18;  // points: 24 layout units at 96 dpi
     r.font.lfWeight = 400;
     r.color = RGB(255, 0, 0);
@@ -160,10 +160,10 @@ TEST_F(WatermarkPainterTest, PlacesTheBoxByPositionOffsetAndInsets) {
   // Centre: the box's centre on the page's.
   ASSERT_TRUE(painter->DrawTextWatermark());
   POINT centre = Placed(box.cx / 2, box.cy / 2);
-  EXPECT_EQ(centre.x, kPageWidth / 2);
-  EXPECT_EQ(centre.y, kPageHeight / 2);
-  EXPECT_EQ(InkBox().left, kPageWidth / 2 - box.cx / 2);
-  EXPECT_EQ(InkBox().top, kPageHeight / 2 - box.cy / 2);
+  EXPECT_EQ(centre.x, kPainterPageWidth / 2);
+  EXPECT_EQ(centre.y, kPainterPageHeight / 2);
+  EXPECT_EQ(InkBox().left, kPainterPageWidth / 2 - box.cx / 2);
+  EXPECT_EQ(InkBox().top, kPainterPageHeight / 2 - box.cy / 2);
 
   // Offsets in tenths of a millimetre: up and to the right are positive.
   painter->m_record.horizontal = 100;  // 10 mm = 37.8 units
@@ -173,12 +173,12 @@ TEST_F(WatermarkPainterTest, PlacesTheBoxByPositionOffsetAndInsets) {
   EXPECT_NEAR(at.y, 37.795f, 0.01f);
   ASSERT_TRUE(painter->DrawTextWatermark());
   centre = Placed(box.cx / 2, box.cy / 2);
-  EXPECT_EQ(centre.x, kPageWidth / 2 + 38);
-  EXPECT_EQ(centre.y, kPageHeight / 2 - 38);
+  EXPECT_EQ(centre.x, kPainterPageWidth / 2 + 38);
+  EXPECT_EQ(centre.y, kPainterPageHeight / 2 - 38);
   RECT placed{};
   ASSERT_TRUE(painter->GetPlacedRect(&placed));
   // Grown by half the frame width (rounded) on each side.
-  EXPECT_EQ(placed.left, kPageWidth / 2 + 37 - box.cx / 2 - 1);
+  EXPECT_EQ(placed.left, kPainterPageWidth / 2 + 37 - box.cx / 2 - 1);
   EXPECT_EQ(placed.right - placed.left, box.cx + 2);
 
   // Position 0 with insets: the box's top-left corner at the insets plus
@@ -223,11 +223,11 @@ TEST_F(WatermarkPainterTest, RotatedTextTurnsCounterClockwise) {
   // Turned a quarter: taller than wide, still around the centre.
   EXPECT_GT(ink.bottom - ink.top, ink.right - ink.left);
   // The characters fill the top of the line's box, which turns to the left.
-  EXPECT_NEAR((ink.left + ink.right) / 2, kPageWidth / 2 - 4, 2);
-  EXPECT_NEAR((ink.top + ink.bottom) / 2, kPageHeight / 2, 2);
+  EXPECT_NEAR((ink.left + ink.right) / 2, kPainterPageWidth / 2 - 4, 2);
+  EXPECT_NEAR((ink.top + ink.bottom) / 2, kPainterPageHeight / 2, 2);
   // The box's left end (the text's start) lands at the bottom.
   const POINT start = Placed(0, 16);
-  EXPECT_GT(start.y, kPageHeight / 2);
+  EXPECT_GT(start.y, kPainterPageHeight / 2);
 }
 
 TEST_F(WatermarkPainterTest, TilesStartAtThePagesTopLeftCorner) {
@@ -246,7 +246,7 @@ TEST_F(WatermarkPainterTest, TilesStartAtThePagesTopLeftCorner) {
   // Inset by half the frame's width, rounded, as every tile is.
   EXPECT_EQ(ink.left, 1);
   EXPECT_EQ(ink.top, 1);
-  EXPECT_GE(ink.right, kPageWidth - 48);
+  EXPECT_GE(ink.right, kPainterPageWidth - 48);
 }
 
 TEST_F(WatermarkPainterTest, BitmapsAtTheirPhysicalSize) {
@@ -260,7 +260,7 @@ TEST_F(WatermarkPainterTest, BitmapsAtTheirPhysicalSize) {
   EXPECT_EQ(extent.bottom, 96);
   ASSERT_TRUE(painter->DrawBitmapWatermark());
   const RECT ink = InkBox();
-  EXPECT_EQ(ink.left, kPageWidth / 2 - 48);
+  EXPECT_EQ(ink.left, kPainterPageWidth / 2 - 48);
   EXPECT_EQ(ink.right - ink.left, 96);
   painter->m_record.scale = 0;
   EXPECT_FALSE(painter->DrawBitmapWatermark());
@@ -292,7 +292,7 @@ TEST_F(WatermarkPainterTest, TiledBitmapsStayWithinThePixelBudget) {
 
 TEST_F(WatermarkPainterTest, EmptyTextDrawsNothingAndNoBackEndDrawsNothing) {
   auto painter = Painter();
-  SetText(painter->m_record, u"");
+  SetRecordText(painter->m_record, u"");
   EXPECT_TRUE(painter->DrawTextWatermark());
   EXPECT_EQ(InkBox().right, -1);
   ottest::FakeDeviceModelMgr manager;
@@ -301,9 +301,10 @@ TEST_F(WatermarkPainterTest, EmptyTextDrawsNothingAndNoBackEndDrawsNothing) {
   devmode.dmPrintQuality = 600;
   Otpf::CPrintDC printer(m_dc, &manager, &devmode);
   Otpf::CGraphics graphics(printer);
-  CWatermarkPainter none(graphics, m_dc, kPageWidth, kPageHeight, RECT{0, 0, kPageWidth, kPageHeight}, RECT{});
+  CWatermarkPainter none(graphics, m_dc, kPainterPageWidth, kPainterPageHeight,
+                         RECT{0, 0, kPainterPageWidth, kPainterPageHeight}, RECT{});
   none.m_record = painter->m_record;
-  SetText(none.m_record, u"X");
+  SetRecordText(none.m_record, u"X");
   EXPECT_FALSE(none.DrawTextWatermark());
   EXPECT_FALSE(none.DrawBitmapWatermark());
 }

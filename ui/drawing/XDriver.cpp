@@ -2,14 +2,17 @@
 
 #include "ui/drawing/XDriver.h"
 
+#include <cstring>
+
 #include "ui/drawing/Graphics.h"
 
 namespace Otpf {
 
 void CXDriver::AttachSpooler(CXSpooler* sink) {
   if (sink != nullptr && sink->GetBuffer() != nullptr) {
+    // Emptied to zeros: the whole block travels, nothing of what it held may.
+    std::memset(sink->GetBuffer()->data, 0, sink->GetBuffer()->length);
     sink->GetBuffer()->length = 0;
-    sink->GetBuffer()->data[0] = 0;
   }
   m_sink = sink;
 }

@@ -11,15 +11,15 @@ namespace {
 
 // Coordinates are signed 16 bits in the stream: a point beyond them is kept
 // at the edge rather than wrapped to the other side of the page.
-INT16 Coordinate(INT32 value) { return static_cast<INT16>(std::clamp<INT32>(value, -32768, 32767)); }
+INT16 PclCoordinate(INT32 value) { return static_cast<INT16>(std::clamp<INT32>(value, -32768, 32767)); }
 
-void PutXy(std::vector<BYTE>& out, INT32 x, INT32 y) {
-  const auto cx = static_cast<UINT16>(Coordinate(x)), cy = static_cast<UINT16>(Coordinate(y));
+void PutPclXy(std::vector<BYTE>& out, INT32 x, INT32 y) {
+  const auto cx = static_cast<UINT16>(PclCoordinate(x)), cy = static_cast<UINT16>(PclCoordinate(y));
   out.insert(out.end(), {0xD3, static_cast<BYTE>(cx), static_cast<BYTE>(cx >> 8), static_cast<BYTE>(cy),
                          static_cast<BYTE>(cy >> 8)});
 }
 
-void PutRgb(std::vector<BYTE>& out, COLORREF color) {
+void PutPclRgb(std::vector<BYTE>& out, COLORREF color) {
   out.insert(out.end(), {0xC8, 0xC0, 0x03, GetRValue(color), GetGValue(color), GetBValue(color)});
 }
 
@@ -37,13 +37,13 @@ bool CXDriverPCL::StrokeAndFillPath(const DeviceBlock*, const PathPoints* points
   out.insert(out.end(), {0xC1, static_cast<BYTE>(width), static_cast<BYTE>(width >> 8), 0xF8, 0x4B, 0x7A});
   const BrushRecord* penColor = penBrush != nullptr ? penBrush : fill;
   if (penColor != nullptr) {
-    PutRgb(out, penColor->color);
+    PutPclRgb(out, penColor->color);
     out.insert(out.end(), {0xF8, 0x0B, 0x79});
   } else {
     out.insert(out.end(), {0xC0, 0x00, 0xF8, 0x05, 0x79});
   }
   if (fill != nullptr) {
-    PutRgb(out, fill->color);
+    PutPclRgb(out, fill->color);
     out.insert(out.end(), {0xF8, 0x0B, 0x63});
   } else {
     out.insert(out.end(), {0xC0, 0x00, 0xF8, 0x04, 0x63});
@@ -54,20 +54,20 @@ bool CXDriverPCL::StrokeAndFillPath(const DeviceBlock*, const PathPoints* points
     size_t last = i;
     switch (p[i].type & ~PT_CLOSEFIGURE) {
       case PT_MOVETO:
-        PutXy(out, p[i].x, p[i].y);
+        PutPclXy(out, p[i].x, p[i].y);
         out.insert(out.end(), {0xF8, 0x4C, 0x6B});
         break;
       case PT_LINETO:
-        PutXy(out, p[i].x, p[i].y);
+        PutPclXy(out, p[i].x, p[i].y);
         out.insert(out.end(), {0xF8, 0x45, 0x9B});
         break;
       case PT_BEZIERTO:
         if (i + 2 < p.size()) {
-          PutXy(out, p[i].x, p[i].y);
+          PutPclXy(out, p[i].x, p[i].y);
           out.insert(out.end(), {0xF8, 0x51});
-          PutXy(out, p[i + 1].x, p[i + 1].y);
+          PutPclXy(out, p[i + 1].x, p[i + 1].y);
           out.insert(out.end(), {0xF8, 0x52});
-          PutXy(out, p[i + 2].x, p[i + 2].y);
+          PutPclXy(out, p[i + 2].x, p[i + 2].y);
           out.insert(out.end(), {0xF8, 0x45, 0x93});
           last = i + 2;
         }

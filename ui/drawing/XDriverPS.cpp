@@ -10,8 +10,8 @@ namespace Otpf {
 namespace {
 
 // printf-style into the text; numbers are integers, so no locale reaches them.
-void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendFormat(std::string& out, const char* format, ...) {
+void AppendPsFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendPsFormat(std::string& out, const char* format, ...) {
   char piece[1024];
   va_list args;
   va_start(args, format);
@@ -21,11 +21,11 @@ void AppendFormat(std::string& out, const char* format, ...) {
 }
 
 // The 8 x 8 fill patterns of the hatch indexes, as hex rows.
-constexpr const char* kHatchMasks[] = {"11 88 11 88 11 88 11 88", "AA 55 AA 55 AA 55 AA 55",
-                                       "EE 77 EE 77 EE 77 EE 77"};
-constexpr const char* kFullMask = "FF FF FF FF FF FF FF FF";
+constexpr const char* kPsHatchMasks[] = {"11 88 11 88 11 88 11 88", "AA 55 AA 55 AA 55 AA 55",
+                                         "EE 77 EE 77 EE 77 EE 77"};
+constexpr const char* kPsFullMask = "FF FF FF FF FF FF FF FF";
 
-void Ascii85Group(std::string& out, const BYTE* bytes, size_t n) {
+void PsAscii85Group(std::string& out, const BYTE* bytes, size_t n) {
   UINT32 value = 0;
   for (size_t i = 0; i < 4; ++i) value = value << 8 | (i < n ? bytes[i] : 0);
   if (n == 4 && value == 0) {
@@ -50,15 +50,15 @@ void CXDriverPS::WriteColor(std::string& out, const BrushRecord& brush) {
   const int r = GetRValue(brush.color), g = GetGValue(brush.color), b = GetBValue(brush.color);
   if (brush.kind == 0) {
     out += "\r\n[/DeviceRGB] setcolorspace\r\n";
-    AppendFormat(out, "%d 255 div %d 255 div %d 255 div setcolor\r\n", r, g, b);
+    AppendPsFormat(out, "%d 255 div %d 255 div %d 255 div setcolor\r\n", r, g, b);
   } else if (brush.kind == 1) {
-    const char* mask = brush.hatchIndex >= 0 && brush.hatchIndex < 3 ? kHatchMasks[brush.hatchIndex] : kFullMask;
-    AppendFormat(out,
-                 "/specialpattern {<</PatternType 1/PaintType 2/TilingType 3/BBox [0 0 8 8] /XStep 8/YStep 8 "
-                 "/PaintProc{ pop 8 8 true [ 1 0 0 1 0 0] {< %s >} imagemask}\r\n>>matrix makepattern} def\r\n"
-                 "[/Pattern /DeviceRGB] setcolorspace\r\n",
-                 mask);
-    AppendFormat(out, "%d 255 div %d 255 div %d 255 div specialpattern setcolor\r\n", r, g, b);
+    const char* mask = brush.hatchIndex >= 0 && brush.hatchIndex < 3 ? kPsHatchMasks[brush.hatchIndex] : kPsFullMask;
+    AppendPsFormat(out,
+                   "/specialpattern {<</PatternType 1/PaintType 2/TilingType 3/BBox [0 0 8 8] /XStep 8/YStep 8 "
+                   "/PaintProc{ pop 8 8 true [ 1 0 0 1 0 0] {< %s >} imagemask}\r\n>>matrix makepattern} def\r\n"
+                   "[/Pattern /DeviceRGB] setcolorspace\r\n",
+                   mask);
+    AppendPsFormat(out, "%d 255 div %d 255 div %d 255 div specialpattern setcolor\r\n", r, g, b);
   }
 }
 
@@ -68,12 +68,12 @@ void CXDriverPS::WritePath(std::string& out, const PathPoints& points) {
   for (size_t i = 0; i < points.size(); ++i) {
     size_t last = i;
     switch (points[i].type & ~PT_CLOSEFIGURE) {
-      case PT_MOVETO: AppendFormat(out, "%d %d %s ", points[i].x, points[i].y, "moveto"); break;
-      case PT_LINETO: AppendFormat(out, "%d %d %s ", points[i].x, points[i].y, "lineto"); break;
+      case PT_MOVETO: AppendPsFormat(out, "%d %d %s ", points[i].x, points[i].y, "moveto"); break;
+      case PT_LINETO: AppendPsFormat(out, "%d %d %s ", points[i].x, points[i].y, "lineto"); break;
       case PT_BEZIERTO:
         if (i + 2 < points.size()) {
-          AppendFormat(out, "%d %d %d %d %d %d %s ", points[i].x, points[i].y, points[i + 1].x, points[i + 1].y,
-                       points[i + 2].x, points[i + 2].y, "curveto");
+          AppendPsFormat(out, "%d %d %d %d %d %d %s ", points[i].x, points[i].y, points[i + 1].x, points[i + 1].y,
+                         points[i + 2].x, points[i + 2].y, "curveto");
           last = i + 2;
         }
         break;
@@ -91,7 +91,7 @@ bool CXDriverPS::StrokePath(const DeviceBlock*, const PathPoints* points, const 
   std::string text = "1 setlinejoin\r\n";
   if (penBrush != nullptr) WriteColor(text, *penBrush);
   if (pen != nullptr) {
-    AppendFormat(text, "%d %s", pen->width, "setlinewidth");
+    AppendPsFormat(text, "%d %s", pen->width, "setlinewidth");
     text += "\r\n";
   }
   WritePath(text, *points);
@@ -121,7 +121,8 @@ void CXDriverPS::WriteImageRows(std::string& out, const BITMAPINFOHEADER& header
   for (size_t r = height; r-- > 0;) {
     const BYTE* row = pixels + r * stride;
     for (size_t i = 0; i < rowBytes; ++i) reversed[i] = row[rowBytes - 1 - i];
-    for (size_t i = 0; i < rowBytes; i += 4) Ascii85Group(out, reversed.data() + i, std::min<size_t>(4, rowBytes - i));
+    for (size_t i = 0; i < rowBytes; i += 4)
+      PsAscii85Group(out, reversed.data() + i, std::min<size_t>(4, rowBytes - i));
     out += "~>";
   }
 }
@@ -132,24 +133,24 @@ bool CXDriverPS::DrawBitmap(const DeviceBlock*, const RECT& rect, const ImageRef
     return false;
   const int h = image.header->biHeight, w = image.header->biWidth;
   std::string text;
-  AppendFormat(text,
-               "%%DrawWatermark\r\ngsave\r\n/wmstrarray %d array def\r\n/loadimage { 0 1 %d 1 sub { /imageline exch "
-               "def\r\nwmstrarray imageline\r\ncurrentfile /ASCII85Decode filter %d  string readstring pop put } for "
-               "} bind def\r\nloadimage\r\n",
-               h, h, 3 * w);
+  AppendPsFormat(text,
+                 "%%DrawWatermark\r\ngsave\r\n/wmstrarray %d array def\r\n/loadimage { 0 1 %d 1 sub { /imageline exch "
+                 "def\r\nwmstrarray imageline\r\ncurrentfile /ASCII85Decode filter %d  string readstring pop put } for "
+                 "} bind def\r\nloadimage\r\n",
+                 h, h, 3 * w);
   text.reserve(text.size() + static_cast<size_t>(h) * (static_cast<size_t>(w) * 15 / 4 + 8) + 1024);
   WriteImageRows(text, *image.header, image.pixels);
   text += "\r\n";
   // The image runs right to left (its rows were reversed): a negative x scale
   // turns it back.
-  AppendFormat(text,
-               "/line 0 def /imagedata { line %d lt { wmstrarray line get line 1 add /line exch def } { () } ifelse "
-               "} bind def\r\n/DeviceRGB setcolorspace\r\n%d %d translate %d %d scale\r\n/imageHeight %d "
-               "def\r\n/imageWidth %d def\r\n/WMBmpDict 12 dict def\r\nWMBmpDict begin\r\n/ImageType 1 "
-               "def\r\n/Height imageHeight def\r\n/Width imageWidth def\r\n/ImageMatrix [Width 0 0 Height 0 0] "
-               "def\r\n/MultipleDataSources false def\r\n/DataSource { imagedata } cvx def\r\n/BitsPerComponent 8 "
-               "def\r\n/Decode [0 1 0 1 0 1] def\r\n/Interpolate false def\r\nend\r\nWMBmpDict image grestore\r\n",
-               h, rect.right, rect.top, -(rect.right - rect.left), rect.bottom - rect.top, h, w);
+  AppendPsFormat(text,
+                 "/line 0 def /imagedata { line %d lt { wmstrarray line get line 1 add /line exch def } { () } ifelse "
+                 "} bind def\r\n/DeviceRGB setcolorspace\r\n%d %d translate %d %d scale\r\n/imageHeight %d "
+                 "def\r\n/imageWidth %d def\r\n/WMBmpDict 12 dict def\r\nWMBmpDict begin\r\n/ImageType 1 "
+                 "def\r\n/Height imageHeight def\r\n/Width imageWidth def\r\n/ImageMatrix [Width 0 0 Height 0 0] "
+                 "def\r\n/MultipleDataSources false def\r\n/DataSource { imagedata } cvx def\r\n/BitsPerComponent 8 "
+                 "def\r\n/Decode [0 1 0 1 0 1] def\r\n/Interpolate false def\r\nend\r\nWMBmpDict image grestore\r\n",
+                 h, rect.right, rect.top, -(rect.right - rect.left), rect.bottom - rect.top, h, w);
   return AppendString(text);
 }
 

@@ -15,15 +15,15 @@ using Otpf::PathPoint;
 using Otpf::PathPoints;
 using Otpf::PenSpec;
 
-std::string SinkText(const Otpf::CXSpooler& sink) {
+std::string SinkAsText(const Otpf::CXSpooler& sink) {
   return std::string(reinterpret_cast<const char*>(sink.GetBuffer()->data), sink.GetBuffer()->length);
 }
 
-std::vector<BYTE> SinkBytes(const Otpf::CXSpooler& sink) {
+std::vector<BYTE> SinkAsBytes(const Otpf::CXSpooler& sink) {
   return std::vector<BYTE>(sink.GetBuffer()->data, sink.GetBuffer()->data + sink.GetBuffer()->length);
 }
 
-const PathPoints kTriangle = {{10, 20, PT_MOVETO}, {30, 20, PT_LINETO}, {20, 40, PT_LINETO | PT_CLOSEFIGURE}};
+const PathPoints kClosedTriangle = {{10, 20, PT_MOVETO}, {30, 20, PT_LINETO}, {20, 40, PT_LINETO | PT_CLOSEFIGURE}};
 
 TEST(XDriverPSTest, TextsPerOperation) {
   const BrushRecord red{0, RGB(255, 0, 0), -1};
@@ -34,16 +34,18 @@ TEST(XDriverPSTest, TextsPerOperation) {
     std::function<bool(Otpf::CXDriverPS&)> draw;
     const char* text;
   } rows[] = {
-      {"stroke of a closed triangle", [&](Otpf::CXDriverPS& d) { return d.StrokePath(nullptr, &kTriangle, &red, &pen); },
+      {"stroke of a closed triangle",
+       [&](Otpf::CXDriverPS& d) { return d.StrokePath(nullptr, &kClosedTriangle, &red, &pen); },
        "1 setlinejoin\r\n\r\n[/DeviceRGB] setcolorspace\r\n255 255 div 0 255 div 0 255 div setcolor\r\n"
        "3 setlinewidth\r\nnewpath\r\n10 20 moveto 30 20 lineto 20 40 lineto closepath\r\nstroke\r\n"},
-      {"fill with hatch index 7", [&](Otpf::CXDriverPS& d) { return d.FillPath(nullptr, &kTriangle, &hatch7); },
+      {"fill with hatch index 7", [&](Otpf::CXDriverPS& d) { return d.FillPath(nullptr, &kClosedTriangle, &hatch7); },
        "newpath\r\n10 20 moveto 30 20 lineto 20 40 lineto closepath\r\ngsave\r\ninitmatrix\r\n"
        "/specialpattern {<</PatternType 1/PaintType 2/TilingType 3/BBox [0 0 8 8] /XStep 8/YStep 8 /PaintProc{ pop 8 "
        "8 true [ 1 0 0 1 0 0] {< FF FF FF FF FF FF FF FF >} imagemask}\r\n>>matrix makepattern} def\r\n"
        "[/Pattern /DeviceRGB] setcolorspace\r\n0 255 div 128 255 div 255 255 div specialpattern setcolor\r\n"
        "fill\r\ngrestore\r\n"},
-      {"a Bezier curve", [&](Otpf::CXDriverPS& d) {
+      {"a Bezier curve",
+       [&](Otpf::CXDriverPS& d) {
          static const PathPoints curve = {{0, 0, PT_MOVETO}, {1, 2, PT_BEZIERTO}, {3, 4, PT_BEZIERTO},
                                           {5, 6, PT_BEZIERTO}};
          return d.StrokePath(nullptr, &curve, nullptr, nullptr);
@@ -55,7 +57,7 @@ TEST(XDriverPSTest, TextsPerOperation) {
     Otpf::CXDriverPS driver;
     driver.AttachSpooler(&sink);
     ASSERT_TRUE(row.draw(driver)) << row.name;
-    EXPECT_EQ(SinkText(sink), row.text) << row.name;
+    EXPECT_EQ(SinkAsText(sink), row.text) << row.name;
   }
 }
 
@@ -85,10 +87,10 @@ TEST(XDriverPSTest, ALineBreakFollowsEveryTwelfthPiece) {
 }
 
 // A 24-bit image block: header and bottom-up rows of 4-byte multiples.
-struct Image {
+struct RowImage {
   BITMAPINFOHEADER header{};
   std::vector<BYTE> rows;
-  Image(INT32 w, INT32 h, WORD bits, BYTE fill) {
+  RowImage(INT32 w, INT32 h, WORD bits, BYTE fill) {
     header.biSize = 40;
     header.biWidth = w;
     header.biHeight = h;
@@ -112,7 +114,7 @@ TEST(XDriverPSTest, ImageRowsAsAscii85RightToLeft) {
       {"three pixels", 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE}, "#m^b?\"U\"o/!<~>"},
   };
   for (const Row& row : rows) {
-    Image image(row.width, 1, 24, 0);
+    RowImage image(row.width, 1, 24, 0);
     image.rows = row.row;
     std::string text;
     Otpf::CXDriverPS::WriteImageRows(text, image.header, image.rows.data());
@@ -121,13 +123,13 @@ TEST(XDriverPSTest, ImageRowsAsAscii85RightToLeft) {
 }
 
 TEST(XDriverPSTest, TheImageProgramTakesTheTopRowFirst) {
-  Image image(1, 2, 24, 0);
+  RowImage image(1, 2, 24, 0);
   image.rows = {0, 0, 0, 0, 255, 255, 255, 0};  // bottom row black, top row white
   Otpf::CXSpooler sink;
   Otpf::CXDriverPS driver;
   driver.AttachSpooler(&sink);
   ASSERT_TRUE(driver.DrawBitmap(nullptr, RECT{10, 20, 30, 60}, image.Ref(), SRCCOPY));
-  const std::string text = SinkText(sink);
+  const std::string text = SinkAsText(sink);
   EXPECT_EQ(text.rfind("%DrawWatermark\r\ngsave\r\n/wmstrarray 2 array def\r\n", 0), 0u);
   EXPECT_NE(text.find("readstring pop put } for } bind def\r\nloadimage\r\ns8W*~>!!!!~>\r\n"), std::string::npos);
   EXPECT_NE(text.find("30 20 translate -20 40 scale\r\n/imageHeight 2 def\r\n/imageWidth 1 def\r\n"),
@@ -140,7 +142,7 @@ TEST(XDriverPSTest, RefusesWhatItCannotDraw) {
   Otpf::CXDriverPS driver;
   driver.AttachSpooler(&sink);
   const PathPoints empty;
-  Image eightBits(2, 2, 8, 0);
+  RowImage eightBits(2, 2, 8, 0);
   EXPECT_FALSE(driver.DrawBitmap(nullptr, RECT{0, 0, 2, 2}, eightBits.Ref(), SRCCOPY));
   EXPECT_FALSE(driver.StrokePath(nullptr, &empty, nullptr, nullptr));
   EXPECT_FALSE(driver.FillPath(nullptr, nullptr, nullptr));
@@ -172,15 +174,15 @@ TEST(XDriverPCLTest, BytesPerOperation) {
     std::vector<BYTE> bytes;
   } rows[] = {
       {"a fill strokes 2 units wide in the fill colour",
-       [&](Otpf::CXDriverPCL& d) { return d.FillPath(nullptr, &kTriangle, &blue); },
+       [&](Otpf::CXDriverPCL& d) { return d.FillPath(nullptr, &kClosedTriangle, &blue); },
        join({head, {0xC1, 2, 0, 0xF8, 0x4B, 0x7A, 0xC8, 0xC0, 0x03, 0, 0, 255, 0xF8, 0x0B, 0x79},
              {0xC8, 0xC0, 0x03, 0, 0, 255, 0xF8, 0x0B, 0x63}, triangle})},
       {"a stroke paints with no brush",
-       [&](Otpf::CXDriverPCL& d) { return d.StrokePath(nullptr, &kTriangle, &blue, &pen); },
+       [&](Otpf::CXDriverPCL& d) { return d.StrokePath(nullptr, &kClosedTriangle, &blue, &pen); },
        join({head, {0xC1, 5, 0, 0xF8, 0x4B, 0x7A, 0xC8, 0xC0, 0x03, 0, 0, 255, 0xF8, 0x0B, 0x79},
              {0xC0, 0x00, 0xF8, 0x04, 0x63}, triangle})},
       {"no colour at all: a null pen",
-       [&](Otpf::CXDriverPCL& d) { return d.StrokePath(nullptr, &kTriangle, nullptr, nullptr); },
+       [&](Otpf::CXDriverPCL& d) { return d.StrokePath(nullptr, &kClosedTriangle, nullptr, nullptr); },
        join({head, {0xC1, 2, 0, 0xF8, 0x4B, 0x7A, 0xC0, 0x00, 0xF8, 0x05, 0x79}, {0xC0, 0x00, 0xF8, 0x04, 0x63},
              triangle})},
       {"a Bezier and coordinates beyond 16 bits kept at the edge",
@@ -198,12 +200,12 @@ TEST(XDriverPCLTest, BytesPerOperation) {
     Otpf::CXDriverPCL driver;
     driver.AttachSpooler(&sink);
     ASSERT_TRUE(row.draw(driver)) << row.name;
-    EXPECT_EQ(SinkBytes(sink), row.bytes) << row.name;
+    EXPECT_EQ(SinkAsBytes(sink), row.bytes) << row.name;
   }
   Otpf::CXSpooler sink;
   Otpf::CXDriverPCL driver;
   driver.AttachSpooler(&sink);
-  Image image(1, 1, 24, 0);
+  RowImage image(1, 1, 24, 0);
   EXPECT_FALSE(driver.DrawBitmap(nullptr, RECT{0, 0, 1, 1}, image.Ref(), SRCCOPY));
   EXPECT_EQ(sink.GetBuffer()->length, 0u);
 }
