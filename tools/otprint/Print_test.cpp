@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+// libjpeg's header wants the standard types declared first.
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/MachineRoot.h"
+#include "tools/otrzl/RzlDecode.h"
 
 namespace {
 
@@ -22,6 +29,82 @@ std::string CutPrintFixture(const std::string& name, size_t bytes, const std::st
   const std::string path = folder + "/cut-" + std::filesystem::path(name).filename().string();
   std::ofstream(path, std::ios::binary) << data.substr(0, std::min(bytes, data.size()));
   return path;
+}
+
+// The whole picture, `rowsAtATime` rows a read (all at once when 0), rows
+// packed as the reads give them; `bits` is the last read's.
+bool ReadWholePicture(const std::string& path, std::vector<BYTE>& pixels, int& bits, std::string& error,
+                      uint32_t rowsAtATime = 0) {
+  otprint::PictureStrips strips;
+  if (!strips.Open(path, error)) return false;
+  const uint32_t step = rowsAtATime == 0 ? strips.Height() : rowsAtATime;
+  std::vector<BYTE> strip(size_t{strips.Width()} * 4 * step);
+  pixels.clear();
+  for (uint32_t at = 0; at < strips.Height();) {
+    uint32_t read = 0;
+    if (!strips.Read(strip.data(), step, read, bits, error)) return false;
+    if (read == 0) return false;
+    const size_t stride = bits == 32 ? size_t{strips.Width()} * 4 : (size_t{strips.Width()} * 3 + 3) & ~size_t{3};
+    pixels.insert(pixels.end(), strip.begin(), strip.begin() + static_cast<ptrdiff_t>(stride * read));
+    at += read;
+  }
+  return true;
+}
+
+// A small JPEG of its own: `components` 1 or 3, a different value in every
+// sample.
+std::string WriteSmallJpeg(const std::string& path, int width, int height, int components) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = components;
+  info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(width * components));
+  while (info.next_scanline < info.image_height) {
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<unsigned char>(i * 37 + info.next_scanline * 53);
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(buffer), static_cast<long>(size));
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return path;
+}
+
+// A JPEG read in strips gives the whole decoder's pixels, blue first, each
+// row padded to four bytes, gray spread to the three colours.
+TEST(PrintPicture, AJpegReadInStripsIsTheWholeDecodersPicture) {
+  ottest::ScopedMachineRoot root;
+  for (const int components : {3, 1}) {
+    SCOPED_TRACE(components);
+    const std::string path = WriteSmallJpeg(root.Path() + "/small.jpg", 5, 7, components);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    otrzl::DecodedPicture whole;
+    std::string error;
+    ASSERT_TRUE(otrzl::DecodeJpeg(data, 100, whole, error, true)) << error;
+    std::vector<BYTE> pixels;
+    int bits = 0;
+    ASSERT_TRUE(ReadWholePicture(path, pixels, bits, error, 2)) << error;
+    EXPECT_EQ(bits, 24);
+    ASSERT_EQ(pixels.size(), 16u * 7);
+    for (size_t y = 0; y < 7; ++y)
+      for (size_t x = 0; x < 5; ++x)
+        for (size_t c = 0; c < 3; ++c) {
+          const size_t from = (y * 5 + x) * static_cast<size_t>(components) + (components == 1 ? 0 : 2 - c);
+          ASSERT_EQ(pixels[y * 16 + x * 3 + c], whole.pixels[from]) << x << "," << y << " colour " << c;
+        }
+  }
 }
 
 TEST(PrintPicture, ReadsPngAndJpegAndNamesWhatCannotBePrinted) {
@@ -49,26 +132,30 @@ TEST(PrintPicture, ReadsPngAndJpegAndNamesWhatCannotBePrinted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    otprint::PrintPicture picture;
+    std::vector<BYTE> pixels;
+    int bits = 0;
     std::string error;
-    ASSERT_EQ(otprint::LoadPrintPicture(c.path, picture, error), c.ok) << error;
+    ASSERT_EQ(ReadWholePicture(c.path, pixels, bits, error), c.ok) << error;
     if (!c.ok) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
       continue;
     }
-    EXPECT_EQ(picture.width, c.width);
-    EXPECT_EQ(picture.height, c.height);
-    EXPECT_EQ(picture.transparent, c.transparent);
-    EXPECT_EQ(picture.pixels.size(), size_t{c.width} * c.height * 4);
+    otprint::PictureStrips strips;
+    ASSERT_TRUE(strips.Open(c.path, error));
+    EXPECT_EQ(strips.Width(), c.width);
+    EXPECT_EQ(strips.Height(), c.height);
+    EXPECT_EQ(bits, c.transparent ? 32 : 24);
   }
 }
 
 TEST(PrintPicture, TransparentPixelsArePremultiplied) {
-  otprint::PrintPicture picture;
+  std::vector<BYTE> pixels;
+  int bits = 0;
   std::string error;
-  ASSERT_TRUE(otprint::LoadPrintPicture(PrintFixture("otprint/transparent-16x16.png"), picture, error)) << error;
-  auto pixel = [&picture](int x, int y) {
-    const BYTE* p = picture.pixels.data() + (static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 4;
+  ASSERT_TRUE(ReadWholePicture(PrintFixture("otprint/transparent-16x16.png"), pixels, bits, error)) << error;
+  ASSERT_EQ(bits, 32);
+  auto pixel = [&pixels](int x, int y) {
+    const BYTE* p = pixels.data() + (static_cast<size_t>(y) * 16 + static_cast<size_t>(x)) * 4;
     return std::vector<int>{p[0], p[1], p[2], p[3]};
   };
   EXPECT_EQ(pixel(0, 0), (std::vector<int>{0, 0, 0, 255}));      // the black frame

@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <array>
+#include <memory>
 
 namespace otrzl {
 
@@ -284,9 +285,11 @@ struct JpegTrap {
 
 void JpegQuiet(j_common_ptr) {}
 
-// Kept apart from the C++ objects of the caller, which the jump must not skip.
-bool JpegRun(jpeg_decompress_struct& info, JpegTrap& trap, std::span<const uint8_t> data, uint64_t maxPixels,
-             uint8_t* (*grow)(void* context, uint32_t width, uint32_t height, int components), void* context) {
+// Kept apart from the C++ objects of the caller, which the jump must not
+// skip: reads the header and starts decoding into `space` (JCS_UNKNOWN:
+// gray or RGB, as coded).
+bool JpegStart(jpeg_decompress_struct& info, JpegTrap& trap, std::span<const uint8_t> data, uint64_t maxPixels,
+               J_COLOR_SPACE space) {
   if (setjmp(trap.jump) != 0) return false;
   jpeg_mem_src(&info, const_cast<unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
@@ -294,24 +297,45 @@ bool JpegRun(jpeg_decompress_struct& info, JpegTrap& trap, std::span<const uint8
     std::snprintf(trap.message, sizeof trap.message, "%d components", info.num_components);
     return false;
   }
-  info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  info.out_color_space = space != JCS_UNKNOWN ? space : info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   if (uint64_t{info.image_width} * info.image_height > maxPixels) {
     std::snprintf(trap.message, sizeof trap.message, "image beyond the reader's limit");
     return false;
   }
   jpeg_start_decompress(&info);
-  uint8_t* pixels = grow(context, info.output_width, info.output_height, info.output_components);
-  if (pixels == nullptr) {
-    std::snprintf(trap.message, sizeof trap.message, "no memory for the image");
-    return false;
-  }
-  const size_t row = size_t{info.output_width} * static_cast<size_t>(info.output_components);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW line = pixels + size_t{info.output_scanline} * row;
-    if (jpeg_read_scanlines(&info, &line, 1) != 1) break;
-  }
-  jpeg_finish_decompress(&info);
   return true;
+}
+
+// The next `rows` rows (fewer at the end), `stride` bytes apart; the
+// decoder is finished after its last row.
+bool JpegLines(jpeg_decompress_struct& info, JpegTrap& trap, uint8_t* to, size_t stride, uint32_t rows,
+               uint32_t& read) {
+  read = 0;
+  if (setjmp(trap.jump) != 0) return false;
+  while (read < rows && info.output_scanline < info.output_height) {
+    JSAMPROW line = to + size_t{read} * stride;
+    if (jpeg_read_scanlines(&info, &line, 1) != 1) break;
+    ++read;
+  }
+  if (info.output_scanline >= info.output_height) jpeg_finish_decompress(&info);
+  return true;
+}
+
+void JpegSetUp(jpeg_decompress_struct& info, JpegTrap& trap) {
+  info.err = jpeg_std_error(&trap.manager);
+  trap.manager.error_exit = JpegErrorExit;
+  trap.manager.output_message = JpegQuiet;
+  jpeg_create_decompress(&info);
+}
+
+// With `strict`, a warning of the decoder fails the data too.
+bool JpegStrictly(jpeg_decompress_struct& info, JpegTrap& trap, bool ok, bool strict, std::string& error) {
+  if (ok && strict && trap.manager.num_warnings > 0) {
+    (*trap.manager.format_message)(reinterpret_cast<j_common_ptr>(&info), trap.message);
+    ok = false;
+  }
+  if (!ok) error = std::string("JPEG data: ") + trap.message;
+  return ok;
 }
 
 }  // namespace
@@ -320,26 +344,50 @@ bool DecodeJpeg(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPictur
                 bool strict) {
   jpeg_decompress_struct info;
   JpegTrap trap{};
-  info.err = jpeg_std_error(&trap.manager);
-  trap.manager.error_exit = JpegErrorExit;
-  trap.manager.output_message = JpegQuiet;
-  jpeg_create_decompress(&info);
-  auto grow = [](void* context, uint32_t width, uint32_t height, int components) -> uint8_t* {
-    DecodedPicture& picture = *static_cast<DecodedPicture*>(context);
-    picture.width = width;
-    picture.height = height;
-    picture.components = components;
-    picture.pixels.assign(size_t{width} * height * static_cast<size_t>(components), 0);
-    return picture.pixels.data();
-  };
-  bool ok = JpegRun(info, trap, data, maxPixels, grow, &out);
-  if (ok && strict && trap.manager.num_warnings > 0) {
-    (*trap.manager.format_message)(reinterpret_cast<j_common_ptr>(&info), trap.message);
-    ok = false;
+  JpegSetUp(info, trap);
+  bool ok = JpegStart(info, trap, data, maxPixels, JCS_UNKNOWN);
+  if (ok) {
+    out.width = info.output_width;
+    out.height = info.output_height;
+    out.components = info.output_components;
+    const size_t row = size_t{out.width} * static_cast<size_t>(out.components);
+    out.pixels.assign(row * out.height, 0);
+    uint32_t read = 0;
+    ok = JpegLines(info, trap, out.pixels.data(), row, out.height, read);
   }
+  ok = JpegStrictly(info, trap, ok, strict, error);
   jpeg_destroy_decompress(&info);
-  if (!ok) error = std::string("JPEG data: ") + trap.message;
   return ok;
+}
+
+struct JpegRows::State {
+  jpeg_decompress_struct info;
+  JpegTrap trap{};
+  bool failed = false;
+};
+
+JpegRows::JpegRows() : m_state(std::make_unique<State>()) { JpegSetUp(m_state->info, m_state->trap); }
+
+JpegRows::~JpegRows() { jpeg_destroy_decompress(&m_state->info); }
+
+bool JpegRows::Start(std::span<const uint8_t> data, uint64_t maxPixels, std::string& error) {
+  State& s = *m_state;
+  s.failed = !JpegStrictly(s.info, s.trap, JpegStart(s.info, s.trap, data, maxPixels, JCS_EXT_BGR), true, error);
+  return !s.failed;
+}
+
+uint32_t JpegRows::Width() const { return m_state->failed ? 0 : m_state->info.output_width; }
+uint32_t JpegRows::Height() const { return m_state->failed ? 0 : m_state->info.output_height; }
+
+bool JpegRows::Read(uint8_t* to, size_t stride, uint32_t rows, uint32_t& read, std::string& error) {
+  State& s = *m_state;
+  read = 0;
+  if (s.failed) {
+    error = "JPEG data: the decoder failed before";
+    return false;
+  }
+  s.failed = !JpegStrictly(s.info, s.trap, JpegLines(s.info, s.trap, to, stride, rows, read), true, error);
+  return !s.failed;
 }
 
 }  // namespace otrzl
