@@ -25,8 +25,8 @@ constexpr uint32_t kPdfBandRows = 512;
 // A picture is decoded and drawn in strips of about this many bytes.
 constexpr uint64_t kPictureStripBytes = uint64_t{4} << 20;
 
-// A picture larger than this is refused before it is decoded: its 32-bit
-// copy alone would take 160 MiB.
+// A file larger than this is refused before it is read: a picture file is
+// read whole (a PNG decoded whole), a text file held as UTF-16.
 constexpr std::uintmax_t kMostFileBytes = std::uintmax_t{256} << 20;
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
