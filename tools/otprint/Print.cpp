@@ -114,7 +114,9 @@ struct PictureStrips::Decoders {
   std::vector<uint8_t> file;
   otrzl::JpegRows jpeg;
   bool isJpeg = false;
-  otrzl::DecodedPicture png;  // RGBA, not premultiplied
+  otrzl::PngRows pngRows;
+  bool pngByRows = false;
+  otrzl::DecodedPicture png;  // a PNG decoded whole: RGBA, not premultiplied
 };
 
 PictureStrips::PictureStrips() : m_decoders(std::make_unique<Decoders>()) {}
@@ -132,10 +134,18 @@ bool PictureStrips::Open(const std::string& path, std::string& error) {
   std::string why;
   bool ok = false;
   if (otrzl::IsPngData(d.file)) {
-    ok = otrzl::DecodePng(d.file, kMostPixels, d.png, why, true);
-    d.file = {};
-    m_width = d.png.width;
-    m_height = d.png.height;
+    const int rows = d.pngRows.Start(d.file, kMostPixels, why);
+    d.pngByRows = rows == 1;
+    if (d.pngByRows) {
+      ok = true;
+      m_width = d.pngRows.Width();
+      m_height = d.pngRows.Height();
+    } else if (rows == 0) {
+      ok = otrzl::DecodePng(d.file, kMostPixels, d.png, why, true);
+      d.file = {};
+      m_width = d.png.width;
+      m_height = d.png.height;
+    }
   } else if (IsJpegData(d.file)) {
     d.isJpeg = true;
     ok = d.jpeg.Start(d.file, kMostPixels, why);
@@ -167,30 +177,43 @@ bool PictureStrips::Read(BYTE* to, uint32_t rows, uint32_t& read, int& bits, std
     m_next += read;
     return true;
   }
+  // RGBA rows, Width() * 4 bytes apart, converted where they lie.
   const size_t count = size_t{read} * m_width;
-  const uint8_t* from = d.png.pixels.data() + size_t{m_next} * m_width * 4;
+  if (d.pngByRows) {
+    uint32_t decoded = 0;
+    std::string why;
+    if (!d.pngRows.Read(to, size_t{m_width} * 4, read, decoded, why) || decoded != read) {
+      error = "cannot be decoded: " + (why.empty() ? std::string("PNG data ends early") : why);
+      return false;
+    }
+  } else {
+    std::copy_n(d.png.pixels.data() + size_t{m_next} * m_width * 4, count * 4, to);
+  }
   m_next += read;
+  const BYTE* from = to;
   bool opaque = true;
   for (size_t i = 0; i < count && opaque; ++i) opaque = from[i * 4 + 3] == 255;
   if (opaque) {
+    // Each 24-bit row starts no later than its RGBA row: a row at a time,
+    // left to right, overwrites only what was read.
     for (uint32_t y = 0; y < read; ++y) {
       BYTE* out = to + y * stride24;
       for (uint32_t x = 0; x < m_width; ++x, from += 4, out += 3) {
-        out[0] = from[2];
-        out[1] = from[1];
-        out[2] = from[0];
+        const BYTE red = from[0], green = from[1], blue = from[2];
+        out[0] = blue;
+        out[1] = green;
+        out[2] = red;
       }
     }
     return true;
   }
   bits = 32;
-  for (size_t i = 0; i < count; ++i, from += 4, to += 4) {
-    const uint32_t alpha = from[3];
+  for (size_t i = 0; i < count; ++i, to += 4) {
+    const uint32_t red = to[0], green = to[1], blue = to[2], alpha = to[3];
     // Premultiplied, as GdiAlphaBlend takes it.
-    to[0] = static_cast<BYTE>((from[2] * alpha + 127) / 255);
-    to[1] = static_cast<BYTE>((from[1] * alpha + 127) / 255);
-    to[2] = static_cast<BYTE>((from[0] * alpha + 127) / 255);
-    to[3] = static_cast<BYTE>(alpha);
+    to[0] = static_cast<BYTE>((blue * alpha + 127) / 255);
+    to[1] = static_cast<BYTE>((green * alpha + 127) / 255);
+    to[2] = static_cast<BYTE>((red * alpha + 127) / 255);
   }
   return true;
 }

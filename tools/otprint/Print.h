@@ -28,9 +28,9 @@ struct PrintPicture {
 };
 
 // A PNG or JPEG file read a strip of rows at a time, top down, in the
-// form a DIB takes: a JPEG is decoded as its rows are asked for, so a photo
-// is never held whole; a PNG is decoded whole (libpng's colour handling
-// reads it so) and handed out from that copy.
+// form a DIB takes: decoded as its rows are asked for, so a photo is never
+// held whole; a PNG that is interlaced, has 16-bit samples or a colour
+// space to convert from is decoded whole and handed out from that copy.
 class PictureStrips {
  public:
   PictureStrips();

@@ -7,6 +7,7 @@
 // libjpeg's header wants the standard types declared first.
 #include <cstdio>
 #include <jpeglib.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +105,115 @@ TEST(PrintPicture, AJpegReadInStripsIsTheWholeDecodersPicture) {
           const size_t from = (y * 5 + x) * static_cast<size_t>(components) + (components == 1 ? 0 : 2 - c);
           ASSERT_EQ(pixels[y * 16 + x * 3 + c], whole.pixels[from]) << x << "," << y << " colour " << c;
         }
+  }
+}
+
+// A small PNG of its own, 5 x 7, a different value in every sample: of
+// `colorType` at `depth` bits, with a transparent palette entry (`clear`),
+// interlaced, or with the file gamma `gamma` (0: none).
+struct SmallPng {
+  const char* name;
+  int colorType;
+  int depth;
+  bool clear = false;
+  bool interlaced = false;
+  double gamma = 0;
+};
+
+std::string WriteSmallPng(const std::string& path, const SmallPng& kind) {
+  constexpr png_uint_32 kWidth = 5, kHeight = 7;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, kWidth, kHeight, kind.depth, kind.colorType,
+               kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i)
+      palette[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 9), static_cast<png_byte>(i * 5)};
+    png_set_PLTE(png, info, palette, 16);
+    if (kind.clear) {
+      png_byte alphas[3] = {0, 128, 255};
+      png_set_tRNS(png, info, alphas, 3, nullptr);
+    }
+  }
+  if (kind.gamma > 0) png_set_gAMA(png, info, kind.gamma);
+  png_write_info(png, info);
+  if (kind.depth == 16) png_set_swap(png);
+  const int channels = png_get_channels(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  std::vector<std::vector<png_byte>> rows(kHeight, std::vector<png_byte>(rowBytes));
+  for (png_uint_32 y = 0; y < kHeight; ++y)
+    for (size_t i = 0; i < rowBytes; ++i) {
+      const size_t value = i * 37 + y * 53 + static_cast<size_t>(channels);
+      // Palette indices stay below 16 (four bits each hold any).
+      const bool byteIndex = kind.colorType == PNG_COLOR_TYPE_PALETTE && kind.depth == 8;
+      rows[y][i] = static_cast<png_byte>(byteIndex ? value % 16 : value);
+    }
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  return path;
+}
+
+// Every kind of PNG read in strips of two rows gives the whole decoder's
+// colours: a strip of opaque rows as 24-bit pixels, blue first, rows padded
+// to four bytes; any other premultiplied. Those read row by row and those
+// decoded whole alike.
+TEST(PrintPicture, APngReadInStripsIsTheWholeDecodersPicture) {
+  ottest::ScopedMachineRoot root;
+  const SmallPng kinds[] = {
+      {"colour", PNG_COLOR_TYPE_RGB, 8},
+      {"colour and alpha", PNG_COLOR_TYPE_RGB_ALPHA, 8},
+      {"gray", PNG_COLOR_TYPE_GRAY, 8},
+      {"gray and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+      {"two-bit gray", PNG_COLOR_TYPE_GRAY, 2},
+      {"palette", PNG_COLOR_TYPE_PALETTE, 8},
+      {"four-bit palette with clear entries", PNG_COLOR_TYPE_PALETTE, 4, true},
+      {"sixteen-bit colour and alpha", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+      {"interlaced", PNG_COLOR_TYPE_RGB, 8, false, true},
+      {"the sRGB gamma", PNG_COLOR_TYPE_RGB, 8, false, false, 1 / 2.2},
+      {"a linear gamma", PNG_COLOR_TYPE_RGB, 8, false, false, 1.0},
+  };
+  for (const SmallPng& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string path = WriteSmallPng(root.Path() + "/small.png", kind);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    otrzl::DecodedPicture whole;
+    std::string error;
+    ASSERT_TRUE(otrzl::DecodePng(data, 100, whole, error, true)) << error;
+    otprint::PictureStrips strips;
+    ASSERT_TRUE(strips.Open(path, error)) << error;
+    ASSERT_EQ(strips.Width(), 5u);
+    ASSERT_EQ(strips.Height(), 7u);
+    std::vector<BYTE> strip(5 * 4 * 2);
+    for (uint32_t top = 0; top < 7;) {
+      uint32_t read = 0;
+      int bits = 0;
+      ASSERT_TRUE(strips.Read(strip.data(), 2, read, bits, error)) << error;
+      ASSERT_EQ(read, std::min(2u, 7 - top));
+      bool opaque = true;
+      for (size_t i = 0; i < size_t{read} * 5; ++i) opaque = opaque && whole.pixels[(top * 5 + i) * 4 + 3] == 255;
+      ASSERT_EQ(bits, opaque ? 24 : 32) << "rows from " << top;
+      for (uint32_t y = 0; y < read; ++y)
+        for (uint32_t x = 0; x < 5; ++x) {
+          const uint8_t* want = &whole.pixels[((top + y) * 5 + x) * 4];
+          const BYTE* got = &strip[opaque ? y * 16 + x * 3 : (y * 5 + x) * 4];
+          const uint32_t alpha = opaque ? 255 : want[3];
+          for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(got[c], (want[2 - c] * alpha + 127) / 255) << x << "," << top + y << " colour " << c;
+          if (!opaque) {
+            ASSERT_EQ(got[3], want[3]) << x << "," << top + y;
+          }
+        }
+      top += read;
+    }
   }
 }
 

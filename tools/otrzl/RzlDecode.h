@@ -32,6 +32,34 @@ struct DecodedPicture {
 // premultiplied); at most `maxPixels` pixels.
 bool DecodePng(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error,
                bool alpha = false);
+// PNG data decoded a row at a time into 8-bit RGBA (not premultiplied), the
+// same pixels DecodePng gives with `alpha`, where that can be done row by
+// row: a picture that is interlaced, has 16-bit samples or a colour space
+// to convert from is not read so.
+class PngRows {
+ public:
+  PngRows();
+  ~PngRows();
+  PngRows(const PngRows&) = delete;
+  PngRows& operator=(const PngRows&) = delete;
+
+  // Reads the header of `data`, which must outlive the reader; at most
+  // `maxPixels`. 1 when the rows can be read; 0 when the picture cannot
+  // be read row by row (decode it whole); -1 with the reason for data
+  // that is no PNG or too large.
+  int Start(std::span<const uint8_t> data, uint64_t maxPixels, std::string& error);
+  uint32_t Width() const;
+  uint32_t Height() const;
+  // The next `rows` rows, `stride` bytes apart from `to`; `read` says how
+  // many (fewer after the last). False with the reason; after a failure
+  // every read fails.
+  bool Read(uint8_t* to, size_t stride, uint32_t rows, uint32_t& read, std::string& error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
 // Baseline JPEG data, gray or three components as coded; at most `maxPixels`.
 // With `strict`, data that the decoder only warns about (cut short, damaged
 // entropy code) fails too, with the warning as the reason.
