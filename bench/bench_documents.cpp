@@ -2,8 +2,8 @@
 // interleaved pairs with the program a person compares us with on the same
 // file, medians of the pairs reported: a two-page A4 PDF beside
 // `pdftoppm -r 600` and Ghostscript's 600-dpi grey raster device; a photo
-// (4762 x 6817 JPEG) beside the start-up floor (`otprint --help`) plus
-// `djpeg` of the same file; text in the device font and in DejaVu Sans per
+// (4762 x 6817 JPEG) beside its floor: start-up (`otprint --help`), `djpeg`
+// of the same file and our raster band coder over its pixels (in-process); text in the device font and in DejaVu Sans per
 // page (the run of 20 pages less the run of one, over 19). Peak memory of
 // the PDF and the photo for 1, 10 and 50 pages. The documents are made at
 // the start by Ghostscript from small PostScript programs; a peer that is
@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "bench/BenchProcess.h"
+#include "render/output/raster/RasterCoder.h"
 
 namespace {
 
@@ -40,6 +43,68 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The CPU seconds our raster band coder takes over the pixels of a PPM
+// file, in bands of 256 rows as page output codes a picture; 0 when there
+// are none. The pixels are read before the clock starts and let go after,
+// so that the processes started later do not count them as theirs.
+double CodePhotoSeconds(const std::string& ppm) {
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  uint32_t width = 0, height = 0;
+  int maxValue = 0;
+  in >> magic >> width >> height >> maxValue;
+  in.get();
+  const size_t row = size_t{width} * 3;
+  std::vector<uint8_t> rgb(row * height);
+  if (magic != "P6" || maxValue != 255 || width == 0 || width > UINT16_MAX ||
+      !in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size())))
+    return 0;
+  constexpr uint32_t kBandRows = 256;
+  std::vector<uint8_t> out(row * kBandRows * 2);
+  const double began = ProcessCpuSeconds();
+  for (uint32_t top = 0; top < height; top += kBandRows) {
+    const uint32_t rows = std::min(kBandRows, height - top);
+    auto coder = Otrender::RcmpCoderCreate(static_cast<int32_t>(width), static_cast<int32_t>(rows), 24);
+    int64_t used = 0;
+    for (uint32_t y = 0; y < rows; ++y) {
+      const int32_t n = Otrender::RcmpCoderEncodeLine(*coder, rgb.data() + (size_t{top} + y) * row,
+                                                      out.data() + used, static_cast<int32_t>(out.size() - used));
+      if (n < 0) return 0;
+      used += n;
+    }
+    Otrender::RcmpCoderFinish(std::move(coder), out.data() + used, static_cast<int32_t>(out.size() - used));
+    benchmark::DoNotOptimize(out.data());
+  }
+  return ProcessCpuSeconds() - began;
+}
+
+// What `work` answers, run in a child process of its own: the pixels it
+// reads would otherwise raise the peak that every later child reports (a
+// spawned child starts on its parent's memory).
+double InChild(const std::function<double()>& work) {
+  int ends[2];
+  if (pipe(ends) != 0) return 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    const double answer = work();
+    const ssize_t written = write(ends[1], &answer, sizeof answer);
+    _exit(written == sizeof answer ? 0 : 1);
+  }
+  close(ends[1]);
+  double answer = 0;
+  if (child < 0 || read(ends[0], &answer, sizeof answer) != sizeof answer) answer = 0;
+  close(ends[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return answer;
 }
 
 // A machine root with the sample printer, and the documents.
@@ -107,6 +172,8 @@ class Documents {
                          "1 1 60 { /i exch def i 0.016 mul 0.5 0.5 setrgbcolor i 9 mul i 13 mul 40 0 360 arc fill } "
                          "for showpage\n";
     Gs({"-sDEVICE=jpeg", "-r600", "-g4762x6817", "-o", Path("photo.jpg"), ps});
+    // Its pixels, for the floor's coder.
+    if (Installed("/usr/bin/djpeg")) otbench::Run({"/usr/bin/djpeg", "-outfile", Path("photo.ppm"), Path("photo.jpg")});
   }
   void MakeText(int pages) {
     std::ofstream out(Path("text" + std::to_string(pages) + ".txt"));
@@ -199,9 +266,10 @@ void BM_PhotoBesideItsFloor(benchmark::State& state) {
       [&](Usage* u) {
         Usage start, decode;
         const bool ran = d.Help(&start) && RunMeasured({"/usr/bin/djpeg", "-outfile", "/dev/null", photo}, &decode);
-        u->cpuSeconds = start.cpuSeconds + decode.cpuSeconds;
+        const double coded = InChild([&] { return CodePhotoSeconds(d.Path("photo.ppm")); });
+        u->cpuSeconds = start.cpuSeconds + decode.cpuSeconds + coded;
         u->peakMiB = std::max(start.peakMiB, decode.peakMiB);
-        return ran;
+        return ran && coded > 0;
       },
       Installed("/usr/bin/djpeg"));
 }

@@ -230,7 +230,8 @@ int TextDrawer::DrawRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars) {
   const auto* widthsIfi =
       reinterpret_cast<const IFIMETRICS*>(reinterpret_cast<const BYTE*>(widths) + widths->ifiOffset);
   const BYTE charSet = widthsIfi->jWinCharSet;
-  const UINT codePage = charSet == SYMBOL_CHARSET || charSet == OEM_CHARSET ? CP_SYMBOL : CP_ACP;
+  // The ANSI code page is looked up once a run, not once a character.
+  const UINT codePage = charSet == SYMBOL_CHARSET || charSet == OEM_CHARSET ? CP_SYMBOL : GetACP();
   // Consecutive characters of one path make one sub-run. A resident font
   // whose glyphs the graphics engine cannot draw has none to send: what it
   // lacks prints as its own missing-glyph shape, never failing the text.

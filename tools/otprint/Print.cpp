@@ -22,8 +22,11 @@ namespace {
 // A PDF page is drawn and sent in bands of this many rows.
 constexpr uint32_t kPdfBandRows = 512;
 
-// A picture larger than this is refused before it is decoded: its 32-bit
-// copy alone would take 160 MiB.
+// A picture is decoded and drawn in strips of about this many bytes.
+constexpr uint64_t kPictureStripBytes = uint64_t{4} << 20;
+
+// A file larger than this is refused before it is read: a picture file is
+// read whole (a PNG decoded whole), a text file held as UTF-16.
 constexpr std::uintmax_t kMostFileBytes = std::uintmax_t{256} << 20;
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -96,33 +99,10 @@ class CPrintJob {
   bool m_started = false;
 };
 
-// Draws the picture into the rectangle: with its transparency blended over
-// what the page holds, else copied.
-bool DrawPicture(HDC hdc, const PrintPicture& picture, const RECT& place) {
-  BITMAPINFO info{};
-  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(picture.width),
-                                    -static_cast<LONG>(picture.height), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  const int width = place.right - place.left;
-  const int height = place.bottom - place.top;
-  if (!picture.transparent)
-    return StretchDIBits(hdc, place.left, place.top, width, height, 0, 0, static_cast<int>(picture.width),
-                         static_cast<int>(picture.height), picture.pixels.data(), &info, DIB_RGB_COLORS,
-                         SRCCOPY) != 0;
-  HDC memory = CreateCompatibleDC(hdc);
-  VOID* bits = nullptr;
-  HBITMAP section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool drawn = false;
-  if (section != nullptr) {
-    std::copy(picture.pixels.begin(), picture.pixels.end(), static_cast<BYTE*>(bits));
-    HGDIOBJ previous = SelectObject(memory, section);
-    drawn = GdiAlphaBlend(hdc, place.left, place.top, width, height, memory, 0, 0, static_cast<int>(picture.width),
-                          static_cast<int>(picture.height), BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}) != FALSE;
-    SelectObject(memory, previous);
-  }
-  DeleteDC(memory);
-  if (section != nullptr) DeleteObject(section);
-  return drawn;
-}
+// A picture file as a page: drawn strip by strip as it is decoded, each
+// strip to its own rows of the picture's place; a strip with transparent
+// pixels is blended over the page, any other copied.
+bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaHeight, std::string& error);
 
 // A PDF document's pages, each a picture at the printer's resolution.
 bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeight, PrintOutcome& outcome,
@@ -130,46 +110,110 @@ bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeig
 
 }  // namespace
 
-bool LoadPrintPicture(const std::string& path, PrintPicture& picture, std::string& error) {
+struct PictureStrips::Decoders {
+  std::vector<uint8_t> file;
+  otrzl::JpegRows jpeg;
+  bool isJpeg = false;
+  otrzl::PngRows pngRows;
+  bool pngByRows = false;
+  otrzl::DecodedPicture png;  // a PNG decoded whole: RGBA, not premultiplied
+};
+
+PictureStrips::PictureStrips() : m_decoders(std::make_unique<Decoders>()) {}
+PictureStrips::~PictureStrips() = default;
+
+bool PictureStrips::Open(const std::string& path, std::string& error) {
   if (!CheckPrintFileSize(path, error)) return false;
+  Decoders& d = *m_decoders;
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  d.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) {
     error = "cannot be read";
     return false;
   }
-  otrzl::DecodedPicture decoded;
   std::string why;
   bool ok = false;
-  if (otrzl::IsPngData(data)) {
-    ok = otrzl::DecodePng(data, kMostPixels, decoded, why, true);
-  } else if (IsJpegData(data)) {
-    ok = otrzl::DecodeJpeg(data, kMostPixels, decoded, why, true);
+  if (otrzl::IsPngData(d.file)) {
+    const int rows = d.pngRows.Start(d.file, kMostPixels, why);
+    d.pngByRows = rows == 1;
+    if (d.pngByRows) {
+      ok = true;
+      m_width = d.pngRows.Width();
+      m_height = d.pngRows.Height();
+    } else if (rows == 0) {
+      ok = otrzl::DecodePng(d.file, kMostPixels, d.png, why, true);
+      d.file = {};
+      m_width = d.png.width;
+      m_height = d.png.height;
+    }
+  } else if (IsJpegData(d.file)) {
+    d.isJpeg = true;
+    ok = d.jpeg.Start(d.file, kMostPixels, why);
+    m_width = d.jpeg.Width();
+    m_height = d.jpeg.Height();
   } else {
     error = "is neither a PNG nor a JPEG image";
     return false;
   }
-  if (!ok || decoded.width == 0 || decoded.height == 0) {
+  if (!ok || m_width == 0 || m_height == 0) {
     error = "cannot be decoded: " + (why.empty() ? std::string("an empty picture") : why);
     return false;
   }
-  picture.width = decoded.width;
-  picture.height = decoded.height;
-  picture.transparent = false;
-  const size_t count = size_t{decoded.width} * decoded.height;
-  picture.pixels.assign(count * 4, 0);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* from = decoded.pixels.data() + i * static_cast<size_t>(decoded.components);
-    const bool gray = decoded.components == 1;
-    const uint32_t alpha = decoded.components == 4 ? from[3] : 255;
-    const uint8_t rgb[3] = {from[0], gray ? from[0] : from[1], gray ? from[0] : from[2]};
-    BYTE* to = picture.pixels.data() + i * 4;
+  return true;
+}
+
+bool PictureStrips::Read(BYTE* to, uint32_t rows, uint32_t& read, int& bits, std::string& error) {
+  Decoders& d = *m_decoders;
+  read = std::min(rows, m_height - m_next);
+  const size_t stride24 = (size_t{m_width} * 3 + 3) & ~size_t{3};
+  bits = 24;
+  if (d.isJpeg) {
+    uint32_t decoded = 0;
+    std::string why;
+    if (!d.jpeg.Read(to, stride24, read, decoded, why) || decoded != read) {
+      error = "cannot be decoded: " + (why.empty() ? std::string("JPEG data ends early") : why);
+      return false;
+    }
+    m_next += read;
+    return true;
+  }
+  // RGBA rows, Width() * 4 bytes apart, converted where they lie.
+  const size_t count = size_t{read} * m_width;
+  if (d.pngByRows) {
+    uint32_t decoded = 0;
+    std::string why;
+    if (!d.pngRows.Read(to, size_t{m_width} * 4, read, decoded, why) || decoded != read) {
+      error = "cannot be decoded: " + (why.empty() ? std::string("PNG data ends early") : why);
+      return false;
+    }
+  } else {
+    std::copy_n(d.png.pixels.data() + size_t{m_next} * m_width * 4, count * 4, to);
+  }
+  m_next += read;
+  const BYTE* from = to;
+  bool opaque = true;
+  for (size_t i = 0; i < count && opaque; ++i) opaque = from[i * 4 + 3] == 255;
+  if (opaque) {
+    // Each 24-bit row starts no later than its RGBA row: a row at a time,
+    // left to right, overwrites only what was read.
+    for (uint32_t y = 0; y < read; ++y) {
+      BYTE* out = to + y * stride24;
+      for (uint32_t x = 0; x < m_width; ++x, from += 4, out += 3) {
+        const BYTE red = from[0], green = from[1], blue = from[2];
+        out[0] = blue;
+        out[1] = green;
+        out[2] = red;
+      }
+    }
+    return true;
+  }
+  bits = 32;
+  for (size_t i = 0; i < count; ++i, to += 4) {
+    const uint32_t red = to[0], green = to[1], blue = to[2], alpha = to[3];
     // Premultiplied, as GdiAlphaBlend takes it.
-    to[0] = static_cast<BYTE>((rgb[2] * alpha + 127) / 255);
-    to[1] = static_cast<BYTE>((rgb[1] * alpha + 127) / 255);
-    to[2] = static_cast<BYTE>((rgb[0] * alpha + 127) / 255);
-    to[3] = static_cast<BYTE>(alpha);
-    picture.transparent = picture.transparent || alpha != 255;
+    to[0] = static_cast<BYTE>((blue * alpha + 127) / 255);
+    to[1] = static_cast<BYTE>((green * alpha + 127) / 255);
+    to[2] = static_cast<BYTE>((red * alpha + 127) / 255);
   }
   return true;
 }
@@ -427,19 +471,7 @@ bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, co
       }
       continue;
     }
-    PrintPicture picture;
-    std::string why;
-    if (!LoadPrintPicture(file, picture, why)) {
-      error = file + " " + why + "; the job was aborted";
-      return false;
-    }
-    SetLastError(ERROR_SUCCESS);
-    if (StartPage(job.Hdc()) <= 0 ||
-        !DrawPicture(job.Hdc(), picture, FitPicture(picture.width, picture.height, areaWidth, areaHeight)) ||
-        EndPage(job.Hdc()) <= 0) {
-      error = file + " cannot be printed: " + JobFailureText(GetLastError()) + "; the job was aborted";
-      return false;
-    }
+    if (!PrintPicturePage(job.Hdc(), file, areaWidth, areaHeight, error)) return false;
     ++outcome.pages;
   }
   if (!job.End(error)) return false;
@@ -448,6 +480,71 @@ bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, co
 }
 
 namespace {
+
+bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaHeight, std::string& error) {
+  PictureStrips strips;
+  std::string why;
+  if (!strips.Open(file, why)) {
+    error = file + " " + why + "; the job was aborted";
+    return false;
+  }
+  const uint32_t width = strips.Width();
+  const uint32_t height = strips.Height();
+  const uint32_t stripRows = static_cast<uint32_t>(
+      std::clamp<uint64_t>(kPictureStripBytes / (uint64_t{width} * 4), 1, height));
+  // The strip's pixels live in a section, which a blend takes as its source.
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(width),
+                                    -static_cast<LONG>(stripRows), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HDC memory = CreateCompatibleDC(hdc);
+  VOID* bits = nullptr;
+  HBITMAP section = memory != nullptr ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  HGDIOBJ previous = section != nullptr ? SelectObject(memory, section) : nullptr;
+  const RECT place = FitPicture(width, height, areaWidth, areaHeight);
+  const int64_t placeHeight = place.bottom - place.top;
+  bool drawn = section != nullptr;
+  SetLastError(ERROR_SUCCESS);
+  drawn = drawn && StartPage(hdc) > 0;
+  bool decoded = true;
+  for (uint32_t at = 0; drawn && decoded && at < height;) {
+    uint32_t rows = 0;
+    int pixelBits = 0;
+    decoded = strips.Read(static_cast<BYTE*>(bits), stripRows, rows, pixelBits, why);
+    if (!decoded || rows == 0) break;
+    const int top = place.top + static_cast<int>(int64_t{at} * placeHeight / height);
+    const int bottom = place.top + static_cast<int>(int64_t{at + rows} * placeHeight / height);
+    at += rows;
+    if (bottom <= top) continue;
+    SetLastError(ERROR_SUCCESS);
+    if (pixelBits == 32) {
+      drawn = GdiAlphaBlend(hdc, place.left, top, place.right - place.left, bottom - top, memory, 0, 0,
+                            static_cast<int>(width), static_cast<int>(rows),
+                            BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}) != FALSE;
+    } else {
+      BITMAPINFO opaque = info;
+      opaque.bmiHeader.biHeight = -static_cast<LONG>(rows);
+      opaque.bmiHeader.biBitCount = 24;
+      drawn = StretchDIBits(hdc, place.left, top, place.right - place.left, bottom - top, 0, 0,
+                            static_cast<int>(width), static_cast<int>(rows), bits, &opaque, DIB_RGB_COLORS,
+                            SRCCOPY) != 0;
+    }
+  }
+  if (drawn && decoded) SetLastError(ERROR_SUCCESS);
+  drawn = drawn && decoded && EndPage(hdc) > 0;
+  const DWORD failure = GetLastError();
+  if (previous != nullptr) SelectObject(memory, previous);
+  if (memory != nullptr) DeleteDC(memory);
+  if (section != nullptr) DeleteObject(section);
+  if (!decoded) {
+    error = file + " " + why + "; the job was aborted";
+    return false;
+  }
+  if (!drawn) {
+    error = file + " cannot be printed: " + JobFailureText(failure) + "; the job was aborted";
+    return false;
+  }
+  return true;
+}
 
 bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeight, PrintOutcome& outcome,
                    std::string& error) {

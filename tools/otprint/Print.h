@@ -2,10 +2,12 @@
 // `otprint print`: prints image files as one job on a printer device
 // context, as an application does: each PNG or JPEG a page, scaled to the
 // printable area and centred, a picture with transparent pixels drawn with
-// GdiAlphaBlend (premultiplied), any other with StretchDIBits.
+// GdiAlphaBlend (premultiplied), any other with StretchDIBits; a large
+// picture in strips as it is decoded.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,36 @@ struct PrintPicture {
   std::vector<BYTE> pixels;
 };
 
-// Reads and decodes a PNG or JPEG file; false with the reason (which does
-// not name the file): unreadable, neither format, damaged or cut short.
-bool LoadPrintPicture(const std::string& path, PrintPicture& picture, std::string& error);
+// A PNG or JPEG file read a strip of rows at a time, top down, in the
+// form a DIB takes: decoded as its rows are asked for, so a photo is never
+// held whole; a PNG that is interlaced, has 16-bit samples or a colour
+// space to convert from is decoded whole and handed out from that copy.
+class PictureStrips {
+ public:
+  PictureStrips();
+  ~PictureStrips();
+  PictureStrips(const PictureStrips&) = delete;
+  PictureStrips& operator=(const PictureStrips&) = delete;
+
+  // Opens the file and reads its header; false with the reason (which does
+  // not name the file): unreadable, neither format, damaged, too large.
+  bool Open(const std::string& path, std::string& error);
+  uint32_t Width() const { return m_width; }
+  uint32_t Height() const { return m_height; }
+  // The next `rows` rows into `to`, which has room for Width() * 4 bytes a
+  // row; `read` says how many (fewer at the end). Rows whose pixels are all
+  // opaque come as 24-bit pixels (B, G, R), each row padded to four bytes;
+  // others as 32-bit pixels (B, G, R, A), premultiplied: `bits` says which.
+  // False with the reason, for data damaged or cut short.
+  bool Read(BYTE* to, uint32_t rows, uint32_t& read, int& bits, std::string& error);
+
+ private:
+  struct Decoders;
+  std::unique_ptr<Decoders> m_decoders;
+  uint32_t m_width = 0;
+  uint32_t m_height = 0;
+  uint32_t m_next = 0;  // the next row to read
+};
 
 struct PrintOutcome {
   DWORD jobId = 0;

@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+// libjpeg's header wants the standard types declared first.
+#include <cstdio>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/MachineRoot.h"
+#include "tools/otrzl/RzlDecode.h"
 
 namespace {
 
@@ -22,6 +30,191 @@ std::string CutPrintFixture(const std::string& name, size_t bytes, const std::st
   const std::string path = folder + "/cut-" + std::filesystem::path(name).filename().string();
   std::ofstream(path, std::ios::binary) << data.substr(0, std::min(bytes, data.size()));
   return path;
+}
+
+// The whole picture, `rowsAtATime` rows a read (all at once when 0), rows
+// packed as the reads give them; `bits` is the last read's.
+bool ReadWholePicture(const std::string& path, std::vector<BYTE>& pixels, int& bits, std::string& error,
+                      uint32_t rowsAtATime = 0) {
+  otprint::PictureStrips strips;
+  if (!strips.Open(path, error)) return false;
+  const uint32_t step = rowsAtATime == 0 ? strips.Height() : rowsAtATime;
+  std::vector<BYTE> strip(size_t{strips.Width()} * 4 * step);
+  pixels.clear();
+  for (uint32_t at = 0; at < strips.Height();) {
+    uint32_t read = 0;
+    if (!strips.Read(strip.data(), step, read, bits, error)) return false;
+    if (read == 0) return false;
+    const size_t stride = bits == 32 ? size_t{strips.Width()} * 4 : (size_t{strips.Width()} * 3 + 3) & ~size_t{3};
+    pixels.insert(pixels.end(), strip.begin(), strip.begin() + static_cast<ptrdiff_t>(stride * read));
+    at += read;
+  }
+  return true;
+}
+
+// A small JPEG of its own: `components` 1 or 3, a different value in every
+// sample.
+std::string WriteSmallJpeg(const std::string& path, int width, int height, int components) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = components;
+  info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(width * components));
+  while (info.next_scanline < info.image_height) {
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<unsigned char>(i * 37 + info.next_scanline * 53);
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(buffer), static_cast<long>(size));
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return path;
+}
+
+// A JPEG read in strips gives the whole decoder's pixels, blue first, each
+// row padded to four bytes, gray spread to the three colours.
+TEST(PrintPicture, AJpegReadInStripsIsTheWholeDecodersPicture) {
+  ottest::ScopedMachineRoot root;
+  for (const int components : {3, 1}) {
+    SCOPED_TRACE(components);
+    const std::string path = WriteSmallJpeg(root.Path() + "/small.jpg", 5, 7, components);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    otrzl::DecodedPicture whole;
+    std::string error;
+    ASSERT_TRUE(otrzl::DecodeJpeg(data, 100, whole, error, true)) << error;
+    std::vector<BYTE> pixels;
+    int bits = 0;
+    ASSERT_TRUE(ReadWholePicture(path, pixels, bits, error, 2)) << error;
+    EXPECT_EQ(bits, 24);
+    ASSERT_EQ(pixels.size(), 16u * 7);
+    for (size_t y = 0; y < 7; ++y)
+      for (size_t x = 0; x < 5; ++x)
+        for (size_t c = 0; c < 3; ++c) {
+          const size_t from = (y * 5 + x) * static_cast<size_t>(components) + (components == 1 ? 0 : 2 - c);
+          ASSERT_EQ(pixels[y * 16 + x * 3 + c], whole.pixels[from]) << x << "," << y << " colour " << c;
+        }
+  }
+}
+
+// A small PNG of its own, 5 x 7, a different value in every sample: of
+// `colorType` at `depth` bits, with a transparent palette entry (`clear`),
+// interlaced, or with the file gamma `gamma` (0: none).
+struct SmallPng {
+  const char* name;
+  int colorType;
+  int depth;
+  bool clear = false;
+  bool interlaced = false;
+  double gamma = 0;
+};
+
+std::string WriteSmallPng(const std::string& path, const SmallPng& kind) {
+  constexpr png_uint_32 kWidth = 5, kHeight = 7;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, kWidth, kHeight, kind.depth, kind.colorType,
+               kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i)
+      palette[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 9), static_cast<png_byte>(i * 5)};
+    png_set_PLTE(png, info, palette, 16);
+    if (kind.clear) {
+      png_byte alphas[3] = {0, 128, 255};
+      png_set_tRNS(png, info, alphas, 3, nullptr);
+    }
+  }
+  if (kind.gamma > 0) png_set_gAMA(png, info, kind.gamma);
+  png_write_info(png, info);
+  if (kind.depth == 16) png_set_swap(png);
+  const int channels = png_get_channels(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  std::vector<std::vector<png_byte>> rows(kHeight, std::vector<png_byte>(rowBytes));
+  for (png_uint_32 y = 0; y < kHeight; ++y)
+    for (size_t i = 0; i < rowBytes; ++i) {
+      const size_t value = i * 37 + y * 53 + static_cast<size_t>(channels);
+      // Palette indices stay below 16 (four bits each hold any).
+      const bool byteIndex = kind.colorType == PNG_COLOR_TYPE_PALETTE && kind.depth == 8;
+      rows[y][i] = static_cast<png_byte>(byteIndex ? value % 16 : value);
+    }
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  return path;
+}
+
+// Every kind of PNG read in strips of two rows gives the whole decoder's
+// colours: a strip of opaque rows as 24-bit pixels, blue first, rows padded
+// to four bytes; any other premultiplied. Those read row by row and those
+// decoded whole alike.
+TEST(PrintPicture, APngReadInStripsIsTheWholeDecodersPicture) {
+  ottest::ScopedMachineRoot root;
+  const SmallPng kinds[] = {
+      {"colour", PNG_COLOR_TYPE_RGB, 8},
+      {"colour and alpha", PNG_COLOR_TYPE_RGB_ALPHA, 8},
+      {"gray", PNG_COLOR_TYPE_GRAY, 8},
+      {"gray and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+      {"two-bit gray", PNG_COLOR_TYPE_GRAY, 2},
+      {"palette", PNG_COLOR_TYPE_PALETTE, 8},
+      {"four-bit palette with clear entries", PNG_COLOR_TYPE_PALETTE, 4, true},
+      {"sixteen-bit colour and alpha", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+      {"interlaced", PNG_COLOR_TYPE_RGB, 8, false, true},
+      {"the sRGB gamma", PNG_COLOR_TYPE_RGB, 8, false, false, 1 / 2.2},
+      {"a linear gamma", PNG_COLOR_TYPE_RGB, 8, false, false, 1.0},
+  };
+  for (const SmallPng& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string path = WriteSmallPng(root.Path() + "/small.png", kind);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    otrzl::DecodedPicture whole;
+    std::string error;
+    ASSERT_TRUE(otrzl::DecodePng(data, 100, whole, error, true)) << error;
+    otprint::PictureStrips strips;
+    ASSERT_TRUE(strips.Open(path, error)) << error;
+    ASSERT_EQ(strips.Width(), 5u);
+    ASSERT_EQ(strips.Height(), 7u);
+    std::vector<BYTE> strip(5 * 4 * 2);
+    for (uint32_t top = 0; top < 7;) {
+      uint32_t read = 0;
+      int bits = 0;
+      ASSERT_TRUE(strips.Read(strip.data(), 2, read, bits, error)) << error;
+      ASSERT_EQ(read, std::min(2u, 7 - top));
+      bool opaque = true;
+      for (size_t i = 0; i < size_t{read} * 5; ++i) opaque = opaque && whole.pixels[(top * 5 + i) * 4 + 3] == 255;
+      ASSERT_EQ(bits, opaque ? 24 : 32) << "rows from " << top;
+      for (uint32_t y = 0; y < read; ++y)
+        for (uint32_t x = 0; x < 5; ++x) {
+          const uint8_t* want = &whole.pixels[((top + y) * 5 + x) * 4];
+          const BYTE* got = &strip[opaque ? y * 16 + x * 3 : (y * 5 + x) * 4];
+          const uint32_t alpha = opaque ? 255 : want[3];
+          for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(got[c], (want[2 - c] * alpha + 127) / 255) << x << "," << top + y << " colour " << c;
+          if (!opaque) {
+            ASSERT_EQ(got[3], want[3]) << x << "," << top + y;
+          }
+        }
+      top += read;
+    }
+  }
 }
 
 TEST(PrintPicture, ReadsPngAndJpegAndNamesWhatCannotBePrinted) {
@@ -49,26 +242,30 @@ TEST(PrintPicture, ReadsPngAndJpegAndNamesWhatCannotBePrinted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    otprint::PrintPicture picture;
+    std::vector<BYTE> pixels;
+    int bits = 0;
     std::string error;
-    ASSERT_EQ(otprint::LoadPrintPicture(c.path, picture, error), c.ok) << error;
+    ASSERT_EQ(ReadWholePicture(c.path, pixels, bits, error), c.ok) << error;
     if (!c.ok) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
       continue;
     }
-    EXPECT_EQ(picture.width, c.width);
-    EXPECT_EQ(picture.height, c.height);
-    EXPECT_EQ(picture.transparent, c.transparent);
-    EXPECT_EQ(picture.pixels.size(), size_t{c.width} * c.height * 4);
+    otprint::PictureStrips strips;
+    ASSERT_TRUE(strips.Open(c.path, error));
+    EXPECT_EQ(strips.Width(), c.width);
+    EXPECT_EQ(strips.Height(), c.height);
+    EXPECT_EQ(bits, c.transparent ? 32 : 24);
   }
 }
 
 TEST(PrintPicture, TransparentPixelsArePremultiplied) {
-  otprint::PrintPicture picture;
+  std::vector<BYTE> pixels;
+  int bits = 0;
   std::string error;
-  ASSERT_TRUE(otprint::LoadPrintPicture(PrintFixture("otprint/transparent-16x16.png"), picture, error)) << error;
-  auto pixel = [&picture](int x, int y) {
-    const BYTE* p = picture.pixels.data() + (static_cast<size_t>(y) * picture.width + static_cast<size_t>(x)) * 4;
+  ASSERT_TRUE(ReadWholePicture(PrintFixture("otprint/transparent-16x16.png"), pixels, bits, error)) << error;
+  ASSERT_EQ(bits, 32);
+  auto pixel = [&pixels](int x, int y) {
+    const BYTE* p = pixels.data() + (static_cast<size_t>(y) * 16 + static_cast<size_t>(x)) * 4;
     return std::vector<int>{p[0], p[1], p[2], p[3]};
   };
   EXPECT_EQ(pixel(0, 0), (std::vector<int>{0, 0, 0, 255}));      // the black frame

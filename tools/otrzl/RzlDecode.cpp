@@ -8,7 +8,9 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 
 namespace otrzl {
 
@@ -269,6 +271,121 @@ bool DecodePng(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture
 
 namespace {
 
+// libpng's reads and failures: the data read from memory, the failure's
+// words kept for the caller; its error exit jumps back to the call.
+struct PngSource {
+  std::span<const uint8_t> data;
+  size_t at = 0;
+  char message[200] = {};
+};
+
+void PngReadFromMemory(png_structp png, png_bytep to, png_size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > source->data.size() - source->at) png_error(png, "data cut short");
+  std::memcpy(to, source->data.data() + source->at, length);
+  source->at += length;
+}
+
+[[noreturn]] void PngFailure(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(source->message, sizeof source->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void PngQuiet(png_structp, png_const_charp) {}
+
+// Kept apart from the C++ objects of the caller, which the jump must not
+// skip: reads the header and, when the picture can be read row by row with
+// the same colours DecodePng gives (not interlaced, at most 8 bits a
+// sample, no colour space to convert from), sets the reader up for RGBA
+// rows and answers 1; 0 when it cannot; -1 for data that is no PNG.
+int PngStart(png_structp png, png_infop info, uint64_t maxPixels) {
+  if (setjmp(png_jmpbuf(png)) != 0) return -1;
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (uint64_t{width} * height > maxPixels) {
+    auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    std::snprintf(source->message, sizeof source->message, "image beyond the reader's limit");
+    return -1;
+  }
+  // DecodePng reads sixteen-bit samples and a file gamma other than sRGB's
+  // through libpng's colour handling; such a picture is decoded whole.
+  png_fixed_point gamma = 0;
+  const bool srgbGamma = !png_get_gAMA_fixed(png, info, &gamma) || (gamma >= 45454 && gamma <= 45456);
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || png_get_bit_depth(png, info) > 8 || !srgbGamma ||
+      png_get_valid(png, info, PNG_INFO_iCCP) || png_get_valid(png, info, PNG_INFO_cHRM))
+    return 0;
+  png_set_expand(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  return png_get_rowbytes(png, info) == size_t{width} * 4 ? 1 : 0;
+}
+
+// The next rows; after the last, the rest of the data is read and checked.
+bool PngLines(png_structp png, uint8_t* to, size_t stride, uint32_t rows, bool last) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  for (uint32_t y = 0; y < rows; ++y) png_read_row(png, to + size_t{y} * stride, nullptr);
+  if (last) png_read_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+struct PngRows::State {
+  PngSource source;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  uint32_t width = 0, height = 0, next = 0;
+  bool failed = false;
+};
+
+PngRows::PngRows() : m_state(std::make_unique<State>()) {}
+
+PngRows::~PngRows() {
+  if (m_state->png != nullptr) png_destroy_read_struct(&m_state->png, &m_state->info, nullptr);
+}
+
+int PngRows::Start(std::span<const uint8_t> data, uint64_t maxPixels, std::string& error) {
+  State& s = *m_state;
+  s.source.data = data;
+  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.source, PngFailure, PngQuiet);
+  s.info = s.png != nullptr ? png_create_info_struct(s.png) : nullptr;
+  if (s.info == nullptr) {
+    error = "PNG data: no memory for the reader";
+    s.failed = true;
+    return -1;
+  }
+  png_set_read_fn(s.png, &s.source, PngReadFromMemory);
+  const int started = PngStart(s.png, s.info, maxPixels);
+  if (started < 0) error = std::string("PNG data: ") + s.source.message;
+  s.failed = started != 1;
+  if (started == 1) {
+    s.width = png_get_image_width(s.png, s.info);
+    s.height = png_get_image_height(s.png, s.info);
+  }
+  return started;
+}
+
+uint32_t PngRows::Width() const { return m_state->width; }
+uint32_t PngRows::Height() const { return m_state->height; }
+
+bool PngRows::Read(uint8_t* to, size_t stride, uint32_t rows, uint32_t& read, std::string& error) {
+  State& s = *m_state;
+  read = s.failed ? 0 : std::min(rows, s.height - s.next);
+  if (s.failed || !PngLines(s.png, to, stride, read, read > 0 && s.next + read == s.height)) {
+    s.failed = true;
+    read = 0;
+    error = std::string("PNG data: ") + (s.source.message[0] != 0 ? s.source.message : "the reader failed before");
+    return false;
+  }
+  s.next += read;
+  return true;
+}
+
+namespace {
+
 // libjpeg expects its error exit not to return: it jumps back to the call.
 struct JpegTrap {
   jpeg_error_mgr manager;
@@ -284,9 +401,11 @@ struct JpegTrap {
 
 void JpegQuiet(j_common_ptr) {}
 
-// Kept apart from the C++ objects of the caller, which the jump must not skip.
-bool JpegRun(jpeg_decompress_struct& info, JpegTrap& trap, std::span<const uint8_t> data, uint64_t maxPixels,
-             uint8_t* (*grow)(void* context, uint32_t width, uint32_t height, int components), void* context) {
+// Kept apart from the C++ objects of the caller, which the jump must not
+// skip: reads the header and starts decoding into `space` (JCS_UNKNOWN:
+// gray or RGB, as coded).
+bool JpegStart(jpeg_decompress_struct& info, JpegTrap& trap, std::span<const uint8_t> data, uint64_t maxPixels,
+               J_COLOR_SPACE space) {
   if (setjmp(trap.jump) != 0) return false;
   jpeg_mem_src(&info, const_cast<unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
@@ -294,24 +413,45 @@ bool JpegRun(jpeg_decompress_struct& info, JpegTrap& trap, std::span<const uint8
     std::snprintf(trap.message, sizeof trap.message, "%d components", info.num_components);
     return false;
   }
-  info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  info.out_color_space = space != JCS_UNKNOWN ? space : info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   if (uint64_t{info.image_width} * info.image_height > maxPixels) {
     std::snprintf(trap.message, sizeof trap.message, "image beyond the reader's limit");
     return false;
   }
   jpeg_start_decompress(&info);
-  uint8_t* pixels = grow(context, info.output_width, info.output_height, info.output_components);
-  if (pixels == nullptr) {
-    std::snprintf(trap.message, sizeof trap.message, "no memory for the image");
-    return false;
-  }
-  const size_t row = size_t{info.output_width} * static_cast<size_t>(info.output_components);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW line = pixels + size_t{info.output_scanline} * row;
-    if (jpeg_read_scanlines(&info, &line, 1) != 1) break;
-  }
-  jpeg_finish_decompress(&info);
   return true;
+}
+
+// The next `rows` rows (fewer at the end), `stride` bytes apart; the
+// decoder is finished after its last row.
+bool JpegLines(jpeg_decompress_struct& info, JpegTrap& trap, uint8_t* to, size_t stride, uint32_t rows,
+               uint32_t& read) {
+  read = 0;
+  if (setjmp(trap.jump) != 0) return false;
+  while (read < rows && info.output_scanline < info.output_height) {
+    JSAMPROW line = to + size_t{read} * stride;
+    if (jpeg_read_scanlines(&info, &line, 1) != 1) break;
+    ++read;
+  }
+  if (info.output_scanline >= info.output_height) jpeg_finish_decompress(&info);
+  return true;
+}
+
+void JpegSetUp(jpeg_decompress_struct& info, JpegTrap& trap) {
+  info.err = jpeg_std_error(&trap.manager);
+  trap.manager.error_exit = JpegErrorExit;
+  trap.manager.output_message = JpegQuiet;
+  jpeg_create_decompress(&info);
+}
+
+// With `strict`, a warning of the decoder fails the data too.
+bool JpegStrictly(jpeg_decompress_struct& info, JpegTrap& trap, bool ok, bool strict, std::string& error) {
+  if (ok && strict && trap.manager.num_warnings > 0) {
+    (*trap.manager.format_message)(reinterpret_cast<j_common_ptr>(&info), trap.message);
+    ok = false;
+  }
+  if (!ok) error = std::string("JPEG data: ") + trap.message;
+  return ok;
 }
 
 }  // namespace
@@ -320,26 +460,50 @@ bool DecodeJpeg(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPictur
                 bool strict) {
   jpeg_decompress_struct info;
   JpegTrap trap{};
-  info.err = jpeg_std_error(&trap.manager);
-  trap.manager.error_exit = JpegErrorExit;
-  trap.manager.output_message = JpegQuiet;
-  jpeg_create_decompress(&info);
-  auto grow = [](void* context, uint32_t width, uint32_t height, int components) -> uint8_t* {
-    DecodedPicture& picture = *static_cast<DecodedPicture*>(context);
-    picture.width = width;
-    picture.height = height;
-    picture.components = components;
-    picture.pixels.assign(size_t{width} * height * static_cast<size_t>(components), 0);
-    return picture.pixels.data();
-  };
-  bool ok = JpegRun(info, trap, data, maxPixels, grow, &out);
-  if (ok && strict && trap.manager.num_warnings > 0) {
-    (*trap.manager.format_message)(reinterpret_cast<j_common_ptr>(&info), trap.message);
-    ok = false;
+  JpegSetUp(info, trap);
+  bool ok = JpegStart(info, trap, data, maxPixels, JCS_UNKNOWN);
+  if (ok) {
+    out.width = info.output_width;
+    out.height = info.output_height;
+    out.components = info.output_components;
+    const size_t row = size_t{out.width} * static_cast<size_t>(out.components);
+    out.pixels.assign(row * out.height, 0);
+    uint32_t read = 0;
+    ok = JpegLines(info, trap, out.pixels.data(), row, out.height, read);
   }
+  ok = JpegStrictly(info, trap, ok, strict, error);
   jpeg_destroy_decompress(&info);
-  if (!ok) error = std::string("JPEG data: ") + trap.message;
   return ok;
+}
+
+struct JpegRows::State {
+  jpeg_decompress_struct info;
+  JpegTrap trap{};
+  bool failed = false;
+};
+
+JpegRows::JpegRows() : m_state(std::make_unique<State>()) { JpegSetUp(m_state->info, m_state->trap); }
+
+JpegRows::~JpegRows() { jpeg_destroy_decompress(&m_state->info); }
+
+bool JpegRows::Start(std::span<const uint8_t> data, uint64_t maxPixels, std::string& error) {
+  State& s = *m_state;
+  s.failed = !JpegStrictly(s.info, s.trap, JpegStart(s.info, s.trap, data, maxPixels, JCS_EXT_BGR), true, error);
+  return !s.failed;
+}
+
+uint32_t JpegRows::Width() const { return m_state->failed ? 0 : m_state->info.output_width; }
+uint32_t JpegRows::Height() const { return m_state->failed ? 0 : m_state->info.output_height; }
+
+bool JpegRows::Read(uint8_t* to, size_t stride, uint32_t rows, uint32_t& read, std::string& error) {
+  State& s = *m_state;
+  read = 0;
+  if (s.failed) {
+    error = "JPEG data: the decoder failed before";
+    return false;
+  }
+  s.failed = !JpegStrictly(s.info, s.trap, JpegLines(s.info, s.trap, to, stride, rows, read), true, error);
+  return !s.failed;
 }
 
 }  // namespace otrzl
