@@ -269,7 +269,9 @@ bool CCstMessage_42_forNullMailboxNumber::ShowWithArgs(const std::string& featur
 bool CCstMessage_42_forNullDocName::ShowWithArgs(UINT textId, const std::string& feature) {
   CMessage message(GetDataMgr(), GetStringModules(), GetOwnerWindow(), kCstStyleOk);
   message.LoadCaption(4038);
-  message.AddTextById(4039, {LoadText(textId), KeyedFeatureName(feature, "CMB_D005_RetrieveDocType")});
+  // The text is a label: named in a message without its key mark.
+  message.AddTextById(4039,
+                      {RemoveMnemonics(LoadText(textId)), KeyedFeatureName(feature, "CMB_D005_RetrieveDocType")});
   message.AddTextById(kCstSettingLineId,
                       {KeyedFeatureName("RetrieveDocName", "EDT_D005_RetrieveDocName"), LoadText(4042)});
   return IsConsentAnswer(message.Show());

@@ -232,7 +232,7 @@ TEST_P(SampleLayoutTest, EveryReferencedStringAndPictureIsInTheModules) {
   // mixed-size preview.
   WString text;
   EXPECT_TRUE(m_resources->LoadString(m_description, 30013, text));
-  EXPECT_EQ(text, W("2-sided printing"));
+  EXPECT_EQ(text, W("&2-sided printing"));
   EXPECT_TRUE(m_resources->LoadString(m_description, 50126, text));
   EXPECT_EQ(text, W("%1 (%2 x %3 mm)"));
   WString bitmaps;
@@ -380,9 +380,9 @@ TEST(TwoDriversTest, EachPrinterShowsItsOwnDriversTexts) {
     const WCHAR* colourLabel;
   };
   const Sheet sheets[] = {
-      {colour.Get(), W("Output colour")},
+      {colour.Get(), W("Output c&olour")},
       {mono.Get(), W("Output (black and white)")},
-      {colour.Get(), W("Output colour")},
+      {colour.Get(), W("Output c&olour")},
   };
   for (const Sheet& sheet : sheets) {
     Otpf::CDeviceDescription_PlugIn* description = singleton.GetDescription(sheet.printer);

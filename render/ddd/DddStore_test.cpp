@@ -279,7 +279,7 @@ TEST_F(DddReferenceTest, ReferencesResolveThroughItem35) {
   writer.WriteFiles(Stem());
   StoreDddPair pair;
   ASSERT_EQ(pair.Open(), kDddOk);
-  EXPECT_EQ(Text(DddGetString(&pair.ddd, 17, 0)), W("Orientation"));
+  EXPECT_EQ(Text(DddGetString(&pair.ddd, 17, 0)), W("O&rientation"));
   EXPECT_NE(pair.ddd.cache->stringModule, nullptr);
   EXPECT_TRUE(LDR_IS_RESOURCE(pair.ddd.cache->stringModule));
   EXPECT_EQ(Text(DddGetString(&pair.ddd, 18, 0)).substr(0, 7), W("Missing"));
@@ -287,7 +287,7 @@ TEST_F(DddReferenceTest, ReferencesResolveThroughItem35) {
   EXPECT_EQ(Text(DddGetString(&pair.ddd, 20, 0)), W("Drive"));
   EXPECT_EQ(Text(DddGetString(&pair.ddd, 21, 0)), W("Beyond"));
   // The overlay resolves through its base's module.
-  EXPECT_EQ(Text(DddGetString(&pair.cdd, 17, 0)), W("Orientation"));
+  EXPECT_EQ(Text(DddGetString(&pair.cdd, 17, 0)), W("O&rientation"));
   EXPECT_EQ(pair.ddd.cache->referencesUsable, 1u);
 }
 

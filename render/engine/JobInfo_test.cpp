@@ -14,6 +14,7 @@
 #include "render/engine/JobInfo.h"
 #include "render/plugin/OemPDEV.h"
 #include "tests/support/GoldenFiles.h"
+#include "tests/support/MachineRoot.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ bool JobInfoRunCase(const std::filesystem::path& path, std::string& block) {
 
 TEST(JobInfoTest, SummaryBlocksOfWholeJobs) {
   ottest::CheckGoldenFiles(
-      std::filesystem::path(std::getenv("OT_SOURCE_DIR")) / "testdata" / "jobinfo", ".block", JobInfoRunCase,
+      std::filesystem::path(ottest::SourceDir()) / "testdata" / "jobinfo", ".block", JobInfoRunCase,
       [](const std::string& text) { return text; });
 }
 

@@ -36,7 +36,7 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
                              "          Copies = 1\n          Resolution = 600 dpi\n          Toner saving = " +
                              model.tonerSave + " [check box \"Replace bitmap fonts\": off]\n" +
                              "          Toner density = " + model.density + " (disabled)\n" +
-                             "          Job type = Normal print [push button \"Details\"]\n        Details\n";
+                             "          Job type = Normal print [push button \"De&tails\"]\n        Details\n";
     EXPECT_NE(shown.out.find(tree), std::string::npos) << shown.out;
     // Features that no layout of the sheet shows sit below the detail node,
     // those that one shows do not.
