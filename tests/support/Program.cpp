@@ -8,9 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <vector>
 
 extern char** environ;
 
@@ -101,8 +108,128 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
+namespace {
+
+// Installing a printer is a program start and a copy of the driver's files,
+// and the tests install the same printers into fresh roots again and again.
+// The first install of each kind in this process is run; its root is kept,
+// and later installs of the same kind into an empty root copy it. Only a
+// printer of the sample family is copied this way: a package of the caller's
+// may change between two installs. The environment is part of the kind, as it
+// may steer the program; the root's own path in what install printed is
+// replaced by the new root's.
+class InstalledRoots {
+ public:
+  ~InstalledRoots() {
+    if (!m_folder.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(m_folder, ignored);
+    }
+  }
+
+  static InstalledRoots& Get() {
+    static InstalledRoots roots;
+    return roots;
+  }
+
+  ProgramResult Install(const std::string& args, const std::string& root, const std::string& errFile) {
+    namespace fs = std::filesystem;
+    const bool copyable = args.rfind("install", 0) == 0 && args.find("--driver") == std::string::npos &&
+                          IsEmptyFolder(root);
+    if (!copyable) return RunProgram(Command(args, root), errFile);
+    const std::string kind = args + '\n' + Environment();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto kept = m_kept.find(kind);
+    if (kept != m_kept.end()) {
+      std::error_code failed;
+      fs::create_directories(root, failed);
+      if (!failed && CopyTree(kept->second.root, root)) {
+        ProgramResult result = kept->second.result;
+        result.out = Replaced(result.out, kept->second.root, root);
+        result.err = Replaced(result.err, kept->second.root, root);
+        std::ofstream(errFile, std::ios::binary) << result.err;
+        return result;
+      }
+      // A copy cut short is cleared away; the install then runs.
+      std::error_code ignored;
+      fs::remove_all(root, ignored);
+      fs::create_directories(root, ignored);
+    }
+    ProgramResult result = RunProgram(Command(args, root), errFile);
+    if (result.status != 0 || !EnsureFolder()) return result;
+    const std::string keptRoot = m_folder + "/" + std::to_string(m_kept.size());
+    if (CopyTree(root, keptRoot)) {
+      ProgramResult replayed = result;
+      replayed.out = Replaced(result.out, root, keptRoot);
+      replayed.err = Replaced(result.err, root, keptRoot);
+      m_kept[kind] = Kept{keptRoot, replayed};
+    }
+    return result;
+  }
+
+ private:
+  struct Kept {
+    std::string root;
+    ProgramResult result;
+  };
+
+  static std::string Command(const std::string& args, const std::string& root) {
+    return BinaryDir() + "/bin/otprint " + args + " --root " + ShellQuote(root);
+  }
+
+  // A copy as `cp -a` makes it: the files' times come along, as the driver
+  // stamps its description files by them.
+  static bool CopyTree(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, failed);
+    for (fs::recursive_directory_iterator it(from, failed), end; !failed && it != end; it.increment(failed)) {
+      if (!it->is_regular_file(failed)) continue;
+      const fs::path copied = fs::path(to) / fs::relative(it->path(), from);
+      fs::last_write_time(copied, fs::last_write_time(it->path(), failed), failed);
+    }
+    return !failed;
+  }
+
+  static bool IsEmptyFolder(const std::string& path) {
+    std::error_code failed;
+    if (!std::filesystem::exists(path, failed)) return !failed;
+    return std::filesystem::is_directory(path, failed) && std::filesystem::is_empty(path, failed) && !failed;
+  }
+
+  static std::string Environment() {
+    std::vector<std::string> all;
+    for (char** e = environ; *e != nullptr; ++e) all.emplace_back(*e);
+    std::sort(all.begin(), all.end());
+    std::string joined;
+    for (const std::string& e : all) joined += e + '\n';
+    return joined;
+  }
+
+  static std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  }
+
+  bool EnsureFolder() {
+    if (!m_folder.empty()) return true;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/otprint-installs.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    m_folder = pattern;
+    return true;
+  }
+
+  std::mutex m_mutex;
+  std::string m_folder;
+  std::map<std::string, Kept> m_kept;
+};
+
+}  // namespace
+
 ProgramResult RunOtprint(const std::string& args, const std::string& root, const std::string& errFile) {
-  return RunProgram(BinaryDir() + "/bin/otprint " + args + " --root " + ShellQuote(root), errFile);
+  return InstalledRoots::Get().Install(args, root, errFile);
 }
 
 }  // namespace ottest
