@@ -1,5 +1,7 @@
 #pragma once
-// Mutexes: CreateMutexW/A, OpenMutexW/A, WaitForSingleObject, ReleaseMutex. A
+// Mutexes: CreateMutexW/A, OpenMutexW/A, WaitForSingleObject, ReleaseMutex
+// (WaitForSingleObject also takes change notification handles, see
+// FindFirstChangeNotificationW in winbase.h). A
 // named mutex is one object for every process of the machine root; a thread
 // that owns it may wait on it again (counted). Waits take mutex handles only;
 // a mutex whose owner died is handed on as WAIT_OBJECT_0. A name exists while
