@@ -258,20 +258,6 @@ BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
 BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
-// Change notifications of a folder's own entries (no subtree: bWatchSubtree
-// fails with ERROR_NOT_SUPPORTED); WaitForSingleObject tells whether one
-// came. INVALID_HANDLE_VALUE on failure.
-constexpr DWORD FILE_NOTIFY_CHANGE_FILE_NAME = 0x00000001u;
-constexpr DWORD FILE_NOTIFY_CHANGE_DIR_NAME = 0x00000002u;
-constexpr DWORD FILE_NOTIFY_CHANGE_ATTRIBUTES = 0x00000004u;
-constexpr DWORD FILE_NOTIFY_CHANGE_SIZE = 0x00000008u;
-constexpr DWORD FILE_NOTIFY_CHANGE_LAST_WRITE = 0x00000010u;
-constexpr DWORD FILE_NOTIFY_CHANGE_LAST_ACCESS = 0x00000020u;
-constexpr DWORD FILE_NOTIFY_CHANGE_CREATION = 0x00000040u;
-constexpr DWORD FILE_NOTIFY_CHANGE_SECURITY = 0x00000100u;
-HANDLE FindFirstChangeNotificationW(LPCWSTR lpPathName, BOOL bWatchSubtree, DWORD dwNotifyFilter);
-BOOL FindNextChangeNotification(HANDLE hChangeHandle);
-BOOL FindCloseChangeNotification(HANDLE hChangeHandle);
 BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime);
 BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
                  const FILETIME* lpLastWriteTime);

@@ -23,6 +23,7 @@
 #include "pal/base/handle.h"
 #include "pal/base/machine.h"
 #include "pal/base/pathmap.h"
+#include <fileapi.h>
 #include <synchapi.h>
 #include <winbase.h>
 

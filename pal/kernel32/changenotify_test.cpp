@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pal/base/machine.h"
+#include <fileapi.h>
 #include <synchapi.h>
 #include <windows.h>
 #include "tests/support/MachineRoot.h"

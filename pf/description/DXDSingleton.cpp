@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <fileapi.h>
 #include <synchapi.h>
 #include "pf/common/OtFile.h"
 #include "pf/common/TextHelpers.h"
