@@ -70,8 +70,10 @@ BOOL CloseHandle(HANDLE hObject) {
   // Closing a pseudo handle has no effect and succeeds, as on Windows.
   if (pal::detail::IsPseudoHandle(hObject)) return TRUE;
   const auto object = pal::detail::LookupHandle(hObject);
-  // A find handle is closed by FindClose only.
+  // A find handle is closed by FindClose only, a change notification by
+  // FindCloseChangeNotification.
   if (!object || object->ObjectType() == KernelObject::Type::Find ||
+      object->ObjectType() == KernelObject::Type::ChangeNotification ||
       !pal::detail::RemoveHandle(hObject, object->ObjectType())) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -12,7 +12,7 @@ namespace pal::detail {
 
 class KernelObject {
  public:
-  enum class Type { File, Find, Mutex, Other };
+  enum class Type { File, Find, Mutex, ChangeNotification, Other };
 
   explicit KernelObject(Type type) : m_type(type) {}
   virtual ~KernelObject() = default;
@@ -42,5 +42,8 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle, KernelObject::Type type) {
 
 // Removes a handle of the given type; false when it names no such object.
 bool RemoveHandle(HANDLE handle, KernelObject::Type type);
+
+// WaitForSingleObject on a change notification handle.
+DWORD WaitForChangeNotification(HANDLE handle, DWORD milliseconds);
 
 }  // namespace pal::detail

@@ -1,8 +1,9 @@
 #pragma once
 // Mutexes: CreateMutexW/A, OpenMutexW/A, WaitForSingleObject, ReleaseMutex. A
 // named mutex is one object for every process of the machine root; a thread
-// that owns it may wait on it again (counted). Waits take mutex handles only;
-// a mutex whose owner died is handed on as WAIT_OBJECT_0. A name exists while
+// that owns it may wait on it again (counted). Waits take mutex handles and
+// change notification handles (see fileapi.h) only; a mutex whose owner died
+// is handed on as WAIT_OBJECT_0. A name exists while
 // any handle of it is open: a create of an existing name opens it
 // (ERROR_ALREADY_EXISTS, the initial-owner request ignored); an open of a
 // name without handles fails with ERROR_FILE_NOT_FOUND.

@@ -256,6 +256,9 @@ HANDLE OpenMutexA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName) {
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   const auto mutex = pal::detail::LookupHandleAs<MutexObject>(hHandle, KernelObject::Type::Mutex);
   if (!mutex) {
+    if (const auto object = pal::detail::LookupHandle(hHandle);
+        object && object->ObjectType() == KernelObject::Type::ChangeNotification)
+      return pal::detail::WaitForChangeNotification(hHandle, dwMilliseconds);
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }

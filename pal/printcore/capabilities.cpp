@@ -255,6 +255,9 @@ int QueryDeviceCapabilities(HANDLE printer, LPCWSTR device, WORD capability, LPW
   }
   auto* full = reinterpret_cast<DEVMODEW*>(made.data());
   if (std::shared_ptr<CUiPlugIn> plugIn = LoadUiPlugIn(printer, nullptr)) {
+    // The plug-in's helper is this core's: the printer's description is not
+    // read a second time for it.
+    const CPrintCore::CServingScope serving(*core);
     plugIn->PublishMade(full, made.size());
     // The plug-in's part lies after the core's, where the core's head says.
     PVOID oem = nullptr;

@@ -195,18 +195,11 @@ std::shared_ptr<const CCoreDescription> ReadGpdKept(const std::string& hostPath,
 // printer's core again.
 thread_local CPrintCore* t_serving = nullptr;
 
-class CServing {
- public:
-  explicit CServing(CPrintCore* core) : m_previous(std::exchange(t_serving, core)) {}
-  ~CServing() { t_serving = m_previous; }
-  CServing(const CServing&) = delete;
-  CServing& operator=(const CServing&) = delete;
-
- private:
-  CPrintCore* m_previous;
-};
-
 }  // namespace
+
+CPrintCore::CServingScope::CServingScope(CPrintCore& core) : m_previous(std::exchange(t_serving, &core)) {}
+
+CPrintCore::CServingScope::~CServingScope() { t_serving = m_previous; }
 
 SHORT PublicPaperNumber(const std::string& keyword) {
   const PaperNumber* entry = FindPaperNumber(keyword);
@@ -767,7 +760,7 @@ LONG CPrintCore::Properties(DEVMODEW* output, const DEVMODEW* input, DWORD mode,
   }
 
   if (oemSize != 0) {
-    const CServing serving(this);
+    const CServingScope serving(*this);
     const DevModeMethod& method = PlugIn();
     BYTE* oem = core + coreSize;
     OEMDMPARAM param{};

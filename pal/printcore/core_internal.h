@@ -83,6 +83,18 @@ class CPrintCore : public std::enable_shared_from_this<CPrintCore> {
   // The core of the printer whose plug-in this thread is answering a
   // devmode request for, when there is one; null otherwise.
   static std::shared_ptr<CPrintCore> Serving(HANDLE printer);
+  // While it lives, this thread is answering a request of the core's
+  // printer through its plug-in (see Serving).
+  class CServingScope {
+   public:
+    explicit CServingScope(CPrintCore& core);
+    ~CServingScope();
+    CServingScope(const CServingScope&) = delete;
+    CServingScope& operator=(const CServingScope&) = delete;
+
+   private:
+    CPrintCore* m_previous;
+  };
   // Over a description already read (null: none could be read), which
   // cores of the same file may share.
   CPrintCore(CoreKind kind, std::shared_ptr<const CCoreDescription> description, std::string loadError,

@@ -1,10 +1,14 @@
 #include "pf/description/DXDSingleton.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <fileapi.h>
+#include <synchapi.h>
 #include "pf/common/OtFile.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDAccess.h"
@@ -98,7 +102,87 @@ bool WriteCacheFile(const DxdImage& image, const WString& path) {
   return WriteFileReplacing(path, W("DXC"), [&image](COtFile& file) { return image.Write(file); });
 }
 
+// What changes a file's stamp: its name, attributes, last-write time and size.
+constexpr DWORD kStampChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_ATTRIBUTES |
+                                FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
+
+// The folder of a full path; empty when it has none.
+WString FolderOf(const WString& path) {
+  const size_t slash = path.find_last_of(u'\\');
+  return slash == WString::npos ? WString() : path.substr(0, slash);
+}
+
 }  // namespace
+
+// The stamp of a list of files, with a change notification on each folder
+// that holds one of them: armed before the files were looked at, so any
+// change made since (while they were looked at included) signals it.
+class CWatchedStamps {
+ public:
+  CWatchedStamps() = default;
+  ~CWatchedStamps() {
+    for (auto& entry : m_entries) Close(entry.second);
+  }
+  CWatchedStamps(const CWatchedStamps&) = delete;
+  CWatchedStamps& operator=(const CWatchedStamps&) = delete;
+
+  DWORD Get(const std::vector<WString>& paths, const std::function<DWORD()>& compute) {
+    if (const auto it = m_entries.find(paths); it != m_entries.end()) {
+      if (Unchanged(it->second)) return it->second.stamp;
+      Close(it->second);
+      m_entries.erase(it);
+    }
+    Entry entry;
+    const bool watched = Watch(paths, entry.handles);
+    entry.stamp = compute();
+    if (!watched) {
+      Close(entry);
+      return entry.stamp;
+    }
+    // A process serves a few drivers; one that meets many starts over.
+    if (m_entries.size() >= kMaxEntries) {
+      for (auto& kept : m_entries) Close(kept.second);
+      m_entries.clear();
+    }
+    const DWORD stamp = entry.stamp;
+    m_entries.emplace(paths, std::move(entry));
+    return stamp;
+  }
+
+ private:
+  struct Entry {
+    std::vector<HANDLE> handles;
+    DWORD stamp = 0;
+  };
+  static constexpr size_t kMaxEntries = 16;
+
+  static bool Watch(const std::vector<WString>& paths, std::vector<HANDLE>& handles) {
+    std::vector<WString> folders;
+    for (const WString& path : paths) {
+      if (path.empty()) continue;
+      const WString folder = FolderOf(path);
+      if (folder.empty()) return false;
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    for (const WString& folder : folders) {
+      const HANDLE handle = FindFirstChangeNotificationW(folder.c_str(), FALSE, kStampChanges);
+      if (handle == INVALID_HANDLE_VALUE) return false;
+      handles.push_back(handle);
+    }
+    return !handles.empty();
+  }
+  static bool Unchanged(const Entry& entry) {
+    for (const HANDLE handle : entry.handles)
+      if (WaitForSingleObject(handle, 0) != WAIT_TIMEOUT) return false;
+    return true;
+  }
+  static void Close(Entry& entry) {
+    for (const HANDLE handle : entry.handles) FindCloseChangeNotification(handle);
+    entry.handles.clear();
+  }
+
+  std::map<std::vector<WString>, Entry> m_entries;
+};
 
 CDXDSingleton* CDXDSingleton::GetInstance() {
   CCriticalSection2::CScope lock(DescriptionSingletonLock());
@@ -106,11 +190,12 @@ CDXDSingleton* CDXDSingleton::GetInstance() {
   return &instance;
 }
 
-CDXDSingleton::CDXDSingleton() = default;
+CDXDSingleton::CDXDSingleton() : m_stamps(std::make_unique<CWatchedStamps>()) {}
 
 CDXDSingleton::~CDXDSingleton() {
   CCriticalSection2::CScope lock(DescriptionSingletonLock());
   m_descriptions.clear();
+  m_stamps.reset();
 }
 
 DWORD CDXDSingleton::ComputeStamp(const CDxdFileInfo& files, const WString& preConfigPath) {
@@ -124,6 +209,14 @@ DWORD CDXDSingleton::ComputeStamp(const CDxdFileInfo& files, const WString& preC
     if (file != preConfigPath) outer.AddDword(StampOfFile(file));
   }
   return outer.GetValue();
+}
+
+DWORD CDXDSingleton::CurrentStamp(const CDxdFileInfo& files, const WString& preConfigPath) {
+  std::vector<WString> paths;
+  for (DWORD i = 0; i < files.GetCount(); ++i) paths.push_back(files.GetFileName(i));
+  paths.push_back(preConfigPath);
+  for (const WString& file : files.GetOtherFiles()) paths.push_back(file);
+  return m_stamps->Get(paths, [&] { return ComputeStamp(files, preConfigPath); });
 }
 
 CDeviceDescription_PlugIn* CDXDSingleton::GetDescription(HANDLE printer) {
@@ -144,7 +237,7 @@ CDeviceDescription_PlugIn* CDXDSingleton::GetDescription(HANDLE printer) {
 CDeviceDescription_PlugIn* CDXDSingleton::Find(HANDLE printer) {
   const CDxdFileInfo files(printer);
   const WString preConfig = files.FindDependentFile(W(".cfg"));
-  Key key{files.GetDirectory(), files.GetDriverName(), ComputeStamp(files, preConfig)};
+  Key key{files.GetDirectory(), files.GetDriverName(), CurrentStamp(files, preConfig)};
   if (auto it = m_descriptions.find(key); it != m_descriptions.end()) return it->second.get();
   std::unique_ptr<CDeviceDescription_PlugIn> description = Load(files, preConfig, std::get<2>(key));
   CDeviceDescription_PlugIn* result = description.get();

@@ -7,7 +7,8 @@
 // process serving printers of different drivers gets each driver's own
 // description; every loaded description lives until the module is
 // unloaded. The files are looked at once per printer handle: a later request
-// with the handle reads no file.
+// with the handle reads no file. A new handle looks at them again only when
+// one of their folders has changed since they were last looked at.
 //
 // Loading errors are std::invalid_argument with the parser's and the file
 // set's messages; they pass out of GetDescription and nothing is kept.
@@ -28,6 +29,7 @@ namespace Otpf {
 inline constexpr DWORD kMaxDescriptionDepth = 256;
 
 class CDxdFileInfo;
+class CWatchedStamps;
 class DxdImage;
 
 class CDXDSingleton {
@@ -60,6 +62,10 @@ class CDXDSingleton {
 
   // The description of the printer's files, loaded when none is held.
   CDeviceDescription_PlugIn* Find(HANDLE printer);
+  // ComputeStamp, or the stamp it gave the same files last time when none
+  // of their folders has changed since (as the system's change
+  // notifications tell; without them every request looks at the files).
+  DWORD CurrentStamp(const CDxdFileInfo& files, const WString& preConfigPath);
 
   // Directory, driver name and stamp of a loaded description.
   using Key = std::tuple<WString, WString, DWORD>;
@@ -70,6 +76,8 @@ class CDXDSingleton {
   // The description answered for each printer handle of this process.
   // Handles of the spooler are never reused within a process.
   std::unordered_map<HANDLE, CDeviceDescription_PlugIn*> m_byPrinter;
+  // The stamps kept for CurrentStamp.
+  std::unique_ptr<CWatchedStamps> m_stamps;
 };
 
 // The per-user registry base key of the printer's driver, relative to

@@ -418,6 +418,65 @@ TEST_F(DXDSingletonChangesTest, ARepeatedRequestReadsNoFile) {
   EXPECT_THROW(singleton.GetDescription(again.Get()), std::invalid_argument);
 }
 
+// A new handle on the printer looks at the files again only when a folder of
+// theirs has changed since; every change to what a stamp is made of is such
+// a change.
+TEST_F(DXDSingletonChangesTest, ANewHandleLooksAtTheFilesAgainOnlyAfterAChange) {
+  class CCountingSingleton : public CDXDSingleton {
+   public:
+    DWORD ComputeStamp(const Otpf::CDxdFileInfo& files, const WString& preConfigPath) override {
+      ++computed;
+      return CDXDSingleton::ComputeStamp(files, preConfigPath);
+    }
+    int computed = 0;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a source written", [] { Append(W("otfonts.dxds"), "*% changed\n"); }},
+      {"the pre-configuration file written", [] { Append(W("otfamily.cfg"), "\n"); }},
+      {"an included file's attributes",
+       [] { EXPECT_TRUE(SetFileAttributesW(DriverFile(W("otpaper.dxdi")).c_str(), FILE_ATTRIBUTE_READONLY)); }},
+      {"an included file's last-write time",
+       [] {
+         const HANDLE file = CreateFileW(DriverFile(W("otbase.dxdi")).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
+         ASSERT_NE(file, INVALID_HANDLE_VALUE);
+         const FILETIME time{0x12345678u, 0x01D00000u};
+         EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+         CloseHandle(file);
+       }},
+      {"a source replaced by another file",
+       [] {
+         const std::string path = Host(DriverFile(W("otfonts.dxds")));
+         fs::copy_file(path, path + ".new");
+         std::ofstream(path + ".new", std::ios::app) << "*% replaced\n";
+         fs::rename(path + ".new", path);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCountingSingleton singleton;
+    auto stamp = [&] {
+      const ottest::ScopedPrinter printer(W("MF"));
+      return singleton.GetDescription(printer.Get())->GetStamp();
+    };
+    // The first load may write the cache file beside the sources, which is
+    // a change of their folder: the next handle looks again.
+    const DWORD first = stamp();
+    EXPECT_EQ(stamp(), first);
+    singleton.computed = 0;
+    EXPECT_EQ(stamp(), first);
+    EXPECT_EQ(stamp(), first);
+    EXPECT_EQ(singleton.computed, 0);
+    c.change();
+    EXPECT_NE(stamp(), first);
+    EXPECT_EQ(singleton.computed, 1);
+  }
+}
+
 TEST_F(DXDSingletonChangesTest, OneProcessKeepsOneDescriptionPerDriver) {
   ASSERT_EQ(ottest::InstallSamplePrinter(W("MF2"), ottest::kSampleDriver), ERROR_SUCCESS);
   ASSERT_EQ(ottest::InstallSamplePrinter(W("LP"), ottest::kSampleMonoDriver), ERROR_SUCCESS);
