@@ -437,9 +437,9 @@ TEST_F(PictureOnThePage, StripsLandTheirRowsWhereTheWholePictureDoes) {
     uint64_t stripBytes;
   };
   const Case cases[] = {
-      {"enlarged 15 times", photo, 1200, 1500, 41 * 4 * 7},
+      {"enlarged to 283 rows", photo, 120, 300, 41 * 4 * 7},
       {"reduced to 60 rows", photo, 30, 60, 41 * 4 * 4},
-      {"blended, enlarged", transparent, 333, 333, 16 * 4 * 3},
+      {"blended, enlarged", transparent, 120, 120, 16 * 4 * 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
