@@ -461,33 +461,61 @@ int FontCopyDeviceFontRecord(EnginePdev* context, WORD id, BYTE** block, DWORD* 
   return ok;
 }
 
-int FontListDeviceFontIds(EnginePdev* context, WORD** notInstalled, DWORD* notInstalledCount, WORD** all,
-                          DWORD* allCount) {
-  std::vector<WORD> missing, every;
+namespace {
+
+// The device-font records' ids, from index 1 upward until a read fails:
+// all of them, and, when `installed` is given, those whose face is not
+// among its names (a record named as its predecessor is left out of those).
+void ReadDeviceFontIds(EnginePdev* context, const WCHAR* const* installed, std::vector<WORD>& missing,
+                       std::vector<WORD>& every) {
   WString previous;
   bool havePrevious = false;
-  HGLOBAL installed = FontSubEnumInstalledFonts();
   for (WORD index = 1; index != 0; ++index) {
     DddRecord* record = nullptr;
     if (DddReadRecordByIndex(FALSE, context->ddd, context->cdd, 11, index, &record) != kDddOk || record == nullptr)
       break;
-    const WCHAR* face = record->fields[kDddFontFaceName].text;
-    const WString name = face != nullptr ? WString(face) : WString();
     const WORD id = record->id;
-    DddFreeRecord(&record, 11);
     every.push_back(id);
-    const bool repeated = havePrevious && name == previous;
-    previous = name;
-    havePrevious = true;
-    if (repeated || FontSubIsInstalledFace(static_cast<const WCHAR*>(installed), name.c_str())) continue;
-    missing.push_back(id);
+    if (installed != nullptr) {
+      const WCHAR* face = record->fields[kDddFontFaceName].text;
+      const WString name = face != nullptr ? WString(face) : WString();
+      const bool repeated = havePrevious && name == previous;
+      previous = name;
+      havePrevious = true;
+      if (!repeated && !FontSubIsInstalledFace(*installed, name.c_str())) missing.push_back(id);
+    }
+    DddFreeRecord(&record, 11);
   }
+}
+
+}  // namespace
+
+int FontListDeviceFontIds(EnginePdev* context, WORD** notInstalled, DWORD* notInstalledCount, WORD** all,
+                          DWORD* allCount) {
+  std::vector<WORD> missing, every;
+  HGLOBAL installed = FontSubEnumInstalledFonts();
+  const WCHAR* names = static_cast<const WCHAR*>(installed);
+  ReadDeviceFontIds(context, &names, missing, every);
   if (installed != nullptr) GlobalFree(installed);
   *notInstalled = HeapIds(context->heap, missing);
   *all = HeapIds(context->heap, every);
   *notInstalledCount = static_cast<DWORD>(missing.size());
   *allCount = static_cast<DWORD>(every.size());
   return *notInstalled != nullptr && *all != nullptr ? 1 : 0;
+}
+
+const WORD* FontNotInstalledIds(EnginePdev* context) {
+  if (context == nullptr || context->fonts == nullptr) return nullptr;
+  DeviceFontTable& table = *context->fonts;
+  if (table.notInstalledIds == nullptr) {
+    WORD* missing = nullptr;
+    WORD* every = nullptr;
+    DWORD missingCount = 0, everyCount = 0;
+    if (FontListDeviceFontIds(context, &missing, &missingCount, &every, &everyCount)) table.notInstalledIds = missing;
+    else if (missing != nullptr) HeapFree(context->heap, 0, missing);
+    if (every != nullptr) HeapFree(context->heap, 0, every);
+  }
+  return table.notInstalledIds;
 }
 
 int FontLoadDeviceFonts(EnginePdev* context) {
@@ -497,10 +525,14 @@ int FontLoadDeviceFonts(EnginePdev* context) {
   }
   DeviceFontTable& table = *context->fonts;
   table = DeviceFontTable{};
-  WORD* missing = nullptr;
-  WORD* every = nullptr;
-  DWORD missingCount = 0, everyCount = 0;
-  if (!FontListDeviceFontIds(context, &missing, &missingCount, &every, &everyCount) || everyCount == 0) return 0;
+  // Every record gets an entry whether or not its face is installed on the
+  // system, so the installed faces are not enumerated here: that list is
+  // made when it is first asked for (FontNotInstalledIds).
+  std::vector<WORD> none, ids;
+  ReadDeviceFontIds(context, nullptr, none, ids);
+  WORD* every = HeapIds(context->heap, ids);
+  const DWORD everyCount = static_cast<DWORD>(ids.size());
+  if (every == nullptr || everyCount == 0) return 0;
   auto fail = [&] {
     table = DeviceFontTable{};
     return 0;
@@ -530,7 +562,6 @@ int FontLoadDeviceFonts(EnginePdev* context) {
     ++count;
   }
   table.count = count;
-  table.notInstalledIds = missing;
   table.allIds = every;
   return count != 0 ? 1 : 0;
 }

@@ -65,7 +65,7 @@ struct DeviceFontTable {
   DWORD count = 0;
   FontEntry** entries = nullptr;
   FontNameRecord** names = nullptr;
-  WORD* notInstalledIds = nullptr;  // zero-ended
+  WORD* notInstalledIds = nullptr;  // zero-ended; made when first asked for
   WORD* allIds = nullptr;           // zero-ended
   // The Shift-JIS glyph set of this printer's fonts, from its own string
   // module (another model's may differ); made on first use, freed with the
@@ -109,6 +109,10 @@ LONG FontFindWidthEntry(FontTableReader* reader, DWORD code);
 // predecessor only joins the second list.
 int FontListDeviceFontIds(EnginePdev* context, WORD** notInstalled, DWORD* notInstalledCount, WORD** all,
                           DWORD* allCount);
+// The table's zero-ended list of the ids whose face is not installed on
+// the system, made on the first call (the installed faces are enumerated
+// then); null without a table or memory.
+const WORD* FontNotInstalledIds(EnginePdev* context);
 // A zero-filled heap copy of the font data of record `id`.
 int FontCopyDeviceFontRecord(EnginePdev* context, WORD id, BYTE** block, DWORD* size);
 

@@ -330,6 +330,23 @@ TEST_F(DeviceFontTableTest, SampleFontsReachDevInfoAndTheQueries) {
   EXPECT_NE(FontGetGlyphSet(m_context, 2), nullptr);
 }
 
+// Enabling the context does not enumerate the system's faces: the list of
+// device fonts whose face is not installed is made when first asked for.
+// The sample's faces (Courier, Arial, Times New Roman) are not among the
+// system's TrueType faces, so it holds every id, each face once.
+TEST_F(DeviceFontTableTest, TheFontsNotInstalledAreListedWhenFirstAskedFor) {
+  ASSERT_NE(m_context->fonts, nullptr);
+  EXPECT_EQ(m_context->fonts->notInstalledIds, nullptr);
+  const WORD* missing = FontNotInstalledIds(m_context);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(FontNotInstalledIds(m_context), missing);
+  std::vector<WORD> listed, all;
+  for (const WORD* id = missing; *id != 0; ++id) listed.push_back(*id);
+  for (const WORD* id = m_context->fonts->allIds; *id != 0; ++id) all.push_back(*id);
+  EXPECT_EQ(listed, all);
+  EXPECT_EQ(listed.size(), m_dev.cFonts);
+}
+
 // The handle a glyph set gives a character; 0 when no run holds it.
 HGLYPH HandleOf(const FD_GLYPHSET* set, WCHAR c) {
   for (ULONG i = 0; i < set->cRuns; ++i) {

@@ -1,6 +1,7 @@
 #include "tools/otprint/Print.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,9 +22,6 @@ namespace {
 
 // A PDF page is drawn and sent in bands of this many rows.
 constexpr uint32_t kPdfBandRows = 512;
-
-// A picture is decoded and drawn in strips of about this many bytes.
-constexpr uint64_t kPictureStripBytes = uint64_t{4} << 20;
 
 // A file larger than this is refused before it is read: a picture file is
 // read whole (a PNG decoded whole), a text file held as UTF-16.
@@ -99,11 +97,6 @@ class CPrintJob {
   bool m_started = false;
 };
 
-// A picture file as a page: drawn strip by strip as it is decoded, each
-// strip to its own rows of the picture's place; a strip with transparent
-// pixels is blended over the page, any other copied.
-bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaHeight, std::string& error);
-
 // A PDF document's pages, each a picture at the printer's resolution.
 bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeight, PrintOutcome& outcome,
                    std::string& error);
@@ -125,9 +118,16 @@ PictureStrips::~PictureStrips() = default;
 bool PictureStrips::Open(const std::string& path, std::string& error) {
   if (!CheckPrintFileSize(path, error)) return false;
   Decoders& d = *m_decoders;
-  std::ifstream in(path, std::ios::binary);
-  d.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
+  // Read in one piece of the file's size: a buffer grown as it is read
+  // would touch (and copy) twice the memory.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size < 0 || !in.seekg(0)) {
+    error = "cannot be read";
+    return false;
+  }
+  d.file.resize(static_cast<size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(d.file.data()), size)) {
     error = "cannot be read";
     return false;
   }
@@ -481,7 +481,29 @@ bool PrintFiles(const WString& printerName, const std::vector<BYTE>& devmode, co
 
 namespace {
 
-bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaHeight, std::string& error) {
+// The strip of device rows being filled: its rows lie `Stride()` bytes
+// apart in the section, each the device row's source row, all of one form
+// (24-bit, or premultiplied 32-bit to blend).
+struct DeviceStrip {
+  BYTE* bits = nullptr;
+  uint32_t width = 0;
+  uint32_t capacity = 0;  // rows
+  uint32_t filled = 0;
+  int pixelBits = 0;
+  int top = 0;  // the device row of its first row
+  size_t Stride() const { return pixelBits == 32 ? size_t{width} * 4 : (size_t{width} * 3 + 3) & ~size_t{3}; }
+  size_t RowBytes(int form) const { return form == 32 ? size_t{width} * 4 : size_t{width} * 3; }
+  BYTE* Row(uint32_t index) const { return bits + index * Stride(); }
+};
+
+}  // namespace
+
+uint32_t PictureSourceRow(uint32_t deviceRow, uint32_t placeRows, uint32_t rows) {
+  return static_cast<uint32_t>((uint64_t{deviceRow} * 2 + 1) * rows / (uint64_t{placeRows} * 2));
+}
+
+bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaHeight, std::string& error,
+                      uint64_t stripBytes) {
   PictureStrips strips;
   std::string why;
   if (!strips.Open(file, why)) {
@@ -490,45 +512,96 @@ bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaH
   }
   const uint32_t width = strips.Width();
   const uint32_t height = strips.Height();
-  const uint32_t stripRows = static_cast<uint32_t>(
-      std::clamp<uint64_t>(kPictureStripBytes / (uint64_t{width} * 4), 1, height));
+  const RECT place = FitPicture(width, height, areaWidth, areaHeight);
+  const uint32_t placeRows = static_cast<uint32_t>(place.bottom - place.top);
+  const int placeWidth = place.right - place.left;
+  // Each strip holds device rows: a strip's image is as high as its place,
+  // so it lands on exactly the rows the whole picture would, showing the
+  // source rows the whole picture would show there.
+  const size_t rowRoom = size_t{width} * 4;
+  const uint32_t stripRows = static_cast<uint32_t>(std::clamp<uint64_t>(stripBytes / rowRoom, 1, placeRows));
   // The strip's pixels live in a section, which a blend takes as its source.
   BITMAPINFO info{};
   info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(width),
                                     -static_cast<LONG>(stripRows), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   HDC memory = CreateCompatibleDC(hdc);
-  VOID* bits = nullptr;
-  HBITMAP section = memory != nullptr ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  VOID* sectionBits = nullptr;
+  HBITMAP section =
+      memory != nullptr ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &sectionBits, nullptr, 0) : nullptr;
   HGDIOBJ previous = section != nullptr ? SelectObject(memory, section) : nullptr;
-  const RECT place = FitPicture(width, height, areaWidth, areaHeight);
-  const int64_t placeHeight = place.bottom - place.top;
+  DeviceStrip strip{static_cast<BYTE*>(sectionBits), width, stripRows, 0, 0, place.top};
+  std::vector<BYTE> passed(rowRoom);  // a source row no device row shows
   bool drawn = section != nullptr;
-  SetLastError(ERROR_SUCCESS);
-  drawn = drawn && StartPage(hdc) > 0;
   bool decoded = true;
-  for (uint32_t at = 0; drawn && decoded && at < height;) {
-    uint32_t rows = 0;
-    int pixelBits = 0;
-    decoded = strips.Read(static_cast<BYTE*>(bits), stripRows, rows, pixelBits, why);
-    if (!decoded || rows == 0) break;
-    const int top = place.top + static_cast<int>(int64_t{at} * placeHeight / height);
-    const int bottom = place.top + static_cast<int>(int64_t{at + rows} * placeHeight / height);
-    at += rows;
-    if (bottom <= top) continue;
+  // Draws the rows filled so far where they belong, one device row each.
+  auto flush = [&] {
+    if (strip.filled == 0) return true;
+    const int rows = static_cast<int>(strip.filled);
     SetLastError(ERROR_SUCCESS);
-    if (pixelBits == 32) {
-      drawn = GdiAlphaBlend(hdc, place.left, top, place.right - place.left, bottom - top, memory, 0, 0,
-                            static_cast<int>(width), static_cast<int>(rows),
+    if (strip.pixelBits == 32) {
+      drawn = GdiAlphaBlend(hdc, place.left, strip.top, placeWidth, rows, memory, 0, 0, static_cast<int>(width), rows,
                             BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}) != FALSE;
     } else {
       BITMAPINFO opaque = info;
-      opaque.bmiHeader.biHeight = -static_cast<LONG>(rows);
+      opaque.bmiHeader.biHeight = -rows;
       opaque.bmiHeader.biBitCount = 24;
-      drawn = StretchDIBits(hdc, place.left, top, place.right - place.left, bottom - top, 0, 0,
-                            static_cast<int>(width), static_cast<int>(rows), bits, &opaque, DIB_RGB_COLORS,
-                            SRCCOPY) != 0;
+      drawn = StretchDIBits(hdc, place.left, strip.top, placeWidth, rows, 0, 0, static_cast<int>(width), rows,
+                            strip.bits, &opaque, DIB_RGB_COLORS, SRCCOPY) != 0;
     }
+    strip.top += rows;
+    strip.filled = 0;
+    return drawn;
+  };
+  // Reads the next source row to `to` (room for a 32-bit row).
+  auto readRow = [&](BYTE* to, int& form) {
+    uint32_t read = 0;
+    decoded = strips.Read(to, 1, read, form, why) && read == 1;
+    if (decoded) return true;
+    if (why.empty()) why = "cannot be decoded: the picture ends early";
+    return false;
+  };
+  SetLastError(ERROR_SUCCESS);
+  drawn = drawn && StartPage(hdc) > 0;
+  uint32_t next = 0;            // the next source row to read
+  const BYTE* shown = nullptr;  // the last device row's pixels
+  int shownBits = 0;
+  for (uint32_t y = 0; drawn && decoded && y < placeRows; ++y) {
+    const uint32_t source = PictureSourceRow(y, placeRows, height);
+    int form = 0;
+    while (decoded && next < source) {
+      readRow(passed.data(), form);
+      ++next;
+    }
+    if (!decoded) break;
+    if (strip.filled == strip.capacity && !flush()) break;
+    if (next > source) {
+      // The row above shows the same source row: its pixels again.
+      strip.pixelBits = shownBits;
+      BYTE* to = strip.Row(strip.filled);
+      if (to != shown) std::memmove(to, shown, strip.RowBytes(shownBits));
+      shown = to;
+      ++strip.filled;
+      continue;
+    }
+    // Read where the strip's next row goes; a row of the other form ends
+    // the strip and starts the next one.
+    BYTE* to = strip.filled == 0 ? strip.bits : strip.Row(strip.filled);
+    if (!readRow(to, form)) break;
+    ++next;
+    if (strip.filled != 0 && form != strip.pixelBits) {
+      if (!flush()) break;
+      std::memmove(strip.bits, to, strip.RowBytes(form));
+      to = strip.bits;
+    }
+    strip.pixelBits = form;
+    shown = to;
+    shownBits = form;
+    ++strip.filled;
   }
+  if (drawn && decoded) flush();
+  // The rows below the last one shown are decoded too: damage there fails
+  // the page as anywhere else.
+  for (int form = 0; drawn && decoded && next < height; ++next) readRow(passed.data(), form);
   if (drawn && decoded) SetLastError(ERROR_SUCCESS);
   drawn = drawn && decoded && EndPage(hdc) > 0;
   const DWORD failure = GetLastError();
@@ -545,6 +618,8 @@ bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaH
   }
   return true;
 }
+
+namespace {
 
 bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeight, PrintOutcome& outcome,
                    std::string& error) {

@@ -58,6 +58,23 @@ class PictureStrips {
   uint32_t m_next = 0;  // the next row to read
 };
 
+// A picture is decoded and drawn in strips of about this many bytes.
+inline constexpr uint64_t kPictureStripBytes = uint64_t{1} << 20;
+
+// The source row a picture `rows` high shows on device row `deviceRow` of a
+// place `placeRows` high: the row under the device row's centre, where one
+// image of the whole picture stretched over the place shows it.
+uint32_t PictureSourceRow(uint32_t deviceRow, uint32_t placeRows, uint32_t rows);
+
+// A picture file as a page: fitted to the area (FitPicture) and drawn in
+// strips of about `stripBytes` as it is decoded. A strip holds device rows,
+// each its source row (PictureSourceRow), so the strips' rows land where
+// one image of the whole picture puts them; a strip of rows with
+// transparent pixels is blended over the page, any other copied. False
+// with the reason, the job to be aborted.
+bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaHeight, std::string& error,
+                      uint64_t stripBytes = kPictureStripBytes);
+
 struct PrintOutcome {
   DWORD jobId = 0;
   int pages = 0;

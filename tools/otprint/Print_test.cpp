@@ -12,12 +12,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
+#include <winspool.h>
+#include "pal/winspool/spoolerinstall.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
 #include "tools/otrzl/RzlDecode.h"
+#include "tools/otrzl/RzlRender.h"
 
 namespace {
 
@@ -367,6 +373,95 @@ TEST(PrintTextTest, AnUnbrokenLineIsMeasuredInLinearTime) {
       for (const std::u16string& line : page) characters += line.size();
     EXPECT_EQ(characters, text.size());
     EXPECT_LE(measured, 20 * text.size());
+  }
+}
+
+// Pages of the sample printer drawn into jobs of their own.
+class PictureOnThePage : public ottest::MachineRootTest {
+ protected:
+  void SetUp() override {
+    ottest::MachineRootTest::SetUp();
+    ASSERT_EQ(ottest::InstallSamplePrinter(W("Pictures")), ERROR_SUCCESS);
+  }
+  // The page `draw` makes (it starts and ends the page), as the printer
+  // draws it at its own resolution.
+  otrzl::Page Printed(const std::function<bool(HDC)>& draw) {
+    // On A5: a smaller page to read back.
+    std::vector<BYTE> devmode = ottest::PrinterDevmode(W("Pictures"));
+    EXPECT_GE(devmode.size(), sizeof(DEVMODEW));
+    if (devmode.size() < sizeof(DEVMODEW)) return {};
+    auto* fields = reinterpret_cast<DEVMODEW*>(devmode.data());
+    fields->dmPaperSize = DMPAPER_A5;
+    fields->dmFields |= DM_PAPERSIZE;
+    HDC hdc = CreateDCW(nullptr, W("Pictures"), nullptr, fields);
+    EXPECT_NE(hdc, nullptr);
+    if (hdc == nullptr) return {};
+    DOCINFOW info{sizeof(DOCINFOW), W("picture"), nullptr, nullptr, 0};
+    const int job = StartDocW(hdc, &info);
+    EXPECT_GT(job, 0);
+    EXPECT_TRUE(draw(hdc));
+    EXPECT_GT(EndDoc(hdc), 0);
+    DeleteDC(hdc);
+    std::ifstream in(pal::JobFilePath(static_cast<DWORD>(job)), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<otrzl::Page> pages;
+    std::string error;
+    std::vector<std::string> warnings;
+    otrzl::RenderOptions options;
+    options.dpi = 600;
+    EXPECT_TRUE(otrzl::Render(std::span<const uint8_t>(bytes), options,
+                              [&pages](const otrzl::Page& page, int, std::string&) {
+                                pages.push_back(page);
+                                return true;
+                              },
+                              error, warnings))
+        << error;
+    EXPECT_EQ(pages.size(), 1u);
+    return pages.empty() ? otrzl::Page{} : pages.front();
+  }
+};
+
+// Strips of a few rows land every row where the whole picture drawn in one
+// piece puts it, enlarged, reduced or near its own size, opaque or blended:
+// the printed pages are the same, pixel for pixel. (Each row of the photo
+// is of another colour, so a row one device row off shows; strips that were
+// images of their own source rows, each stretched over its share of the
+// place, put rows beside the seams one device row off.)
+TEST_F(PictureOnThePage, StripsLandTheirRowsWhereTheWholePictureDoes) {
+  const std::string photo = WriteSmallJpeg(m_root.Path() + "/rows.jpg", 41, 97, 3);
+  const std::string transparent = PrintFixture("otprint/transparent-16x16.png");
+  struct Case {
+    const char* what;
+    std::string path;
+    int areaWidth, areaHeight;
+    uint64_t stripBytes;
+  };
+  const Case cases[] = {
+      {"enlarged to 283 rows", photo, 120, 300, 41 * 4 * 7},
+      {"reduced to 60 rows", photo, 30, 60, 41 * 4 * 4},
+      {"blended, enlarged", transparent, 120, 120, 16 * 4 * 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto print = [&](uint64_t stripBytes) {
+      return Printed([&](HDC hdc) {
+        std::string error;
+        const bool printed = otprint::PrintPicturePage(hdc, c.path, c.areaWidth, c.areaHeight, error, stripBytes);
+        EXPECT_TRUE(printed) << error;
+        return printed;
+      });
+    };
+    const otrzl::Page whole = print(UINT64_MAX);
+    const otrzl::Page strips = print(c.stripBytes);
+    ASSERT_EQ(strips.width, whole.width);
+    ASSERT_EQ(strips.height, whole.height);
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < whole.rgb.size(); ++i)
+      if (strips.rgb[i] != whole.rgb[i] && differ++ == 0) first = i / 3;
+    EXPECT_EQ(differ, 0u) << "first at device row " << first / whole.width << ", column " << first % whole.width
+                          << ": " << int(strips.rgb[first * 3]) << " " << int(strips.rgb[first * 3 + 1]) << " "
+                          << int(strips.rgb[first * 3 + 2]) << " instead of " << int(whole.rgb[first * 3]) << " "
+                          << int(whole.rgb[first * 3 + 1]) << " " << int(whole.rgb[first * 3 + 2]);
   }
 }
 
