@@ -137,8 +137,8 @@ TEST_F(TreeTabProgramTest, TheAdvancedTabsOwnButtonsAreListedAndDefaultsResetsTh
     const auto shown = Run("properties --printer " + name);
     ASSERT_EQ(shown.status, 0) << shown.err;
     // Numbered after the common UI's own controls of the page, below its tree.
-    EXPECT_NE(shown.out.find("    push button 1006 (hidden)\n    push button 1007 \"Versions\"\n"
-                             "    push button 1008 \"Defaults\"\n    push button 1009 \"Help\"\n"),
+    EXPECT_NE(shown.out.find("    push button 1006 (hidden)\n    push button 1007 \"&Versions\"\n"
+                             "    push button 1008 \"&Defaults\"\n    push button 1009 \"Help\"\n"),
               std::string::npos)
         << shown.out;
   }
