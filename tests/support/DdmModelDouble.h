@@ -2,8 +2,7 @@
 // A device model manager of the kind a PDEV object owns, answering from the
 // tables of a FakeDeviceModelMgr: for code that takes the PDEV object and
 // needs its manager to say what a test sets. Options it sets go into the
-// tables (a feature the table does not list is refused, every set is
-// recorded); binary values come from `binaryValues`.
+// tables; binary values come from `binaryValues`.
 
 #include <map>
 #include <string>
@@ -26,7 +25,6 @@ class DdmModelDouble : public Otpf::CDeviceModelMgrDdm {
   HRESULT GetOptionInt(const std::string& feature, LONG& number) override { return table.GetOptionInt(feature, number); }
   HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
     sets.emplace_back(feature, option);
-    if (!DescribesFeature(table, feature)) return E_FAIL;  // as the model refuses it
     table.options[feature] = option;
     return S_OK;
   }

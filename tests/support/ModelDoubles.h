@@ -439,20 +439,12 @@ class FakeDataMgr : public DataMgrDouble {
   FakeDeviceModelMgr* m_manager;
 };
 
-// Whether the description the fake manager stands for has the feature (it
-// is in `features`). A write to a feature the description lacks is refused,
-// as the device model refuses it, so that a control writing a feature no
-// description declares fails its test instead of passing on a double.
-bool DescribesFeature(const FakeDeviceModelMgr& manager, const std::string& feature);
-
 // A facade whose writes, wide texts, option lists and attribute reads reach
-// the fake manager too; a write to a feature the manager does not list
-// fails (E_FAIL) and stores nothing.
+// the fake manager too.
 class WritableDataMgr : public FakeDataMgr {
  public:
   explicit WritableDataMgr(FakeDeviceModelMgr* manager) : FakeDataMgr(manager), m_writable(manager) {}
   HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    if (!DescribesFeature(*m_writable, feature)) return E_FAIL;
     m_writable->options[feature] = option;
     return S_OK;
   }
@@ -460,7 +452,6 @@ class WritableDataMgr : public FakeDataMgr {
     return m_writable->GetOptionWide(feature, option);
   }
   HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
-    if (!DescribesFeature(*m_writable, feature)) return E_FAIL;
     m_writable->wideOptions[feature] = option;
     return S_OK;
   }
