@@ -52,7 +52,7 @@ TEST_F(SheetMenusTest, TheMenuButtonListsItsItems) {
   ASSERT_TRUE(otprint::ShowProperties(printer.Get(), otprint::PropertiesScope::User, view, error)) << error;
   const otprint::ControlView* button = FindControl(view, kPaperMenuButton);
   ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->caption, "Paper menu...");
+  EXPECT_EQ(button->caption, "Paper &menu...");
   ASSERT_TRUE(button->opensMenu);
   std::vector<std::string> texts;
   for (const otprint::MenuItemView& item : button->menu) texts.push_back(item.separator ? "----" : item.text);
