@@ -34,7 +34,7 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
     EXPECT_NE(shown.out.find(expected), std::string::npos) << shown.out;
     const std::string tree = std::string("    items:\n      Advanced Document Settings\n        Document Options\n") +
                              "          Copies = 1\n          Resolution = 600 dpi\n          Toner saving = " +
-                             model.tonerSave + " [check box \"Replace bitmap fonts\": off]\n" +
+                             model.tonerSave + " [check box \"Replace &bitmap fonts\": off]\n" +
                              "          Toner density = " + model.density + " (disabled)\n" +
                              "          Job type = Normal print [push button \"De&tails\"]\n        Details\n";
     EXPECT_NE(shown.out.find(tree), std::string::npos) << shown.out;
@@ -84,7 +84,7 @@ TEST_F(TreeTabProgramTest, ATreeChoiceEndsWhereSetEnds) {
   // saving off again, in both.
   const auto shown = Run("properties --printer Tree");
   EXPECT_NE(shown.out.find("          Copies = 12\n          Resolution = 1200 dpi\n          Toner saving = "
-                           "Off [check box \"Replace bitmap fonts\": on]\n"),
+                           "Off [check box \"Replace &bitmap fonts\": on]\n"),
             std::string::npos)
       << shown.out;
 }
