@@ -144,9 +144,9 @@ TEST_F(TreeTabProgramTest, TheAdvancedTabsOwnButtonsAreListedAndDefaultsResetsTh
   }
   ASSERT_EQ(Run("install --name Reset").status, 0);
   const auto reset = Run(std::string("properties --printer Reset --do \"") + kTreeDocumentOptions +
-                         "Copies=5;Advanced/Defaults;ok\"");
+                         "Copies=5;Advanced/&Defaults;ok\"");
   ASSERT_EQ(reset.status, 0) << reset.err << reset.out;
-  EXPECT_NE(reset.out.find("Advanced/Defaults: pushed\nThe settings were saved.\n"), std::string::npos) << reset.out;
+  EXPECT_NE(reset.out.find("Advanced/&Defaults: pushed\nThe settings were saved.\n"), std::string::npos) << reset.out;
   const auto values = Run("describe --json --printer Reset");
   EXPECT_NE(FeatureLine(values.out, "Copies").find("\"user\": \"1\"}"), std::string::npos)
       << FeatureLine(values.out, "Copies");
