@@ -381,7 +381,7 @@ TEST(TwoDriversTest, EachPrinterShowsItsOwnDriversTexts) {
   };
   const Sheet sheets[] = {
       {colour.Get(), W("Output c&olour")},
-      {mono.Get(), W("Output (black and white)")},
+      {mono.Get(), W("&Output (black and white)")},
       {colour.Get(), W("Output c&olour")},
   };
   for (const Sheet& sheet : sheets) {

@@ -4,7 +4,9 @@
 // layout item's name. A combo box's label is its title ("*Title:"): the
 // control's id + 10000, named IDC_TTL_ after the control. A spin box's
 // up-down control is its second window ("*SubResource:"): the box's id +
-// 20000, named IDC_UDN_ after the box.
+// 20000, named IDC_UDN_ after the box. A Defaults button has id 3110 on a
+// tab and 3033 in a dialog: an edit box that loses the focus to one of them
+// while it is pressed (or Alt+D is held) leaves its check to the press.
 
 #pragma once
 
@@ -160,7 +162,7 @@
 #define IDC_TXT_T006_WATERMARK                   7008
 #define IDC_EDT_T006_WATERMARK                   7009
 #define IDC_BTN_T006_WATERMARK                   7010
-#define IDC_BTN_T006_DEFAULTS                    7011
+#define IDC_BTN_T006_DEFAULTS                    3110
 
 // The job types' and the accounting dialogs (templates 1140-1149, controls 5400-5499).
 #define IDD_DLG_D003_SAMPLEPRINT                 1140
@@ -206,7 +208,7 @@
 #define IDC_EDT_D001_BILLINGID                   5436
 #define IDC_TXT_D001_BILLINGIDPASSWORD           5437
 #define IDC_EDT_D001_BILLINGIDPASSWORD           5438
-#define IDC_BTN_D001_DEFAULTS                    5439
+#define IDC_BTN_D001_DEFAULTS                    3033
 
 // Titles of the combo boxes.
 #define IDC_TTL_T013_ORIENTATION                 12007
@@ -272,7 +274,7 @@
 #define IDC_BTN_T014_NEWWATERMARK                6401
 #define IDC_BTN_T014_EDITWATERMARK               6402
 #define IDC_BTN_T014_DELETEWATERMARK             6403
-#define IDC_BTN_T014_DEFAULTS                    6404
+#define IDC_BTN_T014_DEFAULTS                    3110
 #define IDC_TXT_T014_FORMOVERLAYNAME             6405
 #define IDC_EDT_T014_FORMOVERLAYNAME             6406
 #define IDC_BTN_T014_REGISTERFORM                6407

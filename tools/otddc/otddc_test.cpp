@@ -189,7 +189,7 @@ TEST_F(OtddcTest, TheInstalledSampleDumpsWithItsTexts) {
   for (const char* expected :
        {"device \"OT MultiOffice 4500\"", "module 1 \"otstr.dll\"", "paper 10 9: \"A4 (210 x 297 mm)\"",
         "sizes 2100x2970/2016x2886", "paper 10 262: \"Custom size\"", "font 11 1: \"Courier\"",
-        "font 11 3 cdd: \"Times New Roman\"", "option 14 4: \"Bypass tray\"", "feature 4 263: \"Tray selection\"",
+        "font 11 3 cdd: \"Times New Roman\"", "option 14 4: \"Bypass tray\"", "feature 4 263: \"Tray &selection\"",
         "option 13 3: \"A4\"", "string \"A4\"", "bool 1"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }

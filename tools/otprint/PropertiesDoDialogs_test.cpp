@@ -233,4 +233,94 @@ TEST_F(PropertiesDoDialogTest, ADialogEndsWithItsOwnOkOrCancelOrNothingIsSaved) 
   }
 }
 
+
+// The secure-print dialog's user ID is written in the characters the
+// device's job header can carry: the site build writes its header in its
+// own code page (1252), so a user ID with a character that code page lacks
+// is refused where it is typed, with the message that names the box and
+// its limits, and nothing is saved; a character the code page holds is
+// taken, and a device that takes UTF-8 takes every character.
+TEST_F(PropertiesDoDialogTest, TheUserIdBoxRefusesACharacterTheDevicesCodePageLacks) {
+  namespace fs = std::filesystem;
+  struct Row {
+    const char* name;
+    const char* installed;  // the root installed with the model
+    const char* userId;
+    bool taken;
+  };
+  const Row rows[] = {
+      {"a character of the code page", "site", "Zo\u00eb", true},
+      {"a character the code page lacks", "site", "\u0416enya", false},
+      {"a device that takes UTF-8", "utf8", "\u0416enya", true},
+  };
+  ASSERT_EQ(Run("site", "install --model \"OT LaserOffice 3200 Site\"").status, 0);
+  ASSERT_EQ(Run("site", "set --scope printer HardDisk=True").status, 0);
+  Prepare("utf8");
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string root = "user-id" + std::to_string(round++);
+    fs::copy(fs::path(m_root.Path()) / row.installed, fs::path(m_root.Path()) / root,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const std::string before = Settings(root);
+    const auto done = Run(root, std::string("properties --do \"Job type=Secure print\" --do \"Details...=click\"") +
+                                    " --do \"User ID=" + row.userId + "\" --do \"Passcode=1234\" --do ok");
+    const std::string refusal = "[Text too long]\n      User ID takes 1 to 23 characters.\n";
+    if (!row.taken) {
+      EXPECT_EQ(done.status, 1) << done.out << done.err;
+      EXPECT_NE(done.out.find(refusal), std::string::npos) << done.out;
+      EXPECT_NE(done.err.find("the box refused"), std::string::npos) << done.err;
+      EXPECT_EQ(Settings(root), before);
+      continue;
+    }
+    EXPECT_EQ(done.status, 0) << done.out << done.err;
+    EXPECT_EQ(done.out.find("[Text too long]"), std::string::npos) << done.out;
+    EXPECT_NE(FeatureLine(Settings(root), "SecurePrintUserID").find("\"user\": \"" + std::string(row.userId) + "\""),
+              std::string::npos)
+        << FeatureLine(Settings(root), "SecurePrintUserID");
+  }
+}
+
+// Alt+D in the accounting dialog presses its Defaults button while the box
+// typed in just before holds a value it refuses (a billing ID of blanks):
+// the box leaves its check to the button, whose defaults empty it, and
+// nothing is refused. Left by Tab, the same value is refused.
+TEST_F(PropertiesDoDialogTest, AltDTakesTheDefaultsButtonPastATypedValuesCheck) {
+  namespace fs = std::filesystem;
+  struct Row {
+    const char* name;
+    const char* after;  // the action after the typed value
+    int status;
+    const char* says;
+    const char* billingId;  // the printer's billing ID afterwards
+  };
+  const Row rows[] = {
+      {"left by Tab, the value is refused", "ok", 1,
+       "    [Text too long]\n      Billing ID takes 0 to 31 characters.\n", "b7"},
+      {"Alt+D presses Defaults and the box is not checked", "alt+d", 0,
+       "    Billing ID =   \n    Alt+D: the focus is on push button 3033 \"&Defaults\"\n", ""},
+  };
+  ASSERT_EQ(Run("installed", "install").status, 0);
+  ASSERT_EQ(Run("installed", "set --scope printer BillingID_User=b7").status, 0);
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string root = "defaults" + std::to_string(round++);
+    fs::copy(fs::path(m_root.Path()) / "installed", fs::path(m_root.Path()) / root,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    std::string actions = "properties --scope printer --do \"Accounting...=click\" --do \"Billing ID=  \" --do ";
+    actions += row.after;
+    if (std::string(row.after) != "ok") actions += " --do ok";
+    const auto done = Run(root, actions);
+    EXPECT_EQ(done.status, row.status) << done.out << done.err;
+    EXPECT_NE(done.out.find(row.says), std::string::npos) << done.out;
+    if (row.status == 0) {
+      EXPECT_EQ(done.out.find("[Text too long]"), std::string::npos) << done.out;
+    }
+    EXPECT_NE(FeatureLine(Settings(root), "BillingID_User").find("\"printerDefault\": \"" + std::string(row.billingId) + "\""),
+              std::string::npos)
+        << FeatureLine(Settings(root), "BillingID_User");
+  }
+}
+
 }  // namespace

@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <winspool.h>
 #include "pal/base/utf.h"
@@ -89,6 +91,66 @@ TEST_F(PropertiesGoldenTest, EachSamplePrinterListsWhatItsGoldenListingHolds) {
         return true;
       },
       [](const std::string& bytes) { return bytes; });
+}
+
+
+// The key a caption marks: the character after its first single "&" ("&&"
+// is a literal ampersand), upper-cased; 0 when it marks none.
+char MarkedKey(const std::string& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    const char key = caption[i + 1];
+    return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
+  }
+  return 0;
+}
+
+// The keys a person presses with Alt on each tab the sample sheets show, as
+// the golden listings (checked above against the sheets) hold them: every
+// check box, radio button and push button, and every label (a combo box's
+// title or a text that ends with ":"), marks a key; no two shown controls
+// of a tab mark the same one; D and H are kept for the Defaults buttons and
+// for help. Group boxes, texts that show a value, OK, Cancel and Help mark
+// nothing.
+TEST_F(PropertiesGoldenTest, EveryShownCaptionOfATabMarksAKeyOfItsOwn) {
+  namespace fs = std::filesystem;
+  const std::regex line(R"re(^  (static|check box|radio button|push button) (-?\d+) "(.*)"(?: = .*)? \((\w+)\)$)re");
+  int listings = 0;
+  for (const auto& entry : fs::directory_iterator(ottest::SourceDir() + "/testdata/otprint/properties")) {
+    if (entry.path().extension() != ".txt") continue;
+    ++listings;
+    std::ifstream in(entry.path());
+    std::string tab;
+    std::map<char, std::string> taken;
+    for (std::string text; std::getline(in, text);) {
+      if (text.rfind("Tab \"", 0) == 0) {
+        tab = text;
+        taken.clear();
+        continue;
+      }
+      std::smatch match;
+      if (!std::regex_match(text, match, line) || match[4] == "hidden") continue;
+      const std::string type = match[1];
+      const int id = std::stoi(match[2]);
+      const std::string caption = match[3];
+      const std::string where = entry.path().filename().string() + ", " + tab + ": \"" + caption + "\"";
+      const bool label = type == "static" && (id == -1 || id >= 10000 || caption.back() == ':');
+      const bool exempt = caption == "OK" || caption == "Cancel" || caption == "Help";
+      const char key = MarkedKey(caption);
+      if (key == 0) {
+        EXPECT_TRUE(exempt || (type == "static" && !label)) << where << " marks no key";
+        continue;
+      }
+      EXPECT_TRUE((key != 'D' && key != 'H') || caption == "&Defaults") << where << " marks " << key;
+      const auto [other, fresh] = taken.emplace(key, caption);
+      EXPECT_TRUE(fresh) << where << " marks " << key << " as \"" << other->second << "\" does";
+    }
+  }
+  EXPECT_GT(listings, 0);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
     EXPECT_NE(shown.out.find(expected), std::string::npos) << shown.out;
     const std::string tree = std::string("    items:\n      Advanced Document Settings\n        Document Options\n") +
                              "          Copies = 1\n          Resolution = 600 dpi\n          Toner saving = " +
-                             model.tonerSave + " [check box \"Replace bitmap fonts\": off]\n" +
+                             model.tonerSave + " [check box \"Replace &bitmap fonts\": off]\n" +
                              "          Toner density = " + model.density + " (disabled)\n" +
                              "          Job type = Normal print [push button \"De&tails\"]\n        Details\n";
     EXPECT_NE(shown.out.find(tree), std::string::npos) << shown.out;
@@ -84,7 +84,7 @@ TEST_F(TreeTabProgramTest, ATreeChoiceEndsWhereSetEnds) {
   // saving off again, in both.
   const auto shown = Run("properties --printer Tree");
   EXPECT_NE(shown.out.find("          Copies = 12\n          Resolution = 1200 dpi\n          Toner saving = "
-                           "Off [check box \"Replace bitmap fonts\": on]\n"),
+                           "Off [check box \"Replace &bitmap fonts\": on]\n"),
             std::string::npos)
       << shown.out;
 }
@@ -137,16 +137,16 @@ TEST_F(TreeTabProgramTest, TheAdvancedTabsOwnButtonsAreListedAndDefaultsResetsTh
     const auto shown = Run("properties --printer " + name);
     ASSERT_EQ(shown.status, 0) << shown.err;
     // Numbered after the common UI's own controls of the page, below its tree.
-    EXPECT_NE(shown.out.find("    push button 1006 (hidden)\n    push button 1007 \"Versions\"\n"
-                             "    push button 1008 \"Defaults\"\n    push button 1009 \"Help\"\n"),
+    EXPECT_NE(shown.out.find("    push button 1006 (hidden)\n    push button 1007 \"&Versions\"\n"
+                             "    push button 1008 \"&Defaults\"\n    push button 1009 \"Help\"\n"),
               std::string::npos)
         << shown.out;
   }
   ASSERT_EQ(Run("install --name Reset").status, 0);
   const auto reset = Run(std::string("properties --printer Reset --do \"") + kTreeDocumentOptions +
-                         "Copies=5;Advanced/Defaults;ok\"");
+                         "Copies=5;Advanced/&Defaults;ok\"");
   ASSERT_EQ(reset.status, 0) << reset.err << reset.out;
-  EXPECT_NE(reset.out.find("Advanced/Defaults: pushed\nThe settings were saved.\n"), std::string::npos) << reset.out;
+  EXPECT_NE(reset.out.find("Advanced/&Defaults: pushed\nThe settings were saved.\n"), std::string::npos) << reset.out;
   const auto values = Run("describe --json --printer Reset");
   EXPECT_NE(FeatureLine(values.out, "Copies").find("\"user\": \"1\"}"), std::string::npos)
       << FeatureLine(values.out, "Copies");

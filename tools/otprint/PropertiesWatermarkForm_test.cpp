@@ -178,10 +178,10 @@ TEST_F(PropertiesWatermarkFormTest, TheListShowsPredefinedThenTheUsersAndDeleteF
                       "      - Draft\n      - Copy\n      - Received\n      * Mine\n"),
             std::string::npos)
       << mine;
-  EXPECT_NE(mine.find("    push button 6403 \"Delete\" [tip: Delete]\n"), std::string::npos) << mine;
+  EXPECT_NE(mine.find("    push button 6403 \"De&lete\" [tip: Delete]\n"), std::string::npos) << mine;
   ASSERT_EQ(Run(root, "properties --do \"Watermark/Form/6400=Draft\"").status, 0);
   const std::string draft = Run(root, "properties").out;
-  EXPECT_NE(draft.find("    push button 6403 \"Delete\" (disabled) [tip: Delete]\n"), std::string::npos) << draft;
+  EXPECT_NE(draft.find("    push button 6403 \"De&lete\" (disabled) [tip: Delete]\n"), std::string::npos) << draft;
 }
 
 // New opens the watermark editor while the user may keep another

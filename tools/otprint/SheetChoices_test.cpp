@@ -130,8 +130,8 @@ TEST_F(SheetChoicesTest, TheSampleSheetsListTheirRadioGroupsAndCheckBoxes) {
   ASSERT_NE(layout, nullptr);
   std::vector<std::string> captions;
   for (const otprint::ChoiceButtonView& button : layout->buttons) captions.push_back(button.caption);
-  EXPECT_EQ(captions, (std::vector<std::string>{"Normal", "Booklet", "Poster"})) << "the options' texts";
-  EXPECT_EQ(CheckedCaption(*layout), "Normal");
+  EXPECT_EQ(captions, (std::vector<std::string>{"N&ormal", "&Booklet", "&Poster"})) << "the options' texts";
+  EXPECT_EQ(CheckedCaption(*layout), "N&ormal");
   const otprint::TabView* basic = TabTitled(document, "Basic");
   ASSERT_NE(basic, nullptr);
   const otprint::ChoiceView* collate = ChoiceLabelled(*basic, "Co&llate");
@@ -140,7 +140,7 @@ TEST_F(SheetChoicesTest, TheSampleSheetsListTheirRadioGroupsAndCheckBoxes) {
   std::ostringstream text;
   otprint::WriteSheetText(text, document);
   EXPECT_NE(text.str().find("    choices:\n"), std::string::npos);
-  EXPECT_NE(text.str().find("radio group \"Page layout\"\n        (*) 2071 \"Normal\"\n"), std::string::npos);
+  EXPECT_NE(text.str().find("radio group \"Page layout\"\n        (*) 2071 \"N&ormal\"\n"), std::string::npos);
   std::ostringstream json;
   otprint::WriteSheetJson(json, document);
   EXPECT_NE(json.str().find("\"choices\": [{\"choice\": \"check box\", \"id\": 2010, \"label\": \"Co&llate\""),
@@ -152,7 +152,7 @@ TEST_F(SheetChoicesTest, TheSampleSheetsListTheirRadioGroupsAndCheckBoxes) {
   ASSERT_NE(administration, nullptr);
   const otprint::ChoiceView* mode = ChoiceLabelled(*administration, "Account mode");
   ASSERT_NE(mode, nullptr);
-  EXPECT_EQ(CheckedCaption(*mode), "User");
+  EXPECT_EQ(CheckedCaption(*mode), "&User");
   EXPECT_EQ(mode->buttons.size(), 2u);
 }
 
@@ -182,7 +182,7 @@ TEST_F(SheetChoicesTest, APersonsClicksOnTheSampleSheetAreSavedWithOk) {
   pal::SetScriptedUser(previous);
   EXPECT_EQ(answer, CPSUI_OK);
   EXPECT_TRUE(refusals.empty()) << refusals.front();
-  EXPECT_EQ(shownAfterClick, "Booklet");
+  EXPECT_EQ(shownAfterClick, "&Booklet");
   std::string error;
   otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
   ASSERT_TRUE(session.Open(error)) << error;

@@ -52,7 +52,7 @@ TEST_F(SheetMenusTest, TheMenuButtonListsItsItems) {
   ASSERT_TRUE(otprint::ShowProperties(printer.Get(), otprint::PropertiesScope::User, view, error)) << error;
   const otprint::ControlView* button = FindControl(view, kPaperMenuButton);
   ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->caption, "Paper menu...");
+  EXPECT_EQ(button->caption, "Paper &menu...");
   ASSERT_TRUE(button->opensMenu);
   std::vector<std::string> texts;
   for (const otprint::MenuItemView& item : button->menu) texts.push_back(item.separator ? "----" : item.text);
@@ -76,7 +76,7 @@ TEST_F(SheetMenusTest, TheMenuButtonListsItsItems) {
   std::ostringstream json;
   otprint::WriteSheetText(text, view);
   otprint::WriteSheetJson(json, view);
-  EXPECT_NE(text.str().find("push button 2600 \"Paper menu...\" [tip: Paper menu...]\n      [x] Portrait\n      [ ] Landscape\n"),
+  EXPECT_NE(text.str().find("push button 2600 \"Paper &menu...\" [tip: Paper menu...]\n      [x] Portrait\n      [ ] Landscape\n"),
             std::string::npos)
       << text.str();
   EXPECT_NE(json.str().find("\"menu\": [{\"depth\": 0, \"id\": 2, \"text\": \"Portrait\", \"separator\": false, "

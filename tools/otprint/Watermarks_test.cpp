@@ -277,7 +277,7 @@ TEST_F(WatermarkMenuTest, ChoosingAWatermarkSavesItAndNoneClearsIt) {
   ASSERT_NO_FATAL_FAILURE(Store({"Mine"}));
   Visit visit = Choose("Draft");
   EXPECT_EQ(Texts(visit.menu), (std::vector<std::string>{"None *", "Confidential", "Draft", "Copy", "Received", "Mine",
-                                                         "----", "New...", "Edit...", "Delete"}));
+                                                         "----", "&New...", "&Edit...", "De&lete"}));
   EXPECT_EQ(visit.summaryBefore, "None");
   EXPECT_EQ(visit.summaryAfter, "Draft");
   EXPECT_EQ(Option("wmName"), "Draft");
@@ -287,7 +287,7 @@ TEST_F(WatermarkMenuTest, ChoosingAWatermarkSavesItAndNoneClearsIt) {
   visit = Choose("None");
   EXPECT_EQ(Texts(visit.menu).front(), "None");
   EXPECT_EQ(Texts(visit.menu)[2], "Draft *");
-  EXPECT_EQ(Texts(visit.menu).back(), "Delete (off)");
+  EXPECT_EQ(Texts(visit.menu).back(), "De&lete (off)");
   EXPECT_EQ(visit.summaryBefore, "Draft");
   EXPECT_EQ(visit.summaryAfter, "None");
   EXPECT_EQ(Option("wmName"), "");
@@ -319,7 +319,7 @@ TEST_F(WatermarkMenuTest, AFullListRefusesANewWatermark) {
   std::vector<std::string> names;
   for (int i = 1; i <= 10; ++i) names.push_back("w" + std::to_string(i));
   ASSERT_NO_FATAL_FAILURE(Store(names));
-  const Visit visit = Choose("New...");
+  const Visit visit = Choose("&New...");
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_NE(m_boxes.front().find("10"), std::string::npos) << m_boxes.front();
   // Message 29: the slot feature's name and the user's limit.
@@ -332,8 +332,8 @@ TEST_F(WatermarkMenuTest, DeletingTheUsersCurrentWatermarkAsksFirst) {
   ASSERT_NO_FATAL_FAILURE(Store({"Mine", "Other"}));
   ASSERT_EQ(Choose("Mine").summaryAfter, "Mine");
   m_answers = {IDCANCEL};
-  Visit visit = Choose("Delete");
-  EXPECT_EQ(Texts(visit.menu).back(), "Delete");
+  Visit visit = Choose("De&lete");
+  EXPECT_EQ(Texts(visit.menu).back(), "De&lete");
   ASSERT_EQ(m_boxes.size(), 1u);
   // Message 36 with the current watermark's name.
   EXPECT_EQ(m_boxes.front(), "Confirm delete: Delete Mine?\n");
@@ -341,7 +341,7 @@ TEST_F(WatermarkMenuTest, DeletingTheUsersCurrentWatermarkAsksFirst) {
   EXPECT_EQ(Option("wmName"), "Mine");
 
   m_answers = {IDOK};
-  visit = Choose("Delete");
+  visit = Choose("De&lete");
   EXPECT_EQ(visit.summaryAfter, "None");
   EXPECT_EQ(Option("wmName"), "");
   ottest::ScopedPrinter printer(W("Office"), PRINTER_ACCESS_USE);

@@ -20,7 +20,7 @@ constexpr int kOwnerBox = 5428;
 constexpr int kBillingBox = 5436;
 constexpr int kBillingPasswordTitle = 5437;
 constexpr int kBillingPasswordBox = 5438;
-constexpr int kDefaultsButton = 5439;
+constexpr int kDefaultsButton = 3033;
 
 class AccountingDialogTest : public ottest::SampleDialogTest {
  protected:
