@@ -246,6 +246,7 @@ bool CEditBox_PaperSummary::BuildTransparencySeparatorLine(WString& line) {
 }
 
 WString CEditBox_PaperSummary::BuildSummaryText() {
+  CollectSharedTrayPaperNames(m_sharedNames, m_dataMgr);
   WString text;
   BuildFeatureLine("PaperSize", text);
   if (ReadOption(m_dataMgr, "JobType") == "Fax") return text;
@@ -272,7 +273,6 @@ void CEditBox_PaperSummary::UpdateStateDisplay() {
 }
 
 LRESULT CEditBox_PaperSummary::Update() {
-  CollectSharedTrayPaperNames(m_sharedNames, m_dataMgr);
   CEditBox_Summary::Update();
   UpdateStateDisplay();
   return 1;

@@ -25,7 +25,8 @@ class CEditBox_PaperSummary : public CEditBox_Summary {
   // button is disabled; none for the dialogs' boxes.
   void GetMenuName(std::string& name) override;
 
-  // The summary's text for the current settings, lines joined by CR LF.
+  // The summary's text for the current settings, lines joined by CR LF;
+  // the trays' shared paper names are collected afresh first.
   WString BuildSummaryText();
 
  protected:
