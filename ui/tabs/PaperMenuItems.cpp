@@ -149,8 +149,9 @@ UINT CMenuAction_MixedSizeSettings::GetMenuState() {
 
 UINT CMenuAction_SeparatorsCovers::GetMenuState() {
   const UINT state = CMenuAction::GetMenuState();
+  // "True" where the description spells a switch as a truth value.
   for (const char* feature : {"AddFrontCover", "AddBackCover", "InsertSeparators"})
-    if (IsOptionOn(m_dataMgr, feature, {"On"})) return state | MFS_CHECKED;
+    if (IsOptionOn(m_dataMgr, feature, {"On", "True"})) return state | MFS_CHECKED;
   return state;
 }
 

@@ -147,6 +147,8 @@ TEST_F(PaperMenuItemsTest, DialogItemsAreCheckedWhileWhatTheySetIsOn) {
       {{{"SeparatorOptions", "None"}, {"EnableMixSizePrint", "False"}, {"AddFrontCover", "Off"}}, 0, 0, 0},
       {{{"SeparatorOptions", "Blank"}, {"EnableMixSizePrint", "True"}, {"InsertSeparators", "On"}}, C, C, C},
       {{{"SeparatorOptions", "Printed"}, {"AddBackCover", "On"}}, C, 0, C},
+      {{{"InsertSeparators", "True"}}, 0, 0, C},
+      {{{"InsertSeparators", "False"}}, 0, 0, 0},
   };
   for (const Case& c : cases) {
     for (const char* f : {"SeparatorOptions", "EnableMixSizePrint", "AddFrontCover", "AddBackCover", "InsertSeparators"})

@@ -27,6 +27,10 @@ constexpr WCHAR kLineBreak[] = u"\r\n";
 
 bool IsAutoTray(const std::string& tray) { return tray == "Auto" || tray == "Auto_Type_Color"; }
 
+// A cover or separator switch: "Off", or "False" where the description
+// spells its switch as a truth value.
+bool IsSwitchOff(const std::string& value) { return value == "Off" || value == "False"; }
+
 std::string ReadOption(IDataMgr* dataMgr, const std::string& feature, bool& read) {
   std::string option;
   read = SUCCEEDED(dataMgr->GetOptionString(feature, option));
@@ -208,7 +212,7 @@ bool CEditBox_PaperSummary::BuildCoverLine(const std::string& switchFeature, con
                                            UINT label, WString& line) {
   bool read = false;
   const std::string on = ReadOption(m_dataMgr, switchFeature, read);
-  if (!read || on == "Off") return false;
+  if (!read || IsSwitchOff(on)) return false;
   line = Label(label) + W(": ");
   std::string tray;
   const WString name = CurrentOptionText(trayFeature, &tray);

@@ -149,12 +149,14 @@ TEST_F(PaperSummaryTest, LinesFollowTheSettings) {
         {"FrontCoverTray", "Tray1"},
         {"AddBackCover", "On"},
         {"BackCoverTray", "Bypass"},
-        {"InsertSeparators", "On"},
+        {"InsertSeparators", "True"},
         {"SeparatorTray", "Interposer"},
         {"InterposerPaperType", "TabStock"}},
        "Paper Size: A4 (210 x 297 mm)\r\nPaper Type: Plain\r\nTray: Tray 1 (A4, White, Plain)\r\n"
        "Front cover: Tray 1 (A4, White, Plain)\r\nBack cover: Bypass tray, Thin (52-63 gsm)\r\n"
        "Separators: Interposer, Tab stock"},
+      {"separators switched off as a truth value", {{"InsertSeparators", "False"}, {"SeparatorTray", "Interposer"}},
+       "Paper Size: A4 (210 x 297 mm)\r\nPaper Colour: White\r\nPaper Type: Plain"},
       {"separators from the interposer on plain paper",
        {{"InputBin", "Tray1"}, {"InsertSeparators", "On"}, {"SeparatorTray", "Interposer"},
         {"InterposerPaperType", "Plain"}, {"GetTrayInfomation", "Off"}},
