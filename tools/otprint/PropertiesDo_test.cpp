@@ -37,8 +37,8 @@ class PropertiesDoProgramTest : public ottest::OtprintProgramTest {
   }
 };
 
-constexpr const char* kComparedFeatures[] = {"PaperSize",  "Duplex",    "JobType", "PaperType",       "InputBin",
-                                             "PageLayout", "TonerSave", "Copies",  "ApplicationZoom", "AddFrontCover"};
+constexpr const char* kComparedFeatures[] = {"PaperSize", "Duplex",    "JobType", "PaperType",      "InputBin",
+                                             "PageLayout", "TonerSave", "Copies",  "ApplicationZoom"};
 
 TEST_F(PropertiesDoProgramTest, ChoicesOnTheSheetEndWhereSetEnds) {
   struct Row {
@@ -67,14 +67,6 @@ TEST_F(PropertiesDoProgramTest, ChoicesOnTheSheetEndWhereSetEnds) {
        "no", 0, ""},
       {"a radio group", "OT MultiOffice 4500", {"PageLayout=Booklet"}, {"Booklet=on"}, "no", 0, ""},
       {"a typed number", "OT MultiOffice 4500", {"Copies=3"}, {"Copies=3"}, "no", 0, ""},
-      // The summaries' menus: the paper summary box's, the tray in the
-      // paper button's submenu, and an item that opens its dialog.
-      {"a size from the paper summary's menu", "OT MultiOffice 4500", {"PaperSize=Letter"},
-       {"Paper size=A5 (148 x 210 mm)", "Paper/Output/Paper=Letter (8.5 x 11 in)"}, "no", 0, ""},
-      {"a tray from the paper button's submenu", "OT MultiOffice 4500", {"InputBin=Tray2"},
-       {"Paper/Output/Paper...=Paper source/Tray 2"}, "no", 0, ""},
-      {"a menu item that opens its dialog", "OT MultiOffice 4500", {"AddFrontCover=On"},
-       {"Paper/Output/Paper=Covers and separators...", "Front cover=on", "ok"}, "no", 0, ""},
   };
   int round = 0;
   for (const Row& row : rows) {
@@ -305,6 +297,15 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
        "the box holds \"ccccc", "takes a text of at most"},
       {"a community cut at a whole character", {}, "", "printer", {"Administration/SNMP community=" + emoji16},
        {"CommunityName=" + emoji16}, 1, emojiHeld.c_str(), "takes a text of at most 31"},
+      // The summaries' menus: a size from the paper summary box's, the tray
+      // in the paper button's submenu, and an item that opens its dialog.
+      {"a size from the paper summary's menu", {"set PaperSize=A5"}, "", "user",
+       {"Paper/Output/Paper=Letter (8.5 x 11 in)"}, {"PaperSize=Letter"}, 0, "The settings were saved.", ""},
+      {"a tray from the paper button's submenu", {}, "", "user", {"Paper/Output/Paper...=Paper source/Tray 2"},
+       {"InputBin=Tray2"}, 0, "The settings were saved.", ""},
+      {"a menu item that opens its dialog", {}, "", "user",
+       {"Paper/Output/Paper=Covers and separators...", "Front cover=on", "ok"}, {"AddFrontCover=On"}, 0,
+       "The settings were saved.", ""},
   };
   int round = 0;
   for (const Row& row : rows) {

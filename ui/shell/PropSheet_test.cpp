@@ -87,7 +87,7 @@ TEST_F(PropSheetTest, DocumentSheetShowsTheDocPropTabsAndCountsItself) {
   EXPECT_EQ(pal::printcore::ShowDocumentSheet(nullptr, printer, pal::printcore::DocumentSheetCaller::UserPreferences,
                                               nullptr, &out),
             CPSUI_OK);
-  EXPECT_EQ(again.tabs.size(), 8u);
+  EXPECT_EQ(again.tabs.size(), 9u);
   EXPECT_FALSE(out.empty());
   EXPECT_EQ(SheetCount(printer), before);
 }
@@ -143,7 +143,7 @@ TEST_F(PropSheetTest, DocumentAndDeviceSheetsBuildTheirOwnTabs) {
     EXPECT_EQ(first->TabCount(), 0u);
     ASSERT_EQ(core.Send(object.get(), PROPSHEETUI_REASON_INIT), S_OK);
     EXPECT_EQ(object->Sheet(), first);
-    EXPECT_EQ(first->TabCount(), 8u);
+    EXPECT_EQ(first->TabCount(), 9u);
     core.Send(object.get(), PROPSHEETUI_REASON_DESTROY);
   }
   ottest::OemUISheetDouble device(printer, W("Office"), DPS_NOPERMISSION);
