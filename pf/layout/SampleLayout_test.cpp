@@ -330,8 +330,9 @@ INSTANTIATE_TEST_SUITE_P(
     Models, SampleLayoutTest,
     ::testing::Values(
         Sheets{ottest::kSampleDriver,
-               {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T021_Finishing", "TAB_T006_LayoutWatermark",
-                "TAB_T014_WatermarkForm", "TAB_T005_Graphics", "TAB_T022_HeaderFooter", "TAB_T007_Advanced"},
+               {"TAB_T013_Basic", "TAB_T003_PaperOutput", "TAB_T016_TrayOutput", "TAB_T021_Finishing",
+                "TAB_T006_LayoutWatermark", "TAB_T014_WatermarkForm", "TAB_T005_Graphics", "TAB_T022_HeaderFooter",
+                "TAB_T007_Advanced"},
                {"TAB_T024_InstallableOptions", "TAB_T026_FinisherOptions", "TAB_T025_Administration", "TAB_T008_AdvancedConfiguration"}},
         Sheets{ottest::kSampleMonoDriver,
                {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T005_Graphics", "TAB_T022_HeaderFooter",

@@ -10,6 +10,7 @@
 #include "pal/user32/scripteduser.h"
 #include "tools/otprint/PropertiesTree.h"
 #include "tools/otprint/SheetInputs.h"
+#include "tools/otprint/SheetMenus.h"
 #include "tools/otprint/SheetWindows.h"
 
 namespace otprint {
@@ -113,6 +114,97 @@ std::string OfferedItems(HWND list, const ListMessages& m) {
   return offered.empty() ? "none" : offered;
 }
 
+// A push button asked for anything but a click, or a read-only box (a
+// summary): the value is an item of the menu it drops.
+bool ChoosesFromMenu(HWND control, const std::string& value) {
+  if (IsButtonKind(control, BS_PUSHBUTTON) || IsButtonKind(control, BS_DEFPUSHBUTTON)) return value != "click";
+  return HasClass(control, "Edit") && (GetWindowLongPtrW(control, GWL_STYLE) & ES_READONLY) != 0;
+}
+
+// The items of a menu as a person names them: a submenu's items after its
+// title and "/", each part as the menu lists it or without its '&' marks.
+struct NamedMenuItem {
+  std::vector<std::string> path;
+  const MenuItemView* item;
+};
+
+std::vector<NamedMenuItem> NameMenuItems(const std::vector<MenuItemView>& items) {
+  std::vector<NamedMenuItem> named;
+  std::vector<std::string> titles;
+  for (const MenuItemView& item : items) {
+    titles.resize(static_cast<size_t>(item.depth));
+    if (item.submenu) {
+      titles.push_back(item.text);
+      continue;
+    }
+    if (item.separator) continue;
+    std::vector<std::string> path = titles;
+    path.push_back(item.text);
+    named.push_back({std::move(path), &item});
+  }
+  return named;
+}
+
+bool NamesMenuItem(const std::vector<std::string>& path, const std::string& value) {
+  std::string joined;
+  std::string readable;
+  for (const std::string& part : path) {
+    joined += (joined.empty() ? "" : "/") + part;
+    readable += (readable.empty() ? "" : "/") + pal::utf::ToUtf8(WStringView(ReadableCaption(pal::utf::ToUtf16(part))));
+  }
+  return value == joined || value == readable;
+}
+
+std::string OfferedMenuItems(const std::vector<NamedMenuItem>& named) {
+  std::string offered;
+  for (const NamedMenuItem& entry : named) {
+    std::string joined;
+    for (const std::string& part : entry.path) joined += (joined.empty() ? "" : "/") + part;
+    offered += (offered.empty() ? "\"" : ", \"") + joined + "\"" + (entry.item->enabled ? "" : " (disabled)");
+  }
+  return offered.empty() ? "none" : offered;
+}
+
+// Opens the control's menu as a person does (a click on the button, the
+// focus on the box) and chooses the item; a menu that lacks it or shows it
+// disabled is dismissed, and nothing is chosen. A dialog the item opens
+// takes the actions that follow.
+bool ChooseMenuItemIn(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
+                      ControlChoice& choice, std::string& error) {
+  bool shown = false;
+  std::string refused;
+  person.OnMenu([&](pal::ScriptedUser& user, HMENU menu) {
+    shown = true;
+    const std::vector<MenuItemView> items = ReadMenuItems(menu);
+    const std::vector<NamedMenuItem> named = NameMenuItems(items);
+    for (const NamedMenuItem& entry : named) {
+      if (!NamesMenuItem(entry.path, value)) continue;
+      if (!entry.item->enabled) {
+        refused = "\"" + name + "\": the item \"" + value + "\" is disabled (the menu offers " +
+                  OfferedMenuItems(named) + ")";
+        return;
+      }
+      if (const pal::UserOutcome done = user.ChooseMenuItem(menu, entry.item->id); !done)
+        refused = "\"" + name + "\": " + done.reason;
+      return;
+    }
+    refused = "\"" + name + "\" does not offer \"" + value + "\" (its menu offers " + OfferedMenuItems(named) + ")";
+  });
+  const pal::UserOutcome done = person.Click(control);
+  if (!shown) {
+    person.DropMenuScenes();
+    error = "\"" + name + "\"" + (done ? " drops no menu" : ": " + done.reason);
+    return false;
+  }
+  if (!refused.empty()) {
+    error = refused;
+    return false;
+  }
+  choice.taken = true;
+  choice.line = name + " = " + value;
+  return true;
+}
+
 // Chooses the value in the control found; false with the reason when the
 // control does not offer it or the person could not act.
 bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
@@ -139,6 +231,7 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     choice.line = name + " = " + wanted + (choice.taken ? "" : ": not taken, it reads " + now);
     return true;
   }
+  if (ChoosesFromMenu(control, value)) return ChooseMenuItemIn(person, control, name, value, choice, error);
   if (HasClass(control, "Edit") || HasClass(control, "msctls_trackbar32") ||
       HasClass(control, "SysDateTimePick32")) {
     // Typed, moved or set as a person does; a box that refuses the value

@@ -2,7 +2,8 @@
 // `otprint properties --do`: a person's choices on the sheet's controls,
 // named as a person reads them. "CONTROL=VALUE" chooses VALUE in the
 // control: an item's text in a list, "on" or "off" for a check box or radio
-// button, "click" for any button. CONTROL is the caption of the control or
+// button, "click" for any button; for a button or summary box that drops a
+// menu, an item's text as the menu lists it ("SUB/ITEM" inside a submenu). CONTROL is the caption of the control or
 // of the label before it ('&' marks and a closing ':' left out), or its id,
 // optionally after its tab's title and "/". Without a tab the current page
 // is searched first, then the others in order.

@@ -61,7 +61,7 @@ TEST_F(PropertiesDoProgramTest, ChoicesOnTheSheetEndWhereSetEnds) {
        {"Basic/Paper size=Envelope #10"}, "yes", 0, "answered: Yes"},
       {"several in order, on two tabs", "OT MultiOffice 4500",
        {"Duplex=None", "InputBin=Tray2", "PaperSize=A4"},
-       {"2-sided printing=1-sided", "Paper/Output/Paper source=Tray 2", "Paper size=A4 (210 x 297 mm)"}, "no", 0, ""},
+       {"2-sided printing=1-sided", "Tray/Output/Paper source=Tray 2", "Paper size=A4 (210 x 297 mm)"}, "no", 0, ""},
       {"a check box", "OT MultiOffice 4500", {"TonerSave=On"}, {"Toner saving=on"}, "no", 0, ""},
       {"a check box turned off", "OT MultiOffice 4500", {"ApplicationZoom=Off"}, {"Zoom the document=off"},
        "no", 0, ""},
@@ -117,6 +117,10 @@ TEST_F(PropertiesDoProgramTest, AControlOrValueThatCannotBeUsedChangesNothing) {
       {"Paper size=on", "does not offer \"on\""},
       {"2-sided printing=click", "does not offer \"click\""},
       {"Copies=0", "\"Copies\": the box refused \"0\""},
+      {"Paper/Output/Paper=A9", "\"Paper\" does not offer \"A9\" (its menu offers \"A3 (297 x 420 mm)\""},
+      {"Paper/Output/Paper=Tray 2", "\"Paper\" does not offer \"Tray 2\""},
+      // Collation waits for a second copy.
+      {"Paper/Output/Finishing=Off", "\"Finishing\": the item \"Off\" is disabled (the menu offers \"Staple/Off\""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.action);
@@ -154,6 +158,26 @@ TEST_F(PropertiesDoProgramTest, TheSheetListsEachComboBoxsItemsWithTheCurrentOne
   EXPECT_NE(byId.out.find("  2011 = 2-sided, flip on short edge\n"), std::string::npos) << byId.out;
   EXPECT_NE(FeatureLine(Run("root", "describe --json").out, "Duplex").find("\"user\": \"DuplexShortEdge\""),
             std::string::npos);
+}
+
+// The Paper/Output tab's summaries tell the paper and finishing line by
+// line, in the listing and on the HTML page, and follow a menu choice.
+TEST_F(PropertiesDoProgramTest, TheSummariesTellThePaperAndTheFinishing) {
+  ASSERT_EQ(Run("root", "install").status, 0);
+  const auto chosen = Run("root", "properties --do \"Paper/Output/Paper=Paper source/Tray 2\"");
+  ASSERT_EQ(chosen.status, 0) << chosen.err << chosen.out;
+  EXPECT_NE(chosen.out.find("  Paper = Paper source/Tray 2\n"), std::string::npos) << chosen.out;
+  const auto text = Run("root", "properties");
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("    edit 5601 = Paper size: Letter (8.5 x 11 in) [tip: Paper size]\n"
+                          "      | Tray: Tray 2\n"),
+            std::string::npos)
+      << text.out;
+  const std::filesystem::path pages = m_host / "pages";
+  ASSERT_EQ(Run("root", "properties --html " + pages.string()).status, 0);
+  std::ifstream page(pages / "tab-2.html");
+  const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  EXPECT_NE(html.find(">Paper size: Letter (8.5 x 11 in)\nTray: Tray 2</textarea>"), std::string::npos) << html;
 }
 
 // The orientation's picture shows the bitmap of the current option, in the
@@ -273,6 +297,15 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
        "the box holds \"ccccc", "takes a text of at most"},
       {"a community cut at a whole character", {}, "", "printer", {"Administration/SNMP community=" + emoji16},
        {"CommunityName=" + emoji16}, 1, emojiHeld.c_str(), "takes a text of at most 31"},
+      // The summaries' menus: a size from the paper summary box's, the tray
+      // in the paper button's submenu, and an item that opens its dialog.
+      {"a size from the paper summary's menu", {"set PaperSize=A5"}, "", "user",
+       {"Paper/Output/Paper=Letter (8.5 x 11 in)"}, {"PaperSize=Letter"}, 0, "The settings were saved.", ""},
+      {"a tray from the paper button's submenu", {}, "", "user", {"Paper/Output/Paper...=Paper source/Tray 2"},
+       {"InputBin=Tray2"}, 0, "The settings were saved.", ""},
+      {"a menu item that opens its dialog", {}, "", "user",
+       {"Paper/Output/Paper=Covers and separators...", "Front cover=on", "ok"}, {"AddFrontCover=On"}, 0,
+       "The settings were saved.", ""},
   };
   int round = 0;
   for (const Row& row : rows) {

@@ -50,8 +50,12 @@ void WriteGoldenListing(std::ostream& out, const otprint::SheetView& view) {
     for (const otprint::ControlView& control : tab.controls) {
       out << "  " << control.type << " " << control.id;
       if (!control.caption.empty()) out << " \"" << control.caption << "\"";
-      if (!control.value.empty()) out << " = " << control.value;
+      // A box of several lines: its first line here, the others below.
+      const size_t firstBreak = control.multiline ? control.value.find('\n') : std::string::npos;
+      if (!control.value.empty()) out << " = " << control.value.substr(0, firstBreak);
       out << " (" << otprint::ControlState(control) << ")\n";
+      std::istringstream more(firstBreak == std::string::npos ? std::string() : control.value.substr(firstBreak + 1));
+      for (std::string line; std::getline(more, line);) out << "    | " << line << "\n";
       for (size_t i = 0; i < control.items.size(); ++i)
         out << "    " << (static_cast<int>(i) == control.current ? "* " : "- ") << control.items[i] << "\n";
     }

@@ -44,6 +44,7 @@ constexpr char kStyle[] =
     ".ctl.static{white-space:normal}"
     ".ctl input[type=text],.ctl input[type=password],.ctl button{width:100%;height:100%;box-sizing:border-box;"
     "font:inherit;margin:0;padding:0 2px}"
+    ".ctl textarea{width:100%;height:100%;box-sizing:border-box;font:inherit;margin:0;padding:0 2px;resize:none}"
     // A combo box's rectangle holds its drop-down list too; the field is
     // drawn at its own height on top.
     ".ctl select{width:100%;box-sizing:border-box;font:inherit;margin:0;height:calc(1em + 10px);padding:0}"
@@ -137,6 +138,7 @@ std::string Inner(const ControlView& c, const std::vector<TreeItemView>& tree) {
     return "<select" + size + none + disabled + ">" + options + "</select>";
   }
   // A secret edit's value is its mask already: the page never holds the text.
+  if (c.multiline) return "<textarea readonly" + disabled + ">" + value + "</textarea>";
   if (c.type == "edit" || c.type == "spin box" || c.type == "time picker")
     return std::string("<input type=\"") + (c.secret ? "password" : "text") + "\" value=\"" + value + "\"" + disabled +
            ">";

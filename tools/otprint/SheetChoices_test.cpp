@@ -124,7 +124,7 @@ TEST_F(SheetChoicesTest, TheSampleSheetsListTheirRadioGroupsAndCheckBoxes) {
   std::string error;
   otprint::SheetView document;
   ASSERT_TRUE(otprint::ShowProperties(printer.Get(), otprint::PropertiesScope::User, document, error)) << error;
-  const otprint::TabView* paper = TabTitled(document, "Paper/Output");
+  const otprint::TabView* paper = TabTitled(document, "Tray/Output");
   ASSERT_NE(paper, nullptr);
   const otprint::ChoiceView* layout = ChoiceLabelled(*paper, "Page layout");
   ASSERT_NE(layout, nullptr);
@@ -167,7 +167,7 @@ TEST_F(SheetChoicesTest, APersonsClicksOnTheSampleSheetAreSavedWithOk) {
     const auto act = [&](pal::UserOutcome outcome) {
       if (!outcome) refusals.push_back(outcome.reason);
     };
-    act(person.SelectTab(root, W("Paper/Output")));
+    act(person.SelectTab(root, W("Tray/Output")));
     act(person.Click(person.Find(root, W("Booklet"))));
     for (const otprint::ChoiceView& choice : otprint::ReadChoices(PropSheet_GetCurrentPageHwnd(root)))
       if (choice.label == "Page layout") shownAfterClick = CheckedCaption(choice);

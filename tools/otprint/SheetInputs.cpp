@@ -92,6 +92,14 @@ bool DescribeInput(HWND window, const std::string& kind, ControlView& control) {
     control.type = HasSpin(window) ? "spin box" : "edit";
     control.secret = IsSecretEdit(window);
     control.value = control.secret ? MaskedText(window, BoxText(window)) : ShownText(window);
+    control.multiline = (GetWindowLongPtrW(window, GWL_STYLE) & ES_MULTILINE) != 0;
+    if (control.multiline) {
+      // Lines as a person reads them, without the box's CR LF.
+      std::string lines;
+      for (char c : control.value)
+        if (c != '\r') lines.push_back(c);
+      control.value = lines;
+    }
     return true;
   }
   if (ClassNameIs(kind, "SysDateTimePick32")) {

@@ -92,7 +92,7 @@ TEST_F(SheetInputsTest, TypedValuesEndWhereSetEnds) {
   std::vector<std::string> messages;
   std::string failed;
   EXPECT_TRUE(TypeOnSheet(W("Typed"),
-                          {{"Basic", 2009, "3"}, {"Paper/Output", 2026, "2000"}, {"Paper/Output", 2027, "2500"}},
+                          {{"Basic", 2009, "3"}, {"Tray/Output", 2026, "2000"}, {"Tray/Output", 2027, "2500"}},
                           messages, failed));
   EXPECT_TRUE(failed.empty()) << failed;
   for (const std::string& message : messages) ADD_FAILURE() << message;

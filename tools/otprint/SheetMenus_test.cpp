@@ -94,7 +94,7 @@ void ChooseFromPaperMenu(HANDLE printer, const WString& item, std::vector<std::s
   });
   bool chosen = false;
   user.OnDialog(WString(), [&](pal::ScriptedUser& person, HWND root) {
-    ASSERT_TRUE(person.SelectTab(root, W("Paper/Output")).done);
+    ASSERT_TRUE(person.SelectTab(root, W("Tray/Output")).done);
     person.OnMenu([&](pal::ScriptedUser& inMenu, HMENU menu) { chosen = inMenu.ChooseMenuItem(menu, item).done; });
     ASSERT_TRUE(person.Click(person.Find(root, kPaperMenuButton)).done);
     person.PressOk(root);

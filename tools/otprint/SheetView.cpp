@@ -187,13 +187,22 @@ void WritePageText(std::ostream& out, const TabView& page, const std::string& in
     for (const ControlView& control : page.controls) {
       out << indent << control.type << " " << control.id;
       if (!control.caption.empty()) out << " \"" << control.caption << "\"";
-      if (!control.value.empty()) out << " = " << control.value;
+      // The further lines of a box of several lines follow the control's
+      // line, each after "| ".
+      const size_t firstBreak = control.multiline ? control.value.find('\n') : std::string::npos;
+      if (!control.value.empty()) out << " = " << control.value.substr(0, firstBreak);
       if (!control.enabled) out << " (disabled)";
       if (!control.shown) out << " (hidden)";
       if (!control.tip.empty()) out << " [tip: " << control.tip << "]";
       for (size_t i = 0; i < control.bitmaps.size(); ++i)
         out << (i == 0 ? " [bitmaps: " : ", ") << control.bitmaps[i] << (i + 1 == control.bitmaps.size() ? "]" : "");
       out << "\n";
+      for (size_t start = firstBreak; start != std::string::npos;) {
+        const size_t end = control.value.find('\n', start + 1);
+        out << indent << "  | " << control.value.substr(start + 1, end == std::string::npos ? end : end - start - 1)
+            << "\n";
+        start = end;
+      }
       for (size_t i = 0; i < control.items.size(); ++i) {
         out << indent << "  " << (static_cast<int>(i) == control.current ? "* " : "- ") << control.items[i];
         if (i < control.columns.size())

@@ -22,6 +22,7 @@ struct ControlView {
   std::string caption;
   std::string value;  // empty for a control that holds none; a secret edit's mask
   bool secret = false;  // an edit that shows password characters
+  bool multiline = false;  // an edit of several lines (a summary), its value's lines joined by "\n"
   bool enabled = true;
   bool shown = true;
   RECT rect{};      // in pixels, in the page's client area

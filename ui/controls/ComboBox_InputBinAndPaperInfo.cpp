@@ -18,7 +18,6 @@ namespace {
 constexpr DWORD kTrayHiddenCode = 10;
 constexpr UINT kDirectionIconFront = 22720;
 constexpr UINT kDirectionIconSide = 22721;
-constexpr UINT kTypeBracketsString = 35092;
 constexpr int kColumnMarginUnits = 8;
 constexpr int kFixedSizeColumnUnits = 71;
 constexpr int kFixedTypeColumnUnits = 123;
@@ -219,7 +218,7 @@ WString CComboBox_InputBinAndPaperInfo::GetBypassPaperTypeText() {
     text = TransparencyName();
   else if (!m_dataMgr->GetOptionDisplayNameString(source, option, text))
     text.clear();
-  RemoveBracketedPart(text, kTypeBracketsString, m_dataMgr, 1);
+  RemoveBracketedPart(text, kPaperTypeBracketsString, m_dataMgr, 1);
   return text;
 }
 

@@ -164,7 +164,11 @@ bool SubstitutePlaceholders(const WString& format, const std::vector<WString>& a
     ++i;
   }
   if (used != args.size()) return false;
-  if (result.size() > maxLength) result.resize(maxLength);
+  if (result.size() > maxLength) {
+    // Cut at a whole character: half a surrogate pair is no text.
+    const bool splitsPair = maxLength > 0 && result[maxLength - 1] >= 0xD800 && result[maxLength - 1] <= 0xDBFF;
+    result.resize(splitsPair ? maxLength - 1 : maxLength);
+  }
   out = std::move(result);
   return true;
 }

@@ -49,7 +49,8 @@ bool IsDigitsOnly(const WString& text);
 // Puts `args` in place of the "%s" placeholders of `format`, in order, and
 // "%" for "%%". False (and `out` untouched) when the format holds another
 // "%" specifier or not exactly as many "%s" as there are arguments. The
-// result is cut at `maxLength` characters.
+// result is cut at `maxLength` UTF-16 units, before a character that would
+// not fit whole.
 bool SubstitutePlaceholders(const WString& format, const std::vector<WString>& args, size_t maxLength, WString& out);
 
 // The integer of a text of optional "-" and digits (leading zeros allowed);

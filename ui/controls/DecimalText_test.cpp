@@ -175,6 +175,10 @@ TEST(DecimalTextTest, SubstitutesOnlyTheExpectedPlaceholders) {
   WString out;
   ASSERT_TRUE(Otpf::SubstitutePlaceholders(Wide("%s"), {WString(300, u'x')}, 128, out));
   EXPECT_EQ(out.size(), 128u);
+  // A character of two UTF-16 units across the limit goes whole.
+  const WString pair = u"\U0001F600";
+  ASSERT_TRUE(Otpf::SubstitutePlaceholders(Wide("a%sb"), {pair + pair}, 4, out));
+  EXPECT_EQ(out, u"a" + pair);
 }
 
 }  // namespace decimaltest

@@ -335,7 +335,7 @@ void CMenuItems::SetUp() {
     if (entryDisabled) menuState |= MFS_DISABLED;
     const WString text = GetItemText(i);
     if (!AddItem(kMenuItemMask, MFT_STRING, menuState, &text)) return;
-    if (HasSeparatorAfter(i) && !AddItem(kMenuItemMask, MFT_SEPARATOR, 0, nullptr)) return;
+    if (NeedsSeparatorAfter(i) && !AddItem(kMenuItemMask, MFT_SEPARATOR, 0, nullptr)) return;
   }
 }
 

@@ -128,7 +128,7 @@ class CMenuItems : public CMenuEntry {
   bool OnCommand(UINT commandId) override;
   void SetUp() override;
   virtual WString GetItemText(UINT index);
-  virtual bool HasSeparatorAfter(UINT) { return false; }
+  virtual bool NeedsSeparatorAfter(UINT) { return false; }
   virtual UINT CommandToIndex(UINT commandId) { return commandId - m_firstCommandId; }
 
   using CMenuEntry::OnCommand;

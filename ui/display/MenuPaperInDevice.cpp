@@ -1,8 +1,6 @@
 #include "ui/display/MenuPaperInDevice.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <list>
 
 #include "pal/base/utf.h"
@@ -13,9 +11,6 @@
 
 namespace Otpf {
 namespace {
-
-constexpr UINT kSizeBracketString = 35091;
-constexpr UINT kTypeBracketString = 35092;
 
 std::vector<std::string> TrayOptionsWithCode(IDataMgr& dataMgr, const std::string& feature, DWORD code) {
   std::vector<std::string> options;
@@ -58,66 +53,14 @@ bool ParseMicrons(const std::string& text, INT32& value) {
   return true;
 }
 
-bool TrayOptionText(IDataMgr& dataMgr, const std::string& feature, const std::string& option, WString& text) {
-  return dataMgr.GetOptionDisplayNameString(feature, option, text) && text != W("unknown");
-}
-
-// The size's short name: its display text without the bracketed part.
-bool ShortSizeName(IDataMgr& dataMgr, const std::string& feature, const std::string& size, WString& full,
-                   WString& shortName) {
-  if (!TrayOptionText(dataMgr, feature, size, full)) return false;
-  WString marks;
-  if (!dataMgr.LoadDescriptionString(kSizeBracketString, marks)) marks.clear();
-  shortName = RemoveBracketedPart(full, marks);
-  return true;
-}
-
-bool NamesPaperWeight(const WString& part) {
-  for (const WStringView unit : {WStringView(W("gsm")), WStringView(W("g/m2")), WStringView(W("g/m\u00B2"))})
-    if (part.find(unit) != WString::npos) return true;
-  return false;
-}
-
-WString WidenAscii(const char* text) { return pal::utf::ToUtf16(std::string(text)); }
-
 }  // namespace
-
-WString RemoveBracketedPart(const WString& text, const WString& marks) {
-  if (marks.size() < 2) return text;
-  const size_t open = text.rfind(marks[0]);
-  const size_t close = text.rfind(marks[1]);
-  if (open == WString::npos || close == WString::npos || open >= close) return text;
-  WString before = text.substr(0, open);
-  if (!before.empty() && before.back() == u' ') before.pop_back();
-  return before + text.substr(close + 1);
-}
-
-WString CollectSharedTrayPaperNames(IDataMgr& dataMgr) {
-  std::vector<WString> names;
-  for (DWORD tray : ReportedTrayNumbers(dataMgr)) {
-    std::string size;
-    if (FAILED(dataMgr.GetOptionString("PaperSize_Tray" + std::to_string(tray), size)) || size.empty() ||
-        size.front() == '*')
-      continue;
-    WString full;
-    WString shortName;
-    if (ShortSizeName(dataMgr, "PaperSize", size, full, shortName)) names.push_back(shortName);
-  }
-  WString shared;
-  for (size_t i = 0; i < names.size(); ++i) {
-    const WString entry = W("|") + names[i] + W("|");
-    if (shared.find(entry) != WString::npos) continue;
-    if (std::count(names.begin(), names.end(), names[i]) > 1) shared += entry;
-  }
-  return shared;
-}
 
 // Building ----------------------------------------------------------------------------------------
 
 void CMenuItems_PaperInDevice::Build() {
   if (!IsBidiCommunicationEnabled(*m_dataMgr)) return;
   SetFeatureNames();
-  m_sharedNames = CollectSharedTrayPaperNames(*m_dataMgr);
+  CollectSharedTrayPaperNames(m_sharedNames, m_dataMgr);
   m_trays.clear();
   CollectTrayEntries();
   SetUp();
@@ -181,51 +124,16 @@ bool CMenuItems_PaperInDevice::ReadTrayEntry(DWORD tray, CTrayEntry& entry) {
 }
 
 bool CMenuItems_PaperInDevice::MakeSizeText(const CTrayEntry& entry, WString& text) {
-  if (entry.size == "SpecifySize") {
-    std::vector<std::string> units;
-    if (FAILED(m_dataMgr->GetFeatureAttributeValues("Units", "DefaultOption", units)) || units.empty()) return false;
-    char buffer[65] = {};
-    if (units.front() == "Inches") {
-      const auto whole = [](INT32 microns) { return static_cast<long>(microns / 25400); };
-      const auto tenths = [](INT32 microns) {
-        const long thousandths = static_cast<long>(static_cast<INT64>(microns) * 10 / 254);
-        return (thousandths - 1000 * static_cast<long>(microns / 25400)) / 100;
-      };
-      std::snprintf(buffer, sizeof(buffer), "%ld.%ldx%ld.%ld\"", whole(entry.width), tenths(entry.width),
-                    whole(entry.length), tenths(entry.length));
-    } else {
-      std::snprintf(buffer, sizeof(buffer), "%ldx%ldmm", static_cast<long>(entry.width / 1000),
-                    static_cast<long>(entry.length / 1000));
-    }
-    text = WidenAscii(buffer);
-    return true;
-  }
-  WString full;
-  WString shortName;
-  if (!ShortSizeName(*m_dataMgr, m_sizeFeature, entry.size, full, shortName)) return false;
-  // Two trays whose papers share a short name tell them apart by the full
-  // one.
-  text = m_sharedNames.find(W("|") + shortName + W("|")) != WString::npos ? full : shortName;
-  return true;
+  if (entry.size == "SpecifySize") return FormatCustomPaperSize(entry.width, entry.length, text, m_dataMgr);
+  return GetTraySizeOptionText(m_sizeFeature, entry.size, text, m_dataMgr, m_sharedNames);
 }
 
 bool CMenuItems_PaperInDevice::MakeTypeText(const std::string& type, WString& text) {
-  if (type.rfind("Custom", 0) == 0 && GetCustomOptionName(m_dataMgr, type, text)) return true;
-  WString full;
-  if (!TrayOptionText(*m_dataMgr, m_typeFeature, type, full)) return false;
-  WString marks;
-  text = full;
-  if (!m_dataMgr->LoadDescriptionString(kTypeBracketString, marks) || marks.size() < 2) return true;
-  const size_t open = full.rfind(marks[0]);
-  const size_t close = full.rfind(marks[1]);
-  if (open != WString::npos && close != WString::npos && open < close &&
-      NamesPaperWeight(full.substr(open, close - open + 1)))
-    text = RemoveBracketedPart(full, marks);
-  return true;
+  return GetTrayTypeOptionText(m_typeFeature, type, text, m_dataMgr);
 }
 
 bool CMenuItems_PaperInDevice::MakeColorText(const std::string& colour, WString& text) {
-  return TrayOptionText(*m_dataMgr, m_colourFeature, colour, text);
+  return m_dataMgr->GetOptionDisplayNameString(m_colourFeature, colour, text) && text != W("unknown");
 }
 
 bool CMenuItems_PaperInDevice::ContainsOption(const std::string& option, const std::vector<std::string>& list) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/controls/PaperDisplayText.h"
 #include "ui/display/Menu.h"
 
 namespace Otpf {
@@ -25,13 +26,6 @@ struct CTrayEntry {
 
 // The largest custom tray dimension taken from the device, in micrometres.
 inline constexpr INT32 kMaxTrayPaperMicrons = 10'000'000;
-
-// The text without its bracketed part: the first two characters of `marks`
-// are the opening and closing marks; the last of each are looked for.
-WString RemoveBracketedPart(const WString& text, const WString& marks);
-// The short names ("|name|") of the paper sizes that more than one tray
-// holds, the trays counted as the paper-in-device menu counts them.
-WString CollectSharedTrayPaperNames(IDataMgr& dataMgr);
 
 class CMenuItems_PaperInDevice : public CMenuItems {
  public:

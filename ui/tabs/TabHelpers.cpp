@@ -28,8 +28,20 @@ void EnableWithTitle(IDataMgr* dataMgr, HWND dialog, const std::string& name, bo
   EnableWindow(title, enable ? TRUE : FALSE);
 }
 
+std::string SummaryMenuName(IDataMgr* dataMgr, HWND dialog, const std::string& button, const char* menu) {
+  HWND window = LayoutItemWindow(dataMgr, dialog, button, "Resource");
+  return window != nullptr && !IsWindowEnabled(window) ? std::string() : std::string(menu);
+}
+
 std::string AccountModeFeature(IDataMgr* dataMgr, const std::string& stem) {
   return stem + (IsCurrentOption(dataMgr, "AccountMode", "Administrator") ? "_Admin" : "_User");
+}
+
+void SetWindowTextWhenChanged(HWND window, const WString& text) {
+  if (window == nullptr) return;
+  WString shown(text.size() + 2, u'\0');
+  shown.resize(static_cast<size_t>(std::max(GetWindowTextW(window, shown.data(), static_cast<int>(shown.size())), 0)));
+  if (shown != text) SetWindowTextW(window, text.c_str());
 }
 
 WString ShortWindowText(HWND window) {

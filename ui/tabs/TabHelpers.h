@@ -19,6 +19,10 @@ HWND LayoutItemWindow(IDataMgr* dataMgr, HWND dialog, const std::string& name, c
 // when both exist.
 void EnableWithTitle(IDataMgr* dataMgr, HWND dialog, const std::string& name, bool enable);
 
+// The menu a summary box drops down: `menu`, or empty while the layout's
+// button of the box (the other way to the same menu) is there and disabled.
+std::string SummaryMenuName(IDataMgr* dataMgr, HWND dialog, const std::string& button, const char* menu);
+
 // "<stem>_Admin" when "AccountMode" reads "Administrator", else
 // "<stem>_User" (also when the mode cannot be read).
 std::string AccountModeFeature(IDataMgr* dataMgr, const std::string& stem);
@@ -29,6 +33,10 @@ WString StringModulesOf(IDataMgr* dataMgr);
 // A text of white space only (the C library's wide space class); an empty
 // text is.
 bool IsWhiteSpaceOnly(const WString& text);
+
+// Sets the window's text unless it reads so already (a summary rebuilt at
+// every refresh redraws only when it changed); nothing for no window.
+void SetWindowTextWhenChanged(HWND window, const WString& text);
 
 // The text of a window, at most 256 characters, as the dialogs' OK reads it.
 WString ShortWindowText(HWND window);

@@ -1,0 +1,36 @@
+#include "ui/tabs/MixedSizePair.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace Otpf {
+namespace {
+
+// Each pair in both directions; the first row of a paper is its pair.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kMixedSizePairs = {{
+    {"A3", "A4"},
+    {"A4", "A3"},
+    {"B4", "B5"},
+    {"B5", "B4"},
+    {"Tabloid", "Letter"},
+    {"Letter", "Tabloid"},
+    {"8KAI", "16KAI"},
+    {"16KAI", "8KAI"},
+    {"8KAI_GCO", "16KAI_GCO"},
+    {"16KAI_GCO", "8KAI_GCO"},
+}};
+
+}  // namespace
+
+bool GetMixedSizePairPaper(const std::string& paper, std::string& pair) {
+  for (const auto& [first, second] : kMixedSizePairs) {
+    if (paper != first) continue;
+    pair = second;
+    return true;
+  }
+  pair.clear();
+  return false;
+}
+
+}  // namespace Otpf
