@@ -351,3 +351,7 @@
 #define IDC_RB_D071_UNITSMILLIMETER              6520
 #define IDC_RB_D071_UNITSINCHES                  6521
 #define IDC_BTN_T016_MARGINS                     6540
+#define IDD_DLG_D056_HEADERFOOTER                1251
+#define IDC_BTN_T022_HFSETTINGS                  6530
+#define IDC_CMB_D056_HFFONTSIZE                  6531
+#define IDC_TTL_D056_HFFONTSIZE                  16531

@@ -30,6 +30,7 @@
 #include "ui/controls/CtrCreator.h"
 #include "ui/display/DisplayTestSupport.h"
 #include "ui/tabs/GraphicsControls.h"
+#include "ui/tabs/HeaderFooter.h"
 #include "ui/tabs/PrintMargins.h"
 #include "ui/tabs/WatermarkForm.h"
 
