@@ -205,6 +205,42 @@ bool ChooseMenuItemIn(pal::ScriptedUser& person, HWND control, const std::string
   return true;
 }
 
+// A value an editable combo box does not list is typed into its field, and
+// the box is left as a person leaves it; a box that refuses it showed why
+// and put its value back. A number the box rewrote in its own form ("007"
+// as "7") is the same value.
+bool TypeInEditableCombo(pal::ScriptedUser& person, HWND combo, const std::string& name, const std::string& value,
+                         ControlChoice& choice, std::string& error) {
+  pal::UserOutcome done = person.Type(combo, pal::utf::ToUtf16(value));
+  if (done) done = person.PressTab(combo);
+  if (!done) {
+    error = "\"" + name + "\": " + done.reason;
+    return false;
+  }
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  HWND field = GetComboBoxInfo(combo, &info) ? info.hwndItem : nullptr;
+  WCHAR text[256] = {};
+  GetWindowTextW(field != nullptr ? field : combo, text, 256);
+  const std::string left = pal::utf::ToUtf8(WStringView(text));
+  const auto whole = [](const std::string& t, long& n) {
+    if (t.empty() || t.size() > 9 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    n = std::stol(t);
+    return true;
+  };
+  long typed = 0;
+  long kept = 0;
+  if (left != value && !(whole(value, typed) && whole(left, kept) && typed == kept)) {
+    error = "\"" + name + "\": typed \"" + value + "\", the box holds \"" + left + "\"";
+    return false;
+  }
+  choice.leftByTab = true;
+  choice.taken = true;
+  choice.line = name + " = " + value;
+  return true;
+}
+
 // Chooses the value in the control found; false with the reason when the
 // control does not offer it or the person could not act.
 bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
@@ -215,6 +251,8 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     const ListMessages& m = combo ? kComboMessages : kListMessages;
     const WString wide = pal::utf::ToUtf16(value);
     const LRESULT index = SendMessageW(control, m.findExact, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
+    if (index < 0 && combo && (GetWindowLongW(control, GWL_STYLE) & 3) == CBS_DROPDOWN)
+      return TypeInEditableCombo(person, control, name, value, choice, error);
     if (index < 0) {
       error = "\"" + name + "\" does not offer \"" + value + "\" (it offers " + OfferedItems(control, m) + ")";
       return false;

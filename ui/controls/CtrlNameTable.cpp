@@ -16,8 +16,11 @@
 #include "ui/tabs/PaperSummary.h"
 #include "ui/tabs/Poster.h"
 #include "ui/tabs/PosterBooklet.h"
+#include "ui/tabs/PrintMargins.h"
 #include "ui/tabs/FontSize.h"
 #include "ui/tabs/FormBrowse.h"
+#include "ui/tabs/GraphicsControls.h"
+#include "ui/tabs/HeaderFooter.h"
 #include "ui/tabs/SecurePrint.h"
 #include "ui/tabs/TabMarginShift.h"
 #include "ui/tabs/WatermarkForm.h"
@@ -46,6 +49,10 @@ std::unique_ptr<CCtrlBase> MakeCtrl(const CtrlMaking& m, const CtrlArgs& a) {
       return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, display, FamilyStyle(a, 0));
     else
       return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, display);
+  } else if constexpr (std::is_base_of_v<CEditBox_ImageShiftSummary, T>) {
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.places);
+  } else if constexpr (std::is_base_of_v<CSpinEditBox_PrintMargins, T>) {
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.places, a.scale, a.convertUnits, a.orientation);
   } else if constexpr (std::is_base_of_v<CEditBox_Decimal, T>) {
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.places, a.scale, a.convertUnits);
   } else if constexpr (std::is_base_of_v<CComboBox_InputBinAndPaperInfo, T>) {

@@ -29,6 +29,9 @@
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/CtrCreator.h"
 #include "ui/display/DisplayTestSupport.h"
+#include "ui/tabs/GraphicsControls.h"
+#include "ui/tabs/HeaderFooter.h"
+#include "ui/tabs/PrintMargins.h"
 #include "ui/tabs/WatermarkForm.h"
 
 namespace {
@@ -166,6 +169,12 @@ class CtrlNameTableTest : public ottest::ControlsTest {
       EXPECT_EQ(decimal->GetScale(), takeInt("scale", 10));
       EXPECT_EQ(decimal->ConvertsUnits(), take("convertUnits", "true") == "true");
     }
+    if (auto* margins = dynamic_cast<Otpf::CSpinEditBox_PrintMargins*>(&control)) {
+      EXPECT_EQ(margins->GetReferenceOrientation(), take("orientation", ""));
+    }
+    if (auto* shift = dynamic_cast<Otpf::CEditBox_ImageShiftSummary*>(&control)) {
+      EXPECT_EQ(shift->GetPlaces(), takeInt("places", 1));
+    }
     if (auto* trays = dynamic_cast<Otpf::CComboBox_InputBinAndPaperInfo*>(&control)) {
       EXPECT_EQ(trays->ShowsAutoPaper(), take("autoPaper", "") == "true");
     }
@@ -256,7 +265,7 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
   };
   for (const Case& c : {Case{"EDT_D008_SeparatorLocations", "CEditBoxSBCS"},
                         Case{"EDT_D016_SheetsPerSubsets", "CEditBox_Value"},
-                        Case{"EDT_T005_ImageShiftSummary", "CEditBox_Summary"},
+                        Case{"EDT_D007_PaperSummary", "CEditBox_Summary"},
                         Case{"SPN_D052_CustomFormWidth", "CSpinEditBox_Decimal"},
                         Case{"LST_D052_CustomFormListView", "CListView"},
                         Case{"CMB_D019_LoadSettingName", "CComboBox"}}) {

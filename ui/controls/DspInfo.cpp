@@ -333,3 +333,36 @@ bool CDspInfo_SelectText::ReadValue() {
 }
 
 }  // namespace Otpf
+
+namespace Otpf {
+
+// Margins ------------------------------------------------------------------------------------------
+
+CDspInfo_Margins::~CDspInfo_Margins() = default;
+
+std::string CDspInfo_Margins::TurnedSide(const std::string& feature) {
+  static constexpr std::pair<const char*, const char*> kTurns[] = {
+      {"Bottom", "Right"}, {"Left", "Bottom"}, {"Right", "Top"}, {"Top", "Left"}};
+  for (const auto& [side, turned] : kTurns) {
+    const size_t at = feature.find(side);
+    if (at != std::string::npos) return feature.substr(0, at) + turned;
+  }
+  return feature;
+}
+
+bool CDspInfo_Margins::UpdateAll(const std::string& feature) {
+  m_keptName = feature;
+  std::string orientation;
+  const bool portrait = SUCCEEDED(m_dataMgr->GetOptionString("Orientation", orientation)) && orientation == "Portrait";
+  return CDspInfo::UpdateAll(portrait ? feature : TurnedSide(feature));
+}
+
+const WString& CDspInfo_Margins::GetValueText() const {
+  if (m_textName != m_keptName || m_keptText.empty()) {
+    m_textName = m_keptName;
+    if (m_keptName.empty() || !m_dataMgr->GetFeatureDisplayNameString(m_keptName, m_keptText)) m_keptText.clear();
+  }
+  return m_keptText;
+}
+
+}  // namespace Otpf

@@ -223,8 +223,31 @@ OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteNameEdit, CDspInfo_Text)
 OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteCommentEdit, CDspInfo_Text)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SeparatorLocations, CDspInfo_Text)
 OTPF_SPECIAL_DSPINFO(CDspInfo_TrimWidth, CDspInfo_Value)
-OTPF_SPECIAL_DSPINFO(CDspInfo_Margins, CDspInfo_Value)
 #undef OTPF_SPECIAL_DSPINFO
+
+// The value of a margin box of the print-margins dialog. Margins are kept
+// for the paper in its portrait position: in any other orientation the
+// holder binds to the margin of the side the box then shows (a "Left" name
+// binds to "Bottom", "Bottom" to "Right", "Right" to "Top", "Top" to
+// "Left"), while its value text stays that of the name it was given.
+class CDspInfo_Margins : public CDspInfo_Value {
+ public:
+  using CDspInfo_Value::CDspInfo_Value;
+  ~CDspInfo_Margins() override;
+
+  bool UpdateAll(const std::string& feature) override;
+  const WString& GetValueText() const override;
+
+  // The name with its first side word ("Bottom", "Left", "Right", "Top",
+  // tried in that order) and all after it replaced by the side it shows
+  // in an orientation other than portrait.
+  static std::string TurnedSide(const std::string& feature);
+
+ private:
+  std::string m_keptName;
+  mutable std::string m_textName;
+  mutable WString m_keptText;
+};
 
 // The option text of a paper size: the custom size ("SpecifySize") shows
 // the width and length of the two features in whole millimetres in place

@@ -16,6 +16,7 @@
 #include "tests/support/ModelDoubles.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/shell/OemUITestSupport.h"
+#include "ui/tabs/PrintMargins.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ class OpenSeqDataMgr : public ottest::WritableDataMgr {
     if (force) saveFlag = true;
   }
   bool GetSaveFlag() override { return saveFlag; }
+  HRESULT GetOptionInt(const std::string& feature, LONG& number) override {
+    return m_writable->GetOptionInt(feature, number);
+  }
   bool GetResourceDlls(const std::string&, WString& list) override {
     list = W("otstr");
     return true;
@@ -270,6 +274,34 @@ TEST_F(DspBaseOpenTest, MarginsThatFillThePaperAreReset) {
   m_manager.options["PDLKind"] = "PS";
   display->CheckMarginsOnOpen();
   EXPECT_TRUE(resets.empty());
+}
+
+// The margins reader the plug-in registers: an entry whose margins fill
+// its paper goes back to its defaults in the model; the others stay.
+TEST_F(DspBaseOpenTest, TheRegisteredMarginsReaderResetsAnEntryThatFillsItsPaper) {
+  m_manager.optionAttributes[{"PaperSize", "A4", "PaperDimension"}] = {"210000", "297000"};
+  for (int entry = 1; entry <= 6; ++entry) {
+    const std::string base = "MarginsEntry" + std::to_string(entry);
+    m_manager.options[base + "_PaperSize"] = entry <= 2 ? "A4" : "NotDefined";
+    for (const char* side : {"_Left", "_Right", "_Top", "_Bottom"}) {
+      m_manager.options[base + side] = "0";
+      m_manager.attributes.features[{base + side, "DefaultOption"}] = {"42"};
+    }
+  }
+  m_manager.options["MarginsEntry1_Left"] = "1000";
+  m_manager.options["MarginsEntry1_Right"] = "1100";  // the width
+  m_manager.options["MarginsEntry2_Left"] = "1000";
+  m_manager.options["MarginsEntry2_Right"] = "1099";
+  Otpf::DisplayServices services;
+  Otpf::RegisterMarginsReader(services);
+  Otpf::SetDisplayServices(services);
+  auto display = Display(Otui::kSheetKindDocument);
+  display->CheckMarginsOnOpen();
+  EXPECT_EQ(Option("MarginsEntry1_Left"), "42");
+  EXPECT_EQ(Option("MarginsEntry1_Right"), "42");
+  EXPECT_EQ(Option("MarginsEntry1_Top"), "42");
+  EXPECT_EQ(Option("MarginsEntry2_Left"), "1000");
+  EXPECT_EQ(Option("MarginsEntry2_Right"), "1099");
 }
 
 TEST_F(DspBaseOpenTest, ApplicationTrayAndEcoSizeRules) {

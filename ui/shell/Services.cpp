@@ -9,6 +9,7 @@
 #include "ui/specialpages/SPStore.h"
 #include "ui/tabs/JobTypeInput.h"
 #include "ui/tabs/Poster.h"
+#include "ui/tabs/PrintMargins.h"
 
 namespace Otui {
 namespace {
@@ -54,6 +55,7 @@ void RegisterDisplayServices() {
   services.evaluateSpecialPages = EvaluateSpecialPages;
   services.checkJobTypeInput = Otpf::CheckJobTypeInput;
   services.checkPoster = Otpf::CheckPosterSettings;
+  Otpf::RegisterMarginsReader(services);
   Otpf::SetDisplayServices(services);
 }
 

@@ -90,6 +90,10 @@ bool CEditComboBox_FontSize::CheckText(const WString& text, int& tenths) {
   return tenths >= m_minSize * 10 && tenths <= m_maxSize * 10;
 }
 
+WString CEditComboBox_FontSize::StoredText(int tenths) {
+  return FormatDecimalText(RoundDownToHalf(tenths), 10, 1, Separator(), false);
+}
+
 int CEditComboBox_FontSize::RoundDownToHalf(int tenths) {
   const int digit = std::abs(tenths) % 10;
   if (digit >= 1 && digit <= 4) return tenths - digit;
@@ -110,7 +114,7 @@ LRESULT CEditComboBox_FontSize::OnKillFocus(CMsgInfo* msg) {
   if (!m_info) return 1;
   int tenths = 0;
   if (CheckText(GetEditText(), tenths)) {
-    const WString text = FormatDecimalText(RoundDownToHalf(tenths), 10, 1, Separator(), false);
+    const WString text = StoredText(tenths);
     m_info->SetText(text);
     SetEditText(text);
     if (m_info->WriteValue() && msg != nullptr) msg->PostUpdate();

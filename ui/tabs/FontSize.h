@@ -22,9 +22,15 @@ class CEditComboBox_FontSize : public CEditComboBox {
 
   // Digits and the separator only, within the length limits, and a value
   // with at most one decimal within the size limits; `tenths` the value.
-  bool CheckText(const WString& text, int& tenths);
+  virtual bool CheckText(const WString& text, int& tenths);
+  // The text stored and shown for a size that passed the check.
+  virtual WString StoredText(int tenths);
   // Rounded down to a whole or half point.
   static int RoundDownToHalf(int tenths);
+
+ protected:
+  INT32 MinSize() const { return m_minSize; }
+  INT32 MaxSize() const { return m_maxSize; }
 
  private:
   const WString& Separator();
