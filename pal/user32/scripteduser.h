@@ -124,6 +124,13 @@ class ScriptedUser {
   // dialog of this thread; with none queued the person cancels.
   void ChooseColor(COLORREF color) { m_colorChoices.push_back(color); }
   void ChooseFont(FontChoice font) { m_fontChoices.push_back(std::move(font)); }
+  // Forgets the files, colours and fonts not picked yet (the button meant
+  // to open their dialog opened none).
+  void DropChooserChoices() {
+    m_fileChoices.clear();
+    m_colorChoices.clear();
+    m_fontChoices.clear();
+  }
   // For the colour and font dialogs: the next queued pick; false when none
   // is left.
   bool TakeColorChoice(COLORREF& color);

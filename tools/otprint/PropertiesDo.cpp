@@ -8,6 +8,7 @@
 #include <prsht.h>
 #include "pal/base/utf.h"
 #include "pal/user32/scripteduser.h"
+#include "tools/otprint/PropertiesPlay.h"
 #include "tools/otprint/PropertiesTree.h"
 #include "tools/otprint/SheetInputs.h"
 #include "tools/otprint/SheetWindows.h"
@@ -29,6 +30,8 @@ WString ReadableCaption(WStringView text) {
   const auto blank = [](WCHAR c) { return c == u' ' || c == u'\t'; };
   while (!plain.empty() && blank(plain.back())) plain.pop_back();
   if (!plain.empty() && (plain.back() == u':' || plain.back() == u'\uFF1A')) plain.pop_back();
+  // A button that opens a window reads as its name without the dots.
+  if (plain.size() > 3 && plain.compare(plain.size() - 3, 3, u"...") == 0) plain.resize(plain.size() - 3);
   while (!plain.empty() && blank(plain.back())) plain.pop_back();
   size_t first = 0;
   while (first < plain.size() && blank(plain[first])) ++first;
@@ -113,6 +116,74 @@ std::string OfferedItems(HWND list, const ListMessages& m) {
   return offered.empty() ? "none" : offered;
 }
 
+// "#RRGGBB" as a colour value (red in the low byte).
+bool ParseColour(const std::string& value, COLORREF& colour) {
+  if (value.size() != 7 || value[0] != '#' ||
+      !std::all_of(value.begin() + 1, value.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return false;
+  const auto part = [&value](size_t at) { return static_cast<BYTE>(std::stoi(value.substr(at, 2), nullptr, 16)); };
+  colour = RGB(part(1), part(3), part(5));
+  return true;
+}
+
+// "FACE,SIZE[,bold][,italic]": a face, a size in whole points and the style.
+bool ParseFont(const std::string& value, pal::ScriptedUser::FontChoice& font) {
+  std::vector<std::string> parts;
+  std::istringstream fields(value);
+  for (std::string part; std::getline(fields, part, ',');) parts.push_back(part);
+  if (parts.size() < 2 || parts.size() > 4 || parts[0].empty() || !IsNumber(parts[1])) return false;
+  font = pal::ScriptedUser::FontChoice{};
+  font.face = pal::utf::ToUtf16(parts[0]);
+  font.points = std::stoi(parts[1]);
+  for (size_t i = 2; i < parts.size(); ++i) {
+    if (parts[i] == "bold" && !font.bold)
+      font.bold = true;
+    else if (parts[i] == "italic" && !font.italic)
+      font.italic = true;
+    else
+      return false;
+  }
+  return true;
+}
+
+// A push button pressed with the answer its dialog gets: a colour, a font
+// or a file (any other value), or "cancel". False with the reason when the
+// button opened no dialog that took the answer.
+bool PressChooser(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
+                  ControlChoice& choice, std::string& error) {
+  COLORREF colour = 0;
+  pal::ScriptedUser::FontChoice font;
+  const size_t before = person.PendingScenes();
+  if (value == "cancel") {
+  } else if (ParseColour(value, colour)) {
+    person.ChooseColor(colour);
+  } else if (ParseFont(value, font)) {
+    person.ChooseFont(font);
+  } else {
+    WString staged;
+    if (!StageChosenFile(value, staged, error)) {
+      error = "\"" + name + "\": " + error;
+      return false;
+    }
+    person.ChooseFile(staged);
+  }
+  const size_t queued = person.PendingScenes();
+  const pal::UserOutcome done = person.Click(control);
+  if (!done) {
+    person.DropChooserChoices();
+    error = "\"" + name + "\": " + done.reason;
+    return false;
+  }
+  if (queued > before && person.PendingScenes() >= queued) {
+    person.DropChooserChoices();
+    error = "\"" + name + "\" opened no dialog to take \"" + value + "\"";
+    return false;
+  }
+  choice.taken = true;
+  choice.line = name + " = " + value;
+  return true;
+}
+
 // Chooses the value in the control found; false with the reason when the
 // control does not offer it or the person could not act.
 bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
@@ -183,6 +254,8 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     choice.line = name + " = " + value + (reads ? "" : ": not taken, it reads " + std::string(on ? "off" : "on"));
     return true;
   }
+  if (IsButtonKind(control, BS_PUSHBUTTON) || IsButtonKind(control, BS_DEFPUSHBUTTON))
+    return PressChooser(person, control, name, value, choice, error);
   error = "\"" + name + "\" takes no value \"" + value + "\" (an item of its list, on, off, click or a typed value)";
   return false;
 }
