@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <sstream>
 
 #include <commctrl.h>
@@ -159,13 +160,32 @@ bool PressChooser(pal::ScriptedUser& person, HWND control, const std::string& na
     person.ChooseColor(colour);
   } else if (ParseFont(value, font)) {
     person.ChooseFont(font);
-  } else {
+  } else if (std::filesystem::is_regular_file(value)) {
     WString staged;
     if (!StageChosenFile(value, staged, error)) {
       error = "\"" + name + "\": " + error;
       return false;
     }
     person.ChooseFile(staged);
+  } else {
+    // An item of the menu the button drops down.
+    std::string refused;
+    bool opened = false;
+    person.OnMenu([value, &refused, &opened](pal::ScriptedUser& user, HMENU menu) {
+      opened = true;
+      if (const pal::UserOutcome chosen = user.ChooseMenuItem(menu, pal::utf::ToUtf16(value)); !chosen)
+        refused = chosen.reason;
+    });
+    const pal::UserOutcome done = person.Click(control);
+    person.DropMenuScenes();
+    if (!done || !opened || !refused.empty()) {
+      error = "\"" + name + "\": " +
+              (!done ? done.reason : !opened ? "no file or menu item \"" + value + "\"" : refused);
+      return false;
+    }
+    choice.taken = true;
+    choice.line = name + " = " + value;
+    return true;
   }
   const size_t queued = person.PendingScenes();
   const pal::UserOutcome done = person.Click(control);
