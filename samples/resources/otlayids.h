@@ -152,7 +152,6 @@
 #define IDC_GRP_T006_LAYOUT                      7000
 #define IDC_RBN_T006_PAGELAYOUT                  7001
 #define IDC_RB_T006_PAGELAYOUTNONE               7002
-#define IDC_RB_T006_PAGELAYOUTBOOKLET            7003
 #define IDC_RB_T006_PAGELAYOUTPOSTER             7004
 #define IDC_TXT_T006_IMAGEORDER                  7005
 #define IDC_CMB_T006_IMAGEORDER                  7006
@@ -161,6 +160,10 @@
 #define IDC_EDT_T006_WATERMARK                   7009
 #define IDC_BTN_T006_WATERMARK                   7010
 #define IDC_BTN_T006_DEFAULTS                    7011
+#define IDC_CHK_T006_BOOKLETLAYOUT               7330
+#define IDC_CMB_T006_MULTIPLEUP                  7331
+#define IDC_TTL_T006_MULTIPLEUP                  17331
+#define IDC_CHK_T006_DRAWOUTLINES                7332
 
 // The job types' and the accounting dialogs (templates 1140-1149, controls 5400-5499).
 #define IDD_DLG_D003_SAMPLEPRINT                 1140

@@ -129,9 +129,10 @@ CDspInfo_ImageOrder::CDspInfo_ImageOrder(IDataMgr* dataMgr, ICstHandler* model, 
 
 const WString& CDspInfo_ImageOrder::GetOptionText(UINT index) const {
   if (LayoutOptionOf(m_dataMgr, "MultipleUp") == "2Up") {
+    // A description without the two-up texts keeps the usual ones.
     const std::string& key = GetOptionKey(index);
-    if (key == "Regular_Horz") return m_twoUpRegular;
-    if (key == "Converse_Horz") return m_twoUpConverse;
+    if (key == "Regular_Horz" && !m_twoUpRegular.empty()) return m_twoUpRegular;
+    if (key == "Converse_Horz" && !m_twoUpConverse.empty()) return m_twoUpConverse;
   }
   return CDspInfo_Select::GetOptionText(index);
 }
