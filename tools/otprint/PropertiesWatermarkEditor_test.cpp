@@ -262,3 +262,31 @@ TEST_F(PropertiesWatermarkEditorTest, OpeningATabReconcilesTheSettingsWatermark)
 }
 
 }  // namespace
+
+namespace {
+
+// The layout tab as a new user tries it: the page layout, pages per sheet
+// and page order are saved and the picture shows that layout; while the
+// booklet switch is on, no page-layout button undoes the booklet.
+TEST_F(PropertiesWatermarkEditorTest, TheLayoutTabSavesTheLayoutItPictures) {
+  const std::string root = CopyOf(Base(), "layout");
+  const auto chosen = Run(root, "properties --do \"Layout/Normal=on\" --do \"Layout/Pages per sheet=4\""
+                                " --do \"Layout/Page order=Top to bottom, then left\"");
+  ASSERT_EQ(chosen.status, 0) << chosen.out << chosen.err;
+  EXPECT_EQ(UserValues(root, {"PageLayout", "MultipleUp", "ImageOrder"}),
+            (std::vector<std::string>{"None", "4Up", "Converse_Vert"}));
+  // Colour, four pages, portrait, columns from the right, no borders, not
+  // turned.
+  const std::string sheet = Run(root, "properties --json").out;
+  EXPECT_NE(sheet.find("\"id\": 7007, \"caption\": \"\", \"value\": \"\", \"enabled\": true, \"shown\": true, "
+                       "\"state\": \"normal\", \"tip\": \"Pages per sheet\""),
+            std::string::npos);
+  EXPECT_NE(sheet.find("\"bitmaps\": [40332]"), std::string::npos);
+
+  ASSERT_EQ(Run(root, "set BookletLayout=On PageLayout=Booklet").status, 0);
+  const auto booklet = Run(root, "properties --do \"Layout/Poster=on\" --do \"Layout/Normal=on\"");
+  EXPECT_NE(booklet.out.find("Poster = on: not taken, it reads off"), std::string::npos) << booklet.out;
+  EXPECT_EQ(UserValues(root, {"PageLayout", "BookletLayout"}), (std::vector<std::string>{"Booklet", "On"}));
+}
+
+}  // namespace
