@@ -31,8 +31,7 @@ WString ReadableCaption(WStringView text) {
   const auto blank = [](WCHAR c) { return c == u' ' || c == u'\t'; };
   while (!plain.empty() && blank(plain.back())) plain.pop_back();
   if (!plain.empty() && (plain.back() == u':' || plain.back() == u'\uFF1A')) plain.pop_back();
-  // A button that opens a window reads as its name without the dots.
-  if (plain.size() > 3 && plain.compare(plain.size() - 3, 3, u"...") == 0) plain.resize(plain.size() - 3);
+
   while (!plain.empty() && blank(plain.back())) plain.pop_back();
   size_t first = 0;
   while (first < plain.size() && blank(plain[first])) ++first;
@@ -54,7 +53,22 @@ bool IsLabel(HWND window) { return HasClass(window, "Static") || IsButtonKind(wi
 
 // The control of the page the name stands for; a shown one before a hidden
 // one. Null when none.
+// A caption without the dots of a button that opens a window.
+WString WithoutDots(WString caption) {
+  if (caption.size() > 3 && caption.compare(caption.size() - 3, 3, u"...") == 0) caption.resize(caption.size() - 3);
+  return caption;
+}
+
+HWND FindNamedControl(HWND page, const std::string& name, bool withoutDots);
+
+// The control the name stands for; a button's name without its dots when
+// nothing bears the name as written.
 HWND FindNamedControl(HWND page, const std::string& name) {
+  HWND found = FindNamedControl(page, name, false);
+  return found != nullptr ? found : FindNamedControl(page, name, true);
+}
+
+HWND FindNamedControl(HWND page, const std::string& name, bool withoutDots) {
   std::vector<HWND> children;
   for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
     children.push_back(child);
@@ -71,6 +85,9 @@ HWND FindNamedControl(HWND page, const std::string& name) {
         for (size_t next = i + 1; next < children.size() && found == nullptr; ++next)
           if (!IsLabel(children[next])) found = children[next];
       }
+    } else if (withoutDots && !wanted.empty() && !IsLabel(children[i]) &&
+               WithoutDots(ReadableCaption(WindowTextOf(children[i]))) == wanted) {
+      found = children[i];
     }
     if (found == nullptr) continue;
     if (IsWindowVisible(found)) return found;
