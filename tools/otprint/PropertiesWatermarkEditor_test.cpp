@@ -187,7 +187,7 @@ TEST_F(PropertiesWatermarkEditorTest, TheChoosersTakeTheirAnswersAndCancelKeepsE
   std::ofstream(notBitmap) << "not a bitmap";
   const std::string logo = ottest::SourceDir() + "/samples/wmlogo.bmp";
   const auto chosen = Run(root, "properties" + kEdit + " --do \"Colour=cancel\" --do \"Watermark kind=Bitmap\"" +
-                                    " --do \"Bitmap=" + notBitmap.string() + "\" --do \"Bitmap=" + logo +
+                                    " --do \"Bitmap...=" + notBitmap.string() + "\" --do \"Bitmap...=" + logo +
                                     "\" --do ok --do ok");
   EXPECT_EQ(chosen.status, 0) << chosen.out << chosen.err;
   EXPECT_NE(chosen.out.find("[Bitmap not usable]"), std::string::npos) << chosen.out;
