@@ -7,6 +7,7 @@
 
 #include "pal/base/module_internal.h"
 #include "pal/shell32/filedialogs.h"
+#include "pal/user32/scripteduser.h"
 #include <commdlg.h>
 #include <winuser.h>
 #include <winbase.h>
@@ -123,6 +124,60 @@ BOOL RunDialog(LPOPENFILENAMEW ofn, bool save) {
 }  // namespace
 
 BOOL GetOpenFileNameW(LPOPENFILENAMEW lpofn) { return RunDialog(lpofn, false); }
+
+BOOL ChooseColorW(LPCHOOSECOLORW lpcc) {
+  t_lastError = 0;
+  if (lpcc == nullptr || lpcc->lStructSize != sizeof(CHOOSECOLORW)) {
+    t_lastError = CDERR_STRUCTSIZE;
+    return FALSE;
+  }
+  pal::ScriptedUser* person = pal::GetScriptedUser();
+  COLORREF chosen = 0;
+  if (person == nullptr || !person->TakeColorChoice(chosen)) return FALSE;
+  lpcc->rgbResult = chosen & 0x00FFFFFF;
+  return TRUE;
+}
+
+BOOL ChooseFontW(LPCHOOSEFONTW lpcf) {
+  t_lastError = 0;
+  if (lpcf == nullptr || lpcf->lStructSize != sizeof(CHOOSEFONTW)) {
+    t_lastError = CDERR_STRUCTSIZE;
+    return FALSE;
+  }
+  if (lpcf->lpLogFont == nullptr) {
+    t_lastError = CDERR_INITIALIZATION;
+    return FALSE;
+  }
+  const bool limited = (lpcf->Flags & CF_LIMITSIZE) != 0;
+  if (limited && lpcf->nSizeMax < lpcf->nSizeMin) {
+    t_lastError = CFERR_MAXLESSTHANMIN;
+    return FALSE;
+  }
+  pal::ScriptedUser* person = pal::GetScriptedUser();
+  if (person == nullptr) return FALSE;
+  pal::ScriptedUser::FontChoice font;
+  // The dialog refuses a size outside its limits, or no face, and the
+  // person tries the next pick.
+  for (;;) {
+    if (!person->TakeFontChoice(font)) return FALSE;
+    const bool sized = font.points > 0 && (!limited || (font.points >= lpcf->nSizeMin && font.points <= lpcf->nSizeMax));
+    if (sized && !font.face.empty() && font.face.size() < LF_FACESIZE) break;
+  }
+  // The height for the screen's 96 pixels per inch, as a character height.
+  constexpr int kScreenPixelsPerInch = 96;
+  LOGFONTW& record = *lpcf->lpLogFont;
+  const LOGFONTW before = record;
+  record = LOGFONTW{};
+  record.lfHeight = -((font.points * kScreenPixelsPerInch + 36) / 72);
+  record.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+  record.lfItalic = font.italic ? 1 : 0;
+  record.lfCharSet = before.lfCharSet;
+  record.lfOutPrecision = 7;  // OUT_TT_ONLY_PRECIS
+  std::copy(font.face.begin(), font.face.end(), record.lfFaceName);
+  lpcf->iPointSize = font.points * 10;
+  lpcf->nFontType = static_cast<WORD>(0x2000 | (font.bold ? 0x0100 : 0x0400) | (font.italic ? 0x0200 : 0));  // SCREEN_FONTTYPE, BOLD/REGULAR, ITALIC
+  return TRUE;
+}
 BOOL GetSaveFileNameW(LPOPENFILENAMEW lpofn) { return RunDialog(lpofn, true); }
 DWORD CommDlgExtendedError() { return t_lastError; }
 
@@ -133,6 +188,8 @@ std::vector<ModuleExport> Comdlg32Exports() {
       Export("GetOpenFileNameW", &GetOpenFileNameW),
       Export("GetSaveFileNameW", &GetSaveFileNameW),
       Export("CommDlgExtendedError", &CommDlgExtendedError),
+      Export("ChooseColorW", &ChooseColorW),
+      Export("ChooseFontW", &ChooseFontW),
   };
 }
 

@@ -3,6 +3,7 @@
 // scripted user (pal/user32/scripteduser.h), who picks a queued file or
 // cancels; the stand-in checks the choice as the dialog's flags ask.
 
+#include <wingdi.h>
 #include <wintypes.h>
 #include <winuser.h>
 
@@ -90,3 +91,81 @@ BOOL GetSaveFileNameW(LPOPENFILENAMEW lpofn);
 // The calling thread's error of its last classic dialog; 0 after a success
 // or a cancel.
 DWORD CommDlgExtendedError();
+
+// The colour dialog. The person picks the colour queued for the thread's
+// scripted user (ScriptedUser::ChooseColor) or cancels.
+using LPCCHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct CHOOSECOLORW {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HWND hInstance;
+  COLORREF rgbResult;  // in with CC_RGBINIT: the colour shown first; out: the one chosen
+  COLORREF* lpCustColors;  // 16 custom colours
+  DWORD Flags;
+  LPARAM lCustData;
+  LPCCHOOKPROC lpfnHook;
+  LPCWSTR lpTemplateName;
+};
+using LPCHOOSECOLORW = CHOOSECOLORW*;
+static_assert(sizeof(CHOOSECOLORW) == 72);
+
+constexpr DWORD CC_RGBINIT = 0x1;
+constexpr DWORD CC_FULLOPEN = 0x2;
+constexpr DWORD CC_PREVENTFULLOPEN = 0x4;
+constexpr DWORD CC_SHOWHELP = 0x8;
+constexpr DWORD CC_ENABLEHOOK = 0x10;
+constexpr DWORD CC_SOLIDCOLOR = 0x80;
+constexpr DWORD CC_ANYCOLOR = 0x100;
+
+// The font dialog. The person picks the face, size and style queued for the
+// thread's scripted user (ScriptedUser::ChooseFont) or cancels.
+using LPCFHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct CHOOSEFONTW {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HDC hDC;
+  LOGFONTW* lpLogFont;  // in with CF_INITTOLOGFONTSTRUCT: the font shown first; out: the one chosen
+  INT iPointSize;       // out: tenths of a point
+  DWORD Flags;
+  COLORREF rgbColors;
+  LPARAM lCustData;
+  LPCFHOOKPROC lpfnHook;
+  LPCWSTR lpTemplateName;
+  HINSTANCE hInstance;
+  LPWSTR lpszStyle;
+  WORD nFontType;
+  WORD ___MISSING_ALIGNMENT__;
+  INT nSizeMin;  // points, with CF_LIMITSIZE
+  INT nSizeMax;
+};
+using LPCHOOSEFONTW = CHOOSEFONTW*;
+static_assert(sizeof(CHOOSEFONTW) == 104);
+static_assert(offsetof(CHOOSEFONTW, nSizeMin) == 92);
+
+constexpr DWORD CF_SCREENFONTS = 0x1;
+constexpr DWORD CF_PRINTERFONTS = 0x2;
+constexpr DWORD CF_BOTH = 0x3;
+constexpr DWORD CF_SHOWHELP = 0x4;
+constexpr DWORD CF_INITTOLOGFONTSTRUCT = 0x40;
+constexpr DWORD CF_EFFECTS = 0x100;
+constexpr DWORD CF_LIMITSIZE = 0x2000;
+constexpr DWORD CF_TTONLY = 0x40000;
+constexpr DWORD CF_NOVERTFONTS = 0x1000000;
+
+constexpr DWORD CFERR_NOFONTS = 0x2001;
+constexpr DWORD CFERR_MAXLESSTHANMIN = 0x2002;
+
+// TRUE with the colour in rgbResult; FALSE when the person cancelled
+// (extended error 0) or the block is wrong (CDERR_STRUCTSIZE for a size
+// other than 72).
+BOOL ChooseColorW(LPCHOOSECOLORW lpcc);
+// TRUE with the face, style and a height for the dialog's device context
+// (the screen's 96 pixels per inch, negative: a character height) in
+// *lpLogFont and the size in iPointSize; FALSE when the person cancelled or
+// the block is wrong: CDERR_STRUCTSIZE for a size other than 104,
+// CDERR_INITIALIZATION without a font record, CFERR_MAXLESSTHANMIN for
+// CF_LIMITSIZE with nSizeMax below nSizeMin. A size outside the limits is
+// refused and the next queued pick taken.
+BOOL ChooseFontW(LPCHOOSEFONTW lpcf);

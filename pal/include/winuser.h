@@ -943,6 +943,13 @@ using LPTRACKMOUSEEVENT = TRACKMOUSEEVENT*;
 // (at once when it is not over the window now). The headless stand-in's
 // mouse is where the scripted user last put it.
 BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
+// The mouse's messages go to the capturing window of the thread until it is
+// released; the window that loses the capture hears WM_CAPTURECHANGED
+// (lParam the new one). SetCapture answers the window that had it.
+HWND SetCapture(HWND hWnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
 
 #define IDC_ARROW MAKEINTRESOURCEW(32512)
 #define IDC_IBEAM MAKEINTRESOURCEW(32513)

@@ -14,6 +14,7 @@ namespace {
 thread_local HWND t_mouseWindow = nullptr;
 thread_local HWND t_leaveTracked = nullptr;
 thread_local HCURSOR t_cursor = nullptr;
+thread_local HWND t_capture = nullptr;
 
 // The mouse is over a window when it is over the window itself or a child
 // of it, as far as the leave notice goes.
@@ -97,3 +98,24 @@ HCURSOR SetCursor(HCURSOR hCursor) {
 }
 
 HCURSOR GetCursor() { return pal::detail::t_cursor; }
+
+HWND SetCapture(HWND hWnd) {
+  HWND before = pal::detail::t_capture;
+  if (hWnd != nullptr && !IsWindow(hWnd)) return before;
+  pal::detail::t_capture = hWnd;
+  if (before != nullptr && before != hWnd && IsWindow(before))
+    SendMessageW(before, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
+  return IsWindow(before) ? before : nullptr;
+}
+
+BOOL ReleaseCapture() {
+  HWND before = pal::detail::t_capture;
+  pal::detail::t_capture = nullptr;
+  if (before != nullptr && IsWindow(before)) SendMessageW(before, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() {
+  HWND held = pal::detail::t_capture;
+  return held != nullptr && IsWindow(held) ? held : nullptr;
+}

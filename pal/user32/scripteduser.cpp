@@ -1,6 +1,7 @@
 #include "pal/user32/scripteduser.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "pal/base/utf.h"
@@ -153,6 +154,32 @@ bool ScriptedUser::TakeFileChoice(WString& path) {
   path = std::move(m_fileChoices.front());
   m_fileChoices.pop_front();
   m_log.push_back("file dialog: choose " + pal::utf::ToUtf8(path));
+  return true;
+}
+
+bool ScriptedUser::TakeColorChoice(COLORREF& color) {
+  if (m_colorChoices.empty()) {
+    m_log.push_back("colour dialog: cancel");
+    return false;
+  }
+  color = m_colorChoices.front();
+  m_colorChoices.pop_front();
+  char text[16];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<unsigned>(GetRValue(color)),
+                static_cast<unsigned>(GetGValue(color)), static_cast<unsigned>(GetBValue(color)));
+  m_log.push_back(std::string("colour dialog: choose ") + text);
+  return true;
+}
+
+bool ScriptedUser::TakeFontChoice(FontChoice& font) {
+  if (m_fontChoices.empty()) {
+    m_log.push_back("font dialog: cancel");
+    return false;
+  }
+  font = std::move(m_fontChoices.front());
+  m_fontChoices.pop_front();
+  m_log.push_back("font dialog: choose " + pal::utf::ToUtf8(font.face) + " " + std::to_string(font.points) +
+                  (font.bold ? " bold" : "") + (font.italic ? " italic" : ""));
   return true;
 }
 
@@ -313,6 +340,35 @@ UserOutcome ScriptedUser::PressAndDragOff(HWND control) {
   // the mouse, hears only that the mouse left.
   pal::detail::MouseMovedTo(nullptr);
   Pump(RootOf(control));
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::Drag(HWND control, POINT from, POINT to) {
+  const std::string action = "Drag in " + Describe(control) + " from (" + std::to_string(from.x) + "," +
+                             std::to_string(from.y) + ") to (" + std::to_string(to.x) + "," + std::to_string(to.y) + ")";
+  UserOutcome refusal;
+  if (!Usable(control, action, refusal)) return refusal;
+  pal::detail::MouseMovedTo(control);
+  // Each message goes where a person's mouse sends it: to the window that
+  // captured it, in that window's client coordinates.
+  const auto send = [control](UINT message, WPARAM keys, POINT at) {
+    HWND target = GetCapture();
+    if (target == nullptr || !IsWindow(target)) target = control;
+    POINT point = at;
+    if (target != control) {
+      ClientToScreen(control, &point);
+      ScreenToClient(target, &point);
+    }
+    Input(target, message, keys, MAKELPARAM(static_cast<SHORT>(point.x), static_cast<SHORT>(point.y)));
+  };
+  send(WM_MOUSEMOVE, 0, from);
+  send(WM_LBUTTONDOWN, MK_LBUTTON, from);
+  constexpr int kSteps = 4;
+  for (int step = 1; step <= kSteps && IsWindow(control); ++step) {
+    const POINT at{from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps};
+    send(WM_MOUSEMOVE, MK_LBUTTON, at);
+  }
+  if (IsWindow(control)) send(WM_LBUTTONUP, 0, to);
   return Done(action);
 }
 

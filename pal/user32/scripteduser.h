@@ -112,6 +112,36 @@ class ScriptedUser {
   // For the file dialogs: the next queued pick; false when none is left.
   bool TakeFileChoice(WString& path);
 
+  // What the person picks in the next font dialog: a face, a size in
+  // points and the style.
+  struct FontChoice {
+    WString face;
+    int points = 0;
+    bool bold = false;
+    bool italic = false;
+  };
+  // Queue the colour or font the person picks in the next colour or font
+  // dialog of this thread; with none queued the person cancels.
+  void ChooseColor(COLORREF color) { m_colorChoices.push_back(color); }
+  void ChooseFont(FontChoice font) { m_fontChoices.push_back(std::move(font)); }
+  // Forgets the files, colours and fonts not picked yet (the button meant
+  // to open their dialog opened none).
+  void DropChooserChoices() {
+    m_fileChoices.clear();
+    m_colorChoices.clear();
+    m_fontChoices.clear();
+  }
+  // For the colour and font dialogs: the next queued pick; false when none
+  // is left.
+  bool TakeColorChoice(COLORREF& color);
+  bool TakeFontChoice(FontChoice& font);
+
+  // Presses the left button at `from` in the control (client coordinates),
+  // moves to `to` in a few steps with the button held and lets go there:
+  // WM_LBUTTONDOWN, WM_MOUSEMOVE with MK_LBUTTON, WM_LBUTTONUP, each to the
+  // window that has captured the mouse, else to the control.
+  UserOutcome Drag(HWND control, POINT from, POINT to);
+
   // Whether a modal window has ended (its result is set and its loop ends
   // when the scene returns) or is gone: a person sees it close. False for a
   // window still open, and for a live window no modal loop of this thread
@@ -120,7 +150,10 @@ class ScriptedUser {
 
   // What the user did, in order: each action, refusal and scene.
   const std::vector<std::string>& Log() const { return m_log; }
-  size_t PendingScenes() const { return m_scenes.size() + m_menuScenes.size() + m_fileChoices.size(); }
+  size_t PendingScenes() const {
+    return m_scenes.size() + m_menuScenes.size() + m_fileChoices.size() + m_colorChoices.size() +
+           m_fontChoices.size();
+  }
 
   // For the modal loops: plays the next scene for `root`, or presses
   // Cancel; answers false when it pressed Cancel.
@@ -142,6 +175,8 @@ class ScriptedUser {
   std::deque<DialogScene> m_scenes;
   std::deque<MenuScene> m_menuScenes;
   std::deque<WString> m_fileChoices;
+  std::deque<COLORREF> m_colorChoices;
+  std::deque<FontChoice> m_fontChoices;
   std::vector<std::string> m_log;
   UINT m_menuChoice = 0;
   HMENU m_openMenu = nullptr;

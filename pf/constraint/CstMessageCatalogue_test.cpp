@@ -136,8 +136,8 @@ std::vector<Row> Catalogue() {
   const WString legacy = IsVistaOrGreater() ? W("") : W("\n\n");
   return {
       // Fixed texts.
-      {"31", Fixed<CCstMessage_31>(), IDCANCEL, IDCANCEL, W("Delete form"),
-       W("The selected form will be deleted. Continue?\n"), 65},
+      {"31", Fixed<CCstMessage_31>(), IDCANCEL, IDCANCEL, W("Watermark changed"),
+       W("The watermark differs from the one stored under its name. Store these values over the stored ones?\n"), 65},
       {"44", Fixed<CCstMessage_44>(), IDOK, IDOK, W("Form file not sent"),
        W("This printer is shared on the network: the form job is printed without registering its form. Continue?\n"), 65},
       {"50", Fixed<CCstMessage_50>(), IDOK, IDOK, W("Margins too large"),
@@ -157,8 +157,9 @@ std::vector<Row> Catalogue() {
        W("The secure-print passcode is shorter than the printer requires, and the job type cannot be changed. The "
          "job was not started.\n"),
        48},
-      {"80", Fixed<CCstMessage_80>(), IDOK, IDOK, W("Form name missing"), W("Enter a name for the form.\n"), 48},
-      {"81", Fixed<CCstMessage_81>(), IDOK, IDOK, W("No form selected"), W("Select a form first.\n"), 48},
+      {"80", Fixed<CCstMessage_80>(), IDOK, IDOK, W("Bitmap missing"), W("Choose the bitmap file of the watermark.\n"), 48},
+      {"81", Fixed<CCstMessage_81>(), IDOK, IDOK, W("Predefined watermark"),
+       W("A predefined watermark cannot be changed. Give the watermark a name of its own.\n"), 48},
       {"87", Fixed<CCstMessage_87>(), IDOK, IDOK, W("Watermark not available"),
        W("The selected watermark no longer exists; none is printed.\n"), 48},
       {"104", Fixed<CCstMessage_104>(), IDOK, IDOK, W("Form job refused"),
@@ -186,8 +187,8 @@ std::vector<Row> Catalogue() {
        W("The margins leave no room to print on this paper.\n"), 48},
       {"94", ChosenIds<CCstMessage_94>(4113, 4114), IDNO, IDNO, W("Form file not sent"),
        W("This printer is shared on the network: the form job is printed without registering its form. Continue?\n"), 68},
-      {"102", ChosenIds<CCstMessage_102>(4061, 4062), IDOK, IDOK, W("Delete form"),
-       W("The selected form will be deleted. Continue?\n"), 65},
+      {"102", ChosenIds<CCstMessage_102>(4061, 4062), IDOK, IDOK, W("Watermark changed"),
+       W("The watermark differs from the one stored under its name. Store these values over the stored ones?\n"), 65},
       {"97",
        [](IDataMgr* d, const WString& m) { return CCstMessage_97(d, m, nullptr).ShowWithArgs(4077, 4078, W("12a")); },
        IDYES, IDYES, W("Value not allowed"), W("12a is not a valid value.\n"), 68},

@@ -154,7 +154,6 @@
 #define IDC_GRP_T006_LAYOUT                      7000
 #define IDC_RBN_T006_PAGELAYOUT                  7001
 #define IDC_RB_T006_PAGELAYOUTNONE               7002
-#define IDC_RB_T006_PAGELAYOUTBOOKLET            7003
 #define IDC_RB_T006_PAGELAYOUTPOSTER             7004
 #define IDC_TXT_T006_IMAGEORDER                  7005
 #define IDC_CMB_T006_IMAGEORDER                  7006
@@ -163,6 +162,10 @@
 #define IDC_EDT_T006_WATERMARK                   7009
 #define IDC_BTN_T006_WATERMARK                   7010
 #define IDC_BTN_T006_DEFAULTS                    3110
+#define IDC_CHK_T006_BOOKLETLAYOUT               7330
+#define IDC_CMB_T006_MULTIPLEUP                  7331
+#define IDC_TTL_T006_MULTIPLEUP                  17331
+#define IDC_CHK_T006_DRAWOUTLINES                7332
 
 // The job types' and the accounting dialogs (templates 1140-1149, controls 5400-5499).
 #define IDD_DLG_D003_SAMPLEPRINT                 1140
@@ -285,9 +288,35 @@
 #define IDC_BTN_T014_FONTSETUP                   6412
 #define IDC_TXT_T014_WATERMARK                   6413
 #define IDC_TXT_D026_WMNAME                      6420
-#define IDC_EDT_D026_WMNAME                      6421
+#define IDC_EDT_D026_WMNAME                      41002
 #define IDC_TXT_D026_WMTEXT                      6422
 #define IDC_EDT_D026_WMTEXT                      6423
+#define IDC_CMB_D026_WMTYPE                      7301
+#define IDC_TTL_D026_WMTYPE                      17301
+#define IDC_BTN_D026_WMOPENSTAMPFONT             7302
+#define IDC_BTN_D026_WMOPENSTAMPCOLOR            7303
+#define IDC_BTN_D026_WMOPENSELECTBITMAP          41011
+#define IDC_RBN_D026_WMPOSITION                  7304
+#define IDC_RB_D026_WMPOSITIONLEFTTOP            7305
+#define IDC_RB_D026_WMPOSITIONTOP                7306
+#define IDC_RB_D026_WMPOSITIONRIGHTTOP           7307
+#define IDC_RB_D026_WMPOSITIONLEFT               7308
+#define IDC_RB_D026_WMPOSITIONCENTER             7309
+#define IDC_RB_D026_WMPOSITIONRIGHT              7310
+#define IDC_RB_D026_WMPOSITIONLEFTBOTTOM         7311
+#define IDC_RB_D026_WMPOSITIONBOTTOM             7312
+#define IDC_RB_D026_WMPOSITIONRIGHTBOTTOM        7313
+#define IDC_TXT_D026_WMHORIZONTAL                7314
+#define IDC_SPN_D026_WMHORIZONTAL                41038
+#define IDC_UDN_D026_WMHORIZONTAL                7315
+#define IDC_TXT_D026_WMVERTICAL                  7316
+#define IDC_SPN_D026_WMVERTICAL                  41040
+#define IDC_UDN_D026_WMVERTICAL                  7317
+#define IDC_RBN_D026_WMUNITS                     7318
+#define IDC_RB_D026_WMUNITSMILLIMETER            7319
+#define IDC_RB_D026_WMUNITSINCHES                7320
+#define IDC_BMP_D026_WMPREVIEWBITMAP             7321
+#define IDC_BTN_D026_DEFAULTS                    3033
 #define IDC_CMB_D046_TABMARGINSHIFT              6430
 #define IDC_SPN_D046_TABMARGINSHIFTVALUE         6431
 #define IDC_TXT_D046_TABMARGINSHIFTVALUE         6432

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pf/devmode/UiDeviceModel.h"
 #include "tests/support/MachineRoot.h"
@@ -46,7 +47,39 @@ class OtprintProgramTest : public MachineRootTest {
     return at == std::string::npos ? std::string() : json.substr(at, json.find('\n', at) - at);
   }
 
+  // One installed root per test, copied for each row that must not share
+  // its state.
+  std::string Installed() {
+    if (!m_installed) {
+      EXPECT_EQ(Run("base", "install").status, 0);
+      m_installed = true;
+    }
+    return "base";
+  }
+  std::string CopyOfInstalled(const std::string& name) {
+    const std::filesystem::path from = std::filesystem::path(m_root.Path()) / Installed();
+    const std::filesystem::path to = std::filesystem::path(m_root.Path()) / name;
+    std::filesystem::remove_all(to);
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+    return name;
+  }
+  // The user's values of the features, read with one describe; "<unread>"
+  // for a feature describe does not list.
+  std::vector<std::string> UserValues(const std::string& root, const std::vector<std::string>& features) const {
+    const std::string json = Run(root, "describe --json").out;
+    std::vector<std::string> values;
+    for (const std::string& feature : features) {
+      const std::string line = FeatureLine(json, feature);
+      const std::string key = "\"user\": \"";
+      const size_t at = line.find(key);
+      values.push_back(at == std::string::npos
+                           ? "<unread>"
+                           : line.substr(at + key.size(), line.find('"', at + key.size()) - at - key.size()));
+    }
+    return values;
+  }
   std::filesystem::path m_host = std::filesystem::path(m_root.Path()) / "host";
+  bool m_installed = false;
 };
 
 }  // namespace ottest

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <sstream>
 
 #include <commctrl.h>
 #include <prsht.h>
 #include "pal/base/utf.h"
 #include "pal/user32/scripteduser.h"
+#include "tools/otprint/PropertiesPlay.h"
 #include "tools/otprint/PropertiesTree.h"
 #include "tools/otprint/SheetInputs.h"
 #include "tools/otprint/SheetMenus.h"
@@ -30,6 +32,7 @@ WString ReadableCaption(WStringView text) {
   const auto blank = [](WCHAR c) { return c == u' ' || c == u'\t'; };
   while (!plain.empty() && blank(plain.back())) plain.pop_back();
   if (!plain.empty() && (plain.back() == u':' || plain.back() == u'\uFF1A')) plain.pop_back();
+
   while (!plain.empty() && blank(plain.back())) plain.pop_back();
   size_t first = 0;
   while (first < plain.size() && blank(plain[first])) ++first;
@@ -51,7 +54,22 @@ bool IsLabel(HWND window) { return HasClass(window, "Static") || IsButtonKind(wi
 
 // The control of the page the name stands for; a shown one before a hidden
 // one. Null when none.
+// A caption without the dots of a button that opens a window.
+WString WithoutDots(WString caption) {
+  if (caption.size() > 3 && caption.compare(caption.size() - 3, 3, u"...") == 0) caption.resize(caption.size() - 3);
+  return caption;
+}
+
+HWND FindNamedControl(HWND page, const std::string& name, bool withoutDots);
+
+// The control the name stands for; a button's name without its dots when
+// nothing bears the name as written.
 HWND FindNamedControl(HWND page, const std::string& name) {
+  HWND found = FindNamedControl(page, name, false);
+  return found != nullptr ? found : FindNamedControl(page, name, true);
+}
+
+HWND FindNamedControl(HWND page, const std::string& name, bool withoutDots) {
   std::vector<HWND> children;
   for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
     children.push_back(child);
@@ -68,6 +86,9 @@ HWND FindNamedControl(HWND page, const std::string& name) {
         for (size_t next = i + 1; next < children.size() && found == nullptr; ++next)
           if (!IsLabel(children[next])) found = children[next];
       }
+    } else if (withoutDots && !wanted.empty() && !IsLabel(children[i]) &&
+               WithoutDots(ReadableCaption(WindowTextOf(children[i]))) == wanted) {
+      found = children[i];
     }
     if (found == nullptr) continue;
     if (IsWindowVisible(found)) return found;
@@ -114,8 +135,9 @@ std::string OfferedItems(HWND list, const ListMessages& m) {
   return offered.empty() ? "none" : offered;
 }
 
-// A push button asked for anything but a click, or a read-only box (a
-// summary): the value is an item of the menu it drops.
+// A push button asked for anything but a click (its dialog's answer or an
+// item of the menu it drops), or a read-only box (a summary): an item of
+// the menu it drops.
 bool ChoosesFromMenu(HWND control, const std::string& value) {
   if (IsButtonKind(control, BS_PUSHBUTTON) || IsButtonKind(control, BS_DEFPUSHBUTTON)) return value != "click";
   return HasClass(control, "Edit") && (GetWindowLongPtrW(control, GWL_STYLE) & ES_READONLY) != 0;
@@ -241,6 +263,78 @@ bool TypeInEditableCombo(pal::ScriptedUser& person, HWND combo, const std::strin
   return true;
 }
 
+// "#RRGGBB" as a colour value (red in the low byte).
+bool ParseColour(const std::string& value, COLORREF& colour) {
+  if (value.size() != 7 || value[0] != '#' ||
+      !std::all_of(value.begin() + 1, value.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return false;
+  const auto part = [&value](size_t at) { return static_cast<BYTE>(std::stoi(value.substr(at, 2), nullptr, 16)); };
+  colour = RGB(part(1), part(3), part(5));
+  return true;
+}
+
+// "FACE,SIZE[,bold][,italic]": a face, a size in whole points and the style.
+bool ParseFont(const std::string& value, pal::ScriptedUser::FontChoice& font) {
+  std::vector<std::string> parts;
+  std::istringstream fields(value);
+  for (std::string part; std::getline(fields, part, ',');) parts.push_back(part);
+  if (parts.size() < 2 || parts.size() > 4 || parts[0].empty() || !IsNumber(parts[1])) return false;
+  font = pal::ScriptedUser::FontChoice{};
+  font.face = pal::utf::ToUtf16(parts[0]);
+  font.points = std::stoi(parts[1]);
+  for (size_t i = 2; i < parts.size(); ++i) {
+    if (parts[i] == "bold" && !font.bold)
+      font.bold = true;
+    else if (parts[i] == "italic" && !font.italic)
+      font.italic = true;
+    else
+      return false;
+  }
+  return true;
+}
+
+// A push button pressed with the answer its dialog gets: a colour, a font,
+// a file, or "cancel"; any other value is an item of the menu it drops.
+// False with the reason when the button opened no dialog that took the
+// answer.
+bool PressChooser(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
+                  ControlChoice& choice, std::string& error) {
+  COLORREF colour = 0;
+  pal::ScriptedUser::FontChoice font;
+  const size_t before = person.PendingScenes();
+  if (value == "cancel") {
+  } else if (ParseColour(value, colour)) {
+    person.ChooseColor(colour);
+  } else if (ParseFont(value, font)) {
+    person.ChooseFont(font);
+  } else if (std::filesystem::is_regular_file(value)) {
+    WString staged;
+    if (!StageChosenFile(value, staged, error)) {
+      error = "\"" + name + "\": " + error;
+      return false;
+    }
+    person.ChooseFile(staged);
+  } else {
+    // An item of the menu the button drops down.
+    return ChooseMenuItemIn(person, control, name, value, choice, error);
+  }
+  const size_t queued = person.PendingScenes();
+  const pal::UserOutcome done = person.Click(control);
+  if (!done) {
+    person.DropChooserChoices();
+    error = "\"" + name + "\": " + done.reason;
+    return false;
+  }
+  if (queued > before && person.PendingScenes() >= queued) {
+    person.DropChooserChoices();
+    error = "\"" + name + "\" opened no dialog to take \"" + value + "\"";
+    return false;
+  }
+  choice.taken = true;
+  choice.line = name + " = " + value;
+  return true;
+}
+
 // Chooses the value in the control found; false with the reason when the
 // control does not offer it or the person could not act.
 bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
@@ -269,7 +363,12 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     choice.line = name + " = " + wanted + (choice.taken ? "" : ": not taken, it reads " + now);
     return true;
   }
-  if (ChoosesFromMenu(control, value)) return ChooseMenuItemIn(person, control, name, value, choice, error);
+  if (ChoosesFromMenu(control, value)) {
+    // A push button's value may also be the answer of the dialog it opens.
+    const bool pushButton = IsButtonKind(control, BS_PUSHBUTTON) || IsButtonKind(control, BS_DEFPUSHBUTTON);
+    return pushButton ? PressChooser(person, control, name, value, choice, error)
+                      : ChooseMenuItemIn(person, control, name, value, choice, error);
+  }
   if (HasClass(control, "Edit") || HasClass(control, "msctls_trackbar32") ||
       HasClass(control, "SysDateTimePick32")) {
     // Typed, moved or set as a person does; a box that refuses the value

@@ -41,7 +41,9 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
     // Features that no layout of the sheet shows sit below the detail node,
     // those that one shows do not.
     const std::string details = shown.out.substr(shown.out.find("        Details\n"));
-    EXPECT_NE(details.find("\n          Booklet printing = Off\n"), std::string::npos);
+    // The layout tab shows the booklet switch where the sheet has that tab.
+    const bool layoutTab = std::string(model.driver) != "OT LaserOffice 3200 Site";
+    EXPECT_EQ(details.find("\n          Booklet printing = Off\n") != std::string::npos, !layoutTab);
     EXPECT_EQ(details.find("\n          Copies = "), std::string::npos);
     EXPECT_EQ(details.find("Paper size"), std::string::npos);
     // The emphasis print is a setting of the document, kept in its devmode.

@@ -22,35 +22,8 @@ namespace fs = std::filesystem;
 
 class PropertiesWatermarkFormTest : public ottest::OtprintProgramTest {
  protected:
-  // One installed root per test, copied for each row that must not share
-  // its state.
-  std::string Installed() {
-    if (!m_installed) {
-      EXPECT_EQ(Run("base", "install").status, 0);
-      m_installed = true;
-    }
-    return "base";
-  }
-  std::string CopyOfInstalled(const std::string& name) {
-    const fs::path from = fs::path(m_root.Path()) / Installed();
-    const fs::path to = fs::path(m_root.Path()) / name;
-    fs::remove_all(to);
-    fs::copy(from, to, fs::copy_options::recursive);
-    return name;
-  }
-  // The user's values of the features, read with one describe.
   std::vector<std::string> Current(const std::string& root, const std::vector<std::string>& features) const {
-    const std::string json = Run(root, "describe --json").out;
-    std::vector<std::string> values;
-    for (const std::string& feature : features) {
-      const std::string line = FeatureLine(json, feature);
-      const std::string key = "\"user\": \"";
-      const size_t at = line.find(key);
-      values.push_back(at == std::string::npos
-                           ? "<unread>"
-                           : line.substr(at + key.size(), line.find('"', at + key.size()) - at - key.size()));
-    }
-    return values;
+    return UserValues(root, features);
   }
   // The spooled jobs of a root, oldest first.
   std::vector<fs::path> Jobs(const std::string& root) const {
@@ -79,8 +52,6 @@ class PropertiesWatermarkFormTest : public ottest::OtprintProgramTest {
       if (line.find(word) != std::string::npos) kept.push_back(line);
     return kept;
   }
-
-  bool m_installed = false;
 };
 
 // The file picked is sent under a fresh header as one job, and OK in the

@@ -7,6 +7,8 @@
 #include "ui/controls/Controls.h"
 #include "ui/controls/CtrlNameRuleClasses.h"
 #include "ui/controls/NupBookletBitmap.h"
+#include "ui/settings/LayoutWatermarkTabs.h"
+#include "ui/settings/WatermarkEditor.h"
 #include "ui/settings/WatermarkSelection.h"
 #include "ui/tabs/Accounting.h"
 #include "ui/tabs/BasicControls.h"

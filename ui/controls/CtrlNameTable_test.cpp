@@ -32,6 +32,7 @@
 #include "ui/tabs/GraphicsControls.h"
 #include "ui/tabs/HeaderFooter.h"
 #include "ui/tabs/PrintMargins.h"
+#include "ui/settings/WatermarkEditor.h"
 #include "ui/tabs/WatermarkForm.h"
 
 namespace {
@@ -201,6 +202,11 @@ class CtrlNameTableTest : public ottest::ControlsTest {
     Otpf::CWaterMarkList* kept = nullptr;
     if (auto* newButton = dynamic_cast<Otpf::CButton_NewWM*>(&control)) kept = &newButton->GetWaterMarkList();
     if (auto* deleteButton = dynamic_cast<Otpf::CButton_DelWM*>(&control)) kept = &deleteButton->GetWaterMarkList();
+    if (auto* defaults = dynamic_cast<Otpf::CButton_DefaultWatermark*>(&control)) kept = &defaults->GetWaterMarkList();
+    // The font chooser reads the screen's resolution for itself.
+    if (dynamic_cast<Otpf::CButton_OpenStampFont*>(&control) != nullptr) {
+      EXPECT_EQ(take("owns", ""), "kOwnsDrawingInfo");
+    }
     if (kept != nullptr) {
       EXPECT_EQ(take("keeps", ""), "kKeepsWatermarkList");
       if (Otpf::CWaterMarkList* sheets = Otpf::CWaterMarkList::GetInstance(&m_info, &m_dataMgr)) {

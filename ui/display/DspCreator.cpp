@@ -8,7 +8,6 @@
 #include "ui/display/DspAdvanced.h"
 #include "ui/display/DspAdvancedConfiguration.h"
 #include "ui/display/DspTreeTab.h"
-#include "ui/display/WaterMarkList.h"
 
 namespace Otpf {
 namespace {
@@ -182,15 +181,6 @@ INT_PTR CTabFax::OnKillActive(CMsgInfo* msg) {
 CDlgCustomForm::CDlgCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
     : CDspDlg(info, dataMgr, std::move(name), permission) {
   if (IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr()) m_forms = CForm::GetInstance(manager);
-}
-
-CDlgEditWatermark::CDlgEditWatermark(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name,
-                                     bool permission)
-    : CDspDlg(info, dataMgr, std::move(name), permission), m_waterMarks(CWaterMarkList::GetInstance(info, dataMgr)) {
-  WString current;
-  m_dataMgr->GetOptionWide("wmName", current);
-  m_dataMgr->SetOptionWide("wmOldName", current);
-  m_dataMgr->SetOptionString("IsOpenWatermarkDialog", "True");
 }
 
 }  // namespace Otpf

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "ui/display/DspDlg.h"
+#include "ui/settings/LayoutWatermarkTabs.h"
+#include "ui/settings/WatermarkEditor.h"
 #include "ui/tabs/Accounting.h"
 #include "ui/tabs/BasicTab.h"
 #include "ui/tabs/EnterUserDetails.h"
@@ -16,7 +18,6 @@
 namespace Otpf {
 
 class CForm;
-class CWaterMarkList;
 
 // Layout type codes of the data manager.
 inline constexpr INT32 kLayoutTypeTab = 1;
@@ -51,14 +52,6 @@ class CTabSepcialPage : public CDspTab {
   using CDspTab::CDspTab;
   INT_PTR OnSetActive(CMsgInfo* msg) override;
   INT_PTR OnKillActive(CMsgInfo* msg) override;
-};
-class CTabLayoutWatermark : public CDspTab {
- public:
-  using CDspTab::CDspTab;
-};
-class CTabWatermarkForm : public CDspTab {
- public:
-  using CDspTab::CDspTab;
 };
 class CTabConfiguration : public CDspTab {
  public:
@@ -156,17 +149,6 @@ class CDlgCustomForm : public CDspDlg {
 
  private:
   CForm* m_forms = nullptr;
-};
-
-// The watermark editor remembers the name it was opened on ("wmOldName")
-// and tells the model it is open.
-class CDlgEditWatermark : public CDspDlg {
- public:
-  CDlgEditWatermark(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission);
-  CWaterMarkList* GetWaterMarks() const { return m_waterMarks; }
-
- private:
-  CWaterMarkList* m_waterMarks = nullptr;
 };
 
 }  // namespace Otpf

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the bitmaps of the bitmap module (otbmp.dll) as 16-colour BMP files.
 
-The option pictures (24010-24022) and the parts of the mixed-size preview
-picture (24036-26180, placed by pf/layout/MixBitmapTable.cpp) are simple
+The option pictures (24010-24022), the parts of the mixed-size preview
+picture (24036-26180, placed by pf/layout/MixBitmapTable.cpp) and the
+layout tab's pictures of the page layout (14000-14167, 21000-21079,
+40028-40285, 40300-40723; listed for the layout module in otlaybmp.rc2) are simple
 line drawings: a sheet of paper sized by its paper-size family, turned for
 its orientation, with the binding edge drawn thick for a reversed ("r")
 part. Run it again after changing a picture; the .bmp files are kept in
@@ -139,11 +141,172 @@ def option_pictures():
     return out
 
 
+# The layout picture of the layout tab (ui/controls/NupBookletBitmap.cpp):
+# several pages on a sheet, booklets, posters and booklets of several pages
+# on each side. Every id the picture selection can give is drawn, so the
+# picture is never blank whatever the samples' options are.
+NUP_PAGES = [('1', 0, 2), ('2', 4, 8), ('4', 20, 16), ('6', 52, 16), ('8', 84, 16), ('9', 116, 16),
+             ('A', 148, 16), ('C', 180, 16)]
+NUP_COUNT = {'1': 1, '2': 2, '4': 4, '6': 6, '8': 8, '9': 9, 'A': 16, 'C': 32}
+NUP_ORDERS = 'NCRQ'
+POSTER_MODES = [('2', 0, True), ('3', 4, True), ('4', 8, True), ('12', 12, True), ('13', 16, False),
+                ('14', 18, False)]
+
+
+def grid(count, portrait):
+    cols, rows = {1: (1, 1), 2: (1, 2), 4: (2, 2), 6: (2, 3), 8: (2, 4), 9: (3, 3), 16: (4, 4), 32: (4, 8)}[count]
+    return (cols, rows) if portrait else (rows, cols)
+
+
+def page_cells(count, portrait, order):
+    """The cells of the pages in the order they are placed."""
+    cols, rows = grid(count, portrait)
+    cells = []
+    if order in 'NR':
+        for r in range(rows):
+            for c in range(cols):
+                cells.append((cols - 1 - c if order == 'R' else c, r))
+    else:
+        for c in range(cols):
+            for r in range(rows):
+                cells.append((cols - 1 - c if order == 'Q' else c, r))
+    return cells, cols, rows
+
+
+def draw_pages(p, x0, y0, w, h, count, portrait, order, colour, outlines):
+    cells, cols, rows = page_cells(count, portrait, order)
+    cw, ch = w // cols, h // rows
+    first, second = (RED, BLUE) if colour else (BLACK, GREY)
+    for i, (c, r) in enumerate(cells):
+        x, y = x0 + c * cw, y0 + r * ch
+        fill = first if i == 0 else second if i == 1 else WHITE
+        p.box(x + 1, y + 1, x + cw - 2, y + ch - 2, BLACK if outlines else LIGHT, fill=fill)
+
+
+def rotated_mark(p):
+    p.line(p.width - 7, 2, p.width - 3, 2, GREEN)
+    p.line(p.width - 3, 2, p.width - 3, 6, GREEN)
+
+
+def nup_picture(code):
+    colour, pages, orient, order, outline, rotation = code
+    portrait = orient == 'P'
+    w, h = (44, 60) if portrait else (60, 44)
+    p = Picture(w + 4, h + 4, fill=LIGHT)
+    p.box(1, 1, w, h, BLACK, fill=WHITE)
+    draw_pages(p, 2, 2, w - 2, h - 2, NUP_COUNT[pages], portrait, order, colour == 'C', outline == 'B')
+    if rotation == 'R':
+        rotated_mark(p)
+    return p
+
+
+def booklet_picture(colour, portrait, finishing, bind_right, subsets, staple, rotated, outlines, pages=1, order='N'):
+    w, h = (30, 44) if portrait else (44, 30)
+    p = Picture(2 * w + 6, h + 6, fill=LIGHT)
+    if subsets:
+        p.box(4, 4, 2 * w + 4, h + 4, GREY, fill=WHITE)
+    for side in range(2):
+        x = 1 + side * w
+        p.box(x, 1, x + w, h, BLACK, fill=WHITE)
+        draw_pages(p, x + 1, 2, w - 1, h - 2, pages, portrait, order, colour, outlines)
+    spine = 1 + w
+    p.line(spine, 1, spine, h, BLUE if finishing else BLACK)
+    if bind_right:
+        p.box(2 * w - 1, 1, 2 * w + 1, h, BLUE, fill=BLUE)
+    if staple:
+        for y in (h // 3, 2 * h // 3):
+            p.box(spine - 1, y - 2, spine + 1, y + 2, BLACK, fill=BLACK)
+    if rotated:
+        rotated_mark(p)
+    return p
+
+
+def poster_picture(code):
+    colour = code.startswith('CP')
+    portrait = code[2] == 'P'
+    digits = code[3:-2]
+    crop, rotation = code[-2] == 'C', code[-1] == 'R'
+    cols, rows = {'2': (2, 2), '3': (3, 3), '4': (4, 4), '12': (1, 2), '13': (1, 3), '14': (1, 4)}[digits]
+    if not portrait:
+        cols, rows = rows, cols
+    w, h = (44, 60) if portrait else (60, 44)
+    p = Picture(w + 4, h + 4, fill=LIGHT)
+    p.box(1, 1, w, h, BLACK, fill=WHITE)
+    cw, ch = (w - 2) // cols, (h - 2) // rows
+    for c in range(cols):
+        for r in range(rows):
+            x, y = 2 + c * cw, 2 + r * ch
+            fill = (RED if (c + r) % 2 == 0 else BLUE) if colour else (GREY if (c + r) % 2 == 0 else LIGHT)
+            p.box(x, y, x + cw - 1, y + ch - 1, BLACK, fill=fill)
+            if crop:
+                p.dot(x, y, WHITE)
+                p.dot(x + cw - 1, y + ch - 1, WHITE)
+    if rotation:
+        rotated_mark(p)
+    return p
+
+
+def layout_pictures():
+    out = {}
+    for m, colour in enumerate('CM'):
+        for letter, first, per in NUP_PAGES:
+            orders = 'N' if letter == '1' else 'NR' if letter == '2' else NUP_ORDERS
+            outlines = 'N' if letter == '1' else 'NB'
+            for o, orient in enumerate('PL'):
+                for k, order in enumerate(orders):
+                    for b, outline in enumerate(outlines):
+                        for r, rotation in enumerate('NR'):
+                            ident = 40300 + 212 * m + first + per * o + 4 * k + 2 * b + r
+                            out[ident] = nup_picture(colour + letter + orient + order + outline + rotation)
+    for bits in range(256):
+        def bit(value):
+            return (bits & value) != 0
+        out[40028 + bits] = booklet_picture(not bit(128), not bit(64), bit(32), bit(16), bit(8), bit(4), bit(2),
+                                            bit(1))
+    out[40284] = booklet_picture(True, True, True, False, False, False, False, False)
+    out[40285] = booklet_picture(True, True, True, False, False, True, False, False)
+    for m, head in enumerate(('CP', 'MB')):
+        for o, orient in enumerate('PL'):
+            for digits, first, crop_marks in POSTER_MODES:
+                for c in range(2 if crop_marks else 1):
+                    for r in range(2):
+                        ident = 21000 + 40 * m + 20 * o + first + 2 * c + r
+                        out[ident] = poster_picture(head + orient + digits + 'NC'[c] + 'NR'[r])
+    # Booklets of several pages on each side: pages, order, orientation,
+    # finishing (off, fold and staple, fold), outlines; two pages have no
+    # vertical orders.
+    ident = 14000
+    for pages in (2, 4, 6, 8):
+        for order in 'NCRQ':
+            if pages == 2 and order in 'CQ':
+                continue
+            for portrait in (True, False):
+                for finishing in range(3):
+                    for outlines in (False, True):
+                        out[ident] = booklet_picture(True, portrait, finishing != 0, False, False, finishing == 1,
+                                                     False, outlines, pages, order)
+                        ident += 1
+    return out
+
+
+def write_layout_script(pictures):
+    """The layout pictures' lines of the layout module (otlayout.rc2)."""
+    lines = ['// The layout pictures of the layout tab, drawn by bitmaps/make-bitmaps.py: do not edit.', '']
+    for ident in sorted(pictures):
+        lines.append('%d BITMAP "bitmaps/bmp%d.bmp"' % (ident, ident))
+    with open(os.path.join(HERE, '..', 'otlaybmp.rc2'), 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+
+
 def main():
     rows = re.findall(r'\{"(\w+)", (\d+), (-?\d+), (-?\d+), 3\}', open(TABLE).read())
     pictures = option_pictures()
     for code, ident, _, _ in rows:
         pictures.setdefault(int(ident), mixed_part(code))
+    layout = layout_pictures()
+    assert not set(layout) & set(pictures)
+    pictures.update(layout)
+    write_layout_script(layout)
     for ident, picture in sorted(pictures.items()):
         with open(os.path.join(HERE, 'bmp%d.bmp' % ident), 'wb') as f:
             f.write(picture.bmp())
