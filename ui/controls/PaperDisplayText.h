@@ -17,6 +17,8 @@ class IDataMgr;
 // a paper-size name, and around the weight part of a paper-type name.
 inline constexpr UINT kPaperSizeBracketsString = 35091;
 inline constexpr UINT kPaperTypeBracketsString = 35092;
+// A tray number the device reports its paper under has at most two digits.
+inline constexpr DWORD kLargestReportedTray = 99;
 
 // A size option's short name (its bracketed dimensions removed, unless
 // another tray holds a paper of the same short name: `sharedNames` lists

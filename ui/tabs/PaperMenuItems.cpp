@@ -17,8 +17,6 @@ namespace {
 
 // The longest custom-size item shown.
 constexpr size_t kLongestCustomSizeText = 255;
-// A tray number the device reports under has at most two digits.
-constexpr DWORD kLargestReportedTray = 99;
 
 bool IsOptionOn(IDataMgr* dataMgr, const char* feature, std::initializer_list<const char*> on) {
   std::string option;

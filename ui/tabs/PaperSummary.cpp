@@ -21,8 +21,6 @@ constexpr UINT kBackCoverLabel = 3041;
 constexpr UINT kSeparatorsLabel = 3042;
 constexpr UINT kTransparencySeparatorsLabel = 3043;
 constexpr UINT kAutomaticTrayText = 3044;
-// A tray number the device reports under has at most two digits.
-constexpr DWORD kLargestReportedTray = 99;
 constexpr WCHAR kLineBreak[] = u"\r\n";
 
 bool IsAutoTray(const std::string& tray) { return tray == "Auto" || tray == "Auto_Type_Color"; }
