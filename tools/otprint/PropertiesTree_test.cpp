@@ -43,7 +43,7 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
     const std::string details = shown.out.substr(shown.out.find("        Details\n"));
     // The layout tab shows the booklet switch where the sheet has that tab.
     const bool layoutTab = std::string(model.driver) != "OT LaserOffice 3200 Site";
-    EXPECT_EQ(details.find("\n          Booklet printing = Off\n") != std::string::npos, !layoutTab);
+    EXPECT_EQ(details.find("\n          Boo&klet printing = Off\n") != std::string::npos, !layoutTab);
     EXPECT_EQ(details.find("\n          Copies = "), std::string::npos);
     EXPECT_EQ(details.find("Paper size"), std::string::npos);
     // The emphasis print is a setting of the document, kept in its devmode.

@@ -105,11 +105,21 @@ class SheetWalker {
         continue;
       }
       const size_t fileDialogs = pal::RecordedFileDialogs().size();
-      const bool opened =
-          OpenTwice(buttonPath, depth, [this, button](std::string& error) { return Act(m_user.Click(button), error); });
+      bool chooser = false;
+      const bool opened = OpenTwice(buttonPath, depth, [this, button, &chooser](std::string& error) {
+        // A colour or font dialog takes the pick queued for it; the picks
+        // left are forgotten.
+        m_user.ChooseColor(RGB(0, 0, 0));
+        m_user.ChooseFont({W("Sans"), 12, false, false});
+        const bool acted = Act(m_user.Click(button), error);
+        const size_t queued = m_user.PendingScenes();
+        m_user.DropChooserChoices();
+        chooser = chooser || queued - m_user.PendingScenes() < 2;
+        return acted;
+      });
       // A file dialog opens with no file queued: it is cancelled.
       const bool fileDialog = pal::RecordedFileDialogs().size() > fileDialogs;
-      if (!opened && !fileDialog && WalkPromisesWindow(control.caption))
+      if (!opened && !fileDialog && !chooser && WalkPromisesWindow(control.caption))
         m_log.failures.push_back(buttonPath + ": opens neither a menu nor a dialog");
     }
     if (tabTitle.empty()) return;
@@ -121,17 +131,24 @@ class SheetWalker {
   void WalkMenu(HWND button, const std::vector<otprint::MenuItemView>& menu, const std::string& path, int depth) {
     for (const otprint::MenuItemView& item : menu) {
       if (item.separator || item.submenu || !item.enabled) continue;
-      const UINT id = item.id;
+      const std::string text = item.text;
       const std::string itemPath = path + " > menu item \"" + item.text + "\"";
-      const bool opened = OpenTwice(itemPath, depth, [this, button, id](std::string& error) {
+      const bool opened = OpenTwice(itemPath, depth, [this, button, text](std::string& error) {
         bool chosen = false;
         bool disabledNow = false;
-        m_user.OnMenu([&chosen, &disabledNow, id](pal::ScriptedUser& person, HMENU open) {
-          // An earlier choice may have disabled the item (a predefined
-          // watermark chosen cannot be deleted).
-          for (const otprint::MenuItemView& now : otprint::ReadMenuItems(open))
-            if (now.id == id && !now.enabled) disabledNow = true;
-          if (!disabledNow) chosen = person.ChooseMenuItem(open, id).done;
+        m_user.OnMenu([&chosen, &disabledNow, text](pal::ScriptedUser& person, HMENU open) {
+          // The menu is made again at each drop: an earlier choice may have
+          // added items before this one (a new watermark), so it is found
+          // by its text, or disabled it (a predefined watermark chosen
+          // cannot be deleted).
+          for (const otprint::MenuItemView& now : otprint::ReadMenuItems(open)) {
+            if (now.separator || now.submenu || now.text != text) continue;
+            if (!now.enabled)
+              disabledNow = true;
+            else
+              chosen = person.ChooseMenuItem(open, now.id).done;
+            break;
+          }
         });
         if (!Act(m_user.Click(button), error)) return false;
         if (!chosen) {
