@@ -42,7 +42,9 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
     // those that one shows do not.
     const std::string details = shown.out.substr(shown.out.find("        Details\n"));
     // The layout tab shows the booklet switch where the sheet has that tab.
-    const bool layoutTab = std::string(model.driver) != "OT LaserOffice 3200 Site";
+    const std::string driver = model.driver;
+    const bool layoutTab =
+        driver == "OT MultiOffice 4500" || driver == "OT MultiOffice 6500" || driver == "OT LaserOffice 3200 PS";
     EXPECT_EQ(details.find("\n          Boo&klet printing = Off\n") != std::string::npos, !layoutTab);
     EXPECT_EQ(details.find("\n          Copies = "), std::string::npos);
     EXPECT_EQ(details.find("Paper size"), std::string::npos);
