@@ -135,11 +135,12 @@ std::string OfferedItems(HWND list, const ListMessages& m) {
   return offered.empty() ? "none" : offered;
 }
 
-// A push button asked for anything but a click (its dialog's answer or an
-// item of the menu it drops), or a read-only box (a summary): an item of
-// the menu it drops.
-bool ChoosesFromMenu(HWND control, const std::string& value) {
-  if (IsButtonKind(control, BS_PUSHBUTTON) || IsButtonKind(control, BS_DEFPUSHBUTTON)) return value != "click";
+bool IsPushButton(HWND control) {
+  return IsButtonKind(control, BS_PUSHBUTTON) || IsButtonKind(control, BS_DEFPUSHBUTTON);
+}
+
+// A read-only box: a summary, whose value is an item of the menu it drops.
+bool IsSummaryBox(HWND control) {
   return HasClass(control, "Edit") && (GetWindowLongPtrW(control, GWL_STYLE) & ES_READONLY) != 0;
 }
 
@@ -363,12 +364,10 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     choice.line = name + " = " + wanted + (choice.taken ? "" : ": not taken, it reads " + now);
     return true;
   }
-  if (ChoosesFromMenu(control, value)) {
-    // A push button's value may also be the answer of the dialog it opens.
-    const bool pushButton = IsButtonKind(control, BS_PUSHBUTTON) || IsButtonKind(control, BS_DEFPUSHBUTTON);
-    return pushButton ? PressChooser(person, control, name, value, choice, error)
-                      : ChooseMenuItemIn(person, control, name, value, choice, error);
-  }
+  // A push button asked for anything but a click takes the answer of the
+  // dialog it opens or an item of the menu it drops.
+  if (IsPushButton(control) && value != "click") return PressChooser(person, control, name, value, choice, error);
+  if (IsSummaryBox(control)) return ChooseMenuItemIn(person, control, name, value, choice, error);
   if (HasClass(control, "Edit") || HasClass(control, "msctls_trackbar32") ||
       HasClass(control, "SysDateTimePick32")) {
     // Typed, moved or set as a person does; a box that refuses the value
@@ -399,8 +398,7 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     return true;
   }
   if (value == "on" || value == "off") {
-    if (!HasClass(control, "Button") || IsButtonKind(control, BS_GROUPBOX) || IsButtonKind(control, BS_PUSHBUTTON) ||
-        IsButtonKind(control, BS_DEFPUSHBUTTON)) {
+    if (!HasClass(control, "Button") || IsButtonKind(control, BS_GROUPBOX)) {
       error = "\"" + name + "\" is no check box or radio button to set \"" + value + "\"";
       return false;
     }
