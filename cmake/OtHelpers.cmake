@@ -171,19 +171,23 @@ function(ot_add_test_pch_owner)
   target_compile_options(ot_test_pch PRIVATE ${OT_TEST_PROGRAM_OPTIONS})
 endfunction()
 
-# ot_add_unit_tests(<test-program> [ONE_PROCESS] LIBS <libraries>... [DIRS <folder>...])
+# ot_add_unit_tests(<test-program> [ONE_PROCESS] [LONG] LIBS <libraries>... [DIRS <folder>...])
 # One test program per library, made of its folders' <unit>_test.cpp files
 # and registered with ctest suite by suite: each test suite runs in a process
 # of its own, its tests one after another, as they are written to run. (A
 # process per test costs more than most tests do: under the sanitisers,
 # loading a test program takes about a second.) ONE_PROCESS registers the
 # whole program once more, all its tests in one process (<test-program>.all),
-# so that state one suite leaves in the process shows in the next.
+# so that state one suite leaves in the process shows in the next. LONG marks
+# a program whose suites start the product's own programs and run long:
+# ctest starts them before the others, so that on few cores the suite does
+# not end with one long test running alone (a fresh build has no record of
+# the tests' times to order them by).
 function(ot_add_unit_tests exe)
   if(OT_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "ONE_PROCESS" "" "LIBS;DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS;LONG" "" "LIBS;DIRS" ${ARGN})
   ot_glob_dirs(tests *_test.cpp ${ARG_DIRS})
   if(NOT tests)
     return()
@@ -200,8 +204,14 @@ function(ot_add_unit_tests exe)
   set(environment "OT_SOURCE_DIR=${PROJECT_SOURCE_DIR};OT_BINARY_DIR=${PROJECT_BINARY_DIR}")
   # The suites are listed when ctest starts, from the program as built.
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites_include.cmake)
+  if(ARG_LONG)
+    set(cost 1000)
+  else()
+    set(cost 0)
+  endif()
   file(GENERATE OUTPUT ${include_file} CONTENT
        "set(OT_SUITES_PROGRAM [==[$<TARGET_FILE:${exe}>]==])
+set(OT_SUITES_COST ${cost})
 set(OT_SUITES_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake]==])
 set(OT_SUITES_ENVIRONMENT [==[${environment}]==])
 set(OT_SUITES_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])

@@ -8,6 +8,7 @@
 #   OT_SUITES_LIST         the generated list of add_test calls
 #   OT_SUITES_ENVIRONMENT  the ENVIRONMENT of every test
 #   OT_SUITES_DIRECTORY    the tests' working directory
+#   OT_SUITES_COST         the COST of every test (higher starts earlier)
 
 get_filename_component(ot_program_name "${OT_SUITES_PROGRAM}" NAME)
 if(NOT EXISTS "${OT_SUITES_PROGRAM}")
@@ -37,7 +38,7 @@ if(NOT EXISTS "${OT_SUITES_LIST}" OR "${OT_SUITES_PROGRAM}" IS_NEWER_THAN "${OT_
       string(APPEND ot_script
              "add_test([==[${ot_suite}]==] [==[${OT_SUITES_PROGRAM}]==] [==[--gtest_filter=${ot_suite}.*]==])\n"
              "set_tests_properties([==[${ot_suite}]==] PROPERTIES ENVIRONMENT [==[${OT_SUITES_ENVIRONMENT}]==]"
-             " WORKING_DIRECTORY [==[${OT_SUITES_DIRECTORY}]==])\n")
+             " WORKING_DIRECTORY [==[${OT_SUITES_DIRECTORY}]==] COST \${OT_SUITES_COST})\n")
     endif()
   endforeach()
   file(WRITE "${OT_SUITES_LIST}" "${ot_script}")
