@@ -184,6 +184,15 @@ bool WriteIni(const std::string& hostPath, const IniText& ini) {
       return false;
     }
   }
+  // The new text keeps the rights of the file it replaces: a file made
+  // readable by its owner only stays so after every write.
+  struct stat previous {};
+  if (::stat(hostPath.c_str(), &previous) == 0 && S_ISREG(previous.st_mode) &&
+      ::chmod(temp.c_str(), previous.st_mode & 07777) != 0) {
+    pal::detail::SetLastErrorFromErrno();
+    std::remove(temp.c_str());
+    return false;
+  }
   if (std::rename(temp.c_str(), hostPath.c_str()) != 0) {
     pal::detail::SetLastErrorFromErrno();
     std::remove(temp.c_str());

@@ -202,6 +202,19 @@ TEST_F(ProfileTest, ReadsAndKeepsTheFilesEncoding) {
   EXPECT_EQ(ReadBytes(W("C:\\Data\\new.ini")), "[S]\r\nNew=\xFC ?\r\n");
 }
 
+// A writer that wants Unicode text makes the file with nothing but the
+// UTF-16LE mark, and with the rights it should keep, before its first write.
+TEST_F(ProfileTest, AFileMadeWithAMarkKeepsItsEncodingAndRights) {
+  WriteBytes(kFile, "\xFF\xFE");
+  fs::permissions(HostOf(kFile), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  ASSERT_TRUE(WritePrivateProfileStringW(W("S"), W("Name"), W("\u65e5"), kFile));
+  ASSERT_TRUE(WritePrivateProfileStringW(W("S"), W("More"), W("x"), kFile));
+  EXPECT_EQ(ReadBytes(kFile), std::string("\xFF\xFE[\0S\0]\0\r\0\n\0N\0a\0m\0e\0=\0\xE5\x65\r\0\n\0M\0o\0r\0e\0=\0x\0\r\0\n\0", 44));
+  EXPECT_EQ(Get(W("S"), W("Name")), W("\u65e5"));
+  EXPECT_EQ(fs::status(HostOf(kFile)).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(ProfileTest, Structures) {
   fs::create_directories(HostOf(W("C:\\Data")));
   const BYTE data[4] = {0x01, 0xFF, 0x10, 0x20};

@@ -8,6 +8,8 @@
 //                 [--do ACTIONS]... [--answer yes|no] [--verbose] [--root DIR] FILE...
 //   otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME | show [NAME]
 //                     | delete NAME | delete --all
+//   otprint settings [--printer PRINTER] [--root DIR] list [--json] | export NAME FILE
+//                    | import FILE [--as NAME] [--answer yes|no] | remove NAME
 //   otprint help | --help | COMMAND --help
 //
 // The machine root is --root DIR, else OT_SYSROOT, else the user's own
@@ -57,6 +59,7 @@
 #include "tools/otprint/Print.h"
 #include "tools/otprint/PrintTrace.h"
 #include "tools/otprint/Properties.h"
+#include "tools/otprint/SavedSettings.h"
 #include "tools/otprint/PropertiesDo.h"
 #include "tools/otprint/DescribeLayout.h"
 #include "tools/otprint/PropertiesHtml.h"
@@ -87,6 +90,8 @@ constexpr char kUsage[] =
     "       otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME\n"
     "                         | delete NAME | delete --all\n"
     "                         | show [NAME] [--format png|ps|pclxl] [-o FILE]\n"
+    "       otprint settings [--printer PRINTER] [--root DIR] list [--json] | export NAME FILE\n"
+    "                        | import FILE [--as NAME] [--answer yes|no] | remove NAME\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -200,6 +205,15 @@ constexpr char kUsage[] =
     "          will: png the picture the preview shows (96 dpi), ps a one-page PostScript\n"
     "          document, pclxl the PCL XL bytes; to standard output unless -o FILE. It\n"
     "          changes nothing; an unknown name is refused by name.\n"
+    "settings  lists the printer's saved settings as the edit-settings dialog does, in\n"
+    "          its order: name, predefined or yours, comment. export NAME FILE writes\n"
+    "          one to a file (readable by you only) that imports on a printer of the same\n"
+    "          driver; import FILE checks that the file is of this driver (and of this\n"
+    "          customised driver), tells each value it leaves out and each value it\n"
+    "          adjusts, and stores the file as a new saved setting of yours, named as in\n"
+    "          the file or --as NAME (a name in use is refused). Values a saved setting\n"
+    "          of this printer cannot hold are left out only with --answer yes (the\n"
+    "          default is no: nothing is imported). remove NAME removes one of yours.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -252,6 +266,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
       {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size", "--do", "--answer"}, {"--verbose"}}},
       {"watermark", {{"--printer", "--root", "--format", "-o"}, {"--json", "--all"}}},
+      {"settings", {{"--printer", "--root", "--as", "--answer"}, {"--json"}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -275,7 +290,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       args.values[arg] = argv[++i];
       if (arg == "--do") args.doActions.push_back(args.values[arg]);
     } else if ((args.command == "set" || args.command == "caps" || args.command == "print" ||
-                args.command == "watermark") &&
+                args.command == "watermark" || args.command == "settings") &&
                arg.rfind("--", 0) != 0 && (args.command != "print" || arg != "-o")) {
       args.words.push_back(arg);
     } else {
@@ -1295,6 +1310,92 @@ int Watermark(const Arguments& args) {
   return kExitOk;
 }
 
+// The saved settings of the printer for this user; a change holds the lock
+// of your settings, as set does.
+int SavedSettings(const Arguments& args) {
+  otprint::SavedSettingsRequest request;
+  std::string error;
+  if (!otprint::ParseSavedSettingsWords(args.words, request, error)) {
+    std::cerr << "otprint: " << error << "\n" << kUsage;
+    return kExitUsage;
+  }
+  const bool import = request.verb == otprint::SavedSettingsVerb::Import;
+  otprint::ImportChoices choices;
+  const std::string answer = Value(args, "--answer");
+  if (!answer.empty() && answer != "yes" && answer != "no") {
+    std::cerr << "otprint: the answer \"" << otprint::VisibleText(answer) << "\" is neither \"yes\" nor \"no\"\n";
+    return kExitUsage;
+  }
+  choices.accept = answer == "yes";
+  if (args.values.count("--as") != 0) {
+    choices.hasAs = true;
+    if (!WideName(Value(args, "--as"), "name", choices.asName)) return kExitUsage;
+  }
+  if (!import && (choices.hasAs || !answer.empty())) {
+    std::cerr << "otprint: --as and --answer go with settings import only\n" << kUsage;
+    return kExitUsage;
+  }
+  if (args.json && request.verb != otprint::SavedSettingsVerb::List) {
+    std::cerr << "otprint: --json goes with settings list only\n" << kUsage;
+    return kExitUsage;
+  }
+  const bool change = import || request.verb == otprint::SavedSettingsVerb::Remove;
+  if (!UseRoot(args, false) || !CheckWritableRoot(true)) return kExitFailed;
+  Otpf::COwnedPrinter printer;
+  WString printerName;
+  if (!OpenChosenPrinter(args, PRINTER_ACCESS_USE, printer, printerName)) return kExitFailed;
+  if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
+  otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+  const auto fail = [](const std::string& why) {
+    std::cerr << "otprint: " << why << "\n";
+    std::cerr << "otprint: nothing was changed\n";
+    return kExitFailed;
+  };
+  const auto waiting = [&printerName] {
+    std::cerr << "otprint: waiting for another process that is changing the same settings of \""
+              << Narrow(printerName) << "\"\n";
+  };
+  if (change && !session.Lock(error, waiting)) return fail(error);
+  if (!session.Open(error) || !session.OpenConstraints(error)) return fail(error);
+  const std::string printerShown = "Printer \"" + Narrow(printerName) + "\": ";
+  switch (request.verb) {
+    case otprint::SavedSettingsVerb::List:
+      if (ReportDamage()) return kExitFailed;
+      otprint::WriteSavedSettingsList(session.Facade(), args.json, std::cout);
+      return kExitOk;
+    case otprint::SavedSettingsVerb::Export:
+      if (!otprint::ExportSavedSetting(session.Facade(), request.name, request.file, error)) {
+        std::cerr << "otprint: " << error << "\n";
+        return kExitFailed;
+      }
+      std::cout << printerShown << "the saved setting \"" << otprint::VisibleText(Narrow(request.name))
+                << "\" was exported to \"" << otprint::VisibleText(request.file) << "\"\n";
+      return ReportDamage() ? kExitFailed : kExitOk;
+    case otprint::SavedSettingsVerb::Import: {
+      WString imported;
+      if (!otprint::ImportSavedSetting(session.Facade(), request.file, choices, std::cout, imported, error))
+        return fail(error);
+      if (ReportDamage()) return kExitFailed;
+      std::cout << printerShown << "\"" << otprint::VisibleText(request.file)
+                << "\" was imported as your saved setting \"" << otprint::VisibleText(Narrow(imported)) << "\"\n";
+      return kExitOk;
+    }
+    case otprint::SavedSettingsVerb::Remove: {
+      bool settingsChanged = false;
+      if (!otprint::RemoveSavedSetting(session.Facade(), request.name, settingsChanged, error)) return fail(error);
+      if (ReportDamage()) return fail("the machine root's database is damaged");
+      if (settingsChanged && !session.Save(false, error)) {
+        std::cerr << "otprint: " << error << "\n";
+        return kExitFailed;
+      }
+      std::cout << printerShown << "the saved setting \"" << otprint::VisibleText(Narrow(request.name))
+                << "\" was removed\n";
+      return kExitOk;
+    }
+  }
+  return kExitFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1324,6 +1425,8 @@ int main(int argc, char** argv) {
       result = Print(args);
     } else if (args.command == "watermark") {
       result = Watermark(args);
+    } else if (args.command == "settings") {
+      result = SavedSettings(args);
     } else {
       result = args.command == "set" ? Set(args) : Describe(args);
     }

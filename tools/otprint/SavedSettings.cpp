@@ -1,0 +1,272 @@
+#include "tools/otprint/SavedSettings.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+#include "pal/base/machine.h"
+#include "pal/base/utf.h"
+#include "pf/common/LocaleHelpers.h"
+#include "pf/common/TextHelpers.h"
+#include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/model/ModelQueries.h"
+#include "tools/common/OutputFile.h"
+#include "tools/otprint/DescribeLayout.h"
+#include "tools/otprint/Settings.h"
+#include "ui/settings/FavoriteDataCache.h"
+#include "ui/settings/FavoriteFile.h"
+
+namespace otprint {
+namespace {
+
+std::string SettingText(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
+std::string Shown(const WString& text) { return "\"" + VisibleText(SettingText(text)) + "\""; }
+
+// The file in the machine root's temporary folder that the driver's own
+// reader and writer work on: they take Windows paths, the user names a file
+// of the host.
+class StagedFile {
+ public:
+  StagedFile() : m_path(pal::TempDirectory() + W("\\otprint-settings-") + Otpf::Utf8ToWide(std::to_string(::getpid())) + W(".qvm")) {
+    m_host = pal::MapPath(m_path.c_str());
+    Remove();
+  }
+  ~StagedFile() { Remove(); }
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  const WString& Path() const { return m_path; }
+  const std::string& Host() const { return m_host; }
+
+ private:
+  void Remove() {
+    if (!m_host.empty()) std::remove(m_host.c_str());
+  }
+  WString m_path;
+  std::string m_host;
+};
+
+bool ReadHostBytes(const std::string& file, size_t limit, std::string& bytes, std::string& error) {
+  const std::string refusal = ottools::InputRefusal(file);
+  if (!refusal.empty()) {
+    error = refusal;
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "\"" + VisibleText(file) + "\" cannot be read";
+    return false;
+  }
+  bytes.assign(limit, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(limit));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return true;
+}
+
+}  // namespace
+
+bool ParseSavedSettingsWords(const std::vector<std::string>& words, SavedSettingsRequest& request, std::string& error) {
+  struct Verb {
+    const char* word;
+    SavedSettingsVerb verb;
+    size_t names;
+    size_t files;
+  };
+  constexpr Verb kVerbs[] = {{"list", SavedSettingsVerb::List, 0, 0},
+                             {"export", SavedSettingsVerb::Export, 1, 1},
+                             {"import", SavedSettingsVerb::Import, 0, 1},
+                             {"remove", SavedSettingsVerb::Remove, 1, 0}};
+  if (words.empty()) {
+    error = "settings needs list, export NAME FILE, import FILE or remove NAME";
+    return false;
+  }
+  const Verb* found = nullptr;
+  for (const Verb& verb : kVerbs)
+    if (words.front() == verb.word) found = &verb;
+  if (found == nullptr) {
+    error = "settings knows list, export, import and remove, not \"" + VisibleText(words.front()) + "\"";
+    return false;
+  }
+  if (words.size() != 1 + found->names + found->files) {
+    error = std::string("settings ") + found->word + " takes " +
+            (found->names + found->files == 0 ? std::string("nothing more")
+             : found->files == 0             ? std::string("a name")
+             : found->names == 0             ? std::string("a file")
+                                             : std::string("a name and a file"));
+    return false;
+  }
+  request.verb = found->verb;
+  if (found->names != 0) {
+    bool invalid = false;
+    request.name = pal::utf::ToUtf16(std::string_view(words[1]), &invalid);
+    if (invalid || request.name.empty()) {
+      error = "the saved setting's name is not valid UTF-8 text";
+      return false;
+    }
+  }
+  if (found->files != 0) {
+    request.file = words.back();
+    if (request.file.empty()) {
+      error = "settings " + std::string(found->word) + " needs a file name";
+      return false;
+    }
+  }
+  return true;
+}
+
+void WriteSavedSettingsList(Otpf::IDataMgr& dataMgr, bool json, std::ostream& out) {
+  Otpf::CFavoriteDataCache cache(&dataMgr);
+  if (json) out << "[";
+  bool first = true;
+  for (const auto& entry : cache.Entries()) {
+    const bool predefined = cache.Command().IsInList(entry->name);
+    if (json) {
+      out << (first ? "\n" : ",\n") << "  {\"name\": " << JsonString(SettingText(entry->keyName))
+          << ", \"comment\": " << JsonString(SettingText(entry->comment))
+          << ", \"kind\": " << (predefined ? "\"predefined\"" : "\"yours\"") << "}";
+    } else {
+      // A comment of several lines is shown on one, its breaks as " / ".
+      WString comment = entry->comment;
+      for (size_t at = comment.find(W("\r\n")); at != WString::npos; at = comment.find(W("\r\n"), at + 3))
+        comment.replace(at, 2, W(" / "));
+      out << Shown(entry->keyName) << "  " << (predefined ? "predefined" : "yours");
+      if (!comment.empty()) out << "  " << VisibleText(SettingText(comment));
+      out << "\n";
+    }
+    first = false;
+  }
+  if (json) out << (first ? "]\n" : "\n]\n");
+}
+
+bool ExportSavedSetting(Otpf::IDataMgr& dataMgr, const WString& name, const std::string& file, std::string& error) {
+  const std::string refusal = ottools::OutputRefusal(file);
+  if (!refusal.empty()) {
+    error = refusal;
+    return false;
+  }
+  Otpf::CFavoriteDataCache cache(&dataMgr);
+  if (!cache.Contains(name)) {
+    error = "there is no saved setting " + Shown(name);
+    return false;
+  }
+  cache.SetCurrentIndex(cache.IndexOf(name));
+  Otpf::CFavoriteEntry entry;
+  entry.name = entry.keyName = name;
+  entry.comment = cache.Current()->comment;
+  if (!cache.GetValues(entry.values)) {
+    error = "the values of the saved setting " + Shown(name) + " cannot be read";
+    return false;
+  }
+  StagedFile staged;
+  Otpf::CFavoriteINIFileInfo info(staged.Path(), &dataMgr);
+  if (staged.Host().empty() || !Otpf::WriteFavoriteFile(info, entry)) {
+    error = "the saved setting " + Shown(name) + " cannot be exported: " + info.GetProblem();
+    return false;
+  }
+  std::string bytes;
+  if (!ReadHostBytes(staged.Host(), Otpf::kMaxFavoriteFileBytes * 4, bytes, error)) return false;
+  return ottools::WriteOutputFile(file, bytes.data(), bytes.size(), true, error);
+}
+
+bool ImportSavedSetting(Otpf::IDataMgr& dataMgr, const std::string& file, const ImportChoices& choices,
+                        std::ostream& said, WString& imported, std::string& error) {
+  std::string bytes;
+  // One byte more than a file may hold tells the reader it is too large.
+  if (!ReadHostBytes(file, Otpf::kMaxFavoriteFileBytes + 1, bytes, error)) return false;
+  StagedFile staged;
+  {
+    std::ofstream out(staged.Host(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (staged.Host().empty() || !out.flush()) {
+      error = "\"" + VisibleText(file) + "\" cannot be read: the machine root's temporary folder cannot take it";
+      return false;
+    }
+  }
+  const auto refuse = [&](const std::string& problem) {
+    // The staged file's name means nothing to the user: the reasons name
+    // the file the user gave.
+    std::string reason = problem;
+    const std::string stagedName = "\"" + SettingText(staged.Path()) + "\"";
+    for (size_t at = reason.find(stagedName); at != std::string::npos; at = reason.find(stagedName))
+      reason.replace(at, stagedName.size(), "\"" + VisibleText(file) + "\"");
+    error = reason;
+    return false;
+  };
+  Otpf::CFavoriteINIFileInfo info(staged.Path(), &dataMgr);
+  if (!Otpf::ReadFavoriteFileHeader(info)) return refuse("refused: " + info.GetProblem());
+  Otpf::CFavoriteEntry entry;
+  if (!Otpf::ReadFavoriteFile(info, entry)) return refuse("refused: " + info.GetProblem());
+
+  Otpf::CFavoriteDataCache cache(&dataMgr);
+  Otpf::CUICmd_Favorite& command = cache.Command();
+  const WString name = choices.hasAs ? choices.asName : entry.keyName;
+  const char* const hint = choices.hasAs ? "" : "; give a free one with --as NAME";
+  if (name.empty() || Otpf::IsBlankText(name)) return refuse(std::string("the saved setting needs a name") + hint);
+  if (command.HasEntry(name) || command.IsInList(name) || cache.Contains(name))
+    return refuse("the name " + Shown(name) + " is already used" + hint);
+  std::vector<std::string> limits;
+  UINT32 limit = 0;
+  if (SUCCEEDED(dataMgr.GetFeatureAttributeValues("FavoriteNameEdit", "*MaxLength:", limits)) && !limits.empty() &&
+      Otpf::ParseDecimalUInt(limits.front().c_str(), &limit)) {
+    WString cut = name;
+    if (Otpf::TruncateToByteLength(cut, Otpf::GetDeviceCodePage(dataMgr.GetDeviceModelMgr()), static_cast<int>(limit)))
+      return refuse("the name " + Shown(name) + " is longer than " + limits.front() + " bytes");
+  }
+  entry.name = entry.keyName = name;
+
+  const std::vector<std::string> refused = Otpf::RefuseForeignValues(&dataMgr, command, entry);
+  for (const std::string& item : refused) said << "not taken: " << VisibleText(item) << "\n";
+  if (!refused.empty() && !choices.accept)
+    return refuse("\"" + VisibleText(file) + "\" holds values this printer's saved settings cannot hold; "
+                  "--answer yes imports it without them");
+
+  // The saved-settings command's own check of the values against the
+  // header and footer the user may not change.
+  Otpf::CFavoriteFromFile values(entry);
+  Otpf::CFinalSolutionsInfo solutions;
+  std::vector<std::string> changed;
+  bool hasChanged = false;
+  command.AddHeaderFooterSolutions(values.Reader(), solutions, changed, hasChanged);
+  for (const Otpf::FeatureOptionPair& pair : solutions.GetList()) {
+    entry.values[pair.feature] = Otpf::Utf8ToWide(pair.option);
+    said << "adjusted: \"" << VisibleText(pair.feature) << "\" is \"" << VisibleText(pair.option) << "\"\n";
+  }
+
+  bool written = command.AddEntry(name) && command.WriteComment(name, entry.comment);
+  for (const auto& [feature, value] : entry.values)
+    written = written && command.WriteValue(name, feature, value);
+  if (!written) {
+    command.RemoveEntry(name);
+    error = "the saved setting " + Shown(name) + " cannot be stored";
+    return false;
+  }
+  imported = name;
+  return true;
+}
+
+bool RemoveSavedSetting(Otpf::IDataMgr& dataMgr, const WString& name, bool& settingsChanged, std::string& error) {
+  Otpf::CFavoriteDataCache cache(&dataMgr);
+  if (!cache.Contains(name)) {
+    error = "there is no saved setting " + Shown(name);
+    return false;
+  }
+  if (cache.Command().IsInList(name)) {
+    error = "the saved setting " + Shown(name) + " is one of the driver's and cannot be removed";
+    return false;
+  }
+  WString before;
+  dataMgr.GetOptionWide("FavoriteCurrentSelName", before);
+  cache.SetCurrentIndex(cache.IndexOf(name));
+  if (!cache.DeleteCurrent()) {
+    error = "the saved setting " + Shown(name) + " cannot be removed";
+    return false;
+  }
+  WString after;
+  dataMgr.GetOptionWide("FavoriteCurrentSelName", after);
+  settingsChanged = before != after;
+  return true;
+}
+
+}  // namespace otprint

@@ -1,0 +1,52 @@
+#pragma once
+// `otprint settings`: the saved settings of a printer as the edit-settings
+// dialog offers them (the driver's predefined ones and yours, in the list's
+// order), and the commands that export one to a file, import a file as a
+// new saved setting of yours, and remove one of yours.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include "pf/model/DataMgr.h"
+
+namespace otprint {
+
+enum class SavedSettingsVerb { List, Export, Import, Remove };
+
+struct SavedSettingsRequest {
+  SavedSettingsVerb verb = SavedSettingsVerb::List;
+  WString name;      // export, remove
+  std::string file;  // export, import: a file of the host
+};
+
+// "list", "export NAME FILE", "import FILE", "remove NAME";
+// false with the reason for anything else (a name that is not UTF-8 included).
+bool ParseSavedSettingsWords(const std::vector<std::string>& words, SavedSettingsRequest& request, std::string& error);
+
+// Name, comment and kind (predefined or yours) of each, as text or JSON.
+void WriteSavedSettingsList(Otpf::IDataMgr& dataMgr, bool json, std::ostream& out);
+
+// Writes the saved setting NAME to the file; false with the reason.
+bool ExportSavedSetting(Otpf::IDataMgr& dataMgr, const WString& name, const std::string& file, std::string& error);
+
+// How an import goes: under the file's name or `asName`; values that this
+// printer's saved settings cannot hold are left out only when `accept`.
+struct ImportChoices {
+  bool hasAs = false;
+  WString asName;
+  bool accept = false;
+};
+
+// Reads the file into a new saved setting of yours, telling each value
+// left out and each adjustment on `said`; false with the reason (naming the
+// file, and its section or key) when nothing was imported.
+bool ImportSavedSetting(Otpf::IDataMgr& dataMgr, const std::string& file, const ImportChoices& choices,
+                        std::ostream& said, WString& imported, std::string& error);
+
+// Removes a saved setting of yours; `settingsChanged` when the sheet's
+// current saved setting was it (the settings then need saving).
+bool RemoveSavedSetting(Otpf::IDataMgr& dataMgr, const WString& name, bool& settingsChanged, std::string& error);
+
+}  // namespace otprint
