@@ -84,16 +84,21 @@ TEST_F(SavedSettingsCommandTest, ExportImportListAndRemoveAsANewUserDoes) {
             std::string::npos)
       << list.out;
 
-  // Exported again, only the name differs.
+  // Exported again, only the name differs, and the 2-sided printing that
+  // is this model's default: a saved setting of yours keeps what differs
+  // from the defaults.
   const std::string b2 = File("b2.qvm");
   ASSERT_EQ(Run("settings export \"B 2\" " + Q(b2)).status, 0);
-  std::string expected = Bytes(b);
-  const auto hex16 = [](const std::string& text) {
+  const auto utf16 = [](const std::string& text) {
     std::string out;
-    for (char c : Hex(text)) out += std::string{c, '\0'};
+    for (char c : text) out += std::string{c, '\0'};
     return out;
   };
-  expected.replace(expected.find(hex16(kBuiltIn)), hex16(kBuiltIn).size(), hex16("B 2"));
+  std::string expected = Bytes(b);
+  expected.replace(expected.find(utf16(Hex(kBuiltIn))), utf16(Hex(kBuiltIn)).size(), utf16(Hex("B 2")));
+  const std::string duplex = utf16("[Duplex]\r\nKeyword=DuplexLongEdge\r\n");
+  ASSERT_NE(expected.find(duplex), std::string::npos);
+  expected.erase(expected.find(duplex), duplex.size());
   EXPECT_EQ(Bytes(b2), expected);
 
   run = Run("settings remove \"B 2\"");
