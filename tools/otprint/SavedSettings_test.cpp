@@ -31,8 +31,6 @@ class SavedSettingsCommandTest : public ottest::OtprintProgramTest {
     ottest::OtprintProgramTest::SetUp();
     if (IsSkipped()) return;
     ASSERT_EQ(Run("install").status, 0);
-    ASSERT_EQ(Run("install --model \"OT LaserOffice 3200\" --name LP").status, 0);
-    ASSERT_EQ(Run("install --model \"OT LaserOffice 3200 Site\" --name Site").status, 0);
   }
   std::string File(const std::string& name) const { return (m_host / name).string(); }
   static std::string Q(const std::string& text) { return ottest::ShellQuote(text); }
@@ -129,6 +127,8 @@ TEST_F(SavedSettingsCommandTest, ANonLatinNameAndAThreeLineCommentSurviveTheRoun
 // A file is refused whole, with the file and the key named, by a printer of
 // another driver or of another customisation.
 TEST_F(SavedSettingsCommandTest, FilesOfAnotherDriverOrCustomisationAreRefused) {
+  ASSERT_EQ(Run("install --model \"OT LaserOffice 3200\" --name LP").status, 0);
+  ASSERT_EQ(Run("install --model \"OT LaserOffice 3200 Site\" --name Site").status, 0);
   const std::string b = File("b.qvm");
   ASSERT_EQ(Run(std::string("settings export ") + Q(kBuiltIn) + " " + Q(b)).status, 0);
   const std::string upper = File("upper.qvm");
