@@ -186,12 +186,13 @@ bool ImportSavedSetting(Otpf::IDataMgr& dataMgr, const std::string& file, const 
   }
   const auto refuse = [&](const std::string& problem) {
     // The staged file's name means nothing to the user: the reasons name
-    // the file the user gave.
+    // the file the user gave. They quote the file's own texts, which are
+    // shown escaped.
     std::string reason = problem;
     const std::string stagedName = "\"" + SettingText(staged.Path()) + "\"";
-    for (size_t at = reason.find(stagedName); at != std::string::npos; at = reason.find(stagedName))
-      reason.replace(at, stagedName.size(), "\"" + VisibleText(file) + "\"");
-    error = reason;
+    for (size_t at = reason.find(stagedName); at != std::string::npos; at = reason.find(stagedName, at + 1))
+      reason.replace(at, stagedName.size(), "\"" + file + "\"");
+    error = VisibleText(reason);
     return false;
   };
   Otpf::CFavoriteINIFileInfo info(staged.Path(), &dataMgr);
@@ -204,22 +205,23 @@ bool ImportSavedSetting(Otpf::IDataMgr& dataMgr, const std::string& file, const 
   const WString name = choices.hasAs ? choices.asName : entry.keyName;
   const char* const hint = choices.hasAs ? "" : "; give a free one with --as NAME";
   if (name.empty() || Otpf::IsBlankText(name)) return refuse(std::string("the saved setting needs a name") + hint);
+  const std::string named = "\"" + SettingText(name) + "\"";
   if (command.HasEntry(name) || command.IsInList(name) || cache.Contains(name))
-    return refuse("the name " + Shown(name) + " is already used" + hint);
+    return refuse("the name " + named + " is already used" + hint);
   std::vector<std::string> limits;
   UINT32 limit = 0;
   if (SUCCEEDED(dataMgr.GetFeatureAttributeValues("FavoriteNameEdit", "*MaxLength:", limits)) && !limits.empty() &&
       Otpf::ParseDecimalUInt(limits.front().c_str(), &limit)) {
     WString cut = name;
     if (Otpf::TruncateToByteLength(cut, Otpf::GetDeviceCodePage(dataMgr.GetDeviceModelMgr()), static_cast<int>(limit)))
-      return refuse("the name " + Shown(name) + " is longer than " + limits.front() + " bytes");
+      return refuse("the name " + named + " is longer than " + limits.front() + " bytes");
   }
   entry.name = entry.keyName = name;
 
   const std::vector<std::string> refused = Otpf::RefuseForeignValues(&dataMgr, command, entry);
   for (const std::string& item : refused) said << "not taken: " << VisibleText(item) << "\n";
   if (!refused.empty() && !choices.accept)
-    return refuse("\"" + VisibleText(file) + "\" holds values this printer's saved settings cannot hold; "
+    return refuse("\"" + file + "\" holds values this printer's saved settings cannot hold; "
                   "--answer yes imports it without them");
 
   // The saved-settings command's own check of the values against the

@@ -8,6 +8,7 @@
 #include "ui/display/DspAdvanced.h"
 #include "ui/display/DspAdvancedConfiguration.h"
 #include "ui/display/DspTreeTab.h"
+#include "ui/settings/FavoriteDataCache.h"
 
 namespace Otpf {
 namespace {
@@ -182,5 +183,11 @@ CDlgCustomForm::CDlgCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std
     : CDspDlg(info, dataMgr, std::move(name), permission) {
   if (IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr()) m_forms = CForm::GetInstance(manager);
 }
+
+CDlgEditSetting::CDlgEditSetting(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
+    : CDspDlg(info, dataMgr, std::move(name), permission),
+      m_cache(m_dataMgr != nullptr ? std::make_unique<CFavoriteDataCache>(m_dataMgr) : nullptr) {}
+
+CDlgEditSetting::~CDlgEditSetting() = default;
 
 }  // namespace Otpf

@@ -136,9 +136,18 @@ OTPF_PLAIN_DISPLAY(CDlgProFileSettings, CDspPropPage)
 OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)
 #undef OTPF_PLAIN_DISPLAY
 
+class CFavoriteDataCache;
+
+// The edit-settings dialog works on its own list of the saved settings,
+// made with it and gone with it.
 class CDlgEditSetting : public CDspDlg {
  public:
-  using CDspDlg::CDspDlg;
+  CDlgEditSetting(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission);
+  ~CDlgEditSetting() override;
+  CFavoriteDataCache* GetDataCache() const { return m_cache.get(); }
+
+ private:
+  std::unique_ptr<CFavoriteDataCache> m_cache;
 };
 
 // Custom forms: the process-wide forms front of the sheet's model.

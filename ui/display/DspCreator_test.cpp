@@ -14,6 +14,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/display/WaterMarkList.h"
+#include "ui/settings/FavoriteDataCache.h"
 
 namespace {
 
@@ -123,6 +124,16 @@ TEST_F(CreatorSetUpTest, TheWatermarkEditorWorksOnItsOwnSheetsList) {
   EXPECT_EQ(static_cast<Otpf::CDlgEditWatermark*>(again.get())->GetWaterMarks(), list);
   Otui::CSystemUIInfo other(nullptr, nullptr, nullptr, Otui::kSheetKindDocument);
   EXPECT_NE(Otpf::CWaterMarkList::GetInstance(&other, &data), list);
+}
+
+TEST_F(CreatorSetUpTest, TheEditSettingsDialogHasItsOwnListOfSavedSettings) {
+  Otpf::CDspCreator creator;
+  std::unique_ptr<Otpf::CDspDlg> first = creator.CreateDialog(&m_info, &m_dataMgr, true, "DLG_D048_EditSetting");
+  std::unique_ptr<Otpf::CDspDlg> second = creator.CreateDialog(&m_info, &m_dataMgr, true, "DLG_D048_EditSetting");
+  auto* dialog = dynamic_cast<Otpf::CDlgEditSetting*>(first.get());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->GetDataCache(), nullptr);
+  EXPECT_NE(static_cast<Otpf::CDlgEditSetting*>(second.get())->GetDataCache(), dialog->GetDataCache());
 }
 
 }  // namespace

@@ -217,6 +217,36 @@ TEST_F(FavoriteFileTest, ForeignValuesAreNamedAndTakenOut) {
     EXPECT_NE(all.find(named), std::string::npos) << named;
 }
 
+// Texts are held to their "*MaxLength:", byte values to their size.
+TEST_F(FavoriteFileTest, TextsAndBytesLongerThanTheirFeatureAreTakenOut) {
+  Otpf::CUICmd_Favorite command(Data());
+  std::string text;
+  std::string bytes;
+  for (const std::string& feature : command.GetSavedFeatureList()) {
+    std::vector<std::string> values;
+    if (text.empty() && SUCCEEDED(Data()->GetFeatureAttributeValues(feature, "*MaxLength:", values)) &&
+        !values.empty() && !command.IsByteData(feature))
+      text = feature;
+    if (bytes.empty() && command.IsByteData(feature)) bytes = feature;
+  }
+  ASSERT_FALSE(text.empty()) << "the sample saves a text with a limit";
+  std::vector<std::string> limits;
+  Data()->GetFeatureAttributeValues(text, "*MaxLength:", limits);
+  const size_t limit = std::stoul(limits.front());
+  Otpf::CFavoriteEntry fits = Entry(W("x"), W(""), {{text, WString(limit, W('a'))}});
+  EXPECT_TRUE(Otpf::RefuseForeignValues(Data(), command, fits).empty());
+  Otpf::CFavoriteEntry tooLong = Entry(W("x"), W(""), {{text, WString(limit + 1, W('a'))}});
+  EXPECT_EQ(Otpf::RefuseForeignValues(Data(), command, tooLong).size(), 1u) << text;
+  EXPECT_TRUE(tooLong.values.empty());
+  if (bytes.empty()) return;
+  DWORD size = 0;
+  Data()->GetBinaryValue(bytes.c_str(), nullptr, &size);
+  Otpf::CFavoriteEntry tooMany = Entry(W("x"), W(""), {{bytes, WString(2 * size + 2, W('0'))}});
+  EXPECT_EQ(Otpf::RefuseForeignValues(Data(), command, tooMany).size(), 1u) << bytes;
+  Otpf::CFavoriteEntry notHex = Entry(W("x"), W(""), {{bytes, W("zz")}});
+  EXPECT_EQ(Otpf::RefuseForeignValues(Data(), command, notHex).size(), 1u) << bytes;
+}
+
 TEST_F(FavoriteFileTest, ParseProfileSectionSplitsAtTheFirstEqualsAndStopsAtALineWithout) {
   const WString buffer(W("a=1\0b=x=y\0c\0d=4\0\0"), 18);
   Otpf::FavoriteFilePairs pairs;
