@@ -14,6 +14,7 @@
 #include "ui/tabs/BasicTab.h"
 #include "ui/tabs/EnterUserDetails.h"
 #include "ui/tabs/SecurePrint.h"
+#include "ui/specialpages/SPTabControls.h"
 
 namespace Otpf {
 
@@ -128,7 +129,6 @@ OTPF_PLAIN_DISPLAY(CDlgAddInserts, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAddExceptions, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgSpecifyPaperSize, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgMixedSizeSettings, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgSepcialPage, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgSPSpecifyPaperSize, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgSPSpecifyPaperSize2nd, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgFavoriteSaveSetting, CDspDlg)
