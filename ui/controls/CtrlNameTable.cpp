@@ -10,6 +10,8 @@
 #include "ui/settings/LayoutWatermarkTabs.h"
 #include "ui/settings/WatermarkEditor.h"
 #include "ui/settings/WatermarkSelection.h"
+#include "ui/specialpages/SPAddCovers.h"
+#include "ui/specialpages/SPPaperSelection.h"
 #include "ui/specialpages/SPTabControls.h"
 #include "ui/tabs/Accounting.h"
 #include "ui/tabs/BasicControls.h"
