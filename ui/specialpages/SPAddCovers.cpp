@@ -160,7 +160,8 @@ bool CCstHandler_CoverOptions::FindSolutions(ULONG_PTR callerValue, DWORD caller
   if (!IsBothTransition(feature, option)) return true;
   for (const auto& [from, to] : kBothCopies) {
     std::string value;
-    if (SUCCEEDED(m_dataMgr->GetOptionString(from, value))) solutions.SetSolution(to, value);
+    // A feature the description lacks (or that holds nothing) brings nothing.
+    if (SUCCEEDED(m_dataMgr->GetOptionString(from, value)) && !value.empty()) solutions.SetSolution(to, value);
   }
   return true;
 }

@@ -241,7 +241,7 @@ bool CMenuItems_SPPaper::OnCommand(UINT commandId) {
     const std::string first = feature;
     const std::string second = first + "2nd";
     std::string value;
-    if (SUCCEEDED(m_dataMgr->GetOptionString(front ? first : second, value)))
+    if (SUCCEEDED(m_dataMgr->GetOptionString(front ? first : second, value)) && !value.empty())
       m_dataMgr->SetOptionString(front ? second : first, value);
   }
   return true;
