@@ -1,6 +1,7 @@
 #include "pal/user32/scripteduser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 

@@ -13,11 +13,11 @@
 namespace Otpf {
 namespace {
 
-constexpr char kOpenFlag[] = "IsOpenAddCoversDialog";
+constexpr char kAddCoversOpenFlag[] = "IsOpenAddCoversDialog";
 
 // The second paper set copies these from the first when the covers turn to
 // "Both" (custom size and printing are the back cover's own).
-constexpr std::pair<const char*, const char*> kBothCopies[] = {
+constexpr std::pair<const char*, const char*> kSPBothCopies[] = {
     {"SPPaperSize", "SPPaperSize2nd"},
     {"SPPaperType", "SPPaperType2nd"},
     {"SPPaperColor", "SPPaperColor2nd"},
@@ -25,7 +25,7 @@ constexpr std::pair<const char*, const char*> kBothCopies[] = {
     {"OpenSPAdvancedPaperSelection", "OpenSPAdvancedPaperSelection2nd"},
 };
 
-void SetNoChangeOff(IDataMgr* dataMgr) {
+void SetSPNoChangeOff(IDataMgr* dataMgr) {
   for (const char* feature : {"SPPaperSizeNoChange", "SPPaperColorNoChange", "SPPaperTypeNoChange"})
     dataMgr->SetOptionString(feature, "Off");
 }
@@ -109,13 +109,13 @@ void CDlgAddCovers::LoadFromList() {
 
 INT_PTR CDlgAddCovers::OnInitDialog(CMsgInfo* msg) {
   SPRunOpenActions(m_dataMgr);
-  m_dataMgr->SetOptionString(kOpenFlag, "True");
+  m_dataMgr->SetOptionString(kAddCoversOpenFlag, "True");
   if (HasPagesToLoad()) {
     LoadFromList();
   } else {
     const int sheetKind = m_info != nullptr ? m_info->sheetKind : Otui::kSheetKindDocument;
     CUICmd_Default_SP(m_dataMgr, sheetKind, m_name, m_info).Execute();
-    SetNoChangeOff(m_dataMgr);
+    SetSPNoChangeOff(m_dataMgr);
   }
   if (IsEditMode()) SetTitleFromString(kSPStringEditCovers);
   if (HWND owner = GetParentWnd()) PostMessageW(owner, kMsgUpdate, 0, 0);
@@ -124,7 +124,7 @@ INT_PTR CDlgAddCovers::OnInitDialog(CMsgInfo* msg) {
 
 INT_PTR CDlgAddCovers::OnOK(CMsgInfo* msg) {
   if (!Validate(msg)) return 0;
-  m_dataMgr->SetOptionString(kOpenFlag, "False");
+  m_dataMgr->SetOptionString(kAddCoversOpenFlag, "False");
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_info);
   if (list != nullptr && list->ApplyCoverOptions(m_dataMgr) == kSPResultChanged)
     StoreSpecialPagesSummary(m_dataMgr, list, m_window);
@@ -133,7 +133,7 @@ INT_PTR CDlgAddCovers::OnOK(CMsgInfo* msg) {
 }
 
 INT_PTR CDlgAddCovers::OnCancel(CMsgInfo* msg) {
-  m_dataMgr->SetOptionString(kOpenFlag, "False");
+  m_dataMgr->SetOptionString(kAddCoversOpenFlag, "False");
   return CDspDlg::OnCancel(msg);
 }
 
@@ -158,7 +158,7 @@ bool CCstHandler_CoverOptions::FindSolutions(ULONG_PTR callerValue, DWORD caller
                                              const std::string& option, CFinalSolutionsInfo& solutions) {
   if (!GetWrappedHandler()->FindSolutions(callerValue, callerCode, feature, option, solutions)) return false;
   if (!IsBothTransition(feature, option)) return true;
-  for (const auto& [from, to] : kBothCopies) {
+  for (const auto& [from, to] : kSPBothCopies) {
     std::string value;
     // A feature the description lacks (or that holds nothing) brings nothing.
     if (SUCCEEDED(m_dataMgr->GetOptionString(from, value)) && !value.empty()) solutions.SetSolution(to, value);

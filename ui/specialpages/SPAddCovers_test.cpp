@@ -67,6 +67,7 @@ TEST_F(SPAddCoversTest, LoadsTheCoversOfTheList) {
   SpecialPagePaper letter;
   letter.size = "Letter";
   letter.color = "Blue";
+  letter.units = "Inches";
   struct LoadCase {
     const char* name;
     const char* frontOption;  // null: no front cover
@@ -101,7 +102,7 @@ TEST_F(SPAddCoversTest, LoadsTheCoversOfTheList) {
     EXPECT_EQ(Option("SPPaperSize2nd"), c.secondSize) << c.name;
     EXPECT_EQ(Option("Units"), c.units) << c.name;
     if (c.backOption != nullptr) EXPECT_EQ(Option("SPPaperColor2nd"), "Blue") << c.name;
-    if (c.frontOption != nullptr) EXPECT_EQ(Number("SPCustomPageWidth"), 2970) << c.name;
+    if (c.frontOption != nullptr) EXPECT_EQ(Option("SPCustomPageWidth"), "2970") << c.name;
   }
   // Inserts alone are no covers to load.
   List()->Reset();

@@ -14,40 +14,40 @@
 namespace Otpf {
 namespace {
 
-constexpr WCHAR kLineEnd[] = u"\r\n";
+constexpr WCHAR kSPLineEnd[] = u"\r\n";
 
-bool Reads(IDataMgr* dataMgr, const std::string& feature, const char* option) {
+bool SPReads(IDataMgr* dataMgr, const std::string& feature, const char* option) {
   std::string value;
   return SUCCEEDED(dataMgr->GetOptionString(feature, value)) && value == option;
 }
 
 // A feature that cannot be read counts as reading anything but `option`.
-bool ReadsOtherThan(IDataMgr* dataMgr, const std::string& feature, const char* option) {
+bool SPReadsOtherThan(IDataMgr* dataMgr, const std::string& feature, const char* option) {
   std::string value;
   return FAILED(dataMgr->GetOptionString(feature, value)) || value != option;
 }
 
-constexpr const char* kNoChangeFeatures[] = {"SPPaperSizeNoChange", "SPPaperColorNoChange", "SPPaperTypeNoChange"};
+constexpr const char* kSPNoChangeFeatures[] = {"SPPaperSizeNoChange", "SPPaperColorNoChange", "SPPaperTypeNoChange"};
 
 // Summary box, menu and select-paper button.
-struct SummaryMenu {
+struct SPSummaryMenu {
   const char* box;
   const char* menu;
   const char* button;
 };
-constexpr SummaryMenu kSummaryMenus[] = {
+constexpr SPSummaryMenu kSPSummaryMenus[] = {
     {"EDT_D036_InsertPaperSummary", "MN_InsertSelectPaper", "BTN_D036_InsertSelectPaper"},
     {"EDT_D035_CoverPaperSummary", "MN_CoverSelectPaper", "BTN_D035_CoverSelectPaper"},
     {"EDT_D035_BackCoverPaperSummary", "MN_BackCoverSelectPaper", "BTN_D035_BackCoverSelectPaper"},
     {"EDT_D037_ExceptionPaperSummary", "MN_ExceptionSelectPaper", "BTN_D037_ExceptionSelectPaper"},
 };
 
-constexpr const char* kReferenceBoxes[] = {"EDT_D035_JobSettingReferenceSummary",
+constexpr const char* kSPReferenceBoxes[] = {"EDT_D035_JobSettingReferenceSummary",
                                            "EDT_D036_JobSettingReferenceSummary",
                                            "EDT_D037_JobSettingReferenceSummary"};
-constexpr const char* kSecondSetBoxes[] = {"EDT_D035_BackCoverPaperSummary", "EDT_D039_SPPaperSummary2nd"};
+constexpr const char* kSPSecondSetBoxes[] = {"EDT_D035_BackCoverPaperSummary", "EDT_D039_SPPaperSummary2nd"};
 
-CSP_ListViewDisplayInfo* JobList(Otui::CSystemUIInfo* info) { return GetJobSpecialPagesList(info); }
+CSP_ListViewDisplayInfo* SPJobList(Otui::CSystemUIInfo* info) { return GetJobSpecialPagesList(info); }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ void CEditBox_SPPaperSummary::AppendSettingLine(WString& text, const std::string
   if (FAILED(m_dataMgr->GetOptionString(feature, option)) ||
       !m_dataMgr->GetOptionDisplayNameString(feature, option, value))
     value.clear();
-  text += FeatureName(feature) + u": " + value + kLineEnd;
+  text += FeatureName(feature) + u": " + value + kSPLineEnd;
 }
 
 void CEditBox_SPPaperSummary::AppendPaperTypeLine(WString& text, const std::string& feature) {
@@ -75,13 +75,13 @@ void CEditBox_SPPaperSummary::AppendPaperTypeLine(WString& text, const std::stri
   std::string option;
   if (FAILED(m_dataMgr->GetOptionString(feature, option))) return;
   const WString suffix = CSPElement::MakeTabNumberSuffix(m_dataMgr, option);
-  const size_t end = text.rfind(kLineEnd);
+  const size_t end = text.rfind(kSPLineEnd);
   if (!suffix.empty() && end != WString::npos) text.insert(end, suffix);
 }
 
 WString CEditBox_SPPaperSummary::MakeJobSettingReferenceSummary() {
   WString text;
-  AppendSettingLine(text, ReadsOtherThan(m_dataMgr, "FitToNewPage", "Off") ? "OutputPaperSize" : "PaperSize");
+  AppendSettingLine(text, SPReadsOtherThan(m_dataMgr, "FitToNewPage", "Off") ? "OutputPaperSize" : "PaperSize");
   AppendSettingLine(text, "PaperColor");
   AppendPaperTypeLine(text, "PaperType");
   return text;
@@ -91,13 +91,13 @@ WString CEditBox_SPPaperSummary::MakeSPPaperSummary(bool second) {
   const std::string suffix = second ? "2nd" : "";
   const std::string tray8 = "SPTray8Inserter" + suffix;
   const bool paperLines = m_dataMgr->GetFeatureState(tray8) == CST_HIDE ||
-                          ReadsOtherThan(m_dataMgr, "IsOpenAddExceptionsDialog", "False") ||
-                          ReadsOtherThan(m_dataMgr, tray8, "On");
+                          SPReadsOtherThan(m_dataMgr, "IsOpenAddExceptionsDialog", "False") ||
+                          SPReadsOtherThan(m_dataMgr, tray8, "On");
   if (!paperLines) return FeatureName(tray8);
   WString text;
-  if (!Reads(m_dataMgr, "SPPaperSizeNoChange", "On")) AppendSettingLine(text, "SPPaperSize" + suffix);
-  if (!Reads(m_dataMgr, "SPPaperColorNoChange", "On")) AppendSettingLine(text, "SPPaperColor" + suffix);
-  if (!Reads(m_dataMgr, "SPPaperTypeNoChange", "On")) AppendPaperTypeLine(text, "SPPaperType" + suffix);
+  if (!SPReads(m_dataMgr, "SPPaperSizeNoChange", "On")) AppendSettingLine(text, "SPPaperSize" + suffix);
+  if (!SPReads(m_dataMgr, "SPPaperColorNoChange", "On")) AppendSettingLine(text, "SPPaperColor" + suffix);
+  if (!SPReads(m_dataMgr, "SPPaperTypeNoChange", "On")) AppendPaperTypeLine(text, "SPPaperType" + suffix);
   if (text.empty() && !m_dataMgr->LoadDescriptionString(kSPStringNoChangeSummary, text)) text.clear();
   return text;
 }
@@ -107,9 +107,9 @@ LRESULT CEditBox_SPPaperSummary::Update() {
   UpdateValueDisplay();
   WString text;
   bool reference = false;
-  for (const char* box : kReferenceBoxes) reference = reference || m_name == box;
+  for (const char* box : kSPReferenceBoxes) reference = reference || m_name == box;
   bool second = false;
-  for (const char* box : kSecondSetBoxes) second = second || m_name == box;
+  for (const char* box : kSPSecondSetBoxes) second = second || m_name == box;
   text = reference ? MakeJobSettingReferenceSummary() : MakeSPPaperSummary(second);
   if (m_window != nullptr) SetWindowTextW(m_window, text.c_str());
   ApplyState();
@@ -118,7 +118,7 @@ LRESULT CEditBox_SPPaperSummary::Update() {
 
 void CEditBox_SPPaperSummary::GetMenuName(std::string& name) {
   name.clear();
-  for (const SummaryMenu& row : kSummaryMenus) {
+  for (const SPSummaryMenu& row : kSPSummaryMenus) {
     if (m_name != row.box) continue;
     WString modules;
     UINT32 id = 0;
@@ -144,7 +144,7 @@ WString CMenuAction_SPTray8Inserter::GetText() {
 
 UINT CMenuAction_SPTray8Inserter::GetMenuState() {
   UINT state = StateToMenuState(HasPermission() ? GetState() : kCtrlStateDisabled);
-  if (Reads(m_dataMgr, GetFeatureName(), "On")) state |= MFS_CHECKED;
+  if (SPReads(m_dataMgr, GetFeatureName(), "On")) state |= MFS_CHECKED;
   return state;
 }
 
@@ -161,7 +161,7 @@ bool CMenuAction_SPTray8Inserter::OnCommand(UINT commandId) {
 }
 
 void CMenuAction_SPNoChange::SetUp() {
-  CSP_ListViewDisplayInfo* list = JobList(m_uiInfo);
+  CSP_ListViewDisplayInfo* list = SPJobList(m_uiInfo);
   if (list != nullptr && list->IsEditingSeveral()) CMenuAction::SetUp();
 }
 
@@ -172,14 +172,14 @@ WString CMenuAction_SPNoChange::GetText() {
 }
 
 bool CMenuAction_SPNoChange::IsNoChangeSet() {
-  for (const char* feature : kNoChangeFeatures)
-    if (Reads(m_dataMgr, feature, "Off")) return false;
+  for (const char* feature : kSPNoChangeFeatures)
+    if (SPReads(m_dataMgr, feature, "Off")) return false;
   return true;
 }
 
 void CMenuAction_SPNoChange::SetNoChange() {
-  for (const char* feature : kNoChangeFeatures)
-    if (Reads(m_dataMgr, feature, "Off")) m_dataMgr->SetOptionString(feature, "On");
+  for (const char* feature : kSPNoChangeFeatures)
+    if (SPReads(m_dataMgr, feature, "Off")) m_dataMgr->SetOptionString(feature, "On");
 }
 
 UINT CMenuAction_SPNoChange::GetMenuState() {
@@ -194,7 +194,7 @@ bool CMenuAction_SPNoChange::OnCommand(UINT commandId) {
 }
 
 bool CMenuItems_SPPaper::IsEditingSeveral() {
-  CSP_ListViewDisplayInfo* list = JobList(m_uiInfo);
+  CSP_ListViewDisplayInfo* list = SPJobList(m_uiInfo);
   return list != nullptr && list->IsEditingSeveral();
 }
 
@@ -226,10 +226,10 @@ bool CMenuItems_SPPaper::OnCommand(UINT commandId) {
   if (IsEditingSeveral() && command > m_firstCommandId) --command;
   CMenuItems::OnCommand(command);
   for (const char* tray8 : {"SPTray8Inserter", "SPTray8Inserter2nd"})
-    if (Reads(m_dataMgr, tray8, "On")) m_dataMgr->SetOptionString(tray8, "Off");
+    if (SPReads(m_dataMgr, tray8, "On")) m_dataMgr->SetOptionString(tray8, "Off");
   CheckChanges();
   if (m_info) m_info->ReadValue();
-  if (!Reads(m_dataMgr, "CoverOptions", "Both")) return true;
+  if (!SPReads(m_dataMgr, "CoverOptions", "Both")) return true;
   static constexpr const char* kCopied[] = {"SPPaperSize", "SPPaperType", "SPPaperColor", "SPTray8Inserter",
                                             "OpenSPAdvancedPaperSelection"};
   const std::string& name = GetName();

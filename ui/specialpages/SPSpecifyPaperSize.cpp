@@ -8,18 +8,18 @@
 namespace Otpf {
 namespace {
 
-struct SizeFeatures {
+struct SPSizeFeatures {
   const char* width;
   const char* length;
 };
-constexpr SizeFeatures kDocument{"CustomPageWidth", "CustomPageLength"};
-constexpr SizeFeatures kFirst{"SPCustomPageWidth", "SPCustomPageLength"};
-constexpr SizeFeatures kSecond{"SPCustomPageWidth2nd", "SPCustomPageLength2nd"};
+constexpr SPSizeFeatures kDocumentSize{"CustomPageWidth", "CustomPageLength"};
+constexpr SPSizeFeatures kFirstSPSize{"SPCustomPageWidth", "SPCustomPageLength"};
+constexpr SPSizeFeatures kSecondSPSize{"SPCustomPageWidth2nd", "SPCustomPageLength2nd"};
 
 // Width and length as they stand after the turn to portrait: a width
 // greater than the length is swapped with it, after message 87. False when
 // either cannot be read.
-bool TurnToPortrait(IDataMgr* dataMgr, HWND owner, const SizeFeatures& size, LONG& width, LONG& length) {
+bool TurnToPortrait(IDataMgr* dataMgr, HWND owner, const SPSizeFeatures& size, LONG& width, LONG& length) {
   if (FAILED(dataMgr->GetOptionInt(size.width, width)) || FAILED(dataMgr->GetOptionInt(size.length, length)))
     return false;
   if (width <= length) return true;
@@ -34,7 +34,7 @@ bool TurnToPortrait(IDataMgr* dataMgr, HWND owner, const SizeFeatures& size, LON
 
 // The special pages' dialogs: with both covers on one paper, the other
 // paper takes the size too.
-void FollowBothCovers(IDataMgr* dataMgr, const SizeFeatures& other, LONG width, LONG length) {
+void FollowBothCovers(IDataMgr* dataMgr, const SPSizeFeatures& other, LONG width, LONG length) {
   std::string covers;
   if (FAILED(dataMgr->GetOptionString("CoverOptions", covers)) || covers != "Both") return;
   dataMgr->SetOptionInt(other.width, width);
@@ -47,7 +47,7 @@ INT_PTR CDlgSpecifyPaperSize::OnOK(CMsgInfo* msg) {
   if (!Validate(msg)) return 0;
   LONG width = 0;
   LONG length = 0;
-  TurnToPortrait(m_dataMgr, GetParentWnd(), kDocument, width, length);
+  TurnToPortrait(m_dataMgr, GetParentWnd(), kDocumentSize, width, length);
   m_dataMgr->SetOptionString("PaperSize", "SpecifySize");
   return EndDialog(m_window, IDOK);
 }
@@ -56,8 +56,8 @@ INT_PTR CDlgSPSpecifyPaperSize::OnOK(CMsgInfo* msg) {
   if (!Validate(msg)) return 0;
   LONG width = 0;
   LONG length = 0;
-  if (TurnToPortrait(m_dataMgr, GetParentWnd(), kFirst, width, length))
-    FollowBothCovers(m_dataMgr, kSecond, width, length);
+  if (TurnToPortrait(m_dataMgr, GetParentWnd(), kFirstSPSize, width, length))
+    FollowBothCovers(m_dataMgr, kSecondSPSize, width, length);
   return EndDialog(m_window, IDOK);
 }
 
@@ -65,8 +65,8 @@ INT_PTR CDlgSPSpecifyPaperSize2nd::OnOK(CMsgInfo* msg) {
   if (!Validate(msg)) return 0;
   LONG width = 0;
   LONG length = 0;
-  if (TurnToPortrait(m_dataMgr, GetParentWnd(), kSecond, width, length))
-    FollowBothCovers(m_dataMgr, kFirst, width, length);
+  if (TurnToPortrait(m_dataMgr, GetParentWnd(), kSecondSPSize, width, length))
+    FollowBothCovers(m_dataMgr, kFirstSPSize, width, length);
   return EndDialog(m_window, IDOK);
 }
 

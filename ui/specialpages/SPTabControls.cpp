@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <commctrl.h>
+#include "pal/base/utf.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/DspCreator.h"
@@ -25,13 +26,13 @@ class CCstMessage_SummaryNotStored : public CCstIdsMessage<kCstStyleOk> {
 // page or dialog both move buttons sit on.
 constexpr WCHAR kMoveFocusProp[] = u"OtSPMoveFocus";
 
-WString StringModules(IDataMgr* dataMgr) {
+WString SPStringModules(IDataMgr* dataMgr) {
   WString modules;
   if (!dataMgr->GetResourceDlls("String", modules)) modules.clear();
   return modules;
 }
 
-void PostDisplayUpdate(CMsgInfo* msg, HWND dialog) {
+void PostSPDisplayUpdate(CMsgInfo* msg, HWND dialog) {
   if (msg != nullptr)
     msg->PostUpdate();
   else if (dialog != nullptr)
@@ -39,7 +40,7 @@ void PostDisplayUpdate(CMsgInfo* msg, HWND dialog) {
 }
 
 // The dialog of a selection's kind; empty for none or a mixed selection.
-const char* DialogOfKind(int kind) {
+const char* SPDialogOfKind(int kind) {
   switch (kind) {
     case kSPFrontCover:
     case kSPBackCover: return "DLG_D035_AddCovers";
@@ -53,18 +54,18 @@ const char* DialogOfKind(int kind) {
 // list's pending operation set while it runs; on OK the last operation
 // becomes the add (for the covers only when the list changed), on Cancel it
 // goes back. A name other than its own answers the comparison's result.
-struct AddDialog {
+struct SPAddDialog {
   const char* name;
   int operation;
   bool onlyWhenChanged;
 };
-constexpr AddDialog kAddCovers{"DLG_D035_AddCovers", kSPOperationAddCovers, true};
-constexpr AddDialog kAddInserts{"DLG_D036_AddInserts", kSPOperationAddInserts, false};
-constexpr AddDialog kAddExceptions{"DLG_D037_AddExceptions", kSPOperationAddExceptions, false};
+constexpr SPAddDialog kAddCovers{"DLG_D035_AddCovers", kSPOperationAddCovers, true};
+constexpr SPAddDialog kAddInserts{"DLG_D036_AddInserts", kSPOperationAddInserts, false};
+constexpr SPAddDialog kAddExceptions{"DLG_D037_AddExceptions", kSPOperationAddExceptions, false};
 
 // Runs a dialog for the list with `pending` as its pending operation; the
 // dialog's result.
-int RunForList(CCtrlBase& control, CSP_ListViewDisplayInfo* list, const std::string& name, int pending,
+int RunForSPList(CCtrlBase& control, CSP_ListViewDisplayInfo* list, const std::string& name, int pending,
                bool onlyWhenChanged) {
   const int last = list->GetLastOperation();
   list->SetPendingOperation(&pending);
@@ -79,21 +80,21 @@ int RunForList(CCtrlBase& control, CSP_ListViewDisplayInfo* list, const std::str
   return result;
 }
 
-LRESULT OpenAdd(CCtrlBase& control, const AddDialog& add, const std::string& name) {
+LRESULT OpenSPAdd(CCtrlBase& control, const SPAddDialog& add, const std::string& name) {
   const int compared = name.compare(add.name);
   if (compared != 0) return compared;
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(control.GetSystemUIInfo());
   if (list == nullptr) return 0;
-  return RunForList(control, list, name, add.operation, add.onlyWhenChanged);
+  return RunForSPList(control, list, name, add.operation, add.onlyWhenChanged);
 }
 
 // The state a list test allows: the control's own, or disabled.
-void ApplyStateIf(CCtrlBase& control, bool allowed) {
+void ApplySPStateIf(CCtrlBase& control, bool allowed) {
   control.SetState(allowed ? control.GetEffectiveState() : kCtrlStateDisabled, nullptr);
 }
 
-int AskToDelete(IDataMgr* dataMgr, HWND owner, UINT caption, UINT text) {
-  CCstMessage_94 question(dataMgr, StringModules(dataMgr), owner);
+int AskToDeleteSP(IDataMgr* dataMgr, HWND owner, UINT caption, UINT text) {
+  CCstMessage_94 question(dataMgr, SPStringModules(dataMgr), owner);
   return question.ShowWithArgs(caption, text);
 }
 
@@ -110,7 +111,7 @@ int OpenDialogByName(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, 
   if (!dialog) return 0;
   dialog->SetParentWnd(parent);
   const INT64 result = CUICmd_OpenDlg(dialog.get(), dataMgr).Execute();
-  return result == IDOK ? 1 : 2;
+  return result == IDOK ? 1 : result == IDCANCEL ? 2 : 0;
 }
 
 bool StoreSpecialPagesSummary(IDataMgr* dataMgr, CSP_ListViewDisplayInfo* list, HWND owner) {
@@ -118,7 +119,7 @@ bool StoreSpecialPagesSummary(IDataMgr* dataMgr, CSP_ListViewDisplayInfo* list, 
   unsigned size = 0;
   const BYTE* records = list->WriteRecords(&size);
   if (records != nullptr && SUCCEEDED(dataMgr->SetBinaryValue("SpecialPagesSummary", records, size))) return true;
-  CCstMessage_SummaryNotStored message(dataMgr, StringModules(dataMgr), owner);
+  CCstMessage_SummaryNotStored message(dataMgr, SPStringModules(dataMgr), owner);
   message.ShowWithArgs(kSPStringNotStoredCaption, kSPStringNotStoredText);
   // The list goes back to what the job holds; the bytes it kept may be the
   // ones it could not store, so they are forgotten first.
@@ -134,7 +135,7 @@ bool StoreSpecialPagesSummary(IDataMgr* dataMgr, CSP_ListViewDisplayInfo* list, 
 
 namespace {
 
-LRESULT CALLBACK SummaryListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK SPSummaryListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* list = reinterpret_cast<CListView_SP_Summary*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (list == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   CMsgInfo msg(message, wParam, lParam, window);
@@ -147,7 +148,7 @@ LRESULT CALLBACK SummaryListProc(HWND window, UINT message, WPARAM wParam, LPARA
   return result;
 }
 
-LRESULT Send(HWND window, UINT message, WPARAM wParam, const void* lParam) {
+LRESULT SendToList(HWND window, UINT message, WPARAM wParam, const void* lParam) {
   return SendMessageW(window, message, wParam, reinterpret_cast<LPARAM>(lParam));
 }
 
@@ -169,7 +170,7 @@ CListView_SP_Summary::~CListView_SP_Summary() {
 }
 
 void CListView_SP_Summary::ReleaseListViewSubclass() {
-  ReleaseCtrlSubclass(m_window, this, &SummaryListProc, m_previousProc);
+  ReleaseCtrlSubclass(m_window, this, &SPSummaryListProc, m_previousProc);
 }
 
 CSP_ListViewDisplayInfo* CListView_SP_Summary::List() const { return GetJobSpecialPagesList(m_uiInfo); }
@@ -185,7 +186,7 @@ void CListView_SP_Summary::AddColumns() {
     info.cx = 90;
     info.pszText = text.data();
     info.iSubItem = column;
-    Send(m_window, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), &info);
+    SendToList(m_window, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), &info);
   }
   SendMessageW(m_window, LVM_SETCOLUMNWIDTH, 2, static_cast<LPARAM>(LVSCW_AUTOSIZE_USEHEADER));
 }
@@ -204,7 +205,7 @@ void CListView_SP_Summary::SetRowTexts(int row, const CSPElement& element, bool 
     item.iItem = row;
     item.iSubItem = column;
     item.pszText = text.data();
-    Send(m_window, column == 0 && insert ? LVM_INSERTITEMW : LVM_SETITEMW, 0, &item);
+    SendToList(m_window, column == 0 && insert ? LVM_INSERTITEMW : LVM_SETITEMW, 0, &item);
   }
 }
 
@@ -212,7 +213,7 @@ void CListView_SP_Summary::SetRowSelected(int row, const CSPElement& element) {
   LVITEMW item{};
   item.stateMask = LVIS_SELECTED;
   item.state = element.IsSelected() ? LVIS_SELECTED : 0;
-  Send(m_window, LVM_SETITEMSTATE, static_cast<WPARAM>(row), &item);
+  SendToList(m_window, LVM_SETITEMSTATE, static_cast<WPARAM>(row), &item);
 }
 
 void CListView_SP_Summary::RebuildRows() {
@@ -253,7 +254,7 @@ void CListView_SP_Summary::RefreshTabPaperTexts() {
       item.iItem = row;
       item.iSubItem = 2;
       item.pszText = text.data();
-      Send(m_window, LVM_SETITEMW, 0, &item);
+      SendToList(m_window, LVM_SETITEMW, 0, &item);
       SetRowSelected(row, *element);
     }
     ++row;
@@ -313,7 +314,7 @@ LRESULT CListView_SP_Summary::Update() {
       LVITEMW item{};
       item.stateMask = 0xF;
       item.state = LVIS_FOCUSED;
-      Send(m_window, LVM_SETITEMSTATE, 0, &item);
+      SendToList(m_window, LVM_SETITEMSTATE, 0, &item);
     }
   } else {
     SetWindowLongPtrW(m_window, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_TABSTOP));
@@ -359,9 +360,9 @@ int EditSpecialPagesSelection(CCtrlBase& control, bool onlyWhenChanged) {
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(control.GetSystemUIInfo());
   if (list == nullptr) return 0;
   int count = 0;
-  const std::string name = DialogOfKind(list->GetSelectionKind(&count));
+  const std::string name = SPDialogOfKind(list->GetSelectionKind(&count));
   if (name.empty()) return 0;
-  return RunForList(control, list, name, kSPOperationEdit, onlyWhenChanged);
+  return RunForSPList(control, list, name, kSPOperationEdit, onlyWhenChanged);
 }
 
 LRESULT CListView_SP_Summary::OnDblClick(CMsgInfo*) {
@@ -373,7 +374,7 @@ void CListView_SP_Summary::SubclassListView() {
   if (m_previousProc != nullptr || m_window == nullptr) return;
   SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   m_previousProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SummaryListProc)));
+      SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SPSummaryListProc)));
 }
 
 LRESULT CListView_SP_Summary::ListViewWndProc(CMsgInfo* msg) {
@@ -399,7 +400,7 @@ LRESULT CListView_SP_Summary::OnGetTipText(CMsgInfo* msg) {
   LVHITTESTINFO hit{};
   hit.pt = POINT{cursor.x - window.left, cursor.y - window.top};
   hit.flags = LVHT_ONITEM;
-  const int row = static_cast<int>(Send(m_window, LVM_HITTEST, 0, &hit));
+  const int row = static_cast<int>(SendToList(m_window, LVM_HITTEST, 0, &hit));
   if (row < 0) return 1;
   m_tipText = GetRowTipText(row);
   auto* info = reinterpret_cast<NMTTDISPINFOW*>(msg->GetLParam());
@@ -422,13 +423,13 @@ WString CListView_SP_Summary::GetRowTipText(int row) {
 
 void CButton_SP_Edit::ApplyState() {
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_uiInfo);
-  ApplyStateIf(*this, list != nullptr && list->CanEdit());
+  ApplySPStateIf(*this, list != nullptr && list->CanEdit());
 }
 
 LRESULT CButton_SP_Edit::OnCommand(CMsgInfo*) {
   int count = 0;
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_uiInfo);
-  if (list != nullptr) OpenDialog(DialogOfKind(list->GetSelectionKind(&count)));
+  if (list != nullptr) OpenDialog(SPDialogOfKind(list->GetSelectionKind(&count)));
   SetFocus(m_window);
   return 1;
 }
@@ -437,18 +438,18 @@ LRESULT CButton_SP_Edit::OpenDialog(const std::string&) { return EditSpecialPage
 
 void CButton_SP_Delete::ApplyState() {
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_uiInfo);
-  ApplyStateIf(*this, list != nullptr && list->CanDelete());
+  ApplySPStateIf(*this, list != nullptr && list->CanDelete());
 }
 
 LRESULT CButton_SP_Delete::OnCommand(CMsgInfo* msg) {
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_uiInfo);
-  if (list != nullptr && AskToDelete(m_dataMgr, m_dialog, kSPStringDeleteCaption, kSPStringDeleteText) == IDYES) {
+  if (list != nullptr && AskToDeleteSP(m_dataMgr, m_dialog, kSPStringDeleteCaption, kSPStringDeleteText) == IDYES) {
     if (list->DeleteSelected(m_dataMgr)) {
       const int operation = kSPOperationDelete;
       list->SetLastOperation(&operation);
       StoreSpecialPagesSummary(m_dataMgr, list, m_dialog);
     }
-    PostDisplayUpdate(msg, m_dialog);
+    PostSPDisplayUpdate(msg, m_dialog);
   }
   SetFocus(m_window);
   return 1;
@@ -456,19 +457,19 @@ LRESULT CButton_SP_Delete::OnCommand(CMsgInfo* msg) {
 
 void CButton_SP_DeleteAll::ApplyState() {
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_uiInfo);
-  ApplyStateIf(*this, list != nullptr && list->CanDeleteAll());
+  ApplySPStateIf(*this, list != nullptr && list->CanDeleteAll());
 }
 
 LRESULT CButton_SP_DeleteAll::OnCommand(CMsgInfo* msg) {
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_uiInfo);
   if (list != nullptr &&
-      AskToDelete(m_dataMgr, m_dialog, kSPStringDeleteAllCaption, kSPStringDeleteAllText) == IDYES) {
+      AskToDeleteSP(m_dataMgr, m_dialog, kSPStringDeleteAllCaption, kSPStringDeleteAllText) == IDYES) {
     if (list->DeleteAll(m_dataMgr)) {
       const int operation = kSPOperationDeleteAll;
       list->SetLastOperation(&operation);
       StoreSpecialPagesSummary(m_dataMgr, list, m_dialog);
     }
-    PostDisplayUpdate(msg, m_dialog);
+    PostSPDisplayUpdate(msg, m_dialog);
   }
   SetFocus(m_window);
   return 1;
@@ -477,7 +478,7 @@ LRESULT CButton_SP_DeleteAll::OnCommand(CMsgInfo* msg) {
 void CButton_SP_Undo::ApplyState() {
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_uiInfo);
   const bool allowed = list != nullptr && list->CanUndo(m_dataMgr);
-  ApplyStateIf(*this, allowed);
+  ApplySPStateIf(*this, allowed);
   if (!allowed || GetEffectiveState() != kCtrlStateNormal) return;
   const int last = list->GetLastOperation();
   if ((last == kSPOperationDelete && list->GetElements().empty()) || last == kSPOperationDeleteAll)
@@ -491,26 +492,26 @@ LRESULT CButton_SP_Undo::OnCommand(CMsgInfo* msg) {
     list->SetLastOperation(&operation);
     StoreSpecialPagesSummary(m_dataMgr, list, m_dialog);
   }
-  PostDisplayUpdate(msg, m_dialog);
+  PostSPDisplayUpdate(msg, m_dialog);
   return 0;
 }
 
-LRESULT CButton_SP_AddCovers::OpenDialog(const std::string& name) { return OpenAdd(*this, kAddCovers, name); }
+LRESULT CButton_SP_AddCovers::OpenDialog(const std::string& name) { return OpenSPAdd(*this, kAddCovers, name); }
 
 void CButton_SP_AddInserts::ApplyState() {
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_uiInfo);
-  ApplyStateIf(*this, list != nullptr && list->CanAddInserts());
+  ApplySPStateIf(*this, list != nullptr && list->CanAddInserts());
 }
 
-LRESULT CButton_SP_AddInserts::OpenDialog(const std::string& name) { return OpenAdd(*this, kAddInserts, name); }
+LRESULT CButton_SP_AddInserts::OpenDialog(const std::string& name) { return OpenSPAdd(*this, kAddInserts, name); }
 
 void CButton_SP_AddExceptions::ApplyState() {
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_uiInfo);
-  ApplyStateIf(*this, list != nullptr && list->CanAddExceptions());
+  ApplySPStateIf(*this, list != nullptr && list->CanAddExceptions());
 }
 
 LRESULT CButton_SP_AddExceptions::OpenDialog(const std::string& name) {
-  return OpenAdd(*this, kAddExceptions, name);
+  return OpenSPAdd(*this, kAddExceptions, name);
 }
 
 void CButton_SP_Help::ApplyState() {
@@ -656,15 +657,15 @@ LRESULT CButton_SP_Move::OnCommand(CMsgInfo* msg) {
     if (!CanMove() && GetFocus() == m_window && m_dialog != nullptr)
       SetPropW(m_dialog, kMoveFocusProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(1)));
   }
-  PostDisplayUpdate(msg, m_dialog);
+  PostSPDisplayUpdate(msg, m_dialog);
   return 0;
 }
 
 // The pictures -----------------------------------------------------------------------------------
 
-LRESULT CActionBitmap_Covers::OpenAddDialog(const std::string& name) { return OpenAdd(*this, kAddCovers, name); }
+LRESULT CActionBitmap_Covers::OpenAddDialog(const std::string& name) { return OpenSPAdd(*this, kAddCovers, name); }
 
-LRESULT CActionBitmap_Inserts::OpenAddDialog(const std::string& name) { return OpenAdd(*this, kAddInserts, name); }
+LRESULT CActionBitmap_Inserts::OpenAddDialog(const std::string& name) { return OpenSPAdd(*this, kAddInserts, name); }
 
 LRESULT CActionBitmap_Inserts::OnSetCursor(CMsgInfo* msg) {
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_uiInfo);
@@ -679,7 +680,7 @@ bool CActionBitmap_Inserts::OnAction(CMsgInfo* msg) {
 }
 
 LRESULT CActionBitmap_Exceptions::OpenAddDialog(const std::string& name) {
-  return OpenAdd(*this, kAddExceptions, name);
+  return OpenSPAdd(*this, kAddExceptions, name);
 }
 
 LRESULT CActionBitmap_Exceptions::OnSetCursor(CMsgInfo* msg) {

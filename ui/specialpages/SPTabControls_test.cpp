@@ -26,16 +26,16 @@ using ottest::MakeCover;
 using ottest::MakeException;
 using ottest::MakeInsert;
 
-constexpr int kList = 100;
-constexpr int kEdit = 101;
-constexpr int kDelete = 102;
-constexpr int kDeleteAll = 103;
-constexpr int kUp = 104;
-constexpr int kDown = 105;
-constexpr int kUndo = 106;
-constexpr int kAddInserts = 108;
-constexpr int kHelp = 113;
-constexpr int kInsertsPicture = 111;
+constexpr int kSPListId = 100;
+constexpr int kSPEditId = 101;
+constexpr int kSPDeleteId = 102;
+constexpr int kSPDeleteAllId = 103;
+constexpr int kSPUpId = 104;
+constexpr int kSPDownId = 105;
+constexpr int kSPUndoId = 106;
+constexpr int kSPAddInsertsId = 108;
+constexpr int kSPHelpId = 113;
+constexpr int kSPInsertsPictureId = 111;
 
 // A page that routes the controls' notifications and commands to their
 // wrappers as a display does, and refreshes them all on the posted update.
@@ -53,13 +53,13 @@ class SPPage {
                                nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     CreateWindowExW(0, WC_LISTVIEWW, W(""), WS_CHILD | WS_VISIBLE, 10, 10, 300, 200, m_window,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kList)), nullptr, nullptr);
-    for (int id : {kEdit, kDelete, kDeleteAll, kUp, kDown, kUndo, kAddInserts, kHelp})
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSPListId)), nullptr, nullptr);
+    for (int id : {kSPEditId, kSPDeleteId, kSPDeleteAllId, kSPUpId, kSPDownId, kSPUndoId, kSPAddInsertsId, kSPHelpId})
       CreateWindowExW(0, W("Button"), W("button"), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 320,
-                      10 + 24 * (id - kEdit), 100, 20, m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                      10 + 24 * (id - kSPEditId), 100, 20, m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                       nullptr, nullptr);
     CreateWindowExW(0, W("Static"), W(""), WS_CHILD | WS_VISIBLE | SS_NOTIFY, 10, 220, 40, 30, m_window,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kInsertsPicture)), nullptr, nullptr);
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSPInsertsPictureId)), nullptr, nullptr);
   }
   ~SPPage() {
     controls.clear();
@@ -114,16 +114,16 @@ class SPTabControlsTest : public ottest::ControlsTest {
     ottest::ControlsTest::SetUp();
     m_info.permission = true;
     const std::pair<const char*, std::pair<int, const char*>> items[] = {
-        {"LST_T010_SpecialPagesSummary", {kList, "SpecialPagesList"}},
-        {"BTN_T010_SpecialPagesEdit", {kEdit, "SpecialPagesEdit"}},
-        {"BTN_T010_SpecialPagesDelete", {kDelete, "SpecialPagesDelete"}},
-        {"BTN_T010_SpecialPagesDeleteAll", {kDeleteAll, "SpecialPagesDeleteAll"}},
-        {"BTN_T010_IncreasePageOrder", {kUp, "SpecialPagesMoveUp"}},
-        {"BTN_T010_DecreasePageOrder", {kDown, "SpecialPagesMoveDown"}},
-        {"BTN_T010_SpecialPagesUndo", {kUndo, "SpecialPagesUndo"}},
-        {"BTN_T010_AddInserts", {kAddInserts, "SpecialPagesAddInserts"}},
-        {"BTN_T010_SpecialPagesHelp", {kHelp, "Help"}},
-        {"BMP_T010_AddInserts", {kInsertsPicture, "SpecialPagesAddInserts"}},
+        {"LST_T010_SpecialPagesSummary", {kSPListId, "SpecialPagesList"}},
+        {"BTN_T010_SpecialPagesEdit", {kSPEditId, "SpecialPagesEdit"}},
+        {"BTN_T010_SpecialPagesDelete", {kSPDeleteId, "SpecialPagesDelete"}},
+        {"BTN_T010_SpecialPagesDeleteAll", {kSPDeleteAllId, "SpecialPagesDeleteAll"}},
+        {"BTN_T010_IncreasePageOrder", {kSPUpId, "SpecialPagesMoveUp"}},
+        {"BTN_T010_DecreasePageOrder", {kSPDownId, "SpecialPagesMoveDown"}},
+        {"BTN_T010_SpecialPagesUndo", {kSPUndoId, "SpecialPagesUndo"}},
+        {"BTN_T010_AddInserts", {kSPAddInsertsId, "SpecialPagesAddInserts"}},
+        {"BTN_T010_SpecialPagesHelp", {kSPHelpId, "Help"}},
+        {"BMP_T010_AddInserts", {kSPInsertsPictureId, "SpecialPagesAddInserts"}},
     };
     for (const auto& [name, item] : items) {
       m_data.layout[name] = ottest::LayoutItem{name[0] == 'L' ? 11 : 14, item.second,
@@ -170,7 +170,7 @@ class SPTabControlsTest : public ottest::ControlsTest {
   // The rows as the list view shows them: "page|type|paper", "*" after a
   // selected one.
   std::vector<std::string> Rows(const SPPage& page) {
-    HWND list = page.Item(kList);
+    HWND list = page.Item(kSPListId);
     std::vector<std::string> rows;
     const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < count; ++row) {
@@ -215,12 +215,12 @@ class SPTabControlsTest : public ottest::ControlsTest {
 TEST_F(SPTabControlsTest, AnEmptyListIsNoTabStopAndLeavesNothingToEditOrMove) {
   SPPage page;
   Open(page);
-  HWND list = page.Item(kList);
+  HWND list = page.Item(kSPListId);
   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
   EXPECT_EQ(GetWindowLongPtrW(list, GWL_STYLE) & WS_TABSTOP, 0);
   EXPECT_NE(GetWindowLongPtrW(list, GWL_STYLE) & LVS_REPORT, 0);
-  for (int id : {kEdit, kDelete, kDeleteAll, kUp, kDown, kUndo}) EXPECT_FALSE(IsWindowEnabled(page.Item(id))) << id;
-  EXPECT_TRUE(IsWindowEnabled(page.Item(kAddInserts)));
+  for (int id : {kSPEditId, kSPDeleteId, kSPDeleteAllId, kSPUpId, kSPDownId, kSPUndoId}) EXPECT_FALSE(IsWindowEnabled(page.Item(id))) << id;
+  EXPECT_TRUE(IsWindowEnabled(page.Item(kSPAddInsertsId)));
   // The three columns carry the description's headers.
   WCHAR header[32] = {};
   LVCOLUMNW column{};
@@ -244,14 +244,14 @@ TEST_F(SPTabControlsTest, RowsShowTheElementsAndAClickOnOneCoverOfAPairSelectsBo
   EXPECT_EQ(Rows(page), (std::vector<std::string>{"Front cover|Cover|Both sides; A4, White, Plain",
                                                   "3|Insert|Sheets: 1; A4, White, Plain",
                                                   "Back cover|Cover|Both sides; A4, White, Plain"}));
-  HWND list = page.Item(kList);
+  HWND list = page.Item(kSPListId);
   // Nothing selected: row 0 carries the focus, unselected; the list is a tab stop.
   EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, 0, LVIS_FOCUSED | LVIS_SELECTED), static_cast<LRESULT>(LVIS_FOCUSED));
   EXPECT_NE(GetWindowLongPtrW(list, GWL_STYLE) & WS_TABSTOP, 0);
   ASSERT_TRUE(m_user.ClickListRow(list, 0));
   EXPECT_EQ(SelectedElements(), (std::set<int>{0, 2}));
   EXPECT_EQ(Rows(page)[2].back(), '*');
-  EXPECT_TRUE(IsWindowEnabled(page.Item(kEdit)));
+  EXPECT_TRUE(IsWindowEnabled(page.Item(kSPEditId)));
   // The row's tip: the page header, then its three texts.
   RECT row{};
   ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row)));
@@ -272,14 +272,15 @@ TEST_F(SPTabControlsTest, NavigationKeysSelectAndLeftAndRightChangeNothing) {
   Changed();
   SPPage page;
   Open(page);
-  HWND list = page.Item(kList);
+  HWND list = page.Item(kSPListId);
   ASSERT_TRUE(m_user.ClickListRow(list, 5));
   struct KeyCase {
     UINT key;
     int row;
   };
+  // The list is 200 pixels high: ten rows below its header make a page.
   const KeyCase keys[] = {{VK_LEFT, 5}, {VK_RIGHT, 5}, {VK_DOWN, 6}, {VK_UP, 5}, {VK_HOME, 0},
-                          {VK_END, 11}, {VK_PRIOR, 0}, {VK_NEXT, 11}, {VK_SPACE, 11}};
+                          {VK_END, 11}, {VK_PRIOR, 1}, {VK_NEXT, 11}, {VK_SPACE, 11}};
   for (const KeyCase& key : keys) {
     // A change of the list's own rows that no key asked for is not read.
     if (key.key == VK_LEFT) {
@@ -301,7 +302,7 @@ TEST_F(SPTabControlsTest, AnInsertAndAPageRangeSelectedTogetherCannotBeEdited) {
   Open(page);
   Select({0, 1});
   page.UpdateAll();
-  EXPECT_FALSE(IsWindowEnabled(page.Item(kEdit)));
+  EXPECT_FALSE(IsWindowEnabled(page.Item(kSPEditId)));
   const int last = Otpf::kSPOperationMove;
   List()->SetLastOperation(&last);
   EXPECT_EQ(Otpf::EditSpecialPagesSelection(*page.controls[0], false), 0);
@@ -314,20 +315,26 @@ TEST_F(SPTabControlsTest, TwoHundredFiftyInsertsDisableTheAddInsertsButtonAndPic
   Changed();
   SPPage page;
   Open(page);
-  EXPECT_TRUE(IsWindowEnabled(page.Item(kAddInserts)));
+  HWND picture = page.Item(kSPInsertsPictureId);
+  auto* bitmap = static_cast<Otpf::CActionBitmap_Inserts*>(page.controls[9].get());
+  Otpf::CMsgInfo hover(WM_SETCURSOR, reinterpret_cast<WPARAM>(picture), MAKELPARAM(1, WM_MOUSEMOVE), picture);
+  EXPECT_TRUE(IsWindowEnabled(page.Item(kSPAddInsertsId)));
+  SetCursor(nullptr);
+  bitmap->OnSetCursor(&hover);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
   List()->PlaceElement(MakeInsert(250));
   Changed();
   page.UpdateAll();
-  EXPECT_FALSE(IsWindowEnabled(page.Item(kAddInserts)));
-  HWND picture = page.Item(kInsertsPicture);
+  EXPECT_FALSE(IsWindowEnabled(page.Item(kSPAddInsertsId)));
   SetCursor(nullptr);
-  SendMessageW(picture, WM_SETCURSOR, reinterpret_cast<WPARAM>(picture), MAKELPARAM(1, WM_MOUSEMOVE));
+  bitmap->OnSetCursor(&hover);
   EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
-  // A click is ignored: the pending operation never became "add inserts".
-  auto* bitmap = static_cast<Otpf::CActionBitmap_Inserts*>(page.controls[9].get());
+  // A click is ignored: no add ran, the last operation is as it was.
+  const int moved = Otpf::kSPOperationMove;
+  List()->SetLastOperation(&moved);
   Otpf::CMsgInfo click(WM_LBUTTONDOWN, 0, 0, picture);
   EXPECT_TRUE(bitmap->OnAction(&click));
-  EXPECT_EQ(List()->GetLastOperation(), Otpf::kSPOperationNone);
+  EXPECT_EQ(List()->GetLastOperation(), Otpf::kSPOperationMove);
 }
 
 TEST_F(SPTabControlsTest, DeleteAllAnsweredYesEmptiesTheListAndUndoBringsItBack) {
@@ -339,25 +346,25 @@ TEST_F(SPTabControlsTest, DeleteAllAnsweredYesEmptiesTheListAndUndoBringsItBack)
   const int rebuiltBefore = page.rebuilds;
   // Answered No, nothing changes.
   pal::ScriptMessageBoxAnswer(IDNO);
-  ASSERT_TRUE(m_user.Click(page.Item(kDeleteAll)));
+  ASSERT_TRUE(m_user.Click(page.Item(kSPDeleteAllId)));
   EXPECT_EQ(Rows(page).size(), 2u);
   EXPECT_TRUE(m_data.summary.empty());
   pal::ScriptMessageBoxAnswer(IDYES);
-  ASSERT_TRUE(m_user.Click(page.Item(kDeleteAll)));
+  ASSERT_TRUE(m_user.Click(page.Item(kSPDeleteAllId)));
   EXPECT_TRUE(Rows(page).empty());
   EXPECT_GT(page.rebuilds, rebuiltBefore);
   EXPECT_EQ(List()->GetLastOperation(), Otpf::kSPOperationDeleteAll);
   EXPECT_FALSE(m_data.summary.empty());  // the emptied list is stored at once
-  EXPECT_TRUE(IsWindowEnabled(page.Item(kUndo)));
-  EXPECT_EQ(GetFocus(), page.Item(kUndo));
-  ASSERT_TRUE(m_user.Click(page.Item(kUndo)));
+  EXPECT_TRUE(IsWindowEnabled(page.Item(kSPUndoId)));
+  EXPECT_EQ(GetFocus(), page.Item(kSPUndoId));
+  ASSERT_TRUE(m_user.Click(page.Item(kSPUndoId)));
   EXPECT_EQ(Rows(page).size(), 2u);
   EXPECT_EQ(List()->GetLastOperation(), Otpf::kSPOperationUndoDone);
-  EXPECT_EQ(GetFocus(), page.Item(kHelp));
+  EXPECT_EQ(GetFocus(), page.Item(kSPHelpId));
   // Once: a later refresh leaves the focus where the user put it.
-  SetFocus(page.Item(kList));
+  SetFocus(page.Item(kSPListId));
   page.UpdateAll();
-  EXPECT_EQ(GetFocus(), page.Item(kList));
+  EXPECT_EQ(GetFocus(), page.Item(kSPListId));
 }
 
 TEST_F(SPTabControlsTest, MovingAnInsertToTheTopOfItsPageHandsTheFocusToTheOtherButton) {
@@ -370,14 +377,14 @@ TEST_F(SPTabControlsTest, MovingAnInsertToTheTopOfItsPageHandsTheFocusToTheOther
   Open(page);
   Select({1});
   page.UpdateAll();
-  ASSERT_TRUE(IsWindowEnabled(page.Item(kUp)));
+  ASSERT_TRUE(IsWindowEnabled(page.Item(kSPUpId)));
   const int rebuiltBefore = page.rebuilds;
-  SetFocus(page.Item(kUp));
-  ASSERT_TRUE(m_user.Click(page.Item(kUp)));
+  SetFocus(page.Item(kSPUpId));
+  ASSERT_TRUE(m_user.Click(page.Item(kSPUpId)));
   EXPECT_EQ(Rows(page)[0], "2|Insert|Sheets: 1; A3, White, Plain*");
   EXPECT_EQ(page.rebuilds, rebuiltBefore);  // refreshed in place
-  EXPECT_FALSE(IsWindowEnabled(page.Item(kUp)));
-  EXPECT_EQ(GetFocus(), page.Item(kDown));
+  EXPECT_FALSE(IsWindowEnabled(page.Item(kSPUpId)));
+  EXPECT_EQ(GetFocus(), page.Item(kSPDownId));
   EXPECT_EQ(List()->GetLastOperation(), Otpf::kSPOperationMove);
   EXPECT_FALSE(m_data.summary.empty());
 }
@@ -398,13 +405,13 @@ TEST_F(SPTabControlsTest, TheMoveButtonsHandTheFocusOverOnTheirOwnPageOnly) {
   SPPage other;
   Open(page);
   Open(other, &otherInfo);
-  SetFocus(page.Item(kUp));
-  Otpf::CMsgInfo command(WM_COMMAND, kUp, 0, nullptr);
+  SetFocus(page.Item(kSPUpId));
+  Otpf::CMsgInfo command(WM_COMMAND, kSPUpId, 0, nullptr);
   page.controls[4]->OnCommand(&command);
   other.UpdateAll();
-  EXPECT_EQ(GetFocus(), page.Item(kUp));
+  EXPECT_EQ(GetFocus(), page.Item(kSPUpId));
   page.UpdateAll();
-  EXPECT_EQ(GetFocus(), page.Item(kDown));
+  EXPECT_EQ(GetFocus(), page.Item(kSPDownId));
 }
 
 // A list that cannot be stored is not shown as if it were: the user hears
@@ -425,7 +432,7 @@ TEST_F(SPTabControlsTest, AListThatCannotBeStoredIsToldAndReadBack) {
   (*std::next(List()->GetElements().begin()))->SetPaperSize("NoSuchSize");
   pal::ClearMessageBoxLog();
   pal::ScriptMessageBoxAnswer(IDYES);
-  ASSERT_TRUE(m_user.Click(page.Item(kDelete)));
+  ASSERT_TRUE(m_user.Click(page.Item(kSPDeleteId)));
   EXPECT_EQ(Rows(page).size(), 2u);
   const auto boxes = pal::MessageBoxLog();
   ASSERT_EQ(boxes.size(), 2u);  // the question, then the failure
