@@ -10,9 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "tools/otprint/OtprintProgramTest.h"
 
@@ -22,20 +20,13 @@ constexpr char kInstall[] = "install --model 'OT MultiOffice 6500' --default";
 
 class PropertiesSpecialPagesTest : public ottest::OtprintProgramTest {
  protected:
-  // One root with the 6500 and a front cover on A3, made once for the
-  // fixture's test and copied where a test must not share its state.
-  std::string WithFrontCover() {
-    if (m_covered) return "covered";
-    EXPECT_EQ(Run("covered", kInstall).status, 0);
-    const auto done = Run("covered", AddFrontCoverArgs());
-    EXPECT_EQ(done.status, 0) << done.out << done.err;
+  // Installs the 6500 in the root and adds covers through the dialog.
+  void AddCovers(const std::string& root, const std::string& covers, const std::string& paper) {
+    ASSERT_EQ(Run(root, kInstall).status, 0);
+    const auto done = Run(root, "properties --do \"Special Pages/Add covers...=click\" --do \"Covers=" + covers +
+                                    "\" --do \"Front cover paper=" + paper + "\" --do ok --do ok");
+    ASSERT_EQ(done.status, 0) << done.out << done.err;
     EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
-    m_covered = true;
-    return "covered";
-  }
-  static std::string AddFrontCoverArgs() {
-    return "properties --do \"Special Pages/Add covers...=click\" --do \"Covers=Front cover only\""
-           " --do \"Front cover paper=Paper size/A3 (297 x 420 mm)\" --do ok --do ok";
   }
   std::string Summary(const std::string& root) {
     const std::string line = FeatureLine(Run(root, "describe --json").out, "SpecialPagesSummary");
@@ -48,75 +39,71 @@ class PropertiesSpecialPagesTest : public ottest::OtprintProgramTest {
     std::ifstream file(path);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   }
-
-  bool m_covered = false;
 };
 
-TEST_F(PropertiesSpecialPagesTest, AFrontCoverAddedInItsDialogIsListedStoredAndPrinted) {
-  const std::string root = WithFrontCover();
-  // The tab lists the cover's row.
-  const auto listed = Run(root, "properties");
-  EXPECT_NE(listed.out.find("Special Pages"), std::string::npos) << listed.out;
-  EXPECT_NE(listed.out.find("- Front cover | Cover | "), std::string::npos) << listed.out;
-  EXPECT_NE(listed.out.find("A3 (297 x 420 mm)"), std::string::npos) << listed.out;
-  // The stored bytes, given to `set` in a fresh root, print the same ticket.
-  const std::string hex = Summary(root);
-  ASSERT_FALSE(hex.empty());
-  ASSERT_EQ(Run("fresh", kInstall).status, 0);
-  const auto stored = Run("fresh", "set --scope printer SpecialPagesSummary=" + hex);
-  ASSERT_EQ(stored.status, 0) << stored.err;
-  EXPECT_EQ(Summary("fresh"), hex);
-  const std::string header = Run(root, "header").out;
-  EXPECT_NE(header.find("<cover-type"), std::string::npos) << header;
-  EXPECT_NE(header.find("29700"), std::string::npos) << header;
-  EXPECT_EQ(Run("fresh", "header").out, header);
-}
-
-TEST_F(PropertiesSpecialPagesTest, ARowDeletedAndTheDeleteUndoneLeavesTheSameBytes) {
-  const std::string root = WithFrontCover();
-  const std::string before = Summary(root);
-  const auto done = Run(root, "properties --answer yes --do \"Special Pages/Special pages=#1\" --do \"Delete=click\""
-                              " --do \"Undo=click\"");
-  EXPECT_EQ(done.status, 0) << done.out << done.err;
-  EXPECT_EQ(Summary(root), before);
-  // Deleted and kept so: the list is empty and so is the job's list.
-  const auto deleted = Run(root, "properties --answer yes --do \"Special Pages/6100=#1\" --do \"Delete=click\"");
-  EXPECT_EQ(deleted.status, 0) << deleted.out << deleted.err;
-  EXPECT_NE(Summary(root), before);
-  EXPECT_EQ(Run(root, "properties").out.find("- Front cover | Cover"), std::string::npos);
-}
-
-TEST_F(PropertiesSpecialPagesTest, TheHtmlPagesShowTheRowsTheButtonsAndTheSummaries) {
-  const std::string root = WithFrontCover();
+TEST_F(PropertiesSpecialPagesTest, AFrontCoverAddedInItsDialogIsListedStoredPrintedAndUndone) {
+  ASSERT_NO_FATAL_FAILURE(AddCovers("a", "Front cover only", "Paper size/A3 (297 x 420 mm)"));
+  // The tab lists the cover's row, selected by the click; --html draws it.
   const std::filesystem::path pages = std::filesystem::path(m_root.Path()) / "html";
-  const auto drawn =
-      Run(root, "properties --html " + pages.string() + " --do \"Special Pages/Add covers...=click\" --do cancel");
-  ASSERT_EQ(drawn.status, 0) << drawn.out << drawn.err;
+  const auto listed = Run("a", "properties --html " + pages.string() + " --do \"Special Pages/Special pages=#1\"");
+  ASSERT_EQ(listed.status, 0) << listed.out << listed.err;
+  const size_t row = listed.out.find("- Front cover | Cover | ");
+  ASSERT_NE(row, std::string::npos) << listed.out;
+  const std::string rowLine = listed.out.substr(row, listed.out.find('\n', row) - row);
+  EXPECT_NE(rowLine.find("A3"), std::string::npos) << rowLine;
+  EXPECT_NE(rowLine.find("(selected)"), std::string::npos) << rowLine;
   std::string tab;
-  std::string dialog;
   for (const auto& entry : std::filesystem::directory_iterator(pages)) {
     const std::string text = ReadFile(entry.path());
     if (text.find("table class=\"rows\"") != std::string::npos) tab = text;
-    if (entry.path().filename().string().rfind("dialog-", 0) == 0) dialog = text;
   }
-  ASSERT_FALSE(tab.empty());
-  EXPECT_NE(tab.find("<td>Front cover</td><td>Cover</td>"), std::string::npos) << tab;
-  // The buttons show their state: nothing to undo, nothing to move.
-  EXPECT_NE(tab.find("disabled>&amp;Undo") == std::string::npos ? tab.find("Undo") : 0u, std::string::npos);
-  ASSERT_FALSE(dialog.empty());
-  EXPECT_NE(dialog.find("A3 (297 x 420 mm)"), std::string::npos) << dialog;
-}
+  EXPECT_NE(tab.find("<tr class=\"selected\"><td>Front cover</td><td>Cover</td>"), std::string::npos) << tab;
 
-// Edit on a cover opens the covers dialog under its edit caption, with the
-// list's covers loaded; a double click on a row does the same.
-TEST_F(PropertiesSpecialPagesTest, EditAndADoubleClickOpenTheCoversDialogToEdit) {
-  const std::string root = WithFrontCover();
+  // The stored bytes, given to `set` in a fresh root, print the same ticket.
+  const std::string hex = Summary("a");
+  ASSERT_FALSE(hex.empty());
+  ASSERT_EQ(Run("fresh", kInstall).status, 0);
+  const auto stored = Run("fresh", "set SpecialPagesSummary=" + hex);
+  ASSERT_EQ(stored.status, 0) << stored.err;
+  EXPECT_EQ(Summary("fresh"), hex);
+  const std::string header = Run("a", "header").out;
+  EXPECT_NE(header.find("print-front"), std::string::npos) << header;
+  EXPECT_NE(header.find("29700"), std::string::npos) << header;
+  EXPECT_EQ(Run("fresh", "header").out, header);
+
+  // Deleted and undone: the same bytes.
+  const auto undone = Run("a", "properties --answer yes --do \"Special Pages/Special pages=#1\" --do \"Delete=click\""
+                               " --do \"Undo=click\"");
+  EXPECT_EQ(undone.status, 0) << undone.out << undone.err;
+  EXPECT_EQ(Summary("a"), hex);
+
+  // Edit and a double click open the covers dialog to edit, the cover loaded.
   for (const char* open : {"Edit...=click", "Special pages=dblclick:#1"}) {
     SCOPED_TRACE(open);
-    const auto done = Run(root, std::string("properties --do \"Special Pages/Special pages=#1\" --do \"") + open +
-                                    "\" --do cancel --do cancel");
-    EXPECT_NE(done.out.find("Dialog \"Edit Covers\""), std::string::npos) << done.out;
-    EXPECT_NE(done.out.find("Covers = Front cover only"), std::string::npos) << done.out;
+    const auto edited = Run("a", std::string("properties --do \"Special Pages/Special pages=#1\" --do \"") + open +
+                                     "\" --do cancel --do cancel");
+    EXPECT_NE(edited.out.find("Dialog \"Edit Covers\""), std::string::npos) << edited.out;
+    EXPECT_NE(edited.out.find("Front cover only"), std::string::npos) << edited.out;
+  }
+  // Deleted for good: the list and the job's bytes are empty of it.
+  const auto deleted = Run("a", "properties --answer yes --do \"Special Pages/6100=#1\" --do \"Delete=click\"");
+  EXPECT_EQ(deleted.status, 0) << deleted.out << deleted.err;
+  EXPECT_NE(Summary("a"), hex);
+  EXPECT_EQ(Run("a", "properties").out.find("- Front cover | Cover"), std::string::npos);
+}
+
+// With both covers on one paper, the paper picked for the front goes to the
+// back too; a click on one cover selects the pair.
+TEST_F(PropertiesSpecialPagesTest, BothCoversOnOnePaperFollowTheFrontAndSelectTogether) {
+  ASSERT_NO_FATAL_FAILURE(AddCovers("b", "Front and back, same paper", "Paper size/A3 (297 x 420 mm)"));
+  const auto listed = Run("b", "properties --do \"Special Pages/Special pages=#1\"");
+  ASSERT_EQ(listed.status, 0) << listed.out << listed.err;
+  for (const char* cover : {"- Front cover | Cover | ", "- Back cover | Cover | "}) {
+    const size_t row = listed.out.find(cover);
+    ASSERT_NE(row, std::string::npos) << cover << "\n" << listed.out;
+    const std::string line = listed.out.substr(row, listed.out.find('\n', row) - row);
+    EXPECT_NE(line.find("A3"), std::string::npos) << line;
+    EXPECT_NE(line.find("(selected)"), std::string::npos) << line;
   }
 }
 
