@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "tools/otprint/OtprintProgramTest.h"
 
@@ -59,6 +60,20 @@ TEST_F(PropertiesSpecialPagesTest, AFrontCoverAddedInItsDialogIsListedStoredPrin
   }
   EXPECT_NE(tab.find("<tr class=\"selected\"><td>Front cover</td><td>Cover</td>"), std::string::npos) << tab;
 
+  // The add-covers dialog's page shows its two paper summaries, the front
+  // cover's loaded from the list.
+  const std::filesystem::path dialogPages = std::filesystem::path(m_root.Path()) / "dialog-html";
+  const auto opened = Run("a", "properties --html " + dialogPages.string() +
+                                   " --do \"Special Pages/Add covers...=click\" --do cancel");
+  ASSERT_EQ(opened.status, 0) << opened.out << opened.err;
+  std::string dialog;
+  for (const auto& entry : std::filesystem::directory_iterator(dialogPages))
+    if (entry.path().filename().string().rfind("dialog-", 0) == 0) dialog = ReadFile(entry.path());
+  ASSERT_FALSE(dialog.empty());
+  EXPECT_NE(dialog.find("<textarea readonly>Special pages paper size: A3 (297 x 420 mm)"), std::string::npos)
+      << dialog;
+  EXPECT_NE(dialog.find("<textarea readonly>Second special pages paper size: "), std::string::npos) << dialog;
+
   // The stored bytes, given to `set` in a fresh root, print the same ticket.
   const std::string hex = Summary("a");
   ASSERT_FALSE(hex.empty());
@@ -85,6 +100,23 @@ TEST_F(PropertiesSpecialPagesTest, AFrontCoverAddedInItsDialogIsListedStoredPrin
     EXPECT_NE(edited.out.find("Dialog \"Edit Covers\""), std::string::npos) << edited.out;
     EXPECT_NE(edited.out.find("Front cover only"), std::string::npos) << edited.out;
   }
+  // A row or key the list does not have is refused with the reason, and
+  // nothing is saved.
+  const std::pair<const char*, const char*> refusals[] = {
+      {"Special pages=#2", "\"Special pages\": no row \"#2\" (the list has 1 rows"},
+      {"Special pages=#1+#0", "no row \"#0\""},
+      {"Special pages=dblclick:#3", "no row \"#3\""},
+      {"Special pages=first", "no row \"first\""},
+      {"Special pages=key:Shift", "no key \"Shift\""},
+  };
+  for (const auto& [action, said] : refusals) {
+    SCOPED_TRACE(action);
+    const auto refused = Run("a", std::string("properties --do \"Special Pages/") + action + "\"");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(said), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("nothing was saved"), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(Summary("a"), hex);
   // Deleted for good: the list and the job's bytes are empty of it.
   const auto deleted = Run("a", "properties --answer yes --do \"Special Pages/6100=#1\" --do \"Delete=click\"");
   EXPECT_EQ(deleted.status, 0) << deleted.out << deleted.err;

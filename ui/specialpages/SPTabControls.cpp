@@ -66,7 +66,7 @@ constexpr SPAddDialog kAddExceptions{"DLG_D037_AddExceptions", kSPOperationAddEx
 // Runs a dialog for the list with `pending` as its pending operation; the
 // dialog's result.
 int RunForSPList(CCtrlBase& control, CSP_ListViewDisplayInfo* list, const std::string& name, int pending,
-               bool onlyWhenChanged) {
+                 bool onlyWhenChanged) {
   const int last = list->GetLastOperation();
   list->SetPendingOperation(&pending);
   const int result =
