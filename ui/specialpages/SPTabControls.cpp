@@ -98,6 +98,20 @@ int AskToDeleteSP(IDataMgr* dataMgr, HWND owner, UINT caption, UINT text) {
   return question.ShowWithArgs(caption, text);
 }
 
+// Asks first; on Yes deletes, and when the list changed records the
+// operation and stores the list; the display refreshes after a Yes.
+void DeleteAfterQuestion(CCtrlBase& control, CMsgInfo* msg, UINT caption, UINT text, int operation,
+                         bool (CSP_ListViewDisplayInfo::*remove)(IDataMgr*)) {
+  IDataMgr* dataMgr = control.GetDataMgr();
+  CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(control.GetSystemUIInfo());
+  if (list == nullptr || AskToDeleteSP(dataMgr, control.GetParentWnd(), caption, text) != IDYES) return;
+  if ((list->*remove)(dataMgr)) {
+    list->SetLastOperation(&operation);
+    StoreSpecialPagesSummary(dataMgr, list, control.GetParentWnd());
+  }
+  PostSPDisplayUpdate(msg, control.GetParentWnd());
+}
+
 }  // namespace
 
 int OpenDialogByName(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, const std::string& name) {
@@ -442,15 +456,8 @@ void CButton_SP_Delete::ApplyState() {
 }
 
 LRESULT CButton_SP_Delete::OnCommand(CMsgInfo* msg) {
-  CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_uiInfo);
-  if (list != nullptr && AskToDeleteSP(m_dataMgr, m_dialog, kSPStringDeleteCaption, kSPStringDeleteText) == IDYES) {
-    if (list->DeleteSelected(m_dataMgr)) {
-      const int operation = kSPOperationDelete;
-      list->SetLastOperation(&operation);
-      StoreSpecialPagesSummary(m_dataMgr, list, m_dialog);
-    }
-    PostSPDisplayUpdate(msg, m_dialog);
-  }
+  DeleteAfterQuestion(*this, msg, kSPStringDeleteCaption, kSPStringDeleteText, kSPOperationDelete,
+                      &CSP_ListViewDisplayInfo::DeleteSelected);
   SetFocus(m_window);
   return 1;
 }
@@ -461,16 +468,8 @@ void CButton_SP_DeleteAll::ApplyState() {
 }
 
 LRESULT CButton_SP_DeleteAll::OnCommand(CMsgInfo* msg) {
-  CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_uiInfo);
-  if (list != nullptr &&
-      AskToDeleteSP(m_dataMgr, m_dialog, kSPStringDeleteAllCaption, kSPStringDeleteAllText) == IDYES) {
-    if (list->DeleteAll(m_dataMgr)) {
-      const int operation = kSPOperationDeleteAll;
-      list->SetLastOperation(&operation);
-      StoreSpecialPagesSummary(m_dataMgr, list, m_dialog);
-    }
-    PostSPDisplayUpdate(msg, m_dialog);
-  }
+  DeleteAfterQuestion(*this, msg, kSPStringDeleteAllCaption, kSPStringDeleteAllText, kSPOperationDeleteAll,
+                      &CSP_ListViewDisplayInfo::DeleteAll);
   SetFocus(m_window);
   return 1;
 }
