@@ -353,8 +353,9 @@ bool ChooseListRows(pal::ScriptedUser& person, HWND list, const std::string& nam
     error = "\"" + name + "\": " + why;
     return false;
   };
-  const std::string rows = std::to_string(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  const std::string noRow = " (the list has " + rows + " rows; name one as #1, #1+#3, key:Down or dblclick:#1)";
+  const LRESULT count = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+  const std::string rows = std::to_string(count) + (count == 1 ? " row" : " rows");
+  const std::string noRow = " (the list has " + rows + "; name one as #1, #1+#3, key:Down or dblclick:#1)";
   if (value.rfind("key:", 0) == 0) {
     const UINT key = pal::VirtualKeyByName(value.substr(4));
     if (key == 0) return refuse("no key \"" + value.substr(4) + "\" (Up, Down, Left, Right, Home, End, PageUp, PageDown, Space, Delete ...)");

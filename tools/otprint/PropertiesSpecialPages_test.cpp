@@ -82,7 +82,7 @@ TEST_F(PropertiesSpecialPagesTest, AFrontCoverAddedInItsDialogIsListedStoredPrin
   ASSERT_EQ(stored.status, 0) << stored.err;
   EXPECT_EQ(Summary("fresh"), hex);
   const std::string header = Run("a", "header").out;
-  EXPECT_NE(header.find("print-front"), std::string::npos) << header;
+  EXPECT_NE(header.find("<cover-type"), std::string::npos) << header;
   EXPECT_NE(header.find("29700"), std::string::npos) << header;
   EXPECT_EQ(Run("fresh", "header").out, header);
 
@@ -103,7 +103,7 @@ TEST_F(PropertiesSpecialPagesTest, AFrontCoverAddedInItsDialogIsListedStoredPrin
   // A row or key the list does not have is refused with the reason, and
   // nothing is saved.
   const std::pair<const char*, const char*> refusals[] = {
-      {"Special pages=#2", "\"Special pages\": no row \"#2\" (the list has 1 rows"},
+      {"Special pages=#2", "\"Special pages\": no row \"#2\" (the list has 1 row;"},
       {"Special pages=#1+#0", "no row \"#0\""},
       {"Special pages=dblclick:#3", "no row \"#3\""},
       {"Special pages=first", "no row \"first\""},
