@@ -202,6 +202,7 @@ HWND FillList(HWND list, int rows) {
 // takes out one, Shift takes the rows from the last plain click to it.
 TEST_F(CommonControlsTest, ListViewRowsAreHitAndSelectedWithCtrlAndShift) {
   HWND list = FillList(Make(WC_LISTVIEWW, LVS_REPORT, 5), 5);
+  SetWindowPos(list, nullptr, 0, 0, 200, 200, SWP_NOMOVE | SWP_NOZORDER);  // every row in sight
   RECT row2{};
   ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row2)));
   struct HitCase {
@@ -213,6 +214,7 @@ TEST_F(CommonControlsTest, ListViewRowsAreHitAndSelectedWithCtrlAndShift) {
       {{10, (row2.top + row2.bottom) / 2}, 2, LVHT_ONITEMLABEL},
       {{10, 5}, -1, LVHT_ABOVE},                // the header
       {{10, row2.bottom + 3 * (row2.bottom - row2.top)}, -1, LVHT_NOWHERE},  // below the last row
+      {{10, 250}, -1, LVHT_BELOW},                                              // below the list
       {{-3, row2.top}, -1, LVHT_TOLEFT},
   };
   for (const HitCase& hit : hits) {

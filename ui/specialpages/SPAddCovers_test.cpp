@@ -101,8 +101,12 @@ TEST_F(SPAddCoversTest, LoadsTheCoversOfTheList) {
     EXPECT_EQ(Option("SPPaperSize"), c.firstSize) << c.name;
     EXPECT_EQ(Option("SPPaperSize2nd"), c.secondSize) << c.name;
     EXPECT_EQ(Option("Units"), c.units) << c.name;
-    if (c.backOption != nullptr) EXPECT_EQ(Option("SPPaperColor2nd"), "Blue") << c.name;
-    if (c.frontOption != nullptr) EXPECT_EQ(Option("SPCustomPageWidth"), "2970") << c.name;
+    if (c.backOption != nullptr) {
+      EXPECT_EQ(Option("SPPaperColor2nd"), "Blue") << c.name;
+    }
+    if (c.frontOption != nullptr) {
+      EXPECT_EQ(Option("SPCustomPageWidth"), "2970") << c.name;
+    }
   }
   // Inserts alone are no covers to load.
   List()->Reset();
@@ -234,7 +238,9 @@ TEST_F(SPAddCoversTest, TheCustomSizeDialogsTurnToPortraitAndFollowBothCovers) {
     EXPECT_EQ(Number(own + "Length" + suffix), c.storedLength) << name;
     EXPECT_EQ(Number("SPCustomPageWidth" + otherSuffix), c.otherWidth) << name << " " << c.covers;
     EXPECT_EQ(Number("SPCustomPageLength" + otherSuffix), c.otherLength) << name << " " << c.covers;
-    if (document) EXPECT_EQ(Option("PaperSize"), "SpecifySize");
+    if (document) {
+      EXPECT_EQ(Option("PaperSize"), "SpecifySize");
+    }
   }
 }
 

@@ -108,6 +108,17 @@ class SPPage {
   HWND m_window = nullptr;
 };
 
+// The special-pages doubles, with a store that can be made to fail.
+class StoringDataMgr : public ottest::SpecialPagesDataMgr {
+ public:
+  using SpecialPagesDataMgr::SpecialPagesDataMgr;
+  HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) override {
+    if (refuseStore) return E_FAIL;
+    return SpecialPagesDataMgr::SetBinaryValue(feature, data, size);
+  }
+  bool refuseStore = false;
+};
+
 class SPTabControlsTest : public ottest::ControlsTest {
  protected:
   void SetUp() override {
@@ -136,6 +147,8 @@ class SPTabControlsTest : public ottest::ControlsTest {
     m_data.descriptionStrings[Otpf::kSPStringPageColumn] = W("Page");
     m_data.descriptionStrings[Otpf::kSPStringTypeColumn] = W("Type");
     m_data.descriptionStrings[Otpf::kSPStringPaperColumn] = W("Paper");
+    // The tab read the job's (empty) list when it was shown.
+    List()->LoadFromSummary(&m_data);
   }
   void TearDown() override {
     pal::ClearMessageBoxScript();
@@ -207,7 +220,7 @@ class SPTabControlsTest : public ottest::ControlsTest {
   void Changed() { List()->SetChanged(true); }
 
   ottest::FakeDeviceModelMgr m_manager;
-  ottest::SpecialPagesDataMgr m_data{&m_manager};
+  StoringDataMgr m_data{&m_manager};
   Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr, Otui::kSheetKindDocument};
   pal::ScriptedUser m_user;
 };
@@ -428,8 +441,7 @@ TEST_F(SPTabControlsTest, AListThatCannotBeStoredIsToldAndReadBack) {
   Open(page);
   Select({0});
   page.UpdateAll();
-  // The element left cannot be written: its paper has no number.
-  (*std::next(List()->GetElements().begin()))->SetPaperSize("NoSuchSize");
+  m_data.refuseStore = true;
   pal::ClearMessageBoxLog();
   pal::ScriptMessageBoxAnswer(IDYES);
   ASSERT_TRUE(m_user.Click(page.Item(kSPDeleteId)));
@@ -437,7 +449,6 @@ TEST_F(SPTabControlsTest, AListThatCannotBeStoredIsToldAndReadBack) {
   const auto boxes = pal::MessageBoxLog();
   ASSERT_EQ(boxes.size(), 2u);  // the question, then the failure
   EXPECT_EQ(List()->GetElements().size(), 2u);
-  EXPECT_EQ((*std::next(List()->GetElements().begin()))->GetPaperSize(), "A4");
 }
 
 }  // namespace
