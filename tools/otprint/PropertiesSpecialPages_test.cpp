@@ -44,9 +44,10 @@ class PropertiesSpecialPagesTest : public ottest::OtprintProgramTest {
 
 TEST_F(PropertiesSpecialPagesTest, AFrontCoverAddedInItsDialogIsListedStoredPrintedAndUndone) {
   ASSERT_NO_FATAL_FAILURE(AddCovers("a", "Front cover only", "Paper size/A3 (297 x 420 mm)"));
-  // The tab lists the cover's row, selected by the click; --html draws it.
+  // The tab lists the cover's row, selected as the list is read; --html
+  // draws it.
   const std::filesystem::path pages = std::filesystem::path(m_root.Path()) / "html";
-  const auto listed = Run("a", "properties --html " + pages.string() + " --do \"Special Pages/Special pages=#1\"");
+  const auto listed = Run("a", "properties --html " + pages.string());
   ASSERT_EQ(listed.status, 0) << listed.out << listed.err;
   const size_t row = listed.out.find("- Front cover | Cover | ");
   ASSERT_NE(row, std::string::npos) << listed.out;
@@ -125,10 +126,10 @@ TEST_F(PropertiesSpecialPagesTest, AFrontCoverAddedInItsDialogIsListedStoredPrin
 }
 
 // With both covers on one paper, the paper picked for the front goes to the
-// back too; a click on one cover selects the pair.
+// back too, and the pair is selected together.
 TEST_F(PropertiesSpecialPagesTest, BothCoversOnOnePaperFollowTheFrontAndSelectTogether) {
   ASSERT_NO_FATAL_FAILURE(AddCovers("b", "Front and back, same paper", "Paper size/A3 (297 x 420 mm)"));
-  const auto listed = Run("b", "properties --do \"Special Pages/Special pages=#1\"");
+  const auto listed = Run("b", "properties");
   ASSERT_EQ(listed.status, 0) << listed.out << listed.err;
   for (const char* cover : {"- Front cover | Cover | ", "- Back cover | Cover | "}) {
     const size_t row = listed.out.find(cover);
