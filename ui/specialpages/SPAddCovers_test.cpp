@@ -41,6 +41,10 @@ class SPAddCoversTest : public ottest::ControlsTest {
     ottest::ControlsTest::SetUp();
     m_info.permission = true;
   }
+  void TearDown() override {
+    pal::ClearMessageBoxLog();
+    ottest::ControlsTest::TearDown();
+  }
   Otpf::CSP_ListViewDisplayInfo* List() { return Otpf::GetJobSpecialPagesList(&m_info); }
   std::string Option(const std::string& feature) {
     const auto it = m_manager.options.find(feature);

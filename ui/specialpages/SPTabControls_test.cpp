@@ -152,6 +152,7 @@ class SPTabControlsTest : public ottest::ControlsTest {
   }
   void TearDown() override {
     pal::ClearMessageBoxScript();
+    pal::ClearMessageBoxLog();
     ottest::ControlsTest::TearDown();
   }
 
