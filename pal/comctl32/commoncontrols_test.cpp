@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ LRESULT CALLBACK CommonParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       auto* list = reinterpret_cast<NMLISTVIEW*>(lParam);
       note = CommonNote{header->code, list->iItem, list->uOldState, list->uNewState};
     }
+    if (header->code == LVN_KEYDOWN) note.item = reinterpret_cast<NMLVKEYDOWN*>(lParam)->wVKey;
     if (header->code == UDN_DELTAPOS) note.item = reinterpret_cast<NMUPDOWN*>(lParam)->iPos;
     if (header->code == DTN_DATETIMECHANGE) {
       const auto* change = reinterpret_cast<NMDATETIMECHANGE*>(lParam);
@@ -169,6 +171,112 @@ TEST_F(CommonControlsTest, ListViewSelectionChangesAreAskedThenTold) {
   CommonNotes().clear();
   EXPECT_TRUE(SendMessageW(list, LVM_DELETEALLITEMS, 0, 0));
   EXPECT_EQ(Codes(), (std::vector<UINT>{LVN_DELETEALLITEMS, LVN_DELETEITEM, LVN_DELETEITEM, LVN_DELETEITEM}));
+}
+
+// The selected rows of a list view, top to bottom.
+std::vector<int> SelectedRows(HWND list) {
+  std::vector<int> rows;
+  for (int row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)); row >= 0;
+       row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED)))
+    rows.push_back(row);
+  return rows;
+}
+
+int FocusedRow(HWND list) {
+  return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+}
+
+HWND FillList(HWND list, int rows) {
+  for (int i = 0; i < rows; ++i) {
+    std::u16string text = u"row" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = i;
+    item.pszText = text.data();
+    SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  return list;
+}
+
+// A person selects rows as on Windows: a click takes one row, Ctrl adds or
+// takes out one, Shift takes the rows from the last plain click to it.
+TEST_F(CommonControlsTest, ListViewRowsAreHitAndSelectedWithCtrlAndShift) {
+  HWND list = FillList(Make(WC_LISTVIEWW, LVS_REPORT, 5), 5);
+  SetWindowPos(list, nullptr, 0, 0, 200, 200, SWP_NOMOVE | SWP_NOZORDER);  // every row in sight
+  RECT row2{};
+  ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row2)));
+  struct HitCase {
+    POINT at;
+    int row;
+    UINT flags;
+  };
+  const HitCase hits[] = {
+      {{10, (row2.top + row2.bottom) / 2}, 2, LVHT_ONITEMLABEL},
+      {{10, 5}, -1, LVHT_ABOVE},                // the header
+      {{10, row2.bottom + 3 * (row2.bottom - row2.top)}, -1, LVHT_NOWHERE},  // below the last row
+      {{10, 250}, -1, LVHT_BELOW},                                              // below the list
+      {{-3, row2.top}, -1, LVHT_TOLEFT},
+  };
+  for (const HitCase& hit : hits) {
+    LVHITTESTINFO info{};
+    info.pt = hit.at;
+    EXPECT_EQ(SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)), hit.row) << hit.at.y;
+    EXPECT_EQ(info.iItem, hit.row);
+    EXPECT_EQ(info.flags & hit.flags, hit.flags) << hit.at.y;
+  }
+  pal::ScriptedUser user;
+  ASSERT_TRUE(user.ClickListRow(list, 1));
+  ASSERT_TRUE(user.ClickListRow(list, 3, pal::ScriptedUser::RowPick::WithCtrl));
+  EXPECT_EQ(SelectedRows(list), (std::vector<int>{1, 3}));
+  EXPECT_EQ(FocusedRow(list), 3);
+  ASSERT_TRUE(user.ClickListRow(list, 1, pal::ScriptedUser::RowPick::WithCtrl));  // taken out again
+  EXPECT_EQ(SelectedRows(list), (std::vector<int>{3}));
+  // The range runs from the row last clicked, with or without Ctrl.
+  ASSERT_TRUE(user.ClickListRow(list, 4, pal::ScriptedUser::RowPick::WithShift));
+  EXPECT_EQ(SelectedRows(list), (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_TRUE(user.ClickListRow(list, 0));
+  ASSERT_TRUE(user.ClickListRow(list, 2, pal::ScriptedUser::RowPick::WithShift));
+  EXPECT_EQ(SelectedRows(list), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(FocusedRow(list), 2);
+  EXPECT_FALSE(user.ClickListRow(list, 5));  // no such row
+  // A list of single selection takes Ctrl and Shift clicks as plain ones.
+  HWND single = FillList(Make(WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL, 6), 3);
+  ASSERT_TRUE(user.ClickListRow(single, 0));
+  ASSERT_TRUE(user.ClickListRow(single, 2, pal::ScriptedUser::RowPick::WithShift));
+  EXPECT_EQ(SelectedRows(single), (std::vector<int>{2}));
+}
+
+// Every key goes to the parent first (LVN_KEYDOWN); the navigation keys then
+// move the focus and select the row they reach, Left and Right move nothing.
+TEST_F(CommonControlsTest, ListViewKeysAreToldThenMoveTheSelection) {
+  HWND list = FillList(Make(WC_LISTVIEWW, LVS_REPORT, 5), 12);
+  pal::ScriptedUser user;
+  ASSERT_TRUE(user.ClickListRow(list, 1));
+  struct KeyCase {
+    UINT key;
+    int row;  // selected and focused afterwards
+  };
+  // The list is 100 pixels high: 4 rows below the header make a page.
+  const KeyCase keys[] = {{VK_DOWN, 2}, {VK_UP, 1}, {VK_UP, 0}, {VK_UP, 0}, {VK_NEXT, 4}, {VK_END, 11},
+                          {VK_PRIOR, 7}, {VK_LEFT, 7}, {VK_RIGHT, 7}, {VK_HOME, 0}, {VK_SPACE, 0}};
+  for (const KeyCase& key : keys) {
+    CommonNotes().clear();
+    ASSERT_TRUE(user.PressKey(list, key.key));
+    ASSERT_FALSE(CommonNotes().empty());
+    EXPECT_EQ(CommonNotes()[0].code, LVN_KEYDOWN);
+    EXPECT_EQ(CommonNotes()[0].item, static_cast<int>(key.key));
+    EXPECT_EQ(SelectedRows(list), (std::vector<int>{key.row})) << key.key;
+    EXPECT_EQ(FocusedRow(list), key.row) << key.key;
+  }
+  // A double click selects the row and tells the parent.
+  CommonNotes().clear();
+  ASSERT_TRUE(user.DoubleClickListRow(list, 3));
+  EXPECT_EQ(SelectedRows(list), (std::vector<int>{3}));
+  const auto codes = Codes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), NM_DBLCLK), 1);
+  EXPECT_EQ(pal::VirtualKeyByName("PageDown"), VK_NEXT);
+  EXPECT_EQ(pal::VirtualKeyByName("space"), VK_SPACE);
+  EXPECT_EQ(pal::VirtualKeyByName("Shift"), 0u);
 }
 
 TEST_F(CommonControlsTest, TreeViewSelectsExpandsAndDeletes) {

@@ -37,6 +37,7 @@ struct ListViewState {
   std::vector<ListColumn> columns;
   DWORD extended = 0;
   HIMAGELIST images[3] = {};
+  int anchor = -1;  // where a Shift range starts: the row last clicked or moved to alone
 
   bool Valid(WPARAM index) const { return static_cast<size_t>(index) < items.size(); }
 };
@@ -84,6 +85,39 @@ void SetListItem(ListItem& item, const LVITEMW& in) {
   if (in.iSubItem != 0) return;
   if (in.mask & LVIF_IMAGE) item.image = in.iImage;
   if (in.mask & LVIF_PARAM) item.param = in.lParam;
+}
+
+// The row at a point of the client area: -1 with where it lies when none.
+int HitRow(HWND hwnd, const ListViewState& state, POINT at, UINT& flags) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  flags = 0;
+  if (at.x < 0) flags |= LVHT_TOLEFT;
+  if (at.x >= client.right) flags |= LVHT_TORIGHT;
+  if (at.y < kListHeader) flags |= LVHT_ABOVE;
+  if (at.y >= client.bottom) flags |= LVHT_BELOW;
+  if (flags != 0) return -1;
+  const size_t row = static_cast<size_t>((at.y - kListHeader) / kListRow);
+  if (row >= state.items.size()) {
+    flags = LVHT_NOWHERE;
+    return -1;
+  }
+  flags = LVHT_ONITEMLABEL;
+  return static_cast<int>(row);
+}
+
+// Selects the rows first to last and no other, and focuses `focus`.
+void SelectRows(HWND hwnd, ListViewState& state, int first, int last, int focus) {
+  for (size_t i = 0; i < state.items.size(); ++i) {
+    const bool inside = static_cast<int>(i) >= first && static_cast<int>(i) <= last;
+    if (!inside && (state.items[i].state & LVIS_SELECTED)) ChangeItemState(hwnd, state, i, 0, LVIS_SELECTED);
+  }
+  for (int i = first; i <= last && state.Valid(static_cast<WPARAM>(i)); ++i) {
+    const UINT want = LVIS_SELECTED | (i == focus ? LVIS_FOCUSED : 0);
+    ChangeItemState(hwnd, state, static_cast<size_t>(i), want, want);
+  }
+  if (state.Valid(static_cast<WPARAM>(focus)) && !(state.items[static_cast<size_t>(focus)].state & LVIS_FOCUSED))
+    ChangeItemState(hwnd, state, static_cast<size_t>(focus), LVIS_FOCUSED, LVIS_FOCUSED);
 }
 
 }  // namespace
@@ -252,17 +286,68 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       *rect = RECT{0, top, client.right, top + kListRow};
       return TRUE;
     }
-    case WM_LBUTTONDOWN: {
-      // A click selects and focuses the row under the mouse, and only it.
+    case LVM_HITTEST: {
+      auto info = reinterpret_cast<LVHITTESTINFO*>(lParam);
+      if (!info) return -1;
+      const int row = HitRow(hwnd, *state, info->pt, info->flags);
+      info->iItem = row;
+      info->iSubItem = 0;
+      return row;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      // A click selects and focuses the row under the mouse, and only it;
+      // with Ctrl it adds the row to the selection or takes it out, with
+      // Shift it selects the rows from the anchor to it. A list of single
+      // selection takes every click as a plain one.
       SetFocus(hwnd);
-      const int y = static_cast<SHORT>(HIWORD(lParam));
-      if (y < kListHeader) return 0;
-      const size_t row = static_cast<size_t>((y - kListHeader) / kListRow);
-      if (row >= items.size()) return 0;
-      for (size_t i = 0; i < items.size(); ++i)
-        if (i != row && (items[i].state & LVIS_SELECTED)) ChangeItemState(hwnd, *state, i, 0, LVIS_SELECTED);
-      if (state->Valid(row)) ChangeItemState(hwnd, *state, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-      NotifyParent(hwnd, NM_CLICK);
+      UINT where = 0;
+      const int row = HitRow(hwnd, *state, POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}, where);
+      if (row < 0) return 0;
+      const bool single = (GetWindowLongPtrW(hwnd, GWL_STYLE) & LVS_SINGLESEL) != 0;
+      if (msg == WM_LBUTTONDBLCLK || single || !(wParam & (MK_CONTROL | MK_SHIFT))) {
+        SelectRows(hwnd, *state, row, row, row);
+        state->anchor = row;
+      } else if (wParam & MK_SHIFT) {
+        const int anchor = state->Valid(static_cast<WPARAM>(state->anchor)) ? state->anchor : row;
+        SelectRows(hwnd, *state, std::min(anchor, row), std::max(anchor, row), row);
+      } else {
+        const bool selected = (items[static_cast<size_t>(row)].state & LVIS_SELECTED) != 0;
+        ChangeItemState(hwnd, *state, static_cast<size_t>(row), (selected ? 0 : LVIS_SELECTED) | LVIS_FOCUSED,
+                        LVIS_SELECTED | LVIS_FOCUSED);
+        state->anchor = row;
+      }
+      NotifyParent(hwnd, msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      // The parent hears every key first, then the arrows, Home, End and
+      // the page keys move the focus and select the row they reach; Space
+      // selects the focused row.
+      NMLVKEYDOWN key{};
+      key.wVKey = static_cast<WORD>(wParam);
+      NotifyParent(hwnd, LVN_KEYDOWN, &key.hdr);
+      if (!IsWindow(hwnd) || items.empty()) return 0;
+      int focused = -1;
+      for (size_t i = 0; i < items.size() && focused < 0; ++i)
+        if (items[i].state & LVIS_FOCUSED) focused = static_cast<int>(i);
+      const int last = static_cast<int>(items.size()) - 1;
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      const int page = std::max(1, (client.bottom - kListHeader) / kListRow);
+      int target = -1;
+      switch (wParam) {
+        case VK_UP: target = focused < 0 ? 0 : std::max(focused - 1, 0); break;
+        case VK_DOWN: target = focused < 0 ? 0 : std::min(focused + 1, last); break;
+        case VK_HOME: target = 0; break;
+        case VK_END: target = last; break;
+        case VK_PRIOR: target = focused < 0 ? 0 : std::max(focused - page, 0); break;
+        case VK_NEXT: target = focused < 0 ? 0 : std::min(focused + page, last); break;
+        case VK_SPACE: target = focused < 0 ? 0 : focused; break;
+        default: return 0;
+      }
+      SelectRows(hwnd, *state, target, target, target);
+      state->anchor = target;
       return 0;
     }
     default:

@@ -307,6 +307,8 @@ constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
 constexpr UINT MK_LBUTTON = 0x0001;
+constexpr UINT MK_SHIFT = 0x0004;
+constexpr UINT MK_CONTROL = 0x0008;
 constexpr UINT MSGF_DIALOGBOX = 0;
 constexpr UINT MSGF_MENU = 2;
 
@@ -959,6 +961,10 @@ constexpr UINT WM_CAPTURECHANGED = 0x0215;
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 HCURSOR SetCursor(HCURSOR hCursor);
 HCURSOR GetCursor();
+// The cursor's place in screen coordinates: where the scripted user last
+// moved or clicked, or where SetCursorPos put it.
+BOOL GetCursorPos(LPPOINT lpPoint);
+BOOL SetCursorPos(int X, int Y);
 
 // Class longs ----------------------------------------------------------------------------------
 constexpr int GCLP_HBRBACKGROUND = -10;

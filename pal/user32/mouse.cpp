@@ -15,6 +15,7 @@ thread_local HWND t_mouseWindow = nullptr;
 thread_local HWND t_leaveTracked = nullptr;
 thread_local HCURSOR t_cursor = nullptr;
 thread_local HWND t_capture = nullptr;
+thread_local POINT t_cursorPos{};
 
 // The mouse is over a window when it is over the window itself or a child
 // of it, as far as the leave notice goes.
@@ -118,4 +119,18 @@ BOOL ReleaseCapture() {
 HWND GetCapture() {
   HWND held = pal::detail::t_capture;
   return held != nullptr && IsWindow(held) ? held : nullptr;
+}
+
+BOOL GetCursorPos(LPPOINT lpPoint) {
+  if (lpPoint == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lpPoint = pal::detail::t_cursorPos;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int X, int Y) {
+  pal::detail::t_cursorPos = POINT{X, Y};
+  return TRUE;
 }

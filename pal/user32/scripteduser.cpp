@@ -1,6 +1,7 @@
 #include "pal/user32/scripteduser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -79,8 +80,15 @@ void Key(HWND control, UINT key) {
   Input(control, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
 }
 
+// The cursor goes where the hand is: at a point of the control's client area.
+void PlaceCursor(HWND control, POINT at) {
+  ClientToScreen(control, &at);
+  SetCursorPos(at.x, at.y);
+}
+
 void MouseClick(HWND control, POINT at) {
   pal::detail::MouseMovedTo(control);
+  PlaceCursor(control, at);
   Input(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
   Input(control, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
 }
@@ -323,6 +331,7 @@ UserOutcome ScriptedUser::MoveMouse(HWND control) {
   if (!IsWindow(control)) return Refuse(action, "no such control");
   pal::detail::MouseMovedTo(control);
   const POINT at = Centre(control);
+  PlaceCursor(control, at);
   SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(1, WM_MOUSEMOVE));  // HTCLIENT
   Input(control, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
   return Done(action);
@@ -369,6 +378,84 @@ UserOutcome ScriptedUser::Drag(HWND control, POINT from, POINT to) {
     send(WM_MOUSEMOVE, MK_LBUTTON, at);
   }
   if (IsWindow(control)) send(WM_LBUTTONUP, 0, to);
+  return Done(action);
+}
+
+namespace {
+
+constexpr struct {
+  const char* name;
+  UINT key;
+} kNamedKeys[] = {
+    {"up", VK_UP},         {"down", VK_DOWN},     {"left", VK_LEFT},     {"right", VK_RIGHT},
+    {"home", VK_HOME},     {"end", VK_END},       {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT},
+    {"space", VK_SPACE},   {"delete", VK_DELETE}, {"enter", VK_RETURN},  {"escape", VK_ESCAPE},
+    {"tab", VK_TAB},       {"backspace", VK_BACK}, {"f1", VK_F1},
+};
+
+std::string KeyName(UINT key) {
+  for (const auto& named : kNamedKeys)
+    if (named.key == key) return named.name;
+  return std::to_string(key);
+}
+
+// The middle of a list view's row, in its client area; false when it has
+// no such row.
+bool RowCentre(HWND list, int row, POINT& at) {
+  if (row < 0 || row >= SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) return false;
+  RECT rect{};
+  if (!SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect))) return false;
+  at = POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  return true;
+}
+
+}  // namespace
+
+UINT VirtualKeyByName(std::string_view name) {
+  std::string lower;
+  for (char c : name) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  for (const auto& named : kNamedKeys)
+    if (lower == named.name) return named.key;
+  return 0;
+}
+
+UserOutcome ScriptedUser::ClickListRow(HWND list, int row, RowPick pick) {
+  const char* how = pick == RowPick::WithCtrl ? " with Ctrl" : pick == RowPick::WithShift ? " with Shift" : "";
+  const std::string action = "Click row " + std::to_string(row) + how + " of " + Describe(list);
+  UserOutcome refusal;
+  if (!Usable(list, action, refusal)) return refusal;
+  if (!ClassIs(list, WC_LISTVIEWW)) return Refuse(action, "not a list view");
+  POINT at{};
+  if (!RowCentre(list, row, at)) return Refuse(action, "no row " + std::to_string(row));
+  const WPARAM keys = MK_LBUTTON | (pick == RowPick::WithCtrl ? MK_CONTROL : 0) | (pick == RowPick::WithShift ? MK_SHIFT : 0);
+  pal::detail::MouseMovedTo(list);
+  PlaceCursor(list, at);
+  Input(list, WM_LBUTTONDOWN, keys, MAKELPARAM(at.x, at.y));
+  Input(list, WM_LBUTTONUP, keys & ~static_cast<WPARAM>(MK_LBUTTON), MAKELPARAM(at.x, at.y));
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::DoubleClickListRow(HWND list, int row) {
+  const std::string action = "DoubleClick row " + std::to_string(row) + " of " + Describe(list);
+  UserOutcome refusal;
+  if (!Usable(list, action, refusal)) return refusal;
+  if (!ClassIs(list, WC_LISTVIEWW)) return Refuse(action, "not a list view");
+  POINT at{};
+  if (!RowCentre(list, row, at)) return Refuse(action, "no row " + std::to_string(row));
+  // The first click, then the second, which Windows reports as a double click.
+  MouseClick(list, at);
+  if (!IsWindow(list)) return Done(action);
+  Input(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  Input(list, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  return Done(action);
+}
+
+UserOutcome ScriptedUser::PressKey(HWND control, UINT key) {
+  const std::string action = "PressKey " + KeyName(key) + " in " + Describe(control);
+  UserOutcome refusal;
+  if (!Usable(control, action, refusal)) return refusal;
+  if (GetFocus() != control) SetFocus(control);
+  Key(control, key);
   return Done(action);
 }
 

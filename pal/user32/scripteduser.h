@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <winuser.h>
@@ -83,6 +84,16 @@ class ScriptedUser {
   // Sets the hour and minute of a date and time picker as a person's keys
   // do: the picker tells its parent (DTN_DATETIMECHANGE).
   UserOutcome SetTime(HWND control, int hour, int minute);
+  // Clicks a row of a list view: the row alone, added to (or taken out of)
+  // the selection with Ctrl held, or the rows from the last one clicked
+  // alone to it with Shift held.
+  enum class RowPick { Only, WithCtrl, WithShift };
+  UserOutcome ClickListRow(HWND list, int row, RowPick pick = RowPick::Only);
+  // Double-clicks a row of a list view.
+  UserOutcome DoubleClickListRow(HWND list, int row);
+  // Presses a key on a control, which takes the focus first: the key goes
+  // down and comes up, through the dialog handling.
+  UserOutcome PressKey(HWND control, UINT key);
   // Moves a trackbar's thumb with the keyboard to the position.
   UserOutcome SetTrackbar(HWND control, int position);
   // Clicks a tab of a tab control, or of the property sheet given.
@@ -181,6 +192,11 @@ class ScriptedUser {
   UINT m_menuChoice = 0;
   HMENU m_openMenu = nullptr;
 };
+
+// The virtual key of a key's name as a keyboard labels it ("Up", "Down",
+// "Left", "Right", "Home", "End", "PageUp", "PageDown", "Space", "Delete",
+// "Enter", "Escape", "Tab", "Backspace", "F1"), any case; 0 for none.
+UINT VirtualKeyByName(std::string_view name);
 
 // Sets the calling thread's scripted user (null: none); returns the one before.
 ScriptedUser* SetScriptedUser(ScriptedUser* user);

@@ -339,8 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "TAB_T007_Advanced"},
                {"TAB_T024_InstallableOptions", "TAB_T025_Administration", "TAB_T008_AdvancedConfiguration"}},
         Sheets{ottest::kSampleA3Driver,
-               {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T021_Finishing", "TAB_T018_PerfectBinding",
-                "TAB_T006_LayoutWatermark", "TAB_T005_Graphics", "TAB_T022_HeaderFooter", "TAB_T007_Advanced"},
+               {"TAB_T013_Basic", "TAB_T016_TrayOutput", "TAB_T021_Finishing", "TAB_T010_SpecialPages",
+                "TAB_T018_PerfectBinding", "TAB_T006_LayoutWatermark", "TAB_T005_Graphics", "TAB_T022_HeaderFooter",
+                "TAB_T007_Advanced"},
                {"TAB_T024_InstallableOptions", "TAB_T026_FinisherOptions", "TAB_T025_Administration", "TAB_T008_AdvancedConfiguration"}}),
     [](const auto& info) { return std::string("Model") + std::to_string(info.index); });
 

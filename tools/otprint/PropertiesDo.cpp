@@ -336,6 +336,53 @@ bool PressChooser(pal::ScriptedUser& person, HWND control, const std::string& na
   return true;
 }
 
+// "#N" as the row N counted from 1; false for anything else or a row the
+// list lacks.
+bool ParseRowNumber(const std::string& text, HWND list, int& row) {
+  if (text.size() < 2 || text[0] != '#' || !IsNumber(text.substr(1))) return false;
+  row = std::stoi(text.substr(1)) - 1;
+  return row >= 0 && row < SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+}
+
+// A list view's rows as a person picks them: "#N" clicks row N (from 1)
+// alone, "#N+#M" adds row M with Ctrl held, "key:NAME" presses a key in the
+// list, "dblclick:#N" double-clicks row N.
+bool ChooseListRows(pal::ScriptedUser& person, HWND list, const std::string& name, const std::string& value,
+                    ControlChoice& choice, std::string& error) {
+  const auto refuse = [&](const std::string& why) {
+    error = "\"" + name + "\": " + why;
+    return false;
+  };
+  const LRESULT count = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+  const std::string rows = std::to_string(count) + (count == 1 ? " row" : " rows");
+  const std::string noRow = " (the list has " + rows + "; name one as #1, #1+#3, key:Down or dblclick:#1)";
+  if (value.rfind("key:", 0) == 0) {
+    const UINT key = pal::VirtualKeyByName(value.substr(4));
+    if (key == 0) return refuse("no key \"" + value.substr(4) + "\" (Up, Down, Left, Right, Home, End, PageUp, PageDown, Space, Delete ...)");
+    if (const pal::UserOutcome done = person.PressKey(list, key); !done) return refuse(done.reason);
+  } else if (value.rfind("dblclick:", 0) == 0) {
+    int row = 0;
+    if (!ParseRowNumber(value.substr(9), list, row)) return refuse("no row \"" + value.substr(9) + "\"" + noRow);
+    if (const pal::UserOutcome done = person.DoubleClickListRow(list, row); !done) return refuse(done.reason);
+  } else {
+    std::vector<int> picks;
+    std::istringstream parts(value);
+    for (std::string part; std::getline(parts, part, '+');) {
+      int row = 0;
+      if (!ParseRowNumber(part, list, row)) return refuse("no row \"" + part + "\"" + noRow);
+      picks.push_back(row);
+    }
+    if (picks.empty()) return refuse("no row \"" + value + "\"" + noRow);
+    for (size_t i = 0; i < picks.size() && IsWindow(list); ++i) {
+      const auto pick = i == 0 ? pal::ScriptedUser::RowPick::Only : pal::ScriptedUser::RowPick::WithCtrl;
+      if (const pal::UserOutcome done = person.ClickListRow(list, picks[i], pick); !done) return refuse(done.reason);
+    }
+  }
+  choice.taken = true;
+  choice.line = name + " = " + value;
+  return true;
+}
+
 // Chooses the value in the control found; false with the reason when the
 // control does not offer it or the person could not act.
 bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
@@ -364,6 +411,7 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     choice.line = name + " = " + wanted + (choice.taken ? "" : ": not taken, it reads " + now);
     return true;
   }
+  if (HasClass(control, "SysListView32")) return ChooseListRows(person, control, name, value, choice, error);
   // A push button asked for anything but a click takes the answer of the
   // dialog it opens or an item of the menu it drops.
   if (IsPushButton(control) && value != "click") return PressChooser(person, control, name, value, choice, error);

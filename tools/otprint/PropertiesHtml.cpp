@@ -63,6 +63,9 @@ constexpr char kStyle[] =
     ".ctl .view{height:100%;box-sizing:border-box;overflow:auto;border:1px solid #888;background:#fff}"
     ".ctl .view .item{padding-right:4px;line-height:16px}"
     ".ctl .view .item.disabled{color:#999}"
+    ".ctl .view table.rows{border-collapse:collapse;width:100%}"
+    ".ctl .view table.rows td{border:1px solid #ddd;padding:0 4px;line-height:16px;white-space:nowrap}"
+    ".ctl .view table.rows tr.selected td{background:#0078d7;color:#fff}"
     ".ctl input[type=range]{width:100%;margin:0}"
     ".ctl.scroll-bar{border:1px solid #aaa;background:#e6e6e6}";
 
@@ -116,6 +119,17 @@ std::string ViewLines(const std::vector<TreeItemView>& tree, const std::vector<V
   return out + "</div>";
 }
 
+// A list view's rows as a table of their cells; a selected row is marked.
+std::string ListRows(const std::vector<ViewItemView>& rows) {
+  std::string out = "<div class=\"view\"><table class=\"rows\">";
+  for (const ViewItemView& row : rows) {
+    out += row.selected ? "<tr class=\"selected\">" : "<tr>";
+    for (const std::string& cell : row.columns) out += "<td>" + Escape(cell) + "</td>";
+    out += "</tr>";
+  }
+  return out + "</table></div>";
+}
+
 // The element that shows one control, by its kind; `tree` is the page's
 // option tree, which its tree view shows.
 std::string Inner(const ControlView& c, const std::vector<TreeItemView>& tree) {
@@ -146,7 +160,7 @@ std::string Inner(const ControlView& c, const std::vector<TreeItemView>& tree) {
     return "<span class=\"arrows\" data-value=\"" + value + "\"><span class=\"arrow up\"></span>"
            "<span class=\"arrow down\"></span></span>";
   if (c.type == "tree view") return ViewLines(tree, c.viewItems);
-  if (c.type == "list view") return ViewLines({}, c.viewItems);
+  if (c.type == "list view") return ListRows(c.viewItems);
   if (c.type == "trackbar") return "<input type=\"range\" value=\"" + value + "\"" + disabled + ">";
   if (c.type == "group box") return "<div class=\"frame\"></div>" + Caption(c.caption);
   if (!c.picture.empty()) {

@@ -36,10 +36,13 @@ void ReadListView(HWND list, std::vector<ViewItemView>& items) {
   const LRESULT rows = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
   const int columns = std::max(ListViewColumns(list), 1);
   for (LRESULT row = 0; row < rows && items.size() < kMaxViewItems; ++row) {
-    std::string text;
-    for (int column = 0; column < columns; ++column)
-      text += (column == 0 ? "" : " | ") + ListViewCell(list, static_cast<int>(row), column);
-    items.push_back({0, std::move(text)});
+    ViewItemView item;
+    for (int column = 0; column < columns; ++column) {
+      item.columns.push_back(ListViewCell(list, static_cast<int>(row), column));
+      item.text += (column == 0 ? "" : " | ") + item.columns.back();
+    }
+    item.selected = SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) != 0;
+    items.push_back(std::move(item));
   }
 }
 
@@ -69,7 +72,7 @@ void ReadTreeView(HWND tree, std::vector<ViewItemView>& items) {
       continue;
     }
     const int level = static_cast<int>(pending.size()) - 1;
-    items.push_back({level, TreeViewText(tree, item)});
+    items.push_back({level, TreeViewText(tree, item), {}, false});
     pending.back() = TreeViewNext(tree, TVGN_NEXT, item);
     pending.push_back(TreeViewNext(tree, TVGN_CHILD, item));
   }
@@ -87,14 +90,21 @@ std::vector<ViewItemView> ReadViewItems(HWND window) {
 
 void WriteViewItemsText(std::ostream& out, const std::vector<ViewItemView>& items, const std::string& indent) {
   for (const ViewItemView& item : items)
-    out << indent << std::string(static_cast<size_t>(item.level) * 2, ' ') << "- " << item.text << "\n";
+    out << indent << std::string(static_cast<size_t>(item.level) * 2, ' ') << "- " << item.text
+        << (item.selected ? " (selected)" : "") << "\n";
 }
 
 void WriteViewItemsJson(std::ostream& out, const std::vector<ViewItemView>& items) {
   out << "[";
-  for (size_t i = 0; i < items.size(); ++i)
-    out << (i == 0 ? "" : ", ") << "{\"level\": " << items[i].level << ", \"text\": " << JsonString(items[i].text)
-        << "}";
+  for (size_t i = 0; i < items.size(); ++i) {
+    out << (i == 0 ? "" : ", ") << "{\"level\": " << items[i].level << ", \"text\": " << JsonString(items[i].text);
+    if (!items[i].columns.empty()) {
+      out << ", \"columns\": [";
+      for (size_t c = 0; c < items[i].columns.size(); ++c) out << (c == 0 ? "" : ", ") << JsonString(items[i].columns[c]);
+      out << "], \"selected\": " << (items[i].selected ? "true" : "false");
+    }
+    out << "}";
+  }
   out << "]";
 }
 

@@ -78,6 +78,11 @@ TEST_F(SheetViewItemsTest, ListRowsShowEveryColumn) {
     item.pszText = const_cast<LPWSTR>(rows[row][1]);
     SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
   }
+  // The second row is selected: the listing marks it.
+  LVITEMW select{};
+  select.stateMask = LVIS_SELECTED;
+  select.state = LVIS_SELECTED;
+  SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&select));
   // The page listing shows the rows below the control.
   otprint::SheetView view;
   view.name = "DOCPROP";
@@ -87,12 +92,15 @@ TEST_F(SheetViewItemsTest, ListRowsShowEveryColumn) {
   view.tabs.push_back(tab);
   std::ostringstream text;
   otprint::WriteSheetText(text, view);
-  EXPECT_NE(text.str().find("    list view 301 = 2 items\n      - A4 | 210 x 297\n      - Letter | 216 x 279\n"),
+  EXPECT_NE(text.str().find("    list view 301 = 2 items\n      - A4 | 210 x 297\n      - Letter | 216 x 279 (selected)\n"),
             std::string::npos)
       << text.str();
   std::ostringstream json;
   otprint::WriteSheetJson(json, view);
-  EXPECT_NE(json.str().find("\"viewItems\": [{\"level\": 0, \"text\": \"A4 | 210 x 297\"}"), std::string::npos)
+  EXPECT_NE(json.str().find("\"viewItems\": [{\"level\": 0, \"text\": \"A4 | 210 x 297\", \"columns\": [\"A4\", "
+                            "\"210 x 297\"], \"selected\": false}, {\"level\": 0, \"text\": \"Letter | 216 x 279\", "
+                            "\"columns\": [\"Letter\", \"216 x 279\"], \"selected\": true}]"),
+            std::string::npos)
       << json.str();
   // Other windows have no items.
   EXPECT_TRUE(otprint::ReadViewItems(m_page).empty());

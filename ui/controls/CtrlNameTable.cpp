@@ -10,6 +10,9 @@
 #include "ui/settings/LayoutWatermarkTabs.h"
 #include "ui/settings/WatermarkEditor.h"
 #include "ui/settings/WatermarkSelection.h"
+#include "ui/specialpages/SPAddCovers.h"
+#include "ui/specialpages/SPPaperSelection.h"
+#include "ui/specialpages/SPTabControls.h"
 #include "ui/tabs/Accounting.h"
 #include "ui/tabs/BasicControls.h"
 #include "ui/tabs/EnterUserDetails.h"
@@ -43,6 +46,10 @@ std::unique_ptr<CCtrlBase> MakeCtrl(const CtrlMaking& m, const CtrlArgs& a) {
   if constexpr (std::is_base_of_v<CButtonSummary, T>) {
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, display,
                                a.summaryBox != nullptr ? a.summaryBox : "");
+  } else if constexpr (std::is_constructible_v<T, Otui::CSystemUIInfo*, IDataMgr*, HWND, std::string, int, std::string,
+                                               int>) {
+    // The buttons that move a selection, by their direction.
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, FamilyStyle(a, 0), display, a.direction);
   } else if constexpr (std::is_base_of_v<CButton, T>) {
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, FamilyStyle(a, 0), display);
   } else if constexpr (std::is_base_of_v<CStaticText, T>) {

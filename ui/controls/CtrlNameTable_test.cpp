@@ -33,6 +33,7 @@
 #include "ui/tabs/HeaderFooter.h"
 #include "ui/tabs/PrintMargins.h"
 #include "ui/settings/WatermarkEditor.h"
+#include "ui/specialpages/SPTabControls.h"
 #include "ui/tabs/WatermarkForm.h"
 
 namespace {
@@ -198,6 +199,9 @@ class CtrlNameTableTest : public ottest::ControlsTest {
       EXPECT_EQ(control.GetStyle(), takeInt("style", 0));
     }
     if (pendingBase) return;
+    if (auto* move = dynamic_cast<Otpf::CButton_SP_Move*>(&control)) {
+      EXPECT_EQ(move->GetDirection(), takeInt("direction", 0));
+    }
     // The watermark buttons keep the sheet's list, their own without a sheet.
     Otpf::CWaterMarkList* kept = nullptr;
     if (auto* newButton = dynamic_cast<Otpf::CButton_NewWM*>(&control)) kept = &newButton->GetWaterMarkList();

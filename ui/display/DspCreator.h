@@ -14,6 +14,9 @@
 #include "ui/tabs/BasicTab.h"
 #include "ui/tabs/EnterUserDetails.h"
 #include "ui/tabs/SecurePrint.h"
+#include "ui/specialpages/SPAddCovers.h"
+#include "ui/specialpages/SPSpecifyPaperSize.h"
+#include "ui/specialpages/SPTabControls.h"
 
 namespace Otpf {
 
@@ -123,14 +126,9 @@ class CDlgPosterBooklet : public CDspDlgWithOpenFlag {
 OTPF_PLAIN_DISPLAY(CDlgSaveSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgLoadSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAbout, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgAddCovers, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAddInserts, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAddExceptions, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgSpecifyPaperSize, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgMixedSizeSettings, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgSepcialPage, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgSPSpecifyPaperSize, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgSPSpecifyPaperSize2nd, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgFavoriteSaveSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgProFileSettings, CDspPropPage)
 OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)

@@ -3,6 +3,7 @@
 #include <list>
 #include <stdexcept>
 
+#include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/layout/DXDLayoutAccess.h"
 #include "ui/controls/CtrCreator.h"
@@ -153,16 +154,23 @@ void CMenu::DeleteItems() { m_entries.clear(); }
 void CMenu::AddEntry(std::unique_ptr<CMenuEntry> entry) { m_entries.push_back(std::move(entry)); }
 
 WString CMenu::GetTitle() {
-  if (!GetFeatureName().empty()) return GetValueText();
-  WString modules;
-  UINT32 id = 0;
-  WString text;
-  try {
-    if (m_dataMgr->GetResource(m_name, "Name", modules, id) && m_dataMgr->LoadStringFromList(modules, id, text))
-      return text;
-  } catch (const std::exception&) {
+  WString source;
+  if (!GetFeatureName().empty()) {
+    source = GetValueText();
+  } else {
+    WString modules;
+    UINT32 id = 0;
+    try {
+      if (!m_dataMgr->GetResource(m_name, "Name", modules, id) || !m_dataMgr->LoadStringFromList(modules, id, source))
+        return {};
+    } catch (const std::exception&) {
+      return {};
+    }
   }
-  return {};
+  // The entry's text in a parent menu: the keyed variant, without marks.
+  WString text;
+  GetOptionText(text, source);
+  return RemoveMnemonics(text);
 }
 
 void CMenu::SetUp() {

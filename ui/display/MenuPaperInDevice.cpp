@@ -169,8 +169,8 @@ bool CMenuItems_PaperInDevice::MatchesTray(const CTrayEntry& entry) {
   if (size != "SpecifySize") return true;
   LONG width = 0;
   LONG length = 0;
-  return SUCCEEDED(m_dataMgr->GetOptionInt("CustomPageWidth", width)) &&
-         SUCCEEDED(m_dataMgr->GetOptionInt("CustomPageLength", length)) && width == entry.width / 100 &&
+  return SUCCEEDED(m_dataMgr->GetOptionInt(m_widthFeature, width)) &&
+         SUCCEEDED(m_dataMgr->GetOptionInt(m_lengthFeature, length)) && width == entry.width / 100 &&
          length == entry.length / 100;
 }
 
@@ -182,8 +182,8 @@ bool CMenuItems_PaperInDevice::OnCommand(UINT commandId) {
 
 bool CMenuItems_PaperInDevice::ApplyTray(const CTrayEntry& entry) {
   if (entry.size == "SpecifySize") {
-    m_dataMgr->SetOptionInt("CustomPageWidth", entry.width / 100);
-    m_dataMgr->SetOptionInt("CustomPageLength", entry.length / 100);
+    m_dataMgr->SetOptionInt(m_widthFeature, entry.width / 100);
+    m_dataMgr->SetOptionInt(m_lengthFeature, entry.length / 100);
   }
   return ApplyOption(m_sizeFeature, entry.size) && ApplyOption(m_typeFeature, entry.type) &&
          ApplyOption(m_colourFeature, entry.colour);
@@ -195,12 +195,17 @@ bool CMenuItems_PaperInDevice::ApplyOption(const std::string& feature, const std
 
 // Special pages -----------------------------------------------------------------------------------
 
-void CMenuItems_SPPaperInDevice::SetFeatureNames() {
-  const bool second = GetName() == "MI_SPPaperInDevice2nd";
-  m_sizeFeature = second ? "SPPaperSize2nd" : "SPPaperSize";
-  m_typeFeature = second ? "SPPaperType2nd" : "SPPaperType";
-  m_colourFeature = second ? "SPPaperColor2nd" : "SPPaperColor";
+void CMenuItems_SPPaperInDevice::SetSetNames(bool second) {
+  const std::string suffix = second ? "2nd" : "";
+  m_sizeFeature = "SPPaperSize" + suffix;
+  m_typeFeature = "SPPaperType" + suffix;
+  m_colourFeature = "SPPaperColor" + suffix;
+  // A tray's custom size is the special page's, never the document's.
+  m_widthFeature = "SPCustomPageWidth" + suffix;
+  m_lengthFeature = "SPCustomPageLength" + suffix;
 }
+
+void CMenuItems_SPPaperInDevice::SetFeatureNames() { SetSetNames(GetName() == "MI_SPPaperInDevice2nd"); }
 
 bool CMenuItems_SPPaperInDevice::MatchesTray(const CTrayEntry& entry) {
   for (const char* keep : {"SPPaperSizeNoChange", "SPPaperTypeNoChange", "SPPaperColorNoChange"}) {
@@ -213,7 +218,20 @@ bool CMenuItems_SPPaperInDevice::MatchesTray(const CTrayEntry& entry) {
 bool CMenuItems_SPPaperInDevice::ApplyTray(const CTrayEntry& entry) {
   for (const char* keep : {"SPPaperSizeNoChange", "SPPaperTypeNoChange", "SPPaperColorNoChange"})
     m_dataMgr->SetOptionString(keep, "Off");
-  return CMenuItems_PaperInDevice::ApplyTray(entry);
+  const bool second = GetName() == "MI_SPPaperInDevice2nd";
+  m_dataMgr->SetOptionString(second ? "SPTray8Inserter2nd" : "SPTray8Inserter", "Off");
+  std::string covers;
+  if (FAILED(m_dataMgr->GetOptionString("CoverOptions", covers))) return false;
+  if (covers != "Both") return CMenuItems_PaperInDevice::ApplyTray(entry);
+  // Front and back on the same paper: the tray's paper goes to both sets.
+  m_dataMgr->SetOptionString("SPTray8Inserter", "Off");
+  m_dataMgr->SetOptionString("SPTray8Inserter2nd", "Off");
+  SetSetNames(false);
+  CMenuItems_PaperInDevice::ApplyTray(entry);
+  SetSetNames(true);
+  const bool applied = CMenuItems_PaperInDevice::ApplyTray(entry);
+  SetSetNames(second);
+  return applied;
 }
 
 }  // namespace Otpf

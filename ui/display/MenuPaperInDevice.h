@@ -61,16 +61,27 @@ class CMenuItems_PaperInDevice : public CMenuItems {
   std::string m_sizeFeature = "PaperSize";
   std::string m_colourFeature = "PaperColor";
   std::string m_typeFeature = "PaperType";
+  // Where a tray's custom size goes, in 0.1 mm.
+  std::string m_widthFeature = "CustomPageWidth";
+  std::string m_lengthFeature = "CustomPageLength";
   std::vector<CTrayEntry> m_trays;
   WString m_sharedNames;
 };
 
+// The paper of a special page: the first set ("MI_SPPaperInDevice") or the
+// back cover's ("MI_SPPaperInDevice2nd"), a custom size in the set's own
+// size features. No tray shows checked while a no-change feature is "On".
+// A pick ends the use of the set's tray-8 inserter; with "Both" covers it
+// applies to both sets.
 class CMenuItems_SPPaperInDevice : public CMenuItems_PaperInDevice {
  public:
   using CMenuItems_PaperInDevice::CMenuItems_PaperInDevice;
   void SetFeatureNames() override;
   bool MatchesTray(const CTrayEntry& entry) override;
   bool ApplyTray(const CTrayEntry& entry) override;
+
+ private:
+  void SetSetNames(bool second);
 };
 
 }  // namespace Otpf

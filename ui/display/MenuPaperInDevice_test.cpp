@@ -152,6 +152,7 @@ TEST_F(PaperInDeviceTest, AChoiceSetsTheTraysPaper) {
 TEST_F(PaperInDeviceTest, SpecialPagesUseTheirOwnFeaturesAndSwitches) {
   for (const char* feature : {"SPPaperSize", "SPPaperType", "SPPaperColor"}) m_manager.options[feature] = "x";
   m_manager.options["SPPaperSizeNoChange"] = "On";
+  m_manager.options["CoverOptions"] = "FrontOnly";
   Otpf::CMenuItems_SPPaperInDevice entry(&m_info, &m_data, nullptr, "MI_SPPaperInDevice", 1);
   entry.Build();
   ASSERT_FALSE(entry.GetItemRecords().empty());
@@ -159,6 +160,65 @@ TEST_F(PaperInDeviceTest, SpecialPagesUseTheirOwnFeaturesAndSwitches) {
   EXPECT_EQ(m_manager.options["SPPaperSizeNoChange"], "Off");
   EXPECT_EQ(m_data.resolved, (std::vector<std::string>{"apply SPPaperSize=A4", "apply SPPaperType=Plain",
                                                         "apply SPPaperColor=White"}));
+  // Without a readable covers setting nothing is applied.
+  m_manager.options.erase("CoverOptions");
+  m_data.resolved.clear();
+  EXPECT_FALSE(entry.OnCommand(1));
+  EXPECT_TRUE(m_data.resolved.empty());
+}
+
+// A tray's paper goes to the entry's set, under "Both" to both sets; a
+// custom size to the set's own size features, never the document's; the
+// tray-8 inserter of the set (under "Both" of both) goes off, and while a
+// no-change feature is "On" no tray shows checked.
+TEST_F(PaperInDeviceTest, ATraysPaperGoesToTheSpecialPagesSets) {
+  struct TrayCase {
+    const char* entry;
+    const char* covers;
+    const char* firstSize;
+    const char* secondSize;
+    LONG firstWidth;
+    LONG secondWidth;
+    const char* firstInserter;
+    const char* secondInserter;
+  };
+  const TrayCase cases[] = {
+      {"MI_SPPaperInDevice", "Both", "SpecifySize", "SpecifySize", 2159, 2159, "Off", "Off"},
+      {"MI_SPPaperInDevice", "BothDifferent", "SpecifySize", "A4", 2159, 1000, "Off", "On"},
+      {"MI_SPPaperInDevice2nd", "FrontOnly", "A4", "SpecifySize", 1000, 2159, "On", "Off"},
+  };
+  for (const TrayCase& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " " + c.covers);
+    m_manager.options["CoverOptions"] = c.covers;
+    for (const char* feature : {"SPPaperSize", "SPPaperSize2nd"}) m_manager.options[feature] = "A4";
+    for (const char* feature : {"SPPaperType", "SPPaperType2nd"}) m_manager.options[feature] = "Plain";
+    for (const char* feature : {"SPPaperColor", "SPPaperColor2nd"}) m_manager.options[feature] = "White";
+    for (const char* feature : {"SPTray8Inserter", "SPTray8Inserter2nd"}) m_manager.options[feature] = "On";
+    m_manager.options["SPPaperColorNoChange"] = "On";
+    m_data.numbers["SPCustomPageWidth"] = 1000;
+    m_data.numbers["SPCustomPageWidth2nd"] = 1000;
+    m_data.numbers["CustomPageWidth"] = 1234;
+    Otpf::CMenuItems_SPPaperInDevice entry(&m_info, &m_data, nullptr, c.entry, 1);
+    entry.Build();
+    // Tray 1 holds the set's paper, yet a kept colour checks no tray; tray
+    // 3 holds the custom size, the entry's second item.
+    ASSERT_GE(entry.GetItemRecords().size(), 2u);
+    EXPECT_EQ(entry.GetItemRecords()[0].info.fState & MFS_CHECKED, 0u);
+    EXPECT_TRUE(entry.OnCommand(2));
+    EXPECT_EQ(m_manager.options["SPPaperSize"], c.firstSize);
+    EXPECT_EQ(m_manager.options["SPPaperSize2nd"], c.secondSize);
+    EXPECT_EQ(m_data.numbers["SPCustomPageWidth"], c.firstWidth);
+    EXPECT_EQ(m_data.numbers["SPCustomPageWidth2nd"], c.secondWidth);
+    EXPECT_EQ(m_data.numbers["CustomPageWidth"], 1234) << "the document's size stays";
+    EXPECT_EQ(m_manager.options["SPTray8Inserter"], c.firstInserter);
+    EXPECT_EQ(m_manager.options["SPTray8Inserter2nd"], c.secondInserter);
+    EXPECT_EQ(m_manager.options["SPPaperColorNoChange"], "Off");
+    // Nothing kept now: the tray just applied shows checked.
+    Otpf::CMenuItems_SPPaperInDevice again(&m_info, &m_data, nullptr, c.entry, 1);
+    again.Build();
+    ASSERT_GE(again.GetItemRecords().size(), 2u);
+    EXPECT_NE(again.GetItemRecords()[1].info.fState & MFS_CHECKED, 0u);
+  }
 }
 
 TEST(RemoveBracketedPart, TakesTheLastPairOfMarks) {

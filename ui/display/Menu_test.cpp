@@ -96,7 +96,8 @@ TEST_F(MenuTest, IdsRunOnWithoutGapsAndSeparatorsOnlyBetweenShownGroups) {
   m_data.Item("MN_Paper", Otpf::LayoutType_Menu);
   m_data.menuNames["MN_Paper"] = {100, W("Paper")};
   m_data.Item("MN_Sub", Otpf::LayoutType_Menu);
-  m_data.menuNames["MN_Sub"] = {101, W("More")};
+  // A submenu's title shows without its accelerator mark.
+  m_data.menuNames["MN_Sub"] = {101, W("&More")};
   m_data.Item("MI_Hidden", Otpf::LayoutType_MenuItem, "Secret", {"A", "B"});
   m_data.handlerTable.featureCodes["Secret"] = Otpf::CST_HIDE;
   m_data.children["MN_Paper"] = {"SEP_1", "MI_Orientation", "SEP_2", "MI_Hidden", "SEP_3", "MN_Sub", "SEP_4"};

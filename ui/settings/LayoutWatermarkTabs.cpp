@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pf/common/LocaleHelpers.h"
+#include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "ui/display/DspBasic.h"
 #include "ui/settings/WatermarkEditor.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/display/DisplayServices.h"
+#include "ui/specialpages/SPConstraintMgr.h"
 #include "ui/specialpages/SPConstraintRules.h"
 #include "ui/specialpages/SPStore.h"
 #include "ui/tabs/JobTypeInput.h"
@@ -46,12 +47,21 @@ void EvaluateSpecialPages(Otpf::IDataMgr& dataMgr, CSystemUIInfo* info) {
   rules.Evaluate();
 }
 
+// Showing the special-pages tab recomputes what the add dialogs restrict
+// and reads the sheet's job list again from the settings.
+void RefreshSpecialPages(Otpf::IDataMgr& dataMgr, CSystemUIInfo* info) {
+  if (info == nullptr) return;
+  if (Otpf::CSPConstraintMgr* manager = Otpf::CSPConstraintMgr::GetInstance(info)) manager->Update(&dataMgr);
+  if (Otpf::CSP_ListViewDisplayInfo* list = Otpf::GetJobSpecialPagesList(info)) list->LoadFromSummary(&dataMgr);
+}
+
 }  // namespace
 
 void RegisterDisplayServices() {
   Otpf::DisplayServices services = Otpf::GetDisplayServices();
   services.resetJobSpecialPages = ResetJobSpecialPages;
   services.excludeSpecialPagesFeatures = ExcludeSpecialPagesFeatures;
+  services.refreshSpecialPages = RefreshSpecialPages;
   services.evaluateSpecialPages = EvaluateSpecialPages;
   services.checkJobTypeInput = Otpf::CheckJobTypeInput;
   services.checkPoster = Otpf::CheckPosterSettings;

@@ -23,6 +23,7 @@ PALETTE = [
     (255, 0, 255), (0, 255, 255), (255, 255, 255),
 ]
 BLACK, GREY, LIGHT, WHITE, RED, GREEN, BLUE, YELLOW = 0, 8, 7, 15, 9, 10, 12, 11
+MAGENTA = 13  # transparent where a picture is drawn over a control's face
 
 
 class Picture:
@@ -289,6 +290,39 @@ def layout_pictures():
     return out
 
 
+def arrow(up, colour):
+    """A move button's arrow on magenta, which leaves the button's face showing."""
+    p = Picture(16, 16, fill=MAGENTA)
+    for row in range(6):
+        y = 3 + row if up else 12 - row
+        p.line(7 - row, y, 8 + row, y, colour)
+    p.box(6, 9 if up else 3, 9, 12 if up else 6, colour, fill=colour)
+    return p
+
+
+def special_pages_pictures():
+    """The special-pages tab: the move arrows (enabled, then disabled) and
+    the pictures of the add buttons: covers, an insert, a page range."""
+    out = {54446: arrow(True, BLACK), 54447: arrow(False, BLACK),
+           54448: arrow(True, GREY), 54449: arrow(False, GREY)}
+    covers = Picture(40, 30, fill=LIGHT)
+    covers.box(4, 2, 21, 27, BLACK, fill=BLUE)
+    covers.box(12, 2, 35, 27, BLACK, fill=WHITE)
+    for y in range(6, 25, 3):
+        covers.line(15, y, 32, y, GREY)
+    out[54450] = covers
+    insert = Picture(40, 30, fill=LIGHT)
+    insert.box(4, 2, 23, 27, BLACK, fill=WHITE)
+    insert.box(10, 5, 29, 30, BLACK, fill=YELLOW)
+    insert.box(16, 2, 35, 27, BLACK, fill=WHITE)
+    out[54451] = insert
+    ranges = Picture(40, 30, fill=LIGHT)
+    for i, colour in enumerate((WHITE, GREEN, GREEN, WHITE)):
+        ranges.box(2 + 9 * i, 4, 10 + 9 * i, 25, BLACK, fill=colour)
+    out[54452] = ranges
+    return out
+
+
 def write_layout_script(pictures):
     """The layout pictures' lines of the layout module (otlayout.rc2)."""
     lines = ['// The layout pictures of the layout tab, drawn by bitmaps/make-bitmaps.py: do not edit.', '']
@@ -301,6 +335,7 @@ def write_layout_script(pictures):
 def main():
     rows = re.findall(r'\{"(\w+)", (\d+), (-?\d+), (-?\d+), 3\}', open(TABLE).read())
     pictures = option_pictures()
+    pictures.update(special_pages_pictures())
     for code, ident, _, _ in rows:
         pictures.setdefault(int(ident), mixed_part(code))
     layout = layout_pictures()

@@ -1,0 +1,143 @@
+// The special-pages tab of the sample MultiOffice 6500 as a new user meets
+// it through `otprint properties`: covers added in the add-covers dialog
+// with their paper from its menu, saved through the plug-in, listed as
+// rows, drawn by --html, stored as the bytes `otprint set` takes, and
+// printed as the ticket at the head of the job; a row selected, deleted and
+// the delete undone leaves the same bytes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "tools/otprint/OtprintProgramTest.h"
+
+namespace {
+
+constexpr char kInstall[] = "install --model 'OT MultiOffice 6500' --default";
+
+class PropertiesSpecialPagesTest : public ottest::OtprintProgramTest {
+ protected:
+  // Installs the 6500 in the root and adds covers through the dialog.
+  void AddCovers(const std::string& root, const std::string& covers, const std::string& paper) {
+    ASSERT_EQ(Run(root, kInstall).status, 0);
+    const auto done = Run(root, "properties --do \"Special Pages/Add covers...=click\" --do \"Covers=" + covers +
+                                    "\" --do \"Front cover paper=" + paper + "\" --do ok --do ok");
+    ASSERT_EQ(done.status, 0) << done.out << done.err;
+    EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+  }
+  std::string Summary(const std::string& root) {
+    const std::string line = FeatureLine(Run(root, "describe --json").out, "SpecialPagesSummary");
+    const std::string key = "\"user\": \"";
+    const size_t at = line.find(key);
+    return at == std::string::npos ? std::string()
+                                   : line.substr(at + key.size(), line.find('"', at + key.size()) - at - key.size());
+  }
+  static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(PropertiesSpecialPagesTest, AFrontCoverAddedInItsDialogIsListedStoredPrintedAndUndone) {
+  ASSERT_NO_FATAL_FAILURE(AddCovers("a", "Front cover only", "Paper size/A3 (297 x 420 mm)"));
+  // The tab lists the cover's row, selected as the list is read; --html
+  // draws it.
+  const std::filesystem::path pages = std::filesystem::path(m_root.Path()) / "html";
+  const auto listed = Run("a", "properties --html " + pages.string());
+  ASSERT_EQ(listed.status, 0) << listed.out << listed.err;
+  const size_t row = listed.out.find("- Front cover | Cover | ");
+  ASSERT_NE(row, std::string::npos) << listed.out;
+  const std::string rowLine = listed.out.substr(row, listed.out.find('\n', row) - row);
+  EXPECT_NE(rowLine.find("A3"), std::string::npos) << rowLine;
+  EXPECT_NE(rowLine.find("(selected)"), std::string::npos) << rowLine;
+  std::string tab;
+  for (const auto& entry : std::filesystem::directory_iterator(pages)) {
+    const std::string text = ReadFile(entry.path());
+    if (text.find("table class=\"rows\"") != std::string::npos) tab = text;
+  }
+  EXPECT_NE(tab.find("<tr class=\"selected\"><td>Front cover</td><td>Cover</td>"), std::string::npos) << tab;
+
+  // The add-covers dialog's page shows its two paper summaries, the front
+  // cover's loaded from the list.
+  const std::filesystem::path dialogPages = std::filesystem::path(m_root.Path()) / "dialog-html";
+  const auto opened = Run("a", "properties --html " + dialogPages.string() +
+                                   " --do \"Special Pages/Add covers...=click\" --do cancel");
+  ASSERT_EQ(opened.status, 0) << opened.out << opened.err;
+  std::string dialog;
+  for (const auto& entry : std::filesystem::directory_iterator(dialogPages))
+    if (entry.path().filename().string().rfind("dialog-", 0) == 0) dialog = ReadFile(entry.path());
+  ASSERT_FALSE(dialog.empty());
+  EXPECT_NE(dialog.find("<textarea readonly>Special pages paper size: A3 (297 x 420 mm)"), std::string::npos)
+      << dialog;
+  EXPECT_NE(dialog.find("<textarea readonly>Second special pages paper size: "), std::string::npos) << dialog;
+
+  // The stored bytes, given to `set` in a fresh root, print the same ticket.
+  const std::string hex = Summary("a");
+  ASSERT_FALSE(hex.empty());
+  ASSERT_EQ(Run("fresh", kInstall).status, 0);
+  const auto stored = Run("fresh", "set SpecialPagesSummary=" + hex);
+  ASSERT_EQ(stored.status, 0) << stored.err;
+  EXPECT_EQ(Summary("fresh"), hex);
+  const std::string header = Run("a", "header").out;
+  EXPECT_NE(header.find("<cover-type"), std::string::npos) << header;
+  EXPECT_NE(header.find("29700"), std::string::npos) << header;
+  EXPECT_EQ(Run("fresh", "header").out, header);
+
+  // Deleted and undone: the same bytes.
+  const auto undone = Run("a", "properties --answer yes --do \"Special Pages/Special pages=#1\" --do \"Delete=click\""
+                               " --do \"Undo=click\"");
+  EXPECT_EQ(undone.status, 0) << undone.out << undone.err;
+  EXPECT_EQ(Summary("a"), hex);
+
+  // Edit and a double click open the covers dialog to edit, the cover loaded.
+  for (const char* open : {"Edit...=click", "Special pages=dblclick:#1"}) {
+    SCOPED_TRACE(open);
+    const auto edited = Run("a", std::string("properties --do \"Special Pages/Special pages=#1\" --do \"") + open +
+                                     "\" --do cancel --do cancel");
+    EXPECT_NE(edited.out.find("Dialog \"Edit Covers\""), std::string::npos) << edited.out;
+    EXPECT_NE(edited.out.find("Front cover only"), std::string::npos) << edited.out;
+  }
+  // A row or key the list does not have is refused with the reason, and
+  // nothing is saved.
+  const std::pair<const char*, const char*> refusals[] = {
+      {"Special pages=#2", "\"Special pages\": no row \"#2\" (the list has 1 row;"},
+      {"Special pages=#1+#0", "no row \"#0\""},
+      {"Special pages=dblclick:#3", "no row \"#3\""},
+      {"Special pages=first", "no row \"first\""},
+      {"Special pages=key:Shift", "no key \"Shift\""},
+  };
+  for (const auto& [action, said] : refusals) {
+    SCOPED_TRACE(action);
+    const auto refused = Run("a", std::string("properties --do \"Special Pages/") + action + "\"");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(said), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("nothing was saved"), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(Summary("a"), hex);
+  // Deleted for good: the list and the job's bytes are empty of it.
+  const auto deleted = Run("a", "properties --answer yes --do \"Special Pages/6100=#1\" --do \"Delete=click\"");
+  EXPECT_EQ(deleted.status, 0) << deleted.out << deleted.err;
+  EXPECT_NE(Summary("a"), hex);
+  EXPECT_EQ(Run("a", "properties").out.find("- Front cover | Cover"), std::string::npos);
+}
+
+// With both covers on one paper, the paper picked for the front goes to the
+// back too, and the pair is selected together.
+TEST_F(PropertiesSpecialPagesTest, BothCoversOnOnePaperFollowTheFrontAndSelectTogether) {
+  ASSERT_NO_FATAL_FAILURE(AddCovers("b", "Front and back, same paper", "Paper size/A3 (297 x 420 mm)"));
+  const auto listed = Run("b", "properties");
+  ASSERT_EQ(listed.status, 0) << listed.out << listed.err;
+  for (const char* cover : {"- Front cover | Cover | ", "- Back cover | Cover | "}) {
+    const size_t row = listed.out.find(cover);
+    ASSERT_NE(row, std::string::npos) << cover << "\n" << listed.out;
+    const std::string line = listed.out.substr(row, listed.out.find('\n', row) - row);
+    EXPECT_NE(line.find("A3"), std::string::npos) << line;
+    EXPECT_NE(line.find("(selected)"), std::string::npos) << line;
+  }
+}
+
+}  // namespace
