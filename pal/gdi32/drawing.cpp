@@ -631,6 +631,33 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
   return BlitSource(hdc, source.surface, source.xlate, dest, src, SRCCOPY) ? static_cast<int>(cLines) : 0;
 }
 
+int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const VOID* lpBits, const BITMAPINFO* lpbmi,
+              UINT ColorUse) {
+  BITMAP target{};
+  if (!pal::gdi::IsLiveDc(hdc) || GetObjectW(hbm, sizeof target, &target) != static_cast<int>(sizeof target)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (lpbmi == nullptr || lpBits == nullptr || lpbmi->bmiHeader.biWidth <= 0 || lpbmi->bmiHeader.biHeight == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // The rows go through a context of their own that holds the bitmap, so
+  // the caller's context keeps what it has selected.
+  HDC memory = CreateCompatibleDC(hdc);
+  if (memory == nullptr) return 0;
+  HGDIOBJ old = SelectObject(memory, hbm);
+  const LONG dibHeight = lpbmi->bmiHeader.biHeight < 0 ? -lpbmi->bmiHeader.biHeight : lpbmi->bmiHeader.biHeight;
+  const LONG width = std::min<LONG>(lpbmi->bmiHeader.biWidth, target.bmWidth);
+  // A bottom-up DIB stands on the bitmap's bottom row.
+  const int top = lpbmi->bmiHeader.biHeight > 0 ? static_cast<int>(target.bmHeight - dibHeight) : 0;
+  const int set = SetDIBitsToDevice(memory, 0, top, static_cast<DWORD>(width), static_cast<DWORD>(dibHeight), 0, 0,
+                                    start, cLines, lpBits, lpbmi, ColorUse);
+  if (old != nullptr) SelectObject(memory, old);
+  DeleteDC(memory);
+  return set;
+}
+
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   const RECTL dest{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
   if (dest.left == dest.right || dest.top == dest.bottom) return TRUE;
