@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "pal/gdi32/devicecontext_internal.h"
 #include "pal/gdi32/drawing_internal.h"
@@ -647,12 +648,23 @@ int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const VOID* lpBits,
   HDC memory = CreateCompatibleDC(hdc);
   if (memory == nullptr) return 0;
   HGDIOBJ old = SelectObject(memory, hbm);
-  const LONG dibHeight = lpbmi->bmiHeader.biHeight < 0 ? -lpbmi->bmiHeader.biHeight : lpbmi->bmiHeader.biHeight;
+  const bool bottomUp = lpbmi->bmiHeader.biHeight > 0;
+  const LONG dibHeight = bottomUp ? lpbmi->bmiHeader.biHeight : -lpbmi->bmiHeader.biHeight;
   const LONG width = std::min<LONG>(lpbmi->bmiHeader.biWidth, target.bmWidth);
-  // A bottom-up DIB stands on the bitmap's bottom row.
-  const int top = lpbmi->bmiHeader.biHeight > 0 ? static_cast<int>(target.bmHeight - dibHeight) : 0;
-  const int set = SetDIBitsToDevice(memory, 0, top, static_cast<DWORD>(width), static_cast<DWORD>(dibHeight), 0, 0,
-                                    start, cLines, lpBits, lpbmi, ColorUse);
+  // The bits hold the band of cLines scan lines from `start`: an image of
+  // its own, drawn where those lines lie (a bottom-up DIB stands on the
+  // bitmap's bottom row).
+  const size_t headerSize = pal::gdi::DibHeaderSize(lpbmi, ColorUse);
+  int set = 0;
+  if (headerSize != 0 && start < static_cast<UINT>(dibHeight) && cLines > 0) {
+    const LONG lines = std::min<LONG>(static_cast<LONG>(cLines), dibHeight - static_cast<LONG>(start));
+    std::vector<BYTE> header(reinterpret_cast<const BYTE*>(lpbmi), reinterpret_cast<const BYTE*>(lpbmi) + headerSize);
+    auto* band = reinterpret_cast<BITMAPINFO*>(header.data());
+    band->bmiHeader.biHeight = bottomUp ? lines : -lines;
+    const LONG top = bottomUp ? target.bmHeight - static_cast<LONG>(start) - lines : static_cast<LONG>(start);
+    if (StretchDIBits(memory, 0, top, width, lines, 0, 0, width, lines, lpBits, band, ColorUse, SRCCOPY) == lines)
+      set = lines;
+  }
   if (old != nullptr) SelectObject(memory, old);
   DeleteDC(memory);
   return set;

@@ -71,13 +71,14 @@ TEST_F(PropertiesGraphicsTest, TheDensityIndicatorIsDrawnInTheTonersShades) {
 }
 
 // The preview's text lines (its palette entry 98, dark blue) come out
-// lighter by half the lightness.
+// lighter by half the lightness. The preview recolours its picture itself,
+// so its image names no module bitmap.
 TEST_F(PropertiesGraphicsTest, TheImageSettingsPreviewFollowsTheLightness) {
   const std::set<COLORREF> before = PictureColours(
-      DialogPage(CopyOfInstalled("plain"), "--do \"Graphics/Image settings...=click\" --do ok"), "24200");
+      DialogPage(CopyOfInstalled("plain"), "--do \"Graphics/Image settings...=click\" --do ok"), "");
   const std::set<COLORREF> after = PictureColours(
       DialogPage(CopyOfInstalled("light"), "--do \"Graphics/Image settings...=click\" --do \"Lightness=100\" --do ok"),
-      "24200");
+      "");
   ASSERT_FALSE(before.empty());
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(before.count(RGB(0, 0, 40)), 1u);
