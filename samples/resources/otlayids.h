@@ -413,7 +413,7 @@
 #define IDC_TXT_T005_TONERSAVE                   6564
 #define IDC_EDT_T005_IMAGESHIFTSUMMARY           6565
 #define IDC_EDT_T005_APPZOOMVALUE                6566
-#define IDC_TTL_T005_APPZOOMVALUE                16566
+#define IDC_TXT_T005_APPZOOMVALUE                6547
 #define IDC_SLD_T005_APPZOOMVALUE                6567
 #define IDC_BTN_T005_COLORCORRECTION             6568
 #define IDC_BTN_T005_DENSITY                     6569
