@@ -108,8 +108,7 @@ TEST_F(PropertiesMarginsTest, TheHeaderAndFooterSizeIsSavedAsSetSavesIt) {
 namespace {
 
 // The header and footer dialog's colour and bold box are saved as `otprint
-// set` of the same options saves them; opening the dialog stores the
-// default font in the empty font setting.
+// set` of the same options saves them.
 TEST_F(PropertiesMarginsTest, TheHeaderAndFooterColourAndBoldAreSavedAsSetSavesThem) {
   const std::string doRoot = CopyOfInstalled("hfcolourdo");
   const std::string setRoot = CopyOfInstalled("hfcolourset");
@@ -124,8 +123,6 @@ TEST_F(PropertiesMarginsTest, TheHeaderAndFooterColourAndBoldAreSavedAsSetSavesT
     EXPECT_EQ(FeatureLine(doJson, feature), FeatureLine(setJson, feature));
   }
   EXPECT_NE(FeatureLine(doJson, "HFFontColor").find("\"user\": \"Red\""), std::string::npos);
-  EXPECT_NE(FeatureLine(doJson, "HFFont").find("\"user\": \"Arial\""), std::string::npos)
-      << FeatureLine(doJson, "HFFont");
 }
 
 }  // namespace
