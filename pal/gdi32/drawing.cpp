@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "pal/gdi32/devicecontext_internal.h"
 #include "pal/gdi32/drawing_internal.h"
@@ -629,6 +630,44 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
     return 0;
   }
   return BlitSource(hdc, source.surface, source.xlate, dest, src, SRCCOPY) ? static_cast<int>(cLines) : 0;
+}
+
+int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const VOID* lpBits, const BITMAPINFO* lpbmi,
+              UINT ColorUse) {
+  BITMAP target{};
+  if (!pal::gdi::IsLiveDc(hdc) || GetObjectW(hbm, sizeof target, &target) != static_cast<int>(sizeof target)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (lpbmi == nullptr || lpBits == nullptr || lpbmi->bmiHeader.biWidth <= 0 || lpbmi->bmiHeader.biHeight == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // The rows go through a context of their own that holds the bitmap, so
+  // the caller's context keeps what it has selected.
+  HDC memory = CreateCompatibleDC(hdc);
+  if (memory == nullptr) return 0;
+  HGDIOBJ old = SelectObject(memory, hbm);
+  const bool bottomUp = lpbmi->bmiHeader.biHeight > 0;
+  const LONG dibHeight = bottomUp ? lpbmi->bmiHeader.biHeight : -lpbmi->bmiHeader.biHeight;
+  const LONG width = std::min<LONG>(lpbmi->bmiHeader.biWidth, target.bmWidth);
+  // The bits hold the band of cLines scan lines from `start`: an image of
+  // its own, drawn where those lines lie (a bottom-up DIB stands on the
+  // bitmap's bottom row).
+  const size_t headerSize = pal::gdi::DibHeaderSize(lpbmi, ColorUse);
+  int set = 0;
+  if (headerSize != 0 && start < static_cast<UINT>(dibHeight) && cLines > 0) {
+    const LONG lines = std::min<LONG>(static_cast<LONG>(cLines), dibHeight - static_cast<LONG>(start));
+    std::vector<BYTE> header(reinterpret_cast<const BYTE*>(lpbmi), reinterpret_cast<const BYTE*>(lpbmi) + headerSize);
+    auto* band = reinterpret_cast<BITMAPINFO*>(header.data());
+    band->bmiHeader.biHeight = bottomUp ? lines : -lines;
+    const LONG top = bottomUp ? target.bmHeight - static_cast<LONG>(start) - lines : static_cast<LONG>(start);
+    if (StretchDIBits(memory, 0, top, width, lines, 0, 0, width, lines, lpBits, band, ColorUse, SRCCOPY) == lines)
+      set = lines;
+  }
+  if (old != nullptr) SelectObject(memory, old);
+  DeleteDC(memory);
+  return set;
 }
 
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {

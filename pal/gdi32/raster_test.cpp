@@ -169,6 +169,49 @@ TEST_F(RasterTest, CompatibleBitmapsFollowTheContextsFormat) {
   }
 }
 
+// An 8-bit DIB with its colour table sets a colour bitmap's pixels, in
+// the row order its height gives, also while a context holds the bitmap;
+// a band sets its rows only.
+TEST_F(RasterTest, SetDIBitsTakesThePixelsOfAPaletteDib) {
+  struct Dib {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+  };
+  Dib dib{};
+  dib.header.biSize = sizeof(BITMAPINFOHEADER);
+  dib.header.biWidth = 2;
+  dib.header.biPlanes = 1;
+  dib.header.biBitCount = 8;
+  dib.header.biCompression = BI_RGB;
+  dib.colors[1] = RGBQUAD{255, 0, 0, 0};    // blue
+  dib.colors[2] = RGBQUAD{0, 160, 0, 0};    // green
+  dib.colors[200] = RGBQUAD{0, 0, 255, 0};  // red
+  // Two stored rows of four bytes: 1 2, then 200 1.
+  const BYTE bits[8] = {1, 2, 0, 0, 200, 1, 0, 0};
+  const COLORREF red = RGB(255, 0, 0);
+  for (const LONG height : {2L, -2L}) {
+    SCOPED_TRACE(height);
+    dib.header.biHeight = height;
+    Canvas canvas(m_screen, 2, 2, kWhite);
+    ASSERT_EQ(SetDIBits(canvas.dc, canvas.bitmap, 0, 2, bits, reinterpret_cast<BITMAPINFO*>(&dib), DIB_RGB_COLORS), 2);
+    const pal::Raster pixels = canvas.Pixels();
+    // A bottom-up DIB stores its bottom row first.
+    const COLORREF top[2] = {height > 0 ? red : kBlue, height > 0 ? kBlue : kGreen};
+    const COLORREF bottom[2] = {height > 0 ? kBlue : red, height > 0 ? kGreen : kBlue};
+    EXPECT_EQ(pixels.At(0, 0), top[0]);
+    EXPECT_EQ(pixels.At(1, 0), top[1]);
+    EXPECT_EQ(pixels.At(0, 1), bottom[0]);
+    EXPECT_EQ(pixels.At(1, 1), bottom[1]);
+  }
+  dib.header.biHeight = 2;
+  Canvas band(m_screen, 2, 2, kWhite);
+  ASSERT_EQ(SetDIBits(band.dc, band.bitmap, 1, 1, bits + 4, reinterpret_cast<BITMAPINFO*>(&dib), DIB_RGB_COLORS), 1);
+  const pal::Raster pixels = band.Pixels();
+  EXPECT_EQ(pixels.At(0, 0), red);
+  EXPECT_EQ(pixels.At(0, 1), kWhite);
+  EXPECT_EQ(SetDIBits(band.dc, nullptr, 0, 2, bits, reinterpret_cast<BITMAPINFO*>(&dib), DIB_RGB_COLORS), 0);
+}
+
 LRESULT CALLBACK FillingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
   PAINTSTRUCT paint{};

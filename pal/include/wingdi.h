@@ -772,6 +772,13 @@ UINT RealizePalette(HDC hdc);
 // bottom-up (top-down for a negative height). With no buffer the header's
 // biSizeImage is filled. Answers the rows copied, 0 on failure.
 int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BITMAPINFO* lpbmi, UINT usage);
+// Sets rows of a bitmap from a DIB of the bitmap's width (any bit count the
+// blits draw, its colour table with DIB_RGB_COLORS): DIB scan lines start
+// to start + cLines - 1, counted as the DIB counts them (from the bottom
+// for a bottom-up DIB of the bitmap's height). Answers the lines set, 0
+// on failure.
+int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const VOID* lpBits, const BITMAPINFO* lpbmi,
+              UINT ColorUse);
 
 // Raster operations of the blits.
 constexpr DWORD SRCPAINT = 0x00EE0086;

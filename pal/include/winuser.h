@@ -988,6 +988,7 @@ constexpr UINT DT_EXPANDTABS = 0x00000040;
 constexpr UINT DT_NOCLIP = 0x00000100;
 constexpr UINT DT_CALCRECT = 0x00000400;
 constexpr UINT DT_NOPREFIX = 0x00000800;
+constexpr UINT DT_END_ELLIPSIS = 0x00008000;
 constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
 // Measures with a fixed advance per character of the selected font's
 // height (half the character height, at least 1 pixel) and a line height

@@ -707,6 +707,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       SetFocus(hwnd);
       ListPick(hwnd, *state, static_cast<int>(wParam));
       return 0;
+    case WM_LBUTTONDBLCLK:
+      if (style & LBS_NOTIFY) NotifyParent(hwnd, LBN_DBLCLK);
+      return 0;
     case WM_KEYDOWN: {
       if (MultiSelect(style) || list.items.empty()) return 0;
       const int last = static_cast<int>(list.items.size()) - 1;

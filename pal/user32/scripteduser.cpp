@@ -279,6 +279,18 @@ UserOutcome ScriptedUser::Select(HWND control, int index) {
   return Done(action);
 }
 
+UserOutcome ScriptedUser::DoubleClickItem(HWND list, int index) {
+  const std::string action = "Double-click " + std::to_string(index) + " in " + Describe(list);
+  UserOutcome refusal;
+  if (!Usable(list, action, refusal)) return refusal;
+  if (!ClassIs(list, u"ListBox")) return Refuse(action, "not a list box");
+  if (index < 0 || index >= SendMessageW(list, LB_GETCOUNT, 0, 0))
+    return Refuse(action, "no item " + std::to_string(index));
+  Input(list, pal::detail::kUserPickItem, static_cast<WPARAM>(index), 0);
+  Input(list, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+  return Done(action);
+}
+
 UserOutcome ScriptedUser::Select(HWND control, WStringView text) {
   const bool combo = ClassIs(control, u"ComboBox");
   const WString wanted(text);

@@ -64,6 +64,9 @@ class ScriptedUser {
   // Picks an item of a list box or combo box, by index or by its text.
   UserOutcome Select(HWND control, int index);
   UserOutcome Select(HWND control, WStringView text);
+  // Double-clicks an item of a list box: the first click picks it, the
+  // second tells the list's parent (LBN_DBLCLK, for a list that notifies).
+  UserOutcome DoubleClickItem(HWND list, int index);
   // Clicks into an edit (or combo box), which takes the focus from where it
   // was, selects the whole text and types over it key by key (key down,
   // character, key up).

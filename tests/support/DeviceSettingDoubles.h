@@ -4,6 +4,7 @@
 // query): each records what it was asked, and the font tables of one
 // `FontTables` share a stored table per printer, as printer data keeps it.
 
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,13 +23,25 @@ struct FontTables {
   std::vector<HANDLE> madeFor;
   bool postScript = false;  // the core keeps the table: nothing is copied out
   bool refuse = false;      // Create answers null
+  // The font lists a table answers: the device-font choices as given (the
+  // first is the one that substitutes nothing), and the TrueType fonts
+  // (none: the list cannot be had).
+  std::list<WString> deviceFontChoices;
+  std::list<WString> trueTypeFonts;
 };
 
 class FontSubstituteDouble : public Otpf::CFontSubstitute {
  public:
   FontSubstituteDouble(FontTables& tables, HANDLE printer) : m_tables(tables), m_printer(printer) {}
-  HRESULT GetDeviceFontChoices(std::list<WString>&) override { return S_OK; }
-  HRESULT GetTrueTypeFonts(std::list<WString>&) override { return E_FAIL; }
+  HRESULT GetDeviceFontChoices(std::list<WString>& names) override {
+    names = m_tables.deviceFontChoices;
+    return S_OK;
+  }
+  HRESULT GetTrueTypeFonts(std::list<WString>& names) override {
+    if (m_tables.trueTypeFonts.empty()) return E_FAIL;
+    names.insert(names.end(), m_tables.trueTypeFonts.begin(), m_tables.trueTypeFonts.end());
+    return S_OK;
+  }
   HRESULT GetSubstitution(const WString&, WString&) override { return S_OK; }
   HRESULT SetSubstitution(const WString&, const WString&) override { return S_OK; }
   void SaveTable() override {

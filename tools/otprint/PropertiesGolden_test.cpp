@@ -142,7 +142,10 @@ TEST_F(PropertiesGoldenTest, EveryShownCaptionOfATabMarksAKeyOfItsOwn) {
       const int id = std::stoi(match[2]);
       const std::string caption = match[3];
       const std::string where = entry.path().filename().string() + ", " + tab + ": \"" + caption + "\"";
-      const bool label = type == "static" && (id == -1 || id >= 10000 || caption.back() == ':');
+      // A title's id is its control's + 10000; the application zoom slider's
+      // scale texts have the fixed ids 10533 to 10537 and label nothing.
+      const bool scale = id >= 10533 && id <= 10537;
+      const bool label = type == "static" && !scale && (id == -1 || id >= 10000 || caption.back() == ':');
       const bool exempt = caption == "OK" || caption == "Cancel" || caption == "Help";
       const char key = MarkedKey(caption);
       if (key == 0) {

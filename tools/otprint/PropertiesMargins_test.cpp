@@ -104,3 +104,25 @@ TEST_F(PropertiesMarginsTest, TheHeaderAndFooterSizeIsSavedAsSetSavesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The header and footer dialog's colour and bold box are saved as `otprint
+// set` of the same options saves them.
+TEST_F(PropertiesMarginsTest, TheHeaderAndFooterColourAndBoldAreSavedAsSetSavesThem) {
+  const std::string doRoot = CopyOfInstalled("hfcolourdo");
+  const std::string setRoot = CopyOfInstalled("hfcolourset");
+  const auto done = Run(doRoot, "properties --do \"Header/Footer/Header and footer settings...=click\" "
+                                "--do \"Colour=Red\" --do \"Bold=on\" --do ok");
+  EXPECT_EQ(done.status, 0) << done.out << done.err;
+  ASSERT_EQ(Run(setRoot, "set HFFontColor=Red HFFontBold=On").status, 0);
+  const std::string doJson = Run(doRoot, "describe --json").out;
+  const std::string setJson = Run(setRoot, "describe --json").out;
+  for (const char* feature : {"HFFontColor", "HFFontBold"}) {
+    SCOPED_TRACE(feature);
+    EXPECT_EQ(FeatureLine(doJson, feature), FeatureLine(setJson, feature));
+  }
+  EXPECT_NE(FeatureLine(doJson, "HFFontColor").find("\"user\": \"Red\""), std::string::npos);
+}
+
+}  // namespace

@@ -12,8 +12,9 @@
 
 namespace otprint {
 
-// Paints the control's window now; when it drew module bitmaps, notes
-// their ids and its picture.
+// Paints the control's window now; when it drew module bitmaps, or it is a
+// picture control (SS_BITMAP) that drew at all, notes the bitmaps' ids and
+// its picture.
 void ReadPicture(HWND window, ControlView& control);
 // "data:image/png;base64,..." of the pixels; empty when they cannot be encoded.
 std::string PngDataUrl(const pal::Raster& raster);

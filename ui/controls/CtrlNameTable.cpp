@@ -25,6 +25,7 @@
 #include "ui/tabs/FontSize.h"
 #include "ui/tabs/FormBrowse.h"
 #include "ui/tabs/GraphicsControls.h"
+#include "ui/tabs/GraphicsPreviews.h"
 #include "ui/tabs/HeaderFooter.h"
 #include "ui/tabs/SecurePrint.h"
 #include "ui/tabs/TabMarginShift.h"

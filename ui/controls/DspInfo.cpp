@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 #include <list>
+#include <memory>
 #include <utility>
 
 #include "pal/base/utf.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
+#include "pf/ddm/DeviceSettingServices.h"
 #include "pf/description/FinishingDecisions.h"
 #include "pf/devmode/CustomizeInfo.h"
 #include "ui/controls/DecimalText.h"
@@ -363,6 +366,70 @@ const WString& CDspInfo_Margins::GetValueText() const {
     if (m_keptName.empty() || !m_dataMgr->GetFeatureDisplayNameString(m_keptName, m_keptText)) m_keptText.clear();
   }
   return m_keptText;
+}
+
+// The header and footer font --------------------------------------------------------------------
+
+namespace {
+namespace hffont {
+constexpr UINT kDefaultFontString = 20540;
+}  // namespace hffont
+}  // namespace
+
+CDspInfo_HFFont::~CDspInfo_HFFont() = default;
+
+bool CDspInfo_HFFont::SetFeature(const std::string& feature) {
+  if (!CDspInfo::SetFeature(feature)) return false;
+  ClearOptions();
+  BuildFontList();
+  return true;
+}
+
+void CDspInfo_HFFont::BuildFontList() {
+  const DeviceSettingServices services = GetDeviceSettingServices();
+  if (!services.createFontSubstitute) return;
+  std::unique_ptr<CFontSubstitute> table;
+  try {
+    table = services.createFontSubstitute(*m_dataMgr, m_dataMgr->GetPrinter());
+  } catch (const std::exception&) {
+    table.reset();
+  }
+  if (!table) return;
+  std::list<WString> names;
+  if (FAILED(table->GetDeviceFontChoices(names))) names.clear();
+  // The first choice is the one that substitutes nothing: no font.
+  if (!names.empty()) names.pop_front();
+  std::list<WString> trueType;
+  if (SUCCEEDED(table->GetTrueTypeFonts(trueType))) names.splice(names.end(), trueType);
+  for (const WString& name : names) AddOption(std::string(), name, kCtrlStateNormal);
+  CurrentFont();
+}
+
+WString CDspInfo_HFFont::CurrentFont() {
+  WString font;
+  if (FAILED(m_dataMgr->GetOptionWide(m_feature, font))) font.clear();
+  if (font.empty() && m_dataMgr->LoadDescriptionString(hffont::kDefaultFontString, font) && !font.empty())
+    m_dataMgr->SetOptionWide(m_feature, font);
+  return font;
+}
+
+bool CDspInfo_HFFont::ReadValue() {
+  WString font;
+  if (FAILED(m_dataMgr->GetOptionWide(m_feature, font))) font.clear();
+  UINT index = 0;
+  for (UINT i = 0; i < m_options.size(); ++i)
+    if (m_options[i].text == font) {
+      index = i;
+      break;
+    }
+  return std::exchange(m_selIndex, index) != index;
+}
+
+bool CDspInfo_HFFont::SelectByCtrlIndex(CCstMessageCreator*, int visibleIndex) {
+  const UINT index = VisibleToIndex(visibleIndex);
+  if (index >= m_options.size() || index == m_selIndex) return false;
+  m_selIndex = index;
+  return SUCCEEDED(m_dataMgr->SetOptionWide(m_feature, m_options[index].text));
 }
 
 }  // namespace Otpf

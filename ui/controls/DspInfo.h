@@ -213,7 +213,6 @@ class CDspInfo_SelectText : public CDspTextPart<CDspInfo_Select> {
 OTPF_SPECIAL_DSPINFO(CDspInfo_SelectFavoriteName, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SelectFavoriteList, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_NoChange, CDspInfo_Select)
-OTPF_SPECIAL_DSPINFO(CDspInfo_HFFont, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SPPaper, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SaveSettings_EditComboBox, CDspInfo_SelectText)
 OTPF_SPECIAL_DSPINFO(CDspInfo_Pages, CDspInfo_Text)
@@ -222,6 +221,26 @@ OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteCommentEdit, CDspInfo_Text)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SeparatorLocations, CDspInfo_Text)
 OTPF_SPECIAL_DSPINFO(CDspInfo_TrimWidth, CDspInfo_Value)
 #undef OTPF_SPECIAL_DSPINFO
+
+// The header and footer font: the options are the printer's font names
+// (its device fonts, then the TrueType fonts), built when the holder learns
+// its feature; the feature holds the chosen name as text. A choice writes
+// the name and resolves no constraints.
+class CDspInfo_HFFont : public CDspInfo_Select {
+ public:
+  using CDspInfo_Select::CDspInfo_Select;
+  ~CDspInfo_HFFont() override;
+
+  bool SetFeature(const std::string& feature) override;
+  bool ReadValue() override;
+  bool SelectByCtrlIndex(CCstMessageCreator* creator, int visibleIndex) override;
+  // Fills the options from the font substitution table; an empty feature
+  // gets the default font (description string 20540).
+  virtual void BuildFontList();
+
+  // The stored font name, the default font stored first when it is empty.
+  WString CurrentFont();
+};
 
 // The value of a margin box of the print-margins dialog. Margins are kept
 // for the paper in its portrait position: in any other orientation the

@@ -1,9 +1,14 @@
 #include "ui/tabs/HeaderFooter.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
+#include "pf/constraint/CstMessageCreator.h"
 #include "ui/controls/DspInfo.h"
+#include "ui/controls/ToolTip.h"
+#include "ui/display/DspBasic.h"
+#include "ui/tabs/TabHelpers.h"
 
 namespace Otpf {
 namespace {
@@ -43,6 +48,96 @@ COLORREF HFSwatchColor(const std::string& option) {
   for (const headerfooter::SwatchRow& row : headerfooter::kSwatches)
     if (option == row.option) return RGB(row.red, row.green, row.blue);
   return RGB(0, 0, 0);
+}
+
+// The printed items ------------------------------------------------------------------------------
+
+// All three columns follow the model.
+LRESULT CListBox_HFPrintedItems::Update() { return UpdateWholeList(*this); }
+
+LRESULT CListBox_HFPrintedItems::OnCommand(CMsgInfo* msg) {
+  if (msg != nullptr && msg->GetMessage() == WM_COMMAND && HIWORD(msg->GetWParam()) == LBN_DBLCLK)
+    return OnItemDoubleClick(msg);
+  return CListBox::OnCommand(msg);
+}
+
+CListBox_HFPrintedItems::RowTexts CListBox_HFPrintedItems::TextsOfOption(UINT option) {
+  RowTexts texts;
+  if (!m_info || option >= m_info->GetOptionCount()) return texts;
+  const std::string& item = m_info->GetOptionKey(option);
+  if (!m_dataMgr->GetOptionDisplayNameString(GetFeatureName(), item, texts.name)) texts.name.clear();
+  const std::string toPrint = "HF" + item + "ToPrint";
+  std::string printing;
+  if (FAILED(m_dataMgr->GetOptionString(toPrint, printing))) printing.clear();
+  if (!m_dataMgr->GetOptionDisplayNameString(toPrint, printing, texts.printing)) texts.printing.clear();
+  if (printing == "Off") return texts;
+  std::string position;
+  if (FAILED(m_dataMgr->GetOptionString("HF" + item + "Position", position))) position.clear();
+  WString loaded;
+  const UINT id = HFPositionStringId(position);
+  if (id == 0 || !m_dataMgr->LoadDescriptionString(id, loaded)) loaded.clear();
+  GetOptionText(texts.position, loaded);
+  return texts;
+}
+
+void CListBox_HFPrintedItems::DrawItemText(const DRAWITEMSTRUCT& item) {
+  if (!m_info) return;
+  const RowTexts texts = TextsOfOption(OptionOfItem(item));
+  const LONG w = item.rcItem.right;
+  const int previous = SetBkMode(item.hDC, TRANSPARENT);
+  const struct {
+    const WString& text;
+    LONG left;
+    LONG right;
+  } columns[] = {{texts.name, 1, w / 2}, {texts.printing, w / 2 + 1, 2 * w / 3}, {texts.position, 2 * w / 3 + 1, w}};
+  for (const auto& column : columns) {
+    RECT rect{column.left, item.rcItem.top, column.right, item.rcItem.bottom};
+    WString text = column.text;  // DT_END_ELLIPSIS may shorten what it is given
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &rect,
+              DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  }
+  SetBkMode(item.hDC, previous);
+}
+
+LRESULT CListBox_HFPrintedItems::OnItemDoubleClick(CMsgInfo* msg) {
+  if (!HasPermission() || !m_info || m_window == nullptr) return 1;
+  const auto row = static_cast<int>(SendMessageW(m_window, LB_GETCURSEL, 0, 0));
+  const UINT option = m_info->VisibleToIndex(row);
+  if (option >= m_info->GetOptionCount()) return 1;
+  const std::string feature = "HF" + m_info->GetOptionKey(option) + "ToPrint";
+  std::unique_ptr<CDspInfo> holder = CDspInfo::Create(m_dataMgr, feature, nullptr);
+  if (!holder) return 1;
+  holder->UpdateAll(feature);
+  holder->ReadValue();
+  // A dimmed choice is not the user's to step; a hidden one is.
+  if (holder->GetState() == kCtrlStateDisabled) return 1;
+  WString modules;
+  if (!m_dataMgr->GetResourceDlls("String", modules)) modules.clear();
+  CCstMessageCreator creator(m_dataMgr, modules, m_dialog);
+  const UINT next = holder->NextSelectableOption();
+  if (holder->SelectByCtrlIndex(&creator, static_cast<int>(holder->CountVisibleOptions(next)))) {
+    if (msg != nullptr) msg->PostUpdate();
+    InvalidateRect(m_window, nullptr, TRUE);
+    return TRUE;
+  }
+  return 1;
+}
+
+// The font list ----------------------------------------------------------------------------------
+
+bool CComboBox_HFFont::Create(CToolTip* toolTip) {
+  if (m_info) return true;
+  SetInfo(std::make_unique<CDspInfo_HFFont>(m_dataMgr, nullptr));
+  AttachToolTip(toolTip);
+  if (!IsAvailable()) {
+    ApplyState();
+    return false;
+  }
+  return true;
+}
+
+void CComboBox_HFFont::GetFullItemText(WString& text) {
+  if (FAILED(m_dataMgr->GetOptionWide(GetFeatureName(), text))) text.clear();
 }
 
 // The font size ----------------------------------------------------------------------------------

@@ -1,14 +1,19 @@
 // The header and footer dialog of the sample printer (the font size in
-// whole points) and the dialog's own tables and fonts over the controls'
-// data-manager double.
+// whole points) and the dialog's own tables, fonts, printed items and font
+// list over the controls' data-manager double.
 
 #include "ui/tabs/HeaderFooter.h"
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
+#include <vector>
 
+#include "pf/constraint/CstActionCode.h"
+#include "tests/support/DeviceSettingDoubles.h"
 #include "ui/controls/ControlsTestSupport.h"
+#include "ui/display/DspBasic.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace headerfootertest {
@@ -52,6 +57,23 @@ TEST_F(HeaderFooterDialogTest, SizesAreWholePointsWithinTheLimits) {
     user.PressOk(root);
   });
   EXPECT_EQ(Wide("HFFontSize"), W("72"));
+}
+
+// The sample's items list: a double click steps the item's printing (the
+// user name comes on), and the position buttons show no texts.
+TEST_F(HeaderFooterDialogTest, ADoubleClickStepsTheItemAndThePositionsHaveNoTexts) {
+  constexpr int kItemsList = 6551;
+  constexpr int kFirstPosition = 6557;
+  OpenSampleSheet();
+  ASSERT_EQ(Option("HFUserNameToPrint"), "Off");
+  OpenDialog("DLG_D056_HeaderFooter", [&](pal::ScriptedUser& user, HWND root) {
+    HWND list = GetDlgItem(root, kItemsList);
+    EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 6);
+    user.DoubleClickItem(list, 0);
+    for (int id = kFirstPosition; id < kFirstPosition + 6; ++id) EXPECT_EQ(TextOf(GetDlgItem(root, id)), W("")) << id;
+    user.PressOk(root);
+  });
+  EXPECT_EQ(Option("HFUserNameToPrint"), "On");
 }
 
 TEST(HeaderFooterTablesTest, PositionsAndSwatches) {
@@ -109,6 +131,166 @@ TEST_F(HeaderFooterBoxTest, TheBoldAndItalicBoxesShowTheirMeaning) {
     ReleaseDC(m_page, dc);
     EXPECT_EQ(WString(font.lfFaceName), W("Arial"));
   }
+}
+
+// The items list over three items: each row names the item, its printing
+// choice and, unless that is "Off", its position by the description's
+// string (none for a position the table lacks).
+class HFPrintedItemsTest : public HeaderFooterBoxTest {
+ protected:
+  static constexpr int kListId = 2710;
+  void SetUp() override {
+    HeaderFooterBoxTest::SetUp();
+    m_manager.AddFeature("HFPrintedItems", {"UserName", "DocName", "Date"});
+    m_data.displayNames["HFPrintedItems.UserName"] = W("User name");
+    m_data.displayNames["HFPrintedItems.DocName"] = W("Document name");
+    m_data.displayNames["HFPrintedItems.Date"] = W("Date");
+    for (const char* item : {"UserName", "DocName", "Date"}) {
+      const std::string toPrint = std::string("HF") + item + "ToPrint";
+      m_manager.AddFeature(toPrint, {"Off", "On"});
+      m_data.displayNames[toPrint + ".Off"] = W("Off");
+      m_data.displayNames[toPrint + ".On"] = W("On");
+      m_manager.AddFeature(std::string("HF") + item + "Position", {"LeftTop", "Top", "RightTop", "Middle"});
+    }
+    m_data.descriptionStrings[20521] = W("Top left");
+    m_data.descriptionStrings[20522] = W("Top centre");
+    m_data.layout["LST_D056_HFPrintedItems"] = {0, "HFPrintedItems", kListId, 0, "", 0};
+    m_list = CreateWindowExW(0, W("ListBox"), W(""), WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_HASSTRINGS, 0, 0, 200,
+                             80, m_page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), nullptr, nullptr);
+    m_info.permission = true;
+  }
+  // Double-clicks a row as the list reports it to its dialog.
+  void DoubleClick(Otpf::CListBox_HFPrintedItems& list, int row) {
+    SendMessageW(m_list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    Otpf::CMsgInfo msg(WM_COMMAND, MAKEWPARAM(kListId, LBN_DBLCLK), reinterpret_cast<LPARAM>(m_list), m_page);
+    EXPECT_NE(list.OnCommand(&msg), 0);
+  }
+
+  Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr, Otui::kSheetKindDocument};
+  HWND m_list = nullptr;
+};
+
+TEST_F(HFPrintedItemsTest, EachRowShowsTheItemItsPrintingAndItsPosition) {
+  struct Row {
+    const char* toPrint;
+    const char* position;
+    const WCHAR* name;
+    const WCHAR* printing;
+    const WCHAR* shown;
+  };
+  const Row rows[] = {{"On", "Top", W("User name"), W("On"), W("Top centre")},
+                      {"Off", "LeftTop", W("Document name"), W("Off"), W("")},
+                      {"On", "Middle", W("Date"), W("On"), W("")}};
+  const char* items[] = {"UserName", "DocName", "Date"};
+  for (UINT i = 0; i < 3; ++i) {
+    m_manager.options[std::string("HF") + items[i] + "ToPrint"] = rows[i].toPrint;
+    m_manager.options[std::string("HF") + items[i] + "Position"] = rows[i].position;
+  }
+  Otpf::CListBox_HFPrintedItems list(&m_info, &m_data, m_page, "LST_D056_HFPrintedItems");
+  ASSERT_TRUE(list.Create(nullptr));
+  list.Init();
+  for (UINT i = 0; i < 3; ++i) {
+    SCOPED_TRACE(items[i]);
+    const Otpf::CListBox_HFPrintedItems::RowTexts texts = list.TextsOfOption(i);
+    EXPECT_EQ(texts.name, WString(rows[i].name));
+    EXPECT_EQ(texts.printing, WString(rows[i].printing));
+    EXPECT_EQ(texts.position, WString(rows[i].shown));
+  }
+}
+
+// A double click steps the item to its next printing choice, unless its
+// printing is dimmed; a hidden printing choice is stepped all the same. A
+// user without permission steps nothing.
+TEST_F(HFPrintedItemsTest, ADoubleClickStepsTheItemsPrintingChoice) {
+  m_data.handlerTable.featureCodes["HFDocNameToPrint"] = Otpf::CST_DIMOUT;
+  m_data.handlerTable.featureCodes["HFDateToPrint"] = Otpf::CST_HIDE;
+  {
+    Otpf::CListBox_HFPrintedItems list(&m_info, &m_data, m_page, "LST_D056_HFPrintedItems");
+    ASSERT_TRUE(list.Create(nullptr));
+    list.Init();
+    for (int row = 0; row < 3; ++row) DoubleClick(list, row);
+  }
+  EXPECT_EQ(m_manager.options["HFUserNameToPrint"], "On");
+  EXPECT_EQ(m_manager.options["HFDocNameToPrint"], "Off");
+  EXPECT_EQ(m_manager.options["HFDateToPrint"], "On");
+  EXPECT_EQ(m_data.resolved, (std::vector<std::string>{"HFUserNameToPrint=On", "HFDateToPrint=On"}));
+
+  m_info.permission = false;
+  Otpf::CListBox_HFPrintedItems list(&m_info, &m_data, m_page, "LST_D056_HFPrintedItems");
+  ASSERT_TRUE(list.Create(nullptr));
+  list.Init();
+  DoubleClick(list, 0);
+  EXPECT_EQ(m_manager.options["HFUserNameToPrint"], "On");
+  EXPECT_EQ(m_data.resolved.size(), 2u);
+}
+
+// The font list holds the table's device fonts (less the first choice,
+// which substitutes nothing), then its TrueType fonts.
+class HFFontListTest : public HeaderFooterBoxTest {
+ protected:
+  static constexpr int kComboId = 2711;
+  void SetUp() override {
+    HeaderFooterBoxTest::SetUp();
+    m_previous = Otpf::GetDeviceSettingServices();
+    m_doubles.fonts.deviceFontChoices = {W("Do not substitute"), W("Courier"), W("Letter Gothic")};
+    m_doubles.fonts.trueTypeFonts = {W("Arial"), W("Times New Roman")};
+    Otpf::SetDeviceSettingServices(m_doubles.Services());
+    m_manager.features.push_back("HFFont");
+    m_data.descriptionStrings[20540] = W("Arial");
+    m_data.layout["CMB_D056_HFFont"] = {0, "HFFont", kComboId, 0, "", 0};
+    CreateWindowExW(0, W("ComboBox"), W(""), WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 200, 80, m_page,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kComboId)), nullptr, nullptr);
+  }
+  void TearDown() override {
+    Otpf::SetDeviceSettingServices(m_previous);
+    HeaderFooterBoxTest::TearDown();
+  }
+  static std::vector<WString> Texts(const Otpf::CDspInfo& info) {
+    std::vector<WString> texts;
+    for (UINT i = 0; i < info.GetOptionCount(); ++i) texts.push_back(info.GetOptionText(i));
+    return texts;
+  }
+
+  Otpf::DeviceSettingServices m_previous;
+  ottest::DeviceSettingDoubles m_doubles;
+};
+
+TEST_F(HFFontListTest, AnEmptyFontTakesTheDefaultFontAndAChoiceWritesTheNameOnly) {
+  Otpf::CComboBox_HFFont combo(nullptr, &m_data, m_page, "CMB_D056_HFFont");
+  ASSERT_TRUE(combo.Create(nullptr));
+  combo.Init();
+  ASSERT_NE(combo.GetInfo(), nullptr);
+  EXPECT_EQ(Texts(*combo.GetInfo()),
+            (std::vector<WString>{W("Courier"), W("Letter Gothic"), W("Arial"), W("Times New Roman")}));
+  EXPECT_EQ(m_manager.wideOptions["HFFont"], W("Arial"));
+  EXPECT_EQ(combo.GetInfo()->GetSelIndex(), 2u);
+  WString shown;
+  combo.GetFullItemText(shown);
+  EXPECT_EQ(shown, W("Arial"));
+
+  EXPECT_TRUE(combo.GetInfo()->SelectByCtrlIndex(nullptr, 3));
+  EXPECT_EQ(m_manager.wideOptions["HFFont"], W("Times New Roman"));
+  EXPECT_TRUE(m_data.resolved.empty()) << "choosing a font resolves no constraints";
+}
+
+TEST_F(HFFontListTest, AnUnknownFontSelectsTheFirstWithoutWriting) {
+  m_manager.wideOptions["HFFont"] = W("Garamond");
+  Otpf::CComboBox_HFFont combo(nullptr, &m_data, m_page, "CMB_D056_HFFont");
+  ASSERT_TRUE(combo.Create(nullptr));
+  combo.Init();
+  ASSERT_NE(combo.GetInfo(), nullptr);
+  EXPECT_EQ(combo.GetInfo()->GetSelIndex(), 0u);
+  EXPECT_EQ(m_manager.wideOptions["HFFont"], W("Garamond"));
+}
+
+TEST_F(HFFontListTest, WithoutTheTableTheListStaysEmptyAndNoDefaultIsStored) {
+  m_doubles.fonts.refuse = true;
+  Otpf::CComboBox_HFFont combo(nullptr, &m_data, m_page, "CMB_D056_HFFont");
+  ASSERT_TRUE(combo.Create(nullptr));
+  combo.Init();
+  ASSERT_NE(combo.GetInfo(), nullptr);
+  EXPECT_EQ(combo.GetInfo()->GetOptionCount(), 0u);
+  EXPECT_EQ(m_manager.wideOptions.count("HFFont"), 0u);
 }
 
 }  // namespace headerfootertest

@@ -417,11 +417,7 @@ LRESULT CComboBox_MarginsPaperSize::OnSelChange(CMsgInfo* msg) {
 
 CListBox_MarginsEntry::~CListBox_MarginsEntry() = default;
 
-LRESULT CListBox_MarginsEntry::Update() {
-  const LRESULT result = CCtrlBase::Update();
-  if (m_window != nullptr) InvalidateRect(m_window, nullptr, TRUE);
-  return result;
-}
+LRESULT CListBox_MarginsEntry::Update() { return UpdateWholeList(*this); }
 
 WString CListBox_MarginsEntry::EntryText(const std::string& key) {
   WString text;

@@ -63,4 +63,10 @@ bool IsWhiteSpaceOnly(const WString& text) {
   return true;
 }
 
+LRESULT UpdateWholeList(CListBox& list) {
+  const LRESULT result = list.CCtrlBase::Update();
+  if (HWND window = list.GetWnd()) InvalidateRect(window, nullptr, TRUE);
+  return result;
+}
+
 }  // namespace Otpf

@@ -1,12 +1,14 @@
 #pragma once
 // What the dialogs of the tabs share: the window of a layout name in a
 // dialog, the member of an account feature pair that the account mode
-// picks, and the passcode check of the password boxes.
+// picks, the passcode check of the password boxes and the update of lists
+// that draw their rows in columns.
 
 #include <string>
 
 #include <windows.h>
 #include "pf/model/DataMgr.h"
+#include "ui/controls/ListBox.h"
 
 namespace Otpf {
 
@@ -40,5 +42,10 @@ void SetWindowTextWhenChanged(HWND window, const WString& text);
 
 // The text of a window, at most 256 characters, as the dialogs' OK reads it.
 WString ShortWindowText(HWND window);
+
+// The update of an owner-drawn list whose rows show more than their option
+// texts: the base update, then the whole list drawn again, so that every
+// column follows the model.
+LRESULT UpdateWholeList(CListBox& list);
 
 }  // namespace Otpf

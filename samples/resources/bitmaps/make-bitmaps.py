@@ -7,7 +7,11 @@ layout tab's pictures of the page layout (14000-14167, 21000-21079,
 40028-40285, 40300-40723; listed for the layout module in otlaybmp.rc2) are simple
 line drawings: a sheet of paper sized by its paper-size family, turned for
 its orientation, with the binding edge drawn thick for a reversed ("r")
-part. Run it again after changing a picture; the .bmp files are kept in
+part. The graphics pages' pictures are 256-colour ones: the image-type
+previews (59026-59080), the image-settings preview (24200), whose palette
+is divided into the ranges of its elements (image 2-97, text 98-113,
+graphics 114-127) that the preview recolours, and the gauges beside its
+settings (24201-24203). Run it again after changing a picture; the .bmp files are kept in
 the tree so that the build needs no Python.
 """
 import os
@@ -65,6 +69,97 @@ class Picture:
         offset = 14 + len(info) + len(palette)
         head = struct.pack('<2sIHHI', b'BM', offset + len(bits), 0, 0, offset)
         return head + info + palette + bits
+
+
+class Picture8:
+    """A 256-colour picture over its own palette of (red, green, blue)."""
+
+    def __init__(self, width, height, palette, fill=0):
+        self.width, self.height, self.palette = width, height, list(palette) + [(0, 0, 0)] * (256 - len(palette))
+        self.pixels = [[fill] * width for _ in range(height)]
+
+    def rect(self, x0, y0, x1, y1, index):
+        for y in range(max(y0, 0), min(y1, self.height)):
+            for x in range(max(x0, 0), min(x1, self.width)):
+                self.pixels[y][x] = index
+
+    def bmp(self):
+        row_bytes = ((self.width * 8 + 31) // 32) * 4
+        bits = b''.join(bytes(row) + b'\0' * (row_bytes - self.width) for row in reversed(self.pixels))
+        palette = b''.join(struct.pack('<BBBB', b, g, r, 0) for r, g, b in self.palette)
+        info = struct.pack('<IiiHHIIiiII', 40, self.width, self.height, 1, 8, 0, len(bits), 2835, 2835, 0, 0)
+        offset = 14 + len(info) + len(palette)
+        head = struct.pack('<2sIHHI', b'BM', offset + len(bits), 0, 0, offset)
+        return head + info + palette + bits
+
+
+def hue(t):
+    """A colour around the hue circle, t from 0 to 1."""
+    sector, f = divmod(t * 6.0, 1.0)
+    q, p = int(255 * (1 - f)), int(255 * f)
+    return [(255, p, 0), (q, 255, 0), (0, 255, p), (0, q, 255), (p, 0, 255), (255, 0, q)][int(sector) % 6]
+
+
+# The image-type pictures: a photo-like hue band, text lines and a chart,
+# in the colours of the kind (grey for the grey pictures) and darker for a
+# higher quality, so that each number looks its own.
+GREY_PICTURES = (59029, 59030, 59031)
+
+
+def image_type_picture(ident):
+    shade = 1.0 - 0.15 * ((ident - 59026) % 3)
+    grey = ident in GREY_PICTURES
+    def tone(c):
+        if grey:
+            v = int((c[0] * 30 + c[1] * 59 + c[2] * 11) / 100)
+            c = (v, v, v)
+        return tuple(int(x * shade) for x in c)
+    palette = [(255, 255, 255), (0, 0, 0)]
+    palette += [tone(hue(((i / 24.0) + (ident - 59026) / 55.0) % 1.0)) for i in range(24)]
+    p = Picture8(48, 28, palette)
+    p.rect(0, 0, 48, 1, 1)
+    p.rect(0, 27, 48, 28, 1)
+    p.rect(0, 0, 1, 28, 1)
+    p.rect(47, 0, 48, 28, 1)
+    for x in range(2, 26):
+        p.rect(x, 2, x + 1, 26, 2 + (x - 2))
+    for row in range(4):
+        p.rect(29, 4 + row * 5, 45 - (row % 2) * 5, 6 + row * 5, 1)
+    p.rect(29, 22, 33, 26, 2 + (ident % 24))
+    return p
+
+
+def image_settings_preview():
+    palette = [(255, 255, 255), (0, 0, 0)]
+    palette += [hue(i / 96.0) for i in range(96)]                       # 2-97: the image
+    palette += [(16 * i // 2, 16 * i // 2, 40 + 8 * i) for i in range(16)]  # 98-113: the text
+    palette += [hue(i / 14.0) for i in range(14)]                       # 114-127: the graphics
+    p = Picture8(96, 64, palette)
+    for y in range(64):
+        for x in range(48):
+            p.pixels[y][x] = 2 + ((x * 2 + y) % 96)
+    for row in range(5):
+        p.rect(52, 4 + row * 6, 92 - (row % 2) * 10, 7 + row * 6, 98 + row * 3)
+    for bar in range(6):
+        p.rect(54 + bar * 6, 62 - 4 * (bar + 2), 58 + bar * 6, 62, 114 + bar * 2)
+    return p
+
+
+def gauge(colours):
+    p = Picture8(40, 10, [(255, 255, 255), (0, 0, 0)] + colours)
+    for x in range(40):
+        p.rect(x, 1, x + 1, 9, 2 + x * len(colours) // 40)
+    return p
+
+
+def graphics_pictures():
+    out = {ident: image_type_picture(ident) for ident in range(59026, 59081)}
+    out[24200] = image_settings_preview()
+    out[24201] = gauge([(i * 8, i * 8, i * 8) for i in range(32)])
+    out[24202] = gauge([(128 - i * 4, 128 - i * 4, 128 - i * 4) if i % 2 else (128 + i * 4, 128 + i * 4, 128 + i * 4)
+                        for i in range(32)])
+    out[24203] = gauge([(128 + i * 4, 128 - i * 4, 128 - i * 4) for i in range(32)])
+    return out
 
 
 def sheet(width, height, thick_edge=None, lines=True):
@@ -341,6 +436,9 @@ def main():
     layout = layout_pictures()
     assert not set(layout) & set(pictures)
     pictures.update(layout)
+    graphics = graphics_pictures()
+    assert not set(graphics) & set(pictures)
+    pictures.update(graphics)
     write_layout_script(layout)
     for ident, picture in sorted(pictures.items()):
         with open(os.path.join(HERE, 'bmp%d.bmp' % ident), 'wb') as f:

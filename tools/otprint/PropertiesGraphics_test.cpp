@@ -1,0 +1,89 @@
+// The graphics tab's dialogs of the sample MultiOffice 4500 through
+// `otprint properties --html`, as a person looks at them: the density
+// indicator is drawn in the chosen toner's shades up to each row's
+// density, and the image-settings preview is recoloured by the lightness
+// typed into the dialog.
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pf/common/Scramble.h"
+#include "tools/otprint/OtprintProgramTest.h"
+
+namespace {
+
+class PropertiesGraphicsTest : public ottest::OtprintProgramTest {
+ protected:
+  // The first dialog's page after the actions, as `--html` writes it.
+  std::string DialogPage(const std::string& root, const std::string& actions) {
+    const std::filesystem::path pages = m_host / (root + "-pages");
+    const auto done = Run(root, "properties " + actions + " --html " + pages.string());
+    EXPECT_EQ(done.status, 0) << done.out << done.err;
+    std::ifstream in(pages / "dialog-1.html");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The colours of the picture whose image names these bitmaps ("" for a
+  // picture drawn from none).
+  static std::set<COLORREF> PictureColours(const std::string& page, const std::string& bitmaps) {
+    const std::string key = "data-bitmaps=\"" + bitmaps + "\" src=\"data:image/png;base64,";
+    const size_t at = page.find(key);
+    if (at == std::string::npos) return {};
+    const size_t from = at + key.size();
+    const std::string text = page.substr(from, page.find('"', from) - from);
+    std::vector<BYTE> png(text.size());
+    int written = 0;
+    if (Otpf::Base64Decode(text.c_str(), static_cast<int>(text.size()), png.data(), &written,
+                           static_cast<int>(png.size())) != 0)
+      return {};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), static_cast<size_t>(written))) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<BYTE> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    std::set<COLORREF> colours;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) colours.insert(RGB(rgb[i], rgb[i + 1], rgb[i + 2]));
+    return colours;
+  }
+};
+
+// At the densities' default 0 every row is filled from M3 to Standard, in
+// the three shades of magenta.
+TEST_F(PropertiesGraphicsTest, TheDensityIndicatorIsDrawnInTheTonersShades) {
+  const std::string page = DialogPage(
+      CopyOfInstalled("density"), "--do \"Graphics/Density...=click\" --do \"Toner colour=Magenta\" --do ok");
+  const std::set<COLORREF> colours = PictureColours(page, "");
+  ASSERT_FALSE(colours.empty()) << page;
+  for (const COLORREF shade : {COLORREF{0xF9A4F9}, COLORREF{0xFF00FF}, COLORREF{0xCD1ECD}, RGB(255, 255, 255)})
+    EXPECT_EQ(colours.count(shade), 1u) << std::hex << shade;
+  // No cyan shade: the indicator follows the toner colour chosen.
+  EXPECT_EQ(colours.count(COLORREF{0xFFFF00}), 0u);
+}
+
+// The preview's text lines (its palette entry 98, dark blue) come out
+// lighter by half the lightness. The preview recolours its picture itself,
+// so its image names no module bitmap.
+TEST_F(PropertiesGraphicsTest, TheImageSettingsPreviewFollowsTheLightness) {
+  const std::set<COLORREF> before = PictureColours(
+      DialogPage(CopyOfInstalled("plain"), "--do \"Graphics/Image settings...=click\" --do ok"), "");
+  const std::set<COLORREF> after = PictureColours(
+      DialogPage(CopyOfInstalled("light"), "--do \"Graphics/Image settings...=click\" --do \"Lightness=100\" --do ok"),
+      "");
+  ASSERT_FALSE(before.empty());
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(before.count(RGB(0, 0, 40)), 1u);
+  EXPECT_EQ(after.count(RGB(0, 0, 40)), 0u);
+  EXPECT_EQ(after.count(RGB(50, 50, 90)), 1u);
+}
+
+}  // namespace
