@@ -281,6 +281,7 @@ TEST(DeviceModelBridgeTest, JobOutputOptionsKeepOffsetStackingOffAMailbox) {
     ottest::DdmModelDouble model;
     auto& t = model.table;
     if (c.pdl) t.options["PDLKind"] = c.pdl;
+    t.features = {"SpecifyMailboxBin", "OutputMethod", "OutputBin", "OffsetStacking"};
     t.options["SpecifyMailboxBin"] = "System";
     t.options["OutputMethod"] = c.method;
     t.options["OutputBin"] = "TopTray";

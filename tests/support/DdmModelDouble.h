@@ -2,7 +2,8 @@
 // A device model manager of the kind a PDEV object owns, answering from the
 // tables of a FakeDeviceModelMgr: for code that takes the PDEV object and
 // needs its manager to say what a test sets. Options it sets go into the
-// tables; binary values come from `binaryValues`.
+// tables (a feature the table does not list is refused, every set is
+// recorded); binary values come from `binaryValues`.
 
 #include <map>
 #include <string>
@@ -25,8 +26,7 @@ class DdmModelDouble : public Otpf::CDeviceModelMgrDdm {
   HRESULT GetOptionInt(const std::string& feature, LONG& number) override { return table.GetOptionInt(feature, number); }
   HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
     sets.emplace_back(feature, option);
-    table.options[feature] = option;
-    return S_OK;
+    return WriteDescribedOption(table, feature, option);
   }
   HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) override {
     const auto it = binaryValues.find(feature);

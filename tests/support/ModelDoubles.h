@@ -439,21 +439,28 @@ class FakeDataMgr : public DataMgrDouble {
   FakeDeviceModelMgr* m_manager;
 };
 
+// A write of the current option into the fake manager's tables, as the
+// device model takes it: refused (E_FAIL, nothing stored) for a feature the
+// description the manager stands for lacks, that is one not in `features`.
+// A control that writes a feature no description declares fails its test
+// here instead of passing on a double.
+HRESULT WriteDescribedOption(FakeDeviceModelMgr& manager, const std::string& feature, const std::string& option);
+HRESULT WriteDescribedOption(FakeDeviceModelMgr& manager, const std::string& feature, const WString& option);
+
 // A facade whose writes, wide texts, option lists and attribute reads reach
-// the fake manager too.
+// the fake manager too; a write to a feature the manager does not list is
+// refused.
 class WritableDataMgr : public FakeDataMgr {
  public:
   explicit WritableDataMgr(FakeDeviceModelMgr* manager) : FakeDataMgr(manager), m_writable(manager) {}
   HRESULT SetOptionString(const std::string& feature, const std::string& option) override {
-    m_writable->options[feature] = option;
-    return S_OK;
+    return WriteDescribedOption(*m_writable, feature, option);
   }
   HRESULT GetOptionWide(const std::string& feature, WString& option) override {
     return m_writable->GetOptionWide(feature, option);
   }
   HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
-    m_writable->wideOptions[feature] = option;
-    return S_OK;
+    return WriteDescribedOption(*m_writable, feature, option);
   }
   HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
                               DWORD selection) override {

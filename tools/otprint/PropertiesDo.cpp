@@ -16,10 +16,7 @@
 #include "tools/otprint/SheetWindows.h"
 
 namespace otprint {
-namespace {
 
-// A caption as a person reads it: without '&' marks ("&&" is one '&'),
-// blanks around it, and a closing ':'.
 WString ReadableCaption(WStringView text) {
   WString plain;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -38,6 +35,8 @@ WString ReadableCaption(WStringView text) {
   while (first < plain.size() && blank(plain[first])) ++first;
   return plain.substr(first);
 }
+
+namespace {
 
 bool IsNumber(const std::string& text) {
   return !text.empty() && text.size() < 9 &&
@@ -427,6 +426,7 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
       return false;
     }
     choice.leftByTab = !typed || leave == '\t';
+    if (typed && leave == '\0') choice.typedBox = control;
     choice.taken = true;
     choice.line = name + " = " + (IsSecretEdit(control) ? MaskedText(control, value) : value);
     return true;
@@ -436,6 +436,7 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
       error = "\"" + name + "\" is no button to click";
       return false;
     }
+    choice.pressedButton = HasClass(control, "Button");
     done = person.Click(control);
     if (!done) {
       error = "\"" + name + "\": " + done.reason;
@@ -468,6 +469,10 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
 bool IsControlAction(const std::string& action) {
   const size_t equals = action.find('=');
   return equals != std::string::npos && equals > 0 && action.rfind("tab:", 0) != 0;
+}
+
+bool IsClickAction(const std::string& action) {
+  return IsControlAction(action) && action.substr(action.find('=') + 1) == "click";
 }
 
 bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string& action, ControlChoice& choice,

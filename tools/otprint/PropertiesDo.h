@@ -20,21 +20,31 @@ struct MessageBoxRecord;
 
 namespace otprint {
 
+// A caption as a person reads it: without '&' marks ("&&" is one '&'),
+// blanks around it, and a closing ':'.
+WString ReadableCaption(WStringView text);
+
 // Whether the action names a control (has "=" and is no tab, ok or cancel).
 bool IsControlAction(const std::string& action);
+// Whether the action clicks a control ("CONTROL=click").
+bool IsClickAction(const std::string& action);
 
 // What became of one choice.
 struct ControlChoice {
   std::string line;     // "Paper size = A4", with ": not taken, it reads Letter" when the sheet kept another
   bool taken = false;   // the control reads the value afterwards
   bool leftByTab = true;  // an edit was left by Tab (else by the next action, as asked)
+  HWND typedBox = nullptr;  // the edit typed in when nothing left it: the person's next press does
+  bool pressedButton = false;  // a click on a button, whose press takes the focus (a static's does not)
 };
 
 // Plays a control action (or a tree tab's, when the tab it names shows a
 // tree) on the sheet. False with the reason when the control is missing,
 // disabled or hidden, or does not offer the value: nothing was done then.
 // `leave`: how an edit or spin box is left after typing, as SetInputValue
-// takes it (the person's next action when it is not Tab).
+// takes it (the person's next action when it is not Tab: Alt and a key, or
+// 0 for a press of Cancel or a click, whose press takes the focus from the
+// box).
 bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string& action, ControlChoice& choice,
                        std::string& error, char leave = '\t');
 

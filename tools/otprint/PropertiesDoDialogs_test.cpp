@@ -284,8 +284,9 @@ TEST_F(PropertiesDoDialogTest, TheUserIdBoxRefusesACharacterTheDevicesCodePageLa
 // Alt+D in the accounting dialog presses its Defaults button while the box
 // typed in just before holds a value it refuses (a billing ID of blanks):
 // the box leaves its check to the button, whose defaults empty it, and
-// nothing is refused. Left by Tab, the same value is refused.
-TEST_F(PropertiesDoDialogTest, AltDTakesTheDefaultsButtonPastATypedValuesCheck) {
+// nothing is refused. A mouse click on the button does the same: its press
+// takes the focus from the box. Left by Tab, the same value is refused.
+TEST_F(PropertiesDoDialogTest, AltDOrAClickTakesTheDefaultsButtonPastATypedValuesCheck) {
   namespace fs = std::filesystem;
   struct Row {
     const char* name;
@@ -299,6 +300,8 @@ TEST_F(PropertiesDoDialogTest, AltDTakesTheDefaultsButtonPastATypedValuesCheck) 
        "    [Text too long]\n      Billing ID takes 0 to 31 characters.\n", "b7"},
       {"Alt+D presses Defaults and the box is not checked", "alt+d", 0,
        "    Billing ID =   \n    Alt+D: the focus is on push button 3033 \"&Defaults\"\n", ""},
+      {"a click on Defaults presses it and the box is not checked", "\"Defaults=click\"", 0,
+       "    Billing ID =   \n    Defaults: clicked\n", ""},
   };
   ASSERT_EQ(Run("installed", "install").status, 0);
   ASSERT_EQ(Run("installed", "set --scope printer BillingID_User=b7").status, 0);

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "pal/base/utf.h"
 #include "tools/otprint/PropertiesDo.h"
 #include "tools/otprint/PropertiesTree.h"
+#include "tools/otprint/SheetInputs.h"
 #include "tools/otprint/SheetView.h"
 #include "tools/otprint/SheetWindows.h"
 
@@ -225,14 +227,25 @@ void ActionPlayer::Play(pal::ScriptedUser& person, size_t depth) {
     const auto at = static_cast<std::ptrdiff_t>(m_outcome.lines.size());
     if (IsControlAction(action)) {
       // A typed value is left by the person's next press when that is Alt
-      // and a key or Cancel, not by Tab.
+      // and a key, Cancel or a click (whose press takes the focus), not by
+      // Tab.
       const std::string next = m_next < m_actions.size() ? m_actions[m_next] : std::string();
-      const char leave = IsAltKeyAction(next) ? next.back() : next == "cancel" ? '\0' : '\t';
+      const char leave = IsAltKeyAction(next) ? next.back() : next == "cancel" || IsClickAction(next) ? '\0' : '\t';
+      const LeftToClick typed = std::exchange(m_leftToClick, LeftToClick{});
       ControlChoice choice;
       if (!PlayControlAction(person, root, action, choice, m_failed, leave)) continue;
       m_outcome.lines.insert(m_outcome.lines.begin() + at, indent + choice.line);
       m_outcome.refused = m_outcome.refused || !choice.taken;
       if (!choice.leftByTab && leave != '\0') m_outcome.lines.push_back(indent + AltKeyLine(m_actions[m_next++].back(), root));
+      if (choice.typedBox != nullptr && IsClickAction(next)) {
+        const size_t equals = action.find('=');
+        m_leftToClick = LeftToClick{choice.typedBox, action.substr(0, equals), action.substr(equals + 1)};
+      }
+      // A box that a button's press could not leave refused its value and
+      // said why; the click did nothing.
+      if (m_failed.empty() && choice.pressedButton && typed.box != nullptr && IsWindow(typed.box) &&
+          GetFocus() == typed.box)
+        m_failed = "\"" + typed.name + "\": " + BoxRefusal(typed.box, typed.value);
       TakeShown(indent + "  ");
       continue;
     }

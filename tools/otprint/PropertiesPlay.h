@@ -58,6 +58,14 @@ class ActionPlayer {
     bool pressed = false;  // "ok" or "cancel" was pressed in it
     size_t dialog = 0;     // its entry in the outcome's dialogs (not for the sheet)
   };
+  // A box typed in and left to the click that follows: it checks its value
+  // when the click's press takes the focus, and keeps the focus when it
+  // refuses it.
+  struct LeftToClick {
+    HWND box = nullptr;
+    std::string name;
+    std::string value;
+  };
 
   void TakeShown(const std::string& indent);
   void Scene(pal::ScriptedUser& person, HWND root);
@@ -72,6 +80,7 @@ class ActionPlayer {
   size_t m_next = 0;
   std::string m_lastAction;
   std::string m_failed;
+  LeftToClick m_leftToClick;
   bool m_seen = false;
   bool m_chooses = false;
   bool m_pressedOk = false;

@@ -8,6 +8,7 @@
 #include "pal/compstui/treepage.h"
 #include "pal/user32/scripteduser.h"
 #include "tools/otprint/DescribeLayout.h"
+#include "tools/otprint/PropertiesDo.h"
 #include "tools/otprint/SheetWindows.h"
 
 namespace otprint {
@@ -113,12 +114,16 @@ void ReadSelected(HWND page, const WString& text, TreeItemView& view) {
 WString TreeWide(const std::string& text) { return pal::utf::ToUtf16(text); }
 
 // A visible push button of the page itself (not one that the tree's item
-// shows) with the caption.
+// shows) with the caption, read as a person reads it (its '&' marks left
+// out or not).
 HWND FindPageButton(HWND page, const WString& caption) {
+  const WString wanted = ReadableCaption(caption);
   for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     const int id = GetDlgCtrlID(child);
     if (id == pal::cpsui::kPushId || id == pal::cpsui::kExtPushId || id == pal::cpsui::kExtCheckId) continue;
-    if (HasClass(child, "Button") && IsWindowVisible(child) && WindowTextOf(child) == caption) return child;
+    if (HasClass(child, "Button") && IsWindowVisible(child) && !wanted.empty() &&
+        ReadableCaption(WindowTextOf(child)) == wanted)
+      return child;
   }
   return nullptr;
 }

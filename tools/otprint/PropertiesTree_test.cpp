@@ -45,7 +45,8 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
     const std::string driver = model.driver;
     const bool layoutTab =
         driver == "OT MultiOffice 4500" || driver == "OT MultiOffice 6500" || driver == "OT LaserOffice 3200 PS";
-    EXPECT_EQ(details.find("\n          Boo&klet printing = Off\n") != std::string::npos, !layoutTab);
+    // A tree shows the names without a caption's key marks.
+    EXPECT_EQ(details.find("\n          Booklet printing = Off\n") != std::string::npos, !layoutTab);
     EXPECT_EQ(details.find("\n          Copies = "), std::string::npos);
     EXPECT_EQ(details.find("Paper size"), std::string::npos);
     // The emphasis print is a setting of the document, kept in its devmode.
@@ -148,9 +149,9 @@ TEST_F(TreeTabProgramTest, TheAdvancedTabsOwnButtonsAreListedAndDefaultsResetsTh
   }
   ASSERT_EQ(Run("install --name Reset").status, 0);
   const auto reset = Run(std::string("properties --printer Reset --do \"") + kTreeDocumentOptions +
-                         "Copies=5;Advanced/&Defaults;ok\"");
+                         "Copies=5;Advanced/Defaults;ok\"");
   ASSERT_EQ(reset.status, 0) << reset.err << reset.out;
-  EXPECT_NE(reset.out.find("Advanced/&Defaults: pushed\nThe settings were saved.\n"), std::string::npos) << reset.out;
+  EXPECT_NE(reset.out.find("Advanced/Defaults: pushed\nThe settings were saved.\n"), std::string::npos) << reset.out;
   const auto values = Run("describe --json --printer Reset");
   EXPECT_NE(FeatureLine(values.out, "Copies").find("\"user\": \"1\"}"), std::string::npos)
       << FeatureLine(values.out, "Copies");

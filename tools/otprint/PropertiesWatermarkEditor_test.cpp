@@ -163,13 +163,17 @@ TEST_F(PropertiesWatermarkEditorTest, OkStoresOnlyWhatTheChecksLetThrough) {
 }
 
 // A name of blanks is refused when the box is left (message 96) and the
-// name before it comes back.
+// name before it comes back: left by Tab, or by the press of a click on
+// another button than Defaults or Cancel, whose click then does nothing.
 TEST_F(PropertiesWatermarkEditorTest, ANameOfBlanksIsRefusedWhenTheBoxIsLeft) {
-  const auto done = Run(CopyOf(Base(), "blank"), "properties" + kNew + " --do \"Name=   \" --do ok");
-  EXPECT_EQ(done.status, 1) << done.out;
-  EXPECT_NE(done.out.find("[Text too long]"), std::string::npos) << done.out;
-  EXPECT_NE(done.err.find("\"Name\": the box refused \"   \""), std::string::npos) << done.err;
-  EXPECT_NE(done.out.find("edit 41002 = New watermark"), std::string::npos) << done.out;
+  for (const char* after : {"", " --do \"Font...=click\""}) {
+    SCOPED_TRACE(after);
+    const auto done = Run(CopyOf(Base(), "blank"), "properties" + kNew + " --do \"Name=   \"" + after + " --do ok");
+    EXPECT_EQ(done.status, 1) << done.out;
+    EXPECT_NE(done.out.find("[Text too long]"), std::string::npos) << done.out;
+    EXPECT_NE(done.err.find("\"Name\": the box refused \"   \""), std::string::npos) << done.err;
+    EXPECT_NE(done.out.find("edit 41002 = New watermark"), std::string::npos) << done.out;
+  }
 }
 
 // Each chooser takes its dialog's answer; a cancelled dialog, Cancel of the

@@ -87,6 +87,8 @@ std::string MaskedText(HWND window, const std::string& text) {
   return pal::utf::ToUtf8(WStringView(WString(wide.size(), mask)));
 }
 
+std::string BoxRefusal(HWND box, const std::string& value) { return "the box refused " + Named(box, value); }
+
 bool DescribeInput(HWND window, const std::string& kind, ControlView& control) {
   if (ClassNameIs(kind, "Edit")) {
     control.type = HasSpin(window) ? "spin box" : "edit";
@@ -133,7 +135,7 @@ bool SetInputValue(pal::ScriptedUser& person, HWND control, const std::string& v
     // refused the value showed why and took the focus back.
     if (done) done = person.PressTab(control);
     if (done && GetFocus() == control) {
-      error = "the box refused " + Named(control, value);
+      error = BoxRefusal(control, value);
       return false;
     }
     // A number the box rewrote in its own form ("007" as "7") is the same

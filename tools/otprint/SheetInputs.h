@@ -21,6 +21,10 @@ bool IsSecretEdit(HWND window);
 // The mask of a text as the edit shows it.
 std::string MaskedText(HWND window, const std::string& text);
 
+// "the box refused VALUE": a box that kept the focus after the person left
+// it, the value named as the box shows it (a secret edit's by its mask).
+std::string BoxRefusal(HWND box, const std::string& value);
+
 // Fills the type and value of an edit, spin box or time picker; false for
 // any other window (`kind` is its class name).
 bool DescribeInput(HWND window, const std::string& kind, ControlView& control);

@@ -56,6 +56,8 @@ class ButtonTest : public ottest::ControlsTest {
     m_previousUser = pal::SetScriptedUser(&m_user);
     m_data.descriptionStrings[4] = W("...");
     m_info.permission = true;
+    // The flags the presses keep, as the description declares them.
+    for (const char* flag : {"IsDefultCancelBtnDown", "IsHelpHotKeyDown"}) m_manager.features.push_back(flag);
   }
   void TearDown() override {
     pal::SetScriptedUser(m_previousUser);

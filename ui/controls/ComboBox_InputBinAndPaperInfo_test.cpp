@@ -91,6 +91,7 @@ class TrayComboTest : public ottest::ControlsTest {
     m_data.displayNames["PaperColor.Blue"] = W("Blue");
     m_data.displayNames["InputBin"] = W("Paper source");
     m_manager.options["PDLKind"] = "RZL";
+    m_manager.features.push_back("ValidTray");  // where the combo leaves the trays it lists
     m_manager.options["BypassPaperType"] = "Thin";
     m_manager.options["PaperType"] = "None";
     m_manager.options["PaperColor"] = "Blue";

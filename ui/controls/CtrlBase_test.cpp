@@ -306,6 +306,7 @@ TEST_F(CtrlBaseTest, HelpOpensTheTopicUnlessTheHotKeyAskedForIt) {
   auto combo = Combo();
   combo->Update();
   pal::ClearRecordedHtmlHelp();
+  m_manager.features.push_back("IsHelpHotKeyDown");
   m_manager.options["IsHelpHotKeyDown"] = "True";
   Otpf::CMsgInfo msg(WM_HELP, 0, 0, m_dialog);
   combo->OnHelp(&msg);

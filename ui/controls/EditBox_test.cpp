@@ -458,6 +458,7 @@ TEST_F(EditBoxTest, LeavingTowardsAPressedCancelDefersTheCheckToTheButton) {
   HWND cancel = CreateWindowExW(0, W("Button"), W("Cancel"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 200, 200, 80, 24,
                                 m_page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), nullptr, nullptr);
   m_manager.features.push_back("Cancel");
+  m_manager.features.push_back("IsDefultCancelBtnDown");  // the flag the press keeps
   m_data.layout["BTN_T001_Cancel"] = ottest::LayoutItem{Otpf::LayoutType_PushButton, "Cancel", IDCANCEL, 0, {}};
   Otpf::CButton button(&m_info, &m_data, m_page, "BTN_T001_Cancel", 0, "TAB_T001");
   button.Create(nullptr);

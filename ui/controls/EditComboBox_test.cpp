@@ -95,6 +95,9 @@ class EditComboBoxTest : public ottest::ControlsTest {
     for (int id : {IDCANCEL, 3110, 3033}) Child(W("Button"), id, 230);
     g_comboPageData = &m_data;
     g_comboPageTable.clear();
+    // The flags the keys keep, as the description declares them.
+    for (const char* flag : {"IsDefultCancelBtnDown", "IsHelpHotKeyDown", "HotKeyTable"})
+      m_manager.features.push_back(flag);
     const std::vector<std::string> sizes = {"8", "9", "10", "11", "12"};
     m_manager.AddFeature("FontSize", sizes);
     for (const std::string& size : sizes) m_data.displayNames["FontSize." + size] = Wide(size);

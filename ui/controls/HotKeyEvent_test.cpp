@@ -65,6 +65,9 @@ class HotKeyEventTest : public ottest::ControlsTest {
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(1002)), nullptr, nullptr);
     g_pageData = &m_data;
     g_pageTable.clear();
+    // The flags the keys keep, as the description declares them.
+    for (const char* flag : {"IsDefultCancelBtnDown", "IsHelpHotKeyDown", "HotKeyTable"})
+      m_manager.features.push_back(flag);
     g_tableRequests = 0;
     m_control = std::make_unique<CheckedCtrl>(&m_info, &m_data, m_page);
   }

@@ -88,6 +88,10 @@ class DspBaseOpenTest : public ottest::MachineRootTest {
     ottest::MachineRootTest::SetUp();
     pal::ClearMessageBoxLog();
     m_manager.options = {{"PDLKind", "RZL"}, {"JobType", "NormalPrint"}, {"Copies", "1"}};
+    // The features the opening rules write, as the sheet's description has
+    // them.
+    m_manager.features = {"JobType", "PaperSize", "OutputPaperSize", "Duplex", "InputBin", "Staple", "Punch",
+                          "Sapwellor", "DecimalComma", "IsEnableChangeHF"};
   }
   void TearDown() override {
     Otpf::SetDisplayServices({});
@@ -284,6 +288,7 @@ TEST_F(DspBaseOpenTest, TheRegisteredMarginsReaderResetsAnEntryThatFillsItsPaper
     const std::string base = "MarginsEntry" + std::to_string(entry);
     m_manager.options[base + "_PaperSize"] = entry <= 2 ? "A4" : "NotDefined";
     for (const char* side : {"_Left", "_Right", "_Top", "_Bottom"}) {
+      m_manager.features.push_back(base + side);
       m_manager.options[base + side] = "0";
       m_manager.attributes.features[{base + side, "DefaultOption"}] = {"42"};
     }
@@ -392,6 +397,7 @@ TEST_F(DspBaseHeaderFooterTest, FullPrinterAccessKeepsTheLimitOutsideApplication
   OpenSeqManager manager;
   manager.printer = printer;
   manager.options = {{"PDLKind", "RZL"}, {"HeaderFooterLimit", "On"}};
+  manager.features.push_back("IsEnableChangeHF");
   OpenSeqDataMgr dataMgr(&manager);
   Otui::CSystemUIInfo info(nullptr, nullptr, nullptr, Otui::kSheetKindDocument);
   Otpf::CDspBase display(&info, &dataMgr, "TAB_T013_Basic", true);

@@ -101,6 +101,8 @@ class DspBasicRoutingTest : public ottest::MachineRootTest {
                                nullptr);
     m_editWnd = Child(101, W("Edit"));
     m_editTitle = Child(102, W("Static"));
+    // Where the page keeps its keys and its name, as the description has it.
+    m_manager.features = {"HotKeyTable", "CurrentDisplay"};
     m_checkWnd = Child(103, W("Button"));
     m_dataMgr.layouts["TAB_T013_Basic"] = {"EDT_Name", "CHK_Collate", "UNKNOWN"};
     m_dataMgr.resources["EDT_Name.Resource"] = 101;

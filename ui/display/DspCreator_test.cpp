@@ -20,6 +20,12 @@ namespace {
 
 class CreatorSetUpTest : public ottest::MachineRootTest {
  protected:
+  void SetUp() override {
+    ottest::MachineRootTest::SetUp();
+    // The flags the displays keep while they are open, as the description
+    // has them.
+    m_manager.features = {"CurrentDisplay", "IsOpenFaxTab", "IsOpenWatermarkDialog", "wmOldName"};
+  }
   void TearDown() override {
     Otpf::SetDisplayServices({});
     if (m_page != nullptr) DestroyWindow(m_page);

@@ -514,7 +514,11 @@ bool CDspTreeTab::AddFeatureItems(const std::vector<std::string>& features) {
   for (const std::string& feature : features) {
     auto* data = new TreeItemData();
     data->featureName = feature;
-    m_dataMgr->GetFeatureDisplayNameString(feature, data->displayName);
+    // A tree view shows its items' text as it stands: the name without the
+    // key marks a caption carries.
+    WString display;
+    m_dataMgr->GetFeatureDisplayNameString(feature, display);
+    data->displayName = RemoveMnemonics(display);
     std::list<std::string> options;
     m_dataMgr->GetOptionNameList(feature, options, 0);
     data->optionKeys = TreeToVector(options);

@@ -133,6 +133,11 @@ class TreeTabTest : public ottest::MachineRootTest {
 };
 
 TEST_F(TreeTabTest, TheTreeFollowsTheLayoutNodeByNode) {
+  // A caption's key marks: a tree view would show them as they stand, so
+  // the items' names leave them out, on a layout's node or below the
+  // detail node.
+  m_dataMgr.displayNames["Duplex"] = W("F:&Duplex");
+  m_dataMgr.displayNames["Unplaced"] = W("F:Un&placed");
   auto tab = MakeTab();
   EXPECT_EQ(tab->GetRootName(), "TR_Tree");
   EXPECT_EQ(tab->GetTabName(), W("S100"));

@@ -151,6 +151,8 @@ TEST_F(PaperInDeviceTest, AChoiceSetsTheTraysPaper) {
 
 TEST_F(PaperInDeviceTest, SpecialPagesUseTheirOwnFeaturesAndSwitches) {
   for (const char* feature : {"SPPaperSize", "SPPaperType", "SPPaperColor"}) m_manager.options[feature] = "x";
+  for (const char* keep : {"SPPaperSizeNoChange", "SPPaperTypeNoChange", "SPPaperColorNoChange"})
+    m_manager.features.push_back(keep);
   m_manager.options["SPPaperSizeNoChange"] = "On";
   m_manager.options["CoverOptions"] = "FrontOnly";
   Otpf::CMenuItems_SPPaperInDevice entry(&m_info, &m_data, nullptr, "MI_SPPaperInDevice", 1);

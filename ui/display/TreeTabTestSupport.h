@@ -69,7 +69,7 @@ class TreeCstHandler : public Otpf::ICstHandler {
 };
 
 // The facade double with a layout table; texts are "S<id>" and feature
-// names "F:<feature>".
+// names "F:<feature>" unless `displayNames` gives one.
 class TreeDataMgr : public ottest::WritableDataMgr {
  public:
   TreeDataMgr(ottest::FakeDeviceModelMgr* manager, TreeCstHandler* handler)
@@ -127,7 +127,8 @@ class TreeDataMgr : public ottest::WritableDataMgr {
     return it == featureTypes.end() ? 1 : it->second;
   }
   bool GetFeatureDisplayNameString(const std::string& feature, WString& name) override {
-    name = W("F:") + pal::utf::ToUtf16(feature);
+    const auto given = displayNames.find(feature);
+    name = given != displayNames.end() ? given->second : W("F:") + pal::utf::ToUtf16(feature);
     return true;
   }
   HRESULT GetOptionDisplayName(const char* feature, const char* option, const WCHAR** name) override {
@@ -185,6 +186,7 @@ class TreeDataMgr : public ottest::WritableDataMgr {
 
   std::map<std::string, TreeLayoutItem> layouts;
   std::map<std::string, UINT32> names;
+  std::map<std::string, WString> displayNames;  // feature -> its display name
   std::map<std::string, DWORD> inputTypes;
   std::map<std::string, DWORD> featureTypes;
   std::map<std::string, std::vector<std::string>> topLevels;

@@ -215,10 +215,14 @@ class UICmdDialogDouble : public Otpf::CDspPropSheet {
 };
 
 // A model of plain options with a snapshot, the constraint engine's answers
-// from tables, and a record of what each call did.
+// from tables, and a record of what each call did. Its description has the
+// features the commands write.
 class UICmdDataMgr : public ottest::WritableDataMgr {
  public:
-  UICmdDataMgr() : WritableDataMgr(&manager) {}
+  UICmdDataMgr() : WritableDataMgr(&manager) {
+    manager.features = {"JobType",   "PaperSize",        "OutputPaperSize", "IsCustomDlgReadyToClose",
+                        "MailNotify", "LaunchWebBrowser", "Other"};
+  }
   std::unique_ptr<Otpf::OptionSnapshot> CreateOptionSnapshot() override {
     return std::make_unique<Otpf::OptionSnapshot>(manager.options);
   }

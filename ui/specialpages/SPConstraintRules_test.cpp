@@ -101,6 +101,7 @@ bool IsAllowList(std::string_view macro) {
 class SPConstraintRulesTest : public ottest::MachineRootTest {
  protected:
   SPConstraintRulesTest() {
+    for (const char* flag : Otpf::kSPConstraintFlags) m_manager.features.push_back(flag);
     for (const Otpf::SPMatrixList& list : Otpf::kSPMatrixLists)
       m_data.macros[list.macro] =
           IsAllowList(list.macro) ? std::vector<std::string>{"A4", "Plain"} : std::vector<std::string>{};
@@ -513,6 +514,8 @@ class SPCustomSizeTest : public ottest::MachineRootTest {
   void SetUp() override {
     ottest::MachineRootTest::SetUp();
     m_manager.description = csttest::LoadDescriptionText(kCustomSizes);
+    for (const char* flag : Otpf::kSPConstraintFlags) m_manager.features.push_back(flag);
+    m_manager.features.push_back("Flag");
     m_manager.AddFeature("Staple", {"None", "Corner"});
     m_manager.options["Staple"] = "Corner";
   }

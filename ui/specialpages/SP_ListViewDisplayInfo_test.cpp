@@ -20,7 +20,10 @@ using ottest::SpecialPagePaper;
 
 class SPListTest : public ::testing::Test {
  protected:
-  void SetUp() override { ottest::AddSpecialPageTexts(m_data); }
+  void SetUp() override {
+    ottest::AddSpecialPageTexts(m_data);
+    m_manager.features.push_back("CoverOptions");  // the list keeps its covers' choice there
+  }
 
   // "page:type" of every row, with "*" for a selected one.
   std::vector<std::string> Rows(const Otpf::CSP_ListViewDisplayInfo::ElementList& elements) {
@@ -230,7 +233,10 @@ TEST_F(SPListTest, UndoIsBlockedByDisabledDialogsAndRestrictedOptions) {
   }
   m_data.handlerTable.featureCodes.clear();
 
-  // The sheet's manager: the snapshot's plain paper is dimmed now.
+  // The sheet's manager, which raises the add dialogs' flags while it reads
+  // the states: the snapshot's plain paper is dimmed now.
+  for (const char* flag : {"IsOpenAddCoversDialog", "IsOpenAddInsertsDialog", "IsOpenAddExceptionsDialog"})
+    m_manager.features.push_back(flag);
   Otpf::CSPConstraintMgr constraints;
   m_list.SetConstraintMgr(&constraints);
   m_data.handlerTable.optionCodes = {{"SPPaperType", {{"Plain", 9}}}};

@@ -157,6 +157,7 @@ TEST_F(GraphicsControlsTest, TheGeneralGraphicsModeDisablesTheRgbCombo) {
 // and the profiles end empty.
 TEST_F(GraphicsControlsTest, TheColourDefaultsEmptyBothProfilesFirst) {
   m_manager.options = {{"MonitorICCSetting", "sRGB.icc"}, {"InputImageICCSetting", "photo.icc"}};
+  for (const char* profile : {"MonitorICCSetting", "InputImageICCSetting"}) m_manager.features.push_back(profile);
   Otpf::CButton_DefaultColor button(nullptr, &m_data, m_page, "BTN_T011_Defaults", 0, "TAB_T011_Color");
   button.RunDefault();
   ASSERT_GE(m_data.writes.size(), 2u);

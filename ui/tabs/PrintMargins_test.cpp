@@ -239,6 +239,7 @@ TEST(PrintMarginsReaderTest, ASideWithoutADefaultKeepsItsValue) {
   MarginsDataMgr data(&manager);
   manager.options = {{"MarginsEntry2_PaperSize", "A4"}, {"MarginsEntry2_Left", "100"}, {"MarginsEntry2_Right", "100"},
                      {"MarginsEntry2_Top", "100"}, {"MarginsEntry2_Bottom", "100"}};
+  for (const auto& [feature, value] : manager.options) manager.features.push_back(feature);
   manager.attributes.features[{"MarginsEntry2_Left", "DefaultOption"}] = {"42"};
   manager.attributes.features[{"MarginsEntry2_Bottom", "DefaultOption"}] = {"40"};
   Otpf::CMargins_DataMgr margins(&data);
