@@ -47,7 +47,10 @@ std::string PngDataUrl(const pal::Raster& raster) {
 void ReadPicture(HWND window, ControlView& control) {
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   control.bitmaps = pal::LastPaintBitmaps(window);
-  if (control.bitmaps.empty()) return;
+  // A picture control drawn without module bitmaps (a preview) shows its
+  // pixels too; a text's paint is no picture.
+  const bool picture = (GetWindowLongPtrW(window, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP;
+  if (control.bitmaps.empty() && !picture) return;
   pal::Raster raster;
   if (pal::LastPaintRaster(window, raster)) control.picture = PngDataUrl(raster);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The pictures of a page: a static control that shows module bitmaps is
-// painted as the screen would paint it, and keeps the bitmap ids it drew
-// and its composed pixels as a PNG image in a data: URL.
+// The pictures of a page: a static control that shows module bitmaps, or
+// a picture control that draws its own (a preview), is painted as the
+// screen would paint it, and keeps the bitmap ids it drew and its composed
+// pixels as a PNG image in a data: URL.
 
 #include <string>
 #include <vector>
@@ -12,8 +13,8 @@
 
 namespace otprint {
 
-// Paints the control's window now; when it drew module bitmaps, notes
-// their ids and its picture.
+// Paints the control's window now; when it drew module bitmaps, or is a
+// picture control that drew anything, notes the ids and its picture.
 void ReadPicture(HWND window, ControlView& control);
 // "data:image/png;base64,..." of the pixels; empty when they cannot be encoded.
 std::string PngDataUrl(const pal::Raster& raster);
