@@ -85,9 +85,8 @@ bool GetPreviewPrintableArea(IDataMgr& dataMgr, const std::string& paper, SIZE& 
     if (FAILED(dataMgr.GetOptionAttributeValues("PaperSize", paper, "ImageableArea", values)) || values.size() < 4)
       return false;
     const auto edge = [&values](size_t i) { return static_cast<LONG>(std::strtol(values[i].c_str(), nullptr, 10)); };
-    // Bottom, top, right and left edges; PostScript measures up from the
-    // lower left corner.
-    printable = RECT{edge(3), paperSize.cy - edge(1), edge(2), paperSize.cy - edge(0)};
+    // The bottom, top, right and left edges.
+    printable = RECT{edge(3), edge(1), edge(2), edge(0)};
     return true;
   }
   IDeviceModelMgr* manager = dataMgr.GetDeviceModelMgr();

@@ -26,10 +26,10 @@ LONG PreviewMicronsToPixels(LONG microns, int pixelsPerInch);
 
 // The printable rectangle of a paper in micrometres from its top-left
 // corner, the paper portrait as the description measures it: for "PDLKind"
-// "PS" the paper's "ImageableArea" (its bottom, top, right and left edges,
-// measured up from the lower left corner), otherwise the paper less its
-// printable origin on each side. False when the paper's size, or a
-// PostScript paper's area, cannot be read, or a side is 0.
+// "PS" the paper's "ImageableArea" (its bottom, top, right and left
+// edges), otherwise the paper less its printable origin on each side. False
+// when the paper's size, or a PostScript paper's area, cannot be read, or a
+// side is 0.
 bool GetPreviewPrintableArea(IDataMgr& dataMgr, const std::string& paper, SIZE& paperSize, RECT& printable);
 
 // Where the page sits in the control, and its sizes in page pixels.
