@@ -85,6 +85,7 @@ struct DcState {
   COLORREF textColor = 0;  // SetTextColor's
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = OPAQUE;
+  int stretchMode = BLACKONWHITE;  // SetStretchBltMode's
   // What a display or memory context drew (guarded by the recorder).
   std::vector<pal::GdiCall> calls;
   // A display context's window and its pixels, made on the first drawing.

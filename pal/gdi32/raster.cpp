@@ -144,6 +144,24 @@ COLORREF ApplyRop3(BYTE rop3, COLORREF pattern, COLORREF source, COLORREF dest) 
   return out & 0x00FFFFFF;
 }
 
+// The mean colour of the source pixels in the block (at least its first
+// pixel; the block clipped to the source).
+COLORREF AverageSourceBlock(const RasterPlane& source, RECT block) {
+  block.right = std::min(std::max(block.right, block.left + 1), source.width);
+  block.bottom = std::min(std::max(block.bottom, block.top + 1), source.height);
+  uint64_t red = 0, green = 0, blue = 0, count = 0;
+  for (LONG y = block.top; y < block.bottom; ++y)
+    for (LONG x = block.left; x < block.right; ++x) {
+      const COLORREF c = source.Get(x, y);
+      red += GetRValue(c);
+      green += GetGValue(c);
+      blue += GetBValue(c);
+      ++count;
+    }
+  if (count == 0) return source.Get(block.left, block.top);
+  return RGB((red + count / 2) / count, (green + count / 2) / count, (blue + count / 2) / count);
+}
+
 bool UsesSourceBits(BYTE rop3) { return (((rop3 >> 2) ^ rop3) & 0x33) != 0; }
 
 // The part of the target that the context lets be drawn on.
@@ -295,6 +313,10 @@ BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop) {
   const LONG bottom = static_cast<LONG>(std::min<int64_t>(destRect.bottom, area.bottom));
   const LONG left = static_cast<LONG>(std::max<int64_t>(destRect.left, area.left));
   const LONG right = static_cast<LONG>(std::min<int64_t>(destRect.right, area.right));
+  // HALFTONE shrinks colour to colour by averaging the block of source
+  // pixels that each target pixel covers.
+  const bool halftone = usesSource && to.stretchMode == HALFTONE && !target.mono && !source.mono &&
+                        (srcWidth > destWidth || srcHeight > destHeight);
   for (LONG y = top; y < bottom; ++y) {
     const int64_t sy = srcRect.top + (int64_t{y} - destRect.top) * srcHeight / destHeight;
     for (LONG x = left; x < right; ++x) {
@@ -302,7 +324,14 @@ BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop) {
       if (usesSource) {
         const int64_t sx = srcRect.left + (int64_t{x} - destRect.left) * srcWidth / destWidth;
         if (sx < 0 || sy < 0 || sx >= source.width || sy >= source.height) continue;
-        s = source.Get(static_cast<LONG>(sx), static_cast<LONG>(sy));
+        if (halftone) {
+          const int64_t sxEnd = srcRect.left + (int64_t{x} + 1 - destRect.left) * srcWidth / destWidth;
+          const int64_t syEnd = srcRect.top + (int64_t{y} + 1 - destRect.top) * srcHeight / destHeight;
+          s = AverageSourceBlock(source, RECT{static_cast<LONG>(sx), static_cast<LONG>(sy), static_cast<LONG>(sxEnd),
+                                              static_cast<LONG>(syEnd)});
+        } else {
+          s = source.Get(static_cast<LONG>(sx), static_cast<LONG>(sy));
+        }
         // Between colour and monochrome: the source's background colour is
         // white, all else black; white becomes the target's background
         // colour and black its text colour.

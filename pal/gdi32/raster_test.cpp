@@ -149,6 +149,38 @@ TEST_F(RasterTest, StretchBltTakesTheNearestPixel) {
   DeleteDC(image);
 }
 
+// HALFTONE shrinks by the mean of each block; the other modes take the
+// nearest pixel. The mode belongs to the target context.
+TEST_F(RasterTest, HalftoneShrinksByTheMeanOfEachBlock) {
+  Canvas source(m_screen, 4, 2, kWhite);
+  const RECT blackHalf{0, 0, 2, 2};
+  HBRUSH black = CreateSolidBrush(kBlack);
+  FillRect(source.dc, &blackHalf, black);
+  DeleteObject(black);
+  Canvas target(m_screen, 2, 1, kGreen);
+  EXPECT_EQ(GetStretchBltMode(target.dc), BLACKONWHITE);
+  ASSERT_TRUE(StretchBlt(target.dc, 0, 0, 1, 1, source.dc, 0, 0, 4, 2, SRCCOPY));
+  EXPECT_EQ(target.Pixels().At(0, 0), kBlack);  // the nearest: the block's first pixel
+  EXPECT_EQ(SetStretchBltMode(target.dc, HALFTONE), BLACKONWHITE);
+  EXPECT_EQ(GetStretchBltMode(source.dc), BLACKONWHITE);
+  ASSERT_TRUE(StretchBlt(target.dc, 0, 0, 1, 1, source.dc, 0, 0, 4, 2, SRCCOPY));
+  ASSERT_TRUE(StretchBlt(target.dc, 1, 0, 1, 1, source.dc, 1, 0, 2, 2, SRCCOPY));
+  const pal::Raster out = target.Pixels();
+  EXPECT_EQ(out.At(0, 0), RGB(128, 128, 128));
+  EXPECT_EQ(out.At(1, 0), RGB(128, 128, 128));
+  // Enlarging stays nearest.
+  Canvas large(m_screen, 8, 2, kGreen);
+  SetStretchBltMode(large.dc, HALFTONE);
+  ASSERT_TRUE(StretchBlt(large.dc, 0, 0, 8, 2, source.dc, 0, 0, 4, 2, SRCCOPY));
+  EXPECT_EQ(large.Pixels().At(3, 0), kBlack);
+  EXPECT_EQ(large.Pixels().At(4, 0), kWhite);
+  SetLastError(0);
+  EXPECT_EQ(SetStretchBltMode(target.dc, 5), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetStretchBltMode(target.dc), HALFTONE);
+  EXPECT_EQ(SetStretchBltMode(nullptr, HALFTONE), 0);
+}
+
 TEST_F(RasterTest, CompatibleBitmapsFollowTheContextsFormat) {
   struct Row {
     bool memory;

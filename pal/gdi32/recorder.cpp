@@ -95,6 +95,18 @@ int SetBkMode(HDC hdc, int mode) {
 
 int GetBkMode(HDC hdc) { return DcRead(hdc, &pal::gdi::DcState::bkMode, 0); }
 
+int SetStretchBltMode(HDC hdc, int mode) {
+  if (mode < BLACKONWHITE || mode > HALFTONE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const int before = DcExchange(hdc, &pal::gdi::DcState::stretchMode, mode, 0, "SetStretchBltMode");
+  if (before == 0) SetLastError(ERROR_INVALID_PARAMETER);
+  return before;
+}
+
+int GetStretchBltMode(HDC hdc) { return DcRead(hdc, &pal::gdi::DcState::stretchMode, 0); }
+
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
   return DcExchange(hdc, &pal::gdi::DcState::bkColor, color, CLR_INVALID, "SetBkColor");
 }

@@ -661,10 +661,19 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppv
 // bitmap compatible with a display context has 32 bits, one compatible with
 // a memory context the format of the bitmap selected into it (1 bit until
 // one is). CreateBitmap makes empty 1- and 32-bit bitmaps only.
+constexpr int BLACKONWHITE = 1;
+constexpr int WHITEONBLACK = 2;
+constexpr int COLORONCOLOR = 3;
+constexpr int HALFTONE = 4;
+// The mode StretchBlt shrinks with; the mode before, 0 (and
+// ERROR_INVALID_PARAMETER) for an unknown mode or context.
+int SetStretchBltMode(HDC hdc, int mode);
+int GetStretchBltMode(HDC hdc);
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const VOID* lpBits);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
-// Nearest-neighbour stretching between display and memory contexts; a
-// mirrored blit is refused.
+// Nearest-neighbour stretching between display and memory contexts, except
+// that HALFTONE shrinks colour to colour by averaging each target pixel's
+// block of source pixels; a mirrored blit is refused.
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
                 int hSrc, DWORD rop);
 struct BITMAP {

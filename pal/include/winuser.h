@@ -1037,8 +1037,10 @@ constexpr int COLOR_WINDOWTEXT = 8;
 constexpr int COLOR_HIGHLIGHT = 13;
 constexpr int COLOR_HIGHLIGHTTEXT = 14;
 constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNSHADOW = 16;
 constexpr int COLOR_GRAYTEXT = 17;
 constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_3DDKSHADOW = 21;
 // 0 for an index the scheme does not hold.
 DWORD GetSysColor(int nIndex);
 // A stock brush of the colour (never deleted); null for an unknown index.

@@ -22,7 +22,8 @@ constexpr SysColor kSysColors[] = {
     {COLOR_WINDOW, RGB(255, 255, 255)},    {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
     {COLOR_HIGHLIGHT, RGB(0, 120, 215)},   {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)},
     {COLOR_BTNFACE, RGB(240, 240, 240)},   {COLOR_GRAYTEXT, RGB(109, 109, 109)},
-    {COLOR_BTNTEXT, RGB(0, 0, 0)},
+    {COLOR_BTNTEXT, RGB(0, 0, 0)},         {COLOR_BTNSHADOW, RGB(160, 160, 160)},
+    {COLOR_3DDKSHADOW, RGB(105, 105, 105)},
 };
 
 const SysColor* FindSysColor(int index) {

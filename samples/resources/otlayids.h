@@ -316,6 +316,9 @@
 #define IDC_RB_D026_WMUNITSMILLIMETER            7319
 #define IDC_RB_D026_WMUNITSINCHES                7320
 #define IDC_BMP_D026_WMPREVIEWBITMAP             7321
+#define IDC_TXT_D026_WMPREVIEW                   7322
+#define IDC_TXT_T014_WMPREVIEW                   7323
+#define IDC_BMP_T014_WMPREVIEWBITMAP             7324
 #define IDC_BTN_D026_DEFAULTS                    3033
 #define IDC_CMB_D046_TABMARGINSHIFT              6430
 #define IDC_SPN_D046_TABMARGINSHIFTVALUE         6431

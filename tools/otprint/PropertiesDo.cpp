@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <filesystem>
 #include <sstream>
 
 #include <commctrl.h>
 #include <prsht.h>
 #include "pal/base/utf.h"
+#include "pal/gdi32/raster.h"
 #include "pal/user32/scripteduser.h"
 #include "tools/otprint/PropertiesPlay.h"
 #include "tools/otprint/PropertiesTree.h"
@@ -51,6 +53,11 @@ bool IsButtonKind(HWND window, DWORD kind) {
 // other kind of window.
 bool IsLabel(HWND window) { return HasClass(window, "Static") || IsButtonKind(window, BS_GROUPBOX); }
 
+// A static that shows a picture rather than a text.
+bool IsPicture(HWND window) {
+  return HasClass(window, "Static") && (GetWindowLongPtrW(window, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP;
+}
+
 // The control of the page the name stands for; a shown one before a hidden
 // one. Null when none.
 // A caption without the dots of a button that opens a window.
@@ -59,16 +66,17 @@ WString WithoutDots(WString caption) {
   return caption;
 }
 
-HWND FindNamedControl(HWND page, const std::string& name, bool withoutDots);
+HWND FindNamedControl(HWND page, const std::string& name, bool withoutDots, bool picture);
 
 // The control the name stands for; a button's name without its dots when
-// nothing bears the name as written.
-HWND FindNamedControl(HWND page, const std::string& name) {
-  HWND found = FindNamedControl(page, name, false);
-  return found != nullptr ? found : FindNamedControl(page, name, true);
+// nothing bears the name as written. For a picture, a label names the
+// picture right after it.
+HWND FindNamedControl(HWND page, const std::string& name, bool picture = false) {
+  HWND found = FindNamedControl(page, name, false, picture);
+  return found != nullptr ? found : FindNamedControl(page, name, true, picture);
 }
 
-HWND FindNamedControl(HWND page, const std::string& name, bool withoutDots) {
+HWND FindNamedControl(HWND page, const std::string& name, bool withoutDots, bool picture) {
   std::vector<HWND> children;
   for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
     children.push_back(child);
@@ -82,6 +90,7 @@ HWND FindNamedControl(HWND page, const std::string& name, bool withoutDots) {
       found = children[i];
       if (IsLabel(found)) {
         found = nullptr;
+        if (picture && i + 1 < children.size() && IsPicture(children[i + 1])) found = children[i + 1];
         for (size_t next = i + 1; next < children.size() && found == nullptr; ++next)
           if (!IsLabel(children[next])) found = children[next];
       }
@@ -382,10 +391,82 @@ bool ChooseListRows(pal::ScriptedUser& person, HWND list, const std::string& nam
   return true;
 }
 
+// "drag:DX,DY": whole pixels, either sign.
+bool ParseDrag(const std::string& value, POINT& by) {
+  const std::string numbers = value.substr(5);
+  const size_t comma = numbers.find(',');
+  const auto whole = [](const std::string& text, LONG& out) {
+    const size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (text.size() <= sign || text.size() - sign > 5 ||
+        !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    out = std::stol(text);
+    return true;
+  };
+  return comma != std::string::npos && whole(numbers.substr(0, comma), by.x) && whole(numbers.substr(comma + 1), by.y);
+}
+
+// Where a person sees the watermark's centre in a preview's picture: the
+// middle of the ink on the white page (the page is the white the picture
+// shows; the magenta marks of its anchor, pure or shrunk into the white,
+// are no ink). False when the page shows none.
+bool FindWatermarkCentre(const pal::Raster& raster, POINT& centre) {
+  constexpr COLORREF kWhite = RGB(255, 255, 255);
+  RECT page{raster.width, raster.height, -1, -1};
+  for (LONG y = 0; y < raster.height; ++y)
+    for (LONG x = 0; x < raster.width; ++x)
+      if (raster.At(x, y) == kWhite) {
+        page = RECT{std::min(page.left, x), std::min(page.top, y), std::max(page.right, x), std::max(page.bottom, y)};
+      }
+  RECT ink{raster.width, raster.height, -1, -1};
+  for (LONG y = page.top + 1; y < page.bottom; ++y)
+    for (LONG x = page.left + 1; x < page.right; ++x) {
+      const COLORREF c = raster.At(x, y);
+      const bool mark = GetRValue(c) == 255 && GetBValue(c) == 255;
+      if (c == kWhite || mark) continue;
+      ink = RECT{std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x), std::max(ink.bottom, y)};
+    }
+  if (ink.right < ink.left) return false;
+  centre = POINT{(ink.left + ink.right) / 2, (ink.top + ink.bottom) / 2};
+  return true;
+}
+
+// Presses the mouse on the watermark a picture shows, drags it by the
+// pixels asked and lets go.
+bool DragInPicture(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
+                   ControlChoice& choice, std::string& error) {
+  POINT by{};
+  if (!ParseDrag(value, by)) {
+    error = "\"" + name + "\" takes drag:DX,DY, a move in whole pixels, not \"" + value + "\"";
+    return false;
+  }
+  if (!HasClass(control, "Static")) {
+    error = "\"" + name + "\" is no picture to drag in";
+    return false;
+  }
+  RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  pal::Raster raster;
+  POINT from{};
+  if (!pal::LastPaintRaster(control, raster) || !FindWatermarkCentre(raster, from)) {
+    error = "\"" + name + "\" shows no watermark to drag";
+    return false;
+  }
+  const pal::UserOutcome done = person.Drag(control, from, POINT{from.x + by.x, from.y + by.y});
+  if (!done) {
+    error = "\"" + name + "\": " + done.reason;
+    return false;
+  }
+  choice.taken = true;
+  choice.line = name + " = " + value;
+  return true;
+}
+
 // Chooses the value in the control found; false with the reason when the
 // control does not offer it or the person could not act.
 bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, const std::string& value,
               ControlChoice& choice, std::string& error, char leave) {
+  if (value.rfind("drag:", 0) == 0) return DragInPicture(person, control, name, value, choice, error);
   pal::UserOutcome done;
   const bool combo = HasClass(control, "ComboBox");
   if (combo || HasClass(control, "ListBox")) {
@@ -513,14 +594,15 @@ bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string&
   // A dialog is its own page; a sheet shows its current one.
   const bool isSheet = PropSheet_GetTabControl(sheet) != nullptr;
   HWND page = isSheet ? PropSheet_GetCurrentPageHwnd(sheet) : sheet;
-  HWND control = page != nullptr ? FindNamedControl(page, target) : nullptr;
+  const bool picture = value.rfind("drag:", 0) == 0;
+  HWND control = page != nullptr ? FindNamedControl(page, target, picture) : nullptr;
   // Without a tab, the person looks on the other pages in turn.
   if (control == nullptr && tab < 0) {
     const int start = CurrentTab(sheet);
     for (int i = 0; i < static_cast<int>(titles.size()) && control == nullptr; ++i) {
       if (i == start || !person.SelectTab(sheet, i)) continue;
       page = PropSheet_GetCurrentPageHwnd(sheet);
-      if (page != nullptr && !PageHasTree(page)) control = FindNamedControl(page, target);
+      if (page != nullptr && !PageHasTree(page)) control = FindNamedControl(page, target, picture);
     }
   }
   if (control == nullptr) {

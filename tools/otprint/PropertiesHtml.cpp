@@ -166,7 +166,8 @@ std::string Inner(const ControlView& c, const std::vector<TreeItemView>& tree) {
   if (!c.picture.empty()) {
     std::string ids;
     for (const UINT id : c.bitmaps) ids += (ids.empty() ? "" : " ") + std::to_string(id);
-    return "<img class=\"picture\" alt=\"bitmaps " + ids + "\" data-bitmaps=\"" + ids + "\" src=\"" + c.picture + "\">";
+    const std::string alt = ids.empty() ? std::string("picture") : "bitmaps " + ids;
+    return "<img class=\"picture\" alt=\"" + alt + "\" data-bitmaps=\"" + ids + "\" src=\"" + c.picture + "\">";
   }
   if (c.caption.empty() && c.value.empty()) return std::string();
   std::string text = Caption(c.caption);

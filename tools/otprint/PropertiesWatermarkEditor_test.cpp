@@ -8,12 +8,19 @@
 
 #include <stdlib.h>
 
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "pf/common/Scramble.h"
 #include "tests/support/Program.h"
 #include "tools/otprint/OtprintProgramTest.h"
 
@@ -263,6 +270,134 @@ TEST_F(PropertiesWatermarkEditorTest, OpeningATabReconcilesTheSettingsWatermark)
       EXPECT_NE(list.find(row.listed), std::string::npos) << list;
     }
   }
+}
+
+// The first picture of a page that shows pixels of its own drawing (no
+// module bitmaps), decoded; false when the page holds none.
+struct PreviewPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<BYTE> rgb;
+  bool White(int x, int y) const {
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    return rgb[at] == 255 && rgb[at + 1] == 255 && rgb[at + 2] == 255;
+  }
+};
+
+bool ReadPreviewPicture(const fs::path& folder, PreviewPixels& pixels) {
+  const std::string marker = "alt=\"picture\" data-bitmaps=\"\" src=\"data:image/png;base64,";
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path());
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = html.find(marker);
+    if (at == std::string::npos) continue;
+    const size_t start = at + marker.size();
+    const std::string text = html.substr(start, html.find('"', start) - start);
+    std::vector<BYTE> png(text.size());
+    int written = 0;
+    if (Otpf::Base64Decode(text.c_str(), static_cast<int>(text.size()), png.data(), &written,
+                           static_cast<int>(png.size())) != 0)
+      return false;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), static_cast<size_t>(written))) return false;
+    image.format = PNG_FORMAT_RGB;
+    pixels.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.rgb.data(), 0, nullptr)) return false;
+    pixels.width = static_cast<int>(image.width);
+    pixels.height = static_cast<int>(image.height);
+    return true;
+  }
+  return false;
+}
+
+// Each time the Watermark/Form tab opens its preview shows the job's paper
+// in the job's orientation: the white page keeps the paper's proportions.
+TEST_F(PropertiesWatermarkEditorTest, TheTabsPreviewShowsTheJobsPaper) {
+  struct Row {
+    const char* set;
+    double ratio;  // the page's height by its width
+  };
+  const Row rows[] = {
+      {"PaperSize=A4 Orientation=Portrait", 297.0 / 210},
+      {"PaperSize=A4 Orientation=Landscape", 210.0 / 297},
+      {"PaperSize=Letter Orientation=Portrait", 11.0 / 8.5},
+  };
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.set);
+    const std::string root = CopyOf(Base(), "paper" + std::to_string(round++));
+    ASSERT_EQ(Run(root, std::string("set ") + row.set).status, 0);
+    const fs::path folder = m_host / root;
+    const auto shown = Run(root, "properties --html " + folder.string());
+    ASSERT_EQ(shown.status, 0) << shown.out << shown.err;
+    PreviewPixels pixels;
+    ASSERT_TRUE(ReadPreviewPicture(folder, pixels));
+    int left = pixels.width, top = pixels.height, right = -1, bottom = -1;
+    for (int y = 0; y < pixels.height; ++y)
+      for (int x = 0; x < pixels.width; ++x)
+        if (pixels.White(x, y)) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, left);
+    const double ratio = (bottom - top + 1.0) / (right - left + 1.0);
+    EXPECT_NEAR(ratio, row.ratio, 0.05) << (right - left + 1) << " x " << (bottom - top + 1);
+  }
+}
+
+// A drag in the editor's preview: the person grabs the watermark where the
+// picture shows it and lets go where the drag ends; the watermark's centre
+// follows the pointer. Two drags from the same picture, one by nothing and
+// one 50 pixels to the right, differ by what 50 of the preview's pixels are
+// on the page: the sample's Letter page is 181 pixels wide in the preview
+// and 784 printable pixels at 96 dpi, so 216.6 pixels, 57.3 mm. Both are
+// stored in whole millimetres (tenths that are multiples of 10), and the
+// offset box shows the stored value. A watermark repeated over the page
+// cannot be dragged.
+TEST_F(PropertiesWatermarkEditorTest, ADragInThePreviewWritesWholeMillimetres) {
+  std::vector<std::vector<long>> offsets;
+  for (const char* drag : {"drag:0,0", "drag:50,0"}) {
+    SCOPED_TRACE(drag);
+    const std::string root = CopyOf(Base(), std::string("drag") + drag[5]);
+    const auto dragged =
+        Run(root, "properties" + kNew + " --do \"Name=Moved\" --do \"Preview=" + drag + "\" --do ok");
+    ASSERT_EQ(dragged.status, 0) << dragged.out << dragged.err;
+    EXPECT_NE(dragged.out.find(std::string("    Preview = ") + drag + "\n"), std::string::npos) << dragged.out;
+    const std::vector<std::string> values = UserValues(root, {"wmHorizontal", "wmVertical", "wmName"});
+    EXPECT_EQ(values[2], "Moved");
+    const long horizontal = std::stol(values[0]);
+    const long vertical = std::stol(values[1]);
+    EXPECT_EQ(horizontal % 10, 0);
+    EXPECT_EQ(vertical % 10, 0);
+    // The box shows the stored offset in its unit: millimetres, or inches
+    // to one place.
+    char inches[32];
+    std::snprintf(inches, sizeof inches, "%.1f", horizontal / 254.0);
+    EXPECT_TRUE(dragged.out.find("spin box 41038 = " + std::to_string(horizontal / 10) + " ") != std::string::npos ||
+                dragged.out.find(std::string("spin box 41038 = ") + inches + " ") != std::string::npos)
+        << dragged.out;
+    offsets.push_back({horizontal, vertical});
+  }
+  ASSERT_EQ(offsets.size(), 2u);
+  EXPECT_GE(offsets[1][0] - offsets[0][0], 560);
+  EXPECT_LE(offsets[1][0] - offsets[0][0], 580);
+  EXPECT_EQ(offsets[1][1], offsets[0][1]);
+
+  const std::string repeated = CopyOf(WithOld(), "repeated");
+  ASSERT_EQ(Run(repeated, "set wmRepeatOnWholePage=On").status, 0);
+  ASSERT_EQ(Run(repeated, "watermark save Old").status, 0);
+  const auto still = Run(repeated, "properties" + kEdit + " --do \"Preview=drag:50,20\" --do ok");
+  ASSERT_EQ(still.status, 0) << still.out << still.err;
+  EXPECT_EQ(UserValues(repeated, {"wmHorizontal", "wmVertical", "wmRepeatOnWholePage"}),
+            (std::vector<std::string>{"0", "0", "On"}));
+
+  // What is no drag is named.
+  const auto wrong = Run(CopyOf(Base(), "wrong"), "properties" + kNew + " --do \"Preview=drag:fifty\" --do ok");
+  EXPECT_EQ(wrong.status, 1) << wrong.out;
+  EXPECT_NE(wrong.err.find("\"Preview\" takes drag:DX,DY"), std::string::npos) << wrong.err;
 }
 
 }  // namespace

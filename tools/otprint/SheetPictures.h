@@ -1,7 +1,8 @@
 #pragma once
-// The pictures of a page: a static control that shows module bitmaps is
-// painted as the screen would paint it, and keeps the bitmap ids it drew
-// and its composed pixels as a PNG image in a data: URL.
+// The pictures of a page: a static control that shows module bitmaps, or
+// a picture control that draws its own (a preview), is painted as the
+// screen would paint it, and keeps the bitmap ids it drew and its composed
+// pixels as a PNG image in a data: URL.
 
 #include <string>
 #include <vector>

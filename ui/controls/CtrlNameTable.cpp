@@ -9,6 +9,7 @@
 #include "ui/controls/NupBookletBitmap.h"
 #include "ui/settings/LayoutWatermarkTabs.h"
 #include "ui/settings/WatermarkEditor.h"
+#include "ui/settings/WatermarkPreview.h"
 #include "ui/settings/WatermarkSelection.h"
 #include "ui/specialpages/SPAddCovers.h"
 #include "ui/specialpages/SPPaperSelection.h"

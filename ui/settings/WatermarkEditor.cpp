@@ -210,14 +210,14 @@ INT_PTR CDlgEditWatermark::OnOK(CMsgInfo* msg) {
 
 bool CEditBox_WmName::IsNameBox() { return GetFeatureName() == kEditorNameFeature; }
 
-LRESULT CEditBox_WmName::Init() {
-  const LRESULT result = CEditBoxMBCS::Init();
+void CEditBox_WmName::UpdateValueDisplay() {
+  // Each refresh sets the box's limit from the description again.
+  CEditBoxMBCS::UpdateValueDisplay();
   // A name longer than a stored name can be is never typed.
   if (IsNameBox() && m_info && m_window != nullptr) {
     const int limit = std::min<int>(std::max(m_info->GetMaxLength(), 0), static_cast<int>(kMostWatermarkNameUnits));
     SendMessageW(m_window, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
   }
-  return result;
 }
 
 LRESULT CEditBox_WmName::OnEditUpdate(CMsgInfo* msg) {

@@ -69,7 +69,7 @@ class CDlgEditWatermark : public CDspDlg {
 class CEditBox_WmName : public CEditBoxMBCS {
  public:
   using CEditBoxMBCS::CEditBoxMBCS;
-  LRESULT Init() override;
+  void UpdateValueDisplay() override;
   LRESULT OnEditUpdate(CMsgInfo* msg) override;
   LRESULT OnKillFocus(CMsgInfo* msg) override;
   bool IsLengthValid(const WString& text) override;

@@ -9,6 +9,7 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "ui/controls/DecimalText.h"
+#include "ui/controls/ToolTip.h"
 #include "ui/tabs/TabHelpers.h"
 
 namespace Otpf {
