@@ -20,9 +20,6 @@ namespace otprint {
 
 namespace {
 
-// A PDF page is drawn and sent in bands of this many rows.
-constexpr uint32_t kPdfBandRows = 512;
-
 // A file larger than this is refused before it is read: a picture file is
 // read whole (a PNG decoded whole), a text file held as UTF-16.
 constexpr std::uintmax_t kMostFileBytes = std::uintmax_t{256} << 20;
@@ -96,10 +93,6 @@ class CPrintJob {
   HDC m_hdc = nullptr;
   bool m_started = false;
 };
-
-// A PDF document's pages, each a picture at the printer's resolution.
-bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeight, PrintOutcome& outcome,
-                   std::string& error);
 
 }  // namespace
 
@@ -621,8 +614,27 @@ bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaH
 
 namespace {
 
+// The device rows from `deviceRow` of a place `placeRows` high that one
+// call draws from source rows below `sourceEnd` of a picture `rows` high:
+// either each the next source row (`repeated` false) or all the same one.
+uint32_t DeviceRowRun(uint32_t deviceRow, uint32_t placeRows, uint32_t rows, uint32_t sourceEnd, bool& repeated) {
+  const uint32_t first = PictureSourceRow(deviceRow, placeRows, rows);
+  uint32_t count = 1;
+  repeated = deviceRow + 1 < placeRows && PictureSourceRow(deviceRow + 1, placeRows, rows) == first;
+  if (repeated) {
+    while (deviceRow + count < placeRows && PictureSourceRow(deviceRow + count, placeRows, rows) == first) ++count;
+  } else {
+    while (deviceRow + count < placeRows && first + count < sourceEnd &&
+           PictureSourceRow(deviceRow + count, placeRows, rows) == first + count)
+      ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
 bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeight, PrintOutcome& outcome,
-                   std::string& error) {
+                   std::string& error, uint32_t bandRows) {
   PdfDocument document;
   std::string why;
   if (!document.Open(file, why)) {
@@ -637,24 +649,35 @@ bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeig
       error = cannot + JobFailureText(GetLastError()) + "; the job was aborted";
       return false;
     }
-    // Each band goes to its own rows of the page's place as it is drawn:
-    // no picture of the whole page is held.
+    // Each band is drawn as it is rendered, no picture of the whole page
+    // held: the device rows whose source rows it holds, each showing its
+    // source row (PictureSourceRow), so a band's rows land where one image
+    // of the whole page stretched over its place puts them. A run of device
+    // rows showing consecutive source rows, or one source row again, is one
+    // call.
     bool drawn = true;
+    uint32_t deviceRow = 0;  // the next row of the place to draw
     const bool rendered = document.RenderBands(
-        page, dpi, kPdfBandRows,
+        page, dpi, bandRows,
         [&](const PdfDocument::Band& band) {
           const RECT place = FitPicture(band.pageWidth, band.pageHeight, areaWidth, areaHeight);
-          const int64_t height = place.bottom - place.top;
-          const int top = place.top + static_cast<int>(int64_t{band.top} * height / band.pageHeight);
-          const int bottom = place.top + static_cast<int>(int64_t{band.top + band.rows} * height / band.pageHeight);
+          const auto placeRows = static_cast<uint32_t>(place.bottom - place.top);
+          const uint32_t bandEnd = band.top + band.rows;
           BITMAPINFO info{};
           info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(band.stride / 4),
                                             -static_cast<LONG>(band.rows), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-          SetLastError(ERROR_SUCCESS);
-          drawn = bottom <= top ||
-                  StretchDIBits(hdc, place.left, top, place.right - place.left, bottom - top, 0, 0,
-                                static_cast<int>(band.pageWidth), static_cast<int>(band.rows), band.pixels, &info,
-                                DIB_RGB_COLORS, SRCCOPY) != 0;
+          while (drawn && deviceRow < placeRows) {
+            const uint32_t source = PictureSourceRow(deviceRow, placeRows, band.pageHeight);
+            if (source >= bandEnd) break;
+            bool repeated = false;
+            const uint32_t count = DeviceRowRun(deviceRow, placeRows, band.pageHeight, bandEnd, repeated);
+            SetLastError(ERROR_SUCCESS);
+            drawn = StretchDIBits(hdc, place.left, place.top + static_cast<int>(deviceRow), place.right - place.left,
+                                  static_cast<int>(count), 0, static_cast<int>(source - band.top),
+                                  static_cast<int>(band.pageWidth), repeated ? 1 : static_cast<int>(count),
+                                  band.pixels, &info, DIB_RGB_COLORS, SRCCOPY) != 0;
+            deviceRow += count;
+          }
           return drawn;
         },
         why);
@@ -671,8 +694,6 @@ bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeig
   }
   return true;
 }
-
-}  // namespace
 
 bool CheckPrintFileSize(const std::string& path, std::string& error) {
   std::error_code ec;
