@@ -489,6 +489,22 @@ struct DeviceStrip {
   BYTE* Row(uint32_t index) const { return bits + index * Stride(); }
 };
 
+// Copies a strip of 24-bit rows to its device rows of the place, one device
+// row each, and empties it.
+bool CopyStrip(HDC hdc, const RECT& place, DeviceStrip& strip) {
+  const int rows = static_cast<int>(strip.filled);
+  BITMAPINFO opaque{};
+  opaque.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(strip.width), -rows, 1, 24, BI_RGB,
+                                      0, 0, 0, 0, 0};
+  SetLastError(ERROR_SUCCESS);
+  const bool drawn = StretchDIBits(hdc, place.left, strip.top, place.right - place.left, rows, 0, 0,
+                                   static_cast<int>(strip.width), rows, strip.bits, &opaque, DIB_RGB_COLORS,
+                                   SRCCOPY) != 0;
+  strip.top += rows;
+  strip.filled = 0;
+  return drawn;
+}
+
 }  // namespace
 
 uint32_t PictureSourceRow(uint32_t deviceRow, uint32_t placeRows, uint32_t rows) {
@@ -531,16 +547,9 @@ bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaH
     if (strip.filled == 0) return true;
     const int rows = static_cast<int>(strip.filled);
     SetLastError(ERROR_SUCCESS);
-    if (strip.pixelBits == 32) {
-      drawn = GdiAlphaBlend(hdc, place.left, strip.top, placeWidth, rows, memory, 0, 0, static_cast<int>(width), rows,
-                            BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}) != FALSE;
-    } else {
-      BITMAPINFO opaque = info;
-      opaque.bmiHeader.biHeight = -rows;
-      opaque.bmiHeader.biBitCount = 24;
-      drawn = StretchDIBits(hdc, place.left, strip.top, placeWidth, rows, 0, 0, static_cast<int>(width), rows,
-                            strip.bits, &opaque, DIB_RGB_COLORS, SRCCOPY) != 0;
-    }
+    if (strip.pixelBits != 32) return drawn = CopyStrip(hdc, place, strip);
+    drawn = GdiAlphaBlend(hdc, place.left, strip.top, placeWidth, rows, memory, 0, 0, static_cast<int>(width), rows,
+                          BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}) != FALSE;
     strip.top += rows;
     strip.filled = 0;
     return drawn;
@@ -612,27 +621,6 @@ bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaH
   return true;
 }
 
-namespace {
-
-// The device rows from `deviceRow` of a place `placeRows` high that one
-// call draws from source rows below `sourceEnd` of a picture `rows` high:
-// either each the next source row (`repeated` false) or all the same one.
-uint32_t DeviceRowRun(uint32_t deviceRow, uint32_t placeRows, uint32_t rows, uint32_t sourceEnd, bool& repeated) {
-  const uint32_t first = PictureSourceRow(deviceRow, placeRows, rows);
-  uint32_t count = 1;
-  repeated = deviceRow + 1 < placeRows && PictureSourceRow(deviceRow + 1, placeRows, rows) == first;
-  if (repeated) {
-    while (deviceRow + count < placeRows && PictureSourceRow(deviceRow + count, placeRows, rows) == first) ++count;
-  } else {
-    while (deviceRow + count < placeRows && first + count < sourceEnd &&
-           PictureSourceRow(deviceRow + count, placeRows, rows) == first + count)
-      ++count;
-  }
-  return count;
-}
-
-}  // namespace
-
 bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeight, PrintOutcome& outcome,
                    std::string& error, uint32_t bandRows) {
   PdfDocument document;
@@ -642,6 +630,8 @@ bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeig
     return false;
   }
   const int dpi = std::max(GetDeviceCaps(hdc, LOGPIXELSX), GetDeviceCaps(hdc, LOGPIXELSY));
+  DeviceStrip strip;
+  std::vector<BYTE> stripBits;  // kept for the next page
   for (int page = 0; page < document.Pages(); ++page) {
     const std::string cannot = file + " page " + std::to_string(page + 1) + " cannot be printed: ";
     SetLastError(ERROR_SUCCESS);
@@ -650,37 +640,39 @@ bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeig
       return false;
     }
     // Each band is drawn as it is rendered, no picture of the whole page
-    // held: the device rows whose source rows it holds, each showing its
-    // source row (PictureSourceRow), so a band's rows land where one image
-    // of the whole page stretched over its place puts them. A run of device
-    // rows showing consecutive source rows, or one source row again, is one
-    // call.
+    // held: the device rows whose source rows it holds, each its source row
+    // (PictureSourceRow) as 24-bit pixels, go into a strip of device rows
+    // (at most a band's rows, about 4 MiB), drawn one device row to a row
+    // when full, so the rows land where one
+    // image of the whole page stretched over its place puts them.
     bool drawn = true;
-    uint32_t deviceRow = 0;  // the next row of the place to draw
+    RECT place{};
+    uint32_t deviceRow = 0;  // the next row of the place to fill
     const bool rendered = document.RenderBands(
         page, dpi, bandRows,
         [&](const PdfDocument::Band& band) {
-          const RECT place = FitPicture(band.pageWidth, band.pageHeight, areaWidth, areaHeight);
+          place = FitPicture(band.pageWidth, band.pageHeight, areaWidth, areaHeight);
           const auto placeRows = static_cast<uint32_t>(place.bottom - place.top);
+          if (band.top == 0) {
+            strip = DeviceStrip{nullptr, band.pageWidth, 0, 0, 24, place.top};
+            strip.capacity = static_cast<uint32_t>(
+                std::clamp<uint64_t>(std::min<uint64_t>(bandRows, kPdfStripBytes / strip.Stride()), 1, placeRows));
+            if (stripBits.size() < strip.Stride() * strip.capacity) stripBits.resize(strip.Stride() * strip.capacity);
+            strip.bits = stripBits.data();
+          }
           const uint32_t bandEnd = band.top + band.rows;
-          BITMAPINFO info{};
-          info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(band.stride / 4),
-                                            -static_cast<LONG>(band.rows), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-          while (drawn && deviceRow < placeRows) {
+          for (; drawn && deviceRow < placeRows; ++deviceRow) {
             const uint32_t source = PictureSourceRow(deviceRow, placeRows, band.pageHeight);
             if (source >= bandEnd) break;
-            bool repeated = false;
-            const uint32_t count = DeviceRowRun(deviceRow, placeRows, band.pageHeight, bandEnd, repeated);
-            SetLastError(ERROR_SUCCESS);
-            drawn = StretchDIBits(hdc, place.left, place.top + static_cast<int>(deviceRow), place.right - place.left,
-                                  static_cast<int>(count), 0, static_cast<int>(source - band.top),
-                                  static_cast<int>(band.pageWidth), repeated ? 1 : static_cast<int>(count),
-                                  band.pixels, &info, DIB_RGB_COLORS, SRCCOPY) != 0;
-            deviceRow += count;
+            if (strip.filled == strip.capacity) drawn = CopyStrip(hdc, place, strip);
+            const BYTE* from = band.pixels + (source - band.top) * band.stride;
+            BYTE* to = strip.Row(strip.filled++);
+            for (uint32_t x = 0; x < band.pageWidth; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
           }
           return drawn;
         },
         why);
+    if (rendered && drawn && strip.filled != 0) drawn = CopyStrip(hdc, place, strip);
     if (!rendered && drawn) {
       error = file + " " + why + "; the job was aborted";
       return false;

@@ -503,12 +503,12 @@ std::string WriteStripedPdf(const std::string& path, int rows) {
   return path;
 }
 
-// A PDF page rendered in bands lands every row where the page rendered in
-// one piece puts it, enlarged, reduced to about its printable area or to
-// much less: the printed pages are the same, pixel for pixel. (Each row of
-// the page is of another colour, so a row one device row off shows; bands
-// each stretched over their share of the place put rows beside the seams
-// one device row off.)
+// A PDF page rendered in bands lands every row where the page rendered and
+// drawn in one piece puts it: enlarged, reduced to about its printable area
+// or to much less, the printed pages are the same, pixel for pixel. (Each
+// row of the page is of another colour, so a row one device row off shows;
+// bands each stretched over their share of the place put rows beside the
+// seams one device row off.)
 TEST_F(PictureOnThePage, PdfBandsLandTheirRowsWhereTheWholePageDoes) {
   const std::string pdf = WriteStripedPdf(m_root.Path() + "/rows.pdf", 842);
   struct Case {
@@ -527,13 +527,13 @@ TEST_F(PictureOnThePage, PdfBandsLandTheirRowsWhereTheWholePageDoes) {
       return Printed([&](HDC hdc) {
         otprint::PrintOutcome outcome;
         std::string error;
-        const bool printed =
-            otprint::PrintPdfPages(hdc, pdf, c.areaWidth, c.areaHeight, outcome, error, bandRows);
+        const bool printed = otprint::PrintPdfPages(hdc, pdf, c.areaWidth, c.areaHeight, outcome, error, bandRows);
         EXPECT_TRUE(printed) << error;
         EXPECT_EQ(outcome.pages, 1);
         return printed;
       });
     };
+    // One band of the whole page, drawn as one strip (the page is small).
     ExpectSamePage(print(c.bandRows), print(UINT32_MAX));
   }
 }
