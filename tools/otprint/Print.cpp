@@ -20,9 +20,6 @@ namespace otprint {
 
 namespace {
 
-// A PDF page is drawn and sent in bands of this many rows.
-constexpr uint32_t kPdfBandRows = 512;
-
 // A file larger than this is refused before it is read: a picture file is
 // read whole (a PNG decoded whole), a text file held as UTF-16.
 constexpr std::uintmax_t kMostFileBytes = std::uintmax_t{256} << 20;
@@ -96,10 +93,6 @@ class CPrintJob {
   HDC m_hdc = nullptr;
   bool m_started = false;
 };
-
-// A PDF document's pages, each a picture at the printer's resolution.
-bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeight, PrintOutcome& outcome,
-                   std::string& error);
 
 }  // namespace
 
@@ -496,6 +489,22 @@ struct DeviceStrip {
   BYTE* Row(uint32_t index) const { return bits + index * Stride(); }
 };
 
+// Copies a strip of 24-bit rows to its device rows of the place, one device
+// row each, and empties it.
+bool CopyStrip(HDC hdc, const RECT& place, DeviceStrip& strip) {
+  const int rows = static_cast<int>(strip.filled);
+  BITMAPINFO opaque{};
+  opaque.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(strip.width), -rows, 1, 24, BI_RGB,
+                                      0, 0, 0, 0, 0};
+  SetLastError(ERROR_SUCCESS);
+  const bool drawn = StretchDIBits(hdc, place.left, strip.top, place.right - place.left, rows, 0, 0,
+                                   static_cast<int>(strip.width), rows, strip.bits, &opaque, DIB_RGB_COLORS,
+                                   SRCCOPY) != 0;
+  strip.top += rows;
+  strip.filled = 0;
+  return drawn;
+}
+
 }  // namespace
 
 uint32_t PictureSourceRow(uint32_t deviceRow, uint32_t placeRows, uint32_t rows) {
@@ -538,16 +547,9 @@ bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaH
     if (strip.filled == 0) return true;
     const int rows = static_cast<int>(strip.filled);
     SetLastError(ERROR_SUCCESS);
-    if (strip.pixelBits == 32) {
-      drawn = GdiAlphaBlend(hdc, place.left, strip.top, placeWidth, rows, memory, 0, 0, static_cast<int>(width), rows,
-                            BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}) != FALSE;
-    } else {
-      BITMAPINFO opaque = info;
-      opaque.bmiHeader.biHeight = -rows;
-      opaque.bmiHeader.biBitCount = 24;
-      drawn = StretchDIBits(hdc, place.left, strip.top, placeWidth, rows, 0, 0, static_cast<int>(width), rows,
-                            strip.bits, &opaque, DIB_RGB_COLORS, SRCCOPY) != 0;
-    }
+    if (strip.pixelBits != 32) return drawn = CopyStrip(hdc, place, strip);
+    drawn = GdiAlphaBlend(hdc, place.left, strip.top, placeWidth, rows, memory, 0, 0, static_cast<int>(width), rows,
+                          BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}) != FALSE;
     strip.top += rows;
     strip.filled = 0;
     return drawn;
@@ -619,10 +621,8 @@ bool PrintPicturePage(HDC hdc, const std::string& file, int areaWidth, int areaH
   return true;
 }
 
-namespace {
-
 bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeight, PrintOutcome& outcome,
-                   std::string& error) {
+                   std::string& error, uint32_t bandRows) {
   PdfDocument document;
   std::string why;
   if (!document.Open(file, why)) {
@@ -630,6 +630,8 @@ bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeig
     return false;
   }
   const int dpi = std::max(GetDeviceCaps(hdc, LOGPIXELSX), GetDeviceCaps(hdc, LOGPIXELSY));
+  DeviceStrip strip;
+  std::vector<BYTE> stripBits;  // kept for the next page
   for (int page = 0; page < document.Pages(); ++page) {
     const std::string cannot = file + " page " + std::to_string(page + 1) + " cannot be printed: ";
     SetLastError(ERROR_SUCCESS);
@@ -637,27 +639,40 @@ bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeig
       error = cannot + JobFailureText(GetLastError()) + "; the job was aborted";
       return false;
     }
-    // Each band goes to its own rows of the page's place as it is drawn:
-    // no picture of the whole page is held.
+    // Each band is drawn as it is rendered, no picture of the whole page
+    // held: the device rows whose source rows it holds, each its source row
+    // (PictureSourceRow) as 24-bit pixels, go into a strip of device rows
+    // (at most a band's rows, about 4 MiB), drawn one device row to a row
+    // when full, so the rows land where one
+    // image of the whole page stretched over its place puts them.
     bool drawn = true;
+    RECT place{};
+    uint32_t deviceRow = 0;  // the next row of the place to fill
     const bool rendered = document.RenderBands(
-        page, dpi, kPdfBandRows,
+        page, dpi, bandRows,
         [&](const PdfDocument::Band& band) {
-          const RECT place = FitPicture(band.pageWidth, band.pageHeight, areaWidth, areaHeight);
-          const int64_t height = place.bottom - place.top;
-          const int top = place.top + static_cast<int>(int64_t{band.top} * height / band.pageHeight);
-          const int bottom = place.top + static_cast<int>(int64_t{band.top + band.rows} * height / band.pageHeight);
-          BITMAPINFO info{};
-          info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), static_cast<LONG>(band.stride / 4),
-                                            -static_cast<LONG>(band.rows), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-          SetLastError(ERROR_SUCCESS);
-          drawn = bottom <= top ||
-                  StretchDIBits(hdc, place.left, top, place.right - place.left, bottom - top, 0, 0,
-                                static_cast<int>(band.pageWidth), static_cast<int>(band.rows), band.pixels, &info,
-                                DIB_RGB_COLORS, SRCCOPY) != 0;
+          place = FitPicture(band.pageWidth, band.pageHeight, areaWidth, areaHeight);
+          const auto placeRows = static_cast<uint32_t>(place.bottom - place.top);
+          if (band.top == 0) {
+            strip = DeviceStrip{nullptr, band.pageWidth, 0, 0, 24, place.top};
+            strip.capacity = static_cast<uint32_t>(
+                std::clamp<uint64_t>(std::min<uint64_t>(bandRows, kPdfStripBytes / strip.Stride()), 1, placeRows));
+            if (stripBits.size() < strip.Stride() * strip.capacity) stripBits.resize(strip.Stride() * strip.capacity);
+            strip.bits = stripBits.data();
+          }
+          const uint32_t bandEnd = band.top + band.rows;
+          for (; drawn && deviceRow < placeRows; ++deviceRow) {
+            const uint32_t source = PictureSourceRow(deviceRow, placeRows, band.pageHeight);
+            if (source >= bandEnd) break;
+            if (strip.filled == strip.capacity) drawn = CopyStrip(hdc, place, strip);
+            const BYTE* from = band.pixels + (source - band.top) * band.stride;
+            BYTE* to = strip.Row(strip.filled++);
+            for (uint32_t x = 0; x < band.pageWidth; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+          }
           return drawn;
         },
         why);
+    if (rendered && drawn && strip.filled != 0) drawn = CopyStrip(hdc, place, strip);
     if (!rendered && drawn) {
       error = file + " " + why + "; the job was aborted";
       return false;
@@ -671,8 +686,6 @@ bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeig
   }
   return true;
 }
-
-}  // namespace
 
 bool CheckPrintFileSize(const std::string& path, std::string& error) {
   std::error_code ec;

@@ -81,6 +81,20 @@ struct PrintOutcome {
   std::string jobFile;  // the spooler's file of the finished job
 };
 
+// A PDF page is rendered in bands of this many rows, and drawn in strips of
+// at most as many device rows and about this many bytes: each strip is an
+// image of the job, so the fewer the smaller the job.
+inline constexpr uint32_t kPdfBandRows = 512;
+inline constexpr uint64_t kPdfStripBytes = uint64_t{4} << 20;
+
+// A PDF document's pages, each rendered at the printer's resolution in
+// bands of `bandRows` rows and drawn fitted to the area (FitPicture) as
+// each band is rendered, in strips of device rows, each its source row
+// (PictureSourceRow): every row lands where one image of the whole page
+// would put it. False with the reason, the job to be aborted.
+bool PrintPdfPages(HDC hdc, const std::string& file, int areaWidth, int areaHeight, PrintOutcome& outcome,
+                   std::string& error, uint32_t bandRows = kPdfBandRows);
+
 // How text files print: the face (empty: the device's default font) and
 // the size in points (0: the font's own).
 struct TextOptions {

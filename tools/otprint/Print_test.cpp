@@ -419,6 +419,18 @@ class PictureOnThePage : public ottest::MachineRootTest {
     EXPECT_EQ(pages.size(), 1u);
     return pages.empty() ? otrzl::Page{} : pages.front();
   }
+  // The page drawn in pieces is the page drawn whole, pixel for pixel.
+  static void ExpectSamePage(const otrzl::Page& pieces, const otrzl::Page& whole) {
+    ASSERT_EQ(pieces.width, whole.width);
+    ASSERT_EQ(pieces.height, whole.height);
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < whole.rgb.size(); ++i)
+      if (pieces.rgb[i] != whole.rgb[i] && differ++ == 0) first = i / 3;
+    EXPECT_EQ(differ, 0u) << "first at device row " << first / whole.width << ", column " << first % whole.width
+                          << ": " << int(pieces.rgb[first * 3]) << " " << int(pieces.rgb[first * 3 + 1]) << " "
+                          << int(pieces.rgb[first * 3 + 2]) << " instead of " << int(whole.rgb[first * 3]) << " "
+                          << int(whole.rgb[first * 3 + 1]) << " " << int(whole.rgb[first * 3 + 2]);
+  }
 };
 
 // Strips of a few rows land every row where the whole picture drawn in one
@@ -451,17 +463,78 @@ TEST_F(PictureOnThePage, StripsLandTheirRowsWhereTheWholePictureDoes) {
         return printed;
       });
     };
-    const otrzl::Page whole = print(UINT64_MAX);
-    const otrzl::Page strips = print(c.stripBytes);
-    ASSERT_EQ(strips.width, whole.width);
-    ASSERT_EQ(strips.height, whole.height);
-    size_t differ = 0, first = 0;
-    for (size_t i = 0; i < whole.rgb.size(); ++i)
-      if (strips.rgb[i] != whole.rgb[i] && differ++ == 0) first = i / 3;
-    EXPECT_EQ(differ, 0u) << "first at device row " << first / whole.width << ", column " << first % whole.width
-                          << ": " << int(strips.rgb[first * 3]) << " " << int(strips.rgb[first * 3 + 1]) << " "
-                          << int(strips.rgb[first * 3 + 2]) << " instead of " << int(whole.rgb[first * 3]) << " "
-                          << int(whole.rgb[first * 3 + 1]) << " " << int(whole.rgb[first * 3 + 2]);
+    ExpectSamePage(print(c.stripBytes), print(UINT64_MAX));
+  }
+}
+
+// A one-page PDF of `rows` device rows at 600 dpi by 600 columns, each row
+// a stripe of another colour.
+std::string WriteStripedPdf(const std::string& path, int rows) {
+  constexpr double kRow = 72.0 / 600;
+  std::string content;
+  char line[96];
+  for (int i = 0; i < rows; ++i) {
+    std::snprintf(line, sizeof line, "%.3f %.3f %.3f rg 0 %.2f 72 %.2f re f\n", (i * 37 % 256) / 255.0,
+                  (i * 101 % 256) / 255.0, (i * 59 % 256) / 255.0, (rows - i - 1) * kRow, kRow);
+    content += line;
+  }
+  std::snprintf(line, sizeof line, "%.2f", rows * kRow);
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 ") + line + "] /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+  };
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < std::size(objects); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const size_t offset : offsets) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+  return path;
+}
+
+// A PDF page rendered in bands lands every row where the page rendered and
+// drawn in one piece puts it: enlarged, reduced to about its printable area
+// or to much less, the printed pages are the same, pixel for pixel. (Each
+// row of the page is of another colour, so a row one device row off shows;
+// bands each stretched over their share of the place put rows beside the
+// seams one device row off.)
+TEST_F(PictureOnThePage, PdfBandsLandTheirRowsWhereTheWholePageDoes) {
+  const std::string pdf = WriteStripedPdf(m_root.Path() + "/rows.pdf", 842);
+  struct Case {
+    const char* what;
+    int areaWidth, areaHeight;
+    uint32_t bandRows;
+  };
+  const Case cases[] = {
+      {"enlarged", 1300, 1850, 37},
+      {"reduced a little", 580, 814, 50},
+      {"reduced to 505 rows", 360, 505, 37},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto print = [&](uint32_t bandRows) {
+      return Printed([&](HDC hdc) {
+        otprint::PrintOutcome outcome;
+        std::string error;
+        const bool printed = otprint::PrintPdfPages(hdc, pdf, c.areaWidth, c.areaHeight, outcome, error, bandRows);
+        EXPECT_TRUE(printed) << error;
+        EXPECT_EQ(outcome.pages, 1);
+        return printed;
+      });
+    };
+    // One band of the whole page, drawn as one strip (the page is small).
+    ExpectSamePage(print(c.bandRows), print(UINT32_MAX));
   }
 }
 
