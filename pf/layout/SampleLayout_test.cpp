@@ -158,13 +158,17 @@ TEST_P(SampleLayoutTest, SheetsListTheirTabsAndEveryItemHasItsTemplateAndTexts) 
   std::set<std::string> controls;
   for (const std::string& item : items) {
     const INT32 type = m_layout.GetLayoutTypeID(item);
-    EXPECT_TRUE(type == Otpf::LayoutType_Tab || type == Otpf::LayoutType_Dialog) << item;
+    EXPECT_TRUE(type == Otpf::LayoutType_Tab || type == Otpf::LayoutType_Dialog ||
+                type == Otpf::LayoutType_PropSheet || type == Otpf::LayoutType_PropPage)
+        << item;
     EXPECT_EQ(m_layout.GetLayoutLevel(item), 1) << item;
     WString modules;
     UINT32 id = 0;
     ASSERT_TRUE(m_layout.GetResource(item, "Title", modules, id)) << item;
     const WString title = String(modules, id);
     EXPECT_FALSE(title.empty()) << item;
+    // A nested property sheet has a title only: its pages carry the templates.
+    if (type == Otpf::LayoutType_PropSheet) continue;
     if (IsTreeTab(item)) {
       CheckTree(item, controls);
       continue;

@@ -189,6 +189,10 @@ TEST_F(PaperInDeviceTest, ATraysPaperGoesToTheSpecialPagesSets) {
       {"MI_SPPaperInDevice", "BothDifferent", "SpecifySize", "A4", 2159, 1000, "Off", "On"},
       {"MI_SPPaperInDevice2nd", "FrontOnly", "A4", "SpecifySize", 1000, 2159, "On", "Off"},
   };
+  for (const char* feature :
+       {"CoverOptions", "SPPaperSize", "SPPaperSize2nd", "SPPaperType", "SPPaperType2nd", "SPPaperColor",
+        "SPPaperColor2nd", "SPTray8Inserter", "SPTray8Inserter2nd", "SPPaperColorNoChange"})
+    m_manager.features.push_back(feature);
   for (const TrayCase& c : cases) {
     SCOPED_TRACE(std::string(c.entry) + " " + c.covers);
     m_manager.options["CoverOptions"] = c.covers;

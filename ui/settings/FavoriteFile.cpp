@@ -26,7 +26,7 @@ constexpr WCHAR kCustomizeId[] = W("CustomizeID");
 constexpr WCHAR kSelName[] = W("Sel Name");
 constexpr WCHAR kSelComment[] = W("Sel Comment");
 constexpr WCHAR kKeyword[] = W("Keyword");
-constexpr char kNameFeature[] = "FavoriteNameEdit";
+constexpr char kFavoriteNameFeature[] = "FavoriteNameEdit";
 
 // Owner only, whatever the folder would give.
 constexpr WCHAR kOwnerOnly[] = W("D:P(A;;FA;;;OW)");
@@ -147,7 +147,7 @@ bool WriteContent(CFavoriteINIFileInfo& info, const WString& path, const CFavori
 UINT NameLimit(IDataMgr* dataMgr, bool& limited) {
   std::vector<std::string> values;
   UINT32 limit = 0;
-  limited = SUCCEEDED(dataMgr->GetFeatureAttributeValues(kNameFeature, "*MaxLength:", values)) && !values.empty() &&
+  limited = SUCCEEDED(dataMgr->GetFeatureAttributeValues(kFavoriteNameFeature, "*MaxLength:", values)) && !values.empty() &&
             ParseDecimalUInt(values.front().c_str(), &limit);
   return limit;
 }

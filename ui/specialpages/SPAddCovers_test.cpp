@@ -40,6 +40,14 @@ class SPAddCoversTest : public ottest::ControlsTest {
   void SetUp() override {
     ottest::ControlsTest::SetUp();
     m_info.permission = true;
+    // The covers' features of the MultiOffice 6500 that the dialogs write.
+    for (const char* feature :
+         {"CoverOptions", "CoverPrintingOptions", "CoverPrintingOptions2nd", "SPPaperSize", "SPPaperSize2nd",
+          "SPPaperType", "SPPaperType2nd", "SPPaperColor", "SPPaperColor2nd", "SPTray8Inserter",
+          "SPTray8Inserter2nd", "SPCustomPageWidth", "SPCustomPageLength", "SPCustomPageWidth2nd",
+          "SPCustomPageLength2nd", "Units", "PaperSize", "CustomPageWidth", "CustomPageLength",
+          "IsOpenAddCoversDialog"})
+      m_manager.features.push_back(feature);
   }
   void TearDown() override {
     pal::ClearMessageBoxLog();
