@@ -577,6 +577,20 @@ Otpf::CDeviceDescription_PlugIn* LoadDescription(HANDLE printer, const WString& 
   }
 }
 
+// Opens the settings a command reads with their constraints; one that
+// changes them first takes their lock, held from the read to the save, so
+// another process's change of the same settings waits and is not written
+// over (the wait is told). False with the reason.
+bool OpenCommandSettings(otprint::CSettingsSession& session, bool change, const WString& printerName,
+                         std::string& error) {
+  const auto waiting = [&printerName] {
+    std::cerr << "otprint: waiting for another process that is changing the same settings of \""
+              << Narrow(printerName) << "\"\n";
+  };
+  if (change && !session.Lock(error, waiting)) return false;
+  return session.Open(error) && session.OpenConstraints(error);
+}
+
 struct FontListing {
   std::set<std::string> lines;
   // TrueType face -> the device face that prints it, from the printer's
@@ -765,14 +779,7 @@ int Set(const Arguments& args) {
     std::cerr << "otprint: nothing was changed\n";
     return kExitFailed;
   };
-  // Held from the read to the save: another process's change of the same
-  // settings waits, and is not written over by ours.
-  const auto waiting = [&printerName] {
-    std::cerr << "otprint: waiting for another process that is changing the same settings of \""
-              << Narrow(printerName) << "\"\n";
-  };
-  if (!session.Lock(error, waiting)) return fail(error);
-  if (!session.Open(error) || !session.OpenConstraints(error)) return fail(error);
+  if (!OpenCommandSettings(session, true, printerName, error)) return fail(error);
   std::string problems;
   for (const otprint::Assignment& pair : pairs) {
     const std::string problem = session.CheckChoice(pair);
@@ -1270,12 +1277,7 @@ int Watermark(const Arguments& args) {
     std::cerr << "otprint: nothing was changed\n";
     return kExitFailed;
   };
-  const auto waiting = [&printerName] {
-    std::cerr << "otprint: waiting for another process that is changing the same settings of \""
-              << Narrow(printerName) << "\"\n";
-  };
-  if (change && !session.Lock(error, waiting)) return fail(error);
-  if (!session.Open(error) || !session.OpenConstraints(error)) return fail(error);
+  if (!OpenCommandSettings(session, change, printerName, error)) return fail(error);
   if (show) {
     std::vector<BYTE> drawing;
     {
@@ -1356,12 +1358,7 @@ int SavedSettings(const Arguments& args) {
     std::cerr << "otprint: nothing was changed\n";
     return kExitFailed;
   };
-  const auto waiting = [&printerName] {
-    std::cerr << "otprint: waiting for another process that is changing the same settings of \""
-              << Narrow(printerName) << "\"\n";
-  };
-  if (change && !session.Lock(error, waiting)) return fail(error);
-  if (!session.Open(error) || !session.OpenConstraints(error)) return fail(error);
+  if (!OpenCommandSettings(session, change, printerName, error)) return fail(error);
   const std::string printerShown = "Printer \"" + Narrow(printerName) + "\": ";
   switch (request.verb) {
     case otprint::SavedSettingsVerb::List:
