@@ -462,6 +462,16 @@ class WritableDataMgr : public FakeDataMgr {
   HRESULT SetOptionWide(const std::string& feature, const WString& option) override {
     return WriteDescribedOption(*m_writable, feature, option);
   }
+  // Binary values are kept as the value store keeps them: two hexadecimal
+  // digits per byte in the option text.
+  HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) override {
+    const auto it = m_writable->options.find(feature);
+    if (it == m_writable->options.end()) return E_FAIL;
+    return Otpf::HexToBytes(it->second, buffer, size);
+  }
+  HRESULT SetBinaryValue(const char* feature, const BYTE* data, DWORD size) override {
+    return WriteDescribedOption(*m_writable, feature, Otpf::BytesToHex(data, size));
+  }
   HRESULT GetOptionNameVector(const std::string& feature, std::vector<std::string>& names,
                               DWORD selection) override {
     return m_writable->GetOptionNameVector(feature, names, selection);

@@ -108,7 +108,9 @@ TEST_F(PropertiesMarginsTest, TheHeaderAndFooterSizeIsSavedAsSetSavesIt) {
 namespace {
 
 // The header and footer dialog's colour and bold box are saved as `otprint
-// set` of the same options saves them.
+// set` of the same options saves them; opening the dialog stores the
+// default font's face in the font record, a LOGFONTW of 92 bytes whose face
+// name starts at byte 28.
 TEST_F(PropertiesMarginsTest, TheHeaderAndFooterColourAndBoldAreSavedAsSetSavesThem) {
   const std::string doRoot = CopyOfInstalled("hfcolourdo");
   const std::string setRoot = CopyOfInstalled("hfcolourset");
@@ -123,6 +125,9 @@ TEST_F(PropertiesMarginsTest, TheHeaderAndFooterColourAndBoldAreSavedAsSetSavesT
     EXPECT_EQ(FeatureLine(doJson, feature), FeatureLine(setJson, feature));
   }
   EXPECT_NE(FeatureLine(doJson, "HFFontColor").find("\"user\": \"Red\""), std::string::npos);
+  const std::string arialRecord = std::string(28 * 2, '0') + "41007200690061006c00" + std::string(54 * 2, '0');
+  EXPECT_NE(FeatureLine(doJson, "HFFont").find("\"user\": \"" + arialRecord + "\""), std::string::npos)
+      << FeatureLine(doJson, "HFFont");
 }
 
 }  // namespace

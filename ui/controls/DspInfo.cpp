@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <utility>
@@ -405,17 +407,54 @@ void CDspInfo_HFFont::BuildFontList() {
   CurrentFont();
 }
 
+bool CDspInfo_HFFont::IsFontRecord() {
+  std::vector<std::string> values;
+  return SUCCEEDED(m_dataMgr->GetFeatureAttributeValues(m_feature, "*InputType:", values)) && !values.empty() &&
+         values.front() == "Logfont";
+}
+
+bool CDspInfo_HFFont::ReadRecord(LOGFONTW& record) {
+  record = LOGFONTW{};
+  BYTE bytes[sizeof(LOGFONTW)]{};
+  DWORD size = sizeof bytes;
+  // A record never stored reads as no bytes: no font yet.
+  if (FAILED(m_dataMgr->GetBinaryValue(m_feature.c_str(), bytes, &size)) || size != sizeof bytes) return false;
+  std::memcpy(&record, bytes, sizeof record);
+  record.lfFaceName[LF_FACESIZE - 1] = 0;
+  return true;
+}
+
+bool CDspInfo_HFFont::ReadFont(WString& font) {
+  font.clear();
+  if (!IsFontRecord()) return SUCCEEDED(m_dataMgr->GetOptionWide(m_feature, font));
+  LOGFONTW record{};
+  if (ReadRecord(record)) font = record.lfFaceName;
+  return true;
+}
+
+bool CDspInfo_HFFont::WriteFont(const WString& font) {
+  if (!IsFontRecord()) return SUCCEEDED(m_dataMgr->SetOptionWide(m_feature, font));
+  // Only the face changes: what else the record holds stays as it was.
+  LOGFONTW record{};
+  if (!ReadRecord(record)) record = LOGFONTW{};
+  std::fill(std::begin(record.lfFaceName), std::end(record.lfFaceName), WCHAR{0});
+  font.copy(record.lfFaceName, std::min<size_t>(font.size(), LF_FACESIZE - 1));
+  BYTE bytes[sizeof(LOGFONTW)]{};
+  std::memcpy(bytes, &record, sizeof record);
+  return SUCCEEDED(m_dataMgr->SetBinaryValue(m_feature.c_str(), bytes, sizeof bytes));
+}
+
 WString CDspInfo_HFFont::CurrentFont() {
   WString font;
-  if (FAILED(m_dataMgr->GetOptionWide(m_feature, font))) font.clear();
+  if (!ReadFont(font)) font.clear();
   if (font.empty() && m_dataMgr->LoadDescriptionString(hffont::kDefaultFontString, font) && !font.empty())
-    m_dataMgr->SetOptionWide(m_feature, font);
+    WriteFont(font);
   return font;
 }
 
 bool CDspInfo_HFFont::ReadValue() {
   WString font;
-  if (FAILED(m_dataMgr->GetOptionWide(m_feature, font))) font.clear();
+  if (!ReadFont(font)) font.clear();
   UINT index = 0;
   for (UINT i = 0; i < m_options.size(); ++i)
     if (m_options[i].text == font) {
@@ -429,7 +468,7 @@ bool CDspInfo_HFFont::SelectByCtrlIndex(CCstMessageCreator*, int visibleIndex) {
   const UINT index = VisibleToIndex(visibleIndex);
   if (index >= m_options.size() || index == m_selIndex) return false;
   m_selIndex = index;
-  return SUCCEEDED(m_dataMgr->SetOptionWide(m_feature, m_options[index].text));
+  return WriteFont(m_options[index].text);
 }
 
 }  // namespace Otpf

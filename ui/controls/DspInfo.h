@@ -224,7 +224,8 @@ OTPF_SPECIAL_DSPINFO(CDspInfo_TrimWidth, CDspInfo_Value)
 
 // The header and footer font: the options are the printer's font names
 // (its device fonts, then the TrueType fonts), built when the holder learns
-// its feature; the feature holds the chosen name as text. A choice writes
+// its feature. The feature holds the chosen name: as its text, or, when it
+// is a font record (a LOGFONTW), as the record's face name. A choice writes
 // the name and resolves no constraints.
 class CDspInfo_HFFont : public CDspInfo_Select {
  public:
@@ -240,6 +241,14 @@ class CDspInfo_HFFont : public CDspInfo_Select {
 
   // The stored font name, the default font stored first when it is empty.
   WString CurrentFont();
+  // The stored font name (empty when a record holds none yet) and its
+  // write; a record keeps everything but its face name.
+  bool ReadFont(WString& font);
+  bool WriteFont(const WString& font);
+
+ private:
+  bool IsFontRecord();
+  bool ReadRecord(LOGFONTW& record);
 };
 
 // The value of a margin box of the print-margins dialog. Margins are kept

@@ -137,7 +137,8 @@ bool CComboBox_HFFont::Create(CToolTip* toolTip) {
 }
 
 void CComboBox_HFFont::GetFullItemText(WString& text) {
-  if (FAILED(m_dataMgr->GetOptionWide(GetFeatureName(), text))) text.clear();
+  auto* font = dynamic_cast<CDspInfo_HFFont*>(m_info.get());
+  if (font == nullptr || !font->ReadFont(text)) text.clear();
 }
 
 // The font size ----------------------------------------------------------------------------------

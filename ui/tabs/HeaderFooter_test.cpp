@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstActionCode.h"
 #include "tests/support/DeviceSettingDoubles.h"
 #include "ui/controls/ControlsTestSupport.h"
@@ -74,6 +75,48 @@ TEST_F(HeaderFooterDialogTest, ADoubleClickStepsTheItemAndThePositionsHaveNoText
     user.PressOk(root);
   });
   EXPECT_EQ(Option("HFUserNameToPrint"), "On");
+}
+
+// The sample's font is a font record: opening the dialog stores the
+// default face in it, and a font chosen in the list is the record's face
+// when the dialog is confirmed.
+TEST_F(HeaderFooterDialogTest, TheChosenFontIsTheFontRecordsFace) {
+  constexpr int kFontList = 6552;
+  const Otpf::DeviceSettingServices previous = Otpf::GetDeviceSettingServices();
+  ottest::DeviceSettingDoubles doubles;
+  doubles.fonts.deviceFontChoices = {W("Do not substitute"), W("Courier")};
+  doubles.fonts.trueTypeFonts = {W("Arial"), W("Times New Roman")};
+  Otpf::SetDeviceSettingServices(doubles.Services());
+  struct Restore {
+    const Otpf::DeviceSettingServices& services;
+    ~Restore() { Otpf::SetDeviceSettingServices(services); }
+  } restore{previous};
+  auto storedFace = [&] {
+    LOGFONTW record{};
+    DWORD size = sizeof record;
+    if (FAILED(Data().GetBinaryValue("HFFont", reinterpret_cast<BYTE*>(&record), &size)) || size != sizeof record)
+      return WString(W("(no record)"));
+    return WString(record.lfFaceName);
+  };
+  OpenSampleSheet();
+  OpenDialog("DLG_D056_HeaderFooter", [&](pal::ScriptedUser& user, HWND root) {
+    HWND list = GetDlgItem(root, kFontList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(storedFace(), W("Arial"));
+    ASSERT_GT(SendMessageW(list, CB_GETCOUNT, 0, 0), 1);
+    const auto arial = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(arial, 0);
+    // Any other font of the list.
+    const int other = arial == 0 ? 1 : 0;
+    WCHAR text[LF_FACESIZE * 2] = {};
+    SendMessageW(list, CB_GETLBTEXT, other, reinterpret_cast<LPARAM>(text));
+    user.Select(list, other);
+    EXPECT_EQ(storedFace(), WString(text));
+    EXPECT_NE(WString(text), W("Arial"));
+    user.PressOk(root);
+  });
+  EXPECT_NE(storedFace(), W("Arial"));
+  EXPECT_NE(storedFace(), W("(no record)"));
 }
 
 TEST(HeaderFooterTablesTest, PositionsAndSwatches) {
@@ -281,6 +324,76 @@ TEST_F(HFFontListTest, AnUnknownFontSelectsTheFirstWithoutWriting) {
   ASSERT_NE(combo.GetInfo(), nullptr);
   EXPECT_EQ(combo.GetInfo()->GetSelIndex(), 0u);
   EXPECT_EQ(m_manager.wideOptions["HFFont"], W("Garamond"));
+}
+
+// A feature that is a font record keeps the font's name as the record's
+// face: the default face is stored into an empty record, a choice changes
+// the face alone, and a face the list lacks selects the first font without
+// writing.
+class HFFontRecordTest : public HFFontListTest {
+ protected:
+  void SetUp() override {
+    HFFontListTest::SetUp();
+    m_manager.attributes.features[{"HFFont", "*InputType:"}] = {"Logfont"};
+  }
+  void Store(const LOGFONTW& record) {
+    m_manager.options["HFFont"] = Otpf::BytesToHex(reinterpret_cast<const BYTE*>(&record), sizeof record);
+  }
+  LOGFONTW Stored() {
+    LOGFONTW record{};
+    DWORD size = sizeof record;
+    EXPECT_EQ(Otpf::HexToBytes(m_manager.options["HFFont"], reinterpret_cast<BYTE*>(&record), &size), S_OK);
+    EXPECT_EQ(size, sizeof record);
+    return record;
+  }
+};
+
+TEST_F(HFFontRecordTest, TheFaceIsTheRecordsAndAChoiceChangesOnlyTheFace) {
+  LOGFONTW record{};
+  record.lfHeight = -40;
+  record.lfWeight = FW_BOLD;
+  Store(record);
+  Otpf::CComboBox_HFFont combo(nullptr, &m_data, m_page, "CMB_D056_HFFont");
+  ASSERT_TRUE(combo.Create(nullptr));
+  combo.Init();
+  ASSERT_NE(combo.GetInfo(), nullptr);
+  EXPECT_EQ(WString(Stored().lfFaceName), W("Arial"));
+  EXPECT_EQ(combo.GetInfo()->GetSelIndex(), 2u);
+
+  EXPECT_TRUE(combo.GetInfo()->SelectByCtrlIndex(nullptr, 3));
+  const LOGFONTW chosen = Stored();
+  EXPECT_EQ(WString(chosen.lfFaceName), W("Times New Roman"));
+  EXPECT_EQ(chosen.lfHeight, -40);
+  EXPECT_EQ(chosen.lfWeight, FW_BOLD);
+  WString shown;
+  combo.GetFullItemText(shown);
+  EXPECT_EQ(shown, W("Times New Roman"));
+  EXPECT_TRUE(m_data.resolved.empty());
+  EXPECT_TRUE(m_manager.wideOptions.empty()) << "the record is not written as text";
+}
+
+TEST_F(HFFontRecordTest, ARecordNeverStoredTakesTheDefaultFace) {
+  m_manager.options["HFFont"] = "";
+  Otpf::CComboBox_HFFont combo(nullptr, &m_data, m_page, "CMB_D056_HFFont");
+  ASSERT_TRUE(combo.Create(nullptr));
+  combo.Init();
+  const LOGFONTW stored = Stored();
+  EXPECT_EQ(WString(stored.lfFaceName), W("Arial"));
+  EXPECT_EQ(stored.lfHeight, 0);
+}
+
+TEST_F(HFFontRecordTest, AFaceTheListLacksSelectsTheFirstWithoutWriting) {
+  LOGFONTW record{};
+  const WString garamond = W("Garamond");
+  garamond.copy(record.lfFaceName, garamond.size());
+  Store(record);
+  const std::string before = m_manager.options["HFFont"];
+  Otpf::CComboBox_HFFont combo(nullptr, &m_data, m_page, "CMB_D056_HFFont");
+  ASSERT_TRUE(combo.Create(nullptr));
+  combo.Init();
+  ASSERT_NE(combo.GetInfo(), nullptr);
+  EXPECT_EQ(combo.GetInfo()->GetSelIndex(), 0u);
+  EXPECT_EQ(m_manager.options["HFFont"], before);
 }
 
 TEST_F(HFFontListTest, WithoutTheTableTheListStaysEmptyAndNoDefaultIsStored) {
