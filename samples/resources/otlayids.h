@@ -490,11 +490,14 @@
 #define IDD_DLG_D023_DENSITY                     1253
 #define IDC_CMB_D023_TARGETCOLOR                 6575
 #define IDC_TTL_D023_TARGETCOLOR                 16575
-#define IDC_CMB_D023_LOWDENSITY                  6576
+#define IDC_SPN_D023_LOWDENSITY                  6576
+#define IDC_UDN_D023_LOWDENSITY                  6522
 #define IDC_TTL_D023_LOWDENSITY                  16576
-#define IDC_CMB_D023_MIDDLEDENSITY               6577
+#define IDC_SPN_D023_MIDDLEDENSITY               6577
+#define IDC_UDN_D023_MIDDLEDENSITY               6523
 #define IDC_TTL_D023_MIDDLEDENSITY               16577
-#define IDC_CMB_D023_HIGHDENSITY                 6578
+#define IDC_SPN_D023_HIGHDENSITY                 6578
+#define IDC_UDN_D023_HIGHDENSITY                 6524
 #define IDC_TTL_D023_HIGHDENSITY                 16578
 #define IDC_BMP_D023_INDICATOR                   6579
 #define IDC_BMP_D023_LOW_M3                      6529

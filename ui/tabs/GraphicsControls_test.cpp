@@ -1,7 +1,7 @@
 // The graphics tab's controls over the controls' data-manager double: the
 // print-position summary in both units, the zoom check of another page,
 // the graphics mode's hiding and dimming, the colour defaults and the name
-// the density range message gives.
+// the density range message gives; the sample's density dialog.
 
 #include "ui/tabs/GraphicsControls.h"
 
@@ -13,6 +13,7 @@
 #include "pal/base/utf.h"
 #include "pf/constraint/CstActionCode.h"
 #include "ui/controls/ControlsTestSupport.h"
+#include "ui/tabs/TabsTestSupport.h"
 
 namespace graphicstest {
 
@@ -89,6 +90,8 @@ TEST_F(GraphicsControlsTest, TheSummaryBoxShowsItsText) {
 // The zoom box holds OK up only on the graphics page, and only while the
 // user can change it: another page, or a hidden box, passes untouched.
 TEST_F(GraphicsControlsTest, TheZoomIsCheckedOnlyOnItsPageAndWhenEditable) {
+  // Only this test's message boxes count, not those of tests before it.
+  pal::ClearMessageBoxLog();
   m_data.layout["EDT_T005_AppZoomValue"] = {0, "AppZoomValue", 2602, 0, "", 0};
   HWND box = Child(W("Edit"), 2602);
   SetWindowTextW(box, W("abc"));
@@ -177,6 +180,40 @@ TEST(DensityMessageNameTest, TheNameIsTheValueTextTrimmed) {
     EXPECT_EQ(Otpf::CSpinEditBox_Density::MessageName(row.text), WString(row.name))
         << pal::utf::ToUtf8(WStringView(row.text));
   }
+}
+
+// The sample's density dialog: each density of the chosen toner is typed
+// or stepped within -3 to 3; a density outside the range shows the range
+// message and the last density comes back.
+class DensityDialogTest : public ottest::SampleDialogTest {};
+
+TEST_F(DensityDialogTest, TheDensitiesAreTypedAndSteppedWithinTheRange) {
+  constexpr int kLowBox = 6576;
+  constexpr int kMiddleBox = 6577;
+  constexpr int kMiddleArrows = 6523;
+  OpenSampleSheet();
+  ASSERT_EQ(Option("LowDensity_Cyan"), "0");
+  OpenDialog("DLG_D023_Density", [&](pal::ScriptedUser& user, HWND root) {
+    HWND low = GetDlgItem(root, kLowBox);
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(TextOf(low), W("0"));
+    user.Type(low, W("2"));
+    user.PressTab(low);
+    EXPECT_EQ(Option("LowDensity_Cyan"), "2");
+    EXPECT_TRUE(Captions().empty());
+    user.Type(low, W("4"));
+    user.PressTab(low);
+    EXPECT_EQ(Captions().size(), 1u);
+    EXPECT_EQ(TextOf(low), W("2"));
+    EXPECT_EQ(Option("LowDensity_Cyan"), "2");
+    user.ClickSpinArrow(GetDlgItem(root, kMiddleArrows), true);
+    EXPECT_EQ(Option("MiddleDensity_Cyan"), "1");
+    EXPECT_EQ(TextOf(GetDlgItem(root, kMiddleBox)), W("1"));
+    user.PressOk(root);
+  });
+  EXPECT_EQ(Option("LowDensity_Cyan"), "2");
+  EXPECT_EQ(Option("MiddleDensity_Cyan"), "1");
+  EXPECT_EQ(Option("LowDensity_Magenta"), "0");
 }
 
 }  // namespace graphicstest
