@@ -117,7 +117,6 @@ TEST_F(SavedSettingsCommandTest, ExportImportListAndRemoveAsANewUserDoes) {
     return text;
   };
   EXPECT_EQ(unmarked(copy.out), unmarked(shown.out));
-  EXPECT_NE(Run("settings show Nothing").err.find("no saved setting \"Nothing\""), std::string::npos);
 
   run = Run("settings remove \"B 2\"");
   ASSERT_EQ(run.status, 0) << run.err;

@@ -20,7 +20,8 @@ namespace Otpf {
 namespace {
 
 // Dialogs and items that never show in the tree: the saved-settings dialogs
-// themselves, the setting's name and the output tray's note.
+// themselves, the setting's name, the output tray's note and the dual-colour
+// choices.
 constexpr const char* kExcludedOpeners[] = {"DLG_D018_SaveSetting", "DLG_D019_LoadSetting", "DLG_D048_EditSetting",
                                             "DLG_D058_SaveSetting"};
 constexpr const char* kExcludedItems[] = {"CMB_T003_SelectFavoriteName", "TXT_T016_OutputBin",
@@ -289,8 +290,7 @@ bool CNodeItem_Favorite_MarginsEntryOtherSize::Create(CToolTip* toolTip) {
 }
 
 bool CFavNodeCreator::IsExcluded(const FavoriteLayoutItem& item) {
-  if (IsOneOf(item.openedLayout, kExcludedOpeners)) return true;
-  if (item.itemName == "CMB_T003_SelectFavoriteName" || item.itemName == "TXT_T016_OutputBin") return true;
+  if (IsOneOf(item.openedLayout, kExcludedOpeners) || IsOneOf(item.itemName, kExcludedItems)) return true;
   if (item.openedLayout == "MN_SelectWatermark" || item.itemName == "ND_T014_OpenEditWatermark") {
     std::string watermark;
     m_dataMgr->GetOptionString("wmName", watermark);
@@ -299,9 +299,8 @@ bool CFavNodeCreator::IsExcluded(const FavoriteLayoutItem& item) {
   if (item.itemName == "ND_T007_UseDocumentMonitor_Favorite" && item.feature == "UseDocumentMonitor" &&
       !CanReachDocumentMonitor())
     return true;
-  if (item.itemName == "ND_T007_CheckBufferSize_Favorite" && item.feature == "CheckBufferSize" && IsVistaOrGreater())
-    return true;
-  return IsOneOf(item.itemName, kExcludedItems);
+  return item.itemName == "ND_T007_CheckBufferSize_Favorite" && item.feature == "CheckBufferSize" &&
+         IsVistaOrGreater();
 }
 
 std::unique_ptr<CNodeItem_Favorite> CFavNodeCreator::CreateNode(HWND parent, const FavoriteLayoutItem& item, HWND tree,
