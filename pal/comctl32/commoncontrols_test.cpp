@@ -308,7 +308,12 @@ TEST_F(CommonControlsTest, TreeViewSelectsExpandsAndDeletes) {
   g_refuseCode = static_cast<LRESULT>(TVN_SELCHANGINGW);
   EXPECT_FALSE(SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(paper)));
   g_refuseCode = 0;
+  // Scrolling an item to the top changes no selection and sends nothing.
   CommonNotes().clear();
+  EXPECT_TRUE(SendMessageW(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(paper)));
+  EXPECT_FALSE(SendMessageW(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, 0));
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), size);
+  EXPECT_TRUE(Codes().empty());
   EXPECT_TRUE(SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(paper)));
   EXPECT_EQ(Codes(), (std::vector<UINT>{TVN_DELETEITEMW, TVN_DELETEITEMW}));
   EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 1);

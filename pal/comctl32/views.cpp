@@ -559,6 +559,11 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
     }
     case TVM_SELECTITEM: {
+      if (wParam == TVGN_FIRSTVISIBLE) {
+        // Scrolls the item to the top: nothing is drawn here, so only the
+        // item is checked.
+        return lParam && state->Node(reinterpret_cast<HTREEITEM>(lParam)) ? TRUE : FALSE;
+      }
       if (wParam != TVGN_CARET) return FALSE;
       TreeNode* node = lParam ? state->Node(reinterpret_cast<HTREEITEM>(lParam)) : nullptr;
       if (lParam && !node) return FALSE;

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <iterator>
+
+#include <commctrl.h>
 #include <ostream>
 
 #include "pal/base/machine.h"
@@ -17,6 +19,8 @@
 #include "tools/otprint/Settings.h"
 #include "ui/settings/FavoriteDataCache.h"
 #include "ui/settings/FavoriteFile.h"
+#include "ui/settings/FavoriteTree.h"
+#include "ui/shell/SystemUIInfo.h"
 
 namespace otprint {
 namespace {
@@ -75,18 +79,19 @@ bool ParseSavedSettingsWords(const std::vector<std::string>& words, SavedSetting
     size_t files;
   };
   constexpr Verb kVerbs[] = {{"list", SavedSettingsVerb::List, 0, 0},
+                             {"show", SavedSettingsVerb::Show, 1, 0},
                              {"export", SavedSettingsVerb::Export, 1, 1},
                              {"import", SavedSettingsVerb::Import, 0, 1},
                              {"remove", SavedSettingsVerb::Remove, 1, 0}};
   if (words.empty()) {
-    error = "settings needs list, export NAME FILE, import FILE or remove NAME";
+    error = "settings needs list, show NAME, export NAME FILE, import FILE or remove NAME";
     return false;
   }
   const Verb* found = nullptr;
   for (const Verb& verb : kVerbs)
     if (words.front() == verb.word) found = &verb;
   if (found == nullptr) {
-    error = "settings knows list, export, import and remove, not \"" + VisibleText(words.front()) + "\"";
+    error = "settings knows list, show, export, import and remove, not \"" + VisibleText(words.front()) + "\"";
     return false;
   }
   if (words.size() != 1 + found->names + found->files) {
@@ -138,6 +143,39 @@ void WriteSavedSettingsList(Otpf::IDataMgr& dataMgr, bool json, std::ostream& ou
     first = false;
   }
   if (json) out << (first ? "]\n" : "\n]\n");
+}
+
+bool ShowSavedSetting(Otpf::IDataMgr& dataMgr, const WString& name, std::ostream& out, std::string& error) {
+  Otpf::CFavoriteDataCache cache(&dataMgr);
+  if (!cache.Contains(name)) {
+    error = "there is no saved setting " + Shown(name);
+    return false;
+  }
+  cache.SetCurrentIndex(cache.IndexOf(name));
+  // The dialog's tree, on a window of its own that nobody sees.
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_TREEVIEW_CLASSES};
+  InitCommonControlsEx(&controls);
+  HWND dialog = CreateWindowExW(0, W("Static"), W(""), WS_OVERLAPPED, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND treeWindow = CreateWindowExW(0, WC_TREEVIEWW, W(""), WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, dialog, nullptr,
+                                    nullptr, nullptr);
+  if (dialog == nullptr || treeWindow == nullptr) {
+    if (dialog != nullptr) DestroyWindow(dialog);
+    error = "the details of the saved setting " + Shown(name) + " cannot be shown: no tree view";
+    return false;
+  }
+  {
+    Otui::CSystemUIInfo info(nullptr, nullptr, nullptr, Otui::kSheetKindDocument);
+    Otpf::CTreeView_Favorite tree(&info, &dataMgr, dialog, "TV_D048_FavoriteTreeView", 3, &cache);
+    tree.SetTreeWnd(treeWindow);
+    if (tree.Create(nullptr)) tree.Init();
+    std::vector<Otpf::TreeViewLine> lines;
+    Otpf::ReadTreeViewLines(treeWindow, lines);
+    for (const Otpf::TreeViewLine& line : lines)
+      out << std::string(static_cast<size_t>(line.depth) * 2, ' ') << (!line.branch ? "  " : line.open ? "- " : "+ ")
+          << VisibleText(SettingText(line.text)) << "\n";
+  }
+  DestroyWindow(dialog);
+  return true;
 }
 
 bool ExportSavedSetting(Otpf::IDataMgr& dataMgr, const WString& name, const std::string& file, std::string& error) {

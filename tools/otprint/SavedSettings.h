@@ -13,20 +13,26 @@
 
 namespace otprint {
 
-enum class SavedSettingsVerb { List, Export, Import, Remove };
+enum class SavedSettingsVerb { List, Show, Export, Import, Remove };
 
 struct SavedSettingsRequest {
   SavedSettingsVerb verb = SavedSettingsVerb::List;
-  WString name;      // export, remove
+  WString name;      // show, export, remove
   std::string file;  // export, import: a file of the host
 };
 
-// "list", "export NAME FILE", "import FILE", "remove NAME";
+// "list", "show NAME", "export NAME FILE", "import FILE", "remove NAME";
 // false with the reason for anything else (a name that is not UTF-8 included).
 bool ParseSavedSettingsWords(const std::vector<std::string>& words, SavedSettingsRequest& request, std::string& error);
 
 // Name, comment and kind (predefined or yours) of each, as text or JSON.
 void WriteSavedSettingsList(Otpf::IDataMgr& dataMgr, bool json, std::ostream& out);
+
+// The details tree of the saved setting NAME as the edit-settings dialog
+// shows it, one label a line indented by its depth: "-" before an open
+// branch, "+" before a closed one; a value the setting holds starts with
+// "*". False with the reason.
+bool ShowSavedSetting(Otpf::IDataMgr& dataMgr, const WString& name, std::ostream& out, std::string& error);
 
 // Writes the saved setting NAME to the file; false with the reason.
 bool ExportSavedSetting(Otpf::IDataMgr& dataMgr, const WString& name, const std::string& file, std::string& error);

@@ -99,6 +99,25 @@ TEST_F(SavedSettingsCommandTest, ExportImportListAndRemoveAsANewUserDoes) {
   expected.erase(expected.find(duplex), duplex.size());
   EXPECT_EQ(Bytes(b2), expected);
 
+  // The details of the copy read as the driver's setting's: the same
+  // labels; only the 2-sided printing, the model's default, is no longer
+  // a value of the copy's own.
+  ottest::ProgramResult shown = Run(std::string("settings show ") + Q(kBuiltIn));
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("- "), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("*Toner saving : On"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("*2-sided printing : "), std::string::npos) << shown.out;
+  ottest::ProgramResult copy = Run("settings show \"B 2\"");
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  EXPECT_NE(copy.out.find("*Toner saving : On"), std::string::npos) << copy.out;
+  const auto unmarked = [](std::string text) {
+    std::erase(text, '*');
+    for (const char* sign : {"- ", "+ "})
+      for (size_t at = text.find(sign); at != std::string::npos; at = text.find(sign, at)) text.replace(at, 2, "  ");
+    return text;
+  };
+  EXPECT_EQ(unmarked(copy.out), unmarked(shown.out));
+
   run = Run("settings remove \"B 2\"");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Run("settings list").out.find("B 2"), std::string::npos);

@@ -8,7 +8,7 @@
 //                 [--do ACTIONS]... [--answer yes|no] [--verbose] [--root DIR] FILE...
 //   otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME | show [NAME]
 //                     | delete NAME | delete --all
-//   otprint settings [--printer PRINTER] [--root DIR] list [--json] | export NAME FILE
+//   otprint settings [--printer PRINTER] [--root DIR] list [--json] | show NAME | export NAME FILE
 //                    | import FILE [--as NAME] [--answer yes|no] | remove NAME
 //   otprint help | --help | COMMAND --help
 //
@@ -90,7 +90,8 @@ constexpr char kUsage[] =
     "       otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME\n"
     "                         | delete NAME | delete --all\n"
     "                         | show [NAME] [--format png|ps|pclxl] [-o FILE]\n"
-    "       otprint settings [--printer PRINTER] [--root DIR] list [--json] | export NAME FILE\n"
+    "       otprint settings [--printer PRINTER] [--root DIR] list [--json] | show NAME\n"
+    "                        | export NAME FILE\n"
     "                        | import FILE [--as NAME] [--answer yes|no] | remove NAME\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
@@ -211,14 +212,18 @@ constexpr char kUsage[] =
     "          document, pclxl the PCL XL bytes; to standard output unless -o FILE. It\n"
     "          changes nothing; an unknown name is refused by name.\n"
     "settings  lists the printer's saved settings as the edit-settings dialog does, in\n"
-    "          its order: name, predefined or yours, comment. export NAME FILE writes\n"
-    "          one to a file (readable by you only) that imports on a printer of the same\n"
-    "          driver; import FILE checks that the file is of this driver (and of this\n"
-    "          customised driver), tells each value it leaves out and each value it\n"
-    "          adjusts, and stores the file as a new saved setting of yours, named as in\n"
-    "          the file or --as NAME (a name in use is refused). Values a saved setting\n"
-    "          of this printer cannot hold are left out only with --answer yes (the\n"
-    "          default is no: nothing is imported). remove NAME removes one of yours.\n"
+    "          its order: name, predefined or yours, comment. show NAME prints what one\n"
+    "          holds as that dialog's tree: the document sheet's tabs, their groups and\n"
+    "          each value, a value the setting holds itself marked \"*\" (its branches\n"
+    "          open, \"-\"; closed ones \"+\"), lengths in your unit, secrets masked.\n"
+    "          export NAME FILE writes one to a file (readable by you only) that imports\n"
+    "          on a printer of the same driver; import FILE checks that the file is of\n"
+    "          this driver (and of this customised driver), tells each value it leaves\n"
+    "          out and each value it adjusts, and stores the file as a new saved setting\n"
+    "          of yours, named as in the file or --as NAME (a name in use is refused).\n"
+    "          Values a saved setting of this printer cannot hold are left out only\n"
+    "          with --answer yes (the default is no: nothing is imported). remove NAME\n"
+    "          removes one of yours.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -1364,6 +1369,13 @@ int SavedSettings(const Arguments& args) {
     case otprint::SavedSettingsVerb::List:
       if (ReportDamage()) return kExitFailed;
       otprint::WriteSavedSettingsList(session.Facade(), args.json, std::cout);
+      return kExitOk;
+    case otprint::SavedSettingsVerb::Show:
+      if (ReportDamage()) return kExitFailed;
+      if (!otprint::ShowSavedSetting(session.Facade(), request.name, std::cout, error)) {
+        std::cerr << "otprint: " << error << "\n";
+        return kExitFailed;
+      }
       return kExitOk;
     case otprint::SavedSettingsVerb::Export:
       if (!otprint::ExportSavedSetting(session.Facade(), request.name, request.file, error)) {

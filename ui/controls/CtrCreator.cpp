@@ -160,7 +160,7 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateCtrlByName(const std::string& name
   const CtrlNameRow* row = FindCtrlNameRow(name, m_dataMgr, userData != nullptr);
   const CtrlMaker make = row == nullptr ? nullptr : row->make != nullptr ? row->make : row->makeBase;
   if (make == nullptr) return nullptr;
-  return make({m_info, m_dataMgr, parent, name, display}, row->args);
+  return make({m_info, m_dataMgr, parent, name, display, userData}, row->args);
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateCtrlByKind(const std::string& name, HWND parent,

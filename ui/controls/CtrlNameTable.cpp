@@ -7,6 +7,7 @@
 #include "ui/controls/Controls.h"
 #include "ui/controls/CtrlNameRuleClasses.h"
 #include "ui/controls/NupBookletBitmap.h"
+#include "ui/settings/FavoriteTree.h"
 #include "ui/settings/LayoutWatermarkTabs.h"
 #include "ui/settings/WatermarkEditor.h"
 #include "ui/settings/WatermarkPreview.h"
@@ -66,6 +67,11 @@ std::unique_ptr<CCtrlBase> MakeCtrl(const CtrlMaking& m, const CtrlArgs& a) {
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.places, a.scale, a.convertUnits, a.orientation);
   } else if constexpr (std::is_base_of_v<CEditBox_Decimal, T>) {
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.places, a.scale, a.convertUnits);
+  } else if constexpr (std::is_constructible_v<T, Otui::CSystemUIInfo*, IDataMgr*, HWND, std::string, int,
+                                               CFavoriteDataCache*>) {
+    // The saved-settings view reads the dialog's cache, its user data.
+    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, FamilyStyle(a, 3),
+                               (a.keeps & kKeepsUserData) != 0 ? static_cast<CFavoriteDataCache*>(m.userData) : nullptr);
   } else if constexpr (std::is_base_of_v<CComboBox_InputBinAndPaperInfo, T>) {
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.autoPaper);
   } else if constexpr (std::is_base_of_v<CClickIconCtrl, T>) {

@@ -70,6 +70,9 @@ struct CtrlMaking {
   HWND parent;
   const std::string& name;
   const std::string& display;
+  // The calling dialog's user data (for the edit-settings dialog, its
+  // saved-settings cache); null when it has none.
+  void* userData = nullptr;
 };
 
 using CtrlMaker = std::unique_ptr<CCtrlBase> (*)(const CtrlMaking& making, const CtrlArgs& args);

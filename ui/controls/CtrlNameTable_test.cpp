@@ -32,6 +32,7 @@
 #include "ui/tabs/GraphicsControls.h"
 #include "ui/tabs/HeaderFooter.h"
 #include "ui/tabs/PrintMargins.h"
+#include "ui/settings/FavoriteTree.h"
 #include "ui/settings/WatermarkEditor.h"
 #include "ui/specialpages/SPTabControls.h"
 #include "ui/tabs/WatermarkForm.h"
@@ -220,6 +221,11 @@ class CtrlNameTableTest : public ottest::ControlsTest {
     if (auto* marking = dynamic_cast<Otpf::CButton_OpenSealwrightSettings*>(&control)) {
       EXPECT_EQ(take("owns", ""), "kOwnsSecurityMarkingHandler");
       EXPECT_NE(marking->GetSecurityMarkingHandler(), nullptr);
+    }
+    // The saved-settings view reads the calling dialog's cache.
+    if (auto* favorites = dynamic_cast<Otpf::CTreeView_Favorite*>(&control)) {
+      EXPECT_EQ(take("keeps", ""), "kKeepsUserData");
+      EXPECT_EQ(static_cast<void*>(favorites->GetCache()), static_cast<void*>(&m_userData));
     }
     for (const auto& [key, value] : args)
       ADD_FAILURE() << "the test does not check \"" << key << "\" (" << value << ") of a live row: add its check";

@@ -186,7 +186,10 @@ CDlgCustomForm::CDlgCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std
 
 CDlgEditSetting::CDlgEditSetting(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
     : CDspDlg(info, dataMgr, std::move(name), permission),
-      m_cache(m_dataMgr != nullptr ? std::make_unique<CFavoriteDataCache>(m_dataMgr) : nullptr) {}
+      m_cache(m_dataMgr != nullptr ? std::make_unique<CFavoriteDataCache>(m_dataMgr) : nullptr) {
+  // Every control of the dialog that keeps user data reads this cache.
+  SetUserData(m_cache.get());
+}
 
 CDlgEditSetting::~CDlgEditSetting() = default;
 

@@ -112,7 +112,6 @@ class CBitmapCtrl_WatermarkPreview : public CBitmapCtrl {
   GDIInfo m_screen;
   bool m_tabPreview = false;
   bool m_rebuild = true;
-  bool m_procInstalled = false;
   std::string m_paperSize;
   std::string m_orientation;
   float m_pageScale = 1.0f;
