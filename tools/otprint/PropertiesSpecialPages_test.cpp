@@ -140,4 +140,24 @@ TEST_F(PropertiesSpecialPagesTest, BothCoversOnOnePaperFollowTheFrontAndSelectTo
   }
 }
 
+// Punching chosen, then a front cover on heavyweight paper the punch unit
+// does not take: leaving the tab shows why punching cannot stay, the tab
+// stays and nothing is saved.
+TEST_F(PropertiesSpecialPagesTest, ACoverThePunchCannotTakeKeepsTheTab) {
+  ASSERT_EQ(Run("c", kInstall).status, 0);
+  ASSERT_EQ(Run("c", "set --scope printer HolePunchingSettings=2_Holes").status, 0);
+  const std::string before = Summary("c");
+  const auto refused = Run("c", "properties --do \"Finishing/Punch=2 holes\" --do \"Special Pages/Add covers...=click\""
+                                " --do \"Covers=Front cover only\" --do \"Front cover paper=Paper type/Heavyweight 2\""
+                                " --do ok --do \"Finishing/Punch=Off\"");
+  EXPECT_EQ(refused.status, 1);
+  const size_t message = refused.out.find("Punch: 2 holes cannot be used with the current settings:");
+  ASSERT_NE(message, std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("A cover on paper the punch unit does not take: Yes", message), std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.err.find("cannot select the tab \"Finishing\""), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("nothing was saved"), std::string::npos) << refused.err;
+  EXPECT_EQ(Summary("c"), before);
+}
+
 }  // namespace

@@ -48,6 +48,9 @@ struct DisplayServices {
   // the sheet's job list.
   std::function<void(IDataMgr& dataMgr, Otui::CSystemUIInfo* info)> refreshSpecialPages;
   std::function<void(IDataMgr& dataMgr, Otui::CSystemUIInfo* info)> evaluateSpecialPages;
+  // After the flags are recomputed: tells the user (owned by `window`) of a
+  // current setting the raised flags refuse; false then, and the page stays.
+  std::function<bool(IDataMgr& dataMgr, HWND window)> checkSpecialPagesConflicts;
   // The reset of the sheet's job special pages (list 0 of the sheet's
   // special-pages store): loads the list from the settings when it is not
   // loaded and empties it; true, with the list's record in reset mode, when

@@ -163,8 +163,14 @@ INT_PTR CTabSepcialPage::OnSetActive(CMsgInfo* msg) {
 }
 
 INT_PTR CTabSepcialPage::OnKillActive(CMsgInfo* msg) {
-  if (const DisplayServices services = GetDisplayServices(); services.evaluateSpecialPages)
-    services.evaluateSpecialPages(*m_dataMgr, m_info);
+  const DisplayServices services = GetDisplayServices();
+  if (services.evaluateSpecialPages) services.evaluateSpecialPages(*m_dataMgr, m_info);
+  // A setting the new flags refuse keeps the user here, where the special
+  // page that raised them can be changed.
+  if (services.checkSpecialPagesConflicts && !services.checkSpecialPagesConflicts(*m_dataMgr, m_window)) {
+    SetWindowLongPtrW(m_window, DWLP_MSGRESULT, TRUE);
+    return 1;
+  }
   return CDspTab::OnKillActive(msg);
 }
 

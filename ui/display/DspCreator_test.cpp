@@ -86,6 +86,11 @@ TEST_F(CreatorSetUpTest, TheSpecialPagesTabRefreshesWhenShownAndChecksWhenLeft) 
   services.evaluateSpecialPages = [&](Otpf::IDataMgr&, Otui::CSystemUIInfo* info) {
     calls.push_back(info == &m_info ? "evaluate" : "evaluate of another sheet");
   };
+  bool conflict = false;
+  services.checkSpecialPagesConflicts = [&](Otpf::IDataMgr&, HWND) {
+    calls.push_back("check");
+    return !conflict;
+  };
   Otpf::SetDisplayServices(services);
   Otpf::CDspCreator creator;
   std::unique_ptr<Otpf::CDspBase> made = creator.CreateTab(&m_info, &m_dataMgr, true, "TAB_T010_SpecialPages");
@@ -94,7 +99,10 @@ TEST_F(CreatorSetUpTest, TheSpecialPagesTabRefreshesWhenShownAndChecksWhenLeft) 
   tab->AttachWnd(Page());
   Notify(*tab, PSN_SETACTIVE);
   EXPECT_EQ(Notify(*tab, PSN_KILLACTIVE), 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"refresh", "evaluate"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"refresh", "evaluate", "check"}));
+  // A setting the new flags refuse keeps the page.
+  conflict = true;
+  EXPECT_NE(Notify(*tab, PSN_KILLACTIVE), 0);
 }
 
 // The sheet's data manager with the slot feature's options.

@@ -8,6 +8,7 @@
 #include "ui/specialpages/SPConstraintMgr.h"
 #include "ui/specialpages/SPConstraintRules.h"
 #include "ui/specialpages/SPStore.h"
+#include "ui/specialpages/SPTabControls.h"
 #include "ui/tabs/JobTypeInput.h"
 #include "ui/tabs/Poster.h"
 #include "ui/tabs/PrintMargins.h"
@@ -63,6 +64,9 @@ void RegisterDisplayServices() {
   services.excludeSpecialPagesFeatures = ExcludeSpecialPagesFeatures;
   services.refreshSpecialPages = RefreshSpecialPages;
   services.evaluateSpecialPages = EvaluateSpecialPages;
+  services.checkSpecialPagesConflicts = [](Otpf::IDataMgr& dataMgr, HWND window) {
+    return Otpf::CheckSpecialPagesConflicts(&dataMgr, window);
+  };
   services.checkJobTypeInput = Otpf::CheckJobTypeInput;
   services.checkPoster = Otpf::CheckPosterSettings;
   Otpf::RegisterMarginsReader(services);

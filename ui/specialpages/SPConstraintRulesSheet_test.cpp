@@ -219,4 +219,47 @@ TEST_F(SPRulesSheetTest, TheDescriptionsConstraintsActOnTheFlags) {
   core.Send(object.get(), PROPSHEETUI_REASON_DESTROY);
 }
 
+// Punching chosen first, then a cover on paper the punch unit does not
+// take: leaving the page tells the user why punching cannot stay, and the
+// page stays until the cover changes.
+TEST_F(SPRulesSheetTest, LeavingThePageWithACoverThePunchCannotTakeIsRefused) {
+  m_printer = InstallOffice(W("Office"), "Office");
+  ottest::OemUIRef object;
+  ottest::OemUISheetDouble core(m_printer, W("Office"), DM_USER_DEFAULT);
+  ASSERT_EQ(core.Send(object.get(), PROPSHEETUI_REASON_INIT), S_OK);
+  Otpf::IDataMgr& data = object->DataMgr();
+  Otui::CSystemUIInfo* info = &object->Sheet()->Context();
+  Otpf::CSP_ListViewDisplayInfo* list = Otpf::GetJobSpecialPagesList(info);
+  const Otpf::DisplayServices services = Otpf::GetDisplayServices();
+  ASSERT_TRUE(services.checkSpecialPagesConflicts);
+  const auto leave = [&] {
+    services.evaluateSpecialPages(data, info);
+    return services.checkSpecialPagesConflicts(data, nullptr);
+  };
+  ASSERT_EQ(data.SetOptionString("PunchHoleInMenu", "2Hole"), S_OK);
+  pal::ClearMessageBoxLog();
+  EXPECT_TRUE(leave()) << "no special pages, nothing refused";
+
+  ottest::SpecialPagePaper heavy;
+  heavy.type = "Thick2";
+  list->PlaceElement(ottest::MakeCover(1, "FrontOnly", heavy));
+  EXPECT_FALSE(leave());
+  const std::vector<pal::MessageBoxRecord> boxes = pal::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string text = Otpf::WideToUtf8(boxes.front().text);
+  EXPECT_NE(text.find("Punch"), std::string::npos) << text;
+  EXPECT_NE(text.find("A cover on paper the punch unit does not take"), std::string::npos) << text;
+  std::string punch;
+  data.GetOptionString("PunchHoleInMenu", punch);
+  EXPECT_EQ(punch, "2Hole") << "the user decides, not the page";
+
+  // The cover on paper the punch unit takes: the page may be left.
+  list->ClearElements();
+  list->PlaceElement(ottest::MakeCover(1, "FrontOnly"));
+  pal::ClearMessageBoxLog();
+  EXPECT_TRUE(leave());
+  EXPECT_TRUE(pal::MessageBoxLog().empty());
+  core.Send(object.get(), PROPSHEETUI_REASON_DESTROY);
+}
+
 }  // namespace

@@ -6,12 +6,15 @@
 
 #include <commctrl.h>
 #include "pal/base/utf.h"
+#include "pf/constraint/CstActionCode.h"
+#include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/UICommand.h"
 #include "ui/specialpages/SPConstraintRules.h"
 #include "ui/specialpages/SPStore.h"
+#include "ui/tabs/TabHelpers.h"
 
 namespace Otpf {
 namespace {
@@ -706,7 +709,62 @@ INT_PTR CDlgSepcialPage::OnOK(CMsgInfo* msg) {
     CSPConstraintRules rules(m_dataMgr, GetSpecialPagesStore(m_info));
     rules.Evaluate();
   }
+  if (!CheckSpecialPagesConflicts(m_dataMgr, m_window)) return 0;
   return CDspDlg::OnOK(msg);
+}
+
+// Settings the raised flags refuse -------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kSpecialPagesFlagPrefix[] = "SP_CNST_";
+
+bool IsSpecialPagesFlag(const std::string& name) { return name.rfind(kSpecialPagesFlagPrefix, 0) == 0; }
+
+bool AnySpecialPagesFlagRaised(IDataMgr* dataMgr, const char* const* names, DWORD count) {
+  for (DWORD i = 0; i < count; ++i) {
+    std::string value;
+    if (names[i] != nullptr && IsSpecialPagesFlag(names[i]) && SUCCEEDED(dataMgr->GetOptionString(names[i], value)) &&
+        value == "True")
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FindSpecialPagesConflict(IDataMgr* dataMgr, std::string& feature, std::string& option,
+                              CWhyCstInfo::EntryList& causes) {
+  const char* const* names = nullptr;
+  DWORD count = 0;
+  if (dataMgr == nullptr || FAILED(dataMgr->GetFeatureList(&names, &count)) || names == nullptr) return false;
+  // Without a raised flag nothing of the special pages can refuse anything.
+  if (!AnySpecialPagesFlagRaised(dataMgr, names, count)) return false;
+  for (DWORD i = 0; i < count; ++i) {
+    if (names[i] == nullptr || IsSpecialPagesFlag(names[i])) continue;
+    std::string current;
+    if (FAILED(dataMgr->GetOptionString(names[i], current)) || current.empty()) continue;
+    CWhyCstInfo checked;
+    dataMgr->CheckSelectionAndReset(0, 0, names[i], current, checked);
+    if (checked.GetActionCode() != CST_NOTALLOW) continue;
+    for (const WhyCstEntry& cause : checked.GetCauses()) {
+      if (!IsSpecialPagesFlag(cause.name)) continue;
+      feature = names[i];
+      option = current;
+      causes = checked.GetCauses();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CheckSpecialPagesConflicts(IDataMgr* dataMgr, HWND owner) {
+  std::string feature;
+  std::string option;
+  CWhyCstInfo::EntryList causes;
+  if (!FindSpecialPagesConflict(dataMgr, feature, option, causes)) return true;
+  CCstMessage_07(dataMgr, StringModulesOf(dataMgr), owner).ShowForSetting(feature, option, SettingListOf(causes));
+  return false;
 }
 
 }  // namespace Otpf

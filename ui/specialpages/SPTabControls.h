@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "pf/constraint/WhyCstInfo.h"
 #include "ui/controls/BitmapCtrl.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/ListView.h"
@@ -44,6 +45,23 @@ int OpenDialogByName(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, 
 // tells the user (owned by `owner`) and loads the list again from the value
 // stored, so that the list shows what the job will get; false then.
 bool StoreSpecialPagesSummary(IDataMgr* dataMgr, CSP_ListViewDisplayInfo* list, HWND owner);
+
+// What the special-pages flags refuse among the current settings. The
+// description's constraints act on a flag only when an option is chosen, so
+// a setting made before a special page raised a flag (punching chosen
+// before a cover on paper the punch unit does not take) would go on
+// unchallenged. The page that raised the flags checks the settings once
+// more before it lets the user leave.
+
+// The first current setting that the description refuses because of a
+// raised special-pages flag: its feature and option, with the refusal's
+// causes. False when no flag is raised or nothing is refused.
+bool FindSpecialPagesConflict(IDataMgr* dataMgr, std::string& feature, std::string& option,
+                              CWhyCstInfo::EntryList& causes);
+
+// Tells the user of the first such setting as a refused choice is told
+// (owned by `owner`); true when there is none and the page may be left.
+bool CheckSpecialPagesConflicts(IDataMgr* dataMgr, HWND owner);
 
 // The three-column list of the special pages.
 class CListView_SP_Summary : public CListView {
