@@ -279,7 +279,7 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
   };
   for (const Case& c : {Case{"EDT_D008_SeparatorLocations", "CEditBoxSBCS"},
                         Case{"EDT_D016_SheetsPerSubsets", "CEditBox_Value"},
-                        Case{"BTN_T003_SelectPaper", "CButtonSummary"},
+                        Case{"BTN_D036_InsertSelectPaper", "CButtonSummary"},
                         Case{"SPN_D052_CustomFormWidth", "CSpinEditBox_Decimal"},
                         Case{"LST_D052_CustomFormListView", "CListView"},
                         Case{"CMB_D019_LoadSettingName", "CComboBox"}}) {
