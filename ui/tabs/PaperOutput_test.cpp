@@ -15,7 +15,9 @@
 #include "tests/support/DeviceSettingDoubles.h"
 #include "tests/support/SamplePrinter.h"
 #include "ui/controls/ControlPageTestSupport.h"
+#include "ui/display/DspCreator.h"
 #include "ui/display/UICommandFavorite.h"
+#include "ui/tabs/BasicTab.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace paperoutputtest {
@@ -207,6 +209,62 @@ TEST_F(BidiLinkTest, TheTimerDiesWithTheWindow) {
   }
   EXPECT_EQ(pal::LiveTimerCount(), timersBefore);
   link.reset();
+}
+
+// Opening the page starts the status program (without " -u") once for
+// the "WZ" feature set with bidirectional communication on; "OT" starts
+// nothing, nor does a base step that failed.
+TEST_F(PaperOutputTest, OpeningStartsTheStatusProgramOnlyForWz) {
+  OpenSampleSheet();
+  std::unique_ptr<Otpf::CDspBase> made =
+      Otpf::CDspCreator().CreateTab(SheetInfo(), &Data(), true, "TAB_T003_PaperOutput");
+  auto* tab = dynamic_cast<Otpf::CTabPaperOutput*>(made.get());
+  ASSERT_NE(tab, nullptr);
+  const struct {
+    const char* featureSet;
+    INT_PTR base;
+    size_t started;
+  } rows[] = {{"WZ", 1, 1}, {"OT", 1, 0}, {"WZ", 0, 0}};
+  ASSERT_EQ(Data().SetOptionString("BiDirectionalCommunication", "On"), S_OK);
+  ASSERT_EQ(Data().SetOptionString("GetTrayInfomation", "On"), S_OK);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.featureSet) + " " + std::to_string(row.base));
+    ASSERT_EQ(Data().SetOptionString("pfsst_FeatureSet", row.featureSet), S_OK);
+    pal::ClearRecordedShellExecutes();
+    EXPECT_EQ(Otpf::InitJobTypeTab(*tab, *tab, row.base), row.base);
+    const std::vector<pal::ShellExecuteCall> calls = pal::RecordedShellExecutes();
+    ASSERT_EQ(calls.size(), row.started);
+    if (row.started != 0) {
+      EXPECT_EQ(calls[0].parameters, W("\"Office\""));
+    }
+  }
+}
+
+// A refused apply leaves "Previous" as it was; a taken one keeps the values.
+TEST_F(PaperOutputTest, OnlyATakenApplyKeepsThePreviousSetting) {
+  OpenSampleSheet();
+  std::unique_ptr<Otpf::CDspBase> made =
+      Otpf::CDspCreator().CreateTab(SheetInfo(), &Data(), true, "TAB_T003_PaperOutput");
+  auto* tab = dynamic_cast<Otpf::CTabPaperOutput*>(made.get());
+  ASSERT_NE(tab, nullptr);
+  HWND page = CreateWindowExW(0, W("Static"), W("page"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  tab->AttachWnd(page);
+  const auto previousCopies = [this] {
+    Otpf::CUICmd_Favorite list(&Data());
+    WString copies;
+    bool isDefault = true;
+    list.ReadValue(list.GetPreviousName(), "Copies", copies, isDefault);
+    return isDefault ? WString() : copies;
+  };
+  ASSERT_EQ(Data().SetOptionString("Copies", "5"), S_OK);
+  SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_INVALID);
+  EXPECT_EQ(Otpf::ApplyJobTypeTab(*tab, 2), 2);
+  EXPECT_EQ(previousCopies(), WString());
+  SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+  EXPECT_EQ(Otpf::ApplyJobTypeTab(*tab, 0), 0);
+  EXPECT_EQ(previousCopies(), W("5"));
+  made.reset();
+  DestroyWindow(page);
 }
 
 // By language: "RZL" (the MultiOffice) forgets the selected saved setting,
