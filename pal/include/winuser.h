@@ -413,6 +413,22 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
 // already carries its WM_CHAR messages. Answers FALSE.
 BOOL TranslateMessage(const MSG* lpMsg);
 LRESULT DispatchMessageW(const MSG* lpMsg);
+
+// Window timers. A timer belongs to the thread that set it; its WM_TIMER
+// (wParam the id, lParam the procedure) comes from GetMessageW or
+// PeekMessageW only when no other message waits and its period has passed,
+// once however many periods passed. Time for timers is the thread's timer
+// clock, which moves only when a scripted user lets time pass, so that
+// timers fire at the same points in every run. A window's timers die with
+// it. SetTimer answers the id (a new one for a null window), 0 with
+// ERROR_INVALID_WINDOW_HANDLE for a window that does not exist or belongs to
+// another thread; setting an id again restarts it. KillTimer answers FALSE
+// with ERROR_INVALID_PARAMETER for a timer that is not set.
+using TIMERPROC = void(CALLBACK*)(HWND, UINT, UINT_PTR, DWORD);
+constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
+constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // Text, font, enable, show, close (destroys), WM_NCCREATE (TRUE) and the
 // rest answered 0, as Windows's default window procedure does.

@@ -150,7 +150,8 @@ bool TakePosted(ThreadQueue& queue, MSG* out, HWND filter, UINT low, UINT high, 
     if (remove) queue.quit = false;
     return true;
   }
-  return false;
+  // Timers last: their messages wait until nothing else does.
+  return TakeDueTimer([&](const MSG& msg) { return Matches(msg, filter, low, high); }, out, remove);
 }
 
 bool PostTo(ThreadQueue& queue, const MSG& msg) {
@@ -313,6 +314,11 @@ BOOL TranslateMessage(const MSG* lpMsg) {
 }
 
 LRESULT DispatchMessageW(const MSG* lpMsg) {
+  // A timer with a procedure calls it instead of a window procedure.
+  if (lpMsg && lpMsg->message == WM_TIMER && lpMsg->lParam != 0) {
+    reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, lpMsg->time);
+    return 0;
+  }
   if (!lpMsg || !lpMsg->hwnd) return 0;
   auto window = LockedFind(lpMsg->hwnd);
   if (!window) {

@@ -683,6 +683,24 @@ UserOutcome ScriptedUser::PressApply(HWND root) {
 
 UserOutcome ScriptedUser::PressCancel(HWND root) { return PressDialogButton(root, IDCANCEL, VK_ESCAPE, "PressCancel"); }
 
+UserOutcome ScriptedUser::Wait(HWND root, DWORD milliseconds) {
+  const std::string action = "Wait " + std::to_string(milliseconds) + " ms in " + Describe(root);
+  if (!IsWindow(root)) return Refuse(action, "no such window");
+  const ULONGLONG end = TimerClock() + milliseconds;
+  Pump(root);
+  ULONGLONG due = 0;
+  while (NextTimerDue(due) && due <= end) {
+    // A timer still due after the pump was not taken (the loop ended): no
+    // more time passes for it.
+    if (due <= TimerClock()) break;
+    AdvanceTimerClock(due - TimerClock());
+    Pump(root);
+  }
+  if (end > TimerClock()) AdvanceTimerClock(end - TimerClock());
+  Pump(root);
+  return Done(action);
+}
+
 bool ScriptedUser::ActOnIdle(HWND root) {
   const WString caption = TextOf(root);
   for (auto it = m_scenes.begin(); it != m_scenes.end(); ++it) {

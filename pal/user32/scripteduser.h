@@ -111,6 +111,10 @@ class ScriptedUser {
   UserOutcome ChooseMenuItem(HMENU menu, WStringView text);
   // Opens the window's menu bar and chooses the item.
   UserOutcome ChooseMenuItem(HWND window, UINT id);
+  // Lets the time pass with the window in front: the thread's timer clock
+  // moves on to each timer due meanwhile, whose WM_TIMER (and whatever it
+  // posts) goes through the window's dialog handling, and then to the end.
+  UserOutcome Wait(HWND root, DWORD milliseconds);
   // The dialog's or sheet's OK, Apply Now and Cancel buttons (OK and
   // Cancel by Enter and Escape where there is no such button).
   UserOutcome PressOk(HWND root);
@@ -195,6 +199,15 @@ class ScriptedUser {
   UINT m_menuChoice = 0;
   HMENU m_openMenu = nullptr;
 };
+
+// The calling thread's timer clock (winuser.h's timers), in milliseconds
+// from 0; only a scripted user's wait moves it.
+ULONGLONG TimerClock();
+void AdvanceTimerClock(ULONGLONG milliseconds);
+// The timers the calling thread has set and not killed (windows' and its own).
+size_t LiveTimerCount();
+// The earliest time a timer of the thread is due; false without timers.
+bool NextTimerDue(ULONGLONG& due);
 
 // The virtual key of a key's name as a keyboard labels it ("Up", "Down",
 // "Left", "Right", "Home", "End", "PageUp", "PageDown", "Space", "Delete",

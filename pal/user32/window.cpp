@@ -408,6 +408,7 @@ BOOL DestroyWindow(HWND hWnd) {
   for (HWND hwnd : tree) Deliver(hwnd, WM_DESTROY, 0, 0);
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     Deliver(*it, WM_NCDESTROY, 0, 0);
+    pal::detail::KillWindowTimers(*it);
     lock.lock();
     if (auto member = table.Find(*it)) {
       if (member->proc != member->createdProc) NoteDestroyedSubclassed(*member);

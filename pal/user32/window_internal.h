@@ -4,6 +4,7 @@
 // dialogs and controls on top of them.
 
 #include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -154,6 +155,12 @@ UINT ChooseFromPopupMenu(HMENU menu);
 // WM_MOUSELEAVE to a window that asked for it and is left now.
 void MouseMovedTo(HWND window);
 HWND MouseWindow();
+
+// The first timer of the thread that is due on its timer clock and whose
+// WM_TIMER the filter takes; taking it starts its next period.
+bool TakeDueTimer(const std::function<bool(const MSG&)>& matches, MSG* out, bool remove);
+// A window's timers go with the window.
+void KillWindowTimers(HWND window);
 
 // The window's style bits (GWL_STYLE).
 inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }

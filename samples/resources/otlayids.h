@@ -367,6 +367,31 @@
 #define IDC_TXT_T003_FINISHINGSUMMARY            5603
 #define IDC_EDT_T003_FINISHINGSUMMARY            5604
 #define IDC_BTN_T003_SELECTFINISHING             5605
+// The saved settings, output, status and Defaults of TAB_T003_PaperOutput:
+// controls 5700-5799.
+#define IDC_TXT_T003_FAVORITES                   5700
+#define IDC_BMP_T003_FAVORITES                   5701
+#define IDC_CMB_T003_SELECTFAVORITENAME          5702
+#define IDC_BTN_T003_LOADSETTING                 5703
+#define IDC_BTN_T003_SAVESETTING                 5704
+#define IDC_BTN_T003_EDITSETTING                 5705
+#define IDC_TXT_T003_OUTPUTMETHOD                5706
+#define IDC_CMB_T003_OUTPUTMETHOD                5707
+#define IDC_TXT_T003_OUTPUTCOLOR                 5708
+#define IDC_CMB_T003_OUTPUTCOLOR                 5709
+#define IDC_BMP_T003_OUTPUTCOLOR                 5710
+#define IDC_BTN_T003_JOBTYPESETUP                5711
+#define IDC_BMP_T003_BIDILINK                    5712
+#define IDC_BMP_T003_CORPORATION                 5713
+#define IDC_BTN_T003_INVOKEEWS                   5714
+#define IDC_BTN_PAPEROUTPUTDEFAULTS              5715
+// TAB_T001_Configuration: template 1170, controls 5720-5729.
+#define IDD_TAB_T001_CONFIGURATION               1170
+#define IDC_CHK_T001_DISPLAYPREVIOUSADMIN        5720
+#define IDC_CHK_T001_DISPLAYPREVIOUSUSER         5721
+#define IDC_TXT_T001_BIDISETUPINFO               5722
+#define IDC_TXT_T001_INSTALLABLEOPTIONSINFO      5723
+#define IDC_TXT_T001_ACCOUNTINGINFO              5724
 // The graphics tab, the header and footer dialog and the print-margins dialog.
 #define IDD_DLG_D071_PRINTMARGINS                1250
 #define IDC_LST_D071_MARGINSENTRYLIST            6500

@@ -147,6 +147,10 @@ struct ConfigurationQueries {
   LONG answer = 0;
   std::vector<std::pair<std::string, std::string>> asked;  // address, community
   bool hadConstraints = false;                              // the data manager it was given had its handlers
+  // The queries by mode: what each answers (a mode not given answers 1,
+  // as a query that cannot run) and the modes asked, in order.
+  std::map<DWORD, std::pair<LONG, std::string>> executeAnswers;
+  std::vector<DWORD> executed;
 };
 
 class ConfigurationQueryDouble : public Otpf::CADCInfomationControl {
@@ -155,6 +159,13 @@ class ConfigurationQueryDouble : public Otpf::CADCInfomationControl {
   LONG QueryForAddress(const std::string& address, const std::string& community) override {
     m_queries.asked.emplace_back(address, community);
     return m_queries.answer;
+  }
+  LONG Execute(DWORD mode, std::string& result) override {
+    m_queries.executed.push_back(mode);
+    const auto answer = m_queries.executeAnswers.find(mode);
+    if (answer == m_queries.executeAnswers.end()) return 1;
+    result = answer->second.second;
+    return answer->second.first;
   }
 
  private:

@@ -134,9 +134,10 @@ bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& a
     start = end + 1;
     if (action.empty()) continue;
     if (action != "ok" && action != "cancel" && (action.rfind("tab:", 0) != 0 || action.size() == 4) &&
-        !IsFileAction(action) && !IsAltKeyAction(action) && !IsTreeAction(action) && !IsControlAction(action)) {
+        !IsFileAction(action) && !IsAltKeyAction(action) && !IsWaitAction(action) && !IsTreeAction(action) &&
+        !IsControlAction(action)) {
       error = "unknown action \"" + action +
-              "\" (tab:TITLE, CONTROL=VALUE, TAB/ITEM=VALUE, file:PATH, alt+KEY, ok, cancel)";
+              "\" (tab:TITLE, CONTROL=VALUE, TAB/ITEM=VALUE, file:PATH, alt+KEY, wait:SECONDS, ok, cancel)";
       return false;
     }
     actions.push_back(action);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <iterator>
 #include <sstream>
 #include <utility>
@@ -55,6 +56,20 @@ bool IsAltKeyAction(const std::string& action) {
   if (action.size() != std::string(kAltPrefix).size() + 1 || action.rfind(kAltPrefix, 0) != 0) return false;
   const char key = action.back();
   return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
+}
+
+bool IsWaitAction(const std::string& action, DWORD* milliseconds) {
+  constexpr std::string_view prefix = "wait:";
+  if (action.rfind(prefix, 0) != 0) return false;
+  const std::string digits = action.substr(prefix.size());
+  if (digits.empty() || digits.size() > 3 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      }))
+    return false;
+  const int seconds = std::stoi(digits);
+  if (seconds < 1 || seconds > 600) return false;
+  if (milliseconds != nullptr) *milliseconds = static_cast<DWORD>(seconds) * 1000;
+  return true;
 }
 
 bool IsFileAction(const std::string& action) {
@@ -221,6 +236,14 @@ void ActionPlayer::Play(pal::ScriptedUser& person, size_t depth) {
         person.ChooseFile(staged);
         m_outcome.lines.push_back(indent + "file \"" + path + "\" for the next file dialog");
       }
+      continue;
+    }
+    if (DWORD milliseconds = 0; IsWaitAction(action, &milliseconds)) {
+      if (const pal::UserOutcome done = person.Wait(root, milliseconds); !done)
+        m_failed = "cannot wait: " + done.reason;
+      else
+        m_outcome.lines.push_back(indent + "waited " + action.substr(5) + " s");
+      TakeShown(indent + "  ");
       continue;
     }
     // A choice's line goes before the lines of a window it opened.

@@ -29,6 +29,10 @@ bool StageChosenFile(const std::string& hostPath, WString& windowsPath, std::str
 // the window on top, where the focus is.
 bool IsAltKeyAction(const std::string& action);
 
+// "wait:SECONDS": the person waits that long (1 to 600 whole seconds) on
+// the window on top; its timers fire meanwhile. Gives the milliseconds.
+bool IsWaitAction(const std::string& action, DWORD* milliseconds = nullptr);
+
 class ActionPlayer {
  public:
   // `shown` collects the message boxes shown meanwhile; the player moves

@@ -126,9 +126,9 @@ bool PropertiesUserHasSettings(HANDLE printer) {
 TEST_F(PropertiesTest, ScriptedActionsParseOrSayWhy) {
   std::vector<std::string> actions;
   std::string error;
-  ASSERT_TRUE(otprint::ParsePropertiesActions("tab:Paper/Output;;ok", actions, error));
-  EXPECT_EQ(actions, (std::vector<std::string>{"tab:Paper/Output", "ok"}));
-  for (const char* bad : {"apply", "tab:", "OK", "tab:Basic;press"}) {
+  ASSERT_TRUE(otprint::ParsePropertiesActions("tab:Paper/Output;;wait:6;ok", actions, error));
+  EXPECT_EQ(actions, (std::vector<std::string>{"tab:Paper/Output", "wait:6", "ok"}));
+  for (const char* bad : {"apply", "tab:", "OK", "tab:Basic;press", "wait:", "wait:0", "wait:601", "wait:5s"}) {
     EXPECT_FALSE(otprint::ParsePropertiesActions(bad, actions, error)) << bad;
     EXPECT_NE(error.find("unknown action"), std::string::npos);
   }

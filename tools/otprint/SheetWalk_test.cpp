@@ -3,9 +3,9 @@
 // opened under the scripted user and closed once with OK and once with
 // Cancel. What is reachable is found by walking the sheets as `otprint
 // properties` lists them. Afterwards nothing of the plug-in is left: no
-// window went while a wrapper still subclassed it, no wrapper lives, the
-// shared title font is gone, and every GDI object and icon made meanwhile
-// is destroyed. (Leaks of memory show at the program's exit under the
+// window went while a wrapper still subclassed it, no wrapper lives, no
+// timer is left, the shared title font is gone, and every GDI object and
+// icon made meanwhile is destroyed. (Leaks of memory show at the program's exit under the
 // sanitisers.)
 
 #include <gtest/gtest.h>
@@ -322,6 +322,7 @@ TEST_P(SheetWalkTest, EveryTabAndDialogOpensAndClosesLeavingNothingBehind) {
     subclassed += "  " + pal::utf::ToUtf8(WStringView(record.className)) + " " + std::to_string(record.id) + "\n";
   EXPECT_TRUE(subclassed.empty()) << "destroyed while subclassed:\n" << subclassed;
   EXPECT_EQ(Otpf::CCtrlBase::LiveCount(), 0);
+  EXPECT_EQ(pal::LiveTimerCount(), 0u);
   EXPECT_EQ(Otpf::CCtrlBase::SharedTitleFont(), nullptr);
   EXPECT_EQ(pal::LiveGdiObjectCount(), gdiBefore);
   EXPECT_EQ(pal::LiveOwnIconCount(), iconsBefore);

@@ -16,6 +16,7 @@
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/CtrlNameRuleClasses.h"
 #include "ui/display/DspBasic.h"
+#include "ui/tabs/PaperOutput.h"
 
 namespace {
 

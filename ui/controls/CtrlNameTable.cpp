@@ -18,7 +18,9 @@
 #include "ui/tabs/Accounting.h"
 #include "ui/tabs/BasicControls.h"
 #include "ui/tabs/EnterUserDetails.h"
+#include "ui/tabs/FavoriteSelection.h"
 #include "ui/tabs/FinishingSummary.h"
+#include "ui/tabs/PaperOutput.h"
 #include "ui/tabs/PaperSize.h"
 #include "ui/tabs/PaperSummary.h"
 #include "ui/tabs/Poster.h"
@@ -72,6 +74,11 @@ std::unique_ptr<CCtrlBase> MakeCtrl(const CtrlMaking& m, const CtrlArgs& a) {
     // The saved-settings view reads the dialog's cache, its user data.
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, FamilyStyle(a, 3),
                                (a.keeps & kKeepsUserData) != 0 ? static_cast<CFavoriteDataCache*>(m.userData) : nullptr);
+  } else if constexpr (std::is_base_of_v<CComboBox_SelectFavoriteName, T>) {
+    // A list whose entries' icons come from another attribute.
+    auto made = std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name);
+    if (a.bitmapKey != nullptr) made->SetIconAttribute(a.bitmapKey);
+    return made;
   } else if constexpr (std::is_base_of_v<CComboBox_InputBinAndPaperInfo, T>) {
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.autoPaper);
   } else if constexpr (std::is_base_of_v<CClickIconCtrl, T>) {

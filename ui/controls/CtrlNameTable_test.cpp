@@ -29,6 +29,7 @@
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/CtrCreator.h"
 #include "ui/display/DisplayTestSupport.h"
+#include "ui/tabs/FavoriteSelection.h"
 #include "ui/tabs/GraphicsControls.h"
 #include "ui/tabs/HeaderFooter.h"
 #include "ui/tabs/PrintMargins.h"
@@ -200,6 +201,9 @@ class CtrlNameTableTest : public ottest::ControlsTest {
       EXPECT_EQ(control.GetStyle(), takeInt("style", 0));
     }
     if (pendingBase) return;
+    if (auto* favorites = dynamic_cast<Otpf::CComboBox_SelectFavoriteName*>(&control)) {
+      EXPECT_EQ(favorites->GetIconAttribute(), take("bitmapKey", "*Bitmap:"));
+    }
     if (auto* move = dynamic_cast<Otpf::CButton_SP_Move*>(&control)) {
       EXPECT_EQ(move->GetDirection(), takeInt("direction", 0));
     }
@@ -281,7 +285,7 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
   };
   for (const Case& c : {Case{"EDT_D008_SeparatorLocations", "CEditBoxSBCS"},
                         Case{"EDT_D016_SheetsPerSubsets", "CEditBox_Value"},
-                        Case{"BTN_T003_SelectPaper", "CButtonSummary"},
+                        Case{"BTN_D036_InsertSelectPaper", "CButtonSummary"},
                         Case{"SPN_D052_CustomFormWidth", "CSpinEditBox_Decimal"},
                         Case{"LST_D052_CustomFormListView", "CListView"},
                         Case{"CMB_D019_LoadSettingName", "CComboBox"}}) {

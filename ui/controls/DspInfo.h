@@ -210,7 +210,6 @@ class CDspInfo_SelectText : public CDspTextPart<CDspInfo_Select> {
    public:                                \
     using Base::Base;                     \
   };
-OTPF_SPECIAL_DSPINFO(CDspInfo_SelectFavoriteName, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SelectFavoriteList, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_NoChange, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SPPaper, CDspInfo_Select)

@@ -1,8 +1,10 @@
 #include "ui/display/DspCreator.h"
 
+#include <list>
 #include <new>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "pf/devmode/Form.h"
 #include "ui/display/DspAdvanced.h"
@@ -154,6 +156,54 @@ std::unique_ptr<CDspPropPage> CDspCreator::CreateChildPage(Otui::CSystemUIInfo* 
 INT_PTR CDlgPosterBooklet::OnInitDialog(CMsgInfo* msg) {
   m_dataMgr->SetOptionString("IsOpenPosterBookletDialog", "True");
   return CDspDlgWithOpenFlag::OnInitDialog(msg);
+}
+
+namespace {
+
+constexpr char kPreviousEntriesAdmin[] = "DisplayPreviousAccountSettings_Admin";
+constexpr char kPreviousEntriesUser[] = "DisplayPreviousAccountSettings_User";
+constexpr char kEnterUserDetailsPopup[] = "DLG_D030_EnterUserDetails";
+constexpr DWORD kPreservedAfterConfiguration = 4;
+
+std::string OptionOrEmpty(IDataMgr* dataMgr, const char* feature) {
+  std::string option;
+  if (FAILED(dataMgr->GetOptionString(feature, option))) option.clear();
+  return option;
+}
+
+}  // namespace
+
+INT_PTR CTabConfiguration::OnInitDialog(CMsgInfo* msg) {
+  m_first = OptionOrEmpty(m_dataMgr, kPreviousEntriesAdmin);
+  m_second = OptionOrEmpty(m_dataMgr, kPreviousEntriesUser);
+  return CDspTab::OnInitDialog(msg);
+}
+
+INT_PTR CTabConfiguration::OnApply(CMsgInfo* msg) {
+  const std::string first = OptionOrEmpty(m_dataMgr, kPreviousEntriesAdmin);
+  const std::string second = OptionOrEmpty(m_dataMgr, kPreviousEntriesUser);
+  if (first != m_first || second != m_second) {
+    // The pop-up starts from its defaults again: what it showed followed
+    // the old choice.
+    std::list<std::string> names;
+    if (m_dataMgr->EnumLayout(kEnterUserDetailsPopup, names, true)) {
+      for (const std::string& name : names) {
+        std::vector<std::string> features;
+        if (!m_dataMgr->GetFeatures(name, features)) continue;
+        for (const std::string& feature : features) {
+          std::vector<std::string> defaults;
+          if (SUCCEEDED(m_dataMgr->GetFeatureAttributeValues(feature, "DefaultOption", defaults)) &&
+              defaults.size() == 1)
+            m_dataMgr->SetOptionString(feature, defaults.front());
+        }
+      }
+    }
+    m_dataMgr->LoadPreservedValues(m_info != nullptr ? m_info->printer : m_dataMgr->GetPrinter(),
+                                   kPreservedAfterConfiguration, true, 0);
+    m_first = first;
+    m_second = second;
+  }
+  return CDspTab::OnApply(msg);
 }
 
 INT_PTR CTabSepcialPage::OnSetActive(CMsgInfo* msg) {

@@ -56,9 +56,15 @@ class CTabSepcialPage : public CDspTab {
   INT_PTR OnSetActive(CMsgInfo* msg) override;
   INT_PTR OnKillActive(CMsgInfo* msg) override;
 };
+// The configuration tab watches whether the enter-user-details pop-up
+// shows the previous entries ("DisplayPreviousAccountSettings_Admin" and
+// "_User"): an apply that changed either puts the pop-up's features back to
+// their defaults and loads the preserved values again.
 class CTabConfiguration : public CDspTab {
  public:
   using CDspTab::CDspTab;
+  INT_PTR OnInitDialog(CMsgInfo* msg) override;
+  INT_PTR OnApply(CMsgInfo* msg) override;
 
  private:
   std::string m_first;

@@ -15,6 +15,7 @@
 #include "tests/support/ModelDoubles.h"
 #include "ui/display/WaterMarkList.h"
 #include "ui/settings/FavoriteDataCache.h"
+#include "ui/tabs/TabsTestSupport.h"
 
 namespace {
 
@@ -148,6 +149,35 @@ TEST_F(CreatorSetUpTest, TheEditSettingsDialogHasItsOwnListOfSavedSettings) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_NE(dialog->GetDataCache(), nullptr);
   EXPECT_NE(static_cast<Otpf::CDlgEditSetting*>(second.get())->GetDataCache(), dialog->GetDataCache());
+}
+
+// The configuration tab on the sample printer: a changed choice of showing
+// the previous account entries puts the pop-up's features back to their
+// defaults; an apply without a change leaves them.
+class ConfigurationTabTest : public ottest::SampleDialogTest {};
+
+TEST_F(ConfigurationTabTest, AChangedChoiceResetsThePopUpOnce) {
+  OpenSampleSheet();
+  std::unique_ptr<Otpf::CDspBase> made = Otpf::CDspCreator().CreateTab(SheetInfo(), &Data(), true,
+                                                                      "TAB_T001_Configuration");
+  auto* tab = dynamic_cast<Otpf::CTabConfiguration*>(made.get());
+  ASSERT_NE(tab, nullptr);
+  HWND page = CreateWindowExW(0, W("Static"), W("page"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  tab->AttachWnd(page);
+  ASSERT_EQ(Data().SetOptionString("DisplayPreviousAccountSettings_User", "False"), S_OK);
+  Otpf::CMsgInfo init(WM_INITDIALOG, 0, 0, page);
+  tab->OnInitDialog(&init);
+  ASSERT_EQ(Data().SetOptionString("DomainID_Popup", "corp"), S_OK);
+  tab->OnApply(nullptr);
+  EXPECT_EQ(Option("DomainID_Popup"), "corp");  // nothing changed
+  ASSERT_EQ(Data().SetOptionString("DisplayPreviousAccountSettings_User", "True"), S_OK);
+  tab->OnApply(nullptr);
+  EXPECT_EQ(Option("DomainID_Popup"), "");
+  ASSERT_EQ(Data().SetOptionString("DomainID_Popup", "corp"), S_OK);
+  tab->OnApply(nullptr);
+  EXPECT_EQ(Option("DomainID_Popup"), "corp");
+  made.reset();
+  DestroyWindow(page);
 }
 
 }  // namespace

@@ -353,6 +353,14 @@ bool CUICmd_Favorite::ExcludeHeaderFooter(FeatureList& features) {
   return true;
 }
 
+void CUICmd_Favorite::AddHeaderFooterFeatures(std::vector<std::string>& features) {
+  std::string enabled;
+  if (FAILED(m_dataMgr->GetOptionString("IsEnableChangeHF", enabled)) || enabled != "True") return;
+  for (const HeaderFooterPair& pair : kHeaderFooterPairs)
+    for (const char* feature : {pair.print, pair.position})
+      if (std::find(features.begin(), features.end(), feature) == features.end()) features.push_back(feature);
+}
+
 void CUICmd_Favorite::AddHeaderFooterSolutions(const FavoriteValueReader& reader, CFinalSolutionsInfo& solutions,
                                                std::vector<std::string>& changed, bool& hasChanged) {
   std::string enabled;

@@ -75,6 +75,9 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
   // Byte data as two hex digits per byte; else the first "DefaultOption".
   virtual std::string GetDefaultValue(const std::string& feature);
   virtual bool ExcludeHeaderFooter(FeatureList& features);
+  // While the user may change header and footer ("IsEnableChangeHF"), adds
+  // their print and position features that the list lacks.
+  virtual void AddHeaderFooterFeatures(std::vector<std::string>& features);
   // While the user may change header and footer, keeps the current header
   // and footer where the saved setting would change them.
   virtual void AddHeaderFooterSolutions(const FavoriteValueReader& reader, CFinalSolutionsInfo& solutions,

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -29,7 +30,17 @@ class BidiExeTest : public ottest::OemUIPrinterTest {
     m_folder = m_root.Path() + "/bidi-family";
     fs::copy(ottest::SampleFamilyFolder(), m_folder, fs::copy_options::recursive);
     std::ofstream(m_folder + "/otmf4500.dxd", std::ios::app)
-        << "\n*BidiEXE: \"otstatus.exe\"\n*BidiDAT: \"otstatus.dat\"\n*DeviceDLL: \"otdevice.dll\"\n";
+        << "\n*BidiDAT: \"otstatus.dat\"\n*DeviceDLL: \"otdevice.dll\"\n";
+    // A copy whose description names no status program.
+    m_plainFolder = m_root.Path() + "/plain-family";
+    fs::copy(ottest::SampleFamilyFolder(), m_plainFolder, fs::copy_options::recursive);
+    std::ifstream in(m_plainFolder + "/otbase.dxdi", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t line = text.find("*BidiEXE:");
+    ASSERT_NE(line, std::string::npos);
+    text.erase(line, text.find('\n', line) + 1 - line);
+    std::ofstream(m_plainFolder + "/otbase.dxdi", std::ios::binary | std::ios::trunc) << text;
     pal::ClearRecordedShellExecutes();
   }
   void TearDown() override {
@@ -40,7 +51,7 @@ class BidiExeTest : public ottest::OemUIPrinterTest {
     pal::ClearRecordedShellExecutes();
   }
   HANDLE Open(const WString& name, bool namesProgram) {
-    EXPECT_EQ(ottest::InstallSamplePrinter(name, ottest::kSampleDriver, namesProgram ? m_folder : std::string()),
+    EXPECT_EQ(ottest::InstallSamplePrinter(name, ottest::kSampleDriver, namesProgram ? m_folder : m_plainFolder),
               ERROR_SUCCESS);
     m_printers.push_back(std::make_unique<ottest::ScopedPrinter>(name));
     HANDLE printer = m_printers.back()->Get();
@@ -55,6 +66,7 @@ class BidiExeTest : public ottest::OemUIPrinterTest {
   }
 
   std::string m_folder;
+  std::string m_plainFolder;
   std::unique_ptr<ottest::OemUISheetDouble> m_core;
   Otui::IOemUI* m_object = nullptr;
 };

@@ -21,6 +21,8 @@ class GraphicsControlsTest : public ottest::ControlsTest {
  protected:
   void SetUp() override {
     ControlsTest::SetUp();
+    // The boxes of tests run before this one are not this one's.
+    pal::ClearMessageBoxLog();
     m_page = CreateWindowExW(0, W("Static"), W("Page"), WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
                              nullptr);
   }
