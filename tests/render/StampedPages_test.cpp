@@ -77,19 +77,21 @@ class StampedPages : public ottest::MachineRootTest {
   ottest::ProgramResult Run(const std::string& root, const std::string& args) {
     return ottest::RunOtprint(args, root, m_root.Path() + "/stderr.txt");
   }
-  // A fresh printer, the commands run, two white pages printed; the
-  // characters each page places.
+  // The commands run on the test's printer (installed on first use), two
+  // white pages printed; the characters each page places.
   std::vector<PlacedPage> PrintTwoWhitePages(const std::string& name, const std::vector<std::string>& commands) {
-    const std::string root = m_root.Path() + "/" + name;
-    fs::create_directories(root);
-    EXPECT_EQ(Run(root, "install").status, 0);
+    const std::string root = m_root.Path() + "/printer";
+    if (!fs::exists(root)) {
+      fs::create_directories(root);
+      EXPECT_EQ(Run(root, "install").status, 0);
+    }
     for (const std::string& command : commands) {
       const ottest::ProgramResult done = Run(root, command);
       EXPECT_EQ(done.status, 0) << command << "\n" << done.out << done.err;
     }
     const std::string white = root + "/white.png";
     WriteWhitePng(white);
-    const std::string job = root + "/job.prn";
+    const std::string job = root + "/" + name + ".prn";
     const ottest::ProgramResult printed =
         Run(root, "print " + ottest::ShellQuote(white) + " " + ottest::ShellQuote(white) + " -o " +
                       ottest::ShellQuote(job));
@@ -122,8 +124,7 @@ TEST_F(StampedPages, ChosenWatermarkPrintsOnEveryPage) {
 
   // Repeated over the whole page: copy after copy, each moved by the
   // renderer's paper offset to its place.
-  const std::vector<PlacedPage> tiled =
-      PrintTwoWhitePages("tiled", {"watermark select Confidential", "set wmRepeatOnWholePage=On"});
+  const std::vector<PlacedPage> tiled = PrintTwoWhitePages("tiled", {"set wmRepeatOnWholePage=On"});
   ASSERT_EQ(tiled.size(), 2u);
   for (const PlacedPage& page : tiled) {
     EXPECT_GT(page.glyphs.size(), 24u);
