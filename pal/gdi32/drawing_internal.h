@@ -86,6 +86,14 @@ struct DcState {
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = OPAQUE;
   int stretchMode = BLACKONWHITE;  // SetStretchBltMode's
+  int mapMode = MM_TEXT;
+  UINT textAlign = TA_LEFT | TA_TOP;
+  POINT viewportOrg{0, 0};
+  POINT windowOrg{0, 0};
+  int rop2 = R2_COPYPEN;
+  // SaveDC's states, oldest first: their pen, brush and bitmap stay
+  // selected (counted) until restored or dropped.
+  std::vector<std::shared_ptr<DcState>> saved;
   // What a display or memory context drew (guarded by the recorder).
   std::vector<pal::GdiCall> calls;
   // A display context's window and its pixels, made on the first drawing.

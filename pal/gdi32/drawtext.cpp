@@ -1,6 +1,7 @@
 // DrawTextW measures text with fixed metrics: the stand-in draws no pixels
 // on a display, and layouts that pad or wrap by measure must come out the
-// same on every machine.
+// same on every machine. A printer context measures (DT_CALCRECT) with the
+// font it prints with, line by line.
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +31,26 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
     return 0;
   }
   size_t count = cchText < 0 ? std::char_traits<WCHAR>::length(lpchText) : static_cast<size_t>(cchText);
+  // A printer context measures with the font it prints with.
+  pal::gdi::DeviceTarget target;
+  TEXTMETRICW metrics{};
+  if ((format & DT_CALCRECT) != 0 && pal::gdi::PrinterDcTarget(hdc, target) && GetTextMetricsW(hdc, &metrics)) {
+    LONG widest = 0, lines = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= count; ++i) {
+      if (i < count && !(lpchText[i] == u'\n' && !(format & DT_SINGLELINE))) continue;
+      SIZE extent{};
+      size_t end = i;
+      if (end > start && lpchText[end - 1] == u'\r') --end;
+      if (!GetTextExtentPoint32W(hdc, lpchText + start, static_cast<int>(end - start), &extent)) return 0;
+      widest = std::max(widest, extent.cx);
+      ++lines;
+      start = i + 1;
+    }
+    lprc->right = lprc->left + widest;
+    lprc->bottom = lprc->top + lines * metrics.tmHeight;
+    return lines * metrics.tmHeight;
+  }
   const LONG height = FontHeight(hdc);
   const LONG advance = std::max<LONG>(1, height / 2);
   const LONG lineHeight = height + height / 3;

@@ -525,6 +525,25 @@ bool ReadBitmap(HGDIOBJ handle, BitmapSource& source) {
   return source.surface != nullptr;
 }
 
+namespace {
+
+// Drops one selection of each object a state holds (the table's lock held).
+void ReleaseSelection(ObjectTable& table, const DcState& state) {
+  for (HGDIOBJ selected : {state.pen, state.brush, state.bitmap}) {
+    const auto object = table.objects.find(reinterpret_cast<ULONG_PTR>(selected));
+    if (object != table.objects.end() && object->second.selected > 0) --object->second.selected;
+  }
+}
+
+void AddSelection(ObjectTable& table, const DcState& state) {
+  for (HGDIOBJ selected : {state.pen, state.brush, state.bitmap}) {
+    const auto object = table.objects.find(reinterpret_cast<ULONG_PTR>(selected));
+    if (object != table.objects.end()) ++object->second.selected;
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<DcState> StateOf(HDC hdc) {
   if (hdc == nullptr || !IsLiveDc(hdc)) return nullptr;
   ObjectTable& table = Objects();
@@ -539,10 +558,8 @@ void ForgetState(HDC hdc) {
   std::lock_guard guard(table.lock);
   const auto it = table.states.find(reinterpret_cast<ULONG_PTR>(hdc));
   if (it == table.states.end()) return;
-  for (HGDIOBJ selected : {it->second->pen, it->second->brush, it->second->bitmap}) {
-    const auto object = table.objects.find(reinterpret_cast<ULONG_PTR>(selected));
-    if (object != table.objects.end() && object->second.selected > 0) --object->second.selected;
-  }
+  ReleaseSelection(table, *it->second);
+  for (const std::shared_ptr<DcState>& saved : it->second->saved) ReleaseSelection(table, *saved);
   table.states.erase(it);
 }
 
@@ -620,4 +637,81 @@ int SetPolyFillMode(HDC hdc, int mode) {
     return 0;
   }
   return std::exchange(state->fillMode, mode);
+}
+
+int SaveDC(HDC hdc) {
+  const std::shared_ptr<pal::gdi::DcState> state = pal::gdi::StateOf(hdc);
+  if (!state) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  // What the context draws with, not what it drew or the job it runs.
+  auto copy = std::make_shared<pal::gdi::DcState>();
+  copy->pen = state->pen;
+  copy->brush = state->brush;
+  copy->bitmap = state->bitmap;
+  copy->font = state->font;
+  copy->clipped = state->clipped;
+  copy->clip = state->clip;
+  copy->fillMode = state->fillMode;
+  copy->graphicsMode = state->graphicsMode;
+  copy->world = state->world;
+  copy->palette = state->palette;
+  copy->position = state->position;
+  copy->textColor = state->textColor;
+  copy->bkColor = state->bkColor;
+  copy->bkMode = state->bkMode;
+  copy->stretchMode = state->stretchMode;
+  copy->mapMode = state->mapMode;
+  copy->textAlign = state->textAlign;
+  copy->viewportOrg = state->viewportOrg;
+  copy->windowOrg = state->windowOrg;
+  copy->rop2 = state->rop2;
+  ObjectTable& table = Objects();
+  std::lock_guard guard(table.lock);
+  pal::gdi::AddSelection(table, *copy);
+  state->saved.push_back(copy);
+  return static_cast<int>(state->saved.size());
+}
+
+BOOL RestoreDC(HDC hdc, int nSavedDC) {
+  const std::shared_ptr<pal::gdi::DcState> state = pal::gdi::StateOf(hdc);
+  if (!state) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const int depth = static_cast<int>(state->saved.size());
+  const int target = nSavedDC < 0 ? depth + 1 + nSavedDC : nSavedDC;
+  if (nSavedDC == 0 || target < 1 || target > depth) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ObjectTable& table = Objects();
+  std::lock_guard guard(table.lock);
+  const std::shared_ptr<pal::gdi::DcState> back = state->saved[static_cast<size_t>(target - 1)];
+  for (size_t i = static_cast<size_t>(target); i < state->saved.size(); ++i) pal::gdi::ReleaseSelection(table, *state->saved[i]);
+  state->saved.resize(static_cast<size_t>(target - 1));
+  // The restored state's selections move over from the saved one.
+  pal::gdi::ReleaseSelection(table, *state);
+  state->pen = back->pen;
+  state->brush = back->brush;
+  state->bitmap = back->bitmap;
+  state->font = back->font;
+  state->clipped = back->clipped;
+  state->clip = back->clip;
+  state->fillMode = back->fillMode;
+  state->graphicsMode = back->graphicsMode;
+  state->world = back->world;
+  state->palette = back->palette;
+  state->position = back->position;
+  state->textColor = back->textColor;
+  state->bkColor = back->bkColor;
+  state->bkMode = back->bkMode;
+  state->stretchMode = back->stretchMode;
+  state->mapMode = back->mapMode;
+  state->textAlign = back->textAlign;
+  state->viewportOrg = back->viewportOrg;
+  state->windowOrg = back->windowOrg;
+  state->rop2 = back->rop2;
+  return TRUE;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <winddi.h>
@@ -679,6 +681,20 @@ void SetTextPathBoxes(bool boxes) { g_textPathBoxes.store(boxes); }
 
 }  // namespace pal
 
+UINT SetTextAlign(HDC hdc, UINT align) {
+  std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
+  if (!state || (align & TA_UPDATECP) != 0) {
+    SetLastError(state ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+    return static_cast<UINT>(GDI_ERROR);
+  }
+  return std::exchange(state->textAlign, align);
+}
+
+UINT GetTextAlign(HDC hdc) {
+  std::shared_ptr<DcState> state = pal::gdi::StateOf(hdc);
+  return state ? state->textAlign : static_cast<UINT>(GDI_ERROR);
+}
+
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
   if (c < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -706,15 +722,37 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
   if (lpDx != nullptr) advances.assign(lpDx, lpDx + c);
   else if (!Advances(font, lpString, c, advances)) return FALSE;
   std::vector<GLYPHPOS> glyphs(c);
-  LONG pen = x;
-  const LONG baseline = y + font.ascent;
+  LONG total = 0;
+  for (UINT i = 0; i < c; ++i) total += advances[i];
+  // The aligned point's place on the text: along the baseline's direction
+  // (the escapement, counter-clockwise) and across it, downwards.
+  const UINT align = state->textAlign;
+  const LONG along = (align & TA_CENTER) == TA_CENTER ? -total / 2 : (align & TA_RIGHT) != 0 ? -total : 0;
+  const LONG across = (align & TA_BASELINE) == TA_BASELINE ? 0 : (align & TA_BOTTOM) != 0 ? -font.descent : font.ascent;
+  const double angle = font.logFont.lfEscapement / 10.0 * 3.14159265358979 / 180.0;
+  const double cosA = font.logFont.lfEscapement == 0 ? 1.0 : std::cos(angle);
+  const double sinA = font.logFont.lfEscapement == 0 ? 0.0 : std::sin(angle);
+  const auto place = [&](double u, double v) {
+    return POINTL{x + static_cast<LONG>(std::lround(u * cosA + v * sinA)),
+                  y + static_cast<LONG>(std::lround(-u * sinA + v * cosA))};
+  };
+  LONG pen = along;
   for (UINT i = 0; i < c; ++i) {
-    glyphs[i] = GLYPHPOS{GlyphOf(font, lpString[i]), nullptr, POINTL{pen, baseline}};
+    glyphs[i] = GLYPHPOS{GlyphOf(font, lpString[i]), nullptr, place(pen, across)};
     pen += advances[i];
   }
-  const RECTL background{x, y, pen, y + font.ascent + font.descent};
-  STROBJ* string = pal::CreateStrObj(glyphs, std::vector<WCHAR>(lpString, lpString + c), SO_HORIZONTAL, 0, background,
-                                     true, c);
+  // The text's cell: its box, or the box around the turned cell.
+  RECTL background{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  const LONG top = across - font.ascent, bottom = across + font.descent;
+  for (const POINTL corner : {place(along, top), place(pen, top), place(along, bottom), place(pen, bottom)}) {
+    background.left = std::min(background.left, corner.x);
+    background.top = std::min(background.top, corner.y);
+    background.right = std::max(background.right, corner.x);
+    background.bottom = std::max(background.bottom, corner.y);
+  }
+  const FLONG accel = font.logFont.lfEscapement == 0 ? SO_HORIZONTAL : 0;
+  STROBJ* string =
+      pal::CreateStrObj(glyphs, std::vector<WCHAR>(lpString, lpString + c), accel, 0, background, true, c);
   RECTL area = background;
   if (lprect != nullptr && (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0)
     area = RECTL{std::min(area.left, lprect->left), std::min(area.top, lprect->top),

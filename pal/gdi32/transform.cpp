@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <windows.h>
 #include "pal/gdi32/drawing_internal.h"
@@ -111,4 +112,62 @@ BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c) {
     lppt[i].y = static_cast<LONG>(std::clamp(std::floor(dy + 0.5), -kMost - 1, kMost));
   }
   return TRUE;
+}
+
+int SetMapMode(HDC hdc, int iMode) {
+  const std::shared_ptr<DcState> state = LiveState(hdc);
+  if (!state) return 0;
+  if (iMode != MM_TEXT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return std::exchange(state->mapMode, iMode);
+}
+
+int GetMapMode(HDC hdc) {
+  const std::shared_ptr<DcState> state = LiveState(hdc);
+  return state ? state->mapMode : 0;
+}
+
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
+  const std::shared_ptr<DcState> state = LiveState(hdc);
+  if (!state) return FALSE;
+  if (lppt != nullptr) *lppt = state->viewportOrg;
+  state->viewportOrg = POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT lppt) {
+  const std::shared_ptr<DcState> state = LiveState(hdc);
+  if (!state || lppt == nullptr) {
+    if (state) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lppt = state->viewportOrg;
+  return TRUE;
+}
+
+BOOL GetWindowOrgEx(HDC hdc, LPPOINT lppt) {
+  const std::shared_ptr<DcState> state = LiveState(hdc);
+  if (!state || lppt == nullptr) {
+    if (state) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lppt = state->windowOrg;
+  return TRUE;
+}
+
+int SetROP2(HDC hdc, int rop2) {
+  const std::shared_ptr<DcState> state = LiveState(hdc);
+  if (!state) return 0;
+  if (rop2 < R2_BLACK || rop2 > R2_WHITE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return std::exchange(state->rop2, rop2);
+}
+
+int GetROP2(HDC hdc) {
+  const std::shared_ptr<DcState> state = LiveState(hdc);
+  return state ? state->rop2 : 0;
 }

@@ -758,6 +758,25 @@ BOOL GetWorldTransform(HDC hdc, LPXFORM lpxf);
 BOOL CombineTransform(LPXFORM lpxfOut, const XFORM* lpxf1, const XFORM* lpxf2);
 // Logical to device points, rounded to the nearest.
 BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c);
+// The mapping mode, the viewport and window origins are kept and given
+// back; only MM_TEXT is taken, and drawing calls take device units, so the
+// origins the product sets (0, 0) change nothing drawn.
+constexpr int MM_TEXT = 1;
+int SetMapMode(HDC hdc, int iMode);
+int GetMapMode(HDC hdc);
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT lppt);
+BOOL GetWindowOrgEx(HDC hdc, LPPOINT lppt);
+// The binary raster operation of pens (R2_*); the one before, 0 for an
+// unknown context or operation.
+int SetROP2(HDC hdc, int rop2);
+int GetROP2(HDC hdc);
+// Saves the context's selected objects, clip, colours, modes, transform and
+// origins on its stack: the new depth, 0 on failure. RestoreDC with a
+// positive depth returns to that saved state, with a negative one to the
+// state that many saves back; the states above it are dropped.
+int SaveDC(HDC hdc);
+BOOL RestoreDC(HDC hdc, int nSavedDC);
 
 // Palettes: accepted and kept, but the stand-in's contexts draw in direct
 // colour, so selecting and realising one changes nothing.
@@ -892,6 +911,21 @@ constexpr int OPAQUE = 2;
 int SetBkMode(HDC hdc, int mode);
 // Text at (x, y), as ExtTextOutW without options.
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
+// Where (x, y) lies on the text: TA_LEFT, TA_TOP by default. A font with
+// an escapement lays its characters out along that angle (counter-clockwise,
+// tenths of a degree) from the aligned point.
+constexpr UINT TA_NOUPDATECP = 0;
+constexpr UINT TA_UPDATECP = 1;
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+// The alignment before; GDI_ERROR for an unknown context or TA_UPDATECP,
+// which the stand-in does not keep.
+UINT SetTextAlign(HDC hdc, UINT align);
+UINT GetTextAlign(HDC hdc);
 int GetBkMode(HDC hdc);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
 COLORREF GetBkColor(HDC hdc);

@@ -34,15 +34,18 @@ bool ReadNumbers(IDeviceModelMgr* manager, const std::string& option, const char
   return true;
 }
 
+enum : size_t { kTop, kBottom, kRight, kLeft };
+
 // "ImageableArea" as (T, B, R, L).
 bool ReadImageableArea(IDeviceModelMgr* manager, const std::string& option, LONG area[4]) {
-  std::vector<LONG> numbers;
-  if (!ReadNumbers(manager, option, "ImageableArea", 4, numbers)) return false;
-  for (size_t i = 0; i < 4; ++i) area[i] = numbers[i];
+  ImageableEdges edges;
+  if (!ReadImageableEdges(manager, option, edges)) return false;
+  area[kTop] = edges.top;
+  area[kBottom] = edges.bottom;
+  area[kRight] = edges.right;
+  area[kLeft] = edges.left;
   return true;
 }
-
-enum : size_t { kTop, kBottom, kRight, kLeft };
 
 bool IsCustomPaper(const std::string& option) {
   return option.compare(0, 4, "OTC_") == 0 || option.compare(0, 4, "OTL_") == 0 || option == "SpecifySize";
@@ -63,6 +66,13 @@ LONG ToMicrons(IDeviceModelMgr* manager, DWORD value) {
 }
 
 }  // namespace
+
+bool ReadImageableEdges(IDeviceModelMgr* manager, const std::string& option, ImageableEdges& edges) {
+  std::vector<LONG> numbers;
+  if (!ReadNumbers(manager, option, "ImageableArea", 4, numbers)) return false;
+  edges = ImageableEdges{numbers[0], numbers[1], numbers[2], numbers[3]};
+  return true;
+}
 
 CPaperInfo::CPaperInfo(IDeviceModelMgr* manager, std::string option)
     : m_manager(manager), m_option(std::move(option)) {}

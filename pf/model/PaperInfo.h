@@ -22,6 +22,18 @@ struct PaperArea {
   LONG height = 0;
 };
 
+// The edges of a paper option's "ImageableArea" by name, in micrometres.
+// The manager lists them top, bottom, right, left; read them through here,
+// never by their place in the list.
+struct ImageableEdges {
+  LONG top = 0;
+  LONG bottom = 0;
+  LONG right = 0;
+  LONG left = 0;
+};
+// False when the option's area cannot be read (or has fewer than four values).
+bool ReadImageableEdges(IDeviceModelMgr* manager, const std::string& option, ImageableEdges& edges);
+
 class CPaperInfo {
  public:
   virtual ~CPaperInfo() = default;

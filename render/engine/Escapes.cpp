@@ -5,6 +5,7 @@
 #include "render/engine/Escapes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -246,7 +247,12 @@ ULONG EscGetPageInfo(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjOu
       values[7 + i] = PixelsOf(box[i], resolution);
     }
   }
-  for (int i = 0; i < 11; ++i) WriteU32(static_cast<BYTE*>(out) + 4 * i, static_cast<DWORD>(values[i]));
+  // The flags are integers; the two rectangles go as single-precision
+  // floats (whole pixels), as the stamping side reads them.
+  for (int i = 0; i < 11; ++i) {
+    const DWORD word = i < 3 ? static_cast<DWORD>(values[i]) : std::bit_cast<DWORD>(static_cast<float>(values[i]));
+    WriteU32(static_cast<BYTE*>(out) + 4 * i, word);
+  }
   return 1;
 }
 

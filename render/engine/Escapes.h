@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "pf/ddm/JobDataEscapes.h"
 #include "render/base/EnginePdev.h"
 
 namespace Otrender {
@@ -34,22 +35,22 @@ inline constexpr ULONG PESC_BILLINGIDPASSWORD = 4228;
 inline constexpr ULONG PESC_LOGINNAME = 4229;
 inline constexpr ULONG PESC_DOCNAME = 4230;
 
-// The page and header-footer escapes.
-inline constexpr ULONG RZLESC_GETPAGEINFO = 0x5001;
-inline constexpr ULONG RZLESC_GETSETSTAMPMODE = 0x5003;
-inline constexpr ULONG RZLESC_SETPAPEROFFSET = 0x5004;
-inline constexpr ULONG RZLESC_GETHEADERFOOTER = 0x5006;
-inline constexpr ULONG RZLESC_SETHEADERFOOTER = 0x5007;
-inline constexpr ULONG RZLESC_GETSETHEADERMODE = 0x5008;
-inline constexpr ULONG RZLESC_GETHEADERFOOTERPAGENUM = 0x500D;
-inline constexpr ULONG RZLESC_GETPESC_STATUS = 0x5028;
-inline constexpr ULONG RZLESC_SETPESC_STATUS = 0x5029;
-inline constexpr ULONG RZLESC_DISABLEFORMFILE = 0x502B;
-inline constexpr ULONG RZLESC_GET_SWBDATA = 0x502E;
-inline constexpr ULONG RZLESC_SET_JOBOWNERINFO = 0x5033;
-inline constexpr ULONG RZLESC_GET_JOBOWNERINFO = 0x5034;
-inline constexpr ULONG RZLESC_GET_JOBID = 0x5043;
-inline constexpr ULONG RZLESC_GETSETCALLSTARTPAGE = 0x5044;
+// The page and header-footer escapes, shared with the user-interface plug-in.
+using Otpf::RZLESC_GETPAGEINFO;
+using Otpf::RZLESC_GETSETSTAMPMODE;
+using Otpf::RZLESC_SETPAPEROFFSET;
+using Otpf::RZLESC_GETHEADERFOOTER;
+using Otpf::RZLESC_SETHEADERFOOTER;
+using Otpf::RZLESC_GETSETHEADERMODE;
+using Otpf::RZLESC_GETHEADERFOOTERPAGENUM;
+using Otpf::RZLESC_GETPESC_STATUS;
+using Otpf::RZLESC_SETPESC_STATUS;
+using Otpf::RZLESC_DISABLEFORMFILE;
+using Otpf::RZLESC_GET_SWBDATA;
+using Otpf::RZLESC_SET_JOBOWNERINFO;
+using Otpf::RZLESC_GET_JOBOWNERINFO;
+using Otpf::RZLESC_GET_JOBID;
+using Otpf::RZLESC_GETSETCALLSTARTPAGE;
 
 // Answers.
 inline constexpr ULONG kEscFailed = 0xFFFFFFFF;          // -1

@@ -90,6 +90,11 @@ class OptionReader {
     char buffer[256] = {};
     return DmGetFeatureValue(m_context->pdev, feature, sizeof buffer, buffer) && value == buffer;
   }
+  // A feature with a value of any text; an unreadable feature has none.
+  bool FeatureHasValue(const char* feature) const {
+    char buffer[256] = {};
+    return DmGetFeatureValue(m_context->pdev, feature, sizeof buffer, buffer) && buffer[0] != 0;
+  }
   bool FeatureIn(const char* feature, std::initializer_list<const char*> values) const {
     char buffer[256] = {};
     if (!DmGetFeatureValue(m_context->pdev, feature, sizeof buffer, buffer)) return false;
@@ -283,6 +288,10 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   // output walks its entries whatever the switch says.
   for (WORD k = 0; k < 20; ++k)
     s.insertAt[k] = s.insertedSheets ? static_cast<uint16_t>(read.Value(static_cast<WORD>(1834 + k))) : 0;
+
+  // A chosen watermark is stamped on every logical page: the user-interface
+  // plug-in draws it at each page's end once the page query asks for it.
+  s.stampModeB = read.FeatureHasValue("wmName") ? 1 : 0;
 
   // Page items.
   s.pageItemsOn = 0;

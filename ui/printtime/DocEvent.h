@@ -29,6 +29,8 @@ class IDeviceModelMgr;
 namespace Otui {
 
 class CRenderSendData;
+class HeaderFooterContext;
+struct PageStampInfo;
 
 // The core kinds the plug-in object passes with every event.
 inline constexpr LONG kDocEventCorePostScript = 1;
@@ -208,21 +210,111 @@ class CDocEvent {
 };
 
 // The Unidrv core's object: the plug-in's offset word at dmSize + 8.
+// At the end of each page, and once more at the document's end, it asks
+// the renderer what the page needs and stamps the job's watermark on it.
 class CDocEventPCLRZL : public CDocEvent {
  public:
-  explicit CDocEventPCLRZL(HANDLE printer) : CDocEvent(printer, kDocEventCoreUnidrv) {}
+  explicit CDocEventPCLRZL(HANDLE printer);
   BYTE* LocatePrivateDevmode() override;
   DWORD GetPrivateDevmodeOffset(const DEVMODEW* devmode) override;
   DWORD GetCoreKind() override { return 3; }
+  ~CDocEventPCLRZL() override;
+  int OnStartDocPre(ULONG inSize, PVOID in, ULONG outSize, PVOID out) override;
+  int OnStartDocPost(ULONG inSize, PVOID in, ULONG outSize, PVOID out) override;
+  int OnResetDCPost(ULONG inSize, PVOID in, ULONG outSize, PVOID out) override;
+  int OnEndPage(ULONG inSize, PVOID in, ULONG outSize, PVOID out) override;
+  int OnEndDocPre(ULONG inSize, PVOID in, ULONG outSize, PVOID out) override;
+  // The job's data with the header/footer record (0x2004), the marking
+  // records (0x2005 to 0x2007), the renderer's status (0x2008) and its
+  // job-owner data (0x2009); -1 when the marking comparison refuses.
+  int SendRenderData() override;
+  // True when stamps cannot be made where this document prints: the 32-bit
+  // print host before the renderer takes the document, with stamps asked
+  // for, on a marking device whose marking module is not there.
+  bool RefusesPrintTimeStamps();
+  // Made on first need; tests read it.
+  HeaderFooterContext& HeaderFooter();
+  const std::vector<BYTE>& RendererMarkingData() const { return m_markingData; }
+  const std::vector<BYTE>& RendererJobOwnerData() const { return m_jobOwnerData; }
+
+  // The stamps the renderer asks for on the current page (`endOfDocument`
+  // 1: on an extra page at the document's end); the last stamping's
+  // result, 1 when nothing was stamped, -1 without a device context.
+  int StampPage(INT32 endOfDocument);
+
+ protected:
+  // The page's StartPage and EndPage around an extra page; tests count them.
+  virtual int StartExtraPage();
+  virtual int EndExtraPageCall();
+  // The watermark drawn on the current page (stamp mode already on).
+  virtual bool PaintWatermark(const PageStampInfo& info);
+
+ private:
+  bool BeginExtraPage();
+  bool EndExtraPage();
+  int WatermarkStamp(const PageStampInfo& info);
+  bool m_stamping = false;  // the extra page's own page events stamp nothing
+  // The marking records; -1 when the comparison refuses.
+  int AddMarkingRecords(CRenderSendData& collector);
+  // The renderer's data by its two-step escape (the size, then the bytes).
+  bool FetchSizedData(ULONG code, std::vector<BYTE>& data);
+  const DEVMODEW* DevmodeOfCopy() const;
+
+  std::unique_ptr<HeaderFooterContext> m_headerFooter;
+  BYTE m_rendererStatus[12] = {};
+  std::vector<BYTE> m_markingData;
+  std::vector<BYTE> m_jobOwnerData;
 };
 
 // The PostScript core's object: the plug-in's offset word at dmSize + 114.
+// The watermark's PostScript of one page: what the texts are drawn from.
+struct WMJobParams {
+  WORD nupCount = 1;
+  INT32 resolution = 0;
+  Otpf::IDeviceModelMgr* model = nullptr;
+  const DEVMODEW* devmode = nullptr;
+  BYTE landscape = 0;
+  INT16 paperLength = -1;
+  INT16 paperWidth = -1;
+  INT32 imageableArea[4] = {};  // left, top, right, bottom in micrometres
+  HANDLE printer = nullptr;
+  WORD pageCounter = 0;  // the document's pages before this one
+};
+
+// The injection points of the PostScript core.
+inline constexpr WORD kInjectDocumentSetup = 17;
+inline constexpr WORD kInjectPageSetup = 102;
+inline constexpr WORD kInjectBeforeShowpage = 105;
+
+// At each page's start it sends the watermark's PostScript for the
+// document setup (the procedure, once a document), the page setup and the
+// page's end.
 class CDocEventPS : public CDocEvent {
  public:
   explicit CDocEventPS(HANDLE printer) : CDocEvent(printer, kDocEventCorePostScript) {}
   BYTE* LocatePrivateDevmode() override;
   DWORD GetPrivateDevmodeOffset(const DEVMODEW* devmode) override;
   DWORD GetCoreKind() override { return 4; }
+  int OnStartDocPre(ULONG inSize, PVOID in, ULONG outSize, PVOID out) override;
+  int OnStartPage(ULONG inSize, PVOID in, ULONG outSize, PVOID out) override;
+
+  // The text in blocks of at most 65,535 bytes (continuation, version,
+  // point, page counter, bytes); an empty text goes as one empty block.
+  void SendInjectionText(WORD point, const std::string& text, WORD pageCounter);
+  WORD PageCounter() const { return m_pageCounter; }
+
+ protected:
+  // The three texts of a page; empty until the watermark's PostScript is
+  // built for this core.
+  virtual std::string EmitBackgroundWatermark(const WMJobParams& params);
+  virtual std::string EmitWatermarkProcedure(const WMJobParams& params);
+  virtual std::string EmitForegroundWatermark(const WMJobParams& params);
+
+ private:
+  void StampPostScriptPage();
+  // Pages started in the current document; it wraps.
+  WORD m_pageCounter = 0;
+  std::vector<BYTE> m_escapeBlock;
 };
 
 }  // namespace Otui

@@ -186,7 +186,7 @@ TEST(DocEventEscapes, EventsWithoutWorkAnswerAsTheCoreExpects) {
     int event;
     int answer;
   } cases[] = {{DOCUMENTEVENT_CREATEDCPOST, 1}, {DOCUMENTEVENT_RESETDCPRE, 0}, {DOCUMENTEVENT_STARTPAGE, 0},
-               {DOCUMENTEVENT_ENDDOC, 0},       {DOCUMENTEVENT_ABORTDOC, 0},  {DOCUMENTEVENT_DELETEDC, 0},
+               {DOCUMENTEVENT_ENDDOC, 1},       {DOCUMENTEVENT_ABORTDOC, 0},  {DOCUMENTEVENT_DELETEDC, 0},
                {DOCUMENTEVENT_ENDDOCPOST, 0},   {15, 0},                      {99, 0}};
   for (const auto& c : cases) EXPECT_EQ(object.Dispatch(c.event, nullptr, 0, nullptr, 0, nullptr, nullptr), c.answer);
   EXPECT_TRUE(object.sent.empty());

@@ -1,0 +1,107 @@
+// The PostScript core's watermark: its PostScript texts, sent at each
+// page's start for the core to inject at the document setup, the page
+// setup and before showpage.
+
+#include <algorithm>
+#include <cstring>
+
+#include <windows.h>
+#include "pf/ddm/JobDataEscapes.h"
+#include "pf/model/DeviceModelMgr.h"
+#include "pf/model/PaperInfo.h"
+#include "ui/printtime/DocEvent.h"
+
+namespace Otui {
+
+namespace {
+
+constexpr size_t kBlockHeader = 12;
+constexpr size_t kMostBlockText = 65535;
+constexpr DWORD kInjectionVersion = 0x10000;
+
+WORD NupCount(Otpf::IDeviceModelMgr* model) {
+  std::string option;
+  if (model == nullptr || FAILED(model->GetOptionString("MultipleUp", option))) return 1;
+  static constexpr struct {
+    const char* option;
+    WORD count;
+  } kCounts[] = {{"2Up", 2}, {"4Up", 4}, {"6Up", 6}, {"9Up", 9}, {"16Up", 16}};
+  for (const auto& row : kCounts)
+    if (option == row.option) return row.count;
+  return 1;
+}
+
+}  // namespace
+
+int CDocEventPS::OnStartDocPre(ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
+  // Each document is a job of its own: its first page defines the procedure.
+  m_pageCounter = 0;
+  return CDocEvent::OnStartDocPre(inSize, in, outSize, out);
+}
+
+int CDocEventPS::OnStartPage(ULONG, PVOID, ULONG, PVOID) {
+  if (m_refreshPending) {
+    FetchRendererDevmode(false);
+    SetUpDeviceModel();
+    m_refreshPending = false;
+  }
+  FetchRendererJobData();
+  StampPostScriptPage();
+  ++m_pageCounter;
+  return 1;
+}
+
+std::string CDocEventPS::EmitBackgroundWatermark(const WMJobParams&) { return {}; }
+std::string CDocEventPS::EmitWatermarkProcedure(const WMJobParams&) { return {}; }
+std::string CDocEventPS::EmitForegroundWatermark(const WMJobParams&) { return {}; }
+
+void CDocEventPS::StampPostScriptPage() {
+  Otpf::IDeviceModelMgr* model = m_modelOpen ? m_model.get() : nullptr;
+  WString name;
+  if (model == nullptr || FAILED(model->GetOptionWide("wmName", name)) || name.empty()) return;
+  if (m_devmode.size() < kPublicDevmodeSize) return;
+  const auto* devmode = reinterpret_cast<const DEVMODEW*>(m_devmode.data());
+  const char* paper = nullptr;
+  Otpf::ImageableEdges edges;
+  if (FAILED(model->GetOptionFromDevmode(devmode, static_cast<DWORD>(m_devmode.size()), "PaperSize", &paper)) ||
+      paper == nullptr || !Otpf::ReadImageableEdges(model, paper, edges))
+    return;
+  WMJobParams params;
+  params.nupCount = NupCount(model);
+  params.resolution = devmode->dmPrintQuality;
+  params.model = model;
+  params.devmode = devmode;
+  params.landscape = devmode->dmOrientation == 2 ? 1 : 0;
+  params.paperLength = devmode->dmPaperLength;
+  params.paperWidth = devmode->dmPaperWidth;
+  params.imageableArea[0] = edges.left;
+  params.imageableArea[1] = edges.top;
+  params.imageableArea[2] = edges.right;
+  params.imageableArea[3] = edges.bottom;
+  params.printer = m_printer;
+  params.pageCounter = m_pageCounter;
+  SendInjectionText(kInjectPageSetup, EmitBackgroundWatermark(params), m_pageCounter);
+  if (m_pageCounter == 0) SendInjectionText(kInjectDocumentSetup, EmitWatermarkProcedure(params), m_pageCounter);
+  SendInjectionText(kInjectBeforeShowpage, EmitForegroundWatermark(params), m_pageCounter);
+}
+
+void CDocEventPS::SendInjectionText(WORD point, const std::string& text, WORD pageCounter) {
+  if (m_escapeBlock.empty()) m_escapeBlock.assign(kBlockHeader + kMostBlockText + 1, 0);
+  size_t sent = 0;
+  bool first = true;
+  do {
+    const size_t piece = std::min(kMostBlockText, text.size() - sent);
+    std::fill(m_escapeBlock.begin(), m_escapeBlock.end(), BYTE{0});
+    const INT32 continuation = first ? 0 : 1;
+    std::memcpy(m_escapeBlock.data(), &continuation, 4);
+    std::memcpy(m_escapeBlock.data() + 4, &kInjectionVersion, 4);
+    std::memcpy(m_escapeBlock.data() + 8, &point, 2);
+    std::memcpy(m_escapeBlock.data() + 10, &pageCounter, 2);
+    if (piece != 0) std::memcpy(m_escapeBlock.data() + kBlockHeader, text.data() + sent, piece);
+    SendEscape(Otpf::QMFESC_HEADERFOOTER, static_cast<ULONG>(m_escapeBlock.size()), m_escapeBlock.data(), 0, nullptr);
+    sent += piece;
+    first = false;
+  } while (sent < text.size());
+}
+
+}  // namespace Otui
