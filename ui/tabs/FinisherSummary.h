@@ -14,17 +14,17 @@ namespace Otpf {
 // What the pictures share: the feature tests and the Z-folded half sheet's
 // binding side.
 class CBitmapCtrl_FinisherSummary : public CBitmapCtrl {
-public:
+ public:
   using CBitmapCtrl::CBitmapCtrl;
 
   bool NeedsRedraw(int, bool) override { return true; }
   bool IsRotatedMixedSize() const { return m_rotatedMixedSize; }
 
-protected:
+ protected:
   enum class BindSide { Left, Right, Neither };
 
-  bool Is(const char *feature, const char *option);
-  std::string Option(const char *feature);
+  bool Is(const char* feature, const char* option);
+  std::string Option(const char* feature);
   // Recomputes the rotated-mixed-size flag; the side a Z-folded half sheet
   // is bound on.
   BindSide ReadZFoldBindSide();
@@ -33,19 +33,19 @@ protected:
 };
 
 class CBitmapCtrl_FinisherSummaryA : public CBitmapCtrl_FinisherSummary {
-public:
+ public:
   using CBitmapCtrl_FinisherSummary::CBitmapCtrl_FinisherSummary;
   UINT GetBitmapId() override;
 
-private:
+ private:
   UINT StaplePicture();
   UINT ZFoldPicture(BindSide side);
 };
 
 class CBitmapCtrl_FinisherSummaryB : public CBitmapCtrl_FinisherSummary {
-public:
+ public:
   using CBitmapCtrl_FinisherSummary::CBitmapCtrl_FinisherSummary;
   UINT GetBitmapId() override;
 };
 
-} // namespace Otpf
+}  // namespace Otpf

@@ -13,34 +13,29 @@
 
 namespace finishersummarytest {
 
-using Settings = std::vector<std::pair<const char *, const char *>>;
+using Settings = std::vector<std::pair<const char*, const char*>>;
 
 // Nothing finished, copies collated.
 const Settings kBase = {
-    {"FoldingType", "Off"},          {"ZFoldHalfSheet", "Off"},
-    {"BookletFinishing", "Off"},     {"StapleInMenu", "Off"},
-    {"PunchHoleInMenu", "None"},     {"Collate", "On"},
-    {"EnableMixSizePrint", "False"}, {"HolePunchingSettings", "2_Holes"},
-    {"1Staple", "P_TL_L_TL"},        {"2Staple", "P_L_L_T"},
-    {"pfsst_FeatureSet", "WZ"},      {"ZFoldHalfSheetOrientation", "RightBind"},
+    {"FoldingType", "Off"},          {"ZFoldHalfSheet", "Off"},           {"BookletFinishing", "Off"},
+    {"StapleInMenu", "Off"},         {"PunchHoleInMenu", "None"},         {"Collate", "On"},
+    {"EnableMixSizePrint", "False"}, {"HolePunchingSettings", "2_Holes"}, {"1Staple", "P_TL_L_TL"},
+    {"2Staple", "P_L_L_T"},          {"pfsst_FeatureSet", "WZ"},          {"ZFoldHalfSheetOrientation", "RightBind"},
 };
 
 class FinisherSummaryTest : public ottest::ControlsTest {
-protected:
-  void Use(const Settings &settings) {
+ protected:
+  void Use(const Settings& settings) {
     m_manager.options.clear();
-    for (const Settings *list : {&kBase, &settings})
-      for (const auto &[feature, option] : *list)
-        m_manager.options[feature] = option;
+    for (const Settings* list : {&kBase, &settings})
+      for (const auto& [feature, option] : *list) m_manager.options[feature] = option;
   }
   UINT PictureA() {
-    Otpf::CBitmapCtrl_FinisherSummaryA picture(nullptr, &m_data, nullptr,
-                                               "BMP_T003_SelectFinishingA");
+    Otpf::CBitmapCtrl_FinisherSummaryA picture(nullptr, &m_data, nullptr, "BMP_T003_SelectFinishingA");
     return picture.GetBitmapId();
   }
   UINT PictureB() {
-    Otpf::CBitmapCtrl_FinisherSummaryB picture(nullptr, &m_data, nullptr,
-                                               "BMP_T003_SelectFinishingB");
+    Otpf::CBitmapCtrl_FinisherSummaryB picture(nullptr, &m_data, nullptr, "BMP_T003_SelectFinishingB");
     return picture.GetBitmapId();
   }
 
@@ -50,7 +45,7 @@ protected:
 
 TEST_F(FinisherSummaryTest, EachPictureFollowsItsTables) {
   struct Case {
-    const char *name;
+    const char* name;
     Settings settings;
     UINT a;
     UINT b;
@@ -58,56 +53,20 @@ TEST_F(FinisherSummaryTest, EachPictureFollowsItsTables) {
   const Case cases[] = {
       {"collated, nothing finished", {}, 10022, 0},
       {"not collated", {{"Collate", "Off"}}, 10023, 0},
-      {"folding wins over stapling",
-       {{"FoldingType", "BiFoldSingleInside"}, {"StapleInMenu", "Staple1"}},
-       55678,
-       0},
+      {"folding wins over stapling", {{"FoldingType", "BiFoldSingleInside"}, {"StapleInMenu", "Staple1"}}, 55678, 0},
       {"booklet fold", {{"BookletFinishing", "Fold"}}, 55680, 0},
-      {"bi-fold of several sheets",
-       {{"FoldingType", "BiFoldMutiple"}},
-       55680,
-       0},
-      {"booklet fold and staple",
-       {{"BookletFinishing", "FoldAndStaple"}},
-       55681,
-       0},
-      {"bi-fold and staple",
-       {{"FoldingType", "BiFoldAndStapleMultiple"}},
-       55681,
-       0},
+      {"bi-fold of several sheets", {{"FoldingType", "BiFoldMutiple"}}, 55680, 0},
+      {"booklet fold and staple", {{"BookletFinishing", "FoldAndStaple"}}, 55681, 0},
+      {"bi-fold and staple", {{"FoldingType", "BiFoldAndStapleMultiple"}}, 55681, 0},
       {"another booklet finishing", {{"BookletFinishing", "Trim"}}, 0, 0},
-      {"one staple",
-       {{"StapleInMenu", "Staple1"}, {"1Staple", "P_TR_L_BR"}},
-       55123,
-       0},
-      {"two staples",
-       {{"StapleInMenu", "Staple2"}, {"2Staple", "P_B_L_L"}},
-       55153,
-       0},
-      {"four staples follow the two-staple place",
-       {{"StapleInMenu", "Staple4"}, {"2Staple", "P_R_L_B"}},
-       58006,
-       0},
-      {"a place the table lacks",
-       {{"StapleInMenu", "Staple2"}, {"2Staple", "P_TL_L_TL"}},
-       0,
-       0},
-      {"punching moves to picture B",
-       {{"PunchHoleInMenu", "2Hole"}, {"2Staple", "P_T_L_R"}},
-       0,
-       55190},
-      {"four-hole punch",
-       {{"PunchHoleInMenu", "4Hole"}, {"HolePunchingSettings", "2_4_Holes"}},
-       0,
-       55193},
-      {"Z-fold right-bound with staples",
-       {{"ZFoldHalfSheet", "On"}, {"StapleInMenu", "Staple2"}},
-       55245,
-       0},
-      {"Z-fold punched, right",
-       {{"ZFoldHalfSheet", "On"}, {"PunchHoleInMenu", "2Hole"}},
-       55239,
-       55249},
+      {"one staple", {{"StapleInMenu", "Staple1"}, {"1Staple", "P_TR_L_BR"}}, 55123, 0},
+      {"two staples", {{"StapleInMenu", "Staple2"}, {"2Staple", "P_B_L_L"}}, 55153, 0},
+      {"four staples follow the two-staple place", {{"StapleInMenu", "Staple4"}, {"2Staple", "P_R_L_B"}}, 58006, 0},
+      {"a place the table lacks", {{"StapleInMenu", "Staple2"}, {"2Staple", "P_TL_L_TL"}}, 0, 0},
+      {"punching moves to picture B", {{"PunchHoleInMenu", "2Hole"}, {"2Staple", "P_T_L_R"}}, 0, 55190},
+      {"four-hole punch", {{"PunchHoleInMenu", "4Hole"}, {"HolePunchingSettings", "2_4_Holes"}}, 0, 55193},
+      {"Z-fold right-bound with staples", {{"ZFoldHalfSheet", "On"}, {"StapleInMenu", "Staple2"}}, 55245, 0},
+      {"Z-fold punched, right", {{"ZFoldHalfSheet", "On"}, {"PunchHoleInMenu", "2Hole"}}, 55239, 55249},
       {"the rotated mixed-size Z-fold is bound on the left",
        {{"ZFoldHalfSheet", "On"},
         {"PunchHoleInMenu", "2Hole"},
@@ -124,15 +83,11 @@ TEST_F(FinisherSummaryTest, EachPictureFollowsItsTables) {
        55243,
        0},
       {"Z-fold bound on neither side",
-       {{"ZFoldHalfSheet", "On"},
-        {"StapleInMenu", "Staple2"},
-        {"ZFoldHalfSheetOrientation", "None"}},
+       {{"ZFoldHalfSheet", "On"}, {"StapleInMenu", "Staple2"}, {"ZFoldHalfSheetOrientation", "None"}},
        0,
        0},
       {"coil punch with no hole setting",
-       {{"PunchHoleInMenu", "2Hole"},
-        {"HolePunchingSettings", "None"},
-        {"CoilPunch", "True"}},
+       {{"PunchHoleInMenu", "2Hole"}, {"HolePunchingSettings", "None"}, {"CoilPunch", "True"}},
        0,
        55189},
       {"... not in the OT feature set",
@@ -143,7 +98,7 @@ TEST_F(FinisherSummaryTest, EachPictureFollowsItsTables) {
        0,
        0},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Use(c.settings);
     EXPECT_EQ(PictureA(), c.a);
@@ -152,12 +107,9 @@ TEST_F(FinisherSummaryTest, EachPictureFollowsItsTables) {
 }
 
 TEST_F(FinisherSummaryTest, ThePicturesAreDrawnAgainAtEveryUpdate) {
-  Otpf::CBitmapCtrl_FinisherSummaryA picture(nullptr, &m_data, nullptr,
-                                             "BMP_T003_SelectFinishingA");
+  Otpf::CBitmapCtrl_FinisherSummaryA picture(nullptr, &m_data, nullptr, "BMP_T003_SelectFinishingA");
   EXPECT_TRUE(picture.NeedsRedraw(0, false));
-  Use({{"pfsst_MixSizeSettingPattern", "Second"},
-       {"FitToOrientation", "On"},
-       {"EnableMixSizePrint", "True"}});
+  Use({{"pfsst_MixSizeSettingPattern", "Second"}, {"FitToOrientation", "On"}, {"EnableMixSizePrint", "True"}});
   picture.GetBitmapId();
   EXPECT_TRUE(picture.IsRotatedMixedSize());
   Use({});
@@ -165,4 +117,4 @@ TEST_F(FinisherSummaryTest, ThePicturesAreDrawnAgainAtEveryUpdate) {
   EXPECT_FALSE(picture.IsRotatedMixedSize());
 }
 
-} // namespace finishersummarytest
+}  // namespace finishersummarytest

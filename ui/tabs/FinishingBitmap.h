@@ -56,7 +56,7 @@ struct FinishingPictureSettings {
   UINT8 bindingPosition = 0;
   UINT8 coverPrinting = 0;
 
-  bool operator==(const FinishingPictureSettings &) const = default;
+  bool operator==(const FinishingPictureSettings&) const = default;
 };
 
 // A layer the rules chose: a bitmap number and its place in the picture.
@@ -64,15 +64,14 @@ struct FinishingLayer {
   UINT32 id = 0;
   INT32 x = 0;
   INT32 y = 0;
-  bool operator==(const FinishingLayer &) const = default;
+  bool operator==(const FinishingLayer&) const = default;
 };
 
 // The layer rules over one settings record. `rzl` switches on the booklet
 // pictures of the RZL language (subset copies and N-up booklet pages).
 class CFinishingLayers {
-public:
-  CFinishingLayers(const FinishingPictureSettings &settings, bool rzl)
-      : m_s(settings), m_rzl(rzl) {}
+ public:
+  CFinishingLayers(const FinishingPictureSettings& settings, bool rzl) : m_s(settings), m_rzl(rzl) {}
 
   // The main group, then the six status icons; false when the main group
   // or the fold icon failed (no icon is drawn after a failed main group).
@@ -89,9 +88,9 @@ public:
   bool AddMixedSizeIcon();
   bool AddFoldIcon();
 
-  const std::vector<FinishingLayer> &Layers() const { return m_layers; }
+  const std::vector<FinishingLayer>& Layers() const { return m_layers; }
 
-private:
+ private:
   bool AddPaperLayer();
   bool AddPagesLayer();
   bool AddColourMarkLayer();
@@ -110,9 +109,7 @@ private:
   // Moves the layers added since `count` by the subset offset of (S, B).
   bool MoveBySubsetOffset(size_t count);
 
-  void Add(UINT32 id, INT32 x, INT32 y) {
-    m_layers.push_back(FinishingLayer{id, x, y});
-  }
+  void Add(UINT32 id, INT32 x, INT32 y) { m_layers.push_back(FinishingLayer{id, x, y}); }
 
   FinishingPictureSettings m_s;
   bool m_rzl;
@@ -120,12 +117,11 @@ private:
 };
 
 class CFinishingBitmap : public CBitmapCtrl {
-public:
-  CFinishingBitmap(Otui::CSystemUIInfo *info, IDataMgr *dataMgr, HWND parent,
-                   std::string name);
+ public:
+  CFinishingBitmap(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name);
   ~CFinishingBitmap() override;
 
-  bool Create(CToolTip *toolTip) override;
+  bool Create(CToolTip* toolTip) override;
   LRESULT Init() override;
   LRESULT Update() override;
   virtual LRESULT SetClientEdge();
@@ -133,36 +129,32 @@ public:
   bool FillBackground(HDC target, LONG width, LONG height) override;
   bool IsImageMixed() override { return true; }
   // The composed picture over the tiled background bitmap 24257.
-  virtual void DrawTransparent(HDC window, LONG width, LONG height, HDC picture,
-                               LONG pictureWidth, LONG pictureHeight);
-  void Present(HDC target, LONG targetWidth, LONG targetHeight, HDC canvas,
-               LONG canvasWidth, LONG canvasHeight) override {
-    DrawTransparent(target, targetWidth, targetHeight, canvas, canvasWidth,
-                    canvasHeight);
+  virtual void DrawTransparent(HDC window, LONG width, LONG height, HDC picture, LONG pictureWidth, LONG pictureHeight);
+  void Present(HDC target, LONG targetWidth, LONG targetHeight, HDC canvas, LONG canvasWidth,
+               LONG canvasHeight) override {
+    DrawTransparent(target, targetWidth, targetHeight, canvas, canvasWidth, canvasHeight);
   }
 
   // A layer whose bitmap cannot be had is left out and noted in the debug
   // output; the rest of the picture is drawn.
-  bool LoadLayerBitmap(HMODULE module, UINT id, LayerPicture &picture) override;
+  bool LoadLayerBitmap(HMODULE module, UINT id, LayerPicture& picture) override;
   HMODULE FindBitmapModule(UINT id) override;
 
   // False only without a record.
-  bool GatherSettings(FinishingPictureSettings *settings);
+  bool GatherSettings(FinishingPictureSettings* settings);
   bool RunLayers();
 
-  const FinishingPictureSettings *GetSettings() const {
-    return m_settings.get();
-  }
-  CFinishingBitmapTT *GetTipManager() const { return m_tips.get(); }
+  const FinishingPictureSettings* GetSettings() const { return m_settings.get(); }
+  CFinishingBitmapTT* GetTipManager() const { return m_tips.get(); }
   bool IsRzl() const { return m_pdlKind == "RZL"; }
 
-protected:
+ protected:
   void OnInit() override { SetClientEdge(); }
-  bool Is(const char *feature, const char *option);
+  bool Is(const char* feature, const char* option);
 
   std::unique_ptr<FinishingPictureSettings> m_settings;
   std::unique_ptr<CFinishingBitmapTT> m_tips;
   std::string m_pdlKind;
 };
 
-} // namespace Otpf
+}  // namespace Otpf

@@ -17,7 +17,7 @@ class CToolTip;
 class IDataMgr;
 
 class CFinishingBitmapTT {
-public:
+ public:
   static constexpr UINT kFirstTool = 23300;
   static constexpr int kEntries = 6;
   // Characters of a tip, its terminating zero included.
@@ -29,41 +29,36 @@ public:
   };
 
   // None owned.
-  CFinishingBitmapTT(CToolTip *toolTip, IDataMgr *dataMgr,
-                     CFinishingBitmap *control);
+  CFinishingBitmapTT(CToolTip* toolTip, IDataMgr* dataMgr, CFinishingBitmap* control);
   virtual ~CFinishingBitmapTT() = default;
 
   LRESULT Init();
   LRESULT Update(HWND dialog, int ctrlId);
   void BuildTipTexts();
-  bool MakeOrientationTip(Entry &entry);
-  bool MakeCollateTip(Entry &entry);
-  bool MakeInsertsTip(Entry &entry);
-  bool MakeOverlayTip(Entry &entry);
-  bool MakeMixedSizeTip(Entry &entry);
-  bool MakeFoldTip(Entry &entry);
+  bool MakeOrientationTip(Entry& entry);
+  bool MakeCollateTip(Entry& entry);
+  bool MakeInsertsTip(Entry& entry);
+  bool MakeOverlayTip(Entry& entry);
+  bool MakeMixedSizeTip(Entry& entry);
+  bool MakeFoldTip(Entry& entry);
 
-  bool AppendFeatureLine(const std::string &feature, const std::string &option,
-                         WString &text);
-  void AppendStringId(UINT id, WString &text);
-  void AppendTipText(const WString &piece, WString &text);
+  bool AppendFeatureLine(const std::string& feature, const std::string& option, WString& text);
+  void AppendStringId(UINT id, WString& text);
+  void AppendTipText(const WString& piece, WString& text);
 
-  const Entry *GetEntries() const {
-    return m_entries ? m_entries->data() : nullptr;
-  }
+  const Entry* GetEntries() const { return m_entries ? m_entries->data() : nullptr; }
   // The region of entry i relative to the picture's window.
   static RECT EntryRegion(int entry);
 
-private:
-  std::string Option(const std::string &feature);
+ private:
+  std::string Option(const std::string& feature);
   // A line of its own: the separator before all but the first.
-  bool AppendLine(const std::string &feature, const std::string &option,
-                  WString &text);
+  bool AppendLine(const std::string& feature, const std::string& option, WString& text);
 
-  CToolTip *m_toolTip;
-  IDataMgr *m_dataMgr;
-  CFinishingBitmap *m_control;
+  CToolTip* m_toolTip;
+  IDataMgr* m_dataMgr;
+  CFinishingBitmap* m_control;
   std::unique_ptr<std::array<Entry, kEntries>> m_entries;
 };
 
-} // namespace Otpf
+}  // namespace Otpf

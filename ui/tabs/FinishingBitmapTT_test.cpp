@@ -16,26 +16,23 @@
 namespace finishingtipstest {
 
 class FinishingTipsTest : public ottest::ControlsTest {
-protected:
+ protected:
   void SetUp() override {
     ottest::ControlsTest::SetUp();
     m_data.descriptionStrings[26300] = W(": ");
     m_data.descriptionStrings[26301] = W("\n");
     m_data.descriptionStrings[26302] = W("On");
     m_data.descriptionStrings[20510] = W("Header/footer");
-    for (const char *feature :
-         {"Orientation", "ImageRotation", "Collate", "OHPInsertEnabled",
-          "AddFrontCover", "AddBackCover", "InsertSeparators", "BannerSheet",
-          "Watermark", "FormOverlay", "StapleInMenu", "PunchHoleInMenu",
+    for (const char* feature :
+         {"Orientation", "ImageRotation", "Collate", "OHPInsertEnabled", "AddFrontCover", "AddBackCover",
+          "InsertSeparators", "BannerSheet", "Watermark", "FormOverlay", "StapleInMenu", "PunchHoleInMenu",
           "EnableMixSizePrint", "FoldingType", "ZFoldHalfSheet"})
       m_data.displayNames[feature] = pal::utf::ToUtf16(feature);
-    for (const char *option :
-         {"Orientation.Portrait", "Collate.On", "AddFrontCover.On",
-          "AddBackCover.On", "StapleInMenu.Staple1", "ZFoldHalfSheet.On",
-          "FormOverlay.On", "PunchHoleInMenu.2Hole"}) {
+    for (const char* option :
+         {"Orientation.Portrait", "Collate.On", "AddFrontCover.On", "AddBackCover.On", "StapleInMenu.Staple1",
+          "ZFoldHalfSheet.On", "FormOverlay.On", "PunchHoleInMenu.2Hole"}) {
       const std::string name(option);
-      m_data.displayNames[name] =
-          pal::utf::ToUtf16(name.substr(name.find('.') + 1));
+      m_data.displayNames[name] = pal::utf::ToUtf16(name.substr(name.find('.') + 1));
     }
     Set("Orientation", "Portrait");
     Set("ImageRotation", "Off");
@@ -48,17 +45,13 @@ protected:
     Set("BannerSheet", "None");
     m_manager.AddFeature("HFPrintedItems", {"UserName", "UserID", "Date"});
   }
-  void Set(const char *feature, const char *option) {
-    m_manager.options[feature] = option;
-  }
-  const Otpf::CFinishingBitmapTT::Entry &Built(int entry) {
+  void Set(const char* feature, const char* option) { m_manager.options[feature] = option; }
+  const Otpf::CFinishingBitmapTT::Entry& Built(int entry) {
     m_tips.Init();
     m_tips.BuildTipTexts();
     return m_tips.GetEntries()[entry];
   }
-  static std::string Text(const Otpf::CFinishingBitmapTT::Entry &entry) {
-    return pal::utf::ToUtf8(entry.text);
-  }
+  static std::string Text(const Otpf::CFinishingBitmapTT::Entry& entry) { return pal::utf::ToUtf8(entry.text); }
 
   ottest::FakeDeviceModelMgr m_manager;
   ottest::ControlsDataMgr m_data{&m_manager};
@@ -75,6 +68,10 @@ TEST_F(FinishingTipsTest, EachIconsTipHoldsTheLinesOfItsSettings) {
   Set("AddBackCover", "On");
   EXPECT_EQ(Built(2).shown, 1u);
   EXPECT_EQ(Text(Built(2)), "AddFrontCover: On\nAddBackCover: On");
+  // Separators switched on as a truth value.
+  Set("InsertSeparators", "True");
+  m_data.displayNames["InsertSeparators.True"] = W("Yes");
+  EXPECT_EQ(Text(Built(2)), "AddFrontCover: On\nAddBackCover: On\nInsertSeparators: Yes");
   // Two header/footer items give one line.
   Set("HFUserNameToPrint", "On");
   Set("HFDateToPrint", "On");
@@ -99,17 +96,17 @@ TEST_F(FinishingTipsTest, AFailingBuilderHidesItsTipAndKeepsTheLaterOnes) {
   EXPECT_EQ(Built(1).shown, 0u);
   Set("ZFoldHalfSheet", "Off");
   m_tips.BuildTipTexts();
-  EXPECT_EQ(m_tips.GetEntries()[5].shown, 1u); // not rebuilt after the failure
+  EXPECT_EQ(m_tips.GetEntries()[5].shown, 1u);  // not rebuilt after the failure
 }
 
 TEST_F(FinishingTipsTest, ALongTipIsCutAtAWholeCharacter) {
   WString name(300, u'x');
-  name[254] = 0xD83D; // a surrogate pair across the limit
+  name[254] = 0xD83D;  // a surrogate pair across the limit
   name[255] = 0xDE00;
   m_data.displayNames["Orientation"] = name;
   // The pair does not fit whole: the name ends before it, and what
   // follows fills the tip up to its last character.
-  const Otpf::CFinishingBitmapTT::Entry &entry = Built(0);
+  const Otpf::CFinishingBitmapTT::Entry& entry = Built(0);
   EXPECT_EQ(entry.text, WString(254, u'x') + u":");
 }
 
@@ -124,25 +121,22 @@ TEST(FinishingTipRegionsTest, TheSixToolsCoverTheIconCells) {
 
 // The output-bin text sets the bin the finisher needs at its next update.
 TEST_F(FinishingTipsTest, TheOutputBinTextMovesTheBinTheFinisherNeeds) {
-  for (const auto &[feature, option] :
-       std::initializer_list<std::pair<const char *, const char *>>{
-           {"Finisher", "None"},
-           {"OutputMethod", "FaceUp"},
-           {"OutputBin", "Auto"},
-           {"JobType", "Normal"},
-           {"PageLayout", "None"},
-           {"BookletFinishing", "None"},
-           {"EnablePerfectBinding", "False"}})
+  for (const auto& [feature, option] :
+       std::initializer_list<std::pair<const char*, const char*>>{{"Finisher", "None"},
+                                                                  {"OutputMethod", "FaceUp"},
+                                                                  {"OutputBin", "Auto"},
+                                                                  {"JobType", "Normal"},
+                                                                  {"PageLayout", "None"},
+                                                                  {"BookletFinishing", "None"},
+                                                                  {"EnablePerfectBinding", "False"}})
     Set(feature, option);
   m_manager.AddFeature("OutputBin", {"Auto", "SideTray"});
-  m_data.layout["TXT_T016_OutputBin"] =
-      ottest::LayoutItem{Otpf::LayoutType_StaticText, "OutputBin", 0, 0, {}};
-  Otpf::CStaticText_OutputBin text(nullptr, &m_data, nullptr,
-                                   "TXT_T016_OutputBin", "TAB_T016_TrayOutput");
+  m_data.layout["TXT_T016_OutputBin"] = ottest::LayoutItem{Otpf::LayoutType_StaticText, "OutputBin", 0, 0, {}};
+  Otpf::CStaticText_OutputBin text(nullptr, &m_data, nullptr, "TXT_T016_OutputBin", "TAB_T016_TrayOutput");
   EXPECT_TRUE(text.Create(nullptr));
   ASSERT_NE(text.GetOutputBinHandler(), nullptr);
   text.Update();
   EXPECT_EQ(m_manager.options["OutputBin"], "SideTray");
 }
 
-} // namespace finishingtipstest
+}  // namespace finishingtipstest

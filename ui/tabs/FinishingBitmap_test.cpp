@@ -39,20 +39,17 @@ FinishingPictureSettings Plain() {
   return s;
 }
 
-Layers Build(const FinishingPictureSettings &s, bool rzl = false,
-             bool *built = nullptr) {
+Layers Build(const FinishingPictureSettings& s, bool rzl = false, bool* built = nullptr) {
   Otpf::CFinishingLayers rules(s, rzl);
   const bool ok = rules.Build();
-  if (built != nullptr)
-    *built = ok;
+  if (built != nullptr) *built = ok;
   return rules.Layers();
 }
 
-std::string Show(const Layers &layers) {
+std::string Show(const Layers& layers) {
   std::string text;
-  for (const FinishingLayer &l : layers)
-    text += std::to_string(l.id) + "@" + std::to_string(l.x) + "," +
-            std::to_string(l.y) + " ";
+  for (const FinishingLayer& l : layers)
+    text += std::to_string(l.id) + "@" + std::to_string(l.x) + "," + std::to_string(l.y) + " ";
   return text;
 }
 
@@ -61,7 +58,7 @@ constexpr FinishingLayer kUncollatedIcon{24165, 2, 32};
 
 TEST(FinishingLayersTest, TheEdgeCasesOfTheRulesGiveTheirLayers) {
   struct Case {
-    const char *name;
+    const char* name;
     FinishingPictureSettings settings;
     bool rzl;
     Layers layers;
@@ -71,10 +68,7 @@ TEST(FinishingLayersTest, TheEdgeCasesOfTheRulesGiveTheirLayers) {
     cases.push_back({"simplex 1-up portrait",
                      Plain(),
                      false,
-                     {{23301, 95, 15},
-                      {23303, 104, 24},
-                      kOrientationIcon,
-                      kUncollatedIcon}});
+                     {{23301, 95, 15}, {23303, 104, 24}, kOrientationIcon, kUncollatedIcon}});
   }
   {
     FinishingPictureSettings s = Plain();
@@ -83,11 +77,7 @@ TEST(FinishingLayersTest, TheEdgeCasesOfTheRulesGiveTheirLayers) {
     cases.push_back({"colour output marks the page",
                      s,
                      false,
-                     {{23301, 95, 15},
-                      {23303, 104, 24},
-                      {23427, 104, 24},
-                      kOrientationIcon,
-                      {24166, 2, 32}}});
+                     {{23301, 95, 15}, {23303, 104, 24}, {23427, 104, 24}, kOrientationIcon, {24166, 2, 32}}});
   }
   {
     // 2-up on landscape paper stands upright; the back side starts at 5.
@@ -97,15 +87,11 @@ TEST(FinishingLayersTest, TheEdgeCasesOfTheRulesGiveTheirLayers) {
     s.duplex = 3;
     s.nup = 2;
     s.imageOrder = 1;
-    cases.push_back({"short-edge duplex landscape 2-up",
-                     s,
-                     false,
-                     {{23301, 95, 15},
-                      {23315, 104, 24},
-                      {23607, 87, 88},
-                      {23800, 87, 104},
-                      {24161, 2, 0},
-                      kUncollatedIcon}});
+    cases.push_back(
+        {"short-edge duplex landscape 2-up",
+         s,
+         false,
+         {{23301, 95, 15}, {23315, 104, 24}, {23607, 87, 88}, {23800, 87, 104}, {24161, 2, 0}, kUncollatedIcon}});
   }
   {
     // The same with the staple on the far side of the back: D 1.
@@ -142,10 +128,8 @@ TEST(FinishingLayersTest, TheEdgeCasesOfTheRulesGiveTheirLayers) {
                       {23894, 100, 13},
                       kOrientationIcon,
                       kUncollatedIcon}});
-    cases.push_back({"the same booklet in another language",
-                     s,
-                     false,
-                     {{23842, 100, 13}, kOrientationIcon, kUncollatedIcon}});
+    cases.push_back(
+        {"the same booklet in another language", s, false, {{23842, 100, 13}, kOrientationIcon, kUncollatedIcon}});
   }
   {
     FinishingPictureSettings s = Plain();
@@ -154,19 +138,12 @@ TEST(FinishingLayersTest, TheEdgeCasesOfTheRulesGiveTheirLayers) {
     cases.push_back({"poster 1x3: the strip, no crop marks",
                      s,
                      false,
-                     {{23301, 95, 15},
-                      {23303, 104, 24},
-                      {24022, 93, 14},
-                      kOrientationIcon,
-                      kUncollatedIcon}});
+                     {{23301, 95, 15}, {23303, 104, 24}, {24022, 93, 14}, kOrientationIcon, kUncollatedIcon}});
     s.posterMode = 0x0202;
     cases.push_back({"poster 2x2: the sheets and their crop marks",
                      s,
                      false,
-                     {{23992, 93, 14},
-                      {24027, 94, 15},
-                      kOrientationIcon,
-                      kUncollatedIcon}});
+                     {{23992, 93, 14}, {24027, 94, 15}, kOrientationIcon, kUncollatedIcon}});
   }
   {
     FinishingPictureSettings s = Plain();
@@ -186,11 +163,7 @@ TEST(FinishingLayersTest, TheEdgeCasesOfTheRulesGiveTheirLayers) {
     cases.push_back({"a blank front cover alone: covers row 4",
                      s,
                      false,
-                     {{23301, 95, 15},
-                      {23303, 104, 24},
-                      kOrientationIcon,
-                      kUncollatedIcon,
-                      {24177, 2, 64}}});
+                     {{23301, 95, 15}, {23303, 104, 24}, kOrientationIcon, kUncollatedIcon, {24177, 2, 64}}});
   }
   {
     FinishingPictureSettings s = Plain();
@@ -221,7 +194,7 @@ TEST(FinishingLayersTest, TheEdgeCasesOfTheRulesGiveTheirLayers) {
                       {24245, 36, 0},
                       {24255, 36, 32}}});
   }
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool built = false;
     const Layers layers = Build(c.settings, c.rzl, &built);
@@ -240,45 +213,37 @@ TEST(FinishingLayersTest, AFailedMainGroupDrawsNoStatusIcon) {
   bool built = true;
   const Layers layers = Build(s, true, &built);
   EXPECT_FALSE(built);
-  for (const FinishingLayer &layer : layers)
-    EXPECT_LT(layer.id, 24157u) << Show(layers);
+  for (const FinishingLayer& layer : layers) EXPECT_LT(layer.id, 24157u) << Show(layers);
   // The same order on a plain 2-up sheet only loses the page images.
   s.pageLayout = 0;
-  EXPECT_EQ(Build(s, true, &built),
-            (Layers{{23301, 95, 15}, kOrientationIcon, kUncollatedIcon}));
+  EXPECT_EQ(Build(s, true, &built), (Layers{{23301, 95, 15}, kOrientationIcon, kUncollatedIcon}));
   EXPECT_TRUE(built);
 }
 
-TEST(FinishingLayersTest,
-     AnyOtherPageLayoutIsABookletAndPerfectBindingHidesIt) {
+TEST(FinishingLayersTest, AnyOtherPageLayoutIsABookletAndPerfectBindingHidesIt) {
   FinishingPictureSettings s = Plain();
   s.pageLayout = 2;
   s.imageRotation = 3;
   const Layers booklet = Build(s);
   ASSERT_FALSE(booklet.empty());
   EXPECT_EQ(booklet.front(), (FinishingLayer{23842, 100, 13}));
-  EXPECT_EQ(booklet[1],
-            (FinishingLayer{23850, 104, 22})); // rotated pages have a picture
+  EXPECT_EQ(booklet[1], (FinishingLayer{23850, 104, 22}));  // rotated pages have a picture
   s.perfectBinding = 1;
   EXPECT_EQ(Build(s).front(), (FinishingLayer{28415, 95, 15}));
 }
 
 // The control over the data manager's double.
 class FinishingBitmapTest : public ottest::ControlsTest {
-protected:
+ protected:
   void SetUp() override {
     ottest::ControlsTest::SetUp();
-    m_page =
-        CreateWindowExW(0, W("Static"), W("Page"), WS_OVERLAPPED | WS_VISIBLE,
-                        0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-    m_window = CreateWindowExW(
-        0, W("Static"), W(""), WS_CHILD | WS_VISIBLE, 20, 10, 220, 130, m_page,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kId)), nullptr, nullptr);
+    m_page = CreateWindowExW(0, W("Static"), W("Page"), WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                             nullptr, nullptr);
+    m_window = CreateWindowExW(0, W("Static"), W(""), WS_CHILD | WS_VISIBLE, 20, 10, 220, 130, m_page,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kId)), nullptr, nullptr);
     m_manager.AddFeature("Orientation", {"Portrait", "Landscape"});
-    m_data.layout["BMP_T016_FinishingBitmap"] =
-        ottest::LayoutItem{Otpf::LayoutType_Bitmap, "Orientation", kId, 0, {}};
-    m_data.layout["BMP_T016_Missing"] = ottest::LayoutItem{
-        Otpf::LayoutType_Bitmap, "NoSuchFeature", kId, 0, {}};
+    m_data.layout["BMP_T016_FinishingBitmap"] = ottest::LayoutItem{Otpf::LayoutType_Bitmap, "Orientation", kId, 0, {}};
+    m_data.layout["BMP_T016_Missing"] = ottest::LayoutItem{Otpf::LayoutType_Bitmap, "NoSuchFeature", kId, 0, {}};
     Set("Orientation", "Portrait");
     Set("Duplex", "None");
     Set("MultipleUp", "None");
@@ -290,23 +255,18 @@ protected:
     DestroyWindow(m_page);
     ottest::ControlsTest::TearDown();
   }
-  void Set(const char *feature, const char *option) {
-    m_manager.options[feature] = option;
-  }
+  void Set(const char* feature, const char* option) { m_manager.options[feature] = option; }
 
   static constexpr int kId = 1700;
   ottest::FakeDeviceModelMgr m_manager;
   ottest::ControlsDataMgr m_data{&m_manager};
-  Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr,
-                             Otui::kSheetKindDocument};
+  Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr, Otui::kSheetKindDocument};
   HWND m_page = nullptr;
   HWND m_window = nullptr;
 };
 
-TEST_F(FinishingBitmapTest,
-       TheRecordFollowsTheFeaturesAndMissingOnesReadAsOtherOptions) {
-  Otpf::CFinishingBitmap control(&m_info, &m_data, m_page,
-                                 "BMP_T016_FinishingBitmap");
+TEST_F(FinishingBitmapTest, TheRecordFollowsTheFeaturesAndMissingOnesReadAsOtherOptions) {
+  Otpf::CFinishingBitmap control(&m_info, &m_data, m_page, "BMP_T016_FinishingBitmap");
   EXPECT_FALSE(control.GatherSettings(nullptr));
   FinishingPictureSettings s;
   ASSERT_TRUE(control.GatherSettings(&s));
@@ -315,9 +275,17 @@ TEST_F(FinishingBitmapTest,
   EXPECT_EQ(s.nup, 1);
   EXPECT_EQ(s.monochrome, 1);
   EXPECT_EQ(s.collate, 1u);
-  EXPECT_EQ(s.imageOrder, 6);     // "ImageOrder" not held
-  EXPECT_EQ(s.nupOrientation, 2); // "NupOrientation" not held
+  EXPECT_EQ(s.imageOrder, 6);      // "ImageOrder" not held
+  EXPECT_EQ(s.nupOrientation, 2);  // "NupOrientation" not held
   EXPECT_EQ(s.bannerSheet, 0);
+  EXPECT_EQ(s.separators, 1);  // "InsertSeparators" not held
+  // The separators' switch spelt as a truth value: "False" is off.
+  Set("InsertSeparators", "False");
+  ASSERT_TRUE(control.GatherSettings(&s));
+  EXPECT_EQ(s.separators, 0);
+  Set("InsertSeparators", "True");
+  ASSERT_TRUE(control.GatherSettings(&s));
+  EXPECT_EQ(s.separators, 1);
   EXPECT_EQ(s.perfectBinding, 0u);
   Set("MultipleUp", "2Up");
   Set("ImageOrder", "Regular_Vert");
@@ -350,8 +318,7 @@ TEST_F(FinishingBitmapTest, AnUnchangedUpdateDoesNotRedrawButMovesTheTips) {
   m_data.displayNames["Collate.On"] = W("On");
   m_data.descriptionStrings[26300] = W(": ");
   Set("ImageRotation", "Off");
-  Otpf::CFinishingBitmap control(&m_info, &m_data, m_page,
-                                 "BMP_T016_FinishingBitmap");
+  Otpf::CFinishingBitmap control(&m_info, &m_data, m_page, "BMP_T016_FinishingBitmap");
   ASSERT_TRUE(control.Create(&tip));
   ASSERT_NE(control.GetTipManager(), nullptr);
   control.Init();
@@ -366,8 +333,7 @@ TEST_F(FinishingBitmapTest, AnUnchangedUpdateDoesNotRedrawButMovesTheTips) {
   info.cbSize = sizeof info;
   info.hwnd = m_page;
   info.uId = Otpf::CFinishingBitmapTT::kFirstTool + 1;
-  ASSERT_TRUE(SendMessageW(tip.GetWnd(), TTM_GETTOOLINFOW, 0,
-                           reinterpret_cast<LPARAM>(&info)));
+  ASSERT_TRUE(SendMessageW(tip.GetWnd(), TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)));
   EXPECT_EQ(info.rect.left, 62);
   EXPECT_EQ(info.rect.top, 72);
   EXPECT_EQ(info.rect.right, 94);
@@ -380,30 +346,28 @@ TEST_F(FinishingBitmapTest, AnUnchangedUpdateDoesNotRedrawButMovesTheTips) {
 
 // The picture's own pixels over the layout module's background 24257.
 class FinishingPictureTest : public FinishingBitmapTest {
-protected:
+ protected:
   class LayoutDataMgr : public ottest::ControlsDataMgr {
-  public:
+   public:
     using ControlsDataMgr::ControlsDataMgr;
-    bool GetResourceDlls(const std::string &, WString &list) override {
+    bool GetResourceDlls(const std::string&, WString& list) override {
       list = W("otdlgtest.dll");
       return true;
     }
   };
   void SetUp() override {
     FinishingBitmapTest::SetUp();
-    m_module =
-        LoadLibraryExW(W("otdlgtest.dll"), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    m_module = LoadLibraryExW(W("otdlgtest.dll"), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     m_layoutData.resourceModule = m_module;
     m_layoutData.layout = m_data.layout;
   }
   void TearDown() override {
-    if (m_module != nullptr)
-      FreeLibrary(m_module);
+    if (m_module != nullptr) FreeLibrary(m_module);
     FinishingBitmapTest::TearDown();
   }
   // A layer no module holds, then bitmap 23301: green with a magenta top half.
   class OneLayer : public Otpf::CFinishingBitmap {
-  public:
+   public:
     using CFinishingBitmap::CFinishingBitmap;
     bool BuildPicture() override {
       m_layers.push_back(std::make_unique<Layer>(Layer{23999, 60, 20, 1}));
@@ -438,13 +402,11 @@ TEST_F(FinishingPictureTest, ALayersMagentaShowsTheBackgroundPattern) {
   EXPECT_EQ(raster.At(20, 24), kYellow);
   EXPECT_EQ(raster.At(21, 24), kCyan);
   EXPECT_EQ(raster.At(20, 44), kGreen);
-  EXPECT_EQ(pal::LastPaintPlacements(m_window),
-            (std::vector<pal::PlacedBitmap>{{23301, 10, 20}}));
+  EXPECT_EQ(pal::LastPaintPlacements(m_window), (std::vector<pal::PlacedBitmap>{{23301, 10, 20}}));
   // The missing layer is noted and left out.
   bool noted = false;
-  for (const WString &line : pal::DebugOutput())
-    noted = noted || line.find(u"no bitmap 23999") != WString::npos;
+  for (const WString& line : pal::DebugOutput()) noted = noted || line.find(u"no bitmap 23999") != WString::npos;
   EXPECT_TRUE(noted);
 }
 
-} // namespace finishingbitmaptest
+}  // namespace finishingbitmaptest
