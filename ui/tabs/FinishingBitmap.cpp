@@ -17,27 +17,6 @@ constexpr COLORREF kTransparentMagenta = RGB(255, 0, 255);
 // The tiled pattern that shows through the picture's transparent pixels.
 constexpr UINT kBackgroundBitmap = 24257;
 
-// A memory context with a bitmap selected, released in reverse order.
-struct Surface {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  Surface(HDC like, LONG width, LONG height, bool mono) {
-    dc = CreateCompatibleDC(like);
-    if (dc == nullptr) return;
-    bitmap = mono ? CreateBitmap(width, height, 1, 1, nullptr) : CreateCompatibleBitmap(like, width, height);
-    if (bitmap != nullptr) old = SelectObject(dc, bitmap);
-  }
-  ~Surface() {
-    if (dc != nullptr && old != nullptr) SelectObject(dc, old);
-    if (bitmap != nullptr) DeleteObject(bitmap);
-    if (dc != nullptr) DeleteDC(dc);
-  }
-  bool Made() const { return dc != nullptr && bitmap != nullptr; }
-  Surface(const Surface&) = delete;
-  Surface& operator=(const Surface&) = delete;
-};
-
 }  // namespace
 
 CFinishingBitmap::CFinishingBitmap(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name)
@@ -229,7 +208,7 @@ bool CFinishingBitmap::FillBackground(HDC target, LONG width, LONG height) {
 void CFinishingBitmap::DrawTransparent(HDC window, LONG width, LONG height, HDC picture, LONG pictureWidth,
                                        LONG pictureHeight) {
   if (width <= 0 || height <= 0 || pictureWidth <= 0 || pictureHeight <= 0) return;
-  Surface canvas(window, width, height, false);
+  BitmapCanvas canvas(window, width, height);
   if (!canvas.Made()) return;
   // The tiled background; without its bitmap the canvas stays as made.
   WString layout;
@@ -246,7 +225,7 @@ void CFinishingBitmap::DrawTransparent(HDC window, LONG width, LONG height, HDC 
     DeleteObject(background);
   }
   // The mask: 1 where the picture is magenta.
-  Surface mask(picture, pictureWidth, pictureHeight, true);
+  BitmapCanvas mask(picture, pictureWidth, pictureHeight, true);
   if (!mask.Made()) return;
   const COLORREF pictureBk = SetBkColor(picture, kTransparentMagenta);
   BitBlt(mask.dc, 0, 0, pictureWidth, pictureHeight, picture, 0, 0, SRCCOPY);
