@@ -186,11 +186,16 @@ COLORREF BrushColorOf(const DcState& state) {
 // The window this thread paints and the bitmaps it loaded meanwhile.
 thread_local HWND t_paintingWindow = nullptr;
 thread_local std::vector<UINT> t_paintBitmaps;
+// The module bitmaps loaded in the paint by handle, and where each was
+// put on a colour surface.
+thread_local std::map<HBITMAP, UINT> t_paintBitmapIds;
+thread_local std::vector<pal::PlacedBitmap> t_paintPlacements;
 
 struct PaintRasters {
   std::mutex lock;
   std::map<HWND, pal::Raster> last;
   std::map<HWND, std::vector<UINT>> bitmaps;
+  std::map<HWND, std::vector<pal::PlacedBitmap>> placements;
   static PaintRasters& Get() {
     static pal::detail::Immortal<PaintRasters> store;
     return store.Get();
@@ -259,6 +264,13 @@ std::vector<UINT> LastPaintBitmaps(HWND window) {
   return it != store.bitmaps.end() ? it->second : std::vector<UINT>{};
 }
 
+std::vector<PlacedBitmap> LastPaintPlacements(HWND window) {
+  PaintRasters& store = PaintRasters::Get();
+  std::lock_guard guard(store.lock);
+  const auto it = store.placements.find(window);
+  return it != store.placements.end() ? it->second : std::vector<PlacedBitmap>{};
+}
+
 }  // namespace pal
 
 namespace pal::gdi {
@@ -266,10 +278,13 @@ namespace pal::gdi {
 void StartPaintNotes(HWND window) {
   t_paintingWindow = window;
   t_paintBitmaps.clear();
+  t_paintBitmapIds.clear();
+  t_paintPlacements.clear();
 }
 
-void NoteBitmapLoaded(UINT id) {
+void NoteBitmapLoaded(UINT id, HBITMAP bitmap) {
   if (t_paintingWindow == nullptr) return;
+  if (bitmap != nullptr) t_paintBitmapIds[bitmap] = id;
   if (std::find(t_paintBitmaps.begin(), t_paintBitmaps.end(), id) == t_paintBitmaps.end()) t_paintBitmaps.push_back(id);
 }
 
@@ -281,10 +296,14 @@ void KeepPaintRaster(HWND window, HDC hdc) {
   else store.last.erase(window);
   if (t_paintingWindow == window) {
     store.bitmaps[window] = std::move(t_paintBitmaps);
+    store.placements[window] = std::move(t_paintPlacements);
     t_paintBitmaps.clear();
+    t_paintPlacements.clear();
+    t_paintBitmapIds.clear();
     t_paintingWindow = nullptr;
   } else {
     store.bitmaps.erase(window);
+    store.placements.erase(window);
   }
 }
 
@@ -306,6 +325,13 @@ BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop) {
     return FALSE;
   }
   const DcState& to = target.State();
+  // A module bitmap put on a colour surface while a window paints is one
+  // of the pictures the paint shows, at that place.
+  if (t_paintingWindow != nullptr && usesSource && !target.mono && source.State().bitmap != to.bitmap) {
+    const auto loaded = t_paintBitmapIds.find(static_cast<HBITMAP>(source.State().bitmap));
+    if (loaded != t_paintBitmapIds.end())
+      t_paintPlacements.push_back(pal::PlacedBitmap{loaded->second, destRect.left, destRect.top});
+  }
   const COLORREF pattern = BrushColorOf(to);
   const COLORREF sourceBk = usesSource ? source.State().bkColor & 0x00FFFFFF : 0;
   const RECT area = DrawableArea(target);
@@ -356,6 +382,47 @@ BOOL RasterPatBlt(HDC dest, RECT rect, COLORREF brush, DWORD rop) {
   for (LONG y = std::max(rect.top, area.top); y < std::min(rect.bottom, area.bottom); ++y)
     for (LONG x = std::max(rect.left, area.left); x < std::min(rect.right, area.right); ++x)
       target.Set(x, y, ApplyRop3(rop3, brush & 0x00FFFFFF, 0, target.Get(x, y)));
+  return TRUE;
+}
+
+namespace {
+
+// The colour of a pattern's pixel, as a COLORREF.
+COLORREF PatternPixel(const pal::gdi::BrushInfo& brush, LONG x, LONG y) {
+  const size_t bits = brush.patternFormat == BMF_1BPP   ? 1
+                      : brush.patternFormat == BMF_4BPP ? 4
+                      : brush.patternFormat == BMF_8BPP ? 8
+                                                        : 24;
+  const size_t stride = ((static_cast<size_t>(brush.patternWidth) * bits + 31) / 32) * 4;
+  const size_t at = static_cast<size_t>(y) * stride;
+  if (bits == 24) {
+    const size_t offset = at + static_cast<size_t>(x) * 3;
+    if (offset + 3 > brush.patternBits.size()) return kRasterBlack;
+    ULONG value = 0;
+    std::memcpy(&value, brush.patternBits.data() + offset, 3);
+    return value & 0x00FFFFFF;
+  }
+  const size_t bit = static_cast<size_t>(x) * bits;
+  if (at + bit / 8 >= brush.patternBits.size()) return kRasterBlack;
+  const BYTE byte = brush.patternBits[at + bit / 8];
+  const size_t shift = 8 - bits - bit % 8;
+  const size_t index = (byte >> shift) & ((1u << bits) - 1);
+  return index < brush.patternColors.size() ? brush.patternColors[index] & 0x00FFFFFF : kRasterBlack;
+}
+
+}  // namespace
+
+BOOL RasterPatternFill(HDC dest, RECT rect, const BrushInfo& brush) {
+  if (brush.patternWidth <= 0 || brush.patternHeight <= 0 || brush.patternBits.empty()) return FALSE;
+  RasterPlane target;
+  if (!target.Open(dest)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const RECT area = DrawableArea(target);
+  for (LONG y = std::max(rect.top, area.top); y < std::min(rect.bottom, area.bottom); ++y)
+    for (LONG x = std::max(rect.left, area.left); x < std::min(rect.right, area.right); ++x)
+      target.Set(x, y, PatternPixel(brush, x % brush.patternWidth, y % brush.patternHeight));
   return TRUE;
 }
 

@@ -27,6 +27,16 @@ bool LastPaintRaster(HWND window, Raster& raster);
 // The ids of the module bitmaps loaded while the window last painted, each
 // once, in the order first loaded: the pictures it showed.
 std::vector<UINT> LastPaintBitmaps(HWND window);
+// A module bitmap as a paint put it on a colour surface (the window's or a
+// memory picture's), with the place of its top left corner there.
+struct PlacedBitmap {
+  UINT id = 0;
+  LONG x = 0;
+  LONG y = 0;
+  bool operator==(const PlacedBitmap&) const = default;
+};
+// The module bitmaps the window's last paint placed, in drawing order.
+std::vector<PlacedBitmap> LastPaintPlacements(HWND window);
 
 }  // namespace pal
 
@@ -44,10 +54,14 @@ BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop);
 // Fills a rectangle of a recording context with a colour by the pattern
 // operation (PATCOPY, PATINVERT, BLACKNESS, ...).
 BOOL RasterPatBlt(HDC dest, RECT rect, COLORREF brush, DWORD rop);
+struct BrushInfo;
+// Fills a rectangle with a pattern brush's tiles, laid from the context's
+// origin; false for a brush without a pattern.
+BOOL RasterPatternFill(HDC dest, RECT rect, const BrushInfo& brush);
 // The window's display-context pixels are kept as its last paint, with
 // the bitmaps loaded on the thread since its paint began.
 void StartPaintNotes(HWND window);
-void NoteBitmapLoaded(UINT id);
+void NoteBitmapLoaded(UINT id, HBITMAP bitmap = nullptr);
 void KeepPaintRaster(HWND window, HDC hdc);
 
 }  // namespace pal::gdi

@@ -279,4 +279,68 @@ TEST_F(RasterTest, AWindowsPaintKeepsItsPixelsOverTheDialogFace) {
   DestroyWindow(window);
 }
 
+// A pattern brush tiles its bitmap from the context's origin.
+TEST_F(RasterTest, APatternBrushTilesItsBitmap) {
+  HBITMAP pattern = Load(24257);  // 2 x 2: yellow on the diagonal, cyan beside it
+  ASSERT_NE(pattern, nullptr);
+  HBRUSH brush = CreatePatternBrush(pattern);
+  ASSERT_NE(brush, nullptr);
+  Canvas canvas(m_screen, 5, 3, kWhite);
+  RECT area{1, 0, 5, 3};
+  FillRect(canvas.dc, &area, brush);
+  const pal::Raster raster = canvas.Pixels();
+  EXPECT_EQ(raster.At(0, 0), kWhite);  // outside the rectangle
+  EXPECT_EQ(raster.At(1, 0), RGB(0, 255, 255));
+  EXPECT_EQ(raster.At(2, 0), RGB(255, 255, 0));
+  EXPECT_EQ(raster.At(3, 1), RGB(255, 255, 0));
+  EXPECT_EQ(raster.At(4, 1), RGB(0, 255, 255));
+  EXPECT_EQ(raster.At(4, 2), RGB(255, 255, 0));
+  DeleteObject(brush);
+  DeleteObject(pattern);
+}
+
+LRESULT CALLBACK PlacingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(hwnd, &paint);
+  HMODULE module = reinterpret_cast<HMODULE>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  Canvas picture(dc, 60, 50, kWhite);
+  for (const POINT at : {POINT{5, 6}, POINT{20, 10}}) {
+    HBITMAP layer = static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(3102), IMAGE_BITMAP, 0, 0, 0));
+    HDC layerDc = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(layerDc, layer);
+    // Onto a mask first: a monochrome surface places nothing.
+    HDC maskDc = CreateCompatibleDC(dc);
+    HBITMAP mask = CreateBitmap(40, 30, 1, 1, nullptr);
+    HGDIOBJ oldMask = SelectObject(maskDc, mask);
+    BitBlt(maskDc, 0, 0, 40, 30, layerDc, 0, 0, SRCCOPY);
+    BitBlt(picture.dc, at.x, at.y, 40, 30, layerDc, 0, 0, SRCCOPY);
+    SelectObject(maskDc, oldMask);
+    DeleteObject(mask);
+    DeleteDC(maskDc);
+    SelectObject(layerDc, old);
+    DeleteDC(layerDc);
+    DeleteObject(layer);
+  }
+  BitBlt(dc, 0, 0, 60, 50, picture.dc, 0, 0, SRCCOPY);
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+// The module bitmaps a paint put on colour surfaces, where and in order.
+TEST_F(RasterTest, AWindowsPaintKeepsWhereItPlacedModuleBitmaps) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = PlacingProc;
+  wc.lpszClassName = W("RasterPlacing");
+  RegisterClassExW(&wc);
+  HWND window = CreateWindowExW(0, W("RasterPlacing"), W(""), WS_POPUP | WS_VISIBLE, 0, 0, 60, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(m_module));
+  EXPECT_TRUE(pal::LastPaintPlacements(window).empty());
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(pal::LastPaintPlacements(window), (std::vector<pal::PlacedBitmap>{{3102, 5, 6}, {3102, 20, 10}}));
+  DestroyWindow(window);
+}
+
 }  // namespace

@@ -132,6 +132,10 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
                                      {reinterpret_cast<LONG_PTR>(hbr), static_cast<LONG_PTR>(brush.color)},
                                      *lprc,
                                      {}});
-  if (pal::gdi::RecordsDrawing(hDC)) pal::gdi::RasterPatBlt(hDC, *lprc, brush.color, PATCOPY);
+  if (pal::gdi::RecordsDrawing(hDC)) {
+    const bool pattern = (brush.style == BS_PATTERN || brush.style == BS_DIBPATTERNPT) && !brush.patternBits.empty();
+    if (!pattern || !pal::gdi::RasterPatternFill(hDC, *lprc, brush))
+      pal::gdi::RasterPatBlt(hDC, *lprc, brush.color, PATCOPY);
+  }
   return 1;
 }

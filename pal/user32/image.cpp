@@ -98,7 +98,7 @@ HANDLE LoadModuleBitmap(HINSTANCE module, LPCWSTR name) {
   const auto* bytes = static_cast<const BYTE*>(LockResource(data));
   HBITMAP bitmap = pal::gdi::BitmapFromPackedDib(bytes, size);
   if (bitmap == nullptr) SetLastError(ERROR_INVALID_DATA);
-  else if (IS_INTRESOURCE(name)) pal::gdi::NoteBitmapLoaded(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)));
+  else if (IS_INTRESOURCE(name)) pal::gdi::NoteBitmapLoaded(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)), bitmap);
   return bitmap;
 }
 

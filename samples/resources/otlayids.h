@@ -392,6 +392,14 @@
 #define IDC_TXT_T001_BIDISETUPINFO               5722
 #define IDC_TXT_T001_INSTALLABLEOPTIONSINFO      5723
 #define IDC_TXT_T001_ACCOUNTINGINFO              5724
+// The finishing preview and output bin of TAB_T016_TrayOutput, and the
+// finisher pictures of TAB_T003_PaperOutput: controls 5800-5899.
+#define IDC_GRP_T016_OUTPUT                      5800
+#define IDC_BMP_T016_FINISHINGBITMAP             5801
+#define IDC_TXT_T016_OUTPUTBIN                   5802
+#define IDC_TTL_T016_OUTPUTBIN                   15802
+#define IDC_BMP_T003_SELECTFINISHINGA            5803
+#define IDC_BMP_T003_SELECTFINISHINGB            5804
 // The graphics tab, the header and footer dialog and the print-margins dialog.
 #define IDD_DLG_D071_PRINTMARGINS                1250
 #define IDC_LST_D071_MARGINSENTRYLIST            6500

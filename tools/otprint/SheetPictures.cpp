@@ -47,6 +47,7 @@ std::string PngDataUrl(const pal::Raster& raster) {
 void ReadPicture(HWND window, ControlView& control) {
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   control.bitmaps = pal::LastPaintBitmaps(window);
+  control.layers = pal::LastPaintPlacements(window);
   // A picture control may draw what it shows itself, from no module bitmap
   // (the density indicator's cells): its pixels are its picture as well.
   const bool picture = (GetWindowLongPtrW(window, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP;

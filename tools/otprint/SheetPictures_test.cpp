@@ -7,9 +7,14 @@
 
 #include <png.h>
 
+#include <sstream>
 #include <vector>
 
+#include <winspool.h>
 #include "pf/common/Scramble.h"
+#include "tests/support/MachineRoot.h"
+#include "tests/support/SamplePrinter.h"
+#include "tools/otprint/Properties.h"
 #include "tools/otprint/PropertiesHtml.h"
 
 namespace {
@@ -73,6 +78,42 @@ TEST(SheetPicturesTest, APageShowsAPictureAsAnImageWithItsBitmaps) {
                       std::string(kPrefix) + "AAAA\">"),
             std::string::npos)
       << html;
+}
+
+class SheetPictureLayersTest : public ottest::MachineRootTest {};
+
+const otprint::ControlView* ControlOf(const otprint::SheetView& view, const std::string& tab, int id) {
+  for (const otprint::TabView& page : view.tabs)
+    if (page.title == tab)
+      for (const otprint::ControlView& control : page.controls)
+        if (control.id == id) return &control;
+  return nullptr;
+}
+
+// The sample's finishing preview (2-sided on long edges, one portrait page
+// a sheet, colour) lists its layers where its paint put them; a plain
+// picture lists its one bitmap at the corner.
+TEST_F(SheetPictureLayersTest, AComposedPictureListsItsLayersInDrawingOrder) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Office"), ottest::kSampleDriver), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("Office"), PRINTER_ALL_ACCESS);
+  std::string error;
+  otprint::SheetView view;
+  ASSERT_TRUE(otprint::ShowProperties(printer.Get(), otprint::PropertiesScope::User, view, error)) << error;
+  const otprint::ControlView* preview = ControlOf(view, "Tray/Output", 5801);
+  ASSERT_NE(preview, nullptr);
+  const std::vector<pal::PlacedBitmap> expected = {{23301, 95, 15},  {23303, 104, 24}, {23427, 104, 24},
+                                                   {23503, 140, 7},  {23679, 145, 16}, {23796, 156, 7},
+                                                   {24157, 2, 0},    {24166, 2, 32}};
+  EXPECT_EQ(preview->layers, expected);
+  EXPECT_FALSE(preview->picture.empty());
+  const otprint::ControlView* summary = ControlOf(view, "Paper/Output", 5803);
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->layers, (std::vector<pal::PlacedBitmap>{{10022, 0, 0}}));  // copies collated
+  std::ostringstream json;
+  otprint::WriteSheetJson(json, view);
+  EXPECT_NE(json.str().find("\"layers\": [{\"id\": 23301, \"x\": 95, \"y\": 15}, {\"id\": 23303, \"x\": 104, "
+                            "\"y\": 24}"),
+            std::string::npos);
 }
 
 }  // namespace

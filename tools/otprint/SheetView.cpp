@@ -304,6 +304,13 @@ void WritePageJson(std::ostream& out, const TabView& page) {
         for (size_t i = 0; i < control.bitmaps.size(); ++i) out << (i == 0 ? "" : ", ") << control.bitmaps[i];
         out << "]";
       }
+      if (!control.layers.empty()) {
+        out << ", \"layers\": [";
+        for (size_t i = 0; i < control.layers.size(); ++i)
+          out << (i == 0 ? "" : ", ") << "{\"id\": " << control.layers[i].id << ", \"x\": " << control.layers[i].x
+              << ", \"y\": " << control.layers[i].y << "}";
+        out << "]";
+      }
       if (control.opensMenu) {
         out << ", \"menu\": ";
         WriteMenuJson(out, control.menu);

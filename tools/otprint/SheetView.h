@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "pal/gdi32/raster.h"
 #include "tools/otprint/PropertiesTree.h"
 #include "tools/otprint/SheetChoices.h"
 #include "tools/otprint/SheetMenus.h"
@@ -35,6 +36,9 @@ struct ControlView {
   // showed as a "data:" URL of a PNG image.
   std::vector<UINT> bitmaps;
   std::string picture;
+  // A composed picture's layers in drawing order: each module bitmap with
+  // the place of its top left corner in the picture.
+  std::vector<pal::PlacedBitmap> layers;
   // The columns an owner-drawn list draws beside each item's name (the
   // tray combo's paper), one entry per item.
   std::vector<std::vector<std::string>> columns;

@@ -28,28 +28,20 @@ double ScreenScale(int index) {
   return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
-// A memory context with a bitmap in it, released in the order they were made.
-struct BitmapCanvas {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  BitmapCanvas(HDC like, LONG width, LONG height) {
-    dc = CreateCompatibleDC(like);
-    if (dc == nullptr) return;
-    bitmap = CreateCompatibleBitmap(like, width, height);
-    if (bitmap != nullptr) old = SelectObject(dc, bitmap);
-  }
-  ~BitmapCanvas() {
-    if (dc != nullptr && old != nullptr) SelectObject(dc, old);
-    if (bitmap != nullptr) DeleteObject(bitmap);
-    if (dc != nullptr) DeleteDC(dc);
-  }
-  bool Made() const { return dc != nullptr && bitmap != nullptr; }
-  BitmapCanvas(const BitmapCanvas&) = delete;
-  BitmapCanvas& operator=(const BitmapCanvas&) = delete;
-};
-
 }  // namespace
+
+BitmapCanvas::BitmapCanvas(HDC like, LONG width, LONG height, bool mono) {
+  dc = CreateCompatibleDC(like);
+  if (dc == nullptr) return;
+  bitmap = mono ? CreateBitmap(width, height, 1, 1, nullptr) : CreateCompatibleBitmap(like, width, height);
+  if (bitmap != nullptr) old = SelectObject(dc, bitmap);
+}
+
+BitmapCanvas::~BitmapCanvas() {
+  if (dc != nullptr && old != nullptr) SelectObject(dc, old);
+  if (bitmap != nullptr) DeleteObject(bitmap);
+  if (dc != nullptr) DeleteDC(dc);
+}
 
 INT32 BitmapLeadingNumber(const std::string& text) {
   const long long value = std::strtoll(text.c_str(), nullptr, 10);

@@ -18,6 +18,19 @@ namespace Otpf {
 
 class CMsgInfo;
 
+// A memory context with a bitmap of the size in it (like the context given,
+// or monochrome), released in the order they were made.
+struct BitmapCanvas {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  BitmapCanvas(HDC like, LONG width, LONG height, bool mono = false);
+  ~BitmapCanvas();
+  bool Made() const { return dc != nullptr && bitmap != nullptr; }
+  BitmapCanvas(const BitmapCanvas&) = delete;
+  BitmapCanvas& operator=(const BitmapCanvas&) = delete;
+};
+
 class CBitmapCtrl : public CCtrlBase {
  public:
   struct Layer {

@@ -418,11 +418,271 @@ def special_pages_pictures():
     return out
 
 
-def write_layout_script(pictures):
-    """The layout pictures' lines of the layout module (otlayout.rc2)."""
+
+# The finishing preview (ui/tabs/FinishingLayers.cpp) is laid together from
+# these layers, each on magenta: the paper, the page images in their N-up
+# order (the first page red in colour, black in black and white; a green
+# corner for rotated pages), the back side peeking out behind the sheet,
+# the binding edge, staples, punch holes, posters and their crop marks,
+# booklets and their subsets, perfect-bound books, the 32 x 32 status icons
+# of its left column, the background pattern 24257, and the small finisher
+# pictures of the Paper/Output tab. They go into the layout module.
+def on_magenta(width, height):
+    return Picture(width, height, fill=MAGENTA)
+
+
+def code_dots(p, ident, x, y, colour=GREY):
+    """The number's low bits as a row of dots, so that no two look alike."""
+    for bit in range(6):
+        if (ident >> bit) & 1:
+            p.dot(x + 2 * bit, y, colour)
+
+
+def paper_layer(landscape):
+    w, h = (88, 66) if landscape else (66, 88)
+    p = on_magenta(w, h)
+    p.box(0, 0, w - 1, h - 1, BLACK, fill=WHITE)
+    return p
+
+
+def pages_layer(ident, sideways, count, order, rotated, colour=False):
+    w, h = (70, 48) if sideways else (48, 70)
+    p = on_magenta(w, h)
+    draw_pages(p, 0, 0, w, h, count, not sideways, 'NCRQ'[order % 4], colour, True)
+    if rotated:
+        rotated_mark(p)
+    code_dots(p, ident, 2, h - 2)
+    return p
+
+
+def mark_layer(ident, colour=RED):
+    p = on_magenta(10, 10)
+    p.box(0, 0, 9, 9, BLACK, fill=colour)
+    code_dots(p, ident, 1, 8, WHITE)
+    return p
+
+
+def back_layer(ident, wide):
+    w, h = (30, 14) if wide else (14, 30)
+    p = on_magenta(w, h)
+    p.box(0, 0, w - 1, h - 1, BLACK, fill=LIGHT)
+    p.line(0, 0, w - 1, h - 1, GREY)
+    code_dots(p, ident, 1, h - 2, BLACK)
+    return p
+
+
+def bar_layer(w, h, colour):
+    p = on_magenta(w, h)
+    p.box(0, 0, w - 1, h - 1, colour, fill=colour)
+    return p
+
+
+def holes_layer(count, vertical):
+    size = 4 + 8 * count
+    p = on_magenta(6 if vertical else size, size if vertical else 6)
+    for i in range(count):
+        x, y = (1, 2 + 8 * i) if vertical else (2 + 8 * i, 1)
+        p.box(x, y, x + 3, y + 3, BLACK, fill=BLACK)
+    return p
+
+
+def poster_layer(ident, cols, rows, landscape, colour):
+    w, h = (92, 70) if landscape else (70, 92)
+    p = on_magenta(w, h)
+    cw, ch = w // cols, h // rows
+    for c in range(cols):
+        for r in range(rows):
+            p.box(c * cw, r * ch, c * cw + cw - 2, r * ch + ch - 2, BLACK, fill=RED if colour and c == r == 0 else WHITE)
+    code_dots(p, ident, 2, h - 3)
+    return p
+
+
+def crop_layer(cols, rows, landscape):
+    w, h = (92, 70) if landscape else (70, 92)
+    p = on_magenta(w, h)
+    for c in range(cols + 1):
+        for r in range(rows + 1):
+            x, y = min(c * (w // cols), w - 1), min(r * (h // rows), h - 1)
+            p.line(max(x - 3, 0), y, min(x + 3, w - 1), y, BLACK)
+            p.line(x, max(y - 3, 0), x, min(y + 3, h - 1), BLACK)
+    return p
+
+
+def booklet_layer(ident, sideways, pages, colour):
+    w, h = (62, 44) if sideways else (44, 62)
+    p = on_magenta(w, h)
+    p.box(0, 0, w - 1, h - 1, BLACK, fill=WHITE)
+    if sideways:
+        p.line(w // 2, 0, w // 2, h - 1, BLUE)
+    else:
+        p.line(0, h // 2, w - 1, h // 2, BLUE)
+    if pages:
+        draw_pages(p, 2, 2, w - 4, h - 4, pages, not sideways, 'N', colour, True)
+    code_dots(p, ident, 2, h - 3)
+    return p
+
+
+def book_layer(ident, top):
+    w, h = (70, 80) if not top else (80, 70)
+    p = on_magenta(w, h)
+    p.box(0, 0, w - 1, h - 1, BLACK, fill=WHITE)
+    p.box(0, 0, 5 if not top else w - 1, h - 1 if not top else 5, BLUE, fill=BLUE)
+    if ident in (28700, 28701, 28702):
+        p.box(14, 14, w - 14, h - 14, RED, fill=RED)  # the printed cover
+    return p
+
+
+def icon(ident, draw):
+    p = on_magenta(32, 32)
+    p.box(1, 1, 30, 30, GREY, fill=WHITE)
+    draw(p)
+    code_dots(p, ident, 3, 28)
+    return p
+
+
+def orientation_icon(landscape, rotation):
+    def draw(p):
+        if landscape:
+            p.box(5, 9, 26, 22, BLACK, fill=WHITE)
+        else:
+            p.box(9, 5, 22, 26, BLACK, fill=WHITE)
+        if rotation:
+            p.line(16, 14, 16 + 3 * rotation, 14, GREEN)
+    return draw
+
+
+def collate_icon(collated):
+    def draw(p):
+        for i in range(3):
+            colour = (RED, GREEN, BLUE)[i if collated else i // 2]
+            p.box(5 + 7 * i, 6 + 3 * i, 14 + 7 * i, 20 + 3 * i, BLACK, fill=colour)
+    return draw
+
+
+def numbered_icon(count, colour):
+    def draw(p):
+        for i in range(count):
+            p.box(5 + (i % 4) * 6, 6 + (i // 4) * 6, 9 + (i % 4) * 6, 10 + (i // 4) * 6, BLACK, fill=colour)
+    return draw
+
+
+def finishing_pictures():
+    out = {}
+    out[23301] = paper_layer(False)
+    out[23302] = paper_layer(True)
+
+    def nup_sideways(o, nup):
+        square = nup in (1, 4, 9, 16)
+        return o == 1 if square else o == 0
+
+    for row in range(4):
+        out[23303 + row] = pages_layer(23303 + row, row >> 1 == 1, 1, 0, row & 1)
+    for row in range(16):
+        o = row >> 3
+        out[23307 + row] = pages_layer(23307 + row, nup_sideways(o, 2), 2, (row >> 2) & 1, row & 1)
+    for row in range(96):
+        nup = (4, 8, 16)[row // 32]
+        o = (row >> 4) & 1
+        out[23323 + row] = pages_layer(23323 + row, nup_sideways(o, nup), nup, (row >> 2) & 3, row & 1)
+    for row in range(32):
+        o = (row >> 4) & 1
+        out[26181 + row] = pages_layer(26181 + row, nup_sideways(o, 9), 9, (row >> 2) & 3, row & 1)
+    for row in range(8):
+        out[23419 + row] = pages_layer(23419 + row, nup_sideways(row >> 2, 32), 32, 0, row & 1)
+    for row in range(32):
+        out[23471 + row] = pages_layer(23471 + row, nup_sideways(row >> 4, 32), 32, (row >> 2) & 3, row & 1, True)
+    for ident in list(range(23427, 23471)) + list(range(26213, 26221)):
+        out[ident] = mark_layer(ident)
+    for ident in list(range(23679, 23796)) + list(range(26253, 26277)):
+        out[ident] = mark_layer(ident, BLUE)
+    for ident in list(range(23503, 23511)) + list(range(23591, 23599)):
+        out[ident] = back_layer(ident, ((ident - 23503) >> 2) & 1 == 0)
+    for ident in list(range(23511, 23591)) + list(range(23599, 23679)) + list(range(26221, 26253)):
+        out[ident] = back_layer(ident, ident % 2 == 0)
+    for i in range(8):
+        out[23796 + i] = bar_layer(4, 30, BLUE) if i in (2, 3, 6, 7) else bar_layer(30, 4, BLUE)
+    for i in range(18):
+        out[23804 + i] = bar_layer(10, 3, BLACK) if i % 2 == 0 else bar_layer(3, 10, BLACK)
+    for i in range(12):
+        holes = (2, 2, 4, 4, 3, 3)[i % 6]
+        out[23822 + i] = holes_layer(holes, i < 6)
+    subset_sideways = (True, True, False, False)
+    for i in range(4):
+        out[23834 + i] = booklet_layer(23834 + i, subset_sideways[i], 0, False)
+        out[23838 + i] = bar_layer(3, 10, BLACK) if i < 2 else bar_layer(10, 3, BLACK)
+    for i in range(8):
+        out[23842 + i] = booklet_layer(23842 + i, (i % 4) >= 2, 0, False)
+    for row in range(28):
+        out[23850 + row] = booklet_layer(23850 + row, row % 2 == 1, 1, False)
+    for row in range(80):
+        pages = 2 if row < 16 else 4 if row < 48 else 8
+        out[23878 + row] = booklet_layer(23878 + row, (row >> 3) & 1 == 1, pages, False)
+    for row in range(32):
+        out[23958 + row] = booklet_layer(23958 + row, row % 2 == 1, 1, True)
+    grids = ((1, 2), (2, 2), (3, 3), (4, 4))
+    for row in range(32):
+        cols, rows = grids[(row >> 1) & 3]
+        out[23990 + row] = poster_layer(23990 + row, cols, rows, (row >> 3) & 1 == 1, row >= 16)
+    for row in range(4):
+        out[24022 + row] = poster_layer(24022 + row, 3 + (row & 1), 1, row >= 2, False)
+    for row in range(8):
+        cols, rows = grids[row & 3]
+        out[24026 + row] = crop_layer(cols, rows, row >= 4)
+    for ident in (28415, 28416, 28417, 28700, 28701, 28702):
+        out[ident] = book_layer(ident, ident in (28417, 28702))
+    # The status icons.
+    for index in range(8):
+        out[24157 + index] = icon(24157 + index, orientation_icon(index >= 4, index % 4))
+    out[24165] = icon(24165, collate_icon(False))
+    out[24166] = icon(24166, collate_icon(True))
+    for ident in range(24167, 24245):
+        out[ident] = icon(ident, numbered_icon(1 + (ident - 24167) % 12, YELLOW if ident < 24173 else GREEN))
+    out[24245] = icon(24245, numbered_icon(2, RED))
+    out[24246] = icon(24246, numbered_icon(3, RED))
+    for ident in range(24247, 24257):
+        out[ident] = icon(ident, numbered_icon(1 + ident - 24247, BLUE))
+    background = Picture(8, 8, fill=WHITE)
+    for y in range(8):
+        for x in range(8):
+            if (x // 4 + y // 4) % 2:
+                background.dot(x, y, LIGHT)
+    out[24257] = background
+    # The Paper/Output tab's finisher pictures.
+    summary = [10022, 10023] + list(range(55120, 55124)) + list(range(55151, 55155)) + \
+        list(range(55189, 55197)) + list(range(55239, 55253)) + list(range(55678, 55686)) + \
+        list(range(58004, 58008)) + [58014]
+    for ident in summary:
+        p = on_magenta(40, 40)
+        p.box(8, 4, 31, 35, BLACK, fill=WHITE)
+        if ident in (10022, 10023):
+            collate_icon(ident == 10022)(p)
+        elif 55678 <= ident <= 55685:
+            p.line(8, 20, 31, 20, BLUE)
+        elif 55189 <= ident <= 55196 or 55248 <= ident <= 55251:
+            for i in range(2 if ident < 55193 else 4):
+                p.box(10, 8 + 6 * i, 12, 10 + 6 * i, BLACK, fill=BLACK)
+        else:
+            p.box(10, 6, 16, 7, BLACK, fill=BLACK)
+        code_dots(p, ident, 10, 33)
+        out[ident] = p
+    return out
+
+
+def write_layout_script(pictures, finishing):
+    """The layout pictures' lines of the layout module (otlayout.rc2); the
+    finishing pictures that look alike share one file."""
     lines = ['// The layout pictures of the layout tab, drawn by bitmaps/make-bitmaps.py: do not edit.', '']
     for ident in sorted(pictures):
         lines.append('%d BITMAP "bitmaps/bmp%d.bmp"' % (ident, ident))
+    lines += ['', '// The finishing preview and the finisher pictures.']
+    files = {}
+    for ident in sorted(finishing):
+        data = finishing[ident].bmp()
+        name = files.setdefault(data, 'fin%d.bmp' % ident)
+        lines.append('%d BITMAP "bitmaps/%s"' % (ident, name))
+    for data, name in files.items():
+        with open(os.path.join(HERE, name), 'wb') as f:
+            f.write(data)
     with open(os.path.join(HERE, '..', 'otlaybmp.rc2'), 'w') as f:
         f.write('\n'.join(lines) + '\n')
 
@@ -439,7 +699,7 @@ def main():
     graphics = graphics_pictures()
     assert not set(graphics) & set(pictures)
     pictures.update(graphics)
-    write_layout_script(layout)
+    write_layout_script(layout, finishing_pictures())
     for ident, picture in sorted(pictures.items()):
         with open(os.path.join(HERE, 'bmp%d.bmp' % ident), 'wb') as f:
             f.write(picture.bmp())
