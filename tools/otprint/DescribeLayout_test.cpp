@@ -65,7 +65,8 @@ TEST_F(DescribeLayoutTest, TheSampleSheetsAsATreeWithFeaturesAndTexts) {
   EXPECT_EQ(staple->feature, "1Staple") << "read at the defaults";
   EXPECT_EQ(staple->features, (std::vector<std::string>{"1Staple", "2Staple"}));
   EXPECT_EQ(sheets[1].name, "DEVPROP");
-  ASSERT_EQ(sheets[1].tabs.size(), 4u);  // the last the Advanced Configuration tree tab
+  ASSERT_EQ(sheets[1].tabs.size(), 5u);  // the Configuration tab, then the Advanced Configuration tree tab
+  EXPECT_EQ(sheets[1].tabs[3].name, "TAB_T001_Configuration");
   EXPECT_EQ(sheets[1].tabs.back().name, "TAB_T008_AdvancedConfiguration");
 
   std::ostringstream text;
