@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <utility>
 #include <filesystem>
 #include <fstream>
@@ -16,9 +19,11 @@
 
 #include <png.h>
 
+#include "pal/kernel32/locale.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tools/otrzl/RzlRead.h"
+#include "tools/otrzl/RzlRender.h"
 
 namespace {
 
@@ -55,6 +60,96 @@ std::vector<PlacedPage> ReadPlacedCharacters(const std::string& path) {
   return pages;
 }
 
+// A run of the printer font's characters as the job places it: its text
+// and where it starts on the sheet, in points from the sheet's top left.
+struct TextRun {
+  std::string text;
+  double x = 0, y = 0;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::span<const uint8_t> BytesOf(const std::string& bytes) {
+  return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// The text runs of each page (DC, Dc, DD, Dd: position, advances, then the
+// characters), placed through the page matrix (Aa) in force.
+std::vector<std::vector<TextRun>> ReadTextRuns(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  std::vector<otrzl::Item> items;
+  std::string error;
+  EXPECT_TRUE(otrzl::ReadAll(BytesOf(bytes), items, error)) << error;
+  std::vector<std::vector<TextRun>> pages;
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  for (const otrzl::Item& item : items) {
+    if (item.kind != otrzl::Item::Kind::Operator) continue;
+    const std::string code(item.code, 2);
+    const auto& v = item.values;
+    if (code == "Ec") pages.emplace_back();
+    if (code == "Aa" && v.size() >= 6)
+      for (int i = 0; i < 6; ++i) m[i] = v[i].number;
+    if ((code == "DC" || code == "Dc" || code == "DD" || code == "Dd") && v.size() >= 5 && !pages.empty()) {
+      const size_t count = v[2].number == 1 ? 4 : 4 + static_cast<size_t>(v[3].number);
+      if (count >= v.size()) continue;
+      TextRun run;
+      for (size_t i = count + 1; i < v.size(); ++i) run.text += static_cast<char>(v[i].number);
+      run.x = m[0] * v[0].number + m[2] * v[1].number + m[4];
+      run.y = m[1] * v[0].number + m[3] * v[1].number + m[5];
+      pages.back().push_back(run);
+    }
+  }
+  return pages;
+}
+
+// Each page of the job as otrzl renders it.
+std::vector<otrzl::Page> RenderPages(const std::string& path, int dpi) {
+  const std::string bytes = ReadFile(path);
+  std::vector<otrzl::Page> pages;
+  std::string error;
+  std::vector<std::string> warnings;
+  EXPECT_TRUE(otrzl::Render(
+      BytesOf(bytes), otrzl::RenderOptions{dpi},
+      [&](const otrzl::Page& page, int, std::string&) {
+        pages.push_back(page);
+        return true;
+      },
+      error, warnings))
+      << error;
+  return pages;
+}
+
+// The bounds of the page's ink (pixels darker than white), in pixels.
+struct InkBox {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  bool Empty() const { return right < 0; }
+};
+
+InkBox InkOf(const otrzl::Page& page, int fromY = 0, int toY = -1) {
+  InkBox box;
+  const int last = toY < 0 ? static_cast<int>(page.height) : toY;
+  for (int y = fromY; y < last; ++y)
+    for (int x = 0; x < static_cast<int>(page.width); ++x)
+      if (page.At(x, y, 0) < 250 || page.At(x, y, 1) < 250 || page.At(x, y, 2) < 250) {
+        box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+      }
+  return box;
+}
+
+// Today's date as the headers print it in the day-month-year order.
+std::string TodayDayFirst() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+  return text;
+}
+
 // A white picture of 64 x 64 pixels.
 void WriteWhitePng(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -77,14 +172,18 @@ class StampedPages : public ottest::MachineRootTest {
   ottest::ProgramResult Run(const std::string& root, const std::string& args) {
     return ottest::RunOtprint(args, root, m_root.Path() + "/stderr.txt");
   }
-  // The commands run on the test's printer (installed on first use), two
-  // white pages printed; the characters each page places.
-  std::vector<PlacedPage> PrintTwoWhitePages(const std::string& name, const std::vector<std::string>& commands) {
+  std::string PrinterRoot() {
     const std::string root = m_root.Path() + "/printer";
     if (!fs::exists(root)) {
       fs::create_directories(root);
       EXPECT_EQ(Run(root, "install").status, 0);
     }
+    return root;
+  }
+  // The commands run on the test's printer (installed on first use), two
+  // white pages printed into the job file, whose path is answered.
+  std::string PrintTwoWhitePagesTo(const std::string& name, const std::vector<std::string>& commands) {
+    const std::string root = PrinterRoot();
     for (const std::string& command : commands) {
       const ottest::ProgramResult done = Run(root, command);
       EXPECT_EQ(done.status, 0) << command << "\n" << done.out << done.err;
@@ -96,7 +195,19 @@ class StampedPages : public ottest::MachineRootTest {
         Run(root, "print " + ottest::ShellQuote(white) + " " + ottest::ShellQuote(white) + " -o " +
                       ottest::ShellQuote(job));
     EXPECT_EQ(printed.status, 0) << printed.err;
-    return ReadPlacedCharacters(job);
+    return job;
+  }
+  // The same; the characters each page places.
+  std::vector<PlacedPage> PrintTwoWhitePages(const std::string& name, const std::vector<std::string>& commands) {
+    return ReadPlacedCharacters(PrintTwoWhitePagesTo(name, commands));
+  }
+  // The user's date order on the printer's machine.
+  void SetUserDateOrder(const char16_t* order) {
+    const std::string root = PrinterRoot();
+    const std::string own = m_root.Path();
+    setenv("OT_SYSROOT", root.c_str(), 1);
+    EXPECT_TRUE(pal::SetUserLocaleValue(LOCALE_IDATE, order));
+    setenv("OT_SYSROOT", own.c_str(), 1);
   }
 };
 
@@ -129,6 +240,54 @@ TEST_F(StampedPages, ChosenWatermarkPrintsOnEveryPage) {
   for (const PlacedPage& page : tiled) {
     EXPECT_GT(page.glyphs.size(), 24u);
     EXPECT_EQ(page.glyphs.size() % 12, 0u);
+  }
+}
+
+TEST_F(StampedPages, HeadersAndFootersPrintTheirItemsOnEveryPage) {
+  SetUserDateOrder(u"1");
+  const std::string before = TodayDayFirst();
+  const std::string job = PrintTwoWhitePagesTo(
+      "headers", {"set HFUserNameToPrint=On HFUserNamePosition=Bottom HFDateToPrint=On HFDatePosition=Bottom "
+                  "HFPageNumberToPrint=On HFPageNumberPosition=RightBottom"});
+  const std::string after = TodayDayFirst();
+  const std::vector<std::vector<TextRun>> pages = ReadTextRuns(job);
+  ASSERT_EQ(pages.size(), 2u);
+  // Letter, less the printable area's margins of 11.9 points a side.
+  constexpr double kMargin = 11.9055, kWidth = 612, kHeight = 792;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    ASSERT_EQ(pages[p].size(), 2u) << "page " << p + 1;
+    // The user name and the date joined at the bottom's centre, in the
+    // user's day-first order.
+    const TextRun& bottom = pages[p][0];
+    const size_t joint = bottom.text.find(" : ");
+    ASSERT_NE(joint, std::string::npos) << bottom.text;
+    EXPECT_GT(joint, 0u) << "the user's name comes first";
+    const std::string date = bottom.text.substr(joint + 3);
+    EXPECT_TRUE(date == before || date == after) << date;
+    EXPECT_GT(bottom.x, kWidth / 2 - 100);
+    EXPECT_LT(bottom.x, kWidth / 2);
+    // The page's own number at the bottom right.
+    const TextRun& number = pages[p][1];
+    EXPECT_EQ(number.text, "Page " + std::to_string(p + 1));
+    EXPECT_GT(number.x, kWidth - kMargin - 60);
+    EXPECT_LT(number.x, kWidth - kMargin);
+    for (const TextRun& run : pages[p]) {
+      EXPECT_GT(run.y, kHeight - kMargin - 40) << run.text;
+      EXPECT_LT(run.y, kHeight - kMargin) << run.text;
+    }
+  }
+
+  // On the rendered sheet the ink lies on the bottom line only: at the
+  // centre and at the right.
+  constexpr int kDpi = 100;
+  for (const otrzl::Page& page : RenderPages(job, kDpi)) {
+    const int band = static_cast<int>((kHeight - kMargin - 40) / 72 * kDpi);
+    EXPECT_TRUE(InkOf(page, 0, band).Empty());
+    const InkBox ink = InkOf(page, band);
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_LT(ink.left, static_cast<int>(page.width) / 2);
+    EXPECT_GT(ink.right, static_cast<int>((kWidth - kMargin - 20) / 72 * kDpi));
+    EXPECT_LE(ink.right, static_cast<int>((kWidth - kMargin) / 72 * kDpi) + 1);
   }
 }
 
