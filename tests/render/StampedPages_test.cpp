@@ -291,4 +291,56 @@ TEST_F(StampedPages, HeadersAndFootersPrintTheirItemsOnEveryPage) {
   }
 }
 
+// A black bitmap file of 96 x 24 pixels at 3780 pixels a metre (96 dpi).
+void WriteBlackBmp(const std::string& path) {
+  constexpr int32_t kWidth = 96, kHeight = 24, kRow = kWidth * 3;
+  std::vector<uint8_t> bytes(54 + size_t{kRow} * kHeight, 0);
+  auto put = [&](size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  bytes[0] = 'B', bytes[1] = 'M';
+  put(2, static_cast<uint32_t>(bytes.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4), put(18, kWidth, 4), put(22, kHeight, 4), put(26, 1, 2), put(28, 24, 2);
+  put(34, kRow * kHeight, 4), put(38, 3780, 4), put(42, 3780, 4);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(StampedPages, BitmapWatermarkPrintsAtItsSizeLighterByItsDensity) {
+  // The user's bitmap on the printer's C: drive.
+  const std::string root = PrinterRoot();
+  WriteBlackBmp(root + "/c/logo.bmp");
+  const std::string job = PrintTwoWhitePagesTo(
+      "bitmap", {"watermark select Confidential",
+                 "set wmType=Bitmap wmScale=100 wmDensity=50 " + ottest::ShellQuote("wmBitmap=C:\\logo.bmp")});
+  constexpr int kDpi = 600;
+  const std::vector<otrzl::Page> pages = RenderPages(job, kDpi);
+  ASSERT_EQ(pages.size(), 2u);
+  std::vector<InkBox> boxes;
+  for (const otrzl::Page& page : pages) {
+    const InkBox ink = InkOf(page);
+    ASSERT_FALSE(ink.Empty());
+    // One inch at 600 dpi, as the device counts it.
+    EXPECT_EQ(ink.right - ink.left + 1, 599);
+    EXPECT_NEAR(ink.bottom - ink.top + 1, 150, 1);
+    // Black at half its density: a mid grey.
+    const int x = (ink.left + ink.right) / 2, y = (ink.top + ink.bottom) / 2;
+    EXPECT_NEAR(page.At(x, y, 0), 128, 2);
+    boxes.push_back(ink);
+  }
+  EXPECT_EQ(boxes[0].left, boxes[1].left);
+
+  // 10 mm to the right: 100 tenths of a millimetre of the paper's extent,
+  // the printable width less the left margin (213.36 - 10.16 mm), over the
+  // printable width of 4900 pixels.
+  // Seen at 100 dpi, a sixth of the device's pixels.
+  const std::string moved = PrintTwoWhitePagesTo("bitmap-moved", {"set wmHorizontal=100"});
+  const std::vector<otrzl::Page> before = RenderPages(job, 100), after = RenderPages(moved, 100);
+  ASSERT_EQ(after.size(), 2u);
+  const InkBox from = InkOf(before[0]), to = InkOf(after[0]);
+  EXPECT_NEAR(to.left - from.left, 100 * 4900 / 2032.0 / 6, 1.5);
+  EXPECT_EQ(to.top, from.top);
+}
+
 }  // namespace
