@@ -18,10 +18,14 @@
 #include <vector>
 
 #include <png.h>
+#include <windows.h>
+#include <wingdi.h>
 
 #include "pal/kernel32/locale.h"
+#include "pal/winspool/spoolerinstall.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
+#include "tests/support/SamplePrinter.h"
 #include "tools/otrzl/RzlRead.h"
 #include "tools/otrzl/RzlRender.h"
 
@@ -341,6 +345,43 @@ TEST_F(StampedPages, BitmapWatermarkPrintsAtItsSizeLighterByItsDensity) {
   const InkBox from = InkOf(before[0]), to = InkOf(after[0]);
   EXPECT_NEAR(to.left - from.left, 100 * 4900 / 2032.0 / 6, 1.5);
   EXPECT_EQ(to.top, from.top);
+}
+
+TEST_F(StampedPages, TwoDocumentsOnOneDeviceContextBothCarryTheirHeadersAndFooters) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Stamped"), ottest::kSampleDriver), ERROR_SUCCESS);
+  const ottest::ProgramResult set =
+      Run(m_root.Path(), "set --printer Stamped HFPageNumberToPrint=On HFPageNumberPosition=RightBottom "
+                         "HFDocNameToPrint=On HFDocNamePosition=LeftTop");
+  ASSERT_EQ(set.status, 0) << set.out << set.err;
+  HDC hdc = CreateDCW(nullptr, W("Stamped"), nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  std::vector<DWORD> jobs;
+  for (const WCHAR* name : {W("first"), W("second")}) {
+    DOCINFOW info{sizeof(DOCINFOW), name, nullptr, nullptr, 0};
+    const int job = StartDocW(hdc, &info);
+    ASSERT_GT(job, 0);
+    jobs.push_back(static_cast<DWORD>(job));
+    for (int page = 0; page < 2; ++page) {
+      ASSERT_GT(StartPage(hdc), 0);
+      ASSERT_TRUE(Rectangle(hdc, 1000, 1000, 1200, 1200));
+      ASSERT_GT(EndPage(hdc), 0);
+    }
+    ASSERT_GT(EndDoc(hdc), 0);
+  }
+  DeleteDC(hdc);
+  // Each document numbers its own pages and names itself at the top left.
+  const char* const names[] = {"first", "second"};
+  for (size_t d = 0; d < jobs.size(); ++d) {
+    const std::vector<std::vector<TextRun>> pages = ReadTextRuns(pal::JobFilePath(jobs[d]));
+    ASSERT_EQ(pages.size(), 2u) << names[d];
+    for (size_t p = 0; p < pages.size(); ++p) {
+      ASSERT_EQ(pages[p].size(), 2u) << names[d] << " page " << p + 1;
+      EXPECT_EQ(pages[p][0].text, names[d]);
+      EXPECT_LT(pages[p][0].y, 100);
+      EXPECT_EQ(pages[p][1].text, "Page " + std::to_string(p + 1));
+      EXPECT_GT(pages[p][1].y, 700);
+    }
+  }
 }
 
 }  // namespace
