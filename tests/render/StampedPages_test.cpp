@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -221,8 +222,27 @@ TEST_F(StampedPages, ChosenWatermarkPrintsOnEveryPage) {
   ASSERT_EQ(plain.size(), 2u);
   for (const PlacedPage& page : plain) EXPECT_TRUE(page.glyphs.empty());
 
-  const std::vector<PlacedPage> pages = PrintTwoWhitePages("confidential", {"watermark select Confidential"});
+  const std::string job = PrintTwoWhitePagesTo("confidential", {"watermark select Confidential"});
+  const std::vector<PlacedPage> pages = ReadPlacedCharacters(job);
   ASSERT_EQ(pages.size(), 2u);
+  // On the rendered sheets the ink lies around the characters' places only.
+  constexpr int kDpi = 100;
+  const std::vector<otrzl::Page> sheets = RenderPages(job, kDpi);
+  ASSERT_EQ(sheets.size(), 2u);
+  for (size_t p = 0; p < sheets.size(); ++p) {
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (const auto& [x, y] : pages[p].glyphs)
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    // Device pixels from the printable corner (11.9 points in) to the
+    // sheet's pixels; a character reaches at most an em (72 points) on.
+    const auto sheet = [](double device) { return (device + 11.9055 / 72 * 600) / 6; };
+    const InkBox ink = InkOf(sheets[p]);
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_GE(ink.left, sheet(left) - 1);
+    EXPECT_LE(ink.right, sheet(right) + kDpi + 1);
+    EXPECT_GE(ink.top, sheet(top) - kDpi - 1);
+    EXPECT_LE(ink.bottom, sheet(bottom) + 1);
+  }
   for (const PlacedPage& page : pages) {
     // "CONFIDENTIAL" once, up to the right at 45 degrees, centred on the
     // printable area.
