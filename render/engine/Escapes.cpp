@@ -171,6 +171,13 @@ LONG PixelsOf(LONG units, DWORD resolution) {
 
 }  // namespace
 
+WORD HeaderFooterPageNumber(const EnginePdev* context) {
+  // The headers and footers are drawn before their page ends: its number
+  // is one more than the pages already ended.
+  const WORD ended = context->pageState.printedPages;
+  return ended == 0xFFFF ? ended : static_cast<WORD>(ended + 1);
+}
+
 bool WipedBytes::Assign(const void* bytes, size_t size) {
   Clear();
   try {
@@ -323,8 +330,7 @@ ULONG EscGetHeaderFooter(EnginePdev* context, ULONG, const void*, ULONG cjOut, v
   const JobSettings& settings = context->settings;
   std::memset(block + H::kItem1, 0, H::kPageNumber - H::kItem1);
   std::memset(block + H::kItem5, 0, H::kSize - H::kItem5);
-  const WORD pageNumber = context->pageState.printedPages;
-  WriteU16(block + H::kPageNumber, pageNumber);
+  WriteU16(block + H::kPageNumber, HeaderFooterPageNumber(context));
   if (!store.made) return kEscFailed;
   WriteU32(block + H::kItemsOn, static_cast<DWORD>(settings.pageItemsOn));
   for (int i = 0; i < 6; ++i) WriteU16(block + H::kItemPositions + 2 * i, static_cast<WORD>(settings.pageItems[i]));
@@ -671,7 +677,7 @@ ULONG InlineEscape(EnginePdev* context, ULONG code, ULONG cjIn, const void* in, 
   switch (code) {
     case RZLESC_GETHEADERFOOTERPAGENUM:
       if (out == nullptr || cjOut < 4) return kEscFailed;
-      WriteU32(out, context->pageState.printedPages);
+      WriteU32(out, HeaderFooterPageNumber(context));
       return 1;
     case RZLESC_GETPESC_STATUS:
       if (out == nullptr || cjOut != 12) return kEscFailed;

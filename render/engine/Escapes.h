@@ -106,6 +106,9 @@ inline constexpr size_t kItem6 = 756, kItem6Size = 12;
 static_assert(kItem6 + kItem6Size == kSize && kItem3 + kItem3Size + 0 == kPageNumber);
 }  // namespace HeaderFooterBlock
 
+// The number the headers and footers print on the page being drawn.
+WORD HeaderFooterPageNumber(const EnginePdev* context);
+
 // The handlers (context, input size, input, output size, output); the
 // dispatcher has checked the context.
 ULONG EscSetCopyCount(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjOut, void* out);

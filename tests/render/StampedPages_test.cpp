@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <utility>
 #include <filesystem>
 #include <fstream>
@@ -15,10 +19,16 @@
 #include <vector>
 
 #include <png.h>
+#include <windows.h>
+#include <wingdi.h>
 
+#include "pal/kernel32/locale.h"
+#include "pal/winspool/spoolerinstall.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
+#include "tests/support/SamplePrinter.h"
 #include "tools/otrzl/RzlRead.h"
+#include "tools/otrzl/RzlRender.h"
 
 namespace {
 
@@ -55,6 +65,96 @@ std::vector<PlacedPage> ReadPlacedCharacters(const std::string& path) {
   return pages;
 }
 
+// A run of the printer font's characters as the job places it: its text
+// and where it starts on the sheet, in points from the sheet's top left.
+struct TextRun {
+  std::string text;
+  double x = 0, y = 0;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::span<const uint8_t> BytesOf(const std::string& bytes) {
+  return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// The text runs of each page (DC, Dc, DD, Dd: position, advances, then the
+// characters), placed through the page matrix (Aa) in force.
+std::vector<std::vector<TextRun>> ReadTextRuns(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  std::vector<otrzl::Item> items;
+  std::string error;
+  EXPECT_TRUE(otrzl::ReadAll(BytesOf(bytes), items, error)) << error;
+  std::vector<std::vector<TextRun>> pages;
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  for (const otrzl::Item& item : items) {
+    if (item.kind != otrzl::Item::Kind::Operator) continue;
+    const std::string code(item.code, 2);
+    const auto& v = item.values;
+    if (code == "Ec") pages.emplace_back();
+    if (code == "Aa" && v.size() >= 6)
+      for (int i = 0; i < 6; ++i) m[i] = v[i].number;
+    if ((code == "DC" || code == "Dc" || code == "DD" || code == "Dd") && v.size() >= 5 && !pages.empty()) {
+      const size_t count = v[2].number == 1 ? 4 : 4 + static_cast<size_t>(v[3].number);
+      if (count >= v.size()) continue;
+      TextRun run;
+      for (size_t i = count + 1; i < v.size(); ++i) run.text += static_cast<char>(v[i].number);
+      run.x = m[0] * v[0].number + m[2] * v[1].number + m[4];
+      run.y = m[1] * v[0].number + m[3] * v[1].number + m[5];
+      pages.back().push_back(run);
+    }
+  }
+  return pages;
+}
+
+// Each page of the job as otrzl renders it.
+std::vector<otrzl::Page> RenderPages(const std::string& path, int dpi) {
+  const std::string bytes = ReadFile(path);
+  std::vector<otrzl::Page> pages;
+  std::string error;
+  std::vector<std::string> warnings;
+  EXPECT_TRUE(otrzl::Render(
+      BytesOf(bytes), otrzl::RenderOptions{dpi},
+      [&](const otrzl::Page& page, int, std::string&) {
+        pages.push_back(page);
+        return true;
+      },
+      error, warnings))
+      << error;
+  return pages;
+}
+
+// The bounds of the page's ink (pixels darker than white), in pixels.
+struct InkBox {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  bool Empty() const { return right < 0; }
+};
+
+InkBox InkOf(const otrzl::Page& page, int fromY = 0, int toY = -1) {
+  InkBox box;
+  const int last = toY < 0 ? static_cast<int>(page.height) : toY;
+  for (int y = fromY; y < last; ++y)
+    for (int x = 0; x < static_cast<int>(page.width); ++x)
+      if (page.At(x, y, 0) < 250 || page.At(x, y, 1) < 250 || page.At(x, y, 2) < 250) {
+        box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+      }
+  return box;
+}
+
+// Today's date as the headers print it in the day-month-year order.
+std::string TodayDayFirst() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+  return text;
+}
+
 // A white picture of 64 x 64 pixels.
 void WriteWhitePng(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -77,14 +177,18 @@ class StampedPages : public ottest::MachineRootTest {
   ottest::ProgramResult Run(const std::string& root, const std::string& args) {
     return ottest::RunOtprint(args, root, m_root.Path() + "/stderr.txt");
   }
-  // The commands run on the test's printer (installed on first use), two
-  // white pages printed; the characters each page places.
-  std::vector<PlacedPage> PrintTwoWhitePages(const std::string& name, const std::vector<std::string>& commands) {
+  std::string PrinterRoot() {
     const std::string root = m_root.Path() + "/printer";
     if (!fs::exists(root)) {
       fs::create_directories(root);
       EXPECT_EQ(Run(root, "install").status, 0);
     }
+    return root;
+  }
+  // The commands run on the test's printer (installed on first use), two
+  // white pages printed into the job file, whose path is answered.
+  std::string PrintTwoWhitePagesTo(const std::string& name, const std::vector<std::string>& commands) {
+    const std::string root = PrinterRoot();
     for (const std::string& command : commands) {
       const ottest::ProgramResult done = Run(root, command);
       EXPECT_EQ(done.status, 0) << command << "\n" << done.out << done.err;
@@ -96,7 +200,19 @@ class StampedPages : public ottest::MachineRootTest {
         Run(root, "print " + ottest::ShellQuote(white) + " " + ottest::ShellQuote(white) + " -o " +
                       ottest::ShellQuote(job));
     EXPECT_EQ(printed.status, 0) << printed.err;
-    return ReadPlacedCharacters(job);
+    return job;
+  }
+  // The same; the characters each page places.
+  std::vector<PlacedPage> PrintTwoWhitePages(const std::string& name, const std::vector<std::string>& commands) {
+    return ReadPlacedCharacters(PrintTwoWhitePagesTo(name, commands));
+  }
+  // The user's date order on the printer's machine.
+  void SetUserDateOrder(const char16_t* order) {
+    const std::string root = PrinterRoot();
+    const std::string own = m_root.Path();
+    setenv("OT_SYSROOT", root.c_str(), 1);
+    EXPECT_TRUE(pal::SetUserLocaleValue(LOCALE_IDATE, order));
+    setenv("OT_SYSROOT", own.c_str(), 1);
   }
 };
 
@@ -106,8 +222,27 @@ TEST_F(StampedPages, ChosenWatermarkPrintsOnEveryPage) {
   ASSERT_EQ(plain.size(), 2u);
   for (const PlacedPage& page : plain) EXPECT_TRUE(page.glyphs.empty());
 
-  const std::vector<PlacedPage> pages = PrintTwoWhitePages("confidential", {"watermark select Confidential"});
+  const std::string job = PrintTwoWhitePagesTo("confidential", {"watermark select Confidential"});
+  const std::vector<PlacedPage> pages = ReadPlacedCharacters(job);
   ASSERT_EQ(pages.size(), 2u);
+  // On the rendered sheets the ink lies around the characters' places only.
+  constexpr int kDpi = 100;
+  const std::vector<otrzl::Page> sheets = RenderPages(job, kDpi);
+  ASSERT_EQ(sheets.size(), 2u);
+  for (size_t p = 0; p < sheets.size(); ++p) {
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (const auto& [x, y] : pages[p].glyphs)
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    // Device pixels from the printable corner (11.9 points in) to the
+    // sheet's pixels; a character reaches at most an em (72 points) on.
+    const auto sheet = [](double device) { return (device + 11.9055 / 72 * 600) / 6; };
+    const InkBox ink = InkOf(sheets[p]);
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_GE(ink.left, sheet(left) - 1);
+    EXPECT_LE(ink.right, sheet(right) + kDpi + 1);
+    EXPECT_GE(ink.top, sheet(top) - kDpi - 1);
+    EXPECT_LE(ink.bottom, sheet(bottom) + 1);
+  }
   for (const PlacedPage& page : pages) {
     // "CONFIDENTIAL" once, up to the right at 45 degrees, centred on the
     // printable area.
@@ -129,6 +264,143 @@ TEST_F(StampedPages, ChosenWatermarkPrintsOnEveryPage) {
   for (const PlacedPage& page : tiled) {
     EXPECT_GT(page.glyphs.size(), 24u);
     EXPECT_EQ(page.glyphs.size() % 12, 0u);
+  }
+}
+
+TEST_F(StampedPages, HeadersAndFootersPrintTheirItemsOnEveryPage) {
+  SetUserDateOrder(u"1");
+  const std::string before = TodayDayFirst();
+  const std::string job = PrintTwoWhitePagesTo(
+      "headers", {"set HFUserNameToPrint=On HFUserNamePosition=Bottom HFDateToPrint=On HFDatePosition=Bottom "
+                  "HFPageNumberToPrint=On HFPageNumberPosition=RightBottom"});
+  const std::string after = TodayDayFirst();
+  const std::vector<std::vector<TextRun>> pages = ReadTextRuns(job);
+  ASSERT_EQ(pages.size(), 2u);
+  // Letter, less the printable area's margins of 11.9 points a side.
+  constexpr double kMargin = 11.9055, kWidth = 612, kHeight = 792;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    ASSERT_EQ(pages[p].size(), 2u) << "page " << p + 1;
+    // The user name and the date joined at the bottom's centre, in the
+    // user's day-first order.
+    const TextRun& bottom = pages[p][0];
+    const size_t joint = bottom.text.find(" : ");
+    ASSERT_NE(joint, std::string::npos) << bottom.text;
+    EXPECT_GT(joint, 0u) << "the user's name comes first";
+    const std::string date = bottom.text.substr(joint + 3);
+    EXPECT_TRUE(date == before || date == after) << date;
+    EXPECT_GT(bottom.x, kWidth / 2 - 100);
+    EXPECT_LT(bottom.x, kWidth / 2);
+    // The page's own number at the bottom right.
+    const TextRun& number = pages[p][1];
+    EXPECT_EQ(number.text, "Page " + std::to_string(p + 1));
+    EXPECT_GT(number.x, kWidth - kMargin - 60);
+    EXPECT_LT(number.x, kWidth - kMargin);
+    for (const TextRun& run : pages[p]) {
+      EXPECT_GT(run.y, kHeight - kMargin - 40) << run.text;
+      EXPECT_LT(run.y, kHeight - kMargin) << run.text;
+    }
+  }
+
+  // On the rendered sheet the ink lies on the bottom line only: at the
+  // centre and at the right.
+  constexpr int kDpi = 100;
+  for (const otrzl::Page& page : RenderPages(job, kDpi)) {
+    const int band = static_cast<int>((kHeight - kMargin - 40) / 72 * kDpi);
+    EXPECT_TRUE(InkOf(page, 0, band).Empty());
+    const InkBox ink = InkOf(page, band);
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_LT(ink.left, static_cast<int>(page.width) / 2);
+    EXPECT_GT(ink.right, static_cast<int>((kWidth - kMargin - 20) / 72 * kDpi));
+    EXPECT_LE(ink.right, static_cast<int>((kWidth - kMargin) / 72 * kDpi) + 1);
+  }
+}
+
+// A black bitmap file of 96 x 24 pixels at 3780 pixels a metre (96 dpi).
+void WriteBlackBmp(const std::string& path) {
+  constexpr int32_t kWidth = 96, kHeight = 24, kRow = kWidth * 3;
+  std::vector<uint8_t> bytes(54 + size_t{kRow} * kHeight, 0);
+  auto put = [&](size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  bytes[0] = 'B', bytes[1] = 'M';
+  put(2, static_cast<uint32_t>(bytes.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4), put(18, kWidth, 4), put(22, kHeight, 4), put(26, 1, 2), put(28, 24, 2);
+  put(34, kRow * kHeight, 4), put(38, 3780, 4), put(42, 3780, 4);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(StampedPages, BitmapWatermarkPrintsAtItsSizeLighterByItsDensity) {
+  // The user's bitmap on the printer's C: drive.
+  const std::string root = PrinterRoot();
+  WriteBlackBmp(root + "/c/logo.bmp");
+  const std::string job = PrintTwoWhitePagesTo(
+      "bitmap", {"watermark select Confidential",
+                 "set wmType=Bitmap wmScale=100 wmDensity=50 " + ottest::ShellQuote("wmBitmap=C:\\logo.bmp")});
+  constexpr int kDpi = 600;
+  const std::vector<otrzl::Page> pages = RenderPages(job, kDpi);
+  ASSERT_EQ(pages.size(), 2u);
+  std::vector<InkBox> boxes;
+  for (const otrzl::Page& page : pages) {
+    const InkBox ink = InkOf(page);
+    ASSERT_FALSE(ink.Empty());
+    // One inch at 600 dpi, as the device counts it.
+    EXPECT_EQ(ink.right - ink.left + 1, 599);
+    EXPECT_NEAR(ink.bottom - ink.top + 1, 150, 1);
+    // Black at half its density: a mid grey.
+    const int x = (ink.left + ink.right) / 2, y = (ink.top + ink.bottom) / 2;
+    EXPECT_NEAR(page.At(x, y, 0), 128, 2);
+    boxes.push_back(ink);
+  }
+  EXPECT_EQ(boxes[0].left, boxes[1].left);
+
+  // 10 mm to the right: 100 tenths of a millimetre of the paper's extent,
+  // the printable width less the left margin (213.36 - 10.16 mm), over the
+  // printable width of 4900 pixels.
+  // Seen at 100 dpi, a sixth of the device's pixels.
+  const std::string moved = PrintTwoWhitePagesTo("bitmap-moved", {"set wmHorizontal=100"});
+  const std::vector<otrzl::Page> before = RenderPages(job, 100), after = RenderPages(moved, 100);
+  ASSERT_EQ(after.size(), 2u);
+  const InkBox from = InkOf(before[0]), to = InkOf(after[0]);
+  EXPECT_NEAR(to.left - from.left, 100 * 4900 / 2032.0 / 6, 1.5);
+  EXPECT_EQ(to.top, from.top);
+}
+
+TEST_F(StampedPages, TwoDocumentsOnOneDeviceContextBothCarryTheirHeadersAndFooters) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Stamped"), ottest::kSampleDriver), ERROR_SUCCESS);
+  const ottest::ProgramResult set =
+      Run(m_root.Path(), "set --printer Stamped HFPageNumberToPrint=On HFPageNumberPosition=RightBottom "
+                         "HFDocNameToPrint=On HFDocNamePosition=LeftTop");
+  ASSERT_EQ(set.status, 0) << set.out << set.err;
+  HDC hdc = CreateDCW(nullptr, W("Stamped"), nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  std::vector<DWORD> jobs;
+  for (const WCHAR* name : {W("first"), W("second")}) {
+    DOCINFOW info{sizeof(DOCINFOW), name, nullptr, nullptr, 0};
+    const int job = StartDocW(hdc, &info);
+    ASSERT_GT(job, 0);
+    jobs.push_back(static_cast<DWORD>(job));
+    for (int page = 0; page < 2; ++page) {
+      ASSERT_GT(StartPage(hdc), 0);
+      ASSERT_TRUE(Rectangle(hdc, 1000, 1000, 1200, 1200));
+      ASSERT_GT(EndPage(hdc), 0);
+    }
+    ASSERT_GT(EndDoc(hdc), 0);
+  }
+  DeleteDC(hdc);
+  // Each document numbers its own pages and names itself at the top left.
+  const char* const names[] = {"first", "second"};
+  for (size_t d = 0; d < jobs.size(); ++d) {
+    const std::vector<std::vector<TextRun>> pages = ReadTextRuns(pal::JobFilePath(jobs[d]));
+    ASSERT_EQ(pages.size(), 2u) << names[d];
+    for (size_t p = 0; p < pages.size(); ++p) {
+      ASSERT_EQ(pages[p].size(), 2u) << names[d] << " page " << p + 1;
+      EXPECT_EQ(pages[p][0].text, names[d]);
+      EXPECT_LT(pages[p][0].y, 100);
+      EXPECT_EQ(pages[p][1].text, "Page " + std::to_string(p + 1));
+      EXPECT_GT(pages[p][1].y, 700);
+    }
   }
 }
 

@@ -126,6 +126,7 @@ class Renderer {
   bool m_allocated = false;
   double m_paperW = 0, m_paperH = 0;  // points
   Affine m_matrix;  // drawing units to points
+  Affine m_textMatrix{0, 0, 0, 0, 0, 0};  // Db: the glyphs' em square to drawing units
   Paint m_pen, m_brush;
   double m_lineWidth = 1;
   int m_cap = 1;   // 1 butt, 2 round, 3 square
@@ -797,11 +798,23 @@ void Renderer::DrawTextBoxes(const Item& item) {
   const double y = V(item, 1);
   const double common = advances.empty() ? 10.0 : std::fabs(advances[0]);
   const Affine dev = DeviceMatrix();
+  // The text matrix takes the glyphs' em square to drawing units; without
+  // one the advance stands for the size.
+  const Affine& em = m_textMatrix;
+  const double size = std::hypot(em.a, em.b);
   std::vector<Polygon> boxes;
   for (size_t g = 0; g < glyphs && g < 100000; ++g) {
     const double step = mode == 1 ? common : (g < advances.size() ? advances[g] : common);
-    const double w = std::max(1.0, std::fabs(step) * 0.8), h = std::max(1.0, common);
-    boxes.push_back({dev.Apply(x, y - h), dev.Apply(x + w, y - h), dev.Apply(x + w, y), dev.Apply(x, y)});
+    if (size > 0) {
+      // A box of the glyph's advance (0.6 em without one) by 0.7 em above
+      // the baseline, turned as the text matrix turns.
+      const double w = step != 0 ? std::fabs(step) * 0.8 / size : 0.6, h = 0.7;
+      auto at = [&](double u, double v) { return dev.Apply(x + em.a * u + em.c * v, y + em.b * u + em.d * v); };
+      boxes.push_back({at(0, h), at(w, h), at(w, 0), at(0, 0)});
+    } else {
+      const double w = std::max(1.0, std::fabs(step) * 0.8), h = std::max(1.0, common);
+      boxes.push_back({dev.Apply(x, y - h), dev.Apply(x + w, y - h), dev.Apply(x + w, y), dev.Apply(x, y)});
+    }
     x += step;
   }
   const double saved = m_lineWidth;
@@ -825,6 +838,11 @@ bool Renderer::Apply(const Item& item, bool& pageDone, std::string& error) {
     }
     m_glyphBytes += item.glyph.length;
     m_glyphs[address] = item.glyph;
+    return true;
+  }
+  // The text matrix holds from page to page until the job changes it.
+  if (code == "Db") {
+    m_textMatrix = {V(item, 0), V(item, 1), V(item, 2), V(item, 3), 0, 0};
     return true;
   }
   if (code == "AV") {

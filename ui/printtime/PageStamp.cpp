@@ -53,9 +53,12 @@ bool ComputeStampOffset(const StampPlacement& placement, StampSize area, StampPo
     return false;
   Otpf::ImageableEdges edges;
   if (!Otpf::ReadImageableEdges(model, paper, edges)) return false;
-  // The extents as the device counts them: the far edge less twice the near one.
+  // The extents as the device counts them: the far edge less twice the near
+  // one. The cores count the vertical edges from the paper's top or, as
+  // their imageable areas do, from its bottom: the near edge is the nearer.
+  const LONG nearY = std::min(edges.top, edges.bottom), farY = std::max(edges.top, edges.bottom);
   float ex = static_cast<float>(edges.right - 2 * edges.left);
-  float ey = static_cast<float>(edges.bottom - 2 * edges.top);
+  float ey = static_cast<float>(farY - 2 * nearY);
   const char* orientation = nullptr;
   if (SUCCEEDED(model->GetOptionFromDevmode(devmode, size, "Orientation", &orientation)) && orientation != nullptr &&
       std::string(orientation) == "Landscape")

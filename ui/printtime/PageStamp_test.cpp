@@ -114,6 +114,18 @@ TEST(PageStampLayout, UserOffsetMovesOnlyWatermarks) {
   const float ex = (206000 - 2 * 4000) / 100.0f;
   EXPECT_NEAR(offset.x, 100 * 4772 / ex, 0.01);
   EXPECT_FLOAT_EQ(offset.y, 0);
+  // Vertical edges counted from the paper's bottom (A4, 4 mm margins) give
+  // the extents of those counted from its top.
+  model.options["wmVertical"] = "50";
+  StampPoint fromTop, fromBottom;
+  model.optionAttributes[{"PaperSize", "A4", "ImageableArea"}] = {"4000", "293000", "206000", "4000"};
+  ASSERT_TRUE(Otui::ComputeStampOffset(StampPlacement{&model, &devmode, 0}, area, fromTop));
+  model.optionAttributes[{"PaperSize", "A4", "ImageableArea"}] = {"293000", "4000", "206000", "4000"};
+  ASSERT_TRUE(Otui::ComputeStampOffset(StampPlacement{&model, &devmode, 0}, area, fromBottom));
+  EXPECT_NEAR(fromTop.y, 50 * 6827 / ((293000 - 2 * 4000) / 100.0f), 0.01);
+  EXPECT_FLOAT_EQ(fromBottom.y, fromTop.y);
+  model.options["wmVertical"] = "0";
+  model.optionAttributes[{"PaperSize", "A4", "ImageableArea"}] = {"4000", "292000", "206000", "4000"};
   StampLayout watermark, item;
   Otui::ComputeStampLayout(StampPlacement{&model, &devmode, Otui::kStampWatermark}, area, StampSize{1000, 200}, 0, 0,
                            0x202, watermark);

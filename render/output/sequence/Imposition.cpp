@@ -497,20 +497,16 @@ int ImpPlaceLogicalPage(OutputEngine& engine, ImpMatrix& out, int32_t x, int32_t
   const int64_t left = g.leftOffset + (orientation == 0 ? dx : dy);
   const int64_t top = g.topOffset + (orientation == 0 ? -dy : dx);
   if (left < INT16_MIN || left > INT16_MAX || top < INT16_MIN || top > INT16_MAX) return -1;
-  g.leftOffset = g.leftMargin = g.rightMargin = static_cast<int16_t>(left);
-  g.topOffset = g.topMargin = g.bottomMargin = static_cast<int16_t>(top);
+  g.leftMargin = g.rightMargin = g.leftOffset;
+  g.topMargin = g.bottomMargin = g.topOffset;
   placed.pageOrientation = placed.layoutOrientation = placed.sheetOrientation = orientation;
   ImpAsOnePage(placed);
   if (state.stampModeFlag && !state.paperOffsetFlag) placed.bookletImposition = 0;
   ImpMatrix m;
   if (ImpBuildMatrix(state, m, placed, 0, state.sideOfSheet) != 0) return -1;
-  // The application still draws from the page's own printable corner: the
-  // moved offsets shift the drawing by their difference from the page's.
-  PageLayout unmoved = placed;
-  unmoved.logical = job.logical;
-  const ImpLayoutParams from = ImpReadLayoutParams(unmoved);
-  const ImpLayoutParams to = ImpReadLayoutParams(placed);
-  m = ImpMultiply(ImpTranslate(from.left - to.left, from.top - to.top), m);
+  // The application still draws from the page's own printable corner: what
+  // it draws next goes the offsets' way, right and down on its page.
+  m = ImpMultiply(ImpTranslate(static_cast<float>(x), static_cast<float>(y)), m);
   // The half turns of the job's page, about the page in points.
   const bool booklet = settings.bookletMode != 0;
   const bool bookletTurn = booklet && orientation == 0 &&

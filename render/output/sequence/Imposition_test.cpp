@@ -451,9 +451,8 @@ TEST(Imposition, PaperOffsetPlacement) {
   ASSERT_EQ(ImpPlaceLogicalPage(engine, base, 0, 0, 0), 0);
   ASSERT_EQ(ImpPlaceLogicalPage(engine, moved, 600, 300, 0), 0);
   EXPECT_NEAR(base.m[0], 72.0f / 600, 1e-6) << "one page a side, whatever the job's N-up";
-  // The offsets move the page's printable origin: the drawing goes the
-  // other way across and with them down.
-  EXPECT_NEAR(moved.m[4] - base.m[4], -72, 0.01);
+  // The offsets move what is drawn next: right and down on the page.
+  EXPECT_NEAR(moved.m[4] - base.m[4], 72, 0.01);
   EXPECT_NEAR(moved.m[5] - base.m[5], 36, 0.01);
   ASSERT_EQ(ImpPlaceLogicalPage(engine, moved, 600, 300, 1), 0);
   EXPECT_NEAR(moved.m[0], 0, 1e-6) << "orientation 1 places a landscape page, turned onto the sheet";
