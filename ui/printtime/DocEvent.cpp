@@ -12,6 +12,7 @@
 
 #include <winddiui.h>
 #include <wingdi.h>
+#include "pf/common/CoreKind.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/ddm/DdmEscapeInterface.h"
 #include "pf/ddm/DeviceSettingServices.h"
@@ -37,9 +38,6 @@ WORD DevmodeWord(const BYTE* at) { return static_cast<WORD>(at[0] | at[1] << 8);
 // no such answer: a devmode is at most two 16-bit sizes long.
 constexpr int kMostRendererAnswer = 0x20000;
 constexpr int kMostSettingsAnswer = 16 << 20;
-
-// The load kind of the preserved values at print time.
-constexpr DWORD kPrintTimeLoadKind = 4;
 
 // The plug-in's block of a devmode copy for the core's layout.
 BYTE* FindPlugInBlock(std::vector<BYTE>& copy, DWORD layout) {

@@ -28,6 +28,9 @@ class IDeviceModelMgr;
 
 namespace Otui {
 
+// The load kind of the preserved values at print time.
+inline constexpr DWORD kPrintTimeLoadKind = 4;
+
 class CRenderSendData;
 class HeaderFooterContext;
 struct PageStampInfo;

@@ -21,14 +21,13 @@
 #include "ui/display/DspDlg.h"
 #include "ui/display/UICommand.h"
 #include "ui/printtime/CredentialComponent.h"
+#include "ui/printtime/DocEvent.h"
 #include "ui/shell/SystemUIInfo.h"
 #include "ui/tabs/TabHelpers.h"
 
 namespace Otui {
 namespace {
 
-// The load kind of the preserved values at print time.
-constexpr DWORD kPrintTimeLoadKind = 4;
 // The printer resource module's string: the number handed to the component.
 constexpr UINT kCredentialParameterString = 8308;
 

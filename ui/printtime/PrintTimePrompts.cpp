@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <objbase.h>
 #include <winerror.h>
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"

@@ -44,6 +44,11 @@ void SPSetOptionIntWithSolutions(IDataMgr* dataMgr, const std::string& feature, 
 
 void SPRunOpenActions(IDataMgr* dataMgr) { SPSetOptionWithSolutions(dataMgr, "DocProp", "OPEN"); }
 
+bool SPReads(IDataMgr* dataMgr, const std::string& feature, const char* option) {
+  std::string value;
+  return SUCCEEDED(dataMgr->GetOptionString(feature, value)) && value == option;
+}
+
 bool SPIsEditMode(Otui::CSystemUIInfo* info) {
   CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(info);
   return list != nullptr && list->GetPendingOperation() == kSPOperationEdit;

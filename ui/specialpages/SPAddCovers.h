@@ -28,6 +28,8 @@ void SPSetOptionIntWithSolutions(IDataMgr* dataMgr, const std::string& feature, 
 // The description's open actions ("DocProp" "OPEN"), as a document sheet
 // runs them when it opens.
 void SPRunOpenActions(IDataMgr* dataMgr);
+// The feature reads the option (false when it cannot be read).
+bool SPReads(IDataMgr* dataMgr, const std::string& feature, const char* option);
 // The list of the sheet is being edited (pending operation "edit").
 bool SPIsEditMode(Otui::CSystemUIInfo* info);
 

@@ -8,6 +8,7 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCreator.h"
 #include "ui/controls/DspInfo.h"
+#include "ui/specialpages/SPAddCovers.h"
 #include "ui/specialpages/SPElement.h"
 #include "ui/specialpages/SPStore.h"
 
@@ -15,11 +16,6 @@ namespace Otpf {
 namespace {
 
 constexpr WCHAR kSPLineEnd[] = u"\r\n";
-
-bool SPReads(IDataMgr* dataMgr, const std::string& feature, const char* option) {
-  std::string value;
-  return SUCCEEDED(dataMgr->GetOptionString(feature, value)) && value == option;
-}
 
 // A feature that cannot be read counts as reading anything but `option`.
 bool SPReadsOtherThan(IDataMgr* dataMgr, const std::string& feature, const char* option) {
