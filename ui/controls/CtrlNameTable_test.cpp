@@ -32,6 +32,7 @@
 #include "ui/tabs/GraphicsControls.h"
 #include "ui/tabs/HeaderFooter.h"
 #include "ui/tabs/PrintMargins.h"
+#include "ui/settings/CustomFormChecks.h"
 #include "ui/settings/WatermarkEditor.h"
 #include "ui/specialpages/SPTabControls.h"
 #include "ui/tabs/WatermarkForm.h"
@@ -217,6 +218,11 @@ class CtrlNameTableTest : public ottest::ControlsTest {
         EXPECT_EQ(kept, sheets);
       }
     }
+    // The custom form controls keep the process's forms front.
+    if (auto* keeper = dynamic_cast<Otpf::CFormsKeeper*>(&control)) {
+      EXPECT_EQ(take("keeps", ""), "kKeepsFormsStore");
+      EXPECT_EQ(keeper->GetForms(), Otpf::FormsOf(&m_dataMgr));
+    }
     if (auto* marking = dynamic_cast<Otpf::CButton_OpenSealwrightSettings*>(&control)) {
       EXPECT_EQ(take("owns", ""), "kOwnsSecurityMarkingHandler");
       EXPECT_NE(marking->GetSecurityMarkingHandler(), nullptr);
@@ -276,8 +282,8 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
   for (const Case& c : {Case{"EDT_D008_SeparatorLocations", "CEditBoxSBCS"},
                         Case{"EDT_D016_SheetsPerSubsets", "CEditBox_Value"},
                         Case{"BTN_T003_SelectPaper", "CButtonSummary"},
-                        Case{"SPN_D052_CustomFormWidth", "CSpinEditBox_Decimal"},
-                        Case{"LST_D052_CustomFormListView", "CListView"},
+                        Case{"TXT_D010_MixSizeInfo", "CStaticText"},
+                        Case{"BTN_D027_OK", "CButton"},
                         Case{"CMB_D019_LoadSettingName", "CComboBox"}}) {
     SCOPED_TRACE(c.name);
     const Otpf::CtrlNameRow* row = Otpf::FindCtrlNameRow(c.name, &m_dataMgr, true);
