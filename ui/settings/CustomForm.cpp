@@ -3,12 +3,12 @@
 #include <list>
 #include <vector>
 
+#include <commctrl.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/Message.h"
 #include "ui/controls/RadioButtons.h"
 #include "ui/display/DspBasic.h"
-#include <commctrl.h>
 
 namespace Otpf {
 namespace {
@@ -24,31 +24,28 @@ constexpr UINT kStoreRefusedTextId = 38603;
 // Every option of "PaperSize" that the user may be offered.
 constexpr DWORD kPaperSizeListFlags = 28;
 
-bool IsDeviceSheet(const Otui::CSystemUIInfo *info) {
+bool IsDeviceSheet(const Otui::CSystemUIInfo* info) {
   return info != nullptr && info->sheetKind == Otui::kSheetKindDevice;
 }
 
-const char *PaperTypeOption(DWORD type) {
+const char* PaperTypeOption(DWORD type) {
   switch (type) {
-  case 1:
-    return "EndopeningEnvelope";
-  case 2:
-    return "SideopeningEnvelope";
-  default:
-    return "None";
+    case 1:
+      return "EndopeningEnvelope";
+    case 2:
+      return "SideopeningEnvelope";
+    default:
+      return "None";
   }
 }
 
-DWORD PaperTypeOf(const std::string &option) {
-  if (option == "EndopeningEnvelope")
-    return 1;
-  if (option == "SideopeningEnvelope")
-    return 2;
+DWORD PaperTypeOf(const std::string& option) {
+  if (option == "EndopeningEnvelope") return 1;
+  if (option == "SideopeningEnvelope") return 2;
   return 0;
 }
 
-void ShowNamedMessage(IDataMgr &dataMgr, HWND owner, UINT captionId,
-                      UINT textId, const std::vector<WString> &inserts) {
+void ShowNamedMessage(IDataMgr& dataMgr, HWND owner, UINT captionId, UINT textId, const std::vector<WString>& inserts) {
   CMessage message(&dataMgr, FormStringModules(dataMgr), owner, kCstStyleOk);
   message.LoadCaption(captionId);
   message.AddTextById(textId, inserts);
@@ -58,58 +55,45 @@ void ShowNamedMessage(IDataMgr &dataMgr, HWND owner, UINT captionId,
 // The system's text of an error code, without its line end.
 WString ErrorText(DWORD code) {
   LPWSTR buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
   WString text;
-  if (length != 0 && buffer != nullptr)
-    text.assign(buffer, length);
-  if (buffer != nullptr)
-    LocalFree(buffer);
-  while (!text.empty() &&
-         (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
-    text.pop_back();
-  if (text.empty())
-    text = Utf8ToWide(std::to_string(code));
+  if (length != 0 && buffer != nullptr) text.assign(buffer, length);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) text.pop_back();
+  if (text.empty()) text = Utf8ToWide(std::to_string(code));
   return text;
 }
 
 // A paper size's display name without the size in parentheses at its end.
-WString NameWithoutSize(const WString &display) {
+WString NameWithoutSize(const WString& display) {
   const size_t open = display.rfind(u'(');
-  if (open == WString::npos || open == 0 || display[open - 1] != u' ')
-    return display;
+  if (open == WString::npos || open == 0 || display[open - 1] != u' ') return display;
   return display.substr(0, open - 1);
 }
 
-} // namespace
+}  // namespace
 
 // The dialog's model
 // -------------------------------------------------------------------------------------
 
-WString NewFormName(IDataMgr &dataMgr) {
-  return LoadCustomFormString(dataMgr, kNewFormNameId);
-}
+WString NewFormName(IDataMgr& dataMgr) { return LoadCustomFormString(dataMgr, kNewFormNameId); }
 
-void ApplyFormToDialog(IDataMgr &dataMgr, const PaperFormRecord &record) {
+void ApplyFormToDialog(IDataMgr& dataMgr, const PaperFormRecord& record) {
   dataMgr.SetOptionWide("CustomFormName", record.name);
-  dataMgr.SetOptionInt("CustomFormWidth",
-                       static_cast<LONG>(record.width / 100));
-  dataMgr.SetOptionInt("CustomFormLength",
-                       static_cast<LONG>(record.length / 100));
+  dataMgr.SetOptionInt("CustomFormWidth", static_cast<LONG>(record.width / 100));
+  dataMgr.SetOptionInt("CustomFormLength", static_cast<LONG>(record.length / 100));
   dataMgr.SetOptionString("ShareCustomForm", record.kind == 1 ? "On" : "Off");
-  dataMgr.SetOptionString("IsSelectCommonForm",
-                          record.kind == 1 ? "True" : "False");
+  dataMgr.SetOptionString("IsSelectCommonForm", record.kind == 1 ? "True" : "False");
   dataMgr.SetOptionString("CustomFormListView", record.key);
   dataMgr.SetOptionWide("CustomFormSizeInfo", record.displayText);
   dataMgr.SetOptionString("SaveCustomForm", "Disable");
   dataMgr.SetOptionString("AddCustomForm", "Off");
-  dataMgr.SetOptionString("PaperType_CustomForm",
-                          PaperTypeOption(record.paperType));
+  dataMgr.SetOptionString("PaperType_CustomForm", PaperTypeOption(record.paperType));
 }
 
-void ResetToNewForm(IDataMgr &dataMgr) {
+void ResetToNewForm(IDataMgr& dataMgr) {
   dataMgr.SetOptionWide("CustomFormName", NewFormName(dataMgr));
   dataMgr.SetOptionInt("CustomFormWidth", 2100);
   dataMgr.SetOptionInt("CustomFormLength", 2970);
@@ -121,28 +105,25 @@ void ResetToNewForm(IDataMgr &dataMgr) {
   dataMgr.SetOptionString("IsSelectCommonForm", "False");
 }
 
-bool CheckFormOrientation(IDataMgr &dataMgr, HWND owner) {
+bool CheckFormOrientation(IDataMgr& dataMgr, HWND owner) {
   LONG width = 0;
   LONG length = 0;
   if (FAILED(dataMgr.GetOptionInt("CustomFormWidth", width)) ||
       FAILED(dataMgr.GetOptionInt("CustomFormLength", length)))
     return false;
-  if (width <= length)
-    return true;
+  if (width <= length) return true;
   CCstMessage_87(&dataMgr, FormStringModules(dataMgr), owner).Show();
   dataMgr.SetOptionInt("CustomFormWidth", length);
   dataMgr.SetOptionInt("CustomFormLength", width);
   return false;
 }
 
-PaperFormRecord ReadFormFromDialog(IDataMgr &dataMgr) {
+PaperFormRecord ReadFormFromDialog(IDataMgr& dataMgr) {
   PaperFormRecord record;
   LONG width = 0;
   LONG length = 0;
-  if (FAILED(dataMgr.GetOptionInt("CustomFormWidth", width)) || width < 0)
-    width = 0;
-  if (FAILED(dataMgr.GetOptionInt("CustomFormLength", length)) || length < 0)
-    length = 0;
+  if (FAILED(dataMgr.GetOptionInt("CustomFormWidth", width)) || width < 0) width = 0;
+  if (FAILED(dataMgr.GetOptionInt("CustomFormLength", length)) || length < 0) length = 0;
   record.width = static_cast<DWORD>(width) * 100;
   record.length = static_cast<DWORD>(length) * 100;
   // The whole sheet is imageable; vertical values count up from its lower edge.
@@ -151,24 +132,19 @@ PaperFormRecord ReadFormFromDialog(IDataMgr &dataMgr) {
   record.right = record.width;
   record.top = record.length;
   record.kind = ReadFormOption(&dataMgr, "ShareCustomForm") == "On" ? 1 : 2;
-  if (FAILED(dataMgr.GetOptionWide("CustomFormName", record.name)))
-    record.name.clear();
-  record.paperType =
-      PaperTypeOf(ReadFormOption(&dataMgr, "PaperType_CustomForm"));
+  if (FAILED(dataMgr.GetOptionWide("CustomFormName", record.name))) record.name.clear();
+  record.paperType = PaperTypeOf(ReadFormOption(&dataMgr, "PaperType_CustomForm"));
   return record;
 }
 
-int FindMarginsConflict(IDataMgr &dataMgr, CMargins &margins,
-                        const PaperFormRecord &record) {
+int FindMarginsConflict(IDataMgr& dataMgr, CMargins& margins, const PaperFormRecord& record) {
   constexpr int kGeneralEntry = 7;
   int entry = kGeneralEntry;
   for (int candidate = 1; candidate <= 6; ++candidate) {
     std::string paper;
-    if (!margins.GetPaperSize(paper, candidate) || paper == "NotDefined")
-      continue;
+    if (!margins.GetPaperSize(paper, candidate) || paper == "NotDefined") continue;
     WString display;
-    if (!dataMgr.GetOptionDisplayNameString("PaperSize", paper, display))
-      continue;
+    if (!dataMgr.GetOptionDisplayNameString("PaperSize", paper, display)) continue;
     if (NameWithoutSize(display) == record.name) {
       entry = candidate;
       break;
@@ -178,30 +154,24 @@ int FindMarginsConflict(IDataMgr &dataMgr, CMargins &margins,
   LONG top = 0;
   LONG right = 0;
   LONG bottom = 0;
-  if (!margins.GetMargins(entry, left, top, right, bottom))
-    return 0;
+  if (!margins.GetMargins(entry, left, top, right, bottom)) return 0;
   const long long width = record.width / 100;
   const long long length = record.length / 100;
-  if (static_cast<long long>(left) + right >= width)
-    return kCustomFormWidthItem;
-  if (static_cast<long long>(top) + bottom >= length)
-    return kCustomFormLengthItem;
+  if (static_cast<long long>(left) + right >= width) return kCustomFormWidthItem;
+  if (static_cast<long long>(top) + bottom >= length) return kCustomFormLengthItem;
   return 0;
 }
 
 // The dialog
 // -----------------------------------------------------------------------------------------------
 
-CDlgCustomForm::CDlgCustomForm(Otui::CSystemUIInfo *info, IDataMgr *dataMgr,
-                               std::string name, bool permission)
-    : CDspDlg(info, dataMgr, std::move(name), permission),
-      m_forms(FormsOf(m_dataMgr)) {}
+CDlgCustomForm::CDlgCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
+    : CDspDlg(info, dataMgr, std::move(name), permission), m_forms(FormsOf(m_dataMgr)) {}
 
-INT_PTR CDlgCustomForm::OnInitDialog(CMsgInfo *msg) {
+INT_PTR CDlgCustomForm::OnInitDialog(CMsgInfo* msg) {
   const std::string paper = ReadFormOption(m_dataMgr, "PaperSize");
   PaperFormRecord record;
-  if (m_forms != nullptr && !paper.empty() &&
-      m_forms->FindFormByKey(paper, record))
+  if (m_forms != nullptr && !paper.empty() && m_forms->FindFormByKey(paper, record))
     ApplyFormToDialog(*m_dataMgr, record);
   else
     InitNewForm();
@@ -214,10 +184,8 @@ void CDlgCustomForm::InitNewForm() {
   LONG length = 2970;
   if (ReadFormOption(m_dataMgr, "PaperSize") == "SpecifySize") {
     LONG value = 0;
-    if (SUCCEEDED(m_dataMgr->GetOptionInt("CustomPageWidth", value)))
-      width = value;
-    if (SUCCEEDED(m_dataMgr->GetOptionInt("CustomPageLength", value)))
-      length = value;
+    if (SUCCEEDED(m_dataMgr->GetOptionInt("CustomPageWidth", value))) width = value;
+    if (SUCCEEDED(m_dataMgr->GetOptionInt("CustomPageLength", value))) length = value;
   }
   m_dataMgr->SetOptionInt("CustomFormWidth", width);
   m_dataMgr->SetOptionInt("CustomFormLength", length);
@@ -225,115 +193,88 @@ void CDlgCustomForm::InitNewForm() {
   m_dataMgr->SetOptionString("CustomFormListView", "None");
   m_dataMgr->SetOptionWide("CustomFormSizeInfo", WString());
   m_dataMgr->SetOptionString("PaperType_CustomForm", "None");
-  const bool documentSheet =
-      m_info != nullptr && m_info->sheetKind == Otui::kSheetKindDocument;
+  const bool documentSheet = m_info != nullptr && m_info->sheetKind == Otui::kSheetKindDocument;
   bool adding = false;
   if (documentSheet && m_forms != nullptr) {
-    adding =
-        m_forms->CountCommonForms() < m_forms->GetMaxCommonForms(m_dataMgr);
-    if (m_forms->CanAccessFormDatabase() == 1)
-      m_dataMgr->SetOptionString("ShareCustomForm", "Off");
+    adding = m_forms->CountCommonForms() < m_forms->GetMaxCommonForms(m_dataMgr);
+    if (m_forms->CanAccessFormDatabase() == 1) m_dataMgr->SetOptionString("ShareCustomForm", "Off");
   }
   m_dataMgr->SetOptionString("AddCustomForm", adding ? "On" : "Off");
 }
 
-void CDlgCustomForm::RestorePaperSize(const std::string &saved, bool restore) {
-  if (restore)
-    m_dataMgr->SetOptionString("PaperSize", saved);
+void CDlgCustomForm::RestorePaperSize(const std::string& saved, bool restore) {
+  if (restore) m_dataMgr->SetOptionString("PaperSize", saved);
 }
 
-bool CDlgCustomForm::SelectListForm(const std::string &key,
-                                    const std::string &saved, bool restore) {
-  ICstHandler *handler = m_dataMgr->GetConstraintHandler();
+bool CDlgCustomForm::SelectListForm(const std::string& key, const std::string& saved, bool restore) {
+  ICstHandler* handler = m_dataMgr->GetConstraintHandler();
   std::list<std::string> options;
   bool offered = false;
-  if (SUCCEEDED(m_dataMgr->GetOptionNameList("PaperSize", options,
-                                             kPaperSizeListFlags)))
-    for (const std::string &option : options)
-      offered = offered || option == key;
+  if (SUCCEEDED(m_dataMgr->GetOptionNameList("PaperSize", options, kPaperSizeListFlags)))
+    for (const std::string& option : options) offered = offered || option == key;
   if (!offered) {
     // The default paper would print without a word: the paper stays as it
     // was and the user hears why.
     RestorePaperSize(saved, restore);
     WString name;
-    if (FAILED(m_dataMgr->GetOptionWide("CustomFormName", name)))
-      name.clear();
-    ShowNamedMessage(*m_dataMgr, m_window, kFormUnusableCaptionId,
-                     kFormUnusableTextId, {name});
+    if (FAILED(m_dataMgr->GetOptionWide("CustomFormName", name))) name.clear();
+    ShowNamedMessage(*m_dataMgr, m_window, kFormUnusableCaptionId, kFormUnusableTextId, {name});
     return false;
   }
-  if (!m_dataMgr->ExecuteConstraintActionWithMessages("PaperSize", key, handler,
-                                                      m_window)) {
+  if (!m_dataMgr->ExecuteConstraintActionWithMessages("PaperSize", key, handler, m_window)) {
     RestorePaperSize(saved, restore);
     return false;
   }
-  m_dataMgr->ExecuteConstraintActionWithMessages("IsCustomDlgReadyToClose",
-                                                 "True", handler, m_window);
+  m_dataMgr->ExecuteConstraintActionWithMessages("IsCustomDlgReadyToClose", "True", handler, m_window);
   m_dataMgr->SetOptionString("IsCustomDlgReadyToClose", "False");
   const std::string output = ReadFormOption(m_dataMgr, "OutputPaperSize");
-  if (!output.empty())
-    m_dataMgr->ExecuteConstraintActionWithMessages("OutputPaperSize", output,
-                                                   handler, m_window);
+  if (!output.empty()) m_dataMgr->ExecuteConstraintActionWithMessages("OutputPaperSize", output, handler, m_window);
   return true;
 }
 
-bool CDlgCustomForm::SelectEnteredSize(const std::string &saved, bool restore) {
+bool CDlgCustomForm::SelectEnteredSize(const std::string& saved, bool restore) {
   CCstMessage_102 message(m_dataMgr, FormStringModules(*m_dataMgr), m_window);
   if (message.ShowWithArgs(4085, 4086) != IDOK) {
     RestorePaperSize(saved, restore);
     return false;
   }
-  ICstHandler *handler = m_dataMgr->GetConstraintHandler();
+  ICstHandler* handler = m_dataMgr->GetConstraintHandler();
   LONG width = 0;
   LONG length = 0;
   if (SUCCEEDED(m_dataMgr->GetOptionInt("CustomFormWidth", width)) &&
       SUCCEEDED(m_dataMgr->GetOptionInt("CustomFormLength", length))) {
-    m_dataMgr->ExecuteConstraintActionIntWithMessages("CustomPageWidth", width,
-                                                      handler, m_window);
-    m_dataMgr->ExecuteConstraintActionIntWithMessages(
-        "CustomPageLength", length, handler, m_window);
+    m_dataMgr->ExecuteConstraintActionIntWithMessages("CustomPageWidth", width, handler, m_window);
+    m_dataMgr->ExecuteConstraintActionIntWithMessages("CustomPageLength", length, handler, m_window);
   }
-  if (!m_dataMgr->ExecuteConstraintActionWithMessages(
-          "PaperSize", "SpecifySize", handler, m_window)) {
+  if (!m_dataMgr->ExecuteConstraintActionWithMessages("PaperSize", "SpecifySize", handler, m_window)) {
     RestorePaperSize(saved, restore);
     return false;
   }
   return true;
 }
 
-INT_PTR CDlgCustomForm::OnOK(CMsgInfo *msg) {
-  if (!Validate(msg))
-    return 0;
-  if (!CheckFormOrientation(
-          *m_dataMgr, GetParentWnd() != nullptr ? GetParentWnd() : m_window)) {
-    if (msg != nullptr)
-      msg->PostUpdate();
+INT_PTR CDlgCustomForm::OnOK(CMsgInfo* msg) {
+  if (!Validate(msg)) return 0;
+  if (!CheckFormOrientation(*m_dataMgr, GetParentWnd() != nullptr ? GetParentWnd() : m_window)) {
+    if (msg != nullptr) msg->PostUpdate();
     return 0;
   }
   std::string listed;
-  if (FAILED(m_dataMgr->GetOptionString("CustomFormListView", listed)))
-    return 0;
+  if (FAILED(m_dataMgr->GetOptionString("CustomFormListView", listed))) return 0;
   std::vector<std::string> defaults;
   std::string saved;
-  const bool restore =
-      SUCCEEDED(m_dataMgr->GetFeatureAttributeValues(
-          "PaperSize", "DefaultOption", defaults)) &&
-      !defaults.empty() &&
-      SUCCEEDED(m_dataMgr->GetOptionString("PaperSize", saved));
+  const bool restore = SUCCEEDED(m_dataMgr->GetFeatureAttributeValues("PaperSize", "DefaultOption", defaults)) &&
+                       !defaults.empty() && SUCCEEDED(m_dataMgr->GetOptionString("PaperSize", saved));
   // From the default the engine brings along what the form's paper needs.
-  if (restore)
-    m_dataMgr->SetOptionString("PaperSize", defaults.front());
-  const bool chosen = listed != "None" ? SelectListForm(listed, saved, restore)
-                                       : SelectEnteredSize(saved, restore);
+  if (restore) m_dataMgr->SetOptionString("PaperSize", defaults.front());
+  const bool chosen = listed != "None" ? SelectListForm(listed, saved, restore) : SelectEnteredSize(saved, restore);
   if (!chosen) {
-    if (msg != nullptr)
-      msg->PostUpdate();
+    if (msg != nullptr) msg->PostUpdate();
     return 0;
   }
   const std::string paper = ReadFormOption(m_dataMgr, "PaperSize");
   if (!paper.empty())
-    if (const DisplayServices services = GetDisplayServices();
-        services.checkPoster)
+    if (const DisplayServices services = GetDisplayServices(); services.checkPoster)
       services.checkPoster(*m_dataMgr, "PaperSize", paper);
   return EndDialog(m_window, IDOK);
 }
@@ -341,12 +282,10 @@ INT_PTR CDlgCustomForm::OnOK(CMsgInfo *msg) {
 // The name
 // -------------------------------------------------------------------------------------------------
 
-LRESULT CEditBox_CustomFormName::OnCommand(CMsgInfo *msg) {
-  if (msg == nullptr || msg->GetMessage() != WM_COMMAND)
-    return 0;
+LRESULT CEditBox_CustomFormName::OnCommand(CMsgInfo* msg) {
+  if (msg == nullptr || msg->GetMessage() != WM_COMMAND) return 0;
   if (HIWORD(msg->GetWParam()) == EN_CHANGE) {
-    if (m_window != nullptr && GetFocus() == m_window &&
-        ReadFormOption(m_dataMgr, "SaveCustomForm") == "Disable") {
+    if (m_window != nullptr && GetFocus() == m_window && ReadFormOption(m_dataMgr, "SaveCustomForm") == "Disable") {
       m_dataMgr->SetOptionString("SaveCustomForm", "Enable");
       msg->PostUpdate();
     }
@@ -355,12 +294,10 @@ LRESULT CEditBox_CustomFormName::OnCommand(CMsgInfo *msg) {
   return CEditBoxMBCS::OnCommand(msg);
 }
 
-LRESULT CEditBox_CustomFormName::OnEditUpdate(CMsgInfo *) {
-  if (!m_info)
-    return 1;
+LRESULT CEditBox_CustomFormName::OnEditUpdate(CMsgInfo*) {
+  if (!m_info) return 1;
   WString text = GetEditText();
-  if (TruncateToLimit(text))
-    SetTextCaretEnd(text);
+  if (TruncateToLimit(text)) SetTextCaretEnd(text);
   if (text != m_info->GetText()) {
     m_info->SetText(text);
     m_info->WriteValue();
@@ -368,14 +305,12 @@ LRESULT CEditBox_CustomFormName::OnEditUpdate(CMsgInfo *) {
   return 1;
 }
 
-bool CEditBox_CustomFormName::IsLengthValid(const WString &text) {
-  return CEditBoxMBCS::IsLengthValid(text) && !text.empty() &&
-         text.front() != u' ' && text.front() != u'\\';
+bool CEditBox_CustomFormName::IsLengthValid(const WString& text) {
+  return CEditBoxMBCS::IsLengthValid(text) && !text.empty() && text.front() != u' ' && text.front() != u'\\';
 }
 
 void CEditBox_CustomFormName::ShowValueError() {
-  CCstMessage_96(m_dataMgr, StringModules(), m_dialog)
-      .ShowWithArgs(GetFeatureName());
+  CCstMessage_96(m_dataMgr, StringModules(), m_dialog).ShowWithArgs(GetFeatureName());
 }
 
 // Save
@@ -390,53 +325,41 @@ void CButton_SaveCustomForm::ApplyState() {
   SetState(kCtrlStateDisabled, nullptr);
 }
 
-bool CButton_SaveCustomForm::ReadFormFromDialog(PaperFormRecord &record) {
+bool CButton_SaveCustomForm::ReadFormFromDialog(PaperFormRecord& record) {
   record = Otpf::ReadFormFromDialog(*m_dataMgr);
   return true;
 }
 
-void CButton_SaveCustomForm::ShowStoreFailure(const PaperFormRecord &record) {
+void CButton_SaveCustomForm::ShowStoreFailure(const PaperFormRecord& record) {
   const DWORD error = GetLastError();
-  ShowNamedMessage(*m_dataMgr, m_dialog, kStoreRefusedCaptionId,
-                   kStoreRefusedTextId, {record.name, ErrorText(error)});
-  if (m_forms != nullptr)
-    m_forms->Reload();
+  ShowNamedMessage(*m_dataMgr, m_dialog, kStoreRefusedCaptionId, kStoreRefusedTextId, {record.name, ErrorText(error)});
+  if (m_forms != nullptr) m_forms->Reload();
 }
 
-bool CButton_SaveCustomForm::CheckMargins(const PaperFormRecord &record) {
-  if (ReadFormOption(m_dataMgr, "PDLKind") == "PS" || IsDeviceSheet(m_uiInfo))
-    return false;
+bool CButton_SaveCustomForm::CheckMargins(const PaperFormRecord& record) {
+  if (ReadFormOption(m_dataMgr, "PDLKind") == "PS" || IsDeviceSheet(m_uiInfo)) return false;
   const DisplayServices services = GetDisplayServices();
-  if (!services.createMargins)
-    return false;
+  if (!services.createMargins) return false;
   const std::unique_ptr<CMargins> margins = services.createMargins(*m_dataMgr);
-  if (margins == nullptr)
-    return false;
+  if (margins == nullptr) return false;
   const int failing = FindMarginsConflict(*m_dataMgr, *margins, record);
-  if (failing == 0)
-    return false;
+  if (failing == 0) return false;
   CCstMessage_51(m_dataMgr, FormStringModules(*m_dataMgr), m_dialog).Show();
-  if (HWND box = GetDlgItem(m_dialog, failing))
-    SetFocus(box);
+  if (HWND box = GetDlgItem(m_dialog, failing)) SetFocus(box);
   return true;
 }
 
-bool CButton_SaveCustomForm::OverwriteForm(PaperFormRecord &record) {
-  CForm *forms = m_forms;
-  if (forms == nullptr)
-    return false;
+bool CButton_SaveCustomForm::OverwriteForm(PaperFormRecord& record) {
+  CForm* forms = m_forms;
+  if (forms == nullptr) return false;
   if (!forms->CanModifyForm(record, forms->CanAccessFormDatabase())) {
-    CCstMessage_98(m_dataMgr, FormStringModules(*m_dataMgr), m_dialog)
-        .ShowWithArgs(record.name);
-    if (HWND name = GetDlgItem(m_dialog, kCustomFormNameItem))
-      SetFocus(name);
+    CCstMessage_98(m_dataMgr, FormStringModules(*m_dataMgr), m_dialog).ShowWithArgs(record.name);
+    if (HWND name = GetDlgItem(m_dialog, kCustomFormNameItem)) SetFocus(name);
     return false;
   }
-  if (CCstMessage_97(m_dataMgr, FormStringModules(*m_dataMgr), m_dialog)
-          .ShowWithArgs(4075, 4076, record.name) != IDYES)
+  if (CCstMessage_97(m_dataMgr, FormStringModules(*m_dataMgr), m_dialog).ShowWithArgs(4075, 4076, record.name) != IDYES)
     return false;
-  if (CheckMargins(record))
-    return false;
+  if (CheckMargins(record)) return false;
   if (!forms->UpdateForm(record)) {
     ShowStoreFailure(record);
     return false;
@@ -444,13 +367,11 @@ bool CButton_SaveCustomForm::OverwriteForm(PaperFormRecord &record) {
   return true;
 }
 
-LRESULT CButton_SaveCustomForm::OnCommand(CMsgInfo *msg) {
-  CForm *forms = m_forms;
-  if (forms == nullptr)
-    return 1;
+LRESULT CButton_SaveCustomForm::OnCommand(CMsgInfo* msg) {
+  CForm* forms = m_forms;
+  if (forms == nullptr) return 1;
   if (!CheckFormOrientation(*m_dataMgr, m_dialog)) {
-    if (msg != nullptr)
-      msg->PostUpdate();
+    if (msg != nullptr) msg->PostUpdate();
     return 1;
   }
   PaperFormRecord record;
@@ -463,8 +384,7 @@ LRESULT CButton_SaveCustomForm::OnCommand(CMsgInfo *msg) {
     saved = OverwriteForm(record);
   } else {
     saved = forms->AddForm(record);
-    if (!saved)
-      ShowStoreFailure(record);
+    if (!saved) ShowStoreFailure(record);
   }
   if (saved) {
     PaperFormRecord stored;
@@ -472,14 +392,12 @@ LRESULT CButton_SaveCustomForm::OnCommand(CMsgInfo *msg) {
       // The paper sizes are built from the stores: the form becomes one.
       std::list<std::string> options;
       m_dataMgr->GetOptionNameList("PaperSize", options, 0);
-      if (adding)
-        m_dataMgr->SetOptionString("AddCustomForm", "Off");
+      if (adding) m_dataMgr->SetOptionString("AddCustomForm", "Off");
       m_dataMgr->SetOptionString("CustomFormListView", stored.key);
       m_dataMgr->SetOptionString("SaveCustomForm", "Disable");
     }
   }
-  if (msg != nullptr)
-    msg->PostUpdate();
+  if (msg != nullptr) msg->PostUpdate();
   return 1;
 }
 
@@ -488,9 +406,8 @@ LRESULT CButton_SaveCustomForm::OnCommand(CMsgInfo *msg) {
 
 CButton_DeleteCustomForm::~CButton_DeleteCustomForm() = default;
 
-bool CButton_DeleteCustomForm::Create(CToolTip *toolTip) {
-  if (m_info)
-    return true;
+bool CButton_DeleteCustomForm::Create(CToolTip* toolTip) {
+  if (m_info) return true;
   if (!InstallFormCheck(*this, m_handler, toolTip)) {
     SetState(kCtrlStateHidden, nullptr);
     return false;
@@ -498,29 +415,21 @@ bool CButton_DeleteCustomForm::Create(CToolTip *toolTip) {
   return true;
 }
 
-LRESULT CButton_DeleteCustomForm::OnCommand(CMsgInfo *msg) {
-  CForm *forms = m_forms;
+LRESULT CButton_DeleteCustomForm::OnCommand(CMsgInfo* msg) {
+  CForm* forms = m_forms;
   const std::string key = ReadFormOption(m_dataMgr, "CustomFormListView");
   PaperFormRecord record;
-  if (forms == nullptr || key.empty() || key == "None" ||
-      !forms->FindFormByKey(key, record))
+  if (forms == nullptr || key.empty() || key == "None" || !forms->FindFormByKey(key, record)) return 1;
+  if (CCstMessage_97(m_dataMgr, FormStringModules(*m_dataMgr), m_dialog).ShowWithArgs(4083, 4084, record.name) != IDYES)
     return 1;
-  if (CCstMessage_97(m_dataMgr, FormStringModules(*m_dataMgr), m_dialog)
-          .ShowWithArgs(4083, 4084, record.name) != IDYES)
-    return 1;
-  CCstMessageCreator creator(m_dataMgr, FormStringModules(*m_dataMgr),
-                             m_dialog);
-  m_dataMgr->ExecuteConstraintAction(GetFeatureName(), std::string(),
-                                     m_handler.get(), &creator);
+  CCstMessageCreator creator(m_dataMgr, FormStringModules(*m_dataMgr), m_dialog);
+  m_dataMgr->ExecuteConstraintAction(GetFeatureName(), std::string(), m_handler.get(), &creator);
   forms->DeleteForm(record);
   ResetToNewForm(*m_dataMgr);
   std::vector<PaperFormRecord> left;
-  if (forms->EnumForms(left, CForm::kEnumCommon | CForm::kEnumLocal, false) &&
-      left.empty())
-    if (HWND next = GetNextDlgTabItem(m_dialog, m_window, FALSE))
-      SetFocus(next);
-  if (msg != nullptr)
-    msg->PostUpdate();
+  if (forms->EnumForms(left, CForm::kEnumCommon | CForm::kEnumLocal, false) && left.empty())
+    if (HWND next = GetNextDlgTabItem(m_dialog, m_window, FALSE)) SetFocus(next);
+  if (msg != nullptr) msg->PostUpdate();
   return 1;
 }
 
@@ -531,14 +440,10 @@ namespace {
 
 // Selects the option the box's check means through the creator; true when
 // the holder took it.
-bool SelectChecked(CCheckBox &box, CDspInfo *info, HWND dialog,
-                   CCstMessageCreator &creator) {
-  if (info == nullptr)
-    return false;
-  const bool checked =
-      IsDlgButtonChecked(dialog, box.GetCtrlId()) == BST_CHECKED;
-  const int position =
-      ShownPositionOfOption(info, box.FindOptionIndex(checked));
+bool SelectChecked(CCheckBox& box, CDspInfo* info, HWND dialog, CCstMessageCreator& creator) {
+  if (info == nullptr) return false;
+  const bool checked = IsDlgButtonChecked(dialog, box.GetCtrlId()) == BST_CHECKED;
+  const int position = ShownPositionOfOption(info, box.FindOptionIndex(checked));
   if (position < 0) {
     box.UpdateStateDisplay();
     return false;
@@ -546,13 +451,12 @@ bool SelectChecked(CCheckBox &box, CDspInfo *info, HWND dialog,
   return info->SelectByCtrlIndex(&creator, position);
 }
 
-} // namespace
+}  // namespace
 
 CCheckBox_AddCustomForm::~CCheckBox_AddCustomForm() = default;
 
-bool CCheckBox_AddCustomForm::Create(CToolTip *toolTip) {
-  if (m_info)
-    return true;
+bool CCheckBox_AddCustomForm::Create(CToolTip* toolTip) {
+  if (m_info) return true;
   if (!InstallFormCheck(*this, m_handler, toolTip)) {
     SetState(kCtrlStateHidden, nullptr);
     return false;
@@ -560,11 +464,9 @@ bool CCheckBox_AddCustomForm::Create(CToolTip *toolTip) {
   return true;
 }
 
-LRESULT CCheckBox_AddCustomForm::OnCommand(CMsgInfo *msg) {
-  CCstMessageCreator_AddCustomForm creator(
-      m_dataMgr, FormStringModules(*m_dataMgr), m_dialog);
-  if (SelectChecked(*this, m_info.get(), m_dialog, creator) &&
-      ReadFormOption(m_dataMgr, "ShareCustomForm") == "Off")
+LRESULT CCheckBox_AddCustomForm::OnCommand(CMsgInfo* msg) {
+  CCstMessageCreator_AddCustomForm creator(m_dataMgr, FormStringModules(*m_dataMgr), m_dialog);
+  if (SelectChecked(*this, m_info.get(), m_dialog, creator) && ReadFormOption(m_dataMgr, "ShareCustomForm") == "Off")
     DefaultShareValue() = "Off";
   if (ReadFormOption(m_dataMgr, "AddCustomForm") == "On") {
     m_dataMgr->SetOptionWide("CustomFormName", NewFormName(*m_dataMgr));
@@ -572,27 +474,23 @@ LRESULT CCheckBox_AddCustomForm::OnCommand(CMsgInfo *msg) {
     m_dataMgr->SetOptionString("PaperType_CustomForm", "None");
     // The list hears of the lost selection and writes a blank new form.
     if (HWND list = GetDlgItem(m_dialog, kCustomFormListItem)) {
-      const auto row = static_cast<int>(SendMessageW(
-          list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+      const auto row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
       if (row >= 0) {
         LVITEMW item{};
         item.stateMask = LVIS_SELECTED;
         item.state = 0;
-        SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
-                     reinterpret_cast<LPARAM>(&item));
+        SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
       }
     }
   }
-  if (msg != nullptr)
-    msg->PostUpdate();
+  if (msg != nullptr) msg->PostUpdate();
   return 1;
 }
 
 CCheckBox_ShareCustomForm::~CCheckBox_ShareCustomForm() = default;
 
-bool CCheckBox_ShareCustomForm::Create(CToolTip *toolTip) {
-  if (m_info)
-    return true;
+bool CCheckBox_ShareCustomForm::Create(CToolTip* toolTip) {
+  if (m_info) return true;
   if (!InstallFormCheck(*this, m_handler, toolTip)) {
     SetState(kCtrlStateHidden, nullptr);
     return false;
@@ -600,12 +498,10 @@ bool CCheckBox_ShareCustomForm::Create(CToolTip *toolTip) {
   return true;
 }
 
-LRESULT CCheckBox_ShareCustomForm::OnCommand(CMsgInfo *msg) {
-  CCstMessageCreator_ShareCustomForm creator(
-      m_dataMgr, FormStringModules(*m_dataMgr), m_dialog);
+LRESULT CCheckBox_ShareCustomForm::OnCommand(CMsgInfo* msg) {
+  CCstMessageCreator_ShareCustomForm creator(m_dataMgr, FormStringModules(*m_dataMgr), m_dialog);
   SelectChecked(*this, m_info.get(), m_dialog, creator);
-  if (msg != nullptr)
-    msg->PostUpdate();
+  if (msg != nullptr) msg->PostUpdate();
   return 1;
 }
 
@@ -617,36 +513,30 @@ LRESULT CCheckBox_ShareCustomForm::Update() {
 // Paper type, size text, OK and Cancel
 // ---------------------------------------------------------------------
 
-LRESULT CComboBox_PaperType_CustomForm::OnSelChange(CMsgInfo *msg) {
-  if (!m_info)
-    return 0;
-  const auto position = static_cast<int>(
-      SendDlgItemMessageW(m_dialog, m_ctrlId, CB_GETCURSEL, 0, 0));
-  if (position >= 0 &&
-      m_info->VisibleToIndex(position) != m_info->GetSelIndex()) {
-    CCstMessageCreator creator(m_dataMgr, FormStringModules(*m_dataMgr),
-                               m_dialog);
+LRESULT CComboBox_PaperType_CustomForm::OnSelChange(CMsgInfo* msg) {
+  if (!m_info) return 0;
+  const auto position = static_cast<int>(SendDlgItemMessageW(m_dialog, m_ctrlId, CB_GETCURSEL, 0, 0));
+  if (position >= 0 && m_info->VisibleToIndex(position) != m_info->GetSelIndex()) {
+    CCstMessageCreator creator(m_dataMgr, FormStringModules(*m_dataMgr), m_dialog);
     const bool accepted = m_info->SelectByCtrlIndex(&creator, position);
     if (accepted && m_window != nullptr && GetFocus() == m_window &&
         ReadFormOption(m_dataMgr, "SaveCustomForm") == "Disable")
       m_dataMgr->SetOptionString("SaveCustomForm", "Enable");
   }
-  if (msg != nullptr)
-    msg->PostUpdate();
+  if (msg != nullptr) msg->PostUpdate();
   UpdateToolTipText();
   return 0;
 }
 
 LRESULT CStaticText_FormSizeInfo::Update() {
   WString text;
-  if (FAILED(m_dataMgr->GetOptionWide("CustomFormSizeInfo", text)))
-    text.clear();
+  if (FAILED(m_dataMgr->GetOptionWide("CustomFormSizeInfo", text))) text.clear();
   SetDlgItemTextW(m_dialog, m_ctrlId, text.c_str());
   ApplyState();
   return 0;
 }
 
-bool CButton_CustomFormOK::Create(CToolTip *toolTip) {
+bool CButton_CustomFormOK::Create(CToolTip* toolTip) {
   if (IsDeviceSheet(m_uiInfo)) {
     SetState(kCtrlStateHidden, nullptr);
     return false;
@@ -655,9 +545,8 @@ bool CButton_CustomFormOK::Create(CToolTip *toolTip) {
 }
 
 WString CButton_CustomFormCancel::MakeDisplayText() {
-  if (IsDeviceSheet(m_uiInfo))
-    return LoadCustomFormString(*m_dataMgr, kCloseTextId);
+  if (IsDeviceSheet(m_uiInfo)) return LoadCustomFormString(*m_dataMgr, kCloseTextId);
   return CButton::MakeDisplayText();
 }
 
-} // namespace Otpf
+}  // namespace Otpf

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include <windows.h>
 #include "pf/devmode/Form.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/PaperFormRecord.h"
@@ -22,46 +23,42 @@
 #include "ui/display/DspDlg.h"
 #include "ui/settings/CustomFormChecks.h"
 #include "ui/settings/CustomFormSize.h"
-#include <windows.h>
 
 namespace Otpf {
 
 // The name of a new form (string 20504).
-WString NewFormName(IDataMgr &dataMgr);
+WString NewFormName(IDataMgr& dataMgr);
 
 // One stored form into the dialog's features, as the list shows it chosen.
-void ApplyFormToDialog(IDataMgr &dataMgr, const PaperFormRecord &record);
+void ApplyFormToDialog(IDataMgr& dataMgr, const PaperFormRecord& record);
 // A blank new form; "AddCustomForm" keeps its value.
-void ResetToNewForm(IDataMgr &dataMgr);
+void ResetToNewForm(IDataMgr& dataMgr);
 // False, after message 87 and with the two swapped, when the width exceeds
 // the length; false without a message when either cannot be read.
-bool CheckFormOrientation(IDataMgr &dataMgr, HWND owner);
+bool CheckFormOrientation(IDataMgr& dataMgr, HWND owner);
 // The record the dialog's entries describe, for the store of "ShareCustomForm".
-PaperFormRecord ReadFormFromDialog(IDataMgr &dataMgr);
+PaperFormRecord ReadFormFromDialog(IDataMgr& dataMgr);
 // Where the print margins of the entry that names the form (else the
 // general ones) leave no room on it: the width box's or the length box's
 // id, or 0 when they fit.
-int FindMarginsConflict(IDataMgr &dataMgr, CMargins &margins,
-                        const PaperFormRecord &record);
+int FindMarginsConflict(IDataMgr& dataMgr, CMargins& margins, const PaperFormRecord& record);
 
 class CDlgCustomForm : public CDspDlg {
-public:
-  CDlgCustomForm(Otui::CSystemUIInfo *info, IDataMgr *dataMgr, std::string name,
-                 bool permission);
-  CForm *GetForms() const { return m_forms; }
+ public:
+  CDlgCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission);
+  CForm* GetForms() const { return m_forms; }
 
-  INT_PTR OnInitDialog(CMsgInfo *msg) override;
-  INT_PTR OnOK(CMsgInfo *msg) override;
+  INT_PTR OnInitDialog(CMsgInfo* msg) override;
+  INT_PTR OnOK(CMsgInfo* msg) override;
   virtual void InitNewForm();
 
-private:
+ private:
   // False when the dialog stays open; the saved paper size is then back.
-  bool SelectListForm(const std::string &key, const std::string &saved,
-                      bool restore);
-  bool SelectEnteredSize(const std::string &saved, bool restore);
-  void RestorePaperSize(const std::string &saved, bool restore);
+  bool SelectListForm(const std::string& key, const std::string& saved, bool restore);
+  bool SelectEnteredSize(const std::string& saved, bool restore);
+  void RestorePaperSize(const std::string& saved, bool restore);
 
-  CForm *m_forms = nullptr;
+  CForm* m_forms = nullptr;
 };
 
 // The form's name; every keystroke goes to the model.
@@ -69,110 +66,99 @@ private:
 // length limits) is said when the box is left, and the last accepted name
 // comes back.
 class CEditBox_CustomFormName : public CEditBoxMBCS {
-public:
+ public:
   using CEditBoxMBCS::CEditBoxMBCS;
-  LRESULT OnCommand(CMsgInfo *msg) override;
-  LRESULT OnEditUpdate(CMsgInfo *msg) override;
-  bool IsLengthValid(const WString &text) override;
+  LRESULT OnCommand(CMsgInfo* msg) override;
+  LRESULT OnEditUpdate(CMsgInfo* msg) override;
+  bool IsLengthValid(const WString& text) override;
   void ShowValueError() override;
 };
 
 class CButton_SaveCustomForm : public CButton, public CFormsKeeper {
-public:
-  CButton_SaveCustomForm(Otui::CSystemUIInfo *info, IDataMgr *dataMgr,
-                         HWND parent, std::string name, int style,
+ public:
+  CButton_SaveCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int style,
                          std::string owner)
-      : CButton(info, dataMgr, parent, std::move(name), style,
-                std::move(owner)),
-        CFormsKeeper(dataMgr) {}
+      : CButton(info, dataMgr, parent, std::move(name), style, std::move(owner)), CFormsKeeper(dataMgr) {}
   void ApplyState() override;
-  LRESULT OnCommand(CMsgInfo *msg) override;
+  LRESULT OnCommand(CMsgInfo* msg) override;
 
   // The dialog's entries as a form record; always true.
-  virtual bool ReadFormFromDialog(PaperFormRecord &record);
+  virtual bool ReadFormFromDialog(PaperFormRecord& record);
   // Asks, checks the margins and changes the stored form; false when
   // nothing was saved.
-  virtual bool OverwriteForm(PaperFormRecord &record);
+  virtual bool OverwriteForm(PaperFormRecord& record);
   // True (after message 51) when the margins do not fit the form.
-  virtual bool CheckMargins(const PaperFormRecord &record);
+  virtual bool CheckMargins(const PaperFormRecord& record);
 
-private:
+ private:
   // The store's refusal, said to the user; the list is read again.
-  void ShowStoreFailure(const PaperFormRecord &record);
+  void ShowStoreFailure(const PaperFormRecord& record);
 };
 
 class CButton_DeleteCustomForm : public CButton, public CFormsKeeper {
-public:
-  CButton_DeleteCustomForm(Otui::CSystemUIInfo *info, IDataMgr *dataMgr,
-                           HWND parent, std::string name, int style,
+ public:
+  CButton_DeleteCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int style,
                            std::string owner)
-      : CButton(info, dataMgr, parent, std::move(name), style,
-                std::move(owner)),
-        CFormsKeeper(dataMgr) {}
+      : CButton(info, dataMgr, parent, std::move(name), style, std::move(owner)), CFormsKeeper(dataMgr) {}
   ~CButton_DeleteCustomForm() override;
-  bool Create(CToolTip *toolTip) override;
-  LRESULT OnCommand(CMsgInfo *msg) override;
+  bool Create(CToolTip* toolTip) override;
+  LRESULT OnCommand(CMsgInfo* msg) override;
 
-private:
+ private:
   std::unique_ptr<CCstHandler_DeleteCustomForm> m_handler;
 };
 
 class CCheckBox_AddCustomForm : public CCheckBox, public CFormsKeeper {
-public:
-  CCheckBox_AddCustomForm(Otui::CSystemUIInfo *info, IDataMgr *dataMgr,
-                          HWND dialog, std::string name)
-      : CCheckBox(info, dataMgr, dialog, std::move(name)),
-        CFormsKeeper(dataMgr) {}
+ public:
+  CCheckBox_AddCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND dialog, std::string name)
+      : CCheckBox(info, dataMgr, dialog, std::move(name)), CFormsKeeper(dataMgr) {}
   ~CCheckBox_AddCustomForm() override;
-  bool Create(CToolTip *toolTip) override;
-  LRESULT OnCommand(CMsgInfo *msg) override;
+  bool Create(CToolTip* toolTip) override;
+  LRESULT OnCommand(CMsgInfo* msg) override;
 
-private:
+ private:
   std::unique_ptr<CCstHandler_AddCustomForm> m_handler;
 };
 
 class CCheckBox_ShareCustomForm : public CCheckBox, public CFormsKeeper {
-public:
-  CCheckBox_ShareCustomForm(Otui::CSystemUIInfo *info, IDataMgr *dataMgr,
-                            HWND dialog, std::string name)
-      : CCheckBox(info, dataMgr, dialog, std::move(name)),
-        CFormsKeeper(dataMgr) {}
+ public:
+  CCheckBox_ShareCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND dialog, std::string name)
+      : CCheckBox(info, dataMgr, dialog, std::move(name)), CFormsKeeper(dataMgr) {}
   ~CCheckBox_ShareCustomForm() override;
-  bool Create(CToolTip *toolTip) override;
-  LRESULT OnCommand(CMsgInfo *msg) override;
+  bool Create(CToolTip* toolTip) override;
+  LRESULT OnCommand(CMsgInfo* msg) override;
   LRESULT Update() override;
 
-private:
+ private:
   std::unique_ptr<CCstHandler_ShareCustomForm> m_handler;
 };
 
 class CComboBox_PaperType_CustomForm : public CComboBox {
-public:
+ public:
   using CComboBox::CComboBox;
-  LRESULT OnSelChange(CMsgInfo *msg) override;
+  LRESULT OnSelChange(CMsgInfo* msg) override;
 };
 
 class CStaticText_FormSizeInfo : public CStaticText, public CFormsKeeper {
-public:
-  CStaticText_FormSizeInfo(Otui::CSystemUIInfo *info, IDataMgr *dataMgr,
-                           HWND dialog, std::string name, std::string owner)
-      : CStaticText(info, dataMgr, dialog, std::move(name), std::move(owner)),
-        CFormsKeeper(dataMgr) {}
+ public:
+  CStaticText_FormSizeInfo(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND dialog, std::string name,
+                           std::string owner)
+      : CStaticText(info, dataMgr, dialog, std::move(name), std::move(owner)), CFormsKeeper(dataMgr) {}
   LRESULT Update() override;
 };
 
 // Hidden in a device-properties sheet, where the dialog edits forms only.
 class CButton_CustomFormOK : public CButton {
-public:
+ public:
   using CButton::CButton;
-  bool Create(CToolTip *toolTip) override;
+  bool Create(CToolTip* toolTip) override;
 };
 
 // "Close" (string 4008) in a device-properties sheet.
 class CButton_CustomFormCancel : public CButton {
-public:
+ public:
   using CButton::CButton;
   WString MakeDisplayText() override;
 };
 
-} // namespace Otpf
+}  // namespace Otpf

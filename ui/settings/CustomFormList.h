@@ -7,34 +7,33 @@
 #include <string>
 #include <vector>
 
+#include <commctrl.h>
+#include <windows.h>
 #include "pf/devmode/Form.h"
 #include "pf/model/PaperFormRecord.h"
 #include "ui/controls/ListView.h"
 #include "ui/settings/CustomFormChecks.h"
-#include <commctrl.h>
-#include <windows.h>
 
 namespace Otpf {
 
 // The size part of a form's display text: between its last "(" and its
 // last character, both left out.
-WString FormSizeText(const WString &displayText);
+WString FormSizeText(const WString& displayText);
 
 class CListView_FormList : public CListView, public CFormsKeeper {
-public:
-  CListView_FormList(Otui::CSystemUIInfo *info, IDataMgr *dataMgr, HWND dialog,
-                     std::string name, int style);
+ public:
+  CListView_FormList(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND dialog, std::string name, int style);
   ~CListView_FormList() override;
 
-  bool Create(CToolTip *toolTip) override;
+  bool Create(CToolTip* toolTip) override;
   LRESULT Init() override;
   LRESULT Update() override;
-  LRESULT OnItemChanged(CMsgInfo *msg) override;
+  LRESULT OnItemChanged(CMsgInfo* msg) override;
 
-  const std::vector<PaperFormRecord> &GetRecords() const { return m_records; }
+  const std::vector<PaperFormRecord>& GetRecords() const { return m_records; }
 
-private:
-  bool IsFormListChanged(const std::vector<PaperFormRecord> &forms) const;
+ private:
+  bool IsFormListChanged(const std::vector<PaperFormRecord>& forms) const;
   void InsertColumns();
   void SetColumnWidths();
   void FillRows();
@@ -46,4 +45,4 @@ private:
   bool m_initialising = true;
 };
 
-} // namespace Otpf
+}  // namespace Otpf

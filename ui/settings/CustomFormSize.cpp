@@ -25,61 +25,50 @@ constexpr UINT kPointLabelId = 35235;
 constexpr int kMostSizeChars = 256;
 
 // A whole decimal number; false for anything else or a value beyond 32 bits.
-bool ReadWholeNumber(const std::string &text, long long &value) {
-  if (text.empty())
-    return false;
-  char *end = nullptr;
+bool ReadWholeNumber(const std::string& text, long long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
   errno = 0;
   value = std::strtoll(text.c_str(), &end, 10);
-  return errno == 0 && end != nullptr && *end == '\0' &&
-         value >= std::numeric_limits<int>::min() &&
+  return errno == 0 && end != nullptr && *end == '\0' && value >= std::numeric_limits<int>::min() &&
          value <= std::numeric_limits<int>::max();
 }
 
-bool ReadFirstNumber(IDataMgr &dataMgr, const std::string &feature,
-                     const char *attribute, int &value) {
+bool ReadFirstNumber(IDataMgr& dataMgr, const std::string& feature, const char* attribute, int& value) {
   std::vector<std::string> values;
   long long number = 0;
-  if (FAILED(dataMgr.GetFeatureAttributeValues(feature, attribute, values)) ||
-      values.empty() || !ReadWholeNumber(values.front(), number))
+  if (FAILED(dataMgr.GetFeatureAttributeValues(feature, attribute, values)) || values.empty() ||
+      !ReadWholeNumber(values.front(), number))
     return false;
   value = static_cast<int>(number);
   return true;
 }
 
-int DivideUp(long long value, int divisor) {
-  return static_cast<int>(value / divisor + (value % divisor > 0 ? 1 : 0));
-}
+int DivideUp(long long value, int divisor) { return static_cast<int>(value / divisor + (value % divisor > 0 ? 1 : 0)); }
 
-} // namespace
+}  // namespace
 
 // Limits
 // ---------------------------------------------------------------------------------------------------
 
-bool UsesCustomPageSizeLimits(IDataMgr &dataMgr) {
-  if (ReadFormOption(&dataMgr, "PDLKind") != "PS")
-    return false;
+bool UsesCustomPageSizeLimits(IDataMgr& dataMgr) {
+  if (ReadFormOption(&dataMgr, "PDLKind") != "PS") return false;
   std::string version;
-  if (FAILED(dataMgr.GetGlobalAttributeString("*DXDSpecVersion:", version)))
-    return true;
-  char *end = nullptr;
+  if (FAILED(dataMgr.GetGlobalAttributeString("*DXDSpecVersion:", version))) return true;
+  char* end = nullptr;
   const double number = std::strtod(version.c_str(), &end);
-  if (end == version.c_str())
-    return true;
+  if (end == version.c_str()) return true;
   return 1.2 - number >= 0.0005;
 }
 
-HRESULT LoadLimitsFromCustomPageSize(IDataMgr &dataMgr,
-                                     CustomFormLimits &limits) {
+HRESULT LoadLimitsFromCustomPageSize(IDataMgr& dataMgr, CustomFormLimits& limits) {
   std::vector<std::string> values;
-  if (FAILED(dataMgr.GetOptionAttributeValues("PageSize", "CustomPageSize",
-                                              "ParamCustomPageSize", values)) ||
+  if (FAILED(dataMgr.GetOptionAttributeValues("PageSize", "CustomPageSize", "ParamCustomPageSize", values)) ||
       values.size() < 4)
     return E_FAIL;
   long long numbers[4]{};
   for (int i = 0; i < 4; ++i)
-    if (!ReadWholeNumber(values[static_cast<size_t>(i)], numbers[i]))
-      return E_FAIL;
+    if (!ReadWholeNumber(values[static_cast<size_t>(i)], numbers[i])) return E_FAIL;
   limits.minWidth = DivideUp(numbers[0], 100);
   limits.maxWidth = static_cast<int>(numbers[1] / 100);
   limits.minLength = DivideUp(numbers[2], 100);
@@ -87,96 +76,73 @@ HRESULT LoadLimitsFromCustomPageSize(IDataMgr &dataMgr,
   return S_OK;
 }
 
-HRESULT LoadLimitsFromDescription(IDataMgr &dataMgr, CustomFormLimits &limits) {
+HRESULT LoadLimitsFromDescription(IDataMgr& dataMgr, CustomFormLimits& limits) {
   CustomFormLimits read;
-  if (!ReadFirstNumber(dataMgr, "CustomFormWidth",
-                       "*MinValue:", read.minWidth) ||
-      !ReadFirstNumber(dataMgr, "CustomFormWidth",
-                       "*MaxValue:", read.maxWidth) ||
-      !ReadFirstNumber(dataMgr, "CustomFormLength",
-                       "*MinValue:", read.minLength) ||
-      !ReadFirstNumber(dataMgr, "CustomFormLength",
-                       "*MaxValue:", read.maxLength))
+  if (!ReadFirstNumber(dataMgr, "CustomFormWidth", "*MinValue:", read.minWidth) ||
+      !ReadFirstNumber(dataMgr, "CustomFormWidth", "*MaxValue:", read.maxWidth) ||
+      !ReadFirstNumber(dataMgr, "CustomFormLength", "*MinValue:", read.minLength) ||
+      !ReadFirstNumber(dataMgr, "CustomFormLength", "*MaxValue:", read.maxLength))
     return E_FAIL;
   limits = read;
   return S_OK;
 }
 
-HRESULT LoadCustomFormLimits(IDataMgr &dataMgr, CustomFormLimits &limits) {
-  return UsesCustomPageSizeLimits(dataMgr)
-             ? LoadLimitsFromCustomPageSize(dataMgr, limits)
-             : LoadLimitsFromDescription(dataMgr, limits);
+HRESULT LoadCustomFormLimits(IDataMgr& dataMgr, CustomFormLimits& limits) {
+  return UsesCustomPageSizeLimits(dataMgr) ? LoadLimitsFromCustomPageSize(dataMgr, limits)
+                                           : LoadLimitsFromDescription(dataMgr, limits);
 }
 
 // Texts
 // ----------------------------------------------------------------------------------------------------
 
-WString LoadCustomFormString(IDataMgr &dataMgr, UINT id) {
+WString LoadCustomFormString(IDataMgr& dataMgr, UINT id) {
   WString text;
-  if (!dataMgr.LoadStringFromList(FormStringModules(dataMgr), id, text))
-    text.clear();
+  if (!dataMgr.LoadStringFromList(FormStringModules(dataMgr), id, text)) text.clear();
   return text;
 }
 
 int TenthMmToHundredthInch(int value) {
-  const long long magnitude =
-      (std::llabs(static_cast<long long>(value)) * 1000 / 254 + 5) / 10;
+  const long long magnitude = (std::llabs(static_cast<long long>(value)) * 1000 / 254 + 5) / 10;
   return static_cast<int>(value < 0 ? -magnitude : magnitude);
 }
 
-WString FormatScaledNumber(int value, int divisor, const WString &pattern,
-                           const WString &decimalSign) {
-  if (divisor == 0)
-    return Utf8ToWide(std::to_string(value));
+WString FormatScaledNumber(int value, int divisor, const WString& pattern, const WString& decimalSign) {
+  if (divisor == 0) return Utf8ToWide(std::to_string(value));
   WString format = pattern;
-  if (const size_t dot = format.find(u'.'); dot != WString::npos)
-    format.replace(dot, 1, decimalSign);
+  if (const size_t dot = format.find(u'.'); dot != WString::npos) format.replace(dot, 1, decimalSign);
   const int whole = value / divisor;
   const int fraction = std::abs(value % divisor);
   std::string fractionText = std::to_string(fraction);
-  if (divisor == 100 && fractionText.size() < 2)
-    fractionText.insert(0, 2 - fractionText.size(), '0');
+  if (divisor == 100 && fractionText.size() < 2) fractionText.insert(0, 2 - fractionText.size(), '0');
   std::string wholeText = std::to_string(whole);
   // A value above -1 keeps its sign, which the whole part lost.
-  if (value < 0 && whole == 0)
-    wholeText.insert(0, "-");
-  return FormatMessagePart(
-      MessagePart{format, {Utf8ToWide(wholeText), Utf8ToWide(fractionText)}});
+  if (value < 0 && whole == 0) wholeText.insert(0, "-");
+  return FormatMessagePart(MessagePart{format, {Utf8ToWide(wholeText), Utf8ToWide(fractionText)}});
 }
 
-WString FormatScaledNumber(IDataMgr &dataMgr, int value, int divisor) {
+WString FormatScaledNumber(IDataMgr& dataMgr, int value, int divisor) {
   WString sign;
-  if (FAILED(dataMgr.GetOptionWide("DecimalComma", sign)) || sign.empty())
-    sign = W(".");
+  if (FAILED(dataMgr.GetOptionWide("DecimalComma", sign)) || sign.empty()) sign = W(".");
   WString pattern = LoadCustomFormString(dataMgr, kNumberPatternId);
-  if (pattern.empty())
-    pattern = W("%1.%2");
+  if (pattern.empty()) pattern = W("%1.%2");
   return FormatScaledNumber(value, divisor, pattern, sign);
 }
 
 // The range text
 // -------------------------------------------------------------------------------------------
 
-int CStaticText_FormInfo::UnitOf(const std::string &units) {
-  if (units == "Inches")
-    return kUnitsInch;
-  if (units == "Point")
-    return kUnitsPoint;
+int CStaticText_FormInfo::UnitOf(const std::string& units) {
+  if (units == "Inches") return kUnitsInch;
+  if (units == "Point") return kUnitsPoint;
   return kUnitsMillimetre;
 }
 
-HRESULT CStaticText_FormInfo::LoadLimits() {
-  return LoadCustomFormLimits(*m_dataMgr, m_limits);
-}
+HRESULT CStaticText_FormInfo::LoadLimits() { return LoadCustomFormLimits(*m_dataMgr, m_limits); }
 
 LRESULT CStaticText_FormInfo::Init() {
-  if (FAILED(LoadLimits()))
-    return 0;
+  if (FAILED(LoadLimits())) return 0;
   std::vector<std::string> defaults;
-  if (FAILED(m_dataMgr->GetFeatureAttributeValues("Units", "DefaultOption",
-                                                  defaults)) ||
-      defaults.empty())
-    return 0;
+  if (FAILED(m_dataMgr->GetFeatureAttributeValues("Units", "DefaultOption", defaults)) || defaults.empty()) return 0;
   m_unit = defaults.front() == "Inches" ? kUnitsInch : kUnitsMillimetre;
   m_text = BuildInfoText(m_unit);
   SetDlgItemTextW(m_dialog, m_ctrlId, m_text.c_str());
@@ -196,47 +162,40 @@ LRESULT CStaticText_FormInfo::Update() {
 
 WString CStaticText_FormInfo::FormatLimit(int unit, int value) {
   switch (unit) {
-  case kUnitsInch:
-    return FormatScaledNumber(*m_dataMgr, TenthMmToHundredthInch(value), 100);
-  case kUnitsPoint:
-    return FormatScaledNumber(*m_dataMgr, TenthMmToPoints(value), 0);
-  default:
-    return FormatScaledNumber(*m_dataMgr, value, 10);
+    case kUnitsInch:
+      return FormatScaledNumber(*m_dataMgr, TenthMmToHundredthInch(value), 100);
+    case kUnitsPoint:
+      return FormatScaledNumber(*m_dataMgr, TenthMmToPoints(value), 0);
+    default:
+      return FormatScaledNumber(*m_dataMgr, value, 10);
   }
 }
 
 WString CStaticText_FormInfo::BuildInfoText(int unit) {
-  const UINT labelId = unit == kUnitsInch    ? kInchLabelId
-                       : unit == kUnitsPoint ? kPointLabelId
-                                             : kMillimetreLabelId;
+  const UINT labelId = unit == kUnitsInch ? kInchLabelId : unit == kUnitsPoint ? kPointLabelId : kMillimetreLabelId;
   const WString label = LoadCustomFormString(*m_dataMgr, labelId);
   const WString pattern = LoadCustomFormString(*m_dataMgr, kRangePatternId);
   return FormatMessagePart(
       MessagePart{pattern,
-                  {FormatLimit(unit, m_limits.minWidth),
-                   FormatLimit(unit, m_limits.maxWidth), label,
-                   FormatLimit(unit, m_limits.minLength),
-                   FormatLimit(unit, m_limits.maxLength), label}});
+                  {FormatLimit(unit, m_limits.minWidth), FormatLimit(unit, m_limits.maxWidth), label,
+                   FormatLimit(unit, m_limits.minLength), FormatLimit(unit, m_limits.maxLength), label}});
 }
 
 // The preview
 // ----------------------------------------------------------------------------------------------
 
-RECT CustomFormPreviewRect(double width, double length, double maxWidth,
-                           double maxLength, const RECT &client) {
+RECT CustomFormPreviewRect(double width, double length, double maxWidth, double maxLength, const RECT& client) {
   double a = maxWidth;
   double b = maxLength;
   // Bounded: a non-positive maximum would never grow past the form.
-  for (int i = 0; (width >= a || length >= b) && a > 0 && b > 0 && i < 1000;
-       ++i) {
+  for (int i = 0; (width >= a || length >= b) && a > 0 && b > 0 && i < 1000; ++i) {
     a *= 1.1;
     b *= 1.1;
   }
   const double scale = std::max(a, b);
   const double side = std::max(client.right, client.bottom);
   RECT rect{0, 0, 0, 0};
-  if (scale <= 0)
-    return rect;
+  if (scale <= 0) return rect;
   rect.right = static_cast<LONG>(width / scale * side);
   rect.bottom = static_cast<LONG>(length / scale * side);
   return rect;
@@ -246,19 +205,15 @@ LRESULT CBitmapCtrl_CustomFormPreview::Init() {
   if (m_window != nullptr) {
     HDC dc = GetDC(m_window);
     m_background = reinterpret_cast<HBRUSH>(
-        SendMessageW(m_dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                     reinterpret_cast<LPARAM>(m_window)));
+        SendMessageW(m_dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(m_window)));
     ReleaseDC(m_window, dc);
     RECT client{};
     GetClientRect(m_window, &client);
-    SetWindowPos(m_window, nullptr, 0, 0, client.right, client.bottom,
-                 SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(m_window, nullptr, 0, 0, client.right, client.bottom, SWP_NOMOVE | SWP_NOZORDER);
   }
   int maximum = 0;
-  if (ReadFirstNumber(*m_dataMgr, "CustomFormWidth", "*MaxValue:", maximum))
-    m_maxWidth = maximum;
-  if (ReadFirstNumber(*m_dataMgr, "CustomFormLength", "*MaxValue:", maximum))
-    m_maxLength = maximum;
+  if (ReadFirstNumber(*m_dataMgr, "CustomFormWidth", "*MaxValue:", maximum)) m_maxWidth = maximum;
+  if (ReadFirstNumber(*m_dataMgr, "CustomFormLength", "*MaxValue:", maximum)) m_maxLength = maximum;
   return CBitmapCtrl::Init();
 }
 
@@ -266,69 +221,58 @@ LRESULT CBitmapCtrl_CustomFormPreview::Update() {
   SubclassWindow();
   if (m_window != nullptr) {
     const RECT rect = GetRectInParent();
-    RedrawWindow(m_dialog, &rect, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    RedrawWindow(m_dialog, &rect, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
   }
   return 0;
 }
 
-LRESULT CBitmapCtrl_CustomFormPreview::OnPaint(CMsgInfo *) {
-  if (m_window == nullptr)
-    return 0;
+LRESULT CBitmapCtrl_CustomFormPreview::OnPaint(CMsgInfo*) {
+  if (m_window == nullptr) return 0;
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(m_window, &paint);
-  if (dc != nullptr)
-    DrawForm(dc);
+  if (dc != nullptr) DrawForm(dc);
   EndPaint(m_window, &paint);
   return 0;
 }
 
 void CBitmapCtrl_CustomFormPreview::DrawForm(HDC dc) {
   RECT client{};
-  if (m_window != nullptr)
-    GetClientRect(m_window, &client);
-  if (m_background != nullptr)
-    FillRect(dc, &client, m_background);
+  if (m_window != nullptr) GetClientRect(m_window, &client);
+  if (m_background != nullptr) FillRect(dc, &client, m_background);
   LONG width = 0;
   LONG length = 0;
   if (FAILED(m_dataMgr->GetOptionInt("CustomFormWidth", width)) ||
       FAILED(m_dataMgr->GetOptionInt("CustomFormLength", length)))
     return;
-  const RECT form =
-      CustomFormPreviewRect(width, length, m_maxWidth, m_maxLength, client);
+  const RECT form = CustomFormPreviewRect(width, length, m_maxWidth, m_maxLength, client);
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
   HGDIOBJ old = pen != nullptr ? SelectObject(dc, pen) : nullptr;
   Rectangle(dc, form.left, form.top, form.right, form.bottom);
-  if (old != nullptr)
-    SelectObject(dc, old);
-  if (pen != nullptr)
-    DeleteObject(pen);
+  if (old != nullptr) SelectObject(dc, old);
+  if (pen != nullptr) DeleteObject(pen);
 }
 
 // The size boxes
 // -------------------------------------------------------------------------------------------
 
-CSpinEditBox_Decimal_CustomForm::CSpinEditBox_Decimal_CustomForm(
-    Otui::CSystemUIInfo *info, IDataMgr *dataMgr, HWND parent, std::string name,
-    int places, int scale, bool convertUnits)
-    : CSpinEditBox_Decimal(info, dataMgr, parent, std::move(name), places,
-                           scale, convertUnits),
+CSpinEditBox_Decimal_CustomForm::CSpinEditBox_Decimal_CustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr,
+                                                                 HWND parent, std::string name, int places, int scale,
+                                                                 bool convertUnits)
+    : CSpinEditBox_Decimal(info, dataMgr, parent, std::move(name), places, scale, convertUnits),
       CFormsKeeper(dataMgr) {}
 
 CSpinEditBox_Decimal_CustomForm::~CSpinEditBox_Decimal_CustomForm() = default;
 
-bool &CSpinEditBox_Decimal_CustomForm::MessageShowing() {
+bool& CSpinEditBox_Decimal_CustomForm::MessageShowing() {
   static bool showing = false;
   return showing;
 }
 
-bool CSpinEditBox_Decimal_CustomForm::Create(CToolTip *toolTip) {
-  if (m_info)
-    return true;
+bool CSpinEditBox_Decimal_CustomForm::Create(CToolTip* toolTip) {
+  if (m_info) return true;
   if (!InstallFormCheck(*this, m_handler, toolTip)) {
     SetState(kCtrlStateHidden, nullptr);
-    if (HWND spin = GetDlgItem(m_dialog, GetSpinCtrlId());
-        spin != nullptr && GetSpinCtrlId() != 0)
+    if (HWND spin = GetDlgItem(m_dialog, GetSpinCtrlId()); spin != nullptr && GetSpinCtrlId() != 0)
       SetState(kCtrlStateHidden, spin);
     return false;
   }
@@ -337,11 +281,9 @@ bool CSpinEditBox_Decimal_CustomForm::Create(CToolTip *toolTip) {
 
 HRESULT CSpinEditBox_Decimal_CustomForm::LoadCustomPageSizeLimits() {
   m_pageSizeLimits = UsesCustomPageSizeLimits(*m_dataMgr);
-  if (!m_pageSizeLimits)
-    return S_OK;
+  if (!m_pageSizeLimits) return S_OK;
   CustomFormLimits limits;
-  if (FAILED(LoadLimitsFromCustomPageSize(*m_dataMgr, limits)))
-    return E_FAIL;
+  if (FAILED(LoadLimitsFromCustomPageSize(*m_dataMgr, limits))) return E_FAIL;
   const bool width = GetFeatureName() == "CustomFormWidth";
   m_minimum = width ? limits.minWidth : limits.minLength;
   m_maximum = width ? limits.maxWidth : limits.maxLength;
@@ -358,16 +300,16 @@ int CSpinEditBox_Decimal_CustomForm::GetMaxValue() {
 
 int CSpinEditBox_Decimal_CustomForm::ToShownLimit(int tenthMm) {
   switch (ShownUnits()) {
-  case kUnitsInch:
-    return TenthMmToHundredthInch(tenthMm);
-  case kUnitsPoint:
-    return TenthMmToPoints(tenthMm);
-  default:
-    return tenthMm;
+    case kUnitsInch:
+      return TenthMmToHundredthInch(tenthMm);
+    case kUnitsPoint:
+      return TenthMmToPoints(tenthMm);
+    default:
+      return tenthMm;
   }
 }
 
-void CSpinEditBox_Decimal_CustomForm::GetRange(int &maximum, int &minimum) {
+void CSpinEditBox_Decimal_CustomForm::GetRange(int& maximum, int& minimum) {
   if (!m_pageSizeLimits) {
     CSpinEditBox_Decimal::GetRange(maximum, minimum);
     return;
@@ -376,44 +318,32 @@ void CSpinEditBox_Decimal_CustomForm::GetRange(int &maximum, int &minimum) {
   minimum = ToShownLimit(m_minimum);
 }
 
-int CSpinEditBox_Decimal_CustomForm::ClampRounded(int value, int, int,
-                                                  int textScale, int places) {
-  return CSpinEditBox_Decimal::ClampRounded(
-      value, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
-      textScale, places);
+int CSpinEditBox_Decimal_CustomForm::ClampRounded(int value, int, int, int textScale, int places) {
+  return CSpinEditBox_Decimal::ClampRounded(value, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                                            textScale, places);
 }
 
 WString CSpinEditBox_Decimal_CustomForm::GetEditText() {
-  if (m_window == nullptr)
-    return {};
+  if (m_window == nullptr) return {};
   WCHAR buffer[kMostSizeChars + 1] = {};
   const int length = GetWindowTextW(m_window, buffer, kMostSizeChars + 1);
-  return WString(buffer,
-                 static_cast<size_t>(std::clamp(length, 0, kMostSizeChars)));
+  return WString(buffer, static_cast<size_t>(std::clamp(length, 0, kMostSizeChars)));
 }
 
-bool CSpinEditBox_Decimal_CustomForm::IsTextChanged() {
-  return GetEditText() != m_lastText;
-}
+bool CSpinEditBox_Decimal_CustomForm::IsTextChanged() { return GetEditText() != m_lastText; }
 
-bool CSpinEditBox_Decimal_CustomForm::HasFocus() const {
-  return m_window != nullptr && GetFocus() == m_window;
-}
+bool CSpinEditBox_Decimal_CustomForm::HasFocus() const { return m_window != nullptr && GetFocus() == m_window; }
 
-bool CSpinEditBox_Decimal_CustomForm::ParseText(const WString &text) {
+bool CSpinEditBox_Decimal_CustomForm::ParseText(const WString& text) {
   const bool negative = GetMinValue() < 0;
   for (WCHAR c : text) {
     const bool digit = c >= u'0' && c <= u'9';
-    if (!digit && m_separator.find(c) == WString::npos &&
-        !(negative && c == u'-'))
-      return false;
+    if (!digit && m_separator.find(c) == WString::npos && !(negative && c == u'-')) return false;
   }
   int value = 0;
   // The whole text is read, and a number past 32 bits is refused: what is
   // not a number never reaches the model.
-  if (!ParseDecimalText(text, value, GetTextScale(), GetDecimalPlaces(),
-                        m_separator, false))
-    return false;
+  if (!ParseDecimalText(text, value, GetTextScale(), GetDecimalPlaces(), m_separator, false)) return false;
   m_currentValue = value;
   return true;
 }
@@ -429,45 +359,39 @@ LRESULT CSpinEditBox_Decimal_CustomForm::Update() {
   return result;
 }
 
-LRESULT CSpinEditBox_Decimal_CustomForm::OnCommand(CMsgInfo *msg) {
-  if (msg == nullptr || msg->GetMessage() != WM_COMMAND)
-    return 0;
+LRESULT CSpinEditBox_Decimal_CustomForm::OnCommand(CMsgInfo* msg) {
+  if (msg == nullptr || msg->GetMessage() != WM_COMMAND) return 0;
   switch (HIWORD(msg->GetWParam())) {
-  case EN_KILLFOCUS:
-    return OnKillFocus(msg);
-  case EN_CHANGE:
-    return OnEditChange(msg);
-  default:
-    return CEditBox::OnCommand(msg);
+    case EN_KILLFOCUS:
+      return OnKillFocus(msg);
+    case EN_CHANGE:
+      return OnEditChange(msg);
+    default:
+      return CEditBox::OnCommand(msg);
   }
 }
 
-LRESULT CSpinEditBox_Decimal_CustomForm::OnEditChange(CMsgInfo *msg) {
-  if (IsTextChanged() && HasFocus() &&
-      ReadFormOption(m_dataMgr, "SaveCustomForm") == "Disable") {
+LRESULT CSpinEditBox_Decimal_CustomForm::OnEditChange(CMsgInfo* msg) {
+  if (IsTextChanged() && HasFocus() && ReadFormOption(m_dataMgr, "SaveCustomForm") == "Disable") {
     m_dataMgr->SetOptionString("SaveCustomForm", "Enable");
-    if (msg != nullptr)
-      msg->PostUpdate();
+    if (msg != nullptr) msg->PostUpdate();
   }
   return 1;
 }
 
-LRESULT CSpinEditBox_Decimal_CustomForm::OnDeltaPos(CMsgInfo *msg) {
-  if (msg == nullptr || msg->GetLParam() == 0 || !m_info)
-    return 0;
+LRESULT CSpinEditBox_Decimal_CustomForm::OnDeltaPos(CMsgInfo* msg) {
+  if (msg == nullptr || msg->GetLParam() == 0 || !m_info) return 0;
   m_currentValue = ComputeDeltaValue(msg);
   m_info->SetNumberRaw(ToModel(m_currentValue));
   SetTextCaretEnd(TextOfDisplay(m_currentValue));
   return 1;
 }
 
-LRESULT CSpinEditBox_Decimal_CustomForm::OnKillFocus(CMsgInfo *msg) {
-  if (MessageShowing() || !m_info)
-    return 1;
+LRESULT CSpinEditBox_Decimal_CustomForm::OnKillFocus(CMsgInfo* msg) {
+  if (MessageShowing() || !m_info) return 1;
   WString text = GetEditText();
   WString checked = text;
-  if (!IsValueInvalid(checked))
-    return CSpinEditBox_Decimal::OnKillFocus(msg);
+  if (!IsValueInvalid(checked)) return CSpinEditBox_Decimal::OnKillFocus(msg);
   const int model = m_info->GetNumber();
   const WString shown = TextOfDisplay(ToDisplay(model));
   SetTextCaretEnd(shown);
@@ -477,8 +401,7 @@ LRESULT CSpinEditBox_Decimal_CustomForm::OnKillFocus(CMsgInfo *msg) {
     MessageShowing() = false;
   };
   if (shown.empty() || !ParseText(shown)) {
-    if (m_window != nullptr)
-      SendMessageW(m_window, EM_EMPTYUNDOBUFFER, 0, 0);
+    if (m_window != nullptr) SendMessageW(m_window, EM_EMPTYUNDOBUFFER, 0, 0);
     showRangeMessage();
     FocusBox();
     return 1;
@@ -505,20 +428,16 @@ LRESULT CSpinEditBox_Decimal_CustomForm::OnKillFocus(CMsgInfo *msg) {
 }
 
 bool CSpinEditBox_Decimal_CustomForm::Validate() {
-  if (!m_info)
-    return true;
+  if (!m_info) return true;
   WString text = GetEditText();
   if (IsValueInvalid(text)) {
-    if (ReadFormOption(m_dataMgr, "DisplayOversizedPaper") != "On")
-      return false;
+    if (ReadFormOption(m_dataMgr, "DisplayOversizedPaper") != "On") return false;
   }
   m_info->SetNumberRaw(ToModel(m_currentValue));
   m_info->WriteValue();
   return true;
 }
 
-bool CSpinEditBox_Decimal_CustomForm::ValidateOnApply() {
-  return CSpinEditBox_Decimal::Validate();
-}
+bool CSpinEditBox_Decimal_CustomForm::ValidateOnApply() { return CSpinEditBox_Decimal::Validate(); }
 
-} // namespace Otpf
+}  // namespace Otpf

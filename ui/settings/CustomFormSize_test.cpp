@@ -15,29 +15,27 @@ namespace customformsizetest {
 
 // A facade whose "String" modules hold the texts of a table.
 class StringsDataMgr : public ottest::ControlsDataMgr {
-public:
+ public:
   using ottest::ControlsDataMgr::ControlsDataMgr;
-  bool GetResourceDlls(const std::string &kind, WString &list) override {
+  bool GetResourceDlls(const std::string& kind, WString& list) override {
     list = W("strings.dll");
     return kind == "String";
   }
-  bool LoadStringFromList(const WString &, UINT id, WString &text) override {
+  bool LoadStringFromList(const WString&, UINT id, WString& text) override {
     const auto it = strings.find(id);
-    if (it == strings.end())
-      return false;
+    if (it == strings.end()) return false;
     text = it->second;
     return true;
   }
-  std::map<UINT, WString> strings{
-      {50128, W("%1.%2")},
-      {20505, W("Width %1 to %2 %3, length %4 to %5 %6")},
-      {13093, W("mm")},
-      {20506, W("in")},
-      {35235, W("pt")}};
+  std::map<UINT, WString> strings{{50128, W("%1.%2")},
+                                  {20505, W("Width %1 to %2 %3, length %4 to %5 %6")},
+                                  {13093, W("mm")},
+                                  {20506, W("in")},
+                                  {35235, W("pt")}};
 };
 
 class CustomFormSizeTest : public ottest::ControlsTest {
-protected:
+ protected:
   void SetUp() override {
     ottest::ControlsTest::SetUp();
     m_manager.AddFeature("CustomFormWidth", {"2100"});
@@ -46,22 +44,16 @@ protected:
     m_manager.AddFeature("PDLKind", {"RZL"});
     SetLimits("1000", "2159", "1480", "4318");
   }
-  void SetLimits(const char *minWidth, const char *maxWidth,
-                 const char *minLength, const char *maxLength) {
-    m_manager.attributes.features[{"CustomFormWidth", "*MinValue:"}] = {
-        minWidth};
-    m_manager.attributes.features[{"CustomFormWidth", "*MaxValue:"}] = {
-        maxWidth};
-    m_manager.attributes.features[{"CustomFormLength", "*MinValue:"}] = {
-        minLength};
-    m_manager.attributes.features[{"CustomFormLength", "*MaxValue:"}] = {
-        maxLength};
+  void SetLimits(const char* minWidth, const char* maxWidth, const char* minLength, const char* maxLength) {
+    m_manager.attributes.features[{"CustomFormWidth", "*MinValue:"}] = {minWidth};
+    m_manager.attributes.features[{"CustomFormWidth", "*MaxValue:"}] = {maxWidth};
+    m_manager.attributes.features[{"CustomFormLength", "*MinValue:"}] = {minLength};
+    m_manager.attributes.features[{"CustomFormLength", "*MaxValue:"}] = {maxLength};
   }
 
   ottest::FakeDeviceModelMgr m_manager;
   StringsDataMgr m_data{&m_manager};
-  Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr,
-                             Otui::kSheetKindDocument};
+  Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr, Otui::kSheetKindDocument};
 };
 
 // Tenths of a millimetre in each unit, both ways of rounding, with the
@@ -70,59 +62,46 @@ TEST_F(CustomFormSizeTest, LimitsAreFormattedInTheChosenUnit) {
   struct Row {
     int unit;
     int value;
-    const char *sign;
-    const char *text;
+    const char* sign;
+    const char* text;
   };
   const Row rows[] = {
       {1, 2159, ".", "8.50"},  {1, 2159, ",", "8,50"}, {1, 2100, ".", "8.27"},
       {1, 254, ".", "1.00"},   {1, 2, ".", "0.01"},    {0, 2159, ",", "215,9"},
       {0, 1000, ".", "100.0"}, {2, 2159, ",", "612"},  {2, 1000, ".", "283"},
   };
-  Otpf::CStaticText_FormInfo info(&m_info, &m_data, nullptr,
-                                  "TXT_D052_CustomFormInfo",
-                                  "DLG_D052_CustomForm");
-  for (const Row &row : rows) {
-    SCOPED_TRACE(std::to_string(row.unit) + " " + std::to_string(row.value) +
-                 " " + row.sign);
+  Otpf::CStaticText_FormInfo info(&m_info, &m_data, nullptr, "TXT_D052_CustomFormInfo", "DLG_D052_CustomForm");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.unit) + " " + std::to_string(row.value) + " " + row.sign);
     m_manager.wideOptions["DecimalComma"] = Otpf::Utf8ToWide(row.sign);
-    EXPECT_EQ(Otpf::WideToUtf8(info.FormatLimit(row.unit, row.value)),
-              row.text);
+    EXPECT_EQ(Otpf::WideToUtf8(info.FormatLimit(row.unit, row.value)), row.text);
   }
 }
 
 TEST_F(CustomFormSizeTest, TheRangeTextNamesBothRangesInTheUnit) {
   m_manager.wideOptions["DecimalComma"] = W(",");
-  Otpf::CStaticText_FormInfo info(&m_info, &m_data, nullptr,
-                                  "TXT_D052_CustomFormInfo",
-                                  "DLG_D052_CustomForm");
+  Otpf::CStaticText_FormInfo info(&m_info, &m_data, nullptr, "TXT_D052_CustomFormInfo", "DLG_D052_CustomForm");
   ASSERT_TRUE(SUCCEEDED(info.LoadLimits()));
-  EXPECT_EQ(Otpf::WideToUtf8(info.BuildInfoText(0)),
-            "Width 100,0 to 215,9 mm, length 148,0 to 431,8 mm");
-  EXPECT_EQ(Otpf::WideToUtf8(info.BuildInfoText(1)),
-            "Width 3,94 to 8,50 in, length 5,83 to 17,00 in");
-  EXPECT_EQ(Otpf::WideToUtf8(info.BuildInfoText(2)),
-            "Width 283 to 612 pt, length 419 to 1224 pt");
+  EXPECT_EQ(Otpf::WideToUtf8(info.BuildInfoText(0)), "Width 100,0 to 215,9 mm, length 148,0 to 431,8 mm");
+  EXPECT_EQ(Otpf::WideToUtf8(info.BuildInfoText(1)), "Width 3,94 to 8,50 in, length 5,83 to 17,00 in");
+  EXPECT_EQ(Otpf::WideToUtf8(info.BuildInfoText(2)), "Width 283 to 612 pt, length 419 to 1224 pt");
 }
 
 // "PS" descriptions older than 1.2 take the custom page size's limits
 // (micrometres: minimums rounded up, maximums down).
-TEST_F(CustomFormSizeTest,
-       TheLimitsComeFromTheCustomPageSizeOnOlderPostScriptDescriptions) {
+TEST_F(CustomFormSizeTest, TheLimitsComeFromTheCustomPageSizeOnOlderPostScriptDescriptions) {
   m_manager.options["PDLKind"] = "PS";
-  m_manager.optionAttributes[{"PageSize", "CustomPageSize",
-                              "ParamCustomPageSize"}] = {"76201", "215900",
-                                                         "127000", "355699"};
+  m_manager.optionAttributes[{"PageSize", "CustomPageSize", "ParamCustomPageSize"}] = {"76201", "215900", "127000",
+                                                                                       "355699"};
   struct Row {
-    const char *version; // null: none
+    const char* version;  // null: none
     bool pageSize;
     int minWidth;
     int maxLength;
   };
-  const Row rows[] = {{"1.1", true, 763, 3556},
-                      {nullptr, true, 763, 3556},
-                      {"1.2", false, 1000, 4318},
-                      {"1.3", false, 1000, 4318}};
-  for (const Row &row : rows) {
+  const Row rows[] = {
+      {"1.1", true, 763, 3556}, {nullptr, true, 763, 3556}, {"1.2", false, 1000, 4318}, {"1.3", false, 1000, 4318}};
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.version != nullptr ? row.version : "none");
     if (row.version != nullptr)
       m_manager.attributes.globals["*DXDSpecVersion:"] = row.version;
@@ -152,7 +131,7 @@ TEST_F(CustomFormSizeTest, LimitsThatCannotBeReadLeaveTheTextEmpty) {
 TEST_F(CustomFormSizeTest, ThePreviewDrawsTheFormToScale) {
   const RECT client{0, 0, 100, 80};
   struct Row {
-    const char *what;
+    const char* what;
     double width, length;
     LONG right, bottom;
   };
@@ -162,10 +141,9 @@ TEST_F(CustomFormSizeTest, ThePreviewDrawsTheFormToScale) {
       {"the largest", 3999, 3999, 99, 99},
       {"at the maximum width", 4000, 2000, 90, 45},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const RECT rect =
-        Otpf::CustomFormPreviewRect(row.width, row.length, 4000, 4000, client);
+    const RECT rect = Otpf::CustomFormPreviewRect(row.width, row.length, 4000, 4000, client);
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.top, 0);
     EXPECT_EQ(rect.right, row.right);
@@ -173,4 +151,4 @@ TEST_F(CustomFormSizeTest, ThePreviewDrawsTheFormToScale) {
   }
 }
 
-} // namespace customformsizetest
+}  // namespace customformsizetest

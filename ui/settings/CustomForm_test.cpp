@@ -2,6 +2,7 @@
 // a sample printer: a stored form loaded into the dialog, a blank new form,
 // the orientation and margins checks, and the list's rows.
 
+#include <commctrl.h>
 #include "ui/settings/CustomForm.h"
 
 #include <gtest/gtest.h>
@@ -16,29 +17,25 @@
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/display/DspBasic.h"
 #include "ui/settings/CustomFormList.h"
-#include <commctrl.h>
 
 namespace customformtest {
 
-constexpr const char *kDialogFeatures[] = {
-    "CustomFormName",     "ShareCustomForm",      "IsSelectCommonForm",
-    "CustomFormListView", "CustomFormSizeInfo",   "SaveCustomForm",
-    "AddCustomForm",      "PaperType_CustomForm",
+constexpr const char* kDialogFeatures[] = {
+    "CustomFormName",     "ShareCustomForm", "IsSelectCommonForm", "CustomFormListView",
+    "CustomFormSizeInfo", "SaveCustomForm",  "AddCustomForm",      "PaperType_CustomForm",
 };
 
 // Print margins of a table: entry -> paper size and margins.
 class TableMargins : public Otpf::CMargins {
-public:
-  bool GetPaperSize(std::string &paper, int entry) override {
+ public:
+  bool GetPaperSize(std::string& paper, int entry) override {
     const auto it = papers.find(entry);
     paper = it != papers.end() ? it->second : "NotDefined";
     return true;
   }
-  bool GetMargins(int entry, LONG &left, LONG &top, LONG &right,
-                  LONG &bottom) override {
+  bool GetMargins(int entry, LONG& left, LONG& top, LONG& right, LONG& bottom) override {
     const auto it = margins.find(entry);
-    if (it == margins.end())
-      return false;
+    if (it == margins.end()) return false;
     left = it->second[0];
     top = it->second[1];
     right = it->second[2];
@@ -50,13 +47,29 @@ public:
   std::map<int, std::vector<LONG>> margins;
 };
 
+// Changes through the engine succeed and are recorded.
+class DialogDataMgr : public ottest::ControlsDataMgr {
+ public:
+  using ottest::ControlsDataMgr::ControlsDataMgr;
+  bool ExecuteConstraintActionWithMessages(const std::string& feature, const std::string& option, Otpf::ICstHandler*,
+                                           HWND) override {
+    resolved.push_back(feature + "=" + option);
+    return SUCCEEDED(SetOptionString(feature, option));
+  }
+  bool ExecuteConstraintActionIntWithMessages(const std::string& feature, INT32 value, Otpf::ICstHandler*,
+                                              HWND) override {
+    resolved.push_back(feature + "=" + std::to_string(value));
+    numbers[feature] = value;
+    return true;
+  }
+};
+
 class CustomFormTest : public ottest::ControlsTest {
-protected:
+ protected:
   void SetUp() override {
     ottest::ControlsTest::SetUp();
     Otpf::CForm::DestroyInstance();
-    for (const char *feature : kDialogFeatures)
-      m_manager.features.push_back(feature);
+    for (const char* feature : kDialogFeatures) m_manager.features.push_back(feature);
     m_manager.options["CustomFormListView"] = "None";
     m_manager.options["AddCustomForm"] = "Off";
     m_manager.attributes.globals["*MaxCommonForm:"] = "3";
@@ -65,15 +78,15 @@ protected:
     Otpf::DefaultShareValue() = "On";
   }
   void TearDown() override {
-    if (m_page != nullptr)
-      DestroyWindow(m_page);
+    if (m_page != nullptr) DestroyWindow(m_page);
     Otpf::CForm::DestroyInstance();
-    if (m_printer != nullptr)
-      ClosePrinter(m_printer);
+    if (m_printer != nullptr) ClosePrinter(m_printer);
+    pal::SetPlainUserSetting(FALSE);
+    pal::ClearMessageBoxScript();
     ottest::ControlsTest::TearDown();
   }
 
-  Otpf::CForm *Forms() {
+  Otpf::CForm* Forms() {
     if (m_printer == nullptr) {
       EXPECT_EQ(ottest::InstallSamplePrinter(W("MF")), ERROR_SUCCESS);
       WString name = W("MF");
@@ -90,21 +103,13 @@ protected:
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = W("CustomFormPage");
     RegisterClassExW(&wc);
-    m_page = CreateWindowExW(0, W("CustomFormPage"), W("Forms"),
-                             WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300,
-                             nullptr, nullptr, nullptr, nullptr);
-    m_list = CreateWindowExW(0, WC_LISTVIEWW, W(""),
-                             WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 300,
-                             120, m_page,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(
-                                 Otpf::kCustomFormListItem)),
-                             nullptr, nullptr);
+    m_page = CreateWindowExW(0, W("CustomFormPage"), W("Forms"), WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                             nullptr, nullptr, nullptr);
+    m_list =
+        CreateWindowExW(0, WC_LISTVIEWW, W(""), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 300, 120, m_page,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(Otpf::kCustomFormListItem)), nullptr, nullptr);
     m_data.layout["LST_D052_CustomFormListView"] = {
-        Otpf::LayoutType_ListBox,
-        "CustomFormListView",
-        static_cast<UINT32>(Otpf::kCustomFormListItem),
-        0,
-        {}};
+        Otpf::LayoutType_ListBox, "CustomFormListView", static_cast<UINT32>(Otpf::kCustomFormListItem), 0, {}};
   }
 
   WString RowText(int row, int column) const {
@@ -113,8 +118,7 @@ protected:
     item.iSubItem = column;
     item.pszText = buffer;
     item.cchTextMax = 128;
-    SendMessageW(m_list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                 reinterpret_cast<LPARAM>(&item));
+    SendMessageW(m_list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     return buffer;
   }
   LVITEMW Row(int row) const {
@@ -126,12 +130,11 @@ protected:
     return item;
   }
 
-  std::string Option(const char *feature) { return m_manager.options[feature]; }
+  std::string Option(const char* feature) { return m_manager.options[feature]; }
 
   ottest::FakeDeviceModelMgr m_manager;
-  ottest::ControlsDataMgr m_data{&m_manager};
-  Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr,
-                             Otui::kSheetKindDocument};
+  DialogDataMgr m_data{&m_manager};
+  Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr, Otui::kSheetKindDocument};
   HANDLE m_printer = nullptr;
   HWND m_page = nullptr;
   HWND m_list = nullptr;
@@ -196,34 +199,28 @@ TEST_F(CustomFormTest, TheMarginsOfTheFormsEntryMustFitIt) {
   m_data.displayNames["PaperSize.OTL_2"] = W("Other (100.0 x 100.0 mm)");
   TableMargins margins;
   margins.papers = {{2, "OTL_2"}, {3, "OTL_1"}};
-  margins.margins = {{2, {900, 0, 900, 0}},
-                     {3, {700, 1000, 700, 1000}},
-                     {7, {100, 100, 100, 100}}};
+  margins.margins = {{2, {900, 0, 900, 0}}, {3, {700, 1000, 700, 1000}}, {7, {100, 100, 100, 100}}};
   Otpf::PaperFormRecord flyer;
   flyer.name = W("Flyer");
   flyer.width = 150000;
   flyer.length = 210000;
   EXPECT_EQ(Otpf::FindMarginsConflict(m_data, margins, flyer), 0);
   flyer.width = 140000;
-  EXPECT_EQ(Otpf::FindMarginsConflict(m_data, margins, flyer),
-            Otpf::kCustomFormWidthItem);
+  EXPECT_EQ(Otpf::FindMarginsConflict(m_data, margins, flyer), Otpf::kCustomFormWidthItem);
   flyer.width = 150000;
   flyer.length = 200000;
-  EXPECT_EQ(Otpf::FindMarginsConflict(m_data, margins, flyer),
-            Otpf::kCustomFormLengthItem);
+  EXPECT_EQ(Otpf::FindMarginsConflict(m_data, margins, flyer), Otpf::kCustomFormLengthItem);
   // A form no entry names meets the general margins.
   Otpf::PaperFormRecord card = flyer;
   card.name = W("Card");
   card.width = 30000;
   EXPECT_EQ(Otpf::FindMarginsConflict(m_data, margins, card), 0);
   card.width = 20000;
-  EXPECT_EQ(Otpf::FindMarginsConflict(m_data, margins, card),
-            Otpf::kCustomFormWidthItem);
+  EXPECT_EQ(Otpf::FindMarginsConflict(m_data, margins, card), Otpf::kCustomFormWidthItem);
 }
 
 TEST_F(CustomFormTest, TheSizeColumnIsTheTextInTheLastParentheses) {
-  EXPECT_EQ(Otpf::FormSizeText(W("Card (1) (90.0 x 50.0 mm)")),
-            W("90.0 x 50.0 mm"));
+  EXPECT_EQ(Otpf::FormSizeText(W("Card (1) (90.0 x 50.0 mm)")), W("90.0 x 50.0 mm"));
   EXPECT_EQ(Otpf::FormSizeText(W("Card")), W(""));
   EXPECT_EQ(Otpf::FormSizeText(W("(")), W(""));
 }
@@ -231,7 +228,7 @@ TEST_F(CustomFormTest, TheSizeColumnIsTheTextInTheLastParentheses) {
 // A common and a local form of one name are two rows, the common one first
 // and with the icon; choosing a row loads its form, losing it starts anew.
 TEST_F(CustomFormTest, TheListShowsBothStoresAndLoadsTheChosenForm) {
-  Otpf::CForm *forms = Forms();
+  Otpf::CForm* forms = Forms();
   ASSERT_NE(forms, nullptr);
   Otpf::PaperFormRecord common;
   common.kind = Otpf::kCommonFormKind;
@@ -246,8 +243,7 @@ TEST_F(CustomFormTest, TheListShowsBothStoresAndLoadsTheChosenForm) {
   local.width = 80000;
   ASSERT_TRUE(forms->AddForm(local));
   MakePage();
-  Otpf::CListView_FormList list(&m_info, &m_data, m_page,
-                                "LST_D052_CustomFormListView", 3);
+  Otpf::CListView_FormList list(&m_info, &m_data, m_page, "LST_D052_CustomFormListView", 3);
   ASSERT_TRUE(list.Create(nullptr));
   list.Init();
   ASSERT_EQ(SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0), 2);
@@ -258,8 +254,7 @@ TEST_F(CustomFormTest, TheListShowsBothStoresAndLoadsTheChosenForm) {
   EXPECT_EQ(Row(1).lParam, 2);
   EXPECT_EQ(Row(1).iImage, 1);
   // The size column holds the size part of the store's display text.
-  EXPECT_EQ(RowText(0, 2),
-            Otpf::FormSizeText(list.GetRecords()[0].displayText));
+  EXPECT_EQ(RowText(0, 2), Otpf::FormSizeText(list.GetRecords()[0].displayText));
   EXPECT_NE(GetWindowLongPtrW(m_list, GWL_STYLE) & WS_TABSTOP, 0);
 
   LVITEMW select{};
@@ -286,8 +281,7 @@ TEST_F(CustomFormTest, TheListShowsBothStoresAndLoadsTheChosenForm) {
 TEST_F(CustomFormTest, AnEmptyListIsNoTabStop) {
   ASSERT_NE(Forms(), nullptr);
   MakePage();
-  Otpf::CListView_FormList list(&m_info, &m_data, m_page,
-                                "LST_D052_CustomFormListView", 3);
+  Otpf::CListView_FormList list(&m_info, &m_data, m_page, "LST_D052_CustomFormListView", 3);
   ASSERT_TRUE(list.Create(nullptr));
   list.Init();
   EXPECT_EQ(SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0), 0);
@@ -296,4 +290,81 @@ TEST_F(CustomFormTest, AnEmptyListIsNoTabStop) {
   EXPECT_TRUE(m_data.numbers.empty());
 }
 
-} // namespace customformtest
+// OK with a list form that is no paper size leaves the paper as it was and
+// says so, rather than printing on the default paper; a form that is one
+// becomes the paper.
+TEST_F(CustomFormTest, OkKeepsThePaperWhenTheListFormIsNoPaperSize) {
+  ASSERT_NE(Forms(), nullptr);
+  m_manager.AddFeature("PaperSize", {"Letter", "A4", "OTL_1"});
+  m_manager.features.push_back("IsCustomDlgReadyToClose");
+  m_manager.attributes.features[{"PaperSize", "DefaultOption"}] = {"A4"};
+  m_manager.selections[{"PaperSize", 28}] = {"Letter", "A4"};
+  m_manager.options["CustomFormListView"] = "OTL_1";
+  m_data.numbers["CustomFormWidth"] = 1000;
+  m_data.numbers["CustomFormLength"] = 1480;
+  pal::ClearMessageBoxLog();
+  Otpf::CDlgCustomForm dialog(&m_info, &m_data, "DLG_D052_CustomForm", true);
+  EXPECT_EQ(dialog.OnOK(nullptr), 0);
+  EXPECT_EQ(Option("PaperSize"), "Letter");
+  EXPECT_TRUE(m_data.resolved.empty());
+  EXPECT_EQ(pal::MessageBoxLog().size(), 1u);
+
+  m_manager.selections[{"PaperSize", 28}] = {"Letter", "A4", "OTL_1"};
+  dialog.OnOK(nullptr);
+  EXPECT_EQ(Option("PaperSize"), "OTL_1");
+  EXPECT_EQ(Option("IsCustomDlgReadyToClose"), "False");
+  ASSERT_FALSE(m_data.resolved.empty());
+  EXPECT_EQ(m_data.resolved.front(), "PaperSize=OTL_1");
+}
+
+// OK without a list form asks (message 102) before the entered size becomes
+// the paper; Cancel keeps the paper.
+TEST_F(CustomFormTest, OkWithoutAListFormAsksForTheEnteredSize) {
+  ASSERT_NE(Forms(), nullptr);
+  m_manager.AddFeature("PaperSize", {"Letter", "A4", "SpecifySize"});
+  m_manager.attributes.features[{"PaperSize", "DefaultOption"}] = {"A4"};
+  m_data.numbers["CustomFormWidth"] = 1000;
+  m_data.numbers["CustomFormLength"] = 1480;
+  Otpf::CDlgCustomForm dialog(&m_info, &m_data, "DLG_D052_CustomForm", true);
+  pal::ScriptMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(dialog.OnOK(nullptr), 0);
+  EXPECT_EQ(Option("PaperSize"), "Letter");
+  EXPECT_TRUE(m_data.resolved.empty());
+  pal::ScriptMessageBoxAnswer(IDOK);
+  dialog.OnOK(nullptr);
+  EXPECT_EQ(Option("PaperSize"), "SpecifySize");
+  const std::vector<std::string> expected = {"CustomPageWidth=1000", "CustomPageLength=1480", "PaperSize=SpecifySize"};
+  EXPECT_EQ(m_data.resolved, expected);
+}
+
+// A store that refuses the form says why; nothing is selected as saved.
+TEST_F(CustomFormTest, ARefusedSaveIsShownWithTheStoresReason) {
+  ASSERT_TRUE(pal::SetPlainUserSetting(TRUE));
+  Otpf::CForm* forms = Forms();
+  ASSERT_NE(forms, nullptr);
+  const size_t common = forms->CountCommonForms();
+  m_manager.options["ShareCustomForm"] = "On";
+  m_manager.options["AddCustomForm"] = "On";
+  m_manager.wideOptions["CustomFormName"] = W("Flyer");
+  m_data.numbers["CustomFormWidth"] = 1500;
+  m_data.numbers["CustomFormLength"] = 2100;
+  pal::ClearMessageBoxLog();
+  Otpf::CButton_SaveCustomForm save(&m_info, &m_data, nullptr, "BTN_D052_SaveCustomForm", 0, "DLG_D052_CustomForm");
+  EXPECT_EQ(save.GetForms(), forms);
+  save.OnCommand(nullptr);
+  EXPECT_EQ(forms->CountCommonForms(), common);
+  ASSERT_EQ(pal::MessageBoxLog().size(), 1u);
+  EXPECT_EQ(Option("CustomFormListView"), "None");
+  EXPECT_EQ(Option("AddCustomForm"), "On");
+
+  // Kept for the user alone, the same form is saved and chosen in the list.
+  m_manager.options["ShareCustomForm"] = "Off";
+  save.OnCommand(nullptr);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 1u);
+  EXPECT_EQ(forms->CountLocalForms(), 1u);
+  EXPECT_EQ(Option("AddCustomForm"), "Off");
+  EXPECT_EQ(Option("SaveCustomForm"), "Disable");
+  EXPECT_EQ(Option("CustomFormListView").rfind("OTL_", 0), 0u);
+}
+
+}  // namespace customformtest
