@@ -367,4 +367,51 @@ TEST_F(CustomFormTest, ARefusedSaveIsShownWithTheStoresReason) {
   EXPECT_EQ(Option("CustomFormListView").rfind("OTL_", 0), 0u);
 }
 
+// A size box reads its whole text as a number in the shown unit, or not at
+// all; a stored size past the limit is corrected to it with message 86 when
+// the box is left.
+TEST_F(CustomFormTest, TheSizeBoxReadsWholeNumbersAndCorrectsASizePastTheLimit) {
+  ASSERT_NE(Forms(), nullptr);
+  MakePage();
+  HWND edit = CreateWindowExW(0, W("Edit"), W(""), WS_CHILD | WS_VISIBLE, 10, 150, 80, 20, m_page,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(Otpf::kCustomFormWidthItem)), nullptr,
+                              nullptr);
+  m_manager.features.push_back("CustomFormWidth");
+  m_manager.attributes.features[{"CustomFormWidth", "*MinValue:"}] = {"1000"};
+  m_manager.attributes.features[{"CustomFormWidth", "*MaxValue:"}] = {"2159"};
+  m_data.layout["SPN_D052_CustomFormWidth"] = {Otpf::LayoutType_SpinEditBox, "CustomFormWidth",
+                                               static_cast<UINT32>(Otpf::kCustomFormWidthItem), 0, {}};
+  m_data.numbers["CustomFormWidth"] = 5000;  // a stored form wider than the device takes
+  m_manager.options["SaveCustomForm"] = "Disable";
+  Otpf::CSpinEditBox_Decimal_CustomForm box(&m_info, &m_data, m_page, "SPN_D052_CustomFormWidth");
+  ASSERT_TRUE(box.Create(nullptr));
+  box.Init();
+  struct Row {
+    const char* text;
+    bool read;
+    int value;
+  };
+  const Row rows[] = {{"210.0", true, 2100}, {"210", true, 2100}, {"210.0x", false, 0},
+                      {"99999999999", false, 0}, {"-5", false, 0},  {"21,0", false, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(box.ParseText(Otpf::Utf8ToWide(row.text)), row.read);
+    if (row.read) {
+      EXPECT_EQ(box.GetCurrentValue(), row.value);
+    }
+  }
+
+  pal::ClearMessageBoxLog();
+  SetWindowTextW(edit, W("9999"));
+  Otpf::CMsgInfo left(WM_COMMAND, MAKEWPARAM(Otpf::kCustomFormWidthItem, EN_KILLFOCUS),
+                      reinterpret_cast<LPARAM>(edit), m_page);
+  box.OnCommand(&left);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 1u);
+  EXPECT_EQ(m_data.numbers["CustomFormWidth"], 2159);
+  EXPECT_EQ(Option("SaveCustomForm"), "Enable");
+  WCHAR shown[32] = {};
+  GetWindowTextW(edit, shown, 32);
+  EXPECT_EQ(WString(shown), W("215.9"));
+}
+
 }  // namespace customformtest
