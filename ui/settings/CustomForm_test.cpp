@@ -83,6 +83,7 @@ class CustomFormTest : public ottest::ControlsTest {
     if (m_printer != nullptr) ClosePrinter(m_printer);
     pal::SetPlainUserSetting(FALSE);
     pal::ClearMessageBoxScript();
+    pal::ClearMessageBoxLog();
     ottest::ControlsTest::TearDown();
   }
 

@@ -52,6 +52,11 @@ class ProFileSettingsTest : public ottest::ControlsTest {
     pal::ClearMessageBoxLog();
   }
 
+  void TearDown() override {
+    pal::ClearMessageBoxLog();
+    ottest::ControlsTest::TearDown();
+  }
+
   WString Write(const char* name, const char* deviceClass) {
     ottest::IccProfileWriter writer;
     writer.deviceClass = deviceClass;
