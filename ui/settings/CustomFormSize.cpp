@@ -137,7 +137,11 @@ int CStaticText_FormInfo::UnitOf(const std::string& units) {
   return kUnitsMillimetre;
 }
 
-HRESULT CStaticText_FormInfo::LoadLimits() { return LoadCustomFormLimits(*m_dataMgr, m_limits); }
+HRESULT CStaticText_FormInfo::LoadLimits() {
+  const HRESULT result = LoadCustomFormLimits(*m_dataMgr, m_limits);
+  m_limitsRead = SUCCEEDED(result);
+  return result;
+}
 
 LRESULT CStaticText_FormInfo::Init() {
   if (FAILED(LoadLimits())) return 0;
@@ -151,7 +155,7 @@ LRESULT CStaticText_FormInfo::Init() {
 
 LRESULT CStaticText_FormInfo::Update() {
   const int unit = UnitOf(ReadFormOption(m_dataMgr, "Units"));
-  if (unit != m_unit || m_text.empty()) {
+  if (m_limitsRead && (unit != m_unit || m_text.empty())) {
     m_text = BuildInfoText(unit);
     m_unit = unit;
   }

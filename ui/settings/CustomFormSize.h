@@ -74,6 +74,7 @@ class CStaticText_FormInfo : public CStaticText {
   WString m_text;
   int m_unit = 0;
   CustomFormLimits m_limits;
+  bool m_limitsRead = false;  // without them the text stays empty
 };
 
 // Where the preview draws a form of width w and length l (tenths of a

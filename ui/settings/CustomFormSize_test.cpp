@@ -124,6 +124,11 @@ TEST_F(CustomFormSizeTest, LimitsThatCannotBeReadLeaveTheTextEmpty) {
   EXPECT_TRUE(FAILED(Otpf::LoadCustomFormLimits(m_data, limits)));
   SetLimits("1000", "2159", "1480", "43x");
   EXPECT_TRUE(FAILED(Otpf::LoadCustomFormLimits(m_data, limits)));
+  m_manager.attributes.features[{"Units", "DefaultOption"}] = {"Millimeter"};
+  Otpf::CStaticText_FormInfo info(&m_info, &m_data, nullptr, "TXT_D052_CustomFormInfo", "DLG_D052_CustomForm");
+  EXPECT_EQ(info.Init(), 0);
+  info.Update();
+  EXPECT_TRUE(info.GetInfoText().empty());
 }
 
 // The largest allowed form spans the longer side of the window; a form at
