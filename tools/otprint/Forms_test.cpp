@@ -14,10 +14,10 @@ namespace {
 
 TEST(FormsWordsTest, SizesAreTypedInTheUnitTheBoxesShow) {
   struct Row {
-    const char *size;
+    const char* size;
     bool ok;
-    const char *width;
-    const char *length;
+    const char* width;
+    const char* length;
     bool inches;
   };
   const Row rows[] = {
@@ -34,12 +34,11 @@ TEST(FormsWordsTest, SizesAreTypedInTheUnitTheBoxesShow) {
       {"1e3x148", false, "", "", false},
       {"0x148", false, "", "", false},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.size);
     otprint::FormsRequest request;
     std::string error;
-    EXPECT_EQ(otprint::ParseFormSize(row.size, request, error), row.ok)
-        << error;
+    EXPECT_EQ(otprint::ParseFormSize(row.size, request, error), row.ok) << error;
     if (!row.ok) {
       EXPECT_NE(error.find(row.size), std::string::npos) << error;
       continue;
@@ -53,7 +52,7 @@ TEST(FormsWordsTest, SizesAreTypedInTheUnitTheBoxesShow) {
 TEST(FormsWordsTest, EachVerbTakesItsOwnArguments) {
   struct Row {
     std::vector<std::string> words;
-    const char *size;
+    const char* size;
     bool share;
     bool ok;
   };
@@ -71,14 +70,11 @@ TEST(FormsWordsTest, EachVerbTakesItsOwnArguments) {
       {{"rename", "a"}, "", false, false},
       {{}, "", false, false},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.words.empty() ? "(none)" : row.words.front());
     otprint::FormsRequest request;
     std::string error;
-    EXPECT_EQ(otprint::ParseFormsWords(row.words, row.size, row.share, request,
-                                       error),
-              row.ok)
-        << error;
+    EXPECT_EQ(otprint::ParseFormsWords(row.words, row.size, row.share, request, error), row.ok) << error;
   }
 }
 
@@ -90,15 +86,10 @@ TEST_F(FormsProgramTest, AFormIsAddedListedAndDeletedThroughTheDialog) {
   ASSERT_EQ(Run("forms", "install --model \"OT MultiOffice 6500\"").status, 0);
   const auto added = Run("forms", "forms add Postcard --size 100x148mm");
   ASSERT_EQ(added.status, 0) << added.out << added.err;
-  EXPECT_NE(
-      added.out.find(
-          "    Form name = Postcard\n    Width = 100.0\n    Length = 148.0\n"),
-      std::string::npos)
+  EXPECT_NE(added.out.find("    Form name = Postcard\n    Width = 100.0\n    Length = 148.0\n"), std::string::npos)
       << added.out;
-  EXPECT_NE(added.out.find("The settings were saved."), std::string::npos)
-      << added.out;
-  EXPECT_EQ(UserValues("forms", {"PaperSize"}),
-            std::vector<std::string>{"OTL_1"});
+  EXPECT_NE(added.out.find("The settings were saved."), std::string::npos) << added.out;
+  EXPECT_EQ(UserValues("forms", {"PaperSize"}), std::vector<std::string>{"OTL_1"});
   const auto listed = Run("forms", "forms list --json");
   EXPECT_NE(listed.out.find("{\"name\": \"Postcard\", \"widthMm\": 100.0, "
                             "\"lengthMm\": 148.0, \"store\": \"yours\", "
@@ -107,12 +98,10 @@ TEST_F(FormsProgramTest, AFormIsAddedListedAndDeletedThroughTheDialog) {
       << listed.out;
   const auto deleted = Run("forms", "forms delete Postcard --answer yes");
   ASSERT_EQ(deleted.status, 0) << deleted.out << deleted.err;
-  EXPECT_NE(deleted.out.find("Delete the form Postcard?"), std::string::npos)
-      << deleted.out;
+  EXPECT_NE(deleted.out.find("Delete the form Postcard?"), std::string::npos) << deleted.out;
   const auto missing = Run("forms", "forms delete Postcard --answer yes");
   EXPECT_NE(missing.status, 0);
-  EXPECT_NE(missing.err.find("lists no form \"Postcard\""), std::string::npos)
-      << missing.err;
+  EXPECT_NE(missing.err.find("lists no form \"Postcard\""), std::string::npos) << missing.err;
 }
 
-} // namespace
+}  // namespace

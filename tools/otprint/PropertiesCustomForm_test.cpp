@@ -13,14 +13,11 @@
 namespace {
 
 class PropertiesCustomFormTest : public ottest::OtprintProgramTest {
-protected:
-  void Install(const std::string &root) {
-    ASSERT_EQ(Run(root, "install --model \"OT MultiOffice 6500\"").status, 0);
-  }
-  static std::string Properties(const std::vector<std::string> &actions) {
+ protected:
+  void Install(const std::string& root) { ASSERT_EQ(Run(root, "install --model \"OT MultiOffice 6500\"").status, 0); }
+  static std::string Properties(const std::vector<std::string>& actions) {
     std::string args = "properties";
-    for (const std::string &action : actions)
-      args += " --do \"" + action + "\"";
+    for (const std::string& action : actions) args += " --do \"" + action + "\"";
     return args;
   }
 };
@@ -30,16 +27,12 @@ protected:
 // paper of the document.
 TEST_F(PropertiesCustomFormTest, AFormSavedInTheDialogBecomesThePaper) {
   Install("forms");
-  const auto done = Run(
-      "forms", Properties({"Paper menu...=&Custom forms...", "Millimetres=on",
-                           "Form name=Postcard", "Width=100.0", "Length=148.0",
-                           "&Share with every user of the printer=off",
-                           "Save=click", "ok"}));
+  const auto done =
+      Run("forms", Properties({"Paper menu...=&Custom forms...", "Millimetres=on", "Form name=Postcard", "Width=100.0",
+                               "Length=148.0", "&Share with every user of the printer=off", "Save=click", "ok"}));
   ASSERT_EQ(done.status, 0) << done.out << done.err;
-  EXPECT_NE(done.out.find("The settings were saved."), std::string::npos)
-      << done.out;
-  EXPECT_EQ(UserValues("forms", {"PaperSize"}),
-            std::vector<std::string>{"OTL_1"});
+  EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+  EXPECT_EQ(UserValues("forms", {"PaperSize"}), std::vector<std::string>{"OTL_1"});
 }
 
 // Choosing the printer's profile for the monitor is refused with the reason
@@ -50,23 +43,19 @@ TEST_F(PropertiesCustomFormTest, OnlyAUsableProfileIsKeptForTheMonitor) {
   const std::string key = "\"hostDirectory\": \"";
   const size_t at = json.find(key);
   ASSERT_NE(at, std::string::npos) << json;
-  const std::string folder = json.substr(
-      at + key.size(), json.find('"', at + key.size()) - at - key.size());
+  const std::string folder = json.substr(at + key.size(), json.find('"', at + key.size()) - at - key.size());
   const auto done =
       Run("profiles",
-          Properties({"Colour &profiles...=click", "&My own profile files=on",
-                      "file:" + folder + "/otprinter.icm",
-                      "file:" + folder + "/otmonitor.icm",
-                      "Monitor profile file=click", "ok"}));
+          Properties({"Colour &profiles...=click", "&My own profile files=on", "file:" + folder + "/otprinter.icm",
+                      "file:" + folder + "/otmonitor.icm", "Monitor profile file=click", "ok"}));
   ASSERT_EQ(done.status, 0) << done.out << done.err;
-  EXPECT_NE(done.out.find("[Not a usable colour profile]"), std::string::npos)
-      << done.out;
-  const std::vector<std::string> values = UserValues(
-      "profiles", {"ProFileSettings", "ProfileMonitor", "MonitorICCSetting"});
+  EXPECT_NE(done.out.find("[Not a usable colour profile]"), std::string::npos) << done.out;
+  const std::vector<std::string> values =
+      UserValues("profiles", {"ProFileSettings", "ProfileMonitor", "MonitorICCSetting"});
   ASSERT_EQ(values.size(), 3u);
   EXPECT_EQ(values[0], "ICCFile");
   EXPECT_EQ(values[1], "FileName");
   EXPECT_NE(values[2].find("otmonitor.icm"), std::string::npos) << values[2];
 }
 
-} // namespace
+}  // namespace
