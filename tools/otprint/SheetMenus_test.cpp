@@ -57,7 +57,8 @@ TEST_F(SheetMenusTest, TheMenuButtonListsItsItems) {
   std::vector<std::string> texts;
   for (const otprint::MenuItemView& item : button->menu) texts.push_back(item.separator ? "----" : item.text);
   // Orientation and 2-sided printing, then (the device's paper shows only
-  // with the device link on) one separator and the job type's dialog.
+  // with the device link on) the custom forms' dialog between two
+  // separators, and the job type's dialog.
   ASSERT_GE(texts.size(), 5u);
   EXPECT_EQ(texts[0], "Portrait");
   EXPECT_TRUE(button->menu[0].checked);
@@ -65,7 +66,8 @@ TEST_F(SheetMenusTest, TheMenuButtonListsItsItems) {
   EXPECT_FALSE(button->menu[1].checked);
   EXPECT_EQ(texts[texts.size() - 2], "----");
   EXPECT_EQ(texts.back(), "De&tails...");  // the menu marks its key as the button does
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "----"), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "----"), 2);
+  EXPECT_EQ(texts[texts.size() - 3], "&Custom forms...");
   for (size_t i = 0; i < button->menu.size(); ++i) EXPECT_EQ(button->menu[i].id, i + 2) << i;  // the title is 1
   // The buttons that open a dialog open no menu.
   const otprint::ControlView* details = FindControl(view, 2016);

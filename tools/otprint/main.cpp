@@ -10,6 +10,7 @@
 //                     | delete NAME | delete --all
 //   otprint settings [--printer PRINTER] [--root DIR] list [--json] | show NAME | export NAME FILE
 //                    | import FILE [--as NAME] [--answer yes|no] | remove NAME
+//   otprint forms [--printer PRINTER] [--root DIR] list [--json] | add NAME --size WxL [--share] | delete NAME
 //   otprint help | --help | COMMAND --help
 //
 // The machine root is --root DIR, else OT_SYSROOT, else the user's own
@@ -65,6 +66,7 @@
 #include "tools/otprint/PropertiesHtml.h"
 #include "tools/otprint/Settings.h"
 #include "tools/otprint/Ticket.h"
+#include "tools/otprint/Forms.h"
 #include "tools/otprint/Watermarks.h"
 
 namespace {
@@ -93,6 +95,9 @@ constexpr char kUsage[] =
     "       otprint settings [--printer PRINTER] [--root DIR] list [--json] | show NAME\n"
     "                        | export NAME FILE\n"
     "                        | import FILE [--as NAME] [--answer yes|no] | remove NAME\n"
+    "       otprint forms [--printer PRINTER] [--root DIR] list [--json]\n"
+    "                     | add NAME --size WxL[mm|in|pt] [--share] [--answer yes|no]\n"
+    "                     | delete NAME [--answer yes|no]\n"
     "       otprint help | --help | COMMAND --help\n"
     "\n"
     "install   sets up the machine root with a printer on a driver of the package in DIR\n"
@@ -225,6 +230,15 @@ constexpr char kUsage[] =
     "          Values a saved setting of this printer cannot hold are left out only\n"
     "          with --answer yes (the default is no: nothing is imported). remove NAME\n"
     "          removes one of yours.\n"
+    "forms     lists the paper forms the custom form dialog shows you: name, width and\n"
+    "          length, common (shared by every user of the printer) or yours, and whether\n"
+    "          you may change it. add and delete open your printing preferences, open the\n"
+    "          dialog from the paper menu and do what a user would, printing each message\n"
+    "          the dialog shows: add NAME --size WxL (mm by default, or in or pt) ticks a\n"
+    "          new form, types it, keeps it for you (or shares it with --share), saves it\n"
+    "          and closes with OK, which makes it your paper; delete NAME chooses the form\n"
+    "          and presses Delete. The dialog's questions (overwrite? delete?) get the\n"
+    "          --answer, no by default; a dimmed box or button is named and nothing changes.\n"
     "\n"
     "The machine root is --root DIR, else the folder that OT_SYSROOT names, else your own\n"
     "root in $XDG_DATA_HOME/otdriver/root (default ~/.local/share/otdriver/root).\n"
@@ -239,6 +253,7 @@ struct Arguments {
   bool fonts = false;
   bool help = false;
   bool all = false;                // watermark delete --all
+  bool share = false;              // forms add --share
   bool verbose = false;            // print --verbose
   std::vector<std::string> words;  // set: FEATURE=OPTION; caps: CAPABILITY; watermark: VERB NAME
   std::vector<std::string> doActions;  // properties: each --do in order
@@ -278,6 +293,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size", "--do", "--answer"}, {"--verbose"}}},
       {"watermark", {{"--printer", "--root", "--format", "-o"}, {"--json", "--all"}}},
       {"settings", {{"--printer", "--root", "--as", "--answer"}, {"--json"}}},
+      {"forms", {{"--printer", "--root", "--size", "--answer"}, {"--json", "--share"}}},
   };
   const auto known = commands.find(args.command);
   if (known == commands.end()) return false;
@@ -296,12 +312,13 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
        : arg == "--fonts" ? args.fonts
        : arg == "--all"     ? args.all
        : arg == "--verbose" ? args.verbose
+       : arg == "--share"   ? args.share
                             : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
       if (arg == "--do") args.doActions.push_back(args.values[arg]);
     } else if ((args.command == "set" || args.command == "caps" || args.command == "print" ||
-                args.command == "watermark" || args.command == "settings") &&
+                args.command == "watermark" || args.command == "settings" || args.command == "forms") &&
                arg.rfind("--", 0) != 0 && (args.command != "print" || arg != "-o")) {
       args.words.push_back(arg);
     } else {
@@ -997,6 +1014,80 @@ int Properties(const Arguments& args) {
   return kExitOk;
 }
 
+// The paper forms: listed from the stores the custom form dialog shows,
+// added and deleted by playing that dialog in your printing preferences, so
+// every check of the dialog applies and each of its messages is printed.
+int Forms(const Arguments& args) {
+  otprint::FormsRequest request;
+  std::string error;
+  if (!otprint::ParseFormsWords(args.words, Value(args, "--size"), args.share, request, error)) {
+    std::cerr << "otprint: " << error << "\n" << kUsage;
+    return kExitUsage;
+  }
+  const std::string answer = Value(args, "--answer");
+  if (!answer.empty() && answer != "yes" && answer != "no") {
+    std::cerr << "otprint: the answer \"" << answer << "\" is neither \"yes\" nor \"no\"\n";
+    return kExitUsage;
+  }
+  const bool change = request.verb != otprint::FormsVerb::List;
+  if (!UseRoot(args, false) || !CheckWritableRoot(change)) return kExitFailed;
+  Otpf::COwnedPrinter printer;
+  WString printerName;
+  if (!OpenChosenPrinter(args, PRINTER_ACCESS_USE, printer, printerName)) return kExitFailed;
+  if (!change) {
+    if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
+    otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+    if (!OpenCommandSettings(session, false, printerName, error)) {
+      std::cerr << "otprint: " << error << "\n";
+      return kExitFailed;
+    }
+    otprint::WriteFormList(otprint::ListForms(session.Facade()), Narrow(printerName), args.json, std::cout);
+    return ReportDamage() ? kExitFailed : kExitOk;
+  }
+  const auto play = [&](const std::vector<std::string>& actions, otprint::PropertiesOutcome& outcome) {
+    return otprint::RunProperties(printer.Get(), otprint::PropertiesScope::User, actions, outcome, error,
+                                  answer == "yes");
+  };
+  int row = 0;
+  if (request.verb == otprint::FormsVerb::Delete) {
+    // A look at the list first, to find the form's row.
+    otprint::PropertiesOutcome looked;
+    if (!play(otprint::FormsDialogActions(otprint::FormsRequest{}, 0), looked)) {
+      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
+      return kExitFailed;
+    }
+    row = otprint::FindFormRow(looked, request.name);
+    if (row == 0) {
+      std::cerr << "otprint: \"" << Narrow(printerName) << "\" lists no form \"" << request.name << "\"\n";
+      std::cerr << "otprint: nothing was changed\n";
+      return kExitFailed;
+    }
+  }
+  otprint::PropertiesOutcome outcome;
+  const bool played = play(otprint::FormsDialogActions(request, row), outcome);
+  // What the user did and the messages the dialog showed; not the controls
+  // as it closed.
+  std::cout << "Printer \"" << Narrow(printerName) << "\":\n";
+  bool controls = false;
+  for (const std::string& line : outcome.lines) {
+    const size_t indent = line.find_first_not_of(' ');
+    if (line.compare(indent == std::string::npos ? 0 : indent, 9, "controls:") == 0) {
+      controls = true;
+      continue;
+    }
+    if (controls && indent != std::string::npos && indent > 4) continue;
+    controls = false;
+    std::cout << line << "\n";
+  }
+  if (!played) {
+    std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
+    std::cerr << "otprint: nothing was changed\n";
+    return kExitFailed;
+  }
+  if (outcome.confirmed) std::cout << "The settings were saved.\n";
+  return outcome.refused ? kExitFailed : kExitOk;
+}
+
 // A ticket file is a small text; a larger one is refused unread.
 constexpr std::uintmax_t kTicketFileLimit = 4u << 20;
 
@@ -1442,6 +1533,8 @@ int main(int argc, char** argv) {
       result = Watermark(args);
     } else if (args.command == "settings") {
       result = SavedSettings(args);
+    } else if (args.command == "forms") {
+      result = Forms(args);
     } else {
       result = args.command == "set" ? Set(args) : Describe(args);
     }

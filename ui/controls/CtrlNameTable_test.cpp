@@ -34,6 +34,7 @@
 #include "ui/tabs/HeaderFooter.h"
 #include "ui/tabs/PrintMargins.h"
 #include "ui/settings/FavoriteTree.h"
+#include "ui/settings/CustomFormChecks.h"
 #include "ui/settings/WatermarkEditor.h"
 #include "ui/specialpages/SPTabControls.h"
 #include "ui/tabs/WatermarkForm.h"
@@ -222,6 +223,11 @@ class CtrlNameTableTest : public ottest::ControlsTest {
         EXPECT_EQ(kept, sheets);
       }
     }
+    // The custom form controls keep the process's forms front.
+    if (auto* keeper = dynamic_cast<Otpf::CFormsKeeper*>(&control)) {
+      EXPECT_EQ(take("keeps", ""), "kKeepsFormsStore");
+      EXPECT_EQ(keeper->GetForms(), Otpf::FormsOf(&m_dataMgr));
+    }
     if (auto* marking = dynamic_cast<Otpf::CButton_OpenSealwrightSettings*>(&control)) {
       EXPECT_EQ(take("owns", ""), "kOwnsSecurityMarkingHandler");
       EXPECT_NE(marking->GetSecurityMarkingHandler(), nullptr);
@@ -286,8 +292,8 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
   for (const Case& c : {Case{"EDT_D008_SeparatorLocations", "CEditBoxSBCS"},
                         Case{"EDT_D016_SheetsPerSubsets", "CEditBox_Value"},
                         Case{"BTN_D036_InsertSelectPaper", "CButtonSummary"},
-                        Case{"SPN_D052_CustomFormWidth", "CSpinEditBox_Decimal"},
-                        Case{"LST_D052_CustomFormListView", "CListView"},
+                        Case{"TXT_D010_MixSizeInfo", "CStaticText"},
+                        Case{"BTN_D027_OK", "CButton"},
                         Case{"CMB_D019_LoadSettingName", "CComboBox"}}) {
     SCOPED_TRACE(c.name);
     const Otpf::CtrlNameRow* row = Otpf::FindCtrlNameRow(c.name, &m_dataMgr, true);

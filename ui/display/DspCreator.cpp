@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "pf/devmode/Form.h"
 #include "ui/display/DspAdvanced.h"
 #include "ui/display/DspAdvancedConfiguration.h"
 #include "ui/display/DspTreeTab.h"
+#include "ui/settings/CustomForm.h"
 #include "ui/settings/FavoriteDataCache.h"
+#include "ui/settings/ProFileSettings.h"
 
 namespace Otpf {
 namespace {
@@ -233,11 +234,6 @@ INT_PTR CTabFax::OnKillActive(CMsgInfo* msg) {
   const INT_PTR result = CDspTab::OnKillActive(msg);
   if (result == 0) m_dataMgr->SetOptionString("IsOpenFaxTab", "False");
   return result;
-}
-
-CDlgCustomForm::CDlgCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
-    : CDspDlg(info, dataMgr, std::move(name), permission) {
-  if (IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr()) m_forms = CForm::GetInstance(manager);
 }
 
 CDlgEditSetting::CDlgEditSetting(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)

@@ -20,7 +20,6 @@
 
 namespace Otpf {
 
-class CForm;
 
 // Layout type codes of the data manager.
 inline constexpr INT32 kLayoutTypeTab = 1;
@@ -136,7 +135,6 @@ OTPF_PLAIN_DISPLAY(CDlgAddInserts, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAddExceptions, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgMixedSizeSettings, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgFavoriteSaveSetting, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgProFileSettings, CDspPropPage)
 OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)
 #undef OTPF_PLAIN_DISPLAY
 
@@ -152,16 +150,6 @@ class CDlgEditSetting : public CDspDlg {
 
  private:
   std::unique_ptr<CFavoriteDataCache> m_cache;
-};
-
-// Custom forms: the process-wide forms front of the sheet's model.
-class CDlgCustomForm : public CDspDlg {
- public:
-  CDlgCustomForm(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission);
-  CForm* GetForms() const { return m_forms; }
-
- private:
-  CForm* m_forms = nullptr;
 };
 
 }  // namespace Otpf
