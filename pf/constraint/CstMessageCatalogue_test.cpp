@@ -142,7 +142,8 @@ std::vector<Row> Catalogue() {
        W("This printer is shared on the network: the form job is printed without registering its form. Continue?\n"), 65},
       {"50", Fixed<CCstMessage_50>(), IDOK, IDOK, W("Margins too large"),
        W("The margins leave no room to print on this paper.\n"), 48},
-      {"51", Fixed<CCstMessage_51>(), IDOK, IDOK, W("Cannot change"), W("A predefined form cannot be changed.\n"), 48},
+      {"51", Fixed<CCstMessage_51>(), IDOK, IDOK, W("Margins too large"),
+       W("The print margins of this form leave no room to print on it: the form has not been saved.\n"), 48},
       {"68", Fixed<CCstMessage_68>(), IDOK, IDOK, W("Cannot save"), W("The settings could not be saved.\n"), 48},
       {"70", Fixed<CCstMessage_70>(), IDOK, IDOK, W("Cannot load"), W("The saved settings could not be loaded.\n"), 48},
       {"75", Fixed<CCstMessage_75>(), IDOK, IDOK, W("Job owner missing"),
@@ -191,12 +192,15 @@ std::vector<Row> Catalogue() {
        W("The watermark differs from the one stored under its name. Store these values over the stored ones?\n"), 65},
       {"97",
        [](IDataMgr* d, const WString& m) { return CCstMessage_97(d, m, nullptr).ShowWithArgs(4077, 4078, W("12a")); },
-       IDYES, IDYES, W("Value not allowed"), W("12a is not a valid value.\n"), 68},
+       IDYES, IDYES, W("Form cannot be changed"),
+       W("The form 12a cannot be changed by you. Give the form another name.\n"), 68},
       {"90", [](IDataMgr* d, const WString& m) { return CCstMessage_90(d, m, nullptr, kCopies).ShowWithArgs(4097, 4098); },
-       IDOK, IDOK, W("Values do not match"), W("Copies does not match:\n"), 48},
+       IDOK, IDOK, W("Value corrected"),
+       W("Copies lies outside its range and has been set to its limit:\n"), 48},
       {"10",
        [](IDataMgr* d, const WString& m) { return CCstMessage_10(d, m, nullptr, kTray3, 65).ShowWithArgs(4077, 4078); },
-       IDCANCEL, IDCANCEL, W("Value not allowed"), W("Tray 3 is not a valid value.\n"), 65},
+       IDCANCEL, IDCANCEL, W("Form cannot be changed"),
+       W("The form Tray 3 cannot be changed by you. Give the form another name.\n"), 65},
       // A feature's texts and length limits.
       {"24", [](IDataMgr* d, const WString& m) { return CCstMessage_24(d, m, nullptr, kSecureUserID).Show(); }, IDOK,
        IDOK, W("Text too long"), W("User ID takes 1 to 8 characters (4 double-byte characters).\n"), 48},
@@ -248,12 +252,14 @@ std::vector<Row> Catalogue() {
        [](IDataMgr* d, const WString& m) { return CCstMessage_36(d, m, nullptr, kCopies).ShowWithArgs(W("5")); },
        IDCANCEL, IDCANCEL, W("Confirm delete"), W("Delete 5?\n"), 65},
       {"98", [](IDataMgr* d, const WString& m) { return CCstMessage_98(d, m, nullptr).ShowWithArgs(W("-1")); }, IDOK,
-       IDOK, W("Value not allowed"), W("-1 is not a valid value.\n"), 48},
+       IDOK, W("Form cannot be changed"),
+       W("The form -1 cannot be changed by you. Give the form another name.\n"), 48},
       {"86",
        [](IDataMgr* d, const WString& m) {
          return CCstMessage_86(d, m, nullptr).ShowWithArgs(kCopies, W("2"), W("3"));
        },
-       IDOK, IDOK, W("Values do not match"), W("Copies does not match:\n    2: 3\n"), 48},
+       IDOK, IDOK, W("Value corrected"),
+       W("Copies lies outside its range and has been set to its limit:\n    2: 3\n"), 48},
       // Lists of settings.
       {"59",
        [](IDataMgr* d, const WString& m) {
@@ -344,7 +350,8 @@ std::vector<Row> Catalogue() {
       // Limits of custom forms.
       {"99",
        [](IDataMgr* d, const WString& m) { return int{CCstMessage_99(d, m, nullptr).ShowForSetting("", "", {})}; },
-       IDCANCEL, 0, W("Shared forms"), W("At most 100 shared forms can be stored. Continue?\n"), 65},
+       IDCANCEL, 0, W("Shared forms full"),
+       W("At most 100 forms can be shared: the form is kept for you alone. Continue?\n"), 65},
       {"100 local",
        [](IDataMgr* d, const WString& m) {
          return int{CCstMessage_100(d, m, nullptr).ShowForSetting("ShareCustomForm", "Off", {})};
@@ -473,7 +480,7 @@ TEST_F(SampleMessagesTest, FormLimits) {
   m_data.model.attributes.globals.clear();
   pal::ScriptMessageBoxAnswer(IDOK);
   EXPECT_TRUE(CCstMessage_99(&m_data, m_modules, nullptr).ShowForSetting("x", "y", {}));
-  EXPECT_EQ(OneBox().text, W("At most 0 shared forms can be stored. Continue?\n"));
+  EXPECT_EQ(OneBox().text, W("At most 0 forms can be shared: the form is kept for you alone. Continue?\n"));
   EXPECT_TRUE(CCstMessage_100(&m_data, m_modules, nullptr).ShowForSetting("ShareCustomForm", "Off", {}));
   EXPECT_EQ(OneBox().text, W("No more forms can be added: the limit is 0.\n"));
 }
