@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pf/model/LayoutQueries.h"
 #include "ui/controls/Controls.h"
 #include "ui/controls/CtrlNameTable.h"
 
@@ -117,23 +118,9 @@ std::unique_ptr<CMenuEntry> FromNames(const MenuNameRow (&rows)[N], Info* i, IDa
 
 }  // namespace
 
-INT32 CCtrCreator::LayoutType(const std::string& name) {
-  try {
-    return m_dataMgr->GetLayoutTypeID(name);
-  } catch (const std::exception&) {
-    return -1;
-  }
-}
+INT32 CCtrCreator::LayoutType(const std::string& name) { return QueryLayoutType(m_dataMgr, name); }
 
-std::string CCtrCreator::FeatureOf(const std::string& name) {
-  std::string feature;
-  try {
-    if (!m_dataMgr->GetFeature(name, feature)) feature.clear();
-  } catch (const std::exception&) {
-    feature.clear();
-  }
-  return feature;
-}
+std::string CCtrCreator::FeatureOf(const std::string& name) { return QueryLayoutFeature(m_dataMgr, name); }
 
 bool CCtrCreator::AttributeValues(const std::string& feature, const char* attribute,
                                   std::vector<std::string>& values) {

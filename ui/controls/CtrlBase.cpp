@@ -10,6 +10,7 @@
 #include "pal/base/utf.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/model/LayoutQueries.h"
 #include "ui/controls/MenuEntry.h"
 #include "ui/controls/ToolTip.h"
 #include "ui/display/DspBasic.h"
@@ -46,14 +47,6 @@ bool LayoutResource(IDataMgr* dataMgr, const std::string& name, const char* kind
   }
   id = static_cast<int>(value);
   return true;
-}
-
-INT32 LayoutTypeOf(IDataMgr* dataMgr, const std::string& name) {
-  try {
-    return dataMgr->GetLayoutTypeID(name);
-  } catch (const std::exception&) {
-    return -1;
-  }
 }
 
 // The tool-tip source of each layout kind: the control's text, or for the
@@ -151,15 +144,7 @@ HFONT CCtrlBase::SharedTitleFont() {
   return shared.boldFont;
 }
 
-std::string CCtrlBase::LayoutFeature() {
-  std::string feature;
-  try {
-    if (!m_dataMgr->GetFeature(m_name, feature)) feature.clear();
-  } catch (const std::exception&) {
-    feature.clear();
-  }
-  return feature;
-}
+std::string CCtrlBase::LayoutFeature() { return QueryLayoutFeature(m_dataMgr, m_name); }
 
 std::string CCtrlBase::FirstAttribute(const std::string& feature, const char* attribute) {
   std::vector<std::string> values;
@@ -312,7 +297,7 @@ LRESULT CCtrlBase::GetToolTipText(CMsgInfo* msg) {
   auto* info = reinterpret_cast<NMTTDISPINFOW*>(msg->GetLParam());
   if (info == nullptr) return 0;
   const std::string feature = GetFeatureName();
-  const INT32 kind = LayoutTypeOf(m_dataMgr, m_name);
+  const INT32 kind = QueryLayoutType(m_dataMgr, m_name);
   WString source = GetValueText();
   for (const ToolTipRule& rule : ToolTipRules()) {
     if (std::find(rule.kinds.begin(), rule.kinds.end(), kind) == rule.kinds.end()) continue;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "pf/model/LayoutQueries.h"
 #include "ui/display/DspAdvanced.h"
 #include "ui/display/DspAdvancedConfiguration.h"
 #include "ui/display/DspTreeTab.h"
@@ -110,22 +111,13 @@ const DisplayEntry<Display>* FindEntry(const DisplayEntry<Display> (&table)[N], 
   return nullptr;
 }
 
-// 0 for a name the description's layout does not know.
-INT32 LayoutTypeOf(IDataMgr* dataMgr, const std::string& name) {
-  try {
-    return dataMgr->GetLayoutTypeID(name);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<CDspBase> CDspCreator::CreateTab(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, bool permission,
                                                 const std::string& name) {
   if (dataMgr == nullptr) return nullptr;
   if (const auto* entry = FindEntry(kTabTable, name)) return entry->make(info, dataMgr, permission, name);
-  if (LayoutTypeOf(dataMgr, name) != kLayoutTypeTab) return nullptr;
+  if (QueryLayoutType(dataMgr, name) != kLayoutTypeTab) return nullptr;
   return Make<CDspBase, CDspTab>(info, dataMgr, permission, name);
 }
 
@@ -133,7 +125,7 @@ std::unique_ptr<CDspDlg> CDspCreator::CreateDialog(Otui::CSystemUIInfo* info, ID
                                                    const std::string& name) {
   if (dataMgr == nullptr) return nullptr;
   if (const auto* entry = FindEntry(kDialogTable, name)) return entry->make(info, dataMgr, permission, name);
-  switch (LayoutTypeOf(dataMgr, name)) {
+  switch (QueryLayoutType(dataMgr, name)) {
     case kLayoutTypeSheet: {
       std::unique_ptr<CDspPropSheet> sheet(new (std::nothrow) CDspPropSheet(info, dataMgr, name, permission));
       if (sheet) sheet->CreatePages();
@@ -150,7 +142,7 @@ std::unique_ptr<CDspPropPage> CDspCreator::CreateChildPage(Otui::CSystemUIInfo* 
                                                            bool permission, const std::string& name) {
   if (dataMgr == nullptr) return nullptr;
   if (const auto* entry = FindEntry(kChildPageTable, name)) return entry->make(info, dataMgr, permission, name);
-  if (LayoutTypeOf(dataMgr, name) != kLayoutTypeChildPage) return nullptr;
+  if (QueryLayoutType(dataMgr, name) != kLayoutTypeChildPage) return nullptr;
   return Make<CDspPropPage, CDspPropPage>(info, dataMgr, permission, name);
 }
 

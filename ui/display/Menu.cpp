@@ -6,30 +6,11 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/layout/DXDLayoutAccess.h"
+#include "pf/model/LayoutQueries.h"
 #include "ui/controls/CtrCreator.h"
 
 namespace Otpf {
 namespace {
-
-// Layout queries throw for a name the layout does not hold; a menu treats
-// that as "not there".
-INT32 MenuLayoutType(IDataMgr* dataMgr, const std::string& name) {
-  try {
-    return dataMgr->GetLayoutTypeID(name);
-  } catch (const std::exception&) {
-    return -1;
-  }
-}
-
-std::string MenuItemFeature(IDataMgr* dataMgr, const std::string& name) {
-  std::string feature;
-  try {
-    if (!dataMgr->GetFeature(name, feature)) feature.clear();
-  } catch (const std::exception&) {
-    feature.clear();
-  }
-  return feature;
-}
 
 // The window DC with the menu font selected; undone in reverse order.
 class MenuFontDc {
@@ -217,7 +198,7 @@ void CMenu::CreateItems() {
   size_t separatorIndex = 0;
   UINT beforeSeparator = m_nextCommandId;
   for (const std::string& child : LayoutChildren()) {
-    const INT32 kind = MenuLayoutType(m_dataMgr, child);
+    const INT32 kind = QueryLayoutType(m_dataMgr, child);
     if (kind == LayoutType_MenuSeparator && afterSeparator) continue;
     const UINT before = m_nextCommandId;
     std::unique_ptr<CMenuEntry> entry = MakeChild(child, kind);
@@ -297,9 +278,9 @@ void CContextMenu::CreateItems() {
     if (m_nextCommandId > kLastMenuCommandId) break;
     const WORD first = static_cast<WORD>(m_nextCommandId);
     std::unique_ptr<CMenuEntry> entry;
-    switch (MenuLayoutType(m_dataMgr, child)) {
+    switch (QueryLayoutType(m_dataMgr, child)) {
       case LayoutType_MenuItem: {
-        const std::string feature = MenuItemFeature(m_dataMgr, child);
+        const std::string feature = QueryLayoutFeature(m_dataMgr, child);
         if (feature == "Help" || feature == "ContextHelp")
           entry = std::make_unique<CMenuActionHelp>(m_uiInfo, m_dataMgr, GetParentWnd(), child, first, m_topic);
         else if (feature == "OpenVersions")

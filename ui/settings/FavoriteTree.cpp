@@ -11,6 +11,7 @@
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/layout/DXDLayoutAccess.h"
+#include "pf/model/LayoutQueries.h"
 #include "ui/display/UICommand.h"
 #include "ui/settings/FavoriteDataCache.h"
 #include "ui/specialpages/SPElement.h"
@@ -39,26 +40,6 @@ std::string FirstValue(IDataMgr* dataMgr, const std::string& feature, const char
   if (feature.empty() || FAILED(dataMgr->GetFeatureAttributeValues(feature, attribute, values)) || values.empty())
     return {};
   return values.front();
-}
-
-// Layout queries throw on names the layout does not hold: such an item is
-// simply not there.
-INT32 LayoutTypeOf(IDataMgr* dataMgr, const std::string& name) {
-  try {
-    return dataMgr->GetLayoutTypeID(name);
-  } catch (const std::exception&) {
-    return -1;
-  }
-}
-
-std::string FeatureOf(IDataMgr* dataMgr, const std::string& name) {
-  std::string feature;
-  try {
-    if (!dataMgr->GetFeature(name, feature)) feature.clear();
-  } catch (const std::exception&) {
-    feature.clear();
-  }
-  return feature;
 }
 
 std::string OpenedLayoutOf(IDataMgr* dataMgr, const std::string& feature) {
@@ -141,7 +122,7 @@ CNodeItem_Favorite::CNodeItem_Favorite(Otui::CSystemUIInfo* info, IDataMgr* data
 
 CNodeItem_Favorite::~CNodeItem_Favorite() = default;
 
-std::string CNodeItem_Favorite::NodeFeature() { return FeatureOf(m_dataMgr, m_name); }
+std::string CNodeItem_Favorite::NodeFeature() { return QueryLayoutFeature(m_dataMgr, m_name); }
 
 void CNodeItem_Favorite::InsertNode(HTREEITEM parent) {
   CNodeItem::InsertNode(parent);
@@ -172,7 +153,7 @@ void CNodeItem_Favorite::CreateChildren() {
 }
 
 void CNodeItem_Favorite::CollectChildItems(std::vector<FavoriteLayoutItem>& items) {
-  const INT32 ownType = LayoutTypeOf(m_dataMgr, m_name);
+  const INT32 ownType = QueryLayoutType(m_dataMgr, m_name);
   const bool propSheet = ownType == LayoutType_PropSheet;
   std::list<std::string> names;
   try {
@@ -183,11 +164,11 @@ void CNodeItem_Favorite::CollectChildItems(std::vector<FavoriteLayoutItem>& item
   std::vector<FavoriteLayoutItem> listed;
   for (const std::string& name : names) {
     FavoriteLayoutItem item;
-    const INT32 type = LayoutTypeOf(m_dataMgr, name);
+    const INT32 type = QueryLayoutType(m_dataMgr, name);
     if (type < 0) continue;
     item.layoutType = static_cast<UINT32>(type);
     item.itemName = name;
-    item.feature = FeatureOf(m_dataMgr, name);
+    item.feature = QueryLayoutFeature(m_dataMgr, name);
     item.openedLayout = propSheet ? name : OpenedLayoutOf(m_dataMgr, item.feature);
     if (IsPictureType(item.layoutType)) continue;
     if (!item.feature.empty() && item.openedLayout.empty() && !IsStoredFeature(m_dataMgr, item.feature)) continue;
@@ -227,7 +208,7 @@ bool CNodeItem_Favorite::IsEncryptedFeature(const std::string& feature) {
 void CNodeItem_Favorite_Color::CreateChildren() {
   if (m_component != 0) return;
   CFavNodeCreator creator(m_uiInfo, m_dataMgr, m_cache);
-  const INT32 type = LayoutTypeOf(m_dataMgr, m_name);
+  const INT32 type = QueryLayoutType(m_dataMgr, m_name);
   const FavoriteLayoutItem item{static_cast<UINT32>(type < 0 ? 0 : type), m_name, NodeFeature(), {}};
   for (const UINT32 component : {1u, 2u, 3u}) {
     std::unique_ptr<CNodeItem_Favorite> node = creator.CreateNode(m_dialog, item, GetTreeWnd(), &component);
@@ -238,7 +219,7 @@ void CNodeItem_Favorite_Color::CreateChildren() {
 void CNodeItem_Favorite_Font::CreateChildren() {
   if (m_component != 0) return;
   CFavNodeCreator creator(m_uiInfo, m_dataMgr, m_cache);
-  const INT32 type = LayoutTypeOf(m_dataMgr, m_name);
+  const INT32 type = QueryLayoutType(m_dataMgr, m_name);
   const FavoriteLayoutItem item{static_cast<UINT32>(type < 0 ? 0 : type), m_name, NodeFeature(), {}};
   // Face name, style, size.
   for (const UINT32 component : {1u, 3u, 2u}) {
@@ -264,7 +245,7 @@ void CNodeItem_Favorite_SpecialPages::CreateChildren() {
   // "SpecialPagesSummary" is the setting's.
   list->LoadFromSummary(m_dataMgr);
   CFavNodeCreator creator(m_uiInfo, m_dataMgr, m_cache);
-  const INT32 type = LayoutTypeOf(m_dataMgr, m_name);
+  const INT32 type = QueryLayoutType(m_dataMgr, m_name);
   const FavoriteLayoutItem item{static_cast<UINT32>(type < 0 ? 0 : type), {}, {}, m_name};
   const UINT32 none = 0;
   for (const auto& element : list->GetElements()) {

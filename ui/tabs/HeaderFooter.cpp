@@ -173,13 +173,7 @@ CCheckBox_HFFontBoldItalic::~CCheckBox_HFFontBoldItalic() {
 }
 
 LRESULT CCheckBox_HFFontBoldItalic::Init() {
-  std::string feature;
-  try {
-    if (!m_dataMgr->GetFeature(m_name, feature)) feature.clear();
-  } catch (const std::exception&) {
-    feature.clear();
-  }
-  const bool italic = feature == "HFFontItalic";
+  const bool italic = LayoutFeature() == "HFFontItalic";
   if (HDC dc = GetDC(m_dialog)) {
     const int height = -MulDiv(GetDeviceCaps(dc, LOGPIXELSY), headerfooter::kBoxFontPoints, 72);
     ReleaseDC(m_dialog, dc);
