@@ -21,6 +21,7 @@
 #include "ui/specialpages/SPTabControls.h"
 #include "ui/tabs/Accounting.h"
 #include "ui/tabs/BasicControls.h"
+#include "ui/tabs/BookletCreation.h"
 #include "ui/tabs/EnterUserDetails.h"
 #include "ui/tabs/FavoriteSelection.h"
 #include "ui/tabs/FinisherSummary.h"

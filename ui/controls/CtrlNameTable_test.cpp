@@ -290,7 +290,7 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
     const char* made;
   };
   for (const Case& c : {Case{"EDT_D008_SeparatorLocations", "CEditBoxSBCS"},
-                        Case{"EDT_D016_SheetsPerSubsets", "CEditBox_Value"},
+                        Case{"EDT_D037_ExceptionPaperSummary", "CEditBox_Summary"},
                         Case{"BTN_D036_InsertSelectPaper", "CButtonSummary"},
                         Case{"TXT_D010_MixSizeInfo", "CStaticText"},
                         Case{"BTN_D027_OK", "CButton"},
