@@ -605,3 +605,8 @@
 #define IDC_SPN_D052_CUSTOMFORMLENGTH            20466
 #define IDC_LST_D052_CUSTOMFORMLISTVIEW          20484
 #define IDC_EDT_D052_CUSTOMFORMNAME              20491
+
+// Finishing dialogs (separators, transparency separators, folding, booklet,
+// trimmer): templates 1190-1199, controls 5900-5999.
+#define IDC_EDT_D008_SEPARATORLOCATIONS          5900
+#define IDC_TTL_D008_SEPARATORLOCATIONS          15900

@@ -40,6 +40,7 @@
 #include "ui/tabs/HeaderFooter.h"
 #include "ui/tabs/OutputBinText.h"
 #include "ui/tabs/SecurePrint.h"
+#include "ui/tabs/SeparatorsCovers.h"
 #include "ui/tabs/TabMarginShift.h"
 #include "ui/tabs/WatermarkForm.h"
 #include "ui/tabs/ZoomInfo.h"

@@ -15,6 +15,7 @@
 #include "ui/tabs/BookletCreation.h"
 #include "ui/tabs/EnterUserDetails.h"
 #include "ui/tabs/SecurePrint.h"
+#include "ui/tabs/SeparatorsCovers.h"
 #include "ui/specialpages/SPAddCovers.h"
 #include "ui/specialpages/SPSpecifyPaperSize.h"
 #include "ui/specialpages/SPTabControls.h"
@@ -92,7 +93,6 @@ class CTabFax : public CDspTab {
     Class(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)              \
         : CDspDlgWithOpenFlag(info, dataMgr, std::move(name), permission, Flag) {}                      \
   };
-OTPF_DIALOG_WITH_FLAG(CDlgSeparatorsCovers, "IsOpenSeparatorsCoversDialog")
 OTPF_DIALOG_WITH_FLAG(CDlgTransparencySeparators, "IsOpenTransparencySeparatorsDialog")
 OTPF_DIALOG_WITH_FLAG(CDlgFolding, "IsOpenFoldingDialog")
 OTPF_DIALOG_WITH_FLAG(CDlgTrimmerSquareFold, "IsOpenTrimmerSquareFoldDialog")
