@@ -24,6 +24,7 @@
 #include "ui/tabs/BookletCreation.h"
 #include "ui/tabs/EnterUserDetails.h"
 #include "ui/tabs/FavoriteSelection.h"
+#include "ui/tabs/FinishingDialogs.h"
 #include "ui/tabs/FinisherSummary.h"
 #include "ui/tabs/FinishingBitmap.h"
 #include "ui/tabs/FinishingSummary.h"

@@ -16,6 +16,7 @@
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/description/FinishingDecisions.h"
 #include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/PaperInfo.h"
 #include "ui/controls/DecimalText.h"
 
 namespace Otpf {
@@ -398,6 +399,54 @@ bool CDspInfo_SeparatorLocations::WriteValue() {
     m_dataMgr->SetOptionInt(m_locations[i], i < pages.size() ? pages[i] : 0);
   return true;
 }
+
+// Booklet trim ---------------------------------------------------------------------------------------
+
+bool ReadBookletLongEdge(IDataMgr& dataMgr, LONG& edge) {
+  std::string trim;
+  if (FAILED(dataMgr.GetOptionString("BookletTrim", trim))) return false;
+  if (trim == "Off") return SUCCEEDED(dataMgr.GetOptionInt("TrimWidthLongEdgeSize", edge));
+  std::string standard;
+  std::string paper;
+  if (FAILED(dataMgr.GetOptionString("StandardPaperSize", standard)) ||
+      FAILED(dataMgr.GetOptionString(standard, paper)))
+    return false;
+  std::unique_ptr<CPaperInfo> info = CPaperInfo::Create(dataMgr.GetDeviceModelMgr(), paper);
+  if (!info) return false;
+  const LONG longer = std::max(info->GetPaperWidth(), info->GetPaperHeight());
+  // A paper without a size has no edge to measure.
+  if (longer <= 0) return false;
+  edge = (longer + 50) / 100;
+  return true;
+}
+
+INT32 GetBookletTrimWidth(INT32 value, IDataMgr* dataMgr) {
+  LONG edge = 0;
+  if (dataMgr == nullptr || !ReadBookletLongEdge(*dataMgr, edge)) return 0;
+  return edge / 2 - value;
+}
+
+bool CDspInfo_TrimWidth::ReadValue() {
+  LONG trim = 0;
+  if (FAILED(m_dataMgr->GetOptionInt(m_feature, trim))) return false;
+  const int finished = GetBookletTrimWidth(trim, m_dataMgr);
+  if (finished == m_number) return false;
+  SetNumberRaw(finished);
+  return true;
+}
+
+bool CDspInfo_TrimWidth::WriteValue() {
+  LONG edge = 0;
+  if (!ReadBookletLongEdge(*m_dataMgr, edge)) return false;
+  LONG trim = 0;
+  if (SUCCEEDED(m_dataMgr->GetOptionInt(m_feature, trim)) && GetBookletTrimWidth(trim, m_dataMgr) == m_number)
+    return false;
+  return SUCCEEDED(m_dataMgr->SetOptionInt(m_feature, GetBookletTrimWidth(m_number, m_dataMgr)));
+}
+
+// The widest trim leaves the narrowest booklet.
+int CDspInfo_TrimWidth::GetMaxValue() const { return GetBookletTrimWidth(m_minValue, m_dataMgr); }
+int CDspInfo_TrimWidth::GetMinValue() const { return GetBookletTrimWidth(m_maxValue, m_dataMgr); }
 
 // Editable list -------------------------------------------------------------------------------------
 

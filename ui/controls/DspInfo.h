@@ -216,7 +216,6 @@ OTPF_SPECIAL_DSPINFO(CDspInfo_SPPaper, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SaveSettings_EditComboBox, CDspInfo_SelectText)
 OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteNameEdit, CDspInfo_Text)
 OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteCommentEdit, CDspInfo_Text)
-OTPF_SPECIAL_DSPINFO(CDspInfo_TrimWidth, CDspInfo_Value)
 #undef OTPF_SPECIAL_DSPINFO
 
 // The pages before which separator sheets go, typed as one line of page
@@ -254,6 +253,28 @@ class CDspInfo_SeparatorLocations : public CDspInfo_Text {
  private:
   std::vector<std::string> m_locations;
   CCtrlBase* m_owner;
+};
+
+// The long edge of the paper a booklet's trim is measured on, in tenths of
+// a millimetre: that of the paper the "StandardPaperSize" feature names
+// while "BookletTrim" is on, else the stored "TrimWidthLongEdgeSize". False
+// when a step cannot be read.
+bool ReadBookletLongEdge(IDataMgr& dataMgr, LONG& edge);
+// Half the long edge minus `value`: a trim width gives the finished width
+// and a finished width the trim width. 0 when the edge cannot be read.
+INT32 GetBookletTrimWidth(INT32 value, IDataMgr* dataMgr);
+
+// The trim width shown as the booklet's finished width: the number and both
+// limits are finished widths, the model keeps the trim width.
+class CDspInfo_TrimWidth : public CDspInfo_Value {
+ public:
+  explicit CDspInfo_TrimWidth(IDataMgr* dataMgr) : CDspInfo_Value(dataMgr, nullptr) {}
+  bool ReadValue() override;
+  // Without a readable long edge nothing is written: the stored trim width
+  // stays.
+  bool WriteValue() override;
+  int GetMaxValue() const override;
+  int GetMinValue() const override;
 };
 
 // The header and footer font: the options are the printer's font names

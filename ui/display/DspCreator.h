@@ -14,6 +14,7 @@
 #include "ui/tabs/BasicTab.h"
 #include "ui/tabs/BookletCreation.h"
 #include "ui/tabs/EnterUserDetails.h"
+#include "ui/tabs/FinishingDialogs.h"
 #include "ui/tabs/SecurePrint.h"
 #include "ui/tabs/SeparatorsCovers.h"
 #include "ui/specialpages/SPAddCovers.h"
@@ -93,9 +94,6 @@ class CTabFax : public CDspTab {
     Class(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)              \
         : CDspDlgWithOpenFlag(info, dataMgr, std::move(name), permission, Flag) {}                      \
   };
-OTPF_DIALOG_WITH_FLAG(CDlgTransparencySeparators, "IsOpenTransparencySeparatorsDialog")
-OTPF_DIALOG_WITH_FLAG(CDlgFolding, "IsOpenFoldingDialog")
-OTPF_DIALOG_WITH_FLAG(CDlgTrimmerSquareFold, "IsOpenTrimmerSquareFoldDialog")
 OTPF_DIALOG_WITH_FLAG(CDlgAdvancedTraySelection, "IsOpenAdvancedTraySelection")
 #undef OTPF_DIALOG_WITH_FLAG
 
