@@ -10,6 +10,8 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/layout/DXDLayoutAccess.h"
+#include "ui/controls/ControlPageTestSupport.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/tabs/TabsTestSupport.h"
 
@@ -150,6 +152,62 @@ TEST_F(TrimWidthTest, AnUnreadableLongEdgeWritesNothing) {
   Set({{"BookletTrim", "Off"}});
   EXPECT_FALSE(m_holder.WriteValue()) << "no stored edge";
   EXPECT_EQ(m_data.numbers["TrimWidth"], 50);
+}
+
+// The range and size texts on a page of their own.
+class TrimTextsTest : public TrimWidthTest {
+ protected:
+  void SetUp() override {
+    TrimWidthTest::SetUp();
+    m_page.Add(W("Static"), 0, kRangeId);
+    m_page.Add(W("Static"), 0, kSizeId);
+    m_manager.AddFeature("TrimWidth", {});
+    m_manager.AddFeature("TrimmingSize", {});
+    m_manager.attributes.features[{"TrimWidth", "*MinValue:"}] = {"0"};
+    m_manager.attributes.features[{"TrimWidth", "*MaxValue:"}] = {"100"};
+    m_data.layout["TXT_D059_DisplayTrimWidth"] = {Otpf::LayoutType_StaticText, "TrimWidth", kRangeId, 0, ""};
+    m_data.layout["TXT_D014_TrimmingSize"] = {Otpf::LayoutType_StaticText, "TrimmingSize", kSizeId, 0, ""};
+    m_data.displayNames["InputRange"] = W("(%s to %s %s)");
+    m_data.displayNames["Units_Millimeter"] = W("mm");
+    m_data.displayNames["Units_Inches"] = W("in.");
+    m_data.displayNames["TrimmingSize"] = W("Trimmed: %1 %2 (%3)");
+  }
+  std::string Range() {
+    Otpf::CStaticText_DisplayTrimWidth text(nullptr, &m_data, m_page.Get(), "TXT_D059_DisplayTrimWidth", "DLG");
+    EXPECT_TRUE(text.Create(nullptr));
+    text.Update();
+    EXPECT_EQ(pal::utf::ToUtf8(text.GetRangeText()), m_page.Text(kRangeId));
+    return m_page.Text(kRangeId);
+  }
+  std::string Size() {
+    Otpf::CStaticText_TrimmingSize text(nullptr, &m_data, m_page.Get(), "TXT_D014_TrimmingSize", "DLG");
+    EXPECT_TRUE(text.Create(nullptr));
+    text.Update();
+    return m_page.Text(kSizeId);
+  }
+
+  static constexpr int kRangeId = 4100;
+  static constexpr int kSizeId = 4101;
+  ottest::ControlPage m_page;
+};
+
+TEST_F(TrimTextsTest, TheRangeIsThatOfTheFinishedWidth) {
+  EXPECT_EQ(Range(), "(200.0 to 210.0 mm)");
+  m_manager.wideOptions["DecimalComma"] = W(",");
+  m_manager.options["DecimalComma"] = ",";
+  EXPECT_EQ(Range(), "(200,0 to 210,0 mm)");
+  m_manager.wideOptions.erase("DecimalComma");
+  m_manager.options.erase("DecimalComma");
+  Set({{"Units", "Inches"}});
+  // 2000 and 2100 tenths of a millimetre are 7.87 and 8.27 inches.
+  EXPECT_EQ(Range(), "(7.87 to 8.27 in.)");
+}
+
+TEST_F(TrimTextsTest, TheSizeFillsOnlyTheValueAndTheUnit) {
+  EXPECT_EQ(Size(), "Trimmed: 5.0 mm (%3)");
+  Set({{"Units", "Inches"}});
+  m_data.numbers["TrimWidth"] = 2050;
+  EXPECT_EQ(Size(), "Trimmed: 8.07 \" (%3)");
 }
 
 }  // namespace
