@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kSheetsPerSubsets[] = "SheetsPerSubsets";
 
-bool Is(IDataMgr& dataMgr, const char* feature, const char* option) {
+bool BookletOptionIs(IDataMgr& dataMgr, const char* feature, const char* option) {
   return IsFeatureOptionEqual(dataMgr, feature, option);
 }
 
@@ -50,18 +50,18 @@ int GetMaxBookletNumber(IDataMgr& dataMgr) {
 }
 
 bool IsCustomSubsetsOverMax(IDataMgr& dataMgr, const std::string& feature, const std::string& option) {
-  return feature == "Divide" && option == "CustomSubsets" && Is(dataMgr, "PageLayout", "Booklet") &&
-         Is(dataMgr, "BookletFinishing", "FoldAndStaple") && IsCountOverLimit(dataMgr);
+  return feature == "Divide" && option == "CustomSubsets" && BookletOptionIs(dataMgr, "PageLayout", "Booklet") &&
+         BookletOptionIs(dataMgr, "BookletFinishing", "FoldAndStaple") && IsCountOverLimit(dataMgr);
 }
 
 bool IsFoldAndStapleOverMax(IDataMgr& dataMgr, const std::string& feature, const std::string& option) {
-  return Is(dataMgr, "PDLKind", "PS") && feature == "BookletFinishing" && option == "FoldAndStaple" &&
-         Is(dataMgr, "PageLayout", "Booklet") && Is(dataMgr, "Divide", "CustomSubsets") && IsCountOverLimit(dataMgr);
+  return BookletOptionIs(dataMgr, "PDLKind", "PS") && feature == "BookletFinishing" && option == "FoldAndStaple" &&
+         BookletOptionIs(dataMgr, "PageLayout", "Booklet") && BookletOptionIs(dataMgr, "Divide", "CustomSubsets") && IsCountOverLimit(dataMgr);
 }
 
 bool IsBookletSubsetOverMax(IDataMgr& dataMgr) {
-  return Is(dataMgr, "PageLayout", "Booklet") && Is(dataMgr, "Divide", "CustomSubsets") &&
-         Is(dataMgr, "BookletFinishing", "FoldAndStaple") && IsCountOverLimit(dataMgr);
+  return BookletOptionIs(dataMgr, "PageLayout", "Booklet") && BookletOptionIs(dataMgr, "Divide", "CustomSubsets") &&
+         BookletOptionIs(dataMgr, "BookletFinishing", "FoldAndStaple") && IsCountOverLimit(dataMgr);
 }
 
 DWORD CCstHandler_BookletCreationUnits::GetFeatureState(const std::string& feature) {
@@ -73,14 +73,14 @@ DWORD CCstHandler_BookletCreationUnits::GetFeatureState(const std::string& featu
 
 DWORD CCstHandler_BookletCreationUnitsText::GetFeatureState(const std::string& feature) {
   const DWORD state = CCstHandler_DataOverride::GetFeatureState(feature);
-  return Is(*m_dataMgr, "CenterMargin", "Off") ? CST_DIMOUT : state;
+  return BookletOptionIs(*m_dataMgr, "CenterMargin", "Off") ? CST_DIMOUT : state;
 }
 
 bool CCstHandler_Divide::CheckSelectionAndReset(ULONG_PTR callerValue, DWORD callerCode, const std::string& feature,
                                                 const std::string& option, CWhyCstInfo& why) {
   if (!GetWrappedHandler()->CheckSelectionAndReset(callerValue, callerCode, feature, option, why)) return false;
   if (!IsCustomSubsetsOverMax(*m_dataMgr, feature, option)) return true;
-  if (!Is(*m_dataMgr, "PDLKind", "RZL")) {
+  if (!BookletOptionIs(*m_dataMgr, "PDLKind", "RZL")) {
     why.SetActionCode(CST_SILENTCHANGE);
     return true;
   }
@@ -128,7 +128,7 @@ LRESULT CEditBox_SheetsPerSubsets::OnKillFocus(CMsgInfo* msg) {
 
 namespace {
 
-int64_t Magnitude(int value) { return value < 0 ? -static_cast<int64_t>(value) : value; }
+int64_t MarginMagnitude(int value) { return value < 0 ? -static_cast<int64_t>(value) : value; }
 
 }  // namespace
 
@@ -137,7 +137,7 @@ int CSpinEditBox_CenterMarginWidth::ToModel(int display) {
     case kUnitsInch: {
       // Hundredths of an inch to thousandths of a millimetre, kept as a
       // whole millimetre.
-      const int64_t thousandths = Magnitude(display) * 1000 * 254000 / 1000000;
+      const int64_t thousandths = MarginMagnitude(display) * 1000 * 254000 / 1000000;
       return static_cast<int>((thousandths + 500) / 1000 * 10);
     }
     case kUnitsPoint:
@@ -150,7 +150,7 @@ int CSpinEditBox_CenterMarginWidth::ToModel(int display) {
 int CSpinEditBox_CenterMarginWidth::ToDisplay(int model) {
   switch (GetUnits()) {
     case kUnitsInch: {
-      const int64_t inches = Magnitude(model) * 100 * 1000000 / 254000;
+      const int64_t inches = MarginMagnitude(model) * 100 * 1000000 / 254000;
       // A margin at either end of its range is cut, so that its inch value
       // never shows beyond the range.
       const bool inside = model > GetMinValue() && model < GetMaxValue();

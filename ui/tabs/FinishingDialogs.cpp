@@ -41,12 +41,12 @@ INT64 CButton_TransparencySeparators_Default::RunDefault() {
 
 namespace {
 
-struct FoldingTitle {
+struct FoldingTitleGroup {
   const char* title;
   std::array<const char*, 2> options;
 };
 
-constexpr FoldingTitle kFoldingTitles[] = {
+constexpr FoldingTitleGroup kFoldingTitleGroups[] = {
     {"BiFoldSingleTitle", {"BiFoldSingleInside", "BiFoldSingleOutside"}},
     {"BiFoldMultipleTitle", {"BiFoldMutiple", "BiFoldAndStapleMultiple"}},
     {"CTriFoldSingleTitle", {"CTriFoldSingleInside", "CTriFoldSingleOutside"}},
@@ -56,8 +56,8 @@ constexpr FoldingTitle kFoldingTitles[] = {
 }  // namespace
 
 DWORD CCstHandler_FoldingType::GetFeatureState(const std::string& feature) {
-  const FoldingTitle* title = nullptr;
-  for (const FoldingTitle& row : kFoldingTitles)
+  const FoldingTitleGroup* title = nullptr;
+  for (const FoldingTitleGroup& row : kFoldingTitleGroups)
     if (feature == row.title) title = &row;
   if (title == nullptr) return CCstHandler_DataOverride::GetFeatureState(feature);
   // A title is dimmed only when no option of its group can be chosen.
@@ -113,9 +113,9 @@ constexpr int kTrimTextLength = 128;
 // The papers the trimmer takes as they are.
 constexpr const char* kTrimmablePapers[] = {"A3", "A4", "A5", "B4", "B5", "Statement", "Letter", "Tabloid"};
 
-bool UnitsAreInches(IDataMgr* dataMgr) { return IsFeatureOptionEqual(*dataMgr, "Units", "Inches"); }
+bool TrimUnitsAreInches(IDataMgr* dataMgr) { return IsFeatureOptionEqual(*dataMgr, "Units", "Inches"); }
 
-WString DecimalSeparator(IDataMgr* dataMgr) {
+WString TrimDecimalSeparator(IDataMgr* dataMgr) {
   WString separator;
   if (FAILED(dataMgr->GetOptionWide("DecimalComma", separator)) || separator.empty()) separator = W(".");
   return separator;
@@ -184,14 +184,14 @@ bool CStaticText_DisplayTrimWidth::Create(CToolTip* toolTip) { return CreateTrim
 
 LRESULT CStaticText_DisplayTrimWidth::Update() {
   CheckChanges();
-  const bool inches = UnitsAreInches(m_dataMgr);
+  const bool inches = TrimUnitsAreInches(m_dataMgr);
   int minimum = m_info ? m_info->GetMinValue() : 0;
   int maximum = m_info ? m_info->GetMaxValue() : 0;
   if (inches) {
     minimum = TenthMmToHundredthInch(minimum);
     maximum = TenthMmToHundredthInch(maximum);
   }
-  const WString separator = DecimalSeparator(m_dataMgr);
+  const WString separator = TrimDecimalSeparator(m_dataMgr);
   WString unit;
   WString format;
   if (!m_dataMgr->GetFeatureDisplayNameString(inches ? "Units_Inches" : "Units_Millimeter", unit)) unit.clear();
@@ -209,12 +209,12 @@ LRESULT CStaticText_DisplayTrimWidth::Update() {
 
 LRESULT CStaticText_TrimmingSize::Update() {
   CheckChanges();
-  const bool inches = UnitsAreInches(m_dataMgr);
+  const bool inches = TrimUnitsAreInches(m_dataMgr);
   LONG trim = 0;
   if (FAILED(m_dataMgr->GetOptionInt("TrimWidth", trim))) trim = 0;
   const int value = inches ? TenthMmToHundredthInch(trim) : trim;
   const WString number =
-      FormatDecimalText(value, inches ? 100 : 10, inches ? 2 : 1, DecimalSeparator(m_dataMgr), false);
+      FormatDecimalText(value, inches ? 100 : 10, inches ? 2 : 1, TrimDecimalSeparator(m_dataMgr), false);
   // "%1" the width, "%2" its unit; any other insert stays as it is written.
   const WString text = SubstituteNumberedInserts(GetValueText(), {number, inches ? W("\"") : W("mm")});
   if (m_ctrlId != 0) SetDlgItemTextW(m_dialog, m_ctrlId, text.c_str());
