@@ -17,6 +17,7 @@
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/UICommandDefault.h"
+#include "ui/settings/CustomFormSize.h"
 
 namespace Otpf {
 
@@ -143,11 +144,6 @@ WString RangeNumberText(int value, bool inches, const WString& separator) {
 
 }  // namespace
 
-int TenthMmToHundredthInch(int value) {
-  const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
-  const int converted = static_cast<int>((magnitude * 1000 / 254 + 5) / 10);
-  return value < 0 ? -converted : converted;
-}
 
 CDlgTrimmerSquareFold::~CDlgTrimmerSquareFold() = default;
 

@@ -120,8 +120,4 @@ class CStaticText_TrimmingSize : public CStaticText {
   LRESULT Update() override;
 };
 
-// Tenths of a millimetre in hundredths of an inch, rounded half away from
-// zero.
-int TenthMmToHundredthInch(int value);
-
 }  // namespace Otpf

@@ -11,6 +11,7 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/layout/DXDLayoutAccess.h"
+#include "ui/settings/CustomFormSize.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/tabs/TabsTestSupport.h"
