@@ -58,7 +58,7 @@ bool CEditBox_SeparatorLocations::CommitLine(const WString& line) {
   if (m_window != nullptr) SetDlgItemTextW(m_dialog, m_ctrlId, stored.c_str());
   m_info->SetText(stored);
   ShowSeparatorLineMessage(m_dataMgr, m_dialog, code);
-  if (m_window != nullptr) SetFocus(m_window);
+  FocusBox();
   m_validating = false;
   return false;
 }
@@ -80,7 +80,8 @@ CDlgSeparatorsCovers::~CDlgSeparatorsCovers() = default;
 
 INT_PTR CDlgSeparatorsCovers::OnOK(CMsgInfo* msg) {
   std::string insert;
-  if (SUCCEEDED(m_dataMgr->GetOptionString("InsertSeparators", insert)) && insert == "On") {
+  // The check box's feature: "On" or, as the family keys it, "True".
+  if (SUCCEEDED(m_dataMgr->GetOptionString("InsertSeparators", insert)) && (insert == "On" || insert == "True")) {
     WString modules;
     UINT32 id = 0;
     if (m_dataMgr->GetResource(kSeparatorLocationsBox, "Resource", modules, id)) {

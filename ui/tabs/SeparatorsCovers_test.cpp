@@ -130,7 +130,7 @@ TEST_F(SeparatorsCoversTest, AnInvalidLineShowsItsMessageAndTheStoredPagesAgain)
 }
 
 TEST_F(SeparatorsCoversTest, OkWithSeparatorsOnNeedsALine) {
-  ASSERT_EQ(Data().SetOptionString("InsertSeparators", "On"), S_OK);
+  ASSERT_EQ(Data().SetOptionString("InsertSeparators", "True"), S_OK);
   bool stayed = false;
   const INT64 result = OpenDialog("DLG_D008_SeparatorsCovers", [&](pal::ScriptedUser& user, HWND root) {
     user.PressOk(root);
@@ -144,7 +144,7 @@ TEST_F(SeparatorsCoversTest, OkWithSeparatorsOnNeedsALine) {
 
   // With separators off an empty line is no reason to stay.
   pal::ClearMessageBoxLog();
-  ASSERT_EQ(Data().SetOptionString("InsertSeparators", "Off"), S_OK);
+  ASSERT_EQ(Data().SetOptionString("InsertSeparators", "False"), S_OK);
   EXPECT_EQ(OpenDialog("DLG_D008_SeparatorsCovers", [&](pal::ScriptedUser& user, HWND root) { user.PressOk(root); }),
             IDOK);
   EXPECT_TRUE(Captions().empty());
