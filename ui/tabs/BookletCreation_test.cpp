@@ -10,7 +10,9 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "tests/support/SamplePrinter.h"
 #include "ui/controls/ControlsTestSupport.h"
+#include "ui/tabs/TabsTestSupport.h"
 
 namespace {
 
@@ -202,6 +204,43 @@ TEST_F(BookletTest, ACentreMarginInInchesIsKeptInWholeMillimetres) {
   EXPECT_EQ(box.ToDisplay(500), 190);
   EXPECT_EQ(box.ToDisplay(499), 200);
   EXPECT_EQ(box.ToDisplay(0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class BookletDialogTest : public ottest::SampleDialogTest {
+ protected:
+  void SetUp() override {
+    ottest::SampleDialogTest::SetUp();
+    OpenSampleSheet(ottest::kSampleA3Driver);
+  }
+};
+
+// The sample's limit is 15 sheets: a count of 16 typed under a folded and
+// stapled booklet in custom subsets turns the folding off.
+TEST_F(BookletDialogTest, ACountOverTheLimitTurnsTheFoldingOff) {
+  for (const auto& [feature, option] : std::vector<std::pair<const char*, const char*>>{
+           {"PageLayout", "Booklet"}, {"Divide", "CustomSubsets"}, {"BookletFinishing", "FoldAndStaple"}})
+    ASSERT_EQ(Data().SetOptionString(feature, option), S_OK) << feature;
+  ASSERT_EQ(Option("MaxBookletNumber"), "Max_15");
+  const INT64 result = OpenDialog("DLG_D016_BookletCreation", [&](pal::ScriptedUser& user, HWND root) {
+    EXPECT_EQ(Option("IsOpenBookletCreationDialog"), "True");
+    HWND count = GetDlgItem(root, 5914);
+    ASSERT_NE(count, nullptr);
+    ASSERT_TRUE(user.Type(count, W("15")));
+    ASSERT_TRUE(user.PressTab(count));
+    EXPECT_EQ(Option("BookletFinishing"), "FoldAndStaple") << "the limit itself";
+    ASSERT_TRUE(user.Type(count, W("16")));
+    ASSERT_TRUE(user.PressTab(count));
+    EXPECT_EQ(Option("BookletFinishing"), "Off");
+    EXPECT_EQ(Option("FoldingType"), "Off");
+    user.PressOk(root);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(Option("SheetsPerSubsets"), "16");
+  EXPECT_EQ(Option("IsOpenBookletCreationDialog"), "False");
 }
 
 }  // namespace
