@@ -243,4 +243,22 @@ TEST_F(BookletDialogTest, ACountOverTheLimitTurnsTheFoldingOff) {
   EXPECT_EQ(Option("IsOpenBookletCreationDialog"), "False");
 }
 
+// Under the device's own language custom subsets over the limit ask
+// first, listing the settings, and the accepted change lowers the count.
+TEST_F(BookletDialogTest, CustomSubsetsOverTheLimitAskAndLowerTheCount) {
+  ASSERT_EQ(Option("PDLKind"), "RZL");
+  for (const auto& [feature, option] : std::vector<std::pair<const char*, const char*>>{
+           {"PageLayout", "Booklet"}, {"BookletFinishing", "FoldAndStaple"}, {"SheetsPerSubsets", "16"}})
+    ASSERT_EQ(Data().SetOptionString(feature, option), S_OK) << feature;
+  const INT64 result = OpenDialog("DLG_D016_BookletCreation", [&](pal::ScriptedUser& user, HWND root) {
+    ASSERT_TRUE(user.Click(GetDlgItem(root, 5913)));
+    EXPECT_EQ(Option("Divide"), "CustomSubsets");
+    EXPECT_EQ(Option("SheetsPerSubsets"), "15");
+    user.PressOk(root);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 1u) << "the question";
+  EXPECT_EQ(Option("SheetsPerSubsets"), "15");
+}
+
 }  // namespace
