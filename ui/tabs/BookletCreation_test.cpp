@@ -261,4 +261,19 @@ TEST_F(BookletDialogTest, CustomSubsetsOverTheLimitAskAndLowerTheCount) {
   EXPECT_EQ(Option("SheetsPerSubsets"), "15");
 }
 
+// The units of the centre margin mean something only for a booklet.
+TEST_F(BookletDialogTest, TheUnitsAreDimmedOutsideBooklets) {
+  for (const char* layout : {"Booklet", "None"}) {
+    SCOPED_TRACE(layout);
+    ASSERT_EQ(Data().SetOptionString("PageLayout", layout), S_OK);
+    OpenDialog("DLG_D016_BookletCreation", [&](pal::ScriptedUser& user, HWND root) {
+      HWND inches = GetDlgItem(root, 5922);
+      ASSERT_NE(inches, nullptr);
+      EXPECT_TRUE(IsWindowVisible(inches));
+      EXPECT_EQ(IsWindowEnabled(inches) != FALSE, std::string(layout) == "Booklet");
+      user.PressCancel(root);
+    });
+  }
+}
+
 }  // namespace
