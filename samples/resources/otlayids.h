@@ -605,3 +605,24 @@
 #define IDC_SPN_D052_CUSTOMFORMLENGTH            20466
 #define IDC_LST_D052_CUSTOMFORMLISTVIEW          20484
 #define IDC_EDT_D052_CUSTOMFORMNAME              20491
+
+// Finishing dialogs (separators, transparency separators, folding, booklet,
+// trimmer): templates 1190-1199, controls 5900-5999.
+#define IDC_EDT_D008_SEPARATORLOCATIONS          5900
+#define IDC_TTL_D008_SEPARATORLOCATIONS          15900
+#define IDD_DLG_D016_BOOKLETCREATION             1190
+#define IDC_BTN_T021_BOOKLETCREATION             5901
+#define IDC_RBN_D016_DIVIDE                      5910
+#define IDC_RB_D016_DIVIDENONE                   5911
+#define IDC_RB_D016_DIVIDEAUTO                   5912
+#define IDC_RB_D016_DIVIDECUSTOM                 5913
+#define IDC_EDT_D016_SHEETSPERSUBSETS            5914
+#define IDC_TTL_D016_SHEETSPERSUBSETS            15914
+#define IDC_RBN_D016_BOOKLETFINISHING            5915
+#define IDC_RB_D016_BOOKLETFINISHINGOFF          5916
+#define IDC_RB_D016_BOOKLETFINISHINGON           5917
+#define IDC_RB_D016_BOOKLETFINISHINGFOLD         5918
+#define IDC_RB_D016_BOOKLETFINISHINGFOLDANDSTAPLE 5919
+#define IDC_RBN_D016_UNITS                       5920
+#define IDC_RB_D016_UNITSMILLIMETER              5921
+#define IDC_RB_D016_UNITSINCHES                  5922

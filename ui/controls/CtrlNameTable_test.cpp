@@ -289,8 +289,8 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
     const char* name;
     const char* made;
   };
-  for (const Case& c : {Case{"EDT_D008_SeparatorLocations", "CEditBoxSBCS"},
-                        Case{"EDT_D016_SheetsPerSubsets", "CEditBox_Value"},
+  for (const Case& c : {Case{"EDT_D058_FavoriteCommentSave", "CEditBoxMBCS"},
+                        Case{"EDT_D037_ExceptionPaperSummary", "CEditBox_Summary"},
                         Case{"BTN_D036_InsertSelectPaper", "CButtonSummary"},
                         Case{"TXT_D010_MixSizeInfo", "CStaticText"},
                         Case{"BTN_D027_OK", "CButton"},

@@ -173,4 +173,21 @@ bool SubstitutePlaceholders(const WString& format, const std::vector<WString>& a
   return true;
 }
 
+WString SubstituteNumberedInserts(const WString& format, const std::vector<WString>& args) {
+  WString result;
+  for (size_t i = 0; i < format.size(); ++i) {
+    const WCHAR next = i + 1 < format.size() ? format[i + 1] : u'\0';
+    if (format[i] == u'%' && next == u'%') {
+      result.push_back(u'%');
+      ++i;
+    } else if (format[i] == u'%' && next >= u'1' && next <= u'9' && static_cast<size_t>(next - u'1') < args.size()) {
+      result += args[static_cast<size_t>(next - u'1')];
+      ++i;
+    } else {
+      result.push_back(format[i]);
+    }
+  }
+  return result;
+}
+
 }  // namespace Otpf

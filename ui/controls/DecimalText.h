@@ -53,6 +53,11 @@ bool IsDigitsOnly(const WString& text);
 // not fit whole.
 bool SubstitutePlaceholders(const WString& format, const std::vector<WString>& args, size_t maxLength, WString& out);
 
+// Puts `args` in place of the numbered inserts "%1" to "%9" of a message
+// template, and "%" for "%%"; an insert past the arguments, or any other
+// "%", stays as it is written.
+WString SubstituteNumberedInserts(const WString& format, const std::vector<WString>& args);
+
 // The integer of a text of optional "-" and digits (leading zeros allowed);
 // false for anything else and for a value beyond 32 bits.
 bool ParseIntegerText(const WString& text, int& value);

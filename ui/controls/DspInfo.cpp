@@ -16,6 +16,7 @@
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/description/FinishingDecisions.h"
 #include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/PaperInfo.h"
 #include "ui/controls/DecimalText.h"
 
 namespace Otpf {
@@ -319,6 +320,133 @@ bool CDspInfo_Value::SetNumber(CCstMessageCreator* creator, int number) {
   m_number = number;
   return m_dataMgr->ExecuteConstraintActionInt(m_feature, number, GetModel(), creator);
 }
+
+// Separator pages ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kSeparatorLocations[kSeparatorLocationCount] = {
+    "SeparatorLocation01", "SeparatorLocation02", "SeparatorLocation03", "SeparatorLocation04",
+    "SeparatorLocation05", "SeparatorLocation06", "SeparatorLocation07", "SeparatorLocation08",
+    "SeparatorLocation09", "SeparatorLocation10", "SeparatorLocation11", "SeparatorLocation12",
+    "SeparatorLocation13", "SeparatorLocation14", "SeparatorLocation15", "SeparatorLocation16",
+    "SeparatorLocation17", "SeparatorLocation18", "SeparatorLocation19", "SeparatorLocation20"};
+
+constexpr int kFirstSeparatorPage = 2;
+constexpr int kLastSeparatorPage = 9999;
+// More digits than the last page has can only be out of range; read as a
+// number they could wrap back into it.
+constexpr size_t kMaxSeparatorPageDigits = 4;
+
+}  // namespace
+
+int ParseSeparatorLine(const WString& text, std::vector<int>& pages) {
+  pages.clear();
+  if (text.empty()) return kSeparatorLineValid;
+  for (const WCHAR c : text)
+    if ((c < u'0' || c > u'9') && c != u',') return kSeparatorLineBadCharacter;
+  if (text.find_first_not_of(u',') == WString::npos) return kSeparatorLineCommasOnly;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(u',', start);
+    if (end == WString::npos) end = text.size();
+    const size_t length = end - start;
+    if (length > 0) {
+      size_t first = start;
+      // Leading zeros add nothing to a page number.
+      while (first + 1 < end && text[first] == u'0') ++first;
+      if (end - first > kMaxSeparatorPageDigits) return kSeparatorLineOutOfRange;
+      int page = 0;
+      for (size_t i = first; i < end; ++i) page = page * 10 + (text[i] - u'0');
+      if (page < kFirstSeparatorPage || page > kLastSeparatorPage) return kSeparatorLineOutOfRange;
+      pages.push_back(page);
+    }
+    start = end + 1;
+  }
+  return pages.size() > kSeparatorLocationCount ? kSeparatorLineTooMany : kSeparatorLineValid;
+}
+
+CDspInfo_SeparatorLocations::CDspInfo_SeparatorLocations(IDataMgr* dataMgr, CCtrlBase* owner)
+    : CDspInfo_Text(dataMgr, nullptr), m_locations(std::begin(kSeparatorLocations), std::end(kSeparatorLocations)),
+      m_owner(owner) {}
+
+CDspInfo_SeparatorLocations::~CDspInfo_SeparatorLocations() = default;
+
+WString CDspInfo_SeparatorLocations::LineFromModel() {
+  std::string line;
+  for (const std::string& location : m_locations) {
+    LONG page = 0;
+    if (FAILED(m_dataMgr->GetOptionInt(location, page)) || page == 0) continue;
+    if (!line.empty()) line += ',';
+    line += std::to_string(page);
+  }
+  return pal::utf::ToUtf16(line);
+}
+
+bool CDspInfo_SeparatorLocations::ReadValue() {
+  const WString line = LineFromModel();
+  if (line.empty()) m_text.clear();
+  if (!m_text.empty()) return false;
+  m_text = line;
+  return true;
+}
+
+bool CDspInfo_SeparatorLocations::WriteValue() {
+  std::vector<int> pages;
+  if (ParseSeparatorLine(m_text, pages) != kSeparatorLineValid) return false;
+  std::sort(pages.begin(), pages.end());
+  for (size_t i = 0; i < m_locations.size(); ++i)
+    m_dataMgr->SetOptionInt(m_locations[i], i < pages.size() ? pages[i] : 0);
+  return true;
+}
+
+// Booklet trim ---------------------------------------------------------------------------------------
+
+bool ReadBookletLongEdge(IDataMgr& dataMgr, LONG& edge) {
+  std::string trim;
+  if (FAILED(dataMgr.GetOptionString("BookletTrim", trim))) return false;
+  if (trim == "Off") return SUCCEEDED(dataMgr.GetOptionInt("TrimWidthLongEdgeSize", edge));
+  std::string standard;
+  std::string paper;
+  if (FAILED(dataMgr.GetOptionString("StandardPaperSize", standard)) ||
+      FAILED(dataMgr.GetOptionString(standard, paper)))
+    return false;
+  std::unique_ptr<CPaperInfo> info = CPaperInfo::Create(dataMgr.GetDeviceModelMgr(), paper);
+  if (!info) return false;
+  const LONG longer = std::max(info->GetPaperWidth(), info->GetPaperHeight());
+  // A paper without a size has no edge to measure.
+  if (longer <= 0) return false;
+  edge = (longer + 50) / 100;
+  return true;
+}
+
+INT32 GetBookletTrimWidth(INT32 value, IDataMgr* dataMgr) {
+  LONG edge = 0;
+  if (dataMgr == nullptr || !ReadBookletLongEdge(*dataMgr, edge)) return 0;
+  return edge / 2 - value;
+}
+
+bool CDspInfo_TrimWidth::ReadValue() {
+  LONG trim = 0;
+  if (FAILED(m_dataMgr->GetOptionInt(m_feature, trim))) return false;
+  const int finished = GetBookletTrimWidth(trim, m_dataMgr);
+  if (finished == m_number) return false;
+  SetNumberRaw(finished);
+  return true;
+}
+
+bool CDspInfo_TrimWidth::WriteValue() {
+  LONG edge = 0;
+  if (!ReadBookletLongEdge(*m_dataMgr, edge)) return false;
+  LONG trim = 0;
+  if (SUCCEEDED(m_dataMgr->GetOptionInt(m_feature, trim)) && GetBookletTrimWidth(trim, m_dataMgr) == m_number)
+    return false;
+  return SUCCEEDED(m_dataMgr->SetOptionInt(m_feature, GetBookletTrimWidth(m_number, m_dataMgr)));
+}
+
+// The widest trim leaves the narrowest booklet.
+int CDspInfo_TrimWidth::GetMaxValue() const { return GetBookletTrimWidth(m_minValue, m_dataMgr); }
+int CDspInfo_TrimWidth::GetMinValue() const { return GetBookletTrimWidth(m_maxValue, m_dataMgr); }
 
 // Editable list -------------------------------------------------------------------------------------
 

@@ -216,9 +216,66 @@ OTPF_SPECIAL_DSPINFO(CDspInfo_SPPaper, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SaveSettings_EditComboBox, CDspInfo_SelectText)
 OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteNameEdit, CDspInfo_Text)
 OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteCommentEdit, CDspInfo_Text)
-OTPF_SPECIAL_DSPINFO(CDspInfo_SeparatorLocations, CDspInfo_Text)
-OTPF_SPECIAL_DSPINFO(CDspInfo_TrimWidth, CDspInfo_Value)
 #undef OTPF_SPECIAL_DSPINFO
+
+// The pages before which separator sheets go, typed as one line of page
+// numbers between commas. What the line's parse finds:
+enum SeparatorLineCode : int {
+  kSeparatorLineValid = 0,
+  kSeparatorLineCommasOnly = 1,
+  kSeparatorLineBadCharacter = 2,
+  kSeparatorLineOutOfRange = 3,  // a page below 2 or above 9999
+  kSeparatorLineTooMany = 4,     // more than kSeparatorLocationCount pages
+};
+inline constexpr size_t kSeparatorLocationCount = 20;
+// Empty pieces are skipped and duplicates kept; the pages come in the typed
+// order (up to the first fault).
+int ParseSeparatorLine(const WString& text, std::vector<int>& pages);
+
+class CCtrlBase;
+
+// The page line over the 20 location features, which hold the pages in
+// ascending order and 0 for each place left. The holder's own feature only
+// gives the line's length limits.
+class CDspInfo_SeparatorLocations : public CDspInfo_Text {
+ public:
+  CDspInfo_SeparatorLocations(IDataMgr* dataMgr, CCtrlBase* owner);
+  ~CDspInfo_SeparatorLocations() override;
+  // A line the person typed stays as typed: the sorted form only replaces
+  // an empty one.
+  bool ReadValue() override;
+  // False, and nothing written, for a line that does not parse.
+  bool WriteValue() override;
+  // The line of the stored pages, in their stored order.
+  WString LineFromModel();
+  CCtrlBase* GetOwner() const { return m_owner; }
+
+ private:
+  std::vector<std::string> m_locations;
+  CCtrlBase* m_owner;
+};
+
+// The long edge of the paper a booklet's trim is measured on, in tenths of
+// a millimetre: that of the paper the "StandardPaperSize" feature names
+// while "BookletTrim" is on, else the stored "TrimWidthLongEdgeSize". False
+// when a step cannot be read.
+bool ReadBookletLongEdge(IDataMgr& dataMgr, LONG& edge);
+// Half the long edge minus `value`: a trim width gives the finished width
+// and a finished width the trim width. 0 when the edge cannot be read.
+INT32 GetBookletTrimWidth(INT32 value, IDataMgr* dataMgr);
+
+// The trim width shown as the booklet's finished width: the number and both
+// limits are finished widths, the model keeps the trim width.
+class CDspInfo_TrimWidth : public CDspInfo_Value {
+ public:
+  explicit CDspInfo_TrimWidth(IDataMgr* dataMgr) : CDspInfo_Value(dataMgr, nullptr) {}
+  bool ReadValue() override;
+  // Without a readable long edge nothing is written: the stored trim width
+  // stays.
+  bool WriteValue() override;
+  int GetMaxValue() const override;
+  int GetMinValue() const override;
+};
 
 // The header and footer font: the options are the printer's font names
 // (its device fonts, then the TrueType fonts), built when the holder learns

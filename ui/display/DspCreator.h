@@ -12,8 +12,11 @@
 #include "ui/settings/WatermarkEditor.h"
 #include "ui/tabs/Accounting.h"
 #include "ui/tabs/BasicTab.h"
+#include "ui/tabs/BookletCreation.h"
 #include "ui/tabs/EnterUserDetails.h"
+#include "ui/tabs/FinishingDialogs.h"
 #include "ui/tabs/SecurePrint.h"
+#include "ui/tabs/SeparatorsCovers.h"
 #include "ui/specialpages/SPAddCovers.h"
 #include "ui/specialpages/SPSpecifyPaperSize.h"
 #include "ui/specialpages/SPTabControls.h"
@@ -85,30 +88,12 @@ class CTabFax : public CDspTab {
   INT_PTR OnKillActive(CMsgInfo* msg) override;
 };
 
-// A dialog whose "IsOpen..." flag goes back to "False" when the dialog
-// object goes, opened or not.
-class CDspDlgWithOpenFlag : public CDspDlg {
- public:
-  CDspDlgWithOpenFlag(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission,
-                      const char* flag)
-      : CDspDlg(info, dataMgr, std::move(name), permission), m_flag(flag) {}
-  ~CDspDlgWithOpenFlag() override { m_dataMgr->SetOptionString(m_flag, "False"); }
-
- private:
-  const char* m_flag;
-};
-
 #define OTPF_DIALOG_WITH_FLAG(Class, Flag)                                                              \
   class Class : public CDspDlgWithOpenFlag {                                                            \
    public:                                                                                              \
     Class(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)              \
         : CDspDlgWithOpenFlag(info, dataMgr, std::move(name), permission, Flag) {}                      \
   };
-OTPF_DIALOG_WITH_FLAG(CDlgBookletCreation, "IsOpenBookletCreationDialog")
-OTPF_DIALOG_WITH_FLAG(CDlgSeparatorsCovers, "IsOpenSeparatorsCoversDialog")
-OTPF_DIALOG_WITH_FLAG(CDlgTransparencySeparators, "IsOpenTransparencySeparatorsDialog")
-OTPF_DIALOG_WITH_FLAG(CDlgFolding, "IsOpenFoldingDialog")
-OTPF_DIALOG_WITH_FLAG(CDlgTrimmerSquareFold, "IsOpenTrimmerSquareFoldDialog")
 OTPF_DIALOG_WITH_FLAG(CDlgAdvancedTraySelection, "IsOpenAdvancedTraySelection")
 #undef OTPF_DIALOG_WITH_FLAG
 

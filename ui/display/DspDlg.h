@@ -41,6 +41,22 @@ class CDspDlg : public CDspBasic {
   HMODULE DialogModule(UINT& id);
 };
 
+// A dialog whose "IsOpen..." flag goes back to "False" when the dialog
+// object goes, opened or not.
+class CDspDlgWithOpenFlag : public CDspDlg {
+ public:
+  CDspDlgWithOpenFlag(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission,
+                      const char* flag)
+      : CDspDlg(info, dataMgr, std::move(name), permission), m_flag(flag) {}
+  ~CDspDlgWithOpenFlag() override { m_dataMgr->SetOptionString(m_flag, "False"); }
+
+ protected:
+  const char* OpenFlag() const { return m_flag; }
+
+ private:
+  const char* m_flag;
+};
+
 class CDspPropSheet : public CDspDlg {
  public:
   using CDspDlg::CDspDlg;

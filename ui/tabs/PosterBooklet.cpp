@@ -1,6 +1,5 @@
 #include "ui/tabs/PosterBooklet.h"
 
-#include <cstdlib>
 
 #include "pf/constraint/CstMessage.h"
 #include "ui/controls/DecimalText.h"
@@ -9,24 +8,6 @@
 #include "ui/tabs/TabHelpers.h"
 
 namespace Otpf {
-
-int GetMaxBookletNumber(IDataMgr& dataMgr) {
-  std::string option;
-  if (FAILED(dataMgr.GetOptionString("MaxBookletNumber", option))) return 0;
-  const size_t last = option.rfind('_');
-  const std::string number = last == std::string::npos ? option : option.substr(last + 1);
-  return std::atoi(number.c_str());
-}
-
-bool IsBookletSubsetOverMax(IDataMgr& dataMgr) {
-  if (!IsFeatureOptionEqual(dataMgr, "PageLayout", "Booklet") ||
-      !IsFeatureOptionEqual(dataMgr, "Divide", "CustomSubsets") ||
-      !IsFeatureOptionEqual(dataMgr, "BookletFinishing", "FoldAndStaple"))
-    return false;
-  LONG sheets = 0;
-  if (FAILED(dataMgr.GetOptionInt("SheetsPerSubsets", sheets))) return false;
-  return GetMaxBookletNumber(dataMgr) < sheets;
-}
 
 LRESULT CStaticText_CenterMarginInfo::Update() {
   CheckChanges();
