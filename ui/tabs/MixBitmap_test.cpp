@@ -13,27 +13,12 @@
 
 #include "pf/layout/DXDLayoutAccess.h"
 #include "ui/controls/ControlsTestSupport.h"
+#include "ui/tabs/MixedSizeTestSupport.h"
 
 namespace mixbitmaptest {
 
 using Otpf::MixLayer;
 using Otpf::MixPictureRow;
-
-// The data manager's double with the two paper lists of the pairs.
-class MixDataMgr : public ottest::ControlsDataMgr {
- public:
-  using ottest::ControlsDataMgr::ControlsDataMgr;
-  bool EvaluateMacro(const std::string& macro, const std::string& feature, std::vector<std::string>& results) override {
-    const auto it = macros.find(macro);
-    if (feature != "PaperSize" || it == macros.end()) return false;
-    results = it->second;
-    return true;
-  }
-  std::map<std::string, std::vector<std::string>> macros{
-      {"@CM_PaperSize_Small", {"A4", "B5", "Letter", "16KAI", "16KAI_GCO"}},
-      {"@CM_PaperSize_Big", {"A3", "B4", "Tabloid", "8KAI", "8KAI_GCO"}},
-  };
-};
 
 std::map<UINT32, UINT32> PictureMap() {
   size_t count = 0;
@@ -191,7 +176,7 @@ class MixBitmapTest : public ottest::ControlsTest {
   static constexpr int kId = 1710;
   static constexpr int kBoxId = 1711;
   ottest::FakeDeviceModelMgr m_manager;
-  MixDataMgr m_data{&m_manager};
+  ottest::MixMacroDataMgr m_data{&m_manager};
   Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr, Otui::kSheetKindDocument};
   HWND m_page = nullptr;
   HWND m_window = nullptr;

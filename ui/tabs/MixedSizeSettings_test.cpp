@@ -15,25 +15,11 @@
 #include "pf/layout/DXDLayoutAccess.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/controls/ControlsTestSupport.h"
+#include "ui/tabs/MixedSizeTestSupport.h"
 #include "ui/tabs/MixedSizePair.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace mixedsizesettingstest {
-
-class MixTextDataMgr : public ottest::ControlsDataMgr {
- public:
-  using ottest::ControlsDataMgr::ControlsDataMgr;
-  bool EvaluateMacro(const std::string& macro, const std::string& feature, std::vector<std::string>& results) override {
-    const auto it = macros.find(macro);
-    if (feature != "PaperSize" || it == macros.end()) return false;
-    results = it->second;
-    return true;
-  }
-  std::map<std::string, std::vector<std::string>> macros{
-      {"@CM_PaperSize_Small", {"A4", "B5", "Letter"}},
-      {"@CM_PaperSize_Big", {"A3", "B4", "Tabloid"}},
-  };
-};
 
 constexpr int kTextId = 2200;
 constexpr int kTitleId = 2201;
@@ -65,7 +51,7 @@ class MixedSizeTextTest : public ottest::ControlsTest {
   }
 
   ottest::FakeDeviceModelMgr m_manager;
-  MixTextDataMgr m_data{&m_manager};
+  ottest::MixMacroDataMgr m_data{&m_manager};
   Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr, Otui::kSheetKindDocument};
   ottest::ControlPage m_page;
 };
