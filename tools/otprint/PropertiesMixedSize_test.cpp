@@ -60,8 +60,8 @@ TEST_F(PropertiesMixedSizeTest, FourStaplesAreAnnouncedOnceAndTheDialogSavesAsSe
   std::string page;
   for (const auto& entry : std::filesystem::directory_iterator(pages)) {
     const std::string text = ReadFile(entry.path());
-    if (entry.path().filename().string().rfind("dialog-", 0) == 0 && text.find("Mixed Paper Sizes") != std::string::npos)
-      page = text;
+    const bool isDialog = entry.path().filename().string().rfind("dialog-", 0) == 0;
+    if (isDialog && text.find("Mixed Paper Sizes") != std::string::npos) page = text;
   }
   EXPECT_NE(page.find("data-bitmaps=\"24034 24050 24036 24144 23805 "), std::string::npos) << page;
 

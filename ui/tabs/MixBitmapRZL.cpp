@@ -227,14 +227,13 @@ MixPictureState CBitmapCtrl_MixBitmap_RZL::ComputeState() {
 
   MixPictureState state;
   state.zFold = static_cast<INT16>(4 * z + 2 * bigBit + a);
-  state.pair = pairNumber < 0 ? kNoMixLayer : static_cast<INT16>(e + 4 * c + 8 * b + 16 * bigBit + 32 * pairNumber + 128 * z);
+  state.pair = pairNumber < 0 ? kNoMixLayer
+                              : static_cast<INT16>(e + 4 * c + 8 * b + 16 * bigBit + 32 * pairNumber + 128 * z);
   state.bigZFold = z == 1 && big && c == 1 ? 0 : kNoMixLayer;
   state.staple = static_cast<INT16>(3 * a + 6 * bigBit + s);
   state.punch = static_cast<INT16>(h + 4 * a + 8 * bigBit);
-  state.mixActive = IsCurrentOption(m_dataMgr, "EnableMixSizePrint", "True") &&
-                            (IsPaperInMacroList(m_dataMgr, kSmallPaperMacro) || IsPaperInMacroList(m_dataMgr, kBigPaperMacro))
-                        ? 1
-                        : 0;
+  const bool listed = IsPaperInMacroList(m_dataMgr, kSmallPaperMacro) || IsPaperInMacroList(m_dataMgr, kBigPaperMacro);
+  state.mixActive = IsCurrentOption(m_dataMgr, "EnableMixSizePrint", "True") && listed ? 1 : 0;
   state.zFoldBinding = zFold == 0 ? 0 : IsCurrentOption(m_dataMgr, "ZFoldHalfSheetOrientation", "LeftBind") ? 1 : 2;
   return state;
 }

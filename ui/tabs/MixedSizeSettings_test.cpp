@@ -61,7 +61,8 @@ TEST_F(MixedSizeTextTest, ThePageSizeTextNamesThePairedPaperUnderTheFeaturesLabe
   EXPECT_EQ(text->GetTextWnd(), m_page.Item(kTitleId));
   EXPECT_EQ(m_page.Text(kTitleId), "Paired size");
   EXPECT_EQ(m_page.Text(kTextId), "A3 (297 x 420 mm)");
-  const std::pair<const char*, const char*> cases[] = {{"Tabloid", "Letter"}, {"Legal", ""}, {"A4", "A3 (297 x 420 mm)"}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"Tabloid", "Letter"}, {"Legal", ""}, {"A4", "A3 (297 x 420 mm)"}};
   for (const auto& [paper, shown] : cases) {
     Set("PaperSize", paper);
     text->Update();
@@ -90,7 +91,8 @@ TEST_F(MixedSizeTextTest, TheInfoTextTellsWhetherThePagesTurn) {
       {{{"ImageRotation", "Off"}, {"Orientation", "Portrait"}, {"MixPageOrientation", "Portrait"}}, "A"},
       {{{"ImageRotation", "Landscape"}, {"Orientation", "Landscape"}, {"MixPageOrientation", "Portrait"}}, "B"},
       // The big paper.
-      {{{"PaperSize", "A3"}, {"ImageRotation", "All"}, {"Orientation", "Landscape"}, {"MixPageOrientation", "Portrait"}},
+      {{{"PaperSize", "A3"}, {"ImageRotation", "All"}, {"Orientation", "Landscape"},
+        {"MixPageOrientation", "Portrait"}},
        "B"},
       {{{"PaperSize", "A3"}, {"ImageRotation", "Portrait"}, {"Orientation", "Landscape"},
         {"MixPageOrientation", "Portrait"}},
@@ -99,7 +101,8 @@ TEST_F(MixedSizeTextTest, TheInfoTextTellsWhetherThePagesTurn) {
         {"MixPageOrientation", "Portrait"}},
        "B"},
       // A paper in neither list.
-      {{{"PaperSize", "Legal"}, {"ImageRotation", "Off"}, {"Orientation", "Portrait"}, {"MixPageOrientation", "Landscape"}},
+      {{{"PaperSize", "Legal"}, {"ImageRotation", "Off"}, {"Orientation", "Portrait"},
+        {"MixPageOrientation", "Landscape"}},
        "A"},
   };
   for (const Case& c : cases) {
