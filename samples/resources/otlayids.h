@@ -606,6 +606,29 @@
 #define IDC_LST_D052_CUSTOMFORMLISTVIEW          20484
 #define IDC_EDT_D052_CUSTOMFORMNAME              20491
 
+// The mixed-size settings dialogs and the finishing tab's button that opens
+// them (templates 1200-1209, controls 6000-6099).
+#define IDD_DLG_D010_MIXEDSIZESETTINGS           1200
+#define IDD_DLG_D010_MIXEDSIZESETTINGS_SECOND    1201
+#define IDC_BTN_T021_MIXEDSIZESETTINGS           6000
+#define IDC_CHK_D010_ENABLEMIXSIZEPRINT          6001
+#define IDC_TXT_D010_MIXPAGESIZE                 6002
+#define IDC_CMB_D010_MIXPAGEORIENTATION          6003
+#define IDC_CMB_D010_IMAGEROTATION               6004
+#define IDC_CMB_D010_STAPLEINMENU                6005
+#define IDC_CMB_D010_PUNCHHOLEINMENU             6006
+#define IDC_TXT_D010_MIXSIZEINFO                 6007
+#define IDC_BMP_D010_MIXBITMAP                   6008
+#define IDC_CMB_D010_FITTOORIENTATION            6009
+#define IDC_CMB_D010_BINDPOSITION                6010
+#define IDC_TTL_D010_MIXPAGESIZE                 16002
+#define IDC_TTL_D010_MIXPAGEORIENTATION          16003
+#define IDC_TTL_D010_IMAGEROTATION               16004
+#define IDC_TTL_D010_STAPLEINMENU                16005
+#define IDC_TTL_D010_PUNCHHOLEINMENU             16006
+#define IDC_TTL_D010_FITTOORIENTATION            16009
+#define IDC_TTL_D010_BINDPOSITION                16010
+
 // Finishing dialogs (separators, transparency separators, folding, booklet,
 // trimmer): templates 1190-1199, controls 5900-5999.
 #define IDC_EDT_D008_SEPARATORLOCATIONS          5900

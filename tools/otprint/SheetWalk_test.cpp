@@ -331,7 +331,9 @@ TEST_P(SheetWalkTest, EveryTabAndDialogOpensAndClosesLeavingNothingBehind) {
 // The dialogs that a sheet opens only for some settings (the sample-print
 // and store-in-mailbox dialogs for their job types), only from a list's
 // choice (the custom paper size) or that no sheet opens (the pop-up that
-// asks for the account details at print time), walked as
+// asks for the account details at print time), and both forms of the
+// mixed-size dialog (a device opens the second one only for its own
+// pattern), walked as
 // their commands open them over the preferences of the sample printer.
 class DialogWalkTest : public ottest::SampleSheetTest {};
 
@@ -351,7 +353,9 @@ TEST_F(DialogWalkTest, TheDialogsOfJobTypesAndThePopUpOpenAndCloseLeavingNothing
   const Row rows[] = {{"DLG_D003_SamplePrint", "SamplePrint", "Sample Print"},
                       {"DLG_D005_SaveToMailbox", "SaveToMailBox", "Store in Mailbox"},
                       {"DLG_D030_EnterUserDetails", nullptr, "Enter User Details"},
-                      {"DLG_D034_SpecifyPaperSize", nullptr, "Custom Paper Size"}};
+                      {"DLG_D034_SpecifyPaperSize", nullptr, "Custom Paper Size"},
+                      {"DLG_D010_MixedSizeSettings", nullptr, "Mixed Paper Sizes"},
+                      {"DLG_D010_MixedSizeSettings_Second", nullptr, "Mixed Paper Sizes"}};
   for (const Row& row : rows) {
     if (row.jobType != nullptr) {
       ASSERT_EQ(data.SetOptionString("Copies", "2"), S_OK);

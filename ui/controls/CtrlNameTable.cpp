@@ -39,6 +39,8 @@
 #include "ui/tabs/GraphicsControls.h"
 #include "ui/tabs/GraphicsPreviews.h"
 #include "ui/tabs/HeaderFooter.h"
+#include "ui/tabs/MixBitmap.h"
+#include "ui/tabs/MixedSizeSettings.h"
 #include "ui/tabs/OutputBinText.h"
 #include "ui/tabs/SecurePrint.h"
 #include "ui/tabs/SeparatorsCovers.h"

@@ -237,6 +237,21 @@ class CtrlNameTableTest : public ottest::ControlsTest {
       EXPECT_EQ(take("keeps", ""), "kKeepsUserData");
       EXPECT_EQ(static_cast<void*>(favorites->GetCache()), static_cast<void*>(&m_userData));
     }
+    // The conditional rows before the name's last one: with the feature at
+    // the option, the name makes the row's class.
+    for (auto it = args.begin(); it != args.end();) {
+      const size_t colon = it->second.find(':');
+      if (colon == std::string::npos) {
+        ++it;
+        continue;
+      }
+      const auto before = m_manager.options;
+      m_manager.options[it->first] = it->second.substr(0, colon);
+      const Otpf::CtrlNameRow* row = Otpf::FindCtrlNameRow(control.GetName(), &m_dataMgr, true);
+      EXPECT_TRUE(row != nullptr && row->className == it->second.substr(colon + 1)) << it->first << "=" << it->second;
+      m_manager.options = before;
+      it = args.erase(it);
+    }
     for (const auto& [key, value] : args)
       ADD_FAILURE() << "the test does not check \"" << key << "\" (" << value << ") of a live row: add its check";
   }
@@ -292,7 +307,7 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
   for (const Case& c : {Case{"EDT_D058_FavoriteCommentSave", "CEditBoxMBCS"},
                         Case{"EDT_D037_ExceptionPaperSummary", "CEditBox_Summary"},
                         Case{"BTN_D036_InsertSelectPaper", "CButtonSummary"},
-                        Case{"TXT_D010_MixSizeInfo", "CStaticText"},
+                        Case{"TXT_D024_LeftRightShift", "CStaticText_Units"},
                         Case{"BTN_D027_OK", "CButton"},
                         Case{"CMB_D019_LoadSettingName", "CComboBox"}}) {
     SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include "ui/settings/CustomForm.h"
 #include "ui/settings/FavoriteDataCache.h"
 #include "ui/settings/ProFileSettings.h"
+#include "ui/tabs/MixedSizeSettings.h"
 
 namespace Otpf {
 namespace {

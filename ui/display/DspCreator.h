@@ -118,7 +118,6 @@ OTPF_PLAIN_DISPLAY(CDlgLoadSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAbout, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAddInserts, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAddExceptions, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgMixedSizeSettings, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgFavoriteSaveSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)
 #undef OTPF_PLAIN_DISPLAY

@@ -1,8 +1,12 @@
 #include "ui/tabs/MixedSizePair.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "pf/model/DataMgr.h"
 
 namespace Otpf {
 namespace {
@@ -31,6 +35,24 @@ bool GetMixedSizePairPaper(const std::string& paper, std::string& pair) {
   }
   pair.clear();
   return false;
+}
+
+bool IsPaperInMacro(IDataMgr* dataMgr, const std::string& macro, const std::string& paper) {
+  if (dataMgr == nullptr) return false;
+  std::vector<std::string> papers;
+  if (!dataMgr->EvaluateMacro(macro, "PaperSize", papers)) return false;
+  return std::find(papers.begin(), papers.end(), paper) != papers.end();
+}
+
+bool IsPaperInMacroList(IDataMgr* dataMgr, const std::string& macro) {
+  if (dataMgr == nullptr) return false;
+  return IsPaperInMacro(dataMgr, macro, MixSetting(dataMgr, "PaperSize"));
+}
+
+std::string MixSetting(IDataMgr* dataMgr, const char* feature) {
+  std::string value;
+  if (dataMgr == nullptr || FAILED(dataMgr->GetOptionString(feature, value))) value.clear();
+  return value;
 }
 
 }  // namespace Otpf

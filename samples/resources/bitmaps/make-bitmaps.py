@@ -2,7 +2,9 @@
 """Draws the bitmaps of the bitmap module (otbmp.dll) as 16-colour BMP files.
 
 The option pictures (24010-24022), the parts of the mixed-size preview
-picture (24036-26180, placed by pf/layout/MixBitmapTable.cpp) and the
+picture (24034-26180, placed by pf/layout/MixBitmapTable.cpp and the tables
+of the mixed-size dialog's layered picture), the dialog's single pictures
+that the sample shows (27201-27265, 55800-56569) and the
 layout tab's pictures of the page layout (14000-14167, 21000-21079,
 40028-40285, 40300-40723; listed for the layout module in otlaybmp.rc2) are simple
 line drawings: a sheet of paper sized by its paper-size family, turned for
@@ -201,6 +203,67 @@ def mixed_part(code):
     p = Picture(30, 6, fill=WHITE)
     p.box(0, 0, 29, 5, BLUE, fill=BLUE)
     return p
+
+
+def mixed_job_picture(small_landscape, big_landscape, paired_big, rotated=False, staple=0, punch=False, zfold=False):
+    """A picture of the mixed-size settings dialog: the job's paper and the
+    paired one side by side, with staples, holes and the fold of the big
+    sheet."""
+    p = Picture(150, 130, fill=LIGHT)
+    sw, sh = (56, 40) if small_landscape else (40, 56)
+    bw, bh = (80, 56) if big_landscape else (56, 80)
+    p.box(6, 120 - sh, 6 + sw - 1, 119, BLACK, fill=WHITE)
+    p.box(60, 120 - bh, 60 + bw - 1, 119, BLUE if paired_big else BLACK, fill=WHITE)
+    if rotated:
+        p.line(8, 118 - sh + 4, 8 + sw - 6, 118, RED)
+    for i in range(staple):
+        p.box(9, 124 - sh + 6 * i, 14, 125 - sh + 6 * i, BLACK, fill=BLACK)
+    if punch:
+        for i in range(2):
+            p.box(9, 100 - 10 * i, 11, 102 - 10 * i, GREY, fill=GREY)
+    if zfold:
+        p.line(60 + bw // 2, 120 - bh, 60 + bw // 2, 119, RED)
+    return p
+
+
+def mixed_dialog_pictures(parts):
+    """The pictures of the mixed-size settings dialog that the sample
+    shows: single pictures by picture code (55800-56569) and by the second
+    pattern's grid (27200-27265), and the parts of the layered picture that
+    its tables place (the papers of the pairs, the Z-folded sheets)."""
+    out = {}
+    # Picture codes: bit 0 punch, 2 Z-fold, 4 paired landscape, 5 landscape,
+    # 8-9 staple, 10-11 paper (1 small, 2 big).
+    for ident, code in ((55800, 1024), (55864, 2048)):
+        landscape = (code >> 5) & 1 == 1
+        paired = (code >> 4) & 1 == 1
+        big = (code >> 10) & 3 == 2
+        out[ident] = mixed_job_picture(paired if big else landscape, landscape if big else paired, not big,
+                                       staple=(code >> 8) & 3, punch=code & 1 == 1, zfold=(code >> 2) & 1 == 1)
+    out[56568] = mixed_job_picture(False, False, False)
+    out[56569] = mixed_job_picture(True, True, False)
+    out[27201] = mixed_job_picture(False, True, True)
+    out[27264] = mixed_job_picture(False, False, False, rotated=True)
+    out[27265] = mixed_job_picture(True, True, False, rotated=True)
+    # The layered picture's papers: small sheets 20 x 28, big ones 28 x 40,
+    # turned for landscape, on magenta.
+    def part(width, height, colour=BLACK, fold=False):
+        q = on_magenta(width, height)
+        q.box(0, 0, width - 1, height - 1, colour, fill=WHITE)
+        if fold:
+            q.line(width // 2, 0, width // 2, height - 1, RED)
+        code_dots(q, width * 7 + height, 2, height - 3)
+        return q
+    for ident in parts:
+        if ident in (24034, 24035, 24038, 24039, 24120, 24121, 24122, 24123, 24156):
+            out[ident] = part(40 if ident % 2 else 28, 28 if ident % 2 else 40, RED, True)
+        elif 24040 <= ident <= 24119:
+            landscape = (ident - 24040) % 2 == 1
+            out[ident] = part(40 if landscape else 28, 28 if landscape else 40, BLUE, ident >= 24056)
+        elif 24124 <= ident <= 24139:
+            landscape = (ident - 24124) % 2 == 1
+            out[ident] = part(40 if landscape else 28, 28 if landscape else 40, BLUE)
+    return out
 
 
 def option_pictures():
@@ -699,6 +762,11 @@ def main():
     graphics = graphics_pictures()
     assert not set(graphics) & set(pictures)
     pictures.update(graphics)
+    layered_parts = [24034, 24035, 24038, 24039, 24120, 24121, 24122, 24123, 24156] + \
+        [i for i in range(24040, 24140) if i not in pictures]
+    mixed = mixed_dialog_pictures(layered_parts)
+    assert not set(mixed) & set(pictures)
+    pictures.update(mixed)
     write_layout_script(layout, finishing_pictures())
     for ident, picture in sorted(pictures.items()):
         with open(os.path.join(HERE, 'bmp%d.bmp' % ident), 'wb') as f:

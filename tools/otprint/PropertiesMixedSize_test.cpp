@@ -1,0 +1,81 @@
+// `otprint properties --do` through the mixed-size settings dialog of the
+// sample MultiOffice 6500 (RZL): the finishing tab's button opens it, four
+// staples are announced once before its controls, the picture is laid
+// together from its parts and shown in --html, and OK keeps what `otprint
+// set` of the same values keeps.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tools/otprint/OtprintProgramTest.h"
+
+namespace mixedsizeprogramtest {
+
+class PropertiesMixedSizeTest : public ottest::OtprintProgramTest {
+ protected:
+  // The folding finisher, the one that staples four.
+  void Prepare(const std::string& root, const std::string& staple) {
+    ASSERT_EQ(Run(root, "install --model \"OT MultiOffice 6500\"").status, 0);
+    ASSERT_EQ(Run(root, "set --scope printer Finisher=DFinisherFold").status, 0);
+    ASSERT_EQ(Run(root, "set StapleInMenu=" + staple).status, 0);
+  }
+  static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+  static size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+  }
+};
+
+TEST_F(PropertiesMixedSizeTest, FourStaplesAreAnnouncedOnceAndTheDialogSavesAsSetSaves) {
+  Prepare("four", "Off");
+  Prepare("set", "Off");
+  const std::filesystem::path pages = m_host / "pages";
+  const auto done = Run("four",
+                        "properties --do \"Finishing/Staple=4 staples\" --do \"Finishing/Mixed paper sizes=on\" "
+                        "--do \"Mixed sizes...=click\" --do \"Orientation of mixed-size pages=Landscape\" --do ok "
+                        "--html " + pages.string());
+  ASSERT_EQ(done.status, 0) << done.out << done.err;
+  EXPECT_EQ(Count(done.out, "[Settings changed]"), 1u) << done.out;
+  const size_t message = done.out.find("[Settings changed]");
+  const size_t dialog = done.out.find("Dialog \"Mixed Paper Sizes\"");
+  ASSERT_NE(dialog, std::string::npos) << done.out;
+  const size_t controls = done.out.find("controls:", dialog);
+  EXPECT_LT(message, controls) << done.out;
+  // The paired paper of Letter, and the picture's parts: the Z-fold and
+  // paper rows of Letter portrait with its pair landscape, four staples.
+  EXPECT_NE(done.out.find("      static 6002 \"Tabloid\"\n", dialog), std::string::npos) << done.out;
+  EXPECT_NE(done.out.find("[bitmaps: 24034, 24050, 24036, 24144, 23805, ", dialog), std::string::npos) << done.out;
+  EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+
+  const std::string index = ReadFile(pages / "index.html");
+  EXPECT_NE(index.find(">Mixed Paper Sizes</a>"), std::string::npos) << index;
+  std::string page;
+  for (const auto& entry : std::filesystem::directory_iterator(pages)) {
+    const std::string text = ReadFile(entry.path());
+    const bool isDialog = entry.path().filename().string().rfind("dialog-", 0) == 0;
+    if (isDialog && text.find("Mixed Paper Sizes") != std::string::npos) page = text;
+  }
+  EXPECT_NE(page.find("data-bitmaps=\"24034 24050 24036 24144 23805 "), std::string::npos) << page;
+
+  ASSERT_EQ(Run("set", "set StapleInMenu=Staple4 EnableMixSizePrint=True MixPageOrientation=Landscape").status, 0);
+  EXPECT_EQ(Settings("four"), Settings("set"));
+}
+
+TEST_F(PropertiesMixedSizeTest, TwoStaplesOpenTheDialogWithoutAMessage) {
+  Prepare("two", "Staple2");
+  const auto done = Run("two",
+                        "properties --do \"Finishing/Mixed paper sizes=on\" --do \"Mixed sizes...=click\" --do ok");
+  ASSERT_EQ(done.status, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("Dialog \"Mixed Paper Sizes\""), std::string::npos) << done.out;
+  EXPECT_EQ(done.out.find("[Settings changed]"), std::string::npos) << done.out;
+}
+
+}  // namespace mixedsizeprogramtest
