@@ -291,7 +291,6 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
   };
   for (const Case& c : {Case{"EDT_D008_SeparatorLocations", "CEditBoxSBCS"},
                         Case{"EDT_D016_SheetsPerSubsets", "CEditBox_Value"},
-                        Case{"BTN_D036_InsertSelectPaper", "CButtonSummary"},
                         Case{"TXT_D010_MixSizeInfo", "CStaticText"},
                         Case{"BTN_D027_OK", "CButton"},
                         Case{"CMB_D019_LoadSettingName", "CComboBox"}}) {

@@ -15,6 +15,7 @@
 #include "ui/tabs/EnterUserDetails.h"
 #include "ui/tabs/SecurePrint.h"
 #include "ui/specialpages/SPAddCovers.h"
+#include "ui/specialpages/SPAddPages.h"
 #include "ui/specialpages/SPSpecifyPaperSize.h"
 #include "ui/specialpages/SPTabControls.h"
 
@@ -131,8 +132,6 @@ class CDlgPosterBooklet : public CDspDlgWithOpenFlag {
 OTPF_PLAIN_DISPLAY(CDlgSaveSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgLoadSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAbout, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgAddInserts, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgAddExceptions, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgMixedSizeSettings, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgFavoriteSaveSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)
