@@ -160,4 +160,94 @@ TEST_F(PropertiesSpecialPagesTest, ACoverThePunchCannotTakeKeepsTheTab) {
   EXPECT_EQ(Summary("c"), before);
 }
 
+// Inserts after pages 2, 5 and 9 and a page range 3-7 on other paper,
+// added in their dialogs as a new user would: listed on the tab, carried by
+// the job's ticket, stored as bytes `set` takes; two of the inserts edited
+// together change those two rows only.
+TEST_F(PropertiesSpecialPagesTest, InsertsAndAPageRangeAddedInTheirDialogsReachTheTicket) {
+  ASSERT_EQ(Run("d", kInstall).status, 0);
+  const auto added = Run("d", "properties --do \"Special Pages/Add inserts...=click\""
+                              " --do \"Insert paper=Paper type/Recycled\" --do \"Pages=2, 5, 9\" --do ok"
+                              " --do \"Special Pages/Add page ranges...=click\" --do \"Pages=3-7\""
+                              " --do \"Range paper=Paper size/A3 (297 x 420 mm)\" --do ok");
+  ASSERT_EQ(added.status, 0) << added.out << added.err;
+  EXPECT_NE(added.out.find("The settings were saved."), std::string::npos) << added.out;
+
+  // The ticket follows the list's order: the insert after 2, the range,
+  // the inserts after 5 and 9.
+  const std::string header = Run("d", "header").out;
+  const size_t inserts = header.find("<insert-sheet");
+  ASSERT_NE(inserts, std::string::npos) << header;
+  for (const char* page : {">2<", ">5<", ">9<"})
+    EXPECT_NE(header.find(std::string("<insert-after-page-number syntax=\"integer\"") + page), std::string::npos)
+        << page << "\n" << header;
+  EXPECT_NE(header.find("stationery-recycled", inserts), std::string::npos) << header;
+  const size_t ranges = header.find("<page-overrides");
+  ASSERT_NE(ranges, std::string::npos) << header;
+  const std::string overrides = header.substr(ranges, header.find("</page-overrides>", ranges) - ranges);
+  EXPECT_NE(overrides.find("<lower-bound syntax=\"integer\">3<"), std::string::npos) << overrides;
+  EXPECT_NE(overrides.find("<upper-bound syntax=\"integer\">7<"), std::string::npos) << overrides;
+  EXPECT_NE(overrides.find("29700"), std::string::npos) << overrides;
+
+  // The stored bytes, given to `set` in a fresh root, print the same ticket.
+  const std::string hex = Summary("d");
+  ASSERT_FALSE(hex.empty());
+  ASSERT_EQ(Run("fresh", kInstall).status, 0);
+  ASSERT_EQ(Run("fresh", "set SpecialPagesSummary=" + hex).status, 0);
+  EXPECT_EQ(Run("fresh", "header").out, header);
+
+  // The tab lists the rows; the inserts after 2 and 5, selected and edited
+  // together, take another paper; the insert after 9 keeps its own.
+  const std::filesystem::path pages = std::filesystem::path(m_root.Path()) / "rows-html";
+  const auto listed = Run("d", "properties --html " + pages.string());
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  std::string tab;
+  for (const auto& entry : std::filesystem::directory_iterator(pages)) {
+    const std::string text = ReadFile(entry.path());
+    if (text.find("table class=\"rows\"") != std::string::npos) tab = text;
+  }
+  for (const char* row : {"<td>2</td><td>Insert</td>", "<td>3-7</td><td>Page range</td>", "<td>5</td><td>Insert</td>",
+                          "<td>9</td><td>Insert</td>"})
+    EXPECT_NE(tab.find(row), std::string::npos) << row << "\n" << tab;
+  // The rows in the list's order.
+  size_t previous = 0;
+  for (const char* row : {"\n      - 2 | Insert | ", "\n      - 3-7 | Page range | A3", "\n      - 5 | Insert | ",
+                          "\n      - 9 | Insert | "}) {
+    const size_t at = listed.out.find(row);
+    ASSERT_NE(at, std::string::npos) << row << "\n" << listed.out;
+    EXPECT_GT(at, previous) << row;
+    previous = at;
+  }
+  const auto edited = Run("d", "properties --do \"Special Pages/Special pages=#1+#3\" --do \"Edit...=click\""
+                               " --do \"Insert paper=Paper type/Heavyweight 1\" --do ok");
+  ASSERT_EQ(edited.status, 0) << edited.out << edited.err;
+  EXPECT_NE(edited.out.find("Dialog \"Edit Inserts\""), std::string::npos) << edited.out;
+  EXPECT_NE(edited.out.find("2, 5"), std::string::npos) << edited.out;
+  const std::string after = Run("d", "properties").out;
+  for (const char* row : {"- 2 | ", "- 5 | ", "- 9 | "}) {
+    const size_t at = after.find(row);
+    ASSERT_NE(at, std::string::npos) << row << "\n" << after;
+    const std::string line = after.substr(at, after.find('\n', at) - at);
+    EXPECT_EQ(line.find("Heavyweight 1") != std::string::npos, std::string(row) != "- 9 | ") << line;
+  }
+}
+
+// A coil-punched job on heavyweight paper with the automatic output: an
+// insert on plain paper, added in its dialog, turns the job face up when
+// the tab is left; deleted, the job is no longer face up.
+TEST_F(PropertiesSpecialPagesTest, AnInsertOnPlainPaperTurnsACoilPunchedJobFaceUp) {
+  ASSERT_EQ(Run("e", kInstall).status, 0);
+  ASSERT_EQ(Run("e", "set --scope printer HolePunchingSettings=2_Holes").status, 0);
+  ASSERT_EQ(Run("e", "set PaperType=Thick1 PunchHoleInMenu=CoilPunch OutputOption=Auto").status, 0);
+  EXPECT_NE(Run("e", "header").out.find("@PJL SET JOBATTR=\"@FACE=OFF\""), std::string::npos);
+  const auto added = Run("e", "properties --do \"Special Pages/Add inserts...=click\""
+                              " --do \"Insert paper=Paper type/Plain\" --do \"Pages=2\" --do ok");
+  ASSERT_EQ(added.status, 0) << added.out << added.err;
+  EXPECT_NE(Run("e", "header").out.find("@PJL SET JOBATTR=\"@FACE=UP\""), std::string::npos);
+  const auto deleted = Run("e", "properties --answer yes --do \"Special Pages/Special pages=#1\""
+                                " --do \"Delete=click\"");
+  ASSERT_EQ(deleted.status, 0) << deleted.out << deleted.err;
+  EXPECT_NE(Run("e", "header").out.find("@PJL SET JOBATTR=\"@FACE=OFF\""), std::string::npos);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/settings/WatermarkPreview.h"
 #include "ui/settings/WatermarkSelection.h"
 #include "ui/specialpages/SPAddCovers.h"
+#include "ui/specialpages/SPNoChange.h"
 #include "ui/specialpages/SPPageList.h"
 #include "ui/specialpages/SPPaperSelection.h"
 #include "ui/specialpages/SPTabControls.h"

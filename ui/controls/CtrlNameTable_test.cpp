@@ -305,8 +305,6 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
     const char* made;
   };
   for (const Case& c : {Case{"EDT_D058_FavoriteCommentSave", "CEditBoxMBCS"},
-                        Case{"EDT_D037_ExceptionPaperSummary", "CEditBox_Summary"},
-                        Case{"BTN_D036_InsertSelectPaper", "CButtonSummary"},
                         Case{"TXT_D024_LeftRightShift", "CStaticText_Units"},
                         Case{"BTN_D027_OK", "CButton"},
                         Case{"CMB_D019_LoadSettingName", "CComboBox"}}) {

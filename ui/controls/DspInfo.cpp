@@ -227,11 +227,80 @@ WString CustomSizeOptionText(IDataMgr& dataMgr, const std::string& option, const
   return text;
 }
 
+namespace {
+
+// The option's text, a custom size's with its width and length filled in
+// (kept in `cache`, which the returned reference may name).
+const WString& SizedOptionText(const CDspInfo_Select& info, IDataMgr& dataMgr, UINT index, const char* widthFeature,
+                               const char* lengthFeature, WString& cache) {
+  const WString& text = info.CDspInfo_Select::GetOptionText(index);
+  if (info.GetOptionKey(index) != "SpecifySize") return text;
+  cache = CustomSizeOptionText(dataMgr, "SpecifySize", text, widthFeature, lengthFeature);
+  return cache;
+}
+
+}  // namespace
+
 const WString& CDspInfo_PaperSize::GetOptionText(UINT index) const {
-  if (GetOptionKey(index) != "SpecifySize") return CDspInfo_Select::GetOptionText(index);
-  m_customSizeText = CustomSizeOptionText(*m_dataMgr, GetOptionKey(index), CDspInfo_Select::GetOptionText(index),
-                                          "CustomPageWidth", "CustomPageLength");
-  return m_customSizeText;
+  return SizedOptionText(*this, *m_dataMgr, index, "CustomPageWidth", "CustomPageLength", m_customSizeText);
+}
+
+const WString& CDspInfo_SPPaper::GetOptionText(UINT index) const {
+  return SizedOptionText(*this, *m_dataMgr, index, "SPCustomPageWidth", "SPCustomPageLength", m_customSizeText);
+}
+
+const WString& CDspInfo_NoChange::GetOptionText(UINT index) const {
+  return SizedOptionText(*this, *m_dataMgr, index, "SPCustomPageWidth", "SPCustomPageLength", m_customSizeText);
+}
+
+bool CDspInfo_NoChange::SetFeature(const std::string& feature) {
+  // The flag is named before the options are built: the entry stands for it.
+  m_noChangeFeature = feature + "NoChange";
+  return CDspInfo_Select::SetFeature(feature);
+}
+
+bool CDspInfo_NoChange::BuildOptionList(std::vector<CDspOption>& options) {
+  std::vector<CDspOption> own;
+  if (!CDspInfo_Select::BuildOptionList(own)) return false;
+  CDspOption entry{"NoChange", {}, kCtrlStateNormal};
+  if (!m_dataMgr->LoadDescriptionString(kNoChangeEntryString, entry.text)) entry.text.clear();
+  options.push_back(std::move(entry));
+  options.insert(options.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+  return true;
+}
+
+bool CDspInfo_NoChange::IsNoChangeOn() const {
+  std::string flag;
+  return SUCCEEDED(m_dataMgr->GetOptionString(m_noChangeFeature, flag)) && flag == "On";
+}
+
+bool CDspInfo_NoChange::ReadValue() {
+  if (IsNoChangeOn()) return std::exchange(m_selIndex, 0u) != 0;
+  return CDspInfo_Select::ReadValue();
+}
+
+bool CDspInfo_NoChange::SelectByCtrlIndex(CCstMessageCreator* creator, int visibleIndex) {
+  const UINT index = VisibleToIndex(visibleIndex);
+  if (index >= m_options.size() || index == m_selIndex) return false;
+  if (index == 0) {
+    // The feature keeps its value; the next read selects the entry.
+    m_dataMgr->SetOptionString(m_noChangeFeature, "On");
+    return true;
+  }
+  m_dataMgr->SetOptionString(m_noChangeFeature, "Off");
+  return CDspInfo_Select::SelectByCtrlIndex(creator, visibleIndex);
+}
+
+bool CDspInfo_NoChange::WriteValue() {
+  if (m_selIndex == 0) {
+    // "NoChange" is no option of the feature: with the flag up already there
+    // is nothing to write.
+    if (IsNoChangeOn()) return false;
+    return SUCCEEDED(m_dataMgr->SetOptionString(m_noChangeFeature, "On"));
+  }
+  const bool lowered = IsNoChangeOn() && SUCCEEDED(m_dataMgr->SetOptionString(m_noChangeFeature, "Off"));
+  const bool written = CDspInfo_Select::WriteValue();
+  return lowered || written;
 }
 int CDspInfo_Select::GetOptionState(UINT index) const {
   return index < m_options.size() ? m_options[index].state : kCtrlStateNormal;

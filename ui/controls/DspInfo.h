@@ -211,8 +211,6 @@ class CDspInfo_SelectText : public CDspTextPart<CDspInfo_Select> {
     using Base::Base;                     \
   };
 OTPF_SPECIAL_DSPINFO(CDspInfo_SelectFavoriteList, CDspInfo_Select)
-OTPF_SPECIAL_DSPINFO(CDspInfo_NoChange, CDspInfo_Select)
-OTPF_SPECIAL_DSPINFO(CDspInfo_SPPaper, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SaveSettings_EditComboBox, CDspInfo_SelectText)
 OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteNameEdit, CDspInfo_Text)
 OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteCommentEdit, CDspInfo_Text)
@@ -346,6 +344,43 @@ class CDspInfo_PaperSize : public CDspInfo_Select {
   const WString& GetOptionText(UINT index) const override;
 
  private:
+  mutable WString m_customSizeText;
+};
+
+// A paper feature of the special pages, whose custom size is
+// "SPCustomPageWidth" by "SPCustomPageLength".
+class CDspInfo_SPPaper : public CDspInfo_Select {
+ public:
+  using CDspInfo_Select::CDspInfo_Select;
+  const WString& GetOptionText(UINT index) const override;
+
+ private:
+  mutable WString m_customSizeText;
+};
+
+// The text of the entry that keeps each edited element's own value.
+inline constexpr UINT kNoChangeEntryString = 54210;
+
+// A special-page feature edited for several inserts or page ranges at once:
+// ahead of the feature's options stands the entry "NoChange", chosen while
+// the feature's flag (its name followed by "NoChange") is "On". Choosing it
+// raises the flag and leaves the feature as it is; choosing an option
+// lowers the flag and sets the option.
+class CDspInfo_NoChange : public CDspInfo_Select {
+ public:
+  using CDspInfo_Select::CDspInfo_Select;
+  bool SetFeature(const std::string& feature) override;
+  bool ReadValue() override;
+  bool WriteValue() override;
+  bool SelectByCtrlIndex(CCstMessageCreator* creator, int visibleIndex) override;
+  const WString& GetOptionText(UINT index) const override;
+  bool BuildOptionList(std::vector<CDspOption>& options) override;
+  virtual const std::string& GetNoChangeFeatureName() const { return m_noChangeFeature; }
+
+ private:
+  bool IsNoChangeOn() const;
+
+  std::string m_noChangeFeature;
   mutable WString m_customSizeText;
 };
 

@@ -218,3 +218,75 @@ TEST_F(DspInfoTest, AFeatureChangeReadsTheDisplayNameAndResetsTheState) {
 }
 
 }  // namespace
+
+namespace {
+
+// The no-change holder: the entry ahead of the options stands for the
+// feature's flag; choosing it raises the flag and keeps the feature, an
+// option lowers it; a custom size's text carries the special pages' size.
+TEST_F(DspInfoTest, TheNoChangeEntryStandsForTheFlag) {
+  AddSelect("ExceptionDuplex", {"None", "OneSided", "DuplexLongEdge"});
+  AddSelect("ExceptionDuplexNoChange", {"Off", "On"});
+  m_manager.options["ExceptionDuplex"] = "OneSided";
+  m_manager.options["ExceptionDuplexNoChange"] = "On";
+  m_dataMgr.descriptionStrings[Otpf::kNoChangeEntryString] = W("Keep each");
+  Otpf::CDspInfo_NoChange info(&m_dataMgr, nullptr);
+  ASSERT_TRUE(info.SetFeature("ExceptionDuplex"));
+  EXPECT_EQ(info.GetNoChangeFeatureName(), "ExceptionDuplexNoChange");
+  ASSERT_EQ(info.GetOptionCount(), 4u);
+  EXPECT_EQ(info.GetOptionKey(0), "NoChange");
+  EXPECT_EQ(info.GetOptionText(0), W("Keep each"));
+  EXPECT_EQ(info.GetOptionKey(1), "None");
+  // The same feature again keeps the entry in front.
+  EXPECT_FALSE(info.SetFeature("ExceptionDuplex"));
+  EXPECT_EQ(info.GetOptionKey(0), "NoChange");
+
+  info.SetSelIndex(2);
+  EXPECT_TRUE(info.ReadValue());
+  EXPECT_EQ(info.GetSelIndex(), 0u);
+  EXPECT_FALSE(info.ReadValue());
+  // The entry written while the flag is up writes nothing.
+  m_dataMgr.writes.clear();
+  EXPECT_FALSE(info.WriteValue());
+  EXPECT_TRUE(m_dataMgr.writes.empty());
+
+  // An option lowers the flag and is chosen through the engine.
+  EXPECT_TRUE(info.SelectByCtrlIndex(nullptr, 3));
+  EXPECT_EQ(m_manager.options["ExceptionDuplexNoChange"], "Off");
+  EXPECT_EQ(m_manager.options["ExceptionDuplex"], "DuplexLongEdge");
+  EXPECT_FALSE(info.ReadValue());
+  EXPECT_EQ(info.GetSelIndex(), 3u);
+  // The entry raises it and keeps the option.
+  EXPECT_TRUE(info.SelectByCtrlIndex(nullptr, 0));
+  EXPECT_EQ(m_manager.options["ExceptionDuplexNoChange"], "On");
+  EXPECT_EQ(m_manager.options["ExceptionDuplex"], "DuplexLongEdge");
+  // Chosen again once read, it is no change.
+  EXPECT_TRUE(info.ReadValue());
+  EXPECT_FALSE(info.SelectByCtrlIndex(nullptr, 0));
+
+  // Written with an option chosen, the flag goes down.
+  info.SetSelIndex(1);
+  EXPECT_TRUE(info.WriteValue());
+  EXPECT_EQ(m_manager.options["ExceptionDuplexNoChange"], "Off");
+  EXPECT_EQ(m_manager.options["ExceptionDuplex"], "None");
+  info.SetSelIndex(0);
+  EXPECT_TRUE(info.WriteValue());
+  EXPECT_EQ(m_manager.options["ExceptionDuplexNoChange"], "On");
+}
+
+TEST_F(DspInfoTest, SpecialPagePaperShowsItsCustomSize) {
+  AddSelect("SPPaperSize", {"A4", "SpecifySize"});
+  m_dataMgr.displayNames["SPPaperSize.SpecifySize"] = W("Custom (%s x %s mm)");
+  m_dataMgr.numbers["SPCustomPageWidth"] = 2100;
+  m_dataMgr.numbers["SPCustomPageLength"] = 2975;
+  m_dataMgr.numbers["CustomPageWidth"] = 1000;
+  Otpf::CDspInfo_SPPaper paper(&m_dataMgr, nullptr);
+  paper.SetFeature("SPPaperSize");
+  EXPECT_EQ(paper.GetOptionText(1), W("Custom (210 x 297 mm)"));
+  EXPECT_EQ(paper.GetOptionText(0), W("&A4"));
+  Otpf::CDspInfo_NoChange kept(&m_dataMgr, nullptr);
+  kept.SetFeature("SPPaperSize");
+  EXPECT_EQ(kept.GetOptionText(2), W("Custom (210 x 297 mm)"));
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "ui/tabs/SecurePrint.h"
 #include "ui/tabs/SeparatorsCovers.h"
 #include "ui/specialpages/SPAddCovers.h"
+#include "ui/specialpages/SPAddPages.h"
 #include "ui/specialpages/SPSpecifyPaperSize.h"
 #include "ui/specialpages/SPTabControls.h"
 
@@ -116,8 +117,6 @@ class CDlgPosterBooklet : public CDspDlgWithOpenFlag {
 OTPF_PLAIN_DISPLAY(CDlgSaveSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgLoadSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAbout, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgAddInserts, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgAddExceptions, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgFavoriteSaveSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)
 #undef OTPF_PLAIN_DISPLAY

@@ -25,12 +25,30 @@ constexpr std::pair<const char*, const char*> kSPBothCopies[] = {
     {"OpenSPAdvancedPaperSelection", "OpenSPAdvancedPaperSelection2nd"},
 };
 
-void SetSPNoChangeOff(IDataMgr* dataMgr) {
-  for (const char* feature : {"SPPaperSizeNoChange", "SPPaperColorNoChange", "SPPaperTypeNoChange"})
-    dataMgr->SetOptionString(feature, "Off");
+}  // namespace
+
+bool SPIsEditingSeveral(Otui::CSystemUIInfo* info) {
+  CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(info);
+  return list != nullptr && list->IsEditingSeveral();
 }
 
-}  // namespace
+void SPStartFromDefaults(IDataMgr* dataMgr, Otui::CSystemUIInfo* info, const std::string& dialog, bool withDuplex) {
+  const int sheetKind = info != nullptr ? info->sheetKind : Otui::kSheetKindDocument;
+  CUICmd_Default_SP(dataMgr, sheetKind, dialog, info).Execute();
+  for (const char* feature : {"SPPaperSizeNoChange", "SPPaperColorNoChange", "SPPaperTypeNoChange"})
+    dataMgr->SetOptionString(feature, "Off");
+  if (withDuplex) dataMgr->SetOptionString("ExceptionDuplexNoChange", "Off");
+}
+
+void SPCopyPaperSet(IDataMgr* dataMgr, bool toSecond, bool withTray8) {
+  for (const auto& [first, second] : kSPBothCopies) {
+    if (!withTray8 && std::string(first) == "SPTray8Inserter") continue;
+    std::string value;
+    // A feature the description lacks (or that holds nothing) copies nothing.
+    if (SUCCEEDED(dataMgr->GetOptionString(toSecond ? first : second, value)) && !value.empty())
+      dataMgr->SetOptionString(toSecond ? second : first, value);
+  }
+}
 
 void SPSetOptionWithSolutions(IDataMgr* dataMgr, const std::string& feature, const std::string& option) {
   CFinalSolutionsInfo solutions;
@@ -118,9 +136,7 @@ INT_PTR CDlgAddCovers::OnInitDialog(CMsgInfo* msg) {
   if (HasPagesToLoad()) {
     LoadFromList();
   } else {
-    const int sheetKind = m_info != nullptr ? m_info->sheetKind : Otui::kSheetKindDocument;
-    CUICmd_Default_SP(m_dataMgr, sheetKind, m_name, m_info).Execute();
-    SetSPNoChangeOff(m_dataMgr);
+    SPStartFromDefaults(m_dataMgr, m_info, m_name, false);
   }
   if (IsEditMode()) SetTitleFromString(kSPStringEditCovers);
   if (HWND owner = GetParentWnd()) PostMessageW(owner, kMsgUpdate, 0, 0);

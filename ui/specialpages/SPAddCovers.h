@@ -32,6 +32,14 @@ void SPRunOpenActions(IDataMgr* dataMgr);
 bool SPReads(IDataMgr* dataMgr, const std::string& feature, const char* option);
 // The list of the sheet is being edited (pending operation "edit").
 bool SPIsEditMode(Otui::CSystemUIInfo* info);
+// Several inserts or several page ranges of the sheet's list are edited.
+bool SPIsEditingSeveral(Otui::CSystemUIInfo* info);
+// The dialog's features at their defaults and the no-change features
+// "Off" (with the sides' flag too for the page ranges).
+void SPStartFromDefaults(IDataMgr* dataMgr, Otui::CSystemUIInfo* info, const std::string& dialog, bool withDuplex);
+// One paper set copied onto the other with plain sets: size, type, colour,
+// the tray-8 inserter when asked, and the advanced selection.
+void SPCopyPaperSet(IDataMgr* dataMgr, bool toSecond, bool withTray8);
 
 class CDlgAddCovers : public CDspDlg {
  public:

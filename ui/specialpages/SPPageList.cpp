@@ -57,8 +57,7 @@ std::vector<std::string> PageItems(const std::string &text) {
 }  // namespace
 
 DWORD CCstHandler_InsertOptions::GetFeatureState(const std::string &feature) {
-  CSP_ListViewDisplayInfo *list = GetJobSpecialPagesList(m_uiInfo);
-  if (list != nullptr && list->IsEditingSeveral()) return CST_DIMOUT;
+  if (SPIsEditingSeveral(m_uiInfo)) return CST_DIMOUT;
   return CCstHandler_Override::GetFeatureState(feature);
 }
 

@@ -43,8 +43,6 @@ constexpr const char* kSPReferenceBoxes[] = {"EDT_D035_JobSettingReferenceSummar
                                            "EDT_D037_JobSettingReferenceSummary"};
 constexpr const char* kSPSecondSetBoxes[] = {"EDT_D035_BackCoverPaperSummary", "EDT_D039_SPPaperSummary2nd"};
 
-CSP_ListViewDisplayInfo* SPJobList(Otui::CSystemUIInfo* info) { return GetJobSpecialPagesList(info); }
-
 }  // namespace
 
 // Summary boxes ----------------------------------------------------------------------------------
@@ -157,8 +155,7 @@ bool CMenuAction_SPTray8Inserter::OnCommand(UINT commandId) {
 }
 
 void CMenuAction_SPNoChange::SetUp() {
-  CSP_ListViewDisplayInfo* list = SPJobList(m_uiInfo);
-  if (list != nullptr && list->IsEditingSeveral()) CMenuAction::SetUp();
+  if (SPIsEditingSeveral(m_uiInfo)) CMenuAction::SetUp();
 }
 
 WString CMenuAction_SPNoChange::GetText() {
@@ -189,10 +186,7 @@ bool CMenuAction_SPNoChange::OnCommand(UINT commandId) {
   return true;
 }
 
-bool CMenuItems_SPPaper::IsEditingSeveral() {
-  CSP_ListViewDisplayInfo* list = SPJobList(m_uiInfo);
-  return list != nullptr && list->IsEditingSeveral();
-}
+bool CMenuItems_SPPaper::IsEditingSeveral() { return SPIsEditingSeveral(m_uiInfo); }
 
 void CMenuItems_SPPaper::CreateInfo() {
   std::unique_ptr<CDspInfo> info;
@@ -226,20 +220,11 @@ bool CMenuItems_SPPaper::OnCommand(UINT commandId) {
   CheckChanges();
   if (m_info) m_info->ReadValue();
   if (!SPReads(m_dataMgr, "CoverOptions", "Both")) return true;
-  static constexpr const char* kCopied[] = {"SPPaperSize", "SPPaperType", "SPPaperColor", "SPTray8Inserter",
-                                            "OpenSPAdvancedPaperSelection"};
   const std::string& name = GetName();
   const bool front = name == "MI_CoverPaperSize" || name == "MI_CoverPaperColor" || name == "MI_CoverPaperType";
   const bool back =
       name == "MI_BackCoverPaperSize" || name == "MI_BackCoverPaperColor" || name == "MI_BackCoverPaperType";
-  if (!front && !back) return true;
-  for (const char* feature : kCopied) {
-    const std::string first = feature;
-    const std::string second = first + "2nd";
-    std::string value;
-    if (SUCCEEDED(m_dataMgr->GetOptionString(front ? first : second, value)) && !value.empty())
-      m_dataMgr->SetOptionString(front ? second : first, value);
-  }
+  if (front || back) SPCopyPaperSet(m_dataMgr, front, true);
   return true;
 }
 

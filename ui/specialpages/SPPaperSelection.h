@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/controls/Button.h"
+#include "ui/controls/DspInfo.h"
 #include "ui/controls/EditBox.h"
 #include "ui/display/Menu.h"
 #include "ui/display/MenuPaperInDevice.h"
@@ -15,7 +16,7 @@ namespace Otpf {
 
 // The summary of a paper set that changes nothing (every no-change
 // feature "On").
-inline constexpr UINT kSPStringNoChangeSummary = 54210;
+inline constexpr UINT kSPStringNoChangeSummary = kNoChangeEntryString;
 
 class CEditBox_SPPaperSummary : public CEditBox_Summary {
  public:

@@ -460,7 +460,8 @@ def arrow(up, colour):
 
 def special_pages_pictures():
     """The special-pages tab: the move arrows (enabled, then disabled) and
-    the pictures of the add buttons: covers, an insert, a page range."""
+    the pictures of the add buttons: covers, an insert, a page range; the
+    sides picture of page ranges that keep each their own."""
     out = {54446: arrow(True, BLACK), 54447: arrow(False, BLACK),
            54448: arrow(True, GREY), 54449: arrow(False, GREY)}
     covers = Picture(40, 30, fill=LIGHT)
@@ -478,6 +479,16 @@ def special_pages_pictures():
     for i, colour in enumerate((WHITE, GREEN, GREEN, WHITE)):
         ranges.box(2 + 9 * i, 4, 10 + 9 * i, 25, BLACK, fill=colour)
     out[54452] = ranges
+    # The sides of several page ranges, each kept as it is: a one-sided and
+    # a two-sided sheet with a question mark between them.
+    kept = Picture(32, 32)
+    kept.box(1, 6, 10, 26, BLACK, fill=WHITE)
+    kept.box(21, 6, 30, 26, BLACK, fill=LIGHT)
+    kept.box(18, 4, 27, 24, BLACK, fill=WHITE)
+    for x0, y0, x1, y1 in ((13, 10, 17, 10), (17, 10, 17, 14), (17, 14, 15, 16), (15, 16, 15, 18)):
+        kept.line(x0, y0, x1, y1, BLUE)
+    kept.dot(15, 21, BLUE)
+    out[54227] = kept
     return out
 
 
