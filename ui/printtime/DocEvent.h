@@ -256,6 +256,8 @@ class CDocEventPCLRZL : public CDocEvent {
   bool BeginExtraPage();
   bool EndExtraPage();
   int WatermarkStamp(const PageStampInfo& info);
+  // Tells the user the document cannot print (message 111).
+  void ShowCannotPrint();
   bool m_stamping = false;  // the extra page's own page events stamp nothing
   // The marking records; -1 when the comparison refuses.
   int AddMarkingRecords(CRenderSendData& collector);

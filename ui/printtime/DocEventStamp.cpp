@@ -102,11 +102,15 @@ int CDocEventPCLRZL::OnStartDocPost(ULONG inSize, PVOID in, ULONG outSize, PVOID
   const int result = CDocEvent::OnStartDocPost(inSize, in, outSize, out);
   if (result == -1) return -1;
   if (RefusesPrintTimeStamps()) {
-    CPrintTimeData data(m_modelOpen ? m_model.get() : nullptr, m_description);
-    Otpf::CCstMessage_111(&data.Data(), data.Modules(), data.Owner()).Show();
+    ShowCannotPrint();
     return -1;
   }
   return result;
+}
+
+void CDocEventPCLRZL::ShowCannotPrint() {
+  CPrintTimeData data(m_modelOpen ? m_model.get() : nullptr, m_description);
+  Otpf::CCstMessage_111(&data.Data(), data.Modules(), data.Owner()).Show();
 }
 
 int CDocEventPCLRZL::OnResetDCPost(ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
@@ -153,7 +157,9 @@ int CDocEventPCLRZL::AddMarkingRecords(CRenderSendData& collector) {
     pair[0] = 1;
     pair[1] = value;
   } else if (markingOn) {
-    // The marking cannot be delivered: the document is not printed unmarked.
+    // The marking cannot be delivered: the document is not printed
+    // unmarked, and the user is told why it does not print.
+    ShowCannotPrint();
     SetLastError(ERROR_PRINT_CANCELLED);
     return -1;
   }
@@ -172,6 +178,7 @@ int CDocEventPCLRZL::SendRenderData() {
   AddExternalDataRecord(collector);
   AddFaxCoverSheet(collector);
   HeaderFooterContext& headerFooter = HeaderFooter();
+  headerFooter.SetJobId(m_jobId);
   headerFooter.FillForSending();
   const HeaderFooterRecord& record = headerFooter.Record();
   collector.AddRecord(kRecordHeaderFooter, sizeof record, reinterpret_cast<const BYTE*>(&record));

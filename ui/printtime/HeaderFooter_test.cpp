@@ -8,11 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "pal/base/utf.h"
 #include "pal/kernel32/locale.h"
 #include "pal/kernel32/sysinfo.h"
 #include "pf/ddm/JobDataEscapes.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
+#include "tests/support/SamplePrinter.h"
 #include "ui/printtime/PageStamp.h"
 
 namespace {
@@ -148,6 +150,32 @@ TEST_F(HeaderFooter, ItemsAtOnePositionAreJoinedAndAnEmptyUserIdAddsNothing) {
                               });
   EXPECT_EQ(Otui::HeaderFooterStamp(without, nullptr, info, 0), -1);
   EXPECT_EQ(codes.back(), Otpf::RZLESC_GETSETHEADERMODE);
+}
+
+TEST_F(HeaderFooter, TheUserNameOfAServiceIsTheJobsOwner) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Stamped")), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("Stamped"), PRINTER_ACCESS_USE);
+  // The job of a user who prints through a print server: the server's
+  // process runs as the service account.
+  ASSERT_TRUE(pal::SetUserNameSetting(u"ann"));
+  DOC_INFO_1W doc{const_cast<LPWSTR>(W("letter")), nullptr, const_cast<LPWSTR>(W("RAW"))};
+  const DWORD job = StartDocPrinterW(printer.Get(), 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(job, 0u);
+  m_model.options["HFUserNameToPrint"] = "On";
+  HeaderFooterContext context(&m_model, nullptr, &m_devmode, printer.Get());
+  context.SetJobId(job);
+  struct Row {
+    const char16_t* login;
+    const char16_t* printed;
+  };
+  const Row rows[] = {{u"SYSTEM", u"ann"}, {u"bob", u"bob"}};
+  for (const Row& row : rows) {
+    ASSERT_TRUE(pal::SetUserNameSetting(row.login));
+    context.FillForSending();
+    EXPECT_EQ(Field(context.Record().userName), WString(row.printed)) << pal::utf::ToUtf8(row.login);
+    EXPECT_EQ(context.Record().printFlag, 1);
+  }
+  EXPECT_TRUE(EndDocPrinter(printer.Get()));
 }
 
 }  // namespace
