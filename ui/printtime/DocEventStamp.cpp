@@ -8,6 +8,7 @@
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/ddm/JobDataEscapes.h"
 #include "pf/ddm/SwbHandler.h"
+#include "pf/description/FinishingDecisions.h"
 #include "pf/devmode/SwbInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "ui/printtime/DocEvent.h"
@@ -19,23 +20,6 @@
 namespace Otui {
 
 namespace {
-
-// True when the feature "wmName" has a value: a watermark is chosen.
-bool HasWatermarkName(Otpf::IDeviceModelMgr* model) {
-  WString name;
-  return model != nullptr && SUCCEEDED(model->GetOptionWide("wmName", name)) && !name.empty();
-}
-
-// True when any of the six header/footer items is switched on.
-bool IsHeaderFooterEnabled(Otpf::IDeviceModelMgr* model) {
-  if (model == nullptr) return false;
-  for (const char* feature : {"HFUserNameToPrint", "HFUserIDToPrint", "HFDocNameToPrint", "HFPageNumberToPrint",
-                              "HFDateToPrint", "HFTimeToPrint"}) {
-    std::string option;
-    if (SUCCEEDED(model->GetOptionString(feature, option)) && option == "On") return true;
-  }
-  return false;
-}
 
 // The job-data records of this core.
 constexpr DWORD kRecordHeaderFooter = 0x2004;
@@ -125,7 +109,7 @@ int CDocEventPCLRZL::OnResetDCPost(ULONG inSize, PVOID in, ULONG outSize, PVOID 
 bool CDocEventPCLRZL::RefusesPrintTimeStamps() {
   if (!IsSplwow64() || m_phase == kRendererDeferred || !m_modelOpen) return false;
   Otpf::IDeviceModelMgr* model = m_model.get();
-  if (!IsHeaderFooterEnabled(model) && !HasWatermarkName(model)) return false;
+  if (!Otpf::IsHeaderFooterEnabled(model) && !Otpf::HasWatermarkName(model)) return false;
   if (ReadOption("PDLKind") != "RZL") return false;
   std::string marking;
   if (SUCCEEDED(model->GetOptionString("Sealwright", marking)) && marking == "On") {
@@ -242,7 +226,7 @@ int CDocEventPCLRZL::StampPage(INT32 endOfDocument) {
   int result = 1;
   bool extraPage = false;
   m_stamping = true;
-  if (HasWatermarkName(m_modelOpen ? m_model.get() : nullptr)) {
+  if (Otpf::HasWatermarkName(m_modelOpen ? m_model.get() : nullptr)) {
     if (info.pageWatermark != 0) result = WatermarkStamp(info);
     if (info.endOfDocumentWatermark != 0) {
       if (endOfDocument != 0) {
