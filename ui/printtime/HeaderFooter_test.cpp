@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -152,7 +153,7 @@ TEST_F(HeaderFooter, ItemsAtOnePositionAreJoinedAndAnEmptyUserIdAddsNothing) {
   EXPECT_EQ(codes.back(), Otpf::RZLESC_GETSETHEADERMODE);
 }
 
-TEST_F(HeaderFooter, TheUserNameOfAServiceIsTheJobsOwner) {
+TEST_F(HeaderFooter, TheJobNamesAServicesUserAndGivesTheItemsWithoutTheRenderersRecord) {
   ASSERT_EQ(ottest::InstallSamplePrinter(W("Stamped")), ERROR_SUCCESS);
   ottest::ScopedPrinter printer(W("Stamped"), PRINTER_ACCESS_USE);
   // The job of a user who prints through a print server: the server's
@@ -175,6 +176,28 @@ TEST_F(HeaderFooter, TheUserNameOfAServiceIsTheJobsOwner) {
     EXPECT_EQ(Field(context.Record().userName), WString(row.printed)) << pal::utf::ToUtf8(row.login);
     EXPECT_EQ(context.Record().printFlag, 1);
   }
+
+  // Without the renderer's record the job gives the items: its owner, its
+  // document and the renderer's page number, each at its place.
+  m_model.options["HFDocNameToPrint"] = "On";
+  m_model.options["HFPageNumberToPrint"] = "On";
+  HeaderFooterContext fromJob(&m_model, nullptr, &m_devmode, printer.Get(),
+                              [&](ULONG code, ULONG, const void*, ULONG outSize, void* out) {
+                                const DWORD answer = code == Otpf::RZLESC_GET_JOBID ? job : 3;
+                                if ((code != Otpf::RZLESC_GET_JOBID && code != Otpf::RZLESC_GETHEADERFOOTERPAGENUM) ||
+                                    outSize < sizeof answer)
+                                  return -1;
+                                std::memcpy(out, &answer, sizeof answer);
+                                return 1;
+                              });
+  HeaderFooterRecord record{};
+  ASSERT_TRUE(fromJob.FillFromJob(nullptr, record));
+  EXPECT_EQ(record.printFlag, 1);
+  EXPECT_EQ(Field(record.userName), WString(u"ann"));
+  EXPECT_EQ(Field(record.documentName), WString(u"letter"));
+  EXPECT_EQ(record.pageNumber, 3);
+  const INT16 positions[6] = {0x203, -1, 0x201, 0x303, -1, -1};
+  EXPECT_TRUE(std::equal(std::begin(positions), std::end(positions), std::begin(record.positions)));
   EXPECT_TRUE(EndDocPrinter(printer.Get()));
 }
 
