@@ -384,6 +384,18 @@ LONG HeightToEm(LONG height, LONG cellUnits, LONG unitsPerEm) {
   return std::max<LONG>(1, static_cast<LONG>(std::lround(double(height) * unitsPerEm / cellUnits)));
 }
 
+// A font's notional-to-device transform: the scale, turned by an
+// escapement in tenths of a degree (x along the baseline, y down).
+XFORML TurnedScale(double scale, LONG escapement) {
+  if (escapement % 3600 == 0) {
+    const auto s = static_cast<FLOATL>(scale);
+    return XFORML{s, 0, 0, s, 0, 0};
+  }
+  const double angle = escapement / 10.0 * 3.14159265358979 / 180.0;
+  const auto c = static_cast<FLOATL>(scale * std::cos(angle)), s = static_cast<FLOATL>(scale * std::sin(angle));
+  return XFORML{c, -s, s, c, 0, 0};
+}
+
 bool RealizeFontAfresh(HDC hdc, const DcState& state, Realized& out) {
   if (state.font == nullptr ||
       GetObjectW(state.font, sizeof out.logFont, &out.logFont) != static_cast<int>(sizeof out.logFont))
@@ -420,8 +432,9 @@ bool RealizeFontAfresh(HDC hdc, const DcState& state, Realized& out) {
       fields.flFontType = FO_TYPE_DEVICE;
       fields.cxMax = static_cast<ULONG>(out.maxWidth);
       fields.sizLogResPpi = SIZE{dpi, dpi};
-      const auto s = static_cast<FLOATL>(scale);
-      out.object = pal::CreateFontObj(fields, ifi, ifi->cjThis, XFORML{s, 0, 0, s, 0, 0}, nullptr);
+      // The device draws the characters from this transform alone: it
+      // carries the escapement, counter-clockwise on the page.
+      out.object = pal::CreateFontObj(fields, ifi, ifi->cjThis, TurnedScale(scale, out.logFont.lfEscapement), nullptr);
       return out.object != nullptr;
     }
   }

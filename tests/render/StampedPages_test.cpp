@@ -22,11 +22,19 @@
 #include <windows.h>
 #include <wingdi.h>
 
+#include "pal/base/machine.h"
+#include "pal/base/utf.h"
+#include "pal/kernel32/environment.h"
 #include "pal/kernel32/locale.h"
 #include "pal/winspool/spoolerinstall.h"
+#include "pf/common/LocaleHelpers.h"
+#include "pf/devmode/SwbInfo.h"
+#include "testdata/sealwright/SwbFake.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
+#include "tools/otprint/Settings.h"
+#include "tools/otprint/Watermarks.h"
 #include "tools/otrzl/RzlRead.h"
 #include "tools/otrzl/RzlRender.h"
 
@@ -39,16 +47,17 @@ namespace fs = std::filesystem;
 struct PlacedPage {
   std::vector<std::pair<double, double>> glyphs;
   double width = 0, height = 0;  // the printable area the placing counts in
+  // The text matrix (Db) the characters are placed with: their em square.
+  double em[4] = {0, 0, 0, 0};
 };
 
-std::vector<PlacedPage> ReadPlacedCharacters(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::vector<PlacedPage> PlacedCharactersOf(const std::string& bytes) {
   const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   std::vector<otrzl::Item> items;
   std::string error;
   EXPECT_TRUE(otrzl::ReadAll(data, items, error)) << error;
   std::vector<PlacedPage> pages;
+  double em[4] = {0, 0, 0, 0};
   for (const otrzl::Item& item : items) {
     if (item.kind != otrzl::Item::Kind::Operator) continue;
     // Ec: a page of the paper's size in millimetres; at 600 dpi, less the
@@ -59,10 +68,20 @@ std::vector<PlacedPage> ReadPlacedCharacters(const std::string& path) {
       page.height = item.values[4].number / 25.4 * 600 - 2 * 11.9055 / 72 * 600;
       pages.push_back(page);
     }
-    if (std::string(item.code) == "DC" && item.values.size() >= 2 && !pages.empty())
+    // The text matrix stays in force from page to page until it changes.
+    if (std::string(item.code) == "Db" && item.values.size() >= 4)
+      for (int i = 0; i < 4; ++i) em[i] = item.values[i].number;
+    if (std::string(item.code) == "DC" && item.values.size() >= 2 && !pages.empty()) {
       pages.back().glyphs.emplace_back(item.values[0].number, item.values[1].number);
+      std::copy(std::begin(em), std::end(em), std::begin(pages.back().em));
+    }
   }
   return pages;
+}
+
+std::vector<PlacedPage> ReadPlacedCharacters(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return PlacedCharactersOf(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 // A run of the printer font's characters as the job places it: its text
@@ -174,6 +193,10 @@ void WriteWhitePng(const std::string& path) {
 
 class StampedPages : public ottest::MachineRootTest {
  protected:
+  void TearDown() override {
+    pal::SetCommandLine(W(""));
+    ottest::MachineRootTest::TearDown();
+  }
   ottest::ProgramResult Run(const std::string& root, const std::string& args) {
     return ottest::RunOtprint(args, root, m_root.Path() + "/stderr.txt");
   }
@@ -234,11 +257,12 @@ TEST_F(StampedPages, ChosenWatermarkPrintsOnEveryPage) {
     for (const auto& [x, y] : pages[p].glyphs)
       left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
     // Device pixels from the printable corner (11.9 points in) to the
-    // sheet's pixels; a character reaches at most an em (72 points) on.
+    // sheet's pixels; a character, turned up to the right, reaches at most
+    // an em (72 points) on.
     const auto sheet = [](double device) { return (device + 11.9055 / 72 * 600) / 6; };
     const InkBox ink = InkOf(sheets[p]);
     ASSERT_FALSE(ink.Empty());
-    EXPECT_GE(ink.left, sheet(left) - 1);
+    EXPECT_GE(ink.left, sheet(left) - kDpi - 1);
     EXPECT_LE(ink.right, sheet(right) + kDpi + 1);
     EXPECT_GE(ink.top, sheet(top) - kDpi - 1);
     EXPECT_LE(ink.bottom, sheet(bottom) + 1);
@@ -255,6 +279,12 @@ TEST_F(StampedPages, ChosenWatermarkPrintsOnEveryPage) {
     const double dy = page.glyphs.back().second - page.glyphs.front().second;
     EXPECT_GT(dx, 0);
     EXPECT_NEAR(-dy / dx, 1.0, 0.02);
+    // Each character is turned with its line: its baseline (the em's first
+    // column) runs up to the right, its upright (the second) up to the left.
+    EXPECT_GT(page.em[0], 0);
+    EXPECT_NEAR(-page.em[1] / page.em[0], 1.0, 0.02);
+    EXPECT_NEAR(page.em[2], page.em[1], std::fabs(page.em[0]) * 0.02);
+    EXPECT_NEAR(page.em[3], -page.em[0], std::fabs(page.em[0]) * 0.02);
   }
 
   // Repeated over the whole page: copy after copy, each moved by the
@@ -400,6 +430,138 @@ TEST_F(StampedPages, TwoDocumentsOnOneDeviceContextBothCarryTheirHeadersAndFoote
       EXPECT_LT(pages[p][0].y, 100);
       EXPECT_EQ(pages[p][1].text, "Page " + std::to_string(p + 1));
       EXPECT_GT(pages[p][1].y, 700);
+    }
+  }
+}
+
+// The job-data records of a job-information file: each record's kind and
+// length, in the order the file holds them.
+std::vector<std::pair<DWORD, DWORD>> JobDataRecords(const std::string& bytes) {
+  const auto word = [&](size_t at) {
+    DWORD value = 0;
+    for (int i = 0; i < 4; ++i) value |= DWORD{static_cast<uint8_t>(bytes[at + i])} << (8 * i);
+    return value;
+  };
+  std::vector<std::pair<DWORD, DWORD>> records;
+  if (bytes.size() < 16 || word(0) != 0xFFFFFFFE) return records;
+  for (size_t at = 8 + size_t{word(4)}; at + 8 <= bytes.size();) {
+    const DWORD kind = word(at);
+    if (kind == 0xFFFFFFFF) break;
+    records.emplace_back(kind, word(at + 4));
+    at += 8 + ((size_t{word(at + 4)} + 3) & ~size_t{3});
+  }
+  return records;
+}
+
+// The job-information files waiting in the user's temporary folder.
+std::vector<std::string> WaitingJobInfoFiles() {
+  WString folder;
+  std::vector<std::string> files;
+  if (!Otpf::HasUserEnvironment(folder)) return files;
+  const fs::path host(pal::MapPath(folder.c_str()));
+  if (!fs::exists(host)) return files;
+  for (const auto& entry : fs::directory_iterator(host))
+    if (entry.path().extension() == ".fif") files.push_back(entry.path().string());
+  return files;
+}
+
+// An application of 32 bits prints through the spooler's print host on a
+// MultiOffice 4500 with security marking on and a watermark chosen. With
+// the marking module installed for the driver the job prints stamped and
+// each document's data carries the marking once; without it the user is
+// told the document cannot print, and it does not start.
+TEST_F(StampedPages, InThePrintHostAMarkedPrinterStampsOnlyWithTheMarkingModule) {
+  constexpr WCHAR kPrintHost[] = W("\"C:\\Windows\\System32\\splwow64.exe\" 8");
+  for (const bool module : {false, true}) {
+    SCOPED_TRACE(module ? "with the marking module" : "without the marking module");
+    const WString name = module ? W("Marked") : W("Unmarked");
+    ASSERT_EQ(ottest::InstallSamplePrinter(name, ottest::kSampleDriver), ERROR_SUCCESS);
+    {
+      ottest::ScopedPrinter printer(name, PRINTER_ACCESS_USE);
+      otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
+      std::string error;
+      ASSERT_TRUE(session.Open(error) && session.OpenConstraints(error)) << error;
+      std::vector<otprint::SettingChange> changes;
+      ASSERT_TRUE(session.Choose({"Sealwright", "On"}, changes));
+      otprint::WatermarkOutcome outcome;
+      ASSERT_TRUE(otprint::RunWatermarkRequest(
+          session.Facade(), {otprint::WatermarkVerb::Select, W("Confidential")}, outcome, error))
+          << error;
+      ASSERT_TRUE(session.Save(false, error)) << error;
+    }
+    if (module) {
+      // As the module's installer and its dialog leave them: the module
+      // for the driver, and the printer's marking settings.
+      ASSERT_TRUE(ottest::InstallSwbFake());
+      ASSERT_TRUE(ottest::SetSwbPrinters("TYPE_1", "\"OT MultiOffice 4500\""));
+      ottest::ScopedPrinter printer(name, PRINTER_ALL_ACCESS);
+      Otpf::CSwbInfo marking(nullptr);
+      marking.SetData(std::vector<BYTE>(16, 'S'));
+      ASSERT_TRUE(marking.Save(printer.Get(), 1));
+    }
+    pal::SetCommandLine(kPrintHost);
+    pal::ClearMessageBoxLog();
+    HDC hdc = CreateDCW(nullptr, name.c_str(), nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr);
+    std::vector<DWORD> jobs;
+    std::vector<std::vector<std::pair<DWORD, DWORD>>> sent;
+    for (const WCHAR* document : {W("first"), W("second")}) {
+      DOCINFOW info{sizeof(DOCINFOW), document, nullptr, nullptr, 0};
+      const int job = StartDocW(hdc, &info);
+      if (!module) {
+        EXPECT_EQ(job, SP_ERROR);
+        const std::vector<pal::MessageBoxRecord> boxes = pal::MessageBoxLog();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(pal::utf::ToUtf8(boxes[0].caption), "Cannot print");
+        EXPECT_TRUE(WaitingJobInfoFiles().empty());
+        break;
+      }
+      ASSERT_GT(job, 0);
+      jobs.push_back(static_cast<DWORD>(job));
+      // The renderer reads the document's data from the job-information
+      // file when the spooled job starts: each record once.
+      const std::vector<std::string> files = WaitingJobInfoFiles();
+      ASSERT_EQ(files.size(), 1u);
+      sent.emplace_back();
+      for (const auto& record : JobDataRecords(ReadFile(files[0])))
+        if (record.first >= 0x2005 && record.first <= 0x2009) sent.back().push_back(record);
+      const auto count = [&](DWORD kind) {
+        return std::count_if(sent.back().begin(), sent.back().end(), [&](const auto& r) { return r.first == kind; });
+      };
+      for (const DWORD kind : {0x2005u, 0x2007u, 0x2008u, 0x2009u}) EXPECT_EQ(count(kind), 1) << std::hex << kind;
+      EXPECT_LE(count(0x2006u), 1);
+      // Pages with something on them: a blank page gets no stamp.
+      for (int page = 0; page < 2; ++page) {
+        ASSERT_GT(StartPage(hdc), 0);
+        ASSERT_TRUE(Rectangle(hdc, 1000, 1000, 1200, 1200));
+        ASSERT_GT(EndPage(hdc), 0);
+      }
+      ASSERT_GT(EndDoc(hdc), 0);
+      EXPECT_TRUE(WaitingJobInfoFiles().empty());
+    }
+    DeleteDC(hdc);
+    pal::SetCommandLine(W(""));
+    if (!module) continue;
+    EXPECT_TRUE(pal::MessageBoxLog().empty());
+    // The second document's marking and job-owner data are its own, not
+    // added to the first's.
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], sent[0]);
+    // Both documents marked by the module, which hands each marked copy of
+    // the job to the spooler after a line of its own; each is stamped:
+    // "CONFIDENTIAL" on every page.
+    ASSERT_EQ(jobs.size(), 2u);
+    constexpr char kFirstCopy[] = "OTSWB-OUTPUT 1\n";
+    std::vector<std::string> copies;
+    for (DWORD id = jobs.front(); id < jobs.back() + 8; ++id) {
+      const std::string bytes = ReadFile(pal::JobFilePath(id));
+      if (bytes.rfind(kFirstCopy, 0) == 0) copies.push_back(bytes.substr(sizeof kFirstCopy - 1));
+    }
+    ASSERT_EQ(copies.size(), 2u);
+    for (const std::string& copy : copies) {
+      const std::vector<PlacedPage> pages = PlacedCharactersOf(copy);
+      ASSERT_EQ(pages.size(), 2u);
+      for (const PlacedPage& page : pages) EXPECT_EQ(page.glyphs.size(), 12u);
     }
   }
 }

@@ -19,6 +19,7 @@
 #include <windows.h>
 #include "pf/ddm/JobInfoRecord.h"
 #include "pf/jcl/PrintTimeServices.h"
+#include "ui/printtime/WMJobGenerator.h"
 
 namespace Otpf {
 class CDdmEscapeInterface;
@@ -256,6 +257,8 @@ class CDocEventPCLRZL : public CDocEvent {
   bool BeginExtraPage();
   bool EndExtraPage();
   int WatermarkStamp(const PageStampInfo& info);
+  // Tells the user the document cannot print (message 111).
+  void ShowCannotPrint();
   bool m_stamping = false;  // the extra page's own page events stamp nothing
   // The marking records; -1 when the comparison refuses.
   int AddMarkingRecords(CRenderSendData& collector);
@@ -269,26 +272,12 @@ class CDocEventPCLRZL : public CDocEvent {
   std::vector<BYTE> m_jobOwnerData;
 };
 
-// The PostScript core's object: the plug-in's offset word at dmSize + 114.
-// The watermark's PostScript of one page: what the texts are drawn from.
-struct WMJobParams {
-  WORD nupCount = 1;
-  INT32 resolution = 0;
-  Otpf::IDeviceModelMgr* model = nullptr;
-  const DEVMODEW* devmode = nullptr;
-  BYTE landscape = 0;
-  INT16 paperLength = -1;
-  INT16 paperWidth = -1;
-  INT32 imageableArea[4] = {};  // left, top, right, bottom in micrometres
-  HANDLE printer = nullptr;
-  WORD pageCounter = 0;  // the document's pages before this one
-};
-
 // The injection points of the PostScript core.
 inline constexpr WORD kInjectDocumentSetup = 17;
 inline constexpr WORD kInjectPageSetup = 102;
 inline constexpr WORD kInjectBeforeShowpage = 105;
 
+// The PostScript core's object: the plug-in's offset word at dmSize + 114.
 // At each page's start it sends the watermark's PostScript for the
 // document setup (the procedure, once a document), the page setup and the
 // page's end.
@@ -307,8 +296,7 @@ class CDocEventPS : public CDocEvent {
   WORD PageCounter() const { return m_pageCounter; }
 
  protected:
-  // The three texts of a page; empty until the watermark's PostScript is
-  // built for this core.
+  // The three texts of a page (tests give their own).
   virtual std::string EmitBackgroundWatermark(const WMJobParams& params);
   virtual std::string EmitWatermarkProcedure(const WMJobParams& params);
   virtual std::string EmitForegroundWatermark(const WMJobParams& params);

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include <windows.h>
 #include "pf/ddm/JobDataEscapes.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/printtime/DocEvent.h"
+#include "ui/printtime/WMJobGenerator.h"
 
 namespace Otui {
 
@@ -18,18 +20,6 @@ namespace {
 constexpr size_t kBlockHeader = 12;
 constexpr size_t kMostBlockText = 65535;
 constexpr DWORD kInjectionVersion = 0x10000;
-
-WORD NupCount(Otpf::IDeviceModelMgr* model) {
-  std::string option;
-  if (model == nullptr || FAILED(model->GetOptionString("MultipleUp", option))) return 1;
-  static constexpr struct {
-    const char* option;
-    WORD count;
-  } kCounts[] = {{"2Up", 2}, {"4Up", 4}, {"6Up", 6}, {"9Up", 9}, {"16Up", 16}};
-  for (const auto& row : kCounts)
-    if (option == row.option) return row.count;
-  return 1;
-}
 
 }  // namespace
 
@@ -51,9 +41,15 @@ int CDocEventPS::OnStartPage(ULONG, PVOID, ULONG, PVOID) {
   return 1;
 }
 
-std::string CDocEventPS::EmitBackgroundWatermark(const WMJobParams&) { return {}; }
-std::string CDocEventPS::EmitWatermarkProcedure(const WMJobParams&) { return {}; }
-std::string CDocEventPS::EmitForegroundWatermark(const WMJobParams&) { return {}; }
+std::string CDocEventPS::EmitBackgroundWatermark(const WMJobParams& params) {
+  return Otui::EmitBackgroundWatermark(params);
+}
+std::string CDocEventPS::EmitWatermarkProcedure(const WMJobParams& params) {
+  return Otui::EmitWatermarkProcedure(params);
+}
+std::string CDocEventPS::EmitForegroundWatermark(const WMJobParams& params) {
+  return Otui::EmitForegroundWatermark(params);
+}
 
 void CDocEventPS::StampPostScriptPage() {
   Otpf::IDeviceModelMgr* model = m_modelOpen ? m_model.get() : nullptr;
@@ -67,9 +63,10 @@ void CDocEventPS::StampPostScriptPage() {
       paper == nullptr || !Otpf::ReadImageableEdges(model, paper, edges))
     return;
   WMJobParams params;
-  params.nupCount = NupCount(model);
-  params.resolution = devmode->dmPrintQuality;
+  params.generator = std::make_unique<CWMJobGenerator>();
   params.model = model;
+  params.nupCount = GetNupCount(params);
+  params.resolution = devmode->dmPrintQuality;
   params.devmode = devmode;
   params.landscape = devmode->dmOrientation == 2 ? 1 : 0;
   params.paperLength = devmode->dmPaperLength;

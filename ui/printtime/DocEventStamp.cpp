@@ -8,6 +8,7 @@
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/ddm/JobDataEscapes.h"
 #include "pf/ddm/SwbHandler.h"
+#include "pf/description/FinishingDecisions.h"
 #include "pf/devmode/SwbInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "ui/printtime/DocEvent.h"
@@ -19,23 +20,6 @@
 namespace Otui {
 
 namespace {
-
-// True when the feature "wmName" has a value: a watermark is chosen.
-bool HasWatermarkName(Otpf::IDeviceModelMgr* model) {
-  WString name;
-  return model != nullptr && SUCCEEDED(model->GetOptionWide("wmName", name)) && !name.empty();
-}
-
-// True when any of the six header/footer items is switched on.
-bool IsHeaderFooterEnabled(Otpf::IDeviceModelMgr* model) {
-  if (model == nullptr) return false;
-  for (const char* feature : {"HFUserNameToPrint", "HFUserIDToPrint", "HFDocNameToPrint", "HFPageNumberToPrint",
-                              "HFDateToPrint", "HFTimeToPrint"}) {
-    std::string option;
-    if (SUCCEEDED(model->GetOptionString(feature, option)) && option == "On") return true;
-  }
-  return false;
-}
 
 // The job-data records of this core.
 constexpr DWORD kRecordHeaderFooter = 0x2004;
@@ -102,11 +86,15 @@ int CDocEventPCLRZL::OnStartDocPost(ULONG inSize, PVOID in, ULONG outSize, PVOID
   const int result = CDocEvent::OnStartDocPost(inSize, in, outSize, out);
   if (result == -1) return -1;
   if (RefusesPrintTimeStamps()) {
-    CPrintTimeData data(m_modelOpen ? m_model.get() : nullptr, m_description);
-    Otpf::CCstMessage_111(&data.Data(), data.Modules(), data.Owner()).Show();
+    ShowCannotPrint();
     return -1;
   }
   return result;
+}
+
+void CDocEventPCLRZL::ShowCannotPrint() {
+  CPrintTimeData data(m_modelOpen ? m_model.get() : nullptr, m_description);
+  Otpf::CCstMessage_111(&data.Data(), data.Modules(), data.Owner()).Show();
 }
 
 int CDocEventPCLRZL::OnResetDCPost(ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
@@ -121,7 +109,7 @@ int CDocEventPCLRZL::OnResetDCPost(ULONG inSize, PVOID in, ULONG outSize, PVOID 
 bool CDocEventPCLRZL::RefusesPrintTimeStamps() {
   if (!IsSplwow64() || m_phase == kRendererDeferred || !m_modelOpen) return false;
   Otpf::IDeviceModelMgr* model = m_model.get();
-  if (!IsHeaderFooterEnabled(model) && !HasWatermarkName(model)) return false;
+  if (!Otpf::IsHeaderFooterEnabled(model) && !Otpf::HasWatermarkName(model)) return false;
   if (ReadOption("PDLKind") != "RZL") return false;
   std::string marking;
   if (SUCCEEDED(model->GetOptionString("Sealwright", marking)) && marking == "On") {
@@ -153,7 +141,9 @@ int CDocEventPCLRZL::AddMarkingRecords(CRenderSendData& collector) {
     pair[0] = 1;
     pair[1] = value;
   } else if (markingOn) {
-    // The marking cannot be delivered: the document is not printed unmarked.
+    // The marking cannot be delivered: the document is not printed
+    // unmarked, and the user is told why it does not print.
+    ShowCannotPrint();
     SetLastError(ERROR_PRINT_CANCELLED);
     return -1;
   }
@@ -172,6 +162,7 @@ int CDocEventPCLRZL::SendRenderData() {
   AddExternalDataRecord(collector);
   AddFaxCoverSheet(collector);
   HeaderFooterContext& headerFooter = HeaderFooter();
+  headerFooter.SetJobId(m_jobId);
   headerFooter.FillForSending();
   const HeaderFooterRecord& record = headerFooter.Record();
   collector.AddRecord(kRecordHeaderFooter, sizeof record, reinterpret_cast<const BYTE*>(&record));
@@ -235,7 +226,7 @@ int CDocEventPCLRZL::StampPage(INT32 endOfDocument) {
   int result = 1;
   bool extraPage = false;
   m_stamping = true;
-  if (HasWatermarkName(m_modelOpen ? m_model.get() : nullptr)) {
+  if (Otpf::HasWatermarkName(m_modelOpen ? m_model.get() : nullptr)) {
     if (info.pageWatermark != 0) result = WatermarkStamp(info);
     if (info.endOfDocumentWatermark != 0) {
       if (endOfDocument != 0) {

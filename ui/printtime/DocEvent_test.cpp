@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -121,6 +122,39 @@ TEST(DocEventDevmode, TheCoresPlaceTheirOffsetWordApart) {
   EXPECT_EQ(postScript.GetCoreKind(), 4u);
   EXPECT_GT(postScript.TakeDevmode(reinterpret_cast<const DEVMODEW*>(ps.data()), ps.size(), false), 0u);
   EXPECT_NE(postScript.PrivateBlock(), nullptr);
+}
+
+TEST(DocEventDevmode, NoPrivatePartWithoutRoomForTheOffsetOrWithAnotherSignature) {
+  // A devmode whose core part is all there is: no offset word in reach.
+  const auto coreOnly = [](WORD extra) {
+    std::vector<BYTE> bytes(sizeof(DEVMODEW) + extra, 0);
+    auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
+    devmode->dmSize = sizeof(DEVMODEW);
+    devmode->dmDriverExtra = extra;
+    return bytes;
+  };
+  // The plug-in's block (the last 64 bytes) with its second word changed.
+  std::vector<BYTE> foreign = PlugInDevmode(1);
+  foreign[foreign.size() - 64 + 4] ^= 0xFF;
+  struct Row {
+    const char* name;
+    std::unique_ptr<CDocEvent> object;
+    std::vector<BYTE> devmode;
+    bool offsetInReach;
+  };
+  Row rows[] = {
+      {"Unidrv, 10 bytes", std::make_unique<Otui::CDocEventPCLRZL>(nullptr), coreOnly(10), false},
+      {"PostScript, 116 bytes", std::make_unique<Otui::CDocEventPS>(nullptr), coreOnly(116), false},
+      {"another signature", std::make_unique<Otui::CDocEventPCLRZL>(nullptr), foreign, true},
+  };
+  for (Row& row : rows) {
+    const auto* devmode = reinterpret_cast<const DEVMODEW*>(row.devmode.data());
+    if (!row.offsetInReach) {
+      EXPECT_EQ(row.object->GetPrivateDevmodeOffset(devmode), 0u) << row.name;
+    }
+    row.object->TakeDevmode(devmode, row.devmode.size(), false);
+    EXPECT_EQ(row.object->PrivateBlock(), nullptr) << row.name;
+  }
 }
 
 TEST(DocEventEscapes, StartDocAnnouncesBeforeItFetchesAndARendererAnswerOfTheWrongSizeIsIgnored) {

@@ -135,6 +135,19 @@ WString FormatHeaderFooterDate(const SYSTEMTIME& time) {
 
 WString FormatHeaderFooterTime(const SYSTEMTIME& time) { return Number02(time.wHour) + u":" + Number02(time.wMinute); }
 
+namespace {
+
+// The spooler's level-1 record of a job.
+bool ReadJobInfo(HANDLE printer, DWORD jobId, std::vector<BYTE>& buffer) {
+  DWORD needed = 0;
+  GetJobW(printer, jobId, 1, nullptr, 0, &needed);
+  if (needed < sizeof(JOB_INFO_1W)) return false;
+  buffer.assign(needed, 0);
+  return GetJobW(printer, jobId, 1, buffer.data(), needed, &needed) != FALSE;
+}
+
+}  // namespace
+
 bool GetPrintUserName(WString& name) {
   WCHAR buffer[1024] = {};
   DWORD size = 1024;
@@ -345,6 +358,13 @@ WString HeaderFooterContext::JobUserId(const WString& jobUser, const WString& jo
   return jobUser + u"\\" + jobMachine;
 }
 
+WString HeaderFooterContext::JobOwnerName() const {
+  std::vector<BYTE> buffer;
+  if (m_jobId == 0 || !ReadJobInfo(m_printer, m_jobId, buffer)) return {};
+  const auto* job = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
+  return job->pUserName != nullptr ? WString(job->pUserName) : WString();
+}
+
 void HeaderFooterContext::FillForSending() {
   const bool userName = IsOptionEqual("HFUserNameToPrint", "On");
   const bool userId = IsOptionEqual("HFUserIDToPrint", "On");
@@ -353,7 +373,7 @@ void HeaderFooterContext::FillForSending() {
   const bool date = IsOptionEqual("HFDateToPrint", "On");
   const bool time = IsOptionEqual("HFTimeToPrint", "On");
   WString name;
-  if (userName) GetPrintUserName(name);
+  if (userName && !GetPrintUserName(name)) name = JobOwnerName();
   StoreText(name, m_record.userName, 63);
   StoreText(userId ? SendingUserId() : WString(), m_record.userId, 32);
   bool docCopied = false;
@@ -391,11 +411,8 @@ bool HeaderFooterContext::FillFromJob(HDC hdc, HeaderFooterRecord& out) {
   }
   DWORD jobId = 0;
   if (SendEscape(hdc, Otpf::RZLESC_GET_JOBID, 0, nullptr, sizeof jobId, &jobId) <= 0 || jobId == 0) return false;
-  DWORD needed = 0;
-  GetJobW(m_printer, jobId, 1, nullptr, 0, &needed);
-  if (needed < sizeof(JOB_INFO_1W)) return false;
-  std::vector<BYTE> buffer(needed, 0);
-  if (!GetJobW(m_printer, jobId, 1, buffer.data(), needed, &needed)) return false;
+  std::vector<BYTE> buffer;
+  if (!ReadJobInfo(m_printer, jobId, buffer)) return false;
   const auto* job = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
   const auto text = [](LPCWSTR p) { return p != nullptr ? WString(p) : WString(); };
   m_record = HeaderFooterRecord{};

@@ -79,6 +79,9 @@ class HeaderFooterContext {
   void Refresh(Otpf::IDeviceModelMgr* model, Otpf::CDeviceDescription_PlugIn* description, const DEVMODEW* devmode,
                HANDLE printer);
   void SetDocumentName(const WString& name);
+  // The spooler's job of the document: its owner names the user where the
+  // process runs as the service account.
+  void SetJobId(DWORD jobId) { m_jobId = jobId; }
 
   bool IsOptionEqual(const char* feature, const char* option) const;
   bool ReadNameCode(const char* feature, INT16& code) const;
@@ -108,6 +111,8 @@ class HeaderFooterContext {
   // The user ID text: the account's owner name, or the user and machine.
   WString SendingUserId();
   WString JobUserId(const WString& jobUser, const WString& jobMachine);
+  // The owner of the spooler's job; empty when it cannot be read.
+  WString JobOwnerName() const;
 
   Otpf::IDeviceModelMgr* m_model;
   Otpf::CDeviceDescription_PlugIn* m_description;
@@ -116,6 +121,7 @@ class HeaderFooterContext {
   Escape m_escape;
   HeaderFooterRecord m_record{};
   WString m_documentName;
+  DWORD m_jobId = 0;
 };
 
 // The items the renderer asks for on this page, drawn in its header mode:

@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "pal/base/utf.h"
 #include "pal/kernel32/locale.h"
 #include "pal/kernel32/sysinfo.h"
 #include "pf/ddm/JobDataEscapes.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
+#include "tests/support/SamplePrinter.h"
 #include "ui/printtime/PageStamp.h"
 
 namespace {
@@ -148,6 +151,54 @@ TEST_F(HeaderFooter, ItemsAtOnePositionAreJoinedAndAnEmptyUserIdAddsNothing) {
                               });
   EXPECT_EQ(Otui::HeaderFooterStamp(without, nullptr, info, 0), -1);
   EXPECT_EQ(codes.back(), Otpf::RZLESC_GETSETHEADERMODE);
+}
+
+TEST_F(HeaderFooter, TheJobNamesAServicesUserAndGivesTheItemsWithoutTheRenderersRecord) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("Stamped")), ERROR_SUCCESS);
+  ottest::ScopedPrinter printer(W("Stamped"), PRINTER_ACCESS_USE);
+  // The job of a user who prints through a print server: the server's
+  // process runs as the service account.
+  ASSERT_TRUE(pal::SetUserNameSetting(u"ann"));
+  DOC_INFO_1W doc{const_cast<LPWSTR>(W("letter")), nullptr, const_cast<LPWSTR>(W("RAW"))};
+  const DWORD job = StartDocPrinterW(printer.Get(), 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(job, 0u);
+  m_model.options["HFUserNameToPrint"] = "On";
+  HeaderFooterContext context(&m_model, nullptr, &m_devmode, printer.Get());
+  context.SetJobId(job);
+  struct Row {
+    const char16_t* login;
+    const char16_t* printed;
+  };
+  const Row rows[] = {{u"SYSTEM", u"ann"}, {u"bob", u"bob"}};
+  for (const Row& row : rows) {
+    ASSERT_TRUE(pal::SetUserNameSetting(row.login));
+    context.FillForSending();
+    EXPECT_EQ(Field(context.Record().userName), WString(row.printed)) << pal::utf::ToUtf8(row.login);
+    EXPECT_EQ(context.Record().printFlag, 1);
+  }
+
+  // Without the renderer's record the job gives the items: its owner, its
+  // document and the renderer's page number, each at its place.
+  m_model.options["HFDocNameToPrint"] = "On";
+  m_model.options["HFPageNumberToPrint"] = "On";
+  HeaderFooterContext fromJob(&m_model, nullptr, &m_devmode, printer.Get(),
+                              [&](ULONG code, ULONG, const void*, ULONG outSize, void* out) {
+                                const DWORD answer = code == Otpf::RZLESC_GET_JOBID ? job : 3;
+                                if ((code != Otpf::RZLESC_GET_JOBID && code != Otpf::RZLESC_GETHEADERFOOTERPAGENUM) ||
+                                    outSize < sizeof answer)
+                                  return -1;
+                                std::memcpy(out, &answer, sizeof answer);
+                                return 1;
+                              });
+  HeaderFooterRecord record{};
+  ASSERT_TRUE(fromJob.FillFromJob(nullptr, record));
+  EXPECT_EQ(record.printFlag, 1);
+  EXPECT_EQ(Field(record.userName), WString(u"ann"));
+  EXPECT_EQ(Field(record.documentName), WString(u"letter"));
+  EXPECT_EQ(record.pageNumber, 3);
+  const INT16 positions[6] = {0x203, -1, 0x201, 0x303, -1, -1};
+  EXPECT_TRUE(std::equal(std::begin(positions), std::end(positions), std::begin(record.positions)));
+  EXPECT_TRUE(EndDocPrinter(printer.Get()));
 }
 
 }  // namespace

@@ -7,8 +7,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "pal/base/machine.h"
+#include "pal/gdi32/recorder.h"
+#include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace {
@@ -238,6 +243,47 @@ TEST(PageStampBitmap, DensityAndMonochromeReachTheTableAndThePixels) {
   for (size_t i = 0; i < 12; ++i) EXPECT_EQ(bytes[sizeof(BITMAPINFOHEADER) + i], 255) << i;
   GlobalUnlock(block);
   GlobalFree(block);
+}
+
+class PageStampBitmapFile : public ottest::MachineRootTest {};
+
+TEST_F(PageStampBitmapFile, EveryDepthAndHeaderPrintsAtItsScale) {
+  // 96 pixels at 3780 a metre (the core header gives none: the same is
+  // taken) are an inch: 599 pixels at 600 dpi at scale 100, 299 at 50.
+  struct Row {
+    int header, bits, colours, scale;
+    LONG width;
+  };
+  const Row rows[] = {
+      {40, 1, 2, 100, 599}, {40, 4, 16, 50, 299}, {40, 8, 256, 100, 599},
+      {40, 24, 0, 50, 299}, {12, 8, 256, 50, 299}, {12, 24, 0, 100, 599},
+  };
+  Otui::PageStampInfo info{};
+  info.inPlace[2] = 4772;
+  info.inPlace[3] = 6827;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.header) + " " + std::to_string(row.bits) + " " + std::to_string(row.scale));
+    const std::vector<BYTE> file = Bmp(row.header, 96, 24, row.bits, row.colours);
+    std::ofstream(pal::MapPath("C:\\mark.bmp"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    HDC hdc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(hdc, nullptr);
+    // Left top, in place.
+    EXPECT_TRUE(Otui::DrawStampBitmap(StampPlacement{}, hdc, info, 600, 0x101, W("C:\\mark.bmp"), false, row.scale,
+                                      1, false, 100));
+    std::vector<LONG_PTR> blit;
+    for (const pal::GdiCall& call : pal::RecordedCalls(hdc))
+      if (call.name == "StretchDIBits") blit = call.args;
+    DeleteDC(hdc);
+    ASSERT_GE(blit.size(), 9u);
+    EXPECT_EQ(blit[0], 0);
+    EXPECT_EQ(blit[1], 0);
+    EXPECT_EQ(blit[2], row.width);
+    EXPECT_EQ(blit[3], row.width / 4);
+    EXPECT_EQ(blit[6], 96);
+    EXPECT_EQ(blit[7], 24);
+    EXPECT_EQ(static_cast<DWORD>(blit[8]), static_cast<DWORD>(SRCCOPY));
+  }
 }
 
 }  // namespace
