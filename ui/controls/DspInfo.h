@@ -210,12 +210,8 @@ class CDspInfo_SelectText : public CDspTextPart<CDspInfo_Select> {
    public:                                \
     using Base::Base;                     \
   };
-OTPF_SPECIAL_DSPINFO(CDspInfo_SelectFavoriteList, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_NoChange, CDspInfo_Select)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SPPaper, CDspInfo_Select)
-OTPF_SPECIAL_DSPINFO(CDspInfo_SaveSettings_EditComboBox, CDspInfo_SelectText)
-OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteNameEdit, CDspInfo_Text)
-OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteCommentEdit, CDspInfo_Text)
 OTPF_SPECIAL_DSPINFO(CDspInfo_SeparatorLocations, CDspInfo_Text)
 OTPF_SPECIAL_DSPINFO(CDspInfo_TrimWidth, CDspInfo_Value)
 #undef OTPF_SPECIAL_DSPINFO
