@@ -817,6 +817,12 @@ BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
 int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
 int GetScrollPos(HWND hWnd, int nBar);
 BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);
+constexpr int SB_BOTH = 3;
+// A window's own bars are recorded as its WS_HSCROLL and WS_VSCROLL style
+// bits (nothing is drawn); a scroll bar control (SB_CTL) is shown or hidden.
+// FALSE with ERROR_INVALID_WINDOW_HANDLE for no window, and with
+// ERROR_INVALID_PARAMETER for another bar.
+BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 
 // Menus -------------------------------------------------------------------------------
 constexpr UINT MF_BYCOMMAND = 0x0000;

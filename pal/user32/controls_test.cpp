@@ -441,6 +441,22 @@ TEST_F(StandardControlsTest, ScrollBarsClampToRangeAndPage) {
   EXPECT_FALSE(GetScrollInfo(m_parent, SB_VERT, &out));
 }
 
+TEST_F(StandardControlsTest, AWindowsOwnScrollBarsAreRecordedInItsStyle) {
+  HWND list = Make(W("ListBox"), 0, 31);
+  const auto style = [&] { return static_cast<DWORD>(GetWindowLongPtrW(list, GWL_STYLE)); };
+  EXPECT_TRUE(ShowScrollBar(list, SB_VERT, TRUE));
+  EXPECT_EQ(style() & (WS_VSCROLL | WS_HSCROLL), WS_VSCROLL);
+  EXPECT_TRUE(ShowScrollBar(list, SB_BOTH, TRUE));
+  EXPECT_EQ(style() & (WS_VSCROLL | WS_HSCROLL), WS_VSCROLL | WS_HSCROLL);
+  EXPECT_TRUE(ShowScrollBar(list, SB_VERT, FALSE));
+  EXPECT_EQ(style() & (WS_VSCROLL | WS_HSCROLL), WS_HSCROLL);
+  SetLastError(0);
+  EXPECT_FALSE(ShowScrollBar(list, 7, TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(ShowScrollBar(nullptr, SB_VERT, TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
 TEST_F(StandardControlsTest, MenusAreChosenByTheScriptedUser) {
   HMENU popup = CreatePopupMenu();
   AppendMenuW(popup, MF_STRING, 101, W("&Open"));

@@ -7,11 +7,14 @@
 #include "ui/controls/Controls.h"
 #include "ui/controls/CtrlNameRuleClasses.h"
 #include "ui/controls/NupBookletBitmap.h"
+#include "ui/settings/EditSetting.h"
+#include "ui/settings/FavoriteSaveSetting.h"
 #include "ui/settings/FavoriteTree.h"
 #include "ui/settings/CustomForm.h"
 #include "ui/settings/CustomFormList.h"
 #include "ui/settings/LayoutWatermarkTabs.h"
 #include "ui/settings/ProFileSettings.h"
+#include "ui/settings/SaveLoadSetting.h"
 #include "ui/settings/WatermarkEditor.h"
 #include "ui/settings/WatermarkPreview.h"
 #include "ui/settings/WatermarkSelection.h"
@@ -61,7 +64,26 @@ int FamilyStyle(const CtrlArgs& args, int family) {
 template <class T>
 std::unique_ptr<CCtrlBase> MakeCtrl(const CtrlMaking& m, const CtrlArgs& a) {
   const std::string display = a.display != nullptr ? std::string(a.display) : m.display;
-  if constexpr (std::is_base_of_v<CButtonSummary, T>) {
+  if constexpr (std::is_base_of_v<CEditComboBox_Favorite_PS, T> || std::is_base_of_v<CButton_DeleteSetting, T> ||
+                std::is_base_of_v<CButton_FavoriteOk_PS, T>) {
+    // The save and load dialogs' controls borrow the dialog's list of names
+    // and name limits, its user data.
+    auto* favorites =
+        (a.keeps & kKeepsSavedSettingsList) != 0 ? static_cast<CDspFavoriteInfo*>(m.userData) : nullptr;
+    if constexpr (std::is_base_of_v<CButton, T>)
+      return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, FamilyStyle(a, 0), display, favorites);
+    else
+      return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, favorites);
+  } else if constexpr (std::is_base_of_v<CTreeView_Favorite, T> || std::is_base_of_v<CListBox_FavoriteList, T> ||
+                       std::is_base_of_v<CEditBox_FavoriteField, T> || std::is_base_of_v<CButton_FavoriteAction, T>) {
+    // The edit-settings dialog's controls read the dialog's cache, its user
+    // data.
+    auto* cache = (a.keeps & kKeepsUserData) != 0 ? static_cast<CFavoriteDataCache*>(m.userData) : nullptr;
+    if constexpr (std::is_base_of_v<CButton, T>)
+      return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, FamilyStyle(a, 0), display, cache);
+    else
+      return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, FamilyStyle(a, 3), cache);
+  } else if constexpr (std::is_base_of_v<CButtonSummary, T>) {
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, display,
                                a.summaryBox != nullptr ? a.summaryBox : "");
   } else if constexpr (std::is_constructible_v<T, Otui::CSystemUIInfo*, IDataMgr*, HWND, std::string, int, std::string,
@@ -82,11 +104,6 @@ std::unique_ptr<CCtrlBase> MakeCtrl(const CtrlMaking& m, const CtrlArgs& a) {
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.places, a.scale, a.convertUnits, a.orientation);
   } else if constexpr (std::is_base_of_v<CEditBox_Decimal, T>) {
     return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, a.places, a.scale, a.convertUnits);
-  } else if constexpr (std::is_constructible_v<T, Otui::CSystemUIInfo*, IDataMgr*, HWND, std::string, int,
-                                               CFavoriteDataCache*>) {
-    // The saved-settings view reads the dialog's cache, its user data.
-    return std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name, FamilyStyle(a, 3),
-                               (a.keeps & kKeepsUserData) != 0 ? static_cast<CFavoriteDataCache*>(m.userData) : nullptr);
   } else if constexpr (std::is_base_of_v<CComboBox_SelectFavoriteName, T>) {
     // A list whose entries' icons come from another attribute.
     auto made = std::make_unique<T>(m.info, m.dataMgr, m.parent, m.name);

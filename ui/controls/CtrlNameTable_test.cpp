@@ -33,7 +33,9 @@
 #include "ui/tabs/GraphicsControls.h"
 #include "ui/tabs/HeaderFooter.h"
 #include "ui/tabs/PrintMargins.h"
+#include "ui/settings/EditSetting.h"
 #include "ui/settings/FavoriteTree.h"
+#include "ui/settings/SaveLoadSetting.h"
 #include "ui/settings/CustomFormChecks.h"
 #include "ui/settings/WatermarkEditor.h"
 #include "ui/specialpages/SPTabControls.h"
@@ -237,6 +239,24 @@ class CtrlNameTableTest : public ottest::ControlsTest {
       EXPECT_EQ(take("keeps", ""), "kKeepsUserData");
       EXPECT_EQ(static_cast<void*>(favorites->GetCache()), static_cast<void*>(&m_userData));
     }
+    // The save and load dialogs' controls keep the dialog's user data: its
+    // list of names and name limits.
+    const void* favorites = nullptr;
+    if (auto* combo = dynamic_cast<Otpf::CEditComboBox_Favorite_PS*>(&control)) favorites = combo->GetFavoriteInfo();
+    if (auto* remove = dynamic_cast<Otpf::CButton_DeleteSetting*>(&control)) favorites = remove->GetFavoriteInfo();
+    if (favorites != nullptr) {
+      EXPECT_EQ(take("keeps", ""), "kKeepsSavedSettingsList");
+      EXPECT_EQ(favorites, static_cast<const void*>(&m_userData));
+    }
+    // The edit-settings dialog's controls read its cache.
+    const void* cache = nullptr;
+    if (auto* list = dynamic_cast<Otpf::CListBox_FavoriteList*>(&control)) cache = list->GetCache();
+    if (auto* field = dynamic_cast<Otpf::CEditBox_FavoriteField*>(&control)) cache = field->GetCache();
+    if (auto* button = dynamic_cast<Otpf::CButton_FavoriteAction*>(&control)) cache = button->GetCache();
+    if (cache != nullptr) {
+      EXPECT_EQ(take("keeps", ""), "kKeepsUserData");
+      EXPECT_EQ(cache, static_cast<const void*>(&m_userData));
+    }
     // The conditional rows before the name's last one: with the feature at
     // the option, the name makes the row's class.
     for (auto it = args.begin(); it != args.end();) {
@@ -298,7 +318,7 @@ TEST_F(CtrlNameTableTest, EveryNameGetsItsRowsClassAndArguments) {
 }
 
 // A pending row stands on its base while the base is built, whatever the
-// layout kind would make; a row whose base is pending too goes to the kind.
+// layout kind would make.
 TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
   struct Case {
     const char* name;

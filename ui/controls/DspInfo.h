@@ -210,10 +210,6 @@ class CDspInfo_SelectText : public CDspTextPart<CDspInfo_Select> {
    public:                                \
     using Base::Base;                     \
   };
-OTPF_SPECIAL_DSPINFO(CDspInfo_SelectFavoriteList, CDspInfo_Select)
-OTPF_SPECIAL_DSPINFO(CDspInfo_SaveSettings_EditComboBox, CDspInfo_SelectText)
-OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteNameEdit, CDspInfo_Text)
-OTPF_SPECIAL_DSPINFO(CDspInfo_FavoriteCommentEdit, CDspInfo_Text)
 #undef OTPF_SPECIAL_DSPINFO
 
 // The pages before which separator sheets go, typed as one line of page

@@ -224,7 +224,9 @@ LRESULT CEditBox::HandleHotKey(CMsgInfo* msg) {
   // invalid value; every other key is the edit's own.
   const UINT message = msg->GetMessage();
   if (m_heldAltKey.Drops(message)) return 0;
-  CHotKeyEvent event(msg, m_dataMgr, this, m_window, m_dialog);
+  CHotKeyEvent plain(msg, m_dataMgr, this, m_window, m_dialog);
+  CHotKeyEvent_DeleteAction deleting(msg, m_dataMgr, this, m_window, m_dialog);
+  CHotKeyEvent& event = m_checksDeleteKey ? deleting : plain;
   const LRESULT handled = event.Handle();
   m_heldAltKey.Note(message, handled);
   if (handled != 0) return handled;
@@ -744,6 +746,18 @@ bool CEditBoxMBCS::TruncateToLimit(WString& text) {
   const int limit = m_info ? m_info->GetMaxLength() : 0;
   if (IsPjlUtf8(m_dataMgr)) return TruncateWideText(text, static_cast<size_t>(std::max(limit, 0)), true);
   return TruncateToByteLength(text, GetDeviceCodePage(m_dataMgr->GetDeviceModelMgr()), limit);
+}
+
+LRESULT CEditBoxMBCS::CommitText() {
+  if (!m_info) return 1;
+  WString text = GetEditText();
+  m_info->SetText(text);
+  TruncateToLimit(text);
+  if (m_info->GetText() != text) {
+    m_info->SetText(text);
+    SetTextCaretEnd(text);
+  }
+  return 1;
 }
 
 void CEditBoxMBCS_UserID::ShowValueError() {

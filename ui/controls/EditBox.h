@@ -64,6 +64,8 @@ class CEditBox : public CCtrlBase {
   void FocusBox();
 
   std::unique_ptr<CCheckStringCode> m_stringCheck;
+  // A dialog with a Delete button on Alt+D: the key checks the text first.
+  bool m_checksDeleteKey = false;
   bool m_validating = false;
   bool m_cancelled = false;
   WNDPROC m_previousProc = nullptr;
@@ -228,6 +230,9 @@ class CEditBoxMBCS : public CEditBoxDeviceText {
   // when the printer language takes UTF-8, else bytes of the device's code
   // page. True when anything was cut.
   virtual bool TruncateToLimit(WString& text);
+  // The text into the value holder, cut to the box's limit, the cut text
+  // back into the holder and the box; 1.
+  LRESULT CommitText();
 
  protected:
   bool SingleByteOnly() const override { return false; }

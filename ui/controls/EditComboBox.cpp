@@ -72,7 +72,9 @@ void CEditComboBox::SubclassEdit() {
 LRESULT CEditComboBox::HandleEditMessage(CMsgInfo* msg) {
   const UINT message = msg->GetMessage();
   if (m_heldAltKey.Drops(message)) return 0;
-  CHotKeyEvent event(msg, m_dataMgr, this, m_editWindow, m_dialog);
+  CHotKeyEvent plain(msg, m_dataMgr, this, m_editWindow, m_dialog);
+  CHotKeyEvent_DeleteAction deleting(msg, m_dataMgr, this, m_editWindow, m_dialog);
+  CHotKeyEvent& event = m_checksDeleteKey ? deleting : plain;
   const LRESULT handled = event.Handle();
   m_heldAltKey.Note(message, handled);
   if (handled != 0) return handled;

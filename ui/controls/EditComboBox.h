@@ -55,6 +55,8 @@ class CEditComboBox : public CComboBox {
   HWND FindEditField() const;
 
   BYTE m_flags = 0;
+  // A dialog with a Delete button on Alt+D: the key checks the name first.
+  bool m_checksDeleteKey = false;
   WNDPROC m_previousEditProc = nullptr;
   CHeldAltKey m_heldAltKey;
   HWND m_editWindow = nullptr;

@@ -11,8 +11,10 @@
 #include "ui/display/DspAdvancedConfiguration.h"
 #include "ui/display/DspTreeTab.h"
 #include "ui/settings/CustomForm.h"
-#include "ui/settings/FavoriteDataCache.h"
+#include "ui/settings/EditSetting.h"
+#include "ui/settings/FavoriteSaveSetting.h"
 #include "ui/settings/ProFileSettings.h"
+#include "ui/settings/SaveLoadSetting.h"
 #include "ui/tabs/MixedSizeSettings.h"
 
 namespace Otpf {
@@ -228,14 +230,5 @@ INT_PTR CTabFax::OnKillActive(CMsgInfo* msg) {
   if (result == 0) m_dataMgr->SetOptionString("IsOpenFaxTab", "False");
   return result;
 }
-
-CDlgEditSetting::CDlgEditSetting(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
-    : CDspDlg(info, dataMgr, std::move(name), permission),
-      m_cache(m_dataMgr != nullptr ? std::make_unique<CFavoriteDataCache>(m_dataMgr) : nullptr) {
-  // Every control of the dialog that keeps user data reads this cache.
-  SetUserData(m_cache.get());
-}
-
-CDlgEditSetting::~CDlgEditSetting() = default;
 
 }  // namespace Otpf

@@ -114,25 +114,8 @@ class CDlgPosterBooklet : public CDspDlgWithOpenFlag {
    public:                              \
     using Base::Base;                   \
   };
-OTPF_PLAIN_DISPLAY(CDlgSaveSetting, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgLoadSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAbout, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgFavoriteSaveSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)
 #undef OTPF_PLAIN_DISPLAY
-
-class CFavoriteDataCache;
-
-// The edit-settings dialog works on its own list of the saved settings,
-// made with it and gone with it.
-class CDlgEditSetting : public CDspDlg {
- public:
-  CDlgEditSetting(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission);
-  ~CDlgEditSetting() override;
-  CFavoriteDataCache* GetDataCache() const { return m_cache.get(); }
-
- private:
-  std::unique_ptr<CFavoriteDataCache> m_cache;
-};
 
 }  // namespace Otpf

@@ -14,6 +14,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/display/WaterMarkList.h"
+#include "ui/settings/EditSetting.h"
 #include "ui/settings/FavoriteDataCache.h"
 #include "ui/tabs/TabsTestSupport.h"
 

@@ -361,6 +361,12 @@ void CUICmd_Favorite::AddHeaderFooterFeatures(std::vector<std::string>& features
       if (std::find(features.begin(), features.end(), feature) == features.end()) features.push_back(feature);
 }
 
+void CUICmd_Favorite::MatchSolutions(const FavoriteValueReader& reader, CFinalSolutionsInfo& solutions,
+                                     std::vector<std::string>& features) {
+  bool changed = false;
+  AddHeaderFooterSolutions(reader, solutions, features, changed);
+}
+
 void CUICmd_Favorite::AddHeaderFooterSolutions(const FavoriteValueReader& reader, CFinalSolutionsInfo& solutions,
                                                std::vector<std::string>& changed, bool& hasChanged) {
   std::string enabled;

@@ -82,6 +82,11 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
   // and footer where the saved setting would change them.
   virtual void AddHeaderFooterSolutions(const FavoriteValueReader& reader, CFinalSolutionsInfo& solutions,
                                         std::vector<std::string>& changed, bool& hasChanged);
+  // The features a saved setting read through `reader` gives up when it
+  // takes the resolved values of `solutions`: the header and footer ones
+  // kept as the user has them (their pairs join the solutions).
+  virtual void MatchSolutions(const FavoriteValueReader& reader, CFinalSolutionsInfo& solutions,
+                              std::vector<std::string>& features);
   // The printer's "Favorite" key below HKEY_CURRENT_USER; empty when the
   // printer has no identity and none can be stored.
   virtual WString GetFavoriteKeyPath(HANDLE printer);

@@ -120,18 +120,6 @@ bool IsAccountNameValid(CEditBox& box, const WString& text) {
   return box.CheckCharacters(text) && (text.empty() || !IsWhiteSpaceOnly(text));
 }
 
-LRESULT CEditBox_JobOwnerName::CommitText() {
-  if (!m_info) return 1;
-  WString text = GetEditText();
-  m_info->SetText(text);
-  TruncateToLimit(text);
-  if (m_info->GetText() != text) {
-    m_info->SetText(text);
-    SetTextCaretEnd(text);
-  }
-  return 1;
-}
-
 WString CutLoginName(const WString& name, int limit, bool utf8) {
   if (limit < 0) limit = 0;
   WString cut = name;

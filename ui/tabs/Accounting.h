@@ -84,9 +84,6 @@ class CEditBox_JobOwnerName : public CEditBoxMBCS {
   using CEditBoxMBCS::CEditBoxMBCS;
   LRESULT OnEditUpdate(CMsgInfo*) override { return CommitText(); }
   bool IsLengthValid(const WString& text) override { return IsAccountNameValid(*this, text); }
-  // The text into the value holder, cut to the box's limit, the cut text
-  // back into the holder and the box; 1.
-  LRESULT CommitText();
 };
 
 // The accounting dialog's job owner box: bound to "JobOwnerName_LoginName"
