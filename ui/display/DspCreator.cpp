@@ -12,6 +12,7 @@
 #include "ui/settings/CustomForm.h"
 #include "ui/settings/FavoriteDataCache.h"
 #include "ui/settings/ProFileSettings.h"
+#include "ui/tabs/About.h"
 
 namespace Otpf {
 namespace {

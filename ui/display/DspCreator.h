@@ -130,7 +130,6 @@ class CDlgPosterBooklet : public CDspDlgWithOpenFlag {
   };
 OTPF_PLAIN_DISPLAY(CDlgSaveSetting, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgLoadSetting, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgAbout, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAddInserts, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAddExceptions, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgMixedSizeSettings, CDspDlg)
