@@ -293,7 +293,7 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
                         Case{"EDT_D016_SheetsPerSubsets", "CEditBox_Value"},
                         Case{"BTN_D036_InsertSelectPaper", "CButtonSummary"},
                         Case{"TXT_D010_MixSizeInfo", "CStaticText"},
-                        Case{"BTN_D027_OK", "CButton"},
+                        Case{"BTN_D018_SaveSetting", "CButton"},
                         Case{"CMB_D019_LoadSettingName", "CComboBox"}}) {
     SCOPED_TRACE(c.name);
     const Otpf::CtrlNameRow* row = Otpf::FindCtrlNameRow(c.name, &m_dataMgr, true);
