@@ -19,7 +19,7 @@ TEST_F(PropertiesInstallableOptionsTest, ADoubleClickedRowSavesWhatSetSaves) {
   const std::string set = CopyOfInstalled("set");
   const auto listed = Run(clicked, "properties --scope printer");
   ASSERT_EQ(listed.status, 0) << listed.err;
-  EXPECT_NE(listed.out.find("D&uplex unit"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("Duplex unit"), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("OT MultiOffice 4500"), std::string::npos) << "the product name" << listed.out;
 
   const auto done = Run(clicked, "properties --scope printer --do \"Installable Options/Installable options=dblclick:#3\"");
