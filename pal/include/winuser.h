@@ -772,6 +772,7 @@ constexpr DWORD SBS_VERT = 0x0001;
 constexpr int SB_HORZ = 0;
 constexpr int SB_VERT = 1;
 constexpr int SB_CTL = 2;
+constexpr int SB_BOTH = 3;
 constexpr WORD SB_LINEUP = 0;
 constexpr WORD SB_LINELEFT = 0;
 constexpr WORD SB_LINEDOWN = 1;
@@ -817,11 +818,10 @@ BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
 int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
 int GetScrollPos(HWND hWnd, int nBar);
 BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);
-constexpr int SB_BOTH = 3;
-// A window's own bars are recorded as its WS_HSCROLL and WS_VSCROLL style
-// bits (nothing is drawn); a scroll bar control (SB_CTL) is shown or hidden.
-// FALSE with ERROR_INVALID_WINDOW_HANDLE for no window, and with
-// ERROR_INVALID_PARAMETER for another bar.
+// A window's own bars are its WS_HSCROLL and WS_VSCROLL styles (SB_BOTH:
+// both); SB_CTL shows or hides the scroll bar control itself. FALSE with
+// ERROR_INVALID_WINDOW_HANDLE for no window, ERROR_INVALID_PARAMETER for
+// another bar.
 BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 
 // Menus -------------------------------------------------------------------------------
@@ -1010,6 +1010,8 @@ constexpr UINT DT_EXPANDTABS = 0x00000040;
 constexpr UINT DT_NOCLIP = 0x00000100;
 constexpr UINT DT_CALCRECT = 0x00000400;
 constexpr UINT DT_NOPREFIX = 0x00000800;
+// Breaks lines as an edit control does: a partly visible last line is not drawn.
+constexpr UINT DT_EDITCONTROL = 0x00002000;
 constexpr UINT DT_END_ELLIPSIS = 0x00008000;
 constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
 // Measures with a fixed advance per character of the selected font's

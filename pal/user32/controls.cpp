@@ -1273,25 +1273,6 @@ int GetScrollPos(HWND hWnd, int nBar) {
   return static_cast<int>(SendMessageW(hWnd, SBM_GETPOS, 0, 0));
 }
 
-BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow) {
-  if (!IsWindow(hWnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  if (wBar == SB_CTL) {
-    ShowWindow(hWnd, bShow ? SW_SHOW : SW_HIDE);
-    return TRUE;
-  }
-  const DWORD bits = wBar == SB_HORZ ? WS_HSCROLL : wBar == SB_VERT ? WS_VSCROLL : wBar == SB_BOTH ? WS_HSCROLL | WS_VSCROLL : 0;
-  if (bits == 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const auto style = static_cast<DWORD>(GetWindowLongPtrW(hWnd, GWL_STYLE));
-  SetWindowLongPtrW(hWnd, GWL_STYLE, static_cast<LONG_PTR>(bShow ? style | bits : style & ~bits));
-  return TRUE;
-}
-
 BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) {
   (void)bRedraw;
   if (nBar != SB_CTL) {
@@ -1299,5 +1280,24 @@ BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw)
     return FALSE;
   }
   SendMessageW(hWnd, SBM_SETRANGE, static_cast<WPARAM>(nMinPos), nMaxPos);
+  return TRUE;
+}
+
+BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow) {
+  if (!IsWindow(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  DWORD bits = 0;
+  switch (wBar) {
+    case SB_HORZ: bits = WS_HSCROLL; break;
+    case SB_VERT: bits = WS_VSCROLL; break;
+    case SB_BOTH: bits = WS_HSCROLL | WS_VSCROLL; break;
+    case SB_CTL: ShowWindow(hWnd, bShow ? SW_SHOW : SW_HIDE); return TRUE;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+  }
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(hWnd, GWL_STYLE));
+  const DWORD wanted = bShow ? (style | bits) : (style & ~bits);
+  if (wanted != style) SetWindowLongPtrW(hWnd, GWL_STYLE, static_cast<LONG_PTR>(wanted));
   return TRUE;
 }

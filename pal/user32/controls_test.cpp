@@ -441,20 +441,24 @@ TEST_F(StandardControlsTest, ScrollBarsClampToRangeAndPage) {
   EXPECT_FALSE(GetScrollInfo(m_parent, SB_VERT, &out));
 }
 
-TEST_F(StandardControlsTest, AWindowsOwnScrollBarsAreRecordedInItsStyle) {
-  HWND list = Make(W("ListBox"), 0, 31);
-  const auto style = [&] { return static_cast<DWORD>(GetWindowLongPtrW(list, GWL_STYLE)); };
-  EXPECT_TRUE(ShowScrollBar(list, SB_VERT, TRUE));
-  EXPECT_EQ(style() & (WS_VSCROLL | WS_HSCROLL), WS_VSCROLL);
+TEST_F(StandardControlsTest, AWindowsOwnScrollBarsAreItsStyles) {
+  HWND list = Make(W("ListBox"), WS_VSCROLL, 31);
+  const auto style = [list] { return static_cast<DWORD>(GetWindowLongPtrW(list, GWL_STYLE)); };
+  EXPECT_TRUE(ShowScrollBar(list, SB_VERT, FALSE));
+  EXPECT_EQ(style() & (WS_VSCROLL | WS_HSCROLL), 0u);
   EXPECT_TRUE(ShowScrollBar(list, SB_BOTH, TRUE));
   EXPECT_EQ(style() & (WS_VSCROLL | WS_HSCROLL), WS_VSCROLL | WS_HSCROLL);
-  EXPECT_TRUE(ShowScrollBar(list, SB_VERT, FALSE));
-  EXPECT_EQ(style() & (WS_VSCROLL | WS_HSCROLL), WS_HSCROLL);
-  SetLastError(0);
+  EXPECT_TRUE(ShowScrollBar(list, SB_HORZ, FALSE));
+  EXPECT_EQ(style() & (WS_VSCROLL | WS_HSCROLL), WS_VSCROLL);
+  EXPECT_TRUE(IsWindowVisible(list));
+
+  HWND bar = Make(W("ScrollBar"), SBS_VERT, 32);
+  EXPECT_TRUE(ShowScrollBar(bar, SB_CTL, FALSE));
+  EXPECT_FALSE(IsWindowVisible(bar));
   EXPECT_FALSE(ShowScrollBar(list, 7, TRUE));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_FALSE(ShowScrollBar(nullptr, SB_VERT, TRUE));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
 TEST_F(StandardControlsTest, MenusAreChosenByTheScriptedUser) {

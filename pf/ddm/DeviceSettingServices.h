@@ -92,6 +92,11 @@ class CADCInfomationControl {
   // A query in the mode (3: by the printer's address), the result text
   // kept; 1 when it cannot run.
   virtual LONG Execute(DWORD /*mode*/, std::string& /*result*/) { return 1; }
+  // The full query that a person asks for, then its outcome stored: the
+  // bidirectional switch of the feature set "On" or "Off", on success the
+  // four capability-changed flags "On", and the result text in "ADCResult".
+  // `address` gets the device's address when one was found.
+  virtual void ProcessResult(std::string& address) = 0;
 };
 
 struct DeviceSettingServices {

@@ -77,14 +77,6 @@
 #define IDC_EDT_D002_SECUREPRINTPASSCODE         2049
 #define IDC_TXT_D002_RETRIEVEDOCNAME             2050
 #define IDC_EDT_D002_RETRIEVEDOCNAME             2051
-#define IDC_GRP_T024_INSTALLABLEOPTIONS          2052
-#define IDC_CMB_T024_TRAYCOMPOSITION             2053
-#define IDC_CMB_T024_HCFTRAY                     2054
-#define IDC_CMB_T024_DUPLEXOPTION                2055
-#define IDC_CMB_T024_HARDDISK                    2056
-#define IDC_CMB_T024_INSTALLEDMEMORY             2057
-#define IDC_CMB_T024_ENVELOPETRAYSETTING         2058
-#define IDC_CMB_T024_FAXKIT2                     2059
 #define IDC_CMB_T024_PAPERTRAYSELECTIONMETHOD    2060
 #define IDC_CMB_T024_REGIONALPAPERSETTING        2061
 #define IDC_GRP_T025_ACCOUNT                     2062
@@ -224,13 +216,6 @@
 #define IDC_TTL_T005_TRUETYPEFONT                12035
 #define IDC_TTL_T005_TTOPTION                    12036
 #define IDC_TTL_T022_WATERMARK                   12045
-#define IDC_TTL_T024_TRAYCOMPOSITION             12053
-#define IDC_TTL_T024_HCFTRAY                     12054
-#define IDC_TTL_T024_DUPLEXOPTION                12055
-#define IDC_TTL_T024_HARDDISK                    12056
-#define IDC_TTL_T024_INSTALLEDMEMORY             12057
-#define IDC_TTL_T024_ENVELOPETRAYSETTING         12058
-#define IDC_TTL_T024_FAXKIT2                     12059
 #define IDC_TTL_T024_PAPERTRAYSELECTIONMETHOD    12060
 #define IDC_TTL_T024_REGIONALPAPERSETTING        12061
 #define IDC_TTL_T025_ACCOUNTINGSYSTEM            12063
@@ -699,3 +684,34 @@
 #define IDC_RBN_D016_UNITS                       5920
 #define IDC_RB_D016_UNITSMILLIMETER              5921
 #define IDC_RB_D016_UNITSINCHES                  5922
+
+// Installable options, units, e-mail and web address, device query, About
+// (templates 1260-1269, controls 6600-6699; 30096, 30081 and 3802-3807 are
+// the numbers the driver reaches these dialogs' items by)
+#define IDC_LST_D032_INSTALLABLEOPTIONLIST       6600
+#define IDC_TTL_D032_INSTALLABLEOPTIONLIST       6601
+#define IDC_ST_D032_PRODUCTNAME                  6602
+#define IDC_TTL_D032_PRODUCTNAME                 6603
+#define IDC_CMB_D032_SETTINGSTOCHANGE            6604
+#define IDC_TTL_D032_SETTINGSTOCHANGE            16604
+#define IDC_BTN_D038_GETPRINTERINFOMATION        6606
+#define IDC_RBN_D038_BIDIRECTIONALCOMMUNICATION  6607
+#define IDC_RBN_D038_BIDIRECTIONALCOMMUNICATION_OFF 6608
+#define IDC_RBN_D038_BIDIRECTIONALCOMMUNICATION_ON 30096
+#define IDC_EDT_D038_ADCRESULT                   6609
+#define IDC_TTL_D038_ADCRESULT                   6610
+#define IDD_DLG_D029_ABOUT                       1260
+#define IDC_TXT_D029_ABOUTMODELNAME              3802
+#define IDC_BTN_D029_EXECUTEWEBSITE              3803
+#define IDC_TXT_D029_COPYRIGHTINFO               3805
+#define IDC_ABOUT_COMMENTAREA                    3807
+#define IDC_ABOUT_LOGOBASE                       30081
+#define IDC_TXT_D029_VERSIONINFO                 6620
+#define IDC_TXT_D029_COMMENTINFO                 6621
+#define IDC_BMP_D029_CORPORATELOGO               6623
+#define IDD_DLG_D027_EMAILJOBCONFIRMATION        1261
+#define IDD_DLG_D075_ENTERURL                    1262
+#define IDC_EDT_D027_EMAILADDRESS                6630
+#define IDC_TTL_D027_EMAILADDRESS                6631
+#define IDC_EDT_D075_SPECIFYURL                  6632
+#define IDC_TTL_D075_SPECIFYURL                  6633

@@ -163,6 +163,8 @@ class CCommunityQuery : public Otpf::CADCInfomationControl {
       return community[4] - '0';
     return 0;
   }
+  // No sheet of this module asks for the full query.
+  void ProcessResult(std::string&) override {}
 };
 
 void RegisterServices() {

@@ -13,6 +13,8 @@
 
 #include <windows.h>
 #include "pf/ddm/DeviceSettingServices.h"
+#include "pf/description/SettingQueries.h"
+#include "pf/model/DataMgr.h"
 
 namespace ottest {
 
@@ -151,11 +153,20 @@ struct ConfigurationQueries {
   // as a query that cannot run) and the modes asked, in order.
   std::map<DWORD, std::pair<LONG, std::string>> executeAnswers;
   std::vector<DWORD> executed;
+  // The full query a person asks for: its outcome (0 success, 8 success
+  // with a reservation, other codes failures), the result texts stored for
+  // success and failure, and what each run saw of the model when it began
+  // (the bidirectional switch, as the feature set names it).
+  LONG processAnswer = 0;
+  WString successText = W("Printer information retrieved.");
+  WString failureText = W("The printer could not be reached.");
+  std::vector<std::string> switchBeforeProcess;
 };
 
 class ConfigurationQueryDouble : public Otpf::CADCInfomationControl {
  public:
-  explicit ConfigurationQueryDouble(ConfigurationQueries& queries) : m_queries(queries) {}
+  explicit ConfigurationQueryDouble(ConfigurationQueries& queries, Otpf::IDataMgr* dataMgr = nullptr)
+      : m_queries(queries), m_dataMgr(dataMgr) {}
   LONG QueryForAddress(const std::string& address, const std::string& community) override {
     m_queries.asked.emplace_back(address, community);
     return m_queries.answer;
@@ -167,9 +178,28 @@ class ConfigurationQueryDouble : public Otpf::CADCInfomationControl {
     result = answer->second.second;
     return answer->second.first;
   }
+  // Stores the outcome as the device-configuration query does, from the
+  // answer the test gives instead of a device's.
+  void ProcessResult(std::string&) override {
+    std::string name;
+    std::string before;
+    const bool haveSwitch =
+        m_dataMgr != nullptr && SUCCEEDED(Otpf::GetTrayInfoCommandName(m_dataMgr, name)) && !name.empty();
+    if (haveSwitch) m_dataMgr->GetOptionString(name, before);
+    m_queries.switchBeforeProcess.push_back(before);
+    if (m_dataMgr == nullptr) return;
+    const LONG r = m_queries.processAnswer;
+    if (r == 0) {
+      for (const char* flag : {"CapsOtherChanged", "CapsPapersChanged", "CapsInputBinsChanged", "CapsExtentChanged"})
+        m_dataMgr->SetOptionString(flag, "On");
+    }
+    if (haveSwitch) m_dataMgr->SetOptionString(name, r == 0 || r == 8 ? "On" : "Off");
+    m_dataMgr->SetOptionWide("ADCResult", r == 0 ? m_queries.successText : m_queries.failureText);
+  }
 
  private:
   ConfigurationQueries& m_queries;
+  Otpf::IDataMgr* m_dataMgr;
 };
 
 // All three, as factories for the store or for registration.
@@ -213,7 +243,8 @@ struct DeviceSettingDoubles {
     services.createConfigurationQuery = [this](HWND, Otpf::IDataMgr& dataMgr) {
       queries.hadConstraints = dataMgr.GetConstraintHandler() != nullptr && dataMgr.GetLayoutHandler() != nullptr &&
                                dataMgr.GetResourceHandler() != nullptr;
-      return std::unique_ptr<Otpf::CADCInfomationControl>(std::make_unique<ConfigurationQueryDouble>(queries));
+      return std::unique_ptr<Otpf::CADCInfomationControl>(
+          std::make_unique<ConfigurationQueryDouble>(queries, &dataMgr));
     };
     return services;
   }

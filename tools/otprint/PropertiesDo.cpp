@@ -391,6 +391,28 @@ bool ChooseListRows(pal::ScriptedUser& person, HWND list, const std::string& nam
   return true;
 }
 
+// A list box's "dblclick:#N": double-clicks item N (from 1), as a person
+// steps a row that changes by double-click.
+bool DoubleClickListBoxItem(pal::ScriptedUser& person, HWND list, const std::string& name, const std::string& value,
+                            ControlChoice& choice, std::string& error) {
+  const std::string number = value.substr(9);
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  const bool numbered = number.size() >= 2 && number.size() <= 7 && number[0] == '#' && IsNumber(number.substr(1));
+  const int item = numbered ? std::stoi(number.substr(1)) : 0;
+  if (item < 1 || item > count) {
+    error = "\"" + name + "\": no item \"" + number + "\" (the list has " + std::to_string(count) +
+            (count == 1 ? " item" : " items") + "; name one as dblclick:#1)";
+    return false;
+  }
+  if (const pal::UserOutcome done = person.DoubleClickItem(list, item - 1); !done) {
+    error = "\"" + name + "\": " + done.reason;
+    return false;
+  }
+  choice.taken = true;
+  choice.line = name + " = " + value;
+  return true;
+}
+
 // "drag:DX,DY": whole pixels, either sign.
 bool ParseDrag(const std::string& value, POINT& by) {
   const std::string numbers = value.substr(5);
@@ -469,6 +491,8 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
   if (value.rfind("drag:", 0) == 0) return DragInPicture(person, control, name, value, choice, error);
   pal::UserOutcome done;
   const bool combo = HasClass(control, "ComboBox");
+  if (!combo && HasClass(control, "ListBox") && value.rfind("dblclick:", 0) == 0)
+    return DoubleClickListBoxItem(person, control, name, value, choice, error);
   if (combo || HasClass(control, "ListBox")) {
     const ListMessages& m = combo ? kComboMessages : kListMessages;
     const WString wide = pal::utf::ToUtf16(value);

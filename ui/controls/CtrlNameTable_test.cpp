@@ -324,10 +324,9 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
     const char* name;
     const char* made;
   };
-  for (const Case& c : {Case{"EDT_D058_FavoriteCommentSave", "CEditBoxMBCS"},
-                        Case{"TXT_D024_LeftRightShift", "CStaticText_Units"},
-                        Case{"BTN_D027_OK", "CButton"},
-                        Case{"CMB_D019_LoadSettingName", "CComboBox"}}) {
+  for (const Case& c : {Case{"CMB_T013_ImageOrder", "CIconicComboBox"},
+                        Case{"CMB_T013_ImageOrder_Tamsel", "CIconicComboBox"},
+                        Case{"SPN_C008_FinishingSizeLength", "CSpinEditBox_FinishingSize"}}) {
     SCOPED_TRACE(c.name);
     const Otpf::CtrlNameRow* row = Otpf::FindCtrlNameRow(c.name, &m_dataMgr, true);
     ASSERT_NE(row, nullptr);

@@ -22,6 +22,8 @@
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/shell/ModuleState.h"
 #include "ui/shell/SystemUIInfo.h"
+#include "ui/display/DspBasic.h"
+#include "ui/tabs/FaxTool.h"
 
 namespace {
 
@@ -192,6 +194,40 @@ TEST_F(DFaxHandlerProxyTest, TheDataFolderIsCreatedAndRecordedForTheUser) {
   std::filesystem::remove(pal::MapPath(folder.c_str()));
   { std::ofstream(pal::MapPath(folder.c_str())) << "x"; }
   EXPECT_EQ(proxy->GetFaxDataFolder(), WString());
+}
+
+// The fax tab's tool button opens the phone book once per click, on the
+// data folder's key and its own dialog; without a help file or a folder it
+// does only what every button does.
+TEST_F(DFaxHandlerProxyTest, TheToolButtonOpensThePhoneBookOnTheDataFolder) {
+  Describe();
+  HWND dialog = CreateWindowExW(0, W("Static"), W("Fax"), WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+  {
+    Otpf::CButton_FaxExeTool button(&m_info, &m_data, dialog, "BTN_T012_FaxExeTool", 0, "TAB_T012_Fax");
+    ASSERT_TRUE(button.GetFaxProxy()->IsLoaded());
+    FakeSet(*button.GetFaxProxy(), "reset", 0);
+    Otpf::CMsgInfo click(WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0, dialog);
+    button.OnCommand(&click);
+    EXPECT_EQ(FakeCalls(*button.GetFaxProxy()),
+              "SetHelpFax C:\\Drivers\\ot.chm\nuiPhonebook window Software\\OT Office\\Fax\nlive 0\n");
+    FakeSet(*button.GetFaxProxy(), "reset", 0);
+    m_data.descriptionStrings.erase(20835);
+    button.OnCommand(&click);
+    EXPECT_EQ(FakeCalls(*button.GetFaxProxy()), "SetHelpFax C:\\Drivers\\ot.chm\nlive 0\n");
+    FakeSet(*button.GetFaxProxy(), "reset", 0);
+    m_data.descriptionStrings[20835] = W("Software\\OT Office\\Fax");
+    m_info.help.clear();
+    button.OnCommand(&click);
+    EXPECT_EQ(FakeCalls(*button.GetFaxProxy()), "live 0\n");
+  }
+  // Without the module the button still works as a button.
+  m_manager.attributes.globals.erase("*DFaxDLL:");
+  Otpf::CButton_FaxExeTool plain(&m_info, &m_data, dialog, "BTN_T012_FaxExeTool", 0, "TAB_T012_Fax");
+  EXPECT_FALSE(plain.GetFaxProxy()->IsLoaded());
+  Otpf::CMsgInfo click(WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0, dialog);
+  EXPECT_EQ(plain.OnCommand(&click), 1);
+  DestroyWindow(dialog);
 }
 
 TEST_F(DFaxHandlerProxyTest, FlagWordsFollowTheFaxSettings) {

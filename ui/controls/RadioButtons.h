@@ -68,6 +68,13 @@ class CRadioButtons_withGroupBox : public CRadioButtons {
       : CRadioButtons(info, dataMgr, dialog, std::move(name), 0) {}
 };
 
+// A group whose buttons stand for the options of a feature that the
+// dialog switches (on, off), with behaviour of its own in derived groups.
+class CRadioButtons_Option : public CRadioButtons {
+ public:
+  using CRadioButtons::CRadioButtons;
+};
+
 // The selector of a unit feature (millimetres, inches, points): whenever its
 // page opens, the units return to the feature's default.
 class CRadioButtons_Units : public CRadioButtons {

@@ -15,6 +15,7 @@
 #include "ui/settings/FavoriteSaveSetting.h"
 #include "ui/settings/ProFileSettings.h"
 #include "ui/settings/SaveLoadSetting.h"
+#include "ui/tabs/About.h"
 #include "ui/tabs/MixedSizeSettings.h"
 
 namespace Otpf {

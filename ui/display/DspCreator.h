@@ -114,7 +114,6 @@ class CDlgPosterBooklet : public CDspDlgWithOpenFlag {
    public:                              \
     using Base::Base;                   \
   };
-OTPF_PLAIN_DISPLAY(CDlgAbout, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)
 #undef OTPF_PLAIN_DISPLAY
 

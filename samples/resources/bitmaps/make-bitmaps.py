@@ -761,10 +761,22 @@ def write_layout_script(pictures, finishing):
         f.write('\n'.join(lines) + '\n')
 
 
+# The maker's logo of the About dialog (24290): a blue band with a white
+# mark, on which the dialog writes its comment.
+def about_logo():
+    logo = Picture(120, 48, fill=BLUE)
+    logo.box(0, 0, 119, 47, BLACK)
+    logo.box(8, 8, 39, 39, WHITE, fill=WHITE)
+    logo.box(16, 16, 31, 31, BLUE, fill=BLUE)
+    logo.line(48, 12, 110, 12, WHITE)
+    return {24290: logo}
+
+
 def main():
     rows = re.findall(r'\{"(\w+)", (\d+), (-?\d+), (-?\d+), 3\}', open(TABLE).read())
     pictures = option_pictures()
     pictures.update(special_pages_pictures())
+    pictures.update(about_logo())
     for code, ident, _, _ in rows:
         pictures.setdefault(int(ident), mixed_part(code))
     layout = layout_pictures()

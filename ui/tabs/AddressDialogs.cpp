@@ -1,0 +1,85 @@
+#include "ui/tabs/AddressDialogs.h"
+
+#include <algorithm>
+
+namespace Otpf {
+namespace {
+
+bool IsControlOrQuote(WCHAR c) { return c < 0x20 || c == 0x7F || c == u'"'; }
+
+}  // namespace
+
+bool IsPlainEmailAddress(const WString& address) {
+  return std::none_of(address.begin(), address.end(), IsControlOrQuote);
+}
+
+bool IsWebAddress(const WString& address) {
+  WString lower(address.size(), 0);
+  std::transform(address.begin(), address.end(), lower.begin(),
+                 [](WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c - u'A' + u'a') : c; });
+  size_t host = 0;
+  for (const WCHAR* scheme : {u"http://", u"https://"}) {
+    const WString prefix = scheme;
+    if (lower.compare(0, prefix.size(), prefix) == 0) host = prefix.size();
+  }
+  if (host == 0 || host >= address.size() || address[host] == u'/') return false;
+  return std::none_of(address.begin(), address.end(), [](WCHAR c) {
+    return IsControlOrQuote(c) || c == u' ' || c == u'\'' || c == u'<' || c == u'>' || c == u'`' || c == u'\\';
+  });
+}
+
+// E-mail address ------------------------------------------------------------------------------------
+
+bool CEditBox_EmailAddress::ValidateOnApply() {
+  SetFocus(GetDlgItem(m_dialog, kEmailCancelCtrlId));
+  return true;
+}
+
+LRESULT CEditBox_EmailAddress::OnEditUpdate(CMsgInfo* msg) {
+  const LRESULT result = CEditBoxSBCS::OnEditUpdate(msg);
+  EnableWhenFilled(m_dataMgr, m_dialog, "BTN_D027_OK", GetEditText());
+  return result;
+}
+
+bool CEditBox_EmailAddress::IsCancelPending() {
+  HWND focus = m_focusTarget != nullptr ? m_focusTarget : GetFocus();
+  if (focus != nullptr && focus == GetDlgItem(m_dialog, kEmailCancelCtrlId)) return true;
+  return CEditBoxSBCS::IsCancelPending();
+}
+
+// The address may reach the job header: a quote or a line break there
+// would end its field and start the device's next command.
+bool CEditBox_EmailAddress::CheckCharacters(const WString& text) {
+  return IsPlainEmailAddress(text) && CEditBoxSBCS::CheckCharacters(text);
+}
+
+// The holder asks the handler: it goes first.
+CButton_EmailAddressOk::~CButton_EmailAddressOk() { m_info.reset(); }
+
+bool CButton_EmailAddressOk::Create(CToolTip* toolTip) {
+  if (HasInfo()) return true;
+  m_handler = std::make_unique<CCstHandler_EmailAddressOk>(m_dataMgr->GetConstraintHandler(), m_dataMgr);
+  return CreateWithHandler(*this, m_handler.get(), toolTip);
+}
+
+// Web address ---------------------------------------------------------------------------------------
+
+LRESULT CEditBox_URL::OnEditUpdate(CMsgInfo* msg) {
+  const LRESULT result = CEditBoxSBCS::OnEditUpdate(msg);
+  EnableWhenFilled(m_dataMgr, m_dialog, "BTN_D075_OK", GetEditText());
+  return result;
+}
+
+bool CEditBox_URL::CheckCharacters(const WString& text) {
+  return (text.empty() || IsWebAddress(text)) && CEditBoxSBCS::CheckCharacters(text);
+}
+
+CButton_URLOk::~CButton_URLOk() { m_info.reset(); }
+
+bool CButton_URLOk::Create(CToolTip* toolTip) {
+  if (HasInfo()) return true;
+  m_handler = std::make_unique<CCstHandler_URLOk>(m_dataMgr->GetConstraintHandler(), m_dataMgr);
+  return CreateWithHandler(*this, m_handler.get(), toolTip);
+}
+
+}  // namespace Otpf

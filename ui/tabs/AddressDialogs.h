@@ -1,0 +1,76 @@
+#pragma once
+// The two small dialogs that take one address: the e-mail address that a
+// job's confirmation goes to, and the web address that the browser opens
+// after printing. Each OK button is enabled as soon as its field holds
+// text, while the model keeps it dimmed until an address is stored.
+
+#include <memory>
+#include <string>
+
+#include "ui/controls/Button.h"
+#include "ui/controls/EditBox.h"
+#include "ui/tabs/CstHandlerRules.h"
+
+namespace Otpf {
+
+// The e-mail dialog's Cancel button: the field takes no check when the
+// focus goes there, and the sheet's apply sends the focus there.
+inline constexpr int kEmailCancelCtrlId = 3604;
+
+// True for an e-mail address the job header can carry as it is: no
+// control character and no quote.
+bool IsPlainEmailAddress(const WString& address);
+// True for an http or https address of a host, with nothing in it that a
+// command line or the shell would read (blanks, quotes, control characters).
+bool IsWebAddress(const WString& address);
+
+class CCstHandler_EmailAddressOk : public CCstHandler_NeedsText {
+ public:
+  CCstHandler_EmailAddressOk(ICstHandler* wrapped, IDataMgr* dataMgr)
+      : CCstHandler_NeedsText(wrapped, dataMgr, "EMailAddress") {}
+};
+
+class CEditBox_EmailAddress : public CEditBoxSBCS {
+ public:
+  using CEditBoxSBCS::CEditBoxSBCS;
+  bool ValidateOnApply() override;
+  LRESULT OnEditUpdate(CMsgInfo* msg) override;
+  bool IsCancelPending() override;
+  bool CheckCharacters(const WString& text) override;
+};
+
+class CButton_EmailAddressOk : public CButton {
+ public:
+  using CButton::CButton;
+  ~CButton_EmailAddressOk() override;
+  bool Create(CToolTip* toolTip) override;
+
+ private:
+  std::unique_ptr<CCstHandler_EmailAddressOk> m_handler;
+};
+
+class CCstHandler_URLOk : public CCstHandler_NeedsText {
+ public:
+  CCstHandler_URLOk(ICstHandler* wrapped, IDataMgr* dataMgr) : CCstHandler_NeedsText(wrapped, dataMgr, "SpecifyURL") {}
+};
+
+// The address the browser opens after printing: only a web address (or
+// none) is taken, as the browser is started with it.
+class CEditBox_URL : public CEditBoxSBCS {
+ public:
+  using CEditBoxSBCS::CEditBoxSBCS;
+  LRESULT OnEditUpdate(CMsgInfo* msg) override;
+  bool CheckCharacters(const WString& text) override;
+};
+
+class CButton_URLOk : public CButton {
+ public:
+  using CButton::CButton;
+  ~CButton_URLOk() override;
+  bool Create(CToolTip* toolTip) override;
+
+ private:
+  std::unique_ptr<CCstHandler_URLOk> m_handler;
+};
+
+}  // namespace Otpf

@@ -1,0 +1,63 @@
+#include "ui/tabs/CreepControls.h"
+
+namespace Otpf {
+
+CRadioButtons_CreepSettingUnits::~CRadioButtons_CreepSettingUnits() { m_info.reset(); }
+
+bool CRadioButtons_CreepSettingUnits::Create(CToolTip* toolTip) {
+  if (HasInfo()) return true;
+  if (!CRadioButtons_Units::Create(toolTip)) return false;
+  m_handler = std::make_unique<CCstHandler_CreepSettingUnits>(m_dataMgr->GetConstraintHandler(), m_dataMgr);
+  SetInfoWithHandler(*this, m_handler.get());
+  return true;
+}
+
+bool CComboBox_CreepPaperType::Create(CToolTip* toolTip) {
+  LONG size = 0;
+  if (SUCCEEDED(m_dataMgr->GetOptionInt("NormalPaperCreepSize", size))) {
+    m_normalSize = size;
+    m_normalKnown = true;
+  }
+  if (SUCCEEDED(m_dataMgr->GetOptionInt("ThickPaperCreepSize", size))) {
+    m_thickSize = size;
+    m_thickKnown = true;
+  }
+  return CComboBox::Create(toolTip);
+}
+
+void CComboBox_CreepPaperType::ApplyStoredSize() {
+  if (!m_info) return;
+  const std::string& paper = m_info->GetOptionKey(m_info->GetSelIndex());
+  if (paper == "Normal" && m_normalKnown)
+    m_dataMgr->SetOptionInt("CreepSize", m_normalSize);
+  else if (paper == "Thick" && m_thickKnown)
+    m_dataMgr->SetOptionInt("CreepSize", m_thickSize);
+}
+
+void CComboBox_CreepPaperType::ApplyState() {
+  ApplyStoredSize();
+  CCtrlBase::ApplyState();
+}
+
+LRESULT CComboBox_CreepPaperType::OnSelChange(CMsgInfo* msg) {
+  const LRESULT result = CComboBox::OnSelChange(msg);
+  ApplyStoredSize();
+  return result;
+}
+
+void CSpinEditBox_CreepMarginSize::GetRange(int& maximum, int& minimum) {
+  maximum = ToDisplay(GetMaxValue());
+  minimum = ToDisplay(GetMinValue());
+  int magnitude = 0;
+  for (int scale = GetTextScale(); scale >= 10; scale /= 10) ++magnitude;
+  const int places = GetDecimalPlaces();
+  if (places >= magnitude) return;
+  int half = 5;
+  for (int i = 0; i < magnitude - places - 1; ++i) half *= 10;
+  for (int* bound : {&maximum, &minimum}) {
+    if (*bound > 0) *bound += half;
+    if (*bound < 0) *bound -= half;
+  }
+}
+
+}  // namespace Otpf
