@@ -368,6 +368,56 @@ TEST_F(CustomFormTest, ARefusedSaveIsShownWithTheStoresReason) {
   EXPECT_EQ(Option("CustomFormListView").rfind("OTL_", 0), 0u);
 }
 
+// Deleting the last stored form, after the user said yes, leaves a blank
+// new form in the dialog and moves the focus on from the Delete button.
+TEST_F(CustomFormTest, DeletingTheLastFormLeavesABlankNewForm) {
+  Otpf::CForm* forms = Forms();
+  ASSERT_NE(forms, nullptr);
+  ASSERT_EQ(forms->CountLocalForms(), 0u);
+  Otpf::PaperFormRecord record;
+  record.name = W("Postcard");
+  record.width = 100000;
+  record.length = 148000;
+  record.right = record.width;
+  record.bottom = record.length;
+  record.kind = Otpf::kLocalFormKind;
+  ASSERT_TRUE(forms->AddForm(record));
+  ASSERT_TRUE(forms->FindFormByName(W("Postcard"), Otpf::kLocalFormKind, record));
+  Otpf::ApplyFormToDialog(m_data, record);
+  m_manager.features.push_back("DeleteCustomForm");
+  MakePage();
+  constexpr int kDeleteId = 7618;
+  HWND button = CreateWindowExW(0, W("Button"), W("&Delete"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 150, 80, 20,
+                                m_page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kDeleteId)), nullptr, nullptr);
+  HWND ok = CreateWindowExW(0, W("Button"), W("OK"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 100, 150, 80, 20, m_page,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
+  m_data.layout["BTN_D052_DeleteCustomForm"] = {
+      Otpf::LayoutType_PushButton, "DeleteCustomForm", static_cast<UINT32>(kDeleteId), 0, {}};
+  Otpf::CButton_DeleteCustomForm remove(&m_info, &m_data, m_page, "BTN_D052_DeleteCustomForm", 0,
+                                        "DLG_D052_CustomForm");
+  ASSERT_TRUE(remove.Create(nullptr));
+  SetFocus(button);
+
+  // No keeps the form.
+  pal::ClearMessageBoxLog();
+  pal::ScriptMessageBoxAnswer(IDNO);
+  remove.OnCommand(nullptr);
+  EXPECT_EQ(forms->CountLocalForms(), 1u);
+  EXPECT_EQ(Option("CustomFormListView"), record.key);
+
+  pal::ScriptMessageBoxAnswer(IDYES);
+  remove.OnCommand(nullptr);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 2u);
+  EXPECT_EQ(forms->CountLocalForms(), 0u);
+  EXPECT_EQ(Option("CustomFormListView"), "None");
+  EXPECT_EQ(Option("IsSelectCommonForm"), "False");
+  EXPECT_EQ(Option("SaveCustomForm"), "Disable");
+  EXPECT_EQ(m_data.numbers["CustomFormWidth"], 2100);
+  EXPECT_EQ(m_data.numbers["CustomFormLength"], 2970);
+  EXPECT_NE(m_manager.wideOptions["CustomFormName"], W("Postcard"));
+  EXPECT_EQ(GetFocus(), ok);
+}
+
 // A size box reads its whole text as a number in the shown unit, or not at
 // all; a stored size past the limit is corrected to it with message 86 when
 // the box is left.
