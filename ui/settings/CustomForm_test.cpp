@@ -113,6 +113,20 @@ class CustomFormTest : public ottest::ControlsTest {
         Otpf::LayoutType_ListBox, "CustomFormListView", static_cast<UINT32>(Otpf::kCustomFormListItem), 0, {}};
   }
 
+  // The width box's window on the page, its feature between 100.0 and
+  // 215.9 mm.
+  HWND MakeWidthBox() {
+    MakePage();
+    m_manager.features.push_back("CustomFormWidth");
+    m_manager.attributes.features[{"CustomFormWidth", "*MinValue:"}] = {"1000"};
+    m_manager.attributes.features[{"CustomFormWidth", "*MaxValue:"}] = {"2159"};
+    m_data.layout["SPN_D052_CustomFormWidth"] = {Otpf::LayoutType_SpinEditBox, "CustomFormWidth",
+                                                 static_cast<UINT32>(Otpf::kCustomFormWidthItem), 0, {}};
+    return CreateWindowExW(0, W("Edit"), W(""), WS_CHILD | WS_VISIBLE, 10, 150, 80, 20, m_page,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(Otpf::kCustomFormWidthItem)), nullptr,
+                           nullptr);
+  }
+
   WString RowText(int row, int column) const {
     WCHAR buffer[128] = {};
     LVITEMW item{};
@@ -423,15 +437,7 @@ TEST_F(CustomFormTest, DeletingTheLastFormLeavesABlankNewForm) {
 // the box is left.
 TEST_F(CustomFormTest, TheSizeBoxReadsWholeNumbersAndCorrectsASizePastTheLimit) {
   ASSERT_NE(Forms(), nullptr);
-  MakePage();
-  HWND edit = CreateWindowExW(0, W("Edit"), W(""), WS_CHILD | WS_VISIBLE, 10, 150, 80, 20, m_page,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(Otpf::kCustomFormWidthItem)), nullptr,
-                              nullptr);
-  m_manager.features.push_back("CustomFormWidth");
-  m_manager.attributes.features[{"CustomFormWidth", "*MinValue:"}] = {"1000"};
-  m_manager.attributes.features[{"CustomFormWidth", "*MaxValue:"}] = {"2159"};
-  m_data.layout["SPN_D052_CustomFormWidth"] = {Otpf::LayoutType_SpinEditBox, "CustomFormWidth",
-                                               static_cast<UINT32>(Otpf::kCustomFormWidthItem), 0, {}};
+  HWND edit = MakeWidthBox();
   m_data.numbers["CustomFormWidth"] = 5000;  // a stored form wider than the device takes
   m_manager.options["SaveCustomForm"] = "Disable";
   Otpf::CSpinEditBox_Decimal_CustomForm box(&m_info, &m_data, m_page, "SPN_D052_CustomFormWidth");
@@ -463,6 +469,47 @@ TEST_F(CustomFormTest, TheSizeBoxReadsWholeNumbersAndCorrectsASizePastTheLimit) 
   WCHAR shown[32] = {};
   GetWindowTextW(edit, shown, 32);
   EXPECT_EQ(WString(shown), W("215.9"));
+}
+
+// The size boxes show the model's tenths of a millimetre in the chosen unit
+// (millimetres with one decimal, inches with two, whole points) and write
+// what is typed in that unit back as tenths of a millimetre, rounded.
+TEST_F(CustomFormTest, TheSizeBoxesConvertBetweenTheUnitAndTenthsOfAMillimetre) {
+  ASSERT_NE(Forms(), nullptr);
+  HWND edit = MakeWidthBox();
+  m_manager.features.push_back("Units");
+  m_manager.options["SaveCustomForm"] = "Disable";
+  Otpf::CSpinEditBox_Decimal_CustomForm box(&m_info, &m_data, m_page, "SPN_D052_CustomFormWidth");
+  ASSERT_TRUE(box.Create(nullptr));
+  box.Init();
+  struct Row {
+    const char* units;
+    int model;
+    const char* shown;
+    const char* typed;
+    int written;
+  };
+  const Row rows[] = {
+      {"Millimetre", 2159, "215.9", "210.0", 2100}, {"Inches", 2159, "8.50", "8.27", 2101},
+      {"Inches", 2100, "8.27", "4.00", 1016},       {"Point", 2159, "612", "595", 2099},
+      {"Point", 1000, "283", "300", 1058},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.units) + " " + row.typed);
+    m_manager.options["Units"] = row.units;
+    m_data.numbers["CustomFormWidth"] = row.model;
+    box.Update();
+    WCHAR shown[32] = {};
+    GetWindowTextW(edit, shown, 32);
+    EXPECT_EQ(Otpf::WideToUtf8(shown), row.shown);
+    pal::ClearMessageBoxLog();
+    SetWindowTextW(edit, Otpf::Utf8ToWide(row.typed).c_str());
+    Otpf::CMsgInfo left(WM_COMMAND, MAKEWPARAM(Otpf::kCustomFormWidthItem, EN_KILLFOCUS),
+                        reinterpret_cast<LPARAM>(edit), m_page);
+    box.OnCommand(&left);
+    EXPECT_TRUE(pal::MessageBoxLog().empty());
+    EXPECT_EQ(m_data.numbers["CustomFormWidth"], row.written);
+  }
 }
 
 }  // namespace customformtest
