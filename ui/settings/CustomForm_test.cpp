@@ -15,6 +15,7 @@
 #include "pf/layout/DXDLayoutAccess.h"
 #include "tests/support/SamplePrinter.h"
 #include "ui/controls/ControlsTestSupport.h"
+#include "ui/display/DisplayServices.h"
 #include "ui/display/DspBasic.h"
 #include "ui/settings/CustomFormList.h"
 
@@ -51,6 +52,15 @@ class TableMargins : public Otpf::CMargins {
 class DialogDataMgr : public ottest::ControlsDataMgr {
  public:
   using ottest::ControlsDataMgr::ControlsDataMgr;
+  // Each message text is its number.
+  bool GetResourceDlls(const std::string& kind, WString& list) override {
+    list = W("strings.dll");
+    return kind == "String";
+  }
+  bool LoadStringFromList(const WString&, UINT id, WString& text) override {
+    text = W("[") + Otpf::Utf8ToWide(std::to_string(id)) + W("]");
+    return true;
+  }
   bool ExecuteConstraintActionWithMessages(const std::string& feature, const std::string& option, Otpf::ICstHandler*,
                                            HWND) override {
     resolved.push_back(feature + "=" + option);
@@ -82,6 +92,7 @@ class CustomFormTest : public ottest::ControlsTest {
     Otpf::CForm::DestroyInstance();
     if (m_printer != nullptr) ClosePrinter(m_printer);
     pal::SetPlainUserSetting(FALSE);
+    Otpf::SetDisplayServices({});
     pal::ClearMessageBoxScript();
     pal::ClearMessageBoxLog();
     ottest::ControlsTest::TearDown();
@@ -430,6 +441,64 @@ TEST_F(CustomFormTest, DeletingTheLastFormLeavesABlankNewForm) {
   EXPECT_EQ(m_data.numbers["CustomFormLength"], 2970);
   EXPECT_NE(m_manager.wideOptions["CustomFormName"], W("Postcard"));
   EXPECT_EQ(GetFocus(), ok);
+}
+
+// Saving under the name of a stored form of the chosen store overwrites it
+// only after the user's yes and only when the print margins of the margins
+// entry naming it still fit (message 51 otherwise); the same name in the
+// other store is a new form, added without a question.
+TEST_F(CustomFormTest, SavingOverAStoredFormAsksAndKeepsTheMarginsRoom) {
+  Otpf::CForm* forms = Forms();
+  ASSERT_NE(forms, nullptr);
+  Otpf::PaperFormRecord flyer;
+  flyer.name = W("Flyer");
+  flyer.width = 150000;
+  flyer.length = 210000;
+  flyer.right = flyer.width;
+  flyer.bottom = flyer.length;
+  flyer.kind = Otpf::kLocalFormKind;
+  ASSERT_TRUE(forms->AddForm(flyer));
+  ASSERT_TRUE(forms->FindFormByName(W("Flyer"), Otpf::kLocalFormKind, flyer));
+  m_data.displayNames["PaperSize." + flyer.key] = W("Flyer (150.0 x 210.0 mm)");
+  Otpf::DisplayServices services;
+  services.createMargins = [&](Otpf::IDataMgr&) -> std::unique_ptr<Otpf::CMargins> {
+    auto margins = std::make_unique<TableMargins>();
+    margins->papers = {{3, flyer.key}};
+    margins->margins = {{3, {700, 1000, 700, 1000}}, {7, {0, 0, 0, 0}}};
+    return margins;
+  };
+  Otpf::SetDisplayServices(services);
+  Otpf::ApplyFormToDialog(m_data, flyer);
+  m_data.numbers["CustomFormWidth"] = 1400;  // no room left between the side margins
+  Otpf::CButton_SaveCustomForm save(&m_info, &m_data, nullptr, "BTN_D052_SaveCustomForm", 0, "DLG_D052_CustomForm");
+  const auto storedWidth = [&] {
+    Otpf::PaperFormRecord stored;
+    return forms->FindFormByName(W("Flyer"), Otpf::kLocalFormKind, stored) ? stored.width : 0;
+  };
+  pal::ClearMessageBoxLog();
+  pal::ScriptMessageBoxAnswer(IDNO);
+  save.OnCommand(nullptr);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 1u);
+  pal::ScriptMessageBoxAnswer(IDYES);
+  save.OnCommand(nullptr);
+  ASSERT_EQ(pal::MessageBoxLog().size(), 3u);
+  EXPECT_EQ(pal::MessageBoxLog()[0].caption, W("[4075]"));
+  EXPECT_EQ(pal::MessageBoxLog()[2].caption, W("[4109]"));
+  EXPECT_EQ(storedWidth(), 150000u);
+
+  m_data.numbers["CustomFormWidth"] = 1600;
+  pal::ScriptMessageBoxAnswer(IDYES);
+  save.OnCommand(nullptr);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 4u);
+  EXPECT_EQ(storedWidth(), 160000u);
+  EXPECT_EQ(forms->CountLocalForms(), 1u);
+
+  const size_t common = forms->CountCommonForms();
+  m_manager.options["ShareCustomForm"] = "On";
+  save.OnCommand(nullptr);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 4u);
+  EXPECT_EQ(forms->CountCommonForms(), common + 1);
+  EXPECT_EQ(Option("CustomFormListView").rfind("OTC_", 0), 0u);
 }
 
 // A size box reads its whole text as a number in the shown unit, or not at
