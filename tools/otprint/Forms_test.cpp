@@ -4,10 +4,13 @@
 #include "tools/otprint/Forms.h"
 
 #include <gtest/gtest.h>
+#include <winspool.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "pal/kernel32/sysinfo.h"
 #include "tools/otprint/OtprintProgramTest.h"
 
 namespace {
@@ -102,6 +105,86 @@ TEST_F(FormsProgramTest, AFormIsAddedListedAndDeletedThroughTheDialog) {
   const auto missing = Run("forms", "forms delete Postcard --answer yes");
   EXPECT_NE(missing.status, 0);
   EXPECT_NE(missing.err.find("lists no form \"Postcard\""), std::string::npos) << missing.err;
+}
+
+// The administrator shares a form with every user of the printer: it is a
+// paper applications are offered. Another, plain user sees it but may not
+// change it: Delete and the size boxes are dimmed, and saving a form of its
+// name over it is refused. With the shared store full, sharing is refused.
+TEST_F(FormsProgramTest, ASharedFormIsSeenByEveryUserAndChangedByTheAdministratorOnly) {
+  ASSERT_EQ(Run("install --model \"OT MultiOffice 6500\"").status, 0);
+  const auto shared = Run("forms add Flyer --size 150x210mm --share");
+  ASSERT_EQ(shared.status, 0) << shared.out << shared.err;
+  const auto papers = Run("caps PAPERS PAPERSIZE PAPERNAMES");
+  ASSERT_EQ(papers.status, 0) << papers.err;
+  // The paper's number, size and name stand at the same place in each answer.
+  const auto entries = [&](const std::string& capability) {
+    const size_t line = papers.out.find(capability + " = ");
+    const size_t colon = papers.out.find(": ", line);
+    const size_t source = papers.out.rfind(" (", papers.out.find('\n', line));
+    std::vector<std::string> found;
+    if (line == std::string::npos || colon == std::string::npos || source == std::string::npos) return found;
+    const std::string list = papers.out.substr(colon + 2, source - colon - 2);
+    for (size_t from = 0; from <= list.size();) {
+      const size_t comma = std::min(list.find(", ", from), list.size());
+      found.push_back(list.substr(from, comma - from));
+      from = comma + 2;
+    }
+    return found;
+  };
+  const std::vector<std::string> names = entries("DC_PAPERNAMES");
+  const auto flyer = std::find(names.begin(), names.end(), "\"Flyer\"");
+  ASSERT_NE(flyer, names.end()) << papers.out;
+  const auto at = static_cast<size_t>(flyer - names.begin());
+  EXPECT_EQ(entries("DC_PAPERSIZE").at(at), "1500x2100") << papers.out;
+  EXPECT_NE(entries("DC_PAPERS").at(at), "256") << papers.out;
+
+  ASSERT_TRUE(pal::SetPlainUserSetting(TRUE));
+  const auto seen = Run("forms list --json");
+  EXPECT_NE(seen.out.find("{\"name\": \"Flyer\", \"widthMm\": 150.0, \"lengthMm\": 210.0, "
+                          "\"store\": \"common\", \"mayChange\": false}"),
+            std::string::npos)
+      << seen.out;
+  const auto deleted = Run("forms delete Flyer --answer yes");
+  EXPECT_NE(deleted.status, 0);
+  EXPECT_NE(deleted.err.find("\"Delete\" is disabled"), std::string::npos) << deleted.err;
+  // The form chosen in the list, its name typed again and saved.
+  const auto saved =
+      Run("properties --do \"Paper menu...=&Custom forms...\" "
+          "--do \"Stored forms=#1\" --do \"Form name=Flyer\" "
+          "--do \"Save=click\" --do cancel --do cancel");
+  EXPECT_NE(saved.status, 0);
+  EXPECT_NE(saved.out.find("[Form cannot be changed]\n        The form Flyer "
+                           "cannot be changed by you."),
+            std::string::npos)
+      << saved.out;
+  EXPECT_NE(saved.out.find("spin box 20464 = 5.91 (disabled)"), std::string::npos) << saved.out;
+  EXPECT_NE(saved.out.find("spin box 20466 = 8.27 (disabled)"), std::string::npos) << saved.out;
+  EXPECT_NE(saved.out.find("push button 7618 \"&Delete\" (disabled)"), std::string::npos) << saved.out;
+  EXPECT_EQ(Run("forms list --json").out, seen.out);
+  ASSERT_TRUE(pal::SetPlainUserSetting(FALSE));
+
+  // The shared store filled to its limit by the administrator.
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(W("OT MultiOffice 6500")), &printer, &administer));
+  for (int i = 1; i < 128; ++i) {
+    WString name = W("Shared ");
+    for (const char c : std::to_string(i)) name += static_cast<WCHAR>(c);
+    FORM_INFO_1W info{};
+    info.Flags = FORM_USER;
+    info.pName = name.data();
+    info.Size = {100000, 150000};
+    info.ImageableArea = {0, 0, 100000, 150000};
+    ASSERT_TRUE(AddFormW(printer, 1, reinterpret_cast<BYTE*>(&info)));
+  }
+  ClosePrinter(printer);
+  const auto full = Run("forms add Leaflet --size 100x200mm --share --answer yes");
+  EXPECT_NE(full.status, 0);
+  EXPECT_NE(full.out.find("[Shared forms full]\n        At most 128 forms can be shared"), std::string::npos)
+      << full.out;
+  EXPECT_NE(full.err.find("\"Share with every user of the printer\" is disabled"), std::string::npos) << full.err;
+  EXPECT_EQ(Run("forms list").out.find("Leaflet"), std::string::npos);
 }
 
 }  // namespace

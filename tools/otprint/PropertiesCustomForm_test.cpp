@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "pal/base/machine.h"
+#include "tests/support/IccProfileWriter.h"
 #include "tools/otprint/OtprintProgramTest.h"
 
 namespace {
@@ -56,6 +60,46 @@ TEST_F(PropertiesCustomFormTest, OnlyAUsableProfileIsKeptForTheMonitor) {
   EXPECT_EQ(values[0], "ICCFile");
   EXPECT_EQ(values[1], "FileName");
   EXPECT_NE(values[2].find("otmonitor.icm"), std::string::npos) << values[2];
+}
+
+// Stored profiles that can no longer be used are forgotten when the page
+// opens, each with the message of its cause naming the file: one deleted
+// since it was chosen, and one whose path is longer than the setting holds
+// (a path of 146 characters, 276 bytes as the device takes it).
+TEST_F(PropertiesCustomFormTest, UnusableStoredProfilesAreClearedWhenThePageOpens) {
+  // The machine root of the test itself, where this process finds the files
+  // that otprint finds.
+  ASSERT_EQ(Run("install --model \"OT MultiOffice 6500\"").status, 0);
+  ottest::IccProfileWriter writer;
+  writer.deviceClass = "mntr";
+  const ottest::IccProfileWriter::Bytes bytes = writer.Build();
+  const std::filesystem::path file = pal::MapPath("C:\\Profiles\\Studio monitor.icm");
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::string longPath = "C:\\Profiles\\";
+  for (int i = 0; i < 130; ++i) longPath += "\xc3\xa9";
+  longPath += ".icm";
+  const auto set =
+      Run("set ProFileSettings=ICCFile ProfileMonitor=FileName ProfileInputImage=FileName "
+          "\"MonitorICCSetting=C:\\Profiles\\Studio monitor.icm\" \"InputImageICCSetting=" +
+          longPath + "\"");
+  ASSERT_EQ(set.status, 0) << set.out << set.err;
+  std::filesystem::remove(file);
+
+  const auto done = Run(Properties({"Colour &profiles...=click", "ok"}));
+  ASSERT_EQ(done.status, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("[Colour profile missing]\n"
+                          "      The colour profile Studio monitor.icm cannot be opened; it is no longer used."),
+            std::string::npos)
+      << done.out;
+  EXPECT_NE(done.out.find("[Colour profile path too long]\n      The path of the colour profile \xc3\xa9\xc3\xa9"),
+            std::string::npos)
+      << done.out;
+  const std::vector<std::string> values = UserValues(
+      ".", {"ProFileSettings", "ProfileMonitor", "MonitorICCSetting", "ProfileInputImage", "InputImageICCSetting"});
+  const std::vector<std::string> cleared = {"ICCFile", "None", "", "Monitor", ""};
+  EXPECT_EQ(values, cleared);
 }
 
 }  // namespace

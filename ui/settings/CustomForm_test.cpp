@@ -15,6 +15,7 @@
 #include "pf/layout/DXDLayoutAccess.h"
 #include "tests/support/SamplePrinter.h"
 #include "ui/controls/ControlsTestSupport.h"
+#include "ui/display/DisplayServices.h"
 #include "ui/display/DspBasic.h"
 #include "ui/settings/CustomFormList.h"
 
@@ -51,6 +52,15 @@ class TableMargins : public Otpf::CMargins {
 class DialogDataMgr : public ottest::ControlsDataMgr {
  public:
   using ottest::ControlsDataMgr::ControlsDataMgr;
+  // Each message text is its number.
+  bool GetResourceDlls(const std::string& kind, WString& list) override {
+    list = W("strings.dll");
+    return kind == "String";
+  }
+  bool LoadStringFromList(const WString&, UINT id, WString& text) override {
+    text = W("[") + Otpf::Utf8ToWide(std::to_string(id)) + W("]");
+    return true;
+  }
   bool ExecuteConstraintActionWithMessages(const std::string& feature, const std::string& option, Otpf::ICstHandler*,
                                            HWND) override {
     resolved.push_back(feature + "=" + option);
@@ -82,6 +92,7 @@ class CustomFormTest : public ottest::ControlsTest {
     Otpf::CForm::DestroyInstance();
     if (m_printer != nullptr) ClosePrinter(m_printer);
     pal::SetPlainUserSetting(FALSE);
+    Otpf::SetDisplayServices({});
     pal::ClearMessageBoxScript();
     pal::ClearMessageBoxLog();
     ottest::ControlsTest::TearDown();
@@ -111,6 +122,20 @@ class CustomFormTest : public ottest::ControlsTest {
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(Otpf::kCustomFormListItem)), nullptr, nullptr);
     m_data.layout["LST_D052_CustomFormListView"] = {
         Otpf::LayoutType_ListBox, "CustomFormListView", static_cast<UINT32>(Otpf::kCustomFormListItem), 0, {}};
+  }
+
+  // The width box's window on the page, its feature between 100.0 and
+  // 215.9 mm.
+  HWND MakeWidthBox() {
+    MakePage();
+    m_manager.features.push_back("CustomFormWidth");
+    m_manager.attributes.features[{"CustomFormWidth", "*MinValue:"}] = {"1000"};
+    m_manager.attributes.features[{"CustomFormWidth", "*MaxValue:"}] = {"2159"};
+    m_data.layout["SPN_D052_CustomFormWidth"] = {Otpf::LayoutType_SpinEditBox, "CustomFormWidth",
+                                                 static_cast<UINT32>(Otpf::kCustomFormWidthItem), 0, {}};
+    return CreateWindowExW(0, W("Edit"), W(""), WS_CHILD | WS_VISIBLE, 10, 150, 80, 20, m_page,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(Otpf::kCustomFormWidthItem)), nullptr,
+                           nullptr);
   }
 
   WString RowText(int row, int column) const {
@@ -368,20 +393,120 @@ TEST_F(CustomFormTest, ARefusedSaveIsShownWithTheStoresReason) {
   EXPECT_EQ(Option("CustomFormListView").rfind("OTL_", 0), 0u);
 }
 
+// Deleting the last stored form, after the user said yes, leaves a blank
+// new form in the dialog and moves the focus on from the Delete button.
+TEST_F(CustomFormTest, DeletingTheLastFormLeavesABlankNewForm) {
+  Otpf::CForm* forms = Forms();
+  ASSERT_NE(forms, nullptr);
+  ASSERT_EQ(forms->CountLocalForms(), 0u);
+  Otpf::PaperFormRecord record;
+  record.name = W("Postcard");
+  record.width = 100000;
+  record.length = 148000;
+  record.right = record.width;
+  record.bottom = record.length;
+  record.kind = Otpf::kLocalFormKind;
+  ASSERT_TRUE(forms->AddForm(record));
+  ASSERT_TRUE(forms->FindFormByName(W("Postcard"), Otpf::kLocalFormKind, record));
+  Otpf::ApplyFormToDialog(m_data, record);
+  m_manager.features.push_back("DeleteCustomForm");
+  MakePage();
+  constexpr int kDeleteId = 7618;
+  HWND button = CreateWindowExW(0, W("Button"), W("&Delete"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 150, 80, 20,
+                                m_page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kDeleteId)), nullptr, nullptr);
+  HWND ok = CreateWindowExW(0, W("Button"), W("OK"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 100, 150, 80, 20, m_page,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
+  m_data.layout["BTN_D052_DeleteCustomForm"] = {
+      Otpf::LayoutType_PushButton, "DeleteCustomForm", static_cast<UINT32>(kDeleteId), 0, {}};
+  Otpf::CButton_DeleteCustomForm remove(&m_info, &m_data, m_page, "BTN_D052_DeleteCustomForm", 0,
+                                        "DLG_D052_CustomForm");
+  ASSERT_TRUE(remove.Create(nullptr));
+  SetFocus(button);
+
+  // No keeps the form.
+  pal::ClearMessageBoxLog();
+  pal::ScriptMessageBoxAnswer(IDNO);
+  remove.OnCommand(nullptr);
+  EXPECT_EQ(forms->CountLocalForms(), 1u);
+  EXPECT_EQ(Option("CustomFormListView"), record.key);
+
+  pal::ScriptMessageBoxAnswer(IDYES);
+  remove.OnCommand(nullptr);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 2u);
+  EXPECT_EQ(forms->CountLocalForms(), 0u);
+  EXPECT_EQ(Option("CustomFormListView"), "None");
+  EXPECT_EQ(Option("IsSelectCommonForm"), "False");
+  EXPECT_EQ(Option("SaveCustomForm"), "Disable");
+  EXPECT_EQ(m_data.numbers["CustomFormWidth"], 2100);
+  EXPECT_EQ(m_data.numbers["CustomFormLength"], 2970);
+  EXPECT_NE(m_manager.wideOptions["CustomFormName"], W("Postcard"));
+  EXPECT_EQ(GetFocus(), ok);
+}
+
+// Saving under the name of a stored form of the chosen store overwrites it
+// only after the user's yes and only when the print margins of the margins
+// entry naming it still fit (message 51 otherwise); the same name in the
+// other store is a new form, added without a question.
+TEST_F(CustomFormTest, SavingOverAStoredFormAsksAndKeepsTheMarginsRoom) {
+  Otpf::CForm* forms = Forms();
+  ASSERT_NE(forms, nullptr);
+  Otpf::PaperFormRecord flyer;
+  flyer.name = W("Flyer");
+  flyer.width = 150000;
+  flyer.length = 210000;
+  flyer.right = flyer.width;
+  flyer.bottom = flyer.length;
+  flyer.kind = Otpf::kLocalFormKind;
+  ASSERT_TRUE(forms->AddForm(flyer));
+  ASSERT_TRUE(forms->FindFormByName(W("Flyer"), Otpf::kLocalFormKind, flyer));
+  m_data.displayNames["PaperSize." + flyer.key] = W("Flyer (150.0 x 210.0 mm)");
+  Otpf::DisplayServices services;
+  services.createMargins = [&](Otpf::IDataMgr&) -> std::unique_ptr<Otpf::CMargins> {
+    auto margins = std::make_unique<TableMargins>();
+    margins->papers = {{3, flyer.key}};
+    margins->margins = {{3, {700, 1000, 700, 1000}}, {7, {0, 0, 0, 0}}};
+    return margins;
+  };
+  Otpf::SetDisplayServices(services);
+  Otpf::ApplyFormToDialog(m_data, flyer);
+  m_data.numbers["CustomFormWidth"] = 1400;  // no room left between the side margins
+  Otpf::CButton_SaveCustomForm save(&m_info, &m_data, nullptr, "BTN_D052_SaveCustomForm", 0, "DLG_D052_CustomForm");
+  const auto storedWidth = [&] {
+    Otpf::PaperFormRecord stored;
+    return forms->FindFormByName(W("Flyer"), Otpf::kLocalFormKind, stored) ? stored.width : 0;
+  };
+  pal::ClearMessageBoxLog();
+  pal::ScriptMessageBoxAnswer(IDNO);
+  save.OnCommand(nullptr);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 1u);
+  pal::ScriptMessageBoxAnswer(IDYES);
+  save.OnCommand(nullptr);
+  ASSERT_EQ(pal::MessageBoxLog().size(), 3u);
+  EXPECT_EQ(pal::MessageBoxLog()[0].caption, W("[4075]"));
+  EXPECT_EQ(pal::MessageBoxLog()[2].caption, W("[4109]"));
+  EXPECT_EQ(storedWidth(), 150000u);
+
+  m_data.numbers["CustomFormWidth"] = 1600;
+  pal::ScriptMessageBoxAnswer(IDYES);
+  save.OnCommand(nullptr);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 4u);
+  EXPECT_EQ(storedWidth(), 160000u);
+  EXPECT_EQ(forms->CountLocalForms(), 1u);
+
+  const size_t common = forms->CountCommonForms();
+  m_manager.options["ShareCustomForm"] = "On";
+  save.OnCommand(nullptr);
+  EXPECT_EQ(pal::MessageBoxLog().size(), 4u);
+  EXPECT_EQ(forms->CountCommonForms(), common + 1);
+  EXPECT_EQ(Option("CustomFormListView").rfind("OTC_", 0), 0u);
+}
+
 // A size box reads its whole text as a number in the shown unit, or not at
 // all; a stored size past the limit is corrected to it with message 86 when
 // the box is left.
 TEST_F(CustomFormTest, TheSizeBoxReadsWholeNumbersAndCorrectsASizePastTheLimit) {
   ASSERT_NE(Forms(), nullptr);
-  MakePage();
-  HWND edit = CreateWindowExW(0, W("Edit"), W(""), WS_CHILD | WS_VISIBLE, 10, 150, 80, 20, m_page,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(Otpf::kCustomFormWidthItem)), nullptr,
-                              nullptr);
-  m_manager.features.push_back("CustomFormWidth");
-  m_manager.attributes.features[{"CustomFormWidth", "*MinValue:"}] = {"1000"};
-  m_manager.attributes.features[{"CustomFormWidth", "*MaxValue:"}] = {"2159"};
-  m_data.layout["SPN_D052_CustomFormWidth"] = {Otpf::LayoutType_SpinEditBox, "CustomFormWidth",
-                                               static_cast<UINT32>(Otpf::kCustomFormWidthItem), 0, {}};
+  HWND edit = MakeWidthBox();
   m_data.numbers["CustomFormWidth"] = 5000;  // a stored form wider than the device takes
   m_manager.options["SaveCustomForm"] = "Disable";
   Otpf::CSpinEditBox_Decimal_CustomForm box(&m_info, &m_data, m_page, "SPN_D052_CustomFormWidth");
@@ -413,6 +538,47 @@ TEST_F(CustomFormTest, TheSizeBoxReadsWholeNumbersAndCorrectsASizePastTheLimit) 
   WCHAR shown[32] = {};
   GetWindowTextW(edit, shown, 32);
   EXPECT_EQ(WString(shown), W("215.9"));
+}
+
+// The size boxes show the model's tenths of a millimetre in the chosen unit
+// (millimetres with one decimal, inches with two, whole points) and write
+// what is typed in that unit back as tenths of a millimetre, rounded.
+TEST_F(CustomFormTest, TheSizeBoxesConvertBetweenTheUnitAndTenthsOfAMillimetre) {
+  ASSERT_NE(Forms(), nullptr);
+  HWND edit = MakeWidthBox();
+  m_manager.features.push_back("Units");
+  m_manager.options["SaveCustomForm"] = "Disable";
+  Otpf::CSpinEditBox_Decimal_CustomForm box(&m_info, &m_data, m_page, "SPN_D052_CustomFormWidth");
+  ASSERT_TRUE(box.Create(nullptr));
+  box.Init();
+  struct Row {
+    const char* units;
+    int model;
+    const char* shown;
+    const char* typed;
+    int written;
+  };
+  const Row rows[] = {
+      {"Millimetre", 2159, "215.9", "210.0", 2100}, {"Inches", 2159, "8.50", "8.27", 2101},
+      {"Inches", 2100, "8.27", "4.00", 1016},       {"Point", 2159, "612", "595", 2099},
+      {"Point", 1000, "283", "300", 1058},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.units) + " " + row.typed);
+    m_manager.options["Units"] = row.units;
+    m_data.numbers["CustomFormWidth"] = row.model;
+    box.Update();
+    WCHAR shown[32] = {};
+    GetWindowTextW(edit, shown, 32);
+    EXPECT_EQ(Otpf::WideToUtf8(shown), row.shown);
+    pal::ClearMessageBoxLog();
+    SetWindowTextW(edit, Otpf::Utf8ToWide(row.typed).c_str());
+    Otpf::CMsgInfo left(WM_COMMAND, MAKEWPARAM(Otpf::kCustomFormWidthItem, EN_KILLFOCUS),
+                        reinterpret_cast<LPARAM>(edit), m_page);
+    box.OnCommand(&left);
+    EXPECT_TRUE(pal::MessageBoxLog().empty());
+    EXPECT_EQ(m_data.numbers["CustomFormWidth"], row.written);
+  }
 }
 
 }  // namespace customformtest

@@ -148,4 +148,24 @@ TEST_F(ProFileSettingsTest, SwitchingProfilesOnChecksBothStoredFiles) {
   EXPECT_NE(Messages()[0].find(W("[4088] gone.icm")), WString::npos);
 }
 
+// A stored file replaced since it was chosen is checked again when the page
+// applies: a printer profile now at the monitor's path is not used, the page
+// says why and stays.
+TEST_F(ProFileSettingsTest, ApplyingChecksTheStoredFilesAgain) {
+  m_manager.wideOptions["MonitorICCSetting"] = m_monitor;
+  m_manager.wideOptions["InputImageICCSetting"] = W("");
+  Otui::CSystemUIInfo info{nullptr, nullptr, nullptr, Otui::kSheetKindDocument};
+  Otpf::CDlgProFileSettings page(&info, &m_data, "CTAB_C002_ProFileSettings", true);
+  HWND window = CreateWindowExW(0, W("#32770"), W("page"), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  page.AttachWnd(window);
+  Write("monitor.icm", "prtr");
+  EXPECT_EQ(page.OnApply(nullptr), 2);
+  EXPECT_EQ(GetWindowLongPtrW(window, DWLP_MSGRESULT), PSNRET_INVALID);
+  EXPECT_TRUE(m_manager.wideOptions["MonitorICCSetting"].empty());
+  EXPECT_EQ(m_manager.options["ProfileMonitor"], "None");
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find(W("[4094] monitor.icm")), WString::npos) << Otpf::WideToUtf8(Messages()[0]);
+  DestroyWindow(window);
+}
+
 }  // namespace profilesettingstest
