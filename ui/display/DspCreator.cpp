@@ -154,8 +154,8 @@ std::unique_ptr<CDspPropPage> CDspCreator::CreateChildPage(Otui::CSystemUIInfo* 
   return Make<CDspPropPage, CDspPropPage>(info, dataMgr, permission, name);
 }
 
-INT_PTR CDlgPosterBooklet::OnInitDialog(CMsgInfo* msg) {
-  m_dataMgr->SetOptionString("IsOpenPosterBookletDialog", "True");
+INT_PTR CDspDlgRaisingOpenFlag::OnInitDialog(CMsgInfo* msg) {
+  m_dataMgr->SetOptionString(m_flag, "True");
   return CDspDlgWithOpenFlag::OnInitDialog(msg);
 }
 

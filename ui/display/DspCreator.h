@@ -13,6 +13,7 @@
 #include "ui/tabs/Accounting.h"
 #include "ui/tabs/BasicTab.h"
 #include "ui/tabs/EnterUserDetails.h"
+#include "ui/tabs/PerfectBinding.h"
 #include "ui/tabs/SecurePrint.h"
 #include "ui/specialpages/SPAddCovers.h"
 #include "ui/specialpages/SPSpecifyPaperSize.h"
@@ -73,10 +74,6 @@ class CTabTrayOutput : public CDspTab {
  public:
   using CDspTab::CDspTab;
 };
-class CTabPerfectBinding : public CDspTab {
- public:
-  using CDspTab::CDspTab;
-};
 // The fax tab tells the model while it is the page shown.
 class CTabFax : public CDspTab {
  public:
@@ -94,7 +91,7 @@ class CDspDlgWithOpenFlag : public CDspDlg {
       : CDspDlg(info, dataMgr, std::move(name), permission), m_flag(flag) {}
   ~CDspDlgWithOpenFlag() override { m_dataMgr->SetOptionString(m_flag, "False"); }
 
- private:
+ protected:
   const char* m_flag;
 };
 
@@ -109,18 +106,31 @@ OTPF_DIALOG_WITH_FLAG(CDlgSeparatorsCovers, "IsOpenSeparatorsCoversDialog")
 OTPF_DIALOG_WITH_FLAG(CDlgTransparencySeparators, "IsOpenTransparencySeparatorsDialog")
 OTPF_DIALOG_WITH_FLAG(CDlgFolding, "IsOpenFoldingDialog")
 OTPF_DIALOG_WITH_FLAG(CDlgTrimmerSquareFold, "IsOpenTrimmerSquareFoldDialog")
-OTPF_DIALOG_WITH_FLAG(CDlgAdvancedTraySelection, "IsOpenAdvancedTraySelection")
 #undef OTPF_DIALOG_WITH_FLAG
 
-// The poster and booklet dialog: "IsOpenPosterBookletDialog" is "True"
-// from its opening until the object goes, so that the description's
-// constraints can tell the dialog's choices from the tabs'.
-class CDlgPosterBooklet : public CDspDlgWithOpenFlag {
+// A dialog whose flag is "True" from its opening until the object goes, so
+// that the description's constraints can tell the dialog's choices from the
+// tabs'.
+class CDspDlgRaisingOpenFlag : public CDspDlgWithOpenFlag {
+ public:
+  using CDspDlgWithOpenFlag::CDspDlgWithOpenFlag;
+  INT_PTR OnInitDialog(CMsgInfo* msg) override;
+};
+
+// The poster and booklet dialog ("IsOpenPosterBookletDialog").
+class CDlgPosterBooklet : public CDspDlgRaisingOpenFlag {
  public:
   CDlgPosterBooklet(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
-      : CDspDlgWithOpenFlag(info, dataMgr, std::move(name), permission, "IsOpenPosterBookletDialog") {}
+      : CDspDlgRaisingOpenFlag(info, dataMgr, std::move(name), permission, "IsOpenPosterBookletDialog") {}
   bool UseToolTip() override { return true; }
-  INT_PTR OnInitDialog(CMsgInfo* msg) override;
+};
+
+// The advanced tray selection of the perfect-binding cover
+// ("IsOpenAdvancedTraySelection").
+class CDlgAdvancedTraySelection : public CDspDlgRaisingOpenFlag {
+ public:
+  CDlgAdvancedTraySelection(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
+      : CDspDlgRaisingOpenFlag(info, dataMgr, std::move(name), permission, "IsOpenAdvancedTraySelection") {}
 };
 
 #define OTPF_PLAIN_DISPLAY(Class, Base) \
@@ -135,7 +145,6 @@ OTPF_PLAIN_DISPLAY(CDlgAddInserts, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgAddExceptions, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgMixedSizeSettings, CDspDlg)
 OTPF_PLAIN_DISPLAY(CDlgFavoriteSaveSetting, CDspDlg)
-OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)
 #undef OTPF_PLAIN_DISPLAY
 
 class CFavoriteDataCache;
