@@ -1,4 +1,5 @@
-// The perfect binding of the sample MultiOffice 6500 through `otprint
+// The perfect binding of the sample MultiOffice 6500 (the sheet's lengths in
+// inches, the unit of the sample's user) through `otprint
 // properties --do`, as a new user meets it: switched on on its tab, the
 // settings sheet opened from the tab's button and the body-finishing page
 // filled in. What the sheets save, and the job header's binding lines, are
@@ -15,43 +16,39 @@
 
 namespace {
 
-constexpr char kInstall[] = "install --model \"OT MultiOffice 6500\" --default";
+constexpr char kInstallBindingModel[] = "install --model \"OT MultiOffice 6500\" --default";
 
 class PropertiesPerfectBindingTest : public ottest::OtprintProgramTest {
-protected:
-  static std::string Actions(const std::vector<std::string> &actions) {
+ protected:
+  static std::string Actions(const std::vector<std::string>& actions) {
     std::string args = "properties";
-    for (const std::string &action : actions)
-      args += " --do \"" + action + "\"";
+    for (const std::string& action : actions) args += " --do \"" + action + "\"";
     return args;
   }
   // The perfect-binding lines of the job header.
-  std::string BindingLines(const std::string &root) const {
+  std::string BindingLines(const std::string& root) const {
     const auto header = Run(root, "header");
     EXPECT_EQ(header.status, 0) << header.err;
     std::istringstream lines(header.out);
     std::string kept;
     for (std::string line; std::getline(lines, line);)
-      if (line.find("@PB") != std::string::npos)
-        kept += line + "\n";
+      if (line.find("@PB") != std::string::npos) kept += line + "\n";
     return kept;
   }
 };
 
 TEST_F(PropertiesPerfectBindingTest, TheSettingsSheetSavesWhatSetSaves) {
-  ASSERT_EQ(Run("do", kInstall).status, 0);
-  ASSERT_EQ(Run("set", kInstall).status, 0);
-  const auto done =
-      Run("do", Actions({"Perfect Binding/Perfect binding=on",
-                         "Binding settings...=click",
-                         "Finishing size=Custom size", "Length=250.0",
-                         "Width=190.0", "Trimming=Three edges", "ok", "ok"}));
+  ASSERT_EQ(Run("do", kInstallBindingModel).status, 0);
+  ASSERT_EQ(Run("set", kInstallBindingModel).status, 0);
+  const auto done = Run(
+      "do", Actions({"Perfect Binding/Perfect binding=on", "Binding settings...=click", "Finishing size=Custom size",
+                     "Length=10.00", "Width=7.50", "Trimming=Three edges", "ok", "ok"}));
   ASSERT_EQ(done.status, 0) << done.out << done.err;
-  EXPECT_NE(done.out.find("The settings were saved."), std::string::npos)
-      << done.out;
-  ASSERT_EQ(Run("set", "set EnablePerfectBinding=True "
-                       "FinishingSize=SpecifySize FinishingSizeLength=2500 "
-                       "FinishingSizeWidth=1900 CutMethod=CutMinThreeEdges")
+  EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+  ASSERT_EQ(Run("set",
+                "set EnablePerfectBinding=True "
+                "FinishingSize=SpecifySize FinishingSizeLength=2540 "
+                "FinishingSizeWidth=1905 CutMethod=CutMinThreeEdges")
                 .status,
             0);
   EXPECT_EQ(Settings("do"), Settings("set"));
@@ -62,13 +59,10 @@ TEST_F(PropertiesPerfectBindingTest, TheSettingsSheetSavesWhatSetSaves) {
 }
 
 TEST_F(PropertiesPerfectBindingTest, AFinishingSizeLargerThanTheBodyIsRefused) {
-  ASSERT_EQ(Run("root", kInstall).status, 0);
+  ASSERT_EQ(Run("root", kInstallBindingModel).status, 0);
   const std::string before = Settings("root");
-  const auto done =
-      Run("root", Actions({"Perfect Binding/Perfect binding=on",
-                           "Binding settings...=click",
-                           "Body paper size=B5 (182 x 257 mm)",
-                           "Finishing size=Letter (8.5 x 11 in)", "ok"}));
+  const auto done = Run("root", Actions({"Perfect Binding/Perfect binding=on", "Binding settings...=click",
+                                         "Body paper size=B5 (JIS)", "Finishing size=Letter", "ok"}));
   EXPECT_EQ(done.status, 1) << done.out << done.err;
   const std::string said = done.out + done.err;
   EXPECT_NE(said.find("Binding paper not possible"), std::string::npos) << said;
@@ -76,4 +70,4 @@ TEST_F(PropertiesPerfectBindingTest, AFinishingSizeLargerThanTheBodyIsRefused) {
   EXPECT_EQ(Settings("root"), before);
 }
 
-} // namespace
+}  // namespace

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include <commctrl.h>
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCatalogue.h"
@@ -17,61 +18,52 @@
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspBasic.h"
 #include "ui/tabs/TabHelpers.h"
-#include <commctrl.h>
 
 namespace Otpf {
 namespace {
 
-int NumberOrZero(IDataMgr *dataMgr, const char *feature) {
+int NumberOrZero(IDataMgr* dataMgr, const char* feature) {
   LONG value = 0;
-  if (FAILED(dataMgr->GetOptionInt(feature, value)))
-    value = 0;
+  if (FAILED(dataMgr->GetOptionInt(feature, value))) value = 0;
   return static_cast<int>(value);
 }
 
-void RecordCenterPaper(IDataMgr *dataMgr, const std::string &paper) {
+void RecordCenterPaper(IDataMgr* dataMgr, const std::string& paper) {
   dataMgr->SetOptionString("CenterPaperSize", paper);
 }
 
-} // namespace
+}  // namespace
 
-// The tab
-// ---------------------------------------------------------------------------------------
+// The tab --------------------------------------------------------------------------------------------
 
-INT_PTR CTabPerfectBinding::OnSetActive(CMsgInfo *msg) {
+INT_PTR CTabPerfectBinding::OnSetActive(CMsgInfo* msg) {
   if (!m_activatedBefore) {
     m_activatedBefore = true;
     DWORD size = 0;
     if (ReadOptionOrEmpty(m_dataMgr, "PDLKind") != "RZL" &&
-        (m_dataMgr->GetBinaryValue("SpecialPagesSummary", nullptr, &size),
-         size > 0)) {
+        (m_dataMgr->GetBinaryValue("SpecialPagesSummary", nullptr, &size), size > 0)) {
       // The job has special pages: their conflict flags are made current
       // before the binding settings are shown with them.
       const DisplayServices services = GetDisplayServices();
-      if (services.refreshSpecialPages)
-        services.refreshSpecialPages(*m_dataMgr, m_info);
-      if (services.evaluateSpecialPages)
-        services.evaluateSpecialPages(*m_dataMgr, m_info);
+      if (services.refreshSpecialPages) services.refreshSpecialPages(*m_dataMgr, m_info);
+      if (services.evaluateSpecialPages) services.evaluateSpecialPages(*m_dataMgr, m_info);
     }
   }
   return CDspTab::OnSetActive(msg);
 }
 
-// The body-finishing page
-// -----------------------------------------------------------------------
+// The body-finishing page ----------------------------------------------------------------------------
 
-INT_PTR CDlgBodyFinishingSettings::OnInitDialog(CMsgInfo *msg) {
+INT_PTR CDlgBodyFinishingSettings::OnInitDialog(CMsgInfo* msg) {
   RecordCenterPaper(m_dataMgr, "BodyPaperSize");
-  if (ArePerfectBindingSizesUnusable(m_dataMgr))
-    ResetPerfectBindingTab(m_dataMgr);
+  if (ArePerfectBindingSizesUnusable(m_dataMgr)) ResetPerfectBindingTab(m_dataMgr);
   return CDspPropPage::OnInitDialog(msg);
 }
 
-INT_PTR CDlgBodyFinishingSettings::OnApply(CMsgInfo *msg) {
+INT_PTR CDlgBodyFinishingSettings::OnApply(CMsgInfo* msg) {
   if (FindMarkedPerfectBindingSize(m_dataMgr) != nullptr) {
     const WString modules = StringModulesOf(m_dataMgr);
-    if (!modules.empty())
-      CCstMessage_117(m_dataMgr, modules, m_window).Show();
+    if (!modules.empty()) CCstMessage_117(m_dataMgr, modules, m_window).Show();
     SetWindowLongPtrW(m_window, DWLP_MSGRESULT, PSNRET_INVALID_NOCHANGEPAGE);
     return TRUE;
   }
@@ -88,61 +80,48 @@ INT_PTR CDlgBodyFinishingSettings::OnApply(CMsgInfo *msg) {
   return CDspPropPage::OnApply(msg);
 }
 
-// The enable check box
-// --------------------------------------------------------------------------
+// The enable check box -------------------------------------------------------------------------------
 
 namespace {
 
 struct DuplexCause {
-  const char *feature;
-  const char *option;
+  const char* feature;
+  const char* option;
 };
-constexpr DuplexCause kDuplexConflict[] = {
-    {"PDLKind", "RZL"}, {"Duplex", "None"}, {"DuplexOption", "True"}};
+constexpr DuplexCause kDuplexConflict[] = {{"PDLKind", "RZL"}, {"Duplex", "None"}, {"DuplexOption", "True"}};
 
-} // namespace
+}  // namespace
 
-bool IsPerfectBindingDuplexConflict(const CWhyCstInfo &why) {
-  if (why.GetActionCode() != CST_SELECTIONCHANGE)
-    return false;
-  const CWhyCstInfo::EntryList &causes = why.GetCauses();
-  if (causes.size() != std::size(kDuplexConflict))
-    return false;
+bool IsPerfectBindingDuplexConflict(const CWhyCstInfo& why) {
+  if (why.GetActionCode() != CST_SELECTIONCHANGE) return false;
+  const CWhyCstInfo::EntryList& causes = why.GetCauses();
+  if (causes.size() != std::size(kDuplexConflict)) return false;
   bool seen[std::size(kDuplexConflict)] = {};
-  for (const WhyCstEntry &cause : causes) {
-    const auto *match = std::find_if(
-        std::begin(kDuplexConflict), std::end(kDuplexConflict),
-        [&](const DuplexCause &c) {
-          return cause.name == c.feature && cause.value == c.option;
-        });
-    if (match == std::end(kDuplexConflict))
-      return false;
+  for (const WhyCstEntry& cause : causes) {
+    const auto* match = std::find_if(std::begin(kDuplexConflict), std::end(kDuplexConflict), [&](const DuplexCause& c) {
+      return cause.name == c.feature && cause.value == c.option;
+    });
+    if (match == std::end(kDuplexConflict)) return false;
     seen[match - std::begin(kDuplexConflict)] = true;
   }
-  return std::all_of(std::begin(seen), std::end(seen),
-                     [](bool s) { return s; });
+  return std::all_of(std::begin(seen), std::end(seen), [](bool s) { return s; });
 }
 
 CCstHandler_EnablePerfectBinding::~CCstHandler_EnablePerfectBinding() = default;
 
-bool CCstHandler_EnablePerfectBinding::CheckSelectionAndReset(
-    ULONG_PTR callerValue, DWORD callerCode, const std::string &feature,
-    const std::string &option, CWhyCstInfo &why) {
-  const bool conflict = GetWrappedHandler()->CheckSelectionAndReset(
-      callerValue, callerCode, feature, option, why);
-  if (conflict && IsPerfectBindingDuplexConflict(why))
-    why.SetText("WARNING_118");
+bool CCstHandler_EnablePerfectBinding::CheckSelectionAndReset(ULONG_PTR callerValue, DWORD callerCode,
+                                                              const std::string& feature, const std::string& option,
+                                                              CWhyCstInfo& why) {
+  const bool conflict = GetWrappedHandler()->CheckSelectionAndReset(callerValue, callerCode, feature, option, why);
+  if (conflict && IsPerfectBindingDuplexConflict(why)) why.SetText("WARNING_118");
   return conflict;
 }
 
-CCstMessageCreator_EnablePerfectBinding::
-    ~CCstMessageCreator_EnablePerfectBinding() = default;
+CCstMessageCreator_EnablePerfectBinding::~CCstMessageCreator_EnablePerfectBinding() = default;
 
-CCstMessage *CCstMessageCreator_EnablePerfectBinding::CreateForAction(
-    DWORD code, const std::string &name) {
+CCstMessage* CCstMessageCreator_EnablePerfectBinding::CreateForAction(DWORD code, const std::string& name) {
   if (name == "WARNING_118")
-    return new (std::nothrow) CCstMessage_118(GetDataMgr(), GetStringModules(),
-                                              GetOwnerWindow(), kCstStyleYesNo);
+    return new (std::nothrow) CCstMessage_118(GetDataMgr(), GetStringModules(), GetOwnerWindow(), kCstStyleYesNo);
   return CCstMessageCreator::CreateForAction(code, name);
 }
 
@@ -151,14 +130,11 @@ CCheckBox_PerfectBinding::~CCheckBox_PerfectBinding() {
   SetInfo(nullptr);
 }
 
-bool CCheckBox_PerfectBinding::Create(CToolTip *toolTip) {
-  if (GetInfo() != nullptr)
-    return true;
-  m_handler = std::make_unique<CCstHandler_EnablePerfectBinding>(
-      m_dataMgr->GetConstraintHandler(), m_dataMgr);
+bool CCheckBox_PerfectBinding::Create(CToolTip* toolTip) {
+  if (GetInfo() != nullptr) return true;
+  m_handler = std::make_unique<CCstHandler_EnablePerfectBinding>(m_dataMgr->GetConstraintHandler(), m_dataMgr);
   SetInfo(CDspInfo::Create(m_dataMgr, LayoutFeature(), m_handler.get()));
-  if (toolTip != nullptr && m_window != nullptr)
-    toolTip->AddToolWndCallback(m_window);
+  if (toolTip != nullptr && m_window != nullptr) toolTip->AddToolWndCallback(m_window);
   if (!IsAvailable()) {
     SetState(kCtrlStateHidden, nullptr);
     return false;
@@ -166,58 +142,39 @@ bool CCheckBox_PerfectBinding::Create(CToolTip *toolTip) {
   return true;
 }
 
-LRESULT CCheckBox_PerfectBinding::OnCommand(CMsgInfo *msg) {
-  CCstMessageCreator_EnablePerfectBinding creator(
-      m_dataMgr, StringModulesOf(m_dataMgr), m_dialog);
+LRESULT CCheckBox_PerfectBinding::OnCommand(CMsgInfo* msg) {
+  CCstMessageCreator_EnablePerfectBinding creator(m_dataMgr, StringModulesOf(m_dataMgr), m_dialog);
   return SelectCheckedOption(creator, msg);
 }
 
-// The cut method
-// --------------------------------------------------------------------------------
+// The cut method -------------------------------------------------------------------------------------
 
 CCstHandler_CutMethod::~CCstHandler_CutMethod() = default;
 
-bool CCstHandler_CutMethod::IsCutMethodChange(const std::string &feature,
-                                              const std::string &option) {
-  return feature == "CutMethod" &&
-         option != ReadOptionOrEmpty(m_dataMgr, "CutMethod");
+bool CCstHandler_CutMethod::IsCutMethodChange(const std::string& feature, const std::string& option) {
+  return feature == "CutMethod" && option != ReadOptionOrEmpty(m_dataMgr, "CutMethod");
 }
 
-bool CCstHandler_CutMethod::CheckSelectionAndReset(ULONG_PTR callerValue,
-                                                   DWORD callerCode,
-                                                   const std::string &feature,
-                                                   const std::string &option,
-                                                   CWhyCstInfo &why) {
-  const bool conflict = GetWrappedHandler()->CheckSelectionAndReset(
-      callerValue, callerCode, feature, option, why);
+bool CCstHandler_CutMethod::CheckSelectionAndReset(ULONG_PTR callerValue, DWORD callerCode, const std::string& feature,
+                                                   const std::string& option, CWhyCstInfo& why) {
+  const bool conflict = GetWrappedHandler()->CheckSelectionAndReset(callerValue, callerCode, feature, option, why);
   // Another cut method always goes through the solution search, even when
   // no constraint objects, so that the shift adjustments are reset with it.
-  if (!IsCutMethodChange(feature, option))
-    return conflict;
-  if (why.GetActionCode() < CST_SILENTCHANGE)
-    why.SetActionCode(CST_SILENTCHANGE);
+  if (!IsCutMethodChange(feature, option)) return conflict;
+  if (why.GetActionCode() < CST_SILENTCHANGE) why.SetActionCode(CST_SILENTCHANGE);
   return true;
 }
 
-bool CCstHandler_CutMethod::FindSolutions(ULONG_PTR callerValue,
-                                          DWORD callerCode,
-                                          const std::string &feature,
-                                          const std::string &option,
-                                          CFinalSolutionsInfo &solutions) {
-  if (!CCstHandler_Override::FindSolutions(callerValue, callerCode, feature,
-                                           option, solutions))
-    return false;
+bool CCstHandler_CutMethod::FindSolutions(ULONG_PTR callerValue, DWORD callerCode, const std::string& feature,
+                                          const std::string& option, CFinalSolutionsInfo& solutions) {
+  if (!CCstHandler_Override::FindSolutions(callerValue, callerCode, feature, option, solutions)) return false;
   bool changes = IsCutMethodChange(feature, option);
-  for (const FeatureOptionPair &pair : solutions.GetList())
-    if (!changes && IsCutMethodChange(pair.feature, pair.option))
-      changes = true;
-  if (!changes)
-    return true;
-  for (const char *shift : kPerfectBindingShiftFeatures) {
+  for (const FeatureOptionPair& pair : solutions.GetList())
+    if (!changes && IsCutMethodChange(pair.feature, pair.option)) changes = true;
+  if (!changes) return true;
+  for (const char* shift : kPerfectBindingShiftFeatures) {
     std::vector<std::string> defaults;
-    if (SUCCEEDED(m_dataMgr->GetFeatureAttributeValues(shift, "DefaultOption",
-                                                       defaults)) &&
-        !defaults.empty())
+    if (SUCCEEDED(m_dataMgr->GetFeatureAttributeValues(shift, "DefaultOption", defaults)) && !defaults.empty())
       solutions.SetSolution(shift, defaults.front());
   }
   return true;
@@ -225,35 +182,28 @@ bool CCstHandler_CutMethod::FindSolutions(ULONG_PTR callerValue,
 
 CComboBox_CutMethod::~CComboBox_CutMethod() { SetInfo(nullptr); }
 
-bool CComboBox_CutMethod::Create(CToolTip *toolTip) {
-  if (GetInfo() != nullptr)
-    return true;
-  if (!CComboBox::Create(toolTip))
-    return false;
-  m_handler = std::make_unique<CCstHandler_CutMethod>(
-      m_dataMgr->GetConstraintHandler(), m_dataMgr);
+bool CComboBox_CutMethod::Create(CToolTip* toolTip) {
+  if (GetInfo() != nullptr) return true;
+  if (!CComboBox::Create(toolTip)) return false;
+  m_handler = std::make_unique<CCstHandler_CutMethod>(m_dataMgr->GetConstraintHandler(), m_dataMgr);
   SetInfo(CDspInfo::Create(m_dataMgr, LayoutFeature(), m_handler.get()));
   return true;
 }
 
-LRESULT CComboBox_PerfectBindingPaperSize::OnSelChange(CMsgInfo *msg) {
+LRESULT CComboBox_PerfectBindingPaperSize::OnSelChange(CMsgInfo* msg) {
   RecordCenterPaper(m_dataMgr, GetFeatureName());
   return CComboBox::OnSelChange(msg);
 }
 
-// The length fields
-// -----------------------------------------------------------------------------
+// The length fields ----------------------------------------------------------------------------------
 
 int CSpinEditBox_PerfectBinding::GetUnits() {
-  return ReadOptionOrEmpty(m_dataMgr, "PerfectBindingUnits") == "Inches"
-             ? kUnitsInch
-             : kUnitsMillimetre;
+  return ReadOptionOrEmpty(m_dataMgr, "PerfectBindingUnits") == "Inches" ? kUnitsInch : kUnitsMillimetre;
 }
 
 int CSpinEditBox_FinishingSize::StoredValue() {
   LONG value = 0;
-  if (FAILED(m_dataMgr->GetOptionInt(GetFeatureName(), value)))
-    value = 0;
+  if (FAILED(m_dataMgr->GetOptionInt(GetFeatureName(), value))) value = 0;
   return static_cast<int>(value);
 }
 
@@ -263,27 +213,23 @@ void CSpinEditBox_FinishingSize::SwitchToCustomSize() {
   RecordCenterPaper(m_dataMgr, "FinishingSize");
 }
 
-LRESULT CSpinEditBox_FinishingSize::OnKillFocus(CMsgInfo *msg) {
+LRESULT CSpinEditBox_FinishingSize::OnKillFocus(CMsgInfo* msg) {
   WString text = GetEditText();
   if (!IsValueInvalid(text)) {
     const size_t first = text.find_first_not_of(u' ');
     const size_t last = text.find_last_not_of(u' ');
-    const WString trimmed = first == WString::npos
-                                ? WString()
-                                : text.substr(first, last - first + 1);
+    const WString trimmed = first == WString::npos ? WString() : text.substr(first, last - first + 1);
     WString stored;
     FormatValue(ToDisplay(StoredValue()), stored);
-    if (trimmed != stored)
-      SwitchToCustomSize();
+    if (trimmed != stored) SwitchToCustomSize();
   }
   return CSpinEditBox_PerfectBinding::OnKillFocus(msg);
 }
 
-LRESULT CSpinEditBox_FinishingSize::OnDeltaPos(CMsgInfo *msg) {
+LRESULT CSpinEditBox_FinishingSize::OnDeltaPos(CMsgInfo* msg) {
   const int before = StoredValue();
   CSpinEditBox_PerfectBinding::OnDeltaPos(msg);
-  if (StoredValue() != before)
-    SwitchToCustomSize();
+  if (StoredValue() != before) SwitchToCustomSize();
   return 1;
 }
 
@@ -292,19 +238,17 @@ void CSpinEditBox_FinishingSize::FollowFinishingSize(bool length) {
   std::vector<std::string> values;
   long long first = 0;
   long long second = 0;
-  // A size without two dimensions (the user's own, or an attribute
-  // short of a value) leaves the stored numbers alone.
-  if (size.empty() ||
-      FAILED(m_dataMgr->GetOptionAttributeValues("FinishingSize", size,
-                                                 "PaperDimension", values)) ||
+  // The user's own size keeps the typed numbers (the model answers a size
+  // for it too, computed by the cut method), and so does a size whose
+  // attribute is short of a value.
+  if (size.empty() || size == "SpecifySize" ||
+      FAILED(m_dataMgr->GetOptionAttributeValues("FinishingSize", size, "PaperDimension", values)) ||
       !ParsePaperDimensionValues(values, first, second))
     return;
   if (length)
-    m_dataMgr->SetOptionInt("FinishingSizeLength",
-                            static_cast<LONG>(second / 100));
+    m_dataMgr->SetOptionInt("FinishingSizeLength", static_cast<LONG>(second / 100));
   else
-    m_dataMgr->SetOptionInt("FinishingSizeWidth",
-                            static_cast<LONG>(first / 100));
+    m_dataMgr->SetOptionInt("FinishingSizeWidth", static_cast<LONG>(first / 100));
 }
 
 LRESULT CSpinEditBox_FinishingSizeLength::Update() {
@@ -317,4 +261,4 @@ LRESULT CSpinEditBox_FinishingSizeWidth::Update() {
   return CSpinEditBox_FinishingSize::Update();
 }
 
-} // namespace Otpf
+}  // namespace Otpf

@@ -19,26 +19,24 @@
 namespace Otpf {
 
 // The shift adjustments that a change of the cut method resets, in order.
-inline constexpr const char *kPerfectBindingShiftFeatures[] = {
-    "EnableFinishingSizeShift",      "FinishingSizeShift_HeadTail",
-    "FinishingSizeShift_Fore",       "EnableImagePositionShift",
-    "ImagePositionShift_Height",     "ImagePositionShift_Width",
-    "EnableTrimAngleShift_HeadTail", "EnableTrimAngleShift_Fore",
-    "TrimAngleShift_Head",           "TrimAngleShift_Tail",
-    "TrimAngleShift_Fore",           "EnableTrimPositionShift",
-    "TrimPositionShift_HeadTail",    "EnableCoverPositionShift",
-    "CoverPositionShift_Vertical",   "CoverPositionShift_Horizontal"};
+inline constexpr const char* kPerfectBindingShiftFeatures[] = {
+    "EnableFinishingSizeShift",      "FinishingSizeShift_HeadTail", "FinishingSizeShift_Fore",
+    "EnableImagePositionShift",      "ImagePositionShift_Height",   "ImagePositionShift_Width",
+    "EnableTrimAngleShift_HeadTail", "EnableTrimAngleShift_Fore",   "TrimAngleShift_Head",
+    "TrimAngleShift_Tail",           "TrimAngleShift_Fore",         "EnableTrimPositionShift",
+    "TrimPositionShift_HeadTail",    "EnableCoverPositionShift",    "CoverPositionShift_Vertical",
+    "CoverPositionShift_Horizontal"};
 
 // The first time the tab shows, the special-pages conflict flags are made
 // current for a job with special pages (not for the "RZL" language).
 class CTabPerfectBinding : public CDspTab {
-public:
+ public:
   using CDspTab::CDspTab;
-  INT_PTR OnSetActive(CMsgInfo *msg) override;
+  INT_PTR OnSetActive(CMsgInfo* msg) override;
 
   bool WasActivated() const { return m_activatedBefore; }
 
-private:
+ private:
   bool m_activatedBefore = false;
 };
 
@@ -47,47 +45,45 @@ private:
 // the page open while a paper is marked, and stores the longer side of the
 // finishing size as its length.
 class CDlgBodyFinishingSettings : public CDspPropPage {
-public:
+ public:
   using CDspPropPage::CDspPropPage;
-  INT_PTR OnInitDialog(CMsgInfo *msg) override;
-  INT_PTR OnApply(CMsgInfo *msg) override;
+  INT_PTR OnInitDialog(CMsgInfo* msg) override;
+  INT_PTR OnApply(CMsgInfo* msg) override;
 };
 
 // Switching perfect binding on against a duplex setting of the "RZL"
 // language asks with its own message.
 class CCstHandler_EnablePerfectBinding : public CCstHandler_Override {
-public:
-  CCstHandler_EnablePerfectBinding(ICstHandler *wrapped, IDataMgr *dataMgr)
+ public:
+  CCstHandler_EnablePerfectBinding(ICstHandler* wrapped, IDataMgr* dataMgr)
       : CCstHandler_Override(wrapped), m_dataMgr(dataMgr) {}
   ~CCstHandler_EnablePerfectBinding() override;
-  bool CheckSelectionAndReset(ULONG_PTR callerValue, DWORD callerCode,
-                              const std::string &feature,
-                              const std::string &option,
-                              CWhyCstInfo &why) override;
+  bool CheckSelectionAndReset(ULONG_PTR callerValue, DWORD callerCode, const std::string& feature,
+                              const std::string& option, CWhyCstInfo& why) override;
 
-private:
-  IDataMgr *m_dataMgr;
+ private:
+  IDataMgr* m_dataMgr;
 };
 
 // True when the record is the selection change that exactly "PDLKind"
 // "RZL", "Duplex" "None" and "DuplexOption" "True" cause.
-bool IsPerfectBindingDuplexConflict(const CWhyCstInfo &why);
+bool IsPerfectBindingDuplexConflict(const CWhyCstInfo& why);
 
 class CCstMessageCreator_EnablePerfectBinding : public CCstMessageCreator {
-public:
+ public:
   using CCstMessageCreator::CCstMessageCreator;
   ~CCstMessageCreator_EnablePerfectBinding() override;
-  CCstMessage *CreateForAction(DWORD code, const std::string &name) override;
+  CCstMessage* CreateForAction(DWORD code, const std::string& name) override;
 };
 
 class CCheckBox_PerfectBinding : public CCheckBox {
-public:
+ public:
   using CCheckBox::CCheckBox;
   ~CCheckBox_PerfectBinding() override;
-  bool Create(CToolTip *toolTip) override;
-  LRESULT OnCommand(CMsgInfo *msg) override;
+  bool Create(CToolTip* toolTip) override;
+  LRESULT OnCommand(CMsgInfo* msg) override;
 
-private:
+ private:
   std::unique_ptr<CCstHandler_EnablePerfectBinding> m_handler;
 };
 
@@ -95,46 +91,42 @@ private:
 // choice, goes through without a question and resets the shift
 // adjustments to their defaults.
 class CCstHandler_CutMethod : public CCstHandler_Override {
-public:
-  CCstHandler_CutMethod(ICstHandler *wrapped, IDataMgr *dataMgr)
-      : CCstHandler_Override(wrapped), m_dataMgr(dataMgr) {}
+ public:
+  CCstHandler_CutMethod(ICstHandler* wrapped, IDataMgr* dataMgr) : CCstHandler_Override(wrapped), m_dataMgr(dataMgr) {}
   ~CCstHandler_CutMethod() override;
-  bool CheckSelectionAndReset(ULONG_PTR callerValue, DWORD callerCode,
-                              const std::string &feature,
-                              const std::string &option,
-                              CWhyCstInfo &why) override;
-  bool FindSolutions(ULONG_PTR callerValue, DWORD callerCode,
-                     const std::string &feature, const std::string &option,
-                     CFinalSolutionsInfo &solutions) override;
+  bool CheckSelectionAndReset(ULONG_PTR callerValue, DWORD callerCode, const std::string& feature,
+                              const std::string& option, CWhyCstInfo& why) override;
+  bool FindSolutions(ULONG_PTR callerValue, DWORD callerCode, const std::string& feature, const std::string& option,
+                     CFinalSolutionsInfo& solutions) override;
 
-private:
-  bool IsCutMethodChange(const std::string &feature, const std::string &option);
+ private:
+  bool IsCutMethodChange(const std::string& feature, const std::string& option);
 
-  IDataMgr *m_dataMgr;
+  IDataMgr* m_dataMgr;
 };
 
 // The combo boxes whose choices may change the cut method.
 class CComboBox_CutMethod : public CComboBox {
-public:
+ public:
   using CComboBox::CComboBox;
   ~CComboBox_CutMethod() override;
-  bool Create(CToolTip *toolTip) override;
+  bool Create(CToolTip* toolTip) override;
 
-private:
+ private:
   std::unique_ptr<CCstHandler_CutMethod> m_handler;
 };
 
 // The body, cover and finishing papers: a choice records its paper in
 // "CenterPaperSize".
 class CComboBox_PerfectBindingPaperSize : public CComboBox_CutMethod {
-public:
+ public:
   using CComboBox_CutMethod::CComboBox_CutMethod;
-  LRESULT OnSelChange(CMsgInfo *msg) override;
+  LRESULT OnSelChange(CMsgInfo* msg) override;
 };
 
 // Lengths in tenths of a millimetre, shown in "PerfectBindingUnits".
 class CSpinEditBox_PerfectBinding : public CSpinEditBox_Decimal {
-public:
+ public:
   using CSpinEditBox_Decimal::CSpinEditBox_Decimal;
   int GetUnits() override;
 };
@@ -142,12 +134,12 @@ public:
 // A length of the finishing size: another number makes the size the
 // user's own.
 class CSpinEditBox_FinishingSize : public CSpinEditBox_PerfectBinding {
-public:
+ public:
   using CSpinEditBox_PerfectBinding::CSpinEditBox_PerfectBinding;
-  LRESULT OnKillFocus(CMsgInfo *msg) override;
-  LRESULT OnDeltaPos(CMsgInfo *msg) override;
+  LRESULT OnKillFocus(CMsgInfo* msg) override;
+  LRESULT OnDeltaPos(CMsgInfo* msg) override;
 
-protected:
+ protected:
   void SwitchToCustomSize();
   // Writes the side of the chosen finishing size that this field shows.
   void FollowFinishingSize(bool length);
@@ -155,15 +147,15 @@ protected:
 };
 
 class CSpinEditBox_FinishingSizeLength : public CSpinEditBox_FinishingSize {
-public:
+ public:
   using CSpinEditBox_FinishingSize::CSpinEditBox_FinishingSize;
   LRESULT Update() override;
 };
 
 class CSpinEditBox_FinishingSizeWidth : public CSpinEditBox_FinishingSize {
-public:
+ public:
   using CSpinEditBox_FinishingSize::CSpinEditBox_FinishingSize;
   LRESULT Update() override;
 };
 
-} // namespace Otpf
+}  // namespace Otpf

@@ -13,12 +13,12 @@ namespace Otpf {
 
 // The base of the perfect-binding pictures.
 class CBitmapCtrl_PerfectBinding : public CBitmapCtrl {
-public:
+ public:
   using CBitmapCtrl::CBitmapCtrl;
 };
 
 class CBitmapCtrl_CutMethod : public CBitmapCtrl_PerfectBinding {
-public:
+ public:
   using CBitmapCtrl_PerfectBinding::CBitmapCtrl_PerfectBinding;
   // The picture follows other features than its own: drawn at every update.
   bool NeedsRedraw(int, bool) override { return true; }
@@ -31,33 +31,31 @@ public:
 // The text of a length in tenths of a millimetre as the summary shows it:
 // "-" for a negative one, the number in the unit of "PerfectBindingUnits"
 // (millimetres with one decimal, inches with two), a blank and the unit.
-WString FormatPerfectBindingLength(IDataMgr *dataMgr,
-                                   const std::string &tenths);
+WString FormatPerfectBindingLength(IDataMgr* dataMgr, const std::string& tenths);
 
 class CListBox_PB_Summary : public CListBox {
-public:
+ public:
   using CListBox::CListBox;
   ~CListBox_PB_Summary() override;
 
   // Choosing a row changes nothing.
-  LRESULT OnCommand(CMsgInfo *) override { return 0; }
+  LRESULT OnCommand(CMsgInfo*) override { return 0; }
   void Refresh(int flags, bool forced) override;
-  void SetItemTextColor(const DRAWITEMSTRUCT &item,
-                        COLORREF &previous) override;
+  void SetItemTextColor(const DRAWITEMSTRUCT& item, COLORREF& previous) override;
   // The warning icon of a row whose setting the constraints mark.
-  void DrawStateIcon(const DRAWITEMSTRUCT &item) override;
-  void DrawItemText(const DRAWITEMSTRUCT &item) override;
+  void DrawStateIcon(const DRAWITEMSTRUCT& item) override;
+  void DrawItemText(const DRAWITEMSTRUCT& item) override;
 
   // The row of an option: its label, ": " and the value of the setting it
   // names; the label alone when that setting cannot be read.
   WString GetRowText(UINT option);
   int AddRankIndent(UINT option, int x);
-  int MeasureTextWidth(const WString &text);
-  void FitIconSize(int &width, int &height);
+  int MeasureTextWidth(const WString& text);
+  void FitIconSize(int& width, int& height);
   int GetItemHeight(HDC hdc);
   int GetWidestRow() const { return m_widestRow; }
 
-private:
+ private:
   std::string RowFeature(UINT option) const;
 
   INT32 m_widestRow = 0;
@@ -65,4 +63,4 @@ private:
   HICON m_warningIcon = nullptr;
 };
 
-} // namespace Otpf
+}  // namespace Otpf
