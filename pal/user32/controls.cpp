@@ -548,6 +548,7 @@ struct ListBoxState : ControlState {
   int top = 0;
   int caret = 0;
   int itemHeight = 16;  // pixels; one height for all items (no LBS_OWNERDRAWVARIABLE here)
+  int horizontalExtent = 0;  // pixels the list scrolls over sideways
 };
 
 bool MultiSelect(DWORD style) { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
@@ -703,6 +704,11 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return LB_OKAY;
     case LB_GETCARETINDEX:
       return state->caret;
+    case LB_SETHORIZONTALEXTENT:
+      state->horizontalExtent = static_cast<int>(wParam);
+      return 0;
+    case LB_GETHORIZONTALEXTENT:
+      return state->horizontalExtent;
     case kUserPickItem:
       SetFocus(hwnd);
       ListPick(hwnd, *state, static_cast<int>(wParam));

@@ -94,6 +94,10 @@ TEST_F(StandardControlsTest, ListAndComboBoxesSortFindAndSelect) {
   EXPECT_EQ(SendMessageW(list, LB_DELETESTRING, 0, 0), 2);
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);  // the selection moved with its item
   EXPECT_TRUE(ControlNotes().empty());                    // the program's changes are not notified
+  // The width the list scrolls over sideways is kept as given.
+  EXPECT_EQ(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(list, LB_SETHORIZONTALEXTENT, 300, 0), 0);
+  EXPECT_EQ(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), 300);
 
   // Unsorted: the order of insertion; the text follows the selection.
   EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, 2, 0), 2);

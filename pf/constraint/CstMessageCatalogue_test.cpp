@@ -181,8 +181,9 @@ std::vector<Row> Catalogue() {
       {"114", Fixed<CCstMessage_114>(), IDOK, IDOK, W("Passcodes do not match"),
        W("The passcodes you entered do not match.\n"), 48},
       {"116", Fixed<CCstMessage_116>(), IDOK, IDOK, W("Invalid password"), W("A passcode holds digits only.\n"), 48},
-      {"117", Fixed<CCstMessage_117>(), IDOK, IDOK, W("Secure print"),
-       W("Secure print needs a user ID and a passcode.\n"), 48},
+      {"117", Fixed<CCstMessage_117>(), IDOK, IDOK, W("Binding paper not possible"),
+       W("A paper of the perfect binding cannot be used with the other binding settings. Choose another size.\n"),
+       48},
       // String ids chosen by the caller.
       {"32", ChosenIds<CCstMessage_32>(4107, 4108), IDOK, IDOK, W("Margins too large"),
        W("The margins leave no room to print on this paper.\n"), 48},

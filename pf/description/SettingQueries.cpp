@@ -219,4 +219,23 @@ bool ResetGroupToDefaults(IDataMgr* dataMgr, const std::string& element) {
   return true;
 }
 
+const char* FindMarkedPerfectBindingSize(IDataMgr* dataMgr) {
+  for (const char* feature : kPerfectBindingSizes)
+    if (IsCurrentOptionMarked(dataMgr, feature)) return feature;
+  return nullptr;
+}
+
+bool ArePerfectBindingSizesUnusable(IDataMgr* dataMgr) {
+  for (const char* feature : kPerfectBindingSizes)
+    if (!IsCurrentOptionListed(dataMgr, feature)) return true;
+  return FindMarkedPerfectBindingSize(dataMgr) != nullptr;
+}
+
+void ResetPerfectBindingTab(IDataMgr* dataMgr) {
+  if (dataMgr == nullptr) return;
+  std::list<std::string> layouts;
+  dataMgr->FindLayouts("TAB_T018_PerfectBinding", layouts, false);
+  for (const std::string& name : layouts) ResetGroupToDefaults(dataMgr, name);
+}
+
 }  // namespace Otpf

@@ -62,4 +62,15 @@ bool IsCurrentOptionListed(IDataMgr* dataMgr, const std::string& feature);
 // its default ("DefaultOption"), depth first in list order. Always true.
 bool ResetGroupToDefaults(IDataMgr* dataMgr, const std::string& element);
 
+// The three papers of perfect binding, in the order they are checked.
+inline constexpr const char* kPerfectBindingSizes[] = {"FinishingSize", "BodyPaperSize", "CoverPaperSize"};
+// The first of them whose current option the constraints mark; null when
+// none is.
+const char* FindMarkedPerfectBindingSize(IDataMgr* dataMgr);
+// True when one of them holds an option it no longer offers, or a marked one.
+bool ArePerfectBindingSizesUnusable(IDataMgr* dataMgr);
+// Every feature of the perfect-binding tab, its dialogs and pages included,
+// back to its default.
+void ResetPerfectBindingTab(IDataMgr* dataMgr);
+
 }  // namespace Otpf

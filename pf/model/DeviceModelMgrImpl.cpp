@@ -893,16 +893,7 @@ void CDeviceModelMgr::ApplyPerfectBindingRule() {
   facade.SetConstraintHandler(m_cstHandler.get());
   if (CForm* forms = CForm::GetInstance(this)) forms->Reload();
 
-  constexpr const char* kGroup[] = {"FinishingSize", "BodyPaperSize", "CoverPaperSize"};
-  bool reset = false;
-  for (const char* feature : kGroup)
-    if (!reset && !IsCurrentOptionListed(&facade, feature)) reset = true;
-  for (const char* feature : kGroup)
-    if (!reset && IsCurrentOptionMarked(&facade, feature)) reset = true;
-  if (!reset) return;
-  std::list<std::string> layouts;
-  facade.FindLayouts("TAB_T018_PerfectBinding", layouts, false);
-  for (const std::string& name : layouts) ResetGroupToDefaults(&facade, name);
+  if (ArePerfectBindingSizesUnusable(&facade)) ResetPerfectBindingTab(&facade);
 }
 
 bool CDeviceModelMgr::ComputeFinalSolutions(CFinalSolutionsInfo& solutions) {

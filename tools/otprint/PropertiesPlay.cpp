@@ -129,6 +129,10 @@ void ActionPlayer::Scene(pal::ScriptedUser& person, HWND root) {
   if (m_failed.empty()) QueueScene(person);
   size_t depth = 0;
   while (depth < m_frames.size() && m_frames[depth].root != root) ++depth;
+  if (m_reading && depth == m_frames.size()) {
+    person.PressCancel(root);
+    return;
+  }
   if (depth == m_frames.size()) {
     // Windows close in the reverse order they open: one that is not on
     // the stack is new, over the top one.
@@ -155,10 +159,16 @@ void ActionPlayer::Scene(pal::ScriptedUser& person, HWND root) {
 // Reads the window as it is before it closes, and lists it.
 void ActionPlayer::ListDialog(size_t depth) {
   if (depth == 0) return;
+  // Reading a nested sheet shows each of its pages, and a page shown may
+  // open further dialogs, which add to the list: the view is looked up
+  // again after the reading.
+  DialogView read;
+  m_reading = true;
+  ReadDialog(m_frames[depth].root, read);
+  m_reading = false;
   DialogView& view = m_outcome.dialogs[m_frames[depth].dialog];
-  const std::string opener = view.opener;
-  ReadDialog(m_frames[depth].root, view);
-  view.opener = opener;
+  read.opener = view.opener;
+  view = std::move(read);
   m_outcome.lines.push_back(Indent(depth + 1) + "controls:");
   std::ostringstream text;
   WriteDialogText(text, view, Indent(depth + 2), false);

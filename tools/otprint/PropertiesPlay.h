@@ -86,6 +86,9 @@ class ActionPlayer {
   std::string m_failed;
   LeftToClick m_leftToClick;
   bool m_seen = false;
+  // While a dialog is read before it closes: the reading clicks the buttons
+  // that may drop a menu, and a window one of them opens is closed unread.
+  bool m_reading = false;
   bool m_chooses = false;
   bool m_pressedOk = false;
   bool m_stayedOpen = false;

@@ -27,6 +27,10 @@ LRESULT CCheckBox::OnCommand(CMsgInfo* msg) {
   WString modules;
   if (!m_dataMgr->GetResourceDlls("String", modules)) modules.clear();
   CCstMessageCreator creator(m_dataMgr, modules, m_dialog);
+  return SelectCheckedOption(creator, msg);
+}
+
+LRESULT CCheckBox::SelectCheckedOption(CCstMessageCreator& creator, CMsgInfo* msg) {
   // An indeterminate box counts as cleared.
   const bool checked = IsDlgButtonChecked(m_dialog, m_ctrlId) == BST_CHECKED;
   // The holder counts its positions over the shown options; a hidden option

@@ -9,6 +9,8 @@
 
 namespace Otpf {
 
+class CCstMessageCreator;
+
 class CCheckBox : public CCtrlBase {
  public:
   CCheckBox(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND dialog, std::string name)
@@ -26,6 +28,11 @@ class CCheckBox : public CCtrlBase {
   // The position of the first option keyed for the state, counted over all
   // options; 0 when none is (or the feature has no options).
   UINT FindOptionIndex(bool checked) const;
+
+ protected:
+  // Chooses the option of the box's check state through the constraint
+  // engine, whose messages the creator makes, and posts the update.
+  LRESULT SelectCheckedOption(CCstMessageCreator& creator, CMsgInfo* msg);
 };
 
 }  // namespace Otpf

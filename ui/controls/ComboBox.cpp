@@ -135,17 +135,19 @@ void CComboBox::ComputeDroppedWidth(int largest) {
   }
 }
 
-int CComboBox::MeasureText(const WString& text) {
-  if (m_window == nullptr) return 0;
-  ComboWindowDc dc(m_window);
+int MeasureDialogText(HWND window, HWND dialog, const WString& text) {
+  if (window == nullptr) return 0;
+  ComboWindowDc dc(window);
   if (dc.Get() == nullptr) return 0;
-  auto font = reinterpret_cast<HFONT>(SendMessageW(m_dialog, WM_GETFONT, 0, 0));
+  auto font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
   HGDIOBJ previous = font != nullptr ? SelectObject(dc.Get(), font) : nullptr;
   RECT rect{};
   DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT);
   if (previous != nullptr) SelectObject(dc.Get(), previous);
   return rect.right - rect.left;
 }
+
+int CComboBox::MeasureText(const WString& text) { return MeasureDialogText(m_window, m_dialog, text); }
 
 LRESULT CComboBox::OnDropDown() {
   SendMessageW(m_window, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(m_droppedWidth), 0);
@@ -166,28 +168,32 @@ void CComboBox::SetUpMetrics() {
 
 int CComboBox::GetItemHeight(HDC hdc) { return GetTextRowHeight(hdc); }
 
-int CComboBox::GetTextRowHeight(HDC hdc) {
+int OwnerDrawnRowHeight(HDC hdc) {
   if (hdc == nullptr) return 0;
   TEXTMETRICW metrics{};
   if (!GetTextMetricsW(hdc, &metrics)) return 0;
   return MulDiv(metrics.tmHeight - 2, GetDeviceCaps(hdc, LOGPIXELSY), 96);
 }
 
+int CComboBox::GetTextRowHeight(HDC hdc) { return OwnerDrawnRowHeight(hdc); }
+
 int CComboBox::GetTextIndent() { return GetSystemMetrics(SM_CXSMICON) + 4; }
 
 void CComboBox::SetTextOrigin(RECT& rect, HDC) { rect.left = GetSystemMetrics(SM_CXSMICON) + 4; }
 
-void CComboBox::ClampIconSize(int& width, int& height) {
+void ClampIconToRowHeight(HWND window, int& width, int& height) {
   int limit = 0;
   {
-    ComboWindowDc dc(m_window);
-    limit = GetTextRowHeight(dc.Get());
+    ComboWindowDc dc(window);
+    limit = OwnerDrawnRowHeight(dc.Get());
   }
   if (IsVistaOrGreater()) --limit;
   if (limit <= 0) return;
   width = std::min(width, limit);
   height = std::min(height, limit);
 }
+
+void CComboBox::ClampIconSize(int& width, int& height) { ClampIconToRowHeight(m_window, width, height); }
 
 // Choosing ----------------------------------------------------------------------------------------
 

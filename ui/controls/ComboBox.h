@@ -15,6 +15,14 @@
 
 namespace Otpf {
 
+// What the owner-drawn lists share: a row's height for the context's font
+// ((text height - 2) at its dpi, 0 without a context), the width of a text
+// in the font of the control's dialog, and an icon's size limited to the row
+// (one pixel less from Windows Vista on).
+int OwnerDrawnRowHeight(HDC hdc);
+int MeasureDialogText(HWND window, HWND dialog, const WString& text);
+void ClampIconToRowHeight(HWND window, int& width, int& height);
+
 class CComboBox : public CCtrlBase {
  public:
   CComboBox(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name)

@@ -40,6 +40,8 @@
 #include "ui/tabs/PaperOutput.h"
 #include "ui/tabs/PaperSize.h"
 #include "ui/tabs/PaperSummary.h"
+#include "ui/tabs/PerfectBinding.h"
+#include "ui/tabs/PerfectBindingViews.h"
 #include "ui/tabs/Poster.h"
 #include "ui/tabs/PosterBooklet.h"
 #include "ui/tabs/PrintMargins.h"

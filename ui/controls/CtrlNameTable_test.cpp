@@ -325,8 +325,7 @@ TEST_F(CtrlNameTableTest, APendingRowMakesItsBuiltBase) {
     const char* made;
   };
   for (const Case& c : {Case{"CMB_T013_ImageOrder", "CIconicComboBox"},
-                        Case{"CMB_T013_ImageOrder_Tamsel", "CIconicComboBox"},
-                        Case{"SPN_C008_FinishingSizeLength", "CSpinEditBox_FinishingSize"}}) {
+                        Case{"CMB_T013_ImageOrder_Tamsel", "CIconicComboBox"}}) {
     SCOPED_TRACE(c.name);
     const Otpf::CtrlNameRow* row = Otpf::FindCtrlNameRow(c.name, &m_dataMgr, true);
     ASSERT_NE(row, nullptr);

@@ -150,11 +150,6 @@ std::unique_ptr<CDspPropPage> CDspCreator::CreateChildPage(Otui::CSystemUIInfo* 
   return Make<CDspPropPage, CDspPropPage>(info, dataMgr, permission, name);
 }
 
-INT_PTR CDlgPosterBooklet::OnInitDialog(CMsgInfo* msg) {
-  m_dataMgr->SetOptionString("IsOpenPosterBookletDialog", "True");
-  return CDspDlgWithOpenFlag::OnInitDialog(msg);
-}
-
 namespace {
 
 constexpr char kPreviousEntriesAdmin[] = "DisplayPreviousAccountSettings_Admin";

@@ -15,6 +15,7 @@
 #include "ui/tabs/BookletCreation.h"
 #include "ui/tabs/EnterUserDetails.h"
 #include "ui/tabs/FinishingDialogs.h"
+#include "ui/tabs/PerfectBinding.h"
 #include "ui/tabs/SecurePrint.h"
 #include "ui/tabs/SeparatorsCovers.h"
 #include "ui/specialpages/SPAddCovers.h"
@@ -77,10 +78,6 @@ class CTabTrayOutput : public CDspTab {
  public:
   using CDspTab::CDspTab;
 };
-class CTabPerfectBinding : public CDspTab {
- public:
-  using CDspTab::CDspTab;
-};
 // The fax tab tells the model while it is the page shown.
 class CTabFax : public CDspTab {
  public:
@@ -89,24 +86,20 @@ class CTabFax : public CDspTab {
   INT_PTR OnKillActive(CMsgInfo* msg) override;
 };
 
-#define OTPF_DIALOG_WITH_FLAG(Class, Flag)                                                              \
-  class Class : public CDspDlgWithOpenFlag {                                                            \
-   public:                                                                                              \
-    Class(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)              \
-        : CDspDlgWithOpenFlag(info, dataMgr, std::move(name), permission, Flag) {}                      \
-  };
-OTPF_DIALOG_WITH_FLAG(CDlgAdvancedTraySelection, "IsOpenAdvancedTraySelection")
-#undef OTPF_DIALOG_WITH_FLAG
-
-// The poster and booklet dialog: "IsOpenPosterBookletDialog" is "True"
-// from its opening until the object goes, so that the description's
-// constraints can tell the dialog's choices from the tabs'.
-class CDlgPosterBooklet : public CDspDlgWithOpenFlag {
+// The poster and booklet dialog ("IsOpenPosterBookletDialog").
+class CDlgPosterBooklet : public CDspDlgMarkedOpen {
  public:
   CDlgPosterBooklet(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
-      : CDspDlgWithOpenFlag(info, dataMgr, std::move(name), permission, "IsOpenPosterBookletDialog") {}
+      : CDspDlgMarkedOpen(info, dataMgr, std::move(name), permission, "IsOpenPosterBookletDialog") {}
   bool UseToolTip() override { return true; }
-  INT_PTR OnInitDialog(CMsgInfo* msg) override;
+};
+
+// The advanced tray selection of the perfect-binding cover
+// ("IsOpenAdvancedTraySelection").
+class CDlgAdvancedTraySelection : public CDspDlgMarkedOpen {
+ public:
+  CDlgAdvancedTraySelection(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
+      : CDspDlgMarkedOpen(info, dataMgr, std::move(name), permission, "IsOpenAdvancedTraySelection") {}
 };
 
 #define OTPF_PLAIN_DISPLAY(Class, Base) \
@@ -114,7 +107,6 @@ class CDlgPosterBooklet : public CDspDlgWithOpenFlag {
    public:                              \
     using Base::Base;                   \
   };
-OTPF_PLAIN_DISPLAY(CDlgBodyFinishingSettings, CDspPropPage)
 #undef OTPF_PLAIN_DISPLAY
 
 }  // namespace Otpf

@@ -139,4 +139,9 @@ INT_PTR CALLBACK DspDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                            wParam, lParam);
 }
 
+INT_PTR CDspDlgMarkedOpen::OnInitDialog(CMsgInfo* msg) {
+  m_dataMgr->SetOptionString(OpenFlag(), "True");
+  return CDspDlgWithOpenFlag::OnInitDialog(msg);
+}
+
 }  // namespace Otpf

@@ -57,6 +57,14 @@ class CDspDlgWithOpenFlag : public CDspDlg {
   const char* m_flag;
 };
 
+// A dialog whose "IsOpen..." flag reads "True" from its opening until the
+// dialog object goes.
+class CDspDlgMarkedOpen : public CDspDlgWithOpenFlag {
+ public:
+  using CDspDlgWithOpenFlag::CDspDlgWithOpenFlag;
+  INT_PTR OnInitDialog(CMsgInfo* msg) override;
+};
+
 class CDspPropSheet : public CDspDlg {
  public:
   using CDspDlg::CDspDlg;

@@ -163,9 +163,4 @@ int CSpinEditBox_CenterMarginWidth::ToDisplay(int model) {
   }
 }
 
-INT_PTR CDspDlgMarkedOpen::OnInitDialog(CMsgInfo* msg) {
-  m_dataMgr->SetOptionString(OpenFlag(), "True");
-  return CDspDlgWithOpenFlag::OnInitDialog(msg);
-}
-
 }  // namespace Otpf

@@ -164,14 +164,6 @@ class CSpinEditBox_CenterMarginWidth : public CSpinEditBox_Decimal {
   int ToDisplay(int model) override;
 };
 
-// A dialog whose "IsOpen..." flag reads "True" from its opening until the
-// dialog object goes.
-class CDspDlgMarkedOpen : public CDspDlgWithOpenFlag {
- public:
-  using CDspDlgWithOpenFlag::CDspDlgWithOpenFlag;
-  INT_PTR OnInitDialog(CMsgInfo* msg) override;
-};
-
 // Both booklet dialogs; the N-up and booklet pictures read the open flag.
 class CDlgBookletCreation : public CDspDlgMarkedOpen {
  public:

@@ -606,6 +606,72 @@ def book_layer(ident, top):
     return p
 
 
+# The perfect-binding cut pictures: a book with its bound edge thick and the
+# edges a cut method trims dashed in red; rows by bound edge (left, top,
+# right), columns by cut (none, fore edge, three edges).
+CUT_PICTURES = ((28469, 28480, 28481), (28482, 28483, 28484), (28485, 28486, 28487))
+
+
+def cut_method_picture(ident, position, cut):
+    w, h = 96, 72
+    p = on_magenta(w, h)
+    x0, y0, x1, y1 = 20, 10, 75, 61
+    p.box(x0, y0, x1, y1, BLACK, fill=WHITE)
+    edges = {'left': (x0, y0, x0, y1), 'top': (x0, y0, x1, y0), 'right': (x1, y0, x1, y1), 'bottom': (x0, y1, x1, y1)}
+    bound = ('left', 'top', 'right')[position]
+    fore = {'left': 'right', 'top': 'bottom', 'right': 'left'}[bound]
+    for i in range(3):
+        a, b, c, d = edges[bound]
+        if a == c:
+            p.line(a + i, b, c + i if bound == 'left' else c - i, d, BLUE)
+        else:
+            p.line(a, b + i, c, d + i, BLUE)
+    cuts = [] if cut == 0 else [fore] if cut == 1 else [e for e in edges if e != bound]
+    for edge in cuts:
+        a, b, c, d = edges[edge]
+        # The cut line, dashed, a little outside the edge it trims.
+        dx = -4 if edge == 'left' else 4 if edge == 'right' else 0
+        dy = -4 if edge == 'top' else 4 if edge == 'bottom' else 0
+        steps = max(abs(c - a), abs(d - b))
+        for k in range(0, steps + 1):
+            if (k // 3) % 2 == 0:
+                p.dot(a + dx + (k if a != c else 0), b + dy + (k if b != d else 0), RED)
+    code_dots(p, ident, 2, h - 3)
+    return p
+
+
+def write_icon(path, size=16):
+    """A warning triangle as a 16-colour icon file: one image, its AND mask
+    clear where the triangle is."""
+    p = Picture(size, size, fill=MAGENTA)
+    for y in range(2, size - 1):
+        half = (y - 2) * (size // 2 - 1) // (size - 3)
+        for x in range(size // 2 - 1 - half, size // 2 + half + 1):
+            edge = y == size - 2 or x in (size // 2 - 1 - half, size // 2 + half)
+            p.dot(x, y, BLACK if edge else YELLOW)
+    for y in range(5, size - 6):
+        p.dot(size // 2 - 1, y, BLACK)
+        p.dot(size // 2, y, BLACK)
+    p.dot(size // 2 - 1, size - 4, BLACK)
+    p.dot(size // 2, size - 4, BLACK)
+    dib = p.bmp()[14:]
+    # The image's height counts the mask too.
+    dib = dib[:8] + struct.pack('<i', size * 2) + dib[12:]
+    mask_row = ((size + 31) // 32) * 4
+    mask = b''
+    for row in reversed(p.pixels):
+        bits = 0
+        for x, colour in enumerate(row):
+            if colour == MAGENTA:
+                bits |= 1 << (size - 1 - x)
+        mask += bits.to_bytes(size // 8, 'big') + b'\0' * (mask_row - size // 8)
+    # Transparent pixels show black through the XOR image.
+    body = dib + mask
+    header = struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', size, size, 16, 0, 1, 4, len(body), 22)
+    with open(path, 'wb') as f:
+        f.write(header + body)
+
+
 def icon(ident, draw):
     p = on_magenta(32, 32)
     p.box(1, 1, 30, 30, GREY, fill=WHITE)
@@ -704,6 +770,9 @@ def finishing_pictures():
         out[24026 + row] = crop_layer(cols, rows, row >= 4)
     for ident in (28415, 28416, 28417, 28700, 28701, 28702):
         out[ident] = book_layer(ident, ident in (28417, 28702))
+    for position, row in enumerate(CUT_PICTURES):
+        for cut, ident in enumerate(row):
+            out[ident] = cut_method_picture(ident, position, cut)
     # The status icons.
     for index in range(8):
         out[24157 + index] = icon(24157 + index, orientation_icon(index >= 4, index % 4))
@@ -754,6 +823,7 @@ def write_layout_script(pictures, finishing):
         data = finishing[ident].bmp()
         name = files.setdefault(data, 'fin%d.bmp' % ident)
         lines.append('%d BITMAP "bitmaps/%s"' % (ident, name))
+    lines += ['', '// The warning icon of the perfect-binding summary.', '28709 ICON "bitmaps/warning.ico"']
     for data, name in files.items():
         with open(os.path.join(HERE, name), 'wb') as f:
             f.write(data)
@@ -791,6 +861,7 @@ def main():
     assert not set(mixed) & set(pictures)
     pictures.update(mixed)
     write_layout_script(layout, finishing_pictures())
+    write_icon(os.path.join(HERE, 'warning.ico'))
     for ident, picture in sorted(pictures.items()):
         with open(os.path.join(HERE, 'bmp%d.bmp' % ident), 'wb') as f:
             f.write(picture.bmp())

@@ -1,0 +1,73 @@
+// The perfect binding of the sample MultiOffice 6500 (the sheet's lengths in
+// inches, the unit of the sample's user) through `otprint
+// properties --do`, as a new user meets it: switched on on its tab, the
+// settings sheet opened from the tab's button and the body-finishing page
+// filled in. What the sheets save, and the job header's binding lines, are
+// what `otprint set` of the same values gives; a finishing size the body
+// paper cannot give is refused with its message and nothing is saved.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/otprint/OtprintProgramTest.h"
+
+namespace {
+
+constexpr char kInstallBindingModel[] = "install --model \"OT MultiOffice 6500\" --default";
+
+class PropertiesPerfectBindingTest : public ottest::OtprintProgramTest {
+ protected:
+  static std::string Actions(const std::vector<std::string>& actions) {
+    std::string args = "properties";
+    for (const std::string& action : actions) args += " --do \"" + action + "\"";
+    return args;
+  }
+  // The perfect-binding lines of the job header.
+  std::string BindingLines(const std::string& root) const {
+    const auto header = Run(root, "header");
+    EXPECT_EQ(header.status, 0) << header.err;
+    std::istringstream lines(header.out);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("@PB") != std::string::npos) kept += line + "\n";
+    return kept;
+  }
+};
+
+TEST_F(PropertiesPerfectBindingTest, TheSettingsSheetSavesWhatSetSaves) {
+  ASSERT_EQ(Run("do", kInstallBindingModel).status, 0);
+  ASSERT_EQ(Run("set", kInstallBindingModel).status, 0);
+  const auto done = Run(
+      "do", Actions({"Perfect Binding/Perfect binding=on", "Binding settings...=click", "Finishing size=Custom size",
+                     "Length=10.00", "Width=7.50", "Trimming=Three edges", "ok", "ok"}));
+  ASSERT_EQ(done.status, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+  ASSERT_EQ(Run("set",
+                "set EnablePerfectBinding=True "
+                "FinishingSize=SpecifySize FinishingSizeLength=2540 "
+                "FinishingSizeWidth=1905 CutMethod=CutMinThreeEdges")
+                .status,
+            0);
+  EXPECT_EQ(Settings("do"), Settings("set"));
+  const std::string lines = BindingLines("do");
+  EXPECT_NE(lines.find("@PBRE="), std::string::npos) << lines;
+  EXPECT_NE(lines.find("@PBTP="), std::string::npos) << lines;
+  EXPECT_EQ(lines, BindingLines("set"));
+}
+
+TEST_F(PropertiesPerfectBindingTest, AFinishingSizeLargerThanTheBodyIsRefused) {
+  ASSERT_EQ(Run("root", kInstallBindingModel).status, 0);
+  const std::string before = Settings("root");
+  const auto done = Run("root", Actions({"Perfect Binding/Perfect binding=on", "Binding settings...=click",
+                                         "Body paper size=B5 (JIS)", "Finishing size=Letter", "ok"}));
+  EXPECT_EQ(done.status, 1) << done.out << done.err;
+  const std::string said = done.out + done.err;
+  EXPECT_NE(said.find("Binding paper not possible"), std::string::npos) << said;
+  EXPECT_NE(said.find("nothing was saved"), std::string::npos) << said;
+  EXPECT_EQ(Settings("root"), before);
+}
+
+}  // namespace
