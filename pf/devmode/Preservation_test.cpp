@@ -388,7 +388,9 @@ TEST_F(SampleLayoutTest, TheSampleModelsScopesAreLaidOutFromTheirDescriptions) {
   const Case cases[] = {
       {"OEMDM", nullptr, nullptr,
        {{"wmLogfont", 0, 92, 1, 0x07}, {"SpecialPagesSummary", 92, 8283, 1, 0x07}, {"FormFolder", 8375, 260, 2, 0x0A}}},
-      {"EXTERNAL", "DOC_PROPERTY", nullptr, {{"MailNotify", 0, 1, 1, 0x87}}},
+      {"EXTERNAL", "DOC_PROPERTY", nullptr,
+       {{"MailNotify", 0, 1, 1, 0x87}, {"EMailAddress", 1, 64, 2, 0x0A}, {"LaunchWebBrowser", 129, 1, 1, 0x87},
+        {"SpecifyURL", 130, 256, 2, 0x0A}}},
       {"EXTERNAL", "POPUP", nullptr, {{"AccountPopupAlways", 0, 1, 1, 0x87}}},
       {"EXTERNAL", "PRINTER_PROPERTY", nullptr,
        {{"SpecifyJobOwnerName_User", 0, 1, 1, 0x87}, {"DisplayPreviousAccountSettings_User", 1, 1, 1, 0x87},

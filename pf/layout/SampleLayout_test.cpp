@@ -87,9 +87,9 @@ class SampleLayoutTest : public ottest::MachineRootTest, public ::testing::WithP
       std::vector<std::string> features;
       m_layout.GetFeatures(child, features);
       for (const std::string& feature : features) {
-        // The shared tabs show a few features that only the finishing models
+        // The shared tabs show a few features that only some finishing models
         // have; elsewhere their controls hide.
-        static const std::set<std::string> kFinishingOnly = {"OutputBin"};
+        static const std::set<std::string> kFinishingOnly = {"OutputBin", "BookletCreationSetup"};
         if (kFinishingOnly.contains(feature)) continue;
         Otpf::DxdNodeRef node;
         EXPECT_TRUE(Otpf::CDXDAccess(m_description).FindNodeByValue(nullptr, "*Feature:", feature, &node))

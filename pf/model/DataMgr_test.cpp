@@ -559,7 +559,7 @@ TEST_F(DataMgrSampleTest, AGroupResetOverTheSamplesLayout) {
   EXPECT_TRUE(ResetGroupToDefaults(&facade, "DLG_D008_SeparatorsCovers"));
   EXPECT_EQ(manager.writes, (std::vector<std::string>{"FrontCoverTray=Tray1", "AddFrontCover=Off", "BackCoverTray=Tray1",
                                                       "AddBackCover=Off", "SeparatorTray=Tray1",
-                                                      "InsertSeparators=False"}));
+                                                      "SeparatorLocations=", "InsertSeparators=False"}));
   manager.writes.clear();
   EXPECT_TRUE(ResetGroupToDefaults(&facade, "GRP_D008_BackCover"));
   EXPECT_EQ(manager.writes, (std::vector<std::string>{"BackCoverTray=Tray1", "AddBackCover=Off"}));
