@@ -26,25 +26,21 @@ using Otpf::CFavoriteEntry;
 using Otpf::FavoriteCommitStep;
 using Kind = FavoriteCommitStep::Kind;
 
-std::string Narrow(const WString &text) {
-  return pal::utf::ToUtf8(WStringView(text));
-}
-WString Wide(const std::string &text) { return pal::utf::ToUtf16(text); }
+std::string Narrow(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
+WString Wide(const std::string& text) { return pal::utf::ToUtf16(text); }
 
 // Entries from "name>key" (a stored one renamed), "name" (stored) or
 // "+key" (imported).
-std::vector<std::unique_ptr<CFavoriteEntry>>
-Entries(const std::vector<std::string> &specs) {
+std::vector<std::unique_ptr<CFavoriteEntry>> Entries(const std::vector<std::string>& rows) {
   std::vector<std::unique_ptr<CFavoriteEntry>> entries;
-  for (const std::string &spec : specs) {
+  for (const std::string& row : rows) {
     auto entry = std::make_unique<CFavoriteEntry>();
-    if (spec[0] == '+') {
-      entry->name = entry->keyName = Wide(spec.substr(1));
+    if (row[0] == '+') {
+      entry->name = entry->keyName = Wide(row.substr(1));
     } else {
-      const size_t arrow = spec.find('>');
-      entry->name = Wide(spec.substr(0, arrow));
-      entry->keyName =
-          Wide(arrow == std::string::npos ? spec : spec.substr(arrow + 1));
+      const size_t arrow = row.find('>');
+      entry->name = Wide(row.substr(0, arrow));
+      entry->keyName = Wide(arrow == std::string::npos ? row : row.substr(arrow + 1));
       entry->fromStore = true;
     }
     entries.push_back(std::move(entry));
@@ -52,24 +48,15 @@ Entries(const std::vector<std::string> &specs) {
   return entries;
 }
 
-std::string Describe(const std::vector<FavoriteCommitStep> &steps) {
+std::string Describe(const std::vector<FavoriteCommitStep>& steps) {
   std::string text;
-  for (const FavoriteCommitStep &step : steps) {
-    if (!text.empty())
-      text += " ";
+  for (const FavoriteCommitStep& step : steps) {
+    if (!text.empty()) text += " ";
     switch (step.kind) {
-    case Kind::Rename:
-      text += "rename:" + Narrow(step.name) + ">" + Narrow(step.keyName);
-      break;
-    case Kind::Create:
-      text += "create:" + Narrow(step.name);
-      break;
-    case Kind::Comment:
-      text += "comment:" + Narrow(step.name);
-      break;
-    case Kind::Order:
-      text += "order";
-      break;
+      case Kind::Rename: text += "rename:" + Narrow(step.name) + ">" + Narrow(step.keyName); break;
+      case Kind::Create: text += "create:" + Narrow(step.name); break;
+      case Kind::Comment: text += "comment:" + Narrow(step.name); break;
+      case Kind::Order: text += "order"; break;
     }
   }
   return text;
@@ -77,23 +64,15 @@ std::string Describe(const std::vector<FavoriteCommitStep> &steps) {
 
 TEST(EditSettingRules, TheCommitPlanKeepsEachEntrysOrigin) {
   struct Case {
-    const char *what;
+    const char* what;
     std::vector<std::string> entries;
     std::vector<std::string> stored;
     std::vector<bool> builtIn;
     std::string plan;
   };
   const Case cases[] = {
-      {"nothing changed",
-       {"Previous", "A"},
-       {"Previous", "A"},
-       {true, false},
-       "comment:A order"},
-      {"a rename",
-       {"Previous", "A>B"},
-       {"Previous", "A"},
-       {true, false},
-       "rename:A>B comment:B order"},
+      {"nothing changed", {"Previous", "A"}, {"Previous", "A"}, {true, false}, "comment:A order"},
+      {"a rename", {"Previous", "A>B"}, {"Previous", "A"}, {true, false}, "rename:A>B comment:B order"},
       // The imported copy of "A" renamed "A 2" is a new setting; "A" stays.
       {"an import under a stored name, renamed",
        {"Previous", "A", "+A 2"},
@@ -106,25 +85,13 @@ TEST(EditSettingRules, TheCommitPlanKeepsEachEntrysOrigin) {
        {false, false, false},
        "rename:A>C create:B comment:C comment:B comment:D order"},
       // A stored setting another sheet removed meanwhile gets nothing.
-      {"a setting gone from the store",
-       {"A", "Gone>New"},
-       {"A"},
-       {false, false},
-       "comment:A order"},
-      {"a built-in setting keeps its comment",
-       {"Previous"},
-       {"Previous"},
-       {true},
-       "order"},
+      {"a setting gone from the store", {"A", "Gone>New"}, {"A"}, {false, false}, "comment:A order"},
+      {"a built-in setting keeps its comment", {"Previous"}, {"Previous"}, {true}, "order"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     std::vector<WString> stored;
-    for (const std::string &name : c.stored)
-      stored.push_back(Wide(name));
-    EXPECT_EQ(Describe(Otpf::PlanFavoriteCommit(Entries(c.entries), stored,
-                                                c.builtIn)),
-              c.plan)
-        << c.what;
+    for (const std::string& name : c.stored) stored.push_back(Wide(name));
+    EXPECT_EQ(Describe(Otpf::PlanFavoriteCommit(Entries(c.entries), stored, c.builtIn)), c.plan) << c.what;
   }
 }
 
@@ -139,10 +106,8 @@ TEST(EditSettingRules, TwoEntriesOfOneNameAreFound) {
 TEST(EditSettingRules, EnabledStatesFollowThePositionAndKind) {
   const auto entries = Entries({"Previous", "A", "B"});
   const std::vector<bool> builtIn = {true, false, false};
-  const char *features[] = {"FavoriteNameEdit",    "FavoriteCommentEdit",
-                            "FavoriteDelete",      "OpenFavoriteFileSave",
-                            "FavoriteUp",          "FavoriteDown",
-                            "OpenFavoriteFileRead"};
+  const char* features[] = {"FavoriteNameEdit", "FavoriteCommentEdit", "FavoriteDelete",      "OpenFavoriteFileSave",
+                            "FavoriteUp",       "FavoriteDown",        "OpenFavoriteFileRead"};
   // One row per current index: 1 for dimmed, in the order of `features`,
   // with a limit of 20.
   const std::vector<std::vector<int>> expected = {
@@ -152,31 +117,23 @@ TEST(EditSettingRules, EnabledStatesFollowThePositionAndKind) {
   };
   for (INT32 current = 0; current < 3; ++current)
     for (size_t f = 0; f < std::size(features); ++f)
-      EXPECT_EQ(Otpf::EditSettingFeatureState(features[f], entries, current, 20,
-                                              builtIn) == Otpf::CST_DIMOUT,
+      EXPECT_EQ(Otpf::EditSettingFeatureState(features[f], entries, current, 20, builtIn) == Otpf::CST_DIMOUT,
                 expected[current][f] == 1)
           << features[f] << " at " << current;
   // Built-in settings never count against the limit of the user's own.
-  EXPECT_EQ(Otpf::EditSettingFeatureState("OpenFavoriteFileRead", entries, 1, 3,
-                                          builtIn),
-            0u);
-  EXPECT_EQ(Otpf::EditSettingFeatureState("OpenFavoriteFileRead", entries, 1, 2,
-                                          builtIn),
-            DWORD{Otpf::CST_DIMOUT});
+  EXPECT_EQ(Otpf::EditSettingFeatureState("OpenFavoriteFileRead", entries, 1, 3, builtIn), 0u);
+  EXPECT_EQ(Otpf::EditSettingFeatureState("OpenFavoriteFileRead", entries, 1, 2, builtIn), DWORD{Otpf::CST_DIMOUT});
   // A single entry: neither Up nor Down.
   const auto one = Entries({"A"});
-  EXPECT_EQ(Otpf::EditSettingFeatureState("FavoriteUp", one, 0, 20, {false}),
-            DWORD{Otpf::CST_DIMOUT});
-  EXPECT_EQ(Otpf::EditSettingFeatureState("FavoriteDown", one, 0, 20, {false}),
-            DWORD{Otpf::CST_DIMOUT});
+  EXPECT_EQ(Otpf::EditSettingFeatureState("FavoriteUp", one, 0, 20, {false}), DWORD{Otpf::CST_DIMOUT});
+  EXPECT_EQ(Otpf::EditSettingFeatureState("FavoriteDown", one, 0, 20, {false}), DWORD{Otpf::CST_DIMOUT});
 }
 
-TEST(EditSettingRules,
-     TheExportNameLosesBlanksAtItsEndsAndForbiddenCharacters) {
+TEST(EditSettingRules, TheExportNameLosesBlanksAtItsEndsAndForbiddenCharacters) {
   EXPECT_EQ(Otpf::MakeFavoriteFileName(W(" a/b:c ")), W("abc"));
   EXPECT_EQ(Otpf::MakeFavoriteFileName(W("Office 2")), W("Office 2"));
   EXPECT_EQ(Otpf::MakeFavoriteFileName(W("\\/:,;*?\"<>|")), WString());
   EXPECT_EQ(Otpf::MakeFavoriteFileName(W("   ")), WString());
 }
 
-} // namespace editsettingtest
+}  // namespace editsettingtest

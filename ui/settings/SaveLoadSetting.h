@@ -7,6 +7,8 @@
 // the setting the combo names. The dialog owns the list of names and the
 // name limits; its controls borrow them.
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
 
@@ -15,7 +17,6 @@
 #include "ui/controls/Button.h"
 #include "ui/controls/EditComboBox.h"
 #include "ui/display/DspDlg.h"
-#include <windows.h>
 
 namespace Otpf {
 
@@ -29,8 +30,8 @@ inline constexpr UINT kDeleteFailedText = 38592;
 // "SettingName", and the largest number of saved settings, one fewer than
 // the options of "SettingNameSelect". A missing limit counts as 0.
 class CFavoriteUIInfo {
-public:
-  CFavoriteUIInfo(IDataMgr *dataMgr, int ctrlId);
+ public:
+  CFavoriteUIInfo(IDataMgr* dataMgr, int ctrlId);
   virtual ~CFavoriteUIInfo() = default;
 
   virtual int GetCtrlId() const { return m_ctrlId; }
@@ -42,7 +43,7 @@ public:
   virtual bool IsListStale() const { return m_listStale; }
   virtual void SetListStale(bool stale) { m_listStale = stale; }
 
-private:
+ private:
   int m_ctrlId;
   int m_maxLength = 0;
   int m_minLength = 0;
@@ -52,14 +53,14 @@ private:
 
 // The user data of both dialogs.
 class CDspFavoriteInfo {
-public:
-  CDspFavoriteInfo(IDataMgr *dataMgr, int ctrlId, HANDLE printer);
+ public:
+  CDspFavoriteInfo(IDataMgr* dataMgr, int ctrlId, HANDLE printer);
   virtual ~CDspFavoriteInfo() = default;
 
-  CFavoriteRegInfo *GetRegInfo() const { return m_regInfo.get(); }
-  CFavoriteUIInfo *GetUIInfo() const { return m_uiInfo.get(); }
+  CFavoriteRegInfo* GetRegInfo() const { return m_regInfo.get(); }
+  CFavoriteUIInfo* GetUIInfo() const { return m_uiInfo.get(); }
 
-private:
+ private:
   std::unique_ptr<CFavoriteRegInfo> m_regInfo;
   std::unique_ptr<CFavoriteUIInfo> m_uiInfo;
 };
@@ -67,58 +68,51 @@ private:
 // Shared by the two dialogs: the user data made for the name combo of the
 // layout, and deleted with the dialog.
 class CDlgFavoriteBase : public CDspDlg {
-public:
-  CDlgFavoriteBase(Otui::CSystemUIInfo *info, IDataMgr *dataMgr,
-                   std::string name, bool permission, const char *comboName);
+ public:
+  CDlgFavoriteBase(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission,
+                   const char* comboName);
   ~CDlgFavoriteBase() override;
   virtual void DeleteFavoriteInfo();
-  CDspFavoriteInfo *GetFavoriteInfo() const { return m_favorites.get(); }
+  CDspFavoriteInfo* GetFavoriteInfo() const { return m_favorites.get(); }
 
-protected:
+ protected:
   // A refusal leaves the dialog open with the focus in the name combo.
   void FocusNameCombo();
   HANDLE Printer();
 
-private:
+ private:
   std::unique_ptr<CDspFavoriteInfo> m_favorites;
 };
 
 class CDlgSaveSetting : public CDlgFavoriteBase {
-public:
-  CDlgSaveSetting(Otui::CSystemUIInfo *info, IDataMgr *dataMgr,
-                  std::string name, bool permission)
-      : CDlgFavoriteBase(info, dataMgr, std::move(name), permission,
-                         "CMB_D018_SaveSettingName") {}
-  INT_PTR OnOK(CMsgInfo *msg) override;
+ public:
+  CDlgSaveSetting(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
+      : CDlgFavoriteBase(info, dataMgr, std::move(name), permission, "CMB_D018_SaveSettingName") {}
+  INT_PTR OnOK(CMsgInfo* msg) override;
 };
 
 class CDlgLoadSetting : public CDlgFavoriteBase {
-public:
-  CDlgLoadSetting(Otui::CSystemUIInfo *info, IDataMgr *dataMgr,
-                  std::string name, bool permission)
-      : CDlgFavoriteBase(info, dataMgr, std::move(name), permission,
-                         "CMB_D019_LoadSettingName") {}
-  INT_PTR OnOK(CMsgInfo *msg) override;
+ public:
+  CDlgLoadSetting(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
+      : CDlgFavoriteBase(info, dataMgr, std::move(name), permission, "CMB_D019_LoadSettingName") {}
+  INT_PTR OnOK(CMsgInfo* msg) override;
   // Document features that the driver's customisation locks go back to
   // their customised defaults; true when one did.
   virtual bool ResetLockedFeatures();
 };
 
 // The length message of a refused name: 119 in UTF-8 mode, else 24.
-void ShowNameLengthMessage(IDataMgr *dataMgr, HWND owner,
-                           const std::string &feature);
+void ShowNameLengthMessage(IDataMgr* dataMgr, HWND owner, const std::string& feature);
 
 // The name check of the saved-settings dialogs: the base rules of the
 // name combo and, with `refuseBlank`, no name of white space only.
-bool IsSettingNameAcceptable(CEditComboBox_Favorite &combo, const WString &text,
-                             bool refuseBlank);
+bool IsSettingNameAcceptable(CEditComboBox_Favorite& combo, const WString& text, bool refuseBlank);
 
 // The save dialog's name combo.
 class CEditComboBox_Favorite_PS : public CEditComboBox_Favorite {
-public:
-  CEditComboBox_Favorite_PS(Otui::CSystemUIInfo *info, IDataMgr *dataMgr,
-                            HWND parent, std::string name,
-                            CDspFavoriteInfo *favorites);
+ public:
+  CEditComboBox_Favorite_PS(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name,
+                            CDspFavoriteInfo* favorites);
 
   bool Validate() override;
   bool ValidateOnApply() override;
@@ -126,10 +120,10 @@ public:
   int CheckChanges() override;
   void UpdateValueDisplay() override;
   void Refresh(int flags, bool forced) override;
-  LRESULT OnSelChange(CMsgInfo *msg) override;
-  void DrawItemText(const DRAWITEMSTRUCT &item) override;
-  LRESULT OnEditChange(CMsgInfo *msg) override;
-  LRESULT OnKillFocus(CMsgInfo *msg) override;
+  LRESULT OnSelChange(CMsgInfo* msg) override;
+  void DrawItemText(const DRAWITEMSTRUCT& item) override;
+  LRESULT OnEditChange(CMsgInfo* msg) override;
+  LRESULT OnKillFocus(CMsgInfo* msg) override;
   int GetMaxLength() override;
   int GetMinLength() override;
 
@@ -138,83 +132,71 @@ public:
   virtual void UpdateSaveButton();
 
   UINT GetNameCount() const { return m_nameCount; }
-  CDspFavoriteInfo *GetFavoriteInfo() const { return m_favorites; }
+  CDspFavoriteInfo* GetFavoriteInfo() const { return m_favorites; }
 
-protected:
+ protected:
   // The trailing entry's text: the display text of the feature's first option.
   WString TrailingText();
   // Selects entry `index` in the control's feature, with the dialog's messages.
   void SelectEntry(int index);
   // The entry of that exact name; the trailing entry when none.
-  int EntryOf(const WString &name);
+  int EntryOf(const WString& name);
   void RefillList();
   WString CurrentSettingName();
 
-  CFavoriteRegInfo *RegInfo() const {
-    return m_favorites != nullptr ? m_favorites->GetRegInfo() : nullptr;
-  }
-  CFavoriteUIInfo *UIInfo() const {
-    return m_favorites != nullptr ? m_favorites->GetUIInfo() : nullptr;
-  }
+  CFavoriteRegInfo* RegInfo() const { return m_favorites != nullptr ? m_favorites->GetRegInfo() : nullptr; }
+  CFavoriteUIInfo* UIInfo() const { return m_favorites != nullptr ? m_favorites->GetUIInfo() : nullptr; }
 
   // The dialog's user data: its parts are read when used.
-  CDspFavoriteInfo *m_favorites;
+  CDspFavoriteInfo* m_favorites;
   UINT m_nameCount = 0;
 };
 
 // The load dialog's list: it opens on the setting "SettingName" names.
 class CComboBox_Favorite_PS : public CEditComboBox_Favorite_PS {
-public:
+ public:
   using CEditComboBox_Favorite_PS::CEditComboBox_Favorite_PS;
   LRESULT Init() override;
 };
 
 // Dims the Delete button while "SettingName" names no saved setting.
 class CCstHandler_DeleteSetting : public CCstHandler_Override {
-public:
-  CCstHandler_DeleteSetting(ICstHandler *wrapped, CFavoriteRegInfo *regInfo,
-                            IDataMgr *dataMgr)
+ public:
+  CCstHandler_DeleteSetting(ICstHandler* wrapped, CFavoriteRegInfo* regInfo, IDataMgr* dataMgr)
       : CCstHandler_Override(wrapped), m_regInfo(regInfo), m_dataMgr(dataMgr) {}
-  DWORD GetFeatureState(const std::string &feature) override;
+  DWORD GetFeatureState(const std::string& feature) override;
 
-private:
-  CFavoriteRegInfo *m_regInfo;
-  IDataMgr *m_dataMgr;
+ private:
+  CFavoriteRegInfo* m_regInfo;
+  IDataMgr* m_dataMgr;
 };
 
 class CButton_DeleteSetting : public CButton {
-public:
-  CButton_DeleteSetting(Otui::CSystemUIInfo *info, IDataMgr *dataMgr,
-                        HWND parent, std::string name, int style,
-                        std::string owner, CDspFavoriteInfo *favorites);
+ public:
+  CButton_DeleteSetting(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int style,
+                        std::string owner, CDspFavoriteInfo* favorites);
   ~CButton_DeleteSetting() override;
-  bool Create(CToolTip *toolTip) override;
-  LRESULT OnCommand(CMsgInfo *msg) override;
+  bool Create(CToolTip* toolTip) override;
+  LRESULT OnCommand(CMsgInfo* msg) override;
 
-  CDspFavoriteInfo *GetFavoriteInfo() const { return m_favorites; }
+  CDspFavoriteInfo* GetFavoriteInfo() const { return m_favorites; }
 
-private:
-  CFavoriteRegInfo *RegInfo() const {
-    return m_favorites != nullptr ? m_favorites->GetRegInfo() : nullptr;
-  }
-  CFavoriteUIInfo *UIInfo() const {
-    return m_favorites != nullptr ? m_favorites->GetUIInfo() : nullptr;
-  }
+ private:
+  CFavoriteRegInfo* RegInfo() const { return m_favorites != nullptr ? m_favorites->GetRegInfo() : nullptr; }
+  CFavoriteUIInfo* UIInfo() const { return m_favorites != nullptr ? m_favorites->GetUIInfo() : nullptr; }
 
   std::unique_ptr<CCstHandler_DeleteSetting> m_handler;
-  CDspFavoriteInfo *m_favorites;
+  CDspFavoriteInfo* m_favorites;
 };
 
 // The save dialog's OK: enabled only by the name combo.
 class CButton_FavoriteOk_PS : public CButton {
-public:
-  CButton_FavoriteOk_PS(Otui::CSystemUIInfo *info, IDataMgr *dataMgr,
-                        HWND parent, std::string name, int style,
-                        std::string owner, CDspFavoriteInfo *)
-      : CButton(info, dataMgr, parent, std::move(name), style,
-                std::move(owner)) {}
+ public:
+  CButton_FavoriteOk_PS(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int style,
+                        std::string owner, CDspFavoriteInfo*)
+      : CButton(info, dataMgr, parent, std::move(name), style, std::move(owner)) {}
   LRESULT Init() override;
   void Refresh(int flags, bool forced) override;
 };
 
-} // namespace Otpf
+}  // namespace Otpf

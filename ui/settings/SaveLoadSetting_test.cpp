@@ -23,13 +23,11 @@ constexpr int kSaveCombo = 7501;
 constexpr int kLoadCombo = 7511;
 constexpr int kSaveDelete = 7502;
 
-WString Wide(const std::string &text) { return pal::utf::ToUtf16(text); }
-std::string Narrow(const WString &text) {
-  return pal::utf::ToUtf8(WStringView(text));
-}
+WString Wide(const std::string& text) { return pal::utf::ToUtf16(text); }
+std::string Narrow(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
 
 class SaveLoadSettingTest : public ottest::SampleSheetTest {
-protected:
+ protected:
   void SetUp() override {
     ottest::SampleSheetTest::SetUp();
     OpenSampleSheet(ottest::kSamplePsDriver);
@@ -45,8 +43,8 @@ protected:
     ottest::SampleSheetTest::TearDown();
   }
 
-  Otpf::IDataMgr *Data() { return &m_object->DataMgr(); }
-  std::string Option(const char *feature) {
+  Otpf::IDataMgr* Data() { return &m_object->DataMgr(); }
+  std::string Option(const char* feature) {
     std::string option;
     Data()->GetOptionString(feature, option);
     return option;
@@ -54,39 +52,33 @@ protected:
   std::vector<WString> Stored() {
     Otpf::CFavoriteRegInfo names(Data()->GetPrinter());
     std::vector<WString> all;
-    for (size_t i = 0; i < names.GetCount(); ++i)
-      all.push_back(names.GetName(i));
+    for (size_t i = 0; i < names.GetCount(); ++i) all.push_back(names.GetName(i));
     return all;
   }
   std::vector<std::string> Captions() {
     std::vector<std::string> captions;
-    for (const pal::MessageBoxRecord &box : pal::MessageBoxLog())
-      captions.push_back(Narrow(box.caption));
+    for (const pal::MessageBoxRecord& box : pal::MessageBoxLog()) captions.push_back(Narrow(box.caption));
     return captions;
   }
 
   // Runs a dialog with one scene; its result.
-  INT_PTR Run(const char *name, pal::ScriptedUser::Scene scene) {
-    std::unique_ptr<Otpf::CDspDlg> dialog =
-        Otpf::CDspCreator().CreateDialog(SheetInfo(), Data(), true, name);
+  INT_PTR Run(const char* name, pal::ScriptedUser::Scene scene) {
+    std::unique_ptr<Otpf::CDspDlg> dialog = Otpf::CDspCreator().CreateDialog(SheetInfo(), Data(), true, name);
     EXPECT_NE(dialog, nullptr) << name;
-    if (!dialog)
-      return -1;
+    if (!dialog) return -1;
     m_user.OnDialog(WString(), std::move(scene));
     return dialog->Open();
   }
   // Saves under `name` through the save dialog.
-  INT_PTR Save(const std::string &name) {
-    return Run("DLG_D018_SaveSetting",
-               [name](pal::ScriptedUser &user, HWND root) {
-                 const pal::UserOutcome typed =
-                     user.Type(user.Find(root, kSaveCombo), Wide(name));
-                 EXPECT_TRUE(typed) << typed.reason;
-                 const pal::UserOutcome pressed = user.PressOk(root);
-                 EXPECT_TRUE(pressed) << pressed.reason;
-                 // A refused OK leaves the dialog open: the scripted user then
-                 // cancels.
-               });
+  INT_PTR Save(const std::string& name) {
+    return Run("DLG_D018_SaveSetting", [name](pal::ScriptedUser& user, HWND root) {
+      const pal::UserOutcome typed = user.Type(user.Find(root, kSaveCombo), Wide(name));
+      EXPECT_TRUE(typed) << typed.reason;
+      const pal::UserOutcome pressed = user.PressOk(root);
+      EXPECT_TRUE(pressed) << pressed.reason;
+      // A refused OK leaves the dialog open: the scripted user then
+      // cancels.
+    });
   }
 
   pal::ScriptedUser m_user;
@@ -97,11 +89,10 @@ TEST_F(SaveLoadSettingTest, ASavedSettingIsLoadedBack) {
   ASSERT_EQ(Save("Office"), IDOK);
   EXPECT_EQ(Stored(), std::vector<WString>{W("Office")});
   Data()->SetOptionString("TonerSave", "Off");
-  const INT_PTR loaded =
-      Run("DLG_D019_LoadSetting", [](pal::ScriptedUser &user, HWND root) {
-        EXPECT_TRUE(user.Select(user.Find(root, kLoadCombo), W("Office")));
-        EXPECT_TRUE(user.PressOk(root));
-      });
+  const INT_PTR loaded = Run("DLG_D019_LoadSetting", [](pal::ScriptedUser& user, HWND root) {
+    EXPECT_TRUE(user.Select(user.Find(root, kLoadCombo), W("Office")));
+    EXPECT_TRUE(user.PressOk(root));
+  });
   EXPECT_EQ(loaded, IDOK);
   EXPECT_EQ(Option("TonerSave"), "On");
   EXPECT_TRUE(pal::MessageBoxLog().empty()) << Captions().front();
@@ -118,18 +109,15 @@ TEST_F(SaveLoadSettingTest, AnExistingNameIsOverwrittenOnlyAfterTheQuestion) {
   EXPECT_EQ(Captions(), std::vector<std::string>{"Confirm value"});
   Data()->SetOptionWide("SettingName", W("Office"));
   WString stored;
-  EXPECT_TRUE(Otpf::ReadPrinterUserString(Data()->GetPrinter(),
-                                          Otpf::GetFavoriteKeyPath(W("Office")),
-                                          W("TonerSave"), stored) &&
+  EXPECT_TRUE(Otpf::ReadPrinterUserString(Data()->GetPrinter(), Otpf::GetFavoriteKeyPath(W("Office")), W("TonerSave"),
+                                          stored) &&
               stored == W("On"));
   pal::ClearMessageBoxLog();
   pal::ScriptMessageBoxAnswer(IDOK);
   EXPECT_EQ(Save("Office"), IDOK);
   EXPECT_EQ(Captions(), std::vector<std::string>{"Confirm value"});
   stored.clear();
-  Otpf::ReadPrinterUserString(Data()->GetPrinter(),
-                              Otpf::GetFavoriteKeyPath(W("Office")),
-                              W("TonerSave"), stored);
+  Otpf::ReadPrinterUserString(Data()->GetPrinter(), Otpf::GetFavoriteKeyPath(W("Office")), W("TonerSave"), stored);
   EXPECT_NE(stored, W("On"));
 }
 
@@ -144,8 +132,7 @@ TEST_F(SaveLoadSettingTest, BlankNamesAndNamesPastTheLimitAreRefused) {
   ASSERT_EQ(limits.GetUIInfo()->GetMaxCount(), 20);
   for (int i = 1; i <= 20; ++i) {
     Data()->SetOptionWide("SettingName", Wide("S" + std::to_string(i)));
-    ASSERT_TRUE(
-        SUCCEEDED(Data()->SavePreservedValues(Data()->GetPrinter(), 5)));
+    ASSERT_TRUE(SUCCEEDED(Data()->SavePreservedValues(Data()->GetPrinter(), 5)));
   }
   ASSERT_EQ(Stored().size(), 20u);
   pal::ClearMessageBoxLog();
@@ -170,8 +157,7 @@ TEST_F(SaveLoadSettingTest, TheNameCheckCountsTheDevicesUnits) {
   // 32 characters of two bytes each in code page 932: 64 bytes, one past
   // the limit; UTF-8 mode counts 32.
   std::string doubleBytes;
-  for (int i = 0; i < 32; ++i)
-    doubleBytes += "\xE3\x81\x82";
+  for (int i = 0; i < 32; ++i) doubleBytes += "\xE3\x81\x82";
   const Case cases[] = {
       {1252, false, sixtyThree, true}, {1252, false, sixtyThree + "b", false},
       {1252, false, "  ", false},      {1252, false, "a  ", true},
@@ -179,17 +165,15 @@ TEST_F(SaveLoadSettingTest, TheNameCheckCountsTheDevicesUnits) {
       {932, false, sixtyThree, true},  {932, true, doubleBytes, true},
       {1252, true, sixtyThree, true},
   };
-  HWND parent = CreateWindowExW(0, W("Static"), W(""), WS_OVERLAPPED, 0, 0, 300,
-                                200, nullptr, nullptr, nullptr, nullptr);
+  HWND parent =
+      CreateWindowExW(0, W("Static"), W(""), WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   Otpf::CDspFavoriteInfo favorites(Data(), kSaveCombo, Data()->GetPrinter());
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     ASSERT_TRUE(pal::SetAnsiCodePage(c.codePage));
     Data()->SetOptionString("pfsst_PJLUTF8", c.utf8 ? "On" : "Off");
-    Otpf::CEditComboBox_Favorite_PS combo(
-        SheetInfo(), Data(), parent, "CMB_D018_SaveSettingName", &favorites);
+    Otpf::CEditComboBox_Favorite_PS combo(SheetInfo(), Data(), parent, "CMB_D018_SaveSettingName", &favorites);
     combo.SetupNameCheck("SettingName");
-    EXPECT_EQ(Otpf::IsSettingNameAcceptable(combo, Wide(c.name), true),
-              c.accepted)
+    EXPECT_EQ(Otpf::IsSettingNameAcceptable(combo, Wide(c.name), true), c.accepted)
         << c.codePage << " " << c.utf8 << " " << c.name.size();
   }
   DestroyWindow(parent);
@@ -203,24 +187,21 @@ TEST_F(SaveLoadSettingTest, DeleteRemovesTheNamedSettingAfterTheQuestion) {
   Data()->SetOptionWide("SettingName", W("Kept"));
   ASSERT_TRUE(SUCCEEDED(Data()->SavePreservedValues(Data()->GetPrinter(), 5)));
   int entries = -1;
-  const INT_PTR result =
-      Run("DLG_D018_SaveSetting", [&](pal::ScriptedUser &user, HWND root) {
-        HWND remove = user.Find(root, kSaveDelete);
-        EXPECT_FALSE(IsWindowEnabled(remove));
-        EXPECT_TRUE(user.Select(user.Find(root, kSaveCombo), W("Gone")));
-        pal::ScriptMessageBoxAnswer(IDCANCEL);
-        EXPECT_TRUE(user.Click(remove));
-        pal::ScriptMessageBoxAnswer(IDOK);
-        EXPECT_TRUE(user.Click(remove));
-        entries = static_cast<int>(
-            SendMessageW(user.Find(root, kSaveCombo), CB_GETCOUNT, 0, 0));
-        user.PressCancel(root);
-      });
+  const INT_PTR result = Run("DLG_D018_SaveSetting", [&](pal::ScriptedUser& user, HWND root) {
+    HWND remove = user.Find(root, kSaveDelete);
+    EXPECT_FALSE(IsWindowEnabled(remove));
+    EXPECT_TRUE(user.Select(user.Find(root, kSaveCombo), W("Gone")));
+    pal::ScriptMessageBoxAnswer(IDCANCEL);
+    EXPECT_TRUE(user.Click(remove));
+    pal::ScriptMessageBoxAnswer(IDOK);
+    EXPECT_TRUE(user.Click(remove));
+    entries = static_cast<int>(SendMessageW(user.Find(root, kSaveCombo), CB_GETCOUNT, 0, 0));
+    user.PressCancel(root);
+  });
   EXPECT_EQ(result, IDCANCEL);
-  EXPECT_EQ(Captions(),
-            (std::vector<std::string>{"Confirm delete", "Confirm delete"}));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Confirm delete", "Confirm delete"}));
   EXPECT_EQ(Stored(), std::vector<WString>{W("Kept")});
-  EXPECT_EQ(entries, 2); // "Kept" and the entry for none
+  EXPECT_EQ(entries, 2);  // "Kept" and the entry for none
 }
 
-} // namespace saveloadtest
+}  // namespace saveloadtest
