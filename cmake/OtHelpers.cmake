@@ -173,10 +173,11 @@ endfunction()
 
 # ot_add_unit_tests(<test-program> [ONE_PROCESS] [LONG] LIBS <libraries>... [DIRS <folder>...])
 # One test program per library, made of its folders' <unit>_test.cpp files
-# and registered with ctest suite by suite: each test suite runs in a process
-# of its own, its tests one after another, as they are written to run. (A
-# process per test costs more than most tests do: under the sanitisers,
-# loading a test program takes about a second.) ONE_PROCESS registers the
+# and registered with ctest by test suite: a LONG program's suites each run in
+# a process of its own, the others' a few to a process, their tests one after
+# another, as they are written to run. (A process per test costs more than
+# most tests do: under the sanitisers, loading a test program takes about a
+# second.) ONE_PROCESS registers the
 # whole program once more, all its tests in one process (<test-program>.all),
 # so that state one suite leaves in the process shows in the next. LONG marks
 # a program whose suites start the product's own programs and run long:

@@ -1,7 +1,7 @@
 # Run by ctest before it starts (a directory's TEST_INCLUDE_FILES): registers
-# one test per test suite of a GoogleTest program, each running that suite's
-# tests in one process. The program's list of suites is read again whenever
-# the program is newer than the list.
+# the test suites of a GoogleTest program, each test running one suite, or a
+# few, in one process. The program's list of suites is read again whenever
+# the program (or this script) is newer than the list.
 #
 # Set by the including file:
 #   OT_SUITES_PROGRAM      the test program
@@ -17,7 +17,8 @@ if(NOT EXISTS "${OT_SUITES_PROGRAM}")
   return()
 endif()
 
-if(NOT EXISTS "${OT_SUITES_LIST}" OR "${OT_SUITES_PROGRAM}" IS_NEWER_THAN "${OT_SUITES_LIST}")
+if(NOT EXISTS "${OT_SUITES_LIST}" OR "${OT_SUITES_PROGRAM}" IS_NEWER_THAN "${OT_SUITES_LIST}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${OT_SUITES_LIST}")
   execute_process(COMMAND "${OT_SUITES_PROGRAM}" --gtest_list_tests
                   WORKING_DIRECTORY "${OT_SUITES_DIRECTORY}"
                   TIMEOUT 60
@@ -31,16 +32,35 @@ if(NOT EXISTS "${OT_SUITES_LIST}" OR "${OT_SUITES_PROGRAM}" IS_NEWER_THAN "${OT_
   # "# TypeParam = ..." note after it; test lines are indented.
   string(REPLACE ";" "," ot_listing "${ot_listing}")
   string(REGEX MATCHALL "[^\n]+" ot_lines "${ot_listing}")
-  set(ot_script "")
+  set(ot_suites "")
   foreach(ot_line IN LISTS ot_lines)
     if(ot_line MATCHES "^([^ #]+)\\.( .*)?$")
-      set(ot_suite "${CMAKE_MATCH_1}")
-      string(APPEND ot_script
-             "add_test([==[${ot_suite}]==] [==[${OT_SUITES_PROGRAM}]==] [==[--gtest_filter=${ot_suite}.*]==])\n"
-             "set_tests_properties([==[${ot_suite}]==] PROPERTIES ENVIRONMENT [==[${OT_SUITES_ENVIRONMENT}]==]"
-             " WORKING_DIRECTORY [==[${OT_SUITES_DIRECTORY}]==] COST \${OT_SUITES_COST})\n")
+      list(APPEND ot_suites "${CMAKE_MATCH_1}")
     endif()
   endforeach()
+  # A long program's suites run one a process, so that ctest can spread them
+  # over the cores. The others' suites take a fraction of the second that
+  # starting an instrumented program costs: they run a few to a process,
+  # under a name that joins theirs (`ctest -R` still finds each).
+  if(OT_SUITES_COST GREATER 0)
+    set(ot_per_process 1)
+  else()
+    set(ot_per_process 8)
+  endif()
+  set(ot_script "")
+  list(LENGTH ot_suites ot_count)
+  set(ot_first 0)
+  while(ot_first LESS ot_count)
+    list(SUBLIST ot_suites ${ot_first} ${ot_per_process} ot_group)
+    math(EXPR ot_first "${ot_first} + ${ot_per_process}")
+    list(JOIN ot_group "+" ot_name)
+    list(TRANSFORM ot_group APPEND ".*")
+    list(JOIN ot_group ":" ot_filter)
+    string(APPEND ot_script
+           "add_test([==[${ot_name}]==] [==[${OT_SUITES_PROGRAM}]==] [==[--gtest_filter=${ot_filter}]==])\n"
+           "set_tests_properties([==[${ot_name}]==] PROPERTIES ENVIRONMENT [==[${OT_SUITES_ENVIRONMENT}]==]"
+           " WORKING_DIRECTORY [==[${OT_SUITES_DIRECTORY}]==] COST \${OT_SUITES_COST})\n")
+  endwhile()
   file(WRITE "${OT_SUITES_LIST}" "${ot_script}")
 endif()
 include("${OT_SUITES_LIST}")

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -93,6 +94,22 @@ bool StagedFile::CopyFrom(const std::string& sourcePath) {
   if (!Open()) return false;
   const FileDescriptor source(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.Get() < 0) return Fail(detail::Win32ErrorFromErrno(errno));
+  // A regular file is copied by the kernel, without passing through this
+  // process (driver files are tens of megabytes, and the tests install
+  // drivers thousands of times). Files that report no size (/proc) and file
+  // systems that cannot copy go through the buffer below.
+  struct stat info {};
+  if (::fstat(source.Get(), &info) == 0 && S_ISREG(info.st_mode)) {
+    constexpr size_t kChunk = size_t{1} << 22;
+    for (off_t left = info.st_size; left > 0;) {
+      const size_t size = static_cast<size_t>(std::min<off_t>(left, kChunk));
+      if (PastWriteLimit(size)) return Fail(ERROR_DISK_FULL);
+      const ssize_t n = ::copy_file_range(source.Get(), nullptr, m_fd, nullptr, size, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      left -= n;
+    }
+  }
   std::vector<char> buffer(1 << 16);
   for (;;) {
     const ssize_t n = ::read(source.Get(), buffer.data(), buffer.size());

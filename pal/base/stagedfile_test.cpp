@@ -79,6 +79,26 @@ TEST_F(StagedFileTest, AFullDiskLeavesTheOldFileAndNoStagingFile) {
   EXPECT_FALSE(fs::exists(Path("b.dxd")));
 }
 
+TEST_F(StagedFileTest, ALargeFileIsCopiedWholeAndAFullDiskStopsIt) {
+  // Larger than the pieces the kernel is asked to copy at a time, and not a
+  // multiple of them.
+  std::string large(9 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 4096);
+  std::ofstream(Path("big.so"), std::ios::binary) << large;
+  {
+    pal::StagedFile file(Path("copy.so"));
+    ASSERT_TRUE(file.CopyFrom(Path("big.so")));
+    ASSERT_TRUE(file.Commit());
+  }
+  EXPECT_TRUE(Read(Path("copy.so")) == large);
+  setenv(pal::kWriteLimitVariable, "5000000", 1);
+  pal::StagedFile file(Path("full.so"));
+  EXPECT_FALSE(file.CopyFrom(Path("big.so")));
+  EXPECT_EQ(file.Error(), ERROR_DISK_FULL);
+  EXPECT_FALSE(file.Commit());
+  EXPECT_FALSE(fs::exists(Path("full.so")));
+}
+
 TEST_F(StagedFileTest, SameContentsAndAbandonedStagingFiles) {
   std::ofstream(Path("a")) << "same";
   std::ofstream(Path("b")) << "same";
