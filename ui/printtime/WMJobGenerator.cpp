@@ -89,11 +89,7 @@ RECT ImageableMicrons(const WMJobParams& p, const PageOptions& o) {
   return RECT{a[0], a[1], a[2], a[3]};
 }
 
-// Micrometres as pixels at `dpi`.
-LONG Pixels(LONG microns, INT32 dpi) {
-  const auto product = static_cast<uint32_t>(microns) * static_cast<uint32_t>(dpi);
-  return static_cast<LONG>(static_cast<float>(product) / 1000.0f / 25.4f + 0.5f);
-}
+LONG Pixels(LONG microns, INT32 dpi) { return Otpf::MicronsToPixels(microns, dpi); }
 
 RECT AreaPixels(const RECT& area, INT32 dpi) {
   return RECT{Pixels(area.left, dpi), Pixels(area.top, dpi), Pixels(area.right, dpi), Pixels(area.bottom, dpi)};
