@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pal/winspool/spoolerinstall.h"
@@ -254,7 +255,8 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 
 // The chosen watermark on the PostScript core: defined once in the
 // document setup, called on each page, drawn across the sheet's middle up
-// to the right; mirrored images mirror it, up to the left.
+// to the right; mirrored images mirror it, up to the left; repeated over a
+// 2-up sheet it covers the sheet, drawn in place on each page.
 TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
   ASSERT_EQ(Run(std::string("watermark ") + kPsPrinterArg + " select Confidential").status, 0);
   const std::string blank = ottest::ShellQuote(WhitePage(m_root.Path() + "/a.png")) + " " +
@@ -285,6 +287,22 @@ TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
     EXPECT_EQ(page.InkShare(0.65, 0.05, 0.95, 0.35), 0.0);
     EXPECT_EQ(page.InkShare(0.05, 0.65, 0.35, 0.95), 0.0);
   }
+
+  // Repeated over a 2-up sheet: the sheet's frame turned with its pages
+  // lying across it, the copies over all of it.
+  ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " MirroringImage=False MultipleUp=2Up wmRepeatOnWholePage=On")
+                .status,
+            0);
+  const std::string sheetJob = m_root.Path() + "/sheet.ps";
+  const std::vector<ottest::RenderedPage> sheets = Printed(blank, sheetJob);
+  ASSERT_EQ(sheets.size(), 2u);
+  std::ifstream sheetIn(sheetJob, std::ios::binary);
+  const std::string sheetText((std::istreambuf_iterator<char>(sheetIn)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Occurrences(sheetText, "/DrawWatermark"), 0u);
+  EXPECT_EQ(Occurrences(sheetText, "initclip\r\ninitmatrix\r\n90 rotate \r\n"), 2u);
+  for (const ottest::RenderedPage& page : sheets)
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {0.5, 0}, {0, 0.5}, {0.5, 0.5}})
+      EXPECT_GT(page.InkShare(x, y, x + 0.5, y + 0.5), 0.02) << x << " " << y;
 }
 
 }  // namespace
