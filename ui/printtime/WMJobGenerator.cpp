@@ -260,15 +260,8 @@ WORD GetNupCount(const WMJobParams& params) {
 bool FeatureEquals(const WMJobParams& params, const char* feature, const char* value) {
   if (params.model == nullptr) return false;
   std::string option;
-  if (FAILED(params.model->GetOptionString(feature, option))) {
+  if (FAILED(params.model->GetOptionString(feature, option)) && !ReadFromDevmode(params, feature, option))
     option.clear();
-    const char* fromDevmode = nullptr;
-    if (params.devmode != nullptr &&
-        SUCCEEDED(params.model->GetOptionFromDevmode(
-            params.devmode, DWORD{params.devmode->dmSize} + params.devmode->dmDriverExtra, feature, &fromDevmode)) &&
-        fromDevmode != nullptr)
-      option = fromDevmode;
-  }
   return !option.empty() && option == value;
 }
 
