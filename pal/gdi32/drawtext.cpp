@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include <winbase.h>
 #include <windows.h>
@@ -21,6 +23,46 @@ LONG FontHeight(HDC hdc) {
       font.lfHeight != 0)
     return std::labs(font.lfHeight);
   return 12;
+}
+
+// The lines of a text as DrawTextW lays them out in its fixed metrics: at
+// line feeds (unless single-line) and, with DT_WORDBREAK, at the last space
+// that keeps a line within `columns` characters (a longer word keeps its
+// own line).
+std::vector<std::pair<size_t, size_t>> LayOutLines(LPCWSTR text, size_t count, UINT format, LONG columns) {
+  std::vector<std::pair<size_t, size_t>> lines;  // start, length
+  const auto addParagraph = [&](size_t start, size_t end) {
+    if (end > start && text[end - 1] == u'\r') --end;
+    if (!(format & DT_WORDBREAK) || static_cast<LONG>(end - start) <= columns) {
+      lines.emplace_back(start, end - start);
+      return;
+    }
+    size_t at = start;
+    while (at < end) {
+      if (static_cast<LONG>(end - at) <= columns) {
+        lines.emplace_back(at, end - at);
+        break;
+      }
+      size_t cut = at + static_cast<size_t>(columns);
+      while (cut > at && text[cut] != u' ') --cut;
+      if (cut == at) {
+        // A word longer than the line: up to the next space.
+        cut = at + static_cast<size_t>(columns);
+        while (cut < end && text[cut] != u' ') ++cut;
+      }
+      lines.emplace_back(at, cut - at);
+      at = cut;
+      while (at < end && text[at] == u' ') ++at;
+    }
+  };
+  size_t start = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (text[i] == u'\n' && !(format & DT_SINGLELINE)) {
+      addParagraph(start, i);
+      start = i + 1;
+    }
+  addParagraph(start, count);
+  return lines;
 }
 
 }  // namespace
@@ -70,8 +112,21 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
   if (format & DT_CALCRECT) {
     lprc->right = lprc->left + widest * advance;
     lprc->bottom = lprc->top + lines * lineHeight;
-  } else {
-    pal::gdi::Record(hdc, pal::GdiCall{"DrawTextW", {static_cast<LONG_PTR>(format)}, *lprc, WString(lpchText, count)});
+    return lines * lineHeight;
   }
-  return lines * lineHeight;
+  pal::gdi::Record(hdc, pal::GdiCall{"DrawTextW", {static_cast<LONG_PTR>(format)}, *lprc, WString(lpchText, count)});
+  const LONG columns = std::max<LONG>(1, (lprc->right - lprc->left) / advance);
+  const std::vector<std::pair<size_t, size_t>> laid = LayOutLines(lpchText, count, format, columns);
+  // Inside a path bracket each line adds its characters' outlines; a line
+  // that starts below the rectangle is clipped away unless DT_NOCLIP.
+  std::shared_ptr<pal::gdi::DcState> state = pal::gdi::StateOf(hdc);
+  if (state && state->path == pal::gdi::DcState::PathState::Open) {
+    LONG top = lprc->top;
+    for (const auto& [start, length] : laid) {
+      if (!(format & DT_NOCLIP) && top >= lprc->bottom) break;
+      if (length != 0 && !TextOutW(hdc, lprc->left, top, lpchText + start, static_cast<int>(length))) return 0;
+      top += lineHeight;
+    }
+  }
+  return static_cast<LONG>(laid.size()) * lineHeight;
 }

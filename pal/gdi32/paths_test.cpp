@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -41,6 +44,44 @@ TEST_F(PathsTest, GetPathAnswersTheClosedPathsPoints) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(types[i], expected[i]) << i;
   EXPECT_EQ(points[4].x, 8);
   EXPECT_EQ(points[7].x, 3);  // the right edge is outside the rectangle
+}
+
+TEST_F(PathsTest, DrawTextInAPathBreaksItsLinesAndClipsBelowItsRectangle) {
+  // Boxes for characters: a 12-pixel font, 6 wide, lines 16 apart.
+  pal::SetTextPathBoxes(true);
+  LOGFONTW logFont{};
+  logFont.lfHeight = -12;
+  HFONT font = CreateFontIndirectW(&logFont);
+  HGDIOBJ old = SelectObject(m_dc, font);
+  const auto boxTops = [&](UINT format, LONG bottom) {
+    RECT box{10, 20, 10 + 6 * 7, bottom};  // seven characters a line
+    EXPECT_TRUE(BeginPath(m_dc));
+    const int height = DrawTextW(m_dc, u"ab cd efgh ij", -1, &box, format);
+    EXPECT_TRUE(EndPath(m_dc));
+    std::vector<LONG> tops;
+    const int count = GetPath(m_dc, nullptr, nullptr, 0);
+    std::vector<POINT> points(static_cast<size_t>(std::max(count, 0)));
+    std::vector<BYTE> types(points.size());
+    if (count > 0) GetPath(m_dc, points.data(), types.data(), count);
+    for (size_t i = 0; i < points.size(); i += 4) tops.push_back(points[i].y);
+    return std::make_pair(height, tops);
+  };
+  // "ab cd" | "efgh ij": two lines, a box for every character of each.
+  auto [height, tops] = boxTops(DT_WORDBREAK, 100);
+  EXPECT_EQ(height, 32);
+  EXPECT_EQ(tops, (std::vector<LONG>{20, 20, 20, 20, 20, 36, 36, 36, 36, 36, 36, 36}));
+  // A rectangle one line high keeps the first line; DT_NOCLIP keeps both.
+  std::tie(height, tops) = boxTops(DT_WORDBREAK, 36);
+  EXPECT_EQ(height, 32);
+  EXPECT_EQ(tops.size(), 5u);
+  std::tie(height, tops) = boxTops(DT_WORDBREAK | DT_NOCLIP, 36);
+  EXPECT_EQ(tops.size(), 12u);
+  // Without DT_WORDBREAK the text is one line.
+  std::tie(height, tops) = boxTops(0, 100);
+  EXPECT_EQ(height, 16);
+  SelectObject(m_dc, old);
+  DeleteObject(font);
+  pal::SetTextPathBoxes(false);
 }
 
 TEST_F(PathsTest, WorldTransformsOnlyInTheAdvancedModeAndCombinedInOrder) {

@@ -8,6 +8,7 @@
 // and in the rest the answer text as it stands; each start call is
 // appended as a line to the file "OTFAXFAKE_RECORD" names.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -68,8 +69,50 @@ Char16* CopyList(const std::u16string* items, size_t count) {
   return copy;
 }
 
+// The cover record from the file "OTFAXFAKE_COVER" names, when it names
+// one: lines "value N", "paper N", "recipients N" and "shown N" for the
+// numbers, "string F TEXT" for the string of field F (0 to 7; field 0's
+// names separated by "|"). False without such a file.
+bool FillScriptedRecord(FaxRecord* record) {
+  const char* path = std::getenv("OTFAXFAKE_COVER");
+  if (path == nullptr || *path == 0) return false;
+  std::ifstream script(path, std::ios::binary);
+  if (!script) return false;
+  for (std::string line; std::getline(script, line);) {
+    const size_t space = line.find(' ');
+    const std::string key = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+    if (key == "value") record->value = static_cast<uint32_t>(std::atoi(rest.c_str()));
+    if (key == "paper") record->flags[0] = static_cast<uint8_t>(std::atoi(rest.c_str()));
+    if (key == "recipients") record->flags[1] = static_cast<uint8_t>(std::atoi(rest.c_str()));
+    if (key == "shown") record->flags[2] = static_cast<uint8_t>(std::atoi(rest.c_str()));
+    if (key != "string" || rest.empty()) continue;
+    const size_t field = static_cast<size_t>(rest[0] - '0');
+    const std::string text = rest.size() > 2 ? rest.substr(2) : std::string();
+    std::u16string wide(text.begin(), text.end());
+    if (field > 7 || record->strings[field] != nullptr) continue;
+    if (field == 0) {
+      std::u16string items[16];
+      size_t count = 0;
+      for (size_t at = 0; count < 16 && at <= wide.size();) {
+        const size_t bar = std::min(wide.find(u'|', at), wide.size());
+        items[count++] = wide.substr(at, bar - at);
+        at = bar + 1;
+      }
+      record->strings[0] = CopyList(items, count);
+    } else {
+      record->strings[field] = Copy(wide);
+    }
+  }
+  return true;
+}
+
 void FillRecord(FakeState& s, FaxRecord* record) {
   if (record == nullptr || s.recordFill == 0) return;
+  if (FillScriptedRecord(record)) {
+    ++s.liveRecords;
+    return;
+  }
   record->value = 7;
   record->flags[0] = 1;
   record->flags[1] = 2;

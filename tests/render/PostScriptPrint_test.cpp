@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pal/winspool/spoolerinstall.h"
@@ -233,6 +234,75 @@ TEST_F(PostScriptPrint, AnAbortedJobLeavesNoJob) {
   EXPECT_NE(printed.err.find("the job was aborted"), std::string::npos) << printed.err;
   EXPECT_FALSE(fs::exists(job));
   EXPECT_EQ(SpooledFiles(), spooled);
+}
+
+// A white picture, written as a PNG.
+std::string WhitePage(const std::string& path) {
+  otrzl::Page picture;
+  picture.width = 200;
+  picture.height = 280;
+  picture.rgb.assign(size_t{picture.width} * picture.height * 3, 255);
+  std::string error;
+  EXPECT_TRUE(otrzl::WritePng(picture, path, error)) << error;
+  return path;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The chosen watermark on the PostScript core: defined once in the
+// document setup, called on each page, drawn across the sheet's middle up
+// to the right; mirrored images mirror it, up to the left; repeated over a
+// 2-up sheet it covers the sheet, drawn in place on each page.
+TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
+  ASSERT_EQ(Run(std::string("watermark ") + kPsPrinterArg + " select Confidential").status, 0);
+  const std::string blank = ottest::ShellQuote(WhitePage(m_root.Path() + "/a.png")) + " " +
+                            ottest::ShellQuote(WhitePage(m_root.Path() + "/b.png"));
+  const std::string job = m_root.Path() + "/watermark.ps";
+  const std::vector<ottest::RenderedPage> pages = Printed(blank, job);
+  ASSERT_EQ(pages.size(), 2u);
+  std::ifstream in(job, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t defined = text.find("globaldict /DrawWatermark {");
+  ASSERT_NE(defined, std::string::npos);
+  EXPECT_LT(defined, text.find("%%EndSetup"));
+  EXPECT_EQ(Occurrences(text, "/DrawWatermark"), 1u);
+  EXPECT_EQ(Occurrences(text, "\nDrawWatermark\r\n"), 2u);
+  for (const ottest::RenderedPage& page : pages) {
+    EXPECT_GT(page.InkShare(0.5, 0.15, 0.9, 0.5), 0.005);
+    EXPECT_GT(page.InkShare(0.1, 0.5, 0.5, 0.85), 0.005);
+    EXPECT_EQ(page.InkShare(0.05, 0.05, 0.35, 0.35), 0.0);
+    EXPECT_EQ(page.InkShare(0.65, 0.65, 0.95, 0.95), 0.0);
+  }
+
+  ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " MirroringImage=True").status, 0);
+  const std::vector<ottest::RenderedPage> mirrored = Printed(blank, m_root.Path() + "/mirrored.ps");
+  ASSERT_EQ(mirrored.size(), 2u);
+  for (const ottest::RenderedPage& page : mirrored) {
+    EXPECT_GT(page.InkShare(0.1, 0.15, 0.5, 0.5), 0.005);
+    EXPECT_GT(page.InkShare(0.5, 0.5, 0.9, 0.85), 0.005);
+    EXPECT_EQ(page.InkShare(0.65, 0.05, 0.95, 0.35), 0.0);
+    EXPECT_EQ(page.InkShare(0.05, 0.65, 0.35, 0.95), 0.0);
+  }
+
+  // Repeated over a 2-up sheet: the sheet's frame turned with its pages
+  // lying across it, the copies over all of it.
+  ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " MirroringImage=False MultipleUp=2Up wmRepeatOnWholePage=On")
+                .status,
+            0);
+  const std::string sheetJob = m_root.Path() + "/sheet.ps";
+  const std::vector<ottest::RenderedPage> sheets = Printed(blank, sheetJob);
+  ASSERT_EQ(sheets.size(), 2u);
+  std::ifstream sheetIn(sheetJob, std::ios::binary);
+  const std::string sheetText((std::istreambuf_iterator<char>(sheetIn)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Occurrences(sheetText, "/DrawWatermark"), 0u);
+  EXPECT_EQ(Occurrences(sheetText, "initclip\r\ninitmatrix\r\n90 rotate \r\n"), 2u);
+  for (const ottest::RenderedPage& page : sheets)
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {0.5, 0}, {0, 0.5}, {0.5, 0.5}})
+      EXPECT_GT(page.InkShare(x, y, x + 0.5, y + 0.5), 0.02) << x << " " << y;
 }
 
 }  // namespace

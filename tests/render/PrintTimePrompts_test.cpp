@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,7 @@
 #include "pf/common/Scramble.h"
 #include "pf/ddm/JobInfoRecord.h"
 #include "render/base/EnginePdev.h"
+#include "pal/gdi32/devicecontext.h"
 #include "pal/gdi32/printerdc.h"
 #include "pal/printcore/printcore.h"
 #include "pal/user32/scripteduser.h"
@@ -53,6 +55,7 @@ struct JobStart {
   bool hasAccount = false;
   Otpf::JobAccountBlock account{};
   DWORD formFileSwitch = 0;  // what the renderer was told of the form file
+  std::vector<BYTE> faxCover;  // the record's fax cover page, as it came
 };
 
 class PrintTimeJobTest : public ottest::MachineRootTest {
@@ -117,6 +120,8 @@ class PrintTimeJobTest : public ottest::MachineRootTest {
           job.faxLine1 = record.GetItemString(Otpf::kJobItemFaxAnswer1);
           job.faxLine2 = record.GetItemString(Otpf::kJobItemFaxAnswer2);
           job.hasAccount = record.GetBlockItem(job.account);
+          DWORD size = 0;
+          if (const BYTE* cover = record.GetAttachment(0, &size)) job.faxCover.assign(cover, cover + size);
         }
       }
       EXPECT_GT(EndPage(hdc), 0);
@@ -436,6 +441,100 @@ class FamilyCopyPrompts : public PrintTimeJobTest {
   fs::path m_faxScript;
   fs::path m_faxRecord;
 };
+
+// The fills of a PCL XL cover page (each sets its colour space first) with
+// the moves of their figures: with a box for each character, one move a
+// character.
+struct CoverFill {
+  std::vector<std::pair<int, int>> moves;
+};
+std::vector<CoverFill> CoverFills(const std::string& page) {
+  std::vector<CoverFill> fills;
+  const std::string colourSpace("\xC0\x02\xF8\x03\x6A", 5);
+  for (size_t at = page.find(colourSpace); at != std::string::npos;) {
+    const size_t next = page.find(colourSpace, at + 1);
+    const std::string fill = page.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    CoverFill found;
+    for (size_t m = fill.find('\xD3'); m != std::string::npos && m + 8 <= fill.size(); m = fill.find('\xD3', m + 1))
+      if (fill.compare(m + 5, 3, "\xF8\x4C\x6B") == 0) {
+        const auto byte = [&](size_t i) { return static_cast<int>(static_cast<unsigned char>(fill[m + i])); };
+        found.moves.emplace_back(byte(1) | byte(2) << 8, byte(3) | byte(4) << 8);
+      }
+    fills.push_back(found);
+    at = next;
+  }
+  return fills;
+}
+
+// A LaserOffice 3200 that offers the cover sheet, with the fax kit: the fax
+// module, scripted to want a cover on A4 with two recipients, a message
+// and five sender strings, gives the renderer the cover page as PCL XL.
+TEST_F(FamilyCopyPrompts, AFaxWithACoverSheetCarriesItsCoverPageToTheRenderer) {
+  static constexpr WCHAR kCover[] = W("Cover Office");
+  std::ofstream(m_family / "otlp3200.dxd", std::ios::app)
+      << "\n*DFaxDLL: \"OtFax.dll\"\n*CapSupport_ENABLE_FAX_COVER_SHEET: True\n";
+  std::string ini = ReadFile(m_family / "package.ini");
+  const std::string files = "otlp3200.cdd,otlp3200.gpd";
+  const size_t at = ini.find(files);
+  ASSERT_NE(at, std::string::npos);
+  ini.replace(at, files.size(), "otlp3200.cdd,OtFax.dll,otfax.chm,otlp3200.gpd");
+  std::ofstream(m_family / "package.ini", std::ios::trunc) << ini;
+  ASSERT_EQ(ottest::InstallSamplePrinter(kCover, ottest::kSampleMonoDriver, m_family.string()),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  Set(otprint::SettingsScope::Printer, {{"FaxKit2", "True"}}, kCover);
+  Set(otprint::SettingsScope::User, {{"JobType", "Fax"}}, kCover);
+  ScriptFax("1\n0311112222\n");
+  const fs::path cover = fs::path(m_root.Path()) / "fax-cover";
+  setenv("OTFAXFAKE_COVER", cover.c_str(), 1);
+  pal::SetTextPathBoxes(true);
+  const auto coverPage = [&](const std::string& script) {
+    std::ofstream(cover, std::ios::trunc) << script;
+    const JobStart job = Start(kCover);
+    EXPECT_TRUE(job.started);
+    // The grow buffer's whole block: length, capacity, the page, a zero.
+    EXPECT_GE(job.faxCover.size(), 12u);
+    if (job.faxCover.size() < 12) return std::string();
+    DWORD length = 0, capacity = 0;
+    std::memcpy(&length, job.faxCover.data(), 4);
+    std::memcpy(&capacity, job.faxCover.data() + 4, 4);
+    EXPECT_EQ(job.faxCover.size(), size_t{capacity} + 12);
+    EXPECT_LT(length, capacity);
+    if (length >= capacity) return std::string();
+    EXPECT_EQ(job.faxCover[8 + length], 0);
+    return std::string(reinterpret_cast<const char*>(job.faxCover.data() + 8), length);
+  };
+  const std::string prologue("\xC0\x00\xF8\x28\xC0\x02\xF8\x25\xC0\x01\xF8\x26\x43\x61", 14);
+  const std::string epilogue("\x60\x44", 2);
+
+  const std::string page = coverPage(
+      "value 1\npaper 0\nrecipients 1\nshown 1\nstring 0 0311112222|0333334444\nstring 2 Please call\n"
+      "string 3 A\nstring 4 BB\nstring 5 CCCCC\nstring 6 DDDD\nstring 7 CCC\n");
+  ASSERT_GT(page.size(), prologue.size() + epilogue.size());
+  EXPECT_EQ(page.substr(0, prologue.size()), prologue);
+  EXPECT_EQ(page.substr(page.size() - 2), epilogue);
+  // Sender: its title, the strings at 32, 40 and 64, then 56 and 48 after
+  // their labels; recipients: the title and both names as one text;
+  // message: the title and the text. Each fill lies below the last.
+  const std::vector<CoverFill> fills = CoverFills(page);
+  const std::vector<size_t> characters = {
+      4, 1, 2, 3, 5 + 4, 7 + 5, 2, 21, 7, 11};  // "From", "A", "BB", "CCC", "Fax: DDDD", ...
+  ASSERT_EQ(fills.size(), characters.size());
+  for (size_t i = 0; i < fills.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fills[i].moves.size(), characters[i]);
+    if (i > 0 && !fills[i].moves.empty() && !fills[i - 1].moves.empty()) {
+      EXPECT_GT(fills[i].moves.front().second, fills[i - 1].moves.front().second);
+    }
+  }
+  // The first line at 1.5 inches and half an inch in, at the job's 600 dpi.
+  ASSERT_FALSE(fills.front().moves.empty());
+  EXPECT_EQ(fills.front().moves.front(), (std::pair<int, int>{300, 900}));
+
+  // Nothing to print on it: the page's frame alone.
+  EXPECT_EQ(coverPage("value 1\npaper 0\nrecipients 0\nshown 0\n"), prologue + epilogue);
+  pal::SetTextPathBoxes(false);
+  unsetenv("OTFAXFAKE_COVER");
+}
 
 TEST_F(FamilyCopyPrompts, AFaxJobTakesTheFaxModulesAnswer) {
   Set(otprint::SettingsScope::User, {{"JobType", "Fax"}}, kFax);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -58,6 +59,11 @@ bool CSolidBrush::GetLogBrush(BrushRecord& record) const {
 bool CHatchBrush::GetLogBrush(BrushRecord& record) const {
   record = BrushRecord{1, m_color, m_hatchIndex};
   return true;
+}
+
+LONG MicronsToPixels(LONG microns, INT32 dpi) {
+  const auto product = static_cast<uint32_t>(microns) * static_cast<uint32_t>(dpi);
+  return static_cast<LONG>(static_cast<float>(product) / 1000.0f / 25.4f + 0.5f);
 }
 
 // Paths -------------------------------------------------------------------------

@@ -30,6 +30,10 @@ class GDIInfo {
   INT32 m_dpiY = 96;
 };
 
+// A length in micrometres as pixels at `dpi`, rounded: the product taken
+// as an unsigned 32-bit number, the divisions in single precision.
+LONG MicronsToPixels(LONG microns, INT32 dpi);
+
 // A drawing context: a device context and what chooses its back end.
 class CDC {
  public:

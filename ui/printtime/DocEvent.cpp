@@ -162,19 +162,20 @@ DWORD CDocEvent::TakeDevmode(const DEVMODEW* devmode, size_t available, bool kee
     const DWORD oldPublic = DevmodeWord(m_devmode.data() + offsetof(DEVMODEW, dmSize));
     const DWORD oldExtra = DevmodeWord(m_devmode.data() + offsetof(DEVMODEW, dmDriverExtra));
     if (m_privateBlock != nullptr && keepPrivatePart && oldExtra == extra &&
-        size_t{oldPublic} + oldExtra <= m_devmode.size()) {
+        size_t{oldPublic} + oldExtra <= m_devmode.size())
       std::memcpy(copy.data() + publicSize, m_devmode.data() + oldPublic, extra);
-      keepPrivatePart = false;
-    }
   }
-  // The block is found in the new copy before it replaces the old one: a
-  // devmode that claims a plug-in part it does not hold is refused.
+  // The block is found in the new copy, kept bytes or not, before it
+  // replaces the old one: a copy whose block nobody located would leave the
+  // model unopened (a core that answers no devmode query never gives
+  // another). A devmode that claims a plug-in part it does not hold is
+  // refused.
   std::vector<BYTE> previous = std::move(m_devmode);
   BYTE* previousBlock = m_privateBlock;
   m_devmode = std::move(copy);
   BYTE* block = nullptr;
   const DWORD offset = GetPrivateDevmodeOffset(reinterpret_cast<const DEVMODEW*>(m_devmode.data()));
-  if (!keepPrivatePart && extra >= offset) {
+  if (extra >= offset) {
     // An offset at the end says the devmode has no plug-in part.
     if (extra > offset) block = LocatePrivateDevmode();
     if (extra > offset && block == nullptr) {
@@ -182,7 +183,7 @@ DWORD CDocEvent::TakeDevmode(const DEVMODEW* devmode, size_t available, bool kee
       m_privateBlock = previousBlock;
       return 0;
     }
-  } else if (!keepPrivatePart) {
+  } else {
     // An offset past the driver's part points nowhere.
     m_devmode = std::move(previous);
     m_privateBlock = previousBlock;

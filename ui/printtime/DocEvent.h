@@ -144,8 +144,10 @@ class CDocEvent {
 
   int SetUpDeviceModel();
   // Copies the devmode (public part and driver extra, at most `available`
-  // bytes readable at `devmode`); the size taken, 0 when refused (the old
-  // copy kept).
+  // bytes readable at `devmode`) and locates the plug-in's block in the
+  // copy; `keepPrivatePart` keeps this object's own private bytes when the
+  // old copy had a block and the driver extras are equal. The size taken,
+  // 0 when refused (the old copy kept).
   DWORD TakeDevmode(const DEVMODEW* devmode, size_t available, bool keepPrivatePart);
   void FetchRendererDevmode(bool keepPrivatePart);
   void FetchRendererJobData();

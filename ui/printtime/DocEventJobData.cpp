@@ -21,6 +21,8 @@
 #include "pf/model/DeviceModelMgr.h"
 #include "ui/printtime/AuxiliaryJob.h"
 #include "ui/printtime/DocEvent.h"
+#include "ui/printtime/FaxCoverSheet.h"
+#include "ui/printtime/PrintTimeData.h"
 #include "ui/printtime/RenderSendData.h"
 
 namespace Otui {
@@ -104,9 +106,29 @@ int CDocEvent::AddExternalDataRecord(CRenderSendData& collector) {
   return 1;
 }
 
-int CDocEvent::AddFaxCoverSheet(CRenderSendData&) {
-  // The cover page comes with the fax prompts; no job asks for one yet.
-  return -1;
+int CDocEvent::AddFaxCoverSheet(CRenderSendData& collector) {
+  // The record the fax module filled at the document's start asks for a
+  // cover with its first word.
+  DWORD wanted = 0;
+  if (m_faxJob.size() >= sizeof wanted) std::memcpy(&wanted, m_faxJob.data(), sizeof wanted);
+  if (wanted == 0) return -1;
+  FaxCoverData fax;
+  if (!ReadFaxCoverData(m_faxJob.data(), m_faxJob.size(), fax)) {
+    OutputDebugStringA("otui: the fax module's cover data does not hold together; no cover page\n");
+    return -1;
+  }
+  CPrintTimeData data(m_modelOpen ? m_model.get() : nullptr, m_description);
+  CFaxCoverSheetJobGenerator generator;
+  Otpf::GrowBuffer* page = nullptr;
+  const DEVMODEW* devmode =
+      m_devmode.size() >= kPublicDevmodeSize ? reinterpret_cast<const DEVMODEW*>(m_devmode.data()) : nullptr;
+  generator.Generate(page, m_modelOpen ? &data.Data() : nullptr, m_printer, fax, devmode);
+  // The whole block: the rendering plug-in reads the page's length from it.
+  if (page != nullptr)
+    collector.AddRecord(kJobDataFaxCover, static_cast<DWORD>(Otpf::GrowBufferBlockSize(*page)),
+                        reinterpret_cast<const BYTE*>(page));
+  Otpf::GrowBuffer_Free(page);
+  return 1;
 }
 
 int CDocEvent::SendJobData(CRenderSendData& collector) {

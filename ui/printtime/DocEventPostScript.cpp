@@ -3,6 +3,7 @@
 // setup and before showpage.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -58,9 +59,9 @@ void CDocEventPS::StampPostScriptPage() {
   if (m_devmode.size() < kPublicDevmodeSize) return;
   const auto* devmode = reinterpret_cast<const DEVMODEW*>(m_devmode.data());
   const char* paper = nullptr;
-  Otpf::ImageableEdges edges;
+  RECT area{};
   if (FAILED(model->GetOptionFromDevmode(devmode, static_cast<DWORD>(m_devmode.size()), "PaperSize", &paper)) ||
-      paper == nullptr || !Otpf::ReadImageableEdges(model, paper, edges))
+      paper == nullptr || !ReadImageableMicrons(model, paper, area))
     return;
   WMJobParams params;
   params.generator = std::make_unique<CWMJobGenerator>();
@@ -71,10 +72,18 @@ void CDocEventPS::StampPostScriptPage() {
   params.landscape = devmode->dmOrientation == 2 ? 1 : 0;
   params.paperLength = devmode->dmPaperLength;
   params.paperWidth = devmode->dmPaperWidth;
-  params.imageableArea[0] = edges.left;
-  params.imageableArea[1] = edges.top;
-  params.imageableArea[2] = edges.right;
-  params.imageableArea[3] = edges.bottom;
+  if (params.paperLength <= 0 || params.paperWidth <= 0) {
+    // A devmode that names its paper by number alone: the paper's own size,
+    // without which the watermark would be placed around the sheet's corner.
+    const std::unique_ptr<Otpf::CPaperInfo> info = Otpf::CPaperInfo::Create(model, paper);
+    if (!info || info->GetPaperWidth() <= 0 || info->GetPaperHeight() <= 0) return;
+    params.paperWidth = static_cast<INT16>(std::min<LONG>((info->GetPaperWidth() + 50) / 100, INT16_MAX));
+    params.paperLength = static_cast<INT16>(std::min<LONG>((info->GetPaperHeight() + 50) / 100, INT16_MAX));
+  }
+  params.imageableArea[0] = area.left;
+  params.imageableArea[1] = area.top;
+  params.imageableArea[2] = area.right;
+  params.imageableArea[3] = area.bottom;
   params.printer = m_printer;
   params.pageCounter = m_pageCounter;
   SendInjectionText(kInjectPageSetup, EmitBackgroundWatermark(params), m_pageCounter);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pf/ddm/JobDataEscapes.h"
@@ -151,7 +152,13 @@ class CInjectingDocEvent : public Otui::CDocEventPS {
     blocks.push_back(block);
     return 1;
   }
-  std::string EmitBackgroundWatermark(const Otui::WMJobParams&) override { return "bg"; }
+  std::string EmitBackgroundWatermark(const Otui::WMJobParams& params) override {
+    paper = {params.paperWidth, params.paperLength};
+    area.assign(std::begin(params.imageableArea), std::end(params.imageableArea));
+    return "bg";
+  }
+  std::pair<INT16, INT16> paper{};
+  std::vector<INT32> area;
   std::string EmitWatermarkProcedure(const Otui::WMJobParams&) override { return "proc"; }
   std::string EmitForegroundWatermark(const Otui::WMJobParams&) override { return ""; }
   std::vector<Block> blocks;
@@ -181,7 +188,10 @@ TEST(DocEventPostScript, TheProcedureGoesOnEachDocumentsFirstPage) {
   auto* model = new DevmodeModel;
   model->wideOptions["wmName"] = u"Draft";
   model->options["PaperSize"] = "A4";
-  model->optionAttributes[{"PaperSize", "A4", "ImageableArea"}] = {"4000", "293000", "206000", "4000"};
+  // As a PPD measures them, up from the lower left corner: top, bottom,
+  // right, left.
+  model->optionAttributes[{"PaperSize", "A4", "ImageableArea"}] = {"293000", "4000", "206000", "4000"};
+  model->optionAttributes[{"PaperSize", "A4", "PaperDimension"}] = {"210000", "297000"};
   CInjectingDocEvent object(model);
   std::vector<std::vector<WORD>> points;
   for (int document = 0; document < 2; ++document) {
@@ -196,6 +206,10 @@ TEST(DocEventPostScript, TheProcedureGoesOnEachDocumentsFirstPage) {
   }
   const std::vector<WORD> first = {102, 17, 105}, later = {102, 105};
   EXPECT_EQ(points, (std::vector<std::vector<WORD>>{first, later, first, later}));
+  // A devmode without the paper's size: the paper's own, in tenths of a
+  // millimetre; the area from the sheet's top left.
+  EXPECT_EQ(object.paper, (std::pair<INT16, INT16>{2100, 2970}));
+  EXPECT_EQ(object.area, (std::vector<INT32>{4000, 4000, 206000, 293000}));
 }
 
 }  // namespace

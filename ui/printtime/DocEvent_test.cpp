@@ -110,6 +110,30 @@ TEST(DocEventDevmode, KeepingThePrivatePartNeedsAnEqualDriverExtra) {
   EXPECT_EQ(object.PrivateBlock()[40], 0x33);
 }
 
+TEST(DocEventDevmode, TheApplicationsDevmodeAtCreationGivesTheModelItsPrivatePart) {
+  // The PostScript core answers no devmode query: the devmode of the
+  // device context's creation is the only one the object ever gets.
+  std::vector<BYTE> block = ottest::MakePrivateDevmode(64);
+  block[40] = 0x6B;
+  std::vector<BYTE> ps = ottest::DevmodeBuilder(Otpf::kCoreKindPostScript).PrivateBlock(block).Build().bytes;
+  Otui::CDocEventPS postScript(nullptr);
+  DOCEVENT_CREATEDCPRE pre{};
+  pre.pdm = reinterpret_cast<DEVMODEW*>(ps.data());
+  EXPECT_EQ(postScript.Dispatch(DOCUMENTEVENT_CREATEDCPRE, nullptr, sizeof pre, &pre, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(postScript.DevmodeCopy(), ps);
+  ASSERT_NE(postScript.PrivateBlock(), nullptr);
+  EXPECT_EQ(postScript.PrivateBlock()[40], 0x6B);
+
+  // Kept with a driver extra of another size, the new copy's own block.
+  CScriptedDocEvent object(nullptr);
+  const std::vector<BYTE> mine = PlugInDevmode(0x5A);
+  object.TakeDevmode(reinterpret_cast<const DEVMODEW*>(mine.data()), mine.size(), false);
+  const std::vector<BYTE> other = PlugInDevmode(0x33, 20);
+  ASSERT_GT(object.TakeDevmode(reinterpret_cast<const DEVMODEW*>(other.data()), other.size(), true), 0u);
+  ASSERT_NE(object.PrivateBlock(), nullptr);
+  EXPECT_EQ(object.PrivateBlock()[40], 0x33);
+}
+
 TEST(DocEventDevmode, TheCoresPlaceTheirOffsetWordApart) {
   const std::vector<BYTE> uni = PlugInDevmode(1);
   const std::vector<BYTE> ps =

@@ -5,6 +5,7 @@
 #include "ui/printtime/WMJobGenerator.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "pf/description/FinishingDecisions.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/DeviceModelMgrImpl.h"
+#include "pf/model/PaperInfo.h"
 #include "ui/drawing/GrowBuffer.h"
 #include "ui/drawing/WatermarkPainter.h"
 
@@ -31,13 +33,16 @@ std::string Line(const char* format, Args... args) {
   return (length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string()) + kEol;
 }
 
-// The scale of device pixels to points, two decimals with a point whatever
-// the process's locale says.
+// A number with `decimals` decimals and a point, whatever the locale says.
+std::string Fixed(double value, int decimals) {
+  char number[48];
+  const auto [end, error] = std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, decimals);
+  return error == std::errc() ? std::string(number, end) : std::string("0");
+}
+
+// The scale of device pixels to points.
 std::string ScaleLine(INT32 resolution) {
-  const float s = 72.0f / static_cast<float>(resolution);
-  char number[32];
-  const auto [end, error] = std::to_chars(number, number + sizeof number, s, std::chars_format::fixed, 2);
-  const std::string text = error == std::errc() ? std::string(number, end) : std::string("0.00");
+  const std::string text = Fixed(72.0f / static_cast<float>(resolution), 2);
   return text + " -" + text + " scale" + kEol;
 }
 
@@ -84,11 +89,7 @@ RECT ImageableMicrons(const WMJobParams& p, const PageOptions& o) {
   return RECT{a[0], a[1], a[2], a[3]};
 }
 
-// Micrometres as pixels at `dpi`.
-LONG Pixels(LONG microns, INT32 dpi) {
-  const auto product = static_cast<uint32_t>(microns) * static_cast<uint32_t>(dpi);
-  return static_cast<LONG>(static_cast<float>(product) / 1000.0f / 25.4f + 0.5f);
-}
+LONG Pixels(LONG microns, INT32 dpi) { return Otpf::MicronsToPixels(microns, dpi); }
 
 RECT AreaPixels(const RECT& area, INT32 dpi) {
   return RECT{Pixels(area.left, dpi), Pixels(area.top, dpi), Pixels(area.right, dpi), Pixels(area.bottom, dpi)};
@@ -134,6 +135,65 @@ std::string Body(const WMJobParams& p, const PageOptions& o, INT32 type) {
 }
 
 bool FirstPageOnly(const WMJobParams& p) { return FeatureEquals(p, "WatermarkFirstPageOnly", "On"); }
+
+// A feature's option as the devmode holds it; false when unreadable or empty.
+bool ReadFromDevmode(const WMJobParams& p, const char* feature, std::string& option) {
+  if (p.model == nullptr || p.devmode == nullptr) return false;
+  const char* value = nullptr;
+  if (FAILED(p.model->GetOptionFromDevmode(p.devmode, DWORD{p.devmode->dmSize} + p.devmode->dmDriverExtra, feature,
+                                           &value)) ||
+      value == nullptr || *value == '\0')
+    return false;
+  option = value;
+  return true;
+}
+
+// The output sheet's paper: the booklet's sheet, the paper the page is
+// fitted to, or the document's own.
+bool ReadOutputPaper(const WMJobParams& p, const std::string& document, std::string& paper) {
+  if (FeatureEquals(p, "BookletLayout", "On")) return GetBookletSheetPaper(p, paper);
+  if (!ReadFromDevmode(p, FeatureEquals(p, "FitToNewPage", "On") ? "OutputPaperSize" : "PaperSize", paper))
+    return false;
+  // The output paper that follows the paper size is that paper.
+  if (paper == "SameAsPaperSize") paper = document;
+  return true;
+}
+
+bool ReadPapers(const WMJobParams& p, std::string& document, std::string& output) {
+  if (p.nupCount != 1 || !ReadFromDevmode(p, "PaperSize", document)) return false;
+  return ReadOutputPaper(p, document, output);
+}
+
+// The output sheet at the job's resolution: its zoom and imageable area.
+struct OutputFrame {
+  double zoom = 0;  // the reduction, 1 for the same size
+  RECT area{};      // pixels
+};
+
+// False when the sheet cannot be placed: a zoom that cannot be determined
+// or an output area that cannot be read would put garbage in the job, so
+// the page keeps its usual block.
+bool ReadOutputFrame(const WMJobParams& p, bool needsPaper, OutputFrame& frame) {
+  const LONG zoom = GetOutputZoom(p);
+  RECT microns{};
+  if (zoom <= 0 || p.resolution <= 0 || !GetOutputImageableMicrons(p, microns) || microns.right <= microns.left ||
+      microns.bottom <= microns.top)
+    return false;
+  SIZE paper{};
+  if (needsPaper && (!GetOutputPaperMicrons(p, paper) || paper.cx <= 0 || paper.cy <= 0)) return false;
+  frame.zoom = zoom / 100.0;
+  frame.area = AreaPixels(microns, p.resolution);
+  return true;
+}
+
+// The output sheet's block where the page is printed on another sheet that
+// can be placed, else the usual one.
+std::string OnItsSheet(const WMJobParams& p, std::string (*usual)(const WMJobParams&)) {
+  OutputFrame frame;
+  if (UsesOtherOutputSheet(p) && ReadOutputFrame(p, FeatureEquals(p, "wmRepeatOnWholePage", "On"), frame))
+    return EmitOutputSheetWatermark(p);
+  return usual(p);
+}
 
 }  // namespace
 
@@ -200,15 +260,8 @@ WORD GetNupCount(const WMJobParams& params) {
 bool FeatureEquals(const WMJobParams& params, const char* feature, const char* value) {
   if (params.model == nullptr) return false;
   std::string option;
-  if (FAILED(params.model->GetOptionString(feature, option))) {
+  if (FAILED(params.model->GetOptionString(feature, option)) && !ReadFromDevmode(params, feature, option))
     option.clear();
-    const char* fromDevmode = nullptr;
-    if (params.devmode != nullptr &&
-        SUCCEEDED(params.model->GetOptionFromDevmode(
-            params.devmode, DWORD{params.devmode->dmSize} + params.devmode->dmDriverExtra, feature, &fromDevmode)) &&
-        fromDevmode != nullptr)
-      option = fromDevmode;
-  }
   return !option.empty() && option == value;
 }
 
@@ -257,13 +310,98 @@ std::string EmitSinglePageWatermark(const WMJobParams& p) {
   return text + Body(p, o, record.type) + "grestore" + kEol;
 }
 
+bool ReadImageableMicrons(Otpf::IDeviceModelMgr* model, const std::string& paper, RECT& area) {
+  Otpf::ImageableEdges edges;
+  if (!Otpf::ReadImageableEdges(model, paper, edges)) return false;
+  // The edges as the description counts them from the lower left: the
+  // lower one gives the top margin of the page drawn downwards.
+  area = RECT{edges.left, edges.bottom, edges.right, edges.top};
+  return true;
+}
+
+bool GetBookletSheetPaper(const WMJobParams& p, std::string& paper) {
+  std::string booklet, document;
+  if (p.nupCount != 1 || p.model == nullptr || FAILED(p.model->GetOptionString("BookletOutputPaperSize", booklet)) ||
+      !ReadFromDevmode(p, "PaperSize", document))
+    return false;
+  return Otpf::GetSignaturePaperSize(p.model, document, booklet, paper);
+}
+
+bool UsesOtherOutputSheet(const WMJobParams& p) {
+  std::string document, output;
+  return ReadPapers(p, document, output) && document != output;
+}
+
+LONG GetOutputZoom(const WMJobParams& p) {
+  std::string document, output;
+  if (!ReadPapers(p, document, output)) return 0;
+  return Otpf::CPaperInfo::ComputeFitZoom(p.model, document, output);
+}
+
+bool GetOutputImageableMicrons(const WMJobParams& p, RECT& area) {
+  if (!UsesOtherOutputSheet(p)) {
+    area = ImageableMicrons(p, ReadOptions(p));
+    return true;
+  }
+  std::string document, output;
+  if (!ReadPapers(p, document, output) || !ReadImageableMicrons(p.model, output, area)) return false;
+  if (p.landscape != 0) area = RECT{area.top, area.left, area.bottom, area.right};
+  return true;
+}
+
+bool GetOutputPaperMicrons(const WMJobParams& p, SIZE& paper) {
+  if (!UsesOtherOutputSheet(p)) {
+    paper = PaperMicrons(p, ReadOptions(p));
+    return true;
+  }
+  std::string document, output;
+  if (!ReadPapers(p, document, output)) return false;
+  const std::unique_ptr<Otpf::CPaperInfo> info = Otpf::CPaperInfo::Create(p.model, output);
+  if (!info || info->GetPaperWidth() <= 0 || info->GetPaperHeight() <= 0) return false;
+  paper = SIZE{info->GetPaperWidth(), info->GetPaperHeight()};
+  if (p.landscape != 0) std::swap(paper.cx, paper.cy);
+  return true;
+}
+
+std::string EmitOutputSheetWatermark(const WMJobParams& p) {
+  Otpf::WatermarkRecord record{};
+  if (!LoadRecord(p, record)) return {};
+  const PageOptions o = ReadOptions(p);
+  OutputFrame frame;
+  if (!ReadOutputFrame(p, o.repeatOn, frame)) return {};
+  const double z = frame.zoom;
+  const RECT& out = frame.area;
+  const RECT page = AreaPixels(ImageableMicrons(p, o), p.resolution);
+  const double wO = out.right - out.left, hO = out.bottom - out.top;
+  // The output sheet's imageable area seen at the page's scale, centred on
+  // the page's imageable area.
+  const long x0 = -std::labs(static_cast<long>(wO * 0.5 / z - (page.right - page.left) * 0.5 + 0.5));
+  const long y0 = -std::labs(static_cast<long>(hO * 0.5 / z - (page.bottom - page.top) * 0.5 + 0.5));
+  const long w1 = static_cast<long>(wO / z + 0.5), h1 = static_cast<long>(hO / z + 0.5);
+  std::string text = std::string("gsave") + kEol + Line("%ld %ld %ld %ld rectclip", x0, y0, w1, h1);
+  if (o.repeatOn) {
+    // Over the whole output sheet, in its own frame.
+    text += Fixed(x0 - out.left / z, 0) + " " + Fixed(y0 - out.top / z, 0) + " translate" + kEol;
+    text += Fixed(1 / z, 2) + " " + Fixed(1 / z, 2) + " scale" + kEol;
+    SIZE paper{};
+    RECT area{};
+    if (p.generator && GetOutputPaperMicrons(p, paper) && GetOutputImageableMicrons(p, area))
+      text += p.generator->GenerateWatermarkCode(p.model, paper, area, p.printer, p.devmode);
+  } else {
+    text += Line("%ld %ld %s", -static_cast<long>(out.left), -static_cast<long>(out.top), "translate");
+    text += Line("%d %d %s ", 0, 0, "translate");
+    text += (record.type == 0 || record.type == 2) ? Body(p, o, record.type) : Code(p, o);
+  }
+  return text + kEol + "grestore" + kEol;
+}
+
 std::string EmitBackgroundWatermark(const WMJobParams& p) {
   if (!Otpf::HasWatermarkName(p.model) || !FeatureEquals(p, "WatermarkOptions", "Background")) return {};
   if (FirstPageOnly(p) && p.pageCounter != 0) return {};
   const WORD count = p.nupCount == 0 ? 1 : p.nupCount;
   // A whole-sheet background goes on the first page of each sheet.
   if (FeatureEquals(p, "wmRepeatOnWholePage", "On") && p.pageCounter % count != 0) return {};
-  return EmitWatermarkBlock(p);
+  return OnItsSheet(p, EmitWatermarkBlock);
 }
 
 std::string EmitForegroundWatermark(const WMJobParams& p) {
@@ -274,8 +412,8 @@ std::string EmitForegroundWatermark(const WMJobParams& p) {
     if (p.nupCount == 1 || FeatureEquals(p, "wmRepeatOnWholePage", "Off") || (repeatOn && p.pageCounter >= p.nupCount))
       return {};
   }
-  if (p.nupCount != 1 || FeatureEquals(p, "EnableMixSizePrint", "True")) return EmitWatermarkBlock(p);
-  return EmitSinglePageWatermark(p);
+  if (p.nupCount != 1 || FeatureEquals(p, "EnableMixSizePrint", "True")) return OnItsSheet(p, EmitWatermarkBlock);
+  return OnItsSheet(p, EmitSinglePageWatermark);
 }
 
 std::string EmitWatermarkProcedure(const WMJobParams& p) {

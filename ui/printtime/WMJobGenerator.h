@@ -62,6 +62,10 @@ WORD GetNupCount(const WMJobParams& params);
 // `value`; an unreadable or empty option equals nothing.
 bool FeatureEquals(const WMJobParams& params, const char* feature, const char* value);
 
+// A paper option's imageable area as the wrapping reads it: (left, top,
+// right, bottom) in micrometres; false when it cannot be read.
+bool ReadImageableMicrons(Otpf::IDeviceModelMgr* model, const std::string& paper, RECT& area);
+
 // The texts of the three injection points: the page setup's, the document
 // setup's (asked on a document's first page) and the one before showpage.
 std::string EmitBackgroundWatermark(const WMJobParams& params);
@@ -72,5 +76,23 @@ std::string EmitForegroundWatermark(const WMJobParams& params);
 std::string BuildWatermarkTransform(const WMJobParams& params);
 std::string EmitWatermarkBlock(const WMJobParams& params);
 std::string EmitSinglePageWatermark(const WMJobParams& params);
+
+// A one-up page printed reduced onto another sheet (a booklet's sheet, or
+// a new paper it is fitted to): the watermark is placed and clipped in the
+// output sheet's frame. True when the output paper differs from the
+// document's.
+bool UsesOtherOutputSheet(const WMJobParams& params);
+// The output sheet's watermark block; empty when the record cannot be read.
+std::string EmitOutputSheetWatermark(const WMJobParams& params);
+// The percentage by which the page is reduced onto the output sheet; 0
+// when it cannot be determined.
+LONG GetOutputZoom(const WMJobParams& params);
+// The paper of a booklet's sheet; false when it cannot be determined.
+bool GetBookletSheetPaper(const WMJobParams& params, std::string& paper);
+// The output sheet's imageable area and paper (micrometres, across in
+// landscape); the document's when the page keeps its sheet. False when
+// the output paper's values cannot be read.
+bool GetOutputImageableMicrons(const WMJobParams& params, RECT& area);
+bool GetOutputPaperMicrons(const WMJobParams& params, SIZE& paper);
 
 }  // namespace Otui

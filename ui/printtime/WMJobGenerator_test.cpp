@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +167,127 @@ TEST_F(WatermarkPostScript, OptionsAreComparedExactlyAndNUpCountsItsPages) {
     m_model.options["MultipleUp"] = option;
     EXPECT_EQ(Otui::GetNupCount(Params()), count) << option;
   }
+}
+
+// A model that answers the devmode's options from its current ones, with
+// A4 and A5 papers whose whole sheets print: 1 pixel is 100 micrometres at
+// 254 dpi.
+class COutputSheetModel : public ottest::FakeDeviceModelMgr {
+ public:
+  COutputSheetModel() {
+    wideOptions["wmName"] = u"Confidential";
+    options = {{"MultipleUp", "None"},         {"wmRepeatOnWholePage", "Off"}, {"WatermarkOptions", "Foreground"},
+               {"EnableMixSizePrint", "False"}, {"ImageRotation", "Off"},       {"MirroringImage", "False"},
+               {"PDLKind", "PS"},               {"PaperSize", "A4"},            {"FitToNewPage", "On"},
+               {"OutputPaperSize", "A5"},       {"BookletLayout", "Off"}};
+    Paper("A4", 400000, 600000);
+    Paper("A5", 200000, 300000);
+  }
+  // Listed as the description lists them: top, bottom, right, left.
+  void Paper(const std::string& name, LONG width, LONG height) {
+    optionAttributes[{"PaperSize", name, "PaperDimension"}] = {std::to_string(width), std::to_string(height)};
+    optionAttributes[{"PaperSize", name, "ImageableArea"}] = {std::to_string(height), "0", std::to_string(width), "0"};
+  }
+  HRESULT GetOptionFromDevmode(const DEVMODEW*, DWORD, const char* feature, const char** option) override {
+    const auto it = options.find(feature);
+    if (it == options.end()) return E_FAIL;
+    *option = it->second.c_str();
+    return S_OK;
+  }
+};
+
+class OutputSheet : public ::testing::Test {
+ protected:
+  WMJobParams Params(INT32 type = 0) {
+    WMJobParams params;
+    params.generator = std::make_unique<CScriptedGenerator>(type);
+    params.model = &m_model;
+    params.nupCount = Otui::GetNupCount(params);
+    params.resolution = 254;
+    params.devmode = &m_devmode;
+    params.paperLength = 6000;
+    params.paperWidth = 4000;
+    const INT32 area[4] = {0, 0, 400000, 600000};
+    std::copy(std::begin(area), std::end(area), params.imageableArea);
+    params.printer = reinterpret_cast<HANDLE>(1);
+    return params;
+  }
+  COutputSheetModel m_model;
+  DEVMODEW m_devmode{};
+};
+
+TEST_F(OutputSheet, APageFittedToASmallerPaperIsClippedToItsSheetSeenAtThePagesScale) {
+  ASSERT_TRUE(Otui::UsesOtherOutputSheet(Params()));
+  EXPECT_EQ(Otui::GetOutputZoom(Params()), 50);
+  EXPECT_EQ(Otui::EmitForegroundWatermark(Params()),
+            "gsave\r\n0 0 4000 6000 rectclip\r\n0 0 translate\r\n0 0 translate \r\nDrawWatermark\r\n\r\ngrestore\r\n");
+  // Repeated over the whole sheet: in the output sheet's own frame.
+  m_model.options["wmRepeatOnWholePage"] = "On";
+  m_model.options["WatermarkOptions"] = "Background";
+  EXPECT_EQ(Otui::EmitBackgroundWatermark(Params()),
+            "gsave\r\n0 0 4000 6000 rectclip\r\n0 0 translate\r\n2.00 2.00 scale\r\nCODE 200000 200000\r\n\r\n"
+            "grestore\r\n");
+  // A bitmap belongs to the document page.
+  m_model.options["wmRepeatOnWholePage"] = "Off";
+  EXPECT_EQ(Otui::EmitBackgroundWatermark(Params(1)),
+            "gsave\r\n0 0 4000 6000 rectclip\r\n0 0 translate\r\n0 0 translate \r\nCODE 400000 400000\r\n\r\n"
+            "grestore\r\n");
+}
+
+TEST_F(OutputSheet, AReductionCentresTheSheetOnThePage) {
+  // 40 percent: the A5 sheet is larger than the page at the page's scale.
+  m_model.Paper("A4", 500000, 750000);
+  m_model.Paper("A5", 200000, 300000);
+  WMJobParams params = Params();
+  params.paperWidth = 4000;
+  params.paperLength = 6000;
+  ASSERT_EQ(Otui::GetOutputZoom(params), 40);
+  EXPECT_EQ(Otui::EmitOutputSheetWatermark(params),
+            "gsave\r\n-500 -750 5000 7500 rectclip\r\n0 0 translate\r\n0 0 translate \r\nDrawWatermark\r\n\r\n"
+            "grestore\r\n");
+}
+
+TEST_F(OutputSheet, ThePageKeepsItsUsualBlockWhereNoOtherSheetCanBePlaced) {
+  const std::string usual =
+      "gsave\r\ninitclip\r\ninitmatrix\r\n0 1701 translate\r\n0.28 -0.28 scale\r\n0 0 4000 6000 rectclip\r\n"
+      "DrawWatermark\r\ngrestore\r\n";
+  struct Row {
+    const char* name;
+    std::function<void(COutputSheetModel&)> change;
+  };
+  const Row rows[] = {
+      {"the output paper is the paper", [](COutputSheetModel& m) { m.options["OutputPaperSize"] = "A4"; }},
+      {"it follows the paper", [](COutputSheetModel& m) { m.options["OutputPaperSize"] = "SameAsPaperSize"; }},
+      {"not fitted", [](COutputSheetModel& m) { m.options["FitToNewPage"] = "Off"; }},
+      {"several pages a sheet", [](COutputSheetModel& m) { m.options["MultipleUp"] = "2Up"; }},
+      {"no zoom", [](COutputSheetModel& m) { m.Paper("A5", 0, 0); }},
+      {"an output area that cannot be read",
+       [](COutputSheetModel& m) { m.optionAttributes.erase({"PaperSize", "A5", "ImageableArea"}); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    m_model = COutputSheetModel();
+    row.change(m_model);
+    const WMJobParams params = Params();
+    if (params.nupCount != 1) {
+      EXPECT_FALSE(Otui::UsesOtherOutputSheet(params));
+      continue;
+    }
+    EXPECT_EQ(Otui::EmitForegroundWatermark(params), usual);
+  }
+}
+
+TEST_F(OutputSheet, ABookletsSheetIsItsSignaturePaper) {
+  m_model.options["FitToNewPage"] = "Off";
+  m_model.options["BookletLayout"] = "On";
+  m_model.options["BookletOutputPaperSize"] = "A5";
+  std::string paper;
+  ASSERT_TRUE(Otui::GetBookletSheetPaper(Params(), paper));
+  EXPECT_EQ(paper, "A5");
+  EXPECT_TRUE(Otui::UsesOtherOutputSheet(Params()));
+  m_model.options.erase("BookletOutputPaperSize");
+  EXPECT_FALSE(Otui::GetBookletSheetPaper(Params(), paper));
+  EXPECT_FALSE(Otui::UsesOtherOutputSheet(Params()));
 }
 
 }  // namespace
