@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <map>
@@ -20,8 +22,14 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/constraint/CstHandler.h"
+#include "pf/description/DeviceDescription.h"
+#include "pf/layout/LayoutHandler.h"
+#include "pf/layout/ResourceHandler.h"
+#include "pf/model/DataMgr.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
+#include "tests/support/SampleManager.h"
 #include "tests/support/SamplePrinter.h"
 
 namespace {
@@ -344,7 +352,7 @@ TEST_F(ADCQueryTest, UnusableModule) {
       {"no printer", [](QueryDataMgr& data) { data.printer = nullptr; }, false},
       {"an entry point missing",
        [](QueryDataMgr&) { pal::RemoveInProcessExport(kModule, "OTZADC_SelectDevice"); }, true},
-      {"the module missing", [](QueryDataMgr&) { pal::UnregisterInProcessModule(kModule); }, false},
+      {"the module missing", [](QueryDataMgr& data) { data.globals["*DriverADCDLL:"] = "otmissing.dll"; }, false},
   };
   const QueryDataMgr base = m_data;
   for (const Case& c : cases) {
@@ -736,6 +744,123 @@ TEST_F(ADCRulesTest, UnansweredValuesSkipOnlyTheirRule) {
   EXPECT_EQ(applied.at("DualColorPrint"), "Off");
   for (const char* none : {"InstalledMemory", "Finisher", "ROMVersion", "MaxBookletNumber"})
     EXPECT_EQ(applied.count(none), 0u) << none;
+}
+
+// The query on a sample printer's own model: a MultiOffice 6500 whose
+// device reports a hard disk, a finisher with its folding unit, two
+// feeders beside the first tray and the bypass, and A3 in tray 2.
+class ADCSampleTest : public ottest::MachineRootTest, protected ottest::SampleManager {
+ protected:
+  void SetUp() override {
+    g_device = &m_device;
+    RegisterScriptedModule();
+    m_device.booleans = {{"HardDisk", 1}, {"FinisherFolder", 1}};
+    m_device.integers = {{"FinisherType", 5}};
+    m_device.strings = {{"_OTZADC_NetworkAddress", "192.0.2.9"}, {"_OTZADC_CommunityName", "vellum"}};
+    m_device.trayCountExCode = 0;
+    m_device.trays = {TrayRecord(297000, 210000, "", "white"), TrayRecord(420000, 297000, "", "white"),
+                      TrayRecord(297000, 210000, "", "white"), TrayRecord(0, 0, "", "")};
+  }
+  void TearDown() override {
+    m_data.reset();
+    CloseManager();
+    pal::UnregisterAllInProcessModules();
+    g_device = nullptr;
+  }
+
+  // A printer of the driver from the family in `folder` (the shipped one
+  // when empty), with a facade wired as a sheet wires its own.
+  void Open(const std::string& folder = {}) {
+    ASSERT_EQ(ottest::InstallSamplePrinter(W("Office"), ottest::kSampleA3Driver, folder), ERROR_SUCCESS);
+    m_printer = std::make_unique<ottest::ScopedPrinter>(W("Office"));
+    m_printers = 1;
+    m_coreKind = Otpf::GetCoreKind();
+    ASSERT_NO_FATAL_FAILURE(ReopenManager(false));
+    m_resources = std::make_unique<Otpf::CResourceHandler>(m_description->GetDirectory());
+    m_layout = std::make_unique<Otpf::CLayoutHandler>();
+    m_layout->Initialize(m_description, &Mgr());
+    m_constraints = Otpf::CCstHandler::Create(m_description, &Mgr());
+    m_data = std::make_unique<Otpf::CDataMgr>();
+    m_data->SetDeviceModelMgr(&Mgr());
+    m_data->SetPrinter(Printer());
+    m_data->SetResourceHandler(m_resources.get());
+    m_data->SetLayoutHandler(m_layout.get());
+    m_data->SetConstraintHandler(m_constraints.get());
+  }
+
+  ScriptedDevice m_device;
+  std::unique_ptr<Otpf::CResourceHandler> m_resources;
+  std::unique_ptr<Otpf::CLayoutHandler> m_layout;
+  std::unique_ptr<Otpf::CCstHandler> m_constraints;
+  std::unique_ptr<Otpf::CDataMgr> m_data;
+};
+
+TEST_F(ADCSampleTest, FetchSetsWhatTheDeviceReports) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  CADCInfomationControl query(nullptr, m_data.get());
+  std::string address;
+  query.ProcessResult(address);
+  EXPECT_EQ(address, "192.0.2.9");
+  EXPECT_EQ(Current("NetworkAddress"), "192.0.2.9");
+  EXPECT_EQ(Current("HardDisk"), "True");
+  EXPECT_EQ(Current("Finisher"), "DFinisherFold");
+  EXPECT_EQ(Current("TrayComposition"), "3Tray");
+  EXPECT_EQ(Current("PaperSize_Tray1"), "A4");
+  EXPECT_EQ(Current("PaperDirection_Tray1"), "SEF");
+  EXPECT_EQ(Current("PaperSize_Tray2"), "A3");
+  EXPECT_EQ(Current("PaperColor_Tray2"), "White");
+  for (const char* flag : {"CapsOtherChanged", "CapsPapersChanged", "CapsInputBinsChanged", "CapsExtentChanged"})
+    EXPECT_EQ(Current(flag), "On") << flag;
+  EXPECT_EQ(Current("GetTrayInfomation"), "On");
+  WString result;
+  ASSERT_EQ(m_data->GetOptionWide("ADCResult", result), S_OK);
+  EXPECT_EQ(result, W("The printer's installable options and tray papers were set from its answer."));
+}
+
+TEST_F(ADCSampleTest, AnUnreachableDeviceChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Set("NetworkAddress", "192.0.2.7");
+  m_device.selectCode = 4;
+  const std::string before = Current("HardDisk") + Current("TrayComposition") + Current("PaperSize_Tray2");
+  CADCInfomationControl query(nullptr, m_data.get());
+  std::string address;
+  query.ProcessResult(address);
+  EXPECT_EQ(Current("HardDisk") + Current("TrayComposition") + Current("PaperSize_Tray2"), before);
+  EXPECT_EQ(Current("NetworkAddress"), "192.0.2.7");
+  EXPECT_EQ(Current("CapsOtherChanged"), "Off");
+  EXPECT_EQ(Current("GetTrayInfomation"), "Off");
+  WString result;
+  ASSERT_EQ(m_data->GetOptionWide("ADCResult", result), S_OK);
+  EXPECT_EQ(result, W("The printer could not be asked. Check its network address and SNMP community."));
+}
+
+// A site's copy of the description that fixes the hard disk as absent: a
+// device with one is refused with message 116 and no option changes.
+TEST_F(ADCSampleTest, ALockedOptionRefusesTheAnswer) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(m_root.Path()) / "site-family";
+  fs::copy(ottest::SampleFamilyFolder(), folder, fs::copy_options::recursive);
+  std::ofstream(folder / "otmf6500.dxd", std::ios::app) << "\n*CustomizedDriver: True\n"
+                                                         << "*Feature: HardDisk\n{\n    *CustomizeFlag: NotChange\n"
+                                                         << "    *CustomizedDefault: False\n}\n";
+  ASSERT_NO_FATAL_FAILURE(Open(folder.string()));
+  ASSERT_EQ(Current("HardDisk"), "False");
+  const std::string trays = Current("TrayComposition");
+  std::vector<pal::MessageBoxRecord> shown;
+  const auto previous = pal::SetMessageBoxPresenter([&shown](const pal::MessageBoxRecord& box, bool&) {
+    shown.push_back(box);
+    return IDOK;
+  });
+  CADCInfomationControl query(nullptr, m_data.get());
+  std::string address;
+  query.ProcessResult(address);
+  pal::SetMessageBoxPresenter(previous);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, W("Options fixed by the administrator"));
+  EXPECT_EQ(Current("HardDisk"), "False");
+  EXPECT_EQ(Current("TrayComposition"), trays);
+  EXPECT_EQ(Current("PaperSize_Tray2"), "*Undefined");
+  EXPECT_EQ(Current("CapsOtherChanged"), "Off");
 }
 
 TEST(ADCHostTest, BareHosts) {
