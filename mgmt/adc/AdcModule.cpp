@@ -17,7 +17,7 @@ namespace {
 
 // Requests of a selection: how long one waits and how often it is sent
 // again, unless the driver sets its own.
-constexpr uint32_t kDefaultTimeoutMs = 3000;
+constexpr uint32_t kDefaultTimeoutMs = 2000;
 constexpr uint32_t kDefaultRetries = 1;
 // The longest wait the driver can ask for (seconds).
 constexpr int32_t kMaxTimeoutSeconds = 60;
