@@ -421,7 +421,7 @@ TEST_F(DataMgrStringTest, DescriptionStringsComeFromTheSamplesStringModule) {
   facade.SetDeviceModelMgr(&manager);
   facade.SetResourceHandler(&resources);
   WString text;
-  ASSERT_TRUE(facade.LoadDescriptionString(30107, text));
+  ASSERT_TRUE(facade.LoadDescriptionString(39100, text));
   EXPECT_EQ(text, W("Paper source"));
   EXPECT_FALSE(facade.LoadDescriptionString(65000, text));
 }

@@ -11,8 +11,8 @@
 //                                             driver keeps, and saves
 //   ot_escape_client PRINTER core-saved [ps]  sees them saved
 // ("ps": the printer is on the PostScript core, whose mutex the program makes;
-// "plugin": the printer's own plug-in answers, without the test module's
-// font table and device query, whose checks are left out)
+// "plugin": the printer is installed from the shipped package, whose device
+// query would ask a device: the query checks are left out)
 //
 // Each check that fails prints a line "FAIL: ..."; the exit status is the
 // number of failures (at most 100), 0 when all held, 101 when the program
@@ -62,9 +62,9 @@ constexpr WORD kItemPaperSize = 8;  // the paper's number (DMPAPER_A5 11)
 constexpr LONG kPaperA5 = 11;
 
 int g_failures = 0;
-// The printer is served by the plug-in alone: no font table or device query
-// of the test module's.
-bool g_pluginOnly = false;
+// The printer's device query is the shipped module's, which would ask a
+// device.
+bool g_shippedModule = false;
 
 void Check(bool held, const std::string& what) {
   if (held) return;
@@ -254,7 +254,7 @@ int TemporaryFiles() {
 }
 
 const std::vector<BYTE> kSecurityMarking = Bytes("security marking copy, opaque to the program: \x01\x02\x03");
-const char kFonts[] = "Arial\0Courier\0Times New Roman\0Letter Gothic\0";  // pairs, then the closing empty name
+const char kFonts[] = "Arial\0OT Sans\0Times New Roman\0OT Serif\0";  // pairs, then the closing empty name
 constexpr char kUserMark[] = "Client Mark";
 constexpr char kGoneMark[] = "Client Gone";
 
@@ -405,11 +405,9 @@ void ChangeWatermarks(const Context& dc) {
 
 void ChangeFontsAndMarking(const Context& dc) {
   const std::vector<BYTE> pairs(kFonts, kFonts + sizeof kFonts);  // with the closing empty name
-  if (!g_pluginOnly) {
-    Check(dc.Send(3, 3, 0, pairs).result == kDone, "merging font pairs answers 1");
-    Check(dc.Send(3, 3, 0, Bytes(std::string("Symbol\0Dingbats\0", 16))).result == kFailure,
-          "font pairs without the closing empty name answer -10");
-  }
+  Check(dc.Send(3, 3, 0, pairs).result == kDone, "merging font pairs answers 1");
+  Check(dc.Send(3, 3, 0, Bytes(std::string("Symbol\0Dingbats\0", 16))).result == kFailure,
+        "font pairs without the closing empty name answer -10");
   Check(dc.Send(3, 4, 0, kSecurityMarking).result == kDone, "replacing the security-marking copy answers 1");
   Check(dc.Send(3, 4, 0, {}).result == kFailure, "an empty security-marking copy answers -10");
   Check(dc.Send(2, 4, 0, std::vector<BYTE>(kSecurityMarking.size() - 1, 0)).result == kBufferTooSmall,
@@ -435,7 +433,7 @@ void CheckSaved(const Context& dc, bool landscape, bool goneMarkPresent) {
       if (texts[i] == name) return texts[i + 1];
     return std::string();
   };
-  Check(g_pluginOnly || (pairOf("Arial") == "Courier" && pairOf("Times New Roman") == "Letter Gothic"),
+  Check(pairOf("Arial") == "OT Sans" && pairOf("Times New Roman") == "OT Serif",
         "the saved font pairs come back");
   Check(dc.Read(4).data == kSecurityMarking, "the saved security-marking copy comes back");
 }
@@ -453,8 +451,8 @@ void CheckStoresUnchanged(const WString& printer) {
 }
 
 // The device-configuration query: the address at offset 0, the community at
-// offset 512. The test printer's query contacts nothing: it fails with N for
-// the community "failN".
+// offset 512. The test printers' device-configuration module contacts
+// nothing: it fails with N for the community "failN".
 std::vector<BYTE> Query(const std::string& address, const std::string& community) {
   std::vector<BYTE> data(512 + community.size() + 1, 0);
   std::copy(address.begin(), address.end(), data.begin());
@@ -491,7 +489,7 @@ int First(const WString& printer) {
   ChangeWatermarks(dc);
   ChangeFontsAndMarking(dc);
   CheckSmallRequests(dc);
-  if (!g_pluginOnly) CheckQueries(dc);
+  if (!g_shippedModule) CheckQueries(dc);
   CheckStoresUnchanged(printer);
 
   // The document-property file lives with the object.
@@ -563,7 +561,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ot_escape_client PRINTER first|second|third|core|core-saved [ps|plugin]\n");
     return 101;
   }
-  g_pluginOnly = variant == "plugin";
+  g_shippedModule = variant == "plugin";
   const int length = MultiByteToWideChar(CP_UTF8, 0, argv[1], -1, nullptr, 0);
   WString printer(length > 0 ? static_cast<size_t>(length) : 0, u'\0');
   if (length > 0) MultiByteToWideChar(CP_UTF8, 0, argv[1], -1, printer.data(), length);

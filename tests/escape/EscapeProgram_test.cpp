@@ -1,7 +1,8 @@
-// The outside program end to end: the sample printer installed with the
-// document-event module as its configuration module, the program run as
-// separate processes as an outside program runs, and what it saved seen by
-// the front end.
+// The outside program end to end: printers of the sample family, whose
+// user-interface plug-in answers the escape through its document events
+// (with a fake device-configuration module that contacts no device), the
+// program run as separate processes as an outside program runs, and what it
+// saved seen by the front end.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,9 @@
 #include <windows.h>
 #include <winddiui.h>
 #include <winspool.h>
+#include "pal/printcore/printcore.h"
 #include "pal/winspool/spoolerinstall.h"
-#include "tests/escape/DocEventPrinter.h"
+#include "tests/escape/EscapePrinter.h"
 #include "tests/escape/RequestBytes.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
@@ -34,7 +36,7 @@ constexpr char kPrinterName[] = "Escape Office";
 class EscapeProgramTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(ottest::StageDocEventPackage(m_root.Path(), m_package));
+    ASSERT_NO_FATAL_FAILURE(ottest::StageEscapePackage(m_root.Path(), m_package));
     Install(kPrinter, ottest::kSampleDriver);
     // The printer's default settings as the driver makes them, stored as the
     // front end stores them (a change there and back, as an unchanged choice
@@ -46,7 +48,7 @@ class EscapeProgramTest : public ottest::MachineRootTest {
   }
 
   void Install(const WString& name, const WString& driverName) {
-    ASSERT_NO_FATAL_FAILURE(ottest::InstallDocEventPrinter(m_package, name, driverName));
+    ASSERT_NO_FATAL_FAILURE(ottest::InstallEscapePrinter(m_package, name, driverName));
   }
 
   ottest::ProgramResult Otprint(const std::string& arguments, const std::string& printer = kPrinterName) const {
@@ -95,11 +97,10 @@ TEST_F(EscapeProgramTest, SettingsChangedThroughTheEscapeAreSavedForLaterRunsAnd
   EXPECT_EQ(third.status, 0) << third.out << third.err;
 }
 
-// The same program on a printer of the sample family as it is installed:
-// the driver's own plug-in answers the escape through its document events,
-// with the answers of the test module. The font table and the device query
-// are the test module's doubles and are left out.
-TEST_F(EscapeProgramTest, ThePlugInOfASamplePrinterAnswersAsTheTestModuleDoes) {
+// The same program on a printer installed from the shipped package as it
+// is: its device query would ask a device, so the query checks are left
+// out.
+TEST_F(EscapeProgramTest, APrinterOfTheShippedPackageAnswersToo) {
   ASSERT_EQ(ottest::InstallSamplePrinter(W("Escape Sample")), ERROR_SUCCESS);
   for (const char* orientation : {"Landscape", "Portrait"}) {
     const ottest::ProgramResult stored =
@@ -179,90 +180,92 @@ TEST_F(EscapeProgramTest, ACoreSettingChangedThroughTheEscapeIsSavedUnderThePost
   EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
 }
 
-// The module's own answers, called as the print core calls it.
-class DocEventModuleTest : public EscapeProgramTest {
+// The plug-in's own answers, called as the print core calls it.
+class PlugInDocEventTest : public EscapeProgramTest {
  protected:
   void SetUp() override {
     EscapeProgramTest::SetUp();
     Install(W("Escape PS"), ottest::kSamplePsDriver);
     m_uni = std::make_unique<ottest::ScopedPrinter>(kPrinter, PRINTER_ACCESS_USE);
     m_ps = std::make_unique<ottest::ScopedPrinter>(W("Escape PS"), PRINTER_ACCESS_USE);
-    DWORD needed = 0;
-    GetPrinterDriverW(m_uni->Get(), nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    ASSERT_TRUE(GetPrinterDriverW(m_uni->Get(), nullptr, 2, buffer.data(), needed, &needed));
-    m_module = LoadLibraryW(reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data())->pConfigFile);
-    ASSERT_NE(m_module, nullptr) << GetLastError();
-    m_event = pal::ProcCast<PFN_DrvDocumentEvent>(GetProcAddress(m_module, "DrvDocumentEvent"));
-    ASSERT_NE(m_event, nullptr);
+    m_uniSession = pal::printcore::OpenUiSession(m_uni->Get(), nullptr);
+    m_psSession = pal::printcore::OpenUiSession(m_ps->Get(), nullptr);
+    ASSERT_NE(m_uniSession, nullptr);
+    ASSERT_NE(m_psSession, nullptr);
   }
   void TearDown() override {
-    if (m_module != nullptr) FreeLibrary(m_module);
+    m_uniSession.reset();
+    m_psSession.reset();
   }
 
-  std::vector<DWORD> Filter(HANDLE printer) const {
+  int Event(int event, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) const {
+    return pal::printcore::SendUiDocumentEvent(*m_uniSession, nullptr, event, inputSize, input, outputSize, output);
+  }
+
+  static std::vector<DWORD> Filter(pal::printcore::CUiPlugIn& session) {
     std::vector<DWORD> block(4 + DOCUMENTEVENT_LAST, 0);
     auto* filter = reinterpret_cast<DOCEVENT_FILTER*>(block.data());
     filter->cbSize = static_cast<UINT>(block.size() * sizeof(DWORD));
     filter->cElementsAllocated = DOCUMENTEVENT_LAST;
-    EXPECT_EQ(m_event(printer, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, filter->cbSize, filter),
+    EXPECT_EQ(pal::printcore::SendUiDocumentEvent(session, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr,
+                                                  filter->cbSize, filter),
               DOCUMENTEVENT_SUCCESS);
     return std::vector<DWORD>(filter->aDocEventCall, filter->aDocEventCall + filter->cElementsReturned);
   }
 
   std::unique_ptr<ottest::ScopedPrinter> m_uni;
   std::unique_ptr<ottest::ScopedPrinter> m_ps;
-  HMODULE m_module = nullptr;
-  PFN_DrvDocumentEvent m_event = nullptr;
+  std::shared_ptr<pal::printcore::CUiPlugIn> m_uniSession;
+  std::shared_ptr<pal::printcore::CUiPlugIn> m_psSession;
 };
 
-TEST_F(DocEventModuleTest, TheFilterListsTheEscapeOnlyWhileTheMutexOfTheCoreKindExists) {
+TEST_F(PlugInDocEventTest, TheFilterListsTheEscapeOnlyWhileTheMutexOfTheCoreKindExists) {
   const std::vector<DWORD> uni{1, 4, 5, 7, 8, 10, 13, 14};
   const std::vector<DWORD> uniEscape{1, 4, 5, 7, 8, 10, 11, 13, 14};
   const std::vector<DWORD> ps{1, 4, 5, 6, 10, 13, 14};
   const std::vector<DWORD> psEscape{1, 4, 5, 6, 10, 11, 13, 14};
-  EXPECT_EQ(Filter(m_uni->Get()), uni);
-  EXPECT_EQ(Filter(m_ps->Get()), ps);
+  EXPECT_EQ(Filter(*m_uniSession), uni);
+  EXPECT_EQ(Filter(*m_psSession), ps);
 
   HANDLE psMutex = CreateMutexW(nullptr, FALSE, W("Local\\Mutex for DDM IF"));
   ASSERT_NE(psMutex, nullptr);
-  EXPECT_EQ(Filter(m_uni->Get()), uni);  // the other kind's mutex does not count
-  EXPECT_EQ(Filter(m_ps->Get()), psEscape);
+  EXPECT_EQ(Filter(*m_uniSession), uni);  // the other kind's mutex does not count
+  EXPECT_EQ(Filter(*m_psSession), psEscape);
   HANDLE uniMutex = CreateMutexW(nullptr, FALSE, W("Local\\Mutex for UniDrv DDM IF"));
   ASSERT_NE(uniMutex, nullptr);
-  EXPECT_EQ(Filter(m_uni->Get()), uniEscape);
+  EXPECT_EQ(Filter(*m_uniSession), uniEscape);
   CloseHandle(psMutex);
   CloseHandle(uniMutex);
   // The probes kept no mutex alive.
-  EXPECT_EQ(Filter(m_uni->Get()), uni);
-  EXPECT_EQ(Filter(m_ps->Get()), ps);
+  EXPECT_EQ(Filter(*m_uniSession), uni);
+  EXPECT_EQ(Filter(*m_psSession), ps);
   EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, W("Local\\Mutex for UniDrv DDM IF")), nullptr);
 }
 
-TEST_F(DocEventModuleTest, AnInformationContextGetsNoObject) {
+TEST_F(PlugInDocEventTest, AnInformationContextGetsNoObject) {
   WString device(kPrinter);
   DOCEVENT_CREATEDCPRE pre{nullptr, device.data(), nullptr, TRUE};
   PDEVMODEW chosen = nullptr;
-  EXPECT_EQ(m_event(m_uni->Get(), nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof chosen, &chosen),
+  EXPECT_EQ(Event(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof chosen, &chosen),
             DOCUMENTEVENT_SUCCESS);
   std::vector<BYTE> request(16, 0);
   request[6] = 0xE8;  // category 0, function 1000
   request[7] = 0x03;
   DOCEVENT_ESCAPE escape{4608, static_cast<int>(request.size()), request.data()};
-  EXPECT_EQ(m_event(m_uni->Get(), nullptr, DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, 0, nullptr),
+  EXPECT_EQ(Event(DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, 0, nullptr),
             DOCUMENTEVENT_UNSUPPORTED);
   EXPECT_EQ(request[0], 0);  // nothing answered
-  EXPECT_EQ(m_event(m_uni->Get(), nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr),
+  EXPECT_EQ(Event(DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr),
             DOCUMENTEVENT_UNSUPPORTED);
 
   // A device context's object answers the create request in the block.
   pre.bIC = FALSE;
-  EXPECT_EQ(m_event(m_uni->Get(), nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof chosen, &chosen),
+  EXPECT_EQ(Event(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof chosen, &chosen),
             DOCUMENTEVENT_SUCCESS);
-  EXPECT_EQ(m_event(m_uni->Get(), nullptr, DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, 0, nullptr),
+  EXPECT_EQ(Event(DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, 0, nullptr),
             DOCUMENTEVENT_SUCCESS);
   EXPECT_EQ(request[0], 1);
-  EXPECT_EQ(m_event(m_uni->Get(), nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr), DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(Event(DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr), DOCUMENTEVENT_SUCCESS);
 }
 
 }  // namespace

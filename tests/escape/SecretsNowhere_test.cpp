@@ -30,7 +30,7 @@
 #include "pf/devmode/FeatureOnDevmode.h"
 #include "pf/devmode/PreservationStores.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "tests/escape/DocEventPrinter.h"
+#include "tests/escape/EscapePrinter.h"
 #include "tests/escape/RequestBytes.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PrintTimeDoubles.h"
@@ -116,9 +116,9 @@ std::vector<BYTE> TextItems(const std::vector<std::pair<WORD, std::string>>& ite
 class SecretsNowhereTest : public ottest::MachineRootTest, public ::testing::WithParamInterface<Model> {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(ottest::StageDocEventPackage(m_root.Path(), m_package));
+    ASSERT_NO_FATAL_FAILURE(ottest::StageEscapePackage(m_root.Path(), m_package));
     ASSERT_NO_FATAL_FAILURE(
-        ottest::InstallDocEventPrinter(m_package, Otpf::Utf8ToWide(GetParam().printer), GetParam().driver));
+        ottest::InstallEscapePrinter(m_package, Otpf::Utf8ToWide(GetParam().printer), GetParam().driver));
     // Raw headers go apart from what is searched.
     m_raw = fs::path(m_root.Path()) / "host" / "raw";
     fs::create_directories(m_raw);
@@ -314,7 +314,7 @@ TEST_P(PromptSecretsTest, PasswordsTypedAtPrintingLieNowhereInClear) {
   std::ofstream(valueFile) << popupPassword.text << "\n";
   fs::permissions(valueFile, fs::perms::owner_read | fs::perms::owner_write);
   // The prompts are the user-interface plug-in's: a printer of the sample
-  // family, not of the document-event module's package.
+  // family as it is shipped.
   ASSERT_EQ(ottest::InstallSamplePrinter(W("Prompt Plain")), static_cast<DWORD>(ERROR_SUCCESS));
   const auto run = [&](const std::string& arguments) {
     const ottest::ProgramResult result = ottest::RunProgram(

@@ -43,7 +43,9 @@ class OtprintProgramTest : public MachineRootTest {
   }
   // The describe --json line of a feature.
   static std::string FeatureLine(const std::string& json, const std::string& feature) {
-    const size_t at = json.find("{\"name\": \"" + feature + "\"");
+    // A feature's own line, not an option of the same name in a list.
+    const size_t line = json.find("\n    {\"name\": \"" + feature + "\"");
+    const size_t at = line == std::string::npos ? line : line + 5;
     return at == std::string::npos ? std::string() : json.substr(at, json.find('\n', at) - at);
   }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <commctrl.h>
 #include <prsht.h>
@@ -39,6 +41,18 @@ WString ReadableCaption(WStringView text) {
 }
 
 namespace {
+
+// The texts of a window's read-only edit boxes, in the order of its
+// windows.
+std::vector<std::pair<HWND, WString>> ReadOnlyTexts(HWND parent) {
+  std::vector<std::pair<HWND, WString>> texts;
+  for (HWND child = parent != nullptr ? GetWindow(parent, GW_CHILD) : nullptr; child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (HasClass(child, "Edit") && (GetWindowLongW(child, GWL_STYLE) & ES_READONLY) != 0)
+      texts.emplace_back(child, WindowTextOf(child));
+  }
+  return texts;
+}
 
 bool IsNumber(const std::string& text) {
   return !text.empty() && text.size() < 9 &&
@@ -542,6 +556,8 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
       return false;
     }
     choice.pressedButton = HasClass(control, "Button");
+    HWND page = GetParent(control);
+    const std::vector<std::pair<HWND, WString>> before = ReadOnlyTexts(page);
     done = person.Click(control);
     if (!done) {
       error = "\"" + name + "\": " + done.reason;
@@ -549,6 +565,14 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     }
     choice.taken = true;
     choice.line = name + ": clicked";
+    // A button may answer in a box beside it that only shows (a query's
+    // result): what it shows once the page has taken what the press posted.
+    if (!before.empty()) person.Wait(GetAncestor(control, GA_ROOT), 0);
+    for (const auto& [box, text] : before) {
+      if (!IsWindow(box)) continue;
+      const WString now = WindowTextOf(box);
+      if (now != text && !now.empty()) choice.line += "; it shows \"" + pal::utf::ToUtf8(WStringView(now)) + "\"";
+    }
     return true;
   }
   if (value == "on" || value == "off") {

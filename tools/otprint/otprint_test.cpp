@@ -261,7 +261,9 @@ class OtprintSettingsTest : public OtprintTest {
 
   // The JSON line of a feature in describe --json ("" when it is missing).
   std::string FeatureLine(const std::string& json, const std::string& feature) const {
-    const size_t at = json.find("{\"name\": \"" + feature + "\"");
+    // A feature's own line, not an option of the same name in a list.
+    const size_t line = json.find("\n    {\"name\": \"" + feature + "\"");
+    const size_t at = line == std::string::npos ? line : line + 5;
     if (at == std::string::npos) return {};
     return json.substr(at, json.find('\n', at) - at);
   }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "pf/ddm/DeviceSettingServices.h"
+#include "ui/printtime/ADCInfomationControl.h"
 #include "ui/printtime/DevCapsHandler.h"
 #include "ui/printtime/DocEventDispatch.h"
 #include "ui/printtime/DocPropFile.h"
@@ -34,6 +35,9 @@ void RegisterPrintTimeServices() {
     return IsDevCapsRefreshNeeded(printer, &manager);
   };
   services.dispatchDocumentEvent = DispatchDocumentEvent;
+  services.createConfigurationQuery = [](HWND parent, Otpf::IDataMgr& dataMgr) {
+    return std::unique_ptr<Otpf::CADCInfomationControl>(std::make_unique<CADCInfomationControl>(parent, &dataMgr));
+  };
   services.createDocPropFile = [](HANDLE printer, HWND owner, WString& path) {
     path = CDocPropFile(printer).CreateTempFile(owner);
     return !path.empty();
@@ -54,6 +58,7 @@ void UnregisterPrintTimeServices() {
   services.createDevCapsHandlerForDevice = nullptr;
   services.isDevCapsRefreshNeeded = nullptr;
   services.dispatchDocumentEvent = nullptr;
+  services.createConfigurationQuery = nullptr;
   services.createDocPropFile = nullptr;
   services.isRegisteredDocPropFile = nullptr;
   services.removeStaleDocPropFiles = nullptr;

@@ -26,9 +26,10 @@ bool RunConfigurationQuery(HWND parent, IDataMgr* dataMgr) {
 }
 
 // The query talks to the device on this thread: only a click asks, never
-// a repaint or a notification.
+// a repaint or a notification. The page then shows what it set and the
+// answer's text.
 LRESULT CButton_GetprinterInfomation::OnCommand(CMsgInfo* msg) {
-  if (IsClick(msg)) RunConfigurationQuery(m_dialog, m_dataMgr);
+  if (IsClick(msg) && RunConfigurationQuery(m_dialog, m_dataMgr)) msg->PostUpdate();
   return CButton::OnCommand(msg);
 }
 
