@@ -1,9 +1,10 @@
 // What `otprint properties` lists of the sample printers' sheets, kept as a
 // golden listing per printer and scope in testdata/otprint/properties: each
-// tab's controls with their kind, id, caption, value, state and a combo
-// box's items. Tool tips, pictures, positions, menus and tree items are left
-// out, so that a change of the sheets' looks does not touch it; a change of
-// what a control shows does.
+// tab's controls with their kind, id, caption, value, state and a list's or
+// combo box's items with the columns their rows draw. Tool tips, pictures,
+// positions, indents, icons, menus and tree items are left out, so that a
+// change of the sheets' looks does not touch it; a change of what a control
+// shows does.
 //
 // To regenerate after a change meant to show: run this program with
 // OT_GOLDEN_REWRITE=1 (for example
@@ -56,8 +57,13 @@ void WriteGoldenListing(std::ostream& out, const otprint::SheetView& view) {
       out << " (" << otprint::ControlState(control) << ")\n";
       std::istringstream more(firstBreak == std::string::npos ? std::string() : control.value.substr(firstBreak + 1));
       for (std::string line; std::getline(more, line);) out << "    | " << line << "\n";
-      for (size_t i = 0; i < control.items.size(); ++i)
-        out << "    " << (static_cast<int>(i) == control.current ? "* " : "- ") << control.items[i] << "\n";
+      // An item as its row shows it, with the columns an owner-drawn row
+      // paints beside its name.
+      for (size_t i = 0; i < control.items.size(); ++i) {
+        out << "    " << (static_cast<int>(i) == control.current ? "* " : "- ") << otprint::ItemText(control, i);
+        for (const std::string& column : otprint::ItemColumns(control, i)) out << " | " << column;
+        out << "\n";
+      }
     }
   }
 }

@@ -83,19 +83,19 @@ std::string Caption(const std::string& caption) {
   return "<span class=\"caption\">" + Escape(Shown(caption)) + "</span>";
 }
 
-std::string Option(const std::string& text, bool selected) {
-  return std::string("<option") + (selected ? " selected" : "") + ">" + Escape(text) + "</option>";
+std::string Option(const std::string& text, bool selected, int indent = 0, bool icon = false) {
+  return std::string("<option") + (selected ? " selected" : "") +
+         (indent != 0 ? " style=\"padding-left:" + std::to_string(indent) + "px\"" : "") +
+         (icon ? " data-icon" : "") + ">" + Escape(text) + "</option>";
 }
 
-// A combo box's row as the list draws it: the item's name, then the texts
-// it draws beside it (the tray's paper).
+// A list's row as it draws it: the item's name, then the texts it draws
+// beside it (a tray's paper, an option's installed value).
 std::string RowText(const ControlView& c, size_t item) {
-  std::string text = c.items[item];
-  if (item < c.columns.size() && !c.columns[item].empty()) {
-    std::string beside;
-    for (const std::string& column : c.columns[item]) beside += (beside.empty() ? "" : ", ") + column;
-    text += " (" + beside + ")";
-  }
+  std::string text = ItemText(c, item);
+  std::string beside;
+  for (const std::string& column : ItemColumns(c, item)) beside += (beside.empty() ? "" : ", ") + column;
+  if (!beside.empty()) text += " (" + beside + ")";
   return text;
 }
 
@@ -143,7 +143,8 @@ std::string Inner(const ControlView& c, const std::vector<TreeItemView>& tree) {
   }
   if (c.type == "combo box" || c.type == "list box") {
     std::string options;
-    for (size_t i = 0; i < c.items.size(); ++i) options += Option(RowText(c, i), static_cast<int>(i) == c.current);
+    for (size_t i = 0; i < c.items.size(); ++i)
+      options += Option(RowText(c, i), static_cast<int>(i) == c.current, ItemIndent(c, i), ItemIcon(c, i));
     // A field that shows a text no item holds (an edit combo).
     if (c.current < 0 && !c.value.empty()) options = Option(c.value, true) + options;
     // A list box with nothing current selects nothing.

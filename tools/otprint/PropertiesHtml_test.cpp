@@ -328,16 +328,25 @@ TEST_F(PropertiesHtmlTest, EverySampleTabDrawsEachShownControlWhole) {
           EXPECT_NE(elements[i].content.find(">" + HtmlShownCaption(item)), std::string::npos) << item;
       }
       // A list box shows every row in order (the watermarks: the predefined
-      // ones first), the current one selected.
+      // ones first) as it draws it, with the columns an owner-drawn row
+      // paints beside its name, the current one selected.
       if (control.type == "list box") {
         EXPECT_FALSE(control.items.empty());
         size_t at = 0;
         for (size_t row = 0; row < control.items.size() && at != std::string::npos; ++row) {
-          const std::string option = std::string(static_cast<int>(row) == control.current ? "<option selected=\"\">"
-                                                                                           : "<option>") +
-                                     HtmlShownCaption(control.items[row]) + "</option>";
+          std::string text = otprint::ItemText(control, row);
+          std::string beside;
+          for (const std::string& column : otprint::ItemColumns(control, row))
+            beside += (beside.empty() ? "" : ", ") + column;
+          if (!beside.empty()) text += " (" + beside + ")";
+          const std::string option = ">" + HtmlShownCaption(text) + "</option>";
           at = elements[i].content.find(option, at);
-          EXPECT_NE(at, std::string::npos) << option;
+          ASSERT_NE(at, std::string::npos) << option;
+          const size_t tag = elements[i].content.rfind("<option", at);
+          ASSERT_NE(tag, std::string::npos);
+          EXPECT_EQ(elements[i].content.substr(tag, at - tag).find(" selected") != std::string::npos,
+                    static_cast<int>(row) == control.current)
+              << option;
         }
       }
     }

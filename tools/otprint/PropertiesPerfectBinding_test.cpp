@@ -4,10 +4,15 @@
 // settings sheet opened from the tab's button and the body-finishing page
 // filled in. What the sheets save, and the job header's binding lines, are
 // what `otprint set` of the same values gives; a finishing size the body
-// paper cannot give is refused with its message and nothing is saved.
+// paper cannot give is refused with its message and nothing is saved. A
+// book bound at the top takes its shifts in the fields named for its edges,
+// and the summary lists them with their lengths, indented by rank.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +29,10 @@ class PropertiesPerfectBindingTest : public ottest::OtprintProgramTest {
     std::string args = "properties";
     for (const std::string& action : actions) args += " --do \"" + action + "\"";
     return args;
+  }
+  static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
   // The perfect-binding lines of the job header.
   std::string BindingLines(const std::string& root) const {
@@ -68,6 +77,50 @@ TEST_F(PropertiesPerfectBindingTest, AFinishingSizeLargerThanTheBodyIsRefused) {
   EXPECT_NE(said.find("Binding paper not possible"), std::string::npos) << said;
   EXPECT_NE(said.find("nothing was saved"), std::string::npos) << said;
   EXPECT_EQ(Settings("root"), before);
+}
+
+TEST_F(PropertiesPerfectBindingTest, ABookBoundAtTheTopTakesItsShiftsInItsOwnFields) {
+  for (const char* root : {"do", "set"}) {
+    ASSERT_EQ(Run(root, kInstallBindingModel).status, 0);
+    ASSERT_EQ(Run(root, "set BindingPosition=TopBind").status, 0);
+  }
+  const std::filesystem::path pages = m_host / "binding";
+  const auto done = Run("do", Actions({"Perfect Binding/Perfect binding=on", "Binding settings...=click",
+                                       "Body and Finishing/Millimetres=on", "Adjustments/Adjust the finishing size=on",
+                                       "Finishing size: head and tail (0.1 mm)=2.5", "6386=-1.5",
+                                       "Adjust the trim position=on", "6395=1.0", "ok", "ok"}) +
+                                  " --html " + pages.string());
+  ASSERT_EQ(done.status, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+  ASSERT_EQ(Run("set", "set --scope printer PerfectBindingUnits=Millimeter").status, 0);
+  // The page writes the fixed finishing size's sides into the length fields.
+  ASSERT_EQ(Run("set",
+                "set EnablePerfectBinding=True FinishingSizeWidth=2159 FinishingSizeLength=2794 "
+                "EnableFinishingSizeShift=True "
+                "FinishingSizeShift_HeadTail=25 FinishingSizeShift_Fore=-15 EnableTrimPositionShift=True "
+                "TrimPositionShift_HeadTail=10")
+                .status,
+            0);
+  EXPECT_EQ(Settings("do"), Settings("set"));
+  EXPECT_EQ(BindingLines("do"), BindingLines("set"));
+  // The fields of the other binding edges give way to the top's.
+  for (const char* line : {"spin box 6360 (disabled) (hidden)", "spin box 6383 = 2.5 [", "spin box 6362 (disabled) (hidden)",
+                           "spin box 6386 = -1.5 [", "spin box 6374 (disabled) (hidden)", "spin box 6395 = 1.0 ["})
+    EXPECT_NE(done.out.find(line), std::string::npos) << line << "\n" << done.out;
+
+  // The body page's picture: bound at the top, with nothing to trim from
+  // a body of the finishing size.
+  const std::string body = ReadFile(pages / "dialog-1-1.html");
+  EXPECT_NE(body.find("data-bitmaps=\"28482\""), std::string::npos) << body;
+  // The summary page: each row with its length, indented by its rank.
+  const std::string summary = ReadFile(pages / "dialog-1-3.html");
+  EXPECT_NE(summary.find(">Perfect binding: On</option>"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("<option style=\"padding-left:33px\">Head and tail: 2.5 mm</option>"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("<option style=\"padding-left:33px\">Fore edge: -1.5 mm</option>"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("<option style=\"padding-left:17px\">Binding edge: Top</option>"), std::string::npos)
+      << summary;
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "tools/otprint/SheetView.h"
 
+#include <algorithm>
+
 #include <commctrl.h>
 #include "pal/base/utf.h"
 #include "pal/user32/scripteduser.h"
 #include "tools/otprint/DescribeLayout.h"
-#include "tools/otprint/SheetComboRows.h"
 #include "tools/otprint/SheetInputs.h"
 #include "tools/otprint/SheetPictures.h"
 #include "tools/otprint/SheetWindows.h"
@@ -84,13 +85,14 @@ ControlView Describe(HWND page, HWND window) {
     if (control.value.empty()) control.value = WindowTextUtf8(window);
     const LRESULT count = SendMessageW(window, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) control.items.push_back(ListText(window, CB_GETLBTEXTLEN, CB_GETLBTEXT, i));
-    control.columns = ReadComboRowColumns(page, window);
+    control.rows = ReadDrawnRows(window);
   } else if (ClassNameIs(kind, "ListBox")) {
     control.type = "list box";
     control.current = static_cast<int>(SendMessageW(window, LB_GETCURSEL, 0, 0));
     control.value = ListText(window, LB_GETTEXTLEN, LB_GETTEXT, control.current);
     const LRESULT count = SendMessageW(window, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) control.items.push_back(ListText(window, LB_GETTEXTLEN, LB_GETTEXT, i));
+    control.rows = ReadDrawnRows(window);
   } else if (ClassNameIs(kind, "ScrollBar")) {
     control.type = "scroll bar";
     control.value = std::to_string(GetScrollPos(window, SB_CTL));
@@ -180,6 +182,28 @@ const char* ControlState(const ControlView& control) {
   return control.enabled ? "normal" : "disabled";
 }
 
+const std::string& ItemText(const ControlView& control, size_t item) {
+  if (item < control.rows.size() && !control.rows[item].name.empty()) return control.rows[item].name;
+  return control.items[item];
+}
+
+const std::vector<std::string>& ItemColumns(const ControlView& control, size_t item) {
+  static const std::vector<std::string> none;
+  return item < control.rows.size() ? control.rows[item].columns : none;
+}
+
+int ItemIndent(const ControlView& control, size_t item) {
+  if (item >= control.rows.size() || control.rows[item].name.empty()) return 0;
+  int least = control.rows[item].left;
+  for (const DrawnRow& row : control.rows)
+    if (!row.name.empty()) least = std::min(least, row.left);
+  return control.rows[item].left - least;
+}
+
+bool ItemIcon(const ControlView& control, size_t item) {
+  return item < control.rows.size() && control.rows[item].icon;
+}
+
 namespace {
 
 // A page's controls, choices and items, each line after `indent`.
@@ -204,9 +228,10 @@ void WritePageText(std::ostream& out, const TabView& page, const std::string& in
         start = end;
       }
       for (size_t i = 0; i < control.items.size(); ++i) {
-        out << indent << "  " << (static_cast<int>(i) == control.current ? "* " : "- ") << control.items[i];
-        if (i < control.columns.size())
-          for (const std::string& column : control.columns[i]) out << " | " << column;
+        out << indent << "  " << (static_cast<int>(i) == control.current ? "* " : "- ") << ItemText(control, i);
+        for (const std::string& column : ItemColumns(control, i)) out << " | " << column;
+        if (const int by = ItemIndent(control, i); by != 0) out << " [indent: " << by << "]";
+        if (ItemIcon(control, i)) out << " [icon]";
         out << "\n";
       }
       if (control.opensMenu) WriteMenuText(out, control.menu, indent + "  ");
@@ -283,14 +308,16 @@ void WritePageJson(std::ostream& out, const TabView& page) {
         out << ", \"items\": [";
         for (size_t i = 0; i < control.items.size(); ++i)
         {
-          out << (i == 0 ? "" : ", ") << "{\"text\": " << JsonString(control.items[i])
+          out << (i == 0 ? "" : ", ") << "{\"text\": " << JsonString(ItemText(control, i))
               << ", \"current\": " << (static_cast<int>(i) == control.current ? "true" : "false");
-          if (i < control.columns.size() && !control.columns[i].empty()) {
+          const std::vector<std::string>& columns = ItemColumns(control, i);
+          if (!columns.empty()) {
             out << ", \"columns\": [";
-            for (size_t k = 0; k < control.columns[i].size(); ++k)
-              out << (k == 0 ? "" : ", ") << JsonString(control.columns[i][k]);
+            for (size_t k = 0; k < columns.size(); ++k) out << (k == 0 ? "" : ", ") << JsonString(columns[k]);
             out << "]";
           }
+          if (const int by = ItemIndent(control, i); by != 0) out << ", \"indent\": " << by;
+          if (ItemIcon(control, i)) out << ", \"icon\": true";
           out << "}";
         }
         out << "]";

@@ -12,6 +12,7 @@
 #include "pal/gdi32/raster.h"
 #include "tools/otprint/PropertiesTree.h"
 #include "tools/otprint/SheetChoices.h"
+#include "tools/otprint/SheetDrawnRows.h"
 #include "tools/otprint/SheetMenus.h"
 #include "tools/otprint/SheetViewItems.h"
 
@@ -39,9 +40,11 @@ struct ControlView {
   // A composed picture's layers in drawing order: each module bitmap with
   // the place of its top left corner in the picture.
   std::vector<pal::PlacedBitmap> layers;
-  // The columns an owner-drawn list draws beside each item's name (the
-  // tray combo's paper), one entry per item.
-  std::vector<std::vector<std::string>> columns;
+  // What an owner-drawn list paints of each item (its name, the columns
+  // beside it such as a tray's paper or an option's installed value, its
+  // indent and state icon), one entry per item; empty when the system draws
+  // the list.
+  std::vector<DrawnRow> rows;
   bool opensMenu = false;          // a button that drops down a menu
   std::vector<MenuItemView> menu;  // its items as the menu showed them
   std::vector<ViewItemView> viewItems;  // a list view's rows, a tree view's items
@@ -49,6 +52,17 @@ struct ControlView {
 
 // "normal", "disabled" or "hidden", as the control's wrapper left it.
 const char* ControlState(const ControlView& control);
+
+// An item of a list or combo box as its row shows it: the name an
+// owner-drawn row paints, else the list's own text.
+const std::string& ItemText(const ControlView& control, size_t item);
+// The texts an owner-drawn row paints beside its name; none for another.
+const std::vector<std::string>& ItemColumns(const ControlView& control, size_t item);
+// How far an owner-drawn row's name starts to the right of the list's
+// least indented row, in pixels; 0 for another.
+int ItemIndent(const ControlView& control, size_t item);
+// Whether an owner-drawn row paints an icon beside its name.
+bool ItemIcon(const ControlView& control, size_t item);
 
 struct TabView {
   std::string title;

@@ -300,6 +300,18 @@ void SheetWalkTest::WalkAll(HANDLE printer) {
       if (scope == Scope::Preferences) {
         EXPECT_GT(dialogs, 0u) << WalkLines(log.opened);
       }
+      // The binding settings: a sheet opened from a tab, whose page opens a
+      // dialog of its own.
+      if (scope == Scope::Preferences && WString(GetParam()) == ottest::kSampleA3Driver) {
+        const std::string opened = WalkLines(log.opened);
+        const std::string settings = "> tab \"Perfect Binding\" > button \"&Binding settings...\" > \"Binding Settings\"";
+        for (const std::string& expected :
+             {settings + " closed with OK", settings + " closed with Cancel", settings + " > tab \"Body and Finishing\"",
+              settings + " > tab \"Cover\"", settings + " > tab \"Summary\"", settings + " > tab \"Adjustments\"",
+              settings + " > tab \"Cover\" > button \"Cover &tray...\" > \"Cover Tray\" closed with OK",
+              settings + " > tab \"Cover\" > button \"Cover &tray...\" > \"Cover Tray\" closed with Cancel"})
+          EXPECT_NE(opened.find(expected), std::string::npos) << expected << "\n" << opened;
+      }
     }
   }
 }

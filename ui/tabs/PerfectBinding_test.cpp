@@ -13,11 +13,13 @@
 #include <commctrl.h>
 #include "pal/kernel32/locale.h"
 #include "pf/constraint/CstActionCode.h"
+#include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/shell/Services.h"
 #include "ui/tabs/PerfectBindingViews.h"
+#include "ui/tabs/TabHelpers.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace {
@@ -223,6 +225,38 @@ TEST(PerfectBindingDuplexConflict, OnlyTheSelectionChangeOfExactlyTheThreeCauses
   }
 }
 
+// A constraint engine that finds the conflict it is given.
+class GivenConflict : public Otpf::CCstHandler_Override {
+ public:
+  using Otpf::CCstHandler_Override::CCstHandler_Override;
+  bool CheckSelectionAndReset(ULONG_PTR, DWORD, const std::string&, const std::string&, Otpf::CWhyCstInfo& why) override {
+    why.SetActionCode(code);
+    for (const auto& [feature, option] : causes) why.AddCause(feature, option, code);
+    return true;
+  }
+  DWORD code = 0;
+  std::vector<std::pair<const char*, const char*>> causes;
+};
+
+// Switching binding on against exactly the duplex conflict asks message 118;
+// any other conflict keeps the engine's own question.
+TEST_F(PerfectBindingTest, TheDuplexConflictAsksItsOwnQuestion) {
+  GivenConflict engine(Data().GetConstraintHandler());
+  Otpf::CCstHandler_EnablePerfectBinding handler(&engine, &Data());
+  engine.causes = {{"Duplex", "None"}, {"PDLKind", "RZL"}, {"DuplexOption", "True"}};
+  for (const DWORD code : {DWORD{3}, DWORD{2}}) {
+    engine.code = code;
+    Otpf::CWhyCstInfo why;
+    handler.CheckSelectionAndReset(0, 0, "EnablePerfectBinding", "True", why);
+    EXPECT_EQ(why.GetText() == "WARNING_118", code == 3) << code;
+  }
+  Otpf::CCstMessageCreator_EnablePerfectBinding creator(&Data(), Otpf::StringModulesOf(&Data()), nullptr);
+  std::unique_ptr<Otpf::CCstMessage> asked(creator.CreateForAction(3, "WARNING_118"));
+  EXPECT_NE(dynamic_cast<Otpf::CCstMessage_118*>(asked.get()), nullptr);
+  std::unique_ptr<Otpf::CCstMessage> other(creator.CreateForAction(3, "WARNING_08"));
+  EXPECT_EQ(dynamic_cast<Otpf::CCstMessage_118*>(other.get()), nullptr);
+}
+
 TEST(PerfectBindingPictures, ThePictureOfEachEdgeAndCut) {
   EXPECT_EQ(Otpf::CBitmapCtrl_CutMethod::GetCutMethodBitmapId(0, 0), 28469u);
   EXPECT_EQ(Otpf::CBitmapCtrl_CutMethod::GetCutMethodBitmapId(0, 2), 28481u);
@@ -279,6 +313,39 @@ TEST_F(PerfectBindingTest, SummaryRowsNameTheirSettingAndIndentByRank) {
                                             "Width: 148.0 mm", "Length: 297.0 mm"}));
   const int icon = GetSystemMetrics(SM_CXSMICON);
   EXPECT_EQ(indents, (std::vector<int>{1, icon + 2, icon + 2, 2 * icon + 2, 2 * icon + 2}));
+}
+
+// A facade over the sample's model whose summary rows all carry one rank.
+class RankDataMgr : public Otpf::CDataMgr {
+ public:
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                   const std::string& attribute, std::vector<std::string>& values) override {
+    if (attribute != "*Rank:") return Otpf::CDataMgr::GetOptionAttributeValues(feature, option, attribute, values);
+    if (rank == nullptr) return E_FAIL;
+    values.assign(1, rank);
+    return S_OK;
+  }
+  const char* rank = nullptr;
+};
+
+TEST_F(PerfectBindingTest, OnlyRanksOneAndTwoIndentARow) {
+  RankDataMgr data;
+  data.SetDeviceModelMgr(Data().GetDeviceModelMgr());
+  data.SetConstraintHandler(Data().GetConstraintHandler());
+  Otpf::CListBox_PB_Summary list(SheetInfo(), &data, nullptr, "LST_C010_PerfectBindingSettingSummary");
+  list.Create(nullptr);
+  ASSERT_NE(list.GetInfo(), nullptr);
+  const int icon = GetSystemMetrics(SM_CXSMICON);
+  struct Case {
+    const char* rank;
+    int x;
+  };
+  for (const Case& c : {Case{nullptr, 5}, Case{"0", 5}, Case{"1", 5 + icon + 1}, Case{"2", 5 + 2 * icon + 1},
+                        Case{"3", 5}, Case{"2 ", 5}}) {
+    SCOPED_TRACE(c.rank != nullptr ? c.rank : "none");
+    data.rank = c.rank;
+    EXPECT_EQ(list.AddRankIndent(1, 5), c.x);
+  }
 }
 
 // The sample's language is always "RZL": a facade over its model answers
