@@ -102,9 +102,9 @@ TEST_P(SampleFamilyTest, TheDescriptionLoadsAndWhatItNamesExists) {
         if (name.find("T021") != std::string::npos || name.find("T026") != std::string::npos ||
             name.find("D008") != std::string::npos) {
           if (!features.count("Finisher")) continue;
-          // The booklet maker's button is the MultiOffice 6500's own: it
-          // hides where the feature is missing.
-          if (feature == "BookletCreationSetup") continue;
+          // The booklet maker's and the creep dialog's buttons are the
+          // MultiOffice 6500's own: they hide where the feature is missing.
+          if (feature == "BookletCreationSetup" || feature == "CreepSettingSetup") continue;
         }
         EXPECT_TRUE(features.count(feature)) << name << " shows unknown feature " << feature;
       }

@@ -89,7 +89,8 @@ class SampleLayoutTest : public ottest::MachineRootTest, public ::testing::WithP
       for (const std::string& feature : features) {
         // The shared tabs show a few features that only some finishing models
         // have; elsewhere their controls hide.
-        static const std::set<std::string> kFinishingOnly = {"OutputBin", "BookletCreationSetup"};
+        static const std::set<std::string> kFinishingOnly = {"OutputBin", "BookletCreationSetup",
+                                                             "CreepSettingSetup"};
         if (kFinishingOnly.contains(feature)) continue;
         Otpf::DxdNodeRef node;
         EXPECT_TRUE(Otpf::CDXDAccess(m_description).FindNodeByValue(nullptr, "*Feature:", feature, &node))
@@ -340,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
         Sheets{ottest::kSampleDriver,
                {"TAB_T013_Basic", "TAB_T003_PaperOutput", "TAB_T016_TrayOutput", "TAB_T021_Finishing",
                 "TAB_T006_LayoutWatermark", "TAB_T014_WatermarkForm", "TAB_T005_Graphics", "TAB_T022_HeaderFooter",
-                "TAB_T007_Advanced"},
+                "TAB_T012_Fax", "TAB_T007_Advanced"},
                {"TAB_T024_InstallableOptions", "TAB_T026_FinisherOptions", "TAB_T025_Administration",
                 "TAB_T001_Configuration", "TAB_T008_AdvancedConfiguration"}},
         Sheets{ottest::kSampleMonoDriver,

@@ -699,6 +699,29 @@
 #define IDC_EDT_D075_SPECIFYURL                  6632
 #define IDC_TTL_D075_SPECIFYURL                  6633
 
+// The creep dialog of the booklet models and its Finishing tab button
+// (a spin box's up-down control is the box's id + 1, a combo box's title
+// the box's id + 10000)
+#define IDD_DLG_D078_CREEPSETTINGS               1263
+#define IDC_CHK_D078_CREEP                       6640
+#define IDC_RBN_D078_UNITS                       6641
+#define IDC_RB_D078_UNITSMILLIMETER              6642
+#define IDC_RB_D078_UNITSINCHES                  6643
+#define IDC_CMB_D078_CREEPPAPERTYPE              6644
+#define IDC_TTL_D078_CREEPPAPERTYPE              16644
+#define IDC_TXT_D078_CREEPSIZE                   6645
+#define IDC_SPN_D078_CREEPSIZE                   6646
+#define IDC_UDN_D078_CREEPSIZE                   6647
+#define IDC_TXT_D078_CREEPMARGINSIZE             6648
+#define IDC_SPN_D078_CREEPMARGINSIZE             6649
+#define IDC_UDN_D078_CREEPMARGINSIZE             6650
+#define IDC_BTN_T021_CREEPSETTINGS               6651
+
+// The MultiOffice 4500's fax tab: the button that opens the fax module's
+// phone book
+#define IDD_TAB_T012_FAX                         1264
+#define IDC_BTN_T012_FAXEXETOOL                  6660
+
 // The perfect-binding settings sheet and the cover's tray selection
 // (templates 1230-1239, controls 6300-6399; a spin box's up-down control
 // is the box's id + 1, a combo box's title the box's id - 1).

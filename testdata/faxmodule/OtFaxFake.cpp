@@ -5,8 +5,8 @@
 // A process that cannot call otfax_TestSet (a front end run by a test) is
 // scripted by files instead: the file "OTFAXFAKE_SCRIPT" names gives, on its
 // first line, the number both start calls answer (1 confirmed, 0 cancelled)
-// and in the rest the answer text as it stands; each start call is
-// appended as a line to the file "OTFAXFAKE_RECORD" names.
+// and in the rest the answer text as it stands; each start call and each
+// phone book is appended as a line to the file "OTFAXFAKE_RECORD" names.
 
 #include <algorithm>
 #include <cstdint>
@@ -200,7 +200,9 @@ int SetHelpFax(const Char16* helpFile) {
 int uiPhonebook(void* owner, const Char16* key) {
   FakeState& s = State();
   std::lock_guard guard(s.lock);
-  s.calls += "uiPhonebook " + std::string(owner != nullptr ? "window " : "none ") + Narrow(key) + "\n";
+  const std::string call = "uiPhonebook " + std::string(owner != nullptr ? "window " : "none ") + Narrow(key);
+  s.calls += call + "\n";
+  RecordCall(call);
   return 1;
 }
 

@@ -39,7 +39,7 @@ TEST_F(DescribeLayoutTest, TheSampleSheetsAsATreeWithFeaturesAndTexts) {
   EXPECT_TRUE(problems.empty()) << problems.front();
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(sheets[0].name, "DOCPROP");
-  ASSERT_EQ(sheets[0].tabs.size(), 9u);  // the last the Advanced tree tab
+  ASSERT_EQ(sheets[0].tabs.size(), 10u);  // the last the Advanced tree tab
   const LayoutNode& basic = sheets[0].tabs[0];
   EXPECT_EQ(basic.name, "TAB_T013_Basic");
   EXPECT_EQ(basic.kind, "Tab");

@@ -1,26 +1,44 @@
 // The printer's Installable Options tab and the About dialog through
 // `otprint properties`, as a new user meets them: a double-click on an
 // equipment row of the list steps it and saves what `otprint set` of that
-// option saves; the Versions button shows the About dialog with the
-// driver file's version under the PostScript driver.
+// option saves, and the tab's page draws the list's rows; the Versions
+// button shows the About dialog with the driver file's version under the
+// PostScript driver, and its page the dialog's texts and logo.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tools/otprint/OtprintProgramTest.h"
 
 namespace {
 
-class PropertiesInstallableOptionsTest : public ottest::OtprintProgramTest {};
+class PropertiesInstallableOptionsTest : public ottest::OtprintProgramTest {
+ protected:
+  static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
 
 TEST_F(PropertiesInstallableOptionsTest, ADoubleClickedRowSavesWhatSetSaves) {
   const std::string clicked = CopyOfInstalled("clicked");
   const std::string set = CopyOfInstalled("set");
-  const auto listed = Run(clicked, "properties --scope printer");
+  const std::filesystem::path pages = std::filesystem::path(m_root.Path()) / "pages";
+  const auto listed = Run(clicked, "properties --scope printer --html " + pages.string());
   ASSERT_EQ(listed.status, 0) << listed.err;
   EXPECT_NE(listed.out.find("Duplex unit"), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("OT MultiOffice 4500"), std::string::npos) << "the product name" << listed.out;
+  // The tab's page draws the list with a row per piece of equipment.
+  const std::string tab = ReadFile(pages / "tab-1.html");
+  EXPECT_NE(tab.find("data-id=\"6600\""), std::string::npos) << tab;
+  for (const char* row : {"<option selected>Paper trays</option>", "<option>Duplex unit</option>"})
+    EXPECT_NE(tab.find(row), std::string::npos) << row;
 
   const auto done = Run(clicked, "properties --scope printer --do \"Installable Options/Installable options=dblclick:#3\"");
   ASSERT_EQ(done.status, 0) << done.out << done.err;
@@ -37,6 +55,22 @@ TEST_F(PropertiesInstallableOptionsTest, VersionsShowsTheAboutDialog) {
   EXPECT_NE(shown.out.find("OT LaserOffice 3200 PS"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("Version 6.9.4.1"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("Driver configuration file 6.9.4.1"), std::string::npos) << shown.out;
+}
+
+// The About dialog's page of a product build: the model, the version line
+// with the build's note, the comment with its "&" shown once, the legal
+// text and the logo.
+TEST_F(PropertiesInstallableOptionsTest, TheAboutDialogsPageShowsItsTextsAndLogo) {
+  const std::string root = "a3";
+  ASSERT_EQ(Run(root, "install --model \"OT MultiOffice 6500\"").status, 0);
+  const std::filesystem::path pages = std::filesystem::path(m_root.Path()) / "pages";
+  const auto shown = Run(root, "properties --do \"Advanced/Versions\" --do ok --html " + pages.string());
+  ASSERT_EQ(shown.status, 0) << shown.out << shown.err;
+  const std::string page = ReadFile(pages / "dialog-1.html");
+  for (const char* text : {">OT MultiOffice 6500<", "Version 6.9.4.1", "for Windows (product build)",
+                           "Built for: Sales &amp; Service edition<", "Copyright (C) OT Office.",
+                           "<img class=\"picture\" alt=\"bitmaps 24290\""})
+    EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
 }
 
 }  // namespace

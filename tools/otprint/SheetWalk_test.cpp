@@ -50,6 +50,10 @@ bool WalkPromisesWindow(const std::string& caption) {
   return caption.size() > 3 && caption.compare(caption.size() - 3, 3, "...") == 0;
 }
 
+// The buttons whose window belongs to an outside module that the samples
+// do not ship: the fax tab's phone book.
+bool OpensOutsideWindow(int id) { return id == 6660; }
+
 // What the walk saw: each window opened with the way to it, and what went
 // wrong.
 struct WalkLog {
@@ -119,7 +123,8 @@ class SheetWalker {
       });
       // A file dialog opens with no file queued: it is cancelled.
       const bool fileDialog = pal::RecordedFileDialogs().size() > fileDialogs;
-      if (!opened && !fileDialog && !chooser && WalkPromisesWindow(control.caption))
+      if (!opened && !fileDialog && !chooser && WalkPromisesWindow(control.caption) &&
+          !OpensOutsideWindow(control.id))
         m_log.failures.push_back(buttonPath + ": opens neither a menu nor a dialog");
     }
     if (tabTitle.empty()) return;

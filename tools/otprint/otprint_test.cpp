@@ -49,6 +49,22 @@ class OtprintTest : public ottest::MachineRootTest {
     return copy;
   }
 
+  // A copy of the package whose MultiOffice 4500 ships the fake fax module
+  // under the name its description gives, with a help file the module is
+  // handed; installed as that printer.
+  void InstallWithFaxModule() const {
+    const fs::path package = CopyPackage();
+    fs::copy_file(ottest::BinaryDir() + "/testdata/modules/libOtFaxFake.so", package / "libOtFaxFake.so");
+    std::ofstream(package / "otfax.chm") << "help";
+    std::ifstream in(package / "package.ini");
+    std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = ini.find("otmf4500.cdd,otmf4500.gpd");
+    ASSERT_NE(at, std::string::npos);
+    ini.insert(at + 13, "OtFaxFake.dll,otfax.chm,");
+    std::ofstream(package / "package.ini", std::ios::trunc) << ini;
+    ASSERT_EQ(Run("install --model 'OT MultiOffice 4500' --driver " + ottest::ShellQuote(package.string())).status, 0);
+  }
+
   fs::path m_host;
 };
 
@@ -1111,22 +1127,30 @@ TEST_F(OtprintTest, PrintAnswersTheDriversPromptsFromTheCommandLine) {
   EXPECT_NE(open.err.find("must be yours alone"), std::string::npos) << open.err;
 }
 
+// The MultiOffice 4500's Fax tab, its fax module beside the plug-in with a
+// help file: the button opens the module's phone book once, on the key of
+// the fax data folder.
+TEST_F(OtprintTest, TheFaxTabOpensTheFaxModulesPhoneBook) {
+  InstallWithFaxModule();
+  if (HasFatalFailure()) return;
+  const fs::path record = m_host / "fax-record";
+  setenv("OTFAXFAKE_RECORD", record.c_str(), 1);
+  const auto done = Run("properties --do 'Fax/Phone book...=click'");
+  unsetenv("OTFAXFAKE_RECORD");
+  ASSERT_EQ(done.status, 0) << done.out << done.err;
+  std::ifstream calls(record);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(calls, line);) lines.push_back(line);
+  EXPECT_EQ(lines, std::vector<std::string>{"uiPhonebook window Software\\OT Office\\Fax"});
+}
+
 // A fax job through otprint on a copy of the family whose MultiOffice 4500
-// names the fake fax module, scripted by its files: the module's answer
+// ships the fake fax module, scripted by its files: the module's answer
 // becomes the header's fax lines, a cancel prints nothing, and a one-time fax file in the user's
 // temporary folder serves one job without the dialog.
 TEST_F(OtprintTest, PrintAFaxJobTakesItsDestinationFromTheFaxModule) {
-  const fs::path package = CopyPackage();
-  std::ofstream(package / "otmf4500.dxd", std::ios::app) << "\n*DFaxDLL: \"OtFax.dll\"\n";
-  fs::copy_file(ottest::BinaryDir() + "/testdata/modules/libOtFaxFake.so", package / "libOtFax.so");
-  std::ofstream(package / "otfax.chm") << "help";
-  std::ifstream in(package / "package.ini");
-  std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t at = ini.find("otmf4500.cdd,otmf4500.gpd");
-  ASSERT_NE(at, std::string::npos);
-  ini.insert(at + 13, "OtFax.dll,otfax.chm,");
-  std::ofstream(package / "package.ini", std::ios::trunc) << ini;
-  ASSERT_EQ(Run("install --model 'OT MultiOffice 4500' --driver " + ottest::ShellQuote(package.string())).status, 0);
+  InstallWithFaxModule();
+  if (HasFatalFailure()) return;
   ASSERT_EQ(Run("set --scope printer FaxKit2=True").status, 0);
   ASSERT_EQ(Run("set JobType=Fax").status, 0);
   const fs::path script = m_host / "fax-script";

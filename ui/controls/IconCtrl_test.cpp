@@ -423,6 +423,10 @@ TEST_F(IconCtrlTest, AnIconicListShowsEachOptionsIconAtTheScreensDpi) {
   EXPECT_TRUE(missing[0].icons.empty()) << "no module holds the image-type list's default icon";
   EXPECT_EQ(missing[1].icons.size(), 1u) << "Left names its own icon";
   EXPECT_EQ(missing[0].text, "None");
+  // Past the hidden "Dual", whose icon a module holds, the row is Saddle's in
+  // icon and text: an "*Icon:" of one value takes the list's default.
+  EXPECT_EQ(missing[2].text, "Saddle");
+  EXPECT_TRUE(missing[2].icons.empty()) << "Saddle's one-value \"*Icon:\" draws the default icon";
 }
 
 }  // namespace icontest

@@ -78,7 +78,7 @@ TEST_F(PropSheetTest, DocumentSheetShowsTheDocPropTabsAndCountsItself) {
   EXPECT_EQ(seen.caption, W("Office Printing Preferences"));
   EXPECT_EQ(seen.tabs, (std::vector<WString>{W("Basic"), W("Paper/Output"), W("Tray/Output"), W("Finishing"),
                                              W("Layout"), W("Watermark/Form"), W("Graphics"), W("Header/Footer"),
-                                             W("Advanced")}));
+                                             W("Fax"), W("Advanced")}));
   EXPECT_EQ(SheetCount(printer), before);
 
   // OK after visiting every tab: the pages apply and the sheet confirms.
@@ -87,7 +87,7 @@ TEST_F(PropSheetTest, DocumentSheetShowsTheDocPropTabsAndCountsItself) {
   EXPECT_EQ(pal::printcore::ShowDocumentSheet(nullptr, printer, pal::printcore::DocumentSheetCaller::UserPreferences,
                                               nullptr, &out),
             CPSUI_OK);
-  EXPECT_EQ(again.tabs.size(), 9u);
+  EXPECT_EQ(again.tabs.size(), 10u);
   EXPECT_FALSE(out.empty());
   EXPECT_EQ(SheetCount(printer), before);
 }
@@ -133,7 +133,8 @@ TEST_F(PropSheetTest, DocumentAndDeviceSheetsBuildTheirOwnTabs) {
     ASSERT_NE(object->Sheet(), nullptr);
     EXPECT_EQ(ottest::OemUISheetDouble::s_pageTitles,
               (std::vector<WString>{W("Basic"), W("Paper/Output"), W("Tray/Output"), W("Finishing"), W("Layout"),
-                                    W("Watermark/Form"), W("Graphics"), W("Header/Footer"), W("Advanced")}));
+                                    W("Watermark/Form"), W("Graphics"), W("Header/Footer"), W("Fax"),
+                                    W("Advanced")}));
     EXPECT_EQ(object->Sheet()->TabCount(), ottest::OemUISheetDouble::s_pageTitles.size());
     EXPECT_TRUE(object->Sheet()->Context().permission);
     EXPECT_EQ(object->Sheet()->Context().printerName, W("Office"));
@@ -143,7 +144,7 @@ TEST_F(PropSheetTest, DocumentAndDeviceSheetsBuildTheirOwnTabs) {
     EXPECT_EQ(first->TabCount(), 0u);
     ASSERT_EQ(core.Send(object.get(), PROPSHEETUI_REASON_INIT), S_OK);
     EXPECT_EQ(object->Sheet(), first);
-    EXPECT_EQ(first->TabCount(), 9u);
+    EXPECT_EQ(first->TabCount(), 10u);
     core.Send(object.get(), PROPSHEETUI_REASON_DESTROY);
   }
   ottest::OemUISheetDouble device(printer, W("Office"), DPS_NOPERMISSION);

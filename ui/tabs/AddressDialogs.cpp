@@ -53,15 +53,6 @@ bool CEditBox_EmailAddress::CheckCharacters(const WString& text) {
   return IsPlainEmailAddress(text) && CEditBoxSBCS::CheckCharacters(text);
 }
 
-// The holder asks the handler: it goes first.
-CButton_EmailAddressOk::~CButton_EmailAddressOk() { m_info.reset(); }
-
-bool CButton_EmailAddressOk::Create(CToolTip* toolTip) {
-  if (HasInfo()) return true;
-  m_handler = std::make_unique<CCstHandler_EmailAddressOk>(m_dataMgr->GetConstraintHandler(), m_dataMgr);
-  return CreateWithHandler(*this, m_handler.get(), toolTip);
-}
-
 // Web address ---------------------------------------------------------------------------------------
 
 LRESULT CEditBox_URL::OnEditUpdate(CMsgInfo* msg) {
@@ -72,14 +63,6 @@ LRESULT CEditBox_URL::OnEditUpdate(CMsgInfo* msg) {
 
 bool CEditBox_URL::CheckCharacters(const WString& text) {
   return (text.empty() || IsWebAddress(text)) && CEditBoxSBCS::CheckCharacters(text);
-}
-
-CButton_URLOk::~CButton_URLOk() { m_info.reset(); }
-
-bool CButton_URLOk::Create(CToolTip* toolTip) {
-  if (HasInfo()) return true;
-  m_handler = std::make_unique<CCstHandler_URLOk>(m_dataMgr->GetConstraintHandler(), m_dataMgr);
-  return CreateWithHandler(*this, m_handler.get(), toolTip);
 }
 
 }  // namespace Otpf

@@ -4,7 +4,6 @@
 // after printing. Each OK button is enabled as soon as its field holds
 // text, while the model keeps it dimmed until an address is stored.
 
-#include <memory>
 #include <string>
 
 #include "ui/controls/Button.h"
@@ -39,14 +38,9 @@ class CEditBox_EmailAddress : public CEditBoxSBCS {
   bool CheckCharacters(const WString& text) override;
 };
 
-class CButton_EmailAddressOk : public CButton {
+class CButton_EmailAddressOk : public CCtrlWithHandler<CButton, CCstHandler_EmailAddressOk, EOwnHandlerForm::InPlaceOfBase> {
  public:
-  using CButton::CButton;
-  ~CButton_EmailAddressOk() override;
-  bool Create(CToolTip* toolTip) override;
-
- private:
-  std::unique_ptr<CCstHandler_EmailAddressOk> m_handler;
+  using CCtrlWithHandler::CCtrlWithHandler;
 };
 
 class CCstHandler_URLOk : public CCstHandler_NeedsText {
@@ -63,14 +57,9 @@ class CEditBox_URL : public CEditBoxSBCS {
   bool CheckCharacters(const WString& text) override;
 };
 
-class CButton_URLOk : public CButton {
+class CButton_URLOk : public CCtrlWithHandler<CButton, CCstHandler_URLOk, EOwnHandlerForm::InPlaceOfBase> {
  public:
-  using CButton::CButton;
-  ~CButton_URLOk() override;
-  bool Create(CToolTip* toolTip) override;
-
- private:
-  std::unique_ptr<CCstHandler_URLOk> m_handler;
+  using CCtrlWithHandler::CCtrlWithHandler;
 };
 
 }  // namespace Otpf

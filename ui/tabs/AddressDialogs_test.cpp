@@ -2,15 +2,21 @@
 // single blank counts), while OK's own state waits for a stored address;
 // an e-mail address with a quote or a control character, and a web
 // address that is not http or https, are refused; focus on the e-mail
-// dialog's Cancel takes no check.
+// dialog's Cancel takes no check. The sample's web address dialog, opened
+// as the Advanced tab opens it: OK follows the text, Cancel restores a
+// stored address and switches the browser launch off when none was stored.
 
 #include "ui/tabs/AddressDialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "pal/user32/scripteduser.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/display/MenuTestSupport.h"
+#include "ui/tabs/TabsTestSupport.h"
 
 namespace addressdialogstest {
 
@@ -153,6 +159,62 @@ TEST_F(AddressDialogsTest, TheEmailFieldTakesNoCheckWhenTheFocusGoesToCancel) {
   EXPECT_TRUE(field.ValidateOnApply());
   EXPECT_EQ(GetFocus(), m_page.Item(Otpf::kEmailCancelCtrlId));
   EXPECT_TRUE(field.IsCancelPending());
+}
+
+class WebAddressDialogTest : public ottest::SampleDialogTest {
+ protected:
+  static constexpr int kAddressId = 6632;
+
+  void SetUp() override {
+    ottest::SampleDialogTest::SetUp();
+    OpenSampleSheet();
+  }
+  // Opened as the Advanced tab's button opens it.
+  INT64 OpenWebAddress(const std::function<void(pal::ScriptedUser&, HWND)>& scene) {
+    std::unique_ptr<Otpf::CDspDlg> dialog =
+        Otpf::CDspCreator().CreateDialog(SheetInfo(), &Data(), true, "DLG_D075_EnterURL");
+    EXPECT_NE(dialog, nullptr);
+    if (dialog == nullptr) return 0;
+    m_user.OnDialog(WString(), scene);
+    return Otpf::RunTreeTabDialogCommand(dialog.get(), &Data(), "DLG_D075_EnterURL");
+  }
+};
+
+TEST_F(WebAddressDialogTest, CancelRestoresTheAddressOrSwitchesTheBrowserOffWithoutOne) {
+  ASSERT_EQ(Data().SetOptionString("LaunchWebBrowser", "On"), S_OK);
+  ASSERT_EQ(Wide("SpecifyURL"), WString());
+  // Never stored: typed and cancelled, the browser launch goes off.
+  EXPECT_EQ(OpenWebAddress([](pal::ScriptedUser& user, HWND root) {
+              HWND ok = GetDlgItem(root, IDOK);
+              EXPECT_FALSE(IsWindowEnabled(ok));
+              ASSERT_TRUE(user.Type(GetDlgItem(root, kAddressId), W("https://example.com/")));
+              EXPECT_TRUE(IsWindowEnabled(ok));
+              user.PressCancel(root);
+            }),
+            IDCANCEL);
+  EXPECT_EQ(Wide("SpecifyURL"), WString());
+  EXPECT_EQ(Option("LaunchWebBrowser"), "Off");
+
+  // OK keeps the address as typed.
+  ASSERT_EQ(Data().SetOptionString("LaunchWebBrowser", "On"), S_OK);
+  EXPECT_EQ(OpenWebAddress([](pal::ScriptedUser& user, HWND root) {
+              ASSERT_TRUE(user.Type(GetDlgItem(root, kAddressId), W("https://example.com/a")));
+              user.PressOk(root);
+            }),
+            IDOK);
+  EXPECT_EQ(Wide("SpecifyURL"), WString(W("https://example.com/a")));
+  EXPECT_EQ(Option("LaunchWebBrowser"), "On");
+
+  // Stored, then cleared and cancelled: the address comes back and the
+  // browser launch stays.
+  EXPECT_EQ(OpenWebAddress([](pal::ScriptedUser& user, HWND root) {
+              ASSERT_TRUE(user.Type(GetDlgItem(root, kAddressId), W("\b")));  // the whole text deleted
+              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(root, IDOK)));
+              user.PressCancel(root);
+            }),
+            IDCANCEL);
+  EXPECT_EQ(Wide("SpecifyURL"), WString(W("https://example.com/a")));
+  EXPECT_EQ(Option("LaunchWebBrowser"), "On");
 }
 
 }  // namespace addressdialogstest

@@ -6,7 +6,6 @@
 // fold-and-staple over that limit lowers the count to it, and a count typed
 // over it turns the folding off.
 
-#include <memory>
 #include <string>
 
 #include "pf/constraint/CstHandler.h"
@@ -15,6 +14,7 @@
 #include "ui/controls/RadioButtons.h"
 #include "ui/controls/StaticText.h"
 #include "ui/display/DspDlg.h"
+#include "ui/tabs/CstHandlerRules.h"
 
 namespace Otpf {
 
@@ -92,29 +92,6 @@ class CCstHandler_BookletFinishing : public CCstHandler_DataOverride {
                               const std::string& option, CWhyCstInfo& why) override;
   bool FindSolutions(ULONG_PTR callerValue, DWORD callerCode, const std::string& feature, const std::string& option,
                      CFinalSolutionsInfo& solutions) override;
-};
-
-// A control whose value holder asks a handler of the control's own, made
-// after the base's creation and gone with the control.
-template <class Base, class Handler>
-class CCtrlWithHandler : public Base {
- public:
-  using Base::Base;
-  ~CCtrlWithHandler() override {
-    // The value holder asks the handler to the end: it goes first.
-    this->SetInfo(nullptr);
-  }
-  bool Create(CToolTip* toolTip) override {
-    if (this->GetInfo() != nullptr) return true;
-    if (!Base::Create(toolTip)) return false;
-    m_handler = std::make_unique<Handler>(this->m_dataMgr->GetConstraintHandler(), this->m_dataMgr);
-    this->SetInfo(CDspInfo::Create(this->m_dataMgr, this->LayoutFeature(), m_handler.get()));
-    return true;
-  }
-  Handler* GetHandler() const { return m_handler.get(); }
-
- private:
-  std::unique_ptr<Handler> m_handler;
 };
 
 class CRadioButtons_BookletCreationUnits

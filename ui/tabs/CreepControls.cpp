@@ -2,16 +2,6 @@
 
 namespace Otpf {
 
-CRadioButtons_CreepSettingUnits::~CRadioButtons_CreepSettingUnits() { m_info.reset(); }
-
-bool CRadioButtons_CreepSettingUnits::Create(CToolTip* toolTip) {
-  if (HasInfo()) return true;
-  if (!CRadioButtons_Units::Create(toolTip)) return false;
-  m_handler = std::make_unique<CCstHandler_CreepSettingUnits>(m_dataMgr->GetConstraintHandler(), m_dataMgr);
-  SetInfoWithHandler(*this, m_handler.get());
-  return true;
-}
-
 bool CComboBox_CreepPaperType::Create(CToolTip* toolTip) {
   LONG size = 0;
   if (SUCCEEDED(m_dataMgr->GetOptionInt("NormalPaperCreepSize", size))) {

@@ -4,8 +4,6 @@
 // normal or thick paper into the creep size; and the creep margin, whose
 // range is shown rounded to the box's own steps.
 
-#include <memory>
-
 #include "pf/constraint/CstActionCode.h"
 #include "ui/controls/ComboBox.h"
 #include "ui/controls/EditBox.h"
@@ -20,14 +18,10 @@ class CCstHandler_CreepSettingUnits : public CCstHandler_OptionRule {
       : CCstHandler_OptionRule(wrapped, dataMgr, "Creep", "Off", CST_DIMOUT) {}
 };
 
-class CRadioButtons_CreepSettingUnits : public CRadioButtons_Units {
+class CRadioButtons_CreepSettingUnits
+    : public CCtrlWithHandler<CRadioButtons_Units, CCstHandler_CreepSettingUnits> {
  public:
-  using CRadioButtons_Units::CRadioButtons_Units;
-  ~CRadioButtons_CreepSettingUnits() override;
-  bool Create(CToolTip* toolTip) override;
-
- private:
-  std::unique_ptr<CCstHandler_CreepSettingUnits> m_handler;
+  using CCtrlWithHandler::CCtrlWithHandler;
 };
 
 // The stored sizes are those the dialog opened with.

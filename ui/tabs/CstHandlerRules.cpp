@@ -1,9 +1,6 @@
 #include "ui/tabs/CstHandlerRules.h"
 
-#include <exception>
-
 #include "pf/constraint/CstActionCode.h"
-#include "ui/controls/ToolTip.h"
 #include "ui/tabs/TabHelpers.h"
 
 namespace Otpf {
@@ -21,27 +18,6 @@ DWORD CCstHandler_NeedsText::GetFeatureState(const std::string& feature) {
   WString text;
   if (m_dataMgr == nullptr || FAILED(m_dataMgr->GetOptionWide(m_feature, text))) text.clear();
   return text.empty() ? static_cast<DWORD>(CST_DIMOUT) : state;
-}
-
-void SetInfoWithHandler(CCtrlBase& control, ICstHandler* handler) {
-  IDataMgr* dataMgr = control.GetDataMgr();
-  std::string feature;
-  try {
-    if (!dataMgr->GetFeature(control.GetName(), feature)) feature.clear();
-  } catch (const std::exception&) {
-    feature.clear();
-  }
-  control.SetInfo(CDspInfo::Create(dataMgr, feature, handler));
-}
-
-bool CreateWithHandler(CCtrlBase& control, ICstHandler* handler, CToolTip* toolTip) {
-  SetInfoWithHandler(control, handler);
-  if (toolTip != nullptr && control.GetWnd() != nullptr) toolTip->AddToolWndCallback(control.GetWnd());
-  if (!control.IsAvailable()) {
-    control.SetState(kCtrlStateHidden, nullptr);
-    return false;
-  }
-  return true;
 }
 
 void EnableWhenFilled(IDataMgr* dataMgr, HWND dialog, const char* button, const WString& text) {

@@ -1,6 +1,7 @@
 // The controls that dim or hide themselves by one setting: the
 // print-position units and unit texts (hidden while the position is not
-// adjusted), the creep units (dimmed while creep is off) and the OK buttons
+// adjusted), the booklet finishing units (dimmed outside booklets) and
+// their unit text (dimmed without a centre margin), the creep units (dimmed while creep is off) and the OK buttons
 // of the address dialogs (dimmed until an address is stored), each over
 // the state the sheet's constraints give.
 
@@ -12,6 +13,7 @@
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/display/MenuTestSupport.h"
 #include "ui/tabs/AddressDialogs.h"
+#include "ui/tabs/BookletCreation.h"
 #include "ui/tabs/CreepControls.h"
 #include "ui/tabs/PrintPositionUnits.h"
 
@@ -83,6 +85,44 @@ TEST_F(OwnHandlerControlsTest, ThePrintPositionUnitsAndTextHideWhileThePositionI
     EXPECT_EQ(Look(kFirstButtonId), c.look);
     EXPECT_EQ(Look(kFirstButtonId + 2), c.look);
     EXPECT_EQ(Look(kTextId), c.look);
+  }
+}
+
+// The buttons follow the layout and the text the centre margin, each on
+// its own: a booklet without a centre margin keeps the units enabled.
+TEST_F(OwnHandlerControlsTest, TheBookletUnitsFollowTheLayoutAndTheirTextTheCentreMargin) {
+  m_manager.AddFeature("PageLayout", {"None", "Booklet"});
+  m_manager.AddFeature("CenterMargin", {"On", "Off"});
+  m_data.layout["RBN_D025_Units"] = {Otpf::LayoutType_RadioButtons, "Units", kGroupId, 0, ""};
+  for (int i = 0; i < 3; ++i) {
+    const std::string button = "RBN_D025_Units_" + std::to_string(i);
+    m_data.children["RBN_D025_Units"].push_back(button);
+    m_data.layout[button] = {Otpf::LayoutType_RadioButton, "", static_cast<UINT32>(kFirstButtonId + i), 0, ""};
+  }
+  m_data.layout["TXT_D025_CenterMarginsUnit"] = {Otpf::LayoutType_StaticText, "Units", kTextId, 0, ""};
+  const struct {
+    const char* layout;
+    const char* centerMargin;
+    const char* units;
+    const char* text;
+  } cases[] = {{"Booklet", "Off", "enabled", "dimmed"},
+               {"Booklet", "On", "enabled", "enabled"},
+               {"None", "On", "dimmed", "enabled"},
+               {"None", "Off", "dimmed", "dimmed"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + c.centerMargin);
+    m_manager.options["PageLayout"] = c.layout;
+    m_manager.options["CenterMargin"] = c.centerMargin;
+    Otpf::CRadioButtons_BookletFinishingUnits units(&m_info, &m_data, m_page.Get(), "RBN_D025_Units");
+    ASSERT_TRUE(units.Create(nullptr));
+    units.Init();
+    Otpf::CStaticText_BookletFinishingUnits text(&m_info, &m_data, m_page.Get(), "TXT_D025_CenterMarginsUnit",
+                                                 "DLG_D025");
+    ASSERT_TRUE(text.Create(nullptr));
+    text.Init();
+    EXPECT_EQ(Look(kFirstButtonId), c.units);
+    EXPECT_EQ(Look(kFirstButtonId + 2), c.units);
+    EXPECT_EQ(Look(kTextId), c.text);
   }
 }
 

@@ -4,7 +4,6 @@
 // position is not adjusted, and the Defaults buttons, which reset the
 // page's settings but keep the picture of the print position.
 
-#include <memory>
 #include <string>
 
 #include "pf/constraint/CstActionCode.h"
@@ -22,24 +21,15 @@ class CCstHandler_PrintPositionUnits : public CCstHandler_OptionRule {
       : CCstHandler_OptionRule(wrapped, dataMgr, "PrintPosition", "NotAdjust", CST_HIDE) {}
 };
 
-class CRadioButtons_PrintPositionUnits : public CRadioButtons_Units {
+class CRadioButtons_PrintPositionUnits
+    : public CCtrlWithHandler<CRadioButtons_Units, CCstHandler_PrintPositionUnits> {
  public:
-  using CRadioButtons_Units::CRadioButtons_Units;
-  ~CRadioButtons_PrintPositionUnits() override;
-  bool Create(CToolTip* toolTip) override;
-
- private:
-  std::unique_ptr<CCstHandler_PrintPositionUnits> m_handler;
+  using CCtrlWithHandler::CCtrlWithHandler;
 };
 
-class CStaticText_PrintPositionUnits : public CStaticText_Units {
+class CStaticText_PrintPositionUnits : public CCtrlWithHandler<CStaticText_Units, CCstHandler_PrintPositionUnits> {
  public:
-  using CStaticText_Units::CStaticText_Units;
-  ~CStaticText_PrintPositionUnits() override;
-  bool Create(CToolTip* toolTip) override;
-
- private:
-  std::unique_ptr<CCstHandler_PrintPositionUnits> m_handler;
+  using CCtrlWithHandler::CCtrlWithHandler;
 };
 
 class CButton_PrintPosition_Default : public CButton {
