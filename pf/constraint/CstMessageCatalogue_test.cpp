@@ -244,7 +244,7 @@ std::vector<Row> Catalogue() {
       {"29", [](IDataMgr* d, const WString& m) { return CCstMessage_29(d, m, nullptr, kCopies, 20).Show(); }, IDOK, IDOK,
        W("List full"), W("Copies: all 20 are in use. Delete one before adding another.\n"), 48},
       {"30", [](IDataMgr* d, const WString& m) { return CCstMessage_30(d, m, nullptr, kCopies, W("500")).Show(); },
-       IDCANCEL, IDCANCEL, W("Confirm value"), W("Copies is set to 500. Continue?\n"), 65},
+       IDCANCEL, IDCANCEL, W("Confirm replace"), W("Copies: \"500\" exists already. Replace it?\n"), 65},
       {"57", [](IDataMgr* d, const WString& m) { return CCstMessage_57(d, m, nullptr, kCopies, W("0")).Show(); }, IDOK,
        IDOK, W("Value not allowed"), W("Copies cannot take the value 0.\n"), 48},
       {"36 Show", [](IDataMgr* d, const WString& m) { return CCstMessage_36(d, m, nullptr, kCopies).Show(); }, IDOK, IDOK,

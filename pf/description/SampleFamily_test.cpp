@@ -98,9 +98,15 @@ TEST_P(SampleFamilyTest, TheDescriptionLoadsAndWhatItNamesExists) {
         std::string name;
         m_access->GetValue(&item, name);
         // The finishing layout is shared; a model lists only the tabs whose
-        // features it has.
+        // features it has. A model without a finisher shows the Paper/Output
+        // tab for its saved settings: the finishing, output and device
+        // controls hide there.
+        static const std::set<std::string> kSavedSettingsButtons = {"LoadSetting", "SaveSetting", "EditSetting"};
+        if (name == "TAB_T003_PaperOutput" && !features.count("Finisher") && !kSavedSettingsButtons.count(feature))
+          continue;
         if (name.find("T021") != std::string::npos || name.find("T026") != std::string::npos ||
-            name.find("D008") != std::string::npos) {
+            name.find("D008") != std::string::npos || name.find("D010") != std::string::npos ||
+            name.find("D016") != std::string::npos) {
           if (!features.count("Finisher")) continue;
           // The booklet maker's and the creep dialog's buttons are the
           // MultiOffice 6500's own: they hide where the feature is missing.

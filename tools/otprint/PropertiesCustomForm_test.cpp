@@ -53,7 +53,7 @@ TEST_F(PropertiesCustomFormTest, OnlyAUsableProfileIsKeptForTheMonitor) {
           Properties({"Colour &profiles...=click", "&My own profile files=on", "file:" + folder + "/otprinter.icm",
                       "file:" + folder + "/otmonitor.icm", "Monitor profile file=click", "ok"}));
   ASSERT_EQ(done.status, 0) << done.out << done.err;
-  EXPECT_NE(done.out.find("[Not a usable colour profile]"), std::string::npos) << done.out;
+  EXPECT_NE(done.out.find("[File not usable]"), std::string::npos) << done.out;
   const std::vector<std::string> values =
       UserValues("profiles", {"ProFileSettings", "ProfileMonitor", "MonitorICCSetting"});
   ASSERT_EQ(values.size(), 3u);

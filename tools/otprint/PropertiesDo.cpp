@@ -509,9 +509,14 @@ bool ChooseIn(pal::ScriptedUser& person, HWND control, const std::string& name, 
     return DoubleClickListBoxItem(person, control, name, value, choice, error);
   if (combo || HasClass(control, "ListBox")) {
     const ListMessages& m = combo ? kComboMessages : kListMessages;
+    const bool editable = combo && (GetWindowLongW(control, GWL_STYLE) & 3) == CBS_DROPDOWN;
+    // "type:TEXT" types into the field even a text that the list holds, as
+    // a person who types rather than picks does.
+    if (editable && value.rfind("type:", 0) == 0)
+      return TypeInEditableCombo(person, control, name, value.substr(5), choice, error);
     const WString wide = pal::utf::ToUtf16(value);
     const LRESULT index = SendMessageW(control, m.findExact, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
-    if (index < 0 && combo && (GetWindowLongW(control, GWL_STYLE) & 3) == CBS_DROPDOWN)
+    if (index < 0 && editable)
       return TypeInEditableCombo(person, control, name, value, choice, error);
     if (index < 0) {
       error = "\"" + name + "\" does not offer \"" + value + "\" (it offers " + OfferedItems(control, m) + ")";

@@ -139,15 +139,15 @@ TEST_F(PropertiesWatermarkEditorTest, OkStoresOnlyWhatTheChecksLetThrough) {
        &PropertiesWatermarkEditorTest::WithOld,
        kNew + " --do \"Name=Draft\" --do ok --do \"Name=Old\" --do \"Text=NEWTEXT\" --do ok" +
            " --do \"Name=Logo\" --do \"Watermark kind=Bitmap\" --do ok --do cancel",
-       false, {"[Predefined watermark]", "[Confirm value]", "[Bitmap missing]"}, 3, {"Old", "OLDTEXT"}},
+       false, {"[Predefined watermark]", "[Confirm replace]", "[Bitmap missing]"}, 3, {"Old", "OLDTEXT"}},
       {"new: the user's name with OK", &PropertiesWatermarkEditorTest::WithOld,
-       kNew + " --do \"Name=Old\" --do \"Text=NEWTEXT\" --do ok", true, {"[Confirm value]"}, 0,
+       kNew + " --do \"Name=Old\" --do \"Text=NEWTEXT\" --do ok", true, {"[Confirm replace]"}, 0,
        {"Old", "NEWTEXT"}},
       {"edit with a full list: a new name, then the same name", &PropertiesWatermarkEditorTest::Full,
        kEdit + " --do \"Name=Another\" --do ok --do \"Name=Old\" --do \"Text=EDITED\" --do ok", false,
        {"[List full]"}, 1, {"Old", "EDITED"}},
       {"edit: renamed onto another of the user's, OK", &PropertiesWatermarkEditorTest::Full,
-       kEdit + " --do \"Name=Mine1\" --do \"Text=OVER\" --do ok", true, {"[Confirm value]"}, 0, {"Mine1", "OVER"}},
+       kEdit + " --do \"Name=Mine1\" --do \"Text=OVER\" --do ok", true, {"[Confirm replace]"}, 0, {"Mine1", "OVER"}},
   };
   int round = 0;
   for (const Row& row : rows) {

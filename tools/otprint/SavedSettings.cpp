@@ -82,16 +82,19 @@ bool ParseSavedSettingsWords(const std::vector<std::string>& words, SavedSetting
                              {"show", SavedSettingsVerb::Show, 1, 0},
                              {"export", SavedSettingsVerb::Export, 1, 1},
                              {"import", SavedSettingsVerb::Import, 0, 1},
-                             {"remove", SavedSettingsVerb::Remove, 1, 0}};
+                             {"remove", SavedSettingsVerb::Remove, 1, 0},
+                             {"save", SavedSettingsVerb::Save, 1, 0},
+                             {"load", SavedSettingsVerb::Load, 1, 0}};
   if (words.empty()) {
-    error = "settings needs list, show NAME, export NAME FILE, import FILE or remove NAME";
+    error = "settings needs list, show NAME, export NAME FILE, import FILE, remove NAME, save NAME or load NAME";
     return false;
   }
   const Verb* found = nullptr;
   for (const Verb& verb : kVerbs)
     if (words.front() == verb.word) found = &verb;
   if (found == nullptr) {
-    error = "settings knows list, show, export, import and remove, not \"" + VisibleText(words.front()) + "\"";
+    error = "settings knows list, show, export, import, remove, save and load, not \"" + VisibleText(words.front()) +
+            "\"";
     return false;
   }
   if (words.size() != 1 + found->names + found->files) {
@@ -118,6 +121,63 @@ bool ParseSavedSettingsWords(const std::vector<std::string>& words, SavedSetting
       return false;
     }
   }
+  return true;
+}
+
+std::vector<std::string> SavedSettingsDialogActions(const SavedSettingsRequest& request, bool postScript,
+                                                    const std::string* comment) {
+  const std::string name = SettingText(request.name);
+  std::vector<std::string> actions{"tab:Paper/Output"};
+  if (request.verb == SavedSettingsVerb::Save) {
+    // The name is typed, never picked: the PostScript core's dialog saves
+    // only a typed name, and asks before it saves over one it lists.
+    actions.push_back("Save...=click");
+    if (postScript) {
+      actions.push_back("Saved setting=type:" + name);
+    } else {
+      actions.push_back("Name=type:" + name);
+      if (comment != nullptr) actions.push_back("Comment=" + *comment);
+    }
+  } else if (postScript) {
+    actions.insert(actions.end(), {"Load...=click", "Saved setting=" + name});
+  } else {
+    // The tab's list applies the setting chosen in it.
+    actions.push_back("Saved settings=" + name);
+    actions.push_back("ok");
+    return actions;
+  }
+  actions.insert(actions.end(), {"ok", "ok"});
+  return actions;
+}
+
+bool ReadCommentFile(const std::string& path, std::string& comment, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "the comment file \"" + VisibleText(path) + "\" cannot be read";
+    return false;
+  }
+  // A comment is short; a larger file is refused unread.
+  constexpr std::streamsize kLimit = 64 * 1024;
+  std::string text(static_cast<size_t>(kLimit) + 1, '\0');
+  in.read(text.data(), kLimit + 1);
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (static_cast<std::streamsize>(text.size()) > kLimit) {
+    error = "the comment file \"" + VisibleText(path) + "\" is too large for a comment";
+    return false;
+  }
+  if (text.size() >= 1 && text.back() == '\n') text.pop_back();
+  if (text.size() >= 1 && text.back() == '\r') text.pop_back();
+  if (text.find_first_of("\r\n") != std::string::npos) {
+    error = "the comment file \"" + VisibleText(path) + "\" holds more than one line; the comment box takes one";
+    return false;
+  }
+  bool invalid = false;
+  pal::utf::ToUtf16(std::string_view(text), &invalid);
+  if (invalid || text.find('\0') != std::string::npos) {
+    error = "the comment file \"" + VisibleText(path) + "\" is not UTF-8 text";
+    return false;
+  }
+  comment = text;
   return true;
 }
 

@@ -13,17 +13,31 @@
 
 namespace otprint {
 
-enum class SavedSettingsVerb { List, Show, Export, Import, Remove };
+enum class SavedSettingsVerb { List, Show, Export, Import, Remove, Save, Load };
 
 struct SavedSettingsRequest {
   SavedSettingsVerb verb = SavedSettingsVerb::List;
-  WString name;      // show, export, remove
+  WString name;      // show, export, remove, save, load
   std::string file;  // export, import: a file of the host
 };
 
-// "list", "show NAME", "export NAME FILE", "import FILE", "remove NAME";
+// "list", "show NAME", "export NAME FILE", "import FILE", "remove NAME",
+// "save NAME", "load NAME";
 // false with the reason for anything else (a name that is not UTF-8 included).
 bool ParseSavedSettingsWords(const std::vector<std::string>& words, SavedSettingsRequest& request, std::string& error);
+
+// What a user does in the printing preferences to save the current settings
+// as NAME or to load NAME, on the Paper/Output tab: save presses its Save
+// button, types the name (and, on the Unidrv core, the comment, when one is
+// given) and closes the dialog and the sheet with OK; load opens the load
+// dialog of the PostScript core and picks the name, or picks it in the
+// tab's list of the Unidrv core, and closes with OK.
+std::vector<std::string> SavedSettingsDialogActions(const SavedSettingsRequest& request, bool postScript,
+                                                    const std::string* comment);
+
+// The comment of `settings save --comment-file`: the file's one line of
+// UTF-8 text (a final line end left out); false with the reason.
+bool ReadCommentFile(const std::string& path, std::string& comment, std::string& error);
 
 // Name, comment and kind (predefined or yours) of each, as text or JSON.
 void WriteSavedSettingsList(Otpf::IDataMgr& dataMgr, bool json, std::ostream& out);

@@ -10,6 +10,7 @@
 //                     | delete NAME | delete --all
 //   otprint settings [--printer PRINTER] [--root DIR] list [--json] | show NAME | export NAME FILE
 //                    | import FILE [--as NAME] [--answer yes|no] | remove NAME
+//                    | save NAME [--comment-file FILE] [--answer yes|no] | load NAME [--answer yes|no]
 //   otprint forms [--printer PRINTER] [--root DIR] list [--json] | add NAME --size WxL [--share] | delete NAME
 //   otprint help | --help | COMMAND --help
 //
@@ -95,6 +96,8 @@ constexpr char kUsage[] =
     "       otprint settings [--printer PRINTER] [--root DIR] list [--json] | show NAME\n"
     "                        | export NAME FILE\n"
     "                        | import FILE [--as NAME] [--answer yes|no] | remove NAME\n"
+    "                        | save NAME [--comment-file FILE] [--answer yes|no]\n"
+    "                        | load NAME [--answer yes|no]\n"
     "       otprint forms [--printer PRINTER] [--root DIR] list [--json]\n"
     "                     | add NAME --size WxL[mm|in|pt] [--share] [--answer yes|no]\n"
     "                     | delete NAME [--answer yes|no]\n"
@@ -148,7 +151,8 @@ constexpr char kUsage[] =
     "          off for a check box or radio button, click for a button (with the text a\n"
     "          read-only box beside it shows afterwards, when it changed), a number or text for\n"
     "          an edit or spin box (typed, then left with Tab), a position for a slider,\n"
-    "          HH:MM for a time picker, drag:DX,DY for a watermark's preview (the\n"
+    "          \"type:TEXT\" for an editable combo box types TEXT even when its list\n"
+    "          holds it, HH:MM for a time picker, drag:DX,DY for a watermark's preview (the\n"
     "          watermark dragged by DX, DY pixels); in a list view \"#N\" clicks row N\n"
     "          (from 1), \"#N+#M\" adds row M with Ctrl, \"key:NAME\" presses a key in it\n"
     "          (Up, Down, Home, End, PageUp, PageDown, Space, Delete ...), \"dblclick:#N\"\n"
@@ -230,7 +234,18 @@ constexpr char kUsage[] =
     "          of yours, named as in the file or --as NAME (a name in use is refused).\n"
     "          Values a saved setting of this printer cannot hold are left out only\n"
     "          with --answer yes (the default is no: nothing is imported). remove NAME\n"
-    "          removes one of yours.\n"
+    "          removes one of yours. save and load open your printing preferences and\n"
+    "          do what a user would on the Paper/Output tab, printing each message the\n"
+    "          dialogs show as set prints it, questions answered with --answer (default:\n"
+    "          no): save NAME presses Save, types NAME and closes the dialog and the\n"
+    "          sheet with OK, which stores your current settings as NAME (with the\n"
+    "          one line of --comment-file FILE as its comment; the PostScript core's\n"
+    "          dialog has no comment, and refuses it); the PostScript core asks before\n"
+    "          it saves over NAME, the Unidrv core replaces it whole. load NAME picks\n"
+    "          NAME in the load dialog (PostScript core) or in the tab's list of saved\n"
+    "          settings (Unidrv core) and closes with OK, which makes its values your\n"
+    "          settings. A name the dialog refuses, or a list without NAME, is named\n"
+    "          and nothing changes.\n"
     "forms     lists the paper forms the custom form dialog shows you: name, width and\n"
     "          length, common (shared by every user of the printer) or yours, and whether\n"
     "          you may change it. add and delete open your printing preferences, open the\n"
@@ -293,7 +308,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
       {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size", "--do", "--answer"}, {"--verbose"}}},
       {"watermark", {{"--printer", "--root", "--format", "-o"}, {"--json", "--all"}}},
-      {"settings", {{"--printer", "--root", "--as", "--answer"}, {"--json"}}},
+      {"settings", {{"--printer", "--root", "--as", "--answer", "--comment-file"}, {"--json"}}},
       {"forms", {{"--printer", "--root", "--size", "--answer"}, {"--json", "--share"}}},
   };
   const auto known = commands.find(args.command);
@@ -1015,6 +1030,23 @@ int Properties(const Arguments& args) {
   return kExitOk;
 }
 
+// What the user did in the property sheet and the messages its dialogs
+// showed; not the controls as each dialog closed.
+void PrintPlayedSteps(const WString& printerName, const otprint::PropertiesOutcome& outcome) {
+  std::cout << "Printer \"" << Narrow(printerName) << "\":\n";
+  bool controls = false;
+  for (const std::string& line : outcome.lines) {
+    const size_t indent = line.find_first_not_of(' ');
+    if (line.compare(indent == std::string::npos ? 0 : indent, 9, "controls:") == 0) {
+      controls = true;
+      continue;
+    }
+    if (controls && indent != std::string::npos && indent > 4) continue;
+    controls = false;
+    std::cout << line << "\n";
+  }
+}
+
 // The paper forms: listed from the stores the custom form dialog shows,
 // added and deleted by playing that dialog in your printing preferences, so
 // every check of the dialog applies and each of its messages is printed.
@@ -1066,20 +1098,7 @@ int Forms(const Arguments& args) {
   }
   otprint::PropertiesOutcome outcome;
   const bool played = play(otprint::FormsDialogActions(request, row), outcome);
-  // What the user did and the messages the dialog showed; not the controls
-  // as it closed.
-  std::cout << "Printer \"" << Narrow(printerName) << "\":\n";
-  bool controls = false;
-  for (const std::string& line : outcome.lines) {
-    const size_t indent = line.find_first_not_of(' ');
-    if (line.compare(indent == std::string::npos ? 0 : indent, 9, "controls:") == 0) {
-      controls = true;
-      continue;
-    }
-    if (controls && indent != std::string::npos && indent > 4) continue;
-    controls = false;
-    std::cout << line << "\n";
-  }
+  PrintPlayedSteps(printerName, outcome);
   if (!played) {
     std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
     std::cerr << "otprint: nothing was changed\n";
@@ -1415,6 +1434,42 @@ int Watermark(const Arguments& args) {
   return kExitOk;
 }
 
+// Saves the current settings as a saved setting, or loads one, through the
+// dialogs of your printing preferences, printing each message they show.
+int PlaySavedSetting(HANDLE printer, const WString& printerName, const otprint::SavedSettingsRequest& request,
+                     const std::string* comment, bool yes) {
+  // The PostScript core saves and loads through dialogs of its own.
+  std::string pdl;
+  std::string error;
+  {
+    otprint::CSettingsSession session(printer, otprint::SettingsScope::User);
+    if (!session.Open(error)) {
+      std::cerr << "otprint: the settings of \"" << Narrow(printerName) << "\" cannot be read: " << error << "\n";
+      return kExitFailed;
+    }
+    session.Manager().GetOptionString("PDLKind", pdl);
+  }
+  const bool postScript = pdl == "PS";
+  if (postScript && comment != nullptr) {
+    std::cerr << "otprint: \"" << Narrow(printerName)
+              << "\" saves through the PostScript core's dialog, which keeps no comment: --comment-file is refused\n";
+    std::cerr << "otprint: nothing was changed\n";
+    return kExitUsage;
+  }
+  otprint::PropertiesOutcome outcome;
+  const bool played =
+      otprint::RunProperties(printer, otprint::PropertiesScope::User,
+                             otprint::SavedSettingsDialogActions(request, postScript, comment), outcome, error, yes);
+  PrintPlayedSteps(printerName, outcome);
+  if (!played) {
+    std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
+    std::cerr << "otprint: nothing was changed\n";
+    return kExitFailed;
+  }
+  if (outcome.confirmed) std::cout << "The settings were saved.\n";
+  return outcome.refused || !outcome.confirmed ? kExitFailed : kExitOk;
+}
+
 // The saved settings of the printer for this user; a change holds the lock
 // of your settings, as set does.
 int SavedSettings(const Arguments& args) {
@@ -1436,8 +1491,24 @@ int SavedSettings(const Arguments& args) {
     choices.hasAs = true;
     if (!WideName(Value(args, "--as"), "name", choices.asName)) return kExitUsage;
   }
-  if (!import && (choices.hasAs || !answer.empty())) {
-    std::cerr << "otprint: --as and --answer go with settings import only\n" << kUsage;
+  const bool played = request.verb == otprint::SavedSettingsVerb::Save ||
+                      request.verb == otprint::SavedSettingsVerb::Load;
+  if (!import && choices.hasAs) {
+    std::cerr << "otprint: --as goes with settings import only\n" << kUsage;
+    return kExitUsage;
+  }
+  if (!import && !played && !answer.empty()) {
+    std::cerr << "otprint: --answer goes with settings import, save and load only\n" << kUsage;
+    return kExitUsage;
+  }
+  const bool hasCommentFile = args.values.count("--comment-file") != 0;
+  if (hasCommentFile && request.verb != otprint::SavedSettingsVerb::Save) {
+    std::cerr << "otprint: --comment-file goes with settings save only\n" << kUsage;
+    return kExitUsage;
+  }
+  std::string comment;
+  if (hasCommentFile && !otprint::ReadCommentFile(Value(args, "--comment-file"), comment, error)) {
+    std::cerr << "otprint: " << error << "\n";
     return kExitUsage;
   }
   if (args.json && request.verb != otprint::SavedSettingsVerb::List) {
@@ -1450,6 +1521,8 @@ int SavedSettings(const Arguments& args) {
   WString printerName;
   if (!OpenChosenPrinter(args, PRINTER_ACCESS_USE, printer, printerName)) return kExitFailed;
   if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
+  if (played) return PlaySavedSetting(printer.Get(), printerName, request, hasCommentFile ? &comment : nullptr,
+                                      answer == "yes");
   otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
   const auto fail = [](const std::string& why) {
     std::cerr << "otprint: " << why << "\n";
@@ -1499,6 +1572,9 @@ int SavedSettings(const Arguments& args) {
                 << "\" was removed\n";
       return kExitOk;
     }
+    case otprint::SavedSettingsVerb::Save:
+    case otprint::SavedSettingsVerb::Load:
+      break;  // played above
   }
   return kExitFailed;
 }

@@ -262,9 +262,8 @@ bool CDspInfo_SelectFavoriteList::ReadValue() {
 
 bool CListBox_FavoriteList::Create(CToolTip* toolTip) {
   if (!m_info) {
-    auto holder = std::make_unique<CDspInfo_SelectFavoriteList>(m_dataMgr, m_dataMgr->GetConstraintHandler(), m_cache);
-    holder->SetFeature(LayoutFeature());
-    SetInfo(std::move(holder));
+    // The feature is set by the first update, which then fills the list.
+    SetInfo(std::make_unique<CDspInfo_SelectFavoriteList>(m_dataMgr, m_dataMgr->GetConstraintHandler(), m_cache));
   }
   if (toolTip != nullptr && m_window != nullptr) toolTip->AddToolWndCallback(m_window);
   if (!IsAvailable()) {

@@ -106,7 +106,7 @@ TEST_F(SaveLoadSettingTest, AnExistingNameIsOverwrittenOnlyAfterTheQuestion) {
   Data()->SetOptionString("TonerSave", "Off");
   pal::ScriptMessageBoxAnswer(IDCANCEL);
   EXPECT_EQ(Save("Office"), IDCANCEL);
-  EXPECT_EQ(Captions(), std::vector<std::string>{"Confirm value"});
+  EXPECT_EQ(Captions(), std::vector<std::string>{"Confirm replace"});
   Data()->SetOptionWide("SettingName", W("Office"));
   WString stored;
   EXPECT_TRUE(Otpf::ReadPrinterUserString(Data()->GetPrinter(), Otpf::GetFavoriteKeyPath(W("Office")), W("TonerSave"),
@@ -115,7 +115,7 @@ TEST_F(SaveLoadSettingTest, AnExistingNameIsOverwrittenOnlyAfterTheQuestion) {
   pal::ClearMessageBoxLog();
   pal::ScriptMessageBoxAnswer(IDOK);
   EXPECT_EQ(Save("Office"), IDOK);
-  EXPECT_EQ(Captions(), std::vector<std::string>{"Confirm value"});
+  EXPECT_EQ(Captions(), std::vector<std::string>{"Confirm replace"});
   stored.clear();
   Otpf::ReadPrinterUserString(Data()->GetPrinter(), Otpf::GetFavoriteKeyPath(W("Office")), W("TonerSave"), stored);
   EXPECT_NE(stored, W("On"));

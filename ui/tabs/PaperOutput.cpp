@@ -268,7 +268,16 @@ INT64 CButton_DefaultPaperOutput::RunDefault() {
   std::string pdl;
   if (FAILED(m_dataMgr->GetOptionString("PDLKind", pdl))) pdl.clear();
   if (pdl == "PCL" || pdl == "RZL") m_dataMgr->SetOptionString("FavoriteCurrentSelName", "");
-  if (pdl == "PS" || pdl == "PCL") return RunDefaultFuncID1646();
+  if (pdl == "PS") {
+    // The PostScript core keeps the chosen saved setting: the list goes on
+    // showing it, marked as changed when the defaults differ from it.
+    std::string chosen;
+    const bool kept = SUCCEEDED(m_dataMgr->GetOptionString("FavoriteCurrentSelName", chosen));
+    const INT64 result = RunDefaultFuncID1646();
+    if (kept) m_dataMgr->SetOptionString("FavoriteCurrentSelName", chosen);
+    return result;
+  }
+  if (pdl == "PCL") return RunDefaultFuncID1646();
   return CButton::RunDefault();
 }
 
