@@ -102,9 +102,12 @@ TEST_P(SampleFamilyTest, TheDescriptionLoadsAndWhatItNamesExists) {
         if (name.find("T021") != std::string::npos || name.find("T026") != std::string::npos ||
             name.find("D008") != std::string::npos) {
           if (!features.count("Finisher")) continue;
-          // The booklet maker's button is the MultiOffice 6500's own: it
-          // hides where the feature is missing.
-          if (feature == "BookletCreationSetup") continue;
+          // The buttons of the booklet maker, folder and trimmer are the
+          // MultiOffice 6500's own: they hide where the feature is missing.
+          static const std::set<std::string> kBookletMakerOnly = {
+              "BookletCreationSetup", "TransparencySeparatorsSetup", "FoldingSetup", "BookletFinishingSetup",
+              "TrimmerSquareFoldSetup"};
+          if (kBookletMakerOnly.contains(feature)) continue;
         }
         EXPECT_TRUE(features.count(feature)) << name << " shows unknown feature " << feature;
       }

@@ -89,7 +89,9 @@ class SampleLayoutTest : public ottest::MachineRootTest, public ::testing::WithP
       for (const std::string& feature : features) {
         // The shared tabs show a few features that only some finishing models
         // have; elsewhere their controls hide.
-        static const std::set<std::string> kFinishingOnly = {"OutputBin", "BookletCreationSetup"};
+        static const std::set<std::string> kFinishingOnly = {"OutputBin",     "BookletCreationSetup",
+                                                             "TransparencySeparatorsSetup", "FoldingSetup",
+                                                             "BookletFinishingSetup",       "TrimmerSquareFoldSetup"};
         if (kFinishingOnly.contains(feature)) continue;
         Otpf::DxdNodeRef node;
         EXPECT_TRUE(Otpf::CDXDAccess(m_description).FindNodeByValue(nullptr, "*Feature:", feature, &node))
