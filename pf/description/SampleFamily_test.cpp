@@ -108,9 +108,13 @@ TEST_P(SampleFamilyTest, TheDescriptionLoadsAndWhatItNamesExists) {
             name.find("D008") != std::string::npos || name.find("D010") != std::string::npos ||
             name.find("D016") != std::string::npos) {
           if (!features.count("Finisher")) continue;
-          // The booklet maker's and the creep dialog's buttons are the
-          // MultiOffice 6500's own: they hide where the feature is missing.
-          if (feature == "BookletCreationSetup" || feature == "CreepSettingSetup") continue;
+          // The buttons of the booklet maker, folder, trimmer and creep
+          // dialog are the MultiOffice 6500's own: they hide where the
+          // feature is missing.
+          static const std::set<std::string> kBookletMakerOnly = {
+              "BookletCreationSetup",  "TransparencySeparatorsSetup", "FoldingSetup",
+              "BookletFinishingSetup", "TrimmerSquareFoldSetup",      "CreepSettingSetup"};
+          if (kBookletMakerOnly.contains(feature)) continue;
         }
         EXPECT_TRUE(features.count(feature)) << name << " shows unknown feature " << feature;
       }

@@ -89,8 +89,10 @@ class SampleLayoutTest : public ottest::MachineRootTest, public ::testing::WithP
       for (const std::string& feature : features) {
         // The shared tabs show a few features that only some finishing models
         // have; elsewhere their controls hide.
-        static const std::set<std::string> kFinishingOnly = {"OutputBin", "BookletCreationSetup",
-                                                             "CreepSettingSetup"};
+        static const std::set<std::string> kFinishingOnly = {
+            "OutputBin",    "BookletCreationSetup",  "TransparencySeparatorsSetup",
+            "FoldingSetup", "BookletFinishingSetup", "TrimmerSquareFoldSetup",
+            "CreepSettingSetup"};
         if (kFinishingOnly.contains(feature)) continue;
         Otpf::DxdNodeRef node;
         EXPECT_TRUE(Otpf::CDXDAccess(m_description).FindNodeByValue(nullptr, "*Feature:", feature, &node))

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pal/user32/scripteduser.h"
+#include "pf/common/LocaleHelpers.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
@@ -209,6 +211,64 @@ TEST_F(TrimTextsTest, TheSizeFillsOnlyTheValueAndTheUnit) {
   Set({{"Units", "Inches"}});
   m_data.numbers["TrimWidth"] = 2050;
   EXPECT_EQ(Size(), "Trimmed: 8.07 \" (%3)");
+}
+
+// A person ticks the trimming on: a PostScript booklet on a paper the
+// trimmer does not take goes out on the largest one it does; any other
+// paper or language leaves the booklet's paper alone.
+class TrimCheckBoxTest : public FinishingDialogsTest {
+ protected:
+  void SetUp() override {
+    FinishingDialogsTest::SetUp();
+    m_page.Add(W("Button"), BS_AUTOCHECKBOX, kBoxId, W("Trim"));
+    m_previousUser = pal::SetScriptedUser(&m_user);
+    m_info.permission = true;
+    m_manager.AddFeature("BookletTrim", {"Off", "On"});
+    m_manager.AddFeature("BookletOutputPaperSize", {"A4", "A3", "Tabloid"});
+    m_data.layout["CHK_D059_BookletTrim"] = {Otpf::LayoutType_CheckBox, "BookletTrim", kBoxId, 0, ""};
+  }
+  void TearDown() override {
+    m_page.control = nullptr;
+    pal::SetScriptedUser(m_previousUser);
+    FinishingDialogsTest::TearDown();
+  }
+
+  static constexpr int kBoxId = 4102;
+  Otui::CSystemUIInfo m_info{nullptr, nullptr, nullptr, Otui::kSheetKindDocument};
+  ottest::ControlPage m_page;
+  pal::ScriptedUser m_user;
+  pal::ScriptedUser* m_previousUser = nullptr;
+};
+
+TEST_F(TrimCheckBoxTest, TrimmingAPostScriptBookletOnAnUntrimmablePaperMovesItToTheLargest) {
+  const std::string largest = Otpf::IsLetterPaperCountry() ? "Tabloid" : "A3";
+  struct Case {
+    const char* pdl;
+    const char* paper;
+    std::string booklet;  // after ticking the box
+  };
+  const Case cases[] = {
+      {"PS", "Legal", largest},
+      {"PS", "A4", "A4"},
+      {"PS", "Tabloid", "A4"},
+      {"RZL", "Legal", "A4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pdl) + " " + c.paper);
+    Set({{"BookletTrim", "Off"}, {"PDLKind", c.pdl}, {"PaperSize", c.paper}, {"BookletOutputPaperSize", "A4"}});
+    Otpf::CCheckBox_TrimWidth box(&m_info, &m_data, m_page.Get(), "CHK_D059_BookletTrim");
+    ASSERT_TRUE(box.Create(nullptr));
+    box.Init();
+    m_page.control = &box;
+    ASSERT_TRUE(m_user.Click(m_page.Item(kBoxId)));
+    EXPECT_EQ(m_manager.options["BookletTrim"], "On");
+    EXPECT_EQ(m_manager.options["BookletOutputPaperSize"], c.booklet);
+    // Unticking leaves the booklet's paper as it is.
+    ASSERT_TRUE(m_user.Click(m_page.Item(kBoxId)));
+    EXPECT_EQ(m_manager.options["BookletTrim"], "Off");
+    EXPECT_EQ(m_manager.options["BookletOutputPaperSize"], c.booklet);
+    m_page.control = nullptr;
+  }
 }
 
 }  // namespace
