@@ -57,6 +57,8 @@ TEST_F(PropertiesDoFinishingTest, TheCreepDialogTakesThePrintersSizeForThickPape
   ASSERT_EQ(done.status, 0) << done.out << done.err;
   EXPECT_EQ(UserValues("do", {"Creep", "CreepPaperType", "CreepSize", "Units"}),
             (std::vector<std::string>{"On", "Thick", "40", "Inches"}));
+}
+
 // One run through the four dialogs: the transparency Defaults put the
 // separators' tray back, the folding takes several sheets, the trimmer
 // takes the finished width of a booklet on A4 (297 mm long, so 148.5 mm
