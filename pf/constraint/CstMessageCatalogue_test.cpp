@@ -180,7 +180,10 @@ std::vector<Row> Catalogue() {
        W("Some settings are fixed for this printer: they keep their fixed values.\n"), 48},
       {"114", Fixed<CCstMessage_114>(), IDOK, IDOK, W("Passcodes do not match"),
        W("The passcodes you entered do not match.\n"), 48},
-      {"116", Fixed<CCstMessage_116>(), IDOK, IDOK, W("Invalid password"), W("A passcode holds digits only.\n"), 48},
+      {"116", Fixed<CCstMessage_116>(), IDOK, IDOK, W("Options fixed by the administrator"),
+       W("The printer reports installable options that differ from those the administrator fixed for this printer. "
+         "No option was changed.\n"),
+       48},
       {"117", Fixed<CCstMessage_117>(), IDOK, IDOK, W("Binding paper not possible"),
        W("A paper of the perfect binding cannot be used with the other binding settings. Choose another size.\n"),
        48},

@@ -34,10 +34,11 @@ TEST_F(PropertiesInstallableOptionsTest, ADoubleClickedRowSavesWhatSetSaves) {
   ASSERT_EQ(listed.status, 0) << listed.err;
   EXPECT_NE(listed.out.find("Duplex unit"), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("OT MultiOffice 4500"), std::string::npos) << "the product name" << listed.out;
-  // The tab's page draws the list with a row per piece of equipment.
+  // The tab's page draws the list with a row per piece of equipment and
+  // what of it is installed.
   const std::string tab = ReadFile(pages / "tab-1.html");
   EXPECT_NE(tab.find("data-id=\"6600\""), std::string::npos) << tab;
-  for (const char* row : {"<option selected>Paper trays</option>", "<option>Duplex unit</option>"})
+  for (const char* row : {"<option selected>Paper trays (2 trays)</option>", "<option>Duplex unit (Installed)</option>"})
     EXPECT_NE(tab.find(row), std::string::npos) << row;
 
   const auto done = Run(clicked, "properties --scope printer --do \"Installable Options/Installable options=dblclick:#3\"");
