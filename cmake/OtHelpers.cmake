@@ -171,6 +171,33 @@ function(ot_add_test_pch_owner)
   target_compile_options(ot_test_pch PRIVATE ${OT_TEST_PROGRAM_OPTIONS})
 endfunction()
 
+# The tests write their scratch files (machine roots with installed drivers,
+# jobs, rendered pages) by the thousand and throw them away, and the product
+# syncs every file it installs: on a disk, waiting for those writes was about
+# a third of the time of the tests that install a printer. Where the machine
+# has a memory file system, the tests' TMPDIR is a folder of this build's own
+# there, which ctest makes before the first test and removes after the last
+# (fixture ot_scratch), so that nothing is left in memory after a run.
+if(IS_DIRECTORY /dev/shm)
+  string(MD5 ot_build_key "${PROJECT_BINARY_DIR}")
+  string(SUBSTRING "${ot_build_key}" 0 12 ot_build_key)
+  set(ot_default_scratch /dev/shm/otdriver-tests-${ot_build_key})
+else()
+  set(ot_default_scratch "")
+endif()
+set(OT_TEST_SCRATCH "${ot_default_scratch}" CACHE PATH "The tests' TMPDIR under ctest (empty: the system's)")
+
+# ot_add_test_scratch(): the tests that make and remove OT_TEST_SCRATCH.
+function(ot_add_test_scratch)
+  if(NOT OT_TEST_SCRATCH)
+    return()
+  endif()
+  add_test(NAME ot_scratch_make COMMAND ${CMAKE_COMMAND} -E make_directory ${OT_TEST_SCRATCH})
+  add_test(NAME ot_scratch_remove COMMAND ${CMAKE_COMMAND} -E rm -rf ${OT_TEST_SCRATCH})
+  set_tests_properties(ot_scratch_make PROPERTIES FIXTURES_SETUP ot_scratch)
+  set_tests_properties(ot_scratch_remove PROPERTIES FIXTURES_CLEANUP ot_scratch)
+endfunction()
+
 # ot_add_unit_tests(<test-program> [ONE_PROCESS] [LONG] LIBS <libraries>... [DIRS <folder>...])
 # One test program per library, made of its folders' <unit>_test.cpp files
 # and registered with ctest by test suite: a LONG program's suites each run in
@@ -203,6 +230,11 @@ function(ot_add_unit_tests exe)
   endif()
   target_compile_options(${exe} PRIVATE ${OT_TEST_PROGRAM_OPTIONS})
   set(environment "OT_SOURCE_DIR=${PROJECT_SOURCE_DIR};OT_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  set(fixtures "")
+  if(OT_TEST_SCRATCH)
+    string(APPEND environment ";TMPDIR=${OT_TEST_SCRATCH}")
+    set(fixtures ot_scratch)
+  endif()
   # The suites are listed when ctest starts, from the program as built.
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites_include.cmake)
   if(ARG_LONG)
@@ -215,13 +247,14 @@ function(ot_add_unit_tests exe)
 set(OT_SUITES_COST ${cost})
 set(OT_SUITES_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake]==])
 set(OT_SUITES_ENVIRONMENT [==[${environment}]==])
+set(OT_SUITES_FIXTURES [==[${fixtures}]==])
 set(OT_SUITES_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/OtTestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
   if(ARG_ONE_PROCESS)
     add_test(NAME ${exe}.all COMMAND ${exe})
-    set_tests_properties(${exe}.all PROPERTIES ENVIRONMENT "${environment}")
+    set_tests_properties(${exe}.all PROPERTIES ENVIRONMENT "${environment}" FIXTURES_REQUIRED "${fixtures}")
   endif()
 endfunction()
 

@@ -7,6 +7,7 @@
 #   OT_SUITES_PROGRAM      the test program
 #   OT_SUITES_LIST         the generated list of add_test calls
 #   OT_SUITES_ENVIRONMENT  the ENVIRONMENT of every test
+#   OT_SUITES_FIXTURES     the FIXTURES_REQUIRED of every test
 #   OT_SUITES_DIRECTORY    the tests' working directory
 #   OT_SUITES_COST         the COST of every test (higher starts earlier)
 
@@ -58,7 +59,8 @@ if(NOT EXISTS "${OT_SUITES_LIST}" OR "${OT_SUITES_PROGRAM}" IS_NEWER_THAN "${OT_
     list(JOIN ot_group ":" ot_filter)
     string(APPEND ot_script
            "add_test([==[${ot_name}]==] [==[${OT_SUITES_PROGRAM}]==] [==[--gtest_filter=${ot_filter}]==])\n"
-           "set_tests_properties([==[${ot_name}]==] PROPERTIES ENVIRONMENT [==[${OT_SUITES_ENVIRONMENT}]==]"
+           "set_tests_properties([==[${ot_name}]==] PROPERTIES ENVIRONMENT \"\${OT_SUITES_ENVIRONMENT}\""
+           " FIXTURES_REQUIRED \"\${OT_SUITES_FIXTURES}\""
            " WORKING_DIRECTORY [==[${OT_SUITES_DIRECTORY}]==] COST \${OT_SUITES_COST})\n")
   endwhile()
   file(WRITE "${OT_SUITES_LIST}" "${ot_script}")
