@@ -78,6 +78,7 @@ struct PsSettings {
   std::string paperCode;
   std::string resolutionFeature;
   std::string resolutionCode;
+  PsPagesPerSheet perSheet;
   GDIINFO gdi{};
   DEVINFO devinfo{};
   HSURF surface = nullptr;
@@ -242,6 +243,8 @@ class CPostScriptDevice final : public CCoreDevice {
     m_inPage = false;
     m_setupWritten = false;
     m_pages = 0;
+    m_cell = 0;
+    m_bookletPages.clear();
     const PsSettings& settings = *m_settings;
     std::string head = "%!PS-Adobe-3.0\n";
     head += "%%Title: " + PsString(name != nullptr ? std::u16string_view(name) : std::u16string_view(), 200) + "\n";
@@ -256,18 +259,36 @@ class CPostScriptDevice final : public CCoreDevice {
     return Written();
   }
 
+  // A page of its own sheet; or the next cell of a sheet of several pages,
+  // whose page-setup and marks stand in the page's frame in the cell and
+  // whose showpage texts in the page's default space there; or a booklet
+  // page, kept with the same frames until the document's end, when the
+  // pages go to their sides in the booklet's order.
   BOOL StartPage() {
     if (!m_inDocument || m_inPage) return PsFail(ERROR_INVALID_PARAMETER);
     if (!m_setupWritten) WriteSetup();
     const PsSettings& settings = *m_settings;
-    ++m_pages;
-    std::string head = "%%Page: " + std::to_string(m_pages) + " " + std::to_string(m_pages) + "\n";
-    if (settings.page.turned != m_setupTurned)
-      head += std::string("%%PageOrientation: ") + (settings.page.turned ? "Landscape" : "Portrait") + "\n";
-    head += "%%BeginPageSetup\n";
-    // A paper changed since the document setup (ResetDC between pages).
-    if (settings.paperCode != m_setupPaper) head += Feature(settings.paperFeature, settings.paperCode);
-    head += "/OTpage save def\n" + settings.Matrix() + "%%EndPageSetup\n";
+    const PsPagesPerSheet& perSheet = settings.perSheet;
+    // A sheet of other pages than this one's (ResetDC between pages) is
+    // done.
+    if (m_cell > 0 && (perSheet.count != m_sheetCount || perSheet.booklet || settings.paperCode != m_sheetPaper))
+      EndSheet();
+    std::string head;
+    if (perSheet.booklet) {
+      m_bookletPages.push_back({std::string(), settings.page.turned});
+      m_writer.Hold(&m_bookletPages.back().text);
+    } else if (perSheet.count == 1 || m_cell == 0) {
+      head = SheetHead(settings);
+      m_sheetCount = perSheet.count;
+      m_sheetPaper = settings.paperCode;
+    }
+    if (perSheet.count == 1 && !perSheet.booklet) {
+      head += "/OTpage save def\n" + settings.Matrix() + "%%EndPageSetup\n";
+    } else {
+      if (!perSheet.booklet)
+        head += "gsave\n" + CellText(perSheet.count, settings.page.turned, m_cell);
+      head += "gsave\n" + settings.Matrix();
+    }
     m_writer.Put(head);
     PutInjected(m_injections.Drain(kInjectPageSetup));
     m_writer.Put("OTcore begin\n");
@@ -279,9 +300,19 @@ class CPostScriptDevice final : public CCoreDevice {
 
   BOOL SendPage() {
     if (!m_inPage) return PsFail(ERROR_INVALID_PARAMETER);
-    m_writer.Put("end\n");
+    const PsPagesPerSheet& perSheet = m_settings->perSheet;
+    const bool several = perSheet.count > 1 && !perSheet.booklet;
+    m_writer.Put(several ? "end\ngrestore\n" : "end\n");
     PutInjected(m_injections.Drain(kInjectShowPage));
-    m_writer.Put("showpage\nOTpage restore\n%%PageTrailer\n");
+    if (perSheet.booklet) {
+      m_writer.Put("grestore\n");
+      m_writer.Hold(nullptr);
+    } else if (several) {
+      m_writer.Put("grestore\n");
+      if (++m_cell == perSheet.count) EndSheet();
+    } else {
+      m_writer.Put("showpage\nOTpage restore\n%%PageTrailer\n");
+    }
     m_injections.EndPage();
     m_inPage = false;
     m_glyphs.clear();
@@ -296,6 +327,8 @@ class CPostScriptDevice final : public CCoreDevice {
     } else {
       if (m_inPage) SendPage();
       if (!m_setupWritten) WriteSetup();
+      if (m_cell > 0) EndSheet();
+      PutBooklet();
       m_writer.Put("%%Trailer\n%%Pages: " + std::to_string(m_pages) + "\n%%EOF\n");
       done = m_writer.Flush() ? TRUE : PsFail(m_writer.Error());
     }
@@ -303,6 +336,8 @@ class CPostScriptDevice final : public CCoreDevice {
     m_inDocument = false;
     m_inPage = false;
     m_setupWritten = false;
+    m_cell = 0;
+    m_bookletPages.clear();
     return done;
   }
 
@@ -458,6 +493,10 @@ class CPostScriptDevice final : public CCoreDevice {
     }
     settings->dpiX = dpiX;
     settings->dpiY = dpiY;
+    if (const long perSheet = description.FindFeature("%PagePerSheet"); perSheet >= 0) {
+      const CoreFeature& feature = features[static_cast<size_t>(perSheet)];
+      settings->perSheet = PsPagesPerSheetOf(feature.options[state.selection[static_cast<size_t>(perSheet)]].keyword);
+    }
     settings->color = description.colorDevice && dm.dmColor == DMCOLOR_COLOR;
     FillGdiInfo(page, dpiX, dpiY, settings->color, settings->gdi, settings->devinfo);
     settings->surface =
@@ -489,6 +528,56 @@ class CPostScriptDevice final : public CCoreDevice {
   }
 
   DWORD LanguageLevel() const { return m_core->Description()->languageLevel; }
+
+  // A sheet's comments and setup, up to its save (a page of its own sheet
+  // goes on with its frame).
+  std::string SheetHead(const PsSettings& settings) {
+    ++m_pages;
+    std::string head = "%%Page: " + std::to_string(m_pages) + " " + std::to_string(m_pages) + "\n";
+    if (settings.page.turned != m_setupTurned)
+      head += std::string("%%PageOrientation: ") + (settings.page.turned ? "Landscape" : "Portrait") + "\n";
+    head += "%%BeginPageSetup\n";
+    // A paper changed since the document setup (ResetDC between pages).
+    if (settings.paperCode != m_setupPaper) head += Feature(settings.paperFeature, settings.paperCode);
+    if (settings.perSheet.count > 1 || settings.perSheet.booklet) head += "/OTpage save def\n%%EndPageSetup\n";
+    return head;
+  }
+
+  // A page's cell on the sheet, clipped to the page's paper.
+  std::string CellText(int count, bool landscape, int cell) const {
+    const PsSettings& settings = *m_settings;
+    const double width = settings.paperWidth, length = settings.paperLength;
+    return PsCellMatrix(count, landscape, width, length, cell).Text() + " concat\n0 0 " + PsNumber(width) + " " +
+           PsNumber(length) + " rectclip\n";
+  }
+
+  void EndSheet() {
+    m_writer.Put("showpage\nOTpage restore\n%%PageTrailer\n");
+    m_cell = 0;
+  }
+
+  // The booklet's sides, each with its two pages in their cells.
+  void PutBooklet() {
+    if (m_bookletPages.empty()) return;
+    const std::vector<std::pair<int, int>> sides = PsBookletSides(static_cast<int>(m_bookletPages.size()));
+    for (const auto& [left, right] : sides) {
+      m_writer.Put(SheetHead(*m_settings));
+      int cell = 0;
+      for (int number : {left, right}) {
+        if (number > 0) {
+          BookletPage& page = m_bookletPages[static_cast<size_t>(number - 1)];
+          m_writer.Put("gsave\n" + CellText(2, page.landscape, cell));
+          m_writer.Put(page.text);
+          m_writer.Put("grestore\n");
+          std::string().swap(page.text);
+        }
+        ++cell;
+      }
+      EndSheet();
+      if (!m_writer.Flush()) break;
+    }
+    m_bookletPages.clear();
+  }
 
   static std::string Feature(const std::string& feature, const std::string& code) {
     if (feature.empty()) return {};
@@ -622,7 +711,18 @@ class CPostScriptDevice final : public CCoreDevice {
   bool m_setupWritten = false;
   std::string m_setupPaper;
   bool m_setupTurned = false;
-  int m_pages = 0;
+  int m_pages = 0;  // sheets begun
+  // The sheet of several pages being filled: its next cell, its pages a
+  // sheet and its paper's code.
+  int m_cell = 0;
+  int m_sheetCount = 1;
+  std::string m_sheetPaper;
+  // A booklet's pages as drawn, kept until the document's end.
+  struct BookletPage {
+    std::string text;
+    bool landscape = false;
+  };
+  std::vector<BookletPage> m_bookletPages;
   std::map<std::string, size_t> m_glyphs;  // outline -> procedure number, this page
   std::string m_definitions;               // glyph procedures not yet written
 };
