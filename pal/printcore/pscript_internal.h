@@ -64,6 +64,10 @@ class CPsInjections {
   Point m_points[3] = {{kInjectDocumentSetup}, {kInjectPageSetup}, {kInjectShowPage}};
 };
 
+// The most text a document holds back for later places in its job (a
+// booklet's pages, which go out in folding order at its end).
+inline constexpr size_t kMostHeldBytes = size_t{512} << 20;
+
 // The job's text, gathered and written to the spooler's job on the printer
 // handle in pieces. The first failed write is kept; nothing is written
 // after it.
@@ -78,8 +82,10 @@ class CPsJobWriter {
   void Discard();
   // While `into` is set, what is put is appended to it instead and nothing
   // goes to the spooler (a page kept for a later place in the job); null
-  // goes back to gathering for the spooler.
+  // goes back to gathering for the spooler. What a document holds is
+  // bounded: past the bound the writer fails with ERROR_NOT_ENOUGH_MEMORY.
   void Hold(std::string* into) { m_held = into; }
+  void SetMostHeld(size_t bytes) { m_mostHeld = bytes; }
   bool Failed() const { return m_error != ERROR_SUCCESS; }
   DWORD Error() const { return m_error; }
 
@@ -87,6 +93,8 @@ class CPsJobWriter {
   HANDLE m_printer;
   std::string m_buffer;
   std::string* m_held = nullptr;
+  size_t m_heldBytes = 0;  // held since the last Discard
+  size_t m_mostHeld = kMostHeldBytes;
   DWORD m_error = ERROR_SUCCESS;
 };
 

@@ -246,6 +246,8 @@ class CPostScriptDevice final : public CCoreDevice {
     m_cell = 0;
     m_bookletPages.clear();
     const PsSettings& settings = *m_settings;
+    // Pages a sheet are the document's: a reset between pages keeps them.
+    m_layout = settings.perSheet;
     std::string head = "%!PS-Adobe-3.0\n";
     head += "%%Title: " + PsString(name != nullptr ? std::u16string_view(name) : std::u16string_view(), 200) + "\n";
     head += "%%Creator: (otpal PostScript core)\n";
@@ -268,19 +270,18 @@ class CPostScriptDevice final : public CCoreDevice {
     if (!m_inDocument || m_inPage) return PsFail(ERROR_INVALID_PARAMETER);
     if (!m_setupWritten) WriteSetup();
     const PsSettings& settings = *m_settings;
-    const PsPagesPerSheet& perSheet = settings.perSheet;
-    // A sheet of other pages than this one's (ResetDC between pages) is
-    // done.
-    if (m_cell > 0 && (perSheet.count != m_sheetCount || perSheet.booklet || settings.paperCode != m_sheetPaper))
-      EndSheet();
+    const PsPagesPerSheet& perSheet = m_layout;
+    // A sheet begun on another paper or with pages of the other orientation
+    // (ResetDC between pages) is done.
+    if (m_cell > 0 && (settings.paperCode != m_sheetPaper || settings.page.turned != m_sheetTurned)) EndSheet();
     std::string head;
     if (perSheet.booklet) {
       m_bookletPages.push_back({std::string(), settings.page.turned});
       m_writer.Hold(&m_bookletPages.back().text);
     } else if (perSheet.count == 1 || m_cell == 0) {
       head = SheetHead(settings);
-      m_sheetCount = perSheet.count;
       m_sheetPaper = settings.paperCode;
+      m_sheetTurned = settings.page.turned;
     }
     if (perSheet.count == 1 && !perSheet.booklet) {
       head += "/OTpage save def\n" + settings.Matrix() + "%%EndPageSetup\n";
@@ -300,7 +301,7 @@ class CPostScriptDevice final : public CCoreDevice {
 
   BOOL SendPage() {
     if (!m_inPage) return PsFail(ERROR_INVALID_PARAMETER);
-    const PsPagesPerSheet& perSheet = m_settings->perSheet;
+    const PsPagesPerSheet& perSheet = m_layout;
     const bool several = perSheet.count > 1 && !perSheet.booklet;
     m_writer.Put(several ? "end\ngrestore\n" : "end\n");
     PutInjected(m_injections.Drain(kInjectShowPage));
@@ -539,7 +540,7 @@ class CPostScriptDevice final : public CCoreDevice {
     head += "%%BeginPageSetup\n";
     // A paper changed since the document setup (ResetDC between pages).
     if (settings.paperCode != m_setupPaper) head += Feature(settings.paperFeature, settings.paperCode);
-    if (settings.perSheet.count > 1 || settings.perSheet.booklet) head += "/OTpage save def\n%%EndPageSetup\n";
+    if (m_layout.count > 1 || m_layout.booklet) head += "/OTpage save def\n%%EndPageSetup\n";
     return head;
   }
 
@@ -712,11 +713,12 @@ class CPostScriptDevice final : public CCoreDevice {
   std::string m_setupPaper;
   bool m_setupTurned = false;
   int m_pages = 0;  // sheets begun
-  // The sheet of several pages being filled: its next cell, its pages a
-  // sheet and its paper's code.
+  PsPagesPerSheet m_layout;  // the document's
+  // The sheet of several pages being filled: its next cell, its paper's
+  // code and its pages' orientation.
   int m_cell = 0;
-  int m_sheetCount = 1;
   std::string m_sheetPaper;
+  bool m_sheetTurned = false;
   // A booklet's pages as drawn, kept until the document's end.
   struct BookletPage {
     std::string text;

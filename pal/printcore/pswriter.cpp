@@ -20,6 +20,11 @@ constexpr int kAscii85Line = 75;
 void CPsJobWriter::Put(std::string_view text) {
   if (Failed()) return;
   if (m_held != nullptr) {
+    if (text.size() > m_mostHeld - m_heldBytes) {
+      m_error = ERROR_NOT_ENOUGH_MEMORY;
+      return;
+    }
+    m_heldBytes += text.size();
     m_held->append(text);
     return;
   }
@@ -48,6 +53,7 @@ bool CPsJobWriter::Flush() {
 void CPsJobWriter::Discard() {
   m_buffer.clear();
   m_held = nullptr;
+  m_heldBytes = 0;
   m_error = ERROR_SUCCESS;
 }
 
