@@ -8,10 +8,13 @@
 // document setup with the PPD's code for the paper and the resolution and
 // the texts sent for injection point 17, then per page its setup (the
 // matrix from device pixels to points), the point-102 texts, the page's
-// marks, the point-105 texts and showpage, then the trailer. Pictures are
-// images of 8 bits per component in ASCII85, grey on a device that is not
-// colour; solid rectangles and paths are filled and stroked; text is
-// filled glyph outlines. What the device does not draw fails the call with
+// marks, the point-105 texts and showpage, then the trailer. With several
+// pages a sheet (the core's "%PagePerSheet") each page is reduced into its
+// cell of the sheet; a booklet's pages are held until the document ends and
+// go two a side in folding order. Pictures are images of 8 bits per
+// component in ASCII85, grey on a device that is not colour; solid
+// rectangles and paths are filled and stroked; text is filled glyph
+// outlines. What the device does not draw fails the call with
 // ERROR_NOT_SUPPORTED.
 
 #include <algorithm>
