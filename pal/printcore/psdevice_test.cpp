@@ -547,4 +547,50 @@ TEST_F(PsDeviceTest, PagesLandInTheirCellsOfTheSheetAndABookletFolds) {
   g_psOnStartPage = nullptr;
 }
 
+// Pages a sheet are the document's: a reset between pages that turns the
+// pages (and asks for one page a sheet) begins a new sheet of four, which
+// the next page of the same orientation shares.
+TEST_F(PsDeviceTest, AResetThatTurnsThePagesBeginsANewSheetOfTheDocumentsLayout) {
+  InstallPsPrinter();
+  HDC dc = OpenContext({}, {{"%PagePerSheet", "4"}});
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info{sizeof(DOCINFOW), W("turned"), nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &info);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  pal::printcore::CoreDeviceInfo device;
+  ASSERT_TRUE(pal::gdi::GetPrinterDcDevice(dc, device));
+  std::vector<BYTE> turned(reinterpret_cast<const BYTE*>(device.devmode),
+                           reinterpret_cast<const BYTE*>(device.devmode) + device.devmodeSize);
+  auto* dm = reinterpret_cast<DEVMODEW*>(turned.data());
+  dm->dmOrientation = DMORIENT_LANDSCAPE;
+  {
+    ottest::ScopedPrinter printer(m_printer, PRINTER_ACCESS_USE);
+    ottest::Ref<IPrintCoreHelper> helper;
+    ASSERT_EQ(pal::printcore::CreateCoreHelper(printer.Get(), dm, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+    const PRINT_FEATURE_OPTION pair{"%PagePerSheet", "1"};
+    DWORD written = 0, result = 0;
+    ASSERT_EQ(helper.p->SetOptions(dm, static_cast<DWORD>(turned.size()), TRUE, &pair, 1, &written, &result), S_OK);
+  }
+  ASSERT_EQ(ResetDCW(dc, dm), dc);
+  EXPECT_GT(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  const std::string ps = PsReadFile(pal::JobFilePath(static_cast<DWORD>(job)));
+  EXPECT_EQ(PsCount(ps, "showpage\n"), 2u);
+  EXPECT_NE(ps.find("%%Page: 2 2\n%%PageOrientation: Landscape\n"), std::string::npos);
+  EXPECT_TRUE(ps.ends_with("%%Trailer\n%%Pages: 2\n%%EOF\n"));
+  // Each page reduced into its cell: the first of the first sheet, the
+  // first and second of the second.
+  EXPECT_EQ(PsCount(ps, " concat\n0 0 595.2756 841.8898 rectclip\n"), 3u);
+  EXPECT_NE(ps.find("[0.5 0 0 0.5 0 420.9449] concat\n"), std::string::npos);
+  EXPECT_NE(ps.find("[0.5 0 0 0.5 0 0] concat\n"), std::string::npos);
+  EXPECT_NE(ps.find("[0.5 0 0 0.5 0 420.9449] concat\n", ps.find("%%Page: 2 2\n")), std::string::npos);
+}
+
 }  // namespace
