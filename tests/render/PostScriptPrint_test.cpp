@@ -4,6 +4,8 @@
 // this black-and-white device; text where its lines are; each page of a
 // PDF; an aborted job leaves none. A landscape page, asked by an
 // application's devmode or by the user's setting, is turned on the sheet.
+// The chosen watermark follows the pages: turned, mirrored, on sheets of
+// several pages and on a booklet's sides.
 
 #include <gtest/gtest.h>
 
