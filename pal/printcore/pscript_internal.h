@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -63,6 +64,10 @@ class CPsInjections {
   Point m_points[3] = {{kInjectDocumentSetup}, {kInjectPageSetup}, {kInjectShowPage}};
 };
 
+// The most text a document holds back for later places in its job (a
+// booklet's pages, which go out in folding order at its end).
+inline constexpr size_t kMostHeldBytes = size_t{512} << 20;
+
 // The job's text, gathered and written to the spooler's job on the printer
 // handle in pieces. The first failed write is kept; nothing is written
 // after it.
@@ -75,14 +80,59 @@ class CPsJobWriter {
   bool Flush();
   // Drops what is gathered and forgets a failure: a new document.
   void Discard();
+  // While `into` is set, what is put is appended to it instead and nothing
+  // goes to the spooler (a page kept for a later place in the job); null
+  // goes back to gathering for the spooler. What a document holds is
+  // bounded: past the bound the writer fails with ERROR_NOT_ENOUGH_MEMORY.
+  void Hold(std::string* into) { m_held = into; }
+  void SetMostHeld(size_t bytes) { m_mostHeld = bytes; }
   bool Failed() const { return m_error != ERROR_SUCCESS; }
   DWORD Error() const { return m_error; }
 
  private:
   HANDLE m_printer;
   std::string m_buffer;
+  std::string* m_held = nullptr;
+  size_t m_heldBytes = 0;  // held since the last Discard
+  size_t m_mostHeld = kMostHeldBytes;
   DWORD m_error = ERROR_SUCCESS;
 };
+
+// Pages per sheet: the core's "%PagePerSheet" option, a number of pages or
+// "Booklet" (two pages a sheet side, in the order that folds into a
+// booklet); anything else prints one page a sheet.
+struct PsPagesPerSheet {
+  int count = 1;
+  bool booklet = false;
+};
+PsPagesPerSheet PsPagesPerSheetOf(std::string_view option);
+
+// A PostScript matrix [a b c d e f]: x' = a x + c y + e, y' = b x + d y + f.
+struct PsMatrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  void Apply(double x, double y, double& outX, double& outY) const {
+    outX = a * x + c * y + e;
+    outY = b * x + d * y + f;
+  }
+  std::string Text() const;  // "[a b c d e f]"
+};
+
+// Where a page goes on a sheet of `count` pages (2 to 16; a booklet
+// places its pages as 2): the matrix from the page's default space (its
+// paper upright, width by length in points, origin at the bottom left) to
+// the sheet's default space, for the page in cell `cell`. The pages are as
+// large as the cells allow, centred in them, and read left to right, top to
+// bottom with the sheet seen as it is read: portrait pages on 2 and 6 a
+// sheet, and landscape pages on 4, 9 and 16, lie across the sheet, which is
+// read turned a quarter to the right; landscape pages are drawn turned in
+// their default space (as on a sheet of their own), so that space is turned
+// back for them.
+PsMatrix PsCellMatrix(int count, bool landscape, double width, double length, int cell);
+
+// The page numbers (from 1) on the sides of a booklet of `pages` pages,
+// two a side (left, right as the folded sheet is read); 0 is a blank page.
+// Four pages make a sheet: its front and its back.
+std::vector<std::pair<int, int>> PsBookletSides(int pages);
 
 // ASCII85 (the PostScript filter's encoding) of a stream of bytes, in lines
 // of at most 75 characters; Finish adds the rest and the end mark "~>".

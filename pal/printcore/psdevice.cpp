@@ -8,10 +8,13 @@
 // document setup with the PPD's code for the paper and the resolution and
 // the texts sent for injection point 17, then per page its setup (the
 // matrix from device pixels to points), the point-102 texts, the page's
-// marks, the point-105 texts and showpage, then the trailer. Pictures are
-// images of 8 bits per component in ASCII85, grey on a device that is not
-// colour; solid rectangles and paths are filled and stroked; text is
-// filled glyph outlines. What the device does not draw fails the call with
+// marks, the point-105 texts and showpage, then the trailer. With several
+// pages a sheet (the core's "%PagePerSheet") each page is reduced into its
+// cell of the sheet; a booklet's pages are held until the document ends and
+// go two a side in folding order. Pictures are images of 8 bits per
+// component in ASCII85, grey on a device that is not colour; solid
+// rectangles and paths are filled and stroked; text is filled glyph
+// outlines. What the device does not draw fails the call with
 // ERROR_NOT_SUPPORTED.
 
 #include <algorithm>
@@ -78,6 +81,7 @@ struct PsSettings {
   std::string paperCode;
   std::string resolutionFeature;
   std::string resolutionCode;
+  PsPagesPerSheet perSheet;
   GDIINFO gdi{};
   DEVINFO devinfo{};
   HSURF surface = nullptr;
@@ -242,7 +246,11 @@ class CPostScriptDevice final : public CCoreDevice {
     m_inPage = false;
     m_setupWritten = false;
     m_pages = 0;
+    m_cell = 0;
+    m_bookletPages.clear();
     const PsSettings& settings = *m_settings;
+    // Pages a sheet are the document's: a reset between pages keeps them.
+    m_layout = settings.perSheet;
     std::string head = "%!PS-Adobe-3.0\n";
     head += "%%Title: " + PsString(name != nullptr ? std::u16string_view(name) : std::u16string_view(), 200) + "\n";
     head += "%%Creator: (otpal PostScript core)\n";
@@ -256,18 +264,35 @@ class CPostScriptDevice final : public CCoreDevice {
     return Written();
   }
 
+  // A page of its own sheet; or the next cell of a sheet of several pages,
+  // whose page-setup and marks stand in the page's frame in the cell and
+  // whose showpage texts in the page's default space there; or a booklet
+  // page, kept with the same frames until the document's end, when the
+  // pages go to their sides in the booklet's order.
   BOOL StartPage() {
     if (!m_inDocument || m_inPage) return PsFail(ERROR_INVALID_PARAMETER);
     if (!m_setupWritten) WriteSetup();
     const PsSettings& settings = *m_settings;
-    ++m_pages;
-    std::string head = "%%Page: " + std::to_string(m_pages) + " " + std::to_string(m_pages) + "\n";
-    if (settings.page.turned != m_setupTurned)
-      head += std::string("%%PageOrientation: ") + (settings.page.turned ? "Landscape" : "Portrait") + "\n";
-    head += "%%BeginPageSetup\n";
-    // A paper changed since the document setup (ResetDC between pages).
-    if (settings.paperCode != m_setupPaper) head += Feature(settings.paperFeature, settings.paperCode);
-    head += "/OTpage save def\n" + settings.Matrix() + "%%EndPageSetup\n";
+    const PsPagesPerSheet& perSheet = m_layout;
+    // A sheet begun on another paper or with pages of the other orientation
+    // (ResetDC between pages) is done.
+    if (m_cell > 0 && (settings.paperCode != m_sheetPaper || settings.page.turned != m_sheetTurned)) EndSheet();
+    std::string head;
+    if (perSheet.booklet) {
+      m_bookletPages.push_back({std::string(), settings.page.turned});
+      m_writer.Hold(&m_bookletPages.back().text);
+    } else if (perSheet.count == 1 || m_cell == 0) {
+      head = SheetHead(settings);
+      m_sheetPaper = settings.paperCode;
+      m_sheetTurned = settings.page.turned;
+    }
+    if (perSheet.count == 1 && !perSheet.booklet) {
+      head += "/OTpage save def\n" + settings.Matrix() + "%%EndPageSetup\n";
+    } else {
+      if (!perSheet.booklet)
+        head += "gsave\n" + CellText(perSheet.count, settings.page.turned, m_cell);
+      head += "gsave\n" + settings.Matrix();
+    }
     m_writer.Put(head);
     PutInjected(m_injections.Drain(kInjectPageSetup));
     m_writer.Put("OTcore begin\n");
@@ -279,9 +304,19 @@ class CPostScriptDevice final : public CCoreDevice {
 
   BOOL SendPage() {
     if (!m_inPage) return PsFail(ERROR_INVALID_PARAMETER);
-    m_writer.Put("end\n");
+    const PsPagesPerSheet& perSheet = m_layout;
+    const bool several = perSheet.count > 1 && !perSheet.booklet;
+    m_writer.Put(several ? "end\ngrestore\n" : "end\n");
     PutInjected(m_injections.Drain(kInjectShowPage));
-    m_writer.Put("showpage\nOTpage restore\n%%PageTrailer\n");
+    if (perSheet.booklet) {
+      m_writer.Put("grestore\n");
+      m_writer.Hold(nullptr);
+    } else if (several) {
+      m_writer.Put("grestore\n");
+      if (++m_cell == perSheet.count) EndSheet();
+    } else {
+      m_writer.Put("showpage\nOTpage restore\n%%PageTrailer\n");
+    }
     m_injections.EndPage();
     m_inPage = false;
     m_glyphs.clear();
@@ -296,6 +331,8 @@ class CPostScriptDevice final : public CCoreDevice {
     } else {
       if (m_inPage) SendPage();
       if (!m_setupWritten) WriteSetup();
+      if (m_cell > 0) EndSheet();
+      PutBooklet();
       m_writer.Put("%%Trailer\n%%Pages: " + std::to_string(m_pages) + "\n%%EOF\n");
       done = m_writer.Flush() ? TRUE : PsFail(m_writer.Error());
     }
@@ -303,6 +340,8 @@ class CPostScriptDevice final : public CCoreDevice {
     m_inDocument = false;
     m_inPage = false;
     m_setupWritten = false;
+    m_cell = 0;
+    m_bookletPages.clear();
     return done;
   }
 
@@ -458,6 +497,10 @@ class CPostScriptDevice final : public CCoreDevice {
     }
     settings->dpiX = dpiX;
     settings->dpiY = dpiY;
+    if (const long perSheet = description.FindFeature("%PagePerSheet"); perSheet >= 0) {
+      const CoreFeature& feature = features[static_cast<size_t>(perSheet)];
+      settings->perSheet = PsPagesPerSheetOf(feature.options[state.selection[static_cast<size_t>(perSheet)]].keyword);
+    }
     settings->color = description.colorDevice && dm.dmColor == DMCOLOR_COLOR;
     FillGdiInfo(page, dpiX, dpiY, settings->color, settings->gdi, settings->devinfo);
     settings->surface =
@@ -489,6 +532,56 @@ class CPostScriptDevice final : public CCoreDevice {
   }
 
   DWORD LanguageLevel() const { return m_core->Description()->languageLevel; }
+
+  // A sheet's comments and setup, up to its save (a page of its own sheet
+  // goes on with its frame).
+  std::string SheetHead(const PsSettings& settings) {
+    ++m_pages;
+    std::string head = "%%Page: " + std::to_string(m_pages) + " " + std::to_string(m_pages) + "\n";
+    if (settings.page.turned != m_setupTurned)
+      head += std::string("%%PageOrientation: ") + (settings.page.turned ? "Landscape" : "Portrait") + "\n";
+    head += "%%BeginPageSetup\n";
+    // A paper changed since the document setup (ResetDC between pages).
+    if (settings.paperCode != m_setupPaper) head += Feature(settings.paperFeature, settings.paperCode);
+    if (m_layout.count > 1 || m_layout.booklet) head += "/OTpage save def\n%%EndPageSetup\n";
+    return head;
+  }
+
+  // A page's cell on the sheet, clipped to the page's paper.
+  std::string CellText(int count, bool landscape, int cell) const {
+    const PsSettings& settings = *m_settings;
+    const double width = settings.paperWidth, length = settings.paperLength;
+    return PsCellMatrix(count, landscape, width, length, cell).Text() + " concat\n0 0 " + PsNumber(width) + " " +
+           PsNumber(length) + " rectclip\n";
+  }
+
+  void EndSheet() {
+    m_writer.Put("showpage\nOTpage restore\n%%PageTrailer\n");
+    m_cell = 0;
+  }
+
+  // The booklet's sides, each with its two pages in their cells.
+  void PutBooklet() {
+    if (m_bookletPages.empty()) return;
+    const std::vector<std::pair<int, int>> sides = PsBookletSides(static_cast<int>(m_bookletPages.size()));
+    for (const auto& [left, right] : sides) {
+      m_writer.Put(SheetHead(*m_settings));
+      int cell = 0;
+      for (int number : {left, right}) {
+        if (number > 0) {
+          BookletPage& page = m_bookletPages[static_cast<size_t>(number - 1)];
+          m_writer.Put("gsave\n" + CellText(2, page.landscape, cell));
+          m_writer.Put(page.text);
+          m_writer.Put("grestore\n");
+          std::string().swap(page.text);
+        }
+        ++cell;
+      }
+      EndSheet();
+      if (!m_writer.Flush()) break;
+    }
+    m_bookletPages.clear();
+  }
 
   static std::string Feature(const std::string& feature, const std::string& code) {
     if (feature.empty()) return {};
@@ -622,7 +715,19 @@ class CPostScriptDevice final : public CCoreDevice {
   bool m_setupWritten = false;
   std::string m_setupPaper;
   bool m_setupTurned = false;
-  int m_pages = 0;
+  int m_pages = 0;  // sheets begun
+  PsPagesPerSheet m_layout;  // the document's
+  // The sheet of several pages being filled: its next cell, its paper's
+  // code and its pages' orientation.
+  int m_cell = 0;
+  std::string m_sheetPaper;
+  bool m_sheetTurned = false;
+  // A booklet's pages as drawn, kept until the document's end.
+  struct BookletPage {
+    std::string text;
+    bool landscape = false;
+  };
+  std::vector<BookletPage> m_bookletPages;
   std::map<std::string, size_t> m_glyphs;  // outline -> procedure number, this page
   std::string m_definitions;               // glyph procedures not yet written
 };

@@ -19,8 +19,10 @@
 #include <winspool.h>
 #include "pal/base/utf.h"
 #include "pal/gdi32/printerdc.h"
+#include "pal/printcore/printcore.h"
 #include "pal/printcore/pscript_internal.h"
 #include "pal/winspool/spoolerinstall.h"
+#include "tests/support/CoreHelperDouble.h"
 #include "tests/support/InjectionBlock.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PostScriptRender.h"
@@ -96,8 +98,10 @@ class PsDeviceTest : public ottest::MachineRootTest {
     g_psPagesStarted = 0;
   }
 
-  // A context with the printer's devmode, A4, changed by `change`.
-  HDC OpenContext(const std::function<void(DEVMODEW&)>& change = {}) {
+  // A context with the printer's devmode, A4, changed by `change` and with
+  // the core's `coreOptions` chosen.
+  HDC OpenContext(const std::function<void(DEVMODEW&)>& change = {},
+                  const std::vector<PRINT_FEATURE_OPTION>& coreOptions = {}) {
     ottest::ScopedPrinter printer(m_printer, PRINTER_ACCESS_USE);
     WString name = m_printer;
     const LONG size = DocumentPropertiesW(nullptr, printer.Get(), name.data(), nullptr, nullptr, 0);
@@ -112,6 +116,16 @@ class PsDeviceTest : public ottest::MachineRootTest {
     if (DocumentPropertiesW(nullptr, printer.Get(), name.data(), reinterpret_cast<DEVMODEW*>(merged.data()), dm,
                             DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK)
       return nullptr;
+    if (!coreOptions.empty()) {
+      ottest::Ref<IPrintCoreHelper> helper;
+      DWORD written = 0, result = 0;
+      if (pal::printcore::CreateCoreHelper(printer.Get(), reinterpret_cast<DEVMODEW*>(merged.data()),
+                                           IID_IPrintCoreHelper, helper.out(), nullptr) != S_OK ||
+          FAILED(helper.p->SetOptions(reinterpret_cast<DEVMODEW*>(merged.data()), static_cast<DWORD>(merged.size()),
+                                      TRUE, coreOptions.data(), static_cast<DWORD>(coreOptions.size()), &written,
+                                      &result)))
+        return nullptr;
+    }
     return CreateDCW(nullptr, m_printer.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(merged.data()));
   }
 
@@ -443,6 +457,140 @@ TEST_F(PsDeviceTest, AnAbortedJobOrAFailedWriteLeavesNoPrintedJob) {
   ASSERT_GT(AbortDoc(dc), 0);
   EXPECT_EQ(pal::JobFilePath(static_cast<DWORD>(job)), "");
   EXPECT_TRUE(DeleteDC(dc));
+}
+
+// Several pages a sheet and booklets: each page reduced into its cell, in
+// the order the sheet is read; a booklet's pages on their sides in folding
+// order. Page n marks a bar n eighths of its printable width long at its
+// printable area's top left, so a cell's ink tells its page.
+TEST_F(PsDeviceTest, PagesLandInTheirCellsOfTheSheetAndABookletFolds) {
+  InstallPsPrinter();
+  struct Case {
+    const char* perSheet;
+    bool landscape;
+    // Per sheet, the pages of its regions (halves top and bottom, or
+    // quadrants top left, top right, bottom left, bottom right); 0 blank.
+    std::vector<std::vector<int>> sheets;
+  };
+  const Case cases[] = {
+      {"4", false, {{1, 2, 3, 4}, {5, 0, 0, 0}}},
+      // Read turned a quarter to the right: the first page at the bottom
+      // left, the second above it.
+      {"4", true, {{2, 4, 1, 3}, {0, 0, 5, 0}}},
+      // Portrait pages across the turned sheet, the first on its lower
+      // half; five pages fold into two sheets, front and back.
+      {"2", false, {{2, 1}, {4, 3}, {0, 5}}},
+      {"Booklet", false, {{1, 0}, {0, 2}, {3, 0}, {5, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.perSheet) + (c.landscape ? " landscape" : " portrait"));
+    std::vector<int> answers;
+    std::function<void(HDC, int)> onStartPage = [&answers](HDC hdc, int page) {
+      answers.push_back(PsSend(hdc, InjectionBlock(105, "% showpage text " + std::to_string(page), 0, page)));
+    };
+    g_psOnStartPage = &onStartPage;
+    g_psPagesStarted = 0;
+    const std::vector<PRINT_FEATURE_OPTION> options{{"%PagePerSheet", c.perSheet}};
+    HDC dc = OpenContext(
+        [&c](DEVMODEW& dm) {
+          dm.dmOrientation = c.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+          dm.dmFields |= DM_ORIENTATION;
+        },
+        options);
+    ASSERT_NE(dc, nullptr) << GetLastError();
+    const int width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
+    DOCINFOW info{sizeof(DOCINFOW), W("sheets"), nullptr, nullptr, 0};
+    const int job = StartDocW(dc, &info);
+    ASSERT_GT(job, 0);
+    for (int page = 1; page <= 5; ++page) {
+      ASSERT_GT(StartPage(dc), 0);
+      EXPECT_TRUE(PatBlt(dc, 0, 0, page * width / 8, height / 10, BLACKNESS));
+      ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(answers, std::vector<int>(5, 1));
+    const std::string jobFile = pal::JobFilePath(static_cast<DWORD>(job));
+    const std::string ps = PsReadFile(jobFile);
+    // Each page's showpage text once; on a sheet of several pages in the
+    // page's default space, after its marks' frame is left.
+    for (int page = 1; page <= 5; ++page) {
+      const std::string text = "% showpage text " + std::to_string(page) + "\n";
+      EXPECT_EQ(PsCount(ps, text), 1u) << page;
+      if (std::string(c.perSheet) != "Booklet") {
+        EXPECT_NE(ps.find("end\ngrestore\n" + text), std::string::npos);
+      }
+    }
+    EXPECT_NE(ps.find("%%Pages: " + std::to_string(c.sheets.size()) + "\n"), std::string::npos);
+
+    const std::vector<ottest::RenderedPage> sheets = Render(jobFile, 36);
+    ASSERT_EQ(sheets.size(), c.sheets.size());
+    std::vector<std::vector<double>> ink;
+    double unit = 0;  // one page's bar in a region
+    for (size_t sheet = 0; sheet < sheets.size(); ++sheet) {
+      std::vector<double>& regions = ink.emplace_back();
+      if (c.sheets[sheet].size() == 4) {
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {0.5, 0}, {0, 0.5}, {0.5, 0.5}})
+          regions.push_back(sheets[sheet].InkShare(x, y, x + 0.5, y + 0.5));
+      } else {
+        regions = {sheets[sheet].InkShare(0, 0, 1, 0.5), sheets[sheet].InkShare(0, 0.5, 1, 1)};
+      }
+      for (size_t region = 0; region < regions.size(); ++region)
+        if (c.sheets[sheet][region] == 1) unit = regions[region];
+    }
+    ASSERT_GT(unit, 0.001);
+    for (size_t sheet = 0; sheet < ink.size(); ++sheet)
+      for (size_t region = 0; region < ink[sheet].size(); ++region)
+        EXPECT_NEAR(ink[sheet][region] / unit, c.sheets[sheet][region], 0.25)
+            << "sheet " << sheet + 1 << " region " << region;
+  }
+  g_psOnStartPage = nullptr;
+}
+
+// Pages a sheet are the document's: a reset between pages that turns the
+// pages (and asks for one page a sheet) begins a new sheet of four, which
+// the next page of the same orientation shares.
+TEST_F(PsDeviceTest, AResetThatTurnsThePagesBeginsANewSheetOfTheDocumentsLayout) {
+  InstallPsPrinter();
+  HDC dc = OpenContext({}, {{"%PagePerSheet", "4"}});
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info{sizeof(DOCINFOW), W("turned"), nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &info);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  pal::printcore::CoreDeviceInfo device;
+  ASSERT_TRUE(pal::gdi::GetPrinterDcDevice(dc, device));
+  std::vector<BYTE> turned(reinterpret_cast<const BYTE*>(device.devmode),
+                           reinterpret_cast<const BYTE*>(device.devmode) + device.devmodeSize);
+  auto* dm = reinterpret_cast<DEVMODEW*>(turned.data());
+  dm->dmOrientation = DMORIENT_LANDSCAPE;
+  {
+    ottest::ScopedPrinter printer(m_printer, PRINTER_ACCESS_USE);
+    ottest::Ref<IPrintCoreHelper> helper;
+    ASSERT_EQ(pal::printcore::CreateCoreHelper(printer.Get(), dm, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+    const PRINT_FEATURE_OPTION pair{"%PagePerSheet", "1"};
+    DWORD written = 0, result = 0;
+    ASSERT_EQ(helper.p->SetOptions(dm, static_cast<DWORD>(turned.size()), TRUE, &pair, 1, &written, &result), S_OK);
+  }
+  ASSERT_EQ(ResetDCW(dc, dm), dc);
+  EXPECT_GT(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  const std::string ps = PsReadFile(pal::JobFilePath(static_cast<DWORD>(job)));
+  EXPECT_EQ(PsCount(ps, "showpage\n"), 2u);
+  EXPECT_NE(ps.find("%%Page: 2 2\n%%PageOrientation: Landscape\n"), std::string::npos);
+  EXPECT_TRUE(ps.ends_with("%%Trailer\n%%Pages: 2\n%%EOF\n"));
+  // Each page reduced into its cell: the first of the first sheet, the
+  // first and second of the second.
+  EXPECT_EQ(PsCount(ps, " concat\n0 0 595.2756 841.8898 rectclip\n"), 3u);
+  EXPECT_NE(ps.find("[0.5 0 0 0.5 0 420.9449] concat\n"), std::string::npos);
+  EXPECT_NE(ps.find("[0.5 0 0 0.5 0 0] concat\n"), std::string::npos);
+  EXPECT_NE(ps.find("[0.5 0 0 0.5 0 420.9449] concat\n", ps.find("%%Page: 2 2\n")), std::string::npos);
 }
 
 }  // namespace

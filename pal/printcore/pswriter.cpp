@@ -19,12 +19,22 @@ constexpr int kAscii85Line = 75;
 
 void CPsJobWriter::Put(std::string_view text) {
   if (Failed()) return;
+  if (m_held != nullptr) {
+    if (text.size() > m_mostHeld - m_heldBytes) {
+      m_error = ERROR_NOT_ENOUGH_MEMORY;
+      return;
+    }
+    m_heldBytes += text.size();
+    m_held->append(text);
+    return;
+  }
   m_buffer.append(text);
   if (m_buffer.size() >= kWriterPiece) Flush();
 }
 
 bool CPsJobWriter::Flush() {
   if (Failed()) return false;
+  if (m_held != nullptr) return true;
   size_t at = 0;
   while (at < m_buffer.size()) {
     const DWORD piece = static_cast<DWORD>(std::min<size_t>(m_buffer.size() - at, kWriterPiece));
@@ -42,6 +52,8 @@ bool CPsJobWriter::Flush() {
 
 void CPsJobWriter::Discard() {
   m_buffer.clear();
+  m_held = nullptr;
+  m_heldBytes = 0;
   m_error = ERROR_SUCCESS;
 }
 

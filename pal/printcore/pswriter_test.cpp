@@ -70,3 +70,34 @@ TEST(PsWriterText, NumbersAndStringsAsTheLanguageReadsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text held for a later place in the job: kept out of the spooler's job,
+// bounded over the document, the bound's failure forgotten by a new one.
+TEST(PsWriterHold, HeldTextStaysOutOfTheJobWithinTheDocumentsBound) {
+  pal::printcore::CPsJobWriter writer(nullptr);
+  writer.SetMostHeld(10);
+  std::string first;
+  writer.Hold(&first);
+  writer.Put("12345");
+  EXPECT_TRUE(writer.Flush());  // nothing goes out while held
+  writer.Put("67890");
+  EXPECT_EQ(first, "1234567890");
+  EXPECT_FALSE(writer.Failed());
+  std::string second;
+  writer.Hold(&second);
+  writer.Put("x");
+  EXPECT_TRUE(writer.Failed());
+  EXPECT_EQ(writer.Error(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(second, "");
+  EXPECT_FALSE(writer.Flush());
+
+  writer.Discard();
+  EXPECT_FALSE(writer.Failed());
+  writer.Hold(&second);
+  writer.Put("abc");
+  EXPECT_EQ(second, "abc");
+}
+
+}  // namespace

@@ -4,10 +4,13 @@
 // this black-and-white device; text where its lines are; each page of a
 // PDF; an aborted job leaves none. A landscape page, asked by an
 // application's devmode or by the user's setting, is turned on the sheet.
+// The chosen watermark follows the pages: turned, mirrored, on sheets of
+// several pages and on a booklet's sides.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,7 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "pal/printcore/printcore.h"
 #include "pal/winspool/spoolerinstall.h"
+#include "tests/support/CoreHelperDouble.h"
 #include "tests/support/SamplePrinter.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PostScriptRender.h"
@@ -65,6 +70,31 @@ class PostScriptPrint : public ottest::MachineRootTest {
     fs::create_directories(folder);
     EXPECT_TRUE(ottest::RenderPostScript(job, kPsDpi, folder, pages, error)) << error;
     return pages;
+  }
+
+  // The PostScript core's own pages a sheet ("%PagePerSheet": a number or
+  // "Booklet") in the user's settings, as a customised driver's pages per
+  // sheet reaches the core.
+  void SetCorePagesPerSheet(const char* option) {
+    WString name = W("OT LaserOffice 3200 PS");
+    ottest::ScopedPrinter printer(name, PRINTER_ACCESS_USE);
+    DWORD needed = 0;
+    GetPrinterW(printer.Get(), 9, nullptr, 0, &needed);
+    ASSERT_GT(needed, 0u);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterW(printer.Get(), 9, info.data(), needed, &needed));
+    const DEVMODEW* stored = reinterpret_cast<const PRINTER_INFO_9W*>(info.data())->pDevMode;
+    ASSERT_NE(stored, nullptr);
+    const auto* bytes = reinterpret_cast<const BYTE*>(stored);
+    std::vector<BYTE> devmode(bytes, bytes + stored->dmSize + stored->dmDriverExtra);
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    ottest::Ref<IPrintCoreHelper> helper;
+    ASSERT_EQ(pal::printcore::CreateCoreHelper(printer.Get(), dm, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
+    const PRINT_FEATURE_OPTION pair{"%PagePerSheet", option};
+    DWORD written = 0, result = 0;
+    ASSERT_EQ(helper.p->SetOptions(dm, static_cast<DWORD>(devmode.size()), TRUE, &pair, 1, &written, &result), S_OK);
+    PRINTER_INFO_9W update{dm};
+    ASSERT_TRUE(SetPrinterW(printer.Get(), 9, reinterpret_cast<LPBYTE>(&update), 0));
   }
 
   static size_t SpooledFiles() {
@@ -247,6 +277,19 @@ std::string WhitePage(const std::string& path) {
   return path;
 }
 
+// The box of a page's pixels darker than mid grey, pixels from its top left.
+struct InkBox {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+InkBox InkBoxOf(const ottest::RenderedPage& page) {
+  InkBox box;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (page.At(x, y)[1] < 128)
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+  return box;
+}
+
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -255,8 +298,10 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 
 // The chosen watermark on the PostScript core: defined once in the
 // document setup, called on each page, drawn across the sheet's middle up
-// to the right; mirrored images mirror it, up to the left; repeated over a
-// 2-up sheet it covers the sheet, drawn in place on each page.
+// to the right; images turned half a turn turn it with them; mirrored
+// images mirror it, up to the left; repeated over a 2-up sheet it covers
+// the sheet, drawn in place on each page; on a 4-up landscape sheet and on
+// a booklet's sides each page carries its own, turned and reduced with it.
 TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
   ASSERT_EQ(Run(std::string("watermark ") + kPsPrinterArg + " select Confidential").status, 0);
   const std::string blank = ottest::ShellQuote(WhitePage(m_root.Path() + "/a.png")) + " " +
@@ -278,7 +323,23 @@ TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
     EXPECT_EQ(page.InkShare(0.65, 0.65, 0.95, 0.95), 0.0);
   }
 
-  ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " MirroringImage=True").status, 0);
+  // Images turned half a turn on every page: the watermark turns with them
+  // about the sheet's centre, its ink where the unturned one's lies
+  // reflected through the centre (which is not where it lies itself).
+  const InkBox plain = InkBoxOf(pages[0]);
+  ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " ImageRotation=All").status, 0);
+  const std::vector<ottest::RenderedPage> turned =
+      Printed(ottest::ShellQuote(m_root.Path() + "/a.png"), m_root.Path() + "/turned.ps");
+  ASSERT_EQ(turned.size(), 1u);
+  const InkBox halfTurn = InkBoxOf(turned[0]);
+  const int width = turned[0].width, height = turned[0].height;
+  EXPECT_NEAR(halfTurn.left, width - plain.right, 1);
+  EXPECT_NEAR(halfTurn.right, width - plain.left, 1);
+  EXPECT_NEAR(halfTurn.top, height - plain.bottom, 1);
+  EXPECT_NEAR(halfTurn.bottom, height - plain.top, 1);
+  EXPECT_GT(std::abs(plain.left - (width - plain.right)) + std::abs(plain.top - (height - plain.bottom)), 4);
+
+  ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " ImageRotation=Off MirroringImage=True").status, 0);
   const std::vector<ottest::RenderedPage> mirrored = Printed(blank, m_root.Path() + "/mirrored.ps");
   ASSERT_EQ(mirrored.size(), 2u);
   for (const ottest::RenderedPage& page : mirrored) {
@@ -293,9 +354,10 @@ TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
   ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " MirroringImage=False MultipleUp=2Up wmRepeatOnWholePage=On")
                 .status,
             0);
+  SetCorePagesPerSheet("2");
   const std::string sheetJob = m_root.Path() + "/sheet.ps";
   const std::vector<ottest::RenderedPage> sheets = Printed(blank, sheetJob);
-  ASSERT_EQ(sheets.size(), 2u);
+  ASSERT_EQ(sheets.size(), 1u);
   std::ifstream sheetIn(sheetJob, std::ios::binary);
   const std::string sheetText((std::istreambuf_iterator<char>(sheetIn)), std::istreambuf_iterator<char>());
   EXPECT_EQ(Occurrences(sheetText, "/DrawWatermark"), 0u);
@@ -303,6 +365,55 @@ TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
   for (const ottest::RenderedPage& page : sheets)
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {0.5, 0}, {0, 0.5}, {0.5, 0.5}})
       EXPECT_GT(page.InkShare(x, y, x + 0.5, y + 0.5), 0.02) << x << " " << y;
+
+  // Four landscape pages a sheet, the sheet read turned a quarter to the
+  // right: the first page on its lower left quarter, the second above it,
+  // each with its own watermark across it from its lower left corner up to
+  // its upper right, which on the sheet runs from the quarter's lower right
+  // up to its upper left.
+  ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " MultipleUp=4Up Orientation=Landscape wmRepeatOnWholePage=Off")
+                .status,
+            0);
+  SetCorePagesPerSheet("4");
+  const std::vector<ottest::RenderedPage> fourUp = Printed(blank, m_root.Path() + "/four.ps");
+  ASSERT_EQ(fourUp.size(), 1u);
+  EXPECT_EQ(fourUp[0].InkShare(0.5, 0, 1, 1), 0.0);
+  for (const double top : {0.5, 0.0}) {
+    SCOPED_TRACE(top);
+    EXPECT_GT(fourUp[0].InkShare(0.02, top + 0.02, 0.25, top + 0.25), 0.005);
+    EXPECT_GT(fourUp[0].InkShare(0.25, top + 0.25, 0.48, top + 0.48), 0.005);
+    EXPECT_EQ(fourUp[0].InkShare(0.3, top + 0.02, 0.48, top + 0.2), 0.0);
+    EXPECT_EQ(fourUp[0].InkShare(0.02, top + 0.3, 0.2, top + 0.48), 0.0);
+  }
+
+  // A booklet, whose sheet is the booklet paper (Letter) rather than the
+  // pages' A4: two pages a side, the first on the front's upper half, the
+  // second on the back's lower half, each reduced with the watermark placed
+  // on its page in the sheet's frame.
+  ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg +
+                " MultipleUp=None Orientation=Portrait BookletLayout=On BookletOutputPaperSize=Letter")
+                .status,
+            0);
+  SetCorePagesPerSheet("Booklet");
+  const std::string bookletJob = m_root.Path() + "/booklet.ps";
+  const std::vector<ottest::RenderedPage> booklet = Printed(blank, bookletJob);
+  ASSERT_EQ(booklet.size(), 2u);
+  std::ifstream bookletIn(bookletJob, std::ios::binary);
+  const std::string bookletText((std::istreambuf_iterator<char>(bookletIn)), std::istreambuf_iterator<char>());
+  // The sheet's frame: its printable corner (12 points in, 100 pixels)
+  // taken back, then the page's drawing.
+  EXPECT_EQ(Occurrences(bookletText, " rectclip\r\n-100 -100 translate\r\n0 0 translate \r\nDrawWatermark\r\n"), 2u);
+  // The portrait pages lie across the sheet, their tops at its left edge:
+  // each watermark runs from its half's lower right up to its upper left.
+  for (const auto& [sheet, top] : std::vector<std::pair<size_t, double>>{{0, 0.0}, {1, 0.5}}) {
+    SCOPED_TRACE(sheet);
+    const ottest::RenderedPage& side = booklet[sheet];
+    EXPECT_EQ(side.InkShare(0, 0.5 - top, 1, 1 - top), 0.0);  // the blank page's half
+    EXPECT_GT(side.InkShare(0.02, top + 0.02, 0.5, top + 0.25), 0.005);
+    EXPECT_GT(side.InkShare(0.5, top + 0.25, 0.98, top + 0.48), 0.005);
+    EXPECT_EQ(side.InkShare(0.7, top + 0.02, 0.98, top + 0.2), 0.0);
+    EXPECT_EQ(side.InkShare(0.02, top + 0.3, 0.3, top + 0.48), 0.0);
+  }
 }
 
 }  // namespace
