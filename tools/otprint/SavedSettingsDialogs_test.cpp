@@ -183,6 +183,54 @@ TEST_F(SavedSettingsDialogProgramTest, ThePostScriptCoreAsksBeforeItSavesOverANa
   EXPECT_FALSE(Has(Run("settings list").out, "Other"));
 }
 
+// A saved setting made with an installable option that has been removed
+// since: loading it asks (message 59) with what the removal changes; no
+// keeps the stored values, yes stores the adjusted ones. The sheet takes
+// the adjusted values either way.
+TEST_F(SavedSettingsDialogProgramTest, TheUnidrvCoreAsksBeforeItAdjustsASettingToARemovedFinisher) {
+  ASSERT_EQ(Run("install").status, 0);
+  ASSERT_EQ(Run("set --scope printer Finisher=AFinisher").status, 0);
+  ASSERT_EQ(Run("set StapleInMenu=Staple1").status, 0);
+  ASSERT_EQ(Run("settings save Office").status, 0);
+  ASSERT_EQ(Run("set --scope printer Finisher=None").status, 0);
+  const std::string asked =
+      "    [Confirm changes]\n      Saved settings: Office changes the following settings:\n"
+      "          Output tray: Auto\n          Output bin word: Main tray\n          Staple: Off\n"
+      "      Apply Office anyway?\n";
+  ottest::ProgramResult run = Run("settings load Office --answer no");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(run.out, asked + "      answered: Cancel\n")) << run.out;
+  EXPECT_EQ(UserValues(".", {"StapleInMenu", "OutputBin"}), (std::vector<std::string>{"Off", "Auto"}));
+  EXPECT_TRUE(Has(Run("settings show Office").out, "*Staple : 1 staple")) << "kept";
+  run = Run("settings load Office --answer yes");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(run.out, asked + "      answered: OK\n")) << run.out;
+  const std::string shown = Run("settings show Office").out;
+  EXPECT_FALSE(Has(shown, "*Staple :")) << shown;
+  EXPECT_FALSE(Has(shown, "*Output tray :")) << shown;
+}
+
+// The same on the PostScript core, with tray 2 removed.
+TEST_F(SavedSettingsDialogProgramTest, ThePostScriptCoreAsksBeforeItAdjustsASettingToARemovedTray) {
+  ASSERT_EQ(Run("install --model \"OT LaserOffice 3200 PS\"").status, 0);
+  ASSERT_EQ(Run("set --scope printer TrayComposition=2Tray").status, 0);
+  ASSERT_EQ(Run("set InputBin=Tray2").status, 0);
+  ASSERT_EQ(Run("settings save Office").status, 0);
+  ASSERT_EQ(Run("set --scope printer TrayComposition=1Tray").status, 0);
+  const std::string asked =
+      "    [Confirm changes]\n      Saved settings: Office changes the following settings:\n"
+      "          Paper source: Auto select\n      Apply Office anyway?\n";
+  ottest::ProgramResult run = Run("settings load Office --answer no");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(run.out, asked + "      answered: Cancel\n")) << run.out;
+  EXPECT_EQ(UserValues(".", {"InputBin"}), std::vector<std::string>{"Auto"});
+  EXPECT_TRUE(Has(Run("settings show Office").out, "*Paper source : Tray 2")) << "kept";
+  run = Run("settings load Office --answer yes");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(run.out, asked + "      answered: OK\n")) << run.out;
+  EXPECT_TRUE(Has(Run("settings show Office").out, "Paper source : Auto select"));
+}
+
 }  // namespace
 
 namespace {
