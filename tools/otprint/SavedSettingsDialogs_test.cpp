@@ -284,12 +284,14 @@ TEST_F(EditSettingsDialogProgramTest, ChangesReachTheStoreOnOkAndADeletionAtOnce
   ASSERT_EQ(Run("install --model \"OT MultiOffice 6500\" --name A3").status, 0);
   const std::string foreign = File("a3.qvm");
   ASSERT_EQ(Run("settings --printer A3 export Previous " + Q(foreign)).status, 0);
+  // "Office" exported from the dialog and imported back.
   const std::string exported = File("office.qvm");
-  ASSERT_EQ(Run("settings export Office " + Q(exported)).status, 0);
-  run = Run(Properties({"tab:Paper/Output", "Edit...=click", "file:" + foreign, "Import...=click",
-                        "file:" + exported, "Import...=click", "ok", "Name=Office 2", "Comment=copy", "Up=click",
-                        "ok", "ok"}));
+  run = Run(Properties({"tab:Paper/Output", "Edit...=click", "Saved settings=Office", "file:" + exported,
+                        "Export...=click", "file:" + foreign, "Import...=click", "file:" + exported,
+                        "Import...=click", "ok", "Name=Office 2", "Comment=copy", "Up=click", "ok", "ok"}));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(run.out, "\n  file \"" + exported + "\" written\n")) << run.out;
+  EXPECT_GT(std::filesystem::file_size(exported), 0u);
   // Refused: the file of the 6500 (the file dialog comes back, cancelled),
   // then OK while two entries share a name.
   EXPECT_TRUE(Has(run.out, "[File not usable]\n        a3.qvm cannot be used here")) << run.out;
