@@ -90,7 +90,9 @@ TEST_P(EveryModel, EveryStatementReadsAndItsFeaturesExist) {
   Load(GetParam());
   const std::vector<std::string> statements = Statements();
   ASSERT_GT(statements.size(), 30u);
-  const std::vector<std::string> pseudo = {Otpf::kOutputPaperSizeNotSame};
+  // The open actions hang on a selection of their own, no feature of the
+  // model's.
+  const std::vector<std::string> pseudo = {Otpf::kOutputPaperSizeNotSame, "DocProp"};
   for (const std::string& statement : statements) {
     std::vector<std::string> parts;
     ASSERT_TRUE(Otpf::SplitStatement(statement, parts)) << statement;
@@ -101,7 +103,8 @@ TEST_P(EveryModel, EveryStatementReadsAndItsFeaturesExist) {
     Otpf::SplitTrigger(parts[0], feature, expression);
     // A condition (NORMAL) may name a feature the model lacks: it is then
     // ignored.
-    EXPECT_TRUE(m_view.HasFeature(feature) || feature == Otpf::kOutputPaperSizeNotSame || parts[1] == "NORMAL")
+    EXPECT_TRUE(m_view.HasFeature(feature) ||
+                std::find(pseudo.begin(), pseudo.end(), feature) != pseudo.end() || parts[1] == "NORMAL")
         << statement;
     bool known = false;
     for (const auto& entry : Otpf::kCstActionKeywords) known = known || parts[1] == entry.keyword;
@@ -401,6 +404,17 @@ TEST_F(SampleHandlerTest, ChoicesAndTheirSolutions) {
       {"otlp3200ps.dxd", {{"TrayComposition", "1Tray"}}, "InputBin", "Tray2", Otpf::CST_NOTALLOW, false, {}},
       {"otlp3200ps.dxd", {{"TrayComposition", "2Tray"}, {"InputBin", "Tray1"}}, "TrayComposition", "1Tray", 0, true,
        {{"TrayComposition", "1Tray"}}},
+      // Opened with a setting made while tray 2 or the finisher was there
+      // (a saved setting): automatic selection, no stapling and no
+      // finisher tray; with them installed, nothing changes.
+      {"otlp3200ps.dxd", {{"TrayComposition", "1Tray"}, {"InputBin", "Tray2"}}, "DocProp", "OPEN",
+       Otpf::CST_SILENTCHANGE, true, {{"DocProp", "OPEN"}, {"InputBin", "Auto"}}},
+      {"otlp3200ps.dxd", {{"TrayComposition", "2Tray"}, {"InputBin", "Tray2"}}, "DocProp", "OPEN", 0, true,
+       {{"DocProp", "OPEN"}}},
+      {"otmf4500.dxd", {{"StapleInMenu", "Staple1"}, {"OutputBin", "FinisherTray"}}, "DocProp", "OPEN",
+       Otpf::CST_SILENTCHANGE, true, {{"DocProp", "OPEN"}, {"OutputBin", "Auto"}, {"StapleInMenu", "Off"}}},
+      {"otmf4500.dxd", {{"Finisher", "AFinisher"}, {"StapleInMenu", "Staple1"}, {"OutputBin", "FinisherTray"}},
+       "DocProp", "OPEN", 0, true, {{"DocProp", "OPEN"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " " + c.feature + "." + c.option);

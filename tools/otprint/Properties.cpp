@@ -154,7 +154,10 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
   ActionPlayer player(actions, outcome, shown);
   player.QueueScene(user.User());
   LONG answer = 0;
-  if (!OpenSheet(printer, scope, player.Seen(), answer, error)) return false;
+  const bool opened = OpenSheet(printer, scope, player.Seen(), answer, error);
+  // What a window wrote stays written, whatever came after.
+  player.CopyBackChosenFiles(outcome.unwritten);
+  if (!opened) return false;
   if (!player.Failed().empty()) {
     error = player.Failed();
     return false;
@@ -179,6 +182,7 @@ bool RunWithDialogActions(const std::vector<std::string>& actions, bool answerYe
   work();
   // Messages shown outside any dialog.
   for (std::string& line : shown) outcome.lines.push_back("  " + line);
+  if (!player.CopyBackChosenFiles(error)) return false;
   if (!player.Failed().empty()) {
     error = player.Failed();
     return false;

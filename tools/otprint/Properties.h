@@ -38,6 +38,7 @@ struct PropertiesOutcome {
   // how it closed.
   std::vector<std::string> lines;
   std::string notPlayed;             // the actions left when the sheet's OK closed it, named
+  std::string unwritten;             // why a file a window wrote was not copied back ("file:")
   std::string caption;               // the sheet's
   std::vector<DialogView> dialogs;   // each window the actions opened, as it closed
 };

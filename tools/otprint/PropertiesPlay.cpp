@@ -76,23 +76,61 @@ bool IsFileAction(const std::string& action) {
   return action.rfind(kFilePrefix, 0) == 0 && action.size() > std::string(kFilePrefix).size();
 }
 
+namespace {
+
+// The folder of the machine root's temporary folder that the chosen files
+// are copied into.
+bool StagingFolder(WString& folder) {
+  WCHAR temp[MAX_PATH] = {};
+  const DWORD length = GetTempPathW(MAX_PATH, temp);
+  if (length == 0 || length >= MAX_PATH) return false;
+  folder = WString(temp) + kStagingFolder;
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return true;
+}
+
+// The bytes of a file of the machine root; false when it cannot be read.
+bool ReadWindowsFile(const WString& path, std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bytes.clear();
+  char buffer[4096];
+  DWORD read = 0;
+  bool ok = true;
+  while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr) != FALSE) && read > 0) bytes.append(buffer, read);
+  CloseHandle(file);
+  return ok;
+}
+
+}  // namespace
+
 bool StageChosenFile(const std::string& hostPath, WString& windowsPath, std::string& error) {
+  const std::string name = std::filesystem::path(hostPath).filename().string();
+  WString folder;
+  if (name.empty() || !StagingFolder(folder)) {
+    error = "no temporary folder for the file \"" + hostPath + "\"";
+    return false;
+  }
+  windowsPath = folder + u"\\" + pal::utf::ToUtf16(name);
+  std::error_code failed;
+  if (!std::filesystem::exists(hostPath, failed)) {
+    // A file to be written: the dialog finds none there either, and what
+    // its window writes is copied back (CopyBackChosenFiles).
+    const std::filesystem::path parent = std::filesystem::path(hostPath).parent_path();
+    if (failed || !std::filesystem::is_directory(parent.empty() ? std::filesystem::path(".") : parent, failed)) {
+      error = "cannot read the file \"" + hostPath + "\", nor write it: no such folder";
+      return false;
+    }
+    DeleteFileW(windowsPath.c_str());
+    return true;
+  }
   std::ifstream in(hostPath, std::ios::binary);
-  if (!in) {
+  if (!in || !std::filesystem::is_regular_file(hostPath, failed)) {
     error = "cannot read the file \"" + hostPath + "\"";
     return false;
   }
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string name = std::filesystem::path(hostPath).filename().string();
-  WCHAR temp[MAX_PATH] = {};
-  const DWORD length = GetTempPathW(MAX_PATH, temp);
-  if (name.empty() || length == 0 || length >= MAX_PATH) {
-    error = "no temporary folder for the file \"" + hostPath + "\"";
-    return false;
-  }
-  const WString folder = WString(temp) + kStagingFolder;
-  CreateDirectoryW(folder.c_str(), nullptr);
-  windowsPath = folder + u"\\" + pal::utf::ToUtf16(name);
   HANDLE file = CreateFileW(windowsPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
   const bool copied = file != INVALID_HANDLE_VALUE &&
@@ -103,6 +141,23 @@ bool StageChosenFile(const std::string& hostPath, WString& windowsPath, std::str
     error = "cannot copy the file \"" + hostPath + "\" into the machine root";
     return false;
   }
+  return true;
+}
+
+bool CopyBackChosenFile(const WString& windowsPath, const std::string* staged, const std::string& hostPath,
+                        bool& written, std::string& error) {
+  written = false;
+  std::string bytes;
+  // Nothing was written there, or nothing new.
+  if (!ReadWindowsFile(windowsPath, bytes) || (staged != nullptr && *staged == bytes)) return true;
+  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    error = "cannot write the file \"" + hostPath + "\"";
+    return false;
+  }
+  written = true;
   return true;
 }
 
@@ -182,6 +237,23 @@ std::string ActionPlayer::LeftActions() const {
   return left;
 }
 
+bool ActionPlayer::CopyBackChosenFiles(std::string& error) {
+  bool ok = true;
+  for (size_t i = 0; i < m_chosenFiles.size(); ++i) {
+    const ChosenFile& chosen = m_chosenFiles[i];
+    // A later pick of the same name took the staged copy's place.
+    const bool replaced = std::any_of(m_chosenFiles.begin() + static_cast<std::ptrdiff_t>(i) + 1, m_chosenFiles.end(),
+                                      [&](const ChosenFile& later) { return later.staged == chosen.staged; });
+    if (replaced) continue;
+    bool written = false;
+    if (!CopyBackChosenFile(chosen.staged, chosen.existed ? &chosen.bytes : nullptr, chosen.host, written, error))
+      ok = false;
+    else if (written)
+      m_outcome.lines.push_back("  file \"" + chosen.host + "\" written");
+  }
+  return ok;
+}
+
 void ActionPlayer::Close(pal::ScriptedUser& person, size_t depth, bool ok) {
   HWND root = m_frames[depth].root;
   m_frames[depth].pressed = true;
@@ -241,11 +313,27 @@ void ActionPlayer::Play(pal::ScriptedUser& person, size_t depth) {
     }
     if (IsFileAction(action)) {
       const std::string path = action.substr(std::string(kFilePrefix).size());
+      // Picked again: the windows see what they left in the copy (a file
+      // one exported, to be imported), unless a file of the same name took
+      // its place since.
+      const auto again = std::find_if(m_chosenFiles.rbegin(), m_chosenFiles.rend(),
+                                      [&](const ChosenFile& chosen) { return chosen.host == path; });
+      const bool kept = again != m_chosenFiles.rend() &&
+                        std::none_of(m_chosenFiles.rbegin(), again, [&](const ChosenFile& later) {
+                          return later.staged == again->staged;
+                        });
       WString staged;
-      if (StageChosenFile(path, staged, m_failed)) {
-        person.ChooseFile(staged);
-        m_outcome.lines.push_back(indent + "file \"" + path + "\" for the next file dialog");
+      if (kept) {
+        staged = again->staged;
+      } else if (StageChosenFile(path, staged, m_failed)) {
+        ChosenFile chosen{staged, path, {}, false};
+        chosen.existed = ReadWindowsFile(staged, chosen.bytes);
+        m_chosenFiles.push_back(std::move(chosen));
+      } else {
+        continue;
       }
+      person.ChooseFile(staged);
+      m_outcome.lines.push_back(indent + "file \"" + path + "\" for the next file dialog");
       continue;
     }
     if (DWORD milliseconds = 0; IsWaitAction(action, &milliseconds)) {

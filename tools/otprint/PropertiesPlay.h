@@ -9,6 +9,7 @@
 // closed.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -18,12 +19,21 @@
 namespace otprint {
 
 // "file:PATH": the person picks that file (a path of this machine) in the
-// next file dialog a window shows.
+// next file dialog a window shows: a file to read, or one to write in a
+// save dialog.
 bool IsFileAction(const std::string& action);
 // Copies the file into the machine root's temporary folder, under its own
-// name, so that the dialog can reach it; the Windows path of the copy.
-// False, with the reason, when it cannot be read or copied.
+// name, so that the dialog can reach it; the Windows path of the copy. A
+// file that does not exist yet, in a folder that does, is a file to be
+// written: no copy is there either. False, with the reason, when it cannot
+// be read or copied, or its folder is missing.
 bool StageChosenFile(const std::string& hostPath, WString& windowsPath, std::string& error);
+// Copies what the windows wrote to the staged copy back to the file of this
+// machine: nothing when the copy is missing or still holds the bytes staged
+// (`staged`; null when none were). `written` tells whether it was copied.
+// False, with the reason, when it cannot be written.
+bool CopyBackChosenFile(const WString& windowsPath, const std::string* staged, const std::string& hostPath,
+                        bool& written, std::string& error);
 
 // "alt+KEY": the person holds Alt and presses KEY (one letter or digit) in
 // the window on top, where the focus is.
@@ -55,6 +65,10 @@ class ActionPlayer {
   // The actions not played yet, quoted and separated by commas; empty when
   // all were.
   std::string LeftActions() const;
+  // Copies back each file picked with "file:" that a window wrote, once
+  // they are closed, and lists it ("file "PATH" written"). False, with the
+  // reason, when one cannot be written.
+  bool CopyBackChosenFiles(std::string& error);
 
  private:
   struct Frame {
@@ -85,6 +99,15 @@ class ActionPlayer {
   std::string m_lastAction;
   std::string m_failed;
   LeftToClick m_leftToClick;
+  // A file picked with "file:": the staged copy, the file of this machine
+  // and what was staged.
+  struct ChosenFile {
+    WString staged;
+    std::string host;
+    std::string bytes;
+    bool existed = false;
+  };
+  std::vector<ChosenFile> m_chosenFiles;
   bool m_seen = false;
   // While a dialog is read before it closes: the reading clicks the buttons
   // that may drop a menu, and a window one of them opens is closed unread.

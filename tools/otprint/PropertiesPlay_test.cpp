@@ -1,15 +1,20 @@
 // The actions of `--do` in windows that open windows: plain dialogs of the
 // stand-in, an outer one whose button opens an inner one, played as the
-// sheet's dialogs are played.
+// sheet's dialogs are played; the files "file:" hands to a file dialog and
+// takes back from it.
 
 #include "tools/otprint/PropertiesPlay.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pal/user32/dlgtemplate.h"
+#include "tests/support/MachineRoot.h"
 
 namespace {
 
@@ -142,6 +147,61 @@ TEST(ActionPlayerTest, ADialogInsideADialogTakesTheActionsUntilItCloses) {
     EXPECT_EQ(outcome.dialogs[0].caption, "Inner");
     EXPECT_EQ(outcome.dialogs[0].opener, "Inner...=click");
   }
+}
+
+class ChosenFileTest : public ottest::MachineRootTest {
+ protected:
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static void WriteWindowsFile(const WString& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+  std::string HostFolder() const {
+    const std::string folder = m_root.Path() + "/host";
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+};
+
+// A file that does not exist yet is one to write: the dialog finds no copy,
+// and only what a window writes there comes back.
+TEST_F(ChosenFileTest, AFileToWriteComesBackOnlyWhenAWindowWroteIt) {
+  const std::string host = HostFolder() + "/office.qvm";
+  WString staged;
+  std::string error;
+  ASSERT_TRUE(otprint::StageChosenFile(host, staged, error)) << error;
+  EXPECT_EQ(GetFileAttributesW(staged.c_str()), INVALID_FILE_ATTRIBUTES);
+  bool written = true;
+  ASSERT_TRUE(otprint::CopyBackChosenFile(staged, nullptr, host, written, error)) << error;
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(std::filesystem::exists(host));
+  WriteWindowsFile(staged, "exported");
+  ASSERT_TRUE(otprint::CopyBackChosenFile(staged, nullptr, host, written, error)) << error;
+  EXPECT_TRUE(written);
+  EXPECT_EQ(Read(host), "exported");
+
+  // Picked again, it is read: copied in, and back only when changed.
+  ASSERT_TRUE(otprint::StageChosenFile(host, staged, error)) << error;
+  const std::string before = "exported";
+  ASSERT_TRUE(otprint::CopyBackChosenFile(staged, &before, host, written, error)) << error;
+  EXPECT_FALSE(written);
+  WriteWindowsFile(staged, "again");
+  ASSERT_TRUE(otprint::CopyBackChosenFile(staged, &before, host, written, error)) << error;
+  EXPECT_TRUE(written);
+  EXPECT_EQ(Read(host), "again");
+}
+
+TEST_F(ChosenFileTest, AFileInAMissingFolderIsRefused) {
+  WString staged;
+  std::string error;
+  EXPECT_FALSE(otprint::StageChosenFile(HostFolder() + "/none/office.qvm", staged, error));
+  EXPECT_NE(error.find("no such folder"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -183,6 +183,54 @@ TEST_F(SavedSettingsDialogProgramTest, ThePostScriptCoreAsksBeforeItSavesOverANa
   EXPECT_FALSE(Has(Run("settings list").out, "Other"));
 }
 
+// A saved setting made with an installable option that has been removed
+// since: loading it asks (message 59) with what the removal changes; no
+// keeps the stored values, yes stores the adjusted ones. The sheet takes
+// the adjusted values either way.
+TEST_F(SavedSettingsDialogProgramTest, TheUnidrvCoreAsksBeforeItAdjustsASettingToARemovedFinisher) {
+  ASSERT_EQ(Run("install").status, 0);
+  ASSERT_EQ(Run("set --scope printer Finisher=AFinisher").status, 0);
+  ASSERT_EQ(Run("set StapleInMenu=Staple1").status, 0);
+  ASSERT_EQ(Run("settings save Office").status, 0);
+  ASSERT_EQ(Run("set --scope printer Finisher=None").status, 0);
+  const std::string asked =
+      "    [Confirm changes]\n      Saved settings: Office changes the following settings:\n"
+      "          Output tray: Auto\n          Output bin word: Main tray\n          Staple: Off\n"
+      "      Apply Office anyway?\n";
+  ottest::ProgramResult run = Run("settings load Office --answer no");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(run.out, asked + "      answered: Cancel\n")) << run.out;
+  EXPECT_EQ(UserValues(".", {"StapleInMenu", "OutputBin"}), (std::vector<std::string>{"Off", "Auto"}));
+  EXPECT_TRUE(Has(Run("settings show Office").out, "*Staple : 1 staple")) << "kept";
+  run = Run("settings load Office --answer yes");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(run.out, asked + "      answered: OK\n")) << run.out;
+  const std::string shown = Run("settings show Office").out;
+  EXPECT_FALSE(Has(shown, "*Staple :")) << shown;
+  EXPECT_FALSE(Has(shown, "*Output tray :")) << shown;
+}
+
+// The same on the PostScript core, with tray 2 removed.
+TEST_F(SavedSettingsDialogProgramTest, ThePostScriptCoreAsksBeforeItAdjustsASettingToARemovedTray) {
+  ASSERT_EQ(Run("install --model \"OT LaserOffice 3200 PS\"").status, 0);
+  ASSERT_EQ(Run("set --scope printer TrayComposition=2Tray").status, 0);
+  ASSERT_EQ(Run("set InputBin=Tray2").status, 0);
+  ASSERT_EQ(Run("settings save Office").status, 0);
+  ASSERT_EQ(Run("set --scope printer TrayComposition=1Tray").status, 0);
+  const std::string asked =
+      "    [Confirm changes]\n      Saved settings: Office changes the following settings:\n"
+      "          Paper source: Auto select\n      Apply Office anyway?\n";
+  ottest::ProgramResult run = Run("settings load Office --answer no");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(run.out, asked + "      answered: Cancel\n")) << run.out;
+  EXPECT_EQ(UserValues(".", {"InputBin"}), std::vector<std::string>{"Auto"});
+  EXPECT_TRUE(Has(Run("settings show Office").out, "*Paper source : Tray 2")) << "kept";
+  run = Run("settings load Office --answer yes");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(run.out, asked + "      answered: OK\n")) << run.out;
+  EXPECT_TRUE(Has(Run("settings show Office").out, "Paper source : Auto select"));
+}
+
 }  // namespace
 
 namespace {
@@ -236,12 +284,14 @@ TEST_F(EditSettingsDialogProgramTest, ChangesReachTheStoreOnOkAndADeletionAtOnce
   ASSERT_EQ(Run("install --model \"OT MultiOffice 6500\" --name A3").status, 0);
   const std::string foreign = File("a3.qvm");
   ASSERT_EQ(Run("settings --printer A3 export Previous " + Q(foreign)).status, 0);
+  // "Office" exported from the dialog and imported back.
   const std::string exported = File("office.qvm");
-  ASSERT_EQ(Run("settings export Office " + Q(exported)).status, 0);
-  run = Run(Properties({"tab:Paper/Output", "Edit...=click", "file:" + foreign, "Import...=click",
-                        "file:" + exported, "Import...=click", "ok", "Name=Office 2", "Comment=copy", "Up=click",
-                        "ok", "ok"}));
+  run = Run(Properties({"tab:Paper/Output", "Edit...=click", "Saved settings=Office", "file:" + exported,
+                        "Export...=click", "file:" + foreign, "Import...=click", "file:" + exported,
+                        "Import...=click", "ok", "Name=Office 2", "Comment=copy", "Up=click", "ok", "ok"}));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Has(run.out, "\n  file \"" + exported + "\" written\n")) << run.out;
+  EXPECT_GT(std::filesystem::file_size(exported), 0u);
   // Refused: the file of the 6500 (the file dialog comes back, cancelled),
   // then OK while two entries share a name.
   EXPECT_TRUE(Has(run.out, "[File not usable]\n        a3.qvm cannot be used here")) << run.out;

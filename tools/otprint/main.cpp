@@ -160,7 +160,8 @@ constexpr char kUsage[] =
     "          listed, \"TAB/PATH/ITEM=VALUE\" chooses or types the item's value,\n"
     "          \"TAB/PATH/ITEM+=on|off\" sets its check box, \"TAB/PATH/ITEM\" pushes its\n"
     "          button and \"TAB/PATH/ITEM+\" its extended button; \"file:PATH\" picks that\n"
-    "          file in the next file dialog (a dialog with none queued is cancelled);\n"
+    "          file in the next file dialog (a dialog with none queued is cancelled; a\n"
+    "          new file is one a save dialog writes, copied to PATH afterwards);\n"
     "          \"alt+KEY\" holds Alt and presses KEY (a letter or digit), the key a\n"
     "          caption marks with \"&\", and says where the focus is; a box typed in\n"
     "          just before is left by that key, by the Cancel of a \"cancel\" after it or\n"
@@ -995,19 +996,21 @@ int Properties(const Arguments& args) {
       std::cout << "Printer \"" << Narrow(printerName) << "\":\n";
       for (const std::string& line : outcome.lines) std::cout << line << "\n";
     }
+    if (!outcome.unwritten.empty()) std::cerr << "otprint: " << outcome.unwritten << "\n";
     if (!played) {
       std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
       std::cerr << "otprint: nothing was saved\n";
       return kExitFailed;
     }
     if (!outcome.notPlayed.empty()) std::cerr << "otprint: " << outcome.notPlayed << "\n";
+    const bool failed = outcome.refused || !outcome.notPlayed.empty() || !outcome.unwritten.empty();
     if (outcome.confirmed) {
       if (!args.json) std::cout << "The settings were saved.\n";
       if (outcome.refused) std::cerr << "otprint: a choice was refused; what was accepted is saved\n";
-      return outcome.refused || !outcome.notPlayed.empty() ? kExitFailed : kExitOk;
+      return failed ? kExitFailed : kExitOk;
     }
     if (!args.json) std::cout << "Nothing was saved.\n";
-    return outcome.pressedOk || outcome.refused ? kExitFailed : kExitOk;
+    return outcome.pressedOk || failed ? kExitFailed : kExitOk;
   }
   otprint::SheetView view;
   if (!otprint::ShowProperties(printer.Get(), scope, view, error)) {

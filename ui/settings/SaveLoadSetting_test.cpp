@@ -1,7 +1,8 @@
 // The save and load dialogs of the PostScript core on the sample LaserOffice
 // 3200 PS, run modally by the scripted user: a setting saved under a name
-// and loaded back, an existing name asked for, the limit, the name checks
-// over code pages, and the Delete button.
+// and loaded back, one that no longer fits asked for, an existing name
+// asked for, the limit, the name checks over code pages, and the Delete
+// button.
 
 #include "ui/settings/SaveLoadSetting.h"
 
@@ -96,6 +97,40 @@ TEST_F(SaveLoadSettingTest, ASavedSettingIsLoadedBack) {
   EXPECT_EQ(loaded, IDOK);
   EXPECT_EQ(Option("TonerSave"), "On");
   EXPECT_TRUE(pal::MessageBoxLog().empty()) << Captions().front();
+}
+
+// A setting saved while tray 2 was installed, loaded once it is gone: the
+// open actions take automatic selection and message 59 lists that. OK
+// stores the adjusted values under the same name, Cancel keeps the stored
+// ones; the sheet takes the adjusted values either way.
+TEST_F(SaveLoadSettingTest, ASettingThatNoLongerFitsAsksBeforeItIsStoredAgain) {
+  for (const int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    Data()->SetOptionString("TrayComposition", "2Tray");
+    Data()->SetOptionString("InputBin", "Tray2");
+    pal::ScriptMessageBoxAnswer(IDOK);  // over the first round's setting
+    ASSERT_EQ(Save("Office"), IDOK);
+    pal::ClearMessageBoxScript();
+    Data()->SetOptionString("TrayComposition", "1Tray");
+    Data()->SetOptionString("InputBin", "Auto");
+    pal::ClearMessageBoxLog();
+    pal::ScriptMessageBoxAnswer(answer);
+    const INT_PTR loaded = Run("DLG_D019_LoadSetting", [](pal::ScriptedUser& user, HWND root) {
+      EXPECT_TRUE(user.Select(user.Find(root, kLoadCombo), W("Office")));
+      EXPECT_TRUE(user.PressOk(root));
+    });
+    pal::ClearMessageBoxScript();
+    EXPECT_EQ(loaded, IDOK);
+    EXPECT_EQ(Option("InputBin"), "Auto");
+    const std::vector<pal::MessageBoxRecord> boxes = pal::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Narrow(boxes.front().caption), "Confirm changes");
+    EXPECT_NE(Narrow(boxes.front().text).find("Paper source: Auto select"), std::string::npos)
+        << Narrow(boxes.front().text);
+    WString stored;
+    Otpf::ReadPrinterUserString(Data()->GetPrinter(), Otpf::GetFavoriteKeyPath(W("Office")), W("InputBin"), stored);
+    EXPECT_EQ(stored, answer == IDOK ? W("Auto") : W("Tray2"));
+  }
 }
 
 // An existing name asks (message 30): Cancel keeps the dialog open and the

@@ -1,14 +1,16 @@
 // The saved-settings list on the sample printer: its entries in the stored
 // order, the exact selection, the change test with its exceptions, the
 // changed prefix of the selection field and the name limit, and applying a
-// built-in saved setting.
+// built-in saved setting, and one that no longer fits the installed options.
 
 #include "ui/tabs/FavoriteSelection.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "pal/base/utf.h"
 #include "tests/support/SamplePrinter.h"
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/tabs/PaperOutput.h"
@@ -126,6 +128,47 @@ TEST_F(FavoriteSelectionTest, ChoosingAnEntryAppliesIt) {
   EXPECT_EQ(Option("Duplex"), "DuplexLongEdge");
   EXPECT_EQ(Option("TonerSave"), "On");
   EXPECT_EQ(Option("IsFavoriteChanged"), "False");
+}
+
+// A saved setting made while the finisher was installed, chosen once it is
+// gone: the open actions turn stapling off and leave the finisher's tray;
+// message 59 lists that. OK stores the adjusted values under the same
+// name, Cancel keeps the stored ones; the sheet takes the adjusted values
+// either way.
+TEST_F(FavoriteSelectionTest, ASettingThatNoLongerFitsAsksBeforeItIsStoredAgain) {
+  ASSERT_EQ(Data().SetOptionString("Finisher", "None"), S_OK);
+  ASSERT_TRUE(m_list->Create(nullptr));
+  m_list->Update();
+  HWND combo = m_page->Item(kListId);
+  for (const int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    Otpf::CUICmd_Favorite favorites(&Data());
+    favorites.RemoveEntry(W("Office"));
+    ASSERT_TRUE(favorites.AddEntry(W("Office")));
+    ASSERT_TRUE(favorites.WriteValue(W("Office"), "StapleInMenu", W("Staple1")));
+    ASSERT_TRUE(favorites.WriteValue(W("Office"), "OutputBin", W("FinisherTray")));
+    m_list->Update();
+    pal::ClearMessageBoxLog();
+    pal::ScriptMessageBoxAnswer(answer);
+    ASSERT_TRUE(m_user.Select(combo, W("Office")));
+    pal::ClearMessageBoxScript();
+    const std::vector<pal::MessageBoxRecord> boxes = pal::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front().caption, W("Confirm changes"));
+    const std::string text = pal::utf::ToUtf8(WStringView(boxes.front().text));
+    EXPECT_NE(text.find("Staple: Off"), std::string::npos) << text;
+    EXPECT_NE(text.find("Output tray: Auto"), std::string::npos) << text;
+    EXPECT_EQ(Option("StapleInMenu"), "Off");
+    EXPECT_EQ(Option("OutputBin"), "Auto");
+    WString stapled;
+    WString tray;
+    bool isDefault = true;
+    favorites.ReadValue(W("Office"), "StapleInMenu", stapled, isDefault);
+    EXPECT_EQ(isDefault, answer == IDOK);
+    favorites.ReadValue(W("Office"), "OutputBin", tray, isDefault);
+    EXPECT_EQ(stapled, answer == IDOK ? W("Off") : W("Staple1"));
+    EXPECT_EQ(tray, answer == IDOK ? W("Auto") : W("FinisherTray"));
+  }
 }
 
 }  // namespace favoriteselectiontest
