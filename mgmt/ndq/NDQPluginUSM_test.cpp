@@ -27,7 +27,7 @@ class PluginUsmTest : public ottest::MachineRootTest {
   }
 };
 
-struct Expected {
+struct UsmExpected {
   int32_t model;
   const char* user;
   int32_t level, auth, priv;
@@ -36,7 +36,7 @@ struct Expected {
   const char* context;
 };
 
-void ExpectHolder(const CNDQPluginUSM& usm, const Expected& e) {
+void ExpectHolder(const CNDQPluginUSM& usm, const UsmExpected& e) {
   EXPECT_EQ(usm.get_security_model(), e.model);
   EXPECT_STREQ(usm.get_user_name(), e.user);
   EXPECT_EQ(usm.get_security_level(), e.level);
@@ -61,7 +61,7 @@ TEST_F(PluginUsmTest, SetFromBlocks) {
     const char* name;
     int32_t model;
     NDQUsmParameters block;
-    Expected expected;
+    UsmExpected expected;
   };
   NDQUsmParameters named = {};
   std::strcpy(named.userName, "operator");

@@ -13,14 +13,14 @@ namespace {
 
 using prntest::CTestPrinter;
 
-constexpr WCHAR kPrinter[] = W("Data Printer");
+constexpr WCHAR kDataPrinter[] = W("Data Printer");
 
 class PrinterDataHelpersTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(prntest::InstallTestPrinter(m_root.Path(), kPrinter), ERROR_SUCCESS);
-    m_admin.emplace(kPrinter, PRINTER_ALL_ACCESS);
-    m_user.emplace(kPrinter, PRINTER_ACCESS_USE);
+    ASSERT_EQ(prntest::InstallTestPrinter(m_root.Path(), kDataPrinter), ERROR_SUCCESS);
+    m_admin.emplace(kDataPrinter, PRINTER_ALL_ACCESS);
+    m_user.emplace(kDataPrinter, PRINTER_ACCESS_USE);
     ASSERT_NE(m_admin->Get(), nullptr);
     ASSERT_NE(m_user->Get(), nullptr);
   }

@@ -9,7 +9,7 @@ namespace {
 
 using Otpf::CFinalSolutionsInfo;
 
-std::vector<std::string> Pairs(const CFinalSolutionsInfo& solutions) {
+std::vector<std::string> FinalPairs(const CFinalSolutionsInfo& solutions) {
   std::vector<std::string> pairs;
   for (const auto& pair : solutions.GetList()) pairs.push_back(pair.feature + "." + pair.option);
   return pairs;
@@ -21,7 +21,7 @@ TEST(FinalSolutionsInfoTest, SetSolutionReplacesAListedFeatureInPlace) {
   solutions.SetSolution("Staple", "Off");
   solutions.SetSolution("Duplex", "DuplexLongEdge");
 
-  EXPECT_EQ(Pairs(solutions), (std::vector<std::string>{"Duplex.DuplexLongEdge", "Staple.Off"}));
+  EXPECT_EQ(FinalPairs(solutions), (std::vector<std::string>{"Duplex.DuplexLongEdge", "Staple.Off"}));
   EXPECT_TRUE(solutions.Contains("Duplex", "DuplexLongEdge"));
   EXPECT_FALSE(solutions.Contains("Duplex", "None"));
   EXPECT_FALSE(solutions.Contains("duplex", "DuplexLongEdge"));  // names compare exactly

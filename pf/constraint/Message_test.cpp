@@ -14,7 +14,7 @@ namespace {
 
 using Otpf::CMessage;
 
-constexpr WCHAR kModules[] = W("one.dll,two.dll");
+constexpr WCHAR kMessageModules[] = W("one.dll,two.dll");
 
 class MessageTest : public ottest::MachineRootTest {
  protected:
@@ -49,14 +49,14 @@ TEST_F(MessageTest, ParagraphsAreFormattedWithTheirOwnInsertsAndJoinedAsWritten)
       {"an empty text with inserts adds nothing", {{W(""), {W("x")}}, {W("b"), {}}}, W("b")},
   };
   for (const Case& c : cases) {
-    CMessage message(&m_data, kModules, nullptr, MB_OK);
+    CMessage message(&m_data, kMessageModules, nullptr, MB_OK);
     for (const auto& part : c.parts) message.AddText(part.text, part.arguments);
     EXPECT_EQ(message.BuildText(), c.joined) << c.what;
   }
 }
 
 TEST_F(MessageTest, ShowUsesTheStyleCaptionAndJoinedText) {
-  CMessage message(&m_data, kModules, nullptr, MB_YESNO | MB_ICONINFORMATION);
+  CMessage message(&m_data, kMessageModules, nullptr, MB_YESNO | MB_ICONINFORMATION);
   EXPECT_TRUE(message.LoadCaption(10));
   message.AddTextById(11, {W("you"), W("there")});
   message.AddTextById(12, {});
@@ -69,14 +69,14 @@ TEST_F(MessageTest, ShowUsesTheStyleCaptionAndJoinedText) {
   EXPECT_EQ(boxes[0].type, 68u);
   EXPECT_FALSE(boxes[0].withCheckBox);
   // Texts come from the list the message was made with.
-  for (const WString& list : m_data.loadedLists) EXPECT_EQ(list, kModules);
+  for (const WString& list : m_data.loadedLists) EXPECT_EQ(list, kMessageModules);
   // Nothing clears the paragraphs: a second show shows the same text.
   EXPECT_EQ(message.Show(), IDYES);
   EXPECT_EQ(msgtest::Boxes().back().text, W("Hello you, there.\n\n"));
 }
 
 TEST_F(MessageTest, AnIdNoModuleHoldsKeepsTheCaptionAndAddsAnEmptyParagraph) {
-  CMessage message(&m_data, kModules, nullptr, MB_OK);
+  CMessage message(&m_data, kMessageModules, nullptr, MB_OK);
   message.SetCaption(W("Before"));
   EXPECT_FALSE(message.LoadCaption(999));
   EXPECT_EQ(message.GetCaption(), W("Before"));
@@ -91,7 +91,7 @@ TEST_F(MessageTest, AnIdNoModuleHoldsKeepsTheCaptionAndAddsAnEmptyParagraph) {
 }
 
 TEST_F(MessageTest, TheCheckBoxBoxAddsOneLineFeedAndRemembersATickedAnswer) {
-  CMessage message(&m_data, kModules, nullptr, MB_YESNO | MB_ICONINFORMATION);
+  CMessage message(&m_data, kMessageModules, nullptr, MB_YESNO | MB_ICONINFORMATION);
   message.LoadCaption(10);
   message.AddText(W("Go on?"), {});
   pal::ScriptMessageBoxAnswer(IDYES, true);
@@ -112,7 +112,7 @@ TEST_F(MessageTest, TheCheckBoxBoxAddsOneLineFeedAndRemembersATickedAnswer) {
 }
 
 TEST_F(MessageTest, WithoutADataManagerNothingLoadsAndTheBoxStillShows) {
-  CMessage message(nullptr, kModules, nullptr, MB_OK);
+  CMessage message(nullptr, kMessageModules, nullptr, MB_OK);
   EXPECT_FALSE(message.LoadCaption(10));
   message.AddTextById(11, {W("x")});
   EXPECT_EQ(message.Show(), IDOK);
@@ -120,7 +120,7 @@ TEST_F(MessageTest, WithoutADataManagerNothingLoadsAndTheBoxStillShows) {
 }
 
 TEST_F(MessageTest, AFailingBoxAnswersZero) {
-  CMessage message(&m_data, kModules, reinterpret_cast<HWND>(0x1234), MB_OK);
+  CMessage message(&m_data, kMessageModules, reinterpret_cast<HWND>(0x1234), MB_OK);
   message.AddText(W("x"), {});
   EXPECT_EQ(message.Show(), 0);
 }

@@ -19,8 +19,8 @@ using namespace Otpf;
 
 // The adapters of this family over a manager double, with the model id
 // item served as the manager serves it.
-struct PaperFixture {
-  explicit PaperFixture(const char* modelId = "0x7E1") {
+struct PaperListFixture {
+  explicit PaperListFixture(const char* modelId = "0x7E1") {
     model.AddFeature("PDLKind", {"RZL"});
     model.AddFeature("PaperSize", {"A4", "A3", "Letter", "Custom"});
     model.AddFeature("OutputPaperSize", {"SameAsPaperSize", "A4", "A3", "Letter", "Postcard"});
@@ -102,11 +102,11 @@ TEST(OutputPaperSizePsTest, Reads) {
       {{{"BookletFitToNewPage", "On"}, {"BookletOutputPaperSize", "Tabloid"}, {"FitToNewPage", "On"}, {"OutputPaperSize", "A4"}}, 9},
   };
   for (const Case& c : cases) {
-    PaperFixture f;
+    PaperListFixture f;
     for (const auto& [feature, option] : c.options) f.model.options[feature] = option;
     EXPECT_EQ(f.Read(0x106), c.value) << testing::PrintToString(c.options);
   }
-  PaperFixture f;
+  PaperListFixture f;
   f.model.options.clear();  // nothing readable: still the same size
   EXPECT_EQ(f.Read(0x106), 267);
   EXPECT_EQ(f.List(0x106), (Values{9, 8, 1}));
@@ -134,19 +134,19 @@ TEST(OutputPaperSizePsTest, Writes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    PaperFixture f;
+    PaperListFixture f;
     for (const auto& [feature, option] : c.options) f.model.options[feature] = option;
     EXPECT_EQ(f.list.SetDdmValue(nullptr, 0, 0x106, c.value), c.result);
     EXPECT_EQ(f.model.writes, c.writes);
   }
   // The last option has a number that does not match: no error.
-  PaperFixture mapped;
+  PaperListFixture mapped;
   mapped.model.optionAttributes[{"BookletOutputPaperSize", "Tabloid", "*DdmMap:"}] = {"24"};
   mapped.model.options["BookletFitToNewPage"] = "On";
   EXPECT_EQ(mapped.list.SetDdmValue(nullptr, 0, 0x106, 43), S_OK);
   EXPECT_TRUE(mapped.model.writes.empty());
   // The booklet switch must be readable.
-  PaperFixture unreadable;
+  PaperListFixture unreadable;
   unreadable.model.options.erase("BookletFitToNewPage");
   EXPECT_EQ(unreadable.list.SetDdmValue(nullptr, 0, 0x106, 267), E_FAIL);
   EXPECT_TRUE(unreadable.model.writes.empty());
@@ -155,7 +155,7 @@ TEST(OutputPaperSizePsTest, Writes) {
 // Tray module and memory: the option's position. A position outside the
 // list writes nothing.
 TEST(OptionIndexTest, PositionsInTheOptionList) {
-  PaperFixture f;
+  PaperListFixture f;
   f.model.options["TrayComposition"] = "4TrayHC";
   f.model.options["InstalledMemory"] = "512MB";
   EXPECT_EQ(f.Read(0x1105), 3);
@@ -196,7 +196,7 @@ TEST(TrayModuleKisyuTest, TwoCompositionsUnlessTheGroupHasOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.modelId);
-    PaperFixture f(c.modelId);
+    PaperListFixture f(c.modelId);
     ASSERT_NE(dynamic_cast<CDdmAdpt_TrayModuleSelect_Kisyu*>(f.list.Find(0x1105)), nullptr);
     f.model.options["TrayComposition"] = c.composition;
     EXPECT_EQ(f.Read(0x1105), c.value);
@@ -212,7 +212,7 @@ TEST(TrayModuleKisyuTest, TwoCompositionsUnlessTheGroupHasOne) {
 }
 
 TEST(PageComposeTypeTest, LayoutAndBookletSwitch) {
-  PaperFixture f;
+  PaperListFixture f;
   for (const auto& [layout, value] : std::map<std::string, LONG>{{"None", 0}, {"Poster", 1}, {"Booklet", 2}, {"Normal", 0}}) {
     f.model.options["PageLayout"] = layout;
     EXPECT_EQ(f.Read(0x141), value) << layout;
@@ -230,8 +230,8 @@ TEST(PageComposeTypeTest, LayoutAndBookletSwitch) {
       {{{"PDLKind", "PS"}, {"BookletLayout", "On"}}, 0x141, 1, E_FAIL, "BookletLayout", "On", false},
       {{{"PDLKind", "PS"}}, 0x141, 2, S_OK, "PageLayout", "Booklet", true},
   };
-  ddmtest::CheckWrites<PaperFixture>(writes);
-  PaperFixture written;
+  ddmtest::CheckWrites<PaperListFixture>(writes);
+  PaperListFixture written;
   ASSERT_EQ(written.list.SetDdmValue(nullptr, 0, 0x141, 2), S_OK);
   EXPECT_EQ(written.model.writes, (std::vector<std::string>{"BookletLayout=On", "PageLayout=Booklet"}));
   // The result is the layout's write.
@@ -241,11 +241,11 @@ TEST(PageComposeTypeTest, LayoutAndBookletSwitch) {
   EXPECT_EQ(written.list.SetDdmValue(nullptr, 0, 0x141, 0), S_OK);
 
   for (const auto& [kind, list] : std::map<std::string, Values>{{"RZL", {0, 2, 1}}, {"PCL", {0, 2}}, {"PS", {0, 2}}}) {
-    PaperFixture k;
+    PaperListFixture k;
     k.model.options["PDLKind"] = kind;
     EXPECT_EQ(k.List(0x141), list) << kind;
   }
-  PaperFixture noKind;
+  PaperListFixture noKind;
   noKind.model.options.erase("PDLKind");
   EXPECT_EQ(noKind.List(0x141), (Values{0, 2}));
   EXPECT_EQ(noKind.list.SetDdmValue(nullptr, 0, 0x141, 1), E_FAIL);
@@ -259,7 +259,7 @@ TEST(MixPageOrientationTest, LandscapeByModelGroup) {
   };
   for (const Case& c : {Case{"0x812", 0}, Case{"0x7B0", 0}, Case{"0x7E1", 2}, Case{"0x1234", 2}}) {
     SCOPED_TRACE(c.modelId);
-    PaperFixture f(c.modelId);
+    PaperListFixture f(c.modelId);
     EXPECT_EQ(f.Read(0x148), 1);
     f.model.options["MixPageOrientation"] = "Landscape";
     EXPECT_EQ(f.Read(0x148), c.landscape);
@@ -277,7 +277,7 @@ TEST(MixPageOrientationTest, LandscapeByModelGroup) {
 }
 
 TEST(MailboxNumberTest, TextOfTheFeature) {
-  PaperFixture f;
+  PaperListFixture f;
   f.model.options["MailboxNumber"] = "12";
   EXPECT_EQ(f.Text(0x1B3), "12");
   DWORD storageClass = 9;
@@ -297,7 +297,7 @@ TEST(MailboxNumberTest, TextOfTheFeature) {
 }
 
 TEST(PasswordWithEncryptingTest, WriteOnlyPlainTexts) {
-  PaperFixture f;
+  PaperListFixture f;
   f.model.attributes.features[{"MailboxPassword", "*MaxLength:"}] = {"12"};
   f.model.attributes.features[{"BillingIDPassword_Popup", "*MaxLength:"}] = {"8"};
   f.model.options["MailboxPassword"] = "old";
@@ -346,7 +346,7 @@ TEST(ConfigEnableBidiTest, TheSwitchOfTheFeatureSet) {
   for (const Case& c : {Case{"VLD", "GetTrayInfomation"}, Case{"OT", "GetTrayInfomation"},
                         Case{"WZ", "BiDirectionalCommunication"}, Case{nullptr, "GetTrayInfomation"}}) {
     SCOPED_TRACE(c.featureSet != nullptr ? c.featureSet : "(unreadable)");
-    PaperFixture f;
+    PaperListFixture f;
     if (c.featureSet != nullptr) {
       f.model.options["pfsst_FeatureSet"] = c.featureSet;
     } else {
@@ -366,7 +366,7 @@ TEST(ConfigEnableBidiTest, TheSwitchOfTheFeatureSet) {
     EXPECT_TRUE(f.model.writes.empty());
     EXPECT_EQ(f.List(0x144F), (Values{0, 1}));
   }
-  PaperFixture f;
+  PaperListFixture f;
   f.model.options["pfsst_FeatureSet"] = "WZ";
   f.model.options["GetTrayInfomation"] = "On";
   EXPECT_EQ(f.Read(0x144F), 0);

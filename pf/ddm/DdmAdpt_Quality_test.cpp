@@ -60,7 +60,7 @@ struct QualityFixture {
   ddmtest::StoredItems* items = nullptr;
 };
 
-struct Case {
+struct QualityCase {
   std::map<std::string, std::string> options;
   WORD id;
   LONG value;
@@ -68,7 +68,7 @@ struct Case {
 };
 
 // Current options -> item value.
-const Case kReads[] = {
+const QualityCase kQualityReads[] = {
     {{{"TonerSave", "Off"}}, 0x528, 0, S_OK},
     {{{"TonerSave", "Lightest"}}, 0x528, 1, S_OK},
     {{{"TonerSave", "On"}}, 0x720F, 2, S_OK},
@@ -102,7 +102,7 @@ const Case kReads[] = {
 };
 
 TEST(DdmQualityTest, ReadsTranslateTheOptions) {
-  for (const Case& c : kReads) {
+  for (const QualityCase& c : kQualityReads) {
     SCOPED_TRACE(testing::Message() << std::hex << c.id << " " << c.options.begin()->second);
     QualityFixture f;
     for (const auto& [feature, option] : c.options) f.model.options[feature] = option;
@@ -110,7 +110,7 @@ TEST(DdmQualityTest, ReadsTranslateTheOptions) {
   }
 }
 
-const ddmtest::WriteCase kWrites[] = {
+const ddmtest::WriteCase kQualityWrites[] = {
     {{{"TonerSave", "Lighter"}}, 0x528, 0, S_OK, "TonerSave", "Off", true},
     {{{"pfsst_TonerSave", "Off"}}, 0x528, 1, S_OK, "TonerSave", "On", true},
     {{{"pfsst_TonerSave", "On"}, {"TonerSave", "Off"}}, 0x528, 1, S_OK, "TonerSave", "Lighter", true},
@@ -140,7 +140,7 @@ const ddmtest::WriteCase kWrites[] = {
 };
 
 TEST(DdmQualityTest, WritesSelectTheOptions) {
-  ddmtest::CheckWrites<QualityFixture>(kWrites);
+  ddmtest::CheckWrites<QualityFixture>(kQualityWrites);
 }
 
 TEST(DdmQualityTest, TonerSaveAnswersSuccessEvenWhenTheWriteFails) {

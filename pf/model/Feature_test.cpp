@@ -36,7 +36,7 @@ namespace {
 
 using ottest::FeatureOwner;
 
-std::vector<std::string> Names(const char* const* names, DWORD count) {
+std::vector<std::string> FeatureNames(const char* const* names, DWORD count) {
   std::vector<std::string> list;
   for (DWORD i = 0; i < count; ++i) list.emplace_back(names[i]);
   return list;
@@ -46,7 +46,7 @@ std::vector<std::string> OptionNames(CFeature& feature) {
   const char* const* names = nullptr;
   DWORD count = 0;
   if (feature.GetOptionList(&names, &count) != S_OK) return {"<fail>"};
-  return Names(names, count);
+  return FeatureNames(names, count);
 }
 
 std::string ReadValue(CFeature& feature) {

@@ -278,11 +278,11 @@ std::string WhitePage(const std::string& path) {
 }
 
 // The box of a page's pixels darker than mid grey, pixels from its top left.
-struct InkBox {
+struct SheetInk {
   int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
 };
-InkBox InkBoxOf(const ottest::RenderedPage& page) {
-  InkBox box;
+SheetInk SheetInkOf(const ottest::RenderedPage& page) {
+  SheetInk box;
   for (int y = 0; y < page.height; ++y)
     for (int x = 0; x < page.width; ++x)
       if (page.At(x, y)[1] < 128)
@@ -326,12 +326,12 @@ TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
   // Images turned half a turn on every page: the watermark turns with them
   // about the sheet's centre, its ink where the unturned one's lies
   // reflected through the centre (which is not where it lies itself).
-  const InkBox plain = InkBoxOf(pages[0]);
+  const SheetInk plain = SheetInkOf(pages[0]);
   ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " ImageRotation=All").status, 0);
   const std::vector<ottest::RenderedPage> turned =
       Printed(ottest::ShellQuote(m_root.Path() + "/a.png"), m_root.Path() + "/turned.ps");
   ASSERT_EQ(turned.size(), 1u);
-  const InkBox halfTurn = InkBoxOf(turned[0]);
+  const SheetInk halfTurn = SheetInkOf(turned[0]);
   const int width = turned[0].width, height = turned[0].height;
   EXPECT_NEAR(halfTurn.left, width - plain.right, 1);
   EXPECT_NEAR(halfTurn.right, width - plain.left, 1);
