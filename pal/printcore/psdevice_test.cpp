@@ -57,6 +57,15 @@ size_t PsCount(const std::string& text, const std::string& what) {
   return count;
 }
 
+// A copy of the devmode the printer context prints with now; empty when
+// the context has none.
+std::vector<BYTE> PsDevmodeCopy(HDC dc) {
+  pal::printcore::CoreDeviceInfo device;
+  if (!pal::gdi::GetPrinterDcDevice(dc, device) || device.devmode == nullptr) return {};
+  const auto* bytes = reinterpret_cast<const BYTE*>(device.devmode);
+  return std::vector<BYTE>(bytes, bytes + device.devmodeSize);
+}
+
 int PsSend(HDC hdc, const std::vector<BYTE>& block, size_t size = pal::printcore::kInjectionBlockSize) {
   return ExtEscape(hdc, static_cast<int>(pal::printcore::kInjectionEscape), static_cast<int>(size),
                    reinterpret_cast<LPCSTR>(block.data()), 0, nullptr);
@@ -335,10 +344,8 @@ TEST_F(PsDeviceTest, APaperChangedBetweenPagesIsSelectedByThePagesSetup) {
   ASSERT_GT(job, 0);
   ASSERT_GT(StartPage(dc), 0);
   ASSERT_GT(EndPage(dc), 0);
-  pal::printcore::CoreDeviceInfo device;
-  ASSERT_TRUE(pal::gdi::GetPrinterDcDevice(dc, device));
-  std::vector<BYTE> letter(reinterpret_cast<const BYTE*>(device.devmode),
-                           reinterpret_cast<const BYTE*>(device.devmode) + device.devmodeSize);
+  std::vector<BYTE> letter = PsDevmodeCopy(dc);
+  ASSERT_FALSE(letter.empty());
   reinterpret_cast<DEVMODEW*>(letter.data())->dmPaperSize = DMPAPER_LETTER;
   ASSERT_EQ(ResetDCW(dc, reinterpret_cast<DEVMODEW*>(letter.data())), dc);
   EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 5100);
@@ -559,10 +566,8 @@ TEST_F(PsDeviceTest, AResetThatTurnsThePagesBeginsANewSheetOfTheDocumentsLayout)
   ASSERT_GT(job, 0);
   ASSERT_GT(StartPage(dc), 0);
   ASSERT_GT(EndPage(dc), 0);
-  pal::printcore::CoreDeviceInfo device;
-  ASSERT_TRUE(pal::gdi::GetPrinterDcDevice(dc, device));
-  std::vector<BYTE> turned(reinterpret_cast<const BYTE*>(device.devmode),
-                           reinterpret_cast<const BYTE*>(device.devmode) + device.devmodeSize);
+  std::vector<BYTE> turned = PsDevmodeCopy(dc);
+  ASSERT_FALSE(turned.empty());
   auto* dm = reinterpret_cast<DEVMODEW*>(turned.data());
   dm->dmOrientation = DMORIENT_LANDSCAPE;
   {
