@@ -12,6 +12,38 @@ FileDescriptor::~FileDescriptor() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
+int CreateNewFile(const std::string& path, unsigned mode, int flags) {
+  const int access = (flags & O_ACCMODE) == O_RDWR ? O_RDWR : O_WRONLY;
+  const int fd = ::open(path.c_str(), access | (flags & O_APPEND) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  // open() leaves only the bits the umask lets through; the content decides.
+  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool MakeFolder(const std::string& path, unsigned mode) {
+  if (::mkdir(path.c_str(), 0700) != 0) {
+    if (errno != EEXIST) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return errno = ENOTDIR, false;
+    return true;
+  }
+  return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool MakeFolders(const std::string& path, unsigned mode) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    if (!MakeFolder(path.substr(0, slash), mode)) return false;
+  return MakeFolder(path, mode);
+}
+
 namespace {
 
 template <typename Bytes>

@@ -22,6 +22,18 @@ class FileDescriptor {
   int m_fd;
 };
 
+// Makes a new file for writing (read and write with O_RDWR in `flags`) and
+// answers its descriptor, or -1 with errno set: only a name that nothing
+// holds yet is taken (a planted file or link there fails with EEXIST, never
+// receiving a byte), and the file gets exactly `mode`, whatever the umask.
+int CreateNewFile(const std::string& path, unsigned mode, int flags = 0);
+
+// Makes a folder with exactly `mode` whatever the umask; an existing one is
+// taken as it is. False (errno set) when it cannot be made.
+bool MakeFolder(const std::string& path, unsigned mode);
+// MakeFolder for each missing folder of an absolute path.
+bool MakeFolders(const std::string& path, unsigned mode);
+
 // The whole file; false (with errno set) when it cannot be opened or read.
 // A file that grows while it is read is read to its end.
 bool ReadHostFile(const std::string& path, std::string& bytes);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,10 +59,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-StagedFile::StagedFile(std::string target, unsigned mode) : m_target(std::move(target)), m_mode(mode) {
-  m_stage = FolderOf(m_target) + "/" + kPrefix + std::to_string(::getpid()) + "." +
-            std::to_string(g_stageCount.fetch_add(1)) + "." + NameOf(m_target);
-}
+StagedFile::StagedFile(std::string target, unsigned mode) : m_target(std::move(target)), m_mode(mode) {}
 
 StagedFile::~StagedFile() {
   if (m_fd >= 0) ::close(m_fd);
@@ -77,10 +75,35 @@ bool StagedFile::Open() {
   if (m_error != 0) return false;
   if (m_fd >= 0) return true;
   if (m_finished) return Fail(ERROR_INVALID_PARAMETER);
-  m_fd = ::open(m_stage.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, m_mode);
-  if (m_fd < 0) return Fail(detail::Win32ErrorFromErrno(errno));
-  m_created = true;
-  return true;
+  // The folder may be one that others write: a name someone holds already
+  // (a planted file or link) is passed over for another, so nothing of
+  // theirs receives the contents or is overwritten through it.
+  constexpr int kAttempts = 64;
+  const std::string folder = FolderOf(m_target);
+  const std::string name = NameOf(m_target);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    unsigned long long serial = g_stageCount.fetch_add(1);
+    // After a clash the number is drawn at random: a folder sprayed with the
+    // coming names holds up nobody.
+    if (attempt > 0) {
+      unsigned drawn = 0;
+      if (::getrandom(&drawn, sizeof drawn, 0) != static_cast<ssize_t>(sizeof drawn)) drawn = static_cast<unsigned>(attempt);
+      serial = serial << 32 | drawn;
+    }
+    std::string stage = folder + "/" + kPrefix + std::to_string(::getpid()) + "." + std::to_string(serial) + "." + name;
+    m_fd = CreateNewFile(stage, m_mode);
+    if (m_fd >= 0) {
+      struct stat st {};
+      ::fstat(m_fd, &st);
+      m_stageDev = st.st_dev;
+      m_stageIno = st.st_ino;
+      m_stage = std::move(stage);
+      m_created = true;
+      return true;
+    }
+    if (errno != EEXIST) return Fail(detail::Win32ErrorFromErrno(errno));
+  }
+  return Fail(ERROR_FILE_EXISTS);
 }
 
 bool StagedFile::Write(const void* data, size_t size) {
@@ -136,6 +159,13 @@ bool StagedFile::Finish() {
 bool StagedFile::Commit() {
   if (!Finish()) return false;
   if (m_committed) return true;
+  // What is renamed is the file this object wrote, not one put in its place.
+  struct stat st {};
+  if (::lstat(m_stage.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != m_stageDev ||
+      st.st_ino != m_stageIno) {
+    m_created = false;  // the name is someone else's now
+    return Fail(ERROR_ACCESS_DENIED);
+  }
   if (::rename(m_stage.c_str(), m_target.c_str()) != 0) return Fail(detail::Win32ErrorFromErrno(errno));
   m_committed = true;
   return true;

@@ -16,10 +16,12 @@ namespace pal {
 class StagedFile {
  public:
   // Staging files are named ".~stage.<pid>.<n>.<target name>" in the target's
-  // folder; the pid tells which of them a dead process left behind.
+  // folder; the pid tells which of them a dead process left behind. Each is
+  // made new (never through a file or link already at its name: such a name
+  // is passed over for another).
   static constexpr char kPrefix[] = ".~stage.";
 
-  // The file gets `mode` (less the process's umask) whatever the target had.
+  // The file gets exactly `mode`, whatever the umask and the target had.
   explicit StagedFile(std::string target, unsigned mode = 0644);
   // Removes the staging file unless it was committed.
   ~StagedFile();
@@ -45,6 +47,8 @@ class StagedFile {
   std::string m_target;
   std::string m_stage;
   unsigned m_mode;
+  unsigned long m_stageDev = 0;
+  unsigned long m_stageIno = 0;
   int m_fd = -1;
   bool m_created = false;
   bool m_finished = false;

@@ -109,7 +109,7 @@ bool NameHeld(int fd) {
 class NameGuard {
  public:
   explicit NameGuard(const std::string& folder) {
-    m_fd = ::open((folder + "/.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    m_fd = ::open((folder + "/.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd >= 0) {
       while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
       }
@@ -137,7 +137,7 @@ int OpenName(const WString& name, NameUse use, bool& existed) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   NameGuard guard(folder);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return -1;

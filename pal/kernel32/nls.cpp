@@ -30,6 +30,7 @@
 
 #include "pal/base/immortal.h"
 #include "pal/base/machine.h"
+#include "pal/base/stagedfile.h"
 #include <winbase.h>
 #include "pal/base/wstring.h"
 #include "pal/kernel32/nlstables.h"
@@ -879,23 +880,12 @@ BOOL SetAnsiCodePage(UINT codePage) {
   }
   // Written beside and renamed, so a reader never sees half a file.
   std::string path = SettingsPath();
-  static std::atomic<unsigned> serial{0};
-  std::string temp = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(serial++);
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << "ACP=" << codePage << "\n";
-    out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      SetLastError(ERROR_WRITE_FAULT);
-      return FALSE;
-    }
-  }
+  const std::string text = "ACP=" + std::to_string(codePage) + "\n";
   AcpState& state = TheAcpState();
   std::lock_guard<std::mutex> guard(state.lock);
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    SetLastError(ERROR_ACCESS_DENIED);
+  DWORD error = 0;
+  if (!ReplaceFileContents(path, text.data(), text.size(), error, 0600)) {
+    SetLastError(error == ERROR_DISK_FULL ? ERROR_WRITE_FAULT : ERROR_ACCESS_DENIED);
     return FALSE;
   }
   // File times are coarse: remember the new file, so that this process

@@ -28,6 +28,7 @@
 #include "pal/base/machine.h"
 #include "pal/base/path.h"
 #include "pal/base/pathmap.h"
+#include "pal/base/stagedfile.h"
 #include <winbase.h>
 #include <winnls.h>
 
@@ -173,29 +174,15 @@ bool WriteIni(const std::string& hostPath, const IniText& ini) {
     text += newline;
   }
   const std::string bytes = Encode(text, ini.encoding);
-  const std::string temp = hostPath + ".~" + std::to_string(::getpid()) + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
-  }
   // The new text keeps the rights of the file it replaces: a file made
-  // readable by its owner only stays so after every write.
+  // readable by its owner only stays so after every write. A new file is
+  // its owner's alone, as a profile's files are.
   struct stat previous {};
-  if (::stat(hostPath.c_str(), &previous) == 0 && S_ISREG(previous.st_mode) &&
-      ::chmod(temp.c_str(), previous.st_mode & 07777) != 0) {
-    pal::detail::SetLastErrorFromErrno();
-    std::remove(temp.c_str());
-    return false;
-  }
-  if (std::rename(temp.c_str(), hostPath.c_str()) != 0) {
-    pal::detail::SetLastErrorFromErrno();
-    std::remove(temp.c_str());
+  const unsigned mode =
+      ::stat(hostPath.c_str(), &previous) == 0 && S_ISREG(previous.st_mode) ? previous.st_mode & 07777 : 0600;
+  pal::StagedFile staged(hostPath, mode);
+  if (!staged.Write(bytes.data(), bytes.size()) || !staged.Commit()) {
+    SetLastError(staged.Error() == ERROR_DISK_FULL ? ERROR_WRITE_FAULT : staged.Error());
     return false;
   }
   return true;

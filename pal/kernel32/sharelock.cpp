@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "pal/base/errnomap.h"
+#include "pal/base/hostfile.h"
 #include "pal/base/machine.h"
 #include <winbase.h>
 
@@ -93,11 +94,12 @@ std::string LockFileName(FileIdentity file) {
 
 // Opens (making it and its folder when missing) a file of the lock folder.
 int OpenLockFile(const std::string& root, const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // The machine's own files: never reached through a link, nobody else's.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0 && errno == ENOENT) {
-    ::mkdir((root + "/.pal").c_str(), 0777);
-    ::mkdir((root + kLockFolder).c_str(), 0777);
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    pal::MakeFolder(root + "/.pal", 0700);
+    pal::MakeFolder(root + kLockFolder, 0700);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   }
   return fd;
 }

@@ -11,7 +11,9 @@
 
 #include "pal/base/ansitext.h"
 #include "pal/base/errnomap.h"
+#include "pal/base/hostfile.h"
 #include "pal/base/machine.h"
+#include "pal/base/stagedfile.h"
 #include "pal/base/utf.h"
 #include <winbase.h>
 #include "pal/ws2_32/ws2_32_host.h"
@@ -44,24 +46,15 @@ Settings ReadSettings(const std::string& path) {
 // or the new ones, never half of them.
 bool WriteSettings(const std::string& path, const Settings& settings) {
   const std::string folder = path.substr(0, path.rfind('/'));
-  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (!pal::MakeFolder(folder, 0700)) {
     pal::detail::SetLastErrorFromErrno();
     return false;
   }
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    for (const auto& [key, value] : settings) out << key << '=' << value << '\n';
-    out.flush();
-    if (!out) {
-      SetLastError(ERROR_WRITE_FAULT);
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    pal::detail::SetLastErrorFromErrno();
-    std::remove(temp.c_str());
+  std::string text;
+  for (const auto& [key, value] : settings) text += key + '=' + value + '\n';
+  DWORD error = 0;
+  if (!pal::ReplaceFileContents(path, text.data(), text.size(), error, 0600)) {
+    SetLastError(error);
     return false;
   }
   return true;
