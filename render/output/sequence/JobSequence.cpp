@@ -6,6 +6,7 @@
 #include "pf/common/DocMon.h"
 #include "pf/ddm/JobInfoRecord.h"
 #include "pf/jcl/JclEmitter.h"
+#include "pf/jcl/JclText.h"
 #include "pf/model/ModelQueries.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
@@ -48,6 +49,12 @@ std::string Narrow(LPCWSTR text, size_t maxChars) {
   WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(n), out.data(), size, nullptr, nullptr);
   return out;
 }
+
+// A name (the document's, the port's, a file's) as the trace record may
+// carry it: the record's text stands between quotes in the job body, so it
+// passes the rule of the job header's values (no quote, no control byte: no
+// universal exit, no line of PJL). A name that fails is left out.
+std::string TraceName(std::string name) { return Otpf::IsPjlSafeValue(name, 0) ? name : std::string(); }
 
 // The record's third and fourth data buffers carry the security-marking
 // blocks.
@@ -220,8 +227,8 @@ int SeqTrace(OutputEngine& engine, const char* text, uint32_t flags) {
     std::snprintf(piece, sizeof piece, "[%04d,%02d/%02d,%02d:%02d:%02d]", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     comment += piece;
-    comment += "[" + Narrow(engine.DocumentName(), kTraceNameMax) + "]";
-    comment += "[" + Narrow(engine.PortName(), 260) + "]";
+    comment += "[" + TraceName(Narrow(engine.DocumentName(), kTraceNameMax)) + "]";
+    comment += "[" + TraceName(Narrow(engine.PortName(), 260)) + "]";
   }
   if (flags & kTraceElapsed) {
     std::snprintf(piece, sizeof piece, "[%ldms]", static_cast<long>(Otpf::GetJclTickCount() - state.traceClock));
@@ -230,7 +237,7 @@ int SeqTrace(OutputEngine& engine, const char* text, uint32_t flags) {
   if (text != nullptr) {
     std::string body = text;
     if (body.size() > kTraceTextMax) body.resize(kTraceTextMax);
-    comment += body;
+    comment += TraceName(std::move(body));
   }
   comment += "\"";
   return RzlWriteComment(writer, comment.data(), comment.size());
@@ -242,7 +249,7 @@ int SeqTraceEnvironment(OutputEngine& engine) {
   SeqOsVersion os;
   if (engine.DeviceDataFile(file) && engine.OsVersion(os)) {
     const size_t slash = file.path.find_last_of('\\');
-    const std::string name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+    const std::string name = TraceName(slash == std::string::npos ? file.path : file.path.substr(slash + 1));
     // Each value is traced as the 32-bit number it is.
     char line[512];
     std::snprintf(line, sizeof line, "[%s:%x:%x][%x:%x:%x:%x:%s][%x]", name.c_str(), static_cast<unsigned>(file.version),

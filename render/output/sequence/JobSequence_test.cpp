@@ -214,6 +214,43 @@ TEST(JobSequence, TraceTimeAndTicksFollowTheJobHeaderClock) {
   EXPECT_NE(written.find("\"[2025,12/06,05:46:47][D][P][7000ms]x\""), std::string::npos) << written;
 }
 
+// Document and port names come from applications and users: one that
+// carries a universal exit, a quote or a line end would end the trace
+// record's text and put PJL of its own in the job body. Such a name is left
+// out of the record; a plain one is written as it is.
+TEST(JobSequence, TraceRecordsCarryNoNameThatWouldLeaveTheirText) {
+  ottest::ScopedMachineRoot root;
+  struct Case {
+    const char16_t* document;
+    const char16_t* port;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {u"u\x1B%-12345X@PJL SET COPIES=99", u"FILE:", "[][FILE:]"},
+      {u"report\" done", u"FILE:", "[][FILE:]"},
+      {u"line\r\n@PJL ENTER LANGUAGE=PCL", u"FILE:", "[][FILE:]"},
+      {u"tab\there", u"FILE:", "[][FILE:]"},
+      {u"Quarterly report.pdf", u"LPT1\x1B%-12345X", "[Quarterly report.pdf][]"},
+      {u"[brackets] and 100%", u"FILE:", "[[brackets] and 100%][FILE:]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ottest::OutputEngineDouble engine;
+    engine.stream = std::make_unique<OutStream>();
+    engine.stream->sinkMode = kSinkFile;
+    engine.stream->engine = &engine;
+    engine.writer = RzlCreateWriter(engine, 0);
+    engine.port = c.port;
+    engine.document = c.document;
+    ASSERT_EQ(SeqTrace(engine, "x", kTraceEnvironment), 0);
+    const std::string written(reinterpret_cast<const char*>(engine.stream->buffer), engine.stream->fill);
+    EXPECT_NE(written.find(std::string(c.expected) + "x\""), std::string::npos) << written;
+    EXPECT_EQ(written.find('\x1B'), std::string::npos) << written;
+    EXPECT_EQ(written.find("@PJL"), std::string::npos) << written;
+    EXPECT_EQ(written.find('\n'), std::string::npos) << written;
+  }
+}
+
 // A job stored under a name ends with its header, its first stored page
 // with the page begin, EF and the job's end; into a file of its own unless
 // an escape named one, which is closed and the stream back on the printer.
