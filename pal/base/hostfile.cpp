@@ -12,12 +12,22 @@ FileDescriptor::~FileDescriptor() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
+namespace {
+
+// The mode asked for, of which the umask may only take bits for others away:
+// the owner's own bits are always as asked.
+mode_t Settled(unsigned asked, mode_t made) { return static_cast<mode_t>((asked & 07700) | (asked & made & 077)); }
+
+}  // namespace
+
 int CreateNewFile(const std::string& path, unsigned mode, int flags) {
   const int access = (flags & O_ACCMODE) == O_RDWR ? O_RDWR : O_WRONLY;
-  const int fd = ::open(path.c_str(), access | (flags & O_APPEND) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), access | (flags & O_APPEND) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(mode & 0777));
   if (fd < 0) return -1;
-  // open() leaves only the bits the umask lets through; the content decides.
-  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || ((st.st_mode & 07777) != Settled(mode, st.st_mode) &&
+                                ::fchmod(fd, Settled(mode, st.st_mode)) != 0)) {
     const int error = errno;
     ::close(fd);
     ::unlink(path.c_str());
@@ -28,14 +38,16 @@ int CreateNewFile(const std::string& path, unsigned mode, int flags) {
 }
 
 bool MakeFolder(const std::string& path, unsigned mode) {
-  if (::mkdir(path.c_str(), 0700) != 0) {
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode & 0777)) != 0) {
     if (errno != EEXIST) return false;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
     if (!S_ISDIR(st.st_mode)) return errno = ENOTDIR, false;
     return true;
   }
-  return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  return (st.st_mode & 07777) == Settled(mode, st.st_mode) || ::chmod(path.c_str(), Settled(mode, st.st_mode)) == 0;
 }
 
 bool MakeFolders(const std::string& path, unsigned mode) {

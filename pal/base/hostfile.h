@@ -25,11 +25,12 @@ class FileDescriptor {
 // Makes a new file for writing (read and write with O_RDWR in `flags`) and
 // answers its descriptor, or -1 with errno set: only a name that nothing
 // holds yet is taken (a planted file or link there fails with EEXIST, never
-// receiving a byte), and the file gets exactly `mode`, whatever the umask.
+// receiving a byte). The owner's bits of `mode` hold whatever the umask; the
+// umask may only take away what others were to be given.
 int CreateNewFile(const std::string& path, unsigned mode, int flags = 0);
 
-// Makes a folder with exactly `mode` whatever the umask; an existing one is
-// taken as it is. False (errno set) when it cannot be made.
+// Makes a folder with `mode` as CreateNewFile gives a file its mode; an
+// existing one is taken as it is. False (errno set) when it cannot be made.
 bool MakeFolder(const std::string& path, unsigned mode);
 // MakeFolder for each missing folder of an absolute path.
 bool MakeFolders(const std::string& path, unsigned mode);

@@ -21,7 +21,7 @@ class StagedFile {
   // is passed over for another).
   static constexpr char kPrefix[] = ".~stage.";
 
-  // The file gets exactly `mode`, whatever the umask and the target had.
+  // The file gets `mode` (see CreateNewFile) whatever the target had.
   explicit StagedFile(std::string target, unsigned mode = 0644);
   // Removes the staging file unless it was committed.
   ~StagedFile();

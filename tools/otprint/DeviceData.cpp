@@ -9,6 +9,7 @@
 #include <winspool.h>
 
 #include "pal/base/pathmap.h"
+#include "pal/base/stagedfile.h"
 #include "pal/base/utf.h"
 #include "pal/winspool/spoolerinstall.h"
 #include "render/ddd/DddCheck.h"
@@ -47,11 +48,17 @@ std::string PackageDeviceDataDamage(const Package& package, const PackageDriver&
     if (host.empty()) continue;  // a missing file is said by the install itself
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+    ec.clear();
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path overlay = std::filesystem::path(host).replace_extension(".cdd");
-    std::filesystem::copy_file(host, folder / "model.ddd", ec);
-    if (!ec && std::filesystem::exists(overlay)) std::filesystem::copy_file(overlay, folder / "model.cdd", ec);
-    if (ec) continue;  // nothing to say about what cannot be copied here: the install says it
+    // Copies made new in a folder made new: nothing at their names is followed.
+    const auto copyIn = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+      pal::StagedFile file(to.string(), 0600);
+      return file.CopyFrom(from.string()) && file.Commit();
+    };
+    if (ec || !copyIn(host, folder / "model.ddd") ||
+        (std::filesystem::exists(overlay) && !copyIn(overlay, folder / "model.cdd")))
+      continue;  // nothing to say about what cannot be copied here: the install says it
     const WString copy = W("C:\\Windows\\Temp\\") + pal::utf::ToUtf16(std::string_view(checkName)) + W("\\model.ddd");
     damage = DamageText(host, copy.c_str());
     // The overlay is named by its own name, not the copy's.

@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <ostream>
 
+#include "pal/base/hostfile.h"
 #include "pal/base/machine.h"
 #include "pal/base/utf.h"
 #include "pf/common/LocaleHelpers.h"
@@ -275,9 +276,9 @@ bool ImportSavedSetting(Otpf::IDataMgr& dataMgr, const std::string& file, const 
   if (!ReadHostBytes(file, Otpf::kMaxFavoriteFileBytes + 1, bytes, error)) return false;
   StagedFile staged;
   {
-    std::ofstream out(staged.Host(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (staged.Host().empty() || !out.flush()) {
+    // Made new (the name is freed first): never written through a link.
+    const pal::FileDescriptor out(staged.Host().empty() ? -1 : pal::CreateNewFile(staged.Host(), 0600));
+    if (out.Get() < 0 || ::write(out.Get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
       error = "\"" + VisibleText(file) + "\" cannot be read: the machine root's temporary folder cannot take it";
       return false;
     }
