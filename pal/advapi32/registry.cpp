@@ -84,7 +84,7 @@ LSTATUS Lookup(HKEY handle, KeyHandle& out) {
   if (handle == HKEY_LOCAL_MACHINE || handle == HKEY_CURRENT_USER || handle == HKEY_CLASSES_ROOT) {
     out.db = SysDb::Current();
     out.access = KEY_ALL_ACCESS;
-    out.hive = handle == HKEY_CURRENT_USER ? reg::kUserRoot : reg::kMachineRoot;
+    out.hive = handle == HKEY_CURRENT_USER ? out.db->UserRoot() : reg::kMachineRoot;
     if (handle == HKEY_CLASSES_ROOT) {
       out.path = {W("Software"), W("Classes")};
       out.id = 0;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "pal/base/hostfile.h"
 #include "pal/base/immortal.h"
 #include "pal/base/pathmap.h"
 #include "pal/base/utf.h"
@@ -34,18 +35,6 @@ bool IsDirectory(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeDirectories(const std::string& hostPath, mode_t mode) {
-  std::string partial;
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = hostPath.find('/', pos + 1);
-    partial = hostPath.substr(0, pos);
-    if (partial.empty()) continue;
-    if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return false;
-  }
-  return IsDirectory(hostPath);
-}
-
 std::string HostName(const WString& name) { return utf::ToUtf8(WStringView(name)); }
 
 // The user's own root, made on first use. It is taken only when it is a
@@ -54,7 +43,7 @@ std::string DefaultRoot() {
   const std::string root = DefaultMachineRootPath();
   if (root.empty()) return {};
   const std::string parent = root.substr(0, root.rfind('/'));
-  if (!MakeDirectories(parent, 0700) || (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST)) return {};
+  if (!MakeFolders(parent, 0700) || !MakeFolder(root, 0700)) return {};
   struct stat st{};
   if (::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
   return root;
@@ -79,15 +68,18 @@ std::vector<WString> StandardFolders() {
 void EnsureLayout(const std::string& root, bool trustMark = true) {
   const std::string done = root + "/" + kBookkeepingFolder;
   if (trustMark && IsDirectory(done)) return;
-  if (!MakeDirectories(root, 0777)) return;
+  // The machine's folders are its owner's alone, whatever the umask: the
+  // registry, the spooler's jobs and every user's files live below them,
+  // as only their owner (and the system) reads them on Windows.
+  if (!MakeFolders(root, 0700)) return;
   const std::string drive = root + "/c";
   for (const WString& folder : StandardFolders()) {
     WString relative = folder;
     for (WCHAR& c : relative)
       if (c == u'\\') c = u'/';
-    if (!MakeDirectories(drive + "/" + HostName(relative), 0777)) return;
+    if (!MakeFolders(drive + "/" + HostName(relative), 0700)) return;
   }
-  ::mkdir(done.c_str(), 0777);
+  MakeFolder(done, 0700);
 }
 
 // The root last found laid out. Every file call asks for the root, so the

@@ -15,7 +15,7 @@
 namespace pal::reg {
 
 constexpr int64_t kMachineRoot = 1;  // HKEY_LOCAL_MACHINE
-constexpr int64_t kUserRoot = 2;     // HKEY_CURRENT_USER
+constexpr int64_t kUserRoot = 2;     // HKEY_CURRENT_USER of the machine's owner (see SysDb::UserRoot)
 
 using Path = std::vector<WString>;
 

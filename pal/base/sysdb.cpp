@@ -18,10 +18,12 @@
 #include <cstring>
 #include <thread>
 
+#include "pal/base/hostfile.h"
 #include "pal/base/immortal.h"
 #include "pal/base/machine.h"
 #include "pal/base/regstore.h"
 #include <winerror.h>
+#include "pal/base/utf.h"
 #include "pal/base/wstring.h"
 
 namespace pal {
@@ -263,10 +265,16 @@ SysDb::SysDb(const std::string& root)
     : m_root(root), m_path(PathOf(root)) {
   if (root.empty()) throw DbError(SQLITE_CANTOPEN, "no machine root");
   const std::string folder = root + "/" + kDatabaseFolder;
-  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) throw DbError(SQLITE_CANTOPEN, "cannot make " + folder);
+  // Every user's hive and the spooler's jobs are in here: the folder and its
+  // files are the machine owner's alone, whatever the umask. SQLite gives
+  // the log and shared-memory files the database file's mode.
+  if (!MakeFolder(folder, 0700)) throw DbError(SQLITE_CANTOPEN, "cannot make " + folder);
   m_changes = std::make_unique<ChangeCount>(folder + "/" + kChangesFile);
+  if (const int made = CreateNewFile(m_path, 0600); made >= 0) ::close(made);
   const int rc = sqlite3_open_v2(m_path.c_str(), &m_db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                                     SQLITE_OPEN_NOFOLLOW,
+                                 nullptr);
   if (rc != SQLITE_OK) {
     std::string what = "cannot open " + m_path;
     if (m_db) {
@@ -339,7 +347,31 @@ void SysDb::Initialize() {
   if (::stat(m_path.c_str(), &st) == 0) {
     m_dev = st.st_dev;
     m_ino = st.st_ino;
+    if (st.st_uid != ::geteuid()) m_userRoot = AccountHive(::geteuid());
   }
+}
+
+int64_t SysDb::AccountHive(unsigned uid) {
+  const WString name = utf::ToUtf16(std::string_view("USER-" + std::to_string(uid)));
+  const auto find = [&] {
+    DbStmt st(*this, "SELECT id FROM reg_key WHERE parent IS NULL AND fold = ?1");
+    st.BindFold(1, name);
+    return st.Step() ? st.Int(0) : int64_t{0};
+  };
+  {
+    DbTxn txn(*this, DbTxn::Read);
+    if (const int64_t id = find()) return id;
+  }
+  DbTxn txn(*this, DbTxn::Write);
+  int64_t id = find();
+  if (id == 0) {
+    DbStmt insert(*this, "INSERT INTO reg_key(parent, name, fold, mtime) VALUES (NULL, ?1, ?2, ?3)");
+    insert.Bind(1, WStringView(name)).BindFold(2, name).Bind(3, NowFileTime()).Run();
+    id = LastInsertId();
+    reg::CreatePath(*this, id, {W("Software")}, {}, nullptr);
+  }
+  txn.Commit();
+  return id;
 }
 
 SysDb::~SysDb() { Close(); }
@@ -378,7 +410,8 @@ std::string ReadStamp(const std::string& path) {
 // root that cannot be written keeps none (and every process checks).
 void WriteStamp(const std::string& path, const std::string& stamp) {
   const std::string staged = path + "." + std::to_string(::gettid());
-  const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  ::unlink(staged.c_str());  // one a killed writer left
+  const int fd = CreateNewFile(staged, 0600);
   if (fd < 0) return;
   const bool written = ::write(fd, stamp.data(), stamp.size()) == static_cast<ssize_t>(stamp.size());
   ::close(fd);
@@ -492,7 +525,8 @@ int SysDb::Changes() const { return sqlite3_changes(m_db); }
 
 ChangeCount::ChangeCount(const std::string& path) {
   constexpr size_t kSize = 2 * sizeof(uint64_t);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd = CreateNewFile(path, 0600, O_RDWR);
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return;
   struct stat st {};
   // A new file reads as zeros: both counts equal. Two processes that make

@@ -170,6 +170,11 @@ class SysDb {
   void Checkpoint();
   int64_t LastInsertId() const;
   int Changes() const;
+  // The root key of the running account's HKEY_CURRENT_USER. The account
+  // that owns the machine (its database file) has the hive made with it;
+  // any other account running on the root has one of its own, made on its
+  // first use, so that no user reads or changes another's settings.
+  int64_t UserRoot() const { return m_userRoot; }
 
   // Registry key ids by (parent, folded name), valid inside a transaction:
   // what earlier transactions found, as long as no connection (another
@@ -202,7 +207,11 @@ class SysDb {
   [[noreturn]] void Fail(int code, const char* what) const;
   bool SameFile() const;
 
+  // Finds (or makes) the hive of an account that does not own the machine.
+  int64_t AccountHive(unsigned uid);
+
   sqlite3* m_db = nullptr;
+  int64_t m_userRoot = 2;
   std::string m_root;
   std::string m_path;
   uint64_t m_dev = 0;

@@ -3,6 +3,7 @@
 // and jobs, and writes of both processes at once all land.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "pal/base/machine.h"
 #include "pal/winspool/spoolerinstall.h"
 #include "pal/base/stagedfile.h"
+#include "pal/base/regstore.h"
 #include "pal/base/sysdb.h"
 #include <windows.h>
 #include <winspool.h>
@@ -595,6 +597,76 @@ class WithoutChangeCountTest : public KeptValueTest {
 TEST_F(WithoutChangeCountTest, EveryChangeIsReadAtOnce) {
   ReadThenChangeUnannounced();
   EXPECT_EQ(Read(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every user's hive and the spooler's jobs are in the machine's files: they
+// and their folders are the owner's alone, whatever the umask.
+TEST(SystemDatabase, TheMachinesFilesAreItsOwnersAloneWhateverTheUmask) {
+  const mode_t mask = ::umask(0);
+  {
+    ottest::ScopedMachineRoot root;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Secret"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD value = 42;
+    EXPECT_EQ(RegSetValueExW(key, W("Passcode"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    // The log and shared-memory files are there while the connection is.
+    for (const char* file : {"system.db", "system.db-wal", "system.db-shm", "changes"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat((root.Path() + "/.pal/" + file).c_str(), &st), 0) << file;
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root.Path())) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 077, 0u) << entry.path();
+    }
+  }
+  ::umask(mask);
+}
+
+// An account that does not own the machine (here the owner is made another
+// account, and the system's administrator opens the database) has a hive of
+// its own: it neither reads nor changes the owner's.
+TEST(SystemDatabase, AnotherAccountOnTheRootHasAHiveOfItsOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to give the database to another account";
+  ottest::ScopedMachineRoot root;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, W("Software\\Owner"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string file = root.Path() + "/.pal/system.db";
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  int64_t hive = 0;
+  {
+    pal::SysDb other(root.Path());
+    hive = other.UserRoot();
+    EXPECT_NE(hive, pal::reg::kUserRoot);
+    pal::DbTxn txn(other, pal::DbTxn::Write);
+    EXPECT_EQ(pal::reg::Resolve(other, hive, pal::reg::Path{W("Software"), W("Owner")}), 0);
+    EXPECT_NE(pal::reg::Resolve(other, hive, pal::reg::Path{W("Software")}), 0);
+    pal::reg::CreatePath(other, hive, {W("Software"), W("Administrator")}, {}, nullptr);
+    txn.Commit();
+  }
+  {
+    // The same account finds its hive again.
+    pal::SysDb again(root.Path());
+    EXPECT_EQ(again.UserRoot(), hive);
+  }
+  ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+  pal::SysDb owner(root.Path());
+  EXPECT_EQ(owner.UserRoot(), pal::reg::kUserRoot);
+  pal::DbTxn txn(owner, pal::DbTxn::Read);
+  EXPECT_NE(pal::reg::Resolve(owner, owner.UserRoot(), pal::reg::Path{W("Software"), W("Owner")}), 0);
+  EXPECT_EQ(pal::reg::Resolve(owner, owner.UserRoot(), pal::reg::Path{W("Software"), W("Administrator")}), 0);
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ std::optional<WString> ReadString(HKEY root, LPCWSTR keyPath, LPCWSTR valueName)
     {
       pal::DbTxn txn(*db, pal::DbTxn::Read);
       const int64_t key =
-          pal::reg::Resolve(*db, root == HKEY_CURRENT_USER ? pal::reg::kUserRoot : pal::reg::kMachineRoot, path);
+          pal::reg::Resolve(*db, root == HKEY_CURRENT_USER ? db->UserRoot() : pal::reg::kMachineRoot, path);
       if (key) value = pal::reg::GetValue(*db, key, valueName != nullptr ? WStringView(valueName) : WStringView());
       if (!value) return std::nullopt;
     }

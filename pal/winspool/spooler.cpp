@@ -406,7 +406,7 @@ int64_t PrinterKey(SysDb& db, WStringView printerName, bool create) {
 std::vector<BYTE> UserDevmode(SysDb& db, WStringView printerName) {
   reg::Path path;
   reg::SplitPath(kPerUserDevmodeKey, path);
-  const int64_t key = reg::Resolve(db, reg::kUserRoot, path);
+  const int64_t key = reg::Resolve(db, db.UserRoot(), path);
   const auto value = key ? reg::GetValue(db, key, printerName) : nullptr;
   if (!value || value->type != REG_BINARY) return {};
   const auto* devmode = reinterpret_cast<const DEVMODEW*>(value->data.data());
@@ -417,11 +417,11 @@ void SetUserDevmode(SysDb& db, WStringView printerName, const std::vector<BYTE>&
   reg::Path path;
   reg::SplitPath(kPerUserDevmodeKey, path);
   if (devmode.empty()) {
-    const int64_t key = reg::Resolve(db, reg::kUserRoot, path);
+    const int64_t key = reg::Resolve(db, db.UserRoot(), path);
     if (key) reg::DeleteValue(db, key, printerName);
     return;
   }
-  const int64_t key = reg::CreatePath(db, reg::kUserRoot, path, {}, nullptr);
+  const int64_t key = reg::CreatePath(db, db.UserRoot(), path, {}, nullptr);
   reg::SetValue(db, key, printerName, REG_BINARY, devmode.data(), devmode.size());
 }
 
