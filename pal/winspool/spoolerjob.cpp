@@ -14,7 +14,9 @@
 #include <mutex>
 #include <set>
 
+#include "pal/base/hostfile.h"
 #include "pal/base/machine.h"
+#include "pal/base/stagedfile.h"
 #include "pal/kernel32/sysinfo.h"
 #include "pal/winspool/spooler_internal.h"
 #include "pal/winspool/spoolerinstall.h"
@@ -83,10 +85,8 @@ std::vector<JobRec> LoadJobs(SysDb& db, int64_t printerId) {
 
 std::string SpoolFolder() {
   const std::string folder = MapPath(kSpoolFolder);
-  if (!folder.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-  }
+  // The jobs hold whole documents: only the machine's owner reads them.
+  if (!folder.empty()) MakeFolders(folder, 0700);
   return folder;
 }
 
@@ -291,9 +291,9 @@ DWORD WriteAll(int fd, const BYTE* data, size_t size, size_t& written) {
 bool CopyToOutput(const std::string& from, const WString& outputFile) {
   const std::string target = MapPath(outputFile.c_str());
   if (target.empty()) return false;
-  std::error_code ec;
-  std::filesystem::copy_file(from, target, std::filesystem::copy_options::overwrite_existing, ec);
-  return !ec;
+  // Replaced, never written through a link at its name; the job's owner's alone.
+  StagedFile output(target, 0600);
+  return output.CopyFrom(from) && output.Commit();
 }
 
 }  // namespace
@@ -606,7 +606,10 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
       // The file is made and locked before the job is in the queue, so that
       // no other process's sweep sees the job without its writer.
       path = folder + "/" + file;
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      // The id is new, so whatever holds the name is a leftover (or planted):
+      // it goes, and the job's file is made new, its owner's alone.
+      ::unlink(path.c_str());
+      fd = pal::CreateNewFile(path, 0600);
       if (fd < 0 || !LockJobFile(fd)) {
         const DWORD error = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_CANNOT_MAKE;
         if (fd >= 0) ::close(fd);

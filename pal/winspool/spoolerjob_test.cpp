@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,6 +116,46 @@ TEST_F(SpoolerJobTest, RawJobWritesTheJobFileAndRecord) {
   SYSTEMTIME now{};
   GetSystemTime(&now);
   EXPECT_EQ(j2->Submitted.wYear, now.wYear);
+}
+
+// A job's file holds the whole document: it is made new, its owner's alone
+// whatever the umask, and a file or link found at its name (left over, or
+// planted) receives nothing. The same for a job printed to a file.
+TEST_F(SpoolerJobTest, JobFilesAreMadeNewAndTheOwnersAlone) {
+  const DWORD first = StartDoc(m_printer, W("first"));
+  ASSERT_NE(first, 0u) << GetLastError();
+  ASSERT_TRUE(EndDocPrinter(m_printer));
+  const std::string folder = pal::SpoolFolderPath();
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  const std::string victim = m_root.Path() + "/victim";
+  std::ofstream(victim) << "precious";
+  char name[32];
+  std::snprintf(name, sizeof name, "/%05u.SPL", static_cast<unsigned>(first + 1));
+  fs::create_symlink(victim, folder + name);
+  fs::create_symlink(victim, m_root.Path() + "/c/Users/Public/linked.prn");
+
+  const mode_t mask = ::umask(0);
+  const DWORD second = StartDoc(m_printer, W("second"));
+  const bool written = second != 0 && Write(m_printer, "secret job") && EndDocPrinter(m_printer);
+  const DWORD toFile = StartDoc(m_printer, W("to file"), nullptr, W("C:\\Users\\Public\\linked.prn"));
+  const bool filed = toFile != 0 && Write(m_printer, "filed job") && EndDocPrinter(m_printer);
+  ::umask(mask);
+  ASSERT_EQ(second, first + 1);
+  ASSERT_TRUE(written && filed);
+  const std::string path = pal::JobFilePath(second);
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadJobFile(path), "secret job");
+  const std::string linked = pal::MapPath(W("C:\\Users\\Public\\linked.prn"));
+  ASSERT_EQ(::lstat(linked.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadJobFile(linked), "filed job");
+  EXPECT_EQ(ReadJobFile(victim), "precious");
 }
 
 TEST_F(SpoolerJobTest, DocumentCallsNeedAStartedDocument) {
