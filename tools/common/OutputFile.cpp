@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pal/base/hostfile.h"
 #include "pal/base/stagedfile.h"
 #include "tools/common/ErrorText.h"
 
@@ -42,6 +43,44 @@ std::string OutputRefusal(const std::string& path) {
   if (what == nullptr && st.st_uid != ::geteuid()) what = "belongs to another user";
   if (what == nullptr) return {};
   return path + " " + what + "; give the name of a new file or of a file of yours to replace";
+}
+
+bool PrepareOutputFolder(const std::string& folder, std::string& error) {
+  if (folder.empty()) {
+    error = "no folder was given";
+    return false;
+  }
+  std::string full = folder;
+  if (full.front() != '/') {
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr) {
+      error = folder + " cannot be made: " + std::strerror(errno);
+      return false;
+    }
+    full = std::string(here) + "/" + full;
+  }
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
+  if (!pal::MakeFolders(full, 0700)) {
+    error = folder + " cannot be made: " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::lstat(full.c_str(), &st) != 0) {
+    error = folder + " cannot be read: " + std::strerror(errno);
+    return false;
+  }
+  const char* what = nullptr;
+  if (S_ISLNK(st.st_mode))
+    what = "is a link";
+  else if (!S_ISDIR(st.st_mode))
+    what = "is not a folder";
+  else if (st.st_uid != ::geteuid())
+    what = "belongs to another user";
+  else if ((st.st_mode & S_IWOTH) != 0 && (st.st_mode & S_ISVTX) == 0)
+    what = "can be written by every user";
+  if (what == nullptr) return true;
+  error = folder + " " + what + "; give the name of a new folder or of a folder of yours that others cannot write";
+  return false;
 }
 
 bool WriteOutputFile(const std::string& path, const void* data, size_t size, bool ownerOnly, std::string& error) {

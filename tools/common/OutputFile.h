@@ -19,6 +19,14 @@ std::string OutputRefusal(const std::string& path);
 // waiting for ever). Follows links; opens nothing.
 std::string InputRefusal(const std::string& path);
 
+// Makes the folder that is to take a set of output files (a new one is the
+// user's alone, mode 0700), or takes an existing one only when nobody else
+// can put a file or link in it: a folder of the user's that others cannot
+// write (or a sticky one, where they cannot replace the user's names). The
+// files then go in by WriteOutputFile. False with the reason, which names
+// the folder.
+bool PrepareOutputFolder(const std::string& folder, std::string& error);
+
 // Writes the bytes to the path (or standard output for "-"); with
 // `ownerOnly` the file is readable and writable by its owner alone. False
 // with the reason, which names the path.

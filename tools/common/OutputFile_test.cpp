@@ -131,3 +131,48 @@ TEST_F(OutputFileTest, WhatIsNotARegularFileOfTheUsersIsRefusedAndLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder for a set of output files is taken only where nobody else can
+// put a file or link in it; a new one is the user's alone.
+TEST_F(OutputFileTest, AnOutputFolderIsTheUsersAloneOrRefused) {
+  const mode_t mask = ::umask(0);
+  std::string error;
+  const fs::path made = Folder() / "new" / "pages";
+  EXPECT_TRUE(ottools::PrepareOutputFolder(made.string(), error)) << error;
+  EXPECT_TRUE(S_ISDIR(Stat(made).st_mode));
+  EXPECT_EQ(Stat(made).st_mode & 07777, 0700u);
+  ::umask(mask);
+
+  struct Case {
+    const char* name;
+    mode_t mode;  // 0: not a folder made here
+    bool taken;
+  };
+  const Case cases[] = {
+      {"own", 0755, true},
+      {"group", 0775, true},
+      {"sticky", 01777, true},
+      {"open", 0777, false},
+      {"open-x", 0733, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = Folder() / c.name;
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    error.clear();
+    EXPECT_EQ(ottools::PrepareOutputFolder(folder.string(), error), c.taken) << error;
+    EXPECT_EQ(error.find(folder.string()) != std::string::npos, !c.taken) << error;
+  }
+  // A link to a folder, and a file, are not folders to write in.
+  fs::create_directory_symlink(Folder() / "own", Folder() / "link");
+  EXPECT_FALSE(ottools::PrepareOutputFolder((Folder() / "link").string(), error));
+  EXPECT_NE(error.find("is a link"), std::string::npos) << error;
+  std::ofstream(Folder() / "file") << "x";
+  EXPECT_FALSE(ottools::PrepareOutputFolder((Folder() / "file").string(), error));
+  EXPECT_FALSE(ottools::PrepareOutputFolder("", error));
+}
+
+}  // namespace

@@ -1,8 +1,9 @@
 #include "tools/otprint/PropertiesHtml.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
+
+#include "tools/common/OutputFile.h"
 
 namespace otprint {
 namespace {
@@ -190,15 +191,9 @@ std::string DialogFile(size_t dialog, size_t page, size_t pages) {
          ".html";
 }
 
+// Replaced whole, never through a link or into another user's file.
 bool WriteFile(const std::string& path, const std::string& text, std::string& error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return ottools::WriteOutputFile(path, text.data(), text.size(), true, error);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "tools/common/OutputFile.h"
 #include "pal/base/utf.h"
 #include "tools/otprint/PropertiesDo.h"
 #include "tools/otprint/PropertiesTree.h"
@@ -150,13 +151,9 @@ bool CopyBackChosenFile(const WString& windowsPath, const std::string* staged, c
   std::string bytes;
   // Nothing was written there, or nothing new.
   if (!ReadWindowsFile(windowsPath, bytes) || (staged != nullptr && *staged == bytes)) return true;
-  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    error = "cannot write the file \"" + hostPath + "\"";
-    return false;
-  }
+  // An exported file is the user's alone; a link or another user's file
+  // at the name is refused, never written through.
+  if (!ottools::WriteOutputFile(hostPath, bytes.data(), bytes.size(), true, error)) return false;
   written = true;
   return true;
 }

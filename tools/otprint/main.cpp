@@ -977,11 +977,9 @@ int Properties(const Arguments& args) {
     opened.dialogs = outcome.dialogs;
     if (args.values.count("--html") != 0) {
       const std::string folder = Value(args, "--html");
-      std::error_code made;
-      std::filesystem::create_directories(folder, made);
       std::string htmlError;
-      if (folder.empty() || made || !otprint::WriteSheetHtml(folder, opened, htmlError))
-        std::cerr << "otprint: --html: " << (made ? folder + ": " + made.message() : htmlError) << "\n";
+      if (!ottools::PrepareOutputFolder(folder, htmlError) || !otprint::WriteSheetHtml(folder, opened, htmlError))
+        std::cerr << "otprint: --html: " << htmlError << "\n";
     }
     const bool saved = played && outcome.confirmed;
     if (args.json) {
@@ -1019,10 +1017,8 @@ int Properties(const Arguments& args) {
   }
   if (args.values.count("--html") != 0) {
     const std::string folder = Value(args, "--html");
-    std::error_code made;
-    std::filesystem::create_directories(folder, made);
-    if (folder.empty() || made || !otprint::WriteSheetHtml(folder, view, error)) {
-      std::cerr << "otprint: --html: " << (made ? folder + ": " + made.message() : error) << "\n";
+    if (!ottools::PrepareOutputFolder(folder, error) || !otprint::WriteSheetHtml(folder, view, error)) {
+      std::cerr << "otprint: --html: " << error << "\n";
       return kExitFailed;
     }
   }
