@@ -1,6 +1,7 @@
 #include "pal/base/stagedfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +98,59 @@ TEST_F(StagedFileTest, ALargeFileIsCopiedWholeAndAFullDiskStopsIt) {
   EXPECT_EQ(file.Error(), ERROR_DISK_FULL);
   EXPECT_FALSE(file.Commit());
   EXPECT_FALSE(fs::exists(Path("full.so")));
+}
+
+TEST_F(StagedFileTest, NamesHeldByPlantedLinksAndFilesArePassedOver) {
+  // Another account that can write the folder plants, at every staging name
+  // this process could take next, a link to a file of the victim's or a file
+  // of its own; the umask would let everyone read what is made.
+  std::ofstream(Path("victim")) << "precious";
+  constexpr int kPlanted = 300;
+  for (int n = 0; n < kPlanted; ++n) {
+    const std::string stage =
+        Path(std::string(pal::StagedFile::kPrefix) + std::to_string(getpid()) + "." + std::to_string(n) + ".out");
+    if (n % 2 == 0) {
+      fs::create_symlink(Path("victim"), stage);
+    } else {
+      std::ofstream(stage) << "planted";
+    }
+  }
+  const mode_t mask = ::umask(0);
+  DWORD error = 0;
+  const bool written = pal::ReplaceFileContents(Path("out"), "job and passcode", 16, error, 0600);
+  ::umask(mask);
+  ASSERT_TRUE(written) << error;
+  EXPECT_EQ(Read(Path("out")), "job and passcode");
+  struct stat st {};
+  ASSERT_EQ(::lstat(Path("out").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(Read(Path("victim")), "precious");
+  int planted = 0;
+  for (const auto& entry : fs::directory_iterator(m_dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "out" || name == "victim") continue;
+    ++planted;
+    if (!entry.is_symlink()) {
+      EXPECT_EQ(Read(entry.path().string()), "planted") << name;
+    }
+  }
+  EXPECT_EQ(planted, kPlanted);
+}
+
+TEST_F(StagedFileTest, AStagingFileSwappedBeforeTheCommitIsNotRenamed) {
+  pal::StagedFile file(Path("out"));
+  ASSERT_TRUE(file.Write("mine", 4));
+  ASSERT_TRUE(file.Finish());
+  // The only staging file in the folder is this one's: replace it.
+  std::string stage;
+  for (const auto& entry : fs::directory_iterator(m_dir)) stage = entry.path().string();
+  ASSERT_FALSE(stage.empty());
+  std::ofstream(Path("theirs")) << "theirs";
+  fs::rename(Path("theirs"), stage);
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(file.Error(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(fs::exists(Path("out")));
 }
 
 TEST_F(StagedFileTest, SameContentsAndAbandonedStagingFiles) {
