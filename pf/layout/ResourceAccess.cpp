@@ -1,5 +1,6 @@
 #include "pf/layout/ResourceAccess.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace Otpf {
@@ -56,8 +57,10 @@ CResourceAccess::~CResourceAccess() {
 
 bool CResourceAccess::IsPlainFileName(const WString& name) {
   // The list comes from the description: it may name files beside the
-  // description only, never a path elsewhere.
-  return !name.empty() && name.find_first_of(W("\\/:")) == WString::npos && name.find(W("..")) == WString::npos;
+  // description only, never a path elsewhere (nor a name with a control
+  // character, which no file of the driver has).
+  return !name.empty() && name.find_first_of(W("\\/:")) == WString::npos && name.find(W("..")) == WString::npos &&
+         std::none_of(name.begin(), name.end(), [](WCHAR c) { return c < 0x20 || c == 0x7F; });
 }
 
 HMODULE CResourceAccess::GetModule(const WString& name) {

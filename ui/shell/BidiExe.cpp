@@ -12,6 +12,7 @@
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/devmode/PrinterUserKey.h"
+#include "pf/layout/ResourceAccess.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otui {
@@ -48,7 +49,11 @@ bool CBidiExe::Prepare(Otpf::IDataMgr& dataMgr) {
   if (description == nullptr) return false;
   std::string program;
   if (FAILED(dataMgr.GetGlobalAttributeString("*BidiEXE:", program)) || program.empty()) return false;
-  m_program = description->GetDirectory() + pal::utf::ToUtf16(program);
+  // A program the description names is one beside it, as its modules are:
+  // a path elsewhere would start a program of anybody's.
+  const WString name = pal::utf::ToUtf16(program);
+  if (!Otpf::CResourceAccess::IsPlainFileName(name)) return false;
+  m_program = description->GetDirectory() + name;
   m_prepared = true;
   return true;
 }

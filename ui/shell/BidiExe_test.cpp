@@ -105,6 +105,44 @@ TEST_F(BidiExeTest, WithoutAProgramNothingStarts) {
   EXPECT_TRUE(pal::RecordedShellExecutes().empty());
 }
 
+// The status program is named as the description's modules are: a plain
+// file name beside the description, never a path that reaches elsewhere.
+TEST_F(BidiExeTest, AProgramNamedByAPathIsNeverStarted) {
+  struct Case {
+    const char* name;
+    bool taken;
+  };
+  const Case cases[] = {{"otstatus2.exe", true},         {"..\\..\\Windows\\System32\\cmd.exe", false},
+                        {"C:\\evil.exe", false},         {"/bin/sh", false},
+                        {"sub\\otstatus.exe", false},    {"D:otstatus.exe", false},
+                        {"..", false}};
+  int n = 0;
+  for (const auto& [name, taken] : cases) {
+    SCOPED_TRACE(name);
+    const std::string folder = m_root.Path() + "/hostile-" + std::to_string(n);
+    std::filesystem::copy(m_plainFolder, folder, std::filesystem::copy_options::recursive);
+    std::ofstream(folder + "/otbase.dxdi", std::ios::app) << "\n*BidiEXE: \"" << name << "\"\n";
+    const WString printer = W("Hostile ") + pal::utf::ToUtf16(std::to_string(n++));
+    ASSERT_EQ(ottest::InstallSamplePrinter(printer, ottest::kSampleDriver, folder), ERROR_SUCCESS);
+    m_printers.push_back(std::make_unique<ottest::ScopedPrinter>(printer));
+    if (m_object != nullptr) {
+      m_core->Send(m_object, PROPSHEETUI_REASON_DESTROY);
+      m_object->Release();
+    }
+    m_core = std::make_unique<ottest::OemUISheetDouble>(m_printers.back()->Get(), printer, 0);
+    m_object = ottest::MakeOemUI();
+    ASSERT_EQ(m_core->Send(m_object, PROPSHEETUI_REASON_INIT), S_OK);
+    Otui::CBidiExe bidi;
+    EXPECT_EQ(bidi.Prepare(m_object->DataMgr()), taken);
+    if (taken) {
+      EXPECT_EQ(bidi.ProgramPath().substr(bidi.ProgramPath().size() - 13), W("otstatus2.exe"));
+    } else {
+      EXPECT_FALSE(bidi.Run(false));
+    }
+  }
+  EXPECT_TRUE(pal::RecordedShellExecutes().empty());
+}
+
 TEST_F(BidiExeTest, APrinterNameHoldingAQuoteIsRefused) {
   Open(W("Office \" -x \""), true);
   Otui::CBidiExe bidi;
