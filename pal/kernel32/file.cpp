@@ -146,8 +146,23 @@ HANDLE TryCreateFile(WStringView name, DWORD access, DWORD share, DWORD disposit
     // Opening the reparse point itself means never following a link in its
     // place: here that is refusing to open through one.
     const int noFollow = (flags & FILE_FLAG_OPEN_REPARSE_POINT) ? O_NOFOLLOW : 0;
-    file->fd = ::open(target.host.c_str(), HostOpenFlags(access) | noFollow);
+    // A FIFO, socket or device of the host is no file a Windows path
+    // reaches: refused, and opened without waiting (a FIFO's open would
+    // wait for a writer for ever) in case one took the file's place.
+    if (!S_ISREG(st.st_mode)) {
+      file->deleteOnClose = false;
+      return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
+    }
+    file->fd = ::open(target.host.c_str(), HostOpenFlags(access) | noFollow | O_NONBLOCK);
     if (file->fd < 0 && errno == ELOOP) return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
+    if (file->fd >= 0) {
+      struct stat opened {};
+      if (::fstat(file->fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        file->deleteOnClose = false;
+        return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
+      }
+      ::fcntl(file->fd, F_SETFL, ::fcntl(file->fd, F_GETFL) & ~O_NONBLOCK);
+    }
     if (file->fd < 0 && errno == ENOENT) {
       retry = true;
       return INVALID_HANDLE_VALUE;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "pal/base/machine.h"
 #include "pal/kernel32/filefaults.h"
@@ -125,6 +130,37 @@ TEST_F(FileTest, FoldersOpenOnlyWithBackupSemantics) {
   DWORD got = 0;
   EXPECT_FALSE(ReadFile(folder, &byte, 1, &got, nullptr));
   EXPECT_TRUE(CloseHandle(folder));
+}
+
+// A FIFO, a socket or a device of the host (made, or linked, under a
+// Windows path) is no file: opening one is refused at once, never waiting
+// for a writer that does not come.
+TEST_F(FileTest, HostFifosAndDevicesAreRefusedWithoutWaiting) {
+  const std::string fifo = pal::MapPath(u"C:\\Users\\pipe.bmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, pal::MapPath(u"C:\\Users\\linked.bmp"));
+  std::filesystem::create_symlink("/dev/zero", pal::MapPath(u"C:\\Users\\zero.bmp"));
+  for (const char16_t* name : {u"C:\\Users\\pipe.bmp", u"C:\\Users\\linked.bmp", u"C:\\Users\\zero.bmp"}) {
+    for (const DWORD disposition : {DWORD{OPEN_EXISTING}, DWORD{OPEN_ALWAYS}}) {
+      std::atomic<bool> returned{false};
+      HANDLE opened = nullptr;
+      DWORD error = 0;
+      std::thread opener([&] {
+        opened = Open(name, GENERIC_READ, disposition, FILE_SHARE_READ);
+        error = GetLastError();
+        returned = true;
+      });
+      for (int i = 0; i < 500 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const bool inTime = returned.load();
+      // A waiting open is let go by a writer, so the test ends either way.
+      if (!inTime) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+      opener.join();
+      EXPECT_TRUE(inTime);
+      EXPECT_EQ(opened, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+      if (opened != INVALID_HANDLE_VALUE && opened != nullptr) CloseHandle(opened);
+    }
+  }
 }
 
 TEST_F(FileTest, ReadOnlyFilesRefuseWriting) {
