@@ -423,6 +423,35 @@ TEST_F(EndToEndTest, RefusedAndSilentAgents) {
   ExpectContains(nothing.out, {"[devices] 0"});
 }
 
+// A community is a secret: besides the command line, where every local
+// account reads it, it comes from the environment or from a file of the
+// user's alone; a file others may read is refused as a bad argument.
+TEST_F(EndToEndTest, CommunitiesComeFromTheEnvironmentOrAFileOfTheUsersAlone) {
+  const std::string arguments = " --timeout 1500 --retries 0 show " + m_agent.Address() + " printer";
+  ::setenv("NDQ_COMMUNITY", "wrong-community", 1);
+  NdqRun run = Ndq(arguments);
+  EXPECT_EQ(run.status, 1) << run.out;
+  ExpectContains(run.out, {"binding: -203"});
+  ::setenv("NDQ_COMMUNITY", "vellum", 1);
+  run = Ndq(arguments);
+  EXPECT_EQ(run.status, 0) << run.out;
+  ::unsetenv("NDQ_COMMUNITY");
+
+  const std::string file = m_root.Path() + "/community";
+  std::ofstream(file) << "wrong-community\n";
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  run = Ndq("--community @" + file + arguments);
+  EXPECT_EQ(run.status, 1) << run.out;
+  ExpectContains(run.out, {"binding: -203"});
+  std::ofstream(file, std::ios::trunc) << "vellum\r\n";
+  run = Ndq("--community @" + file + arguments);
+  EXPECT_EQ(run.status, 0) << run.out;
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  run = Ndq("--community @" + file + arguments);
+  EXPECT_EQ(run.status, 2) << run.out;
+  ExpectContains(run.out, {"must be yours alone (mode 600)"});
+}
+
 TEST_F(EndToEndTest, CancelReachesTheAgent) {
   NdqRun cancelled = Ndq("cancel " + m_agent.Address() + " 1002");
   ASSERT_EQ(cancelled.status, 0) << cancelled.out;

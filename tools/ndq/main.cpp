@@ -15,9 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mgmt/ndq/NDQ.h"
+#include "tools/common/SecretFile.h"
 #include "tools/ndq/CharSets.h"
 #include "tools/ndq/Output.h"
 
@@ -41,6 +43,11 @@ constexpr char kUsage[] =
     "  --community TEXT           read community\n"
     "  --write-community TEXT     community of the cancel request\n"
     "  --find-community TEXT      community of discovery\n"
+    "                             Communities are secrets, and every local account reads a\n"
+    "                             command line: better give them in the environment as\n"
+    "                             NDQ_COMMUNITY, NDQ_WRITE_COMMUNITY and NDQ_FIND_COMMUNITY,\n"
+    "                             or as @FILE, the first line of FILE, a file of yours that\n"
+    "                             nobody else may read (mode 600)\n"
     "  --filter PREFIX            keep only devices whose sysObjectID begins so (repeatable)\n"
     "  --jobs all|active|done     which jobs to list (default all)\n"
     "  --hex                      cancel: JOBID is given as the hex of its octets (--json's\n"
@@ -163,6 +170,12 @@ bool parse(int argc, char** argv, Options* options) {
   options->usm.securityLevel = -1;
   options->usm.authProtocol = -1;
   options->usm.privProtocol = -1;
+  // The communities, as the pass phrases, best come from the environment.
+  const std::pair<const char*, std::string*> communityVariables[] = {{"NDQ_COMMUNITY", &options->community},
+                                                                     {"NDQ_WRITE_COMMUNITY", &options->writeCommunity},
+                                                                     {"NDQ_FIND_COMMUNITY", &options->findCommunity}};
+  for (const auto& [variable, community] : communityVariables)
+    if (const char* text = std::getenv(variable)) *community = text;
   if (const char* phrase = std::getenv("NDQ_AUTH_PASSPHRASE"))
     copy_field(options->usm.authPassPhrase, sizeof(options->usm.authPassPhrase), phrase);
   if (const char* phrase = std::getenv("NDQ_PRIV_PASSPHRASE"))
@@ -179,6 +192,17 @@ bool parse(int argc, char** argv, Options* options) {
       return true;
     };
     int32_t choice = 0;
+    // "@FILE" names a file of the user's alone that holds the community.
+    auto community_value = [&](const char* text, std::string& community) {
+      if (text[0] != '@') {
+        community = text;
+        return true;
+      }
+      std::string error;
+      if (ottools::ReadSecretFile(text + 1, community, error)) return true;
+      std::fprintf(stderr, "ndq: %s: %s\n", arg.c_str(), error.c_str());
+      return false;
+    };
     auto bad_value = [&]() {
       if (value != nullptr) std::fprintf(stderr, "ndq: bad value %s for %s\n", value, arg.c_str());
       return false;
@@ -198,14 +222,11 @@ bool parse(int argc, char** argv, Options* options) {
     } else if (arg == "--retries") {
       if (!needs_value() || !parse_number(value, &options->retries) || options->retries > 10) return bad_value();
     } else if (arg == "--community") {
-      if (!needs_value()) return false;
-      options->community = value;
+      if (!needs_value() || !community_value(value, options->community)) return false;
     } else if (arg == "--write-community") {
-      if (!needs_value()) return false;
-      options->writeCommunity = value;
+      if (!needs_value() || !community_value(value, options->writeCommunity)) return false;
     } else if (arg == "--find-community") {
-      if (!needs_value()) return false;
-      options->findCommunity = value;
+      if (!needs_value() || !community_value(value, options->findCommunity)) return false;
     } else if (arg == "--filter") {
       if (!needs_value()) return false;
       options->filters.push_back(value);

@@ -51,6 +51,7 @@
 #include "pf/jcl/JclText.h"
 #include "tools/common/ErrorText.h"
 #include "tools/common/OutputFile.h"
+#include "tools/common/SecretFile.h"
 #include "tools/otprint/Describe.h"
 #include "tools/otprint/DeviceData.h"
 #include "tools/otprint/DescribeConstraints.h"
@@ -1215,19 +1216,8 @@ bool ReadActionFiles(std::vector<std::string>& actions, std::vector<std::string>
     const size_t equals = action.find('=');
     if (equals == std::string::npos || action.compare(equals + 1, 1, "@") != 0) continue;
     const std::string path = action.substr(equals + 2);
-    struct stat info {};
-    if (path.empty() || lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-      error = "the value file \"" + path + "\" is no regular file";
-      return false;
-    }
-    if (info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
-      error = "the value file \"" + path + "\" must be yours alone (mode 600)";
-      return false;
-    }
-    std::ifstream in(path, std::ios::binary);
     std::string line;
-    if (!in || !std::getline(in, line)) line.clear();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!ottools::ReadSecretFile(path, line, error)) return false;
     action = action.substr(0, equals + 1) + line;
     if (!line.empty()) secrets.push_back(line);
     SecureWipe(line);
