@@ -25,6 +25,7 @@
 #include <winddi.h>
 #include <windows.h>
 
+#include "pal/base/hostfile.h"
 #include "pal/base/machine.h"
 #include "pal/gdi32/drawing_internal.h"
 
@@ -128,7 +129,7 @@ std::vector<FaceFile> Catalogue() {
     std::lock_guard guard(listing->lock);
     if (listing->folder == folder && listing->stamp == stamp) return listing->faces;
   }
-  fs::create_directories(folder, ec);
+  pal::MakeFolders(folder, 0700);
   bool any = false;
   for (const auto& entry : fs::directory_iterator(folder, ec)) any = any || IsFontFile(entry.path());
   if (!any) {

@@ -179,7 +179,9 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttr
   if (target.isRoot) return FailWith(target.exists ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
   if (!target.parentExists) return FailWith(ERROR_PATH_NOT_FOUND);
   if (target.exists) return FailWith(ERROR_ALREADY_EXISTS);
-  if (::mkdir(target.host.c_str(), 0777) != 0)
+  // Every folder of the machine is its owner's alone, as the root is: a new
+  // one takes the root's protection as a Windows folder takes its parent's.
+  if (::mkdir(target.host.c_str(), 0700) != 0)
     return FailWith(errno == EEXIST ? ERROR_ALREADY_EXISTS : pal::detail::Win32ErrorFromErrno(errno));
   return TRUE;
 }

@@ -33,6 +33,7 @@
 #include <thread>
 
 #include "pal/base/handle.h"
+#include "pal/base/hostfile.h"
 #include "pal/base/machine.h"
 #include <synchapi.h>
 #include "pal/base/ansitext.h"
@@ -134,8 +135,7 @@ int OpenName(const WString& name, NameUse use, bool& existed) {
   existed = false;
   const std::string path = LockFileOf(name);
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  pal::MakeFolders(folder, 0700);
   NameGuard guard(folder);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {

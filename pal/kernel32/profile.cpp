@@ -24,6 +24,7 @@
 
 #include "pal/base/ansitext.h"
 #include "pal/base/errnomap.h"
+#include "pal/base/hostfile.h"
 #include "pal/base/immortal.h"
 #include "pal/base/machine.h"
 #include "pal/base/path.h"
@@ -313,9 +314,8 @@ class FileWriteLock {
   explicit FileWriteLock(const std::string& hostPath) {
     const std::string root = pal::MachineRoot();
     if (root.empty()) return;
-    std::error_code error;
     const std::string folder = root + "/.pal/locks";
-    std::filesystem::create_directories(folder, error);
+    pal::MakeFolders(folder, 0700);
     char name[40];
     std::snprintf(name, sizeof name, "/ini-%016zx", std::hash<std::string>{}(hostPath));
     m_fd = ::open((folder + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "pal/base/hostfile.h"
 #include "pal/base/machine.h"
 #include "pal/base/regstore.h"
 #include "pal/winspool/spooler_internal.h"
@@ -130,7 +131,7 @@ DWORD StageDriverFiles(const PrinterDriverSetup& driver, std::vector<WString>& d
   const WString folder = DriverDirectory();
   const std::string hostFolder = MapPath(folder.c_str());
   if (hostFolder.empty()) return ERROR_PATH_NOT_FOUND;
-  fs::create_directories(hostFolder, ec);
+  MakeFolders(hostFolder, 0700);
   RemoveAbandonedStagingFiles(hostFolder);
   std::vector<std::string> seen;
   for (const WString& name : all) {
