@@ -5,7 +5,9 @@
 // separated by single spaces (for a short write, "WritePrinterShort" and the
 // byte count in place of the error). A failure is taken off when it fires.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -14,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "pal/base/hostfile.h"
 #include "pal/base/machine.h"
+#include "pal/base/stagedfile.h"
 #include "pal/base/utf.h"
 #include "pal/winspool/spooler_internal.h"
 #include "pal/winspool/spoolerinstall.h"
@@ -62,8 +66,10 @@ bool TakeSpoolerFault(const WString& printerName, const char* call, DWORD& error
   if (kept.empty()) {
     std::remove(path.c_str());
   } else {
-    std::ofstream out(path, std::ios::trunc);
-    for (const std::string& line : kept) out << line << '\n';
+    std::string text;
+    for (const std::string& line : kept) text += line + '\n';
+    DWORD failed = 0;
+    ReplaceFileContents(path, text.data(), text.size(), failed, 0600);
   }
   return true;
 }
@@ -87,11 +93,12 @@ BOOL SetSpoolerFault(LPCWSTR printerName, const char* call, DWORD error) {
   const std::string path = spl::FaultFile();
   if (!printerName || !call || path.empty()) return FALSE;
   std::lock_guard<std::mutex> guard(spl::g_faultLock);
-  std::ofstream out(path, std::ios::app);
-  out << call << ' ' << error << ' ' << utf::ToUtf8(printerName) << '\n';
-  out.flush();
+  // Added to, never through a link at the name.
+  const FileDescriptor out(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  const std::string line = std::string(call) + ' ' + std::to_string(error) + ' ' + utf::ToUtf8(printerName) + '\n';
+  const bool written = out.Get() >= 0 && ::write(out.Get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
   ++spl::g_faultsSet;
-  return out ? TRUE : FALSE;
+  return written ? TRUE : FALSE;
 }
 
 BOOL SetSpoolerShortWrite(LPCWSTR printerName, DWORD bytes) {
