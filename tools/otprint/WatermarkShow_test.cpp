@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -206,6 +207,28 @@ TEST_F(WatermarkShowTest, APredefinedWatermarkDrawnAsPostScriptAPictureAndPclXl)
   }
   EXPECT_GE(darkest, 169 + 177 + 217 - 6);
   EXPECT_GT(blue, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// A bitmap named by a FIFO (or a device) is no picture: showing the
+// watermark and printing with it end at once, the picture left out,
+// instead of waiting for ever for a writer.
+TEST_F(WatermarkShowTest, ABitmapNamedByAFifoHoldsNothingUp) {
+  const std::string pipe = pal::MapPath("C:\\Logos\\pipe.bmp");
+  std::filesystem::create_directories(std::filesystem::path(pipe).parent_path());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(Run("set wmType=Bitmap " + ottest::ShellQuote("wmBitmap=C:\\Logos\\pipe.bmp")).status, 0);
+  ASSERT_EQ(Run("watermark save Pipe").status, 0);
+  ASSERT_EQ(Run("watermark select Pipe").status, 0);
+  const auto shown = Run("watermark show --format ps -o " + File("pipe.ps"));
+  EXPECT_NE(shown.status, -1) << shown.err;
+  const auto printed = Run("print -o " + File("pipe.rzl") + " " +
+                           ottest::ShellQuote(ottest::SourceDir() + "/testdata/rzl/images/direct-8x4.png"));
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(File("pipe.rzl")));
 }
 
 }  // namespace
