@@ -147,15 +147,17 @@ bool PdfDocument::RenderBands(int index, int dpi, uint32_t bandRows, const std::
     return false;
   }
   // The page's content is read once, into a list of drawing steps at the
-  // device's pixels (pictures decoded once, at their own size); each band
-  // replays only the steps that touch it, so a band costs its own pixels
-  // and no page is ever held whole.
+  // device's pixels (pictures decoded once, at their own size or, when
+  // larger, reduced to the size they are drawn at); each band replays only
+  // the steps that touch it, so a band costs its own pixels and no page is
+  // ever held whole. Drawn as on screen, every annotation shows, as before
+  // through the C++ face.
   const cairo_rectangle_t extents{0, 0, static_cast<double>(band.pageWidth), static_cast<double>(band.pageHeight)};
   const SurfaceRef steps(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
   {
     const CairoRef cr(cairo_create(steps.get()));
     cairo_scale(cr.get(), at.resolution / 72.0, at.resolution / 72.0);
-    poppler_page_render_for_printing(page.get(), cr.get());
+    poppler_page_render(page.get(), cr.get());
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
       error = cannot;
       return false;
