@@ -1,13 +1,20 @@
 // Whole `otprint print` processes of documents a person prints, each run in
 // interleaved pairs with the program a person compares us with on the same
-// file, medians of the pairs reported: a two-page A4 PDF beside
-// `pdftoppm -r 600` and Ghostscript's 600-dpi grey raster device; a photo
-// (4762 x 6817 JPEG) beside its floor: start-up (`otprint --help`), `djpeg`
-// of the same file and our raster band coder over its pixels (in-process); text in the device font and in DejaVu Sans per
-// page (the run of 20 pages less the run of one, over 19). Peak memory of
-// the PDF and the photo for 1, 10 and 50 pages. The documents are made at
-// the start by Ghostscript from small PostScript programs; a peer that is
-// not installed is left out (its counters are 0).
+// file, medians of the pairs reported: a ten-page A4 report (a heading,
+// text, colour bars and a 1200 x 1718 camera-like colour photo on every
+// page) beside `pdftoppm -r 600` writing to /dev/null and Ghostscript's
+// colour PCL XL (`pxlcolor`) and monochrome PCL (`ljet4`) at 600 dpi; a
+// noisy camera-like photo (4762 x 6817) as JPEG and as PNG with gamma and
+// chromaticity chunks beside its floor: start-up (`otprint --help`), its
+// decoding (`djpeg`; libpng by rows in a child for the PNG) and our raster
+// band coder over its pixels (in a child); a small picture with an alpha
+// channel beside the same picture opaque; text in the device font and in
+// DejaVu Sans per page (the run of 20 pages less the run of one, over 19),
+// beside Ghostscript's `ljet4` of the same text (`gslp.ps`). Peak memory of
+// the report and the photos for 1, 10 and 50 pages. The pictures are made
+// at the start (bench/BenchPhoto.h), the report by Ghostscript from a small
+// PostScript program around the photo; a peer that is not installed is
+// left out (its counters are 0).
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPhoto.h"
 #include "bench/BenchProcess.h"
 #include "render/output/raster/RasterCoder.h"
 
@@ -86,6 +94,32 @@ double CodePhotoSeconds(const std::string& ppm) {
   return ProcessCpuSeconds() - began;
 }
 
+// The CPU seconds libpng takes to decode a PNG file by rows into 8-bit RGB
+// in sRGB's gamma, as the printer's picture reader does; 0 on failure.
+double DecodePngSeconds(const std::string& path) {
+  const double began = ProcessCpuSeconds();
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return 0;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(in);
+    return 0;
+  }
+  png_init_io(png, in);
+  png_read_info(png, info);
+  png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  png_set_expand(png);
+  png_read_update_info(png, info);
+  std::vector<png_byte> row(png_get_rowbytes(png, info));
+  for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y) png_read_row(png, row.data(), nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(in);
+  return ProcessCpuSeconds() - began;
+}
+
 // What `work` answers, run in a child process of its own: the pixels it
 // reads would otherwise raise the peak that every later child reports (a
 // spawned child starts on its parent's memory).
@@ -116,9 +150,17 @@ class Documents {
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder");
     m_folder = pattern;
     if (!otbench::Run({m_otprint, "install", "--root", Root()})) throw std::runtime_error("otprint install failed");
-    for (int pages : {2, 10, 50}) MakePdf(pages);
-    MakePhoto();
-    for (int pages : {1, 20}) MakeText(pages);
+    // Made in a child: a process spawned later starts on its parent's
+    // memory, and would report the photo's pixels in its peak.
+    const double made = InChild([this] {
+      try {
+        MakeDocuments();
+        return 1.0;
+      } catch (const std::exception&) {
+        return 0.0;
+      }
+    });
+    if (made != 1.0) throw std::runtime_error("cannot make the documents");
   }
   ~Documents() {
     std::error_code ec;
@@ -139,41 +181,69 @@ class Documents {
     const std::uintmax_t size = fs::file_size(Path("job.prn"), ec);
     return ec ? 0 : size;
   }
+  // Ghostscript at 600 dpi on `device`, its output thrown away; `args`
+  // after the options (a file, or "--" and a program with its arguments).
+  bool Ghostscript(const std::string& device, const std::vector<std::string>& args, Usage* usage) const {
+    std::vector<std::string> all = {"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER",
+                                    "--permit-file-read=" + m_folder + "/", "-sDEVICE=" + device, "-r600",
+                                    "-o", "/dev/null"};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunMeasured(all, usage);
+  }
 
  private:
-  static bool Gs(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER"};
+  bool Gs(const std::vector<std::string>& args) const {
+    std::vector<std::string> all = {"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER",
+                                    "--permit-file-read=" + m_folder + "/"};
     all.insert(all.end(), args.begin(), args.end());
     return otbench::Run(all);
   }
-  // A page of a letter: a heading, forty lines of body text, ruled boxes and
-  // a grey picture of 600 x 400 samples.
-  void MakePdf(int pages) {
-    const std::string ps = Path("doc" + std::to_string(pages) + ".ps");
+  void MakeDocuments() {
+    if (!otbench::WriteJpeg(otbench::NoisyPhoto(1200, 1718), Path("report-photo.jpg")))
+      throw std::runtime_error("cannot write the report's photo");
+    for (int pages : {1, 10, 50}) MakeReport(pages);
+    MakePhoto();
+    MakeAlphaPictures();
+    for (int pages : {1, 20}) MakeText(pages);
+  }
+  // A page of a report: a heading, 28 lines of Times, twelve colour bars and
+  // the camera-like photo (its JPEG as it is, as a PDF maker keeps it) over
+  // the lower right of the page.
+  void MakeReport(int pages) {
+    const std::string ps = Path("report" + std::to_string(pages) + ".ps");
     std::ofstream out(ps);
     out << "%!PS\n<< /PageSize [595 842] >> setpagedevice\n";
-    out << "/row 600 string def 0 1 599 { row exch dup 255 and put } for\n";
-    out << "/body { /Times-Roman findfont 10 scalefont setfont 0 1 39 { /i exch def 56 760 i 17 mul sub moveto "
-           "(The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs.) show } for } def\n";
-    for (int p = 1; p <= pages; ++p) {
-      out << "/Helvetica-Bold findfont 18 scalefont setfont 56 790 moveto (Page " << p << " of the letter) show\n";
-      out << "body\n0.5 setlinewidth 56 60 200 90 rectstroke 0.8 setgray 300 60 240 90 rectfill 0 setgray\n";
-      out << "gsave 300 170 translate 240 160 scale 600 400 8 [600 0 0 -400 0 400] { row } image grestore\n";
-      out << "showpage\n";
-    }
+    out << "/photo (" << Path("report-photo.jpg") << ") def\n";
+    out << "/body { /Times-Roman findfont 10 scalefont setfont 0 1 27 { /i exch def 56 770 i 13 mul sub moveto "
+           "(The quarter's figures rose in every region; the table below gives sales, costs and margins by product "
+           "line.) show } for } def\n";
+    out << "/bars { 0 1 11 { /i exch def i 12 div 0.4 1 i 12 div sub setrgbcolor 56 i 14 mul add 60 12 150 "
+           "rectfill } for } def\n";
+    out << "/picture { gsave 250 60 translate 290 415 scale /DeviceRGB setcolorspace << /ImageType 1 /Width 1200 "
+           "/Height 1718 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [1200 0 0 -1718 0 1718] "
+           "/DataSource photo (r) file /DCTDecode filter >> image grestore } def\n";
+    for (int p = 1; p <= pages; ++p)
+      out << "/Helvetica-Bold findfont 18 scalefont setfont 56 800 moveto (Quarterly report, page " << p
+          << ") show body bars picture showpage\n";
     out.close();
-    Gs({"-sDEVICE=pdfwrite", "-o", Path("doc" + std::to_string(pages) + ".pdf"), ps});
+    Gs({"-sDEVICE=pdfwrite", "-o", Path("report" + std::to_string(pages) + ".pdf"), ps});
   }
-  // A photo-sized picture: smooth shading, as a camera's picture codes.
+  // The photo as a camera's: noisy, as JPEG and as PNG with the chunks image
+  // editors write; its pixels as PPM for the floor's coder.
   void MakePhoto() {
-    const std::string ps = Path("photo.ps");
-    std::ofstream(ps) << "%!PS\n<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 571 818] /Function "
-                         "<< /FunctionType 2 /Domain [0 1] /C0 [0.9 0.3 0.1] /C1 [0.1 0.4 0.9] /N 1 >> >> shfill\n"
-                         "1 1 60 { /i exch def i 0.016 mul 0.5 0.5 setrgbcolor i 9 mul i 13 mul 40 0 360 arc fill } "
-                         "for showpage\n";
-    Gs({"-sDEVICE=jpeg", "-r600", "-g4762x6817", "-o", Path("photo.jpg"), ps});
-    // Its pixels, for the floor's coder.
-    if (Installed("/usr/bin/djpeg")) otbench::Run({"/usr/bin/djpeg", "-outfile", Path("photo.ppm"), Path("photo.jpg")});
+    const otbench::Pixels photo = otbench::NoisyPhoto(4762, 6817);
+    if (!otbench::WriteJpeg(photo, Path("photo.jpg")) || !otbench::WritePng(photo, Path("photo.png")))
+      throw std::runtime_error("cannot write the photo");
+    std::ofstream ppm(Path("photo.ppm"), std::ios::binary);
+    ppm << "P6\n" << photo.width << " " << photo.height << "\n255\n";
+    ppm.write(reinterpret_cast<const char*>(photo.data.data()), static_cast<std::streamsize>(photo.data.size()));
+  }
+  // A small picture with an alpha channel, and the same picture opaque.
+  void MakeAlphaPictures() {
+    otbench::Pixels picture = otbench::AlphaPicture(120, 90);
+    if (!otbench::WritePng(picture, Path("alpha.png"))) throw std::runtime_error("cannot write the picture");
+    for (size_t i = 3; i < picture.data.size(); i += 4) picture.data[i] = 255;
+    if (!otbench::WritePng(picture, Path("opaque.png"))) throw std::runtime_error("cannot write the picture");
   }
   void MakeText(int pages) {
     std::ofstream out(Path("text" + std::to_string(pages) + ".txt"));
@@ -214,29 +284,30 @@ void Pairs(benchmark::State& state, const std::function<bool(Usage*)>& ours, con
   state.counters["ratio"] = Median(ratios);
 }
 
-void BM_PdfBesidePdftoppm(benchmark::State& state) {
+// The report beside pdftoppm drawing the same pages at 600 dpi, its
+// pictures written to /dev/null.
+void BM_ReportBesidePdftoppm(benchmark::State& state) {
   const Documents& d = Shared();
-  const std::string pdf = d.Path("doc2.pdf");
+  const std::string pdf = d.Path("report10.pdf");
   Pairs(
       state, [&](Usage* u) { return d.Print({pdf}, u); },
-      [&](Usage* u) { return RunMeasured({"/usr/bin/pdftoppm", "-r", "600", pdf, d.Path("ppm")}, u); },
+      [&](Usage* u) { return RunMeasured({"/usr/bin/pdftoppm", "-r", "600", pdf}, u); },
       Installed("/usr/bin/pdftoppm"));
 }
-BENCHMARK(BM_PdfBesidePdftoppm)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReportBesidePdftoppm)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_PdfBesideGhostscript(benchmark::State& state) {
+// The report beside Ghostscript's colour PCL XL and monochrome PCL.
+void ReportBesideGhostscript(benchmark::State& state, const std::string& device) {
   const Documents& d = Shared();
-  const std::string pdf = d.Path("doc2.pdf");
+  const std::string pdf = d.Path("report10.pdf");
   Pairs(
       state, [&](Usage* u) { return d.Print({pdf}, u); },
-      [&](Usage* u) {
-        return RunMeasured({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pgmraw", "-r600", "-o",
-                            "/dev/null", pdf},
-                           u);
-      },
-      Installed("/usr/bin/gs"));
+      [&](Usage* u) { return d.Ghostscript(device, {pdf}, u); }, Installed("/usr/bin/gs"));
 }
-BENCHMARK(BM_PdfBesideGhostscript)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_ReportBesidePxlcolor(benchmark::State& state) { ReportBesideGhostscript(state, "pxlcolor"); }
+BENCHMARK(BM_ReportBesidePxlcolor)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_ReportBesideLjet4(benchmark::State& state) { ReportBesideGhostscript(state, "ljet4"); }
+BENCHMARK(BM_ReportBesideLjet4)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Peak memory and CPU a page of a job of state.range(0) pages.
 void Pages(benchmark::State& state, const std::vector<std::string>& files) {
@@ -252,42 +323,79 @@ void Pages(benchmark::State& state, const std::vector<std::string>& files) {
   state.counters["peak_MiB"] = Median(peak);
 }
 
-// A PDF of 2, 10 and 50 pages.
-void BM_PdfPages(benchmark::State& state) {
-  Pages(state, {Shared().Path("doc" + std::to_string(state.range(0)) + ".pdf")});
+// The report of 1, 10 and 50 pages.
+void BM_ReportPages(benchmark::State& state) {
+  Pages(state, {Shared().Path("report" + std::to_string(state.range(0)) + ".pdf")});
 }
-BENCHMARK(BM_PdfPages)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReportPages)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_PhotoBesideItsFloor(benchmark::State& state) {
+// The photo beside its floor: start-up, decoding its file and coding its
+// pixels.
+void PhotoBesideItsFloor(benchmark::State& state, const std::string& name, bool hasPeer,
+                         const std::function<bool(const std::string&, Usage*)>& decode) {
   const Documents& d = Shared();
-  const std::string photo = d.Path("photo.jpg");
+  const std::string photo = d.Path(name);
   Pairs(
       state, [&](Usage* u) { return d.Print({photo}, u); },
       [&](Usage* u) {
-        Usage start, decode;
-        const bool ran = d.Help(&start) && RunMeasured({"/usr/bin/djpeg", "-outfile", "/dev/null", photo}, &decode);
+        Usage start, decoded;
+        const bool ran = d.Help(&start) && decode(photo, &decoded);
         const double coded = InChild([&] { return CodePhotoSeconds(d.Path("photo.ppm")); });
-        u->cpuSeconds = start.cpuSeconds + decode.cpuSeconds + coded;
-        u->peakMiB = std::max(start.peakMiB, decode.peakMiB);
+        u->cpuSeconds = start.cpuSeconds + decoded.cpuSeconds + coded;
+        u->peakMiB = std::max(start.peakMiB, decoded.peakMiB);
         return ran && coded > 0;
       },
-      Installed("/usr/bin/djpeg"));
+      hasPeer);
 }
-BENCHMARK(BM_PhotoBesideItsFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The photo printed 1, 10 and 50 times in one job: peak memory should not
+void BM_JpegPhotoBesideItsFloor(benchmark::State& state) {
+  PhotoBesideItsFloor(state, "photo.jpg", Installed("/usr/bin/djpeg"), [](const std::string& photo, Usage* u) {
+    return RunMeasured({"/usr/bin/djpeg", "-outfile", "/dev/null", photo}, u);
+  });
+}
+BENCHMARK(BM_JpegPhotoBesideItsFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PngPhotoBesideItsFloor(benchmark::State& state) {
+  PhotoBesideItsFloor(state, "photo.png", true, [](const std::string& photo, Usage* u) {
+    u->cpuSeconds = InChild([&] { return DecodePngSeconds(photo); });
+    u->peakMiB = 0;
+    return u->cpuSeconds > 0;
+  });
+}
+BENCHMARK(BM_PngPhotoBesideItsFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The photos printed 1, 10 and 50 times in one job: peak memory should not
 // grow with the pages.
-void BM_PhotoPages(benchmark::State& state) {
+void BM_JpegPhotoPages(benchmark::State& state) {
   Pages(state, std::vector<std::string>(static_cast<size_t>(state.range(0)), Shared().Path("photo.jpg")));
 }
-BENCHMARK(BM_PhotoPages)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_JpegPhotoPages)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_PngPhotoPages(benchmark::State& state) {
+  Pages(state, std::vector<std::string>(static_cast<size_t>(state.range(0)), Shared().Path("photo.png")));
+}
+BENCHMARK(BM_PngPhotoPages)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The small transparent picture beside the same picture opaque, each
+// fitted to the page.
+void BM_TransparentBesideOpaque(benchmark::State& state) {
+  const Documents& d = Shared();
+  Pairs(
+      state, [&](Usage* u) { return d.Print({d.Path("alpha.png")}, u); },
+      [&](Usage* u) { return d.Print({d.Path("opaque.png")}, u); }, true);
+}
+BENCHMARK(BM_TransparentBesideOpaque)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // A page of text after start-up: (20 pages - 1 page) / 19, and the job's
 // bytes a page.
+// Beside it, Ghostscript's monochrome PCL of the same texts through its
+// text lister (`gslp.ps`, which lays the lines out on pages of its own):
+// both figures are for the same 60 lines of the file, the difference of the
+// two runs over 19.
 void Text(benchmark::State& state, const std::string& font) {
   const Documents& d = Shared();
-  std::vector<double> perPage;
+  std::vector<double> perPage, peerPerPage;
   double bytes = 0;
+  const bool hasPeer = Installed("/usr/bin/gs");
   for (auto _ : state) {
     Usage one, twenty;
     if (!d.Print({d.Path("text1.txt")}, &one, font)) state.SkipWithError("otprint print failed");
@@ -295,9 +403,16 @@ void Text(benchmark::State& state, const std::string& font) {
     if (!d.Print({d.Path("text20.txt")}, &twenty, font)) state.SkipWithError("otprint print failed");
     bytes = static_cast<double>(d.JobBytes() - small) / 19;
     perPage.push_back((twenty.cpuSeconds - one.cpuSeconds) / 19);
+    if (!hasPeer) continue;
+    Usage peerOne, peerTwenty;
+    if (!d.Ghostscript("ljet4", {"--", "gslp.ps", d.Path("text1.txt")}, &peerOne) ||
+        !d.Ghostscript("ljet4", {"--", "gslp.ps", d.Path("text20.txt")}, &peerTwenty))
+      state.SkipWithError("the peer failed");
+    peerPerPage.push_back((peerTwenty.cpuSeconds - peerOne.cpuSeconds) / 19);
   }
   state.counters["ms_per_page"] = Median(perPage) * 1e3;
   state.counters["job_KB_per_page"] = bytes / 1e3;
+  state.counters["ljet4_ms_per_page"] = Median(peerPerPage) * 1e3;
 }
 
 void BM_TextDeviceFont(benchmark::State& state) { Text(state, ""); }

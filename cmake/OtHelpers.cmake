@@ -177,9 +177,10 @@ endfunction()
 # jobs, rendered pages) by the thousand and throw them away, and the product
 # syncs every file it installs: on a disk, waiting for those writes was about
 # a third of the time of the tests that install a printer. Where the machine
-# has a memory file system, the tests' TMPDIR is a folder of this build's own
-# there, which ctest makes before the first test and removes after the last
-# (fixture ot_scratch), so that nothing is left in memory after a run.
+# has a memory file system, the tests' TMPDIR is a folder there, under this
+# build's own (OT_TEST_SCRATCH), which ctest makes before the first test and
+# removes after the last (fixture ot_scratch), so that nothing is left in
+# memory after a run.
 if(IS_DIRECTORY /dev/shm)
   string(MD5 ot_build_key "${PROJECT_BINARY_DIR}")
   string(SUBSTRING "${ot_build_key}" 0 12 ot_build_key)
@@ -189,15 +190,22 @@ else()
 endif()
 set(OT_TEST_SCRATCH "${ot_default_scratch}" CACHE PATH "The tests' TMPDIR under ctest (empty: the system's)")
 
-# ot_add_test_scratch(): the tests that make and remove OT_TEST_SCRATCH.
+# ot_add_test_scratch(): the tests that make and remove the scratch folder.
+# Each ctest run has a folder of its own under OT_TEST_SCRATCH, named when
+# ctest starts (cmake/OtTestScratch.cmake): two runs in one build folder (two
+# `ctest -R`, or a developer's beside CI's) never share a folder that the
+# first to finish removes under the other's tests.
 function(ot_add_test_scratch)
   if(NOT OT_TEST_SCRATCH)
     return()
   endif()
-  add_test(NAME ot_scratch_make COMMAND ${CMAKE_COMMAND} -E make_directory ${OT_TEST_SCRATCH})
-  add_test(NAME ot_scratch_remove COMMAND ${CMAKE_COMMAND} -E rm -rf ${OT_TEST_SCRATCH})
-  set_tests_properties(ot_scratch_make PROPERTIES FIXTURES_SETUP ot_scratch)
-  set_tests_properties(ot_scratch_remove PROPERTIES FIXTURES_CLEANUP ot_scratch)
+  set(include_file ${PROJECT_BINARY_DIR}/ot_scratch_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+       "set(OT_TEST_SCRATCH [==[${OT_TEST_SCRATCH}]==])
+set(OT_SCRATCH_CMAKE [==[${CMAKE_COMMAND}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/OtTestScratch.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # ot_add_unit_tests(<test-program> [ONE_PROCESS] [LONG] LIBS <libraries>... [DIRS <folder>...])
@@ -231,10 +239,10 @@ function(ot_add_unit_tests exe)
     ot_compile_in_batches(${exe} ${OT_TEST_BATCH})
   endif()
   target_compile_options(${exe} PRIVATE ${OT_TEST_PROGRAM_OPTIONS})
+  # TMPDIR, the run's scratch folder, is added when ctest starts.
   set(environment "OT_SOURCE_DIR=${PROJECT_SOURCE_DIR};OT_BINARY_DIR=${PROJECT_BINARY_DIR}")
   set(fixtures "")
   if(OT_TEST_SCRATCH)
-    string(APPEND environment ";TMPDIR=${OT_TEST_SCRATCH}")
     set(fixtures ot_scratch)
   endif()
   # The suites are listed when ctest starts, from the program as built.
@@ -251,13 +259,10 @@ set(OT_SUITES_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake]==])
 set(OT_SUITES_ENVIRONMENT [==[${environment}]==])
 set(OT_SUITES_FIXTURES [==[${fixtures}]==])
 set(OT_SUITES_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(OT_SUITES_ONE_PROCESS ${ARG_ONE_PROCESS})
 include([==[${PROJECT_SOURCE_DIR}/cmake/OtTestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
-  if(ARG_ONE_PROCESS)
-    add_test(NAME ${exe}.all COMMAND ${exe})
-    set_tests_properties(${exe}.all PROPERTIES ENVIRONMENT "${environment}" FIXTURES_REQUIRED "${fixtures}")
-  endif()
 endfunction()
 
 # ot_add_fuzzers(LIBS <libraries>... [DIRS <folder>...])

@@ -10,8 +10,15 @@
 #   OT_SUITES_FIXTURES     the FIXTURES_REQUIRED of every test
 #   OT_SUITES_DIRECTORY    the tests' working directory
 #   OT_SUITES_COST         the COST of every test (higher starts earlier)
+#   OT_SUITES_ONE_PROCESS  true to register the whole program once more
+#                          (<program>.all), all its tests in one process
+# and, by cmake/OtTestScratch.cmake before it, OT_RUN_SCRATCH: this run's
+# scratch folder, the tests' TMPDIR (none: the system's).
 
 get_filename_component(ot_program_name "${OT_SUITES_PROGRAM}" NAME)
+if(OT_RUN_SCRATCH)
+  string(APPEND OT_SUITES_ENVIRONMENT ";TMPDIR=${OT_RUN_SCRATCH}")
+endif()
 if(NOT EXISTS "${OT_SUITES_PROGRAM}")
   # Fails visibly instead of silently running nothing.
   add_test("${ot_program_name}_NOT_BUILT" "${ot_program_name}_NOT_BUILT")
@@ -66,3 +73,8 @@ if(NOT EXISTS "${OT_SUITES_LIST}" OR "${OT_SUITES_PROGRAM}" IS_NEWER_THAN "${OT_
   file(WRITE "${OT_SUITES_LIST}" "${ot_script}")
 endif()
 include("${OT_SUITES_LIST}")
+if(OT_SUITES_ONE_PROCESS)
+  add_test("${ot_program_name}.all" "${OT_SUITES_PROGRAM}")
+  set_tests_properties("${ot_program_name}.all" PROPERTIES ENVIRONMENT "${OT_SUITES_ENVIRONMENT}"
+                       FIXTURES_REQUIRED "${OT_SUITES_FIXTURES}" WORKING_DIRECTORY "${OT_SUITES_DIRECTORY}")
+endif()

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <vector>
 
 #include "pal/gdi32/drawing_internal.h"
 
@@ -27,25 +29,21 @@ bool ValidRects(const SURFOBJ* dest, const SURFOBJ* src, const RECTL* destRect, 
          srcRect->bottom <= src->sizlBitmap.cy;
 }
 
-// What a blit does with one source pixel: the colour written into the
-// destination, or nothing.
-struct PixelRule {
-  virtual ~PixelRule() = default;
-  // Answers false to leave the destination pixel as it is.
-  virtual bool Apply(ULONG raw, ULONG destination, ULONG& result) const = 0;
-};
-
 // The source's colour of a raw pixel in the destination's colours.
 ULONG ColorOf(const SURFOBJ* source, XLATEOBJ* xlate, ULONG raw) {
   const ULONG value = source->iBitmapFormat == BMF_32BPP ? raw & 0x00FFFFFF : raw;
   return xlate != nullptr ? XLATEOBJ_iXlate(xlate, value) : value;
 }
 
-struct AlphaRule final : PixelRule {
+// What a blit does with one source pixel: `Apply` gives the colour written
+// into the destination, or answers false to leave it as it is. The rules
+// are called by the pixel through templates, never through a table of
+// virtual functions.
+struct AlphaRule {
   const SURFOBJ* source;
   XLATEOBJ* xlate;
   BLENDFUNCTION blend;
-  bool Apply(ULONG raw, ULONG destination, ULONG& result) const override {
+  bool Apply(ULONG raw, ULONG destination, ULONG& result) const {
     const ULONG constant = blend.SourceConstantAlpha;
     // A premultiplied source covers the destination by its own alpha.
     const ULONG alpha =
@@ -62,11 +60,11 @@ struct AlphaRule final : PixelRule {
   }
 };
 
-struct TransparentRule final : PixelRule {
+struct TransparentRule {
   const SURFOBJ* source;
   XLATEOBJ* xlate;
   ULONG transparent;
-  bool Apply(ULONG raw, ULONG, ULONG& result) const override {
+  bool Apply(ULONG raw, ULONG, ULONG& result) const {
     const ULONG value = source->iBitmapFormat == BMF_32BPP ? raw & 0x00FFFFFF : raw;
     if (value == transparent) return false;
     result = ColorOf(source, xlate, raw);
@@ -76,8 +74,9 @@ struct TransparentRule final : PixelRule {
 
 // Runs the rule over the destination rectangle of an engine bitmap of 24 or
 // 32 bits, the source stretched to it (nearest pixel), within the clip.
+template <typename Rule>
 BOOL DrawIntoBitmap(SURFOBJ* dest, const SURFOBJ* src, CLIPOBJ* clip, const RECTL& destRect, const RECTL& srcRect,
-                    const PixelRule& rule) {
+                    const Rule& rule) {
   if (dest->iBitmapFormat != BMF_24BPP && dest->iBitmapFormat != BMF_32BPP) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
@@ -102,34 +101,70 @@ BOOL DrawIntoBitmap(SURFOBJ* dest, const SURFOBJ* src, CLIPOBJ* clip, const RECT
   return TRUE;
 }
 
+// The raw source pixels of row `sy` that the `count` columns of a row
+// `count` wide show (nearest pixel, as DrawIntoBitmap takes them): a 32-bit
+// row is read in place, any other through the format's reader.
+void SourceRow(const SURFOBJ* src, const RECTL& srcRect, LONG sy, LONG count, ULONG* raw) {
+  const LONG width = Width(srcRect);
+  const BYTE* row = static_cast<const BYTE*>(src->pvScan0) + static_cast<ptrdiff_t>(sy) * src->lDelta;
+  for (LONG x = 0; x < count; ++x) {
+    const LONG sx = srcRect.left + static_cast<LONG>(static_cast<int64_t>(x) * width / count);
+    if (src->iBitmapFormat == BMF_32BPP)
+      std::memcpy(&raw[x], row + static_cast<ptrdiff_t>(sx) * 4, 4);
+    else
+      raw[x] = pal::gdi::ReadPixel(src, sx, sy);
+  }
+}
+
 // GDI's rendering of a blit on a device surface: over white paper, handed
-// to the device's blits as a copy in its own colours.
+// to the device's blits as a copy in its own colours. Over white, each
+// pixel of the result depends on its source pixel alone, so where the
+// source is smaller than its place the work is at the source's resolution
+// and the device stretches it as it stretches any copy (the same nearest
+// source pixel for each device pixel); where larger, at the place's. It is
+// filled a row at a time, each pixel written once.
+template <typename Rule>
 BOOL DrawOverPaper(SURFOBJ* dest, const SURFOBJ* src, CLIPOBJ* clip, const RECTL& destRect, const RECTL& srcRect,
-                   const PixelRule& rule) {
+                   const Rule& rule) {
   DeviceTarget target;
   if (!pal::gdi::SurfaceFunctions(dest, target.hooks, target.functions)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   target.surface = dest;
-  const LONG w = Width(destRect), h = Height(destRect);
+  const LONG w = std::min(Width(destRect), Width(srcRect)), h = std::min(Height(destRect), Height(srcRect));
   HBITMAP work = EngCreateBitmap(SIZEL{w, h}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
   if (work == nullptr) return FALSE;
   SURFOBJ* paper = EngLockSurface(reinterpret_cast<HSURF>(work));
-  RECTL whole{0, 0, w, h};
-  EngEraseSurface(paper, &whole, kWhite);
-  BOOL drawn = DrawIntoBitmap(paper, src, nullptr, whole, srcRect, rule);
-  if (drawn) {
-    XLATEOBJ* trivial = pal::CreateXlateObj(XO_TRIVIAL, nullptr, 0);
-    drawn = pal::gdi::BlitToDevice(target, paper, clip, trivial, destRect, whole, nullptr, 0xCCCC);
-    pal::DeleteXlateObj(trivial);
+  std::vector<ULONG> raw(static_cast<size_t>(w));
+  for (LONG y = 0; y < h; ++y) {
+    const LONG sy = srcRect.top + static_cast<LONG>(static_cast<int64_t>(y) * Height(srcRect) / h);
+    SourceRow(src, srcRect, sy, w, raw.data());
+    BYTE* out = static_cast<BYTE*>(paper->pvScan0) + static_cast<ptrdiff_t>(y) * paper->lDelta;
+    // A run of equal source pixels (a stretched or flat source) is worked
+    // out once.
+    ULONG last = ~raw[0], color = kWhite;
+    for (LONG x = 0; x < w; ++x, out += 3) {
+      if (raw[static_cast<size_t>(x)] != last) {
+        last = raw[static_cast<size_t>(x)];
+        color = kWhite;
+        rule.Apply(last, kWhite, color);
+      }
+      out[0] = static_cast<BYTE>(color);
+      out[1] = static_cast<BYTE>(color >> 8);
+      out[2] = static_cast<BYTE>(color >> 16);
+    }
   }
+  XLATEOBJ* trivial = pal::CreateXlateObj(XO_TRIVIAL, nullptr, 0);
+  const BOOL drawn = pal::gdi::BlitToDevice(target, paper, clip, trivial, destRect, RECTL{0, 0, w, h}, nullptr, 0xCCCC);
+  pal::DeleteXlateObj(trivial);
   EngDeleteSurface(reinterpret_cast<HSURF>(work));
   return drawn;
 }
 
+template <typename Rule>
 BOOL DrawBlit(SURFOBJ* dest, const SURFOBJ* src, CLIPOBJ* clip, const RECTL& destRect, const RECTL& srcRect,
-              const PixelRule& rule) {
+              const Rule& rule) {
   if (dest->iType == STYPE_BITMAP && dest->pvScan0 != nullptr)
     return DrawIntoBitmap(dest, src, clip, destRect, srcRect, rule);
   return DrawOverPaper(dest, src, clip, destRect, srcRect, rule);
@@ -144,10 +179,7 @@ BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* px
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  AlphaRule rule;
-  rule.source = psoSrc;
-  rule.xlate = pxlo;
-  rule.blend = pBlendObj->BlendFunction;
+  const AlphaRule rule{psoSrc, pxlo, pBlendObj->BlendFunction};
   return DrawBlit(psoDest, psoSrc, pco, *prclDest, *prclSrc, rule);
 }
 
@@ -158,10 +190,7 @@ BOOL EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  TransparentRule rule;
-  rule.source = psoSrc;
-  rule.xlate = pxlo;
-  rule.transparent = iTransColor;
+  const TransparentRule rule{psoSrc, pxlo, iTransColor};
   return DrawBlit(psoDst, psoSrc, pco, *prclDst, *prclSrc, rule);
 }
 

@@ -511,9 +511,18 @@ TEST_F(PrintingTest, AlphaAndTransparentBlitsGoToTheirHooksOrAreDrawnOverWhitePa
     BYTE alpha;
     const char* expected;
     std::vector<ULONG> pixels;  // what reaches the copy, in device colours
+    int destWidth = 2;          // the place of the two source pixels
   };
+  // Over white paper each pixel depends on its source pixel alone: a place
+  // larger than the source is worked at the source's size and stretched by
+  // the device; a smaller one at its own.
   const Case cases[] = {
       {"alpha, hooked", kPrintingAllHooks, false, 0xFF, "DrvAlphaBlend", {}},
+      {"alpha enlarged, drawn by GDI", HOOK_BITBLT | HOOK_STRETCHBLT, false, 0xFF, "DrvStretchBlt",
+       {0xFFFFFF, 0x0000FF}, 6},
+      {"transparent enlarged, drawn by GDI", HOOK_BITBLT | HOOK_STRETCHBLT, true, 0xFF, "DrvStretchBlt",
+       {0xFFFFFF, 0x0000FF}, 6},
+      {"alpha reduced, drawn by GDI", HOOK_BITBLT | HOOK_STRETCHBLT, false, 0xFF, "DrvBitBlt", {0xFFFFFF}, 1},
       {"alpha, drawn by GDI", HOOK_BITBLT, false, 0xFF, "DrvBitBlt", {0xFFFFFF, 0x0000FF}},
       {"half alpha, drawn by GDI", HOOK_COPYBITS, false, 0x80, "DrvCopyBits", {0xFFFFFF, 0x7F7FFF}},
       {"transparent, hooked", kPrintingAllHooks, true, 0xFF, "DrvTransparentBlt", {}},
@@ -529,13 +538,17 @@ TEST_F(PrintingTest, AlphaAndTransparentBlitsGoToTheirHooksOrAreDrawnOverWhitePa
     SelectObject(memory, section);
     BOOL drawn = FALSE;
     if (c.transparent)
-      drawn = GdiTransparentBlt(hdc, 3, 4, 2, 1, memory, 0, 0, 2, 1, RGB(0, 0, 0));
+      drawn = GdiTransparentBlt(hdc, 3, 4, c.destWidth, 1, memory, 0, 0, 2, 1, RGB(0, 0, 0));
     else
-      drawn = GdiAlphaBlend(hdc, 3, 4, 2, 1, memory, 0, 0, 2, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+      drawn = GdiAlphaBlend(hdc, 3, 4, c.destWidth, 1, memory, 0, 0, 2, 1,
+                            BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
     EXPECT_TRUE(drawn);
     ASSERT_EQ(m_device.Names(), std::vector<std::string>{c.expected});
     EXPECT_EQ(m_device.calls[0].dest.left, 3);
-    EXPECT_EQ(m_device.calls[0].dest.right, 5);
+    EXPECT_EQ(m_device.calls[0].dest.right, 3 + c.destWidth);
+    if (std::string(c.expected) == "DrvStretchBlt") {
+      EXPECT_EQ(m_device.calls[0].src.right - m_device.calls[0].src.left, 2);
+    }
     EXPECT_EQ(m_device.calls[0].pixels, c.pixels);
     if (std::string(c.expected) == "DrvTransparentBlt") {
       EXPECT_EQ(m_device.calls[0].solid, 0u);

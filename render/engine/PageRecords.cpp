@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <shlobj.h>
 
@@ -31,7 +32,11 @@ namespace {
 constexpr uint32_t kHeaderWritten = kSeqOutputOpen | kSeqJobBegun;
 constexpr uint32_t kPageWritable = kSeqOutputOpen | kSeqJobBegun | kSeqPageOpen;
 constexpr uint32_t kPdlOrientationSplit = 0x01020006;
-constexpr uint32_t kReplayPieceBytes = 1024;
+// A stored page's bytes between its records go out in pieces this large:
+// each is larger than the stream's buffer and so goes straight to the
+// spooler, and a photo's page of 85 MB is a few hundred reads of the work
+// file and writes to the spooler instead of 80,000 of each.
+constexpr uint32_t kReplayPieceBytes = uint32_t{256} << 10;
 constexpr uint16_t kNoPageBit = 0x8000;
 constexpr size_t kOutputPathMax = 260;
 constexpr UINT kExtensionString = 26104;
@@ -302,14 +307,15 @@ int EngineOutput::PageReplayRecords(uint16_t page, uint32_t flags) {
   RzlGraphicsState* cache = m_context.writer != nullptr ? m_context.writer->state.get() : nullptr;
   const int32_t valid = cache != nullptr ? cache->valid : 0;
   if (cache != nullptr) cache->valid = 0;
-  BYTE piece[kReplayPieceBytes];
+  std::vector<BYTE> piece;  // as large as the longest run needs, up to a piece
   BYTE payload[kMatrixRecordBytes];
   int rc = 0;
   for (;;) {
     bool failed = false;
     for (uint32_t left = PageStoreBytesToRecord(stream); left > 0 && !failed;) {
       const uint32_t n = std::min(left, kReplayPieceBytes);
-      failed = PageStoreReadBytes(stream, n, piece) != 0 || OutWrite(stream, n, piece) != n;
+      if (piece.size() < n) piece.resize(n);
+      failed = PageStoreReadBytes(stream, n, piece.data()) != 0 || OutWrite(stream, n, piece.data()) != n;
       left -= n;
     }
     if (failed) {

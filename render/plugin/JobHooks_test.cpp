@@ -250,12 +250,17 @@ class JobPageRecords : public JobHooksRun {
     DrvEndDoc(&m_surface, ED_ABORTDOC);
     JobHooksRun::TearDown();
   }
-  // Records one page: its begin, matrix and ends, with its colour result.
-  void RecordPage(uint16_t page, uint8_t paperCode, uint32_t colorMode) {
+  // Records one page: its begin, matrix, `content` and ends, with its
+  // colour result.
+  void RecordPage(uint16_t page, uint8_t paperCode, uint32_t colorMode, const std::string& content = {}) {
     ASSERT_EQ(PageStoreBeginPage(*m_out, page, 0, 0x3E, 0, 0, 0), 0);
     ASSERT_EQ(m_out->PageBeginLogicalPage(3, 7, paperCode, 100.5f, 200.25f, 1), 0);
     const float matrix[6] = {1, 0, 0, 1, 5, 6};
     ASSERT_EQ(m_out->PageSetPageMatrix(matrix), 0);
+    if (!content.empty()) {
+      ASSERT_EQ(OutWrite(Context()->stream, static_cast<uint32_t>(content.size()), content.data()),
+                static_cast<int64_t>(content.size()));
+    }
     ASSERT_EQ(m_out->PageEndLogicalPage(), 0);
     ASSERT_EQ(m_out->PageEndPhysicalPage(), 0);
     Context()->pageState.pageColorMode = static_cast<int32_t>(colorMode);
@@ -296,6 +301,21 @@ TEST_F(JobPageRecords, ACustomPageBeginReplaysItsSizeAndTheSheetTakesTheColourOf
   ASSERT_EQ(PageSelectColorMode(Context(), none, 0x8000, 0x8000, 2), 0);
   EXPECT_EQ(none, 2);
   EXPECT_EQ(m_out->PageReplaySheet(1, 0x1F, nullptr, 1, 0, -1), -1) << "a page is not its own other page";
+}
+
+// A page's bytes are copied out in pieces: a page of a photo's size (here
+// more than two pieces and a part) comes
+// out whole and in order between its records.
+TEST_F(JobPageRecords, APageOfManyPiecesReplaysWholeAndInOrder) {
+  std::string content(600'001, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7919) >> 8);
+  RecordPage(0, 'A', 1, content);
+  RecordPage(1, 'A', 1);
+  const std::string bytes = Replayed(0, 0x1F, 1);
+  const size_t at = bytes.find(content);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LT(bytes.find("Ec"), at);
+  EXPECT_GT(bytes.find("FB", at + content.size()), at);
 }
 
 TEST_F(JobPageRecords, WithPerSheetSetUpAReplayedPageOfAnotherSheetBreaksTheSheet) {

@@ -1,6 +1,7 @@
 #include "tools/otprint/Print.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,11 +21,20 @@ namespace otprint {
 
 namespace {
 
-// A file larger than this is refused before it is read: a picture file is
-// read whole (a PNG decoded whole), a text file held as UTF-16.
+// A file larger than this is refused before it is read: a PNG that is not
+// read by rows is decoded whole, a text file held as UTF-16.
 constexpr std::uintmax_t kMostFileBytes = std::uintmax_t{256} << 20;
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The whole of an open file, in one piece of its size.
+bool ReadWholeFile(std::FILE* file, std::vector<uint8_t>& data) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(file);
+  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+  data.resize(static_cast<size_t>(size));
+  return std::fread(data.data(), 1, data.size(), file) == data.size();
+}
 
 bool IsJpegData(const std::vector<uint8_t>& data) {
   return data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
@@ -97,7 +107,8 @@ class CPrintJob {
 }  // namespace
 
 struct PictureStrips::Decoders {
-  std::vector<uint8_t> file;
+  // The file is read as its rows are decoded: no copy of it is held.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, std::fclose};
   otrzl::JpegRows jpeg;
   bool isJpeg = false;
   otrzl::PngRows pngRows;
@@ -111,37 +122,35 @@ PictureStrips::~PictureStrips() = default;
 bool PictureStrips::Open(const std::string& path, std::string& error) {
   if (!CheckPrintFileSize(path, error)) return false;
   Decoders& d = *m_decoders;
-  // Read in one piece of the file's size: a buffer grown as it is read
-  // would touch (and copy) twice the memory.
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-  if (size < 0 || !in.seekg(0)) {
-    error = "cannot be read";
-    return false;
-  }
-  d.file.resize(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(d.file.data()), size)) {
+  d.file.reset(std::fopen(path.c_str(), "rb"));
+  // Its first bytes tell the format.
+  std::vector<uint8_t> head(8);
+  head.resize(d.file ? std::fread(head.data(), 1, head.size(), d.file.get()) : 0);
+  if (!d.file || std::ferror(d.file.get()) || std::fseek(d.file.get(), 0, SEEK_SET) != 0) {
     error = "cannot be read";
     return false;
   }
   std::string why;
   bool ok = false;
-  if (otrzl::IsPngData(d.file)) {
-    const int rows = d.pngRows.Start(d.file, kMostPixels, why);
+  if (otrzl::IsPngData(head)) {
+    const int rows = d.pngRows.Start(d.file.get(), kMostPixels, why);
     d.pngByRows = rows == 1;
     if (d.pngByRows) {
       ok = true;
       m_width = d.pngRows.Width();
       m_height = d.pngRows.Height();
     } else if (rows == 0) {
-      ok = otrzl::DecodePng(d.file, kMostPixels, d.png, why, true);
-      d.file = {};
+      // Interlaced or of 16-bit samples: decoded whole from the whole file.
+      std::vector<uint8_t> data;
+      ok = ReadWholeFile(d.file.get(), data) && otrzl::DecodePng(data, kMostPixels, d.png, why, true);
+      if (why.empty() && !ok) why = "the file cannot be read";
+      d.file.reset();
       m_width = d.png.width;
       m_height = d.png.height;
     }
-  } else if (IsJpegData(d.file)) {
+  } else if (IsJpegData(head)) {
     d.isJpeg = true;
-    ok = d.jpeg.Start(d.file, kMostPixels, why);
+    ok = d.jpeg.Start(d.file.get(), kMostPixels, why);
     m_width = d.jpeg.Width();
     m_height = d.jpeg.Height();
   } else {

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <fstream>
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cairo.h>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-page.h>
+#include <poppler/glib/poppler.h>
 
 namespace otprint {
 namespace {
@@ -22,8 +25,16 @@ void QuietPoppler(const std::string&, void*) {}
 
 }  // namespace
 
+// The document twice over the one library: its C++ face answers what the
+// document is (encrypted, its pages' boxes and turns), and its drawing face
+// draws the pages through cairo, which can replay a page's drawing band by
+// band where the C++ face draws the whole page again for every band.
 struct PdfDocument::Impl {
   std::unique_ptr<poppler::document> document;
+  PopplerDocument* drawn = nullptr;
+  ~Impl() {
+    if (drawn != nullptr) g_object_unref(drawn);
+  }
 };
 
 PdfDocument::PdfDocument() : m_impl(std::make_unique<Impl>()) {}
@@ -51,6 +62,16 @@ bool PdfDocument::Open(const std::string& path, std::string& error) {
   if (m_impl->document->pages() <= 0) {
     m_impl->document.reset();
     error = "is a PDF document without pages";
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  GError* failure = nullptr;
+  // The drawing face owns the descriptor from here, failed or not.
+  m_impl->drawn = fd >= 0 ? poppler_document_new_from_fd(fd, nullptr, &failure) : nullptr;
+  if (failure != nullptr) g_error_free(failure);
+  if (m_impl->drawn == nullptr || poppler_document_get_n_pages(m_impl->drawn) != m_impl->document->pages()) {
+    m_impl->document.reset();
+    error = "is a damaged PDF document";
     return false;
   }
   return true;
@@ -90,12 +111,6 @@ bool PdfDocument::OpenPage(int index, int dpi, PdfPageAt& at, std::string& error
 
 namespace {
 
-void SetUpRenderer(poppler::page_renderer& renderer) {
-  renderer.set_paper_color(0xFFFFFFFF);
-  renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-  renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-}
-
 // The drawn page's size in whole pixels, as poppler sizes a whole page: its
 // crop box at the resolution, turned with the page.
 void PagePixels(const poppler::page& page, double resolution, uint32_t& width, uint32_t& height) {
@@ -108,6 +123,15 @@ void PagePixels(const poppler::page& page, double resolution, uint32_t& width, u
   height = static_cast<uint32_t>(std::max(0.0, h + 0.5));
 }
 
+template <typename T, void (*Free)(T*)>
+struct Freer {
+  void operator()(T* p) const { Free(p); }
+};
+void UnrefPage(PopplerPage* page) { g_object_unref(page); }
+using PageRef = std::unique_ptr<PopplerPage, Freer<PopplerPage, UnrefPage>>;
+using SurfaceRef = std::unique_ptr<cairo_surface_t, Freer<cairo_surface_t, cairo_surface_destroy>>;
+using CairoRef = std::unique_ptr<cairo_t, Freer<cairo_t, cairo_destroy>>;
+
 }  // namespace
 
 bool PdfDocument::RenderBands(int index, int dpi, uint32_t bandRows, const std::function<bool(const Band&)>& draw,
@@ -116,58 +140,81 @@ bool PdfDocument::RenderBands(int index, int dpi, uint32_t bandRows, const std::
   if (!OpenPage(index, dpi, at, error)) return false;
   Band band;
   PagePixels(*at.page, at.resolution, band.pageWidth, band.pageHeight);
-  if (band.pageWidth == 0 || band.pageHeight == 0 || bandRows == 0) {
-    error = "has a page that cannot be drawn: " + std::to_string(index + 1);
+  const std::string cannot = "has a page that cannot be drawn: " + std::to_string(index + 1);
+  const PageRef page(m_impl->drawn != nullptr ? poppler_document_get_page(m_impl->drawn, index) : nullptr);
+  if (!page || band.pageWidth == 0 || band.pageHeight == 0 || bandRows == 0) {
+    error = cannot;
     return false;
   }
-  poppler::page_renderer renderer;
-  SetUpRenderer(renderer);
-  for (uint32_t top = 0; top < band.pageHeight; top += bandRows) {
-    const uint32_t rows = std::min(bandRows, band.pageHeight - top);
-    const poppler::image image =
-        renderer.render_page(at.page.get(), at.resolution, at.resolution, 0, static_cast<int>(top),
-                             static_cast<int>(band.pageWidth), static_cast<int>(rows));
-    if (!image.is_valid() || static_cast<uint32_t>(image.width()) != band.pageWidth ||
-        static_cast<uint32_t>(image.height()) != rows || image.format() != poppler::image::format_argb32 ||
-        image.bytes_per_row() < static_cast<int>(band.pageWidth * 4)) {
-      error = "has a page that cannot be drawn: " + std::to_string(index + 1);
+  // The page's content is read once, into a list of drawing steps at the
+  // device's pixels (pictures decoded once, at their own size or, when
+  // larger, reduced to the size they are drawn at); each band replays only
+  // the steps that touch it, so a band costs its own pixels and no page is
+  // ever held whole. Drawn as on screen, every annotation shows, as before
+  // through the C++ face.
+  const cairo_rectangle_t extents{0, 0, static_cast<double>(band.pageWidth), static_cast<double>(band.pageHeight)};
+  const SurfaceRef steps(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+  {
+    const CairoRef cr(cairo_create(steps.get()));
+    cairo_scale(cr.get(), at.resolution / 72.0, at.resolution / 72.0);
+    poppler_page_render(page.get(), cr.get());
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+      error = cannot;
       return false;
     }
+  }
+  const uint32_t rowsEach = std::min(bandRows, band.pageHeight);
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(band.pageWidth));
+  if (stride <= 0) {
+    error = cannot;
+    return false;
+  }
+  std::vector<unsigned char> pixels(static_cast<size_t>(stride) * rowsEach);
+  for (uint32_t top = 0; top < band.pageHeight; top += bandRows) {
+    const uint32_t rows = std::min(bandRows, band.pageHeight - top);
+    const SurfaceRef target(cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32,
+                                                                static_cast<int>(band.pageWidth),
+                                                                static_cast<int>(rows), stride));
+    {
+      // White paper under the page: every pixel comes out opaque.
+      const CairoRef cr(cairo_create(target.get()));
+      cairo_set_source_rgb(cr.get(), 1, 1, 1);
+      cairo_paint(cr.get());
+      cairo_set_source_surface(cr.get(), steps.get(), 0, -static_cast<double>(top));
+      cairo_paint(cr.get());
+      if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+        error = cannot;
+        return false;
+      }
+    }
+    cairo_surface_flush(target.get());
     band.top = top;
     band.rows = rows;
-    band.pixels = reinterpret_cast<const BYTE*>(image.const_data());
-    band.stride = static_cast<size_t>(image.bytes_per_row());
+    band.pixels = pixels.data();
+    band.stride = static_cast<size_t>(stride);
     if (!draw(band)) return false;
   }
   return true;
 }
 
 bool PdfDocument::Render(int index, int dpi, PrintPicture& picture, std::string& error) const {
-  PdfPageAt at;
-  if (!OpenPage(index, dpi, at, error)) return false;
-  poppler::page* page = at.page.get();
-  const double resolution = at.resolution;
-  poppler::page_renderer renderer;
-  SetUpRenderer(renderer);
-  const poppler::image image = renderer.render_page(page, resolution, resolution);
-  if (!image.is_valid() || image.width() <= 0 || image.height() <= 0 ||
-      image.format() != poppler::image::format_argb32) {
-    error = "has a page that cannot be drawn: " + std::to_string(index + 1);
-    return false;
-  }
-  picture.width = static_cast<uint32_t>(image.width());
-  picture.height = static_cast<uint32_t>(image.height());
-  picture.transparent = false;
-  picture.pixels.assign(size_t{picture.width} * picture.height * 4, 0);
-  // ARGB words in the machine's order: B, G, R, A in memory, as the picture
-  // keeps them; drawn over white paper, every pixel is opaque.
-  for (uint32_t y = 0; y < picture.height; ++y) {
-    const char* row = image.const_data() + static_cast<size_t>(y) * static_cast<size_t>(image.bytes_per_row());
-    BYTE* to = picture.pixels.data() + size_t{y} * picture.width * 4;
-    std::memcpy(to, row, size_t{picture.width} * 4);
-    for (uint32_t x = 0; x < picture.width; ++x) to[x * 4 + 3] = 255;
-  }
-  return true;
+  // The whole page as one band.
+  bool drawn = false;
+  const bool rendered = RenderBands(
+      index, dpi, UINT32_MAX,
+      [&](const Band& band) {
+        picture.width = band.pageWidth;
+        picture.height = band.pageHeight;
+        picture.transparent = false;
+        picture.pixels.resize(size_t{picture.width} * picture.height * 4);
+        for (uint32_t y = 0; y < band.rows; ++y)
+          std::memcpy(picture.pixels.data() + size_t{y} * picture.width * 4, band.pixels + y * band.stride,
+                      size_t{picture.width} * 4);
+        drawn = true;
+        return true;
+      },
+      error);
+  return rendered && drawn;
 }
 
 }  // namespace otprint

@@ -43,9 +43,10 @@ TEST(PrintPdf, PagesRenderAtTheResolutionAsked) {
   EXPECT_FALSE(document.Render(3, 144, picture, error));
 }
 
-// Drawn in bands, each page covers the same pixels as drawn whole: the
-// bands follow one another without gap or overlap, and only the rows beside
-// a seam may differ (where a drawn edge meets it).
+// Drawn in bands, each page is the page drawn whole, pixel for pixel: the
+// bands follow one another without gap or overlap, and an edge that meets a
+// seam is drawn as it is without one (each band replays the page's one
+// drawing).
 TEST(PrintPdf, BandsCoverThePageAsTheWholePicture) {
   otprint::PdfDocument document;
   std::string error;
@@ -77,7 +78,6 @@ TEST(PrintPdf, BandsCoverThePageAsTheWholePicture) {
     EXPECT_EQ(next, height);
     size_t differing = 0;
     for (uint32_t y = 0; y < height; ++y) {
-      if (y % kRows == 0 || y % kRows == kRows - 1) continue;  // beside a seam
       for (uint32_t x = 0; x < width; ++x)
         for (int c = 0; c < 3; ++c)
           differing += banded[(size_t{y} * width + x) * 4 + c] != whole.pixels[(size_t{y} * width + x) * 4 + c];

@@ -124,6 +124,7 @@ struct SmallPng {
   bool clear = false;
   bool interlaced = false;
   double gamma = 0;
+  bool chromaticities = false;  // sRGB's, as image editors write them
 };
 
 std::string WriteSmallPng(const std::string& path, const SmallPng& kind) {
@@ -146,6 +147,7 @@ std::string WriteSmallPng(const std::string& path, const SmallPng& kind) {
     }
   }
   if (kind.gamma > 0) png_set_gAMA(png, info, kind.gamma);
+  if (kind.chromaticities) png_set_cHRM(png, info, 0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06);
   png_write_info(png, info);
   if (kind.depth == 16) png_set_swap(png);
   const int channels = png_get_channels(png, info);
@@ -185,6 +187,10 @@ TEST(PrintPicture, APngReadInStripsIsTheWholeDecodersPicture) {
       {"interlaced", PNG_COLOR_TYPE_RGB, 8, false, true},
       {"the sRGB gamma", PNG_COLOR_TYPE_RGB, 8, false, false, 1 / 2.2},
       {"a linear gamma", PNG_COLOR_TYPE_RGB, 8, false, false, 1.0},
+      {"a linear gamma, colour and alpha", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, 1.0},
+      {"gamma 1/1.8, palette with clear entries", PNG_COLOR_TYPE_PALETTE, 4, true, false, 1 / 1.8},
+      {"the sRGB gamma and chromaticities", PNG_COLOR_TYPE_RGB, 8, false, false, 1 / 2.2, true},
+      {"chromaticities alone, gray and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false, 0, true},
   };
   for (const SmallPng& kind : kinds) {
     SCOPED_TRACE(kind.name);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -277,7 +278,7 @@ class SheetWalkTest : public ottest::MachineRootTest, public ::testing::WithPara
     if (!seen || answer < CPSUI_CANCEL) log.failures.push_back("the sheet could not be shown");
     return log;
   }
-  void WalkAll(HANDLE printer);
+  void WalkAll(HANDLE printer, std::initializer_list<WalkClose> closes = {WalkClose::Ok, WalkClose::Cancel});
 
   ottest::OemUIModuleScope m_module;
 };
@@ -288,10 +289,11 @@ std::string WalkLines(const std::vector<std::string>& lines) {
   return out.str();
 }
 
-// Both sheets, each walked and closed with OK, then walked and cancelled.
-void SheetWalkTest::WalkAll(HANDLE printer) {
+// Both sheets, each walked and closed with OK, then walked and cancelled
+// (as `closes` says).
+void SheetWalkTest::WalkAll(HANDLE printer, std::initializer_list<WalkClose> closes) {
   for (const Scope scope : {Scope::Preferences, Scope::Properties}) {
-    for (const WalkClose close : {WalkClose::Ok, WalkClose::Cancel}) {
+    for (const WalkClose close : closes) {
       SCOPED_TRACE(std::string(scope == Scope::Preferences ? "preferences" : "properties") + ", sheet closed with " +
                    WalkCloseName(close));
       const WalkLog log = Walk(printer, scope, close);
@@ -328,8 +330,9 @@ TEST_P(SheetWalkTest, EveryTabAndDialogOpensAndClosesLeavingNothingBehind) {
   ASSERT_EQ(Otpf::CCtrlBase::LiveCount(), 0);
   pal::ClearWindowsDestroyedWhileSubclassed();
   // The first walk fills what the process keeps for good (the dialog
-  // manager's template fonts); a second one adds to nothing.
-  WalkAll(printer.Get());
+  // manager's template fonts): each sheet walked once opens every tab and
+  // dialog, as the cancelled walk does; the walks after it add to nothing.
+  WalkAll(printer.Get(), {WalkClose::Ok});
   const size_t gdiBefore = pal::LiveGdiObjectCount();
   const size_t iconsBefore = pal::LiveOwnIconCount();
   WalkAll(printer.Get());

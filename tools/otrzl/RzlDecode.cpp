@@ -271,19 +271,16 @@ bool DecodePng(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture
 
 namespace {
 
-// libpng's reads and failures: the data read from memory, the failure's
-// words kept for the caller; its error exit jumps back to the call.
+// libpng's reads and failures: the file read as the rows are decoded, the
+// failure's words kept for the caller; its error exit jumps back to the call.
 struct PngSource {
-  std::span<const uint8_t> data;
-  size_t at = 0;
+  std::FILE* file = nullptr;
   char message[200] = {};
 };
 
-void PngReadFromMemory(png_structp png, png_bytep to, png_size_t length) {
+void PngReadFromFile(png_structp png, png_bytep to, png_size_t length) {
   auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (length > source->data.size() - source->at) png_error(png, "data cut short");
-  std::memcpy(to, source->data.data() + source->at, length);
-  source->at += length;
+  if (std::fread(to, 1, length, source->file) != length) png_error(png, "data cut short");
 }
 
 [[noreturn]] void PngFailure(png_structp png, png_const_charp message) {
@@ -297,8 +294,8 @@ void PngQuiet(png_structp, png_const_charp) {}
 // Kept apart from the C++ objects of the caller, which the jump must not
 // skip: reads the header and, when the picture can be read row by row with
 // the same colours DecodePng gives (not interlaced, at most 8 bits a
-// sample, no colour space to convert from), sets the reader up for RGBA
-// rows and answers 1; 0 when it cannot; -1 for data that is no PNG.
+// sample), sets the reader up for RGBA rows and answers 1; 0 when it
+// cannot; -1 for data that is no PNG.
 int PngStart(png_structp png, png_infop info, uint64_t maxPixels) {
   if (setjmp(png_jmpbuf(png)) != 0) return -1;
   png_read_info(png, info);
@@ -309,13 +306,14 @@ int PngStart(png_structp png, png_infop info, uint64_t maxPixels) {
     std::snprintf(source->message, sizeof source->message, "image beyond the reader's limit");
     return -1;
   }
-  // DecodePng reads sixteen-bit samples and a file gamma other than sRGB's
-  // through libpng's colour handling; such a picture is decoded whole.
-  png_fixed_point gamma = 0;
-  const bool srgbGamma = !png_get_gAMA_fixed(png, info, &gamma) || (gamma >= 45454 && gamma <= 45456);
-  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || png_get_bit_depth(png, info) > 8 || !srgbGamma ||
-      png_get_valid(png, info, PNG_INFO_iCCP) || png_get_valid(png, info, PNG_INFO_cHRM))
-    return 0;
+  // DecodePng takes sixteen-bit samples as linear light unless the file
+  // says otherwise; such a picture (and an interlaced one, whose rows are
+  // done only with its last pass) is decoded whole.
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || png_get_bit_depth(png, info) > 8) return 0;
+  // As DecodePng gives 8-bit samples: in sRGB's gamma, converted from the
+  // file's gamma where it names one, alpha as stored. Chromaticities and
+  // profiles change nothing there, nor here.
+  png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
   png_set_expand(png);
   png_set_gray_to_rgb(png);
   png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
@@ -347,9 +345,9 @@ PngRows::~PngRows() {
   if (m_state->png != nullptr) png_destroy_read_struct(&m_state->png, &m_state->info, nullptr);
 }
 
-int PngRows::Start(std::span<const uint8_t> data, uint64_t maxPixels, std::string& error) {
+int PngRows::Start(std::FILE* file, uint64_t maxPixels, std::string& error) {
   State& s = *m_state;
-  s.source.data = data;
+  s.source.file = file;
   s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.source, PngFailure, PngQuiet);
   s.info = s.png != nullptr ? png_create_info_struct(s.png) : nullptr;
   if (s.info == nullptr) {
@@ -357,7 +355,7 @@ int PngRows::Start(std::span<const uint8_t> data, uint64_t maxPixels, std::strin
     s.failed = true;
     return -1;
   }
-  png_set_read_fn(s.png, &s.source, PngReadFromMemory);
+  png_set_read_fn(s.png, &s.source, PngReadFromFile);
   const int started = PngStart(s.png, s.info, maxPixels);
   if (started < 0) error = std::string("PNG data: ") + s.source.message;
   s.failed = started != 1;
@@ -404,10 +402,14 @@ void JpegQuiet(j_common_ptr) {}
 // Kept apart from the C++ objects of the caller, which the jump must not
 // skip: reads the header and starts decoding into `space` (JCS_UNKNOWN:
 // gray or RGB, as coded).
-bool JpegStart(jpeg_decompress_struct& info, JpegTrap& trap, std::span<const uint8_t> data, uint64_t maxPixels,
-               J_COLOR_SPACE space) {
+bool JpegStart(jpeg_decompress_struct& info, JpegTrap& trap, std::span<const uint8_t> data, std::FILE* file,
+               uint64_t maxPixels, J_COLOR_SPACE space) {
   if (setjmp(trap.jump) != 0) return false;
-  jpeg_mem_src(&info, const_cast<unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+  // From the file as it is decoded, where there is one.
+  if (file != nullptr)
+    jpeg_stdio_src(&info, file);
+  else
+    jpeg_mem_src(&info, const_cast<unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
   if (info.num_components != 1 && info.num_components != 3) {
     std::snprintf(trap.message, sizeof trap.message, "%d components", info.num_components);
@@ -461,7 +463,7 @@ bool DecodeJpeg(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPictur
   jpeg_decompress_struct info;
   JpegTrap trap{};
   JpegSetUp(info, trap);
-  bool ok = JpegStart(info, trap, data, maxPixels, JCS_UNKNOWN);
+  bool ok = JpegStart(info, trap, data, nullptr, maxPixels, JCS_UNKNOWN);
   if (ok) {
     out.width = info.output_width;
     out.height = info.output_height;
@@ -486,9 +488,10 @@ JpegRows::JpegRows() : m_state(std::make_unique<State>()) { JpegSetUp(m_state->i
 
 JpegRows::~JpegRows() { jpeg_destroy_decompress(&m_state->info); }
 
-bool JpegRows::Start(std::span<const uint8_t> data, uint64_t maxPixels, std::string& error) {
+bool JpegRows::Start(std::FILE* file, uint64_t maxPixels, std::string& error) {
   State& s = *m_state;
-  s.failed = !JpegStrictly(s.info, s.trap, JpegStart(s.info, s.trap, data, maxPixels, JCS_EXT_BGR), true, error);
+  s.failed =
+      !JpegStrictly(s.info, s.trap, JpegStart(s.info, s.trap, {}, file, maxPixels, JCS_EXT_BGR), true, error);
   return !s.failed;
 }
 

@@ -4,6 +4,7 @@
 // (method 4). Written from the format alone.
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,10 +33,11 @@ struct DecodedPicture {
 // premultiplied); at most `maxPixels` pixels.
 bool DecodePng(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error,
                bool alpha = false);
-// PNG data decoded a row at a time into 8-bit RGBA (not premultiplied), the
-// same pixels DecodePng gives with `alpha`, where that can be done row by
-// row: a picture that is interlaced, has 16-bit samples or a colour space
-// to convert from is not read so.
+// A PNG file decoded a row at a time into 8-bit RGBA (not premultiplied),
+// the same pixels DecodePng gives with `alpha` (a file gamma converted to
+// sRGB's; chromaticities and profiles left as DecodePng leaves them), read
+// from the file as its rows are asked for: a picture that is interlaced or
+// has 16-bit samples is not read so.
 class PngRows {
  public:
   PngRows();
@@ -43,11 +45,11 @@ class PngRows {
   PngRows(const PngRows&) = delete;
   PngRows& operator=(const PngRows&) = delete;
 
-  // Reads the header of `data`, which must outlive the reader; at most
-  // `maxPixels`. 1 when the rows can be read; 0 when the picture cannot
-  // be read row by row (decode it whole); -1 with the reason for data
-  // that is no PNG or too large.
-  int Start(std::span<const uint8_t> data, uint64_t maxPixels, std::string& error);
+  // Reads the header from `file` at its start, which must stay open while
+  // the reader reads; at most `maxPixels`. 1 when the rows can be read; 0
+  // when the picture cannot be read row by row (decode it whole); -1 with
+  // the reason for data that is no PNG or too large.
+  int Start(std::FILE* file, uint64_t maxPixels, std::string& error);
   uint32_t Width() const;
   uint32_t Height() const;
   // The next `rows` rows, `stride` bytes apart from `to`; `read` says how
@@ -66,8 +68,8 @@ class PngRows {
 bool DecodeJpeg(std::span<const uint8_t> data, uint64_t maxPixels, DecodedPicture& out, std::string& error,
                 bool strict = false);
 
-// Baseline JPEG data decoded a few rows at a time, for a picture too large
-// to hold whole: 24-bit pixels, B, G, R in memory as a DIB keeps them, gray
+// A baseline JPEG file decoded a few rows at a time as it is read, for a
+// picture too large to hold whole: 24-bit pixels, B, G, R in memory as a DIB keeps them, gray
 // spread to the three colours. Data the decoder only warns about fails, as with
 // DecodeJpeg's `strict`; after a failure every read fails.
 class JpegRows {
@@ -77,9 +79,10 @@ class JpegRows {
   JpegRows(const JpegRows&) = delete;
   JpegRows& operator=(const JpegRows&) = delete;
 
-  // Reads the header and starts decoding `data`, which must outlive the
-  // reader; at most `maxPixels`. False with the reason.
-  bool Start(std::span<const uint8_t> data, uint64_t maxPixels, std::string& error);
+  // Reads the header from `file` at its start, which must stay open while
+  // the reader reads, and starts decoding; at most `maxPixels`. False with
+  // the reason.
+  bool Start(std::FILE* file, uint64_t maxPixels, std::string& error);
   uint32_t Width() const;
   uint32_t Height() const;
   // The next `rows` rows, `stride` bytes apart from `to`; `read` says how
