@@ -245,9 +245,9 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
          EXPECT_EQ(PageNumbers(job), (std::vector<int>{0, 1, 2, 3, 0}));
          const std::vector<std::string> pages = WithPrefix(job.summary, "PAGEINFO=");
          ASSERT_EQ(pages.size(), 5u);
-         // The bypass tray is tray 5 of the summary, tray 1 (code 0x101) is 4.
+         // The bypass tray is tray 5 of the summary, tray 1 is 1.
          EXPECT_NE(pages[0].find("INTRAY[5]"), std::string::npos) << pages[0];
-         EXPECT_NE(pages[4].find("INTRAY[4]"), std::string::npos) << pages[4];
+         EXPECT_NE(pages[4].find("INTRAY[1]"), std::string::npos) << pages[4];
        }},
       {"a separator sheet after page 2", {},
        {"Duplex=None", "InsertSeparators=True", "SeparatorTray=Tray1", "SeparatorLocation01=3"}, 1,

@@ -16,14 +16,14 @@ namespace otrzl {
 
 namespace {
 
-// Paper codes of the sample device family, sizes in tenths of a millimetre.
+// Paper codes of the sample device family (its device data's paper
+// entries), sizes in tenths of a millimetre.
 struct PaperSize {
   uint8_t code;
   int width, height;
 };
 constexpr PaperSize kPapers[] = {
-    {0x08, 2970, 4200}, {0x09, 2100, 2970}, {0x0B, 1480, 2100}, {0x0C, 2570, 3640}, {0x0D, 1820, 2570}, {0x01, 2159, 2794},
-    {0x05, 2159, 3556}, {0x03, 2794, 4318}, {0x06, 1397, 2159}, {0x14, 1048, 2413}, {0x1B, 1100, 2200},
+    {0x08, 2970, 4200}, {0x05, 2100, 2970}, {0x0B, 1480, 2100}, {0x01, 2159, 2794}, {0x02, 2159, 3556},
 };
 constexpr uint8_t kCustomPaper = 'Q';
 

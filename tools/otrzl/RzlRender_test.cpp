@@ -168,12 +168,14 @@ TEST(RzlRender, BoundsAndPaperChoices) {
   EXPECT_FALSE(job.ok);
   // An unknown paper code is A4 with a warning; a sample-family code has its size.
   RenderStream papers;
-  papers.Op("Ec").B({1, 0, 0x77}).Op("ED").Op("Ec").B({1, 0, 0x01}).Op("ED");
+  papers.Op("Ec").B({1, 0, 0x77}).Op("ED").Op("Ec").B({1, 0, 0x01}).Op("ED").Op("Ec").B({1, 3, 0x05}).Op("ED");
   job = RenderJobBytes(papers.bytes, 10);
   ASSERT_TRUE(job.ok) << job.error;
-  ASSERT_EQ(job.pages.size(), 2u);
+  ASSERT_EQ(job.pages.size(), 3u);
   EXPECT_EQ(job.pages[0].width, 83u);  // A4
   EXPECT_EQ(job.pages[1].height, 110u);  // Letter
+  EXPECT_EQ(job.pages[2].width, 83u);  // A4 by its code, from any tray
+  EXPECT_EQ(job.pages[2].height, 117u);
   ASSERT_EQ(job.warnings.size(), 1u);
   EXPECT_NE(job.warnings[0].find("A4"), std::string::npos);
 }
