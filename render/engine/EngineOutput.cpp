@@ -290,7 +290,8 @@ int EngineOutput::JobSummaryComment(std::string& comment) {
   // The job's counts as page sequencing leaves them at the job's end.
   const PageState& state = m_context.pageState;
   JobSummaryFacts& facts = m_context.summaryFacts;
-  facts.sheetsPerCopy = state.sideCounter != 0 ? static_cast<uint32_t>(state.sheetNumber) + 1 : 0;
+  // The sheets of the pages, and the blank sheets of covers and inserts.
+  facts.sheetsPerCopy = (state.sideCounter != 0 ? static_cast<uint32_t>(state.sheetNumber) + 1 : 0) + m_job.blankSheets;
   facts.logicalPages = state.printedPages;
   facts.logicalPagesValid = state.printedPages != 0xFFFF ? 1 : 0;
   facts.bookletPages = state.printedPages;

@@ -56,6 +56,7 @@ int FlushLastSheetSide(EngineOutput& out) {
   int rc = SeqResetWriterState(out, false);
   if (settings.backCoverTray == layout.tray) rc |= SeqEndSheetSide(out, settings.backCoverTray, kBackFaceCoverTray);
   rc |= SeqWriteBlankPage(out, settings.backCoverTray);
+  ++out.Job().blankSheets;
   return rc;
 }
 
@@ -129,6 +130,7 @@ int JobBeginJob(EnginePdev* context) {
     if (rc == 0 && settings.frontCoverMode == 2 && !settings.storeWholeDocument) {
       rc |= SeqWriteBlankPage(*out, settings.coverTray);
       rc |= SeqEndSheetSide(*out, settings.coverTray, kBackFaceCoverTray);
+      ++out->Job().blankSheets;
     }
   }
   if (rc != 0) {

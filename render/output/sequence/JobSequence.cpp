@@ -144,6 +144,7 @@ int SeqBeginJob(OutputEngine& engine) {
   settings.frontCoverMode = frontCoverMode;
   rc |= SeqReadLayoutSettings(layout, engine, settings);
   settings.pagesPerSide = layout.pagesPerSide;
+  job.blankSheets = 0;
   state.sheetNumber = 0;
   state.sideCounter = 0;
   state.printedPages = 0;
