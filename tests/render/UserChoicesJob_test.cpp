@@ -17,6 +17,7 @@
 
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
+#include "tests/support/SpecialPagesEncoder.h"
 #include "tools/otrzl/RzlRead.h"
 #include "tools/otrzl/RzlRender.h"
 
@@ -48,9 +49,11 @@ struct PrintedJob {
   std::vector<double> imageWidths;
   std::vector<std::string> saveNames;  // EE
   size_t storedDocumentEnds = 0;       // EF
+  std::vector<std::string> ticket;   // the job ticket's lines ahead of the header
   std::vector<std::string> pjl;      // the header's lines
   std::vector<std::string> summary;  // the job summary's lines, without their prefix
   size_t sheetBreaks = 0;            // FC
+  std::string file;                  // the job's file
 };
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
@@ -123,6 +126,7 @@ PrintedJob ReadPrintedJob(const std::string& bytes) {
   const std::string prefix = "@PJL COMMENT OTJOBINFO ";
   for (const otrzl::Item& item : items) {
     const std::string code = item.code;
+    if (item.kind == otrzl::Item::Kind::Ticket) job.ticket.push_back(item.text);
     if (item.kind == otrzl::Item::Kind::Pjl) job.pjl.push_back(item.text);
     if (item.kind == otrzl::Item::Kind::Trailer) {
       const size_t at = item.text.find(prefix);
@@ -210,7 +214,9 @@ class UserChoicesJob : public ottest::MachineRootTest {
     const ottest::ProgramResult printed = Run(root, args);
     EXPECT_EQ(printed.status, 0) << printed.err;
     std::ifstream in(root + "/job.prn", std::ios::binary);
-    return ReadPrintedJob(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    PrintedJob job = ReadPrintedJob(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    job.file = root + "/job.prn";
+    return job;
   }
   // A copy of the sample package whose device does not collate, so that
   // the driver makes collated copies itself.
@@ -251,6 +257,34 @@ struct ChoiceRow {
 };
 
 constexpr char kA3Model[] = "OT MultiOffice 6500";
+
+// A front cover on yellow A4 printed outside, one A3 sheet inserted after
+// page 2, and pages 2 and 3 two-sided, as the special-pages list stores them.
+std::string SpecialPagesHex() {
+  Otpf::SpecialPageEntry cover;
+  cover.type = Otpf::kSpecialPageFrontCover;
+  cover.printingOptions = 1;
+  cover.paperSize = 9;
+  cover.paperColor = 3;
+  Otpf::SpecialPageEntry insert;
+  insert.type = Otpf::kSpecialPageInsert;
+  insert.paperSize = 8;
+  insert.value1 = 1;
+  insert.value2 = 2;
+  Otpf::SpecialPageEntry range;
+  range.type = Otpf::kSpecialPageException;
+  range.paperSize = 9;
+  range.duplex = 1;
+  range.value1 = 2;
+  range.value2 = 3;
+  std::string hex;
+  for (BYTE b : ottest::SpecialPagesEncoder().Add(cover).Add(insert).Add(range).Value()) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
 
 TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
   const std::vector<ChoiceRow> rows = {
@@ -331,6 +365,34 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
          ASSERT_EQ(job.sides.size(), 1u);
          EXPECT_LT(job.sides[0].height * 10, job.sides[0].width * 13) << "the sheet of the Letter size";
        }},
+      // Special pages go to the device as the ticket ahead of the header:
+      // otrzl shows the ticket and reads the job behind it, as the device
+      // would, and draws its pages.
+      {"a front cover, an insert and a page range on the 6500", {},
+       {"Duplex=None", "PaperSize=A4", "SpecialPagesSummary=" + SpecialPagesHex()}, 1,
+       [](const PrintedJob& job) {
+         ASSERT_FALSE(job.ticket.empty());
+         EXPECT_EQ(job.ticket.front().rfind("<?xml ", 0), 0u) << job.ticket.front();
+         EXPECT_EQ(job.ticket.back(), "</tpif>");
+         EXPECT_EQ(job.pjl.front().rfind("\x1b%-12345X@PJL", 0), 0u) << job.pjl.front();
+         EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3}));
+         EXPECT_EQ(PaperCodes(job), (std::vector<int>{5, 5, 5}));
+         const ottest::ProgramResult dumped =
+             ottest::RunProgram(ottest::BinaryDir() + "/bin/otrzl dump " + ottest::ShellQuote(job.file),
+                                job.file + ".err");
+         EXPECT_EQ(dumped.status, 0) << dumped.err;
+         for (const char* line : {"ticket  \"<?xml version=", "ticket  \"    <cover-front syntax=\\\"collection\\\">\"",
+                                  "ticket  \"    <insert-sheet syntax=", "ticket  \"    <page-overrides syntax=",
+                                  "ticket  \"</tpif>\"", "pjl     \"<ESC>%-12345X@PJL", " Ec 2 ", "trailer \""})
+           EXPECT_NE(dumped.out.find(line), std::string::npos) << line << "\n" << dumped.out;
+         const ottest::ProgramResult rendered = ottest::RunProgram(
+             ottest::BinaryDir() + "/bin/otrzl render " + ottest::ShellQuote(job.file) + " -o " +
+                 ottest::ShellQuote(job.file + "-%d.png") + " --dpi 10",
+             job.file + ".err");
+         EXPECT_EQ(rendered.status, 0) << rendered.err;
+         EXPECT_NE(rendered.out.find("-3.png"), std::string::npos) << rendered.out;
+       },
+       true, kA3Model},
       {"A4 from tray 2 on the 6500", {}, {"Duplex=None", "PaperSize=A4", "InputBin=Tray2"}, -1,
        [](const PrintedJob& job) {
          EXPECT_EQ(MediaCodes(job), (std::vector<int>{2}));

@@ -3,7 +3,8 @@
 //   otrzl dump JOB
 //   otrzl render JOB -o PATTERN [--dpi N]
 //
-// dump: the PJL header and banner lines as text, then one operator a line
+// dump: the XML job ticket that may open the job (one line of it a line),
+// the PJL header and banner lines as text, then one operator a line
 // with its offset and operands (image data and glyph bodies summarised), and
 // the trailer as text. render: each physical page as a PNG file. An unknown
 // or truncated operator is reported with its offset and the exit status is
@@ -29,6 +30,10 @@ constexpr char kHelp[] =
     "\n"
     "render writes page N to PATTERN with its first \"%d\" replaced by N (nothing\n"
     "else in PATTERN is interpreted); --dpi is 10 to 1200, 100 by default.\n"
+    "\n"
+    "dump shows an XML job ticket ahead of the PJL header (a device that takes\n"
+    "its special pages from one) a line of it a line, indented by its tabs;\n"
+    "render passes over it.\n"
     "\n"
     "Where the stream leaves the device open, the reader takes these choices:\n"
     "- The paper is Ec's custom size, else the sample family's paper code, else\n"
