@@ -16,6 +16,7 @@
 #include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
+#include "render/output/rzl/WorkFile.h"
 #include "render/output/sequence/JobSequence.h"
 #include "render/output/sequence/PageSequence.h"
 #include "render/output/sequence/PaperTray.h"
@@ -103,6 +104,9 @@ int JobOpenOutput(EnginePdev* context, LPCWSTR documentName) {
   // the process keeps its own.
   WString key;
   if (out->OutputFoundation::UtilGetRegistryBaseKey(key) == 0) out->KeepRegistryBaseKey(key);
+  // The records of the work files go under it: the purge as the output
+  // attaches finds what a job that never reached its end left behind.
+  TempRegTakeBaseKey(*out);
   if (rc == 0) rc = SeqTrace(*out, nullptr, kTraceRestartClock);
   if (rc == 0) RcmpBindCompressor(*out);
   context->pageState.flags = kSeqOutputOpen;
