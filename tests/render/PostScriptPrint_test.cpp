@@ -362,6 +362,14 @@ TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
     EXPECT_EQ(page.InkShare(0.05, 0.05, 0.35, 0.35), 0.0);
     EXPECT_EQ(page.InkShare(0.65, 0.65, 0.95, 0.95), 0.0);
   }
+  // The watermark code draws in a printer context of its own, without a
+  // document; the trace says so and names no auxiliary job.
+  const ottest::ProgramResult traced =
+      Run(std::string("print --verbose ") + kPsPrinterArg + " " + blank + " -o " + ottest::ShellQuote(job));
+  EXPECT_EQ(traced.status, 0) << traced.err;
+  EXPECT_NE(traced.out.find("\n  driver's printer context: document event CREATEDCPRE\n"), std::string::npos)
+      << traced.out;
+  EXPECT_EQ(traced.out.find("auxiliary job"), std::string::npos) << traced.out;
 
   // Images turned half a turn on every page: the watermark turns with them
   // about the sheet's centre, its ink where the unturned one's lies
