@@ -227,8 +227,6 @@ TEST_F(PostScriptPrint, ALandscapePageIsTurnedOnTheSheet) {
 // top half black, fills the landscape page's printable height and lies
 // across the sheet with its top along the sheet's left edge.
 TEST_F(PostScriptPrint, TheUsersLandscapeSettingTurnsThePage) {
-  const ottest::ProgramResult set = Run(std::string("set ") + kPsPrinterArg + " Orientation=Landscape");
-  ASSERT_EQ(set.status, 0) << set.err;
   otrzl::Page picture;
   picture.width = 400;
   picture.height = 300;
@@ -237,20 +235,27 @@ TEST_F(PostScriptPrint, TheUsersLandscapeSettingTurnsThePage) {
   const std::string photo = m_root.Path() + "/half.png";
   std::string error;
   ASSERT_TRUE(otrzl::WritePng(picture, photo, error)) << error;
-
-  const std::vector<ottest::RenderedPage> pages = Printed(ottest::ShellQuote(photo), m_root.Path() + "/turned.ps");
-  ASSERT_EQ(pages.size(), 1u);
-  const ottest::RenderedPage& page = pages[0];
-  EXPECT_EQ(page.width, 413);  // the A4 sheet goes through as it is
-  EXPECT_EQ(page.height, 585);
-  // The page's printable height (571 points) is the photo's: 761 points
-  // wide, centred along the sheet's 842, rows 28 to 557 at 50 dpi; portrait
-  // it would span rows 144 to 440 only.
-  const auto [top, bottom] = PsInkRows(page, page.width / 4);
-  EXPECT_NEAR(top, 28, 2);
-  EXPECT_NEAR(bottom, 557, 2);
-  EXPECT_GT(page.InkShare(0.03, 0.06, 0.47, 0.94), 0.95);
-  EXPECT_EQ(page.InkShare(0.52, 0.0, 1.0, 1.0), 0.0);
+  // The photo's top half black: landscape turns the page's top to the
+  // sheet's left edge, rotated landscape to its right edge.
+  for (const bool rotated : {false, true}) {
+    SCOPED_TRACE(rotated);
+    const ottest::ProgramResult set =
+        Run(std::string("set ") + kPsPrinterArg + (rotated ? " Orientation=RotatedLandscape" : " Orientation=Landscape"));
+    ASSERT_EQ(set.status, 0) << set.err;
+    const std::vector<ottest::RenderedPage> pages = Printed(ottest::ShellQuote(photo), m_root.Path() + "/turned.ps");
+    ASSERT_EQ(pages.size(), 1u);
+    const ottest::RenderedPage& page = pages[0];
+    EXPECT_EQ(page.width, 413);  // the A4 sheet goes through as it is
+    EXPECT_EQ(page.height, 585);
+    // The page's printable height (571 points) is the photo's: 761 points
+    // wide, centred along the sheet's 842, rows 28 to 557 at 50 dpi;
+    // portrait it would span rows 144 to 440 only.
+    const auto [top, bottom] = PsInkRows(page, rotated ? page.width * 3 / 4 : page.width / 4);
+    EXPECT_NEAR(top, 28, 2);
+    EXPECT_NEAR(bottom, 557, 2);
+    EXPECT_GT(page.InkShare(rotated ? 0.53 : 0.03, 0.06, rotated ? 0.97 : 0.47, 0.94), 0.95);
+    EXPECT_EQ(page.InkShare(rotated ? 0.0 : 0.52, 0.0, rotated ? 0.48 : 1.0, 1.0), 0.0);
+  }
 }
 
 // The pages a sheet and the booklet a person chooses reach the PostScript
