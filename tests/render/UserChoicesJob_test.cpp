@@ -106,6 +106,15 @@ std::vector<int> SummaryTrays(const PrintedJob& job) {
   return trays;
 }
 
+// Each side's page begin and summary line: the tray's media code, the
+// paper's code and the summary's tray.
+void ExpectTraysAndPapers(const PrintedJob& job, const std::vector<int>& media, const std::vector<int>& papers,
+                          const std::vector<int>& trays) {
+  EXPECT_EQ(MediaCodes(job), media);
+  EXPECT_EQ(PaperCodes(job), papers);
+  EXPECT_EQ(SummaryTrays(job), trays);
+}
+
 // The job is drawn at `dpi` throughout: the header says so, every page
 // maps its drawing units to points at that resolution, and each image of
 // the three-page document (200 points wide) carries that many pixels.
@@ -331,9 +340,7 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
       {"printed front cover on the 6500", {},
        {"Duplex=None", "CoverType=PrintedCovers", "FrontCoverTray=Bypass", "PaperSize=A4"}, -2,
        [](const PrintedJob& job) {
-         EXPECT_EQ(MediaCodes(job), (std::vector<int>{5, 0}));
-         EXPECT_EQ(PaperCodes(job), (std::vector<int>{5, 5}));
-         EXPECT_EQ(SummaryTrays(job), (std::vector<int>{5, 0}));
+         ExpectTraysAndPapers(job, {5, 0}, {5, 5}, {5, 0});
        },
        true, kA3Model},
       {"a separator sheet after page 2", {},
@@ -349,9 +356,7 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
       // user chose, each tray by its media code and its summary number.
       {"A4 from tray 1", {}, {"Duplex=None", "PaperSize=A4", "InputBin=Tray1"}, -2,
        [](const PrintedJob& job) {
-         EXPECT_EQ(MediaCodes(job), (std::vector<int>{1, 1}));
-         EXPECT_EQ(PaperCodes(job), (std::vector<int>{5, 5}));
-         EXPECT_EQ(SummaryTrays(job), (std::vector<int>{1, 1}));
+         ExpectTraysAndPapers(job, {1, 1}, {5, 5}, {1, 1});
          for (const std::string& page : WithPrefix(job.summary, "PAGEINFO="))
            EXPECT_EQ(page.find("SIZE[210.0X297.0]"), 9u) << page;
          EXPECT_TRUE(HasLine(job.summary, "ESTIMATEDSHEETS=2"));
@@ -359,9 +364,7 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
        }},
       {"Letter from tray 2", {}, {"Duplex=None", "PaperSize=Letter", "InputBin=Tray2"}, -1,
        [](const PrintedJob& job) {
-         EXPECT_EQ(MediaCodes(job), (std::vector<int>{2}));
-         EXPECT_EQ(PaperCodes(job), (std::vector<int>{1}));
-         EXPECT_EQ(SummaryTrays(job), (std::vector<int>{2}));
+         ExpectTraysAndPapers(job, {2}, {1}, {2});
          ASSERT_EQ(job.sides.size(), 1u);
          EXPECT_LT(job.sides[0].height * 10, job.sides[0].width * 13) << "the sheet of the Letter size";
        }},
@@ -395,16 +398,12 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
        true, kA3Model},
       {"A4 from tray 2 on the 6500", {}, {"Duplex=None", "PaperSize=A4", "InputBin=Tray2"}, -1,
        [](const PrintedJob& job) {
-         EXPECT_EQ(MediaCodes(job), (std::vector<int>{2}));
-         EXPECT_EQ(PaperCodes(job), (std::vector<int>{5}));
-         EXPECT_EQ(SummaryTrays(job), (std::vector<int>{2}));
+         ExpectTraysAndPapers(job, {2}, {5}, {2});
        },
        true, kA3Model},
       {"Letter from tray 1 on the 6500", {}, {"Duplex=None", "PaperSize=Letter", "InputBin=Tray1"}, -1,
        [](const PrintedJob& job) {
-         EXPECT_EQ(MediaCodes(job), (std::vector<int>{1}));
-         EXPECT_EQ(PaperCodes(job), (std::vector<int>{1}));
-         EXPECT_EQ(SummaryTrays(job), (std::vector<int>{1}));
+         ExpectTraysAndPapers(job, {1}, {1}, {1});
        },
        true, kA3Model},
       {"separators switched off keep their pages", {},

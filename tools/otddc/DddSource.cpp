@@ -76,6 +76,13 @@ class Cursor {
     if (value < low || value > high) throw std::runtime_error(word + " is out of range");
     return static_cast<int32_t>(value);
   }
+  // "WORD N": the number after the word when the next token is that word.
+  bool Keyword(const char* word, uint32_t limit, uint32_t& value) {
+    if (!Peek(word)) return false;
+    Word();
+    value = Number(limit);
+    return true;
+  }
   void Done() const {
     if (!AtEnd()) throw std::runtime_error("\"" + m_tokens[m_next].text + "\" is not expected here");
   }
@@ -444,16 +451,7 @@ class SourceParser {
       // No code: the device takes the paper by its size; both sides print.
       uint32_t code = 0;
       uint32_t duplex = 1;
-      for (bool more = true; more;) {
-        if (cursor.Peek("code")) {
-          cursor.Word();
-          code = cursor.Number(0xFF);
-        } else if (cursor.Peek("duplex")) {
-          cursor.Word();
-          duplex = cursor.Number(0xFF);
-        } else {
-          more = false;
-        }
+      while (cursor.Keyword("code", 0xFF, code) || cursor.Keyword("duplex", 0xFF, duplex)) {
       }
       if (duplex == 2 && d == 0) throw std::runtime_error("duplex 2 needs the two-sided sizes D");
       body.U8(code).U16(a).U16(c).U16(b).U16(0).U16(0);
@@ -469,21 +467,13 @@ class SourceParser {
       uint32_t duplex = 1;
       std::vector<uint16_t> papers;
       std::vector<uint16_t> feeds;
-      for (bool more = true; more;) {
-        if (cursor.Peek("media")) {
-          cursor.Word();
-          media = cursor.Number(0xFFFF);
-        } else if (cursor.Peek("duplex")) {
-          cursor.Word();
-          duplex = cursor.Number(0xFF);
-        } else if (cursor.Peek("papers") || cursor.Peek("feeds")) {
-          std::vector<uint16_t>& list = cursor.Word() == "papers" ? papers : feeds;
-          while (!cursor.AtEnd() && !cursor.Peek("media") && !cursor.Peek("duplex") && !cursor.Peek("papers") &&
-                 !cursor.Peek("feeds") && !cursor.Peek("cdd"))
-            list.push_back(static_cast<uint16_t>(cursor.Number(0xFFFF)));
-        } else {
-          more = false;
-        }
+      for (;;) {
+        if (cursor.Keyword("media", 0xFFFF, media) || cursor.Keyword("duplex", 0xFF, duplex)) continue;
+        if (!cursor.Peek("papers") && !cursor.Peek("feeds")) break;
+        std::vector<uint16_t>& list = cursor.Word() == "papers" ? papers : feeds;
+        while (!cursor.AtEnd() && !cursor.Peek("media") && !cursor.Peek("duplex") && !cursor.Peek("papers") &&
+               !cursor.Peek("feeds") && !cursor.Peek("cdd"))
+          list.push_back(static_cast<uint16_t>(cursor.Number(0xFFFF)));
       }
       if (feeds.size() > papers.size()) throw std::runtime_error("more feed codes than papers");
       body.U16(0).U16(media).List515(papers).List515(feeds);
