@@ -70,7 +70,7 @@ TEST_F(OtddcTest, CompiledSourcesReadBack) {
   std::istringstream in(
       "level 1280\nmodule \"otstr.dll\"\nsizes 1 2100 2970 2016 2886\npaper 9 \"A4\" 1 1 1 code 5\n"
       "sizes 2 900 1480 2970 12000\nsizes 3 1480 2100 2970 4200\npaper 262 \"Custom\" 2 2 2 3 code 81 duplex 2\n"
-      "tray 3 \"Tray 2\" media 2 papers 9 262 feeds 2 1 duplex 0\n"
+      "tray 3 \"Tray 2\" media 2 papers 9 262 feeds 2 1 duplex 0\npapertype 4 \"Transparency\" duplex 0\n"
       "feature 3 4200 \"TonerSave\" 1 2\noption 13 1 \"Off\" bool 0\noption 13 2 \"On\" bool 1\n"
       "font 1 \"Courier\" \"Courier\" data 0102 cdd\n"
       "record 18 7\nblock 0a0b\nend\n");
@@ -112,6 +112,15 @@ TEST_F(OtddcTest, CompiledSourcesReadBack) {
   EXPECT_EQ(tray->fields[3].elements[1].numbers[0], 262u);
   ASSERT_EQ(tray->fields[4].count, 2);
   EXPECT_EQ(tray->fields[4].elements[0].numbers[0], 2u);
+  EXPECT_EQ(tray->fields[5].number, 0u);
+  DddFreeRecord(&tray, -1);
+  // A paper type by its number, as the paper types' item finds it.
+  const DWORD transparency = 4;
+  ASSERT_EQ(DddGetValue(TRUE, &ddd, &cdd, 0x8003, &transparency, &trayType, &found), kDddOk);
+  tray = static_cast<DddRecord*>(found);
+  EXPECT_EQ(trayType, 6);
+  EXPECT_EQ(WString(tray->fields[0].text), W("Transparency"));
+  EXPECT_EQ(tray->fields[3].count, 0);
   EXPECT_EQ(tray->fields[5].number, 0u);
   DddFreeRecord(&tray, -1);
   const DWORD on = 1;
