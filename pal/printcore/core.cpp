@@ -110,8 +110,10 @@ constexpr PublicBinding kUnidrvBindings[] = {
 // The PostScript core keeps the public resolution in step with the PPD's
 // "Resolution" and the orientation with its own "%Orientation"; its duplex
 // and colour are the devmode's own.
-constexpr PublicValue kPscriptOrientationValues[] = {{"Portrait", DMORIENT_PORTRAIT},
-                                                     {"Landscape", DMORIENT_LANDSCAPE}};
+// A landscape devmode names "Landscape" unless the core's option is
+// already "RotatedLandscape", the landscape turned the other way.
+constexpr PublicValue kPscriptOrientationValues[] = {
+    {"Portrait", DMORIENT_PORTRAIT}, {"Landscape", DMORIENT_LANDSCAPE}, {"RotatedLandscape", DMORIENT_LANDSCAPE}};
 constexpr PublicBinding kPscriptBindings[] = {
     {"Resolution", PublicKind::Resolution, DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality), {}},
     {"%Orientation", PublicKind::ByName, DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation),

@@ -190,6 +190,7 @@ struct PageGeometry {
   LONG length = 0;
   CoreRect area;
   bool turned = false;  // landscape: the device's axes are swapped
+  bool clockwise = false;  // turned clockwise: the paper's top edge is the page's left one
 };
 PageGeometry PageOf(const CPrintCore& core, const DEVMODEW& devmode, size_t size);
 // What GDI learns of a device printing the page at the resolution (dots

@@ -51,18 +51,26 @@ PageGeometry PageOf(const CPrintCore& core, const DEVMODEW& devmode, size_t size
   }
   // Landscape turns the page a quarter: counter-clockwise the paper's
   // bottom edge becomes the left one, clockwise (LANDSCAPE_CC270) its top.
+  // The PostScript core's own "%Orientation" names the clockwise turn
+  // "RotatedLandscape".
   bool landscape = devmode.dmOrientation == DMORIENT_LANDSCAPE;
   bool clockwise = false;
-  const long orientation = description != nullptr ? description->FindFeature("Orientation") : -1;
+  const long orientation = description == nullptr ? -1
+                           : postScript           ? description->FindFeature("%Orientation")
+                                                  : description->FindFeature("Orientation");
   if (orientation >= 0) {
     const std::string& option =
         features[static_cast<size_t>(orientation)].options[state.selection[static_cast<size_t>(orientation)]].keyword;
-    landscape = option.starts_with("LANDSCAPE");
-    clockwise = option == "LANDSCAPE_CC270";
+    if (postScript) {
+      clockwise = landscape && option == "RotatedLandscape";
+    } else {
+      landscape = option.starts_with("LANDSCAPE");
+      clockwise = option == "LANDSCAPE_CC270";
+    }
   }
   if (!landscape) return page;
   const CoreRect a = page.area;
-  PageGeometry turned{page.length, page.width, {}, true};
+  PageGeometry turned{page.length, page.width, {}, true, clockwise};
   turned.area = clockwise ? CoreRect{a.top, page.width - a.right, a.bottom, page.width - a.left}
                           : CoreRect{page.length - a.bottom, a.left, page.length - a.top, a.right};
   return turned;

@@ -220,7 +220,7 @@ class CPpdDescription : public CCoreDescription {
     // "%Orientation": the page's orientation, which the core keeps in the
     // public devmode's dmOrientation as well.
     CoreFeature orientation{"%Orientation", "%Orientation", {}, {}, FeatureValue::Option, {}, 0};
-    for (const char* option : {"Portrait", "Landscape"})
+    for (const char* option : {"Portrait", "Landscape", "RotatedLandscape"})
       orientation.options.push_back({option, option, {}, false, 0, 0, false, {}});
     m_features.push_back(std::move(orientation));
 

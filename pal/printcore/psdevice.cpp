@@ -94,12 +94,19 @@ struct PsSettings {
     if (surface != nullptr) EngDeleteSurface(surface);
   }
   const DEVMODEW& Devmode() const { return *reinterpret_cast<const DEVMODEW*>(devmode.data()); }
-  // From device pixels to the default user space of the paper.
-  std::string Matrix() const {
+  // From device pixels to the default user space of the paper. A page
+  // placed in a cell of a sheet is placed upright there by its cell
+  // whichever way it turns on a sheet of its own.
+  std::string Matrix(bool ownSheet = true) const {
     const double sx = 72.0 / dpiX;
     const double sy = 72.0 / dpiY;
     const double offX = gdi.ptlPhysOffset.x;
     const double offY = gdi.ptlPhysOffset.y;
+    // Rotated landscape: the device's x runs down the paper's length from
+    // its top edge, its y across the width from the right edge.
+    if (page.turned && page.clockwise && ownSheet)
+      return "[0 " + PsNumber(-sy) + " " + PsNumber(-sx) + " 0 " + PsNumber(paperWidth - sx * offY) + " " +
+             PsNumber(paperLength - sy * offX) + "] concat\n";
     // Landscape: the device's x runs up the paper's length from its bottom
     // edge, its y along the width from the left edge.
     if (page.turned)
@@ -291,7 +298,7 @@ class CPostScriptDevice final : public CCoreDevice {
     } else {
       if (!perSheet.booklet)
         head += "gsave\n" + CellText(perSheet.count, settings.page.turned, m_cell);
-      head += "gsave\n" + settings.Matrix();
+      head += "gsave\n" + settings.Matrix(false);
     }
     m_writer.Put(head);
     PutInjected(m_injections.Drain(kInjectPageSetup));

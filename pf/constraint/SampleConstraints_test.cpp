@@ -339,10 +339,10 @@ TEST_F(SampleHandlerTest, ChoicesAndTheirSolutions) {
       // arrays is not reported, but the search still follows it.
       {"otmf4500.dxd", {{"Duplex", "DuplexLongEdge"}}, "PageLayout", "Poster", Otpf::CST_SILENTCHANGE, true,
        {{"Duplex", "None"}, {"PageLayout", "Poster"}}},
-      // The finisher collects the sheets: two-sided posters stay.
+      // A finisher changes nothing: each tile prints on a side of its own.
       {"otmf4500.dxd", {{"Finisher", "AFinisher"}, {"Duplex", "DuplexLongEdge"}}, "PageLayout", "Poster",
-       Otpf::CST_SILENTCHANGE, true, {{"PageLayout", "Poster"}}},
-      // No "Finisher" on this model: the condition is ignored.
+       Otpf::CST_SILENTCHANGE, true, {{"Duplex", "None"}, {"PageLayout", "Poster"}}},
+      // Nor on a model without finishers.
       {"otlp3200.dxd", {{"Duplex", "DuplexLongEdge"}}, "PageLayout", "Poster", Otpf::CST_SILENTCHANGE, true,
        {{"Duplex", "None"}, {"PageLayout", "Poster"}}},
       // A chain: the booklet asks for two-sided printing and one page a side.

@@ -58,6 +58,7 @@ bool CModifyDevmode::SyncPublicDevmodeFromFeatures() {
   if (m_coreKind == kCoreKindPostScript) {
     ok &= SyncCollateFields(nullptr, nullptr);
     ok &= ReapplyPaperSize();
+    ok &= SyncPagesPerSheetToCore();
     return ok;
   }
   ok &= SyncTrueTypeFontOption("TTOption");
@@ -240,6 +241,29 @@ bool CModifyDevmode::SyncCollateFields(IPrintCoreHelper* coreHelper, HANDLE prin
   if (printer != nullptr && ReadPrinterDataDword(printer, kCollateCapabilityKey, W("Result"), cached) && cached != 0)
     return true;
   return ChangeDmFields(DM_COLLATE, false);
+}
+
+bool CModifyDevmode::SyncPagesPerSheetToCore() {
+  // The booklet is chosen as the page layout or as booklet printing.
+  std::string layout;
+  std::string booklet;
+  std::string option = "1";
+  if ((SUCCEEDED(GetOptionText("PageLayout", layout)) && layout == "Booklet") ||
+      (SUCCEEDED(GetOptionText("BookletLayout", booklet)) && booklet == "On")) {
+    option = "Booklet";
+  } else {
+    std::string perSheet;
+    if (FAILED(GetOptionText("MultipleUp", perSheet))) return false;
+    std::vector<std::string> values;
+    const HRESULT read = m_manager != nullptr
+                             ? m_manager->GetOptionAttributeValues("MultipleUp", perSheet, "*DdmMap:", values)
+                             : m_liteAccess != nullptr
+                                   ? m_liteAccess->GetOptionAttributeValues("MultipleUp", perSheet, "*DdmMap:", values)
+                                   : E_FAIL;
+    if (FAILED(read) || values.empty()) return false;
+    option = std::to_string(ParseNumberString(values.front()));
+  }
+  return SUCCEEDED(SetOptionText("%PagePerSheet", option));
 }
 
 bool CModifyDevmode::SyncPaperSizeFields() {

@@ -44,6 +44,11 @@ class CModifyDevmode {
   // cached collate capability counts.
   bool SyncCollateFields(IPrintCoreHelper* coreHelper, HANDLE printer);
   bool SyncPaperSizeFields();
+  // PostScript core: the pages a sheet and the booklet the person chose
+  // ("PageLayout" "Booklet" or "BookletLayout" "On") become the core's
+  // "%PagePerSheet" ("Booklet", or the "*DdmMap:" number of the
+  // "MultipleUp" option), which lays the sheets out.
+  bool SyncPagesPerSheetToCore();
   bool ReapplyPaperSize();
   bool SyncCustomPaperSize();
   // The "PaperSize" option of that paper number whose size is the public

@@ -47,8 +47,13 @@ class SettingsDouble : public ottest::NullDeviceModelMgr {
     for (const auto& [name, form] : forms) names.push_back(name);
     return S_OK;
   }
-  HRESULT GetOptionAttributeValues(const std::string&, const std::string& option, const std::string& attribute,
-                                   std::vector<std::string>& values) override {
+  HRESULT GetOptionAttributeValues(const std::string& feature, const std::string& option,
+                                   const std::string& attribute, std::vector<std::string>& values) override {
+    // The pages a sheet of "MultipleUp" options named "<n>Up".
+    if (feature == "MultipleUp" && attribute == "*DdmMap:" && option.ends_with("Up")) {
+      values.push_back(option.substr(0, option.size() - 2));
+      return S_OK;
+    }
     if (attribute != "FormID" || forms.count(option) == 0) return E_FAIL;
     values.push_back(std::to_string(forms[option].id));
     return S_OK;
@@ -299,6 +304,29 @@ TEST_F(ModifyDevmodeTest, PaperSizeRules) {
   EXPECT_EQ(Of("PaperSize"), "Letter");  // the flag was not set
   // Without a manager the paper size step cannot run.
   EXPECT_FALSE(CModifyDevmode(nullptr, nullptr, kCoreKindPostScript).SyncFeaturesFromPublicDevmode());
+}
+
+// A person's pages a sheet and booklet become the PostScript core's own
+// option, the booklet before the pages a sheet.
+TEST_F(ModifyDevmodeTest, PagesPerSheetReachThePostScriptCore) {
+  struct Case {
+    Options settings;
+    const char* core;  // "%PagePerSheet" afterwards; nullptr: not written
+  };
+  const Case cases[] = {
+      {{{"MultipleUp", "4Up"}, {"PageLayout", "None"}, {"BookletLayout", "Off"}}, "4"},
+      {{{"MultipleUp", "2Up"}}, "2"},
+      {{{"MultipleUp", "2Up"}, {"PageLayout", "Booklet"}}, "Booklet"},
+      {{{"MultipleUp", "None"}, {"BookletLayout", "On"}}, "Booklet"},
+      {{{"MultipleUp", "None"}}, nullptr},  // an option without its number
+      {{}, nullptr},
+  };
+  for (const Case& c : cases) {
+    m_settings.options = c.settings;
+    m_settings.writes.clear();
+    EXPECT_EQ(Modify(kCoreKindPostScript).SyncPagesPerSheetToCore(), c.core != nullptr);
+    EXPECT_EQ(Of("%PagePerSheet"), c.core != nullptr ? c.core : "<none>");
+  }
 }
 
 TEST_F(ModifyDevmodeTest, ApplyingRunsEveryRuleAndCombines) {

@@ -196,7 +196,7 @@ TEST_F(LiteAccessTest, AttributesComeFromTheDescriptionWithoutResources) {
   EXPECT_EQ(access->ReadFeatureAttribute("InputBin", "*CustomizeFlag:", values), S_OK);
   EXPECT_EQ(access->GetFeatureAttributeValues("InputBin", "*DefaultOption:", values), S_OK);
   EXPECT_EQ(access->GetFeatureAttributeValues("InputBin", "*Name:", values), E_FAIL);
-  EXPECT_EQ(values, (std::vector<std::string>{"0x101", "None", "Auto"}));
+  EXPECT_EQ(values, (std::vector<std::string>{"1", "None", "Auto"}));  // tray 1 is the device's tray 1
   std::string text;
   EXPECT_EQ(access->GetGlobalAttributeText("", text), E_INVALIDARG);
   EXPECT_EQ(access->GetGlobalAttributeText("*ModelID:", text), S_OK);

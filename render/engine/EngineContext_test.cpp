@@ -12,6 +12,8 @@
 #include "render/base/EngineUtil.h"
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/engine/EngineContext.h"
+#include "render/engine/EngineOutput.h"
+#include "render/output/sequence/PaperTray.h"
 #include "render/plugin/OemPDEV.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePdev.h"
@@ -55,25 +57,26 @@ struct SamplePaperCase {
   LONG printable[2];
   LONG offset[2];
   ULONG bits;
+  uint8_t paperCode;  // the device data's paper code of the sheet
 };
 
 TEST_F(EngineContextTest, SamplePapersGiveTheirGeometry) {
   // 4.2 mm margins are 3047 units and 99 pixels.
   const SamplePaperCase cases[] = {
       {"A4 colour", ottest::kSampleDriver, "A4", "Portrait", 9, 152386, 215515, false, {4961, 7016}, {4762, 6817},
-       {99, 99}, 24},
+       {99, 99}, 24, 5},
       {"A4 black and white", ottest::kSampleMonoDriver, "A4", "Portrait", 9, 152386, 215515, false, {4961, 7016},
-       {4762, 6817}, {99, 99}, 1},
+       {4762, 6817}, {99, 99}, 1, 5},
       {"Letter", ottest::kSampleDriver, "Letter", "Portrait", 1, 156672, 202752, false, {5100, 6600}, {4902, 6402},
-       {99, 99}, 24},
+       {99, 99}, 24, 1},
       {"A3", ottest::kSampleA3Driver, "A3", "Portrait", 8, 215515, 304788, false, {7016, 9921}, {6817, 9723},
-       {99, 99}, 24},
+       {99, 99}, 24, 8},
       {"A3 landscape", ottest::kSampleA3Driver, "A3", "Landscape", 8, 304788, 215515, true, {9921, 7016},
-       {9723, 6817}, {99, 99}, 24},
+       {9723, 6817}, {99, 99}, 24, 8},
       // A paper without its own device-data record takes the user-size
       // record, which has no unprintable margins.
       {"Executive", ottest::kSampleDriver, "Executive", "Portrait", 262, 133632, 193536, false, {4349, 6300},
-       {4349, 6300}, {0, 0}, 24},
+       {4349, 6300}, {0, 0}, 24, 'Q'},
   };
   for (const SamplePaperCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,6 +112,32 @@ TEST_F(EngineContextTest, SamplePapersGiveTheirGeometry) {
     EXPECT_EQ(gdi.cBitsPixel, c.bits);
     EXPECT_EQ(gdi.ulLogPixelsX, 600u);
     EXPECT_EQ(dev.hpalDefault, PdevPalette(context));
+
+    // Page output's paper record is the sheet's entry in the device data:
+    // a paper of its own goes out by its code alone, a custom size by
+    // its size.
+    EngineOutput* out = EngineOutput::Of(context);
+    ASSERT_NE(out, nullptr);
+    SeqPaperRecord record;
+    ASSERT_TRUE(out->PaperRecord(record));
+    EXPECT_EQ(record.code, c.paperCode);
+    PaperGeometry sheet{};
+    ASSERT_EQ(SeqGetPhysicalPaper(*out, sheet), 0);
+    uint8_t code = 0;
+    float size[2] = {-1, -1};
+    ASSERT_EQ(SeqGetPaperSize(*out, sheet, code, size), 0);
+    EXPECT_EQ(code, c.paperCode);
+    if (c.paperCode == 'Q') {
+      EXPECT_NEAR(size[0], 184.15, 0.06);  // 7.25 by 10.5 inches
+      EXPECT_NEAR(size[1], 266.7, 0.05);
+      // Its two sides print: it lies within the user size's two-sided sizes.
+      EXPECT_EQ(record.duplex, 2);
+      EXPECT_EQ(sheet.twoSided, 1);
+    } else {
+      EXPECT_EQ(size[0], 0.0f);
+      EXPECT_EQ(size[1], 0.0f);
+      EXPECT_EQ(record.duplex, 1);
+    }
 
     // GetSurfaceSize answers the same page from a context of its own.
     LONG width = 0;
@@ -159,6 +188,63 @@ TEST_F(EngineContextTest, APaperNoRecordTakesFallsBackToTheDefaultPaper) {
   EXPECT_EQ(output.record->id, 262);
   EXPECT_EQ(output.width, input.width);
   DddFreeRecord(&output.record, 10);
+  EXPECT_TRUE(EngDeletePalette(PdevPalette(context)));
+  PdevFreeContext(context);
+}
+
+// The tray table of the model's device data, as page output asks it: each
+// tray by its number with its media code and the feed code of each paper.
+TEST_F(EngineContextTest, TraysAnswerFromTheModelsDeviceData) {
+  struct TrayCase {
+    const WCHAR* driver;
+    uint16_t tray;
+    bool present;
+    uint8_t media;
+    uint16_t paper;  // a paper the tray takes, with its feed code
+    int feed;
+  };
+  const TrayCase cases[] = {
+      {ottest::kSampleDriver, 1, true, 1, 9, 2},       // tray 1, A4 long edge first
+      {ottest::kSampleDriver, 3, true, 2, 5, 1},       // tray 2, Legal short edge first
+      {ottest::kSampleDriver, 4, true, 5, 262, 1},     // the bypass tray takes custom sizes
+      {ottest::kSampleDriver, 0x101, false, 0, 9, 0},  // no tray 4 on this model
+      {ottest::kSampleA3Driver, 0x101, true, 4, 8, 1},
+      {ottest::kSampleA3Driver, 258, false, 0, 9, 0},
+  };
+  const WCHAR* installed = nullptr;
+  EnginePdev* context = nullptr;
+  for (const TrayCase& c : cases) {
+    SCOPED_TRACE(c.tray);
+    if (installed != c.driver) {
+      if (context != nullptr) {
+        EXPECT_TRUE(EngDeletePalette(PdevPalette(context)));
+        PdevFreeContext(context);
+        TearDown();
+        ottest::ScopedPrinter admin(W("E1"), PRINTER_ALL_ACCESS);
+        ASSERT_TRUE(DeletePrinter(admin.Get()));
+      }
+      Install(c.driver);
+      GDIINFO gdi{};
+      DEVINFO dev{};
+      context = Enable(gdi, dev);
+      ASSERT_NE(context, nullptr);
+      installed = c.driver;
+    }
+    EngineOutput* out = EngineOutput::Of(context);
+    ASSERT_NE(out, nullptr);
+    SeqTrayRecord record;
+    EXPECT_EQ(out->TrayRecord(c.tray, record), c.present);
+    uint8_t media = 0xEE;
+    EXPECT_EQ(SeqGetTrayMediaCode(*out, c.tray, media), c.present ? 0 : -1);
+    EXPECT_EQ(media, c.media);
+    EXPECT_EQ(context->pageState.pageTray, static_cast<int16_t>(c.tray));
+    EXPECT_EQ(SeqGetTrayFeedCode(*out, c.tray, c.paper), c.feed);
+    if (c.present) {
+      EXPECT_TRUE(record.isTray);
+      // A paper the tray does not list feeds as the tray's number says.
+      EXPECT_EQ(SeqGetTrayFeedCode(*out, c.tray, 0x7777), c.tray);
+    }
+  }
   EXPECT_TRUE(EngDeletePalette(PdevPalette(context)));
   PdevFreeContext(context);
 }

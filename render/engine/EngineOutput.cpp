@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 #include "pf/common/Log.h"
@@ -34,6 +35,19 @@ namespace {
 
 constexpr size_t kDocumentNameMax = 260;
 constexpr int kSummaryPiece = 513;
+
+// The tray table's item and the fields of its records (type 5): name, size
+// pair, media code, paper ids, their feed codes, the two-sided flag.
+constexpr WORD kItemTray = 0x8002;
+constexpr int kTrayMedia = 2;
+constexpr int kTrayPapers = 3;
+constexpr int kTrayFeedCodes = 4;
+// The fields of a paper entry (type 10): name, paper code, the size pairs
+// A, C and B, two words, then (from format level 512) the two-sided byte
+// and the pair D of the two-sided sizes.
+constexpr int kPaperCode = 1;
+constexpr int kPaperDuplex = 7;
+constexpr int kPaperPairDuplex = 3;  // pairs[] holds A, C, B, D
 
 SeqForm FormOf(const PaperInfo& paper) {
   SeqForm form;
@@ -276,7 +290,8 @@ int EngineOutput::JobSummaryComment(std::string& comment) {
   // The job's counts as page sequencing leaves them at the job's end.
   const PageState& state = m_context.pageState;
   JobSummaryFacts& facts = m_context.summaryFacts;
-  facts.sheetsPerCopy = state.sideCounter != 0 ? static_cast<uint32_t>(state.sheetNumber) + 1 : 0;
+  // The sheets of the pages, and the blank sheets of covers and inserts.
+  facts.sheetsPerCopy = (state.sideCounter != 0 ? static_cast<uint32_t>(state.sheetNumber) + 1 : 0) + m_job.blankSheets;
   facts.logicalPages = state.printedPages;
   facts.logicalPagesValid = state.printedPages != 0xFFFF ? 1 : 0;
   facts.bookletPages = state.printedPages;
@@ -321,10 +336,65 @@ LPCWSTR EngineOutput::PortName() {
   return m_port.c_str();
 }
 
-// Tray and paper-type records of the device data are read by the tray
-// look-ups of the job options; sequencing without them takes media code 0.
-bool EngineOutput::TrayRecord(uint16_t, SeqTrayRecord&) { return false; }
-bool EngineOutput::PaperRecord(SeqPaperRecord&) { return false; }
+// The tray table of the device data: the record of the tray number (item
+// 0x8002) with its media code and the papers it takes with their feed
+// codes. A paper-type record answering in its place is no tray record.
+bool EngineOutput::TrayRecord(uint16_t tray, SeqTrayRecord& record) {
+  record = SeqTrayRecord{};
+  if (m_context.ddd == nullptr) return false;
+  DWORD number = tray;
+  WORD type = 0;
+  void* found = nullptr;
+  if (DddGetValue(TRUE, m_context.ddd, m_context.cdd, kItemTray, &number, &type, &found) != kDddOk || found == nullptr)
+    return false;
+  auto* read = static_cast<DddRecord*>(found);
+  const bool ok = (read->type == 5 || read->type == 6) && read->fieldCount > kTrayFeedCodes;
+  if (ok) {
+    record.isTray = read->type == 5;
+    record.kind = static_cast<uint8_t>(read->type);
+    record.media = static_cast<uint8_t>(read->fields[kTrayMedia].number);
+    const DddField& papers = read->fields[kTrayPapers];
+    const DddField& feeds = read->fields[kTrayFeedCodes];
+    const WORD entries = std::min<WORD>(papers.count, std::size(record.paperIds));
+    for (WORD i = 0; i < entries; ++i) {
+      record.paperIds[i] = static_cast<uint16_t>(papers.elements[i].numbers[0]);
+      // A paper listed without its feed code has none (0).
+      record.feedCodes[i] = i < feeds.count ? static_cast<uint8_t>(feeds.elements[i].numbers[0]) : 0;
+    }
+    record.entries = static_cast<uint8_t>(entries);
+  }
+  DddFreeRecord(&read, -1);
+  return ok;
+}
+
+// The device's paper record of the sheet: the paper entry the output paper
+// keeps, with its paper code, its sizes (a fixed paper's printable size
+// twice, a size range's smallest and largest size) and whether both sides
+// of it can be printed: always, never, or within its two-sided sizes.
+bool EngineOutput::PaperRecord(SeqPaperRecord& record) {
+  record = SeqPaperRecord{};
+  const DddRecord* paper = m_context.outputPaper.record;
+  PaperRecordLimits limits{};
+  if (paper == nullptr || paper->type != 10 || paper->fieldCount <= kPaperCode ||
+      !PaperGetMargins(&m_context, paper, &limits))
+    return false;
+  record.code = static_cast<uint8_t>(paper->fields[kPaperCode].number);
+  record.size1[0] = limits.minimum[0];
+  record.size1[1] = limits.minimum[1];
+  record.size2[0] = limits.maximum[0];
+  record.size2[1] = limits.maximum[1];
+  if (paper->fieldCount > kPaperDuplex) record.duplex = static_cast<uint8_t>(paper->fields[kPaperDuplex].number);
+  // The two-sided sizes are the pair the entry names last (D): its
+  // smallest, then its largest size. Without them no size lies within.
+  if (paper->pairCount > kPaperPairDuplex) {
+    const DddPair& sizes = paper->pairs[kPaperPairDuplex];
+    record.minWidth = sizes.first[0];
+    record.minHeight = sizes.first[1];
+    record.maxWidth = sizes.second[0];
+    record.maxHeight = sizes.second[1];
+  }
+  return true;
+}
 
 bool EngineOutput::CheckBypassPaperType(uint16_t tray) {
   return JobOptCheckBypassPaperType(&m_context, &m_context.layout.physical, tray) != 0;

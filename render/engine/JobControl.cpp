@@ -16,6 +16,7 @@
 #include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
+#include "render/output/rzl/WorkFile.h"
 #include "render/output/sequence/JobSequence.h"
 #include "render/output/sequence/PageSequence.h"
 #include "render/output/sequence/PaperTray.h"
@@ -56,6 +57,7 @@ int FlushLastSheetSide(EngineOutput& out) {
   int rc = SeqResetWriterState(out, false);
   if (settings.backCoverTray == layout.tray) rc |= SeqEndSheetSide(out, settings.backCoverTray, kBackFaceCoverTray);
   rc |= SeqWriteBlankPage(out, settings.backCoverTray);
+  ++out.Job().blankSheets;
   return rc;
 }
 
@@ -102,6 +104,9 @@ int JobOpenOutput(EnginePdev* context, LPCWSTR documentName) {
   // the process keeps its own.
   WString key;
   if (out->OutputFoundation::UtilGetRegistryBaseKey(key) == 0) out->KeepRegistryBaseKey(key);
+  // The records of the work files go under it: the purge as the output
+  // attaches finds what a job that never reached its end left behind.
+  TempRegTakeBaseKey(*out);
   if (rc == 0) rc = SeqTrace(*out, nullptr, kTraceRestartClock);
   if (rc == 0) RcmpBindCompressor(*out);
   context->pageState.flags = kSeqOutputOpen;
@@ -129,6 +134,7 @@ int JobBeginJob(EnginePdev* context) {
     if (rc == 0 && settings.frontCoverMode == 2 && !settings.storeWholeDocument) {
       rc |= SeqWriteBlankPage(*out, settings.coverTray);
       rc |= SeqEndSheetSide(*out, settings.coverTray, kBackFaceCoverTray);
+      ++out->Job().blankSheets;
     }
   }
   if (rc != 0) {

@@ -352,6 +352,9 @@ int JobInfoCreate(EnginePdev* context) {
 int JobInfoAddPage(EnginePdev* context, int customSize) {
   if (context == nullptr || context->jobInfo == nullptr) return -1;
   JobInfoList* list = context->jobInfo;
+  // The job's record (and with it its job type) is built when the job
+  // begins, after the list was made with the output: its first page asks.
+  if (list->pages->cursor == 0 && IsFormJob(context)) list->formRegistration = 1;
   // A form-registration job records its first page only.
   if (list->formRegistration && list->pages->cursor != 0) return 0;
   JobInfoPage* page = AppendRecord(list->pages);
@@ -405,6 +408,7 @@ void JobInfoFillSummary(EnginePdev* context) {
   std::snprintf(list->pdlVersion, sizeof list->pdlVersion, "%d.%d.%d", (s.pdlVersion >> 16) & 0xFF,
                 (s.pdlVersion >> 8) & 0xFF, s.pdlVersion & 0xFF);
   Flag(list, kJiPdlType);
+  if (IsFormJob(context)) list->formRegistration = 1;
   list->jobType = list->formRegistration ? kJobTypeForm : context->directFax ? kJobTypeDirectFax : kJobTypePrint;
   Flag(list, kJiJobType);
   switch (s.printMode) {

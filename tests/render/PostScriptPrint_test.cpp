@@ -47,6 +47,20 @@ class PostScriptPrint : public ottest::MachineRootTest {
     return ottest::RunOtprint(args, m_root.Path(), m_root.Path() + "/stderr.txt");
   }
 
+  // A white picture dark over its left `fifths` fifths: its ink names it.
+  std::string Bars(const std::string& name, int fifths) {
+    otrzl::Page picture;
+    picture.width = picture.height = 40;
+    picture.rgb.assign(size_t{40} * 40 * 3, 255);
+    for (uint32_t y = 0; y < 40; ++y)
+      for (uint32_t x = 0; x < 8u * fifths; ++x)
+        for (int c = 0; c < 3; ++c) picture.rgb[(size_t{y} * 40 + x) * 3 + c] = 0;
+    const std::string path = m_root.Path() + "/" + name;
+    std::string error;
+    EXPECT_TRUE(otrzl::WritePng(picture, path, error)) << error;
+    return path;
+  }
+
   // A pure red picture, written as a PNG.
   std::string Photo(const std::string& name, uint32_t width, uint32_t height) {
     otrzl::Page picture;
@@ -72,31 +86,6 @@ class PostScriptPrint : public ottest::MachineRootTest {
     return pages;
   }
 
-  // The PostScript core's own pages a sheet ("%PagePerSheet": a number or
-  // "Booklet") in the user's settings, as a customised driver's pages per
-  // sheet reaches the core.
-  void SetCorePagesPerSheet(const char* option) {
-    WString name = W("OT LaserOffice 3200 PS");
-    ottest::ScopedPrinter printer(name, PRINTER_ACCESS_USE);
-    DWORD needed = 0;
-    GetPrinterW(printer.Get(), 9, nullptr, 0, &needed);
-    ASSERT_GT(needed, 0u);
-    std::vector<BYTE> info(needed);
-    ASSERT_TRUE(GetPrinterW(printer.Get(), 9, info.data(), needed, &needed));
-    const DEVMODEW* stored = reinterpret_cast<const PRINTER_INFO_9W*>(info.data())->pDevMode;
-    ASSERT_NE(stored, nullptr);
-    const auto* bytes = reinterpret_cast<const BYTE*>(stored);
-    std::vector<BYTE> devmode(bytes, bytes + stored->dmSize + stored->dmDriverExtra);
-    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
-    ottest::Ref<IPrintCoreHelper> helper;
-    ASSERT_EQ(pal::printcore::CreateCoreHelper(printer.Get(), dm, IID_IPrintCoreHelper, helper.out(), nullptr), S_OK);
-    const PRINT_FEATURE_OPTION pair{"%PagePerSheet", option};
-    DWORD written = 0, result = 0;
-    ASSERT_EQ(helper.p->SetOptions(dm, static_cast<DWORD>(devmode.size()), TRUE, &pair, 1, &written, &result), S_OK);
-    PRINTER_INFO_9W update{dm};
-    ASSERT_TRUE(SetPrinterW(printer.Get(), 9, reinterpret_cast<LPBYTE>(&update), 0));
-  }
-
   static size_t SpooledFiles() {
     size_t count = 0;
     std::error_code ec;
@@ -104,6 +93,22 @@ class PostScriptPrint : public ottest::MachineRootTest {
     return count;
   }
 };
+
+// Which of the pictures made by Bars each cell holds, in the order given:
+// its ink in units of the least inked cell's, picture 1's.
+struct Cell {
+  size_t sheet;
+  double left, top, right, bottom;
+};
+std::vector<int> PicturesIn(const std::vector<ottest::RenderedPage>& sheets, const std::vector<Cell>& cells) {
+  std::vector<double> inks;
+  for (const Cell& c : cells)
+    inks.push_back(c.sheet < sheets.size() ? sheets[c.sheet].InkShare(c.left, c.top, c.right, c.bottom) : 0.0);
+  const double unit = *std::min_element(inks.begin(), inks.end());
+  std::vector<int> pictures;
+  for (double ink : inks) pictures.push_back(unit > 0 ? static_cast<int>(ink / unit + 0.5) : 0);
+  return pictures;
+}
 
 // The first and last rows of a column darker than mid grey; -1 without.
 std::pair<int, int> PsInkRows(const ottest::RenderedPage& page, int x) {
@@ -222,8 +227,6 @@ TEST_F(PostScriptPrint, ALandscapePageIsTurnedOnTheSheet) {
 // top half black, fills the landscape page's printable height and lies
 // across the sheet with its top along the sheet's left edge.
 TEST_F(PostScriptPrint, TheUsersLandscapeSettingTurnsThePage) {
-  const ottest::ProgramResult set = Run(std::string("set ") + kPsPrinterArg + " Orientation=Landscape");
-  ASSERT_EQ(set.status, 0) << set.err;
   otrzl::Page picture;
   picture.width = 400;
   picture.height = 300;
@@ -232,20 +235,62 @@ TEST_F(PostScriptPrint, TheUsersLandscapeSettingTurnsThePage) {
   const std::string photo = m_root.Path() + "/half.png";
   std::string error;
   ASSERT_TRUE(otrzl::WritePng(picture, photo, error)) << error;
+  // The photo's top half black: landscape turns the page's top to the
+  // sheet's left edge, rotated landscape to its right edge.
+  for (const bool rotated : {false, true}) {
+    SCOPED_TRACE(rotated);
+    const ottest::ProgramResult set =
+        Run(std::string("set ") + kPsPrinterArg + (rotated ? " Orientation=RotatedLandscape" : " Orientation=Landscape"));
+    ASSERT_EQ(set.status, 0) << set.err;
+    const std::vector<ottest::RenderedPage> pages = Printed(ottest::ShellQuote(photo), m_root.Path() + "/turned.ps");
+    ASSERT_EQ(pages.size(), 1u);
+    const ottest::RenderedPage& page = pages[0];
+    EXPECT_EQ(page.width, 413);  // the A4 sheet goes through as it is
+    EXPECT_EQ(page.height, 585);
+    // The page's printable height (571 points) is the photo's: 761 points
+    // wide, centred along the sheet's 842, rows 28 to 557 at 50 dpi;
+    // portrait it would span rows 144 to 440 only.
+    const auto [top, bottom] = PsInkRows(page, rotated ? page.width * 3 / 4 : page.width / 4);
+    EXPECT_NEAR(top, 28, 2);
+    EXPECT_NEAR(bottom, 557, 2);
+    EXPECT_GT(page.InkShare(rotated ? 0.53 : 0.03, 0.06, rotated ? 0.97 : 0.47, 0.94), 0.95);
+    EXPECT_EQ(page.InkShare(rotated ? 0.0 : 0.52, 0.0, rotated ? 0.48 : 1.0, 1.0), 0.0);
+  }
+}
 
-  const std::vector<ottest::RenderedPage> pages = Printed(ottest::ShellQuote(photo), m_root.Path() + "/turned.ps");
-  ASSERT_EQ(pages.size(), 1u);
-  const ottest::RenderedPage& page = pages[0];
-  EXPECT_EQ(page.width, 413);  // the A4 sheet goes through as it is
-  EXPECT_EQ(page.height, 585);
-  // The page's printable height (571 points) is the photo's: 761 points
-  // wide, centred along the sheet's 842, rows 28 to 557 at 50 dpi; portrait
-  // it would span rows 144 to 440 only.
-  const auto [top, bottom] = PsInkRows(page, page.width / 4);
-  EXPECT_NEAR(top, 28, 2);
-  EXPECT_NEAR(bottom, 557, 2);
-  EXPECT_GT(page.InkShare(0.03, 0.06, 0.47, 0.94), 0.95);
-  EXPECT_EQ(page.InkShare(0.52, 0.0, 1.0, 1.0), 0.0);
+// The pages a sheet and the booklet a person chooses reach the PostScript
+// core, which lays out the sheets: four pictures, each named by its ink, in
+// reading order. Portrait pages two a sheet lie across it, read with the
+// sheet turned a quarter to the right: the lower half first. A booklet's
+// sheet holds the pages as it folds: the first on the front's upper half,
+// the last below it; the second on the back's lower half, the third above.
+TEST_F(PostScriptPrint, ThePersonsPagesASheetAndBookletPrintInReadingOrder) {
+  std::vector<std::string> pictures;
+  for (int k = 1; k <= 4; ++k) pictures.push_back(ottest::ShellQuote(Bars("bars" + std::to_string(k) + ".png", k)));
+  struct Layout {
+    const char* settings;
+    int count;  // pictures printed
+    size_t sheetSides;
+    std::vector<Cell> readingOrder;
+  };
+  const Layout layouts[] = {
+      {"MultipleUp=2Up", 2, 1, {{0, 0, 0.5, 1, 1}, {0, 0, 0, 1, 0.5}}},
+      {"MultipleUp=4Up", 4, 1,
+       {{0, 0, 0, 0.5, 0.5}, {0, 0.5, 0, 1, 0.5}, {0, 0, 0.5, 0.5, 1}, {0, 0.5, 0.5, 1, 1}}},
+      {"MultipleUp=None PageLayout=Booklet", 4, 2,
+       {{0, 0, 0, 1, 0.5}, {1, 0, 0.5, 1, 1}, {1, 0, 0, 1, 0.5}, {0, 0, 0.5, 1, 1}}},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.settings);
+    ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " " + layout.settings).status, 0);
+    std::string files;
+    for (int k = 0; k < layout.count; ++k) files += " " + pictures[static_cast<size_t>(k)];
+    const std::vector<ottest::RenderedPage> sheets = Printed(files, m_root.Path() + "/layout.ps");
+    ASSERT_EQ(sheets.size(), layout.sheetSides);
+    std::vector<int> expected;
+    for (int k = 1; k <= layout.count; ++k) expected.push_back(k);
+    EXPECT_EQ(PicturesIn(sheets, layout.readingOrder), expected);
+  }
 }
 
 TEST_F(PostScriptPrint, AnAbortedJobLeavesNoJob) {
@@ -322,6 +367,14 @@ TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
     EXPECT_EQ(page.InkShare(0.05, 0.05, 0.35, 0.35), 0.0);
     EXPECT_EQ(page.InkShare(0.65, 0.65, 0.95, 0.95), 0.0);
   }
+  // The watermark code draws in a printer context of its own, without a
+  // document; the trace says so and names no auxiliary job.
+  const ottest::ProgramResult traced =
+      Run(std::string("print --verbose ") + kPsPrinterArg + " " + blank + " -o " + ottest::ShellQuote(job));
+  EXPECT_EQ(traced.status, 0) << traced.err;
+  EXPECT_NE(traced.out.find("\n  driver's printer context: document event CREATEDCPRE\n"), std::string::npos)
+      << traced.out;
+  EXPECT_EQ(traced.out.find("auxiliary job"), std::string::npos) << traced.out;
 
   // Images turned half a turn on every page: the watermark turns with them
   // about the sheet's centre, its ink where the unturned one's lies
@@ -354,7 +407,6 @@ TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
   ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " MirroringImage=False MultipleUp=2Up wmRepeatOnWholePage=On")
                 .status,
             0);
-  SetCorePagesPerSheet("2");
   const std::string sheetJob = m_root.Path() + "/sheet.ps";
   const std::vector<ottest::RenderedPage> sheets = Printed(blank, sheetJob);
   ASSERT_EQ(sheets.size(), 1u);
@@ -374,7 +426,6 @@ TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
   ASSERT_EQ(Run(std::string("set ") + kPsPrinterArg + " MultipleUp=4Up Orientation=Landscape wmRepeatOnWholePage=Off")
                 .status,
             0);
-  SetCorePagesPerSheet("4");
   const std::vector<ottest::RenderedPage> fourUp = Printed(blank, m_root.Path() + "/four.ps");
   ASSERT_EQ(fourUp.size(), 1u);
   EXPECT_EQ(fourUp[0].InkShare(0.5, 0, 1, 1), 0.0);
@@ -394,7 +445,6 @@ TEST_F(PostScriptPrint, TheChosenWatermarkIsDefinedOnceAndDrawnOnEveryPage) {
                 " MultipleUp=None Orientation=Portrait BookletLayout=On BookletOutputPaperSize=Letter")
                 .status,
             0);
-  SetCorePagesPerSheet("Booklet");
   const std::string bookletJob = m_root.Path() + "/booklet.ps";
   const std::vector<ottest::RenderedPage> booklet = Printed(blank, bookletJob);
   ASSERT_EQ(booklet.size(), 2u);

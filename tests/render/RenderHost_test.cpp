@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/base/machine.h"
 #include "pal/gdi32/printerdc.h"
 #include "pal/printcore/printcore.h"
 #include "pf/common/CoreKind.h"
@@ -286,6 +287,37 @@ TEST_F(RenderHost, AResetBetweenPagesKeepsEveryPagesImage) {
   const std::vector<std::string> codes = JobOperators(static_cast<DWORD>(job));
   EXPECT_EQ(std::count(codes.begin(), codes.end(), "Ec"), 3);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), "Cq"), 3);
+}
+
+// A job killed before its end leaves its work file (its stored pages) in
+// the user's temporary folder, recorded under the printer's key; the next
+// job's output finds the record and deletes the file.
+TEST_F(RenderHost, AKilledJobsWorkFileGoesWithTheNextJob) {
+  WCHAR folder[MAX_PATH + 1] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH + 1, folder), 0u);
+  WCHAR left[MAX_PATH] = {};
+  ASSERT_NE(GetTempFileNameW(folder, W("OTP"), 0, left), 0u);
+  std::ofstream(pal::MapPath(left), std::ios::binary) << "a page the killed job kept";
+  WString record = W("Software\\OT Office\\MultiOffice 4500\\TempFile\\");
+  record += left;
+  for (size_t at = record.find(W("TempFile\\")) + 9; at < record.size(); ++at)
+    if (record[at] == u'\\') record[at] = u'/';
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, record.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+
+  HDC hdc = CreateDCW(nullptr, kColour, nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  DOCINFOW info{sizeof(DOCINFOW), W("after the killed job"), nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(hdc, &info), 0);
+  EXPECT_EQ(GetFileAttributesW(left), INVALID_FILE_ATTRIBUTES) << "deleted as the output opens";
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, record.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  ASSERT_GT(StartPage(hdc), 0);
+  EXPECT_TRUE(Rectangle(hdc, 100, 100, 600, 600));
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
 }
 
 // Two live contexts on one driver (a preview beside the printing, say): each

@@ -60,12 +60,20 @@ std::vector<PlacedPage> PlacedCharactersOf(const std::string& bytes) {
   double em[4] = {0, 0, 0, 0};
   for (const otrzl::Item& item : items) {
     if (item.kind != otrzl::Item::Kind::Operator) continue;
-    // Ec: a page of the paper's size in millimetres; at 600 dpi, less the
-    // printable area's margins of 11.9 points a side.
-    if (std::string(item.code) == "Ec" && item.values.size() >= 5) {
+    // Ec: a page of the paper its code names, or of its custom size in
+    // millimetres; at 600 dpi, less the printable area's margins of 11.9
+    // points a side.
+    if (std::string(item.code) == "Ec" && item.values.size() >= 3) {
+      double width = 0, length = 0;
+      if (item.values.size() >= 5) {
+        width = item.values[3].number;
+        length = item.values[4].number;
+      } else {
+        EXPECT_TRUE(otrzl::PaperOfCode(static_cast<uint8_t>(item.values[2].number), width, length));
+      }
       PlacedPage page;
-      page.width = item.values[3].number / 25.4 * 600 - 2 * 11.9055 / 72 * 600;
-      page.height = item.values[4].number / 25.4 * 600 - 2 * 11.9055 / 72 * 600;
+      page.width = width / 25.4 * 600 - 2 * 11.9055 / 72 * 600;
+      page.height = length / 25.4 * 600 - 2 * 11.9055 / 72 * 600;
       pages.push_back(page);
     }
     // The text matrix stays in force from page to page until it changes.

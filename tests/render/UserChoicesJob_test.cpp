@@ -17,6 +17,7 @@
 
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
+#include "tests/support/SpecialPagesEncoder.h"
 #include "tools/otrzl/RzlRead.h"
 #include "tools/otrzl/RzlRender.h"
 
@@ -36,6 +37,8 @@ struct Side {
   uint32_t width = 0, height = 0;
   // The ink in the upper and the lower half of the side.
   size_t inkUpper = 0, inkLower = 0;
+  // The page begin's (Ec) media code of the tray and paper code.
+  int media = -1, paper = -1;
 };
 
 struct PrintedJob {
@@ -46,9 +49,11 @@ struct PrintedJob {
   std::vector<double> imageWidths;
   std::vector<std::string> saveNames;  // EE
   size_t storedDocumentEnds = 0;       // EF
+  std::vector<std::string> ticket;   // the job ticket's lines ahead of the header
   std::vector<std::string> pjl;      // the header's lines
   std::vector<std::string> summary;  // the job summary's lines, without their prefix
   size_t sheetBreaks = 0;            // FC
+  std::string file;                  // the job's file
 };
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
@@ -79,6 +84,37 @@ std::vector<int> PageNumbers(const PrintedJob& job) {
   return pages;
 }
 
+// Each side's media code and paper code, as its page begin gives them.
+std::vector<int> MediaCodes(const PrintedJob& job) {
+  std::vector<int> codes;
+  for (const Side& side : job.sides) codes.push_back(side.media);
+  return codes;
+}
+std::vector<int> PaperCodes(const PrintedJob& job) {
+  std::vector<int> codes;
+  for (const Side& side : job.sides) codes.push_back(side.paper);
+  return codes;
+}
+
+// The summary's tray of each page record (INTRAY), -1 for a record without.
+std::vector<int> SummaryTrays(const PrintedJob& job) {
+  std::vector<int> trays;
+  for (const std::string& page : WithPrefix(job.summary, "PAGEINFO=")) {
+    const size_t at = page.find("INTRAY[");
+    trays.push_back(at == std::string::npos ? -1 : std::stoi(page.substr(at + 7)));
+  }
+  return trays;
+}
+
+// Each side's page begin and summary line: the tray's media code, the
+// paper's code and the summary's tray.
+void ExpectTraysAndPapers(const PrintedJob& job, const std::vector<int>& media, const std::vector<int>& papers,
+                          const std::vector<int>& trays) {
+  EXPECT_EQ(MediaCodes(job), media);
+  EXPECT_EQ(PaperCodes(job), papers);
+  EXPECT_EQ(SummaryTrays(job), trays);
+}
+
 // The job is drawn at `dpi` throughout: the header says so, every page
 // maps its drawing units to points at that resolution, and each image of
 // the three-page document (200 points wide) carries that many pixels.
@@ -99,13 +135,20 @@ PrintedJob ReadPrintedJob(const std::string& bytes) {
   const std::string prefix = "@PJL COMMENT OTJOBINFO ";
   for (const otrzl::Item& item : items) {
     const std::string code = item.code;
+    if (item.kind == otrzl::Item::Kind::Ticket) job.ticket.push_back(item.text);
     if (item.kind == otrzl::Item::Kind::Pjl) job.pjl.push_back(item.text);
     if (item.kind == otrzl::Item::Kind::Trailer) {
       const size_t at = item.text.find(prefix);
       if (at != std::string::npos) job.summary.push_back(item.text.substr(at + prefix.size()));
     }
     if (item.kind != otrzl::Item::Kind::Operator) continue;
-    if (code == "Ec") job.sides.push_back(Side{});
+    if (code == "Ec") {
+      job.sides.push_back(Side{});
+      if (item.values.size() > 2) {
+        job.sides.back().media = static_cast<int>(item.values[1].number);
+        job.sides.back().paper = static_cast<int>(item.values[2].number);
+      }
+    }
     if (code == "FE" && !item.values.empty() && item.values[0].number == 17 && !job.sides.empty())
       job.sides.back().blank = true;
     if (code == "FC") ++job.sheetBreaks;
@@ -161,12 +204,12 @@ class UserChoicesJob : public ottest::MachineRootTest {
   // A sample printer of its own, the options set, the documents printed.
   PrintedJob Print(const std::string& name, const std::vector<std::string>& printerOptions,
                    const std::vector<std::string>& options, const std::vector<std::string>& documents,
-                   bool deviceCollates = true) {
+                   bool deviceCollates = true, const char* model = nullptr) {
     const std::string root = m_root.Path() + "/" + name;
     fs::create_directories(root);
-    EXPECT_EQ(Run(root, deviceCollates ? "install" : "install --driver " + ottest::ShellQuote(NonCollatingPackage()))
-                  .status,
-              0);
+    std::string install = deviceCollates ? "install" : "install --driver " + ottest::ShellQuote(NonCollatingPackage());
+    if (model != nullptr) install += " --model " + ottest::ShellQuote(model);
+    EXPECT_EQ(Run(root, install).status, 0);
     for (const std::string& option : printerOptions) {
       const ottest::ProgramResult set = Run(root, "set --scope printer " + ottest::ShellQuote(option));
       EXPECT_EQ(set.status, 0) << option << "\n" << set.out << set.err;
@@ -180,7 +223,9 @@ class UserChoicesJob : public ottest::MachineRootTest {
     const ottest::ProgramResult printed = Run(root, args);
     EXPECT_EQ(printed.status, 0) << printed.err;
     std::ifstream in(root + "/job.prn", std::ios::binary);
-    return ReadPrintedJob(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    PrintedJob job = ReadPrintedJob(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    job.file = root + "/job.prn";
+    return job;
   }
   // A copy of the sample package whose device does not collate, so that
   // the driver makes collated copies itself.
@@ -217,7 +262,38 @@ struct ChoiceRow {
   int documents;  // copies of the three-page document; 0: the text with an empty page; -N: N square pictures
   std::function<void(const PrintedJob&)> check;
   bool deviceCollates = true;
+  const char* model = nullptr;  // the sample driver, by default the MultiOffice 4500
 };
+
+constexpr char kA3Model[] = "OT MultiOffice 6500";
+
+// A front cover on yellow A4 printed outside, one A3 sheet inserted after
+// page 2, and pages 2 and 3 two-sided, as the special-pages list stores them.
+std::string SpecialPagesHex() {
+  Otpf::SpecialPageEntry cover;
+  cover.type = Otpf::kSpecialPageFrontCover;
+  cover.printingOptions = 1;
+  cover.paperSize = 9;
+  cover.paperColor = 3;
+  Otpf::SpecialPageEntry insert;
+  insert.type = Otpf::kSpecialPageInsert;
+  insert.paperSize = 8;
+  insert.value1 = 1;
+  insert.value2 = 2;
+  Otpf::SpecialPageEntry range;
+  range.type = Otpf::kSpecialPageException;
+  range.paperSize = 9;
+  range.duplex = 1;
+  range.value1 = 2;
+  range.value2 = 3;
+  std::string hex;
+  for (BYTE b : ottest::SpecialPagesEncoder().Add(cover).Add(insert).Add(range).Value()) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
 
 TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
   const std::vector<ChoiceRow> rows = {
@@ -239,22 +315,97 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
          EXPECT_EQ(PageNumbers(job), (std::vector<int>{3, 2, 1}));
          EXPECT_TRUE(HasLine(job.summary, "PAGEORDER=NTO1"));
        }},
+      // Blank covers, each a sheet of its own from its tray: the bypass
+      // tray (media code 5, tray 5 of the summary) and tray 2 (2, 2); the
+      // pages between from the device's own choice (0, tray 0).
       {"front and back covers from their trays", {},
-       {"Duplex=None", "CoverType=BlankCovers", "FrontCoverTray=Bypass", "AddBackCover=On", "BackCoverTray=Tray1"}, 1,
+       {"Duplex=None", "CoverType=BlankCovers", "FrontCoverTray=Bypass", "AddBackCover=On", "BackCoverTray=Tray2"}, 1,
        [](const PrintedJob& job) {
          EXPECT_EQ(PageNumbers(job), (std::vector<int>{0, 1, 2, 3, 0}));
-         const std::vector<std::string> pages = WithPrefix(job.summary, "PAGEINFO=");
-         ASSERT_EQ(pages.size(), 5u);
-         // The bypass tray is tray 5 of the summary, tray 1 (code 0x101) is 4.
-         EXPECT_NE(pages[0].find("INTRAY[5]"), std::string::npos) << pages[0];
-         EXPECT_NE(pages[4].find("INTRAY[4]"), std::string::npos) << pages[4];
+         EXPECT_EQ(MediaCodes(job), (std::vector<int>{5, 0, 0, 0, 2}));
+         EXPECT_EQ(SummaryTrays(job), (std::vector<int>{5, 0, 0, 0, 2}));
+         EXPECT_TRUE(HasLine(job.summary, "PHYSICALPAGES=5"));
+         EXPECT_TRUE(HasLine(job.summary, "ESTIMATEDSHEETS=5"));
+         EXPECT_TRUE(HasLine(job.summary, "JOBTYPE=PRINT"));
        }},
+      // A printed cover: the first page itself from the bypass tray.
+      {"printed front cover from the bypass tray", {},
+       {"Duplex=None", "CoverType=PrintedCovers", "FrontCoverTray=Bypass"}, 1,
+       [](const PrintedJob& job) {
+         EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3}));
+         EXPECT_EQ(MediaCodes(job), (std::vector<int>{5, 0, 0}));
+         EXPECT_EQ(SummaryTrays(job), (std::vector<int>{5, 0, 0}));
+         EXPECT_TRUE(HasLine(job.summary, "ESTIMATEDSHEETS=3"));
+       }},
+      {"printed front cover on the 6500", {},
+       {"Duplex=None", "CoverType=PrintedCovers", "FrontCoverTray=Bypass", "PaperSize=A4"}, -2,
+       [](const PrintedJob& job) {
+         ExpectTraysAndPapers(job, {5, 0}, {5, 5}, {5, 0});
+       },
+       true, kA3Model},
       {"a separator sheet after page 2", {},
        {"Duplex=None", "InsertSeparators=True", "SeparatorTray=Tray1", "SeparatorLocation01=3"}, 1,
        [](const PrintedJob& job) {
          EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 0, 3}));
          EXPECT_TRUE(job.sides[2].blank);
+         EXPECT_EQ(MediaCodes(job), (std::vector<int>{0, 0, 1, 0}));
+         EXPECT_EQ(SummaryTrays(job), (std::vector<int>{0, 0, 1, 0}));
+         EXPECT_TRUE(HasLine(job.summary, "ESTIMATEDSHEETS=4"));
        }},
+      // Standard papers by their codes (A4 5, Letter 1) from the trays the
+      // user chose, each tray by its media code and its summary number.
+      {"A4 from tray 1", {}, {"Duplex=None", "PaperSize=A4", "InputBin=Tray1"}, -2,
+       [](const PrintedJob& job) {
+         ExpectTraysAndPapers(job, {1, 1}, {5, 5}, {1, 1});
+         for (const std::string& page : WithPrefix(job.summary, "PAGEINFO="))
+           EXPECT_EQ(page.find("SIZE[210.0X297.0]"), 9u) << page;
+         EXPECT_TRUE(HasLine(job.summary, "ESTIMATEDSHEETS=2"));
+         EXPECT_TRUE(HasLine(job.summary, "JOBTYPE=PRINT"));
+       }},
+      {"Letter from tray 2", {}, {"Duplex=None", "PaperSize=Letter", "InputBin=Tray2"}, -1,
+       [](const PrintedJob& job) {
+         ExpectTraysAndPapers(job, {2}, {1}, {2});
+         ASSERT_EQ(job.sides.size(), 1u);
+         EXPECT_LT(job.sides[0].height * 10, job.sides[0].width * 13) << "the sheet of the Letter size";
+       }},
+      // Special pages go to the device as the ticket ahead of the header:
+      // otrzl shows the ticket and reads the job behind it, as the device
+      // would, and draws its pages.
+      {"a front cover, an insert and a page range on the 6500", {},
+       {"Duplex=None", "PaperSize=A4", "SpecialPagesSummary=" + SpecialPagesHex()}, 1,
+       [](const PrintedJob& job) {
+         ASSERT_FALSE(job.ticket.empty());
+         EXPECT_EQ(job.ticket.front().rfind("<?xml ", 0), 0u) << job.ticket.front();
+         EXPECT_EQ(job.ticket.back(), "</tpif>");
+         EXPECT_EQ(job.pjl.front().rfind("\x1b%-12345X@PJL", 0), 0u) << job.pjl.front();
+         EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3}));
+         EXPECT_EQ(PaperCodes(job), (std::vector<int>{5, 5, 5}));
+         const ottest::ProgramResult dumped =
+             ottest::RunProgram(ottest::BinaryDir() + "/bin/otrzl dump " + ottest::ShellQuote(job.file),
+                                job.file + ".err");
+         EXPECT_EQ(dumped.status, 0) << dumped.err;
+         for (const char* line : {"ticket  \"<?xml version=", "ticket  \"    <cover-front syntax=\\\"collection\\\">\"",
+                                  "ticket  \"    <insert-sheet syntax=", "ticket  \"    <page-overrides syntax=",
+                                  "ticket  \"</tpif>\"", "pjl     \"<ESC>%-12345X@PJL", " Ec 2 ", "trailer \""})
+           EXPECT_NE(dumped.out.find(line), std::string::npos) << line << "\n" << dumped.out;
+         const ottest::ProgramResult rendered = ottest::RunProgram(
+             ottest::BinaryDir() + "/bin/otrzl render " + ottest::ShellQuote(job.file) + " -o " +
+                 ottest::ShellQuote(job.file + "-%d.png") + " --dpi 10",
+             job.file + ".err");
+         EXPECT_EQ(rendered.status, 0) << rendered.err;
+         EXPECT_NE(rendered.out.find("-3.png"), std::string::npos) << rendered.out;
+       },
+       true, kA3Model},
+      {"A4 from tray 2 on the 6500", {}, {"Duplex=None", "PaperSize=A4", "InputBin=Tray2"}, -1,
+       [](const PrintedJob& job) {
+         ExpectTraysAndPapers(job, {2}, {5}, {2});
+       },
+       true, kA3Model},
+      {"Letter from tray 1 on the 6500", {}, {"Duplex=None", "PaperSize=Letter", "InputBin=Tray1"}, -1,
+       [](const PrintedJob& job) {
+         ExpectTraysAndPapers(job, {1}, {1}, {1});
+       },
+       true, kA3Model},
       {"separators switched off keep their pages", {},
        {"Duplex=None", "InsertSeparators=False", "SeparatorLocation01=3"}, 1,
        [](const PrintedJob& job) { EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3})); }},
@@ -348,11 +499,20 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
        }},
       // A form kept on the device: every page of it sent, in order, under
       // the form's name.
+      // The summary says a form registration: its first page, no sheets,
+      // no copy or layout lines.
       {"save mode", {}, {"Duplex=None", "JobType=Form", "FormName=LETTERS"}, 1,
        [](const PrintedJob& job) {
          EXPECT_EQ(job.saveNames, (std::vector<std::string>{"LETTERS"}));
          EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3}));
          EXPECT_EQ(job.storedDocumentEnds, 1u);
+         EXPECT_TRUE(HasLine(job.summary, "JOBTYPE=FORMREGISTRATION"));
+         EXPECT_TRUE(HasLine(job.summary, "ESTIMATEDSHEETS=0"));
+         EXPECT_TRUE(HasLine(job.summary, "PHYSICALPAGES=1"));
+         EXPECT_EQ(SummaryTrays(job), (std::vector<int>{0}));
+         EXPECT_TRUE(WithPrefix(job.summary, "JOBCOPIES=").empty());
+         EXPECT_TRUE(WithPrefix(job.summary, "NUP=").empty());
+         EXPECT_TRUE(WithPrefix(job.summary, "VERSION=").empty());
        }},
       // A booklet side carries two pages, one in each half of the sheet.
       {"booklet halves on the sheet", {}, {"PageLayout=Booklet"}, -4,
@@ -374,7 +534,7 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
     std::string folder = row.name;
     for (char& c : folder)
       if (c == ' ') c = '-';
-    row.check(Print(folder, row.printerOptions, row.options, documents, row.deviceCollates));
+    row.check(Print(folder, row.printerOptions, row.options, documents, row.deviceCollates, row.model));
   }
 }
 
@@ -391,6 +551,12 @@ TEST_F(UserChoicesJob, EachPosterModePrintsItsGrid) {
               {ThreePages()});
     EXPECT_EQ(job.sides.size(), 3 * row.tiles);
     EXPECT_TRUE(HasLine(job.summary, "POSTER=" + std::to_string(row.tiles)));
+    // Each tile a sheet side of its own, as the header says: one-sided,
+    // whatever two-sided printing the printer had, a sheet a tile.
+    EXPECT_TRUE(HasLine(job.pjl, "@PJL SET DUPLEX=OFF"));
+    EXPECT_TRUE(HasLine(job.summary, "DUPLEXTYPE=SIMPLEX"));
+    EXPECT_TRUE(HasLine(job.summary, "ESTIMATEDSHEETS=" + std::to_string(3 * row.tiles)));
+    EXPECT_EQ(PaperCodes(job), std::vector<int>(3 * row.tiles, 1)) << "Letter, the printer's paper";
   }
 }
 

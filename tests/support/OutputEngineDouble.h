@@ -533,6 +533,12 @@ class OutputEngineDouble : public Otrender::OutputEngine {
   Otrender::SeqDeviceDataFile deviceData;
   WString port = W("LPT1:");
   WString document = W("page output");
+  // Stand-ins for the device data that the engine's own page output
+  // (EngineOutput) reads from the model's ".ddd": the tray table (item
+  // 0x8002, a record per tray number) and the paper entry the sheet's
+  // paper keeps (code, sizes, two-sided byte and sizes). Only the unit
+  // tests of page output set them; a job through the product reads the
+  // sample models' device data (tests/render/UserChoicesJob_test.cpp).
   std::map<uint16_t, Otrender::SeqTrayRecord> trays;
   bool havePaperRecord = false;
   bool haveSpecifiedMargins = false;

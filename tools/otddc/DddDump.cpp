@@ -18,7 +18,7 @@ struct TypeRole {
   const char* role;
 };
 constexpr TypeRole kTypeRoles[] = {
-    {3, "feature"}, {4, "feature"}, {5, "size entry"}, {6, "size entry"}, {10, "paper"}, {11, "font"},
+    {3, "feature"}, {4, "feature"}, {5, "tray"}, {6, "paper type"}, {10, "paper"}, {11, "font"},
     {12, "image"},  {13, "option"}, {14, "option"},    {17, "sizes"},     {18, "data"},  {20, "table"},
     {21, "keyed values"}, {24, "keyed values"},
 };

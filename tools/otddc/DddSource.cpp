@@ -76,6 +76,13 @@ class Cursor {
     if (value < low || value > high) throw std::runtime_error(word + " is out of range");
     return static_cast<int32_t>(value);
   }
+  // "WORD N": the number after the word when the next token is that word.
+  bool Keyword(const char* word, uint32_t limit, uint32_t& value) {
+    if (!Peek(word)) return false;
+    Word();
+    value = Number(limit);
+    return true;
+  }
   void Done() const {
     if (!AtEnd()) throw std::runtime_error("\"" + m_tokens[m_next].text + "\" is not expected here");
   }
@@ -439,10 +446,39 @@ class SourceParser {
       TextField(cursor, body);
       const uint32_t a = cursor.Number(0xFFFF), c = cursor.Number(0xFFFF), b = cursor.Number(0xFFFF);
       uint32_t d = 0;
-      if (!cursor.AtEnd() && !cursor.Peek("cdd")) d = cursor.Number(0xFFFF);
-      body.U8(0).U16(a).U16(c).U16(b).U16(0).U16(0);
-      if (level >= 512) body.U8(0).U16(d);
+      if (!cursor.AtEnd() && !cursor.Peek("cdd") && !cursor.Peek("code") && !cursor.Peek("duplex"))
+        d = cursor.Number(0xFFFF);
+      // No code: the device takes the paper by its size; both sides print.
+      uint32_t code = 0;
+      uint32_t duplex = 1;
+      while (cursor.Keyword("code", 0xFF, code) || cursor.Keyword("duplex", 0xFF, duplex)) {
+      }
+      if (duplex == 2 && d == 0) throw std::runtime_error("duplex 2 needs the two-sided sizes D");
+      body.U8(code).U16(a).U16(c).U16(b).U16(0).U16(0);
+      if (level >= 512) body.U8(duplex).U16(d);
       if (level >= 1280) body.U16(0);
+    } else if (word == "tray" || word == "papertype") {
+      // Trays (type 5) and paper types (type 6): a media code, the papers
+      // taken with their feed codes, and whether both sides print.
+      type = word == "tray" ? 5 : 6;
+      id = static_cast<uint16_t>(cursor.Number(0xFFFF));
+      TextField(cursor, body);
+      uint32_t media = 0;
+      uint32_t duplex = 1;
+      std::vector<uint16_t> papers;
+      std::vector<uint16_t> feeds;
+      for (;;) {
+        if (cursor.Keyword("media", 0xFFFF, media) || cursor.Keyword("duplex", 0xFF, duplex)) continue;
+        if (!cursor.Peek("papers") && !cursor.Peek("feeds")) break;
+        std::vector<uint16_t>& list = cursor.Word() == "papers" ? papers : feeds;
+        while (!cursor.AtEnd() && !cursor.Peek("media") && !cursor.Peek("duplex") && !cursor.Peek("papers") &&
+               !cursor.Peek("feeds") && !cursor.Peek("cdd"))
+          list.push_back(static_cast<uint16_t>(cursor.Number(0xFFFF)));
+      }
+      if (feeds.size() > papers.size()) throw std::runtime_error("more feed codes than papers");
+      body.U16(0).U16(media).List515(papers).List515(feeds);
+      if (level >= 512) body.U8(duplex);
+      if (level >= 1024) body.U16(0);
     } else if (word == "feature") {
       type = static_cast<uint16_t>(cursor.Number(0xFFFF));
       if (type != 3 && type != 4) throw std::runtime_error("features are of type 3 or 4");

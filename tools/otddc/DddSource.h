@@ -9,7 +9,19 @@
 // Records, in the order given. The level must come before them.
 //
 //   sizes ID W1 H1 W2 H2                      type 17: the two size pairs
-//   paper ID "NAME" A C B [D]                 type 10 over type-17 ids
+//   paper ID "NAME" A C B [D] [code N] [duplex N]
+//                                             type 10 over type-17 ids: the
+//                                             paper code the device names the
+//                                             paper by (none: 0, by its size);
+//                                             both sides print: 0 never, 1
+//                                             always (the default), 2 within
+//                                             D's smallest and largest size
+//   tray ID "NAME" [media N] [papers ID...] [feeds N...] [duplex 0|1]
+//   papertype ID "NAME" [duplex 0|1]         type 5 (a tray by its number)
+//                                             and type 6 (a paper type): its
+//                                             media code, the papers it takes
+//                                             with their feed codes, whether
+//                                             both sides print (default 1)
 //   feature TYPE ID "NAME" OPTION...          type 3 or 4; options by index
 //   option TYPE ID "NAME" VALUE               type 13 or 14
 //   font ID "FACE" "FAMILY" [data HEX]        type 11

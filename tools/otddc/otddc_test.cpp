@@ -44,6 +44,9 @@ TEST(OtddcSourceTest, MistakesAreNamedWithTheirLine) {
       {"feature 5 1 \"F\"\n", "1: features are of type 3 or 4"},
       {"text ref 0 5 \"x\"\n", "1: \"text\" is no statement"},
       {"paper 9 ref 0 5 \"x\" 1 1 1\n", "1: a reference names a module and a string from 1"},
+      {"paper 262 \"Custom\" 1 1 1 code 81 duplex 2\n", "1: duplex 2 needs the two-sided sizes D"},
+      {"tray 1 \"Tray 1\" papers 9 feeds 2 1\n", "1: more feed codes than papers"},
+      {"tray 1 \"Tray 1\" media 70000\n", "1: 70000 is too large"},
       {"version \"Ver:1.2.3 and a great deal more\"\n", "1: the version text is longer than 24 bytes"},
       {"font 1 \"A\" \"B\" layout\ncodes 32 33 default 0 break 0\nwidths 1\nid \"1\"\nend\n",
        "5: the font has 1 widths for 2 codes"},
@@ -65,7 +68,9 @@ class OtddcTest : public ottest::MachineRootTest {};
 
 TEST_F(OtddcTest, CompiledSourcesReadBack) {
   std::istringstream in(
-      "level 1280\nmodule \"otstr.dll\"\nsizes 1 2100 2970 2016 2886\npaper 9 \"A4\" 1 1 1\n"
+      "level 1280\nmodule \"otstr.dll\"\nsizes 1 2100 2970 2016 2886\npaper 9 \"A4\" 1 1 1 code 5\n"
+      "sizes 2 900 1480 2970 12000\nsizes 3 1480 2100 2970 4200\npaper 262 \"Custom\" 2 2 2 3 code 81 duplex 2\n"
+      "tray 3 \"Tray 2\" media 2 papers 9 262 feeds 2 1 duplex 0\npapertype 4 \"Transparency\" duplex 0\n"
       "feature 3 4200 \"TonerSave\" 1 2\noption 13 1 \"Off\" bool 0\noption 13 2 \"On\" bool 1\n"
       "font 1 \"Courier\" \"Courier\" data 0102 cdd\n"
       "record 18 7\nblock 0a0b\nend\n");
@@ -83,7 +88,41 @@ TEST_F(OtddcTest, CompiledSourcesReadBack) {
   ASSERT_EQ(DddGetPaperRecords(paper, &first, &second), kDddOk);
   EXPECT_EQ(first[0], 2100);
   EXPECT_EQ(second[1], 2886);
+  // The paper code after the name; both sides print unless it says.
+  EXPECT_EQ(paper->fields[1].number, 5u);
+  EXPECT_EQ(paper->fields[7].number, 1u);
   DddFreeRecord(&paper, -1);
+  ASSERT_EQ(DddFindRecord(TRUE, &ddd, &cdd, 10, 262, &paper), kDddOk);
+  EXPECT_EQ(paper->fields[1].number, 81u);
+  EXPECT_EQ(paper->fields[7].number, 2u);
+  ASSERT_EQ(paper->pairCount, 4);
+  EXPECT_EQ(paper->pairs[3].first[0], 1480);
+  EXPECT_EQ(paper->pairs[3].second[1], 4200);
+  DddFreeRecord(&paper, -1);
+  // The tray by its number, as the tray table's item finds it.
+  const DWORD trayTwo = 3;
+  WORD trayType = 0;
+  void* found = nullptr;
+  ASSERT_EQ(DddGetValue(TRUE, &ddd, &cdd, 0x8002, &trayTwo, &trayType, &found), kDddOk);
+  auto* tray = static_cast<DddRecord*>(found);
+  EXPECT_EQ(trayType, 5);
+  EXPECT_EQ(WString(tray->fields[0].text), W("Tray 2"));
+  EXPECT_EQ(tray->fields[2].number, 2u);
+  ASSERT_EQ(tray->fields[3].count, 2);
+  EXPECT_EQ(tray->fields[3].elements[1].numbers[0], 262u);
+  ASSERT_EQ(tray->fields[4].count, 2);
+  EXPECT_EQ(tray->fields[4].elements[0].numbers[0], 2u);
+  EXPECT_EQ(tray->fields[5].number, 0u);
+  DddFreeRecord(&tray, -1);
+  // A paper type by its number, as the paper types' item finds it.
+  const DWORD transparency = 4;
+  ASSERT_EQ(DddGetValue(TRUE, &ddd, &cdd, 0x8003, &transparency, &trayType, &found), kDddOk);
+  tray = static_cast<DddRecord*>(found);
+  EXPECT_EQ(trayType, 6);
+  EXPECT_EQ(WString(tray->fields[0].text), W("Transparency"));
+  EXPECT_EQ(tray->fields[3].count, 0);
+  EXPECT_EQ(tray->fields[5].number, 0u);
+  DddFreeRecord(&tray, -1);
   const DWORD on = 1;
   WORD type = 0;
   void* option = nullptr;
@@ -275,7 +314,7 @@ TEST(OtddcDamageTest, PrefixesAndChangedBytesOfTheSample) {
   ASSERT_TRUE(OtddcStoreOver(ddd, &base, nullptr));
   ASSERT_TRUE(OtddcStoreOver(cdd, &overlay, &base));
   const int whole = OtddcReadAll(&base, &overlay);
-  EXPECT_EQ(whole, 25);  // every record of the undamaged pair
+  EXPECT_EQ(whole, 30);  // every record of the undamaged pair
   DddCloseStore(&overlay);
   DddCloseStore(&base);
 

@@ -50,7 +50,9 @@ void CDocumentEventTrace::OnEvent(HDC hdc, int event, bool sent, int answer) {
   // Every escape raises one, the driver's own included: only those the
   // plug-in asked for are worth a line.
   if (event == DOCUMENTEVENT_ESCAPE && !sent) return;
-  m_out << (ours ? "" : "  auxiliary job: ") << "document event " << DocumentEventText(event);
+  if (!ours && event == DOCUMENTEVENT_STARTDOC) m_documents.insert(hdc);
+  const char* label = ours ? "" : m_documents.count(hdc) != 0 ? "  auxiliary job: " : "  driver's printer context: ";
+  m_out << label << "document event " << DocumentEventText(event);
   if (!sent)
     m_out << " (not asked for)";
   else if (answer == DOCUMENTEVENT_FAILURE)

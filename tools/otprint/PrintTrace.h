@@ -4,11 +4,14 @@
 // plug-in did not ask for one), and after each what the plug-in reported
 // doing in it: at STARTDOCPOST the job-data records it sent (kind and size)
 // and their route. Events of another context the plug-in opens meanwhile
-// (its auxiliary job) are marked as such. An escape that the plug-in did
-// not ask to see is left out: every escape raises one.
+// are marked with what it is: an auxiliary job once a document starts on
+// it, else a printer context of the driver's own (the watermark code's,
+// which draws for the job without a document). An escape that the plug-in
+// did not ask to see is left out: every escape raises one.
 
 #include <cstddef>
 #include <ostream>
+#include <set>
 
 #include <windows.h>
 
@@ -28,6 +31,7 @@ class CDocumentEventTrace {
   std::ostream& m_out;
   HDC m_job = nullptr;  // the first context's handle, once known
   bool m_jobCreated = false;
+  std::set<HDC> m_documents;  // the other contexts a document started on
   size_t m_debugLines = 0;
 };
 

@@ -55,6 +55,12 @@ std::string DumpLine(const Item& item) {
   std::snprintf(offset, sizeof offset, "%08zx  ", item.offset);
   std::string line = offset;
   switch (item.kind) {
+    case Item::Kind::Ticket: {
+      // Its tabs indent the elements: two blanks each.
+      size_t tabs = 0;
+      while (tabs < item.text.size() && item.text[tabs] == '\t') ++tabs;
+      return line + "ticket  \"" + std::string(2 * tabs, ' ') + Printable(item.text.substr(tabs)) + "\"";
+    }
     case Item::Kind::Pjl: return line + "pjl     \"" + Printable(item.text) + "\"";
     case Item::Kind::Banner: return line + "banner  \"" + Printable(item.text) + "\"";
     case Item::Kind::Trailer: return line + "trailer \"" + Printable(item.text) + "\"";

@@ -2,12 +2,16 @@
 
 #include <cstring>
 #include <cstdio>
+#include <string_view>
 
 namespace otrzl {
 
 namespace {
 
 constexpr uint8_t kEscape = 0x1B;
+// The XML job ticket: its declaration, and the root's closing tag that ends it.
+constexpr char kTicketStart[] = "<?xml";
+constexpr char kTicketEnd[] = "</tpif>";
 
 // Colour bytes per colour space of the state and brush operators.
 int ColourBytes(uint8_t space) {
@@ -178,11 +182,47 @@ bool RzlReader::ReadLine(Item& item, Item::Kind kind) {
   return true;
 }
 
+// A line of the ticket: up to its line feed, or to the end of the root's
+// closing tag, which the PJL header follows directly.
+bool RzlReader::ReadTicketLine(Item& item) {
+  item.kind = Item::Kind::Ticket;
+  item.offset = m_at;
+  const char* at = reinterpret_cast<const char*>(m_bytes.data()) + m_at;
+  const std::string_view rest(at, m_ticketEnd - m_at);
+  const size_t feed = rest.find('\n');
+  size_t taken = rest.size();
+  size_t length = rest.size();
+  if (feed != std::string_view::npos) {
+    taken = feed + 1;
+    length = feed > 0 && rest[feed - 1] == '\r' ? feed - 1 : feed;
+  } else {
+    m_section = Section::Start;
+  }
+  item.text.assign(rest.substr(0, length));
+  item.size = taken;
+  m_at += taken;
+  return true;
+}
+
 bool RzlReader::Next(Item& item) {
   item = Item{};
   if (!m_error.empty() || m_at >= m_bytes.size()) return false;
   switch (m_section) {
+    case Section::Ticket:
+      return ReadTicketLine(item);
     case Section::Start:
+      // The ticket comes first, once, and the PJL header after it.
+      if (!m_ticketRead && m_bytes.size() - m_at >= std::strlen(kTicketStart) &&
+          std::memcmp(m_bytes.data() + m_at, kTicketStart, std::strlen(kTicketStart)) == 0) {
+        m_ticketRead = true;
+        const std::string_view rest(reinterpret_cast<const char*>(m_bytes.data()) + m_at, m_bytes.size() - m_at);
+        const size_t close = rest.find(kTicketEnd);
+        if (close == std::string_view::npos)
+          return Fail(m_at, std::string("the job ticket has no end (") + kTicketEnd + ")");
+        m_ticketEnd = m_at + close + std::strlen(kTicketEnd);
+        m_section = Section::Ticket;
+        return ReadTicketLine(item);
+      }
       if (m_bytes[m_at] == kEscape || m_bytes[m_at] == '@') {
         ReadLine(item, Item::Kind::Pjl);
         // The universal exit may stand before the first command.

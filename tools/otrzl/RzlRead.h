@@ -39,7 +39,9 @@ struct GlyphDefinition {
 };
 
 struct Item {
-  enum class Kind { Pjl, Banner, Operator, Trailer };
+  // Ticket: a line of the XML job ticket that may stand before the PJL
+  // header (a device that takes its special pages from a ticket).
+  enum class Kind { Ticket, Pjl, Banner, Operator, Trailer };
   Kind kind = Kind::Operator;
   size_t offset = 0;
   size_t size = 0;  // bytes the item takes in the stream
@@ -65,9 +67,10 @@ class RzlReader {
   size_t Offset() const { return m_at; }
 
  private:
-  enum class Section { Start, Banners, Operators, Trailer };
+  enum class Section { Start, Ticket, Banners, Operators, Trailer };
 
   bool ReadLine(Item& item, Item::Kind kind);
+  bool ReadTicketLine(Item& item);
   bool ReadOperator(Item& item);
   bool ReadGlyph(Item& item, size_t start);
   bool ReadColourBlock(Item& item, uint32_t& dataBytes);
@@ -98,6 +101,8 @@ class RzlReader {
   size_t m_at = 0;
   size_t m_opStart = 0;
   Section m_section = Section::Start;
+  bool m_ticketRead = false;
+  size_t m_ticketEnd = 0;  // just past the ticket's closing tag
   std::string m_error;
 };
 

@@ -120,6 +120,32 @@ TEST(RzlReader, SplitsAJobIntoItsParts) {
   EXPECT_EQ(otrzl::DumpLine(items[6]).substr(10), "trailer \"<ESC>%-12345X@PJL COMMENT OTJOBINFO END\"");
 }
 
+// A job ticket ahead of the PJL header is read a line at a time up to its
+// root's closing tag, which the header follows directly; the job goes on.
+TEST(RzlReader, ReadsTheTicketBeforeTheHeader) {
+  std::string job = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tpif version=\"1.0\">\r\n\t<cover-front "
+                    "syntax=\"collection\">\r\n\t</cover-front>\r\n</tpif>";
+  job += "\x1b%-12345X@PJL ENTER LANGUAGE=RZL\n%OTRZL-2.0.24%\n";
+  job += std::string("EA\x90" "EB", 5);
+  std::vector<Item> items;
+  std::string error;
+  ASSERT_TRUE(otrzl::ReadAll(ReaderText(job), items, error)) << error;
+  ASSERT_EQ(items.size(), 9u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(items[i].kind, Item::Kind::Ticket) << i;
+  EXPECT_EQ(items[0].text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  EXPECT_EQ(items[4].text, "</tpif>");
+  EXPECT_EQ(otrzl::DumpLine(items[2]).substr(10), "ticket  \"  <cover-front syntax=\\\"collection\\\">\"");
+  EXPECT_EQ(items[5].kind, Item::Kind::Pjl);
+  EXPECT_EQ(items[5].offset, job.find('\x1b'));
+  EXPECT_EQ(items[6].kind, Item::Kind::Banner);
+  EXPECT_EQ(std::string(items[7].code), "EA");
+
+  // A ticket that never closes is refused where it starts.
+  const std::string open = "<?xml version=\"1.0\"?>\r\n<tpif>\r\n";
+  EXPECT_FALSE(otrzl::ReadAll(ReaderText(open), items, error));
+  EXPECT_EQ(error, "at offset 0x0: the job ticket has no end (</tpif>)");
+}
+
 // Bad input stops the reader at the operator's offset; what came before stands.
 TEST(RzlReader, BadInputNamesItsOffset) {
   struct Case {

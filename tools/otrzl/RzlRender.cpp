@@ -16,14 +16,14 @@ namespace otrzl {
 
 namespace {
 
-// Paper codes of the sample device family, sizes in tenths of a millimetre.
+// Paper codes of the sample device family (its device data's paper
+// entries), sizes in tenths of a millimetre.
 struct PaperSize {
   uint8_t code;
   int width, height;
 };
 constexpr PaperSize kPapers[] = {
-    {0x08, 2970, 4200}, {0x09, 2100, 2970}, {0x0B, 1480, 2100}, {0x0C, 2570, 3640}, {0x0D, 1820, 2570}, {0x01, 2159, 2794},
-    {0x05, 2159, 3556}, {0x03, 2794, 4318}, {0x06, 1397, 2159}, {0x14, 1048, 2413}, {0x1B, 1100, 2200},
+    {0x08, 2970, 4200}, {0x05, 2100, 2970}, {0x0B, 1480, 2100}, {0x01, 2159, 2794}, {0x02, 2159, 3556},
 };
 constexpr uint8_t kCustomPaper = 'Q';
 
@@ -157,16 +157,10 @@ bool Renderer::BeginPage(const Item& item, std::string& error) {
   if (code == kCustomPaper) {
     wmm = V(item, 3);
     hmm = V(item, 4);
-  } else {
-    const PaperSize* found = nullptr;
-    for (const PaperSize& p : kPapers)
-      if (p.code == code) found = &p;
-    if (found) {
-      wmm = found->width / 10.0;
-      hmm = found->height / 10.0;
-    } else {
-      Warn("paper code " + std::to_string(code) + " is not one the reader knows: A4 taken");
-    }
+  } else if (!PaperOfCode(code, wmm, hmm)) {
+    wmm = 210;
+    hmm = 297;
+    Warn("paper code " + std::to_string(code) + " is not one the reader knows: A4 taken");
   }
   if (!(wmm > 0) || !(hmm > 0) || !std::isfinite(wmm) || !std::isfinite(hmm)) {
     Warn("paper of no size: A4 taken");
@@ -1056,6 +1050,16 @@ bool Renderer::Apply(const Item& item, bool& pageDone, std::string& error) {
 }
 
 }  // namespace
+
+bool PaperOfCode(uint8_t code, double& widthMm, double& heightMm) {
+  for (const PaperSize& paper : kPapers)
+    if (paper.code == code) {
+      widthMm = paper.width / 10.0;
+      heightMm = paper.height / 10.0;
+      return true;
+    }
+  return false;
+}
 
 std::string PageFileName(const std::string& pattern, int number) {
   const size_t at = pattern.find("%d");

@@ -41,6 +41,10 @@ bool Render(std::span<const uint8_t> bytes, const RenderOptions& options,
 // number; nothing else in the pattern is interpreted.
 std::string PageFileName(const std::string& pattern, int number);
 
+// The size in millimetres of a paper that a page begin (Ec) names by its
+// code, one of the sample family's; false for another code.
+bool PaperOfCode(uint8_t code, double& widthMm, double& heightMm);
+
 // Writes a page as a PNG file; false with the reason.
 bool WritePng(const Page& page, const std::string& path, std::string& error);
 

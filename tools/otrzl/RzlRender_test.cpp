@@ -168,18 +168,20 @@ TEST(RzlRender, BoundsAndPaperChoices) {
   EXPECT_FALSE(job.ok);
   // An unknown paper code is A4 with a warning; a sample-family code has its size.
   RenderStream papers;
-  papers.Op("Ec").B({1, 0, 0x77}).Op("ED").Op("Ec").B({1, 0, 0x01}).Op("ED");
+  papers.Op("Ec").B({1, 0, 0x77}).Op("ED").Op("Ec").B({1, 0, 0x01}).Op("ED").Op("Ec").B({1, 3, 0x05}).Op("ED");
   job = RenderJobBytes(papers.bytes, 10);
   ASSERT_TRUE(job.ok) << job.error;
-  ASSERT_EQ(job.pages.size(), 2u);
+  ASSERT_EQ(job.pages.size(), 3u);
   EXPECT_EQ(job.pages[0].width, 83u);  // A4
   EXPECT_EQ(job.pages[1].height, 110u);  // Letter
+  EXPECT_EQ(job.pages[2].width, 83u);  // A4 by its code, from any tray
+  EXPECT_EQ(job.pages[2].height, 117u);
   ASSERT_EQ(job.warnings.size(), 1u);
   EXPECT_NE(job.warnings[0].find("A4"), std::string::npos);
 }
 
 // A JPEG of one colour, as the page output's coder writes it: three
-// components taken as they stand (blue first) or one gray component.
+// components red first, as any decoder gives them, or one gray component.
 std::vector<uint8_t> RenderJpegOf(int width, int height, std::vector<uint8_t> pixel) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
@@ -221,11 +223,11 @@ TEST(RzlRender, CompressedImages) {
   const std::vector<uint8_t> red{0b10001001, 0b00011111, 0b11111111};  // 10 001 001 000 11111 111
   s.Op("Cq").F(0).F(36).F(1.0f / 36).F(0).F(0).F(1.0f / 36).F(0).F(0).W(1).W(1).B({1, 2, 4, 1, 8, 8}).D(3);
   s.B({red[0], red[1], red[2]});
-  // JPEG: a 16 x 16 green block (blue first) at the bottom right, and a
+  // JPEG: a 16 x 16 orange block (red first) at the bottom right, and a
   // gray one of ink 200 below the black pixel.
-  const std::vector<uint8_t> green = RenderJpegOf(16, 16, {0, 255, 0});
+  const std::vector<uint8_t> orange = RenderJpegOf(16, 16, {255, 128, 0});
   s.Op("Cq").F(36).F(36).F(16 / 36.0f).F(0).F(0).F(16 / 36.0f).F(0).F(0).W(16).W(16).B({1, 2, 5, 1, 8, 4});
-  s.D(static_cast<uint32_t>(green.size())).bytes.insert(s.bytes.end(), green.begin(), green.end());
+  s.D(static_cast<uint32_t>(orange.size())).bytes.insert(s.bytes.end(), orange.begin(), orange.end());
   const std::vector<uint8_t> ink = RenderJpegOf(16, 16, {55});  // the coder inverts gray
   s.Op("Cq").F(0).F(18).F(16 / 18.0f).F(0).F(0).F(16 / 18.0f).F(0).F(0).W(16).W(16).B({1, 2, 5, 1, 8, 4});
   s.D(static_cast<uint32_t>(ink.size())).bytes.insert(s.bytes.end(), ink.begin(), ink.end());
@@ -237,10 +239,10 @@ TEST(RzlRender, CompressedImages) {
   EXPECT_EQ(RenderProbe(p, 0.2, 0.1), "0,0,0");
   EXPECT_EQ(RenderProbe(p, 0.7, 0.1), "255,255,255");
   EXPECT_EQ(RenderProbe(p, 0.2, 0.8), "255,0,0");
-  const std::string jpegGreen = RenderProbe(p, 0.75, 0.75);
+  const std::string jpegOrange = RenderProbe(p, 0.75, 0.75);
   int r = 0, g = 0, b = 0;
-  ASSERT_EQ(std::sscanf(jpegGreen.c_str(), "%d,%d,%d", &r, &g, &b), 3);
-  EXPECT_TRUE(r < 16 && g > 240 && b < 16) << jpegGreen;
+  ASSERT_EQ(std::sscanf(jpegOrange.c_str(), "%d,%d,%d", &r, &g, &b), 3);
+  EXPECT_TRUE(r > 240 && g > 110 && g < 146 && b < 16) << jpegOrange;
   const std::string jpegGray = RenderProbe(p, 0.1, 0.4);
   ASSERT_EQ(std::sscanf(jpegGray.c_str(), "%d,%d,%d", &r, &g, &b), 3);
   EXPECT_NEAR(r, 55, 3) << jpegGray;

@@ -3,7 +3,8 @@
 //   otrzl dump JOB
 //   otrzl render JOB -o PATTERN [--dpi N]
 //
-// dump: the PJL header and banner lines as text, then one operator a line
+// dump: the XML job ticket that may open the job (one line of it a line),
+// the PJL header and banner lines as text, then one operator a line
 // with its offset and operands (image data and glyph bodies summarised), and
 // the trailer as text. render: each physical page as a PNG file. An unknown
 // or truncated operator is reported with its offset and the exit status is
@@ -30,6 +31,10 @@ constexpr char kHelp[] =
     "render writes page N to PATTERN with its first \"%d\" replaced by N (nothing\n"
     "else in PATTERN is interpreted); --dpi is 10 to 1200, 100 by default.\n"
     "\n"
+    "dump shows an XML job ticket ahead of the PJL header (a device that takes\n"
+    "its special pages from one) a line of it a line, indented by its tabs;\n"
+    "render passes over it.\n"
+    "\n"
     "Where the stream leaves the device open, the reader takes these choices:\n"
     "- The paper is Ec's custom size, else the sample family's paper code, else\n"
     "  A4 with a warning, lying as it is fed. AA names the way the placed pages\n"
@@ -55,9 +60,10 @@ constexpr char kHelp[] =
     "  flag other than 2 the colour block is read when the next byte is no\n"
     "  operator letter. A mask bit set keeps the pixel.\n"
     "- Method 8 data is the run-length band code, or PNG data when it starts\n"
-    "  with PNG's signature (red first); method 4 is baseline JPEG whose three\n"
-    "  components keep the band's order (blue first) and whose gray is the\n"
-    "  coder's inverted ink. Data of methods 6 and 7 and coded glyph bitmaps\n"
+    "  with PNG's signature; method 4 is baseline JPEG, whose gray is the\n"
+    "  coder's inverted ink. Colour PNG and JPEG data hold red first (the\n"
+    "  raster path turns its blue-first bands round as it codes them), as\n"
+    "  their decoders give it. Data of methods 6 and 7 and coded glyph bitmaps\n"
     "  are the outside compression module's: their frame is drawn in the\n"
     "  brush, with a warning.\n"
     "- A mask (Cp) paints its set bits with the brush for polarity 1, its clear\n"

@@ -31,6 +31,10 @@ struct PendingImageList;
 struct SeqJobFields {
   uint8_t jobFlags = 0;  // ORed with 0x90 into EA
   int32_t headerSheetCount = 0;
+  // The blank pages of one copy that are sheets of their own (a blank front
+  // cover, an inserted sheet, the back cover): the job summary's estimate
+  // counts them with the sheets of the pages. Cleared when a job begins.
+  uint32_t blankSheets = 0;
   // The built-in font-substitution rules the job's text output reads: the
   // table chosen by the device's font capabilities and its row count.
   int32_t fontSubTable = 0;  // 0 the 15-row table, 1 the 7-row table

@@ -142,9 +142,16 @@ int SeqBeginJob(OutputEngine& engine) {
   layout.resolutionX = layout.resolutionY = static_cast<uint16_t>(resolution <= 0 ? 600 : resolution);
   rc |= SeqGetLogicalPaper(engine, layout.logical, layout.pageOrientation, state.customPaper);
   rc |= SeqGetPhysicalPaper(engine, layout.physical);
+  // The tray read here looks ahead to the first page, which reads it again
+  // as it starts: a printed front cover is that page's to take, so the
+  // look-ahead does not use it up (a one-sided job's cover is switched off
+  // once its side is given the cover tray).
+  const int32_t frontCoverMode = settings.frontCoverMode;
   rc |= SeqGetInputTray(engine, layout.tray);
+  settings.frontCoverMode = frontCoverMode;
   rc |= SeqReadLayoutSettings(layout, engine, settings);
   settings.pagesPerSide = layout.pagesPerSide;
+  job.blankSheets = 0;
   state.sheetNumber = 0;
   state.sideCounter = 0;
   state.printedPages = 0;

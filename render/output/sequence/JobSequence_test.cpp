@@ -1,4 +1,5 @@
 #include "render/output/sequence/JobSequence.h"
+#include "render/output/sequence/PaperTray.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,28 @@ TEST(JobSequence, BeginJobCopiesSecurityBlocksAroundThePrintModes) {
     engine.jobRecord.reset();
     EXPECT_EQ(JobSequenceBlock(engine.job.securityBlocks[0]), "SEAL-FIRST");
   }
+}
+
+// The job begin reads the first page's tray ahead of it: a printed front
+// cover of a one-sided job is left for the first page, which takes it from
+// the cover tray and leaves the next page on the job's tray.
+TEST(JobSequence, BeginJobLeavesAPrintedCoverToTheFirstPage) {
+  ottest::ScopedMachineRoot root;
+  ottest::OutputEngineDouble engine;
+  engine.UsePlainJobProperties();
+  engine.properties[457] = 2;  // the driver's tray
+  engine.properties[265] = 3;
+  engine.settings.sides = 1;
+  engine.settings.frontCoverMode = 1;
+  engine.settings.coverTray = 4;
+  ASSERT_EQ(SeqBeginJob(engine), 0);
+  EXPECT_EQ(engine.settings.frontCoverMode, 1);
+  uint16_t tray = 0;
+  ASSERT_EQ(SeqGetInputTray(engine, tray), 0);
+  EXPECT_EQ(tray, 4) << "the first page: the cover";
+  engine.state.sideCounter = 1;
+  ASSERT_EQ(SeqGetInputTray(engine, tray), 0);
+  EXPECT_EQ(tray, 3) << "the second page: the job's tray";
 }
 
 // Every step of the job begin runs whatever failed before it.

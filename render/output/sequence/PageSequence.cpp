@@ -191,6 +191,7 @@ int SeqInsertScheduledBlanks(OutputEngine& engine, bool& mayStartRecording) {
     if (sheetBreak) rc |= SeqWriteSheetBreak(engine);
     rc |= SeqResetWriterState(engine, false);
     rc |= SeqWriteBlankPage(engine, settings.insertTray);
+    ++engine.Job().blankSheets;
     if (sheetBreak) rc |= SeqWriteSheetBreak(engine);
     else if (SeqNeedsBlankBackFace(engine, kBackFaceCoverTray)) rc |= SeqWriteBlankPage(engine, settings.insertTray);
     entry = 0;

@@ -173,24 +173,30 @@ int SeqFlushSheets(OutputEngine& engine) {
   const int copies = settings.driverCollation && settings.copies > 1 ? settings.copies : 1;
   for (int copy = 0; copy < copies; ++copy) {
     if (copy > 0 && settings.pdlVersion >= kPdlCollateBreak) rc |= SeqWriteSheetBreak(engine);
+    // Each cover is a sheet of its own; the estimate counts one copy's.
+    const uint32_t coverSheet = copy == 0 ? 1 : 0;
     if (!settings.reverseOrder && settings.frontCoverMode == 2) {
       rc |= SeqWriteBlankPage(engine, settings.coverTray);
       rc |= SeqEndSheetSide(engine, settings.coverTray, kBackFaceCoverTray);
+      engine.Job().blankSheets += coverSheet;
     } else if (settings.reverseOrder && settings.backCover) {
       rc |= SeqResetWriterState(engine, false);
       rc |= SeqWriteBlankPage(engine, settings.backCoverTray);
       rc |= SeqEndSheetSide(engine, settings.backCoverTray, kBackFaceCoverTray);
+      engine.Job().blankSheets += coverSheet;
     }
     rc |= settings.bookletMode ? SeqFlushBooklet(engine) : SeqReplayStoredPages(engine);
     if (settings.reverseOrder && settings.frontCoverMode == 2) {
       rc |= SeqWriteBlankPage(engine, settings.coverTray);
       if (settings.pdlVersion < kPdlCollateBreak && SeqNeedsBlankBackFace(engine, kBackFaceCoverTray))
         rc |= SeqWriteBlankPage(engine, settings.coverTray);
+      engine.Job().blankSheets += coverSheet;
     } else if (!settings.reverseOrder && settings.backCover) {
       rc |= SeqResetWriterState(engine, false);
       if (settings.backCoverTray == static_cast<uint16_t>(engine.State().pageTray))
         rc |= SeqEndSheetSide(engine, settings.backCoverTray, kBackFaceCoverTray);
       rc |= SeqWriteBlankPage(engine, settings.backCoverTray);
+      engine.Job().blankSheets += coverSheet;
     }
   }
   if (cache) cache->valid = valid;
