@@ -1,5 +1,7 @@
-// Document events with input blocks an application or core could hand over,
-// and renderer answers a damaged or hostile rendering plug-in could give:
+// Document events with input blocks an application or core could hand over
+// (each in the shape the core gives it: the blocks that carry pointers are
+// built as the stand-in's core builds them), and renderer answers a damaged
+// or hostile rendering plug-in could give:
 // the object must refuse what does not hold together and never read or
 // write outside the blocks.
 
@@ -68,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<BYTE> devmode;
     DOCEVENT_CREATEDCPRE pre{};
     DOCEVENT_ESCAPE escape{};
+    WString documentName;
+    DOCINFOW document{};
+    const DOCINFOW* documentAddress = &document;
     PVOID in = block.empty() ? nullptr : block.data();
     ULONG inSize = static_cast<ULONG>(block.size());
     // The blocks that carry pointers point into the fuzzer's bytes, as
@@ -81,6 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pre.pdm->dmDriverExtra = static_cast<WORD>(devmode.size() - pre.pdm->dmSize);
       in = &pre;
       inSize = sizeof pre;
+    } else if (event == DOCUMENTEVENT_STARTDOC) {
+      // As StartDocW passes it: the address of its DOCINFOW pointer, whose
+      // document name (none for an empty block) comes from the bytes.
+      for (size_t i = 0; i + 1 < block.size(); i += 2) {
+        const auto unit = static_cast<WCHAR>(block[i] | (block[i + 1] << 8));
+        if (unit == 0) break;
+        documentName.push_back(unit);
+      }
+      document.cbSize = sizeof document;
+      document.lpszDocName = block.empty() ? nullptr : documentName.c_str();
+      in = &documentAddress;
+      inSize = sizeof documentAddress;
     } else if (event == DOCUMENTEVENT_ESCAPE) {
       escape.iEscape = static_cast<int>(input.Word());
       escape.cjInput = static_cast<int>(block.size());
