@@ -38,10 +38,14 @@ tsan: deps
 	cd $(BUILD_DIR)/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
+# Every fuzz target (or those of FUZZ_TARGETS, by name without "fuzz_")
+# for FUZZ_SECONDS each; any crash, sanitiser report, leak, timeout or run
+# cut short fails the target.
+FUZZ_TARGETS ?=
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_DIR)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOT_FUZZ=ON
 	cmake --build $(BUILD_DIR)/fuzz -j $(JOBS) --target ot_fuzzers
-	scripts/run-fuzzers $(BUILD_DIR)/fuzz $(FUZZ_SECONDS)
+	scripts/run-fuzzers $(BUILD_DIR)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 bench: build
 	scripts/run-benchmarks $(BUILD_DIR)/release
