@@ -21,6 +21,7 @@
 #include "mgmt/testing/NDQReadAll.h"
 #include "mgmt/testing/NDQTestAgent.h"
 #include "tests/support/FuzzMachineRoot.h"
+#include "tests/support/FuzzInput.h"
 
 namespace {
 
@@ -31,29 +32,6 @@ void Check(bool condition) {
 ndqtest::TestAgent* g_device = nullptr;  // the fixture's device, copied for each input
 std::vector<std::string> g_names;       // its objects' names, in file order
 
-// Reads the fuzzer's bytes in order; zeros once they run out.
-class CInput {
- public:
-  CInput(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-  bool Done() const { return m_at >= m_size; }
-  uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-  uint32_t Word() {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= uint32_t{Byte()} << (8 * i);
-    return value;
-  }
-  std::vector<uint8_t> Bytes(size_t count) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < count && !Done(); ++i) bytes.push_back(Byte());
-    return bytes;
-  }
-
- private:
-  const uint8_t* m_data;
-  size_t m_size;
-  size_t m_at = 0;
-};
-
 // A dotted name of the bytes: "1.3.6" and one arc each.
 std::string DottedOf(const std::vector<uint8_t>& bytes) {
   std::string text = "1.3.6";
@@ -61,7 +39,7 @@ std::string DottedOf(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
-void Change(ndqtest::TestAgent& device, CInput& input) {
+void Change(ndqtest::TestAgent& device, ottest::FuzzInput& input) {
   const std::string& name = g_names[(input.Byte() | input.Byte() << 8) % g_names.size()];
   const uint8_t op = input.Byte();
   const std::vector<uint8_t> bytes = input.Bytes(input.Byte() % 80);
@@ -83,7 +61,7 @@ void Change(ndqtest::TestAgent& device, CInput& input) {
 }
 
 // The machine's credential settings, any type and length.
-void WriteSettings(CInput& input) {
+void WriteSettings(ottest::FuzzInput& input) {
   static constexpr const char* kValues[] = {"UsmUserName", "UsmAuthPassPhrase", "UsmPrivPassPhrase", "ReadCommunity",
                                             "WriteCommunity"};
   HKEY key = nullptr;
@@ -157,7 +135,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  CInput input(data, size);
+  ottest::FuzzInput input(data, size);
   ndqtest::TestAgent device = *g_device;
   const uint8_t head = input.Byte();
   device.v1 = (head & 1) != 0;

@@ -17,6 +17,7 @@
 #include "pf/ddm/Watermark.h"
 #include "pf/description/FeatureDataCache.h"
 #include "tests/support/FuzzMachineRoot.h"
+#include "tests/support/FuzzInput.h"
 #include "tests/support/ModelDoubles.h"
 
 namespace {
@@ -42,24 +43,6 @@ constexpr const WCHAR* kCacheValues[] = {W("FeatureDataCache_ID"), W("FeatureDat
 constexpr DWORD kTypes[] = {REG_NONE, REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ, REG_QWORD, 0x12345};
 
 HANDLE g_printer = nullptr;
-
-// Reads the fuzzer's bytes in order; zeros once they run out.
-class CInput {
- public:
-  CInput(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-  bool Done() const { return m_at >= m_size; }
-  uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-  std::vector<BYTE> Bytes(size_t count) {
-    std::vector<BYTE> bytes;
-    for (size_t i = 0; i < count && !Done(); ++i) bytes.push_back(Byte());
-    return bytes;
-  }
-
- private:
-  const uint8_t* m_data;
-  size_t m_size;
-  size_t m_at = 0;
-};
 
 // A watermark key's name: four hexadecimal digits a character when the
 // first byte is even, any characters otherwise.
@@ -97,7 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Clear();
-  CInput input(data, size);
+  ottest::FuzzInput input(data, size);
   WString watermark;
   for (int records = 0; records < 40 && !input.Done(); ++records) {
     const uint8_t target = input.Byte();

@@ -18,74 +18,57 @@
 
 #include <windows.h>
 #include "pf/common/TextHelpers.h"
+#include "tests/support/FuzzInput.h"
 #include "tests/support/FuzzMachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/printtime/ADCInfomationControl.h"
 
 namespace {
 
-// Reads the fuzzer's bytes in order; zeros once they run out.
-class CInput {
- public:
-  void Reset(const uint8_t* data, size_t size) {
-    m_data = data;
-    m_size = size;
-    m_at = 0;
-  }
-  uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-  LONG Long() {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= uint32_t{Byte()} << (8 * i);
-    return static_cast<LONG>(value);
-  }
-  // An answer's code: mostly success, sometimes "no value" or another.
-  LONG Code() {
-    const uint8_t byte = Byte();
-    return byte < 200 ? 0 : byte < 240 ? 5 : byte;
-  }
+ottest::FuzzInput g_input;
 
- private:
-  const uint8_t* m_data = nullptr;
-  size_t m_size = 0;
-  size_t m_at = 0;
-};
+LONG Long() { return static_cast<LONG>(g_input.Word()); }
+// An answer's code: mostly success, sometimes "no value" or another.
+LONG Code() {
+  const uint8_t byte = g_input.Byte();
+  return byte < 200 ? 0 : byte < 240 ? 5 : byte;
+}
 
-CInput g_input;
 void* const kHandle = reinterpret_cast<void*>(0x5eed);
 
 void* WINAPI OpenDevice(LPCSTR, LPCSTR, LPVOID) { return g_input.Byte() == 0xFF ? nullptr : kHandle; }
 LONG WINAPI CloseDevice(void* handle) { return handle == kHandle ? 0 : 2; }
-LONG WINAPI SetAttribute(void*, LPCSTR, const void*) { return g_input.Code(); }
-LONG WINAPI SelectDevice(void*, HWND, LPCSTR, LPCSTR, LPCSTR) { return g_input.Code(); }
+LONG WINAPI SetAttribute(void*, LPCSTR, const void*) { return Code(); }
+LONG WINAPI SelectDevice(void*, HWND, LPCSTR, LPCSTR, LPCSTR) { return Code(); }
 LONG WINAPI GetValueBoolean(void*, LPCSTR, WORD, SHORT* value) {
-  const LONG code = g_input.Code();
+  const LONG code = Code();
   *value = static_cast<SHORT>(g_input.Byte() % 3);
   return code;
 }
 LONG WINAPI GetValueInteger(void*, LPCSTR, WORD, LONG* value) {
-  const LONG code = g_input.Code();
-  *value = g_input.Long();
+  const LONG code = Code();
+  *value = Long();
   return code;
 }
 // Writes the whole buffer, terminated or not, as outside code may.
 LONG WINAPI GetValueString(void*, LPCSTR, WORD, char* value) {
-  const LONG code = g_input.Code();
+  const LONG code = Code();
   const size_t length = g_input.Byte();
   for (size_t i = 0; i < Otui::kAdcTextBytes; ++i) value[i] = i < length ? static_cast<char>(g_input.Byte()) : 'x';
   return code;
 }
 LONG WINAPI TrayCount(void*, LONG* count) {
-  const LONG code = g_input.Code();
+  const LONG code = Code();
   *count = static_cast<LONG>(g_input.Byte() % 12) - 1;
   return code;
 }
 // The record's sizes and texts from the input, the rest of it zero.
 LONG FillTray(BYTE* record, size_t bytes) {
-  const LONG code = g_input.Code();
+  const LONG code = Code();
   std::memset(record, 0, bytes);
   for (size_t at : {size_t{8}, size_t{12}, size_t{552}}) {
     if (at + 4 > bytes) continue;
-    const LONG value = g_input.Long();
+    const LONG value = Long();
     std::memcpy(record + at, &value, 4);
   }
   for (size_t at : {size_t{424}, size_t{488}}) {
@@ -187,7 +170,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  g_input.Reset(data + 1, size - 1);
+  g_input = ottest::FuzzInput(data + 1, size - 1);
   OfferingDataMgr dataMgr;
   dataMgr.printer = g_printer;
   Otui::CADCInfomationControl query(nullptr, &dataMgr);

@@ -16,6 +16,7 @@
 #include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/devmode/PrinterUserKey.h"
 #include "tests/support/FuzzMachineRoot.h"
+#include "tests/support/FuzzInput.h"
 #include "ui/printtime/DevCapsCache.h"
 
 namespace {
@@ -25,24 +26,6 @@ constexpr const WCHAR* kValues[] = {W("Data"), W("Result"), W("UpdateTime"), W("
 constexpr const WCHAR* kEntries[] = {W("PAPERS"), W("PAPERS_LONGTIME")};
 
 HANDLE g_printer = nullptr;
-
-// Reads the fuzzer's bytes in order; zeros once they run out.
-class CInput {
- public:
-  CInput(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-  bool Done() const { return m_at >= m_size; }
-  uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-  std::vector<BYTE> Bytes(size_t count) {
-    std::vector<BYTE> bytes;
-    for (size_t i = 0; i < count && !Done(); ++i) bytes.push_back(Byte());
-    return bytes;
-  }
-
- private:
-  const uint8_t* m_data;
-  size_t m_size;
-  size_t m_at = 0;
-};
 
 }  // namespace
 
@@ -67,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (user) RegDeleteTreeW(HKEY_CURRENT_USER, cache.GetUserEntryPath(userKey, entry).c_str());
   }
 
-  CInput input(data, size);
+  ottest::FuzzInput input(data, size);
   for (int records = 0; records < 24 && !input.Done(); ++records) {
     const uint8_t target = input.Byte();
     const DWORD type = kTypes[input.Byte() % std::size(kTypes)];

@@ -12,38 +12,16 @@
 #include <vector>
 
 #include <winddiui.h>
+#include "tests/support/FuzzInput.h"
 #include "ui/printtime/DocEvent.h"
 
 namespace {
-
-// Reads the fuzzer's bytes in order; zeros once they run out.
-class CInput {
- public:
-  CInput(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-  bool Done() const { return m_at >= m_size; }
-  uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-  uint32_t Word() {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= uint32_t{Byte()} << (8 * i);
-    return value;
-  }
-  std::vector<BYTE> Bytes(size_t count) {
-    std::vector<BYTE> bytes;
-    for (size_t i = 0; i < count && !Done(); ++i) bytes.push_back(Byte());
-    return bytes;
-  }
-
- private:
-  const uint8_t* m_data;
-  size_t m_size;
-  size_t m_at = 0;
-};
 
 // The renderer's answers come from the input: a size, then bytes for an
 // output buffer.
 class CFuzzedDocEvent : public Otui::CDocEventPCLRZL {
  public:
-  CFuzzedDocEvent(CInput& input) : CDocEventPCLRZL(nullptr), m_input(input) {}
+  CFuzzedDocEvent(ottest::FuzzInput& input) : CDocEventPCLRZL(nullptr), m_input(input) {}
   int SendEscape(ULONG, ULONG, const void*, ULONG outSize, void* out) override {
     const int answer = static_cast<int>(m_input.Word() % 0x30000) - 0x100;
     if (out != nullptr && outSize > 0) {
@@ -56,13 +34,13 @@ class CFuzzedDocEvent : public Otui::CDocEventPCLRZL {
   HRESULT RunAuxiliaryJob(DWORD, const BYTE*) override { return E_FAIL; }
 
  private:
-  CInput& m_input;
+  ottest::FuzzInput& m_input;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  CInput input(data, size);
+  ottest::FuzzInput input(data, size);
   CFuzzedDocEvent object(input);
   for (int steps = 0; steps < 32 && !input.Done(); ++steps) {
     const int event = input.Byte() % 16;
