@@ -23,25 +23,35 @@ test: test-asan test-release
 test-asan: deps
 	cmake -S . -B $(BUILD_DIR)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DOT_SANITIZE=ON
 	cmake --build $(BUILD_DIR)/asan -j $(JOBS)
-	cd $(BUILD_DIR)/asan && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR)/asan && ctest --no-tests=error --output-on-failure -j $(JOBS)
 
 test-release: build
-	cd $(BUILD_DIR)/release && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR)/release && ctest --no-tests=error --output-on-failure -j $(JOBS)
 
 # The tests that run threads (management library, stand-in locks, loader,
-# threads and sockets) under ThreadSanitizer, in a build of their own.
-TSAN_TESTS ?= ^(ModuleTest|PmcModuleTest|PmcMemoryTest|ThreadStaticsTest|PmcLogTest|RequestSessionTest|SnmpdSessionTest|V3SessionTest|EndToEndTest|NetworkHelperTest|SocketApiTest|DataGramSocketTest|LastError|Nls|RegistryTest|CriticalSection|CriticalSectionTest|Interlocked|ThreadLocalTest|Token|WindowTest|ProcessIdentity|LogTest|WatermarkStores|DxdFileInfoTest|CriticalSection2Test|ResourceHandlerTest|SettingsLockTest|DdmEscapeInterfaceTest|DrawingThreadsTest|DocEventDispatch)$
+# threads and sockets) under ThreadSanitizer, in a build of their own. The
+# suites are named one by one; run-suites finds the test processes that hold
+# them and fails when one is not there or nothing would run.
+TSAN_SUITES ?= ModuleTest PmcModuleTest PmcMemoryTest ThreadStaticsTest PmcLogTest RequestSessionTest SnmpdSessionTest \
+  V3SessionTest EndToEndTest NetworkHelperTest SocketApiTest DataGramSocketTest LastError Nls RegistryTest \
+  CriticalSection CriticalSectionTest Interlocked ThreadLocalTest Token WindowTest ProcessIdentity LogTest \
+  WatermarkStores DxdFileInfoTest CriticalSection2Test ResourceHandlerTest SettingsLockTest DdmEscapeInterfaceTest \
+  DrawingThreadsTest DocEventDispatch
 tsan: deps
 	cmake -S . -B $(BUILD_DIR)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOT_TSAN=ON
 	cmake --build $(BUILD_DIR)/tsan -j $(JOBS) --target otmgmt_test otpal_test otmgmt otmgmtload otmgmtprobe ndq \
 	  otpf_common_test otpf_ddm_test otpf_description_test otpf_devmode_test otpf_layout_test otui_test
-	cd $(BUILD_DIR)/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  scripts/run-suites $(BUILD_DIR)/tsan $(TSAN_SUITES) -- --output-on-failure -j $(JOBS)
 
+# Every fuzz target (or those of FUZZ_TARGETS, by name without "fuzz_")
+# for FUZZ_SECONDS each; any crash, sanitiser report, leak, timeout or run
+# cut short fails the target.
+FUZZ_TARGETS ?=
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_DIR)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOT_FUZZ=ON
 	cmake --build $(BUILD_DIR)/fuzz -j $(JOBS) --target ot_fuzzers
-	scripts/run-fuzzers $(BUILD_DIR)/fuzz $(FUZZ_SECONDS)
+	scripts/run-fuzzers $(BUILD_DIR)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 bench: build
 	scripts/run-benchmarks $(BUILD_DIR)/release

@@ -102,14 +102,20 @@ BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LP
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // Not even the length word fits: VerQueryValueW could not be bounded.
+  if (dwLen < 2) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
   const std::vector<BYTE> bytes = ReadVersionResource(lptstrFilename);
   if (bytes.empty()) return FALSE;
-  // A short buffer gets the first part: its own length word then bounds the
-  // walk to what was copied.
+  // A short buffer gets the first part. The copy's length word is what
+  // bounds VerQueryValueW's walk, so it never says more than was copied,
+  // whether the buffer was short or the resource claims more than it holds.
   const size_t copied = std::min<size_t>(bytes.size(), dwLen);
   std::memcpy(lpData, bytes.data(), copied);
-  if (copied < bytes.size() && copied >= 2) {
-    auto* head = static_cast<BYTE*>(lpData);
+  auto* head = static_cast<BYTE*>(lpData);
+  if (size_t{WordAt(std::span<const BYTE>(head, 2), 0)} > copied) {
     head[0] = static_cast<BYTE>(copied & 0xFF);
     head[1] = static_cast<BYTE>((copied >> 8) & 0xFF);
   }

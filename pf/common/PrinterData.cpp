@@ -95,8 +95,10 @@ bool ReadPrinterDataMultiSz(HANDLE printer, LPCWSTR subKey, LPCWSTR valueName, s
     std::vector<BYTE> buffer;
     DWORD size = 0;
     if (!ReadTyped(printer, subKey, valueName, REG_MULTI_SZ, buffer, size)) return false;
+    // A value shorter than one character (another writer's odd bytes)
+    // holds no string; a trailing odd byte is no character.
     std::vector<WCHAR> wide(size / 2);
-    std::memcpy(wide.data(), buffer.data(), wide.size() * sizeof(WCHAR));
+    if (!wide.empty()) std::memcpy(wide.data(), buffer.data(), wide.size() * sizeof(WCHAR));
     SplitMultiSz(wide.data(), wide.size(), strings);
     return true;
   } catch (const std::exception&) {

@@ -135,6 +135,23 @@ TEST_F(PrinterDataHelpersTest, MultiStringsEndAtTheFirstEmptyString) {
   Store(kKey, W("Cut"), REG_MULTI_SZ, unterminated, sizeof unterminated);
   ASSERT_TRUE(Otpf::ReadPrinterDataMultiSz(m_admin->Get(), nullptr, W("Cut"), list));
   EXPECT_EQ(list, (std::vector<WString>{W("x"), W("yz")}));
+
+  // Odd lengths another writer left: a lone byte is no character, and a
+  // trailing byte is dropped.
+  const struct {
+    std::vector<BYTE> bytes;
+    std::vector<WString> strings;
+  } kOdd[] = {
+      {{'q'}, {}},
+      {{'x', 0, 'y'}, {W("x")}},
+      {{'x', 0, 0, 0, 'y'}, {W("x")}},
+  };
+  for (const auto& c : kOdd) {
+    Store(kKey, W("Odd"), REG_MULTI_SZ, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
+    list = {W("old")};
+    ASSERT_TRUE(Otpf::ReadPrinterDataMultiSz(m_admin->Get(), nullptr, W("Odd"), list)) << c.bytes.size();
+    EXPECT_EQ(list, c.strings) << c.bytes.size();
+  }
 }
 
 TEST_F(PrinterDataHelpersTest, DwordsReadFourBytesStraight) {

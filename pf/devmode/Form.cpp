@@ -332,10 +332,11 @@ CForm* CForm::GetInstance(IDeviceModelMgr* manager) {
   CCriticalSection2::CScope lock(FormLock());
   if (g_instance == nullptr) {
     g_instance = new CForm;
-    // Made after its lock, so released before it.
+    // Made after its lock, so released before it. It goes with the module
+    // that links the framework in, at that module's detach; a process-wide
+    // exit handler would outlive a plug-in that is unloaded before the
+    // process ends, and be called into code that is gone.
     RegisterProcessStateRelease(&ReleaseFront, nullptr);
-    static const bool registered = std::atexit(&CForm::DestroyInstance) == 0;
-    (void)registered;
   }
   g_instance->Init(manager);
   return g_instance;

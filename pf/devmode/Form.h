@@ -121,7 +121,8 @@ class CForm {
   // The process-wide front, made on first use; every call runs Init with the
   // manager.
   static CForm* GetInstance(IDeviceModelMgr* manager);
-  // Ends the front (at process exit, and for tests).
+  // Ends the front (at the detach of the module that made it, and for
+  // tests).
   static void DestroyInstance();
 
   virtual ~CForm();

@@ -44,7 +44,9 @@ bool COtFormFile::LocateBody() {
   m_fileSize = 0;
   if (!IsOpen() || !Seek(0)) return false;
   m_fileSize = GetSize();
-  if (!FindLanguageLine() || !FindBodyEnd()) {
+  // An exit sequence right after the language line leaves nothing to send:
+  // a form without a body is no form.
+  if (!FindLanguageLine() || !FindBodyEnd() || GetSendEnd() <= m_bodyStart) {
     m_bodyKind = kFormBodyNone;
     return false;
   }

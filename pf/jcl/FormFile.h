@@ -35,7 +35,8 @@ class COtFormFile : public COtFile {
   // extension's last occurrence begins 4 characters before the end.
   WString GetFormName() const;
   // Fills the body kind, start, end mark and the file size; false when the
-  // file does not have the shape of a print file of the driver.
+  // file does not have the shape of a print file of the driver or its body
+  // is empty. A located body has GetBodyStart() < GetSendEnd() <= size.
   bool LocateBody();
 
   int GetBodyKind() const { return m_bodyKind; }

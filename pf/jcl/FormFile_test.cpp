@@ -81,11 +81,21 @@ TEST_F(FormFileTest, LineLimitsAndTheTailWindow) {
       // An empty file, and a language line at its very end.
       {"", false},
       {language, false},
+      // The exit sequence right after the language line: an empty body.
+      {language + end, false},
+      {"@PL>\n" + end, false},
+      // The same with the file's own summary after it: the body is the
+      // summary and trailer, sent to the file's end.
+      {language + end + "@PJL COMMENT OTJOBINFO END\n@PJL EOJ\n", true},
   };
   for (size_t i = 0; i < std::size(kCases); ++i) {
     COtFormFile form;
     ASSERT_TRUE(form.OpenForm(Place(kCases[i].bytes).c_str(), COtFile::modeRead, W(".prn")));
-    EXPECT_EQ(form.LocateBody(), kCases[i].located) << i;
+    const bool located = form.LocateBody();
+    EXPECT_EQ(located, kCases[i].located) << i;
+    if (!located) continue;
+    EXPECT_LT(form.GetBodyStart(), form.GetSendEnd()) << i;
+    EXPECT_LE(form.GetSendEnd(), kCases[i].bytes.size()) << i;
   }
 }
 

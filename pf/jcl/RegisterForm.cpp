@@ -95,7 +95,7 @@ int CUICmd_RegisterForm::RunFormJob(COtFormFile& form) {
   IDeviceModelMgr* manager = m_dataManager ? m_dataManager->GetDeviceModelMgr() : nullptr;
   if (!manager) return -1;
   // The file is checked before anything is spooled or reported.
-  if (!form.LocateBody() || form.GetSendEnd() <= form.GetBodyStart()) return -1;
+  if (!form.LocateBody()) return -1;
 
   CFormPrinter printer;
   const std::vector<BYTE> info2 = ReadPrinterInfo(manager->GetPrinter(), 2);

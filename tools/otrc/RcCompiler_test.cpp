@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "pal/user32/dlgtemplate.h"
 #include "pal/base/machine.h"
@@ -383,6 +385,36 @@ TEST_F(RcCompilerTest, VersionInfoIsWalkedByTheVersionFunctions) {
   EXPECT_EQ(GetFileVersionInfoSizeW(file, &handle), 0u);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
   EXPECT_EQ(GetFileVersionInfoSizeW(W("C:\\Modules\\none.dll"), &handle), 0u);
+}
+
+// A module's version resource whose length word claims more than the
+// resource holds: the copy's walk stays inside the copy, what lies in it is
+// still found.
+TEST_F(RcCompilerTest, AVersionResourceClaimingMoreThanItHoldsIsWalkedInsideTheCopy) {
+  // Root "A" claiming 512 bytes, one child "B" with the binary value "xy";
+  // 28 bytes in all. A walk for another child goes on past "B".
+  Load(Compile("1 16 BEGIN 0x200, 0, 0, 0x41, 0, 0, 14, 2, 0, 0x42, 0, 0, 0x7978, 0 END\n"));
+  const LPCWSTR file = W("C:\\Modules\\test.dll");
+  DWORD handle = 0;
+  ASSERT_EQ(GetFileVersionInfoSizeW(file, &handle), 28u);
+  // Exactly the copy's size, so a read past it is the sanitiser's to see.
+  auto info = std::make_unique<BYTE[]>(28);
+  ASSERT_TRUE(GetFileVersionInfoW(file, handle, 28, info.get()));
+  EXPECT_EQ(info[0] | info[1] << 8, 28) << "the copy's length word says what it holds";
+  LPVOID value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.get(), W("\\B"), &value, &length));
+  EXPECT_EQ(length, 2u);
+  EXPECT_EQ(std::string(static_cast<const char*>(value), 2), "xy");
+  EXPECT_FALSE(VerQueryValueW(info.get(), W("\\C"), &value, &length));
+  EXPECT_FALSE(VerQueryValueW(info.get(), W("\\B\\C"), &value, &length));
+
+  // A buffer too small for the length word gets nothing.
+  BYTE one = 0xEE;
+  SetLastError(0);
+  EXPECT_FALSE(GetFileVersionInfoW(file, handle, 1, &one));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(one, 0xEE);
 }
 
 TEST_F(RcCompilerTest, PreprocessorConditionsAndDefines) {

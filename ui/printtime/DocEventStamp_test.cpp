@@ -13,6 +13,7 @@
 #include "pf/ddm/JobDataEscapes.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/printtime/DocEvent.h"
+#include "ui/printtime/HeaderFooter.h"
 #include "ui/printtime/PageStamp.h"
 
 namespace {
@@ -105,6 +106,37 @@ TEST(DocEventStamp, PagesStampOnlyWhatTheRendererAsks) {
     const bool painted = std::find(object.calls.begin(), object.calls.end(), "watermark") != object.calls.end();
     EXPECT_EQ(painted, row.painted) << row.name;
     EXPECT_EQ(std::find(object.calls.begin(), object.calls.end(), "StartPage"), object.calls.end()) << row.name;
+  }
+}
+
+// The start of a document carries the address of the application's
+// DOCINFOW pointer, as StartDocW hands it to the document events; its name
+// is what the header and footer print.
+TEST(DocEventStamp, TheDocumentNameComesFromTheStartDocBlock) {
+  const WString report = W("Quarterly report");
+  struct Row {
+    const char* name;
+    bool info;         // a DOCINFOW at all
+    LPCWSTR document;  // its name
+    WString printed;
+  };
+  const Row rows[] = {
+      {"named", true, report.c_str(), report},
+      {"unnamed", true, nullptr, WString()},
+      {"no document information", false, nullptr, WString()},
+  };
+  for (const Row& row : rows) {
+    auto* model = new ottest::FakeDeviceModelMgr;
+    model->options["HFDocNameToPrint"] = "On";
+    CStampingDocEvent object(model);
+    DOCINFOW info{};
+    info.cbSize = sizeof info;
+    info.lpszDocName = row.document;
+    const DOCINFOW* address = row.info ? &info : nullptr;
+    object.Dispatch(DOCUMENTEVENT_STARTDOC, nullptr, sizeof address, &address, 0, nullptr, nullptr);
+    Otui::HeaderFooterContext& context = object.HeaderFooter();
+    context.FillForSending();
+    EXPECT_EQ(WString(context.Record().documentName), row.printed) << row.name;
   }
 }
 

@@ -1,5 +1,7 @@
-// Document events with input blocks an application or core could hand over,
-// and renderer answers a damaged or hostile rendering plug-in could give:
+// Document events with input blocks an application or core could hand over
+// (each in the shape the core gives it: the blocks that carry pointers are
+// built as the stand-in's core builds them), and renderer answers a damaged
+// or hostile rendering plug-in could give:
 // the object must refuse what does not hold together and never read or
 // write outside the blocks.
 
@@ -10,38 +12,16 @@
 #include <vector>
 
 #include <winddiui.h>
+#include "tests/support/FuzzInput.h"
 #include "ui/printtime/DocEvent.h"
 
 namespace {
-
-// Reads the fuzzer's bytes in order; zeros once they run out.
-class CInput {
- public:
-  CInput(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-  bool Done() const { return m_at >= m_size; }
-  uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-  uint32_t Word() {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= uint32_t{Byte()} << (8 * i);
-    return value;
-  }
-  std::vector<BYTE> Bytes(size_t count) {
-    std::vector<BYTE> bytes;
-    for (size_t i = 0; i < count && !Done(); ++i) bytes.push_back(Byte());
-    return bytes;
-  }
-
- private:
-  const uint8_t* m_data;
-  size_t m_size;
-  size_t m_at = 0;
-};
 
 // The renderer's answers come from the input: a size, then bytes for an
 // output buffer.
 class CFuzzedDocEvent : public Otui::CDocEventPCLRZL {
  public:
-  CFuzzedDocEvent(CInput& input) : CDocEventPCLRZL(nullptr), m_input(input) {}
+  CFuzzedDocEvent(ottest::FuzzInput& input) : CDocEventPCLRZL(nullptr), m_input(input) {}
   int SendEscape(ULONG, ULONG, const void*, ULONG outSize, void* out) override {
     const int answer = static_cast<int>(m_input.Word() % 0x30000) - 0x100;
     if (out != nullptr && outSize > 0) {
@@ -54,13 +34,13 @@ class CFuzzedDocEvent : public Otui::CDocEventPCLRZL {
   HRESULT RunAuxiliaryJob(DWORD, const BYTE*) override { return E_FAIL; }
 
  private:
-  CInput& m_input;
+  ottest::FuzzInput& m_input;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  CInput input(data, size);
+  ottest::FuzzInput input(data, size);
   CFuzzedDocEvent object(input);
   for (int steps = 0; steps < 32 && !input.Done(); ++steps) {
     const int event = input.Byte() % 16;
@@ -68,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<BYTE> devmode;
     DOCEVENT_CREATEDCPRE pre{};
     DOCEVENT_ESCAPE escape{};
+    WString documentName;
+    DOCINFOW document{};
+    const DOCINFOW* documentAddress = &document;
     PVOID in = block.empty() ? nullptr : block.data();
     ULONG inSize = static_cast<ULONG>(block.size());
     // The blocks that carry pointers point into the fuzzer's bytes, as
@@ -81,6 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pre.pdm->dmDriverExtra = static_cast<WORD>(devmode.size() - pre.pdm->dmSize);
       in = &pre;
       inSize = sizeof pre;
+    } else if (event == DOCUMENTEVENT_STARTDOC) {
+      // As StartDocW passes it: the address of its DOCINFOW pointer, whose
+      // document name (none for an empty block) comes from the bytes.
+      for (size_t i = 0; i + 1 < block.size(); i += 2) {
+        const auto unit = static_cast<WCHAR>(block[i] | (block[i + 1] << 8));
+        if (unit == 0) break;
+        documentName.push_back(unit);
+      }
+      document.cbSize = sizeof document;
+      document.lpszDocName = block.empty() ? nullptr : documentName.c_str();
+      in = &documentAddress;
+      inSize = sizeof documentAddress;
     } else if (event == DOCUMENTEVENT_ESCAPE) {
       escape.iEscape = static_cast<int>(input.Word());
       escape.cjInput = static_cast<int>(block.size());

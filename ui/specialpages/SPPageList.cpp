@@ -66,7 +66,7 @@ CComboBox_InsertOptions::~CComboBox_InsertOptions() { SetInfo(nullptr); }
 bool CComboBox_InsertOptions::Create(CToolTip *toolTip) {
   if (HasInfo()) return true;
   if (!CComboBox::Create(toolTip)) return false;
-  m_handler = std::make_unique<CCstHandler_InsertOptions>(m_dataMgr->GetConstraintHandler(), m_dataMgr, m_uiInfo);
+  m_handler = std::make_unique<CCstHandler_InsertOptions>(m_dataMgr->GetConstraintHandler(), m_uiInfo);
   std::string feature;
   if (!m_dataMgr->GetFeature(m_name, feature)) feature = LayoutFeature();
   SetInfo(CDspInfo::Create(m_dataMgr, feature, m_handler.get()));
@@ -92,7 +92,7 @@ CEditBox_Pages::~CEditBox_Pages() {
 bool CEditBox_Pages::Create(CToolTip *toolTip) {
   if (HasInfo()) return true;
   if (!CEditBox::Create(toolTip)) return false;
-  m_handler = std::make_unique<CCstHandler_InsertOptions>(m_dataMgr->GetConstraintHandler(), m_dataMgr, m_uiInfo);
+  m_handler = std::make_unique<CCstHandler_InsertOptions>(m_dataMgr->GetConstraintHandler(), m_uiInfo);
   SetInfo(std::make_unique<CDspInfo_Pages>(m_dataMgr, m_handler.get()));
   return true;
 }

@@ -34,12 +34,11 @@ enum SPPagesResult {
 // sheet's job list are edited at once; otherwise the wrapped handler's state.
 class CCstHandler_InsertOptions : public CCstHandler_Override {
  public:
-  CCstHandler_InsertOptions(ICstHandler *wrapped, IDataMgr *dataMgr, Otui::CSystemUIInfo *uiInfo)
-      : CCstHandler_Override(wrapped), m_dataMgr(dataMgr), m_uiInfo(uiInfo) {}
+  CCstHandler_InsertOptions(ICstHandler *wrapped, Otui::CSystemUIInfo *uiInfo)
+      : CCstHandler_Override(wrapped), m_uiInfo(uiInfo) {}
   DWORD GetFeatureState(const std::string &feature) override;
 
  private:
-  IDataMgr *m_dataMgr;
   Otui::CSystemUIInfo *m_uiInfo;
 };
 

@@ -273,7 +273,7 @@ TEST_F(SPPageListTest, TheOKButtonWaitsForANeededList) {
 }
 
 TEST_F(SPPageListTest, ThePlacementHandlerPassesTheStateOnWhileNothingIsEdited) {
-  Otpf::CCstHandler_InsertOptions handler(&m_data.handlerTable, &m_data, &m_info);
+  Otpf::CCstHandler_InsertOptions handler(&m_data.handlerTable, &m_info);
   m_data.handlerTable.featureCodes["InsertPages"] = Otpf::CST_NORMAL;
   m_data.handlerTable.featureCodes["InsertOptions"] = Otpf::CST_HIDE;
   EXPECT_EQ(handler.GetFeatureState("InsertPages"), static_cast<DWORD>(Otpf::CST_NORMAL));

@@ -132,7 +132,7 @@ CCheckBox_PerfectBinding::~CCheckBox_PerfectBinding() {
 
 bool CCheckBox_PerfectBinding::Create(CToolTip* toolTip) {
   if (GetInfo() != nullptr) return true;
-  m_handler = std::make_unique<CCstHandler_EnablePerfectBinding>(m_dataMgr->GetConstraintHandler(), m_dataMgr);
+  m_handler = std::make_unique<CCstHandler_EnablePerfectBinding>(m_dataMgr->GetConstraintHandler());
   SetInfo(CDspInfo::Create(m_dataMgr, LayoutFeature(), m_handler.get()));
   if (toolTip != nullptr && m_window != nullptr) toolTip->AddToolWndCallback(m_window);
   if (!IsAvailable()) {

@@ -52,17 +52,14 @@ class CDlgBodyFinishingSettings : public CDspPropPage {
 };
 
 // Switching perfect binding on against a duplex setting of the "RZL"
-// language asks with its own message.
+// language asks with its own message. It reads only the wrapped handler's
+// why record, so it keeps no data manager.
 class CCstHandler_EnablePerfectBinding : public CCstHandler_Override {
  public:
-  CCstHandler_EnablePerfectBinding(ICstHandler* wrapped, IDataMgr* dataMgr)
-      : CCstHandler_Override(wrapped), m_dataMgr(dataMgr) {}
+  explicit CCstHandler_EnablePerfectBinding(ICstHandler* wrapped) : CCstHandler_Override(wrapped) {}
   ~CCstHandler_EnablePerfectBinding() override;
   bool CheckSelectionAndReset(ULONG_PTR callerValue, DWORD callerCode, const std::string& feature,
                               const std::string& option, CWhyCstInfo& why) override;
-
- private:
-  IDataMgr* m_dataMgr;
 };
 
 // True when the record is the selection change that exactly "PDLKind"

@@ -242,7 +242,7 @@ class GivenConflict : public Otpf::CCstHandler_Override {
 // any other conflict keeps the engine's own question.
 TEST_F(PerfectBindingTest, TheDuplexConflictAsksItsOwnQuestion) {
   GivenConflict engine(Data().GetConstraintHandler());
-  Otpf::CCstHandler_EnablePerfectBinding handler(&engine, &Data());
+  Otpf::CCstHandler_EnablePerfectBinding handler(&engine);
   engine.causes = {{"Duplex", "None"}, {"PDLKind", "RZL"}, {"DuplexOption", "True"}};
   for (const DWORD code : {DWORD{3}, DWORD{2}}) {
     engine.code = code;
