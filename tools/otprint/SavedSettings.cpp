@@ -13,6 +13,7 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/model/DeviceModelMgr.h"
 #include "pf/model/ModelQueries.h"
 #include "tools/common/OutputFile.h"
 #include "tools/otprint/DescribeLayout.h"
@@ -334,9 +335,21 @@ bool ImportSavedSetting(Otpf::IDataMgr& dataMgr, const std::string& file, const 
     said << "adjusted: \"" << VisibleText(pair.feature) << "\" is \"" << VisibleText(pair.option) << "\"\n";
   }
 
+  // The PostScript core's saved settings hold every value, as its save
+  // dialog stores them; the others keep what differs from the defaults.
+  Otpf::IDeviceModelMgr* manager = dataMgr.GetDeviceModelMgr();
+  const bool whole = manager != nullptr && manager->GetPsCoreHelper() != nullptr;
   bool written = command.AddEntry(name) && command.WriteComment(name, entry.comment);
-  for (const auto& [feature, value] : entry.values)
-    written = written && command.WriteValue(name, feature, value);
+  for (const auto& [feature, value] : entry.values) {
+    written = written && (whole ? command.WriteValueWhole(name, feature, value) : command.WriteValue(name, feature, value));
+    // The core loads its own features from the setting, under its own
+    // names ("%Orientation" for "Orientation"), before the plug-in's.
+    std::string coreFeature;
+    std::string coreOption;
+    if (whole && Otpf::CoreKeywordOf(&dataMgr, feature, Otpf::WideToUtf8(value), coreFeature, coreOption) &&
+        coreFeature != feature)
+      written = written && command.WriteValueWhole(name, coreFeature, Otpf::Utf8ToWide(coreOption));
+  }
   if (!written) {
     command.RemoveEntry(name);
     error = "the saved setting " + Shown(name) + " cannot be stored";

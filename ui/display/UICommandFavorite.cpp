@@ -228,6 +228,11 @@ bool CUICmd_Favorite::WriteValue(const WString& name, const std::string& feature
   return entry.SetString(valueName.c_str(), value);
 }
 
+bool CUICmd_Favorite::WriteValueWhole(const WString& name, const std::string& feature, const WString& value) {
+  if (!IsWritableEntry(name) || IsPasswordFeature(feature)) return false;
+  return CCurrentUserRegAccess(EntryPath(name)).SetString(Utf8ToWide(feature).c_str(), value);
+}
+
 bool CUICmd_Favorite::WritePaperSize(const WString& name, const std::string& feature, const WString& value) {
   if (!IsWritableEntry(name)) return false;
   CCurrentUserRegAccess entry(EntryPath(name));

@@ -62,6 +62,10 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
   virtual bool WritePaperSize(const WString& name, const std::string& feature, const WString& value);
   // A value equal to the feature's default is deleted instead.
   virtual bool WriteValue(const WString& name, const std::string& feature, const WString& value);
+  // The value as it is, also one equal to the default: the PostScript
+  // core's saved settings hold every value, and a value they lack loads as
+  // the description's default, which need not be the one shown.
+  bool WriteValueWhole(const WString& name, const std::string& feature, const WString& value);
   // The entry's value, else (false) the feature's default with
   // `isDefault` set.
   virtual bool ReadValue(const WString& name, const std::string& feature, WString& value, bool& isDefault);
