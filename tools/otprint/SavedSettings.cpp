@@ -13,6 +13,7 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/ModelQueries.h"
 #include "tools/common/OutputFile.h"
@@ -206,6 +207,11 @@ void WriteSavedSettingsList(Otpf::IDataMgr& dataMgr, bool json, std::ostream& ou
   if (json) out << (first ? "]\n" : "\n]\n");
 }
 
+DWORD UnreadableSavedSettings(Otpf::IDataMgr& dataMgr) {
+  Otpf::CUICmd_Favorite command(&dataMgr);
+  return command.CountUnreadable();
+}
+
 bool ShowSavedSetting(Otpf::IDataMgr& dataMgr, const WString& name, std::ostream& out, std::string& error) {
   Otpf::CFavoriteDataCache cache(&dataMgr);
   if (!cache.Contains(name)) {
@@ -305,6 +311,9 @@ bool ImportSavedSetting(Otpf::IDataMgr& dataMgr, const std::string& file, const 
   const char* const hint = choices.hasAs ? "" : "; give a free one with --as NAME";
   if (name.empty() || Otpf::IsBlankText(name)) return refuse(std::string("the saved setting needs a name") + hint);
   const std::string named = "\"" + SettingText(name) + "\"";
+  if (const std::string problem = Otpf::HexKeyNameProblem(name); !problem.empty())
+    return refuse((choices.hasAs ? "the name " + named : "the file's name " + named) + " cannot be kept: " + problem +
+                  hint);
   if (command.HasEntry(name) || command.IsInList(name) || cache.Contains(name))
     return refuse("the name " + named + " is already used" + hint);
   std::vector<std::string> limits;
@@ -315,6 +324,11 @@ bool ImportSavedSetting(Otpf::IDataMgr& dataMgr, const std::string& file, const 
     if (Otpf::TruncateToByteLength(cut, Otpf::GetDeviceCodePage(dataMgr.GetDeviceModelMgr()), static_cast<int>(limit)))
       return refuse("the name " + named + " is longer than " + limits.front() + " bytes");
   }
+  // The save dialog's limit: as many settings of the user's as the list
+  // offers places.
+  if (const size_t most = command.GetMostUserEntries(); most != 0 && command.CountUserEntries() >= most)
+    return refuse("the list of saved settings is full (" + std::to_string(most) +
+                  " of yours); remove one before importing another");
   entry.name = entry.keyName = name;
 
   const std::vector<std::string> refused = Otpf::RefuseForeignValues(&dataMgr, command, entry);

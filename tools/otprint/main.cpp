@@ -286,6 +286,22 @@ bool WideName(const std::string& text, const char* what, WString& name) {
 }
 std::string Narrow(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
 
+// A refusal quotes what the user typed and what the sheet holds: control
+// characters among them are shown as \xNN, never sent to the terminal.
+std::string WithoutControls(const std::string& text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n') || byte == 0x7F) {
+      shown += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+      continue;
+    }
+    shown += c;
+  }
+  return shown;
+}
+
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
 
 bool ParseArguments(int argc, char** argv, Arguments& args) {
@@ -958,7 +974,7 @@ int Properties(const Arguments& args) {
     for (const std::string& text : args.doActions) {
       std::vector<std::string> some;
       if (!otprint::ParsePropertiesActions(text, some, error)) {
-        std::cerr << "otprint: --do: " << error << "\n";
+        std::cerr << "otprint: --do: " << WithoutControls(error) << "\n";
         return kExitUsage;
       }
       actions.insert(actions.end(), some.begin(), some.end());
@@ -998,11 +1014,12 @@ int Properties(const Arguments& args) {
     }
     if (!outcome.unwritten.empty()) std::cerr << "otprint: " << outcome.unwritten << "\n";
     if (!played) {
-      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
+      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << WithoutControls(error)
+                << "\n";
       std::cerr << "otprint: nothing was saved\n";
       return kExitFailed;
     }
-    if (!outcome.notPlayed.empty()) std::cerr << "otprint: " << outcome.notPlayed << "\n";
+    if (!outcome.notPlayed.empty()) std::cerr << "otprint: " << WithoutControls(outcome.notPlayed) << "\n";
     const bool failed = outcome.refused || !outcome.notPlayed.empty() || !outcome.unwritten.empty();
     if (outcome.confirmed) {
       if (!args.json) std::cout << "The settings were saved.\n";
@@ -1332,7 +1349,7 @@ int Print(const Arguments& args) {
     if (!args.verbose)
       for (const std::string& message : prompts.messages)
         std::cerr << "otprint: the driver said: " << Masked(message, secrets) << "\n";
-    std::cerr << "otprint: " << Masked(!played ? playError : error, secrets) << "\n";
+    std::cerr << "otprint: " << WithoutControls(Masked(!played ? playError : error, secrets)) << "\n";
     SecureWipe(playError);
     for (std::string& secret : secrets) SecureWipe(secret);
     return kExitFailed;
@@ -1538,6 +1555,10 @@ int SavedSettings(const Arguments& args) {
     case otprint::SavedSettingsVerb::List:
       if (ReportDamage()) return kExitFailed;
       otprint::WriteSavedSettingsList(session.Facade(), args.json, std::cout);
+      if (const DWORD unreadable = otprint::UnreadableSavedSettings(session.Facade()); unreadable != 0)
+        std::cerr << "otprint: " << unreadable << " saved setting" << (unreadable == 1 ? "" : "s")
+                  << " of this printer cannot be read (a name longer than the registry allows) and "
+                  << (unreadable == 1 ? "is" : "are") << " not listed\n";
       return kExitOk;
     case otprint::SavedSettingsVerb::Show:
       if (ReportDamage()) return kExitFailed;

@@ -12,6 +12,7 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/ModelQueries.h"
 #include "ui/display/UICommandFavorite.h"
@@ -165,6 +166,15 @@ bool FileSize(const WString& path, ULONGLONG& size) {
 }
 
 std::string Section(const WString& name) { return "section [" + WideToUtf8(name) + "]"; }
+
+constexpr char kNotHexText[] = "not a text's hexadecimal form, four digits a unit: the file is cut or changed";
+
+// Four hexadecimal digits for each unit of the text, nothing else: a text
+// cut mid-way or a stray character is no name or comment of the writer's.
+bool IsWholeHexText(const WString& hex) {
+  return hex.size() % 4 == 0 &&
+         std::all_of(hex.begin(), hex.end(), [](WCHAR c) { return c < 0x80 && std::isxdigit(static_cast<int>(c)) != 0; });
+}
 
 // A byte value is held whole: a value of its feature's size, two digits a
 // byte, or empty for the feature's default. A value cut short, an odd digit
@@ -330,7 +340,17 @@ bool ReadFavoriteFile(CFavoriteINIFileInfo& info, CFavoriteEntry& entry) {
                     (nameRead == ReadResult::Absent ? "missing" : "the value cannot be read whole"));
     return false;
   }
+  if (!IsWholeHexText(hexName)) {
+    info.SetProblem(FileOf(info) + ", [Header] \"Sel Name\": " + kNotHexText);
+    return false;
+  }
   WString name = HexToWide(hexName);
+  // A name its key cannot hold is no name of a saved setting: the file was
+  // made or changed elsewhere, and is refused rather than cut.
+  if (const std::string problem = HexKeyNameProblem(name); !problem.empty()) {
+    info.SetProblem(FileOf(info) + ", [Header] \"Sel Name\": the name cannot be kept: " + problem);
+    return false;
+  }
   if (limited) TruncateToByteLength(name, GetDeviceCodePage(dataMgr->GetDeviceModelMgr()), static_cast<int>(limit));
 
   WString list;
@@ -363,6 +383,12 @@ bool ReadFavoriteFile(CFavoriteINIFileInfo& info, CFavoriteEntry& entry) {
       return false;
     }
     if (section == kSelComment) {
+      for (const auto& pair : pairs) {
+        if (!IsWholeHexText(pair.second)) {
+          info.SetProblem(FileOf(info) + ", " + Section(section) + " \"" + pair.first + "\": " + kNotHexText);
+          return false;
+        }
+      }
       WString comment;
       for (size_t i = 0; i < pairs.size(); ++i) comment += (i == 0 ? WString() : W("\r\n")) + HexToWide(pairs[i].second);
       read.comment = comment;
