@@ -253,6 +253,7 @@ constexpr char kUsage[] =
     "          dialog from the paper menu and do what a user would, printing each message\n"
     "          the dialog shows: add NAME --size WxL (mm by default, or in or pt) ticks a\n"
     "          new form, types it, keeps it for you (or shares it with --share), saves it\n"
+    "          (a size wider than long is turned by the dialog and saved portrait)\n"
     "          and closes with OK, which makes it your paper; delete NAME chooses the form\n"
     "          and presses Delete. The dialog's questions (overwrite? delete?) get the\n"
     "          --answer, no by default; a dimmed box or button is named and nothing changes.\n"
