@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,29 @@ TEST_F(SavedSettingsCarryTest, CutFilesAndAFullListAreRefused) {
   EXPECT_EQ(full.status, 1);
   EXPECT_NE(full.err.find("full (20 of yours)"), std::string::npos) << full.err;
   EXPECT_EQ(Listed(), expected);
+}
+
+// The details of a saved setting read as the sheet shows them: every tab
+// by its title, lengths under the unit they are shown in, and the header
+// and footer font by its face, never as the bytes of its record. (The
+// sample shows lengths in inches.)
+TEST_F(SavedSettingsCarryTest, TheDetailsNameEveryTabAndShowLengthsAndFontsAsTheSheetDoes) {
+  ASSERT_EQ(Run("install").status, 0);
+  ASSERT_EQ(Run("set TonerSave=On").status, 0);
+  ASSERT_EQ(Run("settings save Plain").status, 0);
+  const ottest::ProgramResult shown = Run("settings show Plain");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  std::istringstream lines(shown.out);
+  bool margins = false;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(line == "+ " || line == "- ") << "a tab without its title";
+    EXPECT_EQ(line.find("0000000000"), std::string::npos) << line;
+    if (line.find("Margins 1: left") == std::string::npos) continue;
+    margins = true;
+    EXPECT_NE(line.find("Margins 1: left (in) : "), std::string::npos) << line;
+  }
+  EXPECT_TRUE(margins) << shown.out;
+  EXPECT_NE(shown.out.find("\n+ Paper/Output\n"), std::string::npos) << shown.out;
 }
 
 }  // namespace
