@@ -138,6 +138,16 @@ bool Redirect(const KeyHandle& base, const reg::Path& sub, REGSAM sam, reg::Path
   return true;
 }
 
+// Windows' limits: a key's name holds at most 255 characters, a value's name
+// at most 16,383. A longer name is refused, never stored: a key the listing
+// (a 256-character buffer) cannot name would hide behind its siblings.
+constexpr size_t kMaxKeyNameChars = 255;
+constexpr size_t kMaxValueNameChars = 16383;
+
+bool KeyNamesWithinLimit(const reg::Path& path) {
+  return std::all_of(path.begin(), path.end(), [](const WString& name) { return name.size() <= kMaxKeyNameChars; });
+}
+
 LSTATUS OpenOrCreate(HKEY hKey, WStringView subKey, REGSAM samDesired, bool create, WStringView keyClass,
                      PHKEY phkResult, LPDWORD disposition) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
@@ -147,6 +157,7 @@ LSTATUS OpenOrCreate(HKEY hKey, WStringView subKey, REGSAM samDesired, bool crea
     if (const LSTATUS rc = Lookup(hKey, base); rc != ERROR_SUCCESS) return rc;
     reg::Path sub;
     if (!reg::SplitPath(subKey, sub)) return ERROR_BAD_PATHNAME;
+    if (!KeyNamesWithinLimit(sub)) return ERROR_INVALID_PARAMETER;
     auto result = std::make_shared<KeyHandle>();
     result->db = base.db;
     result->hive = base.hive;
@@ -242,6 +253,7 @@ LSTATUS SetValue(HKEY hKey, WStringView name, DWORD type, const BYTE* data, DWOR
     KeyHandle key;
     if (const LSTATUS rc = Lookup(hKey, key); rc != ERROR_SUCCESS) return rc;
     if (!(key.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    if (name.size() > kMaxValueNameChars) return ERROR_INVALID_PARAMETER;
     if (!data && size) return ERROR_NOACCESS;
     DbTxn txn(*key.db, DbTxn::Write);
     const int64_t id = KeyOf(*key.db, key);

@@ -106,6 +106,46 @@ TEST_F(RegistryTest, OpenFailures) {
   EXPECT_EQ(RegQueryValueExW(closed, W("x"), nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
 }
 
+// A key name holds 255 characters and a value name 16,383, as on Windows;
+// a longer one is refused and nothing is stored, at any level of a path.
+TEST_F(RegistryTest, NamesPastWindowsLimitsAreRefused) {
+  HKEY parent = Create(HKEY_CURRENT_USER, W("Software\\Limits"));
+  const WString atLimit(255, u'k');
+  const WString pastLimit(256, u'k');
+  struct Case {
+    WString path;
+    LSTATUS expected;
+  } const cases[] = {
+      {atLimit, ERROR_SUCCESS},
+      {pastLimit, ERROR_INVALID_PARAMETER},
+      {W("a\\") + pastLimit, ERROR_INVALID_PARAMETER},
+      {pastLimit + W("\\a"), ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.size());
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(parent, c.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              c.expected);
+    if (key != nullptr) RegCloseKey(key);
+    key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(parent, c.path.c_str(), 0, KEY_READ, &key), c.expected);
+    if (key != nullptr) RegCloseKey(key);
+  }
+  EXPECT_EQ(SubkeyNames(parent), std::vector<WString>{atLimit}) << "nothing past the limit was made";
+
+  const DWORD data = 1;
+  const auto set = [&](const WString& name) {
+    return RegSetValueExW(parent, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+  };
+  EXPECT_EQ(set(WString(16383, u'v')), ERROR_SUCCESS);
+  EXPECT_EQ(set(WString(16384, u'v')), ERROR_INVALID_PARAMETER);
+  DWORD values = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(parent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, 1u);
+}
+
 TEST_F(RegistryTest, ValuesKeepTypeAndBytes) {
   HKEY key = Create(HKEY_CURRENT_USER, W("Software\\Types"));
   const WCHAR multi[] = W("one\0two\0");

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 #include "pf/common/TextHelpers.h"
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/ddm/Watermark.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/CurrentUserRegAccess.h"
@@ -20,8 +21,6 @@ namespace Otpf {
 
 namespace {
 
-// The hexadecimal form must fit a key name and the listing buffer.
-constexpr size_t kMaxNameUnits = 63;
 constexpr DWORD kSubKeyBuffer = 255;
 
 enum class ValueKind { kOption, kWide, kBinary, kNumber };
@@ -249,7 +248,7 @@ bool WriteFeature(IDataMgr& dataMgr, CCurrentUserRegAccess& entry, const StoredV
 }  // namespace
 
 HRESULT CWaterMarkUserDef::Save(IDataMgr& dataMgr, const WString& name) {
-  if (name.empty() || name.size() > kMaxNameUnits) return E_FAIL;
+  if (!HexKeyNameProblem(name).empty()) return E_FAIL;
   std::vector<WString> names;
   if (FAILED(GetNames(names))) return E_FAIL;
   const bool isNew = std::find(names.begin(), names.end(), name) == names.end();

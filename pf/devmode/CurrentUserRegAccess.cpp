@@ -6,7 +6,8 @@ namespace Otpf {
 
 namespace {
 
-constexpr DWORD kSubKeyNameChars = 255;
+// Every name Windows allows (255 characters) with its zero.
+constexpr DWORD kSubKeyNameChars = 256;
 constexpr DWORD kValueNameChars = 260;
 constexpr DWORD kValueDataBytes = 33160;
 
@@ -189,18 +190,38 @@ bool CCurrentUserRegAccess::DeleteValue(LPCWSTR valueName) {
   return key.Open(m_keyPath, KEY_ALL_ACCESS) && RegDeleteValueW(key.Get(), valueName) == ERROR_SUCCESS;
 }
 
+// Walks the key's subkeys or values by index to the end of the list: an
+// item that cannot be read (a name or data past the buffers) is counted
+// and passed over, so one bad item never hides the ones after it.
+template <class ReadOne>
+bool EnumerateAll(const WString& path, DWORD& unreadable, ReadOne readOne) {
+  unreadable = 0;
+  CRegKey key;
+  if (!key.Open(path, KEY_READ)) return false;
+  for (DWORD index = 0;; ++index) {
+    const LSTATUS rc = readOne(key.Get(), index);
+    if (rc == ERROR_NO_MORE_ITEMS) return true;
+    if (rc != ERROR_SUCCESS) ++unreadable;
+    // A registry that keeps failing at the same place ends the walk.
+    if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return true;
+  }
+}
+
 bool CCurrentUserRegAccess::EnumSubKeys(std::vector<WString>& names) {
+  DWORD unreadable = 0;
+  return EnumSubKeys(names, unreadable);
+}
+
+bool CCurrentUserRegAccess::EnumSubKeys(std::vector<WString>& names, DWORD& unreadable) {
   names.clear();
   try {
-    CRegKey key;
-    if (!key.Open(m_keyPath, KEY_READ)) return false;
     WCHAR name[kSubKeyNameChars] = {};
-    for (DWORD index = 0;; ++index) {
+    return EnumerateAll(m_keyPath, unreadable, [&](HKEY key, DWORD index) {
       DWORD chars = kSubKeyNameChars;
-      if (RegEnumKeyExW(key.Get(), index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      names.emplace_back(name, chars < kSubKeyNameChars ? chars : kSubKeyNameChars - 1);
-    }
-    return true;
+      const LSTATUS rc = RegEnumKeyExW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr);
+      if (rc == ERROR_SUCCESS) names.emplace_back(name, chars < kSubKeyNameChars ? chars : kSubKeyNameChars - 1);
+      return rc;
+    });
   } catch (const std::exception&) {
     names.clear();
     return false;
@@ -210,21 +231,18 @@ bool CCurrentUserRegAccess::EnumSubKeys(std::vector<WString>& names) {
 bool CCurrentUserRegAccess::EnumValues(std::map<WString, WString>& values) {
   values.clear();
   try {
-    CRegKey key;
-    if (!key.Open(m_keyPath, KEY_READ)) return false;
     WCHAR name[kValueNameChars] = {};
     std::vector<BYTE> data(kValueDataBytes);
-    for (DWORD index = 0;; ++index) {
+    DWORD unreadable = 0;
+    return EnumerateAll(m_keyPath, unreadable, [&](HKEY key, DWORD index) {
       DWORD chars = kValueNameChars;
       DWORD size = kValueDataBytes;
-      if (RegEnumValueW(key.Get(), index, name, &chars, nullptr, nullptr, data.data(), &size) != ERROR_SUCCESS) {
-        break;
-      }
-      if (chars == 0) continue;
-      values[WString(name, chars < kValueNameChars ? chars : kValueNameChars - 1)] =
-          TextOf(data.data(), size < kValueDataBytes ? size : kValueDataBytes);
-    }
-    return true;
+      const LSTATUS rc = RegEnumValueW(key, index, name, &chars, nullptr, nullptr, data.data(), &size);
+      if (rc == ERROR_SUCCESS && chars != 0)
+        values[WString(name, chars < kValueNameChars ? chars : kValueNameChars - 1)] =
+            TextOf(data.data(), size < kValueDataBytes ? size : kValueDataBytes);
+      return rc;
+    });
   } catch (const std::exception&) {
     values.clear();
     return false;
@@ -234,17 +252,14 @@ bool CCurrentUserRegAccess::EnumValues(std::map<WString, WString>& values) {
 bool CCurrentUserRegAccess::EnumValueNames(std::vector<WString>& names) {
   names.clear();
   try {
-    CRegKey key;
-    if (!key.Open(m_keyPath, KEY_READ)) return false;
     WCHAR name[kValueNameChars] = {};
-    for (DWORD index = 0;; ++index) {
+    DWORD unreadable = 0;
+    return EnumerateAll(m_keyPath, unreadable, [&](HKEY key, DWORD index) {
       DWORD chars = kValueNameChars;
-      if (RegEnumValueW(key.Get(), index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-        break;
-      }
-      names.emplace_back(name, chars < kValueNameChars ? chars : kValueNameChars - 1);
-    }
-    return true;
+      const LSTATUS rc = RegEnumValueW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr);
+      if (rc == ERROR_SUCCESS) names.emplace_back(name, chars < kValueNameChars ? chars : kValueNameChars - 1);
+      return rc;
+    });
   } catch (const std::exception&) {
     names.clear();
     return false;

@@ -41,15 +41,17 @@ class CCurrentUserRegAccess {
   // Deletes a direct subkey that has no subkeys of its own.
   virtual bool DeleteKey(LPCWSTR subKeyName);
   virtual bool DeleteValue(LPCWSTR valueName);
-  // Clears the list, then the subkey names in index order, stopping quietly
-  // at the first name that does not fit 255 characters (with its zero).
+  // Clears the list, then the subkey names in index order. A subkey whose
+  // name cannot be read is passed over, never the ones after it; the second
+  // form counts those in `unreadable`. False when the key cannot be opened.
   virtual bool EnumSubKeys(std::vector<WString>& names);
+  bool EnumSubKeys(std::vector<WString>& names, DWORD& unreadable);
   // Clears the map, then name -> data of every named value, the data taken
-  // as a wide text ended at its first zero; stops quietly at the first value
-  // whose name does not fit 260 characters or whose data exceeds 33,160
-  // bytes.
+  // as a wide text ended at its first zero; a value whose name does not fit
+  // 260 characters or whose data exceeds 33,160 bytes is passed over.
   virtual bool EnumValues(std::map<WString, WString>& values);
-  // Clears the list, then the value names in index order (260 characters).
+  // Clears the list, then the value names in index order (260 characters),
+  // passing over a name that does not fit.
   virtual bool EnumValueNames(std::vector<WString>& names);
   // True when the key opens for reading.
   virtual bool KeyExists();

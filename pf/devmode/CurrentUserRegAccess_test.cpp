@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 #include <map>
 #include <vector>
 
+#include "pal/base/regstore.h"
 #include "tests/support/MachineRoot.h"
 
 namespace {
@@ -120,7 +123,7 @@ TEST_F(CurrentUserRegAccessTest, TextIsAlwaysTerminatedWhateverIsStored) {
   EXPECT_EQ(text.size(), 3u);
 
   // The enumeration's data buffer is full to its last byte: the text still
-  // ends there, and a larger value ends the enumeration quietly.
+  // ends there, and a larger value is passed over, not the ones after it.
   const WString fill(33160 / 2, u'f');
   Store(kPath, W("Full"), REG_SZ, fill.data(), 33160);
   Store(kPath, W("Later"), REG_SZ, u"later", 12);
@@ -133,7 +136,7 @@ TEST_F(CurrentUserRegAccessTest, TextIsAlwaysTerminatedWhateverIsStored) {
   Store(kPath, W("After"), REG_SZ, u"after", 12);
   ASSERT_TRUE(access.EnumValues(values));
   EXPECT_EQ(values.count(W("Over")), 0u);
-  EXPECT_EQ(values.count(W("After")), 0u) << "the enumeration stops at the value that does not fit";
+  EXPECT_EQ(values[W("After")], W("after")) << "the value that does not fit hides no other";
   EXPECT_EQ(values[W("Full")], fill);
 }
 
@@ -180,11 +183,27 @@ TEST_F(CurrentUserRegAccessTest, EnumerationsAndDeletions) {
   ASSERT_TRUE(access.SetString(W("One"), W("1")));
   ASSERT_TRUE(access.SetDword(W("Two"), 2));
   ASSERT_TRUE(access.SetString(nullptr, W("default")));
-  // A subkey name of 255 characters does not fit the 255-character buffer.
+  // A subkey name of 255 characters, the most Windows allows, is listed.
   ASSERT_TRUE(CCurrentUserRegAccess(WString(kPath) + W("\\") + WString(255, u'z')).SetString(W("v"), W("1")));
+  // A registry written before names were limited may hold a longer one: it
+  // is counted and passed over, and the keys after it are still listed.
+  ASSERT_TRUE(CCurrentUserRegAccess(WString(kPath) + W("\\Omega")).SetString(W("v"), W("1")));
+  {
+    std::shared_ptr<pal::SysDb> db = pal::SysDb::Current();
+    pal::DbTxn txn(*db, pal::DbTxn::Write);
+    bool created = false;
+    pal::reg::Path path;
+    ASSERT_TRUE(pal::reg::SplitPath(WString(kPath) + W("\\") + WString(300, u'm'), path));
+    pal::reg::CreatePath(*db, pal::reg::kUserRoot, path, W(""), &created);
+    txn.Commit();
+  }
 
+  DWORD unreadable = 0;
+  ASSERT_TRUE(access.EnumSubKeys(names, unreadable));
+  EXPECT_EQ(names, (std::vector<WString>{W("Alpha"), W("Beta"), W("Omega"), WString(255, u'z')}));
+  EXPECT_EQ(unreadable, 1u);
   ASSERT_TRUE(access.EnumSubKeys(names));
-  EXPECT_EQ(names, (std::vector<WString>{W("Alpha"), W("Beta")}));
+  EXPECT_EQ(names.size(), 4u);
   ASSERT_TRUE(access.EnumValueNames(names));
   EXPECT_EQ(names, (std::vector<WString>{W("One"), W("Two"), W("")}));
   std::map<WString, WString> values;

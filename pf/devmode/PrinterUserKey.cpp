@@ -349,6 +349,16 @@ WString GetFavoriteKeyPathForPrinter(HANDLE printer) {
   }
 }
 
+std::string HexKeyNameProblem(const WString& name) {
+  if (name.empty()) return "the name is empty";
+  if (name.size() > kMaxHexKeyNameUnits)
+    return "the name takes " + std::to_string(name.size()) + " UTF-16 units; at most " +
+           std::to_string(kMaxHexKeyNameUnits) + " are kept";
+  for (const WCHAR unit : name)
+    if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F)) return "the name holds a control character";
+  return {};
+}
+
 std::vector<WString>& EnumFavoriteKeys(CCurrentUserRegAccess& favorites, std::vector<WString>& names) {
   favorites.EnumSubKeys(names);
   for (WString& name : names) name = HexToWide(name);

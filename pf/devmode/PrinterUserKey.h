@@ -10,6 +10,7 @@
 // of network connections and removed.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -71,6 +72,16 @@ bool DeleteLocalPrinterUserKeys(HANDLE printer, const std::vector<WString>& keyN
 // The path, relative to the per-printer key, of a saved setting: "Favorite",
 // "\" and the name as WideToHex gives it, so any character may be in it.
 WString GetFavoriteKeyPath(const WString& settingName);
+
+// The names of saved settings, watermarks and local custom forms are kept as
+// registry keys in their hexadecimal form, four digits a UTF-16 unit: 63
+// units fill the 255 characters of a key name and fit the listings.
+inline constexpr size_t kMaxHexKeyNameUnits = 63;
+// Why a name cannot be kept as such a key, for every way a name comes in
+// (the dialogs, a file, the command line): empty, more units than the key
+// holds (counted as stored, not as characters), or holding a control
+// character (U+0000 to U+001F, U+007F to U+009F). Empty when it can.
+std::string HexKeyNameProblem(const WString& name);
 
 // Reads of values under the per-printer key plus `subKey` (none when
 // empty). False, the output untouched, when the key or value is missing or

@@ -132,6 +132,12 @@ TEST_F(DevCapsHostTest, CountsAndDataOfEveryIndexAgree) {
 TEST_F(DevCapsHostTest, AShortTermEntryServesTenSecondsOfOneHour) {
   Install(ottest::kSampleMonoDriver);
   const WString entry = UserKey() + W("\\DriverSettings\\Capabilities\\DC_ENUMRESOLUTIONS");
+  // Every entry keeps the digest of the printer settings it was computed
+  // under; the planted one is of the printer's present settings.
+  const std::vector<BYTE> settings =
+      PrinterValue(W("PrinterDriverData\\DriverSettings\\Capabilities\\DC_ENUMRESOLUTIONS_LONGTIME"),
+                   W("SettingsStamp"));
+  ASSERT_EQ(settings.size(), 8u);
   {
     // The resolutions' long-term entry is the printer's alone: without it
     // the short-term entry is asked.
@@ -162,6 +168,7 @@ TEST_F(DevCapsHostTest, AShortTermEntryServesTenSecondsOfOneHour) {
     SetUserValue(entry, W("Data"), REG_BINARY, planted, sizeof planted);
     SetUserValue(entry, W("Result"), REG_DWORD, &one, sizeof one);
     SetUserValue(entry, W("UpdateTime"), REG_BINARY, &stamp, sizeof stamp);
+    SetUserValue(entry, W("SettingsStamp"), REG_BINARY, settings.data(), 8);
     SetClock(SYSTEMTIME{2026, 12, 2, 15, c.nowHour, c.nowMinute, c.nowSecond, 200});
     LONG answer[64] = {};
     const int count = Ask(DC_ENUMRESOLUTIONS, answer);
@@ -185,7 +192,19 @@ TEST_F(DevCapsHostTest, AUserCopyIsUsedOnlyWithThePrinterStampAndWholeData) {
   const DWORD planted = 7;
   SetUserValue(capabilities + W("DC_DUPLEX_LONGTIME"), W("Result"), REG_DWORD, &planted, sizeof planted);
   SetUserValue(capabilities + W("DC_DUPLEX_LONGTIME"), W("UpdateTime"), REG_BINARY, stamp.data(), 8);
+  std::vector<BYTE> settings =
+      PrinterValue(W("PrinterDriverData\\DriverSettings\\Capabilities\\DC_DUPLEX_LONGTIME"), W("SettingsStamp"));
+  ASSERT_EQ(settings.size(), 8u);
+  SetUserValue(capabilities + W("DC_DUPLEX_LONGTIME"), W("SettingsStamp"), REG_BINARY, settings.data(), 8);
   EXPECT_EQ(Ask(DC_DUPLEX, nullptr), 7) << "a valid copy answers";
+  settings[0] ^= 1;
+  SetUserValue(capabilities + W("DC_DUPLEX_LONGTIME"), W("SettingsStamp"), REG_BINARY, settings.data(), 8);
+  EXPECT_NE(Ask(DC_DUPLEX, nullptr), 7) << "a copy computed under other printer settings is a miss";
+  settings[0] ^= 1;
+  SetUserValue(capabilities + W("DC_DUPLEX_LONGTIME"), W("Result"), REG_DWORD, &planted, sizeof planted);
+  SetUserValue(capabilities + W("DC_DUPLEX_LONGTIME"), W("UpdateTime"), REG_BINARY, stamp.data(), 8);
+  SetUserValue(capabilities + W("DC_DUPLEX_LONGTIME"), W("SettingsStamp"), REG_BINARY, settings.data(), 8);
+  EXPECT_EQ(Ask(DC_DUPLEX, nullptr), 7) << "the same copy again";
   std::vector<BYTE> other = stamp;
   other[0] ^= 1;
   SetUserValue(capabilities + W("DC_DUPLEX_LONGTIME"), W("UpdateTime"), REG_BINARY, other.data(), 8);
@@ -200,6 +219,7 @@ TEST_F(DevCapsHostTest, AUserCopyIsUsedOnlyWithThePrinterStampAndWholeData) {
   SetUserValue(capabilities + W("DC_BINS_LONGTIME"), W("Result"), REG_DWORD, &five, sizeof five);
   SetUserValue(capabilities + W("DC_BINS_LONGTIME"), W("Data"), REG_BINARY, two, sizeof two);
   SetUserValue(capabilities + W("DC_BINS_LONGTIME"), W("UpdateTime"), REG_BINARY, binStamp.data(), 8);
+  SetUserValue(capabilities + W("DC_BINS_LONGTIME"), W("SettingsStamp"), REG_BINARY, settings.data(), 8);
   std::vector<WORD> bins(64, 0xABCD);
   const int count = Ask(DC_BINS, bins.data());
   EXPECT_NE(count, 5) << "data that is not the count's is a miss";
@@ -227,6 +247,10 @@ TEST_F(DevCapsHostTest, AFormAddedMakesTheNextPaperAnswerComputedAgain) {
   SetUserValue(entry, W("Result"), REG_DWORD, &planted, sizeof planted);
   SetUserValue(entry, W("Data"), REG_BINARY, papers, sizeof papers);
   SetUserValue(entry, W("UpdateTime"), REG_BINARY, stamp.data(), 8);
+  const std::vector<BYTE> settings =
+      PrinterValue(W("PrinterDriverData\\DriverSettings\\Capabilities\\DC_PAPERS_LONGTIME"), W("SettingsStamp"));
+  ASSERT_EQ(settings.size(), 8u);
+  SetUserValue(entry, W("SettingsStamp"), REG_BINARY, settings.data(), 8);
   SetUserValue(capabilities, W("FormDBTime"), REG_BINARY, &written, sizeof written);
   std::vector<WORD> answer(256);
   ASSERT_EQ(Ask(DC_PAPERS, answer.data()), 3) << "the user's copy answers";

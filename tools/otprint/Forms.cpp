@@ -64,6 +64,7 @@ bool ParseFormSize(const std::string& text, FormsRequest& request, std::string& 
   }
   request.width = Fixed(width, request.inches ? 2 : 1);
   request.length = Fixed(length, request.inches ? 2 : 1);
+  request.landscape = std::stod(request.width) > std::stod(request.length);
   return true;
 }
 
@@ -110,7 +111,12 @@ std::vector<std::string> FormsDialogActions(const FormsRequest& request, int row
                      {"Define a new form=on", request.inches ? "Inches=on" : "Millimetres=on",
                       "Form name=" + request.name, "Width=" + request.width, "Length=" + request.length,
                       std::string("Share with every user of the printer=") + (request.share ? "on" : "off"),
-                      "Save=click", "ok", "ok"});
+                      "Save=click"});
+      // The dialog keeps forms portrait: its first Save of a landscape size
+      // turns the boxes and says so, and stores nothing; a person presses
+      // Save again and the form is stored turned.
+      if (request.landscape) actions.push_back("Save=click");
+      actions.insert(actions.end(), {"ok", "ok"});
       break;
     case FormsVerb::Delete:
       actions.insert(actions.end(), {"Stored forms=#" + std::to_string(row), "Delete=click", "cancel", "cancel"});

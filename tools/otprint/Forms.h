@@ -23,6 +23,7 @@ struct FormsRequest {
   std::string length;
   bool inches = false;  // add: the boxes show inches (else millimetres)
   bool share = false;   // add: the form is shared with every user of the printer
+  bool landscape = false;  // add: wider than long, which the dialog turns before it stores it
 };
 
 // "list", "add NAME" with its --size, "delete NAME"; false with the reason

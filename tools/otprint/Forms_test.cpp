@@ -107,6 +107,30 @@ TEST_F(FormsProgramTest, AFormIsAddedListedAndDeletedThroughTheDialog) {
   EXPECT_NE(missing.err.find("lists no form \"Postcard\""), std::string::npos) << missing.err;
 }
 
+// The dialog keeps forms portrait: a landscape size is stored turned, as a
+// person pressing Save again after the dialog turned the boxes stores it,
+// and becomes the paper; a portrait one is stored as given.
+TEST_F(FormsProgramTest, AFormOfEitherOrientationIsStoredPortrait) {
+  ASSERT_EQ(Run("forms", "install").status, 0);
+  struct Case {
+    const char* name;
+    const char* size;
+    const char* listed;
+  } const cases[] = {
+      {"Land", "297x210mm", "\"Land\", \"widthMm\": 210.0, \"lengthMm\": 297.0"},
+      {"Port", "100x148mm", "\"Port\", \"widthMm\": 100.0, \"lengthMm\": 148.0"},
+      {"Wide", "11x8.5in", "\"Wide\", \"widthMm\": 215.9, \"lengthMm\": 279.4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto added = Run("forms", std::string("forms add ") + c.name + " --size " + c.size + " --answer yes");
+    EXPECT_EQ(added.status, 0) << added.out << added.err;
+    const auto listed = Run("forms", "forms list --json");
+    EXPECT_NE(listed.out.find(c.listed), std::string::npos) << listed.out;
+    EXPECT_EQ(UserValues("forms", {"SelectedFormName"}), std::vector<std::string>{c.name});
+  }
+}
+
 // The administrator shares a form with every user of the printer: it is a
 // paper applications are offered. Another, plain user sees it but may not
 // change it: Delete and the size boxes are dimmed, and saving a form of its

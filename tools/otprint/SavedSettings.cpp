@@ -14,6 +14,8 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/devmode/PrinterUserKey.h"
+#include "pf/model/DeviceModelMgr.h"
 #include "pf/model/ModelQueries.h"
 #include "tools/common/OutputFile.h"
 #include "tools/otprint/DescribeLayout.h"
@@ -206,6 +208,11 @@ void WriteSavedSettingsList(Otpf::IDataMgr& dataMgr, bool json, std::ostream& ou
   if (json) out << (first ? "]\n" : "\n]\n");
 }
 
+DWORD UnreadableSavedSettings(Otpf::IDataMgr& dataMgr) {
+  Otpf::CUICmd_Favorite command(&dataMgr);
+  return command.CountUnreadable();
+}
+
 bool ShowSavedSetting(Otpf::IDataMgr& dataMgr, const WString& name, std::ostream& out, std::string& error) {
   Otpf::CFavoriteDataCache cache(&dataMgr);
   if (!cache.Contains(name)) {
@@ -305,6 +312,9 @@ bool ImportSavedSetting(Otpf::IDataMgr& dataMgr, const std::string& file, const 
   const char* const hint = choices.hasAs ? "" : "; give a free one with --as NAME";
   if (name.empty() || Otpf::IsBlankText(name)) return refuse(std::string("the saved setting needs a name") + hint);
   const std::string named = "\"" + SettingText(name) + "\"";
+  if (const std::string problem = Otpf::HexKeyNameProblem(name); !problem.empty())
+    return refuse((choices.hasAs ? "the name " + named : "the file's name " + named) + " cannot be kept: " + problem +
+                  hint);
   if (command.HasEntry(name) || command.IsInList(name) || cache.Contains(name))
     return refuse("the name " + named + " is already used" + hint);
   std::vector<std::string> limits;
@@ -315,6 +325,11 @@ bool ImportSavedSetting(Otpf::IDataMgr& dataMgr, const std::string& file, const 
     if (Otpf::TruncateToByteLength(cut, Otpf::GetDeviceCodePage(dataMgr.GetDeviceModelMgr()), static_cast<int>(limit)))
       return refuse("the name " + named + " is longer than " + limits.front() + " bytes");
   }
+  // The save dialog's limit: as many settings of the user's as the list
+  // offers places.
+  if (const size_t most = command.GetMostUserEntries(); most != 0 && command.CountUserEntries() >= most)
+    return refuse("the list of saved settings is full (" + std::to_string(most) +
+                  " of yours); remove one before importing another");
   entry.name = entry.keyName = name;
 
   const std::vector<std::string> refused = Otpf::RefuseForeignValues(&dataMgr, command, entry);
@@ -335,9 +350,21 @@ bool ImportSavedSetting(Otpf::IDataMgr& dataMgr, const std::string& file, const 
     said << "adjusted: \"" << VisibleText(pair.feature) << "\" is \"" << VisibleText(pair.option) << "\"\n";
   }
 
+  // The PostScript core's saved settings hold every value, as its save
+  // dialog stores them; the others keep what differs from the defaults.
+  Otpf::IDeviceModelMgr* manager = dataMgr.GetDeviceModelMgr();
+  const bool whole = manager != nullptr && manager->GetPsCoreHelper() != nullptr;
   bool written = command.AddEntry(name) && command.WriteComment(name, entry.comment);
-  for (const auto& [feature, value] : entry.values)
-    written = written && command.WriteValue(name, feature, value);
+  for (const auto& [feature, value] : entry.values) {
+    written = written && (whole ? command.WriteValueWhole(name, feature, value) : command.WriteValue(name, feature, value));
+    // The core loads its own features from the setting, under its own
+    // names ("%Orientation" for "Orientation"), before the plug-in's.
+    std::string coreFeature;
+    std::string coreOption;
+    if (whole && Otpf::CoreKeywordOf(&dataMgr, feature, Otpf::WideToUtf8(value), coreFeature, coreOption) &&
+        coreFeature != feature)
+      written = written && command.WriteValueWhole(name, coreFeature, Otpf::Utf8ToWide(coreOption));
+  }
   if (!written) {
     command.RemoveEntry(name);
     error = "the saved setting " + Shown(name) + " cannot be stored";

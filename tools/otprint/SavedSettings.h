@@ -41,6 +41,9 @@ bool ReadCommentFile(const std::string& path, std::string& comment, std::string&
 
 // Name, comment and kind (predefined or yours) of each, as text or JSON.
 void WriteSavedSettingsList(Otpf::IDataMgr& dataMgr, bool json, std::ostream& out);
+// How many saved settings the list leaves out because their names cannot be
+// read.
+DWORD UnreadableSavedSettings(Otpf::IDataMgr& dataMgr);
 
 // The details tree of the saved setting NAME as the edit-settings dialog
 // shows it, one label a line indented by its depth: "-" before an open

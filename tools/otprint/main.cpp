@@ -236,7 +236,11 @@ constexpr char kUsage[] =
     "          on a printer of the same driver; import FILE checks that the file is of\n"
     "          this driver (and of this customised driver), tells each value it leaves\n"
     "          out and each value it adjusts, and stores the file as a new saved setting\n"
-    "          of yours, named as in the file or --as NAME (a name in use is refused).\n"
+    "          of yours, named as in the file or --as NAME (a name in use is refused,\n"
+    "          and so is one longer than 63 UTF-16 units or holding a control\n"
+    "          character, a file cut or changed by hand, and an import past the\n"
+    "          number of settings of yours the save dialog lets you make). A saved setting\n"
+    "          whose name the registry cannot list is told on list, never hidden.\n"
     "          Values a saved setting of this printer cannot hold are left out only\n"
     "          with --answer yes (the default is no: nothing is imported). remove NAME\n"
     "          removes one of yours. save and load open your printing preferences and\n"
@@ -257,6 +261,7 @@ constexpr char kUsage[] =
     "          dialog from the paper menu and do what a user would, printing each message\n"
     "          the dialog shows: add NAME --size WxL (mm by default, or in or pt) ticks a\n"
     "          new form, types it, keeps it for you (or shares it with --share), saves it\n"
+    "          (a size wider than long is turned by the dialog and saved portrait)\n"
     "          and closes with OK, which makes it your paper; delete NAME chooses the form\n"
     "          and presses Delete. The dialog's questions (overwrite? delete?) get the\n"
     "          --answer, no by default; a dimmed box or button is named and nothing changes.\n"
@@ -289,6 +294,22 @@ bool WideName(const std::string& text, const char* what, WString& name) {
   return !invalid;
 }
 std::string Narrow(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
+
+// A refusal quotes what the user typed and what the sheet holds: control
+// characters among them are shown as \xNN, never sent to the terminal.
+std::string WithoutControls(const std::string& text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n') || byte == 0x7F) {
+      shown += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+      continue;
+    }
+    shown += c;
+  }
+  return shown;
+}
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
 
@@ -962,7 +983,7 @@ int Properties(const Arguments& args) {
     for (const std::string& text : args.doActions) {
       std::vector<std::string> some;
       if (!otprint::ParsePropertiesActions(text, some, error)) {
-        std::cerr << "otprint: --do: " << error << "\n";
+        std::cerr << "otprint: --do: " << WithoutControls(error) << "\n";
         return kExitUsage;
       }
       actions.insert(actions.end(), some.begin(), some.end());
@@ -1000,11 +1021,12 @@ int Properties(const Arguments& args) {
     }
     if (!outcome.unwritten.empty()) std::cerr << "otprint: " << outcome.unwritten << "\n";
     if (!played) {
-      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
+      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << WithoutControls(error)
+                << "\n";
       std::cerr << "otprint: nothing was saved\n";
       return kExitFailed;
     }
-    if (!outcome.notPlayed.empty()) std::cerr << "otprint: " << outcome.notPlayed << "\n";
+    if (!outcome.notPlayed.empty()) std::cerr << "otprint: " << WithoutControls(outcome.notPlayed) << "\n";
     const bool failed = outcome.refused || !outcome.notPlayed.empty() || !outcome.unwritten.empty();
     if (outcome.confirmed) {
       if (!args.json) std::cout << "The settings were saved.\n";
@@ -1321,7 +1343,7 @@ int Print(const Arguments& args) {
     if (!args.verbose)
       for (const std::string& message : prompts.messages)
         std::cerr << "otprint: the driver said: " << Masked(message, secrets) << "\n";
-    std::cerr << "otprint: " << Masked(!played ? playError : error, secrets) << "\n";
+    std::cerr << "otprint: " << WithoutControls(Masked(!played ? playError : error, secrets)) << "\n";
     SecureWipe(playError);
     for (std::string& secret : secrets) SecureWipe(secret);
     return kExitFailed;
@@ -1527,6 +1549,10 @@ int SavedSettings(const Arguments& args) {
     case otprint::SavedSettingsVerb::List:
       if (ReportDamage()) return kExitFailed;
       otprint::WriteSavedSettingsList(session.Facade(), args.json, std::cout);
+      if (const DWORD unreadable = otprint::UnreadableSavedSettings(session.Facade()); unreadable != 0)
+        std::cerr << "otprint: " << unreadable << " saved setting" << (unreadable == 1 ? "" : "s")
+                  << " of this printer cannot be read (a name longer than the registry allows) and "
+                  << (unreadable == 1 ? "is" : "are") << " not listed\n";
       return kExitOk;
     case otprint::SavedSettingsVerb::Show:
       if (ReportDamage()) return kExitFailed;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/description/SettingQueries.h"
 #include "pf/model/ModelQueries.h"
@@ -212,7 +213,8 @@ bool CEditComboBox_Favorite::CheckNameLength(const WString& text) {
 bool CEditComboBox_Favorite::IsNameAcceptable(const WString& text, bool refuseDigitsOnly) {
   if (refuseDigitsOnly && !text.empty() && IsDigitsOnly(text)) return false;
   const auto count = static_cast<long long>(text.size());
-  return CheckNameLength(text) && count >= GetMinLength() && count <= GetMaxLength();
+  return CheckNameLength(text) && count >= GetMinLength() && count <= GetMaxLength() &&
+         HexKeyNameProblem(text).empty();
 }
 
 void CEditComboBox_Favorite::TruncateName(WString& text) {

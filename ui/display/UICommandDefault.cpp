@@ -138,12 +138,23 @@ bool CUICmd_DefaultBase::IsInvocationFeature(const std::string& feature) {
 }
 
 bool CUICmd_DefaultBase::IsListOf(const std::string& feature, const char* type) {
+  return !DataTypeItems(feature, type).empty();
+}
+
+std::vector<std::string> CUICmd_DefaultBase::DataTypeItems(const std::string& feature, const char* type) {
   std::string dataType;
-  if (!FirstValue(feature, "*DataType:", dataType)) return false;
+  if (!FirstValue(feature, "*DataType:", dataType)) return {};
   CDeviceDescription_PlugIn* description = DescriptionOf(m_dataMgr);
   std::vector<std::string> items;
-  if (description == nullptr || !description->SplitList(dataType.c_str(), items)) return false;
-  return items.size() >= 2 && items.front() == type;
+  if (description == nullptr || !description->SplitList(dataType.c_str(), items)) return {};
+  if (items.size() < 2 || items.front() != type) return {};
+  return items;
+}
+
+DWORD CUICmd_DefaultBase::ByteDataSize(const std::string& feature) {
+  const std::vector<std::string> items = DataTypeItems(feature, "BYTE");
+  UINT32 size = 0;
+  return !items.empty() && ParseDecimalUInt(items[1].c_str(), &size) ? size : 0;
 }
 
 bool CUICmd_DefaultBase::IsStringData(const std::string& feature) { return IsListOf(feature, "STR"); }

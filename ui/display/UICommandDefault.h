@@ -51,6 +51,9 @@ class CUICmd_DefaultBase : public CUICommand {
   // On a document sheet the printer's properties go; on a device sheet only
   // they stay.
   void FilterBySheetKind(FeatureList& features);
+  // n of "*DataType:" BYTE(n): the bytes the feature's value holds; 0 for
+  // any other feature.
+  DWORD ByteDataSize(const std::string& feature);
   void ExcludeExternalData(FeatureList& features);
   // The 17 header and footer features go while "IsEnableChangeHF" is "True".
   void ExcludeHeaderFooterFeatures(FeatureList& features);
@@ -64,6 +67,9 @@ class CUICmd_DefaultBase : public CUICommand {
   bool FirstValue(const std::string& feature, const char* attribute, std::string& value);
   bool HasValue(const std::string& feature, const char* attribute, const char* value);
   bool IsListOf(const std::string& feature, const char* type);
+  // The items of the "*DataType:" list when its first is `type` and it has
+  // more; none otherwise.
+  std::vector<std::string> DataTypeItems(const std::string& feature, const char* type);
   template <class Keep>
   void KeepIf(FeatureList& features, Keep keep);
 

@@ -86,6 +86,30 @@ size_t CUICmd_Favorite::GetCount() {
   return keys.size();
 }
 
+DWORD CUICmd_Favorite::CountUnreadable() {
+  std::vector<WString> keys;
+  DWORD unreadable = 0;
+  if (m_keyPath.empty() || !CCurrentUserRegAccess(m_keyPath).EnumSubKeys(keys, unreadable)) return 0;
+  return unreadable;
+}
+
+size_t CUICmd_Favorite::GetMostUserEntries() {
+  IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
+  const bool postScript = manager != nullptr && manager->GetPsCoreHelper() != nullptr;
+  std::list<std::string> options;
+  if (FAILED(m_dataMgr->GetOptionNameList(postScript ? "SettingNameSelect" : "SelectFavoriteName", options, 0)))
+    return 0;
+  if (postScript) return options.empty() ? 0 : options.size() - 1;
+  return options.size();
+}
+
+size_t CUICmd_Favorite::CountUserEntries() {
+  NameList names;
+  ReadOrderedList(names);
+  return static_cast<size_t>(
+      std::count_if(names.begin(), names.end(), [this](const WString& name) { return !IsInList(name); }));
+}
+
 bool CUICmd_Favorite::ReadOrderedList(NameList& names) {
   names.clear();
   if (m_keyPath.empty()) return false;
@@ -226,6 +250,11 @@ bool CUICmd_Favorite::WriteValue(const WString& name, const std::string& feature
     return true;
   }
   return entry.SetString(valueName.c_str(), value);
+}
+
+bool CUICmd_Favorite::WriteValueWhole(const WString& name, const std::string& feature, const WString& value) {
+  if (!IsWritableEntry(name) || IsPasswordFeature(feature)) return false;
+  return CCurrentUserRegAccess(EntryPath(name)).SetString(Utf8ToWide(feature).c_str(), value);
 }
 
 bool CUICmd_Favorite::WritePaperSize(const WString& name, const std::string& feature, const WString& value) {

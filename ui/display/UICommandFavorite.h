@@ -43,6 +43,15 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
   // broken numbering is written anew, 0 to n-1, after every entry was read.
   virtual bool ReadOrderedList(NameList& names);
   virtual size_t GetCount();
+  // Saved settings whose keys the registry's listing cannot name: left out
+  // of every list, so they are told, never hidden.
+  DWORD CountUnreadable();
+  // The most saved settings of the user's that the save dialog lets him
+  // make: the options of "SettingNameSelect" but its last under the
+  // PostScript core, of "SelectFavoriteName" otherwise; 0 when unknown.
+  size_t GetMostUserEntries();
+  // The stored saved settings that are not the driver's.
+  size_t CountUserEntries();
   // A built-in entry.
   virtual bool IsInList(const WString& name);
   virtual void ReadDefaultList(NameList& names);
@@ -62,6 +71,10 @@ class CUICmd_Favorite : public CUICmd_DefaultBase {
   virtual bool WritePaperSize(const WString& name, const std::string& feature, const WString& value);
   // A value equal to the feature's default is deleted instead.
   virtual bool WriteValue(const WString& name, const std::string& feature, const WString& value);
+  // The value as it is, also one equal to the default: the PostScript
+  // core's saved settings hold every value, and a value they lack loads as
+  // the description's default, which need not be the one shown.
+  bool WriteValueWhole(const WString& name, const std::string& feature, const WString& value);
   // The entry's value, else (false) the feature's default with
   // `isDefault` set.
   virtual bool ReadValue(const WString& name, const std::string& feature, WString& value, bool& isDefault);

@@ -288,11 +288,16 @@ bool CDevCap_EnumResolutions::BuildResolutionList() {
   if (!m_resolutions.empty()) return true;
   std::vector<std::string> options;
   if (m_manager == nullptr || FAILED(m_manager->GetOptionNameVector("Resolution", options, 0))) return false;
+  std::vector<Resolution> resolutions;
   for (const std::string& option : options) {
     Resolution resolution{};
-    // An option that names no resolution is not one the application can ask for.
-    if (ParseResolution(option, resolution.x, resolution.y)) m_resolutions.push_back(resolution);
+    // An option whose keyword names no dots ("Draft", "Fine") has its dots
+    // only in the core's record of it, which the core reads itself: the
+    // whole question is left to the core rather than answered without it.
+    if (!ParseResolution(option, resolution.x, resolution.y)) return false;
+    resolutions.push_back(resolution);
   }
+  m_resolutions = std::move(resolutions);
   return true;
 }
 
@@ -341,8 +346,8 @@ bool CDevCap_xxxExtentCaps::GetPaperDimension(const std::string& option, SIZE& d
     return false;
   int32_t values[2];
   std::memcpy(values, data, sizeof values);
-  dimension.cx = values[0] / 100;
-  dimension.cy = values[1] / 100;
+  dimension.cx = RoundToTenthsOfMillimetre(values[0]);
+  dimension.cy = RoundToTenthsOfMillimetre(values[1]);
   return true;
 }
 
@@ -450,9 +455,13 @@ void CDevCap_InputBinCaps::RemoveHiddenBins() {
 void CDevCap_InputBinCaps::AddBinOptions(const std::vector<std::string>& options, std::vector<Bin>& bins) {
   std::string method;
   if (CurrentOption("PaperTraySelectionMethod", method) && method != "Application") {
+    // A description without the form source's own name calls the bin by
+    // the choice that makes it ("By the driver's settings"): an
+    // application never gets a bin without a name.
     WString name;
-    if (!m_manager->GetOptionDisplayNameString("DefaultSource", "FormSource", name)) name.clear();
-    bins.push_back({static_cast<WORD>(DMBIN_FORMSOURCE), name});
+    if (!m_manager->GetOptionDisplayNameString("DefaultSource", "FormSource", name) || name.empty())
+      if (!m_manager->GetOptionDisplayNameString("PaperTraySelectionMethod", method, name)) name.clear();
+    if (!name.empty()) bins.push_back({static_cast<WORD>(DMBIN_FORMSOURCE), name});
   }
   const std::vector<std::pair<DWORD, DWORD>> map = GetEmulatedBinMap();
   std::vector<Bin> plain;
@@ -466,9 +475,13 @@ void CDevCap_InputBinCaps::AddBinOptions(const std::vector<std::string>& options
     return;
   }
   // The bins that applications see under their emulated numbers: those the
-  // map does not take first, then one per map entry.
+  // map does not take first, then one per map entry. A bin the map renumbers
+  // is listed under its emulated number only, not a second time under its
+  // own.
   for (const Bin& bin : plain)
-    if (std::none_of(map.begin(), map.end(), [&](const auto& entry) { return entry.second == bin.number; }))
+    if (std::none_of(map.begin(), map.end(), [&](const auto& entry) {
+          return entry.second == bin.number || entry.first == bin.number;
+        }))
       bins.push_back(bin);
   for (const auto& entry : map) {
     const auto device = entry.first;
@@ -483,6 +496,12 @@ bool CDevCap_InputBinCaps::BuildBinList() {
   if (m_manager == nullptr || FAILED(m_manager->GetOptionNameVector("InputBin", options, 0))) return false;
   AddBinOptions(options, m_bins);
   RemoveHiddenBins();
+  // Applications offer the bins by name: one name stands for one bin.
+  std::vector<Bin> named;
+  for (const Bin& bin : m_bins)
+    if (std::none_of(named.begin(), named.end(), [&](const Bin& kept) { return kept.name == bin.name; }))
+      named.push_back(bin);
+  m_bins = std::move(named);
   return true;
 }
 

@@ -19,6 +19,12 @@ class IDeviceModelMgr;
 
 namespace Otui {
 
+// Thousandths of a millimetre to the nearest tenth: the descriptions give
+// some sizes from inches (A4 as 209,994), applications expect 2100.
+constexpr LONG RoundToTenthsOfMillimetre(LONG thousandths) {
+  return thousandths >= 0 ? (thousandths + 50) / 100 : -((-thousandths + 50) / 100);
+}
+
 // Names in fixed slots: bins 24 units, papers 64, each ended with a zero.
 inline constexpr size_t kBinNameSlot = 24;
 inline constexpr size_t kPaperNameSlot = 64;

@@ -16,6 +16,26 @@ constexpr WCHAR kData[] = W("Data");
 constexpr WCHAR kResult[] = W("Result");
 constexpr WCHAR kUpdateTime[] = W("UpdateTime");
 constexpr WCHAR kFormDBTime[] = W("FormDBTime");
+constexpr WCHAR kSettingsStamp[] = W("SettingsStamp");
+
+// The printer data whose values the answers read: the packages of the
+// installable options and of the printer's own settings.
+struct StampedValue {
+  const WCHAR* subKey;
+  const WCHAR* value;
+};
+constexpr StampedValue kStampedValues[] = {
+    {W("DriverSettings\\DeviceOptions"), W("PackageData_DeviceOptions_Ex")},
+    {W("DriverSettings"), W("PackageData_DriverSettings_Ex")},
+};
+
+// FNV-1a, 64 bits: a change of any byte changes the digest.
+void Digest(UINT64& hash, const BYTE* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    hash ^= bytes[i];
+    hash *= 0x100000001B3ull;
+  }
+}
 
 bool IsZero(const FILETIME& time) { return time.dwLowDateTime == 0 && time.dwHighDateTime == 0; }
 bool Same(const FILETIME& a, const FILETIME& b) { return CompareFileTime(&a, &b) == 0; }
@@ -67,8 +87,12 @@ class CUserKeyReader {
 };
 
 // The entry's "Result", and with an output its "Data" of exactly
-// `sizeOf(result)` bytes: count and data from the one entry.
-bool ReadUserEntry(const CUserKeyReader& entry, void* output, const CapsDataSize& sizeOf, LONG& result) {
+// `sizeOf(result)` bytes: count and data from the one entry, computed under
+// the printer data of `settings`.
+bool ReadUserEntry(const CUserKeyReader& entry, UINT64 settings, void* output, const CapsDataSize& sizeOf,
+                   LONG& result) {
+  UINT64 computedUnder = 0;
+  if (!entry.ReadExact(kSettingsStamp, &computedUnder, sizeof computedUnder) || computedUnder != settings) return false;
   DWORD stored = 0;
   if (!entry.ReadDword(kResult, stored)) return false;
   // Count and data come from one entry, and the data must be exactly what
@@ -107,6 +131,18 @@ bool IsInThePast(const FILETIME& time) {
 
 }  // namespace
 
+UINT64 CDevCapsCache::PrinterSettingsStamp() const {
+  UINT64 hash = 0xCBF29CE484222325ull;
+  for (const StampedValue& stamped : kStampedValues) {
+    std::vector<BYTE> bytes;
+    if (!Otpf::ReadPrinterDataBinary(m_printer, stamped.subKey, stamped.value, bytes)) bytes.clear();
+    const UINT64 size = bytes.size();
+    Digest(hash, reinterpret_cast<const BYTE*>(&size), sizeof size);
+    Digest(hash, bytes.data(), bytes.size());
+  }
+  return hash;
+}
+
 CDevCapsCache::CDevCapsCache(HANDLE printer, bool stamping) : m_printer(printer), m_stamping(stamping) {
   GetSystemTimeAsFileTime(&m_creationTime);
 }
@@ -126,26 +162,36 @@ bool CDevCapsCache::SaveToUser(const WString& name, const BYTE* data, DWORD size
   WString userKey;
   if (!GetUserKeyPath(userKey)) return false;
   Otpf::CCurrentUserRegAccess entry(GetUserEntryPath(userKey, name));
+  const UINT64 settings = PrinterSettingsStamp();
   if (data != nullptr && !entry.SetBinary(kData, data, size)) return false;
-  if (!entry.SetDword(kResult, static_cast<DWORD>(result))) return false;
+  if (!entry.SetDword(kResult, static_cast<DWORD>(result)) ||
+      !entry.SetBinary(kSettingsStamp, reinterpret_cast<const BYTE*>(&settings), sizeof settings))
+    return false;
   if (stamp) StampUserEntry(name);
   return true;
 }
 
 bool CDevCapsCache::LoadFromUser(const WString& name, void* output, const CapsDataSize& sizeOf, LONG& result) {
   WString userKey;
-  return GetUserKeyPath(userKey) && ReadUserEntry(CUserKeyReader(GetUserEntryPath(userKey, name)), output, sizeOf,
-                                                  result);
+  return GetUserKeyPath(userKey) && ReadUserEntry(CUserKeyReader(GetUserEntryPath(userKey, name)),
+                                                  PrinterSettingsStamp(), output, sizeOf, result);
 }
 
 bool CDevCapsCache::SaveToPrinterData(const WString& name, const BYTE* data, DWORD size, LONG result) {
   const WString path = GetPrinterEntryPath(name);
+  const UINT64 settings = PrinterSettingsStamp();
   if (data != nullptr && !Otpf::WritePrinterDataBinaryFrom(m_printer, path.c_str(), kData, data, size)) return false;
-  return Otpf::WritePrinterDataDword(m_printer, path.c_str(), kResult, static_cast<DWORD>(result));
+  return Otpf::WritePrinterDataDword(m_printer, path.c_str(), kResult, static_cast<DWORD>(result)) &&
+         Otpf::WritePrinterDataBinaryFrom(m_printer, path.c_str(), kSettingsStamp,
+                                          reinterpret_cast<const BYTE*>(&settings), sizeof settings);
 }
 
 bool CDevCapsCache::LoadFromPrinterData(const WString& name, void* output, const CapsDataSize& sizeOf, LONG& result) {
   const WString path = GetPrinterEntryPath(name);
+  UINT64 computedUnder = 0;
+  if (!ReadPrinterExact(m_printer, path, kSettingsStamp, &computedUnder, sizeof computedUnder) ||
+      computedUnder != PrinterSettingsStamp())
+    return false;
   DWORD stored = 0;
   if (!Otpf::ReadPrinterDataDword(m_printer, path.c_str(), kResult, stored)) return false;
   if (output != nullptr) {
@@ -184,7 +230,7 @@ bool CDevCapsCache::LoadValidFromUser(const WString& userKey, const WString& nam
   FILETIME user{};
   const bool haveUser = entry.ReadExact(kUpdateTime, &user, sizeof user);
   return IsValidStamp(haveUser ? &user : nullptr, userKey, name, checkForms) &&
-         ReadUserEntry(entry, output, sizeOf, result);
+         ReadUserEntry(entry, PrinterSettingsStamp(), output, sizeOf, result);
 }
 
 bool CDevCapsCache::IsValidStamp(const FILETIME* userStamp, const WString& userKey, const WString& name,

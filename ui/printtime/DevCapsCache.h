@@ -74,6 +74,11 @@ class CDevCapsCache {
  private:
   // IsValid once the user's stamp is read (null: the entry has none).
   bool IsValidStamp(const FILETIME* userStamp, const WString& userKey, const WString& name, bool checkForms);
+  // A digest of the printer data the answers are computed from (the
+  // installable options and the printer's own settings): every entry keeps
+  // the one it was computed under, and is a miss once the printer data
+  // differs, whoever changed it.
+  UINT64 PrinterSettingsStamp() const;
 
   HANDLE m_printer;
   bool m_formsUncertain = false;

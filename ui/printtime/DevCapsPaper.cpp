@@ -19,6 +19,7 @@ namespace {
 
 // The highest paper number of the system's own papers.
 constexpr DWORD kLastSystemPaper = 118;
+constexpr char kCustomSizeOption[] = "SpecifySize";
 
 // EnumFormsW level 1 on the printer: the FORM_INFO_1W array and its count.
 bool ReadForms(HANDLE printer, std::vector<BYTE>& buffer, DWORD& count) {
@@ -44,8 +45,8 @@ bool IsWindows7OrLaterOnce() {
 }  // namespace
 
 void CDevCap_PaperCaps::ToTenthsOfMillimetre(SIZE& size) {
-  size.cx /= 100;
-  size.cy /= 100;
+  size.cx = RoundToTenthsOfMillimetre(size.cx);
+  size.cy = RoundToTenthsOfMillimetre(size.cy);
 }
 
 bool CDevCap_PaperCaps::GetFormName(const std::string& option, WString& name) {
@@ -311,6 +312,9 @@ void CDevCap_PaperCaps_PS::LoadFormTable() {
 }
 
 bool CDevCap_PaperCaps_PS::AddPaperRecord(const std::string& option) {
+  // The custom size is the list's last paper, number 256, once; the core's
+  // own record of it would list it a second time under another number.
+  if (option == kCustomSizeOption) return false;
   if (!CDevCap_PaperCaps::AddPaperRecord(option)) return false;
   const Otpf::PaperFormRecord own = m_records.back();
   if (own.kind != 0) return true;
@@ -344,12 +348,12 @@ bool CDevCap_PaperCaps_PS::AddCustomSizeRecord() {
     return false;
   SIZE size{};
   WString name;
-  if (!GetPaperDimension(defaults.front(), size) || !GetPaperDisplayName("SpecifySize", name)) return false;
+  if (!GetPaperDimension(defaults.front(), size) || !GetPaperDisplayName(kCustomSizeOption, name)) return false;
   Otpf::PaperFormRecord record;
   record.number = static_cast<DWORD>(DMPAPER_USER);
   record.width = static_cast<DWORD>(size.cx);
   record.length = static_cast<DWORD>(size.cy);
-  record.key = "SpecifySize";
+  record.key = kCustomSizeOption;
   record.name = name;
   record.displayText = name;
   m_records.push_back(std::move(record));

@@ -182,14 +182,31 @@ TEST(DevCapsAnswerTest, NupAnswersOneWithItsSingleElementWithoutTheModel) {
 
 TEST(DevCapsAnswerTest, ResolutionsAreParsedFromTheirKeywords) {
   CapsModel model;
-  model.options["Resolution"] = {"DPI600", "Draft", "DPI1200x600", "DPI", "DPI300x", "DPI200"};
+  model.options["Resolution"] = {"DPI600", "DPI1200x600", "DPI200"};
   Otui::CDevCaps_Handler handler(&model, false, nullptr, true);
   LONG count = 0;
   ASSERT_TRUE(handler.GetDeviceCaps(true, DC_ENUMRESOLUTIONS, nullptr, &count));
-  ASSERT_EQ(count, 3) << "an option that names no resolution is left out";
+  ASSERT_EQ(count, 3);
   std::vector<LONG> pairs(2 * count);
   ASSERT_TRUE(handler.GetDeviceCaps(true, DC_ENUMRESOLUTIONS, pairs.data(), &count));
   EXPECT_EQ(pairs, (std::vector<LONG>{600, 600, 1200, 600, 200, 200}));
+}
+
+// An option whose keyword gives no dots is answered by the core from its
+// own record of the option; the plug-in gives no list that lacks it or
+// borrows another option's numbers.
+TEST(DevCapsAnswerTest, AResolutionOfAnotherKeywordLeavesTheQuestionToTheCore) {
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"Draft", "DPI600"},
+                                                  std::vector<std::string>{"DPI600", "Fine"},
+                                                  std::vector<std::string>{"DPI600", "DPI"},
+                                                  std::vector<std::string>{"DPI300x", "DPI600"}}) {
+    SCOPED_TRACE(options.front() + " " + options.back());
+    CapsModel model;
+    model.options["Resolution"] = options;
+    Otui::CDevCaps_Handler handler(&model, false, nullptr, true);
+    LONG count = -1;
+    EXPECT_FALSE(handler.GetDeviceCaps(true, DC_ENUMRESOLUTIONS, nullptr, &count));
+  }
 }
 
 TEST(DevCapsAnswerTest, ExtentsPackTheSmallestAndLargestSizes) {
@@ -311,3 +328,12 @@ TEST(DevCapsAnswerTest, ARefreshOnlyIfChangedClearsTheFlags) {
 }
 
 }  // namespace
+
+// Sizes given from inches come back at the standard tenths of a millimetre.
+TEST(DevCapsAnswerTest, SizesRoundToTheNearestTenthOfAMillimetre) {
+  struct Case {
+    LONG thousandths;
+    LONG tenths;
+  } const cases[] = {{209994, 2100}, {296926, 2969}, {296950, 2970}, {215900, 2159}, {49, 0}, {0, 0}, {-209994, -2100}};
+  for (const Case& c : cases) EXPECT_EQ(Otui::RoundToTenthsOfMillimetre(c.thousandths), c.tenths) << c.thousandths;
+}

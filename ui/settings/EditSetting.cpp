@@ -4,6 +4,7 @@
 #include <list>
 #include <utility>
 
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/CstMessageCreator.h"
@@ -385,7 +386,7 @@ bool CEditBox_FavoriteField::CreateHolder(CToolTip* toolTip) {
 bool CEditBox_SettingName::Create(CToolTip* toolTip) { return CreateHolder<CDspInfo_FavoriteNameEdit>(toolTip); }
 
 bool CEditBox_SettingName::IsLengthValid(const WString& text) {
-  if (!text.empty() && IsWhiteSpaceOnly(text)) return false;
+  if (!text.empty() && (IsWhiteSpaceOnly(text) || !HexKeyNameProblem(text).empty())) return false;
   return CEditBoxMBCS::IsLengthValid(text);
 }
 

@@ -4,13 +4,15 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <list>
 #include <vector>
 
 #include "pf/common/LocaleHelpers.h"
-#include "pf/common/PrinterId.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/ModelQueries.h"
 #include "ui/display/UICommandFavorite.h"
@@ -165,6 +167,47 @@ bool FileSize(const WString& path, ULONGLONG& size) {
 
 std::string Section(const WString& name) { return "section [" + WideToUtf8(name) + "]"; }
 
+constexpr char kNotHexText[] = "not a text's hexadecimal form, four digits a unit: the file is cut or changed";
+
+// Four hexadecimal digits for each unit of the text, nothing else: a text
+// cut mid-way or a stray character is no name or comment of the writer's.
+bool IsWholeHexText(const WString& hex) {
+  return hex.size() % 4 == 0 &&
+         std::all_of(hex.begin(), hex.end(), [](WCHAR c) { return c < 0x80 && std::isxdigit(static_cast<int>(c)) != 0; });
+}
+
+// A byte value is held whole: a value of its feature's size, two digits a
+// byte, or empty for the feature's default. A value cut short, an odd digit
+// or a non-digit is a file cut or changed by hand.
+std::string ByteValueProblem(const std::string& hex, DWORD size) {
+  if (hex.empty()) return {};
+  if (size == 0) return "the driver gives the setting no size";
+  if (hex.size() % 2 != 0) return "an odd number of hexadecimal digits: the value is cut";
+  if (!std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+    return "not a byte value";
+  if (hex.size() > 2 * static_cast<size_t>(size)) return "more bytes than the setting holds";
+  if (hex.size() < 2 * static_cast<size_t>(size))
+    return "the value is cut: " + std::to_string(hex.size() / 2) + " of its " + std::to_string(size) + " bytes";
+  return {};
+}
+
+const char* KeywordMapAttribute(IDataMgr* dataMgr) {
+  IDeviceModelMgr* manager = dataMgr->GetDeviceModelMgr();
+  return manager != nullptr && manager->GetPsCoreHelper() != nullptr ? "*PPDKeywordMap:" : "*GPDKeywordMap:";
+}
+
+// An option of the feature, or, for a feature the core holds, the core's
+// own keyword of one: a saved setting of the PostScript core stores the
+// core's option ("600dpi" for the plug-in's "DPI600").
+bool IsOptionOf(IDataMgr* dataMgr, const std::string& feature, const std::string& value) {
+  std::list<std::string> options;
+  dataMgr->GetOptionNameList(feature, options, 0);
+  if (std::find(options.begin(), options.end(), value) != options.end()) return true;
+  std::string coreFeature;
+  std::string coreOption;
+  return CoreKeywordOf(dataMgr, feature, value, coreFeature, coreOption) && coreOption == value;
+}
+
 }  // namespace
 
 bool WriteFavoriteComment(CFavoriteINIFileInfo& info, const WString& comment) {
@@ -180,7 +223,14 @@ bool GetCustomizeId(CFavoriteINIFileInfo& info, WString& id) {
     id = Utf8ToWide(product);
     return true;
   }
-  return GetPrinterId(dataMgr->GetPrinter(), &id);
+  // Without a product id the driver's own name stands for its
+  // customisation: every printer of the driver, on any machine, gives the
+  // same id, where the printer's identity would tie a file to one printer.
+  CPrinterInfo printer(dataMgr->GetPrinter(), 2);
+  const PRINTER_INFO_2W* record = LoadPrinter(printer, false);
+  if (record == nullptr) return false;
+  id = record->pDriverName;
+  return true;
 }
 
 bool WriteFavoriteFile(CFavoriteINIFileInfo& info, const CFavoriteEntry& entry) {
@@ -290,7 +340,17 @@ bool ReadFavoriteFile(CFavoriteINIFileInfo& info, CFavoriteEntry& entry) {
                     (nameRead == ReadResult::Absent ? "missing" : "the value cannot be read whole"));
     return false;
   }
+  if (!IsWholeHexText(hexName)) {
+    info.SetProblem(FileOf(info) + ", [Header] \"Sel Name\": " + kNotHexText);
+    return false;
+  }
   WString name = HexToWide(hexName);
+  // A name its key cannot hold is no name of a saved setting: the file was
+  // made or changed elsewhere, and is refused rather than cut.
+  if (const std::string problem = HexKeyNameProblem(name); !problem.empty()) {
+    info.SetProblem(FileOf(info) + ", [Header] \"Sel Name\": the name cannot be kept: " + problem);
+    return false;
+  }
   if (limited) TruncateToByteLength(name, GetDeviceCodePage(dataMgr->GetDeviceModelMgr()), static_cast<int>(limit));
 
   WString list;
@@ -323,6 +383,12 @@ bool ReadFavoriteFile(CFavoriteINIFileInfo& info, CFavoriteEntry& entry) {
       return false;
     }
     if (section == kSelComment) {
+      for (const auto& pair : pairs) {
+        if (!IsWholeHexText(pair.second)) {
+          info.SetProblem(FileOf(info) + ", " + Section(section) + " \"" + pair.first + "\": " + kNotHexText);
+          return false;
+        }
+      }
       WString comment;
       for (size_t i = 0; i < pairs.size(); ++i) comment += (i == 0 ? WString() : W("\r\n")) + HexToWide(pairs[i].second);
       read.comment = comment;
@@ -355,20 +421,9 @@ std::vector<std::string> RefuseForeignValues(IDataMgr* dataMgr, CUICmd_Favorite&
     } else if (std::find(saved.begin(), saved.end(), feature) == saved.end()) {
       reason = "not a setting a saved setting holds";
     } else if (command.IsByteData(feature)) {
-      DWORD size = 0;
-      const std::string hex = WideToUtf8(value);
-      dataMgr->GetBinaryValue(feature.c_str(), nullptr, &size);
-      std::vector<BYTE> bytes(hex.size() / 2 + 1);
-      DWORD count = static_cast<DWORD>(bytes.size());
-      if (hex.size() > 2 * static_cast<size_t>(size)) {
-        reason = "more bytes than the setting holds";
-      } else if (!hex.empty() && HexToBytes(hex, bytes.data(), &count) != S_OK) {
-        reason = "not a byte value";
-      }
+      reason = ByteValueProblem(WideToUtf8(value), command.ByteDataSize(feature));
     } else if (firstValue(feature, "*InputType:", inputType) && inputType == "PickOne") {
-      std::list<std::string> options;
-      dataMgr->GetOptionNameList(feature, options, 0);
-      if (std::find(options.begin(), options.end(), WideToUtf8(value)) == options.end())
+      if (!IsOptionOf(dataMgr, feature, WideToUtf8(value)))
         reason = "the driver has no option \"" + WideToUtf8(value) + "\"";
     } else if (firstValue(feature, "*MaxLength:", maxLength) && ParseDecimalUInt(maxLength.c_str(), &limit) &&
                value.size() > limit) {
@@ -382,6 +437,26 @@ std::vector<std::string> RefuseForeignValues(IDataMgr* dataMgr, CUICmd_Favorite&
     it = entry.values.erase(it);
   }
   return refused;
+}
+
+bool CoreKeywordOf(IDataMgr* dataMgr, const std::string& feature, const std::string& value, std::string& coreFeature,
+                   std::string& coreOption) {
+  const char* const attribute = KeywordMapAttribute(dataMgr);
+  std::vector<std::string> bound;
+  if (FAILED(dataMgr->GetFeatureAttributeValues(feature, attribute, bound)) || bound.empty() || bound.front().empty())
+    return false;
+  std::list<std::string> options;
+  dataMgr->GetOptionNameList(feature, options, 0);
+  for (const std::string& option : options) {
+    std::vector<std::string> keywords;
+    if (FAILED(dataMgr->GetOptionAttributeValues(feature, option, attribute, keywords)) || keywords.empty()) continue;
+    if (option == value || keywords.front() == value) {
+      coreFeature = bound.front();
+      coreOption = keywords.front();
+      return true;
+    }
+  }
+  return false;
 }
 
 bool CFavoriteFromFile::GetValue(const std::string& feature, WString& value) {

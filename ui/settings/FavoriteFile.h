@@ -67,7 +67,14 @@ void ParseProfileSection(const WCHAR* buffer, size_t length, FavoriteFilePairs& 
 // Takes out of an imported entry what a saved setting of this printer may
 // not hold, each with its reason: features the list of saved features does
 // not name, secrets, options the description lacks, texts longer than
-// their "*MaxLength:", byte values larger than their feature.
+// their "*MaxLength:", byte values cut or larger than their feature.
 std::vector<std::string> RefuseForeignValues(IDataMgr* dataMgr, CUICmd_Favorite& command, CFavoriteEntry& entry);
+
+// The feature and option of the printer's core that a feature's option is
+// bound to by its keyword map ("*PPDKeywordMap:" under the PostScript core,
+// "*GPDKeywordMap:" under Unidrv); the value itself when it is already the
+// core's keyword. False for a feature the core does not hold.
+bool CoreKeywordOf(IDataMgr* dataMgr, const std::string& feature, const std::string& value, std::string& coreFeature,
+                   std::string& coreOption);
 
 }  // namespace Otpf

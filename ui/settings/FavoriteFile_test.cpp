@@ -189,16 +189,21 @@ TEST_F(FavoriteFileTest, OversizedFilesAndSectionFloodsAreRefusedWhole) {
   EXPECT_EQ(read.values[std::string(3000, 'S')], Otpf::Utf8ToWide(value));
 }
 
-TEST_F(FavoriteFileTest, ANameIsCutToTheNameFieldsLimitInBytes) {
+// A name longer than its key can hold was not written by this driver: the
+// file is refused, not cut to a name the user never gave.
+TEST_F(FavoriteFileTest, ANamePastTheLimitOfItsKeyIsRefused) {
   std::vector<std::string> limits;
   ASSERT_EQ(Data()->GetFeatureAttributeValues("FavoriteNameEdit", "*MaxLength:", limits), S_OK);
   const size_t limit = std::stoul(limits.front());
-  const WString longName(limit + 10, W('n'));
-  WriteText(Header("").replace(Header("").find("00410062"), 8, Otpf::WideToUtf8(Otpf::WideToHex(longName))));
-  Otpf::CFavoriteINIFileInfo info(kFile, Data());
-  Otpf::CFavoriteEntry read;
-  ASSERT_TRUE(Otpf::ReadFavoriteFile(info, read)) << info.GetProblem();
-  EXPECT_EQ(read.name, WString(limit, W('n')));
+  for (const size_t length : {limit, limit + 1}) {
+    const WString name(length, W('n'));
+    WriteText(Header("").replace(Header("").find("00410062"), 8, Otpf::WideToUtf8(Otpf::WideToHex(name))));
+    Otpf::CFavoriteINIFileInfo info(kFile, Data());
+    Otpf::CFavoriteEntry read;
+    EXPECT_EQ(Otpf::ReadFavoriteFile(info, read), length == limit) << length;
+    if (length == limit) EXPECT_EQ(read.name, name);
+    else EXPECT_NE(info.GetProblem().find("\"Sel Name\": the name cannot be kept"), std::string::npos);
+  }
 }
 
 TEST_F(FavoriteFileTest, ForeignValuesAreNamedAndTakenOut) {

@@ -122,6 +122,25 @@ WString FormatLength(IDataMgr* dataMgr, const LengthRule& rule, INT32 value, boo
   return text;
 }
 
+// The title of a length shown in the user's unit: a unit in parentheses
+// that the description gives for the stored number ("(0.1 mm)") would name
+// the wrong one, so the unit the value is shown in takes its place.
+WString LengthTitle(IDataMgr* dataMgr, WString title, bool alwaysMillimetres) {
+  const size_t open = title.rfind(W('('));
+  const size_t close = open == WString::npos ? WString::npos : title.find(W(')'), open);
+  if (close == WString::npos) return title;
+  const WString inside = title.substr(open + 1, close - open - 1);
+  if (inside.find(W("mm")) == WString::npos && inside.find(W("in")) == WString::npos) return title;
+  size_t from = open;
+  while (from > 0 && title[from - 1] == W(' ')) --from;
+  title.erase(from, close + 1 - from);
+  std::string units;
+  if (!alwaysMillimetres) dataMgr->GetOptionString("Units", units);
+  if (alwaysMillimetres || units == "Millimeter") return title + W(" (mm)");
+  if (units == "Inches") return title + W(" (in)");
+  return title;
+}
+
 // A scale in hundredths: "123.45"; nothing when longer than 9 characters.
 WString FormatScale(INT32 value) {
   const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
@@ -232,7 +251,9 @@ bool CNodeItem_Favorite::GetNodeTitle(const std::string& feature, WString& title
 }
 
 WString CNodeItem_Favorite::GroupText() {
-  for (const char* kind : {"FavoriteName", "Name"}) {
+  // A tab or group that names itself in neither way is called by the title
+  // the sheet shows it under, never left a line without a text.
+  for (const char* kind : {"FavoriteName", "Name", "Title"}) {
     WString modules;
     UINT32 id = 0;
     WString text;
@@ -276,11 +297,14 @@ WString CNodeItem_Favorite_Number::MakeNodeText() {
   UINT32 value = 0;
   bool isDefault = true;
   const bool read = m_cache->GetInt(feature, value, isDefault);
-  WString label = MarkFor(isDefault) + StripTitlePlaceholders(RemoveNewlines(DisplayForm(title))) + kSeparator;
+  const LengthRule* rule = FindLengthRule(feature);
+  const bool millimetres = feature == "TabMarginShiftValue";
+  WString shownTitle = StripTitlePlaceholders(RemoveNewlines(DisplayForm(title)));
+  if (rule != nullptr) shownTitle = LengthTitle(m_dataMgr, shownTitle, millimetres);
+  WString label = MarkFor(isDefault) + shownTitle + kSeparator;
   if (!read) return label;
   const INT32 number = static_cast<INT32>(value);
-  if (const LengthRule* rule = FindLengthRule(feature))
-    return label + FormatLength(m_dataMgr, *rule, number, feature == "TabMarginShiftValue");
+  if (rule != nullptr) return label + FormatLength(m_dataMgr, *rule, number, millimetres);
   if (feature == "ScaleHorizontal" || feature == "ScaleVertical") return label + FormatScale(number);
   return label + Decimal(number);
 }
@@ -304,8 +328,8 @@ WString CNodeItem_Favorite_Number_FinishingSizeLengthAndWidth::MakeNodeText() {
   std::vector<std::string> defaults;
   const bool isDefault = FAILED(m_dataMgr->GetFeatureAttributeValues("FinishingSize", "DefaultOption", defaults)) ||
                          defaults.empty() || defaults.front() == current;
-  return MarkFor(isDefault) + StripTitlePlaceholders(RemoveNewlines(DisplayForm(title))) + kSeparator +
-         FormatLength(m_dataMgr, *rule, length, false);
+  return MarkFor(isDefault) + LengthTitle(m_dataMgr, StripTitlePlaceholders(RemoveNewlines(DisplayForm(title))), false) +
+         kSeparator + FormatLength(m_dataMgr, *rule, length, false);
 }
 
 WString CNodeItem_Favorite_Color::MakeNodeText() {
@@ -467,6 +491,17 @@ WString CNodeItem_Favorite_HFFont::MakeNodeText() {
   m_cache->GetWide(feature, value, isDefault);
   WString standard;
   m_dataMgr->LoadDescriptionString(20540, standard);
+  if (m_cache->Command().IsByteData(feature)) {
+    // A description that keeps the font as a record: the record's face is
+    // shown, and a record without one (all zeros) is the standard font.
+    const FontFields font = ReadFont(WideToUtf8(value));
+    const FontFields base = ReadFont(m_cache->Command().GetDefaultValue(feature));
+    const bool chosen = font.valid && !font.face.empty();
+    const bool same = !chosen || (base.valid && font.face == base.face && font.height == base.height &&
+                                  font.weight == base.weight &&
+                                  std::equal(std::begin(font.flags), std::end(font.flags), base.flags));
+    return MarkFor(isDefault || same) + DisplayForm(title) + kSeparator + (chosen ? font.face : standard);
+  }
   const bool marked = !value.empty() && value != standard && !isDefault;
   if (value.empty()) value = standard;
   return MarkFor(!marked) + DisplayForm(title) + kSeparator + value;

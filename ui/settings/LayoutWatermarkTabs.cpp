@@ -3,6 +3,7 @@
 #include <list>
 #include <utility>
 
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstMessageCatalogue.h"
@@ -52,7 +53,7 @@ void CheckCurrentWatermark(IDataMgr& dataMgr, HWND owner, CWaterMarkList& list) 
   const WString modules = TabStringModules(dataMgr);
   if (!list.IsUserDefined(name) && !list.IsPredefined(name)) {
     // A name that no store can hold is not kept as the user's.
-    const bool storable = !IsBlankText(name) && name.size() <= kMostWatermarkNameUnits;
+    const bool storable = !IsBlankText(name) && HexKeyNameProblem(name).empty();
     CCstMessage_32 message(&dataMgr, modules, owner);
     if (storable && list.GetCount() < list.GetMaxCount(dataMgr)) {
       message.ShowWithArgs(kStoredCaption, kStoredText);

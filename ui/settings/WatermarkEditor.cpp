@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <commdlg.h>
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "ui/controls/CommFileDlg.h"
@@ -193,7 +194,7 @@ INT_PTR CDlgEditWatermark::OnOK(CMsgInfo* msg) {
   }
   ClearUnusedSettings();
   // A watermark that cannot be stored is said so; the dialog keeps it.
-  if (name.empty() || name.size() > kMostWatermarkNameUnits || FAILED(m_waterMarks->Save(*m_dataMgr, name))) {
+  if (!HexKeyNameProblem(name).empty() || FAILED(m_waterMarks->Save(*m_dataMgr, name))) {
     ShowEditorWarning(*m_dataMgr, m_window, kNotStoredCaption, kNotStoredText, name);
     return StayAt(kEditorNameItem);
   }
@@ -250,7 +251,7 @@ LRESULT CEditBox_WmName::OnKillFocus(CMsgInfo* msg) {
 bool CEditBox_WmName::IsLengthValid(const WString& text) {
   if (!CEditBoxMBCS::IsLengthValid(text)) return false;
   if (!text.empty() && IsBlankText(text)) return false;
-  return !IsNameBox() || text.size() <= kMostWatermarkNameUnits;
+  return !IsNameBox() || text.empty() || HexKeyNameProblem(text).empty();
 }
 
 void CEditBox_WmName::ShowValueError() {
