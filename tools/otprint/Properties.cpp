@@ -6,6 +6,7 @@
 #include "pal/base/utf.h"
 #include "tools/otprint/PropertiesDo.h"
 #include "tools/otprint/PropertiesPlay.h"
+#include "tools/otprint/SheetDialogs.h"
 
 #include <algorithm>
 #include <functional>
@@ -111,14 +112,19 @@ class MessageCatcher {
 
 }  // namespace
 
-bool ShowProperties(HANDLE printer, PropertiesScope scope, SheetView& view, std::string& error) {
+bool ShowProperties(HANDLE printer, PropertiesScope scope, SheetView& view, std::string& error, bool openDialogs) {
   view = SheetView{};
   view.name = scope == PropertiesScope::Printer ? "DEVPROP" : "DOCPROP";
   ScopedUser user;
+  // A question a pressed button asks is answered No: nothing changes.
+  std::vector<std::string> messages;
+  std::vector<std::string> lines;
+  MessageCatcher catcher(messages, lines, false);
   bool seen = false;
-  user.User().OnDialog(WString(), [&view, &seen](pal::ScriptedUser& person, HWND root) {
+  user.User().OnDialog(WString(), [&view, &seen, openDialogs](pal::ScriptedUser& person, HWND root) {
     seen = true;
     ReadSheet(root, view);
+    if (openDialogs) OpenTabDialogs(person, root, view);
     person.PressCancel(root);
   });
   LONG answer = 0;

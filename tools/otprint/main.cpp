@@ -86,7 +86,7 @@ constexpr char kUsage[] =
     "       otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]\n"
     "       otprint caps [--printer PRINTER] [--root DIR] [CAPABILITY...]\n"
     "       otprint properties [--printer PRINTER] [--scope user|defaults|printer] [--json]\n"
-    "                          [--do ACTIONS]... [--answer yes|no] [--html DIR] [--root DIR]\n"
+    "                          [--do ACTIONS]... [--answer yes|no] [--dialogs] [--html DIR] [--root DIR]\n"
     "       otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]\n"
     "       otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]\n"
     "                     [--do ACTIONS]... [--answer yes|no] [--verbose] [--root DIR] FILE...\n"
@@ -144,7 +144,9 @@ constexpr char kUsage[] =
     "          marked \"(selected)\") and a tree tab's items (\"Advanced\")\n"
     "          nested, with their values and marks; then cancels, so nothing is saved.\n"
     "          With --html DIR it also writes each tab as a web page into DIR (made when\n"
-    "          missing), index.html linking them. With --do, plays\n"
+    "          missing), index.html linking them. With --dialogs it also opens each\n"
+    "          dialog that a tab's button or menu item ending in \"...\" opens (and those\n"
+    "          its dialogs open in turn), lists it and draws it, and cancels it. With --do, plays\n"
     "          the actions instead (\"tab:TITLE\" selects a tab; \"CONTROL=VALUE\" chooses in the\n"
     "          control whose caption, or whose label's, is CONTROL (\"&\" and a closing \":\"\n"
     "          left out; or its id; \"TAB/CONTROL\" on that tab): an item of its list, on or\n"
@@ -272,6 +274,7 @@ struct Arguments {
   bool all = false;                // watermark delete --all
   bool share = false;              // forms add --share
   bool verbose = false;            // print --verbose
+  bool dialogs = false;            // properties --dialogs
   std::vector<std::string> words;  // set: FEATURE=OPTION; caps: CAPABILITY; watermark: VERB NAME
   std::vector<std::string> doActions;  // properties: each --do in order
 };
@@ -305,7 +308,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"set", {{"--printer", "--scope", "--answer", "--root"}, {}}},
       {"header", {{"--printer", "--scope", "--root", "-o"}, {}}},
       {"caps", {{"--printer", "--root"}, {}}},
-      {"properties", {{"--printer", "--scope", "--do", "--answer", "--html", "--root"}, {"--json"}}},
+      {"properties", {{"--printer", "--scope", "--do", "--answer", "--html", "--root"}, {"--json", "--dialogs"}}},
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
       {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size", "--do", "--answer"}, {"--verbose"}}},
       {"watermark", {{"--printer", "--root", "--format", "-o"}, {"--json", "--all"}}},
@@ -330,6 +333,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
        : arg == "--all"     ? args.all
        : arg == "--verbose" ? args.verbose
        : arg == "--share"   ? args.share
+       : arg == "--dialogs" ? args.dialogs
                             : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
@@ -940,6 +944,10 @@ int Properties(const Arguments& args) {
     std::cerr << "otprint: --scope is user, defaults or printer\n";
     return kExitUsage;
   }
+  if (args.dialogs && args.values.count("--do") != 0) {
+    std::cerr << "otprint: --dialogs opens the dialogs itself; --do opens those it names\n";
+    return kExitUsage;
+  }
   if (!UseRoot(args, false) || !CheckWritableRoot(false)) return kExitFailed;
   Otpf::COwnedPrinter printer;
   WString printerName;
@@ -1013,7 +1021,7 @@ int Properties(const Arguments& args) {
     return outcome.pressedOk || failed ? kExitFailed : kExitOk;
   }
   otprint::SheetView view;
-  if (!otprint::ShowProperties(printer.Get(), scope, view, error)) {
+  if (!otprint::ShowProperties(printer.Get(), scope, view, error, args.dialogs)) {
     std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
     return kExitFailed;
   }
