@@ -89,15 +89,6 @@ std::string Option(const std::string& text, bool selected, int indent = 0, bool 
          (icon ? " data-icon" : "") + ">" + Escape(text) + "</option>";
 }
 
-// A list's row as it draws it: the item's name, then the texts it draws
-// beside it (a tray's paper, an option's installed value).
-std::string RowText(const ControlView& c, size_t item) {
-  std::string text = ItemText(c, item);
-  std::string beside;
-  for (const std::string& column : ItemColumns(c, item)) beside += (beside.empty() ? "" : ", ") + column;
-  if (!beside.empty()) text += " (" + beside + ")";
-  return text;
-}
 
 // A tree view's items, or a list view's rows, one line each, indented by
 // level.
@@ -202,6 +193,15 @@ bool WriteFile(const std::string& path, const std::string& text, std::string& er
 }
 
 }  // namespace
+
+std::string RowText(const ControlView& c, size_t item) {
+  std::string text = ItemText(c, item);
+  std::string beside;
+  for (const std::string& column : ItemColumns(c, item))
+    if (!column.empty()) beside += (beside.empty() ? "" : ", ") + column;
+  if (!beside.empty()) text += " (" + beside + ")";
+  return text;
+}
 
 std::string TabPageHtml(const SheetView& view, size_t tab) { return PageHtml(view.caption, view.tabs.at(tab)); }
 

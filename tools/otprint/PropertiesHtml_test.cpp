@@ -219,16 +219,18 @@ size_t HtmlTreeItems(const std::vector<otprint::TreeItemView>& items) {
   return count;
 }
 
-// Every tab of each sample printer's document and device sheets, drawn by a
-// real browser in one run: each shown control is there, in order, where its
-// rectangle puts it, with its caption whole, and over no other control.
-TEST_F(PropertiesHtmlTest, EverySampleTabDrawsEachShownControlWhole) {
+// Every tab of each sample printer's document and device sheets, and every
+// dialog their buttons open, drawn by a real browser in one run: each shown
+// control is there, in order, where its rectangle puts it, with its caption
+// whole, and over no other control.
+TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
   struct Page {
     std::string label;
     otprint::TabView tab;
   };
   std::vector<Page> pages;
   std::vector<std::string> files;
+  size_t dialogPages = 0;
   const std::string folder = m_root.Path() + "/html";
   for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver,
                               ottest::kSamplePsDriver, ottest::kSampleSiteDriver}) {
@@ -238,7 +240,7 @@ TEST_F(PropertiesHtmlTest, EverySampleTabDrawsEachShownControlWhole) {
     for (const otprint::PropertiesScope scope : {otprint::PropertiesScope::User, otprint::PropertiesScope::Printer}) {
       otprint::SheetView view;
       std::string error;
-      ASSERT_TRUE(otprint::ShowProperties(printer.Get(), scope, view, error)) << error;
+      ASSERT_TRUE(otprint::ShowProperties(printer.Get(), scope, view, error, true)) << error;
       const std::string sheetFolder = folder + "/" + std::to_string(files.size());
       std::filesystem::create_directories(sheetFolder);
       ASSERT_TRUE(otprint::WriteSheetHtml(sheetFolder, view, error)) << error;
@@ -252,8 +254,24 @@ TEST_F(PropertiesHtmlTest, EverySampleTabDrawsEachShownControlWhole) {
         pages.push_back({std::string(name.begin(), name.end()) + " " + view.name + " " + view.tabs[t].title,
                          view.tabs[t]});
       }
+      // Each dialog page, as index.html links it.
+      for (size_t d = 0; d < view.dialogs.size(); ++d) {
+        const otprint::DialogView& dialog = view.dialogs[d];
+        for (size_t p = 0; p < dialog.pages.size(); ++p) {
+          const std::string file = "dialog-" + std::to_string(d + 1) +
+                                   (dialog.pages.size() > 1 ? "-" + std::to_string(p + 1) : std::string()) + ".html";
+          EXPECT_NE(indexText.str().find("href=\"" + file + "\""), std::string::npos) << file;
+          files.push_back(sheetFolder + "/" + file);
+          pages.push_back({std::string(name.begin(), name.end()) + " " + view.name + " " + dialog.opener + " " +
+                               dialog.caption + " / " + dialog.pages[p].title,
+                           dialog.pages[p]});
+        }
+      }
+      dialogPages += view.dialogs.size();
     }
   }
+  // The walk reached the dialogs behind the tabs' buttons.
+  EXPECT_GT(dialogPages, 40u);
 
   if (system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
   const std::string combined = folder + "/all.html";
@@ -334,12 +352,7 @@ TEST_F(PropertiesHtmlTest, EverySampleTabDrawsEachShownControlWhole) {
         EXPECT_FALSE(control.items.empty());
         size_t at = 0;
         for (size_t row = 0; row < control.items.size() && at != std::string::npos; ++row) {
-          std::string text = otprint::ItemText(control, row);
-          std::string beside;
-          for (const std::string& column : otprint::ItemColumns(control, row))
-            beside += (beside.empty() ? "" : ", ") + column;
-          if (!beside.empty()) text += " (" + beside + ")";
-          const std::string option = ">" + HtmlShownCaption(text) + "</option>";
+          const std::string option = ">" + HtmlShownCaption(otprint::RowText(control, row)) + "</option>";
           at = elements[i].content.find(option, at);
           ASSERT_NE(at, std::string::npos) << option;
           const size_t tag = elements[i].content.rfind("<option", at);

@@ -138,7 +138,7 @@ TEST_F(PropertiesWatermarkEditorTest, OkStoresOnlyWhatTheChecksLetThrough) {
       {"new: predefined name, the user's name with Cancel, a bitmap without a file",
        &PropertiesWatermarkEditorTest::WithOld,
        kNew + " --do \"Name=Draft\" --do ok --do \"Name=Old\" --do \"Text=NEWTEXT\" --do ok" +
-           " --do \"Name=Logo\" --do \"Watermark kind=Bitmap\" --do ok --do cancel",
+           " --do \"Name=Logo\" --do \"Kind=Bitmap\" --do ok --do cancel",
        false, {"[Predefined watermark]", "[Confirm replace]", "[Bitmap missing]"}, 3, {"Old", "OLDTEXT"}},
       {"new: the user's name with OK", &PropertiesWatermarkEditorTest::WithOld,
        kNew + " --do \"Name=Old\" --do \"Text=NEWTEXT\" --do ok", true, {"[Confirm replace]"}, 0,
@@ -197,7 +197,7 @@ TEST_F(PropertiesWatermarkEditorTest, TheChoosersTakeTheirAnswersAndCancelKeepsE
   const fs::path notBitmap = m_host / "notes.bmp";
   std::ofstream(notBitmap) << "not a bitmap";
   const std::string logo = ottest::SourceDir() + "/samples/wmlogo.bmp";
-  const auto chosen = Run(root, "properties" + kEdit + " --do \"Colour=cancel\" --do \"Watermark kind=Bitmap\"" +
+  const auto chosen = Run(root, "properties" + kEdit + " --do \"Colour=cancel\" --do \"Kind=Bitmap\"" +
                                     " --do \"Bitmap...=" + notBitmap.string() + "\" --do \"Bitmap...=" + logo +
                                     "\" --do ok --do ok");
   EXPECT_EQ(chosen.status, 0) << chosen.out << chosen.err;
