@@ -49,6 +49,15 @@ constexpr char kStyle[] =
     // drawn at its own height on top.
     ".ctl select{width:100%;box-sizing:border-box;font:inherit;margin:0;height:calc(1em + 10px);padding:0}"
     ".ctl select[size]{height:100%}"
+    // An editable combo box: its field with the text, and the arrow that
+    // drops its list.
+    ".ctl .field{display:flex;height:calc(1em + 10px)}"
+    ".ctl .field input{flex:1;min-width:0;height:100%;box-sizing:border-box;font:inherit;margin:0;padding:0 2px}"
+    ".ctl .field .drop{flex:none;width:16px;box-sizing:border-box;border:1px solid #999;border-left:0;"
+    "background:#e6e6e6;position:relative}"
+    ".ctl .field .drop::after{content:'';position:absolute;left:50%;top:50%;margin:-1px 0 0 -4px;"
+    "border:4px solid transparent;border-top:4px solid #333;border-bottom:0}"
+    ".ctl.disabled .field .drop::after{opacity:.4}"
     ".ctl label{display:flex;align-items:center;height:100%}"
     ".ctl label input{margin:0 4px 0 0;width:13px;height:13px;flex:none}"
     ".ctl.group .frame{position:absolute;left:0;right:0;bottom:0;top:0.5em;border:1px solid #aaa;border-radius:2px}"
@@ -132,6 +141,14 @@ std::string Inner(const ControlView& c, const std::vector<TreeItemView>& tree) {
     return "<label><input type=\"" + input + "\"" + (c.value == "checked" ? " checked" : "") +
            (c.value == "indeterminate" ? " data-indeterminate" : "") + disabled + ">" + Caption(c.caption) + "</label>";
   }
+  if (c.type == "combo box" && c.editable) {
+    // The field shows its text, typed or picked; the list waits behind the
+    // arrow.
+    std::string options;
+    for (size_t i = 0; i < c.items.size(); ++i) options += Option(RowText(c, i), static_cast<int>(i) == c.current);
+    return "<span class=\"field\"><input type=\"text\" value=\"" + value + "\"" + disabled +
+           "><span class=\"drop\"></span></span><datalist>" + options + "</datalist>";
+  }
   if (c.type == "combo box" || c.type == "list box") {
     std::string options;
     for (size_t i = 0; i < c.items.size(); ++i)
@@ -153,7 +170,9 @@ std::string Inner(const ControlView& c, const std::vector<TreeItemView>& tree) {
            "<span class=\"arrow down\"></span></span>";
   if (c.type == "tree view") return ViewLines(tree, c.viewItems);
   if (c.type == "list view") return ListRows(c.viewItems);
-  if (c.type == "trackbar") return "<input type=\"range\" value=\"" + value + "\"" + disabled + ">";
+  if (c.type == "trackbar")
+    return "<input type=\"range\" min=\"" + std::to_string(c.rangeMin) + "\" max=\"" + std::to_string(c.rangeMax) +
+           "\" value=\"" + value + "\"" + disabled + ">";
   if (c.type == "group box") return "<div class=\"frame\"></div>" + Caption(c.caption);
   if (!c.picture.empty()) {
     std::string ids;

@@ -179,7 +179,8 @@ std::string HtmlCombinedPage(const std::vector<std::string>& files) {
           "  if (c.classList.contains('group')) {"
           "   frames.push([c, c.querySelector('.frame').getBoundingClientRect()]);"
           "   if (caption) drawn.push([c, caption.getBoundingClientRect()]); }"
-          "  else if (c.querySelector('select:not([size])')) drawn.push([c, c.querySelector('select').getBoundingClientRect()]);"
+          "  else if (c.querySelector('select:not([size]), .field'))"
+          "   drawn.push([c, c.querySelector('select, .field').getBoundingClientRect()]);"
           "  else if (c.childElementCount > 0 || c.textContent.trim() !== '') drawn.push([c, r]);"
           " }"
           " for (let i = 0; i < drawn.length; ++i) for (let j = i + 1; j < drawn.length; ++j)"
@@ -208,6 +209,19 @@ std::string HtmlShownCaption(const std::string& caption) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       default: out += caption[i];
+    }
+  }
+  return out;
+}
+
+// A value as the browser writes an attribute back.
+std::string HtmlAttribute(const std::string& value) {
+  std::string out;
+  for (const char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
     }
   }
   return out;
@@ -341,10 +355,39 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
         EXPECT_EQ(items, HtmlTreeItems(pages[t].tab.tree) + control.viewItems.size());
         EXPECT_GT(items, 0u);
       }
+      // Nothing a person looks for is missing: a box's value, a slider's
+      // range, a picture, a summary's text.
+      const std::string& content = elements[i].content;
       if (control.type == "combo box") {
         for (const std::string& item : control.items)
-          EXPECT_NE(elements[i].content.find(">" + HtmlShownCaption(item)), std::string::npos) << item;
+          EXPECT_NE(content.find(">" + HtmlShownCaption(item)), std::string::npos) << item;
+        if (control.editable) {
+          EXPECT_NE(content.find("<input type=\"text\" value=\"" + HtmlAttribute(control.value) + "\""),
+                    std::string::npos)
+              << "the field without its text";
+        } else if (control.current >= 0) {
+          EXPECT_NE(content.find("<option selected"), std::string::npos) << "the list without its choice";
+        }
       }
+      if (control.type == "spin box" || control.type == "edit") {
+        if (control.type == "spin box") {
+          EXPECT_FALSE(control.value.empty()) << "a spin box without its number";
+        }
+        if (!control.multiline) {
+          EXPECT_NE(content.find(" value=\"" + HtmlAttribute(control.value) + "\""), std::string::npos);
+        }
+      }
+      if (control.multiline) {
+        EXPECT_FALSE(control.value.empty()) << "an empty summary";
+      }
+      if (control.type == "trackbar") {
+        EXPECT_LT(control.rangeMin, control.rangeMax);
+        EXPECT_NE(content.find("min=\"" + std::to_string(control.rangeMin) + "\" max=\"" +
+                               std::to_string(control.rangeMax) + "\" value=\"" + control.value + "\""),
+                  std::string::npos)
+            << "a slider without its range";
+      }
+
       // A list box shows every row in order (the watermarks: the predefined
       // ones first) as it draws it, with the columns an owner-drawn row
       // paints beside its name, the current one selected.
