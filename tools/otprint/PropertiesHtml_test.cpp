@@ -380,6 +380,12 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
       if (control.multiline) {
         EXPECT_FALSE(control.value.empty()) << "an empty summary";
       }
+      // The Paper/Output tab's second finishing picture shows the holes
+      // only: with none punched it draws nothing beside the first.
+      constexpr int kPunchPicture = 5804;
+      if (control.pictureBox && control.id != kPunchPicture) {
+        EXPECT_FALSE(control.blank) << "a picture that shows nothing";
+      }
       if (control.type == "trackbar") {
         EXPECT_LT(control.rangeMin, control.rangeMax);
         EXPECT_NE(content.find("min=\"" + std::to_string(control.rangeMin) + "\" max=\"" +
