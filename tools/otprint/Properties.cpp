@@ -139,11 +139,11 @@ bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& a
     const std::string action = text.substr(start, end - start);
     start = end + 1;
     if (action.empty()) continue;
-    if (action != "ok" && action != "cancel" && (action.rfind("tab:", 0) != 0 || action.size() == 4) &&
+    if (action != "ok" && action != "cancel" && action != "apply" && (action.rfind("tab:", 0) != 0 || action.size() == 4) &&
         !IsFileAction(action) && !IsAltKeyAction(action) && !IsWaitAction(action) && !IsTreeAction(action) &&
         !IsControlAction(action)) {
       error = "unknown action \"" + action +
-              "\" (tab:TITLE, CONTROL=VALUE, TAB/ITEM=VALUE, file:PATH, alt+KEY, wait:SECONDS, ok, cancel)";
+              "\" (tab:TITLE, CONTROL=VALUE, TAB/ITEM=VALUE, file:PATH, alt+KEY, wait:SECONDS, ok, apply, cancel)";
       return false;
     }
     actions.push_back(action);
@@ -174,6 +174,7 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
     outcome.notPlayed = "the sheet closed; the actions " + left + " were not played";
   outcome.pressedOk = player.PressedOk();
   outcome.confirmed = player.PressedOk() && !player.StayedOpen() && answer == CPSUI_OK;
+  outcome.applied = player.Applied();
   return true;
 }
 

@@ -31,6 +31,7 @@ bool ShowProperties(HANDLE printer, PropertiesScope scope, SheetView& view, std:
 // What became of a scripted run of the sheet.
 struct PropertiesOutcome {
   bool pressedOk = false;             // the actions ended with OK
+  bool applied = false;               // the sheet's Apply took the settings (they stay, however it closed)
   bool confirmed = false;             // OK closed the sheet: the settings were taken
   bool refused = false;               // a choice was not taken (the sheet kept another value)
   std::vector<std::string> messages;  // the message boxes the sheet showed, caption and text

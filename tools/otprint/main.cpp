@@ -161,7 +161,9 @@ constexpr char kUsage[] =
     "          double-clicks row N; in a tree tab's items as\n"
     "          listed, \"TAB/PATH/ITEM=VALUE\" chooses or types the item's value,\n"
     "          \"TAB/PATH/ITEM+=on|off\" sets its check box, \"TAB/PATH/ITEM\" pushes its\n"
-    "          button and \"TAB/PATH/ITEM+\" its extended button; \"file:PATH\" picks that\n"
+    "          button and \"TAB/PATH/ITEM+\" its extended button (a button of the tab below\n"
+    "          its tree, such as Versions, is pushed as \"TAB/CAPTION\" or \"TAB/CAPTION=click\");\n"
+    "          \"file:PATH\" picks that\n"
     "          file in the next file dialog (a dialog with none queued is cancelled; a\n"
     "          new file is one a save dialog writes, copied to PATH afterwards);\n"
     "          \"alt+KEY\" holds Alt and presses KEY (a letter or digit), the key a\n"
@@ -169,8 +171,8 @@ constexpr char kUsage[] =
     "          just before is left by that key, by the Cancel of a \"cancel\" after it or\n"
     "          by the press of a click after it, instead of Tab; \"wait:SECONDS\" lets that\n"
     "          time pass on the window on top (1 to 600 seconds; its timers fire);\n"
-    "          \"ok\" and \"cancel\" press\n"
-    "          the buttons, separated by \";\"; --do may be given again) and tells whether\n"
+    "          \"ok\", \"apply\" and \"cancel\" press\n"
+    "          the buttons (what Apply takes is saved, even when Cancel follows), separated by \";\"; --do may be given again) and tells whether\n"
     "          the settings were saved. Choices end with OK unless the actions say\n"
     "          otherwise. A dialog that an action opens (a button's click, the sheet's\n"
     "          own OK) or a nested sheet takes the actions that follow until \"ok\" or\n"
@@ -1012,7 +1014,8 @@ int Properties(const Arguments& args) {
     }
     if (!outcome.notPlayed.empty()) std::cerr << "otprint: " << outcome.notPlayed << "\n";
     const bool failed = outcome.refused || !outcome.notPlayed.empty() || !outcome.unwritten.empty();
-    if (outcome.confirmed) {
+    // Apply took the settings even when the sheet was cancelled after it.
+    if (outcome.confirmed || outcome.applied) {
       if (!args.json) std::cout << "The settings were saved.\n";
       if (outcome.refused) std::cerr << "otprint: a choice was refused; what was accepted is saved\n";
       return failed ? kExitFailed : kExitOk;
