@@ -94,7 +94,7 @@ TEST_F(PropertiesWatermarkEditorTest, ANewWatermarkFromTheLayoutMenuIsStoredAndP
   const std::string root = CopyOf(Base(), "new");
   const auto made = Run(root, "properties" + kNew +
                                   " --do \"Name=Mine\" --do \"Text=HELLO\" --do \"Font=Arial,72,bold,italic\""
-                                  " --do \"Colour=#FF8000\" --do \"RightBottom=on\" --do ok");
+                                  " --do \"Colour=#FF8000\" --do \"Bottom right=on\" --do ok");
   ASSERT_EQ(made.status, 0) << made.out << made.err;
   EXPECT_NE(made.out.find("  Dialog \"Watermark\":\n    Name = Mine\n"), std::string::npos) << made.out;
   EXPECT_NE(List(root).find("* \"Mine\" (yours)"), std::string::npos);
