@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/otprint/SheetWindows.h"
+
 namespace otprint {
 namespace {
 
@@ -23,15 +25,6 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-// Drops the accelerator marks of a caption ("&&" keeps one "&").
-std::string Shown(const std::string& caption) {
-  std::string out;
-  for (size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
-    out += caption[i];
-  }
-  return out;
-}
 
 // The controls drawn as the stand-in's windows draw them: a grey page, the
 // text in the page's font, each control in its rectangle. A caption is kept
@@ -89,7 +82,7 @@ std::string Px(LONG pixels, int dpi) {
 }
 
 std::string Caption(const std::string& caption) {
-  return "<span class=\"caption\">" + Escape(Shown(caption)) + "</span>";
+  return "<span class=\"caption\">" + Escape(WithoutAccelerators(caption)) + "</span>";
 }
 
 std::string Option(const std::string& text, bool selected, int indent = 0, bool icon = false) {

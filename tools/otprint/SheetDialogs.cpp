@@ -16,16 +16,6 @@ bool PromisesWindow(const std::string& caption) {
   return caption.size() > 3 && caption.compare(caption.size() - 3, 3, "...") == 0;
 }
 
-// The caption as `--do` names a control: without its accelerator marks.
-std::string Named(const std::string& caption) {
-  std::string out;
-  for (size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
-    out += caption[i];
-  }
-  return out;
-}
-
 class DialogOpener {
  public:
   DialogOpener(pal::ScriptedUser& person, std::vector<DialogView>& dialogs) : m_person(person), m_dialogs(dialogs) {}
@@ -40,7 +30,8 @@ class DialogOpener {
     for (size_t i = 0; i < controls.size() && i < windows.size(); ++i) {
       const ControlView& control = controls[i];
       if (control.type != "push button" || !control.enabled || !control.shown) continue;
-      const std::string name = prefix + Named(control.caption);
+      // The caption as `--do` names the button.
+      const std::string name = prefix + WithoutAccelerators(control.caption);
       if (control.opensMenu) {
         for (const MenuItemView& item : control.menu) {
           if (item.separator || item.submenu || !item.enabled || !PromisesWindow(item.text)) continue;
