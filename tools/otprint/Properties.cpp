@@ -6,6 +6,7 @@
 #include "pal/base/utf.h"
 #include "tools/otprint/PropertiesDo.h"
 #include "tools/otprint/PropertiesPlay.h"
+#include "tools/otprint/SheetDialogs.h"
 
 #include <algorithm>
 #include <functional>
@@ -111,14 +112,19 @@ class MessageCatcher {
 
 }  // namespace
 
-bool ShowProperties(HANDLE printer, PropertiesScope scope, SheetView& view, std::string& error) {
+bool ShowProperties(HANDLE printer, PropertiesScope scope, SheetView& view, std::string& error, bool openDialogs) {
   view = SheetView{};
   view.name = scope == PropertiesScope::Printer ? "DEVPROP" : "DOCPROP";
   ScopedUser user;
+  // A question a pressed button asks is answered No: nothing changes.
+  std::vector<std::string> messages;
+  std::vector<std::string> lines;
+  MessageCatcher catcher(messages, lines, false);
   bool seen = false;
-  user.User().OnDialog(WString(), [&view, &seen](pal::ScriptedUser& person, HWND root) {
+  user.User().OnDialog(WString(), [&view, &seen, openDialogs](pal::ScriptedUser& person, HWND root) {
     seen = true;
     ReadSheet(root, view);
+    if (openDialogs) OpenTabDialogs(person, root, view);
     person.PressCancel(root);
   });
   LONG answer = 0;
@@ -133,11 +139,11 @@ bool ParsePropertiesActions(const std::string& text, std::vector<std::string>& a
     const std::string action = text.substr(start, end - start);
     start = end + 1;
     if (action.empty()) continue;
-    if (action != "ok" && action != "cancel" && (action.rfind("tab:", 0) != 0 || action.size() == 4) &&
+    if (action != "ok" && action != "cancel" && action != "apply" && (action.rfind("tab:", 0) != 0 || action.size() == 4) &&
         !IsFileAction(action) && !IsAltKeyAction(action) && !IsWaitAction(action) && !IsTreeAction(action) &&
         !IsControlAction(action)) {
       error = "unknown action \"" + action +
-              "\" (tab:TITLE, CONTROL=VALUE, TAB/ITEM=VALUE, file:PATH, alt+KEY, wait:SECONDS, ok, cancel)";
+              "\" (tab:TITLE, CONTROL=VALUE, TAB/ITEM=VALUE, file:PATH, alt+KEY, wait:SECONDS, ok, apply, cancel)";
       return false;
     }
     actions.push_back(action);
@@ -168,6 +174,7 @@ bool RunProperties(HANDLE printer, PropertiesScope scope, const std::vector<std:
     outcome.notPlayed = "the sheet closed; the actions " + left + " were not played";
   outcome.pressedOk = player.PressedOk();
   outcome.confirmed = player.PressedOk() && !player.StayedOpen() && answer == CPSUI_OK;
+  outcome.applied = player.Applied();
   return true;
 }
 

@@ -21,13 +21,17 @@ enum class PropertiesScope {
 // "user", "defaults" or "printer"; false for anything else.
 bool ParsePropertiesScope(const std::string& text, PropertiesScope& scope);
 
-// The sheet of the scope for an open printer, every tab read. False with the
-// reason when no sheet could be shown.
-bool ShowProperties(HANDLE printer, PropertiesScope scope, SheetView& view, std::string& error);
+// The sheet of the scope for an open printer, every tab read; with
+// `openDialogs`, also every dialog its tabs' buttons open (SheetDialogs.h),
+// each read and cancelled. False with the reason when no sheet could be
+// shown.
+bool ShowProperties(HANDLE printer, PropertiesScope scope, SheetView& view, std::string& error,
+                    bool openDialogs = false);
 
 // What became of a scripted run of the sheet.
 struct PropertiesOutcome {
   bool pressedOk = false;             // the actions ended with OK
+  bool applied = false;               // the sheet's Apply took the settings (they stay, however it closed)
   bool confirmed = false;             // OK closed the sheet: the settings were taken
   bool refused = false;               // a choice was not taken (the sheet kept another value)
   std::vector<std::string> messages;  // the message boxes the sheet showed, caption and text

@@ -51,7 +51,7 @@ TEST_F(PropertiesCustomFormTest, OnlyAUsableProfileIsKeptForTheMonitor) {
   const auto done =
       Run("profiles",
           Properties({"Colour &profiles...=click", "&My own profile files=on", "file:" + folder + "/otprinter.icm",
-                      "file:" + folder + "/otmonitor.icm", "Monitor profile file=click", "ok"}));
+                      "file:" + folder + "/otmonitor.icm", "7635=click", "ok"}));
   ASSERT_EQ(done.status, 0) << done.out << done.err;
   EXPECT_NE(done.out.find("[File not usable]"), std::string::npos) << done.out;
   const std::vector<std::string> values =

@@ -94,11 +94,11 @@ TEST_F(PropertiesDoFinishingTest, SeparatorPagesAreStoredSorted) {
   const auto done = Run("do",
                         "properties --html " + pages.string() +
                             " --do \"Finishing/Covers and separators...=click\" "
-                            "--do \"Separator pages=12,5,5\" --do ok");
+                            "--do \"Separators between transparencies=on\" --do \"Separator pages=12,5,5\" --do ok");
   EXPECT_EQ(done.status, 0) << done.out << done.err;
   // The page shows the line as typed, not as stored.
   EXPECT_NE(Read(pages / "dialog-1.html").find("value=\"12,5,5\""), std::string::npos);
-  ASSERT_EQ(Run("set", "set SeparatorLocation01=5 SeparatorLocation02=5 SeparatorLocation03=12").status, 0);
+  ASSERT_EQ(Run("set", "set InsertSeparators=True SeparatorLocation01=5 SeparatorLocation02=5 SeparatorLocation03=12").status, 0);
   for (const char* feature : {"SeparatorLocation01", "SeparatorLocation02", "SeparatorLocation03"})
     EXPECT_EQ(FeatureLine(Settings("do"), feature), FeatureLine(Settings("set"), feature)) << feature;
   EXPECT_EQ(Settings("do"), Settings("set"));

@@ -77,7 +77,7 @@ TEST_F(PropertiesGraphicsTest, TheDensityIndicatorIsDrawnInTheTonersShades) {
   const std::string root = CopyOfInstalled("density");
   const std::string page = DialogPage(root,
                                       "--do \"Graphics/Density...=click\" --do \"Toner colour=Magenta\" "
-                                      "--do \"Magenta, low density=3\" --do ok");
+                                      "--do \"Low=3\" --do ok");
   const std::set<COLORREF> colours = PictureColours(page, "");
   ASSERT_FALSE(colours.empty()) << page;
   for (const COLORREF shade : {COLORREF{0xF9A4F9}, COLORREF{0xFF00FF}, COLORREF{0xCD1ECD}, RGB(255, 255, 255)})

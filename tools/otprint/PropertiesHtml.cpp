@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tools/common/OutputFile.h"
+#include "tools/otprint/SheetWindows.h"
 
 namespace otprint {
 namespace {
@@ -24,15 +25,6 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-// Drops the accelerator marks of a caption ("&&" keeps one "&").
-std::string Shown(const std::string& caption) {
-  std::string out;
-  for (size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
-    out += caption[i];
-  }
-  return out;
-}
 
 // The controls drawn as the stand-in's windows draw them: a grey page, the
 // text in the page's font, each control in its rectangle. A caption is kept
@@ -50,6 +42,15 @@ constexpr char kStyle[] =
     // drawn at its own height on top.
     ".ctl select{width:100%;box-sizing:border-box;font:inherit;margin:0;height:calc(1em + 10px);padding:0}"
     ".ctl select[size]{height:100%}"
+    // An editable combo box: its field with the text, and the arrow that
+    // drops its list.
+    ".ctl .field{display:flex;height:calc(1em + 10px)}"
+    ".ctl .field input{flex:1;min-width:0;height:100%;box-sizing:border-box;font:inherit;margin:0;padding:0 2px}"
+    ".ctl .field .drop{flex:none;width:16px;box-sizing:border-box;border:1px solid #999;border-left:0;"
+    "background:#e6e6e6;position:relative}"
+    ".ctl .field .drop::after{content:'';position:absolute;left:50%;top:50%;margin:-1px 0 0 -4px;"
+    "border:4px solid transparent;border-top:4px solid #333;border-bottom:0}"
+    ".ctl.disabled .field .drop::after{opacity:.4}"
     ".ctl label{display:flex;align-items:center;height:100%}"
     ".ctl label input{margin:0 4px 0 0;width:13px;height:13px;flex:none}"
     ".ctl.group .frame{position:absolute;left:0;right:0;bottom:0;top:0.5em;border:1px solid #aaa;border-radius:2px}"
@@ -81,7 +82,7 @@ std::string Px(LONG pixels, int dpi) {
 }
 
 std::string Caption(const std::string& caption) {
-  return "<span class=\"caption\">" + Escape(Shown(caption)) + "</span>";
+  return "<span class=\"caption\">" + Escape(WithoutAccelerators(caption)) + "</span>";
 }
 
 std::string Option(const std::string& text, bool selected, int indent = 0, bool icon = false) {
@@ -90,15 +91,6 @@ std::string Option(const std::string& text, bool selected, int indent = 0, bool 
          (icon ? " data-icon" : "") + ">" + Escape(text) + "</option>";
 }
 
-// A list's row as it draws it: the item's name, then the texts it draws
-// beside it (a tray's paper, an option's installed value).
-std::string RowText(const ControlView& c, size_t item) {
-  std::string text = ItemText(c, item);
-  std::string beside;
-  for (const std::string& column : ItemColumns(c, item)) beside += (beside.empty() ? "" : ", ") + column;
-  if (!beside.empty()) text += " (" + beside + ")";
-  return text;
-}
 
 // A tree view's items, or a list view's rows, one line each, indented by
 // level.
@@ -142,6 +134,14 @@ std::string Inner(const ControlView& c, const std::vector<TreeItemView>& tree) {
     return "<label><input type=\"" + input + "\"" + (c.value == "checked" ? " checked" : "") +
            (c.value == "indeterminate" ? " data-indeterminate" : "") + disabled + ">" + Caption(c.caption) + "</label>";
   }
+  if (c.type == "combo box" && c.editable) {
+    // The field shows its text, typed or picked; the list waits behind the
+    // arrow.
+    std::string options;
+    for (size_t i = 0; i < c.items.size(); ++i) options += Option(RowText(c, i), static_cast<int>(i) == c.current);
+    return "<span class=\"field\"><input type=\"text\" value=\"" + value + "\"" + disabled +
+           "><span class=\"drop\"></span></span><datalist>" + options + "</datalist>";
+  }
   if (c.type == "combo box" || c.type == "list box") {
     std::string options;
     for (size_t i = 0; i < c.items.size(); ++i)
@@ -163,7 +163,9 @@ std::string Inner(const ControlView& c, const std::vector<TreeItemView>& tree) {
            "<span class=\"arrow down\"></span></span>";
   if (c.type == "tree view") return ViewLines(tree, c.viewItems);
   if (c.type == "list view") return ListRows(c.viewItems);
-  if (c.type == "trackbar") return "<input type=\"range\" value=\"" + value + "\"" + disabled + ">";
+  if (c.type == "trackbar")
+    return "<input type=\"range\" min=\"" + std::to_string(c.rangeMin) + "\" max=\"" + std::to_string(c.rangeMax) +
+           "\" value=\"" + value + "\"" + disabled + ">";
   if (c.type == "group box") return "<div class=\"frame\"></div>" + Caption(c.caption);
   if (!c.picture.empty()) {
     std::string ids;
@@ -197,6 +199,15 @@ bool WriteFile(const std::string& path, const std::string& text, std::string& er
 }
 
 }  // namespace
+
+std::string RowText(const ControlView& c, size_t item) {
+  std::string text = ItemText(c, item);
+  std::string beside;
+  for (const std::string& column : ItemColumns(c, item))
+    if (!column.empty()) beside += (beside.empty() ? "" : ", ") + column;
+  if (!beside.empty()) text += " (" + beside + ")";
+  return text;
+}
 
 std::string TabPageHtml(const SheetView& view, size_t tab) { return PageHtml(view.caption, view.tabs.at(tab)); }
 

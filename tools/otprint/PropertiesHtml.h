@@ -20,6 +20,11 @@ namespace otprint {
 // cannot be written.
 bool WriteSheetHtml(const std::string& folder, const SheetView& view, std::string& error);
 
+// A list's row as the page draws it: the item's name, then the texts the
+// row paints beside it (a tray's paper, an option's installed value), an
+// empty column left out (a header item's position while it is not printed).
+std::string RowText(const ControlView& control, size_t item);
+
 // The page of one tab, as WriteSheetHtml writes it.
 std::string TabPageHtml(const SheetView& view, size_t tab);
 // A page of the window `owner` names (the sheet's caption).

@@ -179,7 +179,8 @@ std::string HtmlCombinedPage(const std::vector<std::string>& files) {
           "  if (c.classList.contains('group')) {"
           "   frames.push([c, c.querySelector('.frame').getBoundingClientRect()]);"
           "   if (caption) drawn.push([c, caption.getBoundingClientRect()]); }"
-          "  else if (c.querySelector('select:not([size])')) drawn.push([c, c.querySelector('select').getBoundingClientRect()]);"
+          "  else if (c.querySelector('select:not([size]), .field'))"
+          "   drawn.push([c, c.querySelector('select, .field').getBoundingClientRect()]);"
           "  else if (c.childElementCount > 0 || c.textContent.trim() !== '') drawn.push([c, r]);"
           " }"
           " for (let i = 0; i < drawn.length; ++i) for (let j = i + 1; j < drawn.length; ++j)"
@@ -213,22 +214,37 @@ std::string HtmlShownCaption(const std::string& caption) {
   return out;
 }
 
+// A value as the browser writes an attribute back.
+std::string HtmlAttribute(const std::string& value) {
+  std::string out;
+  for (const char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 size_t HtmlTreeItems(const std::vector<otprint::TreeItemView>& items) {
   size_t count = items.size();
   for (const otprint::TreeItemView& item : items) count += HtmlTreeItems(item.children);
   return count;
 }
 
-// Every tab of each sample printer's document and device sheets, drawn by a
-// real browser in one run: each shown control is there, in order, where its
-// rectangle puts it, with its caption whole, and over no other control.
-TEST_F(PropertiesHtmlTest, EverySampleTabDrawsEachShownControlWhole) {
+// Every tab of each sample printer's document and device sheets, and every
+// dialog their buttons open, drawn by a real browser in one run: each shown
+// control is there, in order, where its rectangle puts it, with its caption
+// whole, and over no other control.
+TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
   struct Page {
     std::string label;
     otprint::TabView tab;
   };
   std::vector<Page> pages;
   std::vector<std::string> files;
+  size_t dialogPages = 0;
   const std::string folder = m_root.Path() + "/html";
   for (const WCHAR* driver : {ottest::kSampleDriver, ottest::kSampleMonoDriver, ottest::kSampleA3Driver,
                               ottest::kSamplePsDriver, ottest::kSampleSiteDriver}) {
@@ -238,7 +254,7 @@ TEST_F(PropertiesHtmlTest, EverySampleTabDrawsEachShownControlWhole) {
     for (const otprint::PropertiesScope scope : {otprint::PropertiesScope::User, otprint::PropertiesScope::Printer}) {
       otprint::SheetView view;
       std::string error;
-      ASSERT_TRUE(otprint::ShowProperties(printer.Get(), scope, view, error)) << error;
+      ASSERT_TRUE(otprint::ShowProperties(printer.Get(), scope, view, error, true)) << error;
       const std::string sheetFolder = folder + "/" + std::to_string(files.size());
       std::filesystem::create_directories(sheetFolder);
       ASSERT_TRUE(otprint::WriteSheetHtml(sheetFolder, view, error)) << error;
@@ -252,8 +268,24 @@ TEST_F(PropertiesHtmlTest, EverySampleTabDrawsEachShownControlWhole) {
         pages.push_back({std::string(name.begin(), name.end()) + " " + view.name + " " + view.tabs[t].title,
                          view.tabs[t]});
       }
+      // Each dialog page, as index.html links it.
+      for (size_t d = 0; d < view.dialogs.size(); ++d) {
+        const otprint::DialogView& dialog = view.dialogs[d];
+        for (size_t p = 0; p < dialog.pages.size(); ++p) {
+          const std::string file = "dialog-" + std::to_string(d + 1) +
+                                   (dialog.pages.size() > 1 ? "-" + std::to_string(p + 1) : std::string()) + ".html";
+          EXPECT_NE(indexText.str().find("href=\"" + file + "\""), std::string::npos) << file;
+          files.push_back(sheetFolder + "/" + file);
+          pages.push_back({std::string(name.begin(), name.end()) + " " + view.name + " " + dialog.opener + " " +
+                               dialog.caption + " / " + dialog.pages[p].title,
+                           dialog.pages[p]});
+        }
+      }
+      dialogPages += view.dialogs.size();
     }
   }
+  // The walk reached the dialogs behind the tabs' buttons.
+  EXPECT_GT(dialogPages, 40u);
 
   if (system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
   const std::string combined = folder + "/all.html";
@@ -323,10 +355,45 @@ TEST_F(PropertiesHtmlTest, EverySampleTabDrawsEachShownControlWhole) {
         EXPECT_EQ(items, HtmlTreeItems(pages[t].tab.tree) + control.viewItems.size());
         EXPECT_GT(items, 0u);
       }
+      // Nothing a person looks for is missing: a box's value, a slider's
+      // range, a picture, a summary's text.
+      const std::string& content = elements[i].content;
       if (control.type == "combo box") {
         for (const std::string& item : control.items)
-          EXPECT_NE(elements[i].content.find(">" + HtmlShownCaption(item)), std::string::npos) << item;
+          EXPECT_NE(content.find(">" + HtmlShownCaption(item)), std::string::npos) << item;
+        if (control.editable) {
+          EXPECT_NE(content.find("<input type=\"text\" value=\"" + HtmlAttribute(control.value) + "\""),
+                    std::string::npos)
+              << "the field without its text";
+        } else if (control.current >= 0) {
+          EXPECT_NE(content.find("<option selected"), std::string::npos) << "the list without its choice";
+        }
       }
+      if (control.type == "spin box" || control.type == "edit") {
+        if (control.type == "spin box") {
+          EXPECT_FALSE(control.value.empty()) << "a spin box without its number";
+        }
+        if (!control.multiline) {
+          EXPECT_NE(content.find(" value=\"" + HtmlAttribute(control.value) + "\""), std::string::npos);
+        }
+      }
+      if (control.multiline) {
+        EXPECT_FALSE(control.value.empty()) << "an empty summary";
+      }
+      // The Paper/Output tab's second finishing picture shows the holes
+      // only: with none punched it draws nothing beside the first.
+      constexpr int kPunchPicture = 5804;
+      if (control.pictureBox && control.id != kPunchPicture) {
+        EXPECT_FALSE(control.blank) << "a picture that shows nothing";
+      }
+      if (control.type == "trackbar") {
+        EXPECT_LT(control.rangeMin, control.rangeMax);
+        EXPECT_NE(content.find("min=\"" + std::to_string(control.rangeMin) + "\" max=\"" +
+                               std::to_string(control.rangeMax) + "\" value=\"" + control.value + "\""),
+                  std::string::npos)
+            << "a slider without its range";
+      }
+
       // A list box shows every row in order (the watermarks: the predefined
       // ones first) as it draws it, with the columns an owner-drawn row
       // paints beside its name, the current one selected.
@@ -334,12 +401,7 @@ TEST_F(PropertiesHtmlTest, EverySampleTabDrawsEachShownControlWhole) {
         EXPECT_FALSE(control.items.empty());
         size_t at = 0;
         for (size_t row = 0; row < control.items.size() && at != std::string::npos; ++row) {
-          std::string text = otprint::ItemText(control, row);
-          std::string beside;
-          for (const std::string& column : otprint::ItemColumns(control, row))
-            beside += (beside.empty() ? "" : ", ") + column;
-          if (!beside.empty()) text += " (" + beside + ")";
-          const std::string option = ">" + HtmlShownCaption(text) + "</option>";
+          const std::string option = ">" + HtmlShownCaption(otprint::RowText(control, row)) + "</option>";
           at = elements[i].content.find(option, at);
           ASSERT_NE(at, std::string::npos) << option;
           const size_t tag = elements[i].content.rfind("<option", at);

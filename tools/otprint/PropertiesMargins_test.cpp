@@ -58,8 +58,8 @@ TEST_F(PropertiesMarginsTest, MarginsTypedForA4AreSavedAsSetSavesThem) {
   const std::string doRoot = CopyOfInstalled("do");
   const std::string setRoot = CopyOfInstalled("set");
   const auto done = Run(doRoot, "properties --do \"Margins...=click\" --do \"Specify margins=on\" "
-                                "--do \"Margins 1: paper=A4 (210 x 297 mm)\" "
-                                "--do \"Margins 1: left (0.1 mm)=0.79\" --do \"Margins 1: right (0.1 mm)=0.50\" --do ok");
+                                "--do \"Paper size=A4 (210 x 297 mm)\" "
+                                "--do \"Left=0.79\" --do \"Right=0.50\" --do ok");
   EXPECT_EQ(done.status, 0) << done.out << done.err;
   ASSERT_EQ(Run(setRoot, "set SpecifyMargins=On MarginsEntry1_PaperSize=A4 MarginsEntry1_Left=201 "
                          "MarginsEntry1_Right=127")
@@ -76,7 +76,7 @@ TEST_F(PropertiesMarginsTest, MarginsTooLargeForThePaperAreRefusedAndNothingIsSa
   ASSERT_EQ(Run(root, "set SpecifyMargins=On MarginsEntry1_PaperSize=A4 MarginsEntry1_Right=127").status, 0);
   const std::vector<std::string> before = Current(root);
   const auto done =
-      Run(root, "properties --do \"Margins...=click\" --do \"Margins 1: left (0.1 mm)=7.87\" --do ok");
+      Run(root, "properties --do \"Margins...=click\" --do \"Left=7.87\" --do ok");
   EXPECT_NE(done.status, 0);
   EXPECT_NE(done.out.find("[Margins too large]\n      The margins leave no room to print on this paper."),
             std::string::npos)
@@ -95,7 +95,7 @@ TEST_F(PropertiesMarginsTest, TheHeaderAndFooterSizeIsSavedAsSetSavesIt) {
   const std::string doRoot = CopyOfInstalled("hfdo");
   const std::string setRoot = CopyOfInstalled("hfset");
   const auto done = Run(doRoot, "properties --do \"Header/Footer/Header and footer settings...=click\" "
-                                "--do \"Header and footer font size (points)=007\" --do ok");
+                                "--do \"Font size (pt)=007\" --do ok");
   EXPECT_EQ(done.status, 0) << done.out << done.err;
   ASSERT_EQ(Run(setRoot, "set HFFontSize=7").status, 0);
   const std::string line = FeatureLine(Run(doRoot, "describe --json").out, "HFFontSize");

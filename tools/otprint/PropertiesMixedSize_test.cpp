@@ -40,7 +40,7 @@ TEST_F(PropertiesMixedSizeTest, FourStaplesAreAnnouncedOnceAndTheDialogSavesAsSe
   const std::filesystem::path pages = m_host / "pages";
   const auto done = Run("four",
                         "properties --do \"Finishing/Staple=4 staples\" --do \"Finishing/Mixed paper sizes=on\" "
-                        "--do \"Mixed sizes...=click\" --do \"Orientation of mixed-size pages=Landscape\" --do ok "
+                        "--do \"Mixed sizes...=click\" --do \"Page orientation=Landscape\" --do ok "
                         "--html " + pages.string());
   ASSERT_EQ(done.status, 0) << done.out << done.err;
   EXPECT_EQ(Count(done.out, "[Settings changed]"), 1u) << done.out;

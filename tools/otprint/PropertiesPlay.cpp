@@ -308,6 +308,17 @@ void ActionPlayer::Play(pal::ScriptedUser& person, size_t depth) {
       Close(person, depth, action == "ok");
       return;
     }
+    if (action == "apply") {
+      // The sheet takes the settings and stays open.
+      if (const pal::UserOutcome done = person.PressApply(root); !done) {
+        m_failed = "cannot press Apply: " + done.reason;
+        continue;
+      }
+      m_outcome.lines.push_back(indent + "Apply");
+      if (depth == 0) m_applied = true;
+      TakeShown(indent + "  ");
+      continue;
+    }
     if (IsFileAction(action)) {
       const std::string path = action.substr(std::string(kFilePrefix).size());
       // Picked again: the windows see what they left in the copy (a file

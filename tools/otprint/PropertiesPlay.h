@@ -57,6 +57,8 @@ class ActionPlayer {
   const bool& Seen() const { return m_seen; }
   // The first window's last "ok" or "cancel" was OK.
   bool PressedOk() const { return m_pressedOk; }
+  // The sheet's Apply was pressed: what it took is saved, however it closes.
+  bool Applied() const { return m_applied; }
   // The first window stayed open after its OK and was cancelled.
   bool StayedOpen() const { return m_stayedOpen; }
   // Why the actions stopped (a control missing, a window left open, actions
@@ -114,6 +116,7 @@ class ActionPlayer {
   bool m_reading = false;
   bool m_chooses = false;
   bool m_pressedOk = false;
+  bool m_applied = false;
   bool m_stayedOpen = false;
 };
 

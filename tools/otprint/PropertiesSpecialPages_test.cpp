@@ -71,9 +71,9 @@ TEST_F(PropertiesSpecialPagesTest, AFrontCoverAddedInItsDialogIsListedStoredPrin
   for (const auto& entry : std::filesystem::directory_iterator(dialogPages))
     if (entry.path().filename().string().rfind("dialog-", 0) == 0) dialog = ReadFile(entry.path());
   ASSERT_FALSE(dialog.empty());
-  EXPECT_NE(dialog.find("<textarea readonly>Special pages paper size: A3 (297 x 420 mm)"), std::string::npos)
+  EXPECT_NE(dialog.find("<textarea readonly>Paper size: A3 (297 x 420 mm)"), std::string::npos)
       << dialog;
-  EXPECT_NE(dialog.find("<textarea readonly>Second special pages paper size: "), std::string::npos) << dialog;
+  EXPECT_NE(dialog.find("<textarea readonly>Second paper size: "), std::string::npos) << dialog;
 
   // The stored bytes, given to `set` in a fresh root, print the same ticket.
   const std::string hex = Summary("a");

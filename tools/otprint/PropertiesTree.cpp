@@ -232,8 +232,9 @@ bool PlayTreeAction(pal::ScriptedUser& person, HWND sheet, const std::string& ac
   }
   HWND page = PropSheet_GetCurrentPageHwnd(sheet);
   if (const pal::UserOutcome done = person.SelectTreeItem(page, TreeWide(path)); !done) {
-    // A push button of the page's own, below the tree, by its caption.
-    HWND own = !hasValue && !extension ? FindPageButton(page, TreeWide(path)) : nullptr;
+    // A push button of the page's own, below the tree, by its caption,
+    // pushed as "TAB/CAPTION" or clicked as on any page ("TAB/CAPTION=click").
+    HWND own = (!hasValue || value == "click") && !extension ? FindPageButton(page, TreeWide(path)) : nullptr;
     if (own == nullptr) {
       error = done.reason;
       return false;

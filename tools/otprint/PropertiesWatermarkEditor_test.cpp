@@ -94,7 +94,7 @@ TEST_F(PropertiesWatermarkEditorTest, ANewWatermarkFromTheLayoutMenuIsStoredAndP
   const std::string root = CopyOf(Base(), "new");
   const auto made = Run(root, "properties" + kNew +
                                   " --do \"Name=Mine\" --do \"Text=HELLO\" --do \"Font=Arial,72,bold,italic\""
-                                  " --do \"Colour=#FF8000\" --do \"RightBottom=on\" --do ok");
+                                  " --do \"Colour=#FF8000\" --do \"Bottom right=on\" --do ok");
   ASSERT_EQ(made.status, 0) << made.out << made.err;
   EXPECT_NE(made.out.find("  Dialog \"Watermark\":\n    Name = Mine\n"), std::string::npos) << made.out;
   EXPECT_NE(List(root).find("* \"Mine\" (yours)"), std::string::npos);
@@ -138,7 +138,7 @@ TEST_F(PropertiesWatermarkEditorTest, OkStoresOnlyWhatTheChecksLetThrough) {
       {"new: predefined name, the user's name with Cancel, a bitmap without a file",
        &PropertiesWatermarkEditorTest::WithOld,
        kNew + " --do \"Name=Draft\" --do ok --do \"Name=Old\" --do \"Text=NEWTEXT\" --do ok" +
-           " --do \"Name=Logo\" --do \"Watermark kind=Bitmap\" --do ok --do cancel",
+           " --do \"Name=Logo\" --do \"Kind=Bitmap\" --do ok --do cancel",
        false, {"[Predefined watermark]", "[Confirm replace]", "[Bitmap missing]"}, 3, {"Old", "OLDTEXT"}},
       {"new: the user's name with OK", &PropertiesWatermarkEditorTest::WithOld,
        kNew + " --do \"Name=Old\" --do \"Text=NEWTEXT\" --do ok", true, {"[Confirm replace]"}, 0,
@@ -197,7 +197,7 @@ TEST_F(PropertiesWatermarkEditorTest, TheChoosersTakeTheirAnswersAndCancelKeepsE
   const fs::path notBitmap = m_host / "notes.bmp";
   std::ofstream(notBitmap) << "not a bitmap";
   const std::string logo = ottest::SourceDir() + "/samples/wmlogo.bmp";
-  const auto chosen = Run(root, "properties" + kEdit + " --do \"Colour=cancel\" --do \"Watermark kind=Bitmap\"" +
+  const auto chosen = Run(root, "properties" + kEdit + " --do \"Colour=cancel\" --do \"Kind=Bitmap\"" +
                                     " --do \"Bitmap...=" + notBitmap.string() + "\" --do \"Bitmap...=" + logo +
                                     "\" --do ok --do ok");
   EXPECT_EQ(chosen.status, 0) << chosen.out << chosen.err;

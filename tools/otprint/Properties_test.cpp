@@ -126,9 +126,9 @@ bool PropertiesUserHasSettings(HANDLE printer) {
 TEST_F(PropertiesTest, ScriptedActionsParseOrSayWhy) {
   std::vector<std::string> actions;
   std::string error;
-  ASSERT_TRUE(otprint::ParsePropertiesActions("tab:Paper/Output;;wait:6;ok", actions, error));
-  EXPECT_EQ(actions, (std::vector<std::string>{"tab:Paper/Output", "wait:6", "ok"}));
-  for (const char* bad : {"apply", "tab:", "OK", "tab:Basic;press", "wait:", "wait:0", "wait:601", "wait:5s"}) {
+  ASSERT_TRUE(otprint::ParsePropertiesActions("tab:Paper/Output;;wait:6;apply;ok", actions, error));
+  EXPECT_EQ(actions, (std::vector<std::string>{"tab:Paper/Output", "wait:6", "apply", "ok"}));
+  for (const char* bad : {"Apply", "tab:", "OK", "tab:Basic;press", "wait:", "wait:0", "wait:601", "wait:5s"}) {
     EXPECT_FALSE(otprint::ParsePropertiesActions(bad, actions, error)) << bad;
     EXPECT_NE(error.find("unknown action"), std::string::npos);
   }
@@ -151,6 +151,22 @@ TEST_F(PropertiesTest, OkInThePreferencesSavesAndCancelSavesNothing) {
                                       error));
   EXPECT_NE(error.find("Nowhere"), std::string::npos);
   EXPECT_FALSE(PropertiesUserHasSettings(printer.Get()));
+
+  // Apply takes the settings and the sheet stays open; Cancel after it
+  // leaves them taken.
+  ASSERT_TRUE(otprint::RunProperties(printer.Get(), otprint::PropertiesScope::User, {"Copies=3", "apply", "cancel"},
+                                     outcome, error))
+      << error;
+  EXPECT_TRUE(outcome.applied);
+  EXPECT_FALSE(outcome.confirmed);
+  EXPECT_TRUE(PropertiesUserHasSettings(printer.Get()));
+  otprint::SheetView view;
+  ASSERT_TRUE(otprint::ShowProperties(printer.Get(), otprint::PropertiesScope::User, view, error)) << error;
+  std::string copies;
+  for (const otprint::TabView& tab : view.tabs)
+    for (const otprint::ControlView& control : tab.controls)
+      if (control.type == "spin box" && control.tip == "Copies") copies = control.value;
+  EXPECT_EQ(copies, "3");
 
   ASSERT_TRUE(otprint::RunProperties(printer.Get(), otprint::PropertiesScope::User, {"tab:Paper/Output", "ok"},
                                      outcome, error))

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pf/common/Scramble.h"
@@ -51,9 +52,14 @@ void ReadPicture(HWND window, ControlView& control) {
   // A picture control may draw what it shows itself, from no module bitmap
   // (the density indicator's cells): its pixels are its picture as well.
   const bool picture = (GetWindowLongPtrW(window, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP;
+  control.pictureBox = picture;
   if (control.bitmaps.empty() && !picture) return;
   pal::Raster raster;
-  if (pal::LastPaintRaster(window, raster)) control.picture = PngDataUrl(raster);
+  control.blank = true;
+  if (!pal::LastPaintRaster(window, raster)) return;
+  control.picture = PngDataUrl(raster);
+  control.blank = std::all_of(raster.pixels.begin(), raster.pixels.end(),
+                              [&raster](COLORREF pixel) { return pixel == raster.pixels.front(); });
 }
 
 }  // namespace otprint

@@ -80,6 +80,7 @@ ControlView Describe(HWND page, HWND window) {
     ReadPicture(window, control);
   } else if (ClassNameIs(kind, "ComboBox")) {
     control.type = "combo box";
+    control.editable = (style & 3) != CBS_DROPDOWNLIST;
     control.current = static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0));
     control.value = ListText(window, CB_GETLBTEXTLEN, CB_GETLBTEXT, control.current);
     if (control.value.empty()) control.value = WindowTextUtf8(window);
@@ -99,9 +100,16 @@ ControlView Describe(HWND page, HWND window) {
   } else if (ClassNameIs(kind, "msctls_trackbar32")) {
     control.type = "trackbar";
     control.value = std::to_string(SendMessageW(window, TBM_GETPOS, 0, 0));
+    control.rangeMin = static_cast<int>(SendMessageW(window, TBM_GETRANGEMIN, 0, 0));
+    control.rangeMax = static_cast<int>(SendMessageW(window, TBM_GETRANGEMAX, 0, 0));
   } else if (ClassNameIs(kind, "msctls_updown32")) {
     control.type = "up-down";
     control.value = std::to_string(SendMessageW(window, UDM_GETPOS32, 0, 0));
+    INT low = 0;
+    INT high = 0;
+    SendMessageW(window, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+    control.rangeMin = low;
+    control.rangeMax = high;
   } else if (ClassNameIs(kind, "SysListView32")) {
     control.type = "list view";
     control.value = std::to_string(SendMessageW(window, LVM_GETITEMCOUNT, 0, 0)) + " items";

@@ -25,6 +25,10 @@ struct ControlView {
   std::string value;  // empty for a control that holds none; a secret edit's mask
   bool secret = false;  // an edit that shows password characters
   bool multiline = false;  // an edit of several lines (a summary), its value's lines joined by "\n"
+  bool editable = false;   // a combo box with a field to type in (not a drop-down list only)
+  // A trackbar's or up-down's range, its ends included.
+  int rangeMin = 0;
+  int rangeMax = 0;
   bool enabled = true;
   bool shown = true;
   RECT rect{};      // in pixels, in the page's client area
@@ -37,6 +41,10 @@ struct ControlView {
   // showed as a "data:" URL of a PNG image.
   std::vector<UINT> bitmaps;
   std::string picture;
+  // A static that is a picture box (its style a bitmap's), and whether its
+  // last paint left it of one colour only: a picture that shows nothing.
+  bool pictureBox = false;
+  bool blank = false;
   // A composed picture's layers in drawing order: each module bitmap with
   // the place of its top left corner in the picture.
   std::vector<pal::PlacedBitmap> layers;

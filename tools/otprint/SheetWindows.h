@@ -22,6 +22,17 @@ inline WString WindowTextOf(HWND window) {
 
 inline std::string WindowTextUtf8(HWND window) { return pal::utf::ToUtf8(WStringView(WindowTextOf(window))); }
 
+// A caption as a person reads it: its accelerator marks dropped ("&&"
+// keeps one "&").
+inline std::string WithoutAccelerators(const std::string& caption) {
+  std::string out;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    out += caption[i];
+  }
+  return out;
+}
+
 inline std::string ClassNameOf(HWND window) {
   WCHAR name[64] = {};
   GetClassNameW(window, name, 64);

@@ -87,7 +87,7 @@ constexpr char kUsage[] =
     "       otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]\n"
     "       otprint caps [--printer PRINTER] [--root DIR] [CAPABILITY...]\n"
     "       otprint properties [--printer PRINTER] [--scope user|defaults|printer] [--json]\n"
-    "                          [--do ACTIONS]... [--answer yes|no] [--html DIR] [--root DIR]\n"
+    "                          [--do ACTIONS]... [--answer yes|no] [--dialogs] [--html DIR] [--root DIR]\n"
     "       otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]\n"
     "       otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]\n"
     "                     [--do ACTIONS]... [--answer yes|no] [--verbose] [--root DIR] FILE...\n"
@@ -146,7 +146,9 @@ constexpr char kUsage[] =
     "          nested, with their values and marks; then cancels, so nothing is saved.\n"
     "          With --html DIR it also writes each tab as a web page into DIR (made when\n"
     "          missing, readable by you only; an existing DIR must be yours and closed\n"
-    "          to others' writing), index.html linking them. With --do, plays\n"
+    "          to others' writing), index.html linking them. With --dialogs it also opens each\n"
+    "          dialog that a tab's button or menu item ending in \"...\" opens (and those\n"
+    "          its dialogs open in turn), lists it and draws it, and cancels it. With --do, plays\n"
     "          the actions instead (\"tab:TITLE\" selects a tab; \"CONTROL=VALUE\" chooses in the\n"
     "          control whose caption, or whose label's, is CONTROL (\"&\" and a closing \":\"\n"
     "          left out; or its id; \"TAB/CONTROL\" on that tab): an item of its list, on or\n"
@@ -161,7 +163,9 @@ constexpr char kUsage[] =
     "          double-clicks row N; in a tree tab's items as\n"
     "          listed, \"TAB/PATH/ITEM=VALUE\" chooses or types the item's value,\n"
     "          \"TAB/PATH/ITEM+=on|off\" sets its check box, \"TAB/PATH/ITEM\" pushes its\n"
-    "          button and \"TAB/PATH/ITEM+\" its extended button; \"file:PATH\" picks that\n"
+    "          button and \"TAB/PATH/ITEM+\" its extended button (a button of the tab below\n"
+    "          its tree, such as Versions, is pushed as \"TAB/CAPTION\" or \"TAB/CAPTION=click\");\n"
+    "          \"file:PATH\" picks that\n"
     "          file in the next file dialog (a dialog with none queued is cancelled; a\n"
     "          new file is one a save dialog writes, copied to PATH afterwards);\n"
     "          \"alt+KEY\" holds Alt and presses KEY (a letter or digit), the key a\n"
@@ -169,8 +173,8 @@ constexpr char kUsage[] =
     "          just before is left by that key, by the Cancel of a \"cancel\" after it or\n"
     "          by the press of a click after it, instead of Tab; \"wait:SECONDS\" lets that\n"
     "          time pass on the window on top (1 to 600 seconds; its timers fire);\n"
-    "          \"ok\" and \"cancel\" press\n"
-    "          the buttons, separated by \";\"; --do may be given again) and tells whether\n"
+    "          \"ok\", \"apply\" and \"cancel\" press\n"
+    "          the buttons (what Apply takes is saved, even when Cancel follows), separated by \";\"; --do may be given again) and tells whether\n"
     "          the settings were saved. Choices end with OK unless the actions say\n"
     "          otherwise. A dialog that an action opens (a button's click, the sheet's\n"
     "          own OK) or a nested sheet takes the actions that follow until \"ok\" or\n"
@@ -281,6 +285,7 @@ struct Arguments {
   bool all = false;                // watermark delete --all
   bool share = false;              // forms add --share
   bool verbose = false;            // print --verbose
+  bool dialogs = false;            // properties --dialogs
   std::vector<std::string> words;  // set: FEATURE=OPTION; caps: CAPABILITY; watermark: VERB NAME
   std::vector<std::string> doActions;  // properties: each --do in order
 };
@@ -330,7 +335,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
       {"set", {{"--printer", "--scope", "--answer", "--root"}, {}}},
       {"header", {{"--printer", "--scope", "--root", "-o"}, {}}},
       {"caps", {{"--printer", "--root"}, {}}},
-      {"properties", {{"--printer", "--scope", "--do", "--answer", "--html", "--root"}, {"--json"}}},
+      {"properties", {{"--printer", "--scope", "--do", "--answer", "--html", "--root"}, {"--json", "--dialogs"}}},
       {"ticket", {{"--printer", "--scope", "--apply", "--root"}, {}}},
       {"print", {{"--printer", "--scope", "--root", "-o", "--font", "--size", "--do", "--answer"}, {"--verbose"}}},
       {"watermark", {{"--printer", "--root", "--format", "-o"}, {"--json", "--all"}}},
@@ -355,6 +360,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
        : arg == "--all"     ? args.all
        : arg == "--verbose" ? args.verbose
        : arg == "--share"   ? args.share
+       : arg == "--dialogs" ? args.dialogs
                             : args.makeDefault) = true;
     } else if (has(known->second.valued, arg) && i + 1 < argc) {
       args.values[arg] = argv[++i];
@@ -965,6 +971,10 @@ int Properties(const Arguments& args) {
     std::cerr << "otprint: --scope is user, defaults or printer\n";
     return kExitUsage;
   }
+  if (args.dialogs && args.values.count("--do") != 0) {
+    std::cerr << "otprint: --dialogs opens the dialogs itself; --do opens those it names\n";
+    return kExitUsage;
+  }
   if (!UseRoot(args, false) || !CheckWritableRoot(false)) return kExitFailed;
   Otpf::COwnedPrinter printer;
   WString printerName;
@@ -1028,7 +1038,8 @@ int Properties(const Arguments& args) {
     }
     if (!outcome.notPlayed.empty()) std::cerr << "otprint: " << WithoutControls(outcome.notPlayed) << "\n";
     const bool failed = outcome.refused || !outcome.notPlayed.empty() || !outcome.unwritten.empty();
-    if (outcome.confirmed) {
+    // Apply took the settings even when the sheet was cancelled after it.
+    if (outcome.confirmed || outcome.applied) {
       if (!args.json) std::cout << "The settings were saved.\n";
       if (outcome.refused) std::cerr << "otprint: a choice was refused; what was accepted is saved\n";
       return failed ? kExitFailed : kExitOk;
@@ -1037,7 +1048,7 @@ int Properties(const Arguments& args) {
     return outcome.pressedOk || failed ? kExitFailed : kExitOk;
   }
   otprint::SheetView view;
-  if (!otprint::ShowProperties(printer.Get(), scope, view, error)) {
+  if (!otprint::ShowProperties(printer.Get(), scope, view, error, args.dialogs)) {
     std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
     return kExitFailed;
   }

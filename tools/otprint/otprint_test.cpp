@@ -1002,7 +1002,7 @@ TEST_F(OtprintTest, TheSpecialPagesFeaturesOfTheA3Model) {
       {"SPPaperType2nd", "{\"name\": \"Tab4\", \"displayName\": \"Tab stock 4\"}"},
       {"SPPaperColor2nd", "\"allowed\": [\"Auto\", \"White\", \"Blue\", \"Yellow\", \"Green\", \"Pink\"]"},
       {"SPTray8Inserter2nd", "\"allowed\": [\"Off\", \"On\"]"},
-      {"SPCustomPageWidth", "\"displayName\": \"Special pages custom width (0.1 mm)\""},
+      {"SPCustomPageWidth", "\"displayName\": \"Custom width (0.1 mm)\""},
       {"SPCustomPageLength2nd", "\"displayName\": \"Back cover custom length (0.1 mm)\""},
       {"ExceptionDuplexNoChange", "\"allowed\": [\"Off\", \"On\"]"},
       {"IsOpenAddCoversDialog", "\"allowed\": [\"False\", \"True\"]"},

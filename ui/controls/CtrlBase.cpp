@@ -438,6 +438,10 @@ constexpr WCHAR kSubClassProperty[] = W("OtpfSubClassInfo");
 
 void CSubClassBase::Attach(HWND window) {
   if (window == nullptr) return;
+  // A page initialises its controls each time it is shown: a window this
+  // object subclasses already keeps its place in the chain (taken again,
+  // the procedure above it would become its own "previous" one).
+  if (window == m_window && GetPropW(window, kSubClassProperty) == this) return;
   m_window = window;
   SetPropW(window, kSubClassProperty, this);
   auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));

@@ -662,6 +662,12 @@ TEST_F(EditBoxTest, ASummaryBoxPassesTheFocusOnAndHasNoContextMenu) {
     return COLORREF(CLR_INVALID);
   };
   EXPECT_EQ(painted("FillRect"), GetSysColor(COLOR_WINDOW));
+  // Its tab shown again initialises it again: the edit still answers once
+  // (subclassed twice over, its procedures would call each other forever).
+  box->Init();
+  box->Init();
+  EXPECT_EQ(SendMessageW(m_edit, WM_CONTEXTMENU, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(m_edit, EM_GETLIMITTEXT, 0, 0), 200);
   box.reset();
   // With the wrapper gone the edit is an edit again, read-only in the
   // dialog's face.

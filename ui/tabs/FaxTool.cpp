@@ -10,6 +10,14 @@ CButton_FaxExeTool::CButton_FaxExeTool(Otui::CSystemUIInfo* info, IDataMgr* data
 // The module goes before the button part.
 CButton_FaxExeTool::~CButton_FaxExeTool() { m_fax.reset(); }
 
+int CButton_FaxExeTool::GetEffectiveState() {
+  // The phone book is the module's own window; without the module the
+  // button would do nothing and say nothing, so it shows it cannot.
+  const int state = CButton_DOT::GetEffectiveState();
+  if (state == kCtrlStateHidden || (m_fax && m_fax->IsLoaded())) return state;
+  return kCtrlStateDisabled;
+}
+
 LRESULT CButton_FaxExeTool::OnCommand(CMsgInfo* msg) {
   if (m_fax && m_fax->IsLoaded() && m_fax->PrepareCall() != 0) {
     const WString folder = m_fax->GetFaxDataFolder();

@@ -15,6 +15,8 @@ class CButton_FaxExeTool : public CButton_DOT {
                      std::string owner);
   ~CButton_FaxExeTool() override;
   LRESULT OnCommand(CMsgInfo* msg) override;
+  // Greyed while the fax module is missing: a press could do nothing.
+  int GetEffectiveState() override;
 
   const CDFaxHandlerProxy* GetFaxProxy() const { return m_fax.get(); }
 

@@ -56,6 +56,8 @@ class SeparatorsCoversTest : public ottest::SampleDialogTest {
   void SetUp() override {
     ottest::SampleDialogTest::SetUp();
     OpenSampleSheet();
+    // The separators' pages are typed once separators are inserted.
+    ASSERT_EQ(Data().SetOptionString("InsertSeparators", "True"), S_OK);
   }
   std::vector<LONG> Pages() {
     std::vector<LONG> pages;

@@ -297,7 +297,39 @@ def option_pictures():
     for i, c in enumerate((RED, GREEN, BLUE)):
         colour.box(4 + 8 * i, 4, 11 + 8 * i, 27, c, fill=c)
     out[24022] = colour
+    out[24291] = web_link()
+    out[24292] = saved_settings_icon()
     return out
+
+
+def saved_settings_icon():
+    """Saved settings: a sheet of settings kept with a bookmark, on another."""
+    p = Picture(24, 24, fill=MAGENTA)
+    p.box(6, 1, 21, 20, GREY, fill=LIGHT)
+    p.box(2, 4, 17, 23, BLACK, fill=WHITE)
+    for y in range(8, 21, 3):
+        p.line(5, y, 14, y, GREY)
+        p.box(5, y - 1, 6, y, BLACK, fill=BLACK)
+    p.box(12, 4, 15, 10, BLACK, fill=BLACK)
+    p.dot(13, 10, WHITE)
+    p.dot(14, 10, WHITE)
+    return p
+
+
+def web_link():
+    """The maker's web site: a globe of meridians and parallels."""
+    import math
+    p = Picture(32, 32)
+    cx, cy, r = 15.5, 15.5, 13
+    for step in range(360):
+        a = math.radians(step)
+        p.dot(round(cx + r * math.cos(a)), round(cy + r * math.sin(a)), BLUE)
+        p.dot(round(cx + r * 0.45 * math.cos(a)), round(cy + r * math.sin(a)), BLUE)
+    p.line(3, 16, 28, 16, BLUE)
+    p.line(15, 3, 15, 28, BLUE)
+    p.line(6, 9, 25, 9, BLUE)
+    p.line(6, 22, 25, 22, BLUE)
+    return p
 
 
 # The layout picture of the layout tab (ui/controls/NupBookletBitmap.cpp):
@@ -332,14 +364,33 @@ def page_cells(count, portrait, order):
     return cells, cols, rows
 
 
+def text_lines(p, x0, y0, x1, y1, colour=GREY):
+    """Lines of text on a page between its margins, the last of each
+    paragraph shorter, as far as the page has room."""
+    if x1 - x0 < 4 or y1 - y0 < 3:
+        return
+    step = 2 if y1 - y0 < 16 else 3
+    for i, y in enumerate(range(y0 + 1, y1, step)):
+        end = x1 - 1 - ((x1 - x0) // 3 if i % 4 == 3 else 0)
+        p.line(x0 + 1, y, end, y, colour)
+
+
 def draw_pages(p, x0, y0, w, h, count, portrait, order, colour, outlines):
+    """Pages as a person knows them: white, with grey lines of text; the
+    first page's heading dark (red on a colour model) and the second's
+    lighter (blue), so that the order of the pages shows."""
     cells, cols, rows = page_cells(count, portrait, order)
     cw, ch = w // cols, h // rows
     first, second = (RED, BLUE) if colour else (BLACK, GREY)
     for i, (c, r) in enumerate(cells):
         x, y = x0 + c * cw, y0 + r * ch
-        fill = first if i == 0 else second if i == 1 else WHITE
-        p.box(x + 1, y + 1, x + cw - 2, y + ch - 2, BLACK if outlines else LIGHT, fill=fill)
+        p.box(x + 1, y + 1, x + cw - 2, y + ch - 2, BLACK if outlines else LIGHT, fill=WHITE)
+        top = y + 2
+        heading = first if i == 0 else second if i == 1 else None
+        if heading is not None and ch >= 8:
+            p.box(x + 3, y + 3, x + max(cw // 2, 4), y + 3 + (1 if ch >= 14 else 0), heading, fill=heading)
+            top = y + 5 + (1 if ch >= 14 else 0)
+        text_lines(p, x + 2, top, x + cw - 3, y + ch - 3)
 
 
 def rotated_mark(p):
@@ -529,7 +580,7 @@ def pages_layer(ident, sideways, count, order, rotated, colour=False):
     return p
 
 
-def mark_layer(ident, colour=RED):
+def mark_layer(ident, colour):
     p = on_magenta(10, 10)
     p.box(0, 0, 9, 9, BLACK, fill=colour)
     code_dots(p, ident, 1, 8, WHITE)
@@ -692,10 +743,18 @@ def orientation_icon(landscape, rotation):
 
 
 def collate_icon(collated):
+    """Three printed sheets fanned out, each with its page number as marks
+    at its top: 1, 2, 3 collated, 1, 1, 2 not; no colour, so that it suits
+    every model."""
     def draw(p):
         for i in range(3):
-            colour = (RED, GREEN, BLUE)[i if collated else i // 2]
-            p.box(5 + 7 * i, 6 + 3 * i, 14 + 7 * i, 20 + 3 * i, BLACK, fill=colour)
+            x, y = 5 + 7 * i, 6 + 3 * i
+            p.box(x, y, x + 9, y + 14, BLACK, fill=WHITE)
+            number = i + 1 if collated else 1 + i // 2
+            for n in range(number):
+                p.box(x + 2 + 2 * n, y + 2, x + 2 + 2 * n, y + 4, BLACK, fill=BLACK)
+            for ly in range(y + 7, y + 13, 2):
+                p.line(x + 2, ly, x + 7, ly, GREY)
     return draw
 
 
@@ -731,10 +790,12 @@ def finishing_pictures():
         out[23419 + row] = pages_layer(23419 + row, nup_sideways(row >> 2, 32), 32, 0, row & 1)
     for row in range(32):
         out[23471 + row] = pages_layer(23471 + row, nup_sideways(row >> 4, 32), 32, (row >> 2) & 3, row & 1, True)
+    # The marks of the first page's corner and of the output side: dark on
+    # every model, as nothing of them is printed in colour.
     for ident in list(range(23427, 23471)) + list(range(26213, 26221)):
-        out[ident] = mark_layer(ident)
+        out[ident] = mark_layer(ident, BLACK)
     for ident in list(range(23679, 23796)) + list(range(26253, 26277)):
-        out[ident] = mark_layer(ident, BLUE)
+        out[ident] = mark_layer(ident, GREY)
     for ident in list(range(23503, 23511)) + list(range(23591, 23599)):
         out[ident] = back_layer(ident, ((ident - 23503) >> 2) & 1 == 0)
     for ident in list(range(23511, 23591)) + list(range(23599, 23679)) + list(range(26221, 26253)):
@@ -778,18 +839,16 @@ def finishing_pictures():
         out[24157 + index] = icon(24157 + index, orientation_icon(index >= 4, index % 4))
     out[24165] = icon(24165, collate_icon(False))
     out[24166] = icon(24166, collate_icon(True))
+    # The counted icons keep their kinds apart by shade, not by colour.
     for ident in range(24167, 24245):
-        out[ident] = icon(ident, numbered_icon(1 + (ident - 24167) % 12, YELLOW if ident < 24173 else GREEN))
-    out[24245] = icon(24245, numbered_icon(2, RED))
-    out[24246] = icon(24246, numbered_icon(3, RED))
+        out[ident] = icon(ident, numbered_icon(1 + (ident - 24167) % 12, WHITE if ident < 24173 else LIGHT))
+    out[24245] = icon(24245, numbered_icon(2, GREY))
+    out[24246] = icon(24246, numbered_icon(3, GREY))
     for ident in range(24247, 24257):
-        out[ident] = icon(ident, numbered_icon(1 + ident - 24247, BLUE))
-    background = Picture(8, 8, fill=WHITE)
-    for y in range(8):
-        for x in range(8):
-            if (x // 4 + y // 4) % 2:
-                background.dot(x, y, LIGHT)
-    out[24257] = background
+        out[ident] = icon(ident, numbered_icon(1 + ident - 24247, BLACK))
+    # A plain face under the preview: nothing that could be taken for a
+    # picture that failed to load.
+    out[24257] = Picture(8, 8, fill=LIGHT)
     # The Paper/Output tab's finisher pictures.
     summary = [10022, 10023] + list(range(55120, 55124)) + list(range(55151, 55155)) + \
         list(range(55189, 55197)) + list(range(55239, 55253)) + list(range(55678, 55686)) + \
