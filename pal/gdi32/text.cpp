@@ -641,47 +641,32 @@ namespace {
 std::atomic<bool> g_textPathBoxes{false};
 
 // Text inside a path bracket adds the outlines of its glyphs; with the
-// test switch on, one box per character in the fixed metrics that DrawTextW
-// measures with (half the font's height wide, its height tall).
+// test switch on, each character's cell as a box instead (its advance wide,
+// the font's ascent and descent tall), in the metrics the text is measured in.
 BOOL TextIntoPath(HDC hdc, DcState& state, int x, int y, LPCWSTR text, UINT count, const INT* dx) {
   std::vector<pal::gdi::Figure> figures;
-  if (g_textPathBoxes.load()) {
-    LOGFONTW logFont{};
-    if (state.font == nullptr || GetObjectW(state.font, sizeof logFont, &logFont) != sizeof logFont)
-      logFont.lfHeight = 12;
-    const LONG height = logFont.lfHeight != 0 ? std::labs(logFont.lfHeight) : 12;
-    const LONG advance = std::max<LONG>(1, height / 2);
-    LONG pen = x;
-    for (UINT i = 0; i < count; ++i) {
-      const LONG step = dx != nullptr ? dx[i] : advance;
-      const LONG right = pen + std::max<LONG>(step - 1, 1), bottom = y + height - 1;
-      pal::gdi::Figure box{{{pen, y}, {right, y}, {right, bottom}, {pen, bottom}}, {false, false, false, false}, true};
-      figures.push_back(std::move(box));
-      pen += step;
+  const std::shared_ptr<Realized> realized = RealizeFont(hdc, state);
+  if (!realized) return FALSE;
+  const Realized& font = *realized;
+  std::vector<LONG> advances;
+  if (dx != nullptr) advances.assign(dx, dx + count);
+  else if (!Advances(font, text, count, advances)) return FALSE;
+  const bool boxes = g_textPathBoxes.load();
+  LONG pen = x;
+  const LONG baseline = y + font.ascent;
+  for (UINT i = 0; i < count; ++i) {
+    // A device font's glyphs have no outline here: its cell stands for it.
+    if (boxes || font.device || font.glyphs == nullptr ||
+        !font.glyphs->Figures(GlyphOf(font, text[i]), pen, baseline, figures)) {
+      const LONG right = pen + std::max<LONG>(advances[i] - 1, 1), bottom = baseline + font.descent - 1;
+      const LONG top = baseline - font.ascent;
+      figures.push_back(pal::gdi::Figure{{{pen, top}, {right, top}, {right, bottom}, {pen, bottom}},
+                                         {false, false, false, false},
+                                         true});
     }
-  } else {
-    const std::shared_ptr<Realized> realized = RealizeFont(hdc, state);
-    if (!realized) return FALSE;
-    const Realized& font = *realized;
-    std::vector<LONG> advances;
-    if (dx != nullptr) advances.assign(dx, dx + count);
-    else if (!Advances(font, text, count, advances)) return FALSE;
-    LONG pen = x;
-    const LONG baseline = y + font.ascent;
-    for (UINT i = 0; i < count; ++i) {
-      // A device font's glyphs have no outline here: its cell stands for it.
-      if (font.device || font.glyphs == nullptr ||
-          !font.glyphs->Figures(GlyphOf(font, text[i]), pen, baseline, figures)) {
-        const LONG right = pen + std::max<LONG>(advances[i] - 1, 1), bottom = baseline + font.descent - 1;
-        const LONG top = baseline - font.ascent;
-        figures.push_back(pal::gdi::Figure{{{pen, top}, {right, top}, {right, bottom}, {pen, bottom}},
-                                           {false, false, false, false},
-                                           true});
-      }
-      pen += advances[i];
-    }
-    state.position = POINT{pen, y};
+    pen += advances[i];
   }
+  state.position = POINT{pen, y};
   for (pal::gdi::Figure& figure : figures) state.figures.push_back(std::move(figure));
   return TRUE;
 }
