@@ -1,14 +1,16 @@
 // A letter with lines in several scripts, printed as a new user prints it:
 // on each sample printer, in the printer's default font and in a TrueType
 // face, `otprint print` succeeds and every line leaves ink on the page. A
-// character the resident font lacks prints as the font's missing-glyph
-// shape; the job never fails for it.
+// character the font lacks prints as the glyph of a face that holds it; the
+// job never fails for it.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PostScriptRender.h"
 #include "tests/support/Program.h"
+#include "tools/otrzl/RzlRead.h"
 #include "tools/otrzl/RzlRender.h"
 
 namespace {
@@ -99,6 +102,64 @@ TEST_F(TextInEveryScript, EveryLinePrintsInTheDefaultFontAndInATrueTypeFace) {
                          [&page](int x, int y) { return page.At(x, y, 0) < 128; }),
                 kLines);
     }
+  }
+}
+
+// What the job tells the device for a text of five scripts: every
+// character is a glyph of its own shape, downloaded and placed, whether the
+// font is the printer's (which holds none of them) or a TrueType face that
+// lacks some (CJK); never the code of "?", and an emoji, two code units,
+// is one glyph.
+TEST_F(TextInEveryScript, EachCharacterIsSentAsItsOwnGlyph) {
+  // Greek, Cyrillic, Japanese, Chinese and an emoji: 8 + 6 + 4 + 2 + 1
+  // characters, of which 18 differ (λ twice; л and а twice).
+  const std::string path = m_root.Path() + "/scripts.txt";
+  std::ofstream(path, std::ios::binary) << "\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac\n"
+                                           "\xd0\xbc\xd0\xb0\xd0\xbb\xd0\xbb\xd0\xb0\xd1\x8f\n"
+                                           "\xe3\x81\xb2\xe3\x82\x89\xe3\x81\x8c\xe3\x81\xaa\n"
+                                           "\xe4\xb8\xad\xe6\x96\x87\n"
+                                           "\xf0\x9f\x98\x80\n";
+  const std::string printer = "OT MultiOffice 4500";
+  ASSERT_EQ(Run("install --model " + ottest::ShellQuote(printer)).status, 0);
+  for (const char* font : {"", "DejaVu Sans"}) {
+    SCOPED_TRACE(std::string("font \"") + font + "\"");
+    const std::string job = m_root.Path() + "/scripts.prn";
+    std::string args = "print --printer " + ottest::ShellQuote(printer) + " -o " + ottest::ShellQuote(job);
+    if (*font != 0) args += " --font " + ottest::ShellQuote(font);
+    const ottest::ProgramResult printed = Run(args + " " + ottest::ShellQuote(path));
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    std::ifstream in(job, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<otrzl::Item> items;
+    std::string error;
+    ASSERT_TRUE(otrzl::ReadAll(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), items, error))
+        << error;
+    std::map<double, size_t> downloaded;  // glyph memory address -> outline points
+    std::vector<double> placed;
+    std::vector<int> deviceCodes;
+    for (const otrzl::Item& item : items) {
+      if (item.kind != otrzl::Item::Kind::Operator) continue;
+      const std::string code(item.code, 2);
+      if (code == "DL" && !item.values.empty())
+        downloaded[item.values[0].number] = item.glyph.bitmap ? item.glyph.rows.size() : item.glyph.points.size() / 2;
+      if (code == "DM" && item.values.size() >= 3) placed.push_back(item.values[2].number);
+      if (code == "DC" || code == "Dc" || code == "DD" || code == "Dd")
+        for (size_t i = 5; i < item.values.size(); ++i) deviceCodes.push_back(static_cast<int>(item.values[i].number));
+    }
+    EXPECT_EQ(std::count(deviceCodes.begin(), deviceCodes.end(), 63), 0) << "a question mark was sent";
+    // One placement a character, each of a glyph the job downloaded, one
+    // shape for each different character.
+    EXPECT_EQ(placed.size() + deviceCodes.size(), 21u);
+    std::set<double> shapes;
+    for (const double address : placed) {
+      ASSERT_TRUE(downloaded.count(address)) << address;
+      shapes.insert(address);
+    }
+    EXPECT_EQ(shapes.size() + std::set<int>(deviceCodes.begin(), deviceCodes.end()).size(), 18u);
+    // The CJK glyphs and the emoji are shapes of many points, not a box.
+    for (size_t i = placed.size() >= 7 ? placed.size() - 7 : 0; i < placed.size(); ++i)
+      EXPECT_GT(downloaded[placed[i]], 16u) << "glyph " << i;
   }
 }
 
