@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PostScriptRender.h"
 #include "tests/support/Program.h"
+#include "tools/otrzl/RzlRead.h"
 #include "tools/otrzl/RzlRender.h"
 
 namespace {
@@ -362,6 +364,53 @@ void WatermarkPlacement::CheckPrinter(const std::string& printer) {
     EXPECT_LE(stepX, (right - left) * 2 + 4);
     EXPECT_LE(stepY, (bottom - top) * 2 + 4);
   }
+}
+
+// A watermark in a TrueType face the RZL printer has no font for goes as
+// downloaded glyphs; each glyph turns with the text, so the turned line is
+// no thicker across than its capitals are tall.
+TEST_F(WatermarkPlacement, DownloadedGlyphsTurnWithTheWatermark) {
+  ASSERT_EQ(Run("install --model " + ottest::ShellQuote(kRzl)).status, 0);
+  double centreX = 0, centreY = 0, areaRight = 0, areaBottom = 0;
+  ASSERT_NO_FATAL_FAILURE(PrintableArea(kRzl, centreX, centreY, areaRight, areaBottom));
+  // A LOGFONTW of 72 points (the record keeps points), weight 400, "DejaVu Sans".
+  std::vector<uint8_t> font(92, 0);
+  font[0] = 72;
+  font[16] = 400 & 0xFF, font[17] = 400 >> 8;
+  const std::u16string face = u"DejaVu Sans";
+  for (size_t i = 0; i < face.size(); ++i) font[28 + 2 * i] = static_cast<uint8_t>(face[i]);
+  std::string hex;
+  for (const uint8_t b : font) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  const std::string printer = " --printer " + ottest::ShellQuote(kRzl);
+  ASSERT_EQ(Run("watermark" + printer + " select Confidential").status, 0);
+  const ottest::ProgramResult set = Run("set" + printer + " TTOption=Download wmLogfont=" + hex);
+  ASSERT_EQ(set.status, 0) << set.err;
+  Sheet sheet;
+  ASSERT_NO_FATAL_FAILURE(PrintSheet(kRzl, sheet));
+  std::ifstream in(m_root.Path() + "/job.prn", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<otrzl::Item> items;
+  std::string error;
+  ASSERT_TRUE(otrzl::ReadAll(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                             items, error))
+      << error;
+  EXPECT_GE(std::count_if(items.begin(), items.end(), [](const otrzl::Item& item) {
+              return item.kind == otrzl::Item::Kind::Operator && std::string(item.code, 2) == "DL";
+            }),
+            9) << "CONFIDENTIAL's nine letters downloaded";
+  const AxisBox box = BoxAlong(sheet, 45);
+  ASSERT_FALSE(box.Empty());
+  const double em = 72 / 72.0 * kDpi;  // pixels
+  EXPECT_LT(box.vMax - box.vMin, 0.85 * em) << "glyphs standing upright on a turned line";
+  EXPECT_GT(box.uMax - box.uMin, 6 * em);
+  const double r = 45 * 3.14159265358979 / 180;
+  const double dx = box.centreX / kPixelsPerMm - centreX, dy = box.centreY / kPixelsPerMm - centreY;
+  EXPECT_LE(std::abs(dx * std::cos(r) - dy * std::sin(r)), 1.5) << dx << ", " << dy;
+  EXPECT_LE(std::abs(dx * std::sin(r) + dy * std::cos(r)), 1.0) << dx << ", " << dy;
 }
 
 TEST_F(WatermarkPlacement, OnThePostScriptPrinterRenderedByGhostscript) { CheckPrinter(kPostScript); }
