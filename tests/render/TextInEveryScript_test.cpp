@@ -18,8 +18,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PostScriptRender.h"
 #include "tests/support/Program.h"
-#include "tools/otrzl/RzlRead.h"
-#include "tools/otrzl/RzlRender.h"
+#include "tests/support/RzlPages.h"
 
 namespace {
 
@@ -81,21 +80,9 @@ TEST_F(TextInEveryScript, EveryLinePrintsInTheDefaultFontAndInATrueTypeFace) {
       if (*font != 0) args += " --font " + ottest::ShellQuote(font);
       const ottest::ProgramResult printed = Run(args + " " + ottest::ShellQuote(letter));
       ASSERT_EQ(printed.status, 0) << printed.err;
-      std::ifstream in(job, std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       std::vector<otrzl::Page> pages;
-      std::vector<std::string> warnings;
       std::string error;
-      otrzl::RenderOptions options;
-      options.dpi = 100;
-      ASSERT_TRUE(otrzl::Render(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                                options,
-                                [&pages](const otrzl::Page& page, int, std::string&) {
-                                  pages.push_back(page);
-                                  return true;
-                                },
-                                error, warnings))
-          << error;
+      ASSERT_TRUE(ottest::RenderRzlPages(job, 100, pages, error)) << error;
       ASSERT_EQ(pages.size(), 1u);
       const otrzl::Page& page = pages[0];
       EXPECT_EQ(InkBands(static_cast<int>(page.width), static_cast<int>(page.height),
@@ -128,13 +115,9 @@ TEST_F(TextInEveryScript, EachCharacterIsSentAsItsOwnGlyph) {
     if (*font != 0) args += " --font " + ottest::ShellQuote(font);
     const ottest::ProgramResult printed = Run(args + " " + ottest::ShellQuote(path));
     ASSERT_EQ(printed.status, 0) << printed.err;
-    std::ifstream in(job, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<otrzl::Item> items;
     std::string error;
-    ASSERT_TRUE(otrzl::ReadAll(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), items, error))
-        << error;
+    ASSERT_TRUE(ottest::ReadRzlItems(job, items, error)) << error;
     std::map<double, size_t> downloaded;  // glyph memory address -> outline points
     std::vector<double> placed;
     std::vector<int> deviceCodes;

@@ -28,8 +28,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PostScriptRender.h"
 #include "tests/support/Program.h"
-#include "tools/otrzl/RzlRead.h"
-#include "tools/otrzl/RzlRender.h"
+#include "tests/support/RzlPages.h"
 
 namespace {
 
@@ -200,21 +199,9 @@ class WatermarkPlacement : public ottest::MachineRootTest {
           sheet.ink[static_cast<size_t>(y) * page.width + x] = *std::min_element(page.At(x, y), page.At(x, y) + 3) < 230;
       return;
     }
-    std::ifstream in(job, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<otrzl::Page> pages;
-    std::vector<std::string> warnings;
     std::string error;
-    otrzl::RenderOptions options;
-    options.dpi = kDpi;
-    ASSERT_TRUE(otrzl::Render(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                              options,
-                              [&pages](const otrzl::Page& page, int, std::string&) {
-                                pages.push_back(page);
-                                return true;
-                              },
-                              error, warnings))
-        << error;
+    ASSERT_TRUE(ottest::RenderRzlPages(job, kDpi, pages, error)) << error;
     ASSERT_EQ(pages.size(), 1u);
     const otrzl::Page& page = pages[0];
     sheet.width = static_cast<int>(page.width), sheet.height = static_cast<int>(page.height);
@@ -391,13 +378,9 @@ TEST_F(WatermarkPlacement, DownloadedGlyphsTurnWithTheWatermark) {
   ASSERT_EQ(set.status, 0) << set.err;
   Sheet sheet;
   ASSERT_NO_FATAL_FAILURE(PrintSheet(kRzl, sheet));
-  std::ifstream in(m_root.Path() + "/job.prn", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<otrzl::Item> items;
   std::string error;
-  ASSERT_TRUE(otrzl::ReadAll(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                             items, error))
-      << error;
+  ASSERT_TRUE(ottest::ReadRzlItems(m_root.Path() + "/job.prn", items, error)) << error;
   EXPECT_GE(std::count_if(items.begin(), items.end(), [](const otrzl::Item& item) {
               return item.kind == otrzl::Item::Kind::Operator && std::string(item.code, 2) == "DL";
             }),
