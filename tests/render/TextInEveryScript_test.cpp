@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +53,93 @@ size_t InkBands(int width, int height, Dark dark) {
     inBand = ink;
   }
   return bands;
+}
+
+// A picture's ink, true where a pixel is dark.
+struct InkPicture {
+  int width = 0, height = 0;
+  std::vector<bool> ink;
+  bool At(int x, int y) const { return ink[static_cast<size_t>(y) * width + x]; }
+};
+
+// The share of ink in each cell of a grid of `columns` x `rows` laid over
+// the ink's own box: the shape at a low resolution, whatever its size.
+std::vector<double> Coarse(const InkPicture& picture, int top, int bottom, int columns, int rows) {
+  int left = picture.width, right = -1, high = bottom, low = top - 1;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      if (picture.At(x, y)) left = std::min(left, x), right = std::max(right, x), high = std::min(high, y),
+                            low = std::max(low, y);
+  std::vector<double> cells(static_cast<size_t>(columns) * rows, 0);
+  if (right < left) return cells;
+  std::vector<double> count(cells.size(), 0);
+  for (int y = high; y <= low; ++y)
+    for (int x = left; x <= right; ++x) {
+      const size_t cell = static_cast<size_t>((y - high) * rows / (low - high + 1)) * columns +
+                          static_cast<size_t>((x - left) * columns / (right - left + 1));
+      cells[cell] += picture.At(x, y) ? 1 : 0;
+      count[cell] += 1;
+    }
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = count[i] > 0 ? cells[i] / count[i] : 0;
+  return cells;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < a.size(); ++i) ma += a[i], mb += b[i];
+  ma /= static_cast<double>(a.size()), mb /= static_cast<double>(b.size());
+  double ab = 0, aa = 0, bb = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[i] - mb) * (b[i] - mb);
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// A reference of a line drawn by FreeType alone, in a face fontconfig names
+// for its characters, at 64 pixels an em.
+InkPicture FreeTypeReference(const std::u32string& line) {
+  InkPicture picture;
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* wanted = FcCharSetCreate();
+  for (const char32_t c : line) FcCharSetAddChar(wanted, c);
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcChar8* file = nullptr;
+  int index = 0;
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+      FT_Init_FreeType(&library) == 0) {
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    if (FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) == 0) {
+      FT_Set_Pixel_Sizes(face, 0, 64);
+      picture.width = 80 * static_cast<int>(line.size()) + 20;
+      picture.height = 100;
+      picture.ink.assign(static_cast<size_t>(picture.width) * picture.height, false);
+      int pen = 10;
+      for (const char32_t c : line) {
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        for (unsigned row = 0; row < bitmap.rows; ++row)
+          for (unsigned x = 0; x < bitmap.width; ++x) {
+            const int px = pen + face->glyph->bitmap_left + static_cast<int>(x);
+            const int py = 75 - face->glyph->bitmap_top + static_cast<int>(row);
+            if (px >= 0 && px < picture.width && py >= 0 && py < picture.height &&
+                bitmap.buffer[row * bitmap.pitch + x] >= 128)
+              picture.ink[static_cast<size_t>(py) * picture.width + px] = true;
+          }
+        pen += static_cast<int>(face->glyph->advance.x >> 6);
+      }
+      FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+  }
+  if (match != nullptr) FcPatternDestroy(match);
+  FcCharSetDestroy(wanted);
+  FcPatternDestroy(pattern);
+  return picture;
 }
 
 class TextInEveryScript : public ottest::MachineRootTest {
@@ -143,6 +236,38 @@ TEST_F(TextInEveryScript, EachCharacterIsSentAsItsOwnGlyph) {
     // The CJK glyphs and the emoji are shapes of many points, not a box.
     for (size_t i = placed.size() >= 7 ? placed.size() - 7 : 0; i < placed.size(); ++i)
       EXPECT_GT(downloaded[placed[i]], 16u) << "glyph " << i;
+
+    // The page, read by otrzl, shows each line shaped as FreeType draws it:
+    // the Japanese and Chinese lines compared with a reference at a low
+    // resolution (a grid of four cells a character by four), where a row
+    // of boxes or question marks would not match.
+    std::vector<otrzl::Page> pages;
+    ASSERT_TRUE(ottest::RenderRzlPages(job, 200, pages, error)) << error;
+    ASSERT_EQ(pages.size(), 1u);
+    InkPicture page;
+    page.width = static_cast<int>(pages[0].width), page.height = static_cast<int>(pages[0].height);
+    page.ink.resize(static_cast<size_t>(page.width) * page.height);
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x)
+        page.ink[static_cast<size_t>(y) * page.width + x] = pages[0].At(x, y, 0) < 128;
+    std::vector<std::pair<int, int>> bands;  // rows with ink, top to bottom
+    for (int y = 0; y < page.height; ++y) {
+      bool ink = false;
+      for (int x = 0; x < page.width && !ink; ++x) ink = page.At(x, y);
+      if (ink && (bands.empty() || bands.back().second != y)) bands.emplace_back(y, y + 1);
+      else if (ink) bands.back().second = y + 1;
+    }
+    ASSERT_GE(bands.size(), 5u);
+    const std::pair<int, std::u32string> lines[] = {{2, U"\u3072\u3089\u304c\u306a"}, {3, U"\u4e2d\u6587"}};
+    for (const auto& [band, text] : lines) {
+      const InkPicture reference = FreeTypeReference(text);
+      ASSERT_GT(reference.width, 0);
+      const int columns = 4 * static_cast<int>(text.size());
+      EXPECT_GT(Correlation(Coarse(page, bands[band].first, bands[band].second, columns, 4),
+                            Coarse(reference, 0, reference.height, columns, 4)),
+                0.6)
+          << "line " << band;
+    }
   }
 }
 
