@@ -663,6 +663,11 @@ FaceOfCharacter FindFaceHolding(char32_t c) {
     }
   }
   if (!answer.found) {
+    // fontconfig keeps its configuration for the process once asked; it is
+    // freed at the process's end, as the rest of what it kept.
+    static const struct FontconfigSession {
+      ~FontconfigSession() { FcFini(); }
+    } session;
     // Outline faces only: a picture font's glyphs have no outline to send.
     FcPattern* pattern = FcPatternCreate();
     FcCharSet* wanted = FcCharSetCreate();
@@ -755,7 +760,9 @@ bool Shape(const Realized& font, const WCHAR* text, UINT count, const INT* dx, s
     // character of the basic plane uses.
     one.key = one.units == 2 ? text[i + 1] : text[i];
     one.face = &font;
-    if (!Holds(font, c)) {
+    // A control character is no character of any script: the font's own
+    // missing glyph stands for it.
+    if (c >= 0x20 && !Holds(font, c)) {
       const Realized* other = FallbackFor(font, c);
       if (other != nullptr) one.face = other;
     }

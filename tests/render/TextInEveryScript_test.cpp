@@ -139,6 +139,7 @@ InkPicture FreeTypeReference(const std::u32string& line) {
   if (match != nullptr) FcPatternDestroy(match);
   FcCharSetDestroy(wanted);
   FcPatternDestroy(pattern);
+  FcFini();  // what fontconfig kept for the lookup
   return picture;
 }
 
