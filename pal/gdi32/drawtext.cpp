@@ -1,7 +1,7 @@
-// DrawTextW measures text with fixed metrics: the stand-in draws no pixels
-// on a display, and layouts that pad or wrap by measure must come out the
-// same on every machine. A printer context measures (DT_CALCRECT) with the
-// font it prints with, line by line.
+// DrawTextW lays text out in the metrics of the font it draws with: the
+// realised face's advances and cell (GetTextExtentPoint32W and
+// GetTextMetricsW), on a printer context and a screen context alike, so that
+// what is measured is what a path bracket or the device receives.
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,40 +14,37 @@
 
 namespace {
 
-// The height of the context's font in pixels; the menu font's 12 when none
-// is selected or it gives no height.
-LONG FontHeight(HDC hdc) {
-  std::shared_ptr<pal::gdi::DcState> state = pal::gdi::StateOf(hdc);
-  LOGFONTW font{};
-  if (state && state->font != nullptr && GetObjectW(state->font, sizeof(font), &font) == sizeof(font) &&
-      font.lfHeight != 0)
-    return std::labs(font.lfHeight);
-  return 12;
+LONG Width(HDC hdc, LPCWSTR text, size_t length, bool& ok) {
+  SIZE extent{};
+  if (length != 0 && !GetTextExtentPoint32W(hdc, text, static_cast<int>(length), &extent)) ok = false;
+  return extent.cx;
 }
 
-// The lines of a text as DrawTextW lays them out in its fixed metrics: at
-// line feeds (unless single-line) and, with DT_WORDBREAK, at the last space
-// that keeps a line within `columns` characters (a longer word keeps its
-// own line).
-std::vector<std::pair<size_t, size_t>> LayOutLines(LPCWSTR text, size_t count, UINT format, LONG columns) {
+// The lines of a text as DrawTextW lays them out: at line feeds (unless
+// single-line) and, with DT_WORDBREAK, at the last space that keeps a line
+// within `room` pixels (a longer word keeps its own line).
+std::vector<std::pair<size_t, size_t>> LayOutLines(HDC hdc, LPCWSTR text, size_t count, UINT format, LONG room,
+                                                   bool& ok) {
   std::vector<std::pair<size_t, size_t>> lines;  // start, length
   const auto addParagraph = [&](size_t start, size_t end) {
     if (end > start && text[end - 1] == u'\r') --end;
-    if (!(format & DT_WORDBREAK) || static_cast<LONG>(end - start) <= columns) {
+    if (!(format & DT_WORDBREAK) || Width(hdc, text + start, end - start, ok) <= room) {
       lines.emplace_back(start, end - start);
       return;
     }
     size_t at = start;
-    while (at < end) {
-      if (static_cast<LONG>(end - at) <= columns) {
+    while (at < end && ok) {
+      if (Width(hdc, text + at, end - at, ok) <= room) {
         lines.emplace_back(at, end - at);
         break;
       }
-      size_t cut = at + static_cast<size_t>(columns);
-      while (cut > at && text[cut] != u' ') --cut;
+      // The last space whose text before it still fits.
+      size_t cut = at;
+      for (size_t i = at + 1; i < end; ++i)
+        if (text[i] == u' ' && Width(hdc, text + at, i - at, ok) <= room) cut = i;
       if (cut == at) {
         // A word longer than the line: up to the next space.
-        cut = at + static_cast<size_t>(columns);
+        cut = at + 1;
         while (cut < end && text[cut] != u' ') ++cut;
       }
       lines.emplace_back(at, cut - at);
@@ -73,60 +70,46 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
     return 0;
   }
   size_t count = cchText < 0 ? std::char_traits<WCHAR>::length(lpchText) : static_cast<size_t>(cchText);
-  // A printer context measures with the font it prints with.
-  pal::gdi::DeviceTarget target;
   TEXTMETRICW metrics{};
-  if ((format & DT_CALCRECT) != 0 && pal::gdi::PrinterDcTarget(hdc, target) && GetTextMetricsW(hdc, &metrics)) {
-    LONG widest = 0, lines = 0;
-    size_t start = 0;
-    for (size_t i = 0; i <= count; ++i) {
-      if (i < count && !(lpchText[i] == u'\n' && !(format & DT_SINGLELINE))) continue;
-      SIZE extent{};
-      size_t end = i;
-      if (end > start && lpchText[end - 1] == u'\r') --end;
-      if (!GetTextExtentPoint32W(hdc, lpchText + start, static_cast<int>(end - start), &extent)) return 0;
-      widest = std::max(widest, extent.cx);
-      ++lines;
-      start = i + 1;
-    }
-    lprc->right = lprc->left + widest;
-    lprc->bottom = lprc->top + lines * metrics.tmHeight;
-    return lines * metrics.tmHeight;
-  }
-  const LONG height = FontHeight(hdc);
-  const LONG advance = std::max<LONG>(1, height / 2);
-  const LONG lineHeight = height + height / 3;
-  LONG widest = 0;
-  LONG lines = 1;
-  LONG column = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (lpchText[i] == u'\n' && !(format & DT_SINGLELINE)) {
-      ++lines;
-      column = 0;
-      continue;
-    }
-    if (lpchText[i] == u'\r') continue;
-    ++column;
-    widest = std::max(widest, column);
-  }
+  if (!GetTextMetricsW(hdc, &metrics)) return 0;
+  const LONG lineHeight = metrics.tmHeight + ((format & DT_EXTERNALLEADING) != 0 ? metrics.tmExternalLeading : 0);
+  bool ok = true;
+  const LONG room = (format & DT_CALCRECT) != 0 && (format & DT_WORDBREAK) != 0 && lprc->right <= lprc->left
+                        ? 0x7FFFFFFF
+                        : lprc->right - lprc->left;
+  const std::vector<std::pair<size_t, size_t>> laid = LayOutLines(hdc, lpchText, count, format, room, ok);
+  if (!ok) return 0;
+  const LONG height = static_cast<LONG>(laid.size()) * lineHeight;
   if (format & DT_CALCRECT) {
-    lprc->right = lprc->left + widest * advance;
-    lprc->bottom = lprc->top + lines * lineHeight;
-    return lines * lineHeight;
+    LONG widest = 0;
+    for (const auto& [start, length] : laid) widest = std::max(widest, Width(hdc, lpchText + start, length, ok));
+    if (!ok) return 0;
+    lprc->right = lprc->left + widest;
+    lprc->bottom = lprc->top + height;
+    return height;
   }
   pal::gdi::Record(hdc, pal::GdiCall{"DrawTextW", {static_cast<LONG_PTR>(format)}, *lprc, WString(lpchText, count)});
-  const LONG columns = std::max<LONG>(1, (lprc->right - lprc->left) / advance);
-  const std::vector<std::pair<size_t, size_t>> laid = LayOutLines(lpchText, count, format, columns);
-  // Inside a path bracket each line adds its characters' outlines; a line
-  // that starts below the rectangle is clipped away unless DT_NOCLIP.
+  // Inside a path bracket each line adds its characters' outlines, placed
+  // as the format aligns it; a line that starts below the rectangle is
+  // clipped away unless DT_NOCLIP.
   std::shared_ptr<pal::gdi::DcState> state = pal::gdi::StateOf(hdc);
   if (state && state->path == pal::gdi::DcState::PathState::Open) {
     LONG top = lprc->top;
+    if ((format & DT_SINGLELINE) != 0 && (format & DT_VCENTER) != 0)
+      top = lprc->top + (lprc->bottom - lprc->top - lineHeight) / 2;
+    else if ((format & DT_SINGLELINE) != 0 && (format & DT_BOTTOM) != 0)
+      top = lprc->bottom - lineHeight;
     for (const auto& [start, length] : laid) {
       if (!(format & DT_NOCLIP) && top >= lprc->bottom) break;
-      if (length != 0 && !TextOutW(hdc, lprc->left, top, lpchText + start, static_cast<int>(length))) return 0;
+      if (length != 0) {
+        const LONG width = Width(hdc, lpchText + start, length, ok);
+        LONG left = lprc->left;
+        if (format & DT_CENTER) left += (lprc->right - lprc->left - width) / 2;
+        else if (format & DT_RIGHT) left = lprc->right - width;
+        if (!ok || !TextOutW(hdc, left, top, lpchText + start, static_cast<int>(length))) return 0;
+      }
       top += lineHeight;
     }
   }
-  return static_cast<LONG>(laid.size()) * lineHeight;
+  return height;
 }

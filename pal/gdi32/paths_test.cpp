@@ -47,14 +47,20 @@ TEST_F(PathsTest, GetPathAnswersTheClosedPathsPoints) {
 }
 
 TEST_F(PathsTest, DrawTextInAPathBreaksItsLinesAndClipsBelowItsRectangle) {
-  // Boxes for characters: a 12-pixel font, 6 wide, lines 16 apart.
+  // Boxes for characters, each its advance wide, lines the font's height
+  // apart: the measures DrawTextW lays the text out by.
   pal::SetTextPathBoxes(true);
   LOGFONTW logFont{};
   logFont.lfHeight = -12;
   HFONT font = CreateFontIndirectW(&logFont);
   HGDIOBJ old = SelectObject(m_dc, font);
+  TEXTMETRICW metrics{};
+  ASSERT_TRUE(GetTextMetricsW(m_dc, &metrics));
+  const LONG line = metrics.tmHeight;
+  SIZE second{};
+  ASSERT_TRUE(GetTextExtentPoint32W(m_dc, u"efgh ij", 7, &second));
   const auto boxTops = [&](UINT format, LONG bottom) {
-    RECT box{10, 20, 10 + 6 * 7, bottom};  // seven characters a line
+    RECT box{10, 20, 10 + second.cx, bottom};  // as wide as the second line
     EXPECT_TRUE(BeginPath(m_dc));
     const int height = DrawTextW(m_dc, u"ab cd efgh ij", -1, &box, format);
     EXPECT_TRUE(EndPath(m_dc));
@@ -68,17 +74,18 @@ TEST_F(PathsTest, DrawTextInAPathBreaksItsLinesAndClipsBelowItsRectangle) {
   };
   // "ab cd" | "efgh ij": two lines, a box for every character of each.
   auto [height, tops] = boxTops(DT_WORDBREAK, 100);
-  EXPECT_EQ(height, 32);
-  EXPECT_EQ(tops, (std::vector<LONG>{20, 20, 20, 20, 20, 36, 36, 36, 36, 36, 36, 36}));
+  EXPECT_EQ(height, 2 * line);
+  const LONG a = 20, b = 20 + line;
+  EXPECT_EQ(tops, (std::vector<LONG>{a, a, a, a, a, b, b, b, b, b, b, b}));
   // A rectangle one line high keeps the first line; DT_NOCLIP keeps both.
-  std::tie(height, tops) = boxTops(DT_WORDBREAK, 36);
-  EXPECT_EQ(height, 32);
+  std::tie(height, tops) = boxTops(DT_WORDBREAK, 20 + line);
+  EXPECT_EQ(height, 2 * line);
   EXPECT_EQ(tops.size(), 5u);
-  std::tie(height, tops) = boxTops(DT_WORDBREAK | DT_NOCLIP, 36);
+  std::tie(height, tops) = boxTops(DT_WORDBREAK | DT_NOCLIP, 20 + line);
   EXPECT_EQ(tops.size(), 12u);
   // Without DT_WORDBREAK the text is one line.
   std::tie(height, tops) = boxTops(0, 100);
-  EXPECT_EQ(height, 16);
+  EXPECT_EQ(height, line);
   SelectObject(m_dc, old);
   DeleteObject(font);
   pal::SetTextPathBoxes(false);

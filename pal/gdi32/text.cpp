@@ -8,6 +8,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -152,9 +154,12 @@ std::vector<FaceFile> Catalogue() {
 // Glyphs of a FreeType face at a pixel size, for the driver's FONTOBJ.
 class FreeTypeGlyphs : public pal::GlyphSource {
  public:
-  explicit FreeTypeGlyphs(FT_Face face) : m_face(face) {}
+  // `escapement`: the text's turn in tenths of a degree, counter-clockwise;
+  // the glyphs handed to the driver turn with it.
+  FreeTypeGlyphs(FT_Face face, LONG escapement) : m_face(face), m_escapement(escapement) {}
   bool Bits(HGLYPH glyph, POINTL& origin, SIZEL& size, std::vector<BYTE>& rows) override {
     std::lock_guard guard(Ft().lock);
+    const Turned turned(*this);
     if (FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
     const FT_Bitmap& bitmap = m_face->glyph->bitmap;
     origin = POINTL{m_face->glyph->bitmap_left, -m_face->glyph->bitmap_top};
@@ -191,6 +196,8 @@ class FreeTypeGlyphs : public pal::GlyphSource {
       }
       bool Close() override { return PATHOBJ_bCloseFigure(path); }
     } pieces(path);
+    std::lock_guard guard(Ft().lock);
+    const Turned turned(*this);
     return Decompose(glyph, pieces);
   }
 
@@ -225,10 +232,34 @@ class FreeTypeGlyphs : public pal::GlyphSource {
         return true;
       }
     } pieces(figures, x, y);
+    std::lock_guard guard(Ft().lock);
     return Decompose(glyph, pieces);
   }
 
  private:
+  // The face's transform turned by the escapement while one glyph loads
+  // for the driver (under the FreeType lock); a path keeps the upright
+  // glyph, which the context's own transform places.
+  struct Turned {
+    FT_Face face;
+    explicit Turned(const FreeTypeGlyphs& glyphs) : face(glyphs.m_face) {
+      if (glyphs.m_escapement % 3600 == 0) {
+        face = nullptr;
+        return;
+      }
+      const double angle = glyphs.m_escapement / 10.0 * 3.14159265358979 / 180.0;
+      const auto c = static_cast<FT_Fixed>(std::lround(std::cos(angle) * 65536));
+      const auto s = static_cast<FT_Fixed>(std::lround(std::sin(angle) * 65536));
+      FT_Matrix matrix{c, -s, s, c};
+      FT_Set_Transform(face, &matrix, nullptr);
+    }
+    ~Turned() {
+      if (face != nullptr) FT_Set_Transform(face, nullptr, nullptr);
+    }
+    Turned(const Turned&) = delete;
+    Turned& operator=(const Turned&) = delete;
+  };
+
   // Where an outline's pieces go, in FreeType's units (26.6, y up).
   struct Pieces {
     virtual ~Pieces() = default;
@@ -241,7 +272,6 @@ class FreeTypeGlyphs : public pal::GlyphSource {
   // Walks the glyph's outline: each contour closed, quadratic pieces as the
   // cubic Beziers they equal.
   bool Decompose(HGLYPH glyph, Pieces& pieces) {
-    std::lock_guard guard(Ft().lock);
     if (FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_BITMAP) != 0 ||
         m_face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
       return false;
@@ -283,6 +313,7 @@ class FreeTypeGlyphs : public pal::GlyphSource {
   }
 
   FT_Face m_face;
+  LONG m_escapement;
 };
 
 // The logical font realised for one call.
@@ -305,6 +336,9 @@ struct Realized {
   DeviceTarget target;
   bool hasTarget = false;
   int dpi = 0;
+  // Faces that draw what this one lacks, realised at its size, by file and
+  // face index.
+  mutable std::map<std::string, std::shared_ptr<Realized>> fallbacks;
 
   Realized() = default;
   Realized(const Realized&) = delete;
@@ -397,6 +431,46 @@ XFORML TurnedScale(double scale, LONG escapement) {
   return XFORML{c, -s, s, c, 0, 0};
 }
 
+// A TrueType face of a file (its `index` in a collection) realised at the
+// height for the driver's FONTOBJ; the glyphs it hands the driver turn with
+// the logical font's escapement.
+bool RealizeTrueType(const std::string& path, int index, const FaceFile& names, LONG height, int dpi, Realized& out) {
+  {
+    std::lock_guard guard(Ft().lock);
+    if (Ft().library == nullptr || FT_New_Face(Ft().library, path.c_str(), index, &out.ft) != 0) {
+      out.ft = nullptr;
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+  }
+  FT_Face face = out.ft;
+  out.ifi = TrueTypeIfi(face, names);
+  out.em = HeightToEm(height, face->ascender - face->descender, face->units_per_EM);
+  {
+    std::lock_guard guard(Ft().lock);
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(out.em));
+  }
+  const double scale = double(out.em) / face->units_per_EM;
+  out.ascent = static_cast<LONG>(std::lround(face->ascender * scale));
+  out.descent = static_cast<LONG>(std::lround(-face->descender * scale));
+  out.maxWidth = static_cast<LONG>(std::lround(face->max_advance_width * scale));
+  out.glyphs = std::make_unique<FreeTypeGlyphs>(face, out.logFont.lfEscapement);
+  FONTOBJ fields{};
+  // One realisation of a face at a size and turn is one font to the glyph cache.
+  fields.iUniq = static_cast<ULONG>(std::hash<std::string>{}(path + "#" + std::to_string(index) + "@" +
+                                                             std::to_string(out.em) + "/" +
+                                                             std::to_string(out.logFont.lfEscapement)) %
+                                    0x7FFF) +
+                 1;
+  fields.flFontType = FO_TYPE_TRUETYPE;
+  fields.cxMax = static_cast<ULONG>(out.maxWidth);
+  fields.sizLogResPpi = SIZE{dpi, dpi};
+  out.object = pal::CreateFontObj(fields, reinterpret_cast<const IFIMETRICS*>(out.ifi.data()),
+                                  static_cast<ULONG>(out.ifi.size()), TurnedScale(scale, out.logFont.lfEscapement),
+                                  out.glyphs.get());
+  return out.object != nullptr;
+}
+
 bool RealizeFontAfresh(HDC hdc, const DcState& state, Realized& out) {
   if (state.font == nullptr ||
       GetObjectW(state.font, sizeof out.logFont, &out.logFont) != static_cast<int>(sizeof out.logFont))
@@ -462,36 +536,7 @@ bool RealizeFontAfresh(HDC hdc, const DcState& state, Realized& out) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
-  {
-    std::lock_guard guard(Ft().lock);
-    if (Ft().library == nullptr || FT_New_Face(Ft().library, chosen->path.c_str(), 0, &out.ft) != 0) {
-      out.ft = nullptr;
-      SetLastError(ERROR_FILE_NOT_FOUND);
-      return false;
-    }
-  }
-  FT_Face face = out.ft;
-  out.ifi = TrueTypeIfi(face, *chosen);
-  out.em = HeightToEm(height, face->ascender - face->descender, face->units_per_EM);
-  {
-    std::lock_guard guard(Ft().lock);
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(out.em));
-  }
-  const double scale = double(out.em) / face->units_per_EM;
-  out.ascent = static_cast<LONG>(std::lround(face->ascender * scale));
-  out.descent = static_cast<LONG>(std::lround(-face->descender * scale));
-  out.maxWidth = static_cast<LONG>(std::lround(face->max_advance_width * scale));
-  out.glyphs = std::make_unique<FreeTypeGlyphs>(face);
-  FONTOBJ fields{};
-  // One realisation of a face at a size is one font to the glyph cache.
-  fields.iUniq = static_cast<ULONG>(std::hash<std::string>{}(chosen->path + "@" + std::to_string(out.em)) % 0x7FFF) + 1;
-  fields.flFontType = FO_TYPE_TRUETYPE;
-  fields.cxMax = static_cast<ULONG>(out.maxWidth);
-  fields.sizLogResPpi = SIZE{dpi, dpi};
-  const auto s = static_cast<FLOATL>(scale);
-  out.object = pal::CreateFontObj(fields, reinterpret_cast<const IFIMETRICS*>(out.ifi.data()),
-                                  static_cast<ULONG>(out.ifi.size()), XFORML{s, 0, 0, s, 0, 0}, out.glyphs.get());
-  return out.object != nullptr;
+  return RealizeTrueType(chosen->path, 0, *chosen, height, dpi, out);
 }
 
 // The context's font, realised once for its logical font, resolution and
@@ -519,7 +564,7 @@ std::shared_ptr<Realized> RealizeFont(HDC hdc, const DcState& state) {
 }
 
 // The glyph handle of a character: the device glyph set's, or the face's index.
-HGLYPH GlyphOf(const Realized& font, WCHAR c) {
+HGLYPH GlyphOf(const Realized& font, char32_t c) {
   if (!font.device) {
     std::lock_guard guard(Ft().lock);
     return FT_Get_Char_Index(font.ft, c);
@@ -532,12 +577,25 @@ HGLYPH GlyphOf(const Realized& font, WCHAR c) {
   return font.glyphSet->cRuns != 0 && font.glyphSet->awcrun[0].phg != nullptr ? font.glyphSet->awcrun[0].phg[0] : 0;
 }
 
-// The advances of the characters in whole pixels.
-bool Advances(const Realized& font, const WCHAR* text, UINT count, std::vector<LONG>& advances) {
+// Whether the font has a glyph of its own for the character.
+bool Holds(const Realized& font, char32_t c) {
+  if (!font.device) {
+    std::lock_guard guard(Ft().lock);
+    return FT_Get_Char_Index(font.ft, c) != 0;
+  }
+  if (font.glyphSet == nullptr) return c <= 0xFFFF;
+  for (ULONG i = 0; i < font.glyphSet->cRuns; ++i) {
+    const WCRUN& run = font.glyphSet->awcrun[i];
+    if (c >= run.wcLow && c < run.wcLow + run.cGlyphs) return true;
+  }
+  return false;
+}
+
+// The advances of glyphs of the font in whole pixels.
+bool GlyphAdvances(const Realized& font, std::vector<HGLYPH>& handles, std::vector<LONG>& advances) {
+  const UINT count = static_cast<UINT>(handles.size());
   advances.assign(count, 0);
   if (count == 0) return true;
-  std::vector<HGLYPH> handles(count);
-  for (UINT i = 0; i < count; ++i) handles[i] = GlyphOf(font, text[i]);
   if (font.device) {
     auto widths = reinterpret_cast<PFN_DrvQueryAdvanceWidths>(font.target.Function(INDEX_DrvQueryAdvanceWidths));
     std::vector<USHORT> fix(count, 0);
@@ -561,6 +619,180 @@ bool Advances(const Realized& font, const WCHAR* text, UINT count, std::vector<L
     advances[i] = static_cast<LONG>((font.ft->glyph->advance.x + 32) >> 6);
     font.advances.emplace(handles[i], advances[i]);
   }
+  return true;
+}
+
+// A face file that holds a character: the machine root's Fonts folder's
+// first, else the machine's fonts as fontconfig knows them. The answers
+// are kept for the process: the machine's fonts are the same for every
+// context, and a text asks for the same few characters again and again.
+struct FaceOfCharacter {
+  bool found = false;
+  std::string path;
+  int index = 0;
+  FaceFile names;
+};
+
+FaceOfCharacter FindFaceHolding(char32_t c) {
+  struct Known {
+    std::mutex lock;
+    std::map<char32_t, FaceOfCharacter> faces;
+  };
+  static auto* known = new Known;
+  {
+    std::lock_guard guard(known->lock);
+    const auto at = known->faces.find(c);
+    if (at != known->faces.end()) return at->second;
+  }
+  FaceOfCharacter answer;
+  // Plain faces only, the sans-serif faces a context falls back to first.
+  std::vector<FaceFile> plain;
+  for (const FaceFile& file : Catalogue())
+    if (!file.bold && !file.italic && file.full == file.family) plain.push_back(file);
+  std::stable_partition(plain.begin(), plain.end(), [](const FaceFile& file) {
+    return Fold(file.family) == u"LIBERATION SANS" || Fold(file.family) == u"DEJAVU SANS";
+  });
+  for (const FaceFile& file : plain) {
+    std::lock_guard guard(Ft().lock);
+    FT_Face face = nullptr;
+    if (Ft().library == nullptr || FT_New_Face(Ft().library, file.path.c_str(), 0, &face) != 0) continue;
+    const bool holds = FT_Get_Char_Index(face, c) != 0;
+    FT_Done_Face(face);
+    if (holds) {
+      answer = FaceOfCharacter{true, file.path, 0, file};
+      break;
+    }
+  }
+  if (!answer.found) {
+    // fontconfig keeps its configuration for the process once asked; it is
+    // freed at the process's end, as the rest of what it kept.
+    static const struct FontconfigSession {
+      ~FontconfigSession() { FcFini(); }
+    } session;
+    // Outline faces only: a picture font's glyphs have no outline to send.
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, c);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    for (int i = 0; set != nullptr && i < set->nfont && !answer.found; ++i) {
+      FcCharSet* has = nullptr;
+      FcChar8* file = nullptr;
+      FcChar8* family = nullptr;
+      FcBool outline = FcFalse;
+      int index = 0;
+      if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, c) ||
+          FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+          (FcPatternGetBool(set->fonts[i], FC_OUTLINE, 0, &outline) == FcResultMatch && !outline))
+        continue;
+      FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+      FaceFile names;
+      names.path = reinterpret_cast<const char*>(file);
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+        names.family = names.full = Narrow16(reinterpret_cast<const char*>(family));
+      answer = FaceOfCharacter{true, names.path, index, names};
+    }
+    if (set != nullptr) FcFontSetDestroy(set);
+    FcCharSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+  }
+  std::lock_guard guard(known->lock);
+  known->faces.emplace(c, answer);
+  return answer;
+}
+
+// The face that draws what `primary` lacks: a face holding the character,
+// else (for a device font, which has no shape of its own for it) the Fonts
+// folder's sans-serif face, whose missing-glyph shape stands in; realised
+// at the primary font's size and turn and kept with it.
+const Realized* FallbackFor(const Realized& primary, char32_t c) {
+  FaceOfCharacter face = FindFaceHolding(c);
+  if (!face.found) {
+    if (!primary.device) return nullptr;
+    for (const char16_t* name : {u"LIBERATION SANS", u"DEJAVU SANS"})
+      for (const FaceFile& file : Catalogue())
+        if (!face.found && !file.bold && !file.italic && Fold(file.family) == name)
+          face = FaceOfCharacter{true, file.path, 0, file};
+    if (!face.found) return nullptr;
+  }
+  const std::string key = face.path + "#" + std::to_string(face.index);
+  const auto kept = primary.fallbacks.find(key);
+  if (kept != primary.fallbacks.end()) return kept->second.get();
+  auto made = std::make_shared<Realized>();
+  made->logFont = primary.logFont;
+  made->target = primary.target;
+  made->hasTarget = primary.hasTarget;
+  made->dpi = primary.dpi;
+  if (!RealizeTrueType(face.path, face.index, face.names, -primary.em, primary.dpi, *made)) return nullptr;
+  primary.fallbacks.emplace(key, made);
+  return made.get();
+}
+
+// One character of a text as it is drawn: a whole code point (a surrogate
+// pair is one), the face whose glyph draws it, and its advance.
+struct Shaped {
+  const Realized* face = nullptr;
+  HGLYPH glyph = 0;
+  WCHAR key = 0;      // the character the driver keeps the glyph under
+  UINT start = 0;     // its first code unit in the text
+  UINT units = 1;     // 1, or 2 for a surrogate pair
+  LONG advance = 0;
+};
+
+// The text's characters with the faces that draw them: the font's own
+// glyphs, a face holding what it lacks, else its missing-glyph shape.
+// `dx` (per code unit) replaces the advances when given.
+bool Shape(const Realized& font, const WCHAR* text, UINT count, const INT* dx, std::vector<Shaped>& out) {
+  out.clear();
+  for (UINT i = 0; i < count;) {
+    Shaped one;
+    one.start = i;
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      one.units = 2;
+    }
+    // An astral character is kept under its low surrogate, which no
+    // character of the basic plane uses.
+    one.key = one.units == 2 ? text[i + 1] : text[i];
+    one.face = &font;
+    // A control character is no character of any script: the font's own
+    // missing glyph stands for it.
+    if (c >= 0x20 && !Holds(font, c)) {
+      const Realized* other = FallbackFor(font, c);
+      if (other != nullptr) one.face = other;
+    }
+    one.glyph = GlyphOf(*one.face, c);
+    out.push_back(one);
+    i += one.units;
+  }
+  // Advances a face at a time, in the text's order within each.
+  std::map<const Realized*, std::vector<size_t>> byFace;
+  for (size_t k = 0; k < out.size(); ++k) byFace[out[k].face].push_back(k);
+  for (const auto& [face, members] : byFace) {
+    std::vector<HGLYPH> handles;
+    for (size_t k : members) handles.push_back(out[k].glyph);
+    std::vector<LONG> advances;
+    if (!GlyphAdvances(*face, handles, advances)) return false;
+    for (size_t j = 0; j < members.size(); ++j) out[members[j]].advance = advances[j];
+  }
+  if (dx != nullptr)
+    for (Shaped& one : out) one.advance = dx[one.start] + (one.units == 2 ? dx[one.start + 1] : 0);
+  return true;
+}
+
+// The advances of the characters in whole pixels, one a code unit (the
+// second half of a surrogate pair advances nothing).
+bool Advances(const Realized& font, const WCHAR* text, UINT count, std::vector<LONG>& advances) {
+  advances.assign(count, 0);
+  std::vector<Shaped> shaped;
+  if (!Shape(font, text, count, nullptr, shaped)) return false;
+  for (const Shaped& one : shaped) advances[one.start] = one.advance;
   return true;
 }
 
@@ -642,47 +874,31 @@ namespace {
 std::atomic<bool> g_textPathBoxes{false};
 
 // Text inside a path bracket adds the outlines of its glyphs; with the
-// test switch on, one box per character in the fixed metrics that DrawTextW
-// measures with (half the font's height wide, its height tall).
+// test switch on, each character's cell as a box instead (its advance wide,
+// the font's ascent and descent tall), in the metrics the text is measured in.
 BOOL TextIntoPath(HDC hdc, DcState& state, int x, int y, LPCWSTR text, UINT count, const INT* dx) {
   std::vector<pal::gdi::Figure> figures;
-  if (g_textPathBoxes.load()) {
-    LOGFONTW logFont{};
-    if (state.font == nullptr || GetObjectW(state.font, sizeof logFont, &logFont) != sizeof logFont)
-      logFont.lfHeight = 12;
-    const LONG height = logFont.lfHeight != 0 ? std::labs(logFont.lfHeight) : 12;
-    const LONG advance = std::max<LONG>(1, height / 2);
-    LONG pen = x;
-    for (UINT i = 0; i < count; ++i) {
-      const LONG step = dx != nullptr ? dx[i] : advance;
-      const LONG right = pen + std::max<LONG>(step - 1, 1), bottom = y + height - 1;
-      pal::gdi::Figure box{{{pen, y}, {right, y}, {right, bottom}, {pen, bottom}}, {false, false, false, false}, true};
-      figures.push_back(std::move(box));
-      pen += step;
+  const std::shared_ptr<Realized> realized = RealizeFont(hdc, state);
+  if (!realized) return FALSE;
+  const Realized& font = *realized;
+  std::vector<Shaped> shaped;
+  if (!Shape(font, text, count, dx, shaped)) return FALSE;
+  const bool boxes = g_textPathBoxes.load();
+  LONG pen = x;
+  const LONG baseline = y + font.ascent;
+  for (const Shaped& one : shaped) {
+    // A device font's glyphs have no outline here: its cell stands for it.
+    if (boxes || one.face->device || one.face->glyphs == nullptr ||
+        !one.face->glyphs->Figures(one.glyph, pen, baseline, figures)) {
+      const LONG right = pen + std::max<LONG>(one.advance - 1, 1), bottom = baseline + font.descent - 1;
+      const LONG top = baseline - font.ascent;
+      figures.push_back(pal::gdi::Figure{{{pen, top}, {right, top}, {right, bottom}, {pen, bottom}},
+                                         {false, false, false, false},
+                                         true});
     }
-  } else {
-    const std::shared_ptr<Realized> realized = RealizeFont(hdc, state);
-    if (!realized) return FALSE;
-    const Realized& font = *realized;
-    std::vector<LONG> advances;
-    if (dx != nullptr) advances.assign(dx, dx + count);
-    else if (!Advances(font, text, count, advances)) return FALSE;
-    LONG pen = x;
-    const LONG baseline = y + font.ascent;
-    for (UINT i = 0; i < count; ++i) {
-      // A device font's glyphs have no outline here: its cell stands for it.
-      if (font.device || font.glyphs == nullptr ||
-          !font.glyphs->Figures(GlyphOf(font, text[i]), pen, baseline, figures)) {
-        const LONG right = pen + std::max<LONG>(advances[i] - 1, 1), bottom = baseline + font.descent - 1;
-        const LONG top = baseline - font.ascent;
-        figures.push_back(pal::gdi::Figure{{{pen, top}, {right, top}, {right, bottom}, {pen, bottom}},
-                                           {false, false, false, false},
-                                           true});
-      }
-      pen += advances[i];
-    }
-    state.position = POINT{pen, y};
+    pen += one.advance;
   }
+  state.position = POINT{pen, y};
   for (pal::gdi::Figure& figure : figures) state.figures.push_back(std::move(figure));
   return TRUE;
 }
@@ -732,12 +948,10 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
     return FALSE;
   }
   if (c == 0) return TRUE;
-  std::vector<LONG> advances;
-  if (lpDx != nullptr) advances.assign(lpDx, lpDx + c);
-  else if (!Advances(font, lpString, c, advances)) return FALSE;
-  std::vector<GLYPHPOS> glyphs(c);
+  std::vector<Shaped> shaped;
+  if (!Shape(font, lpString, c, lpDx, shaped)) return FALSE;
   LONG total = 0;
-  for (UINT i = 0; i < c; ++i) total += advances[i];
+  for (const Shaped& one : shaped) total += one.advance;
   // The aligned point's place on the text: along the baseline's direction
   // (the escapement, counter-clockwise) and across it, downwards.
   const UINT align = state->textAlign;
@@ -750,50 +964,65 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
     return POINTL{x + static_cast<LONG>(std::lround(u * cosA + v * sinA)),
                   y + static_cast<LONG>(std::lround(-u * sinA + v * cosA))};
   };
-  LONG pen = along;
-  for (UINT i = 0; i < c; ++i) {
-    glyphs[i] = GLYPHPOS{GlyphOf(font, lpString[i]), nullptr, place(pen, across)};
-    pen += advances[i];
-  }
-  // The text's cell: its box, or the box around the turned cell.
-  RECTL background{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  // The box around a stretch of the text's cell, turned with it.
   const LONG top = across - font.ascent, bottom = across + font.descent;
-  for (const POINTL corner : {place(along, top), place(pen, top), place(along, bottom), place(pen, bottom)}) {
-    background.left = std::min(background.left, corner.x);
-    background.top = std::min(background.top, corner.y);
-    background.right = std::max(background.right, corner.x);
-    background.bottom = std::max(background.bottom, corner.y);
-  }
-  const FLONG accel = font.logFont.lfEscapement == 0 ? SO_HORIZONTAL : 0;
-  STROBJ* string =
-      pal::CreateStrObj(glyphs, std::vector<WCHAR>(lpString, lpString + c), accel, 0, background, true, c);
-  RECTL area = background;
+  const auto cellOf = [&](LONG from, LONG to) {
+    RECTL box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const POINTL corner : {place(from, top), place(to, top), place(from, bottom), place(to, bottom)}) {
+      box.left = std::min(box.left, corner.x);
+      box.top = std::min(box.top, corner.y);
+      box.right = std::max(box.right, corner.x);
+      box.bottom = std::max(box.bottom, corner.y);
+    }
+    return box;
+  };
+  RECTL area = cellOf(along, along + total);
   if (lprect != nullptr && (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0)
     area = RECTL{std::min(area.left, lprect->left), std::min(area.top, lprect->top),
                  std::max(area.right, lprect->right), std::max(area.bottom, lprect->bottom)};
   pal::gdi::ClipFor clip(*state, area);
-  BOOL drawn = TRUE;
-  if (!clip.empty) {
-    BRUSHOBJ foreground{};
-    foreground.iSolidColor = pal::gdi::DeviceColor(state->textColor, pal::gdi::DcDeviceIsBgr(hdc));
-    BRUSHOBJ white{};
-    white.iSolidColor = 0x00FFFFFF;
-    RECTL opaque{};
-    if (lprect != nullptr && (options & ETO_OPAQUE) != 0)
-      opaque = RECTL{lprect->left, lprect->top, lprect->right, lprect->bottom};
-    POINTL origin{0, 0};
-    PFN fn = font.target.Hooked(HOOK_TEXTOUT, INDEX_DrvTextOut);
-    if (fn == nullptr) {
-      SetLastError(ERROR_NOT_SUPPORTED);
-      drawn = FALSE;
-    } else {
-      drawn = reinterpret_cast<PFN_DrvTextOut>(fn)(font.target.surface, string, font.object, clip.clip, nullptr,
-                                                   (options & ETO_OPAQUE) != 0 && lprect != nullptr ? &opaque : nullptr,
-                                                   &foreground, &white, &origin, kTextMix);
-    }
+  if (clip.empty) return TRUE;
+  BRUSHOBJ foreground{};
+  foreground.iSolidColor = pal::gdi::DeviceColor(state->textColor, pal::gdi::DcDeviceIsBgr(hdc));
+  BRUSHOBJ white{};
+  white.iSolidColor = 0x00FFFFFF;
+  RECTL opaque{};
+  if (lprect != nullptr && (options & ETO_OPAQUE) != 0) opaque = RECTL{lprect->left, lprect->top, lprect->right, lprect->bottom};
+  POINTL origin{0, 0};
+  PFN fn = font.target.Hooked(HOOK_TEXTOUT, INDEX_DrvTextOut);
+  if (fn == nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
   }
-  pal::DeleteStrObj(string);
-  return drawn;
+  // One string a face: the characters one face draws, in the text's order,
+  // handed to the device with that face's font.
+  const FLONG accel = font.logFont.lfEscapement == 0 ? SO_HORIZONTAL : 0;
+  LONG pen = along;
+  bool first = true;
+  for (size_t k = 0; k < shaped.size();) {
+    size_t end = k;
+    while (end < shaped.size() && shaped[end].face == shaped[k].face) ++end;
+    std::vector<GLYPHPOS> glyphs;
+    std::vector<WCHAR> keys;
+    const LONG from = pen;
+    for (size_t j = k; j < end; ++j) {
+      glyphs.push_back(GLYPHPOS{shaped[j].glyph, nullptr, place(pen, across)});
+      keys.push_back(shaped[j].key);
+      pen += shaped[j].advance;
+    }
+    const Realized& face = *shaped[k].face;
+    const ULONG n = static_cast<ULONG>(glyphs.size());
+    STROBJ* string = pal::CreateStrObj(glyphs, keys, accel, 0, cellOf(from, pen), true, n);
+    const bool opaqueHere = first && (options & ETO_OPAQUE) != 0 && lprect != nullptr;
+    const BOOL drawn = reinterpret_cast<PFN_DrvTextOut>(fn)(font.target.surface, string, face.object, clip.clip, nullptr,
+                                                            opaqueHere ? &opaque : nullptr, &foreground, &white,
+                                                            &origin, kTextMix);
+    pal::DeleteStrObj(string);
+    if (!drawn) return FALSE;
+    first = false;
+    k = end;
+  }
+  return TRUE;
 }
 
 namespace {

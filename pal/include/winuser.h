@@ -1010,6 +1010,7 @@ constexpr UINT DT_WORDBREAK = 0x00000010;
 constexpr UINT DT_SINGLELINE = 0x00000020;
 constexpr UINT DT_EXPANDTABS = 0x00000040;
 constexpr UINT DT_NOCLIP = 0x00000100;
+constexpr UINT DT_EXTERNALLEADING = 0x00000200;
 constexpr UINT DT_CALCRECT = 0x00000400;
 constexpr UINT DT_NOPREFIX = 0x00000800;
 // Breaks lines as an edit control does: a partly visible last line is not drawn.

@@ -1,9 +1,11 @@
-// System metrics and DrawTextW's measures: fixed, so that layouts padded or
-// wrapped by measure come out the same on every machine.
+// System metrics, and DrawTextW's measures: those of the font the context
+// draws with, line by line.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <string>
 
 namespace {
 
@@ -41,20 +43,21 @@ TEST(SystemMetrics, NonClientMetricsNeedTheirSizeTwice) {
   EXPECT_EQ(GetSystemMetrics(12345), 0);
 }
 
-TEST(SystemMetrics, DrawTextMeasuresWithFixedAdvances) {
+TEST(SystemMetrics, DrawTextMeasuresInTheFontItDrawsWith) {
   HDC dc = GetDC(nullptr);
   ASSERT_NE(dc, nullptr);
   struct Case {
     LONG fontHeight;  // 0: no font selected
     const WCHAR* text;
     UINT format;
-    LONG width;
-    LONG height;
+    const WCHAR* widest;  // the widest line
+    LONG lines;
   };
   const Case cases[] = {
-      {0, u"abc", DT_CALCRECT, 18, 16},          {-12, u" ", DT_CALCRECT | DT_SINGLELINE, 6, 16},
-      {-20, u"abcd", DT_CALCRECT, 40, 26},       {-12, u"ab\ncdef", DT_CALCRECT, 24, 32},
-      {-12, u"ab\ncdef", DT_CALCRECT | DT_SINGLELINE, 42, 16}, {-12, u"", DT_CALCRECT, 0, 16},
+      {0, u"abc", DT_CALCRECT, u"abc", 1},          {-12, u" ", DT_CALCRECT | DT_SINGLELINE, u" ", 1},
+      {-20, u"abcd", DT_CALCRECT, u"abcd", 1},      {-12, u"ab\ncdef", DT_CALCRECT, u"cdef", 2},
+      {-12, u"WW\nii", DT_CALCRECT, u"WW", 2},     {-12, u"ab\ncdef", DT_CALCRECT | DT_SINGLELINE, u"ab\ncdef", 1},
+      {-12, u"", DT_CALCRECT, u"", 1},
   };
   for (const Case& c : cases) {
     HFONT font = nullptr;
@@ -65,10 +68,19 @@ TEST(SystemMetrics, DrawTextMeasuresWithFixedAdvances) {
       font = CreateFontIndirectW(&logFont);
       old = SelectObject(dc, font);
     }
+    TEXTMETRICW metrics{};
+    ASSERT_TRUE(GetTextMetricsW(dc, &metrics));
+    SIZE widest{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, c.widest, static_cast<int>(std::char_traits<WCHAR>::length(c.widest)), &widest));
+    // The face's own advances, not one fixed width: two capitals W are
+    // wider than the line is high.
+    if (c.widest[0] == u'W') {
+      EXPECT_GT(widest.cx, metrics.tmHeight);
+    }
     RECT rect{10, 20, 10, 20};
-    EXPECT_EQ(DrawTextW(dc, c.text, -1, &rect, c.format), c.height);
-    EXPECT_EQ(rect.right - rect.left, c.width);
-    EXPECT_EQ(rect.bottom - rect.top, c.height);
+    EXPECT_EQ(DrawTextW(dc, c.text, -1, &rect, c.format), c.lines * metrics.tmHeight);
+    EXPECT_EQ(rect.right - rect.left, widest.cx);
+    EXPECT_EQ(rect.bottom - rect.top, c.lines * metrics.tmHeight);
     EXPECT_EQ(rect.left, 10);
     if (font != nullptr) {
       SelectObject(dc, old);
@@ -76,8 +88,10 @@ TEST(SystemMetrics, DrawTextMeasuresWithFixedAdvances) {
     }
   }
   // Without DT_CALCRECT the rectangle stays.
+  TEXTMETRICW metrics{};
+  ASSERT_TRUE(GetTextMetricsW(dc, &metrics));
   RECT rect{0, 0, 5, 5};
-  EXPECT_EQ(DrawTextW(dc, u"abc", 3, &rect, 0), 16);
+  EXPECT_EQ(DrawTextW(dc, u"abc", 3, &rect, 0), metrics.tmHeight);
   EXPECT_EQ(rect.right, 5);
   ReleaseDC(nullptr, dc);
   SetLastError(0);

@@ -1,14 +1,22 @@
 // A letter with lines in several scripts, printed as a new user prints it:
 // on each sample printer, in the printer's default font and in a TrueType
 // face, `otprint print` succeeds and every line leaves ink on the page. A
-// character the resident font lacks prints as the font's missing-glyph
-// shape; the job never fails for it.
+// character the font lacks prints as the glyph of a face that holds it; the
+// job never fails for it.
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,7 +24,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PostScriptRender.h"
 #include "tests/support/Program.h"
-#include "tools/otrzl/RzlRender.h"
+#include "tests/support/RzlPages.h"
 
 namespace {
 
@@ -45,6 +53,94 @@ size_t InkBands(int width, int height, Dark dark) {
     inBand = ink;
   }
   return bands;
+}
+
+// A picture's ink, true where a pixel is dark.
+struct InkPicture {
+  int width = 0, height = 0;
+  std::vector<bool> ink;
+  bool At(int x, int y) const { return ink[static_cast<size_t>(y) * width + x]; }
+};
+
+// The share of ink in each cell of a grid of `columns` x `rows` laid over
+// the ink's own box: the shape at a low resolution, whatever its size.
+std::vector<double> Coarse(const InkPicture& picture, int top, int bottom, int columns, int rows) {
+  int left = picture.width, right = -1, high = bottom, low = top - 1;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      if (picture.At(x, y)) left = std::min(left, x), right = std::max(right, x), high = std::min(high, y),
+                            low = std::max(low, y);
+  std::vector<double> cells(static_cast<size_t>(columns) * rows, 0);
+  if (right < left) return cells;
+  std::vector<double> count(cells.size(), 0);
+  for (int y = high; y <= low; ++y)
+    for (int x = left; x <= right; ++x) {
+      const size_t cell = static_cast<size_t>((y - high) * rows / (low - high + 1)) * columns +
+                          static_cast<size_t>((x - left) * columns / (right - left + 1));
+      cells[cell] += picture.At(x, y) ? 1 : 0;
+      count[cell] += 1;
+    }
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = count[i] > 0 ? cells[i] / count[i] : 0;
+  return cells;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < a.size(); ++i) ma += a[i], mb += b[i];
+  ma /= static_cast<double>(a.size()), mb /= static_cast<double>(b.size());
+  double ab = 0, aa = 0, bb = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[i] - mb) * (b[i] - mb);
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// A reference of a line drawn by FreeType alone, in a face fontconfig names
+// for its characters, at 64 pixels an em.
+InkPicture FreeTypeReference(const std::u32string& line) {
+  InkPicture picture;
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* wanted = FcCharSetCreate();
+  for (const char32_t c : line) FcCharSetAddChar(wanted, c);
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcChar8* file = nullptr;
+  int index = 0;
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+      FT_Init_FreeType(&library) == 0) {
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    if (FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) == 0) {
+      FT_Set_Pixel_Sizes(face, 0, 64);
+      picture.width = 80 * static_cast<int>(line.size()) + 20;
+      picture.height = 100;
+      picture.ink.assign(static_cast<size_t>(picture.width) * picture.height, false);
+      int pen = 10;
+      for (const char32_t c : line) {
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        for (unsigned row = 0; row < bitmap.rows; ++row)
+          for (unsigned x = 0; x < bitmap.width; ++x) {
+            const int px = pen + face->glyph->bitmap_left + static_cast<int>(x);
+            const int py = 75 - face->glyph->bitmap_top + static_cast<int>(row);
+            if (px >= 0 && px < picture.width && py >= 0 && py < picture.height &&
+                bitmap.buffer[row * bitmap.pitch + x] >= 128)
+              picture.ink[static_cast<size_t>(py) * picture.width + px] = true;
+          }
+        pen += static_cast<int>(face->glyph->advance.x >> 6);
+      }
+      FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+  }
+  if (match != nullptr) FcPatternDestroy(match);
+  FcCharSetDestroy(wanted);
+  FcPatternDestroy(pattern);
+  FcFini();  // what fontconfig kept for the lookup
+  return picture;
 }
 
 class TextInEveryScript : public ottest::MachineRootTest {
@@ -78,26 +174,100 @@ TEST_F(TextInEveryScript, EveryLinePrintsInTheDefaultFontAndInATrueTypeFace) {
       if (*font != 0) args += " --font " + ottest::ShellQuote(font);
       const ottest::ProgramResult printed = Run(args + " " + ottest::ShellQuote(letter));
       ASSERT_EQ(printed.status, 0) << printed.err;
-      std::ifstream in(job, std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       std::vector<otrzl::Page> pages;
-      std::vector<std::string> warnings;
       std::string error;
-      otrzl::RenderOptions options;
-      options.dpi = 100;
-      ASSERT_TRUE(otrzl::Render(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                                options,
-                                [&pages](const otrzl::Page& page, int, std::string&) {
-                                  pages.push_back(page);
-                                  return true;
-                                },
-                                error, warnings))
-          << error;
+      ASSERT_TRUE(ottest::RenderRzlPages(job, 100, pages, error)) << error;
       ASSERT_EQ(pages.size(), 1u);
       const otrzl::Page& page = pages[0];
       EXPECT_EQ(InkBands(static_cast<int>(page.width), static_cast<int>(page.height),
                          [&page](int x, int y) { return page.At(x, y, 0) < 128; }),
                 kLines);
+    }
+  }
+}
+
+// What the job tells the device for a text of five scripts: every
+// character is a glyph of its own shape, downloaded and placed, whether the
+// font is the printer's (which holds none of them) or a TrueType face that
+// lacks some (CJK); never the code of "?", and an emoji, two code units,
+// is one glyph.
+TEST_F(TextInEveryScript, EachCharacterIsSentAsItsOwnGlyph) {
+  // Greek, Cyrillic, Japanese, Chinese and an emoji: 8 + 6 + 4 + 2 + 1
+  // characters, of which 18 differ (λ twice; л and а twice).
+  const std::string path = m_root.Path() + "/scripts.txt";
+  std::ofstream(path, std::ios::binary) << "\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac\n"
+                                           "\xd0\xbc\xd0\xb0\xd0\xbb\xd0\xbb\xd0\xb0\xd1\x8f\n"
+                                           "\xe3\x81\xb2\xe3\x82\x89\xe3\x81\x8c\xe3\x81\xaa\n"
+                                           "\xe4\xb8\xad\xe6\x96\x87\n"
+                                           "\xf0\x9f\x98\x80\n";
+  const std::string printer = "OT MultiOffice 4500";
+  ASSERT_EQ(Run("install --model " + ottest::ShellQuote(printer)).status, 0);
+  for (const char* font : {"", "DejaVu Sans"}) {
+    SCOPED_TRACE(std::string("font \"") + font + "\"");
+    const std::string job = m_root.Path() + "/scripts.prn";
+    std::string args = "print --printer " + ottest::ShellQuote(printer) + " -o " + ottest::ShellQuote(job);
+    if (*font != 0) args += " --font " + ottest::ShellQuote(font);
+    const ottest::ProgramResult printed = Run(args + " " + ottest::ShellQuote(path));
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    std::vector<otrzl::Item> items;
+    std::string error;
+    ASSERT_TRUE(ottest::ReadRzlItems(job, items, error)) << error;
+    std::map<double, size_t> downloaded;  // glyph memory address -> outline points
+    std::vector<double> placed;
+    std::vector<int> deviceCodes;
+    for (const otrzl::Item& item : items) {
+      if (item.kind != otrzl::Item::Kind::Operator) continue;
+      const std::string code(item.code, 2);
+      if (code == "DL" && !item.values.empty())
+        downloaded[item.values[0].number] = item.glyph.bitmap ? item.glyph.rows.size() : item.glyph.points.size() / 2;
+      if (code == "DM" && item.values.size() >= 3) placed.push_back(item.values[2].number);
+      if (code == "DC" || code == "Dc" || code == "DD" || code == "Dd")
+        for (size_t i = 5; i < item.values.size(); ++i) deviceCodes.push_back(static_cast<int>(item.values[i].number));
+    }
+    EXPECT_EQ(std::count(deviceCodes.begin(), deviceCodes.end(), 63), 0) << "a question mark was sent";
+    // One placement a character, each of a glyph the job downloaded, one
+    // shape for each different character.
+    EXPECT_EQ(placed.size() + deviceCodes.size(), 21u);
+    std::set<double> shapes;
+    for (const double address : placed) {
+      ASSERT_TRUE(downloaded.count(address)) << address;
+      shapes.insert(address);
+    }
+    EXPECT_EQ(shapes.size() + std::set<int>(deviceCodes.begin(), deviceCodes.end()).size(), 18u);
+    // The CJK glyphs and the emoji are shapes of many points, not a box.
+    for (size_t i = placed.size() >= 7 ? placed.size() - 7 : 0; i < placed.size(); ++i)
+      EXPECT_GT(downloaded[placed[i]], 16u) << "glyph " << i;
+
+    // The page, read by otrzl, shows each line shaped as FreeType draws it:
+    // the Japanese and Chinese lines compared with a reference at a low
+    // resolution (a grid of four cells a character by four), where a row
+    // of boxes or question marks would not match.
+    std::vector<otrzl::Page> pages;
+    ASSERT_TRUE(ottest::RenderRzlPages(job, 200, pages, error)) << error;
+    ASSERT_EQ(pages.size(), 1u);
+    InkPicture page;
+    page.width = static_cast<int>(pages[0].width), page.height = static_cast<int>(pages[0].height);
+    page.ink.resize(static_cast<size_t>(page.width) * page.height);
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x)
+        page.ink[static_cast<size_t>(y) * page.width + x] = pages[0].At(x, y, 0) < 128;
+    std::vector<std::pair<int, int>> bands;  // rows with ink, top to bottom
+    for (int y = 0; y < page.height; ++y) {
+      bool ink = false;
+      for (int x = 0; x < page.width && !ink; ++x) ink = page.At(x, y);
+      if (ink && (bands.empty() || bands.back().second != y)) bands.emplace_back(y, y + 1);
+      else if (ink) bands.back().second = y + 1;
+    }
+    ASSERT_GE(bands.size(), 5u);
+    const std::pair<int, std::u32string> lines[] = {{2, U"\u3072\u3089\u304c\u306a"}, {3, U"\u4e2d\u6587"}};
+    for (const auto& [band, text] : lines) {
+      const InkPicture reference = FreeTypeReference(text);
+      ASSERT_GT(reference.width, 0);
+      const int columns = 4 * static_cast<int>(text.size());
+      EXPECT_GT(Correlation(Coarse(page, bands[band].first, bands[band].second, columns, 4),
+                            Coarse(reference, 0, reference.height, columns, 4)),
+                0.6)
+          << "line " << band;
     }
   }
 }

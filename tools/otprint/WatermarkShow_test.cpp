@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,14 +109,23 @@ TEST_F(WatermarkShowTest, APredefinedWatermarkDrawnAsPostScriptAPictureAndPclXl)
   EXPECT_EQ(page.height, 1056);
   const InkBox printed = InkOf(page.rgb, page.width, page.height);
   ASSERT_GT(printed.right, printed.left);
-  // Turned 45 degrees about the page's centre: about as tall as wide, up to
-  // the right. (The box is measured in the stand-in's fixed text metrics,
-  // narrower than the face's glyphs, so the ink runs past it to the upper
-  // right and is not centred exactly.)
-  EXPECT_LT(printed.left, page.width / 2);
-  EXPECT_GT(printed.right, page.width / 2);
-  EXPECT_LT(printed.top, page.height / 2);
-  EXPECT_GT(printed.bottom, page.height / 2);
+  // Turned 45 degrees about the printable area's centre (the page's: Letter
+  // with even margins): the middle of the ink's extent along the text and
+  // across it lies within a millimetre of it.
+  double uMin = 1e9, uMax = -1e9, vMin = 1e9, vMax = -1e9;
+  const double half = std::sqrt(0.5);
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (p[0] + p[1] + p[2] >= 3 * 200) continue;
+      const double X = x + 0.5, Y = -(y + 0.5);
+      const double u = (X + Y) * half, v = (Y - X) * half;
+      uMin = std::min(uMin, u), uMax = std::max(uMax, u), vMin = std::min(vMin, v), vMax = std::max(vMax, v);
+    }
+  const double u = (uMin + uMax) / 2, v = (vMin + vMax) / 2;
+  const double millimetre = 96 / 25.4;
+  EXPECT_NEAR((u - v) * half, page.width / 2.0, millimetre);
+  EXPECT_NEAR(-(u + v) * half, page.height / 2.0, millimetre);
   const auto inkIn = [&](int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)

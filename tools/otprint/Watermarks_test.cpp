@@ -150,6 +150,19 @@ TEST_F(WatermarkCommandTest, TheUsersListHoldsAsManyAsTheDriverAllows) {
   EXPECT_EQ(Orders().size(), 10u);
 }
 
+TEST_F(WatermarkCommandTest, OffsetsReachTheFarEdgeOfTheLongestPaper) {
+  // A watermark dragged from the centre of an A3 page to its far corner,
+  // or from a corner position across the family's longest paper (431.8 mm).
+  ASSERT_EQ(Run("set PaperSize=A3 wmHorizontal=-1480 wmVertical=2100").status, 0);
+  EXPECT_EQ(UserValue("wmHorizontal"), "-1480");
+  EXPECT_EQ(UserValue("wmVertical"), "2100");
+  ASSERT_EQ(Run("set wmHorizontal=4310 wmVertical=-4310").status, 0);
+  EXPECT_EQ(UserValue("wmVertical"), "-4310");
+  // Beyond any paper: refused, and nothing changes.
+  EXPECT_NE(Run("set wmHorizontal=4330").status, 0);
+  EXPECT_EQ(UserValue("wmHorizontal"), "4310");
+}
+
 TEST_F(WatermarkCommandTest, TwoSavesAtOnceAreBothKept) {
   const std::string folder = m_root.Path() + "/runs";
   std::filesystem::create_directories(folder);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TextMeasure.h"
+
 #include "pal/hhctrl/helprecorder.h"
 #include "pal/user32/scripteduser.h"
 #include "ui/display/DspBasic.h"
@@ -219,8 +221,11 @@ TEST_F(ButtonTest, ASummaryButtonDropsItsMenuBelowItsCompanion) {
     UINT32 companionId;  // 0: the companion has no resource
     size_t padding;      // the menu is as wide as what it drops below
   };
-  // Menu font 12 pixels: 6 per character, less five check marks of 15.
-  for (const Case& c : {Case{1202, (320 - 75 - 8 * 6) / 6}, Case{0, (200 - 75 - 8 * 6) / 6}}) {
+  // Spaces of the menu font fill the width less five check marks of 15.
+  const LONG portrait = ottest::MeasureMenuText(u"Portrait").cx, space = ottest::MeasureMenuText(u" ").cx;
+  ASSERT_GT(space, 0);
+  const auto pad = [&](LONG width) { return static_cast<size_t>((width - 75 - portrait) / space); };
+  for (const Case& c : {Case{1202, pad(320)}, Case{0, pad(200)}}) {
     m_data.layout["CMB_T013_Companion"] = ottest::LayoutItem{Otpf::LayoutType_ComboBox, "", c.companionId, 0, {}};
     Otpf::CButtonSummary button(&m_info, &m_data, m_page, "BTN_T013_Go", "TAB_T013_Basic", "CMB_T013_Companion");
     button.Create(nullptr);

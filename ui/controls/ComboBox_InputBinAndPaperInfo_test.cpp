@@ -419,7 +419,7 @@ TEST_F(TrayComboTest, TheToolTipShowsTheWholeRowWhenTheListIsTooNarrow) {
   for (size_t i = 0; i < 4; ++i) {
     const size_t at = row.find(pieces[i]);
     ASSERT_NE(at, WString::npos) << pal::utf::ToUtf8(row);
-    EXPECT_LE(std::abs(static_cast<int>(at) * blank - columns[i]), blank / 2 + blank) << i;
+    EXPECT_LE(std::abs(combo->MeasureText(row.substr(0, at)) - columns[i]), blank / 2 + blank) << i;
   }
 
   TOOLINFOW info{};

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TextMeasure.h"
+
 #include <algorithm>
 #include <set>
 
@@ -250,8 +252,9 @@ TEST_F(ComboBoxTest, APersonsRefusedChoiceIsPutBackAndCloseUpRefreshes) {
 }
 
 TEST_F(ComboBoxTest, TheDroppedWidthFitsTheWidestItem) {
-  // Texts measure 6 pixels a character; the field is 120 pixels wide, 100
-  // beside the state icons of an owner-drawn list.
+  // The field is 120 pixels wide, 100 beside the state icons of an
+  // owner-drawn list; the texts are the most x's that fit and one more, in
+  // the dialog's font as the context measures it.
   struct Case {
     const char* extension;
     DWORD style;
@@ -259,15 +262,23 @@ TEST_F(ComboBoxTest, TheDroppedWidthFitsTheWidestItem) {
     bool clipped;
     int dropped;
   };
-  const std::string fits20(20, 'x');
-  const std::string over20(21, 'x');
-  const std::string fits16(16, 'x');
-  const std::string over16(17, 'x');
+  const auto most = [](LONG room) {
+    std::string text;
+    while (ottest::MeasureText(LOGFONTW{}, std::u16string(text.size() + 1, u'x')).cx <= room) text += 'x';
+    return text;
+  };
+  const auto width = [](const std::string& text) {
+    return ottest::MeasureText(LOGFONTW{}, std::u16string(text.size(), u'x')).cx;
+  };
+  const std::string fits20 = most(120);
+  const std::string over20 = fits20 + "x";
+  const std::string fits16 = most(100);
+  const std::string over16 = fits16 + "x";
   const Case cases[] = {
       {"On", 0, fits20.c_str(), false, 120},
-      {"On", 0, over20.c_str(), true, 126 + 17 + 4},
+      {"On", 0, over20.c_str(), true, width(over20) + 17 + 4},
       {"On", CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, fits16.c_str(), false, 120},
-      {"On", CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, over16.c_str(), true, 102 + 17 + 20 + 4},
+      {"On", CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, over16.c_str(), true, width(over16) + 17 + 20 + 4},
       {"Off", 0, over20.c_str(), false, 0},
   };
   for (const Case& c : cases) {

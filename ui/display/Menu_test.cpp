@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TextMeasure.h"
+
 #include "pal/hhctrl/helprecorder.h"
 #include "pal/user32/scripteduser.h"
 #include "ui/controls/CtrCreator.h"
@@ -209,9 +211,11 @@ TEST_F(MenuTest, AButtonMenuWithoutTitleIsPaddedToTheButtonWidth) {
     std::vector<std::string> children;
     std::string first;  // the first item as shown
   };
-  // Menu font 12 pixels: 6 per character; 200 - 5 * 15 = 125 available.
+  // 200 - 5 * 15 = 125 pixels available, filled with spaces of the menu font.
+  const LONG portrait = ottest::MeasureMenuText(u"Portrait").cx, space = ottest::MeasureMenuText(u" ").cx;
+  ASSERT_GT(space, 0);
   const Case cases[] = {
-      {{"MI_Orientation", "MI_Duplex"}, "Portrait" + std::string((125 - 8 * 6) / 6, ' ')},
+      {{"MI_Orientation", "MI_Duplex"}, "Portrait" + std::string(static_cast<size_t>((125 - portrait) / space), ' ')},
       {{"MI_Long"}, "An option text longer than the button"},
   };
   for (const Case& c : cases) {

@@ -91,15 +91,26 @@ TEST_F(GraphicsTest, ShapesAndTextAreReadBackAsPathPoints) {
   EXPECT_EQ(ellipse.Points()[1].type, PT_BEZIERTO);
   EXPECT_EQ(ellipse.Points()[12].type, PT_BEZIERTO | PT_CLOSEFIGURE);
 
-  // With the test switch each character is a box half the font's height wide.
+  // With the test switch each character is a box of its advance and the
+  // font's cell, as a context measures the text.
   LOGFONTW font{};
   font.lfHeight = -20;
+  HDC measuring = CreateCompatibleDC(nullptr);
+  HFONT made = CreateFontIndirectW(&font);
+  HGDIOBJ old = SelectObject(measuring, made);
+  SIZE a{};
+  TEXTMETRICW metrics{};
+  ASSERT_TRUE(GetTextExtentPoint32W(measuring, W("a"), 1, &a));
+  ASSERT_TRUE(GetTextMetricsW(measuring, &metrics));
+  SelectObject(measuring, old);
+  DeleteObject(made);
+  DeleteDC(measuring);
   Otpf::CPath text(graphics);
   ASSERT_TRUE(text.AddText(W("ab"), Otpf::CFont(font), POINT{5, 7}));
   ASSERT_EQ(text.Points().size(), 8u);
   EXPECT_EQ(text.Points()[0].x, 5);
-  EXPECT_EQ(text.Points()[4].x, 15);
-  EXPECT_EQ(text.Points()[6].y, 7 + 19);
+  EXPECT_EQ(text.Points()[4].x, 5 + a.cx);
+  EXPECT_EQ(text.Points()[6].y, 7 + metrics.tmHeight - 1);
   EXPECT_FALSE(text.AddText(W(""), Otpf::CFont(font), POINT{0, 0}));  // no points: nothing read
   EXPECT_EQ(text.Points().size(), 8u);
 

@@ -161,9 +161,13 @@ bool CWatermarkPainter::BuildTextBox(INT32 W, INT32 H, bool tiled, TextBox& box)
     square ? box.frame.AddRectangle(first) : box.frame.AddEllipse(first);
     box.frame.Reverse();
     square ? box.frame.AddRectangle(second) : box.frame.AddEllipse(second);
+    // The text sits in the middle of the frame's ring: a tenth of its size
+    // and half the ring's width from the square's outer edge, or centred in
+    // the circle. (Moved by the whole ring's width, the text would run over
+    // the frame's right and lower side.)
     const float half = tiled ? 0 : 0.5f;
-    if (square) origin = POINT{TruncToInt32(tenth * text.cx + e + half), TruncToInt32(tenth * text.cy + e + half)};
-    else origin = POINT{TruncToInt32((W - text.cx) / 2 + f + 0.5f), TruncToInt32((H - text.cy) / 2 + f + 0.5f)};
+    if (square) origin = POINT{TruncToInt32(tenth * text.cx + f + half), TruncToInt32(tenth * text.cy + f + half)};
+    else origin = POINT{TruncToInt32((W - text.cx) / 2 + 0.5f), TruncToInt32((H - text.cy) / 2 + 0.5f)};
   }
   box.text.AddText(WString(m_record.text), font, origin);
   return true;

@@ -1,6 +1,6 @@
 // The watermark painter's placement and drawing, on a screen page with the
-// stand-in's text boxes (DrawTextW's fixed metrics: a character is half the
-// font's height wide, a line a third taller than the font).
+// stand-in's text boxes (each character's cell as the context measures it:
+// its advance wide, the font's ascent and descent tall).
 
 #include "ui/drawing/WatermarkPainter.h"
 
@@ -16,6 +16,7 @@
 #include "tests/support/BmpWriter.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
+#include "tests/support/TextMeasure.h"
 
 namespace {
 
@@ -101,9 +102,20 @@ class WatermarkPainterTest : public ottest::MachineRootTest {
 
 TEST_F(WatermarkPainterTest, MeasuresTextBoxesFramesAndRotations) {
   auto painter = Painter();
-  // 24 units tall: 4 characters of 12, a line of 32.
-  EXPECT_EQ(painter->MeasureText().cx, 48);
-  EXPECT_EQ(painter->MeasureText().cy, 32);
+  // 24 units tall: the text as the context measures it in that font (a
+  // bold weight in the bold face).
+  const auto measure = [](INT32 weight) {
+    LOGFONTW logFont{};
+    logFont.lfHeight = -24;
+    logFont.lfWeight = weight;
+    return ottest::MeasureText(logFont, u"ABCD");
+  };
+  const LONG w = measure(400).cx, h = measure(400).cy, wb = measure(700).cx, hb = measure(700).cy;
+  ASSERT_GT(w, 4 * 12);  // capitals are wider than half the height
+  EXPECT_EQ(painter->MeasureText().cx, w);
+  EXPECT_EQ(painter->MeasureText().cy, h);
+  const auto square = [](LONG x, LONG y, float e) { return SIZE{LONG(x * 1.2f + e), LONG(y * 1.2f + e)}; };
+  const LONG side = LONG(1.44f + std::sqrt(double(w * w + h * h)));
   struct Row {
     const char* name;
     BYTE italic;
@@ -111,16 +123,16 @@ TEST_F(WatermarkPainterTest, MeasuresTextBoxesFramesAndRotations) {
     INT32 border;
     SIZE box;
   } rows[] = {
-      {"plain", 0, 400, 0, {48, 32}},
-      {"italic widens by tan 15 degrees of the height", 1, 400, 0, {48 + 8, 32}},
-      {"italic 255 is not italic", 255, 400, 0, {48, 32}},
-      // frame e = 24 * 0.06 = 1.44; 48 * 1.2 + 1.44, 32 * 1.2 + 1.44
-      {"square frame", 0, 400, 2, {59, 39}},
+      {"plain", 0, 400, 0, {w, h}},
+      {"italic widens by tan 15 degrees of the height", 1, 400, 0, {w + LONG(h * 0.2679492), h}},
+      {"italic 255 is not italic", 255, 400, 0, {w, h}},
+      // frame e = 24 * 0.06 = 1.44
+      {"square frame", 0, 400, 2, square(w, h, 1.44f)},
       // frame e = 24 * 0.07 = 1.68
-      {"square frame, bold", 0, 700, 2, {59, 40}},
-      {"square frame, weight 800", 0, 800, 2, {59, 39}},
-      // circle: e + diagonal of 48 x 32 (57.69)
-      {"circle frame", 0, 400, 1, {59, 59}},
+      {"square frame, bold", 0, 700, 2, square(wb, hb, 1.68f)},
+      {"square frame, weight 800", 0, 800, 2, square(wb, hb, 1.44f)},
+      // circle: e + the text's diagonal
+      {"circle frame", 0, 400, 1, {side, side}},
   };
   for (const Row& row : rows) {
     painter->m_record.font.lfItalic = row.italic;
@@ -222,11 +234,11 @@ TEST_F(WatermarkPainterTest, RotatedTextTurnsCounterClockwise) {
   const RECT ink = InkBox();
   // Turned a quarter: taller than wide, still around the centre.
   EXPECT_GT(ink.bottom - ink.top, ink.right - ink.left);
-  // The characters fill the top of the line's box, which turns to the left.
-  EXPECT_NEAR((ink.left + ink.right) / 2, kPainterPageWidth / 2 - 4, 2);
+  // The characters' cells fill the line's box: centred both ways.
+  EXPECT_NEAR((ink.left + ink.right) / 2, kPainterPageWidth / 2, 2);
   EXPECT_NEAR((ink.top + ink.bottom) / 2, kPainterPageHeight / 2, 2);
   // The box's left end (the text's start) lands at the bottom.
-  const POINT start = Placed(0, 16);
+  const POINT start = Placed(0, painter->MeasureText().cy / 2);
   EXPECT_GT(start.y, kPainterPageHeight / 2);
 }
 

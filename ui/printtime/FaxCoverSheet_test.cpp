@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TextMeasure.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -102,10 +104,18 @@ TEST(FaxCoverData, StringsAreReadInTheirOrderWithinTheBlock) {
   }
 }
 
-// The cover texts as they are asked to be drawn, at 96 dpi: lines of 21
-// pixels (a 16-pixel font), the box from 48 to 720, from 144 down.
+// The cover texts as they are asked to be drawn, at 96 dpi: lines as high
+// as the 16-pixel cover font's cell, the box from 48 to 720, from 144 down.
 class CoverLayout : public ::testing::Test {
  protected:
+  void SetUp() override {
+    LOGFONTW font{};
+    font.lfHeight = -16;
+    const char16_t face[] = u"MS Shell Dlg";
+    std::copy(std::begin(face), std::end(face), font.lfFaceName);
+    a = ottest::MeasureText(font, u" ").cy;
+    ASSERT_GT(a, 0);
+  }
   struct Drawn {
     WString text;
     RECT box;
@@ -121,7 +131,7 @@ class CoverLayout : public ::testing::Test {
     return Otui::DrawCoverPageText(record, [this](const WString& text, const RECT& box, UINT format, bool bold) {
       drawn.push_back({text, box, format, bold});
       const auto it = heights.find(text);
-      return it != heights.end() ? it->second : 21;
+      return it != heights.end() ? it->second : a;
     });
   }
   static FaxCoverData Everything() {
@@ -137,6 +147,7 @@ class CoverLayout : public ::testing::Test {
   }
   std::vector<Drawn> drawn;
   std::map<WString, int> heights;
+  LONG a = 0;  // one line
 };
 
 TEST_F(CoverLayout, SenderRecipientsAndMessageFollowEachOtherDownThePage) {
@@ -148,12 +159,18 @@ TEST_F(CoverLayout, SenderRecipientsAndMessageFollowEachOtherDownThePage) {
     UINT format;
     bool bold;
   };
+  const LONG s = 144 + 6 * a + a / 2, m = s + 2 * a + a / 2;  // recipients' and message's titles
   const Expected expected[] = {
-      {u"", 144, 165, 0, true},           {u"s32", 165, 186, 0, false},
-      {u"s40", 186, 207, 0, false},        {u"s64", 207, 228, 0, false},
-      {u"s56", 228, 249, 0, false},        {u"s48", 249, 270, 0, false},
-      {u"", 280, 301, 0, true},            {u"A B", 301, 301 + 25 * 21, DT_WORDBREAK, false},
-      {u"", 332, 353, 0, true},            {u"Hello", 353, 353 + 15 * 21, DT_WORDBREAK, false},
+      {u"", 144, 144 + a, 0, true},
+      {u"s32", 144 + a, 144 + 2 * a, 0, false},
+      {u"s40", 144 + 2 * a, 144 + 3 * a, 0, false},
+      {u"s64", 144 + 3 * a, 144 + 4 * a, 0, false},
+      {u"s56", 144 + 4 * a, 144 + 5 * a, 0, false},
+      {u"s48", 144 + 5 * a, 144 + 6 * a, 0, false},
+      {u"", s, s + a, 0, true},
+      {u"A B", s + a, s + a + 25 * a, DT_WORDBREAK, false},
+      {u"", m, m + a, 0, true},
+      {u"Hello", m + a, m + a + 15 * a, DT_WORDBREAK, false},
   };
   ASSERT_EQ(drawn.size(), std::size(expected));
   for (size_t i = 0; i < drawn.size(); ++i) {
@@ -182,7 +199,7 @@ TEST_F(CoverLayout, BlocksWithoutTextAreSkippedAndANothingDrawnEndsTheRest) {
   ASSERT_TRUE(Lay(fax));
   ASSERT_EQ(drawn.size(), 4u);
   EXPECT_EQ(drawn[1].text, u"Carl");
-  EXPECT_EQ(drawn[1].box.bottom - drawn[1].box.top, 21);
+  EXPECT_EQ(drawn[1].box.bottom - drawn[1].box.top, a);
   EXPECT_EQ(drawn[1].format, UINT{DT_WORDBREAK | DT_NOCLIP});
 
   // A line that draws nothing fails the texts; nothing after it is drawn.
@@ -199,8 +216,8 @@ TEST_F(CoverLayout, TheMessageStopsAboveTheFootOfItsPaper) {
   FaxCoverData fax = Everything();
   fax.senderShown = 0;
   // The recipients take the page down to 9 inches for the message.
-  heights[u"A B"] = 864 - 196;
-  for (const auto& [kind, foot] : std::vector<std::pair<BYTE, LONG>>{{1, 1008}, {0, 1075}, {2, 864 + 315}}) {
+  heights[u"A B"] = 864 - 144 - 2 * a - a / 2;
+  for (const auto& [kind, foot] : std::vector<std::pair<BYTE, LONG>>{{1, 1008}, {0, 1075}, {2, 864 + 15 * a}}) {
     fax.paperKind = kind;
     ASSERT_TRUE(Lay(fax));
     ASSERT_EQ(drawn.size(), 4u);
