@@ -43,7 +43,7 @@ class VectorRenderTest : public ::testing::Test {
     engine.properties[20] = 600;
     engine.layout.logical.printableWidth = 2540;
     engine.layout.logical.printableHeight = 2540;
-    ASSERT_EQ(RzlBeginPage(engine.writer.get(), 1, 0, 0x09, 210, 297), 0);  // A4
+    ASSERT_EQ(RzlBeginPage(engine.writer.get(), 1, 0, 0x05, 210, 297), 0);  // A4
     const float unit[6] = {0.72f, 0, 0, 0.72f, 0, 0};                        // a pixel at 100 dpi
     ASSERT_EQ(RzlSetMatrix(engine.writer.get(), unit), 0);
   }

@@ -287,9 +287,11 @@ TEST_F(SavedSettingsCarryTest, TheDetailsNameEveryTabAndShowLengthsAndFontsAsThe
   for (std::string line; std::getline(lines, line);) {
     EXPECT_FALSE(line == "+ " || line == "- ") << "a tab without its title";
     EXPECT_EQ(line.find("0000000000"), std::string::npos) << line;
-    if (line.find("Margins 1: left") == std::string::npos) continue;
+    // The margins show in the user's unit, inches here, not in the tenths
+    // of a millimetre they are kept in.
+    if (line.rfind("      Left : ", 0) != 0) continue;
     margins = true;
-    EXPECT_NE(line.find("Margins 1: left (in) : "), std::string::npos) << line;
+    EXPECT_EQ(line, "      Left : 0.17");
   }
   EXPECT_TRUE(margins) << shown.out;
   EXPECT_NE(shown.out.find("\n+ Paper/Output\n"), std::string::npos) << shown.out;

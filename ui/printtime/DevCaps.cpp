@@ -470,23 +470,20 @@ void CDevCap_InputBinCaps::AddBinOptions(const std::vector<std::string>& options
     if (GetBinNumber(option, bin.number) && m_manager->GetOptionDisplayNameString("InputBin", option, bin.name))
       plain.push_back(bin);
   }
-  if (map.empty()) {
-    bins.insert(bins.end(), plain.begin(), plain.end());
-    return;
-  }
-  // The bins that applications see under their emulated numbers: those the
-  // map does not take first, then one per map entry. A bin the map renumbers
-  // is listed under its emulated number only, not a second time under its
-  // own.
-  for (const Bin& bin : plain)
-    if (std::none_of(map.begin(), map.end(), [&](const auto& entry) {
-          return entry.second == bin.number || entry.first == bin.number;
-        }))
+  // The bins that applications see under their emulated numbers, in the
+  // order the options come: a bin the map renumbers is listed under its
+  // emulated number only, not a second time under its own, and a bin whose
+  // own number the map gives another is left to that one.
+  for (const Bin& bin : plain) {
+    bool renumbered = false;
+    for (const auto& entry : map)
+      if (entry.first == bin.number) {
+        bins.push_back({static_cast<WORD>(entry.second), bin.name});
+        renumbered = true;
+      }
+    if (!renumbered &&
+        std::none_of(map.begin(), map.end(), [&](const auto& entry) { return entry.second == bin.number; }))
       bins.push_back(bin);
-  for (const auto& entry : map) {
-    const auto device = entry.first;
-    const auto it = std::find_if(plain.begin(), plain.end(), [device](const Bin& bin) { return bin.number == device; });
-    if (it != plain.end()) bins.push_back({static_cast<WORD>(entry.second), it->name});
   }
 }
 
