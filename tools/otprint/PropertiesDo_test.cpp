@@ -21,17 +21,19 @@ namespace {
 class PropertiesDoProgramTest : public ottest::OtprintProgramTest {
  protected:
   // The message boxes printed: each "[caption]" line with the deeper lines
-  // below it.
+  // below it, as deep as a choice's messages (those of the save stand less
+  // deep).
   static std::vector<std::string> Messages(const std::string& out) {
     std::vector<std::string> lines;
     std::istringstream text(out);
-    bool inBox = false;
+    size_t box = 0;  // the box's indent; 0 outside one
     for (std::string line; std::getline(text, line);) {
-      if (line.rfind("    [", 0) == 0)
-        inBox = true;
-      else if (line.rfind("      ", 0) != 0)
-        inBox = false;
-      if (inBox) lines.push_back(line);
+      const size_t indent = line.find_first_not_of(' ');
+      if ((indent == 2 || indent == 4) && line[indent] == '[')
+        box = indent;
+      else if (indent == std::string::npos || indent <= box)
+        box = 0;
+      if (box != 0) lines.push_back(std::string(4 - box, ' ') + line);
     }
     return lines;
   }
@@ -306,6 +308,15 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
       {"a menu item that opens its dialog", {}, "", "user",
        {"Paper/Output/Paper=Covers and separators...", "Front cover=on", "ok"}, {"AddFrontCover=On"}, 0,
        "The settings were saved.", ""},
+      // The tray a finishing needs is taken on saving as a choice of it is:
+      // the job goes where the sheet says.
+      {"a fold takes the folded-paper tray", {}, "--model \"OT MultiOffice 6500\"", "user",
+       {"Finishing/Fold=C-fold, print inside"}, {"FoldingType=CTriFoldSingleInside"}, 0,
+       "Output tray: Folded-paper tray", "Output tray: Folded-paper tray"},
+      {"a mailbox takes the finisher's tray", {}, "--model \"OT MultiOffice 4500\"", "user",
+       {"Finishing/Output tray=Top tray", "Job type=Store in mailbox", "Details...=click", "Mailbox number=12", "ok"},
+       {"OutputBin=TopTray", "MailboxNumber=12", "JobType=SaveToMailBox"}, 0, "Output tray: Finisher tray",
+       "Output tray: Finisher tray"},
   };
   int round = 0;
   for (const Row& row : rows) {
@@ -331,6 +342,8 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
     const std::vector<std::string> doValues = StoredValues(Run(doRoot, "describe --json").out);
     ASSERT_FALSE(setValues.empty());
     EXPECT_EQ(doValues, setValues) << FirstDifferences(doValues, setValues);
+    const std::string header = std::string("header --scope ") + (std::string(row.scope) == "user" ? "user" : "printer");
+    EXPECT_EQ(Run(doRoot, header).out, Run(setRoot, header).out);
   }
 }
 

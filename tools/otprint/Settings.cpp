@@ -17,6 +17,7 @@
 #include "pf/devmode/FeatureStore.h"
 #include "pf/devmode/ModifyDevmode.h"
 #include "pf/devmode/PrinterDriverSettings.h"
+#include "pf/devmode/SettleOnSave.h"
 #include "pf/model/FeatureClasses.h"
 #include "pf/model/ModelQueries.h"
 #include "pf/devmode/PrivateDevmode.h"
@@ -443,6 +444,7 @@ std::string CSettingsSession::CheckChoice(const Assignment& pair) {
 
 bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>& changes) {
   changes.clear();
+  m_settled = false;
   const std::vector<Assignment> before = CurrentOptions();
   bool made = false;
   if (const DWORD size = ByteDataSize(Manager(), pair.first); size != 0) {
@@ -477,18 +479,36 @@ void CSettingsSession::KeepTrueTypeChoicesInStep(const std::string& chosen) {
   if (chosen == "TrueTypeFont") modify.SyncTrueTypeFontOption("TTOption");
 }
 
+bool CSettingsSession::Settle(std::vector<SettingChange>& changes, std::string& error) {
+  changes.clear();
+  const std::vector<Assignment> before = CurrentOptions();
+  // The sheet's own step, so that the bin, the words that follow it and the
+  // public fields (the form the paper size names) come out as on OK.
+  Otpf::CFinalSolutionsInfo bins;
+  Otpf::FindRequiredOutputBins(m_facade, bins);
+  if (FAILED(Otpf::SettleBeforeSave(m_facade, nullptr, Otpf::ResolveCoreKind(Otpf::GetPrinterCoreKind(m_printer)),
+                                    bins))) {
+    error = bins.GetList().size() > 1 ? "the finishing chosen needs an output tray that cannot be settled"
+                                      : "the output tray the finishing needs cannot be set";
+    return false;
+  }
+  const std::vector<Assignment> after = CurrentOptions();
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+    if (before[i].first == after[i].first && before[i].second != after[i].second)
+      changes.push_back({after[i].first, before[i].second, after[i].second});
+  m_settled = true;
+  return true;
+}
+
 bool CSettingsSession::Save(bool printerProperties, std::string& error) {
   // As the printing-preferences sheet does on OK: the user's own values of
   // the stores outside the devmode are read back only from a devmode that
   // says the user has preferences of their own. (A description without the
   // switch never reads them back either way.)
   if (m_scope == SettingsScope::User) Manager().SetOptionString("PrinterPreference", "True");
-  // The public fields and the settings that follow them (the form the paper
-  // size names) are brought into line as the sheet's OK brings them.
-  {
-    Otpf::CModifyDevmode modify(&Manager(), nullptr,
-                                Otpf::ResolveCoreKind(Otpf::GetPrinterCoreKind(m_printer)));
-    modify.SyncPublicDevmodeFromFeatures();
+  if (!m_settled) {
+    std::vector<SettingChange> changes;
+    if (!Settle(changes, error)) return false;
   }
   // The stores first: the save holds the secrets aside and takes them out
   // of the devmode, which the spooler hands to any application.

@@ -870,6 +870,19 @@ int Set(const Arguments& args) {
                   << shown(change.feature, change.after) << "\n";
       }
     }
+    // What the sheet's OK does before it saves is done here too, with the
+    // same messages: the tray the finishing needs, and what follows it.
+    if (written) {
+      std::vector<otprint::SettingChange> settled;
+      const bool ready = session.Settle(settled, error);
+      // Its messages stand where the sheet's OK shows them.
+      for (const std::string& line : presenter.TakeLines()) std::cout << "  " << line << "\n";
+      if (!settled.empty()) std::cout << "  On saving:\n";
+      for (const otprint::SettingChange& change : settled)
+        std::cout << "    " << change.feature << ": " << shown(change.feature, change.before) << " -> "
+                  << shown(change.feature, change.after) << "\n";
+      if (!ready) return fail(error);
+    }
   }
   if (ReportDamage()) {
     std::cerr << "otprint: nothing was changed\n";
