@@ -313,6 +313,10 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
       {"a fold takes the folded-paper tray", {}, "--model \"OT MultiOffice 6500\"", "user",
        {"Finishing/Fold=C-fold, print inside"}, {"FoldingType=CTriFoldSingleInside"}, 0,
        "Output tray: Folded-paper tray", "Output tray: Folded-paper tray"},
+      // The fonts' setting that follows the handling names it no more
+      // exactly: the handling chosen is the one kept.
+      {"a TrueType handling chosen", {}, "", "user", {"Graphics/TrueType font handling=Download as outline"},
+       {"TTOption=DownloadOutline"}, 0, "The settings were saved.", ""},
       {"a mailbox takes the finisher's tray", {}, "--model \"OT MultiOffice 4500\"", "user",
        {"Finishing/Output tray=Top tray", "Job type=Store in mailbox", "Details...=click", "Mailbox number=12", "ok"},
        {"OutputBin=TopTray", "MailboxNumber=12", "JobType=SaveToMailBox"}, 0, "Output tray: Finisher tray",

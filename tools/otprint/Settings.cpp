@@ -460,23 +460,12 @@ bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>
     made = m_constraints != nullptr &&
            m_facade.ExecuteConstraintActionWithMessages(pair.first, pair.second, m_constraints.get(), nullptr);
   }
-  if (made) KeepTrueTypeChoicesInStep(pair.first);
   const std::vector<Assignment> after = CurrentOptions();
   for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
     if (before[i].first == after[i].first && before[i].second != after[i].second)
       changes.push_back({after[i].first, before[i].second, after[i].second});
   }
   return made;
-}
-
-void CSettingsSession::KeepTrueTypeChoicesInStep(const std::string& chosen) {
-  // The TrueType handling is held twice, and each enable of a device
-  // context derives "TTOption" from "TrueTypeFont" again: a handling
-  // chosen on its own would not reach the printer unless the other follows.
-  if (Otpf::ResolveCoreKind(Otpf::GetPrinterCoreKind(m_printer)) != Otpf::kCoreKindUnidrv) return;
-  Otpf::CModifyDevmode modify(&Manager(), nullptr, Otpf::kCoreKindUnidrv);
-  if (chosen == "TTOption") modify.SyncTrueTypeFontOption("TrueTypeFont");
-  if (chosen == "TrueTypeFont") modify.SyncTrueTypeFontOption("TTOption");
 }
 
 bool CSettingsSession::Settle(std::vector<SettingChange>& changes, std::string& error) {

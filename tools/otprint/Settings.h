@@ -132,7 +132,6 @@ class CSettingsSession {
   bool OpenModel(bool loadPreserved, std::string& error);
   bool WriteDevmode(std::string& error);
   void TakeCorePublicFields(const DEVMODEW& core);
-  void KeepTrueTypeChoicesInStep(const std::string& chosen);
 
   HANDLE m_printer;
   SettingsScope m_scope;
