@@ -86,7 +86,9 @@ TEST_F(PropertiesDoProgramTest, ChoicesOnTheSheetEndWhereSetEnds) {
     const auto done = Run(doRoot, doArgs);
     EXPECT_EQ(set.status, row.status) << set.out << set.err;
     EXPECT_EQ(done.status, row.status) << done.out << done.err;
-    EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+    // A refused choice cancels the sheet.
+    EXPECT_NE(done.out.find(row.status == 0 ? "The settings were saved." : "Nothing was saved."), std::string::npos)
+        << done.out;
     EXPECT_EQ(Messages(done.out), Messages(set.out)) << done.out << "\n---\n" << set.out;
     if (*row.message != '\0') {
       EXPECT_NE(done.out.find(row.message), std::string::npos) << done.out;
@@ -317,6 +319,12 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
       // exactly: the handling chosen is the one kept.
       {"a TrueType handling chosen", {}, "", "user", {"Graphics/TrueType font handling=Download as outline"},
        {"TTOption=DownloadOutline"}, 0, "The settings were saved.", ""},
+      // A refused choice saves nothing, the rest of the sheet neither.
+      {"a paper size answered no", {}, "--model \"OT MultiOffice 4500\"", "user", {"Paper size=Envelope #10"},
+       {"PaperSize=Env10"}, 1, "answered: No", "answered: No"},
+      {"sample print with one copy", {}, "--model \"OT MultiOffice 4500\"", "user", {"Job type=Sample print"},
+       {"JobType=SamplePrint"}, 1, "Sample print needs at least two copies",
+       "Sample print needs at least two copies"},
       {"a mailbox takes the finisher's tray", {}, "--model \"OT MultiOffice 4500\"", "user",
        {"Finishing/Output tray=Top tray", "Job type=Store in mailbox", "Details...=click", "Mailbox number=12", "ok"},
        {"OutputBin=TopTray", "MailboxNumber=12", "JobType=SaveToMailBox"}, 0, "Output tray: Finisher tray",
@@ -349,6 +357,35 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
     const std::string header = std::string("header --scope ") + (std::string(row.scope) == "user" ? "user" : "printer");
     EXPECT_EQ(Run(doRoot, header).out, Run(setRoot, header).out);
   }
+}
+
+// A job type whose input is missing is refused by set as the sheet's tabs
+// refuse it before OK, with the message that names the input; nothing is
+// saved and the job header stays as it was.
+TEST_F(PropertiesDoProgramTest, SetAsksForTheJobTypesInputAsTheSheetDoes) {
+  ASSERT_EQ(Run("root", "install --model \"OT MultiOffice 4500\"").status, 0);
+  const std::string settings = Settings("root");
+  const std::string header = Run("root", "header").out;
+  struct Row {
+    const char* pairs;
+    const char* message;
+  };
+  for (const Row& row : {Row{"Copies=2 JobType=SamplePrint", "User ID: Enter a user ID"},
+                         Row{"JobType=SecurePrint", "User ID: Enter a user ID"},
+                         Row{"SecurePrintUserID=bob JobType=SecurePrint", "Passcode needs at least 4 characters."},
+                         Row{"JobType=SaveToMailBox", "Mailbox number: Enter a mailbox number"}}) {
+    SCOPED_TRACE(row.pairs);
+    const auto set = Run("root", std::string("set ") + row.pairs);
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.out.find(row.message), std::string::npos) << set.out;
+    EXPECT_NE(set.err.find("nothing was changed"), std::string::npos) << set.err;
+    EXPECT_EQ(Settings("root"), settings);
+    EXPECT_EQ(Run("root", "header").out, header);
+  }
+  // With its input the job type is taken.
+  const auto set = Run("root", "set MailboxNumber=7 JobType=SaveToMailBox");
+  EXPECT_EQ(set.status, 0) << set.out << set.err;
+  EXPECT_NE(Run("root", "header").out.find("BOXNUMBER=7"), std::string::npos);
 }
 
 namespace {

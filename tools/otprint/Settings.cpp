@@ -22,6 +22,7 @@
 #include "pf/model/ModelQueries.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "tools/common/ErrorText.h"
+#include "ui/tabs/JobTypeInput.h"
 
 namespace otprint {
 namespace {
@@ -456,7 +457,9 @@ bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>
       bytes.resize(size, 0);
       made = SUCCEEDED(m_facade.SetBinaryValue(pair.first.c_str(), bytes.data(), size));
     }
-  } else {
+  } else if (!Otpf::RefuseSamplePrintWithOneCopy(m_facade, nullptr, pair.first, pair.second)) {
+    // (The job type's controls refuse sample print with one copy before the
+    // constraints weigh the choice, with their message.)
     made = m_constraints != nullptr &&
            m_facade.ExecuteConstraintActionWithMessages(pair.first, pair.second, m_constraints.get(), nullptr);
   }
@@ -470,6 +473,11 @@ bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>
 
 bool CSettingsSession::Settle(std::vector<SettingChange>& changes, std::string& error) {
   changes.clear();
+  // The job type's input first, as the sheet's tabs ask for it before OK.
+  if (!Otpf::TellMissingJobTypeInput(m_facade, nullptr, nullptr)) {
+    error = "the job type needs the input the message names";
+    return false;
+  }
   const std::vector<Assignment> before = CurrentOptions();
   // The sheet's own step, so that the bin, the words that follow it and the
   // public fields (the form the paper size names) come out as on OK.

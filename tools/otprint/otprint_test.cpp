@@ -1061,6 +1061,10 @@ TEST_F(OtprintTest, PrintVerboseListsTheDocumentEventsAndTheJobDataSent) {
 TEST_F(OtprintTest, PrintAnswersTheDriversPromptsFromTheCommandLine) {
   ASSERT_EQ(Run("install --model 'OT MultiOffice 4500'").status, 0);
   ASSERT_EQ(Run("set --scope printer HardDisk=True MinDigitPasscode=8").status, 0);
+  // The passcode's minimum rises after the passcode was saved: set refuses
+  // a passcode below it, as the sheet does.
+  const auto lower = [&] { ASSERT_EQ(Run("set --scope printer MinDigitPasscode=4").status, 0); };
+  const auto raise = [&] { ASSERT_EQ(Run("set --scope printer MinDigitPasscode=8").status, 0); };
   const std::string photo = ottest::ShellQuote(ottest::SourceDir() + "/testdata/rzl/images/direct-8x4.png");
   const std::string job = (m_host / "job.bin").string();
   auto jobFile = [&] {
@@ -1074,7 +1078,10 @@ TEST_F(OtprintTest, PrintAnswersTheDriversPromptsFromTheCommandLine) {
   const auto secure = Run("print -o " + ottest::ShellQuote(job) + " " + photo);
   ASSERT_EQ(secure.status, 0) << secure.err;
   EXPECT_NE(jobFile().find("HOLD=STORE"), std::string::npos);
+  EXPECT_EQ(Run("set SecurePrintPasscode=12345").status, 1);
+  lower();
   ASSERT_EQ(Run("set SecurePrintPasscode=12345").status, 0);
+  raise();
   const auto yes = Run("print --answer yes --verbose -o " + ottest::ShellQuote(job) + " " + photo);
   ASSERT_EQ(yes.status, 0) << yes.err;
   EXPECT_NE(yes.out.find("[Passcode too short]"), std::string::npos) << yes.out;
