@@ -348,7 +348,7 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
        }},
       // A form kept on the device: every page of it sent, in order, under
       // the form's name.
-      {"save mode", {}, {"Duplex=None", "JobType=Form", "FormName=LETTERS"}, 1,
+      {"save mode", {}, {"Duplex=None", "FormName=LETTERS", "JobType=Form"}, 1,
        [](const PrintedJob& job) {
          EXPECT_EQ(job.saveNames, (std::vector<std::string>{"LETTERS"}));
          EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3}));

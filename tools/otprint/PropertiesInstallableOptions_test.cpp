@@ -65,6 +65,21 @@ TEST_F(PropertiesInstallableOptionsTest, APlainUserCannotStepTheEquipment) {
   EXPECT_TRUE(Run("describe --json").out == before) << "the settings changed";
 }
 
+// The equipment is the printer's: a user's own settings made while the
+// duplex unit was installed print 1-sided once it is removed, in what they
+// read, what their sheet shows and the job header.
+TEST_F(PropertiesInstallableOptionsTest, AUsersSettingsFollowTheEquipmentRemoved) {
+  const std::string root = CopyOfInstalled("removed");
+  ASSERT_EQ(Run(root, "set Duplex=DuplexLongEdge Copies=2").status, 0);
+  ASSERT_NE(Run(root, "header").out.find("DUPLEX=ON"), std::string::npos);
+  const auto removed = Run(root, "properties --scope printer --do \"Installable Options/Installable options=dblclick:#3\"");
+  ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+  EXPECT_NE(UserValues(root, {"Duplex"}), std::vector<std::string>{"DuplexLongEdge"});
+  EXPECT_EQ(UserValues(root, {"Duplex", "Copies"}), (std::vector<std::string>{"None", "2"}));
+  EXPECT_NE(Run(root, "header").out.find("DUPLEX=OFF"), std::string::npos);
+  EXPECT_NE(Run(root, "properties").out.find("combo box 2011 = 1-sided"), std::string::npos);
+}
+
 TEST_F(PropertiesInstallableOptionsTest, VersionsShowsTheAboutDialog) {
   const std::string root = "ps";
   ASSERT_EQ(Run(root, "install --model \"OT LaserOffice 3200 PS\"").status, 0);

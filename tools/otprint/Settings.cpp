@@ -22,6 +22,7 @@
 #include "pf/model/ModelQueries.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "tools/common/ErrorText.h"
+#include "ui/tabs/BookletCreation.h"
 #include "ui/tabs/JobTypeInput.h"
 
 namespace otprint {
@@ -462,6 +463,9 @@ bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>
     // constraints weigh the choice, with their message.)
     made = m_constraints != nullptr &&
            m_facade.ExecuteConstraintActionWithMessages(pair.first, pair.second, m_constraints.get(), nullptr);
+    // The booklet dialogs keep a folded subset within the device's limit,
+    // whichever came first, the count or the finishing.
+    if (made) Otpf::KeepBookletSubsetWithinLimit(m_facade, nullptr, pair.first);
   }
   const std::vector<Assignment> after = CurrentOptions();
   for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
