@@ -28,7 +28,15 @@
 namespace otprint {
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + VisibleText(text) + "\""; }
+// A name or value as an error line quotes it: a long one is cut at a
+// whole character, with its length, so that the line stays readable.
+std::string Quoted(const std::string& text) {
+  constexpr size_t kShown = 64;
+  if (text.size() <= kShown) return "\"" + VisibleText(text) + "\"";
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + VisibleText(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
 
 // A whole decimal number that fits a LONG.
 bool ParseNumber(const std::string& text, long long& number) {

@@ -440,6 +440,14 @@ TEST_F(OtprintSettingsTest, WrongRequestsChangeNothing) {
       {"set TonerSave", 2, "\"TonerSave\" is not FEATURE=OPTION"},
       {"set --printer Nobody TonerSave=Off", 1, "there is no printer \"Nobody\""},
   };
+  // A long name or value is cut in the error line, with its length.
+  const std::string longName(100000, 'N');
+  const auto cut = Run("set " + longName + "=On");
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find("the printer has no feature \"" + std::string(64, 'N') + "...\" (100000 bytes)"),
+            std::string::npos)
+      << cut.err.substr(0, 300);
+  EXPECT_LT(cut.err.size(), 1000u);
   for (const auto& wrong : kWrong) {
     const auto refused = Run(wrong.args);
     EXPECT_EQ(refused.status, wrong.status) << wrong.args;
