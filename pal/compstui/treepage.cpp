@@ -426,9 +426,9 @@ void TreePage::SetNumber(const WString& text) {
   const OPTPARAM& range = item->pOptType->pOptParam[1];
   const long long low = static_cast<LONG>(range.IconID);
   const long long high = static_cast<LONG>(range.lParam);
-  if (value < low) value = low;
-  if (value > high) value = high;
-  if (value == item->Sel) {
+  // Out of its range the number is refused as a word would be: the item
+  // keeps its value rather than take one nobody typed.
+  if (value < low || value > high || value == item->Sel) {
     ShowControls();
     return;
   }

@@ -186,7 +186,11 @@ TEST_F(TreePageTest, TheUserWorksTheItemsAndTheCallerHearsEachReasonInOrder) {
     EXPECT_TRUE(person.Select(combo, u"Letter"));
     ASSERT_TRUE(person.SelectTreeItem(page, u"Options/Group/Copies"));
     EXPECT_TRUE(person.Type(GetDlgItem(page, pal::cpsui::kEditId), u"12"));
-    // Leaving the item takes the number, kept within its range.
+    // Leaving the item takes the number within its range only.
+    ASSERT_TRUE(person.SelectTreeItem(page, u"Options/Group/Toner"));
+    ASSERT_TRUE(person.SelectTreeItem(page, u"Options/Group/Copies"));
+    EXPECT_EQ(m_run.items[2].Sel, 2);
+    EXPECT_TRUE(person.Type(GetDlgItem(page, pal::cpsui::kEditId), u"9"));
     ASSERT_TRUE(person.SelectTreeItem(page, u"Options/Group/Toner"));
     EXPECT_TRUE(person.Check(GetDlgItem(page, pal::cpsui::kExtCheckId)));
     ASSERT_TRUE(person.SelectTreeItem(page, u"Options/Group/Go"));
@@ -207,7 +211,8 @@ TEST_F(TreePageTest, TheUserWorksTheItemsAndTheCallerHearsEachReasonInOrder) {
   for (int i : {1, 2, 4}) EXPECT_NE(m_run.items[i].Flags & OPTIF_CHANGEONCE, 0u) << i;
   for (int i : {0, 3, 5}) EXPECT_EQ(m_run.items[i].Flags & OPTIF_CHANGEONCE, 0u) << i;
   EXPECT_EQ(m_run.reasons, (std::vector<std::string>{"SETACTIVE -", "SETFOCUS Size", "SEL_CHANGED Size 0->1",
-                                                     "SETFOCUS Copies", "SEL_CHANGED Copies 2->9", "SETFOCUS Toner",
+                                                     "SETFOCUS Copies", "SETFOCUS Toner", "SETFOCUS Copies",
+                                                     "SEL_CHANGED Copies 2->9", "SETFOCUS Toner",
                                                      "ECB_CHANGED Toner checked", "SETFOCUS Go", "PUSHBUTTON Go",
                                                      "APPLYNOW -"}));
   const auto records = pal::RecordedTreePages();

@@ -150,6 +150,8 @@ size_t DecodeSpecialPagesRecords(SpecialPageEntryList& list, const BYTE* value, 
   };
   if (!value) return fail();
   size_t count = 0;
+  size_t inserts = 0;
+  size_t exceptions = 0;
   size_t pos = kFirstRecord;
   try {
     while (true) {
@@ -165,6 +167,11 @@ size_t DecodeSpecialPagesRecords(SpecialPageEntryList& list, const BYTE* value, 
       // A length byte below the record's fields would not advance the walk.
       const BYTE recordLength = value[pos + 1];
       if (recordLength < size) return fail();
+      // No sheet offers more inserts or exception pages than these: a value
+      // that holds more was not made by one.
+      if ((type == kSpecialPageInsert && ++inserts > kSpecialPagesMaxInserts) ||
+          (type == kSpecialPageException && ++exceptions > kSpecialPagesMaxExceptions))
+        return fail();
       list.entries.push_back(DecodeRecord(value + pos));
       ++count;
       pos += recordLength;

@@ -19,6 +19,10 @@ enum SpecialPageType : BYTE {
   kSpecialPageException = 4,
 };
 
+// The most inserts and exception pages a list holds.
+inline constexpr size_t kSpecialPagesMaxInserts = 250;
+inline constexpr size_t kSpecialPagesMaxExceptions = 250;
+
 // Record sizes by type (type and length bytes included).
 constexpr BYTE kSpecialCoverSize = 14;
 constexpr BYTE kSpecialInsertSize = 17;

@@ -117,6 +117,15 @@ TEST(SpecialPagesTest, ALongerLengthByteSkipsTheExtraBytes) {
 
 TEST(SpecialPagesTest, MalformedValuesLeaveTheListEmpty) {
   const std::vector<BYTE> cover = ottest::SpecialPagesEncoder().Add(Cover(1)).Unterminated();
+  // More inserts or exception pages than a list holds, the limit itself loads.
+  const auto many = [](const SpecialPageEntry& entry, size_t count) {
+    ottest::SpecialPagesEncoder encoder;
+    for (size_t i = 0; i < count; ++i) encoder.Add(entry);
+    return encoder.Value();
+  };
+  SpecialPageEntryList full;
+  EXPECT_EQ(Decode(full, many(Insert(), Otpf::kSpecialPagesMaxInserts)), Otpf::kSpecialPagesMaxInserts);
+  EXPECT_EQ(Decode(full, many(Exception(), Otpf::kSpecialPagesMaxExceptions)), Otpf::kSpecialPagesMaxExceptions);
   struct Case {
     const char* what;
     std::vector<BYTE> value;
@@ -130,6 +139,8 @@ TEST(SpecialPagesTest, MalformedValuesLeaveTheListEmpty) {
       {"a length byte of 0", ottest::SpecialPagesEncoder().Raw({1, 0}).Raw(std::vector<BYTE>(12, 0)).Value()},
       {"a length byte below the record's fields",
        ottest::SpecialPagesEncoder().Raw({3, 16}).Raw(std::vector<BYTE>(15, 0)).Value()},
+      {"an insert over the limit", many(Insert(), Otpf::kSpecialPagesMaxInserts + 1)},
+      {"an exception page over the limit", many(Exception(), Otpf::kSpecialPagesMaxExceptions + 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -108,17 +108,21 @@ bool CModifyDevmode::SyncTrueTypeFontOption(const std::string& target) {
   std::string ttOption;
   std::string trueType;
   if (FAILED(GetOptionText("TTOption", ttOption)) || FAILED(GetOptionText("TrueTypeFont", trueType))) return false;
+  const bool pclBitmapCountry = IsPclBitmapCountry();
+  // The "TrueTypeFont" that goes with the handling held.
+  const char* const forTTOption = ttOption != "SubDev"          ? "UseTrueTypeFont"
+                                  : trueType == "UsePrinterFont" ? "UsePrinterFont"
+                                                                 : "UseTrueTypeFontReplacePrinterFont";
   std::string value;
   if (target == "TTOption") {
-    value = TTOptionForTrueTypeFont(trueType, IsPclBitmapCountry());
+    // A handling that agrees with the fonts' setting is the one chosen: the
+    // fonts' setting names two handlings ("Download" and its outline and
+    // bitmap forms all download), so deriving it back would lose the choice.
+    if (!pclBitmapCountry && trueType == forTTOption) return true;
+    value = TTOptionForTrueTypeFont(trueType, pclBitmapCountry);
     if (value == ttOption) return true;
   } else {
-    if (ttOption != "SubDev")
-      value = "UseTrueTypeFont";
-    else if (trueType == "UsePrinterFont")
-      value = "UsePrinterFont";
-    else
-      value = "UseTrueTypeFontReplacePrinterFont";
+    value = forTTOption;
     if (value == trueType) return true;
   }
   return SUCCEEDED(SetOptionText(target, value));

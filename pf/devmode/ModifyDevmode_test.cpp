@@ -108,6 +108,11 @@ TEST_F(ModifyDevmodeTest, TrueTypeBothWays) {
       {"TTOption", "UseTrueTypeFont", "SubDev", "RZL", u"49", "UseTrueTypeFont", "Bitmap"},
       {"TTOption", "UsePrinterFont", "Bitmap", "RZL", u"49", "UsePrinterFont", "SubDev"},
       {"TTOption", "UsePrinterFont", "SubDev", "PCL", u"7", "UsePrinterFont", "Bitmap"},
+      // A handling chosen with the fonts' setting that goes with it stays.
+      {"TTOption", "UseTrueTypeFont", "Download", "RZL", u"49", "UseTrueTypeFont", "Download"},
+      {"TTOption", "UseTrueTypeFont", "DownloadOutline", "RZL", u"49", "UseTrueTypeFont", "DownloadOutline"},
+      {"TTOption", "UseTrueTypeFontReplacePrinterFont", "Download", "RZL", u"49",
+       "UseTrueTypeFontReplacePrinterFont", "SubDev"},
       {"TrueTypeFont", "UsePrinterFont", "SubDev", "RZL", u"49", "UsePrinterFont", "SubDev"},  // unchanged
       {"TrueTypeFont", "UseTrueTypeFont", "SubDev", "RZL", u"49", "UseTrueTypeFontReplacePrinterFont", "SubDev"},
       {"TrueTypeFont", "UsePrinterFont", "Bitmap", "RZL", u"49", "UseTrueTypeFont", "Bitmap"},

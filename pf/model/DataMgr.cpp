@@ -10,6 +10,8 @@
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/constraint/SolutionSearch.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/common/CoreKind.h"
+#include "pf/devmode/ModifyDevmode.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -139,7 +141,22 @@ bool CDataMgr::ExecuteConstraintAction(const std::string& feature, const std::st
   CWhyCstInfo why;
   const std::unique_ptr<CConstraintAction> action(handler->CreateAction(feature, option, why));
   if (action == nullptr) return false;
-  return action->Execute(feature, option, GetDeviceModelMgr(), why, handler, creator);
+  if (!action->Execute(feature, option, GetDeviceModelMgr(), why, handler, creator)) return false;
+  KeepTrueTypeChoicesInStep(feature);
+  return true;
+}
+
+void CDataMgr::KeepTrueTypeChoicesInStep(const std::string& chosen) {
+  // The TrueType handling is held twice (only Unidrv's models hold the
+  // fonts' setting), and the devmode's handling is derived from the fonts'
+  // setting when it does not agree: a choice of either brings the other
+  // along, so the one chosen is the one kept.
+  if (chosen != "TTOption" && chosen != "TrueTypeFont") return;
+  IDeviceModelMgr* manager = GetDeviceModelMgr();
+  std::string fonts;
+  if (manager == nullptr || manager->GetOptionString("TrueTypeFont", fonts) != S_OK) return;
+  CModifyDevmode modify(manager, nullptr, kCoreKindUnidrv);
+  modify.SyncTrueTypeFontOption(chosen == "TTOption" ? "TrueTypeFont" : "TTOption");
 }
 
 bool CDataMgr::ApplyConstraintAction(const std::string& feature, const std::string& option, ICstHandler* handler) {

@@ -335,6 +335,8 @@ class CDataMgr : public IDataMgr {
   virtual HRESULT SetUsedPSMemory(const std::string& value, DWORD* result);
 
  private:
+  // After a choice of one of the two TrueType settings, the other follows.
+  void KeepTrueTypeChoicesInStep(const std::string& chosen);
   // The value itself, or the first result of its macro when it names one.
   std::string ResolveBitmapMacro(const std::string& value);
 

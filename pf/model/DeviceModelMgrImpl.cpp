@@ -9,9 +9,11 @@
 #include "pf/common/DriverInfo.h"
 #include "pf/common/FeatureNames.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/constraint/ConstraintAction.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/DDAttribute.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DriverCustomizeInfo.h"
@@ -761,8 +763,34 @@ void CDeviceModelMgr::LoadPreservedValues(HANDLE printer, DWORD kind, bool force
   }
   if (CDeviceModel* description = Model(kModelKindDescription)) description->LoadPreservedValues(printer, kind);
   ResetAndRefresh(kind, extra);
+  // Settings of a document (the printing defaults, a user's preferences)
+  // were kept when the equipment was other than it is now.
+  // (Events 1 and 2 of the sheets' UI modes.)
+  if (kind == 1 || kind == 2) ReconcileWithInstalledOptions();
   if (force) m_saveFlag = 1;
   SetEventKind(kind);
+}
+
+void CDeviceModelMgr::ReconcileWithInstalledOptions() {
+  // The equipment lives once, with the printer: each piece is taken again
+  // as it is installed now, through the constraints, so that a setting the
+  // equipment no longer allows (2-sided printing without the duplex unit)
+  // follows as it did in the printer's own settings when the piece was
+  // removed. Nothing is asked or shown.
+  ICstHandler* handler = ConstraintHandler();
+  std::vector<std::string> names;
+  if (handler == nullptr || GetFeatureNameVector(names) != S_OK) return;
+  for (const std::string& feature : names) {
+    std::vector<std::string> property;
+    if (GetFeatureAttributeValues(feature, "*FeatureProperty:", property) != S_OK || property.empty() ||
+        property.front() != "DEVICE_OPTIONS")
+      continue;
+    std::string option;
+    if (GetOptionString(feature, option) != S_OK) continue;
+    CWhyCstInfo why;
+    const std::unique_ptr<CConstraintAction> action(handler->CreateAction(feature, option, why));
+    if (action != nullptr) action->ResolveSilently(feature, option, this, handler);
+  }
 }
 
 // --- Fonts ------------------------------------------------------------------

@@ -97,6 +97,9 @@ class CDeviceModelMgr : public IDeviceModelMgr {
 
   HRESULT SavePreservedValues(HANDLE printer, DWORD kind) override;
   void LoadPreservedValues(HANDLE printer, DWORD kind, bool force, DWORD extra) override;
+  // Takes each installed option (a "DEVICE_OPTIONS" feature) again as it
+  // is, through the constraints and without messages.
+  void ReconcileWithInstalledOptions();
 
   void SetPrinter(HANDLE printer) override;
   HANDLE GetPrinter() override;

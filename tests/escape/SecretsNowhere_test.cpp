@@ -162,9 +162,9 @@ TEST_P(SecretsNowhereTest, SecretsLieNowhereButScrambledInTheRawHeader) {
 
   ASSERT_NO_FATAL_FAILURE(Set("--scope printer HardDisk=True"));
   ASSERT_NO_FATAL_FAILURE(Set("--scope printer SecurePrintPasscode=" + printerPasscode.text +
-                              " MailboxPassword=" + printerMailbox.text + " JobType=SaveToMailBox"));
+                              " MailboxPassword=" + printerMailbox.text + " MailboxNumber=5 JobType=SaveToMailBox"));
   ASSERT_NO_FATAL_FAILURE(Set("--scope user SecurePrintPasscode=" + userPasscode.text +
-                              " MailboxPassword=" + userMailbox.text + " JobType=SecurePrint"));
+                              " MailboxPassword=" + userMailbox.text + " SecurePrintUserID=ann JobType=SecurePrint"));
 
   // An outside program sets the user's secrets anew, takes the devmode copy
   // and writes it back unchanged, and saves.
@@ -260,7 +260,7 @@ TEST_P(OlderDevmodeTest, APlainSecretOfAnOlderBuildGivesItsValueAndIsHeldAsideAt
   const std::string passcode = "73195284";
   const std::string scrambled = Otpf::EncodeScrambledText(passcode);
   const WString printer = Otpf::Utf8ToWide(GetParam().printer);
-  ASSERT_NO_FATAL_FAILURE(Set("SecurePrintPasscode=11112222 JobType=SecurePrint"));
+  ASSERT_NO_FATAL_FAILURE(Set("SecurePrintPasscode=11112222 SecurePrintUserID=ann JobType=SecurePrint"));
 
   // The stored devmode as an older build wrote it: the passcode plain in its
   // slot, no mark.

@@ -501,7 +501,7 @@ TEST_F(UserChoicesJob, EachChoiceReachesThePrintedJob) {
       // the form's name.
       // The summary says a form registration: its first page, no sheets,
       // no copy or layout lines.
-      {"save mode", {}, {"Duplex=None", "JobType=Form", "FormName=LETTERS"}, 1,
+      {"save mode", {}, {"Duplex=None", "FormName=LETTERS", "JobType=Form"}, 1,
        [](const PrintedJob& job) {
          EXPECT_EQ(job.saveNames, (std::vector<std::string>{"LETTERS"}));
          EXPECT_EQ(PageNumbers(job), (std::vector<int>{1, 2, 3}));

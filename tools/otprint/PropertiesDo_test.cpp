@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -21,20 +23,29 @@ namespace {
 class PropertiesDoProgramTest : public ottest::OtprintProgramTest {
  protected:
   // The message boxes printed: each "[caption]" line with the deeper lines
-  // below it.
+  // below it, as deep as a choice's messages (those of the save stand less
+  // deep, those of a dialog deeper).
   static std::vector<std::string> Messages(const std::string& out) {
     std::vector<std::string> lines;
     std::istringstream text(out);
-    bool inBox = false;
+    size_t box = 0;  // the box's indent; 0 outside one
     for (std::string line; std::getline(text, line);) {
-      if (line.rfind("    [", 0) == 0)
-        inBox = true;
-      else if (line.rfind("      ", 0) != 0)
-        inBox = false;
-      if (inBox) lines.push_back(line);
+      const size_t indent = line.find_first_not_of(' ');
+      // (A dialog's own choices stand deeper.)
+      if (indent != std::string::npos && indent >= 2 && indent % 2 == 0 && line[indent] == '[')
+        box = indent;
+      else if (indent == std::string::npos || indent <= box)
+        box = 0;
+      if (box != 0) lines.push_back("    " + line.substr(box));
     }
     return lines;
   }
+
+  // Every item of every combo box of the model's tabs in the scope, chosen
+  // on the sheet in one root and set in another, a tab's choices in one
+  // run each: the same messages, exit status, stored settings (both
+  // scopes) and job header after each tab.
+  void SweepComboBoxes(const std::string& model, const std::string& scope);
 };
 
 constexpr const char* kComparedFeatures[] = {"PaperSize", "Duplex",    "JobType", "PaperType",      "InputBin",
@@ -84,7 +95,9 @@ TEST_F(PropertiesDoProgramTest, ChoicesOnTheSheetEndWhereSetEnds) {
     const auto done = Run(doRoot, doArgs);
     EXPECT_EQ(set.status, row.status) << set.out << set.err;
     EXPECT_EQ(done.status, row.status) << done.out << done.err;
-    EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+    // A refused choice cancels the sheet.
+    EXPECT_NE(done.out.find(row.status == 0 ? "The settings were saved." : "Nothing was saved."), std::string::npos)
+        << done.out;
     EXPECT_EQ(Messages(done.out), Messages(set.out)) << done.out << "\n---\n" << set.out;
     if (*row.message != '\0') {
       EXPECT_NE(done.out.find(row.message), std::string::npos) << done.out;
@@ -99,6 +112,13 @@ TEST_F(PropertiesDoProgramTest, ChoicesOnTheSheetEndWhereSetEnds) {
       ASSERT_FALSE(line.empty());
       EXPECT_EQ(line, FeatureLine(setValues.out, feature));
     }
+  }
+  // Then every combo box the sample printers' sheets offer, in both scopes.
+  for (const char* model : {"OT LaserOffice 3200", "OT MultiOffice 4500", "OT MultiOffice 6500",
+                            "OT LaserOffice 3200 PS", "OT LaserOffice 3200 Site"}) {
+    SCOPED_TRACE(model);
+    SweepComboBoxes(model, "user");
+    SweepComboBoxes(model, "printer");
   }
 }
 
@@ -274,6 +294,12 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
        "typed \"10000\", the box holds \"1000\"", "takes a number up to"},
       {"copies cut by the box", {}, "", "user", {"Copies=12345"}, {"Copies=12345"}, 1,
        "typed \"12345\", the box holds \"1234\"", "takes a number up to"},
+      {"copies beyond the Advanced tree's range", {}, "", "user",
+       {"Advanced/Advanced Document Settings/Document Options/Copies=10000"}, {"Copies=10000"}, 1,
+       "Copies = 10000: not taken, it reads 1", "takes a number up to"},
+      {"a shift beyond the Advanced tree's range", {}, "", "user",
+       {"Advanced/Advanced Document Settings/Details/Shift (0.1 mm)=99999"}, {"MarginShiftSide1=99999"}, 1,
+       "Shift (0.1 mm) = 99999: not taken, it reads 0", "takes a number up to"},
       {"negative copies", {}, "", "user", {"Copies=-5"}, {"Copies=-5"}, 1, "typed \"-5\", the box holds \"5\"",
        "takes a number from"},
       {"copies that are no number", {}, "", "user", {"Copies=abc"}, {"Copies=abc"}, 1, "typed \"abc\"",
@@ -306,6 +332,36 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
       {"a menu item that opens its dialog", {}, "", "user",
        {"Paper/Output/Paper=Covers and separators...", "Front cover=on", "ok"}, {"AddFrontCover=On"}, 0,
        "The settings were saved.", ""},
+      // The tray a finishing needs is taken on saving as a choice of it is:
+      // the job goes where the sheet says.
+      {"a fold takes the folded-paper tray", {}, "--model \"OT MultiOffice 6500\"", "user",
+       {"Finishing/Fold=C-fold, print inside"}, {"FoldingType=CTriFoldSingleInside"}, 0,
+       "Output tray: Folded-paper tray", "Output tray: Folded-paper tray"},
+      // The fonts' setting that follows the handling names it no more
+      // exactly: the handling chosen is the one kept.
+      {"a TrueType handling chosen", {}, "", "user", {"Graphics/TrueType font handling=Download as outline"},
+       {"TTOption=DownloadOutline"}, 0, "The settings were saved.", ""},
+      // A refused choice saves nothing, the rest of the sheet neither.
+      {"a paper size answered no", {}, "--model \"OT MultiOffice 4500\"", "user", {"Paper size=Envelope #10"},
+       {"PaperSize=Env10"}, 1, "answered: No", "answered: No"},
+      {"sample print with one copy", {}, "--model \"OT MultiOffice 4500\"", "user", {"Job type=Sample print"},
+       {"JobType=SamplePrint"}, 1, "Sample print needs at least two copies",
+       "Sample print needs at least two copies"},
+      // A folded and stapled subset stays within the device's limit of 15
+      // sheets, the last choice standing and the other setting following
+      // with its message, in either order.
+      {"a finishing chosen over the subset's count", {}, "--model \"OT MultiOffice 6500\"", "user",
+       {"Booklet=on", "Booklet...=click", "Custom subsets=on", "Sheets per subset=16", "Fold and staple=on", "ok"},
+       {"PageLayout=Booklet", "Divide=CustomSubsets", "SheetsPerSubsets=16", "BookletFinishing=FoldAndStaple"}, 0,
+       "Sheets per subset: 15", "Sheets per subset: 15"},
+      {"a count typed over the limit of the finishing", {}, "--model \"OT MultiOffice 6500\"", "user",
+       {"Booklet=on", "Booklet...=click", "Custom subsets=on", "Fold and staple=on", "Sheets per subset=16", "ok"},
+       {"PageLayout=Booklet", "Divide=CustomSubsets", "BookletFinishing=FoldAndStaple", "SheetsPerSubsets=16"}, 0,
+       "Booklet finishing: Off", "Booklet finishing: Off"},
+      {"a mailbox takes the finisher's tray", {}, "--model \"OT MultiOffice 4500\"", "user",
+       {"Finishing/Output tray=Top tray", "Job type=Store in mailbox", "Details...=click", "Mailbox number=12", "ok"},
+       {"OutputBin=TopTray", "MailboxNumber=12", "JobType=SaveToMailBox"}, 0, "Output tray: Finisher tray",
+       "Output tray: Finisher tray"},
   };
   int round = 0;
   for (const Row& row : rows) {
@@ -331,7 +387,38 @@ TEST_F(PropertiesDoProgramTest, EachChoiceOnTheSheetStoresWhatSetStores) {
     const std::vector<std::string> doValues = StoredValues(Run(doRoot, "describe --json").out);
     ASSERT_FALSE(setValues.empty());
     EXPECT_EQ(doValues, setValues) << FirstDifferences(doValues, setValues);
+    const std::string header = std::string("header --scope ") + (std::string(row.scope) == "user" ? "user" : "printer");
+    EXPECT_EQ(Run(doRoot, header).out, Run(setRoot, header).out);
   }
+}
+
+// A job type whose input is missing is refused by set as the sheet's tabs
+// refuse it before OK, with the message that names the input; nothing is
+// saved and the job header stays as it was.
+TEST_F(PropertiesDoProgramTest, SetAsksForTheJobTypesInputAsTheSheetDoes) {
+  ASSERT_EQ(Run("root", "install --model \"OT MultiOffice 4500\"").status, 0);
+  const std::string settings = Settings("root");
+  const std::string header = Run("root", "header").out;
+  struct Row {
+    const char* pairs;
+    const char* message;
+  };
+  for (const Row& row : {Row{"Copies=2 JobType=SamplePrint", "User ID: Enter a user ID"},
+                         Row{"JobType=SecurePrint", "User ID: Enter a user ID"},
+                         Row{"SecurePrintUserID=bob JobType=SecurePrint", "Passcode needs at least 4 characters."},
+                         Row{"JobType=SaveToMailBox", "Mailbox number: Enter a mailbox number"}}) {
+    SCOPED_TRACE(row.pairs);
+    const auto set = Run("root", std::string("set ") + row.pairs);
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.out.find(row.message), std::string::npos) << set.out;
+    EXPECT_NE(set.err.find("nothing was changed"), std::string::npos) << set.err;
+    EXPECT_EQ(Settings("root"), settings);
+    EXPECT_EQ(Run("root", "header").out, header);
+  }
+  // With its input the job type is taken.
+  const auto set = Run("root", "set MailboxNumber=7 JobType=SaveToMailBox");
+  EXPECT_EQ(set.status, 0) << set.out << set.err;
+  EXPECT_NE(Run("root", "header").out.find("BOXNUMBER=7"), std::string::npos);
 }
 
 namespace {
@@ -422,5 +509,173 @@ TEST_F(PropertiesDoProgramTest, ThePagesAcceleratorsWaitForAValidValue) {
     const std::vector<std::string> doValues = StoredValues(Run(doRoot, "describe --json").out);
     ASSERT_FALSE(setValues.empty());
     EXPECT_EQ(doValues, setValues) << FirstDifferences(doValues, setValues);
+  }
+}
+
+namespace {
+
+// A combo box of a sheet's listing: its id, the name it is chosen by, its
+// items, and whether a person can use it now.
+struct SweptCombo {
+  std::string id;
+  std::string title;
+  std::vector<std::string> items;
+  bool usable = true;
+};
+struct SweptTab {
+  std::string name;
+  std::vector<SweptCombo> combos;
+};
+
+std::vector<SweptTab> SweptTabs(const std::string& listing) {
+  std::vector<SweptTab> tabs;
+  std::istringstream lines(listing);
+  SweptCombo* combo = nullptr;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  Tab \"", 0) == 0) {
+      tabs.push_back({line.substr(7, line.rfind('"') - 7), {}});
+      combo = nullptr;
+    } else if (!tabs.empty() && line.rfind("    combo box ", 0) == 0) {
+      const size_t tip = line.find("[tip: ");
+      if (tip == std::string::npos) {
+        combo = nullptr;
+        continue;
+      }
+      SweptCombo found;
+      found.id = line.substr(14, line.find(' ', 14) - 14);
+      found.title = line.substr(tip + 6, line.find(']', tip) - tip - 6);
+      found.usable = line.find("(disabled)") == std::string::npos && line.find("(hidden)") == std::string::npos;
+      tabs.back().combos.push_back(found);
+      combo = &tabs.back().combos.back();
+    } else if (combo != nullptr && (line.rfind("      - ", 0) == 0 || line.rfind("      * ", 0) == 0)) {
+      combo->items.push_back(line.substr(8));
+    } else if (line.rfind("      ", 0) != 0) {
+      combo = nullptr;
+    }
+  }
+  return tabs;
+}
+
+// The feature of the sheet's combo box of that id, from describe --json's
+// layout of the sheet ("DOCPROP" or "DEVPROP"); empty when none.
+std::string SweptFeature(const std::string& json, const std::string& sheet, const std::string& id) {
+  const size_t start = json.find("\"" + sheet + "\": [");
+  if (start == std::string::npos) return {};
+  const size_t end = json.find("\n    ]", start);
+  for (size_t at = json.find("\"kind\": \"ComboBox\"", start); at != std::string::npos && at < end;
+       at = json.find("\"kind\": \"ComboBox\"", at + 1)) {
+    const size_t lineEnd = json.find('\n', at);
+    const std::string rest = json.substr(at, lineEnd - at);
+    if (rest.find("\"resourceId\": " + id + ",") == std::string::npos) continue;
+    const size_t feature = rest.find("\"feature\": \"");
+    if (feature == std::string::npos) return {};
+    return rest.substr(feature + 12, rest.find('"', feature + 12) - feature - 12);
+  }
+  return {};
+}
+
+// The option of the feature that the item shows; empty when no option, or
+// more than one, has that name.
+std::string SweptOption(const std::string& featureLine, const std::string& item) {
+  const std::string shown = "\"displayName\": \"" + item + "\"}";
+  const size_t at = featureLine.find(shown);
+  if (at == std::string::npos || featureLine.find(shown, at + 1) != std::string::npos) return {};
+  const size_t name = featureLine.rfind("{\"name\": \"", at);
+  if (name == std::string::npos) return {};
+  return featureLine.substr(name + 10, featureLine.find('"', name + 10) - name - 10);
+}
+
+}  // namespace
+
+void PropertiesDoProgramTest::SweepComboBoxes(const std::string& model, const std::string& scope) {
+  SCOPED_TRACE(scope);
+  const std::string doRoot = "sweep-do-" + std::to_string(std::hash<std::string>{}(model + scope));
+  const std::string setRoot = "sweep-set-" + std::to_string(std::hash<std::string>{}(model + scope));
+  for (const std::string& root : {doRoot, setRoot}) ASSERT_EQ(Run(root, "install --model \"" + model + "\"").status, 0);
+  const std::string listing = Run(doRoot, "properties --scope " + scope).out;
+  const std::string sheet = scope == "printer" ? "DEVPROP" : "DOCPROP";
+  const std::string header = "header --scope " + scope;
+  for (const SweptTab& tab : SweptTabs(listing)) {
+    SCOPED_TRACE(tab.name);
+    // Each box's choices as the sheet names them and as set does.
+    struct Choices {
+      std::vector<std::string> on;
+      std::vector<std::string> set;
+    };
+    std::vector<Choices> boxes;
+    const std::string json = Run(doRoot, "describe --json").out;
+    for (const SweptCombo& combo : tab.combos) {
+      // Skipped, each with its reason:
+      // - a box the sheet shows disabled or hidden offers nothing now (set's
+      //   refusal of such a choice has its own rows above);
+      if (!combo.usable) continue;
+      // - a box whose name another box of the tab shares cannot be named by
+      //   the actions;
+      // - the PostScript printer's "Output (black and white)" box, which the
+      //   actions do not find by its name on its tab (a fault of the action
+      //   player, left for its own mend);
+      if (std::count_if(tab.combos.begin(), tab.combos.end(),
+                        [&](const SweptCombo& other) { return other.title == combo.title; }) > 1 ||
+          combo.title == "Output (black and white)")
+        continue;
+      const std::string feature = SweptFeature(json, sheet, combo.id);
+      // - a box without a feature of its own (the Advanced tree's) or an
+      //   item that is no option of it (watermarks, forms, trays shown by
+      //   their paper) is not a setting set names;
+      // - the job type's items open the dialog that takes their input (its
+      //   own rows: SetAsksForTheJobTypesInputAsTheSheetDoes and the mailbox
+      //   row of EachChoiceOnTheSheetStoresWhatSetStores).
+      // - "Settings to change" only switches what the Installable Options
+      //   tab shows: no store keeps it, and set refuses it for that;
+      // - the page order's items are named after the pages per sheet that
+      //   the same round changes (its own rows: PropertiesDoPosterTest).
+      // - the output paper size: after the rounds of the Basic tab set
+      //   stores another check value of the output form
+      //   ("SelectedOutputFormCRC") than the sheet; left for its own mend.
+      if (feature.empty() || feature == "JobType" || feature == "SettingsToChange" || feature == "ImageOrder" ||
+          feature == "OutputPaperSize")
+        continue;
+      const std::string line = FeatureLine(json, feature);
+      Choices choices;
+      for (const std::string& item : combo.items) {
+        const std::string option = SweptOption(line, item);
+        // - "Custom size" opens the custom paper dialog (its own tests:
+        //   PropertiesCustomFormTest).
+        if (option.empty() || option == "SpecifySize") continue;
+        choices.on.push_back("--do \"" + tab.name + "/" + combo.title + "=" + item + "\"");
+        choices.set.push_back("\"" + feature + "=" + option + "\"");
+      }
+      if (!choices.on.empty()) boxes.push_back(std::move(choices));
+    }
+    // Round r takes the r-th choice of every box that has one: a feature is
+    // set once a run.
+    for (size_t round = 0;; ++round) {
+      std::string doArgs = "properties --scope " + scope;
+      std::string setArgs = "set --scope " + scope;
+      bool any = false;
+      for (const Choices& box : boxes) {
+        if (round >= box.on.size()) continue;
+        doArgs += " " + box.on[round];
+        setArgs += " " + box.set[round];
+        any = true;
+      }
+      if (!any) break;
+      const auto done = Run(doRoot, doArgs);
+      const auto set = Run(setRoot, setArgs);
+      EXPECT_EQ(done.status, set.status) << doArgs << "\n" << done.out << done.err << "\n---\n" << set.out << set.err;
+      EXPECT_EQ(Messages(done.out), Messages(set.out)) << done.out << "\n---\n" << set.out;
+    }
+    const std::vector<std::string> doValues = StoredValues(Run(doRoot, "describe --json").out);
+    const std::vector<std::string> setValues = StoredValues(Run(setRoot, "describe --json").out);
+    EXPECT_EQ(doValues, setValues) << FirstDifferences(doValues, setValues);
+    // (The header's time of day is the run's own.)
+    const auto headerLines = [&](const std::string& root) {
+      std::vector<std::string> kept;
+      std::istringstream lines(Run(root, header).out);
+      for (std::string line; std::getline(lines, line);)
+        if (line.find("@PJL COMMENT TIME=") == std::string::npos) kept.push_back(line);
+      return kept;
+    };
+    EXPECT_EQ(headerLines(doRoot), headerLines(setRoot));
   }
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "pal/kernel32/sysinfo.h"
 #include "tools/otprint/OtprintProgramTest.h"
 
 namespace {
@@ -46,6 +47,37 @@ TEST_F(PropertiesInstallableOptionsTest, ADoubleClickedRowSavesWhatSetSaves) {
   EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
   ASSERT_EQ(Run(set, "set --scope printer DuplexOption=False").status, 0);
   EXPECT_EQ(Settings(clicked), Settings(set));
+}
+
+// A plain user sees the printer's equipment but cannot change it: the
+// list is disabled like the tab's other controls, and a double-click on it
+// is refused by the list's name with nothing saved.
+TEST_F(PropertiesInstallableOptionsTest, APlainUserCannotStepTheEquipment) {
+  // The test's own root, where the plain user is set.
+  ASSERT_EQ(Run("install").status, 0);
+  const auto before = Run("describe --json").out;
+  ASSERT_TRUE(pal::SetPlainUserSetting(TRUE));
+  const auto done = Run("properties --scope printer --do \"Installable Options/Installable options=dblclick:#3\"");
+  ASSERT_TRUE(pal::SetPlainUserSetting(FALSE));
+  EXPECT_EQ(done.status, 1) << done.out << done.err;
+  EXPECT_NE(done.err.find("\"Installable options\" is disabled"), std::string::npos) << done.err;
+  EXPECT_EQ(done.out.find("The settings were saved."), std::string::npos) << done.out;
+  EXPECT_TRUE(Run("describe --json").out == before) << "the settings changed";
+}
+
+// The equipment is the printer's: a user's own settings made while the
+// duplex unit was installed print 1-sided once it is removed, in what they
+// read, what their sheet shows and the job header.
+TEST_F(PropertiesInstallableOptionsTest, AUsersSettingsFollowTheEquipmentRemoved) {
+  const std::string root = CopyOfInstalled("removed");
+  ASSERT_EQ(Run(root, "set Duplex=DuplexLongEdge Copies=2").status, 0);
+  ASSERT_NE(Run(root, "header").out.find("DUPLEX=ON"), std::string::npos);
+  const auto removed = Run(root, "properties --scope printer --do \"Installable Options/Installable options=dblclick:#3\"");
+  ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+  EXPECT_NE(UserValues(root, {"Duplex"}), std::vector<std::string>{"DuplexLongEdge"});
+  EXPECT_EQ(UserValues(root, {"Duplex", "Copies"}), (std::vector<std::string>{"None", "2"}));
+  EXPECT_NE(Run(root, "header").out.find("DUPLEX=OFF"), std::string::npos);
+  EXPECT_NE(Run(root, "properties").out.find("combo box 2011 = 1-sided"), std::string::npos);
 }
 
 TEST_F(PropertiesInstallableOptionsTest, VersionsShowsTheAboutDialog) {

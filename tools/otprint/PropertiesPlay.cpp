@@ -297,8 +297,9 @@ void ActionPlayer::Play(pal::ScriptedUser& person, size_t depth) {
         TakeShown(indent);
         return;
       }
-      // Choices end with OK.
-      Close(person, 0, m_chooses);
+      // Choices end with OK, unless one was refused: what was confirmed
+      // would not be what was asked for.
+      Close(person, 0, m_chooses && !m_outcome.refused);
       return;
     }
     const std::string action = m_actions[m_next++];

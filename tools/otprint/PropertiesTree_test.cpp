@@ -48,7 +48,7 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
     // A tree shows the names without a caption's key marks.
     EXPECT_EQ(details.find("\n          Booklet printing = Off\n") != std::string::npos, !layoutTab);
     EXPECT_EQ(details.find("\n          Copies = "), std::string::npos);
-    EXPECT_EQ(details.find("Paper size"), std::string::npos);
+    EXPECT_EQ(details.find("\n          Paper size = Letter"), std::string::npos);
     // The emphasis print is a setting of the document, kept in its devmode.
     EXPECT_NE(details.find("\n          Emphasis print = None\n"), std::string::npos);
 

@@ -140,7 +140,7 @@ TEST_F(PropertiesWatermarkFormTest, TheTabShiftTemplatesReachTheHeaderAsSetDoes)
 }
 
 // The list shows the predefined watermarks, then the user's; Delete is
-// disabled for a predefined one and enabled for the user's.
+// disabled for a predefined one and for none, and enabled for the user's.
 TEST_F(PropertiesWatermarkFormTest, TheListShowsPredefinedThenTheUsersAndDeleteFollowsIt) {
   const std::string root = Installed();
   ASSERT_EQ(Run(root, "watermark save Mine").status, 0);
@@ -153,6 +153,10 @@ TEST_F(PropertiesWatermarkFormTest, TheListShowsPredefinedThenTheUsersAndDeleteF
   ASSERT_EQ(Run(root, "properties --do \"Watermark/Form/6400=Draft\"").status, 0);
   const std::string draft = Run(root, "properties").out;
   EXPECT_NE(draft.find("    push button 6403 \"De&lete\" (disabled) [tip: Delete]\n"), std::string::npos) << draft;
+  // With no watermark there is nothing to delete.
+  ASSERT_EQ(Run(root, "properties --do \"Watermark/Form/6400=None\"").status, 0);
+  const std::string none = Run(root, "properties").out;
+  EXPECT_NE(none.find("    push button 6403 \"De&lete\" (disabled) [tip: Delete]\n"), std::string::npos) << none;
 }
 
 // New opens the watermark editor while the user may keep another

@@ -17,15 +17,26 @@
 #include "pf/devmode/FeatureStore.h"
 #include "pf/devmode/ModifyDevmode.h"
 #include "pf/devmode/PrinterDriverSettings.h"
+#include "pf/devmode/SettleOnSave.h"
 #include "pf/model/FeatureClasses.h"
 #include "pf/model/ModelQueries.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "tools/common/ErrorText.h"
+#include "ui/tabs/BookletCreation.h"
+#include "ui/tabs/JobTypeInput.h"
 
 namespace otprint {
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + VisibleText(text) + "\""; }
+// A name or value as an error line quotes it: a long one is cut at a
+// whole character, with its length, so that the line stays readable.
+std::string Quoted(const std::string& text) {
+  constexpr size_t kShown = 64;
+  if (text.size() <= kShown) return "\"" + VisibleText(text) + "\"";
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + VisibleText(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
 
 // A whole decimal number that fits a LONG.
 bool ParseNumber(const std::string& text, long long& number) {
@@ -443,6 +454,7 @@ std::string CSettingsSession::CheckChoice(const Assignment& pair) {
 
 bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>& changes) {
   changes.clear();
+  m_settled = false;
   const std::vector<Assignment> before = CurrentOptions();
   bool made = false;
   if (const DWORD size = ByteDataSize(Manager(), pair.first); size != 0) {
@@ -454,11 +466,15 @@ bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>
       bytes.resize(size, 0);
       made = SUCCEEDED(m_facade.SetBinaryValue(pair.first.c_str(), bytes.data(), size));
     }
-  } else {
+  } else if (!Otpf::RefuseSamplePrintWithOneCopy(m_facade, nullptr, pair.first, pair.second)) {
+    // (The job type's controls refuse sample print with one copy before the
+    // constraints weigh the choice, with their message.)
     made = m_constraints != nullptr &&
            m_facade.ExecuteConstraintActionWithMessages(pair.first, pair.second, m_constraints.get(), nullptr);
+    // The booklet dialogs keep a folded subset within the device's limit,
+    // whichever came first, the count or the finishing.
+    if (made) Otpf::KeepBookletSubsetWithinLimit(m_facade, nullptr, pair.first);
   }
-  if (made) KeepTrueTypeChoicesInStep(pair.first);
   const std::vector<Assignment> after = CurrentOptions();
   for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
     if (before[i].first == after[i].first && before[i].second != after[i].second)
@@ -467,14 +483,30 @@ bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>
   return made;
 }
 
-void CSettingsSession::KeepTrueTypeChoicesInStep(const std::string& chosen) {
-  // The TrueType handling is held twice, and each enable of a device
-  // context derives "TTOption" from "TrueTypeFont" again: a handling
-  // chosen on its own would not reach the printer unless the other follows.
-  if (Otpf::ResolveCoreKind(Otpf::GetPrinterCoreKind(m_printer)) != Otpf::kCoreKindUnidrv) return;
-  Otpf::CModifyDevmode modify(&Manager(), nullptr, Otpf::kCoreKindUnidrv);
-  if (chosen == "TTOption") modify.SyncTrueTypeFontOption("TrueTypeFont");
-  if (chosen == "TrueTypeFont") modify.SyncTrueTypeFontOption("TTOption");
+bool CSettingsSession::Settle(std::vector<SettingChange>& changes, std::string& error) {
+  changes.clear();
+  // The job type's input first, as the sheet's tabs ask for it before OK.
+  if (!Otpf::TellMissingJobTypeInput(m_facade, nullptr, nullptr)) {
+    error = "the job type needs the input the message names";
+    return false;
+  }
+  const std::vector<Assignment> before = CurrentOptions();
+  // The sheet's own step, so that the bin, the words that follow it and the
+  // public fields (the form the paper size names) come out as on OK.
+  Otpf::CFinalSolutionsInfo bins;
+  Otpf::FindRequiredOutputBins(m_facade, bins);
+  if (FAILED(Otpf::SettleBeforeSave(m_facade, nullptr, Otpf::ResolveCoreKind(Otpf::GetPrinterCoreKind(m_printer)),
+                                    bins))) {
+    error = bins.GetList().size() > 1 ? "the finishing chosen needs an output tray that cannot be settled"
+                                      : "the output tray the finishing needs cannot be set";
+    return false;
+  }
+  const std::vector<Assignment> after = CurrentOptions();
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+    if (before[i].first == after[i].first && before[i].second != after[i].second)
+      changes.push_back({after[i].first, before[i].second, after[i].second});
+  m_settled = true;
+  return true;
 }
 
 bool CSettingsSession::Save(bool printerProperties, std::string& error) {
@@ -483,12 +515,9 @@ bool CSettingsSession::Save(bool printerProperties, std::string& error) {
   // says the user has preferences of their own. (A description without the
   // switch never reads them back either way.)
   if (m_scope == SettingsScope::User) Manager().SetOptionString("PrinterPreference", "True");
-  // The public fields and the settings that follow them (the form the paper
-  // size names) are brought into line as the sheet's OK brings them.
-  {
-    Otpf::CModifyDevmode modify(&Manager(), nullptr,
-                                Otpf::ResolveCoreKind(Otpf::GetPrinterCoreKind(m_printer)));
-    modify.SyncPublicDevmodeFromFeatures();
+  if (!m_settled) {
+    std::vector<SettingChange> changes;
+    if (!Settle(changes, error)) return false;
   }
   // The stores first: the save holds the secrets aside and takes them out
   // of the devmode, which the spooler hands to any application.

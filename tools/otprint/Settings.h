@@ -106,7 +106,13 @@ class CSettingsSession {
   // engine with its messages (no owner window). True when the choice was
   // written; `changes` lists every setting that changed, the choice too.
   bool Choose(const Assignment& pair, std::vector<SettingChange>& changes);
-  // Saves the preserved values of the scope's events and writes the devmode
+  // The step a property sheet's OK takes before it saves (the output bin
+  // the finishing requires, through the constraints and with its message;
+  // the public devmode): `changes` lists what it changed. False with the
+  // reason when the settings cannot be saved so; nothing is saved then.
+  bool Settle(std::vector<SettingChange>& changes, std::string& error);
+  // Settles the settings unless they are settled since the last choice,
+  // saves the preserved values of the scope's events and writes the devmode
   // back; `printerProperties` when a printer property changed.
   bool Save(bool printerProperties, std::string& error);
 
@@ -126,7 +132,6 @@ class CSettingsSession {
   bool OpenModel(bool loadPreserved, std::string& error);
   bool WriteDevmode(std::string& error);
   void TakeCorePublicFields(const DEVMODEW& core);
-  void KeepTrueTypeChoicesInStep(const std::string& chosen);
 
   HANDLE m_printer;
   SettingsScope m_scope;
@@ -139,6 +144,7 @@ class CSettingsSession {
   Otpf::CLayoutHandler m_layout;
   std::unique_ptr<Otpf::CResourceHandler> m_resources;
   std::unique_ptr<Otpf::CCstHandler> m_constraints;
+  bool m_settled = false;  // Settle ran and no choice followed
 };
 
 }  // namespace otprint

@@ -123,8 +123,11 @@ constexpr char kUsage[] =
     "          ask first. Each message is printed; a question (Yes/No, OK/Cancel) is\n"
     "          answered with --answer (default: no), any other message with its\n"
     "          default button. The other settings each choice changed are listed\n"
-    "          (\"Duplex: None -> DuplexLongEdge\"); a refused one says \"not changed\". What was\n"
-    "          accepted is saved; the exit status is 1 when any choice was refused.\n"
+    "          (\"Duplex: None -> DuplexLongEdge\"); a refused one says \"not changed\". When\n"
+    "          a choice was refused nothing is saved and the exit status is 1. Before\n"
+    "          saving, set takes the step the sheet's OK takes, with its messages: the\n"
+    "          job type's input (a user ID, passcode or mailbox number) must be there,\n"
+    "          and the output tray that the finishing needs replaces the chosen one.\n"
     "          A binary value (a BYTE(n) feature, such as SpecialPagesSummary) takes its\n"
     "          bytes as the hex describe --json shows, two digits a byte, at most n bytes\n"
     "          (zeros follow); other text is refused with the reason, and nothing is saved.\n"
@@ -188,8 +191,9 @@ constexpr char kUsage[] =
     "          --answer (default: no). A control that is missing, disabled or hidden, a\n"
     "          value it does not offer, or a typed value the box does not hold as typed\n"
     "          (with what it holds), is named and nothing is saved; a choice the sheet did\n"
-    "          not take reads \"not taken\" and the exit status is 1; when OK leaves the\n"
-    "          sheet open it prints why and exits 1, nothing saved.\n"
+    "          not take reads \"not taken\", the sheet is cancelled unless the actions end\n"
+    "          with \"ok\", and the exit status is 1; when OK leaves the sheet open it\n"
+    "          prints why and exits 1, nothing saved.\n"
     "ticket    prints the print ticket of your settings (--scope user, the default) or of\n"
     "          the printer's default settings, indented; with --apply FILE, merges the\n"
     "          ticket in FILE into them and saves them as the property sheet's OK does,\n"
@@ -901,18 +905,33 @@ int Set(const Arguments& args) {
                   << shown(change.feature, change.after) << "\n";
       }
     }
+    // What the sheet's OK does before it saves is done here too, with the
+    // same messages: the tray the finishing needs, and what follows it.
+    if (written && !refused) {
+      std::vector<otprint::SettingChange> settled;
+      const bool ready = session.Settle(settled, error);
+      // Its messages stand where the sheet's OK shows them.
+      for (const std::string& line : presenter.TakeLines()) std::cout << "  " << line << "\n";
+      if (!settled.empty()) std::cout << "  On saving:\n";
+      for (const otprint::SettingChange& change : settled)
+        std::cout << "    " << change.feature << ": " << shown(change.feature, change.before) << " -> "
+                  << shown(change.feature, change.after) << "\n";
+      if (!ready) return fail(error);
+    }
   }
   if (ReportDamage()) {
     std::cerr << "otprint: nothing was changed\n";
     return kExitFailed;
   }
+  // A refused choice leaves the settings as they were, as the sheet then
+  // is not confirmed.
+  if (refused) return fail("a choice was refused");
   if (written && !session.Save(printerProperties, error)) {
     std::istringstream lines(error);
     for (std::string line; std::getline(lines, line);) std::cerr << "otprint: " << line << "\n";
     return kExitFailed;
   }
-  if (refused) std::cerr << "otprint: a choice was refused; what was accepted is saved\n";
-  return refused ? kExitFailed : kExitOk;
+  return kExitOk;
 }
 
 int Header(const Arguments& args) {

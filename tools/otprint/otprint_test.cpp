@@ -440,6 +440,14 @@ TEST_F(OtprintSettingsTest, WrongRequestsChangeNothing) {
       {"set TonerSave", 2, "\"TonerSave\" is not FEATURE=OPTION"},
       {"set --printer Nobody TonerSave=Off", 1, "there is no printer \"Nobody\""},
   };
+  // A long name or value is cut in the error line, with its length.
+  const std::string longName(100000, 'N');
+  const auto cut = Run("set " + longName + "=On");
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find("the printer has no feature \"" + std::string(64, 'N') + "...\" (100000 bytes)"),
+            std::string::npos)
+      << cut.err.substr(0, 300);
+  EXPECT_LT(cut.err.size(), 1000u);
   for (const auto& wrong : kWrong) {
     const auto refused = Run(wrong.args);
     EXPECT_EQ(refused.status, wrong.status) << wrong.args;
@@ -1061,6 +1069,10 @@ TEST_F(OtprintTest, PrintVerboseListsTheDocumentEventsAndTheJobDataSent) {
 TEST_F(OtprintTest, PrintAnswersTheDriversPromptsFromTheCommandLine) {
   ASSERT_EQ(Run("install --model 'OT MultiOffice 4500'").status, 0);
   ASSERT_EQ(Run("set --scope printer HardDisk=True MinDigitPasscode=8").status, 0);
+  // The passcode's minimum rises after the passcode was saved: set refuses
+  // a passcode below it, as the sheet does.
+  const auto lower = [&] { ASSERT_EQ(Run("set --scope printer MinDigitPasscode=4").status, 0); };
+  const auto raise = [&] { ASSERT_EQ(Run("set --scope printer MinDigitPasscode=8").status, 0); };
   const std::string photo = ottest::ShellQuote(ottest::SourceDir() + "/testdata/rzl/images/direct-8x4.png");
   const std::string job = (m_host / "job.bin").string();
   auto jobFile = [&] {
@@ -1074,7 +1086,10 @@ TEST_F(OtprintTest, PrintAnswersTheDriversPromptsFromTheCommandLine) {
   const auto secure = Run("print -o " + ottest::ShellQuote(job) + " " + photo);
   ASSERT_EQ(secure.status, 0) << secure.err;
   EXPECT_NE(jobFile().find("HOLD=STORE"), std::string::npos);
+  EXPECT_EQ(Run("set SecurePrintPasscode=12345").status, 1);
+  lower();
   ASSERT_EQ(Run("set SecurePrintPasscode=12345").status, 0);
+  raise();
   const auto yes = Run("print --answer yes --verbose -o " + ottest::ShellQuote(job) + " " + photo);
   ASSERT_EQ(yes.status, 0) << yes.err;
   EXPECT_NE(yes.out.find("[Passcode too short]"), std::string::npos) << yes.out;

@@ -5,13 +5,11 @@
 #include <objbase.h>
 #include "pal/base/utf.h"
 #include "pf/common/ProcessEnvironment.h"
-#include "pf/constraint/CstHandler_OutputBin.h"
-#include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/devmode/DocPropFile.h"
-#include "pf/devmode/ModifyDevmode.h"
+#include "pf/devmode/SettleOnSave.h"
 #include "pf/devmode/SwbInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "ui/display/DspCreator.h"
@@ -65,11 +63,7 @@ LONG CPropSheet::Destroy() {
 }
 
 void CPropSheet::FindOutputBinSolutions(Otpf::CFinalSolutionsInfo& solutions) {
-  Otpf::IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
-  Otpf::ICstHandler* constraints = m_dataMgr->GetConstraintHandler();
-  if (manager == nullptr || constraints == nullptr) return;
-  Otpf::CCstHandler_OutputBin outputBin(constraints, manager);
-  outputBin.FindRequiredSolutions(solutions);
+  Otpf::FindRequiredOutputBins(*m_dataMgr, solutions);
 }
 
 void CPropSheet::SettleHandOffFile() {
@@ -85,20 +79,6 @@ void CPropSheet::SettleHandOffFile() {
   WString made;
   if (services.createDocPropFile && services.createDocPropFile(m_context.printer, m_context.window, made))
     m_dataMgr->SetOptionString("DocPropFileName", pal::utf::ToUtf8(made));
-}
-
-void CPropSheet::ShowOutputBinConflict() {
-  WString modules;
-  m_dataMgr->GetResourceDlls("String", modules);
-  Otpf::CCstMessage_113 message(m_dataMgr, modules, m_context.window);
-  message.Show();
-}
-
-void CPropSheet::ShowOutputBinChanged(const Otpf::CstPairList& pairs) {
-  WString modules;
-  m_dataMgr->GetResourceDlls("String", modules);
-  Otpf::CCstMessage_16 message(m_dataMgr, modules, m_context.window, pairs);
-  message.Show();
 }
 
 void CPropSheet::ShowNotSaved() {
@@ -146,29 +126,13 @@ LONG CPropSheet::Settle(PROPSHEETUI_INFO*, SETRESULT_INFO*) {
   if (mode == 3) SettleHandOffFile();
   if (mode == 2) m_dataMgr->SetOptionString("PrinterPreference", "True");
 
+  // The same step as the command line's save: the bin the finishing needs,
+  // with what follows it, and the public devmode.
   Otpf::CFinalSolutionsInfo solutions;
   FindOutputBinSolutions(solutions);
-  const auto& pairs = solutions.GetList();
-  if (pairs.size() > 1) {
-    // Nothing is saved then; the user learns why and keeps the sheet.
-    ShowOutputBinConflict();
-    return E_FAIL;
-  }
-  if (pairs.size() == 1) {
-    // The finishing needs another tray than the one chosen: the person
-    // learns that it changed, as for any change a choice brings.
-    if (FAILED(m_dataMgr->SetOptionString(pairs.front().feature, pairs.front().option))) {
-      ShowNotSaved();
-      return E_FAIL;
-    }
-    ShowOutputBinChanged(pairs);
-  }
+  if (FAILED(Otpf::SettleBeforeSave(*m_dataMgr, m_context.window, m_postScript ? 1 : 0, solutions))) return E_FAIL;
 
   Otpf::IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
-  if (manager != nullptr) {
-    Otpf::CModifyDevmode devmode(manager, nullptr, m_postScript ? 1 : 0);
-    devmode.SyncPublicDevmodeFromFeatures();
-  }
   // A save that fails keeps the sheet open: "saved" must mean saved.
   bool saved = SUCCEEDED(m_dataMgr->SavePreservedValues(m_context.printer, static_cast<DWORD>(mode)));
   if (saved && manager != nullptr && manager->GetSwbInfo() != nullptr)

@@ -56,10 +56,6 @@ class CPropSheet {
   // The recorded hand-off file when it is one of this user's; else a new one.
   void SettleHandOffFile();
   void RefreshCapabilities(int mode);
-  // The output bin cannot be settled: two bins would do.
-  void ShowOutputBinConflict();
-  // The tray the finishing needs replaced the chosen one.
-  void ShowOutputBinChanged(const Otpf::CFinalSolutionsInfo::PairList& pairs);
   // The settings could not be stored: the sheet stays open.
   void ShowNotSaved();
   LONG Settle(PROPSHEETUI_INFO* info, SETRESULT_INFO* result);

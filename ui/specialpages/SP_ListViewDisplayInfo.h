@@ -59,8 +59,8 @@ inline constexpr int kSPOperationMove = 8;
 inline constexpr int kSPSelectionMixed = 5;
 
 // The record list holds at most this many inserts and this many exceptions.
-inline constexpr size_t kSPMaxInserts = 250;
-inline constexpr size_t kSPMaxExceptions = 250;
+inline constexpr size_t kSPMaxInserts = kSpecialPagesMaxInserts;
+inline constexpr size_t kSPMaxExceptions = kSpecialPagesMaxExceptions;
 // A record holds pages, quantities and sizes in 16 bits.
 inline constexpr LONG kSPLargestRecordNumber = 65535;
 

@@ -49,11 +49,10 @@ LRESULT CComboBox_JobType::OnSelChange(CMsgInfo* msg) {
   if (!m_info) return 0;
   const auto position = static_cast<int>(SendDlgItemMessageW(m_dialog, m_ctrlId, CB_GETCURSEL, 0, 0));
   const UINT chosen = m_info->VisibleToIndex(position);
-  if (position >= 0 && chosen < m_info->GetOptionCount() && m_info->GetOptionKey(chosen) == "SamplePrint" &&
-      IsFeatureOptionEqual(*m_dataMgr, "Copies", "1")) {
+  if (position >= 0 && chosen < m_info->GetOptionCount() &&
+      RefuseSamplePrintWithOneCopy(*m_dataMgr, m_dialog, GetFeatureName(), m_info->GetOptionKey(chosen))) {
     // The model keeps its job type; the update shows it again.
     m_info->SetSelIndex(chosen);
-    CCstMessage_106(m_dataMgr, StringModulesOf(m_dataMgr), m_dialog).Show();
     if (msg != nullptr) msg->PostUpdate();
     return 1;
   }
@@ -64,14 +63,7 @@ bool CSpinEditBox_Copies::IsSamplePrintWithOneCopy() {
   return GetEditText() == W("1") && IsFeatureOptionEqual(*m_dataMgr, "JobType", "SamplePrint");
 }
 
-void CSpinEditBox_Copies::ShowSamplePrintRefusal() {
-  static const std::string copies = "Copies";
-  static const std::string one = "1";
-  static const std::string jobType = "JobType";
-  static const std::string samplePrint = "SamplePrint";
-  const CstSettingList causes{CstSetting{&jobType, &samplePrint}};
-  CCstMessage_07(m_dataMgr, StringModulesOf(m_dataMgr), m_dialog).ShowForSetting(copies, one, causes);
-}
+void CSpinEditBox_Copies::ShowSamplePrintRefusal() { RefuseSamplePrintWithOneCopy(*m_dataMgr, m_dialog, "Copies", "1"); }
 
 LRESULT CSpinEditBox_Copies::OnDeltaPos(CMsgInfo* msg) {
   auto* change = msg != nullptr ? reinterpret_cast<NMUPDOWN*>(msg->GetLParam()) : nullptr;

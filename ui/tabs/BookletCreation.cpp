@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pf/constraint/CstActionCode.h"
+#include "pf/constraint/CstMessage.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/SolutionSearch.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "ui/display/DisplayServices.h"
+#include "ui/tabs/TabHelpers.h"
 
 namespace Otpf {
 
@@ -55,7 +58,8 @@ bool IsCustomSubsetsOverMax(IDataMgr& dataMgr, const std::string& feature, const
 }
 
 bool IsFoldAndStapleOverMax(IDataMgr& dataMgr, const std::string& feature, const std::string& option) {
-  return BookletOptionIs(dataMgr, "PDLKind", "PS") && feature == "BookletFinishing" && option == "FoldAndStaple" &&
+  // The limit is the device's, whatever the page language.
+  return feature == "BookletFinishing" && option == "FoldAndStaple" &&
          BookletOptionIs(dataMgr, "PageLayout", "Booklet") && BookletOptionIs(dataMgr, "Divide", "CustomSubsets") && IsCountOverLimit(dataMgr);
 }
 
@@ -81,7 +85,8 @@ bool CCstHandler_Divide::CheckSelectionAndReset(ULONG_PTR callerValue, DWORD cal
   if (!GetWrappedHandler()->CheckSelectionAndReset(callerValue, callerCode, feature, option, why)) return false;
   if (!IsCustomSubsetsOverMax(*m_dataMgr, feature, option)) return true;
   if (!BookletOptionIs(*m_dataMgr, "PDLKind", "RZL")) {
-    why.SetActionCode(CST_SILENTCHANGE);
+    // The count is lowered, and the person told so.
+    why.SetActionCode(CST_CHANGE);
     return true;
   }
   // The user is asked, shown the settings that call for the change.
@@ -106,7 +111,8 @@ bool CCstHandler_BookletFinishing::CheckSelectionAndReset(ULONG_PTR callerValue,
                                                           const std::string& feature, const std::string& option,
                                                           CWhyCstInfo& why) {
   if (!GetWrappedHandler()->CheckSelectionAndReset(callerValue, callerCode, feature, option, why)) return false;
-  if (IsFoldAndStapleOverMax(*m_dataMgr, feature, option)) why.SetActionCode(CST_SILENTCHANGE);
+  // The count is lowered, and the person told so.
+  if (IsFoldAndStapleOverMax(*m_dataMgr, feature, option)) why.SetActionCode(CST_CHANGE);
   return true;
 }
 
@@ -117,12 +123,25 @@ bool CCstHandler_BookletFinishing::FindSolutions(ULONG_PTR callerValue, DWORD ca
   return true;
 }
 
+bool KeepBookletSubsetWithinLimit(IDataMgr& dataMgr, HWND owner, const std::string& chosen) {
+  if (!IsBookletSubsetOverMax(dataMgr)) return false;
+  CFinalSolutionsInfo changes;
+  if (chosen == kSheetsPerSubsets) {
+    // The count typed last stands: the finishing that cannot take it goes.
+    changes.SetSolution("BookletFinishing", "Off");
+    changes.SetSolution("FoldingType", "Off");
+  } else {
+    // A finishing chosen last stands: the count comes down to the limit.
+    LowerCountToLimit(dataMgr, changes);
+  }
+  for (const FeatureOptionPair& pair : changes.GetList()) dataMgr.SetOptionString(pair.feature, pair.option);
+  CCstMessage_16(&dataMgr, StringModulesOf(&dataMgr), owner, changes.GetList()).Show();
+  return true;
+}
+
 LRESULT CEditBox_SheetsPerSubsets::OnKillFocus(CMsgInfo* msg) {
   const LRESULT result = CEditBox_Value::OnKillFocus(msg);
-  if (IsBookletSubsetOverMax(*m_dataMgr)) {
-    m_dataMgr->SetOptionString("BookletFinishing", "Off");
-    m_dataMgr->SetOptionString("FoldingType", "Off");
-  }
+  KeepBookletSubsetWithinLimit(*m_dataMgr, m_dialog, kSheetsPerSubsets);
   return result;
 }
 

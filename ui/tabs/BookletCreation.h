@@ -4,7 +4,7 @@
 // and how wide its centre margin is. A folded and stapled subset may hold
 // no more sheets than "MaxBookletNumber" allows: choosing custom subsets or
 // fold-and-staple over that limit lowers the count to it, and a count typed
-// over it turns the folding off.
+// over it turns the finishing and the folding off, each with its message.
 
 #include <string>
 
@@ -31,13 +31,20 @@ inline int GetMaxBookletSheets(IDataMgr& dataMgr) { return GetMaxBookletNumber(d
 // in custom subsets larger than the limit; a limit that cannot be read
 // limits nothing.
 bool IsCustomSubsetsOverMax(IDataMgr& dataMgr, const std::string& feature, const std::string& option);
-// The same for choosing fold-and-staple, which only the PostScript
-// language checks.
+// The same for choosing fold-and-staple.
 bool IsFoldAndStapleOverMax(IDataMgr& dataMgr, const std::string& feature, const std::string& option);
 // The current settings: a folded and stapled booklet in custom subsets of
 // more sheets than the limit.
 bool IsBookletSubsetOverMax(IDataMgr& dataMgr);
 inline bool IsSheetsPerSubsetsOverLimit(IDataMgr& dataMgr) { return IsBookletSubsetOverMax(dataMgr); }
+
+// After the choice of `chosen`, one rule whatever the order: a folded and
+// stapled subset holds no more sheets than the limit. A count typed over it
+// turns the booklet finishing and the folding off; any other choice that
+// leaves the subset over it (the finishing, custom subsets) lowers the
+// count to it. Each change is told with its message. True when something
+// changed.
+bool KeepBookletSubsetWithinLimit(IDataMgr& dataMgr, HWND owner, const std::string& chosen);
 
 // A handler over the data manager's constraint handler that changes the
 // answers of one control, reading the settings it needs.

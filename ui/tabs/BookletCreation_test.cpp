@@ -62,7 +62,8 @@ TEST_F(BookletTest, TheLimitTestsNeedEverySettingAndACountOverTheLimit) {
   EXPECT_TRUE(Otpf::IsSheetsPerSubsetsOverLimit(m_data));
   EXPECT_TRUE(Otpf::IsCustomSubsetsOverMax(m_data, "Divide", "CustomSubsets"));
   EXPECT_FALSE(Otpf::IsCustomSubsetsOverMax(m_data, "Divide", "AutoSubsets"));
-  EXPECT_FALSE(Otpf::IsFoldAndStapleOverMax(m_data, "BookletFinishing", "FoldAndStaple")) << "RZL";
+  // The limit is the device's, whatever the page language.
+  EXPECT_TRUE(Otpf::IsFoldAndStapleOverMax(m_data, "BookletFinishing", "FoldAndStaple")) << "RZL";
   Set({{"PDLKind", "PS"}});
   EXPECT_TRUE(Otpf::IsFoldAndStapleOverMax(m_data, "BookletFinishing", "FoldAndStaple"));
   EXPECT_FALSE(Otpf::IsFoldAndStapleOverMax(m_data, "BookletFinishing", "Fold"));
@@ -89,7 +90,7 @@ TEST_F(BookletTest, AnUnreadableLimitLimitsNothing) {
   EXPECT_FALSE(Otpf::IsFoldAndStapleOverMax(m_data, "BookletFinishing", "FoldAndStaple"));
 }
 
-TEST_F(BookletTest, CustomSubsetsOverTheLimitAskUnderRzlAndChangeSilentlyOtherwise) {
+TEST_F(BookletTest, CustomSubsetsOverTheLimitAskUnderRzlAndTellTheChangeOtherwise) {
   Otpf::CCstHandler_Divide handler(&m_data.handlerTable, &m_data);
   m_manager.options["SheetsPerSubsets"] = "16";
   {
@@ -111,7 +112,7 @@ TEST_F(BookletTest, CustomSubsetsOverTheLimitAskUnderRzlAndChangeSilentlyOtherwi
   {
     Otpf::CWhyCstInfo why;
     ASSERT_TRUE(handler.CheckSelectionAndReset(0, 0, "Divide", "CustomSubsets", why));
-    EXPECT_EQ(why.GetActionCode(), static_cast<DWORD>(Otpf::CST_SILENTCHANGE));
+    EXPECT_EQ(why.GetActionCode(), static_cast<DWORD>(Otpf::CST_CHANGE));
     EXPECT_TRUE(why.GetCauses().empty());
   }
   m_data.numbers["SheetsPerSubsets"] = 15;
@@ -125,23 +126,24 @@ TEST_F(BookletTest, CustomSubsetsOverTheLimitAskUnderRzlAndChangeSilentlyOtherwi
   }
 }
 
-TEST_F(BookletTest, FoldAndStapleOverTheLimitLowersTheCountSilentlyUnderPostScriptOnly) {
+// Under every page language the count comes down to the limit, and the
+// person is told.
+TEST_F(BookletTest, FoldAndStapleOverTheLimitLowersTheCountWithItsMessage) {
   Otpf::CCstHandler_BookletFinishing handler(&m_data.handlerTable, &m_data);
-  {
+  for (const char* language : {"RZL", "PS"}) {
+    SCOPED_TRACE(language);
+    Set({{"PDLKind", language}});
     Otpf::CWhyCstInfo why;
     ASSERT_TRUE(handler.CheckSelectionAndReset(0, 0, "BookletFinishing", "FoldAndStaple", why));
-    EXPECT_EQ(why.GetActionCode(), 0u) << "RZL: nothing of its own";
+    EXPECT_EQ(why.GetActionCode(), static_cast<DWORD>(Otpf::CST_CHANGE));
     Otpf::CFinalSolutionsInfo solutions;
     ASSERT_TRUE(handler.FindSolutions(0, 0, "BookletFinishing", "FoldAndStaple", solutions));
-    EXPECT_TRUE(solutions.GetList().empty());
+    EXPECT_TRUE(solutions.Contains("SheetsPerSubsets", "15"));
   }
-  Set({{"PDLKind", "PS"}});
+  m_data.numbers["SheetsPerSubsets"] = 15;
   Otpf::CWhyCstInfo why;
   ASSERT_TRUE(handler.CheckSelectionAndReset(0, 0, "BookletFinishing", "FoldAndStaple", why));
-  EXPECT_EQ(why.GetActionCode(), static_cast<DWORD>(Otpf::CST_SILENTCHANGE));
-  Otpf::CFinalSolutionsInfo solutions;
-  ASSERT_TRUE(handler.FindSolutions(0, 0, "BookletFinishing", "FoldAndStaple", solutions));
-  EXPECT_TRUE(solutions.Contains("SheetsPerSubsets", "15"));
+  EXPECT_EQ(why.GetActionCode(), 0u) << "within the limit the wrapped handler decides";
 }
 
 TEST_F(BookletTest, UnitsAreDimmedOutsideBookletsAndTheUnitTextWithoutACentreMargin) {

@@ -35,7 +35,9 @@ void DrawCell(HDC dc, const WString& text, RECT rect) {
 void CListBox_OptionList::ApplyState() {
   HWND list = LayoutItemWindow(m_dataMgr, m_dialog, m_name, "Resource");
   HWND title = LayoutItemWindow(m_dataMgr, m_dialog, m_name, "Title");
-  const int state = m_info ? m_info->GetState() : kCtrlStateNormal;
+  // Without the right to change the printer the list changes nothing: it is
+  // disabled as the tab's other controls are.
+  const int state = GetEffectiveState();
   const bool available = IsAvailable();
   const int show = state != kCtrlStateHidden && available ? SW_SHOW : SW_HIDE;
   const BOOL enable = available && state != kCtrlStateDisabled && state != kCtrlStateHidden ? TRUE : FALSE;

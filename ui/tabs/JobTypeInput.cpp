@@ -59,9 +59,11 @@ void OpenInputDialog(IDataMgr& dataMgr, Otui::CSystemUIInfo* info, HWND owner, c
     CUICmd_OpenDlg(dialog.get(), &dataMgr).Execute();
 }
 
-bool CheckJobTypeInput(IDataMgr& dataMgr, Otui::CSystemUIInfo* info, HWND owner) {
+bool TellMissingJobTypeInput(IDataMgr& dataMgr, HWND owner, JobTypeInputDialog* dialog) {
   const WString modules = StringModulesOf(&dataMgr);
   const std::string jobType = OptionOf(dataMgr, "JobType");
+  JobTypeInputDialog opened;
+  bool missing = false;
   if (jobType == "SaveToMailBox") {
     LONG number = 0;
     if (FAILED(dataMgr.GetOptionInt("MailboxNumber", number)) || number < 0) {
@@ -71,42 +73,62 @@ bool CheckJobTypeInput(IDataMgr& dataMgr, Otui::CSystemUIInfo* info, HWND owner)
     }
     if (number == 0) {
       CCstMessage_42_forNullMailboxNumber(&dataMgr, modules, owner).ShowWithArgs("JobType", jobType);
-      OpenInputDialog(dataMgr, info, owner, "DLG_D005_SaveToMailbox", "EDT_D005_MailboxNumber");
-      return false;
-    }
-    if (OptionOf(dataMgr, "RetrieveDocType") == "Manual" && WideOf(dataMgr, "RetrieveDocName").empty()) {
+      opened = {"DLG_D005_SaveToMailbox", "EDT_D005_MailboxNumber"};
+      missing = true;
+    } else if (OptionOf(dataMgr, "RetrieveDocType") == "Manual" && WideOf(dataMgr, "RetrieveDocName").empty()) {
       CCstMessage_42_forNullDocName(&dataMgr, modules, owner).ShowWithArgs(12300, "RetrieveDocType");
-      OpenInputDialog(dataMgr, info, owner, "DLG_D005_SaveToMailbox", "EDT_D005_RetrieveDocName");
-      return false;
+      opened = {"DLG_D005_SaveToMailbox", "EDT_D005_RetrieveDocName"};
+      missing = true;
     }
-    return true;
-  }
-  if (jobType == "SamplePrint" || jobType == "SecurePrint") {
+  } else if (jobType == "SamplePrint" || jobType == "SecurePrint") {
     const bool secure = jobType == "SecurePrint";
     const char* dialogName = secure ? "DLG_D002_SecurePrint" : "DLG_D003_SamplePrint";
+    // Characters, as the passcode box counts them.
     if (WideOf(dataMgr, "SecurePrintUserID").empty()) {
       CCstMessage_07_forNullUserID(&dataMgr, modules, owner).ShowWithArgs("JobType", jobType);
-      OpenInputDialog(dataMgr, info, owner, dialogName,
-                      secure ? "EDT_D002_SecurePrintUserID" : "EDT_D003_SecurePrintUserID");
-      return false;
-    }
-    if (!secure) return true;
-    // Characters, as the passcode box counts them.
-    const int minimum = GetMinPasscodeDigits(dataMgr);
-    if (static_cast<int>(WideOf(dataMgr, "SecurePrintPasscode").size()) < minimum) {
+      opened = {dialogName, secure ? "EDT_D002_SecurePrintUserID" : "EDT_D003_SecurePrintUserID"};
+      missing = true;
+    } else if (const int minimum = secure ? GetMinPasscodeDigits(dataMgr) : 0;
+               secure && static_cast<int>(WideOf(dataMgr, "SecurePrintPasscode").size()) < minimum) {
       CCstMessage_55(&dataMgr, modules, owner).ShowWithArgs("SecurePrintPasscode", minimum);
-      OpenInputDialog(dataMgr, info, owner, dialogName, "EDT_D002_SecurePrintPasscode");
-      return false;
+      opened = {dialogName, "EDT_D002_SecurePrintPasscode"};
+      missing = true;
     }
-    return true;
-  }
-  if (jobType == "Form" && WideOf(dataMgr, "FormName").empty()) {
+  } else if (jobType == "Form" && WideOf(dataMgr, "FormName").empty()) {
     const std::string feature = "FormName";
     CCstMessage_41(&dataMgr, modules, owner, feature).Show();
-    OpenInputDialog(dataMgr, info, owner, "DLG_D047_CreateBackgroundForm", "EDT_D047_FormName");
-    return false;
+    opened = {"DLG_D047_CreateBackgroundForm", "EDT_D047_FormName"};
+    missing = true;
   }
-  return true;
+  if (missing && dialog != nullptr) *dialog = opened;
+  return !missing;
+}
+
+bool CheckJobTypeInput(IDataMgr& dataMgr, Otui::CSystemUIInfo* info, HWND owner) {
+  JobTypeInputDialog dialog;
+  if (TellMissingJobTypeInput(dataMgr, owner, &dialog)) return true;
+  OpenInputDialog(dataMgr, info, owner, dialog.name, dialog.focus);
+  return false;
+}
+
+bool RefuseSamplePrintWithOneCopy(IDataMgr& dataMgr, HWND owner, const std::string& feature,
+                                  const std::string& option) {
+  // Sample print prints one copy to look at before the rest: one copy in
+  // all leaves nothing to wait for.
+  if (feature == "JobType" && option == "SamplePrint" && IsFeatureOptionEqual(dataMgr, "Copies", "1")) {
+    CCstMessage_106(&dataMgr, StringModulesOf(&dataMgr), owner).Show();
+    return true;
+  }
+  if (feature == "Copies" && option == "1" && IsFeatureOptionEqual(dataMgr, "JobType", "SamplePrint")) {
+    static const std::string copies = "Copies";
+    static const std::string one = "1";
+    static const std::string jobType = "JobType";
+    static const std::string samplePrint = "SamplePrint";
+    const CstSettingList causes{CstSetting{&jobType, &samplePrint}};
+    CCstMessage_07(&dataMgr, StringModulesOf(&dataMgr), owner).ShowForSetting(copies, one, causes);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace Otpf

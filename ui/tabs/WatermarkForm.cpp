@@ -167,8 +167,10 @@ CButton_DelWM::CButton_DelWM(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND 
       m_list(SheetWaterMarkList(info, dataMgr, m_ownList)) {}
 
 void CButton_DelWM::SetState(int state, HWND window) {
-  if (state != kCtrlStateHidden && state != kCtrlStateDisabled &&
-      m_list.IsPredefined(wmtab::CurrentWatermark(*m_dataMgr)))
+  // Only a watermark of the user's own can be deleted: with none chosen
+  // there is nothing to delete.
+  const WString name = wmtab::CurrentWatermark(*m_dataMgr);
+  if (state != kCtrlStateHidden && state != kCtrlStateDisabled && (name.empty() || m_list.IsPredefined(name)))
     state = kCtrlStateDisabled;
   CCtrlBase::SetState(state, window);
 }

@@ -1,0 +1,54 @@
+#include "pf/devmode/SettleOnSave.h"
+
+#include "pf/constraint/CstHandler_OutputBin.h"
+#include "pf/constraint/CstMessage.h"
+#include "pf/constraint/CstMessageCatalogue.h"
+#include "pf/devmode/ModifyDevmode.h"
+#include "pf/model/DataMgr.h"
+#include "pf/model/DeviceModelMgr.h"
+
+namespace Otpf {
+
+void FindRequiredOutputBins(IDataMgr& dataMgr, CFinalSolutionsInfo& solutions) {
+  IDeviceModelMgr* manager = dataMgr.GetDeviceModelMgr();
+  ICstHandler* constraints = dataMgr.GetConstraintHandler();
+  if (manager == nullptr || constraints == nullptr) return;
+  CCstHandler_OutputBin outputBin(constraints, manager);
+  outputBin.FindRequiredSolutions(solutions);
+}
+
+HRESULT SettleBeforeSave(IDataMgr& dataMgr, HWND owner, DWORD coreKind, const CFinalSolutionsInfo& outputBins) {
+  WString modules;
+  dataMgr.GetResourceDlls("String", modules);
+  const CstPairList& pairs = outputBins.GetList();
+  if (pairs.size() > 1) {
+    // Nothing is saved then; the person learns why and keeps the choices.
+    CCstMessage_113 conflict(&dataMgr, modules, owner);
+    conflict.Show();
+    return E_FAIL;
+  }
+  if (pairs.size() == 1) {
+    // Taken as a choice of the bin is taken: what follows the bin (the job
+    // header's tray word) follows it here too, and the person learns of
+    // the change as of any change a choice brings.
+    const FeatureOptionPair& bin = pairs.front();
+    const bool taken = dataMgr.GetConstraintHandler() != nullptr
+                           ? dataMgr.ApplyConstraintAction(bin.feature, bin.option, dataMgr.GetConstraintHandler())
+                           : SUCCEEDED(dataMgr.SetOptionString(bin.feature, bin.option));
+    std::string now;
+    if (!taken || FAILED(dataMgr.GetOptionString(bin.feature, now)) || now != bin.option) {
+      CCstMessage_68 notSaved(&dataMgr, modules, owner);
+      notSaved.Show();
+      return E_FAIL;
+    }
+    CCstMessage_16 changed(&dataMgr, modules, owner, pairs);
+    changed.Show();
+  }
+  if (IDeviceModelMgr* manager = dataMgr.GetDeviceModelMgr()) {
+    CModifyDevmode devmode(manager, nullptr, coreKind);
+    devmode.SyncPublicDevmodeFromFeatures();
+  }
+  return S_OK;
+}
+
+}  // namespace Otpf
