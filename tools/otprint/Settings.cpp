@@ -490,6 +490,11 @@ bool CSettingsSession::Settle(std::vector<SettingChange>& changes, std::string& 
     error = "the job type needs the input the message names";
     return false;
   }
+  return SettleOutputs(changes, error);
+}
+
+bool CSettingsSession::SettleOutputs(std::vector<SettingChange>& changes, std::string& error) {
+  changes.clear();
   const std::vector<Assignment> before = CurrentOptions();
   // The sheet's own step, so that the bin, the words that follow it and the
   // public fields (the form the paper size names) come out as on OK.
@@ -515,9 +520,12 @@ bool CSettingsSession::Save(bool printerProperties, std::string& error) {
   // says the user has preferences of their own. (A description without the
   // switch never reads them back either way.)
   if (m_scope == SettingsScope::User) Manager().SetOptionString("PrinterPreference", "True");
+  // Values given whole (a ticket's devmode, an application's) are stored as
+  // given: only a person's choices are asked for the job type's input, the
+  // rest settles as on OK.
   if (!m_settled) {
     std::vector<SettingChange> changes;
-    if (!Settle(changes, error)) return false;
+    if (!SettleOutputs(changes, error)) return false;
   }
   // The stores first: the save holds the secrets aside and takes them out
   // of the devmode, which the spooler hands to any application.

@@ -111,8 +111,9 @@ class CSettingsSession {
   // the public devmode): `changes` lists what it changed. False with the
   // reason when the settings cannot be saved so; nothing is saved then.
   bool Settle(std::vector<SettingChange>& changes, std::string& error);
-  // Settles the settings unless they are settled since the last choice,
-  // saves the preserved values of the scope's events and writes the devmode
+  // Settles the settings unless they are settled since the last choice
+  // (the output tray and the public fields; the job type's input is asked
+  // by Settle only), saves the preserved values of the scope's events and writes the devmode
   // back; `printerProperties` when a printer property changed.
   bool Save(bool printerProperties, std::string& error);
 
@@ -131,6 +132,8 @@ class CSettingsSession {
   bool MergeDevmode(const std::vector<BYTE>& devmode, std::string& error);
   bool OpenModel(bool loadPreserved, std::string& error);
   bool WriteDevmode(std::string& error);
+  // Settle without asking for the job type's input.
+  bool SettleOutputs(std::vector<SettingChange>& changes, std::string& error);
   void TakeCorePublicFields(const DEVMODEW& core);
 
   HANDLE m_printer;
