@@ -102,14 +102,23 @@ TEST(FileTime, LocalTimeAppliesTheCurrentBias) {
   tzset();
 }
 
+// The host's precise clock, in file-time ticks. time() reads the coarse clock,
+// which may lag the precise one by a scheduler tick across a second's edge.
+ULONGLONG HostTicks() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return 116444736000000000ULL + static_cast<ULONGLONG>(ts.tv_sec) * 10000000 +
+         static_cast<ULONGLONG>(ts.tv_nsec) / 100;
+}
+
 TEST(SystemClock, AgreesWithTheHost) {
-  const time_t before = time(nullptr);
+  const ULONGLONG before = HostTicks();
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
-  const time_t after = time(nullptr);
-  const ULONGLONG seconds = (U64(now) - 116444736000000000ULL) / 10000000;
-  EXPECT_GE(seconds, static_cast<ULONGLONG>(before));
-  EXPECT_LE(seconds, static_cast<ULONGLONG>(after));
+  const ULONGLONG afterTicks = HostTicks();
+  EXPECT_GE(U64(now), before);
+  EXPECT_LE(U64(now), afterTicks);
+  const time_t after = static_cast<time_t>((afterTicks - 116444736000000000ULL) / 10000000);
 
   SYSTEMTIME st{};
   GetSystemTime(&st);
