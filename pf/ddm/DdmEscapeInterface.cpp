@@ -17,6 +17,7 @@
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/devmode/PreservationStores.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 
@@ -28,13 +29,6 @@ constexpr WORD kFunctionCreate = 1000;
 constexpr DWORD kMarginBytes = 8;
 // The query's community text begins here in its data.
 constexpr DWORD kCommunityAt = 512;
-
-// Event kinds of the preserved values.
-constexpr DWORD kEventDocument = 0;
-constexpr DWORD kEventPrinterDefaults = 1;
-constexpr DWORD kEventUserDefaults = 2;
-constexpr DWORD kEventDriverSettings = 4;
-constexpr DWORD kEventDocPropFile = 6;
 
 constexpr char kDocPropFileName[] = "DocPropFileName";
 
@@ -241,7 +235,7 @@ struct CDdmEscapeInterface::Impl {
     manager->SetPrinter(printer);
     LONG result = kDdmEscFailure;
     if (SUCCEEDED(manager->Open(0))) {
-      manager->LoadPreservedValues(printer, scope == 0 ? kEventUserDefaults : kEventPrinterDefaults, false, 0);
+      manager->LoadPreservedValues(printer, scope == 0 ? kLoadPrintingPreferences : kLoadPrintingDefaults, false, 0);
       opened = true;
       result = kDdmEscDone;
     }
@@ -275,9 +269,9 @@ struct CDdmEscapeInterface::Impl {
     }
     // The stores first: the last save holds the secrets aside and takes
     // them out of the devmode, which the spooler hands to any application.
-    manager->SavePreservedValues(target, kEventDocument);
-    manager->SavePreservedValues(target, kEventDriverSettings);
-    if (FAILED(manager->SavePreservedValues(target, scope == 0 ? kEventUserDefaults : kEventPrinterDefaults)) ||
+    manager->SavePreservedValues(target, kLoadPrinterProperties);
+    manager->SavePreservedValues(target, kLoadPrintTime);
+    if (FAILED(manager->SavePreservedValues(target, scope == 0 ? kLoadPrintingPreferences : kLoadPrintingDefaults)) ||
         !SaveDevmodeToPrinter(target))
       return kDdmEscFailure;
     if (stores != nullptr) {
@@ -347,9 +341,9 @@ struct CDdmEscapeInterface::Impl {
         if (path.empty() ||
             FAILED(manager->SetOptionInDevmode(Devmode(), DevmodeSize(), kDocPropFileName, path.c_str())))
           return kDdmEscFailure;
-        manager->SavePreservedValues(printer, kEventDocPropFile);
+        manager->SavePreservedValues(printer, kLoadDocPropFile);
       } else if (!earlier.empty()) {
-        manager->SavePreservedValues(printer, kEventDocPropFile);
+        manager->SavePreservedValues(printer, kLoadDocPropFile);
       }
     }
     std::memcpy(request.data, devmode.data(), devmode.size());
@@ -443,7 +437,7 @@ struct CDdmEscapeInterface::Impl {
       bool ok = false;
       const std::string name = ReadDocPropFileName(&ok);
       if (!ok) return kDdmEscFailure;
-      if (!name.empty()) manager->LoadPreservedValues(printer, kEventDocPropFile, false, 0);
+      if (!name.empty()) manager->LoadPreservedValues(printer, kLoadDocPropFile, false, 0);
     }
     return kDdmEscDone;
   }

@@ -15,6 +15,7 @@
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 
@@ -27,8 +28,6 @@ constexpr std::array<WORD, 6> kRefreshedCaps = {2, 6, 5, 22, 7, 30};
 // The query's own failures 1 to 8, as the request reports them.
 constexpr LONG kFirstQueryFailure = -27;
 constexpr LONG kQueryFailures = 8;
-// Event kind of a save after the device was asked.
-constexpr DWORD kEventDeviceQueried = 9;
 
 // The security-marking blob's storage mode for a scope: printer data for the
 // shared defaults, the user's copy (printer data as fallback) otherwise.
@@ -327,7 +326,7 @@ LONG CDdmEscapeStore::QueryDeviceConfigurationRequest(const BYTE* data, DWORD si
   if (!info.Load() || info.As<PRINTER_INFO_4W>()->pPrinterName == nullptr) return kFailure;
   const COwnedPrinter printer = OpenPrinterByName(info.As<PRINTER_INFO_4W>()->pPrinterName, PRINTER_ALL_ACCESS);
   if (!printer) return kPrinterNotOpened;
-  dataMgr.SavePreservedValues(printer.Get(), kEventDeviceQueried);
+  dataMgr.SavePreservedValues(printer.Get(), kLoadDeviceQuery);
   RefreshDeviceCapsFor(printer.Get(), postScript, 1);
   return kDone;
 }

@@ -21,6 +21,7 @@
 #include "pf/model/DeviceModel_PlugIn.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FormDBAccess.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 namespace {
@@ -124,7 +125,7 @@ class CDescriptionSyncModel : public CDevmodeSyncModel {
  public:
   CDescriptionSyncModel(CDeviceDescription_PlugIn* description, BYTE* privateDevmode, HANDLE printer)
       : m_model(description, privateDevmode, printer) {
-    m_model.LoadPreservedValues(printer, 0);
+    m_model.LoadPreservedValues(printer, kLoadPrinterProperties);
   }
   HRESULT EnumOptions(const char* feature, DxdValueArray* names, DWORD* count) override {
     return m_model.EnumOptions(feature, names, count);

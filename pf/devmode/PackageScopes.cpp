@@ -15,6 +15,7 @@
 #include "pf/description/FeatureDataCache.h"
 #include "pf/description/ModelId.h"
 #include "pf/devmode/PrinterUserKey.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 
@@ -467,7 +468,8 @@ bool CPreservation_UserDriverSettings::ReadCacheIdDiffers(HANDLE printer) {
 
 bool CPreservation_UserDriverSettings::MayWritePrinterData() const {
   const DWORD kind = GetEventKind();
-  return m_printerDataWritable && (kind == 0 || kind == 7 || kind == 8 || kind == 9);
+  return m_printerDataWritable && (kind == kLoadPrinterProperties || kind == kLoadPrinterInitialization ||
+                                   kind == kLoadUpgrade || kind == kLoadDeviceQuery);
 }
 
 void CPreservation_UserDriverSettings::WritePackage(DWORD mode) {

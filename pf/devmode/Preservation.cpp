@@ -17,6 +17,7 @@
 #include "pf/devmode/AttributeCache.h"
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/devmode/PrinterUserKey.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 
@@ -655,7 +656,7 @@ void CPreservation::SaveValues(HANDLE printer, DWORD mode) {
 }
 
 void CPreservation::LoadValues(HANDLE printer, DWORD mode, DWORD eventKind) {
-  if (eventKind == 8) {
+  if (eventKind == kLoadUpgrade) {
     InvalidateEntries();
     m_fetchMark = kValueUnread;
   }

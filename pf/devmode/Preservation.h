@@ -23,6 +23,7 @@
 #include <windows.h>
 #include "pf/common/CoreKind.h"
 #include "pf/devmode/FeatureOnDevmode.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 
@@ -212,7 +213,7 @@ class CPreservation {
   DWORD m_oldDataSize = 65536;
   DWORD m_dataSize = 65536;
   std::map<WString, WString> m_properties;
-  DWORD m_eventKind = 10;
+  DWORD m_eventKind = kLoadNone;
   DWORD m_coreKind;
   std::vector<FeatureSlotDescriptor> m_layout;
   bool m_userKeyLooked = false;

@@ -17,6 +17,7 @@
 #include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/devmode/PrinterUserKey.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 
@@ -259,7 +260,7 @@ void CPreservation_NonDev::MoveSpecialPagesSummary() {
 
 void CPreservation_NonDev::LoadValues(HANDLE printer, DWORD mode, DWORD eventKind) {
   m_userValues.clear();
-  if (eventKind == 6) {
+  if (eventKind == kLoadDocPropFile) {
     InvalidateEntries();
     m_fetchMark = kValueUnread;
   }

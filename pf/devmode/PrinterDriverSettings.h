@@ -22,6 +22,7 @@
 #include <windows.h>
 #include "pf/common/CoreKind.h"
 #include "pf/devmode/Preservation.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 
@@ -37,9 +38,6 @@ inline constexpr DWORD kScopeNonDevmode = 5;
 inline constexpr DWORD kScopeTemporary = 6;
 inline constexpr DWORD kScopeDeviceOptions = 7;
 inline constexpr DWORD kScopeDeviceCommunication = 8;
-
-inline constexpr DWORD kEventKindCount = 11;  // 0..10
-inline constexpr DWORD kEventKindNone = 10;
 
 // How a scope is chosen from the description: its "*OEMDataType:" keyword
 // and the "*Featuretype:" or "*FeatureProperty:" filter.
@@ -65,7 +63,7 @@ inline constexpr std::array<PreservationScopeInfo, kScopeCount> kPreservationSco
 // serves every kind that has no row of its own.
 using ScopeModeRow = std::array<BYTE, kScopeCount>;
 
-inline constexpr std::array<ScopeModeRow, 11> kSaveModes{{
+inline constexpr std::array<ScopeModeRow, kLoadEventCount> kSaveModes{{
     {7, 0, 7, 1, 7, 7, 7, 6, 6},  // 0 printer properties
     {7, 7, 0, 7, 7, 0, 7, 6, 6},  // 1 printing defaults
     {7, 7, 1, 7, 7, 1, 7, 6, 6},  // 2 the user's preferences

@@ -19,6 +19,7 @@
 #include "pf/description/FeatureDataCache.h"
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "pf/model/LoadEvent.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/DevmodeBuilder.h"
 #include "tests/support/MachineRoot.h"
@@ -63,9 +64,9 @@ class LiteAccessTest : public ottest::MachineRootTest {
 
   // The value store's answer; with an event kind, after loading the
   // stores that event reads.
-  std::string StoreText(const char* feature, DWORD loadEvent = kEventKindNone) {
+  std::string StoreText(const char* feature, DWORD loadEvent = kLoadNone) {
     CPrinterDriverSettings settings(m_description, Printer(), nullptr);
-    if (loadEvent != kEventKindNone) settings.LoadScopes(Printer(), loadEvent);
+    if (loadEvent != kLoadNone) settings.LoadScopes(Printer(), loadEvent);
     std::string text;
     const DWORD size = static_cast<DWORD>(m_devmode.bytes.size());
     if (FAILED(settings.GetFeatureTextFromDevmode(m_devmode.Public(), size, feature, text))) return "!";
@@ -361,7 +362,7 @@ TEST_F(LiteAccessTest, AnswersAsTheValueStoreOnEverySample) {
           // The printer's own settings (the accounting flags among them,
           // which the store keeps through its portal) and device options
           // as the printer's properties load them.
-          const std::string stored = StoreText(entry.name, printerData ? 0 : kEventKindNone);
+          const std::string stored = StoreText(entry.name, printerData ? kLoadPrinterProperties : kLoadNone);
           std::string option = "!";
           if (FAILED(access->GetOptionText(entry.name, option))) option = "!";
           ASSERT_NE(stored, "!") << entry.name;

@@ -27,6 +27,7 @@
 #include "pf/model/DataMgr.h"
 #include "pf/model/Feature.h"
 #include "pf/model/FeatureClasses.h"
+#include "pf/model/LoadEvent.h"
 #include "pf/model/Feature_GpdPpd.h"
 #include "pf/model/Feature_System.h"
 
@@ -742,7 +743,7 @@ void CDeviceModelMgr::RestoreOptionSnapshot(const OptionSnapshot& snapshot) {
 // --- Preserved settings -----------------------------------------------------
 
 HRESULT CDeviceModelMgr::SavePreservedValues(HANDLE printer, DWORD kind) {
-  if (kind == 5) {
+  if (kind == kLoadNamedSetting) {
     WString name;
     if (GetOptionWide("SettingName", name) == S_OK) {
       for (DWORD modelKind : {kModelKindPublic, kModelKindCore})
@@ -754,7 +755,7 @@ HRESULT CDeviceModelMgr::SavePreservedValues(HANDLE printer, DWORD kind) {
 }
 
 void CDeviceModelMgr::LoadPreservedValues(HANDLE printer, DWORD kind, bool force, DWORD extra) {
-  if (kind == 5) {
+  if (kind == kLoadNamedSetting) {
     WString name;
     if (GetOptionWide("SettingName", name) == S_OK) {
       for (DWORD modelKind : {kModelKindPublic, kModelKindCore})
@@ -765,8 +766,7 @@ void CDeviceModelMgr::LoadPreservedValues(HANDLE printer, DWORD kind, bool force
   ResetAndRefresh(kind, extra);
   // Settings of a document (the printing defaults, a user's preferences)
   // were kept when the equipment was other than it is now.
-  // (Events 1 and 2 of the sheets' UI modes.)
-  if (kind == 1 || kind == 2) ReconcileWithInstalledOptions();
+  if (kind == kLoadPrintingDefaults || kind == kLoadPrintingPreferences) ReconcileWithInstalledOptions();
   if (force) m_saveFlag = 1;
   SetEventKind(kind);
 }
@@ -900,7 +900,7 @@ bool CDeviceModelMgr::IsFeatureEnabled(const std::string& feature) {
 HRESULT CDeviceModelMgr::CheckBeforeSolutions() { return 0; }
 
 bool CDeviceModelMgr::ApplyFinalSolutions() {
-  LoadPreservedValues(m_printer, 4, false, 0);
+  LoadPreservedValues(m_printer, kLoadPrintTime, false, 0);
   if (CheckBeforeSolutions() != 0) return false;
   CFinalSolutionsInfo solutions;
   const bool computed = ComputeFinalSolutions(solutions);
@@ -961,11 +961,11 @@ bool CDeviceModelMgr::ResolveMacroText(std::string& text) {
 // --- Resets -----------------------------------------------------------------
 
 void CDeviceModelMgr::ResetFeatureGroup(DWORD kind, DWORD flag) {
-  if (kind == 7) {
+  if (kind == kLoadPrinterInitialization) {
     for (const StoredGroupRow& row : kStoredGroup) ResetFeatureToDefault(row.feature);
     return;
   }
-  if (kind == 8) {
+  if (kind == kLoadUpgrade) {
     CDeviceModel* description = Model(kModelKindDescription);
     if (description == nullptr) return;
     for (const StoredGroupRow& row : kStoredGroup) {
@@ -974,14 +974,14 @@ void CDeviceModelMgr::ResetFeatureGroup(DWORD kind, DWORD flag) {
     }
     return;
   }
-  if (flag != 0 || kind == 1 || kind == 2 || kind == 3)
+  if (flag != 0 || kind == kLoadPrintingDefaults || kind == kLoadPrintingPreferences || kind == kLoadDocumentProperties)
     for (const char* feature : kPaperSizeGroup) ResetFeatureToDefault(feature);
 }
 
 void CDeviceModelMgr::ResetAndRefresh(DWORD kind, DWORD extra) {
   ResetFeatureGroup(kind, extra);
   if (m_customizeState == 0) return;
-  if (kind == 7 || kind == 8)
+  if (kind == kLoadPrinterInitialization || kind == kLoadUpgrade)
     ResetCustomizedFeatures();
   else
     ResetTemporaryFeatures();

@@ -23,6 +23,7 @@
 #include "pf/devmode/DevmodeEmulation.h"
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 
@@ -205,7 +206,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   CDeviceModel* CoreFallback(bool psOnly);
   void ApplyPerfectBindingRule();
 
-  DWORD m_eventKind = 10;
+  DWORD m_eventKind = kLoadNone;
   HANDLE m_printer = nullptr;
   BYTE m_saveFlag = 0;
   DEVMODEW* m_publicDevmode = nullptr;

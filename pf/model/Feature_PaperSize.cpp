@@ -15,6 +15,7 @@
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FormDBAccess.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 namespace {
@@ -314,12 +315,13 @@ HRESULT CFeature_PaperSize::GetOptionFromDevmodeBase(const DEVMODEW* devmode, DW
 
 HRESULT CFeature_PaperSize::GetOptionFromDevmodeRaw(const DEVMODEW* devmode, DWORD devmodeSize,
                                                     const char** option) {
-  const DWORD event = Owner() != nullptr ? Owner()->GetEventKind() : 10;
-  if (event == 0 || event == 10) return GetOptionFromDevmodeBase(devmode, devmodeSize, option);
+  const DWORD event = Owner() != nullptr ? Owner()->GetEventKind() : kLoadNone;
+  if (event == kLoadPrinterProperties || event == kLoadNone)
+    return GetOptionFromDevmodeBase(devmode, devmodeSize, option);
   LoadOptionForms();
 
   const PaperFormRecord* found = nullptr;
-  if (devmode == nullptr && (m_formChosen || (event != 3 && event != 4)))
+  if (devmode == nullptr && (m_formChosen || (event != kLoadDocumentProperties && event != kLoadPrintTime)))
     found = GetSelectedFormRecord(nullptr, 0);
   if (found == nullptr) {
     for (const PaperFormRecord& record : m_optionForms) {

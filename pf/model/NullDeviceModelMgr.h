@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 
@@ -102,7 +103,7 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
   }
   HRESULT GetDeviceFontAttribute(const char*, const char*, DWORD*, const BYTE**, DWORD*) override { return E_FAIL; }
 
-  DWORD GetEventKind() override { return 10; }
+  DWORD GetEventKind() override { return kLoadNone; }
   DWORD GetOpenMode() override { return 0; }
   bool IsDevmodeEmulation() override { return false; }
   CSwbInfo* GetSwbInfo() override { return nullptr; }

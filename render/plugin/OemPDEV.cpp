@@ -19,6 +19,7 @@
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModel_GpdPpd.h"
+#include "pf/model/LoadEvent.h"
 #include "render/plugin/ModuleState.h"
 
 namespace Otrender {
@@ -26,8 +27,6 @@ namespace {
 
 // Debug-log level bits of the PDEV set-up.
 constexpr DWORD kLogEnablePdev = 0x40000;
-// The persistence step of a device context's enable.
-constexpr DWORD kEventEnablePdev = 4;
 // The handler kind that answers size queries made on the stack.
 constexpr DWORD kHandlerForSize = Otpf::kPlugInKindUi;
 
@@ -67,7 +66,7 @@ std::unique_ptr<COemPDEVUni> MakeBoundPdev(PDEVOBJ pdevobj, IPrintCoreHelperUni*
     // The context's core options are its own devmode's.
     if (auto* core = dynamic_cast<Otpf::CDeviceModel_GpdPpd*>(manager->GetContainer().GetModel(Otpf::kModelKindCore)))
       if (pdevobj->pPublicDM != nullptr) core->ReadFromDevmode(pdevobj->pPublicDM);
-    manager->LoadPreservedValues(pdevobj->hPrinter, kEventEnablePdev, false, 0);
+    manager->LoadPreservedValues(pdevobj->hPrinter, Otpf::kLoadPrintTime, false, 0);
     pdev->SetDeviceModelMgr(std::move(manager));
     return pdev;
   } catch (const std::bad_alloc&) {
@@ -154,7 +153,7 @@ bool COemPDEVBase::TakeOverJob(COemPDEVBase* old) {
   CPdevLock lock;
   Otpf::CDeviceModelMgrDdm* manager = GetDeviceModelMgr();
   if (manager == nullptr || FAILED(manager->Reopen(0))) return false;
-  manager->LoadPreservedValues(m_printer, kEventEnablePdev, false, 0);
+  manager->LoadPreservedValues(m_printer, Otpf::kLoadPrintTime, false, 0);
   const std::vector<BYTE>& settings = m_documentInfo->m_settingsCopy;
   if (!settings.empty())
     Otpf::SetValuesFromPairList(manager, static_cast<DWORD>(settings.size()), settings.data());

@@ -9,6 +9,7 @@
 #include "pf/common/Log.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/DevmodeHandler.h"
+#include "pf/model/LoadEvent.h"
 #include "render/plugin/Hooks.h"
 #include "render/plugin/ModuleState.h"
 
@@ -18,8 +19,6 @@ namespace {
 // Debug-log level bits of the devmode requests.
 constexpr DWORD kLogMerge = 0x10000;
 constexpr DWORD kLogConvert = 0x20000;
-// The persistence step of a default devmode.
-constexpr DWORD kEventDefault = 0;
 constexpr DWORD kDevmodeSizeForTakeOver = 220;
 
 template <class T>
@@ -181,7 +180,7 @@ HRESULT COemUni3::AnswerDefault(PrinterEntry& entry, POEMDMPARAM param) {
   model->SetUniCoreHelper(m_coreHelper);
   model->SetDescriptionAccess(entry.description);
   model->Open(0);
-  model->LoadPreservedValues(printer, kEventDefault, false, 0);
+  model->LoadPreservedValues(printer, Otpf::kLoadPrinterProperties, false, 0);
   // The default is built over the devmode the core is making.
   std::vector<BYTE> coreDevmode;
   OEMDMPARAM block = *param;

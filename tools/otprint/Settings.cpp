@@ -19,6 +19,7 @@
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/devmode/SettleOnSave.h"
 #include "pf/model/FeatureClasses.h"
+#include "pf/model/LoadEvent.h"
 #include "pf/model/ModelQueries.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "tools/common/ErrorText.h"
@@ -299,10 +300,10 @@ bool CSettingsSession::OpenModel(bool loadPreserved, std::string& error) {
   m_facade.SetDeviceModelMgr(m_model.Manager());
   if (!loadPreserved) return true;
   if (m_scope == SettingsScope::User) {
-    m_facade.LoadPreservedValues(m_printer, kEventPrintingPreferences, false, 0);
+    m_facade.LoadPreservedValues(m_printer, Otpf::kLoadPrintingPreferences, false, 0);
   } else {
-    m_facade.LoadPreservedValues(m_printer, kEventPrinterProperties, false, 0);
-    m_facade.LoadPreservedValues(m_printer, kEventPrintingDefaults, false, 0);
+    m_facade.LoadPreservedValues(m_printer, Otpf::kLoadPrinterProperties, false, 0);
+    m_facade.LoadPreservedValues(m_printer, Otpf::kLoadPrintingDefaults, false, 0);
   }
   return true;
 }
@@ -337,12 +338,12 @@ std::string CSettingsSession::Check(const Assignment& pair) const {
                                                              : Otpf::StoreScopeOfFeature(manager, feature, m_printer);
   if (store < Otpf::kScopeCount && store != Otpf::kScopeDevmode) {
     const bool kept = m_scope == SettingsScope::User
-                          ? Otpf::SaveEventKeepsScope(kEventPrintingPreferences, store)
-                          : Otpf::SaveEventKeepsScope(kEventPrintingDefaults, store) ||
-                                Otpf::SaveEventKeepsScope(kEventPrinterProperties, store);
+                          ? Otpf::SaveEventKeepsScope(Otpf::kLoadPrintingPreferences, store)
+                          : Otpf::SaveEventKeepsScope(Otpf::kLoadPrintingDefaults, store) ||
+                                Otpf::SaveEventKeepsScope(Otpf::kLoadPrinterProperties, store);
     if (!kept && store == Otpf::kScopeTemporary)
       return Quoted(feature) + " is a setting of one job only: no store keeps it, so it cannot be set here";
-    if (!kept && m_scope == SettingsScope::User && Otpf::SaveEventKeepsScope(kEventPrinterProperties, store))
+    if (!kept && m_scope == SettingsScope::User && Otpf::SaveEventKeepsScope(Otpf::kLoadPrinterProperties, store))
       return Quoted(feature) + " is kept with the printer's settings: only --scope printer changes it";
     if (!kept) return Quoted(feature) + " is kept by no store of " +
                       (m_scope == SettingsScope::User ? "your settings" : "the printer's default settings");
@@ -425,8 +426,8 @@ bool CSettingsSession::NeedsPrinterProperties(const std::string& feature) const 
   // The printer's own data (a "PRINTERDATA" feature) is saved with the
   // printer's properties only.
   const DWORD store = Otpf::StoreScopeOfFeature(Manager(), feature, m_printer);
-  return m_scope == SettingsScope::Printer && Otpf::SaveEventKeepsScope(kEventPrinterProperties, store) &&
-         !Otpf::SaveEventKeepsScope(kEventPrintingDefaults, store);
+  return m_scope == SettingsScope::Printer && Otpf::SaveEventKeepsScope(Otpf::kLoadPrinterProperties, store) &&
+         !Otpf::SaveEventKeepsScope(Otpf::kLoadPrintingDefaults, store);
 }
 
 bool CSettingsSession::OpenConstraints(std::string& error) {
@@ -531,11 +532,11 @@ bool CSettingsSession::Save(bool printerProperties, std::string& error) {
   // of the devmode, which the spooler hands to any application.
   HRESULT saved = S_OK;
   if (m_scope == SettingsScope::User) {
-    saved = m_facade.SavePreservedValues(m_printer, kEventPrintingPreferences);
+    saved = m_facade.SavePreservedValues(m_printer, Otpf::kLoadPrintingPreferences);
   } else {
-    saved = m_facade.SavePreservedValues(m_printer, kEventPrintingDefaults);
+    saved = m_facade.SavePreservedValues(m_printer, Otpf::kLoadPrintingDefaults);
     if (SUCCEEDED(saved) && printerProperties)
-      saved = m_facade.SavePreservedValues(m_printer, kEventPrinterProperties);
+      saved = m_facade.SavePreservedValues(m_printer, Otpf::kLoadPrinterProperties);
   }
   if (FAILED(saved)) {
     error = "the settings cannot be stored";

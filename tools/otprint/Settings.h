@@ -27,11 +27,6 @@ namespace otprint {
 // properties); User: the user's own devmode (printing preferences).
 using SettingsScope = Otpf::SettingsScope;
 
-// Event kinds of the sheets.
-inline constexpr DWORD kEventPrinterProperties = 0;
-inline constexpr DWORD kEventPrintingDefaults = 1;
-inline constexpr DWORD kEventPrintingPreferences = 2;
-
 // Feature and input types as the manager answers them.
 inline constexpr DWORD kFeatureTypePrinterProperty = 2;
 inline constexpr DWORD kInputTypeInteger = 2;

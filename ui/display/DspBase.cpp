@@ -18,6 +18,7 @@
 #include "pf/devmode/ModifyDevmode.h"
 #include "pf/devmode/SwbInfo.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/LoadEvent.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/display/DisplayServices.h"
 
@@ -25,7 +26,6 @@ namespace Otpf {
 namespace {
 
 constexpr int kModeApplication = 3;
-constexpr DWORD kEventApplication = 3;
 
 // The features that mirror the public devmode, put back to the
 // application's values in its own document properties.
@@ -324,7 +324,7 @@ void CDspBase::CheckPaperSourceOnOpen() {
   std::string pdl;
   if (!Read("PDLKind", pdl) || pdl == "PS") return;
   IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
-  if (manager == nullptr || manager->GetEventKind() != kEventApplication) return;
+  if (manager == nullptr || manager->GetEventKind() != kLoadDocumentProperties) return;
   if (!ReadIs("PaperTraySelectionMethod", "Application") || !ReadIs("DefaultSource", "FormSource")) return;
   Set("InputBin", "Auto");
 }
@@ -362,7 +362,7 @@ void CDspBase::CheckHeaderFooterLimit() {
     }
   }
   IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
-  const bool application = manager != nullptr && manager->GetEventKind() == kEventApplication;
+  const bool application = manager != nullptr && manager->GetEventKind() == kLoadDocumentProperties;
   if ((application || !fullAccess) && ReadIs("HeaderFooterLimit", "On")) Set("IsEnableChangeHF", "True");
 }
 

@@ -21,6 +21,7 @@
 #include "pf/devmode/FeatureStore.h"
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/LoadEvent.h"
 #include "ui/controls/MenuEntry.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/UICommand.h"
@@ -264,7 +265,7 @@ bool CDspTreeTab::Init() {
     // registers no page.
     if (m_rootName.empty()) return true;
     m_itemTreeName = LoadLayoutName(m_rootName);
-    m_dataMgr->LoadPreservedValues(m_dataMgr->GetPrinter(), 0, false, 1);
+    m_dataMgr->LoadPreservedValues(m_dataMgr->GetPrinter(), kLoadPrinterProperties, false, 1);
     BuildTree();
   } catch (const std::exception&) {
   }
@@ -483,8 +484,8 @@ bool CDspTreeTab::IsKeptBySheet(const std::string& feature) {
   const bool device = m_info != nullptr && m_info->sheetKind == Otui::kSheetKindDevice;
   // A document sheet is the printing defaults, the preferences or an
   // application's document properties: one of their saves must keep it.
-  static constexpr DWORD kDocumentEvents[] = {1, 2, 3};
-  if (device) return SaveEventKeepsScope(0, scope);
+  static constexpr DWORD kDocumentEvents[] = {kLoadPrintingDefaults, kLoadPrintingPreferences, kLoadDocumentProperties};
+  if (device) return SaveEventKeepsScope(kLoadPrinterProperties, scope);
   for (const DWORD event : kDocumentEvents)
     if (SaveEventKeepsScope(event, scope)) return true;
   return false;

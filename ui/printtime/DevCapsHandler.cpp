@@ -9,6 +9,7 @@
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/devmode/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otui {
 
@@ -131,7 +132,7 @@ CDevCaps_HandlerForDevice::CDevCaps_HandlerForDevice(Otpf::IDeviceModelMgr* mana
         own->SetUniCoreHelper(manager->GetUniCoreHelper());
       own->SetDescriptionAccess(manager->GetDescriptionAccess());
       if (SUCCEEDED(own->Open(1))) {
-        own->LoadPreservedValues(managerPrinter, 0, false, 0);
+        own->LoadPreservedValues(managerPrinter, Otpf::kLoadPrinterProperties, false, 0);
         for (const char* flag : kCapsChangeFlags) {
           std::string option;
           if (SUCCEEDED(manager->GetOptionString(flag, option))) own->SetOptionString(flag, option);
@@ -154,7 +155,7 @@ void CDevCaps_HandlerForDevice::ClearChangeFlags() {
   if (m_manager == nullptr) return;
   if (m_callerManager != nullptr && m_callerManager != m_manager)
     for (const char* flag : kCapsChangeFlags) m_callerManager->SetOptionString(flag, "Off");
-  m_manager->SavePreservedValues(m_printer, 0);
+  m_manager->SavePreservedValues(m_printer, Otpf::kLoadPrinterProperties);
 }
 
 bool IsDevCapsRefreshNeeded(HANDLE printer, Otpf::IDeviceModelMgr* manager) {

@@ -23,6 +23,7 @@
 #include "pf/devmode/SwbInfo.h"
 #include "pf/devmode/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otui {
 namespace {
@@ -133,8 +134,8 @@ int CDocEvent::SetUpDeviceModel() {
     }
     m_modelOpen = SUCCEEDED(opened);
     if (m_modelOpen) {
-      if (!m_model->GetSaveFlag()) m_model->LoadPreservedValues(m_printer, kPrintTimeLoadKind, true, 0);
-      if (Otpf::CSwbInfo* marking = m_model->GetSwbInfo()) marking->Load(m_printer, kPrintTimeLoadKind);
+      if (!m_model->GetSaveFlag()) m_model->LoadPreservedValues(m_printer, Otpf::kLoadPrintTime, true, 0);
+      if (Otpf::CSwbInfo* marking = m_model->GetSwbInfo()) marking->Load(m_printer, Otpf::kLoadPrintTime);
       // The model reads the new copy now: the one it read before may go.
       m_retiredDevmode.clear();
     } else {

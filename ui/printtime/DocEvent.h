@@ -29,9 +29,6 @@ class IDeviceModelMgr;
 
 namespace Otui {
 
-// The load kind of the preserved values at print time.
-inline constexpr DWORD kPrintTimeLoadKind = 4;
-
 class CRenderSendData;
 class HeaderFooterContext;
 struct PageStampInfo;

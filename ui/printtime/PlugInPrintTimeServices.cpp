@@ -17,6 +17,7 @@
 #include "pf/ddm/JobOwnerModule.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/LoadEvent.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/DspDlg.h"
 #include "ui/display/UICommand.h"
@@ -211,7 +212,7 @@ INT_PTR CPlugInPrintTimeServices::ShowEnterUserDetailsDialog(Otpf::IDataMgr* dat
     // The details entered stay for the next job, kept as the stores keep
     // secrets.
     if (!Otpf::IsIEProtectedModeProcess())
-      dataManager->SavePreservedValues(dataManager->GetPrinter(), kPrintTimeLoadKind);
+      dataManager->SavePreservedValues(dataManager->GetPrinter(), Otpf::kLoadPrintTime);
     return Otpf::kUserDetailsOk;
   }
   Otpf::CCstMessage_76(dataManager, Otpf::StringModulesOf(dataManager), owner).Show();

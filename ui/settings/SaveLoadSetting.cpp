@@ -13,6 +13,7 @@
 #include "pf/description/SettingQueries.h"
 #include "pf/devmode/CustomizeInfo.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/LoadEvent.h"
 #include "ui/controls/ToolTip.h"
 #include "ui/display/DspBasic.h"
 #include "ui/tabs/FavoriteSelection.h"
@@ -25,8 +26,6 @@ constexpr char kPsSettingName[] = "SettingName";
 constexpr char kPsSettingNameSelect[] = "SettingNameSelect";
 constexpr char kPsMessageFeature[] = "Favorites";
 constexpr char kPsSaveButton[] = "BTN_D018_SaveSetting";
-// The saved-setting kind of the data manager's preservation.
-constexpr DWORD kPsPreservedSavedSetting = 5;
 // The longest name the OK check reads from the combo.
 constexpr size_t kPsMaxWindowText = 255;
 
@@ -141,7 +140,7 @@ INT_PTR CDlgSaveSetting::OnOK(CMsgInfo* msg) {
     FocusNameCombo();
     return 0;
   }
-  if (FAILED(m_dataMgr->SavePreservedValues(Printer(), kPsPreservedSavedSetting))) {
+  if (FAILED(m_dataMgr->SavePreservedValues(Printer(), kLoadNamedSetting))) {
     // Nothing is reported as saved: the user may try again or cancel.
     CCstMessage_97(m_dataMgr, modules, m_window).ShowWithArgs(kSaveFailedCaption, kSaveFailedText, name);
     FocusNameCombo();
@@ -175,8 +174,8 @@ INT_PTR CDlgLoadSetting::OnOK(CMsgInfo* msg) {
   const WString name = SettingNameValue(m_dataMgr);
   const WString modules = StringModulesOf(m_dataMgr);
   // Twice: a value the first pass took may make another one available.
-  m_dataMgr->LoadPreservedValues(Printer(), kPsPreservedSavedSetting, true, 0);
-  m_dataMgr->LoadPreservedValues(Printer(), kPsPreservedSavedSetting, true, 0);
+  m_dataMgr->LoadPreservedValues(Printer(), kLoadNamedSetting, true, 0);
+  m_dataMgr->LoadPreservedValues(Printer(), kLoadNamedSetting, true, 0);
   if (ResetLockedFeatures()) CCstMessage_112(m_dataMgr, modules, GetParent(m_window)).Show();
 
   CFinalSolutionsInfo solutions;
@@ -194,7 +193,7 @@ INT_PTR CDlgLoadSetting::OnOK(CMsgInfo* msg) {
   if (changed &&
       CCstMessage_59(m_dataMgr, modules, m_window, kPsMessageFeature, name)
           .ShowForList(SettingListOf(solutions.GetList())) &&
-      FAILED(m_dataMgr->SavePreservedValues(Printer(), kPsPreservedSavedSetting))) {
+      FAILED(m_dataMgr->SavePreservedValues(Printer(), kLoadNamedSetting))) {
     // The sheet keeps the adjusted values; the stored ones stay as they were.
     CCstMessage_97(m_dataMgr, modules, m_window).ShowWithArgs(kSaveFailedCaption, kSaveFailedText, name);
   }

@@ -18,20 +18,13 @@
 #include "pf/devmode/PrinterUserKey.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/layout/ResourceHandler.h"
+#include "pf/model/LoadEvent.h"
 #include "ui/shell/CallTrace.h"
 #include "ui/shell/ModuleState.h"
 #include "ui/shell/OemUI.h"
 
 namespace Otui {
 namespace {
-
-// Event kinds of the stored settings.
-constexpr DWORD kEventDefault = 0;
-constexpr DWORD kEventJobAttributes = 4;
-constexpr DWORD kEventPrinterInitialization = 7;
-constexpr DWORD kEventUpgrade = 8;
-// The manager's event kind before any load.
-constexpr DWORD kEventNone = 10;
 
 constexpr WORD kRefreshedCaps[] = {DC_PAPERS, DC_BINS, DC_MAXEXTENT, DC_COLLATE,
                                    DC_DUPLEX, DC_STAPLE, DC_ENUMRESOLUTIONS, DC_COLORDEVICE};
@@ -118,7 +111,7 @@ HRESULT IOemUI::QueryDeviceCapability(HANDLE printer, WORD index, PVOID output, 
   }
   if (publicDevmode != nullptr) m_manager->SetPublicDevmode(publicDevmode);
   if (InitDeviceModel(static_cast<BYTE*>(privateDevmode)) != S_OK) return E_NOTIMPL;
-  m_manager->LoadPreservedValues(printer, kEventDefault, false, 0);
+  m_manager->LoadPreservedValues(printer, Otpf::kLoadPrinterProperties, false, 0);
   if (!m_capsHandler->GetDeviceCaps(true, index, output, &answer)) return E_NOTIMPL;
   if (result != nullptr) *result = static_cast<DWORD>(answer);
   return code;
@@ -131,7 +124,7 @@ void IOemUI::RefreshDeviceCapsCache(HANDLE printer) {
       m_capsHandler = services.createDevCapsHandlerForDevice(*m_manager, m_postScript, printer);
   }
   if (!m_capsHandler) return;
-  m_manager->LoadPreservedValues(printer, kEventDefault, false, 0);
+  m_manager->LoadPreservedValues(printer, Otpf::kLoadPrinterProperties, false, 0);
   // Every answer is computed and stored again, whatever the change flags say.
   m_capsHandler->RefreshCaps(kRefreshedCaps, static_cast<DWORD>(std::size(kRefreshedCaps)),
                              Otpf::CDevCaps_Handler::kTargetPrinterData, false);
@@ -146,7 +139,7 @@ HRESULT IOemUI::UpgradePrinter(DWORD dwLevel, PBYTE pDriverUpgradeInfo) {
     if (!printer) return E_NOTIMPL;
     // The model is opened first: a fresh object has nothing to migrate
     // otherwise.
-    if (m_manager->GetEventKind() == kEventNone) {
+    if (m_manager->GetEventKind() == Otpf::kLoadNone) {
       LearnCoreKind(printer.Get());
       AttachDescription(printer.Get());
       EnsureCoreHelper(printer.Get());
@@ -165,8 +158,8 @@ HRESULT IOemUI::UpgradePrinter(DWORD dwLevel, PBYTE pDriverUpgradeInfo) {
       m_modelDevmode = std::move(stored);
       if (FAILED(InitDeviceModel(m_modelDevmode.empty() ? nullptr : m_modelDevmode.data()))) return E_NOTIMPL;
     }
-    m_manager->LoadPreservedValues(printer.Get(), kEventUpgrade, false, 0);
-    m_manager->SavePreservedValues(printer.Get(), kEventUpgrade);
+    m_manager->LoadPreservedValues(printer.Get(), Otpf::kLoadUpgrade, false, 0);
+    m_manager->SavePreservedValues(printer.Get(), Otpf::kLoadUpgrade);
     Otpf::DeletePrinterDataValue(printer.Get(), nullptr, W("DeviceFontTable"));
     RefreshDeviceCapsCache(printer.Get());
   } catch (const std::exception& error) {
@@ -247,8 +240,8 @@ HRESULT IOemUI::InitializePrinter(HANDLE printer) {
   if (m_coreHelper == nullptr) return fail("the print core gives no helper for the printer");
   m_manager->SetPrinter(printer);
   if (FAILED(InitDeviceModel(m_modelDevmode.data()))) return fail("the device model does not open");
-  m_manager->LoadPreservedValues(printer, kEventPrinterInitialization, false, 0);
-  const bool saved = SUCCEEDED(m_manager->SavePreservedValues(printer, kEventPrinterInitialization));
+  m_manager->LoadPreservedValues(printer, Otpf::kLoadPrinterInitialization, false, 0);
+  const bool saved = SUCCEEDED(m_manager->SavePreservedValues(printer, Otpf::kLoadPrinterInitialization));
   SetUpDataMgr();
 
   SetFontSubstitution(printer);
@@ -310,7 +303,7 @@ HRESULT IOemUI::QueryJobAttributes(HANDLE hPrinter, PDEVMODEW pDevmode, DWORD dw
     if (pDevmode != nullptr) m_manager->SetPublicDevmode(pDevmode);
     InitDeviceModel(nullptr);
     SetUpDataMgr();
-    if (!m_dataMgr.GetSaveFlag()) m_dataMgr.LoadPreservedValues(hPrinter, kEventJobAttributes, true, 0);
+    if (!m_dataMgr.GetSaveFlag()) m_dataMgr.LoadPreservedValues(hPrinter, Otpf::kLoadPrintTime, true, 0);
     return CanCollateInDevice(attributes);
   } catch (const std::exception& error) {
     OutputDebugStringA((std::string("otui: QueryJobAttributes: ") + error.what() + "\n").c_str());
