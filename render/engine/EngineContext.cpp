@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "pf/ddm/PropertyIds.h"
 #include "render/base/EngineUtil.h"
 #include "render/base/KeywordReaders.h"
 #include "render/base/PropertyStore.h"
@@ -25,6 +26,14 @@
 
 namespace Otrender {
 namespace {
+
+using Otpf::kPropColor;
+using Otpf::kPropColorMode;
+using Otpf::kPropCopies;
+using Otpf::kPropCopyCountLocked;
+using Otpf::kPropPdlVersion;
+using Otpf::kPropResolutionX;
+using Otpf::kPropScale;
 
 constexpr SIZE_T kHeapInitialSize = 8192;
 constexpr DWORD kDmScale = 0x10;
@@ -64,7 +73,7 @@ constexpr COLORINFO kDeviceColors = {{6380, 3350, 0},  {2345, 6075, 0}, {1410, 9
 
 DWORD Scale(EnginePdev* context) {
   if ((PropGetDmFields(context) & kDmScale) == 0) return 100;
-  const SHORT scale = PropGetShort(context, 11);
+  const SHORT scale = PropGetShort(context, kPropScale);
   return scale > 0 ? static_cast<DWORD>(scale) : 100;
 }
 
@@ -132,12 +141,12 @@ int PdevInitDevmode(EnginePdev* context) {
   PropLoadCache(context, TRUE);
   context->workBuffer = static_cast<BYTE*>(HeapAlloc(context->heap, HEAP_ZERO_MEMORY, kEngineWorkBufferSize));
   if (context->workBuffer == nullptr || context->driverFiles == nullptr || !PdevInitPaper(context)) return 0;
-  context->copies = static_cast<WORD>(PropGetShort(context, 12));
+  context->copies = static_cast<WORD>(PropGetShort(context, kPropCopies));
   // The font-substitution table comes with the device fonts; until then the
   // context has none.
   context->fontSubTable = nullptr;
   context->constant256 = 256;
-  const SHORT quality = PropGetShort(context, 20);
+  const SHORT quality = PropGetShort(context, kPropResolutionX);
   context->resolution = quality > 0 ? static_cast<DWORD>(quality) * Scale(context) / 100 : 0;
   context->directFax = UtilGetDeviceKind(context) == 2 ? 1 : 0;
   return 1;
@@ -150,7 +159,7 @@ int PdevInitEscapeState(EnginePdev* context) {
   state = EscapeState{};
   state.gateOpen = 0;
   if (PropNumber(context, 1332, kPropNumber) != 0) {
-    const uint64_t version = PropGet(context, 8205, kPropDword, 4);
+    const uint64_t version = PropGet(context, kPropPdlVersion, kPropDword, 4);
     state.pdlVersion = version == 0xFFFFFFFFu || version < kPdlLowest
                            ? kPdlLowest
                            : static_cast<DWORD>(std::min<uint64_t>(version, kPdlHighest));
@@ -169,8 +178,8 @@ int PdevInitEscapeState(EnginePdev* context) {
 int PaperFillGdiInfo(EnginePdev* context, const PaperMargins* margins, ULONG size, GDIINFO* gdiInfo) {
   PageGeometryTenths g;
   if (!PaperComputeGeometry(context, margins, &g)) return 0;
-  const auto resolution = static_cast<int64_t>(std::max<SHORT>(PropGetShort(context, 20), 0));
-  const bool color = PropGetShort(context, 15) == DMCOLOR_COLOR;
+  const auto resolution = static_cast<int64_t>(std::max<SHORT>(PropGetShort(context, kPropResolutionX), 0));
+  const bool color = PropGetShort(context, kPropColor) == DMCOLOR_COLOR;
   const int64_t scale = Scale(context);
   GDIINFO info{};
   info.ulVersion = kGdiInfoVersion;
@@ -199,7 +208,7 @@ int PaperFillGdiInfo(EnginePdev* context, const PaperMargins* margins, ULONG siz
   info.ulDevicePelsDPI = 0;
   info.ulPrimaryOrder = 0;
   info.ulHTPatternSize = PatternSizeFor(static_cast<DWORD>(resolution));
-  info.ulHTOutputFormat = color && PropNumber(context, 270, kPropWord) != 1 ? 2 : 0;
+  info.ulHTOutputFormat = color && PropNumber(context, kPropColorMode, kPropWord) != 1 ? 2 : 0;
   info.flHTFlags = 2;
   // A colour kind that cannot be read leaves GDI without a device: the
   // enable fails rather than answer an unfilled block.
@@ -210,7 +219,8 @@ int PaperFillGdiInfo(EnginePdev* context, const PaperMargins* margins, ULONG siz
 
 int PdevInitDevInfo(EnginePdev* context, ULONG size, DEVINFO* devInfo) {
   DEVINFO info{};
-  info.flGraphicsCaps = PropNumber(context, 1333, kPropNumber) != 0 ? kGraphicsCapsNoHalftoneText : kGraphicsCaps;
+  info.flGraphicsCaps =
+      PropNumber(context, kPropCopyCountLocked, kPropNumber) != 0 ? kGraphicsCapsNoHalftoneText : kGraphicsCaps;
   // The resident fonts; without any the default fonts stay empty and the
   // count is 0. The default font is property 384's, else the first.
   info.cFonts = FontLoadDeviceFonts(context) ? context->fonts->count : 0;
@@ -286,7 +296,7 @@ int GetSurfaceSize(HANDLE engine, HANDLE printer, COemPDEVUni* pdev, LONG* print
   const bool made = OpenDriverFiles(context) && PdevInitDevmode(context) &&
                     PaperComputeGeometry(context, context->hasMargins ? &context->margins : nullptr, &g);
   if (made) {
-    const int64_t resolution = std::max<SHORT>(PropGetShort(context, 20), 0);
+    const int64_t resolution = std::max<SHORT>(PropGetShort(context, kPropResolutionX), 0);
     if (printableWidth != nullptr) *printableWidth = PaperTenthsToPixels(g.printableWidth, resolution);
     if (printableHeight != nullptr) *printableHeight = PaperTenthsToPixels(g.printableLength, resolution);
     if (paper != nullptr)

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "render/base/PrinterReaders.h"
+#include "pf/ddm/PropertyIds.h"
 #include "render/base/PropertyStore.h"
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/bridge/PaperUtility.h"
@@ -26,10 +27,16 @@ namespace {
 
 constexpr WORD kUserSizeRecord = 262;
 constexpr WORD kItemPaperById = 0x8001;
-constexpr WORD kPropNoMargins = 383;
-constexpr WORD kPropOutputPaper = 262;
-constexpr WORD kPropFullPage = 473;
-constexpr WORD kPropSpecifiedMargins = 387;
+using Otpf::kPropFormName;
+using Otpf::kPropFullPage;
+using Otpf::kPropNoMargins;
+using Otpf::kPropOrientation;
+using Otpf::kPropOutputPaper;
+using Otpf::kPropPaperLength;
+using Otpf::kPropPaperSize;
+using Otpf::kPropPaperWidth;
+using Otpf::kPropResolutionX;
+using Otpf::kPropSpecifiedMargins;
 constexpr DWORD kDmFormName = 0x10000;
 constexpr DWORD kDmPaperSize = 0x2;
 constexpr DWORD kDmPaperLengthWidth = 0xC;
@@ -226,7 +233,7 @@ int PaperSetupInput(EnginePdev* context, PaperInfo* paper) {
   DmGetFormName(context->pdev, paper->paperSizeName, paper->formName);
   const DWORD fields = PropGetDmFields(context);
   if (paper->formName[0] == 0 && (fields & kDmFormName) != 0) {
-    const uint64_t text = PropGet(context, 19, kPropText, 0);
+    const uint64_t text = PropGet(context, kPropFormName, kPropText, 0);
     if (text != 0xFFFFFFFFu && text != 0) lstrcpynW(paper->formName, reinterpret_cast<LPCWSTR>(text), 32);
   }
 
@@ -276,9 +283,10 @@ int PaperSetupInput(EnginePdev* context, PaperInfo* paper) {
       }
     }
     sized = true;
-  } else if ((fields & kDmPaperLengthWidth) == kDmPaperLengthWidth && PropGetShort(context, 10) != 0 &&
-             PropGetShort(context, 9) != 0) {
-    sized = PaperSetCustomSize(context, paper, PropGetShort(context, 10), PropGetShort(context, 9), nullptr) != 0;
+  } else if ((fields & kDmPaperLengthWidth) == kDmPaperLengthWidth && PropGetShort(context, kPropPaperWidth) != 0 &&
+             PropGetShort(context, kPropPaperLength) != 0) {
+    sized = PaperSetCustomSize(context, paper, PropGetShort(context, kPropPaperWidth),
+                               PropGetShort(context, kPropPaperLength), nullptr) != 0;
   }
   if (!sized) {
     if ((fields & kDmFormName) != 0) {
@@ -289,7 +297,7 @@ int PaperSetupInput(EnginePdev* context, PaperInfo* paper) {
     if (!sized && (fields & kDmPaperSize) == 0) return PaperUseDefaultRecord(context, paper);
     if (!sized) {
       FORM_INFO_1W* form = nullptr;
-      const auto index = static_cast<DWORD>(PropGetUShort(context, 8));
+      const auto index = static_cast<DWORD>(PropGetUShort(context, kPropPaperSize));
       if (index != 0 && FormGetByIndex(context->printer, index, &form) == kFormOk && form != nullptr) {
         sized = PaperSetCustomSize(context, paper, form->Size.cx / 100, form->Size.cy / 100, form->pName) != 0;
         GlobalFree(form);
@@ -388,7 +396,7 @@ int PaperSetupOutput(EnginePdev* context, const PaperInfo* input, PaperInfo* out
 int PdevInitPaper(EnginePdev* context) {
   if (!PaperSetupInput(context, &context->inputPaper)) return 0;
   if (!PaperSetupOutput(context, &context->inputPaper, &context->outputPaper)) return 0;
-  if (PropGetShort(context, 7) == DMORIENT_LANDSCAPE) {
+  if (PropGetShort(context, kPropOrientation) == DMORIENT_LANDSCAPE) {
     PaperInfo& paper = context->inputPaper;
     const PaperInfo old = paper;
     paper.width = old.length;
@@ -469,9 +477,9 @@ int PaperComputeGeometry(EnginePdev* context, const PaperMargins* margins, PageG
   if (PropNumber(context, kPropSpecifiedMargins, kPropWord) == 1 && margins != nullptr) {
     // The settings allow margins of up to 9999 tenths, whatever the paper:
     // each pair is cut to leave at least one device pixel printable.
-    const LONG pixel = OnePixelInTenths(PropGetShort(context, 20));
+    const LONG pixel = OnePixelInTenths(PropGetShort(context, kPropResolutionX));
     LONG left = margins->left, right = margins->right, top = margins->top, bottom = margins->bottom;
-    if (PropGetShort(context, 7) == DMORIENT_PORTRAIT) {
+    if (PropGetShort(context, kPropOrientation) == DMORIENT_PORTRAIT) {
       CutMarginPair(g.paperWidth, pixel, left, right);
       CutMarginPair(g.paperLength, pixel, top, bottom);
       g.offsetX = left;

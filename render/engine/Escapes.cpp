@@ -11,6 +11,7 @@
 #include <new>
 
 #include "pf/ddm/DeviceModelMgrDdm.h"
+#include "pf/ddm/PropertyIds.h"
 #include "render/base/PropertyStore.h"
 #include "render/base/TraceLog.h"
 #include "render/bridge/DeviceModelBridge.h"
@@ -69,15 +70,18 @@ namespace {
 
 constexpr DWORD kTechnologyAnswer = 4209;
 constexpr ULONG kCopyCountSupport = 999;
-constexpr WORD kPropCopies = 12;
-constexpr WORD kPropDuplex = 16;
-constexpr WORD kPropFields = 6;
-constexpr WORD kPropResolution = 20;
-constexpr WORD kPropPagesPerSheet = 295;
-constexpr WORD kPropLayoutKind = 321;
-constexpr WORD kPropCopyCountLocked = 1333;
-constexpr WORD kPropPassThrough = 1358;
-constexpr WORD kPropColorMode = 270;
+using Otpf::kPropColorMode;
+using Otpf::kPropCopies;
+using Otpf::kPropCopyCountLocked;
+using Otpf::kPropDuplex;
+using Otpf::kPropFields;
+using Otpf::kPropImageOrder;
+using Otpf::kPropLayoutKind;
+using Otpf::kPropNupOrientation;
+using Otpf::kPropPagesPerSheet;
+using Otpf::kPropPassThrough;
+using Otpf::kPropPosterLayout;
+using Otpf::kPropResolutionX;
 constexpr DWORD kPrivateGateSignature = 0x4F545045;
 constexpr WORD kGateOpen = 1, kGateClose = 2, kGateToken = 3, kGateSignature = 25989;
 constexpr uint16_t kTokenPageColor = 4355;
@@ -240,7 +244,7 @@ ULONG EscGetPageInfo(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjOu
     values[0] = first;
     values[1] = second;
     values[2] = stamp;
-    const DWORD resolution = static_cast<DWORD>(std::max<uint64_t>(PropNumberOf(context, kPropResolution), 0));
+    const DWORD resolution = static_cast<DWORD>(std::max<uint64_t>(PropNumberOf(context, kPropResolutionX), 0));
     const PaperInfo& input = context->inputPaper;
     const LONG printable[4] = {input.left, input.top, input.right, input.bottom};
     const PaperInfo& output = context->outputPaper;
@@ -641,10 +645,13 @@ int JobApplyLayoutRecord(EnginePdev* context) {
   EscapeState& escape = context->escape;
   if (escape.layoutApplied) return 0;
   // dmDuplex and the layout properties in the order the requests name them.
-  static constexpr WORD kSaved[kEscapeSavedLayoutValues] = {kPropDuplex, 295, 264, 294, 321, 296, kPropColorMode};
+  static constexpr WORD kSaved[kEscapeSavedLayoutValues] = {kPropDuplex,         kPropPagesPerSheet, kPropImageOrder,
+                                                            kPropNupOrientation, kPropLayoutKind,    kPropPosterLayout,
+                                                            kPropColorMode};
   for (size_t i = 0; i < kEscapeSavedLayoutValues; ++i)
     escape.savedLayout[i] = static_cast<LONG>(PropNumberOf(context, kSaved[i]));
-  static constexpr WORD kRequested[6] = {295, 264, 294, 321, 296, kPropDuplex};
+  static constexpr WORD kRequested[6] = {kPropPagesPerSheet, kPropImageOrder,   kPropNupOrientation,
+                                         kPropLayoutKind,    kPropPosterLayout, kPropDuplex};
   for (size_t i = 0; i < 6; ++i) {
     if (escape.layoutRequests[i] == -1) continue;
     if (i < 5 && !JobIsLayoutChangeAllowed(context, kRequested[i])) continue;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "pf/common/LocaleHelpers.h"
+#include "pf/ddm/PropertyIds.h"
 #include "render/base/EngineUtil.h"
 #include "render/base/KeywordReaders.h"
 #include "render/base/PropertyStore.h"
@@ -30,9 +31,9 @@ namespace {
 
 constexpr uint32_t kPageStoreKept = 0x8001;
 constexpr uint32_t kStartedPage = kSeqOutputOpen | kSeqJobBegun | kSeqPageOpen | kSeqPageStarted;
-constexpr WORD kPropNoFontStream = 336;
-constexpr WORD kPropRasterMethod = 330;
-constexpr WORD kPropTemporaryFile = 375;
+using Otpf::kPropNoFontStream;
+using Otpf::kPropRasterMethod;
+using Otpf::kPropTemporaryFile;
 
 bool Aborted(const EnginePdev* context) { return (context->pageState.flags & kSeqAborted) != 0; }
 bool OutputOpen(const EnginePdev* context) { return (context->pageState.flags & kSeqOutputOpen) != 0; }

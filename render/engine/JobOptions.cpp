@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pf/ddm/JobInfoRecord.h"
+#include "pf/ddm/PropertyIds.h"
 #include "render/base/PropertyStore.h"
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/ddd/DddRecord.h"
@@ -29,6 +30,8 @@ const PrivateGateRow kPrivateGateTable[kPrivateGateRows] = {
 };
 
 namespace {
+
+using Otpf::kPropPaperType;
 
 constexpr uint32_t kUnavailable = 0xFFFFFFFFu;
 constexpr uint16_t kFunctionDirectBlt = 4354;
@@ -441,7 +444,7 @@ int JobOptCheckBypassPaperType(EnginePdev* context, const PaperGeometry* page, u
         return 0;
     }
   }
-  const uint32_t paperType = static_cast<uint32_t>(PropGet(context, 266, 0, 0));
+  const uint32_t paperType = static_cast<uint32_t>(PropGet(context, kPropPaperType, 0, 0));
   if (paperType == 0) return 1;
   return JobOptItemAllowsDuplex(context, paperType, kItemPaperType) ? 1 : 0;
 }

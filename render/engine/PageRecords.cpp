@@ -11,6 +11,7 @@
 #include <shlobj.h>
 
 #include "render/base/EngineUtil.h"
+#include "pf/ddm/PropertyIds.h"
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/engine/EngineContext.h"
 #include "render/engine/EngineOutput.h"
@@ -41,8 +42,8 @@ constexpr uint16_t kNoPageBit = 0x8000;
 constexpr size_t kOutputPathMax = 260;
 constexpr UINT kExtensionString = 26104;
 constexpr uint32_t kSavedFileFailureMessage = 4116;
-constexpr WORD kPropSaveFolder = 1829;
-constexpr WORD kPropSaveName = 338;
+using Otpf::kPropSaveFolder;
+using Otpf::kPropSaveName;
 
 // The page colour kinds 1 to 6 as the EJ mode byte and as the escapes'
 // colour code.

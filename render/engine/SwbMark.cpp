@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "pf/ddm/PropertyIds.h"
 #include "pf/ddm/SwbHandler.h"
 #include "pf/jcl/JclEmitter.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -27,7 +28,7 @@ namespace Otrender {
 namespace {
 
 constexpr char kPdlName[] = "QUILX";  // the PDL table's row with id 0
-constexpr WORD kPropModelName = 259;
+using Otpf::kPropModelName;
 constexpr int kTimeLock = 5;
 constexpr DWORD kCopyBlock = 32768;
 

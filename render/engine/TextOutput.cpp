@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pf/ddm/PropertyIds.h"
 #include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/sequence/SeqRecords.h"
@@ -13,6 +14,8 @@
 
 namespace Otrender {
 namespace {
+
+using Otpf::kPropColorMode;
 
 constexpr uint32_t kPropMissing = 0xFFFFFFFF;
 constexpr uint32_t kOutlineGrayMark = 0x01000000;
@@ -645,7 +648,7 @@ int TxtDrawText(OutputEngine& out, const TextFonts& fonts, STROBJ* string, FONTO
   uint32_t color = foreground->iSolidColor;
   const int emphasis = out.Settings().emphasisPrint;
   const bool red = emphasis != 0 && color != 0xFFFFFFFF && TxtIsRedText(color, string);
-  if (red && PropIs(out, 270, 2, 1)) color = 0;
+  if (red && PropIs(out, kPropColorMode, 2, 1)) color = 0;
   TextDrawer drawer(out, fonts, string, font, color, mix);
   if (!drawer.DrawRuns()) return 0;
   if (extra != nullptr && !FillRects(out, extra, SIZE_MAX, foreground, origin, mix, false)) return 0;

@@ -17,6 +17,7 @@
 #include "pal/base/machine.h"
 #include "pal/winspool/spoolerinstall.h"
 #include "pf/common/LocaleHelpers.h"
+#include "pf/ddm/PropertyIds.h"
 #include "render/engine/EngineContext.h"
 #include "render/engine/EngineOutput.h"
 #include "render/engine/JobControl.h"
@@ -31,7 +32,7 @@
 namespace Otrender {
 namespace {
 
-constexpr uint16_t kPropPagesPerSheet = 295;
+using Otpf::kPropPagesPerSheet;
 
 size_t CountOf(const std::string& text, const std::string& part) {
   size_t count = 0;

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "pf/ddm/PropertyIds.h"
 #include "render/output/color/ColorDetect.h"
 #include "render/output/raster/RasterBlit.h"
 #include "render/output/rzl/OutputEngine.h"
@@ -13,6 +14,9 @@
 
 namespace Otrender {
 namespace {
+
+using Otpf::kPropColorMode;
+using Otpf::kPropJoinColorBatch;
 
 constexpr uint32_t kUnreadable = 0xFFFFFFFFu;
 constexpr size_t kMostAnsiPath = 258;
@@ -332,7 +336,7 @@ int ClrConvertPixels(ColorSetup* setup, int32_t* contentState, OutputEngine& eng
   if (!setup || !contentState || !source || !output || (kind != 0 && kind != 1)) return -1;
   ColorRequest request;
   uint32_t mode = 0;
-  request.colorMode = Read16(engine, 270, mode) ? Signed16(mode) : 0;
+  request.colorMode = Read16(engine, kPropColorMode, mode) ? Signed16(mode) : 0;
   request.standard = setup->standard;
   request.icc1 = setup->icc1;
   const uint32_t gray = engine.PropNumber(455, 1);
@@ -426,7 +430,7 @@ int ClrClassifyImage(OutputEngine& engine, ImageBatchState* batch, uint32_t widt
   }
   const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   if (batch->state == 3 && batch->bitsPerPixel == bitsPerPixel) {
-    if (engine.PropNumber(1862, 1) == 1) return kBatchSame;
+    if (engine.PropNumber(kPropJoinColorBatch, 1) == 1) return kBatchSame;
     if (batch->width != 0 && batch->height != 0) {
       const bool sameWidth = batch->width == w, sameHeight = batch->height == h;
       if (sameWidth && sameHeight) return kBatchSame;
@@ -456,7 +460,7 @@ int ClrPrepareImage(ColorSetup* setup, ImageBatchState* batch, OutputEngine& eng
                     uint32_t height, uint32_t bitsPerPixel, int ropKind, uint32_t rop) {
   if (!setup || !batch) return -1;
   uint32_t mode = 0, use = 0;
-  if (!Read16(engine, 270, mode) || !Read16(engine, 291, use)) return -1;
+  if (!Read16(engine, kPropColorMode, mode) || !Read16(engine, 291, use)) return -1;
   setup->engineUse = static_cast<uint16_t>(use);
   uint16_t mask = setup->imageMask & kImageEngineBatch;
   if (setup->matrix[2]) mask |= kImageMatrix;

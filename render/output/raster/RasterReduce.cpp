@@ -5,16 +5,17 @@
 #include <limits>
 #include <new>
 
+#include "pf/ddm/PropertyIds.h"
 #include "render/output/raster/RasterCompress.h"
 #include "render/output/rzl/OutputEngine.h"
 
 namespace Otrender {
 namespace {
 
-constexpr uint16_t kPropDeviceResolutionX = 20;
-constexpr uint16_t kPropDeviceResolutionY = 21;
-constexpr uint16_t kPropImageResolution = 350;
-constexpr uint16_t kPropReduceImages = 1302;
+using Otpf::kPropImageResolution;
+using Otpf::kPropReduceImages;
+using Otpf::kPropResolutionX;
+using Otpf::kPropResolutionY;
 
 // A property read as a number; one the store cannot give counts as 0.
 uint32_t Number(OutputEngine& engine, uint16_t id, uint32_t width) {
@@ -70,8 +71,8 @@ int RasPrepareReduction(OutputEngine& engine, ReductionRecord& record, const SUR
   auto reduction = std::unique_ptr<ImageReduction>(new (std::nothrow) ImageReduction());
   if (!reduction) return 0;
   reduction->imageResolution = static_cast<uint16_t>(imageResolution);
-  reduction->deviceResolutionX = static_cast<uint16_t>(Number(engine, kPropDeviceResolutionX, 2));
-  reduction->deviceResolutionY = static_cast<uint16_t>(Number(engine, kPropDeviceResolutionY, 2));
+  reduction->deviceResolutionX = static_cast<uint16_t>(Number(engine, kPropResolutionX, 2));
+  reduction->deviceResolutionY = static_cast<uint16_t>(Number(engine, kPropResolutionY, 2));
   if (reduction->deviceResolutionX == 0 || reduction->deviceResolutionY == 0) return 0;
   const int64_t targetWidth = static_cast<int64_t>(target.right) - target.left;
   const int64_t targetHeight = static_cast<int64_t>(target.bottom) - target.top;

@@ -10,14 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "pf/ddm/PropertyIds.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
 
 namespace Otrender {
 namespace {
 
-constexpr uint32_t kPropAddin = 1343;
-constexpr uint32_t kPropPdlVersion = 8205;
+using Otpf::kPropAddin;
+using Otpf::kPropPdlVersion;
 constexpr uint32_t kShortAddressVersion = 0x01010800;
 constexpr uint32_t kPdlVersionMin = 0x01010501;
 constexpr uint32_t kPdlVersionMax = 0x01020018;

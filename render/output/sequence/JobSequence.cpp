@@ -5,6 +5,7 @@
 
 #include "pf/common/DocMon.h"
 #include "pf/ddm/JobInfoRecord.h"
+#include "pf/ddm/PropertyIds.h"
 #include "pf/jcl/JclEmitter.h"
 #include "pf/jcl/JclText.h"
 #include "pf/model/ModelQueries.h"
@@ -59,7 +60,9 @@ std::string TraceName(std::string name) { return Otpf::IsPjlSafeValue(name, 0) ?
 // The record's third and fourth data buffers carry the security-marking
 // blocks.
 constexpr size_t kSecurityAttachment[2] = {2, 3};
-constexpr uint16_t kPropSecurityModes = 1339;
+using Otpf::kPropPdlVersion;
+using Otpf::kPropResolutionX;
+using Otpf::kPropSecurityModes;
 
 // The bridge's job-information record, built for this job.
 int BuildJobInfoRecord(OutputEngine& engine) {
@@ -96,7 +99,7 @@ void CopySecurityBlocks(OutputEngine& engine) {
 
 uint32_t SeqGetPdlVersion(OutputEngine* engine) {
   if (engine == nullptr) return kPdlLowest;
-  const uint32_t v = engine->PropNumber(8205, 4);
+  const uint32_t v = engine->PropNumber(kPropPdlVersion, 4);
   if (v == 0xFFFFFFFFu || v < kPdlLowest) return kPdlLowest;
   return v > kPdlHighest ? kPdlHighest : v;
 }
@@ -138,7 +141,7 @@ int SeqBeginJob(OutputEngine& engine) {
     rc |= engine.JobOptReadPrintModes(pdlVersion);
   }
   settings.pdlVersion = pdlVersion;
-  const int32_t resolution = static_cast<int16_t>(engine.PropNumber(20, 2));
+  const int32_t resolution = static_cast<int16_t>(engine.PropNumber(kPropResolutionX, 2));
   layout.resolutionX = layout.resolutionY = static_cast<uint16_t>(resolution <= 0 ? 600 : resolution);
   rc |= SeqGetLogicalPaper(engine, layout.logical, layout.pageOrientation, state.customPaper);
   rc |= SeqGetPhysicalPaper(engine, layout.physical);
@@ -262,7 +265,8 @@ int SeqTraceEnvironment(OutputEngine& engine) {
     std::snprintf(line, sizeof line, "[%s:%x:%x][%x:%x:%x:%x:%s][%x]", name.c_str(), static_cast<unsigned>(file.version),
                   static_cast<unsigned>(file.overlayVersion), static_cast<unsigned>(os.major),
                   static_cast<unsigned>(os.minor), static_cast<unsigned>(os.build),
-                  static_cast<unsigned>(os.platformId), os.servicePack.c_str(), engine.PropNumber(8205, 4));
+                  static_cast<unsigned>(os.platformId), os.servicePack.c_str(),
+                  engine.PropNumber(kPropPdlVersion, 4));
     rc |= SeqTrace(engine, line, kTraceElapsed);
     std::snprintf(line, sizeof line, "[PF%s][DRV-x64]", "06090401");
     rc |= SeqTrace(engine, line, kTraceElapsed);

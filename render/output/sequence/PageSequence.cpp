@@ -1,5 +1,6 @@
 #include "render/output/sequence/PageSequence.h"
 
+#include "pf/ddm/PropertyIds.h"
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/sequence/Imposition.h"
@@ -15,13 +16,17 @@ namespace Otrender {
 
 namespace {
 
+using Otpf::kPropDriverTray;
+using Otpf::kPropDuplex;
+using Otpf::kPropRecallName;
+
 bool SamePaper(const PaperGeometry& a, const PaperGeometry& b) {
   return a.paperId == b.paperId && a.width == b.width && a.height == b.height;
 }
 
 // Property 16 as a duplex state: 2 long edge, 3 short edge, else simplex.
 int32_t DuplexStateOf(OutputEngine& engine) {
-  const uint32_t v = engine.PropNumber(16, 2);
+  const uint32_t v = engine.PropNumber(kPropDuplex, 2);
   return v == 2 || v == 3 ? static_cast<int32_t>(v) : 1;
 }
 
@@ -136,7 +141,7 @@ int SeqUpdateTray(OutputEngine& engine, bool& changed, bool& bypassChosen, bool&
       layout.physical.height = layout.logical.height;
     }
     if (settings.frontCoverMode == 1 && settings.sides >= 2 && state.sideCounter == 1 &&
-        engine.PropNumber(265, 2) == kBypassTray)
+        engine.PropNumber(kPropDriverTray, 2) == kBypassTray)
       layout.tray = kBypassTray;
     if (layout.tray == kBypassTray) {
       changed = true;
@@ -244,7 +249,7 @@ int SeqWriteRenderFlags(OutputEngine& engine) {
 }
 
 int SeqWriteRecallName(OutputEngine& engine) {
-  LPCWSTR name = engine.PropGetString(340);
+  LPCWSTR name = engine.PropGetString(kPropRecallName);
   if (name == nullptr) return -1;
   uint32_t length = 0;
   while (length < 9 && name[length] != 0) ++length;

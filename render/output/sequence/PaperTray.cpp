@@ -2,12 +2,24 @@
 
 #include <algorithm>
 
+#include "pf/ddm/PropertyIds.h"
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/sequence/SeqTables.h"
 
 namespace Otrender {
 
 namespace {
+
+using Otpf::kPropDefaultSource;
+using Otpf::kPropDriverTray;
+using Otpf::kPropOrientation;
+using Otpf::kPropOutputPaper;
+using Otpf::kPropScreen;
+using Otpf::kPropScreenByMode;
+using Otpf::kPropScreenSelector;
+using Otpf::kPropSpecifiedMargins;
+using Otpf::kPropTray4FeedRule;
+using Otpf::kPropTraySource;
 
 constexpr uint32_t kUnavailable = 0xFFFFFFFFu;
 
@@ -50,7 +62,7 @@ int SeqGetLogicalPaper(OutputEngine& engine, PaperGeometry& out, int32_t& orient
   g.twoSided = 1;
   customPaper = form.customMarker ? 1 : 0;
   int rc = 0;
-  const int32_t property7 = PropValue(engine, 7);
+  const int32_t property7 = PropValue(engine, kPropOrientation);
   if (property7 == 1) orientation = 0;
   else if (property7 == 2) orientation = 1;
   else rc = -1;
@@ -66,7 +78,7 @@ int SeqGetLogicalPaper(OutputEngine& engine, PaperGeometry& out, int32_t& orient
   // The job's own margins stand where the imageable area is overridden,
   // unless they leave the page no room.
   int16_t specified[4] = {};
-  if (PropValue(engine, 387) == 1 && engine.SpecifiedMargins(specified) &&
+  if (PropValue(engine, kPropSpecifiedMargins) == 1 && engine.SpecifiedMargins(specified) &&
       specified[0] + specified[1] < g.width && specified[2] + specified[3] < g.height) {
     g.leftMargin = specified[0];
     g.rightMargin = specified[1];
@@ -81,7 +93,7 @@ int SeqGetPhysicalPaper(OutputEngine& engine, PaperGeometry& out) {
   SeqForm paper;
   if (!engine.PhysicalPaper(paper)) return -1;
   PaperGeometry g = out;
-  g.paperId = static_cast<uint16_t>(PropValue(engine, 262));
+  g.paperId = static_cast<uint16_t>(PropValue(engine, kPropOutputPaper));
   g.width = SeqFormToUnits(paper.width);
   g.height = SeqFormToUnits(paper.height);
   g.printableWidth = SeqFormToUnits(paper.imageRight - paper.imageLeft);
@@ -111,9 +123,9 @@ int SeqGetPhysicalPaper(OutputEngine& engine, PaperGeometry& out) {
 int SeqGetInputTray(OutputEngine& engine, uint16_t& tray) {
   JobSettings& settings = engine.Settings();
   const PageState& state = engine.State();
-  const uint32_t source = engine.PropNumber(457, 1);
-  const int32_t publicSource = PropValue(engine, 13, 2);
-  const int32_t driverTray = PropValue(engine, 265, 2);
+  const uint32_t source = engine.PropNumber(kPropTraySource, 1);
+  const int32_t publicSource = PropValue(engine, kPropDefaultSource, 2);
+  const int32_t driverTray = PropValue(engine, kPropDriverTray, 2);
   bool publicUsed = false;
   int32_t chosen = 0;
   if (source != 2) {
@@ -198,7 +210,7 @@ int SeqGetTrayMediaCode(OutputEngine& engine, uint16_t tray, uint8_t& media) {
 
 uint16_t SeqGetDefaultScreen(OutputEngine* engine) {
   if (engine == nullptr) return kDefaultScreen;
-  const uint16_t id = engine->PropNumber(386, 4) == 1 ? 14 : 348;
+  const uint16_t id = engine->PropNumber(kPropScreenSelector, 4) == 1 ? kPropScreen : kPropScreenByMode;
   const uint32_t v = engine->PropNumber(id, 2);
   return v == 0 || v == kUnavailable ? kDefaultScreen : static_cast<uint16_t>(v);
 }
@@ -241,7 +253,7 @@ int SeqDecideImageRotation(OutputEngine& engine) {
   in.pageOrientation = layout.pageOrientation;
   in.paperId = layout.physical.paperId == kPerPagePaperId ? layout.logical.paperId : layout.physical.paperId;
   in.tray = layout.tray;
-  in.property438 = static_cast<uint8_t>(engine.PropNumber(438, 1));
+  in.property438 = static_cast<uint8_t>(engine.PropNumber(kPropTray4FeedRule, 1));
   in.pagesPerSide = settings.bookletMode ? 2 : layout.pagesPerSide;
   in.feedWord[0] = settings.feedWord[0];
   in.feedWord[1] = settings.feedWord[1];

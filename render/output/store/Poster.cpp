@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pf/ddm/PropertyIds.h"
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/store/PageStore.h"
@@ -10,6 +11,8 @@
 namespace Otrender {
 
 namespace {
+
+using Otpf::kPropResolutionX;
 
 constexpr int32_t kMarkLength = 100;  // 1/254 inch: 10 mm
 constexpr int32_t kFixedOne = 16;     // 28.4 fixed point
@@ -129,7 +132,7 @@ int SeqWritePosterMarks(OutputEngine& engine) {
 
 int SeqSetMarkLineStyle(OutputEngine& engine, float widthX, float widthY) {
   RzlWriter* writer = engine.Writer();
-  int32_t r = static_cast<int16_t>(engine.PropNumber(20, 2));
+  int32_t r = static_cast<int16_t>(engine.PropNumber(kPropResolutionX, 2));
   if (r <= 0) r = 600;
   const float dash[2] = {static_cast<float>(r) * 40 / 600, static_cast<float>(r) * 10 / 600};
   constexpr BYTE kBlack[3] = {0, 0, 0};

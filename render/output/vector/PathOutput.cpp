@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "pf/ddm/PropertyIds.h"
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/sequence/Imposition.h"
@@ -15,6 +16,9 @@ namespace Otrender {
 static_assert(sizeof(POINTFIX) == sizeof(RzlFixPoint) && offsetof(RzlFixPoint, y) == offsetof(POINTFIX, y));
 
 namespace {
+
+using Otpf::kPropDashUnit;
+using Otpf::kPropResolutionX;
 
 constexpr uint16_t kOpClipReset = RzlOp('A', 'R');
 constexpr uint16_t kOpClipPath = RzlOp('A', 'C');
@@ -120,9 +124,9 @@ int WriteRecord(RzlWriter* writer, const PATHDATA& record) {
 // Whole pixels of the cosmetic dash unit: property 467 when it is 1..24,
 // else 24, at 600 dpi.
 int32_t CosmeticDashUnit(OutputEngine& engine) {
-  uint32_t unit = engine.PropNumber(467, 1);
+  uint32_t unit = engine.PropNumber(kPropDashUnit, 1);
   if (unit < 1 || unit > 24) unit = 24;
-  const uint32_t resolution = engine.PropNumber(20, 2) & 0xFFFF;
+  const uint32_t resolution = engine.PropNumber(kPropResolutionX, 2) & 0xFFFF;
   return static_cast<int32_t>(unit * resolution / 600);
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+// The ids of the device-data items that the rendering engine reads as its
+// properties: the device model answers them first, the engine's own tables
+// the rest. One name per id, for the ids the engine and page output read by
+// name; the numbers are the device's and never change.
+
+#include <windows.h>
+
+namespace Otpf {
+
+// The public devmode's fields.
+inline constexpr WORD kPropFields = 6;
+inline constexpr WORD kPropOrientation = 7;
+inline constexpr WORD kPropPaperSize = 8;
+inline constexpr WORD kPropPaperLength = 9;
+inline constexpr WORD kPropPaperWidth = 10;
+inline constexpr WORD kPropScale = 11;
+inline constexpr WORD kPropCopies = 12;
+inline constexpr WORD kPropDefaultSource = 13;
+inline constexpr WORD kPropScreen = 14;
+inline constexpr WORD kPropColor = 15;
+inline constexpr WORD kPropDuplex = 16;
+inline constexpr WORD kPropFormName = 19;
+inline constexpr WORD kPropResolutionX = 20;
+inline constexpr WORD kPropResolutionY = 21;
+
+// The driver's own settings.
+inline constexpr WORD kPropModelName = 259;
+inline constexpr WORD kPropOutputPaper = 262;
+inline constexpr WORD kPropImageOrder = 264;  // the N-up order
+inline constexpr WORD kPropDriverTray = 265;
+inline constexpr WORD kPropPaperType = 266;
+inline constexpr WORD kPropColorMode = 270;
+inline constexpr WORD kPropNupOrientation = 294;
+inline constexpr WORD kPropPagesPerSheet = 295;
+inline constexpr WORD kPropPosterLayout = 296;
+inline constexpr WORD kPropLayoutKind = 321;  // 1 poster, 2 booklet
+inline constexpr WORD kPropRasterMethod = 330;
+inline constexpr WORD kPropNoFontStream = 336;
+inline constexpr WORD kPropSaveName = 338;
+inline constexpr WORD kPropRecallName = 340;
+inline constexpr WORD kPropScreenByMode = 348;
+inline constexpr WORD kPropImageResolution = 350;
+inline constexpr WORD kPropTemporaryFile = 375;  // deleted at the job's end
+inline constexpr WORD kPropNoMargins = 383;
+inline constexpr WORD kPropScreenSelector = 386;  // 1: kPropScreen, else kPropScreenByMode
+inline constexpr WORD kPropSpecifiedMargins = 387;
+inline constexpr WORD kPropTray4FeedRule = 438;
+inline constexpr WORD kPropTraySource = 457;
+inline constexpr WORD kPropDashUnit = 467;  // the cosmetic dash unit
+inline constexpr WORD kPropFullPage = 473;
+
+// One-bit flags and their neighbours.
+inline constexpr WORD kPropReduceImages = 1302;
+inline constexpr WORD kPropCopyCountLocked = 1333;
+inline constexpr WORD kPropSecurityModes = 1339;
+inline constexpr WORD kPropAddin = 1343;
+inline constexpr WORD kPropPassThrough = 1358;
+inline constexpr WORD kPropSaveFolder = 1829;
+inline constexpr WORD kPropJoinColorBatch = 1862;  // deferred images join a batch whatever their size
+
+inline constexpr WORD kPropPdlVersion = 8205;
+
+}  // namespace Otpf
