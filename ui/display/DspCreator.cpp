@@ -53,7 +53,7 @@ constexpr DisplayEntry<CDspBase> kTabTable[] = {
     {"TAB_T007_Advanced", &MakeTreeTab<CDspAdvanced>},
     {"TAB_T008_AdvancedConfiguration", &MakeTreeTab<CDspAdvancedConfiguration>},
     {"TAB_T003_PaperOutput", Tab<CTabPaperOutput>},
-    {"TAB_T010_SpecialPages", Tab<CTabSepcialPage>},
+    {"TAB_T010_SpecialPages", Tab<CTabSpecialPage>},
     {"TAB_T006_LayoutWatermark", Tab<CTabLayoutWatermark>},
     {"TAB_T013_Basic", Tab<CTabBasic>},
     {"TAB_T013_Basic_Tamsel", Tab<CTabBasic>},
@@ -82,7 +82,7 @@ constexpr DisplayEntry<CDspDlg> kDialogTable[] = {
     {"DLG_D010_MixedSizeSettings", Dlg<CDlgMixedSizeSettings>},
     {"DLG_D010_MixedSizeSettings_Second", Dlg<CDlgMixedSizeSettings>},
     {"D032_InstallableOptions", Dlg<CDlgSpecifyPaperSize>},
-    {"DLG_D045_SpecialPages", Dlg<CDlgSepcialPage>},
+    {"DLG_D045_SpecialPages", Dlg<CDlgSpecialPage>},
     {"DLG_D040_SPSpecifyPaperSize", Dlg<CDlgSPSpecifyPaperSize>},
     {"DLG_D040_SPSpecifyPaperSize2nd", Dlg<CDlgSPSpecifyPaperSize2nd>},
     {"DLG_D052_CustomForm", Dlg<CDlgCustomForm>},
@@ -198,13 +198,13 @@ INT_PTR CTabConfiguration::OnApply(CMsgInfo* msg) {
   return CDspTab::OnApply(msg);
 }
 
-INT_PTR CTabSepcialPage::OnSetActive(CMsgInfo* msg) {
+INT_PTR CTabSpecialPage::OnSetActive(CMsgInfo* msg) {
   if (const DisplayServices services = GetDisplayServices(); services.refreshSpecialPages)
     services.refreshSpecialPages(*m_dataMgr, m_info);
   return CDspTab::OnSetActive(msg);
 }
 
-INT_PTR CTabSepcialPage::OnKillActive(CMsgInfo* msg) {
+INT_PTR CTabSpecialPage::OnKillActive(CMsgInfo* msg) {
   const DisplayServices services = GetDisplayServices();
   if (services.evaluateSpecialPages) services.evaluateSpecialPages(*m_dataMgr, m_info);
   // A setting the new flags refuse keeps the user here, where the special

@@ -54,7 +54,7 @@ class CDspCreator {
 
 // The special-pages tab brings its lists up to date when shown and checks
 // the special pages when left.
-class CTabSepcialPage : public CDspTab {
+class CTabSpecialPage : public CDspTab {
  public:
   using CDspTab::CDspTab;
   INT_PTR OnSetActive(CMsgInfo* msg) override;

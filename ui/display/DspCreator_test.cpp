@@ -96,7 +96,7 @@ TEST_F(CreatorSetUpTest, TheSpecialPagesTabRefreshesWhenShownAndChecksWhenLeft) 
   Otpf::SetDisplayServices(services);
   Otpf::CDspCreator creator;
   std::unique_ptr<Otpf::CDspBase> made = creator.CreateTab(&m_info, &m_dataMgr, true, "TAB_T010_SpecialPages");
-  auto* tab = dynamic_cast<Otpf::CTabSepcialPage*>(made.get());
+  auto* tab = dynamic_cast<Otpf::CTabSpecialPage*>(made.get());
   ASSERT_NE(tab, nullptr);
   tab->AttachWnd(Page());
   Notify(*tab, PSN_SETACTIVE);

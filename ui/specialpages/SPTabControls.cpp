@@ -699,12 +699,12 @@ bool CActionBitmap_Exceptions::OnAction(CMsgInfo* msg) {
 
 // The dialog -------------------------------------------------------------------------------------
 
-INT_PTR CDlgSepcialPage::OnInitDialog(CMsgInfo* msg) {
+INT_PTR CDlgSpecialPage::OnInitDialog(CMsgInfo* msg) {
   if (CSP_ListViewDisplayInfo* list = GetJobSpecialPagesList(m_info)) list->LoadFromSummary(m_dataMgr);
   return CDspDlg::OnInitDialog(msg);
 }
 
-INT_PTR CDlgSepcialPage::OnOK(CMsgInfo* msg) {
+INT_PTR CDlgSpecialPage::OnOK(CMsgInfo* msg) {
   {
     CSPConstraintRules rules(m_dataMgr, GetSpecialPagesStore(m_info));
     rules.Evaluate();

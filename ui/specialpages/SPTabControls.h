@@ -231,7 +231,7 @@ class CActionBitmap_Exceptions : public CActionBitmap {
 
 // The special-pages dialog: loads the job list when it opens and checks the
 // pages against the finishing on OK.
-class CDlgSepcialPage : public CDspDlg {
+class CDlgSpecialPage : public CDspDlg {
  public:
   using CDspDlg::CDspDlg;
   INT_PTR OnInitDialog(CMsgInfo* msg) override;
