@@ -21,6 +21,7 @@
 #include "mgmt/testing/PmsTestSupport.h"
 #include "mgmt/testing/SnmpTestAgents.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/ScopedEnv.h"
 
 using snmptest::DeviceUsers;
 using snmptest::SnmpdAgent;
@@ -428,14 +429,14 @@ TEST_F(EndToEndTest, RefusedAndSilentAgents) {
 // user's alone; a file others may read is refused as a bad argument.
 TEST_F(EndToEndTest, CommunitiesComeFromTheEnvironmentOrAFileOfTheUsersAlone) {
   const std::string arguments = " --timeout 1500 --retries 0 show " + m_agent.Address() + " printer";
-  ::setenv("NDQ_COMMUNITY", "wrong-community", 1);
+  ottest::ScopedEnv community("NDQ_COMMUNITY", "wrong-community");
   NdqRun run = Ndq(arguments);
   EXPECT_EQ(run.status, 1) << run.out;
   ExpectContains(run.out, {"binding: -203"});
-  ::setenv("NDQ_COMMUNITY", "vellum", 1);
+  community.Set("vellum");
   run = Ndq(arguments);
   EXPECT_EQ(run.status, 0) << run.out;
-  ::unsetenv("NDQ_COMMUNITY");
+  community.Set(nullptr);
 
   const std::string file = m_root.Path() + "/community";
   std::ofstream(file) << "wrong-community\n";

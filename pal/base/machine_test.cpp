@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "pal/base/utf.h"
 #include <windows.h>
 #include "tests/support/MachineRoot.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -47,17 +47,11 @@ TEST_F(MachineTest, FirstUseLaysOutTheStandardFolders) {
 // Without OT_SYSROOT the root is the user's own, in the user's data folder
 // (never a folder under the shared /tmp).
 TEST(MachineRootDefault, IsAPrivatePerUserFolder) {
-  struct Saved {
-    const char* name;
-    std::optional<std::string> value;
-  };
-  Saved saved[] = {{"OT_SYSROOT", {}}, {"XDG_DATA_HOME", {}}, {"HOME", {}}};
-  for (Saved& variable : saved)
-    if (const char* value = std::getenv(variable.name)) variable.value = value;
   ottest::ScopedMachineRoot scratch;  // a private folder for the data folders
-  unsetenv("OT_SYSROOT");
+  const ottest::ScopedEnv sysroot("OT_SYSROOT", nullptr);
 
-  setenv("XDG_DATA_HOME", (scratch.Path() + "/data/").c_str(), 1);
+  ottest::ScopedEnv dataHome("XDG_DATA_HOME", scratch.Path() + "/data/");
+  ottest::ScopedEnv home("HOME");
   const std::string root = pal::MachineRoot();
   EXPECT_EQ(root, scratch.Path() + "/data/otdriver/root");
   EXPECT_EQ(pal::DefaultMachineRootPath(), root);
@@ -68,20 +62,12 @@ TEST(MachineRootDefault, IsAPrivatePerUserFolder) {
   EXPECT_EQ(st.st_mode & 077, 0u);  // nobody else's business
 
   // A relative XDG_DATA_HOME is ignored, as the XDG base-directory rules say: HOME.
-  setenv("XDG_DATA_HOME", "relative", 1);
-  setenv("HOME", (scratch.Path() + "/home").c_str(), 1);
+  dataHome.Set("relative");
+  home.Set(scratch.Path() + "/home");
   EXPECT_EQ(pal::DefaultMachineRootPath(), scratch.Path() + "/home/.local/share/otdriver/root");
-  unsetenv("XDG_DATA_HOME");
-  unsetenv("HOME");
+  dataHome.Set(nullptr);
+  home.Set(nullptr);
   EXPECT_EQ(pal::DefaultMachineRootPath(), "");
-
-  for (const Saved& variable : saved) {
-    if (variable.value) {
-      setenv(variable.name, variable.value->c_str(), 1);
-    } else {
-      unsetenv(variable.name);
-    }
-  }
 }
 
 TEST_F(MachineTest, MapsWindowsPathsUnderTheRoot) {

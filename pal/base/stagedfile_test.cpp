@@ -11,6 +11,7 @@
 #include <string>
 
 #include <winerror.h>
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ class StagedFileTest : public ::testing::Test {
     if (mkdtemp(pattern.data()) != nullptr) m_dir = pattern;
   }
   ~StagedFileTest() override {
-    unsetenv(pal::kWriteLimitVariable);
     std::error_code ec;
     fs::remove_all(m_dir, ec);
   }
@@ -65,13 +65,13 @@ TEST_F(StagedFileTest, TheTargetChangesOnlyOnCommit) {
 
 TEST_F(StagedFileTest, AFullDiskLeavesTheOldFileAndNoStagingFile) {
   std::ofstream(Path("a.dxd")) << "old";
-  setenv(pal::kWriteLimitVariable, "4", 1);
+  ottest::ScopedEnv writeLimit(pal::kWriteLimitVariable, "4");
   DWORD error = 0;
   EXPECT_FALSE(pal::ReplaceFileContents(Path("a.dxd"), "longer than four", 16, error));
   EXPECT_EQ(error, ERROR_DISK_FULL);
   EXPECT_EQ(Read(Path("a.dxd")), "old");
   EXPECT_EQ(Others("a.dxd"), 0);
-  unsetenv(pal::kWriteLimitVariable);
+  writeLimit.Set(nullptr);
   // A missing source fails the copy the same way.
   pal::StagedFile file(Path("b.dxd"));
   EXPECT_FALSE(file.CopyFrom(Path("missing")));
@@ -92,7 +92,7 @@ TEST_F(StagedFileTest, ALargeFileIsCopiedWholeAndAFullDiskStopsIt) {
     ASSERT_TRUE(file.Commit());
   }
   EXPECT_TRUE(Read(Path("copy.so")) == large);
-  setenv(pal::kWriteLimitVariable, "5000000", 1);
+  const ottest::ScopedEnv writeLimit(pal::kWriteLimitVariable, "5000000");
   pal::StagedFile file(Path("full.so"));
   EXPECT_FALSE(file.CopyFrom(Path("big.so")));
   EXPECT_EQ(file.Error(), ERROR_DISK_FULL);

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <winsock2.h>
 #include "tests/support/MachineRoot.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace fs = std::filesystem;
 
@@ -35,19 +36,16 @@ void RecordDetach(HINSTANCE module) {
 class ModuleTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
-    unsetenv("OT_MODULE_PATH");
     g_detached = nullptr;
     g_detachCount = 0;
   }
   void TearDown() override {
     pal::UnregisterAllInProcessModules();
-    unsetenv("OT_MODULE_PATH");
-    unsetenv("OTFAKE_REFUSE_ATTACH");
   }
 
   static std::string FakeFolder() { return ottest::BinaryDir() + "/testdata/modules"; }
   static std::string FakeLibrary() { return FakeFolder() + "/libotfake.so"; }
-  static void UseFakeFolder() { setenv("OT_MODULE_PATH", ("/nonexistent:" + FakeFolder()).c_str(), 1); }
+  void UseFakeFolder() { m_modulePath.Set("/nonexistent:" + FakeFolder()); }
 
   // Puts a copy of the fake module into a folder of the machine root under
   // `fileName`; answers the host path of the copy.
@@ -71,6 +69,8 @@ class ModuleTest : public ottest::MachineRootTest {
     if (dl) dlclose(dl);
     return dl != nullptr;
   }
+
+  ottest::ScopedEnv m_modulePath{"OT_MODULE_PATH", nullptr};
 };
 
 TEST_F(ModuleTest, LoadsSharedLibraryByWindowsNameAndCountsReferences) {
@@ -182,7 +182,7 @@ TEST_F(ModuleTest, SearchPathOrder) {
   EXPECT_EQ(pal::ModuleHostPath(module), fs::canonical(FakeLibrary()).string());
   FreeLibrary(module);
 
-  unsetenv("OT_MODULE_PATH");
+  m_modulePath.Set(nullptr);
   module = LoadLibraryW(W("otfake.dll"));
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(pal::ModuleHostPath(module), system);
@@ -232,7 +232,7 @@ TEST_F(ModuleTest, RefusedArguments) {
 
 TEST_F(ModuleTest, RefusingDllMainFailsTheLoad) {
   UseFakeFolder();
-  setenv("OTFAKE_REFUSE_ATTACH", "1", 1);
+  const ottest::ScopedEnv refuseAttach("OTFAKE_REFUSE_ATTACH", "1");
   SetLastError(0);
   EXPECT_EQ(LoadLibraryW(W("otfake.dll")), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_DLL_INIT_FAILED);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include "pal/base/clock.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -88,18 +89,14 @@ TEST(FileTime, Compares) {
 
 TEST(FileTime, LocalTimeAppliesTheCurrentBias) {
   // Two hours east of UTC, no daylight saving.
-  setenv("TZ", "XYZ-2", 1);
-  tzset();
+  ottest::ScopedTimeZone zone("XYZ-2");
   const FILETIME utc = Ft(116444736000000000ULL);
   FILETIME local{};
   ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
   EXPECT_EQ(U64(local) - U64(utc), 2ULL * 3600 * 10000000);
   const FILETIME tooEarly = Ft(0);
-  setenv("TZ", "XYZ+2", 1);  // west: the bias would go below 1601
-  tzset();
+  zone.Set("XYZ+2");  // west: the bias would go below 1601
   EXPECT_FALSE(FileTimeToLocalFileTime(&tooEarly, &local));
-  unsetenv("TZ");
-  tzset();
 }
 
 // The host's precise clock, in file-time ticks. time() reads the coarse clock,
@@ -130,8 +127,7 @@ TEST(SystemClock, AgreesWithTheHost) {
 }
 
 TEST(SystemClock, LocalTimeFollowsTheTimeZone) {
-  setenv("TZ", "XYZ-5", 1);  // UTC+5
-  tzset();
+  const ottest::ScopedTimeZone zone("XYZ-5");  // UTC+5
   SYSTEMTIME utc{};
   SYSTEMTIME local{};
   GetSystemTime(&utc);
@@ -142,8 +138,6 @@ TEST(SystemClock, LocalTimeFollowsTheTimeZone) {
   ASSERT_TRUE(SystemTimeToFileTime(&local, &b));
   const long long difference = static_cast<long long>(U64(b) - U64(a)) / 10000000;
   EXPECT_NEAR(difference, 5 * 3600, 2);
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST(Clocks, SleepAdvancesTheCounters) {

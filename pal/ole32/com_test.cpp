@@ -9,6 +9,7 @@
 #include <windows.h>
 #include "pal/ole32/unused.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ DEFINE_GUID(kOtherClass, 0x12345678, 0x1234, 0x5678, 0x9A, 0xBC, 0xDE, 0xF0, 0x1
 
 class ComTest : public ottest::MachineRootTest {
  protected:
-  void SetUp() override {
-    setenv("OT_MODULE_PATH", (ottest::BinaryDir() + "/testdata/modules").c_str(), 1);
-  }
-  void TearDown() override { unsetenv("OT_MODULE_PATH"); }
+  ottest::ScopedEnv m_modulePath{"OT_MODULE_PATH", ottest::BinaryDir() + "/testdata/modules"};
 
   static void Register(REFCLSID clsid, const WString& module) {
     WCHAR guid[40] = {};

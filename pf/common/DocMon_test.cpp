@@ -7,16 +7,14 @@
 
 #include "testdata/docmon/DocMonFake.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace Otpf {
 namespace {
 
 class DocMonTest : public ottest::MachineRootTest {
  protected:
-  void TearDown() override {
-    unsetenv("OT_FAKE_TDM_INIT_FAILS");
-    pal::UnregisterAllInProcessModules();
-  }
+  void TearDown() override { pal::UnregisterAllInProcessModules(); }
 };
 
 // A job record with its destinations right behind the head, as the job
@@ -218,7 +216,7 @@ TEST_F(DocMonTest, ClientStaysUntilTheLastConnectionCloses) {
 
 TEST_F(DocMonTest, RefusedConnectionUnloadsTheClient) {
   ASSERT_TRUE(ottest::InstallDocMonFake("libTdmApi.so"));
-  setenv("OT_FAKE_TDM_INIT_FAILS", "1", 1);
+  const ottest::ScopedEnv initFails("OT_FAKE_TDM_INIT_FAILS", "1");
   EXPECT_EQ(DocMonInitializeSimple(0), nullptr);
   EXPECT_EQ(DocMonUseCount(), 0);
   char id[64];

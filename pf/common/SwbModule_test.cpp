@@ -7,6 +7,7 @@
 
 #include "testdata/sealwright/SwbFake.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace Otpf {
 namespace {
@@ -18,8 +19,6 @@ class SwbModuleTest : public ottest::MachineRootTest {
     pal::ClearMessageBoxScript();
   }
   void TearDown() override {
-    for (const char* name : {"OT_FAKE_SWB_CREATE_FAILS", "OT_FAKE_SWB_UI_FAILS", "OT_FAKE_SWB_CONFLICT"})
-      unsetenv(name);
     SetSwbWarningResources(nullptr, {});
     pal::UnregisterAllInProcessModules();
     if (m_window) DestroyWindow(m_window);
@@ -130,7 +129,7 @@ TEST_F(SwbModuleTest, ConflictCheckAndComparison) {
   std::vector<SwbDriverSetting> ids(3, SwbDriverSetting{12, 5, 0, 0});
   const std::vector<BYTE> block(16, 2);
   EXPECT_EQ(SwbCheckConflict(handle, ids.data(), block.data(), 16, Window()), 1);
-  setenv("OT_FAKE_SWB_CONFLICT", "0", 1);
+  const ottest::ScopedEnv conflict("OT_FAKE_SWB_CONFLICT", "0");
   EXPECT_EQ(SwbCheckConflict(handle, ids.data(), block.data(), 16, Window()), 0);
   SwbReleaseHandle(handle);
 
@@ -144,7 +143,7 @@ TEST_F(SwbModuleTest, ConflictCheckAndComparison) {
 
 TEST_F(SwbModuleTest, FailingDialogWarnsOnlyWithAWindow) {
   ASSERT_TRUE(ottest::InstallSwbFake());
-  setenv("OT_FAKE_SWB_UI_FAILS", "1", 1);
+  const ottest::ScopedEnv dialogFails("OT_FAKE_SWB_UI_FAILS", "1");
   SwbHandle handle = SwbCreateHandle("P", "D", "QUILX", 1);
   ASSERT_NE(handle, nullptr);
   std::vector<BYTE> buffer(16);
@@ -235,7 +234,7 @@ TEST_F(SwbModuleTest, TwoSequencesKeepTheirOwnModule) {
   EXPECT_EQ(SwbReleaseHandle(second), 1);
   EXPECT_EQ(SwbGetSizeOfSettings(second), -1);
   // A refused handle leaves nothing loaded.
-  setenv("OT_FAKE_SWB_CREATE_FAILS", "1", 1);
+  const ottest::ScopedEnv createFails("OT_FAKE_SWB_CREATE_FAILS", "1");
   EXPECT_EQ(SwbCreateHandle("P", "D", "QUILX", 1), nullptr);
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <string>
 #include <tuple>
 #include <typeinfo>
 
@@ -20,6 +22,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SampleManager.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -55,28 +58,24 @@ TEST(SwbItemIdMapTest, TranslatesByTheRunsOfTheFirstRangeThatHoldsTheId) {
 // and its load count.
 class SwbHandlerTest : public ottest::MachineRootTest, protected ottest::SampleManager {
  protected:
-  static constexpr const char* kSwitches[] = {
-      "OT_FAKE_SWB_CREATE_FAILS",     "OT_FAKE_SWB_IDS",           "OT_FAKE_SWB_COUNT",
-      "OT_FAKE_SWB_IDLIST_FAILS",     "OT_FAKE_SWB_SET_DRIVER_FAILS", "OT_FAKE_SWB_SET_BLOCKS_FAILS",
-      "OT_FAKE_SWB_SETTINGS_SIZE",    "OT_FAKE_SWB_UI_FAILS",      "OT_FAKE_SWB_UI_ANSWER",
-      "OT_FAKE_SWB_UI_FILL",          "OT_FAKE_SWB_UI_ENABLED",    "OT_FAKE_SWB_CONFLICT",
-      "OT_FAKE_SWB_OUTPUTS_FAILS"};
-
   void SetUp() override {
     pal::ClearDebugOutput();
     pal::ClearMessageBoxLog();
   }
-  void TearDown() override {
-    for (const char* name : kSwitches) unsetenv(name);
-    CloseManager();
-  }
+  void TearDown() override { CloseManager(); }
 
   // Installs the fake and lists the driver for it.
   void InstallModule(const char* driver = "OT MultiOffice 4500") {
     ASSERT_TRUE(ottest::InstallSwbFake());
     ASSERT_TRUE(ottest::SetSwbPrinters("TYPE_1", std::string("\"") + driver + "\""));
   }
-  static void Switch(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+  // The fake's switches, each back as it was when the test ends.
+  void Switch(const char* name, const char* value) {
+    auto found = m_switches.find(name);
+    if (found == m_switches.end()) found = m_switches.try_emplace(name, name).first;
+    found->second.Set(value);
+  }
+  void Switch(const char* name, const std::string& value) { Switch(name, value.c_str()); }
   static void ClearCalls() { std::remove((pal::MachineRoot() + "/otswb-calls.log").c_str()); }
   static int Loads() { return ottest::SwbFakeLoads(); }
   std::vector<BYTE> StoredBlock() { return Mgr().GetSwbInfo()->GetData(); }
@@ -89,6 +88,9 @@ class SwbHandlerTest : public ottest::MachineRootTest, protected ottest::SampleM
     EXPECT_FALSE(handler.CompareSwbInfo({}, {}, &outputs));
     EXPECT_EQ(outputs, -7);
   }
+
+ private:
+  std::map<std::string, ottest::ScopedEnv> m_switches;
 };
 
 TEST_F(SwbHandlerTest, EnabledOnlyWithTheAttributeTheModuleAndTheListing) {
@@ -200,7 +202,7 @@ TEST_F(SwbHandlerTest, AnUnconfirmedDialogChangesNothing) {
     EXPECT_EQ(Current("Sealwright"), "On");
     EXPECT_EQ(StoredBlock(), std::vector<BYTE>(16, 'A'));
     EXPECT_EQ(Loads(), 0);
-    unsetenv(name);
+    Switch(name, nullptr);
   }
 }
 
@@ -336,7 +338,7 @@ TEST_F(SwbHandlerTest, OutputCountOfTwoBlocks) {
     EXPECT_FALSE(handler.CompareSwbInfo(block, block, &outputs)) << failure;
     EXPECT_EQ(outputs, -7);
     EXPECT_EQ(Loads(), 0);
-    unsetenv(failure);
+    Switch(failure, nullptr);
   }
 }
 
@@ -403,7 +405,7 @@ TEST_F(SwbHandlerTest, FailuresOfTheModuleReleaseItAndFailTheOperation) {
     EXPECT_EQ(Loads(), 0);
     EXPECT_EQ(Current("Sealwright"), "Off");
     EXPECT_EQ(StoredBlock(), std::vector<BYTE>(16, 'A'));
-    unsetenv(c.name);
+    Switch(c.name, nullptr);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SampleManager.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -237,28 +238,15 @@ class WatermarkTimeStamp : public ::testing::Test {
   static constexpr time_t kTuesdayEvening = 1797370210;  // 2026-12-15 21:30:10 UTC
 
   void SetUp() override {
-    for (const char* name : {"TZ", "LC_ALL", "LANG", "LOCPATH"}) {
-      const char* value = std::getenv(name);
-      m_environment.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-    }
-    setenv("TZ", "UTC", 1);
+    m_environment.emplace();
     tzset();
-    // The named locale is compiled into the build tree.
-    setenv("LOCPATH", (ottest::BinaryDir() + "/locales").c_str(), 1);
-    unsetenv("LANG");
     m_processLocale = std::setlocale(LC_ALL, nullptr);
     ottest::g_now = kTuesdayEvening;
     Otpf::SetWatermarkClock(&ottest::FixedClock);
   }
   void TearDown() override {
     Otpf::SetWatermarkClock(nullptr);
-    for (const auto& [name, value] : m_environment) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    m_environment.reset();
     tzset();
     std::setlocale(LC_ALL, m_processLocale.c_str());
   }
@@ -271,9 +259,18 @@ class WatermarkTimeStamp : public ::testing::Test {
     EXPECT_EQ(info.m_record.type, 2);
     return WString(info.m_record.text);
   }
+  // The user's locale, as the time stamp reads it.
+  void UserLocale(const char* name) { m_environment->userLocale.Set(name); }
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> m_environment;
+  struct Environment {
+    ottest::ScopedEnv zone{"TZ", "UTC"};
+    // The named locale is compiled into the build tree.
+    ottest::ScopedEnv locales{"LOCPATH", ottest::BinaryDir() + "/locales"};
+    ottest::ScopedEnv lang{"LANG", nullptr};
+    ottest::ScopedEnv userLocale{"LC_ALL"};
+  };
+  std::optional<Environment> m_environment;
   std::string m_processLocale;
 };
 
@@ -302,25 +299,25 @@ TEST_F(WatermarkTimeStamp, EachFormatInTheUsersLocale) {
       {"de_DE.UTF-8", "TimeAndTimeZone", "21:30:10 UTC"},
   };
   for (const Case& c : cases) {
-    setenv("LC_ALL", c.locale, 1);
+    UserLocale(c.locale);
     EXPECT_EQ(Stamp(c.format), Otpf::Utf8ToWide(c.text)) << c.locale << " " << c.format;
   }
   // The text is the time of loading.
-  setenv("LC_ALL", "C", 1);
+  UserLocale("C");
   ottest::g_now = kTuesdayEvening + 60;
   EXPECT_EQ(Stamp("Time"), W("21:31:10"));
 }
 
 TEST_F(WatermarkTimeStamp, LeavesTheProcesssLocaleAsTheHostSetIt) {
   ASSERT_STREQ(std::setlocale(LC_ALL, "C"), "C");
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  UserLocale("de_DE.UTF-8");
   ASSERT_EQ(Stamp("WeekdayAndDate"), W("Di 15.12.2026"));
   EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
   char number[16] = {};
   std::snprintf(number, sizeof(number), "%.1f", 0.5);
   EXPECT_STREQ(number, "0.5");
   // A user's locale the machine does not know gives the classic forms.
-  setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
+  UserLocale("xx_NOWHERE.UTF-8");
   EXPECT_EQ(Stamp("Date"), W("12/15/26"));
 }
 

@@ -16,6 +16,7 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace Otpf {
 namespace {
@@ -74,7 +75,6 @@ struct ExpectedJob {
 class DocMonJobRecordTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
     g_now = k0900;
     SetJclClock(&FixedClock);
     ASSERT_TRUE(ottest::InstallDocMonFake());
@@ -85,9 +85,6 @@ class DocMonJobRecordTest : public ottest::MachineRootTest {
     m_record.SetItemString(kJobItemDestination, "report.doc");
   }
   void TearDown() override {
-    for (const char* name : {"OT_FAKE_TDM_INIT_FAILS", "OT_FAKE_TDM_JOB_ID", "OT_FAKE_TDM_CLIENT_ID",
-                             "OT_FAKE_TDM_ID_FAILS", "OT_FAKE_TDM_SETDATA_FAILS", "TZ"})
-      unsetenv(name);
     SetJclClock(nullptr);
     pal::UnregisterAllInProcessModules();
   }
@@ -113,12 +110,13 @@ class DocMonJobRecordTest : public ottest::MachineRootTest {
     return bytes;
   }
 
+  ottest::ScopedEnv m_zone{"TZ", "UTC"};
   CJobInfoRecord m_record;
   ottest::FakeDeviceModelMgr m_manager;
 };
 
 TEST_F(DocMonJobRecordTest, ANormalJobReachesTheClientAsLaidOut) {
-  setenv("OT_FAKE_TDM_CLIENT_ID", "CLIENT-9", 1);
+  const ottest::ScopedEnv clientId("OT_FAKE_TDM_CLIENT_ID", "CLIENT-9");
   const std::vector<BYTE> bytes = Run();
   EXPECT_EQ(bytes, ExpectedJob{}.Bytes());
   EXPECT_STREQ(m_record.GetItemString(kJobItemDocMonName), "CLIENT-9.JOB-0017");
@@ -165,7 +163,7 @@ TEST_F(DocMonJobRecordTest, TomorrowIsTheNextCalendarDayAcrossAClockChange) {
   // Europe/Berlin moves its clocks forward in the night to 2026-03-29: that
   // day has 23 hours, so 08:30 tomorrow is 23.5 hours after 09:00 today.
   if (!std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin")) GTEST_SKIP() << "no zone data";
-  setenv("TZ", "Europe/Berlin", 1);
+  m_zone.Set("Europe/Berlin");
   g_now = 1774684800;  // 2026-03-28 09:00:00 CET
   m_record.SetItemString(kJobItemJobType, "DelayedPrint");
   m_manager.options["DelayedPrintTime"] = std::to_string(8 * 256 + 30);
@@ -240,23 +238,23 @@ TEST_F(DocMonJobRecordTest, ADoubleByteCharacterIsNeverSplitAtTheFieldEnd) {
 
 TEST_F(DocMonJobRecordTest, ItemTenTakesBothIdentifiersOnlyWhenThereAreAny) {
   m_record.SetItemString(kJobItemDocMonName, "before");
-  setenv("OT_FAKE_TDM_JOB_ID", "", 1);
-  setenv("OT_FAKE_TDM_CLIENT_ID", "", 1);
+  ottest::ScopedEnv jobId("OT_FAKE_TDM_JOB_ID", "");
+  ottest::ScopedEnv clientId("OT_FAKE_TDM_CLIENT_ID", "");
   {
     CDocMonJobRecord docmon;
     ASSERT_TRUE(docmon.Begin(&m_record, &m_manager));
   }
   EXPECT_STREQ(m_record.GetItemString(kJobItemDocMonName), "before");
   // Only one of them: "client." or ".job".
-  setenv("OT_FAKE_TDM_CLIENT_ID", "C1", 1);
+  clientId.Set("C1");
   {
     CDocMonJobRecord docmon;
     ASSERT_TRUE(docmon.Begin(&m_record, &m_manager));
   }
   EXPECT_STREQ(m_record.GetItemString(kJobItemDocMonName), "C1.");
   // The longest identifiers the client can give: 63 each, 127 together.
-  setenv("OT_FAKE_TDM_JOB_ID", std::string(70, 'j').c_str(), 1);
-  setenv("OT_FAKE_TDM_CLIENT_ID", std::string(70, 'c').c_str(), 1);
+  jobId.Set(std::string(70, 'j'));
+  clientId.Set(std::string(70, 'c'));
   {
     CDocMonJobRecord docmon;
     ASSERT_TRUE(docmon.Begin(&m_record, &m_manager));
@@ -268,7 +266,7 @@ TEST_F(DocMonJobRecordTest, ItemTenTakesBothIdentifiersOnlyWhenThereAreAny) {
 
 TEST_F(DocMonJobRecordTest, AFailedBeginHoldsNoClient) {
   m_record.SetItemString(kJobItemDocMonName, "before");
-  setenv("OT_FAKE_TDM_ID_FAILS", "1", 1);
+  ottest::ScopedEnv idFails("OT_FAKE_TDM_ID_FAILS", "1");
   CDocMonJobRecord docmon;
   EXPECT_FALSE(docmon.Begin(&m_record, &m_manager));
   EXPECT_FALSE(docmon.HasClient());
@@ -276,14 +274,14 @@ TEST_F(DocMonJobRecordTest, AFailedBeginHoldsNoClient) {
   EXPECT_STREQ(m_record.GetItemString(kJobItemDocMonName), "before");
   EXPECT_EQ(docmon.GetHead().textB[0], 0);
 
-  unsetenv("OT_FAKE_TDM_ID_FAILS");
-  setenv("OT_FAKE_TDM_INIT_FAILS", "1", 1);
+  idFails.Set(nullptr);
+  const ottest::ScopedEnv initFails("OT_FAKE_TDM_INIT_FAILS", "1");
   EXPECT_FALSE(docmon.Begin(&m_record, &m_manager));
   EXPECT_EQ(DocMonUseCount(), 0);
 }
 
 TEST_F(DocMonJobRecordTest, ARefusedHandOverIsNotAccepted) {
-  setenv("OT_FAKE_TDM_SETDATA_FAILS", "1", 1);
+  const ottest::ScopedEnv setDataFails("OT_FAKE_TDM_SETDATA_FAILS", "1");
   CDocMonJobRecord docmon;
   ASSERT_TRUE(docmon.Begin(&m_record, &m_manager));
   docmon.Execute();

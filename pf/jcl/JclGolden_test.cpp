@@ -42,6 +42,7 @@
 #include "tests/support/GoldenFiles.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ bool ReadCase(const fs::path& path, GoldenCase& c) {
 
 std::string RunCase(GoldenCase& c) {
   EXPECT_TRUE(pal::SetAnsiCodePage(c.acp));
-  setenv("TZ", c.tz.c_str(), 1);
+  const ottest::ScopedEnv zone("TZ", c.tz);
   Otpf::SetJclClock(&FixedClock);
   Otpf::CJobInfoRecord record;
   record.SetUtf8(c.recordUtf8);
@@ -276,7 +277,6 @@ std::string RunCase(GoldenCase& c) {
     EXPECT_TRUE(maker.WriteJobHeader(out));
   }
   Otpf::SetJclClock(nullptr);
-  unsetenv("TZ");
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "pf/common/Scramble.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ class JclHoldTest : public ottest::MachineRootTest {
   }
   void TearDown() override {
     Otpf::SetJclClock(nullptr);
-    unsetenv("TZ");
     MachineRootTest::TearDown();
   }
 };
@@ -62,8 +62,9 @@ TEST_F(JclHoldTest, NextTimeAtFollowsTheLocalCalendar) {
       {"CET-1CEST,M3.5.0,M10.5.0/3", 2026, 10, 25, 0, 30, 0, 15, 2026, 10, 26},
       {"CET-1CEST,M3.5.0,M10.5.0/3", 2026, 10, 24, 23, 30, 23, 0, 2026, 10, 25},
   };
+  ottest::ScopedEnv zone("TZ", cases[0].tz);
   for (const Case& c : cases) {
-    setenv("TZ", c.tz, 1);
+    zone.Set(c.tz);
     tzset();
     struct tm local {};
     local.tm_year = c.year - 1900;

@@ -24,6 +24,7 @@
 #include "tests/support/PrintTimeDoubles.h"
 #include "tests/support/SampleDescriptionManager.h"
 #include "tests/support/SamplePrinter.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace Otpf {
 namespace {
@@ -55,7 +56,7 @@ class RegisterFormTest : public ottest::MachineRootTest {
     m_data.SetDeviceModelMgr(m_manager.get());
   }
   void TearDown() override {
-    for (const char* name : {"OT_MODULE_PATH", "OT_FAKE_TDM_SETDATA_FAILS"}) unsetenv(name);
+    unsetenv("OT_MODULE_PATH");  // set by the fake's installation
     pal::UnregisterAllInProcessModules();
   }
 
@@ -174,7 +175,7 @@ TEST_F(RegisterFormTest, TheMonitorIsLeftAloneWhereTheDeviceOrSettingSaysSo) {
   EXPECT_TRUE(ottest::DocMonFakeCalls().empty());
   // A refused hand-over: the job prints, the monitor does not run.
   m_manager->attributes.globals.clear();
-  setenv("OT_FAKE_TDM_SETDATA_FAILS", "1", 1);
+  const ottest::ScopedEnv setDataFails("OT_FAKE_TDM_SETDATA_FAILS", "1");
   CUICmd_RegisterForm refused(&m_data, nullptr, Place(Fixture("enter-language.prn")).c_str());
   ASSERT_EQ(refused.Execute(), 1);
   const auto calls = ottest::DocMonFakeCalls();

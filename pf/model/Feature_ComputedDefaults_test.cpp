@@ -17,6 +17,7 @@
 #include "tests/support/FeatureOwner.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SampleModels.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace Otpf {
 namespace {
@@ -281,11 +282,7 @@ void RegisterCredentialComponent() {
 
 class CredentialComponent : public ComputedDefaults {
  protected:
-  void SetUp() override { setenv("OT_MODULE_PATH", (ottest::BinaryDir() + "/testdata/modules").c_str(), 1); }
-  void TearDown() override {
-    unsetenv("OT_MODULE_PATH");
-    ComputedDefaults::TearDown();
-  }
+  ottest::ScopedEnv m_modulePath{"OT_MODULE_PATH", ottest::BinaryDir() + "/testdata/modules"};
   // Whether the accounting default is the description's own answer (the
   // same bytes as a plain feature's) rather than the built-in "Standard".
   bool KeepsTheDescriptionsDefault() {
@@ -312,7 +309,7 @@ TEST_F(CredentialComponent, PresenceFollowsTheRegistration) {
   ASSERT_NO_FATAL_FAILURE(RegisterCredentialComponent());
   EXPECT_TRUE(IsHelperComServerAvailable());
   EXPECT_STREQ(std::getenv("OTCREDFAKE_LIVE"), "0");  // the object was released
-  unsetenv("OT_MODULE_PATH");                         // registered, but its module is not found
+  m_modulePath.Set(nullptr);                          // registered, but its module is not found
   EXPECT_FALSE(IsHelperComServerAvailable());
 }
 

@@ -45,6 +45,7 @@
 #include "tests/support/GoldenFiles.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/OutputEngineDouble.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ bool RunJobCase(const fs::path& file, std::string& bytes) {
   CreateDirectoryW(W("C:\\"), nullptr);
   ottest::g_now = 1765000000;  // a fixed local time for the trace
   Otpf::SetJclClock(ottest::FixedClock);
-  setenv("TZ", "UTC", 1);
+  const ottest::ScopedEnv zone("TZ", "UTC");
   ReaderEngine engine;
   engine.UsePlainJobProperties();
   engine.properties[270] = 1;  // monochrome unless the case says otherwise

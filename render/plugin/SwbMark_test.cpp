@@ -32,19 +32,10 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePdev.h"
 #include "tests/support/SamplePrinter.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace Otrender {
 namespace {
-
-// An environment switch of the fake for one test.
-class SwbMarkSwitch {
- public:
-  SwbMarkSwitch(const char* name, const char* value) : m_name(name) { setenv(name, value, 1); }
-  ~SwbMarkSwitch() { unsetenv(m_name); }
-
- private:
-  const char* m_name;
-};
 
 std::string SwbMarkReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -141,7 +132,7 @@ class SwbMarkRun : public ottest::MachineRootTest {
 
 TEST_F(SwbMarkRun, OneOutputGoesToTheMainJob) {
   Open();
-  SwbMarkSwitch outputs("OT_FAKE_SWB_OUTPUTS", "1");
+  const ottest::ScopedEnv outputs("OT_FAKE_SWB_OUTPUTS", "1");
   ASSERT_TRUE(PrintMarkedJob(1));
   const std::vector<std::string> jobs = SpoolerJobs();
   ASSERT_EQ(jobs.size(), 1u);
@@ -164,7 +155,7 @@ TEST_F(SwbMarkRun, OneOutputGoesToTheMainJob) {
 
 TEST_F(SwbMarkRun, SeveralOutputsGoOutAsRawSideJobs) {
   Open();
-  SwbMarkSwitch outputs("OT_FAKE_SWB_OUTPUTS", "2");
+  const ottest::ScopedEnv outputs("OT_FAKE_SWB_OUTPUTS", "2");
   ASSERT_TRUE(PrintMarkedJob(2));
   const std::vector<std::string> jobs = SpoolerJobs();
   ASSERT_EQ(jobs.size(), 2u);
@@ -197,8 +188,8 @@ TEST_F(SwbMarkRun, WithoutMonitoringTheOutputsCarryNoFacts) {
   // marked outputs (property 1321).
   Open();
   ASSERT_TRUE(ottest::InstallDocMonFake());
-  SwbMarkSwitch outputs("OT_FAKE_SWB_OUTPUTS", "2");
-  SwbMarkSwitch clientId("OT_FAKE_TDM_CLIENT_ID", "CL7");
+  const ottest::ScopedEnv outputs("OT_FAKE_SWB_OUTPUTS", "2");
+  const ottest::ScopedEnv clientId("OT_FAKE_TDM_CLIENT_ID", "CL7");
   ASSERT_TRUE(PrintMarkedJob(2));
   EXPECT_EQ(SpoolerJobs().size(), 2u);
   const std::vector<std::string> calls = ottest::SwbFakeCalls();
@@ -228,7 +219,7 @@ TEST_F(SwbMarkRun, AFailedMarkingFailsTheEndOfTheDocument) {
     TearDown();
     ++name[1];
     Open(c.library, name);
-    SwbMarkSwitch change(c.name, c.value);
+    const ottest::ScopedEnv change(c.name, c.value);
     EXPECT_FALSE(PrintMarkedJob(c.outputs));
     bool added = false;
     for (const std::string& line : ottest::SwbFakeCalls()) added |= line.rfind("AddSW", 0) == 0;
@@ -247,17 +238,11 @@ class SwbMarkFacts : public ottest::MachineRootTest {
   static time_t FixedClock() { return 1700000000 - 1700000000 % 86400 + 10 * 3600 + 30 * 60; }
   void SetUp() override {
     ottest::MachineRootTest::SetUp();
-    setenv("TZ", "UTC", 1);
-    tzset();
     Otpf::SetJclClock(&FixedClock);
     ASSERT_TRUE(ottest::InstallDocMonFake());
-    setenv("OT_FAKE_TDM_CLIENT_ID", "CL7", 1);
   }
   void TearDown() override {
-    unsetenv("OT_FAKE_TDM_CLIENT_ID");
     Otpf::SetJclClock(nullptr);
-    unsetenv("TZ");
-    tzset();
     ottest::MachineRootTest::TearDown();
   }
   static SwbJobFacts Job(UINT32 kind, int hour, int minute) {
@@ -273,6 +258,9 @@ class SwbMarkFacts : public ottest::MachineRootTest {
     job.delayMinute = minute;
     return job;
   }
+
+  const ottest::ScopedTimeZone m_zone{"UTC"};
+  const ottest::ScopedEnv m_clientId{"OT_FAKE_TDM_CLIENT_ID", "CL7"};
 };
 
 TEST_F(SwbMarkFacts, ADelayedTimeEarlierTodayCountsForTomorrow) {
@@ -337,7 +325,7 @@ TEST_F(SwbMarkFacts, FactsThatCannotBeMadeLeaveNoClient) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    setenv(c.variable, c.value, 1);
+    const ottest::ScopedEnv change(c.variable, c.value);
     char facts[kSwbFactsSize] = "untouched";
     Otpf::DocMonHandle client = nullptr;
     const SwbJobFacts job = Job(0, 0, 0);
@@ -345,10 +333,6 @@ TEST_F(SwbMarkFacts, FactsThatCannotBeMadeLeaveNoClient) {
     EXPECT_EQ(client, nullptr);
     EXPECT_STREQ(facts, "untouched");
     EXPECT_EQ(Otpf::DocMonUseCount(), 0);
-    if (std::strcmp(c.variable, "OT_FAKE_TDM_CLIENT_ID") == 0)
-      setenv(c.variable, "CL7", 1);
-    else
-      unsetenv(c.variable);
   }
   // A job text of 80 bytes does not fit its field.
   SwbJobFacts job = Job(0, 0, 0);
@@ -476,9 +460,8 @@ TEST_F(SwbMarkFacts, NoFactsWithoutMonitoringOrAJobText) {
   EXPECT_EQ(m.Facts(), "none");
   // A client that does not start makes none either.
   SwbMarkEngine again;
-  setenv("OT_FAKE_TDM_INIT_FAILS", "1", 1);
+  const ottest::ScopedEnv initFails("OT_FAKE_TDM_INIT_FAILS", "1");
   EXPECT_EQ(again.Facts(), "none");
-  unsetenv("OT_FAKE_TDM_INIT_FAILS");
 }
 
 TEST(SwbMarkFields, AnsiFieldsAreCutWhole) {

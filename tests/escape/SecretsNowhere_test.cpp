@@ -36,6 +36,7 @@
 #include "tests/support/PrintTimeDoubles.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/SecretSearch.h"
 #include "tools/otprint/Package.h"
 
@@ -339,12 +340,12 @@ TEST_P(PromptSecretsTest, PasswordsTypedAtPrintingLieNowhereInClear) {
   EXPECT_EQ(run("set --scope printer AccountPopup_User=Off AccountingSystem=UseTool").status, 0);
   ASSERT_TRUE(ottest::RegisterCredentialComponentFake());
   std::ofstream(m_raw / "component-script") << "0\nUserID=ann\nPassword=" << componentPassword.text << "\n";
-  setenv("OTCREDFAKE_SCRIPT", (m_raw / "component-script").c_str(), 1);
-  setenv("OTCREDFAKE_RECORD", (m_raw / "component-record").c_str(), 1);
+  ottest::ScopedEnv componentScript("OTCREDFAKE_SCRIPT", (m_raw / "component-script").string());
+  ottest::ScopedEnv componentRecord("OTCREDFAKE_RECORD", (m_raw / "component-record").string());
   const ottest::ProgramResult answered =
       run("print --verbose -o " + ottest::ShellQuote((m_raw / "component.job").string()) + " " + photo);
-  unsetenv("OTCREDFAKE_SCRIPT");
-  unsetenv("OTCREDFAKE_RECORD");
+  componentScript.Set(nullptr);
+  componentRecord.Set(nullptr);
   EXPECT_EQ(answered.status, 0) << answered.out << answered.err;
   // Actions that meet no dialog: the refusal names them, the password
   // masked.

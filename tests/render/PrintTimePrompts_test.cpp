@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PrintTimeDoubles.h"
 #include "tests/support/SamplePrinter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tools/otprint/Settings.h"
 #include <windows.h>
 #include <winddiui.h>
@@ -279,8 +281,8 @@ TEST_F(PrintTimePrompts, TheAccountPromptCancelledStartsNoJob) {
 TEST_F(PrintTimePrompts, TheCredentialComponentOfEitherGenerationAsksForTheJobsAccount) {
   const fs::path folder = fs::path(m_root.Path()) / "credentials";
   fs::create_directories(folder);
-  setenv("OTCREDFAKE_RECORD", (folder / "record").c_str(), 1);
-  setenv("OTCREDFAKE_SCRIPT", (folder / "script").c_str(), 1);
+  const ottest::ScopedEnv componentRecord("OTCREDFAKE_RECORD", (folder / "record").string());
+  const ottest::ScopedEnv componentScript("OTCREDFAKE_SCRIPT", (folder / "script").string());
   const std::string userId = "field UserID CodeRange=0x20-0x7e,0xa1-0xdf,0x8140-0xfcfc;ValidLength=1-32;NullValid=False";
   const std::string accountId = "field AccountID CodeRange=0x20-0x7e;ValidLength=0-32;NullValid=True";
   // The samples ship no printer resource module: the component is given 0.
@@ -352,8 +354,6 @@ TEST_F(PrintTimePrompts, TheCredentialComponentOfEitherGenerationAsksForTheJobsA
     EXPECT_EQ(WString(job.account.domainId), WString(c.domain));
     EXPECT_EQ(WString(job.account.jobOwnerPassword), Otpf::AnsiToWide(Otpf::EncodeScrambledText("Pw-0417s")));
   }
-  unsetenv("OTCREDFAKE_RECORD");
-  unsetenv("OTCREDFAKE_SCRIPT");
 }
 
 // A copy of the sample family for the prompts that need what the samples
@@ -388,13 +388,8 @@ class FamilyCopyPrompts : public PrintTimeJobTest {
               static_cast<DWORD>(ERROR_SUCCESS));
     m_faxScript = fs::path(m_root.Path()) / "fax-script";
     m_faxRecord = fs::path(m_root.Path()) / "fax-record";
-    setenv("OTFAXFAKE_SCRIPT", m_faxScript.c_str(), 1);
-    setenv("OTFAXFAKE_RECORD", m_faxRecord.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("OTFAXFAKE_SCRIPT");
-    unsetenv("OTFAXFAKE_RECORD");
-    PrintTimeJobTest::TearDown();
+    m_faxSwitches.emplace_back("OTFAXFAKE_SCRIPT", m_faxScript.string());
+    m_faxSwitches.emplace_back("OTFAXFAKE_RECORD", m_faxRecord.string());
   }
 
   // The fax module's next answer; forgets its calls so far.
@@ -440,6 +435,7 @@ class FamilyCopyPrompts : public PrintTimeJobTest {
   fs::path m_family;
   fs::path m_faxScript;
   fs::path m_faxRecord;
+  std::list<ottest::ScopedEnv> m_faxSwitches;
 };
 
 // The fills of a PCL XL cover page (each sets its colour space first) with
@@ -485,7 +481,7 @@ TEST_F(FamilyCopyPrompts, AFaxWithACoverSheetCarriesItsCoverPageToTheRenderer) {
   Set(otprint::SettingsScope::User, {{"JobType", "Fax"}}, kCover);
   ScriptFax("1\n0311112222\n");
   const fs::path cover = fs::path(m_root.Path()) / "fax-cover";
-  setenv("OTFAXFAKE_COVER", cover.c_str(), 1);
+  const ottest::ScopedEnv coverRecord("OTFAXFAKE_COVER", cover.string());
   pal::SetTextPathBoxes(true);
   const auto coverPage = [&](const std::string& script) {
     std::ofstream(cover, std::ios::trunc) << script;
@@ -533,7 +529,6 @@ TEST_F(FamilyCopyPrompts, AFaxWithACoverSheetCarriesItsCoverPageToTheRenderer) {
   // Nothing to print on it: the page's frame alone.
   EXPECT_EQ(coverPage("value 1\npaper 0\nrecipients 0\nshown 0\n"), prologue + epilogue);
   pal::SetTextPathBoxes(false);
-  unsetenv("OTFAXFAKE_COVER");
 }
 
 TEST_F(FamilyCopyPrompts, AFaxJobTakesTheFaxModulesAnswer) {

@@ -33,6 +33,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tools/otprint/Settings.h"
 #include "tools/otprint/Watermarks.h"
 #include "tools/otrzl/RzlRead.h"
@@ -239,11 +240,8 @@ class StampedPages : public ottest::MachineRootTest {
   }
   // The user's date order on the printer's machine.
   void SetUserDateOrder(const char16_t* order) {
-    const std::string root = PrinterRoot();
-    const std::string own = m_root.Path();
-    setenv("OT_SYSROOT", root.c_str(), 1);
+    const ottest::ScopedEnv printersMachine("OT_SYSROOT", PrinterRoot());
     EXPECT_TRUE(pal::SetUserLocaleValue(LOCALE_IDATE, order));
-    setenv("OT_SYSROOT", own.c_str(), 1);
   }
 };
 

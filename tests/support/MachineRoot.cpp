@@ -9,23 +9,16 @@
 namespace ottest {
 
 ScopedMachineRoot::ScopedMachineRoot() {
-  if (const char* prev = std::getenv("OT_SYSROOT")) {
-    m_previous = prev;
-    m_hadPrevious = true;
-  }
   std::string pattern = (std::filesystem::temp_directory_path() / "otroot-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a machine root");
   m_path = pattern;
-  setenv("OT_SYSROOT", m_path.c_str(), 1);
+  m_sysroot.emplace("OT_SYSROOT", m_path);
 }
 
 ScopedMachineRoot::~ScopedMachineRoot() {
   // The plug-in modules the test's printers loaded go with its machine.
   CoFreeUnusedLibraries();
-  if (m_hadPrevious)
-    setenv("OT_SYSROOT", m_previous.c_str(), 1);
-  else
-    unsetenv("OT_SYSROOT");
+  m_sysroot.reset();
   std::error_code ec;
   std::filesystem::remove_all(m_path, ec);
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include "tests/support/ScopedEnv.h"
 
 namespace ottest {
 
@@ -19,8 +22,7 @@ class ScopedMachineRoot {
 
  private:
   std::string m_path;
-  std::string m_previous;
-  bool m_hadPrevious = false;
+  std::optional<ScopedEnv> m_sysroot;
 };
 
 // Fixture base: every test gets its own machine root.

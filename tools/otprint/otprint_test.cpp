@@ -18,6 +18,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/SpecialPagesEncoder.h"
 #include "tools/otprint/Settings.h"
 #include "ui/specialpages/SP_ListViewDisplayInfo.h"
@@ -1149,9 +1150,8 @@ TEST_F(OtprintTest, TheFaxTabOpensTheFaxModulesPhoneBook) {
   InstallWithFaxModule();
   if (HasFatalFailure()) return;
   const fs::path record = m_host / "fax-record";
-  setenv("OTFAXFAKE_RECORD", record.c_str(), 1);
+  const ottest::ScopedEnv faxRecord("OTFAXFAKE_RECORD", record.string());
   const auto done = Run("properties --do 'Fax/Phone book...=click'");
-  unsetenv("OTFAXFAKE_RECORD");
   ASSERT_EQ(done.status, 0) << done.out << done.err;
   std::ifstream calls(record);
   std::vector<std::string> lines;
@@ -1170,8 +1170,8 @@ TEST_F(OtprintTest, PrintAFaxJobTakesItsDestinationFromTheFaxModule) {
   ASSERT_EQ(Run("set JobType=Fax").status, 0);
   const fs::path script = m_host / "fax-script";
   const fs::path record = m_host / "fax-record";
-  setenv("OTFAXFAKE_SCRIPT", script.c_str(), 1);
-  setenv("OTFAXFAKE_RECORD", record.c_str(), 1);
+  const ottest::ScopedEnv faxScript("OTFAXFAKE_SCRIPT", script.string());
+  const ottest::ScopedEnv faxRecord("OTFAXFAKE_RECORD", record.string());
   const std::string photo = ottest::ShellQuote(ottest::SourceDir() + "/testdata/rzl/images/direct-8x4.png");
   const std::string job = (m_host / "job.bin").string();
   auto jobFile = [&] {
@@ -1213,8 +1213,6 @@ TEST_F(OtprintTest, PrintAFaxJobTakesItsDestinationFromTheFaxModule) {
   EXPECT_EQ(dialogs(), 0u);
   EXPECT_NE(jobFile().find("@PJL SET FAXNUMBER=\"0399998888\""), std::string::npos);
   EXPECT_FALSE(fs::exists(temp / "fax.txt"));
-  unsetenv("OTFAXFAKE_SCRIPT");
-  unsetenv("OTFAXFAKE_RECORD");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "pf/model/Feature_ComputedDefaults.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PrintTimeDoubles.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -23,14 +24,9 @@ class CredentialComponent : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
     ottest::MachineRootTest::SetUp();
-    m_folder = std::filesystem::temp_directory_path() / ("otcred-" + std::to_string(getpid()));
     std::filesystem::create_directories(m_folder);
-    setenv("OTCREDFAKE_RECORD", (m_folder / "record").c_str(), 1);
-    setenv("OTCREDFAKE_SCRIPT", (m_folder / "script").c_str(), 1);
   }
   void TearDown() override {
-    unsetenv("OTCREDFAKE_RECORD");
-    unsetenv("OTCREDFAKE_SCRIPT");
     std::filesystem::remove_all(m_folder);
     ottest::MachineRootTest::TearDown();
   }
@@ -53,7 +49,10 @@ class CredentialComponent : public ottest::MachineRootTest {
     return Otui::CPlugInPrintTimeServices().QueryCredentialProvider(request, nullptr, &cancelled);
   }
 
-  std::filesystem::path m_folder;
+  const std::filesystem::path m_folder =
+      std::filesystem::temp_directory_path() / ("otcred-" + std::to_string(getpid()));
+  const ottest::ScopedEnv m_record{"OTCREDFAKE_RECORD", (m_folder / "record").string()};
+  const ottest::ScopedEnv m_script{"OTCREDFAKE_SCRIPT", (m_folder / "script").string()};
 };
 
 const std::string kUserIdField = "field UserID CodeRange=0x20-0x7e,0xa1-0xdf,0x8140-0xfcfc;ValidLength=1-32;NullValid=False";

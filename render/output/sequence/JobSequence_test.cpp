@@ -19,6 +19,7 @@
 #include "testdata/docmon/DocMonFake.h"
 #include "tests/support/OutputEngineDouble.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/ScopedEnv.h"
 #include <windows.h>
 
 namespace {
@@ -219,7 +220,7 @@ TEST(JobSequence, FreeJobResourcesForgetsWhatTheJobKept) {
 // header's clock: a test that replaces it controls both.
 TEST(JobSequence, TraceTimeAndTicksFollowTheJobHeaderClock) {
   ottest::ScopedMachineRoot root;
-  setenv("TZ", "UTC", 1);
+  const ottest::ScopedEnv zone("TZ", "UTC");
   ottest::g_now = 1765000000;  // 2025-12-06 05:46:40 UTC
   Otpf::SetJclClock(ottest::FixedClock);
   ottest::OutputEngineDouble engine;
