@@ -19,8 +19,8 @@
 #include "pal/winspool/spoolerinstall.h"
 #include "pf/common/LocaleHelpers.h"
 #include "render/plugin/DocumentInfo.h"
-#include "render/plugin/OemPDEV.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/RendererView.h"
 #include "tests/support/SamplePrinter.h"
 #include "tools/otprint/Settings.h"
 #include <windows.h>
@@ -53,12 +53,7 @@ class DocumentEvents : public ottest::MachineRootTest {
   }
 
   // The renderer's document information of the context's current device.
-  static Otrender::DocumentInfoBase* RendererDocument(HDC hdc) {
-    pal::printcore::CoreDeviceInfo info;
-    if (!pal::gdi::GetPrinterDcDevice(hdc, info) || info.device == nullptr || info.device->pdevOEM == nullptr)
-      return nullptr;
-    return static_cast<Otrender::COemPDEVUni*>(info.device->pdevOEM)->GetDocumentInfo();
-  }
+  static const Otrender::DocumentInfoBase* RendererDocument(HDC hdc) { return ottest::RendererOf(hdc).Document(); }
 
   // The plug-in's report of what it sent: the last "job data" line.
   static std::string JobDataReport() {
@@ -112,7 +107,7 @@ TEST_F(DocumentEvents, ThePlugInTakesItsEventsAndTheRendererTheJobRecordByEscape
   ASSERT_GT(job, 0);
   ASSERT_GT(StartPage(hdc), 0);
 
-  Otrender::DocumentInfoBase* info = RendererDocument(hdc);
+  const Otrender::DocumentInfoBase* info = RendererDocument(hdc);
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->JobRecordLoaded());
   DWORD jobId = 0;
@@ -167,7 +162,7 @@ TEST_F(DocumentEvents, TheSettingsPairsCarryThePrintersDeviceOptions) {
   ASSERT_NE(hdc, nullptr);
   DOCINFOW doc{sizeof doc, W("pairs"), nullptr, nullptr, 0};
   ASSERT_GT(StartDocW(hdc, &doc), 0);
-  Otrender::DocumentInfoBase* info = RendererDocument(hdc);
+  const Otrender::DocumentInfoBase* info = RendererDocument(hdc);
   ASSERT_NE(info, nullptr);
   const auto pairs = Pairs(info->m_settingsCopy);
   EXPECT_NE(std::find(pairs.begin(), pairs.end(), std::pair<std::string, std::string>("Finisher", "AFinisher")),
@@ -190,7 +185,7 @@ TEST_F(DocumentEvents, InThePrintHostTheDataGoesThroughTheJobInformationFile) {
   EXPECT_EQ(JobInfoFiles().size(), 1u);
   // The spooler's device starts the document and reads the file.
   ASSERT_GT(StartPage(hdc), 0);
-  Otrender::DocumentInfoBase* info = RendererDocument(hdc);
+  const Otrender::DocumentInfoBase* info = RendererDocument(hdc);
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->JobRecordLoaded());
   EXPECT_TRUE(info->m_jobInfoFileRefusal.empty()) << pal::utf::ToUtf8(info->m_jobInfoFileRefusal);
@@ -226,7 +221,7 @@ TEST_F(DocumentEvents, ASharedNetworkPrinterThatDespoolsGetsTheDataThroughTheAux
   // The auxiliary job's renderer wrote the file; the plug-in wrote none.
   EXPECT_EQ(JobInfoFiles().size(), 1u);
   ASSERT_GT(StartPage(hdc), 0);
-  Otrender::DocumentInfoBase* info = RendererDocument(hdc);
+  const Otrender::DocumentInfoBase* info = RendererDocument(hdc);
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->JobRecordLoaded());
   EXPECT_STREQ(info->m_jobRecord.GetItemString(Otpf::kJobItemDocument), "shared");

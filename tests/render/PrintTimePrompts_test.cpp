@@ -23,16 +23,14 @@
 #include "pal/winspool/spoolerinstall.h"
 #include "pf/common/Scramble.h"
 #include "pf/ddm/JobInfoRecord.h"
-#include "render/base/EnginePdev.h"
 #include "pal/gdi32/devicecontext.h"
 #include "pal/gdi32/printerdc.h"
 #include "pal/printcore/printcore.h"
 #include "pal/user32/scripteduser.h"
-#include "render/plugin/DocumentInfo.h"
-#include "render/plugin/OemPDEV.h"
 #include "testdata/docmon/DocMonFake.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PrintTimeDoubles.h"
+#include "tests/support/RendererView.h"
 #include "tests/support/SamplePrinter.h"
 #include "tests/support/ScopedEnv.h"
 #include "tools/otprint/Settings.h"
@@ -106,25 +104,16 @@ class PrintTimeJobTest : public ottest::MachineRootTest {
       job.started = true;
       // What the application's device was told while the document started
       // (the print host renders the spooled job on a device of its own).
-      pal::printcore::CoreDeviceInfo info;
-      if (pal::gdi::GetPrinterDcDevice(hdc, info) && info.device != nullptr && info.device->pdevOEM != nullptr) {
-        auto* pdev = static_cast<Otrender::COemPDEVUni*>(info.device->pdevOEM);
-        if (pdev->Engine() != nullptr) job.formFileSwitch = pdev->Engine()->escape.formFileSwitch;
-      }
+      job.formFileSwitch = ottest::RendererOf(hdc).FormFileSwitch();
       EXPECT_GT(StartPage(hdc), 0);
-      if (pal::gdi::GetPrinterDcDevice(hdc, info) && info.device != nullptr && info.device->pdevOEM != nullptr) {
-        auto* pdev = static_cast<Otrender::COemPDEVUni*>(info.device->pdevOEM);
-        Otrender::DocumentInfoBase* document = pdev->GetDocumentInfo();
-        if (document != nullptr && document->JobRecordLoaded()) {
-          const Otpf::CJobInfoRecord& record = document->m_jobRecord;
-          job.jobType = record.GetItemString(Otpf::kJobItemJobType);
-          job.faxText = record.GetItemString(Otpf::kJobItemFaxText);
-          job.faxLine1 = record.GetItemString(Otpf::kJobItemFaxAnswer1);
-          job.faxLine2 = record.GetItemString(Otpf::kJobItemFaxAnswer2);
-          job.hasAccount = record.GetBlockItem(job.account);
-          DWORD size = 0;
-          if (const BYTE* cover = record.GetAttachment(0, &size)) job.faxCover.assign(cover, cover + size);
-        }
+      if (const Otpf::CJobInfoRecord* record = ottest::RendererOf(hdc).JobRecord()) {
+        job.jobType = record->GetItemString(Otpf::kJobItemJobType);
+        job.faxText = record->GetItemString(Otpf::kJobItemFaxText);
+        job.faxLine1 = record->GetItemString(Otpf::kJobItemFaxAnswer1);
+        job.faxLine2 = record->GetItemString(Otpf::kJobItemFaxAnswer2);
+        job.hasAccount = record->GetBlockItem(job.account);
+        DWORD size = 0;
+        if (const BYTE* cover = record->GetAttachment(0, &size)) job.faxCover.assign(cover, cover + size);
       }
       EXPECT_GT(EndPage(hdc), 0);
       EXPECT_GT(EndDoc(hdc), 0);

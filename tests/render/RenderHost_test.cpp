@@ -23,10 +23,11 @@
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/devmode/UiDeviceModel.h"
-#include "render/plugin/OemPDEV.h"
+#include "pf/model/DeviceModelMgr.h"
 #include "tests/support/CoreDouble.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ProcessMaps.h"
+#include "tests/support/RendererView.h"
 #include "tests/support/SamplePrinter.h"
 #include "tools/otprint/Settings.h"
 #include "tools/otrzl/RzlRead.h"
@@ -148,11 +149,9 @@ TEST_F(RenderHost, PdevModelReadsWhatDescribeShows) {
 
   HDC hdc = CreateDCW(nullptr, kColour, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
   ASSERT_NE(hdc, nullptr);
-  const pal::printcore::CoreDeviceInfo info = DeviceOf(hdc);
-  ASSERT_NE(info.device, nullptr);
-  auto* pdev = static_cast<Otrender::COemPDEVUni*>(info.device->pdevOEM);
-  ASSERT_NE(pdev, nullptr);
-  Otpf::IDeviceModelMgr* manager = pdev->GetDeviceModelMgr();
+  const Otrender::RendererView renderer = ottest::RendererOf(hdc);
+  ASSERT_TRUE(renderer);
+  Otpf::IDeviceModelMgr* manager = renderer.DeviceModelMgr();
   ASSERT_NE(manager, nullptr);
 
   ASSERT_GT(shown.size(), 20u);

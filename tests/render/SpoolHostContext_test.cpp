@@ -19,9 +19,10 @@
 #include "pal/gdi32/printerdc.h"
 #include "pal/printcore/printcore.h"
 #include "pal/winspool/spoolerinstall.h"
-#include "render/plugin/OemPDEV.h"
+#include "pf/model/DeviceModelMgr.h"
 #include "testdata/sealwright/SwbFake.h"
 #include "tests/support/MachineRoot.h"
+#include "tests/support/RendererView.h"
 #include "tests/support/SamplePrinter.h"
 #include "tools/otprint/Package.h"
 #include "tools/otprint/Settings.h"
@@ -97,13 +98,10 @@ class SpoolHostContext : public ottest::MachineRootTest {
     pal::SetCommandLine(W(""));
     if (hdc == nullptr) return {};
     std::vector<std::string> values;
-    pal::printcore::CoreDeviceInfo info;
-    if (pal::gdi::GetPrinterDcDevice(hdc, info) && info.device != nullptr && info.device->pdevOEM != nullptr) {
-      auto* pdev = static_cast<Otrender::COemPDEVUni*>(info.device->pdevOEM);
+    if (Otpf::IDeviceModelMgr* manager = ottest::RendererOf(hdc).DeviceModelMgr()) {
       for (const char* feature : features) {
         std::string value;
-        values.push_back(SUCCEEDED(pdev->GetDeviceModelMgr()->GetOptionString(feature, value)) ? value
-                                                                                                : "(unreadable)");
+        values.push_back(SUCCEEDED(manager->GetOptionString(feature, value)) ? value : "(unreadable)");
       }
     }
     EXPECT_TRUE(DeleteDC(hdc));
