@@ -4,14 +4,19 @@
 //   otprint describe [--printer PRINTER] [--json] [--items] [--fonts] [--root DIR]
 //   otprint set [--printer PRINTER] [--scope printer|user] [--answer yes|no] [--root DIR] FEATURE=OPTION...
 //   otprint header [--printer PRINTER] [--scope printer|user] [-o FILE] [--root DIR]
+//   otprint caps [--printer PRINTER] [--root DIR] [CAPABILITY...]
+//   otprint properties [--printer PRINTER] [--scope user|defaults|printer] [--json]
+//                      [--do ACTIONS]... [--answer yes|no] [--dialogs] [--html DIR] [--root DIR]
+//   otprint ticket [--printer PRINTER] [--scope printer|user] [--apply FILE] [--root DIR]
 //   otprint print [--printer PRINTER] [--scope printer|user] [-o JOBFILE] [--font FACE] [--size POINTS]
 //                 [--do ACTIONS]... [--answer yes|no] [--verbose] [--root DIR] FILE...
-//   otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME | show [NAME]
-//                     | delete NAME | delete --all
+//   otprint watermark [--printer PRINTER] [--root DIR] list [--json] | save NAME | select NAME
+//                     | show [NAME] [--format png|ps|pclxl] [-o FILE] | delete NAME | delete --all
 //   otprint settings [--printer PRINTER] [--root DIR] list [--json] | show NAME | export NAME FILE
 //                    | import FILE [--as NAME] [--answer yes|no] | remove NAME
 //                    | save NAME [--comment-file FILE] [--answer yes|no] | load NAME [--answer yes|no]
-//   otprint forms [--printer PRINTER] [--root DIR] list [--json] | add NAME --size WxL [--share] | delete NAME
+//   otprint forms [--printer PRINTER] [--root DIR] list [--json] | add NAME --size WxL[mm|in|pt] [--share]
+//                 [--answer yes|no] | delete NAME [--answer yes|no]
 //   otprint help | --help | COMMAND --help
 //
 // The machine root is --root DIR, else OT_SYSROOT, else the user's own
