@@ -23,12 +23,6 @@ bool IsOneOf(const std::string& text, const Names& names) {
   return false;
 }
 
-// A 32-bit number stored least significant byte first.
-inline DWORD Le32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-         static_cast<DWORD>(p[3]) << 24;
-}
-
 // Conversions ----------------------------------------------------------------------
 // Each stops at the first zero character of its input and gives an empty
 // result when the system conversion fails. Characters that a code page

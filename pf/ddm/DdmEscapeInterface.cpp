@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "pf/common/CoreKind.h"
+#include "pf/common/LittleEndian.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/SettingsLock.h"
 #include "pf/ddm/DdmEscapeItems.h"
@@ -85,7 +86,7 @@ struct DdmEscapeRequest {
   bool psCore = false;
 
   BYTE Flags() const { return static_cast<BYTE>(param); }
-  void SetSize(DWORD value) const { WriteLeDword(block + 12, value); }
+  void SetSize(DWORD value) const { WriteLe32(block + 12, value); }
 };
 
 struct CDdmEscapeInterface::Impl {
@@ -565,18 +566,18 @@ CDdmEscapeInterface* CDdmEscapeInterface::Create(HANDLE hPrinter, IUnknown* core
                                                  DWORD requestSize) {
   if (escape != kDdmEscape || request == nullptr || requestSize < kRequestHead) return nullptr;
   BYTE* block = static_cast<BYTE*>(request);
-  if (ReadLeWord(block + 4) != kCategoryObject || ReadLeWord(block + 6) != kFunctionCreate) return nullptr;
-  auto* object = new (std::nothrow) CDdmEscapeInterface(hPrinter, coreHelper, ReadLeDword(block + 8) & 1);
+  if (ReadLe16(block + 4) != kCategoryObject || ReadLe16(block + 6) != kFunctionCreate) return nullptr;
+  auto* object = new (std::nothrow) CDdmEscapeInterface(hPrinter, coreHelper, ReadLe32(block + 8) & 1);
   if (object == nullptr) return nullptr;
-  WriteLeDword(block, static_cast<DWORD>(kDdmEscDone));
+  WriteLe32(block, static_cast<DWORD>(kDdmEscDone));
   return object;
 }
 
 bool CDdmEscapeInterface::Dispatch(IUnknown* coreHelper, ULONG escape, void* request, DWORD requestSize, bool psCore) {
   if (escape != kDdmEscape || request == nullptr || requestSize < kRequestHead) return false;
   BYTE* block = static_cast<BYTE*>(request);
-  const WORD category = ReadLeWord(block + 4);
-  const WORD function = ReadLeWord(block + 6);
+  const WORD category = ReadLe16(block + 4);
+  const WORD function = ReadLe16(block + 6);
   const Impl::Route* route = nullptr;
   for (const Impl::Route& candidate : Impl::kRoutes)
     if (candidate.category == category && candidate.function == function) route = &candidate;
@@ -585,8 +586,8 @@ bool CDdmEscapeInterface::Dispatch(IUnknown* coreHelper, ULONG escape, void* req
   m_impl->ChangeHelper(coreHelper, psCore);
   DdmEscapeRequest view;
   view.block = block;
-  view.param = ReadLeDword(block + 8);
-  view.size = ReadLeDword(block + 12);
+  view.param = ReadLe32(block + 8);
+  view.size = ReadLe32(block + 12);
   view.psCore = psCore;
   LONG result = kDdmEscFailure;
   if (uint64_t{kRequestHead} + view.size <= requestSize && (!route->needsOpen || m_impl->opened)) {
@@ -597,7 +598,7 @@ bool CDdmEscapeInterface::Dispatch(IUnknown* coreHelper, ULONG escape, void* req
       result = kDdmEscFailure;
     }
   }
-  WriteLeDword(block, static_cast<DWORD>(result));
+  WriteLe32(block, static_cast<DWORD>(result));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pf/common/LittleEndian.h"
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/ddm/DdmEscapeInterface.h"
 #include "pf/description/SettingQueries.h"
@@ -185,7 +186,7 @@ LONG GetItems(const DdmItemTarget& target, BYTE* data, DWORD capacity) {
         kind = kItemValueNumber;
         LONG number = 0;
         target.manager->GetDdmValue(target.devmode, target.devmodeSize, id, &number);
-        WriteLeDword(value.data(), static_cast<DWORD>(number));
+        WriteLe32(value.data(), static_cast<DWORD>(number));
         break;
       }
       case kDdmStoredText: {
@@ -209,23 +210,23 @@ LONG GetItems(const DdmItemTarget& target, BYTE* data, DWORD capacity) {
         return kDdmEscFailure;
     }
     if (dataAt + offset + bytes > capacity) return kDdmEscFailure;
-    WriteLeWord(entry, ItemNumberOfId(id));
-    WriteLeWord(entry + 2, kind);
-    WriteLeDword(entry + 4, bytes);
-    WriteLeDword(entry + 8, static_cast<DWORD>(offset));
+    WriteLe16(entry, ItemNumberOfId(id));
+    WriteLe16(entry + 2, kind);
+    WriteLe32(entry + 4, bytes);
+    WriteLe32(entry + 8, static_cast<DWORD>(offset));
     if (bytes != 0) std::memcpy(data + dataAt + offset, value.data(), bytes);
     offset += bytes;
     entry += kItemEntrySize;
   }
-  WriteLeWord(data, static_cast<WORD>(ids.size()));
-  WriteLeDword(data + 4, static_cast<DWORD>(offset));
+  WriteLe16(data, static_cast<WORD>(ids.size()));
+  WriteLe32(data + 4, static_cast<DWORD>(offset));
   return kDdmEscDone;
 }
 
 LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool psCore) {
   if (target.manager == nullptr || data == nullptr || size < kItemBlockHead) return kDdmEscFailure;
-  const DWORD count = ReadLeWord(data);
-  const DWORD dataBytes = ReadLeDword(data + 4);
+  const DWORD count = ReadLe16(data);
+  const DWORD dataBytes = ReadLe32(data + 4);
   const uint64_t dataAt = kItemBlockHead + uint64_t{kItemEntrySize} * count;
   if (dataAt + dataBytes != size) return kDdmEscFailure;
   const BYTE* area = data + dataAt;
@@ -233,9 +234,9 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
   // nothing is written.
   for (DWORD i = 0; i < count; ++i) {
     const BYTE* entry = data + kItemBlockHead + kItemEntrySize * i;
-    const WORD kind = ReadLeWord(entry + 2);
-    const DWORD valueSize = ReadLeDword(entry + 4);
-    if (uint64_t{ReadLeDword(entry + 8)} + valueSize > dataBytes) return kDdmEscFailure;
+    const WORD kind = ReadLe16(entry + 2);
+    const DWORD valueSize = ReadLe32(entry + 4);
+    if (uint64_t{ReadLe32(entry + 8)} + valueSize > dataBytes) return kDdmEscFailure;
     if ((kind == kItemValueNumber && valueSize != sizeof(LONG)) ||
         (kind == kItemValueRecord && valueSize != kDdmLogfontSize)) {
       return kDdmEscFailure;
@@ -262,10 +263,10 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
 
   for (DWORD i = 0; i < count; ++i) {
     const BYTE* entry = data + kItemBlockHead + kItemEntrySize * i;
-    const WORD number = ReadLeWord(entry);
-    const WORD kind = ReadLeWord(entry + 2);
-    const DWORD valueSize = ReadLeDword(entry + 4);
-    const DWORD offset = ReadLeDword(entry + 8);
+    const WORD number = ReadLe16(entry);
+    const WORD kind = ReadLe16(entry + 2);
+    const DWORD valueSize = ReadLe32(entry + 4);
+    const DWORD offset = ReadLe32(entry + 8);
     const BYTE* value = area + offset;
     const WORD id = TranslateItemNumber(number);
     if (id == 0 && (kind == kItemValueNumber || kind == kItemValueText || kind == kItemValueRecord)) {
@@ -277,7 +278,7 @@ LONG SetItems(const DdmItemTarget& target, const BYTE* data, DWORD size, bool ps
     }
     switch (kind) {
       case kItemValueNumber: {
-        LONG v = static_cast<LONG>(ReadLeDword(value));
+        LONG v = static_cast<LONG>(ReadLe32(value));
         if (!psCore && ((number == kInstalledMemoryNumber && memory && v == *memory) ||
                         (number == kItem2012Number && item2012 && v == *item2012))) {
           continue;
@@ -362,7 +363,7 @@ LONG GetItemNumberList(const DdmItemTarget& target, DWORD type, BYTE* out, DWORD
   if (target.manager == nullptr || out == nullptr || capacity == 0) return kDdmEscFailure;
   const std::vector<WORD> numbers = ItemNumberList(target, type);
   if (capacity < sizeof(WORD) * numbers.size()) return kDdmEscBufferTooSmall;
-  for (size_t i = 0; i < numbers.size(); ++i) WriteLeWord(out + 2 * i, numbers[i]);
+  for (size_t i = 0; i < numbers.size(); ++i) WriteLe16(out + 2 * i, numbers[i]);
   return kDdmEscDone;
 }
 
@@ -518,11 +519,11 @@ LONG CDdmMarginEntries::WriteMargins(const DdmItemTarget& target, const std::str
 }
 
 void CDdmMarginEntries::GetCurrent(BYTE* out) const {
-  for (size_t i = 0; i < m_margins.size(); ++i) WriteLeWord(out + 2 * i, static_cast<WORD>(m_margins[i]));
+  for (size_t i = 0; i < m_margins.size(); ++i) WriteLe16(out + 2 * i, static_cast<WORD>(m_margins[i]));
 }
 
 void CDdmMarginEntries::SetCurrent(const BYTE* in) {
-  for (size_t i = 0; i < m_margins.size(); ++i) m_margins[i] = static_cast<SHORT>(ReadLeWord(in + 2 * i));
+  for (size_t i = 0; i < m_margins.size(); ++i) m_margins[i] = static_cast<SHORT>(ReadLe16(in + 2 * i));
 }
 
 }  // namespace Otpf

@@ -17,6 +17,7 @@
 #include <array>
 #include <string>
 #include <vector>
+#include "pf/common/LittleEndian.h"
 
 namespace Otpf {
 
@@ -26,20 +27,6 @@ class IDeviceModelMgr;
 WORD TranslateItemNumber(WORD number);
 // The first item number that translates to the id; 0 when none does.
 WORD ItemNumberOfId(WORD id);
-
-// Little-endian fields of the request and item blocks.
-inline WORD ReadLeWord(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
-inline DWORD ReadLeDword(const BYTE* at) {
-  return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
-         (static_cast<DWORD>(at[3]) << 24);
-}
-inline void WriteLeWord(BYTE* at, WORD value) {
-  at[0] = static_cast<BYTE>(value);
-  at[1] = static_cast<BYTE>(value >> 8);
-}
-inline void WriteLeDword(BYTE* at, DWORD value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
-}
 
 // Item ids whose values are scrambled passwords: never handed out in a
 // block, still written from one.

@@ -8,6 +8,7 @@
 
 #include <winspool.h>
 #include "pf/common/JobInfo.h"
+#include "pf/common/LittleEndian.h"
 #include "pf/common/LocalAddress.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/PrinterInfo.h"
@@ -34,11 +35,6 @@ constexpr size_t kUtf8DocumentChars = 261;
 // The passwords and passcodes a record holds are not left in freed memory.
 void Wipe(void* bytes, size_t size) { SecureZeroMemory(bytes, size); }
 
-UINT32 ReadU32(const BYTE* p) {
-  UINT32 value;
-  std::memcpy(&value, p, sizeof(value));
-  return value;
-}
 
 void WriteU32(BYTE* p, UINT32 value) { std::memcpy(p, &value, sizeof(value)); }
 
@@ -273,7 +269,7 @@ void CJobInfoRecord::SetItemFromFeature(DWORD id, const char* feature) {
 bool CJobInfoRecord::Build(HANDLE printer) {
   const JobInfoItemEntry* jobEntry = Entry(kJobItemJobId);
   const bool jobIdIsLong = jobEntry && jobEntry->type == kJobItemLong;
-  const DWORD jobId = jobIdIsLong ? ReadU32(Slot(kJobItemJobId)) : 0;
+  const DWORD jobId = jobIdIsLong ? ReadLe32(Slot(kJobItemJobId)) : 0;
 
   CPrinterInfo printerInfo(printer, 5);
   if (printerInfo.Load()) {
@@ -474,9 +470,9 @@ DWORD CJobInfoRecord::Serialize(BYTE* out, DWORD capacity) const {
 
 bool CJobInfoRecord::ReadSerialized(const BYTE* stream, size_t size) {
   if (!m_buffer || !stream || size < kJobInfoStreamHead) return false;
-  if (ReadU32(stream) != kJobInfoMagic || ReadU32(stream + 4) != kJobInfoVersion) return false;
-  const UINT32 count = ReadU32(stream + 8);
-  const UINT32 bytes = ReadU32(stream + 12);
+  if (ReadLe32(stream) != kJobInfoMagic || ReadLe32(stream + 4) != kJobInfoVersion) return false;
+  const UINT32 count = ReadLe32(stream + 8);
+  const UINT32 bytes = ReadLe32(stream + 12);
   if (bytes > size - kJobInfoStreamHead) return false;
   const size_t end = kJobInfoStreamHead + static_cast<size_t>(bytes);
 
@@ -491,7 +487,7 @@ bool CJobInfoRecord::ReadSerialized(const BYTE* stream, size_t size) {
   size_t pos = kJobInfoStreamHead;
   while (pos < end) {
     if (end - pos < kJobInfoStreamItemHead || items.size() >= count) return false;
-    const Item item{ReadU32(stream + pos), ReadU32(stream + pos + 4), ReadU32(stream + pos + 8),
+    const Item item{ReadLe32(stream + pos), ReadLe32(stream + pos + 4), ReadLe32(stream + pos + 8),
                     pos + kJobInfoStreamItemHead};
     if (item.size > end - item.data) return false;
     items.push_back(item);

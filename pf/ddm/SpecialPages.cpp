@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <new>
 
+#include "pf/common/LittleEndian.h"
+
 namespace Otpf {
 
 namespace {
 
 constexpr size_t kFirstRecord = 4;
 
-WORD ReadWord(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
 void WriteWord(BYTE* p, WORD value) {
   p[0] = static_cast<BYTE>(value & 0xFF);
@@ -33,38 +34,38 @@ SpecialPageEntry DecodeRecord(const BYTE* r) {
     case kSpecialPageFrontCover:
     case kSpecialPageBackCover:
       e.options = r[2];
-      e.paperSize = ReadWord(r + 3);
+      e.paperSize = ReadLe16(r + 3);
       e.paperColor = r[5];
       e.paperType = r[6];
       e.printingOptions = r[7];
       e.tray = r[8];
       e.units = r[9];
-      e.customLength = ReadWord(r + 10);
-      e.customWidth = ReadWord(r + 12);
+      e.customLength = ReadLe16(r + 10);
+      e.customWidth = ReadLe16(r + 12);
       break;
     case kSpecialPageInsert:
       e.options = r[2];
-      e.paperSize = ReadWord(r + 3);
+      e.paperSize = ReadLe16(r + 3);
       e.paperColor = r[5];
       e.paperType = r[6];
       e.tray = r[7];
       e.units = r[8];
-      e.value1 = ReadWord(r + 9);
-      e.value2 = ReadWord(r + 11);
-      e.customLength = ReadWord(r + 13);
-      e.customWidth = ReadWord(r + 15);
+      e.value1 = ReadLe16(r + 9);
+      e.value2 = ReadLe16(r + 11);
+      e.customLength = ReadLe16(r + 13);
+      e.customWidth = ReadLe16(r + 15);
       break;
     default:  // exception pages
-      e.paperSize = ReadWord(r + 2);
+      e.paperSize = ReadLe16(r + 2);
       e.paperColor = r[4];
       e.paperType = r[5];
       e.duplex = r[6];
       e.tray = kSpecialPageNoTray;
       e.units = r[7];
-      e.value1 = ReadWord(r + 8);
-      e.value2 = ReadWord(r + 10);
-      e.customLength = ReadWord(r + 12);
-      e.customWidth = ReadWord(r + 14);
+      e.value1 = ReadLe16(r + 8);
+      e.value2 = ReadLe16(r + 10);
+      e.customLength = ReadLe16(r + 12);
+      e.customWidth = ReadLe16(r + 14);
       break;
   }
   return e;

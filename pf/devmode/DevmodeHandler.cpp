@@ -9,6 +9,7 @@
 #include <list>
 
 #include "pf/common/DriverInfo.h"
+#include "pf/common/LittleEndian.h"
 #include "pf/common/Log.h"
 #include "pf/common/OtFile.h"
 #include "pf/common/PrinterData.h"
@@ -45,14 +46,6 @@ static_assert(kPaperFieldsEnd == 84);
 
 constexpr WCHAR kConfigExtension[] = W(".cfg");
 constexpr WCHAR kDefaultFileExtension[] = W(".dxdm");
-
-DWORD ReadDword(const BYTE* block, DWORD offset) {
-  DWORD value = 0;
-  std::memcpy(&value, block + offset, sizeof value);
-  return value;
-}
-
-void WriteDword(BYTE* block, DWORD offset, DWORD value) { std::memcpy(block + offset, &value, sizeof value); }
 
 // The version of a block that holds at least the older head.
 DWORD BlockVersion(const BYTE* block) {
@@ -202,7 +195,7 @@ const BYTE* CDevmodeHandler::ReadDefaultFile() {
 
 bool CDevmodeHandler::WriteStoredDefault(const BYTE* privateDevmode) {
   if (privateDevmode == nullptr || m_printer == nullptr) return false;
-  const DWORD size = ReadDword(privateDevmode, 0);
+  const DWORD size = ReadLe32(privateDevmode);
   if (size < kPrivateDevmodeHeadSize) return false;
   // Not between another process's read and save of the printer's settings.
   CSettingsLock lock(m_printer, SettingsScope::Printer);
@@ -216,7 +209,7 @@ bool CDevmodeHandler::WriteDefaultFile(const BYTE* privateDevmode) {
   if (privateDevmode == nullptr || m_printer == nullptr) return false;
   const WString path = FindDependentFile(m_printer, kDefaultFileExtension);
   if (path.empty()) return false;
-  const DWORD size = ReadDword(privateDevmode, 0);
+  const DWORD size = ReadLe32(privateDevmode);
   if (size < kPrivateDevmodeHeadSize) return false;
   return WriteFileReplacing(path, W("DXM"),
                             [&](COtFile& file) { return file.Write(privateDevmode, size) == size; });
@@ -226,7 +219,7 @@ DWORD CDevmodeHandler::GetPrivateDevmodeSize() {
   const BYTE* stored = m_hasDefault ? m_defaultCopy.data() : nullptr;
   if (stored == nullptr) stored = ReadStoredDefault();
   if (stored == nullptr) stored = ReadDefaultFile();
-  if (stored != nullptr) return ReadDword(stored, 0);
+  if (stored != nullptr) return ReadLe32(stored);
   return GetLayoutPrivateDevmodeSize();
 }
 
@@ -261,7 +254,7 @@ bool CDevmodeHandler::WriteModelInfo(BYTE* privateDevmode, DWORD capacity, IDevi
   DWORD modelId = 0;
   if (manager != nullptr && SUCCEEDED(manager->GetGlobalAttributeString("*ModelID:", text)) && !text.empty() &&
       ParseNumberUInt(text.c_str(), &modelId)) {
-    WriteDword(privateDevmode, kModelIdOffset, modelId);
+    WriteLe32(privateDevmode + kModelIdOffset, modelId);
   }
   return true;
 }
@@ -279,7 +272,7 @@ HRESULT CDevmodeHandler::GetDefaultDevmode(POEMDMPARAM param, bool localeCheck) 
   if (stored == nullptr) stored = ReadDefaultFile();
   if (stored == nullptr) return E_FAIL;
   if (localeCheck && stored[kFreshDefaultOffset] != 0 && IsLocaleChangedForAdmin(stored)) return E_FAIL;
-  const DWORD size = ReadDword(stored, 0);
+  const DWORD size = ReadLe32(stored);
   if (param->cbBufSize < size) return E_OUTOFMEMORY;
   if (param->pOEMDMOut == nullptr) return E_FAIL;
   std::memcpy(param->pOEMDMOut, stored, size);
@@ -369,7 +362,7 @@ DWORD CDevmodeHandler::InputBlockSize(const POEMDMPARAM param) const {
     if (block >= start && block < end) limit = static_cast<size_t>(end - block);
   }
   if (limit < kMinInputBlock) return 0;
-  const DWORD claimed = ReadDword(block, 0);
+  const DWORD claimed = ReadLe32(block);
   const size_t size = std::min<size_t>(claimed, limit);
   return size < kMinInputBlock ? 0 : static_cast<DWORD>(size);
 }
@@ -384,13 +377,13 @@ bool CDevmodeHandler::ConvertFromOldVersion(const BYTE* input, DWORD inputSize, 
   if (version < kPrivateDevmodeVersion60) return false;
   DWORD at = kFreshDefaultOffset;
   if (version >= kPrivateDevmodeVersion65) {
-    if (ReadDword(input, kModelIdOffset) != ReadDword(output, kModelIdOffset)) return false;
+    if (ReadLe32(input + kModelIdOffset) != ReadLe32(output + kModelIdOffset)) return false;
     at = kModelIdOffset;
   }
-  const DWORD sizeCopy = ReadDword(input, kSizeCopyOffset);
+  const DWORD sizeCopy = ReadLe32(input + kSizeCopyOffset);
   if (sizeCopy < kModelIdOffset || sizeCopy > inputSize) return false;
   const DWORD count = sizeCopy - kModelIdOffset;
-  const DWORD outputSize = std::min(ReadDword(output, 0), outputCapacity);
+  const DWORD outputSize = std::min(ReadLe32(output), outputCapacity);
   if (static_cast<size_t>(at) + count > outputSize) return false;
   std::memmove(output + at, input + kModelIdOffset, count);
   return true;
@@ -402,7 +395,7 @@ HRESULT CDevmodeHandler::ConvertDevmode(POEMDMPARAM param) {
   if (output == nullptr || param->cbBufSize < kPrivateDevmodeHeadSize) return E_FAIL;
   const auto* input = static_cast<const BYTE*>(param->pOEMDMIn);
   const DWORD inputSize = InputBlockSize(param);
-  if (inputSize == 0 || ReadDword(input, 4) != ReadDword(output, 4)) {
+  if (inputSize == 0 || ReadLe32(input + 4) != ReadLe32(output + 4)) {
     // Another driver's block: the core's data area stays.
     InitHeader(output, param->cbBufSize);
     WriteModelInfo(output, param->cbBufSize, nullptr);
@@ -416,7 +409,7 @@ HRESULT CDevmodeHandler::ConvertDevmode(POEMDMPARAM param) {
   }
   // The mark travels with the data copied above: an older build's plain
   // secrets are scrambled here, once.
-  if (OpenPreservation()) m_preservation->SecureSecrets(output, std::min(ReadDword(output, 0), param->cbBufSize));
+  if (OpenPreservation()) m_preservation->SecureSecrets(output, std::min(ReadLe32(output), param->cbBufSize));
   DEVMODEW* publicOut = param->pPublicDMOut;
   if (publicOut != nullptr && publicOut->dmSize >= kResolutionEnd && publicOut->dmPrintQuality < 0 &&
       publicOut->dmYResolution > 0) {

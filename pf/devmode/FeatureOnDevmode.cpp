@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "pf/common/LittleEndian.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/devmode/AttributeCache.h"
@@ -37,10 +38,9 @@ void FeatureSlotDescriptor::ToBytes(BYTE* out) const {
 
 FeatureSlotDescriptor FeatureSlotDescriptor::FromBytes(const BYTE* in) {
   FeatureSlotDescriptor d;
-  d.featureNode = static_cast<DWORD>(in[0]) | static_cast<DWORD>(in[1]) << 8 | static_cast<DWORD>(in[2]) << 16 |
-                  static_cast<DWORD>(in[3]) << 24;
-  d.count = static_cast<WORD>(in[4] | in[5] << 8);
-  d.offset = static_cast<WORD>(in[6] | in[7] << 8);
+  d.featureNode = ReadLe32(in);
+  d.count = ReadLe16(in + 4);
+  d.offset = ReadLe16(in + 6);
   d.defaultPos = in[8];
   d.orderPos = in[9];
   d.elementSize = in[10];
@@ -92,11 +92,10 @@ bool CFeatureOnDevmode::ReadSigned(const BYTE* area, INT32* value) {
       *value = static_cast<INT8>(bytes[0]);
       break;
     case kDataShort:
-      *value = static_cast<INT16>(bytes[0] | bytes[1] << 8);
+      *value = static_cast<INT16>(ReadLe16(bytes));
       break;
     default:
-      *value = static_cast<INT32>(static_cast<UINT32>(bytes[0]) | static_cast<UINT32>(bytes[1]) << 8 |
-                                  static_cast<UINT32>(bytes[2]) << 16 | static_cast<UINT32>(bytes[3]) << 24);
+      *value = static_cast<INT32>(ReadLe32(bytes));
       break;
   }
   return true;
@@ -105,7 +104,7 @@ bool CFeatureOnDevmode::ReadSigned(const BYTE* area, INT32* value) {
 bool CFeatureOnDevmode::WriteUnsigned(BYTE* area, DWORD value) {
   if (m_descriptor.count != 1 || !IsUnsignedType()) return false;
   BYTE bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
+  WriteLe32(bytes, value);
   return WriteRaw(area, bytes, sizeof bytes);
 }
 
@@ -113,8 +112,7 @@ bool CFeatureOnDevmode::ReadUnsigned(const BYTE* area, DWORD* value) {
   if (value == nullptr || m_descriptor.count != 1 || !IsUnsignedType()) return false;
   BYTE bytes[4];
   if (!ReadRaw(area, bytes, sizeof bytes)) return false;
-  *value = static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 | static_cast<DWORD>(bytes[2]) << 16 |
-           static_cast<DWORD>(bytes[3]) << 24;
+  *value = ReadLe32(bytes);
   return true;
 }
 

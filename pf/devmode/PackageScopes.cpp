@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <winspool.h>
+#include "pf/common/LittleEndian.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/Scramble.h"
@@ -348,7 +349,7 @@ bool CPreservation_UserDriverSettings::Open(CDeviceDescription_PlugIn* descripti
 
 bool CPreservation_UserDriverSettings::ReadCacheId(HANDLE printer, DWORD stamp) {
   const std::vector<BYTE> id = ReadUserBinary(printer, m_subKey, kCacheId);
-  return !id.empty() && (id.size() < 4 || Le32(id.data()) != stamp);
+  return !id.empty() && (id.size() < 4 || ReadLe32(id.data()) != stamp);
 }
 
 bool CPreservation_UserDriverSettings::ReadOldLayout(bool user, std::vector<std::string>& names,
@@ -463,7 +464,7 @@ bool CPreservation_UserDriverSettings::WriteUserPackage() {
 
 bool CPreservation_UserDriverSettings::ReadCacheIdDiffers(HANDLE printer) {
   const std::vector<BYTE> id = ReadUserBinary(printer, m_subKey, kCacheId);
-  return id.size() < 4 || Le32(id.data()) != GetDescription()->GetStamp();
+  return id.size() < 4 || ReadLe32(id.data()) != GetDescription()->GetStamp();
 }
 
 bool CPreservation_UserDriverSettings::MayWritePrinterData() const {

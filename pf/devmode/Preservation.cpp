@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "pf/common/LittleEndian.h"
 #include "pf/common/OtFile.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/Scramble.h"
@@ -118,9 +119,9 @@ std::vector<FeatureSlotDescriptor> ParseOldRecords(const BYTE* data, DWORD size,
   ok = true;
   for (DWORD at = 0; at + kOldLayoutRecordSize <= size; at += kOldLayoutRecordSize) {
     const BYTE* record = data + at;
-    const DWORD elementSize = Le32(record + 16);
-    const DWORD count = Le32(record + 20);
-    const DWORD offset = Le32(record + 24);
+    const DWORD elementSize = ReadLe32(record + 16);
+    const DWORD count = ReadLe32(record + 20);
+    const DWORD offset = ReadLe32(record + 24);
     if (elementSize > 0xFF || count > 0xFFFF || offset > 0xFFFF) {
       ok = false;
       return {};
@@ -143,7 +144,7 @@ std::vector<FeatureSlotDescriptor> ParseOldRecords(const BYTE* data, DWORD size,
 // Cache values -----------------------------------------------------------------------------------------
 
 bool IsCurrentCacheForm(const BYTE* data, DWORD size) {
-  return data != nullptr && size >= 6 && Le32(data) == 0 && (data[4] | data[5] << 8) == 1;
+  return data != nullptr && size >= 6 && ReadLe32(data) == 0 && (data[4] | data[5] << 8) == 1;
 }
 
 bool CheckSlotDescriptors(const std::vector<FeatureSlotDescriptor>& descriptors, CDeviceDescription_PlugIn* description,

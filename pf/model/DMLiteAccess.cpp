@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <prcomoem.h>
+#include "pf/common/LittleEndian.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDAccess.h"
@@ -70,11 +71,6 @@ constexpr ScopeRule kScopeRules[] = {
     {"EXTERNAL_PRINTERDATA", true, true},
 };
 
-WORD ReadWord(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
-DWORD ReadDword(const BYTE* at) {
-  return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
-         (static_cast<DWORD>(at[3]) << 24);
-}
 
 }  // namespace
 
@@ -373,8 +369,8 @@ HRESULT CDMLiteAccess::ReadDevmodeOption(const FeatureLayoutEntry& entry, std::s
   UINT32 stored = 0;
   switch (entry.size) {
     case 1: stored = at[0]; break;
-    case 2: stored = ReadWord(at); break;
-    case 4: stored = ReadDword(at); break;
+    case 2: stored = ReadLe16(at); break;
+    case 4: stored = ReadLe32(at); break;
     default: break;
   }
   CDXDAccess access(m_description);

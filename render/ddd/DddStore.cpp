@@ -4,6 +4,7 @@
 
 #include <memoryapi.h>
 
+#include "pf/common/LittleEndian.h"
 #include "render/base/EngineUtil.h"
 #include "render/plugin/ModuleState.h"
 
@@ -338,14 +339,14 @@ WORD DddRead8(DddStore* store, BYTE* out) { return DddReadBytes(store, out, 1); 
 WORD DddRead16(DddStore* store, WORD* out) {
   BYTE bytes[2];
   if (DddReadBytes(store, bytes, 2) != kDddOk) return kDddBad;
-  *out = static_cast<WORD>(bytes[0] | (bytes[1] << 8));
+  *out = Otpf::ReadLe16(bytes);
   return kDddOk;
 }
 
 WORD DddRead32(DddStore* store, DWORD* out) {
   BYTE bytes[4];
   if (DddReadBytes(store, bytes, 4) != kDddOk) return kDddBad;
-  *out = DWORD{bytes[0]} | (DWORD{bytes[1]} << 8) | (DWORD{bytes[2]} << 16) | (DWORD{bytes[3]} << 24);
+  *out = Otpf::ReadLe32(bytes);
   return kDddOk;
 }
 
@@ -457,7 +458,7 @@ WORD DddReadItem(DddStore* store, WORD key, WORD size, WORD index, void* out) {
 DWORD DddGetItemValue(DddStore* store, WORD key, WORD size, WORD index) {
   BYTE bytes[4] = {};
   if (size > 4 || DddReadItem(store, key, size, index, bytes) != kDddOk) return 0;
-  return DWORD{bytes[0]} | (DWORD{bytes[1]} << 8) | (DWORD{bytes[2]} << 16) | (DWORD{bytes[3]} << 24);
+  return Otpf::ReadLe32(bytes);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pf/common/LittleEndian.h"
 #include "render/base/EngineUtil.h"
 #include "render/base/PropertyStore.h"
 #include "render/ddd/DddRecord.h"
@@ -29,8 +30,9 @@ constexpr BYTE kShiftJis = 128;
 
 bool IsDoubleByteSet(BYTE charSet) { return charSet == 128 || charSet == 129 || charSet == 134 || charSet == 136; }
 
-WORD Read16(const BYTE* data, DWORD at) { return static_cast<WORD>(data[at] | data[at + 1] << 8); }
-DWORD Read32(const BYTE* data, DWORD at) { return Read16(data, at) | static_cast<DWORD>(Read16(data, at + 2)) << 16; }
+// Fields at an offset into the font data.
+WORD Read16(const BYTE* data, DWORD at) { return Otpf::ReadLe16(data + at); }
+DWORD Read32(const BYTE* data, DWORD at) { return Otpf::ReadLe32(data + at); }
 
 // The position in the data that the table offset at `field` names, when
 // `bytes` from it lie inside the data; 0 otherwise.

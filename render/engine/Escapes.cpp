@@ -10,6 +10,7 @@
 #include <iterator>
 #include <new>
 
+#include "pf/common/LittleEndian.h"
 #include "pf/ddm/DeviceModelMgrDdm.h"
 #include "pf/ddm/PropertyIds.h"
 #include "render/base/PropertyStore.h"
@@ -91,24 +92,11 @@ constexpr uint32_t kSwbDataMax = 65532;
 constexpr WORD kTransferIdLast = 16383;
 constexpr uint32_t kDirectRopOffset = 28;
 
-// Little-endian reads and writes of caller bytes (no alignment assumed).
-DWORD ReadU32(const void* at) {
-  const BYTE* b = static_cast<const BYTE*>(at);
-  return DWORD{b[0]} | DWORD{b[1]} << 8 | DWORD{b[2]} << 16 | DWORD{b[3]} << 24;
-}
-WORD ReadU16(const void* at) {
-  const BYTE* b = static_cast<const BYTE*>(at);
-  return static_cast<WORD>(b[0] | b[1] << 8);
-}
-void WriteU32(void* at, DWORD value) {
-  BYTE* b = static_cast<BYTE*>(at);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<BYTE>(value >> (8 * i));
-}
-void WriteU16(void* at, WORD value) {
-  BYTE* b = static_cast<BYTE*>(at);
-  b[0] = static_cast<BYTE>(value);
-  b[1] = static_cast<BYTE>(value >> 8);
-}
+using Otpf::ReadLe16;
+using Otpf::ReadLe32;
+using Otpf::WriteLe16;
+using Otpf::WriteLe32;
+
 ULONG Answer(LONG value) { return static_cast<ULONG>(value); }
 
 uint64_t PropNumberOf(EnginePdev* context, WORD id) {
@@ -202,14 +190,14 @@ void WipedBytes::Clear() {
 
 ULONG EscSetCopyCount(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjOut, void* out) {
   if (context == nullptr || in == nullptr || cjIn < 4) return kEscFailed;
-  LONG copies = static_cast<LONG>(ReadU32(in));
+  LONG copies = static_cast<LONG>(ReadLe32(in));
   char maximum[32] = {};
   if (DmGetOptionKeyword(context->pdev, "Copies", "*MaxValue:", sizeof maximum, maximum) != 0) {
     const LONG limit = std::atoi(maximum);
     if (limit != 0) copies = std::min(copies, limit);
   }
   if (copies <= 0) copies = 1;
-  if (out != nullptr && cjOut >= 4) WriteU32(out, static_cast<DWORD>(copies));
+  if (out != nullptr && cjOut >= 4) WriteLe32(out, static_cast<DWORD>(copies));
   const DWORD value = static_cast<DWORD>(copies);
   PropSetValue(kPropCopies, context, &value);
   return 1;
@@ -217,7 +205,7 @@ ULONG EscSetCopyCount(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjO
 
 ULONG EscGetPageInfo(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjOut, void* out) {
   if (out == nullptr || cjOut != 44) return kEscFailed;
-  const DWORD side = in != nullptr && cjIn >= 4 ? ReadU32(in) : 0;
+  const DWORD side = in != nullptr && cjIn >= 4 ? ReadLe32(in) : 0;
   LONG values[11] = {};
   const PageState& state = context->pageState;
   const JobSettings& settings = context->settings;
@@ -262,15 +250,15 @@ ULONG EscGetPageInfo(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjOu
   // floats (whole pixels), as the stamping side reads them.
   for (int i = 0; i < 11; ++i) {
     const DWORD word = i < 3 ? static_cast<DWORD>(values[i]) : std::bit_cast<DWORD>(static_cast<float>(values[i]));
-    WriteU32(static_cast<BYTE*>(out) + 4 * i, word);
+    WriteLe32(static_cast<BYTE*>(out) + 4 * i, word);
   }
   return 1;
 }
 
 ULONG EscGetSetStampMode(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjOut, void* out) {
-  if (out != nullptr && cjOut >= 4) WriteU32(out, static_cast<DWORD>(JobIsStampDrawing(context)));
+  if (out != nullptr && cjOut >= 4) WriteLe32(out, static_cast<DWORD>(JobIsStampDrawing(context)));
   if (in == nullptr || cjIn < 4) return 1;
-  if (ReadU32(in) != 1) return JobSetStampMode(context, 0, 0) != 0 ? kEscFailed : 1;
+  if (ReadLe32(in) != 1) return JobSetStampMode(context, 0, 0) != 0 ? kEscFailed : 1;
   const JobSettings& settings = context->settings;
   const bool geometry = (settings.bookletPageItems && settings.stampModeA) ||
                         (settings.stampModeB && (settings.bookletMode || settings.pagesPerSide >= 2));
@@ -292,9 +280,9 @@ ULONG EscGetSetStampMode(EnginePdev* context, ULONG cjIn, const void* in, ULONG 
 }
 
 ULONG EscGetSetHeaderMode(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjOut, void* out) {
-  if (out != nullptr && cjOut >= 4) WriteU32(out, static_cast<DWORD>(context->pageState.stampFlag));
+  if (out != nullptr && cjOut >= 4) WriteLe32(out, static_cast<DWORD>(context->pageState.stampFlag));
   if (in == nullptr || cjIn < 4) return 1;
-  if (ReadU32(in) != 1) return JobSetStampMode(context, 0, 0) != 0 ? kEscFailed : 1;
+  if (ReadLe32(in) != 1) return JobSetStampMode(context, 0, 0) != 0 ? kEscFailed : 1;
   int rc = 0;
   EscapeState& escape = context->escape;
   // The page matrix the stamp mode saved goes back; without one nothing
@@ -312,8 +300,8 @@ ULONG EscSetPaperOffset(EnginePdev* context, ULONG cjIn, const void* in, ULONG, 
   if (in == nullptr || cjIn < 8) return 1;
   EngineOutput* engine = EngineOutput::Of(context);
   if (engine == nullptr) return kEscFailed;
-  const LONG x = static_cast<LONG>(ReadU32(in));
-  const LONG y = static_cast<LONG>(ReadU32(static_cast<const BYTE*>(in) + 4));
+  const LONG x = static_cast<LONG>(ReadLe32(in));
+  const LONG y = static_cast<LONG>(ReadLe32(static_cast<const BYTE*>(in) + 4));
   if ((context->pageState.flags & kSeqPageStarted) == 0 && JobStartPage(context) != 0) return kEscFailed;
   if (engine->RasFlushPendingImages(0) != 0) return kEscFailed;
   ImpMatrix matrix;
@@ -334,10 +322,10 @@ ULONG EscGetHeaderFooter(EnginePdev* context, ULONG, const void*, ULONG cjOut, v
   const JobSettings& settings = context->settings;
   std::memset(block + H::kItem1, 0, H::kPageNumber - H::kItem1);
   std::memset(block + H::kItem5, 0, H::kSize - H::kItem5);
-  WriteU16(block + H::kPageNumber, HeaderFooterPageNumber(context));
+  WriteLe16(block + H::kPageNumber, HeaderFooterPageNumber(context));
   if (!store.made) return kEscFailed;
-  WriteU32(block + H::kItemsOn, static_cast<DWORD>(settings.pageItemsOn));
-  for (int i = 0; i < 6; ++i) WriteU16(block + H::kItemPositions + 2 * i, static_cast<WORD>(settings.pageItems[i]));
+  WriteLe32(block + H::kItemsOn, static_cast<DWORD>(settings.pageItemsOn));
+  for (int i = 0; i < 6; ++i) WriteLe16(block + H::kItemPositions + 2 * i, static_cast<WORD>(settings.pageItems[i]));
   struct Slot {
     size_t offset, size;
     int item;  // the job settings' item whose position -1 empties it
@@ -375,8 +363,8 @@ ULONG EscSetHeaderFooter(EnginePdev* context, ULONG cjIn, const void* in, ULONG,
   const auto keep = [&](size_t slot, const void* bytes, size_t size) {
     if (!store.items[slot].Assign(bytes, size)) failed = true;
   };
-  if (ReadU16(block + H::kItem1) != 0) keep(0, block + H::kItem1, H::kItem1Size);
-  if (ReadU16(block + H::kItem2) != 0) {
+  if (ReadLe16(block + H::kItem1) != 0) keep(0, block + H::kItem1, H::kItem1Size);
+  if (ReadLe16(block + H::kItem2) != 0) {
     const WString device = HeaderUserText(context);
     if (!device.empty()) {
       BYTE text[H::kItem2Size] = {};
@@ -386,7 +374,7 @@ ULONG EscSetHeaderFooter(EnginePdev* context, ULONG cjIn, const void* in, ULONG,
       keep(1, block + H::kItem2, H::kItem2Size);
     }
   }
-  if (ReadU16(block + H::kItem3) != 0) keep(2, block + H::kItem3, H::kItem3Size);
+  if (ReadLe16(block + H::kItem3) != 0) keep(2, block + H::kItem3, H::kItem3Size);
   if (AnyByteSet(block + H::kItem5, 8)) keep(3, block + H::kItem5, H::kItem5Size);
   if (AnyByteSet(block + H::kItem6, 8)) keep(4, block + H::kItem6, H::kItem6Size);
   return failed ? kEscFailed : 1;
@@ -394,9 +382,9 @@ ULONG EscSetHeaderFooter(EnginePdev* context, ULONG cjIn, const void* in, ULONG,
 
 ULONG EscPrivateGate(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjOut, void* out) {
   if (context == nullptr || in == nullptr) return kEscFailed;
-  if (cjIn < 8 || ReadU32(in) != 8) return kEscBadSize;
-  const WORD function = ReadU16(static_cast<const BYTE*>(in) + 4);
-  const WORD argument = ReadU16(static_cast<const BYTE*>(in) + 6);
+  if (cjIn < 8 || ReadLe32(in) != 8) return kEscBadSize;
+  const WORD function = ReadLe16(static_cast<const BYTE*>(in) + 4);
+  const WORD argument = ReadLe16(static_cast<const BYTE*>(in) + 6);
   switch (function) {
     case kGateOpen:
       context->escape.gateOpen = 1;
@@ -410,15 +398,15 @@ ULONG EscPrivateGate(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjOu
       PrivateGateRow row{};
       if (JobOptFindTokenDef(context, argument, &row) != 0) return kEscOutOfRange;
       BYTE* answer = static_cast<BYTE*>(out);
-      WriteU16(answer + 4, row.escape);
-      WriteU32(answer + 6, row.minimumVersion);
-      WriteU32(answer + 10, row.data[0]);
-      WriteU32(answer + 14, row.data[1]);
+      WriteLe16(answer + 4, row.escape);
+      WriteLe32(answer + 6, row.minimumVersion);
+      WriteLe32(answer + 10, row.data[0]);
+      WriteLe32(answer + 14, row.data[1]);
       return 1;
     }
     case kGateSignature:
       if (out == nullptr || cjOut < 4) return kEscFailed;
-      WriteU32(out, kPrivateGateSignature);
+      WriteLe32(out, kPrivateGateSignature);
       return 1;
     default:
       return kEscUnknownFunction;
@@ -431,20 +419,20 @@ ULONG EscDirectBlt(EnginePdev* context, ULONG cjIn, const void* in, ULONG, void*
   EngineOutput* engine = EngineOutput::Of(context);
   if (engine == nullptr || in == nullptr || cjIn < kDirectBlockMinimum) return kEscBadSize;
   const BYTE* block = static_cast<const BYTE*>(in);
-  const DWORD given = ReadU32(block);
+  const DWORD given = ReadLe32(block);
   if (given != 0 && (given < kDirectBlockMinimum || given > cjIn)) return kEscBadSize;
   const DWORD size = given != 0 ? given : cjIn;
-  const DWORD recordAt = ReadU32(block + kDirectImageRecord);
+  const DWORD recordAt = ReadLe32(block + kDirectImageRecord);
   if (recordAt > size || size - recordAt < kImageRecordSize) return kEscBadSize;
-  if (ReadU32(block + recordAt + kDirectRopOffset) != SRCCOPY) return 0;
+  if (ReadLe32(block + recordAt + kDirectRopOffset) != SRCCOPY) return 0;
   EscapeState& escape = context->escape;
   if (escape.pageColorControl && escape.pageColor != 1) return 0;
   if (JobEnsurePageStarted(context) != 0) return kEscFailed;
   // The chunk must continue the transfer in progress, or start a new one.
-  const DWORD total = ReadU32(block + kDirectTotalLength);
-  const DWORD offset = ReadU32(block + kDirectContinuation);
-  const DWORD piece = ReadU32(block + kDirectPieceLength);
-  const WORD id = ReadU16(block + 24);
+  const DWORD total = ReadLe32(block + kDirectTotalLength);
+  const DWORD offset = ReadLe32(block + kDirectContinuation);
+  const DWORD piece = ReadLe32(block + kDirectPieceLength);
+  const WORD id = ReadLe16(block + 24);
   WORD transfer = 0;
   if (id == 0) {
     if (offset != 0) return kEscBadSize;
@@ -465,7 +453,7 @@ ULONG EscDirectBlt(EnginePdev* context, ULONG cjIn, const void* in, ULONG, void*
   const BYTE* written = block;
   if (given == 0) {
     copy.assign(block, block + size);
-    WriteU32(copy.data(), size);
+    WriteLe32(copy.data(), size);
     written = copy.data();
   }
   const int rc = RasWriteEmbeddedImage(*engine, written, size);
@@ -486,7 +474,7 @@ ULONG EscSetPageColorMode(EnginePdev* context, ULONG cjIn, const void* in, ULONG
   if (!GateAllows(context, PESC_SET_PAGE_COLORMODE)) return 0;
   if (query) return 1;
   if (in == nullptr || cjIn < 2) return kEscBadSize;
-  const WORD code = ReadU16(in);
+  const WORD code = ReadLe16(in);
   if (code < 4609 || code > 4613) return kEscOutOfRange;
   EscapeState& escape = context->escape;
   const bool started = (context->stateFlags & kStateDocumentStarted) != 0;
@@ -510,16 +498,16 @@ ULONG EscSetPageColorMode(EnginePdev* context, ULONG cjIn, const void* in, ULONG
 ULONG EscLayout(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjOut, void* out, bool query) {
   if (!GateAllows(context, PESC_LAYOUT)) return 0;
   if (query) return 1;
-  if (in == nullptr || cjIn < 8 || ReadU32(in) != 8) return kEscBadSize;
-  const WORD request = ReadU16(static_cast<const BYTE*>(in) + 4);
-  const WORD value = ReadU16(static_cast<const BYTE*>(in) + 6);
+  if (in == nullptr || cjIn < 8 || ReadLe32(in) != 8) return kEscBadSize;
+  const WORD request = ReadLe16(static_cast<const BYTE*>(in) + 4);
+  const WORD value = ReadLe16(static_cast<const BYTE*>(in) + 6);
   LONG* requests = context->escape.layoutRequests;
   switch (request) {
     case 4865: {  // get duplex
       if (out == nullptr || cjOut < 2) return kEscBadSize;
       const uint64_t duplex = PropNumberOf(context, kPropDuplex);
       if (duplex < 1 || duplex > 3) return kEscFailed;
-      WriteU16(out, static_cast<WORD>(4880 + duplex));
+      WriteLe16(out, static_cast<WORD>(4880 + duplex));
       return 1;
     }
     case 4866:  // set duplex
@@ -543,7 +531,7 @@ ULONG EscLayout(EnginePdev* context, ULONG cjIn, const void* in, ULONG cjOut, vo
         if (std::find(std::begin(kKnown), std::end(kKnown), pages) == std::end(kKnown)) return kEscFailed;
         nup = static_cast<WORD>(pages);
       }
-      WriteU16(out, nup);
+      WriteLe16(out, nup);
       return 1;
     }
     case 4868: {  // set N-up
@@ -574,7 +562,7 @@ ULONG EscSwbInteraction(EnginePdev* context, ULONG cjIn, const void* in, ULONG, 
   if (query) return context->escape.gateOpen ? 1 : 0;
   EngineOutput* engine = EngineOutput::Of(context);
   if (engine == nullptr || in == nullptr || cjIn < 4) return kEscFailed;
-  const DWORD size = ReadU32(in);
+  const DWORD size = ReadLe32(in);
   if (size > kSwbDataMax || size > cjIn - 4) return kEscBadSize;
   WipedBytes& data = engine->EscBlocks().swbData;
   if (size >= 1 && size <= 3) {
@@ -636,7 +624,7 @@ ULONG EscAccountingText(EnginePdev* context, ULONG code, ULONG cjIn, const void*
     std::memset(info + offset, 0, size);
     std::memcpy(info + offset, text, std::min(length, size - 1));
   }
-  WriteU16(info + J::kFlags, static_cast<WORD>(ReadU16(info + J::kFlags) | flag));
+  WriteLe16(info + J::kFlags, static_cast<WORD>(ReadLe16(info + J::kFlags) | flag));
   return 1;
 }
 
@@ -684,32 +672,32 @@ ULONG InlineEscape(EnginePdev* context, ULONG code, ULONG cjIn, const void* in, 
   switch (code) {
     case RZLESC_GETHEADERFOOTERPAGENUM:
       if (out == nullptr || cjOut < 4) return kEscFailed;
-      WriteU32(out, HeaderFooterPageNumber(context));
+      WriteLe32(out, HeaderFooterPageNumber(context));
       return 1;
     case RZLESC_GETPESC_STATUS:
       if (out == nullptr || cjOut != 12) return kEscFailed;
       std::memset(out, 0, 12);
-      WriteU32(out, escape.gateOpen);
-      WriteU32(static_cast<BYTE*>(out) + 4, escape.pageColorControl);
-      WriteU16(static_cast<BYTE*>(out) + 8, static_cast<WORD>(escape.pageColor));
+      WriteLe32(out, escape.gateOpen);
+      WriteLe32(static_cast<BYTE*>(out) + 4, escape.pageColorControl);
+      WriteLe16(static_cast<BYTE*>(out) + 8, static_cast<WORD>(escape.pageColor));
       return 1;
     case RZLESC_SETPESC_STATUS:
       if (in == nullptr || cjIn != 12) return kEscFailed;
-      escape.gateOpen = ReadU32(in);
-      escape.pageColorControl = ReadU32(static_cast<const BYTE*>(in) + 4);
-      escape.pageColor = static_cast<SHORT>(ReadU16(static_cast<const BYTE*>(in) + 8));
+      escape.gateOpen = ReadLe32(in);
+      escape.pageColorControl = ReadLe32(static_cast<const BYTE*>(in) + 4);
+      escape.pageColor = static_cast<SHORT>(ReadLe16(static_cast<const BYTE*>(in) + 8));
       return 1;
     case RZLESC_DISABLEFORMFILE:
       if (in == nullptr || cjIn != 4) return kEscFailed;
-      escape.formFileSwitch = ReadU32(in);
+      escape.formFileSwitch = ReadLe32(in);
       return 1;
     case RZLESC_GET_SWBDATA: {
       if (in == nullptr || cjIn != 2 || out == nullptr) return kEscFailed;
       size_t size = 0;
       const BYTE* data = EscSwbData(context, &size);
-      const WORD function = ReadU16(in);
+      const WORD function = ReadLe16(in);
       if (function == 0 && cjOut == 4) {
-        WriteU32(out, static_cast<DWORD>(size));
+        WriteLe32(out, static_cast<DWORD>(size));
         return 1;
       }
       if (function == 1 && cjOut == size) {
@@ -734,7 +722,7 @@ ULONG InlineEscape(EnginePdev* context, ULONG code, ULONG cjIn, const void* in, 
       BYTE kept[2][J::kPasswordSize];
       for (size_t i = 0; i < std::size(kJobOwnerPasswords); ++i)
         std::memcpy(kept[i], escape.jobOwner + kJobOwnerPasswords[i].offset, J::kPasswordSize);
-      const WORD flags = ReadU16(info + J::kFlags);
+      const WORD flags = ReadLe16(info + J::kFlags);
       std::memcpy(escape.jobOwner, info, kJobOwnerInfoSize);
       for (size_t i = 0; i < std::size(kJobOwnerPasswords); ++i) {
         BYTE* slot = escape.jobOwner + kJobOwnerPasswords[i].offset;
@@ -746,9 +734,9 @@ ULONG InlineEscape(EnginePdev* context, ULONG code, ULONG cjIn, const void* in, 
     }
     case RZLESC_GET_JOBOWNERINFO: {
       if (in == nullptr || cjIn != 2 || out == nullptr) return kEscFailed;
-      const WORD function = ReadU16(in);
+      const WORD function = ReadLe16(in);
       if (function == 0 && cjOut == 4) {
-        WriteU32(out, kJobOwnerInfoSize);
+        WriteLe32(out, kJobOwnerInfoSize);
         return 1;
       }
       if (function == 1 && cjOut == kJobOwnerInfoSize) {
@@ -763,11 +751,11 @@ ULONG InlineEscape(EnginePdev* context, ULONG code, ULONG cjIn, const void* in, 
     }
     case RZLESC_GET_JOBID:
       if (out == nullptr || cjOut < 4) return kEscFailed;
-      WriteU32(out, context->jobId);
+      WriteLe32(out, context->jobId);
       return 1;
     case RZLESC_GETSETCALLSTARTPAGE:
-      if (out != nullptr && cjOut == 4) WriteU32(out, escape.callStartPage);
-      if (in != nullptr && cjIn == 4) escape.callStartPage = ReadU32(in);
+      if (out != nullptr && cjOut == 4) WriteLe32(out, escape.callStartPage);
+      if (in != nullptr && cjIn == 4) escape.callStartPage = ReadLe32(in);
       return 1;
     default:
       return 0;
@@ -835,7 +823,7 @@ ULONG EscDispatch(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut,
   if (iEsc == kEscQueryEscSupport) {
     TraceIn(W("Escape = QUERYESCSUPPORT"));
     if (pvIn == nullptr || cjIn < 2) return kEscFailed;
-    const ULONG queried = ReadU16(pvIn);
+    const ULONG queried = ReadLe16(pvIn);
     return Answer(context, queried, 0, nullptr, 0, nullptr, true);
   }
   TraceIn(W("Escape != QUERYESCSUPPORT"));

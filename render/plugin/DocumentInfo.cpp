@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "pf/common/LittleEndian.h"
 #include "pf/description/SettingQueries.h"
 #include "render/engine/Escapes.h"
 #include "render/plugin/EngineEntry.h"
@@ -17,9 +18,7 @@ constexpr size_t kSettingsAttachment = 1;
 constexpr DWORD kHeaderFooterSize = 768;
 constexpr DWORD kStatusSize = 12;
 
-DWORD ReadU32(const BYTE* at) {
-  return DWORD{at[0]} | DWORD{at[1]} << 8 | DWORD{at[2]} << 16 | DWORD{at[3]} << 24;
-}
+using Otpf::ReadLe32;
 
 // A copy of the block that is wiped before its memory goes: it holds
 // passcodes and account texts.
@@ -80,8 +79,8 @@ bool DocumentInfoBase::ApplyRecord(Otpf::IDeviceModelMgr* manager, DWORD kind, D
       return length >= kHeaderFooterSize && SendHeaderFooter(surface, kHeaderFooterSize, data);
     case JobData::kValues:
       if (length < 8) return false;
-      m_jobValues[0] = ReadU32(data);
-      m_jobValues[1] = ReadU32(data + 4);
+      m_jobValues[0] = ReadLe32(data);
+      m_jobValues[1] = ReadLe32(data + 4);
       return true;
     case JobData::kStatus:
       if (length < kStatusSize) return false;
@@ -112,9 +111,9 @@ int DocumentInfoBase::ParseJobData(Otpf::IDeviceModelMgr* manager, DWORD length,
     return -1;
   }
   const BYTE* bytes = copy.bytes.data();
-  const DWORD headerLength = ReadU32(bytes + 4);
-  if (ReadU32(bytes) != JobData::kSignature || headerLength < JobData::kHeaderMinimum ||
-      ReadU32(bytes + 8) < JobData::kVersionMinimum || static_cast<LONG>(ReadU32(bytes + 12)) < 0)
+  const DWORD headerLength = ReadLe32(bytes + 4);
+  if (ReadLe32(bytes) != JobData::kSignature || headerLength < JobData::kHeaderMinimum ||
+      ReadLe32(bytes + 8) < JobData::kVersionMinimum || static_cast<LONG>(ReadLe32(bytes + 12)) < 0)
     return -1;
   bool failed = false;
   // Each step moves at least eight bytes forward, so the walk ends; a
@@ -125,9 +124,9 @@ int DocumentInfoBase::ParseJobData(Otpf::IDeviceModelMgr* manager, DWORD length,
       failed = true;
       break;
     }
-    const DWORD kind = ReadU32(bytes + at);
+    const DWORD kind = ReadLe32(bytes + at);
     if (kind == JobData::kEnd) break;
-    const DWORD dataLength = ReadU32(bytes + at + 4);
+    const DWORD dataLength = ReadLe32(bytes + at + 4);
     const uint64_t padded = (uint64_t{dataLength} + 3) & ~uint64_t{3};
     if (dataLength > length - at - 8) {
       failed = true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pf/common/CoreKind.h"
+#include "pf/common/LittleEndian.h"
 #include "pf/common/Log.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/constraint/CstHandler.h"
@@ -29,12 +30,6 @@ namespace {
 constexpr DWORD kLogEnablePdev = 0x40000;
 // The handler kind that answers size queries made on the stack.
 constexpr DWORD kHandlerForSize = Otpf::kPlugInKindUi;
-
-DWORD ReadWord(const BYTE* bytes, size_t at) {
-  DWORD value = 0;
-  std::memcpy(&value, bytes + at, sizeof value);
-  return value;
-}
 
 void LogEnableState(const char* line, const DEVMODEW* devmode, Otpf::IDeviceModelMgr* manager) {
   const DWORD level = Otpf::CLog::GetLevel();
@@ -123,8 +118,8 @@ bool COemPDEVBase::SetPrivateDevmode(const BYTE* devmode) {
   if (devmode == nullptr) return false;
   const DWORD size = PrivateDevmodeSize();
   // Only a block that says it holds the printer's size is read that far.
-  if (size < Otpf::kPrivateDevmodeHeadSize || ReadWord(devmode, 4) != Otpf::kPrivateDevmodeSignature ||
-      ReadWord(devmode, 0) < size)
+  if (size < Otpf::kPrivateDevmodeHeadSize || Otpf::ReadLe32(devmode + 4) != Otpf::kPrivateDevmodeSignature ||
+      Otpf::ReadLe32(devmode) < size)
     return false;
   std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[size]);
   if (!copy) return false;
@@ -137,8 +132,8 @@ bool COemPDEVBase::IsSamePrivateDevmode(const BYTE* devmode) const {
   if (devmode == nullptr || !m_privateDevmode) return false;
   const DWORD size = PrivateDevmodeSize();
   auto carriesOurs = [size](const BYTE* block) {
-    return ReadWord(block, 4) == Otpf::kPrivateDevmodeSignature &&
-           ReadWord(block, 8) == Otpf::kPrivateDevmodeVersion && ReadWord(block, 0) == size;
+    return Otpf::ReadLe32(block + 4) == Otpf::kPrivateDevmodeSignature &&
+           Otpf::ReadLe32(block + 8) == Otpf::kPrivateDevmodeVersion && Otpf::ReadLe32(block) == size;
   };
   if (size < Otpf::kPrivateDevmodeHeadSize || !carriesOurs(devmode) || !carriesOurs(m_privateDevmode.get()))
     return false;

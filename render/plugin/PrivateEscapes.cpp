@@ -14,6 +14,7 @@
 #include <winspool.h>
 
 #include "pf/common/CoreKind.h"
+#include "pf/common/LittleEndian.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/OwnerOnlyFile.h"
 #include "pf/common/OtFile.h"
@@ -41,14 +42,8 @@ constexpr DWORD kJobInfoFileMax = 16u << 20;
 
 const ULONG kPrivateCodes[] = {kEscSettings, QMFESC_JOBDATA, QMFESC_QUERY, QMFESC_DOCSTART, QMFESC_JOBINFOFILE, 0};
 
-DWORD ReadU32(const void* at) {
-  const BYTE* b = static_cast<const BYTE*>(at);
-  return DWORD{b[0]} | DWORD{b[1]} << 8 | DWORD{b[2]} << 16 | DWORD{b[3]} << 24;
-}
-void WriteU32(void* at, DWORD value) {
-  BYTE* b = static_cast<BYTE*>(at);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<BYTE>(value >> (8 * i));
-}
+using Otpf::ReadLe32;
+using Otpf::WriteLe32;
 
 DEVOBJ* DeviceOf(SURFOBJ* pso) { return pso != nullptr ? reinterpret_cast<DEVOBJ*>(pso->dhpdev) : nullptr; }
 
@@ -130,12 +125,12 @@ ULONG CEscapeBase::Dispatch(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, UL
 
 ULONG CEscapeBase::QueryEscSupport(ULONG cjIn, const void* in) {
   if (in == nullptr || cjIn < 4) return 0;
-  return IsCodeInList(ReadU32(in), kPrivateCodes) ? 1 : 0;
+  return IsCodeInList(ReadLe32(in), kPrivateCodes) ? 1 : 0;
 }
 
 ULONG CEscapeBase::OnSettingsEscape(SURFOBJ* pso, ULONG cjIn, const void* in) {
   COemPDEVUni* pdev = PdevOf(pso);
-  if (pdev == nullptr || in == nullptr || cjIn < 4 || ReadU32(in) != kEscSettingsTag) return 1;
+  if (pdev == nullptr || in == nullptr || cjIn < 4 || ReadLe32(in) != kEscSettingsTag) return 1;
   if (DocumentInfoBase* info = pdev->GetDocumentInfo()) {
     try {
       if (info->m_jobRecord.ReadSerialized(static_cast<const BYTE*>(in) + 4, cjIn - 4)) info->m_flags[1] = 1;
@@ -148,7 +143,7 @@ ULONG CEscapeBase::OnSettingsEscape(SURFOBJ* pso, ULONG cjIn, const void* in) {
 
 ULONG CEscapeBase::OnFlagEscape(SURFOBJ* pso, ULONG cjIn, const void* in) {
   COemPDEVUni* pdev = PdevOf(pso);
-  if (pdev == nullptr || in == nullptr || cjIn < 8 || ReadU32(in) != 1) return kEscFailed;
+  if (pdev == nullptr || in == nullptr || cjIn < 8 || ReadLe32(in) != 1) return kEscFailed;
   pdev->SetDocumentStartState(1);
   return 1;
 }
@@ -156,22 +151,22 @@ ULONG CEscapeBase::OnFlagEscape(SURFOBJ* pso, ULONG cjIn, const void* in) {
 ULONG CEscapeBase::OnQueryEscape(SURFOBJ* pso, ULONG cjIn, const void* in, ULONG cjOut, void* out) {
   COemPDEVUni* pdev = PdevOf(pso);
   if (pdev == nullptr || in == nullptr || cjIn != 8) return kEscFailed;
-  switch (ReadU32(in)) {
+  switch (ReadLe32(in)) {
     case kQueryDocStart:
       if (out == nullptr || cjOut != 8) return kEscFailed;
       std::memset(out, 0, 8);
-      WriteU32(out, pdev->DocumentStartState() == 1 ? 2 : 0);
+      WriteLe32(out, pdev->DocumentStartState() == 1 ? 2 : 0);
       return 8;
     case kQueryStarted: {
       if (out == nullptr || cjOut != 8) return kEscFailed;
       const DWORD state = pdev->DocumentStartState();
       std::memset(out, 0, 8);
-      WriteU32(out, state == 2 || state == 3 ? 1 : 0);
+      WriteLe32(out, state == 2 || state == 3 ? 1 : 0);
       return 8;
     }
     case kQueryDevmode:
     case kQueryDevmodeExtended: {
-      const bool basic = ReadU32(in) == kQueryDevmode;
+      const bool basic = ReadLe32(in) == kQueryDevmode;
       const DEVOBJ* device = DeviceOf(pso);
       const DEVMODEW* devmode = device->pPublicDM;
       const BYTE* privateDevmode = pdev->GetPrivateDevmode();
@@ -184,7 +179,7 @@ ULONG CEscapeBase::OnQueryEscape(SURFOBJ* pso, ULONG cjIn, const void* in, ULONG
       if (!basic && extraSize > 116) more = WORD(extra[114] | extra[115] << 8);
       // The driver's block cannot reach past the devmode it lies in.
       if (more > extraSize) more = extraSize;
-      const DWORD privateSize = ReadU32(privateDevmode);
+      const DWORD privateSize = ReadLe32(privateDevmode);
       const DWORD known = pdev->PrivateDevmodeSize();
       if (known == 0 || privateSize > known) return kEscFailed;
       const DWORD size = devmode->dmSize + more + privateSize;

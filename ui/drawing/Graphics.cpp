@@ -6,16 +6,14 @@
 #include <cstring>
 #include <new>
 
+#include "pf/common/LittleEndian.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
 
 namespace {
 
-UINT32 ReadBitmapLe32(const BYTE* p) {
-  return static_cast<UINT32>(p[0]) | static_cast<UINT32>(p[1]) << 8 | static_cast<UINT32>(p[2]) << 16 |
-         static_cast<UINT32>(p[3]) << 24;
-}
+UINT32 ReadBitmapLe32(const BYTE* p) { return Otpf::ReadLe32(p); }
 
 constexpr size_t kBitmapImageHeaderBytes = 44;  // BITMAPINFOHEADER and 4 reserved bytes
 

@@ -13,6 +13,7 @@
 #include <winddiui.h>
 #include <wingdi.h>
 #include "pf/common/CoreKind.h"
+#include "pf/common/LittleEndian.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/ddm/DdmEscapeInterface.h"
 #include "pf/ddm/DeviceSettingServices.h"
@@ -33,7 +34,7 @@ DWORD EventWord(const void* at) {
   return DWORD{b[0]} | DWORD{b[1]} << 8 | DWORD{b[2]} << 16 | DWORD{b[3]} << 24;
 }
 
-WORD DevmodeWord(const BYTE* at) { return static_cast<WORD>(at[0] | at[1] << 8); }
+WORD DevmodeWord(const BYTE* at) { return Otpf::ReadLe16(at); }
 
 // A devmode answer or a settings block of the renderer larger than this is
 // no such answer: a devmode is at most two 16-bit sizes long.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/common/LittleEndian.h"
 #include "pf/ddm/JobDataEscapes.h"
 #include "pf/ddm/Watermark.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -22,8 +23,8 @@ namespace {
 // 24 bits and 600 dpi stay far below this.
 constexpr uint64_t kMostBitmapBytes = 256u << 20;
 
-uint32_t U32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t U16(const BYTE* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const BYTE* p) { return Otpf::ReadLe32(p); }
+uint16_t U16(const BYTE* p) { return Otpf::ReadLe16(p); }
 
 BYTE Grey(BYTE blue, BYTE green, BYTE red) { return static_cast<BYTE>(((blue + red) * 85 + green * 86) >> 8); }
 

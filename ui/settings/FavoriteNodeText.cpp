@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "pf/common/LittleEndian.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/PaperGeometry.h"
 #include "ui/drawing/LengthValue.h"
@@ -167,15 +168,13 @@ FontFields ReadFont(const std::string& hex) {
   BYTE bytes[kFavoriteLogFontBytes] = {};
   DWORD count = kFavoriteLogFontBytes;
   if (FAILED(HexToBytes(hex, bytes, &count)) || count < kFavoriteLogFontBytes) return font;
-  const auto le32 = [&](size_t at) {
-    return static_cast<INT32>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | UINT32{bytes[at + 3]} << 24);
-  };
+  const auto le32 = [&](size_t at) { return static_cast<INT32>(ReadLe32(bytes + at)); };
   font.valid = true;
   font.height = le32(0);
   font.weight = le32(16);
   for (int i = 0; i < 4; ++i) font.flags[i] = bytes[20 + i];
   for (size_t at = 28; at + 1 < kFavoriteLogFontBytes; at += 2) {
-    const WCHAR unit = static_cast<WCHAR>(bytes[at] | bytes[at + 1] << 8);
+    const WCHAR unit = static_cast<WCHAR>(ReadLe16(bytes + at));
     if (unit == 0) break;
     font.face.push_back(unit);
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pf/common/LittleEndian.h"
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/rzl/RzlWriter.h"
@@ -19,8 +20,8 @@ namespace {
 constexpr uint32_t kBitmapHeaderSize = 40;
 constexpr uint32_t kPngPaletteEntries = 256;
 
-uint16_t U16At(const BYTE* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32At(const BYTE* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+uint16_t U16At(const BYTE* p) { return Otpf::ReadLe16(p); }
+uint32_t U32At(const BYTE* p) { return Otpf::ReadLe32(p); }
 int32_t I32At(const BYTE* p) { return static_cast<int32_t>(U32At(p)); }
 
 // A part of `length` bytes at `offset`: present (not 0) and wholly inside.
