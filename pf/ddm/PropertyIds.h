@@ -27,14 +27,20 @@ inline constexpr WORD kPropResolutionY = 21;
 // The driver's own settings.
 inline constexpr WORD kPropModelName = 259;
 inline constexpr WORD kPropOutputPaper = 262;
+inline constexpr WORD kPropZoomPercent = 263;
 inline constexpr WORD kPropImageOrder = 264;  // the N-up order
 inline constexpr WORD kPropDriverTray = 265;
 inline constexpr WORD kPropPaperType = 266;
+inline constexpr WORD kPropBindingEdge = 267;
+inline constexpr WORD kPropBindingMargin1 = 268;
+inline constexpr WORD kPropBindingMargin2 = 269;
 inline constexpr WORD kPropColorMode = 270;
 inline constexpr WORD kPropNupOrientation = 294;
 inline constexpr WORD kPropPagesPerSheet = 295;
 inline constexpr WORD kPropPosterLayout = 296;
 inline constexpr WORD kPropLayoutKind = 321;  // 1 poster, 2 booklet
+inline constexpr WORD kPropBookletBinding = 322;
+inline constexpr WORD kPropGutter = 324;
 inline constexpr WORD kPropRasterMethod = 330;
 inline constexpr WORD kPropNoFontStream = 336;
 inline constexpr WORD kPropSaveName = 338;
@@ -42,23 +48,43 @@ inline constexpr WORD kPropRecallName = 340;
 inline constexpr WORD kPropScreenByMode = 348;
 inline constexpr WORD kPropImageResolution = 350;
 inline constexpr WORD kPropTemporaryFile = 375;  // deleted at the job's end
+inline constexpr WORD kPropCellAlignment = 382;
 inline constexpr WORD kPropNoMargins = 383;
 inline constexpr WORD kPropScreenSelector = 386;  // 1: kPropScreen, else kPropScreenByMode
 inline constexpr WORD kPropSpecifiedMargins = 387;
+inline constexpr WORD kPropRotate180 = 437;
 inline constexpr WORD kPropTray4FeedRule = 438;
 inline constexpr WORD kPropTraySource = 457;
+inline constexpr WORD kPropImageShift = 459;
+inline constexpr WORD kPropImageShiftX = 460;
+inline constexpr WORD kPropImageShiftY = 461;
 inline constexpr WORD kPropDashUnit = 467;  // the cosmetic dash unit
 inline constexpr WORD kPropFullPage = 473;
+inline constexpr WORD kPropCreepWeight = 480;
+inline constexpr WORD kPropCreepMargin = 482;
 
 // One-bit flags and their neighbours.
+inline constexpr WORD kPropZoomOn = 1281;
+inline constexpr WORD kPropFitToPaper = 1283;
+inline constexpr WORD kPropGutterOn = 1291;
+inline constexpr WORD kPropCreepMarginOn = 1292;
 inline constexpr WORD kPropReduceImages = 1302;
+inline constexpr WORD kPropIccProfile1On = 1303;
+inline constexpr WORD kPropIccProfile2On = 1304;
+inline constexpr WORD kPropIccProfile2IsProfile1 = 1305;
 inline constexpr WORD kPropCopyCountLocked = 1333;
 inline constexpr WORD kPropSecurityModes = 1339;
 inline constexpr WORD kPropAddin = 1343;
 inline constexpr WORD kPropPassThrough = 1358;
+inline constexpr WORD kPropCreepOn = 1363;
 inline constexpr WORD kPropSaveFolder = 1829;
+inline constexpr WORD kPropIccProfile1Path = 1832;  // wide text
+inline constexpr WORD kPropIccProfile2Path = 1833;  // wide text
 inline constexpr WORD kPropJoinColorBatch = 1862;  // deferred images join a batch whatever their size
 
 inline constexpr WORD kPropPdlVersion = 8205;
+inline constexpr WORD kPropSeparateZoomOn = 29243;
+inline constexpr WORD kPropSeparateZoomX = 29244;
+inline constexpr WORD kPropSeparateZoomY = 29245;
 
 }  // namespace Otpf

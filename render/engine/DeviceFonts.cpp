@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pf/common/LittleEndian.h"
+#include "pf/ddm/PropertyIds.h"
 #include "render/base/EngineUtil.h"
 #include "render/base/PropertyStore.h"
 #include "render/ddd/DddRecord.h"
@@ -701,7 +702,7 @@ LONG FontQueryFontData(EnginePdev* context, FONTOBJ* font, ULONG mode, HGLYPH gl
   m.pteSide = POINTE{static_cast<FLOATL>(side.x / sideLength), static_cast<FLOATL>(side.y / sideLength)};
   const double scale = sideLength / 16.0 / em;  // device pixels per notional unit
   const double emPixels = sideLength / 16.0;
-  const int yResolution = std::max<SHORT>(PropGetShort(context, 21), 1);
+  const int yResolution = std::max<SHORT>(PropGetShort(context, Otpf::kPropResolutionY), 1);
   const double points = emPixels * 72.0 / yResolution;
   const bool fixed = (ifi->jWinPitchAndFamily & 0x3) == FIXED_PITCH;
   const bool dbcsFixed = (ifi->flInfo & FM_INFO_DBCS_FIXED_PITCH) != 0;
@@ -775,7 +776,7 @@ int FontFillDefaultLogFont(EnginePdev* context, DEVINFO* info) {
   font = LOGFONTW{};
   std::memcpy(font.lfFaceName, name->face, sizeof(font.lfFaceName));
   font.lfFaceName[31] = 0;
-  const int64_t resolution = std::max<SHORT>(PropGetShort(context, 20), 0);
+  const int64_t resolution = std::max<SHORT>(PropGetShort(context, Otpf::kPropResolutionX), 0);
   const int64_t size = std::max<SHORT>(PropGetShort(context, 385), 0);
   font.lfHeight = static_cast<LONG>(-(resolution * size / 720));
   font.lfWeight = FW_NORMAL;

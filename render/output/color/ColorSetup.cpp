@@ -16,6 +16,11 @@ namespace Otrender {
 namespace {
 
 using Otpf::kPropColorMode;
+using Otpf::kPropIccProfile1On;
+using Otpf::kPropIccProfile1Path;
+using Otpf::kPropIccProfile2IsProfile1;
+using Otpf::kPropIccProfile2On;
+using Otpf::kPropIccProfile2Path;
 using Otpf::kPropJoinColorBatch;
 
 constexpr uint32_t kUnreadable = 0xFFFFFFFFu;
@@ -238,17 +243,17 @@ int ClrReadSettings(ColorSetup& setup, OutputEngine& engine, ColorSettings& s) {
     }
   } else if (s.model == 2) {
     uint32_t on1 = 0, on2 = 0;
-    if (Read16(engine, 1303, on1) && Read16(engine, 1304, on2)) {
+    if (Read16(engine, kPropIccProfile1On, on1) && Read16(engine, kPropIccProfile2On, on2)) {
       s.profileOn[0] = Signed16(on1);
       s.profileOn[1] = Signed16(on2);
       if (s.profileOn[0] == 1) {
-        if (const WCHAR* path = engine.PropGetString(1832)) s.path[0] = path;
+        if (const WCHAR* path = engine.PropGetString(kPropIccProfile1Path)) s.path[0] = path;
         if (!s.path[0].empty()) flags |= kClrIccProfile1;
       }
       uint32_t same = 0;
-      if (s.profileOn[1] == 1 && Read16(engine, 1305, same)) {
+      if (s.profileOn[1] == 1 && Read16(engine, kPropIccProfile2IsProfile1, same)) {
         s.profile2IsProfile1 = Signed16(same);
-        if (const WCHAR* path = engine.PropGetString(1833)) s.path[1] = path;
+        if (const WCHAR* path = engine.PropGetString(kPropIccProfile2Path)) s.path[1] = path;
         if ((s.profile2IsProfile1 == 1 && !s.path[0].empty()) || (s.profile2IsProfile1 == 0 && !s.path[1].empty()))
           flags |= kClrIccProfile2;
       }

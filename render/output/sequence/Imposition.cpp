@@ -3,12 +3,42 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pf/ddm/PropertyIds.h"
 #include "render/output/rzl/OutputEngine.h"
 #include "render/output/sequence/SeqTables.h"
 
 namespace Otrender {
 
 namespace {
+
+using Otpf::kPropBindingEdge;
+using Otpf::kPropBindingMargin1;
+using Otpf::kPropBindingMargin2;
+using Otpf::kPropBookletBinding;
+using Otpf::kPropCellAlignment;
+using Otpf::kPropCreepMargin;
+using Otpf::kPropCreepMarginOn;
+using Otpf::kPropCreepOn;
+using Otpf::kPropCreepWeight;
+using Otpf::kPropDuplex;
+using Otpf::kPropFitToPaper;
+using Otpf::kPropGutter;
+using Otpf::kPropGutterOn;
+using Otpf::kPropImageOrder;
+using Otpf::kPropImageShift;
+using Otpf::kPropImageShiftX;
+using Otpf::kPropImageShiftY;
+using Otpf::kPropNupOrientation;
+using Otpf::kPropOrientation;
+using Otpf::kPropPagesPerSheet;
+using Otpf::kPropResolutionX;
+using Otpf::kPropRotate180;
+using Otpf::kPropSeparateZoomOn;
+using Otpf::kPropSeparateZoomX;
+using Otpf::kPropSeparateZoomY;
+using Otpf::kPropSpecifiedMargins;
+using Otpf::kPropZoomOn;
+using Otpf::kPropZoomPercent;
 
 constexpr uint32_t kPropWidth16 = 2;
 constexpr uint32_t kPropWidth32 = 4;
@@ -30,11 +60,11 @@ int SeqReadCreepSettings(PageLayout& layout, OutputEngine& engine, bool booklet)
   layout.creepOn = layout.gutterOn = layout.creepMarginOn = 0;
   layout.gutter = layout.creepSize = layout.creepMargin = 0;
   if (!booklet) return 0;
-  layout.creepOn = PropInt(engine, 1363) ? 1 : 0;
-  layout.gutterOn = PropInt(engine, 1291) ? 1 : 0;
-  layout.creepMarginOn = PropInt(engine, 1292) ? 1 : 0;
-  if (layout.gutterOn) layout.gutter = static_cast<uint16_t>(PropInt(engine, 324));
-  const int32_t weight = PropInt(engine, 480);
+  layout.creepOn = PropInt(engine, kPropCreepOn) ? 1 : 0;
+  layout.gutterOn = PropInt(engine, kPropGutterOn) ? 1 : 0;
+  layout.creepMarginOn = PropInt(engine, kPropCreepMarginOn) ? 1 : 0;
+  if (layout.gutterOn) layout.gutter = static_cast<uint16_t>(PropInt(engine, kPropGutter));
+  const int32_t weight = PropInt(engine, kPropCreepWeight);
   if (weight >= 0 && weight <= 2) {
     const CreepSource& source = kCreepSources[weight];
     int32_t size = PropInt(engine, source.property);
@@ -43,7 +73,7 @@ int SeqReadCreepSettings(PageLayout& layout, OutputEngine& engine, bool booklet)
     layout.creepSize = static_cast<uint16_t>(std::clamp<int32_t>(size, 0, 0xFFFF));
   }
   if (!layout.creepMarginOn) return 0;
-  const int32_t margin = PropInt(engine, 482);
+  const int32_t margin = PropInt(engine, kPropCreepMargin);
   int32_t low = 0, high = 0;
   if (engine.FeatureRange(kCreepMarginFeature, low, high) && (margin < low || margin > high)) return -1;
   if (margin < 0 || margin > 0xFFFF) return -1;
@@ -73,39 +103,39 @@ int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSet
   int rc = 0;
   const bool poster = settings.posterMode != 0;
   const bool booklet = settings.bookletMode != 0;
-  layout.rotate180 = static_cast<uint8_t>(PropInt(engine, 437));
+  layout.rotate180 = static_cast<uint8_t>(PropInt(engine, kPropRotate180));
   // Duplex kind.
   const bool mailbox = settings.printMode == kPrintModeMailbox;
-  const int32_t duplex = PropInt(engine, 16, kPropWidth16);
+  const int32_t duplex = PropInt(engine, kPropDuplex, kPropWidth16);
   if (poster || booklet || mailbox) layout.duplexKind = 0;
   else if (duplex >= 1 && duplex <= 3) layout.duplexKind = kDuplexKind[duplex];
   else rc = -1;
   // Binding edge and margins.
-  const int32_t edge = PropInt(engine, 267);
+  const int32_t edge = PropInt(engine, kPropBindingEdge);
   if (poster || booklet || (mailbox && engine.QueryCapSupport(kCapBoxPrint))) layout.bindingEdge = 0;
   else if (edge >= 0 && edge <= 8) layout.bindingEdge = kBindingEdge[edge];
   else rc = -1;
-  layout.bindingMargin[0] = layout.bindingEdge ? static_cast<uint16_t>(PropInt(engine, 268)) : 0;
-  layout.bindingMargin[1] = layout.bindingEdge ? static_cast<uint16_t>(PropInt(engine, 269)) : 0;
+  layout.bindingMargin[0] = layout.bindingEdge ? static_cast<uint16_t>(PropInt(engine, kPropBindingMargin1)) : 0;
+  layout.bindingMargin[1] = layout.bindingEdge ? static_cast<uint16_t>(PropInt(engine, kPropBindingMargin2)) : 0;
   // Zoom and scale. Both ends of each range are valid.
-  layout.zoomOn = poster ? 0 : PropInt(engine, 1281);
-  layout.zoomPercent = layout.zoomOn ? static_cast<uint16_t>(PropInt(engine, 263)) : 100;
+  layout.zoomOn = poster ? 0 : PropInt(engine, kPropZoomOn);
+  layout.zoomPercent = layout.zoomOn ? static_cast<uint16_t>(PropInt(engine, kPropZoomPercent)) : 100;
   if (layout.zoomPercent < 25 || layout.zoomPercent > 400) rc = -1;
-  layout.separateZoomOn = poster ? 0 : PropInt(engine, 29243);
+  layout.separateZoomOn = poster ? 0 : PropInt(engine, kPropSeparateZoomOn);
   if (layout.separateZoomOn) {
     layout.zoomPercent = 100;
-    layout.scaleX = static_cast<uint16_t>(PropInt(engine, 29244));
-    layout.scaleY = static_cast<uint16_t>(PropInt(engine, 29245));
+    layout.scaleX = static_cast<uint16_t>(PropInt(engine, kPropSeparateZoomX));
+    layout.scaleY = static_cast<uint16_t>(PropInt(engine, kPropSeparateZoomY));
     for (uint16_t s : {layout.scaleX, layout.scaleY})
       if (s < 2500 || s > 40000) rc = -1;
   } else {
     layout.scaleX = layout.scaleY = 10000;
   }
-  layout.fitToPaper = layout.zoomOn || layout.separateZoomOn ? 0 : PropInt(engine, 1283);
+  layout.fitToPaper = layout.zoomOn || layout.separateZoomOn ? 0 : PropInt(engine, kPropFitToPaper);
   // N-up.
-  layout.nupOrder = poster ? 0 : PropInt(engine, 264);
+  layout.nupOrder = poster ? 0 : PropInt(engine, kPropImageOrder);
   if (layout.nupOrder < 0 || layout.nupOrder > 6) rc = -1;
-  const uint32_t pages = poster ? 1 : static_cast<uint32_t>(PropInt(engine, 295));
+  const uint32_t pages = poster ? 1 : static_cast<uint32_t>(PropInt(engine, kPropPagesPerSheet));
   const NupGrid* grid = nullptr;
   for (const NupGrid& g : kNupGrids)
     if (g.pages == pages) grid = &g;
@@ -118,17 +148,17 @@ int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSet
   layout.rows = grid->rows;
   layout.sheetRotated = grid->rotated ? 1 : 0;
   // Orientation of the layout: property 294, or property 7 when it is 0.
-  int32_t orientation = PropInt(engine, 294);
-  if (orientation == 0) orientation = PropInt(engine, 7);
+  int32_t orientation = PropInt(engine, kPropNupOrientation);
+  if (orientation == 0) orientation = PropInt(engine, kPropOrientation);
   if (orientation != 1 && orientation != 2) rc = -1;
   layout.layoutOrientation = orientation != 1 ? 1 : 0;
   layout.sheetOrientation = layout.layoutOrientation ^ layout.sheetRotated;
   // Resolution.
-  const int32_t resolution = static_cast<int16_t>(PropInt(engine, 20, kPropWidth16));
+  const int32_t resolution = static_cast<int16_t>(PropInt(engine, kPropResolutionX, kPropWidth16));
   layout.resolutionX = layout.resolutionY = static_cast<uint16_t>(resolution <= 0 ? 600 : resolution);
   layout.bookletImposition = booklet && layout.pagesPerSide > 1 ? 1 : 0;
   if (booklet) {
-    const int32_t binding = PropInt(engine, 322);
+    const int32_t binding = PropInt(engine, kPropBookletBinding);
     if (binding == 0 || binding == 1) layout.binding = binding + 1;
     else rc = -1;
   } else {
@@ -137,13 +167,13 @@ int SeqReadLayoutSettings(PageLayout& layout, OutputEngine& engine, const JobSet
   if (SeqReadCreepSettings(layout, engine, booklet) != 0) rc = -1;
   layout.posterColumns = poster ? settings.posterColumns : 1;
   layout.posterRows = poster ? settings.posterRows : 1;
-  const int32_t alignment = PropInt(engine, 382);
+  const int32_t alignment = PropInt(engine, kPropCellAlignment);
   layout.cellAlignment = !poster && alignment >= 1 && alignment <= 4 ? alignment : 0;
-  layout.imageableOverride = PropInt(engine, 387) == 1 ? 1 : 0;
-  const int32_t shift = PropInt(engine, 459);
+  layout.imageableOverride = PropInt(engine, kPropSpecifiedMargins) == 1 ? 1 : 0;
+  const int32_t shift = PropInt(engine, kPropImageShift);
   layout.imageShift = shift == 1 || shift == 2 ? shift : 0;
-  layout.shiftX = layout.imageShift == 1 ? static_cast<int16_t>(PropInt(engine, 460)) : 0;
-  layout.shiftY = layout.imageShift == 1 ? static_cast<int16_t>(PropInt(engine, 461)) : 0;
+  layout.shiftX = layout.imageShift == 1 ? static_cast<int16_t>(PropInt(engine, kPropImageShiftX)) : 0;
+  layout.shiftY = layout.imageShift == 1 ? static_cast<int16_t>(PropInt(engine, kPropImageShiftY)) : 0;
   layout.quarterTurn = 0;
   return rc;
 }
