@@ -46,8 +46,9 @@ class IDeviceModelMgr {
   virtual void SetPublicDevmode(DEVMODEW* devmode) = 0;
   virtual void SetPrivateDevmode(BYTE* privatePart) = 0;
   // Builds the feature map at the first call; later calls re-bind the
-  // stored inputs to the models.
-  virtual HRESULT Open(DWORD mode) = 0;
+  // stored inputs to the models. A failure says why in `why`, when given,
+  // in words for the person (the description's own message included).
+  virtual HRESULT Open(DWORD mode, std::string* why = nullptr) = 0;
 
   // Reading and changing options.
   // The feature's value as bytes; `size` in: the buffer's size, out: the

@@ -43,7 +43,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   void SetPrivateDevmode(BYTE* privatePart) override;
   // E_FAIL, the opened flag clear, when the description model or the core
   // model is missing or either cannot list its features.
-  HRESULT Open(DWORD mode) override;
+  HRESULT Open(DWORD mode, std::string* why = nullptr) override;
 
   HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) override;
   HRESULT GetOptionWide(const std::string& feature, WString& option) override;
@@ -196,7 +196,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   CDeviceDescription_PlugIn* PrinterDescription();
 
  private:
-  HRESULT BuildFeatureMap();
+  HRESULT BuildFeatureMap(std::string& why);
   void Rebind();
   // Puts the feature under its name unless the name is taken.
   void AddFeature(std::unique_ptr<CFeature> feature);

@@ -19,7 +19,7 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
   void SetDescriptionAccess(CDeviceDescription_PlugIn*) override {}
   void SetPublicDevmode(DEVMODEW*) override {}
   void SetPrivateDevmode(BYTE*) override {}
-  HRESULT Open(DWORD) override { return E_FAIL; }
+  HRESULT Open(DWORD, std::string*) override { return E_FAIL; }
 
   HRESULT GetBinaryValue(const char*, BYTE*, DWORD*) override { return E_FAIL; }
   HRESULT GetOptionWide(const std::string&, WString&) override { return E_FAIL; }
