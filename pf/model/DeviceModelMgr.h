@@ -28,6 +28,7 @@ namespace Otpf {
 class CDDAttribute;
 class CDeviceDescription_PlugIn;
 class CFinalSolutionsInfo;
+class CForm;
 class CSwbInfo;
 struct DevmodeEmulationConfig;
 
@@ -171,6 +172,10 @@ class IDeviceModelMgr {
   virtual DWORD GetOpenMode() = 0;
   virtual bool IsDevmodeEmulation() = 0;
   virtual CSwbInfo* GetSwbInfo() = 0;
+  // The manager's own forms front (CManagerForms), bound to it at each
+  // call: its printer, decimal comma and description's form limits. Null
+  // for a manager that keeps no forms.
+  virtual CForm* GetForms() = 0;
   // Whether the driver is customised, as found at the first open.
   virtual bool GetCustomizeState() = 0;
 

@@ -310,6 +310,7 @@ DWORD CDeviceModelMgr::GetEventKind() { return m_eventKind; }
 void CDeviceModelMgr::SetEventKind(DWORD kind) { m_eventKind = kind; }
 DWORD CDeviceModelMgr::GetOpenMode() { return m_openMode; }
 CSwbInfo* CDeviceModelMgr::GetSwbInfo() { return m_swbInfo.get(); }
+CForm* CDeviceModelMgr::GetForms() { return m_forms.Get(this); }
 bool CDeviceModelMgr::GetCustomizeState() { return m_customizeState != 0; }
 const DevmodeEmulationConfig* CDeviceModelMgr::GetPreConfig() { return m_preConfig.get(); }
 IPrintCoreHelperPS* CDeviceModelMgr::GetPsCoreHelper() { return m_psHelper; }
@@ -935,7 +936,7 @@ void CDeviceModelMgr::ApplyPerfectBindingRule() {
   facade.SetDeviceModelMgr(this);
   facade.SetLayoutHandler(&layout);
   facade.SetConstraintHandler(m_cstHandler.get());
-  if (CForm* forms = CForm::GetInstance(this)) forms->Reload();
+  if (CForm* forms = CForm::Of(this)) forms->Reload();
 
   if (ArePerfectBindingSizesUnusable(&facade)) ResetPerfectBindingTab(&facade);
 }

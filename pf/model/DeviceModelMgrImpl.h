@@ -21,6 +21,7 @@
 
 #include "pf/common/CoreKind.h"
 #include "pf/devmode/DevmodeEmulation.h"
+#include "pf/devmode/Form.h"
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModelMgr.h"
 
@@ -122,6 +123,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   DWORD GetOpenMode() override;
   bool IsDevmodeEmulation() override;
   CSwbInfo* GetSwbInfo() override;
+  CForm* GetForms() override;
   bool GetCustomizeState() override;
 
   HRESULT Reopen(DWORD mode) override;
@@ -223,6 +225,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   WORD m_callerValue16 = 0;
   DWORD m_callerValue32 = 0;
   std::unique_ptr<CSwbInfo> m_swbInfo;
+  CManagerForms m_forms;
   DevmodeEmulationConfigPtr m_preConfig;
   bool m_preConfigRead = false;
   BYTE m_openMode = 0;

@@ -106,6 +106,7 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
   DWORD GetOpenMode() override { return 0; }
   bool IsDevmodeEmulation() override { return false; }
   CSwbInfo* GetSwbInfo() override { return nullptr; }
+  CForm* GetForms() override { return nullptr; }
   bool GetCustomizeState() override { return false; }
 
   HRESULT Reopen(DWORD) override { return E_FAIL; }
