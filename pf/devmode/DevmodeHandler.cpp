@@ -122,8 +122,9 @@ namespace {
 // as for printer properties.
 class CDescriptionSyncModel : public CDevmodeSyncModel {
  public:
-  CDescriptionSyncModel(CDeviceDescription_PlugIn* description, BYTE* privateDevmode, HANDLE printer)
-      : m_model(description, privateDevmode, printer) {
+  CDescriptionSyncModel(CDeviceDescription_PlugIn* description, BYTE* privateDevmode, HANDLE printer,
+                        DWORD coreKind)
+      : m_model(description, privateDevmode, printer, coreKind) {
     m_model.LoadPreservedValues(printer, 0);
   }
   HRESULT EnumOptions(const char* feature, DxdValueArray* names, DWORD* count) override {
@@ -151,7 +152,7 @@ class CDescriptionSyncModel : public CDevmodeSyncModel {
 std::unique_ptr<CDevmodeSyncModel> CDevmodeHandler::CreateSyncModel(CDeviceDescription_PlugIn* description,
                                                                    BYTE* privateDevmode, HANDLE printer) {
   if (description == nullptr || privateDevmode == nullptr) return nullptr;
-  return std::make_unique<CDescriptionSyncModel>(description, privateDevmode, printer);
+  return std::make_unique<CDescriptionSyncModel>(description, privateDevmode, printer, m_coreKind);
 }
 
 bool CDevmodeHandler::OpenPreservation() {
