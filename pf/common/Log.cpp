@@ -196,10 +196,11 @@ DWORD CLog::GetLevel() {
   return state.level;
 }
 
-void CLog::SetConfigPath(const WString& path) {
+bool CLog::OfferConfigPath(const WString& path) {
   LogState& state = State();
   CCriticalSection2::CScope scope(state.lock);
   if (state.configPath.empty()) state.configPath = path;
+  return state.configPath == path;
 }
 
 float CLog::GetElapsedSeconds() {

@@ -89,7 +89,8 @@ CDevmodeHandler::CDevmodeHandler(HANDLE printer, DWORD plugInKind, DWORD coreKin
 }
 
 void CDevmodeHandler::LoadConfig(const WString& config) {
-  if (!config.empty()) CLog::SetConfigPath(config);
+  // The process's log takes the first printer's configuration only.
+  if (!config.empty()) CLog::OfferConfigPath(config);
   m_configPath = config;
 }
 

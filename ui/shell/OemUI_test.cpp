@@ -389,7 +389,7 @@ TEST_F(OemUITrace, DevModeAndCapabilitiesWriteTheirTraceLines) {
   CloseHandle(file);
   // The install may have read the level already (none then).
   Otpf::CLog::ResetProcessState();
-  Otpf::CLog::SetConfigPath(W("C:\\Drivers\\trace.cfg"));
+  Otpf::CLog::OfferConfigPath(W("C:\\Drivers\\trace.cfg"));
 
   ottest::OemUIRef object;
   OEMDMPARAM param{};
