@@ -3,8 +3,8 @@
 #include <array>
 #include <streambuf>
 
+#include "pf/common/CriticalSection2.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/CriticalSection2.h"
 
 namespace Otpf {
 namespace {

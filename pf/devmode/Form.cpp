@@ -5,13 +5,13 @@
 #include <new>
 
 #include <winspool.h>
+#include "pf/common/CriticalSection2.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/ProcessState.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
-#include "pf/devmode/CriticalSection2.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
