@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
+
+#include <debugapi.h>
 
 #include "mgmt/ndq/NDQ.h"
 #include "mgmt/ndq/NDQContext.h"
@@ -43,6 +46,9 @@ template <class Result, class Body>
 Result guarded(Result failure, Body body) noexcept {
   try {
     return body();
+  } catch (const std::exception& error) {
+    pal::OutputCaughtException("ndq", error);
+    return failure;
   } catch (...) {
     return failure;
   }
@@ -63,6 +69,9 @@ int32_t count_records(NDQHANDLE handle, int32_t* count, int (CNDQDeviceStatus::*
     const int rc = (status->*refresh)();
     if (rc == 0) *count = static_cast<int32_t>((status->*records)().size());
     return rc;
+  } catch (const std::exception& error) {
+    pal::OutputCaughtException("ndq", error);
+    return NDQ_ERROR_MEMORY;
   } catch (...) {
     return NDQ_ERROR_MEMORY;
   }

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <random>
 
+#include <debugapi.h>
 #include "mgmt/common/DataGramSocket.h"
 #include "mgmt/common/PmcByteBuffer.h"
 #include "mgmt/common/PmcLogManager.h"
@@ -41,6 +43,9 @@ uint32_t first_request_id() {
     std::random_device source;
     // Far from the wrap, so a run of the process never reaches it.
     return source() & 0x3FFFFFFFu;
+  } catch (const std::exception& error) {
+    pal::OutputCaughtException("pms: no random source for request ids", error);
+    return (GetTickCount() ^ (GetCurrentProcessId() << 16)) & 0x3FFFFFFFu;
   } catch (...) {
     return (GetTickCount() ^ (GetCurrentProcessId() << 16)) & 0x3FFFFFFFu;
   }

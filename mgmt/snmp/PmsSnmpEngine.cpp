@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <list>
 #include <map>
 #include <mutex>
 #include <new>
 #include <string>
 
+#include <debugapi.h>
 #include "mgmt/common/PmcLogManager.h"
 #include "pal/base/machine.h"
 #include <windows.h>
@@ -347,6 +349,12 @@ int pms_snmp_engine_put_user(const CPmsEngineUser& user) {
   usm_add_user(made);
   try {
     (*g_users)[key] = user;
+  } catch (const std::exception& error) {
+    pal::OutputCaughtException("pms: a user is not kept", error);
+    usm_remove_user(made);
+    usm_free_user(made);
+    g_users->erase(key);
+    return -3;
   } catch (...) {
     usm_remove_user(made);
     usm_free_user(made);

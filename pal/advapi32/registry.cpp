@@ -15,6 +15,7 @@
 #include "pal/base/regstore.h"
 #include <shlwapi.h>
 #include "pal/base/sysdb.h"
+#include <debugapi.h>
 #include <winbase.h>
 #include <winreg.h>
 #include "pal/base/wstring.h"
@@ -116,6 +117,9 @@ LSTATUS Guarded(F&& body) noexcept {
     return static_cast<LSTATUS>(e.Win32Code());
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (const std::exception& error) {
+    pal::OutputCaughtException("advapi32: a registry call", error);
+    return ERROR_GEN_FAILURE;
   } catch (...) {
     return ERROR_GEN_FAILURE;
   }

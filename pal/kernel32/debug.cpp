@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include <debugapi.h>
 #include "pal/base/immortal.h"
@@ -65,6 +66,10 @@ void ClearDebugOutput() {
   auto& log = Log();
   std::lock_guard guard(log.lock);
   log.lines.clear();
+}
+
+void OutputCaughtException(const char* who, const std::exception& error) {
+  OutputDebugStringA((std::string(who) + ": " + error.what() + "\n").c_str());
 }
 
 }  // namespace pal

@@ -9,6 +9,7 @@
 #include "pal/base/path.h"
 #include "pal/base/regstore.h"
 #include "pal/base/sysdb.h"
+#include <debugapi.h>
 #include <winbase.h>
 #include <winreg.h>
 #include "pal/base/wstring.h"
@@ -150,6 +151,9 @@ std::optional<WString> ReadString(HKEY root, LPCWSTR keyPath, LPCWSTR valueName)
     WString text(value->data.size() / sizeof(WCHAR), u'\0');
     if (!text.empty()) std::memcpy(text.data(), value->data.data(), text.size() * sizeof(WCHAR));
     return text;
+  } catch (const std::exception& error) {
+    pal::OutputCaughtException("kernel32: a locale setting", error);
+    return std::nullopt;
   } catch (...) {
     return std::nullopt;
   }

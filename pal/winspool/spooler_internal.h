@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "pal/base/sysdb.h"
+#include <debugapi.h>
 #include <winbase.h>
 #include <winspool.h>
 #include <wintypes.h>
@@ -176,6 +178,9 @@ auto Guarded(F&& body) noexcept -> decltype(body()) {
     SetLastError(e.Win32Code());
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const std::exception& error) {
+    OutputCaughtException("winspool: a spooler call", error);
+    SetLastError(ERROR_GEN_FAILURE);
   } catch (...) {
     SetLastError(ERROR_GEN_FAILURE);
   }
@@ -191,6 +196,9 @@ DWORD GuardedStatus(F&& body) noexcept {
     return e.Win32Code();
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (const std::exception& error) {
+    OutputCaughtException("winspool: a spooler call", error);
+    return ERROR_GEN_FAILURE;
   } catch (...) {
     return ERROR_GEN_FAILURE;
   }

@@ -299,6 +299,9 @@ DWORD InstallRecords(const PrinterSetup& setup, bool& driverReplaced) {
     return e.Win32Code();
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (const std::exception& error) {
+    OutputCaughtException("winspool: a driver's installation", error);
+    return ERROR_GEN_FAILURE;
   } catch (...) {
     return ERROR_GEN_FAILURE;
   }

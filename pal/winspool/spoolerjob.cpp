@@ -346,6 +346,9 @@ std::string JobFilePath(DWORD jobId) {
     }
     const std::string folder = SpoolFolder();
     return folder.empty() || file.empty() ? std::string() : folder + "/" + file;
+  } catch (const std::exception& error) {
+    OutputCaughtException("winspool: a job's file", error);
+    return {};
   } catch (...) {
     return {};
   }

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include <winreg.h>
+#include "pf/common/CriticalSection2.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/CriticalSection2.h"
 
 namespace Otpf {
 namespace {

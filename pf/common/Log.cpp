@@ -3,8 +3,8 @@
 #include <array>
 #include <streambuf>
 
+#include "pf/common/CriticalSection2.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/CriticalSection2.h"
 
 namespace Otpf {
 namespace {
@@ -196,10 +196,11 @@ DWORD CLog::GetLevel() {
   return state.level;
 }
 
-void CLog::SetConfigPath(const WString& path) {
+bool CLog::OfferConfigPath(const WString& path) {
   LogState& state = State();
   CCriticalSection2::CScope scope(state.lock);
   if (state.configPath.empty()) state.configPath = path;
+  return state.configPath == path;
 }
 
 float CLog::GetElapsedSeconds() {

@@ -71,8 +71,11 @@ class CLog : public std::ostream {
 
   // The process-wide level (0 until the first log of the process read it).
   static DWORD GetLevel();
-  // The ".cfg" path the level is read from; kept only while none is set.
-  static void SetConfigPath(const WString& path);
+  // Offers a printer's ".cfg" path to read the level from. The log is the
+  // process's (one file, one level) while a process may serve several
+  // printers, so the first path offered is the one kept: true when `path`
+  // is it, false when another printer's configuration was offered first.
+  static bool OfferConfigPath(const WString& path);
   // Seconds from the first IN mark to the last OUT mark; 0 without marks or
   // frequency. Clears both marks.
   static float GetElapsedSeconds();

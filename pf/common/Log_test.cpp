@@ -46,7 +46,7 @@ class LogTest : public ottest::MachineRootTest {
     DWORD written = 0;
     WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
     CloseHandle(file);
-    CLog::SetConfigPath(W("C:\\Drivers\\ot.cfg"));
+    CLog::OfferConfigPath(W("C:\\Drivers\\ot.cfg"));
   }
 };
 
@@ -88,7 +88,8 @@ TEST_F(LogTest, LevelIsReadOnceAndOnlyWithAConfiguration) {
 
   CLog::ResetProcessState();
   Configure("[Log]\r\nLog=7\r\n");
-  CLog::SetConfigPath(W("C:\\Drivers\\other.cfg"));  // the first path stays
+  EXPECT_FALSE(CLog::OfferConfigPath(W("C:\\Drivers\\other.cfg"))) << "the first path stays";
+  EXPECT_TRUE(CLog::OfferConfigPath(W("C:\\Drivers\\ot.cfg")));
   { CLog log; }
   EXPECT_EQ(CLog::GetLevel(), 7u);
   Configure("[Log]\r\nLog=9\r\n");

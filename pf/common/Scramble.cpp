@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <new>
 
+#include <debugapi.h>
 #include <winreg.h>
 #include "pf/common/Wipe.h"
 
@@ -75,6 +77,9 @@ ScrambleKey GetScrambleKey() noexcept {
     if (bytes.size() == kDefaultScrambleKey.size()) {
       return {bytes[0], bytes[1], bytes[2], bytes[3]};
     }
+  } catch (const std::exception& error) {
+    // An unreadable setting counts as an unset one.
+    pal::OutputCaughtException("otpf: the scramble key is not read", error);
   } catch (...) {
     // An unreadable setting counts as an unset one.
   }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include <winreg.h>
-#include "pf/devmode/CriticalSection2.h"
+#include "pf/common/CriticalSection2.h"
 
 namespace Otpf {
 namespace {

@@ -69,7 +69,7 @@ bool IsSingleTrayGroup(WORD group) { return group == 0x7C0 || group == 0x860; }
 std::vector<PaperFormRecord> CustomForms(IDeviceModelMgr* manager) {
   std::vector<PaperFormRecord> forms;
   if (manager == nullptr) return forms;
-  CForm* front = CForm::GetInstance(manager);
+  CForm* front = CForm::Of(manager);
   if (front == nullptr || !front->EnumForms(forms, CForm::kEnumCommon | CForm::kEnumLocal, false)) forms.clear();
   return forms;
 }

@@ -164,7 +164,7 @@ bool CDdmAdpt_PaperInDevice::GetValueList(WORD, std::vector<LONG>& values) {
 }
 
 bool CDdmAdpt_PaperInDevice::LoadForms(std::vector<PaperFormRecord>& forms) {
-  CForm* front = CForm::GetInstance(Manager());
+  CForm* front = CForm::Of(Manager());
   return front != nullptr && front->EnumForms(forms, CForm::kEnumCommon | CForm::kEnumLocal, false);
 }
 

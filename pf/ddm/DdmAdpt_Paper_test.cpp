@@ -417,7 +417,6 @@ TEST(RequisiteFeaturesTest, ItemsTheDescriptionLeavesOut) {
 class CustomFormItemsTest : public ottest::MachineRootTest, protected ottest::SampleManager {
  protected:
   void TearDown() override {
-    CForm::DestroyInstance();
     CloseManager();
   }
   void AddSpoolerForm(const WString& name, LONG width, LONG length) {
@@ -435,7 +434,7 @@ class CustomFormItemsTest : public ottest::MachineRootTest, protected ottest::Sa
     record.name = name;
     record.width = width;
     record.length = length;
-    ASSERT_TRUE(CForm::GetInstance(&Mgr())->AddForm(record));
+    ASSERT_TRUE(CForm::Of(&Mgr())->AddForm(record));
   }
   LONG Size(WORD id) {
     LONG value = -1;
@@ -465,11 +464,11 @@ TEST_F(CustomFormItemsTest, ItemsFollowTheFormsList) {
   EXPECT_EQ(Name(0x1729), "");
 
   ASSERT_NO_FATAL_FAILURE(AddSpoolerForm(u"Shop label", 100049, 150000));
-  CForm::GetInstance(&Mgr())->Reload();
+  CForm::Of(&Mgr())->Reload();
   ASSERT_NO_FATAL_FAILURE(AddLocalForm(u"Ticket \u00e9t\u00e9", 80000, 200099));
   ASSERT_NO_FATAL_FAILURE(AddLocalForm(u"Card", 55000, 85000));
   std::vector<PaperFormRecord> forms;
-  ASSERT_TRUE(CForm::GetInstance(&Mgr())->EnumForms(forms, CForm::kEnumCommon | CForm::kEnumLocal, false));
+  ASSERT_TRUE(CForm::Of(&Mgr())->EnumForms(forms, CForm::kEnumCommon | CForm::kEnumLocal, false));
   ASSERT_EQ(forms.size(), 3u);
 
   // Positions as the front lists them; widths from 0x1701, lengths from

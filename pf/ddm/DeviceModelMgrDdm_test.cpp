@@ -322,7 +322,6 @@ TEST_F(DeviceModelMgrDdmTest, TheA3ModelsFinishingAndQualityItems) {
 // back by its position, the A3 feeder's swaps and the tandem trays.
 TEST_F(DeviceModelMgrDdmTest, TheA3ModelsTrayPaper) {
   ASSERT_NO_FATAL_FAILURE(Open(ottest::kSampleA3Driver));
-  CForm::DestroyInstance();  // the forms front reads the spooler's forms afresh
   {
     const ottest::ScopedPrinter printer(W("P"));
     WString name = W("Tray paper");
@@ -333,6 +332,7 @@ TEST_F(DeviceModelMgrDdmTest, TheA3ModelsTrayPaper) {
     info.ImageableArea = {0, 0, 210000, 297000};
     ASSERT_TRUE(AddFormW(printer.Get(), 1, reinterpret_cast<BYTE*>(&info)));
   }
+  CForm::Of(manager.get())->Reload();  // the manager's forms front reads the spooler's forms afresh
   LONG value = -1;
   ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x1801, &value), S_OK);
   EXPECT_EQ(value, 273) << "a tray of unknown paper";
@@ -369,7 +369,6 @@ TEST_F(DeviceModelMgrDdmTest, TheA3ModelsTrayPaper) {
   EXPECT_EQ(value, 273) << "the tandem trays hide tray 3";
   ASSERT_EQ(manager->GetDdmValue(nullptr, 0, 0x1830, &value), S_OK);
   EXPECT_EQ(value, 0);
-  CForm::DestroyInstance();
 }
 
 }  // namespace

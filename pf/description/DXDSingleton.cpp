@@ -9,6 +9,7 @@
 
 #include <fileapi.h>
 #include <synchapi.h>
+#include "pf/common/CriticalSection2.h"
 #include "pf/common/OtFile.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDAccess.h"
@@ -17,7 +18,6 @@
 #include "pf/description/DxdTree.h"
 #include "pf/description/MyHash.h"
 #include "pf/description/PreConfigInfo.h"
-#include "pf/devmode/CriticalSection2.h"
 
 namespace Otpf {
 

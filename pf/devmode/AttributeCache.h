@@ -22,7 +22,7 @@
 #include <vector>
 
 #include <windows.h>
-#include "pf/devmode/CriticalSection2.h"
+#include "pf/common/CriticalSection2.h"
 
 namespace Otpf {
 

@@ -83,7 +83,8 @@ CDevmodeHandler::CDevmodeHandler(HANDLE printer, DWORD plugInKind, DWORD coreKin
 }
 
 void CDevmodeHandler::LoadConfig(const WString& config) {
-  if (!config.empty()) CLog::SetConfigPath(config);
+  // The process's log takes the first printer's configuration only.
+  if (!config.empty()) CLog::OfferConfigPath(config);
   m_configPath = config;
 }
 
@@ -116,8 +117,9 @@ namespace {
 // as for printer properties.
 class CDescriptionSyncModel : public CDevmodeSyncModel {
  public:
-  CDescriptionSyncModel(CDeviceDescription_PlugIn* description, BYTE* privateDevmode, HANDLE printer)
-      : m_model(description, privateDevmode, printer) {
+  CDescriptionSyncModel(CDeviceDescription_PlugIn* description, BYTE* privateDevmode, HANDLE printer,
+                        DWORD coreKind)
+      : m_model(description, privateDevmode, printer, coreKind) {
     m_model.LoadPreservedValues(printer, kLoadPrinterProperties);
   }
   HRESULT EnumOptions(const char* feature, DxdValueArray* names, DWORD* count) override {
@@ -145,7 +147,7 @@ class CDescriptionSyncModel : public CDevmodeSyncModel {
 std::unique_ptr<CDevmodeSyncModel> CDevmodeHandler::CreateSyncModel(CDeviceDescription_PlugIn* description,
                                                                    BYTE* privateDevmode, HANDLE printer) {
   if (description == nullptr || privateDevmode == nullptr) return nullptr;
-  return std::make_unique<CDescriptionSyncModel>(description, privateDevmode, printer);
+  return std::make_unique<CDescriptionSyncModel>(description, privateDevmode, printer, m_coreKind);
 }
 
 bool CDevmodeHandler::OpenPreservation() {

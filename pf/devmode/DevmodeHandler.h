@@ -68,7 +68,7 @@ class CDevmodeHandler {
   // the owner serves (kCoreKindNotGiven: the process-wide kind). Finds the
   // driver's ".cfg" file and names it to the debug log; the emulation rules
   // are read from it when a step first needs them.
-  CDevmodeHandler(HANDLE printer, DWORD plugInKind, DWORD coreKind = kCoreKindNotGiven);
+  CDevmodeHandler(HANDLE printer, DWORD plugInKind, DWORD coreKind);
   // The same with the printer's driver record already read (null: none).
   CDevmodeHandler(HANDLE printer, DWORD plugInKind, DWORD coreKind, const DRIVER_INFO_3W* driver);
   virtual ~CDevmodeHandler();

@@ -167,7 +167,7 @@ class DevmodeHandlerTest : public ottest::MachineRootTest {
 };
 
 TEST_F(DevmodeHandlerTest, SizeFromTheScopeOrTheStoredDefault) {
-  HandlerUnderTest handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   EXPECT_EQ(handler.GetPrivateDevmodeSize(), kFixtureSize);
   OEMDMPARAM param = Param(Printer());
   std::vector<BYTE> out(kFixtureSize);
@@ -176,10 +176,10 @@ TEST_F(DevmodeHandlerTest, SizeFromTheScopeOrTheStoredDefault) {
   EXPECT_EQ(handler.GetDefaultDevmode(&param, false), E_FAIL);  // no default stored anywhere
 
   StoreDefault(ottest::MakePrivateDevmode(200));
-  HandlerUnderTest stored(Printer(), kPlugInKindUi);
+  HandlerUnderTest stored(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   EXPECT_EQ(stored.GetPrivateDevmodeSize(), 200u);
   // No printer: nothing to lay out.
-  HandlerUnderTest none(nullptr, kPlugInKindRender);
+  HandlerUnderTest none(nullptr, kPlugInKindRender, kCoreKindUnidrv);
   EXPECT_EQ(none.GetPrivateDevmodeSize(), 0u);
 }
 
@@ -223,7 +223,7 @@ TEST_F(DevmodeHandlerTest, StoredDefaultsAcceptedOnlyWhenWholeAndOfThisRelease) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StoreDefault(c.bytes);
-    HandlerUnderTest handler(Printer(), kPlugInKindUi);
+    HandlerUnderTest handler(Printer(), kPlugInKindUi, kCoreKindUnidrv);
     EXPECT_EQ(handler.ReadStoredDefault() != nullptr, c.accepted);
     OEMDMPARAM param = Param(Printer());
     std::vector<BYTE> out(kFixtureSize, 0xCC);
@@ -239,7 +239,7 @@ TEST_F(DevmodeHandlerTest, StoredDefaultsAcceptedOnlyWhenWholeAndOfThisRelease) 
       EXPECT_EQ(out[0], 0xCC);
     }
   }
-  HandlerUnderTest handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   EXPECT_EQ(handler.GetDefaultDevmode(nullptr, false), E_FAIL);
 }
 
@@ -248,7 +248,7 @@ TEST_F(DevmodeHandlerTest, AFreshDefaultOfAnotherLocalePaperIsRefusedToAnAdminis
   fresh[28] = 1;  // FreshDefault
   fresh[29] = CDevmodeHandler::IsLetterPaperLocale() ? 0 : 1;
   StoreDefault(fresh);
-  HandlerUnderTest handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   OEMDMPARAM param = Param(Printer());
   std::vector<BYTE> out(64);
   param.pOEMDMOut = out.data();
@@ -262,7 +262,7 @@ TEST_F(DevmodeHandlerTest, AFreshDefaultOfAnotherLocalePaperIsRefusedToAnAdminis
   fresh[29] ^= 1;
   fresh[28] = 0;
   StoreDefault(fresh);
-  HandlerUnderTest used(Printer(), kPlugInKindUi);
+  HandlerUnderTest used(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   EXPECT_EQ(used.GetDefaultDevmode(&param, true), S_OK);
 }
 
@@ -291,7 +291,7 @@ TEST_F(DevmodeHandlerTest, CreateDefaultDevmodeWritesEachFeaturesDefault) {
     return S_OK;
   };
 
-  HandlerUnderTest handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   OEMDMPARAM param = Param(Printer());
   std::vector<BYTE> out(kFixtureSize, 0xCC);
   param.pPublicDMIn = input.Public();
@@ -407,7 +407,7 @@ TEST_F(DevmodeHandlerTest, ConversionOfOlderVersionsAndOtherDrivers) {
       // Below 1.0.0.0 only the two flags.
       {"flags only", flagsOnly, 28, 30, 0x66},
   };
-  HandlerUnderTest handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<BYTE> input = c.input;
@@ -446,7 +446,7 @@ TEST_F(DevmodeHandlerTest, ConversionOfOlderVersionsAndOtherDrivers) {
 }
 
 TEST_F(DevmodeHandlerTest, TheUnidrvPaperCheckOfAMerge) {
-  HandlerUnderTest probe(Printer(), kPlugInKindUi);
+  HandlerUnderTest probe(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   DWORD a4Short = 0;
   DWORD a4Long = 0;
   ASSERT_TRUE(probe.GetFormSizeTenthMm(DMPAPER_A4, &a4Short, &a4Long));
@@ -486,7 +486,7 @@ TEST_F(DevmodeHandlerTest, TheUnidrvPaperCheckOfAMerge) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HandlerUnderTest handler(Printer(), c.plugIn);
+    HandlerUnderTest handler(Printer(), c.plugIn, kCoreKindUnidrv);
     if (c.handling != nullptr) handler.liteOptions["ChangePaperInfoHandling"] = c.handling;
     Merge merge(Printer(), OutputDefault(), OutputDefault());
     DEVMODEW* in = merge.input.Public();
@@ -509,7 +509,7 @@ TEST_F(DevmodeHandlerTest, TheUnidrvPaperCheckOfAMerge) {
   }
 
   // One light access, its layouts loaded once, pointed at each merge's input.
-  HandlerUnderTest handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   handler.liteOptions["ChangePaperInfoHandling"] = "On";
   Merge first(Printer(), OutputDefault(), OutputDefault());
   Merge second(Printer(), OutputDefault(), OutputDefault());
@@ -531,7 +531,7 @@ TEST_F(DevmodeHandlerTest, TheUnidrvPaperCheckOfAMerge) {
   ASSERT_EQ(postscript.ValidateDevmode(&ps.param), S_OK);
   EXPECT_EQ(postscript.liteCreations, 0);
   EXPECT_EQ(ps.output.Public()->dmFields, DM_NUP);
-  HandlerUnderTest shortPublic(Printer(), kPlugInKindUi);
+  HandlerUnderTest shortPublic(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   Merge small(Printer(), OutputDefault(), OutputDefault());
   small.input.Public()->dmSize = 80;
   ASSERT_EQ(shortPublic.ValidateDevmode(&small.param), S_OK);
@@ -539,7 +539,7 @@ TEST_F(DevmodeHandlerTest, TheUnidrvPaperCheckOfAMerge) {
 }
 
 TEST_F(DevmodeHandlerTest, ForgedPrivateDevmodesAreReadOnlyInsideTheirBuffer) {
-  HandlerUnderTest handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   for (DWORD size : {0u, 27u, 28u, 31u, 64u, 65u, 70000u}) {
     for (DWORD sizeCopy : {0u, 23u, 24u, 64u, 65u, 0xFFFFFFFFu}) {
       SCOPED_TRACE(std::to_string(size) + " " + std::to_string(sizeCopy));
@@ -617,7 +617,7 @@ class DefaultFileTest : public ottest::MachineRootTest {
 };
 
 TEST_F(DefaultFileTest, TheFileDefaultServesAndRefreshesPrinterData) {
-  HandlerUnderTest handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   EXPECT_EQ(handler.ReadStoredDefault(), nullptr);
   EXPECT_EQ(handler.GetPrivateDevmodeSize(), 96u);
   OEMDMPARAM param = Param(Printer());
@@ -634,7 +634,7 @@ TEST_F(DefaultFileTest, TheFileDefaultServesAndRefreshesPrinterData) {
       ASSERT_TRUE(WritePrinterDataBinary(Printer(), nullptr, kStoredDefaultWriteName,
                                          ottest::MakePrivateDevmode(64, 0x69030000)));
     }
-    HandlerUnderTest init(Printer(), kPlugInKindUi);
+    HandlerUnderTest init(Printer(), kPlugInKindUi, kCoreKindUnidrv);
     EXPECT_TRUE(init.RefreshStoredDefault());
     std::vector<BYTE> stored;
     ASSERT_TRUE(ReadPrinterDataBinary(Printer(), nullptr, kStoredDefaultReadName, stored));
@@ -643,7 +643,7 @@ TEST_F(DefaultFileTest, TheFileDefaultServesAndRefreshesPrinterData) {
   // A current stored default stays as it is.
   const std::vector<BYTE> current = ottest::MakePrivateDevmode(80);
   ASSERT_TRUE(WritePrinterDataBinary(Printer(), nullptr, kStoredDefaultWriteName, current));
-  HandlerUnderTest init(Printer(), kPlugInKindUi);
+  HandlerUnderTest init(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   EXPECT_TRUE(init.RefreshStoredDefault());
   std::vector<BYTE> stored;
   ASSERT_TRUE(ReadPrinterDataBinary(Printer(), nullptr, kStoredDefaultReadName, stored));
@@ -654,7 +654,7 @@ TEST_F(DefaultFileTest, TheFileIsReplacedWholeWithItsLastWriteTime) {
   WIN32_FIND_DATAW before{};
   ASSERT_TRUE(GetFileFindData(m_path.c_str(), &before));
   const size_t entries = FolderEntries();
-  HandlerUnderTest handler(Printer(), kPlugInKindUi);
+  HandlerUnderTest handler(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   std::vector<BYTE> next = ottest::MakePrivateDevmode(120, kPrivateDevmodeVersion, 0x46);
   std::fill(next.begin() + 32, next.end(), 0x43);
   ASSERT_TRUE(handler.WriteDefaultFile(next.data()));
@@ -673,7 +673,7 @@ TEST_F(DefaultFileTest, TheFileIsReplacedWholeWithItsLastWriteTime) {
   param.pPublicDMIn = input.Public();
   param.pOEMDMOut = out.data();
   param.cbBufSize = 120;
-  HandlerUnderTest creator(Printer(), kPlugInKindUi);
+  HandlerUnderTest creator(Printer(), kPlugInKindUi, kCoreKindUnidrv);
   ASSERT_EQ(creator.CreateDefaultDevmode(&param, &manager), S_OK);
   EXPECT_EQ(FileBytes(), out);
 }
@@ -724,7 +724,7 @@ TEST_F(SyncPublicFieldsTest, TheRulesMapValuesAndFieldsOfTheMergedDevmode) {
   };
   for (const Case& c : {Case{DMCOLOR_COLOR, "Auto"}, Case{DMCOLOR_MONOCHROME, "Gray"}}) {
     SCOPED_TRACE(c.outputColor);
-    HandlerUnderTest handler(Printer(), kPlugInKindRender);
+    HandlerUnderTest handler(Printer(), kPlugInKindRender, kCoreKindUnidrv);
     ASSERT_NE(handler.GetEmulationConfig(), nullptr);
     ASSERT_EQ(handler.GetEmulationConfig()->present, 1u);
     FillModel(handler.model);
@@ -762,7 +762,7 @@ TEST_F(SyncPublicFieldsTest, WithoutRulesOrWithEmulationOffTheDevmodeStays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HandlerUnderTest handler(Printer(), kPlugInKindRender);
+    HandlerUnderTest handler(Printer(), kPlugInKindRender, kCoreKindUnidrv);
     FillModel(handler.model);
     handler.model.options.erase("DevmodeEmulation");
     if (c.option != nullptr) handler.model.options["DevmodeEmulation"] = c.option;
@@ -778,7 +778,7 @@ TEST_F(SyncPublicFieldsTest, WithoutRulesOrWithEmulationOffTheDevmodeStays) {
   // A driver without the section: no model is even made.
   ASSERT_EQ(ottest::InstallSamplePrinter(W("P"), kPlainDriver, FixtureFolder()), ERROR_SUCCESS);
   ottest::ScopedPrinter plain(W("P"));
-  HandlerUnderTest handler(plain.Get(), kPlugInKindRender);
+  HandlerUnderTest handler(plain.Get(), kPlugInKindRender, kCoreKindUnidrv);
   ASSERT_NE(handler.GetEmulationConfig(), nullptr);
   EXPECT_EQ(handler.GetEmulationConfig()->present, 0u);
   FillModel(handler.model);
@@ -793,7 +793,7 @@ TEST_F(SyncPublicFieldsTest, WithoutRulesOrWithEmulationOffTheDevmodeStays) {
 
 TEST_F(SyncPublicFieldsTest, FailuresOfTheSteps) {
   // The user has no devmode of their own: the resolution stays.
-  HandlerUnderTest handler(Printer(), kPlugInKindRender);
+  HandlerUnderTest handler(Printer(), kPlugInKindRender, kCoreKindUnidrv);
   FillModel(handler.model);
   Merge merge(Printer(), OutputDefault(), OutputDefault());
   FillMerged(merge, DMCOLOR_COLOR);
@@ -801,7 +801,7 @@ TEST_F(SyncPublicFieldsTest, FailuresOfTheSteps) {
   EXPECT_EQ(merge.output.Public()->dmPrintQuality, 300);
 
   // The model refuses the colour: E_FAIL, the paper type is not tried.
-  HandlerUnderTest refusing(Printer(), kPlugInKindRender);
+  HandlerUnderTest refusing(Printer(), kPlugInKindRender, kCoreKindUnidrv);
   FillModel(refusing.model);
   refusing.model.refuseSets = true;
   Merge refused(Printer(), OutputDefault(), OutputDefault());
@@ -810,7 +810,7 @@ TEST_F(SyncPublicFieldsTest, FailuresOfTheSteps) {
   EXPECT_EQ(refusing.model.sets.size(), 1u);
 
   // A public part too short for the emulated fields.
-  HandlerUnderTest shortPart(Printer(), kPlugInKindRender);
+  HandlerUnderTest shortPart(Printer(), kPlugInKindRender, kCoreKindUnidrv);
   FillModel(shortPart.model);
   Merge small(Printer(), OutputDefault(), OutputDefault());
   small.output.Public()->dmSize = offsetof(DEVMODEW, dmMediaType);

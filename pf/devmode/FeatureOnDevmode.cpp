@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "pf/common/CriticalSection2.h"
 #include "pf/common/LittleEndian.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/devmode/AttributeCache.h"
-#include "pf/devmode/CriticalSection2.h"
 
 namespace Otpf {
 

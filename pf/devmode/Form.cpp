@@ -5,13 +5,13 @@
 #include <new>
 
 #include <winspool.h>
+#include "pf/common/CriticalSection2.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/ProcessState.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
-#include "pf/devmode/CriticalSection2.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -27,15 +27,13 @@ constexpr WCHAR kFormPaperType[] = W("FormPaperType");
 constexpr WCHAR kProbeFormName[] = W("FormForTryDBAccess");
 constexpr int kProbeAttempts = 100;
 
-// The front's lock: never torn down by static destruction, so that a call
-// during process exit still finds it; released with the module, after the
-// front.
+// The fronts' lock: never torn down by static destruction, so that a call
+// during process exit still finds it; released with the module.
 CProcessWide<CCriticalSection2> g_formLock;
 CCriticalSection2& FormLock() { return g_formLock.Get(); }
 
-CForm* g_instance = nullptr;
-
-void ReleaseFront(void*) { CForm::DestroyInstance(); }
+// The process's access level to the forms database, 0 until probed.
+DWORD g_accessLevel = 0;
 
 // A description limit: its decimal text, 0 when missing or not a number.
 template <class Source>
@@ -328,27 +326,18 @@ std::string CFormLocal::MakeFormKey(DWORD number) { return "OTL_" + std::to_stri
 
 // CForm -----------------------------------------------------------------------------------
 
-CForm* CForm::GetInstance(IDeviceModelMgr* manager) {
+CForm* CForm::Of(IDeviceModelMgr* manager) { return manager != nullptr ? manager->GetForms() : nullptr; }
+
+void CForm::ForgetAccessLevel() {
   CCriticalSection2::CScope lock(FormLock());
-  if (g_instance == nullptr) {
-    g_instance = new CForm;
-    // Made after its lock, so released before it. It goes with the module
-    // that links the framework in, at that module's detach; a process-wide
-    // exit handler would outlive a plug-in that is unloaded before the
-    // process ends, and be called into code that is gone.
-    RegisterProcessStateRelease(&ReleaseFront, nullptr);
-  }
-  g_instance->Init(manager);
-  return g_instance;
+  g_accessLevel = 0;
 }
 
-void CForm::DestroyInstance() {
-  // Without the lock there was never a front (or it went with the module).
-  CCriticalSection2* const formLock = g_formLock.Find();
-  if (formLock == nullptr) return;
-  CCriticalSection2::CScope lock(*formLock);
-  delete g_instance;
-  g_instance = nullptr;
+CForm* CManagerForms::Get(IDeviceModelMgr* manager) {
+  CCriticalSection2::CScope lock(FormLock());
+  if (!m_front) m_front = std::make_unique<CForm>();
+  m_front->Init(manager);
+  return m_front.get();
 }
 
 CForm::~CForm() {
@@ -463,14 +452,14 @@ bool CForm::CanModifyForm(const PaperFormRecord& record, DWORD accessLevel) {
 
 DWORD CForm::CanAccessFormDatabase() {
   CCriticalSection2::CScope lock(FormLock());
-  if (m_accessLevel != 0) return m_accessLevel;
+  if (g_accessLevel != 0) return g_accessLevel;
   WString candidate = kProbeFormName;
   DWORD flags = 0;
   for (int attempt = 0; attempt < kProbeAttempts && IsFormNameUsed(candidate, kCommonFormKind, flags); ++attempt)
     candidate += Utf8ToWide(std::to_string(attempt));
   if (IsFormNameUsed(candidate, kCommonFormKind, flags)) {
-    m_accessLevel = 1;
-    return m_accessLevel;
+    g_accessLevel = 1;
+    return g_accessLevel;
   }
   PaperFormRecord probe;
   probe.name = candidate;
@@ -483,16 +472,16 @@ DWORD CForm::CanAccessFormDatabase() {
   probe.right = 210000;
   probe.bottom = 0;
   if (!AddForm(probe)) {
-    m_accessLevel = 1;
-    return m_accessLevel;
+    g_accessLevel = 1;
+    return g_accessLevel;
   }
   probe.width = 212000;
   probe.length = 299000;
   const bool updated = UpdateForm(probe);
   // The probe form goes whatever the update did.
   DeleteForm(probe);
-  m_accessLevel = updated ? 3 : 2;
-  return m_accessLevel;
+  g_accessLevel = updated ? 3 : 2;
+  return g_accessLevel;
 }
 
 size_t CForm::CountLocalForms() {

@@ -1,13 +1,15 @@
 #pragma once
-// Paper forms from two stores behind one process-wide front:
+// Paper forms from two stores behind a front that each device model manager
+// owns (CManagerForms), bound to that manager's printer and description:
 // - common forms: the spooler's forms database, shared by every user and
 //   printer; the driver changes its custom forms there when the user may;
 // - local forms: the current user's custom forms under the driver's base key
 //   ("CustomForms", one subkey per form named by the WideToHex form of its
 //   name, holding "FormLength", "FormWidth" and "FormPaperType").
 // The description's "*MaxCommonForm:" and "*MaxLocalForm:" bound how many
-// forms each store shows. Every operation of the front runs under one
-// process-wide, re-entrant lock; the stores take none.
+// forms each store shows. Every operation of a front runs under one
+// process-wide, re-entrant lock, as the fronts of a process share the
+// spooler's forms and the user's keys; the stores take none.
 
 #include <memory>
 #include <string>
@@ -118,13 +120,13 @@ class CFormLocal : public CAbstractForm {
 
 class CForm {
  public:
-  // The process-wide front, made on first use; every call runs Init with the
-  // manager.
-  static CForm* GetInstance(IDeviceModelMgr* manager);
-  // Ends the front (at the detach of the module that made it, and for
-  // tests).
-  static void DestroyInstance();
+  // The manager's own front, bound to it (IDeviceModelMgr::GetForms); null
+  // without a manager or for one that keeps no forms.
+  static CForm* Of(IDeviceModelMgr* manager);
+  // For tests: the next front that is asked probes the access level again.
+  static void ForgetAccessLevel();
 
+  CForm() = default;
   virtual ~CForm();
 
   virtual bool AddForm(PaperFormRecord& record);
@@ -139,7 +141,9 @@ class CForm {
   virtual bool IsFormNameUsed(const WString& name, DWORD kind, DWORD& flags);
   virtual bool CanModifyForm(const PaperFormRecord& record, DWORD accessLevel);
   // 1: only local forms may change; 2: common forms may be added but not
-  // changed; 3: common forms may be changed. Probed once per process.
+  // changed; 3: common forms may be changed. Probed once per process: the
+  // rights are the process user's on the machine's one forms database,
+  // whichever printer asks, and the probe writes a form there.
   virtual DWORD CanAccessFormDatabase();
   virtual size_t CountLocalForms();
   virtual size_t CountCommonForms();
@@ -152,16 +156,28 @@ class CForm {
   static constexpr DWORD kEnumLocal = 1;
   static constexpr DWORD kEnumCommon = 2;
 
- protected:
-  CForm() = default;
-
  private:
   CAbstractForm* StoreOf(DWORD kind);
 
   std::vector<std::unique_ptr<CAbstractForm>> m_stores;
-  DWORD m_accessLevel = 0;
   HANDLE m_printer = nullptr;  // owned
   HANDLE m_managerPrinter = nullptr;  // the handle m_printer was opened for
+};
+
+// The forms front of one manager: made at its first use with the limits of
+// the manager's description, bound again at every use (the manager's printer
+// and decimal comma may change), gone with the manager. A copy of a manager
+// starts without one.
+class CManagerForms {
+ public:
+  CManagerForms() = default;
+  CManagerForms(const CManagerForms&) {}
+  CManagerForms& operator=(const CManagerForms&) { return *this; }
+
+  CForm* Get(IDeviceModelMgr* manager);
+
+ private:
+  std::unique_ptr<CForm> m_front;
 };
 
 }  // namespace Otpf

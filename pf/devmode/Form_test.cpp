@@ -25,14 +25,14 @@ const WString kCustomForms = W("Software\\OT Office\\MultiOffice 4500\\CustomFor
 class FormTest : public ottest::MachineRootTest {
  protected:
   void SetUp() override {
-    CForm::DestroyInstance();
+    CForm::ForgetAccessLevel();
     ASSERT_EQ(ottest::InstallSamplePrinter(W("MF")), ERROR_SUCCESS);
     m_manager.attributes.globals["*MaxCommonForm:"] = "3";
     m_manager.attributes.globals["*MaxLocalForm:"] = "2";
     m_manager.wideOptions["DecimalComma"] = W(",");
   }
   void TearDown() override {
-    CForm::DestroyInstance();
+    CForm::ForgetAccessLevel();
     if (m_handle != nullptr) ClosePrinter(m_handle);
     pal::SetPlainUserSetting(FALSE);
   }
@@ -45,7 +45,7 @@ class FormTest : public ottest::MachineRootTest {
       EXPECT_TRUE(OpenPrinterW(name.data(), &m_handle, &defaults));
       m_manager.printer = m_handle;
     }
-    return CForm::GetInstance(&m_manager);
+    return CForm::Of(&m_manager);
   }
 
   static void LocalKey(const WString& name, DWORD width, DWORD length, bool withWidth = true) {
@@ -140,7 +140,7 @@ TEST_F(FormTest, LocalFormsAreAddedChangedAndDeleted) {
   form.paperType = 3;
   ASSERT_TRUE(front->AddForm(form));
   DWORD stored = 0;
-  ASSERT_TRUE(CForm::GetInstance(&m_manager) == front);
+  ASSERT_TRUE(CForm::Of(&m_manager) == front);
   ASSERT_TRUE(Otpf::CFormLocal::ReadFormDword(kCustomForms + W("\\") + Otpf::WideToHex(form.name), W("FormLength"),
                                               stored));
   EXPECT_EQ(stored, 200000u);
@@ -241,33 +241,55 @@ TEST_F(FormTest, APlainUserChangesOnlyLocalForms) {
 
   // The level is kept for the process, whoever asks later.
   ASSERT_TRUE(pal::SetPlainUserSetting(FALSE));
-  EXPECT_EQ(CForm::GetInstance(&m_manager)->CanAccessFormDatabase(), 1u);
+  EXPECT_EQ(CForm::Of(&m_manager)->CanAccessFormDatabase(), 1u);
 }
 
 TEST_F(FormTest, TheFrontKeepsAHandleOfItsOwnAndSeesOtherProcessesForms) {
-  ASSERT_EQ(ottest::InstallSamplePrinter(W("MF2")), ERROR_SUCCESS);
   CForm* front = Front();
   ASSERT_EQ(front->CanAccessFormDatabase(), 3u);
   ottest::RunPalPeer({"form-add", "MF", "Peer Form", "90000", "40000"});
   EXPECT_TRUE(Enum(front, CForm::kEnumCommon).empty()) << "the lists change on reload only";
 
-  // Another printer's manager: same front, same lists, same level; the
-  // handle of the first manager may go.
-  ottest::FakeDeviceModelMgr second = m_manager;
-  WString name = W("MF2");
-  HANDLE other = nullptr;
-  ASSERT_TRUE(OpenPrinterW(name.data(), &other, nullptr));
-  second.printer = other;
+  // The manager's handle may go: the front has its own.
   ClosePrinter(m_handle);
   m_handle = nullptr;
-  EXPECT_EQ(CForm::GetInstance(&second), front);
-  EXPECT_EQ(front->CanAccessFormDatabase(), 3u);
-  ClosePrinter(other);
   EXPECT_FALSE(front->Reload()) << "the local store has no key yet; the common one reloads";
   EXPECT_EQ(Names(Enum(front, CForm::kEnumCommon)), (std::vector<WString>{W("Peer Form")}));
   PaperFormRecord mine = Common(W("Own Form"), FORM_USER, 50000, 30000);
   ASSERT_TRUE(front->AddForm(mine)) << GetLastError();
   EXPECT_EQ(ottest::RunPalPeer({"form-get", "MF", "own form"}), "50000x30000 0");
+}
+
+// Two printers' managers in one process: each has a front of its own, bound
+// to it and showing as many forms as its own description allows; the access
+// level is the process's, probed once.
+TEST_F(FormTest, EachManagerHasAFrontOfItsOwn) {
+  ASSERT_EQ(ottest::InstallSamplePrinter(W("MF2")), ERROR_SUCCESS);
+  CForm* front = Front();
+  ASSERT_EQ(front->CanAccessFormDatabase(), 3u);
+  ottest::FakeDeviceModelMgr second = m_manager;
+  second.attributes.globals["*MaxCommonForm:"] = "1";
+  WString name = W("MF2");
+  HANDLE other = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &other, nullptr));
+  second.printer = other;
+  CForm* secondFront = CForm::Of(&second);
+  ASSERT_NE(secondFront, nullptr);
+  EXPECT_NE(secondFront, front);
+  EXPECT_EQ(CForm::Of(&m_manager), front) << "the first manager keeps its front";
+
+  for (const WCHAR* form : {W("One"), W("Two")}) {
+    PaperFormRecord record = Common(form, FORM_USER);
+    ASSERT_TRUE(front->AddForm(record)) << GetLastError();
+  }
+  front->Reload();
+  secondFront->Reload();
+  EXPECT_EQ(front->CountCommonForms(), 2u);
+  EXPECT_EQ(secondFront->CountCommonForms(), 1u);
+
+  ASSERT_TRUE(pal::SetPlainUserSetting(TRUE));
+  EXPECT_EQ(secondFront->CanAccessFormDatabase(), 3u);
+  ClosePrinter(other);
 }
 
 TEST_F(FormTest, TheLimitsComeFromTheDescription) {

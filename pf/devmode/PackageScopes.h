@@ -102,7 +102,7 @@ class CPreservation_PrinterData_PS : public CPackageScope {
 // the two copies, 8 the defaults.
 class CPreservation_UserDriverSettings : public CPackageScope {
  public:
-  explicit CPreservation_UserDriverSettings(bool deviceOptions, DWORD coreKind = kCoreKindNotGiven);
+  explicit CPreservation_UserDriverSettings(bool deviceOptions, DWORD coreKind);
 
   bool Open(CDeviceDescription_PlugIn* description, HANDLE printer, const char* keyword, const char* featureType,
             const char* featureProperty, bool writeCache) override;

@@ -82,7 +82,7 @@ class CPreservation {
 
   // The core kind chooses which keyword map marks the core driver's
   // features; kCoreKindNotGiven takes the process-wide kind.
-  explicit CPreservation(DWORD coreKind = kCoreKindNotGiven) : m_coreKind(coreKind) {}
+  explicit CPreservation(DWORD coreKind) : m_coreKind(coreKind) {}
   virtual ~CPreservation();
   CPreservation(const CPreservation&) = delete;
   CPreservation& operator=(const CPreservation&) = delete;

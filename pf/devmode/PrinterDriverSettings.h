@@ -139,7 +139,7 @@ class CPrinterDriverSettings {
   // keeps the plug-in's private devmode; kCoreKindNotGiven takes the
   // process-wide kind.
   CPrinterDriverSettings(CDeviceDescription_PlugIn* description, HANDLE printer, BYTE* privateDevmode,
-                         DWORD coreKind = kCoreKindNotGiven);
+                         DWORD coreKind);
   virtual ~CPrinterDriverSettings();
   CPrinterDriverSettings(const CPrinterDriverSettings&) = delete;
   CPrinterDriverSettings& operator=(const CPrinterDriverSettings&) = delete;

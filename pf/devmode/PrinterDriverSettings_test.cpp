@@ -126,7 +126,7 @@ TEST_F(PrinterDriverSettingsTest, TheCoreKindComesFromTheOwner) {
   EXPECT_EQ(postScript.FindScopeOf("dmPsCore"), kScopeCount);
   // The layouts in printer data are the PostScript printer's: lay out anew.
   ASSERT_TRUE(DeletePrinterDataValue(Printer(), nullptr, W("FeatureDataCache_ID")));
-  CPrinterDriverSettings processWide(m_description, Printer(), nullptr);
+  CPrinterDriverSettings processWide(m_description, Printer(), nullptr, kCoreKindNotGiven);
   EXPECT_EQ(processWide.GetCoreKind(), kCoreKindUnidrv);
   EXPECT_EQ(processWide.FindScopeOf("dmUnidrvCore"), kScopeCount);
 }

@@ -1,6 +1,8 @@
 #include "pf/devmode/UiDeviceModel.h"
 
+#include <exception>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "pal/printcore/printcore.h"
@@ -72,7 +74,11 @@ HRESULT CUiDeviceModel::Open(HANDLE printer, const DEVMODEW* devmode, DEVMODEW* 
   Close();
   m_manager = m_factory ? m_factory() : MakeUiDeviceModelMgr();
   if (!m_manager) return fail("no device model manager is available");
-  if (description == nullptr) description = CDXDSingleton::GetInstance()->GetDescription(printer);
+  try {
+    if (description == nullptr) description = CDXDSingleton::GetInstance()->GetDescription(printer);
+  } catch (const std::exception& loading) {
+    return fail(std::string("the printer's device description does not load: ") + loading.what());
+  }
   if (description == nullptr) return fail("the printer's device description does not load");
   m_helpers = std::make_unique<Helpers>();
   IUnknown* helper = nullptr;
@@ -100,8 +106,9 @@ HRESULT CUiDeviceModel::Open(HANDLE printer, const DEVMODEW* devmode, DEVMODEW* 
   m_manager->SetPrinter(printer);
   m_manager->SetPrivateDevmode(privatePart);
   m_manager->SetDescriptionAccess(description);
-  const HRESULT opened = m_manager->Open(1);
-  if (FAILED(opened)) return fail("the device model does not open");
+  why.clear();
+  const HRESULT opened = m_manager->Open(1, &why);
+  if (FAILED(opened)) return fail(why.empty() ? "the device model does not open" : why);
   return opened;
 }
 

@@ -21,7 +21,7 @@ constexpr ResourceKind kResourceKinds[] = {
     {"FavoriteName", "*FavoriteName:"},
 };
 
-constexpr const char* kSheets[] = {"DOCPROP", "DEVPROP"};
+constexpr const char* kSheetNames[] = {"DOCPROP", "DEVPROP"};
 
 }  // namespace
 
@@ -147,7 +147,7 @@ bool CRootInterpreter::GetDefaultResourceDll(const std::string& kind, WString& l
 }
 
 bool CRootInterpreter::FindHierarchy(const std::string& sheet, const char* operation, DxdNodeRef& hierarchy) {
-  if (std::find(std::begin(kSheets), std::end(kSheets), sheet) == std::end(kSheets))
+  if (std::find(std::begin(kSheetNames), std::end(kSheetNames), sheet) == std::end(kSheetNames))
     throw std::invalid_argument(operation);
   return m_access->FindNodeByValue(nullptr, "*LayoutHierarchy:", sheet, &hierarchy);
 }

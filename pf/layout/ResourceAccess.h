@@ -13,7 +13,7 @@
 #include <map>
 
 #include <windows.h>
-#include "pf/devmode/CriticalSection2.h"
+#include "pf/common/CriticalSection2.h"
 
 namespace Otpf {
 

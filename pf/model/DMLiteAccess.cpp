@@ -26,7 +26,7 @@ namespace {
 
 constexpr char kFeature[] = "*Feature:";
 constexpr char kOption[] = "*Option:";
-constexpr char kDefaultOption[] = "*DefaultOption:";
+constexpr char kDefaultOptionKey[] = "*DefaultOption:";
 constexpr char kCustomizeFlag[] = "*CustomizeFlag:";
 constexpr char kCustomizedDefault[] = "*CustomizedDefault:";
 constexpr char kGpdMap[] = "*GPDKeywordMap:";
@@ -34,7 +34,7 @@ constexpr char kPpdMap[] = "*PPDKeywordMap:";
 constexpr char kDdmMap[] = "*DdmMap:";
 
 // The feature attributes read from the description.
-constexpr const char* kFeatureAttributes[] = {kDefaultOption, kCustomizeFlag, kGpdMap, kPpdMap, kCustomizedDefault};
+constexpr const char* kFeatureAttributes[] = {kDefaultOptionKey, kCustomizeFlag, kGpdMap, kPpdMap, kCustomizedDefault};
 // The option attributes read from the description.
 constexpr const char* kOptionAttributes[] = {kGpdMap, kDdmMap, kPpdMap};
 
@@ -454,7 +454,7 @@ HRESULT CDMLiteAccess::GetOptionText(const std::string& feature, std::string& op
       return S_OK;
     }
     std::vector<std::string> values;
-    if (SUCCEEDED(ReadFeatureAttribute(feature, kDefaultOption, values)) && !values.empty()) {
+    if (SUCCEEDED(ReadFeatureAttribute(feature, kDefaultOptionKey, values)) && !values.empty()) {
       option = values.front();
       return S_OK;
     }
@@ -560,7 +560,7 @@ HRESULT CDMLiteAccess::EnumOptions(const std::string& feature, std::vector<std::
 
 HRESULT CDMLiteAccess::GetFeatureAttributeValues(const std::string& feature, const std::string& attribute,
                                                  std::vector<std::string>& values) {
-  if (IsCustomized() && attribute == kDefaultOption) {
+  if (IsCustomized() && attribute == kDefaultOptionKey) {
     if (SUCCEEDED(ReadFeatureAttribute(feature, kCustomizedDefault, values))) return S_OK;
   }
   return ReadFeatureAttribute(feature, attribute, values);
@@ -620,7 +620,7 @@ HRESULT CDMLiteAccess::ReadFeatureAttribute(const std::string& feature, const st
       values.emplace_back("None");
       return S_OK;
     }
-    if (attribute == kDefaultOption) {
+    if (attribute == kDefaultOptionKey) {
       text = nullptr;
       hr = m_description->GetKeywordValue(&node, &text, nullptr, kOption, 0);
     }

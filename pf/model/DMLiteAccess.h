@@ -43,7 +43,7 @@ class CDMLiteAccess {
   // lie 32 bytes after it). The core kind chooses the keyword map of core
   // features; without one the process-wide kind is used. Nothing is owned.
   CDMLiteAccess(HANDLE printer, CDeviceDescription_PlugIn* description, DEVMODEW* devmode, BYTE* featureArea,
-                IPrintCoreHelper* coreHelper, DWORD coreKind = kCoreKindNotGiven);
+                IPrintCoreHelper* coreHelper, DWORD coreKind);
   virtual ~CDMLiteAccess();
   CDMLiteAccess(const CDMLiteAccess&) = delete;
   CDMLiteAccess& operator=(const CDMLiteAccess&) = delete;

@@ -38,6 +38,7 @@ class LiteAccessTest : public ottest::MachineRootTest {
                const WString& name = W("P"), DWORD coreKind = kCoreKindUnidrv) {
     // The value store lays out for the process's core: the printer's.
     SetCoreKind(coreKind);
+    m_coreKind = coreKind;
     ASSERT_EQ(ottest::InstallSamplePrinter(name, driver, folder), ERROR_SUCCESS);
     m_printer = std::make_unique<ottest::ScopedPrinter>(name);
     m_description = CDXDSingleton::GetInstance()->GetDescription(Printer());
@@ -49,7 +50,9 @@ class LiteAccessTest : public ottest::MachineRootTest {
   }
 
   // The value store writes the layout tables for the description's stamp.
-  void WriteFreshTables() { CPrinterDriverSettings settings(m_description, Printer(), m_devmode.Private()); }
+  void WriteFreshTables() {
+    CPrinterDriverSettings settings(m_description, Printer(), m_devmode.Private(), m_coreKind);
+  }
   void MakeTablesStale() {
     ASSERT_TRUE(WritePrinterDataDword(Printer(), nullptr, kCacheId, m_description->GetStamp() + 1));
   }
@@ -65,7 +68,7 @@ class LiteAccessTest : public ottest::MachineRootTest {
   // The value store's answer; with an event kind, after loading the
   // stores that event reads.
   std::string StoreText(const char* feature, DWORD loadEvent = kLoadNone) {
-    CPrinterDriverSettings settings(m_description, Printer(), nullptr);
+    CPrinterDriverSettings settings(m_description, Printer(), nullptr, m_coreKind);
     if (loadEvent != kLoadNone) settings.LoadScopes(Printer(), loadEvent);
     std::string text;
     const DWORD size = static_cast<DWORD>(m_devmode.bytes.size());
@@ -78,6 +81,7 @@ class LiteAccessTest : public ottest::MachineRootTest {
   std::unique_ptr<ottest::ScopedPrinter> m_printer;
   CDeviceDescription_PlugIn* m_description = nullptr;
   ottest::BuiltDevmode m_devmode;
+  DWORD m_coreKind = kCoreKindUnidrv;
 };
 
 struct Place {
@@ -336,7 +340,7 @@ TEST_F(LiteAccessTest, AnswersAsTheValueStoreOnEverySample) {
     {
       // Each printer-data and devmode feature set to its last option, then
       // saved as the printer's properties are.
-      CPrinterDriverSettings settings(m_description, Printer(), m_devmode.Private());
+      CPrinterDriverSettings settings(m_description, Printer(), m_devmode.Private(), coreKind);
       auto access = Access(nullptr, coreKind, true);
       const DWORD size = static_cast<DWORD>(m_devmode.bytes.size());
       for (const auto* layout : {&access->GetDevmodeLayout(), &access->GetPrinterDataLayout()}) {

@@ -478,7 +478,7 @@ class DataMgrSampleTest : public ottest::MachineRootTest {
     m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
     m_description = CDXDSingleton::GetInstance()->GetDescription(m_printer->Get());
     ASSERT_NE(m_description, nullptr);
-    ASSERT_EQ(m_models.CreatePlugInModel(m_description, nullptr, m_printer->Get()), S_OK);
+    ASSERT_EQ(m_models.CreatePlugInModel(m_description, nullptr, m_printer->Get(), kCoreKindUnidrv), S_OK);
   }
   CDeviceModel* Model() { return m_models.GetModel(kModelKindDescription); }
 

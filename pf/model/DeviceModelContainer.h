@@ -38,7 +38,7 @@ class CDeviceModelContainer {
   // given the private devmode part. The core kind goes to the model's value
   // store (kCoreKindNotGiven: the process-wide kind).
   virtual HRESULT CreatePlugInModel(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer,
-                                    DWORD coreKind = kCoreKindNotGiven);
+                                    DWORD coreKind);
   virtual void CreatePublicModel(DEVMODEW* devmode);
   // The model of the kind, or null.
   virtual CDeviceModel* GetModel(DWORD kind);

@@ -28,6 +28,7 @@ namespace Otpf {
 class CDDAttribute;
 class CDeviceDescription_PlugIn;
 class CFinalSolutionsInfo;
+class CForm;
 class CSwbInfo;
 struct DevmodeEmulationConfig;
 
@@ -46,8 +47,9 @@ class IDeviceModelMgr {
   virtual void SetPublicDevmode(DEVMODEW* devmode) = 0;
   virtual void SetPrivateDevmode(BYTE* privatePart) = 0;
   // Builds the feature map at the first call; later calls re-bind the
-  // stored inputs to the models.
-  virtual HRESULT Open(DWORD mode) = 0;
+  // stored inputs to the models. A failure says why in `why`, when given,
+  // in words for the person (the description's own message included).
+  virtual HRESULT Open(DWORD mode, std::string* why = nullptr) = 0;
 
   // Reading and changing options.
   // The feature's value as bytes; `size` in: the buffer's size, out: the
@@ -170,6 +172,10 @@ class IDeviceModelMgr {
   virtual DWORD GetOpenMode() = 0;
   virtual bool IsDevmodeEmulation() = 0;
   virtual CSwbInfo* GetSwbInfo() = 0;
+  // The manager's own forms front (CManagerForms), bound to it at each
+  // call: its printer, decimal comma and description's form limits. Null
+  // for a manager that keeps no forms.
+  virtual CForm* GetForms() = 0;
   // Whether the driver is customised, as found at the first open.
   virtual bool GetCustomizeState() = 0;
 

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <type_traits>
+#include <utility>
 
+#include "pf/common/DebugTrace.h"
 #include "pf/common/DriverInfo.h"
 #include "pf/common/FeatureNames.h"
 #include "pf/common/TextHelpers.h"
@@ -134,7 +137,11 @@ void CDeviceModelMgr::Rebind() {
   m_container.AttachPrivateDevmode(m_privatePart);
 }
 
-HRESULT CDeviceModelMgr::Open(DWORD mode) {
+HRESULT CDeviceModelMgr::Open(DWORD mode, std::string* why) {
+  auto fail = [why](std::string text) {
+    if (why != nullptr) *why = std::move(text);
+    return E_FAIL;
+  };
   m_opened = 0;
   m_openMode = static_cast<BYTE>(mode);
   if (!m_featureNames.empty()) {
@@ -153,13 +160,13 @@ HRESULT CDeviceModelMgr::Open(DWORD mode) {
   try {
     if (m_description != nullptr &&
         FAILED(m_container.CreatePlugInModel(m_description, m_privatePart, m_printer, m_coreKind)))
-      return E_FAIL;
-  } catch (const std::exception&) {
-    return E_FAIL;
+      return fail("the description's settings cannot be laid out");
+  } catch (const std::exception& error) {
+    return fail(std::string("the description's settings cannot be laid out: ") + error.what());
   }
   CDriverCustomizeInfo customize(this, nullptr, m_printer);
   m_customizeState = customize.IsCustomized() ? 1 : 0;
-  if (FAILED(BuildFeatureMap())) return E_FAIL;
+  if (std::string mapWhy; FAILED(BuildFeatureMap(mapWhy))) return fail(std::move(mapWhy));
   if (!m_swbInfo) m_swbInfo = std::make_unique<CSwbInfo>(this);
   if (!m_preConfigRead) {
     m_preConfigRead = true;
@@ -186,16 +193,24 @@ void CDeviceModelMgr::AddFeature(std::unique_ptr<CFeature> feature) {
   m_features.try_emplace(name, std::move(feature));
 }
 
-HRESULT CDeviceModelMgr::BuildFeatureMap() {
+HRESULT CDeviceModelMgr::BuildFeatureMap(std::string& why) {
   CDeviceModel* description = Model(kModelKindDescription);
   CDeviceModel* core = Model(kModelKindCore);
-  if (description == nullptr || core == nullptr) return E_FAIL;
+  why = description == nullptr ? "the device model was given no description"
+        : core == nullptr      ? "the device model was given no print core"
+                               : "";
+  if (!why.empty()) return E_FAIL;
   std::vector<DxdNodeRef> keys;
-  if (description->PrepareFeatureKeys(keys) != S_OK) return E_FAIL;
+  if (description->PrepareFeatureKeys(keys) != S_OK) {
+    why = "the description's features cannot be listed";
+    return E_FAIL;
+  }
   DxdValueArray coreNames = nullptr;
   DWORD coreCount = 0;
-  if (core->EnumFeatures(&coreNames, &coreCount) != S_OK || (coreCount != 0 && coreNames == nullptr))
+  if (core->EnumFeatures(&coreNames, &coreCount) != S_OK || (coreCount != 0 && coreNames == nullptr)) {
+    why = "the print core does not list its features";
     return E_FAIL;
+  }
 
   const bool uniCore = m_container.IsUniCore();
   const char* mapAttribute = uniCore ? "*GPDKeywordMap:" : "*PPDKeywordMap:";
@@ -296,6 +311,7 @@ DWORD CDeviceModelMgr::GetEventKind() { return m_eventKind; }
 void CDeviceModelMgr::SetEventKind(DWORD kind) { m_eventKind = kind; }
 DWORD CDeviceModelMgr::GetOpenMode() { return m_openMode; }
 CSwbInfo* CDeviceModelMgr::GetSwbInfo() { return m_swbInfo.get(); }
+CForm* CDeviceModelMgr::GetForms() { return m_forms.Get(this); }
 bool CDeviceModelMgr::GetCustomizeState() { return m_customizeState != 0; }
 const DevmodeEmulationConfig* CDeviceModelMgr::GetPreConfig() { return m_preConfig.get(); }
 IPrintCoreHelperPS* CDeviceModelMgr::GetPsCoreHelper() { return m_psHelper; }
@@ -865,7 +881,8 @@ CDeviceDescription_PlugIn* CDeviceModelMgr::PrinterDescription() {
   if (m_description != nullptr) return m_description;
   try {
     return CDXDSingleton::GetInstance()->GetDescription(m_printer);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    DebugTracePrintf("otpf: the printer's description does not load: %s", error.what());
     return nullptr;
   }
 }
@@ -919,7 +936,7 @@ void CDeviceModelMgr::ApplyPerfectBindingRule() {
   facade.SetDeviceModelMgr(this);
   facade.SetLayoutHandler(&layout);
   facade.SetConstraintHandler(m_cstHandler.get());
-  if (CForm* forms = CForm::GetInstance(this)) forms->Reload();
+  if (CForm* forms = CForm::Of(this)) forms->Reload();
 
   if (ArePerfectBindingSizesUnusable(&facade)) ResetPerfectBindingTab(&facade);
 }

@@ -21,6 +21,7 @@
 
 #include "pf/common/CoreKind.h"
 #include "pf/devmode/DevmodeEmulation.h"
+#include "pf/devmode/Form.h"
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/LoadEvent.h"
@@ -44,7 +45,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   void SetPrivateDevmode(BYTE* privatePart) override;
   // E_FAIL, the opened flag clear, when the description model or the core
   // model is missing or either cannot list its features.
-  HRESULT Open(DWORD mode) override;
+  HRESULT Open(DWORD mode, std::string* why = nullptr) override;
 
   HRESULT GetBinaryValue(const char* feature, BYTE* buffer, DWORD* size) override;
   HRESULT GetOptionWide(const std::string& feature, WString& option) override;
@@ -123,6 +124,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   DWORD GetOpenMode() override;
   bool IsDevmodeEmulation() override;
   CSwbInfo* GetSwbInfo() override;
+  CForm* GetForms() override;
   bool GetCustomizeState() override;
 
   HRESULT Reopen(DWORD mode) override;
@@ -197,7 +199,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   CDeviceDescription_PlugIn* PrinterDescription();
 
  private:
-  HRESULT BuildFeatureMap();
+  HRESULT BuildFeatureMap(std::string& why);
   void Rebind();
   // Puts the feature under its name unless the name is taken.
   void AddFeature(std::unique_ptr<CFeature> feature);
@@ -224,6 +226,7 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   WORD m_callerValue16 = 0;
   DWORD m_callerValue32 = 0;
   std::unique_ptr<CSwbInfo> m_swbInfo;
+  CManagerForms m_forms;
   DevmodeEmulationConfigPtr m_preConfig;
   bool m_preConfigRead = false;
   BYTE m_openMode = 0;

@@ -273,7 +273,9 @@ TEST_F(ManagerMap, OpensOnceRebindsLaterAndNeedsACore) {
   CDeviceModelMgr bare;
   bare.SetDescriptionAccess(m_description.get());
   bare.SetPrivateDevmode(m_private.data());
-  EXPECT_EQ(bare.Open(1), E_FAIL);
+  std::string why;
+  EXPECT_EQ(bare.Open(1, &why), E_FAIL);
+  EXPECT_EQ(why, "the device model was given no print core");
   EXPECT_FALSE(bare.IsOpened());
   EXPECT_TRUE(FeatureList(bare).empty());
   bare.SetUniCoreHelper(&m_core);
@@ -286,7 +288,8 @@ TEST_F(ManagerMap, OpensOnceRebindsLaterAndNeedsACore) {
   CDeviceModelMgr failing;
   failing.SetDescriptionAccess(m_description.get());
   failing.SetPsCoreHelper(&broken);
-  EXPECT_EQ(failing.Open(1), E_FAIL);
+  EXPECT_EQ(failing.Open(1, &why), E_FAIL);
+  EXPECT_EQ(why, "the print core does not list its features");
 }
 
 TEST_F(ManagerMap, EachManagerKeepsTheCoreKindOfItsHelper) {

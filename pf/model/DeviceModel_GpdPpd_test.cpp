@@ -279,7 +279,7 @@ TEST_F(CoreModelOnSamplePrinter, PostScriptModel) {
   CDXDSingleton singleton;
   CDeviceDescription_PlugIn* description = singleton.GetDescription(m_printer->Get());
   ASSERT_NE(description, nullptr);
-  CDeviceModel_PlugIn plugIn(description, nullptr, m_printer->Get());
+  CDeviceModel_PlugIn plugIn(description, nullptr, m_printer->Get(), kCoreKindPostScript);
   DxdValueArray list = nullptr;
   DWORD count = 0;
   ASSERT_EQ(plugIn.EnumOptions("PDLKind", &list, &count), S_OK);

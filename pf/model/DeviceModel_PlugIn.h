@@ -33,7 +33,7 @@ class CDeviceModel_PlugIn : public CDeviceModel {
   // Throws std::invalid_argument without a description. The core kind goes
   // to the value store (kCoreKindNotGiven: the process-wide kind).
   CDeviceModel_PlugIn(CDeviceDescription_PlugIn* description, BYTE* privatePart, HANDLE printer,
-                      DWORD coreKind = kCoreKindNotGiven);
+                      DWORD coreKind);
   ~CDeviceModel_PlugIn() override;
 
   HRESULT PrepareFeatureKeys(std::vector<DxdNodeRef>& keys) override;

@@ -14,6 +14,7 @@
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/devmode/PrivateDevmode.h"
+#include "pf/devmode/UiDeviceModel.h"
 #include "pf/layout/LayoutTestSupport.h"
 #include "pal/base/machine.h"
 #include "tests/support/MachineRoot.h"
@@ -60,7 +61,8 @@ class PlugInModelSampleTest : public ottest::MachineRootTest {
     m_printer = std::make_unique<ottest::ScopedPrinter>(W("P"));
     m_description = m_singleton.GetDescription(m_printer->Get());
     ASSERT_NE(m_description, nullptr);
-    m_model = std::make_unique<CDeviceModel_PlugIn>(m_description, nullptr, m_printer->Get());
+    m_model = std::make_unique<CDeviceModel_PlugIn>(m_description, nullptr, m_printer->Get(),
+                                                    GetPrinterCoreKind(m_printer->Get()));
   }
 
   Answer Feature(const char* feature, const char* attribute) {
@@ -356,7 +358,7 @@ TEST_F(PlugInModelValueTest, AValueLandsInTheStoreOfItsScopeAndReadsBackInAnothe
   // The devmode value lies in the private devmode's data area: another
   // model over the same bytes reads it.
   EXPECT_NE(m_private, before);
-  CDeviceModel_PlugIn other(m_description, m_private.data(), m_printer->Get());
+  CDeviceModel_PlugIn other(m_description, m_private.data(), m_printer->Get(), GetPrinterCoreKind(m_printer->Get()));
   EXPECT_EQ(Get(other, "JobType"), "SecurePrint");
 
   // Not saved yet: the other process reads the stores' values.
@@ -368,7 +370,7 @@ TEST_F(PlugInModelValueTest, AValueLandsInTheStoreOfItsScopeAndReadsBackInAnothe
   EXPECT_EQ(ReadInPeer(0, {"NoSuchFeature"}), "NoSuchFeature!\n");
 
   // And this process loads them back into a fresh model.
-  CDeviceModel_PlugIn fresh(m_description, nullptr, m_printer->Get());
+  CDeviceModel_PlugIn fresh(m_description, nullptr, m_printer->Get(), GetPrinterCoreKind(m_printer->Get()));
   ASSERT_EQ(fresh.LoadPreservedValues(m_printer->Get(), 0), S_OK);
   EXPECT_EQ(Get(fresh, "Units"), "Inches");
   EXPECT_EQ(Get(fresh, "BannerSheet"), "StartPage");
@@ -467,7 +469,7 @@ TEST_F(PlugInModelValueTest, BinaryValuesAsHexadecimalText) {
 
 TEST(PlugInModel, NeedsADescription) {
   try {
-    CDeviceModel_PlugIn model(nullptr, nullptr, nullptr);
+    CDeviceModel_PlugIn model(nullptr, nullptr, nullptr, kCoreKindUnidrv);
     FAIL() << "made without a description";
   } catch (const std::invalid_argument& error) {
     EXPECT_STREQ(error.what(), "CDeviceModel_PlugIn");
@@ -489,7 +491,7 @@ class PlugInModelTextTest : public ottest::MachineRootTest {
     layouttest::WriteModule(W("C:\\dxd\\strings.dll"),
                             layouttest::StringModule({{100, u"Hundred"}, {200, u"Gr\u00f6\u00dfe"}}));
     m_description = layouttest::LoadDescription(std::string(kResources) + text);
-    m_model = std::make_unique<CDeviceModel_PlugIn>(m_description.get(), nullptr, nullptr);
+    m_model = std::make_unique<CDeviceModel_PlugIn>(m_description.get(), nullptr, nullptr, kCoreKindUnidrv);
   }
   Answer Option(const char* feature, const char* option, const char* attribute) {
     Answer a;

@@ -155,7 +155,7 @@ const std::vector<PaperFormRecord>& CFeature_PaperSize::GetCustomForms() {
 }
 
 bool CFeature_PaperSize::EnumFrontForms(std::vector<PaperFormRecord>& forms, DWORD switches, bool alternate) {
-  CForm* front = CForm::GetInstance(Owner());
+  CForm* front = CForm::Of(Owner());
   return front != nullptr && front->EnumForms(forms, switches, alternate);
 }
 

@@ -361,7 +361,6 @@ class PaperSizeOnSample : public ottest::MachineRootTest, protected ottest::Samp
  protected:
   void TearDown() override {
     m_owner.Forget();
-    CForm::DestroyInstance();
     CloseModels();
   }
 
@@ -402,9 +401,9 @@ class PaperSizeOnSample : public ottest::MachineRootTest, protected ottest::Samp
     record.name = name;
     record.width = width;
     record.length = length;
-    ASSERT_TRUE(CForm::GetInstance(&m_owner)->AddForm(record)) << WideToUtf8(name);
+    ASSERT_TRUE(CForm::Of(&m_owner)->AddForm(record)) << WideToUtf8(name);
   }
-  void ReloadForms() { CForm::GetInstance(&m_owner)->Reload(); }
+  void ReloadForms() { CForm::Of(&m_owner)->Reload(); }
   // The key of the custom form with that name.
   std::string KeyOf(const WString& name) {
     List(Paper());  // a list reloads the custom forms

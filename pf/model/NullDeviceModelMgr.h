@@ -20,7 +20,7 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
   void SetDescriptionAccess(CDeviceDescription_PlugIn*) override {}
   void SetPublicDevmode(DEVMODEW*) override {}
   void SetPrivateDevmode(BYTE*) override {}
-  HRESULT Open(DWORD) override { return E_FAIL; }
+  HRESULT Open(DWORD, std::string*) override { return E_FAIL; }
 
   HRESULT GetBinaryValue(const char*, BYTE*, DWORD*) override { return E_FAIL; }
   HRESULT GetOptionWide(const std::string&, WString&) override { return E_FAIL; }
@@ -107,6 +107,7 @@ class CNullDeviceModelMgr : public IDeviceModelMgr {
   DWORD GetOpenMode() override { return 0; }
   bool IsDevmodeEmulation() override { return false; }
   CSwbInfo* GetSwbInfo() override { return nullptr; }
+  CForm* GetForms() override { return nullptr; }
   bool GetCustomizeState() override { return false; }
 
   HRESULT Reopen(DWORD) override { return E_FAIL; }

@@ -3,8 +3,11 @@
 #include "render/engine/JobControl.h"
 
 #include <memory>
+#include <string>
 
+#include <debugapi.h>
 #include "pf/common/LocaleHelpers.h"
+#include "pf/common/TextHelpers.h"
 #include "pf/ddm/PropertyIds.h"
 #include "render/base/EngineUtil.h"
 #include "render/base/KeywordReaders.h"
@@ -55,11 +58,26 @@ int FlushLastSheetSide(EngineOutput& out) {
   JobSettings& settings = out.Settings();
   PageLayout& layout = out.Layout();
   if (!settings.backCover) return 0;
-  int rc = SeqResetWriterState(out, false);
-  if (settings.backCoverTray == layout.tray) rc |= SeqEndSheetSide(out, settings.backCoverTray, kBackFaceCoverTray);
-  rc |= SeqWriteBlankPage(out, settings.backCoverTray);
+  int rc = SeqStep(out, "SeqResetWriterState", SeqResetWriterState(out, false));
+  if (settings.backCoverTray == layout.tray)
+    rc |= SeqStep(out, "SeqEndSheetSide", SeqEndSheetSide(out, settings.backCoverTray, kBackFaceCoverTray));
+  rc |= SeqStep(out, "SeqWriteBlankPage", SeqWriteBlankPage(out, settings.backCoverTray));
   ++out.Job().blankSheets;
   return rc;
+}
+
+// A failed job says which of its steps failed first, in the field trace
+// and to the debugger: its steps' results are joined, and the result alone
+// cannot say. The context's next failure is told afresh.
+void ReportFailedJob(EnginePdev* context, const char* what) {
+  EngineOutput* out = EngineOutput::Of(context);
+  std::string line = std::string("otrender: ") + what + " failed";
+  if (out != nullptr && out->Job().failedStep != nullptr) {
+    line += std::string(" at its step ") + out->Job().failedStep;
+    out->Job().failedStep = nullptr;
+  }
+  TraceWriteLine(Otpf::Utf8ToWide(line).c_str());
+  OutputDebugStringA((line + "\n").c_str());
 }
 
 // Windows compares names without case.
@@ -81,6 +99,7 @@ int JobStartDoc(EnginePdev* context, HANDLE printer) {
   if (out->JobOptReadPrintModes(SeqGetPdlVersion(out)) != 0) return -1;
   context->pageState.storeFlags = keptMarker;
   context->printer = printer;
+  out->Job().failedStep = nullptr;
   FontSubSelectTable(out);
   out->ClearJob();
   FreeStream(context);
@@ -100,7 +119,9 @@ int JobOpenOutput(EnginePdev* context, LPCWSTR documentName) {
   int rc = writer ? 0 : -1;
   context->writer = writer.release();
   if (rc == 0)
-    rc = out->OpenRasterJob(static_cast<uint16_t>(PropNumber(context, kPropRasterMethod)), context->resourceModule);
+    rc = SeqStep(
+        *out, "OpenRasterJob",
+        out->OpenRasterJob(static_cast<uint16_t>(PropNumber(context, kPropRasterMethod)), context->resourceModule));
   // The registry base key stays with this job's context: another job of
   // the process keeps its own.
   WString key;
@@ -108,7 +129,7 @@ int JobOpenOutput(EnginePdev* context, LPCWSTR documentName) {
   // The records of the work files go under it: the purge as the output
   // attaches finds what a job that never reached its end left behind.
   TempRegTakeBaseKey(*out);
-  if (rc == 0) rc = SeqTrace(*out, nullptr, kTraceRestartClock);
+  if (rc == 0) rc = SeqStep(*out, "SeqTrace", SeqTrace(*out, nullptr, kTraceRestartClock));
   if (rc == 0) RcmpBindCompressor(*out);
   context->pageState.flags = kSeqOutputOpen;
   context->pageState.storeFlags = 0;
@@ -124,21 +145,22 @@ int JobBeginJob(EnginePdev* context) {
       (context->pageState.storeFlags & kPageStoreKept) == kPageStoreKept)
     return -1;
   context->pageState.flags |= kSeqJobBegun;
-  int rc = SeqBeginJob(*out);
+  int rc = SeqStep(*out, "SeqBeginJob", SeqBeginJob(*out));
   context->snapshot = context->settings;
-  if (rc == 0) rc = SeqResetWriterState(*out, true);
+  if (rc == 0) rc = SeqStep(*out, "SeqResetWriterState", SeqResetWriterState(*out, true));
   JobSettings& settings = context->settings;
   if (settings.saveMode) settings.storeWholeDocument = 1;
-  if (rc == 0) rc = JobOpenMarkingFile(context);
+  if (rc == 0) rc = SeqStep(*out, "JobOpenMarkingFile", JobOpenMarkingFile(context));
   if (rc == 0 && !settings.saveMode) {
-    if (!settings.headerDeferred) rc = SeqWriteJobHeader(*out);
+    if (!settings.headerDeferred) rc = SeqStep(*out, "SeqWriteJobHeader", SeqWriteJobHeader(*out));
     if (rc == 0 && settings.frontCoverMode == 2 && !settings.storeWholeDocument) {
-      rc |= SeqWriteBlankPage(*out, settings.coverTray);
-      rc |= SeqEndSheetSide(*out, settings.coverTray, kBackFaceCoverTray);
+      rc |= SeqStep(*out, "SeqWriteBlankPage", SeqWriteBlankPage(*out, settings.coverTray));
+      rc |= SeqStep(*out, "SeqEndSheetSide", SeqEndSheetSide(*out, settings.coverTray, kBackFaceCoverTray));
       ++out->Job().blankSheets;
     }
   }
   if (rc != 0) {
+    ReportFailedJob(context, "the job's begin");
     JobAbortDoc(context);
     return -1;
   }
@@ -161,20 +183,24 @@ int JobStartPage(EnginePdev* context) {
   }
   if ((context->pageState.flags & kSeqPageStarted) != 0) return -1;
   if ((context->pageState.flags & kSeqPaperChanged) != 0) {
-    rc |= SeqGetLogicalPaper(*out, context->layout.logical, context->layout.pageOrientation,
-                             context->pageState.customPaper);
-    if (context->settings.perPagePaper) rc |= SeqGetPhysicalPaper(*out, context->layout.physical);
+    rc |= SeqStep(*out, "SeqGetLogicalPaper",
+                  SeqGetLogicalPaper(*out, context->layout.logical, context->layout.pageOrientation,
+                                     context->pageState.customPaper));
+    if (context->settings.perPagePaper)
+      rc |= SeqStep(*out, "SeqGetPhysicalPaper", SeqGetPhysicalPaper(*out, context->layout.physical));
     context->pageState.flags &= ~kSeqPaperChanged;
   }
-  if ((context->pageState.flags & kSeqPageOpen) == 0) rc |= SeqStartLogicalPage(*out);
+  if ((context->pageState.flags & kSeqPageOpen) == 0)
+    rc |= SeqStep(*out, "SeqStartLogicalPage", SeqStartLogicalPage(*out));
   context->pageState.flags |= kSeqPageStarted;
   ClipCacheReset(out->Clip());
-  rc |= SeqTrace(*out, "StartPage", kTraceElapsed);
-  if (context->settings.recallMode) rc |= SeqWriteRecallName(*out);
-  rc |= SeqWritePageMatrix(*out);
-  rc |= SeqWriteRenderFlags(*out);
+  rc |= SeqStep(*out, "SeqTrace", SeqTrace(*out, "StartPage", kTraceElapsed));
+  if (context->settings.recallMode) rc |= SeqStep(*out, "SeqWriteRecallName", SeqWriteRecallName(*out));
+  rc |= SeqStep(*out, "SeqWritePageMatrix", SeqWritePageMatrix(*out));
+  rc |= SeqStep(*out, "SeqWriteRenderFlags", SeqWriteRenderFlags(*out));
   if (context->settings.transposeImages) SeqDecideImageRotation(*out);
   if (rc != 0) {
+    ReportFailedJob(context, "the page's start");
     JobAbortDoc(context);
     return -1;
   }
@@ -204,42 +230,45 @@ int JobEndDoc(EnginePdev* context) {
   JobSettings& settings = context->settings;
   int rc = 0;
   if (state.flags & kSeqPageStarted) {
-    rc |= SeqTrace(*out, "EndJob without EndPage", kTraceElapsed);
-    rc |= SeqEndLogicalPage(*out);
+    rc |= SeqStep(*out, "SeqTrace", SeqTrace(*out, "EndJob without EndPage", kTraceElapsed));
+    rc |= SeqStep(*out, "SeqEndLogicalPage", SeqEndLogicalPage(*out));
     if (state.flags & kSeqPageStarted) rc = -1;
   }
   if (state.flags & kSeqPageOpen) {
-    rc |= SeqTrace(*out, "EndJob with left Nup", kTraceElapsed);
-    rc |= SeqEndPhysicalPage(*out);
+    rc |= SeqStep(*out, "SeqTrace", SeqTrace(*out, "EndJob with left Nup", kTraceElapsed));
+    rc |= SeqStep(*out, "SeqEndPhysicalPage", SeqEndPhysicalPage(*out));
     if (state.flags & kSeqPageOpen) rc = -1;
   }
-  if (rc == 0 && SeqNeedsBlankBackFace(*out, kBackFaceJobEnd)) rc |= SeqSkipDuplexBackFace(*out, true);
+  if (rc == 0 && SeqNeedsBlankBackFace(*out, kBackFaceJobEnd))
+    rc |= SeqStep(*out, "SeqSkipDuplexBackFace", SeqSkipDuplexBackFace(*out, true));
   if ((state.flags & kSeqJobBegun) != 0) {
     if (PageStoreIsOpen(*out)) {
       if (settings.saveMode) {
-        rc |= SeqEndStoredDocument(*out);
+        rc |= SeqStep(*out, "SeqEndStoredDocument", SeqEndStoredDocument(*out));
       } else {
-        if (settings.headerDeferred) rc |= SeqWriteJobHeader(*out);
-        if (settings.storeWholeDocument) rc |= SeqFlushSheets(*out);
-        else if (settings.bookletMode) rc |= SeqFlushBooklet(*out);
-        rc |= SeqWriteJobEnd(*out);
+        if (settings.headerDeferred) rc |= SeqStep(*out, "SeqWriteJobHeader", SeqWriteJobHeader(*out));
+        if (settings.storeWholeDocument)
+          rc |= SeqStep(*out, "SeqFlushSheets", SeqFlushSheets(*out));
+        else if (settings.bookletMode)
+          rc |= SeqStep(*out, "SeqFlushBooklet", SeqFlushBooklet(*out));
+        rc |= SeqStep(*out, "SeqWriteJobEnd", SeqWriteJobEnd(*out));
       }
-      rc |= PageStoreEndJob(*out);
+      rc |= SeqStep(*out, "PageStoreEndJob", PageStoreEndJob(*out));
     } else {
-      rc |= FlushLastSheetSide(*out);
-      rc |= SeqWriteJobEnd(*out);
+      rc |= SeqStep(*out, "FlushLastSheetSide", FlushLastSheetSide(*out));
+      rc |= SeqStep(*out, "SeqWriteJobEnd", SeqWriteJobEnd(*out));
     }
-    rc |= JobMarkDocument(context);
+    rc |= SeqStep(*out, "JobMarkDocument", JobMarkDocument(context));
     if (context->directFax) {
       const WCHAR* path = out->PropGetString(kPropTemporaryFile);
       if (path != nullptr && path[0] != 0 && JobDeleteTemporaryFile(path) != 0) rc = -1;
     }
-    rc |= OutClose(context->stream);
-    if (rc == 0) rc = SeqRunDocMonitor(*out);
+    rc |= SeqStep(*out, "OutClose", OutClose(context->stream));
+    if (rc == 0) rc = SeqStep(*out, "SeqRunDocMonitor", SeqRunDocMonitor(*out));
   } else {
-    rc |= OutClose(context->stream);
+    rc |= SeqStep(*out, "OutClose", OutClose(context->stream));
   }
-  rc |= SeqFreeJobResources(*out);
+  rc |= SeqStep(*out, "SeqFreeJobResources", SeqFreeJobResources(*out));
   context->escape.layoutApplied = 0;
   state.flags &= ~(kSeqOutputOpen | kSeqJobBegun);
   return rc != 0 ? -1 : 0;
@@ -268,8 +297,8 @@ int JobAbortDoc(EnginePdev* context) {
   EngineOutput* out = EngineOutput::Of(context);
   if (out == nullptr || Aborted(context) || !OutputOpen(context)) return -1;
   context->pageState.flags |= kSeqAborted;
-  int rc = context->stream != nullptr ? OutClose(context->stream) : -1;
-  rc |= SeqFreeJobResources(*out);
+  int rc = context->stream != nullptr ? SeqStep(*out, "OutClose", OutClose(context->stream)) : -1;
+  rc |= SeqStep(*out, "SeqFreeJobResources", SeqFreeJobResources(*out));
   context->pageState.flags &= ~(kSeqOutputOpen | kSeqJobBegun);
   return rc != 0 ? -1 : 0;
 }
@@ -318,10 +347,12 @@ BOOL JobDocumentStarted(EnginePdev* context, LPCWSTR documentName, DWORD jobId) 
   if (jobId != 0) context->jobId = jobId;
   BOOL result = TRUE;
   if ((context->stateFlags & kStateTakenOver) == 0) {
-    int rc = JobStartDoc(context, context->printer);
-    if (rc == 0) rc = JobOpenOutput(context, documentName);
+    EngineOutput* out = EngineOutput::Of(context);
+    int rc = out == nullptr ? -1 : SeqStep(*out, "JobStartDoc", JobStartDoc(context, context->printer));
+    if (rc == 0) rc = SeqStep(*out, "JobOpenOutput", JobOpenOutput(context, documentName));
     context->stateFlags &= ~(kStateJobBegun | kStatePagePending);
     if (rc != 0) {
+      ReportFailedJob(context, "the document's start");
       context->stateFlags |= kStateStartFailed;
       result = FALSE;
     }
@@ -355,8 +386,12 @@ BOOL JobPageSent(EnginePdev* context) {
   if (!Aborted(context) && (state.flags & kSeqJobBegun) != 0) first = out->RasFlushPendingImages(0) == 0;
   BOOL sequenced = FALSE;
   if (!Aborted(context) && context->writer != nullptr) {
-    if (SeqEndLogicalPage(*out) == 0) sequenced = TRUE;
-    else JobAbortDoc(context);
+    if (SeqStep(*out, "SeqEndLogicalPage", SeqEndLogicalPage(*out)) == 0) {
+      sequenced = TRUE;
+    } else {
+      ReportFailedJob(context, "the page's end");
+      JobAbortDoc(context);
+    }
   }
   context->stateFlags &= ~kStatePagePending;
   return first && sequenced;
@@ -374,6 +409,7 @@ BOOL JobDocumentEnded(EnginePdev* context, FLONG flags) {
   } else if (context->stateFlags & kStateJobBegun) {
     rc = JobEndDoc(context);
   }
+  if (rc != 0) ReportFailedJob(context, flags == ED_ABORTDOC ? "the job's abort" : "the job's end");
   JobCloseOutput(context);
   context->stateFlags &= ~(kStateDocumentStarted | kStatePropCacheValid | kStateJobBegun | kStateTakenOver);
   if (rc != 0) {

@@ -375,11 +375,11 @@ int EngineOutput::PageReplaySheet(uint16_t page, uint32_t flags, const ReplayMat
   if (page == otherPage) return -1;
   const uint16_t second = otherPage >= 0 ? static_cast<uint16_t>(otherPage) : kNoPageBit;
   uint8_t byte = 1;
-  int rc = PageSelectColorMode(&m_context, byte, page, second, colorMode);
+  int rc = SeqStep(*this, "PageSelectColorMode", PageSelectColorMode(&m_context, byte, page, second, colorMode));
   m_replay.colorByte = byte;
   m_replay.overrideByte = mediaCode;
   m_replay.matrices = matrices;
-  rc |= PageReplayRecords(page, flags);
+  rc |= SeqStep(*this, "PageReplayRecords", PageReplayRecords(page, flags));
   m_replay = ReplaySide{};
   return rc != 0 ? -1 : 0;
 }
@@ -388,9 +388,9 @@ int EngineOutput::PageFlushStoredSheet() {
   const PageState& state = m_context.pageState;
   if (state.storedPages != 0) return -1;
   const uint16_t page = state.firstStoredPage;
-  int rc = PageStoreEndPage(*this, page);
-  rc |= PageReplaySheet(page, kReplayPageBegin, nullptr, -1, 0, -1);
-  rc |= PageStoreEndJob(*this);
+  int rc = SeqStep(*this, "PageStoreEndPage", PageStoreEndPage(*this, page));
+  rc |= SeqStep(*this, "PageReplaySheet", PageReplaySheet(page, kReplayPageBegin, nullptr, -1, 0, -1));
+  rc |= SeqStep(*this, "PageStoreEndJob", PageStoreEndJob(*this));
   return rc != 0 ? -1 : 0;
 }
 

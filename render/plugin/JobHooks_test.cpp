@@ -11,7 +11,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <debugapi.h>
 #include <shlobj.h>
 #include <winspool.h>
 #include "pal/base/machine.h"
@@ -212,8 +214,14 @@ TEST_F(JobHooksRun, AFailedEndOfJobIsReportedAndDrawingAfterAFailedStartFails) {
   // The spool job ends under the engine: its trailer cannot be written.
   ASSERT_TRUE(EndDocPrinter(m_printer->Get()));
   SetLastError(0);
+  pal::ClearDebugOutput();
   EXPECT_FALSE(DrvEndDoc(&m_surface, 0));
   EXPECT_NE(GetLastError(), 0u);
+  // The debugger is told the first step that failed; the later ones that
+  // the end still ran are not named.
+  const std::vector<WString> lines = pal::DebugOutput();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], W("otrender: the job's end failed at its step OutClose\n"));
 
   // Without output a page start fails, and so does every later drawing call.
   EnginePdev* context = Context();

@@ -104,7 +104,7 @@ void COemPDEVBase::SetJobInfoStream(HANDLE file) {
 DWORD COemPDEVBase::PrivateDevmodeSize() const {
   if (m_privateSize == 0) {
     try {
-      Otpf::CDevmodeHandler handler(m_printer, kHandlerForSize);
+      Otpf::CDevmodeHandler handler(m_printer, kHandlerForSize, Otpf::kCoreKindUnidrv);
       m_privateSize = handler.GetPrivateDevmodeSize();
     } catch (const std::bad_alloc&) {
       return 0;

@@ -18,6 +18,7 @@
 #include <winspool.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/devmode/UiDeviceModel.h"
 #include "pf/model/DeviceModel_PlugIn.h"
 
 namespace {
@@ -38,7 +39,8 @@ int Run(int argc, char** argv) {
   int exitCode = 1;
   Otpf::CDXDSingleton singleton;
   if (Otpf::CDeviceDescription_PlugIn* description = singleton.GetDescription(printer)) {
-    Otpf::CDeviceModel_PlugIn model(description, privatePart.empty() ? nullptr : privatePart.data(), printer);
+    Otpf::CDeviceModel_PlugIn model(description, privatePart.empty() ? nullptr : privatePart.data(), printer,
+                                    Otpf::GetPrinterCoreKind(printer));
     model.LoadPreservedValues(printer, kind);
     for (int i = 4; i < argc; ++i) {
       const char* option = nullptr;

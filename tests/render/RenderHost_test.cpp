@@ -99,7 +99,8 @@ TEST_F(RenderHost, ContextsOnTwoDriversShareOneModuleLoadPerDriver) {
   // Each devmode carries the plug-in's part at its printer's size.
   for (const auto& [info, printerName] : {std::pair{a, kColour}, std::pair{m, kMono}}) {
     ottest::ScopedPrinter printer(printerName, PRINTER_ACCESS_USE);
-    const DWORD size = Otpf::CDevmodeHandler(printer.Get(), Otpf::kPlugInKindUi).GetPrivateDevmodeSize();
+    const DWORD size =
+        Otpf::CDevmodeHandler(printer.Get(), Otpf::kPlugInKindUi, Otpf::kCoreKindUnidrv).GetPrivateDevmodeSize();
     const BYTE* part = PlugInPart(info);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(Word(part), size);

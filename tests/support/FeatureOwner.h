@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pf/devmode/Form.h"
 #include "pf/model/DeviceModel.h"
 #include "pf/model/DeviceModelContainer.h"
 #include "pf/model/Feature.h"
@@ -72,6 +73,8 @@ class FeatureOwner : public NullDeviceModelMgr {
   Otpf::CDeviceDescription_PlugIn* GetDescriptionAccess() override { return description; }
   bool GetCustomizeState() override { return customized; }
   DEVMODEW* GetPublicDevmode() override { return publicDevmode; }
+  // A forms front of its own, as a manager has.
+  Otpf::CForm* GetForms() override { return m_forms.Get(this); }
 
   std::map<std::string, std::unique_ptr<Otpf::CFeature>> features;
   Otpf::CDeviceDescription_PlugIn* description = nullptr;
@@ -81,6 +84,9 @@ class FeatureOwner : public NullDeviceModelMgr {
 
  protected:
   Otpf::CDeviceModelContainer* m_container;
+
+ private:
+  Otpf::CManagerForms m_forms;
 };
 
 }  // namespace ottest

@@ -19,6 +19,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/devmode/Form.h"
 #include "pf/model/DMLiteAccess.h"
 #include "pf/model/ConstraintMacroEntry.h"
 #include "pf/model/DataMgr.h"
@@ -204,7 +205,11 @@ class FakeDeviceModelMgr : public NullDeviceModelMgr {
   // write's.
   std::function<HRESULT(DEVMODEW*, DWORD, const std::pair<std::string, std::string>&)> onDevmodeWrite;
 
+  // A forms front of its own, as a manager has.
+  Otpf::CForm* GetForms() override { return m_forms.Get(this); }
+
  private:
+  Otpf::CManagerForms m_forms;
   std::string m_attributeText;
   const std::vector<std::string>* OptionList(const std::string& feature, DWORD selection) const {
     static const std::vector<std::string> kNone;

@@ -50,7 +50,9 @@ class SampleModels {
           S_OK);
       m_container.CreateGpdModel(m_uni.p);
     }
-    ASSERT_EQ(m_container.CreatePlugInModel(m_description, nullptr, m_printer->Get()), S_OK);
+    ASSERT_EQ(m_container.CreatePlugInModel(m_description, nullptr, m_printer->Get(),
+                                            postScript ? Otpf::kCoreKindPostScript : Otpf::kCoreKindUnidrv),
+              S_OK);
     auto* model = static_cast<Otpf::CDeviceModel_PlugIn*>(m_container.GetModel(Otpf::kModelKindDescription));
     m_private.assign(
         Otpf::kPrivateDevmodeHeadSize + model->GetSettings()->GetScope(Otpf::kScopeDevmode)->GetDataSize(), 0);

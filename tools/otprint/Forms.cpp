@@ -142,7 +142,7 @@ int FindFormRow(const PropertiesOutcome& outcome, const std::string& name) {
 
 std::vector<FormListing> ListForms(Otpf::IDataMgr& dataMgr) {
   std::vector<FormListing> listed;
-  Otpf::CForm* forms = Otpf::CForm::GetInstance(dataMgr.GetDeviceModelMgr());
+  Otpf::CForm* forms = Otpf::CForm::Of(dataMgr.GetDeviceModelMgr());
   if (forms == nullptr) return listed;
   std::vector<Otpf::PaperFormRecord> records;
   forms->EnumForms(records, Otpf::CForm::kEnumCommon | Otpf::CForm::kEnumLocal, false);

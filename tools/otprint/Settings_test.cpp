@@ -68,7 +68,7 @@ class SettingsManager : public ottest::FakeDeviceModelMgr {
     options["Density"] = "3";
     attributes.features[{"Density", "*OEMDataType:"}] = {"TEMPORARY"};
   }
-  HRESULT Open(DWORD) override { return S_OK; }
+  HRESULT Open(DWORD, std::string*) override { return S_OK; }
   DWORD GetFeatureTypeString(const std::string& feature) override {
     if (feature == "Finisher") return kFeatureTypePrinterProperty;
     return optionLists.count(feature) != 0 || options.count(feature) != 0 || feature == "Print" ? 1 : 0;

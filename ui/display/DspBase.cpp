@@ -111,7 +111,7 @@ void CDspBase::Open(bool once, HWND window) {
     }
   }
   if (manager != nullptr) {
-    if (CForm* forms = CForm::GetInstance(manager)) forms->Reload();
+    if (CForm* forms = CForm::Of(manager)) forms->Reload();
   }
   if (mode == kModeApplication) {
     if (manager != nullptr) {

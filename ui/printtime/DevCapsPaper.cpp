@@ -196,7 +196,7 @@ bool CDevCap_PaperCaps::StoreAllAnswers(LONG count, DWORD target) {
 
 bool CDevCap_PaperCaps::ComputeAndStore(WORD index, void* output, LONG& result, DWORD target) {
   if (IsWindows7OrLaterOnce() && m_manager != nullptr) {
-    if (Otpf::CForm* forms = Otpf::CForm::GetInstance(m_manager)) forms->Reload();
+    if (Otpf::CForm* forms = Otpf::CForm::Of(m_manager)) forms->Reload();
   }
   if (!Compute(index, output, result)) return false;
   if (m_cache == nullptr) return true;

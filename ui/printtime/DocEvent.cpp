@@ -127,7 +127,10 @@ int CDocEvent::SetUpDeviceModel() {
     HRESULT opened = E_FAIL;
     if (m_description != nullptr) {
       try {
-        opened = m_model->Open(1);
+        std::string why;
+        opened = m_model->Open(1, &why);
+        if (FAILED(opened) && !why.empty())
+          OutputDebugStringA(("otui: the job's model does not open: " + why + "\n").c_str());
       } catch (const std::exception& error) {
         OutputDebugStringA((std::string("otui: the job's model does not open: ") + error.what() + "\n").c_str());
         opened = E_FAIL;

@@ -36,7 +36,7 @@ WString FormStringModules(IDataMgr& dataMgr) {
 
 CForm* FormsOf(IDataMgr* dataMgr) {
   IDeviceModelMgr* manager = dataMgr != nullptr ? dataMgr->GetDeviceModelMgr() : nullptr;
-  return manager != nullptr ? CForm::GetInstance(manager) : nullptr;
+  return manager != nullptr ? CForm::Of(manager) : nullptr;
 }
 
 std::string& DefaultShareValue() {

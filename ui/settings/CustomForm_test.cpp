@@ -78,7 +78,7 @@ class CustomFormTest : public ottest::ControlsTest {
  protected:
   void SetUp() override {
     ottest::ControlsTest::SetUp();
-    Otpf::CForm::DestroyInstance();
+    Otpf::CForm::ForgetAccessLevel();
     for (const char* feature : kDialogFeatures) m_manager.features.push_back(feature);
     m_manager.options["CustomFormListView"] = "None";
     m_manager.options["AddCustomForm"] = "Off";
@@ -89,7 +89,7 @@ class CustomFormTest : public ottest::ControlsTest {
   }
   void TearDown() override {
     if (m_page != nullptr) DestroyWindow(m_page);
-    Otpf::CForm::DestroyInstance();
+    Otpf::CForm::ForgetAccessLevel();
     if (m_printer != nullptr) ClosePrinter(m_printer);
     pal::SetPlainUserSetting(FALSE);
     Otpf::SetDisplayServices({});
@@ -106,7 +106,7 @@ class CustomFormTest : public ottest::ControlsTest {
       EXPECT_TRUE(OpenPrinterW(name.data(), &m_printer, &defaults));
       m_manager.printer = m_printer;
     }
-    return Otpf::CForm::GetInstance(&m_manager);
+    return Otpf::CForm::Of(&m_manager);
   }
 
   void MakePage() {

@@ -250,11 +250,11 @@ void IOemUI::AttachDescription(HANDLE printer) {
   }
 }
 
-HRESULT IOemUI::InitDeviceModel(BYTE* privateDevmode) {
+HRESULT IOemUI::InitDeviceModel(BYTE* privateDevmode, std::string* why) {
   if (m_description == nullptr || Model() == nullptr) return E_FAIL;
   m_manager->SetPrivateDevmode(privateDevmode);
   m_manager->SetDescriptionAccess(m_description);
-  return m_manager->Open(1);
+  return m_manager->Open(1, why);
 }
 
 bool IOemUI::SetUpDataMgr() {

@@ -96,7 +96,7 @@ class IOemUI final : public IPrintOemUI2 {
 
   // First-time set-up, in this order wherever a method needs the model.
   void AttachDescription(HANDLE printer);
-  HRESULT InitDeviceModel(BYTE* privateDevmode);
+  HRESULT InitDeviceModel(BYTE* privateDevmode, std::string* why = nullptr);
   bool SetUpDataMgr();
   // Learns the core kind from the printer's driver while no helper told it.
   void LearnCoreKind(HANDLE printer);

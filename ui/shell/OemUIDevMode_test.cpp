@@ -52,7 +52,7 @@ class RecordingManager : public ottest::FakeDeviceModelMgr {
     m_record.description = description != nullptr;
   }
   void SetPrivateDevmode(BYTE* privatePart) override { m_record.privatePart = privatePart != nullptr; }
-  HRESULT Open(DWORD mode) override {
+  HRESULT Open(DWORD mode, std::string*) override {
     m_record.openMode = mode;
     return S_OK;
   }
@@ -185,7 +185,7 @@ TEST_F(UiDevModeTest, WithoutAManagerOrAWorkingOneNoDefaultIsMade) {
   class Closed : public RecordingManager {
    public:
     using RecordingManager::RecordingManager;
-    HRESULT Open(DWORD) override { return E_FAIL; }
+    HRESULT Open(DWORD, std::string*) override { return E_FAIL; }
   };
   SetUiDevModeManagerFactory([this] { return std::make_unique<Closed>(m_record); });
   EXPECT_TRUE(Devmode(printer).empty());

@@ -239,7 +239,8 @@ HRESULT IOemUI::InitializePrinter(HANDLE printer) {
   EnsureCoreHelper(printer);
   if (m_coreHelper == nullptr) return fail("the print core gives no helper for the printer");
   m_manager->SetPrinter(printer);
-  if (FAILED(InitDeviceModel(m_modelDevmode.data()))) return fail("the device model does not open");
+  if (std::string why; FAILED(InitDeviceModel(m_modelDevmode.data(), &why)))
+    return fail(why.empty() ? "the device model does not open" : why);
   m_manager->LoadPreservedValues(printer, Otpf::kLoadPrinterInitialization, false, 0);
   const bool saved = SUCCEEDED(m_manager->SavePreservedValues(printer, Otpf::kLoadPrinterInitialization));
   SetUpDataMgr();

@@ -179,7 +179,7 @@ TEST(OemUIInfo, DocumentEventsGoToTheDispatcher) {
 class OemUIModelDouble final : public ottest::FakeDeviceModelMgr {
  public:
   explicit OemUIModelDouble(std::vector<std::string>& steps) : m_steps(steps) {}
-  HRESULT Open(DWORD mode) override {
+  HRESULT Open(DWORD mode, std::string*) override {
     m_steps.push_back("Open " + std::to_string(mode));
     return S_OK;
   }
@@ -389,7 +389,7 @@ TEST_F(OemUITrace, DevModeAndCapabilitiesWriteTheirTraceLines) {
   CloseHandle(file);
   // The install may have read the level already (none then).
   Otpf::CLog::ResetProcessState();
-  Otpf::CLog::SetConfigPath(W("C:\\Drivers\\trace.cfg"));
+  Otpf::CLog::OfferConfigPath(W("C:\\Drivers\\trace.cfg"));
 
   ottest::OemUIRef object;
   OEMDMPARAM param{};

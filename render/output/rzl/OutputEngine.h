@@ -49,6 +49,9 @@ struct SeqJobFields {
   uint32_t securityValues[2] = {};
   // The security-marking route's temporary file, empty when none.
   WString securityFile;
+  // The first of the job's steps that failed (a name of static storage),
+  // kept for the message that a failed job leaves; null while none has.
+  const char* failedStep = nullptr;
 };
 
 // The operating system's version as the environment trace shows it.
@@ -304,5 +307,15 @@ class OutputEngine {
   // module ("*RMZieIFDLL:"); false when it names none.
   virtual bool ColorModulePath(int /*kind*/, WString& /*path*/) { return false; }
 };
+
+// A job's steps run whatever the steps before them gave (a job whose page
+// failed still ends and closes its output) and their results are joined,
+// so the result alone cannot say which step failed: the first one that
+// does is kept in the job's fields for the job's message. Answers `rc`.
+inline int SeqStep(OutputEngine& engine, const char* step, int rc) {
+  SeqJobFields& job = engine.Job();
+  if (rc != 0 && job.failedStep == nullptr) job.failedStep = step;
+  return rc;
+}
 
 }  // namespace Otrender

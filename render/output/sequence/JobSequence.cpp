@@ -125,8 +125,8 @@ int SeqBeginJob(OutputEngine& engine) {
   PageLayout& layout = engine.Layout();
   PageState& state = engine.State();
   SeqJobFields& job = engine.Job();
-  rc |= engine.JobApplyLayoutRecord();
-  rc |= BuildJobInfoRecord(engine);
+  rc |= SeqStep(engine, "JobApplyLayoutRecord", engine.JobApplyLayoutRecord());
+  rc |= SeqStep(engine, "BuildJobInfoRecord", BuildJobInfoRecord(engine));
   const uint32_t pdlVersion = SeqGetPdlVersion(&engine);
   CopySecurityBlocks(engine);
   // The print modes are read with the security-marking modes on when the
@@ -135,24 +135,25 @@ int SeqBeginJob(OutputEngine& engine) {
   // the job is not lost for a switch it cannot hold.
   const uint32_t saved = engine.PropNumber(kPropSecurityModes, 4);
   if (!job.securityBlocks[1].empty() && engine.PropSet(kPropSecurityModes, 1) == 0) {
-    rc |= engine.JobOptReadPrintModes(pdlVersion);
-    rc |= engine.PropSet(kPropSecurityModes, saved);
+    rc |= SeqStep(engine, "JobOptReadPrintModes", engine.JobOptReadPrintModes(pdlVersion));
+    rc |= SeqStep(engine, "PropSet", engine.PropSet(kPropSecurityModes, saved));
   } else {
-    rc |= engine.JobOptReadPrintModes(pdlVersion);
+    rc |= SeqStep(engine, "JobOptReadPrintModes", engine.JobOptReadPrintModes(pdlVersion));
   }
   settings.pdlVersion = pdlVersion;
   const int32_t resolution = static_cast<int16_t>(engine.PropNumber(kPropResolutionX, 2));
   layout.resolutionX = layout.resolutionY = static_cast<uint16_t>(resolution <= 0 ? 600 : resolution);
-  rc |= SeqGetLogicalPaper(engine, layout.logical, layout.pageOrientation, state.customPaper);
-  rc |= SeqGetPhysicalPaper(engine, layout.physical);
+  rc |= SeqStep(engine, "SeqGetLogicalPaper",
+                SeqGetLogicalPaper(engine, layout.logical, layout.pageOrientation, state.customPaper));
+  rc |= SeqStep(engine, "SeqGetPhysicalPaper", SeqGetPhysicalPaper(engine, layout.physical));
   // The tray read here looks ahead to the first page, which reads it again
   // as it starts: a printed front cover is that page's to take, so the
   // look-ahead does not use it up (a one-sided job's cover is switched off
   // once its side is given the cover tray).
   const int32_t frontCoverMode = settings.frontCoverMode;
-  rc |= SeqGetInputTray(engine, layout.tray);
+  rc |= SeqStep(engine, "SeqGetInputTray", SeqGetInputTray(engine, layout.tray));
   settings.frontCoverMode = frontCoverMode;
-  rc |= SeqReadLayoutSettings(layout, engine, settings);
+  rc |= SeqStep(engine, "SeqReadLayoutSettings", SeqReadLayoutSettings(layout, engine, settings));
   settings.pagesPerSide = layout.pagesPerSide;
   job.blankSheets = 0;
   state.sheetNumber = 0;
@@ -176,7 +177,7 @@ int SeqBeginJob(OutputEngine& engine) {
                       (o == 1 && (layout.rotate180 == 1 || layout.rotate180 == 3));
   constexpr int32_t kTurnedCode[5] = {0, 2, 1, 4, 3};
   state.jobOrientationCode = turned && code >= 1 && code <= 4 ? kTurnedCode[code] : code;
-  rc |= engine.ClrSetupJob();
+  rc |= SeqStep(engine, "ClrSetupJob", engine.ClrSetupJob());
   return rc;
 }
 
@@ -254,7 +255,7 @@ int SeqTrace(OutputEngine& engine, const char* text, uint32_t flags) {
 }
 
 int SeqTraceEnvironment(OutputEngine& engine) {
-  int rc = SeqTrace(engine, "", kTraceEnvironment);
+  int rc = SeqStep(engine, "SeqTrace", SeqTrace(engine, "", kTraceEnvironment));
   SeqDeviceDataFile file;
   SeqOsVersion os;
   if (engine.DeviceDataFile(file) && engine.OsVersion(os)) {
@@ -265,11 +266,10 @@ int SeqTraceEnvironment(OutputEngine& engine) {
     std::snprintf(line, sizeof line, "[%s:%x:%x][%x:%x:%x:%x:%s][%x]", name.c_str(), static_cast<unsigned>(file.version),
                   static_cast<unsigned>(file.overlayVersion), static_cast<unsigned>(os.major),
                   static_cast<unsigned>(os.minor), static_cast<unsigned>(os.build),
-                  static_cast<unsigned>(os.platformId), os.servicePack.c_str(),
-                  engine.PropNumber(kPropPdlVersion, 4));
-    rc |= SeqTrace(engine, line, kTraceElapsed);
+                  static_cast<unsigned>(os.platformId), os.servicePack.c_str(), engine.PropNumber(kPropPdlVersion, 4));
+    rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, line, kTraceElapsed));
     std::snprintf(line, sizeof line, "[PF%s][DRV-x64]", "06090401");
-    rc |= SeqTrace(engine, line, kTraceElapsed);
+    rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, line, kTraceElapsed));
   }
   return rc;
 }
@@ -302,7 +302,8 @@ int SeqWriteJobEnd(OutputEngine& engine) {
 
 int SeqEndStoredDocument(OutputEngine& engine) {
   PageState& state = engine.State();
-  int rc = PageStoreEndPage(engine, static_cast<uint16_t>(state.firstStoredPage + state.storedPages));
+  int rc = SeqStep(engine, "PageStoreEndPage",
+                   PageStoreEndPage(engine, static_cast<uint16_t>(state.firstStoredPage + state.storedPages)));
   // The file is the user's own copy of what the device keeps: a folder
   // or name it may not use, or cannot make, leaves the job to the device
   // alone.
@@ -318,17 +319,19 @@ int SeqEndStoredDocument(OutputEngine& engine) {
     const uint32_t first = state.firstStoredPage;
     const uint32_t end = first + state.storedPages;
     for (uint32_t page = first; page < end; ++page) {
-      rc |= engine.PageSelectSheetSide(static_cast<uint16_t>(page), engine.Settings().colorMode);
-      rc |= engine.PageReplayRecords(static_cast<uint16_t>(page), kReplayPageBegin);
+      rc |= SeqStep(engine, "PageSelectSheetSide",
+                    engine.PageSelectSheetSide(static_cast<uint16_t>(page), engine.Settings().colorMode));
+      rc |=
+          SeqStep(engine, "PageReplayRecords", engine.PageReplayRecords(static_cast<uint16_t>(page), kReplayPageBegin));
     }
   }
   RzlWriter* writer = engine.Writer();
   rc |= writer == nullptr ? -1 : RzlWriteOperator(writer, RzlOp('E', 'F'));
-  rc |= SeqWriteJobEnd(engine);
+  rc |= SeqStep(engine, "SeqWriteJobEnd", SeqWriteJobEnd(engine));
   if (ownFile) {
-    rc |= OutFlush(stream);
-    rc |= OutSetMode(stream, kSinkPrinter);
-    rc |= OutCloseFile(stream);
+    rc |= SeqStep(engine, "OutFlush", OutFlush(stream));
+    rc |= SeqStep(engine, "OutSetMode", OutSetMode(stream, kSinkPrinter));
+    rc |= SeqStep(engine, "OutCloseFile", OutCloseFile(stream));
   }
   return rc;
 }

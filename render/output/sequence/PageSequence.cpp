@@ -71,12 +71,12 @@ int SeqUpdateDuplex(OutputEngine& engine) {
   bool written = false;
   if (state.duplexState != 0) {
     if (settings.perPagePaper && !SamePaper(layout.logical, layout.physical) && !state.customPaper) {
-      rc |= SeqWriteSheetBreak(engine);
+      rc |= SeqStep(engine, "SeqWriteSheetBreak", SeqWriteSheetBreak(engine));
       written = true;
     }
   } else {
     state.duplexState = DuplexStateOf(engine);
-    rc |= WriteDuplex(engine, state.duplexState);
+    rc |= SeqStep(engine, "WriteDuplex", WriteDuplex(engine, state.duplexState));
     written = true;
   }
   if (written) {
@@ -94,21 +94,23 @@ int SeqWriteBlankPage(OutputEngine& engine, uint16_t tray) {
   int rc = 0;
   state.flags |= kSeqPageOpen;
   if (state.flags & kSeqJobBegun) {
-    rc |= SeqUpdateDuplex(engine);
+    rc |= SeqStep(engine, "SeqUpdateDuplex", SeqUpdateDuplex(engine));
     const uint8_t colorKind = settings.colorMode == 0 ? 1 : 3;
     state.pageBeginKind = settings.pdlVersion < kPdlBlankMark ? 1 : 0;
     uint8_t media = 0, code = 0;
     float size[2] = {};
     SeqGetTrayMediaCode(engine, tray, media);
-    rc |= SeqGetPaperSize(engine, layout.physical, code, size);
-    rc |= engine.PageBeginLogicalPage(colorKind, media, code, size[0], size[1], state.orientationCode);
+    rc |= SeqStep(engine, "SeqGetPaperSize", SeqGetPaperSize(engine, layout.physical, code, size));
+    rc |= SeqStep(engine, "PageBeginLogicalPage",
+                  engine.PageBeginLogicalPage(colorKind, media, code, size[0], size[1], state.orientationCode));
   } else {
     rc = -1;
   }
-  rc |= engine.PageSetPageMatrix(kIdentityMatrix);
+  rc |= SeqStep(engine, "PageSetPageMatrix", engine.PageSetPageMatrix(kIdentityMatrix));
   if (settings.pdlVersion >= kPdlBlankMark) rc |= RzlWritePageAttribute(engine.Writer(), kBlankPageAttribute);
-  else rc |= engine.PageEndLogicalPage();
-  rc |= engine.PageEndPhysicalPage();
+  else
+    rc |= SeqStep(engine, "PageEndLogicalPage", engine.PageEndLogicalPage());
+  rc |= SeqStep(engine, "PageEndPhysicalPage", engine.PageEndPhysicalPage());
   state.flags &= ~kSeqPageOpen;
   return rc;
 }
@@ -169,12 +171,14 @@ int SeqSkipDuplexBackFace(OutputEngine& engine, bool forceBlank) {
   // so that the stored sides stay in step with the side counter.
   if (settings.storeWholeDocument) {
     if (!PageStoreIsOpen(engine)) return -1;
-    rc |= SeqStoreBeginWhole(engine);
+    rc |= SeqStep(engine, "SeqStoreBeginWhole", SeqStoreBeginWhole(engine));
   }
-  if (forceBlank || settings.reverseOrder) rc |= SeqWriteBlankPage(engine, engine.Layout().tray);
-  rc |= SeqTrace(engine, "skip backface of duplex", kTraceElapsed);
+  if (forceBlank || settings.reverseOrder)
+    rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, engine.Layout().tray));
+  rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, "skip backface of duplex", kTraceElapsed));
   if (settings.storeWholeDocument)
-    rc |= PageStoreEndPage(engine, static_cast<uint16_t>(state.firstStoredPage + state.storedPages));
+    rc |= SeqStep(engine, "PageStoreEndPage",
+                  PageStoreEndPage(engine, static_cast<uint16_t>(state.firstStoredPage + state.storedPages)));
   CountSide(state);
   return rc;
 }
@@ -188,17 +192,21 @@ int SeqInsertScheduledBlanks(OutputEngine& engine, bool& mayStartRecording) {
     // The page that follows the inserted sheet is recorded from here, so
     // that the sheet is kept with it.
     if (mayStartRecording) {
-      if (settings.colorMode == 0) rc |= SeqStoreBeginColour(engine);
-      else if (settings.storeWholeDocument) rc |= SeqStoreBeginWhole(engine);
+      if (settings.colorMode == 0)
+        rc |= SeqStep(engine, "SeqStoreBeginColour", SeqStoreBeginColour(engine));
+      else if (settings.storeWholeDocument)
+        rc |= SeqStep(engine, "SeqStoreBeginWhole", SeqStoreBeginWhole(engine));
       mayStartRecording = false;
     }
     const bool sheetBreak = settings.pdlVersion > kPdlSheetBreak;
-    if (sheetBreak) rc |= SeqWriteSheetBreak(engine);
-    rc |= SeqResetWriterState(engine, false);
-    rc |= SeqWriteBlankPage(engine, settings.insertTray);
+    if (sheetBreak) rc |= SeqStep(engine, "SeqWriteSheetBreak", SeqWriteSheetBreak(engine));
+    rc |= SeqStep(engine, "SeqResetWriterState", SeqResetWriterState(engine, false));
+    rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, settings.insertTray));
     ++engine.Job().blankSheets;
-    if (sheetBreak) rc |= SeqWriteSheetBreak(engine);
-    else if (SeqNeedsBlankBackFace(engine, kBackFaceCoverTray)) rc |= SeqWriteBlankPage(engine, settings.insertTray);
+    if (sheetBreak)
+      rc |= SeqStep(engine, "SeqWriteSheetBreak", SeqWriteSheetBreak(engine));
+    else if (SeqNeedsBlankBackFace(engine, kBackFaceCoverTray))
+      rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, settings.insertTray));
     entry = 0;
     state.flags |= kSeqPageOpen;
   }
@@ -225,8 +233,9 @@ int SeqWritePageSetup(OutputEngine& engine) {
   uint8_t media = 0, code = 0;
   float size[2] = {};
   SeqGetTrayMediaCode(engine, layout.tray, media);
-  rc |= SeqGetPaperSize(engine, layout.physical, code, size);
-  rc |= engine.PageBeginLogicalPage(colorKind, media, code, size[0], size[1], state.orientationCode);
+  rc |= SeqStep(engine, "SeqGetPaperSize", SeqGetPaperSize(engine, layout.physical, code, size));
+  rc |= SeqStep(engine, "PageBeginLogicalPage",
+                engine.PageBeginLogicalPage(colorKind, media, code, size[0], size[1], state.orientationCode));
   return rc;
 }
 
@@ -276,12 +285,13 @@ int SeqStartLogicalPage(OutputEngine& engine) {
     state.pageColorMode = settings.colorMode;
   }
   state.colorModeValue = state.pageColorMode != 0 ? 2 : 0;
-  rc |= SeqResetWriterState(engine, false);
+  rc |= SeqStep(engine, "SeqResetWriterState", SeqResetWriterState(engine, false));
   SeqOrientationCode(settings, layout, state.orientationCode, false);
   bool changed = false, bypass = false, duplexChanged = false;
-  rc |= SeqUpdateTray(engine, changed, bypass, duplexChanged);
+  rc |= SeqStep(engine, "SeqUpdateTray", SeqUpdateTray(engine, changed, bypass, duplexChanged));
   if (changed && settings.sides >= 2) {
-    rc |= SeqSkipDuplexBackFace(engine, SeqNeedsBlankBackFace(engine, kBackFaceTrayChange) != 0);
+    rc |= SeqStep(engine, "SeqSkipDuplexBackFace",
+                  SeqSkipDuplexBackFace(engine, SeqNeedsBlankBackFace(engine, kBackFaceTrayChange) != 0));
     state.flags |= kSeqPageOpen;
   }
   if (state.sideCounter != 0) {
@@ -295,17 +305,19 @@ int SeqStartLogicalPage(OutputEngine& engine) {
   }
   bool mayRecord = true;
   if (settings.insertedSheets && settings.reverseOrder) {
-    rc |= SeqStoreBeginWhole(engine);
+    rc |= SeqStep(engine, "SeqStoreBeginWhole", SeqStoreBeginWhole(engine));
     mayRecord = false;
   } else {
-    rc |= SeqInsertScheduledBlanks(engine, mayRecord);
+    rc |= SeqStep(engine, "SeqInsertScheduledBlanks", SeqInsertScheduledBlanks(engine, mayRecord));
   }
-  if (!(engine.State().storeFlags & kStoreRecording)) rc |= SeqStartPageRecording(engine, mayRecord);
+  if (!(engine.State().storeFlags & kStoreRecording))
+    rc |= SeqStep(engine, "SeqStartPageRecording", SeqStartPageRecording(engine, mayRecord));
   if (settings.perPageDuplex && !settings.storeWholeDocument && ((bypass && layout.tray == kBypassTray) || duplexChanged)) {
-    if (state.sideCounter != 0 || state.sheetNumber != 0) rc |= SeqWriteSheetBreak(engine);
-    if (duplexChanged) rc |= WriteDuplex(engine, state.duplexState);
+    if (state.sideCounter != 0 || state.sheetNumber != 0)
+      rc |= SeqStep(engine, "SeqWriteSheetBreak", SeqWriteSheetBreak(engine));
+    if (duplexChanged) rc |= SeqStep(engine, "WriteDuplex", WriteDuplex(engine, state.duplexState));
   }
-  rc |= SeqWritePageSetup(engine);
+  rc |= SeqStep(engine, "SeqWritePageSetup", SeqWritePageSetup(engine));
   return rc;
 }
 
@@ -314,15 +326,16 @@ int SeqEndPhysicalPage(OutputEngine& engine) {
   PageState& state = engine.State();
   if (state.flags & kSeqPageStarted) return -1;
   int rc = 0;
-  if (settings.posterMode && settings.posterMarks) rc |= SeqWritePosterMarks(engine);
-  if (!settings.saveMode) rc |= engine.PageEndLogicalPage();
-  rc |= engine.PageEndPhysicalPage();
-  rc |= SeqTrace(engine, "EndPage of Physical", kTraceElapsed);
+  if (settings.posterMode && settings.posterMarks)
+    rc |= SeqStep(engine, "SeqWritePosterMarks", SeqWritePosterMarks(engine));
+  if (!settings.saveMode) rc |= SeqStep(engine, "PageEndLogicalPage", engine.PageEndLogicalPage());
+  rc |= SeqStep(engine, "PageEndPhysicalPage", engine.PageEndPhysicalPage());
+  rc |= SeqStep(engine, "SeqTrace", SeqTrace(engine, "EndPage of Physical", kTraceElapsed));
   if (settings.reverseOrder) {
     bool mayRecord = false;
-    rc |= SeqInsertScheduledBlanks(engine, mayRecord);
+    rc |= SeqStep(engine, "SeqInsertScheduledBlanks", SeqInsertScheduledBlanks(engine, mayRecord));
   }
-  rc |= SeqEndPageRecording(engine);
+  rc |= SeqStep(engine, "SeqEndPageRecording", SeqEndPageRecording(engine));
   CountSide(state);
   ++state.physicalPage;
   state.flags &= ~(kSeqPageOpen | kSeqHasContent);
@@ -338,14 +351,15 @@ int SeqEndLogicalPage(OutputEngine& engine) {
     if (engine.JobEnsurePageStarted() != 0) return -1;
     state.flags = (state.flags & ~kSeqHasContent) | content;
   }
-  int rc = SeqTrace(engine, "EndPage of Logical", kTraceElapsed);
+  int rc = SeqStep(engine, "SeqTrace", SeqTrace(engine, "EndPage of Logical", kTraceElapsed));
   state.flags &= ~(kSeqPageStarted | kSeqPaperChanged);
   if (!state.noCount) {
     if (state.printedPages == 0xFFFF) state.counterValid = 0;
     else ++state.printedPages;
     ++state.cellsUsed;
   }
-  if (state.cellsUsed >= engine.Layout().pagesPerSide) rc |= SeqEndPhysicalPage(engine);
+  if (state.cellsUsed >= engine.Layout().pagesPerSide)
+    rc |= SeqStep(engine, "SeqEndPhysicalPage", SeqEndPhysicalPage(engine));
   return rc;
 }
 

@@ -458,7 +458,7 @@ int PageStoreBeginPage(OutputEngine& engine, uint16_t page, int32_t pageColorMod
     census.active = censusActive != 0 ? 1 : 0;
     census.mode = censusMode;
   }
-  rc |= PageStoreOpenPage(engine.Stream(), page);
+  rc |= SeqStep(engine, "PageStoreOpenPage", PageStoreOpenPage(engine.Stream(), page));
   return rc;
 }
 
@@ -493,8 +493,9 @@ int PageStoreEndPage(OutputEngine& engine, uint16_t page) {
   PageState& state = engine.State();
   if (!(state.storeFlags & kStoreRecording)) return 0;
   if (state.storeFlags < kStoreOpen || state.storeFlags > (kStoreOpen | 0x3F)) return -1;
-  int rc = PageStoreUpdateSettings(engine, state.pageColorMode, engine.Census(), page);
-  rc |= PageStoreClosePage(engine.Stream());
+  int rc = SeqStep(engine, "PageStoreUpdateSettings",
+                   PageStoreUpdateSettings(engine, state.pageColorMode, engine.Census(), page));
+  rc |= SeqStep(engine, "PageStoreClosePage", PageStoreClosePage(engine.Stream()));
   state.storeFlags &= ~0x3Fu;
   ++state.storedPages;
   return rc;

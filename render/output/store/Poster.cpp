@@ -117,7 +117,8 @@ int SeqReplayPosterTiles(OutputEngine& engine, uint16_t page) {
   const int count = grid.columns * grid.rows;
   const bool reverse = engine.Settings().reverseOrder != 0;
   int rc = 0;
-  for (int i = 0; i < count; ++i) rc |= SeqReplayPosterTile(engine, grid, page, reverse ? count - 1 - i : i);
+  for (int i = 0; i < count; ++i)
+    rc |= SeqStep(engine, "SeqReplayPosterTile", SeqReplayPosterTile(engine, grid, page, reverse ? count - 1 - i : i));
   if (RzlResetState(engine.Writer()) != 0) return -1;
   return rc;
 }
@@ -126,7 +127,7 @@ int SeqWritePosterMarks(OutputEngine& engine) {
   ImpMatrix frame;
   if (ImpFrameMatrix(engine, frame, engine.Layout().pageOrientation) != 0) return -1;
   int rc = RzlSetMatrix(engine.Writer(), frame.m);
-  rc |= SeqDrawPosterMarks(engine);
+  rc |= SeqStep(engine, "SeqDrawPosterMarks", SeqDrawPosterMarks(engine));
   return rc;
 }
 
@@ -190,8 +191,9 @@ int SeqDrawPosterMarks(OutputEngine& engine) {
   int rc = RzlWriteOperator(writer, RzlOp('A', 'R'));
   PosterMarks marks;
   SeqPosterMarkLines(engine.Layout(), marks);
-  rc |= SeqSetMarkLineStyle(engine, marks.widthX, marks.widthY);
-  for (const auto& line : marks.lines) rc |= SeqDrawMarkLine(engine, line[0], line[1], line[2], line[3]);
+  rc |= SeqStep(engine, "SeqSetMarkLineStyle", SeqSetMarkLineStyle(engine, marks.widthX, marks.widthY));
+  for (const auto& line : marks.lines)
+    rc |= SeqStep(engine, "SeqDrawMarkLine", SeqDrawMarkLine(engine, line[0], line[1], line[2], line[3]));
   int tail = RzlSetMatrix(writer, kIdentityMatrix);
   writer->state->valid = valid;
   tail |= RzlResetState(writer);

@@ -33,9 +33,12 @@ int BeginRecordedPage(OutputEngine& engine, uint32_t kind) {
   const JobSettings& settings = engine.Settings();
   const PageLayout& layout = engine.Layout();
   const uint16_t page = state.sideCounter;
-  int rc = PageStoreBeginPage(engine, page, state.pageColorMode, kind, settings.colorDetect, settings.colorDetectLimit,
-                              settings.colorDetectMode);
-  if (Recording(engine)) rc |= PageStoreUpdateLayout(engine, layout.logical, layout.pageOrientation, page);
+  int rc = SeqStep(engine, "PageStoreBeginPage",
+                   PageStoreBeginPage(engine, page, state.pageColorMode, kind, settings.colorDetect,
+                                      settings.colorDetectLimit, settings.colorDetectMode));
+  if (Recording(engine))
+    rc |= SeqStep(engine, "PageStoreUpdateLayout",
+                  PageStoreUpdateLayout(engine, layout.logical, layout.pageOrientation, page));
   return rc;
 }
 
@@ -104,7 +107,9 @@ int SeqStartPageRecording(OutputEngine& engine, bool mayRecord) {
   if (settings.posterMode) return SeqStoreBeginPoster(engine);
   if (settings.bookletMode) {
     int rc = 0;
-    if (!PageStoreIsOpen(engine)) rc |= PageStoreBeginJob(engine, engine.State().sideCounter, kWholeStorePages);
+    if (!PageStoreIsOpen(engine))
+      rc |=
+          SeqStep(engine, "PageStoreBeginJob", PageStoreBeginJob(engine, engine.State().sideCounter, kWholeStorePages));
     bool faceUp = false;
     if (SeqHasCapability(engine, kCapBookletOrderFaceUp, faceUp) != 0 || !faceUp) settings.bookletFaceUp = 1;
     return rc | SeqStoreBeginBooklet(engine);
@@ -123,9 +128,9 @@ int SeqEndPageRecording(OutputEngine& engine) {
   if (settings.storeWholeDocument) return PageStoreEndPage(engine, page);
   if (settings.bookletMode) return SeqEndBookletPage(engine);
   if (settings.posterMode) {
-    int rc = PageStoreEndPage(engine, page);
-    rc |= SeqReplayPosterTiles(engine, page);
-    rc |= PageStoreEndJob(engine);
+    int rc = SeqStep(engine, "PageStoreEndPage", PageStoreEndPage(engine, page));
+    rc |= SeqStep(engine, "SeqReplayPosterTiles", SeqReplayPosterTiles(engine, page));
+    rc |= SeqStep(engine, "PageStoreEndJob", PageStoreEndJob(engine));
     return rc;
   }
   if (settings.colorMode == 0) return engine.PageFlushStoredSheet();
@@ -136,13 +141,14 @@ int SeqEndBookletPage(OutputEngine& engine) {
   const JobSettings& settings = engine.Settings();
   PageState& state = engine.State();
   if (!Recording(engine) || !settings.bookletMode || settings.posterMode || settings.storeWholeDocument) return -1;
-  int rc = PageStoreEndPage(engine, static_cast<uint16_t>(state.firstStoredPage + state.storedPages));
+  int rc = SeqStep(engine, "PageStoreEndPage",
+                   PageStoreEndPage(engine, static_cast<uint16_t>(state.firstStoredPage + state.storedPages)));
   if (settings.bookletKind == 2 && settings.sheetsPerSignature >= 1) {
     const int n = settings.sheetsPerSignature;
     const int complete = settings.separateFirstSheet && state.firstStoredPage == 0 ? 4 * n - 2 : 4 * n;
     if (state.storedPages >= complete) {
-      rc |= SeqFlushBooklet(engine);
-      rc |= PageStoreEndJob(engine);
+      rc |= SeqStep(engine, "SeqFlushBooklet", SeqFlushBooklet(engine));
+      rc |= SeqStep(engine, "PageStoreEndJob", PageStoreEndJob(engine));
     }
   }
   return rc;
@@ -156,8 +162,11 @@ int SeqReplayStoredPages(OutputEngine& engine) {
   const int count = state.storedPages;
   for (int i = 0; i < count; ++i) {
     const uint16_t page = static_cast<uint16_t>(settings.reverseOrder ? first + count - 1 - i : first + i);
-    if (settings.posterMode) rc |= SeqReplayPosterTiles(engine, page);
-    else rc |= engine.PageReplaySheet(page, kReplayPageBegin, nullptr, kNoPage, settings.colorMode, -1);
+    if (settings.posterMode)
+      rc |= SeqStep(engine, "SeqReplayPosterTiles", SeqReplayPosterTiles(engine, page));
+    else
+      rc |= SeqStep(engine, "PageReplaySheet",
+                    engine.PageReplaySheet(page, kReplayPageBegin, nullptr, kNoPage, settings.colorMode, -1));
   }
   return rc;
 }
@@ -172,30 +181,32 @@ int SeqFlushSheets(OutputEngine& engine) {
   int rc = 0;
   const int copies = settings.driverCollation && settings.copies > 1 ? settings.copies : 1;
   for (int copy = 0; copy < copies; ++copy) {
-    if (copy > 0 && settings.pdlVersion >= kPdlCollateBreak) rc |= SeqWriteSheetBreak(engine);
+    if (copy > 0 && settings.pdlVersion >= kPdlCollateBreak)
+      rc |= SeqStep(engine, "SeqWriteSheetBreak", SeqWriteSheetBreak(engine));
     // Each cover is a sheet of its own; the estimate counts one copy's.
     const uint32_t coverSheet = copy == 0 ? 1 : 0;
     if (!settings.reverseOrder && settings.frontCoverMode == 2) {
-      rc |= SeqWriteBlankPage(engine, settings.coverTray);
-      rc |= SeqEndSheetSide(engine, settings.coverTray, kBackFaceCoverTray);
+      rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, settings.coverTray));
+      rc |= SeqStep(engine, "SeqEndSheetSide", SeqEndSheetSide(engine, settings.coverTray, kBackFaceCoverTray));
       engine.Job().blankSheets += coverSheet;
     } else if (settings.reverseOrder && settings.backCover) {
-      rc |= SeqResetWriterState(engine, false);
-      rc |= SeqWriteBlankPage(engine, settings.backCoverTray);
-      rc |= SeqEndSheetSide(engine, settings.backCoverTray, kBackFaceCoverTray);
+      rc |= SeqStep(engine, "SeqResetWriterState", SeqResetWriterState(engine, false));
+      rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, settings.backCoverTray));
+      rc |= SeqStep(engine, "SeqEndSheetSide", SeqEndSheetSide(engine, settings.backCoverTray, kBackFaceCoverTray));
       engine.Job().blankSheets += coverSheet;
     }
-    rc |= settings.bookletMode ? SeqFlushBooklet(engine) : SeqReplayStoredPages(engine);
+    rc |= settings.bookletMode ? SeqStep(engine, "SeqFlushBooklet", SeqFlushBooklet(engine))
+                               : SeqStep(engine, "SeqReplayStoredPages", SeqReplayStoredPages(engine));
     if (settings.reverseOrder && settings.frontCoverMode == 2) {
-      rc |= SeqWriteBlankPage(engine, settings.coverTray);
+      rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, settings.coverTray));
       if (settings.pdlVersion < kPdlCollateBreak && SeqNeedsBlankBackFace(engine, kBackFaceCoverTray))
-        rc |= SeqWriteBlankPage(engine, settings.coverTray);
+        rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, settings.coverTray));
       engine.Job().blankSheets += coverSheet;
     } else if (!settings.reverseOrder && settings.backCover) {
-      rc |= SeqResetWriterState(engine, false);
+      rc |= SeqStep(engine, "SeqResetWriterState", SeqResetWriterState(engine, false));
       if (settings.backCoverTray == static_cast<uint16_t>(engine.State().pageTray))
-        rc |= SeqEndSheetSide(engine, settings.backCoverTray, kBackFaceCoverTray);
-      rc |= SeqWriteBlankPage(engine, settings.backCoverTray);
+        rc |= SeqStep(engine, "SeqEndSheetSide", SeqEndSheetSide(engine, settings.backCoverTray, kBackFaceCoverTray));
+      rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, settings.backCoverTray));
       engine.Job().blankSheets += coverSheet;
     }
   }
@@ -247,7 +258,8 @@ int SeqReplayBooklet(OutputEngine& engine) {
   }
   // Every signature is replayed; a failed one is passed on.
   int rc = 0;
-  for (const auto& [first, last] : signatures) rc |= SeqReplayBookletSheet(engine, first, last, creep);
+  for (const auto& [first, last] : signatures)
+    rc |= SeqStep(engine, "SeqReplayBookletSheet", SeqReplayBookletSheet(engine, first, last, creep));
   return rc;
 }
 
@@ -284,22 +296,25 @@ int SeqReplayBookletSheet(OutputEngine& engine, int first, int last, int creep) 
       if (page[0] >= 0 && page[1] >= 0) {
         const int high = page[0] > page[1] ? 0 : 1;
         const int low = 1 - high;
-        rc |= SeqReplayBookletPage(engine, high, second, static_cast<uint16_t>(page[high]),
-                                   kReplayPageBegin | kReplayMatrix, page[low], mode, media, middle, step);
-        rc |= SeqReplayBookletPage(engine, low, second, static_cast<uint16_t>(page[low]),
-                                   kReplayMatrix | kReplayLogicalEnd | kReplayPhysicalEnd, page[high], mode, media,
-                                   middle, step);
+        rc |= SeqStep(engine, "SeqReplayBookletPage",
+                      SeqReplayBookletPage(engine, high, second, static_cast<uint16_t>(page[high]),
+                                           kReplayPageBegin | kReplayMatrix, page[low], mode, media, middle, step));
+        rc |= SeqStep(engine, "SeqReplayBookletPage",
+                      SeqReplayBookletPage(engine, low, second, static_cast<uint16_t>(page[low]),
+                                           kReplayMatrix | kReplayLogicalEnd | kReplayPhysicalEnd, page[high], mode,
+                                           media, middle, step));
       } else if (page[0] >= 0 || page[1] >= 0) {
         const int half = page[0] >= 0 ? 0 : 1;
-        rc |= SeqReplayBookletPage(engine, half, second, static_cast<uint16_t>(page[half]), kReplayAll, kNoPage, mode,
-                                   media, middle, step);
+        rc |= SeqStep(engine, "SeqReplayBookletPage",
+                      SeqReplayBookletPage(engine, half, second, static_cast<uint16_t>(page[half]), kReplayAll, kNoPage,
+                                           mode, media, middle, step));
       } else if (order == 0) {
-        rc |= SeqWriteBlankPage(engine, BlankSideTray(engine, first, side));
+        rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, BlankSideTray(engine, first, side)));
       }
     }
   }
   if (first == last && settings.driverCollation && settings.pdlVersion < kPdlCollateBreak)
-    rc |= SeqWriteBlankPage(engine, layout.tray);
+    rc |= SeqStep(engine, "SeqWriteBlankPage", SeqWriteBlankPage(engine, layout.tray));
   if (RzlResetState(engine.Writer()) != 0) return -1;
   return rc;
 }

@@ -263,8 +263,11 @@ TEST_F(StoredPagesTest, WholeDocumentSignaturesEachPrintTheirPages) {
   m_engine->settings.separateFirstSheet = 1;
   for (int i = 0; i < 11; ++i) ASSERT_EQ(DrawPage(static_cast<BYTE>(i + 1)), 0);
   EXPECT_TRUE(m_engine->replays.empty()) << "nothing before the document's end";
+  EXPECT_EQ(m_engine->Job().failedStep, nullptr);
   m_engine->failPage = 3;
   EXPECT_EQ(SeqFlushBooklet(*m_engine), -1);
+  // The job's message names the step that failed, not the ones after it.
+  EXPECT_STREQ(m_engine->Job().failedStep, "SeqReplayBookletPage");
   std::vector<int> first, second;
   for (const auto& r : m_engine->replays)
     if (r.page >= 0) (r.page <= 5 ? first : second).push_back(r.page);

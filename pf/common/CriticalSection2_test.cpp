@@ -1,4 +1,4 @@
-#include "pf/devmode/CriticalSection2.h"
+#include "pf/common/CriticalSection2.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,1 @@
+#include "pf/devmode/Upward.h"
