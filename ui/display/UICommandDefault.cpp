@@ -65,6 +65,11 @@ CDeviceDescription_PlugIn* DescriptionOf(IDataMgr* dataMgr) {
 
 }  // namespace
 
+void AppendExtraLayoutFeatures(const std::string& layout, std::vector<std::string>& features) {
+  for (const ExtraFeature& extra : kExtraFeatures)
+    if (layout == extra.layout) AppendUnique(features, extra.feature);
+}
+
 const std::vector<std::string>& HeaderFooterFeatures() {
   static const std::vector<std::string> kFeatures = {
       "HFUserNameToPrint", "HFUserIDToPrint", "HFDocNameToPrint", "HFPageNumberToPrint", "HFDateToPrint",
@@ -282,8 +287,7 @@ void CUICmd_Default::CollectLayoutFeaturesAt(const std::string& layout, FeatureL
     m_dataMgr->GetFeatures(child, own);
     for (const std::string& feature : own) AppendUnique(features, feature);
   }
-  for (const ExtraFeature& extra : kExtraFeatures)
-    if (layout == extra.layout) AppendUnique(features, extra.feature);
+  AppendExtraLayoutFeatures(layout, features);
 }
 
 size_t CUICmd_Default::CollectChangedFeatures(const FeatureList& features, FeatureList& changed) {

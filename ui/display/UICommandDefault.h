@@ -158,6 +158,11 @@ class CUICmd_DefaultAll : public CUICmd_DefaultBase {
   virtual void RunOpenActions();
 };
 
+// Appends, once each, the features a layout keeps beside those its
+// controls name: the separator pages behind their one line, the
+// watermark's font and colour, the watermark tab's name.
+void AppendExtraLayoutFeatures(const std::string& layout, std::vector<std::string>& features);
+
 // The 17 header and footer features, in order.
 const std::vector<std::string>& HeaderFooterFeatures();
 
