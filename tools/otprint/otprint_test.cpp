@@ -866,7 +866,7 @@ TEST_F(OtprintTest, HeaderOpensWithTheSpecialPagesTicketOfTheUsersSettings) {
     // Written as the special-pages dialog of the printing defaults writes them.
     Otpf::SpecialPageEntry cover;
     cover.type = Otpf::kSpecialPageFrontCover;
-    cover.printingOptions = 3;  // "PrintBoth"
+    cover.printingOptions = 3;  // "Both"
     cover.paperSize = 8;        // A3
     ottest::ScopedPrinter printer(W("A3"));
     otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::Printer);
@@ -912,7 +912,7 @@ TEST_F(OtprintTest, SpecialPagesBuiltByTheListReachTheJobTicket) {
       ASSERT_EQ(data.SetOptionString(feature, option), S_OK) << feature;
     };
     set("CoverOptions", "FrontOnly");
-    set("CoverPrintingOptions", "PrintBoth");
+    set("CoverPrintingOptions", "Both");
     set("SPPaperSize", "A3");
     EXPECT_EQ(list.ApplyCoverOptions(&data), Otpf::kSPResultChanged);
     set("SPPaperSize", "A4");

@@ -244,16 +244,19 @@ void CUICmd_Default::AppendLayoutsBelow(const std::string& layout, LayoutList& l
 
 void CUICmd_Default::CollectDisplayLayouts(const std::string& displayName, LayoutList& layouts) {
   layouts.push_back(displayName);
-  std::string pdl;
-  if (SUCCEEDED(m_dataMgr->GetOptionString("PDLKind", pdl)) && pdl == "RZL") return;
-  FeatureList tabs;
-  GetSheetTabs(tabs);
-  if (std::find(tabs.begin(), tabs.end(), displayName) != tabs.end()) AppendLayoutsBelow(displayName, layouts);
+  // The paper of an insert or a page range is chosen in the dialog's own
+  // menu: its Defaults reset that paper whatever the page language, or the
+  // next dialog would start from the last one's paper.
   if (displayName == "DLG_D036_AddInserts") {
     layouts.insert(layouts.end(), {"DLG_D039_SPAdvancedPaperSelection", "MN_InsertSelectPaper"});
   } else if (displayName == "DLG_D037_AddExceptions") {
     layouts.insert(layouts.end(), {"DLG_D039_SPAdvancedPaperSelection", "MN_ExceptionSelectPaper"});
   }
+  std::string pdl;
+  if (SUCCEEDED(m_dataMgr->GetOptionString("PDLKind", pdl)) && pdl == "RZL") return;
+  FeatureList tabs;
+  GetSheetTabs(tabs);
+  if (std::find(tabs.begin(), tabs.end(), displayName) != tabs.end()) AppendLayoutsBelow(displayName, layouts);
 }
 
 void CUICmd_Default::CollectLayoutFeatures(const std::string& layout, FeatureList& features) {

@@ -88,8 +88,8 @@ class CUICmd_Default : public CUICmd_DefaultBase {
   // 1.
   INT64 Execute() override;
 
-  // The display and, unless the device speaks RZL, every layout below it
-  // when it is a tab, with the special-pages dialogs' menus.
+  // The display with the special-pages dialogs' paper menus and, unless
+  // the device speaks RZL, every layout below it when it is a tab.
   virtual void CollectDisplayLayouts(const std::string& displayName, LayoutList& layouts);
   // The features of a layout's items (menus, trees, nodes and groups
   // through their children), then the extra features of the layout.
