@@ -45,11 +45,11 @@ TEST_F(DescribeLayoutTest, TheSampleSheetsAsATreeWithFeaturesAndTexts) {
   EXPECT_EQ(basic.kind, "Tab");
   EXPECT_EQ(basic.text, "Basic");
   EXPECT_EQ(basic.resourceId, 1001u);
-  // The dialog opened from the tab follows its controls.
+  // The dialogs opened from the tab follow its controls.
   ASSERT_FALSE(basic.children.empty());
-  EXPECT_EQ(basic.children.back().name, "DLG_D002_SecurePrint");
+  EXPECT_EQ(basic.children.back().name, "DLG_D034_SpecifyPaperSize");
   EXPECT_EQ(basic.children.back().kind, "Dialog");
-  EXPECT_EQ(basic.children.back().text, "Secure Print");
+  EXPECT_EQ(basic.children.back().text, "Custom Paper Size");
 
   const LayoutNode* collate = Find(sheets[0].tabs, "CHK_T013_Collate");
   ASSERT_NE(collate, nullptr);

@@ -81,7 +81,7 @@ class HeaderTicketTest : public ottest::MachineRootTest {
 std::vector<BYTE> HeaderTicketPages() {
   Otpf::SpecialPageEntry cover;
   cover.type = Otpf::kSpecialPageFrontCover;
-  cover.printingOptions = 1;  // "PrintOutside"
+  cover.printingOptions = 1;  // "Front"
   cover.paperSize = 9;        // A4
   cover.paperColor = 3;       // yellow
   Otpf::SpecialPageEntry insert;

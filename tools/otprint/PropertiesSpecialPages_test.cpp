@@ -232,6 +232,34 @@ TEST_F(PropertiesSpecialPagesTest, InsertsAndAPageRangeAddedInTheirDialogsReachT
   }
 }
 
+// Each add dialog starts from the paper of its own defaults, not from the
+// paper the last dialog left, and its Defaults button resets the paper as
+// its other settings.
+TEST_F(PropertiesSpecialPagesTest, AnAddDialogStartsFromItsDefaultsAndItsDefaultsResetThePaper) {
+  ASSERT_EQ(Run("f", kInstall).status, 0);
+  const auto added = Run("f", "properties --do \"Special Pages/Add inserts...=click\""
+                              " --do \"Insert paper=Paper colour/Blue\" --do \"Pages=2\" --do ok"
+                              " --do \"Special Pages/Add page ranges...=click\" --do \"Pages=3-7\" --do ok"
+                              " --do \"Special Pages/Add page ranges...=click\" --do \"Range paper=Paper colour/Blue\""
+                              " --do \"Defaults=click\" --do \"Pages=9\" --do ok --do ok");
+  ASSERT_EQ(added.status, 0) << added.out << added.err;
+  // The second dialog opened on the document's paper, not on the insert's.
+  const size_t second = added.out.find("Dialog \"Add Page Ranges\"");
+  ASSERT_NE(second, std::string::npos) << added.out;
+  const size_t summary = added.out.find("edit 6211 = ", second);
+  ASSERT_NE(summary, std::string::npos) << added.out;
+  EXPECT_NE(added.out.find("| Paper colour: Auto", summary), std::string::npos) << added.out;
+  EXPECT_LT(added.out.find("| Paper colour: Auto", summary), added.out.find("push button 6212", summary));
+  const std::string listed = Run("f", "properties").out;
+  for (const auto& [row, blue] : {std::pair{"- 2 | Insert | ", true}, std::pair{"- 3-7 | Page range | ", false},
+                                  std::pair{"- 9 | Page range | ", false}}) {
+    const size_t at = listed.find(row);
+    ASSERT_NE(at, std::string::npos) << row << "\n" << listed;
+    const std::string line = listed.substr(at, listed.find('\n', at) - at);
+    EXPECT_EQ(line.find("Blue") != std::string::npos, blue) << line;
+  }
+}
+
 // A coil-punched job on heavyweight paper with the automatic output: an
 // insert on plain paper, added in its dialog, turns the job face up when
 // the tab is left; deleted, the job is no longer face up.

@@ -4,14 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/otprint/OtprintProgramTest.h"
 
 namespace {
 
-class TreeTabProgramTest : public ottest::OtprintProgramTest {};
+constexpr const char* kSampleDrivers[] = {"OT MultiOffice 4500", "OT LaserOffice 3200", "OT MultiOffice 6500",
+                                          "OT LaserOffice 3200 PS", "OT LaserOffice 3200 Site"};
+
+class TreeTabProgramTest : public ottest::OtprintProgramTest {
+ protected:
+  // Installs the driver as a printer of the driver's name and lists its
+  // sheet.
+  ottest::ProgramResult InstalledAndListed(const std::string& driver) {
+    const std::string name = "\"" + driver + "\"";
+    EXPECT_EQ(Run("install --model " + name + " --name " + name).status, 0);
+    return Run("properties --printer " + name);
+  }
+};
 
 constexpr char kTreeDocumentOptions[] = "Advanced/Advanced Document Settings/Document Options/";
 
@@ -34,7 +51,7 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
     EXPECT_NE(shown.out.find(expected), std::string::npos) << shown.out;
     const std::string tree = std::string("    items:\n      Advanced Document Settings\n        Document Options\n") +
                              "          Copies = 1\n          Resolution = 600 dpi\n          Toner saving = " +
-                             model.tonerSave + " [check box \"Replace &bitmap fonts\": off]\n" +
+                             model.tonerSave + "\n" +
                              "          Toner density = " + model.density + " (disabled)\n" +
                              "          Job type = Normal print [push button \"De&tails\"]\n        Details\n";
     EXPECT_NE(shown.out.find(tree), std::string::npos) << shown.out;
@@ -65,21 +82,97 @@ TEST_F(TreeTabProgramTest, EverySamplePrinterListsItsAdvancedTree) {
   }
 }
 
+// The rows below the detail node, each by its name (what stands before its
+// value, its kind or its extension), a button's name ending in "(push button)".
+std::vector<std::string> DetailRowNames(const std::string& listing) {
+  std::vector<std::string> names;
+  const std::string marker = "\n        Details\n";
+  const size_t details = listing.find(marker);
+  if (details == std::string::npos) return names;
+  std::istringstream lines(listing.substr(details + marker.size()));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("          ", 0) != 0) break;
+    if (line.rfind("           ", 0) == 0) continue;  // deeper than a detail row
+    std::string name = line.substr(10);
+    const bool button = name.find(" (push button)") != std::string::npos;
+    name = name.substr(0, name.find(" ["));
+    name = name.substr(0, name.find(" = "));
+    for (const char* mark : {" (warning)", " (disabled)", " (push button)"})
+      if (name.size() >= std::strlen(mark) && name.compare(name.size() - std::strlen(mark), std::string::npos, mark) == 0)
+        name.resize(name.size() - std::strlen(mark));
+    names.push_back(button ? name + " (push button)" : name);
+  }
+  return names;
+}
+
+// Below the detail node stand settings a person can read and change: no
+// row for a button or a word of a dialog, no derived word of the job
+// header, no value a control shows for one of its cases only, no row
+// without a name or with its name eaten, none named twice.
+TEST_F(TreeTabProgramTest, TheDetailRowsAreSettingsOnly) {
+  // Rows that named a dialog's button or word, a derived word or a control's
+  // case, with the feature behind each.
+  const char* const kNotRows[] = {
+      "Output bin word",                 // PJLOutputBin, the header's word for the chosen tray
+      "OK",                              // the address and page-list dialogs' OK
+      "Save", "Delete",                  // the saved-settings dialogs'
+      "Up", "Down", "Import...", "Export...",
+      "*.qvm", "Saved settings (%s)", "Saved settings (s)", "Import a saved setting",  // the file dialog's words
+      "Stamp names",                     // the stamps' word of the device data
+      "Print at (hour x 256 + minute)",  // the delayed start's word of the device data
+      "Separator before page (1)",       // kept behind the separators' one line of pages
+      "Left", "Margins: left (0.1 mm)",  // the margins dialog's cases
+  };
+  for (const char* driver : kSampleDrivers) {
+    SCOPED_TRACE(driver);
+    const auto shown = InstalledAndListed(driver);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const std::vector<std::string> rows = DetailRowNames(shown.out);
+    ASSERT_FALSE(rows.empty()) << shown.out;
+    std::set<std::string> seen;
+    for (const std::string& row : rows) {
+      SCOPED_TRACE(row);
+      EXPECT_FALSE(row.empty() || row[0] == ':' || row[0] == ' ');
+      EXPECT_EQ(row.find("()"), std::string::npos);
+      // Two settings of one name cannot be told apart (buttons that open
+      // their own dialogs may share a caption).
+      const bool button = row.find(" (push button)") != std::string::npos;
+      EXPECT_TRUE(button || seen.insert(row).second) << "named twice";
+      for (const char* notRow : kNotRows) EXPECT_NE(row, notRow);
+    }
+    // The names the description writes with a percent sign keep it.
+    if (std::string(driver) == "OT MultiOffice 6500") {
+      for (const char* percent : {"Watermark density (%)", "Stamp scale (%)"})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), percent), rows.end()) << percent;
+    }
+    // The toner saving stands alone: no check box of the fonts beside it.
+    EXPECT_NE(shown.out.find("\n          Toner saving = "), std::string::npos);
+    EXPECT_EQ(shown.out.find("Toner saving = Off [check box"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("Toner saving = On [check box"), std::string::npos) << shown.out;
+  }
+  // A row the tree does not have is refused by its name, and nothing saved.
+  const auto refused = Run("properties --printer \"OT MultiOffice 6500\" --do \"Advanced/Advanced Document Settings/"
+                           "Details/Output bin word=Main tray 2\"");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("no item \"Output bin word\""), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("nothing was saved"), std::string::npos) << refused.err;
+}
+
 TEST_F(TreeTabProgramTest, ATreeChoiceEndsWhereSetEnds) {
   ASSERT_EQ(Run("install --name Tree").status, 0);
   ASSERT_EQ(Run("install --name Set").status, 0);
   const auto tree = Run(std::string("properties --printer Tree --do \"") + kTreeDocumentOptions +
                         "Toner saving=On;" + kTreeDocumentOptions + "Resolution=1200 dpi;" + kTreeDocumentOptions +
-                        "Copies=12;" + kTreeDocumentOptions + "Toner saving+=on;ok\"");
+                        "Copies=12;ok\"");
   ASSERT_EQ(tree.status, 0) << tree.err << tree.out;
   EXPECT_NE(tree.out.find(std::string(kTreeDocumentOptions) + "Resolution = 1200 dpi\n"), std::string::npos) << tree.out;
   EXPECT_NE(tree.out.find("The settings were saved."), std::string::npos) << tree.out;
   const auto set =
-      Run("set --printer Set TonerSave=On Resolution=DPI1200 Copies=12 UseTrueTypeFontReplaceBitmapFont=On");
+      Run("set --printer Set TonerSave=On Resolution=DPI1200 Copies=12");
   ASSERT_EQ(set.status, 0) << set.err << set.out;
   const auto treeValues = Run("describe --json --printer Tree");
   const auto setValues = Run("describe --json --printer Set");
-  for (const char* feature : {"TonerSave", "Resolution", "Copies", "UseTrueTypeFontReplaceBitmapFont", "Duplex"}) {
+  for (const char* feature : {"TonerSave", "Resolution", "Copies", "Duplex"}) {
     SCOPED_TRACE(feature);
     const std::string line = FeatureLine(treeValues.out, feature);
     ASSERT_FALSE(line.empty());
@@ -88,8 +181,7 @@ TEST_F(TreeTabProgramTest, ATreeChoiceEndsWhereSetEnds) {
   // The tree shows what was saved: the finest resolution took toner
   // saving off again, in both.
   const auto shown = Run("properties --printer Tree");
-  EXPECT_NE(shown.out.find("          Copies = 12\n          Resolution = 1200 dpi\n          Toner saving = "
-                           "Off [check box \"Replace &bitmap fonts\": on]\n"),
+  EXPECT_NE(shown.out.find("          Copies = 12\n          Resolution = 1200 dpi\n          Toner saving = Off\n"),
             std::string::npos)
       << shown.out;
 }
@@ -134,12 +226,9 @@ TEST_F(TreeTabProgramTest, ARefusedChoiceShowsTheItemBackWithTheMessageOfSet) {
 namespace {
 
 TEST_F(TreeTabProgramTest, TheAdvancedTabsOwnButtonsAreListedAndDefaultsResetsTheTree) {
-  for (const char* driver : {"OT MultiOffice 4500", "OT LaserOffice 3200", "OT MultiOffice 6500",
-                             "OT LaserOffice 3200 PS", "OT LaserOffice 3200 Site"}) {
+  for (const char* driver : kSampleDrivers) {
     SCOPED_TRACE(driver);
-    const std::string name = std::string("\"") + driver + "\"";
-    ASSERT_EQ(Run("install --model " + name + " --name " + name).status, 0);
-    const auto shown = Run("properties --printer " + name);
+    const auto shown = InstalledAndListed(driver);
     ASSERT_EQ(shown.status, 0) << shown.err;
     // Numbered after the common UI's own controls of the page, below its tree.
     EXPECT_NE(shown.out.find("    push button 1006 (hidden)\n    push button 1007 \"&Versions\"\n"

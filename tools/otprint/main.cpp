@@ -831,6 +831,25 @@ bool SameNumber(const std::string& left, const std::string& right) {
   return errno == 0 && !left.empty() && !right.empty() && *leftEnd == '\0' && *rightEnd == '\0' && a == b;
 }
 
+// A choice that the driver sets again whenever the settings are read (the
+// units follow the user's country) was saved but does not last: say so
+// rather than let the line above stand as the setting.
+void ReportNotKept(HANDLE printer, otprint::SettingsScope scope, const std::vector<otprint::Assignment>& taken) {
+  otprint::CSettingsSession reread(printer, scope);
+  std::string error;
+  if (taken.empty() || !reread.Open(error)) return;
+  Otpf::IDeviceModelMgr& manager = reread.Manager();
+  for (const otprint::Assignment& pair : taken) {
+    std::string now;
+    if (FAILED(manager.GetOptionString(pair.first, now)) || now == pair.second ||
+        (manager.GetInputTypeString(pair.first) == otprint::kInputTypeInteger && SameNumber(now, pair.second)))
+      continue;
+    std::cout << "  " << pair.first << " = " << otprint::VisibleText(otprint::ShownValue(manager, pair.first, pair.second))
+              << ": saved, but the driver sets it again when the settings are read; it reads "
+              << otprint::VisibleText(otprint::ShownValue(manager, pair.first, now)) << "\n";
+  }
+}
+
 int Set(const Arguments& args) {
   std::vector<otprint::Assignment> pairs;
   std::string error;
@@ -876,6 +895,8 @@ int Set(const Arguments& args) {
   bool refused = false;
   bool written = false;
   bool printerProperties = false;
+  // The choices taken, as they read once made.
+  std::vector<otprint::Assignment> taken;
   {
     CBoxPresenter presenter(answer == "yes");
     for (const otprint::Assignment& pair : pairs) {
@@ -891,6 +912,7 @@ int Set(const Arguments& args) {
                                                                  : inputType != otprint::kInputTypePickOne);
       if (made && kept) {
         std::cout << "  " << pair.first << " = " << shown(pair.first, now) << "\n";
+        taken.emplace_back(pair.first, now);
       } else if (made) {
         made = false;
         std::cout << "  " << pair.first << " = " << shown(pair.first, pair.second) << ": not taken, it reads "
@@ -936,6 +958,7 @@ int Set(const Arguments& args) {
     for (std::string line; std::getline(lines, line);) std::cerr << "otprint: " << line << "\n";
     return kExitFailed;
   }
+  if (written) ReportNotKept(printer.Get(), scope, taken);
   return kExitOk;
 }
 

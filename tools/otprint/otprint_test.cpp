@@ -390,6 +390,19 @@ TEST_F(OtprintSettingsTest, WhatSetReportsIsWhatTheNextProcessReads) {
   ASSERT_EQ(described.status, 0) << described.err;
   EXPECT_NE(FeatureLine(described.out, "BannerSheet").find("\"printerDefault\": \"StartPage\""), std::string::npos)
       << FeatureLine(described.out, "BannerSheet");
+  EXPECT_NE(banner.out.find("  BannerSheet = "), std::string::npos) << banner.out;
+  EXPECT_EQ(banner.out.find("saved, but"), std::string::npos) << banner.out;
+  // The units follow the user's country whenever the settings are read:
+  // set says so instead of reporting a unit that the next process does
+  // not read.
+  const auto units = Run("set --scope printer Units=Millimeter");
+  ASSERT_EQ(units.status, 0) << units.err;
+  const std::string unitsRead = FeatureLine(Run("describe --json").out, "Units");
+  ASSERT_NE(unitsRead.find("\"printerDefault\": \"Inches\""), std::string::npos) << unitsRead;
+  EXPECT_NE(units.out.find("  Units = Millimeter: saved, but the driver sets it again when the settings are read; "
+                           "it reads Inches\n"),
+            std::string::npos)
+      << units.out;
   const auto density = Run("set TonerDensity=5");
   EXPECT_EQ(density.status, 1);
   EXPECT_NE(density.err.find("\"TonerDensity\" is a setting of one job only"), std::string::npos) << density.err;
@@ -867,7 +880,7 @@ TEST_F(OtprintTest, HeaderOpensWithTheSpecialPagesTicketOfTheUsersSettings) {
     // Written as the special-pages dialog of the printing defaults writes them.
     Otpf::SpecialPageEntry cover;
     cover.type = Otpf::kSpecialPageFrontCover;
-    cover.printingOptions = 3;  // "PrintBoth"
+    cover.printingOptions = 3;  // "Both"
     cover.paperSize = 8;        // A3
     ottest::ScopedPrinter printer(W("A3"));
     otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::Printer);
@@ -913,7 +926,7 @@ TEST_F(OtprintTest, SpecialPagesBuiltByTheListReachTheJobTicket) {
       ASSERT_EQ(data.SetOptionString(feature, option), S_OK) << feature;
     };
     set("CoverOptions", "FrontOnly");
-    set("CoverPrintingOptions", "PrintBoth");
+    set("CoverPrintingOptions", "Both");
     set("SPPaperSize", "A3");
     EXPECT_EQ(list.ApplyCoverOptions(&data), Otpf::kSPResultChanged);
     set("SPPaperSize", "A4");

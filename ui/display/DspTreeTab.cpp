@@ -16,6 +16,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
+#include "pf/description/DeviceDescription.h"
 #include "pf/description/FinishingDecisions.h"
 #include "pf/devmode/CustomizeInfo.h"
 #include "pf/devmode/FeatureStore.h"
@@ -25,6 +26,7 @@
 #include "ui/controls/MenuEntry.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/UICommand.h"
+#include "ui/display/UICommandDefault.h"
 
 namespace Otpf {
 namespace {
@@ -467,8 +469,15 @@ bool CDspTreeTab::CollectLayoutFeatures(const std::string& name, std::vector<std
     std::list<std::string> children;
     m_dataMgr->EnumLayout(current, children, false);
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    std::string feature;
-    if (current != name && m_dataMgr->GetFeature(current, feature) && !feature.empty()) features.push_back(feature);
+    // A control shows every feature its switch may choose, and a display
+    // keeps some features behind its controls: all of them are the
+    // display's, not settings the tree lists again.
+    if (current != name) {
+      std::vector<std::string> own;
+      m_dataMgr->GetFeatures(current, own);
+      features.insert(features.end(), own.begin(), own.end());
+    }
+    AppendExtraLayoutFeatures(current, features);
   }
   return true;
 }
@@ -476,11 +485,47 @@ bool CDspTreeTab::CollectLayoutFeatures(const std::string& name, std::vector<std
 bool CDspTreeTab::IsKeptBySheet(const std::string& feature) {
   IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
   if (manager == nullptr) return true;
+  // A row a person reads by its name: without one it says nothing.
+  WString display;
+  if (!m_dataMgr->GetFeatureDisplayNameString(feature, display) || RemoveMnemonics(display).empty()) return false;
   // The plug-ins' own switches are no settings, and a value that no store
   // of the sheet keeps would be lost on OK.
   if (IsInternalFeature(*manager, feature)) return false;
   const DWORD scope = StoreScopeOfFeature(*manager, feature, manager->GetPrinter());
-  if (scope >= kScopeCount || scope == kScopeDevmode) return true;
+  // A row offers its value in a list or a number, or a button that opens a
+  // dialog; a text it cannot show and a button that would do nothing here
+  // invite a change that does nothing.
+  switch (m_dataMgr->GetInputTypeString(feature)) {
+    case kTreeInputPickOne: {
+      std::list<std::string> options;
+      if (FAILED(m_dataMgr->GetOptionNameList(feature, options, 0)) || options.empty()) return false;
+      break;
+    }
+    case kTreeInputInteger:
+      break;
+    case kTreeInputAction: {
+      std::vector<std::string> action;
+      std::string dialog;
+      m_dataMgr->GetFeatureAttributeValues(feature, "*Action:", action);
+      return ReadsOpenDialog(action, dialog);
+    }
+    default:
+      return false;
+  }
+  if (scope >= kScopeCount) {
+    // The core's own features and those mapped onto them are held by the
+    // core; a word the dialogs show holds no setting.
+    CDeviceDescription_PlugIn* description = manager->GetDescriptionAccess();
+    DxdNodeRef node;
+    if (description == nullptr || description->FindNodeByValue(nullptr, &node, "*Feature:", feature.c_str()) != S_OK)
+      return true;
+    for (const char* held : {"*OEMDataType:", "*GPDKeywordMap:", "*PPDKeywordMap:"}) {
+      std::vector<std::string> values;
+      if (SUCCEEDED(m_dataMgr->GetFeatureAttributeValues(feature, held, values)) && !values.empty()) return true;
+    }
+    return false;
+  }
+  if (scope == kScopeDevmode) return true;
   const bool device = m_info != nullptr && m_info->sheetKind == Otui::kSheetKindDevice;
   // A document sheet is the printing defaults, the preferences or an
   // application's document properties: one of their saves must keep it.

@@ -110,7 +110,8 @@ class CDspTreeTab : public CDspBase {
   virtual bool FindTreeRoot();
   virtual bool AddNode(const std::string& name, bool forced);
   virtual bool CollectUnplacedFeatures(std::vector<std::string>& features);
-  // Whether the feature is a setting whose value the sheet's OK stores.
+  // Whether the feature is a row of the details: a named setting the tree
+  // can show and the sheet's OK stores, or a button that opens a dialog.
   bool IsKeptBySheet(const std::string& feature);
   virtual bool CollectLayoutFeatures(const std::string& name, std::vector<std::string>& features);
   virtual bool AddFeatureItems(const std::vector<std::string>& features);

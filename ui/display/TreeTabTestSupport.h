@@ -97,6 +97,12 @@ class TreeDataMgr : public ottest::WritableDataMgr {
     feature = it->second.feature;
     return true;
   }
+  // The layout's one feature: the doubles' layouts switch on nothing.
+  bool GetFeatures(const std::string& name, std::vector<std::string>& features) override {
+    std::string feature;
+    if (GetFeature(name, feature)) features.push_back(feature);
+    return true;
+  }
   bool GetResource(const std::string& name, const std::string& kind, WString& module, UINT32& id) override {
     const auto it = names.find(name);
     if (kind != "Name" || it == names.end()) return false;

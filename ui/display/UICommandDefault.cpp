@@ -65,6 +65,11 @@ CDeviceDescription_PlugIn* DescriptionOf(IDataMgr* dataMgr) {
 
 }  // namespace
 
+void AppendExtraLayoutFeatures(const std::string& layout, std::vector<std::string>& features) {
+  for (const ExtraFeature& extra : kExtraFeatures)
+    if (layout == extra.layout) AppendUnique(features, extra.feature);
+}
+
 const std::vector<std::string>& HeaderFooterFeatures() {
   static const std::vector<std::string> kFeatures = {
       "HFUserNameToPrint", "HFUserIDToPrint", "HFDocNameToPrint", "HFPageNumberToPrint", "HFDateToPrint",
@@ -239,16 +244,19 @@ void CUICmd_Default::AppendLayoutsBelow(const std::string& layout, LayoutList& l
 
 void CUICmd_Default::CollectDisplayLayouts(const std::string& displayName, LayoutList& layouts) {
   layouts.push_back(displayName);
-  std::string pdl;
-  if (SUCCEEDED(m_dataMgr->GetOptionString("PDLKind", pdl)) && pdl == "RZL") return;
-  FeatureList tabs;
-  GetSheetTabs(tabs);
-  if (std::find(tabs.begin(), tabs.end(), displayName) != tabs.end()) AppendLayoutsBelow(displayName, layouts);
+  // The paper of an insert or a page range is chosen in the dialog's own
+  // menu: its Defaults reset that paper whatever the page language, or the
+  // next dialog would start from the last one's paper.
   if (displayName == "DLG_D036_AddInserts") {
     layouts.insert(layouts.end(), {"DLG_D039_SPAdvancedPaperSelection", "MN_InsertSelectPaper"});
   } else if (displayName == "DLG_D037_AddExceptions") {
     layouts.insert(layouts.end(), {"DLG_D039_SPAdvancedPaperSelection", "MN_ExceptionSelectPaper"});
   }
+  std::string pdl;
+  if (SUCCEEDED(m_dataMgr->GetOptionString("PDLKind", pdl)) && pdl == "RZL") return;
+  FeatureList tabs;
+  GetSheetTabs(tabs);
+  if (std::find(tabs.begin(), tabs.end(), displayName) != tabs.end()) AppendLayoutsBelow(displayName, layouts);
 }
 
 void CUICmd_Default::CollectLayoutFeatures(const std::string& layout, FeatureList& features) {
@@ -282,8 +290,7 @@ void CUICmd_Default::CollectLayoutFeaturesAt(const std::string& layout, FeatureL
     m_dataMgr->GetFeatures(child, own);
     for (const std::string& feature : own) AppendUnique(features, feature);
   }
-  for (const ExtraFeature& extra : kExtraFeatures)
-    if (layout == extra.layout) AppendUnique(features, extra.feature);
+  AppendExtraLayoutFeatures(layout, features);
 }
 
 size_t CUICmd_Default::CollectChangedFeatures(const FeatureList& features, FeatureList& changed) {

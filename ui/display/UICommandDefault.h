@@ -88,8 +88,8 @@ class CUICmd_Default : public CUICmd_DefaultBase {
   // 1.
   INT64 Execute() override;
 
-  // The display and, unless the device speaks RZL, every layout below it
-  // when it is a tab, with the special-pages dialogs' menus.
+  // The display with the special-pages dialogs' paper menus and, unless
+  // the device speaks RZL, every layout below it when it is a tab.
   virtual void CollectDisplayLayouts(const std::string& displayName, LayoutList& layouts);
   // The features of a layout's items (menus, trees, nodes and groups
   // through their children), then the extra features of the layout.
@@ -157,6 +157,11 @@ class CUICmd_DefaultAll : public CUICmd_DefaultBase {
   virtual void CollectDisplayFeatures(FeatureList& features);
   virtual void RunOpenActions();
 };
+
+// Appends, once each, the features a layout keeps beside those its
+// controls name: the separator pages behind their one line, the
+// watermark's font and colour, the watermark tab's name.
+void AppendExtraLayoutFeatures(const std::string& layout, std::vector<std::string>& features);
 
 // The 17 header and footer features, in order.
 const std::vector<std::string>& HeaderFooterFeatures();

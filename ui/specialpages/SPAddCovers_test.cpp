@@ -132,7 +132,7 @@ TEST_F(SPAddCoversTest, OkStoresTheCoversAndCancelLeavesTheList) {
   m_manager.options["SPPaperSize"] = "A3";
   m_manager.options["SPPaperType"] = "Plain";
   m_manager.options["SPTray8Inserter"] = "Off";
-  m_manager.options["CoverPrintingOptions"] = "PrintBoth";
+  m_manager.options["CoverPrintingOptions"] = "Both";
   m_manager.options["Units"] = "Millimeter";
   {
     Otpf::CDlgAddCovers dialog(&m_info, &m_data, "DLG_D035_AddCovers", true);

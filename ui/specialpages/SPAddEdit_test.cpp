@@ -28,10 +28,10 @@ class SPAddEditTest : public ::testing::Test {
   void SetUp() override {
     m_manager.AddFeature("InsertOptions", {"After", "Before"});
     m_manager.AddFeature("ExceptionDuplex", {"None", "OneSided", "DuplexLongEdge"});
-    m_manager.AddFeature("CoverPrintingOptions", {"NoPrint", "PrintOutside", "PrintInside", "PrintBoth"});
-    m_manager.AddFeature("BackCoverPrintingOptions", {"NoPrint", "PrintOutside", "PrintInside", "PrintBoth"});
-    m_manager.attributes.features[{"CoverPrintingOptions", "DefaultOption"}] = {"NoPrint"};
-    m_manager.attributes.features[{"BackCoverPrintingOptions", "DefaultOption"}] = {"NoPrint"};
+    m_manager.AddFeature("CoverPrintingOptions", {"Blank", "Front", "Back", "Both"});
+    m_manager.AddFeature("BackCoverPrintingOptions", {"Blank", "Front", "Back", "Both"});
+    m_manager.attributes.features[{"CoverPrintingOptions", "DefaultOption"}] = {"Blank"};
+    m_manager.attributes.features[{"BackCoverPrintingOptions", "DefaultOption"}] = {"Blank"};
     for (const char* pages : {"InsertPages", "ExceptionPages"})
       m_manager.attributes.features[{pages, "*MaxValue:"}] = {"999"};
     for (const char* noChange :
@@ -141,11 +141,11 @@ TEST_F(SPAddEditTest, BeforeTheFirstPageAddsNothingBehindAFrontCover) {
 }
 
 TEST_F(SPAddEditTest, EveryAddResetsTheCoverPrintingOptions) {
-  Set("CoverPrintingOptions", "PrintBoth");
-  Set("BackCoverPrintingOptions", "PrintInside");
+  Set("CoverPrintingOptions", "Both");
+  Set("BackCoverPrintingOptions", "Back");
   AddExceptions("3");
-  EXPECT_EQ(m_manager.options["CoverPrintingOptions"], "NoPrint");
-  EXPECT_EQ(m_manager.options["BackCoverPrintingOptions"], "NoPrint");
+  EXPECT_EQ(m_manager.options["CoverPrintingOptions"], "Blank");
+  EXPECT_EQ(m_manager.options["BackCoverPrintingOptions"], "Blank");
 }
 
 // A keyword the record list has no number for would be stored as another
@@ -322,13 +322,13 @@ TEST_F(SPAddEditTest, CoversFollowCoverOptions) {
     SCOPED_TRACE(c.what);
     m_list.Reset();
     for (const std::string& p : c.present) {
-      if (p == "front") m_list.PlaceElement(MakeCover(Otpf::kSPFrontCover, c.covers, {}, "NoPrint"));
-      if (p == "back") m_list.PlaceElement(MakeCover(Otpf::kSPBackCover, c.covers, {}, "NoPrint"));
+      if (p == "front") m_list.PlaceElement(MakeCover(Otpf::kSPFrontCover, c.covers, {}, "Blank"));
+      if (p == "back") m_list.PlaceElement(MakeCover(Otpf::kSPBackCover, c.covers, {}, "Blank"));
       if (p[0] == 'i') m_list.PlaceElement(MakeInsert(std::stoi(p.substr(1))));
     }
     Set("CoverOptions", c.covers);
-    Set("CoverPrintingOptions", "NoPrint");
-    Set("BackCoverPrintingOptions", "NoPrint");
+    Set("CoverPrintingOptions", "Blank");
+    Set("BackCoverPrintingOptions", "Blank");
     Set("SPPaperSize2nd", "A4");
     Set("SPPaperColor2nd", "White");
     int result = 0;

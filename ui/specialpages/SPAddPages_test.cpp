@@ -190,7 +190,7 @@ TEST_F(SPAddPagesTest, SelectedInsertsLoadWhatTheyShare) {
 TEST_F(SPAddPagesTest, NothingLoadsWithoutASelectedRowOfTheDialogsKind) {
   SpecialPagePaper a3;
   a3.size = "A3";
-  List()->PlaceElement(MakeCover(Otpf::kSPFrontCover, "FrontOnly", a3, "PrintBoth", "Off", Otpf::kSPItemSelected));
+  List()->PlaceElement(MakeCover(Otpf::kSPFrontCover, "FrontOnly", a3, "Both", "Off", Otpf::kSPItemSelected));
   List()->PlaceElement(MakeInsert(2, a3, 1, "Off", Otpf::kSPItemSelected));
   List()->PlaceElement(MakeException(3, 7, a3));
   m_manager.options["SPPaperSize"] = "Letter";

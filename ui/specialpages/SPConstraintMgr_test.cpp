@@ -23,7 +23,7 @@ class SPConstraintMgrTest : public ::testing::Test {
     // open: 6 refuses a choice, 9 dims and 10 hides an option.
     m_data.handlerTable.optionCodes = {
         {"CoverOptions", {{"BothDifferent", 9}, {"Both", 6}}},
-        {"CoverPrintingOptions", {{"PrintInside", 10}}},
+        {"CoverPrintingOptions", {{"Back", 10}}},
         {"ExceptionDuplex", {{"DuplexShortEdge", 9}, {"OneSided", 6}}},
         {"SPPaperSize", {{"A3", 10}, {"Letter", 5}}},
         {"SPPaperType", {{"Transparency", 9}, {"Thick2", 6}}},
@@ -58,13 +58,13 @@ TEST_F(SPConstraintMgrTest, DimmedAndHiddenOptionsRestrictTheElementsThatUseThem
       {"dimmed cover option", MakeCover(Otpf::kSPFrontCover, "BothDifferent"), true},
       {"back cover, dimmed cover option", MakeCover(Otpf::kSPBackCover, "BothDifferent"), true},
       {"refused cover option", MakeCover(Otpf::kSPFrontCover, "Both"), false},
-      {"hidden printing", MakeCover(Otpf::kSPBackCover, "BackOnly", {}, "PrintInside"), true},
+      {"hidden printing", MakeCover(Otpf::kSPBackCover, "BackOnly", {}, "Back"), true},
       {"cover on hidden size", MakeCover(Otpf::kSPFrontCover, "FrontOnly", a3), true},
       {"cover on dimmed type", MakeCover(Otpf::kSPFrontCover, "FrontOnly", transparency), true},
       {"cover on refused type", MakeCover(Otpf::kSPFrontCover, "FrontOnly", thick2), false},
       {"cover on a size of another code", MakeCover(Otpf::kSPFrontCover, "FrontOnly", letter), false},
       {"cover on hidden colour", MakeCover(Otpf::kSPFrontCover, "FrontOnly", pink), false},
-      {"cover from the hidden inserter", MakeCover(Otpf::kSPFrontCover, "FrontOnly", {}, "PrintBoth", "On"), false},
+      {"cover from the hidden inserter", MakeCover(Otpf::kSPFrontCover, "FrontOnly", {}, "Both", "On"), false},
       {"plain insert", MakeInsert(3), false},
       {"insert on hidden size", MakeInsert(3, a3), true},
       {"insert on dimmed type", MakeInsert(3, transparency), true},
@@ -102,7 +102,7 @@ TEST_F(SPConstraintMgrTest, UpdateReplacesTheListsAndLeavesTheOpenFlagsAsTheyWer
   EXPECT_TRUE(m_constraints.GetPaperTypes().empty());
   EXPECT_EQ(m_constraints.GetPaperSizes(), (std::vector<std::string>{"A4", "A3"}));
   EXPECT_EQ(m_constraints.GetCoverOptions(), (std::vector<std::string>{"BothDifferent"}));
-  EXPECT_EQ(m_constraints.GetPrintingOptions(), (std::vector<std::string>{"PrintInside"}));
+  EXPECT_EQ(m_constraints.GetPrintingOptions(), (std::vector<std::string>{"Back"}));
   EXPECT_EQ(m_constraints.GetDuplexOptions(), (std::vector<std::string>{"DuplexShortEdge"}));
 }
 

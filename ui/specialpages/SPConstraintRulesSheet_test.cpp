@@ -121,6 +121,17 @@ std::string Hex(const std::vector<BYTE>& bytes) {
 
 bool Has(const std::string& text, const char* line) { return text.find(line) != std::string::npos; }
 
+// The preferences of "Office" opened in this process, closed at the end.
+struct OpenedPreferences {
+  explicit OpenedPreferences(HANDLE printer) : core(printer, W("Office"), DM_USER_DEFAULT) {
+    opened = core.Send(object.get(), PROPSHEETUI_REASON_INIT) == S_OK;
+  }
+  ~OpenedPreferences() { core.Send(object.get(), PROPSHEETUI_REASON_DESTROY); }
+  ottest::OemUIRef object;
+  ottest::OemUISheetDouble core;
+  bool opened = false;
+};
+
 TEST_F(SPRulesSheetTest, AnInsertOnPlainPaperTurnsTheCoilPunchedJobFaceUp) {
   m_printer = InstallOffice(W("Office"), "Office");
   const std::string choices = "PaperType=Thick1 PunchHoleInMenu=CoilPunch OutputOption=Auto";
@@ -217,6 +228,43 @@ TEST_F(SPRulesSheetTest, TheDescriptionsConstraintsActOnTheFlags) {
   EXPECT_NE(states("StapleInMenu")["Staple1"], Otpf::CST_NOTALLOW);
   EXPECT_NE(states("PunchHoleInMenu")["CoilPunch"], Otpf::CST_NOTALLOW);
   core.Send(object.get(), PROPSHEETUI_REASON_DESTROY);
+}
+
+// The sample's cover printing is named by the words the rules compare: a
+// blank cover (the dialog's default) is held to the sizes the punch unit
+// takes, a printed one is not.
+TEST_F(SPRulesSheetTest, ABlankCoverOfTheSampleMeetsTheBlankCoverRules) {
+  m_printer = InstallOffice(W("Office"), "Office");
+  OpenedPreferences sheet(m_printer);
+  ASSERT_TRUE(sheet.opened);
+  Otpf::IDataMgr& data = sheet.object->DataMgr();
+  Otui::CSystemUIInfo* info = &sheet.object->Sheet()->Context();
+  Otpf::CSP_ListViewDisplayInfo* list = Otpf::GetJobSpecialPagesList(info);
+  for (const char* feature : {"CoverPrintingOptions", "BackCoverPrintingOptions"}) {
+    std::vector<std::string> options;
+    data.GetOptionNameVector(feature, options, 0);
+    EXPECT_EQ(options, (std::vector<std::string>{"Blank", "Front", "Back", "Both"})) << feature;
+  }
+  std::string blank;
+  ASSERT_EQ(data.GetOptionString("CoverPrintingOptions", blank), S_OK);
+  ASSERT_EQ(data.SetOptionString("PunchHoleInMenu", "2Hole"), S_OK);
+  // Legal is no size the two holes are punched in, fed long edge first.
+  ottest::SpecialPagePaper legal;
+  legal.size = "Legal";
+  const struct {
+    std::string printing;
+    const char* flag;
+  } cases[] = {{blank, "True"}, {"Front", "False"}, {"Both", "False"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printing);
+    list->ClearElements();
+    ASSERT_EQ(data.SetOptionString("SP_CNST_6626_2HOLES", "False"), S_OK);
+    list->PlaceElement(ottest::MakeCover(1, "FrontOnly", legal, c.printing));
+    Otpf::GetDisplayServices().evaluateSpecialPages(data, info);
+    std::string flag;
+    data.GetOptionString("SP_CNST_6626_2HOLES", flag);
+    EXPECT_EQ(flag, c.flag);
+  }
 }
 
 // Punching chosen first, then a cover on paper the punch unit does not

@@ -57,10 +57,10 @@ TEST_F(SPElementTest, RowTextsOfEachKind) {
       {"range with its sides", [] { return MakeException(5, 9, {}, "DuplexLongEdge"); }, "5-9", "Page range",
        "Long edge; A4, White, Plain"},
       {"front cover from the inserter",
-       [] { return MakeCover(Otpf::kSPFrontCover, "FrontOnly", {}, "PrintBoth", "On"); }, "Front cover", "Cover",
+       [] { return MakeCover(Otpf::kSPFrontCover, "FrontOnly", {}, "Both", "On"); }, "Front cover", "Cover",
        "Both sides; Inserter"},
       {"back cover through the first set's names",
-       [] { return MakeCover(Otpf::kSPBackCover, "BackOnly", {}, "NoPrint"); }, "Back cover", "Cover",
+       [] { return MakeCover(Otpf::kSPBackCover, "BackOnly", {}, "Blank"); }, "Back cover", "Cover",
        "Blank; A4, White, Plain"},
       {"insert from the inserter", [] { return MakeInsert(3, {}, 1, "On"); }, "3", "Insert", "Sheets: 1; Inserter"},
       {"custom size", [custom] { return MakeException(2, 2, custom); }, "2", "Page range",
@@ -82,7 +82,7 @@ TEST_F(SPElementTest, RowTextsOfEachKind) {
 
 // A hidden inserter cannot stand for the paper; a disabled one still does.
 TEST_F(SPElementTest, AHiddenInserterShowsThePaper) {
-  const auto cover = MakeCover(Otpf::kSPFrontCover, "FrontOnly", {}, "PrintBoth", "On");
+  const auto cover = MakeCover(Otpf::kSPFrontCover, "FrontOnly", {}, "Both", "On");
   const auto insert = MakeInsert(2, {}, 3, "On");
   m_data.handlerTable.featureCodes["SPTray8Inserter"] = 10;
   EXPECT_EQ(Narrow(cover->GetPaperText(&m_data)), "Both sides; A4, White, Plain");
@@ -164,7 +164,7 @@ TEST_F(SPElementTest, EveryComparedSettingCounts) {
   Kind kinds[] = {
       {"cover",
        MakeCover(Otpf::kSPFrontCover, "Both"),
-       {{"printing", [](Otpf::CSPElement& e) { e.SetPrintingOptions("NoPrint"); }},
+       {{"printing", [](Otpf::CSPElement& e) { e.SetPrintingOptions("Blank"); }},
         {"inserter", [](Otpf::CSPElement& e) { e.SetTray8Inserter("On"); }},
         {"cover option",
          [](Otpf::CSPElement& e) { static_cast<Otpf::CSP_CoverElement&>(e).SetCoverOption("BothDifferent"); }}}},
@@ -197,7 +197,7 @@ TEST_F(SPElementTest, EveryComparedSettingCounts) {
 }
 
 TEST_F(SPElementTest, CloneKeepsClassFieldsAndState) {
-  const auto cover = MakeCover(Otpf::kSPBackCover, "BothDifferent", {}, "NoPrint", "On", Otpf::kSPItemSelected);
+  const auto cover = MakeCover(Otpf::kSPBackCover, "BothDifferent", {}, "Blank", "On", Otpf::kSPItemSelected);
   const auto copy = cover->Clone();
   ASSERT_NE(dynamic_cast<Otpf::CSP_CoverElement*>(copy.get()), nullptr);
   EXPECT_EQ(copy->GetKind(), Otpf::kSPBackCover);
@@ -222,7 +222,7 @@ TEST_F(SPElementTest, SlotsAKindDoesNotHold) {
   range->SetQuantity(3);
   range->SetPageNumber(3);
   range->SetTray8Inserter("On");
-  range->SetPrintingOptions("PrintBoth");
+  range->SetPrintingOptions("Both");
   range->SetInsertOption("Before");
   range->SetUnits("Inches");
   EXPECT_EQ(range->GetQuantity(), -1);

@@ -78,7 +78,7 @@ TEST_F(SPRecordListTest, CoverInsertsAndARangeWriteTheirRecordsInListOrder) {
   SpecialPagePaper a3;
   a3.size = "A3";
   m_list.LoadValueMaps(&m_data);
-  m_list.PlaceElement(MakeCover(Otpf::kSPFrontCover, "FrontOnly", a3, "PrintBoth"));
+  m_list.PlaceElement(MakeCover(Otpf::kSPFrontCover, "FrontOnly", a3, "Both"));
   m_list.PlaceElement(MakeInsert(3));
   m_list.PlaceElement(MakeInsert(3));
   m_list.PlaceElement(MakeException(5, 9));

@@ -17,8 +17,8 @@ namespace ottest {
 inline void AddSpecialPageTexts(ControlsDataMgr& data) {
   data.displayNames = {
       {"InsertOptions.Before", W("Before")},
-      {"CoverPrintingOptions.NoPrint", W("Blank")},
-      {"CoverPrintingOptions.PrintBoth", W("Both sides")},
+      {"CoverPrintingOptions.Blank", W("Blank")},
+      {"CoverPrintingOptions.Both", W("Both sides")},
       {"SPTray8Inserter", W("Inserter")},
       {"SPPaperSize.A4", W("A4")},
       {"SPPaperSize.A3", W("A3")},
@@ -51,7 +51,7 @@ struct SpecialPagePaper {
 
 inline std::unique_ptr<Otpf::CSPElement> MakeCover(int kind, const std::string& coverOption,
                                                     const SpecialPagePaper& paper = {},
-                                                    const std::string& printing = "PrintBoth",
+                                                    const std::string& printing = "Both",
                                                     const std::string& tray8 = "Off", int state = 0) {
   return std::make_unique<Otpf::CSP_CoverElement>(coverOption, paper.size, paper.color, paper.type, printing, tray8,
                                                   paper.units, paper.length, paper.width, kind, state);
@@ -89,8 +89,8 @@ class SpecialPagesDataMgr : public ControlsDataMgr {
         {"SPPaperColor2nd", {{"Auto", 0}, {"White", 1}, {"Blue", 2}}},
         {"SPPaperType", {{"Plain", 0}, {"Recycled", 1}, {"Thick1", 2}}},
         {"SPPaperType2nd", {{"Plain", 0}, {"Recycled", 1}, {"Thick1", 2}}},
-        {"CoverPrintingOptions", {{"NoPrint", 0}, {"PrintOutside", 1}, {"PrintInside", 2}, {"PrintBoth", 3}}},
-        {"BackCoverPrintingOptions", {{"NoPrint", 0}, {"PrintOutside", 1}, {"PrintInside", 2}, {"PrintBoth", 3}}},
+        {"CoverPrintingOptions", {{"Blank", 0}, {"Front", 1}, {"Back", 2}, {"Both", 3}}},
+        {"BackCoverPrintingOptions", {{"Blank", 0}, {"Front", 1}, {"Back", 2}, {"Both", 3}}},
         {"InsertOptions", {{"After", 0}, {"Before", 1}}},
         {"ExceptionDuplex", {{"None", 255}, {"OneSided", 0}, {"DuplexLongEdge", 1}}},
         {"SPTray8Inserter", {{"Off", 0}, {"On", 1}}},
