@@ -466,4 +466,28 @@ TEST_F(TextInEveryScript, ACharacterNoFaceHoldsPrintsAsTheResidentFontsOwnMissin
   EXPECT_EQ(sent.deviceCodes, (std::vector<int>{'A', metrics.tmDefaultChar, 'B'}));
 }
 
+// Two characters outside the basic plane that share their low surrogate
+// (U+1EE00 and U+1F600, both in DejaVu Sans) are two glyphs of their own
+// shapes, each downloaded once however often it is placed.
+TEST_F(TextInEveryScript, CharactersSharingTheirLowSurrogateAreGlyphsOfTheirOwn) {
+  const std::string dejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const size_t math = OutlinePoints(dejaVuSans, 0x1EE00), emoji = OutlinePoints(dejaVuSans, 0x1F600);
+  ASSERT_TRUE(math != 0 && emoji != 0 && math != emoji);
+  const std::string printer = "OT MultiOffice 4500";
+  ASSERT_EQ(Run("install --model " + ottest::ShellQuote(printer)).status, 0);
+  const std::string path = m_root.Path() + "/astral.txt";
+  std::ofstream(path, std::ios::binary) << "\xf0\x9e\xb8\x80\xf0\x9f\x98\x80\xf0\x9e\xb8\x80\xf0\x9f\x98\x80\n";
+  const std::string job = m_root.Path() + "/astral.prn";
+  const ottest::ProgramResult printed = Run("print --printer " + ottest::ShellQuote(printer) +
+                                            " --font \"DejaVu Sans\" -o " + ottest::ShellQuote(job) + " " +
+                                            ottest::ShellQuote(path));
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  std::vector<otrzl::Item> items;
+  std::string error;
+  ASSERT_TRUE(ottest::ReadRzlItems(job, items, error)) << error;
+  const SentText sent = ReadSentText(items);
+  EXPECT_EQ(sent.downloads, 2u);
+  EXPECT_EQ(sent.placedPoints, (std::vector<size_t>{math, emoji, math, emoji}));
+}
+
 }  // namespace
