@@ -196,7 +196,8 @@ SentText ReadSentText(const std::vector<otrzl::Item>& items) {
     }
     if (code == "DM" && item.values.size() >= 3) sent.placedPoints.push_back(downloaded[item.values[2].number]);
     if (code == "DC" || code == "Dc" || code == "DD" || code == "Dd")
-      for (size_t i = 5; i < item.values.size(); ++i) sent.deviceCodes.push_back(static_cast<int>(item.values[i].number));
+      for (size_t i = 5; i < item.values.size(); ++i)
+        sent.deviceCodes.push_back(static_cast<int>(item.values[i].number));
   }
   return sent;
 }
@@ -419,9 +420,8 @@ TEST_F(TextInEveryScript, ACharacterTheResidentFontLacksComesFirstFromItsSubstit
       }
     }
     const std::string job = m_root.Path() + "/greek.prn";
-    const ottest::ProgramResult printed =
-        Run("print --printer " + ottest::ShellQuote(printer) + " -o " + ottest::ShellQuote(job) + " " +
-            ottest::ShellQuote(path));
+    const ottest::ProgramResult printed = Run("print --printer " + ottest::ShellQuote(printer) + " -o " +
+                                              ottest::ShellQuote(job) + " " + ottest::ShellQuote(path));
     ASSERT_EQ(printed.status, 0) << printed.err;
     std::vector<otrzl::Item> items;
     std::string error;
@@ -453,7 +453,8 @@ TEST_F(TextInEveryScript, ACharacterNoFaceHoldsPrintsAsTheResidentFontsOwnMissin
   ASSERT_NE((metrics.tmPitchAndFamily & TMPF_DEVICE), 0) << "the default font is a resident one";
   EXPECT_NE(metrics.tmDefaultChar, u'?');
   const std::string path = m_root.Path() + "/unassigned.txt";
-  std::ofstream(path, std::ios::binary) << "A\xcd\xb8" "B\n";
+  std::ofstream(path, std::ios::binary) << "A\xcd\xb8"
+                                           "B\n";
   const std::string job = m_root.Path() + "/unassigned.prn";
   const ottest::ProgramResult printed = Run("print --printer " + ottest::ShellQuote(printer) + " -o " +
                                             ottest::ShellQuote(job) + " " + ottest::ShellQuote(path));
@@ -478,9 +479,9 @@ TEST_F(TextInEveryScript, CharactersSharingTheirLowSurrogateAreGlyphsOfTheirOwn)
   const std::string path = m_root.Path() + "/astral.txt";
   std::ofstream(path, std::ios::binary) << "\xf0\x9e\xb8\x80\xf0\x9f\x98\x80\xf0\x9e\xb8\x80\xf0\x9f\x98\x80\n";
   const std::string job = m_root.Path() + "/astral.prn";
-  const ottest::ProgramResult printed = Run("print --printer " + ottest::ShellQuote(printer) +
-                                            " --font \"DejaVu Sans\" -o " + ottest::ShellQuote(job) + " " +
-                                            ottest::ShellQuote(path));
+  const ottest::ProgramResult printed =
+      Run("print --printer " + ottest::ShellQuote(printer) + " --font \"DejaVu Sans\" -o " + ottest::ShellQuote(job) +
+          " " + ottest::ShellQuote(path));
   ASSERT_EQ(printed.status, 0) << printed.err;
   std::vector<otrzl::Item> items;
   std::string error;
