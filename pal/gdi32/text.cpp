@@ -26,6 +26,7 @@
 
 #include <winddi.h>
 #include <windows.h>
+#include <winspool.h>
 
 #include "pal/base/hostfile.h"
 #include "pal/base/machine.h"
@@ -339,6 +340,10 @@ struct Realized {
   // Faces that draw what this one lacks, realised at its size, by file and
   // face index.
   mutable std::map<std::string, std::shared_ptr<Realized>> fallbacks;
+  // A device font's TrueType faces of the printer's substitution table,
+  // read once.
+  mutable bool tableFacesRead = false;
+  mutable std::vector<FaceFile> tableFaces;
 
   Realized() = default;
   Realized(const Realized&) = delete;
@@ -431,6 +436,20 @@ XFORML TurnedScale(double scale, LONG escapement) {
   return XFORML{c, -s, s, c, 0, 0};
 }
 
+// The unique id of a TrueType face's realisation, named by its file, size
+// and turn: one realisation is one font to a driver's glyph cache, the same
+// again for the process's life, and never another's (device fonts take the
+// ids below).
+ULONG TrueTypeUniq(const std::string& realisation) {
+  struct Ids {
+    std::mutex lock;
+    std::map<std::string, ULONG> ids;
+  };
+  static auto* known = new Ids;
+  std::lock_guard guard(known->lock);
+  return known->ids.emplace(realisation, 0x10000 + static_cast<ULONG>(known->ids.size())).first->second;
+}
+
 // A TrueType face of a file (its `index` in a collection) realised at the
 // height for the driver's FONTOBJ; the glyphs it hands the driver turn with
 // the logical font's escapement.
@@ -456,12 +475,8 @@ bool RealizeTrueType(const std::string& path, int index, const FaceFile& names, 
   out.maxWidth = static_cast<LONG>(std::lround(face->max_advance_width * scale));
   out.glyphs = std::make_unique<FreeTypeGlyphs>(face, out.logFont.lfEscapement);
   FONTOBJ fields{};
-  // One realisation of a face at a size and turn is one font to the glyph cache.
-  fields.iUniq = static_cast<ULONG>(std::hash<std::string>{}(path + "#" + std::to_string(index) + "@" +
-                                                             std::to_string(out.em) + "/" +
-                                                             std::to_string(out.logFont.lfEscapement)) %
-                                    0x7FFF) +
-                 1;
+  fields.iUniq = TrueTypeUniq(path + "#" + std::to_string(index) + "@" + std::to_string(out.em) + "/" +
+                              std::to_string(out.logFont.lfEscapement));
   fields.flFontType = FO_TYPE_TRUETYPE;
   fields.cxMax = static_cast<ULONG>(out.maxWidth);
   fields.sizLogResPpi = SIZE{dpi, dpi};
@@ -469,6 +484,23 @@ bool RealizeTrueType(const std::string& path, int index, const FaceFile& names, 
                                   static_cast<ULONG>(out.ifi.size()), TurnedScale(scale, out.logFont.lfEscapement),
                                   out.glyphs.get());
   return out.object != nullptr;
+}
+
+// The face of the list a (folded) name names, by its full or family name,
+// the style the logical font asks for preferred; null when none is so named.
+const FaceFile* NamedFace(const std::vector<FaceFile>& faces, const std::u16string& name, const LOGFONTW& logFont) {
+  const bool bold = logFont.lfWeight >= 600, italic = logFont.lfItalic != 0;
+  const FaceFile* chosen = nullptr;
+  int best = -1;
+  for (const FaceFile& file : faces) {
+    // The style asked for counts above the name's form.
+    const int style = (file.bold == bold ? 4 : 0) + (file.italic == italic ? 2 : 0);
+    int score = -1;
+    if (Fold(file.full) == name) score = 6 + style;
+    else if (Fold(file.family) == name) score = 4 + style;
+    if (score > best) best = score, chosen = &file;
+  }
+  return chosen;
 }
 
 bool RealizeFontAfresh(HDC hdc, const DcState& state, Realized& out) {
@@ -516,21 +548,9 @@ bool RealizeFontAfresh(HDC hdc, const DcState& state, Realized& out) {
   // A TrueType face: the named one (its full or family name), the style the
   // logical font asks for preferred; else a sans-serif face.
   const std::vector<FaceFile> faces = Catalogue();
-  const bool bold = out.logFont.lfWeight >= 600, italic = out.logFont.lfItalic != 0;
   const FaceFile* chosen = nullptr;
-  int best = -1;
-  for (const char16_t* fallback : {u"", u"LIBERATION SANS", u"DEJAVU SANS"}) {
-    const std::u16string name = *fallback == 0 ? wanted : std::u16string(fallback);
-    for (const FaceFile& file : faces) {
-      // The style asked for counts above the name's form.
-      const int style = (file.bold == bold ? 4 : 0) + (file.italic == italic ? 2 : 0);
-      int score = -1;
-      if (Fold(file.full) == name) score = 6 + style;
-      else if (Fold(file.family) == name) score = 4 + style;
-      if (score > best) best = score, chosen = &file;
-    }
-    if (chosen != nullptr) break;
-  }
+  for (const char16_t* fallback : {u"", u"LIBERATION SANS", u"DEJAVU SANS"})
+    if (chosen == nullptr) chosen = NamedFace(faces, *fallback == 0 ? wanted : std::u16string(fallback), out.logFont);
   if (chosen == nullptr && !faces.empty()) chosen = &faces.front();
   if (chosen == nullptr) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -563,17 +583,20 @@ std::shared_ptr<Realized> RealizeFont(HDC hdc, const DcState& state) {
   return made;
 }
 
-// The glyph handle of a character: the device glyph set's, or the face's index.
+// The glyph handle of a character: the device glyph set's, or the face's
+// index. A character a device font lacks has its default character's glyph.
 HGLYPH GlyphOf(const Realized& font, char32_t c) {
   if (!font.device) {
     std::lock_guard guard(Ft().lock);
     return FT_Get_Char_Index(font.ft, c);
   }
   if (font.glyphSet == nullptr) return c;
-  for (ULONG i = 0; i < font.glyphSet->cRuns; ++i) {
-    const WCRUN& run = font.glyphSet->awcrun[i];
-    if (c >= run.wcLow && c < run.wcLow + run.cGlyphs) return run.phg != nullptr ? run.phg[c - run.wcLow] : c;
-  }
+  for (const char32_t wanted : {c, static_cast<char32_t>(font.deviceIfi->wcDefaultChar)})
+    for (ULONG i = 0; i < font.glyphSet->cRuns; ++i) {
+      const WCRUN& run = font.glyphSet->awcrun[i];
+      if (wanted >= run.wcLow && wanted < run.wcLow + run.cGlyphs)
+        return run.phg != nullptr ? run.phg[wanted - run.wcLow] : wanted;
+    }
   return font.glyphSet->cRuns != 0 && font.glyphSet->awcrun[0].phg != nullptr ? font.glyphSet->awcrun[0].phg[0] : 0;
 }
 
@@ -706,21 +729,48 @@ FaceOfCharacter FindFaceHolding(char32_t c) {
   return answer;
 }
 
-// The face that draws what `primary` lacks: a face holding the character,
-// else (for a device font, which has no shape of its own for it) the Fonts
-// folder's sans-serif face, whose missing-glyph shape stands in; realised
-// at the primary font's size and turn and kept with it.
-const Realized* FallbackFor(const Realized& primary, char32_t c) {
-  FaceOfCharacter face = FindFaceHolding(c);
-  if (!face.found) {
-    if (!primary.device) return nullptr;
-    for (const char16_t* name : {u"LIBERATION SANS", u"DEJAVU SANS"})
-      for (const FaceFile& file : Catalogue())
-        if (!face.found && !file.bold && !file.italic && Fold(file.family) == name)
-          face = FaceOfCharacter{true, file.path, 0, file};
-    if (!face.found) return nullptr;
+// The TrueType faces of the Fonts folder that the printer's font
+// substitution table pairs with a device font, in the table's order: the
+// faces that print in its place, and so the first to draw what it lacks.
+// The table is the printer data's: pairs of a TrueType face and a device
+// face, each name ended by a zero unit, up to an empty name.
+std::vector<FaceFile> SubstitutionTableFaces(const Realized& device) {
+  std::vector<FaceFile> faces;
+  HANDLE printer = device.target.printer;
+  DWORD type = 0, size = 0;
+  if (printer == nullptr || device.deviceIfi == nullptr ||
+      GetPrinterDataW(printer, const_cast<LPWSTR>(W("FontSubTable")), &type, nullptr, 0, &size) != ERROR_MORE_DATA)
+    return faces;
+  std::vector<BYTE> bytes(size);
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(W("FontSubTable")), &type, bytes.data(), size, &size) !=
+      ERROR_SUCCESS)
+    return faces;
+  std::vector<std::u16string> names;
+  std::u16string name;
+  for (size_t at = 0; at + 1 < std::min<size_t>(size, bytes.size()); at += 2) {
+    const auto unit = static_cast<char16_t>(bytes[at] | bytes[at + 1] << 8);
+    if (unit != 0) {
+      name.push_back(unit);
+      continue;
+    }
+    if (name.empty() && names.size() % 2 == 0) break;
+    names.push_back(Fold(name));
+    name.clear();
   }
-  const std::string key = face.path + "#" + std::to_string(face.index);
+  const std::u16string face = Fold(IfiText(device.deviceIfi, device.deviceIfi->dpwszFaceName));
+  const std::u16string family = Fold(IfiText(device.deviceIfi, device.deviceIfi->dpwszFamilyName));
+  const std::vector<FaceFile> catalogue = Catalogue();
+  for (size_t i = 0; i + 1 < names.size(); i += 2) {
+    if (names[i + 1] != face && names[i + 1] != family) continue;
+    if (const FaceFile* file = NamedFace(catalogue, names[i], device.logFont)) faces.push_back(*file);
+  }
+  return faces;
+}
+
+// A face of a file realised at the primary font's size and turn, kept with
+// it; null when it cannot be.
+const Realized* KeptFallback(const Realized& primary, const std::string& path, int index, const FaceFile& names) {
+  const std::string key = path + "#" + std::to_string(index);
   const auto kept = primary.fallbacks.find(key);
   if (kept != primary.fallbacks.end()) return kept->second.get();
   auto made = std::make_shared<Realized>();
@@ -728,9 +778,28 @@ const Realized* FallbackFor(const Realized& primary, char32_t c) {
   made->target = primary.target;
   made->hasTarget = primary.hasTarget;
   made->dpi = primary.dpi;
-  if (!RealizeTrueType(face.path, face.index, face.names, -primary.em, primary.dpi, *made)) return nullptr;
+  if (!RealizeTrueType(path, index, names, -primary.em, primary.dpi, *made)) return nullptr;
   primary.fallbacks.emplace(key, made);
   return made.get();
+}
+
+// The face that draws what `primary` lacks: for a device font first the
+// TrueType faces its printer's substitution table pairs with it, then any
+// face of the machine that holds the character; null when none does, and
+// the font's own missing-glyph shape stands for it.
+const Realized* FallbackFor(const Realized& primary, char32_t c) {
+  if (primary.device) {
+    if (!primary.tableFacesRead) {
+      primary.tableFaces = SubstitutionTableFaces(primary);
+      primary.tableFacesRead = true;
+    }
+    for (const FaceFile& file : primary.tableFaces) {
+      const Realized* substitute = KeptFallback(primary, file.path, 0, file);
+      if (substitute != nullptr && Holds(*substitute, c)) return substitute;
+    }
+  }
+  const FaceOfCharacter face = FindFaceHolding(c);
+  return face.found ? KeptFallback(primary, face.path, face.index, face.names) : nullptr;
 }
 
 // One character of a text as it is drawn: a whole code point (a surrogate
@@ -738,7 +807,6 @@ const Realized* FallbackFor(const Realized& primary, char32_t c) {
 struct Shaped {
   const Realized* face = nullptr;
   HGLYPH glyph = 0;
-  WCHAR key = 0;      // the character the driver keeps the glyph under
   UINT start = 0;     // its first code unit in the text
   UINT units = 1;     // 1, or 2 for a surrogate pair
   LONG advance = 0;
@@ -757,9 +825,6 @@ bool Shape(const Realized& font, const WCHAR* text, UINT count, const INT* dx, s
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       one.units = 2;
     }
-    // An astral character is kept under its low surrogate, which no
-    // character of the basic plane uses.
-    one.key = one.units == 2 ? text[i + 1] : text[i];
     one.face = &font;
     // A control character is no character of any script: the font's own
     // missing glyph stands for it.
@@ -1002,17 +1067,19 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
   for (size_t k = 0; k < shaped.size();) {
     size_t end = k;
     while (end < shaped.size() && shaped[end].face == shaped[k].face) ++end;
+    // The string's characters as the text holds them, a surrogate pair
+    // whole beside its one glyph.
     std::vector<GLYPHPOS> glyphs;
-    std::vector<WCHAR> keys;
+    std::vector<WCHAR> characters;
     const LONG from = pen;
     for (size_t j = k; j < end; ++j) {
       glyphs.push_back(GLYPHPOS{shaped[j].glyph, nullptr, place(pen, across)});
-      keys.push_back(shaped[j].key);
+      characters.insert(characters.end(), lpString + shaped[j].start, lpString + shaped[j].start + shaped[j].units);
       pen += shaped[j].advance;
     }
     const Realized& face = *shaped[k].face;
     const ULONG n = static_cast<ULONG>(glyphs.size());
-    STROBJ* string = pal::CreateStrObj(glyphs, keys, accel, 0, cellOf(from, pen), true, n);
+    STROBJ* string = pal::CreateStrObj(glyphs, characters, accel, 0, cellOf(from, pen), true, n);
     const bool opaqueHere = first && (options & ETO_OPAQUE) != 0 && lprect != nullptr;
     const BOOL drawn = reinterpret_cast<PFN_DrvTextOut>(fn)(font.target.surface, string, face.object, clip.clip, nullptr,
                                                             opaqueHere ? &opaque : nullptr, &foreground, &white,

@@ -922,7 +922,8 @@ FONTOBJ* CreateFontObj(const FONTOBJ& fields, const IFIMETRICS* ifi, ULONG ifiSi
                        GlyphSource* source);
 VOID DeleteFontObj(FONTOBJ* pfo);
 // A string object over the glyphs (handles and positions in device pixels)
-// and the characters; with `positionsKnown` its pgp points at them, else the
+// and the characters, one a glyph, in UTF-16 (a surrogate pair is one
+// character); with `positionsKnown` its pgp points at them, else the
 // positions come only through STROBJ_bEnum, in batches of at most `batch`.
 STROBJ* CreateStrObj(const std::vector<GLYPHPOS>& glyphs, const std::vector<WCHAR>& text, FLONG flAccel,
                      ULONG ulCharInc, const RECTL& background, bool positionsKnown, ULONG batch);

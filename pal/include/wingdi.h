@@ -891,6 +891,11 @@ using ENUMLOGFONTEXW = tagENUMLOGFONTEXW;
 constexpr DWORD RASTER_FONTTYPE = 0x0001;
 constexpr DWORD DEVICE_FONTTYPE = 0x0002;
 constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+// TEXTMETRIC's tmPitchAndFamily bits beside the family.
+constexpr BYTE TMPF_FIXED_PITCH = 0x01;
+constexpr BYTE TMPF_VECTOR = 0x02;
+constexpr BYTE TMPF_TRUETYPE = 0x04;
+constexpr BYTE TMPF_DEVICE = 0x08;
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 constexpr UINT ETO_OPAQUE = 0x0002;
 constexpr UINT ETO_CLIPPED = 0x0004;

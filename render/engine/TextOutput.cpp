@@ -85,15 +85,15 @@ class TextDrawer {
   int DrawRuns();
 
  private:
-  int DrawRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars);
-  int DrawDeviceRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars);
-  int DrawMissingDeviceRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars, const IFIMETRICS* ifi);
+  int DrawRun(ULONG count, GLYPHPOS* glyphs, const char32_t* chars);
+  int DrawDeviceRun(ULONG count, GLYPHPOS* glyphs, const char32_t* chars);
+  int DrawMissingDeviceRun(ULONG count, GLYPHPOS* glyphs, const IFIMETRICS* ifi);
   bool HasGlyphBits(HGLYPH glyph);
   int WriteDeviceText(uint16_t word, const FontEntry* entry, ULONG count, const GLYPHPOS* glyphs,
-                      const WCHAR* chars);
+                      const char32_t* chars);
   int FindSubstitute(uint16_t* word, bool idOnly, const FontEntry** entry = nullptr);
-  int DrawGlyphRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars);
-  int DrawCachedGlyphs(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars);
+  int DrawGlyphRun(ULONG count, GLYPHPOS* glyphs, const char32_t* chars);
+  int DrawCachedGlyphs(ULONG count, GLYPHPOS* glyphs, const char32_t* chars);
   int DrawUncachedGlyphs(ULONG count, GLYPHPOS* glyphs);
   int DrawGlyphsAs(uint8_t kind, ULONG count, GLYPHPOS* glyphs);
   int DrawGlyphAtMovedOrigin(uint8_t kind, const GLYPHPOS& glyph);
@@ -185,10 +185,30 @@ int TxtMarkRedText(OutputEngine& out, FONTOBJ* font, const STROBJ* string, uint3
              : 0;
 }
 
+// The string's characters, one a glyph, each a whole code point: a
+// surrogate pair is one character. Glyph-index text holds one index a glyph.
+std::vector<char32_t> StringCharacters(const STROBJ* string) {
+  std::vector<char32_t> chars;
+  const WCHAR* text = string->pwszOrg;
+  if (text == nullptr) return chars;
+  chars.reserve(string->cGlyphs);
+  const bool indices = (string->flAccel & SO_GLYPHINDEX_TEXT) != 0;
+  for (size_t at = 0; chars.size() < string->cGlyphs; ++at) {
+    char32_t c = text[at];
+    if (!indices && c >= 0xD800 && c <= 0xDBFF && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+      ++at;
+    }
+    chars.push_back(c);
+  }
+  return chars;
+}
+
 int TextDrawer::DrawRuns() {
   if (RzlSetPaintMode(m_writer, kPaintFill) != 0) return 0;
   if (!TxtSetTextColor(m_out, m_color, m_mix)) return 0;
-  const WCHAR* chars = m_string->pwszOrg;
+  const std::vector<char32_t> characters = StringCharacters(m_string);
+  const char32_t* chars = m_string->pwszOrg != nullptr ? characters.data() : nullptr;
   if (m_string->pgp != nullptr) return DrawRun(m_string->cGlyphs, m_string->pgp, chars);
   STROBJ_vEnumStart(m_string);
   for (BOOL more = TRUE; more;) {
@@ -202,7 +222,7 @@ int TextDrawer::DrawRuns() {
   return 1;
 }
 
-int TextDrawer::DrawRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars) {
+int TextDrawer::DrawRun(ULONG count, GLYPHPOS* glyphs, const char32_t* chars) {
   std::vector<GLYPHPOS> spaced;
   if (m_string->ulCharInc != 0 && count > 1) {
     spaced.assign(glyphs, glyphs + count);
@@ -244,7 +264,7 @@ int TextDrawer::DrawRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars) {
     if (end == start) return 1;
     const bool noGlyphs = path == 0 && deviceFont && !HasGlyphBits(glyphs[start].hg);
     const int ok = path == 1  ? DrawDeviceRun(end - start, glyphs + start, chars + start)
-                   : noGlyphs ? DrawMissingDeviceRun(end - start, glyphs + start, chars + start, widthsIfi)
+                   : noGlyphs ? DrawMissingDeviceRun(end - start, glyphs + start, widthsIfi)
                               : DrawGlyphRun(end - start, glyphs + start, chars + start);
     start = end;
     return ok;
@@ -252,7 +272,15 @@ int TextDrawer::DrawRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars) {
   for (ULONG i = 0; i < count; ++i) {
     char bytes[2] = {};
     BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, chars + i, 1, bytes, 2, nullptr, &usedDefault);
+    WCHAR units[2] = {static_cast<WCHAR>(chars[i]), 0};
+    int unitCount = 1;
+    if (chars[i] > 0xFFFF) {
+      units[0] = static_cast<WCHAR>(0xD800 + ((chars[i] - 0x10000) >> 10));
+      units[1] = static_cast<WCHAR>(0xDC00 + ((chars[i] - 0x10000) & 0x3FF));
+      unitCount = 2;
+    }
+    const int n =
+        WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, units, unitCount, bytes, 2, nullptr, &usedDefault);
     const uint32_t code = n == 2 ? static_cast<uint8_t>(bytes[0]) * 256u + static_cast<uint8_t>(bytes[1])
                                  : static_cast<uint8_t>(bytes[0]);
     bool glyphPath = (n <= 0 && IsTrueType(m_font)) || usedDefault;
@@ -277,21 +305,12 @@ bool TextDrawer::HasGlyphBits(HGLYPH glyph) {
          data != nullptr && data->gdf.pgb != nullptr;
 }
 
-int TextDrawer::DrawMissingDeviceRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars, const IFIMETRICS* ifi) {
-  const WCHAR missing = ifi->wcDefaultChar != 0 ? ifi->wcDefaultChar : static_cast<WCHAR>(u'?');
-  std::vector<GLYPHPOS> places;
-  std::vector<WCHAR> shapes;
-  places.reserve(count);
-  shapes.reserve(count);
-  for (ULONG i = 0; i < count; ++i) {
-    // One shape a character: the second half of a surrogate pair has none.
-    const bool second = chars[i] >= 0xDC00 && chars[i] <= 0xDFFF && i > 0 && chars[i - 1] >= 0xD800 &&
-                        chars[i - 1] <= 0xDBFF;
-    if (second) continue;
-    places.push_back(glyphs[i]);
-    shapes.push_back(missing);
-  }
-  return DrawDeviceRun(static_cast<ULONG>(places.size()), places.data(), shapes.data());
+// Characters a resident font lacks, with no glyphs to send, print as the
+// font's own default character, the shape its description names for a
+// character it does not hold.
+int TextDrawer::DrawMissingDeviceRun(ULONG count, GLYPHPOS* glyphs, const IFIMETRICS* ifi) {
+  const std::vector<char32_t> shapes(count, ifi->wcDefaultChar);
+  return DrawDeviceRun(count, glyphs, shapes.data());
 }
 
 int TextDrawer::FindSubstitute(uint16_t* word, bool idOnly, const FontEntry** entry) {
@@ -324,7 +343,7 @@ int TextDrawer::FindSubstitute(uint16_t* word, bool idOnly, const FontEntry** en
   return 1;
 }
 
-int TextDrawer::DrawDeviceRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars) {
+int TextDrawer::DrawDeviceRun(ULONG count, GLYPHPOS* glyphs, const char32_t* chars) {
   if (count == 0) return 1;
   const bool storeInPrinter = m_out.Settings().saveMode != 0;
   if (storeInPrinter || !IsDevice(m_font)) {
@@ -347,13 +366,14 @@ int TextDrawer::DrawDeviceRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars)
 }
 
 int TextDrawer::WriteDeviceText(uint16_t word, const FontEntry* entry, ULONG count, const GLYPHPOS* glyphs,
-                                const WCHAR* chars) {
+                                const char32_t* chars) {
   const BYTE charSet =
       entry != nullptr
           ? reinterpret_cast<const IFIMETRICS*>(reinterpret_cast<const BYTE*>(entry) + entry->ifiOffset)->jWinCharSet
           : ANSI_CHARSET;
-  std::vector<uint16_t> ids(chars, chars + count);
-  for (uint16_t& c : ids) {
+  std::vector<uint16_t> ids(count);
+  for (ULONG i = 0; i < count; ++i) {
+    char32_t c = chars[i];
     if (charSet != SHIFTJIS_CHARSET) {
       if (c > 0xEFFF) c &= 0x0FFF;
     } else if (c == 0x00A5) {
@@ -361,6 +381,7 @@ int TextDrawer::WriteDeviceText(uint16_t word, const FontEntry* entry, ULONG cou
     } else if (c == 0x00A0) {
       c = 0x0020;
     }
+    ids[i] = static_cast<uint16_t>(c);
   }
   if (RzlSetTextMode(m_writer, static_cast<uint16_t>(word | 1)) != 0) return 0;
   float matrix[6] = {};
@@ -382,19 +403,19 @@ int TextDrawer::WriteDeviceText(uint16_t word, const FontEntry* entry, ULONG cou
   return RzlWriteTextRun(m_writer, glyphs[0].ptl.x, glyphs[0].ptl.y, count, 0, ids.data(), &advance) == 0;
 }
 
-int TextDrawer::DrawGlyphRun(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars) {
+int TextDrawer::DrawGlyphRun(ULONG count, GLYPHPOS* glyphs, const char32_t* chars) {
   if (count == 0) return 1;
   if (m_writer->pool != nullptr && m_writer->poolPresent && chars != nullptr)
     return DrawCachedGlyphs(count, glyphs, chars);
   return DrawUncachedGlyphs(count, glyphs);
 }
 
-int TextDrawer::DrawCachedGlyphs(ULONG count, GLYPHPOS* glyphs, const WCHAR* chars) {
+int TextDrawer::DrawCachedGlyphs(ULONG count, GLYPHPOS* glyphs, const char32_t* chars) {
   uint8_t kind = kGlyphBitmap;
   if (TxtUseOutlineGlyphs(m_out, m_font)) kind = Flag(m_out, 1307) && m_color == 0 ? kGlyphOutlineGray : kGlyphOutline;
-  const auto fontKey = static_cast<int16_t>(m_font->iUniq);
+  const uint32_t fontKey = m_font->iUniq;
   for (ULONG i = 0; i < count; ++i) {
-    const auto glyphKey = static_cast<int16_t>(chars[i]);
+    const uint32_t glyphKey = chars[i];
     uint64_t address = 0;
     if (PmemLookup(m_writer->pool.get(), glyphKey, fontKey, kind, &address) != kPmemOk) {
       GlyphTotals totals;

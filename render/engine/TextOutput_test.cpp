@@ -206,11 +206,67 @@ TEST_F(TextOutputTest, CharacterOutsideTheFontSplitsTheRunIntoAGlyph) {
 }
 
 // A resident font whose glyphs the graphics engine cannot draw: the
-// character it lacks prints as its missing-glyph shape, in the font itself.
+// character it lacks prints as its missing-glyph shape, in the font itself:
+// the code of the default character its description names, one for a
+// character of two code units.
 TEST_F(TextOutputTest, CharacterOutsideAFontWithoutGlyphsPrintsItsMissingGlyphShape) {
   glyphs.hasBits = false;
-  ASSERT_EQ(Draw(String(u"A\u4E00B"), DeviceFont(2, 50)), 1);
+  FONTOBJ* font = DeviceFont(2, 50);
+  const WCHAR missing = FONTOBJ_pifi(font)->wcDefaultChar;
+  ASSERT_NE(missing, u'\u4E00');
+  ASSERT_EQ(Draw(String(u"A\u4E00B"), font), 1);
   EXPECT_EQ(Operators({"DC", "DL", "DM"}), "DC DC DC ");
+  // The middle run: position, mode 0 and its advance, then one code.
+  const std::string bytes = output.Bytes();
+  const size_t middle = bytes.find("DC", bytes.find("DC") + 2);
+  ASSERT_NE(middle, std::string::npos);
+  EXPECT_EQ(bytes.substr(middle + 9, 2), std::string("\x00\x02", 2));
+  EXPECT_EQ(bytes.substr(middle + 11, 2),
+            (std::string{static_cast<char>(missing >> 8), static_cast<char>(missing & 0xFF)}));
+
+  // An emoji between two letters: three glyphs over four code units.
+  const std::u16string text = u"A\U0001F600B";
+  std::vector<GLYPHPOS> positions{{1, nullptr, {100, 200}}, {2, nullptr, {130, 200}}, {3, nullptr, {160, 200}}};
+  m_strings.push_back(pal::CreateStrObj(positions, std::vector<WCHAR>(text.begin(), text.end()), SO_HORIZONTAL, 0,
+                                        RECTL{100, 170, 190, 210}, true, 64));
+  ASSERT_EQ(Draw(m_strings.back(), font), 1);
+  const std::string more = output.Bytes().substr(bytes.size());
+  const size_t emoji = more.find("DC", more.find("DC") + 2);
+  ASSERT_NE(emoji, std::string::npos);
+  EXPECT_EQ(more.substr(emoji + 9, 4),
+            (std::string{'\x00', '\x02', static_cast<char>(missing >> 8), static_cast<char>(missing & 0xFF)}));
+  EXPECT_NE(more.find(std::string("\x00\x02\x00\x42", 4), emoji + 13), std::string::npos);  // then "B"
+}
+
+// The glyph cache keeps a glyph under its whole character: characters
+// outside the basic plane that share their low surrogate (U+1D600 and
+// U+1F600) or their low 16 bits with a character of the plane (U+1F600
+// and U+F600) are three glyphs, each downloaded once.
+TEST_F(TextOutputTest, GlyphsOutsideTheBasicPlaneAreCachedUnderTheirWholeCharacter) {
+  const TextTrueTypeIfi serif(u"DejaVu Sans");
+  FONTOBJ* font = TrueTypeFont(serif, 50);
+  const std::u16string text = u"\U0001D600\U0001F600\uF600\U0001F600\U0001D600";
+  std::vector<GLYPHPOS> positions;
+  for (HGLYPH glyph : {11u, 12u, 13u, 12u, 11u})
+    positions.push_back(GLYPHPOS{glyph, nullptr, POINTL{100 + 30 * static_cast<LONG>(positions.size()), 200}});
+  m_strings.push_back(pal::CreateStrObj(positions, std::vector<WCHAR>(text.begin(), text.end()), SO_HORIZONTAL, 0,
+                                        RECTL{100, 170, 250, 210}, true, 64));
+  ASSERT_EQ(Draw(m_strings.back(), font), 1);
+  EXPECT_EQ(Operators({"DL", "DM"}), "DL DM DL DM DL DM DM DM ");
+  // The fourth and fifth glyphs are placed at the second and first one's
+  // addresses (DL and DM carry the address in 64-byte units).
+  const std::string bytes = output.Bytes();
+  std::vector<std::string> downloads, placements;
+  for (size_t at = bytes.find("DL"); at != std::string::npos; at = bytes.find("DL", at + 2))
+    downloads.push_back(bytes.substr(at + 2, 2));
+  for (size_t at = bytes.find("DM"); at != std::string::npos; at = bytes.find("DM", at + 2))
+    placements.push_back(bytes.substr(at + 6, 2));
+  ASSERT_EQ(downloads.size(), 3u);
+  ASSERT_EQ(placements.size(), 5u);
+  EXPECT_EQ(placements[3], downloads[1]);
+  EXPECT_EQ(placements[4], downloads[0]);
+  EXPECT_NE(downloads[0], downloads[1]);
+  EXPECT_NE(downloads[1], downloads[2]);
 }
 
 TEST_F(TextOutputTest, GlyphsAreDownloadedOnceAndPlacedByAddress) {

@@ -52,7 +52,9 @@ def main():
         else:
             widths.append(scaled(advances[glyph][0], units))
     space = 0  # counted from the first code
-    default = ord("?") - FIRST  # the missing-glyph shape: one that shows
+    # The missing-glyph shape: the code of DEL, which holds no character,
+    # where the printer draws its box.
+    default = 0x7F - FIRST
     widths = [w if w is not None else widths[space] for w in widths]
 
     ascender = scaled(os2.usWinAscent, units)

@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -16,15 +17,21 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <winspool.h>
+
+#include "pf/common/PrinterData.h"
+#include "pf/ddm/FontSubTable.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PostScriptRender.h"
 #include "tests/support/Program.h"
 #include "tests/support/RzlPages.h"
+#include "tests/support/SamplePrinter.h"
 
 namespace {
 
@@ -141,6 +148,75 @@ InkPicture FreeTypeReference(const std::u32string& line) {
   FcPatternDestroy(pattern);
   FcFini();  // what fontconfig kept for the lookup
   return picture;
+}
+
+// The points of a character's outline in a face file as a driver sends
+// them: one a move or line, three a curve (a quadratic one as the cubic it
+// equals); 0 when the face has no outline for it.
+size_t OutlinePoints(const std::string& file, char32_t c) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return 0;
+  size_t points = 0;
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, file.c_str(), 0, &face) == 0) {
+    if (FT_Get_Char_Index(face, c) != 0 && FT_Load_Char(face, c, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_Outline_Funcs count{};
+      count.move_to = [](const FT_Vector*, void* n) { return ++*static_cast<size_t*>(n), 0; };
+      count.line_to = [](const FT_Vector*, void* n) { return ++*static_cast<size_t*>(n), 0; };
+      count.conic_to = [](const FT_Vector*, const FT_Vector*, void* n) { return *static_cast<size_t*>(n) += 3, 0; };
+      count.cubic_to = [](const FT_Vector*, const FT_Vector*, const FT_Vector*, void* n) {
+        return *static_cast<size_t*>(n) += 3, 0;
+      };
+      FT_Outline_Decompose(&face->glyph->outline, &count, &points);
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return points;
+}
+
+// What a job sends for its text: the downloaded glyphs' point counts in the
+// order they are placed, and the codes of resident-font runs.
+struct SentText {
+  std::vector<size_t> placedPoints;
+  std::vector<int> deviceCodes;
+  size_t downloads = 0;
+};
+
+SentText ReadSentText(const std::vector<otrzl::Item>& items) {
+  SentText sent;
+  std::map<double, size_t> downloaded;  // glyph memory address -> outline points
+  for (const otrzl::Item& item : items) {
+    if (item.kind != otrzl::Item::Kind::Operator) continue;
+    const std::string code(item.code, 2);
+    if (code == "DL" && !item.values.empty()) {
+      downloaded[item.values[0].number] = item.glyph.bitmap ? 0 : item.glyph.points.size() / 2;
+      ++sent.downloads;
+    }
+    if (code == "DM" && item.values.size() >= 3) sent.placedPoints.push_back(downloaded[item.values[2].number]);
+    if (code == "DC" || code == "Dc" || code == "DD" || code == "Dd")
+      for (size_t i = 5; i < item.values.size(); ++i)
+        sent.deviceCodes.push_back(static_cast<int>(item.values[i].number));
+  }
+  return sent;
+}
+
+// Whether any face of the machine, as fontconfig knows them, holds the character.
+bool MachineHolds(char32_t c) {
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* wanted = FcCharSetCreate();
+  FcCharSetAddChar(wanted, c);
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcObjectSet* fields = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* found = FcFontList(nullptr, pattern, fields);
+  const bool holds = found != nullptr && found->nfont > 0;
+  if (found != nullptr) FcFontSetDestroy(found);
+  FcObjectSetDestroy(fields);
+  FcCharSetDestroy(wanted);
+  FcPatternDestroy(pattern);
+  FcFini();
+  return holds;
 }
 
 class TextInEveryScript : public ottest::MachineRootTest {
@@ -292,6 +368,127 @@ TEST_F(TextInEveryScript, EveryLinePrintsOnThePostScriptPrinter) {
     const ottest::RenderedPage& page = pages[0];
     EXPECT_EQ(InkBands(page.width, page.height, [&page](int x, int y) { return page.At(x, y)[1] < 128; }), kLines);
   }
+}
+
+// A character the printer's font lacks is drawn first from a TrueType face
+// that the printer's substitution table pairs with that font, then from a
+// face of the machine that holds it: the glyphs sent are that face's
+// outlines, read point by point.
+TEST_F(TextInEveryScript, ACharacterTheResidentFontLacksComesFirstFromItsSubstitutionTableFace) {
+  const std::string printer = "OT MultiOffice 4500";
+  ASSERT_EQ(Run("install --model " + ottest::ShellQuote(printer)).status, 0);
+  const WString printerName(printer.begin(), printer.end());
+  const WString resident = u"Courier";  // the printer's first resident font, the default
+  const std::string dejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string dejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+  const std::string liberationMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+  const std::u32string greek = U"\u03A9\u03BC\u03AD\u03B3\u03B1";  // Ωμέγα
+  // The faces tell apart by their outlines of these characters.
+  for (const char32_t c : greek) {
+    const size_t sans = OutlinePoints(dejaVuSans, c), serif = OutlinePoints(dejaVuSerif, c),
+                 mono = OutlinePoints(liberationMono, c);
+    ASSERT_TRUE(sans != 0 && serif != 0 && mono != 0 && sans != serif && serif != mono && sans != mono)
+        << static_cast<uint32_t>(c);
+  }
+  struct Case {
+    const char* what;
+    std::optional<Otpf::FontSubPairs> table;  // none: the printer stores no table
+    std::string drawnBy;
+  };
+  const Case cases[] = {
+      {"no table", std::nullopt, dejaVuSans},
+      {"Liberation Mono paired with the font", Otpf::FontSubPairs{{u"Liberation Mono", resident}}, liberationMono},
+      {"DejaVu Serif paired with the font after a face the machine lacks",
+       Otpf::FontSubPairs{{u"Courier New", resident}, {u"DejaVu Serif", resident}}, dejaVuSerif},
+      {"DejaVu Serif paired with another font", Otpf::FontSubPairs{{u"DejaVu Serif", u"Arial"}}, dejaVuSans},
+      {"only a face the machine lacks", Otpf::FontSubPairs{{u"Courier New", resident}}, dejaVuSans},
+  };
+  const std::string path = m_root.Path() + "/greek.txt";
+  std::ofstream(path, std::ios::binary) << "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      ottest::ScopedPrinter handle(printerName, PRINTER_ALL_ACCESS);
+      if (c.table) {
+        const std::vector<BYTE> bytes = Otpf::SerializeFontSubTable(*c.table);
+        ASSERT_TRUE(Otpf::WritePrinterDataBinary(handle.Get(), nullptr, W("FontSubTable"), bytes));
+        ASSERT_TRUE(Otpf::WritePrinterDataDword(handle.Get(), nullptr, W("FontSubTableSize"),
+                                                static_cast<DWORD>(bytes.size())));
+      } else {
+        std::vector<BYTE> bytes;
+        ASSERT_FALSE(Otpf::ReadPrinterDataBinary(handle.Get(), nullptr, W("FontSubTable"), bytes));
+      }
+    }
+    const std::string job = m_root.Path() + "/greek.prn";
+    const ottest::ProgramResult printed = Run("print --printer " + ottest::ShellQuote(printer) + " -o " +
+                                              ottest::ShellQuote(job) + " " + ottest::ShellQuote(path));
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    std::vector<otrzl::Item> items;
+    std::string error;
+    ASSERT_TRUE(ottest::ReadRzlItems(job, items, error)) << error;
+    const SentText sent = ReadSentText(items);
+    EXPECT_TRUE(sent.deviceCodes.empty());
+    ASSERT_EQ(sent.placedPoints.size(), greek.size());
+    for (size_t i = 0; i < greek.size(); ++i)
+      EXPECT_EQ(sent.placedPoints[i], OutlinePoints(c.drawnBy, greek[i])) << "character " << i;
+  }
+}
+
+// A character no face of the machine holds prints in the printer's font as
+// that font's own default character, the shape its description names for
+// what it lacks: no glyph of another face, and never a question mark.
+TEST_F(TextInEveryScript, ACharacterNoFaceHoldsPrintsAsTheResidentFontsOwnMissingShape) {
+  const char32_t unassigned = 0x0378;
+  if (MachineHolds(unassigned)) GTEST_SKIP() << "a face of this machine holds U+0378";
+  const std::string printer = "OT MultiOffice 4500";
+  ASSERT_EQ(Run("install --model " + ottest::ShellQuote(printer)).status, 0);
+  const WString printerName(printer.begin(), printer.end());
+  TEXTMETRICW metrics{};
+  {
+    HDC hdc = CreateDCW(nullptr, printerName.c_str(), nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr);
+    ASSERT_TRUE(GetTextMetricsW(hdc, &metrics));
+    DeleteDC(hdc);
+  }
+  ASSERT_NE((metrics.tmPitchAndFamily & TMPF_DEVICE), 0) << "the default font is a resident one";
+  EXPECT_NE(metrics.tmDefaultChar, u'?');
+  const std::string path = m_root.Path() + "/unassigned.txt";
+  std::ofstream(path, std::ios::binary) << "A\xcd\xb8"
+                                           "B\n";
+  const std::string job = m_root.Path() + "/unassigned.prn";
+  const ottest::ProgramResult printed = Run("print --printer " + ottest::ShellQuote(printer) + " -o " +
+                                            ottest::ShellQuote(job) + " " + ottest::ShellQuote(path));
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  std::vector<otrzl::Item> items;
+  std::string error;
+  ASSERT_TRUE(ottest::ReadRzlItems(job, items, error)) << error;
+  const SentText sent = ReadSentText(items);
+  EXPECT_EQ(sent.downloads, 0u);
+  EXPECT_EQ(sent.deviceCodes, (std::vector<int>{'A', metrics.tmDefaultChar, 'B'}));
+}
+
+// Two characters outside the basic plane that share their low surrogate
+// (U+1EE00 and U+1F600, both in DejaVu Sans) are two glyphs of their own
+// shapes, each downloaded once however often it is placed.
+TEST_F(TextInEveryScript, CharactersSharingTheirLowSurrogateAreGlyphsOfTheirOwn) {
+  const std::string dejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const size_t math = OutlinePoints(dejaVuSans, 0x1EE00), emoji = OutlinePoints(dejaVuSans, 0x1F600);
+  ASSERT_TRUE(math != 0 && emoji != 0 && math != emoji);
+  const std::string printer = "OT MultiOffice 4500";
+  ASSERT_EQ(Run("install --model " + ottest::ShellQuote(printer)).status, 0);
+  const std::string path = m_root.Path() + "/astral.txt";
+  std::ofstream(path, std::ios::binary) << "\xf0\x9e\xb8\x80\xf0\x9f\x98\x80\xf0\x9e\xb8\x80\xf0\x9f\x98\x80\n";
+  const std::string job = m_root.Path() + "/astral.prn";
+  const ottest::ProgramResult printed =
+      Run("print --printer " + ottest::ShellQuote(printer) + " --font \"DejaVu Sans\" -o " + ottest::ShellQuote(job) +
+          " " + ottest::ShellQuote(path));
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  std::vector<otrzl::Item> items;
+  std::string error;
+  ASSERT_TRUE(ottest::ReadRzlItems(job, items, error)) << error;
+  const SentText sent = ReadSentText(items);
+  EXPECT_EQ(sent.downloads, 2u);
+  EXPECT_EQ(sent.placedPoints, (std::vector<size_t>{math, emoji, math, emoji}));
 }
 
 }  // namespace

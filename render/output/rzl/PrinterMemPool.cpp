@@ -50,7 +50,7 @@ int PmemDestroy(std::unique_ptr<PrinterMemPool>& pool) {
   return kPmemOk;
 }
 
-int PmemLookup(PrinterMemPool* pool, int16_t glyphKey, int16_t fontKey, uint8_t kindKey, uint64_t* address) {
+int PmemLookup(PrinterMemPool* pool, uint32_t glyphKey, uint32_t fontKey, uint8_t kindKey, uint64_t* address) {
   // Free blocks carry cleared keys: no glyph is found by them.
   if (!pool || !address || (!glyphKey && !fontKey && !kindKey)) return kPmemNoRoom;
   for (auto it = pool->blocks.rbegin(); it != pool->blocks.rend(); ++it) {
@@ -62,7 +62,7 @@ int PmemLookup(PrinterMemPool* pool, int16_t glyphKey, int16_t fontKey, uint8_t 
   return kPmemNoRoom;
 }
 
-int PmemFind(int16_t glyphKey, int16_t fontKey, uint8_t kindKey, uint64_t* address, uint32_t size, int allocate,
+int PmemFind(uint32_t glyphKey, uint32_t fontKey, uint8_t kindKey, uint64_t* address, uint32_t size, int allocate,
              PrinterMemPool* pool) {
   if (allocate) return PmemAlloc(pool, address, glyphKey, fontKey, kindKey, size);
   if (!pool || !address || pool->blocks.empty()) return kPmemNoRoom;
@@ -96,7 +96,7 @@ int PmemFind(int16_t glyphKey, int16_t fontKey, uint8_t kindKey, uint64_t* addre
   return kPmemOk;
 }
 
-int PmemAlloc(PrinterMemPool* pool, uint64_t* address, int16_t glyphKey, int16_t fontKey, uint8_t kindKey,
+int PmemAlloc(PrinterMemPool* pool, uint64_t* address, uint32_t glyphKey, uint32_t fontKey, uint8_t kindKey,
               uint32_t size) {
   if (!pool || !address || pool->blocks.empty()) return kPmemNoRoom;
   const uint64_t need = Need(size);

@@ -16,11 +16,14 @@ constexpr int kPmemNoRoom = 4;
 
 constexpr uint32_t kPmemUnit = 64;
 
+// A glyph is kept under its whole character (a code point, however many
+// UTF-16 units it takes) and its font's whole unique id: a narrower key
+// would give a character outside the basic plane the glyph of another one.
 struct PmemBlock {
   uint64_t address = 0;
   uint32_t size = 0;
-  int16_t fontKey = 0;
-  int16_t glyphKey = 0;
+  uint32_t fontKey = 0;
+  uint32_t glyphKey = 0;
   uint8_t kindKey = 0;
 };
 
@@ -32,12 +35,12 @@ struct PrinterMemPool {
 int PmemCreate(std::unique_ptr<PrinterMemPool>& pool, uint32_t size);
 int PmemDestroy(std::unique_ptr<PrinterMemPool>& pool);
 // A glyph held by the pool: its address, and the block becomes the most recent.
-int PmemLookup(PrinterMemPool* pool, int16_t glyphKey, int16_t fontKey, uint8_t kindKey, uint64_t* address);
+int PmemLookup(PrinterMemPool* pool, uint32_t glyphKey, uint32_t fontKey, uint8_t kindKey, uint64_t* address);
 // With allocate 0 the address the next allocation of `size` bytes will get,
 // the pool unchanged; with allocate 1 that allocation (PmemAlloc).
-int PmemFind(int16_t glyphKey, int16_t fontKey, uint8_t kindKey, uint64_t* address, uint32_t size, int allocate,
+int PmemFind(uint32_t glyphKey, uint32_t fontKey, uint8_t kindKey, uint64_t* address, uint32_t size, int allocate,
              PrinterMemPool* pool);
-int PmemAlloc(PrinterMemPool* pool, uint64_t* address, int16_t glyphKey, int16_t fontKey, uint8_t kindKey,
+int PmemAlloc(PrinterMemPool* pool, uint64_t* address, uint32_t glyphKey, uint32_t fontKey, uint8_t kindKey,
               uint32_t size);
 
 }  // namespace Otrender

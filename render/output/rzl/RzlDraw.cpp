@@ -436,7 +436,7 @@ int RzlWriteOutlineGlyph(RzlWriter* writer, const RzlOutlineGlyph& g) {
 
 // Glyph memory ----------------------------------------------------------------------------------------
 
-int64_t RzlFindGlyphMemory(RzlWriter* writer, int16_t glyphKey, int16_t fontKey, uint8_t kindKey, uint32_t size,
+int64_t RzlFindGlyphMemory(RzlWriter* writer, uint32_t glyphKey, uint32_t fontKey, uint8_t kindKey, uint32_t size,
                            int allocate) {
   if (!writer || !writer->pool) return -1;
   uint64_t address = 0;

@@ -238,7 +238,7 @@ struct RzlOutlineGlyph {
 int RzlWriteOutlineGlyph(RzlWriter* writer, const RzlOutlineGlyph& glyph);
 
 // Glyph memory; the address or -1.
-int64_t RzlFindGlyphMemory(RzlWriter* writer, int16_t glyphKey, int16_t fontKey, uint8_t kindKey, uint32_t size,
+int64_t RzlFindGlyphMemory(RzlWriter* writer, uint32_t glyphKey, uint32_t fontKey, uint8_t kindKey, uint32_t size,
                            int allocate);
 int RzlResetGlyphMemory(RzlWriter* writer);
 
