@@ -707,6 +707,7 @@
 #define IDC_RBN_D078_UNITS                       6641
 #define IDC_RB_D078_UNITSMILLIMETER              6642
 #define IDC_RB_D078_UNITSINCHES                  6643
+#define IDC_TTL_D078_UNITS                       16641
 #define IDC_CMB_D078_CREEPPAPERTYPE              6644
 #define IDC_TTL_D078_CREEPPAPERTYPE              16644
 #define IDC_TXT_D078_CREEPSIZE                   6645
@@ -835,6 +836,11 @@
 #define IDC_UDN_C015_COVERPOSITIONSHIFT_VERTICAL 6377
 #define IDC_SPN_C015_COVERPOSITIONSHIFT_HORIZONTAL 6378
 #define IDC_UDN_C015_COVERPOSITIONSHIFT_HORIZONTAL 6379
+// Labels of the adjustment boxes that have no text item of their own (the box's id + 10000).
+#define IDC_TTL_C012_IMAGEPOSITIONSHIFT_HEIGHT   16364
+#define IDC_TTL_C012_IMAGEPOSITIONSHIFT_WIDTH    16366
+#define IDC_TTL_C013_TRIMANGLESHIFT_FORE         16372
+#define IDC_TTL_C015_COVERPOSITIONSHIFT_VERTICAL 16376
 #define IDC_TTL_D066_INPUTBIN                    6380
 #define IDC_CMB_D066_INPUTBIN                    6381
 // The shifts page's fields of a book bound at the top, in place of the

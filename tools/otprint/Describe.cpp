@@ -10,6 +10,7 @@
 #include "pal/base/utf.h"
 #include "pal/gdi32/devicecontext.h"
 #include "pal/printcore/printcore.h"
+#include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/devmode/CustomizeInfo.h"
 
@@ -171,6 +172,8 @@ bool CDisplayNames::ReportMissing(const WString& modules) {
   return missing;
 }
 
+// A name as the description's own lists show it: the text no control keys
+// (a name may hold other texts for the controls that name them).
 std::string CDisplayNames::Of(const Otpf::DxdNodeRef& node) {
   std::string reference;
   WString modules;
@@ -180,9 +183,10 @@ std::string CDisplayNames::Of(const Otpf::DxdNodeRef& node) {
     std::string name;
     m_access.GetValue(&node, name);
     const WString text = String(modules, id, name);
-    if (!text.empty()) return Narrow(Otpf::RemoveMnemonics(text));
+    if (!text.empty()) return Narrow(Otpf::RemoveMnemonics(Otpf::SelectKeyedText("", text)));
   }
-  return Narrow(Otpf::RemoveMnemonics(Otpf::Utf8ToWide(KeywordValue(m_access, &node, "*Name:"))));
+  return Narrow(Otpf::RemoveMnemonics(
+      Otpf::SelectKeyedText("", Otpf::Utf8ToWide(KeywordValue(m_access, &node, "*Name:")))));
 }
 
 void CollectFeatures(Otpf::CDeviceDescription_PlugIn* description, DescriptionInfo& info,
@@ -353,7 +357,8 @@ void AddUserOptions(Otpf::IDeviceModelMgr& user, DescriptionInfo& info) {
     FeatureInfo feature;
     feature.name = name;
     WString display;
-    if (user.GetFeatureDisplayNameString(name, display)) feature.displayName = Narrow(display);
+    if (user.GetFeatureDisplayNameString(name, display))
+      feature.displayName = Narrow(Otpf::SelectKeyedText("", display));
     feature.inputType = "PickOne";
     std::vector<std::string> values;
     if (user.GetFeatureAttributeValues(name, "DefaultOption", values) == S_OK && !values.empty())

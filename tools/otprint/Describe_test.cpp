@@ -177,6 +177,22 @@ TEST_F(DescribeFeaturesTest, DisplayNamesComeFromTheStringModules) {
   EXPECT_EQ(colour->displayName, "Output (black and white)");
 }
 
+// A name that holds other texts for the controls that show it is listed by
+// its own text: the units' label of the creep dialog and the finishing
+// summary's collation line stay on their controls.
+TEST_F(DescribeFeaturesTest, ANameListsItsOwnTextNotItsControlsTexts) {
+  const DescriptionInfo info = Collect(ottest::kSampleA3Driver);
+  const FeatureInfo* units = FindFeature(info.features, "Units");
+  ASSERT_NE(units, nullptr);
+  EXPECT_EQ(units->displayName, "Units");
+  const FeatureInfo* collate = FindFeature(info.features, "Collate");
+  ASSERT_NE(collate, nullptr);
+  for (const auto& option : collate->options) EXPECT_EQ(option.displayName, option.name);
+  std::ostringstream text;
+  otprint::WriteText(text, info);
+  EXPECT_EQ(text.str().find("EDT_T003_FinishingSummary"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find('\r'), std::string::npos);
+}
 
 // The layout takes a feature's display name from the feature list when it
 // has one: the same names as its own look-ups give, and the list's they are.

@@ -140,7 +140,7 @@ TEST_F(PropertiesDoDialogTest, TheDialogIsListedWhereItOpenedWithThePasscodeMask
             std::string::npos)
       << json.out;
   EXPECT_NE(json.out.find("\"value\": \"****\", \"enabled\": true, \"shown\": true, \"state\": \"normal\", \"tip\": "
-                          "\"Passcode\", \"secret\": true"),
+                          "\"Passcode:\", \"secret\": true"),
             std::string::npos)
       << json.out;
   EXPECT_EQ(json.out.find("1234"), std::string::npos) << json.out;

@@ -159,7 +159,7 @@ TEST_F(PropertiesDoProgramTest, TheSheetListsEachComboBoxsItemsWithTheCurrentOne
   ASSERT_EQ(Run("root", "set Duplex=None").status, 0);
   const auto text = Run("root", "properties");
   ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_NE(text.out.find("combo box 2011 = 1-sided [tip: 2-sided printing]\n"
+  EXPECT_NE(text.out.find("combo box 2011 = 1-sided [tip: 2-sided printing:]\n"
                           "      * 1-sided\n"
                           "      - 2-sided, flip on long edge\n"
                           "      - 2-sided, flip on short edge\n"),
@@ -189,7 +189,7 @@ TEST_F(PropertiesDoProgramTest, TheSummariesTellThePaperAndTheFinishing) {
   EXPECT_NE(chosen.out.find("  Paper = Paper source/Tray 2\n"), std::string::npos) << chosen.out;
   const auto text = Run("root", "properties");
   ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_NE(text.out.find("    edit 5601 = Paper size: Letter (8.5 x 11 in) [tip: Paper size]\n"
+  EXPECT_NE(text.out.find("    edit 5601 = Paper size: Letter (8.5 x 11 in) [tip: Paper size:]\n"
                           "      | Tray: Tray 2\n"),
             std::string::npos)
       << text.out;
@@ -611,12 +611,12 @@ void PropertiesDoProgramTest::SweepComboBoxes(const std::string& model, const st
       if (!combo.usable) continue;
       // - a box whose name another box of the tab shares cannot be named by
       //   the actions;
-      // - the PostScript printer's "Output (black and white)" box, which the
+      // - the PostScript printer's "Output (black and white):" box, which the
       //   actions do not find by its name on its tab (a fault of the action
       //   player, left for its own mend);
       if (std::count_if(tab.combos.begin(), tab.combos.end(),
                         [&](const SweptCombo& other) { return other.title == combo.title; }) > 1 ||
-          combo.title == "Output (black and white)")
+          combo.title == "Output (black and white):")
         continue;
       const std::string feature = SweptFeature(json, sheet, combo.id);
       // - a box without a feature of its own (the Advanced tree's) or an

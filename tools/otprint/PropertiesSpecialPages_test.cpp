@@ -73,7 +73,12 @@ TEST_F(PropertiesSpecialPagesTest, AFrontCoverAddedInItsDialogIsListedStoredPrin
   ASSERT_FALSE(dialog.empty());
   EXPECT_NE(dialog.find("<textarea readonly>Paper size: A3 (297 x 420 mm)"), std::string::npos)
       << dialog;
-  EXPECT_NE(dialog.find("<textarea readonly>Second paper size: "), std::string::npos) << dialog;
+  // The back cover's box names its paper as the front cover's does.
+  const std::string paperLine = "<textarea readonly>Paper size: ";
+  const size_t frontBox = dialog.find(paperLine);
+  ASSERT_NE(frontBox, std::string::npos) << dialog;
+  EXPECT_NE(dialog.find(paperLine, frontBox + paperLine.size()), std::string::npos) << dialog;
+  EXPECT_EQ(dialog.find("Back cover paper size"), std::string::npos) << dialog;
 
   // The stored bytes, given to `set` in a fresh root, print the same ticket.
   const std::string hex = Summary("a");

@@ -145,7 +145,7 @@ TEST_F(PropertiesWatermarkFormTest, TheListShowsPredefinedThenTheUsersAndDeleteF
   const std::string root = Installed();
   ASSERT_EQ(Run(root, "watermark save Mine").status, 0);
   const std::string mine = Run(root, "properties").out;
-  EXPECT_NE(mine.find("    list box 6400 = Mine [tip: Watermark slots]\n      - None\n      - Confidential\n"
+  EXPECT_NE(mine.find("    list box 6400 = Mine [tip: Watermark slots:]\n      - None\n      - Confidential\n"
                       "      - Draft\n      - Copy\n      - Received\n      * Mine\n"),
             std::string::npos)
       << mine;

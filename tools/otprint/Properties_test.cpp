@@ -165,7 +165,7 @@ TEST_F(PropertiesTest, OkInThePreferencesSavesAndCancelSavesNothing) {
   std::string copies;
   for (const otprint::TabView& tab : view.tabs)
     for (const otprint::ControlView& control : tab.controls)
-      if (control.type == "spin box" && control.tip == "Copies") copies = control.value;
+      if (control.type == "spin box" && control.tip == "Copies:") copies = control.value;
   EXPECT_EQ(copies, "3");
 
   ASSERT_TRUE(otprint::RunProperties(printer.Get(), otprint::PropertiesScope::User, {"tab:Paper/Output", "ok"},
@@ -224,7 +224,7 @@ TEST_F(PropertiesTest, TheTrayComboListsItsRowsWithTheirColumns) {
   ASSERT_NO_FATAL_FAILURE(UserSheet(W("Trays"), text, json));
   // The trays report no paper yet: only "Auto" (the paper of automatic
   // selection) and the bypass tray (its paper type) have columns.
-  EXPECT_NE(text.find("    combo box 2022 = Auto select [tip: Paper source]\n"
+  EXPECT_NE(text.find("    combo box 2022 = Auto select [tip: Paper source:]\n"
                             "      * Auto select | Plain | Auto\n"
                             "      - Tray 1\n"
                             "      - Tray 2\n"
