@@ -595,6 +595,29 @@ void PropertiesDoProgramTest::SweepComboBoxes(const std::string& model, const st
   const std::string listing = Run(doRoot, "properties --scope " + scope).out;
   const std::string sheet = scope == "printer" ? "DEVPROP" : "DOCPROP";
   const std::string header = "header --scope " + scope;
+  // The do root as describe --json shows it: its sheet's layout and
+  // options name each box's feature and items, and after a tab's rounds its
+  // stored values are compared with the set root's.
+  std::string json = Run(doRoot, "describe --json").out;
+  // Both roots' stored values and job headers, the same after every tab
+  // whose rounds changed them (a tab without rounds leaves them as the last
+  // comparison saw them); at least once, after the first sheet was opened.
+  const auto compareRoots = [&] {
+    json = Run(doRoot, "describe --json").out;
+    const std::vector<std::string> doValues = StoredValues(json);
+    const std::vector<std::string> setValues = StoredValues(Run(setRoot, "describe --json").out);
+    EXPECT_EQ(doValues, setValues) << FirstDifferences(doValues, setValues);
+    // (The header's time of day is the run's own.)
+    const auto headerLines = [&](const std::string& root) {
+      std::vector<std::string> kept;
+      std::istringstream lines(Run(root, header).out);
+      for (std::string line; std::getline(lines, line);)
+        if (line.find("@PJL COMMENT TIME=") == std::string::npos) kept.push_back(line);
+      return kept;
+    };
+    EXPECT_EQ(headerLines(doRoot), headerLines(setRoot));
+  };
+  bool compared = false;
   for (const SweptTab& tab : SweptTabs(listing)) {
     SCOPED_TRACE(tab.name);
     // Each box's choices as the sheet names them and as set does.
@@ -603,7 +626,6 @@ void PropertiesDoProgramTest::SweepComboBoxes(const std::string& model, const st
       std::vector<std::string> set;
     };
     std::vector<Choices> boxes;
-    const std::string json = Run(doRoot, "describe --json").out;
     for (const SweptCombo& combo : tab.combos) {
       // Skipped, each with its reason:
       // - a box the sheet shows disabled or hidden offers nothing now (set's
@@ -665,17 +687,10 @@ void PropertiesDoProgramTest::SweepComboBoxes(const std::string& model, const st
       EXPECT_EQ(done.status, set.status) << doArgs << "\n" << done.out << done.err << "\n---\n" << set.out << set.err;
       EXPECT_EQ(Messages(done.out), Messages(set.out)) << done.out << "\n---\n" << set.out;
     }
-    const std::vector<std::string> doValues = StoredValues(Run(doRoot, "describe --json").out);
-    const std::vector<std::string> setValues = StoredValues(Run(setRoot, "describe --json").out);
-    EXPECT_EQ(doValues, setValues) << FirstDifferences(doValues, setValues);
-    // (The header's time of day is the run's own.)
-    const auto headerLines = [&](const std::string& root) {
-      std::vector<std::string> kept;
-      std::istringstream lines(Run(root, header).out);
-      for (std::string line; std::getline(lines, line);)
-        if (line.find("@PJL COMMENT TIME=") == std::string::npos) kept.push_back(line);
-      return kept;
-    };
-    EXPECT_EQ(headerLines(doRoot), headerLines(setRoot));
+    if (!boxes.empty()) {
+      compareRoots();
+      compared = true;
+    }
   }
+  if (!compared) compareRoots();
 }
