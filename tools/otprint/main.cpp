@@ -320,6 +320,14 @@ std::string WithoutControls(const std::string& text) {
   return shown;
 }
 
+// A listing passes over what it cannot read and says how much it left out,
+// so nothing the user stored disappears without a word.
+void ReportUnlisted(DWORD count, const char* what, const char* whose, const char* why) {
+  if (count == 0) return;
+  std::cerr << "otprint: " << count << " " << what << (count == 1 ? " " : "s ") << whose << " cannot be read (" << why
+            << ") and " << (count == 1 ? "is" : "are") << " not listed\n";
+}
+
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
 
 bool ParseArguments(int argc, char** argv, Arguments& args) {
@@ -1098,7 +1106,8 @@ void PrintPlayedSteps(const WString& printerName, const otprint::PropertiesOutco
     }
     if (controls && indent != std::string::npos && indent > 4) continue;
     controls = false;
-    std::cout << line << "\n";
+    // The lines quote the sheet's texts, stored names among them.
+    std::cout << WithoutControls(line) << "\n";
   }
 }
 
@@ -1130,6 +1139,8 @@ int Forms(const Arguments& args) {
       return kExitFailed;
     }
     otprint::WriteFormList(otprint::ListForms(session.Facade()), Narrow(printerName), args.json, std::cout);
+    ReportUnlisted(otprint::UnreadableForms(session.Facade()), "form", "of yours",
+                   "a key name longer than the registry allows, one that holds no form's name, or no size");
     return ReportDamage() ? kExitFailed : kExitOk;
   }
   const auto play = [&](const std::vector<std::string>& actions, otprint::PropertiesOutcome& outcome) {
@@ -1141,12 +1152,14 @@ int Forms(const Arguments& args) {
     // A look at the list first, to find the form's row.
     otprint::PropertiesOutcome looked;
     if (!play(otprint::FormsDialogActions(otprint::FormsRequest{}, 0), looked)) {
-      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
+      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << WithoutControls(error)
+                << "\n";
       return kExitFailed;
     }
     row = otprint::FindFormRow(looked, request.name);
     if (row == 0) {
-      std::cerr << "otprint: \"" << Narrow(printerName) << "\" lists no form \"" << request.name << "\"\n";
+      std::cerr << "otprint: \"" << Narrow(printerName) << "\" lists no form \"" << otprint::VisibleText(request.name)
+                << "\"\n";
       std::cerr << "otprint: nothing was changed\n";
       return kExitFailed;
     }
@@ -1155,7 +1168,7 @@ int Forms(const Arguments& args) {
   const bool played = play(otprint::FormsDialogActions(request, row), outcome);
   PrintPlayedSteps(printerName, outcome);
   if (!played) {
-    std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
+    std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << WithoutControls(error) << "\n";
     std::cerr << "otprint: nothing was changed\n";
     return kExitFailed;
   }
@@ -1462,6 +1475,8 @@ int Watermark(const Arguments& args) {
   if (!change) {
     if (ReportDamage()) return kExitFailed;
     otprint::WriteWatermarkList(session.Facade(), Narrow(printerName), args.json, std::cout);
+    ReportUnlisted(otprint::UnreadableWatermarks(session.Facade()), "watermark", "of yours",
+                   "a key name longer than the registry allows, or one that holds no watermark's name");
     return kExitOk;
   }
   otprint::WatermarkOutcome outcome;
@@ -1579,10 +1594,8 @@ int SavedSettings(const Arguments& args) {
     case otprint::SavedSettingsVerb::List:
       if (ReportDamage()) return kExitFailed;
       otprint::WriteSavedSettingsList(session.Facade(), args.json, std::cout);
-      if (const DWORD unreadable = otprint::UnreadableSavedSettings(session.Facade()); unreadable != 0)
-        std::cerr << "otprint: " << unreadable << " saved setting" << (unreadable == 1 ? "" : "s")
-                  << " of this printer cannot be read (a name longer than the registry allows) and "
-                  << (unreadable == 1 ? "is" : "are") << " not listed\n";
+      ReportUnlisted(otprint::UnreadableSavedSettings(session.Facade()), "saved setting", "of this printer",
+                     "a name longer than the registry allows");
       return kExitOk;
     case otprint::SavedSettingsVerb::Show:
       if (ReportDamage()) return kExitFailed;
