@@ -106,6 +106,13 @@ TEST_F(SavedSettingsCarryTest, ASavedSettingComesBackWholeOnThisAndAnotherMachin
     SCOPED_TRACE(c.model);
     const std::string printer = " --printer " + Q(c.model) + " ";
     std::string source = "Previous";
+    if (!c.sheetSaves) {
+      // Nothing to press: said so, and nothing stored.
+      const ottest::ProgramResult refused = Run("a", "settings" + printer + "save Plain");
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_NE(refused.err.find("have no Save or Load of saved settings"), std::string::npos) << refused.err;
+      EXPECT_EQ(Run("a", "settings" + printer + "show Plain").status, 1);
+    }
     if (c.sheetSaves) {
       ASSERT_EQ(Run("a", "set" + printer + "TonerSave=On Orientation=Landscape").status, 0);
       const ottest::ProgramResult saved = Run("a", "settings" + printer + "save Plain");

@@ -262,7 +262,7 @@ constexpr char kUsage[] =
     "          NAME in the load dialog (PostScript core) or in the tab's list of saved\n"
     "          settings (Unidrv core) and closes with OK, which makes its values your\n"
     "          settings. A name the dialog refuses, or a list without NAME, is named\n"
-    "          and nothing changes.\n"
+    "          and nothing changes; a printer whose preferences have no Save is said so.\n"
     "forms     lists the paper forms the custom form dialog shows you: name, width and\n"
     "          length, common (shared by every user of the printer) or yours, and whether\n"
     "          you may change it. add and delete open your printing preferences, open the\n"
@@ -1502,11 +1502,19 @@ int PlaySavedSetting(HANDLE printer, const WString& printerName, const otprint::
   std::string error;
   {
     otprint::CSettingsSession session(printer, otprint::SettingsScope::User);
-    if (!session.Open(error)) {
+    // The layout tells whether the sheet has the buttons to press.
+    if (!session.Open(error) || !session.OpenConstraints(error)) {
       std::cerr << "otprint: the settings of \"" << Narrow(printerName) << "\" cannot be read: " << error << "\n";
       return kExitFailed;
     }
     session.Manager().GetOptionString("PDLKind", pdl);
+    if (!otprint::SheetSavesSettings(session.Facade())) {
+      std::cerr << "otprint: the printing preferences of \"" << Narrow(printerName)
+                << "\" have no Save or Load of saved settings; list, show, export, import and remove serve its "
+                   "saved settings\n";
+      std::cerr << "otprint: nothing was changed\n";
+      return kExitFailed;
+    }
   }
   const bool postScript = pdl == "PS";
   if (postScript && comment != nullptr) {
