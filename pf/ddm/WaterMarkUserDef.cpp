@@ -21,8 +21,6 @@ namespace Otpf {
 
 namespace {
 
-constexpr DWORD kSubKeyBuffer = 255;
-
 enum class ValueKind { kOption, kWide, kBinary, kNumber };
 struct StoredValue {
   const char* feature;
@@ -138,35 +136,30 @@ std::shared_ptr<CWaterMarkUserDef> CWaterMarkUserDef::ForDescription(IDataMgr& d
 }
 
 HRESULT CWaterMarkUserDef::GetNames(std::vector<WString>& names) {
+  DWORD unreadable = 0;
+  return GetNames(names, unreadable);
+}
+
+HRESULT CWaterMarkUserDef::GetNames(std::vector<WString>& names, DWORD& unreadable) {
   names.clear();
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, m_keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return S_OK;
-  DWORD count = 0;
-  const LSTATUS info =
-      RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       nullptr);
-  if (info != ERROR_SUCCESS) {
-    RegCloseKey(key);
-    return E_FAIL;
-  }
+  unreadable = 0;
+  std::vector<WString> keys;
+  // No key yet: no watermark of the user's.
+  if (!CCurrentUserRegAccess(m_keyPath).EnumSubKeys(keys, unreadable)) return S_OK;
+  const size_t count = keys.size() + unreadable;
   struct Entry {
     DWORD order;
     WString name;
   };
   std::vector<Entry> placed;
   std::vector<WString> unplaced;
-  HRESULT result = S_OK;
-  for (DWORD i = 0; i < count; ++i) {
-    WCHAR subKey[kSubKeyBuffer] = {};
-    DWORD length = kSubKeyBuffer;
-    if (RegEnumKeyExW(key, i, subKey, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-      result = E_FAIL;
-      break;
-    }
-    const WString hex(subKey, length);
+  for (const WString& hex : keys) {
     WString name = NameOfHex(hex);
     // Not a watermark's key: listing it would offer "no watermark" by name.
-    if (name.empty()) continue;
+    if (name.empty()) {
+      ++unreadable;
+      continue;
+    }
     DWORD order = 0;
     if (!CCurrentUserRegAccess(m_keyPath + W("\\") + hex).GetDword(W("Order"), order)) order = 0;
     // Two processes saving at once can repeat an order, and a key written
@@ -178,8 +171,6 @@ HRESULT CWaterMarkUserDef::GetNames(std::vector<WString>& names) {
       unplaced.push_back(std::move(name));
     }
   }
-  RegCloseKey(key);
-  if (FAILED(result)) return result;
   std::stable_sort(placed.begin(), placed.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
   for (Entry& entry : placed) names.push_back(std::move(entry.name));
   names.insert(names.end(), std::make_move_iterator(unplaced.begin()), std::make_move_iterator(unplaced.end()));

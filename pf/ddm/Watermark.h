@@ -123,8 +123,10 @@ class CWaterMarkUserDef {
   virtual DWORD GetMaxCount(IDataMgr& dataMgr);
   // In "Order" order; entries of one order in the order the key lists them,
   // those whose order has no place in the list after them. A subkey whose
-  // name is no watermark's name is left out.
+  // name cannot be read or is no watermark's name is passed over, never
+  // the ones after it; the second form counts those in `unreadable`.
   virtual HRESULT GetNames(std::vector<WString>& names);
+  HRESULT GetNames(std::vector<WString>& names, DWORD& unreadable);
   virtual HRESULT DeleteKey(const WString& name);
 
   // The store under the per-user key of the description that the data

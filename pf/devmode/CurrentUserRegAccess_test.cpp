@@ -8,7 +8,6 @@
 #include <map>
 #include <vector>
 
-#include "pal/base/regstore.h"
 #include "tests/support/MachineRoot.h"
 
 namespace {
@@ -188,15 +187,7 @@ TEST_F(CurrentUserRegAccessTest, EnumerationsAndDeletions) {
   // A registry written before names were limited may hold a longer one: it
   // is counted and passed over, and the keys after it are still listed.
   ASSERT_TRUE(CCurrentUserRegAccess(WString(kPath) + W("\\Omega")).SetString(W("v"), W("1")));
-  {
-    std::shared_ptr<pal::SysDb> db = pal::SysDb::Current();
-    pal::DbTxn txn(*db, pal::DbTxn::Write);
-    bool created = false;
-    pal::reg::Path path;
-    ASSERT_TRUE(pal::reg::SplitPath(WString(kPath) + W("\\") + WString(300, u'm'), path));
-    pal::reg::CreatePath(*db, pal::reg::kUserRoot, path, W(""), &created);
-    txn.Commit();
-  }
+  ASSERT_TRUE(ottest::PlantUserKey(WString(kPath) + W("\\") + WString(300, u'm')));
 
   DWORD unreadable = 0;
   ASSERT_TRUE(access.EnumSubKeys(names, unreadable));

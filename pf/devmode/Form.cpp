@@ -12,6 +12,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
+#include "pf/devmode/PrinterUserKey.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
@@ -45,6 +46,16 @@ DWORD ReadLimit(Source* source, const char* keyword) {
     return 0;
   }
   return value;
+}
+
+// The key name is the name's hexadecimal form, in either case: a key
+// with a stray character decodes to a shorter name and is none.
+bool IsHexFormOf(const WString& keyName, const WString& name) {
+  const WString hex = WideToHex(name);
+  return hex.size() == keyName.size() &&
+         std::equal(hex.begin(), hex.end(), keyName.begin(), [](WCHAR lower, WCHAR key) {
+           return lower == (key >= u'A' && key <= u'F' ? static_cast<WCHAR>(key - u'A' + u'a') : key);
+         });
 }
 
 WString CustomFormsPath(HANDLE printer) {
@@ -259,19 +270,26 @@ bool CFormLocal::Reload() {
   try {
     if (m_keyPath.empty()) return false;
     std::vector<WString> names;
-    if (!m_registry->EnumSubKeys(names)) return false;
+    DWORD unreadable = 0;
+    if (!m_registry->EnumSubKeys(names, unreadable)) return false;
     std::vector<PaperFormRecord> forms;
     CPaperSizeTexts texts = DisplayTexts();
     for (const WString& subKey : names) {
       if (forms.size() >= m_limit) break;
       const WString path = m_keyPath + W("\\") + subKey;
+      // A key that holds no form's name whole, or a form without its size,
+      // is passed over and counted; the ones after it still load.
+      const WString name = HexToWide(subKey);
       DWORD length = 0;
       DWORD width = 0;
-      // A form without its size is skipped; the ones after it still load.
-      if (!ReadFormDword(path, kFormLength, length) || !ReadFormDword(path, kFormWidth, width)) continue;
+      if (!HexKeyNameProblem(name).empty() || !IsHexFormOf(subKey, name) ||
+          !ReadFormDword(path, kFormLength, length) || !ReadFormDword(path, kFormWidth, width)) {
+        ++unreadable;
+        continue;
+      }
       PaperFormRecord record;
       if (!ReadFormDword(path, kFormPaperType, record.paperType)) record.paperType = 0;
-      record.name = HexToWide(subKey);
+      record.name = name;
       record.number = kLocalFormNumber;
       record.kind = kLocalFormKind;
       record.flags = FORM_USER;
@@ -286,6 +304,7 @@ bool CFormLocal::Reload() {
       forms.push_back(std::move(record));
     }
     m_forms = std::move(forms);
+    m_unreadable = unreadable;
     return true;
   } catch (const std::exception&) {
     return false;
@@ -384,13 +403,27 @@ CAbstractForm* CForm::StoreOf(DWORD kind) {
   return nullptr;
 }
 
+namespace {
+
+// Every way a form comes to be stored passes here: a name that its key
+// could not hold, or that carries a control character, is kept nowhere.
+bool RefuseFormName(const PaperFormRecord& record) {
+  if (HexKeyNameProblem(record.name).empty()) return false;
+  SetLastError(ERROR_INVALID_FORM_NAME);
+  return true;
+}
+
+}  // namespace
+
 bool CForm::AddForm(PaperFormRecord& record) {
+  if (RefuseFormName(record)) return false;
   CCriticalSection2::CScope lock(FormLock());
   CAbstractForm* store = StoreOf(record.kind);
   return store != nullptr && store->AddForm(record);
 }
 
 bool CForm::UpdateForm(PaperFormRecord& record) {
+  if (RefuseFormName(record)) return false;
   CCriticalSection2::CScope lock(FormLock());
   CAbstractForm* store = StoreOf(record.kind);
   return store != nullptr && store->UpdateForm(record);
@@ -494,6 +527,12 @@ size_t CForm::CountCommonForms() {
   std::vector<PaperFormRecord> forms;
   EnumForms(forms, kEnumCommon, false);
   return forms.size();
+}
+
+DWORD CForm::CountUnreadableLocalForms() {
+  CCriticalSection2::CScope lock(FormLock());
+  CAbstractForm* local = StoreOf(kLocalFormKind);
+  return local != nullptr ? local->GetUnreadableCount() : 0;
 }
 
 DWORD CForm::GetMaxLocalForms(IDataMgr* dataMgr) { return ReadLimit(dataMgr, "*MaxLocalForm:"); }

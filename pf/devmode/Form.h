@@ -51,6 +51,10 @@ class CAbstractForm {
   virtual std::string MakeFormKey(DWORD number) = 0;
   virtual DWORD GetLimit();
   virtual const WString& GetDecimalComma();
+  // How many stored forms the last reload passed over because it could not
+  // read them (a key name the registry does not allow, a name no form may
+  // have, a missing size).
+  DWORD GetUnreadableCount() const { return m_unreadable; }
 
  protected:
   // Makes the records' display texts (name and size in the user's units)
@@ -62,6 +66,7 @@ class CAbstractForm {
   WString m_decimalComma;
   DWORD m_kind;
   DWORD m_limit;
+  DWORD m_unreadable = 0;
 };
 
 class CFormCommon : public CAbstractForm {
@@ -129,6 +134,8 @@ class CForm {
   CForm() = default;
   virtual ~CForm();
 
+  // A name that no store keeps whole (see HexKeyNameProblem) is refused
+  // with ERROR_INVALID_FORM_NAME.
   virtual bool AddForm(PaperFormRecord& record);
   virtual bool UpdateForm(PaperFormRecord& record);
   virtual bool DeleteForm(PaperFormRecord& record);
@@ -147,6 +154,8 @@ class CForm {
   virtual DWORD CanAccessFormDatabase();
   virtual size_t CountLocalForms();
   virtual size_t CountCommonForms();
+  // The user's forms that the last reload could not read and passed over.
+  virtual DWORD CountUnreadableLocalForms();
   virtual DWORD GetMaxLocalForms(IDataMgr* dataMgr);
   virtual DWORD GetMaxCommonForms(IDataMgr* dataMgr);
   // Takes the manager's printer (opened anew, for administration when the

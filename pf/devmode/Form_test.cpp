@@ -129,6 +129,41 @@ TEST_F(FormTest, LocalFormsLoadWithinTheirLimitAndSkipKeysWithoutASize) {
   EXPECT_FALSE(front->IsFormNameUsed(W("Card"), 1, flags));
 }
 
+// A key the store cannot take as a form is passed over and counted, never
+// the forms after it: a name past the registry's limit, a key that is no
+// name's hexadecimal form or holds a control character, a form without its
+// size.
+TEST_F(FormTest, LocalFormsPassOverAndCountKeysTheyCannotRead) {
+  m_manager.attributes.globals["*MaxLocalForm:"] = "10";
+  LocalKey(W("Good"), 90000, 50000);
+  LocalKey(W("No width"), 100000, 50000, false);
+  LocalKey(W("Esc\x1b[2J"), 90000, 50000);
+  ASSERT_TRUE(Otpf::CCurrentUserRegAccess(kCustomForms + W("\\00zz")).SetDword(W("FormLength"), 1000));
+  ASSERT_TRUE(Otpf::CCurrentUserRegAccess(kCustomForms + W("\\00zz")).SetDword(W("FormWidth"), 1000));
+  ASSERT_TRUE(ottest::PlantUserKey(kCustomForms + W("\\") + Otpf::WideToHex(WString(80, u'q'))));
+  LocalKey(W("Last"), 90000, 50000);
+  CForm* front = Front();
+  EXPECT_EQ(Names(Enum(front, CForm::kEnumLocal)), (std::vector<WString>{W("Good"), W("Last")}));
+  EXPECT_EQ(front->CountUnreadableLocalForms(), 4u);
+}
+
+// No store keeps a name it could not give back whole: a control character,
+// or more than its key holds.
+TEST_F(FormTest, ANameNoStoreKeepsIsRefused) {
+  CForm* front = Front(PRINTER_ALL_ACCESS);
+  for (const WString& name : {WString(W("Bell\x07")), WString(W("two\r\nlines")), WString(64, u'x')}) {
+    for (const DWORD kind : {Otpf::kLocalFormKind, Otpf::kCommonFormKind}) {
+      PaperFormRecord form = Common(name, FORM_USER);
+      form.kind = kind;
+      SetLastError(0);
+      EXPECT_FALSE(front->AddForm(form)) << kind;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FORM_NAME));
+      EXPECT_FALSE(front->UpdateForm(form)) << kind;
+    }
+  }
+  EXPECT_TRUE(Enum(front, CForm::kEnumLocal | CForm::kEnumCommon).empty());
+}
+
 TEST_F(FormTest, LocalFormsAreAddedChangedAndDeleted) {
   CForm* front = Front();
   EXPECT_EQ(front->CountLocalForms(), 0u) << "no CustomForms key yet";

@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include <objbase.h>
+#include "pal/base/regstore.h"
+#include "pal/base/sysdb.h"
 
 namespace ottest {
 
@@ -21,6 +24,18 @@ ScopedMachineRoot::~ScopedMachineRoot() {
   m_sysroot.reset();
   std::error_code ec;
   std::filesystem::remove_all(m_path, ec);
+}
+
+bool PlantUserKey(const std::u16string& path) {
+  std::shared_ptr<pal::SysDb> db = pal::SysDb::Current();
+  if (db == nullptr) return false;
+  pal::reg::Path parts;
+  if (!pal::reg::SplitPath(path, parts)) return false;
+  pal::DbTxn txn(*db, pal::DbTxn::Write);
+  bool created = false;
+  pal::reg::CreatePath(*db, pal::reg::kUserRoot, parts, W(""), &created);
+  txn.Commit();
+  return true;
 }
 
 std::string SourceDir() {

@@ -31,6 +31,14 @@ class MachineRootTest : public ::testing::Test {
   ScopedMachineRoot m_root;
 };
 
+// Makes the key `path` below HKEY_CURRENT_USER straight in the machine
+// root's registry, past the checks of the registry calls: a key name longer
+// than Windows allows, as a registry kept before names were limited may
+// hold one. False when it cannot be made. (The path is a WString; the
+// header leaves out the Win32 types, whose W() macro some tests' own names
+// would meet.)
+bool PlantUserKey(const std::u16string& path);
+
 // The source tree (for samples/ and testdata/) and the build tree, as ctest
 // passes them; falls back to the compiled-in paths.
 std::string SourceDir();

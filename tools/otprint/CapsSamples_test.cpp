@@ -31,6 +31,21 @@ class CapsSamplesTest : public ottest::OtprintProgramTest {
   }
   static std::string Q(const std::string& text) { return ottest::ShellQuote(text); }
 
+  // The dots of each "Resolution" option of the printer, in the sheet's
+  // order, as "600x600": what its keyword says ("DPI600", "DPI1200x600").
+  std::vector<std::string> Resolutions(const std::string& printer) const {
+    const std::string line = FeatureLine(Run("describe --json --printer " + Q(printer)).out, "Resolution");
+    std::vector<std::string> dots;
+    const std::string key = "{\"name\": \"DPI";
+    for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
+      const size_t start = at + key.size();
+      const std::string keyword = line.substr(start, line.find('"', start) - start);
+      dots.push_back(keyword.find('x') == std::string::npos ? keyword + "x" + keyword : keyword);
+    }
+    EXPECT_FALSE(dots.empty()) << line;
+    return dots;
+  }
+
   // Each capability's entries as `otprint caps` lists them: numbers, sizes
   // ("2100x2970") or names (unquoted).
   std::map<std::string, std::vector<std::string>> Caps(const std::string& printer, const std::string& which) const {
@@ -91,7 +106,7 @@ TEST_F(CapsSamplesTest, EverySamplesBinsPapersAndResolutionsAreWhatAnApplication
     // no second custom paper under the core's number for it.
     EXPECT_LE(std::count(papers.begin(), papers.end(), "256"), 1);
     EXPECT_EQ(std::count(papers.begin(), papers.end(), "32767"), 0);
-    EXPECT_EQ(caps["DC_ENUMRESOLUTIONS"], (std::vector<std::string>{"600x600", "1200x1200"}));
+    EXPECT_EQ(caps["DC_ENUMRESOLUTIONS"], Resolutions(model));
   }
 }
 

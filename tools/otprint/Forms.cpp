@@ -7,6 +7,7 @@
 #include "pal/base/utf.h"
 #include "pf/devmode/Form.h"
 #include "tools/otprint/DescribeLayout.h"
+#include "tools/otprint/Settings.h"
 
 namespace otprint {
 
@@ -159,6 +160,11 @@ std::vector<FormListing> ListForms(Otpf::IDataMgr& dataMgr) {
   return listed;
 }
 
+DWORD UnreadableForms(Otpf::IDataMgr& dataMgr) {
+  Otpf::CForm* forms = Otpf::CForm::Of(dataMgr.GetDeviceModelMgr());
+  return forms == nullptr ? 0 : forms->CountUnreadableLocalForms();
+}
+
 void WriteFormList(const std::vector<FormListing>& forms, const std::string& printer, bool json, std::ostream& out) {
   const auto millimetres = [](LONG thousandths) { return Fixed(thousandths / 1000.0, 1); };
   if (json) {
@@ -173,10 +179,10 @@ void WriteFormList(const std::vector<FormListing>& forms, const std::string& pri
     out << (forms.empty() ? "]" : "\n  ]") << "\n}\n";
     return;
   }
-  out << "Forms of \"" << printer << "\":\n";
+  out << "Forms of \"" << VisibleText(printer) << "\":\n";
   if (forms.empty()) out << "  (none)\n";
   for (const FormListing& form : forms)
-    out << "  " << form.name << "  " << millimetres(form.width) << " x " << millimetres(form.length) << " mm  "
+    out << "  " << VisibleText(form.name) << "  " << millimetres(form.width) << " x " << millimetres(form.length) << " mm  "
         << (form.common ? "common" : "yours") << (form.mayChange ? "" : ", you may not change it") << "\n";
 }
 

@@ -56,6 +56,8 @@ struct FormListing {
 
 // The forms the dialog lists for you: the shared ones first, then yours.
 std::vector<FormListing> ListForms(Otpf::IDataMgr& dataMgr);
+// How many forms of yours the list passed over because they cannot be read.
+DWORD UnreadableForms(Otpf::IDataMgr& dataMgr);
 void WriteFormList(const std::vector<FormListing>& forms, const std::string& printer, bool json, std::ostream& out);
 
 }  // namespace otprint

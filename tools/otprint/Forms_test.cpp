@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "pal/kernel32/sysinfo.h"
+#include "pf/common/TextHelpers.h"
+#include "pf/devmode/CurrentUserRegAccess.h"
+#include "tools/otprint/Settings.h"
 #include "tools/otprint/OtprintProgramTest.h"
 
 namespace {
@@ -105,6 +108,28 @@ TEST_F(FormsProgramTest, AFormIsAddedListedAndDeletedThroughTheDialog) {
   const auto missing = Run("forms", "forms delete Postcard --answer yes");
   EXPECT_NE(missing.status, 0);
   EXPECT_NE(missing.err.find("lists no form \"Postcard\""), std::string::npos) << missing.err;
+}
+
+// A form's name goes through the name check of every stored name: a
+// control character never reaches the store nor the terminal, and a key the
+// list cannot read is told about while the forms after it are listed.
+TEST_F(FormsProgramTest, NoNameOfAFormIsStoredOrListedWithoutItsCheck) {
+  ASSERT_EQ(Run("install").status, 0);
+  for (const char* name : {"Esc\x1b[2J", "Bell\x07", "C1\xC2\x85"}) {
+    SCOPED_TRACE(otprint::VisibleText(name));
+    const auto added = Run("forms add " + ottest::ShellQuote(name) + " --size 100x148mm --answer yes");
+    EXPECT_EQ(added.status, 1) << added.out << added.err;
+    EXPECT_EQ((added.out + added.err).find_first_of("\x07\x1b"), std::string::npos) << "shown escaped";
+    EXPECT_EQ(added.out.find("The settings were saved."), std::string::npos) << added.out;
+  }
+  const WString store = W("Software\\OT Office\\MultiOffice 4500\\CustomForms\\");
+  ASSERT_TRUE(ottest::PlantUserKey(store + Otpf::WideToHex(WString(80, u'q'))));
+  ASSERT_TRUE(Otpf::CCurrentUserRegAccess(store + Otpf::WideToHex(W("No size"))).SetDword(W("FormPaperType"), 0));
+  ASSERT_EQ(Run("forms add Last --size 100x148mm").status, 0);
+  const auto listed = Run("forms list");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "Forms of \"OT MultiOffice 4500\":\n  Last  100.0 x 148.0 mm  yours\n");
+  EXPECT_NE(listed.err.find("otprint: 2 forms of yours cannot be read"), std::string::npos) << listed.err;
 }
 
 // The dialog keeps forms portrait: a landscape size is stored turned, as a

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <list>
 
 #include <commctrl.h>
 #include <ostream>
@@ -151,6 +152,20 @@ std::vector<std::string> SavedSettingsDialogActions(const SavedSettingsRequest& 
   }
   actions.insert(actions.end(), {"ok", "ok"});
   return actions;
+}
+
+bool SheetSavesSettings(Otpf::IDataMgr& dataMgr) {
+  std::list<std::string> tabs;
+  if (!dataMgr.EnumTabs("DOCPROP", tabs)) return false;
+  for (const std::string& tab : tabs) {
+    std::list<std::string> items;
+    if (!dataMgr.EnumLayout(tab, items, true)) continue;
+    for (const std::string& item : items) {
+      std::string feature;
+      if (dataMgr.GetFeature(item, feature) && feature == "SaveSetting") return true;
+    }
+  }
+  return false;
 }
 
 bool ReadCommentFile(const std::string& path, std::string& comment, std::string& error) {

@@ -35,6 +35,11 @@ bool ParseSavedSettingsWords(const std::vector<std::string>& words, SavedSetting
 std::vector<std::string> SavedSettingsDialogActions(const SavedSettingsRequest& request, bool postScript,
                                                     const std::string* comment);
 
+// True when a tab of the printing preferences holds the button that saves
+// the settings under a name: the printers whose sheet has none save and load
+// no settings of their own, though their list can still be carried.
+bool SheetSavesSettings(Otpf::IDataMgr& dataMgr);
+
 // The comment of `settings save --comment-file`: the file's one line of
 // UTF-8 text (a final line end left out); false with the reason.
 bool ReadCommentFile(const std::string& path, std::string& comment, std::string& error);

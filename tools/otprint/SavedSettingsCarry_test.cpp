@@ -14,10 +14,10 @@
 
 #include <windows.h>
 #include <winspool.h>
-#include "pal/base/regstore.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/devmode/PrinterUserKey.h"
+#include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tools/otprint/OtprintProgramTest.h"
 
@@ -106,6 +106,13 @@ TEST_F(SavedSettingsCarryTest, ASavedSettingComesBackWholeOnThisAndAnotherMachin
     SCOPED_TRACE(c.model);
     const std::string printer = " --printer " + Q(c.model) + " ";
     std::string source = "Previous";
+    if (!c.sheetSaves) {
+      // Nothing to press: said so, and nothing stored.
+      const ottest::ProgramResult refused = Run("a", "settings" + printer + "save Plain");
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_NE(refused.err.find("have no Save or Load of saved settings"), std::string::npos) << refused.err;
+      EXPECT_EQ(Run("a", "settings" + printer + "show Plain").status, 1);
+    }
     if (c.sheetSaves) {
       ASSERT_EQ(Run("a", "set" + printer + "TonerSave=On Orientation=Landscape").status, 0);
       const ottest::ProgramResult saved = Run("a", "settings" + printer + "save Plain");
@@ -204,15 +211,7 @@ TEST_F(SavedSettingsCarryTest, NoNameHidesAnotherSavedSetting) {
 
   // A key past Windows' limit that an older registry kept is told about
   // and hides nothing.
-  {
-    std::shared_ptr<pal::SysDb> db = pal::SysDb::Current();
-    pal::DbTxn txn(*db, pal::DbTxn::Write);
-    pal::reg::Path path;
-    ASSERT_TRUE(pal::reg::SplitPath(FavoriteKey() + W("\\") + Otpf::WideToHex(WString(80, u'q')), path));
-    bool created = false;
-    pal::reg::CreatePath(*db, pal::reg::kUserRoot, path, W(""), &created);
-    txn.Commit();
-  }
+  ASSERT_TRUE(ottest::PlantUserKey(FavoriteKey() + W("\\") + Otpf::WideToHex(WString(80, u'q'))));
   const ottest::ProgramResult list = Run("settings list");
   EXPECT_EQ(list.status, 0);
   EXPECT_NE(list.err.find("1 saved setting of this printer cannot be read"), std::string::npos) << list.err;
@@ -295,6 +294,32 @@ TEST_F(SavedSettingsCarryTest, TheDetailsNameEveryTabAndShowLengthsAndFontsAsThe
   }
   EXPECT_TRUE(margins) << shown.out;
   EXPECT_NE(shown.out.find("\n+ Paper/Output\n"), std::string::npos) << shown.out;
+  // A menu without a title of its own goes by the button that opens it.
+  EXPECT_NE(shown.out.find("\n  + Paper\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\n  + Paper menu\n"), std::string::npos) << shown.out;
+}
+
+// No branch of any sample's details is a line without a title, at any
+// depth: a tab, a group, and a menu or dialog that a button opens.
+TEST_F(SavedSettingsCarryTest, EveryBranchOfEverySamplesDetailsHasItsTitle) {
+  for (const char* model : {"OT MultiOffice 4500", "OT LaserOffice 3200", "OT MultiOffice 6500",
+                            "OT LaserOffice 3200 PS", "OT LaserOffice 3200 Site"}) {
+    SCOPED_TRACE(model);
+    ASSERT_EQ(Run(std::string("install --model ") + Q(model) + " --name " + Q(model)).status, 0);
+    const ottest::ProgramResult shown = Run("settings --printer " + Q(model) + " show Previous");
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::istringstream lines(shown.out);
+    size_t branches = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const size_t text = line.find_first_not_of(' ');
+      EXPECT_NE(text, std::string::npos) << "a line without a text:\n" << shown.out;
+      if (text == std::string::npos) continue;
+      if (line.compare(text, 2, "+ ") != 0 && line.compare(text, 2, "- ") != 0) continue;
+      ++branches;
+      EXPECT_GT(line.size(), text + 2) << "a branch without its title:\n" << shown.out;
+    }
+    EXPECT_GT(branches, 5u) << shown.out;
+  }
 }
 
 }  // namespace

@@ -180,6 +180,14 @@ bool RunWatermarkRequest(Otpf::IDataMgr& dataMgr, const WatermarkRequest& reques
   return false;
 }
 
+DWORD UnreadableWatermarks(Otpf::IDataMgr& dataMgr) {
+  Otpf::CWaterMarkList list(dataMgr);
+  std::vector<WString> names;
+  DWORD unreadable = 0;
+  list.UserDefined().GetNames(names, unreadable);
+  return unreadable;
+}
+
 void WriteWatermarkList(Otpf::IDataMgr& dataMgr, const std::string& printer, bool json, std::ostream& out) {
   Otpf::CWaterMarkList list(dataMgr);
   std::vector<WString> names;

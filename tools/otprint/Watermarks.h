@@ -38,6 +38,9 @@ bool RunWatermarkRequest(Otpf::IDataMgr& dataMgr, const WatermarkRequest& reques
 
 // The list, the current watermark marked with "*", as text or JSON.
 void WriteWatermarkList(Otpf::IDataMgr& dataMgr, const std::string& printer, bool json, std::ostream& out);
+// How many watermarks of yours the list passed over because they cannot be
+// read.
+DWORD UnreadableWatermarks(Otpf::IDataMgr& dataMgr);
 
 // How `watermark show` draws: the picture the preview shows (PNG at the
 // screen's resolution), a one-page PostScript document, or PCL XL bytes.

@@ -150,6 +150,25 @@ TEST_F(WatermarkCommandTest, TheUsersListHoldsAsManyAsTheDriverAllows) {
   EXPECT_EQ(Orders().size(), 10u);
 }
 
+// A key the list cannot take as a watermark (a name past the registry's
+// limit that an older registry kept, a key that is no name's hexadecimal
+// form) is told about, and the watermarks after it are still listed and
+// saved.
+TEST_F(WatermarkCommandTest, AKeyTheListCannotReadHidesNoWatermark) {
+  ASSERT_EQ(Run("watermark save First").status, 0);
+  const WString store = W("Software\\OT Office\\MultiOffice 4500\\WaterMark\\");
+  ASSERT_TRUE(ottest::PlantUserKey(store + Otpf::WideToHex(WString(80, u'q'))));
+  ASSERT_TRUE(Otpf::CCurrentUserRegAccess(store + W("not a name")).SetDword(W("Order"), 1));
+  const auto saved = Run("watermark save Last");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const auto listed = Run("watermark list");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("  \"First\" (yours)\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("* \"Last\" (yours)\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.err.find("otprint: 2 watermarks of yours cannot be read"), std::string::npos) << listed.err;
+  EXPECT_EQ(Run("watermark list --json").err, listed.err);
+}
+
 TEST_F(WatermarkCommandTest, OffsetsReachTheFarEdgeOfTheLongestPaper) {
   // A watermark dragged from the centre of an A3 page to its far corner,
   // or from a corner position across the family's longest paper (431.8 mm).

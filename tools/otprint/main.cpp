@@ -267,7 +267,7 @@ constexpr char kUsage[] =
     "          NAME in the load dialog (PostScript core) or in the tab's list of saved\n"
     "          settings (Unidrv core) and closes with OK, which makes its values your\n"
     "          settings. A name the dialog refuses, or a list without NAME, is named\n"
-    "          and nothing changes.\n"
+    "          and nothing changes; a printer whose preferences have no Save is said so.\n"
     "forms     lists the paper forms the custom form dialog shows you: name, width and\n"
     "          length, common (shared by every user of the printer) or yours, and whether\n"
     "          you may change it. add and delete open your printing preferences, open the\n"
@@ -323,6 +323,14 @@ std::string WithoutControls(const std::string& text) {
     shown += c;
   }
   return shown;
+}
+
+// A listing passes over what it cannot read and says how much it left out,
+// so nothing the user stored disappears without a word.
+void ReportUnlisted(DWORD count, const char* what, const char* whose, const char* why) {
+  if (count == 0) return;
+  std::cerr << "otprint: " << count << " " << what << (count == 1 ? " " : "s ") << whose << " cannot be read (" << why
+            << ") and " << (count == 1 ? "is" : "are") << " not listed\n";
 }
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
@@ -1126,7 +1134,8 @@ void PrintPlayedSteps(const WString& printerName, const otprint::PropertiesOutco
     }
     if (controls && indent != std::string::npos && indent > 4) continue;
     controls = false;
-    std::cout << line << "\n";
+    // The lines quote the sheet's texts, stored names among them.
+    std::cout << WithoutControls(line) << "\n";
   }
 }
 
@@ -1158,6 +1167,8 @@ int Forms(const Arguments& args) {
       return kExitFailed;
     }
     otprint::WriteFormList(otprint::ListForms(session.Facade()), Narrow(printerName), args.json, std::cout);
+    ReportUnlisted(otprint::UnreadableForms(session.Facade()), "form", "of yours",
+                   "a key name longer than the registry allows, one that holds no form's name, or no size");
     return ReportDamage() ? kExitFailed : kExitOk;
   }
   const auto play = [&](const std::vector<std::string>& actions, otprint::PropertiesOutcome& outcome) {
@@ -1169,12 +1180,14 @@ int Forms(const Arguments& args) {
     // A look at the list first, to find the form's row.
     otprint::PropertiesOutcome looked;
     if (!play(otprint::FormsDialogActions(otprint::FormsRequest{}, 0), looked)) {
-      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
+      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << WithoutControls(error)
+                << "\n";
       return kExitFailed;
     }
     row = otprint::FindFormRow(looked, request.name);
     if (row == 0) {
-      std::cerr << "otprint: \"" << Narrow(printerName) << "\" lists no form \"" << request.name << "\"\n";
+      std::cerr << "otprint: \"" << Narrow(printerName) << "\" lists no form \"" << otprint::VisibleText(request.name)
+                << "\"\n";
       std::cerr << "otprint: nothing was changed\n";
       return kExitFailed;
     }
@@ -1183,7 +1196,7 @@ int Forms(const Arguments& args) {
   const bool played = play(otprint::FormsDialogActions(request, row), outcome);
   PrintPlayedSteps(printerName, outcome);
   if (!played) {
-    std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << error << "\n";
+    std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << WithoutControls(error) << "\n";
     std::cerr << "otprint: nothing was changed\n";
     return kExitFailed;
   }
@@ -1490,6 +1503,8 @@ int Watermark(const Arguments& args) {
   if (!change) {
     if (ReportDamage()) return kExitFailed;
     otprint::WriteWatermarkList(session.Facade(), Narrow(printerName), args.json, std::cout);
+    ReportUnlisted(otprint::UnreadableWatermarks(session.Facade()), "watermark", "of yours",
+                   "a key name longer than the registry allows, or one that holds no watermark's name");
     return kExitOk;
   }
   otprint::WatermarkOutcome outcome;
@@ -1515,11 +1530,19 @@ int PlaySavedSetting(HANDLE printer, const WString& printerName, const otprint::
   std::string error;
   {
     otprint::CSettingsSession session(printer, otprint::SettingsScope::User);
-    if (!session.Open(error)) {
+    // The layout tells whether the sheet has the buttons to press.
+    if (!session.Open(error) || !session.OpenConstraints(error)) {
       std::cerr << "otprint: the settings of \"" << Narrow(printerName) << "\" cannot be read: " << error << "\n";
       return kExitFailed;
     }
     session.Manager().GetOptionString("PDLKind", pdl);
+    if (!otprint::SheetSavesSettings(session.Facade())) {
+      std::cerr << "otprint: the printing preferences of \"" << Narrow(printerName)
+                << "\" have no Save or Load of saved settings; list, show, export, import and remove serve its "
+                   "saved settings\n";
+      std::cerr << "otprint: nothing was changed\n";
+      return kExitFailed;
+    }
   }
   const bool postScript = pdl == "PS";
   if (postScript && comment != nullptr) {
@@ -1607,10 +1630,8 @@ int SavedSettings(const Arguments& args) {
     case otprint::SavedSettingsVerb::List:
       if (ReportDamage()) return kExitFailed;
       otprint::WriteSavedSettingsList(session.Facade(), args.json, std::cout);
-      if (const DWORD unreadable = otprint::UnreadableSavedSettings(session.Facade()); unreadable != 0)
-        std::cerr << "otprint: " << unreadable << " saved setting" << (unreadable == 1 ? "" : "s")
-                  << " of this printer cannot be read (a name longer than the registry allows) and "
-                  << (unreadable == 1 ? "is" : "are") << " not listed\n";
+      ReportUnlisted(otprint::UnreadableSavedSettings(session.Facade()), "saved setting", "of this printer",
+                     "a name longer than the registry allows");
       return kExitOk;
     case otprint::SavedSettingsVerb::Show:
       if (ReportDamage()) return kExitFailed;

@@ -7,6 +7,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/Message.h"
+#include "pf/devmode/PrinterUserKey.h"
 #include "ui/controls/RadioButtons.h"
 #include "ui/display/DspBasic.h"
 
@@ -306,7 +307,8 @@ LRESULT CEditBox_CustomFormName::OnEditUpdate(CMsgInfo*) {
 }
 
 bool CEditBox_CustomFormName::IsLengthValid(const WString& text) {
-  return CEditBoxMBCS::IsLengthValid(text) && !text.empty() && text.front() != u' ' && text.front() != u'\\';
+  return CEditBoxMBCS::IsLengthValid(text) && !text.empty() && text.front() != u' ' && text.front() != u'\\' &&
+         HexKeyNameProblem(text).empty();
 }
 
 void CEditBox_CustomFormName::ShowValueError() {
@@ -376,6 +378,14 @@ LRESULT CButton_SaveCustomForm::OnCommand(CMsgInfo* msg) {
   }
   PaperFormRecord record;
   ReadFormFromDialog(record);
+  // The name reaches the model with every keystroke, before the box checks
+  // it: a name no store keeps is refused as the box refuses it.
+  if (!HexKeyNameProblem(record.name).empty()) {
+    CCstMessage_96(m_dataMgr, FormStringModules(*m_dataMgr), m_dialog).ShowWithArgs("CustomFormName");
+    if (HWND name = GetDlgItem(m_dialog, kCustomFormNameItem)) SetFocus(name);
+    if (msg != nullptr) msg->PostUpdate();
+    return 1;
+  }
   const bool adding = ReadFormOption(m_dataMgr, "AddCustomForm") == "On";
   DWORD flags = 0;
   bool saved = false;

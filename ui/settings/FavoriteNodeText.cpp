@@ -249,20 +249,38 @@ bool CNodeItem_Favorite::GetNodeTitle(const std::string& feature, WString& title
   return !feature.empty() && m_dataMgr->GetFeatureDisplayNameString(feature, title);
 }
 
-WString CNodeItem_Favorite::GroupText() {
-  // A tab or group that names itself in neither way is called by the title
-  // the sheet shows it under, never left a line without a text.
-  for (const char* kind : {"FavoriteName", "Name", "Title"}) {
+bool CNodeItem_Favorite::LoadLayoutTitle(const std::string& layoutName, std::initializer_list<const char*> kinds,
+                                         WString& text) {
+  for (const char* kind : kinds) {
     WString modules;
     UINT32 id = 0;
-    WString text;
     try {
-      if (m_dataMgr->GetResource(m_name, kind, modules, id) && m_dataMgr->LoadStringFromList(modules, id, text))
-        return DisplayForm(text);
+      if (m_dataMgr->GetResource(layoutName, kind, modules, id) && m_dataMgr->LoadStringFromList(modules, id, text))
+        return true;
     } catch (const std::exception&) {
     }
   }
-  return {};
+  text.clear();
+  return false;
+}
+
+WString CNodeItem_Favorite::GroupText() {
+  // A tab or group that names itself in neither way is called by the title
+  // the sheet shows it under, never left a line without a text; a menu or
+  // dialog without a title of its own by the button or item that opens it.
+  WString text;
+  if (LoadLayoutTitle(m_name, {"FavoriteName", "Name", "Title"}, text)) return DisplayForm(text);
+  if (m_opener.empty() || m_opener == m_name) return {};
+  std::string feature;
+  if (!LoadLayoutTitle(m_opener, {"FavoriteName", "Name"}, text) &&
+      !(m_dataMgr->GetFeature(m_opener, feature) && !feature.empty() &&
+        m_dataMgr->GetFeatureDisplayNameString(feature, text)))
+    return {};
+  // An opener may be the label in front of a summary: its colon is no part
+  // of the title.
+  text = DisplayForm(text);
+  while (!text.empty() && (text.back() == u':' || text.back() == u' ')) text.pop_back();
+  return text;
 }
 
 WString CNodeItem_Favorite::MakeNodeText() { return GroupText(); }

@@ -395,7 +395,9 @@ std::unique_ptr<CNodeItem_Favorite> CFavNodeCreator::CreateNodeByInputType(HWND 
       name.clear();
     }
     if (name.empty()) name = item.openedLayout;
-    return std::make_unique<CNodeItem_Favorite>(m_info, m_dataMgr, parent, name, tree, m_cache);
+    auto node = std::make_unique<CNodeItem_Favorite>(m_info, m_dataMgr, parent, name, tree, m_cache);
+    node->SetOpener(item.itemName);
+    return node;
   }
   if (item.feature.empty())
     return std::make_unique<CNodeItem_Favorite>(m_info, m_dataMgr, parent, item.itemName, tree, m_cache);

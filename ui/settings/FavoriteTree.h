@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,9 @@ class CNodeItem_Favorite : public CNodeItem {
   CFavoriteDataCache* GetCache() const { return m_cache; }
   int GetLevel() const { return m_level; }
   void SetLevel(int level) { m_level = level; }
+  // The layout item that opens the dialog or menu this node stands for,
+  // whose title names the node when the opened layout has none.
+  void SetOpener(std::string itemName) { m_opener = std::move(itemName); }
 
  protected:
   // The keyed text that belongs to this node, without accelerator marks.
@@ -88,12 +92,18 @@ class CNodeItem_Favorite : public CNodeItem {
   // size is shown as nothing.
   WString OptionText(const std::string& feature, const std::string& option);
   std::string NodeFeature();
-  // The grouping label: "*FavoriteName:", else "*rcNameID:".
+  // The grouping label: "*FavoriteName:", else "*rcNameID:", else the
+  // title the sheet shows the layout under; else the title of the item
+  // that opens it.
   WString GroupText();
 
   CFavoriteDataCache* m_cache;
 
  private:
+  // The first of the kinds of title resources the layout item has, loaded.
+  bool LoadLayoutTitle(const std::string& layoutName, std::initializer_list<const char*> kinds, WString& text);
+
+  std::string m_opener;
   bool m_marked = false;
   int m_level = 0;
   std::unique_ptr<CPreConfigInfo> m_preConfig;

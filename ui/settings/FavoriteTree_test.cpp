@@ -279,6 +279,38 @@ TEST_F(FavoriteTreeTest, ItemsLeftOutAndBranchesOpenedByTheSettingsOwnValues) {
                                                "    2-sided : Off", "  Booklet : Off", "  *Watermark : Draft"}));
 }
 
+// A menu or dialog without a title of its own is called by the item that
+// opens it (its title, else its feature's name; a label's colon dropped),
+// never left a branch without a text.
+TEST_F(FavoriteTreeTest, AMenuOrDialogWithoutATitleGoesByItsOpener) {
+  Feature("PaperSize", "PickOne", "A4", {"A4", "A3"});
+  Feature("Duplex", "PickOne", "None", {"None", "Long"});
+  Feature("OpenPaper", "PickOne", "None", {"None"}, "NODATA");
+  m_manager.attributes.features[{"OpenPaper", "*Action:"}] = {"OpenMenu", "MN_Paper"};
+  Feature("OpenFinishing", "PickOne", "None", {"None"}, "NODATA");
+  m_manager.attributes.features[{"OpenFinishing", "*Action:"}] = {"OpenDialog", "DLG_Finishing"};
+  m_data.displayNames = {{"PaperSize", W("Paper size")}, {"PaperSize.A4", W("A4")}, {"Duplex", W("2-sided")},
+                         {"Duplex.None", W("Off")},      {"OpenPaper", W("Pape&r")}};
+  m_data.strings = {{900, W("Basic")}, {904, W("&Finishing:")}};
+  m_data.tabs = {"TAB_Basic"};
+  m_data.names = {{"TAB_Basic", 900}, {"TXT_Finishing", 904}};
+  Item("TAB_Basic", Otpf::LayoutType_Tab);
+  Item("BTN_Paper", Otpf::LayoutType_PushButton, "OpenPaper");
+  Item("TXT_Finishing", Otpf::LayoutType_StaticText, "OpenFinishing");
+  Item("MN_Paper", Otpf::LayoutType_Menu);
+  Item("DLG_Finishing", Otpf::LayoutType_Dialog);
+  Item("CMB_PaperSize", Otpf::LayoutType_ComboBox, "PaperSize");
+  Item("CMB_Duplex", Otpf::LayoutType_ComboBox, "Duplex");
+  m_data.children = {
+      {"TAB_Basic", {"BTN_Paper", "TXT_Finishing"}},
+      {"MN_Paper", {"CMB_PaperSize"}},
+      {"DLG_Finishing", {"CMB_Duplex"}},
+  };
+  Cache({});
+  EXPECT_EQ(Build(), (std::vector<std::string>{"+ Basic", "  + Paper", "    Paper size : A4", "  + Finishing",
+                                               "    2-sided : Off"}));
+}
+
 TEST_F(FavoriteTreeTest, ATreeWithoutNodesHidesAndANewKeyNameDoesNotRebuild) {
   m_data.tabs = {"TAB_Saving"};
   Item("TAB_Saving", Otpf::LayoutType_Tab);
