@@ -203,6 +203,12 @@ void ActionPlayer::Scene(pal::ScriptedUser& person, HWND root) {
       m_outcome.lines.push_back(Indent(depth) + "Dialog \"" + WindowTextUtf8(root) + "\":");
     }
     m_frames.push_back(frame);
+    if (m_search != nullptr && m_search->looking && !m_search->takenOver) {
+      // Opened by a page the person was leaving to look for a control: the
+      // person goes on here, with that action.
+      m_search->takenOver = true;
+      m_next = m_searched;
+    }
   }
   TakeShown(Indent(depth + 1));
   Play(person, depth);
@@ -363,7 +369,15 @@ void ActionPlayer::Play(pal::ScriptedUser& person, size_t depth) {
       const char leave = IsAltKeyAction(next) ? next.back() : next == "cancel" || IsClickAction(next) ? '\0' : '\t';
       const LeftToClick typed = std::exchange(m_leftToClick, LeftToClick{});
       ControlChoice choice;
-      if (!PlayControlAction(person, root, action, choice, m_failed, leave)) continue;
+      // A window this action opens plays the actions after it, which may
+      // look for controls of their own.
+      PageSearch search;
+      PageSearch* const outer = std::exchange(m_search, &search);
+      const size_t outerSearched = std::exchange(m_searched, m_next - 1);
+      const bool played = PlayControlAction(person, root, action, choice, m_failed, leave, &search);
+      m_search = outer;
+      m_searched = outerSearched;
+      if (search.takenOver || !played) continue;
       m_outcome.lines.insert(m_outcome.lines.begin() + at, indent + choice.line);
       m_outcome.refused = m_outcome.refused || !choice.taken;
       if (!choice.leftByTab && leave != '\0') m_outcome.lines.push_back(indent + AltKeyLine(m_actions[m_next++].back(), root));
