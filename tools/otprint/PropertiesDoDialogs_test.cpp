@@ -461,4 +461,21 @@ TEST_F(PropertiesDoDialogTest, ThePageOfAJobTypeWithoutItsInputEndsTheLookForACo
   EXPECT_EQ(Settings("installed"), before);
 }
 
+// A long name or value of an action is cut in the error line, with its
+// length, as set cuts it: a control's name, an item of a list, a tree's
+// item and a tab's title.
+TEST_F(PropertiesDoDialogTest, ALongNameOrValueIsCutInTheErrorLine) {
+  const std::string name(100000, 'N');
+  const std::string cut = "\"" + std::string(40, 'N') + "...\" (100000 bytes)";
+  ASSERT_EQ(Run("installed", "install").status, 0);
+  for (const std::string& action :
+       {name + "=1", "Basic/Paper size=" + name, "Advanced/" + name + "=1", "tab:" + name}) {
+    SCOPED_TRACE(action.substr(0, 20));
+    const auto done = Run("installed", "properties --do \"" + action + "\"");
+    EXPECT_EQ(done.status, 1) << done.err.substr(0, 300);
+    EXPECT_NE(done.err.find(cut), std::string::npos) << done.err.substr(0, 300);
+    EXPECT_LT(done.err.size(), 1000u) << done.err.substr(0, 300);
+  }
+}
+
 }  // namespace

@@ -236,8 +236,25 @@ void ActionPlayer::ListDialog(size_t depth) {
 
 std::string ActionPlayer::LeftActions() const {
   std::string left;
-  for (size_t i = m_next; i < m_actions.size(); ++i) left += (left.empty() ? "\"" : ", \"") + m_actions[i] + "\"";
+  for (size_t i = m_next; i < m_actions.size(); ++i) left += (left.empty() ? "" : ", ") + Shortened(m_actions[i]);
   return left;
+}
+
+std::string ActionPlayer::Failed() const {
+  // The reasons quote the person's names and values as given: a long one
+  // would fill the line.
+  constexpr size_t kLong = 64;
+  std::string failed;
+  size_t at = 0;
+  for (size_t open = m_failed.find('"'); open != std::string::npos; open = m_failed.find('"', at)) {
+    const size_t close = m_failed.find('"', open + 1);
+    if (close == std::string::npos) break;
+    failed += m_failed.substr(at, open - at);
+    const std::string quoted = m_failed.substr(open + 1, close - open - 1);
+    failed += quoted.size() > kLong ? Shortened(quoted) : "\"" + quoted + "\"";
+    at = close + 1;
+  }
+  return failed + m_failed.substr(at);
 }
 
 bool ActionPlayer::CopyBackChosenFiles(std::string& error) {

@@ -64,7 +64,8 @@ class ActionPlayer {
   bool StayedOpen() const { return m_stayedOpen; }
   // Why the actions stopped (a control missing, a window left open, actions
   // left when a dialog closed by itself); every window was cancelled then.
-  const std::string& Failed() const { return m_failed; }
+  // A long name or value it quotes is cut, with its length.
+  std::string Failed() const;
   // The actions not played yet, quoted and separated by commas; empty when
   // all were.
   std::string LeftActions() const;
