@@ -222,7 +222,7 @@ std::vector<Row> Catalogue() {
        },
        IDOK, IDOK, W("Text too long"), W("Name of the stored document takes 0 to 63 characters.\n"), 48},
       {"41", [](IDataMgr* d, const WString& m) { return CCstMessage_41(d, m, nullptr, kSecureUserID).Show(); }, IDOK,
-       IDOK, W("Text too long"), W("User ID takes 1 to 8 characters.\n"), 48},
+       IDOK, W("Text needed"), W("User ID needs a text of up to 8 characters.\n"), 48},
       {"54", [](IDataMgr* d, const WString& m) { return CCstMessage_54(d, m, nullptr, kSettingName).Show(); }, IDOK,
        IDOK, W("Text too long"), W("Saved setting takes 0 to 63 characters.\n"), 48},
       {"05",

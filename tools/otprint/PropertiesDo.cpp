@@ -17,6 +17,7 @@
 #include "tools/otprint/PropertiesTree.h"
 #include "tools/otprint/SheetInputs.h"
 #include "tools/otprint/SheetMenus.h"
+#include "tools/otprint/SheetView.h"
 #include "tools/otprint/SheetWindows.h"
 
 namespace otprint {
@@ -82,12 +83,28 @@ WString WithoutDots(WString caption) {
 
 HWND FindNamedControl(HWND page, const std::string& name, bool withoutDots, bool picture);
 
+// A control that no caption names by the name: the one whose tip, which a
+// person reads when pointing at it, bears the name; a shown one before a
+// hidden one. Labels and pictures are named by their own captions.
+HWND FindControlByTip(HWND page, const std::string& name) {
+  const WString wanted = ReadableCaption(pal::utf::ToUtf16(name));
+  if (wanted.empty() || IsNumber(name)) return nullptr;
+  HWND hidden = nullptr;
+  for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsLabel(child) || ReadableCaption(pal::utf::ToUtf16(ToolTipText(page, child))) != wanted) continue;
+    if (IsWindowVisible(child)) return child;
+    if (hidden == nullptr) hidden = child;
+  }
+  return hidden;
+}
+
 // The control the name stands for; a button's name without its dots when
 // nothing bears the name as written. For a picture, a label names the
 // picture right after it.
 HWND FindNamedControl(HWND page, const std::string& name, bool picture = false) {
   HWND found = FindNamedControl(page, name, false, picture);
-  return found != nullptr ? found : FindNamedControl(page, name, true, picture);
+  if (found == nullptr) found = FindNamedControl(page, name, true, picture);
+  return found != nullptr ? found : FindControlByTip(page, name);
 }
 
 HWND FindNamedControl(HWND page, const std::string& name, bool withoutDots, bool picture) {
@@ -610,7 +627,7 @@ bool IsClickAction(const std::string& action) {
 }
 
 bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string& action, ControlChoice& choice,
-                       std::string& error, char leave) {
+                       std::string& error, char leave, PageSearch* search) {
   choice = ControlChoice{};
   const size_t equals = action.find('=');
   std::string target = action.substr(0, equals);
@@ -649,20 +666,36 @@ bool PlayControlAction(pal::ScriptedUser& person, HWND sheet, const std::string&
   HWND page = isSheet ? PropSheet_GetCurrentPageHwnd(sheet) : sheet;
   const bool picture = value.rfind("drag:", 0) == 0;
   HWND control = page != nullptr ? FindNamedControl(page, target, picture) : nullptr;
-  // Without a tab, the person looks on the other pages in turn.
-  if (control == nullptr && tab < 0) {
+  // Without a tab, the person looks on the other pages in turn, as far as
+  // the pages let them go.
+  std::string kept;
+  if (control == nullptr && tab < 0 && isSheet) {
     const int start = CurrentTab(sheet);
+    PageSearch ownSearch;
+    PageSearch& looking = search != nullptr ? *search : ownSearch;
     for (int i = 0; i < static_cast<int>(titles.size()) && control == nullptr; ++i) {
-      if (i == start || !person.SelectTab(sheet, i)) continue;
+      if (i == start) continue;
+      looking.looking = true;
+      const pal::UserOutcome left = person.SelectTab(sheet, i);
+      looking.looking = false;
+      if (looking.takenOver) return false;
+      if (!left) {
+        // The page said why it stays; the person looks no further.
+        const int current = CurrentTab(sheet);
+        if (current >= 0 && static_cast<size_t>(current) < titles.size())
+          kept = pal::utf::ToUtf8(WStringView(titles[static_cast<size_t>(current)]));
+        break;
+      }
       page = PropSheet_GetCurrentPageHwnd(sheet);
       if (page != nullptr && !PageHasTree(page)) control = FindNamedControl(page, target, picture);
     }
   }
   if (control == nullptr) {
     error = "no control \"" + target + "\"" +
-            (tab >= 0    ? " on the tab \"" + pal::utf::ToUtf8(WStringView(titles[static_cast<size_t>(tab)])) + "\""
-             : isSheet ? std::string(" on any tab")
-                       : " in the dialog \"" + WindowTextUtf8(sheet) + "\"");
+            (tab >= 0        ? " on the tab \"" + pal::utf::ToUtf8(WStringView(titles[static_cast<size_t>(tab)])) + "\""
+             : !kept.empty() ? " on the tab \"" + kept + "\", which cannot be left now to look on the others"
+             : isSheet       ? std::string(" on any tab")
+                             : " in the dialog \"" + WindowTextUtf8(sheet) + "\"");
     return false;
   }
   if (!IsWindowVisible(control)) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -265,7 +266,8 @@ TEST_F(PropertiesDoDialogTest, TheUserIdBoxRefusesACharacterTheDevicesCodePageLa
     const std::string before = Settings(root);
     const auto done = Run(root, std::string("properties --do \"Job type=Secure print\" --do \"Details...=click\"") +
                                     " --do \"User ID=" + row.userId + "\" --do \"Passcode=1234\" --do ok");
-    const std::string refusal = "[Text too long]\n      User ID takes 1 to 23 characters.\n";
+    // The message names the code page, not a length the text keeps.
+    const std::string refusal = "[Character not allowed]\n      User ID takes only characters the device's code page holds.\n";
     if (!row.taken) {
       EXPECT_EQ(done.status, 1) << done.out << done.err;
       EXPECT_NE(done.out.find(refusal), std::string::npos) << done.out;
@@ -274,10 +276,54 @@ TEST_F(PropertiesDoDialogTest, TheUserIdBoxRefusesACharacterTheDevicesCodePageLa
       continue;
     }
     EXPECT_EQ(done.status, 0) << done.out << done.err;
-    EXPECT_EQ(done.out.find("[Text too long]"), std::string::npos) << done.out;
+    EXPECT_EQ(done.out.find("[Character not allowed]"), std::string::npos) << done.out;
     EXPECT_NE(FeatureLine(Settings(root), "SecurePrintUserID").find("\"user\": \"" + std::string(row.userId) + "\""),
               std::string::npos)
         << FeatureLine(Settings(root), "SecurePrintUserID");
+  }
+}
+
+// The address dialogs refuse an address for what it is, with a message of
+// its own, not the length message: a web address that is no http or https
+// address of a host, an e-mail address with a quote. Nothing is saved; an
+// address of their kind is taken.
+TEST_F(PropertiesDoDialogTest, TheAddressBoxesSayWhyTheyRefuseAnAddress) {
+  namespace fs = std::filesystem;
+  const std::string details = "Advanced/Advanced Document Settings/Details/";
+  struct Row {
+    const char* item;     // the tree's item whose button opens the dialog
+    const char* box;
+    std::string address;
+    const char* refusal;  // empty: taken
+    const char* feature;
+  };
+  const Row rows[] = {
+      {"Open a web page after printing", "Web address", "file:///x",
+       "[Not a web address]\n      Web address takes a web address that starts with http:// or https://", "SpecifyURL"},
+      {"Open a web page after printing", "Web address", "https://example.com/done", "", "SpecifyURL"},
+      {"Mail notification", "E-mail address", "ann\\\"@example.com", "[Not an e-mail address]\n      E-mail address takes an address without quotes", "EMailAddress"},
+      {"Mail notification", "E-mail address", "ann@example.com", "", "EMailAddress"},
+  };
+  Prepare("installed");
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.address);
+    const std::string root = "address" + std::to_string(round++);
+    fs::copy(fs::path(m_root.Path()) / "installed", fs::path(m_root.Path()) / root,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const std::string before = Settings(root);
+    const auto done = Run(root, "properties --do \"" + details + row.item + "=On\" --do \"" + details + row.item +
+                                    "+\" --do \"" + row.box + "=" + row.address + "\" --do ok");
+    if (*row.refusal != 0) {
+      EXPECT_EQ(done.status, 1) << done.out << done.err;
+      EXPECT_NE(done.out.find(row.refusal), std::string::npos) << done.out;
+      EXPECT_EQ(done.out.find("[Text too long]"), std::string::npos) << done.out;
+      EXPECT_EQ(Settings(root), before);
+      continue;
+    }
+    EXPECT_EQ(done.status, 0) << done.out << done.err;
+    EXPECT_NE(FeatureLine(Settings(root), row.feature).find("\"user\": \"" + row.address + "\""), std::string::npos)
+        << FeatureLine(Settings(root), row.feature);
   }
 }
 
@@ -323,6 +369,112 @@ TEST_F(PropertiesDoDialogTest, AltDOrAClickTakesTheDefaultsButtonPastATypedValue
     EXPECT_NE(FeatureLine(Settings(root), "BillingID_User").find("\"printerDefault\": \"" + std::string(row.billingId) + "\""),
               std::string::npos)
         << FeatureLine(Settings(root), "BillingID_User");
+  }
+}
+
+// A job type whose input is missing keeps its page: looking on the other
+// tabs for the control that takes the input, the person meets the dialog
+// that asks for it, once, and goes on there with that control; the sheet
+// then saves what set of the same values saves. The Details button of
+// either tab opens the job type's own dialog.
+TEST_F(PropertiesDoDialogTest, AJobTypesMissingInputIsTypedInTheDialogItsPageOpens) {
+  namespace fs = std::filesystem;
+  struct Row {
+    const char* name;
+    std::vector<std::string> on;   // --do actions
+    const char* dialog;            // the one dialog that opens
+    const char* message;           // shown once, before the dialog's controls
+    std::vector<std::string> set;  // FEATURE=OPTION
+  };
+  const Row rows[] = {
+      {"form registration, its name looked for",
+       {"Job type=Form registration", "Form name=ABC", "ok"},
+       "Background Form",
+       "[Text needed]\n      Form name needs a text of up to 8 characters.\n",
+       {"JobType=Form", "FormName=ABC"}},
+      {"store in mailbox, its number looked for",
+       {"Job type=Store in mailbox", "Mailbox number=5", "ok"},
+       "Store in Mailbox",
+       "[Value needed]\n      Job type: Store in mailbox needs the following setting:\n",
+       {"JobType=SaveToMailBox", "MailboxNumber=5"}},
+      {"form registration through the Basic tab's Details",
+       {"Job type=Form registration", "Basic/Details...=click", "Form name=ABC", "ok"},
+       "Background Form",
+       nullptr,
+       {"JobType=Form", "FormName=ABC"}},
+      {"form registration through the Paper/Output tab's Details",
+       {"Job type=Form registration", "Basic/Details...=click", "Form name=XY", "ok",
+        "Paper/Output/Details...=click", "Form name=ABC", "ok"},
+       "Background Form",
+       nullptr,
+       {"JobType=Form", "FormName=ABC"}},
+  };
+  Prepare("installed");
+  int round = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string doRoot = "input-do" + std::to_string(round);
+    const std::string setRoot = "input-set" + std::to_string(round++);
+    for (const std::string& root : {doRoot, setRoot})
+      fs::copy(fs::path(m_root.Path()) / "installed", fs::path(m_root.Path()) / root,
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    std::string actions = "properties --answer yes";
+    for (const std::string& action : row.on) actions += " --do \"" + action + "\"";
+    const auto done = Run(doRoot, actions);
+    EXPECT_EQ(done.status, 0) << done.out << done.err;
+    EXPECT_NE(done.out.find("The settings were saved."), std::string::npos) << done.out;
+    // Every dialog that opened is the job type's own, and the message that
+    // asks for the input shows once, in it, before its controls.
+    size_t dialogs = 0;
+    for (size_t at = done.out.find("Dialog \""); at != std::string::npos; at = done.out.find("Dialog \"", at + 1)) {
+      ++dialogs;
+      EXPECT_EQ(done.out.compare(at, 8 + std::string(row.dialog).size() + 2, "Dialog \"" + std::string(row.dialog) + "\":"), 0)
+          << done.out;
+    }
+    EXPECT_EQ(dialogs, static_cast<size_t>(std::count(row.on.begin(), row.on.end(), "ok"))) << done.out;
+    if (row.message != nullptr) {
+      const size_t message = done.out.find(row.message);
+      ASSERT_NE(message, std::string::npos) << done.out;
+      EXPECT_EQ(done.out.find(row.message, message + 1), std::string::npos) << done.out;
+      EXPECT_LT(done.out.find("Dialog \""), message) << done.out;
+      EXPECT_LT(message, done.out.find("controls:")) << done.out;
+    }
+    std::string setArgs = "set";
+    for (const std::string& pair : row.set) setArgs += " " + pair;
+    ASSERT_EQ(Run(setRoot, setArgs).status, 0);
+    EXPECT_EQ(Settings(doRoot), Settings(setRoot));
+    EXPECT_EQ(Run(doRoot, "header").out, Run(setRoot, "header").out);
+  }
+}
+
+// The page a job type without its input keeps ends the look for a control
+// elsewhere: the dialog it opens is where the person looks, the control is
+// named as missing there, and nothing is saved.
+TEST_F(PropertiesDoDialogTest, ThePageOfAJobTypeWithoutItsInputEndsTheLookForAControl) {
+  Prepare("installed");
+  const std::string before = Settings("installed");
+  const auto done = Run("installed", "properties --do \"Job type=Form registration\" --do \"Toner saving=on\"");
+  EXPECT_EQ(done.status, 1) << done.out << done.err;
+  EXPECT_NE(done.err.find("no control \"Toner saving\" in the dialog \"Background Form\""), std::string::npos)
+      << done.err;
+  EXPECT_EQ(done.out.find("Toner saving ="), std::string::npos) << done.out;
+  EXPECT_EQ(Settings("installed"), before);
+}
+
+// A long name or value of an action is cut in the error line, with its
+// length, as set cuts it: a control's name, an item of a list, a tree's
+// item and a tab's title.
+TEST_F(PropertiesDoDialogTest, ALongNameOrValueIsCutInTheErrorLine) {
+  const std::string name(100000, 'N');
+  const std::string cut = "\"" + std::string(40, 'N') + "...\" (100000 bytes)";
+  ASSERT_EQ(Run("installed", "install").status, 0);
+  for (const std::string& action :
+       {name + "=1", "Basic/Paper size=" + name, "Advanced/" + name + "=1", "tab:" + name}) {
+    SCOPED_TRACE(action.substr(0, 20));
+    const auto done = Run("installed", "properties --do \"" + action + "\"");
+    EXPECT_EQ(done.status, 1) << done.err.substr(0, 300);
+    EXPECT_NE(done.err.find(cut), std::string::npos) << done.err.substr(0, 300);
+    EXPECT_LT(done.err.size(), 1000u) << done.err.substr(0, 300);
   }
 }
 

@@ -633,12 +633,8 @@ void PropertiesDoProgramTest::SweepComboBoxes(const std::string& model, const st
       if (!combo.usable) continue;
       // - a box whose name another box of the tab shares cannot be named by
       //   the actions;
-      // - the PostScript printer's "Output (black and white):" box, which the
-      //   actions do not find by its name on its tab (a fault of the action
-      //   player, left for its own mend);
       if (std::count_if(tab.combos.begin(), tab.combos.end(),
-                        [&](const SweptCombo& other) { return other.title == combo.title; }) > 1 ||
-          combo.title == "Output (black and white):")
+                        [&](const SweptCombo& other) { return other.title == combo.title; }) > 1)
         continue;
       const std::string feature = SweptFeature(json, sheet, combo.id);
       // - a box without a feature of its own (the Advanced tree's) or an
@@ -651,11 +647,7 @@ void PropertiesDoProgramTest::SweepComboBoxes(const std::string& model, const st
       //   tab shows: no store keeps it, and set refuses it for that;
       // - the page order's items are named after the pages per sheet that
       //   the same round changes (its own rows: PropertiesDoPosterTest).
-      // - the output paper size: after the rounds of the Basic tab set
-      //   stores another check value of the output form
-      //   ("SelectedOutputFormCRC") than the sheet; left for its own mend.
-      if (feature.empty() || feature == "JobType" || feature == "SettingsToChange" || feature == "ImageOrder" ||
-          feature == "OutputPaperSize")
+      if (feature.empty() || feature == "JobType" || feature == "SettingsToChange" || feature == "ImageOrder")
         continue;
       const std::string line = FeatureLine(json, feature);
       Choices choices;

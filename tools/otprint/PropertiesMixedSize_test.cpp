@@ -43,8 +43,13 @@ TEST_F(PropertiesMixedSizeTest, FourStaplesAreAnnouncedOnceAndTheDialogSavesAsSe
                         "--do \"Mixed sizes...=click\" --do \"Page orientation=Landscape\" --do ok "
                         "--html " + pages.string());
   ASSERT_EQ(done.status, 0) << done.out << done.err;
-  EXPECT_EQ(Count(done.out, "[Settings changed]"), 1u) << done.out;
-  const size_t message = done.out.find("[Settings changed]");
+  // The notice says what mixed sizes need and announces no change: the
+  // four staples stay, as set keeps them below.
+  EXPECT_EQ(Count(done.out, "[Four staples and mixed sizes]"), 1u) << done.out;
+  EXPECT_EQ(done.out.find("[Settings changed]"), std::string::npos) << done.out;
+  const size_t message = done.out.find("[Four staples and mixed sizes]");
+  EXPECT_NE(done.out.find("To print mixed sizes, set:\n          Staple: Off\n", message), std::string::npos)
+      << done.out;
   const size_t dialog = done.out.find("Dialog \"Mixed Paper Sizes\"");
   ASSERT_NE(dialog, std::string::npos) << done.out;
   const size_t controls = done.out.find("controls:", dialog);
@@ -75,7 +80,7 @@ TEST_F(PropertiesMixedSizeTest, TwoStaplesOpenTheDialogWithoutAMessage) {
                         "properties --do \"Finishing/Mixed paper sizes=on\" --do \"Mixed sizes...=click\" --do ok");
   ASSERT_EQ(done.status, 0) << done.out << done.err;
   EXPECT_NE(done.out.find("Dialog \"Mixed Paper Sizes\""), std::string::npos) << done.out;
-  EXPECT_EQ(done.out.find("[Settings changed]"), std::string::npos) << done.out;
+  EXPECT_EQ(done.out.find("[Four staples and mixed sizes]"), std::string::npos) << done.out;
 }
 
 }  // namespace mixedsizeprogramtest

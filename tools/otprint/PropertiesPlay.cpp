@@ -203,6 +203,12 @@ void ActionPlayer::Scene(pal::ScriptedUser& person, HWND root) {
       m_outcome.lines.push_back(Indent(depth) + "Dialog \"" + WindowTextUtf8(root) + "\":");
     }
     m_frames.push_back(frame);
+    if (m_search != nullptr && m_search->looking && !m_search->takenOver) {
+      // Opened by a page the person was leaving to look for a control: the
+      // person goes on here, with that action.
+      m_search->takenOver = true;
+      m_next = m_searched;
+    }
   }
   TakeShown(Indent(depth + 1));
   Play(person, depth);
@@ -230,8 +236,25 @@ void ActionPlayer::ListDialog(size_t depth) {
 
 std::string ActionPlayer::LeftActions() const {
   std::string left;
-  for (size_t i = m_next; i < m_actions.size(); ++i) left += (left.empty() ? "\"" : ", \"") + m_actions[i] + "\"";
+  for (size_t i = m_next; i < m_actions.size(); ++i) left += (left.empty() ? "" : ", ") + Shortened(m_actions[i]);
   return left;
+}
+
+std::string ActionPlayer::Failed() const {
+  // The reasons quote the person's names and values as given: a long one
+  // would fill the line.
+  constexpr size_t kLong = 64;
+  std::string failed;
+  size_t at = 0;
+  for (size_t open = m_failed.find('"'); open != std::string::npos; open = m_failed.find('"', at)) {
+    const size_t close = m_failed.find('"', open + 1);
+    if (close == std::string::npos) break;
+    failed += m_failed.substr(at, open - at);
+    const std::string quoted = m_failed.substr(open + 1, close - open - 1);
+    failed += quoted.size() > kLong ? Shortened(quoted) : "\"" + quoted + "\"";
+    at = close + 1;
+  }
+  return failed + m_failed.substr(at);
 }
 
 bool ActionPlayer::CopyBackChosenFiles(std::string& error) {
@@ -363,7 +386,15 @@ void ActionPlayer::Play(pal::ScriptedUser& person, size_t depth) {
       const char leave = IsAltKeyAction(next) ? next.back() : next == "cancel" || IsClickAction(next) ? '\0' : '\t';
       const LeftToClick typed = std::exchange(m_leftToClick, LeftToClick{});
       ControlChoice choice;
-      if (!PlayControlAction(person, root, action, choice, m_failed, leave)) continue;
+      // A window this action opens plays the actions after it, which may
+      // look for controls of their own.
+      PageSearch search;
+      PageSearch* const outer = std::exchange(m_search, &search);
+      const size_t outerSearched = std::exchange(m_searched, m_next - 1);
+      const bool played = PlayControlAction(person, root, action, choice, m_failed, leave, &search);
+      m_search = outer;
+      m_searched = outerSearched;
+      if (search.takenOver || !played) continue;
       m_outcome.lines.insert(m_outcome.lines.begin() + at, indent + choice.line);
       m_outcome.refused = m_outcome.refused || !choice.taken;
       if (!choice.leftByTab && leave != '\0') m_outcome.lines.push_back(indent + AltKeyLine(m_actions[m_next++].back(), root));

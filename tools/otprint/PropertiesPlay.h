@@ -15,6 +15,7 @@
 #include <windows.h>
 #include "pal/user32/scripteduser.h"
 #include "tools/otprint/Properties.h"
+#include "tools/otprint/PropertiesDo.h"
 
 namespace otprint {
 
@@ -63,7 +64,8 @@ class ActionPlayer {
   bool StayedOpen() const { return m_stayedOpen; }
   // Why the actions stopped (a control missing, a window left open, actions
   // left when a dialog closed by itself); every window was cancelled then.
-  const std::string& Failed() const { return m_failed; }
+  // A long name or value it quotes is cut, with its length.
+  std::string Failed() const;
   // The actions not played yet, quoted and separated by commas; empty when
   // all were.
   std::string LeftActions() const;
@@ -101,6 +103,10 @@ class ActionPlayer {
   std::string m_lastAction;
   std::string m_failed;
   LeftToClick m_leftToClick;
+  // The control action being looked for on the other pages, and where it
+  // stands in the actions: a window that leaving a page opens plays it.
+  PageSearch* m_search = nullptr;
+  size_t m_searched = 0;
   // A file picked with "file:": the staged copy, the file of this machine
   // and what was staged.
   struct ChosenFile {

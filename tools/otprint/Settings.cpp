@@ -467,6 +467,12 @@ bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>
       bytes.resize(size, 0);
       made = SUCCEEDED(m_facade.SetBinaryValue(pair.first.c_str(), bytes.data(), size));
     }
+  } else if (std::string current; Manager().GetInputTypeString(pair.first) == kInputTypePickOne &&
+                                    SUCCEEDED(m_facade.GetOptionString(pair.first, current)) && current == pair.second) {
+    // The option a list shows already, picked again, changes nothing on a
+    // sheet: nothing is weighed or written here either, so nothing that
+    // writing records (the output form's check value) differs.
+    made = true;
   } else if (!Otpf::RefuseSamplePrintWithOneCopy(m_facade, nullptr, pair.first, pair.second)) {
     // (The job type's controls refuse sample print with one copy before the
     // constraints weigh the choice, with their message.)

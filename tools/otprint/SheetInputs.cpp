@@ -38,16 +38,6 @@ std::string BoxText(HWND window) {
   return pal::utf::ToUtf8(WStringView(text));
 }
 
-// A value as a message names it: quoted, and cut after 40 characters.
-std::string Shortened(const std::string& text) {
-  constexpr size_t kShown = 40;
-  size_t characters = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (characters++ == kShown) return "\"" + text.substr(0, i) + "...\" (" + std::to_string(text.size()) + " bytes)";
-  }
-  return "\"" + text + "\"";
-}
 
 // A value the way the box shows it: masked in a secret edit.
 std::string Named(HWND window, const std::string& text) {
@@ -64,6 +54,16 @@ bool ParseWhole(const std::string& text, int& value) {
 }
 
 }  // namespace
+
+std::string Shortened(const std::string& text) {
+  constexpr size_t kShown = 40;
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == kShown) return "\"" + text.substr(0, i) + "...\" (" + std::to_string(text.size()) + " bytes)";
+  }
+  return "\"" + text + "\"";
+}
 
 bool ParseTimeOfDay(const std::string& text, int& hour, int& minute) {
   const size_t colon = text.find(':');

@@ -21,6 +21,10 @@ bool IsSecretEdit(HWND window);
 // The mask of a text as the edit shows it.
 std::string MaskedText(HWND window, const std::string& text);
 
+// A value as a message names it: quoted, and cut after 40 characters, with
+// its length.
+std::string Shortened(const std::string& text);
+
 // "the box refused VALUE": a box that kept the focus after the person left
 // it, the value named as the box shows it (a secret edit's by its mask).
 std::string BoxRefusal(HWND box, const std::string& value);

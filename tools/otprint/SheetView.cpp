@@ -46,8 +46,8 @@ std::string ListText(HWND window, UINT lengthMessage, UINT textMessage, LRESULT 
   return pal::utf::ToUtf8(WStringView(text));
 }
 
-// The page's tool-tip text for a control: asked of the page as its tool tip
-// asks when it is about to show.
+}  // namespace
+
 std::string ToolTipText(HWND page, HWND window) {
   NMTTDISPINFOW info{};
   info.hdr.hwndFrom = nullptr;
@@ -58,6 +58,8 @@ std::string ToolTipText(HWND page, HWND window) {
   if (info.lpszText == nullptr || info.lpszText == LPSTR_TEXTCALLBACKW) return Narrow(info.szText);
   return Narrow(info.lpszText);
 }
+
+namespace {
 
 ControlView Describe(HWND page, HWND window) {
   ControlView control;

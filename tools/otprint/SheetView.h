@@ -105,6 +105,9 @@ struct SheetView {
 std::vector<ControlView> ListControls(HWND page);
 // One control of a page (or dialog) as the listing shows it.
 ControlView DescribeControl(HWND page, HWND window);
+// The page's tool-tip text for a control: asked of the page as its tool tip
+// asks when it is about to show.
+std::string ToolTipText(HWND page, HWND window);
 // Selects each tab of the sheet window in turn, as the user does, and
 // reads its page.
 void ReadSheet(HWND sheet, SheetView& view);

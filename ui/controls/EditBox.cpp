@@ -24,6 +24,9 @@ namespace {
 // buttons of tabs and dialogs.
 constexpr int kPendingCheckButtons[] = {IDCANCEL, 3110, 3033};
 constexpr size_t kEditTextLimit = 1024;
+// The message of a text with a character the device's code page lacks.
+constexpr UINT kCodePageCaptionId = 4174;
+constexpr UINT kCodePageTextId = 4175;
 // Posted to the edit itself: the focus comes back once the change of focus
 // that is under way has ended (a focus set inside WM_KILLFOCUS is lost).
 constexpr UINT kMsgEditRefocus = WM_APP + 0x50;
@@ -700,7 +703,7 @@ LRESULT CEditBoxDeviceText::OnKillFocus(CMsgInfo* msg) {
     msg->PostUpdate();
     return 1;
   }
-  ShowValueError();
+  ShowRefusal(text);
   SetWindowTextW(m_window, m_savedText.c_str());
   FocusBox();
   return 1;
@@ -714,11 +717,23 @@ bool CEditBoxDeviceText::Validate() {
 
 bool CEditBoxDeviceText::RefuseText() {
   m_validating = true;
-  ShowValueError();
+  ShowRefusal(GetEditText());
   FocusBox();
   SetTextCaretEnd(m_savedText);
   m_validating = false;
   return false;
+}
+
+void CEditBoxDeviceText::ShowRefusal(const WString& text) {
+  if (ShowRuleRefusal(text)) return;
+  // A character the device cannot print is no matter of length: the
+  // length message would send the person to shorten a text that fits.
+  if (m_stringCheck != nullptr && !m_stringCheck->ToDeviceCodePage(text, SingleByteOnly())) {
+    const std::string feature = GetFeatureName();
+    CCstMessage_90(m_dataMgr, StringModules(), m_dialog, feature).ShowWithArgs(kCodePageCaptionId, kCodePageTextId);
+    return;
+  }
+  ShowValueError();
 }
 
 void CEditBoxSBCS::ShowValueError() {

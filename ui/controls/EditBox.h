@@ -205,6 +205,12 @@ class CEditBoxDeviceText : public CEditBox {
   // Says why the text cannot be taken, gives the box the focus back with the
   // last text it took, and answers false for Validate to return.
   bool RefuseText();
+  // Says why the text cannot be taken: the box's own rule for what it
+  // holds, else the device's code page, else its limits (ShowValueError).
+  void ShowRefusal(const WString& text);
+  // The message of the box's own rule for the text when the text breaks it:
+  // true when one was shown.
+  virtual bool ShowRuleRefusal(const WString&) { return false; }
 
   WString m_savedText;
 };

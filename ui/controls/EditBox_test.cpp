@@ -89,6 +89,8 @@ class EditBoxTest : public ottest::ControlsTest {
     m_data.strings[4024] = W("Text error");
     m_data.strings[4025] = W("%1 takes %2 to %3 characters.");
     m_data.strings[4016] = W("Text error");
+    m_data.strings[4174] = W("Character error");
+    m_data.strings[4175] = W("%1 takes only the device's characters.");
     m_data.strings[4017] = W("%1 takes %2 to %3 (%4).");
     m_data.strings[4172] = W("UTF-8 error");
     m_data.strings[4173] = W("%1 takes %2 to %3 in UTF-8.");
@@ -637,8 +639,15 @@ TEST_F(EditBoxTest, TheSingleByteBoxRefusesDoubleByteCharacters) {
   SetEditText("\xE3\x81\x82");
   Leave();
   EXPECT_EQ(Narrow(m_manager.wideOptions["Account"]), "A1");
+  // The message names the characters, not a length the text keeps.
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0], "Text error: Account takes 1 to 8 characters.");
+  EXPECT_EQ(Boxes()[0], "Character error: Account takes only the device's characters.");
+  // Too long a text of the right characters gets the length message.
+  SetEditText("ABCDEFGHI");
+  Leave();
+  EXPECT_EQ(Narrow(m_manager.wideOptions["Account"]), "A1");
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1], "Text error: Account takes 1 to 8 characters.");
 }
 
 TEST_F(EditBoxTest, ASummaryBoxPassesTheFocusOnAndHasNoContextMenu) {

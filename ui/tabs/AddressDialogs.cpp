@@ -2,10 +2,25 @@
 
 #include <algorithm>
 
+#include "pf/constraint/CstMessageCatalogue.h"
+
 namespace Otpf {
 namespace {
 
 bool IsControlOrQuote(WCHAR c) { return c < 0x20 || c == 0x7F || c == u'"'; }
+
+// The messages of an address the box refuses for what it is, not for its
+// length.
+constexpr UINT kEmailCaptionId = 4178;
+constexpr UINT kEmailTextId = 4179;
+constexpr UINT kWebAddressCaptionId = 4176;
+constexpr UINT kWebAddressTextId = 4177;
+
+bool ShowAddressRefusal(IDataMgr* dataMgr, const WString& modules, HWND dialog, const std::string& feature,
+                        UINT captionId, UINT textId) {
+  CCstMessage_90(dataMgr, modules, dialog, feature).ShowWithArgs(captionId, textId);
+  return true;
+}
 
 }  // namespace
 
@@ -53,6 +68,11 @@ bool CEditBox_EmailAddress::CheckCharacters(const WString& text) {
   return IsPlainEmailAddress(text) && CEditBoxSBCS::CheckCharacters(text);
 }
 
+bool CEditBox_EmailAddress::ShowRuleRefusal(const WString& text) {
+  return !IsPlainEmailAddress(text) &&
+         ShowAddressRefusal(m_dataMgr, StringModules(), m_dialog, GetFeatureName(), kEmailCaptionId, kEmailTextId);
+}
+
 // Web address ---------------------------------------------------------------------------------------
 
 LRESULT CEditBox_URL::OnEditUpdate(CMsgInfo* msg) {
@@ -63,6 +83,12 @@ LRESULT CEditBox_URL::OnEditUpdate(CMsgInfo* msg) {
 
 bool CEditBox_URL::CheckCharacters(const WString& text) {
   return (text.empty() || IsWebAddress(text)) && CEditBoxSBCS::CheckCharacters(text);
+}
+
+bool CEditBox_URL::ShowRuleRefusal(const WString& text) {
+  return !text.empty() && !IsWebAddress(text) &&
+         ShowAddressRefusal(m_dataMgr, StringModules(), m_dialog, GetFeatureName(), kWebAddressCaptionId,
+                            kWebAddressTextId);
 }
 
 }  // namespace Otpf

@@ -36,6 +36,9 @@ class CEditBox_EmailAddress : public CEditBoxSBCS {
   LRESULT OnEditUpdate(CMsgInfo* msg) override;
   bool IsCancelPending() override;
   bool CheckCharacters(const WString& text) override;
+
+ protected:
+  bool ShowRuleRefusal(const WString& text) override;
 };
 
 class CButton_EmailAddressOk : public CCtrlWithHandler<CButton, CCstHandler_EmailAddressOk, EOwnHandlerForm::InPlaceOfBase> {
@@ -55,6 +58,9 @@ class CEditBox_URL : public CEditBoxSBCS {
   using CEditBoxSBCS::CEditBoxSBCS;
   LRESULT OnEditUpdate(CMsgInfo* msg) override;
   bool CheckCharacters(const WString& text) override;
+
+ protected:
+  bool ShowRuleRefusal(const WString& text) override;
 };
 
 class CButton_URLOk : public CCtrlWithHandler<CButton, CCstHandler_URLOk, EOwnHandlerForm::InPlaceOfBase> {

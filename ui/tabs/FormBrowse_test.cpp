@@ -156,16 +156,18 @@ TEST_F(FormBrowseDialogTest, NamesAreCheckedAndTheLastGoodOneComesBack) {
     const char* feature;
     const WCHAR* typed;
     bool held;
-    size_t refusedOnLeave;  // "Text too long" when the focus leaves
+    const char* refusal;    // the caption of the box's refusal
+    size_t refusedOnLeave;  // refusals when the focus leaves
     size_t refusedByOk;     // ... and when OK checks the dialog
   };
   const Row rows[] = {
-      {"DLG_D053_FormOverlay", kOverlayNameBox, "FormOverlayName", W("LETTERHEAD"), true, 0, 0},
+      {"DLG_D053_FormOverlay", kOverlayNameBox, "FormOverlayName", W("LETTERHEAD"), true, "Text too long", 0, 0},
       // Past the box's limit of 31 (put there as an input method may: keys
       // stop at the limit).
-      {"DLG_D053_FormOverlay", kOverlayNameBox, "FormOverlayName", W("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"), false, 0, 1},
-      {"DLG_D047_CreateBackgroundForm", kFormNameBox, "FormName", W("MEMO"), true, 0, 0},
-      {"DLG_D047_CreateBackgroundForm", kFormNameBox, "FormName", W(""), false, 1, 0},
+      {"DLG_D053_FormOverlay", kOverlayNameBox, "FormOverlayName", W("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"), false,
+       "Text too long", 0, 1},
+      {"DLG_D047_CreateBackgroundForm", kFormNameBox, "FormName", W("MEMO"), true, "Text needed", 0, 0},
+      {"DLG_D047_CreateBackgroundForm", kFormNameBox, "FormName", W(""), false, "Text needed", 1, 0},
   };
   OpenSampleSheet();
   for (const Row& row : rows) {
@@ -184,7 +186,7 @@ TEST_F(FormBrowseDialogTest, NamesAreCheckedAndTheLastGoodOneComesBack) {
       }
       user.PressTab(box);
       EXPECT_EQ(Wide(row.feature), row.held ? WString(row.typed) : WString(W("GOOD")));
-      EXPECT_EQ(Count("Text too long"), row.refusedOnLeave);
+      EXPECT_EQ(Count(row.refusal), row.refusedOnLeave);
       EXPECT_EQ(TextOf(box), row.refusedOnLeave != 0 ? WString(W("GOOD")) : WString(row.typed));
       user.PressOk(root);
       if (user.HasEnded(root)) return;
@@ -193,7 +195,7 @@ TEST_F(FormBrowseDialogTest, NamesAreCheckedAndTheLastGoodOneComesBack) {
       user.PressCancel(root);
     });
     EXPECT_EQ(result, row.refusedByOk != 0 ? IDCANCEL : IDOK);
-    EXPECT_EQ(Count("Text too long"), row.refusedOnLeave + row.refusedByOk);
+    EXPECT_EQ(Count(row.refusal), row.refusedOnLeave + row.refusedByOk);
     EXPECT_EQ(Wide(row.feature), row.held ? WString(row.typed) : WString(W("GOOD")));
   }
 }

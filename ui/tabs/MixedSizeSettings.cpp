@@ -9,6 +9,10 @@ namespace Otpf {
 namespace {
 
 constexpr char kMixOpenFlag[] = "IsOpenMixSizeDialog";
+// The notice of four staples: it tells what mixed sizes need, and changes
+// nothing itself, so it must not read as a change made.
+constexpr UINT kFourStaplesCaptionId = 4180;
+constexpr UINT kFourStaplesTextId = 4181;
 
 }  // namespace
 
@@ -17,7 +21,8 @@ constexpr char kMixOpenFlag[] = "IsOpenMixSizeDialog";
 INT_PTR CDlgMixedSizeSettings::OnInitDialog(CMsgInfo* msg) {
   if (IsCurrentOption(m_dataMgr, "PDLKind", "RZL") && IsCurrentOption(m_dataMgr, "StapleInMenu", "Staple4")) {
     const CstPairList pairs{FeatureOptionPair{"StapleInMenu", "Off"}};
-    CCstMessage_16(m_dataMgr, StringModulesOf(m_dataMgr), m_window, pairs).Show();
+    CCstMessage_16(m_dataMgr, StringModulesOf(m_dataMgr), m_window, pairs)
+        .ShowWithArgs(kFourStaplesCaptionId, kFourStaplesTextId);
   }
   // The constraints that hang on the open dialog are resolved, with their
   // messages, before the controls read the model.

@@ -156,11 +156,13 @@ TEST_F(MixedSizeDialogTest, FourStaplesAreAnnouncedOnceBeforeTheControlsAndChang
   std::string flag;
   EXPECT_EQ(Run("DLG_D010_MixedSizeSettings", true, flag), IDOK);
   EXPECT_EQ(flag, "True");
-  EXPECT_EQ(Count(Captions(), "Settings changed"), 1);
+  EXPECT_EQ(Count(Captions(), "Four staples and mixed sizes"), 1);
   ASSERT_FALSE(pal::MessageBoxLog().empty());
   const pal::MessageBoxRecord box = pal::MessageBoxLog().front();
-  EXPECT_EQ(box.caption, W("Settings changed"));
+  EXPECT_EQ(box.caption, W("Four staples and mixed sizes"));
   EXPECT_NE(box.text.find(W("Staple")), WString::npos) << pal::utf::ToUtf8(box.text);
+  // It tells what mixed sizes need: no word of a change, which is not made.
+  EXPECT_EQ(box.text.find(W("changed")), WString::npos) << pal::utf::ToUtf8(box.text);
   EXPECT_EQ(Option("StapleInMenu"), "Staple4");
   EXPECT_EQ(Option("IsOpenMixSizeDialog"), "False");
 }
