@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include <winreg.h>
-#include "pf/description/DXDSingleton.h"
 
 namespace Otpf {
 namespace {
@@ -157,8 +156,7 @@ std::unique_ptr<IResourceHandler> StringsOf(HANDLE printer, WString& modules) {
   std::unique_ptr<IResourceHandler> handler;
   if (!source) return handler;
   try {
-    CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer);
-    if (description && !source(description, handler, modules)) handler.reset();
+    if (!source(printer, handler, modules)) handler.reset();
   } catch (const std::exception&) {
     // A description that cannot be loaded leaves the text without templates.
     handler.reset();

@@ -14,12 +14,10 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/common/ResourceLookup.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/layout/ResourceHandler.h"
 
 namespace Otpf {
-
-class CDeviceDescription_PlugIn;
 
 // String ids of the paper-size templates in the default string modules:
 // metric ("%1 (%2 x %3 mm)"), inch ("%1 (%2 x %3 in)") and a number with one
@@ -78,11 +76,12 @@ class CPaperSizeTexts {
 };
 
 // Where FormatPaperSizeText(printer, ...) gets its strings: a resource
-// handler over the description's directory and the description's default
-// "String" module list. The resource-module layer installs it; without one
-// (or when it fails) the texts are built without templates.
-using StringResourceSource = std::function<bool(CDeviceDescription_PlugIn* description,
-                                                std::unique_ptr<IResourceHandler>& handler, WString& modules)>;
+// handler over the directory of the printer's description and the
+// description's default "String" module list. The resource-module layer
+// installs it; without one (or when it fails or throws) the texts are built
+// without templates.
+using StringResourceSource =
+    std::function<bool(HANDLE printer, std::unique_ptr<IResourceHandler>& handler, WString& modules)>;
 void SetStringResourceSource(StringResourceSource source);
 
 // The user's country code (LOCALE_ICOUNTRY of the user default locale): 1-2,

@@ -6,6 +6,7 @@
 
 #include "pal/base/machine.h"
 #include <winreg.h>
+#include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
@@ -133,9 +134,8 @@ TEST_F(LocaleHelpersTest, PaperSizeTextForAPrinter) {
   EXPECT_EQ(FormatPaperSizeText(printer.Get(), W("A4"), W(","), 210000, 297000), W("A4 (210 x 297 mm)"));
 
   WString directory;
-  SetStringResourceSource([&directory](CDeviceDescription_PlugIn* description,
-                                       std::unique_ptr<IResourceHandler>& handler, WString& modules) {
-    directory = description->GetDirectory();
+  SetStringResourceSource([&directory](HANDLE source, std::unique_ptr<IResourceHandler>& handler, WString& modules) {
+    directory = CDXDSingleton::GetInstance()->GetDescription(source)->GetDirectory();
     handler = std::make_unique<StringTable>(std::map<UINT, WString>{{IDS_PAPERSIZE_MM, W("%1: %2 x %3 mm")},
                                                                      {IDS_DECIMAL_TENTHS, W("%1.%2")}});
     modules = W("otstr.dll");

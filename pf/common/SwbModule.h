@@ -12,7 +12,7 @@
 #include <string>
 
 #include <windows.h>
-#include "pf/layout/ResourceHandler.h"
+#include "pf/common/ResourceLookup.h"
 
 namespace Otpf {
 

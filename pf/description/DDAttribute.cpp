@@ -2,9 +2,9 @@
 
 #include <atomic>
 
+#include "pf/common/ResourceLookup.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDAccess.h"
-#include "pf/layout/ResourceHandler.h"
 
 namespace Otpf {
 

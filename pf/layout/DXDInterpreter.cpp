@@ -5,7 +5,6 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/layout/ResourceHandler.h"
-#include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
 namespace {

@@ -13,17 +13,16 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/layout/CurrentOptions.h"
 #include "pf/layout/DXDLayoutAccess.h"
 
 namespace Otpf {
-
-class IDeviceModelMgr;
 
 class CDXDInterpreter {
  public:
   // Borrows the access and the manager, which answers the current options
   // that switches read (an unknown feature fails).
-  CDXDInterpreter(CDXDLayoutAccess* access, IDeviceModelMgr* model) : m_access(access), m_model(model) {}
+  CDXDInterpreter(CDXDLayoutAccess* access, ICurrentOptions* model) : m_access(access), m_model(model) {}
   virtual ~CDXDInterpreter() = default;
   CDXDInterpreter(const CDXDInterpreter&) = delete;
   CDXDInterpreter& operator=(const CDXDInterpreter&) = delete;
@@ -58,7 +57,7 @@ class CDXDInterpreter {
   std::vector<DxdNodeRef> Children(const DxdNodeRef& node, const char* keyword);
 
   CDXDLayoutAccess* m_access;
-  IDeviceModelMgr* m_model;
+  ICurrentOptions* m_model;
 };
 
 // The root of the layout: the resource modules and the property sheets.

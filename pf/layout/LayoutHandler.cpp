@@ -17,7 +17,7 @@ constexpr char kRootName[] = "Root";
 
 CLayoutHandler::~CLayoutHandler() = default;
 
-bool CLayoutHandler::Initialize(CDeviceDescription_PlugIn* description, IDeviceModelMgr* modelManager) {
+bool CLayoutHandler::Initialize(CDeviceDescription_PlugIn* description, ICurrentOptions* modelManager) {
   // The description never changes while the handler lives: the index is
   // built once.
   if (m_access) return true;

@@ -29,8 +29,9 @@ class CDeviceDescription_PlugIn;
 class ILayoutHandler {
  public:
   virtual ~ILayoutHandler() = default;
-  // Builds the index once; false without a description.
-  virtual bool Initialize(CDeviceDescription_PlugIn* description, IDeviceModelMgr* modelManager) = 0;
+  // Builds the index once; false without a description. The model manager
+  // answers the options that pick a switch's case.
+  virtual bool Initialize(CDeviceDescription_PlugIn* description, ICurrentOptions* modelManager) = 0;
   virtual bool EnumResourceDlls(std::list<std::string>& names) = 0;
   virtual bool GetDefaultResourceDll(const std::string& kind, WString& list) = 0;
   virtual bool EnumTopLevels(const std::string& sheet, std::list<std::string>& names) = 0;
@@ -62,7 +63,7 @@ class CLayoutHandler : public ILayoutHandler {
   CLayoutHandler(const CLayoutHandler&) = delete;
   CLayoutHandler& operator=(const CLayoutHandler&) = delete;
 
-  bool Initialize(CDeviceDescription_PlugIn* description, IDeviceModelMgr* modelManager) override;
+  bool Initialize(CDeviceDescription_PlugIn* description, ICurrentOptions* modelManager) override;
   bool EnumResourceDlls(std::list<std::string>& names) override;
   bool GetDefaultResourceDll(const std::string& kind, WString& list) override;
   bool EnumTopLevels(const std::string& sheet, std::list<std::string>& names) override;

@@ -6,6 +6,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DDAttribute.h"
 #include "pf/description/DXDAccess.h"
+#include "pf/description/DXDSingleton.h"
 #include "pf/layout/ResourceAccess.h"
 
 namespace Otpf {
@@ -36,8 +37,8 @@ void InstallResourceHandlers() {
     if (GetDefaultResourceHandlerFactory() == nullptr) SetDefaultResourceHandlerFactory(&CreateResourceHandler);
     // Paper-size texts take their templates from the description's string
     // modules.
-    SetStringResourceSource([](CDeviceDescription_PlugIn* description, std::unique_ptr<IResourceHandler>& handler,
-                               WString& modules) {
+    SetStringResourceSource([](HANDLE printer, std::unique_ptr<IResourceHandler>& handler, WString& modules) {
+      CDeviceDescription_PlugIn* description = CDXDSingleton::GetInstance()->GetDescription(printer);
       if (description == nullptr || !GetDefaultResourceDllOf(description, "String", modules)) return false;
       handler = CreateResourceHandler(description->GetDirectory());
       return true;

@@ -1,7 +1,7 @@
 #pragma once
 // The resource handler: strings, dialog templates and bitmaps from the
 // resource modules that the device description names. Callers hold an
-// IResourceHandler; CResourceHandler works on the process's one
+// IResourceHandler (pf/common/ResourceLookup.h); CResourceHandler works on the process's one
 // CResourceAccess (ResourceAccess.h), which owns the loaded modules.
 //
 // A module list is a text of module file names separated by ",", blanks
@@ -15,28 +15,13 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/common/ResourceLookup.h"
 
 namespace Otpf {
 
 class CDeviceDescription_PlugIn;
 class CDXDAccess;
 class CResourceAccess;
-
-class IResourceHandler {
- public:
-  virtual ~IResourceHandler() = default;
-  // The first module of a comma-separated module list that loads and, when
-  // id is not 0, holds a resource of that type and id; null when none does.
-  virtual HMODULE FindModule(const WString& list, UINT id, LPCWSTR type) = 0;
-  // Replaces the directory that module names are relative to (for this
-  // handler only).
-  virtual void SetDirectory(const WString& directory) = 0;
-  // String `id` from the description's default "String" module list.
-  virtual bool LoadString(CDeviceDescription_PlugIn* description, UINT id, WString& text) = 0;
-  // String `id` from the first module of the list that has it; `text` is left
-  // as it was when none has.
-  virtual bool LoadStringFromList(const WString& list, UINT id, WString& text) = 0;
-};
 
 class CResourceHandler : public IResourceHandler {
  public:

@@ -202,7 +202,7 @@ CConstraintAction* HandlerDouble::CreateAction(const std::string& feature, const
 // The layout handler's "String" module list; everything else fails.
 class LayoutDouble : public ILayoutHandler {
  public:
-  bool Initialize(CDeviceDescription_PlugIn*, IDeviceModelMgr*) override { return true; }
+  bool Initialize(CDeviceDescription_PlugIn*, ICurrentOptions*) override { return true; }
   bool EnumResourceDlls(std::list<std::string>&) override { return false; }
   bool GetDefaultResourceDll(const std::string& kind, WString& list) override {
     kinds.push_back(kind);

@@ -18,6 +18,7 @@
 
 #include <prcomoem.h>
 #include <windows.h>
+#include "pf/layout/CurrentOptions.h"
 
 // The device-data font records (92 bytes wide, 60 narrow).
 struct tagLOGFONTW;
@@ -36,7 +37,7 @@ struct DevmodeEmulationConfig;
 // the caller.
 using OptionSnapshot = std::map<std::string, std::string>;
 
-class IDeviceModelMgr {
+class IDeviceModelMgr : public ICurrentOptions {
  public:
   virtual ~IDeviceModelMgr() = default;
 
@@ -63,7 +64,7 @@ class IDeviceModelMgr {
   // The current option read as a decimal number; on failure 0 and E_FAIL.
   virtual HRESULT GetOptionInt(const std::string& feature, LONG& number) = 0;
   // The feature's current option; on failure the empty text and E_FAIL.
-  virtual HRESULT GetOptionString(const std::string& feature, std::string& option) = 0;
+  HRESULT GetOptionString(const std::string& feature, std::string& option) override = 0;
   virtual HRESULT GetOption(const char* feature, const char** option) = 0;
   // The value as stored in the given devmode, not the current one.
   virtual HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
