@@ -9,9 +9,9 @@
 #include <winspool.h>
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/Scramble.h"
+#include "render/base/EngineLocks.h"
 #include "render/base/KeywordReaders.h"
 #include "render/bridge/DeviceModelBridge.h"
-#include "render/plugin/ModuleState.h"
 
 namespace Otrender {
 namespace {

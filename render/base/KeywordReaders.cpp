@@ -7,9 +7,9 @@
 #include <string>
 
 #include "pf/description/DXDSingleton.h"
+#include "render/base/EngineLocks.h"
 #include "render/base/EngineUtil.h"
 #include "render/bridge/DeviceModelBridge.h"
-#include "render/plugin/ModuleState.h"
 #include "render/plugin/OemPDEV.h"
 
 namespace Otrender {

@@ -5,8 +5,8 @@
 #include <memoryapi.h>
 
 #include "pf/common/LittleEndian.h"
+#include "render/base/EngineLocks.h"
 #include "render/base/EngineUtil.h"
-#include "render/plugin/ModuleState.h"
 
 namespace Otrender {
 namespace {

@@ -12,7 +12,6 @@
 #include "render/ddd/DddRecord.h"
 #include "render/engine/EngineContext.h"
 #include "render/engine/FontSubstitution.h"
-#include "render/plugin/ModuleState.h"
 
 namespace Otrender {
 namespace {

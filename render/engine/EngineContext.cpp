@@ -10,6 +10,7 @@
 #include <new>
 
 #include "pf/ddm/PropertyIds.h"
+#include "render/base/EngineLocks.h"
 #include "render/base/EngineUtil.h"
 #include "render/base/KeywordReaders.h"
 #include "render/base/PropertyStore.h"
@@ -21,7 +22,6 @@
 #include "render/engine/EngineOutput.h"
 #include "render/engine/JobInfo.h"
 #include "render/output/sequence/SeqTables.h"
-#include "render/plugin/ModuleState.h"
 #include "render/plugin/OemPDEV.h"
 
 namespace Otrender {

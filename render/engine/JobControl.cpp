@@ -27,7 +27,6 @@
 #include "render/output/store/PageStore.h"
 #include "render/output/store/StoredPages.h"
 #include "render/output/vector/PathOutput.h"
-#include "render/plugin/ModuleState.h"
 
 namespace Otrender {
 namespace {

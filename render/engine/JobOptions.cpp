@@ -9,10 +9,10 @@
 
 #include "pf/ddm/JobInfoRecord.h"
 #include "pf/ddm/PropertyIds.h"
+#include "render/base/EngineLocks.h"
 #include "render/base/PropertyStore.h"
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/ddd/DddRecord.h"
-#include "render/plugin/ModuleState.h"
 #include "render/plugin/OemPDEV.h"
 
 namespace Otrender {

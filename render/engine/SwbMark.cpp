@@ -14,6 +14,7 @@
 #include "pf/jcl/JclEmitter.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "render/base/DriverFiles.h"
+#include "render/base/EngineLocks.h"
 #include "render/base/EngineUtil.h"
 #include "render/base/PrinterReaders.h"
 #include "render/base/PropertyStore.h"
@@ -21,7 +22,6 @@
 #include "render/engine/EngineOutput.h"
 #include "render/engine/Escapes.h"
 #include "render/output/rzl/OutStream.h"
-#include "render/plugin/ModuleState.h"
 #include "render/plugin/OemPDEV.h"
 
 namespace Otrender {

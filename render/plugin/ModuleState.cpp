@@ -6,17 +6,10 @@
 namespace Otrender {
 namespace {
 
-struct LockSlot {
-  CRITICAL_SECTION section{};
-  bool created = false;
-};
-
-LockSlot g_slots[kLockSlots];
 CRITICAL_SECTION g_glyphSetLock{};
 bool g_glyphSetLockCreated = false;
 CRITICAL_SECTION g_pdevLock{};
 bool g_pdevLockCreated = false;
-HMODULE g_module = nullptr;
 // The device fonts' cached glyph-set block (GlobalAlloc'd by the font
 // queries), freed at detach under the glyph-set lock.
 HGLOBAL g_glyphSetBlock = nullptr;
@@ -27,15 +20,12 @@ LONG volatile g_serverLocks = 0;
 }  // namespace
 
 void AttachModule(HMODULE module) {
-  for (LockSlot& slot : g_slots)
-    if (!slot.created) slot.created = InitializeCriticalSectionAndSpinCount(&slot.section, kLockSpinCount) != FALSE;
+  CreateLockSlots();
   if (!g_glyphSetLockCreated)
     g_glyphSetLockCreated = InitializeCriticalSectionAndSpinCount(&g_glyphSetLock, kLockSpinCount) != FALSE;
   if (!g_pdevLockCreated)
     g_pdevLockCreated = InitializeCriticalSectionAndSpinCount(&g_pdevLock, kLockSpinCount) != FALSE;
-  LockEnter(kLockModule);
-  g_module = module;
-  LockLeave(kLockModule);
+  SetModuleHandle(module);
   // The host's locale stays as the host set it: conversions go through the
   // stand-in's code pages, never the run-time library's.
 }
@@ -46,32 +36,13 @@ void DetachModule() {
   g_glyphSetBlock = nullptr;
   FontFreeGlyphSets();
   if (g_glyphSetLockCreated) LeaveCriticalSection(&g_glyphSetLock);
-  for (LockSlot& slot : g_slots) {
-    if (!slot.created) continue;
-    DeleteCriticalSection(&slot.section);
-    slot.created = false;
-  }
+  DeleteLockSlots();
   if (g_glyphSetLockCreated) DeleteCriticalSection(&g_glyphSetLock);
   g_glyphSetLockCreated = false;
   if (g_pdevLockCreated) DeleteCriticalSection(&g_pdevLock);
   g_pdevLockCreated = false;
   // The framework's process-wide state is this module's: it goes with it.
   Otpf::ReleaseProcessState();
-}
-
-void LockEnter(int slot) {
-  if (slot >= 0 && slot < kLockSlots && g_slots[slot].created) EnterCriticalSection(&g_slots[slot].section);
-}
-
-void LockLeave(int slot) {
-  if (slot >= 0 && slot < kLockSlots && g_slots[slot].created) LeaveCriticalSection(&g_slots[slot].section);
-}
-
-HMODULE ModuleHandle() {
-  LockEnter(kLockModule);
-  HMODULE module = g_module;
-  LockLeave(kLockModule);
-  return module;
 }
 
 CPdevLock::CPdevLock() {
