@@ -13,6 +13,7 @@
 #include "pal/printcore/printcore.h"
 #include "render/base/KeywordReaders.h"
 #include "render/base/PropertyStore.h"
+#include "render/plugin/OemPDEV.h"
 #include <windows.h>
 
 namespace {

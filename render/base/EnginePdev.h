@@ -5,17 +5,17 @@
 // the PDEV object, the property cache and the resource-string module; the
 // job's records are the ones page output reads (SeqRecords.h).
 
+#include <winddi.h>
 #include <windows.h>
 
 #include <type_traits>
 
 #include "render/bridge/PaperUtility.h"
 #include "render/output/sequence/SeqRecords.h"
-#include "render/plugin/EngineEntry.h"
+#include "render/bridge/PdevView.h"
 
 namespace Otrender {
 
-class COemPDEVUni;
 struct DrvFiles;
 struct DddStore;
 struct DddRecord;
@@ -146,7 +146,7 @@ struct EnginePdev {
   JobSettings snapshot;  // taken when the job begins
   JobInfoList* jobInfo = nullptr;  // the job summary; outlives a reset
   JobSummaryFacts summaryFacts{};
-  COemPDEVUni* pdev = nullptr;
+  PdevView* pdev = nullptr;
   PropCacheRow propCache[kPropCacheRows] = {};
   // Chooses the built-in default images: kColorDeviceBW takes the
   // monochrome ones, every other kind the colour ones.
@@ -162,5 +162,19 @@ struct EnginePdev {
 };
 // The private heap goes whole: nothing in the context needs a destructor.
 static_assert(std::is_trivially_destructible_v<EnginePdev>);
+
+// A context is valid when both its signature words are kEngineSignature.
+inline constexpr DWORD kEngineSignature = 0x525A4C44;  // "DLZR"
+bool PdevIsValid(const EnginePdev* context);
+
+// The context of a device object's PDEV object; null without one. The core
+// hands the PDEV object back as the device object's pdevOEM.
+inline EnginePdev* EngineOfDevice(const DEVOBJ* device) {
+  if (device == nullptr || device->pdevOEM == nullptr) return nullptr;
+  return static_cast<const PdevView*>(device->pdevOEM)->Engine();
+}
+inline EnginePdev* EngineOfSurface(const SURFOBJ* surface) {
+  return surface != nullptr ? EngineOfDevice(reinterpret_cast<const DEVOBJ*>(surface->dhpdev)) : nullptr;
+}
 
 }  // namespace Otrender

@@ -361,7 +361,7 @@ int TraceMakeLogFolder(WCHAR* path) {
   return 1;
 }
 
-int UtilGetFeatureRange(COemPDEVUni* bridge, const char* feature, LONG* minimum, LONG* maximum) {
+int UtilGetFeatureRange(PdevView* bridge, const char* feature, LONG* minimum, LONG* maximum) {
   if (bridge == nullptr || feature == nullptr || minimum == nullptr || maximum == nullptr) return 0;
   char low[64] = {};
   char high[64] = {};

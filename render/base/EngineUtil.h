@@ -17,8 +17,11 @@ namespace Otrender {
 // the contexts that hold it. UtilLoadResourceModule makes the context hold
 // the module its printer names (loaded as a data file from the plug-in's
 // folder on first use); UtilFreeResourceModule lets it go, and the last
-// holder of a name unloads it. UtilGetResourceModule answers the module the
-// context holds, or null. (Declared for the entry stage in EngineEntry.h.)
+// holder of a name unloads it: a context holds it from its enable to its
+// disable, and a null context holds nothing. UtilGetResourceModule answers
+// the module the context holds, or null.
+void UtilLoadResourceModule(EnginePdev* context);
+void UtilFreeResourceModule(EnginePdev* context);
 HMODULE UtilGetResourceModule(const EnginePdev* context);
 // The number of contexts that hold the module of that file name (for tests
 // and the trace log).
@@ -54,6 +57,11 @@ int UtilAnsiToWideAlloc(const char* text, WCHAR** out, DWORD* count);
 // language of its resources. 0 when it is missing.
 int UtilGetResourceLanguageId(const EnginePdev* context, DWORD* out);
 
+// Process tests: the host is the spooler's 64-bit print host, or the
+// configured process that gets the larger table of hooked calls.
+bool UtilIsConfiguredProcess();
+bool UtilIsSplwow64();
+
 // The file-name part of the process's first command-line argument, in
 // global memory; null on failure.
 WCHAR* UtilGetProcessFileName();
@@ -68,6 +76,6 @@ int TraceMakeLogFolder(WCHAR* path);
 
 // "*MinValue:" and "*MaxValue:" of a feature, as signed decimal numbers;
 // 0 when an argument is null or either keyword is missing.
-int UtilGetFeatureRange(COemPDEVUni* bridge, const char* feature, LONG* minimum, LONG* maximum);
+int UtilGetFeatureRange(PdevView* bridge, const char* feature, LONG* minimum, LONG* maximum);
 
 }  // namespace Otrender

@@ -10,7 +10,7 @@
 #include "render/base/EngineLocks.h"
 #include "render/base/EngineUtil.h"
 #include "render/bridge/DeviceModelBridge.h"
-#include "render/plugin/OemPDEV.h"
+#include "render/bridge/PdevView.h"
 
 namespace Otrender {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "pf/ddm/DeviceModelMgrDdm.h"
-#include "render/plugin/OemPDEV.h"
+#include "render/bridge/PdevView.h"
 
 namespace Otrender {
 namespace {

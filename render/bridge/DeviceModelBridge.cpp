@@ -19,8 +19,8 @@
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/ConstraintMacroEntry.h"
 #include "pf/model/ModelQueries.h"
+#include "render/bridge/PdevView.h"
 #include "render/bridge/TpifMaker.h"
-#include "render/plugin/OemPDEV.h"
 
 namespace Otrender {
 namespace {
@@ -30,7 +30,7 @@ constexpr WCHAR kResourceDllValue[] = W("ResourseStringdll");
 constexpr size_t kPasswordPlainMax = 12;
 constexpr char kMailBin[] = "MailBin";
 
-Otpf::IDeviceModelMgr* ModelOf(COemPDEVUni* pdev) { return pdev != nullptr ? pdev->GetDeviceModelMgr() : nullptr; }
+Otpf::IDeviceModelMgr* ModelOf(PdevView* pdev) { return pdev != nullptr ? pdev->GetDeviceModelMgr() : nullptr; }
 
 // Copies the text with its terminator when it fits; else leaves the buffer
 // empty. True when it fitted.
@@ -48,7 +48,7 @@ bool BoundedCopy(const std::basic_string<Char>& text, Char* buffer, size_t size)
 // A value read by `read` copied into the buffer; 1 when it was read (a copy
 // that does not fit still answers 1).
 template <class Read>
-int CopyRead(COemPDEVUni* pdev, WORD size, char* buffer, Read read) {
+int CopyRead(PdevView* pdev, WORD size, char* buffer, Read read) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || buffer == nullptr) return 0;
   std::string value;
@@ -72,7 +72,7 @@ bool IsBareFileName(const WString& name) {
 }
 
 // The description's string module: the last of its "String" list.
-bool DescriptionResourceDll(COemPDEVUni* pdev, WString& name) {
+bool DescriptionResourceDll(PdevView* pdev, WString& name) {
   Otpf::CDeviceDescription_PlugIn* description = pdev->Description();
   WString list;
   if (description == nullptr || !Otpf::GetDefaultResourceDllOf(description, "String", list)) return false;
@@ -95,21 +95,21 @@ void StoreResourceDll(HANDLE printer, const WString& name) {
 
 }  // namespace
 
-int DmGetFeatureValue(COemPDEVUni* pdev, const char* feature, WORD size, char* buffer) {
+int DmGetFeatureValue(PdevView* pdev, const char* feature, WORD size, char* buffer) {
   if (feature == nullptr) return 0;
   return CopyRead(pdev, size, buffer, [feature](Otpf::IDeviceModelMgr& manager, std::string& value) {
     return SUCCEEDED(manager.GetOptionString(feature, value));
   });
 }
 
-int DmGetKeyword(COemPDEVUni* pdev, const char* keyword, WORD size, char* buffer) {
+int DmGetKeyword(PdevView* pdev, const char* keyword, WORD size, char* buffer) {
   if (keyword == nullptr) return 0;
   return CopyRead(pdev, size, buffer, [keyword](Otpf::IDeviceModelMgr& manager, std::string& value) {
     return SUCCEEDED(manager.GetGlobalAttributeString(keyword, value));
   });
 }
 
-int DmGetOptionKeyword(COemPDEVUni* pdev, const char* feature, const char* keyword, WORD size, char* buffer) {
+int DmGetOptionKeyword(PdevView* pdev, const char* feature, const char* keyword, WORD size, char* buffer) {
   if (feature == nullptr || keyword == nullptr) return 0;
   return CopyRead(pdev, size, buffer, [feature, keyword](Otpf::IDeviceModelMgr& manager, std::string& value) {
     std::vector<std::string> values;
@@ -119,7 +119,7 @@ int DmGetOptionKeyword(COemPDEVUni* pdev, const char* feature, const char* keywo
   });
 }
 
-int DmGetPjlTokenMaxLength(COemPDEVUni* pdev, const char* token, INT32* length) {
+int DmGetPjlTokenMaxLength(PdevView* pdev, const char* token, INT32* length) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || token == nullptr || length == nullptr) return 0;
   std::vector<std::string> values;
@@ -129,7 +129,7 @@ int DmGetPjlTokenMaxLength(COemPDEVUni* pdev, const char* token, INT32* length) 
   return 1;
 }
 
-int DmGetMailboxNumber(COemPDEVUni* pdev, WCHAR* buffer) {
+int DmGetMailboxNumber(PdevView* pdev, WCHAR* buffer) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || buffer == nullptr) return 0;
   WString name;
@@ -138,7 +138,7 @@ int DmGetMailboxNumber(COemPDEVUni* pdev, WCHAR* buffer) {
   return 1;
 }
 
-int DmIsBypassPaperTypeAllowed(COemPDEVUni* pdev, const char* paperType) {
+int DmIsBypassPaperTypeAllowed(PdevView* pdev, const char* paperType) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || paperType == nullptr) return 0;
   std::list<std::string> allowed;
@@ -168,7 +168,7 @@ void DmEncodePassword(const char* text, char* buffer) {
   BoundedCopy(Otpf::EncodeScrambledText(text), buffer, kDmPasswordChars);
 }
 
-int DmGetResourceDllName(COemPDEVUni* pdev, WCHAR* buffer) {
+int DmGetResourceDllName(PdevView* pdev, WCHAR* buffer) {
   if (pdev == nullptr || buffer == nullptr) return 0;
   try {
     WString stored;
@@ -227,10 +227,10 @@ bool AppendJobControl(Otpf::IDeviceModelMgr* manager, Otpf::CJobInfoRecord* reco
   return header != 0 ? maker.WriteJobHeader(text) : maker.WriteJobTrailer(text);
 }
 
-int DmBuildJobControl(COemPDEVUni* pdev, BYTE** buffer, DWORD* length, DWORD header, int* subsetCount) {
+int DmBuildJobControl(PdevView* pdev, BYTE** buffer, DWORD* length, DWORD header, int* subsetCount) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || buffer == nullptr || length == nullptr) return 0;
-  DocumentInfoBase* info = pdev->GetDocumentInfo();
+  JobDocument* info = pdev->GetDocumentInfo();
   if (info == nullptr) return 0;
   Otpf::CJobInfoRecord& record = info->m_jobRecord;
   try {
@@ -255,7 +255,7 @@ int DmBuildJobControl(COemPDEVUni* pdev, BYTE** buffer, DWORD* length, DWORD hea
   }
 }
 
-int DmGetSwbJobStrings(COemPDEVUni* pdev, SwbJobStrings* strings) {
+int DmGetSwbJobStrings(PdevView* pdev, SwbJobStrings* strings) {
   if (pdev == nullptr || strings == nullptr || pdev->GetDocumentInfo() == nullptr) return 0;
   const Otpf::CJobInfoRecord& record = pdev->GetDocumentInfo()->m_jobRecord;
   struct Field {
@@ -278,13 +278,13 @@ int DmGetSwbJobStrings(COemPDEVUni* pdev, SwbJobStrings* strings) {
   return 1;
 }
 
-int DmGetPaperSizeName(COemPDEVUni* pdev, char* buffer) {
+int DmGetPaperSizeName(PdevView* pdev, char* buffer) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || buffer == nullptr) return 0;
   return ReadPaperName(manager, buffer);
 }
 
-int DmGetOutputPaperSizeName(COemPDEVUni* pdev, char* buffer) {
+int DmGetOutputPaperSizeName(PdevView* pdev, char* buffer) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || buffer == nullptr) return 0;
   std::string option;
@@ -293,7 +293,7 @@ int DmGetOutputPaperSizeName(COemPDEVUni* pdev, char* buffer) {
   return BoundedCopy(option, buffer, kDmPaperNameChars) ? 1 : 0;
 }
 
-WORD DmGetDefaultPaperSize(COemPDEVUni* pdev, char* buffer, WORD size) {
+WORD DmGetDefaultPaperSize(PdevView* pdev, char* buffer, WORD size) {
   constexpr WORD kA4Index = 9;
   std::string name = "A4";
   WORD index = kA4Index;
@@ -314,33 +314,33 @@ WORD DmGetDefaultPaperSize(COemPDEVUni* pdev, char* buffer, WORD size) {
   return index;
 }
 
-int DmGetSpecifiedMargins(COemPDEVUni* pdev, PaperMargins* margins) {
+int DmGetSpecifiedMargins(PdevView* pdev, PaperMargins* margins) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || margins == nullptr) return 0;
   const CCWPaperUtility paper(manager);
   return paper.IsSpecifyMargins() && paper.GetMargins(*margins) ? 1 : 0;
 }
 
-int DmGetFormName(COemPDEVUni* pdev, const char* option, WCHAR* buffer) {
+int DmGetFormName(PdevView* pdev, const char* option, WCHAR* buffer) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || option == nullptr || buffer == nullptr) return 0;
   const WString name = CCWPaperUtility(manager).GetFormName(option);
   return BoundedCopy(name, buffer, kDmFormNameChars) && !name.empty() ? 1 : 0;
 }
 
-int DmGetPaperDimension(COemPDEVUni* pdev, const char* option, LONG* width, LONG* height) {
+int DmGetPaperDimension(PdevView* pdev, const char* option, LONG* width, LONG* height) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || option == nullptr || width == nullptr || height == nullptr) return 0;
   return CCWPaperUtility(manager).GetPaperDimension(option, *width, *height) ? 1 : 0;
 }
 
-int DmGetOutputPaperDimension(COemPDEVUni* pdev, const char* option, LONG* width, LONG* height) {
+int DmGetOutputPaperDimension(PdevView* pdev, const char* option, LONG* width, LONG* height) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || option == nullptr || width == nullptr || height == nullptr) return 0;
   return CCWPaperUtility(manager).GetOutputPaperDimension(option, *width, *height) ? 1 : 0;
 }
 
-int DmGetImageableArea(COemPDEVUni* pdev, const char* option, LONG* out1, LONG* out2, LONG* out3, LONG* out4) {
+int DmGetImageableArea(PdevView* pdev, const char* option, LONG* out1, LONG* out2, LONG* out3, LONG* out4) {
   Otpf::IDeviceModelMgr* manager = ModelOf(pdev);
   if (manager == nullptr || option == nullptr || out1 == nullptr || out2 == nullptr || out3 == nullptr ||
       out4 == nullptr)

@@ -24,7 +24,7 @@ class IDeviceModelMgr;
 
 namespace Otrender {
 
-class COemPDEVUni;
+class PdevView;
 
 // Fixed buffer sizes of the bridges, in characters.
 inline constexpr size_t kDmMailboxNameChars = 512;
@@ -56,20 +56,20 @@ static_assert(offsetof(SwbJobStrings, document) == 522 && offsetof(SwbJobStrings
               offsetof(SwbJobStrings, user) == 1076 && offsetof(SwbJobStrings, printer) == 1590);
 
 // Feature values and description keywords.
-int DmGetFeatureValue(COemPDEVUni* pdev, const char* feature, WORD size, char* buffer);
+int DmGetFeatureValue(PdevView* pdev, const char* feature, WORD size, char* buffer);
 // A global keyword of the description ("*RMColorDevice:"), macros resolved.
-int DmGetKeyword(COemPDEVUni* pdev, const char* keyword, WORD size, char* buffer);
+int DmGetKeyword(PdevView* pdev, const char* keyword, WORD size, char* buffer);
 // The first value of a feature's keyword ("*MinValue:").
-int DmGetOptionKeyword(COemPDEVUni* pdev, const char* feature, const char* keyword, WORD size, char* buffer);
+int DmGetOptionKeyword(PdevView* pdev, const char* feature, const char* keyword, WORD size, char* buffer);
 // "*MaxLength:" of the "PJLInfo" option named by the token, its leading
 // signed decimal number (0 when none).
-int DmGetPjlTokenMaxLength(COemPDEVUni* pdev, const char* token, INT32* length);
+int DmGetPjlTokenMaxLength(PdevView* pdev, const char* token, INT32* length);
 // The display name of "MailboxNumber" without its accelerator marks, in a
 // buffer of kDmMailboxNameChars.
-int DmGetMailboxNumber(COemPDEVUni* pdev, WCHAR* buffer);
+int DmGetMailboxNumber(PdevView* pdev, WCHAR* buffer);
 // Whether the bypass tray may take the paper type while 2-sided printing
 // is on, as the description's macro for "BypassPaperType" says.
-int DmIsBypassPaperTypeAllowed(COemPDEVUni* pdev, const char* paperType);
+int DmIsBypassPaperTypeAllowed(PdevView* pdev, const char* paperType);
 // Whether the printer's pre-configuration enforces "OutputColor".
 int DmHasOutputColor(HANDLE printer);
 // The text scrambled and Base64-encoded into a buffer of kDmPasswordChars;
@@ -78,7 +78,7 @@ void DmEncodePassword(const char* text, char* buffer);
 // The file name of the string resource module, in a buffer of
 // kDmResourceDllChars: the printer's stored name, else the description's
 // (stored for next time when the caller may).
-int DmGetResourceDllName(COemPDEVUni* pdev, WCHAR* buffer);
+int DmGetResourceDllName(PdevView* pdev, WCHAR* buffer);
 // The first entry whose match name equals the face name, read as code page
 // 932 or else as UTF-8; null when none.
 const DeviceFaceEntry* DmMatchFontFace(const DeviceFaceEntry* table, const char* faceName);
@@ -88,7 +88,7 @@ const DeviceFaceEntry* DmMatchFontFace(const DeviceFaceEntry* table, const char*
 // ticket, when the device takes one, then the job header or trailer. The
 // buffer comes from malloc and is the caller's to free; 0 and no buffer
 // when nothing was produced.
-int DmBuildJobControl(COemPDEVUni* pdev, BYTE** buffer, DWORD* length, DWORD header, int* subsetCount);
+int DmBuildJobControl(PdevView* pdev, BYTE** buffer, DWORD* length, DWORD header, int* subsetCount);
 // What DmBuildJobControl appends once the job record is made; shared with
 // the front end that shows a printer's header. False when the header or
 // trailer could not be written.
@@ -99,21 +99,21 @@ bool AppendJobControl(Otpf::IDeviceModelMgr* manager, Otpf::CJobInfoRecord* reco
 int DmCheckJobOutputOptions(Otpf::IDeviceModelMgr* manager, Otpf::CJobInfoRecord* record);
 // 0 without document information; else 1 with the five texts copied (a
 // text that does not fit leaves its field as it was).
-int DmGetSwbJobStrings(COemPDEVUni* pdev, SwbJobStrings* strings);
+int DmGetSwbJobStrings(PdevView* pdev, SwbJobStrings* strings);
 
 // Papers ("PaperSize" option names).
 // In a buffer of kDmPaperNameChars; too long is a failure.
-int DmGetPaperSizeName(COemPDEVUni* pdev, char* buffer);
+int DmGetPaperSizeName(PdevView* pdev, char* buffer);
 // The output paper, or the selected paper when the output is "the same".
-int DmGetOutputPaperSizeName(COemPDEVUni* pdev, char* buffer);
+int DmGetOutputPaperSizeName(PdevView* pdev, char* buffer);
 // The default paper's index, its name copied when the buffer holds it; "A4"
 // and 9 when the model cannot tell.
-WORD DmGetDefaultPaperSize(COemPDEVUni* pdev, char* buffer, WORD size);
-int DmGetSpecifiedMargins(COemPDEVUni* pdev, PaperMargins* margins);
+WORD DmGetDefaultPaperSize(PdevView* pdev, char* buffer, WORD size);
+int DmGetSpecifiedMargins(PdevView* pdev, PaperMargins* margins);
 // In a buffer of kDmFormNameChars; empty or too long is a failure.
-int DmGetFormName(COemPDEVUni* pdev, const char* option, WCHAR* buffer);
-int DmGetPaperDimension(COemPDEVUni* pdev, const char* option, LONG* width, LONG* height);
-int DmGetOutputPaperDimension(COemPDEVUni* pdev, const char* option, LONG* width, LONG* height);
-int DmGetImageableArea(COemPDEVUni* pdev, const char* option, LONG* out1, LONG* out2, LONG* out3, LONG* out4);
+int DmGetFormName(PdevView* pdev, const char* option, WCHAR* buffer);
+int DmGetPaperDimension(PdevView* pdev, const char* option, LONG* width, LONG* height);
+int DmGetOutputPaperDimension(PdevView* pdev, const char* option, LONG* width, LONG* height);
+int DmGetImageableArea(PdevView* pdev, const char* option, LONG* out1, LONG* out2, LONG* out3, LONG* out4);
 
 }  // namespace Otrender

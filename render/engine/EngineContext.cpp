@@ -16,13 +16,14 @@
 #include "render/base/PropertyStore.h"
 #include "render/base/TraceLog.h"
 #include "render/bridge/DeviceModelBridge.h"
+#include "render/bridge/PdevView.h"
 #include "render/ddd/DddRecord.h"
 #include "render/ddd/DrvFiles.h"
 #include "render/engine/DeviceFonts.h"
 #include "render/engine/EngineOutput.h"
+#include "render/engine/JobControl.h"
 #include "render/engine/JobInfo.h"
 #include "render/output/sequence/SeqTables.h"
-#include "render/plugin/OemPDEV.h"
 
 namespace Otrender {
 namespace {
@@ -84,7 +85,7 @@ void FreePaper(PaperInfo& paper) {
 
 // A new context in a heap of its own, with the handles it is made for and
 // its device-data files; null when any of it cannot be had.
-EnginePdev* MakeContext(HANDLE engine, HANDLE printer, COemPDEVUni* pdev) {
+EnginePdev* MakeContext(HANDLE engine, HANDLE printer, PdevView* pdev) {
   HANDLE heap = HeapCreate(0, kHeapInitialSize, 0);
   if (heap == nullptr) return nullptr;
   void* block = HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(EnginePdev));
@@ -258,7 +259,7 @@ void PdevFreeContext(EnginePdev* context) {
 
 EnginePdev* DrvEnablePDEV(DEVMODEW*, PWSTR, ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
                           GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HANDLE engine, PWSTR, HANDLE printer,
-                          COemPDEVUni* pdev) {
+                          PdevView* pdev) {
   if (gdiInfo == nullptr || devInfo == nullptr || engine == nullptr || printer == nullptr) return nullptr;
   EnginePdev* context = MakeContext(engine, printer, pdev);
   if (context == nullptr) return nullptr;
@@ -285,7 +286,7 @@ EnginePdev* DrvEnablePDEV(DEVMODEW*, PWSTR, ULONG patternCount, HSURF* patterns,
   return context;
 }
 
-int GetSurfaceSize(HANDLE engine, HANDLE printer, COemPDEVUni* pdev, LONG* printableWidth, LONG* printableHeight,
+int GetSurfaceSize(HANDLE engine, HANDLE printer, PdevView* pdev, LONG* printableWidth, LONG* printableHeight,
                    SIZEL* paper) {
   if (engine == nullptr || printer == nullptr || pdev == nullptr) return 0;
   EnginePdev* context = MakeContext(engine, printer, pdev);

@@ -8,8 +8,25 @@
 #include <windows.h>
 
 #include "render/base/EnginePdev.h"
+#include "render/bridge/PdevView.h"
 
 namespace Otrender {
+
+// Lifecycle. DrvEnablePDEV answers the new context (null on failure) and
+// fills the core's GDIINFO and DEVINFO.
+EnginePdev* DrvEnablePDEV(DEVMODEW* devmode, PWSTR logAddress, ULONG patternCount, HSURF* patterns,
+                          ULONG gdiInfoSize, GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HANDLE engine,
+                          PWSTR printerName, HANDLE printer, PdevView* pdev);
+BOOL DrvResetPDEV(EnginePdev* oldContext, EnginePdev* newContext);
+// Printable width and height and paper size in device pixels; 0 when a
+// context cannot be built for them.
+int GetSurfaceSize(HANDLE engine, HANDLE printer, PdevView* pdev, LONG* printableWidth, LONG* printableHeight,
+                   SIZEL* paper);
+void PdevFreeContext(EnginePdev* context);
+bool PdevOutputClosed(const EnginePdev* context);
+HPALETTE PdevPalette(const EnginePdev* context);
+// Resets the property cache to its initial image and clears its valid bit.
+void PdevResetPropertyCache(EnginePdev* context);
 
 // Lengths of the engine's paper records are in 1/18432 inch; the device data
 // and the settings give tenths of a millimetre, the device model micrometres.

@@ -17,6 +17,7 @@
 #include "render/base/PrinterReaders.h"
 #include "render/base/PropertyStore.h"
 #include "render/bridge/DeviceModelBridge.h"
+#include "render/bridge/PdevView.h"
 #include "render/ddd/DddRecord.h"
 #include "render/ddd/DrvFiles.h"
 #include "render/engine/EngineContext.h"
@@ -28,7 +29,6 @@
 #include "render/output/rzl/OutStream.h"
 #include "render/output/rzl/RzlWriter.h"
 #include "render/output/sequence/PaperTray.h"
-#include "render/plugin/OemPDEV.h"
 
 namespace Otrender {
 namespace {
@@ -190,7 +190,7 @@ Otpf::IDeviceModelMgr* EngineOutput::DeviceModelMgr() {
 void EngineOutput::JobDataValues(uint32_t values[2]) {
   values[0] = values[1] = 0;
   if (m_context.pdev == nullptr || m_context.pdev->GetDocumentInfo() == nullptr) return;
-  const DocumentInfoBase& info = *m_context.pdev->GetDocumentInfo();
+  const JobDocument& info = *m_context.pdev->GetDocumentInfo();
   values[0] = info.m_jobValues[0];
   values[1] = info.m_jobValues[1];
 }

@@ -13,14 +13,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "render/base/PrinterReaders.h"
 #include "pf/ddm/PropertyIds.h"
+#include "render/base/PrinterReaders.h"
 #include "render/base/PropertyStore.h"
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/bridge/PaperUtility.h"
+#include "render/bridge/PdevView.h"
 #include "render/ddd/DddRecord.h"
 #include "render/engine/EngineContext.h"
-#include "render/plugin/OemPDEV.h"
 
 namespace Otrender {
 namespace {

@@ -16,6 +16,7 @@
 #include "render/base/PropertyStore.h"
 #include "render/base/TraceLog.h"
 #include "render/bridge/DeviceModelBridge.h"
+#include "render/bridge/PdevView.h"
 #include "render/engine/EngineOutput.h"
 #include "render/engine/JobControl.h"
 #include "render/engine/JobOptions.h"
@@ -24,7 +25,6 @@
 #include "render/output/sequence/Imposition.h"
 #include "render/output/store/PageStore.h"
 #include "render/output/vector/EmbeddedImage.h"
-#include "render/plugin/OemPDEV.h"
 
 namespace Otrender {
 

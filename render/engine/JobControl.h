@@ -67,4 +67,8 @@ int JobGetPageColorCode(EnginePdev* context);
 // folder; 0 deleted or nothing to delete, -1 refused or failed.
 int JobDeleteTemporaryFile(LPCWSTR path);
 
+// Frees the job's output stream and resources and clears its page state
+// (on a disable, or a reset that leaves the old context).
+void JobCloseOutput(EnginePdev* context);
+
 }  // namespace Otrender

@@ -11,8 +11,8 @@
 
 #include "pf/ddm/JobInfoRecord.h"
 #include "render/base/KeywordReaders.h"
+#include "render/bridge/PdevView.h"
 #include "render/engine/JobOptions.h"
-#include "render/plugin/OemPDEV.h"
 
 namespace Otrender {
 namespace {
@@ -100,7 +100,7 @@ constexpr int kFormLines[] = {kJiBegin,         kJiPdlType,         kJiJobType, 
                               kJiPageInfo,      kJiPageInfoEnd,     kJiEnd};
 
 bool IsFormJob(EnginePdev* context) {
-  const DocumentInfoBase* info = context->pdev != nullptr ? context->pdev->GetDocumentInfo() : nullptr;
+  const JobDocument* info = context->pdev != nullptr ? context->pdev->GetDocumentInfo() : nullptr;
   if (info == nullptr) return false;
   const char* type = info->m_jobRecord.GetItemString(Otpf::kJobItemJobType);
   return type != nullptr && std::strcmp(type, "Form") == 0;

@@ -12,8 +12,8 @@
 #include "render/base/EngineLocks.h"
 #include "render/base/PropertyStore.h"
 #include "render/bridge/DeviceModelBridge.h"
+#include "render/bridge/PdevView.h"
 #include "render/ddd/DddRecord.h"
-#include "render/plugin/OemPDEV.h"
 
 namespace Otrender {
 
@@ -123,7 +123,7 @@ class OptionReader {
 };
 
 int32_t ReadPrintMode(EnginePdev* context) {
-  const DocumentInfoBase* info = context->pdev != nullptr ? context->pdev->GetDocumentInfo() : nullptr;
+  const JobDocument* info = context->pdev != nullptr ? context->pdev->GetDocumentInfo() : nullptr;
   if (info == nullptr) return kPrintModeNormal;
   const char* type = info->m_jobRecord.GetItemString(Otpf::kJobItemJobType);
   if (type == nullptr) return kPrintModeNormal;
@@ -357,7 +357,7 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
   return 0;
 }
 
-int JobOptHasOwnerTokens(COemPDEVUni* bridge) {
+int JobOptHasOwnerTokens(PdevView* bridge) {
   char buffer[256] = {};
   if (!DmGetFeatureValue(bridge, "pfsst_FeatureSet", sizeof buffer, buffer) || std::strcmp(buffer, "OT") != 0)
     return 0;

@@ -12,7 +12,7 @@
 
 namespace Otrender {
 
-class COemPDEVUni;
+class PdevView;
 
 // One row of the private-gate table.
 struct PrivateGateRow {
@@ -39,7 +39,7 @@ int JobOptReadPrintModes(JobSettings* settings, EnginePdev* context, uint32_t pd
 // when given), -1 otherwise.
 int JobOptFindTokenDef(EnginePdev* context, uint16_t function, PrivateGateRow* out);
 // 1 for an "OT" feature set whose page language is not PostScript.
-int JobOptHasOwnerTokens(COemPDEVUni* bridge);
+int JobOptHasOwnerTokens(PdevView* bridge);
 
 // A page transform: the matrix numbers and translation, over the page's
 // 16-bit extents.

@@ -19,10 +19,10 @@
 #include "render/base/PrinterReaders.h"
 #include "render/base/PropertyStore.h"
 #include "render/bridge/DeviceModelBridge.h"
+#include "render/bridge/PdevView.h"
 #include "render/engine/EngineOutput.h"
 #include "render/engine/Escapes.h"
 #include "render/output/rzl/OutStream.h"
-#include "render/plugin/OemPDEV.h"
 
 namespace Otrender {
 namespace {

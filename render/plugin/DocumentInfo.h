@@ -9,6 +9,7 @@
 #include <winddi.h>
 #include <windows.h>
 #include "pf/ddm/JobInfoRecord.h"
+#include "render/bridge/PdevView.h"
 
 namespace Otpf {
 class IDeviceModelMgr;
@@ -35,7 +36,9 @@ inline constexpr DWORD kStatus = 0x2008;
 inline constexpr DWORD kJobOwner = 0x2009;
 }  // namespace JobData
 
-class DocumentInfoBase {
+// The job record, its values and progress flags are the part the engine
+// reads (render/bridge/PdevView.h).
+class DocumentInfoBase : public JobDocument {
  public:
   DocumentInfoBase() = default;
   // Wipes the pending escape's bytes (they may carry accounting data).
@@ -52,11 +55,6 @@ class DocumentInfoBase {
   // Hands the 768-byte header and footer block to the engine; true when taken.
   virtual bool SendHeaderFooter(SURFOBJ* surface, DWORD length, const BYTE* block);
 
-  // Flag bytes: the second is "job record loaded", the fourth "page started".
-  BYTE m_flags[4] = {};
-  bool PageStarted() const { return m_flags[3] != 0; }
-  bool JobRecordLoaded() const { return m_flags[1] != 0; }
-
   // An escape the job data left for the engine (record 0x2008): sent with
   // the job-data escape's answer.
   bool m_pendingPresent = false;
@@ -66,13 +64,6 @@ class DocumentInfoBase {
   // The settings received for the job: feature and option texts in pairs,
   // each zero-terminated.
   std::vector<BYTE> m_settingsCopy;
-
-  // The job's record: the one the user-interface plug-in sent ("job record
-  // loaded"), else the one the job header's bridge makes for the printer.
-  Otpf::CJobInfoRecord m_jobRecord;
-
-  // The two values of record 0x2007.
-  DWORD m_jobValues[2] = {};
 
   // Why the job's job-information file was refused (the job went on
   // without its data, or with the records before a bad one); empty when it

@@ -46,11 +46,6 @@ int TextGrayKeyword(EnginePdev* context, const char* keyword, int fallback) {
 
 }  // namespace
 
-EnginePdev* EngineOfDevice(const DEVOBJ* device) {
-  if (device == nullptr || device->pdevOEM == nullptr) return nullptr;
-  return static_cast<const COemPDEVBase*>(device->pdevOEM)->Engine();
-}
-
 BOOL TxtDrawText(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                  BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   EnginePdev* context = EngineOfSurface(pso);

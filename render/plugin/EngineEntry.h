@@ -9,40 +9,20 @@
 #include <prcomoem.h>
 #include <winddi.h>
 #include <windows.h>
+#include "render/base/EnginePdev.h"
+#include "render/base/EngineUtil.h"
 #include "render/base/TraceLog.h"
+#include "render/engine/EngineContext.h"
+#include "render/engine/JobControl.h"
 
 namespace Otrender {
 
-class COemPDEVUni;
 
-// The engine context of one device context (render/base/EnginePdev.h).
-// Valid when both its signature words are kEngineSignature.
-struct EnginePdev;
-inline constexpr DWORD kEngineSignature = 0x525A4C44;  // "DLZR"
-bool PdevIsValid(const EnginePdev* context);
+// The engine context of one device context, its validity and the context
+// of a device object or surface: render/base/EnginePdev.h, included below.
 
-// The context of a device object's PDEV object; null without one.
-EnginePdev* EngineOfDevice(const DEVOBJ* device);
-inline EnginePdev* EngineOfSurface(const SURFOBJ* surface) {
-  return surface != nullptr ? EngineOfDevice(reinterpret_cast<const DEVOBJ*>(surface->dhpdev)) : nullptr;
-}
-
-// Lifecycle. DrvEnablePDEV answers the new context (null on failure) and
-// fills the core's GDIINFO and DEVINFO.
-EnginePdev* DrvEnablePDEV(DEVMODEW* devmode, PWSTR logAddress, ULONG patternCount, HSURF* patterns,
-                          ULONG gdiInfoSize, GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HANDLE engine,
-                          PWSTR printerName, HANDLE printer, COemPDEVUni* pdev);
-BOOL DrvResetPDEV(EnginePdev* oldContext, EnginePdev* newContext);
-// Printable width and height and paper size in device pixels; 0 when a
-// context cannot be built for them.
-int GetSurfaceSize(HANDLE engine, HANDLE printer, COemPDEVUni* pdev, LONG* printableWidth, LONG* printableHeight,
-                   SIZEL* paper);
-void PdevFreeContext(EnginePdev* context);
-bool PdevOutputClosed(const EnginePdev* context);
-HPALETTE PdevPalette(const EnginePdev* context);
-// Resets the property cache to its initial image and clears its valid bit.
-void PdevResetPropertyCache(EnginePdev* context);
-void JobCloseOutput(EnginePdev* context);
+// Lifecycle: render/engine/EngineContext.h; the job's output closes by
+// render/engine/JobControl.h. Both are included above.
 
 // Bodies of the hooked calls (they check the context themselves).
 BOOL TxtDrawText(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
@@ -76,14 +56,8 @@ BOOL DrvSendPage(SURFOBJ* pso);
 // Escapes.h); each answers 0 for a code it does not handle.
 ULONG EscDispatch(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
 
-// Process tests: the host is the spooler's 64-bit print host, or the
-// configured process that gets the larger table of hooked calls.
-bool UtilIsConfiguredProcess();
-bool UtilIsSplwow64();
-// The resource-string module of the context's printer: held from the
-// context's enable to its disable (a null context holds nothing).
-void UtilLoadResourceModule(EnginePdev* context);
-void UtilFreeResourceModule(EnginePdev* context);
+// Process tests and the resource-string module of the context's printer:
+// render/base/EngineUtil.h, included below.
 
 // The trace log (TraceIn, TraceOut, TraceTime, TraceInitFromConfig):
 // render/base/TraceLog.h, included above.

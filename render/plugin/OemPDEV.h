@@ -12,6 +12,7 @@
 #include <prcomoem.h>
 #include <windows.h>
 #include "pf/ddm/DeviceModelMgrDdm.h"
+#include "render/bridge/PdevView.h"
 #include "render/plugin/DocumentInfo.h"
 #include "render/plugin/EngineEntry.h"
 
@@ -30,7 +31,7 @@ struct AdjustmentCache {
   LONG paperHeight = 0;
 };
 
-class COemPDEVBase {
+class COemPDEVBase : public PdevView {
  public:
   explicit COemPDEVBase(HANDLE printer) : m_printer(printer) {}
   // Deletes the document information and the private devmode copy; the
@@ -40,7 +41,7 @@ class COemPDEVBase {
   COemPDEVBase& operator=(const COemPDEVBase&) = delete;
 
   virtual const BYTE* GetPrivateDevmode() const { return m_privateDevmode.get(); }
-  virtual DocumentInfoBase* GetDocumentInfo() const { return m_documentInfo.get(); }
+  DocumentInfoBase* GetDocumentInfo() const override { return m_documentInfo.get(); }
   // Called on the new object of a reset: takes the old one's job (document
   // information, constraint handler, job flags). False when the manager
   // cannot be reopened.
@@ -49,17 +50,17 @@ class COemPDEVBase {
   // old copy kept) for a null devmode or one without the plug-in's
   // signature and a size word of at least the printer's size.
   virtual bool SetPrivateDevmode(const BYTE* devmode);
-  virtual Otpf::CDeviceModelMgrDdm* GetDeviceModelMgr() const = 0;
+  Otpf::CDeviceModelMgrDdm* GetDeviceModelMgr() const override = 0;
   virtual bool MoveConstraintHandler(COemPDEVBase* other) = 0;
   // Same signature, version, printer size and bytes as the kept copy.
   virtual bool IsSamePrivateDevmode(const BYTE* devmode) const;
 
-  HANDLE Printer() const { return m_printer; }
+  HANDLE Printer() const override { return m_printer; }
   // The printer's private devmode size (0 when it cannot be had).
   DWORD PrivateDevmodeSize() const;
-  Otpf::CDeviceDescription_PlugIn* Description() const { return m_description; }
+  Otpf::CDeviceDescription_PlugIn* Description() const override { return m_description; }
   void SetDescription(Otpf::CDeviceDescription_PlugIn* description) { m_description = description; }
-  EnginePdev* Engine() const { return m_engine; }
+  EnginePdev* Engine() const override { return m_engine; }
   void SetEngine(EnginePdev* engine) { m_engine = engine; }
   void SetDocumentInfo(std::unique_ptr<DocumentInfoBase> info) { m_documentInfo = std::move(info); }
   DWORD DocumentStartState() const { return m_documentStartState; }
