@@ -5,14 +5,14 @@
 #include <filesystem>
 
 #include "pal/base/machine.h"
-#include "tests/support/DddWriter.h"
+#include "render/ddd/DddWriter.h"
 #include "tests/support/MachineRoot.h"
 
 namespace {
 
 using namespace Otrender;
-using ottest::DddBytes;
-using ottest::DddWriter;
+using Otrender::DddBytes;
+using Otrender::DddWriter;
 
 // A paper entry (type 10) up to the byte before id D.
 DddBytes RecordPaperHead(const std::string& name, uint16_t a, uint16_t c, uint16_t b) {

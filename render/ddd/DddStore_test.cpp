@@ -9,16 +9,16 @@
 #include "pal/base/machine.h"
 #include "pal/base/utf.h"
 #include "render/ddd/DddRecord.h"
+#include "render/ddd/DddWriter.h"
 #include "render/plugin/ModuleState.h"
-#include "tests/support/DddWriter.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
 
 namespace {
 
 using namespace Otrender;
-using ottest::DddBytes;
-using ottest::DddWriter;
+using Otrender::DddBytes;
+using Otrender::DddWriter;
 
 constexpr WCHAR kStoreDddPath[] = W("C:\\Drivers\\model.ddd");
 

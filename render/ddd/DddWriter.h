@@ -1,5 +1,6 @@
 #pragma once
-// Builds a device-data file and its overlay in memory for tests: the header,
+// Builds a device-data file and its overlay in memory (otddc compiles its
+// sources with it, and tests build their files with it): the header,
 // the item area, the type directory, the record tables, and record bodies
 // put together field by field (texts stored inverted or as references into
 // string modules, lists, typed values).
@@ -14,7 +15,7 @@
 
 #include "render/ddd/DddStore.h"
 
-namespace ottest {
+namespace Otrender {
 
 // The bytes of one record body (after the common head) or item element.
 class DddBytes {
@@ -204,4 +205,4 @@ class DddWriter {
   }
 };
 
-}  // namespace ottest
+}  // namespace Otrender

@@ -11,7 +11,7 @@
 namespace ottools {
 namespace {
 
-using ottest::DddBytes;
+using Otrender::DddBytes;
 
 struct Token {
   std::string text;
@@ -363,7 +363,7 @@ std::vector<uint8_t> FontDataBytes(const std::string& face, const FontLayout& fo
 
 class SourceParser {
  public:
-  explicit SourceParser(ottest::DddWriter& writer) : m_writer(writer) { m_writer.StringModules({}); }
+  explicit SourceParser(Otrender::DddWriter& writer) : m_writer(writer) { m_writer.StringModules({}); }
 
   void Line(const std::string& line) {
     Cursor cursor(SplitLine(line));
@@ -545,7 +545,7 @@ class SourceParser {
     m_font.reset();
   }
 
-  ottest::DddWriter& m_writer;
+  Otrender::DddWriter& m_writer;
   std::unique_ptr<FontLayout> m_font;
   uint16_t m_fontId = 0;
   std::string m_fontFace;
@@ -560,7 +560,7 @@ class SourceParser {
 
 }  // namespace
 
-bool ParseDddSource(std::istream& in, ottest::DddWriter& writer, std::string& error) {
+bool ParseDddSource(std::istream& in, Otrender::DddWriter& writer, std::string& error) {
   SourceParser parser(writer);
   std::string line;
   int number = 0;

@@ -49,11 +49,11 @@
 #include <istream>
 #include <string>
 
-#include "tests/support/DddWriter.h"
+#include "render/ddd/DddWriter.h"
 
 namespace ottools {
 
 // Reads the source into the writer; false with "LINE: reason" in error.
-bool ParseDddSource(std::istream& in, ottest::DddWriter& writer, std::string& error);
+bool ParseDddSource(std::istream& in, Otrender::DddWriter& writer, std::string& error);
 
 }  // namespace ottools

@@ -39,7 +39,7 @@ int Compile(const std::string& source, const std::string& output) {
     std::cerr << "otddc: cannot read " << source << "\n";
     return 1;
   }
-  ottest::DddWriter writer;
+  Otrender::DddWriter writer;
   std::string error;
   if (!ottools::ParseDddSource(in, writer, error)) {
     std::cerr << "otddc: " << source << ":" << error << "\n";

@@ -57,7 +57,7 @@ TEST(OtddcSourceTest, MistakesAreNamedWithTheirLine) {
   };
   for (const Case& c : cases) {
     std::istringstream in(c.source);
-    ottest::DddWriter writer;
+    Otrender::DddWriter writer;
     std::string error;
     EXPECT_FALSE(ottools::ParseDddSource(in, writer, error)) << c.source;
     EXPECT_EQ(error, c.error) << c.source;
@@ -74,7 +74,7 @@ TEST_F(OtddcTest, CompiledSourcesReadBack) {
       "feature 3 4200 \"TonerSave\" 1 2\noption 13 1 \"Off\" bool 0\noption 13 2 \"On\" bool 1\n"
       "font 1 \"Courier\" \"Courier\" data 0102 cdd\n"
       "record 18 7\nblock 0a0b\nend\n");
-  ottest::DddWriter writer;
+  Otrender::DddWriter writer;
   std::string error;
   ASSERT_TRUE(ottools::ParseDddSource(in, writer, error)) << error;
   fs::create_directories(pal::MapPath(W("C:\\Model")));
@@ -144,7 +144,7 @@ TEST_F(OtddcTest, CompiledSourcesReadBack) {
 // offsets and the texts and tables through offsets counted from byte 6.
 TEST_F(OtddcTest, SampleFontDataIsLaidOutForTheFontTable) {
   std::ifstream source(fs::path(ottest::SourceDir()) / "samples" / "ddd" / "otmf4500.ddds");
-  ottest::DddWriter writer;
+  Otrender::DddWriter writer;
   std::string error;
   ASSERT_TRUE(ottools::ParseDddSource(source, writer, error)) << error;
   fs::create_directories(pal::MapPath(W("C:\\Fonts")));

@@ -16,7 +16,7 @@
 #include <winspool.h>
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace {
 

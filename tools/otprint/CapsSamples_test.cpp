@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/support/Program.h"
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "pal/kernel32/sysinfo.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/devmode/CurrentUserRegAccess.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 #include "tools/otprint/Settings.h"
-#include "tools/otprint/OtprintProgramTest.h"
 
 namespace {
 

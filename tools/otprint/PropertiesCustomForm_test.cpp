@@ -12,7 +12,7 @@
 
 #include "pal/base/machine.h"
 #include "tests/support/IccProfileWriter.h"
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace {
 

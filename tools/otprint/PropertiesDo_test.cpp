@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "pf/common/Scramble.h"
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace {
 

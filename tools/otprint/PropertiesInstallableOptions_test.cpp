@@ -13,7 +13,7 @@
 #include <string>
 
 #include "pal/kernel32/sysinfo.h"
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace mixedsizeprogramtest {
 

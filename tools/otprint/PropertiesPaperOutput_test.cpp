@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace {
 

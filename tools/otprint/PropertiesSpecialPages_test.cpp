@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace {
 

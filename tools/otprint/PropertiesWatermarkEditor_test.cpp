@@ -22,7 +22,7 @@
 
 #include "pf/common/Scramble.h"
 #include "tests/support/Program.h"
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace {
 

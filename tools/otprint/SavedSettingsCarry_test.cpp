@@ -19,7 +19,7 @@
 #include "pf/devmode/PrinterUserKey.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace {
 

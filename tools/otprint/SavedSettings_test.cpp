@@ -17,7 +17,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "tests/support/Program.h"
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <winspool.h>
 #include "pal/base/utf.h"
 #include "pal/printcore/printcore.h"
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace sheetinputs {
 

@@ -21,7 +21,7 @@
 #include "pal/base/machine.h"
 #include "tests/support/PclXlReader.h"
 #include "tests/support/PostScriptRender.h"
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 
 namespace {
 

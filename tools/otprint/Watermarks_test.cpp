@@ -21,7 +21,7 @@
 #include "pal/user32/scripteduser.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
-#include "tools/otprint/OtprintProgramTest.h"
+#include "tools/otprint/OtprintProgramTestSupport.h"
 #include "tools/otprint/Settings.h"
 #include "tools/otprint/SheetMenus.h"
 #include "ui/display/WaterMarkList.h"
