@@ -25,12 +25,12 @@
 #include "pal/base/machine.h"
 #include <windows.h>
 #include <winspool.h>
+#include "bench/BenchSamplePrinter.h"
 #include "pal/printcore/printcore.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
-#include "bench/BenchSamplePrinter.h"
 
 // The PPD API is deprecated in favour of the destination API, which does not
 // read a PPD file; the benchmark measures what reading one costs.

@@ -1,4 +1,4 @@
-#include "pf/devmode/CurrentUserRegAccess.h"
+#include "pf/common/CurrentUserRegAccess.h"
 
 #include <cstring>
 

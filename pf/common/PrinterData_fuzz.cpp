@@ -16,8 +16,8 @@
 #include "pal/winspool/spoolerinstall.h"
 #include <windows.h>
 #include <winspool.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/PrinterData.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
 #include "tests/support/FuzzMachineRoot.h"
 
 namespace {

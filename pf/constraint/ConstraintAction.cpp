@@ -6,10 +6,10 @@
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCreator.h"
-#include "pf/description/FinishingDecisions.h"
 #include "pf/constraint/SolutionSearch.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/FinishingDecisions.h"
 
 namespace Otpf {
 

@@ -7,8 +7,8 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
-#include "pf/description/FinishingDecisions.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/FinishingDecisions.h"
 
 namespace Otpf {
 

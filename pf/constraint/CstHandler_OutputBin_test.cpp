@@ -15,7 +15,7 @@
 
 #include "pf/constraint/ConstraintTestSupport.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
-#include "pf/model/ConstraintHandlerEntry.h"
+#include "pf/manager/ConstraintHandlerEntry.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
-#include "pf/model/ConstraintHandlerEntry.h"
+#include "pf/manager/ConstraintHandlerEntry.h"
 #include "pf/model/DataMgr.h"
 
 namespace {

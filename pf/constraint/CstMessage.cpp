@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <set>
 
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/PrinterId.h"
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/Message.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/CustomizeInfo.h"
-#include "pf/devmode/PrinterUserKey.h"
 #include "pf/model/DataMgr.h"
 
 namespace Otpf {

@@ -7,13 +7,13 @@
 #include <memory>
 
 #include <windows.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/PrinterId.h"
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/constraint/MessageTestSupport.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
 

@@ -1,4 +1,4 @@
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 
 #include <cstdlib>
 #include <cstring>

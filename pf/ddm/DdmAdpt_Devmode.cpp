@@ -11,8 +11,8 @@
 #include "pf/common/FeatureNames.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/ddm/DdmCodeTable.h"
-#include "pf/description/SettingQueries.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {

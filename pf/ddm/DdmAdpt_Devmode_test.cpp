@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "pf/common/TextHelpers.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/ddm/DdmAdapterList.h"
 #include "pf/ddm/DdmTestSupport.h"
-#include "pf/description/SettingQueries.h"
 #include "pf/devmode/PrivateDevmode.h"
 
 namespace {

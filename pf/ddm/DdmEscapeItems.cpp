@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "pf/common/LittleEndian.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/ddm/DdmEscapeInterface.h"
-#include "pf/description/SettingQueries.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {

@@ -9,9 +9,9 @@
 
 #include <windows.h>
 #include <winspool.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/model/DataMgr.h"
 #include "tests/support/DeviceSettingDoubles.h"
 #include "tests/support/MachineRoot.h"

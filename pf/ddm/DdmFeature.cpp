@@ -5,9 +5,9 @@
 
 #include "pf/common/FeatureNames.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/ddm/DdmAdapter.h"
 #include "pf/description/DeviceDescription.h"
-#include "pf/description/SettingQueries.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {

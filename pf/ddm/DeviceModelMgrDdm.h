@@ -5,7 +5,7 @@
 // plug-in one per plug-in object.
 
 #include "pf/ddm/DdmAdapterList.h"
-#include "pf/model/DeviceModelMgrImpl.h"
+#include "pf/manager/DeviceModelMgrImpl.h"
 
 namespace Otpf {
 

@@ -10,11 +10,11 @@
 #include <stdexcept>
 
 #include <windows.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/PrinterUserKey.h"
 #include "pf/ddm/Watermark.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/model/DataMgr.h"
 
 namespace Otpf {

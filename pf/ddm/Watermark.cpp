@@ -16,10 +16,10 @@
 #include <string_view>
 
 #include <prcomoem.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/description/AttributeCache.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/devmode/AttributeCache.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
 

@@ -16,10 +16,10 @@
 
 #include <windows.h>
 #include <winreg.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/description/AttributeCache.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/devmode/AttributeCache.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/model/DataMgr.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/MachineRoot.h"

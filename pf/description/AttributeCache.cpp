@@ -1,4 +1,4 @@
-#include "pf/devmode/AttributeCache.h"
+#include "pf/description/AttributeCache.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // The attribute cache keeps values and scope feature lists per description
 // and drops them when the description goes away.
 
-#include "pf/devmode/AttributeCache.h"
+#include "pf/description/AttributeCache.h"
 
 #include <gtest/gtest.h>
 

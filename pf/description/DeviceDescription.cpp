@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "pf/description/AttributeCache.h"
 #include "pf/description/DxdImage.h"
-#include "pf/devmode/AttributeCache.h"
 
 namespace Otpf {
 

@@ -1,4 +1,4 @@
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,12 +6,12 @@
 
 #include <shlwapi.h>
 #include <winspool.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterId.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
 
 namespace Otpf {
 

@@ -1,11 +1,11 @@
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/PrinterId.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
 

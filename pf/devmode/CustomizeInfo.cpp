@@ -1,13 +1,12 @@
 #include "pf/devmode/CustomizeInfo.h"
 
-#include "pf/model/DMLiteAccess.h"
+#include "pf/devmode/DMLiteAccess.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {
 
 namespace {
 
-constexpr char kCustomizeFlag[] = "*CustomizeFlag:";
 constexpr char kDefaultOption[] = "DefaultOption";
 
 struct FlagRule {

@@ -13,6 +13,9 @@
 
 namespace Otpf {
 
+// The description's keyword of a feature's customisation lock.
+inline constexpr char kCustomizeFlag[] = "*CustomizeFlag:";
+
 class CDMLiteAccess;
 class IDeviceModelMgr;
 

@@ -1,4 +1,4 @@
-#include "pf/model/DMLiteAccess.h"
+#include "pf/devmode/DMLiteAccess.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,12 +10,12 @@
 #include "pf/common/LittleEndian.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/constraint/SettingQueries.h"
+#include "pf/description/AttributeCache.h"
 #include "pf/description/DXDAccess.h"
-#include "pf/description/DriverCustomizeInfo.h"
 #include "pf/description/FeatureDataCache.h"
-#include "pf/description/SettingQueries.h"
-#include "pf/devmode/AttributeCache.h"
 #include "pf/devmode/CustomizeInfo.h"
+#include "pf/devmode/DriverCustomizeInfo.h"
 #include "pf/devmode/Preservation.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/model/DeviceModel_public.h"
@@ -27,7 +27,6 @@ namespace {
 constexpr char kFeature[] = "*Feature:";
 constexpr char kOption[] = "*Option:";
 constexpr char kDefaultOptionKey[] = "*DefaultOption:";
-constexpr char kCustomizeFlag[] = "*CustomizeFlag:";
 constexpr char kCustomizedDefault[] = "*CustomizedDefault:";
 constexpr char kGpdMap[] = "*GPDKeywordMap:";
 constexpr char kPpdMap[] = "*PPDKeywordMap:";

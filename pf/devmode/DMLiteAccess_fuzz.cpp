@@ -20,8 +20,8 @@
 #include "pf/common/PrinterData.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/FeatureDataCache.h"
+#include "pf/devmode/DMLiteAccess.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/model/DMLiteAccess.h"
 #include "tests/support/FuzzMachineRoot.h"
 #include "tests/support/SamplePrinter.h"
 

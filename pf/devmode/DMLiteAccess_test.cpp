@@ -1,4 +1,4 @@
-#include "pf/model/DMLiteAccess.h"
+#include "pf/devmode/DMLiteAccess.h"
 
 #include <gtest/gtest.h>
 

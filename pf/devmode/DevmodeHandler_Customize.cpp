@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "pf/common/LocaleHelpers.h"
-#include "pf/description/DriverCustomizeInfo.h"
 #include "pf/description/PreConfigInfo.h"
 #include "pf/devmode/CustomizeInfo.h"
+#include "pf/devmode/DMLiteAccess.h"
 #include "pf/devmode/DevmodeHandler.h"
+#include "pf/devmode/DriverCustomizeInfo.h"
 #include "pf/devmode/ModifyDevmode.h"
-#include "pf/model/DMLiteAccess.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {

@@ -9,8 +9,8 @@
 
 #include "pal/kernel32/locale.h"
 #include "pf/common/CoreKind.h"
+#include "pf/devmode/DMLiteAccess.h"
 #include "pf/devmode/DevmodeHandler.h"
-#include "pf/model/DMLiteAccess.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"

@@ -1,4 +1,4 @@
-#include "pf/description/DriverCustomizeInfo.h"
+#include "pf/devmode/DriverCustomizeInfo.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/devmode/CustomizeInfo.h"
-#include "pf/model/DMLiteAccess.h"
+#include "pf/devmode/DMLiteAccess.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
 

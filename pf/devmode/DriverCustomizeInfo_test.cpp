@@ -1,4 +1,4 @@
-#include "pf/description/DriverCustomizeInfo.h"
+#include "pf/devmode/DriverCustomizeInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "pf/common/CriticalSection2.h"
 #include "pf/common/LittleEndian.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/description/AttributeCache.h"
 #include "pf/description/DeviceDescription.h"
-#include "pf/devmode/AttributeCache.h"
 
 namespace Otpf {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "pf/description/AttributeCache.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/DxdImage.h"
 #include "pf/description/DxdTestSupport.h"
 #include "pf/description/DxdTree.h"
-#include "pf/devmode/AttributeCache.h"
 #include "tests/support/MachineRoot.h"
 
 namespace Otpf {

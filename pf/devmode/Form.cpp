@@ -12,7 +12,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/LocaleHelpers.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/model/FormDBAccess.h"
 #include "pf/model/PaperFormRecord.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/PalPeer.h"

@@ -7,7 +7,7 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/model/DMLiteAccess.h"
+#include "pf/devmode/DMLiteAccess.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Feature_ComputedDefaults.h"
 

@@ -15,7 +15,7 @@
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/FeatureDataCache.h"
 #include "pf/description/ModelId.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/model/LoadEvent.h"
 
 namespace Otpf {

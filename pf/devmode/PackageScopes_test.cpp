@@ -11,7 +11,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "tests/support/ValueStoreFixture.h"
 
 namespace Otpf {

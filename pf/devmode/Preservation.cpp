@@ -13,11 +13,11 @@
 #include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/common/Wipe.h"
+#include "pf/description/AttributeCache.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/FeatureDataCache.h"
-#include "pf/devmode/AttributeCache.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/PrinterDriverSettings.h"
-#include "pf/devmode/PrinterUserKey.h"
 #include "pf/model/LoadEvent.h"
 
 namespace Otpf {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <winspool.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/Scramble.h"
@@ -14,8 +15,7 @@
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/FeatureDataCache.h"
 #include "pf/description/ModelId.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "pf/model/LoadEvent.h"
 

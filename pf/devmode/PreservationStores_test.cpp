@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "pal/base/machine.h"
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/Scramble.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "tests/support/PalPeer.h"
 #include "tests/support/ValueStoreFixture.h"
 

@@ -7,8 +7,8 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/FeatureDataCache.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/PackageScopes.h"
-#include "pf/devmode/PrinterUserKey.h"
 #include "pf/devmode/PreservationStores.h"
 #include "pf/devmode/PrivateDevmode.h"
 

@@ -3,8 +3,8 @@
 #include "pf/common/OtFile.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/TextHelpers.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/DocPropFile.h"
-#include "pf/devmode/PrinterUserKey.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "pal/base/machine.h"
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/PrinterData.h"
 #include "pf/common/PrinterId.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/DocPropFile.h"
-#include "pf/devmode/PrinterUserKey.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/PalPeer.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "pf/ddm/JobInfoRecord.h"
-#include "pf/description/PaperGeometry.h"
 #include "pf/jcl/JclFinishingPosition.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/PaperGeometry.h"
 
 namespace Otpf {
 

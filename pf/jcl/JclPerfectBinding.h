@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "pf/description/PaperGeometry.h"
 #include "pf/jcl/JclEmitter.h"
+#include "pf/model/PaperGeometry.h"
 
 namespace Otpf {
 

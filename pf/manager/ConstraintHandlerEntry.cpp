@@ -1,4 +1,4 @@
-#include "pf/model/ConstraintHandlerEntry.h"
+#include "pf/manager/ConstraintHandlerEntry.h"
 
 #include <utility>
 

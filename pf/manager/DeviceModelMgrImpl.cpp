@@ -1,4 +1,4 @@
-#include "pf/model/DeviceModelMgrImpl.h"
+#include "pf/manager/DeviceModelMgrImpl.h"
 
 #include <climits>
 #include <cstdlib>
@@ -16,23 +16,23 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/description/DDAttribute.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/description/DriverCustomizeInfo.h"
-#include "pf/description/SettingQueries.h"
 #include "pf/devmode/CustomizeInfo.h"
+#include "pf/devmode/DriverCustomizeInfo.h"
 #include "pf/devmode/Form.h"
 #include "pf/devmode/SwbInfo.h"
 #include "pf/layout/LayoutHandler.h"
-#include "pf/model/ConstraintHandlerEntry.h"
+#include "pf/manager/ConstraintHandlerEntry.h"
 #include "pf/model/ConstraintMacroEntry.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/Feature.h"
 #include "pf/model/FeatureClasses.h"
-#include "pf/model/LoadEvent.h"
 #include "pf/model/Feature_GpdPpd.h"
 #include "pf/model/Feature_System.h"
+#include "pf/model/LoadEvent.h"
 
 namespace Otpf {
 namespace {

@@ -1,4 +1,4 @@
-#include "pf/model/DeviceModelMgrImpl.h"
+#include "pf/manager/DeviceModelMgrImpl.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@
 #include "pf/description/DxdImage.h"
 #include "pf/description/DxdTestSupport.h"
 #include "pf/description/DxdTree.h"
-#include "pf/model/ConstraintHandlerEntry.h"
+#include "pf/manager/ConstraintHandlerEntry.h"
 #include "pf/model/ConstraintMacroEntry.h"
 #include "pf/model/Feature.h"
 #include "pf/model/Feature_GpdPpd.h"

@@ -1,10 +1,10 @@
-#include "pf/devmode/FeatureStore.h"
+#include "pf/manager/FeatureStore.h"
 
 #include <vector>
 
 #include "pf/common/CoreKind.h"
 #include "pf/devmode/PrinterDriverSettings.h"
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
 
 namespace Otpf {

@@ -1,4 +1,4 @@
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 
 #include <exception>
 #include <mutex>
@@ -10,7 +10,7 @@
 #include "pf/common/DriverInfo.h"
 #include "pf/common/ProcessState.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/model/DeviceModelMgrImpl.h"
+#include "pf/manager/DeviceModelMgrImpl.h"
 
 namespace Otpf {
 namespace {

@@ -1,4 +1,4 @@
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/model/DeviceModel_public.h"
 
 namespace Otpf {

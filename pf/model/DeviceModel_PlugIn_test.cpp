@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "pal/base/machine.h"
 #include "pf/description/DDAttribute.h"
 #include "pf/description/DXDAccess.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/devmode/PrinterDriverSettings.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/devmode/UiDeviceModel.h"
 #include "pf/layout/LayoutTestSupport.h"
-#include "pal/base/machine.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/PalPeer.h"
 #include "tests/support/SamplePrinter.h"

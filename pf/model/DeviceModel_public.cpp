@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include <wingdi.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/PrinterId.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DeviceDescription.h"
 #include "pf/description/PreConfigInfo.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Feature_ComputedDefaults.h"

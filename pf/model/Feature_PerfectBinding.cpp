@@ -8,10 +8,10 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DeviceDescription.h"
-#include "pf/description/PaperGeometry.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/Feature_PaperSizeCores.h"
+#include "pf/model/PaperGeometry.h"
 
 namespace Otpf {
 

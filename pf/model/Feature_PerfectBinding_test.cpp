@@ -9,7 +9,7 @@
 
 #include "pal/kernel32/locale.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/description/PaperGeometry.h"
+#include "pf/model/PaperGeometry.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SampleManager.h"

@@ -1,4 +1,4 @@
-#include "pf/description/FinishingDecisions.h"
+#include "pf/model/FinishingDecisions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pf/description/PaperGeometry.h"
+#include "pf/model/PaperGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "pf/common/LittleEndian.h"
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 #include "render/engine/Escapes.h"
 #include "render/plugin/EngineEntry.h"
 

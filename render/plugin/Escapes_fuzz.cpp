@@ -20,7 +20,7 @@
 #include "pal/printcore/printcore.h"
 #include "pf/common/CoreKind.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "render/engine/EngineContext.h"
 #include "render/engine/Escapes.h"
 #include "render/plugin/EngineEntry.h"

@@ -18,7 +18,7 @@
 #include <winspool.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "pf/model/DeviceModel_PlugIn.h"
 
 namespace {

@@ -18,11 +18,12 @@
 #include "pal/base/machine.h"
 #include "pal/gdi32/printerdc.h"
 #include "pal/printcore/printcore.h"
+#include "pal/winspool/spoolerinstall.h"
 #include "pf/common/CoreKind.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/devmode/DevmodeHandler.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "tests/support/CoreDouble.h"
 #include "tests/support/MachineRoot.h"
@@ -31,7 +32,6 @@
 #include "tests/support/SamplePrinter.h"
 #include "tools/otprint/Settings.h"
 #include "tools/otrzl/RzlRead.h"
-#include "pal/winspool/spoolerinstall.h"
 #include <objbase.h>
 #include <windows.h>
 #include <winspool.h>

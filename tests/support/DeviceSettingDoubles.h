@@ -12,8 +12,8 @@
 #include <vector>
 
 #include <windows.h>
+#include "pf/constraint/SettingQueries.h"
 #include "pf/ddm/DeviceSettingServices.h"
-#include "pf/description/SettingQueries.h"
 #include "pf/model/DataMgr.h"
 
 namespace ottest {

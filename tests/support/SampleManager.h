@@ -16,7 +16,7 @@
 #include "pf/common/CoreKind.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/description/DXDSingleton.h"
-#include "pf/model/DeviceModelMgrImpl.h"
+#include "pf/manager/DeviceModelMgrImpl.h"
 #include "tests/support/CoreHelperDouble.h"
 #include "tests/support/SamplePrinter.h"
 

@@ -13,7 +13,7 @@
 #include <winspool.h>
 #include "pal/printcore/printcore.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "render/plugin/OemPDEV.h"
 
 namespace ottest {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <windows.h>
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 
 namespace Otpf {
 class IDeviceModelMgr;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "pal/kernel32/sysinfo.h"
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
 #include "tools/otprint/OtprintProgramTestSupport.h"
 #include "tools/otprint/Settings.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pf/devmode/UiDeviceModel.h"
 #include "pf/jcl/JclText.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "pf/model/ModelQueries.h"
 #include "render/bridge/DeviceModelBridge.h"
 #include "render/plugin/OemPDEV.h"

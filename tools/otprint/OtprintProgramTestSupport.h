@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 

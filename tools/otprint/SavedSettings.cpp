@@ -15,7 +15,7 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/ModelQueries.h"
 #include "tools/common/OutputFile.h"

@@ -14,9 +14,9 @@
 
 #include <windows.h>
 #include <winspool.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tools/otprint/OtprintProgramTestSupport.h"

@@ -15,9 +15,9 @@
 #include <windows.h>
 #include "pf/common/SettingsLock.h"
 #include "pf/constraint/CstHandler.h"
-#include "pf/devmode/UiDeviceModel.h"
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "pal/printcore/printcore.h"
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/description/DXDSingleton.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SamplePrinter.h"
-#include "pf/description/DXDSingleton.h"
 #include "tools/otprint/Describe.h"
 #include <winspool.h>
 

@@ -8,8 +8,8 @@
 
 #include "pal/base/utf.h"
 #include "pal/gdi32/raster.h"
-#include "pf/description/PaperGeometry.h"
 #include "pf/model/NullDeviceModelMgr.h"
+#include "pf/model/PaperGeometry.h"
 #include "tools/otprint/SheetPictures.h"
 #include "tools/otprint/Watermarks.h"
 #include "ui/display/WaterMarkList.h"

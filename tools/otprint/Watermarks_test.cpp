@@ -13,8 +13,8 @@
 
 #include <compstui.h>
 #include <windows.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
 #include <winspool.h>
 #include "pal/base/utf.h"
 #include "pal/printcore/printcore.h"

@@ -14,7 +14,13 @@
 
 #include "pal/base/machine.h"
 #include "pal/base/utf.h"
+#include "pal/kernel32/locale.h"
+#include "pal/kernel32/sysinfo.h"
+#include "pf/common/Scramble.h"
+#include "pf/common/TextHelpers.h"
 #include "pf/description/DxdTestSupport.h"
+#include "pf/devmode/Form.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/Program.h"
 #include "tests/support/SamplePrinter.h"
@@ -22,12 +28,6 @@
 #include "tests/support/SpecialPagesEncoder.h"
 #include "tools/otprint/Settings.h"
 #include "ui/specialpages/SP_ListViewDisplayInfo.h"
-#include "pal/kernel32/locale.h"
-#include "pal/kernel32/sysinfo.h"
-#include "pf/devmode/UiDeviceModel.h"
-#include "pf/common/Scramble.h"
-#include "pf/common/TextHelpers.h"
-#include "pf/devmode/Form.h"
 #include <winspool.h>
 
 namespace {

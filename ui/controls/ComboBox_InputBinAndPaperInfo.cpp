@@ -6,9 +6,9 @@
 
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
-#include "pf/description/FinishingDecisions.h"
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/FinishingDecisions.h"
 #include "ui/controls/DspInfo.h"
 #include "ui/controls/PaperDisplayText.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include <shlobj.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/description/SettingQueries.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/SharedFolders.h"

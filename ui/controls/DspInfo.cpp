@@ -14,8 +14,8 @@
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/ddm/DeviceSettingServices.h"
-#include "pf/description/FinishingDecisions.h"
 #include "pf/devmode/CustomizeInfo.h"
+#include "pf/model/FinishingDecisions.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/controls/DecimalText.h"
 

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "pf/devmode/PrinterUserKey.h"
 #include "pf/common/LocaleHelpers.h"
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/model/ModelQueries.h"
 #include "ui/controls/DecimalText.h"
 #include "ui/controls/HotKeyEvent.h"

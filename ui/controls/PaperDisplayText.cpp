@@ -11,8 +11,8 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
-#include "pf/description/FinishingDecisions.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/FinishingDecisions.h"
 #include "ui/controls/CtrlBase.h"
 
 namespace Otpf {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 
 namespace Otpf {
 namespace {

@@ -6,7 +6,7 @@
 #include "pal/base/utf.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
-#include "pf/description/FinishingDecisions.h"
+#include "pf/model/FinishingDecisions.h"
 #include "ui/display/DisplayServices.h"
 
 namespace Otpf {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/PaperInfo.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
 #include "pf/model/DataMgr.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SampleManager.h"

@@ -14,7 +14,7 @@
 #include "pf/common/Wipe.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/devmode/CustomizeInfo.h"
 #include "pf/model/DataMgr.h"
 

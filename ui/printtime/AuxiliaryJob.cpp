@@ -12,8 +12,8 @@
 #include "pf/ddm/JobDataEscapes.h"
 #include "pf/ddm/JobInfoFileName.h"
 #include "pf/description/DXDSingleton.h"
+#include "pf/devmode/DMLiteAccess.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/model/DMLiteAccess.h"
 
 namespace Otui {
 namespace {

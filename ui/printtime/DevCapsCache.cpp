@@ -5,9 +5,9 @@
 
 #include <winreg.h>
 #include <winspool.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/PrinterData.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 
 namespace Otui {
 namespace {

@@ -12,11 +12,11 @@
 
 #include <windows.h>
 #include <winspool.h>
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/PrinterData.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
-#include "pf/devmode/PrinterUserKey.h"
-#include "tests/support/FuzzMachineRoot.h"
+#include "pf/description/PrinterUserKey.h"
 #include "tests/support/FuzzInput.h"
+#include "tests/support/FuzzMachineRoot.h"
 #include "ui/printtime/DevCapsCache.h"
 
 namespace {

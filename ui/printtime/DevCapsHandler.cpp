@@ -5,9 +5,9 @@
 #include <winspool.h>
 #include "pf/common/CoreKind.h"
 #include "pf/common/DeviceCapability.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/PrivateDevmode.h"
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/LoadEvent.h"
 

@@ -12,9 +12,9 @@
 #include <wingdi.h>
 #include <winuser.h>
 #include "pf/common/PrinterInfo.h"
+#include "pf/manager/DeviceModelMgrImpl.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/DeviceModelMgr.h"
-#include "pf/model/DeviceModelMgrImpl.h"
 #include "pf/model/PaperInfo.h"
 
 namespace Otui {

@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "pf/common/PrinterInfo.h"
-#include "pf/description/FinishingDecisions.h"
+#include "pf/manager/DeviceModelMgrImpl.h"
 #include "pf/model/DeviceModelMgr.h"
-#include "pf/model/DeviceModelMgrImpl.h"
+#include "pf/model/FinishingDecisions.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/drawing/GrowBuffer.h"
 #include "ui/drawing/WatermarkPainter.h"

@@ -7,7 +7,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/Message.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "ui/controls/RadioButtons.h"
 #include "ui/display/DspBasic.h"
 

@@ -4,12 +4,12 @@
 #include <list>
 #include <utility>
 
-#include "pf/devmode/PrinterUserKey.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
-#include "pf/description/DriverCustomizeInfo.h"
+#include "pf/description/PrinterUserKey.h"
+#include "pf/devmode/DriverCustomizeInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/SharedFolders.h"
 #include "ui/controls/CommFileDlg.h"

@@ -12,7 +12,7 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/PrinterInfo.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/ModelQueries.h"
 #include "ui/display/UICommandFavorite.h"

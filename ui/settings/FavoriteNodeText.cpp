@@ -10,7 +10,7 @@
 
 #include "pf/common/LittleEndian.h"
 #include "pf/common/TextHelpers.h"
-#include "pf/description/PaperGeometry.h"
+#include "pf/model/PaperGeometry.h"
 #include "ui/drawing/LengthValue.h"
 #include "ui/settings/FavoriteDataCache.h"
 #include "ui/settings/FavoriteTree.h"

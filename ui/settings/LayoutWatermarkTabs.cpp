@@ -3,10 +3,10 @@
 #include <list>
 #include <utility>
 
-#include "pf/devmode/PrinterUserKey.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/constraint/CstHandler.h"
 #include "pf/constraint/CstMessageCatalogue.h"
+#include "pf/description/PrinterUserKey.h"
 #include "ui/display/DspBasic.h"
 #include "ui/settings/WatermarkEditor.h"
 #include "ui/settings/WatermarkSelection.h"

@@ -10,7 +10,7 @@
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/devmode/CustomizeInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/LoadEvent.h"

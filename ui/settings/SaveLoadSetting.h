@@ -13,7 +13,7 @@
 #include <string>
 
 #include "pf/constraint/CstHandler.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/EditComboBox.h"
 #include "ui/display/DspDlg.h"

@@ -14,7 +14,7 @@
 
 #include "pal/base/utf.h"
 #include "pal/user32/scripteduser.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "ui/display/DisplayTestSupport.h"
 #include "ui/display/DspCreator.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include <commdlg.h>
-#include "pf/devmode/PrinterUserKey.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
+#include "pf/description/PrinterUserKey.h"
 #include "ui/controls/CommFileDlg.h"
 #include "ui/display/DspBasic.h"
 #include "ui/drawing/Graphics.h"

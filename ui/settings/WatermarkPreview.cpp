@@ -11,7 +11,7 @@
 
 #include "pal/base/utf.h"
 #include "pf/ddm/Watermark.h"
-#include "pf/description/PaperGeometry.h"
+#include "pf/model/PaperGeometry.h"
 #include "pf/model/PaperInfo.h"
 #include "ui/display/DspBasic.h"
 #include "ui/drawing/WatermarkPainter.h"

@@ -11,7 +11,7 @@
 #include "pf/common/Wipe.h"
 #include "pf/description/DXDSingleton.h"
 #include "pf/description/DeviceDescription.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/layout/ResourceAccess.h"
 #include "pf/model/DeviceModelMgr.h"
 

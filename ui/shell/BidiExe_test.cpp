@@ -12,7 +12,7 @@
 #include "pal/base/utf.h"
 #include "pal/shell32/shellrecorder.h"
 #include "pf/common/Scramble.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "ui/shell/BidiExe.h"
 #include "ui/shell/OemUISheetTestSupport.h"
 #include "ui/shell/OemUITestSupport.h"

@@ -3,7 +3,7 @@
 // private devmode, built once from a device model manager (a double here)
 // and then taken from the stored default.
 
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "ui/shell/OemUITestSupport.h"
 
 #include <gtest/gtest.h>

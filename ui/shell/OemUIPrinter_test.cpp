@@ -13,14 +13,14 @@
 #include "pal/kernel32/locale.h"
 #include "pal/printcore/printcore.h"
 #include "pf/common/PrinterData.h"
-#include "pf/devmode/PrinterUserKey.h"
-#include "pf/devmode/PrivateDevmode.h"
-#include "pf/devmode/UiDeviceModel.h"
-#include "ui/shell/OemUITestSupport.h"
+#include "pf/description/PrinterUserKey.h"
 #include "pf/devmode/DevmodeHandler.h"
+#include "pf/devmode/PrivateDevmode.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "tests/support/DevmodeBuilder.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/SamplePrinter.h"
+#include "ui/shell/OemUITestSupport.h"
 #include <winspool.h>
 
 namespace Otpf {

@@ -13,7 +13,7 @@
 #include "pf/common/CoreKind.h"
 #include "pf/common/Log.h"
 #include "pf/common/PrinterData.h"
-#include "pf/devmode/UiDeviceModel.h"
+#include "pf/manager/UiDeviceModel.h"
 #include "tests/support/DeviceSettingDoubles.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"

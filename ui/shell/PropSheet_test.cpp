@@ -12,14 +12,14 @@
 #include "pal/base/utf.h"
 #include "pal/printcore/printcore.h"
 #include "pal/user32/scripteduser.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/ddm/DeviceSettingServices.h"
+#include "pf/description/PrinterUserKey.h"
 #include "ui/display/DspTab.h"
 #include "ui/shell/BidiExe.h"
 #include "ui/shell/OemUISheetTestSupport.h"
 #include "ui/shell/OemUITestSupport.h"
 #include "ui/shell/PropSheet.h"
-#include "pf/constraint/FinalSolutionsInfo.h"
-#include "pf/ddm/DeviceSettingServices.h"
 #include <winspool.h>
 
 namespace {

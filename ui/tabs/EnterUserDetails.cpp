@@ -6,7 +6,7 @@
 
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCatalogue.h"
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 #include "ui/controls/ToolTip.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/tabs/TabHelpers.h"

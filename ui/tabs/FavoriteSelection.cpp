@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/common/LocaleHelpers.h"
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
-#include "pf/description/DriverCustomizeInfo.h"
-#include "pf/description/SettingQueries.h"
-#include "pf/devmode/CurrentUserRegAccess.h"
+#include "pf/constraint/SettingQueries.h"
+#include "pf/devmode/DriverCustomizeInfo.h"
 #include "ui/controls/ToolTip.h"
 #include "ui/display/DspBasic.h"
 #include "ui/tabs/PaperOutput.h"

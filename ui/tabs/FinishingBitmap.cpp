@@ -3,8 +3,8 @@
 #include <new>
 #include <string>
 
-#include "pf/description/FinishingDecisions.h"
 #include "pf/model/DeviceModelMgr.h"
+#include "pf/model/FinishingDecisions.h"
 #include "ui/controls/DspInfo.h"
 #include "ui/controls/ToolTip.h"
 #include "ui/display/DisplayServices.h"

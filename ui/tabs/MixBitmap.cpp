@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 #include "ui/tabs/MixedSizePair.h"
 
 namespace Otpf {

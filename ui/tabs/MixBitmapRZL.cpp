@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/layout/MixBitmapTable.h"
 #include "ui/tabs/MixBitmap.h"
 #include "ui/tabs/MixedSizePair.h"

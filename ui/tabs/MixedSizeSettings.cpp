@@ -1,7 +1,7 @@
 #include "ui/tabs/MixedSizeSettings.h"
 
 #include "pf/constraint/CstMessage.h"
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 #include "ui/tabs/MixedSizePair.h"
 #include "ui/tabs/TabHelpers.h"
 

@@ -7,7 +7,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCreator.h"
-#include "pf/description/FinishingDecisions.h"
+#include "pf/model/FinishingDecisions.h"
 #include "ui/controls/DecimalText.h"
 #include "ui/controls/DspInfo.h"
 #include "ui/controls/PaperDisplayText.h"

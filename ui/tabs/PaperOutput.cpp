@@ -10,7 +10,7 @@
 #include <shellapi.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DeviceSettingServices.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "ui/controls/DspInfo.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspBasic.h"

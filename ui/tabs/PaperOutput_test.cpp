@@ -11,7 +11,7 @@
 
 #include "pal/shell32/shellrecorder.h"
 #include "pal/user32/scripteduser.h"
-#include "pf/devmode/PrinterUserKey.h"
+#include "pf/description/PrinterUserKey.h"
 #include "tests/support/DeviceSettingDoubles.h"
 #include "tests/support/SamplePrinter.h"
 #include "ui/controls/ControlPageTestSupport.h"

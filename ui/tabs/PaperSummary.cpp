@@ -4,7 +4,7 @@
 #include <list>
 
 #include "pf/common/TextHelpers.h"
-#include "pf/description/FinishingDecisions.h"
+#include "pf/model/FinishingDecisions.h"
 #include "ui/controls/DspInfo.h"
 #include "ui/controls/PaperDisplayText.h"
 #include "ui/display/DisplayServices.h"

@@ -7,9 +7,9 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstActionCode.h"
-#include "pf/description/PaperGeometry.h"
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/model/DataMgr.h"
+#include "pf/model/PaperGeometry.h"
 #include "ui/controls/ComboBox.h"
 #include "ui/controls/DspInfo.h"
 #include "ui/drawing/LengthValue.h"

@@ -4,7 +4,7 @@
 #include "pf/common/LocaleHelpers.h"
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCatalogue.h"
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/devmode/CustomizeInfo.h"
 #include "pf/model/ModelQueries.h"
 #include "ui/display/DisplayServices.h"

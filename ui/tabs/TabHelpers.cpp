@@ -4,7 +4,7 @@
 #include <cwctype>
 #include <stdexcept>
 
-#include "pf/description/SettingQueries.h"
+#include "pf/constraint/SettingQueries.h"
 
 namespace Otpf {
 
