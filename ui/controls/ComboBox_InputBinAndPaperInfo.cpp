@@ -9,8 +9,8 @@
 #include "pf/description/FinishingDecisions.h"
 #include "pf/description/SettingQueries.h"
 #include "pf/model/DataMgr.h"
-#include "ui/controls/DspInfo.h"
-#include "ui/controls/PaperDisplayText.h"
+#include "ui/display/DspInfo.h"
+#include "ui/display/PaperDisplayText.h"
 
 namespace Otpf {
 namespace {

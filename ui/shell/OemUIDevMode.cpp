@@ -17,7 +17,7 @@
 #include "pf/devmode/UiDeviceModel.h"
 #include "pf/model/DeviceModelMgrImpl.h"
 #include "ui/shell/CallTrace.h"
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 #include "ui/shell/OemUI.h"
 
 namespace Otui {

@@ -14,7 +14,7 @@
 #include "pal/user32/scripteduser.h"
 #include "pf/devmode/PrinterUserKey.h"
 #include "ui/display/DspTab.h"
-#include "ui/shell/BidiExe.h"
+#include "ui/common/BidiExe.h"
 #include "ui/shell/OemUISheetTestSupport.h"
 #include "ui/shell/OemUITestSupport.h"
 #include "ui/shell/PropSheet.h"
