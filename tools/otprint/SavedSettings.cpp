@@ -24,7 +24,7 @@
 #include "ui/settings/FavoriteDataCache.h"
 #include "ui/settings/FavoriteFile.h"
 #include "ui/settings/FavoriteTree.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 
 namespace otprint {
 namespace {

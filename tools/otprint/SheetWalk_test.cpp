@@ -31,7 +31,7 @@
 #include "tools/otprint/SheetMenus.h"
 #include "tools/otprint/SheetView.h"
 #include "tools/otprint/SheetWindows.h"
-#include "ui/controls/CtrlBase.h"
+#include "ui/display/CtrlBase.h"
 #include "ui/display/DisplayTestSupport.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/UICommand.h"

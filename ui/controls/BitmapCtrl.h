@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/controls/CtrlBase.h"
+#include "ui/display/CtrlBase.h"
 
 namespace Otpf {
 

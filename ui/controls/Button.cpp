@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ui/controls/CtrCreator.h"
-#include "ui/controls/MenuEntry.h"
+#include "ui/display/CtrCreator.h"
+#include "ui/display/Menu.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/UICommand.h"
@@ -192,6 +192,11 @@ LRESULT CButtonSummary::OpenMenu(const std::string& menu) {
   } catch (const std::exception&) {
   }
   return TrackMenuBelow(menu, below);
+}
+
+WString CButton_DOT::MakeDisplayText() {
+  SetStyle(4);
+  return CCtrlBase::MakeDisplayText();
 }
 
 }  // namespace Otpf

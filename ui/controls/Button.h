@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "ui/controls/CtrlBase.h"
+#include "ui/display/CtrlBase.h"
 
 namespace Otpf {
 
@@ -76,5 +76,14 @@ class CButtonSummary : public CButton {
 };
 
 LRESULT CALLBACK ButtonSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A button that always shows that it opens a window ("...").
+class CButton_DOT : public CButton {
+ public:
+  CButton_DOT(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int style,
+              std::string owner)
+      : CButton(info, dataMgr, parent, std::move(name), style, std::move(owner)) {}
+  WString MakeDisplayText() override;
+};
 
 }  // namespace Otpf

@@ -9,8 +9,8 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/model/DataMgr.h"
 #include "pf/model/FinishingDecisions.h"
-#include "ui/controls/DspInfo.h"
-#include "ui/controls/PaperDisplayText.h"
+#include "ui/display/DspInfo.h"
+#include "ui/display/PaperDisplayText.h"
 
 namespace Otpf {
 namespace {

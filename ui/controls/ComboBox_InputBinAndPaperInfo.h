@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ui/controls/ComboBox.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 
 namespace Otpf {
 

@@ -12,7 +12,7 @@
 #include "pal/base/utf.h"
 #include "pal/gdi32/recorder.h"
 #include "ui/controls/ControlsTestSupport.h"
-#include "ui/controls/CtrCreator.h"
+#include "ui/display/CtrCreator.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/MenuTestSupport.h"
 

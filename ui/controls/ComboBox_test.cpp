@@ -16,7 +16,7 @@
 #include "pal/gdi32/recorder.h"
 #include "pal/user32/scripteduser.h"
 #include "ui/controls/ControlsTestSupport.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/MenuTestSupport.h"
 

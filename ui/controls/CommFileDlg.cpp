@@ -353,4 +353,13 @@ bool CCommSaveFileDlg::ShowItemDialog(WString& folder, WString& fileName) {
   return true;
 }
 
+WString JoinFolderAndName(const WString& folder, const WString& name) {
+  const size_t folderEnd = folder.find_last_not_of(u"\\/");
+  const size_t nameStart = name.find_first_not_of(u"\\/");
+  const WString head = folderEnd == WString::npos ? WString() : folder.substr(0, folderEnd + 1);
+  const WString tail = nameStart == WString::npos ? WString() : name.substr(nameStart);
+  if (head.empty()) return tail;
+  return head + u"\\" + tail;
+}
+
 }  // namespace Otpf

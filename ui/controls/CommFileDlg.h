@@ -116,4 +116,7 @@ class CCommSaveFileDlg {
 // file-system items and leaves the current directory alone.
 FILEOPENDIALOGOPTIONS ItemDialogOptions(DWORD classicFlags);
 
+// The folder and the file name with exactly one separator between them.
+WString JoinFolderAndName(const WString& folder, const WString& name);
+
 }  // namespace Otpf

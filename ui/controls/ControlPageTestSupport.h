@@ -8,7 +8,7 @@
 
 #include <windows.h>
 #include "pal/base/utf.h"
-#include "ui/controls/CtrlBase.h"
+#include "ui/display/CtrlBase.h"
 #include "ui/display/DspBasic.h"
 
 namespace ottest {

@@ -10,7 +10,7 @@
 #include "ui/controls/Button.h"
 #include "ui/controls/CheckBox.h"
 #include "ui/controls/ComboBox.h"
-#include "ui/controls/CtrlBase.h"
+#include "ui/display/CtrlBase.h"
 #include "ui/controls/RadioButtons.h"
 #include "ui/controls/StaticText.h"
 #include "ui/controls/EditBox.h"

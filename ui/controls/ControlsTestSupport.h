@@ -15,7 +15,7 @@
 #include "pf/constraint/CstStateInfo.h"
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
-#include "ui/controls/CtrlBase.h"
+#include "ui/display/CtrlBase.h"
 
 namespace ottest {
 

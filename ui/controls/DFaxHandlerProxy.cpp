@@ -11,8 +11,8 @@
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/SharedFolders.h"
 #include "ui/display/DspDlg.h"
-#include "ui/shell/ModuleState.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/ModuleState.h"
+#include "ui/common/SystemUIInfo.h"
 
 namespace Otpf {
 namespace {

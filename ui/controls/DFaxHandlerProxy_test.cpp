@@ -20,8 +20,8 @@
 #include "pf/description/DXDSingleton.h"
 #include "tests/support/SamplePrinter.h"
 #include "ui/controls/ControlsTestSupport.h"
-#include "ui/shell/ModuleState.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/ModuleState.h"
+#include "ui/common/SystemUIInfo.h"
 #include "ui/display/DspBasic.h"
 #include "ui/tabs/FaxTool.h"
 

@@ -12,9 +12,9 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/ddm/CheckStringCode.h"
 #include "pf/model/ModelQueries.h"
-#include "ui/controls/CtrCreator.h"
+#include "ui/display/CtrCreator.h"
 #include "ui/controls/HotKeyEvent.h"
-#include "ui/controls/MenuEntry.h"
+#include "ui/display/Menu.h"
 #include "ui/display/DspBasic.h"
 
 namespace Otpf {

@@ -13,8 +13,8 @@
 
 #include "pf/ddm/CheckStringCode.h"
 #include "ui/controls/HotKeyEvent.h"
-#include "ui/controls/CtrlBase.h"
-#include "ui/controls/DecimalText.h"
+#include "ui/display/CtrlBase.h"
+#include "ui/display/DecimalText.h"
 
 namespace Otpf {
 

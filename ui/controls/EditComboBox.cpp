@@ -7,7 +7,7 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/description/PrinterUserKey.h"
 #include "pf/model/ModelQueries.h"
-#include "ui/controls/DecimalText.h"
+#include "ui/display/DecimalText.h"
 #include "ui/controls/HotKeyEvent.h"
 #include "ui/display/DspBasic.h"
 

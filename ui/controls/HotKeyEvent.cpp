@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/controls/CtrlBase.h"
+#include "ui/display/CtrlBase.h"
 #include "ui/display/DspBasic.h"
 
 namespace Otpf {

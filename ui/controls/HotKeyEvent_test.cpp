@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ui/controls/ControlsTestSupport.h"
-#include "ui/controls/CtrlBase.h"
+#include "ui/display/CtrlBase.h"
 #include "ui/display/DspBasic.h"
 
 namespace hotkeytest {

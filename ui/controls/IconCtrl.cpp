@@ -7,7 +7,7 @@
 #include <commctrl.h>
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCreator.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
 
 namespace Otpf {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ui/controls/CtrlBase.h"
+#include "ui/display/CtrlBase.h"
 
 namespace Otpf {
 

@@ -14,7 +14,7 @@
 #include "pf/layout/DXDLayoutAccess.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/ListBox.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
 
 namespace icontest {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "ui/controls/ControlsTestSupport.h"
-#include "ui/controls/CtrCreator.h"
+#include "ui/display/CtrCreator.h"
 
 namespace nuptest {
 

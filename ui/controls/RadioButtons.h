@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls/CtrlBase.h"
+#include "ui/display/CtrlBase.h"
 
 namespace Otpf {
 

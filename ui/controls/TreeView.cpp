@@ -5,7 +5,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/layout/DXDLayoutAccess.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 
 namespace Otpf {
 

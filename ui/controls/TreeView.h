@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <commctrl.h>
-#include "ui/controls/CtrlBase.h"
+#include "ui/display/CtrlBase.h"
 
 namespace Otpf {
 

@@ -12,9 +12,9 @@
 
 #include "pal/base/utf.h"
 #include "ui/controls/ControlsTestSupport.h"
-#include "ui/controls/CtrCreator.h"
+#include "ui/display/CtrCreator.h"
 #include "ui/controls/ListView.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
 
 namespace treeviewtest {

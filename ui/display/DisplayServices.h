@@ -12,8 +12,8 @@
 
 #include <windows.h>
 #include "pf/model/DataMgr.h"
-#include "ui/controls/CtrlBase.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/display/CtrlBase.h"
+#include "ui/common/SystemUIInfo.h"
 
 namespace Otpf {
 

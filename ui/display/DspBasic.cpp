@@ -6,7 +6,7 @@
 #include <utility>
 
 #include <htmlhelp.h>
-#include "ui/controls/CtrCreator.h"
+#include "ui/display/CtrCreator.h"
 
 namespace Otpf {
 

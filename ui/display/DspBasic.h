@@ -12,7 +12,7 @@
 
 #include <commctrl.h>
 #include <windows.h>
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspBase.h"
 

@@ -13,9 +13,13 @@
 #include "pal/user32/scripteduser.h"
 #include "tests/support/ModelDoubles.h"
 #include "ui/display/DspCreator.h"
+#include "ui/factory/NamedDisplays.h"
 #include "ui/shell/OemUISheetTestSupport.h"
 #include "ui/shell/OemUITestSupport.h"
 #include "ui/shell/PropSheet.h"
+#include "ui/specialpages/SPSpecifyPaperSize.h"
+#include "ui/tabs/BasicTab.h"
+#include "ui/tabs/SecurePrint.h"
 
 namespace {
 

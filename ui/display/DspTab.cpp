@@ -4,7 +4,7 @@
 
 #include "pf/constraint/CstMessage.h"
 #include "pf/ddm/SwbHandler.h"
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 
 namespace Otpf {
 

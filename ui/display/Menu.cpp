@@ -7,7 +7,7 @@
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/layout/DXDLayoutAccess.h"
 #include "pf/model/LayoutQueries.h"
-#include "ui/controls/CtrCreator.h"
+#include "ui/display/CtrCreator.h"
 
 namespace Otpf {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include <windows.h>
-#include "ui/controls/CtrlBase.h"
+#include "ui/display/CtrlBase.h"
 
 namespace Otpf {
 

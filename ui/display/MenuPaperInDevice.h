@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls/PaperDisplayText.h"
+#include "ui/display/PaperDisplayText.h"
 #include "ui/display/Menu.h"
 
 namespace Otpf {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/controls/CtrCreator.h"
+#include "ui/display/CtrCreator.h"
 #include "ui/display/DisplayTestSupport.h"
 #include "ui/display/MenuTestSupport.h"
 

@@ -11,7 +11,7 @@
 
 #include "pal/hhctrl/helprecorder.h"
 #include "pal/user32/scripteduser.h"
-#include "ui/controls/CtrCreator.h"
+#include "ui/display/CtrCreator.h"
 #include "ui/display/MenuTestSupport.h"
 
 namespace {

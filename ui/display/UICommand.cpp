@@ -6,7 +6,6 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "ui/display/DspDlg.h"
-#include "ui/tabs/SecurePrint.h"
 
 namespace Otpf {
 
@@ -69,7 +68,7 @@ INT64 CUICmd_OpenPropSheet::Execute() {
 
 INT64 CUICmd_OpenDlg_JobType::Execute() {
   // The job-type dialogs announce the fall-back below on their Cancel.
-  if (auto* job = dynamic_cast<CDlgRetrieveJob*>(m_pDlg)) job->SetJobTypeFallsBack(true);
+  if (auto* job = dynamic_cast<IJobTypeFallBack*>(m_pDlg)) job->SetJobTypeFallsBack(true);
   const INT64 result = OpenWithBackup();
   if (result != IDCANCEL) return result;
   const char* required = nullptr;

@@ -75,6 +75,16 @@ class CUICmd_OpenPropSheet : public CUICommand {
   std::string m_feature;
 };
 
+// A job-type dialog: told by the command below that a Cancel puts
+// "JobType" back to normal printing, so that its Cancel announces it.
+class IJobTypeFallBack {
+ public:
+  virtual void SetJobTypeFallsBack(bool fallsBack) = 0;
+
+ protected:
+  ~IJobTypeFallBack() = default;
+};
+
 // After Cancel, a job type whose required input was left empty falls back
 // to normal printing.
 class CUICmd_OpenDlg_JobType : public CUICmd_OpenDlg {

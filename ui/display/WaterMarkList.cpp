@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "ui/display/UICommandDefault.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 
 namespace Otpf {
 namespace {

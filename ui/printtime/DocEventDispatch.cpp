@@ -11,7 +11,7 @@
 #include <winddiui.h>
 #include "pf/common/ProcessState.h"
 #include "ui/printtime/DocEvent.h"
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 
 namespace Otui {
 namespace {

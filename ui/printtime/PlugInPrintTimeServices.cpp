@@ -23,8 +23,8 @@
 #include "ui/display/UICommand.h"
 #include "ui/printtime/CredentialComponent.h"
 #include "ui/printtime/DocEvent.h"
-#include "ui/shell/SystemUIInfo.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/common/SystemUIInfo.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otui {
 namespace {

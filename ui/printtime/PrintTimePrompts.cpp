@@ -28,8 +28,8 @@
 #include "ui/display/DisplayServices.h"
 #include "ui/printtime/DocEvent.h"
 #include "ui/printtime/PrintTimeData.h"
-#include "ui/shell/SystemUIInfo.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/common/SystemUIInfo.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otui {
 namespace {

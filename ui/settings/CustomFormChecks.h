@@ -15,9 +15,9 @@
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/devmode/Form.h"
 #include "pf/model/DataMgr.h"
-#include "ui/controls/CtrlBase.h"
-#include "ui/controls/DspInfo.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/CtrlBase.h"
+#include "ui/display/DspInfo.h"
+#include "ui/display/ToolTip.h"
 
 namespace Otpf {
 

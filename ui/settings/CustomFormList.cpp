@@ -1,6 +1,6 @@
 #include "ui/settings/CustomFormList.h"
 
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/display/DspBasic.h"
 #include "ui/settings/CustomForm.h"
 

@@ -10,8 +10,8 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/Message.h"
-#include "ui/controls/DecimalText.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DecimalText.h"
+#include "ui/display/DspInfo.h"
 #include "ui/display/DspBasic.h"
 
 namespace Otpf {

@@ -13,14 +13,14 @@
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/SharedFolders.h"
 #include "ui/controls/CommFileDlg.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/UICommandFavorite.h"
 #include "ui/settings/FavoriteDataCache.h"
 #include "ui/settings/FavoriteFile.h"
 #include "ui/settings/SaveLoadSetting.h"
-#include "ui/tabs/FavoriteSelection.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/settings/FavoriteFeatures.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "pf/constraint/CstHandler.h"
 #include "ui/controls/Button.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/controls/EditBox.h"
 #include "ui/controls/ListBox.h"
 #include "ui/display/DspDlg.h"

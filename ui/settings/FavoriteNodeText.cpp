@@ -15,7 +15,7 @@
 #include "ui/settings/FavoriteDataCache.h"
 #include "ui/settings/FavoriteTree.h"
 #include "ui/specialpages/SPElement.h"
-#include "ui/tabs/MixedSizePair.h"
+#include "ui/common/MixedSizePair.h"
 
 namespace Otpf {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/CstMessageCreator.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/UICommandFavorite.h"
 #include "ui/settings/SaveLoadSetting.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

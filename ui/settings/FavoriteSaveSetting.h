@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/controls/EditBox.h"
 #include "ui/controls/EditComboBox.h"
 #include "ui/display/DspDlg.h"

@@ -18,7 +18,7 @@
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/display/DisplayTestSupport.h"
 #include "ui/settings/FavoriteDataCache.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 
 namespace {
 

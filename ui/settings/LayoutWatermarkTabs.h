@@ -12,7 +12,7 @@
 #include "pf/model/DataMgr.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/ComboBox.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/controls/RadioButtons.h"
 #include "ui/display/DspTab.h"
 #include "ui/display/WaterMarkList.h"

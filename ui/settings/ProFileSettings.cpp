@@ -10,9 +10,8 @@
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/ddm/CheckStringCode.h"
 #include "ui/controls/CommFileDlg.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/display/DspBasic.h"
-#include "ui/tabs/WatermarkForm.h"
 
 namespace Otpf {
 namespace {

@@ -14,10 +14,10 @@
 #include "pf/devmode/CustomizeInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/LoadEvent.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
-#include "ui/tabs/FavoriteSelection.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/settings/FavoriteFeatures.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

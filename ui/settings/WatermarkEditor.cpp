@@ -13,7 +13,6 @@
 #include "ui/display/DspBasic.h"
 #include "ui/drawing/Graphics.h"
 #include "ui/settings/WatermarkSelection.h"
-#include "ui/tabs/WatermarkForm.h"
 
 namespace Otpf {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <windows.h>
 #include "pf/model/DataMgr.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/controls/EditBox.h"
 #include "ui/display/Menu.h"
 #include "ui/display/WaterMarkList.h"

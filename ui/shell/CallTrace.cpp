@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "pf/common/Log.h"
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 
 namespace Otui {
 namespace {

@@ -3,7 +3,7 @@
 #include <new>
 
 #include <prcomoem.h>
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 #include "ui/shell/OemUI.h"
 #include "ui/shell/PTProvider.h"
 

@@ -1,4 +1,4 @@
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 
 #include "pf/common/ProcessEnvironment.h"
 #include "pf/common/ProcessState.h"

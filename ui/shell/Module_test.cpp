@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "tests/support/MachineRoot.h"
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 #include "ui/shell/OemUITestSupport.h"
 
 namespace Otui {

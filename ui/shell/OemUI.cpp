@@ -11,7 +11,7 @@
 #include "pf/layout/LayoutHandler.h"
 #include "pf/layout/ResourceHandler.h"
 #include "pf/manager/UiDeviceModel.h"
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 #include "ui/shell/PropSheet.h"
 #include "ui/shell/Services.h"
 

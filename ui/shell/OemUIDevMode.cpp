@@ -17,7 +17,7 @@
 #include "pf/manager/DeviceModelMgrImpl.h"
 #include "pf/manager/UiDeviceModel.h"
 #include "ui/shell/CallTrace.h"
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 #include "ui/shell/OemUI.h"
 
 namespace Otui {

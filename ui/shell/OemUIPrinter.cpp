@@ -20,7 +20,7 @@
 #include "pf/layout/ResourceHandler.h"
 #include "pf/model/LoadEvent.h"
 #include "ui/shell/CallTrace.h"
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 #include "ui/shell/OemUI.h"
 
 namespace Otui {

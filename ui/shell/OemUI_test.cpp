@@ -18,7 +18,7 @@
 #include "tests/support/MachineRoot.h"
 #include "tests/support/ModelDoubles.h"
 #include "tests/support/SamplePrinter.h"
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 #include "ui/shell/OemUITestSupport.h"
 #include <shlobj.h>
 #include <winspool.h>

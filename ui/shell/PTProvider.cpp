@@ -3,7 +3,7 @@
 #include <msxml6.h>
 #include <objbase.h>
 
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 #include "ui/shell/PrintSchema.h"
 #include "ui/shell/SchemaNodes.h"
 

@@ -14,8 +14,8 @@
 #include <printoem.h>
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/model/DataMgr.h"
-#include "ui/shell/BidiExe.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/BidiExe.h"
+#include "ui/common/SystemUIInfo.h"
 
 namespace Otpf {
 class CDspBase;

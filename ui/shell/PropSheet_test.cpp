@@ -16,7 +16,7 @@
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/description/PrinterUserKey.h"
 #include "ui/display/DspTab.h"
-#include "ui/shell/BidiExe.h"
+#include "ui/common/BidiExe.h"
 #include "ui/shell/OemUISheetTestSupport.h"
 #include "ui/shell/OemUITestSupport.h"
 #include "ui/shell/PropSheet.h"

@@ -7,7 +7,7 @@
 
 #include "tests/support/SpecialPagesEncoder.h"
 #include "ui/display/DisplayServices.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPStore.h"
 #include "ui/specialpages/SPTestSupport.h"
 

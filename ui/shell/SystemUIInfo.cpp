@@ -1,4 +1,4 @@
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 
 #include <vector>
 

@@ -14,7 +14,7 @@
 
 #include "pal/base/utf.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPStore.h"
 #include "ui/specialpages/SPTestSupport.h"
 #include "ui/specialpages/SP_ListViewDisplayInfo.h"

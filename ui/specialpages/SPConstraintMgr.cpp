@@ -5,7 +5,7 @@
 
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPElement.h"
 
 namespace Otpf {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls/DspInfo.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/DspInfo.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/UICommandDefault.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPAddCovers.h"
 
 namespace Otpf {

@@ -12,8 +12,8 @@
 
 #include "pf/layout/DXDLayoutAccess.h"
 #include "ui/controls/ControlPageTestSupport.h"
-#include "ui/controls/DspInfo.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/display/DspInfo.h"
+#include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPStore.h"
 #include "ui/specialpages/SPTestSupport.h"
 #include "ui/specialpages/SP_ListViewDisplayInfo.h"

@@ -11,7 +11,7 @@
 #include "pf/constraint/CstHandler.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/ComboBox.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/controls/EditBox.h"
 
 namespace Otui {

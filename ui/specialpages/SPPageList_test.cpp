@@ -16,7 +16,7 @@
 #include "pf/layout/DXDLayoutAccess.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/display/DspBasic.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPTestSupport.h"
 
 namespace {

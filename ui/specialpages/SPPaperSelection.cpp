@@ -7,7 +7,7 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCreator.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/specialpages/SPAddCovers.h"
 #include "ui/specialpages/SPElement.h"
 #include "ui/specialpages/SPStore.h"

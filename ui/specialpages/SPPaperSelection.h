@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ui/controls/Button.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/controls/EditBox.h"
 #include "ui/display/Menu.h"
 #include "ui/display/MenuPaperInDevice.h"

@@ -11,7 +11,7 @@
 #include "pal/base/utf.h"
 #include "pf/constraint/CstActionCode.h"
 #include "ui/controls/ControlPageTestSupport.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPTestSupport.h"
 
 namespace {

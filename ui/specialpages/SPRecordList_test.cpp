@@ -5,7 +5,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "tests/support/SpecialPagesEncoder.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPStore.h"
 #include "ui/specialpages/SPTestSupport.h"
 #include "ui/specialpages/SP_ListViewDisplayInfo.h"

@@ -1,6 +1,6 @@
 #include "ui/specialpages/SPStore.h"
 
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPConstraintMgr.h"
 
 namespace Otpf {

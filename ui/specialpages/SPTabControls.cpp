@@ -14,7 +14,7 @@
 #include "ui/display/UICommand.h"
 #include "ui/specialpages/SPConstraintRules.h"
 #include "ui/specialpages/SPStore.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -16,7 +16,6 @@
 #include "ui/controls/ListView.h"
 #include "ui/display/DspDlg.h"
 #include "ui/specialpages/SP_ListViewDisplayInfo.h"
-#include "ui/tabs/BasicControls.h"
 
 namespace Otpf {
 

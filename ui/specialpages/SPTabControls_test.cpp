@@ -16,7 +16,7 @@
 #include "pal/base/utf.h"
 #include "pal/user32/scripteduser.h"
 #include "ui/display/DspBasic.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 #include "ui/specialpages/SPStore.h"
 #include "ui/specialpages/SPTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include <winver.h>
 #include "pf/common/TextHelpers.h"
 #include "ui/display/DspBasic.h"
-#include "ui/shell/ModuleState.h"
+#include "ui/common/ModuleState.h"
 
 namespace Otpf {
 namespace {

@@ -12,7 +12,7 @@
 #include "ui/controls/BitmapCtrl.h"
 #include "ui/controls/StaticText.h"
 #include "ui/display/DspDlg.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 
 namespace Otpf {
 

@@ -11,9 +11,9 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/Feature_ComputedDefaults.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/display/DisplayServices.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -7,23 +7,18 @@
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/CstStateInfo.h"
-#include "ui/controls/DecimalText.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DecimalText.h"
+#include "ui/display/DspInfo.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/UICommand.h"
 #include "ui/tabs/JobTypeInput.h"
 #include "ui/tabs/Poster.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 
 // Buttons ----------------------------------------------------------------------------------------
-
-WString CButton_DOT::MakeDisplayText() {
-  SetStyle(4);
-  return CCtrlBase::MakeDisplayText();
-}
 
 LRESULT CButton_JobType::OpenDialog(const std::string& name) {
   std::unique_ptr<CDspDlg> dialog;

@@ -16,15 +16,6 @@
 
 namespace Otpf {
 
-// A button that always shows that it opens a window ("...").
-class CButton_DOT : public CButton {
- public:
-  CButton_DOT(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, HWND parent, std::string name, int style,
-              std::string owner)
-      : CButton(info, dataMgr, parent, std::move(name), style, std::move(owner)) {}
-  WString MakeDisplayText() override;
-};
-
 // The Details button of the job type: the dialog of the current job type,
 // which falls back to normal printing when cancelled without its input
 // while the job type is a configured default.

@@ -13,7 +13,7 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstStateInfo.h"
 #include "ui/controls/ControlPageTestSupport.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/tabs/TabsTestSupport.h"
 #include "ui/tabs/ZoomInfo.h"
 

@@ -1,7 +1,7 @@
 #include "ui/tabs/BasicTab.h"
 
 #include "ui/display/DisplayServices.h"
-#include "ui/shell/BidiExe.h"
+#include "ui/common/BidiExe.h"
 #include "ui/tabs/JobTypeInput.h"
 #include "ui/tabs/PaperOutput.h"
 

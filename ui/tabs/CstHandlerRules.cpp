@@ -1,7 +1,7 @@
 #include "ui/tabs/CstHandlerRules.h"
 
 #include "pf/constraint/CstActionCode.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 

@@ -10,8 +10,8 @@
 #include <windows.h>
 #include "pf/constraint/CstHandler.h"
 #include "pf/model/DataMgr.h"
-#include "ui/controls/CtrlBase.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/CtrlBase.h"
+#include "ui/display/ToolTip.h"
 
 namespace Otpf {
 

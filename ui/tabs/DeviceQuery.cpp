@@ -4,7 +4,7 @@
 
 #include "pf/ddm/DeviceSettingServices.h"
 #include "ui/display/DspBasic.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

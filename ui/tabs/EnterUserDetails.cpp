@@ -7,9 +7,9 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/SettingQueries.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DisplayServices.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

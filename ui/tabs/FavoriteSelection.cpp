@@ -10,12 +10,13 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
+#include "pf/common/CurrentUserRegAccess.h"
 #include "pf/constraint/SettingQueries.h"
 #include "pf/devmode/DriverCustomizeInfo.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
 #include "ui/tabs/PaperOutput.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {
@@ -26,21 +27,6 @@ constexpr char kListFeature[] = "FavoriteDefaultList";
 constexpr UINT kDefaultHeaderFooterFont = 20540;
 constexpr UINT kChangedPrefix = 20627;
 constexpr UINT kSettingIconProbe = 20503;
-
-constexpr std::array<std::string_view, 5> kNoFavoriteFeatures = {
-    "DocProp", "PrintPositionBitmap", "PJLOutputBin", "OpenAdvancedPaperSelection", "PageLayout_Poster"};
-
-constexpr std::array<std::string_view, 18> kNotCompared = {
-    "FavoriteCurrentSelName", "OutputBin",         "PJLOutputBin",           "DocPropFileName",
-    "SelectedOutputFormCRC",  "SelectedFormName",  "SelectedFormType",       "ICMMethod",
-    "PrinterPreference",      "MixPageSize_RM",    "ResConversionThreshold", "FontThreshold",
-    "DefaultSource",          "SelectedLocalFormWidth", "SelectedLocalFormLength", "Resolution",
-    "TTOption",               "ColorMode"};
-
-template <size_t N>
-bool Contains(const std::array<std::string_view, N>& list, const std::string& name) {
-  return std::find(list.begin(), list.end(), name) != list.end();
-}
 
 int Scaled(HDC hdc, int index, int pixels) { return pixels * GetDeviceCaps(hdc, index) / 96; }
 
@@ -53,10 +39,6 @@ bool SaysNothingOf(CUICmd_Favorite& favorites, const std::string& feature, const
 }
 
 }  // namespace
-
-bool IsFavoriteFeature(const std::string& feature) { return !Contains(kNoFavoriteFeatures, feature); }
-
-bool IsIgnoredByChangeTest(const std::string& feature) { return Contains(kNotCompared, feature); }
 
 // The registry reader ------------------------------------------------------------------------------
 

@@ -19,22 +19,13 @@
 #include "ui/controls/BitmapCtrl.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/ComboBox.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/controls/StaticText.h"
 #include "ui/display/UICommandFavorite.h"
 #include "ui/settings/FavoriteEntry.h"
+#include "ui/settings/FavoriteFeatures.h"
 
 namespace Otpf {
-
-// Whether a feature's difference counts as a change of a saved setting
-// after conflicts were resolved: not for the document properties, the
-// print position picture, the PJL output bin, the advanced paper
-// selection and the poster layout.
-bool IsFavoriteFeature(const std::string& feature);
-
-// The features the change test never compares: they follow the document,
-// the forms or the device rather than the user's choice.
-bool IsIgnoredByChangeTest(const std::string& feature);
 
 // One saved setting of the registry, read and trimmed for the messages of
 // the header and footer check.

@@ -5,8 +5,8 @@
 
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/FinishingDecisions.h"
-#include "ui/controls/DspInfo.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/DspInfo.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/tabs/FinishingBitmapTT.h"
 

@@ -5,7 +5,7 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/model/DataMgr.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 #include "ui/tabs/FinishingBitmap.h"
 
 namespace Otpf {

@@ -12,7 +12,7 @@
 #include "pal/gdi32/raster.h"
 #include "pf/layout/DXDLayoutAccess.h"
 #include "ui/controls/ControlsTestSupport.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/ToolTip.h"
 #include "ui/tabs/FinishingBitmapTT.h"
 #include <debugapi.h>
 

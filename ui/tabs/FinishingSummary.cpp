@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "pf/common/TextHelpers.h"
-#include "ui/controls/DecimalText.h"
+#include "ui/display/DecimalText.h"
 #include "ui/display/DisplayServices.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -10,7 +10,7 @@
 #include "pf/ddm/CheckStringCode.h"
 #include "ui/controls/CommFileDlg.h"
 #include "ui/display/DspBasic.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 #include "ui/tabs/WatermarkForm.h"
 
 namespace Otpf {

@@ -8,9 +8,9 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCatalogue.h"
-#include "ui/controls/DecimalText.h"
-#include "ui/controls/ToolTip.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/display/DecimalText.h"
+#include "ui/display/ToolTip.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ui/display/DspBasic.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

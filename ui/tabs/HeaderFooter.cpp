@@ -5,10 +5,10 @@
 #include <string>
 
 #include "pf/constraint/CstMessageCreator.h"
-#include "ui/controls/DspInfo.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/DspInfo.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DspBasic.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

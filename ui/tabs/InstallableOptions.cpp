@@ -8,7 +8,7 @@
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "ui/display/DspBasic.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -10,7 +10,7 @@
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspCreator.h"
 #include "ui/display/UICommand.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <windows.h>
 #include "pf/model/DataMgr.h"
-#include "ui/shell/SystemUIInfo.h"
+#include "ui/common/SystemUIInfo.h"
 
 namespace Otpf {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "pf/constraint/SettingQueries.h"
-#include "ui/tabs/MixedSizePair.h"
+#include "ui/common/MixedSizePair.h"
 
 namespace Otpf {
 namespace {

@@ -6,7 +6,7 @@
 #include "pf/constraint/SettingQueries.h"
 #include "pf/layout/MixBitmapTable.h"
 #include "ui/tabs/MixBitmap.h"
-#include "ui/tabs/MixedSizePair.h"
+#include "ui/common/MixedSizePair.h"
 
 namespace Otpf {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "pf/constraint/CstMessage.h"
 #include "pf/constraint/SettingQueries.h"
-#include "ui/tabs/MixedSizePair.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/common/MixedSizePair.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -16,7 +16,7 @@
 #include "ui/controls/ControlPageTestSupport.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/tabs/MixedSizeTestSupport.h"
-#include "ui/tabs/MixedSizePair.h"
+#include "ui/common/MixedSizePair.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace mixedsizesettingstest {

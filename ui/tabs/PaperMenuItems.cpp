@@ -8,9 +8,9 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCreator.h"
 #include "pf/model/FinishingDecisions.h"
-#include "ui/controls/DecimalText.h"
-#include "ui/controls/DspInfo.h"
-#include "ui/controls/PaperDisplayText.h"
+#include "ui/display/DecimalText.h"
+#include "ui/display/DspInfo.h"
+#include "ui/display/PaperDisplayText.h"
 
 namespace Otpf {
 namespace {

@@ -11,11 +11,11 @@
 #include "pf/common/TextHelpers.h"
 #include "pf/ddm/DeviceSettingServices.h"
 #include "pf/description/PrinterUserKey.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/UICommandFavorite.h"
-#include "ui/shell/BidiExe.h"
+#include "ui/common/BidiExe.h"
 
 namespace Otpf {
 namespace {

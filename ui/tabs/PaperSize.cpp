@@ -2,7 +2,7 @@
 
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/WhyCstInfo.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/display/DspBasic.h"
 
 namespace Otpf {

@@ -5,11 +5,11 @@
 
 #include "pf/common/TextHelpers.h"
 #include "pf/model/FinishingDecisions.h"
-#include "ui/controls/DspInfo.h"
-#include "ui/controls/PaperDisplayText.h"
+#include "ui/display/DspInfo.h"
+#include "ui/display/PaperDisplayText.h"
 #include "ui/display/DisplayServices.h"
-#include "ui/tabs/MixedSizePair.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/common/MixedSizePair.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "pal/base/utf.h"
-#include "ui/controls/PaperDisplayText.h"
-#include "ui/tabs/MixedSizePair.h"
+#include "ui/display/PaperDisplayText.h"
+#include "ui/common/MixedSizePair.h"
 #include "ui/tabs/PaperSummaryTestSupport.h"
 
 namespace {

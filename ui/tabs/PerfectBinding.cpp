@@ -11,13 +11,14 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/SettingQueries.h"
 #include "pf/constraint/WhyCstInfo.h"
+#include "pf/constraint/SettingQueries.h"
 #include "pf/model/PaperGeometry.h"
-#include "ui/controls/DecimalText.h"
-#include "ui/controls/DspInfo.h"
-#include "ui/controls/ToolTip.h"
+#include "ui/display/DecimalText.h"
+#include "ui/display/DspInfo.h"
+#include "ui/display/ToolTip.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspBasic.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -11,9 +11,9 @@
 #include "pf/model/DataMgr.h"
 #include "pf/model/PaperGeometry.h"
 #include "ui/controls/ComboBox.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/drawing/LengthValue.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -19,7 +19,7 @@
 #include "ui/display/DisplayServices.h"
 #include "ui/shell/Services.h"
 #include "ui/tabs/PerfectBindingViews.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 #include "ui/tabs/TabsTestSupport.h"
 
 namespace {

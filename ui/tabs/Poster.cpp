@@ -8,10 +8,10 @@
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/model/DeviceModelMgr.h"
 #include "pf/model/PaperInfo.h"
-#include "ui/controls/DspInfo.h"
+#include "ui/display/DspInfo.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/tabs/PaperSize.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

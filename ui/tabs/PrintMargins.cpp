@@ -9,9 +9,9 @@
 #include "pf/constraint/CstStateInfo.h"
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
-#include "ui/controls/DecimalText.h"
+#include "ui/display/DecimalText.h"
 #include "ui/display/DspBasic.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

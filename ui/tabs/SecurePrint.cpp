@@ -8,7 +8,7 @@
 #include "pf/devmode/CustomizeInfo.h"
 #include "pf/model/ModelQueries.h"
 #include "ui/display/DisplayServices.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -8,13 +8,14 @@
 
 #include "ui/controls/EditBox.h"
 #include "ui/display/DspDlg.h"
+#include "ui/display/UICommand.h"
 
 namespace Otpf {
 
 // What the two dialogs share: the user ID they opened with decides the
 // Cancel message; an empty user ID refuses OK under the device's own page
 // language.
-class CDlgRetrieveJob : public CDspDlg {
+class CDlgRetrieveJob : public CDspDlg, public IJobTypeFallBack {
  public:
   CDlgRetrieveJob(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission,
                   const char* userIdBox, const char* jobType);
@@ -26,7 +27,7 @@ class CDlgRetrieveJob : public CDspDlg {
   // Set by the job-type command, which puts "JobType" back to normal
   // printing after a Cancel that leaves the user ID empty: only then does
   // Cancel announce that change.
-  void SetJobTypeFallsBack(bool fallsBack) { m_fallsBack = fallsBack; }
+  void SetJobTypeFallsBack(bool fallsBack) override { m_fallsBack = fallsBack; }
   const WString& GetOpeningUserID() const { return m_openingUserID; }
 
  private:

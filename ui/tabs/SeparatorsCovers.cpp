@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "pf/constraint/CstMessageCatalogue.h"
-#include "ui/controls/ToolTip.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/display/ToolTip.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 

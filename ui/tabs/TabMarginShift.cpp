@@ -3,7 +3,7 @@
 #include "pf/constraint/CstActionCode.h"
 #include "pf/constraint/CstMessageCreator.h"
 #include "ui/display/DspBasic.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {

@@ -8,12 +8,12 @@
 #include "pf/constraint/FinalSolutionsInfo.h"
 #include "pf/constraint/WhyCstInfo.h"
 #include "pf/jcl/RegisterForm.h"
-#include "ui/controls/DecimalText.h"
+#include "ui/display/DecimalText.h"
 #include "ui/display/DspBasic.h"
 #include "ui/display/UICommandDefault.h"
 #include "ui/settings/WatermarkSelection.h"
-#include "ui/shell/SystemUIInfo.h"
-#include "ui/tabs/TabHelpers.h"
+#include "ui/common/SystemUIInfo.h"
+#include "ui/controls/TabHelpers.h"
 
 namespace Otpf {
 namespace {
@@ -247,15 +247,6 @@ int CCstMessage_Completed::ShowWithArgs(const WString& fileName) {
 WString FormNameOfFile(const WString& fileName) {
   const size_t dot = fileName.find_last_of(u'.');
   return dot == WString::npos ? fileName : fileName.substr(0, dot);
-}
-
-WString JoinFolderAndName(const WString& folder, const WString& name) {
-  const size_t folderEnd = folder.find_last_not_of(u"\\/");
-  const size_t nameStart = name.find_first_not_of(u"\\/");
-  const WString head = folderEnd == WString::npos ? WString() : folder.substr(0, folderEnd + 1);
-  const WString tail = nameStart == WString::npos ? WString() : name.substr(nameStart);
-  if (head.empty()) return tail;
-  return head + u"\\" + tail;
 }
 
 void AddFormFilter(IDataMgr* dataMgr, CCommOpenFileDlg& dialog) {

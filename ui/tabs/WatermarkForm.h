@@ -125,8 +125,6 @@ class CCstMessage_Completed : public CCstMessage {
 // The form's name: the file name without its extension (everything before
 // the last "."), the whole name when it has none.
 WString FormNameOfFile(const WString& fileName);
-// The folder and the file name with exactly one separator between them.
-WString JoinFolderAndName(const WString& folder, const WString& name);
 
 // Adds the form-file filter: string 20413 with the pattern of
 // "FormBrowseFilter" in its "%s" as the description, and that pattern.

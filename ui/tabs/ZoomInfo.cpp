@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include "pal/base/utf.h"
 #include "pf/model/PaperInfo.h"
-#include "ui/controls/DecimalText.h"
+#include "ui/display/DecimalText.h"
 #include "ui/display/DisplayServices.h"
 #include "ui/display/DspBasic.h"
 
