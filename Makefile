@@ -54,6 +54,7 @@ fuzz: deps
 	scripts/run-fuzzers $(BUILD_DIR)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 bench: build
+	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target ot_benches
 	scripts/run-benchmarks $(BUILD_DIR)/release
 
 # The main job: install the sample printer into a fresh machine root, set

@@ -131,7 +131,8 @@ endfunction()
 # The options of every test program's own files. The code under test is built
 # as the build type says, in its libraries; the test program itself only
 # drives it, and optimising its many template instantiations would double the
-# Release build's compile time for nothing. In the sanitised build the test
+# Release build's compile time for nothing. Even -Og's light optimisation was
+# a fifth (Release) to over a quarter (sanitised) of their compile time. In the sanitised build the test
 # files keep AddressSanitizer but leave out UndefinedBehaviorSanitizer: its
 # checks on every assertion macro's expansion doubled their compile time,
 # while the product's own files, where the checks matter, keep both.
@@ -147,7 +148,7 @@ endfunction()
 # frames and globals keep their red zones, so a product function that writes
 # past a buffer a test hands it is still caught. Checking each access the
 # assertion macros expand to was a fifth of a test file's compile time.
-set(OT_TEST_PROGRAM_OPTIONS -Og)
+set(OT_TEST_PROGRAM_OPTIONS -O0)
 if(OT_SANITIZE)
   list(APPEND OT_TEST_PROGRAM_OPTIONS -fno-sanitize=undefined --param=asan-instrument-reads=0
        --param=asan-instrument-writes=0 --param=asan-memintrin=0)

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -112,12 +113,15 @@ namespace {
 
 // Installing a printer is a program start and a copy of the driver's files,
 // and the tests install the same printers into fresh roots again and again.
-// The first install of each kind in this process is run; its root is kept,
-// and later installs of the same kind into an empty root copy it. Only a
-// printer of the sample family is copied this way: a package of the caller's
-// may change between two installs. The environment is part of the kind, as it
-// may steer the program; the root's own path in what install printed is
-// replaced by the new root's.
+// The first install of each kind in this process runs into a root of its
+// own, which is kept; every install of that kind into a root that holds no
+// machine yet (a missing or empty folder, or one with only the test's own
+// files beside it) copies the kept root. Only a printer of the sample family
+// is copied this way: a package of the caller's may change between two
+// installs. The environment is part of the kind, as it may steer the
+// program; the kept root's path in what install printed is replaced by the
+// new root's. An install that fails runs again where it was asked, so that
+// what it leaves behind is the test's to see.
 class InstalledRoots {
  public:
   ~InstalledRoots() {
@@ -134,37 +138,41 @@ class InstalledRoots {
 
   ProgramResult Install(const std::string& args, const std::string& root, const std::string& errFile) {
     namespace fs = std::filesystem;
-    const bool copyable = args.rfind("install", 0) == 0 && args.find("--driver") == std::string::npos &&
-                          IsEmptyFolder(root);
+    const bool copyable = args.rfind("install", 0) == 0 && args.find("--driver") == std::string::npos;
     if (!copyable) return RunProgram(Command(args, root), errFile);
     const std::string kind = args + '\n' + Environment();
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto kept = m_kept.find(kind);
-    if (kept != m_kept.end()) {
+    auto kept = m_kept.find(kind);
+    if (kept == m_kept.end()) {
+      // A root with the stand-in's bookkeeping folder holds a machine, which
+      // the install adds to: that is no install of a kind to keep.
+      std::error_code failed;
+      if (fs::exists(fs::path(root) / ".pal", failed) || failed || !EnsureFolder())
+        return RunProgram(Command(args, root), errFile);
+      const std::string keptRoot = m_folder + "/" + std::to_string(m_kept.size());
+      const ProgramResult result = RunProgram(Command(args, keptRoot), errFile);
+      if (result.status != 0) {
+        std::error_code ignored;
+        fs::remove_all(keptRoot, ignored);
+        return RunProgram(Command(args, root), errFile);
+      }
+      kept = m_kept.emplace(kind, Kept{keptRoot, result}).first;
+    }
+    const Kept& from = kept->second;
+    if (HoldsNoneOf(root, from.root)) {
       std::error_code failed;
       fs::create_directories(root, failed);
-      if (!failed && CopyTree(kept->second.root, root)) {
-        ProgramResult result = kept->second.result;
-        result.out = Replaced(result.out, kept->second.root, root);
-        result.err = Replaced(result.err, kept->second.root, root);
+      if (!failed && CopyTree(from.root, root)) {
+        ProgramResult result = from.result;
+        result.out = Replaced(result.out, from.root, root);
+        result.err = Replaced(result.err, from.root, root);
         std::ofstream(errFile, std::ios::binary) << result.err;
         return result;
       }
       // A copy cut short is cleared away; the install then runs.
-      std::error_code ignored;
-      fs::remove_all(root, ignored);
-      fs::create_directories(root, ignored);
+      RemoveCopied(root, from.root);
     }
-    ProgramResult result = RunProgram(Command(args, root), errFile);
-    if (result.status != 0 || !EnsureFolder()) return result;
-    const std::string keptRoot = m_folder + "/" + std::to_string(m_kept.size());
-    if (CopyTree(root, keptRoot)) {
-      ProgramResult replayed = result;
-      replayed.out = Replaced(result.out, root, keptRoot);
-      replayed.err = Replaced(result.err, root, keptRoot);
-      m_kept[kind] = Kept{keptRoot, replayed};
-    }
-    return result;
+    return RunProgram(Command(args, root), errFile);
   }
 
  private:
@@ -191,15 +199,32 @@ class InstalledRoots {
     return !failed;
   }
 
-  static bool IsEmptyFolder(const std::string& path) {
+  // Whether `root` is missing or a folder that holds nothing of the names at
+  // the top of the kept root `kept` (a machine root installed before does).
+  static bool HoldsNoneOf(const std::string& root, const std::string& kept) {
+    namespace fs = std::filesystem;
     std::error_code failed;
-    if (!std::filesystem::exists(path, failed)) return !failed;
-    return std::filesystem::is_directory(path, failed) && std::filesystem::is_empty(path, failed) && !failed;
+    if (!fs::exists(root, failed)) return !failed;
+    if (!fs::is_directory(root, failed) || failed) return false;
+    for (fs::directory_iterator it(kept, failed), end; !failed && it != end; it.increment(failed))
+      if (fs::exists(fs::path(root) / it->path().filename(), failed) || failed) return false;
+    return !failed;
   }
 
+  static void RemoveCopied(const std::string& root, const std::string& kept) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    for (fs::directory_iterator it(kept, ignored), end; !ignored && it != end; it.increment(ignored))
+      fs::remove_all(fs::path(root) / it->path().filename(), ignored);
+  }
+
+  // The environment but OT_SYSROOT, which each test's own machine root sets:
+  // otprint takes --root, which the command always passes, over it, and
+  // with it in the kind no test could copy another's install.
   static std::string Environment() {
     std::vector<std::string> all;
-    for (char** e = environ; *e != nullptr; ++e) all.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::string_view(*e).rfind("OT_SYSROOT=", 0) != 0) all.emplace_back(*e);
     std::sort(all.begin(), all.end());
     std::string joined;
     for (const std::string& e : all) joined += e + '\n';
