@@ -939,10 +939,11 @@ void PropertiesSweepTest::Sweep(const std::string& model, const std::string& sco
     }
     return saved;
   };
-  // A tab's own rounds, then the rounds of the dialogs its buttons open,
-  // all its dialogs in one run each; the roots are compared after the tab
-  // when its runs saved (at least once, after the first sheet was opened).
-  // A dialog that two buttons open is swept through the first. Skipped: a
+  // A tab's choices and those of the dialogs its buttons open play in the
+  // same rounds, a dialog's after the tab's; the roots are compared after
+  // the tab's rounds when they saved (at least once, after the first sheet
+  // was opened). A dialog that two buttons open is swept through the
+  // first. Skipped: a
   // dialog that another dialog opens (the special pages' paper and cover
   // tray dialogs) is reached only through the dialog below it and the
   // input that one needs first (its own tests: the special pages' rows).
@@ -951,8 +952,7 @@ void PropertiesSweepTest::Sweep(const std::string& model, const std::string& sco
   for (const SweptWindow& tab : windows) {
     if (!tab.opener.empty()) continue;
     SCOPED_TRACE(tab.title);
-    bool saved = play({{&tab, choicesOf(tab)}});
-    Windows dialogs;
+    Windows group = {{&tab, choicesOf(tab)}};
     for (const SweptWindow& dialog : windows) {
       if (dialog.opener.rfind(tab.title + "/", 0) != 0 ||
           std::find(swept.begin(), swept.end(), dialog.title) != swept.end())
@@ -965,10 +965,9 @@ void PropertiesSweepTest::Sweep(const std::string& model, const std::string& sco
           }))
         continue;
       swept.push_back(dialog.title);
-      dialogs.emplace_back(&dialog, choicesOf(dialog));
+      group.emplace_back(&dialog, choicesOf(dialog));
     }
-    saved = play(dialogs) || saved;
-    if (saved || !compared) {
+    if (play(group) || !compared) {
       compareRoots();
       compared = true;
     }
