@@ -535,7 +535,7 @@ struct SweptControl {
   bool usable = true;               // enabled and shown
   bool checked = false;             // a check box's state
   std::vector<std::string> items;   // a combo box's
-  std::vector<int> buttons;         // a group's, in order
+  std::vector<int> buttons;         // a group's usable ones, in order
   std::vector<std::string> labels;  // the buttons' names
   int current = -1;                 // the group's checked button
 };
@@ -609,13 +609,14 @@ std::vector<SweptWindow> SweptWindows(const std::string& listing) {
         for (size_t at = line.find("{\"id\": ", group); at < end; at = line.find("{\"id\": ", at + 1)) {
           const int id = ListedNumber(line, "id", at);
           const auto button = buttons.find(id);
-          if (button == buttons.end()) continue;
+          // (A button the sheet shows disabled or hidden is left out.)
+          if (button == buttons.end() || !button->second.usable) continue;
           if (line.compare(line.find("\"checked\": ", at) + 11, 4, "true") == 0)
             control.current = static_cast<int>(control.buttons.size());
           control.buttons.push_back(id);
           control.labels.push_back(button->second.name);
-          control.usable = control.usable && button->second.usable;
         }
+        control.usable = !control.buttons.empty();
         windows.back().controls.push_back(control);
       }
     }
