@@ -25,6 +25,7 @@
 #include "tools/common/ErrorText.h"
 #include "ui/tabs/BookletCreation.h"
 #include "ui/tabs/JobTypeInput.h"
+#include "ui/tabs/SeparatorsCovers.h"
 
 namespace otprint {
 namespace {
@@ -495,6 +496,12 @@ bool CSettingsSession::Settle(std::vector<SettingChange>& changes, std::string& 
   // The job type's input first, as the sheet's tabs ask for it before OK.
   if (!Otpf::TellMissingJobTypeInput(m_facade, nullptr, nullptr)) {
     error = "the job type needs the input the message names";
+    return false;
+  }
+  // Separator sheets go before the pages given with them, as the
+  // separators dialog's OK asks.
+  if (!Otpf::TellMissingSeparatorPages(m_facade, nullptr)) {
+    error = "separator sheets need the pages they go before (SeparatorLocation01 ...)";
     return false;
   }
   return SettleOutputs(changes, error);

@@ -14,7 +14,20 @@ constexpr char kSeparatorLocationsBox[] = "EDT_D008_SeparatorLocations";
 // What OK reads of the line to tell whether it is empty.
 constexpr int kOkLineLength = 255;
 
+// The check box's feature: "On" or, as the family keys it, "True".
+bool SeparatorsChosen(IDataMgr& dataMgr) {
+  std::string insert;
+  return SUCCEEDED(dataMgr.GetOptionString("InsertSeparators", insert)) && (insert == "On" || insert == "True");
+}
+
 }  // namespace
+
+bool TellMissingSeparatorPages(IDataMgr& dataMgr, HWND owner) {
+  if (!SeparatorsChosen(dataMgr) || !CDspInfo_SeparatorLocations(&dataMgr, nullptr).LineFromModel().empty())
+    return true;
+  CCstMessage_68(&dataMgr, StringModulesOf(&dataMgr), owner).Show();
+  return false;
+}
 
 void ShowSeparatorLineMessage(IDataMgr* dataMgr, HWND owner, int code) {
   switch (code) {
@@ -79,9 +92,7 @@ LRESULT CEditBox_SeparatorLocations::OnKillFocus(CMsgInfo*) {
 CDlgSeparatorsCovers::~CDlgSeparatorsCovers() = default;
 
 INT_PTR CDlgSeparatorsCovers::OnOK(CMsgInfo* msg) {
-  std::string insert;
-  // The check box's feature: "On" or, as the family keys it, "True".
-  if (SUCCEEDED(m_dataMgr->GetOptionString("InsertSeparators", insert)) && (insert == "On" || insert == "True")) {
+  if (SeparatorsChosen(*m_dataMgr)) {
     WString modules;
     UINT32 id = 0;
     if (m_dataMgr->GetResource(kSeparatorLocationsBox, "Resource", modules, id)) {

@@ -32,6 +32,10 @@ class CEditBox_SeparatorLocations : public CEditBoxSBCS {
 // The message of a page line's fault; nothing for a valid line.
 void ShowSeparatorLineMessage(IDataMgr* dataMgr, HWND owner, int code);
 
+// Separator sheets chosen with no page stored to put one before: says so
+// with the message the dialog's OK gives and returns false.
+bool TellMissingSeparatorPages(IDataMgr& dataMgr, HWND owner);
+
 class CDlgSeparatorsCovers : public CDspDlgMarkedOpen {
  public:
   CDlgSeparatorsCovers(Otui::CSystemUIInfo* info, IDataMgr* dataMgr, std::string name, bool permission)
