@@ -267,6 +267,30 @@ TEST_F(SPRulesSheetTest, ABlankCoverOfTheSampleMeetsTheBlankCoverRules) {
   }
 }
 
+// The cover duplex rule on the sample's own cover printing: a cover
+// printed on any side raises its flag, a blank one does not.
+TEST_F(SPRulesSheetTest, APrintedCoverOfTheSampleMeetsTheCoverDuplexRule) {
+  m_printer = InstallOffice(W("Office"), "Office");
+  OpenedPreferences sheet(m_printer);
+  ASSERT_TRUE(sheet.opened);
+  Otpf::IDataMgr& data = sheet.object->DataMgr();
+  Otui::CSystemUIInfo* info = &sheet.object->Sheet()->Context();
+  Otpf::CSP_ListViewDisplayInfo* list = Otpf::GetJobSpecialPagesList(info);
+  std::vector<std::string> printings;
+  ASSERT_EQ(data.GetOptionNameVector("CoverPrintingOptions", printings, 0), S_OK);
+  ASSERT_FALSE(printings.empty());
+  for (const std::string& printing : printings) {
+    SCOPED_TRACE(printing);
+    list->ClearElements();
+    ASSERT_EQ(data.SetOptionString("SP_CNST_6618_OPTION", "False"), S_OK);
+    list->PlaceElement(ottest::MakeCover(1, "FrontOnly", {}, printing));
+    Otpf::GetDisplayServices().evaluateSpecialPages(data, info);
+    std::string flag;
+    data.GetOptionString("SP_CNST_6618_OPTION", flag);
+    EXPECT_EQ(flag, printing == "Blank" ? "False" : "True");
+  }
+}
+
 // Punching chosen first, then a cover on paper the punch unit does not
 // take: leaving the page tells the user why punching cannot stay, and the
 // page stays until the cover changes.
