@@ -24,6 +24,7 @@
 #include "pf/model/ModelQueries.h"
 #include "pf/devmode/PrivateDevmode.h"
 #include "tools/common/ErrorText.h"
+#include "ui/tabs/AddressDialogs.h"
 #include "ui/tabs/BookletCreation.h"
 #include "ui/tabs/JobTypeInput.h"
 
@@ -457,9 +458,11 @@ bool CSettingsSession::Choose(const Assignment& pair, std::vector<SettingChange>
     // sheet: nothing is weighed or written here either, so nothing that
     // writing records (the output form's check value) differs.
     made = true;
-  } else if (!Otpf::RefuseSamplePrintWithOneCopy(m_facade, nullptr, pair.first, pair.second)) {
-    // (The job type's controls refuse sample print with one copy before the
-    // constraints weigh the choice, with their message.)
+  } else if (!Otpf::RefuseSamplePrintWithOneCopy(m_facade, nullptr, pair.first, pair.second) &&
+             !Otpf::RefuseAddress(m_facade, nullptr, pair.first, Otpf::Utf8ToWide(pair.second))) {
+    // (The job type's controls refuse sample print with one copy, and the
+    // address boxes an address of another kind, before the constraints
+    // weigh the choice, with their messages.)
     made = m_constraints != nullptr &&
            m_facade.ExecuteConstraintActionWithMessages(pair.first, pair.second, m_constraints.get(), nullptr);
     // The booklet dialogs keep a folded subset within the device's limit,
