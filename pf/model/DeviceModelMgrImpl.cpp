@@ -781,9 +781,13 @@ void CDeviceModelMgr::LoadPreservedValues(HANDLE printer, DWORD kind, bool force
   }
   if (CDeviceModel* description = Model(kModelKindDescription)) description->LoadPreservedValues(printer, kind);
   ResetAndRefresh(kind, extra);
-  // Settings of a document (the printing defaults, a user's preferences)
-  // were kept when the equipment was other than it is now.
-  if (kind == kLoadPrintingDefaults || kind == kLoadPrintingPreferences) ReconcileWithInstalledOptions();
+  // Settings of a document (the printing defaults, a user's preferences,
+  // an application's document, a job at print time) were kept when the
+  // equipment was other than it is now. A saved setting being loaded is
+  // not: its loader asks before it adjusts.
+  if (kind == kLoadPrintingDefaults || kind == kLoadPrintingPreferences || kind == kLoadDocumentProperties ||
+      kind == kLoadPrintTime)
+    ReconcileWithInstalledOptions();
   if (force) m_saveFlag = 1;
   SetEventKind(kind);
 }

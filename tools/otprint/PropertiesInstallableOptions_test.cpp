@@ -93,11 +93,15 @@ TEST_F(PropertiesInstallableOptionsTest, TheCoresDuplexUnitIsThePrintersOnly) {
     const char* installed;
     const char* oneSided;
     const char* twoSided;
+    bool jobHasHeader;  // the core's job carries the job header's words
   };
   static constexpr Core kCores[] = {
-      {"OT MultiOffice 4500", "NotInstalled", "Installed", "DUPLEX=OFF", "DUPLEX=ON"},
-      {"OT LaserOffice 3200 PS", "False", "True", "DUPLEXTYPE=SIMPLEX", "DUPLEXTYPE=TUMBLE"},
+      {"OT MultiOffice 4500", "NotInstalled", "Installed", "DUPLEX=OFF", "DUPLEX=ON", true},
+      {"OT LaserOffice 3200 PS", "False", "True", "DUPLEXTYPE=SIMPLEX", "DUPLEXTYPE=TUMBLE", false},
   };
+  const std::filesystem::path text = m_host / "page.txt";
+  std::ofstream(text) << "one page\n";
+  const std::filesystem::path job = m_host / "job.prn";
   for (const Core& core : kCores) {
     SCOPED_TRACE(core.model);
     const std::string root = std::string("core ") + core.removed;
@@ -110,6 +114,10 @@ TEST_F(PropertiesInstallableOptionsTest, TheCoresDuplexUnitIsThePrintersOnly) {
               (std::vector<std::string>{core.removed, "None", "2"}));
     EXPECT_NE(Run(root, "header").out.find(core.oneSided), std::string::npos);
     EXPECT_NE(Run(root, "properties").out.find("combo box 2011 = 1-sided"), std::string::npos);
+    if (core.jobHasHeader) {
+      ASSERT_EQ(Run(root, "print -o " + job.string() + " " + text.string()).status, 0);
+      EXPECT_NE(ReadFile(job).find(core.oneSided), std::string::npos) << "the printed job";
+    }
 
     changed = Run(root, "set --scope printer DuplexOption=True");
     ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
