@@ -121,7 +121,8 @@ TEST_F(PropertiesInstallableOptionsTest, TheCoresDuplexUnitIsThePrintersOnly) {
 
     changed = Run(root, "set --scope printer DuplexOption=True");
     ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
-    EXPECT_EQ(UserValues(root, {"DuplexUnit", "Duplex"}), (std::vector<std::string>{core.installed, "DuplexShortEdge"}));
+    EXPECT_EQ(UserValues(root, {"DuplexUnit", "Duplex"}),
+              (std::vector<std::string>{core.installed, "DuplexShortEdge"}));
     EXPECT_NE(Run(root, "header").out.find(core.twoSided), std::string::npos);
   }
 }

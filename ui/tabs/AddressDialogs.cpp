@@ -88,6 +88,8 @@ bool CEditBox_URL::CheckCharacters(const WString& text) {
   return (text.empty() || IsWebAddress(text)) && CEditBoxSBCS::CheckCharacters(text);
 }
 
-bool CEditBox_URL::ShowRuleRefusal(const WString& text) { return RefuseAddress(*m_dataMgr, m_dialog, GetFeatureName(), text); }
+bool CEditBox_URL::ShowRuleRefusal(const WString& text) {
+  return RefuseAddress(*m_dataMgr, m_dialog, GetFeatureName(), text);
+}
 
 }  // namespace Otpf
