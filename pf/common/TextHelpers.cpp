@@ -1,5 +1,6 @@
 #include "pf/common/TextHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -331,6 +332,29 @@ bool ContainsPaperWeightUnit(const WString& text) {
   for (WStringView unit : kUnits)
     if (text.find(unit) != WString::npos) return true;
   return false;
+}
+
+namespace {
+bool IsControlOrQuote(WCHAR c) { return c < 0x20 || c == 0x7F || c == u'"'; }
+}  // namespace
+
+bool IsPlainEmailAddress(const WString& address) {
+  return std::none_of(address.begin(), address.end(), IsControlOrQuote);
+}
+
+bool IsWebAddress(const WString& address) {
+  WString lower(address.size(), 0);
+  std::transform(address.begin(), address.end(), lower.begin(),
+                 [](WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c - u'A' + u'a') : c; });
+  size_t host = 0;
+  for (const WCHAR* scheme : {u"http://", u"https://"}) {
+    const WString prefix = scheme;
+    if (lower.compare(0, prefix.size(), prefix) == 0) host = prefix.size();
+  }
+  if (host == 0 || host >= address.size() || address[host] == u'/') return false;
+  return std::none_of(address.begin(), address.end(), [](WCHAR c) {
+    return IsControlOrQuote(c) || c == u' ' || c == u'\'' || c == u'<' || c == u'>' || c == u'`' || c == u'\\';
+  });
 }
 
 std::string UrlEncodeForm(const std::string& text) {

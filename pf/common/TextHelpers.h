@@ -102,6 +102,12 @@ WString StripMessageTail(const WString& text);
 bool ContainsPaperWeightUnit(const WString& text);
 // Letters and digits stay, a blank becomes "+", every other byte "%XX".
 std::string UrlEncodeForm(const std::string& text);
+// True for an e-mail address a job header can carry as it is: no control
+// character and no quote.
+bool IsPlainEmailAddress(const WString& address);
+// True for an http or https address of a host, with nothing in it that a
+// command line or the shell would read (blanks, quotes, control characters).
+bool IsWebAddress(const WString& address);
 // Tenths of a millimetre to points (1/72 inch), rounded as the device expects.
 LONG TenthMmToPoints(LONG tenthMm);
 

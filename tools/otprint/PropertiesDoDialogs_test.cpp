@@ -286,7 +286,8 @@ TEST_F(PropertiesDoDialogTest, TheUserIdBoxRefusesACharacterTheDevicesCodePageLa
 // The address dialogs refuse an address for what it is, with a message of
 // its own, not the length message: a web address that is no http or https
 // address of a host, an e-mail address with a quote. Nothing is saved; an
-// address of their kind is taken.
+// address of their kind is taken. `otprint set` of the address refuses and
+// takes the same, with the same message.
 TEST_F(PropertiesDoDialogTest, TheAddressBoxesSayWhyTheyRefuseAnAddress) {
   namespace fs = std::filesystem;
   const std::string details = "Advanced/Advanced Document Settings/Details/";
@@ -311,19 +312,29 @@ TEST_F(PropertiesDoDialogTest, TheAddressBoxesSayWhyTheyRefuseAnAddress) {
     const std::string root = "address" + std::to_string(round++);
     fs::copy(fs::path(m_root.Path()) / "installed", fs::path(m_root.Path()) / root,
              fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const std::string setRoot = root + "set";
+    fs::copy(fs::path(m_root.Path()) / "installed", fs::path(m_root.Path()) / setRoot,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     const std::string before = Settings(root);
     const auto done = Run(root, "properties --do \"" + details + row.item + "=On\" --do \"" + details + row.item +
                                     "+\" --do \"" + row.box + "=" + row.address + "\" --do ok");
+    const auto set = Run(setRoot, std::string("set \"") + row.feature + "=" + row.address + "\"");
     if (*row.refusal != 0) {
       EXPECT_EQ(done.status, 1) << done.out << done.err;
       EXPECT_NE(done.out.find(row.refusal), std::string::npos) << done.out;
       EXPECT_EQ(done.out.find("[Text too long]"), std::string::npos) << done.out;
       EXPECT_EQ(Settings(root), before);
+      EXPECT_EQ(set.status, 1) << set.out << set.err;
+      EXPECT_NE(set.out.find(row.refusal), std::string::npos) << set.out;
+      EXPECT_EQ(Settings(setRoot), before);
       continue;
     }
     EXPECT_EQ(done.status, 0) << done.out << done.err;
-    EXPECT_NE(FeatureLine(Settings(root), row.feature).find("\"user\": \"" + row.address + "\""), std::string::npos)
-        << FeatureLine(Settings(root), row.feature);
+    EXPECT_EQ(set.status, 0) << set.out << set.err;
+    for (const std::string& where : {root, setRoot})
+      EXPECT_NE(FeatureLine(Settings(where), row.feature).find("\"user\": \"" + row.address + "\""),
+                std::string::npos)
+          << where << ": " << FeatureLine(Settings(where), row.feature);
   }
 }
 

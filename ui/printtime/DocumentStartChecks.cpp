@@ -26,19 +26,6 @@ namespace {
 // The escape that has the renderer send a form job without its form file.
 constexpr ULONG kDisableFormFileEscape = 20523;
 
-// Only a web address is handed to the shell: a setting that named a
-// program or a file would have it started.
-bool IsWebAddress(const std::string& address) {
-  auto startsWith = [&](const char* scheme) {
-    const size_t n = std::strlen(scheme);
-    if (address.size() <= n) return false;
-    for (size_t i = 0; i < n; ++i)
-      if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i]) return false;
-    return true;
-  };
-  return startsWith("https://") || startsWith("http://");
-}
-
 WString WideText(const WCHAR* text, size_t units) {
   size_t n = 0;
   while (n < units && text[n] != 0) ++n;
@@ -116,7 +103,9 @@ bool CDocEvent::OpenAccountingWebPage() {
   if (system.empty() || system == "None" || selection.empty() || selection == "BillingID" ||
       FAILED(m_model->GetOptionString("SpecifyURL", address)))
     return false;
-  if (!IsWebAddress(address)) {
+  // Only a web address is handed to the shell: a setting that named a
+  // program or a file would have it started.
+  if (!Otpf::IsWebAddress(Otpf::Utf8ToWide(address))) {
     OutputDebugStringA("otui: the accounting page's address is no http or https address: not opened\n");
     return false;
   }

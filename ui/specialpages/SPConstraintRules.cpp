@@ -772,7 +772,9 @@ void CSPConstraintRules::RuleCoverDuplex(const CSPElement* e) {
   const bool cover = IsFlagFalse("SP_CNST_6618_COVER");
   const bool type = IsFlagFalse("SP_CNST_6618_PAPERTYPE");
   if (!IsCover(*e)) return;
-  if (option && e->GetPrintingOptions() == "Printed") RaiseFlag("SP_CNST_6618_OPTION");
+  // A printed cover is one printed on any side: the covers' options name
+  // the sides ("Front", "Back", "Both"), and only "Blank" is unprinted.
+  if (option && !IsBlank(*e)) RaiseFlag("SP_CNST_6618_OPTION");
   if (cover && e->GetCoverOption() != "None") RaiseFlag("SP_CNST_6618_COVER");
   if (type && IsNotInList(kTypeDuplex, e->GetPaperType())) RaiseFlag("SP_CNST_6618_PAPERTYPE");
 }

@@ -232,7 +232,8 @@ TEST_F(SPRulesSheetTest, TheDescriptionsConstraintsActOnTheFlags) {
 
 // The sample's cover printing is named by the words the rules compare: a
 // blank cover (the dialog's default) is held to the sizes the punch unit
-// takes, a printed one is not.
+// takes, a printed one is not; a cover printed on any side meets the cover
+// duplex rule, a blank one does not.
 TEST_F(SPRulesSheetTest, ABlankCoverOfTheSampleMeetsTheBlankCoverRules) {
   m_printer = InstallOffice(W("Office"), "Office");
   OpenedPreferences sheet(m_printer);
@@ -253,17 +254,22 @@ TEST_F(SPRulesSheetTest, ABlankCoverOfTheSampleMeetsTheBlankCoverRules) {
   legal.size = "Legal";
   const struct {
     std::string printing;
-    const char* flag;
-  } cases[] = {{blank, "True"}, {"Front", "False"}, {"Both", "False"}};
+    const char* punchFlag;
+    const char* duplexFlag;
+  } cases[] = {
+      {blank, "True", "False"}, {"Front", "False", "True"}, {"Back", "False", "True"}, {"Both", "False", "True"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printing);
     list->ClearElements();
-    ASSERT_EQ(data.SetOptionString("SP_CNST_6626_2HOLES", "False"), S_OK);
+    for (const char* flag : {"SP_CNST_6626_2HOLES", "SP_CNST_6618_OPTION"})
+      ASSERT_EQ(data.SetOptionString(flag, "False"), S_OK);
     list->PlaceElement(ottest::MakeCover(1, "FrontOnly", legal, c.printing));
     Otpf::GetDisplayServices().evaluateSpecialPages(data, info);
     std::string flag;
     data.GetOptionString("SP_CNST_6626_2HOLES", flag);
-    EXPECT_EQ(flag, c.flag);
+    EXPECT_EQ(flag, c.punchFlag);
+    data.GetOptionString("SP_CNST_6618_OPTION", flag);
+    EXPECT_EQ(flag, c.duplexFlag);
   }
 }
 

@@ -249,12 +249,14 @@ TEST_F(SPConstraintRulesTest, EveryKindRaisesItsOwnFlags) {
       {"both covers, blank", ottest::MakeCover(Otpf::kSPFrontCover, "Both", {}, "Blank"), coverKind},
       {"no cover option", ottest::MakeCover(Otpf::kSPFrontCover, "None", {}, "Blank"),
        Join({Numbered({"6551", "6548", "6553", "7017", "8975", "7031", "6614", "6615", "6616"})})},
-      {"printed front cover", ottest::MakeCover(Otpf::kSPFrontCover, "Both", {}, "Printed"),
+      {"front cover printed on the outside", ottest::MakeCover(Otpf::kSPFrontCover, "Both", {}, "Front"),
+       Join({coverKind, {"SP_CNST_6618_OPTION"}, Numbered({"7915"})})},
+      {"front cover printed on both", ottest::MakeCover(Otpf::kSPFrontCover, "Both", {}, "Both"),
        Join({coverKind, {"SP_CNST_6618_OPTION"}})},
       {"back cover printed on the front", ottest::MakeCover(Otpf::kSPBackCover, "Both", {}, "Front"),
-       Join({coverKind, Numbered({"7915", "SC16251"})})},
+       Join({coverKind, {"SP_CNST_6618_OPTION"}, Numbered({"7915", "SC16251"})})},
       {"back cover printed on both", ottest::MakeCover(Otpf::kSPBackCover, "Both", {}, "Both"),
-       Join({coverKind, Numbered({"SC16251"})})},
+       Join({coverKind, {"SP_CNST_6618_OPTION"}, Numbered({"SC16251"})})},
       {"insert on thin paper", ottest::MakeInsert(2, thin),
        Join({insertKind, {"SP_CNST_6624_6644_6681_THIN_PAPER", "SP_CNST_6623", "SP_CNST_6644", "SP_CNST_7070",
                           "SP_CNST_7072", "SP_CNST_8905", "SP_CNST_9008"},
@@ -309,7 +311,7 @@ TEST_F(SPConstraintRulesTest, SizesTheFinisherCannotTake) {
              Family("7109", kPunch), Family("6729", kFold), Family("6724", kOutput)})},
       // A printed cover is not punched or folded on its own: only the rules
       // for every cover see its size.
-      {"printed cover", ottest::MakeCover(Otpf::kSPFrontCover, "Both", a3, "Printed"),
+      {"printed cover", ottest::MakeCover(Otpf::kSPFrontCover, "Both", a3, "Both"),
        Join({coverKind, sizeFlags, {"SP_CNST_6618_OPTION"}, Numbered({"6703", "6706", "6708"})})},
   };
   for (Case& c : cases) {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "pf/common/TextHelpers.h"
 #include "pf/constraint/CstMessageCatalogue.h"
+#include "ui/tabs/TabHelpers.h"
 
 namespace Otpf {
 namespace {
-
-bool IsControlOrQuote(WCHAR c) { return c < 0x20 || c == 0x7F || c == u'"'; }
 
 // The messages of an address the box refuses for what it is, not for its
 // length.
@@ -22,25 +22,29 @@ bool ShowAddressRefusal(IDataMgr* dataMgr, const WString& modules, HWND dialog, 
   return true;
 }
 
+// The address boxes' own checks by the feature each keeps: a web address
+// (or none) for the browser, an e-mail address without quotes for the job
+// header.
+struct AddressRule {
+  const char* feature;
+  bool (*takes)(const WString& text);
+  UINT captionId;
+  UINT textId;
+};
+constexpr AddressRule kAddressRules[] = {
+    {"SpecifyURL", [](const WString& text) { return text.empty() || IsWebAddress(text); }, kWebAddressCaptionId,
+     kWebAddressTextId},
+    {"EMailAddress", IsPlainEmailAddress, kEmailCaptionId, kEmailTextId},
+};
+
 }  // namespace
 
-bool IsPlainEmailAddress(const WString& address) {
-  return std::none_of(address.begin(), address.end(), IsControlOrQuote);
-}
-
-bool IsWebAddress(const WString& address) {
-  WString lower(address.size(), 0);
-  std::transform(address.begin(), address.end(), lower.begin(),
-                 [](WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c - u'A' + u'a') : c; });
-  size_t host = 0;
-  for (const WCHAR* scheme : {u"http://", u"https://"}) {
-    const WString prefix = scheme;
-    if (lower.compare(0, prefix.size(), prefix) == 0) host = prefix.size();
+bool RefuseAddress(IDataMgr& dataMgr, HWND owner, const std::string& feature, const WString& text) {
+  for (const AddressRule& rule : kAddressRules) {
+    if (feature != rule.feature || rule.takes(text)) continue;
+    return ShowAddressRefusal(&dataMgr, StringModulesOf(&dataMgr), owner, feature, rule.captionId, rule.textId);
   }
-  if (host == 0 || host >= address.size() || address[host] == u'/') return false;
-  return std::none_of(address.begin(), address.end(), [](WCHAR c) {
-    return IsControlOrQuote(c) || c == u' ' || c == u'\'' || c == u'<' || c == u'>' || c == u'`' || c == u'\\';
-  });
+  return false;
 }
 
 // E-mail address ------------------------------------------------------------------------------------
@@ -69,8 +73,7 @@ bool CEditBox_EmailAddress::CheckCharacters(const WString& text) {
 }
 
 bool CEditBox_EmailAddress::ShowRuleRefusal(const WString& text) {
-  return !IsPlainEmailAddress(text) &&
-         ShowAddressRefusal(m_dataMgr, StringModules(), m_dialog, GetFeatureName(), kEmailCaptionId, kEmailTextId);
+  return RefuseAddress(*m_dataMgr, m_dialog, GetFeatureName(), text);
 }
 
 // Web address ---------------------------------------------------------------------------------------
@@ -86,9 +89,7 @@ bool CEditBox_URL::CheckCharacters(const WString& text) {
 }
 
 bool CEditBox_URL::ShowRuleRefusal(const WString& text) {
-  return !text.empty() && !IsWebAddress(text) &&
-         ShowAddressRefusal(m_dataMgr, StringModules(), m_dialog, GetFeatureName(), kWebAddressCaptionId,
-                            kWebAddressTextId);
+  return RefuseAddress(*m_dataMgr, m_dialog, GetFeatureName(), text);
 }
 
 }  // namespace Otpf

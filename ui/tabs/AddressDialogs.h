@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pf/common/TextHelpers.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/EditBox.h"
 #include "ui/tabs/CstHandlerRules.h"
@@ -16,12 +17,10 @@ namespace Otpf {
 // focus goes there, and the sheet's apply sends the focus there.
 inline constexpr int kEmailCancelCtrlId = 3604;
 
-// True for an e-mail address the job header can carry as it is: no
-// control character and no quote.
-bool IsPlainEmailAddress(const WString& address);
-// True for an http or https address of a host, with nothing in it that a
-// command line or the shell would read (blanks, quotes, control characters).
-bool IsWebAddress(const WString& address);
+// The address boxes' checks, for their boxes and for whatever else sets
+// their features: true when `text` is no address the feature's box takes,
+// after the box's message (owned by `owner`) says why.
+bool RefuseAddress(IDataMgr& dataMgr, HWND owner, const std::string& feature, const WString& text);
 
 class CCstHandler_EmailAddressOk : public CCstHandler_NeedsText {
  public:
