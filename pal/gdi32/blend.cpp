@@ -10,7 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include "pal/gdi32/devicecontext_internal.h"
 #include "pal/gdi32/drawing_internal.h"
+#include "pal/gdi32/raster.h"
+#include "pal/gdi32/recorder.h"
 
 namespace {
 
@@ -271,6 +274,17 @@ BOOL GdiAlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int
 
 BOOL GdiTransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc,
                        int xoriginSrc, int yoriginSrc, int wSrc, int hSrc, UINT crTransparent) {
+  // On the screen or a memory picture the pixels are the stand-in's own.
+  if (pal::gdi::RecordsDrawing(hdcDest)) {
+    pal::gdi::Record(hdcDest, pal::GdiCall{"GdiTransparentBlt",
+                                           {xoriginDest, yoriginDest, wDest, hDest, reinterpret_cast<LONG_PTR>(hdcSrc),
+                                            xoriginSrc, yoriginSrc, wSrc, hSrc, static_cast<LONG_PTR>(crTransparent)},
+                                           {},
+                                           {}});
+    return pal::gdi::RasterBlit(hdcDest, RECT{xoriginDest, yoriginDest, xoriginDest + wDest, yoriginDest + hDest},
+                                hdcSrc, RECT{xoriginSrc, yoriginSrc, xoriginSrc + wSrc, yoriginSrc + hSrc}, SRCCOPY,
+                                crTransparent);
+  }
   ContextBlit blit;
   if (!blit.Open(hdcDest, xoriginDest, yoriginDest, wDest, hDest, hdcSrc, xoriginSrc, yoriginSrc, wSrc, hSrc))
     return FALSE;

@@ -3,6 +3,7 @@
 #include "pal/gdi32/devicecontext_internal.h"
 #include "pal/gdi32/drawing_internal.h"
 #include "pal/gdi32/printerdc.h"
+#include "pal/gdi32/raster.h"
 
 #include <atomic>
 #include <mutex>
@@ -97,6 +98,8 @@ HDC GetDC(HWND hWnd) {
 }
 
 int ReleaseDC(HWND, HDC hDC) {
+  if (!pal::gdi::IsDisplayDc(hDC)) return 0;
+  pal::gdi::KeepDrawnOutsidePaint(hDC);
   if (!Release(hDC, DcKind::display)) return 0;
   pal::gdi::ForgetState(hDC);
   return 1;

@@ -96,9 +96,12 @@ struct DcState {
   std::vector<std::shared_ptr<DcState>> saved;
   // What a display or memory context drew (guarded by the recorder).
   std::vector<pal::GdiCall> calls;
-  // A display context's window and its pixels, made on the first drawing.
+  // A display context's window and its pixels, made on the first drawing;
+  // whether a paint bracket holds it and whether anything was drawn on it.
   HWND window = nullptr;
   std::shared_ptr<pal::Raster> screen;
+  bool paint = false;
+  bool drawn = false;
 };
 
 // One figure's points and PT_ types as GetPath gives them.

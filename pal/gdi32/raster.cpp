@@ -101,6 +101,7 @@ class RasterPlane {
   void Set(LONG x, LONG y, COLORREF color) {
     if (m_screen) {
       m_screen->pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] = color;
+      m_state->drawn = true;
       return;
     }
     ULONG raw = 0;
@@ -275,7 +276,8 @@ std::vector<PlacedBitmap> LastPaintPlacements(HWND window) {
 
 namespace pal::gdi {
 
-void StartPaintNotes(HWND window) {
+void StartPaintNotes(HWND window, HDC hdc) {
+  if (const std::shared_ptr<DcState> state = StateOf(hdc)) state->paint = true;
   t_paintingWindow = window;
   t_paintBitmaps.clear();
   t_paintBitmapIds.clear();
@@ -307,7 +309,15 @@ void KeepPaintRaster(HWND window, HDC hdc) {
   }
 }
 
-BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop) {
+void KeepDrawnOutsidePaint(HDC hdc) {
+  const std::shared_ptr<DcState> state = StateOf(hdc);
+  if (!state || state->paint || !state->drawn || state->window == nullptr || !state->screen) return;
+  PaintRasters& store = PaintRasters::Get();
+  std::lock_guard guard(store.lock);
+  store.last[state->window] = *state->screen;
+}
+
+BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop, COLORREF transparent) {
   const auto rop3 = static_cast<BYTE>((rop >> 16) & 0xFF);
   RasterPlane target;
   RasterPlane source;
@@ -358,6 +368,7 @@ BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop) {
         } else {
           s = source.Get(static_cast<LONG>(sx), static_cast<LONG>(sy));
         }
+        if (transparent != CLR_INVALID && s == (transparent & 0x00FFFFFF)) continue;
         // Between colour and monochrome: the source's background colour is
         // white, all else black; white becomes the target's background
         // colour and black its text colour.

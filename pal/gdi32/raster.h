@@ -2,7 +2,8 @@
 // Stand-in only: the pixels of display and memory contexts. A memory
 // context draws into the bitmap selected into it (a DIB section of 1 or 32
 // bits); a window's display context starts as the dialog face under the
-// window's client area and what its last paint drew stays with the window.
+// window's client area, and what its last paint drew, or what was drawn on
+// it outside a paint since, stays with the window.
 // The calls made stay recorded as well (recorder.h).
 
 #include <vector>
@@ -21,8 +22,8 @@ struct Raster {
 
 // The pixels of the bitmap; false when the handle names no bitmap.
 bool BitmapRaster(HBITMAP bitmap, Raster& raster);
-// The pixels a window's last paint left; false when it never painted or
-// drew nothing.
+// The pixels a window's last paint left, or what was drawn on it outside a
+// paint after that; false when it never painted or drew nothing.
 bool LastPaintRaster(HWND window, Raster& raster);
 // The ids of the module bitmaps loaded while the window last painted, each
 // once, in the order first loaded: the pictures it showed.
@@ -49,8 +50,10 @@ namespace pal::gdi {
 // at once (a bitmap file's bits offset less its file header); 0 for right
 // behind it.
 HBITMAP BitmapFromPackedDib(const BYTE* data, size_t size, size_t bitsAt = 0);
-// Blits between recording contexts (display or memory) over their pixels.
-BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop);
+// Blits between recording contexts (display or memory) over their pixels;
+// source pixels of the transparent colour, when one is given, leave the
+// target's as they were.
+BOOL RasterBlit(HDC dest, RECT destRect, HDC src, RECT srcRect, DWORD rop, COLORREF transparent = CLR_INVALID);
 // Fills a rectangle of a recording context with a colour by the pattern
 // operation (PATCOPY, PATINVERT, BLACKNESS, ...).
 BOOL RasterPatBlt(HDC dest, RECT rect, COLORREF brush, DWORD rop);
@@ -60,8 +63,13 @@ struct BrushInfo;
 BOOL RasterPatternFill(HDC dest, RECT rect, const BrushInfo& brush);
 // The window's display-context pixels are kept as its last paint, with
 // the bitmaps loaded on the thread since its paint began.
-void StartPaintNotes(HWND window);
+void StartPaintNotes(HWND window, HDC hdc);
 void NoteBitmapLoaded(UINT id, HBITMAP bitmap = nullptr);
 void KeepPaintRaster(HWND window, HDC hdc);
+// What a window's display context drew outside a paint bracket shows on
+// the window as well (a control that draws its picture over the default
+// paint): released, its pixels (the dialog face under what it drew) are
+// what the window shows until it paints or draws again.
+void KeepDrawnOutsidePaint(HDC hdc);
 
 }  // namespace pal::gdi

@@ -132,6 +132,27 @@ TEST_F(RasterTest, AMagentaMaskLetsWhatLiesBelowShowThrough) {
   DeleteDC(image);
 }
 
+// GdiTransparentBlt does in one call what the mask does above, on the
+// screen's and memory pictures' pixels as on a printer's.
+TEST_F(RasterTest, ATransparentBlitLeavesTheKeyColoursTargetAsItWas) {
+  HBITMAP picture = Load(3102);  // green, magenta top half
+  ASSERT_NE(picture, nullptr);
+  HDC image = CreateCompatibleDC(m_screen);
+  HGDIOBJ oldImage = SelectObject(image, picture);
+  Canvas canvas(m_screen, 50, 40, RGB(255, 0, 0));
+  ASSERT_TRUE(GdiTransparentBlt(canvas.dc, 20, 20, 40, 30, image, 0, 0, 40, 30, kMagenta));
+  const pal::Raster out = canvas.Pixels();
+  EXPECT_EQ(out.At(25, 25), RGB(255, 0, 0));
+  EXPECT_EQ(out.At(25, 38), kGreen);
+  EXPECT_EQ(out.At(10, 10), RGB(255, 0, 0));
+  EXPECT_EQ(out.At(49, 39), kGreen);
+  ASSERT_FALSE(pal::RecordedCalls(canvas.dc).empty());
+  EXPECT_EQ(pal::RecordedCalls(canvas.dc).back().name, "GdiTransparentBlt");
+  SelectObject(image, oldImage);
+  DeleteObject(picture);
+  DeleteDC(image);
+}
+
 TEST_F(RasterTest, StretchBltTakesTheNearestPixel) {
   HBITMAP picture = Load(3101);  // 100 x 50, right half magenta
   ASSERT_NE(picture, nullptr);
@@ -276,6 +297,48 @@ TEST_F(RasterTest, AWindowsPaintKeepsItsPixelsOverTheDialogFace) {
   const std::vector<pal::GdiCall> calls = pal::LastPaint(window);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].name, "FillRect");
+  DestroyWindow(window);
+}
+
+// What a control draws on its window's context after the default paint
+// (a picture over a button's face) is what the window shows; a context
+// taken only to measure or copy from leaves the window as it was.
+TEST_F(RasterTest, DrawingOnAWindowOutsideAPaintStaysWithTheWindow) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = FillingProc;
+  wc.lpszClassName = W("RasterOutsidePaint");
+  RegisterClassExW(&wc);
+  HWND window = CreateWindowExW(0, W("RasterOutsidePaint"), W(""), WS_POPUP | WS_VISIBLE, 0, 0, 10, 8, nullptr,
+                                nullptr, nullptr, nullptr);
+  pal::Raster raster;
+  HDC look = GetDC(window);
+  HDC copy = CreateCompatibleDC(look);
+  HBITMAP target = CreateCompatibleBitmap(look, 10, 8);
+  HGDIOBJ old = SelectObject(copy, target);
+  EXPECT_TRUE(BitBlt(copy, 0, 0, 10, 8, look, 0, 0, SRCCOPY));
+  SelectObject(copy, old);
+  DeleteObject(target);
+  DeleteDC(copy);
+  EXPECT_EQ(ReleaseDC(window, look), 1);
+  EXPECT_FALSE(pal::LastPaintRaster(window, raster)) << "read from, never drawn on";
+
+  HDC dc = GetDC(window);
+  HBRUSH brush = CreateSolidBrush(kBlue);
+  RECT corner{6, 4, 10, 8};
+  FillRect(dc, &corner, brush);
+  EXPECT_EQ(ReleaseDC(window, dc), 1);
+  EXPECT_EQ(ReleaseDC(window, dc), 0) << "released twice";
+  ASSERT_TRUE(pal::LastPaintRaster(window, raster));
+  EXPECT_EQ(raster.At(8, 6), kBlue);
+  EXPECT_EQ(raster.At(1, 1), GetSysColor(COLOR_BTNFACE));
+
+  // The next paint draws the window afresh.
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_TRUE(pal::LastPaintRaster(window, raster));
+  EXPECT_EQ(raster.At(3, 3), kBlue);
+  EXPECT_EQ(raster.At(8, 6), GetSysColor(COLOR_BTNFACE));
+  DeleteObject(brush);
   DestroyWindow(window);
 }
 

@@ -107,7 +107,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   window->invalid = false;
   GetClientRect(hWnd, &lpPaint->rcPaint);
   lpPaint->hdc = GetDC(hWnd);
-  pal::gdi::StartPaintNotes(hWnd);
+  pal::gdi::StartPaintNotes(hWnd, lpPaint->hdc);
   return lpPaint->hdc;
 }
 

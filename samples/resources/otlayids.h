@@ -200,6 +200,8 @@
 #define IDC_TTL_T013_MULTIPLEUP                  12012
 #define IDC_TTL_T013_OUTPUTCOLOR                 12013
 #define IDC_TTL_T013_JOBTYPE                     12015
+#define IDC_TTL_T016_CUSTOMPAGEWIDTH             12026
+#define IDC_TTL_T016_CUSTOMPAGELENGTH            12027
 #define IDC_TTL_T016_BOOKLETOUTPUTPAPERSIZE      12030
 #define IDC_TTL_T005_RESOLUTION                  12032
 #define IDC_TTL_T005_TRUETYPEFONT                12035

@@ -88,6 +88,38 @@ TEST_F(PropertiesDoFinishingTest, TheBookletMakersDialogsStoreTheirSettingsAndTh
     EXPECT_NE(trimmer.find(text), std::string::npos) << text << "\n" << trimmer;
 }
 
+// The trim width is the folding's and the trimmer's: each dialog greys it
+// by its own switch alone, so a fold without booklet trimming leaves it
+// open in the folding dialog and greyed in the trimmer's.
+TEST_F(PropertiesDoFinishingTest, EachDialogGreysTheTrimWidthByItsOwnSwitch) {
+  ASSERT_EQ(Run("do", "install --model \"OT MultiOffice 6500\"").status, 0);
+  const std::filesystem::path pages = m_host / "pages";
+  const auto done = Run("do", "properties --html " + pages.string() +
+                                  " --do \"Finishing/Folding...=click\" --do ok"
+                                  " --do \"Finishing/Folding...=click\" --do \"Bi-fold, several sheets=on\" --do ok"
+                                  " --do \"Finishing/Trimmer and square fold...=click\" --do ok"
+                                  " --do \"Finishing/Trimmer and square fold...=click\" --do \"Booklet trim=on\""
+                                  " --do ok");
+  ASSERT_EQ(done.status, 0) << done.out << done.err;
+  constexpr int kFoldingTrimWidth = 5954;
+  constexpr int kTrimmerTrimWidth = 5981;
+  const struct {
+    const char* page;
+    int id;
+    const char* state;
+  } cases[] = {
+      {"dialog-1.html", kFoldingTrimWidth, "disabled"},  // no fold
+      {"dialog-2.html", kFoldingTrimWidth, "normal"},    // folded, booklet trimming off
+      {"dialog-3.html", kTrimmerTrimWidth, "disabled"},  // folded, booklet trimming off
+      {"dialog-4.html", kTrimmerTrimWidth, "normal"},    // booklet trimming on
+  };
+  for (const auto& c : cases) {
+    const std::string page = Read(pages / c.page);
+    const std::string tag = "data-id=\"" + std::to_string(c.id) + "\" data-state=\"" + c.state + "\"";
+    EXPECT_NE(page.find(tag), std::string::npos) << c.page << " " << tag;
+  }
+}
+
 TEST_F(PropertiesDoFinishingTest, SeparatorPagesAreStoredSorted) {
   for (const char* root : {"do", "set"}) ASSERT_EQ(Run(root, "install").status, 0);
   const std::filesystem::path pages = m_host / "pages";

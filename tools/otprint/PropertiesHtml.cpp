@@ -37,6 +37,7 @@ constexpr char kStyle[] =
     ".ctl.static{white-space:normal}"
     ".ctl input[type=text],.ctl input[type=password],.ctl button{width:100%;height:100%;box-sizing:border-box;"
     "font:inherit;margin:0;padding:0 2px}"
+    ".ctl button img{display:block;margin:auto;max-width:100%;max-height:100%}"
     ".ctl textarea{width:100%;height:100%;box-sizing:border-box;font:inherit;margin:0;padding:0 2px;resize:none}"
     // A combo box's rectangle holds its drop-down list too; the field is
     // drawn at its own height on top.
@@ -128,7 +129,12 @@ std::string ListRows(const std::vector<ViewItemView>& rows) {
 std::string Inner(const ControlView& c, const std::vector<TreeItemView>& tree) {
   const std::string disabled = c.enabled ? "" : " disabled";
   const std::string value = Escape(c.value);
-  if (c.type == "push button") return "<button type=\"button\"" + disabled + ">" + Caption(c.caption) + "</button>";
+  // A button that draws a picture over its face shows it in place of a
+  // caption.
+  if (c.type == "push button")
+    return "<button type=\"button\"" + disabled + ">" +
+           (c.picture.empty() ? Caption(c.caption) : "<img class=\"picture\" alt=\"picture\" src=\"" + c.picture + "\">") +
+           "</button>";
   if (c.type == "check box" || c.type == "radio button") {
     const std::string input = c.type == "check box" ? "checkbox" : "radio";
     return "<label><input type=\"" + input + "\"" + (c.value == "checked" ? " checked" : "") +

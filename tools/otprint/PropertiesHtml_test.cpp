@@ -380,6 +380,14 @@ TEST_F(PropertiesHtmlTest, EverySampleTabAndDialogDrawsEachShownControlWhole) {
       if (control.multiline) {
         EXPECT_FALSE(control.value.empty()) << "an empty summary";
       }
+      // A button says what it does by its caption or by the picture drawn
+      // over its face.
+      if (control.type == "push button") {
+        EXPECT_TRUE(!control.caption.empty() || !control.picture.empty()) << "a button with neither caption nor picture";
+        if (!control.picture.empty()) {
+          EXPECT_NE(content.find("<img class=\"picture\""), std::string::npos);
+        }
+      }
       // The Paper/Output tab's second finishing picture shows the holes
       // only: with none punched it draws nothing beside the first.
       constexpr int kPunchPicture = 5804;

@@ -62,4 +62,10 @@ void ReadPicture(HWND window, ControlView& control) {
                               [&raster](COLORREF pixel) { return pixel == raster.pixels.front(); });
 }
 
+void ReadButtonPicture(HWND window, ControlView& control) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  pal::Raster raster;
+  if (pal::LastPaintRaster(window, raster)) control.picture = PngDataUrl(raster);
+}
+
 }  // namespace otprint

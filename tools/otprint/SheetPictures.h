@@ -17,6 +17,9 @@ namespace otprint {
 // picture control (SS_BITMAP) that drew at all, notes the bitmaps' ids and
 // its picture.
 void ReadPicture(HWND window, ControlView& control);
+// Paints the push button now; when something drew over its face (a picture
+// in place of its caption), notes its pixels as its picture.
+void ReadButtonPicture(HWND window, ControlView& control);
 // "data:image/png;base64,..." of the pixels; empty when they cannot be encoded.
 std::string PngDataUrl(const pal::Raster& raster);
 // The pixels as a PNG file; empty when they cannot be encoded.

@@ -76,6 +76,7 @@ ControlView Describe(HWND page, HWND window) {
     control.type = ButtonType(style);
     control.caption = WindowTextUtf8(window);
     if (control.type == "check box" || control.type == "radio button") control.value = CheckValue(window);
+    if (control.type == "push button") ReadButtonPicture(window, control);
   } else if (ClassNameIs(kind, "Static")) {
     control.type = "static";
     control.caption = WindowTextUtf8(window);
