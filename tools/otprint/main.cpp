@@ -311,22 +311,6 @@ bool WideName(const std::string& text, const char* what, WString& name) {
 }
 std::string Narrow(const WString& text) { return pal::utf::ToUtf8(WStringView(text)); }
 
-// A refusal quotes what the user typed and what the sheet holds: control
-// characters among them are shown as \xNN, never sent to the terminal.
-std::string WithoutControls(const std::string& text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\n') || byte == 0x7F) {
-      shown += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
-      continue;
-    }
-    shown += c;
-  }
-  return shown;
-}
-
 // A listing passes over what it cannot read and says how much it left out,
 // so nothing the user stored disappears without a word.
 void ReportUnlisted(DWORD count, const char* what, const char* whose, const char* why) {
@@ -1050,7 +1034,7 @@ int Properties(const Arguments& args) {
     for (const std::string& text : args.doActions) {
       std::vector<std::string> some;
       if (!otprint::ParsePropertiesActions(text, some, error)) {
-        std::cerr << "otprint: --do: " << WithoutControls(error) << "\n";
+        std::cerr << "otprint: --do: " << otprint::VisibleText(error, otprint::LineBreaks::Kept) << "\n";
         return kExitUsage;
       }
       actions.insert(actions.end(), some.begin(), some.end());
@@ -1088,12 +1072,13 @@ int Properties(const Arguments& args) {
     }
     if (!outcome.unwritten.empty()) std::cerr << "otprint: " << outcome.unwritten << "\n";
     if (!played) {
-      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << WithoutControls(error)
-                << "\n";
+      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName)
+                << "\": " << otprint::VisibleText(error, otprint::LineBreaks::Kept) << "\n";
       std::cerr << "otprint: nothing was saved\n";
       return kExitFailed;
     }
-    if (!outcome.notPlayed.empty()) std::cerr << "otprint: " << WithoutControls(outcome.notPlayed) << "\n";
+    if (!outcome.notPlayed.empty())
+      std::cerr << "otprint: " << otprint::VisibleText(outcome.notPlayed, otprint::LineBreaks::Kept) << "\n";
     const bool failed = outcome.refused || !outcome.notPlayed.empty() || !outcome.unwritten.empty();
     // Apply took the settings even when the sheet was cancelled after it.
     if (outcome.confirmed || outcome.applied) {
@@ -1137,7 +1122,7 @@ void PrintPlayedSteps(const WString& printerName, const otprint::PropertiesOutco
     if (controls && indent != std::string::npos && indent > 4) continue;
     controls = false;
     // The lines quote the sheet's texts, stored names among them.
-    std::cout << WithoutControls(line) << "\n";
+    std::cout << otprint::VisibleText(line, otprint::LineBreaks::Kept) << "\n";
   }
 }
 
@@ -1182,8 +1167,8 @@ int Forms(const Arguments& args) {
     // A look at the list first, to find the form's row.
     otprint::PropertiesOutcome looked;
     if (!play(otprint::FormsDialogActions(otprint::FormsRequest{}, 0), looked)) {
-      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << WithoutControls(error)
-                << "\n";
+      std::cerr << "otprint: the property sheet of \"" << Narrow(printerName)
+                << "\": " << otprint::VisibleText(error, otprint::LineBreaks::Kept) << "\n";
       return kExitFailed;
     }
     row = otprint::FindFormRow(looked, request.name);
@@ -1198,7 +1183,8 @@ int Forms(const Arguments& args) {
   const bool played = play(otprint::FormsDialogActions(request, row), outcome);
   PrintPlayedSteps(printerName, outcome);
   if (!played) {
-    std::cerr << "otprint: the property sheet of \"" << Narrow(printerName) << "\": " << WithoutControls(error) << "\n";
+    std::cerr << "otprint: the property sheet of \"" << Narrow(printerName)
+              << "\": " << otprint::VisibleText(error, otprint::LineBreaks::Kept) << "\n";
     std::cerr << "otprint: nothing was changed\n";
     return kExitFailed;
   }
@@ -1416,7 +1402,8 @@ int Print(const Arguments& args) {
     if (!args.verbose)
       for (const std::string& message : prompts.messages)
         std::cerr << "otprint: the driver said: " << Masked(message, secrets) << "\n";
-    std::cerr << "otprint: " << WithoutControls(Masked(!played ? playError : error, secrets)) << "\n";
+    std::cerr << "otprint: "
+              << otprint::VisibleText(Masked(!played ? playError : error, secrets), otprint::LineBreaks::Kept) << "\n";
     SecureWipe(playError);
     for (std::string& secret : secrets) SecureWipe(secret);
     return kExitFailed;
