@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -231,6 +232,13 @@ bool OpenCommandSettings(otprint::CSettingsSession& session, bool change, const 
   };
   if (change && !session.Lock(error, waiting)) return false;
   return session.Open(error) && session.OpenConstraints(error);
+}
+
+int FailUnchanged(const std::string& why) {
+  std::istringstream lines(why);
+  for (std::string line; std::getline(lines, line);) std::cerr << "otprint: " << line << "\n";
+  std::cerr << "otprint: nothing was changed\n";
+  return kExitFailed;
 }
 
 // The --scope given; false, said on standard error, for another word.

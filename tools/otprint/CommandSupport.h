@@ -61,6 +61,10 @@ Otpf::CDeviceDescription_PlugIn* LoadDescription(HANDLE printer, const WString& 
 bool OpenCommandSettings(otprint::CSettingsSession& session, bool change, const WString& printerName,
                          std::string& error);
 
+// A change refused before anything was saved: says why (each line of it)
+// and that nothing was changed; the failed exit status.
+int FailUnchanged(const std::string& why);
+
 // The --scope given; false, said on standard error, for another word.
 bool ChosenScope(const Arguments& args, otprint::SettingsScope& scope);
 

@@ -75,19 +75,13 @@ int SetCommand(const Arguments& args) {
     return kExitFailed;
   if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
   otprint::CSettingsSession session(printer.Get(), scope);
-  const auto fail = [](const std::string& why) {
-    std::istringstream lines(why);
-    for (std::string line; std::getline(lines, line);) std::cerr << "otprint: " << line << "\n";
-    std::cerr << "otprint: nothing was changed\n";
-    return kExitFailed;
-  };
-  if (!OpenCommandSettings(session, true, printerName, error)) return fail(error);
+  if (!OpenCommandSettings(session, true, printerName, error)) return FailUnchanged(error);
   std::string problems;
   for (const otprint::Assignment& pair : pairs) {
     const std::string problem = session.CheckChoice(pair);
     if (!problem.empty()) problems += (problems.empty() ? "" : "\n") + problem;
   }
-  if (!problems.empty()) return fail(problems);
+  if (!problems.empty()) return FailUnchanged(problems);
 
   const char* whose = scope == otprint::SettingsScope::Printer ? "the printer's default settings" : "your settings";
   std::cout << "Printer \"" << Narrow(printerName) << "\", " << whose << ":\n";
@@ -146,7 +140,7 @@ int SetCommand(const Arguments& args) {
       for (const otprint::SettingChange& change : settled)
         std::cout << "    " << change.feature << ": " << shown(change.feature, change.before) << " -> "
                   << shown(change.feature, change.after) << "\n";
-      if (!ready) return fail(error);
+      if (!ready) return FailUnchanged(error);
     }
   }
   if (ReportDamage()) {
@@ -155,7 +149,7 @@ int SetCommand(const Arguments& args) {
   }
   // A refused choice leaves the settings as they were, as the sheet then
   // is not confirmed.
-  if (refused) return fail("a choice was refused");
+  if (refused) return FailUnchanged("a choice was refused");
   if (written && !session.Save(printerProperties, error)) {
     std::istringstream lines(error);
     for (std::string line; std::getline(lines, line);) std::cerr << "otprint: " << line << "\n";

@@ -119,12 +119,7 @@ int SettingsCommand(const Arguments& args) {
   if (played)
     return PlaySavedSetting(printer.Get(), printerName, request, hasCommentFile ? &comment : nullptr, answer == "yes");
   otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
-  const auto fail = [](const std::string& why) {
-    std::cerr << "otprint: " << why << "\n";
-    std::cerr << "otprint: nothing was changed\n";
-    return kExitFailed;
-  };
-  if (!OpenCommandSettings(session, change, printerName, error)) return fail(error);
+  if (!OpenCommandSettings(session, change, printerName, error)) return FailUnchanged(error);
   const std::string printerShown = "Printer \"" + Narrow(printerName) + "\": ";
   switch (request.verb) {
     case otprint::SavedSettingsVerb::List:
@@ -151,7 +146,7 @@ int SettingsCommand(const Arguments& args) {
     case otprint::SavedSettingsVerb::Import: {
       WString imported;
       if (!otprint::ImportSavedSetting(session.Facade(), request.file, choices, std::cout, imported, error))
-        return fail(error);
+        return FailUnchanged(error);
       if (ReportDamage()) return kExitFailed;
       std::cout << printerShown << "\"" << otprint::VisibleText(request.file)
                 << "\" was imported as your saved setting \"" << otprint::VisibleText(Narrow(imported)) << "\"\n";
@@ -159,8 +154,9 @@ int SettingsCommand(const Arguments& args) {
     }
     case otprint::SavedSettingsVerb::Remove: {
       bool settingsChanged = false;
-      if (!otprint::RemoveSavedSetting(session.Facade(), request.name, settingsChanged, error)) return fail(error);
-      if (ReportDamage()) return fail("the machine root's database is damaged");
+      if (!otprint::RemoveSavedSetting(session.Facade(), request.name, settingsChanged, error))
+        return FailUnchanged(error);
+      if (ReportDamage()) return FailUnchanged("the machine root's database is damaged");
       if (settingsChanged && !session.Save(false, error)) {
         std::cerr << "otprint: " << error << "\n";
         return kExitFailed;

@@ -50,12 +50,7 @@ int WatermarkCommand(const Arguments& args) {
   if (!OpenChosenPrinter(args, PRINTER_ACCESS_USE, printer, printerName)) return kExitFailed;
   if (LoadDescription(printer.Get(), printerName) == nullptr) return kExitFailed;
   otprint::CSettingsSession session(printer.Get(), otprint::SettingsScope::User);
-  const auto fail = [](const std::string& why) {
-    std::cerr << "otprint: " << why << "\n";
-    std::cerr << "otprint: nothing was changed\n";
-    return kExitFailed;
-  };
-  if (!OpenCommandSettings(session, change, printerName, error)) return fail(error);
+  if (!OpenCommandSettings(session, change, printerName, error)) return FailUnchanged(error);
   if (show) {
     std::vector<BYTE> drawing;
     {
@@ -86,9 +81,9 @@ int WatermarkCommand(const Arguments& args) {
   otprint::WatermarkOutcome outcome;
   {
     CBoxPresenter presenter(false);
-    if (!otprint::RunWatermarkRequest(session.Facade(), request, outcome, error)) return fail(error);
+    if (!otprint::RunWatermarkRequest(session.Facade(), request, outcome, error)) return FailUnchanged(error);
   }
-  if (ReportDamage()) return fail("the machine root's database is damaged");
+  if (ReportDamage()) return FailUnchanged("the machine root's database is damaged");
   if (outcome.settingsChanged && !session.Save(false, error)) {
     std::cerr << "otprint: " << error << "\n";
     return kExitFailed;
